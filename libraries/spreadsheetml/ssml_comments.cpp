@@ -64,10 +64,10 @@ bool worksheetVml(Ssml_Context *c) { return c->sheet != nullptr && c->sheet->kin
 void endAnchor(Ssml_Context *c) {
   Ssml_Utils_popElement(&c->stack);
   int32_t *values = nullptr, count = 0;
-  int err = c->text.text != nullptr ? Vml_parseNumbersList(nullptr, c->text.text, &values, &count) : 0;
+  int err = c->text.text != nullptr ? Vml_parseNumbersList(nullptr, c->text.text, nullptr, &values, &count) : 0;
   Ssml_Utils_freeTempBuffer(&c->text);
   if (err != 0) return Ssml_fail(c, err);
-  Vml_Object *object = c->vml != nullptr ? Vml_StackObj_getLastData(&c->vml->stack) : nullptr;
+  Vml_Obj *object = c->vml != nullptr ? Vml_StackObj_getLastData(&c->vml->objStack) : nullptr;
   if (count > 0 && object != nullptr) {
     auto *a = (Ssml_VmlAnchor *)Pal_Mem_calloc(1, sizeof(Ssml_VmlAnchor));
     if (a == nullptr) {
@@ -146,7 +146,7 @@ void Ssml_Vml_updateObjPositions(Ssml_VmlAnchor *anchors, const CompactTable_Tab
     }
     x = x > 0x7FFFFFFF ? 0x7FFFFFFF : x < -0x7FFFFFFF ? -0x7FFFFFFF : x;
     y = y > 0x7FFFFFFF ? 0x7FFFFFFF : y < -0x7FFFFFFF ? -0x7FFFFFFF : y;
-    Vml_updateObjPosition((Vml_Object *)a->object, (int32_t)x, (int32_t)y);
+    Vml_updateObjPosition((Vml_Obj *)a->object, (int32_t)x, (int32_t)y);
   }
 }
 

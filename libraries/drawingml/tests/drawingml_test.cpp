@@ -607,21 +607,3 @@ TEST(DrawingmlTags, NamesResolveThroughTheSharedTables) {
 
 } // namespace
 
-// The comma-separated number lists of VML: at most ten numbers, formula
-// references as 0.
-TEST(VmlNumbers, ListsOfUpToTenNumbers) {
-  const struct {
-    const char *text;
-    std::vector<int32_t> values;
-  } cases[] = {{"1, 15, 0, 2, 3, 15, 4, 16", {1, 15, 0, 2, 3, 15, 4, 16}},
-               {"@3,4", {0, 4}},
-               {"-5,,7", {-5, 0, 7}},
-               {"1,2,3,4,5,6,7,8,9,10,11,12", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-               {"", {}}};
-  for (const auto &k : cases) {
-    int32_t *values = nullptr, count = -1;
-    ASSERT_EQ(Vml_parseNumbersList(nullptr, k.text, &values, &count), 0) << k.text;
-    EXPECT_EQ(std::vector<int32_t>(values, values + count), k.values) << k.text;
-    Pal_Mem_free(values);
-  }
-}

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
 #include "libraries/files/file.h"
+#include "libraries/files/file_zip.h"
 #include "libraries/files/url.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
@@ -15,6 +17,10 @@
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -86,3 +92,97 @@ TEST_F(DocxDraw, PictureDocumentsDrawTheirImages) {
 }
 
 } // namespace
+
+namespace {
+
+// Colour style objects of the subtree whose colour is rgba (0xRRGGBBAA).
+int countColour(Edr_Obj obj, int32_t type, uint32_t rgba) {
+  if (Edr_getObjectType(obj) == Edr_ObjectType_Style) {
+    const Edr_Style_Property *p = Edr_getStyleData(obj);
+    if (p->type != type) return 0;
+    Edr_Style_Color c;
+    memcpy(&c, Edr_Style_getPropertyColor(p), 4);
+    return Edr_Style_Color_getRgba(&c) == rgba ? 1 : 0;
+  }
+  if (Edr_getObjectType(obj) != Edr_ObjectType_Group) return 0;
+  int n = 0;
+  for (Edr_Obj c = Edr_getGroupData(obj)->first; c != nullptr; c = c->next) n += countColour(c, type, rgba);
+  return n;
+}
+
+// The first group of the subtree whose inline rule has property type.
+Edr_Obj findInline(Edr_Obj obj, int32_t type) {
+  if (Edr_getObjectType(obj) != Edr_ObjectType_Group) return nullptr;
+  Edr_GroupOptional *o = Edr_getGroupData(obj)->optional;
+  if (o != nullptr && Edr_StyleRule_getProperty(o->inlineStyleRule, type) != nullptr) return obj;
+  for (Edr_Obj c = Edr_getGroupData(obj)->first; c != nullptr; c = c->next)
+    if (Edr_Obj found = findInline(c, type)) return found;
+  return nullptr;
+}
+
+} // namespace
+
+// VML pictures through the .docx reader: the horizontal rules of
+// drawing.docx keep their fill colours, the text box of the calendar
+// document holds its text in a box of the shape's size, and its tiled
+// page background becomes a fill image of the section.
+class DocxVml : public FlowTest {
+protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    run([&] {
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerZipFss), 0);
+    });
+  }
+  void TearDown() override {
+    run([&] {
+      Fs_finalise(ctx, Fs_Systems_registerZipFss);
+    });
+    FlowTest::TearDown();
+  }
+};
+
+TEST_F(DocxVml, PicturesAndPageBackgrounds) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  for (const char *name : {"drawing.docx", "bib-chernigovka.netdo.ru_download_docs_17459.docx"}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/" + name;
+      uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
+      Url *u = Url_createPrivate(wide);
+      Pal_Mem_free(wide);
+      ASSERT_NE(u, nullptr);
+      File *file = nullptr;
+      ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
+      Url_destroy(u);
+      Ooxml_Context *ooxml = nullptr;
+      ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, root, &ooxml), 0);
+      EXPECT_EQ(Wordml_translateDoc(ooxml), 0) << name;
+      Ooxml_Context_destroy(ooxml);
+      File_close(file);
+      if (std::string(name) == "drawing.docx") {
+        EXPECT_EQ(countColour(root, Edr_StyleP_Color, 0xACA899FF), 2);
+        EXPECT_EQ(countColour(root, Edr_StyleP_Color, 0xE5E5E5FF), 3);
+      } else {
+        Edr_Obj box = findInline(root, Edr_StyleP_KeldaTextBoxVerticalAlignment);
+        Edr_Obj sized = findInline(root, Edr_StyleP_Width);
+        ASSERT_NE(sized, nullptr);
+        EXPECT_EQ(box, nullptr); // the host's text box, not a plain-text one
+        // 475.45pt less the default insets of 0.1 inch each side.
+        const Edr_Style_Property *w = Edr_StyleRule_getProperty(Edr_getGroupData(sized)->optional->inlineStyleRule,
+                                                                Edr_StyleP_Width);
+        EXPECT_NEAR(Edr_Style_getPropertyLength(w), 475.45 / 72 * 65536 - 2 * 6553, 4);
+      }
+      ASSERT_EQ(FlowDoc_layout(doc), 0) << name;
+      if (std::string(name) != "drawing.docx") EXPECT_NE(FlowDump_text(doc).find("2017"), std::string::npos);
+      int32_t pages = 0;
+      Edr_Layout_countPages(doc, &pages);
+      EXPECT_GE(pages, 1) << name;
+      const char *png = getenv("KELDA_DOCX_PNG");
+      if (png != nullptr) {
+        for (int32_t i = 0; i < pages && i < 2; i++)
+          EXPECT_EQ(FlowDraw_page(ctx, doc, i, (std::string(png) + "vml-" + name + std::to_string(i) + ".png").c_str()), 0);
+      }
+    });
+  }
+}

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "libraries/drawingml/drawingml_autoshape.h"
+#include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
@@ -109,6 +110,15 @@ struct Parse {
   int collecting; // 1 text, 2 instruction
   WpDrawingInfo *drawing; // made at the first w:drawing
   int inDrawing;
+  // VML pictures (w:pict) and the page background (w:background): the
+  // reader, the part's relationships, and for every element open inside
+  // one of them whether it went to the VML reader (1) or was read here (0).
+  Vml_Info *vml;
+  Opc_Rels *rels;
+  int relsOpened;
+  uint8_t *vmlKinds;
+  int vmlDepth, vmlCapacity;
+  Edr_StyleRule *background; // the page background, given to every section
 };
 
 /* ---- blocks ---- */
@@ -312,6 +322,7 @@ int flushText(Parse *p) {
 int docChars(Wordml_Reader *r, const char *text, int length) {
   if (((Parse *)r->data)->inDrawing) return WpDrawing_characterData(((Parse *)r->data)->drawing, text, length);
   Parse *p = (Parse *)r->data;
+  if (p->vmlDepth > 0 && p->vmlKinds[p->vmlDepth - 1] == 1) return Vml_characterData(p->vml, text, length);
   if (p->collecting == 0 || length <= 0) return 0;
   if (p->textLength + (size_t)length + 1 > p->textCapacity) {
     size_t capacity = (p->textLength + (size_t)length + 1) * 2;
@@ -649,6 +660,10 @@ int endSectPr(Parse *p, OoxmlTagId parent) {
   if ((sp->mask & SectionPr_Columns) && columns > 1) err = Edr_Obj_setGroupType(doc, s->obj, Wordml_Group_ColumnSection);
   Edr_StyleRule *rule = nullptr;
   if (err == 0) err = SectionPr_Edr_transformToStyleRule(sp, &rule);
+  if (err == 0 && p->background != nullptr && !Edr_StyleRule_isEmpty(p->background)) {
+    if (rule == nullptr) err = Edr_StyleRule_create(&rule);
+    if (err == 0) err = Edr_StyleRule_addRule(rule, p->background);
+  }
   int32_t name = 0;
   if (err == 0 && rule != nullptr) err = Wordml_Stsh_addRule(p->tc->stsh, &rule, &name);
   if (err == 0 && name != 0) err = Edr_Obj_setGroupStyle(doc, s->obj, name);
@@ -1097,16 +1112,108 @@ int endDrawing(Parse *p) {
   return err;
 }
 
+/* ---- VML pictures and the page background ---- */
+
+bool isVmlSlot(uint32_t slot) { return slot >= Ooxml_Slot_VmlExcel && slot <= Ooxml_Slot_Vml; }
+
+int openVml(Parse *p) {
+  if (p->vml == nullptr) {
+    int err = Vml_Info_create(p->tc->context, p->tc->document, p->reader.prefixes, &p->vml);
+    if (err != 0) return err;
+  }
+  if (!p->relsOpened && p->partName != nullptr && p->tc->package != nullptr) {
+    p->relsOpened = 1;
+    int err = Opc_Rels_open(p->tc->package, p->partName, &p->rels);
+    if (err == Error_OutOfMemory) return err;
+  }
+  return 0;
+}
+
+int pushVmlKind(Parse *p, uint8_t kind) {
+  if (p->vmlDepth == p->vmlCapacity) {
+    int capacity = p->vmlCapacity == 0 ? 16 : p->vmlCapacity * 2;
+    uint8_t *bigger = (uint8_t *)Pal_Mem_realloc(p->vmlKinds, (size_t)capacity);
+    if (bigger == nullptr) return Error_OutOfMemory;
+    p->vmlKinds = bigger;
+    p->vmlCapacity = capacity;
+  }
+  p->vmlKinds[p->vmlDepth++] = kind;
+  return 0;
+}
+
+// The start of a w:pict, w:object or w:background: a new VML drawing.
+int startVml(Parse *p, OoxmlTagId tag) {
+  if (tag == W_background && p->background == nullptr) {
+    int err = Edr_StyleRule_create(&p->background);
+    if (err != 0) return err;
+  }
+  int err = openVml(p);
+  if (err == 0 && tag != W_background) err = Vml_startObject(p->vml);
+  if (err == 0) err = pushVmlKind(p, 0);
+  return err;
+}
+
+// An element inside a VML drawing: VML elements go to the VML reader.
+int startInVml(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *handled) {
+  uint32_t slot = Ooxml_TagId_slot(tag);
+  if (tag == Ooxml_TagId_Unknown) slot = (uint32_t)Ooxml_getNsId(name, p->reader.prefixes);
+  *handled = isVmlSlot(slot);
+  if (!*handled) return pushVmlKind(p, 0);
+  Vml_Info_set(p->vml, p->tc->package, p->rels, p->background);
+  int err = Vml_startElement(p->vml, tag, name, a);
+  if (err == 0) err = pushVmlKind(p, 1);
+  return err;
+}
+
+// The end of the w:pict or w:object: its shapes go into the run as one
+// picture group.
+int endVml(Parse *p, OoxmlTagId tag) {
+  p->vmlDepth--;
+  if (tag == W_background || p->vml == nullptr) return 0;
+  Block *run = runBlock(p);
+  Edr *doc = p->tc->document;
+  Edr_Obj target = nullptr;
+  int err = 0;
+  if (run != nullptr) err = Edr_Primitive_group(doc, run->obj, Edr_InsertPosition_LastChild, 0, &target);
+  else err = Edr_Primitive_group(doc, nullptr, Edr_InsertPosition_Unattached, 0, &target);
+  if (err == 0) err = Vml_emitShape(p->vml, target, p->tc->package, p->rels, nullptr);
+  if (target != nullptr) Edr_Obj_releaseHandle(doc, target);
+  return err;
+}
+
 bool localNameIs(const char *name, const char *local) {
   const char *colon = strrchr(name, ':');
   return strcmp(colon != nullptr ? colon + 1 : name, local) == 0;
 }
 
+int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip);
+
+// A skipped element has no end event: inside a VML drawing it leaves the
+// record of open elements as it found it.
 int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip) {
+  Parse *p = (Parse *)r->data;
+  int depth = p->vmlDepth;
+  int err = docStartElement(r, tag, name, a, skip);
+  if (*skip && p->vmlDepth > depth) p->vmlDepth = depth;
+  return err;
+}
+
+int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip) {
   Parse *p = (Parse *)r->data;
   if (p->collecting != 0) {
     int err = flushText(p);
     if (err != 0) return err;
+  }
+  if (p->vmlDepth > 0 && !p->inDrawing) {
+    int handled = 0;
+    int err = startInVml(p, tag, name, a, &handled);
+    if (err != 0 || handled) return err;
+    if (tag == W_txbxContent) {
+      err = startTxbxContent(p);
+      Block *b = top(p);
+      if (err == 0 && b != nullptr) err = Vml_setTextboxHandle(p->vml, b->obj);
+      return err;
+    }
   }
   if (p->inDrawing) {
     // Inside w:drawing: unknown elements and the unchosen alternatives are
@@ -1177,8 +1284,12 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
     return startDrawing(p, skip);
   case W_pict:
   case W_object:
-    *skip = 1;
-    return 0;
+  case W_background:
+    if (p->vmlDepth > 0 || (tag != W_background && runBlock(p) == nullptr)) {
+      *skip = 1;
+      return 0;
+    }
+    return startVml(p, tag);
   case W_tbl:
     return startTable(p);
   case W_tblPr: {
@@ -1254,6 +1365,19 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   }
   if (p->collecting != 0 && (tag == W_t || tag == W_delText || tag == W_instrText)) err = flushText(p);
   if (err != 0) return err;
+  if (p->vmlDepth > 0) {
+    // The drawing's own end, or a VML element inside it; Word elements
+    // inside (a text box's content) are read as everywhere else.
+    bool vml = p->vmlDepth == 1 || p->vmlKinds[p->vmlDepth - 1] == 1;
+    if (vml) {
+      err = p->vmlDepth == 1 ? endVml(p, tag) : (p->vmlDepth--, Vml_endElement(p->vml));
+      // A picture that cannot be drawn (an image the engine cannot load,
+      // a damaged metafile) is left out; the document reads on.
+      if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
+      return 0;
+    }
+    p->vmlDepth--;
+  }
   OoxmlTagId parent = Wordml_Reader_parent(r, 0);
   switch (tag) {
   case W_body: err = endBody(p); break;
@@ -1320,6 +1444,10 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   Pal_Mem_free(p->text);
   if (p->drawing != nullptr) WpDrawingInfo_finalise(p->drawing);
   Pal_Mem_free(p->drawing);
+  Vml_Info_destroy(p->vml);
+  Opc_Rels_close(p->rels);
+  Pal_Mem_free(p->vmlKinds);
+  Edr_StyleRule_destroy(p->background);
   RunPr_Ml_destroy(p->rPrMl);
   ParagraphPr_Ml_destroy(p->pPrMl);
   SectionPr_Ml_destroy(p->sectPrMl);

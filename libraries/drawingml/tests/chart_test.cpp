@@ -1,0 +1,320 @@
+// The DrawingML chart reader: chart parts written by xlsxwriter read into
+// the chart model and compared with openpyxl's reading of the same parts,
+// their type flags, axes and layout; hostile parts end with a code.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libraries/drawing/chart/edr_chart.h"
+#include "libraries/drawingml/drawingml.h"
+#include "libraries/drawingml/drawingml_chart.h"
+#include "libraries/drawingml/tests/drawingml_support.h"
+#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/ooxml/tests/opc_fixture.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
+#include "libraries/strings/text/ustrdict.h"
+
+namespace {
+
+std::string slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string fixtureDir() {
+  static std::string dir;
+  if (dir.empty()) {
+    char tmpl[] = "/tmp/kelda-charts-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return "";
+    dir = tmpl;
+    std::string cmd = "/usr/bin/python3 " KELDA_SOURCE_DIR "/libraries/drawingml/tests/chart_fixtures.py " + dir;
+    if (system(cmd.c_str()) != 0) dir = "-";
+  }
+  return dir;
+}
+
+struct Expected {
+  std::vector<std::vector<double>> values;
+  std::vector<int> categories;
+};
+
+Expected expected(const std::string &name) {
+  Expected e;
+  std::istringstream in(slurp(fixtureDir() + "/" + name + ".txt"));
+  int count = 0;
+  in >> count;
+  std::string line;
+  std::getline(in, line);
+  for (int i = 0; i < count; i++) {
+    std::getline(in, line);
+    std::istringstream values(line);
+    std::vector<double> v;
+    for (double d; values >> d;) v.push_back(d);
+    e.values.push_back(v);
+    std::getline(in, line);
+    e.categories.push_back(atoi(line.c_str()));
+  }
+  return e;
+}
+
+class DrawingmlChart : public EdrTest {
+protected:
+  // Reads xml as a chart part, emits it in a 4 x 3 inch frame and hands
+  // the captured model to check. The emit result is returned.
+  int run(const std::string &xml, std::function<void(Edr *, Edr_Chart *)> check = nullptr) {
+    int result = -1;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+      BareOoxml bare;
+      bare.ooxml.context = ctx;
+      Drawingml_Chart *chart = nullptr;
+      result = Drawingml_Chart_createFromBytes(&chart, nullptr, &bare.ooxml, xml.data(), xml.size());
+      if (result != 0) return;
+      const int32_t box[4] = {0, 0, 4 * 65536, 3 * 65536};
+      result = Drawingml_Chart_emitEdr(chart, doc, root, box, 0);
+      Drawingml_Chart_destroy(chart);
+      if (result != 0 || check == nullptr) return;
+      Edr_Chart_Index *list = nullptr;
+      ASSERT_EQ(Edr_Chart_indexGroups(doc, &list, Edr_Chart_Object_Chart), 0);
+      ASSERT_NE(list, nullptr);
+      Edr_Chart *model = nullptr;
+      ASSERT_EQ(Edr_Chart_captureFromEdr(doc, list->group, nullptr, &model), 0);
+      check(doc, model);
+      Edr_Chart_destroy(model);
+      Edr_Chart_destroyIndex(&list);
+    });
+    return result;
+  }
+};
+
+TEST_F(DrawingmlChart, XlsxwriterChartsAgreeWithOpenpyxl) {
+  if (fixtureDir() == "-") GTEST_SKIP() << "no xlsxwriter";
+  const struct {
+    const char *name;
+    int type;
+    uint32_t flags; // the type-specific flags beyond the type
+  } cases[] = {{"column", 1, 0},      {"bar", 3, 0},          {"stacked", 1, 0x100}, {"percent", 3, 0x1100},
+               {"line", 4, 0},        {"pie", 6, 0},          {"doughnut", 7, 0},    {"scatter", 8, 0x200},
+               {"radar", 11, 0},      {"stock", 2, 0x4000},   {"area", 5, 0},        {"log", 4, 0x2000},
+               {"units", 1, 0},       {"manual", 1, 0}};
+  for (const auto &k : cases) {
+    Expected e = expected(k.name);
+    int err = run(slurp(fixtureDir() + "/" + k.name + ".xml"), [&](Edr *, Edr_Chart *chart) {
+      const Edr_Chart_SeriesCollection &sc = chart->seriesCollection;
+      ASSERT_EQ(sc.count, (int)e.values.size()) << k.name;
+      for (int i = 0; i < sc.count; i++) {
+        const Edr_Chart_Series &s = sc.series[i];
+        EXPECT_EQ(s.chartType, k.type) << k.name;
+        ASSERT_EQ(s.values.count, (int)e.values[i].size()) << k.name;
+        for (int j = 0; j < s.values.count; j++) EXPECT_DOUBLE_EQ(s.values.entries[j].number, e.values[i][j]) << k.name;
+        ASSERT_NE(s.category, nullptr) << k.name;
+        EXPECT_EQ(s.category->labels.count, e.categories[i]) << k.name;
+        EXPECT_NE(s.valuesReference, nullptr) << k.name;
+      }
+      if (k.type != 6 && k.type != 7) {
+        EXPECT_EQ(chart->types[k.type].typeFlags, k.type | k.flags) << k.name;
+      }
+      if (std::string(k.name) == "log") {
+        ASSERT_NE(chart->valueAxis, nullptr);
+        EXPECT_TRUE(chart->valueAxis->logarithmic);
+      }
+      if (std::string(k.name) == "units") {
+        ASSERT_NE(chart->valueAxis, nullptr);
+        EXPECT_TRUE(chart->valueAxis->displayUnits);
+        EXPECT_DOUBLE_EQ(chart->valueAxis->divisor, 1e6);
+      }
+      if (std::string(k.name) == "manual") {
+        ASSERT_NE(chart->plotArea, nullptr);
+        EXPECT_NEAR(chart->plotArea->box.x0, 4 * 65536 * 0.2, 1);
+        ASSERT_NE(chart->legend, nullptr);
+      }
+    });
+    EXPECT_EQ(err, 0) << k.name;
+  }
+}
+
+// The chart parts of WithChart.xlsx, chart_sheet.xlsx and bar-chart.pptx
+// against openpyxl's reading of the same parts.
+TEST_F(DrawingmlChart, CorpusChartsAgreeWithOpenpyxl) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (fixtureDir() == "-") GTEST_SKIP() << "no openpyxl";
+  std::string corpus = KELDA_CORPUS_DIR;
+  std::string cmd = "/usr/bin/python3 " KELDA_SOURCE_DIR "/libraries/drawingml/tests/chart_fixtures.py " +
+                    fixtureDir() + " corpus " + corpus + "/xlsx/WithChart.xlsx " + corpus + "/xlsx/chart_sheet.xlsx " +
+                    corpus + "/pptx/bar-chart.pptx";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  for (const char *name : {"corpus0_0", "corpus1_0", "corpus2_0"}) {
+    Expected e = expected(name);
+    ASSERT_FALSE(e.values.empty()) << name;
+    int err = run(slurp(fixtureDir() + "/" + name + ".xml"), [&](Edr *, Edr_Chart *chart) {
+      ASSERT_EQ(chart->seriesCollection.count, (int)e.values.size()) << name;
+      for (int i = 0; i < chart->seriesCollection.count; i++) {
+        const Edr_Chart_Series &s = chart->seriesCollection.series[i];
+        ASSERT_EQ(s.values.count, (int)e.values[i].size()) << name;
+        for (int j = 0; j < s.values.count; j++) EXPECT_DOUBLE_EQ(s.values.entries[j].number, e.values[i][j]) << name;
+        int categories = s.category != nullptr ? s.category->labels.count : 0;
+        EXPECT_EQ(categories, e.categories[i]) << name;
+      }
+    });
+    EXPECT_EQ(err, 0) << name;
+  }
+}
+
+std::string part(const std::string &plot) {
+  return "<c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart>" +
+         plot + "</c:chart></c:chartSpace>";
+}
+
+std::string series(const std::string &points, const std::string &extra = "") {
+  return "<c:ser><c:idx val=\"0\"/>" + extra + "<c:val><c:numRef><c:f>'A''B'!$A$1:$A$4</c:f><c:numCache>" + points +
+         "</c:numCache></c:numRef></c:val></c:ser>";
+}
+
+TEST_F(DrawingmlChart, SeriesValuesNamesAndTypes) {
+  // Missing indexes are filled with zeros; a combination chart is read as
+  // its first type in the fixed order; a series without a name is numbered.
+  int err = run(part("<c:plotArea><c:lineChart>" +
+                     series("<c:ptCount val=\"9\"/><c:pt idx=\"2\"><c:v>5</c:v></c:pt><c:pt idx=\"3\"><c:v>1e1</c:v></c:pt>") +
+                     "</c:lineChart><c:barChart>" + series("<c:pt idx=\"0\"><c:v>7</c:v></c:pt>") + series("") +
+                     "</c:barChart></c:plotArea>"),
+                [](Edr *, Edr_Chart *chart) {
+                  ASSERT_EQ(chart->seriesCollection.count, 2);
+                  const Edr_Chart_Series &s = chart->seriesCollection.series[0];
+                  EXPECT_EQ(s.chartType, 1);
+                  ASSERT_EQ(s.values.count, 1);
+                  ASSERT_EQ(chart->seriesCollection.series[1].name.count, 1);
+                  EXPECT_EQ(chart->seriesCollection.series[1].name.entries[0].text[6], '2');
+                  ASSERT_NE(s.valuesReference, nullptr);
+                  std::string ref;
+                  for (const uint16_t *p = s.valuesReference; *p; p++) ref += (char)*p;
+                  EXPECT_EQ(ref, "='A'B'!$A$1:$A$4");
+                });
+  EXPECT_EQ(err, 0);
+  err = run(part("<c:plotArea><c:lineChart>" +
+                 series("<c:pt idx=\"2\"><c:v>5</c:v></c:pt><c:pt idx=\"3\"><c:v>1e1</c:v></c:pt>") +
+                 "</c:lineChart></c:plotArea>"),
+            [](Edr *, Edr_Chart *chart) {
+              ASSERT_EQ(chart->seriesCollection.count, 1);
+              const Edr_Chart_ValuesContainer &v = chart->seriesCollection.series[0].values;
+              ASSERT_EQ(v.count, 4);
+              EXPECT_EQ(v.entries[0].number, 0.0);
+              EXPECT_EQ(v.entries[3].number, 10.0);
+            });
+  EXPECT_EQ(err, 0);
+}
+
+TEST_F(DrawingmlChart, HostilePartsEndWithACode) {
+  const struct {
+    const char *what;
+    std::string xml;
+    int err;
+  } cases[] = {
+      {"no plot area", part(""), 32778},
+      {"no chart type", part("<c:plotArea/>"), 32777},
+      {"no values", part("<c:plotArea><c:barChart><c:ser/></c:barChart></c:plotArea>"), 32778},
+      {"index going back", part("<c:plotArea><c:barChart>" +
+                                series("<c:pt idx=\"3\"><c:v>1</c:v></c:pt><c:pt idx=\"1\"><c:v>1</c:v></c:pt>") +
+                                "</c:barChart></c:plotArea>"), 32778},
+      {"index past the count", part("<c:plotArea><c:barChart>" +
+                                    series("<c:ptCount val=\"2\"/><c:pt idx=\"4000000000\"><c:v>1</c:v></c:pt>") +
+                                    "</c:barChart></c:plotArea>"), 32778},
+      {"huge index", part("<c:plotArea><c:barChart>" + series("<c:pt idx=\"2000000\"><c:v>1</c:v></c:pt>") +
+                          "</c:barChart></c:plotArea>"), 32778},
+      {"negative index", part("<c:plotArea><c:barChart>" + series("<c:pt idx=\"-1\"><c:v>1</c:v></c:pt>") +
+                              "</c:barChart></c:plotArea>"), 32778},
+      {"point without value", part("<c:plotArea><c:barChart>" + series("<c:pt idx=\"0\"/>") +
+                                   "</c:barChart></c:plotArea>"), 32778},
+      {"document type", "<!DOCTYPE x [<!ENTITY a \"b\">]>" + part(""), 30214},
+      {"broken", part("<c:plotArea>"), 30214},
+      // Pie charts size their palette from the points, not the declared count.
+      {"pie with a huge count", part("<c:plotArea><c:pieChart>" +
+                                     series("<c:ptCount val=\"4294967295\"/><c:pt idx=\"0\"><c:v>1</c:v></c:pt>") +
+                                     "</c:pieChart></c:plotArea>"), 0},
+      {"pie without series", part("<c:plotArea><c:pieChart/></c:plotArea>"), 0},
+      {"non-finite layout", part("<c:plotArea><c:layout><c:manualLayout><c:xMode val=\"edge\"/><c:yMode val=\"edge\"/>"
+                                 "<c:x val=\"nan\"/><c:w val=\"1e308\"/></c:manualLayout></c:layout><c:barChart>" +
+                                 series("") + "</c:barChart></c:plotArea>"), 0},
+  };
+  for (const auto &k : cases) EXPECT_EQ(run(k.xml), k.err) << k.what;
+}
+
+} // namespace
+
+
+namespace {
+
+class DrawingmlChartLayout : public FlowTest {};
+
+// The fixtures laid out through the chart model on a page (drawn to
+// $KELDA_VIEW_PNG/chart-NAME.png when set).
+TEST_F(DrawingmlChartLayout, FixturesLayOut) {
+  if (fixtureDir() == "-") GTEST_SKIP() << "no xlsxwriter";
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  for (const char *name : {"column", "bar", "line", "pie", "scatter", "radar", "stock", "area", "manual", "units"}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+      FlowDoc flow(doc, root);
+      Edr_Obj section = flow.section("width:6in;height:5in;margin:0.5in");
+      Edr_Obj block = flow.block(section);
+      std::string xml = slurp(fixtureDir() + "/" + name + ".xml");
+      BareOoxml bare;
+      bare.ooxml.context = ctx;
+      Drawingml_Chart *chart = nullptr;
+      ASSERT_EQ(Drawingml_Chart_createFromBytes(&chart, nullptr, &bare.ooxml, xml.data(), xml.size()), 0);
+      const int32_t box[4] = {0, 0, 5 * 65536, 7 * 65536 / 2};
+      EXPECT_EQ(Drawingml_Chart_emitEdr(chart, doc, block, box, 0), 0) << name;
+      Drawingml_Chart_destroy(chart);
+      // The host gives the chart its colours (the theme's palette).
+      Edr_Obj container = nullptr, object = nullptr;
+      ASSERT_EQ(Edr_Obj_getFirstChild(doc, block, &container), 0);
+      ASSERT_EQ(Edr_Obj_getFirstChild(doc, container, &object), 0);
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_Obj_getGroupAttrStyleRule(doc, object, &rule), 0);
+      if (Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaPalette) == nullptr) {
+        static const uint32_t accents[6] = {0x4472C4FF, 0xED7D31FF, 0xA5A5A5FF, 0xFFC000FF, 0x5B9BD5FF, 0x70AD47FF};
+        Edr_Style_Palette *palette = nullptr;
+        ASSERT_EQ(Edr_Style_Palette_create(&palette, 56), 0);
+        for (int i = 0; i < 56; i++) {
+          Edr_Style_Color c;
+          Edr_Style_Color_setRgba(&c, accents[i % 6]);
+          Edr_Style_Palette_fill(palette, i, &c);
+        }
+        Edr_Style_Property p;
+        Edr_Style_clearProperty(&p);
+        Edr_Style_setPropertyPalette(&p, palette);
+        EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+        Edr_Style_destroyProperty(&p);
+      }
+      EXPECT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, object, rule), 0);
+      // The container is laid out by the drawing that holds it in a
+      // document; here the chart takes its place in the block.
+      EXPECT_EQ(Edr_insertObject(doc, container, Edr_InsertPosition_Replace, object, nullptr), 0);
+      Edr_Obj_releaseHandle(doc, object);
+      Edr_Obj_releaseHandle(doc, container);
+      ASSERT_EQ(FlowDoc_layout(doc), 0) << name;
+      int32_t pages = 0;
+      Edr_Layout_countPages(doc, &pages);
+      EXPECT_EQ(pages, 1) << name;
+      if (getenv("KELDA_CHART_DUMP") != nullptr) printf("%s\n", FlowDump_pages(doc).c_str());
+      if (const char *png = getenv("KELDA_VIEW_PNG")) {
+        EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(png) + "/chart-" + name + ".png").c_str()), 0);
+      }
+    });
+  }
+}
+
+} // namespace
