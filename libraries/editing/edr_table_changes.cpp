@@ -48,6 +48,9 @@ struct CellChange {
   CompactTable_CellFormat *oldFormat, *newFormat;
   CompactTable_CellBorder oldBorder, newBorder;
   int16_t oldRotation, newRotation;
+  // The cell's XF before: the style, border and rotation parts do not
+  // carry its number format, so undo puts the XF itself back.
+  uint16_t oldXf;
 };
 
 struct DimensionChange {
@@ -55,6 +58,9 @@ struct DimensionChange {
   int isRow;
   int32_t index;
   int32_t oldSize, newSize;
+  // A column's stored width (1/256 character) before: the length above
+  // does not give it back exactly.
+  uint16_t oldChars;
 };
 
 struct MergeChange {
@@ -202,6 +208,13 @@ int cellRestore(Edr *doc, Edr_ChangeSet_Change *c, bool undo) {
     if (err == 0) Edr_recalculateNeeded(doc);
   }
   if (err == 0 && undo && (d->flags & Cell_WasAbsent)) dropCellRecord(t, &a);
+  if (err == 0 && undo && !(d->flags & Cell_WasAbsent)) {
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 0);
+    if (cell != nullptr && t->workbook != nullptr && d->oldXf < t->workbook->xfCount) {
+      cell->xfIndex = d->oldXf;
+      CompactTable_cellXfChanged(t);
+    }
+  }
   return err;
 }
 
@@ -233,6 +246,7 @@ int recordCell(Edr *doc, Edr_Obj table, int32_t row, int32_t column, int flags, 
   if (CompactTable_getCellAtAddress(t, &a, 0) == nullptr) {
     d->flags |= Cell_WasAbsent | Cell_OldText;
   } else {
+    d->oldXf = CompactTable_getCellAtAddress(t, &a, 0)->xfIndex;
     err = CompactTable_getCellAttributes(t, &a, &d->oldRule, 1);
     if (err == 0) d->flags |= Cell_OldStyle;
     CompactTable_CellAddress at = a;
@@ -281,7 +295,13 @@ int dimensionSet(Edr *doc, CompactTable *t, const DimensionChange *d, int32_t si
 int dimensionRevert(Edr *doc, Edr_ChangeSet_Change *c) {
   auto *d = (DimensionChange *)c->data;
   CompactTable *t = tableOf(c);
-  return d != nullptr && t != nullptr ? dimensionSet(doc, t, d, d->oldSize) : 0;
+  if (d == nullptr || t == nullptr) return 0;
+  int err = dimensionSet(doc, t, d, d->oldSize);
+  if (err == 0 && !d->isRow && d->oldChars != 0 && d->index < t->sizes->columnCount) {
+    t->sizes->columnChars[d->index] = d->oldChars;
+    CompactTable_setColumnWidths(t);
+  }
+  return err;
 }
 
 int dimensionApply(Edr *doc, Edr_ChangeSet_Change *c) {
@@ -309,6 +329,8 @@ int recordDimension(Edr *doc, Edr_Obj table, int isRow, int32_t index, int hasNe
   d->index = index;
   d->newSize = newSize;
   d->oldSize = isRow ? CompactTable_getRowHeight(t, index) : CompactTable_getInchesFromColw(t, index);
+  if (!isRow && t->sizes != nullptr && index >= 0 && index < t->sizes->columnCount)
+    d->oldChars = t->sizes->columnChars[index];
   Edr_ChangeSet_Change change = {};
   change.first = table;
   change.kind = &DimensionKind;
