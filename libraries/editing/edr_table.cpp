@@ -186,15 +186,10 @@ int checkLines(Edr *doc, Edr_Obj table, int32_t count, CompactTable **t) {
 }
 
 int afterStructureChange(Edr *doc, CompactTable *t, int mode, int code, int32_t index, int32_t count) {
-  int err = SSheet_recalc(doc->context, t, nullptr, 0, mode);
-  if (err == Error_OutOfMemory) {
-    Error_setIgnoreErrOom();
-    err = 0;
-  } else if (err != 1) {
-    // Evaluation errors stay in the cells they concern.
-    err = 0;
-  }
-  return err == 0 ? CompactTable_Workbook_updateTableStructure(t->workbook, t, code, index, count) : err;
+  // Evaluation errors stay in the cells they concern; without memory the
+  // values wait for the next recalculation.
+  Error_signalOomIfOom(SSheet_recalc(doc->context, t, nullptr, 0, mode));
+  return CompactTable_Workbook_updateTableStructure(t->workbook, t, code, index, count);
 }
 
 // The charts of the workbook follow the sheet's rows and columns; run
