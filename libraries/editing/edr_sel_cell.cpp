@@ -51,9 +51,13 @@ CompactTable *sheetOf(Edr_Obj table) {
 CompactTable_CellAddress startOf(const Edr_Sel_CellData *d) { return {(int32_t)d->startRow, (int32_t)d->startColumn}; }
 CompactTable_CellAddress endOf(const Edr_Sel_CellData *d) { return {(int32_t)d->endRow, (int32_t)d->endColumn}; }
 
+// Blocks are copied and destroyed under any lock a caller holds: their
+// table is held by a counted reference, taken and dropped without a lock.
 int claim(Edr *doc, Edr_Obj obj, Edr_Obj *out) {
   *out = nullptr;
-  return obj != nullptr ? Edr_Obj_claimHandle(doc, obj, out) : 0;
+  int err = obj != nullptr ? Edr_Object_claimReference(doc, obj) : 0;
+  if (err == 0) *out = obj;
+  return err;
 }
 
 /* ---- the address marker ---- */
@@ -110,8 +114,8 @@ int enterText(Edr *doc, Edr_Obj table, int32_t row, int32_t column, const uint16
   if (err == 0) Edr_Sel_Cell_takeMarker(copy, &sourceRow, &sourceColumn);
   if (err == 0) err = Edr_ChangeSet_CompactTable_addTextChange(doc, table, row, column, copy);
   CompactTable_CellAddress a = {row, column};
-  if (err == 0) err = CompactTable_setCellContent(doc->context, t, &a, row - sourceRow, column - sourceColumn, copy, 2);
-  visits++;
+  // The sheet takes the column offset first.
+  if (err == 0) err = CompactTable_setCellContent(doc->context, t, &a, column - sourceColumn, row - sourceRow, copy, 2);
   if (err == 0 || isSheetError(err))
     Edr_ChangeSet_stopTransactionLocked(doc);
   else
@@ -205,7 +209,7 @@ int cellIntersects(Edr *, Edr_Sel_VTable *vt, Edr_Sel_VTable *other, int *flag) 
 
 int cellDestroy(Edr *doc, Edr_Sel_VTable *vt) {
   if (vt == nullptr) return 0;
-  if (vt->data != nullptr && cellOf(vt)->table != nullptr) Edr_Obj_releaseHandle(doc, cellOf(vt)->table);
+  if (vt->data != nullptr && cellOf(vt)->table != nullptr) Edr_Object_releaseReference(doc, cellOf(vt)->table);
   Pal_Mem_free(vt->data);
   Pal_Mem_free(vt);
   return 0;
@@ -249,7 +253,9 @@ int cellGetTableColumnRow(Edr *doc, Edr_Sel_VTable *vt, Edr_Obj *table, int32_t 
   if (lastColumn != nullptr) *lastColumn = (int32_t)(d->startColumn < d->endColumn ? d->endColumn : d->startColumn);
   if (firstRow != nullptr) *firstRow = (int32_t)(d->startRow < d->endRow ? d->startRow : d->endRow);
   if (lastRow != nullptr) *lastRow = (int32_t)(d->startRow < d->endRow ? d->endRow : d->startRow);
-  return table != nullptr ? claim(doc, d->table, table) : 0;
+  if (table == nullptr) return 0;
+  *table = nullptr;
+  return d->table != nullptr ? Edr_Obj_claimHandle(doc, d->table, table) : 0;
 }
 
 int cellText(Edr *doc, Edr_Obj table, int32_t row, int32_t column, uint16_t **text) {
@@ -287,6 +293,7 @@ int cellSetText(Edr *doc, Edr_Sel_VTable *vt, const uint16_t *text) {
   for (uint32_t r = d->startRow; err == 0 && r <= d->endRow && r < rows; r++)
     for (uint32_t c = d->startColumn; err == 0 && c <= d->endColumn && c < columns; c++) {
       if (++n % 1024 == 0 && (err = Pal_Thread_testShutdown(doc->context)) != 0) break;
+      visits++;
       err = enterText(doc, d->table, (int32_t)r, (int32_t)c, text);
       if (isSheetError(err)) {
         refused = err;
@@ -693,7 +700,10 @@ void Edr_Sel_Cell_writeMarker(uint16_t *out, int32_t row, int32_t column) {
 int Edr_Sel_Cell_takeMarker(uint16_t *text, int32_t *row, int32_t *column) {
   if (text == nullptr) return 0;
   for (uint16_t *p = text; *p != 0; p++) {
-    if (memcmp(p, Marker, sizeof Marker) != 0) continue;
+    // Compared unit by unit: the text may end inside a partial marker.
+    int k = 0;
+    while (k < 6 && p[k] == Marker[k]) k++;
+    if (k < 6) continue;
     int32_t r = 0, c = 0;
     bool ok = readAddress(p + 6, &r, &c);
     *p = 0;

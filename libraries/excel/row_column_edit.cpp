@@ -186,8 +186,14 @@ int rcEdit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool inse
   if (!insert) rcDropLine(t, rows, at);
   RowColumnShift s = {rows, at, insert ? 1 : -1};
   rcShiftCells(t, s);
-  int err = rows ? recalculateHorizontalBorders(ctx, t, CompactTable_Border_RebuildNow)
-                 : recalculateVerticalBorders(ctx, t, CompactTable_Border_RebuildNow);
+  // The lines along the edit moved with their rows (columns): only the
+  // ones beside the edit are rebuilt; lines across it need the flag.
+  int err = 0;
+  for (int32_t line = at; err == 0 && line <= at + 1; line++) {
+    int e = rows ? createHorizontalBorder(t, line, CompactTable_Border_RebuildNow)
+                 : createVerticalBorder(t, line, CompactTable_Border_RebuildNow);
+    if (e != 8) err = e; // a line beyond the sheet
+  }
   if (err == 0 && rebuildOther)
     err = rows ? recalculateVerticalBorders(ctx, t, CompactTable_Border_RebuildNow)
                : recalculateHorizontalBorders(ctx, t, CompactTable_Border_RebuildNow);

@@ -12,6 +12,8 @@
 
 #include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/editing/edr_sel_cell.h"
+#include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/edr_table.h"
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/excel/cell_edit.h"
@@ -106,8 +108,8 @@ struct Book {
   Edr_Obj section = nullptr;
   Edr_Obj table = nullptr;
 
-  Book(Kelda_Context *ctx, Edr *doc, Edr_Obj root, int sheets = 1) : doc(doc) {
-    EXPECT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+  Book(Kelda_Context *ctx, Edr *doc, Edr_Obj root, int sheets = 1, int rows = 12, bool large = false) : doc(doc) {
+    EXPECT_EQ(CompactTable_Workbook_create(large, &wb), 0);
     EXPECT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
     // Sixteen XFs, 15 the default, as a binary workbook has.
     CompactTable_XF xf = {};
@@ -119,7 +121,7 @@ struct Book {
     for (int i = 0; i < sheets; i++) {
       Edr_Obj group = nullptr;
       EXPECT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &group), 0);
-      CompactTable_TableSizes *sizes = CompactTable_createTableSizes(12, 6, 6002);
+      CompactTable_TableSizes *sizes = CompactTable_createTableSizes(rows, 6, 6002);
       CompactTable *t = nullptr;
       EXPECT_EQ(CompactTable_create(&sizes, &t), 0);
       uint16_t *name = CompactTable_Workbook_getUniqueNewSheetName(wb);
@@ -343,4 +345,150 @@ TEST_F(TableEdit, CorpusSheetsUndoEveryEdit) {
       checkSteps(doc, table);
     });
   }
+}
+
+/* ---- the cell selection kind ---- */
+
+namespace {
+
+std::string cellText(Edr *doc, Edr_Obj table, int32_t row, int32_t column) {
+  Edr_readLockDocument(doc);
+  CompactTable_CellAddress a = {row, column};
+  uint16_t *text = nullptr;
+  CompactTable *t = sheetOf(table);
+  CompactTable_getCellContent(t->context, t, &a, &text);
+  Edr_readUnlockDocument(doc);
+  std::string s = utf8(u16(text));
+  Pal_Mem_free(text);
+  return s;
+}
+
+int selectCells(Edr *doc, Edr_Obj table, int32_t r0, int32_t c0, int32_t r1, int32_t c1) {
+  CompactTable_CellAddress s = {r0, c0}, e = {r1, c1};
+  return Edr_Sel_setTableColumnRow(doc, table, &s, &e);
+}
+
+std::u16string marked(const char16_t *text, int32_t row, int32_t column) {
+  uint16_t m[32];
+  Edr_Sel_Cell_writeMarker(m, row, column);
+  return std::u16string(text) + std::u16string((const char16_t *)m);
+}
+
+} // namespace
+
+TEST(CellMarker, OnlyAMarkerWithAWholeAddressMovesReferences) {
+  struct Case {
+    std::u16string text;
+    int found;
+    int32_t row, column;
+    std::u16string left;
+  } cases[] = {
+      {marked(u"=A1", 2, 3), 1, 2, 3, u"=A1"},
+      {marked(u"=A1", 150000, 1200), 1, 150000, 1200, u"=A1"}, // beyond five and three digits
+      {std::u16string(u"=A1\u0003\u0006\u0005\u0014\u0018\u0012") + u"12 3", 1, 12, 3, u"=A1"},
+      {std::u16string(u"x\u0003\u0006\u0005\u0014\u0018\u0012") + u"00x0002 00003", 0, 0, 0, u"x"},
+      {std::u16string(u"x\u0003\u0006\u0005\u0014\u0018\u0012") + u"0000002", 0, 0, 0, u"x"}, // short
+      {std::u16string(u"x\u0003\u0006\u0005\u0014\u0018\u0012") + u"0000002 00003z", 0, 0, 0, u"x"},
+      {std::u16string(u"x\u0003\u0006\u0005\u0014\u0018\u0012"), 0, 0, 0, u"x"}, // cut at the end
+      {u"plain", 0, 0, 0, u"plain"},
+  };
+  for (const Case &c : cases) {
+    std::vector<uint16_t> buffer(c.text.begin(), c.text.end());
+    buffer.push_back(0);
+    int32_t row = 0, column = 0;
+    EXPECT_EQ(Edr_Sel_Cell_takeMarker(buffer.data(), &row, &column), c.found) << utf8(c.text);
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(u16(buffer.data()), c.left);
+  }
+}
+
+TEST_F(TableEdit, ABlockTakesTextAndGivesItBackOnUndo) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root);
+    std::string before = sheetDump(doc, b.table);
+    ASSERT_EQ(selectCells(doc, b.table, 6, 1, 7, 2), 0);
+    uint32_t bits = 0;
+    EXPECT_EQ(Edr_Sel_getCapabilities(doc, &bits), 0);
+    EXPECT_EQ(bits, 0x7CDu);
+    ASSERT_EQ(setText(doc, u"42"), 0);
+    for (int r = 6; r <= 7; r++)
+      for (int c = 1; c <= 2; c++) EXPECT_EQ(cellText(doc, b.table, r, c), "42") << r << "," << c;
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(sheetDump(doc, b.table), before);
+
+    // Deleting the block empties every cell of it.
+    ASSERT_EQ(selectCells(doc, b.table, 0, 0, 2, 0), 0);
+    ASSERT_EQ(Edr_Sel_deleteSelection(doc), 0);
+    for (int r = 0; r <= 2; r++) EXPECT_EQ(cellText(doc, b.table, r, 0), "") << r;
+
+    // One merged area counts as one cell.
+    ASSERT_EQ(selectCells(doc, b.table, 4, 1, 5, 2), 0);
+    EXPECT_EQ(Edr_Sel_getCapabilities(doc, &bits), 0);
+    EXPECT_EQ(bits, 0x7CFu);
+  });
+}
+
+TEST_F(TableEdit, PastedFormulasReferToTheirOwnNeighbours) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root);
+    ASSERT_EQ(typeIn(ctx, sheetOf(b.table), 3, 0, u"=A3"), 0); // A4 refers to the cell above
+    ASSERT_EQ(selectCells(doc, b.table, 3, 0, 3, 0), 0);
+    Edr *snippet = nullptr;
+    ASSERT_EQ(Edr_Sel_copySelection(doc, &snippet, 0), 0);
+    ASSERT_EQ(selectCells(doc, b.table, 4, 3, 5, 4), 0);
+    int pasted = 0;
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, snippet, 0, 0, 0, 0, &pasted), 0);
+    EXPECT_EQ(pasted, 1);
+    EXPECT_EQ(cellText(doc, b.table, 4, 3), "=D4");
+    EXPECT_EQ(cellText(doc, b.table, 4, 4), "=E4");
+    EXPECT_EQ(cellText(doc, b.table, 5, 3), "=D5");
+    EXPECT_EQ(cellText(doc, b.table, 5, 4), "=E5");
+    Edr_destroy(snippet);
+
+    // A 2 x 3 block pasted with its last row on the sheet's last row grows
+    // the sheet by one row; its references move with it.
+    ASSERT_EQ(selectCells(doc, b.table, 1, 0, 2, 2), 0);
+    ASSERT_EQ(Edr_Sel_copySelection(doc, &snippet, 0), 0);
+    ASSERT_EQ(selectCells(doc, b.table, 11, 0, 11, 0), 0);
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, snippet, 0, 0, 0, 0, &pasted), 0);
+    Edr_destroy(snippet);
+    EXPECT_EQ(sheetOf(b.table)->sizes->rowCount, 13);
+    EXPECT_EQ(cellText(doc, b.table, 11, 1), "text");
+    EXPECT_EQ(cellText(doc, b.table, 12, 0), "=A11+A12");
+  });
+}
+
+TEST_F(TableEdit, AFarRowPastesItsReferencesExactly) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root, 1, 150010, true);
+    ASSERT_EQ(selectCells(doc, b.table, 150004, 1, 150004, 1), 0);
+    // Copied from B150000, where it referred to B149999.
+    ASSERT_EQ(Edr_Sel_setText(doc, (const uint16_t *)marked(u"=B149999", 149999, 1).c_str()), 0);
+    EXPECT_EQ(cellText(doc, b.table, 150004, 1), "=B150004");
+  });
+}
+
+TEST_F(TableEdit, AWholeColumnStyleVisitsOnlyItsCells) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root, 1, 100000, true);
+    ASSERT_EQ(selectCells(doc, b.table, 0, 0, 99999, 0), 0);
+    int32_t existing = 0;
+    for (int32_t i = 0; i < sheetOf(b.table)->store->count; i++) existing += sheetOf(b.table)->store->cells[i].column == 0;
+    uint64_t visited = Edr_Sel_Cell_visitCount();
+    ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"background-color:#ff0000"), 0);
+    EXPECT_EQ(Edr_Sel_Cell_visitCount() - visited, (uint64_t)existing);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_Sel_getStyleRule(doc, nullptr, &rule), 0);
+    EXPECT_NE(rule, nullptr);
+    Edr_StyleRule_destroy(rule);
+    visited = Edr_Sel_Cell_visitCount();
+    ASSERT_EQ(Edr_Sel_deleteSelection(doc), 0);
+    EXPECT_EQ(Edr_Sel_Cell_visitCount() - visited, (uint64_t)existing);
+    EXPECT_EQ(cellText(doc, b.table, 1, 0), "");
+  });
 }
