@@ -1,8 +1,10 @@
 // Text from outside pasted into a document: the input, as UTF-8, becomes a
 // clipboard snippet that is pasted at a caret in a two-paragraph document,
-// once as it is and once as plain text, and both pastes are undone. Nothing
-// may read outside the input, crash, hang, or leave the tree in a state
-// that undo cannot restore.
+// once as it is and once as plain text, and both pastes are undone; it is
+// also pasted into a block of cells of a workbook (any source-address
+// markers coming from the input) and undone. Nothing may read outside the
+// input, crash, hang, or leave the tree in a state that undo cannot
+// restore.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -19,9 +21,13 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_sel_cell.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/editing/edr_snippet.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/workbook.h"
+#include "libraries/formula/ssheet_language.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -63,6 +69,56 @@ Edr_Obj text(Edr *doc, Edr_Obj parent, const char16_t *s) {
   while (s[n] != 0) n++;
   Edr_Primitive_text(doc, parent, Edr_InsertPosition_LastChild, &t, (const uint16_t *)s, (int)n);
   return t;
+}
+
+// The input pasted into two cells of a small workbook, then undone: the
+// sheet keeps its cell count.
+void pasteIntoWorkbook(Kelda_Context *ctx, const char *utf8) {
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  if (Edr_create(ctx, &doc, &root) != 0) return;
+  doc->docType = 303;
+  Edr_DocumentEditCallbacks hooks = {};
+  hooks.editable = 1;
+  hooks.isObjEditable = editable;
+  Edr_setDocumentEditCallback(doc, &hooks);
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  Edr_Obj section = group(doc, root, nullptr), table = nullptr;
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(20, 6, 6002);
+  bool ok = section != nullptr && CompactTable_Workbook_create(0, &wb) == 0;
+  if (ok && CompactTable_Workbook_addToEdr(wb, doc) != 0) {
+    CompactTable_Workbook_destroy(wb);
+    ok = false;
+  }
+  CompactTable_XF xf = {};
+  for (int i = 0; ok && i < 16; i++) {
+    xf.font = (uint16_t)i;
+    ok = CompactTable_Workbook_XF_getIndex(wb, &xf, 0) >= 0;
+  }
+  if (ok) wb->defaultXf = 15;
+  ok = ok && sizes != nullptr && CompactTable_create(&sizes, &t) == 0;
+  CompactTable_destroyTableSizes(&sizes);
+  if (ok && CompactTable_Workbook_addTable(wb, t, nullptr, nullptr) != 0) {
+    CompactTable_destroy(t);
+    ok = false;
+  }
+  ok = ok && Edr_Primitive_compactTable(doc, section, Edr_InsertPosition_LastChild, &table, t) == 0;
+  Clipboard_Object *clip = ok ? Clipboard_Object_create() : nullptr;
+  if (clip != nullptr && Clipboard_Object_setText(clip, doc, utf8) == 0) {
+    int32_t before = t->store != nullptr ? t->store->count : 0;
+    CompactTable_CellAddress start = {3, 1}, end = {4, 1};
+    int pasted = 0;
+    if (Edr_Sel_setTableColumnRow(doc, table, &start, &end) == 0)
+      Edr_Sel_pasteClip(doc, Clipboard_Object_getDocSnippet(clip), 0, 0, 0, 0, &pasted);
+    Edr_ChangeSet_switchToVersion(doc, 0);
+    if ((t->store != nullptr ? t->store->count : 0) != before) abort();
+  }
+  Clipboard_Object_destroy(clip);
+  if (table != nullptr) Edr_Obj_releaseHandle(doc, table);
+  if (section != nullptr) Edr_Obj_releaseHandle(doc, section);
+  Edr_Obj_releaseHandle(doc, root);
+  Edr_destroy(doc);
 }
 
 void paste(void *data) {
@@ -114,6 +170,10 @@ void paste(void *data) {
     Clipboard_Object_destroy(clip);
     Edr_Obj_releaseHandle(doc, root);
     Edr_destroy(doc);
+  }
+  if (SSheet_initialise(ctx) == 0) {
+    pasteIntoWorkbook(ctx, in->utf8);
+    SSheet_finalise(ctx);
   }
   if (ownEvents) Event_finalise(&ctx->events);
   Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);

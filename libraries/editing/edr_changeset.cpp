@@ -295,15 +295,6 @@ int Edr_ChangeSet_switchToVersion(Edr *doc, int target) {
   return err;
 }
 
-/* ---- table kinds ---------------------------------------------------------------------------- */
-
-int Edr_ChangeSet_CompactTable_initialise(Edr *doc) {
-  static const Edr_ChangeSet_VTable none = {nullptr, nullptr, nullptr};
-  for (int kind = Edr_ChangeSet_Kind_Cell; kind <= Edr_ChangeSet_Kind_DeleteSheet; kind++)
-    Edr_ChangeSet_setVTable(doc, kind, &none);
-  return 0;
-}
-
 /* ---- the tree kind ------------------------------------------------------------------------- */
 
 namespace {

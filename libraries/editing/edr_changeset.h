@@ -105,8 +105,7 @@ void Edr_ChangeSet_unlockEdits(struct Edr *doc);
 
 int Edr_ChangeSet_Tree_initialise(struct Edr *doc);
 int Edr_ChangeSet_Selection_initialise(struct Edr *doc);
-// The table change kinds: registered as changes without effect until table
-// editing records them.
+// The table change kinds (edr_table.h).
 int Edr_ChangeSet_CompactTable_initialise(struct Edr *doc);
 
 // The makers record nothing and return 0 without an open transaction; they

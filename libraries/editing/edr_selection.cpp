@@ -24,6 +24,7 @@
 #include "libraries/edr/edr_services.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_sel_cell.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/layout/boxlist.h"
@@ -711,7 +712,7 @@ int Edr_Sel_select(Edr *doc, Edr_Obj obj, int32_t start, int32_t end, const Poin
   } else if (ed.kind == 0 && type == Edr_ObjectType_Group) {
     err = Edr_Sel_Internal_Text_createGroupSelection(doc, obj, &made);
   } else if (type == Edr_ObjectType_CompactTable) {
-    // Cell selections are made by the cell kind, which is not built.
+    err = Edr_Internal_createCompactTableSelection(doc, obj, point, mode, &made);
   } else {
     Edr_Obj target = ed.kind == 1 && ed.second != nullptr ? ed.second : obj;
     if (mode == 4) {
@@ -1341,7 +1342,18 @@ int Edr_Sel_setCellText(Edr *doc, const intptr_t address[2], const uint16_t *tex
   return err;
 }
 
-int Edr_Sel_setTableColumnRow(Edr *, Edr_Obj, const void *, const void *) { return Error_Edit_NotSupported; }
+int Edr_Sel_setTableColumnRow(Edr *doc, Edr_Obj table, const void *start, const void *end) {
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_Internal_createTableSelection(doc, table, (const CompactTable_CellAddress *)start,
+                                                  (const CompactTable_CellAddress *)end, &sel);
+  if (err == 0) err = Edr_Sel_set(doc, sel);
+  if (err != 0) {
+    Edr_Sel_destroy(doc, sel);
+    return err;
+  }
+  err = Edr_Sel_show(doc, 1);
+  return err == Error_NotFound ? 0 : err;
+}
 
 int Edr_Sel_autoshapeAddImageToSlideFromUrl(Edr *, const Url *, int32_t, int32_t, int32_t) {
   return Error_Edit_NotSupported;

@@ -235,7 +235,8 @@ int Edr_Sel_getIndentationLevel(struct Edr *doc, int32_t *current, int32_t *maxi
 int Edr_Sel_setIndentationLevel(struct Edr *doc, int level);
 // The two words of address go to the kind's setCellText; 9 without it.
 int Edr_Sel_setCellText(struct Edr *doc, const intptr_t address[2], const uint16_t *text);
-// A table-range selection: made by the cell kind, which is not built (9).
+// Makes a cell selection of the table from start to end (cell addresses)
+// current and shows it.
 int Edr_Sel_setTableColumnRow(struct Edr *doc, struct Edr_Object *table, const void *start, const void *end);
 // Adds (or, with remove set, removes) properties of obj's own rule and
 // hands the changed rule to the editing hooks.

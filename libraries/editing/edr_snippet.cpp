@@ -9,6 +9,7 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_sel_cell.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/platform/error.h"
@@ -56,9 +57,7 @@ int Edr_createSnippet(Edr *doc, Edr **snippet, const uint16_t *text) {
   bool sheet = doc->docType == 303 || doc->docType == 310;
   Edr *made = nullptr;
   Edr_Obj section = nullptr;
-  // Workbooks paste through cells, which no kind here makes: their
-  // snippets carry no selection.
-  int err = createSnippet(doc, nullptr, sheet ? nullptr : Edr_Sel_createTextVTable, &made, &section);
+  int err = createSnippet(doc, nullptr, sheet ? Edr_Sel_createCellVTable : Edr_Sel_createTextVTable, &made, &section);
   if (err != 0) return err;
   Edr_Obj paragraph = nullptr;
   err = Edr_Primitive_group(made, section, Edr_InsertPosition_LastChild, 25, &paragraph);

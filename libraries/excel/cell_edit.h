@@ -83,3 +83,23 @@ int CompactTable_getCellAtPoint(CompactTable *sheet, CompactTable_Point *point, 
 // output may be null. 16 null sheet.
 int CompactTable_getFormattedCellValue(CompactTable *sheet, int32_t row, int32_t column,
                                        CompactTable_CellFormat **format, const uint16_t **text, uint16_t *xf);
+
+/* ---- rows and columns inserted and deleted ---- */
+
+// Inserts a blank row (column) at the index, or deletes the one there:
+// cells, typed values, formulas' cells, merge areas, default runs, sizes
+// and border lists move (the flag also rebuilds the lines across). At the
+// workbook's limit an insertion drops the last row (column). 16 missing
+// structures, 8 an index outside the sheet or the deletion of its only
+// row (column), 1 out of memory. References inside formulas keep their
+// targets for now.
+int CompactTable_insertRowAt(Kelda_Context *ctx, CompactTable *sheet, int32_t row, int rebuildColumns);
+int CompactTable_insertColumnAt(Kelda_Context *ctx, CompactTable *sheet, int32_t column, int rebuildRows);
+int CompactTable_deleteRowAt(Kelda_Context *ctx, CompactTable *sheet, int32_t row, int rebuildColumns);
+int CompactTable_deleteColumnAt(Kelda_Context *ctx, CompactTable *sheet, int32_t column, int rebuildRows);
+// Calls back with the cell of each formula that may refer into the range
+// (for now every formula); the callback's first non-zero result ends the
+// walk and is returned.
+int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t firstColumn, int32_t lastRow,
+                                  int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
+                                  void *data);

@@ -1,0 +1,687 @@
+// The change kinds that record edits of spreadsheet tables: cells,
+// dimensions, merges, unmerges, rows and columns added and deleted, and
+// worksheets moved and deleted.
+
+#include <string.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_selection.h"
+#include "libraries/editing/edr_table.h"
+#include "libraries/excel/cell_edit.h"
+#include "libraries/excel/cell_format.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/workbook.h"
+#include "libraries/formula/cell_entry.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style_rule.h"
+
+namespace {
+
+// Which parts of a cell record are present.
+enum {
+  Cell_OldStyle = 0x1,
+  Cell_NewStyle = 0x2,
+  Cell_OldText = 0x4,
+  Cell_NewText = 0x8,
+  Cell_OldFormat = 0x10,
+  Cell_NewFormat = 0x20,
+  Cell_OldBorder = 0x40,
+  Cell_NewBorder = 0x80,
+  Cell_OldRotation = 0x100,
+  Cell_NewRotation = 0x200,
+  // The cell had no record before: undo takes away the record that the
+  // change made.
+  Cell_WasAbsent = 0x1000
+};
+
+struct CellChange {
+  int flags;
+  int32_t row, column;
+  Edr_StyleRule *oldRule, *newRule;
+  uint16_t *oldText, *newText;
+  CompactTable_CellFormat *oldFormat, *newFormat;
+  CompactTable_CellBorder oldBorder, newBorder;
+  int16_t oldRotation, newRotation;
+  // The cell's XF before: the style, border and rotation parts do not
+  // carry its number format, so undo puts the XF itself back.
+  uint16_t oldXf;
+};
+
+struct DimensionChange {
+  int hasNewSize;
+  int isRow;
+  int32_t index;
+  int32_t oldSize, newSize;
+  // A column's stored width (1/256 character) before: the length above
+  // does not give it back exactly.
+  uint16_t oldChars;
+};
+
+struct MergeChange {
+  CompactTable_MergeArea *oldArea, *newArea;
+};
+
+struct UnmergeChange {
+  CompactTable_MergeArea *areas;
+  int count;
+  CompactTable_MergeArea *area;
+};
+
+struct LinesChange {
+  int isRow;
+  int32_t index, count;
+};
+
+struct SheetMove {
+  int from, to;
+};
+
+struct SheetDelete {
+  int position;
+  CompactTable_Worksheet *sheet; // counted reference
+};
+
+CompactTable *tableOf(Edr_ChangeSet_Change *c) {
+  CompactTable **slot = c->first != nullptr ? Edr_getCompactTableData(c->first) : nullptr;
+  return slot != nullptr ? *slot : nullptr;
+}
+
+CompactTable *tableOf(Edr_Obj obj) {
+  if (obj == nullptr || Edr_getObjectType(obj) != Edr_ObjectType_CompactTable) return nullptr;
+  CompactTable **slot = Edr_getCompactTableData(obj);
+  return slot != nullptr ? *slot : nullptr;
+}
+
+bool recording(Edr *doc) { return Edr_ChangeSet_isTransactionStarted(doc) > 0; }
+
+/* ---- number-format clones ---- */
+
+// A copy of the record that keeps any shared string it names alive until
+// the copy is freed.
+CompactTable_CellFormat *cloneFormat(CompactTable_Workbook *wb, const CompactTable_CellFormat *f, bool counted) {
+  if (f == nullptr) return nullptr;
+  CompactTable_CellFormat *copy;
+  if (CompactTable_CellFormat_hasOwnString(f)) {
+    copy = CompactTable_createCellFormat(f->type, f->row, f->column, CompactTable_CellFormat_inlineText(f));
+    if (copy == nullptr) return nullptr;
+    CompactTable_SharedString text = copy->value.string;
+    *copy = *f;
+    copy->value.string.text = text.text;
+  } else {
+    copy = CompactTable_createCellFormat(f->type, f->row, f->column, nullptr);
+    if (copy == nullptr) return nullptr;
+    *copy = *f;
+    if (counted && f->type == CompactTable_Value_String && f->sharedString >= 0 && wb != nullptr)
+      CompactTable_SharedString_addRef(wb, f->sharedString);
+  }
+  return copy;
+}
+
+void destroyFormat(CompactTable_Workbook *wb, CompactTable_CellFormat *f) {
+  if (f == nullptr) return;
+  if (f->type == CompactTable_Value_String && f->sharedString >= 0 && wb != nullptr)
+    CompactTable_SharedString_release(wb, f->sharedString);
+  Pal_Mem_free(f);
+}
+
+/* ---- the cell kind ---- */
+
+int cellDestroy(Edr *, Edr_ChangeSet_Change *c) {
+  auto *d = (CellChange *)c->data;
+  if (d == nullptr) return 0;
+  CompactTable *t = tableOf(c);
+  CompactTable_Workbook *wb = t != nullptr ? t->workbook : nullptr;
+  Edr_StyleRule_destroy(d->oldRule);
+  Edr_StyleRule_destroy(d->newRule);
+  Pal_Mem_free(d->oldText);
+  Pal_Mem_free(d->newText);
+  destroyFormat(wb, d->oldFormat);
+  destroyFormat(wb, d->newFormat);
+  Pal_Mem_free(d);
+  c->data = nullptr;
+  return 0;
+}
+
+// The formula engine's refusals of an entered text (its block) count as
+// success while a cell is brought back.
+bool entryRefusal(int err) { return err >= 0x6700 && err <= 0x670B; }
+
+// Takes away the cell record at the address (the cell had none before).
+void dropCellRecord(CompactTable *t, const CompactTable_CellAddress *a) {
+  CompactTable_CellStore *st = t->store;
+  if (st == nullptr) return;
+  int32_t i = CompactTable_findIndexForCell(t, a);
+  if (i >= st->count || st->cells[i].row != a->row || st->cells[i].column != a->column) return;
+  clearAllCellDataStrings(t->workbook, &st->cells[i]);
+  memmove(&st->cells[i], &st->cells[i + 1], (size_t)(st->count - i - 1) * sizeof(CompactTable_CellData));
+  st->count--;
+  CompactTable_cellXfChanged(t);
+}
+
+int cellRestore(Edr *doc, Edr_ChangeSet_Change *c, bool undo) {
+  auto *d = (CellChange *)c->data;
+  CompactTable *t = tableOf(c);
+  if (d == nullptr || t == nullptr) return 0;
+  Kelda_Context *ctx = doc->context;
+  CompactTable_CellAddress a = {d->row, d->column};
+  int err = 0;
+  if (d->flags & (undo ? Cell_OldStyle : Cell_NewStyle)) {
+    const Edr_StyleRule *from = undo ? d->oldRule : d->newRule;
+    Edr_StyleRule *rule = nullptr;
+    err = from != nullptr ? Edr_StyleRule_copy(&rule, from) : Edr_StyleRule_create(&rule);
+    int rotation = undo ? d->oldRotation : d->newRotation;
+    if (err == 0) err = CompactTable_setCellAttributes(ctx, t, &a, &rule, &rotation);
+    Edr_StyleRule_destroy(rule);
+  }
+  if (err == 0 && (d->flags & (undo ? Cell_OldText : Cell_NewText))) {
+    static const uint16_t empty[1] = {0};
+    const uint16_t *text = undo ? d->oldText : d->newText;
+    err = CompactTable_setCellContent(ctx, t, &a, 0, 0, text != nullptr ? text : empty, 2);
+    if (entryRefusal(err)) err = 0;
+  }
+  if (err == 0 && (d->flags & (undo ? Cell_OldFormat : Cell_NewFormat))) {
+    const CompactTable_CellFormat *from = undo ? d->oldFormat : d->newFormat;
+    CompactTable_CellData *cell = from != nullptr ? CompactTable_getCellContainingAddress(t, &a, 0) : nullptr;
+    if (from != nullptr && cell == nullptr) {
+      err = Error_OutOfMemory;
+    } else if (from != nullptr) {
+      // The sheet's records hold no reference of their own to a shared
+      // string: the copy handed over is not counted.
+      CompactTable_CellFormat *fresh = cloneFormat(t->workbook, from, false);
+      if (fresh == nullptr) {
+        err = Error_OutOfMemory;
+      } else {
+        fresh->xf = cell->xfIndex;
+        int changed = 0;
+        err = CompactTable_setCellFormat(ctx, t, fresh, 2, &changed, 0);
+      }
+    }
+  }
+  if (err == 0 && (d->flags & (undo ? Cell_OldBorder : Cell_NewBorder))) {
+    err = CompactTable_setCellBorder(ctx, t, &a, undo ? &d->oldBorder : &d->newBorder, 0);
+    if (err == 0) Edr_recalculateNeeded(doc);
+  }
+  if (err == 0 && undo && (d->flags & Cell_WasAbsent)) dropCellRecord(t, &a);
+  if (err == 0 && undo && !(d->flags & Cell_WasAbsent)) {
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 0);
+    if (cell != nullptr && t->workbook != nullptr && d->oldXf < t->workbook->xfCount) {
+      cell->xfIndex = d->oldXf;
+      CompactTable_cellXfChanged(t);
+    }
+  }
+  return err;
+}
+
+int cellRevert(Edr *doc, Edr_ChangeSet_Change *c) { return cellRestore(doc, c, true); }
+int cellApply(Edr *doc, Edr_ChangeSet_Change *c) { return cellRestore(doc, c, false); }
+
+const Edr_ChangeSet_VTable CellKind = {cellRevert, cellApply, cellDestroy};
+
+// Records one cell: its whole old state and the new part named by flags.
+int recordCell(Edr *doc, Edr_Obj table, int32_t row, int32_t column, int flags, const Edr_StyleRule *rule,
+               const uint16_t *text, const CompactTable_CellFormat *format) {
+  if (!recording(doc)) return 0;
+  CompactTable *t = tableOf(table);
+  if (t == nullptr) return Error_Edit_NotTable;
+  auto *d = (CellChange *)Pal_Mem_calloc(1, sizeof(CellChange));
+  if (d == nullptr) return Error_OutOfMemory;
+  Edr_ChangeSet_Change change = {};
+  change.first = table;
+  change.kind = &CellKind;
+  change.data = d;
+  d->flags = flags;
+  d->row = row;
+  d->column = column;
+  CompactTable_CellAddress a = {row, column};
+  Kelda_Context *ctx = doc->context;
+  int err = 0;
+  // Reading a cell's style or border makes its record: a cell without one
+  // gives the parts that a record made later would need taken away.
+  if (CompactTable_getCellAtAddress(t, &a, 0) == nullptr) {
+    d->flags |= Cell_WasAbsent | Cell_OldText;
+  } else {
+    d->oldXf = CompactTable_getCellAtAddress(t, &a, 0)->xfIndex;
+    err = CompactTable_getCellAttributes(t, &a, &d->oldRule, 1);
+    if (err == 0) d->flags |= Cell_OldStyle;
+    CompactTable_CellAddress at = a;
+    if (err == 0) err = CompactTable_getCellContent(ctx, t, &at, &d->oldText);
+    if (err == 0) d->flags |= Cell_OldText;
+    if (err == 0) err = CompactTable_getCellBorder(ctx, t, &a, &d->oldBorder);
+    if (err == 0) {
+      d->flags |= Cell_OldBorder | Cell_OldRotation;
+      d->oldRotation = (int16_t)CompactTable_getRawRotation(t, &a);
+    }
+  }
+  const CompactTable_CellFormat *old = err == 0 ? CompactTable_findCellFormat(t->cellFormats, &a) : nullptr;
+  if (old != nullptr) {
+    d->oldFormat = cloneFormat(t->workbook, old, true);
+    if (d->oldFormat == nullptr) err = Error_OutOfMemory;
+    d->flags |= Cell_OldFormat;
+  }
+  if (err == 0 && (flags & Cell_NewStyle) && rule != nullptr) err = Edr_StyleRule_copy(&d->newRule, rule);
+  if (err == 0 && (flags & Cell_NewText) && text != nullptr) {
+    d->newText = ustrdup(text);
+    if (d->newText == nullptr) err = Error_OutOfMemory;
+  }
+  if (err == 0 && (flags & Cell_NewFormat)) {
+    if (format == nullptr) {
+      d->flags &= ~Cell_NewFormat;
+    } else {
+      d->newFormat = cloneFormat(t->workbook, format, true);
+      if (d->newFormat == nullptr) err = Error_OutOfMemory;
+    }
+  }
+  if (err == 0) return Edr_ChangeSet_addTransaction(doc, change);
+  cellDestroy(doc, &change);
+  return err;
+}
+
+/* ---- dimensions ---- */
+
+int dimensionSet(Edr *doc, CompactTable *t, const DimensionChange *d, int32_t size) {
+  if (d->isRow)
+    CompactTable_setRowHeight(doc->context, t, d->index, size);
+  else
+    CompactTable_setColwFromInches(doc->context, t, d->index, size);
+  return 0;
+}
+
+int dimensionRevert(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (DimensionChange *)c->data;
+  CompactTable *t = tableOf(c);
+  if (d == nullptr || t == nullptr) return 0;
+  int err = dimensionSet(doc, t, d, d->oldSize);
+  if (err == 0 && !d->isRow && d->oldChars != 0 && d->index < t->sizes->columnCount) {
+    t->sizes->columnChars[d->index] = d->oldChars;
+    CompactTable_setColumnWidths(t);
+  }
+  return err;
+}
+
+int dimensionApply(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (DimensionChange *)c->data;
+  CompactTable *t = tableOf(c);
+  return d != nullptr && t != nullptr && d->hasNewSize ? dimensionSet(doc, t, d, d->newSize) : 0;
+}
+
+int freeData(Edr *, Edr_ChangeSet_Change *c) {
+  Pal_Mem_free(c->data);
+  c->data = nullptr;
+  return 0;
+}
+
+const Edr_ChangeSet_VTable DimensionKind = {dimensionRevert, dimensionApply, freeData};
+
+int recordDimension(Edr *doc, Edr_Obj table, int isRow, int32_t index, int hasNewSize, int32_t newSize) {
+  if (!recording(doc)) return 0;
+  CompactTable *t = tableOf(table);
+  if (t == nullptr) return Error_Edit_NotTable;
+  auto *d = (DimensionChange *)Pal_Mem_calloc(1, sizeof(DimensionChange));
+  if (d == nullptr) return Error_OutOfMemory;
+  d->hasNewSize = hasNewSize;
+  d->isRow = isRow != 0;
+  d->index = index;
+  d->newSize = newSize;
+  d->oldSize = isRow ? CompactTable_getRowHeight(t, index) : CompactTable_getInchesFromColw(t, index);
+  if (!isRow && t->sizes != nullptr && index >= 0 && index < t->sizes->columnCount)
+    d->oldChars = t->sizes->columnChars[index];
+  Edr_ChangeSet_Change change = {};
+  change.first = table;
+  change.kind = &DimensionKind;
+  change.data = d;
+  return Edr_ChangeSet_addTransaction(doc, change);
+}
+
+/* ---- merges ---- */
+
+CompactTable_MergeArea *copyArea(const CompactTable_MergeArea *a) {
+  if (a == nullptr) return nullptr;
+  auto *copy = (CompactTable_MergeArea *)Pal_Mem_malloc(sizeof(CompactTable_MergeArea));
+  if (copy != nullptr) *copy = *a;
+  return copy;
+}
+
+int mergeRevert(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (MergeChange *)c->data;
+  CompactTable *t = tableOf(c);
+  if (d == nullptr || t == nullptr) return 0;
+  if (d->newArea != nullptr) return CompactTable_removeMergeArea(doc->context, t, d->newArea);
+  if (d->oldArea != nullptr) return CompactTable_addMergeArea(doc->context, t, d->oldArea, 1);
+  return 0;
+}
+
+int mergeApply(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (MergeChange *)c->data;
+  CompactTable *t = tableOf(c);
+  if (d == nullptr || t == nullptr || d->newArea == nullptr) return 0;
+  return CompactTable_addMergeArea(doc->context, t, d->newArea, 0);
+}
+
+int mergeDestroy(Edr *, Edr_ChangeSet_Change *c) {
+  auto *d = (MergeChange *)c->data;
+  if (d != nullptr) {
+    Pal_Mem_free(d->oldArea);
+    Pal_Mem_free(d->newArea);
+  }
+  return freeData(nullptr, c);
+}
+
+const Edr_ChangeSet_VTable MergeKind = {mergeRevert, mergeApply, mergeDestroy};
+
+int recordMerge(Edr *doc, Edr_Obj table, const CompactTable_MergeArea *oldArea, const CompactTable_MergeArea *newArea) {
+  auto *d = (MergeChange *)Pal_Mem_calloc(1, sizeof(MergeChange));
+  if (d == nullptr) return Error_OutOfMemory;
+  Edr_ChangeSet_Change change = {};
+  change.first = table;
+  change.kind = &MergeKind;
+  change.data = d;
+  d->oldArea = copyArea(oldArea);
+  d->newArea = copyArea(newArea);
+  if ((oldArea != nullptr && d->oldArea == nullptr) || (newArea != nullptr && d->newArea == nullptr)) {
+    mergeDestroy(doc, &change);
+    return Error_OutOfMemory;
+  }
+  return Edr_ChangeSet_addTransaction(doc, change);
+}
+
+// The addresses of the existing cell records in the rows first..last and
+// columns first..last (an owned array, null when none).
+int existingCells(CompactTable *t, int32_t firstRow, int32_t firstColumn, int32_t lastRow, int32_t lastColumn,
+                  CompactTable_CellAddress **out, int32_t *count) {
+  *out = nullptr;
+  *count = 0;
+  CompactTable_CellStore *st = t->store;
+  if (st == nullptr) return 0;
+  CompactTable_CellAddress from = {firstRow, 0};
+  int32_t start = CompactTable_findIndexForCell(t, &from);
+  int32_t n = 0;
+  for (int32_t i = start; i < st->count && st->cells[i].row <= lastRow; i++) {
+    const CompactTable_CellData &c = st->cells[i];
+    if (c.row >= firstRow && c.column >= firstColumn && c.column <= lastColumn) n++;
+  }
+  if (n == 0) return 0;
+  auto *a = (CompactTable_CellAddress *)Pal_Mem_malloc((size_t)n * sizeof(CompactTable_CellAddress));
+  if (a == nullptr) return Error_OutOfMemory;
+  int32_t k = 0;
+  for (int32_t i = start; i < st->count && st->cells[i].row <= lastRow; i++) {
+    const CompactTable_CellData &c = st->cells[i];
+    if (c.row >= firstRow && c.column >= firstColumn && c.column <= lastColumn) a[k++] = {c.row, c.column};
+  }
+  *out = a;
+  *count = n;
+  return 0;
+}
+
+/* ---- unmerges ---- */
+
+int unmergeRevert(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (UnmergeChange *)c->data;
+  CompactTable *t = tableOf(c);
+  int err = 0;
+  for (int i = 0; d != nullptr && t != nullptr && err == 0 && i < d->count; i++)
+    err = CompactTable_addMergeArea(doc->context, t, &d->areas[i], 1);
+  return err;
+}
+
+int unmergeApply(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (UnmergeChange *)c->data;
+  CompactTable *t = tableOf(c);
+  if (d == nullptr || t == nullptr || d->area == nullptr) return 0;
+  return CompactTable_removeMergeArea(doc->context, t, d->area);
+}
+
+int unmergeDestroy(Edr *, Edr_ChangeSet_Change *c) {
+  auto *d = (UnmergeChange *)c->data;
+  if (d != nullptr) {
+    Pal_Mem_free(d->areas);
+    Pal_Mem_free(d->area);
+  }
+  return freeData(nullptr, c);
+}
+
+const Edr_ChangeSet_VTable UnmergeKind = {unmergeRevert, unmergeApply, unmergeDestroy};
+
+/* ---- rows and columns ---- */
+
+int linesAddRevert(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (LinesChange *)c->data;
+  return d != nullptr ? Edr_Table_deleteInternal(doc, c->first, !d->isRow, d->index, d->count) : 0;
+}
+
+int linesAddApply(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (LinesChange *)c->data;
+  return d != nullptr ? Edr_Table_addInternal(doc, c->first, !d->isRow, d->index, d->count, 1) : 0;
+}
+
+const Edr_ChangeSet_VTable LinesAddKind = {linesAddRevert, linesAddApply, freeData};
+// Undo brings the lines back (blank; the records before refill them),
+// redo deletes them again.
+const Edr_ChangeSet_VTable LinesDeleteKind = {linesAddApply, linesAddRevert, freeData};
+
+int recordLines(Edr *doc, Edr_Obj table, const Edr_ChangeSet_VTable *kind, int isRow, int32_t index, int32_t count) {
+  auto *d = (LinesChange *)Pal_Mem_calloc(1, sizeof(LinesChange));
+  if (d == nullptr) return Error_OutOfMemory;
+  d->isRow = isRow != 0;
+  d->index = index;
+  d->count = count;
+  Edr_ChangeSet_Change change = {};
+  change.first = table;
+  change.kind = kind;
+  change.data = d;
+  return Edr_ChangeSet_addTransaction(doc, change);
+}
+
+struct Dependents {
+  Edr *doc;
+  Edr_Obj table;
+};
+
+int recordDependent(void *data, int32_t row, int32_t column) {
+  auto *d = (Dependents *)data;
+  return recordCell(d->doc, d->table, row, column, 0, nullptr, nullptr, nullptr);
+}
+
+bool sameArea(const CompactTable_MergeArea &a, const CompactTable_MergeArea &b) {
+  return a.firstColumn == b.firstColumn && a.firstRow == b.firstRow && a.lastColumn == b.lastColumn &&
+         a.lastRow == b.lastRow;
+}
+
+/* ---- worksheets ---- */
+
+CompactTable_Workbook *workbookOf(Edr *doc) { return CompactTable_Workbook_retrieveFromEdrLocked(doc); }
+
+int sheetMoveRevert(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (SheetMove *)c->data;
+  CompactTable_Workbook *wb = workbookOf(doc);
+  return d != nullptr && wb != nullptr ? CompactTable_Workbook_moveWorksheet(wb, d->to - 1, d->from - 1) : 0;
+}
+
+int sheetMoveApply(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (SheetMove *)c->data;
+  CompactTable_Workbook *wb = workbookOf(doc);
+  return d != nullptr && wb != nullptr ? CompactTable_Workbook_moveWorksheet(wb, d->from - 1, d->to - 1) : 0;
+}
+
+const Edr_ChangeSet_VTable SheetMoveKind = {sheetMoveRevert, sheetMoveApply, freeData};
+
+int sheetDeleteRevert(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (SheetDelete *)c->data;
+  CompactTable_Workbook *wb = workbookOf(doc);
+  if (d == nullptr || wb == nullptr || d->sheet == nullptr) return 0;
+  return CompactTable_Workbook_addWorksheetByIndex(wb, d->sheet, d->position - 1);
+}
+
+int sheetDeleteApply(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (SheetDelete *)c->data;
+  CompactTable_Workbook *wb = workbookOf(doc);
+  return d != nullptr && wb != nullptr ? CompactTable_Workbook_deleteWorksheet(wb, d->position - 1) : 0;
+}
+
+int sheetDeleteDestroy(Edr *, Edr_ChangeSet_Change *c) {
+  auto *d = (SheetDelete *)c->data;
+  if (d != nullptr) CompactTable_Worksheet_destroy(d->sheet);
+  return freeData(nullptr, c);
+}
+
+const Edr_ChangeSet_VTable SheetDeleteKind = {sheetDeleteRevert, sheetDeleteApply, sheetDeleteDestroy};
+
+} // namespace
+
+int Edr_ChangeSet_CompactTable_initialise(Edr *doc) {
+  Edr_ChangeSet_setVTable(doc, Edr_ChangeSet_Kind_Cell, &CellKind);
+  Edr_ChangeSet_setVTable(doc, Edr_ChangeSet_Kind_RowColumnSize, &DimensionKind);
+  Edr_ChangeSet_setVTable(doc, Edr_ChangeSet_Kind_Merge, &MergeKind);
+  Edr_ChangeSet_setVTable(doc, Edr_ChangeSet_Kind_Unmerge, &UnmergeKind);
+  Edr_ChangeSet_setVTable(doc, Edr_ChangeSet_Kind_AddRowsColumns, &LinesAddKind);
+  Edr_ChangeSet_setVTable(doc, Edr_ChangeSet_Kind_DeleteRowsColumns, &LinesDeleteKind);
+  Edr_ChangeSet_setVTable(doc, Edr_ChangeSet_Kind_MoveSheet, &SheetMoveKind);
+  Edr_ChangeSet_setVTable(doc, Edr_ChangeSet_Kind_DeleteSheet, &SheetDeleteKind);
+  return 0;
+}
+
+int Edr_ChangeSet_CompactTable_addStyleChange(Edr *doc, Edr_Obj table, int32_t row, int32_t column,
+                                              const Edr_StyleRule *rule) {
+  return recordCell(doc, table, row, column, Cell_NewStyle, rule, nullptr, nullptr);
+}
+
+int Edr_ChangeSet_CompactTable_addTextChange(Edr *doc, Edr_Obj table, int32_t row, int32_t column,
+                                             const uint16_t *text) {
+  return recordCell(doc, table, row, column, Cell_NewText, nullptr, text, nullptr);
+}
+
+int Edr_ChangeSet_CompactTable_addFormatChange(Edr *doc, Edr_Obj table, int32_t row, int32_t column,
+                                               const CompactTable_CellFormat *format) {
+  return recordCell(doc, table, row, column, Cell_NewFormat, nullptr, nullptr, format);
+}
+
+int Edr_ChangeSet_CompactTable_addDimensionChange(Edr *doc, Edr_Obj table, int isRow, int32_t index,
+                                                  int32_t newSize) {
+  return recordDimension(doc, table, isRow, index, 1, newSize);
+}
+
+int Edr_ChangeSet_CompactTable_addMergeChange(Edr *doc, Edr_Obj table, const CompactTable_MergeArea *area) {
+  if (!recording(doc)) return 0;
+  CompactTable *t = tableOf(table);
+  if (t == nullptr) return Error_Edit_NotTable;
+  if (area == nullptr) return Error_MissingArgument;
+  // Merging moves content to the first cell and takes the others away: the
+  // cells that exist, and the first cell, are brought back by undo.
+  CompactTable_CellAddress *cells = nullptr;
+  int32_t count = 0;
+  int err = existingCells(t, area->firstRow, area->firstColumn, area->lastRow, area->lastColumn, &cells, &count);
+  bool firstSeen = false;
+  for (int32_t i = 0; err == 0 && i < count; i++) {
+    firstSeen = firstSeen || (cells[i].row == area->firstRow && cells[i].column == area->firstColumn);
+    err = recordCell(doc, table, cells[i].row, cells[i].column, 0, nullptr, nullptr, nullptr);
+  }
+  Pal_Mem_free(cells);
+  if (err == 0 && !firstSeen) err = recordCell(doc, table, area->firstRow, area->firstColumn, 0, nullptr, nullptr, nullptr);
+  if (err == 0) err = recordMerge(doc, table, nullptr, area);
+  return err;
+}
+
+int Edr_ChangeSet_CompactTable_addUnmergeChange(Edr *doc, Edr_Obj table, const CompactTable_MergeArea *area) {
+  if (!recording(doc)) return 0;
+  CompactTable *t = tableOf(table);
+  if (t == nullptr) return Error_Edit_NotTable;
+  if (area == nullptr) return Error_MissingArgument;
+  auto *d = (UnmergeChange *)Pal_Mem_calloc(1, sizeof(UnmergeChange));
+  if (d == nullptr) return Error_OutOfMemory;
+  Edr_ChangeSet_Change change = {};
+  change.first = table;
+  change.kind = &UnmergeKind;
+  change.data = d;
+  int err = CompactTable_retrieveMergeAreas(nullptr, t, area, &d->areas, &d->count);
+  if (err == 0) {
+    d->area = copyArea(area);
+    if (d->area == nullptr) err = Error_OutOfMemory;
+  }
+  if (err == 0) return Edr_ChangeSet_addTransaction(doc, change);
+  unmergeDestroy(doc, &change);
+  return err;
+}
+
+int Edr_ChangeSet_CompactTable_addTableAddChange(Edr *doc, Edr_Obj table, int isRow, int32_t index, int32_t count) {
+  if (!recording(doc)) return 0;
+  if (tableOf(table) == nullptr) return Error_Edit_NotTable;
+  return recordLines(doc, table, &LinesAddKind, isRow, index, count);
+}
+
+int Edr_ChangeSet_CompactTable_addTableDeleteChange(Edr *doc, Edr_Obj table, int isRow, int32_t index,
+                                                    int32_t count) {
+  if (!recording(doc)) return 0;
+  CompactTable *t = tableOf(table);
+  if (t == nullptr) return Error_Edit_NotTable;
+  if (count <= 0) return 0;
+  const CompactTable_TableSizes *z = t->sizes;
+  int32_t lastRow = z != nullptr ? z->rowCount - 1 : 0, lastColumn = z != nullptr ? z->columnCount - 1 : 0;
+  int32_t last = index + count - 1;
+  // 1: the cells whose formulas refer into the deleted lines.
+  Dependents dep = {doc, table};
+  int err = isRow ? CompactTable_findDependencies(t, index, 0, last, lastColumn, recordDependent, &dep)
+                  : CompactTable_findDependencies(t, 0, index, lastRow, last, recordDependent, &dep);
+  // 2: each line's cells, the merge areas they lie in, its size.
+  CompactTable_MergeArea *seen = nullptr;
+  int seenCount = 0;
+  for (int32_t line = index; err == 0 && line <= last; line++) {
+    CompactTable_CellAddress *cells = nullptr;
+    int32_t n = 0;
+    err = isRow ? existingCells(t, line, 0, line, INT32_MAX, &cells, &n)
+                : existingCells(t, 0, line, INT32_MAX, line, &cells, &n);
+    for (int32_t i = 0; err == 0 && i < n; i++) {
+      err = recordCell(doc, table, cells[i].row, cells[i].column, 0, nullptr, nullptr, nullptr);
+      if (err != 0 || !CompactTable_isMergedCell(t, &cells[i])) continue;
+      CompactTable_CellAddress first = cells[i], end = cells[i];
+      CompactTable_getAddressOfCellContainingAddress(t, &cells[i], &first, &end);
+      CompactTable_MergeArea area = {first.column, first.row, end.column, end.row};
+      bool known = false;
+      for (int k = 0; k < seenCount && !known; k++) known = sameArea(seen[k], area);
+      if (known) continue;
+      auto *grown = (CompactTable_MergeArea *)Pal_Mem_realloc(seen, ((size_t)seenCount + 1) * sizeof area);
+      if (grown == nullptr) {
+        err = Error_OutOfMemory;
+        break;
+      }
+      seen = grown;
+      seen[seenCount++] = area;
+      err = recordMerge(doc, table, &area, nullptr);
+    }
+    Pal_Mem_free(cells);
+    if (err == 0) err = recordDimension(doc, table, isRow, line, 0, 0);
+  }
+  Pal_Mem_free(seen);
+  // 3: the deletion itself.
+  if (err == 0) err = recordLines(doc, table, &LinesDeleteKind, isRow, index, count);
+  return err;
+}
+
+int Edr_ChangeSet_CompactTable_addMoveSlideChange(Edr *doc, int from, int to) {
+  if (!recording(doc) || workbookOf(doc) == nullptr) return 0;
+  auto *d = (SheetMove *)Pal_Mem_calloc(1, sizeof(SheetMove));
+  if (d == nullptr) return Error_OutOfMemory;
+  d->from = from;
+  d->to = to;
+  Edr_ChangeSet_Change change = {};
+  change.kind = &SheetMoveKind;
+  change.data = d;
+  return Edr_ChangeSet_addTransaction(doc, change);
+}
+
+int Edr_ChangeSet_CompactTable_addDeleteSlideChange(Edr *doc, int position) {
+  CompactTable_Workbook *wb = workbookOf(doc);
+  if (!recording(doc) || wb == nullptr) return 0;
+  auto *d = (SheetDelete *)Pal_Mem_calloc(1, sizeof(SheetDelete));
+  if (d == nullptr) return Error_OutOfMemory;
+  d->position = position;
+  d->sheet = CompactTable_Workbook_getWorksheetRefByIndex(wb, position - 1);
+  Edr_ChangeSet_Change change = {};
+  change.kind = &SheetDeleteKind;
+  change.data = d;
+  return Edr_ChangeSet_addTransaction(doc, change);
+}

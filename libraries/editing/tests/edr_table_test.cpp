@@ -1,0 +1,494 @@
+// Table edits and their undo records: merges, unmerges, sizes, rows and
+// columns inserted and deleted, worksheets moved and deleted, on sheets
+// built through the sheet model and on sheets of corpus workbooks.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "libraries/core/agent_list.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/editing/edr_sel_cell.h"
+#include "libraries/editing/edr_snippet.h"
+#include "libraries/editing/edr_table.h"
+#include "libraries/editing/tests/edit_fixture.h"
+#include "libraries/excel/cell_edit.h"
+#include "libraries/excel/cell_format.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/workbook.h"
+#include "libraries/excel/xls_agent.h"
+#include "libraries/files/file.h"
+#include "libraries/files/url.h"
+#include "libraries/formula/cell_entry.h"
+#include "libraries/formula/ssheet_language.h"
+#include "libraries/strings/text/ustring.h"
+
+using namespace edit_test;
+
+#ifndef KELDA_CORPUS_DIR
+#define KELDA_CORPUS_DIR ""
+#endif
+
+// The formula engine's language tables are set up for the sheets.
+class TableEdit : public EditTest {
+protected:
+  void SetUp() override {
+    EditTest::SetUp();
+    run([this] { ASSERT_EQ(SSheet_initialise(ctx), 0); });
+  }
+  void TearDown() override {
+    run([this] { SSheet_finalise(ctx); });
+    EditTest::TearDown();
+  }
+};
+
+namespace {
+
+
+CompactTable *sheetOf(Edr_Obj table) { return *Edr_getCompactTableData(table); }
+
+int typeIn(Kelda_Context *ctx, CompactTable *t, int32_t row, int32_t column, const char16_t *text) {
+  CompactTable_CellAddress a = {row, column};
+  return CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)text, 2);
+}
+
+// What an edit and its undo must agree on: sizes, merges, every cell's
+// editable content and number format.
+std::string sheetDump(Edr *doc, Edr_Obj table) {
+  Edr_readLockDocument(doc);
+  CompactTable *t = sheetOf(table);
+  std::string s = "rows " + std::to_string(t->sizes->rowCount) + " columns " + std::to_string(t->sizes->columnCount);
+  s += "\nheights";
+  for (int32_t r = 0; r < t->sizes->rowCount; r++) s += " " + std::to_string(CompactTable_getRowHeight(t, r));
+  s += "\nwidths";
+  for (int32_t c = 0; c < t->sizes->columnCount; c++) s += " " + std::to_string(t->sizes->columnChars[c]);
+  s += "\nmerges";
+  std::vector<std::string> merges;
+  for (int i = 0; i < t->store->mergeCount; i++) {
+    const CompactTable_MergeArea &m = t->store->merges[i];
+    merges.push_back(" " + std::to_string(m.firstColumn) + "," + std::to_string(m.firstRow) + "-" +
+                     std::to_string(m.lastColumn) + "," + std::to_string(m.lastRow));
+  }
+  std::sort(merges.begin(), merges.end());
+  for (auto &m : merges) s += m;
+  std::vector<CompactTable_CellAddress> cells;
+  for (int32_t i = 0; i < t->store->count; i++) cells.push_back({t->store->cells[i].row, t->store->cells[i].column});
+  for (auto a : cells) {
+    CompactTable_CellAddress at = a;
+    uint16_t *text = nullptr;
+    CompactTable_getCellContent(t->context, t, &at, &text);
+    if (text != nullptr && text[0] != 0) {
+      uint16_t *code = nullptr;
+      CompactTable_getCellFormatString(t->context, t, &a, &code);
+      // A built-in code and its custom twin differ only in case.
+      for (uint16_t *c = code; c != nullptr && *c != 0; c++)
+        if (*c >= 'A' && *c <= 'Z') *c = (uint16_t)(*c + 32);
+      s += "\n" + std::to_string(a.row) + "," + std::to_string(a.column) + " " + utf8(u16(text)) + " [" +
+           utf8(u16(code)) + "]";
+      Pal_Mem_free(code);
+    }
+    Pal_Mem_free(text);
+  }
+  Edr_readUnlockDocument(doc);
+  return s;
+}
+
+int undo(Edr *doc) { return Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1); }
+int redo(Edr *doc) { return Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) + 1); }
+
+// A workbook document with one 12 x 6 sheet: numbers, a formula, a text,
+// a taller row and a merged area.
+struct Book {
+  Edr *doc;
+  CompactTable_Workbook *wb = nullptr;
+  Edr_Obj section = nullptr;
+  Edr_Obj table = nullptr;
+
+  Book(Kelda_Context *ctx, Edr *doc, Edr_Obj root, int sheets = 1, int rows = 12, bool large = false) : doc(doc) {
+    EXPECT_EQ(CompactTable_Workbook_create(large, &wb), 0);
+    EXPECT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    // Sixteen XFs, 15 the default, as a binary workbook has.
+    CompactTable_XF xf = {};
+    for (int i = 0; i < 16; i++) {
+      xf.font = (uint16_t)i;
+      EXPECT_GE(CompactTable_Workbook_XF_getIndex(wb, &xf, 0), 0);
+    }
+    wb->defaultXf = 15;
+    for (int i = 0; i < sheets; i++) {
+      Edr_Obj group = nullptr;
+      EXPECT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &group), 0);
+      CompactTable_TableSizes *sizes = CompactTable_createTableSizes(rows, 6, 6002);
+      CompactTable *t = nullptr;
+      EXPECT_EQ(CompactTable_create(&sizes, &t), 0);
+      uint16_t *name = CompactTable_Workbook_getUniqueNewSheetName(wb);
+      EXPECT_EQ(CompactTable_Workbook_addTable(wb, t, name, nullptr), 0);
+      Pal_Mem_free(name);
+      Edr_Obj obj = nullptr;
+      EXPECT_EQ(Edr_Primitive_compactTable(doc, group, Edr_InsertPosition_LastChild, &obj, t), 0);
+      if (i == 0) {
+        section = group;
+        table = obj;
+        EXPECT_EQ(typeIn(ctx, t, 0, 0, u"1"), 0);
+        EXPECT_EQ(typeIn(ctx, t, 1, 0, u"2"), 0);
+        EXPECT_EQ(typeIn(ctx, t, 2, 0, u"=A1+A2"), 0);
+        EXPECT_EQ(typeIn(ctx, t, 1, 1, u"text"), 0);
+        EXPECT_EQ(typeIn(ctx, t, 3, 2, u"3.5"), 0);
+        EXPECT_EQ(typeIn(ctx, t, 4, 1, u"merged"), 0);
+        CompactTable_setRowHeight(ctx, t, 1, 30000);
+        CompactTable_MergeArea area = {1, 4, 2, 5};
+        EXPECT_EQ(CompactTable_addMergeArea(ctx, t, &area, 0), 0);
+      } else {
+        Edr_Obj_releaseHandle(doc, obj);
+      }
+      if (i != 0) Edr_Obj_releaseHandle(doc, group);
+    }
+  }
+  ~Book() {
+    Edr_Obj_releaseHandle(doc, table);
+    Edr_Obj_releaseHandle(doc, section);
+  }
+};
+
+struct Step {
+  const char *name;
+  std::function<int(Edr *, Edr_Obj)> edit;
+};
+
+const std::vector<Step> &steps() {
+  static const std::vector<Step> list = {
+      {"merge a block with content", [](Edr *d, Edr_Obj t) { return Edr_Table_mergeCells(d, t, 0, 0, 1, 1); }},
+      {"merge over an empty first cell", [](Edr *d, Edr_Obj t) { return Edr_Table_mergeCells(d, t, 1, 3, 2, 3); }},
+      {"unmerge", [](Edr *d, Edr_Obj t) { return Edr_Table_unmergeCells(d, t, 0, 0, 5, 11); }},
+      {"row sizes", [](Edr *d, Edr_Obj t) { return Edr_Table_setRowSize(d, t, 0, 2, 40000); }},
+      {"column sizes", [](Edr *d, Edr_Obj t) { return Edr_Table_setColumnSize(d, t, 1, 2, 100000); }},
+      {"insert rows", [](Edr *d, Edr_Obj t) { return Edr_Table_addRow(d, t, 1, 2); }},
+      {"insert a column", [](Edr *d, Edr_Obj t) { return Edr_Table_addColumn(d, t, 0, 1); }},
+      {"delete rows with a formula's inputs", [](Edr *d, Edr_Obj t) { return Edr_Table_deleteRow(d, t, 0, 2); }},
+      {"delete the first row of a merged area", [](Edr *d, Edr_Obj t) { return Edr_Table_deleteRow(d, t, 4, 1); }},
+      {"delete a column", [](Edr *d, Edr_Obj t) { return Edr_Table_deleteColumn(d, t, 1, 1); }},
+  };
+  return list;
+}
+
+// Each step changes the sheet; undo gives back the sheet before it and
+// redo the sheet after it.
+void checkSteps(Edr *doc, Edr_Obj table) {
+  for (const Step &s : steps()) {
+    SCOPED_TRACE(s.name);
+    std::string before = sheetDump(doc, table);
+    ASSERT_EQ(s.edit(doc, table), 0);
+    std::string after = sheetDump(doc, table);
+    if (std::string(s.name) != "unmerge") EXPECT_NE(after, before); // a workbook may hold no merged area
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(sheetDump(doc, table), before);
+    ASSERT_EQ(redo(doc), 0);
+    EXPECT_EQ(sheetDump(doc, table), after);
+    ASSERT_EQ(undo(doc), 0);
+  }
+}
+
+} // namespace
+
+TEST_F(TableEdit, EachEditIsUndoneAndRedoneWhole) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Book b(ctx, doc, root);
+    checkSteps(doc, b.table);
+  });
+}
+
+TEST_F(TableEdit, RefusalsLeaveTheSheetAndHistoryAlone) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Book b(ctx, doc, root);
+    CompactTable *t = sheetOf(b.table);
+    std::string before = sheetDump(doc, b.table);
+    int versions = Edr_ChangeSet_getCurrentVersion(doc);
+    EXPECT_EQ(Edr_Table_mergeCells(doc, b.table, 0, 3, 1, 2), 8); // rows swapped
+    EXPECT_EQ(Edr_Table_unmergeCells(doc, b.table, 2, 0, 1, 1), 8);
+    EXPECT_EQ(Edr_Table_mergeCells(doc, b.section, 0, 0, 1, 1), 1543);
+    EXPECT_EQ(Edr_Table_setRowSize(doc, b.table, 3, 2, 1000), 8);
+    EXPECT_EQ(Edr_Table_addRow(nullptr, b.table, 0, 1), 1536);
+    EXPECT_EQ(Edr_Table_addRow(doc, nullptr, 0, 1), 1537);
+    EXPECT_EQ(Edr_Table_deleteColumn(doc, b.section, 0, 1), 1543);
+    EXPECT_EQ(Edr_Table_addRow(doc, b.table, 0, 0), 0);
+    // A formula in the workbook's last row leaves no room for three rows.
+    b.wb->lastRow = 11;
+    ASSERT_EQ(typeIn(ctx, t, 11, 0, u"=A1"), 0);
+    before = sheetDump(doc, b.table);
+    EXPECT_EQ(Edr_Table_addRow(doc, b.table, 0, 3), 1574);
+    EXPECT_EQ(Edr_Table_addColumn(doc, b.table, 0, 1), 0); // columns have room
+    EXPECT_EQ(undo(doc), 0);
+    EXPECT_EQ(sheetDump(doc, b.table), before);
+    EXPECT_EQ(Edr_ChangeSet_getCurrentVersion(doc), versions);
+  });
+}
+
+TEST_F(TableEdit, SizesReadTheLargestOfTheRange) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Book b(ctx, doc, root);
+    int32_t size = -1;
+    EXPECT_EQ(Edr_Table_getRowSize(doc, b.table, 1, 1, &size), 0);
+    EXPECT_EQ(size, 30000);
+    EXPECT_EQ(Edr_Table_getRowSize(doc, b.table, 0, 3, &size), 0);
+    EXPECT_EQ(size, 30000);
+    ASSERT_EQ(Edr_Table_setColumnSize(doc, b.table, 3, 3, 2 * 65536), 0);
+    EXPECT_EQ(Edr_Table_getColumnSize(doc, b.table, 3, 3, &size), 0);
+    EXPECT_NEAR(size, 2 * 65536, 700); // stored in 1/256 characters
+    EXPECT_EQ(Edr_Table_getColumnSize(doc, b.table, 4, 3, &size), 8);
+    EXPECT_EQ(Edr_Table_getColumnSize(doc, b.section, 0, 0, &size), 1543);
+  });
+}
+
+TEST_F(TableEdit, WorksheetsMoveAndComeBackInOrder) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Book b(ctx, doc, root, 3);
+    auto order = [&] {
+      std::string s;
+      for (int i = 0; i < 3; i++) {
+        CompactTable_Worksheet *w = CompactTable_Workbook_getWorksheetByIndex(b.wb, i);
+        s += w != nullptr ? utf8(u16(CompactTable_Worksheet_getName(w))) + " " : "- ";
+      }
+      return s;
+    };
+    const std::string start = order();
+    ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+    ASSERT_EQ(Edr_Table_moveWorksheet(doc, 1, 3), 0);
+    Edr_ChangeSet_stopTransaction(doc);
+    const std::string moved = order();
+    EXPECT_NE(moved, start);
+    EXPECT_EQ(moved.substr(moved.rfind(' ', moved.size() - 2) + 1), start.substr(0, start.find(' ') + 1));
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(order(), start);
+    ASSERT_EQ(redo(doc), 0);
+    EXPECT_EQ(order(), moved);
+
+    ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+    ASSERT_EQ(Edr_Table_deleteWorksheet(doc, 2), 0);
+    Edr_ChangeSet_stopTransaction(doc);
+    EXPECT_NE(order(), moved);
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(order(), moved);
+    ASSERT_EQ(redo(doc), 0);
+    EXPECT_EQ(CompactTable_Workbook_getWorksheetByIndex(b.wb, 2), nullptr);
+  });
+}
+
+TEST_F(TableEdit, ABlankWorksheetJoinsTheWorkbook) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Book b(ctx, doc, root);
+    EXPECT_EQ(Edr_Table_addBlankWorksheet(doc, 5), 1537);
+    ASSERT_EQ(Edr_Table_addBlankWorksheet(doc, 0), 0);
+    Edr_Obj first = Edr_getFirstObjectInGroup(b.section);
+    ASSERT_EQ(Edr_getObjectType(first), Edr_ObjectType_CompactTable);
+    CompactTable *t = sheetOf(first);
+    EXPECT_EQ(t->sizes->rowCount, 30);
+    EXPECT_EQ(t->sizes->columnCount, 10);
+    EXPECT_EQ(CompactTable_getRowHeight(t, 0), 13653);
+    EXPECT_EQ(t->workbook, b.wb);
+    EXPECT_NE(CompactTable_Workbook_getTableWorksheetByPtr(b.wb, t), nullptr);
+  });
+}
+
+TEST_F(TableEdit, RestoringAPrivateStringFormatKeepsItsText) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Book b(ctx, doc, root);
+    CompactTable *t = sheetOf(b.table);
+    std::string before = sheetDump(doc, b.table);
+    // Text changes of a cell holding a private string and of empty cells:
+    // undo empties them and takes their records away again; a text the
+    // formula engine refuses does not stop redo.
+    ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+    Edr_writeLockDocument(doc);
+    EXPECT_EQ(Edr_ChangeSet_CompactTable_addTextChange(doc, b.table, 1, 1, (const uint16_t *)u"new"), 0);
+    EXPECT_EQ(typeIn(ctx, t, 1, 1, u"new"), 0);
+    EXPECT_EQ(Edr_ChangeSet_CompactTable_addTextChange(doc, b.table, 7, 3, (const uint16_t *)u"=1+"), 0);
+    EXPECT_EQ(typeIn(ctx, t, 7, 3, u"=1+"), 0x6700); // refused: redo meets the same refusal and goes on
+    EXPECT_EQ(Edr_ChangeSet_CompactTable_addTextChange(doc, b.table, 8, 3, (const uint16_t *)u"9"), 0);
+    EXPECT_EQ(typeIn(ctx, t, 8, 3, u"9"), 0);
+    Edr_writeUnlockDocument(doc);
+    Edr_ChangeSet_stopTransaction(doc);
+    std::string after = sheetDump(doc, b.table);
+    EXPECT_NE(after.find("1,1 new"), std::string::npos) << after;
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(sheetDump(doc, b.table), before);
+    CompactTable_CellAddress typed = {8, 3};
+    EXPECT_EQ(CompactTable_getCellAtAddress(t, &typed, 0), nullptr);
+    ASSERT_EQ(redo(doc), 0);
+    EXPECT_EQ(sheetDump(doc, b.table), after);
+  });
+}
+
+TEST_F(TableEdit, CorpusSheetsUndoEveryEdit) {
+  if (access(KELDA_CORPUS_DIR, R_OK) != 0) GTEST_SKIP() << "no corpus";
+  for (const char *file : {"xls/SharedFormulaTest.xls", "xls/Formate.xls", "xls/61045_govdocs1_626534.xls"}) {
+    SCOPED_TRACE(file);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      std::string text = std::string("file://root") + KELDA_CORPUS_DIR + "/" + file;
+      uint16_t *wide = ustrdupchar(text.c_str());
+      Url *url = Url_createPrivate(wide);
+      Pal_Mem_free(wide);
+      DocumentAgent agent = {};
+      File *f = nullptr;
+      ASSERT_EQ(DA_Excel_initialise(ctx, &agent), 0);
+      ASSERT_EQ(File_open(url, File_Mode_Read, &f, nullptr, ctx), 0);
+      ASSERT_EQ(agent.translate(ctx, &agent, nullptr, f, doc, root), 0);
+      if (agent.finalise != nullptr) agent.finalise(ctx, &agent);
+      Url_destroy(url);
+      Edr_Obj table = nullptr;
+      for (Edr_Obj s = Edr_getFirstObjectInGroup(root); s != nullptr && table == nullptr; s = s->next)
+        for (Edr_Obj c = Edr_getFirstObjectInGroup(s); c != nullptr && table == nullptr; c = c->next)
+          if (Edr_getObjectType(c) == Edr_ObjectType_CompactTable) table = c;
+      ASSERT_NE(table, nullptr);
+      checkSteps(doc, table);
+    });
+  }
+}
+
+/* ---- the cell selection kind ---- */
+
+namespace {
+
+std::string cellText(Edr *doc, Edr_Obj table, int32_t row, int32_t column) {
+  Edr_readLockDocument(doc);
+  CompactTable_CellAddress a = {row, column};
+  uint16_t *text = nullptr;
+  CompactTable *t = sheetOf(table);
+  CompactTable_getCellContent(t->context, t, &a, &text);
+  Edr_readUnlockDocument(doc);
+  std::string s = utf8(u16(text));
+  Pal_Mem_free(text);
+  return s;
+}
+
+int selectCells(Edr *doc, Edr_Obj table, int32_t r0, int32_t c0, int32_t r1, int32_t c1) {
+  CompactTable_CellAddress s = {r0, c0}, e = {r1, c1};
+  return Edr_Sel_setTableColumnRow(doc, table, &s, &e);
+}
+
+std::u16string marked(const char16_t *text, int32_t row, int32_t column) {
+  uint16_t m[32];
+  Edr_Sel_Cell_writeMarker(m, row, column);
+  return std::u16string(text) + std::u16string((const char16_t *)m);
+}
+
+} // namespace
+
+TEST(CellMarker, OnlyAMarkerWithAWholeAddressMovesReferences) {
+  struct Case {
+    std::u16string text;
+    int found;
+    int32_t row, column;
+    std::u16string left;
+  } cases[] = {
+      {marked(u"=A1", 2, 3), 1, 2, 3, u"=A1"},
+      {marked(u"=A1", 150000, 1200), 1, 150000, 1200, u"=A1"}, // beyond five and three digits
+      {std::u16string(u"=A1\u0003\u0006\u0005\u0014\u0018\u0012") + u"12 3", 1, 12, 3, u"=A1"},
+      {std::u16string(u"x\u0003\u0006\u0005\u0014\u0018\u0012") + u"00x0002 00003", 0, 0, 0, u"x"},
+      {std::u16string(u"x\u0003\u0006\u0005\u0014\u0018\u0012") + u"0000002", 0, 0, 0, u"x"}, // short
+      {std::u16string(u"x\u0003\u0006\u0005\u0014\u0018\u0012") + u"0000002 00003z", 0, 0, 0, u"x"},
+      {std::u16string(u"x\u0003\u0006\u0005\u0014\u0018\u0012"), 0, 0, 0, u"x"}, // cut at the end
+      {u"plain", 0, 0, 0, u"plain"},
+  };
+  for (const Case &c : cases) {
+    std::vector<uint16_t> buffer(c.text.begin(), c.text.end());
+    buffer.push_back(0);
+    int32_t row = 0, column = 0;
+    EXPECT_EQ(Edr_Sel_Cell_takeMarker(buffer.data(), &row, &column), c.found) << utf8(c.text);
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(u16(buffer.data()), c.left);
+  }
+}
+
+TEST_F(TableEdit, ABlockTakesTextAndGivesItBackOnUndo) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root);
+    std::string before = sheetDump(doc, b.table);
+    ASSERT_EQ(selectCells(doc, b.table, 6, 1, 7, 2), 0);
+    uint32_t bits = 0;
+    EXPECT_EQ(Edr_Sel_getCapabilities(doc, &bits), 0);
+    EXPECT_EQ(bits, 0x7CDu);
+    ASSERT_EQ(setText(doc, u"42"), 0);
+    for (int r = 6; r <= 7; r++)
+      for (int c = 1; c <= 2; c++) EXPECT_EQ(cellText(doc, b.table, r, c), "42") << r << "," << c;
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(sheetDump(doc, b.table), before);
+
+    // Deleting the block empties every cell of it.
+    ASSERT_EQ(selectCells(doc, b.table, 0, 0, 2, 0), 0);
+    ASSERT_EQ(Edr_Sel_deleteSelection(doc), 0);
+    for (int r = 0; r <= 2; r++) EXPECT_EQ(cellText(doc, b.table, r, 0), "") << r;
+
+    // One merged area counts as one cell.
+    ASSERT_EQ(selectCells(doc, b.table, 4, 1, 5, 2), 0);
+    EXPECT_EQ(Edr_Sel_getCapabilities(doc, &bits), 0);
+    EXPECT_EQ(bits, 0x7CFu);
+  });
+}
+
+TEST_F(TableEdit, PastedFormulasReferToTheirOwnNeighbours) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root);
+    ASSERT_EQ(typeIn(ctx, sheetOf(b.table), 3, 0, u"=A3"), 0); // A4 refers to the cell above
+    ASSERT_EQ(selectCells(doc, b.table, 3, 0, 3, 0), 0);
+    Edr *snippet = nullptr;
+    ASSERT_EQ(Edr_Sel_copySelection(doc, &snippet, 0), 0);
+    ASSERT_EQ(selectCells(doc, b.table, 4, 3, 5, 4), 0);
+    int pasted = 0;
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, snippet, 0, 0, 0, 0, &pasted), 0);
+    EXPECT_EQ(pasted, 1);
+    EXPECT_EQ(cellText(doc, b.table, 4, 3), "=D4");
+    EXPECT_EQ(cellText(doc, b.table, 4, 4), "=E4");
+    EXPECT_EQ(cellText(doc, b.table, 5, 3), "=D5");
+    EXPECT_EQ(cellText(doc, b.table, 5, 4), "=E5");
+    Edr_destroy(snippet);
+
+    // A 2 x 3 block pasted with its last row on the sheet's last row grows
+    // the sheet by one row; its references move with it.
+    ASSERT_EQ(selectCells(doc, b.table, 1, 0, 2, 2), 0);
+    ASSERT_EQ(Edr_Sel_copySelection(doc, &snippet, 0), 0);
+    ASSERT_EQ(selectCells(doc, b.table, 11, 0, 11, 0), 0);
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, snippet, 0, 0, 0, 0, &pasted), 0);
+    Edr_destroy(snippet);
+    EXPECT_EQ(sheetOf(b.table)->sizes->rowCount, 13);
+    EXPECT_EQ(cellText(doc, b.table, 11, 1), "text");
+    EXPECT_EQ(cellText(doc, b.table, 12, 0), "=A11+A12");
+  });
+}
+
+TEST_F(TableEdit, AFarRowPastesItsReferencesExactly) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root, 1, 150010, true);
+    ASSERT_EQ(selectCells(doc, b.table, 150004, 1, 150004, 1), 0);
+    // Copied from B150000, where it referred to B149999.
+    ASSERT_EQ(Edr_Sel_setText(doc, (const uint16_t *)marked(u"=B149999", 149999, 1).c_str()), 0);
+    EXPECT_EQ(cellText(doc, b.table, 150004, 1), "=B150004");
+  });
+}
+
+TEST_F(TableEdit, AWholeColumnStyleVisitsOnlyItsCells) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root, 1, 100000, true);
+    ASSERT_EQ(selectCells(doc, b.table, 0, 0, 99999, 0), 0);
+    int32_t existing = 0;
+    for (int32_t i = 0; i < sheetOf(b.table)->store->count; i++) existing += sheetOf(b.table)->store->cells[i].column == 0;
+    uint64_t visited = Edr_Sel_Cell_visitCount();
+    ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"background-color:#ff0000"), 0);
+    EXPECT_EQ(Edr_Sel_Cell_visitCount() - visited, (uint64_t)existing);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_Sel_getStyleRule(doc, nullptr, &rule), 0);
+    EXPECT_NE(rule, nullptr);
+    Edr_StyleRule_destroy(rule);
+    visited = Edr_Sel_Cell_visitCount();
+    ASSERT_EQ(Edr_Sel_deleteSelection(doc), 0);
+    EXPECT_EQ(Edr_Sel_Cell_visitCount() - visited, (uint64_t)existing);
+    EXPECT_EQ(cellText(doc, b.table, 1, 0), "");
+  });
+}
