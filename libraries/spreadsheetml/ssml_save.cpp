@@ -546,7 +546,7 @@ int Ssml_Save_attr(Ssml_SaveContext *ctx, const char *name, const char *value) {
 
 int Ssml_Save_attrInt(Ssml_SaveContext *ctx, const char *name, int64_t value) {
   char b[32];
-  Pal_sprintf(b, "%lld", (long long)value);
+  Pal_sprintf(b, "%d", (int)value);
   return XmlWriter_attribute(ctx->writer, name, b);
 }
 

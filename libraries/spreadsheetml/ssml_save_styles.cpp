@@ -77,7 +77,7 @@ int writeFontPropsOf(Ssml_SaveContext *ctx, const Edr_StyleRule *rule, const cha
   int64_t points = 11;
   if (p != nullptr) points = (((int64_t)Edr_Style_getPropertyLength(p) * 1440 + 0x8000) >> 16) / 20;
   char b[32];
-  Pal_sprintf(b, "%lld", (long long)points);
+  Pal_sprintf(b, "%d", (int)points);
   const char *size[] = {"val", b, nullptr};
   if (err == 0) err = Ssml_Save_leaf(ctx, "sz", size);
   p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_Color) : nullptr;

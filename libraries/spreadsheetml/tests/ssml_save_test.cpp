@@ -131,6 +131,7 @@ TEST_F(SsmlSave, CorpusWorkbooksSaveUnchangedAndReadBackEqual) {
     before = sheetNames("in.xlsx");
     ASSERT_EQ(save, 0);
     saved++;
+    if (getenv("SSML_SAVE_KEEP") != nullptr) shell("mkdir -p /tmp/ssml-keep; cp '" + dir + "/out.xlsx' '/tmp/ssml-keep/" + f + "'");
     EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/out.xlsx"), "OK\n");
     EXPECT_EQ(shell("unzip -tq '" + dir + "/out.xlsx' >/dev/null 2>&1; echo $?"), "0\n");
     EXPECT_EQ(shell("ssconvert '" + dir + "/out.xlsx' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");

@@ -7,6 +7,7 @@
 # formats, merges, column widths, row heights, defined names, comments and
 # tables read back equal.
 import sys
+import warnings
 import zipfile
 
 import openpyxl
@@ -60,8 +61,32 @@ def package_checks(source, saved, out):
                 out.append('changed: %s (%s)' % (n, t))
     for n in a.namelist():
         t = type_of(n, d, o)
-        if n not in names and 'calcChain' not in t:
-            out.append('missing: %s' % n)
+        if n.endswith('/') or n in names or 'calcChain' in t:
+            continue
+        if 'sharedStrings' in t and b'<si' not in a.read(n) and b':si' not in a.read(n):
+            continue  # an empty string table is not written
+        out.append('missing: %s' % n)
+
+
+def unapplied_formats(path):
+    """Number formats of cell formats that say applyNumberFormat="0": the
+    cell then shows its style's format, which is what a save writes."""
+    from openpyxl.styles.numbers import BUILTIN_FORMATS
+    z = zipfile.ZipFile(path)
+    styles = [n for n in z.namelist() if n.endswith('styles.xml')]
+    codes = set()
+    if not styles:
+        return codes
+    root = etree.fromstring(z.read(styles[0]))
+    custom = {}
+    for e in root.iter():
+        if etree.QName(e).localname == 'numFmt':
+            custom[e.get('numFmtId')] = e.get('formatCode')
+    for e in root.iter():
+        if etree.QName(e).localname == 'xf' and e.get('applyNumberFormat') in ('0', 'false'):
+            i = e.get('numFmtId', '0')
+            codes.add(custom.get(i) or BUILTIN_FORMATS.get(int(i), ''))
+    return codes
 
 
 def cell_facts(ws):
@@ -73,7 +98,7 @@ def cell_facts(ws):
             v = c.value
             if isinstance(v, float):
                 v = float('%.15g' % v)
-            facts[c.coordinate] = (repr(v), c.data_type, c.number_format)
+            facts[c.coordinate] = (repr(v), c.data_type, c.number_format or 'General')
     return facts
 
 
@@ -85,16 +110,20 @@ def book_checks(source, saved, out):
         return
     if x.epoch != y.epoch:
         out.append('epoch: %s != %s' % (x.epoch, y.epoch))
-    xn = sorted((n, str(v.attr_text)) for n, v in x.defined_names.items())
-    yn = sorted((n, str(v.attr_text)) for n, v in y.defined_names.items())
+    xn = sorted((v.name, str(v.localSheetId), str(v.attr_text)) for v in x.defined_names.definedName)
+    yn = sorted((v.name, str(v.localSheetId), str(v.attr_text)) for v in y.defined_names.definedName)
     if xn != yn:
         out.append('names: %s != %s' % (xn, yn))
+    unapplied = unapplied_formats(source)
     for name in x.sheetnames:
         a, b = x[name], y[name]
         if not hasattr(a, 'iter_rows'):
             continue
         fa, fb = cell_facts(a), cell_facts(b)
         for k in sorted(set(fa) | set(fb)):
+            va, vb = fa.get(k), fb.get(k)
+            if va and vb and va[:2] == vb[:2] and vb[2] == 'General' and va[2] in unapplied:
+                continue
             if fa.get(k) != fb.get(k):
                 out.append('cell %s!%s: %s != %s' % (name, k, fa.get(k), fb.get(k)))
         if sorted(map(str, a.merged_cells.ranges)) != sorted(map(str, b.merged_cells.ranges)):
@@ -119,6 +148,7 @@ def book_checks(source, saved, out):
 
 
 def main():
+    warnings.simplefilter('ignore')
     out = []
     package_checks(sys.argv[1], sys.argv[2], out)
     try:
