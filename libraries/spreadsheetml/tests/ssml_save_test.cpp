@@ -11,6 +11,8 @@
 
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/excel/cell_edit.h"
+#include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -85,12 +87,29 @@ protected:
                  "' '" + saved + "' 2>&1");
   }
 
+  // Gives the fixture package's sheets and strings their own content types,
+  // as other readers look parts up by them.
+  void addOverrides() {
+    Spit(dir + "/overrides.py",
+         "import re,sys,zipfile\n"
+         "src=zipfile.ZipFile(sys.argv[1]); out=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
+         "base='application/vnd.openxmlformats-officedocument.spreadsheetml.'\n"
+         "for n in src.namelist():\n"
+         "  d=src.read(n)\n"
+         "  if n=='[Content_Types].xml':\n"
+         "    extra=''.join('<Override PartName=\"/%s\" ContentType=\"%s\"/>'%(m,base+('worksheet+xml' if 'worksheets/' in m else 'sharedStrings+xml')) for m in src.namelist() if m.startswith('xl/worksheets/sheet') or m=='xl/sharedStrings.xml')\n"
+         "    d=d.replace(b'</Types>',extra.encode()+b'</Types>')\n"
+         "  out.writestr(n,d)\n"
+         "out.close()\n");
+    RunCommand("/usr/bin/python3 '" + dir + "/overrides.py' '" + dir + "/p.xlsx' '" + dir + "/in.xlsx'");
+  }
+
   std::vector<std::string> folder() {
     std::vector<std::string> names;
     DIR *d = opendir(dir.c_str());
     while (dirent *e = readdir(d)) {
       std::string n = e->d_name;
-      if (n != "." && n != ".." && n.rfind("part", 0) != 0 && n != "make.py") names.push_back(n);
+      if (n != "." && n != ".." && n.rfind("part", 0) != 0 && n != "make.py" && n != "overrides.py") names.push_back(n);
     }
     closedir(d);
     std::sort(names.begin(), names.end());
@@ -131,7 +150,6 @@ TEST_F(SsmlSave, CorpusWorkbooksSaveUnchangedAndReadBackEqual) {
     before = sheetNames("in.xlsx");
     ASSERT_EQ(save, 0);
     saved++;
-    if (getenv("SSML_SAVE_KEEP") != nullptr) shell("mkdir -p /tmp/ssml-keep; cp '" + dir + "/out.xlsx' '/tmp/ssml-keep/" + f + "'");
     EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/out.xlsx"), "OK\n");
     EXPECT_EQ(shell("unzip -tq '" + dir + "/out.xlsx' >/dev/null 2>&1; echo $?"), "0\n");
     EXPECT_EQ(shell("ssconvert '" + dir + "/out.xlsx' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
@@ -141,4 +159,129 @@ TEST_F(SsmlSave, CorpusWorkbooksSaveUnchangedAndReadBackEqual) {
   EXPECT_GT(saved, 0);
 }
 
+std::string Sheet(const std::string &rows, const std::string &tail = "") {
+  return std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() + "><sheetData>" + rows + "</sheetData>" + tail +
+         "</worksheet>";
+}
+
+const char *const Strings = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                            "<si><t>alpha</t></si><si><t xml:space=\"preserve\"> beta </t></si></sst>";
+
+// The 1904 date system and defined names of every kind (over two sheets,
+// one quoted with an apostrophe; local; a constant) survive a save.
+TEST_F(SsmlSave, DateSystemAndDefinedNamesSurvive) {
+  writeWorkbook(WorkbookPart("<workbookPr date1904=\"1\"/><sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"Two's\" sheetId=\"2\" r:id=\"rId2\"/></sheets><definedNames>"
+                             "<definedName name=\"Both\">One!$A$1:$A$2,'Two''s'!$B$2</definedName>"
+                             "<definedName name=\"Here\" localSheetId=\"1\">'Two''s'!$A$1</definedName>"
+                             "<definedName name=\"Rate\">0.5</definedName></definedNames>"
+                             "<calcPr calcId=\"191029\"/>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  Sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>40000.5</v></c></row>"
+                        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>")},
+                 {"rId2=/xl/worksheets/sheet2.xml:worksheet", Sheet("<row r=\"2\"><c r=\"B2\"><v>7</v></c></row>")},
+                 {"/xl/sharedStrings.xml:sharedStrings", Strings}});
+  addOverrides();
+  int save = -1;
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }), 0);
+  ASSERT_EQ(save, 0);
+  EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/out.xlsx"), "OK\n");
+  std::string book = member("out.xlsx", "xl/workbook.xml");
+  EXPECT_NE(book.find("date1904=\"1\""), std::string::npos) << book;
+  EXPECT_NE(book.find("<calcPr calcId=\"191029\"/>"), std::string::npos) << book;
+  EXPECT_NE(book.find("<definedName name=\"Rate\">0.5</definedName>"), std::string::npos) << book;
+  std::string strings = member("out.xlsx", "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("<t xml:space=\"preserve\"> beta </t>"), std::string::npos) << strings;
+}
+
+// Edits the model makes reach the file: a new merge where the source had
+// none (inserted before the parts that follow it), a row height, a value,
+// a renamed sheet that keeps its part, a deleted sheet whose part and
+// relationships go, and a new sheet under the next free part name.
+TEST_F(SsmlSave, ModelEditsReachTheFile) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"Two\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>",
+                        "<conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"1\" operator=\"equal\">"
+                        "<formula>1</formula></cfRule></conditionalFormatting><pageMargins left=\"0.7\" right=\"0.7\" "
+                        "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>")},
+                 {"rId2=/xl/worksheets/sheet2.xml:worksheet", Sheet("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>")}});
+  Spit(dir + "/in.xlsx", Slurp(dir + "/p.xlsx"));
+  int save = -1;
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              CompactTable *one = (CompactTable *)wb->sheets->content;
+              CompactTable_MergeArea merge = {2, 0, 3, 0};
+              EXPECT_EQ(CompactTable_addMergeArea(ctx, one, &merge, 1), 0);
+              CompactTable_setRowHeight(ctx, one, 0, 30 * 65536 / 72);
+              CompactTable_CellAddress b1 = {0, 1};
+              CompactTable_CellFormat *value = CompactTable_findCellFormat(one->cellFormats, &b1);
+              ASSERT_NE(value, nullptr);
+              value->type = CompactTable_Value_Double;
+              value->value.number = 2.25;
+              Pal_Mem_free(wb->sheets->name);
+              wb->sheets->name = ustrdupchar("Renamed");
+              EXPECT_EQ(CompactTable_Workbook_deleteWorksheet(wb, 1), 0);
+              CompactTable_TableSizes *sizes = CompactTable_createTableSizes(30, 10, 7 * 65536 / 96);
+              CompactTable *table = nullptr;
+              ASSERT_EQ(CompactTable_create(&sizes, &table), 0);
+              CompactTable_Worksheet *record = nullptr;
+              ASSERT_EQ(CompactTable_Workbook_addTable(wb, table, (const uint16_t *)u"Added", &record), 0);
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+              CompactTable_Workbook_removeTable(table);
+              CompactTable_destroy(table);
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string facts = shell("/usr/bin/python3 -W ignore -c \"import openpyxl,sys\n"
+                            "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                            "print(wb.sheetnames)\n"
+                            "ws=wb['Renamed']\n"
+                            "print(ws['A1'].value, ws['B1'].value, ws.merged_cells.ranges, ws.row_dimensions[1].height)\n"
+                            "print(len(ws.conditional_formatting))\n\" '" + dir + "/out.xlsx' 2>&1");
+  EXPECT_EQ(facts, "['Renamed', 'Added']\n1 2.25 [<MergedCellRange C1:D1>] 30.0\n1\n");
+  std::string sheet = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_LT(sheet.find("<mergeCells"), sheet.find("<conditionalFormatting")) << sheet;
+  std::string rels = member("out.xlsx", "xl/_rels/workbook.xml.rels");
+  // The deleted sheet's part and relationship are gone; the new sheet took
+  // the free part name.
+  size_t worksheets = 0;
+  for (size_t at = rels.find("relationships/worksheet\""); at != std::string::npos;
+       at = rels.find("relationships/worksheet\"", at + 1))
+    worksheets++;
+  EXPECT_EQ(worksheets, 2u) << rels;
+  EXPECT_EQ(member("out.xlsx", "xl/worksheets/sheet2.xml").find("<v>3</v>"), std::string::npos);
+}
+
+// A save over the source replaces it; a save failing at its write or its
+// rename leaves the source byte for byte and no temporary; the next works.
+TEST_F(SsmlSave, FailedSavesLeaveTheSourceAlone) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet", Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}});
+  Spit(dir + "/in.xlsx", Slurp(dir + "/p.xlsx"));
+  unlink((dir + "/p.xlsx").c_str());
+  std::string before = Slurp(dir + "/in.xlsx");
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              for (int where : {1, 2}) {
+                Ssml_Save_Test_injectFailure(where);
+                EXPECT_EQ(saveAs(doc, "in.xlsx"), Ssml_Save_InjectedError) << where;
+                EXPECT_EQ(Slurp(dir + "/in.xlsx"), before) << where;
+                EXPECT_EQ(folder(), std::vector<std::string>{"in.xlsx"}) << where;
+              }
+              Ssml_Save_Test_injectFailure(0);
+              EXPECT_EQ(saveAs(doc, "in.xlsx"), 0);
+              EXPECT_EQ(saveAs(doc, "in.xlsx"), 0);
+              EXPECT_EQ(folder(), std::vector<std::string>{"in.xlsx"});
+            }),
+            0);
+  EXPECT_EQ(sheetNames("in.xlsx"), std::vector<std::string>{"One"});
+  EXPECT_EQ(shell("/usr/bin/python3 -W ignore -c \"import openpyxl,sys; print(openpyxl.load_workbook(sys.argv[1])['One']['A1'].value)\" '" +
+                  dir + "/in.xlsx'"),
+            "1\n");
+}
+
 } // namespace
+

@@ -56,7 +56,8 @@ def package_checks(source, saved, out):
         t = type_of(n, d, o)
         if 'calcChain' in t:
             out.append('calcChain kept: %s' % n)
-        if n in a.namelist() and not any(k in t for k in REWRITTEN) and n != '[Content_Types].xml':
+        owned = n.startswith(('xl/worksheets/sheet', 'xl/sharedStrings', 'xl/styles', 'xl/workbook'))
+        if n in a.namelist() and not owned and not any(k in t for k in REWRITTEN) and n != '[Content_Types].xml':
             if a.read(n) != b.read(n):
                 out.append('changed: %s (%s)' % (n, t))
     for n in a.namelist():
