@@ -23,7 +23,6 @@ namespace {
 
 const char MainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char StrictMainNs[] = "http://purl.oclc.org/ooxml/spreadsheetml/main";
-const char SaveRelsNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 int injected = 0;
 

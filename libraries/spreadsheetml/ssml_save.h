@@ -64,7 +64,6 @@ typedef struct Ssml_SaveVmlState {
   int prefixLength;
   int note;
   int32_t row, column;
-  int depth; // inside a non-note Row or Column element being copied
 } Ssml_SaveVmlState;
 
 typedef struct Ssml_SaveName Ssml_SaveName;

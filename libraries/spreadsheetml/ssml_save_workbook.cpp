@@ -26,7 +26,6 @@ struct Ssml_SaveName {
 
 namespace {
 
-const char BookMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char BookRelsNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 const char SstType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 const char VmlExcelNs[] = "urn:schemas-microsoft-com:office:excel";
@@ -441,11 +440,7 @@ const uint16_t *Ssml_Save_Workbook_getDefaultName(void) {
 
 int Ssml_Save_Workbook_parsePart(Ssml_SaveContext *ctx, const uint16_t *partName) {
   if (ctx == nullptr || partName == nullptr || ctx->source == nullptr) return Error_MissingArgument;
-  int err = Ssml_Save_parsePart(ctx, partName, installViews);
-  if (err == 0 && ctx->mainPrefix != nullptr) {
-    // A prefixed workbook keeps its namespace; a strict one its vocabulary.
-  }
-  return err;
+  return Ssml_Save_parsePart(ctx, partName, installViews);
 }
 
 int Ssml_Save_Workbook_savePart(Ssml_SaveContext *ctx, const uint16_t *partName) {
