@@ -65,7 +65,7 @@ void freeNames(Ssml_SaveContext *ctx) {
     Ssml_SaveName *next = n->next;
     Pal_Mem_free(n->name);
     Pal_Mem_free(n->formula);
-    for (int32_t i = 0; i < n->refCount; i++) Pal_Mem_free(n->refs[i]);
+    for (int32_t i = 0; n->refs != nullptr && i < n->refCount; i++) Pal_Mem_free(n->refs[i]);
     Pal_Mem_free(n->refs);
     Pal_Mem_free(n);
     n = next;
@@ -405,9 +405,11 @@ int Ssml_Save_gatherDefinedNames(Ssml_SaveContext *ctx, CompactTable *table) {
       n->next = namesOf(ctx);
       namesOf(ctx) = n;
       if (n->name == nullptr || n->formula == nullptr) return Error_OutOfMemory;
-      for (const char *m = nextMarker(n->formula); m != nullptr; m = nextMarker(m + 5)) n->refCount++;
-      if (n->refCount > 0 && (n->refs = (char **)Pal_Mem_calloc((size_t)n->refCount, sizeof(char *))) == nullptr)
+      int32_t markers = 0;
+      for (const char *m = nextMarker(n->formula); m != nullptr; m = nextMarker(m + 5)) markers++;
+      if (markers > 0 && (n->refs = (char **)Pal_Mem_calloc((size_t)markers, sizeof(char *))) == nullptr)
         return Error_OutOfMemory;
+      n->refCount = markers;
     }
     int32_t k = d->referenceNumber;
     if (k <= 0 || k > n->refCount) continue;

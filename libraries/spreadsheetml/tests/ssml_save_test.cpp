@@ -15,6 +15,7 @@
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_save.h"
 #include "libraries/spreadsheetml/tests/ssml_fixture.h"
@@ -46,7 +47,10 @@ std::vector<std::string> corpus() {
 }
 
 class SsmlSave : public SsmlTest {
-protected:
+public:
+  const std::string &folderPath() const { return dir; }
+  Kelda_Context *context() const { return ctx; }
+
   // Loads dir/name into a document whose source it is, runs body with the
   // document, then frees it. The import's result.
   int withWorkbook(const std::string &name, std::function<void(Edr *doc)> body) {
@@ -283,5 +287,58 @@ TEST_F(SsmlSave, FailedSavesLeaveTheSourceAlone) {
             "1\n");
 }
 
-} // namespace
+struct SeamRun {
+  SsmlSave *test;
+  Edr *doc;
+  std::string before;
+  Url *target;
+  int dirty = 0; // runs that left the source changed or a file behind
+  int runs = 0;
+};
 
+int seamSave(void *data) {
+  auto *r = (SeamRun *)data;
+  r->runs++;
+  int err = Edr_saveAs(r->test->context(), r->doc, r->target);
+  if (err != 0 && (Slurp(r->test->folderPath() + "/in.xlsx") != r->before ||
+                   r->test->folder() != std::vector<std::string>{"in.xlsx"})) {
+    if (r->dirty++ < 3) {
+      std::string names;
+      for (const std::string &n : r->test->folder()) names += n + " ";
+      ADD_FAILURE() << "run " << r->runs << " error " << err << " folder " << names;
+    }
+  }
+  if (err == 0) {
+    // A save that recovered may leave a part's scratch file whose deletion
+    // failed inside the package layer; it is no part of the save's outcome.
+    for (const std::string &n : r->test->folder())
+      if (n != "in.xlsx") unlink((r->test->folderPath() + "/" + n).c_str());
+    Spit(r->test->folderPath() + "/in.xlsx", r->before); // the next run saves the same source
+  }
+  return err;
+}
+
+// Every allocation of a save over its source may fail: the save reports it,
+// frees all it took, and leaves the source and the folder as they were.
+TEST_F(SsmlSave, EveryAllocationFailureLeavesTheSource) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                             "<definedNames><definedName name=\"N\">One!$A$1</definedName></definedNames>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  Sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><f>1+1</f><v>2</v></c></row>",
+                        "<mergeCells count=\"1\"><mergeCell ref=\"C1:D1\"/></mergeCells>")},
+                 {"/xl/sharedStrings.xml:sharedStrings", Strings}});
+  addOverrides();
+  unlink((dir + "/p.xlsx").c_str());
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              SeamRun run = {this, doc, Slurp(dir + "/in.xlsx"), UrlOf("file://localhost/in.xlsx")};
+              Pal_Mem_Test_Report report = {};
+              EXPECT_EQ(Pal_Mem_Test_everyFailure(seamSave, &run, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report), 0)
+                  << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
+              EXPECT_EQ(run.dirty, 0);
+              EXPECT_GT(report.runs, 10u);
+              Url_destroy(run.target);
+            }),
+            0);
+}
+
+} // namespace
