@@ -341,4 +341,89 @@ TEST_F(SsmlSave, EveryAllocationFailureLeavesTheSource) {
             0);
 }
 
+// Rows inserted above a sheet's objects move them in the saved parts: the
+// comments' cells, the note shapes' Row and Column (a shape that is no note
+// keeps its own), the table's range with its filter, and the hyperlink.
+TEST_F(SsmlSave, InsertedRowsMoveCommentsNotesTablesAndLinks) {
+  const std::string rels =
+      "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rC\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
+      "Target=\"../comments1.xml\"/>"
+      "<Relationship Id=\"rV\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing\" "
+      "Target=\"../drawings/vmlDrawing1.vml\"/>"
+      "<Relationship Id=\"rT\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/table\" "
+      "Target=\"../tables/table1.xml\"/></Relationships>";
+  const std::string comments =
+      "<?xml version=\"1.0\"?><comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<authors><author>me</author></authors><commentList>"
+      "<comment ref=\"B2\" authorId=\"0\"><text><t>first</t></text></comment>"
+      "<comment ref=\"C3\" authorId=\"0\"><text><t>second</t></text></comment></commentList></comments>";
+  const std::string vml =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+      "<v:shape id=\"a\" type=\"#_x0000_t202\"><x:ClientData ObjectType=\"Note\"><x:Anchor>2, 15, 1, 10, 4, 15, 4, 4</x:Anchor>"
+      "<x:Row>1</x:Row><x:Column>1</x:Column></x:ClientData></v:shape>"
+      "<v:shape id=\"b\" type=\"#_x0000_t202\"><x:ClientData ObjectType=\"Note\"><x:Row>2</x:Row><x:Column>2</x:Column>"
+      "</x:ClientData></v:shape>"
+      "<v:shape id=\"c\"><x:ClientData ObjectType=\"Button\"><x:Row>7</x:Row><x:Column>7</x:Column></x:ClientData>"
+      "</v:shape></xml>";
+  const std::string table =
+      "<?xml version=\"1.0\"?><table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"1\" "
+      "name=\"T\" displayName=\"T\" ref=\"A1:B3\"><autoFilter ref=\"A1:B3\"/><tableColumns count=\"2\">"
+      "<tableColumn id=\"1\" name=\"a\"/><tableColumn id=\"2\" name=\"b\"/></tableColumns></table>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  Sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\">"
+                        "<is><t>b</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row>",
+                        "<hyperlinks><hyperlink ref=\"D4\" location=\"One!A1\"/></hyperlinks>"
+                        "<legacyDrawing r:id=\"rV\"/><tableParts count=\"1\"><tablePart r:id=\"rT\"/></tableParts>")},
+                 {"!/xl/worksheets/_rels/sheet1.xml.rels", rels},
+                 {"!/xl/comments1.xml", comments},
+                 {"!/xl/drawings/vmlDrawing1.vml", vml},
+                 {"!/xl/tables/table1.xml", table}});
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              EXPECT_EQ(CompactTable_Workbook_updateTableStructure(wb, (CompactTable *)wb->sheets->content, 0, 0, 2), 0);
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string c = member("out.xlsx", "xl/comments1.xml");
+  EXPECT_NE(c.find("<comment ref=\"B4\" authorId=\"0\"><text><t>first</t></text></comment>"), std::string::npos) << c;
+  EXPECT_NE(c.find("<comment ref=\"C5\" authorId=\"0\">"), std::string::npos) << c;
+  std::string v = member("out.xlsx", "xl/drawings/vmlDrawing1.vml");
+  EXPECT_NE(v.find("<x:Anchor>2, 15, 1, 10, 4, 15, 4, 4</x:Anchor><x:Row>3</x:Row><x:Column>1</x:Column></x:ClientData>"),
+            std::string::npos) << v;
+  EXPECT_NE(v.find("<x:Row>4</x:Row><x:Column>2</x:Column></x:ClientData>"), std::string::npos) << v;
+  EXPECT_NE(v.find("<x:ClientData ObjectType=\"Button\"><x:Row>7</x:Row><x:Column>7</x:Column></x:ClientData>"),
+            std::string::npos) << v;
+  std::string t = member("out.xlsx", "xl/tables/table1.xml");
+  EXPECT_NE(t.find("ref=\"A3:B5\"><autoFilter ref=\"A3:B5\"/><tableColumns count=\"2\">"), std::string::npos) << t;
+  std::string sheet = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<hyperlinks><hyperlink ref=\"D6\" location=\"One!A1\"/></hyperlinks>"), std::string::npos)
+      << sheet;
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import sys,zipfile; from lxml import etree; z=zipfile.ZipFile(sys.argv[1]);"
+                  " [etree.fromstring(z.read(n)) for n in z.namelist() if n.endswith(('.xml','.vml','.rels'))]; print('ok')\" '" +
+                  dir + "/out.xlsx' 2>&1"),
+            "ok\n");
+}
+
+// Number text: "%.15g" with the fraction's trailing zeros dropped, "%.2f"
+// for heights.
+TEST(SsmlSaveNumbers, DoubleToStr) {
+  struct {
+    double value;
+    int mode;
+    const char *text;
+  } cases[] = {{1.5e20, 0, "1.5e+20"}, {0.5, 0, "0.5"}, {100, 0, "100"}, {15, 2, "15"}, {12.75, 2, "12.75"},
+               {12.5, 2, "12.5"},      {-0.25, 0, "-0.25"}, {1.0 / 3, 0, "0.333333333333333"}, {8.4296875, 0, "8.4296875"}};
+  for (const auto &c : cases) {
+    char buffer[40];
+    EXPECT_STREQ(Ssml_Save_doubleToStr(c.value, c.mode, buffer), c.text) << c.value;
+  }
+}
+
 } // namespace
