@@ -426,4 +426,67 @@ TEST(SsmlSaveNumbers, DoubleToStr) {
   }
 }
 
+// The main view's pane follows the model (rows inserted above the frozen
+// rows move the split); a custom view's pane is kept as the source has it.
+TEST_F(SsmlSave, PaneOfTheMainViewFollowsTheModel) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                      "><sheetViews><sheetView workbookViewId=\"0\"><pane xSplit=\"1\" ySplit=\"1\" topLeftCell=\"B2\" "
+                      "activePane=\"bottomRight\" state=\"frozen\"/><selection pane=\"bottomRight\"/></sheetView>"
+                      "</sheetViews><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+                      "<customSheetViews><customSheetView guid=\"{00000000-0000-0000-0000-000000000001}\">"
+                      "<pane xSplit=\"1\" ySplit=\"1\" topLeftCell=\"B2\" state=\"frozen\"/></customSheetView>"
+                      "</customSheetViews></worksheet>"}});
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              EXPECT_EQ(CompactTable_Workbook_updateTableStructure(wb, (CompactTable *)wb->sheets->content, 0, 0, 2), 0);
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string sheet = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<sheetView workbookViewId=\"0\"><pane xSplit=\"1\" ySplit=\"3\" topLeftCell=\"B4\" "
+                       "activePane=\"bottomRight\" state=\"frozen\"/><selection pane=\"bottomRight\"/></sheetView>"),
+            std::string::npos)
+      << sheet;
+  EXPECT_NE(sheet.find("<customSheetView guid=\"{00000000-0000-0000-0000-000000000001}\"><pane xSplit=\"1\" "
+                       "ySplit=\"1\" topLeftCell=\"B2\" state=\"frozen\"/></customSheetView>"),
+            std::string::npos)
+      << sheet;
+}
+
+Pal_Thread_Semaphore finished;
+int saveResult = -1;
+void onSaved(void *, int *result) {
+  saveResult = *result;
+  Pal_Thread_semaphoreSignal(&finished);
+}
+
+// The document's background save reaches the writer and reports its
+// outcome: a failed rename as a failed save, then a save that works.
+TEST_F(SsmlSave, BackgroundSaveReportsTheOutcome) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet", Sheet("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>")}});
+  startWorkers();
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) {
+              ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 10), 0);
+              EXPECT_NE(Edr_isSavable(doc), 0);
+              Url *target = UrlOf("file://localhost/saved.xlsx");
+              for (int inject : {1, 0}) {
+                Ssml_Save_Test_injectFailure(inject);
+                ASSERT_EQ(Edr_save(doc, target, nullptr, onSaved), 0);
+                Pal_Thread_semaphoreWait(&finished);
+                EXPECT_EQ(saveResult, inject ? (int)Edr_Save_Failed : (int)Edr_Save_Done);
+              }
+              Url_destroy(target);
+              Pal_Thread_semaphoreDestroy(&finished);
+            }),
+            0);
+  EXPECT_EQ(sheetNames("saved.xlsx"), std::vector<std::string>{"One"});
+}
+
 } // namespace
