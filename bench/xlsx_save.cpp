@@ -2,7 +2,8 @@
 // "rows", when that does not fit the engine's memory) (eight number columns, a
 // column of shared strings and a shared-formula column, written at
 // start-up) unchanged as .xlsx, beside copying every part of the same
-// package into a new one with the package layer alone (the floor) and
+// package into a new one with the package layer alone (the floor: entries
+// as stored, and entries inflated and deflated again) and
 // openpyxl's load and save of it (the peer, timed once at start-up and
 // reported as the counter "openpyxl_s"). Counter "peak_MiB": the peak of
 // engine bytes during the save.
@@ -141,8 +142,32 @@ void saveOnce(void *result) {
   Url_destroy(target);
 }
 
-// Every part of the source into a new package, entries copied as stored.
-void copyOnce(void *result) {
+// Every part of the source into a new package: entries copied as stored
+// (recompress 0), or read and written again through the part streams, so
+// inflated and deflated as a rewrite is (recompress 1).
+struct Copy {
+  int recompress;
+  int result;
+};
+
+int rewritePart(Opc *from, Opc *to, const uint16_t *name) {
+  Opc_Part *in = nullptr, *out = nullptr;
+  int err = Opc_Part_open(from, name, &in);
+  if (err == 0) err = Opc_Part_create(to, name, &out);
+  unsigned char buffer[16384];
+  while (err == 0) {
+    size_t n = 0;
+    err = Opc_Part_read(in, buffer, sizeof buffer, &n);
+    if (err == 0 && n > 0) err = Opc_Part_write(out, buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  Opc_Part_close(in);
+  int closeErr = Opc_Part_close(out);
+  return err != 0 ? err : closeErr;
+}
+
+void copyOnce(void *data) {
+  Copy *copy = (Copy *)data;
   Url *source = fileUrl("source.xlsx"), *target = fileUrl("copied.xlsx");
   File *in = nullptr, *out = nullptr;
   Opc *from = nullptr, *to = nullptr;
@@ -159,7 +184,7 @@ void copyOnce(void *result) {
                                      '.', 'x', 'm', 'l', 0};
     bool same = end - n == 20;
     for (int i = 0; same && i < 20; i++) same = n[i] == types[i];
-    if (!same) err = Opc_copyPart(from, to, n);
+    if (!same) err = copy->recompress ? rewritePart(from, to, n) : Opc_copyPart(from, to, n);
     n = end + 1;
   }
   Pal_Mem_free(names);
@@ -169,7 +194,7 @@ void copyOnce(void *result) {
   File_close(out);
   Url_destroy(source);
   Url_destroy(target);
-  *(int *)result = err;
+  copy->result = err;
 }
 
 void BM_XlsxSaveUnchanged(benchmark::State &state) {
@@ -189,14 +214,14 @@ void BM_XlsxSaveUnchanged(benchmark::State &state) {
 void BM_PackageCopy(benchmark::State &state) {
   if (!setUp()) return state.SkipWithError("the workbook did not load");
   for (auto _ : state) {
-    int result = -1;
-    onSoftThread(copyOnce, &result);
-    if (result != 0) return state.SkipWithError("copy failed");
+    Copy copy = {(int)state.range(0), -1};
+    onSoftThread(copyOnce, &copy);
+    if (copy.result != 0) return state.SkipWithError("copy failed");
   }
 }
 
 // The save runs on a soft thread: timed by the wall clock.
 BENCHMARK(BM_XlsxSaveUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PackageCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PackageCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
