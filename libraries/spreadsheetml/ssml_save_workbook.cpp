@@ -86,7 +86,54 @@ struct BookFilter {
   char *nameText;    // the defined name being read: its name
   int32_t nameLocal;
   bool inName;
+  // The source's sheets in order, by relationship id: what a sheet-local
+  // name's index counts.
+  uint16_t **sourceSheets;
+  int32_t sourceSheetCount, sourceSheetCapacity;
 };
+
+void freeBook(BookFilter *f) {
+  Pal_Mem_free(f->relsPrefix);
+  Pal_Mem_free(f->nameText);
+  for (int32_t i = 0; i < f->sourceSheetCount; i++) Pal_Mem_free(f->sourceSheets[i]);
+  Pal_Mem_free(f->sourceSheets);
+}
+
+// Remembers a source sheet's relationship id (null kept as a gap).
+int addSourceSheet(BookFilter *f, const char *relId) {
+  if (f->sourceSheetCount == f->sourceSheetCapacity) {
+    int32_t capacity = f->sourceSheetCapacity == 0 ? 8 : f->sourceSheetCapacity * 2;
+    auto **grown = (uint16_t **)Pal_Mem_realloc(f->sourceSheets, (size_t)capacity * sizeof(uint16_t *));
+    if (grown == nullptr) return Error_OutOfMemory;
+    f->sourceSheets = grown;
+    f->sourceSheetCapacity = capacity;
+  }
+  uint16_t *id = nullptr;
+  if (relId != nullptr && Ssml_Utils_toUnicode(relId, strlen(relId), &id) != 0) return Error_OutOfMemory;
+  f->sourceSheets[f->sourceSheetCount++] = id;
+  return 0;
+}
+
+// The new index of the source sheet at index, or -1 when it is gone.
+int32_t newSheetIndex(Ssml_SaveContext *ctx, const BookFilter *f, int32_t index) {
+  if (index < 0 || index >= f->sourceSheetCount || f->sourceSheets[index] == nullptr) return -1;
+  int32_t n = 0;
+  for (CompactTable_Worksheet *w = ctx->workbook->sheets; w != nullptr; w = w->next) {
+    const Ssml_SaveSheet *s = nullptr;
+    for (const Ssml_SaveSheet *e = ctx->sheetsHead; e != nullptr && s == nullptr; e = e->next)
+      if (e->sheet == w) s = e;
+    if (s == nullptr) continue;
+    if (s->relId != nullptr && w->sourcePart != nullptr && ustrcmp(s->relId, f->sourceSheets[index]) == 0) return n;
+    n++;
+  }
+  return -1;
+}
+
+int32_t sheetCount(Ssml_SaveContext *ctx) {
+  int32_t n = 0;
+  for (const Ssml_SaveSheet *e = ctx->sheetsHead; e != nullptr; e = e->next) n++;
+  return n;
+}
 
 BookFilter *bookOf(Ssml_SaveContext *ctx) { return (BookFilter *)ctx->chartState; }
 
@@ -157,8 +204,21 @@ void XMLCALL bookStart(void *user, const char *name, const char **attributes) {
   auto *ctx = (Ssml_SaveContext *)user;
   if (ctx->error != 0) return;
   ctx->depth++;
-  if (ctx->skipping) return;
   BookFilter *f = bookOf(ctx);
+  if (ctx->skipping) {
+    const char *local = Ssml_Save_localName(ctx, name);
+    if (ctx->depth == 3 && ctx->skipDepth == 1 && local != nullptr && strcmp(local, "sheet") == 0) {
+      const char *id = nullptr;
+      for (int i = 0; attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+        const char *colon = strchr(attributes[i], ':');
+        if (colon != nullptr && strcmp(colon + 1, "id") == 0 && f->relsPrefix != nullptr &&
+            strncmp(attributes[i], f->relsPrefix, (size_t)(colon - attributes[i])) == 0)
+          id = attributes[i + 1];
+      }
+      Ssml_Save_fail(ctx, addSourceSheet(f, id));
+    }
+    return;
+  }
   Ssml_Utils_freeTempBuffer(&ctx->text);
   int err = 0;
   const char *local = Ssml_Save_localName(ctx, name);
@@ -186,8 +246,28 @@ void XMLCALL bookStart(void *user, const char *name, const char **attributes) {
     Pal_Mem_free(f->nameText);
     f->nameText = n != nullptr ? Ustring_strdup(n) : nullptr;
     f->nameLocal = l != nullptr ? (int32_t)Pal_atoi(l) : -1;
-    f->inName = true;
-    err = Ssml_Save_startElement(ctx, name, attributes);
+    // A sheet's own name follows its sheet, and goes with it.
+    int32_t moved = l != nullptr ? newSheetIndex(ctx, f, f->nameLocal) : -1;
+    if (l != nullptr && moved < 0) {
+      ctx->skipping = 1;
+      ctx->skipDepth = ctx->depth - 1;
+    } else {
+      f->inName = true;
+      err = XmlWriter_startElement(ctx->writer, name);
+      for (int i = 0; err == 0 && attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+        if (strcmp(attributes[i], "localSheetId") == 0) err = Ssml_Save_attrInt(ctx, attributes[i], moved);
+        else err = Ssml_Save_attr(ctx, attributes[i], attributes[i + 1]);
+      }
+    }
+  } else if (ctx->depth == 3 && local != nullptr && strcmp(local, "workbookView") == 0) {
+    // Tabs beyond the sheets left would name none.
+    int32_t last = sheetCount(ctx) - 1;
+    err = XmlWriter_startElement(ctx->writer, name);
+    for (int i = 0; err == 0 && attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+      bool tab = strcmp(attributes[i], "activeTab") == 0 || strcmp(attributes[i], "firstSheet") == 0;
+      if (tab && last >= 0 && Pal_atoi(attributes[i + 1]) > last) err = Ssml_Save_attrInt(ctx, attributes[i], last);
+      else err = Ssml_Save_attr(ctx, attributes[i], attributes[i + 1]);
+    }
   } else {
     err = Ssml_Save_startElement(ctx, name, attributes);
   }
@@ -459,8 +539,7 @@ int Ssml_Save_Workbook_savePart(Ssml_SaveContext *ctx, const uint16_t *partName)
     ctx->chartState = &f;
     err = Ssml_Save_parsePart(ctx, partName, installBook);
     ctx->chartState = nullptr;
-    Pal_Mem_free(f.relsPrefix);
-    Pal_Mem_free(f.nameText);
+    freeBook(&f);
   } else if (err == 0) {
     err = XmlWriter_defaultNamespace(ctx->writer, ctx->mainNamespace);
     if (err == 0) err = XmlWriter_namespace(ctx->writer, BookRelsNs, "r");

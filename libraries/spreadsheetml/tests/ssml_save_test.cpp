@@ -489,4 +489,38 @@ TEST_F(SsmlSave, BackgroundSaveReportsTheOutcome) {
   EXPECT_EQ(sheetNames("saved.xlsx"), std::vector<std::string>{"One"});
 }
 
+// Sheet-local names follow their sheets when sheets move, and go with a
+// deleted sheet; the active tab stays within the sheets left.
+TEST_F(SsmlSave, LocalNamesFollowMovedAndDeletedSheets) {
+  std::map<std::string, std::string> parts;
+  std::string sheets, names;
+  for (int i = 0; i < 3; i++) {
+    std::string n = std::string(1, (char)('A' + i)), id = "rId" + std::to_string(i + 1);
+    sheets += "<sheet name=\"" + n + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id + "\"/>";
+    names += "<definedName name=\"Here\" localSheetId=\"" + std::to_string(i) + "\">" + n + "!$A$1</definedName>";
+    parts[id + "=/xl/worksheets/sheet" + std::to_string(i + 1) + ".xml:worksheet"] =
+        Sheet("<row r=\"1\"><c r=\"A1\"><v>" + std::to_string(i) + "</v></c></row>");
+  }
+  writeWorkbook(WorkbookPart("<bookViews><workbookView activeTab=\"2\"/></bookViews><sheets>" + sheets +
+                             "</sheets><definedNames>" + names + "</definedNames>"),
+                parts);
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              EXPECT_EQ(CompactTable_Workbook_moveWorksheet(wb, 2, 0), 0); // C A B
+              EXPECT_EQ(CompactTable_Workbook_deleteWorksheet(wb, 2), 0);  // C A
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string facts = shell("/usr/bin/python3 -W ignore -c \"import openpyxl,sys\n"
+                            "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                            "print(wb.sheetnames, wb.active.title)\n"
+                            "print(sorted((d.localSheetId, d.attr_text) for d in wb.defined_names.definedName))\n\" '" +
+                            dir + "/out.xlsx' 2>&1");
+  EXPECT_EQ(facts, "['C', 'A'] A\n[(0, 'C!$A$1'), (1, 'A!$A$1')]\n");
+}
+
 } // namespace
