@@ -426,6 +426,14 @@ int Ssml_Save_startElement(Ssml_SaveContext *ctx, const char *name, const char *
   return err;
 }
 
+int Ssml_Save_flushText(Ssml_SaveContext *ctx) {
+  int err = 0;
+  if (ctx->text.text != nullptr && ctx->text.length > 0)
+    err = XmlWriter_characters(ctx->writer, ctx->text.text, ctx->text.length);
+  Ssml_Utils_freeTempBuffer(&ctx->text);
+  return err;
+}
+
 int Ssml_Save_endElement(Ssml_SaveContext *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
   int err = 0;

@@ -125,6 +125,9 @@ int Ssml_Save_closePart(Ssml_SaveContext *ctx);
 int Ssml_Save_parsePart(Ssml_SaveContext *ctx, const uint16_t *partName, Ssml_Save_Installer installer);
 int Ssml_Save_startElement(Ssml_SaveContext *ctx, const char *name, const char **attributes);
 int Ssml_Save_endElement(Ssml_SaveContext *ctx);
+// Writes the buffered text into the element open now (text that stands
+// before a child) and empties the buffer.
+int Ssml_Save_flushText(Ssml_SaveContext *ctx);
 void XMLCALL Ssml_Save_charDataHandler(void *ctx, const char *text, int length);
 int Ssml_Save_getNsPrefix(const char **attributes, const char *uri, char **prefix, int *length);
 char *Ssml_Save_createElement(const char *prefix, const char *localName);

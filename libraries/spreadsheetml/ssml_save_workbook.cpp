@@ -343,8 +343,9 @@ void XMLCALL commentsStart(void *user, const char *name, const char **attributes
   if (ctx->skipping) return;
   if (ctx->depth == 1) Ssml_Save_fail(ctx, Ssml_Save_rootPrefix(ctx, attributes));
   const char *local = Ssml_Save_localName(ctx, name);
-  int err = 0;
-  if (local != nullptr && strcmp(local, "comment") == 0) {
+  int err = Ssml_Save_flushText(ctx);
+  if (err != 0) {
+  } else if (local != nullptr && strcmp(local, "comment") == 0) {
     const char *ref = Ssml_Utils_attribute(attributes, "ref");
     int32_t row = 0, column = 0;
     CompactTable_AttachedObject *o = nullptr;
@@ -407,6 +408,7 @@ void XMLCALL vmlStart(void *user, const char *name, const char **attributes) {
     ctx->partFlag = 1;
   }
   if (blank(&ctx->text)) Ssml_Utils_freeTempBuffer(&ctx->text);
+  else if (err == 0) err = Ssml_Save_flushText(ctx);
   const char *local = vmlLocal(v, name);
   if (err == 0 && local != nullptr && v->note && (strcmp(local, "Row") == 0 || strcmp(local, "Column") == 0)) {
     Ssml_Utils_freeTempBuffer(&ctx->text);

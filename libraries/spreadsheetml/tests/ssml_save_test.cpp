@@ -357,7 +357,7 @@ TEST_F(SsmlSave, InsertedRowsMoveCommentsNotesTablesAndLinks) {
       "<?xml version=\"1.0\"?><comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
       "<authors><author>me</author></authors><commentList>"
       "<comment ref=\"B2\" authorId=\"0\"><text><t>first</t></text></comment>"
-      "<comment ref=\"C3\" authorId=\"0\"><text><t>second</t></text></comment></commentList></comments>";
+      "<comment ref=\"C3\" authorId=\"0\"><text>\n  <r><t>second</t></r>\n</text></comment></commentList></comments>";
   const std::string vml =
       "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
       "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
@@ -393,7 +393,10 @@ TEST_F(SsmlSave, InsertedRowsMoveCommentsNotesTablesAndLinks) {
   ASSERT_EQ(save, 0);
   std::string c = member("out.xlsx", "xl/comments1.xml");
   EXPECT_NE(c.find("<comment ref=\"B4\" authorId=\"0\"><text><t>first</t></text></comment>"), std::string::npos) << c;
-  EXPECT_NE(c.find("<comment ref=\"C5\" authorId=\"0\">"), std::string::npos) << c;
+  // Text between tags stays where it stood.
+  EXPECT_NE(c.find("<comment ref=\"C5\" authorId=\"0\"><text>\n  <r><t>second</t></r>\n</text></comment>"),
+            std::string::npos)
+      << c;
   std::string v = member("out.xlsx", "xl/drawings/vmlDrawing1.vml");
   EXPECT_NE(v.find("<x:Anchor>2, 15, 1, 10, 4, 15, 4, 4</x:Anchor><x:Row>3</x:Row><x:Column>1</x:Column></x:ClientData>"),
             std::string::npos) << v;
