@@ -526,4 +526,66 @@ TEST_F(SsmlSave, LocalNamesFollowMovedAndDeletedSheets) {
   EXPECT_EQ(facts, "['C', 'A'] A\n[(0, 'C!$A$1'), (1, 'A!$A$1')]\n");
 }
 
+// What the worksheet and string writers make of each kind of row, column,
+// cell and formula, read back from the saved parts.
+TEST_F(SsmlSave, CellsRowsColumnsAndFormulasAsWritten) {
+  const std::string strings =
+      "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<si><t>twice</t></si><si><t>once</t></si><si><t>never</t></si></sst>";
+  const std::string styles =
+      "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><fills count=\"2\"><fill>"
+      "<patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+      "<borders count=\"1\"><border/></borders><cellXfs count=\"2\"><xf/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/>"
+      "</cellXfs><dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs></styleSheet>";
+  writeWorkbook(
+      WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+      {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+        std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+            "><cols><col min=\"1\" max=\"3\" width=\"20\" customWidth=\"1\"/></cols><sheetData>"
+            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c>"
+            "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"e\"><v>#DIV/0!</v></c>"
+            "<c r=\"F1\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>"
+            "<c r=\"G1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> pad </t></is></c><c r=\"H1\" s=\"1\"/>"
+            "<c r=\"I1\"><v>0.1</v></c></row>"
+            "<row r=\"3\" ht=\"30\" customHeight=\"1\"/>"
+            "<row r=\"4\"><c r=\"J4\"><f t=\"shared\" ref=\"J4:J6\" si=\"0\">I1*2</f><v>0.2</v></c></row>"
+            "<row r=\"5\"><c r=\"J5\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+            "<row r=\"6\"><c r=\"J6\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+            "<row r=\"10\"><c r=\"A10\"><f t=\"array\" ref=\"A10:B11\">1+1</f><v>2</v></c></row>"
+            "</sheetData></worksheet>"},
+       {"/xl/sharedStrings.xml:sharedStrings", strings},
+       {"/xl/styles.xml:styles", styles}});
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }), 0);
+  ASSERT_EQ(save, 0);
+  std::string sheet = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  const char *const expected[] = {
+      "<cols><col min=\"1\" max=\"3\" width=\"20\" customWidth=\"1\"/></cols>", // one run, the default after it
+      "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c>",
+      "<c r=\"D1\" t=\"b\"><v>1</v></c>",
+      "<c r=\"E1\" t=\"e\"><v>#DIV/0!</v></c>",
+      "<c r=\"F1\" t=\"str\"><f>&quot;a&quot;&amp;&quot;b&quot;</f><v>ab</v></c>",
+      "<c r=\"G1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> pad </t></is></c>",
+      "<c r=\"H1\" s=\"1\"/>",
+      "<c r=\"I1\"><v>0.1</v></c>",
+      "<row r=\"3\" ht=\"30\" customHeight=\"1\"/>",
+      "<c r=\"J4\"><f t=\"shared\" ref=\"J4:J6\" si=\"0\">I1*2</f><v>0.2</v></c>",
+      "<c r=\"J5\"><f t=\"shared\" si=\"0\"/>",
+      "<c r=\"A10\"><f t=\"array\" ref=\"A10:B11\">1+1</f><v>2</v></c>",
+  };
+  for (const char *e : expected) EXPECT_NE(sheet.find(e), std::string::npos) << e << "\n" << sheet;
+  std::string sst = member("out.xlsx", "xl/sharedStrings.xml");
+  EXPECT_NE(sst.find("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\" "
+                     "uniqueCount=\"3\"><si><t>twice</t></si><si><t>once</t></si><si><t>never</t></si></sst>"),
+            std::string::npos)
+      << sst;
+  std::string css = member("out.xlsx", "xl/styles.xml");
+  EXPECT_NE(css.find("<dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs>"), std::string::npos) << css;
+  EXPECT_EQ(css.find("cellStyleXfs"), std::string::npos) << css;
+  EXPECT_NE(css.find("<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"),
+            std::string::npos)
+      << css;
+}
+
 } // namespace
