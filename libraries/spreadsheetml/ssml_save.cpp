@@ -289,8 +289,11 @@ int packageRels(Ssml_SaveContext *c) {
 void openSource(Ssml_SaveContext *c) {
   Url *url = nullptr;
   if (Edr_getSourceUrl(c->document, &url) != 0 || url == nullptr) return;
-  if (File_open(url, File_Mode_Read, &c->sourceFile, nullptr, c->context) == 0 &&
-      Opc_createFromFile(c->context, c->sourceFile, Opc_Mode_Read, &c->source) != 0) {
+  // A remote source is read through the cache its import filled.
+  int err = File_isRemoteUrl(c->context, url)
+                ? File_openCached(url, File_Mode_Read, &c->sourceFile, nullptr, c->context, nullptr, nullptr, 2)
+                : File_open(url, File_Mode_Read, &c->sourceFile, nullptr, c->context);
+  if (err == 0 && Opc_createFromFile(c->context, c->sourceFile, Opc_Mode_Read, &c->source) != 0) {
     c->source = nullptr;
     File_close(c->sourceFile);
     c->sourceFile = nullptr;
