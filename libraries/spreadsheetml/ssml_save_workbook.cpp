@@ -344,8 +344,7 @@ void XMLCALL commentsStart(void *user, const char *name, const char **attributes
   if (ctx->depth == 1) Ssml_Save_fail(ctx, Ssml_Save_rootPrefix(ctx, attributes));
   const char *local = Ssml_Save_localName(ctx, name);
   int err = Ssml_Save_flushText(ctx);
-  if (err != 0) {
-  } else if (local != nullptr && strcmp(local, "comment") == 0) {
+  if (err == 0 && local != nullptr && strcmp(local, "comment") == 0) {
     const char *ref = Ssml_Utils_attribute(attributes, "ref");
     int32_t row = 0, column = 0;
     CompactTable_AttachedObject *o = nullptr;
@@ -364,7 +363,7 @@ void XMLCALL commentsStart(void *user, const char *name, const char **attributes
       for (int i = 0; err == 0 && attributes[i] != nullptr && attributes[i][0] != 0; i += 2)
         err = Ssml_Save_attr(ctx, attributes[i], strcmp(attributes[i], "ref") == 0 ? cell : attributes[i + 1]);
     }
-  } else {
+  } else if (err == 0) {
     err = Ssml_Save_startElement(ctx, name, attributes);
   }
   Ssml_Save_fail(ctx, err);
