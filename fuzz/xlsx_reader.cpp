@@ -4,8 +4,10 @@
 // 6 a pivot table, 7 the sheet's drawing, 8 its comments, 9 its VML
 // drawing, 10 a chart sheet, each inside a package this harness builds
 // around it with well-formed other parts. The package is
-// read as the OOXML agent reads it, on a soft thread. Nothing may read
-// outside the input, fail to free what it made, or leave a record behind.
+// read as the OOXML agent reads it, on a soft thread. A workbook that
+// loads is saved as .xlsx into the folder and the saved package read back.
+// Nothing may read outside the input, fail to free what it made, or leave
+// a record behind.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -14,7 +16,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_ooxml.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/files/url.h"
 #include "libraries/spreadsheetml/spreadsheetml.h"
+#include "libraries/spreadsheetml/ssml_save.h"
 
 namespace {
 
@@ -91,15 +96,52 @@ std::string Package(int which, const std::string &part) {
               {"xl/chartsheets/_rels/sheet1.xml.rels", FuzzOoxml_rels(FuzzOoxml_rel("d", "drawing", "../drawings/drawing1.xml"))}});
 }
 
+// Reads the package; a workbook that loads is saved beside it and the saved
+// package read into a second document.
+int readSaveAndReread(Ooxml_Context *ooxml) {
+  int err = Spreadsheetml_translateDoc(ooxml);
+  const Url *source = nullptr;
+  if (err != 0 || File_getUrl(ooxml->file, &source) != 0 || source == nullptr) return err;
+  Kelda_Context *ctx = ooxml->context;
+  if (Edr_setSourceUrl(ooxml->document, source) != 0) return err;
+  // The local file service is rooted in a folder of this target's own.
+  Url *target = Url_createFromUtf8("file://localhost/saved.xlsx");
+  if (target == nullptr) return err;
+  if (Ssml_Save_saveAsCallback(ctx, ooxml->document, target) == 0) {
+    File *file = nullptr;
+    if (File_open(target, File_Mode_Read, &file, nullptr, ctx) == 0) {
+      Edr *doc = nullptr;
+      Edr_Obj root = nullptr;
+      if (Edr_create(ctx, &doc, &root) == 0) {
+        Ooxml_Context *again = nullptr;
+        if (Ooxml_Context_create(ctx, file, doc, root, &again) == 0) {
+          (void)Spreadsheetml_translateDoc(again);
+          Ooxml_Context_destroy(again);
+        }
+        Edr_Obj_releaseHandle(doc, root);
+        Edr_destroy(doc);
+      }
+      File_close(file);
+    }
+  }
+  Url_destroy(target);
+  return err;
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzOoxml_initialise("kelda-xlsx-fuzz-"); }
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  std::string saves = FuzzTempDir_make("kelda-xlsx-saves-");
+  if (saves.empty()) return 1;
+  setenv("KELDA_DIRECTORY", saves.c_str(), 1);
+  return FuzzOoxml_initialise("kelda-xlsx-fuzz-");
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   int which = data[0] % 11;
   std::string bytes((const char *)data + 1, size - 1);
   if (which != 0) bytes = Package(which, bytes);
-  FuzzOoxml_run(bytes, "f.xlsx", Spreadsheetml_translateDoc);
+  FuzzOoxml_run(bytes, "f.xlsx", readSaveAndReread);
   return 0;
 }

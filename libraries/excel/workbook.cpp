@@ -478,6 +478,7 @@ void CompactTable_Worksheet_destroy(CompactTable_Worksheet *r) {
   CompactTable_Record_destroyAll(&r->drawingFirst, &r->drawingLast);
   Escher_Drawing_destroy(r->drawing);
   Pal_Mem_free(r->name);
+  Pal_Mem_free(r->sourcePart);
   Pal_Mem_free(r);
 }
 

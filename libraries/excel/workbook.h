@@ -41,6 +41,7 @@ typedef struct CompactTable_Worksheet {
   void *drawing;                                 // drawing model (owned)
   uint16_t *name;
   struct CompactTable_Worksheet *next;
+  uint16_t *sourcePart; // the package part a reader read the sheet from (owned), or null
 } CompactTable_Worksheet;
 
 typedef struct CompactTable_Run {

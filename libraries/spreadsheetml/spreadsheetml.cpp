@@ -16,7 +16,9 @@
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/time/pal_locale.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
+#include "libraries/spreadsheetml/ssml_save.h"
 #include "libraries/spreadsheetml/ssml_tags.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -232,6 +234,12 @@ int readSheet(Ssml_Context *c, Opc_Rels *rels, Ssml_Sheet *sheet, int32_t *sheet
     created = err == 0;
   }
   if (created) {
+    // The sheet keeps its part, by which a save finds it again.
+    CompactTable_Worksheet *record = sheet->kind == 1 ? c->currentSheet : c->ws.entry;
+    if (record != nullptr && record->sourcePart == nullptr && (record->sourcePart = ustrdup(partName)) == nullptr)
+      err = Error_OutOfMemory;
+  }
+  if (created) {
     const CompactTable_TableSizes *layout = sheet->kind == 0 && c->ws.table != nullptr ? c->ws.table->sizes : nullptr;
     if (layout != nullptr && c->vmlAnchors != nullptr) Ssml_Vml_updateObjPositions(c->vmlAnchors, layout);
     if (c->drawing != nullptr)
@@ -354,8 +362,10 @@ int Ssml_translate(Ooxml_Context *ooxml, void (*inspect)(const Ssml_Context *, i
   Pal_Mem_free(c->themePartName);
   Opc_Rels_close(rels);
   Pal_Mem_free(mainName);
-  // Saving and editing a workbook are not built yet; its fonts are declared.
+  // Editing a workbook is not built yet; its fonts are declared, and it can
+  // be saved.
   if (err == 0 && c->editable) err = declareFonts(c);
+  if (err == 0) err = Edr_setSaveAsCallback(doc, Ssml_Save_saveAsCallback);
   if (inspect != nullptr) inspect(c, err, data);
   CompactTable_Workbook *unattached = attached ? nullptr : c->workbook;
   destroyContext(c);

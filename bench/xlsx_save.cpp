@@ -1,0 +1,227 @@
+// Saving a workbook of one 100,000 x 10 sheet (or of fewer rows, counter
+// "rows", when that does not fit the engine's memory) (eight number columns, a
+// column of shared strings and a shared-formula column, written at
+// start-up) unchanged as .xlsx, beside copying every part of the same
+// package into a new one with the package layer alone (the floor: entries
+// as stored, and entries inflated and deflated again) and
+// openpyxl's load and save of it (the peer, timed once at start-up and
+// reported as the counter "openpyxl_s"). Counter "peak_MiB": the peak of
+// engine bytes during the save.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/ooxml/ooxml_context.h"
+#include "libraries/ooxml/opc.h"
+#include "libraries/platform/memory/heap.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/spreadsheetml/spreadsheetml.h"
+
+namespace {
+
+const char *const Maker = R"PY(
+import sys, time, zipfile
+folder = sys.argv[1]
+NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" ' \
+     'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+rows = int(sys.argv[2])
+strings = ['text number %d of the column' % i for i in range(1000)]
+z = zipfile.ZipFile(folder + '/source.xlsx', 'w', zipfile.ZIP_DEFLATED)
+z.writestr('[Content_Types].xml', '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+z.writestr('_rels/.rels', '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+z.writestr('xl/workbook.xml', '<?xml version="1.0"?><workbook %s><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>' % NS)
+z.writestr('xl/_rels/workbook.xml.rels', '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+z.writestr('xl/sharedStrings.xml', '<?xml version="1.0"?><sst %s count="%d" uniqueCount="%d">%s</sst>' % (
+    NS, rows, len(strings), ''.join('<si><t>%s</t></si>' % s for s in strings)))
+out = ['<?xml version="1.0"?><worksheet %s><sheetData>' % NS]
+for r in range(1, rows + 1):
+    cells = ''.join('<c r="%s%d"><v>%s</v></c>' % ('ABCDEFGH'[k], r, (r * 7 + k) if k % 2 == 0 else (r + k) / 8.0)
+                    for k in range(8))
+    cells += '<c r="I%d" t="s"><v>%d</v></c>' % (r, r % len(strings))
+    f = '<f t="shared" ref="J1:J%d" si="0">A1+B1*2</f>' % rows if r == 1 else '<f t="shared" si="0"/>'
+    cells += '<c r="J%d">%s<v>%d</v></c>' % (r, f, r)
+    out.append('<row r="%d">%s</row>' % (r, cells))
+out.append('</sheetData></worksheet>')
+z.writestr('xl/worksheets/sheet1.xml', ''.join(out))
+z.close()
+try:
+    import openpyxl
+    start = time.perf_counter()
+    wb = openpyxl.load_workbook(folder + '/source.xlsx')
+    wb.save(folder + '/peer.xlsx')
+    print('%f' % (time.perf_counter() - start))
+except Exception:
+    print('-1')
+)PY";
+
+struct Loaded {
+  std::string dir;
+  double openpyxlSeconds = -1;
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  int result = -1;
+  int rows = 0;
+};
+
+Loaded loaded;
+
+Url *fileUrl(const std::string &name) { return Url_createFromUtf8(("file://localhost/" + name).c_str()); }
+
+void load(void *) {
+  static bool started = false;
+  if (!started) {
+    if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+    if (Fs_initialise(engine, Fs_Systems_registerFileFss) != 0) return;
+    started = true;
+  }
+  if (loaded.doc != nullptr) {
+    Edr_Obj_releaseHandle(loaded.doc, loaded.root);
+    Edr_destroy(loaded.doc);
+    loaded.doc = nullptr;
+  }
+  loaded.result = -1;
+  if (Edr_create(engine, &loaded.doc, &loaded.root) != 0) return;
+  Url *url = fileUrl("source.xlsx");
+  File *file = nullptr;
+  if (Edr_setSourceUrl(loaded.doc, url) == 0 && File_open(url, File_Mode_Read, &file, nullptr, engine) == 0) {
+    Ooxml_Context *ooxml = nullptr;
+    if (Ooxml_Context_create(engine, file, loaded.doc, loaded.root, &ooxml) == 0) {
+      loaded.result = Spreadsheetml_translateDoc(ooxml);
+      Ooxml_Context_destroy(ooxml);
+    }
+    File_close(file);
+  }
+  Url_destroy(url);
+}
+
+void removeFolder() {
+  if (loaded.dir.empty()) return;
+  std::string rm = "rm -rf '" + loaded.dir + "'";
+  if (system(rm.c_str()) != 0) return;
+}
+
+bool setUp() {
+  static bool done = false;
+  if (done) return loaded.result == 0;
+  done = true;
+  if (!engineUp()) return false;
+  char tmp[] = "/tmp/bench-xlsx-save-XXXXXX";
+  if (mkdtemp(tmp) == nullptr) return false;
+  loaded.dir = tmp;
+  atexit(removeFolder);
+  std::ofstream(loaded.dir + "/make.py") << Maker;
+  setenv("KELDA_DIRECTORY", tmp, 1);
+  // The workbook of 100,000 rows when it fits the engine's memory, else
+  // one of 10,000 rows.
+  for (int rows : {100000, 10000}) {
+    std::string command =
+        "/usr/bin/python3 '" + loaded.dir + "/make.py' '" + loaded.dir + "' " + std::to_string(rows);
+    FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr) return false;
+    char line[64] = {};
+    if (fgets(line, sizeof line, p) != nullptr) loaded.openpyxlSeconds = atof(line);
+    if (pclose(p) != 0) return false;
+    onSoftThread(load, nullptr);
+    loaded.rows = rows;
+    if (loaded.result == 0) return true;
+  }
+  return false;
+}
+
+void saveOnce(void *result) {
+  Url *target = fileUrl("saved.xlsx");
+  *(int *)result = Edr_saveAs(engine, loaded.doc, target);
+  Url_destroy(target);
+}
+
+// Every part of the source into a new package: entries copied as stored
+// (recompress 0), or read and written again through the part streams, so
+// inflated and deflated as a rewrite is (recompress 1).
+struct Copy {
+  int recompress;
+  int result;
+};
+
+int rewritePart(Opc *from, Opc *to, const uint16_t *name) {
+  Opc_Part *in = nullptr, *out = nullptr;
+  int err = Opc_Part_open(from, name, &in);
+  if (err == 0) err = Opc_Part_create(to, name, &out);
+  unsigned char buffer[16384];
+  while (err == 0) {
+    size_t n = 0;
+    err = Opc_Part_read(in, buffer, sizeof buffer, &n);
+    if (err == 0 && n > 0) err = Opc_Part_write(out, buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  Opc_Part_close(in);
+  int closeErr = Opc_Part_close(out);
+  return err != 0 ? err : closeErr;
+}
+
+void copyOnce(void *data) {
+  Copy *copy = (Copy *)data;
+  Url *source = fileUrl("source.xlsx"), *target = fileUrl("copied.xlsx");
+  File *in = nullptr, *out = nullptr;
+  Opc *from = nullptr, *to = nullptr;
+  uint16_t *names = nullptr;
+  int err = File_open(source, File_Mode_Read, &in, nullptr, engine);
+  if (err == 0) err = File_open(target, File_Mode_Write, &out, nullptr, engine);
+  if (err == 0) err = Opc_createFromFile(engine, in, Opc_Mode_Read, &from);
+  if (err == 0) err = Opc_createFromFile(engine, out, Opc_Mode_Write, &to);
+  if (err == 0) err = Opc_getAllPartNames(from, &names);
+  for (const uint16_t *n = names; err == 0 && n != nullptr && *n != 0;) {
+    const uint16_t *end = n;
+    while (*end != 0) end++;
+    static const uint16_t types[] = {'/', '[', 'C', 'o', 'n', 't', 'e', 'n', 't', '_', 'T', 'y', 'p', 'e', 's', ']',
+                                     '.', 'x', 'm', 'l', 0};
+    bool same = end - n == 20;
+    for (int i = 0; same && i < 20; i++) same = n[i] == types[i];
+    if (!same) err = copy->recompress ? rewritePart(from, to, n) : Opc_copyPart(from, to, n);
+    n = end + 1;
+  }
+  Pal_Mem_free(names);
+  Opc_destroy(from);
+  if (Opc_destroy(to) != 0 && err == 0) err = 1;
+  File_close(in);
+  File_close(out);
+  Url_destroy(source);
+  Url_destroy(target);
+  copy->result = err;
+}
+
+void BM_XlsxSaveUnchanged(benchmark::State &state) {
+  if (!setUp()) return state.SkipWithError("the workbook did not load");
+  Heap_resetPeakAlloc();
+  size_t before = Heap_getPeakAlloc();
+  for (auto _ : state) {
+    int result = -1;
+    onSoftThread(saveOnce, &result);
+    if (result != 0) return state.SkipWithError("save failed");
+  }
+  state.counters["peak_MiB"] = (double)(Heap_getPeakAlloc() - before) / (1024.0 * 1024.0);
+  state.counters["openpyxl_s"] = loaded.openpyxlSeconds;
+  state.counters["rows"] = loaded.rows;
+}
+
+void BM_PackageCopy(benchmark::State &state) {
+  if (!setUp()) return state.SkipWithError("the workbook did not load");
+  for (auto _ : state) {
+    Copy copy = {(int)state.range(0), -1};
+    onSoftThread(copyOnce, &copy);
+    if (copy.result != 0) return state.SkipWithError("copy failed");
+  }
+}
+
+// The save runs on a soft thread: timed by the wall clock.
+BENCHMARK(BM_XlsxSaveUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PackageCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace

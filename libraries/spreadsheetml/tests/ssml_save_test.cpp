@@ -1,0 +1,591 @@
+// The .xlsx save: corpus workbooks saved unchanged and read back by
+// openpyxl, lxml, unzip and ssconvert and by our reader; small workbooks
+// that show each rewritten part; saves that fail part-way.
+#include <dirent.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/excel/cell_edit.h"
+#include "libraries/excel/cell_format.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/workbook.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/spreadsheetml/ssml_save.h"
+#include "libraries/spreadsheetml/tests/ssml_fixture.h"
+
+namespace {
+
+std::string shell(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char line[4096];
+  while (fgets(line, sizeof line, p) != nullptr) out += line;
+  pclose(p);
+  return out;
+}
+
+std::vector<std::string> corpus() {
+  std::vector<std::string> files;
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xlsx";
+  DIR *dir = opendir(d.c_str());
+  if (dir == nullptr) return files;
+  while (dirent *e = readdir(dir)) {
+    std::string n = e->d_name;
+    if (n.size() > 5 && n.substr(n.size() - 5) == ".xlsx") files.push_back(n);
+  }
+  closedir(dir);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class SsmlSave : public SsmlTest {
+public:
+  const std::string &folderPath() const { return dir; }
+  Kelda_Context *context() const { return ctx; }
+
+  // Loads dir/name into a document whose source it is, runs body with the
+  // document, then frees it. The import's result.
+  int withWorkbook(const std::string &name, std::function<void(Edr *doc)> body) {
+    int result = -1;
+    run([&] {
+      Edr *doc = nullptr;
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      Url *u = UrlOf(("file://localhost/" + name).c_str());
+      ASSERT_EQ(Edr_setSourceUrl(doc, u), 0);
+      File *file = nullptr;
+      int err = File_open(u, File_Mode_Read, &file, nullptr, ctx);
+      Url_destroy(u);
+      Ooxml_Context *ooxml = nullptr;
+      if (err == 0) err = Ooxml_Context_create(ctx, file, doc, root, &ooxml);
+      if (err == 0) {
+        err = Ssml_translate(ooxml, nullptr, nullptr);
+        Ooxml_Context_destroy(ooxml);
+      }
+      File_close(file);
+      result = err;
+      if (err == 0) body(doc);
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+    });
+    return result;
+  }
+
+  int saveAs(Edr *doc, const std::string &name) {
+    Url *u = UrlOf(("file://localhost/" + name).c_str());
+    int err = Edr_saveAs(ctx, doc, u);
+    Url_destroy(u);
+    return err;
+  }
+
+  std::string roundTrip(const std::string &source, const std::string &saved) {
+    return shell("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/spreadsheetml/tests/xlsx_roundtrip.py' '" + source +
+                 "' '" + saved + "' 2>&1");
+  }
+
+  // Gives the fixture package's sheets and strings their own content types,
+  // as other readers look parts up by them.
+  void addOverrides() {
+    Spit(dir + "/overrides.py",
+         "import re,sys,zipfile\n"
+         "src=zipfile.ZipFile(sys.argv[1]); out=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
+         "base='application/vnd.openxmlformats-officedocument.spreadsheetml.'\n"
+         "for n in src.namelist():\n"
+         "  d=src.read(n)\n"
+         "  if n=='[Content_Types].xml':\n"
+         "    extra=''.join('<Override PartName=\"/%s\" ContentType=\"%s\"/>'%(m,base+('worksheet+xml' if 'worksheets/' in m else 'sharedStrings+xml')) for m in src.namelist() if m.startswith('xl/worksheets/sheet') or m=='xl/sharedStrings.xml')\n"
+         "    d=d.replace(b'</Types>',extra.encode()+b'</Types>')\n"
+         "  out.writestr(n,d)\n"
+         "out.close()\n");
+    RunCommand("/usr/bin/python3 '" + dir + "/overrides.py' '" + dir + "/p.xlsx' '" + dir + "/in.xlsx'");
+  }
+
+  std::vector<std::string> folder() {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != ".." && n.rfind("part", 0) != 0 && n != "make.py" && n != "overrides.py") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // A member of a saved package.
+  std::string member(const std::string &package, const std::string &name) {
+    return shell("unzip -p '" + dir + "/" + package + "' '" + name + "'");
+  }
+
+  std::vector<std::string> sheetNames(const std::string &package) {
+    std::vector<std::string> names;
+    withWorkbook(package, [&](Edr *doc) {
+      CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+      for (CompactTable_Worksheet *w = wb != nullptr ? wb->sheets : nullptr; w != nullptr; w = w->next) {
+        std::string n;
+        for (const uint16_t *p = w->name; p != nullptr && *p != 0; p++) n += (char)*p;
+        names.push_back(n);
+      }
+    });
+    return names;
+  }
+};
+
+TEST_F(SsmlSave, CorpusWorkbooksSaveUnchangedAndReadBackEqual) {
+  std::vector<std::string> files = corpus();
+  if (files.empty()) GTEST_SKIP() << "corpus absent";
+  int saved = 0;
+  for (const std::string &f : files) {
+    SCOPED_TRACE(f);
+    copyPackage(std::string(KELDA_CORPUS_DIR) + "/xlsx/" + f);
+    Spit(dir + "/in.xlsx", Slurp(dir + "/p.xlsx"));
+    std::vector<std::string> before;
+    int save = -1;
+    int loaded = withWorkbook("in.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); });
+    if (loaded != 0) continue; // not a workbook our reader reads
+    before = sheetNames("in.xlsx");
+    ASSERT_EQ(save, 0);
+    saved++;
+    EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/out.xlsx"), "OK\n");
+    EXPECT_EQ(shell("unzip -tq '" + dir + "/out.xlsx' >/dev/null 2>&1; echo $?"), "0\n");
+    EXPECT_EQ(shell("ssconvert '" + dir + "/out.xlsx' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
+    EXPECT_EQ(sheetNames("out.xlsx"), before);
+    unlink((dir + "/out.csv").c_str());
+  }
+  EXPECT_GT(saved, 0);
+}
+
+std::string Sheet(const std::string &rows, const std::string &tail = "") {
+  return std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() + "><sheetData>" + rows + "</sheetData>" + tail +
+         "</worksheet>";
+}
+
+const char *const Strings = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                            "<si><t>alpha</t></si><si><t xml:space=\"preserve\"> beta </t></si></sst>";
+
+// The 1904 date system and defined names of every kind (over two sheets,
+// one quoted with an apostrophe; local; a constant) survive a save.
+TEST_F(SsmlSave, DateSystemAndDefinedNamesSurvive) {
+  writeWorkbook(WorkbookPart("<workbookPr date1904=\"1\"/><sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"Two's\" sheetId=\"2\" r:id=\"rId2\"/></sheets><definedNames>"
+                             "<definedName name=\"Both\">One!$A$1:$A$2,'Two''s'!$B$2</definedName>"
+                             "<definedName name=\"Here\" localSheetId=\"1\">'Two''s'!$A$1</definedName>"
+                             "<definedName name=\"Rate\">0.5</definedName></definedNames>"
+                             "<calcPr calcId=\"191029\"/>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  Sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>40000.5</v></c></row>"
+                        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>")},
+                 {"rId2=/xl/worksheets/sheet2.xml:worksheet", Sheet("<row r=\"2\"><c r=\"B2\"><v>7</v></c></row>")},
+                 {"/xl/sharedStrings.xml:sharedStrings", Strings}});
+  addOverrides();
+  int save = -1;
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }), 0);
+  ASSERT_EQ(save, 0);
+  EXPECT_EQ(roundTrip(dir + "/in.xlsx", dir + "/out.xlsx"), "OK\n");
+  std::string book = member("out.xlsx", "xl/workbook.xml");
+  EXPECT_NE(book.find("date1904=\"1\""), std::string::npos) << book;
+  EXPECT_NE(book.find("<calcPr calcId=\"191029\"/>"), std::string::npos) << book;
+  EXPECT_NE(book.find("<definedName name=\"Rate\">0.5</definedName>"), std::string::npos) << book;
+  std::string strings = member("out.xlsx", "xl/sharedStrings.xml");
+  EXPECT_NE(strings.find("<t xml:space=\"preserve\"> beta </t>"), std::string::npos) << strings;
+}
+
+// Edits the model makes reach the file: a new merge where the source had
+// none (inserted before the parts that follow it), a row height, a value,
+// a renamed sheet that keeps its part, a deleted sheet whose part and
+// relationships go, and a new sheet under the next free part name.
+TEST_F(SsmlSave, ModelEditsReachTheFile) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"Two\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>",
+                        "<conditionalFormatting sqref=\"A1\"><cfRule type=\"cellIs\" priority=\"1\" operator=\"equal\">"
+                        "<formula>1</formula></cfRule></conditionalFormatting><pageMargins left=\"0.7\" right=\"0.7\" "
+                        "top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>")},
+                 {"rId2=/xl/worksheets/sheet2.xml:worksheet", Sheet("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>")}});
+  Spit(dir + "/in.xlsx", Slurp(dir + "/p.xlsx"));
+  int save = -1;
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              CompactTable *one = (CompactTable *)wb->sheets->content;
+              CompactTable_MergeArea merge = {2, 0, 3, 0};
+              EXPECT_EQ(CompactTable_addMergeArea(ctx, one, &merge, 1), 0);
+              CompactTable_setRowHeight(ctx, one, 0, 30 * 65536 / 72);
+              CompactTable_CellAddress b1 = {0, 1};
+              CompactTable_CellFormat *value = CompactTable_findCellFormat(one->cellFormats, &b1);
+              ASSERT_NE(value, nullptr);
+              value->type = CompactTable_Value_Double;
+              value->value.number = 2.25;
+              Pal_Mem_free(wb->sheets->name);
+              wb->sheets->name = ustrdupchar("Renamed");
+              EXPECT_EQ(CompactTable_Workbook_deleteWorksheet(wb, 1), 0);
+              CompactTable_TableSizes *sizes = CompactTable_createTableSizes(30, 10, 7 * 65536 / 96);
+              CompactTable *table = nullptr;
+              ASSERT_EQ(CompactTable_create(&sizes, &table), 0);
+              CompactTable_Worksheet *record = nullptr;
+              ASSERT_EQ(CompactTable_Workbook_addTable(wb, table, (const uint16_t *)u"Added", &record), 0);
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+              CompactTable_Workbook_removeTable(table);
+              CompactTable_destroy(table);
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string facts = shell("/usr/bin/python3 -W ignore -c \"import openpyxl,sys\n"
+                            "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                            "print(wb.sheetnames)\n"
+                            "ws=wb['Renamed']\n"
+                            "print(ws['A1'].value, ws['B1'].value, ws.merged_cells.ranges, ws.row_dimensions[1].height)\n"
+                            "print(len(ws.conditional_formatting))\n\" '" + dir + "/out.xlsx' 2>&1");
+  EXPECT_EQ(facts, "['Renamed', 'Added']\n1 2.25 [<MergedCellRange C1:D1>] 30.0\n1\n");
+  std::string sheet = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_LT(sheet.find("<mergeCells"), sheet.find("<conditionalFormatting")) << sheet;
+  std::string rels = member("out.xlsx", "xl/_rels/workbook.xml.rels");
+  // The deleted sheet's part and relationship are gone; the new sheet took
+  // the free part name.
+  size_t worksheets = 0;
+  for (size_t at = rels.find("relationships/worksheet\""); at != std::string::npos;
+       at = rels.find("relationships/worksheet\"", at + 1))
+    worksheets++;
+  EXPECT_EQ(worksheets, 2u) << rels;
+  EXPECT_EQ(member("out.xlsx", "xl/worksheets/sheet2.xml").find("<v>3</v>"), std::string::npos);
+}
+
+// A save over the source replaces it; a save failing at its write or its
+// rename leaves the source byte for byte and no temporary; the next works.
+TEST_F(SsmlSave, FailedSavesLeaveTheSourceAlone) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet", Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}});
+  Spit(dir + "/in.xlsx", Slurp(dir + "/p.xlsx"));
+  unlink((dir + "/p.xlsx").c_str());
+  std::string before = Slurp(dir + "/in.xlsx");
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              for (int where : {1, 2}) {
+                Ssml_Save_Test_injectFailure(where);
+                EXPECT_EQ(saveAs(doc, "in.xlsx"), Ssml_Save_InjectedError) << where;
+                EXPECT_EQ(Slurp(dir + "/in.xlsx"), before) << where;
+                EXPECT_EQ(folder(), std::vector<std::string>{"in.xlsx"}) << where;
+              }
+              Ssml_Save_Test_injectFailure(0);
+              EXPECT_EQ(saveAs(doc, "in.xlsx"), 0);
+              EXPECT_EQ(saveAs(doc, "in.xlsx"), 0);
+              EXPECT_EQ(folder(), std::vector<std::string>{"in.xlsx"});
+            }),
+            0);
+  EXPECT_EQ(sheetNames("in.xlsx"), std::vector<std::string>{"One"});
+  EXPECT_EQ(shell("/usr/bin/python3 -W ignore -c \"import openpyxl,sys; print(openpyxl.load_workbook(sys.argv[1])['One']['A1'].value)\" '" +
+                  dir + "/in.xlsx'"),
+            "1\n");
+}
+
+struct SeamRun {
+  SsmlSave *test;
+  Edr *doc;
+  std::string before;
+  Url *target;
+  int dirty = 0; // runs that left the source changed or a file behind
+  int runs = 0;
+};
+
+int seamSave(void *data) {
+  auto *r = (SeamRun *)data;
+  r->runs++;
+  int err = Edr_saveAs(r->test->context(), r->doc, r->target);
+  if (err != 0 && (Slurp(r->test->folderPath() + "/in.xlsx") != r->before ||
+                   r->test->folder() != std::vector<std::string>{"in.xlsx"})) {
+    if (r->dirty++ < 3) {
+      std::string names;
+      for (const std::string &n : r->test->folder()) names += n + " ";
+      ADD_FAILURE() << "run " << r->runs << " error " << err << " folder " << names;
+    }
+  }
+  if (err == 0) {
+    // A save that recovered may leave a part's scratch file whose deletion
+    // failed inside the package layer; it is no part of the save's outcome.
+    for (const std::string &n : r->test->folder())
+      if (n != "in.xlsx") unlink((r->test->folderPath() + "/" + n).c_str());
+    Spit(r->test->folderPath() + "/in.xlsx", r->before); // the next run saves the same source
+  }
+  return err;
+}
+
+// Every allocation of a save over its source may fail: the save reports it,
+// frees all it took, and leaves the source and the folder as they were.
+TEST_F(SsmlSave, EveryAllocationFailureLeavesTheSource) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                             "<definedNames><definedName name=\"N\">One!$A$1</definedName></definedNames>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  Sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><f>1+1</f><v>2</v></c></row>",
+                        "<mergeCells count=\"1\"><mergeCell ref=\"C1:D1\"/></mergeCells>")},
+                 {"/xl/sharedStrings.xml:sharedStrings", Strings}});
+  addOverrides();
+  unlink((dir + "/p.xlsx").c_str());
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              SeamRun run = {this, doc, Slurp(dir + "/in.xlsx"), UrlOf("file://localhost/in.xlsx")};
+              Pal_Mem_Test_Report report = {};
+              EXPECT_EQ(Pal_Mem_Test_everyFailure(seamSave, &run, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report), 0)
+                  << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
+              EXPECT_EQ(run.dirty, 0);
+              EXPECT_GT(report.runs, 10u);
+              Url_destroy(run.target);
+            }),
+            0);
+}
+
+// Rows inserted above a sheet's objects move them in the saved parts: the
+// comments' cells, the note shapes' Row and Column (a shape that is no note
+// keeps its own), the table's range with its filter, and the hyperlink.
+TEST_F(SsmlSave, InsertedRowsMoveCommentsNotesTablesAndLinks) {
+  const std::string rels =
+      "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rC\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
+      "Target=\"../comments1.xml\"/>"
+      "<Relationship Id=\"rV\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing\" "
+      "Target=\"../drawings/vmlDrawing1.vml\"/>"
+      "<Relationship Id=\"rT\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/table\" "
+      "Target=\"../tables/table1.xml\"/></Relationships>";
+  const std::string comments =
+      "<?xml version=\"1.0\"?><comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<authors><author>me</author></authors><commentList>"
+      "<comment ref=\"B2\" authorId=\"0\"><text><t>first</t></text></comment>"
+      "<comment ref=\"C3\" authorId=\"0\"><text>\n  <r><t>second</t></r>\n</text></comment></commentList></comments>";
+  const std::string vml =
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+      "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+      "<v:shape id=\"a\" type=\"#_x0000_t202\"><x:ClientData ObjectType=\"Note\"><x:Anchor>2, 15, 1, 10, 4, 15, 4, 4</x:Anchor>"
+      "<x:Row>1</x:Row><x:Column>1</x:Column></x:ClientData></v:shape>"
+      "<v:shape id=\"b\" type=\"#_x0000_t202\"><x:ClientData ObjectType=\"Note\"><x:Row>2</x:Row><x:Column>2</x:Column>"
+      "</x:ClientData></v:shape>"
+      "<v:shape id=\"c\"><x:ClientData ObjectType=\"Button\"><x:Row>7</x:Row><x:Column>7</x:Column></x:ClientData>"
+      "</v:shape></xml>";
+  const std::string table =
+      "<?xml version=\"1.0\"?><table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"1\" "
+      "name=\"T\" displayName=\"T\" ref=\"A1:B3\"><autoFilter ref=\"A1:B3\"/><tableColumns count=\"2\">"
+      "<tableColumn id=\"1\" name=\"a\"/><tableColumn id=\"2\" name=\"b\"/></tableColumns></table>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  Sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\">"
+                        "<is><t>b</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row>",
+                        "<hyperlinks><hyperlink ref=\"D4\" location=\"One!A1\"/></hyperlinks>"
+                        "<legacyDrawing r:id=\"rV\"/><tableParts count=\"1\"><tablePart r:id=\"rT\"/></tableParts>")},
+                 {"!/xl/worksheets/_rels/sheet1.xml.rels", rels},
+                 {"!/xl/comments1.xml", comments},
+                 {"!/xl/drawings/vmlDrawing1.vml", vml},
+                 {"!/xl/tables/table1.xml", table}});
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              EXPECT_EQ(CompactTable_Workbook_updateTableStructure(wb, (CompactTable *)wb->sheets->content, 0, 0, 2), 0);
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string c = member("out.xlsx", "xl/comments1.xml");
+  EXPECT_NE(c.find("<comment ref=\"B4\" authorId=\"0\"><text><t>first</t></text></comment>"), std::string::npos) << c;
+  // Text between tags stays where it stood.
+  EXPECT_NE(c.find("<comment ref=\"C5\" authorId=\"0\"><text>\n  <r><t>second</t></r>\n</text></comment>"),
+            std::string::npos)
+      << c;
+  std::string v = member("out.xlsx", "xl/drawings/vmlDrawing1.vml");
+  EXPECT_NE(v.find("<x:Anchor>2, 15, 1, 10, 4, 15, 4, 4</x:Anchor><x:Row>3</x:Row><x:Column>1</x:Column></x:ClientData>"),
+            std::string::npos) << v;
+  EXPECT_NE(v.find("<x:Row>4</x:Row><x:Column>2</x:Column></x:ClientData>"), std::string::npos) << v;
+  EXPECT_NE(v.find("<x:ClientData ObjectType=\"Button\"><x:Row>7</x:Row><x:Column>7</x:Column></x:ClientData>"),
+            std::string::npos) << v;
+  std::string t = member("out.xlsx", "xl/tables/table1.xml");
+  EXPECT_NE(t.find("ref=\"A3:B5\"><autoFilter ref=\"A3:B5\"/><tableColumns count=\"2\">"), std::string::npos) << t;
+  std::string sheet = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<hyperlinks><hyperlink ref=\"D6\" location=\"One!A1\"/></hyperlinks>"), std::string::npos)
+      << sheet;
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import sys,zipfile; from lxml import etree; z=zipfile.ZipFile(sys.argv[1]);"
+                  " [etree.fromstring(z.read(n)) for n in z.namelist() if n.endswith(('.xml','.vml','.rels'))]; print('ok')\" '" +
+                  dir + "/out.xlsx' 2>&1"),
+            "ok\n");
+}
+
+// Number text: "%.15g" with the fraction's trailing zeros dropped, "%.2f"
+// for heights.
+TEST(SsmlSaveNumbers, DoubleToStr) {
+  struct {
+    double value;
+    int mode;
+    const char *text;
+  } cases[] = {{1.5e20, 0, "1.5e+20"}, {0.5, 0, "0.5"}, {100, 0, "100"}, {15, 2, "15"}, {12.75, 2, "12.75"},
+               {12.5, 2, "12.5"},      {-0.25, 0, "-0.25"}, {1.0 / 3, 0, "0.333333333333333"}, {8.4296875, 0, "8.4296875"}};
+  for (const auto &c : cases) {
+    char buffer[40];
+    EXPECT_STREQ(Ssml_Save_doubleToStr(c.value, c.mode, buffer), c.text) << c.value;
+  }
+}
+
+// The main view's pane follows the model (rows inserted above the frozen
+// rows move the split); a custom view's pane is kept as the source has it.
+TEST_F(SsmlSave, PaneOfTheMainViewFollowsTheModel) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                      "><sheetViews><sheetView workbookViewId=\"0\"><pane xSplit=\"1\" ySplit=\"1\" topLeftCell=\"B2\" "
+                      "activePane=\"bottomRight\" state=\"frozen\"/><selection pane=\"bottomRight\"/></sheetView>"
+                      "</sheetViews><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+                      "<customSheetViews><customSheetView guid=\"{00000000-0000-0000-0000-000000000001}\">"
+                      "<pane xSplit=\"1\" ySplit=\"1\" topLeftCell=\"B2\" state=\"frozen\"/></customSheetView>"
+                      "</customSheetViews></worksheet>"}});
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              EXPECT_EQ(CompactTable_Workbook_updateTableStructure(wb, (CompactTable *)wb->sheets->content, 0, 0, 2), 0);
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string sheet = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<sheetView workbookViewId=\"0\"><pane xSplit=\"1\" ySplit=\"3\" topLeftCell=\"B4\" "
+                       "activePane=\"bottomRight\" state=\"frozen\"/><selection pane=\"bottomRight\"/></sheetView>"),
+            std::string::npos)
+      << sheet;
+  EXPECT_NE(sheet.find("<customSheetView guid=\"{00000000-0000-0000-0000-000000000001}\"><pane xSplit=\"1\" "
+                       "ySplit=\"1\" topLeftCell=\"B2\" state=\"frozen\"/></customSheetView>"),
+            std::string::npos)
+      << sheet;
+}
+
+Pal_Thread_Semaphore finished;
+int saveResult = -1;
+void onSaved(void *, int *result) {
+  saveResult = *result;
+  Pal_Thread_semaphoreSignal(&finished);
+}
+
+// The document's background save reaches the writer and reports its
+// outcome: a failed rename as a failed save, then a save that works.
+TEST_F(SsmlSave, BackgroundSaveReportsTheOutcome) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet", Sheet("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>")}});
+  startWorkers();
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) {
+              ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 10), 0);
+              EXPECT_NE(Edr_isSavable(doc), 0);
+              Url *target = UrlOf("file://localhost/saved.xlsx");
+              for (int inject : {1, 0}) {
+                Ssml_Save_Test_injectFailure(inject);
+                ASSERT_EQ(Edr_save(doc, target, nullptr, onSaved), 0);
+                Pal_Thread_semaphoreWait(&finished);
+                EXPECT_EQ(saveResult, inject ? (int)Edr_Save_Failed : (int)Edr_Save_Done);
+              }
+              Url_destroy(target);
+              Pal_Thread_semaphoreDestroy(&finished);
+            }),
+            0);
+  EXPECT_EQ(sheetNames("saved.xlsx"), std::vector<std::string>{"One"});
+}
+
+// Sheet-local names follow their sheets when sheets move, and go with a
+// deleted sheet; the active tab stays within the sheets left.
+TEST_F(SsmlSave, LocalNamesFollowMovedAndDeletedSheets) {
+  std::map<std::string, std::string> parts;
+  std::string sheets, names;
+  for (int i = 0; i < 3; i++) {
+    std::string n = std::string(1, (char)('A' + i)), id = "rId" + std::to_string(i + 1);
+    sheets += "<sheet name=\"" + n + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id + "\"/>";
+    names += "<definedName name=\"Here\" localSheetId=\"" + std::to_string(i) + "\">" + n + "!$A$1</definedName>";
+    parts[id + "=/xl/worksheets/sheet" + std::to_string(i + 1) + ".xml:worksheet"] =
+        Sheet("<row r=\"1\"><c r=\"A1\"><v>" + std::to_string(i) + "</v></c></row>");
+  }
+  writeWorkbook(WorkbookPart("<bookViews><workbookView activeTab=\"2\"/></bookViews><sheets>" + sheets +
+                             "</sheets><definedNames>" + names + "</definedNames>"),
+                parts);
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              EXPECT_EQ(CompactTable_Workbook_moveWorksheet(wb, 2, 0), 0); // C A B
+              EXPECT_EQ(CompactTable_Workbook_deleteWorksheet(wb, 2), 0);  // C A
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string facts = shell("/usr/bin/python3 -W ignore -c \"import openpyxl,sys\n"
+                            "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                            "print(wb.sheetnames, wb.active.title)\n"
+                            "print(sorted((d.localSheetId, d.attr_text) for d in wb.defined_names.definedName))\n\" '" +
+                            dir + "/out.xlsx' 2>&1");
+  EXPECT_EQ(facts, "['C', 'A'] A\n[(0, 'C!$A$1'), (1, 'A!$A$1')]\n");
+}
+
+// What the worksheet and string writers make of each kind of row, column,
+// cell and formula, read back from the saved parts.
+TEST_F(SsmlSave, CellsRowsColumnsAndFormulasAsWritten) {
+  const std::string strings =
+      "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<si><t>twice</t></si><si><t>once</t></si><si><t>never</t></si></sst>";
+  const std::string styles =
+      "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts><fills count=\"2\"><fill>"
+      "<patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+      "<borders count=\"1\"><border/></borders><cellXfs count=\"2\"><xf/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/>"
+      "</cellXfs><dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs></styleSheet>";
+  writeWorkbook(
+      WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+      {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+        std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+            "><cols><col min=\"1\" max=\"3\" width=\"20\" customWidth=\"1\"/></cols><sheetData>"
+            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c>"
+            "<c r=\"D1\" t=\"b\"><v>1</v></c><c r=\"E1\" t=\"e\"><v>#DIV/0!</v></c>"
+            "<c r=\"F1\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c>"
+            "<c r=\"G1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> pad </t></is></c><c r=\"H1\" s=\"1\"/>"
+            "<c r=\"I1\"><v>0.1</v></c></row>"
+            "<row r=\"3\" ht=\"30\" customHeight=\"1\"/>"
+            "<row r=\"4\"><c r=\"J4\"><f t=\"shared\" ref=\"J4:J6\" si=\"0\">I1*2</f><v>0.2</v></c></row>"
+            "<row r=\"5\"><c r=\"J5\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+            "<row r=\"6\"><c r=\"J6\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+            "<row r=\"10\"><c r=\"A10\"><f t=\"array\" ref=\"A10:B11\">1+1</f><v>2</v></c></row>"
+            "</sheetData></worksheet>"},
+       {"/xl/sharedStrings.xml:sharedStrings", strings},
+       {"/xl/styles.xml:styles", styles}});
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }), 0);
+  ASSERT_EQ(save, 0);
+  std::string sheet = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  const char *const expected[] = {
+      "<cols><col min=\"1\" max=\"3\" width=\"20\" customWidth=\"1\"/></cols>", // one run, the default after it
+      "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c>",
+      "<c r=\"D1\" t=\"b\"><v>1</v></c>",
+      "<c r=\"E1\" t=\"e\"><v>#DIV/0!</v></c>",
+      "<c r=\"F1\" t=\"str\"><f>&quot;a&quot;&amp;&quot;b&quot;</f><v>ab</v></c>",
+      "<c r=\"G1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> pad </t></is></c>",
+      "<c r=\"H1\" s=\"1\"/>",
+      "<c r=\"I1\"><v>0.1</v></c>",
+      "<row r=\"3\" ht=\"30\" customHeight=\"1\"/>",
+      "<c r=\"J4\"><f t=\"shared\" ref=\"J4:J6\" si=\"0\">I1*2</f><v>0.2</v></c>",
+      "<c r=\"J5\"><f t=\"shared\" si=\"0\"/>",
+      "<c r=\"A10\"><f t=\"array\" ref=\"A10:B11\">1+1</f><v>2</v></c>",
+  };
+  for (const char *e : expected) EXPECT_NE(sheet.find(e), std::string::npos) << e << "\n" << sheet;
+  std::string sst = member("out.xlsx", "xl/sharedStrings.xml");
+  EXPECT_NE(sst.find("<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\" "
+                     "uniqueCount=\"3\"><si><t>twice</t></si><si><t>once</t></si><si><t>never</t></si></sst>"),
+            std::string::npos)
+      << sst;
+  std::string css = member("out.xlsx", "xl/styles.xml");
+  EXPECT_NE(css.find("<dxfs count=\"1\"><dxf><font><b/></font></dxf></dxfs>"), std::string::npos) << css;
+  EXPECT_EQ(css.find("cellStyleXfs"), std::string::npos) << css;
+  EXPECT_NE(css.find("<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"),
+            std::string::npos)
+      << css;
+}
+
+} // namespace
