@@ -1,0 +1,384 @@
+// The .doc writer's tables: modifiers made from style properties, row
+// definitions, the font table, the style sheet, formatting pages with their
+// bin tables, sections and lists, byte by byte and read back through the
+// reader from a compound file the writers filled.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/files/file.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
+#include "libraries/word/export/word_export_tables.h"
+#include "libraries/word/tests/word_test_util.h"
+#include "libraries/word/word_reader.h"
+#include "libraries/word/word_support.h"
+
+namespace {
+
+using B = std::vector<uint8_t>;
+
+B bytesOf(const uint8_t *b, uint32_t n) { return B(b, b + n); }
+B listOf(const Export_Grpprl *g) { return g->length ? bytesOf(g->bytes, g->length) : B{}; }
+
+const int32_t Inch = 65536;
+const int32_t Point = 65536 / 72;
+
+// Rule builders.
+struct Rule {
+  Edr_StyleRule *r = nullptr;
+  Rule() { Edr_StyleRule_create(&r); }
+  ~Rule() { Edr_StyleRule_destroy(r); }
+  Rule &kw(int32_t type, uint16_t v) {
+    EXPECT_EQ(MSWord_Rule_addKeyword(r, type, v), 0);
+    return *this;
+  }
+  Rule &len(int32_t type, int32_t v) {
+    EXPECT_EQ(MSWord_Rule_addLength(r, type, v), 0);
+    return *this;
+  }
+  Rule &num(int32_t type, int32_t v) {
+    EXPECT_EQ(MSWord_Rule_addNumber(r, type, v), 0);
+    return *this;
+  }
+  Rule &colour(int32_t type, uint32_t rgba) {
+    EXPECT_EQ(MSWord_Rule_addColour(r, type, rgba), 0);
+    return *this;
+  }
+  Rule &str(int32_t type, const char *ascii) {
+    size_t n = strlen(ascii);
+    uint16_t *s = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
+    for (size_t i = 0; i <= n; i++) s[i] = (uint8_t)ascii[i];
+    Edr_Style_Property p = {};
+    Edr_Style_setPropertyString(&p, type, s, (int32_t)n);
+    EXPECT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
+    Edr_Style_destroyProperty(&p);
+    return *this;
+  }
+  Rule &lineHeight(int32_t kind, int32_t value) {
+    Edr_Style_LineHeight *lh = nullptr;
+    EXPECT_EQ(Edr_Style_LineHeight_create(&lh, kind, value, 0), 0);
+    Edr_Style_Property p = {};
+    Edr_Style_setPropertyLineHeight(&p, Edr_StyleP_KeldaLineHeight, lh);
+    EXPECT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
+    Edr_Style_destroyProperty(&p);
+    return *this;
+  }
+  Rule &tabs(const std::vector<Edr_Style_Tabstop> &stops) {
+    Edr_Style_Tabstops *t = nullptr;
+    EXPECT_EQ(Edr_Style_Tabstops_create(&t, (int32_t)stops.size()), 0);
+    for (size_t i = 0; i < stops.size(); i++) Edr_Style_Tabstops_fill(t, (int32_t)i, &stops[i]);
+    Edr_Style_Property p = {};
+    Edr_Style_setPropertyTabstops(&p, t);
+    EXPECT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
+    Edr_Style_destroyProperty(&p);
+    return *this;
+  }
+  Rule &columns(int32_t flags, const std::vector<Edr_Style_Column> &cols) {
+    Edr_Style_Columns *c = nullptr;
+    EXPECT_EQ(Edr_Style_Columns_create(&c, (int32_t)cols.size(), flags, 0), 0);
+    for (size_t i = 0; i < cols.size(); i++) Edr_Style_Columns_fill(c, (int32_t)i, &cols[i]);
+    Edr_Style_Property p = {};
+    Edr_Style_setPropertyColumns(&p, c);
+    EXPECT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
+    Edr_Style_destroyProperty(&p);
+    return *this;
+  }
+  // A border side: width, style, colour.
+  Rule &border(int32_t style, int32_t colourType, int32_t width, uint16_t keyword, uint32_t rgba) {
+    return len(width, Point).kw(style, keyword).colour(colourType, rgba);
+  }
+};
+
+std::u16string Wide(const std::string &s) {
+  std::u16string u;
+  for (char c : s) u += (char16_t)(uint8_t)c;
+  return u;
+}
+
+uint16_t *Dup(const std::string &s) {
+  std::u16string u = Wide(s);
+  return ustrdup(W(u));
+}
+
+// The streams the writers fill, in a compound file "out" of the memory
+// file service; read back with the reader.
+class WordExport : public EdrTest {
+protected:
+  Ole_docFile *out = nullptr;
+  MSWord_ExportContext c = {};
+  Export_PrivData data = {};
+  Ole_docFile *in = nullptr;
+  wordDocInfo *info = nullptr;
+
+  void SetUp() override {
+    EdrTest::SetUp();
+    run([this] { ASSERT_EQ(Fs_initialise(ctx, MemFs_registrar), 0); });
+  }
+  void TearDown() override {
+    run([this] {
+      wordDocInfo_destroy(info);
+      if (in != nullptr) Ole_docFile_close(&in);
+      MSWord_ExportContext_finalise(&c);
+      releaseData();
+      Fs_finalise(ctx, MemFs_registrar);
+    });
+    MemFs_files().clear();
+    EdrTest::TearDown();
+  }
+  void releaseData() {
+    for (int32_t i = 0; i < data.fontCount; i++) Pal_Mem_free(data.fonts[i].name);
+    Pal_Mem_free(data.fonts);
+    for (int32_t i = 0; i < data.styleCount; i++) Pal_Mem_free(data.styles[i].name);
+    Pal_Mem_free(data.styles);
+    for (int32_t i = 0; i < data.listCount; i++) Export_Lst_destroy(data.lists[i]);
+    Pal_Mem_free(data.lists);
+    data = {};
+  }
+  void addFont(const std::string &name, uint8_t flags = 4) {
+    data.fonts = (Export_PrivDataFont *)Pal_Mem_realloc(data.fonts, sizeof(Export_PrivDataFont) * (data.fontCount + 1));
+    Export_PrivDataFont *f = &data.fonts[data.fontCount++];
+    *f = {};
+    f->flags = flags;
+    f->wWeight = 700;
+    f->panose[0] = 2;
+    f->fs[5] = 0x80000000u;
+    f->name = Dup(name);
+  }
+  void keepStyle(const std::string &name, int32_t sti, int32_t istd, int32_t base, int32_t paragraph,
+                 int32_t character) {
+    data.styles =
+        (Export_PrivDataStyle *)Pal_Mem_realloc(data.styles, sizeof(Export_PrivDataStyle) * (data.styleCount + 1));
+    data.styles[data.styleCount++] = {name.empty() ? nullptr : Dup(name), sti, istd, base, paragraph, character};
+  }
+
+  // Opens "out" with its three streams and a fresh FIB.
+  void begin() {
+    Url *url = MemFs_url("out");
+    ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
+    Url_destroy(url);
+    std::u16string names[3] = {U("WordDocument"), U("1Table"), U("Data")};
+    Ole_stream **streams[3] = {&c.wordStream, &c.tableStream, &c.dataStream};
+    for (int i = 0; i < 3; i++) ASSERT_EQ(Ole_stream_createByName(out, streams[i], 0, W(names[i])), 0);
+    c.output = out;
+    c.privData = &data;
+    MSWord_initFIB(&c);
+    c.fib.fcMin = 1024;
+    c.fib.fcMac = 1024;
+  }
+  // Writes the FIB, closes "out" and opens it for the reader.
+  void end() {
+    ASSERT_EQ(MSWord_exportFIB(&c), 0);
+    Ole_stream **streams[3] = {&c.wordStream, &c.tableStream, &c.dataStream};
+    for (Ole_stream **s : streams) ASSERT_EQ(Ole_stream_close(s), 0);
+    ASSERT_EQ(Ole_docFile_sync(out), 0);
+    ASSERT_EQ(Ole_docFile_close(&out), 0);
+    Url *url = MemFs_url("out");
+    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
+    Url_destroy(url);
+    info = wordDocInfo_create(ctx);
+    info->docFile = in;
+    ASSERT_EQ(openDocumentStreamsAndFIB(info), 0);
+  }
+  // The bytes of a stream of "out" after end().
+  B stream(const char *name) {
+    Ole_stream *s = nullptr;
+    std::u16string n = U(name);
+    EXPECT_EQ(Ole_stream_openByName(in, &s, 0, W(n)), 0);
+    B b(Ole_stream_size(s));
+    if (!b.empty()) {
+      EXPECT_EQ(Ole_stream_readGeneric(s, b.data(), (uint32_t)b.size()), 0);
+    }
+    Ole_stream_close(&s);
+    return b;
+  }
+  B slice(const B &b, uint32_t fc, uint32_t lcb) {
+    EXPECT_LE((size_t)fc + lcb, b.size());
+    return B(b.begin() + fc, b.begin() + fc + lcb);
+  }
+
+  // A document with one author sheet; rules added under their selectors.
+  Edr_StyleSheet *sheetOf(Edr *doc) {
+    Edr_StyleSheet *sheet = nullptr;
+    EXPECT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
+    Edr_StyleSheet_createReference(sheet);
+    EXPECT_EQ(Edr_addStyleSheet(doc, sheet), 0);
+    return sheet;
+  }
+  void addRule(Edr_StyleSheet *sheet, int32_t selector, Rule &rule) {
+    Edr_StyleRule *copy = nullptr;
+    ASSERT_EQ(Edr_StyleRule_copy(&copy, rule.r), 0);
+    ASSERT_EQ(Edr_StyleRule_setStyleNameSelector(copy, selector), 0);
+    ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &copy), 0);
+  }
+};
+
+B modifiers(Export_Stylesheet *sheet, const Rule &rule, std::vector<uint32_t> opcodes) {
+  opcodes.push_back(0);
+  Export_Grpprl *g = nullptr;
+  EXPECT_EQ(Export_Grpprl_create(&g), 0);
+  const Edr_StyleRule *r = rule.r;
+  EXPECT_EQ(Export_Stylesheet_parseSprm(sheet, &r, opcodes.data(), g), 0);
+  B b = listOf(g);
+  Export_Grpprl_destroy(g);
+  return b;
+}
+
+// ---- properties as modifiers.
+
+TEST_F(WordExport, PropertiesBecomeModifiers) {
+  run([&] {
+    addFont("Times New Roman");
+    c.privData = &data;
+    Export_Stylesheet *sheet = nullptr;
+    ASSERT_EQ(Export_Stylesheet_create(&c, &sheet), 0);
+    struct Case {
+      const char *what;
+      std::function<void(Rule &)> make;
+      std::vector<uint32_t> opcodes;
+      B expect;
+    };
+    const uint32_t red = 0xFF0000FF, odd = 0xFF563412;
+    std::vector<Case> cases = {
+        {"12-point size", [](Rule &r) { r.len(Edr_StyleP_FontSize, 10923); }, {0x4A43}, {0x43, 0x4A, 24, 0}},
+        {"standard red", [&](Rule &r) { r.colour(Edr_StyleP_Color, red); }, {0x2A42, 0x6870}, {0x42, 0x2A, 6}},
+        {"other colour", [&](Rule &r) { r.colour(Edr_StyleP_Color, odd); }, {0x2A42, 0x6870},
+         {0x42, 0x2A, 0, 0x70, 0x68, 0x12, 0x34, 0x56, 0}},
+        {"colour keyword", [](Rule &r) { r.kw(Edr_StyleP_Color, Edr_StyleV_Inherit); }, {0x2A42, 0x6870}, {}},
+        {"shading of any colour", [&](Rule &r) { r.colour(Edr_StyleP_BackgroundShadingColor, odd); }, {0x4866, 0xCA71},
+         {0x66, 0x48, 0x00, 0x99, 0x71, 0xCA, 10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 38, 0}},
+        {"highlight", [&](Rule &r) { r.colour(Edr_StyleP_BackgroundColor, odd); }, {0x2A0C}, {0x0C, 0x2A, 17}},
+        {"150 percent lines", [](Rule &r) { r.lineHeight(Edr_Style_LineHeight_Relative, 150 << 16); }, {0x6412},
+         {0x12, 0x64, 0x68, 0x01, 1, 0}},
+        {"at least 12 points", [](Rule &r) { r.lineHeight(Edr_Style_LineHeight_AtLeast, 12 * Point); }, {0x6412},
+         {0x12, 0x64, 0xF0, 0, 0, 0}},
+        {"exactly 12 points", [](Rule &r) { r.lineHeight(Edr_Style_LineHeight_Absolute, 12 * Point); }, {0x6412},
+         {0x12, 0x64, 0x10, 0xFF, 0, 0}},
+        {"tab at an inch", [](Rule &r) { r.tabs({{Inch, 5 | 1 << 3, {}}, {2 * Inch, 2, {}}}); }, {0xC60D},
+         {0x0D, 0xC6, 8, 0, 2, 0xA0, 0x05, 0x40, 0x0B, 0x0E, 0x02}},
+        {"bold and not italic", [](Rule &r) { r.kw(Edr_StyleP_FontWeight, Edr_StyleV_Bold).kw(Edr_StyleP_FontStyle, Edr_StyleV_Normal); },
+         {0x0835, 0x0836, 0x0837}, {0x35, 0x08, 1, 0x36, 0x08, 0}},
+        {"underlines", [](Rule &r) { r.kw(Edr_StyleP_KeldaUnderlineType, Edr_StyleV_Double); }, {0x2A3E}, {0x3E, 0x2A, 3}},
+        {"other underline", [](Rule &r) { r.kw(Edr_StyleP_KeldaUnderlineType, Edr_StyleV_Solid); }, {0x2A3E}, {0x3E, 0x2A, 1}},
+        {"subscript", [](Rule &r) { r.kw(Edr_StyleP_VerticalAlign, Edr_StyleV_Sub); }, {0x2A48}, {0x48, 0x2A, 2}},
+        {"centred", [](Rule &r) { r.kw(Edr_StyleP_TextAlign, Edr_StyleV_Center); }, {0x2403, 0x2461}, {0x03, 0x24, 1}},
+        {"right to left", [](Rule &r) { r.kw(Edr_StyleP_TextAlign, Edr_StyleV_Left).kw(Edr_StyleP_Direction, Edr_StyleV_Rtl); },
+         {0x2441, 0x2403, 0x2461}, {0x41, 0x24, 1, 0x03, 0x24, 0, 0x61, 0x24, 2}},
+        {"indents", [](Rule &r) { r.len(Edr_StyleP_MarginLeft, Inch / 2).len(Edr_StyleP_TextIndent, -Inch / 4); },
+         {0x840F, 0x8411}, {0x0F, 0x84, 0xD0, 0x02, 0x11, 0x84, 0x98, 0xFE}},
+        {"font names are added", [](Rule &r) { r.str(Edr_StyleP_FontFamily, "Arial"); }, {0x4A4F, 0x4A51},
+         {0x4F, 0x4A, 1, 0, 0x51, 0x4A, 1, 0}},
+        {"known font", [](Rule &r) { r.str(Edr_StyleP_FontFamily, "Times New Roman"); }, {0x4A4F}, {0x4F, 0x4A, 0, 0}},
+        {"border", [&](Rule &r) { r.border(Edr_StyleP_BorderTopStyle, Edr_StyleP_BorderTopColor, Edr_StyleP_BorderTopWidth, Edr_StyleV_Solid, red); },
+         {0x6424, 0x6425}, {0x24, 0x64, 8, (uint8_t)(MSWord_Edr_Support_getBorderStyle(Edr_StyleV_Solid) >> 8), 6, 0}},
+        {"nothing set", [](Rule &) {}, {0x0835, 0x4A43, 0x6412, 0xC60D}, {}},
+    };
+    for (const Case &k : cases) {
+      SCOPED_TRACE(k.what);
+      Rule r;
+      k.make(r);
+      EXPECT_EQ(modifiers(sheet, r, k.opcodes), k.expect);
+    }
+    EXPECT_EQ(data.fontCount, 2);
+    Export_Stylesheet_destroy(sheet);
+  });
+}
+
+TEST_F(WordExport, SectionRulesBecomeSectionModifiers) {
+  run([&] {
+    struct Case {
+      const char *what;
+      std::function<void(Rule &)> make;
+      int header;
+      B expect;
+    };
+    std::vector<Case> cases = {
+        {"page and margins",
+         [](Rule &r) {
+           r.len(Edr_StyleP_Width, Inch * 17 / 2).len(Edr_StyleP_Height, 11 * Inch).len(Edr_StyleP_MarginTop, Inch);
+           r.kw(Edr_StyleP_KeldaInsertPageNumber, Edr_StyleV_LowerRoman).kw(Edr_StyleP_Direction, Edr_StyleV_Rtl);
+         },
+         0,
+         {0x1F, 0xB0, 0xD0, 0x2F, 0x20, 0xB0, 0xE0, 0x3D, 0x23, 0x90, 0xA0, 0x05, 0x0E, 0x30, 2, 0x28, 0x32, 1}},
+        {"header distances", [](Rule &r) { r.len(Edr_StyleP_MarginTop, Inch / 2).len(Edr_StyleP_MarginBottom, Inch); }, 1,
+         {0x17, 0xB0, 0xD0, 0x02, 0x18, 0xB0, 0xA0, 0x05}},
+        {"different first header", [](Rule &r) { r.num(Edr_StyleP_KeldaHeaderOdd, 3).num(Edr_StyleP_KeldaHeaderFirst, 4); }, 0,
+         {0x0A, 0x30, 1}},
+        {"first footer only", [](Rule &r) { r.num(Edr_StyleP_KeldaFooterFirst, 4); }, 0, {0x0A, 0x30, 1}},
+        {"same headers", [](Rule &r) { r.num(Edr_StyleP_KeldaHeaderOdd, 3).num(Edr_StyleP_KeldaHeaderFirst, 3); }, 0, {}},
+        {"title page not for headers", [](Rule &r) { r.num(Edr_StyleP_KeldaHeaderFirst, 3); }, 1, {}},
+        {"uneven columns",
+         [](Rule &r) { r.columns(Edr_Style_Columns_LineBetween, {{2 * Inch, Inch / 2}, {3 * Inch, 0}}); },
+         0,
+         {0x0B, 0x50, 1, 0, 0x05, 0x30, 0, 0x19, 0x30, 1, 0x0C, 0x90, 0xD0, 0x02, 0x03, 0xF2, 0, 0x40, 0x0B,
+          0x04, 0xF2, 0, 0xD0, 0x02, 0x03, 0xF2, 1, 0xE0, 0x10}},
+    };
+    for (const Case &k : cases) {
+      SCOPED_TRACE(k.what);
+      Rule r;
+      k.make(r);
+      uint8_t *b = nullptr;
+      uint32_t n = 0;
+      ASSERT_EQ(MSWord_convertEdrPropertyToSepx(r.r, &b, &n, k.header), 0);
+      EXPECT_EQ(b != nullptr ? bytesOf(b, n) : B{}, k.expect);
+      Pal_Mem_free(b);
+    }
+    // Even columns carry their count and spacing only; at most 45 are written.
+    std::vector<Edr_Style_Column> many(60, {Inch / 10, Inch / 20});
+    Rule r;
+    r.columns(Edr_Style_Columns_EqualSpacing, many);
+    uint8_t *b = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(MSWord_convertEdrPropertyToSepx(r.r, &b, &n, 0), 0);
+    EXPECT_EQ(bytesOf(b, n), (B{0x0B, 0x50, 44, 0, 0x05, 0x30, 1, 0x19, 0x30, 0, 0x0C, 0x90, 72, 0}));
+    Pal_Mem_free(b);
+  });
+}
+
+TEST_F(WordExport, GrpprlAndAppendBuffer) {
+  run([&] {
+    Export_Grpprl *a = nullptr, *b = nullptr, *copy = nullptr;
+    ASSERT_EQ(Export_Grpprl_create(&a), 0);
+    ASSERT_EQ(Export_Grpprl_create(&b), 0);
+    EXPECT_EQ(Export_Grpprl_cmp(a, b), 0);
+    const uint8_t x[3] = {0x35, 0x08, 1}, y[3] = {0x36, 0x08, 1};
+    ASSERT_EQ(Export_Grpprl_addPrl(a, x, 3), 0);
+    ASSERT_EQ(Export_Grpprl_addPrl(b, y, 3), 0);
+    EXPECT_NE(Export_Grpprl_cmp(a, b), 0);
+    ASSERT_EQ(Export_Grpprl_append(a, b), 0);
+    ASSERT_EQ(Export_Grpprl_copy(a, &copy), 0);
+    EXPECT_EQ(listOf(copy), (B{0x35, 0x08, 1, 0x36, 0x08, 1}));
+    Export_Grpprl_removeAll(a);
+    EXPECT_EQ(a->length, 0u);
+    Export_Grpprl_destroy(a);
+    Export_Grpprl_destroy(b);
+    Export_Grpprl_destroy(copy);
+    Export_Grpprl_destroy(nullptr);
+    uint8_t *buffer = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(MSWord_exportAppendBuffer(x, 3, &buffer, &length), 0);
+    ASSERT_EQ(MSWord_exportAppendBuffer(y, 3, &buffer, &length), 0);
+    EXPECT_EQ(bytesOf(buffer, length), (B{0x35, 0x08, 1, 0x36, 0x08, 1}));
+    length = 0xFFFE;
+    EXPECT_EQ(MSWord_exportAppendBuffer(x, 3, &buffer, &length), 8);
+    Pal_Mem_free(buffer);
+    uint8_t white[4] = {0xff, 0xff, 0xff, 0xff}, clear[4] = {0xff, 0xff, 0xff, 0}, grey[4] = {1, 2, 3, 255};
+    EXPECT_EQ(exportStandardColor(white), 8);
+    EXPECT_EQ(exportStandardColor(clear), 0);
+    EXPECT_EQ(exportStandardColor(grey), 17);
+    EXPECT_EQ(Export_toTwips(Inch / 2880), 0);     // a quarter twip
+    EXPECT_EQ(Export_toTwips(Inch / 2880 + 12), 1); // just over half
+    EXPECT_EQ(Export_toTwips(-Inch), -1440);
+    EXPECT_EQ(Export_toEighthPoints(Point), 8);
+  });
+}
+
+} // namespace
