@@ -381,4 +381,182 @@ TEST_F(WordExport, GrpprlAndAppendBuffer) {
   });
 }
 
+
+// ---- table rows.
+
+// The row's modifiers applied to a TAP by the reader's table handler; each
+// modifier must parse and the walk must use every byte.
+struct ReadRow {
+  WordTAP tap;
+  uint32_t walked = 0;
+  int errors = 0;
+};
+
+ReadRow readRow(const B &list) {
+  ReadRow r;
+  initTAP(&r.tap);
+  EXPECT_GE(list.size(), 2u);
+  struct Walk {
+    ReadRow *r;
+    const uint8_t *start;
+  } walk = {&r, list.data() + 2};
+  MSWord_Sprm_traverseSprmInfo(
+      list.data() + 2, (int32_t)list.size() - 2, Word_Ident8,
+      [](SprmInfo *s, int *, void *context) -> int {
+        Walk *w = (Walk *)context;
+        w->r->walked = (uint32_t)(s->operand - w->start) + s->size;
+        if (s->sgc != 5) return 0;
+        int err = MSWord_Sprm_TableSprmTAP(s, &w->r->tap, nullptr, 0);
+        if (err != 0 && err != Word_Err_SprmUnhandled) w->r->errors++;
+        return 0;
+      },
+      &walk);
+  return r;
+}
+
+TEST_F(WordExport, RowDefinitions) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    Edr_StyleSheet *sheet = sheetOf(doc);
+    const uint32_t red = 0xFF0000FF;
+    Rule row, tall, inch, first, merged;
+    row.kw(Edr_StyleP_Display, Edr_StyleV_TableRow);
+    tall.len(Edr_StyleP_Height, Inch / 4).len(Edr_StyleP_MarginLeft, Inch / 2);
+    inch.len(Edr_StyleP_Width, Inch);
+    first.colour(Edr_StyleP_BackgroundColor, red).kw(Edr_StyleP_KeldaTableCellHorizontalMerging, Edr_StyleV_FirstHorizontallyMergedCell);
+    first.border(Edr_StyleP_BorderTopStyle, Edr_StyleP_BorderTopColor, Edr_StyleP_BorderTopWidth, Edr_StyleV_Solid, red);
+    merged.kw(Edr_StyleP_KeldaTableCellHorizontalMerging, Edr_StyleV_HorizontallyMergedCell).len(Edr_StyleP_PaddingLeft, Inch / 10);
+    merged.kw(Edr_StyleP_KeldaTableCellVerticalMerging, Edr_StyleV_FirstVerticallyMergedCell);
+    merged.border(Edr_StyleP_KeldaBorderTl2brStyle, Edr_StyleP_KeldaBorderTl2brColor, Edr_StyleP_KeldaBorderTl2brWidth,
+                  Edr_StyleV_Solid, red);
+    addRule(sheet, 500, row);
+    addRule(sheet, 501, tall);
+    addRule(sheet, 502, inch);
+    addRule(sheet, 503, first);
+    addRule(sheet, 504, merged);
+    Rule quarter;
+    quarter.len(Edr_StyleP_Width, Inch / 4);
+    addRule(sheet, 505, quarter);
+    uint8_t *b = nullptr;
+    uint32_t n = 0;
+    // Two one-inch cells, no left edge, no height, no shading: byte for byte.
+    const int32_t plain[] = {502, 0};
+    const int32_t *cells[2] = {plain, plain};
+    ASSERT_EQ(MSWord_builtSprmTDefTable(&c, doc, 500, cells, 2, &b, &n), 0);
+    Bytes e;
+    e.u16(0).u16(0x2416).u8(1).u16(0x2417).u8(1).u16(0x3403).u8(0);
+    e.u16(0xD608).u16(48).u8(2).u16(0).u16(1440).u16(2880).zeros(40);
+    for (int side : {1, 2, 4, 8}) e.u16(0xD634).u8(6).u8(0).u8(1).u8(side).u8(3).u16(side & 10 ? 108 : 0);
+    EXPECT_EQ(bytesOf(b, n), e.b);
+    Pal_Mem_free(b);
+
+    // Heights, edges, flags, shadings, padding and diagonals, read back.
+    const int32_t a[] = {502, 503, 0}, m[] = {502, 504, 0};
+    const int32_t *two[2] = {a, m};
+    ASSERT_EQ(MSWord_builtSprmTDefTable(&c, doc, 501, two, 2, &b, &n), 0);
+    B list = bytesOf(b, n);
+    Pal_Mem_free(b);
+    ReadRow r = readRow(list);
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_EQ(r.walked + 2, list.size());
+    EXPECT_EQ(r.tap.itcMac, 2);
+    EXPECT_EQ(r.tap.rgdxaCenter[0], 720);
+    EXPECT_EQ(r.tap.rgdxaCenter[1], 2160);
+    EXPECT_EQ(r.tap.rgdxaCenter[2], 3600);
+    EXPECT_EQ(r.tap.dyaRowHeight, 360);
+    EXPECT_EQ(r.tap.dxaGapHalf, 144);
+    EXPECT_EQ(r.tap.rgtc[0].flags, 1);
+    EXPECT_EQ(r.tap.rgtc[1].flags, 2 | 0x60);
+    EXPECT_EQ(r.tap.rgtc[0].brc[0].ico, 6);
+    EXPECT_EQ(r.tap.rgtc[0].brc[0].width, 8 * 65536 / 576);
+    EXPECT_EQ(r.tap.rgshd80[0].icoBack, 8);
+    EXPECT_EQ(r.tap.rgshd80[1].icoBack, 0);
+    EXPECT_EQ(r.tap.fShdW10, 1);
+    EXPECT_EQ(B(r.tap.rgshd[0].back, r.tap.rgshd[0].back + 3), (B{0xFF, 0, 0}));
+    EXPECT_EQ(r.tap.rgtc[1].brc[4].brcType, MSWord_Edr_Support_getBorderStyle(Edr_StyleV_Solid) >> 8);
+    EXPECT_EQ(r.tap.rgtc[1].brc[4].red, 0xFF);
+    EXPECT_EQ(r.tap.rgtc[0].brc[4].brcType, 0);
+
+    // Without a row rule: refused, nothing made.
+    EXPECT_EQ(MSWord_builtSprmTDefTable(&c, doc, 999, cells, 2, &b, &n), Export_Err_NoRowRule);
+    EXPECT_EQ(b, nullptr);
+
+    // Thirty shaded cells: the Word 2000 shading covers 25 of them, the
+    // Word 97 one all of them; the list reads back whole.
+    const int32_t shaded[] = {505, 503, 0};
+    std::vector<const int32_t *> thirty(30, shaded);
+    ASSERT_EQ(MSWord_builtSprmTDefTable(&c, doc, 500, thirty.data(), 30, &b, &n), 0);
+    list = bytesOf(b, n);
+    Pal_Mem_free(b);
+    r = readRow(list);
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_EQ(r.walked + 2, list.size());
+    EXPECT_EQ(r.tap.itcMac, 30);
+    EXPECT_EQ(r.tap.rgdxaCenter[30], 30 * 360);
+    EXPECT_EQ(r.tap.rgshd80[29].icoBack, 8);
+    EXPECT_EQ(r.tap.rgshd[24].back[0], 0xFF);
+    EXPECT_EQ(r.tap.rgshd[25].back[0], 0);
+    Edr_StyleSheet_destroy(sheet);
+  });
+}
+
+// ---- fonts.
+
+TEST_F(WordExport, FontTable) {
+  run([&] {
+    begin();
+    addFont("Arial,Helvetica", 0x15);
+    int32_t index = -1;
+    std::u16string courier = U("Courier"), arial = U("Arial,Helvetica");
+    ASSERT_EQ(MSWord_Export_appendFontList(&data, W(courier), &index), 0);
+    EXPECT_EQ(index, 1);
+    ASSERT_EQ(MSWord_Export_appendFontList(&data, W(arial), &index), 0);
+    EXPECT_EQ(index, 0);
+    std::string longName(200, 'x');
+    longName[150] = ',';
+    ASSERT_EQ(MSWord_Export_appendFontList(&data, W(Wide(longName)), &index), 0);
+    EXPECT_EQ(index, 2);
+    ASSERT_EQ(Ole_stream_writeGeneric(c.tableStream, "ab", 2), 0);
+    ASSERT_EQ(MSWord_exportFontInfo(&c), 0);
+    WordFcLcb pair = c.fib.pair[WordFib_SttbfFfn];
+    end();
+    B t = slice(stream("1Table"), pair.fc, pair.lcb);
+    EXPECT_EQ(pair.fc, 2u);
+    ASSERT_GE(t.size(), 4u + 72 + 56);
+    EXPECT_EQ(B(t.begin(), t.begin() + 4), (B{3, 0, 0, 0}));
+    // "Arial,Helvetica": 72 bytes, its flags rearranged, the alternative after a NUL.
+    Bytes arialFfn;
+    arialFfn.u8(71).u8(0x25).u16(700).u8(0).u8(6).u8(2).zeros(9).zeros(20).u32(0x80000000u);
+    for (char ch : std::string("Arial")) arialFfn.u16((uint8_t)ch);
+    arialFfn.u16(0);
+    for (char ch : std::string("Helvetica")) arialFfn.u16((uint8_t)ch);
+    arialFfn.u16(0);
+    EXPECT_EQ(B(t.begin() + 4, t.begin() + 76), arialFfn.b);
+    // An added font: TrueType, weight 400, no panose or signature.
+    Bytes courierFfn;
+    courierFfn.u8(55).u8(0x04).u16(400).u8(0).u8(0).zeros(34);
+    for (char ch : std::string("Courier")) courierFfn.u16((uint8_t)ch);
+    courierFfn.u16(0);
+    EXPECT_EQ(B(t.begin() + 76, t.begin() + 132), courierFfn.b);
+    // The long name is cut to what an FFN can hold, and all read back.
+    EXPECT_LE(t[132], 169);
+    ASSERT_EQ(buildFontTable(info), 0);
+    ASSERT_EQ(info->fontCount, 3);
+    EXPECT_EQ(Narrow(info->fonts[0].name), "Arial,Helvetica");
+    EXPECT_EQ(info->fonts[0].ff, 2);
+    EXPECT_EQ(info->fonts[0].prq, 1);
+    EXPECT_EQ(Narrow(info->fonts[1].name), "Courier");
+    EXPECT_EQ(Narrow(info->fonts[2].name), std::string(64, 'x'));
+  });
+}
+
+TEST_F(WordExport, NoFontsWriteNoTable) {
+  run([&] {
+    begin();
+    ASSERT_EQ(MSWord_exportFontInfo(&c), 0);
+    EXPECT_EQ(c.fib.pair[WordFib_SttbfFfn].fc, 0u);
+    EXPECT_EQ(c.fib.pair[WordFib_SttbfFfn].lcb, 0u);
+    end();
+  });
+}
+
 } // namespace
