@@ -559,4 +559,135 @@ TEST_F(WordExport, NoFontsWriteNoTable) {
   });
 }
 
+
+// ---- the style sheet.
+
+TEST_F(WordExport, KeptStylesFillFifteenSlots) {
+  run([&] {
+    begin();
+    for (int i = 0; i < 8; i++) keepStyle("s" + std::to_string(i), i, i, i == 0 ? 4095 : 0, 0, 0);
+    data.istdMaxFixed = 9;
+    Export_Stylesheet *sheet = nullptr;
+    ASSERT_EQ(Export_Stylesheet_create(&c, &sheet), 0);
+    EXPECT_EQ(Export_Stylesheet_find(sheet, 3, nullptr, 0, 0), 3);
+    EXPECT_EQ(Export_Stylesheet_find(sheet, 40, nullptr, 0, 0), 4095);
+    EXPECT_EQ(Export_Stylesheet_getDefaultTabWidth(sheet), 720);
+    uint32_t fc = 0, lcb = 0;
+    ASSERT_EQ(Export_Stylesheet_write(sheet, c.tableStream, &fc, &lcb), 0);
+    Export_Stylesheet_destroy(sheet);
+    c.fib.pair[WordFib_Stshf] = {fc, lcb};
+    end();
+    B t = slice(stream("1Table"), fc, lcb);
+    Bytes header;
+    header.u16(18).u16(15).u16(10).u16(1).u16(156).u16(15).u16(4).u16(0).u16(0).u16(0);
+    EXPECT_EQ(B(t.begin(), t.begin() + 20), header.b);
+    EXPECT_EQ(B(t.end() - 14, t.end()), B(14, 0)); // seven empty slots
+    // A character style (no rule): base, name "s1", one empty list.
+    Bytes s1;
+    s1.u16(20).u16(0x4001).u16(2 | 0 << 4).u16(1 | 1 << 4).u16(20).u16(0).u16(2).u16('s').u16('1').u16(0).u16(0);
+    uint32_t at = 20 + 22;
+    EXPECT_EQ(B(t.begin() + at, t.begin() + at + 22), s1.b);
+    ASSERT_EQ(buildStyles(info), 0);
+    EXPECT_EQ(info->stshi.cstd, 15);
+    for (int i = 0; i < 15; i++) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Narrow(info->styles[i].name), i < 8 ? "s" + std::to_string(i) : "");
+      if (i < 8) {
+        EXPECT_EQ(info->styles[i].sti, i);
+      }
+    }
+  });
+}
+
+TEST_F(WordExport, StylesAreWrittenAsDifferencesFromTheirBase) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    begin();
+    c.document = doc;
+    Edr_StyleSheet *sheet = sheetOf(doc);
+    Rule normalPara, normalChar, same, plainPara, plainChar, title, text, paragraph;
+    normalPara.kw(Edr_StyleP_TextAlign, Edr_StyleV_Center).lineHeight(Edr_Style_LineHeight_Relative, 150 << 16);
+    normalChar.kw(Edr_StyleP_FontWeight, Edr_StyleV_Bold).len(Edr_StyleP_FontSize, 10923);
+    same.kw(Edr_StyleP_TextAlign, Edr_StyleV_Center).lineHeight(Edr_Style_LineHeight_Relative, 150 << 16);
+    plainPara.kw(Edr_StyleP_TextAlign, Edr_StyleV_Center);
+    plainChar.kw(Edr_StyleP_FontStyle, Edr_StyleV_Italic);
+    title.kw(Edr_StyleP_Direction, Edr_StyleV_Ltr).kw(Edr_StyleP_TextAlign, Edr_StyleV_Center);
+    text.str(Edr_StyleP_FontFamily, "Verdana");
+    paragraph.len(Edr_StyleP_KeldaTabstopWidth, Inch / 4);
+    addRule(sheet, 25, text); // the reader's defaults, named by element type
+    addRule(sheet, 16, paragraph);
+    int32_t P0 = 600, C0 = 601, P1 = 602, P2 = 603, C2 = 604, P3 = 605;
+    addRule(sheet, P0, normalPara);
+    addRule(sheet, C0, normalChar);
+    addRule(sheet, P1, same);
+    addRule(sheet, P2, plainPara);
+    addRule(sheet, C2, plainChar);
+    addRule(sheet, P3, title);
+    keepStyle("Normal", 0, 0, 4095, P0, C0);
+    keepStyle("Title", 15, 1, 4095, P3, 0);
+    Export_Stylesheet *s = nullptr;
+    ASSERT_EQ(Export_Stylesheet_create(&c, &s), 0);
+    EXPECT_EQ(Export_Stylesheet_getDefaultTabWidth(s), 360);
+    uint16_t same1 = 0, plain = 0;
+    std::u16string sameName = U("Same"), plainName = U("Plain");
+    ASSERT_EQ(Export_Stylesheet_add(s, 4094, W(sameName), P1, 0, &same1), 0);
+    ASSERT_EQ(Export_Stylesheet_add(s, 4094, W(plainName), P2, C2, &plain), 0);
+    EXPECT_EQ(same1, 15);
+    EXPECT_EQ(plain, 16);
+    EXPECT_EQ(Export_Stylesheet_find(s, 4094, W(plainName), 0, 0), 16);
+    EXPECT_EQ(Export_Stylesheet_find(s, 4094, nullptr, P1, 0), 15);
+    EXPECT_EQ(Export_Stylesheet_find(s, 4094, nullptr, 0, C2), 16);
+    EXPECT_EQ(Export_Stylesheet_find(s, 0, nullptr, 0, 0), 0);
+    // A run's differences from its paragraph's style.
+    Export_Grpprl *g = nullptr;
+    ASSERT_EQ(Export_Grpprl_create(&g), 0);
+    ASSERT_EQ(Export_Stylesheet_diff(s, 0, 0, C2, g), 0);
+    EXPECT_EQ(listOf(g), (B{0x35, 0x08, 0, 0x36, 0x08, 1, 0x43, 0x4A, 20, 0}));
+    Export_Grpprl_destroy(g);
+    uint32_t fc = 0, lcb = 0;
+    ASSERT_EQ(Export_Stylesheet_write(s, c.tableStream, &fc, &lcb), 0);
+    Export_Stylesheet_destroy(s);
+    c.fib.pair[WordFib_Stshf] = {fc, lcb};
+    end();
+    B t = slice(stream("1Table"), fc, lcb);
+    // The default fonts came from the text rule's font.
+    EXPECT_EQ(t[14], 0);
+    EXPECT_EQ(data.fontCount, 1);
+    // "Title": 5 characters, one paragraph list of 6 bytes, an empty
+    // character list: cbStd 36.
+    uint32_t at = 20;
+    at += 2 + (t[at] | t[at + 1] << 8);
+    EXPECT_EQ(t[at] | t[at + 1] << 8, 36);
+    Bytes titleStd;
+    titleStd.u16(36).u16(0x4000 | 15).u16(1 | 4095 << 4).u16(2 | 1 << 4).u16(36).u16(0);
+    titleStd.u16(5);
+    for (char ch : std::string("Title")) titleStd.u16((uint8_t)ch);
+    titleStd.u16(0).u16(8).u16(1).raw({0x41, 0x24, 0, 0x03, 0x24, 1}).u16(0);
+    EXPECT_EQ(B(t.begin() + at, t.begin() + at + 38), titleStd.b);
+    ASSERT_EQ(buildStyles(info), 0);
+    ASSERT_EQ(info->stshi.cstd, 17);
+    const WordStyle &normal = info->styles[0], &sameStyle = info->styles[15], &plainStyle = info->styles[16];
+    EXPECT_EQ(normal.pap.jc, 1);
+    EXPECT_EQ(normal.pap.dyaLine, 360);
+    EXPECT_EQ(normal.chp.fBold, 1);
+    EXPECT_EQ(normal.chp.hps, 24);
+    // Equal to its base: an empty paragraph list, the base's properties.
+    EXPECT_EQ(Narrow(sameStyle.name), "Same");
+    EXPECT_EQ(sameStyle.istdBase, 0);
+    EXPECT_EQ(sameStyle.pap.dyaLine, 360);
+    // Not bold and without the base's line height: the defaults written.
+    EXPECT_EQ(plainStyle.pap.jc, 1);
+    EXPECT_EQ(plainStyle.pap.dyaLine, 240);
+    EXPECT_EQ(plainStyle.pap.fMultLinespace, 1);
+    EXPECT_EQ(plainStyle.chp.fBold, 0);
+    EXPECT_EQ(plainStyle.chp.fItalic, 1);
+    EXPECT_EQ(plainStyle.chp.hps, 20);
+    // "Same": its paragraph list holds its style index only.
+    uint32_t p = 20;
+    for (int i = 0; i < 15; i++) p += 2 + (t[p] | t[p + 1] << 8);
+    uint32_t nameAt = p + 12, listAt = nameAt + 2 + 2 * 4 + 2;
+    EXPECT_EQ(B(t.begin() + listAt, t.begin() + listAt + 6), (B{2, 0, 15, 0, 0, 0}));
+    Edr_StyleSheet_destroy(sheet);
+  });
+}
+
 } // namespace
