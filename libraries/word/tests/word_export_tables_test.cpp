@@ -4,6 +4,7 @@
 // reader from a compound file the writers filled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
@@ -687,6 +688,265 @@ TEST_F(WordExport, StylesAreWrittenAsDifferencesFromTheirBase) {
     uint32_t nameAt = p + 12, listAt = nameAt + 2 + 2 * 4 + 2;
     EXPECT_EQ(B(t.begin() + listAt, t.begin() + listAt + 6), (B{2, 0, 15, 0, 0, 0}));
     Edr_StyleSheet_destroy(sheet);
+  });
+}
+
+
+// ---- formatting pages, bin tables and sections.
+
+// A modifier list of whole modifiers of 3, 4 and 6 bytes, about n bytes
+// long; paragraph lists start with a style index.
+B randomList(std::mt19937 &rng, uint32_t n, bool paragraph) {
+  B b;
+  if (paragraph) b = {(uint8_t)(rng() % 5), 0};
+  static const uint16_t character[3] = {0x0835, 0x4A43, 0x6870}, para[3] = {0x2403, 0x840F, 0x6412};
+  while (b.size() + 3 <= n) {
+    int k = (int)(rng() % 3);
+    uint32_t size = k == 0 ? 3 : k == 1 ? 4 : 6;
+    if (b.size() + size > n) k = 0, size = 3;
+    uint16_t op = paragraph ? para[k] : character[k];
+    b.push_back((uint8_t)op);
+    b.push_back((uint8_t)(op >> 8));
+    for (uint32_t i = 2; i < size; i++) b.push_back((uint8_t)rng());
+  }
+  return b;
+}
+
+// What a page keeps of a run's list: the whole modifiers within 255 bytes.
+B keptChpx(const B &list) {
+  size_t at = 0;
+  while (at < list.size()) {
+    uint16_t op = (uint16_t)(list[at] | list[at + 1] << 8);
+    size_t size = op == 0x0835 ? 3 : op == 0x4A43 ? 4 : 6;
+    if (at + size > 255) break;
+    at += size;
+  }
+  return B(list.begin(), list.begin() + at);
+}
+
+// A PAPX as the reader's page gives it: its list (count byte(s) first).
+B papxAt(const uint8_t *b, uint32_t available) {
+  if (b == nullptr || available < 2) return {};
+  if (b[0] != 0) return B(b + 1, b + 2 * b[0]);
+  return B(b + 2, b + 2 + 2 * b[1]);
+}
+
+TEST_F(WordExport, RandomRunsAndParagraphsFillPagesThatReadBack) {
+  run([&] {
+    begin();
+    c.fib.fcMac = 0x1234;
+    ASSERT_EQ(Export_Bte_create(&c, &c.chpxBte), 0);
+    ASSERT_EQ(Export_Bte_create(&c, &c.papxBte), 0);
+    std::mt19937 rng(86);
+    struct Entry {
+      bool paragraph;
+      uint32_t start, end;
+      B list;
+    };
+    std::vector<Entry> entries;
+    std::vector<uint32_t> chpxPages, papxPages;
+    uint32_t fcRun = 0x400, fcPara = 0x400;
+    B lastRun, lastPara;
+    for (int i = 0; i < 3000; i++) {
+      bool paragraph = rng() % 3 == 0;
+      int shape = (int)(rng() % 10);
+      uint32_t size = shape < 2 ? 0 : shape < 6 ? rng() % 40 + 3 : shape < 9 ? rng() % 200 + 3 : rng() % 600 + 3;
+      bool share = rng() % 4 == 0;
+      Entry e = {paragraph, 0, 0, {}};
+      if (paragraph) {
+        e.list = share && !lastPara.empty() ? lastPara : randomList(rng, size < 2 ? 2 : size, true);
+        e.start = fcPara;
+        e.end = fcPara = fcPara + 2 + rng() % 50;
+        ASSERT_EQ(MSWord_ExpMgr_FKP_addPAPX(&c, e.start, e.end, nullptr, (uint32_t)e.list.size(), e.list.data()), 0);
+        ASSERT_EQ(Export_Bte_addEntry(c.papxBte, e.start, e.end, c.papxPage), 0);
+        papxPages.push_back(c.papxPage);
+        lastPara = e.list;
+      } else {
+        e.list = share && !lastRun.empty() ? lastRun : randomList(rng, size, false);
+        e.start = fcRun;
+        e.end = fcRun = fcRun + 1 + rng() % 50;
+        ASSERT_EQ(MSWord_ExpMgr_FKP_addCHPX(&c, e.start, e.end, (uint32_t)e.list.size(), e.list.data()), 0);
+        ASSERT_EQ(Export_Bte_addEntry(c.chpxBte, e.start, e.end, c.chpxPage), 0);
+        chpxPages.push_back(c.chpxPage);
+        if (!e.list.empty()) lastRun = e.list;
+      }
+      entries.push_back(e);
+    }
+    EXPECT_EQ(c.fib.pnChpFirst == 10 || c.fib.pnPapFirst == 10, true);
+    ASSERT_EQ(MSWord_ExpMgr_FKP_writeChpxBufferToStream(&c), 0);
+    ASSERT_EQ(MSWord_ExpMgr_FKP_writePapxBufferToStream(&c), 0);
+    ASSERT_EQ(Export_Bte_writePlcfBte(c.chpxBte, c.tableStream, &c.fib.pair[WordFib_PlcfBteChpx].fc,
+                                      &c.fib.pair[WordFib_PlcfBteChpx].lcb), 0);
+    ASSERT_EQ(Export_Bte_writePlcfBte(c.papxBte, c.tableStream, &c.fib.pair[WordFib_PlcfBtePapx].fc,
+                                      &c.fib.pair[WordFib_PlcfBtePapx].lcb), 0);
+    uint32_t chpxCount = c.fib.cpnBteChp, papxCount = c.fib.cpnBtePap;
+    end();
+    // The pages of the two kinds interleave, never sharing a number.
+    std::vector<uint32_t> all;
+    for (uint32_t p : chpxPages) {
+      EXPECT_TRUE(std::find(papxPages.begin(), papxPages.end(), p) == papxPages.end());
+      all.push_back(p);
+    }
+    all.insert(all.end(), papxPages.begin(), papxPages.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    EXPECT_EQ(all.front(), 10u);
+    EXPECT_EQ(all.size(), chpxCount + papxCount);
+    EXPECT_EQ(all.back() - all.front() + 1, all.size()); // no gaps
+    MSWord_Bte runs = {}, paragraphs = {};
+    ASSERT_EQ(MSWord_Bte_load(info, WordFib_PlcfBteChpx, &runs), 0);
+    ASSERT_EQ(MSWord_Bte_load(info, WordFib_PlcfBtePapx, &paragraphs), 0);
+    EXPECT_EQ(runs.count, chpxCount);
+    EXPECT_EQ(paragraphs.count, papxCount);
+    B dataStream = stream("Data");
+    int huge = 0, cut = 0;
+    for (size_t i = 0; i < entries.size(); i++) {
+      const Entry &e = entries[i];
+      SCOPED_TRACE(i);
+      const uint8_t *b = nullptr;
+      uint32_t available = 0;
+      ASSERT_EQ(MSWord_Bte_find(e.paragraph ? &paragraphs : &runs, e.start, e.paragraph, 1, &b, &available), 0);
+      if (!e.paragraph) {
+        B kept = keptChpx(e.list);
+        cut += kept.size() != e.list.size();
+        EXPECT_EQ(b != nullptr ? B(b + 1, b + 1 + b[0]) : B{}, kept);
+        continue;
+      }
+      B got = papxAt(b, available);
+      if (e.list.size() <= 487) {
+        EXPECT_EQ(got, e.list);
+        continue;
+      }
+      huge++;
+      ASSERT_EQ(got.size(), 8u);
+      EXPECT_EQ(got[0], e.list[0]);
+      EXPECT_EQ(got[2] | got[3] << 8, 0x6646);
+      uint32_t at = got[4] | got[5] << 8 | got[6] << 16 | (uint32_t)got[7] << 24;
+      EXPECT_EQ(at % 2, 0u);
+      ASSERT_LE(at + e.list.size(), dataStream.size());
+      EXPECT_EQ((uint32_t)(dataStream[at] | dataStream[at + 1] << 8), e.list.size() - 2);
+      EXPECT_EQ(B(dataStream.begin() + at + 2, dataStream.begin() + at + e.list.size()), B(e.list.begin() + 2, e.list.end()));
+    }
+    EXPECT_GT(huge, 0);
+    EXPECT_GT(cut, 0);
+    MSWord_Bte_release(&runs);
+    MSWord_Bte_release(&paragraphs);
+  });
+}
+
+TEST_F(WordExport, PagesShareEqualListsOnly) {
+  run([&] {
+    begin();
+    c.fib.fcMac = 0x1234;
+    const B a = {0x35, 0x08, 1}, b = {0x36, 0x08, 1};
+    struct Case {
+      const char *what;
+      std::vector<B> runs;
+      bool shared;
+    };
+    std::vector<Case> cases = {{"across an empty run", {a, {}, a}, true},
+                               {"next to each other", {a, a}, true},
+                               {"another list between", {a, b, a}, false}};
+    for (const Case &k : cases) {
+      SCOPED_TRACE(k.what);
+      memset(c.chpxBuffer, 0, sizeof c.chpxBuffer);
+      uint32_t fc = 0x400;
+      for (const B &r : k.runs) {
+        ASSERT_EQ(MSWord_ExpMgr_FKP_addCHPX(&c, fc, fc + 4, (uint32_t)r.size(), r.data()), 0);
+        fc += 4;
+      }
+      uint32_t n = (uint32_t)k.runs.size();
+      const uint8_t *rgb = c.chpxBuffer + 4 * (n + 1);
+      EXPECT_EQ(c.chpxBuffer[511], n);
+      EXPECT_EQ(rgb[0] == rgb[n - 1], k.shared);
+      EXPECT_NE(rgb[0], 0);
+      if (n == 3) EXPECT_EQ(rgb[1] == 0, k.runs[1].empty());
+    }
+    EXPECT_EQ(c.fib.pnChpFirst, 10u); // 0x1400 for an fcMac of 0x1234
+    EXPECT_EQ(c.fib.cpnBteChp, 1u);
+    // Paragraphs: an equal list shares, the first PAPX keeps clear of the
+    // count byte.
+    const B p = {0, 0, 0x03, 0x24, 1};
+    for (int i = 0; i < 2; i++) ASSERT_EQ(MSWord_ExpMgr_FKP_addPAPX(&c, 0x400 + i, 0x401 + i, nullptr, 5, p.data()), 0);
+    EXPECT_EQ(c.fib.pnPapFirst, 11u);
+    const uint8_t *bx = c.papxBuffer + 12;
+    EXPECT_EQ(bx[0], bx[13]);
+    EXPECT_EQ(2 * bx[0], 504);
+    EXPECT_EQ(c.papxBuffer[504], 3);
+    // 487 bytes stay in a page, 488 go to the "Data" stream.
+    std::mt19937 rng(1);
+    B list = randomList(rng, 487, true);
+    list.resize(487, 0);
+    memset(c.papxBuffer, 0, sizeof c.papxBuffer);
+    ASSERT_EQ(MSWord_ExpMgr_FKP_addPAPX(&c, 0x500, 0x510, nullptr, 487, list.data()), 0);
+    EXPECT_EQ(c.papxBuffer[511], 1);
+    EXPECT_EQ(2 * c.papxBuffer[8], 22);
+    list.push_back(0);
+    ASSERT_EQ(MSWord_ExpMgr_FKP_addPAPX(&c, 0x510, 0x520, nullptr, 488, list.data()), 0);
+    EXPECT_EQ(c.fib.cpnBtePap, 2u); // the 8 bytes did not fit beside the 487
+    uint32_t at = 2 * c.papxBuffer[8];
+    EXPECT_EQ(B(c.papxBuffer + at, c.papxBuffer + at + 10), (B{0, 4, list[0], list[1], 0x46, 0x66, 0, 0, 0, 0}));
+    end();
+  });
+}
+
+TEST_F(WordExport, BinTablesAndSections) {
+  run([&] {
+    begin();
+    Export_Bte *t = nullptr;
+    ASSERT_EQ(Export_Bte_create(&c, &t), 0);
+    uint32_t fc = 0, lcb = 0;
+    ASSERT_EQ(Export_Bte_addEntry(t, 0x400, 0x410, 10), 0);
+    ASSERT_EQ(Export_Bte_addEntry(t, 0x410, 0x410, 11), 0); // empty: ignored
+    ASSERT_EQ(Export_Bte_addEntry(t, 0x410, 0x420, 10), 0); // same page: merged
+    for (uint32_t i = 0; i < 7; i++) ASSERT_EQ(Export_Bte_addEntry(t, 0x420 + i, 0x421 + i, 12 + i), 0);
+    ASSERT_EQ(Export_Bte_writePlcfBte(t, c.tableStream, &fc, &lcb), 0);
+    EXPECT_EQ(lcb, 4u * 9 + 4 * 8);
+    Export_Bte_destroy(t);
+    ASSERT_EQ(Export_Bte_create(&c, &t), 0);
+    uint32_t fc2 = 9, lcb2 = 9;
+    ASSERT_EQ(Export_Bte_writePlcfBte(t, c.tableStream, &fc2, &lcb2), 0);
+    EXPECT_EQ(lcb2, 0u);
+    Export_Bte_destroy(t);
+    // Two sections, the first with a SEPX.
+    MSWord_ExportSED *sed = nullptr;
+    ASSERT_EQ(MSWord_ExpMgr_addSED(&c, 0, 10, &sed), 0);
+    Rule r;
+    r.len(Edr_StyleP_Width, 8 * Inch).len(Edr_StyleP_MarginLeft, Inch / 2);
+    uint8_t *sepx = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(MSWord_convertEdrPropertyToSepx(r.r, &sepx, &n, 0), 0);
+    ASSERT_EQ(MSWord_ExpMgr_Sepx_addSepx(sed, n, sepx), 0);
+    Pal_Mem_free(sepx);
+    for (int i = 0; i < 9; i++) ASSERT_EQ(MSWord_ExpMgr_addSED(&c, 10 + i, 11 + i, &sed), 0); // growth past 8
+    c.sedCount = 2;
+    c.seds[1].startCp = 10;
+    c.seds[1].endCp = 20;
+    c.fib.fcMac = 0x800;
+    ASSERT_EQ(Ole_stream_seekX(c.wordStream, 0x800, 0), 0);
+    ASSERT_EQ(MSWord_ExpMgr_Sepx_writeSepxBufferToStream(&c), 0);
+    EXPECT_EQ(c.seds[0].fcSepx, 0x800u);
+    EXPECT_EQ(c.seds[1].fcSepx, 0xFFFFFFFFu);
+    WordFcLcb &sedPair = c.fib.pair[WordFib_PlcfSed];
+    ASSERT_EQ(MSWord_ExpMgr_writePlcfsed(&c, &sedPair.fc, &sedPair.lcb), 0);
+    EXPECT_EQ(sedPair.lcb, 36u);
+    end();
+    B table = stream("1Table");
+    Bytes e;
+    e.u32(0x400).u32(0x420).u32(0x421).u32(0x422).u32(0x423).u32(0x424).u32(0x425).u32(0x426).u32(0x427);
+    e.u32(10);
+    for (uint32_t i = 0; i < 7; i++) e.u32(12 + i);
+    EXPECT_EQ(slice(table, fc, lcb), e.b);
+    Bytes sedBytes;
+    sedBytes.u32(0).u32(10).u32(20).u16(4).u32(0x800).u16(0).u32(0xFFFFFFFFu).u16(4).u32(0xFFFFFFFFu).u16(0).u32(0xFFFFFFFFu);
+    EXPECT_EQ(slice(table, sedPair.fc, sedPair.lcb), sedBytes.b);
+    ASSERT_EQ(buildSectionProperties(info), 0);
+    ASSERT_EQ(info->sectionCount, 2);
+    WordSEP sep;
+    initSEP(&sep);
+    ASSERT_EQ(getSectionProperties(5, &sep, info), 0);
+    EXPECT_EQ(sep.xaPage, 11520u);
+    EXPECT_EQ(sep.dxaLeft, 720u);
   });
 }
 
