@@ -283,7 +283,12 @@ const Export_Lst *sourceList(const Export_List *w, int32_t lsid) {
   return nullptr;
 }
 
-int writePacked(Ole_stream *stream, int err, uint8_t *bytes, uint32_t length, uint32_t *total) {
+// Packs an object with pack and writes the bytes.
+template <typename T>
+int writePacked(Ole_stream *stream, int (*pack)(const T *, uint8_t **, uint32_t *), const T *object, uint32_t *total) {
+  uint8_t *bytes = nullptr;
+  uint32_t length = 0;
+  int err = pack(object, &bytes, &length);
   if (err == 0 && length > 0) err = Ole_stream_writeGeneric(stream, bytes, length);
   if (err == 0) *total += length;
   Pal_Mem_free(bytes);
@@ -300,9 +305,7 @@ int Export_List_writeRgLst(Export_List *w, Ole_stream *stream, uint32_t *fc, uin
   uint32_t total = 2;
   int err = Ole_stream_writeGeneric(stream, count, 2);
   for (int32_t i = 0; i < w->listCount && err == 0; i++) {
-    uint8_t *b = nullptr;
-    uint32_t n = 0;
-    err = writePacked(stream, Export_Lst_pack(w->lists[i], &b, &n), b, n, &total);
+    err = writePacked(stream, Export_Lst_pack, w->lists[i], &total);
   }
   if (err != 0) return err;
   *lcb = total;
@@ -324,9 +327,7 @@ int Export_List_writeRgLst(Export_List *w, Ole_stream *stream, uint32_t *fc, uin
         }
         Export_Lst_setLvl(def, level, made);
       }
-      uint8_t *b = nullptr;
-      uint32_t n = 0;
-      err = writePacked(stream, Export_Lvl_pack(Export_Lst_getLvl(def, level), &b, &n), b, n, &total);
+      err = writePacked(stream, Export_Lvl_pack, (const Export_Lvl *)Export_Lst_getLvl(def, level), &total);
     }
   }
   return err;
@@ -365,9 +366,7 @@ int Export_List_writeHpllfo(Export_List *w, Ole_stream *stream, uint32_t *fc, ui
         if (l == nullptr || (Export_LfoLvl_isfFormatting(l) && l->lvl == nullptr)) return 8;
       }
     }
-    uint8_t *b = nullptr;
-    uint32_t n = 0;
-    if (err == 0) err = writePacked(stream, Export_Lfo_pack(o, &b, &n), b, n, &total);
+    if (err == 0) err = writePacked(stream, Export_Lfo_pack, (const Export_Lfo *)o, &total);
   }
   for (int32_t i = 0; i < w->lfoCount && err == 0; i++) {
     Export_Lfo *o = w->lfos[i];
@@ -376,11 +375,9 @@ int Export_List_writeHpllfo(Export_List *w, Ole_stream *stream, uint32_t *fc, ui
     total += 4;
     for (int level = 1; level <= 9 && err == 0 && o->clfolvl > 0; level++) {
       const Export_LfoLvl *l = o->levels[level - 1];
-      uint8_t *b = nullptr;
-      uint32_t n = 0;
-      err = writePacked(stream, Export_LfoLvl_pack(l, &b, &n), b, n, &total);
+      err = writePacked(stream, Export_LfoLvl_pack, l, &total);
       if (err == 0 && l->lvl != nullptr && Export_LfoLvl_isfFormatting(l))
-        err = writePacked(stream, Export_Lvl_pack(l->lvl, &b, &n), b, n, &total);
+        err = writePacked(stream, Export_Lvl_pack, (const Export_Lvl *)l->lvl, &total);
     }
   }
   if (err == 0) *lcb = total;

@@ -950,4 +950,180 @@ TEST_F(WordExport, BinTablesAndSections) {
   });
 }
 
+
+// ---- lists.
+
+Export_Lvl *level(uint8_t nfc, int32_t start, const std::u16string &text) {
+  Export_Lvl *l = nullptr;
+  EXPECT_EQ(Export_Lvl_create(&l), 0);
+  Export_Lvl_setNfc(l, nfc);
+  Export_Lvl_setIStartAt(l, start);
+  Export_Lvl_setDxaSpace(l, 100);
+  const uint8_t chpx[3] = {0x35, 0x08, 1};
+  EXPECT_EQ(Export_Lvl_setGrpprlChpx(l, chpx, 3), 0);
+  EXPECT_EQ(Export_Lvl_setXst(l, W(text), (uint16_t)text.size()), 0);
+  return l;
+}
+
+TEST_F(WordExport, ListTables) {
+  run([&] {
+    begin();
+    // The source document's list 77 defines levels 1 to 2.
+    Export_Lst *source = nullptr;
+    ASSERT_EQ(Export_Lst_create(&source), 0);
+    Export_Lst_setLsid(source, 77);
+    Export_Lst_setLvl(source, 1, level(0, 9, u"\u0000."));
+    Export_Lst_setLvl(source, 2, level(23, 1, u"\uF0B7"));
+    data.lists = (Export_Lst **)Pal_Mem_malloc(sizeof(Export_Lst *));
+    data.lists[0] = source;
+    data.listCount = 1;
+
+    Export_List *w = nullptr;
+    ASSERT_EQ(Export_List_create(&c, nullptr, &w), 0);
+    Export_Lst *a = nullptr, *b = nullptr;
+    ASSERT_EQ(Export_Lst_create(&a), 0);
+    Export_List_initialiseDefaultLst(w, a);
+    EXPECT_EQ(Export_Lst_getFSimpleList(a), 0);
+    Export_Lst_setLsid(a, 77);
+    Export_Lst_setLvl(a, 1, level(0, 5, u"\u0000)"));
+    ASSERT_EQ(Export_List_addLst(w, a), 0);
+    ASSERT_EQ(Export_Lst_create(&b), 0);
+    Export_List_initialiseDefaultLst(w, b);
+    Export_Lst_setLsid(b, 99);
+    Export_Lst_setLvl(b, 1, level(4, 1, u"\u0000."));
+    ASSERT_EQ(Export_List_addLst(w, b), 0);
+    EXPECT_EQ(Export_Lst_getLsid(a), 1);
+    EXPECT_EQ(Export_Lst_getLsid(b), 2);
+    EXPECT_EQ(Export_List_findLstById(w, 77), a);
+    EXPECT_EQ(Export_List_findLstByLsid(w, 2), b);
+    EXPECT_EQ(Export_List_findLstById(w, 5), nullptr);
+
+    // Override 1: none at any level. Override 2: a start at level 1 and a
+    // whole level 2, written with all nine levels.
+    Export_Lfo *plain = nullptr, *two = nullptr;
+    ASSERT_EQ(Export_Lfo_create(&plain), 0);
+    Export_Lfo_setLsid(plain, 1);
+    ASSERT_EQ(Export_List_addLfo(w, plain), 0);
+    ASSERT_EQ(Export_Lfo_create(&two), 0);
+    Export_Lfo_setLsid(two, 1);
+    Export_LfoLvl *start = nullptr, *whole = nullptr;
+    ASSERT_EQ(Export_LfoLvl_create(&start), 0);
+    Export_LfoLvl_setIStartAt(start, 1, 3);
+    ASSERT_EQ(Export_Lfo_addLfoLvl(two, 1, start), 0);
+    ASSERT_EQ(Export_LfoLvl_create(&whole), 0);
+    Export_LfoLvl_setLvl(whole, 2, level(2, 4, u"\u0001"));
+    ASSERT_EQ(Export_Lfo_addLfoLvl(two, 2, whole), 0);
+    EXPECT_EQ(Export_Lfo_getClfolvl(two), 2);
+    EXPECT_EQ(Export_LfoLvl_getILvl(whole), 2);
+    EXPECT_TRUE(Export_LfoLvl_isfFormatting(whole));
+    EXPECT_FALSE(Export_LfoLvl_isfStartAt(whole));
+    Export_LfoLvl *copy = nullptr;
+    ASSERT_EQ(Export_LfoLvl_copy(whole, &copy), 0);
+    EXPECT_EQ(Export_Lvl_getNfc(Export_LfoLvl_getLvl(copy)), 2);
+    Export_LfoLvl_destroy(copy);
+    ASSERT_EQ(Export_List_addLfo(w, two), 0);
+    EXPECT_EQ(Export_List_findLfoIndex(w, two), 2);
+    EXPECT_EQ(Export_List_getNoOfLfo(w), 2);
+    EXPECT_EQ(Export_List_getLfoByIndex(w, 1), plain);
+
+    uint8_t *m = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(Export_List_getSprmPIlvl(w, 3, &m, &n), 0);
+    EXPECT_EQ(bytesOf(m, n), (B{0x0A, 0x26, 0x02}));
+    Pal_Mem_free(m);
+    ASSERT_EQ(Export_List_getSprmPIlfo(w, 5, &m, &n), 0);
+    EXPECT_EQ(bytesOf(m, n), (B{0x0B, 0x46, 0x05, 0x00}));
+    Pal_Mem_free(m);
+
+    WordFcLcb &lst = c.fib.pair[WordFib_PlcfLst], &lfo = c.fib.pair[WordFib_PlfLfo],
+              &names = c.fib.pair[WordFib_SttbListNames];
+    ASSERT_EQ(Export_List_writeRgLst(w, c.tableStream, &lst.fc, &lst.lcb), 0);
+    EXPECT_EQ(lst.lcb, 2u + 2 * 28);
+    ASSERT_EQ(Export_List_writeHpllfo(w, c.tableStream, &lfo.fc, &lfo.lcb), 0);
+    EXPECT_EQ(Export_Lfo_getClfolvl(two), 9);
+    ASSERT_EQ(Export_List_writeSttbListNames(w, c.tableStream, &names.fc, &names.lcb), 0);
+    Export_List_destroy(w);
+    end();
+    B table = stream("1Table");
+    EXPECT_EQ(slice(table, names.fc, names.lcb), (B{0xFF, 0xFF, 2, 0, 0, 0, 0, 0, 0, 0}));
+    B lfos = slice(table, lfo.fc, lfo.lcb);
+    Bytes head;
+    head.u32(2).u32(1).u32(0).u32(0).u32(0).u32(1).u32(0).u32(0).u32(9 << 0);
+    EXPECT_EQ(B(lfos.begin(), lfos.begin() + 36), head.b);
+    EXPECT_EQ(B(lfos.begin() + 36, lfos.begin() + 40), (B{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(B(lfos.begin() + 44, lfos.begin() + 52), (B{3, 0, 0, 0, 0x10, 0, 0, 0}));
+
+    ASSERT_EQ(buildLists(info), 0);
+    ASSERT_NE(info->lists, nullptr);
+    const WordLists *read = info->lists;
+    ASSERT_EQ(read->listCount, 2);
+    const LevelListEntry &l0 = read->lists[0];
+    EXPECT_EQ(l0.lsid, 1);
+    ASSERT_NE(l0.levels[0], nullptr);
+    EXPECT_EQ(l0.levels[0]->iStartAt, 5); // as set
+    ASSERT_NE(l0.levels[1], nullptr);
+    EXPECT_EQ(l0.levels[1]->nfc, 23); // from the source's list 77
+    EXPECT_EQ(l0.levels[1]->textLength, 1);
+    ASSERT_NE(l0.levels[2], nullptr);
+    EXPECT_EQ(l0.levels[2]->iStartAt, 1); // defaults
+    EXPECT_EQ(l0.levels[2]->dxaSpace, 360);
+    EXPECT_EQ(read->lists[1].levels[0]->nfc, 4);
+    EXPECT_EQ(read->lists[1].levels[1]->nfc, 0);
+    ASSERT_EQ(read->lfoCount, 2);
+    EXPECT_EQ(read->lfos[0].clfolvl, 0);
+    EXPECT_EQ(read->lfos[1].clfolvl, 9);
+    EXPECT_EQ(read->lfos[1].overrides[0].iStartAt, 3);
+    ASSERT_NE(read->lfos[1].overrides[1].level, nullptr);
+    EXPECT_EQ(read->lfos[1].overrides[1].level->nfc, 2);
+    ASSERT_NE(read->lfos[1].overrides[4].level, nullptr);
+    EXPECT_EQ(read->lfos[1].overrides[4].level->dxaSpace, 360); // a copy of the definition's level 5
+  });
+}
+
+TEST_F(WordExport, OverridesTheWriterCannotWriteAreRefused) {
+  run([&] {
+    begin();
+    struct Case {
+      const char *what;
+      std::function<void(Export_Lfo *)> make;
+    };
+    std::vector<Case> cases = {
+        {"no definition to fill levels from",
+         [](Export_Lfo *o) {
+           Export_Lfo_setLsid(o, 7);
+           Export_LfoLvl *l = nullptr;
+           Export_LfoLvl_create(&l);
+           Export_LfoLvl_setIStartAt(l, 1, 2);
+           Export_Lfo_addLfoLvl(o, 1, l);
+         }},
+        {"a whole-level override without its level", [](Export_Lfo *o) {
+           for (int k = 1; k <= 9; k++) {
+             Export_LfoLvl *l = nullptr;
+             Export_LfoLvl_create(&l);
+             Export_LfoLvl_setLvl(l, k, nullptr);
+             Export_Lfo_addLfoLvl(o, k, l);
+           }
+         }}};
+    for (const Case &k : cases) {
+      SCOPED_TRACE(k.what);
+      Export_List *w = nullptr;
+      ASSERT_EQ(Export_List_create(&c, nullptr, &w), 0);
+      Export_Lfo *o = nullptr;
+      ASSERT_EQ(Export_Lfo_create(&o), 0);
+      k.make(o);
+      ASSERT_EQ(Export_List_addLfo(w, o), 0);
+      uint32_t fc = 0, lcb = 0;
+      EXPECT_EQ(Export_List_writeHpllfo(w, c.tableStream, &fc, &lcb), 8);
+      Export_List_destroy(w);
+    }
+    Export_Lvl *l = nullptr;
+    ASSERT_EQ(Export_Lvl_create(&l), 0);
+    EXPECT_EQ(Export_List_convertLvlfToLvl(nullptr, l), 16);
+    Export_List_initialiseDefaultLvl(nullptr, l);
+    EXPECT_EQ(Export_Lvl_getIStartAt(l), 1);
+    Export_Lvl_destroy(l);
+    end();
+  });
+}
+
 } // namespace
