@@ -4,6 +4,8 @@
 // reader from a compound file the writers filled.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -1124,6 +1126,219 @@ TEST_F(WordExport, OverridesTheWriterCannotWriteAreRefused) {
     Export_Lvl_destroy(l);
     end();
   });
+}
+
+
+// ---- the corpus.
+
+std::vector<std::string> corpusDocs() {
+  std::vector<std::string> out;
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/doc";
+  DIR *d = opendir(dir.c_str());
+  if (d == nullptr) return out;
+  while (dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() > 4 && (name.substr(name.size() - 4) == ".doc" || name.substr(name.size() - 4) == ".DOC"))
+      out.push_back(name);
+  }
+  closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The source's lists as the writer holds them: each definition, each
+// override naming its definition by position.
+Export_List *writerLists(MSWord_ExportContext *c, wordDocInfo *src) {
+  Export_List *w = nullptr;
+  EXPECT_EQ(Export_List_create(c, nullptr, &w), 0);
+  const WordLists *lists = src->lists;
+  for (int32_t i = 0; lists != nullptr && i < lists->listCount; i++) {
+    Export_Lst *l = nullptr;
+    EXPECT_EQ(MSWord_exportList(&lists->lists[i], -1, &l), 0);
+    EXPECT_EQ(Export_List_addLst(w, l), 0);
+  }
+  for (int32_t i = 0; lists != nullptr && i < lists->lfoCount; i++) {
+    const LfoEntry &from = lists->lfos[i];
+    Export_Lfo *o = nullptr;
+    EXPECT_EQ(Export_Lfo_create(&o), 0);
+    int32_t index = -1;
+    Export_Lfo_setLsid(o, getListLevelIndex(from.lsid, &index, src) == 0 ? index + 1 : 0);
+    for (int k = 0; k < from.clfolvl && k < 9 && index >= 0; k++) {
+      const LfoLevelOverride &ov = from.overrides[k];
+      Export_LfoLvl *l = nullptr;
+      EXPECT_EQ(Export_LfoLvl_create(&l), 0);
+      int lvl = (ov.flags & 0x0F) + 1;
+      if ((ov.flags & 0x20) && ov.level != nullptr) {
+        LevelListEntry one = {};
+        one.levels[0] = ov.level;
+        Export_Lst *tmp = nullptr;
+        EXPECT_EQ(MSWord_exportList(&one, 0, &tmp), 0);
+        Export_Lvl *copy = nullptr;
+        EXPECT_EQ(Export_Lvl_copy(Export_Lst_getLvl(tmp, 1), &copy), 0);
+        Export_Lst_destroy(tmp);
+        Export_LfoLvl_setLvl(l, lvl, copy);
+      } else {
+        Export_LfoLvl_setIStartAt(l, lvl, ov.iStartAt);
+      }
+      if (Export_Lfo_getLfoLvl(o, lvl) != nullptr) Export_LfoLvl_destroy(l);
+      else EXPECT_EQ(Export_Lfo_addLfoLvl(o, lvl, l), 0);
+    }
+    EXPECT_EQ(Export_List_addLfo(w, o), 0);
+  }
+  return w;
+}
+
+TEST_F(WordExport, CorpusTablesReadBackAsTheyWereRead) {
+  std::vector<std::string> files = corpusDocs();
+  if (files.empty()) GTEST_SKIP() << "corpus absent";
+  int compared = 0;
+  for (const std::string &name : files) {
+    SCOPED_TRACE(name);
+    MemFs_files()[name].data = ReadFileBytes(std::string(KELDA_CORPUS_DIR) + "/doc/" + name);
+    run([&] {
+      Url *url = MemFs_url(name);
+      Ole_docFile *doc = nullptr;
+      int err = Ole_docFile_open(url, &doc, ctx);
+      Url_destroy(url);
+      if (err != 0) return;
+      wordDocInfo *src = wordDocInfo_create(ctx);
+      src->docFile = doc;
+      err = openDocumentStreamsAndFIB(src);
+      if (err == 0 && (src->fib.flags & WordFib_fEncrypted)) err = -1;
+      if (err == 0) err = buildFontTable(src);
+      if (err == 0) err = buildStyles(src);
+      if (err == 0) err = buildSectionProperties(src);
+      if (err == 0) err = buildLists(src);
+      if (err != 0) {
+        wordDocInfo_destroy(src);
+        Ole_docFile_close(&doc);
+        return;
+      }
+      // The kept data as the reader leaves it for the writer.
+      releaseData();
+      for (int32_t i = 0; i < src->fontCount; i++) {
+        const WordFont &f = src->fonts[i];
+        addFont(Narrow(f.name), (uint8_t)((f.prq & 3) | (f.fTrueType & 1) << 2 | (f.ff & 7) << 3));
+        data.fonts[i].wWeight = f.wWeight;
+        data.fonts[i].chs = f.chs;
+        Pal_Mem_free(data.fonts[i].name);
+        data.fonts[i].name = ustrdup(f.name);
+      }
+      for (int32_t i = 0; i < src->styleCount; i++) {
+        const WordStyle &st = src->styles[i];
+        keepStyle(st.name != nullptr ? Narrow(st.name) : "", st.name != nullptr ? st.sti : 4095, i, st.istdBase, 0, 0);
+        if (st.name != nullptr) {
+          Pal_Mem_free(data.styles[i].name);
+          data.styles[i].name = ustrdup(st.name);
+        }
+      }
+      data.istdMaxFixed = src->stshi.istdMaxFixedWhenSaved;
+      MSWord_ExportContext_finalise(&c);
+      c = {};
+      begin();
+      c.fib.fcMac = 0x800;
+      ASSERT_EQ(MSWord_exportFontInfo(&c), 0);
+      Export_Stylesheet *sheet = nullptr;
+      ASSERT_EQ(Export_Stylesheet_create(&c, &sheet), 0);
+      WordFcLcb &stsh = c.fib.pair[WordFib_Stshf];
+      ASSERT_EQ(Export_Stylesheet_write(sheet, c.tableStream, &stsh.fc, &stsh.lcb), 0);
+      Export_Stylesheet_destroy(sheet);
+      std::vector<WordSEP> seps;
+      for (int32_t i = 0; i < src->sectionCount; i++) {
+        WordSEP sep;
+        initSEP(&sep);
+        if (src->sections[i].sepx != nullptr)
+          EXPECT_EQ(MSWord_Sprm_applyUpxListN(&sep, nullptr, nullptr, nullptr, nullptr, WordUpx_Sepx, src->sections[i].sepx,
+                                              src->sections[i].sepxLength, src),
+                    0);
+        seps.push_back(sep);
+        Edr_StyleRule *rule = nullptr;
+        ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+        ASSERT_EQ(MSWord_Edr_Section_createStyleRule(&sep, nullptr, rule), 0);
+        uint8_t *b = nullptr;
+        uint32_t n = 0;
+        ASSERT_EQ(MSWord_convertEdrPropertyToSepx(rule, &b, &n, 0), 0);
+        Edr_StyleRule_destroy(rule);
+        MSWord_ExportSED *sed = nullptr;
+        ASSERT_EQ(MSWord_ExpMgr_addSED(&c, src->sections[i].start, src->sections[i].end, &sed), 0);
+        ASSERT_EQ(MSWord_ExpMgr_Sepx_addSepx(sed, n, b), 0);
+        Pal_Mem_free(b);
+      }
+      ASSERT_EQ(Ole_stream_seekX(c.wordStream, c.fib.fcMac, 0), 0);
+      ASSERT_EQ(MSWord_ExpMgr_Sepx_writeSepxBufferToStream(&c), 0);
+      WordFcLcb &sed = c.fib.pair[WordFib_PlcfSed];
+      ASSERT_EQ(MSWord_ExpMgr_writePlcfsed(&c, &sed.fc, &sed.lcb), 0);
+      Export_List *lists = writerLists(&c, src);
+      WordFcLcb &lst = c.fib.pair[WordFib_PlcfLst], &lfo = c.fib.pair[WordFib_PlfLfo];
+      ASSERT_EQ(Export_List_writeRgLst(lists, c.tableStream, &lst.fc, &lst.lcb), 0);
+      ASSERT_EQ(Export_List_writeHpllfo(lists, c.tableStream, &lfo.fc, &lfo.lcb), 0);
+      Export_List_destroy(lists);
+      wordDocInfo_destroy(info);
+      info = nullptr;
+      if (in != nullptr) Ole_docFile_close(&in);
+      end();
+
+      // Fonts: every name (cut to what an FFN holds) and its flags.
+      ASSERT_EQ(buildFontTable(info), 0);
+      ASSERT_EQ(info->fontCount, src->fontCount);
+      for (int32_t i = 0; i < src->fontCount; i++) {
+        std::string a = Narrow(src->fonts[i].name), b = Narrow(info->fonts[i].name);
+        if (a.size() <= 60) EXPECT_EQ(b, a) << i;
+        else EXPECT_EQ(b.substr(0, 60), a.substr(0, 60)) << i;
+        EXPECT_EQ(info->fonts[i].ff, src->fonts[i].ff);
+        EXPECT_EQ(info->fonts[i].wWeight, src->fonts[i].wWeight);
+      }
+      // Styles: names, identifiers and bases at their indexes.
+      ASSERT_EQ(buildStyles(info), 0);
+      for (int32_t i = 0; i < src->styleCount && i < info->styleCount; i++) {
+        EXPECT_EQ(Narrow(info->styles[i].name), Narrow(src->styles[i].name)) << i;
+        if (src->styles[i].name != nullptr) {
+          EXPECT_EQ(info->styles[i].sti, src->styles[i].sti) << i;
+          EXPECT_EQ(info->styles[i].istdBase, src->styles[i].istdBase) << i;
+        }
+      }
+      // Sections: page, margins, columns, page numbers.
+      ASSERT_EQ(buildSectionProperties(info), 0);
+      ASSERT_EQ(info->sectionCount, src->sectionCount);
+      for (int32_t i = 0; i < src->sectionCount; i++) {
+        WordSEP sep;
+        initSEP(&sep);
+        ASSERT_NE(info->sections[i].sepx, nullptr);
+        EXPECT_EQ(MSWord_Sprm_applyUpxListN(&sep, nullptr, nullptr, nullptr, nullptr, WordUpx_Sepx, info->sections[i].sepx,
+                                            info->sections[i].sepxLength, info),
+                  0);
+        const WordSEP &was = seps[i];
+        for (auto field : {&WordSEP::xaPage, &WordSEP::yaPage, &WordSEP::dxaLeft, &WordSEP::dxaRight})
+          if (was.*field != 0) EXPECT_EQ((uint16_t)(sep.*field), (uint16_t)(was.*field)) << i;
+        if (was.dyaTop != 0) EXPECT_EQ((int16_t)sep.dyaTop, (int16_t)was.dyaTop) << i;
+        EXPECT_EQ(sep.ccolM1, was.ccolM1 > 44 ? 44 : was.ccolM1) << i;
+        EXPECT_EQ(sep.nfcPgn, was.nfcPgn) << i;
+      }
+      // Lists: definitions by position, their levels, the overrides.
+      ASSERT_EQ(buildLists(info), 0);
+      const WordLists *a = src->lists, *b = info->lists;
+      int32_t count = a != nullptr ? a->listCount : 0;
+      ASSERT_EQ(b != nullptr ? b->listCount : 0, count);
+      for (int32_t i = 0; i < count; i++) {
+        EXPECT_EQ(b->lists[i].lsid, i + 1);
+        for (int k = 0; k < 9; k++) {
+          const ListLevel *x = a->lists[i].levels[k], *y = b->lists[i].levels[k];
+          if (x == nullptr) continue;
+          ASSERT_NE(y, nullptr);
+          EXPECT_EQ(y->nfc, x->nfc);
+          EXPECT_EQ(y->iStartAt, x->iStartAt);
+          EXPECT_EQ(y->textLength, x->textLength);
+          EXPECT_EQ(y->dxaIndent, x->dxaIndent);
+        }
+      }
+      ASSERT_EQ(b != nullptr ? b->lfoCount : 0, a != nullptr ? a->lfoCount : 0);
+      for (int32_t i = 0; a != nullptr && i < a->lfoCount; i++) EXPECT_EQ(b->lfos[i].clfolvl == 0, a->lfos[i].clfolvl == 0);
+      wordDocInfo_destroy(src);
+      Ole_docFile_close(&doc);
+      compared++;
+    });
+  }
+  EXPECT_GT(compared, 10);
 }
 
 } // namespace
