@@ -1341,4 +1341,62 @@ TEST_F(WordExport, CorpusTablesReadBackAsTheyWereRead) {
   EXPECT_GT(compared, 10);
 }
 
+
+// ---- the limits of one-byte lengths.
+
+TEST_F(WordExport, OverlongListsAreCutToWhatReadsBack) {
+  run([&] {
+    begin();
+    // 100 tabs: 64 written, and the paragraph handler takes them all.
+    std::vector<Edr_Style_Tabstop> stops;
+    for (int i = 0; i < 100; i++) stops.push_back({(i + 1) * Inch / 8, 0, {}});
+    Rule r;
+    r.tabs(stops);
+    B tabs = modifiers(nullptr, r, {0xC60D});
+    ASSERT_EQ(tabs.size(), 2u + 1 + 2 + 3 * 64);
+    EXPECT_EQ(tabs[2], 3 * 64 + 2);
+    WordPAP pap;
+    initPAP(&pap);
+    int handled = 0;
+    struct Walk {
+      WordPAP *pap;
+      int *handled;
+    } walk = {&pap, &handled};
+    MSWord_Sprm_traverseSprmInfo(
+        tabs.data(), (int32_t)tabs.size(), Word_Ident8,
+        [](SprmInfo *s, int *, void *context) -> int {
+          Walk *w = (Walk *)context;
+          if (MSWord_Sprm_ParagraphSprmPAP(s, w->pap, nullptr, nullptr) == 0) (*w->handled)++;
+          return 0;
+        },
+        &walk);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(pap.itbdMac, 64);
+    EXPECT_EQ(pap.rgdxaTab[63], 64 * 180);
+    // A 300-byte run list keeps its first 255 bytes of whole modifiers.
+    B chpx;
+    for (int i = 0; i < 50; i++) chpx.insert(chpx.end(), {0x70, 0x68, (uint8_t)i, 2, 3, 4});
+    c.fib.fcMac = 0x600;
+    ASSERT_EQ(MSWord_ExpMgr_FKP_addCHPX(&c, 0x400, 0x410, (uint32_t)chpx.size(), chpx.data()), 0);
+    ASSERT_EQ(Export_Bte_create(&c, &c.chpxBte), 0);
+    ASSERT_EQ(Export_Bte_addEntry(c.chpxBte, 0x400, 0x410, c.chpxPage), 0);
+    ASSERT_EQ(MSWord_ExpMgr_FKP_writeChpxBufferToStream(&c), 0);
+    WordFcLcb &pair = c.fib.pair[WordFib_PlcfBteChpx];
+    ASSERT_EQ(Export_Bte_writePlcfBte(c.chpxBte, c.tableStream, &pair.fc, &pair.lcb), 0);
+    end();
+    MSWord_Bte runs = {};
+    ASSERT_EQ(MSWord_Bte_load(info, WordFib_PlcfBteChpx, &runs), 0);
+    const uint8_t *b = nullptr;
+    uint32_t available = 0;
+    ASSERT_EQ(MSWord_Bte_find(&runs, 0x408, 0, 1, &b, &available), 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b[0], 252);
+    EXPECT_EQ(B(b + 1, b + 253), B(chpx.begin(), chpx.begin() + 252));
+    WordCHP chp;
+    initCHP(&chp);
+    EXPECT_EQ(MSWord_Sprm_applyUpxListN(nullptr, nullptr, &chp, nullptr, nullptr, WordUpx_Chpx, b, available, info), 0);
+    MSWord_Bte_release(&runs);
+  });
+}
+
 } // namespace
