@@ -64,7 +64,7 @@ typedef struct MSWord_ExportContext {
 
 // Frees what the context owns (pieces and tables), not the context itself.
 void MSWord_ExportContext_finalise(MSWord_ExportContext *context);
-// Frees the bin tables and the section descriptors (part of the above).
+// Frees the bin tables and the section descriptors (the above calls it).
 void MSWord_ExportContext_finaliseTables(MSWord_ExportContext *context);
 
 void MSWord_initFIB(MSWord_ExportContext *context);
