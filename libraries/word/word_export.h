@@ -60,6 +60,10 @@ typedef struct MSWord_ExportContext {
   Export_Bte *chpxBte, *papxBte;
   MSWord_ExportSED *seds;
   int32_t sedCount, sedCapacity;
+  // The source the save reads from (its table and data streams are its
+  // WordDocument stream for a Word 6/95 file; data may be null).
+  Ole_docFile *source;
+  Ole_stream *sourceWord, *sourceTable, *sourceData;
 } MSWord_ExportContext;
 
 // Frees what the context owns (pieces and tables), not the context itself.

@@ -23,3 +23,13 @@ static inline void Export_put32(uint8_t *b, uint32_t v) {
 // Writes bytes at the stream's position; *fc the position, *lcb the count
 // once written (each may be null).
 int Export_writeTable(Ole_stream *stream, const uint8_t *bytes, uint32_t length, uint32_t *fc, uint32_t *lcb);
+
+// Both walks of the main story: characters written at 0x400 of the output's
+// WordDocument stream, runs, paragraphs, rows and sections into the pages
+// and descriptors; *total the characters, lastParaMods the modifiers of the
+// last paragraph.
+int MSWord_Export_mainStory(MSWord_ExportContext *context, Export_Stylesheet *sheet, Export_Grpprl *lastParaMods,
+                            int32_t *total);
+// The storage copy, bounded to 32 nested storages.
+int MSWord_copyOleDirectoryAt(Ole_docFile *source, uint32_t sourceParent, Ole_docFile *output, uint32_t outputParent,
+                              int depth);

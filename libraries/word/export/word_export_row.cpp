@@ -133,8 +133,10 @@ int MSWord_builtSprmTDefTable(MSWord_ExportContext *writer, Edr *document, int32
   *buffer = nullptr;
   *length = 0;
   if (cellCount < 0 || cellCount > 63 || (cellCount > 0 && cellSelectors == nullptr)) return 8;
+  // A row group without styles (its properties all default) is a row of
+  // its cells alone; a style name without a rule is refused.
   Edr_StyleRule *row = nullptr;
-  int err = Edr_StyleSheet_findRuleBySelector(document, rowSelector, &row);
+  int err = rowSelector != 0 ? Edr_StyleSheet_findRuleBySelector(document, rowSelector, &row) : Edr_StyleRule_create(&row);
   if (err != 0) return err;
   if (row == nullptr) return Export_Err_NoRowRule;
   int32_t height = 0, left = 0;

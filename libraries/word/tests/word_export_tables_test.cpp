@@ -479,9 +479,13 @@ TEST_F(WordExport, RowDefinitions) {
     EXPECT_EQ(r.tap.rgtc[1].brc[4].red, 0xFF);
     EXPECT_EQ(r.tap.rgtc[0].brc[4].brcType, 0);
 
-    // Without a row rule: refused, nothing made.
+    // A style name without a rule: refused, nothing made. A row without
+    // styles is its cells alone.
     EXPECT_EQ(MSWord_builtSprmTDefTable(&c, doc, 999, cells, 2, &b, &n), Export_Err_NoRowRule);
     EXPECT_EQ(b, nullptr);
+    ASSERT_EQ(MSWord_builtSprmTDefTable(&c, doc, 0, cells, 2, &b, &n), 0);
+    EXPECT_EQ(bytesOf(b, n), e.b);
+    Pal_Mem_free(b);
 
     // Thirty shaded cells: the Word 2000 shading covers 25 of them, the
     // Word 97 one all of them; the list reads back whole.
