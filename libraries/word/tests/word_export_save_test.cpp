@@ -24,6 +24,10 @@
 #include "libraries/word/export/word_export_save.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
+#include "libraries/editing/word_edit.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/word/tests/ole_test_util.h"
+#include "libraries/word/word_doc_info.h"
 
 namespace fs = std::filesystem;
 
@@ -34,28 +38,100 @@ std::string readBytes(const fs::path &p) {
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-// The main story's characters, without list numbers, text boxes, pictures
-// and the lone marks of page breaks.
-void mainText(Edr *doc, Edr_Obj obj, std::u16string &out) {
-  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
-    if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
-      Edr_Text *t = Edr_getTextData(o);
-      if (t->length == 1 && (t->chars[0] == 0x0C || t->chars[0] == 0x2029)) continue;
-      out.append((const char16_t *)t->chars, (size_t)t->length);
-    } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
-      int32_t type = Edr_getGroupData(o)->type;
-      if (type == 9 || type == 13 || type == 17 || type == 18 || type == 24) continue;
-      if ((type == 25 || type == 14) && EdrParser_TextGroup_isNumberText(doc, o)) continue;
-      mainText(doc, o, out);
-    }
-  }
-}
-
 // The Url of a file of the test's folder.
 Url *fileUrl(const fs::path &p) {
   Url *url = nullptr;
   EXPECT_EQ(Url_fromFilename(("/" + p.filename().string()).c_str(), &url, 1), 0);
   return url;
+}
+
+// Per character of the main story: the character and its run's weight,
+// slant and size.
+struct Styled {
+  std::u16string text;
+  std::vector<std::string> looks;
+};
+
+std::string lookOf(Edr *doc, Edr_Obj run) {
+  std::string look;
+  int32_t id = Edr_getGroupData(run)->styleNames != nullptr ? Edr_getGroupData(run)->styleNames[0] : 0;
+  for (int32_t type : {Edr_StyleP_FontWeight, Edr_StyleP_FontStyle, Edr_StyleP_FontSize, Edr_StyleP_Color}) {
+    uint16_t kind = 0;
+    uintptr_t value = 0;
+    if (id != 0) Word_Style_getStyleValue(doc, id, type, &kind, &value);
+    if (kind == Edr_StyleV__String) Pal_Mem_free((void *)value);
+    look += std::to_string(kind) + ":" + (kind == Edr_StyleV__Length || kind == Edr_StyleV__Color ? std::to_string(value) : "") + " ";
+  }
+  return look;
+}
+
+void styledText(Edr *doc, Edr_Obj obj, const std::string &look, Styled &out) {
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
+      Edr_Text *t = Edr_getTextData(o);
+      if (t->length == 1 && (t->chars[0] == 0x0C || t->chars[0] == 0x2029)) continue;
+      out.text.append((const char16_t *)t->chars, (size_t)t->length);
+      out.looks.insert(out.looks.end(), (size_t)t->length, look);
+    } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+      int32_t type = Edr_getGroupData(o)->type;
+      if (type == 9 || type == 13 || type == 17 || type == 18 || type == 24) continue;
+      if ((type == 25 || type == 14) && EdrParser_TextGroup_isNumberText(doc, o)) continue;
+      styledText(doc, o, type == 25 ? lookOf(doc, o) : look, out);
+    }
+  }
+}
+
+// The compound file's entries (storages with class ids, streams with sizes
+// and checksums) but for the three streams the writer makes and "0Table".
+std::vector<std::string> otherEntries(Kelda_Context *ctx, const fs::path &p) {
+  std::vector<std::string> out;
+  Url *url = fileUrl(p);
+  Ole_docFile *doc = nullptr;
+  int err = Ole_docFile_open(url, &doc, ctx);
+  Url_destroy(url);
+  if (err != 0) return {"ERROR " + std::to_string(err)};
+  for (const std::string &line : OurListing(doc, &err)) {
+    bool own = false;
+    for (const char *name : {"WordDocument", "0Table", "1Table", "Data"}) {
+      std::string hex;
+      char buf[8];
+      for (const char *c = name; *c; c++) {
+        snprintf(buf, sizeof buf, "%02x00", (unsigned char)*c);
+        hex += buf;
+      }
+      own = own || line.rfind("F " + hex + " ", 0) == 0;
+    }
+    if (own) continue;
+    // A stream's class id (meaningless, kept by some writers) is not copied.
+    std::string kept = line;
+    size_t a = kept.find(' ', 2), b = a == std::string::npos ? a : kept.find(' ', a + 1);
+    if (kept[0] == 'F' && b != std::string::npos) kept.replace(b + 1, 32, std::string(32, '0'));
+    out.push_back(kept);
+  }
+  Ole_docFile_close(&doc);
+  return out;
+}
+
+// wIdent and nFib of the file's FIB, and whether it has a "1Table".
+std::string wordHead(Kelda_Context *ctx, const fs::path &p) {
+  Url *url = fileUrl(p);
+  Ole_docFile *doc = nullptr;
+  int err = Ole_docFile_open(url, &doc, ctx);
+  Url_destroy(url);
+  if (err != 0) return "ERROR";
+  Ole_stream *s = nullptr;
+  uint8_t b[4] = {};
+  std::u16string word = U("WordDocument"), table = U("1Table");
+  if (Ole_stream_openByName(doc, &s, 0, W(word)) == 0) {
+    Ole_stream_readGeneric(s, b, 4);
+    Ole_stream_close(&s);
+  }
+  bool hasTable = Ole_stream_openByName(doc, &s, 0, W(table)) == 0;
+  if (hasTable) Ole_stream_close(&s);
+  Ole_docFile_close(&doc);
+  char text[64];
+  snprintf(text, sizeof text, "%X %X %s", b[0] | b[1] << 8, b[2] | b[3] << 8, hasTable ? "1Table" : "-");
+  return text;
 }
 
 class WordSave : public EdrTest {
@@ -114,18 +190,18 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     fs::path source = dir / "source.doc", target = dir / "saved.doc";
     fs::copy_file(entry.path(), source, fs::copy_options::overwrite_existing);
     fs::remove(target);
-    std::u16string before, after;
+    Styled before, after;
     int result = -1;
     run([&] {
       load(source, [&](Edr *doc) {
         if (MSWord_Edr_Document_getPrivData(doc) == nullptr) return; // not savable
-        mainText(doc, doc->root, before);
+        styledText(doc, doc->root, "", before);
         Url *url = fileUrl(target);
         result = Export_save(ctx, doc, url);
         Url_destroy(url);
       });
       if (result != 0) return;
-      EXPECT_EQ(load(target, [&](Edr *doc) { mainText(doc, doc->root, after); }), 0);
+      EXPECT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
     });
     if (result == -1) continue;
     EXPECT_EQ(result, 0);
@@ -133,7 +209,17 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_EQ(readBytes(source), readBytes(entry.path())); // the source is untouched
     std::string out = readBytes(target);
     ASSERT_GT(out.size(), 1536u);
-    EXPECT_TRUE(after == before) << "text differs: " << before.size() << " then " << after.size() << " units";
+    EXPECT_TRUE(after.text == before.text) << "text differs: " << before.text.size() << " then " << after.text.size();
+    size_t differ = 0;
+    for (size_t i = 0; i < before.looks.size() && i < after.looks.size(); i++) differ += before.looks[i] != after.looks[i];
+    EXPECT_EQ(differ, 0u) << "characters whose run looks different";
+    // A Word 97 file with a "1Table", the source's other entries copied.
+    run([&] {
+      EXPECT_EQ(wordHead(ctx, target), "A5EC C2 1Table");
+      std::vector<std::string> theirs = otherEntries(ctx, source), ours = otherEntries(ctx, target);
+      EXPECT_FALSE(theirs.empty());
+      EXPECT_EQ(ours, theirs);
+    });
     // No temporary is left behind.
     int files = 0;
     for (const auto &f : fs::directory_iterator(dir)) files += f.is_regular_file();
