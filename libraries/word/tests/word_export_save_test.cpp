@@ -229,4 +229,50 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
   EXPECT_GT(saved, 5);
 }
 
+
+TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {
+  fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "simple-table.doc";
+  if (!fs::exists(original)) GTEST_SKIP() << "corpus absent";
+  fs::path source = dir / "source.doc";
+  fs::copy_file(original, source, fs::copy_options::overwrite_existing);
+  Styled first, again;
+  for (int round = 0; round < 2; round++) {
+    run([&] {
+      EXPECT_EQ(load(source, [&](Edr *doc) {
+                  Styled &text = round == 0 ? first : again;
+                  styledText(doc, doc->root, "", text);
+                  Url *url = fileUrl(source);
+                  EXPECT_EQ(Export_save(ctx, doc, url), 0);
+                  Url_destroy(url);
+                }),
+                0);
+    });
+  }
+  Styled last;
+  run([&] { EXPECT_EQ(load(source, [&](Edr *doc) { styledText(doc, doc->root, "", last); }), 0); });
+  EXPECT_TRUE(first.text == again.text);
+  EXPECT_TRUE(first.text == last.text);
+  EXPECT_EQ(first.looks, last.looks);
+  // A save whose source has gone fails, leaves nothing behind and keeps the
+  // target as it was.
+  std::string before = readBytes(source);
+  fs::path target = dir / "target.doc";
+  {
+    std::ofstream f(target, std::ios::binary);
+    f << "keep";
+  }
+  run([&] {
+    load(source, [&](Edr *doc) {
+      fs::remove(source);
+      Url *url = fileUrl(target);
+      EXPECT_NE(Export_save(ctx, doc, url), 0);
+      Url_destroy(url);
+    });
+  });
+  EXPECT_EQ(readBytes(target), "keep");
+  int files = 0;
+  for (const auto &f : fs::directory_iterator(dir)) files += f.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
 } // namespace
