@@ -3,9 +3,11 @@
 // routine, emitted(), decides what each text object contributes) and cuts
 // them into character runs, paragraphs, table rows and sections.
 //
-// Not written by these walks: list numbering modifiers, fields (a field's
-// result is written as plain text), pictures, drawn objects and text boxes
-// (their groups contribute nothing), headers and footers.
+// Fields are rebuilt from the field properties of their result runs: the
+// begin mark, the code and the separator before a run that opens levels,
+// the end marks after the last run of a field. Not written by these walks:
+// list numbering modifiers, pictures, drawn objects and text boxes (their
+// groups contribute nothing), headers and footers.
 #include <string.h>
 
 #include "libraries/edr/edr.h"
@@ -13,6 +15,8 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_text.h"
+#include "libraries/editing/word_edit.h"
+#include "libraries/styles/edr_style_ids.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
@@ -70,6 +74,82 @@ int emitted(Edr *doc, Edr_Obj obj, uint16_t **text, int32_t *n) {
   return 0;
 }
 
+enum { MaxFieldDepth = 20, Field_None = 1, Field_Hyperlink = 88 };
+
+} // namespace
+
+int EdrParser_TextGroup_getNextFieldObj(Edr *doc, Edr_Obj run, Edr_Obj *next) {
+  *next = nullptr;
+  int err = Edr_Obj_getNextSibling(doc, run, next);
+  if (err != 0 || *next != nullptr) return err;
+  Edr_Obj paragraph = nullptr, after = nullptr;
+  Edr_Obj_getAncestorOfType(doc, run, Group_Paragraph, &paragraph);
+  if (paragraph == nullptr) return 0;
+  err = Edr_Obj_getNextSibling(doc, paragraph, &after);
+  Edr_Obj_releaseHandle(doc, paragraph);
+  if (err == 0 && after != nullptr && groupType(doc, after) == Group_Paragraph) err = Edr_Obj_getFirstChild(doc, after, next);
+  if (after != nullptr) Edr_Obj_releaseHandle(doc, after);
+  return err;
+}
+
+int EdrParser_TextGroup_getFieldBeginLevel(Edr *doc, Edr_Obj run, int32_t *value) {
+  *value = 0;
+  uint16_t kind = 0;
+  uintptr_t v = 0;
+  int32_t id = firstStyle(doc, run);
+  int err = id != 0 ? Word_Style_getStyleValue(doc, id, Edr_StyleP_KeldaWordFieldBegin, &kind, &v) : 0;
+  if (err == 0 && kind == Edr_StyleV__Number) *value = (int32_t)v;
+  return err;
+}
+
+int EdrParser_TextGroup_getFieldCode(Edr *doc, Edr_Obj run, int level, uint16_t **code) {
+  *code = nullptr;
+  uint16_t kind = 0;
+  uintptr_t v = 0;
+  int32_t id = firstStyle(doc, run);
+  int err = id != 0 ? Word_Style_getNthStyleValue(doc, id, level, Edr_StyleP_KeldaWordFieldCode, &kind, &v) : 0;
+  if (err == 0 && kind == Edr_StyleV__String) *code = (uint16_t *)v;
+  return err;
+}
+
+namespace {
+
+int32_t fieldType(Edr *doc, Edr_Obj run, int level) {
+  int32_t type = Field_None;
+  EdrParser_TextGroup_getFieldType(doc, run, level, &type);
+  return type;
+}
+
+// The code of a level (a new string; null when none); a HYPERLINK code loses
+// a last U+0001. *n its units.
+uint16_t *fieldCode(Edr *doc, Edr_Obj run, int level, int32_t type, int32_t *n) {
+  *n = 0;
+  uint16_t *code = nullptr;
+  if (EdrParser_TextGroup_getFieldCode(doc, run, level, &code) != 0 || code == nullptr) return nullptr;
+  while (code[*n] != 0) (*n)++;
+  if (type == Field_Hyperlink && *n > 0 && code[*n - 1] == 0x0001) (*n)--;
+  return code;
+}
+
+// The depth to keep open after a field result run: what the next run (in
+// this paragraph, else the next paragraph's first) carries on.
+int keptDepth(Edr *doc, Edr_Obj run, int depth) {
+  Edr_Obj next = nullptr;
+  EdrParser_TextGroup_getNextFieldObj(doc, run, &next);
+  int keep = 0;
+  if (next != nullptr && EdrParser_TextGroup_isField(doc, next)) {
+    int32_t begin = 0;
+    EdrParser_TextGroup_getFieldBeginLevel(doc, next, &begin);
+    if (begin != 0) {
+      keep = begin <= depth ? begin - 1 : depth;
+    } else {
+      while (keep < MaxFieldDepth && fieldType(doc, next, keep) != Field_None) keep++;
+    }
+  }
+  if (next != nullptr) Edr_Obj_releaseHandle(doc, next);
+  return keep;
+}
+
 } // namespace
 
 struct EdrParser_Walk {
@@ -93,6 +173,7 @@ struct EdrParser_Walk {
   int pageBreakWritten;
   int32_t cellStart[MaxDepth];
   int cellDepth;
+  int fieldDepth;
 };
 
 int writeUnicodeString(Ole_stream *stream, const uint16_t *units, int32_t n) {
@@ -112,6 +193,39 @@ namespace {
 int mark(EdrParser_Walk *w, uint16_t unit) {
   int err = writeUnicodeString(w->out, &unit, 1);
   if (err == 0) w->chars++;
+  return err;
+}
+
+// One field mark and its entry in the main field table.
+int fieldMark(EdrParser_Walk *w, uint16_t unit, uint8_t ch, uint8_t flags) {
+  WordFieldCode fld = {ch, flags};
+  int err = Export_Plcffld_add(w->x->fields[ExportStory_Main], w->chars, fld);
+  return err == 0 ? mark(w, unit) : err;
+}
+
+int openFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
+  int err = 0;
+  while (err == 0 && w->fieldDepth < MaxFieldDepth) {
+    int32_t type = fieldType(doc, run, w->fieldDepth);
+    if (type == Field_None) break;
+    err = fieldMark(w, 0x13, 0x13, (uint8_t)type);
+    int32_t n = 0;
+    uint16_t *code = err == 0 ? fieldCode(doc, run, w->fieldDepth, type, &n) : nullptr;
+    if (err == 0 && n > 0) err = writeUnicodeString(w->out, code, n);
+    if (err == 0) w->chars += n;
+    Pal_Mem_free(code);
+    if (err == 0) err = fieldMark(w, 0x14, 0x14, 0xFF);
+    if (err == 0) w->fieldDepth++;
+  }
+  return err;
+}
+
+int closeFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
+  int keep = keptDepth(doc, run, w->fieldDepth), err = 0;
+  while (err == 0 && w->fieldDepth > keep) {
+    err = fieldMark(w, 0x15, 0x95, (uint8_t)(0x80 | (w->fieldDepth > 1 ? 0x40 : 0)));
+    if (err == 0) w->fieldDepth--;
+  }
   return err;
 }
 
@@ -138,6 +252,7 @@ int EdrParser_writeTextPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *
   case Group_PageBreak:
   case Group_Run:
     if (EdrParser_TextGroup_isNumberText(doc, obj)) *skip = 1;
+    else if (EdrParser_TextGroup_isField(doc, obj)) return openFields(w, doc, obj);
     break;
   case Group_Cell:
     if (w->cellDepth < MaxDepth) w->cellStart[w->cellDepth] = w->chars;
@@ -159,8 +274,16 @@ int EdrParser_writeTextPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   case Group_ColumnSection:
   case Group_Section: return nextSiblingIsSection(doc, obj) ? mark(w, SectionMark) : 0;
   case Group_PageBreak:
-    w->pageBreakWritten = 1;
-    return mark(w, PageBreakMark);
+  case Group_Run: {
+    if (EdrParser_TextGroup_isNumberText(doc, obj)) return 0;
+    int err = 0;
+    if (groupType(doc, obj) == Group_PageBreak) {
+      w->pageBreakWritten = 1;
+      err = mark(w, PageBreakMark); // before the field's end marks, in both passes
+    }
+    if (err == 0 && EdrParser_TextGroup_isField(doc, obj)) err = closeFields(w, doc, obj);
+    return err;
+  }
   case Group_Paragraph: return w->pageBreakWritten ? 0 : mark(w, ParagraphMark);
   case Group_Cell: {
     w->cellDepth--;
@@ -212,6 +335,42 @@ int closeParagraph(EdrParser_Walk *w) {
   }
   Export_Grpprl_removeAll(m);
   w->paraStart = w->paraEnd;
+  return err;
+}
+
+const uint8_t FieldGrpprl[3] = {0x55, 0x08, 1}; // sprmCFSpec: a special character
+
+// One field mark as a run of its own.
+int countMark(EdrParser_Walk *w) {
+  int err = closeRun(w);
+  if (err != 0) return err;
+  count(w, 1);
+  err = Export_Grpprl_addPrl(w->runMods, FieldGrpprl, 3);
+  return err == 0 ? closeRun(w) : err;
+}
+
+int countOpenFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
+  int err = 0;
+  while (err == 0 && w->fieldDepth < MaxFieldDepth) {
+    int32_t type = fieldType(doc, run, w->fieldDepth);
+    if (type == Field_None) break;
+    err = countMark(w);
+    int32_t n = 0;
+    uint16_t *code = err == 0 ? fieldCode(doc, run, w->fieldDepth, type, &n) : nullptr;
+    Pal_Mem_free(code);
+    if (err == 0) count(w, n);
+    if (err == 0) err = countMark(w);
+    if (err == 0) w->fieldDepth++;
+  }
+  return err;
+}
+
+int countCloseFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
+  int keep = keptDepth(doc, run, w->fieldDepth), err = 0;
+  while (err == 0 && w->fieldDepth > keep) {
+    err = countMark(w);
+    if (err == 0) w->fieldDepth--;
+  }
   return err;
 }
 
@@ -296,12 +455,15 @@ int EdrParser_writeFkpPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *d
   case Group_ColumnSection:
   case Group_Section: w->sectionStart = w->cp; break;
   case Group_PageBreak:
-  case Group_Run:
+  case Group_Run: {
     if (EdrParser_TextGroup_isNumberText(doc, obj)) {
       *skip = 1;
       return 0;
     }
-    return closeRun(w);
+    int err = closeRun(w);
+    if (err == 0 && EdrParser_TextGroup_isField(doc, obj)) err = countOpenFields(w, doc, obj);
+    return err;
+  }
   case Group_Paragraph: {
     w->paragraphStyle = firstStyle(doc, obj);
     w->paragraphData = MSWord_Edr_Paragraph_getPrivData(doc, obj);
@@ -353,6 +515,8 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
       count(w, 1);
       w->pageBreakWritten = 1;
     }
+    if (err == 0 && EdrParser_TextGroup_isField(doc, obj)) err = countCloseFields(w, doc, obj);
+    if (err == 0) err = closeRun(w);
     break;
   }
   case Group_Paragraph:
@@ -410,8 +574,9 @@ void releaseWalk(EdrParser_Walk *w) {
 
 int EdrParser_finalise(EdrParser_Walk *w) {
   if (w == nullptr) return 0;
+  int open = w->fieldDepth != 0;
   releaseWalk(w);
-  return 0;
+  return open ? Word_Err_FieldOpen : 0;
 }
 
 static int walkMain(MSWord_ExportContext *x, Export_Stylesheet *sheet, Export_Grpprl *lastParaMods, int32_t *total,
@@ -442,7 +607,8 @@ static int walkMain(MSWord_ExportContext *x, Export_Stylesheet *sheet, Export_Gr
   int err = Ole_stream_seekX(x->wordStream, 0x400, 0);
   if (err == 0) err = Edr_traverseHandle(doc, EdrParser_writeTextPreCb, EdrParser_writeTextPostCb, &w, 0, root);
   *total = w.chars;
-  EdrParser_finalise(&w);
+  int finished = EdrParser_finalise(&w);
+  if (err == 0) err = finished;
   if (err != 0) return err;
 
   x->fib.ccpText = (uint32_t)*total;
@@ -466,6 +632,6 @@ static int walkMain(MSWord_ExportContext *x, Export_Stylesheet *sheet, Export_Gr
   if (err == 0) err = closeRun(&w);
   if (err == 0) err = closeParagraph(&w);
   if (err == 0 && w.cp != *total) err = 8; // the passes disagree
-  EdrParser_finalise(&w);
-  return err;
+  int ended = EdrParser_finalise(&w);
+  return err != 0 ? err : ended;
 }

@@ -41,3 +41,11 @@ int EdrParser_writeTextPostCb(struct Edr *document, struct Edr_Object *object, i
 int EdrParser_writeFkpPreCb(struct Edr *document, struct Edr_Object *object, int *stop, int *skip, void *walk);
 int EdrParser_writeFkpPostCb(struct Edr *document, struct Edr_Object *object, int *stop, void *walk);
 int EdrParser_finalise(EdrParser_Walk *walk);
+
+// The run after a field result run: its next sibling, or at the end of its
+// paragraph the next paragraph's first child (claimed; null for none).
+int EdrParser_TextGroup_getNextFieldObj(struct Edr *document, struct Edr_Object *run, struct Edr_Object **next);
+// The nesting depth at which the run begins fields (0: it only continues them).
+int EdrParser_TextGroup_getFieldBeginLevel(struct Edr *document, struct Edr_Object *run, int32_t *value);
+// The field code of a level (a new string the caller frees; null for none).
+int EdrParser_TextGroup_getFieldCode(struct Edr *document, struct Edr_Object *run, int level, uint16_t **code);

@@ -11,6 +11,11 @@
 #include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/word/word_support.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
@@ -62,7 +67,9 @@ std::string lookOf(Edr *doc, Edr_Obj run) {
     if (kind == Edr_StyleV__String) Pal_Mem_free((void *)value);
     look += std::to_string(kind) + ":" + (kind == Edr_StyleV__Length || kind == Edr_StyleV__Color ? std::to_string(value) : "") + " ";
   }
-  return look;
+  int32_t field = 1;
+  EdrParser_TextGroup_getFieldType(doc, run, 0, &field);
+  return look + "field " + std::to_string(field);
 }
 
 void styledText(Edr *doc, Edr_Obj obj, const std::string &look, Styled &out) {
@@ -273,6 +280,116 @@ TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {
   int files = 0;
   for (const auto &f : fs::directory_iterator(dir)) files += f.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+
+// A story built here: a HYPERLINK over two runs, a paragraph ended by a page
+// break, a one-row table of two cells and a plain paragraph. Both walks run
+// (they must agree, or the save fails); the characters and the field
+// entries are checked.
+TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
+    Edr_StyleSheet_createReference(sheet);
+    ASSERT_EQ(Edr_addStyleSheet(doc, sheet), 0);
+    auto rule = [&](int32_t id, const std::function<void(Edr_StyleRule *)> &fill) {
+      Edr_StyleRule *r = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&r), 0);
+      fill(r);
+      ASSERT_EQ(Edr_StyleRule_setStyleNameSelector(r, id), 0);
+      ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &r), 0);
+    };
+    std::u16string code = u"HYPERLINK x\u0001";
+    rule(700, [&](Edr_StyleRule *r) {
+      MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 88);
+      MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldBegin, 1);
+      Edr_Style_Property p = {};
+      uint16_t *copy = (uint16_t *)Pal_Mem_malloc((code.size() + 1) * 2);
+      memcpy(copy, code.c_str(), (code.size() + 1) * 2);
+      Edr_Style_setPropertyString(&p, Edr_StyleP_KeldaWordFieldCode, copy, (int32_t)code.size());
+      Edr_StyleRule_addProperty(r, &p);
+      Edr_Style_destroyProperty(&p);
+    });
+    rule(701, [&](Edr_StyleRule *r) { MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 88); });
+    rule(702, [&](Edr_StyleRule *r) { MSWord_Rule_addKeyword(r, Edr_StyleP_FontWeight, Edr_StyleV_Bold); });
+    rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
+    std::vector<Edr_Obj> held;
+    auto group = [&](Edr_Obj parent, int32_t type, int32_t style) {
+      Edr_Obj g = nullptr;
+      EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, type, &g), 0);
+      EXPECT_EQ(Edr_Obj_setGroupType(doc, g, type), 0);
+      if (style != 0) EXPECT_EQ(Edr_Obj_setGroupStyle(doc, g, style), 0);
+      held.push_back(g);
+      return g;
+    };
+    auto text = [&](Edr_Obj parent, const std::u16string &t) {
+      Edr_Obj o = nullptr;
+      EXPECT_EQ(Edr_Primitive_text(doc, parent, Edr_InsertPosition_LastChild, &o, (const uint16_t *)t.c_str(), (int)t.size()), 0);
+      Edr_Obj_releaseHandle(doc, o);
+    };
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    Edr_Obj section = group(root, 19, 703);
+    Edr_Obj p1 = group(section, 16, 0);
+    Edr_Obj a = group(p1, 25, 700), b = group(p1, 25, 701);
+    text(a, u"ab");
+    text(b, u"c");
+    Edr_Obj p2 = group(section, 16, 0);
+    Edr_Obj c = group(p2, 25, 702), pb = group(p2, 14, 0);
+    text(c, u"d");
+    text(pb, u"\u000C");
+    Edr_Obj table = group(section, 20, 0), row = group(table, 22, 0);
+    Edr_Obj cell1 = group(row, 21, 0), cell2 = group(row, 21, 0);
+    Edr_Obj e = group(group(cell1, 16, 0), 25, 0), f = group(group(cell2, 16, 0), 25, 0);
+    text(e, u"e");
+    text(f, u"f");
+    Edr_Obj g = group(group(section, 16, 0), 25, 0);
+    text(g, u"g");
+
+    Url *url = fileUrl(dir / "passes.doc");
+    MSWord_ExportContext x = {};
+    x.context = ctx;
+    x.document = doc;
+    ASSERT_EQ(Ole_docFile_create(url, &x.output, ctx), 0);
+    std::u16string names[3] = {u"WordDocument", u"1Table", u"Data"};
+    Ole_stream **streams[3] = {&x.wordStream, &x.tableStream, &x.dataStream};
+    for (int i = 0; i < 3; i++) ASSERT_EQ(streamCreate(x.output, streams[i], (const uint16_t *)names[i].c_str()), 0);
+    MSWord_initFIB(&x);
+    MSWord_initDOP(&x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    ASSERT_EQ(MSWord_exportFIB(&x), 0);
+    std::u16string expect = u"\u0013HYPERLINK x\u0014abc\u0015\u000Dd\u000Ce\u0007f\u0007\u0007g\u000D";
+    EXPECT_EQ(x.fib.ccpText, expect.size());
+    EXPECT_EQ(x.fib.fcMac, 0x400 + 2 * expect.size());
+    WordFcLcb fields = x.fib.pair[WordFib_PlcfFldMom];
+    for (Ole_stream **s : streams) Ole_stream_close(s);
+    ASSERT_EQ(Ole_docFile_sync(x.output), 0);
+    ASSERT_EQ(Ole_docFile_close(&x.output), 0);
+    MSWord_ExportContext_finalise(&x);
+    Ole_docFile *in = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
+    Url_destroy(url);
+    Ole_stream *word = nullptr, *tableStream = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(in, &word, 0, (const uint16_t *)names[0].c_str()), 0);
+    std::vector<uint8_t> bytes(2 * expect.size());
+    uint32_t got16 = 0;
+    Ole_stream_readBlockFrom(word, 0x400, (uint32_t)bytes.size(), &got16, bytes.data());
+    EXPECT_EQ(got16, bytes.size());
+    std::u16string got;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) got += (char16_t)(bytes[i] | bytes[i + 1] << 8);
+    EXPECT_TRUE(got == expect) << got.size();
+    ASSERT_EQ(Ole_stream_openByName(in, &tableStream, 0, (const uint16_t *)names[1].c_str()), 0);
+    std::vector<uint8_t> plc(fields.lcb);
+    uint32_t n = 0;
+    Ole_stream_readBlockFrom(tableStream, fields.fc, fields.lcb, &n, plc.data());
+    std::vector<uint8_t> want = {0, 0, 0, 0, 12, 0, 0, 0, 16, 0, 0, 0, 17, 0, 0, 0, 0x13, 88, 0x14, 0xFF, 0x95, 0x84};
+    EXPECT_EQ(plc, want);
+    Ole_stream_close(&word);
+    Ole_stream_close(&tableStream);
+    Ole_docFile_close(&in);
+    for (Edr_Obj o : held) Edr_Obj_releaseHandle(doc, o);
+    Edr_StyleSheet_destroy(sheet);
+  });
 }
 
 } // namespace
