@@ -319,7 +319,9 @@ TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
       Edr_Obj g = nullptr;
       EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, type, &g), 0);
       EXPECT_EQ(Edr_Obj_setGroupType(doc, g, type), 0);
-      if (style != 0) EXPECT_EQ(Edr_Obj_setGroupStyle(doc, g, style), 0);
+      if (style != 0) {
+        EXPECT_EQ(Edr_Obj_setGroupStyle(doc, g, style), 0);
+      }
       held.push_back(g);
       return g;
     };

@@ -866,7 +866,9 @@ TEST_F(WordExport, PagesShareEqualListsOnly) {
       EXPECT_EQ(c.chpxBuffer[511], n);
       EXPECT_EQ(rgb[0] == rgb[n - 1], k.shared);
       EXPECT_NE(rgb[0], 0);
-      if (n == 3) EXPECT_EQ(rgb[1] == 0, k.runs[1].empty());
+      if (n == 3) {
+        EXPECT_EQ(rgb[1] == 0, k.runs[1].empty());
+      }
     }
     EXPECT_EQ(c.fib.pnChpFirst, 10u); // 0x1400 for an fcMac of 0x1234
     EXPECT_EQ(c.fib.cpnBteChp, 1u);
@@ -1251,10 +1253,11 @@ TEST_F(WordExport, CorpusTablesReadBackAsTheyWereRead) {
       for (int32_t i = 0; i < src->sectionCount; i++) {
         WordSEP sep;
         initSEP(&sep);
-        if (src->sections[i].sepx != nullptr)
+        if (src->sections[i].sepx != nullptr) {
           EXPECT_EQ(MSWord_Sprm_applyUpxListN(&sep, nullptr, nullptr, nullptr, nullptr, WordUpx_Sepx, src->sections[i].sepx,
                                               src->sections[i].sepxLength, src),
                     0);
+        }
         seps.push_back(sep);
         Edr_StyleRule *rule = nullptr;
         ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
@@ -1313,8 +1316,12 @@ TEST_F(WordExport, CorpusTablesReadBackAsTheyWereRead) {
                   0);
         const WordSEP &was = seps[i];
         for (auto field : {&WordSEP::xaPage, &WordSEP::yaPage, &WordSEP::dxaLeft, &WordSEP::dxaRight})
-          if (was.*field != 0) EXPECT_EQ((uint16_t)(sep.*field), (uint16_t)(was.*field)) << i;
-        if (was.dyaTop != 0) EXPECT_EQ((int16_t)sep.dyaTop, (int16_t)was.dyaTop) << i;
+          if (was.*field != 0) {
+            EXPECT_EQ((uint16_t)(sep.*field), (uint16_t)(was.*field)) << i;
+          }
+        if (was.dyaTop != 0) {
+          EXPECT_EQ((int16_t)sep.dyaTop, (int16_t)was.dyaTop) << i;
+        }
         EXPECT_EQ(sep.ccolM1, was.ccolM1 > 44 ? 44 : was.ccolM1) << i;
         EXPECT_EQ(sep.nfcPgn, was.nfcPgn) << i;
       }
