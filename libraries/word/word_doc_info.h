@@ -178,6 +178,7 @@ enum { WordStyle_Conditions = 12, WordStyle_None = 4095 };
 typedef struct WordStyle {
   uint8_t built, inProgress;
   uint16_t sti, istdNext;
+  uint16_t istdBase;       // as the file gives it (4095 for none)
   uint16_t *name;          // NUL-terminated; null for an empty slot
   WordPAP pap;
   WordCHP chp;

@@ -38,5 +38,6 @@ enum {
   Word_Err_NoStream = 3891,         // no data stream, or a story without anchors
   Word_Err_FieldDepth = 3898,       // more than 20 nested fields
   Word_Err_NoFieldMark = 3902,      // no field mark at that position
-  Word_Err_FieldOpen = 3903         // a walk ended inside a field
+  Word_Err_FieldOpen = 3903,        // a walk ended inside a field
+  Word_Err_NoRowRule = 3906         // the writer met a table row without a style rule
 };

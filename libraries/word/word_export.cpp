@@ -46,6 +46,7 @@ void MSWord_ExportContext_finalise(MSWord_ExportContext *c) {
   c->bookmarks = nullptr;
   Export_Hdd_destroy(c->hdd);
   c->hdd = nullptr;
+  MSWord_ExportContext_finaliseTables(c);
 }
 
 // ---- FIB.

@@ -13,6 +13,9 @@
 typedef struct Export_Plcffld Export_Plcffld;
 typedef struct Export_Bookmark Export_Bookmark;
 typedef struct Export_Hdd Export_Hdd;
+typedef struct Export_Bte Export_Bte;
+struct Edr;
+struct Export_PrivData;
 
 typedef struct MSWord_ExportPiece {
   int32_t cpStart, cpEnd;
@@ -20,6 +23,16 @@ typedef struct MSWord_ExportPiece {
   uint32_t fc;
   uint16_t prm;
 } MSWord_ExportPiece;
+
+// A section descriptor and its SEPX (its 16-bit length first; null for
+// none).
+typedef struct MSWord_ExportSED {
+  int32_t startCp, endCp;
+  uint16_t fn, fnMpr;
+  uint32_t fcSepx, fcMpr;
+  uint8_t *sepx;
+  uint32_t sepxLength;
+} MSWord_ExportSED;
 
 // The field tables of the exported stories.
 enum { ExportStory_Main = 0, ExportStory_Headers = 1, ExportStory_Textboxes = 2, ExportStory_HeaderTextboxes = 3 };
@@ -36,10 +49,27 @@ typedef struct MSWord_ExportContext {
   Export_Plcffld *fields[4];
   Export_Bookmark *bookmarks;
   Export_Hdd *hdd;
+  // What the formatting writers work from: the document, the reader's kept
+  // data, the two formatting pages being filled (page numbers 0 until one
+  // starts; byte 511 of each page is its entry count), the bin tables the
+  // formatting pass fills and the section descriptors.
+  struct Edr *document;
+  struct Export_PrivData *privData;
+  uint32_t chpxPage, papxPage;
+  uint8_t chpxBuffer[512], papxBuffer[512];
+  Export_Bte *chpxBte, *papxBte;
+  MSWord_ExportSED *seds;
+  int32_t sedCount, sedCapacity;
+  // The source the save reads from (its table and data streams are its
+  // WordDocument stream for a Word 6/95 file; data may be null).
+  Ole_docFile *source;
+  Ole_stream *sourceWord, *sourceTable, *sourceData;
 } MSWord_ExportContext;
 
 // Frees what the context owns (pieces and tables), not the context itself.
 void MSWord_ExportContext_finalise(MSWord_ExportContext *context);
+// Frees the bin tables and the section descriptors (the above calls it).
+void MSWord_ExportContext_finaliseTables(MSWord_ExportContext *context);
 
 void MSWord_initFIB(MSWord_ExportContext *context);
 // Packs the FIB into fcMin (at least 1024) bytes and writes them at offset

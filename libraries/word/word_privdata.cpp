@@ -115,7 +115,7 @@ char *Export_dumpPrivData(void *data) {
 void Export_releasePrivData(void *data) {
   if (data == nullptr) return;
   Export_PrivData *d = (Export_PrivData *)data;
-  for (int32_t i = 0; i < d->fontCount; i++) Pal_Mem_free(d->fonts[i]);
+  for (int32_t i = 0; i < d->fontCount; i++) Pal_Mem_free(d->fonts[i].name);
   Pal_Mem_free(d->fonts);
   for (int32_t i = 0; i < d->listCount; i++) Export_Lst_destroy(d->lists[i]);
   Pal_Mem_free(d->lists);

@@ -28,15 +28,29 @@ typedef struct MSWord_ParagraphPrivData {
 typedef struct Export_PrivDataStyle {
   uint16_t *name; // owned
   int32_t sti, istd;
+  int32_t istdBase;                              // 4095 for none
+  int32_t paragraphSelector, characterSelector; // the style's rules, 0 for none
 } Export_PrivDataStyle;
 
+// A font as the writer writes it: flags prq (bits 0-1), fTrueType (bit 2),
+// ff (bits 3-5); the name may hold an alternative after a comma.
+typedef struct Export_PrivDataFont {
+  uint8_t flags;
+  uint8_t chs;
+  uint16_t wWeight;
+  uint8_t panose[10];
+  uint32_t fs[6];
+  uint16_t *name; // owned
+} Export_PrivDataFont;
+
 typedef struct Export_PrivData {
-  uint16_t **fonts; // owned names
+  Export_PrivDataFont *fonts;
   int32_t fontCount;
   Export_Lst **lists;
   int32_t listCount;
   Export_PrivDataStyle *styles;
   int32_t styleCount;
+  int32_t istdMaxFixed; // of the source's style sheet
   struct Edr_StyleSheet *sheet; // the reader's rules (a counted reference)
   int32_t styleCounter;         // the next style name of new rules
   struct Word_Edit *edit;

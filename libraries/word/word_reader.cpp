@@ -1139,15 +1139,21 @@ int attachDocumentRecord(Builder *b) {
   if (d == nullptr) return 1;
   int err = 0;
   if (info->fontCount > 0) {
-    d->fonts = (uint16_t **)Pal_Mem_calloc((size_t)info->fontCount, sizeof(uint16_t *));
+    d->fonts = (Export_PrivDataFont *)Pal_Mem_calloc((size_t)info->fontCount, sizeof(Export_PrivDataFont));
     if (d->fonts == nullptr) err = 1;
     for (int32_t i = 0; err == 0 && i < info->fontCount; i++, d->fontCount++) {
-      const uint16_t *name = info->fonts[i].name;
-      if (name == nullptr) continue;
-      size_t n = ustrlen(name);
-      d->fonts[i] = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
-      if (d->fonts[i] == nullptr) err = 1;
-      else memcpy(d->fonts[i], name, (n + 1) * 2);
+      const WordFont *f = &info->fonts[i];
+      Export_PrivDataFont *kept = &d->fonts[i];
+      kept->flags = (uint8_t)((f->prq & 3) | (f->fTrueType & 1) << 2 | (f->ff & 7) << 3);
+      kept->chs = f->chs;
+      kept->wWeight = f->wWeight;
+      memcpy(kept->panose, f->panose, sizeof kept->panose);
+      memcpy(kept->fs, f->fontSignature, sizeof kept->fs);
+      if (f->name == nullptr) continue;
+      size_t n = ustrlen(f->name);
+      kept->name = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
+      if (kept->name == nullptr) err = 1;
+      else memcpy(kept->name, f->name, (n + 1) * 2);
     }
   }
   WordLists *lists = info->lists;
@@ -1162,8 +1168,9 @@ int attachDocumentRecord(Builder *b) {
     if (d->styles == nullptr) err = 1;
     for (int32_t i = 0; err == 0 && i < info->styleCount; i++, d->styleCount++) {
       const WordStyle *st = &info->styles[i];
-      d->styles[i].sti = st->sti;
+      d->styles[i].sti = st->name != nullptr ? st->sti : (int32_t)WordStyle_None;
       d->styles[i].istd = i;
+      d->styles[i].istdBase = st->istdBase;
       if (st->name == nullptr) continue;
       size_t n = ustrlen(st->name);
       d->styles[i].name = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
@@ -1171,6 +1178,7 @@ int attachDocumentRecord(Builder *b) {
       else memcpy(d->styles[i].name, st->name, (n + 1) * 2);
     }
   }
+  d->istdMaxFixed = info->stshi.istdMaxFixedWhenSaved;
   if (err == 0 && b->sheet != nullptr) {
     Edr_StyleSheet_createReference(b->sheet);
     d->sheet = b->sheet;

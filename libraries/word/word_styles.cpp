@@ -318,6 +318,7 @@ static int buildStyleAt(int istd, wordDocInfo *info) {
   if (err != 0) style->built = 0;
   style->sti = std.sti;
   style->istdNext = std.istdNext;
+  style->istdBase = std.istdBase;
   style->inProgress = 0;
   return err;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/editing/word_edit.h"

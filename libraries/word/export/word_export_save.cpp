@@ -1,0 +1,259 @@
+// The .doc save driver, the table stream's middle block and the copy of the
+// source's other streams and storages.
+#include <string.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_utils.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/word/export/word_export_internal.h"
+#include "libraries/word/export/word_export_save.h"
+
+namespace {
+
+const uint16_t WordDocumentName[] = {'W', 'o', 'r', 'd', 'D', 'o', 'c', 'u', 'm', 'e', 'n', 't', 0};
+const uint16_t Table1Name[] = {'1', 'T', 'a', 'b', 'l', 'e', 0};
+const uint16_t Table0Name[] = {'0', 'T', 'a', 'b', 'l', 'e', 0};
+const uint16_t DataName[] = {'D', 'a', 't', 'a', 0};
+
+int sameName(const uint16_t *a, const uint16_t *b) {
+  while (*a != 0 && *a == *b) a++, b++;
+  return *a == *b;
+}
+
+} // namespace
+
+int streamCreate(Ole_docFile *output, Ole_stream **stream, const uint16_t *name) {
+  return Ole_stream_createByName(output, stream, 0, name);
+}
+
+void MSWord_ExpMgr_initialise(MSWord_ExportContext *c) {
+  c->chpxPage = c->papxPage = 0;
+  memset(c->chpxBuffer, 0, sizeof c->chpxBuffer);
+  memset(c->papxBuffer, 0, sizeof c->papxBuffer);
+  c->chpxBte = c->papxBte = nullptr;
+  c->seds = nullptr;
+  c->sedCount = c->sedCapacity = 0;
+}
+
+void MSWord_ExpMgr_finalise(MSWord_ExportContext *c) { MSWord_ExportContext_finalise(c); }
+
+int MSWord_ExpMgr_exportTable(MSWord_ExportContext *c) {
+  WordFIB *f = &c->fib;
+  int err = 0;
+  if (c->sedCount > 0) err = MSWord_ExpMgr_writePlcfsed(c, &f->pair[WordFib_PlcfSed].fc, &f->pair[WordFib_PlcfSed].lcb);
+  if (err == 0 && c->hdd != nullptr)
+    err = Export_Hdd_writePlcfHdd(c->hdd, c->tableStream, &f->pair[WordFib_PlcfHdd].fc, &f->pair[WordFib_PlcfHdd].lcb);
+  if (err == 0 && c->chpxBte != nullptr)
+    err = Export_Bte_writePlcfBte(c->chpxBte, c->tableStream, &f->pair[WordFib_PlcfBteChpx].fc,
+                                  &f->pair[WordFib_PlcfBteChpx].lcb);
+  if (err == 0 && c->papxBte != nullptr)
+    err = Export_Bte_writePlcfBte(c->papxBte, c->tableStream, &f->pair[WordFib_PlcfBtePapx].fc,
+                                  &f->pair[WordFib_PlcfBtePapx].lcb);
+  if (err == 0) err = MSWord_exportClx(c);
+  if (err == 0) err = MSWord_exportFontInfo(c);
+  if (err == 0) err = MSWord_exportDOP(c);
+  return err;
+}
+
+int MSWord_Export_manager(MSWord_ExportContext *c) {
+  Export_Stylesheet *sheet = nullptr;
+  Export_Grpprl *last = nullptr;
+  int err = Export_Stylesheet_create(c, &sheet);
+  if (err == 0) err = Export_Grpprl_create(&last);
+  if (err == 0) err = Export_Plcffld_create(c, &c->fields[ExportStory_Main]);
+  int32_t total = 0;
+  if (err == 0) err = MSWord_Export_mainStory(c, sheet, last, &total);
+  if (err == 0) err = MSWord_ExpMgr_FKP_writeChpxBufferToStream(c);
+  if (err == 0) err = MSWord_ExpMgr_FKP_writePapxBufferToStream(c);
+  if (err == 0) err = MSWord_ExpMgr_Sepx_writeSepxBufferToStream(c);
+  if (err == 0) err = MSWord_ExpMgr_addPCD(c, 0, total, 0x400);
+  WordFIB *f = &c->fib;
+  if (err == 0) err = Ole_stream_seekX(c->tableStream, 0, 2);
+  if (err == 0) err = Export_Stylesheet_write(sheet, c->tableStream, &f->pair[WordFib_Stshf].fc, &f->pair[WordFib_Stshf].lcb);
+  if (err == 0) {
+    f->pair[WordFib_StshfOrig] = f->pair[WordFib_Stshf];
+    err = MSWord_ExpMgr_exportTable(c);
+  }
+  if (err == 0) err = Ole_stream_seekX(c->tableStream, 0, 2);
+  if (err == 0)
+    err = Export_Plcffld_write(c->fields[ExportStory_Main], c->tableStream, &f->pair[WordFib_PlcfFldMom].fc,
+                               &f->pair[WordFib_PlcfFldMom].lcb);
+  if (err == 0) err = Ole_stream_seekX(c->wordStream, 0, 2);
+  if (err == 0) f->cbMac = Ole_stream_tell(c->wordStream) + 1;
+  Export_Stylesheet_destroy(sheet);
+  Export_Grpprl_destroy(last);
+  return err;
+}
+
+// ---- the source's other entries.
+
+int copyOleDirectory(Ole_docFile *source, uint32_t sourceParent, Ole_docFile *output, uint32_t outputParent) {
+  return MSWord_copyOleDirectoryAt(source, sourceParent, output, outputParent, 0);
+}
+
+int MSWord_copyOleDirectoryAt(Ole_docFile *source, uint32_t sourceParent, Ole_docFile *output, uint32_t outputParent,
+                              int depth) {
+  if (depth >= 32) return 0;
+  uint32_t id = 0;
+  int err = Ole_entry_first(source, sourceParent, &id);
+  uint8_t *buffer = nullptr;
+  while (err == 0) {
+    const uint16_t *name = nullptr;
+    uint32_t type = 0;
+    err = Ole_entry_readName(source, id, &name);
+    if (err == 0) err = Ole_entry_readType(source, id, &type);
+    if (err != 0) break;
+    if (type == Ole_Type_Storage) {
+      unsigned char classId[16] = {};
+      Ole_entry_readClassId(source, id, classId);
+      uint32_t made = 0;
+      err = Ole_entry_createDirectory(output, outputParent, name, classId, &made);
+      if (err == 0) err = MSWord_copyOleDirectoryAt(source, id, output, made, depth + 1);
+    } else if (type == Ole_Type_Stream &&
+               !(sourceParent == 0 && (sameName(name, WordDocumentName) || sameName(name, Table0Name) ||
+                                       sameName(name, Table1Name) || sameName(name, DataName)))) {
+      if (buffer == nullptr && (buffer = (uint8_t *)Pal_Mem_malloc(4096)) == nullptr) {
+        err = 1;
+        break;
+      }
+      uint32_t made = 0;
+      Ole_stream *to = nullptr, *from = nullptr;
+      err = Ole_entry_createFile(output, outputParent, name, &made);
+      if (err == 0) err = Ole_stream_open(output, &to, made);
+      if (err == 0 && Ole_stream_open(source, &from, id) == 0) {
+        for (;;) {
+          uint32_t got = 0;
+          int read = Ole_stream_readBlock(from, 4096, &got, buffer);
+          if (got > 0) err = Ole_stream_writeGeneric(to, buffer, got);
+          if (err != 0 || got == 0 || (read != 0 && read != Ole_Err_EndOfStream)) break;
+        }
+        Ole_stream_close(&from);
+      }
+      if (to != nullptr) Ole_stream_close(&to);
+    }
+    if (err == 0) err = Ole_entry_next(source, sourceParent, &id);
+  }
+  Pal_Mem_free(buffer);
+  return err == Ole_Err_NoChild || err == Ole_Err_NoMoreChildren ? 0 : err;
+}
+
+int MSWord_exportOpaqueData(MSWord_ExportContext *c) {
+  if (c->source == nullptr) return 0;
+  return copyOleDirectory(c->source, 0, c->output, 0);
+}
+
+// ---- the save.
+
+namespace {
+
+// Opens the source's streams; 3845 for a file of neither Word version.
+int openSource(MSWord_ExportContext *c, const Url *url) {
+  int err = Ole_docFile_open(url, &c->source, c->context);
+  if (err != 0) return err;
+  unsigned char classId[16] = {};
+  if (Ole_entry_readClassId(c->source, 0, classId) == 0) Ole_entry_writeClassId(c->output, 0, classId);
+  err = Ole_stream_openByName(c->source, &c->sourceWord, 0, WordDocumentName);
+  uint8_t head[12] = {};
+  if (err == 0) err = Ole_stream_readGeneric(c->sourceWord, head, sizeof head);
+  if (err != 0) return err;
+  uint16_t ident = (uint16_t)(head[0] | head[1] << 8), flags = (uint16_t)(head[10] | head[11] << 8);
+  if (ident == Word_Ident6) {
+    c->sourceTable = c->sourceData = c->sourceWord;
+    return 0;
+  }
+  if (ident != Word_Ident8) return Word_Err_NotWordFile;
+  err = Ole_stream_openByName(c->source, &c->sourceTable, 0, (flags & WordFib_fWhichTblStm) ? Table1Name : Table0Name);
+  if (err == 0 && Ole_stream_openByName(c->source, &c->sourceData, 0, DataName) != 0) c->sourceData = nullptr;
+  return err;
+}
+
+void closeSource(MSWord_ExportContext *c) {
+  if (c->sourceTable != nullptr && c->sourceTable != c->sourceWord) Ole_stream_close(&c->sourceTable);
+  if (c->sourceData != nullptr && c->sourceData != c->sourceWord) Ole_stream_close(&c->sourceData);
+  c->sourceTable = c->sourceData = nullptr;
+  if (c->sourceWord != nullptr) Ole_stream_close(&c->sourceWord);
+  if (c->source != nullptr) Ole_docFile_close(&c->source);
+}
+
+// The folder of a file URL's path, as a new string.
+uint16_t *folderOf(const Url *target) {
+  uint16_t *path = Url_toString(target, Url_Path);
+  if (path == nullptr) return nullptr;
+  int32_t slash = -1;
+  for (int32_t i = 0; path[i] != 0; i++)
+    if (path[i] == '/' || path[i] == '\\') slash = i;
+  if (slash < 0) { // a bare name: the current folder
+    path[0] = '.';
+    path[1] = 0;
+  } else {
+    path[slash] = 0; // the root folder becomes empty: "/" follows it
+  }
+  return path;
+}
+
+int writeFile(MSWord_ExportContext *c, const Url *output, const Url *source) {
+  int err = Ole_docFile_create(output, &c->output, c->context);
+  if (err == 0) err = streamCreate(c->output, &c->wordStream, WordDocumentName);
+  if (err == 0) err = streamCreate(c->output, &c->tableStream, Table1Name);
+  if (err == 0) err = streamCreate(c->output, &c->dataStream, DataName);
+  if (err == 0) err = openSource(c, source);
+  if (err == 0) err = MSWord_Export_manager(c);
+  if (err == 0) err = MSWord_exportFIB(c);
+  if (err == 0) err = MSWord_exportOpaqueData(c);
+  closeSource(c);
+  Ole_stream **streams[3] = {&c->wordStream, &c->tableStream, &c->dataStream};
+  for (Ole_stream **s : streams)
+    if (*s != nullptr) Ole_stream_close(s);
+  if (c->output != nullptr) {
+    int synced = err == 0 ? Ole_docFile_sync(c->output) : 0;
+    int closed = Ole_docFile_close(&c->output);
+    if (err == 0) err = synced != 0 ? synced : closed;
+  }
+  return err;
+}
+
+} // namespace
+
+int Export_save(Kelda_Context *context, Edr *document, const Url *target) {
+  if (context == nullptr || document == nullptr || target == nullptr) return Error_MissingArgument;
+  Url *source = nullptr;
+  int err = Edr_getSourceUrl(document, &source);
+  if (err == 0 && source == nullptr) err = Error_MissingArgument;
+  if (err != 0) return err;
+  MSWord_ExportContext *c = (MSWord_ExportContext *)Pal_Mem_calloc(1, sizeof(MSWord_ExportContext));
+  uint16_t *folder = folderOf(target);
+  static const uint16_t prefix[] = {'.', 's', 'a', 'v', 'e', 0};
+  Url *temporary = nullptr;
+  if (c == nullptr || folder == nullptr) err = 1;
+  if (err == 0) err = File_getTempUrl(context, folder, prefix, &temporary);
+  if (err == 0) {
+    c->context = context;
+    c->document = document;
+    MSWord_initFIB(c);
+    MSWord_initDOP(c);
+    MSWord_ExpMgr_initialise(c);
+    Edr_Obj root = nullptr;
+    if (Edr_getRoot(document, &root) == 0 && root != nullptr) {
+      void *data = nullptr;
+      Edr_Obj_getPrivData(document, root, &data);
+      c->privData = (Export_PrivData *)data;
+      Edr_Obj_releaseHandle(document, root);
+    }
+    err = writeFile(c, temporary, source);
+    // The target is replaced in one step, and only by a complete file.
+    if (err == 0) err = File_rename(context, temporary, target);
+    if (err != 0) File_delete(context, temporary);
+  }
+  if (c != nullptr) MSWord_ExpMgr_finalise(c);
+  Pal_Mem_free(c);
+  Url_destroy(temporary);
+  Url_destroy(source);
+  Pal_Mem_free(folder);
+  return err;
+}

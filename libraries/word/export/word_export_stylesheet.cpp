@@ -1,0 +1,475 @@
+// The style sheet as written: its header (STSHI), one description (STD)
+// per style index, every style's properties as its differences from its
+// base style's rules.
+#include <string.h>
+
+#include "libraries/edr/edr_sections.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/word/export/word_export_internal.h"
+
+enum { NoStyle = 4095, UserStyle = 4094, MinimumStyles = 15 };
+
+// ---- header.
+
+struct Export_Stshi {
+  uint16_t cstd, cbSTDBaseInFile, flags, stiMaxWhenSaved, istdMaxFixedWhenSaved, nVerBuiltInNamesWhenSaved;
+  uint16_t rgftc[3];
+};
+
+int Export_Stshi_create(Export_Stshi **header) {
+  *header = (Export_Stshi *)Pal_Mem_calloc(1, sizeof(Export_Stshi));
+  return *header == nullptr ? 1 : 0;
+}
+
+void Export_Stshi_destroy(Export_Stshi *h) { Pal_Mem_free(h); }
+void Export_Stshi_setCstd(Export_Stshi *h, uint16_t v) { h->cstd = v; }
+uint16_t Export_Stshi_getCstd(const Export_Stshi *h) { return h->cstd; }
+void Export_Stshi_setCbSTDBaseInFile(Export_Stshi *h, uint16_t v) { h->cbSTDBaseInFile = v; }
+void Export_Stshi_setFStdStylenamesWritten(Export_Stshi *h, int on) {
+  h->flags = (uint16_t)(on ? h->flags | 1 : h->flags & ~1);
+}
+void Export_Stshi_setStiMaxWhenSaved(Export_Stshi *h, uint16_t v) { h->stiMaxWhenSaved = v; }
+void Export_Stshi_setIstdMaxFixedWhenSaved(Export_Stshi *h, uint16_t v) { h->istdMaxFixedWhenSaved = v; }
+uint16_t Export_Stshi_getIstdMaxFixedWhenSaved(const Export_Stshi *h) { return h->istdMaxFixedWhenSaved; }
+void Export_Stshi_setNVerBuiltInNamesWhenSaved(Export_Stshi *h, uint16_t v) { h->nVerBuiltInNamesWhenSaved = v; }
+void Export_Stshi_setRgFtc(Export_Stshi *h, int index, uint16_t font) {
+  if (index >= 0 && index < 3) h->rgftc[index] = font;
+}
+
+int Export_Stshi_writeSTSHI(const Export_Stshi *h, Ole_stream *stream, uint32_t *fc, uint32_t *lcb) {
+  uint8_t b[20];
+  const uint16_t words[10] = {18, h->cstd, h->cbSTDBaseInFile, h->flags, h->stiMaxWhenSaved, h->istdMaxFixedWhenSaved,
+                              h->nVerBuiltInNamesWhenSaved, h->rgftc[0], h->rgftc[1], h->rgftc[2]};
+  for (int i = 0; i < 10; i++) Export_put16(b + 2 * i, words[i]);
+  return Export_writeTable(stream, b, sizeof b, fc, lcb);
+}
+
+// ---- one style description.
+
+struct Export_Std {
+  uint16_t w[5];
+  uint16_t *name;
+  uint32_t nameLength;
+  Export_Grpprl *upx[2];
+  uint16_t upxIstd[2];
+  uint8_t upxIsPapx[2];
+};
+
+int Export_Std_create(Export_Std **std) {
+  Export_Std *s = (Export_Std *)Pal_Mem_calloc(1, sizeof(Export_Std));
+  *std = s;
+  if (s == nullptr) return 1;
+  s->w[0] = 0x4000; // fHasUpe
+  s->w[1] = NoStyle << 4;
+  s->w[2] = NoStyle << 4;
+  return 0;
+}
+
+void Export_Std_destroy(Export_Std *s) {
+  if (s == nullptr) return;
+  Export_Grpprl_destroy(s->upx[0]);
+  Export_Grpprl_destroy(s->upx[1]);
+  Pal_Mem_free(s->name);
+  Pal_Mem_free(s);
+}
+
+void Export_Std_setSti(Export_Std *s, uint16_t sti) { s->w[0] = (uint16_t)((s->w[0] & 0xF000) | (sti & 0xFFF)); }
+uint16_t Export_Std_getSti(const Export_Std *s) { return s->w[0] & 0xFFF; }
+void Export_Std_setSgc(Export_Std *s, uint16_t sgc) { s->w[1] = (uint16_t)((s->w[1] & 0xFFF0) | (sgc & 0xF)); }
+void Export_Std_setIstdBase(Export_Std *s, uint16_t istd) { s->w[1] = (uint16_t)((s->w[1] & 0xF) | (istd & 0xFFF) << 4); }
+void Export_Std_setIstdNext(Export_Std *s, uint16_t istd) { s->w[2] = (uint16_t)((s->w[2] & 0xF) | (istd & 0xFFF) << 4); }
+
+static int addUpx(Export_Std *s, uint16_t istd, Export_Grpprl *list, int papx) {
+  uint32_t cupx = s->w[2] & 0xF;
+  if (cupx >= 2) {
+    Export_Grpprl_destroy(list);
+    return 8;
+  }
+  s->upx[cupx] = list;
+  s->upxIstd[cupx] = istd;
+  s->upxIsPapx[cupx] = (uint8_t)papx;
+  s->w[2] = (uint16_t)((s->w[2] & 0xFFF0) | (cupx + 1));
+  return 0;
+}
+
+int Export_Std_addPapxUpx(Export_Std *s, uint16_t istd, Export_Grpprl *list) { return addUpx(s, istd, list, 1); }
+int Export_Std_addChpxUpx(Export_Std *s, Export_Grpprl *list) { return addUpx(s, 0, list, 0); }
+
+int Export_Std_setXstzName(Export_Std *s, const uint16_t *name) {
+  uint32_t n = name != nullptr ? (uint32_t)ustrlen(name) : 0;
+  if (n > 0xFFFF) n = 0xFFFF;
+  uint16_t *copy = (uint16_t *)Pal_Mem_malloc(((size_t)n + 1) * 2);
+  if (copy == nullptr) return 1;
+  if (n > 0) memcpy(copy, name, (size_t)n * 2);
+  copy[n] = 0;
+  Pal_Mem_free(s->name);
+  s->name = copy;
+  s->nameLength = n;
+  return 0;
+}
+
+int Export_Std_writeSTD(Export_Std *s, Ole_stream *stream, uint32_t *fc, uint32_t *lcb) {
+  uint32_t cupx = s->w[2] & 0xF;
+  size_t size = 2 + 10 + 2 + 2 * (size_t)s->nameLength + 2 + 1;
+  for (uint32_t i = 0; i < cupx; i++) size += 1 + 2 + 2 + (s->upx[i] != nullptr ? s->upx[i]->length : 0);
+  uint8_t *b = (uint8_t *)Pal_Mem_calloc(1, size);
+  if (b == nullptr) return 1;
+  uint32_t at = 12;
+  Export_put16(b + at, s->nameLength);
+  at += 2;
+  for (uint32_t i = 0; i < s->nameLength; i++, at += 2) Export_put16(b + at, s->name[i]);
+  at += 2;
+  for (uint32_t i = 0; i < cupx; i++) {
+    if ((at - 2) % 2) at++;
+    uint32_t n = s->upx[i] != nullptr ? s->upx[i]->length : 0;
+    int withIstd = i == 0 && s->upxIsPapx[i];
+    Export_put16(b + at, n + (withIstd ? 2 : 0));
+    at += 2;
+    if (withIstd) {
+      Export_put16(b + at, s->upxIstd[i]);
+      at += 2;
+    }
+    if (n > 0) memcpy(b + at, s->upx[i]->bytes, n);
+    at += n;
+  }
+  if ((at - 2) % 2) at++;
+  uint32_t length = at - 2;
+  int err = length > 0xFFFF ? 8 : 0;
+  s->w[3] = (uint16_t)length;
+  Export_put16(b, length);
+  for (int i = 0; i < 5; i++) Export_put16(b + 2 + 2 * i, s->w[i]);
+  if (err == 0) err = Export_writeTable(stream, b, at, fc, lcb);
+  Pal_Mem_free(b);
+  return err;
+}
+
+// ---- the style sheet.
+
+namespace {
+
+struct Entry {
+  int32_t sti, istdBase, sgc;
+  uint16_t *name;
+  int32_t paragraphSelector, characterSelector;
+};
+
+} // namespace
+
+struct Export_Stylesheet {
+  MSWord_ExportContext *writer;
+  Export_Stshi *header;
+  Entry *entries;
+  int32_t capacity;
+  int32_t defaultTab; // twips
+};
+
+Export_PrivData *Export_Stylesheet_privData(Export_Stylesheet *sheet) {
+  return sheet != nullptr && sheet->writer != nullptr ? sheet->writer->privData : nullptr;
+}
+
+int32_t Export_Stylesheet_getDefaultTabWidth(const Export_Stylesheet *sheet) { return sheet->defaultTab; }
+
+namespace {
+
+int reserve(Export_Stylesheet *s, int32_t count) {
+  if (count <= s->capacity) return 0;
+  int32_t capacity = s->capacity;
+  while (capacity < count) capacity += 10;
+  Entry *grown = (Entry *)Pal_Mem_realloc(s->entries, sizeof(Entry) * (size_t)capacity);
+  if (grown == nullptr) return 1;
+  for (int32_t i = s->capacity; i < capacity; i++) {
+    memset(&grown[i], 0, sizeof grown[i]);
+    grown[i].sti = NoStyle;
+    grown[i].istdBase = NoStyle;
+  }
+  s->entries = grown;
+  s->capacity = capacity;
+  return 0;
+}
+
+// The default fonts and the default tab width from the reader's rules for
+// text runs (25) and paragraphs (16).
+int readDefaults(Export_Stylesheet *s) {
+  Edr *doc = s->writer->document;
+  Edr_StyleSheet *sheet = nullptr;
+  if (doc == nullptr || Edr_getStyleSheet(doc, nullptr, &sheet) != 0 || sheet == nullptr) return 0;
+  int err = 0, seenText = 0, seenParagraph = 0;
+  Export_PrivData *data = s->writer->privData;
+  Edr_StyleSheet_lock(sheet);
+  for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(sheet); r != nullptr && err == 0 && !(seenText && seenParagraph);
+       r = Edr_StyleSheet_nextRule(sheet, r)) {
+    int32_t selector = Edr_StyleRule_getSimpleSelector(r);
+    if (selector == 25 && !seenText) {
+      seenText = 1;
+      const int32_t types[2] = {Edr_StyleP_FontFamily, Edr_StyleP_KeldaWordFEFontFamily};
+      for (int k = 0; k < 2 && err == 0 && data != nullptr; k++) {
+        const Edr_Style_Property *p = Edr_StyleRule_getProperty(r, types[k]);
+        if (p == nullptr || p->valueCode != Edr_StyleV__String) continue;
+        uint16_t *name = Edr_Style_getPropertyString(p);
+        int32_t index = 0;
+        err = name == nullptr ? 1 : MSWord_Export_appendFontList(data, name, &index);
+        Pal_Mem_free(name);
+        if (err == 0 && k == 0) Export_Stshi_setRgFtc(s->header, 0, (uint16_t)index);
+        if (err == 0) Export_Stshi_setRgFtc(s->header, 1, (uint16_t)index);
+      }
+    } else if (selector == 16 && !seenParagraph) {
+      seenParagraph = 1;
+      const Edr_Style_Property *p = Edr_StyleRule_getProperty(r, Edr_StyleP_KeldaTabstopWidth);
+      if (p != nullptr && p->valueCode == Edr_StyleV__Length) s->defaultTab = Export_toTwips(Edr_Style_getPropertyLength(p));
+    }
+  }
+  Edr_StyleSheet_unlock(sheet);
+  Edr_StyleSheet_destroy(sheet);
+  return err;
+}
+
+} // namespace
+
+int Export_Stylesheet_create(MSWord_ExportContext *writer, Export_Stylesheet **out) {
+  *out = nullptr;
+  Export_Stylesheet *s = (Export_Stylesheet *)Pal_Mem_calloc(1, sizeof(Export_Stylesheet));
+  if (s == nullptr) return 1;
+  s->writer = writer;
+  s->defaultTab = 720;
+  const Export_PrivData *data = writer != nullptr ? writer->privData : nullptr;
+  int32_t kept = data != nullptr ? data->styleCount : 0;
+  int32_t cstd = kept > MinimumStyles ? kept : MinimumStyles;
+  if (cstd > NoStyle) cstd = NoStyle;
+  int err = Export_Stshi_create(&s->header);
+  if (err == 0) err = reserve(s, cstd);
+  if (err == 0) {
+    Export_Stshi_setCstd(s->header, (uint16_t)cstd);
+    Export_Stshi_setCbSTDBaseInFile(s->header, 10);
+    Export_Stshi_setFStdStylenamesWritten(s->header, 1);
+    Export_Stshi_setStiMaxWhenSaved(s->header, 156);
+    Export_Stshi_setNVerBuiltInNamesWhenSaved(s->header, 4);
+    int32_t fixed = data != nullptr && data->istdMaxFixed > MinimumStyles ? data->istdMaxFixed : MinimumStyles;
+    Export_Stshi_setIstdMaxFixedWhenSaved(s->header, (uint16_t)(fixed > NoStyle ? NoStyle : fixed));
+  }
+  for (int32_t i = 0; err == 0 && i < kept; i++) {
+    const Export_PrivDataStyle *k = &data->styles[i];
+    if (k->sti == NoStyle || k->istd < 0 || k->istd >= cstd) continue;
+    Entry *e = &s->entries[k->istd];
+    if (k->name != nullptr && (e->name = ustrdup(k->name)) == nullptr) err = 1;
+    e->sti = k->sti;
+    e->istdBase = k->istdBase;
+    e->paragraphSelector = k->paragraphSelector;
+    e->characterSelector = k->characterSelector;
+    e->sgc = k->paragraphSelector != 0 ? 1 : 2;
+  }
+  if (err == 0 && writer != nullptr) err = readDefaults(s);
+  if (err != 0) {
+    Export_Stylesheet_destroy(s);
+    return err;
+  }
+  *out = s;
+  return 0;
+}
+
+void Export_Stylesheet_destroy(Export_Stylesheet *s) {
+  if (s == nullptr) return;
+  for (int32_t i = 0; i < s->capacity; i++) Pal_Mem_free(s->entries[i].name);
+  Pal_Mem_free(s->entries);
+  Export_Stshi_destroy(s->header);
+  Pal_Mem_free(s);
+}
+
+int Export_Stylesheet_add(Export_Stylesheet *s, uint16_t sti, const uint16_t *name, int32_t paragraphSelector,
+                          int32_t characterSelector, uint16_t *istd) {
+  uint16_t cstd = Export_Stshi_getCstd(s->header);
+  if (cstd >= NoStyle - 1) return 8;
+  int err = reserve(s, cstd + 1);
+  if (err != 0) return err;
+  Entry *e = &s->entries[cstd];
+  if (name != nullptr && (e->name = ustrdup(name)) == nullptr) return 1;
+  e->sti = sti;
+  e->paragraphSelector = paragraphSelector;
+  e->characterSelector = characterSelector;
+  e->sgc = paragraphSelector != 0 ? 1 : 2;
+  e->istdBase = paragraphSelector != 0 ? 0 : 10;
+  *istd = cstd;
+  Export_Stshi_setCstd(s->header, (uint16_t)(cstd + 1));
+  return 0;
+}
+
+uint16_t Export_Stylesheet_find(const Export_Stylesheet *s, uint16_t sti, const uint16_t *name,
+                                int32_t paragraphSelector, int32_t characterSelector) {
+  uint16_t cstd = Export_Stshi_getCstd(s->header);
+  for (uint16_t i = 0; i < cstd; i++) {
+    const Entry *e = &s->entries[i];
+    if (e->sti != sti) continue;
+    if (sti != UserStyle) return i;
+    if (name != nullptr) {
+      if (e->name != nullptr && ustrcmp(e->name, name) == 0) return i;
+    } else if (paragraphSelector != 0 ? e->paragraphSelector == paragraphSelector
+                                      : e->characterSelector == characterSelector) {
+      return i;
+    }
+  }
+  return NoStyle;
+}
+
+const Edr_StyleRule *MSWord_Export_findStyleRule(Edr *document, int32_t selector) {
+  Edr_StyleSheet *sheet = nullptr;
+  if (document == nullptr || selector == 0 || Edr_getStyleSheet(document, nullptr, &sheet) != 0 || sheet == nullptr)
+    return nullptr;
+  const Edr_StyleRule *found = nullptr;
+  Edr_StyleSheet_lock(sheet);
+  for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(sheet); r != nullptr && found == nullptr;
+       r = Edr_StyleSheet_nextRule(sheet, r))
+    if (Edr_StyleRule_getSimpleSelector(r) == selector) found = r;
+  Edr_StyleSheet_unlock(sheet);
+  Edr_StyleSheet_destroy(sheet); // the document keeps its own reference
+  return found;
+}
+
+namespace {
+
+Edr *documentOf(const Export_Stylesheet *s) { return s->writer != nullptr ? s->writer->document : nullptr; }
+
+// The value a fresh PAP or CHP has for the opcode, for a style whose base
+// sets it and which does not; 0 when the opcode writes nothing.
+uint32_t defaultModifier(uint32_t opcode, uint8_t *b) {
+  Export_put16(b, opcode);
+  switch (opcode) {
+  case 0x4A43: Export_put16(b + 2, 20); return 4;
+  case 0x4866: Export_put16(b + 2, 0); return 4;
+  case 0xCA71:
+    memset(b + 2, 0, 11);
+    b[2] = 10;
+    return 13;
+  case 0x6870: Export_put32(b + 2, 0); return 6;
+  case 0x6412: Export_put32(b + 2, 240 | 1u << 16); return 6;
+  case 0x6424:
+  case 0x6425:
+  case 0x6426:
+  case 0x6427: Export_put32(b + 2, 0); return 6;
+  case 0xC60D: return 0;
+  default: break;
+  }
+  switch (opcode >> 13) { // the operand size class
+  case 0:
+  case 1: b[2] = 0; return 3;
+  case 2:
+  case 4:
+  case 5: Export_put16(b + 2, 0); return 4;
+  default: return 0;
+  }
+}
+
+} // namespace
+
+int Export_Stylesheet_compare(Export_Stylesheet *s, const Edr_StyleRule *baseRule, const Edr_StyleRule *rule,
+                              const uint32_t *opcodes, Export_Grpprl *list) {
+  Export_Grpprl mine = {}, base = {};
+  int err = 0;
+  for (const uint32_t *op = opcodes; *op != 0 && err == 0; op++) {
+    int hasMine = 0, hasBase = 0;
+    err = Export_modifierOf(s, rule, *op, &mine, &hasMine);
+    if (err == 0) err = Export_modifierOf(s, baseRule, *op, &base, &hasBase);
+    if (err == 0 && hasMine && (!hasBase || Export_Grpprl_cmp(&mine, &base) != 0)) {
+      err = Export_Grpprl_append(list, &mine);
+    } else if (err == 0 && hasBase && !hasMine) {
+      uint8_t b[16];
+      uint32_t n = defaultModifier(*op, b);
+      if (n > 0) err = Export_Grpprl_addPrl(list, b, n);
+    }
+    Export_Grpprl_removeAll(&mine);
+    Export_Grpprl_removeAll(&base);
+  }
+  Export_Grpprl_removeAll(&mine);
+  Export_Grpprl_removeAll(&base);
+  return err;
+}
+
+int Export_Stylesheet_buildGrpprl(Export_Stylesheet *s, int sgc, int32_t selector, Export_Grpprl *list) {
+  const Edr_StyleRule *rule = MSWord_Export_findStyleRule(documentOf(s), selector);
+  if (rule == nullptr) return 0;
+  return Export_Stylesheet_parseSprm(s, &rule, sgc == 2 ? chpSprms : papSprms, list);
+}
+
+int Export_Stylesheet_diff(Export_Stylesheet *s, uint16_t baseIndex, int32_t paragraphSelector,
+                           int32_t characterSelector, Export_Grpprl *list) {
+  Edr *doc = documentOf(s);
+  Edr_StyleSheet *sheet = nullptr;
+  if (doc == nullptr || Edr_getStyleSheet(doc, nullptr, &sheet) != 0 || sheet == nullptr) return 0;
+  const Entry *base = baseIndex < Export_Stshi_getCstd(s->header) ? &s->entries[baseIndex] : nullptr;
+  int32_t baseParagraph = base != nullptr ? base->paragraphSelector : 0;
+  int32_t baseCharacter = base != nullptr ? base->characterSelector : 0;
+  const Edr_StyleRule *rules[4] = {};
+  const int32_t selectors[4] = {paragraphSelector, characterSelector, baseParagraph, baseCharacter};
+  Edr_StyleSheet_lock(sheet);
+  for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(sheet); r != nullptr; r = Edr_StyleSheet_nextRule(sheet, r)) {
+    int32_t selector = Edr_StyleRule_getSimpleSelector(r);
+    for (int k = 0; k < 4; k++)
+      if (rules[k] == nullptr && selectors[k] != 0 && selector == selectors[k]) rules[k] = r;
+  }
+  int err = 0;
+  if (paragraphSelector != 0 && paragraphSelector != baseParagraph && rules[0] != nullptr)
+    err = rules[2] != nullptr ? Export_Stylesheet_compare(s, rules[2], rules[0], papSprms, list)
+                              : Export_Stylesheet_parseSprm(s, &rules[0], papSprms, list);
+  if (err == 0 && characterSelector != 0 && characterSelector != baseCharacter && rules[1] != nullptr)
+    err = rules[3] != nullptr ? Export_Stylesheet_compare(s, rules[3], rules[1], chpSprms, list)
+                              : Export_Stylesheet_parseSprm(s, &rules[1], chpSprms, list);
+  Edr_StyleSheet_unlock(sheet);
+  Edr_StyleSheet_destroy(sheet);
+  return err;
+}
+
+namespace {
+
+// The modifier list of one of a style's lists: all of the rule's when the
+// style has no base, otherwise its differences from the base's.
+int styleList(Export_Stylesheet *s, const Entry *e, int paragraphs, Export_Grpprl **out) {
+  int err = Export_Grpprl_create(out);
+  int32_t selector = paragraphs ? e->paragraphSelector : e->characterSelector;
+  if (err != 0 || selector == 0) return err;
+  if (e->istdBase == NoStyle) err = Export_Stylesheet_buildGrpprl(s, paragraphs ? 1 : 2, selector, *out);
+  else err = Export_Stylesheet_diff(s, (uint16_t)e->istdBase, paragraphs ? selector : 0, paragraphs ? 0 : selector, *out);
+  return err;
+}
+
+} // namespace
+
+int Export_Stylesheet_write(Export_Stylesheet *s, Ole_stream *stream, uint32_t *fc, uint32_t *lcb) {
+  uint32_t start = Ole_stream_tell(stream);
+  int err = Export_Stshi_writeSTSHI(s->header, stream, nullptr, nullptr);
+  uint16_t cstd = Export_Stshi_getCstd(s->header);
+  for (uint16_t i = 0; i < cstd && err == 0; i++) {
+    const Entry *e = &s->entries[i];
+    if (e->sti == NoStyle) {
+      static const uint8_t empty[2] = {0, 0};
+      err = Export_writeTable(stream, empty, 2, nullptr, nullptr);
+      continue;
+    }
+    Export_Std *std = nullptr;
+    err = Export_Std_create(&std);
+    if (err != 0) break;
+    Export_Std_setSti(std, (uint16_t)e->sti);
+    Export_Std_setSgc(std, (uint16_t)e->sgc);
+    Export_Std_setIstdBase(std, (uint16_t)e->istdBase);
+    Export_Std_setIstdNext(std, i);
+    Export_Grpprl *list = nullptr;
+    if (e->sgc == 1) {
+      err = styleList(s, e, 1, &list);
+      if (err == 0) err = Export_Std_addPapxUpx(std, i, list);
+      else Export_Grpprl_destroy(list);
+      list = nullptr;
+    }
+    if (err == 0 && (e->sgc == 1 || e->sgc == 2)) {
+      err = styleList(s, e, 0, &list);
+      if (err == 0) err = Export_Std_addChpxUpx(std, list);
+      else Export_Grpprl_destroy(list);
+    }
+    if (err == 0) err = Export_Std_setXstzName(std, e->name);
+    if (err == 0) err = Export_Std_writeSTD(std, stream, nullptr, nullptr);
+    Export_Std_destroy(std);
+  }
+  if (fc != nullptr) *fc = start;
+  if (lcb != nullptr) *lcb = err == 0 ? Ole_stream_tell(stream) - start : 0;
+  return err;
+}

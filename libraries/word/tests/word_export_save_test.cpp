@@ -1,0 +1,397 @@
+// Saving a .doc document: corpus documents loaded by the reader, saved with
+// Export_save next to a copy of their source and loaded again.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "libraries/core/agent_list.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/word/word_support.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_registrars.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/codepages/uconv.h"
+#include "libraries/word/export/word_export_save.h"
+#include "libraries/word/word_privdata.h"
+#include "libraries/word/word_reader.h"
+#include "libraries/editing/word_edit.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/word/tests/ole_test_util.h"
+#include "libraries/word/word_doc_info.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// The Url of a file of the test's folder.
+Url *fileUrl(const fs::path &p) {
+  Url *url = nullptr;
+  EXPECT_EQ(Url_fromFilename(("/" + p.filename().string()).c_str(), &url, 1), 0);
+  return url;
+}
+
+// Per character of the main story: the character and its run's weight,
+// slant and size.
+struct Styled {
+  std::u16string text;
+  std::vector<std::string> looks;
+};
+
+std::string lookOf(Edr *doc, Edr_Obj run) {
+  std::string look;
+  int32_t id = Edr_getGroupData(run)->styleNames != nullptr ? Edr_getGroupData(run)->styleNames[0] : 0;
+  for (int32_t type : {Edr_StyleP_FontWeight, Edr_StyleP_FontStyle, Edr_StyleP_FontSize, Edr_StyleP_Color}) {
+    uint16_t kind = 0;
+    uintptr_t value = 0;
+    if (id != 0) Word_Style_getStyleValue(doc, id, type, &kind, &value);
+    if (kind == Edr_StyleV__String) Pal_Mem_free((void *)value);
+    look += std::to_string(kind) + ":" + (kind == Edr_StyleV__Length || kind == Edr_StyleV__Color ? std::to_string(value) : "") + " ";
+  }
+  int32_t field = 1;
+  EdrParser_TextGroup_getFieldType(doc, run, 0, &field);
+  return look + "field " + std::to_string(field);
+}
+
+void styledText(Edr *doc, Edr_Obj obj, const std::string &look, Styled &out) {
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
+      Edr_Text *t = Edr_getTextData(o);
+      if (t->length == 1 && (t->chars[0] == 0x0C || t->chars[0] == 0x2029)) continue;
+      out.text.append((const char16_t *)t->chars, (size_t)t->length);
+      out.looks.insert(out.looks.end(), (size_t)t->length, look);
+    } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+      int32_t type = Edr_getGroupData(o)->type;
+      if (type == 9 || type == 13 || type == 17 || type == 18 || type == 24) continue;
+      if ((type == 25 || type == 14) && EdrParser_TextGroup_isNumberText(doc, o)) continue;
+      styledText(doc, o, type == 25 ? lookOf(doc, o) : look, out);
+    }
+  }
+}
+
+// The compound file's entries (storages with class ids, streams with sizes
+// and checksums) but for the three streams the writer makes and "0Table".
+std::vector<std::string> otherEntries(Kelda_Context *ctx, const fs::path &p) {
+  std::vector<std::string> out;
+  Url *url = fileUrl(p);
+  Ole_docFile *doc = nullptr;
+  int err = Ole_docFile_open(url, &doc, ctx);
+  Url_destroy(url);
+  if (err != 0) return {"ERROR " + std::to_string(err)};
+  for (const std::string &line : OurListing(doc, &err)) {
+    bool own = false;
+    for (const char *name : {"WordDocument", "0Table", "1Table", "Data"}) {
+      std::string hex;
+      char buf[8];
+      for (const char *c = name; *c; c++) {
+        snprintf(buf, sizeof buf, "%02x00", (unsigned char)*c);
+        hex += buf;
+      }
+      own = own || line.rfind("F " + hex + " ", 0) == 0;
+    }
+    if (own) continue;
+    // A stream's class id (meaningless, kept by some writers) is not copied.
+    std::string kept = line;
+    size_t a = kept.find(' ', 2), b = a == std::string::npos ? a : kept.find(' ', a + 1);
+    if (kept[0] == 'F' && b != std::string::npos) kept.replace(b + 1, 32, std::string(32, '0'));
+    out.push_back(kept);
+  }
+  Ole_docFile_close(&doc);
+  return out;
+}
+
+// wIdent and nFib of the file's FIB, and whether it has a "1Table".
+std::string wordHead(Kelda_Context *ctx, const fs::path &p) {
+  Url *url = fileUrl(p);
+  Ole_docFile *doc = nullptr;
+  int err = Ole_docFile_open(url, &doc, ctx);
+  Url_destroy(url);
+  if (err != 0) return "ERROR";
+  Ole_stream *s = nullptr;
+  uint8_t b[4] = {};
+  std::u16string word = U("WordDocument"), table = U("1Table");
+  if (Ole_stream_openByName(doc, &s, 0, W(word)) == 0) {
+    Ole_stream_readGeneric(s, b, 4);
+    Ole_stream_close(&s);
+  }
+  bool hasTable = Ole_stream_openByName(doc, &s, 0, W(table)) == 0;
+  if (hasTable) Ole_stream_close(&s);
+  Ole_docFile_close(&doc);
+  char text[64];
+  snprintf(text, sizeof text, "%X %X %s", b[0] | b[1] << 8, b[2] | b[3] << 8, hasTable ? "1Table" : "-");
+  return text;
+}
+
+class WordSave : public EdrTest {
+protected:
+  fs::path dir;
+  void SetUp() override {
+    EdrTest::SetUp();
+    dir = fs::temp_directory_path() / ("kelda_word_save_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    setenv("KELDA_DIRECTORY", dir.c_str(), 1); // file://localhost/ is dir
+    unsetenv("KELDA_DIRECTORY_RO");
+    run([this] {
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
+      ASSERT_EQ(Uconv_initialise(ctx), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      Uconv_finalise(ctx);
+      Fs_finalise(ctx, Fs_Systems_registerLegacy);
+    });
+    fs::remove_all(dir);
+    EdrTest::TearDown();
+  }
+
+  // Loads path into a new document, runs body on it, destroys it.
+  int load(const fs::path &path, const std::function<void(Edr *)> &body) {
+    std::string bytes = readBytes(path);
+    DocumentAgent a = {};
+    EXPECT_EQ(MSWord_initialise(ctx, &a), 0);
+    Edr *doc = nullptr;
+    Edr_Obj root = nullptr;
+    EXPECT_EQ(Edr_create(ctx, &doc, &root), 0);
+    void *copy = Pal_Mem_malloc(bytes.size() + 1);
+    memcpy(copy, bytes.data(), bytes.size());
+    File *f = nullptr;
+    EXPECT_EQ(File_openMemFss(copy, bytes.size(), 1, File_Mode_Read, &f, nullptr, ctx), 0);
+    int err = a.translate(ctx, &a, nullptr, f, doc, root);
+    Url *url = fileUrl(path);
+    EXPECT_EQ(Edr_setSourceUrl(doc, url), 0);
+    Url_destroy(url);
+    if (err == 0 || err == Word_Err_Load) body(doc);
+    Edr_Obj_releaseHandle(doc, root);
+    Edr_destroy(doc);
+    return err;
+  }
+};
+
+TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc";
+  if (!fs::exists(corpus)) GTEST_SKIP() << "corpus absent";
+  int saved = 0;
+  for (const auto &entry : fs::directory_iterator(corpus)) {
+    std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    fs::path source = dir / "source.doc", target = dir / "saved.doc";
+    fs::copy_file(entry.path(), source, fs::copy_options::overwrite_existing);
+    fs::remove(target);
+    Styled before, after;
+    int result = -1;
+    run([&] {
+      load(source, [&](Edr *doc) {
+        if (MSWord_Edr_Document_getPrivData(doc) == nullptr) return; // not savable
+        styledText(doc, doc->root, "", before);
+        Url *url = fileUrl(target);
+        result = Export_save(ctx, doc, url);
+        Url_destroy(url);
+      });
+      if (result != 0) return;
+      EXPECT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
+    });
+    if (result == -1) continue;
+    EXPECT_EQ(result, 0);
+    if (result != 0) continue;
+    EXPECT_EQ(readBytes(source), readBytes(entry.path())); // the source is untouched
+    std::string out = readBytes(target);
+    ASSERT_GT(out.size(), 1536u);
+    EXPECT_TRUE(after.text == before.text) << "text differs: " << before.text.size() << " then " << after.text.size();
+    size_t differ = 0;
+    for (size_t i = 0; i < before.looks.size() && i < after.looks.size(); i++) differ += before.looks[i] != after.looks[i];
+    EXPECT_EQ(differ, 0u) << "characters whose run looks different";
+    // A Word 97 file with a "1Table", the source's other entries copied.
+    run([&] {
+      EXPECT_EQ(wordHead(ctx, target), "A5EC C2 1Table");
+      std::vector<std::string> theirs = otherEntries(ctx, source), ours = otherEntries(ctx, target);
+      EXPECT_FALSE(theirs.empty());
+      EXPECT_EQ(ours, theirs);
+    });
+    // No temporary is left behind.
+    int files = 0;
+    for (const auto &f : fs::directory_iterator(dir)) files += f.is_regular_file();
+    EXPECT_EQ(files, 2);
+    saved++;
+  }
+  EXPECT_GT(saved, 5);
+}
+
+
+TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {
+  fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "simple-table.doc";
+  if (!fs::exists(original)) GTEST_SKIP() << "corpus absent";
+  fs::path source = dir / "source.doc";
+  fs::copy_file(original, source, fs::copy_options::overwrite_existing);
+  Styled first, again;
+  for (int round = 0; round < 2; round++) {
+    run([&] {
+      EXPECT_EQ(load(source, [&](Edr *doc) {
+                  Styled &text = round == 0 ? first : again;
+                  styledText(doc, doc->root, "", text);
+                  Url *url = fileUrl(source);
+                  EXPECT_EQ(Export_save(ctx, doc, url), 0);
+                  Url_destroy(url);
+                }),
+                0);
+    });
+  }
+  Styled last;
+  run([&] { EXPECT_EQ(load(source, [&](Edr *doc) { styledText(doc, doc->root, "", last); }), 0); });
+  EXPECT_TRUE(first.text == again.text);
+  EXPECT_TRUE(first.text == last.text);
+  EXPECT_EQ(first.looks, last.looks);
+  // A save whose source has gone fails, leaves nothing behind and keeps the
+  // target as it was.
+  std::string before = readBytes(source);
+  fs::path target = dir / "target.doc";
+  {
+    std::ofstream f(target, std::ios::binary);
+    f << "keep";
+  }
+  run([&] {
+    load(source, [&](Edr *doc) {
+      fs::remove(source);
+      Url *url = fileUrl(target);
+      EXPECT_NE(Export_save(ctx, doc, url), 0);
+      Url_destroy(url);
+    });
+  });
+  EXPECT_EQ(readBytes(target), "keep");
+  int files = 0;
+  for (const auto &f : fs::directory_iterator(dir)) files += f.is_regular_file();
+  EXPECT_EQ(files, 1);
+}
+
+
+// A story built here: a HYPERLINK over two runs, a paragraph ended by a page
+// break, a one-row table of two cells and a plain paragraph. Both walks run
+// (they must agree, or the save fails); the characters and the field
+// entries are checked.
+TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
+    Edr_StyleSheet_createReference(sheet);
+    ASSERT_EQ(Edr_addStyleSheet(doc, sheet), 0);
+    auto rule = [&](int32_t id, const std::function<void(Edr_StyleRule *)> &fill) {
+      Edr_StyleRule *r = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&r), 0);
+      fill(r);
+      ASSERT_EQ(Edr_StyleRule_setStyleNameSelector(r, id), 0);
+      ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &r), 0);
+    };
+    std::u16string code = u"HYPERLINK x\u0001";
+    rule(700, [&](Edr_StyleRule *r) {
+      MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 88);
+      MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldBegin, 1);
+      Edr_Style_Property p = {};
+      uint16_t *copy = (uint16_t *)Pal_Mem_malloc((code.size() + 1) * 2);
+      memcpy(copy, code.c_str(), (code.size() + 1) * 2);
+      Edr_Style_setPropertyString(&p, Edr_StyleP_KeldaWordFieldCode, copy, (int32_t)code.size());
+      Edr_StyleRule_addProperty(r, &p);
+      Edr_Style_destroyProperty(&p);
+    });
+    rule(701, [&](Edr_StyleRule *r) { MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 88); });
+    rule(702, [&](Edr_StyleRule *r) { MSWord_Rule_addKeyword(r, Edr_StyleP_FontWeight, Edr_StyleV_Bold); });
+    rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
+    std::vector<Edr_Obj> held;
+    auto group = [&](Edr_Obj parent, int32_t type, int32_t style) {
+      Edr_Obj g = nullptr;
+      EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, type, &g), 0);
+      EXPECT_EQ(Edr_Obj_setGroupType(doc, g, type), 0);
+      if (style != 0) {
+        EXPECT_EQ(Edr_Obj_setGroupStyle(doc, g, style), 0);
+      }
+      held.push_back(g);
+      return g;
+    };
+    auto text = [&](Edr_Obj parent, const std::u16string &t) {
+      Edr_Obj o = nullptr;
+      EXPECT_EQ(Edr_Primitive_text(doc, parent, Edr_InsertPosition_LastChild, &o, (const uint16_t *)t.c_str(), (int)t.size()), 0);
+      Edr_Obj_releaseHandle(doc, o);
+    };
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    Edr_Obj section = group(root, 19, 703);
+    Edr_Obj p1 = group(section, 16, 0);
+    Edr_Obj a = group(p1, 25, 700), b = group(p1, 25, 701);
+    text(a, u"ab");
+    text(b, u"c");
+    Edr_Obj p2 = group(section, 16, 0);
+    Edr_Obj c = group(p2, 25, 702), pb = group(p2, 14, 0);
+    text(c, u"d");
+    text(pb, u"\u000C");
+    Edr_Obj table = group(section, 20, 0), row = group(table, 22, 0);
+    Edr_Obj cell1 = group(row, 21, 0), cell2 = group(row, 21, 0);
+    Edr_Obj e = group(group(cell1, 16, 0), 25, 0), f = group(group(cell2, 16, 0), 25, 0);
+    text(e, u"e");
+    text(f, u"f");
+    Edr_Obj g = group(group(section, 16, 0), 25, 0);
+    text(g, u"g");
+
+    Url *url = fileUrl(dir / "passes.doc");
+    MSWord_ExportContext x = {};
+    x.context = ctx;
+    x.document = doc;
+    ASSERT_EQ(Ole_docFile_create(url, &x.output, ctx), 0);
+    std::u16string names[3] = {u"WordDocument", u"1Table", u"Data"};
+    Ole_stream **streams[3] = {&x.wordStream, &x.tableStream, &x.dataStream};
+    for (int i = 0; i < 3; i++) ASSERT_EQ(streamCreate(x.output, streams[i], (const uint16_t *)names[i].c_str()), 0);
+    MSWord_initFIB(&x);
+    MSWord_initDOP(&x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    ASSERT_EQ(MSWord_exportFIB(&x), 0);
+    std::u16string expect = u"\u0013HYPERLINK x\u0014abc\u0015\u000Dd\u000Ce\u0007f\u0007\u0007g\u000D";
+    EXPECT_EQ(x.fib.ccpText, expect.size());
+    EXPECT_EQ(x.fib.fcMac, 0x400 + 2 * expect.size());
+    WordFcLcb fields = x.fib.pair[WordFib_PlcfFldMom];
+    for (Ole_stream **s : streams) Ole_stream_close(s);
+    ASSERT_EQ(Ole_docFile_sync(x.output), 0);
+    ASSERT_EQ(Ole_docFile_close(&x.output), 0);
+    MSWord_ExportContext_finalise(&x);
+    Ole_docFile *in = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
+    Url_destroy(url);
+    Ole_stream *word = nullptr, *tableStream = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(in, &word, 0, (const uint16_t *)names[0].c_str()), 0);
+    std::vector<uint8_t> bytes(2 * expect.size());
+    uint32_t got16 = 0;
+    Ole_stream_readBlockFrom(word, 0x400, (uint32_t)bytes.size(), &got16, bytes.data());
+    EXPECT_EQ(got16, bytes.size());
+    std::u16string got;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) got += (char16_t)(bytes[i] | bytes[i + 1] << 8);
+    EXPECT_TRUE(got == expect) << got.size();
+    ASSERT_EQ(Ole_stream_openByName(in, &tableStream, 0, (const uint16_t *)names[1].c_str()), 0);
+    std::vector<uint8_t> plc(fields.lcb);
+    uint32_t n = 0;
+    Ole_stream_readBlockFrom(tableStream, fields.fc, fields.lcb, &n, plc.data());
+    std::vector<uint8_t> want = {0, 0, 0, 0, 12, 0, 0, 0, 16, 0, 0, 0, 17, 0, 0, 0, 0x13, 88, 0x14, 0xFF, 0x95, 0x84};
+    EXPECT_EQ(plc, want);
+    Ole_stream_close(&word);
+    Ole_stream_close(&tableStream);
+    Ole_docFile_close(&in);
+    for (Edr_Obj o : held) Edr_Obj_releaseHandle(doc, o);
+    Edr_StyleSheet_destroy(sheet);
+  });
+}
+
+} // namespace
