@@ -339,6 +339,31 @@ int Export_writeSourceNamespaces(ExportInfo *info, XmlWriter *writer, const uint
   return err;
 }
 
+int Export_addRelFreeInBoth(Opc_Rels *newRels, Opc_Rels *sourceRels, const uint16_t *target, const uint16_t *type,
+                            int mode, const Url *url, Opc_Rel **out) {
+  if (out != nullptr) *out = nullptr;
+  if (newRels == nullptr || target == nullptr || type == nullptr) return Error_MissingArgument;
+  uint16_t id[24];
+  for (int n = 1; n < 1000000; n++) {
+    char text[24];
+    snprintf(text, sizeof text, "rId%d", n);
+    for (int i = 0;; i++) {
+      id[i] = (uint8_t)text[i];
+      if (text[i] == 0) break;
+    }
+    Opc_Rel *taken = nullptr;
+    Opc_Rels_getRelById(newRels, id, &taken);
+    if (taken == nullptr && sourceRels != nullptr) Opc_Rels_getRelById(sourceRels, id, &taken);
+    if (taken != nullptr) continue;
+    if (sourceRels != nullptr) {
+      int err = Opc_Rels_addRelWithId(sourceRels, id, target, type, mode, url, nullptr);
+      if (err != 0 && err != Opc_Error_ReadOnly) return err;
+    }
+    return Opc_Rels_addRelWithId(newRels, id, target, type, mode, url, out);
+  }
+  return Opc_Error_NoNewName;
+}
+
 /* ---- the main document part ---- */
 
 int WordML_Export_documentPart(ExportInfo *info, Opc_Part *part, Opc_Rels *newRels, Opc_Rels *sourceRels) {
@@ -450,13 +475,7 @@ int mainDocument(ExportInfo *info, const Opc_Rel *officeDocument) {
     if (err == 0) {
       memcpy(name, mainName, folder * sizeof *name);
       for (size_t i = 0; i < sizeof file; i++) name[folder + i] = (uint8_t)file[i];
-      Opc_Rel *added = nullptr;
-      if (sourceRels != nullptr) {
-        err = Opc_Rels_addRel(sourceRels, target, type, Opc_Rel_Internal, nullptr, &added);
-        if (err == 0) err = Opc_Rels_addRelWithId(newRels, Opc_Rel_getId(added), target, type, Opc_Rel_Internal, nullptr, nullptr);
-      } else {
-        err = Opc_Rels_addRel(newRels, target, type, Opc_Rel_Internal, nullptr, nullptr);
-      }
+      err = Export_addRelFreeInBoth(newRels, sourceRels, target, type, Opc_Rel_Internal, nullptr, nullptr);
     }
     if (err == 0) err = Export_Numbering_generatePart(info, name);
     Pal_Mem_free(name);
@@ -576,8 +595,9 @@ void WordML_Export_Test_injectFailure(int where) { injected = where; }
 int WordML_Export_save(Kelda_Context *context, Edr *document, const Url *target) {
   if (context == nullptr || document == nullptr || target == nullptr) return Error_MissingArgument;
   Wordml_Document *record = documentRecord(document);
-  if (record == nullptr || record->styles == nullptr || record->settings == nullptr || record->theme == nullptr)
-    return WordML_Export_Error_NotDocx;
+  // A package without a theme or settings part still saves: the writers
+  // use neither, and the styles only when present.
+  if (record == nullptr) return WordML_Export_Error_NotDocx;
   ExportInfo *info = (ExportInfo *)Pal_Mem_calloc(1, sizeof *info);
   if (info == nullptr) return Error_OutOfMemory;
   info->document = document;

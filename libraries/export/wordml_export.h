@@ -31,6 +31,7 @@ struct Opc;
 struct File;
 struct Opc_Part;
 struct Opc_Rels;
+struct Opc_Rel;
 struct Styles;
 struct Numbering;
 struct Settings;
@@ -108,6 +109,12 @@ int Export_writeElementWithAttrs(struct XmlWriter *writer, const char *name, int
 // standard ones do not already make, so that kept markup stays
 // well-formed. A missing source part writes nothing.
 int Export_writeSourceNamespaces(ExportInfo *info, struct XmlWriter *writer, const uint16_t *sourcePartName);
+
+// Adds a relationship to newRels under the lowest id "rIdN" that neither
+// set holds, and the same to sourceRels (when given) so that later ids
+// stay distinct in both. out (may be null) gets the new set's entry.
+int Export_addRelFreeInBoth(struct Opc_Rels *newRels, struct Opc_Rels *sourceRels, const uint16_t *target,
+                            const uint16_t *type, int mode, const struct Url *url, struct Opc_Rel **out);
 
 // ---- property writers and value maps ----
 

@@ -373,7 +373,7 @@ int writeHyperlink(BlockWriterContext *c, Edr_Obj group) {
       Opc_Rel *rel = nullptr;
       if (err == 0) {
         Ustring_copyUtf8ToUnicode(target, clean);
-        err = Opc_Rels_addRel(c->newRels, target, type, Opc_Rel_External, nullptr, &rel);
+        err = Export_addRelFreeInBoth(c->newRels, c->sourceRels, target, type, Opc_Rel_External, nullptr, &rel);
       }
       char *id = nullptr;
       if (err == 0) err = Export_getUtf8FromUnicode(Opc_Rel_getId(rel), &id);

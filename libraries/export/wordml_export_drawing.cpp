@@ -11,6 +11,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/files/file.h"
@@ -54,23 +55,24 @@ Wordml_Run *runRecord(Edr *doc, Edr_Obj obj) {
   return fn == Wordml_Run_destroy ? (Wordml_Run *)data : nullptr;
 }
 
-// The URL of the first image object under obj, or null.
+// The URL of the first image object under obj, or null. Image objects
+// need not be visible to the public navigation: the walk is the internal
+// one, under the read lock the save holds.
 int findImageUrl(Edr *doc, Edr_Obj obj, Url **url, int depth) {
   if (depth > 64) return 0;
-  Edr_Obj child = nullptr;
-  int err = Edr_Obj_getFirstChild(doc, obj, &child);
-  while (err == 0 && child != nullptr && *url == nullptr) {
-    if (Edr_Obj_isGroup(doc, child)) {
-      err = findImageUrl(doc, child, url, depth + 1);
-    } else {
-      err = Edr_Obj_getImageUrlAttrs(doc, nullptr, child, url, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  int err = 0;
+  for (Edr_Obj child = Edr_getFirstObjectInGroup(obj); err == 0 && child != nullptr && *url == nullptr;
+       child = Edr_getNextObjectInGroup(child)) {
+    if (Edr_Obj_isGroup(doc, child)) err = findImageUrl(doc, child, url, depth + 1);
+    else if (Edr_getObjectType(child) == Edr_ObjectType_Image) {
+      // Claimed for the public getter, which refuses unclaimed objects.
+      err = Edr_Object_claimReference(doc, child);
+      if (err == 0) {
+        err = Edr_Obj_getImageUrlAttrs(doc, nullptr, child, url, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        Edr_Object_releaseReference(doc, child);
+      }
     }
-    Edr_Obj next = nullptr;
-    if (err == 0 && *url == nullptr) err = Edr_Obj_getNextSibling(doc, child, &next);
-    Edr_Obj_releaseHandle(doc, child);
-    child = next;
   }
-  if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
   return err;
 }
 
@@ -117,6 +119,7 @@ int storeImage(ExportInfo *info, const Url *url, const uint16_t *partName, const
     const unsigned char *data = nullptr;
     size_t length = 0;
     err = File_read(file, 4096, &data, &length);
+    if (err == 0 && length == 0) err = File_readDone(file, 0);
     if (err != 0 || length == 0) break;
     err = Opc_Part_write(part, data, length);
     int done = File_readDone(file, length);
@@ -167,30 +170,35 @@ int imageRelId(ExportInfo *info, Edr_Obj picture, Opc_Rels *newRels, Opc_Rels *s
   }
   uint16_t *type = ustrdupchar(kImageType);
   if (err == 0 && type == nullptr) err = Error_OutOfMemory;
-  Opc_Rel *added = nullptr;
-  Opc_Rels *idSource = sourceRels != nullptr ? sourceRels : newRels;
-  if (err == 0) err = Opc_Rels_addRel(idSource, nullptr, type, Opc_Rel_Internal, lower, &added);
-  if (err == 0 && idSource != newRels)
-    err = Opc_Rels_addRelWithId(newRels, Opc_Rel_getId(added), Opc_Rel_getTarget(added), type, Opc_Rel_Internal,
-                                nullptr, nullptr);
+  // The package layer names the new part; the id is one free in both sets.
+  Opc_Rel *named = nullptr, *added = nullptr;
+  if (err == 0 && sourceRels != nullptr) err = Opc_Rels_addRel(sourceRels, nullptr, type, Opc_Rel_Internal, lower, &named);
+  else if (err == 0) err = Opc_Rels_addRel(newRels, nullptr, type, Opc_Rel_Internal, lower, &added);
+  uint16_t *target = nullptr;
+  if (err == 0 && named != nullptr) {
+    target = ustrdup(Opc_Rel_getTarget(named));
+    if (target == nullptr) err = Error_OutOfMemory;
+    if (err == 0) err = Export_addRelFreeInBoth(newRels, sourceRels, target, type, Opc_Rel_Internal, lower, &added);
+  }
   uint16_t *partName = nullptr;
   if (err == 0) {
     const uint16_t *writing = info->writingPartName;
     const uint16_t *slash = writing != nullptr ? ustrrchr(writing, '/') : nullptr;
     size_t folder = slash != nullptr ? (size_t)(slash - writing) + 1 : 1;
-    const uint16_t *target = Opc_Rel_getTarget(added);
-    size_t length = (size_t)ustrlen(target);
+    const uint16_t *relTarget = Opc_Rel_getTarget(added);
+    size_t length = (size_t)ustrlen(relTarget);
     partName = (uint16_t *)Pal_Mem_malloc((folder + length + 1) * sizeof *partName);
     if (partName == nullptr) err = Error_OutOfMemory;
     else {
       if (slash != nullptr) memcpy(partName, writing, folder * sizeof *partName);
       else partName[0] = '/';
-      memcpy(partName + folder, target, (length + 1) * sizeof *partName);
+      memcpy(partName + folder, relTarget, (length + 1) * sizeof *partName);
     }
   }
   if (err == 0) err = storeImage(info, url, partName, extension);
   if (err == 0) err = Export_getUtf8FromUnicode(Opc_Rel_getId(added), id);
   Pal_Mem_free(partName);
+  Pal_Mem_free(target);
   Pal_Mem_free(type);
   Pal_Mem_free(extension);
   Url_destroy(lower);

@@ -234,7 +234,10 @@ int writeHeaderPart(ExportInfo *info, Edr_Obj group, const uint16_t *partName, b
   if (err == 0) err = XmlWriter_endDocument(w);
   if (err == 0) err = XmlWriter_finish(w);
   XmlWriter_destroy(w);
-  int closeErr = Opc_Rels_close(newRels);
+  // The set is written only when something is in it.
+  int closeErr = 0;
+  if (Opc_Rels_tellSize(newRels) > 0) closeErr = Opc_Rels_close(newRels);
+  else Opc_Rels_discard(newRels);
   if (err == 0) err = closeErr;
   if (Opc_Rels_close(sourceRels) == Error_OutOfMemory) Error_setIgnoreErrOom();
   closeErr = Opc_Part_close(part);
