@@ -524,9 +524,18 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     err = XmlWriter_startElement(x, "w:txbxContent");
     closes = 1;
     break;
-  default:
+  default: {
+    // A drawing of a kind the reader does not type (a shape, a text box)
+    // is written again from its kept markup.
+    Wordml_Run *kept = type == 0 ? recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy) : nullptr;
+    if (kept != nullptr && kept->tree != nullptr) {
+      err = XmlWriter_startElement(x, "w:r");
+      if (err == 0) err = WordML_Export_Drawing(c->info, obj, type, x, c->newRels, c->sourceRels);
+      closes = 1;
+    }
     *skip = 1;
     break;
+  }
   }
   if (err == 0) err = pushCloses(w, closes);
   return err;

@@ -21,6 +21,7 @@
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/xml_tree.h"
 #include "libraries/streams/xml_writer.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -277,6 +278,99 @@ int writeWrap(XmlWriter *w, int wrapping, int side) {
   return err;
 }
 
+/* ---- kept markup ---- */
+
+// Replays a drawing's kept markup: every element with its attributes and
+// text as read, the picture's extent from the model, and each relationship
+// id the markup names carried into the new set.
+struct Replay {
+  ExportInfo *info;
+  XmlWriter *writer;
+  Opc_Rels *newRels, *sourceRels;
+  const char *cx, *cy; // the model's extent, or null to keep the markup's
+  int depth;
+  int inShapeProperties; // depth of pic:spPr, 0 outside
+  int err;
+};
+
+// A relationship the markup names: added to the new set with its id when
+// the source has it and the new set does not.
+int carryRel(Replay *r, const char *id) {
+  if (r->sourceRels == nullptr || r->newRels == nullptr || id == nullptr) return 0;
+  uint16_t *wide = (uint16_t *)Pal_Mem_malloc((Ustring_getLengthOfUtf8AsUnicode(id) + 1) * sizeof *wide);
+  if (wide == nullptr) return Error_OutOfMemory;
+  Ustring_copyUtf8ToUnicode(wide, id);
+  Opc_Rel *source = nullptr, *present = nullptr;
+  Opc_Rels_getRelById(r->sourceRels, wide, &source);
+  Opc_Rels_getRelById(r->newRels, wide, &present);
+  int err = 0;
+  if (source != nullptr && present == nullptr)
+    err = Opc_Rels_addRelWithId(r->newRels, wide, Opc_Rel_getTarget(source), Opc_Rel_getType(source),
+                                Opc_Rel_getMode(source), nullptr, nullptr);
+  if (err == Opc_Error_IdExists) err = 0;
+  Pal_Mem_free(wide);
+  return err;
+}
+
+int replayStart(void *user, const char *, const char *name, const char **attributes) {
+  Replay *r = (Replay *)user;
+  r->depth++;
+  if (strcmp(name, "pic:spPr") == 0 && r->inShapeProperties == 0) r->inShapeProperties = r->depth;
+  int err = XmlWriter_startElement(r->writer, name);
+  bool extent = r->cx != nullptr && (strcmp(name, "wp:extent") == 0 ||
+                                     (r->inShapeProperties != 0 && strcmp(name, "a:ext") == 0));
+  for (const char **a = attributes; err == 0 && a != nullptr && a[0] != nullptr; a += 2) {
+    const char *value = a[1];
+    if (extent && strcmp(a[0], "cx") == 0) value = r->cx;
+    else if (extent && strcmp(a[0], "cy") == 0) value = r->cy;
+    char *clean = nullptr;
+    err = Export_getCleanUtf8(value != nullptr ? value : "", &clean);
+    if (err == 0) err = XmlWriter_attribute(r->writer, a[0], clean);
+    Pal_Mem_free(clean);
+    if (err == 0 && strncmp(a[0], "r:", 2) == 0) err = carryRel(r, a[1]);
+  }
+  return err;
+}
+
+int replayEnd(void *user) {
+  Replay *r = (Replay *)user;
+  if (r->inShapeProperties == r->depth) r->inShapeProperties = 0;
+  r->depth--;
+  return XmlWriter_endElement(r->writer);
+}
+
+int replayChars(void *user, const char *bytes, int length) {
+  Replay *r = (Replay *)user;
+  if (length <= 0) return 0;
+  char *copy = (char *)Pal_Mem_malloc((size_t)length + 1);
+  if (copy == nullptr) return Error_OutOfMemory;
+  memcpy(copy, bytes, (size_t)length);
+  copy[length] = 0;
+  char *clean = nullptr;
+  int err = Export_getCleanUtf8(copy, &clean);
+  if (err == 0) err = XmlWriter_characters(r->writer, clean, strlen(clean));
+  Pal_Mem_free(clean);
+  Pal_Mem_free(copy);
+  return err;
+}
+
+int writeKept(ExportInfo *info, XmlTree *tree, Edr_Obj picture, XmlWriter *w, Opc_Rels *newRels,
+              Opc_Rels *sourceRels) {
+  Replay r = {};
+  r.info = info;
+  r.writer = w;
+  r.newRels = newRels;
+  r.sourceRels = sourceRels;
+  Emu ecx, ecy;
+  int32_t width = 0, height = 0;
+  if (picture != nullptr && Edr_Obj_getPictureSize(info->document, picture, &width, &height) == 0 && width > 0 &&
+      height > 0) {
+    r.cx = ecx.of(width);
+    r.cy = ecy.of(height);
+  }
+  return XmlTree_iterate(tree, replayStart, replayEnd, replayChars, &r);
+}
+
 } // namespace
 
 int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, XmlWriter *w, Opc_Rels *newRels,
@@ -286,11 +380,20 @@ int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, Xm
   Edr *doc = info->document;
   Wordml_Run *run = runRecord(doc, group);
   int err = run != nullptr ? Export_RunPr_write(&run->rPr, w) : 0;
-  // Only pictures can be written without kept markup.
-  if (err != 0 || groupType != Wordml_Group_DrawingPicture) return err;
   Edr_Obj picture = nullptr;
   Edr_Obj_getFirstChild(doc, group, &picture);
-  if (picture == nullptr) return 0;
+  if (err == 0 && run != nullptr && run->tree != nullptr) {
+    // Read from the file: written again as read, with the model's extent.
+    err = writeKept(info, (XmlTree *)run->tree, groupType == Wordml_Group_DrawingPicture ? picture : nullptr, w,
+                    newRels, sourceRels);
+    if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
+    return err;
+  }
+  // Only pictures can be written without kept markup.
+  if (err != 0 || groupType != Wordml_Group_DrawingPicture || picture == nullptr) {
+    if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
+    return err;
+  }
   char *rid = nullptr;
   err = imageRelId(info, picture, newRels, sourceRels, &rid);
   if (err == WordML_Export_Error_NoImage) {

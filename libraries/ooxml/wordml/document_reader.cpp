@@ -28,6 +28,7 @@
 #include "libraries/ooxml/wordml/wordml_tags.h"
 #include "libraries/ooxml/wordml/wp_drawing.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/xml_tree.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -109,6 +110,7 @@ struct Parse {
   int collecting; // 1 text, 2 instruction
   WpDrawingInfo *drawing; // made at the first w:drawing
   int inDrawing;
+  XmlTree *kept; // the markup of the drawing being read, for saving
 };
 
 /* ---- blocks ---- */
@@ -310,7 +312,11 @@ int flushText(Parse *p) {
 }
 
 int docChars(Wordml_Reader *r, const char *text, int length) {
-  if (((Parse *)r->data)->inDrawing) return WpDrawing_characterData(((Parse *)r->data)->drawing, text, length);
+  if (((Parse *)r->data)->inDrawing) {
+    Parse *d = (Parse *)r->data;
+    if (d->kept != nullptr && XmlTree_charData(d->kept, text, length) == Error_OutOfMemory) return Error_OutOfMemory;
+    return WpDrawing_characterData(d->drawing, text, length);
+  }
   Parse *p = (Parse *)r->data;
   if (p->collecting == 0 || length <= 0) return 0;
   if (p->textLength + (size_t)length + 1 > p->textCapacity) {
@@ -1092,6 +1098,12 @@ int endDrawing(Parse *p) {
       if (err == 0) err = e;
     }
   }
+  if (err == 0 && run != nullptr && p->kept != nullptr) {
+    err = Opaque_Edr_Run(doc, run->obj, nullptr, p->kept, 0);
+    if (err == 0) p->kept = nullptr; // the run's record owns it
+  }
+  XmlTree_destroy(p->kept);
+  p->kept = nullptr;
   if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
   WpDrawingInfo_finalise(p->drawing);
   return err;
@@ -1116,6 +1128,8 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
       *skip = 1;
       return 0;
     }
+    if (p->kept != nullptr && XmlTree_startElement(p->kept, nullptr, name, a) == Error_OutOfMemory)
+      return Error_OutOfMemory;
     return WpDrawing_startElement(p->drawing, name, tag, a);
   }
   uint32_t slot = Ooxml_TagId_slot(tag);
@@ -1173,8 +1187,17 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
   case W_bookmarkStart:
   case W_bookmarkEnd:
     return 0;
-  case W_drawing:
-    return startDrawing(p, skip);
+  case W_drawing: {
+    int err = startDrawing(p, skip);
+    // The markup is kept for saving, from w:drawing down.
+    if (err == 0 && p->inDrawing) {
+      XmlTree_destroy(p->kept);
+      p->kept = nullptr;
+      err = XmlTree_create(&p->kept);
+      if (err == 0) err = XmlTree_startElement(p->kept, nullptr, name, a);
+    }
+    return err;
+  }
   case W_pict:
   case W_object:
     *skip = 1;
@@ -1246,6 +1269,7 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   Parse *p = (Parse *)r->data;
   int err = 0;
   if (p->inDrawing) {
+    if (p->kept != nullptr) XmlTree_endElement(p->kept);
     if (p->drawing->depth > 0) err = WpDrawing_endElement(p->drawing);
     else err = endDrawing(p);
     if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
@@ -1320,6 +1344,7 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   Pal_Mem_free(p->text);
   if (p->drawing != nullptr) WpDrawingInfo_finalise(p->drawing);
   Pal_Mem_free(p->drawing);
+  XmlTree_destroy(p->kept);
   RunPr_Ml_destroy(p->rPrMl);
   ParagraphPr_Ml_destroy(p->pPrMl);
   SectionPr_Ml_destroy(p->sectPrMl);

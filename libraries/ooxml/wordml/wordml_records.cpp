@@ -12,6 +12,7 @@
 #include "libraries/ooxml/wordml/styles.h"
 #include "libraries/ooxml/wordml/theme_settings.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/xml_tree.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -56,6 +57,7 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   Wordml_Run *r = (Wordml_Run *)data;
   if (r == nullptr) return;
   RunPr_finalise(&r->rPr);
+  XmlTree_destroy((XmlTree *)r->tree);
   Pal_Mem_free(r);
 }
 
@@ -68,7 +70,11 @@ int Wordml_Run_copy(void *data, void **newData, Edr *, Edr_Obj) {
     Wordml_Run_destroy(copy, nullptr, 0);
     return err;
   }
-  // Opaque markup is not carried by this reader yet; the flags are.
+  if (err == 0 && source->tree != nullptr) err = XmlTree_clone((XmlTree *)source->tree, (XmlTree **)&copy->tree);
+  if (err != 0) {
+    Wordml_Run_destroy(copy, nullptr, 0);
+    return err;
+  }
   copy->flags = source->flags;
   *newData = copy;
   return 0;
@@ -341,7 +347,11 @@ int Opaque_Edr_Run(Edr *document, Edr_Obj run, const RunPr *runPr, void *tree, u
                                  [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
   if (err != 0) return err;
   if (runPr != nullptr) err = Wordml_Run_addRpr(r, runPr);
-  if (tree != nullptr) r->tree = tree;
+  if (tree != nullptr) {
+    // The run keeps the markup of its last drawing.
+    XmlTree_destroy((XmlTree *)r->tree);
+    r->tree = tree;
+  }
   if (mark & 1) r->flags |= 1;
   return err;
 }
