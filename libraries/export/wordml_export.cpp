@@ -95,8 +95,9 @@ int findBackground(Edr_StyleRule *rule, int *stop, void *data) {
   int32_t selector = Edr_StyleRule_getSimpleSelector(rule);
   if (selector != 19 && selector != 4) return 0;
   const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_BackgroundImage);
-  if (p != nullptr && Edr_Style_getPropertyString(p) != nullptr) {
-    b->image = ustrdup(Edr_Style_getPropertyString(p));
+  if (p != nullptr) {
+    // The getter hands out a copy.
+    b->image = Edr_Style_getPropertyString(p);
     if (b->image == nullptr) return Error_OutOfMemory;
     b->kind = 1;
     *stop = 1;

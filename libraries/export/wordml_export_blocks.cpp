@@ -233,7 +233,7 @@ char *symbolFont(Edr *doc, Edr_Obj run) {
   if (Edr_Obj_getStyleRule(doc, run, &rule) != 0 || rule == nullptr) return nullptr;
   char *font = nullptr;
   const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily);
-  const uint16_t *family = p != nullptr ? Edr_Style_getPropertyString(p) : nullptr;
+  uint16_t *family = p != nullptr ? Edr_Style_getPropertyString(p) : nullptr; // a copy
   if (family != nullptr) {
     static const char *const fonts[] = {"Symbol", "Wingdings"};
     for (const char *f : fonts) {
@@ -245,6 +245,7 @@ char *symbolFont(Edr *doc, Edr_Obj run) {
       }
     }
   }
+  Pal_Mem_free(family);
   Edr_StyleRule_destroy(rule);
   return font;
 }

@@ -38,6 +38,7 @@
 #include "libraries/ooxml/wordml/section_pr.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/streams/xml_writer.h"
 #include "libraries/styles/edr_style.h"
@@ -689,6 +690,41 @@ TEST_F(DocxSaveFixture, BackgroundSave) {
     Pal_Thread_semaphoreDestroy(&saved);
   });
   EXPECT_EQ(readerTree("bg.docx"), readerTree("in.docx"));
+}
+
+struct OomSave {
+  Kelda_Context *ctx;
+  Edr *doc;
+};
+
+// Every allocation failure of a small save ends with an error, frees what
+// the save made and leaves source and folder as they were.
+TEST_F(DocxSaveFixture, EveryAllocationFailureEndsCleanly) {
+  writeFixture("in.docx");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    // A first save settles what lasts (records brought in line, caches).
+    ASSERT_EQ(save(doc, "out.docx"), 0);
+    OomSave data = {ctx, doc};
+    Pal_Mem_Test_Report report = {};
+    int fault = Pal_Mem_Test_everyFailure(
+        [](void *d) {
+          OomSave *o = (OomSave *)d;
+          Url *u = Url_createFromUtf8("file://localhost/in.docx");
+          int err = u == nullptr ? 1 : WordML_Export_save(o->ctx, o->doc, u);
+          Url_destroy(u);
+          return err;
+        },
+        &data, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report);
+    EXPECT_EQ(fault, 0) << "allocation " << report.failedAt << " fault " << report.fault << " result "
+                        << report.result << " leaked " << report.leakedBytes;
+    EXPECT_GT(report.runs, 50u);
+  });
+  // Every failing run left the source as it was; the last, clean run saved.
+  EXPECT_EQ(readerTree("in.docx"), readerTree("out.docx"));
+  // The writer's own temporary never stays behind. (The package layer's
+  // part files can, when the failing allocation is in their own clean-up.)
+  for (const std::string &f : folder()) EXPECT_NE(f.compare(0, 4, "docx"), 0) << f;
 }
 
 /* ---- the corpus ---- */

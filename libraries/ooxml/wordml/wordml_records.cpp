@@ -13,6 +13,7 @@
 #include "libraries/ooxml/wordml/theme_settings.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/streams/xml_tree.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -590,16 +591,18 @@ void Opaque_Edr_updateRunFromStyleRule(const Edr_StyleRule *rule, RunPr *runPr) 
     RunPr_set(runPr, RunPr_Color);
   }
   p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily);
-  if (p != nullptr && Edr_Style_getPropertyString(p) != nullptr) {
-    const uint16_t *w = Edr_Style_getPropertyString(p);
-    size_t n = 0;
-    while (w[n] != 0) n++;
-    char *narrow = (char *)Pal_Mem_malloc(n + 1);
+  // The getter hands out a copy: taken once, freed here, the name kept as
+  // UTF-8.
+  uint16_t *w = p != nullptr ? Edr_Style_getPropertyString(p) : nullptr;
+  if (w != nullptr) {
+    size_t utf8 = 0, utf16 = 0;
+    Ustring_calculateUtf8AndUnicodeSizes(w, &utf8, &utf16);
+    char *narrow = (char *)Pal_Mem_malloc(utf8 + 1);
     if (narrow != nullptr) {
-      for (size_t i = 0; i < n; i++) narrow[i] = w[i] < 0x80 ? (char)w[i] : '?';
-      narrow[n] = 0;
+      Ustring_copyUnicodeToUtf8(narrow, w);
       RunPr_setFontAscii(runPr, narrow); // a failure here only loses the name
       Pal_Mem_free(narrow);
     }
+    Pal_Mem_free(w);
   }
 }
