@@ -692,6 +692,90 @@ TEST_F(DocxSaveFixture, BackgroundSave) {
   EXPECT_EQ(readerTree("bg.docx"), readerTree("in.docx"));
 }
 
+// Three sections naming headers A, B and A again: two parts, and the third
+// section keeps its reference (it would otherwise show B).
+TEST_F(DocxSave, HeadersRepeatedAcrossSectionsKeepTheirReferences) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  auto sect = [](const char *id) {
+    return std::string("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"") + id +
+           "\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+  };
+  auto header = [](const char *text) {
+    return std::string("<?xml version=\"1.0\"?><w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/"
+                       "2006/main\"><w:p><w:r><w:t>") + text + "</w:t></w:r></w:p></w:hdr>";
+  };
+  std::string body = "<w:p><w:pPr>" + sect("rId5") + "</w:pPr><w:r><w:t>one</w:t></w:r></w:p><w:p><w:pPr>" +
+                     sect("rId6") + "</w:pPr><w:r><w:t>two</w:t></w:r></w:p><w:p><w:r><w:t>three</w:t></w:r></w:p>" +
+                     sect("rId5");
+  const char *types = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                      "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-"
+                      "officedocument.wordprocessingml.document.main+xml\"/>"
+                      "<Override PartName=\"/word/hA.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+                      "wordprocessingml.header+xml\"/><Override PartName=\"/word/hB.xml\" ContentType=\"application/"
+                      "vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/></Types>";
+  writePackage("in.docx", {{"/[Content_Types].xml", types},
+                           {"/word/document.xml", document(body)},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId5", "header", "hA.xml") +
+                                 rel("rId6", "header", "hB.xml"))},
+                           {"/word/hA.xml", header("A")},
+                           {"/word/hB.xml", header("B")}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string after = dump("out.docx");
+  EXPECT_NE(after.find("H\t0\theader\tA\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("H\t1\theader\tB\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("H\t2\theader\tA\n"), std::string::npos) << after;
+  EXPECT_EQ(after, dump("in.docx"));
+}
+
+// A picture read from the file is written back from its kept markup: its
+// relationship id and image part stay, an attribute in a prefix only the
+// source root declares stays well-formed, and a new size reaches wp:extent.
+TEST_F(DocxSave, KeptPictureMarkup) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  std::string drawing =
+      "<w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" wp14:anchorId=\"1A2B3C4D\"><wp:extent cx=\"914400\" "
+      "cy=\"914400\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/"
+      "drawingml/2006/main\"><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
+      "name=\"image.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/>"
+      "</a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline>"
+      "</w:drawing></w:r></w:p>";
+  std::string doc = std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+                    " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\"><w:body>" +
+                    drawing + "</w:body></w:document>";
+  writePackage("in.docx", {{"/word/document.xml", doc},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+                           {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx",
+                      [&](Edr *doc, Edr_Obj root) {
+                        Edr_Obj picture = childAt(doc, root, {0, 0, 0, 0});
+                        ASSERT_NE(picture, nullptr);
+                        EXPECT_EQ(Edr_Obj_setPictureSize(doc, picture, 131072, 65536), 0);
+                        Edr_Obj_releaseHandle(doc, picture);
+                      }),
+            0);
+  std::string after = dump("out.docx");
+  EXPECT_EQ(after.find("X\t"), std::string::npos) << after;
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_NE(xml.find("wp14:anchorId=\"1A2B3C4D\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<a:blip r:embed=\"rId7\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<wp:extent cx=\"1828800\" cy=\"914400\"/>"), std::string::npos) << xml;
+  EXPECT_EQ(part("out.docx", "word/media/image1.png"), part("in.docx", "word/media/image1.png"));
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                  "print(len(d.inline_shapes), d.inline_shapes[0].width)\" '" + dir + "/out.docx'"),
+            "1 1828800\n");
+}
+
 struct OomSave {
   Kelda_Context *ctx;
   Edr *doc;
