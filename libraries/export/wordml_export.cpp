@@ -340,6 +340,14 @@ int Export_writeSourceNamespaces(ExportInfo *info, XmlWriter *writer, const uint
   return err;
 }
 
+void *Export_privateRecord(Edr *doc, Edr_Obj obj, void (*destroy)(void *, Edr_Obj, uint32_t)) {
+  void *data = nullptr;
+  Edr_PrivData_DestroyFn fn = nullptr;
+  if (doc == nullptr || obj == nullptr || Edr_Obj_getPrivData(doc, obj, &data) != 0 || data == nullptr) return nullptr;
+  Edr_Obj_getPrivDataCallbacks(doc, obj, nullptr, nullptr, &fn);
+  return fn == destroy ? data : nullptr;
+}
+
 int Export_addRelFreeInBoth(Opc_Rels *newRels, Opc_Rels *sourceRels, const uint16_t *target, const uint16_t *type,
                             int mode, const Url *url, Opc_Rel **out) {
   if (out != nullptr) *out = nullptr;
@@ -581,12 +589,9 @@ int claimMasterPages(ExportInfo *info) {
 Wordml_Document *documentRecord(Edr *doc) {
   Edr_Obj root = nullptr;
   if (Edr_getRoot(doc, &root) != 0 || root == nullptr) return nullptr;
-  void *data = nullptr;
-  Edr_PrivData_DestroyFn destroy = nullptr;
-  Edr_Obj_getPrivData(doc, root, &data);
-  Edr_Obj_getPrivDataCallbacks(doc, root, nullptr, nullptr, &destroy);
+  void *record = Export_privateRecord(doc, root, Wordml_Opaque_destroyDocument);
   Edr_Obj_releaseHandle(doc, root);
-  return destroy == Wordml_Opaque_destroyDocument ? (Wordml_Document *)data : nullptr;
+  return (Wordml_Document *)record;
 }
 
 } // namespace

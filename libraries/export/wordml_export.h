@@ -110,6 +110,10 @@ int Export_writeElementWithAttrs(struct XmlWriter *writer, const char *name, int
 // well-formed. A missing source part writes nothing.
 int Export_writeSourceNamespaces(ExportInfo *info, struct XmlWriter *writer, const uint16_t *sourcePartName);
 
+// The object's private record when its destroy function is destroy (so of
+// that record type), else null.
+void *Export_privateRecord(struct Edr *document, struct Edr_Object *object, void (*destroy)(void *, struct Edr_Object *, uint32_t));
+
 // Adds a relationship to newRels under the lowest id "rIdN" that neither
 // set holds, and the same to sourceRels (when given) so that later ids
 // stay distinct in both. out (may be null) gets the new set's entry.

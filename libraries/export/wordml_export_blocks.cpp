@@ -56,12 +56,16 @@ int32_t groupType(Edr *doc, Edr_Obj obj) {
   return type;
 }
 
+int32_t parentType(Edr *doc, Edr_Obj obj) {
+  Edr_Obj parent = nullptr;
+  Edr_Obj_getParent(doc, obj, &parent);
+  int32_t type = groupType(doc, parent);
+  if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+  return type;
+}
+
 template <typename T> T *recordOf(Edr *doc, Edr_Obj obj, Edr_PrivData_DestroyFn destroy) {
-  void *data = nullptr;
-  Edr_PrivData_DestroyFn fn = nullptr;
-  if (Edr_Obj_getPrivData(doc, obj, &data) != 0 || data == nullptr) return nullptr;
-  Edr_Obj_getPrivDataCallbacks(doc, obj, nullptr, nullptr, &fn);
-  return fn == destroy ? (T *)data : nullptr;
+  return (T *)Export_privateRecord(doc, obj, destroy);
 }
 
 // Private data held as plain text (bookmark ids, anchors, instructions).
@@ -397,10 +401,7 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   BlockWriterContext *c = &w->ctx;
   XmlWriter *x = c->writer;
   if (Edr_Obj_isText(doc, obj)) {
-    Edr_Obj parent = nullptr;
-    Edr_Obj_getParent(doc, obj, &parent);
-    bool inRun = isRunType(groupType(doc, parent));
-    if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+    bool inRun = isRunType(parentType(doc, obj));
     int extra = 0, err = 0;
     // Text typed outside a run gets one.
     if (!inRun) {
@@ -442,10 +443,7 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   case Wordml_Group_ColumnBreak:
   case Wordml_Group_PageBreak:
   case Wordml_Group_TextGroup: {
-    Edr_Obj parent = nullptr;
-    Edr_Obj_getParent(doc, obj, &parent);
-    bool nested = type != Wordml_Group_TextGroup && isRunType(groupType(doc, parent));
-    if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+    bool nested = type != Wordml_Group_TextGroup && isRunType(parentType(doc, obj));
     if (nested) {
       // A break the reader kept inside its run: only the break.
       err = Export_writeElementWithAttrs(x, "w:br", 1, "w:type", type == Wordml_Group_PageBreak ? "page" : "column");
@@ -797,10 +795,7 @@ int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
   if (c == nullptr || c->writer == nullptr) return Error_MissingArgument;
   if (field == nullptr) return Error_BadArgument;
   Edr *doc = c->info->document;
-  Edr_Obj parent = nullptr;
-  Edr_Obj_getParent(doc, field, &parent);
-  int32_t type = groupType(doc, parent);
-  if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+  int32_t type = parentType(doc, field);
   const char *instruction = textData(doc, field);
   char *clean = nullptr;
   int err = Export_getCleanUtf8(instruction != nullptr ? instruction : "", &clean);
@@ -827,11 +822,7 @@ int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
 int Export_Field_writeFieldEnd(BlockWriterContext *c, Edr_Obj field) {
   if (c == nullptr || c->writer == nullptr) return Error_MissingArgument;
   if (field == nullptr) return Error_BadArgument;
-  Edr *doc = c->info->document;
-  Edr_Obj parent = nullptr;
-  Edr_Obj_getParent(doc, field, &parent);
-  int32_t type = groupType(doc, parent);
-  if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+  int32_t type = parentType(c->info->document, field);
   if (type == Wordml_Group_Paragraph || type == Wordml_Group_Hyperlink) return XmlWriter_endElement(c->writer);
   if (type == Wordml_Group_TextGroup) return Export_writeElementWithAttrs(c->writer, "w:fldChar", 1, "w:fldCharType", "end");
   return 0;

@@ -49,11 +49,7 @@ int32_t groupType(Edr *doc, Edr_Obj obj) {
 }
 
 Wordml_Run *runRecord(Edr *doc, Edr_Obj obj) {
-  void *data = nullptr;
-  Edr_PrivData_DestroyFn fn = nullptr;
-  if (Edr_Obj_getPrivData(doc, obj, &data) != 0 || data == nullptr) return nullptr;
-  Edr_Obj_getPrivDataCallbacks(doc, obj, nullptr, nullptr, &fn);
-  return fn == Wordml_Run_destroy ? (Wordml_Run *)data : nullptr;
+  return (Wordml_Run *)Export_privateRecord(doc, obj, Wordml_Run_destroy);
 }
 
 // The URL of the first image object under obj, or null. Image objects

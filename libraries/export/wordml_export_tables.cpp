@@ -41,11 +41,7 @@ struct Num {
 };
 
 template <typename T> T *recordOf(Edr *doc, Edr_Obj obj, Edr_PrivData_DestroyFn destroy) {
-  void *data = nullptr;
-  Edr_PrivData_DestroyFn fn = nullptr;
-  if (Edr_Obj_getPrivData(doc, obj, &data) != 0 || data == nullptr) return nullptr;
-  Edr_Obj_getPrivDataCallbacks(doc, obj, nullptr, nullptr, &fn);
-  return fn == destroy ? (T *)data : nullptr;
+  return (T *)Export_privateRecord(doc, obj, destroy);
 }
 
 int valElement(XmlWriter *w, const char *name, const char *value) {
