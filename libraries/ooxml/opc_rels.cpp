@@ -338,6 +338,10 @@ int Opc_Rels_close(Opc_Rels *list) {
   return err;
 }
 
+void Opc_Rels_discard(Opc_Rels *list) {
+  if (list != nullptr) freeList(list);
+}
+
 int Opc_Rels_readRel(Opc_Rels *list, Opc_Rel **out) {
   if (out != nullptr) *out = nullptr;
   if (list == nullptr || out == nullptr) return Error_MissingArgument;

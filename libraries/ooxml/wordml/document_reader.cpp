@@ -29,6 +29,7 @@
 #include "libraries/ooxml/wordml/wordml_tags.h"
 #include "libraries/ooxml/wordml/wp_drawing.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/xml_tree.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -119,6 +120,7 @@ struct Parse {
   uint8_t *vmlKinds;
   int vmlDepth, vmlCapacity;
   Edr_StyleRule *background; // the page background, given to every section
+  XmlTree *kept; // the markup of the drawing being read, for saving
 };
 
 /* ---- blocks ---- */
@@ -320,7 +322,11 @@ int flushText(Parse *p) {
 }
 
 int docChars(Wordml_Reader *r, const char *text, int length) {
-  if (((Parse *)r->data)->inDrawing) return WpDrawing_characterData(((Parse *)r->data)->drawing, text, length);
+  if (((Parse *)r->data)->inDrawing) {
+    Parse *d = (Parse *)r->data;
+    if (d->kept != nullptr && XmlTree_charData(d->kept, text, length) == Error_OutOfMemory) return Error_OutOfMemory;
+    return WpDrawing_characterData(d->drawing, text, length);
+  }
   Parse *p = (Parse *)r->data;
   if (p->vmlDepth > 0 && p->vmlKinds[p->vmlDepth - 1] == 1) return Vml_characterData(p->vml, text, length);
   if (p->collecting == 0 || length <= 0) return 0;
@@ -1107,6 +1113,12 @@ int endDrawing(Parse *p) {
       if (err == 0) err = e;
     }
   }
+  if (err == 0 && run != nullptr && p->kept != nullptr) {
+    err = Opaque_Edr_Run(doc, run->obj, nullptr, p->kept, 0);
+    if (err == 0) p->kept = nullptr; // the run's record owns it
+  }
+  XmlTree_destroy(p->kept);
+  p->kept = nullptr;
   if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
   WpDrawingInfo_finalise(p->drawing);
   return err;
@@ -1223,6 +1235,8 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
       *skip = 1;
       return 0;
     }
+    if (p->kept != nullptr && XmlTree_startElement(p->kept, nullptr, name, a) == Error_OutOfMemory)
+      return Error_OutOfMemory;
     return WpDrawing_startElement(p->drawing, name, tag, a);
   }
   uint32_t slot = Ooxml_TagId_slot(tag);
@@ -1280,8 +1294,17 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_bookmarkStart:
   case W_bookmarkEnd:
     return 0;
-  case W_drawing:
-    return startDrawing(p, skip);
+  case W_drawing: {
+    int err = startDrawing(p, skip);
+    // The markup is kept for saving, from w:drawing down.
+    if (err == 0 && p->inDrawing) {
+      XmlTree_destroy(p->kept);
+      p->kept = nullptr;
+      err = XmlTree_create(&p->kept);
+      if (err == 0) err = XmlTree_startElement(p->kept, nullptr, name, a);
+    }
+    return err;
+  }
   case W_pict:
   case W_object:
   case W_background:
@@ -1357,6 +1380,7 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   Parse *p = (Parse *)r->data;
   int err = 0;
   if (p->inDrawing) {
+    if (p->kept != nullptr) XmlTree_endElement(p->kept);
     if (p->drawing->depth > 0) err = WpDrawing_endElement(p->drawing);
     else err = endDrawing(p);
     if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
@@ -1448,6 +1472,7 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   Opc_Rels_close(p->rels);
   Pal_Mem_free(p->vmlKinds);
   Edr_StyleRule_destroy(p->background);
+  XmlTree_destroy(p->kept);
   RunPr_Ml_destroy(p->rPrMl);
   ParagraphPr_Ml_destroy(p->pPrMl);
   SectionPr_Ml_destroy(p->sectPrMl);

@@ -12,6 +12,8 @@
 #include "libraries/ooxml/wordml/styles.h"
 #include "libraries/ooxml/wordml/theme_settings.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/xml_tree.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -56,6 +58,7 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   Wordml_Run *r = (Wordml_Run *)data;
   if (r == nullptr) return;
   RunPr_finalise(&r->rPr);
+  XmlTree_destroy((XmlTree *)r->tree);
   Pal_Mem_free(r);
 }
 
@@ -68,7 +71,11 @@ int Wordml_Run_copy(void *data, void **newData, Edr *, Edr_Obj) {
     Wordml_Run_destroy(copy, nullptr, 0);
     return err;
   }
-  // Opaque markup is not carried by this reader yet; the flags are.
+  if (err == 0 && source->tree != nullptr) err = XmlTree_clone((XmlTree *)source->tree, (XmlTree **)&copy->tree);
+  if (err != 0) {
+    Wordml_Run_destroy(copy, nullptr, 0);
+    return err;
+  }
   copy->flags = source->flags;
   *newData = copy;
   return 0;
@@ -341,7 +348,11 @@ int Opaque_Edr_Run(Edr *document, Edr_Obj run, const RunPr *runPr, void *tree, u
                                  [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
   if (err != 0) return err;
   if (runPr != nullptr) err = Wordml_Run_addRpr(r, runPr);
-  if (tree != nullptr) r->tree = tree;
+  if (tree != nullptr) {
+    // The run keeps the markup of its last drawing.
+    XmlTree_destroy((XmlTree *)r->tree);
+    r->tree = tree;
+  }
   if (mark & 1) r->flags |= 1;
   return err;
 }
@@ -580,16 +591,18 @@ void Opaque_Edr_updateRunFromStyleRule(const Edr_StyleRule *rule, RunPr *runPr) 
     RunPr_set(runPr, RunPr_Color);
   }
   p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily);
-  if (p != nullptr && Edr_Style_getPropertyString(p) != nullptr) {
-    const uint16_t *w = Edr_Style_getPropertyString(p);
-    size_t n = 0;
-    while (w[n] != 0) n++;
-    char *narrow = (char *)Pal_Mem_malloc(n + 1);
+  // The getter hands out a copy: taken once, freed here, the name kept as
+  // UTF-8.
+  uint16_t *w = p != nullptr ? Edr_Style_getPropertyString(p) : nullptr;
+  if (w != nullptr) {
+    size_t utf8 = 0, utf16 = 0;
+    Ustring_calculateUtf8AndUnicodeSizes(w, &utf8, &utf16);
+    char *narrow = (char *)Pal_Mem_malloc(utf8 + 1);
     if (narrow != nullptr) {
-      for (size_t i = 0; i < n; i++) narrow[i] = w[i] < 0x80 ? (char)w[i] : '?';
-      narrow[n] = 0;
+      Ustring_copyUnicodeToUtf8(narrow, w);
       RunPr_setFontAscii(runPr, narrow); // a failure here only loses the name
       Pal_Mem_free(narrow);
     }
+    Pal_Mem_free(w);
   }
 }

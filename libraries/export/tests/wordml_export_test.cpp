@@ -1,0 +1,851 @@
+// The .docx writer: its value maps against the reader's, the property
+// writers, the text filter, and whole documents read by the .docx reader,
+// saved and read back by python-docx (with lxml) and by the reader again.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "libraries/drawing/edr_picture.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/export/wordml_export.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
+#include "libraries/ooxml/ooxml_context.h"
+#include "libraries/ooxml/ooxml_values.h"
+#include "libraries/ooxml/tests/opc_fixture.h"
+#include "libraries/ooxml/wordml/document_reader.h"
+#include "libraries/ooxml/wordml/paragraph_pr.h"
+#include "libraries/ooxml/wordml/run_pr.h"
+#include "libraries/ooxml/wordml/section_pr.h"
+#include "libraries/ooxml/wordml/wordml_records.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/streams/xml_writer.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+/* ---- value maps ---- */
+
+// Every string a map gives reads back, through the reader's parser, as the
+// value it was given for.
+TEST(DocxMaps, EveryNameReadsBackAsItsValue) {
+  const struct {
+    const char *name;
+    const char *(*map)(int32_t);
+    int (*parse)(const char *);
+    int count;
+  } maps[] = {
+      {"numberFormat", Export_Schema_MapSt_numberFormat, Schema_ParseSt_numberFormat, 9},
+      {"multiLevelType", Export_Schema_MapSt_multiLevelType, Schema_ParseSt_multiLevelType, 3},
+      {"levelSuffix", Export_Schema_MapSt_levelSuffix, Schema_ParseSt_levelSuffix, 3},
+      {"underline", Export_Schema_MapSt_underline, Schema_ParseSt_underline, 18},
+      {"verticalAlign", Export_Schema_MapSt_verticalAlign, Schema_ParseSt_vertAlign, 3},
+      {"tabJc", Export_Schema_MapSt_tabJc, Schema_ParseSt_tabJc, 7},
+      {"tabTlc", Export_Schema_MapSt_tabTlc, Schema_ParseSt_tabTlc, 6},
+      {"lineSpacingRule", Export_Schema_MapSt_lineSpacingRule, Schema_ParseSt_lineSpacingRule, 3},
+      {"jc", Export_Schema_MapSt_jc, Schema_ParseSt_jc, 4},
+      {"tblLayoutType", Export_Schema_MapSt_tblLayoutType, Schema_ParseSt_tblLayoutType, 2},
+      {"hAnchor", Export_Schema_MapSt_hAnchor, Schema_ParseSt_hAnchor, 3},
+      {"xAlign", Export_Schema_MapSt_xAlign, Schema_ParseSt_xAlign, 5},
+      {"tblWidth", Export_Schema_MapSt_tblWidth, Schema_ParseSt_tableWidth, 4},
+      {"border", Export_Schema_MapSt_border, Schema_ParseSt_borderStyle, 25},
+      {"themeColor", Export_Schema_MapSt_themeColor, Schema_ParseSt_themeColor, 17},
+      {"highlightColor", Export_Schema_MapSt_highlightColor, Schema_ParseSt_highlightColor, 17},
+      {"hint", Export_Schema_MapSt_hint, Schema_ParseSt_hint, 3},
+      {"Shd", Export_Schema_MapSt_Shd, Schema_ParseSt_shadingPattern, 38},
+      {"verticalJc", Export_Schema_MapSt_verticalJc, Schema_ParseSt_verticalJc, 4},
+  };
+  for (const auto &m : maps) {
+    for (int v = 0; v < m.count; v++) {
+      const char *s = m.map(v);
+      ASSERT_NE(s, nullptr) << m.name << " " << v;
+      EXPECT_EQ(m.parse(s), v) << m.name << " " << s;
+    }
+    if (m.map != Export_Schema_MapSt_border) {
+      EXPECT_EQ(m.map(m.count), nullptr) << m.name;
+      EXPECT_EQ(m.map(-1), nullptr) << m.name;
+    }
+  }
+  EXPECT_STREQ(Export_Schema_MapSt_border(25), "none");
+  EXPECT_STREQ(Export_Schema_MapSt_Shd(33), "thinHorzStripe");
+  EXPECT_STREQ(Export_Schema_MapSt_Shd(35), "thinVertStripe");
+  for (int v : {9, 10, 11, 12, 129, 130, 131, 132}) EXPECT_EQ(Schema_ParseSt_theme(Export_Schema_MapSt_theme(v)), v);
+  for (int v : {0, 8, 13, 128, 133, 255}) EXPECT_EQ(Export_Schema_MapSt_theme(v), nullptr) << v;
+  EXPECT_STREQ(Export_Schema_MapSt_merge(1), "restart");
+  EXPECT_STREQ(Export_Schema_MapSt_merge(0), "continue");
+  EXPECT_STREQ(Export_Schema_MapSt_onOff(7), "1");
+}
+
+TEST(DocxMaps, FormattingMaps) {
+  char b[16];
+  EXPECT_STREQ(Export_Schema_MapSt_cnf(5, b, sizeof b), "000000000101");
+  EXPECT_EQ(Export_Schema_MapSt_cnf(5, b, 12), nullptr);
+  EXPECT_EQ(Export_Schema_MapSt_cnf(4096, b, sizeof b), nullptr);
+  EXPECT_EQ(Export_Schema_MapSt_cnf(5, nullptr, 16), nullptr);
+  const struct {
+    int32_t inches;
+    const char *twips;
+  } twips[] = {{65536, "1440"},
+               {-32768, "-719"},
+               {0, "0"},
+               {23 * 65536, "33120"}, // beyond what 32-bit arithmetic holds
+               {INT32_MAX, "47185920"},
+               {INT32_MIN, "-47185919"}};
+  for (const auto &t : twips) EXPECT_STREQ(Export_Schema_MapSt_signedTwipsMeasure(t.inches, b, sizeof b), t.twips);
+  EXPECT_STREQ(Export_Schema_MapSt_decimalNumber(INT32_MIN, b, sizeof b), "-2147483648");
+  EXPECT_STREQ(Export_Schema_MapSt_hexColor(1, 0x123456, b, sizeof b), "auto");
+  EXPECT_STREQ(Export_Schema_MapSt_hexColor(0, 0x00FF0A, b, sizeof b), "00FF0A");
+  EXPECT_STREQ(Export_Schema_MapSt_uCharHexNumber(0xF04A, b, sizeof b), "F04A");
+}
+
+/* ---- property writers ---- */
+
+std::string written(std::function<int(XmlWriter *)> write, int *result = nullptr) {
+  XmlWriter *w = nullptr;
+  EXPECT_EQ(XmlWriter_createInMemory(nullptr, &w), 0);
+  if (w == nullptr) return "";
+  int err = write(w);
+  if (result != nullptr) *result = err;
+  else EXPECT_EQ(err, 0);
+  const char *bytes = nullptr;
+  size_t length = 0;
+  XmlWriter_finish(w);
+  XmlWriter_getMemory(w, &bytes, &length);
+  std::string out(bytes != nullptr ? bytes : "", length);
+  XmlWriter_destroy(w);
+  return out;
+}
+
+TEST(DocxProperties, RunProperties) {
+  const struct {
+    const char *name;
+    std::function<void(RunPr *)> set;
+    const char *xml;
+  } cases[] = {
+      {"nothing set", [](RunPr *) {}, ""},
+      {"bold on", [](RunPr *r) { RunPr_set(r, RunPr_Bold), RunPr_setValue(r, RunPr_Bold, 1); }, "<w:rPr><w:b/></w:rPr>"},
+      {"bold off", [](RunPr *r) { RunPr_set(r, RunPr_Bold), RunPr_setValue(r, RunPr_Bold, 0); },
+       "<w:rPr><w:b w:val=\"0\"/></w:rPr>"},
+      {"auto colour without theme",
+       [](RunPr *r) { RunPr_set(r, RunPr_Color), r->colorAuto = 1, r->themeColor = 17; },
+       "<w:rPr><w:color w:val=\"auto\"/></w:rPr>"},
+      {"theme colour with shade",
+       [](RunPr *r) { RunPr_set(r, RunPr_Color), r->color = 0x1F3864, r->themeColor = 0, r->themeShade = 0xBF,
+                      RunPr_set(r, RunPr_ThemeShade); },
+       "<w:rPr><w:color w:val=\"1F3864\" w:themeColor=\"accent1\" w:themeShade=\"BF\"/></w:rPr>"},
+      {"east Asian theme font only", [](RunPr *r) { RunPr_set(r, RunPr_ThemeEastAsia), r->themeEastAsia = 11; },
+       "<w:rPr><w:rFonts w:eastAsiaTheme=\"majorEastAsia\"/></w:rPr>"},
+      {"shading outside the map is left out",
+       [](RunPr *r) { RunPr_set(r, RunPr_Shading), r->shdPattern = 38, RunPr_set(r, RunPr_Size), r->size = 24; },
+       "<w:rPr><w:sz w:val=\"24\"/></w:rPr>"},
+      {"shading", [](RunPr *r) { RunPr_set(r, RunPr_Shading), r->shdPattern = 33, r->shdFill = 0xFF0000; },
+       "<w:rPr><w:shd w:val=\"thinHorzStripe\" w:color=\"000000\" w:fill=\"FF0000\"/></w:rPr>"},
+      {"highlight and underline outside their maps",
+       [](RunPr *r) { RunPr_set(r, RunPr_Highlight), r->highlight = 17, RunPr_set(r, RunPr_Underline), r->underline = 18; },
+       "<w:rPr></w:rPr>"},
+      {"order: style, colour, fonts, toggles, size",
+       [](RunPr *r) {
+         RunPr_setRStyle(r, "Emph");
+         RunPr_setFontAscii(r, "Arial");
+         RunPr_set(r, RunPr_Italic), RunPr_setValue(r, RunPr_Italic, 1);
+         RunPr_set(r, RunPr_Size), r->size = 20;
+         RunPr_set(r, RunPr_Emboss), RunPr_setValue(r, RunPr_Emboss, 1);
+       },
+       "<w:rPr><w:rStyle w:val=\"Emph\"/><w:rFonts w:ascii=\"Arial\"/><w:i/><w:emboss/><w:sz w:val=\"20\"/></w:rPr>"},
+  };
+  for (const auto &c : cases) {
+    RunPr r;
+    RunPr_initialise(&r);
+    c.set(&r);
+    std::string xml = written([&](XmlWriter *w) { return Export_RunPr_write(&r, w); });
+    // An empty container comes out as a self-closed element.
+    std::string expected = c.xml;
+    if (expected == "<w:rPr></w:rPr>") expected = "<w:rPr/>";
+    EXPECT_EQ(xml, expected) << c.name;
+    RunPr_finalise(&r);
+  }
+}
+
+TEST(DocxProperties, ParagraphAndSectionProperties) {
+  ParagraphPr p;
+  ParagraphPr_initialise(nullptr, &p);
+  p.mask |= ParagraphPr_Jc;
+  p.jc = 4; // not given: left
+  ParagraphPr_addBorder(&p, 7, 0); // a side past the map is left out
+  ParagraphPr_addBorder(&p, 2, 3);
+  ParagraphPr_addTab(&p, 720, 6, 7);
+  p.mask |= ParagraphPr_Before | ParagraphPr_LineRule;
+  p.before = 240;
+  p.lineRule = 3; // not given: left out
+  EXPECT_EQ(written([&](XmlWriter *w) { return Export_ParagraphPr_write(&p, nullptr, nullptr, w); }),
+            "<w:pPr><w:pBdr><w:bottom w:val=\"dotted\"/></w:pBdr><w:tabs><w:tab w:val=\"left\" w:leader=\"none\" "
+            "w:pos=\"720\"/></w:tabs><w:spacing w:before=\"240\"/><w:jc w:val=\"left\"/></w:pPr>");
+  ParagraphPr_finalise(&p);
+  EXPECT_EQ(written([&](XmlWriter *w) { return Export_ParagraphPr_write(nullptr, nullptr, nullptr, w); }), "<w:pPr/>");
+
+  SectionPr s;
+  SectionPr_initialise(&s);
+  SectionPr_setHeaderFooterRelIds(&s, "rId8", 2);
+  s.mask |= SectionPr_PageWidth | SectionPr_PageHeight | SectionPr_Columns | SectionPr_PgNumFmt | SectionPr_Left;
+  s.pageWidth = 11906;
+  s.pageHeight = 16838;
+  s.left = 1440;
+  s.colCount = 1;
+  s.colSpace = 708;
+  s.equalWidth = 1;
+  s.pgNumFmt = 9; // none
+  EXPECT_EQ(written([&](XmlWriter *w) { return Export_SectionPr_write(&s, w); }),
+            "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId8\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+            "<w:pgMar w:left=\"1440\"/><w:cols w:space=\"708\"/></w:sectPr>");
+  SectionPr_finalise(&s);
+}
+
+// Characters XML forbids never reach the file; pairs stay, lone halves
+// become U+FFFD, the controls the text writer turns into elements stay.
+TEST(DocxText, ForbiddenCharactersAreFiltered) {
+  const std::u16string in = u"a\u0007b\u000Cc\u0013d\tE\n\u000B\r\uFFFEf\uFFFF\U0001F600\xD800g\xDC00";
+  const std::u16string out = u"abcd\tE\n\u000B\rf\U0001F600\uFFFDg\uFFFD";
+  std::vector<uint16_t> buffer(in.size());
+  size_t n = Export_filterUnicode((const uint16_t *)in.data(), in.size(), buffer.data());
+  EXPECT_EQ(std::u16string((const char16_t *)buffer.data(), n), out);
+  char *utf8 = nullptr;
+  ASSERT_EQ(Export_getCleanUtf8("x\x07y", &utf8), 0);
+  EXPECT_STREQ(utf8, "xy");
+  Pal_Mem_free(utf8);
+}
+
+/* ---- whole documents ---- */
+
+std::string shell(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char line[4096];
+  while (fgets(line, sizeof line, p) != nullptr) out += line;
+  pclose(p);
+  return out;
+}
+
+bool havePythonDocx() { return shell("/usr/bin/python3 -c 'import docx, lxml; print(1)' 2>/dev/null") == "1\n"; }
+
+const char *kW = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                 "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+                 "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"wps\"";
+
+const char *kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+std::string rel(const std::string &id, const std::string &type, const std::string &target, bool external = false) {
+  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelNs + type + "\" Target=\"" + target + "\"" +
+         (external ? " TargetMode=\"External\"" : "") + "/>";
+}
+
+std::string rels(const std::string &body) {
+  return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+         body + "</Relationships>";
+}
+
+const char *kMinimalStyles =
+    "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:docDefaults><w:rPrDefault>"
+    "<w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" "
+    "w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style><w:style w:type=\"paragraph\" w:styleId=\"Heading1\">"
+    "<w:name w:val=\"heading 1\"/><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style></w:styles>";
+
+// The shape of the reader's tree: group types with the text they hold.
+std::string tree(Edr *doc, Edr_Obj obj) {
+  std::string out;
+  if (Edr_Obj_isText(doc, obj)) {
+    uint16_t *t = nullptr;
+    Edr_Obj_getText(doc, obj, &t);
+    out += "'";
+    for (uint16_t *c = t; c != nullptr && *c != 0; c++) out += *c < 0x80 ? (char)*c : '?';
+    Pal_Mem_free(t);
+    return out + "'";
+  }
+  int32_t type = -1;
+  Edr_Obj_getGroupType(doc, obj, &type);
+  out += std::to_string(type) + "[";
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  while (child != nullptr) {
+    out += tree(doc, child);
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  return out + "]";
+}
+
+class DocxSave : public EdrTest {
+protected:
+  std::string dir;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/kelda-docxsave-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+    unsetenv("KELDA_DIRECTORY_RO");
+    unsetenv("KELDA_FSROOT");
+    EdrTest::SetUp();
+    run([&] { ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0); });
+  }
+
+  void TearDown() override {
+    run([&] { Fs_finalise(ctx, Fs_Systems_registerFileFss); });
+    EdrTest::TearDown();
+    shell("rm -rf '" + dir + "'");
+  }
+
+  static Url *url(const std::string &name) { return Url_createFromUtf8(("file://localhost/" + name).c_str()); }
+
+  // Writes dir/name from the parts; content types, package and document
+  // relationships and styles are added unless given.
+  void writePackage(const std::string &name, std::map<std::string, std::string> parts) {
+    if (!parts.count("/[Content_Types].xml"))
+      parts["/[Content_Types].xml"] =
+          "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+          "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+          "<Override PartName=\"/word/document.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+          "<Override PartName=\"/word/header1.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>"
+          "<Override PartName=\"/word/footer1.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>"
+          "<Override PartName=\"/word/numbering.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>"
+          "<Override PartName=\"/docProps/core.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+          "</Types>";
+    if (!parts.count("/_rels/.rels"))
+      parts["/_rels/.rels"] =
+          rels(rel("rId1", "officeDocument", "word/document.xml") +
+               "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
+               "metadata/core-properties\" Target=\"docProps/core.xml\"/>");
+    if (!parts.count("/docProps/core.xml"))
+      parts["/docProps/core.xml"] = "<?xml version=\"1.0\"?><cp:coreProperties xmlns:cp=\"http://schemas."
+                                    "openxmlformats.org/package/2006/metadata/core-properties\"/>";
+    if (!parts.count("/word/styles.xml")) parts["/word/styles.xml"] = kMinimalStyles;
+    if (!parts.count("/word/_rels/document.xml.rels"))
+      parts["/word/_rels/document.xml.rels"] = rels(rel("rId1", "styles", "styles.xml"));
+    std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n";
+    int i = 0;
+    for (const auto &p : parts) {
+      std::string file = dir + "/.part" + std::to_string(i++);
+      Spit(file, p.second);
+      script += "z.write('" + file + "', '" + p.first.substr(1) + "')\n";
+    }
+    script += "z.close()\n";
+    Spit(dir + "/.make.py", script);
+    shell("/usr/bin/python3 '" + dir + "/.make.py' '" + dir + "/" + name + "'");
+    shell("rm -f '" + dir + "'/.part* '" + dir + "/.make.py'");
+  }
+
+  std::string document(const std::string &body) {
+    return std::string("<?xml version=\"1.0\"?><w:document ") + kW + "><w:body>" + body + "</w:body></w:document>";
+  }
+
+  // Reads dir/name into doc, as the document's source.
+  int load(Edr *doc, Edr_Obj root, const std::string &name) {
+    Url *u = url(name);
+    int err = Edr_setSourceUrl(doc, u);
+    File *file = nullptr;
+    if (err == 0) err = File_open(u, File_Mode_Read, &file, nullptr, ctx);
+    Url_destroy(u);
+    Ooxml_Context *ooxml = nullptr;
+    if (err == 0) err = Ooxml_Context_create(ctx, file, doc, root, &ooxml);
+    if (err == 0) err = Wordml_translateDoc(ooxml);
+    Ooxml_Context_destroy(ooxml);
+    File_close(file);
+    return err;
+  }
+
+  int save(Edr *doc, const std::string &name) {
+    Url *u = url(name);
+    int err = Edr_saveAs(ctx, doc, u);
+    Url_destroy(u);
+    return err;
+  }
+
+  // Loads in, runs edit, saves to out: the save's result.
+  int roundTrip(const std::string &in, const std::string &out, std::function<void(Edr *, Edr_Obj)> edit = nullptr) {
+    int result = -1;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, in), 0);
+      if (edit) edit(doc, root);
+      result = save(doc, out);
+    });
+    return result;
+  }
+
+  std::string dump(const std::string &name) {
+    return shell("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/export/tests/docx_dump.py' '" + dir + "/" + name +
+                 "' 2>&1");
+  }
+
+  // The reader's tree of dir/name, or the load's error.
+  std::string readerTree(const std::string &name) {
+    std::string out;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      int e = load(doc, root, name);
+      out = e != 0 ? "error " + std::to_string(e) : tree(doc, root);
+    });
+    return out;
+  }
+
+  std::vector<std::string> folder() {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string part(const std::string &package, const std::string &name) {
+    return shell("/usr/bin/python3 -c \"import zipfile,sys; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2])"
+                 ".decode('utf-8','replace'))\" '" + dir + "/" + package + "' '" + name + "' 2>/dev/null");
+  }
+
+  std::string names(const std::string &package) {
+    return shell("/usr/bin/python3 -c \"import zipfile,sys; print(' '.join(sorted(zipfile.ZipFile(sys.argv[1])"
+                 ".namelist())))\" '" + dir + "/" + package + "' 2>/dev/null");
+  }
+};
+
+
+// A claimed handle of the child at each index in turn, or null.
+Edr_Obj childAt(Edr *doc, Edr_Obj obj, std::initializer_list<int> path) {
+  Edr_Obj at = nullptr;
+  Edr_Obj_claimHandle(doc, obj, &at);
+  for (int index : path) {
+    Edr_Obj child = nullptr;
+    Edr_Obj_getFirstChild(doc, at, &child);
+    for (int i = 0; i < index && child != nullptr; i++) {
+      Edr_Obj next = nullptr;
+      Edr_Obj_getNextSibling(doc, child, &next);
+      Edr_Obj_releaseHandle(doc, child);
+      child = next;
+    }
+    Edr_Obj_releaseHandle(doc, at);
+    at = child;
+    if (at == nullptr) break;
+  }
+  return at;
+}
+
+const char *kHeader = "<?xml version=\"1.0\"?><w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                      "<w:p><w:r><w:t>Header text</w:t></w:r></w:p></w:hdr>";
+const char *kFooter = "<?xml version=\"1.0\"?><w:ftr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                      "<w:p><w:r><w:t>Footer text</w:t></w:r></w:p></w:ftr>";
+const char *kNumbering =
+    "<?xml version=\"1.0\"?><w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:abstractNum w:abstractNumId=\"0\"><w:multiLevelType w:val=\"hybridMultilevel\"/><w:lvl w:ilvl=\"0\">"
+    "<w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:suff w:val=\"space\"/><w:lvlText w:val=\"%1.\"/>"
+    "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl></w:abstractNum>"
+    "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+
+const char *kSect1 = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/><w:pgSz w:w=\"12240\" "
+                     "w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" "
+                     "w:header=\"720\" w:footer=\"720\"/></w:sectPr>";
+const char *kSect2 = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/><w:footerReference "
+                     "w:type=\"default\" r:id=\"rId6\"/><w:pgSz w:w=\"15840\" w:h=\"12240\"/><w:pgMar w:top=\"720\" "
+                     "w:right=\"720\" w:bottom=\"720\" w:left=\"720\" w:header=\"360\" w:footer=\"360\"/></w:sectPr>";
+
+class DocxSaveFixture : public DocxSave {
+protected:
+  // Typed text, a run made bold, a new link and a picture of PIC.PNG.
+  void edit(Edr *doc, Edr_Obj root) {
+
+    // root > section 0 > paragraph 1 > run 0 > text
+    Edr_Obj text = childAt(doc, root, {0, 1, 0, 0});
+    ASSERT_NE(text, nullptr);
+    const std::u16string typed = u"Typed\u0007 text\xD800";
+    ASSERT_EQ(Edr_Obj_setText(doc, text, (const uint16_t *)typed.data(), (int32_t)typed.size()), 0);
+    Edr_Obj_releaseHandle(doc, text);
+    // The third run becomes bold.
+    Edr_Obj run = childAt(doc, root, {0, 1, 2});
+    ASSERT_NE(run, nullptr);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_Obj_getStyleRule(doc, run, &rule), 0);
+    if (rule == nullptr) {
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    }
+    ASSERT_EQ(Wordml_addKeywordProperty(rule, Edr_StyleP_FontWeight, Edr_StyleV_Bold), 0);
+    int32_t none = 0;
+    ASSERT_EQ(Edr_Obj_setGroupStyles(doc, run, &none, 1), 0);
+    ASSERT_EQ(Edr_Obj_setGroupStyleRule(doc, run, 2, rule), 0);
+    Edr_Obj_releaseHandle(doc, run);
+    // A new link and a picture at the end of the last paragraph.
+    Edr_Obj paragraph = childAt(doc, root, {1, 0});
+    ASSERT_NE(paragraph, nullptr);
+    Edr_Obj link = nullptr, linkRun = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, paragraph, Edr_InsertPosition_FirstChild,
+                                  Wordml_Group_Hyperlink, &link), 0);
+    ASSERT_EQ(Edr_Primitive_group(doc, link, Edr_InsertPosition_LastChild, Wordml_Group_TextGroup,
+                                  &linkRun), 0);
+    ASSERT_EQ(Edr_Primitive_text(doc, linkRun, Edr_InsertPosition_LastChild, nullptr,
+                                 (const uint16_t *)u"new link", 8), 0);
+    Url *target = Url_createFromUtf8("http://example.org/new");
+    ASSERT_EQ(Edr_Obj_setHyperlink(doc, link, target, 0), 0);
+    Url_destroy(target);
+    Edr_Obj drawing = nullptr, picture = nullptr, image = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, link, Edr_InsertPosition_After,
+                                  Wordml_Group_DrawingPicture, &drawing), 0);
+    ASSERT_EQ(Edr_Primitive_group(doc, drawing, Edr_InsertPosition_LastChild, 0, &picture), 0);
+    Url *png = url("PIC.PNG");
+    // Without a running update queue the image is made but not queued.
+    Edr_Obj_setImageUrlAttrs(doc, picture, &image, png, 0, 0, 0);
+    ASSERT_NE(image, nullptr);
+    Url_destroy(png);
+    ASSERT_EQ(Edr_Obj_setPictureSize(doc, picture, 131072, 65536), 0);
+    ASSERT_EQ(Edr_Obj_setPictureTextWrap(doc, picture, Edr_StyleV_Inline, 0, 0), 0);
+    for (Edr_Obj o : {link, linkRun, drawing, picture, image, paragraph})
+      if (o != nullptr) Edr_Obj_releaseHandle(doc, o);
+  }
+  void writeFixture(const std::string &name) {
+    std::string body =
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>"
+        "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Bold</w:t></w:r><w:r><w:rPr><w:i/><w:sz w:val=\"28\"/><w:rFonts "
+        "w:ascii=\"Arial\" w:hAnsi=\"Arial\"/></w:rPr><w:t xml:space=\"preserve\"> tab</w:t><w:tab/><w:t>here</w:t></w:r>"
+        "<w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:tab/><w:t>c</w:t></w:r>"
+        "<w:hyperlink r:id=\"rId9\"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>"
+        "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>Item</w:t>"
+        "</w:r></w:p>"
+        "<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblInd w:w=\"1440\" w:type=\"dxa\"/><w:tblLook "
+        "w:val=\"04A0\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2880\"/><w:gridCol w:w=\"2880\"/></w:tblGrid>"
+        "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"2880\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>A1</w:t></w:r></w:p></w:tc>"
+        "<w:tc><w:p><w:r><w:t>B1</w:t></w:r></w:p></w:tc></w:tr><w:tr><w:trPr><w:trHeight w:val=\"400\"/></w:trPr>"
+        "<w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr><w:p><w:r><w:t>A2</w:t></w:r></w:p></w:tc><w:tc><w:p/>"
+        "</w:tc></w:tr></w:tbl>"
+        "<w:p><w:pPr>" + std::string(kSect1) + "</w:pPr><w:r><w:t>End of one</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>Second section</w:t></w:r></w:p>" + kSect2;
+    writePackage(name, {{"/word/document.xml", document(body)},
+                        {"/word/_rels/document.xml.rels",
+                         rels(rel("rId1", "styles", "styles.xml") + rel("rId5", "header", "header1.xml") +
+                              rel("rId6", "footer", "footer1.xml") + rel("rId7", "numbering", "numbering.xml") +
+                              rel("rId9", "hyperlink", "http://example.com/a%20b", true) +
+                              rel("rId10", "hyperlink", "http://unused.example.com/", true))},
+                        {"/word/header1.xml", kHeader},
+                        {"/word/footer1.xml", kFooter},
+                        {"/word/numbering.xml", kNumbering}});
+  }
+};
+
+// An unchanged document comes back as python-docx and the reader saw it:
+// texts, run formatting, the table, sections, headers and footers; package
+// parts stay byte for byte; the namespaces of the source root are kept.
+TEST_F(DocxSaveFixture, UnchangedDocumentReadsTheSame) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  writeFixture("in.docx");
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string before = dump("in.docx"), after = dump("out.docx");
+  EXPECT_NE(before.find("T\t0\t0\tA1|B1"), std::string::npos) << before;
+  EXPECT_EQ(after.find("X\t"), std::string::npos) << after;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(readerTree("out.docx"), readerTree("in.docx"));
+  EXPECT_EQ(part("out.docx", "docProps/core.xml"), part("in.docx", "docProps/core.xml"));
+  EXPECT_EQ(part("out.docx", "word/styles.xml"), part("in.docx", "word/styles.xml"));
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_NE(xml.find("xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""), std::string::npos);
+  EXPECT_NE(xml.find("mc:Ignorable=\"wps\""), std::string::npos);
+  EXPECT_NE(xml.find("<w:tblInd w:w=\"1440\" w:type=\"dxa\"/>"), std::string::npos);
+  EXPECT_NE(xml.find("<w:tblLook w:val=\"04A0\"/>"), std::string::npos);
+  // Only the link the writer made is in the new relationships.
+  std::string docRels = part("out.docx", "word/_rels/document.xml.rels");
+  EXPECT_NE(docRels.find("http://example.com/a%20b"), std::string::npos) << docRels;
+  EXPECT_EQ(docRels.find("unused.example.com"), std::string::npos) << docRels;
+  // One header part for the two sections that name it.
+  EXPECT_EQ(names("out.docx"), names("in.docx"));
+  std::string numbering = part("out.docx", "word/numbering.xml");
+  EXPECT_NE(numbering.find("<w:suff w:val=\"space\"/>"), std::string::npos) << numbering;
+  EXPECT_EQ(folder(), (std::vector<std::string>{"in.docx", "out.docx"}));
+}
+
+// Typed text (with characters XML forbids), a run made bold, a new link
+// and an inserted picture named in upper case reach the file.
+TEST_F(DocxSaveFixture, EditsReachTheFile) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  writeFixture("in.docx");
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',2,2,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00'+b'\\xff\\x00\\x00'*2+b'\\x00'+b'\\x00\\xff\\x00'*2))+c(b'IEND',b''))\" '" +
+        dir + "/PIC.PNG'");
+  ASSERT_EQ(roundTrip("in.docx", "out.docx", [&](Edr *doc, Edr_Obj root) { edit(doc, root); }), 0);
+  std::string after = dump("out.docx");
+  EXPECT_EQ(after.find("X\t"), std::string::npos) << after;
+  EXPECT_NE(after.find("P\tTyped text\\ufffd tab\\therea\\nb\\tclink"), std::string::npos) << after;
+  // The third run of the second paragraph: bold now.
+  size_t p = after.find("P\tTyped");
+  ASSERT_NE(p, std::string::npos);
+  std::string lines = after.substr(p);
+  EXPECT_NE(lines.find("R\t1\t-\t-\t-\nR\t-\t1\t28\tArial\nR\t1\t"), std::string::npos) << lines;
+  std::string docRels = part("out.docx", "word/_rels/document.xml.rels");
+  EXPECT_NE(docRels.find("http://example.org/new"), std::string::npos) << docRels;
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_NE(xml.find("<wp:extent cx=\"1828800\" cy=\"914400\"/>"), std::string::npos) << xml;
+  std::string listing = names("out.docx");
+  EXPECT_NE(listing.find("word/media/image1.png"), std::string::npos) << listing;
+  EXPECT_NE(part("out.docx", "[Content_Types].xml").find("Extension=\"png\""), std::string::npos);
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                  "print(len(d.inline_shapes), d.inline_shapes[0].width)\" '" + dir + "/out.docx'"),
+            "1 1828800\n");
+  std::string reread = readerTree("out.docx");
+  EXPECT_NE(reread.find("'Typed text?'"), std::string::npos) << reread;
+  EXPECT_NE(reread.find("12[25['new link']]9["), std::string::npos) << reread;
+}
+
+// A failing save leaves the source untouched and no file behind; two
+// saves in a row over the source keep both edits.
+TEST_F(DocxSaveFixture, FailedSaveKeepsSourceAndRepeatedSavesKeepEdits) {
+  writeFixture("in.docx");
+  std::string before = Slurp(dir + "/in.docx");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    for (int where : {1, 2}) {
+      WordML_Export_Test_injectFailure(where);
+      EXPECT_NE(save(doc, "in.docx"), 0);
+      EXPECT_EQ(Slurp(dir + "/in.docx"), before);
+      EXPECT_EQ(folder(), std::vector<std::string>{"in.docx"});
+    }
+    for (const char16_t *word : {u"First", u"Again"}) {
+      Edr_Obj text = childAt(doc, root, {0, 0, 0, 0});
+      ASSERT_NE(text, nullptr);
+      uint16_t *old = nullptr;
+      ASSERT_EQ(Edr_Obj_getText(doc, text, &old), 0);
+      std::u16string joined = std::u16string((const char16_t *)old) + u" " + word;
+      Pal_Mem_free(old);
+      ASSERT_EQ(Edr_Obj_setText(doc, text, (const uint16_t *)joined.data(), (int32_t)joined.size()), 0);
+      Edr_Obj_releaseHandle(doc, text);
+      ASSERT_EQ(save(doc, "in.docx"), 0);
+    }
+  });
+  EXPECT_NE(readerTree("in.docx").find("'Title First Again'"), std::string::npos) << readerTree("in.docx");
+  EXPECT_EQ(folder(), std::vector<std::string>{"in.docx"});
+}
+
+// A document the .docx reader did not make is refused with 9 and nothing
+// is written; null arguments give 16.
+TEST_F(DocxSave, RefusesDocumentsWithoutDocxRecords) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    Url *u = url("never.docx");
+    EXPECT_EQ(WordML_Export_save(ctx, doc, u), WordML_Export_Error_NotDocx);
+    EXPECT_EQ(WordML_Export_save(ctx, nullptr, u), Error_MissingArgument);
+    EXPECT_EQ(WordML_Export_save(ctx, doc, nullptr), Error_MissingArgument);
+    Url_destroy(u);
+  });
+  EXPECT_TRUE(folder().empty());
+}
+
+Pal_Thread_Semaphore saved;
+int savedResult = -1;
+void onSaved(void *, int *result) {
+  savedResult = *result;
+  Pal_Thread_semaphoreSignal(&saved);
+}
+
+// The document's background save reaches the writer.
+TEST_F(DocxSaveFixture, BackgroundSave) {
+  writeFixture("in.docx");
+  startWorkers();
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &saved, 0, 10), 0);
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    Url *target = url("bg.docx");
+    ASSERT_EQ(Edr_save(doc, target, nullptr, onSaved), 0);
+    Pal_Thread_semaphoreWait(&saved);
+    EXPECT_EQ(savedResult, (int)Edr_Save_Done);
+    Url_destroy(target);
+    Pal_Thread_semaphoreDestroy(&saved);
+  });
+  EXPECT_EQ(readerTree("bg.docx"), readerTree("in.docx"));
+}
+
+// Three sections naming headers A, B and A again: two parts, and the third
+// section keeps its reference (it would otherwise show B).
+TEST_F(DocxSave, HeadersRepeatedAcrossSectionsKeepTheirReferences) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  auto sect = [](const char *id) {
+    return std::string("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"") + id +
+           "\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+  };
+  auto header = [](const char *text) {
+    return std::string("<?xml version=\"1.0\"?><w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/"
+                       "2006/main\"><w:p><w:r><w:t>") + text + "</w:t></w:r></w:p></w:hdr>";
+  };
+  std::string body = "<w:p><w:pPr>" + sect("rId5") + "</w:pPr><w:r><w:t>one</w:t></w:r></w:p><w:p><w:pPr>" +
+                     sect("rId6") + "</w:pPr><w:r><w:t>two</w:t></w:r></w:p><w:p><w:r><w:t>three</w:t></w:r></w:p>" +
+                     sect("rId5");
+  const char *types = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                      "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-"
+                      "officedocument.wordprocessingml.document.main+xml\"/>"
+                      "<Override PartName=\"/word/hA.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+                      "wordprocessingml.header+xml\"/><Override PartName=\"/word/hB.xml\" ContentType=\"application/"
+                      "vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/></Types>";
+  writePackage("in.docx", {{"/[Content_Types].xml", types},
+                           {"/word/document.xml", document(body)},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId5", "header", "hA.xml") +
+                                 rel("rId6", "header", "hB.xml"))},
+                           {"/word/hA.xml", header("A")},
+                           {"/word/hB.xml", header("B")}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string after = dump("out.docx");
+  EXPECT_NE(after.find("H\t0\theader\tA\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("H\t1\theader\tB\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("H\t2\theader\tA\n"), std::string::npos) << after;
+  EXPECT_EQ(after, dump("in.docx"));
+}
+
+// A picture read from the file is written back from its kept markup: its
+// relationship id and image part stay, an attribute in a prefix only the
+// source root declares stays well-formed, and a new size reaches wp:extent.
+TEST_F(DocxSave, KeptPictureMarkup) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  std::string drawing =
+      "<w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" wp14:anchorId=\"1A2B3C4D\"><wp:extent cx=\"914400\" "
+      "cy=\"914400\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/"
+      "drawingml/2006/main\"><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
+      "name=\"image.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/>"
+      "</a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline>"
+      "</w:drawing></w:r></w:p>";
+  std::string doc = std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+                    " xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\"><w:body>" +
+                    drawing + "</w:body></w:document>";
+  writePackage("in.docx", {{"/word/document.xml", doc},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+                           {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx",
+                      [&](Edr *doc, Edr_Obj root) {
+                        Edr_Obj picture = childAt(doc, root, {0, 0, 0, 0});
+                        ASSERT_NE(picture, nullptr);
+                        EXPECT_EQ(Edr_Obj_setPictureSize(doc, picture, 131072, 65536), 0);
+                        Edr_Obj_releaseHandle(doc, picture);
+                      }),
+            0);
+  std::string after = dump("out.docx");
+  EXPECT_EQ(after.find("X\t"), std::string::npos) << after;
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_NE(xml.find("wp14:anchorId=\"1A2B3C4D\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<a:blip r:embed=\"rId7\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<wp:extent cx=\"1828800\" cy=\"914400\"/>"), std::string::npos) << xml;
+  EXPECT_EQ(part("out.docx", "word/media/image1.png"), part("in.docx", "word/media/image1.png"));
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                  "print(len(d.inline_shapes), d.inline_shapes[0].width)\" '" + dir + "/out.docx'"),
+            "1 1828800\n");
+}
+
+struct OomSave {
+  Kelda_Context *ctx;
+  Edr *doc;
+};
+
+// Every allocation failure of a small save ends with an error, frees what
+// the save made and leaves source and folder as they were.
+TEST_F(DocxSaveFixture, EveryAllocationFailureEndsCleanly) {
+  writeFixture("in.docx");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    // A first save settles what lasts (records brought in line, caches).
+    ASSERT_EQ(save(doc, "out.docx"), 0);
+    OomSave data = {ctx, doc};
+    Pal_Mem_Test_Report report = {};
+    int fault = Pal_Mem_Test_everyFailure(
+        [](void *d) {
+          OomSave *o = (OomSave *)d;
+          Url *u = Url_createFromUtf8("file://localhost/in.docx");
+          int err = u == nullptr ? 1 : WordML_Export_save(o->ctx, o->doc, u);
+          Url_destroy(u);
+          return err;
+        },
+        &data, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report);
+    EXPECT_EQ(fault, 0) << "allocation " << report.failedAt << " fault " << report.fault << " result "
+                        << report.result << " leaked " << report.leakedBytes;
+    EXPECT_GT(report.runs, 50u);
+  });
+  // Every failing run left the source as it was; the last, clean run saved.
+  EXPECT_EQ(readerTree("in.docx"), readerTree("out.docx"));
+  // The writer's own temporary never stays behind. (The package layer's
+  // part files can, when the failing allocation is in their own clean-up.)
+  for (const std::string &f : folder()) EXPECT_NE(f.compare(0, 4, "docx"), 0) << f;
+}
+
+/* ---- the corpus ---- */
+
+std::vector<std::string> corpusDocx() {
+  std::vector<std::string> out;
+  for (const std::string &p : CorpusPackages())
+    if (p.compare(0, 5, "docx/") == 0 && p.size() > 5 && p.substr(p.size() - 5) == ".docx") out.push_back(p.substr(5));
+  return out;
+}
+
+// Every readable corpus document, saved unchanged, reads the same in
+// python-docx and in the reader, and keeps its package-level parts.
+TEST_F(DocxSave, CorpusRoundTrip) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  // What the reader does not keep, so what a save loses.
+  const std::map<std::string, std::string> knownLosses = {};
+  int saved = 0;
+  for (const std::string &name : corpusDocx()) {
+    Spit(dir + "/in.docx", Slurp(std::string(KELDA_CORPUS_DIR) + "/docx/" + name));
+    std::string sourceTree = readerTree("in.docx");
+    if (sourceTree.compare(0, 6, "error ") == 0) continue;
+    int err = roundTrip("in.docx", "out.docx");
+    EXPECT_EQ(err, 0) << name;
+    if (err != 0) continue;
+    saved++;
+    std::string after = dump("out.docx");
+    EXPECT_EQ(after.find("X\t"), std::string::npos) << name << "\n" << after;
+    if (!knownLosses.count(name)) {
+      EXPECT_EQ(after, dump("in.docx")) << name;
+      EXPECT_EQ(readerTree("out.docx"), sourceTree) << name;
+    }
+    for (const char *packagePart : {"docProps/core.xml", "docProps/app.xml", "docProps/thumbnail.jpeg"})
+      EXPECT_EQ(part("out.docx", packagePart), part("in.docx", packagePart)) << name << " " << packagePart;
+  }
+  EXPECT_GT(saved, 15);
+}
+
+} // namespace

@@ -1,0 +1,829 @@
+// The block-level traversal: one walk of a subtree writes body content
+// (paragraphs, runs, text, breaks, bookmarks, hyperlinks, fields, section
+// properties) and hands tables and drawings to their writers. Every object's
+// start pushes how many elements its end must close, so the output stays
+// well nested whatever the tree holds.
+#include <stdio.h>
+#include <string.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/export/wordml_export.h"
+#include "libraries/files/url.h"
+#include "libraries/ooxml/opc.h"
+#include "libraries/ooxml/opc_rels.h"
+#include "libraries/ooxml/wordml/document_reader.h"
+#include "libraries/ooxml/wordml/styles.h"
+#include "libraries/ooxml/wordml/wordml_records.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/streams/xml_writer.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+
+namespace {
+
+// The traversal: the context and the stack of element counts to close.
+struct Walk {
+  BlockWriterContext ctx;
+  uint8_t *closes;
+  int depth, capacity;
+  int error;
+};
+
+int pushCloses(Walk *w, int n) {
+  if (w->depth == w->capacity) {
+    int capacity = w->capacity == 0 ? 64 : w->capacity * 2;
+    uint8_t *bigger = (uint8_t *)Pal_Mem_realloc(w->closes, (size_t)capacity);
+    if (bigger == nullptr) return Error_OutOfMemory;
+    w->closes = bigger;
+    w->capacity = capacity;
+  }
+  w->closes[w->depth++] = (uint8_t)n;
+  return 0;
+}
+
+int32_t groupType(Edr *doc, Edr_Obj obj) {
+  int32_t type = -1;
+  if (obj == nullptr || Edr_Obj_isText(doc, obj)) return -1;
+  if (Edr_Obj_getGroupType(doc, obj, &type) != 0) return -1;
+  return type;
+}
+
+int32_t parentType(Edr *doc, Edr_Obj obj) {
+  Edr_Obj parent = nullptr;
+  Edr_Obj_getParent(doc, obj, &parent);
+  int32_t type = groupType(doc, parent);
+  if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+  return type;
+}
+
+template <typename T> T *recordOf(Edr *doc, Edr_Obj obj, Edr_PrivData_DestroyFn destroy) {
+  return (T *)Export_privateRecord(doc, obj, destroy);
+}
+
+// Private data held as plain text (bookmark ids, anchors, instructions).
+const char *textData(Edr *doc, Edr_Obj obj) {
+  void *data = nullptr;
+  Edr_PrivData_DestroyFn fn = nullptr;
+  if (Edr_Obj_getPrivData(doc, obj, &data) != 0 || data == nullptr) return nullptr;
+  Edr_Obj_getPrivDataCallbacks(doc, obj, nullptr, nullptr, &fn);
+  // The reader's records all have destroy functions of their own.
+  if (fn == Wordml_Run_destroy || fn == Wordml_Paragraph_destroy || fn == Wordml_Table_destroy ||
+      fn == Wordml_TableRow_destroy || fn == Wordml_TableCell_destroy || fn == Wordml_Section_destroy ||
+      fn == Wordml_Header_destroy || fn == Wordml_Opaque_destroyDocument)
+    return nullptr;
+  return (const char *)data;
+}
+
+const SectionPr *sectionRecord(Edr *doc, Edr_Obj obj) {
+  Wordml_Section *s = recordOf<Wordml_Section>(doc, obj, Wordml_Section_destroy);
+  return s != nullptr ? &s->sectPr : nullptr;
+}
+
+bool isContinuation(Edr *doc, Edr_Obj obj) {
+  if (groupType(doc, obj) != Wordml_Group_Paragraph) return false;
+  Wordml_Paragraph *p = recordOf<Wordml_Paragraph>(doc, obj, Wordml_Paragraph_destroy);
+  return p != nullptr && p->continuation != 0;
+}
+
+bool isNextParagraphCloned(Edr *doc, Edr_Obj obj) {
+  Edr_Obj next = nullptr;
+  if (Edr_Obj_getNextSibling(doc, obj, &next) != 0) {
+    Error_setIgnoreErrOom();
+    return false;
+  }
+  bool cloned = next != nullptr && isContinuation(doc, next);
+  if (next != nullptr) Edr_Obj_releaseHandle(doc, next);
+  return cloned;
+}
+
+bool hasNextSibling(Edr *doc, Edr_Obj obj) {
+  Edr_Obj next = nullptr;
+  Edr_Obj_getNextSibling(doc, obj, &next);
+  if (next == nullptr) return false;
+  Edr_Obj_releaseHandle(doc, next);
+  return true;
+}
+
+// The paragraph is its section's last: the section's last child, or the
+// last before trailing bookmark starts.
+bool isLastOfSection(Edr *doc, Edr_Obj paragraph) {
+  Edr_Obj section = nullptr;
+  Edr_Obj_getAncestorOfType(doc, paragraph, Wordml_Group_Section, &section);
+  if (section == nullptr) Edr_Obj_getAncestorOfType(doc, paragraph, Wordml_Group_ColumnSection, &section);
+  if (section == nullptr) return false;
+  Edr_Obj child = nullptr;
+  Edr_Obj_getLastChild(doc, section, &child);
+  Edr_Obj_releaseHandle(doc, section);
+  while (child != nullptr && groupType(doc, child) == Wordml_Group_AnchorGroup) {
+    Edr_Obj previous = nullptr;
+    Edr_Obj_getPreviousSibling(doc, child, &previous);
+    Edr_Obj_releaseHandle(doc, child);
+    child = previous;
+  }
+  bool last = child == paragraph;
+  if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
+  return last;
+}
+
+bool isParagraphMarker(Edr *doc, Edr_Obj run) {
+  if (groupType(doc, run) != Wordml_Group_TextGroup) return false;
+  Edr_Obj first = nullptr;
+  Edr_Obj_getFirstChild(doc, run, &first);
+  if (first == nullptr) return false;
+  bool mark = false;
+  if (Edr_Obj_isText(doc, first)) {
+    uint16_t *t = nullptr;
+    if (Edr_Obj_getText(doc, first, &t) == 0 && t != nullptr) mark = t[0] == 0x2029 && t[1] == 0;
+    Pal_Mem_free(t);
+  }
+  Edr_Obj_releaseHandle(doc, first);
+  return mark;
+}
+
+bool isRunType(int32_t t) {
+  return t == Wordml_Group_TextGroup || t == Wordml_Group_ColumnBreak || t == Wordml_Group_PageBreak;
+}
+
+/* ---- run properties follow the run's current style ---- */
+
+// Brings the record in line with the run's style rule where the rule
+// differs from the one the record (with the styles it inherits) gives:
+// only edits become direct formatting.
+int refreshRunPr(BlockWriterContext *c, Edr_Obj run, RunPr *record) {
+  Edr *doc = c->info->document;
+  Edr_StyleRule *current = nullptr;
+  int err = Edr_Obj_getStyleRule(doc, run, &current);
+  if (err != 0 || current == nullptr) return err;
+  RunPr resolved;
+  RunPr_initialise(&resolved);
+  ParagraphPr empty;
+  ParagraphPr_initialise(doc, &empty);
+  Wordml_Paragraph *para = (Wordml_Paragraph *)c->currentParagraph;
+  err = RunPr_applyTo(record, &resolved);
+  if (err == 0 && c->info->styles != nullptr)
+    err = Styles_Hierarchy_applyRunPr(doc, c->info->styles, para != nullptr ? &para->pPr : &empty, nullptr, &resolved);
+  Edr_StyleRule *expected = nullptr;
+  if (err == 0) {
+    int e = RunPr_Edr_transformToStyleRule(c->info->theme, &resolved, &expected);
+    if (e == Error_OutOfMemory) err = e;
+  }
+  RunPr now, before;
+  RunPr_initialise(&now);
+  RunPr_initialise(&before);
+  if (err == 0) {
+    Opaque_Edr_updateRunFromStyleRule(current, &now);
+    if (expected != nullptr) Opaque_Edr_updateRunFromStyleRule(expected, &before);
+    else {
+      Edr_StyleRule *none = nullptr;
+      if (Edr_StyleRule_create(&none) == 0) Opaque_Edr_updateRunFromStyleRule(none, &before);
+      Edr_StyleRule_destroy(none);
+    }
+    static const int32_t toggles[] = {RunPr_Italic, RunPr_Bold,    RunPr_Strike,  RunPr_DStrike,
+                                      RunPr_Emboss, RunPr_Imprint, RunPr_Outline, RunPr_Shadow};
+    for (int32_t t : toggles) {
+      if (RunPr_isOn(&now, t) == RunPr_isOn(&before, t)) continue;
+      RunPr_set(record, t);
+      RunPr_setValue(record, t, RunPr_isOn(&now, t));
+    }
+    if (now.underline != before.underline) {
+      record->underline = now.underline;
+      RunPr_set(record, RunPr_Underline);
+    }
+    if (RunPr_isSet(&now, RunPr_VertAlign) != RunPr_isSet(&before, RunPr_VertAlign) || now.vertAlign != before.vertAlign) {
+      record->vertAlign = RunPr_isSet(&now, RunPr_VertAlign) ? now.vertAlign : 2;
+      RunPr_set(record, RunPr_VertAlign);
+    }
+    if (RunPr_isSet(&now, RunPr_Size) && (!RunPr_isSet(&before, RunPr_Size) || now.size != before.size)) {
+      record->size = record->sizeCs = now.size;
+      RunPr_set(record, RunPr_Size);
+      RunPr_set(record, RunPr_SizeCs);
+    }
+    if (RunPr_isSet(&now, RunPr_Color) && (!RunPr_isSet(&before, RunPr_Color) || now.color != before.color)) {
+      record->color = now.color;
+      record->colorAuto = 0;
+      record->themeColor = 17;
+      RunPr_set(record, RunPr_Color);
+      RunPr_unset(record, RunPr_ThemeShade);
+      RunPr_unset(record, RunPr_ThemeTint);
+    }
+    if (now.fontAscii != nullptr &&
+        (before.fontAscii == nullptr || strcmp(now.fontAscii, before.fontAscii) != 0)) {
+      err = RunPr_setFontAscii(record, now.fontAscii);
+      if (err == 0) err = RunPr_setFontHAnsi(record, now.fontAscii);
+      RunPr_unset(record, RunPr_ThemeAscii);
+      RunPr_unset(record, RunPr_ThemeHAnsi);
+    }
+  }
+  RunPr_finalise(&now);
+  RunPr_finalise(&before);
+  RunPr_finalise(&resolved);
+  ParagraphPr_finalise(&empty);
+  Edr_StyleRule_destroy(expected);
+  Edr_StyleRule_destroy(current);
+  return err;
+}
+
+// A symbol run: the font family of the run's rule names a symbol font.
+char *symbolFont(Edr *doc, Edr_Obj run) {
+  Edr_StyleRule *rule = nullptr;
+  if (Edr_Obj_getStyleRule(doc, run, &rule) != 0 || rule == nullptr) return nullptr;
+  char *font = nullptr;
+  const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily);
+  uint16_t *family = p != nullptr ? Edr_Style_getPropertyString(p) : nullptr; // a copy
+  if (family != nullptr) {
+    static const char *const fonts[] = {"Symbol", "Wingdings"};
+    for (const char *f : fonts) {
+      size_t n = strlen(f);
+      for (const uint16_t *s = family; *s != 0 && font == nullptr; s++) {
+        size_t i = 0;
+        while (i < n && s[i] == (uint8_t)f[i]) i++;
+        if (i == n && Export_getUtf8FromUnicode(family, &font) != 0) font = nullptr;
+      }
+    }
+  }
+  Pal_Mem_free(family);
+  Edr_StyleRule_destroy(rule);
+  return font;
+}
+
+int writeSymbols(BlockWriterContext *c, Edr_Obj run, const char *font) {
+  Edr *doc = c->info->document;
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, run, &child);
+  int err = 0;
+  while (err == 0 && child != nullptr) {
+    if (Edr_Obj_isText(doc, child)) {
+      uint16_t *t = nullptr;
+      err = Edr_Obj_getText(doc, child, &t);
+      for (uint16_t *s = t; err == 0 && s != nullptr && *s != 0; s++) {
+        char code[8];
+        snprintf(code, sizeof code, "%X", *s);
+        err = Export_writeElementWithAttrs(c->writer, "w:sym", 2, "w:font", font, "w:char", code);
+      }
+      Pal_Mem_free(t);
+    }
+    Edr_Obj next = nullptr;
+    if (err == 0) err = Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
+  return err;
+}
+
+/* ---- hyperlinks ---- */
+
+bool sameOrigin(const Url *a, const Url *b) {
+  return a != nullptr && b != nullptr && Url_cmp(a, b, Url_Scheme) == 0 && Url_cmp(a, b, Url_Authority) == 0;
+}
+
+// The link as written: relative to the target when it shares the source's
+// scheme and host, blanks as %20, a bare "http://" as "NULL".
+char *linkText(ExportInfo *info, const Url *link) {
+  char *whole = Url_toUtf8String(link, Url_All);
+  if (whole == nullptr) return nullptr;
+  char *text = whole;
+  if (sameOrigin(link, info->sourceUrl) && info->targetUrl != nullptr) {
+    const int rest = Url_Path | Url_Query | Url_Fragment;
+    char *l = Url_toUtf8String(link, rest);
+    char *t = Url_toUtf8String(info->targetUrl, rest);
+    char *relative = nullptr;
+    if (l != nullptr && t != nullptr) {
+      size_t common = 0;
+      while (l[common] != 0 && l[common] == t[common]) common++;
+      size_t ups = 0;
+      for (size_t i = common; t[i] != 0; i++)
+        if (t[i] == '/' && (i == common || t[i - 1] != '/')) ups++;
+      size_t slash = common;
+      while (slash > 0 && l[slash - 1] != '/') slash--;
+      const char *tail = l + slash;
+      relative = (char *)Pal_Mem_malloc(ups * 3 + strlen(tail) + 1);
+      if (relative != nullptr) {
+        char *o = relative;
+        for (size_t i = 0; i < ups; i++, o += 3) memcpy(o, "../", 3);
+        strcpy(o, tail);
+      }
+    }
+    Pal_Mem_free(l);
+    Pal_Mem_free(t);
+    if (relative == nullptr) {
+      Pal_Mem_free(whole);
+      return nullptr;
+    }
+    Pal_Mem_free(whole);
+    text = relative;
+  }
+  size_t blanks = 0;
+  for (const char *s = text; *s != 0; s++) blanks += *s == ' ';
+  char *out = (char *)Pal_Mem_malloc(strlen(text) + blanks * 2 + 1);
+  if (out != nullptr) {
+    char *o = out;
+    for (const char *s = text; *s != 0; s++) {
+      if (*s == ' ') {
+        memcpy(o, "%20", 3);
+        o += 3;
+      } else {
+        *o++ = *s;
+      }
+    }
+    *o = 0;
+  }
+  Pal_Mem_free(text);
+  if (out != nullptr && (Pal_strcasecmp(out, "http://") == 0 || Pal_strcasecmp(out, "http:/") == 0)) {
+    Pal_Mem_free(out);
+    out = Ustring_strdup("NULL");
+  }
+  return out;
+}
+
+int writeHyperlink(BlockWriterContext *c, Edr_Obj group) {
+  Edr *doc = c->info->document;
+  int err = XmlWriter_startElement(c->writer, "w:hyperlink");
+  const char *anchor = textData(doc, group);
+  if (err == 0 && anchor != nullptr) {
+    char *clean = nullptr;
+    err = Export_getCleanUtf8(anchor, &clean);
+    if (err == 0) err = XmlWriter_attribute(c->writer, "w:anchor", clean);
+    Pal_Mem_free(clean);
+    return err;
+  }
+  Url *url = nullptr;
+  if (err == 0) err = Edr_Obj_getHyperlink(doc, group, &url, nullptr);
+  if (err != 0 || url == nullptr) return err;
+  char *whole = Url_toUtf8String(url, Url_All);
+  if (whole == nullptr) err = Error_OutOfMemory;
+  // A link into the document itself keeps its bookmark name.
+  if (err == 0 && whole[0] == '#') {
+    char *clean = nullptr;
+    err = Export_getCleanUtf8(whole + 1, &clean);
+    if (err == 0 && clean[0] != 0) err = XmlWriter_attribute(c->writer, "w:anchor", clean);
+    Pal_Mem_free(clean);
+  } else if (err == 0) {
+    char *text = linkText(c->info, url);
+    char *clean = nullptr;
+    if (text == nullptr) err = Error_OutOfMemory;
+    else err = Export_getCleanUtf8(text, &clean);
+    if (err == 0 && clean[0] != 0) {
+      uint16_t *target = (uint16_t *)Pal_Mem_malloc((Ustring_getLengthOfUtf8AsUnicode(clean) + 1) * sizeof *target);
+      uint16_t *type = ustrdupchar("http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink");
+      if (target == nullptr || type == nullptr) err = Error_OutOfMemory;
+      Opc_Rel *rel = nullptr;
+      if (err == 0) {
+        Ustring_copyUtf8ToUnicode(target, clean);
+        err = Export_addRelFreeInBoth(c->newRels, c->sourceRels, target, type, Opc_Rel_External, nullptr, &rel);
+      }
+      char *id = nullptr;
+      if (err == 0) err = Export_getUtf8FromUnicode(Opc_Rel_getId(rel), &id);
+      if (err == 0) err = XmlWriter_attribute(c->writer, "r:id", id);
+      Pal_Mem_free(id);
+      Pal_Mem_free(target);
+      Pal_Mem_free(type);
+    }
+    Pal_Mem_free(clean);
+    Pal_Mem_free(text);
+  }
+  Pal_Mem_free(whole);
+  Url_destroy(url);
+  return err;
+}
+
+/* ---- the walk ---- */
+
+int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
+  BlockWriterContext *c = &w->ctx;
+  XmlWriter *x = c->writer;
+  if (Edr_Obj_isText(doc, obj)) {
+    bool inRun = isRunType(parentType(doc, obj));
+    int extra = 0, err = 0;
+    // Text typed outside a run gets one.
+    if (!inRun) {
+      err = XmlWriter_startElement(x, "w:r");
+      extra = 1;
+    }
+    c->openText = 0;
+    if (err == 0) err = WordML_Export_textWriter(c, obj, x);
+    if (err == 0) err = pushCloses(w, c->openText + extra);
+    return err;
+  }
+  int32_t type = groupType(doc, obj);
+  int closes = 0, err = 0;
+  switch (type) {
+  case Wordml_Group_AnchorGroup: {
+    const char *id = textData(doc, obj);
+    char *name = nullptr, *cleanName = nullptr, *cleanId = nullptr;
+    Edr_Obj_getGroupNameStringChar(doc, obj, &name);
+    if (id != nullptr && name != nullptr) {
+      err = Export_getCleanUtf8(id, &cleanId);
+      if (err == 0) err = Export_getCleanUtf8(name, &cleanName);
+      if (err == 0) err = Export_writeElementWithAttrs(x, "w:bookmarkStart", 2, "w:id", cleanId, "w:name", cleanName);
+    }
+    Pal_Mem_free(name);
+    Pal_Mem_free(cleanName);
+    Pal_Mem_free(cleanId);
+    break;
+  }
+  case Wordml_Group_AnchorGroupEnd: {
+    const char *id = textData(doc, obj);
+    char *clean = nullptr;
+    if (id != nullptr) {
+      err = Export_getCleanUtf8(id, &clean);
+      if (err == 0) err = Export_writeElementWithAttrs(x, "w:bookmarkEnd", 1, "w:id", clean);
+    }
+    Pal_Mem_free(clean);
+    break;
+  }
+  case Wordml_Group_ColumnBreak:
+  case Wordml_Group_PageBreak:
+  case Wordml_Group_TextGroup: {
+    bool nested = type != Wordml_Group_TextGroup && isRunType(parentType(doc, obj));
+    if (nested) {
+      // A break the reader kept inside its run: only the break.
+      err = Export_writeElementWithAttrs(x, "w:br", 1, "w:type", type == Wordml_Group_PageBreak ? "page" : "column");
+      *skip = 1;
+      break;
+    }
+    bool mark = isParagraphMarker(doc, obj);
+    err = WordML_Export_textRunWriter(c, obj, skip);
+    closes = mark ? 0 : 1;
+    break;
+  }
+  case Wordml_Group_ColumnSection:
+  case Wordml_Group_Section:
+    if (obj != c->root && !c->rootIsSection && hasNextSibling(doc, obj)) {
+      c->pendingSection = sectionRecord(doc, obj);
+      c->sectionWritten = 0;
+    }
+    break;
+  case Wordml_Group_DrawingCanvas:
+  case Wordml_Group_DrawingChart:
+  case Wordml_Group_DrawingDiagram:
+  case Wordml_Group_DrawingPicture:
+    err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = WordML_Export_Drawing(c->info, obj, type, x, c->newRels, c->sourceRels);
+    *skip = 1;
+    closes = 1;
+    break;
+  case Wordml_Group_Picture:
+    err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = WordML_Export_Picture(c->info, obj, x, c->newRels, c->sourceRels);
+    *skip = 1;
+    closes = 1;
+    break;
+  case Wordml_Group_FieldBegin:
+    err = Export_Field_writeFieldBegin(c, obj);
+    break;
+  case Wordml_Group_FieldEnd:
+    err = Export_Field_writeFieldEnd(c, obj);
+    break;
+  case Wordml_Group_Hyperlink:
+    err = writeHyperlink(c, obj);
+    closes = 1;
+    break;
+  case Wordml_Group_Document:
+  case Wordml_Group_PageNumber:
+    break;
+  case Wordml_Group_Paragraph:
+    if (isContinuation(doc, obj) && c->paragraphOpen) {
+      c->currentParagraph = recordOf<Wordml_Paragraph>(doc, obj, Wordml_Paragraph_destroy);
+      if (!isNextParagraphCloned(doc, obj)) c->heldOpen = 0;
+    } else {
+      if (c->heldOpen && c->paragraphOpen) {
+        err = XmlWriter_endElement(x);
+        c->paragraphOpen = 0;
+      }
+      c->heldOpen = 0;
+      if (err == 0) err = WordML_Export_paragraphWriter(c, obj);
+      if (err == 0 && isNextParagraphCloned(doc, obj)) c->heldOpen = 1;
+    }
+    break;
+  case Wordml_Group_Table:
+    err = XmlWriter_startElement(x, "w:tbl");
+    closes = 1;
+    break;
+  case Wordml_Group_TableCell:
+    err = WordML_Export_tableCellWriter(c->info, obj, x);
+    closes = 1;
+    break;
+  case Wordml_Group_TableRow:
+    err = WordML_Export_tableRowWriter(c->info, obj, x);
+    closes = 1;
+    break;
+  case Wordml_Group_TableRowGroup:
+    err = WordML_Export_tablePr(c->info, obj, x);
+    break;
+  case Wordml_Group_TextBox:
+    err = XmlWriter_startElement(x, "w:txbxContent");
+    closes = 1;
+    break;
+  default: {
+    // A drawing of a kind the reader does not type (a shape, a text box)
+    // is written again from its kept markup.
+    Wordml_Run *kept = type == 0 ? recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy) : nullptr;
+    if (kept != nullptr && kept->tree != nullptr) {
+      err = XmlWriter_startElement(x, "w:r");
+      if (err == 0) err = WordML_Export_Drawing(c->info, obj, type, x, c->newRels, c->sourceRels);
+      closes = 1;
+    }
+    *skip = 1;
+    break;
+  }
+  }
+  if (err == 0) err = pushCloses(w, closes);
+  return err;
+}
+
+int endObject(Walk *w, Edr *doc, Edr_Obj obj) {
+  BlockWriterContext *c = &w->ctx;
+  XmlWriter *x = c->writer;
+  if (w->depth == 0) return Error_BadArgument;
+  int closes = w->closes[--w->depth];
+  int32_t type = groupType(doc, obj);
+  int err = 0;
+  if (type == Wordml_Group_TableCell) {
+    // A cell must end with a paragraph.
+    Edr_Obj last = nullptr;
+    Edr_Obj_getLastChild(doc, obj, &last);
+    bool paragraph = groupType(doc, last) == Wordml_Group_Paragraph;
+    if (last != nullptr) Edr_Obj_releaseHandle(doc, last);
+    if (!paragraph) err = Export_writeElementWithAttrs(x, "w:p", 0);
+  }
+  for (int i = 0; i < closes && err == 0; i++) err = XmlWriter_endElement(x);
+  if (err != 0) return err;
+  if (type == Wordml_Group_Paragraph) {
+    if (!c->heldOpen && c->paragraphOpen) {
+      err = XmlWriter_endElement(x);
+      c->paragraphOpen = 0;
+    }
+    c->currentParagraph = nullptr;
+  } else if ((type == Wordml_Group_Section || type == Wordml_Group_ColumnSection) && obj != c->root &&
+             !c->rootIsSection) {
+    if (c->heldOpen && c->paragraphOpen) {
+      err = XmlWriter_endElement(x);
+      c->paragraphOpen = 0;
+      c->heldOpen = 0;
+    }
+    if (err == 0 && c->pendingSection == nullptr) {
+      // The final section: its properties end the body.
+      err = WordML_Export_sectionWriter(c, obj);
+      c->pendingSection = nullptr;
+    } else if (err == 0) {
+      if (!c->sectionWritten) {
+        // No paragraph carried them: a paragraph of their own.
+        err = XmlWriter_startElement(x, "w:p");
+        if (err == 0) err = Export_ParagraphPr_write(nullptr, nullptr, c->pendingSection, x);
+        if (err == 0) err = XmlWriter_endElement(x);
+      }
+      c->pendingSection = nullptr;
+      c->sectionWritten = 0;
+    }
+  }
+  return err;
+}
+
+int preCB(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *data) {
+  Walk *w = (Walk *)data;
+  int err = startObject(w, doc, obj, skip);
+  if (err != 0) {
+    w->error = err;
+    *stop = 1;
+  }
+  return err;
+}
+
+int postCB(Edr *doc, Edr_Obj obj, int *stop, void *data) {
+  Walk *w = (Walk *)data;
+  if (w->error != 0) return w->error;
+  int err = endObject(w, doc, obj);
+  if (err != 0) {
+    w->error = err;
+    *stop = 1;
+  }
+  return err;
+}
+
+} // namespace
+
+int WordML_Export_blockLevelWriter(ExportInfo *info, Edr_Obj root, XmlWriter *writer, Opc_Rels *newRels,
+                                   Opc_Rels *sourceRels) {
+  if (info == nullptr || writer == nullptr) return Error_MissingArgument;
+  if (root == nullptr) return Error_BadArgument;
+  Walk w = {};
+  w.ctx.info = info;
+  w.ctx.writer = writer;
+  w.ctx.newRels = newRels;
+  w.ctx.sourceRels = sourceRels;
+  w.ctx.root = root;
+  int32_t type = groupType(info->document, root);
+  w.ctx.rootIsSection = type == Wordml_Group_Section || type == Wordml_Group_ColumnSection;
+  int err = Edr_traverseHandle(info->document, preCB, postCB, &w, 0, root);
+  if (err == 0) err = w.error;
+  // A paragraph still held open at the end closes with the walk.
+  if (err == 0 && w.ctx.paragraphOpen) err = XmlWriter_endElement(writer);
+  Pal_Mem_free(w.closes);
+  return err;
+}
+
+int WordML_Export_paragraphWriter(BlockWriterContext *c, Edr_Obj paragraph) {
+  if (c == nullptr || c->writer == nullptr || c->info == nullptr) return Error_MissingArgument;
+  if (paragraph == nullptr || c->currentParagraph != nullptr) return Error_BadArgument;
+  Edr *doc = c->info->document;
+  XmlWriter *x = c->writer;
+  Wordml_Paragraph *p = recordOf<Wordml_Paragraph>(doc, paragraph, Wordml_Paragraph_destroy);
+  int err = XmlWriter_startElement(x, "w:p");
+  if (err != 0) return err;
+  c->paragraphOpen = 1;
+  c->currentParagraph = p;
+  if (p != nullptr) {
+    const struct {
+      uint32_t bit;
+      const char *name;
+      int32_t id;
+    } rsids[] = {{ParagraphPr_RsidR, "w:rsidR", p->pPr.rsidR},
+                 {ParagraphPr_RsidRPr, "w:rsidRPr", p->pPr.rsidRPr},
+                 {ParagraphPr_RsidRDefault, "w:rsidRDefault", p->pPr.rsidRDefault},
+                 {ParagraphPr_RsidP, "w:rsidP", p->pPr.rsidP}};
+    for (const auto &r : rsids) {
+      if (err != 0 || !(p->pPr.mask & r.bit) || r.id == 0) continue;
+      char *text = nullptr, *clean = nullptr;
+      if (Edr_Dict_getCharString(doc, r.id, &text) == 0 && text != nullptr) {
+        err = Export_getCleanUtf8(text, &clean);
+        if (err == 0) err = XmlWriter_attribute(x, r.name, clean);
+      }
+      Pal_Mem_free(text);
+      Pal_Mem_free(clean);
+    }
+  }
+  if (err != 0) return err;
+  if (c->pendingSection != nullptr && !c->sectionWritten && isLastOfSection(doc, paragraph)) {
+    err = Export_ParagraphPr_write(p != nullptr ? &p->pPr : nullptr, p != nullptr ? &p->markRPr : nullptr,
+                                   c->pendingSection, x);
+    c->sectionWritten = 1;
+  } else if (p != nullptr) {
+    err = Export_ParagraphPr_write(&p->pPr, &p->markRPr, nullptr, x);
+  }
+  return err;
+}
+
+int WordML_Export_sectionWriter(BlockWriterContext *c, Edr_Obj section) {
+  if (c == nullptr) return Error_MissingArgument;
+  if (section == nullptr) return Error_BadArgument;
+  c->pendingSection = sectionRecord(c->info->document, section);
+  if (c->pendingSection == nullptr) return 0;
+  return Export_SectionPr_write(c->pendingSection, c->writer);
+}
+
+int WordML_Export_textRunWriter(BlockWriterContext *c, Edr_Obj run, int *skip) {
+  if (c == nullptr || c->writer == nullptr || c->info == nullptr) return Error_MissingArgument;
+  if (run == nullptr) return Error_BadArgument;
+  Edr *doc = c->info->document;
+  int32_t type = groupType(doc, run);
+  if (!isRunType(type)) return Error_BadArgument;
+  if (isParagraphMarker(doc, run)) {
+    if (skip != nullptr) *skip = 1;
+    return 0;
+  }
+  XmlWriter *x = c->writer;
+  int err = XmlWriter_startElement(x, "w:r");
+  Wordml_Run *record = recordOf<Wordml_Run>(doc, run, Wordml_Run_destroy);
+  Wordml_Run *temporary = nullptr;
+  if (err == 0 && record == nullptr) {
+    err = Wordml_Run_create(&temporary);
+    record = temporary;
+  }
+  if (err == 0) err = refreshRunPr(c, run, &record->rPr);
+  if (err == 0) err = Export_RunPr_write(&record->rPr, x);
+  char *symbol = nullptr;
+  if (err == 0 && type == Wordml_Group_TextGroup) {
+    Edr_Obj first = nullptr;
+    Edr_Obj_getFirstChild(doc, run, &first);
+    if (first != nullptr && Edr_Obj_isText(doc, first)) {
+      uint16_t *t = nullptr;
+      if (Edr_Obj_getText(doc, first, &t) == 0 && t != nullptr && t[0] >= 0x20) symbol = symbolFont(doc, run);
+      Pal_Mem_free(t);
+    }
+    if (first != nullptr) Edr_Obj_releaseHandle(doc, first);
+  }
+  if (err == 0 && symbol != nullptr) {
+    err = writeSymbols(c, run, symbol);
+    if (skip != nullptr) *skip = 1;
+  } else if (err == 0) {
+    if (record->flags & 1) err = Export_writeElementWithAttrs(x, "w:lastRenderedPageBreak", 0);
+    if (err == 0 && type != Wordml_Group_TextGroup) {
+      err = Export_writeElementWithAttrs(x, "w:br", 1, "w:type", type == Wordml_Group_PageBreak ? "page" : "column");
+      if (skip != nullptr) *skip = 1;
+    }
+  }
+  Pal_Mem_free(symbol);
+  if (temporary != nullptr) Wordml_Run_destroy(temporary, nullptr, 0);
+  return err;
+}
+
+int Wordml_Export_closeTextRunWriter(BlockWriterContext *c, Edr_Obj run) {
+  if (c == nullptr || c->writer == nullptr) return Error_MissingArgument;
+  if (run == nullptr) return Error_BadArgument;
+  if (isParagraphMarker(c->info->document, run)) return 0;
+  return XmlWriter_endElement(c->writer);
+}
+
+int WordML_Export_textWriter(BlockWriterContext *c, Edr_Obj text, XmlWriter *writer) {
+  if (c == nullptr || writer == nullptr || c->info == nullptr) return Error_MissingArgument;
+  Edr *doc = c->info->document;
+  if (text == nullptr || !Edr_Obj_isText(doc, text)) return Error_BadArgument;
+  c->openText = 0;
+  uint16_t *raw = nullptr;
+  int err = Edr_Obj_getText(doc, text, &raw);
+  if (err != 0 || raw == nullptr) return err;
+  size_t count = (size_t)ustrlen(raw);
+  uint16_t *clean = (uint16_t *)Pal_Mem_malloc((count + 1) * sizeof *clean);
+  if (clean == nullptr) {
+    Pal_Mem_free(raw);
+    return Error_OutOfMemory;
+  }
+  size_t n = Export_filterUnicode(raw, count, clean);
+  Pal_Mem_free(raw);
+  // Pieces: stretches of text and the break each control stands for; all
+  // but the last closed at once.
+  size_t i = 0;
+  bool open = false;
+  while (err == 0 && i < n) {
+    if (open) {
+      err = XmlWriter_endElement(writer);
+      open = false;
+      if (err != 0) break;
+    }
+    uint16_t ch = clean[i];
+    if (ch == 9 || ch == 10 || ch == 11 || ch == 13) {
+      err = XmlWriter_startElement(writer, ch == 9 ? "w:tab" : ch == 11 ? "w:br" : "w:cr");
+      open = err == 0;
+      i++;
+      continue;
+    }
+    size_t j = i;
+    while (j < n && clean[j] != 9 && clean[j] != 10 && clean[j] != 11 && clean[j] != 13) j++;
+    uint16_t saved = j < n ? clean[j] : 0;
+    clean[j < n ? j : n] = 0;
+    char *utf8 = nullptr;
+    size_t size = 0, units = 0;
+    Ustring_calculateUtf8AndUnicodeSizes(clean + i, &size, &units);
+    utf8 = (char *)Pal_Mem_malloc(size + 1);
+    if (utf8 == nullptr) err = Error_OutOfMemory;
+    if (err == 0) {
+      Ustring_copyUnicodeToUtf8(utf8, clean + i);
+      err = XmlWriter_startElement(writer, "w:t");
+      if (err == 0) err = XmlWriter_attribute(writer, "xml:space", "preserve");
+      if (err == 0) err = XmlWriter_characters(writer, utf8, strlen(utf8));
+      open = err == 0;
+    }
+    Pal_Mem_free(utf8);
+    if (j < n) clean[j] = saved;
+    i = j;
+  }
+  Pal_Mem_free(clean);
+  if (err == 0 && open) c->openText = 1;
+  return err;
+}
+
+int Export_Field_writeFieldBegin(BlockWriterContext *c, Edr_Obj field) {
+  if (c == nullptr || c->writer == nullptr) return Error_MissingArgument;
+  if (field == nullptr) return Error_BadArgument;
+  Edr *doc = c->info->document;
+  int32_t type = parentType(doc, field);
+  const char *instruction = textData(doc, field);
+  char *clean = nullptr;
+  int err = Export_getCleanUtf8(instruction != nullptr ? instruction : "", &clean);
+  XmlWriter *x = c->writer;
+  if (err == 0 && (type == Wordml_Group_Paragraph || type == Wordml_Group_Hyperlink)) {
+    err = XmlWriter_startElement(x, "w:fldSimple");
+    if (err == 0) err = XmlWriter_attribute(x, "w:instr", clean);
+  } else if (err == 0 && type == Wordml_Group_TextGroup) {
+    err = Export_writeElementWithAttrs(x, "w:fldChar", 1, "w:fldCharType", "begin");
+    if (err == 0) err = XmlWriter_endElement(x);
+    if (err == 0) err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = XmlWriter_startElement(x, "w:instrText");
+    if (err == 0) err = XmlWriter_attribute(x, "xml:space", "preserve");
+    if (err == 0) err = XmlWriter_characters(x, clean, strlen(clean));
+    if (err == 0) err = XmlWriter_endElement(x);
+    if (err == 0) err = XmlWriter_endElement(x);
+    if (err == 0) err = XmlWriter_startElement(x, "w:r");
+    if (err == 0) err = Export_writeElementWithAttrs(x, "w:fldChar", 1, "w:fldCharType", "separate");
+  }
+  Pal_Mem_free(clean);
+  return err;
+}
+
+int Export_Field_writeFieldEnd(BlockWriterContext *c, Edr_Obj field) {
+  if (c == nullptr || c->writer == nullptr) return Error_MissingArgument;
+  if (field == nullptr) return Error_BadArgument;
+  int32_t type = parentType(c->info->document, field);
+  if (type == Wordml_Group_Paragraph || type == Wordml_Group_Hyperlink) return XmlWriter_endElement(c->writer);
+  if (type == Wordml_Group_TextGroup) return Export_writeElementWithAttrs(c->writer, "w:fldChar", 1, "w:fldCharType", "end");
+  return 0;
+}

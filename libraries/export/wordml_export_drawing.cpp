@@ -1,0 +1,511 @@
+// Drawings and pictures. A DrawingML picture is written from the document
+// model: its extent, its place and wrapping, and its image, found through
+// the relationship that already names it or, for a picture inserted by
+// editing, stored as a new part beside the part being written. The reader
+// keeps no markup of charts, diagrams, canvases or VML pictures, so those
+// write nothing but their run.
+#include <stdio.h>
+#include <string.h>
+
+#include "libraries/drawing/edr_picture.h"
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/export/wordml_export.h"
+#include "libraries/files/file.h"
+#include "libraries/files/url.h"
+#include "libraries/ooxml/opc.h"
+#include "libraries/ooxml/opc_rels.h"
+#include "libraries/ooxml/wordml/document_reader.h"
+#include "libraries/ooxml/wordml/wordml_records.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/xml_tree.h"
+#include "libraries/streams/xml_writer.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+const char kPicNs[] = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+const char kMainNs[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
+const char kImageType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
+struct Emu {
+  char text[24];
+  const char *of(int32_t inches) {
+    int64_t emu = (int64_t)inches * 914400 / 65536;
+    snprintf(text, sizeof text, "%lld", (long long)emu);
+    return text;
+  }
+};
+
+int32_t groupType(Edr *doc, Edr_Obj obj) {
+  int32_t type = -1;
+  if (obj == nullptr || Edr_Obj_isText(doc, obj) || Edr_Obj_getGroupType(doc, obj, &type) != 0) return -1;
+  return type;
+}
+
+Wordml_Run *runRecord(Edr *doc, Edr_Obj obj) {
+  return (Wordml_Run *)Export_privateRecord(doc, obj, Wordml_Run_destroy);
+}
+
+// The URL of the first image object under obj, or null. Image objects
+// need not be visible to the public navigation: the walk is the internal
+// one, under the read lock the save holds.
+int findImageUrl(Edr *doc, Edr_Obj obj, Url **url, int depth) {
+  if (depth > 64) return 0;
+  int err = 0;
+  for (Edr_Obj child = Edr_getFirstObjectInGroup(obj); err == 0 && child != nullptr && *url == nullptr;
+       child = Edr_getNextObjectInGroup(child)) {
+    if (Edr_Obj_isGroup(doc, child)) err = findImageUrl(doc, child, url, depth + 1);
+    else if (Edr_getObjectType(child) == Edr_ObjectType_Image) {
+      // Claimed for the public getter, which refuses unclaimed objects.
+      err = Edr_Object_claimReference(doc, child);
+      if (err == 0) {
+        err = Edr_Obj_getImageUrlAttrs(doc, nullptr, child, url, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        Edr_Object_releaseReference(doc, child);
+      }
+    }
+  }
+  return err;
+}
+
+// The relationship of the source set whose internal target is the part the
+// URL's path names.
+Opc_Rel *relOfPart(Opc_Rels *rels, const Url *url) {
+  if (rels == nullptr) return nullptr;
+  Opc_Rel *found = nullptr;
+  Opc_Rels_getRelByUrl(rels, url, &found);
+  if (found != nullptr) return found;
+  if (Url_getScheme(url) != Url_SchemePack) return nullptr;
+  uint16_t *path = nullptr;
+  if (!Url_extractSegment(url, Url_Path, &path) || path == nullptr) return nullptr;
+  int saved = Opc_Rels_tell(rels);
+  Opc_Rels_rewind(rels);
+  Opc_Rel *rel = nullptr;
+  while (found == nullptr && Opc_Rels_readRel(rels, &rel) == 0 && rel != nullptr) {
+    if (Opc_Rel_getMode(rel) == Opc_Rel_External) continue;
+    uint16_t *name = nullptr;
+    if (Opc_Rel_resolveInternalPartName(rel, &name) == 0 && name != nullptr && ustrcmp(name, path) == 0) found = rel;
+    Pal_Mem_free(name);
+  }
+  Opc_Rels_seek(rels, saved);
+  Pal_Mem_free(path);
+  return found;
+}
+
+// Copies the file at url into a new part; its MIME type becomes the
+// default content type of the extension.
+int storeImage(ExportInfo *info, const Url *url, const uint16_t *partName, const uint16_t *extension) {
+  File *file = nullptr;
+  int err = File_open(url, File_Mode_Read, &file, nullptr, info->context);
+  if (err != 0) return err;
+  void *mime = nullptr;
+  if (File_getInfo(file, File_Info_MimeType, &mime) == 0 && mime != nullptr && extension != nullptr) {
+    uint16_t *type = ustrdupchar((const char *)mime);
+    if (type == nullptr) err = Error_OutOfMemory;
+    else err = Opc_addContentType(info->targetPackage, Opc_ContentType_Default, type, extension);
+    Pal_Mem_free(type);
+  }
+  Opc_Part *part = nullptr;
+  if (err == 0) err = Opc_Part_create(info->targetPackage, partName, &part);
+  while (err == 0) {
+    const unsigned char *data = nullptr;
+    size_t length = 0;
+    err = File_read(file, 4096, &data, &length);
+    if (err == 0 && length == 0) err = File_readDone(file, 0);
+    if (err != 0 || length == 0) break;
+    err = Opc_Part_write(part, data, length);
+    int done = File_readDone(file, length);
+    if (err == 0) err = done;
+  }
+  int closeErr = Opc_Part_close(part);
+  if (err == 0) err = closeErr;
+  else if (closeErr == Error_OutOfMemory) Error_setIgnoreErrOom();
+  closeErr = File_close(file);
+  if (err == 0) err = closeErr;
+  else if (closeErr == Error_OutOfMemory) Error_setIgnoreErrOom();
+  return err;
+}
+
+// The id (UTF-8) naming the picture's image in the part being written.
+int imageRelId(ExportInfo *info, Edr_Obj picture, Opc_Rels *newRels, Opc_Rels *sourceRels, char **id) {
+  *id = nullptr;
+  Url *url = nullptr;
+  int err = findImageUrl(info->document, picture, &url, 0);
+  if (err == 0 && url == nullptr) err = WordML_Export_Error_NoImage;
+  if (err != 0) return err;
+  Opc_Rel *rel = relOfPart(sourceRels, url);
+  if (rel != nullptr) {
+    // The new set has the part's relationships under their own ids.
+    Opc_Rel *present = nullptr;
+    Opc_Rels_getRelById(newRels, Opc_Rel_getId(rel), &present);
+    if (present == nullptr)
+      err = Opc_Rels_addRelWithId(newRels, Opc_Rel_getId(rel), Opc_Rel_getTarget(rel), Opc_Rel_getType(rel),
+                                  Opc_Rel_getMode(rel), nullptr, nullptr);
+    if (err == 0) err = Export_getUtf8FromUnicode(Opc_Rel_getId(rel), id);
+    Url_destroy(url);
+    return err;
+  }
+  // An inserted picture: a new part under the writing part's folder, its
+  // extension in lower case.
+  Url *lower = Url_copy(url);
+  uint16_t *extension = nullptr;
+  if (lower == nullptr) err = Error_OutOfMemory;
+  if (err == 0 && Url_getPathExtension(lower, &extension) == 0 && extension != nullptr) {
+    char narrow[16];
+    size_t n = 0;
+    for (; extension[n] != 0 && n + 1 < sizeof narrow; n++)
+      narrow[n] = extension[n] < 0x80 ? (char)(extension[n] >= 'A' && extension[n] <= 'Z' ? extension[n] + 32 : extension[n]) : '_';
+    narrow[n] = 0;
+    for (size_t i = 0; extension[i] != 0; i++)
+      if (extension[i] >= 'A' && extension[i] <= 'Z') extension[i] = (uint16_t)(extension[i] + 32);
+    err = Url_setPathExtension(lower, narrow);
+  }
+  uint16_t *type = ustrdupchar(kImageType);
+  if (err == 0 && type == nullptr) err = Error_OutOfMemory;
+  // The package layer names the new part; the id is one free in both sets.
+  Opc_Rel *named = nullptr, *added = nullptr;
+  if (err == 0 && sourceRels != nullptr) err = Opc_Rels_addRel(sourceRels, nullptr, type, Opc_Rel_Internal, lower, &named);
+  else if (err == 0) err = Opc_Rels_addRel(newRels, nullptr, type, Opc_Rel_Internal, lower, &added);
+  uint16_t *target = nullptr;
+  if (err == 0 && named != nullptr) {
+    target = ustrdup(Opc_Rel_getTarget(named));
+    if (target == nullptr) err = Error_OutOfMemory;
+    if (err == 0) err = Export_addRelFreeInBoth(newRels, sourceRels, target, type, Opc_Rel_Internal, lower, &added);
+  }
+  uint16_t *partName = nullptr;
+  if (err == 0) {
+    const uint16_t *writing = info->writingPartName;
+    const uint16_t *slash = writing != nullptr ? ustrrchr(writing, '/') : nullptr;
+    size_t folder = slash != nullptr ? (size_t)(slash - writing) + 1 : 1;
+    const uint16_t *relTarget = Opc_Rel_getTarget(added);
+    size_t length = (size_t)ustrlen(relTarget);
+    partName = (uint16_t *)Pal_Mem_malloc((folder + length + 1) * sizeof *partName);
+    if (partName == nullptr) err = Error_OutOfMemory;
+    else {
+      if (slash != nullptr) memcpy(partName, writing, folder * sizeof *partName);
+      else partName[0] = '/';
+      memcpy(partName + folder, relTarget, (length + 1) * sizeof *partName);
+    }
+  }
+  if (err == 0) err = storeImage(info, url, partName, extension);
+  if (err == 0) err = Export_getUtf8FromUnicode(Opc_Rel_getId(added), id);
+  Pal_Mem_free(partName);
+  Pal_Mem_free(target);
+  Pal_Mem_free(type);
+  Pal_Mem_free(extension);
+  Url_destroy(lower);
+  Url_destroy(url);
+  return err;
+}
+
+const char *horizontalFrom(int anchor) {
+  switch (anchor) {
+  case Edr_StyleV_Page: return "page";
+  case Edr_StyleV_Margin: return "margin";
+  case Edr_StyleV_Column: return "column";
+  case Edr_StyleV_Character: return "character";
+  default: return nullptr;
+  }
+}
+
+const char *verticalFrom(int anchor) {
+  switch (anchor) {
+  case Edr_StyleV_Page: return "page";
+  case Edr_StyleV_Margin: return "margin";
+  case Edr_StyleV_Paragraph: return "paragraph";
+  case Edr_StyleV_Line: return "line";
+  default: return nullptr;
+  }
+}
+
+const char *wrapSide(int side) {
+  switch (side) {
+  case Edr_StyleV_BothSides: return "bothSides";
+  case Edr_StyleV_LeftSide: return "left";
+  case Edr_StyleV_RightSide: return "right";
+  case Edr_StyleV_LargestSide: return "largest";
+  default: return nullptr;
+  }
+}
+
+int writePositionElement(XmlWriter *w, const char *name, const char *from, int32_t offset) {
+  Emu e;
+  int err = XmlWriter_startElement(w, name);
+  if (err == 0 && from != nullptr) err = XmlWriter_attribute(w, "relativeFrom", from);
+  if (err == 0) err = XmlWriter_startElement(w, "wp:posOffset");
+  if (err == 0) {
+    const char *text = e.of(offset);
+    err = XmlWriter_characters(w, text, strlen(text));
+  }
+  if (err == 0) err = XmlWriter_endElement(w);
+  if (err == 0) err = XmlWriter_endElement(w);
+  return err;
+}
+
+int writeWrap(XmlWriter *w, int wrapping, int side) {
+  const char *name = nullptr;
+  bool sided = false;
+  if (wrapping == Edr_StyleV_Square) name = "wp:wrapSquare", sided = true;
+  else if (wrapping == Edr_StyleV_Tight) name = "wp:wrapTight", sided = true;
+  else if (wrapping == Edr_StyleV_Through) name = "wp:wrapThrough", sided = true;
+  else if (wrapping == Edr_StyleV_Behind || wrapping == Edr_StyleV_Front) name = "wp:wrapNone";
+  else if (wrapping == Edr_StyleV_TopAndBottom) name = "wp:wrapTopAndBottom";
+  if (name == nullptr) return 0;
+  int err = XmlWriter_startElement(w, name);
+  const char *s = sided ? wrapSide(side) : nullptr;
+  if (err == 0 && s != nullptr) err = XmlWriter_attribute(w, "wrapText", s);
+  // A tight or through wrap needs its polygon: the picture's box.
+  if (err == 0 && (wrapping == Edr_StyleV_Tight || wrapping == Edr_StyleV_Through)) {
+    err = XmlWriter_startElement(w, "wp:wrapPolygon");
+    if (err == 0) err = XmlWriter_attribute(w, "edited", "0");
+    if (err == 0) err = Export_writeElementWithAttrs(w, "wp:start", 2, "x", "0", "y", "0");
+    if (err == 0) err = Export_writeElementWithAttrs(w, "wp:lineTo", 2, "x", "0", "y", "21600");
+    if (err == 0) err = Export_writeElementWithAttrs(w, "wp:lineTo", 2, "x", "21600", "y", "21600");
+    if (err == 0) err = Export_writeElementWithAttrs(w, "wp:lineTo", 2, "x", "21600", "y", "0");
+    if (err == 0) err = Export_writeElementWithAttrs(w, "wp:lineTo", 2, "x", "0", "y", "0");
+    if (err == 0) err = XmlWriter_endElement(w);
+  }
+  if (err == 0) err = XmlWriter_endElement(w);
+  return err;
+}
+
+/* ---- kept markup ---- */
+
+// Replays a drawing's kept markup: every element with its attributes and
+// text as read, the picture's extent from the model, and each relationship
+// id the markup names carried into the new set.
+struct Replay {
+  ExportInfo *info;
+  XmlWriter *writer;
+  Opc_Rels *newRels, *sourceRels;
+  const char *cx, *cy; // the model's extent, or null to keep the markup's
+  int depth;
+  int inShapeProperties; // depth of pic:spPr, 0 outside
+  int err;
+};
+
+// A relationship the markup names: added to the new set with its id when
+// the source has it and the new set does not.
+int carryRel(Replay *r, const char *id) {
+  if (r->sourceRels == nullptr || r->newRels == nullptr || id == nullptr) return 0;
+  uint16_t *wide = (uint16_t *)Pal_Mem_malloc((Ustring_getLengthOfUtf8AsUnicode(id) + 1) * sizeof *wide);
+  if (wide == nullptr) return Error_OutOfMemory;
+  Ustring_copyUtf8ToUnicode(wide, id);
+  Opc_Rel *source = nullptr, *present = nullptr;
+  Opc_Rels_getRelById(r->sourceRels, wide, &source);
+  Opc_Rels_getRelById(r->newRels, wide, &present);
+  int err = 0;
+  if (source != nullptr && present == nullptr)
+    err = Opc_Rels_addRelWithId(r->newRels, wide, Opc_Rel_getTarget(source), Opc_Rel_getType(source),
+                                Opc_Rel_getMode(source), nullptr, nullptr);
+  if (err == Opc_Error_IdExists) err = 0;
+  Pal_Mem_free(wide);
+  return err;
+}
+
+int replayStart(void *user, const char *, const char *name, const char **attributes) {
+  Replay *r = (Replay *)user;
+  r->depth++;
+  if (strcmp(name, "pic:spPr") == 0 && r->inShapeProperties == 0) r->inShapeProperties = r->depth;
+  int err = XmlWriter_startElement(r->writer, name);
+  bool extent = r->cx != nullptr && (strcmp(name, "wp:extent") == 0 ||
+                                     (r->inShapeProperties != 0 && strcmp(name, "a:ext") == 0));
+  for (const char **a = attributes; err == 0 && a != nullptr && a[0] != nullptr; a += 2) {
+    const char *value = a[1];
+    if (extent && strcmp(a[0], "cx") == 0) value = r->cx;
+    else if (extent && strcmp(a[0], "cy") == 0) value = r->cy;
+    char *clean = nullptr;
+    err = Export_getCleanUtf8(value != nullptr ? value : "", &clean);
+    if (err == 0) err = XmlWriter_attribute(r->writer, a[0], clean);
+    Pal_Mem_free(clean);
+    if (err == 0 && strncmp(a[0], "r:", 2) == 0) err = carryRel(r, a[1]);
+  }
+  return err;
+}
+
+int replayEnd(void *user) {
+  Replay *r = (Replay *)user;
+  if (r->inShapeProperties == r->depth) r->inShapeProperties = 0;
+  r->depth--;
+  return XmlWriter_endElement(r->writer);
+}
+
+int replayChars(void *user, const char *bytes, int length) {
+  Replay *r = (Replay *)user;
+  if (length <= 0) return 0;
+  char *copy = (char *)Pal_Mem_malloc((size_t)length + 1);
+  if (copy == nullptr) return Error_OutOfMemory;
+  memcpy(copy, bytes, (size_t)length);
+  copy[length] = 0;
+  char *clean = nullptr;
+  int err = Export_getCleanUtf8(copy, &clean);
+  if (err == 0) err = XmlWriter_characters(r->writer, clean, strlen(clean));
+  Pal_Mem_free(clean);
+  Pal_Mem_free(copy);
+  return err;
+}
+
+int writeKept(ExportInfo *info, XmlTree *tree, Edr_Obj picture, XmlWriter *w, Opc_Rels *newRels,
+              Opc_Rels *sourceRels) {
+  Replay r = {};
+  r.info = info;
+  r.writer = w;
+  r.newRels = newRels;
+  r.sourceRels = sourceRels;
+  Emu ecx, ecy;
+  int32_t width = 0, height = 0;
+  if (picture != nullptr && Edr_Obj_getPictureSize(info->document, picture, &width, &height) == 0 && width > 0 &&
+      height > 0) {
+    r.cx = ecx.of(width);
+    r.cy = ecy.of(height);
+  }
+  return XmlTree_iterate(tree, replayStart, replayEnd, replayChars, &r);
+}
+
+} // namespace
+
+int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, XmlWriter *w, Opc_Rels *newRels,
+                          Opc_Rels *sourceRels) {
+  if (info == nullptr || w == nullptr) return Error_MissingArgument;
+  if (group == nullptr) return Error_BadArgument;
+  Edr *doc = info->document;
+  Wordml_Run *run = runRecord(doc, group);
+  int err = run != nullptr ? Export_RunPr_write(&run->rPr, w) : 0;
+  Edr_Obj picture = nullptr;
+  Edr_Obj_getFirstChild(doc, group, &picture);
+  if (err == 0 && run != nullptr && run->tree != nullptr) {
+    // Read from the file: written again as read, with the model's extent.
+    err = writeKept(info, (XmlTree *)run->tree, groupType == Wordml_Group_DrawingPicture ? picture : nullptr, w,
+                    newRels, sourceRels);
+    if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
+    return err;
+  }
+  // Only pictures can be written without kept markup.
+  if (err != 0 || groupType != Wordml_Group_DrawingPicture || picture == nullptr) {
+    if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
+    return err;
+  }
+  char *rid = nullptr;
+  err = imageRelId(info, picture, newRels, sourceRels, &rid);
+  if (err == WordML_Export_Error_NoImage) {
+    // A picture whose image is gone writes nothing.
+    Edr_Obj_releaseHandle(doc, picture);
+    return 0;
+  }
+  int32_t width = 0, height = 0;
+  int wrapping = 0, side = 0, vertical = 0, horizontal = 0;
+  int32_t z = 0, top = 0, left = 0;
+  if (err == 0) err = Edr_Obj_getPictureSize(doc, picture, &width, &height);
+  if (err == 0) err = Edr_Obj_getPictureTextWrap(doc, picture, &wrapping, &side, &z);
+  Emu ecx, ecy;
+  const char *cx = ecx.of(width), *cy = ecy.of(height);
+  int32_t number = 0;
+  Edr_Obj_getGroupId(doc, group, &number);
+  if (number <= 0) number = ++info->drawingCounter;
+  char idText[16];
+  snprintf(idText, sizeof idText, "%d", number);
+  char *name = nullptr;
+  Edr_Obj_getGroupNameStringChar(doc, group, &name);
+  char *cleanName = nullptr;
+  if (err == 0 && name != nullptr) err = Export_getCleanUtf8(name, &cleanName);
+  const char *shown = cleanName != nullptr && cleanName[0] != 0 ? cleanName : "Picture";
+  bool inlined = wrapping == Edr_StyleV_Inline || wrapping == 0;
+  if (err == 0) err = XmlWriter_startElement(w, "w:drawing");
+  if (err == 0 && inlined) {
+    err = XmlWriter_startElement(w, "wp:inline");
+    if (err == 0) err = Export_writeElementWithAttrs(w, "wp:extent", 2, "cx", cx, "cy", cy);
+  } else if (err == 0) {
+    char zText[16];
+    snprintf(zText, sizeof zText, "%d", z);
+    err = XmlWriter_startElement(w, "wp:anchor");
+    const char *pairs[] = {"simplePos", "0", "relativeHeight", zText, "behindDoc",
+                           wrapping == Edr_StyleV_Behind ? "1" : "0", "locked", "0", "layoutInCell", "1",
+                           "allowOverlap", "1", nullptr};
+    if (err == 0) err = XmlWriter_attributes(w, pairs);
+    if (err == 0) err = Export_writeElementWithAttrs(w, "wp:simplePos", 2, "x", "0", "y", "0");
+    if (err == 0) err = Edr_Obj_getPicturePosition(doc, picture, &vertical, &horizontal, &top, &left);
+    if (err == 0) err = writePositionElement(w, "wp:positionH", horizontalFrom(horizontal), left);
+    if (err == 0) err = writePositionElement(w, "wp:positionV", verticalFrom(vertical), top);
+    if (err == 0) err = Export_writeElementWithAttrs(w, "wp:extent", 2, "cx", cx, "cy", cy);
+    if (err == 0) err = writeWrap(w, wrapping, side);
+  }
+  if (err == 0) err = Export_writeElementWithAttrs(w, "wp:docPr", 2, "id", idText, "name", shown);
+  // The graphic.
+  if (err == 0) err = XmlWriter_startElement(w, "a:graphic");
+  if (err == 0) err = XmlWriter_attribute(w, "xmlns:a", kMainNs);
+  if (err == 0) err = XmlWriter_startElement(w, "a:graphicData");
+  if (err == 0) err = XmlWriter_attribute(w, "uri", kPicNs);
+  if (err == 0) err = XmlWriter_startElement(w, "pic:pic");
+  if (err == 0) err = XmlWriter_attribute(w, "xmlns:pic", kPicNs);
+  if (err == 0) err = XmlWriter_startElement(w, "pic:nvPicPr");
+  if (err == 0) err = Export_writeElementWithAttrs(w, "pic:cNvPr", 2, "id", idText, "name", shown);
+  if (err == 0) err = Export_writeElementWithAttrs(w, "pic:cNvPicPr", 0);
+  if (err == 0) err = XmlWriter_endElement(w);
+  if (err == 0) err = XmlWriter_startElement(w, "pic:blipFill");
+  if (err == 0) err = Export_writeElementWithAttrs(w, "a:blip", 2, "r:embed", rid, "cstate", "print");
+  if (err == 0) err = XmlWriter_text(w, "<a:stretch><a:fillRect/></a:stretch>");
+  if (err == 0) err = XmlWriter_endElement(w);
+  if (err == 0) err = XmlWriter_startElement(w, "pic:spPr");
+  if (err == 0) err = XmlWriter_startElement(w, "a:xfrm");
+  if (err == 0) err = XmlWriter_text(w, "<a:off x=\"0\" y=\"0\"/>");
+  if (err == 0) err = Export_writeElementWithAttrs(w, "a:ext", 2, "cx", cx, "cy", cy);
+  if (err == 0) err = XmlWriter_endElement(w);
+  if (err == 0) err = XmlWriter_text(w, "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom>");
+  for (int i = 0; i < 6 && err == 0; i++) err = XmlWriter_endElement(w); // spPr, pic, graphicData, graphic, inline/anchor, drawing
+  Pal_Mem_free(name);
+  Pal_Mem_free(cleanName);
+  Pal_Mem_free(rid);
+  Edr_Obj_releaseHandle(doc, picture);
+  return err;
+}
+
+int WordML_Export_Picture(ExportInfo *info, Edr_Obj group, XmlWriter *w, Opc_Rels *, Opc_Rels *) {
+  if (info == nullptr || w == nullptr) return Error_MissingArgument;
+  if (group == nullptr) return Error_BadArgument;
+  Wordml_Run *run = runRecord(info->document, group);
+  return run != nullptr ? Export_RunPr_write(&run->rPr, w) : 0;
+}
+
+int EdrParser_WordMl_isSelectable(Edr *document, Edr_Obj object, int *selectable) {
+  if (document == nullptr || selectable == nullptr) return Error_MissingArgument;
+  if (object == nullptr) return Error_BadArgument;
+  if (!Edr_Obj_isGroup(document, object)) return 0;
+  int32_t type = 0;
+  int err = Edr_Obj_getGroupType(document, object, &type);
+  if (err != 0) return err;
+  switch (type) {
+  case Wordml_Group_ColumnBreak:
+  case Wordml_Group_PageBreak:
+  case Wordml_Group_TextGroup:
+  case Wordml_Group_DrawingCanvas:
+  case Wordml_Group_DrawingChart:
+  case Wordml_Group_DrawingDiagram:
+  case Wordml_Group_DrawingPicture:
+  case Wordml_Group_Picture:
+    *selectable = 1;
+    break;
+  case Wordml_Group_Section:
+    *selectable = Edr_Obj_hasParent(document, object) ? 1 : 0;
+    break;
+  default:
+    break;
+  }
+  return 0;
+}
+
+int EdrParser_WordMl_TextObj_isEditable(Edr *document, Edr_Obj object, int *editable) {
+  if (document == nullptr || editable == nullptr) return Error_MissingArgument;
+  if (object == nullptr || !Edr_Obj_isText(document, object)) return Error_BadArgument;
+  Edr_Obj parent = nullptr;
+  Edr_Obj_getParent(document, object, &parent);
+  if (parent == nullptr) return Error_BadArgument;
+  int32_t type = groupType(document, parent);
+  Edr_Obj_releaseHandle(document, parent);
+  *editable = type == Wordml_Group_TextGroup || type == Wordml_Group_ColumnBreak || type == Wordml_Group_PageBreak;
+  return 0;
+}
