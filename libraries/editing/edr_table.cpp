@@ -10,6 +10,7 @@
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_selection.h"
@@ -438,4 +439,47 @@ int Edr_Table_moveWorksheet(Edr *doc, int from, int to) {
   }
   Edr_ChangeSet_unlockEdits(doc);
   return err;
+}
+
+/* ---- the workbook's editing hooks ---- */
+
+namespace {
+
+int addWorksheetSection(Edr *doc, int n) {
+  int err = Edr_addSection(doc, n);
+  return err != 0 ? err : Edr_Table_addBlankWorksheet(doc, (int16_t)n);
+}
+
+int deleteWorksheetSection(Edr *doc, int n) {
+  int err = Edr_deleteSection(doc, n);
+  return err != 0 ? err : Edr_Table_deleteWorksheet(doc, n + 1);
+}
+
+int moveWorksheetSection(Edr *doc, int from, int to) {
+  int err = Edr_moveSection(doc, from, to);
+  return err != 0 ? err : Edr_Table_moveWorksheet(doc, from + 1, to + 1);
+}
+
+int isCellEditable(Edr *doc, Edr_Obj obj, int *editable, void *) { return SSheet_Edr_isObjEditable(doc, obj, editable); }
+
+int cellsByDefault(int *unit) {
+  if (unit == nullptr) return Error_MissingArgument;
+  *unit = 3;
+  return 0;
+}
+
+} // namespace
+
+const Edr_DocumentEditCallbacks *Edr_Table_workbookEditCallbacks(void) {
+  static const Edr_DocumentEditCallbacks hooks = [] {
+    Edr_DocumentEditCallbacks h = {};
+    h.editable = 1;
+    h.moveSection = moveWorksheetSection;
+    h.deleteSection = deleteWorksheetSection;
+    h.addSection = addWorksheetSection;
+    h.isObjEditable = isCellEditable;
+    h.selectionDefaultUnit = cellsByDefault;
+    return h;
+  }();
+  return &hooks;
 }

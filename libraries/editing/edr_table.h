@@ -95,3 +95,9 @@ int Edr_Table_addBlankWorksheet(struct Edr *doc, int sectionIndex);
 // Positions from 1; a document without a workbook does nothing (0).
 int Edr_Table_deleteWorksheet(struct Edr *doc, int position);
 int Edr_Table_moveWorksheet(struct Edr *doc, int from, int to);
+
+// The editing hooks of a workbook document, which both workbook readers
+// install: sections added, deleted and moved with their worksheets (the
+// hooks count sections from 0, worksheet positions from 1), the cells'
+// editability, and cells as the default selection unit.
+const struct Edr_DocumentEditCallbacks *Edr_Table_workbookEditCallbacks(void);

@@ -8,6 +8,7 @@
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/export/pdf_export.h"
 #include "libraries/files/url.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/worker.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -259,7 +260,9 @@ int Edr_setDocumentEditCallback(Edr *doc, const Edr_DocumentEditCallbacks *callb
   bool becameEditable = doc->editCallbacks.editable == 0 && callbacks->editable != 0;
   doc->editCallbacks = *callbacks;
   Edr_writeUnlockDocument(doc);
-  if (!becameEditable) return 0;
+  // Listeners are told the document became editable; without an event
+  // system (a document built outside the engine's start) nobody listens.
+  if (!becameEditable || doc->context == nullptr || doc->context->events == nullptr) return 0;
   err = Edr_Event_dispatchInfoActual(doc->context, Edr_Info_Editable, doc, 0);
   Error_signalOomIfOom(err);
   return err == Error_OutOfMemory ? 0 : err;

@@ -6,6 +6,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/editing/edr_table.h"
 #include "libraries/excel/xls_reader.h"
 #include "libraries/excel/xls_writer.h"
 #include "libraries/files/url.h"
@@ -21,17 +22,20 @@ namespace {
 constexpr uint32_t FileTypeWorkbook = 33;
 constexpr int32_t DocTypeWorkbook = 303;
 
-// An editable BIFF8 workbook whose every sheet became a sheet table can be
-// saved: it keeps its source for the writer and gets the save-as hook.
+// An editable BIFF8 workbook gets the workbook's editing hooks; when every
+// sheet became a sheet table it can also be saved: it keeps its source for
+// the writer and gets the save-as hook.
 int offerSave(Edr *doc, Excel_Reader *reader) {
   CompactTable_Workbook *wb = reader->workbook;
   if (reader->version != Excel_BIFF8 || !reader->editable || wb == nullptr) return 0;
+  int err = Edr_setDocumentEditCallback(doc, Edr_Table_workbookEditCallbacks());
+  if (err != 0) return err;
   uint32_t tables = 0;
   for (CompactTable_Worksheet *s = wb->sheets; s != nullptr; s = s->next)
     if (s->kind == CompactTable_SheetKind_Worksheet && s->content != nullptr) tables++;
   if (tables != reader->sheetCount) return 0;
   Url *source = nullptr;
-  int err = Edr_getSourceUrl(doc, &source);
+  err = Edr_getSourceUrl(doc, &source);
   if (err != 0 || source == nullptr) return err;
   Url_destroy(wb->source);
   wb->source = source;

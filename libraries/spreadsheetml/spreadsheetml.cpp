@@ -7,6 +7,7 @@
 #include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/editing/edr_table.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/excel/workbook.h"
@@ -362,10 +363,10 @@ int Ssml_translate(Ooxml_Context *ooxml, void (*inspect)(const Ssml_Context *, i
   Pal_Mem_free(c->themePartName);
   Opc_Rels_close(rels);
   Pal_Mem_free(mainName);
-  // Editing a workbook is not built yet; its fonts are declared, and it can
-  // be saved.
+  // A protected workbook is neither edited nor saved.
+  if (err == 0 && c->editable) err = Edr_setSaveAsCallback(doc, Ssml_Save_saveAsCallback);
+  if (err == 0 && c->editable) err = Edr_setDocumentEditCallback(doc, Edr_Table_workbookEditCallbacks());
   if (err == 0 && c->editable) err = declareFonts(c);
-  if (err == 0) err = Edr_setSaveAsCallback(doc, Ssml_Save_saveAsCallback);
   if (inspect != nullptr) inspect(c, err, data);
   CompactTable_Workbook *unattached = attached ? nullptr : c->workbook;
   destroyContext(c);

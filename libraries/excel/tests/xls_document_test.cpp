@@ -8,7 +8,10 @@
 
 #include <string>
 
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
@@ -86,6 +89,42 @@ TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
     ASSERT_EQ(Edr_getMasterPageGroup(doc, 1, 0, &header), 0);
     EXPECT_GT(Edr_Obj_countChildren(doc, header), 0);
     Edr_Obj_releaseHandle(doc, header);
+  });
+  unserve();
+}
+
+// An editable workbook gets the workbook's editing hooks: a section taken
+// away takes its worksheet with it, and cells are the selection unit.
+TEST_F(XlsDocument, WorkbooksGetTheirEditingHooks) {
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  if (access((d + "/HyperlinksOnManySheets.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  serve(d);
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Url *url = Url_createFromUtf8("file:///HyperlinksOnManySheets.xls");
+    Ole_docFile *file = nullptr;
+    ASSERT_EQ(Edr_setSourceUrl(doc, url), 0);
+    ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
+    Url_destroy(url);
+    ASSERT_EQ(Excel_translateFile(ctx, nullptr, nullptr, file, doc, root), 0);
+    Ole_docFile_close(&file);
+    const Edr_DocumentEditCallbacks &hooks = doc->editCallbacks;
+    ASSERT_EQ(hooks.editable, 1);
+    int unit = 0;
+    ASSERT_NE(hooks.selectionDefaultUnit, nullptr);
+    EXPECT_EQ(hooks.selectionDefaultUnit(&unit), 0);
+    EXPECT_EQ(unit, 3);
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    auto sheets = [&] {
+      int n = 0;
+      for (CompactTable_Worksheet *s = wb->sheets; s != nullptr; s = s->next) n++;
+      return n;
+    };
+    int before = sheets();
+    ASSERT_GE(before, 2);
+    ASSERT_NE(hooks.deleteSection, nullptr);
+    EXPECT_EQ(hooks.deleteSection(doc, 1), 0);
+    EXPECT_EQ(sheets(), before - 1);
+    EXPECT_EQ(Edr_Obj_countChildren(doc, root), before - 1);
   });
   unserve();
 }

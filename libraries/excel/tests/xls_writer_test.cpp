@@ -35,6 +35,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/strings/containers/arraylist.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
