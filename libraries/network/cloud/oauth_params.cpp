@@ -67,10 +67,12 @@ int appendBaseUrl(const Url *url, String_Buffer *buffer) {
   char *scheme = segmentUtf8(url, Url_Scheme);
   char *path = segmentUtf8(url, Url_Path);
   int err = scheme != nullptr && path != nullptr && hostText != nullptr ? 0 : Error_OutOfMemory;
-  if (err == 0) err = append(buffer, scheme);
+  // A "dropbox" request always travels as https: the peer checks that form.
+  int scheme_ = Url_getScheme(url);
+  if (scheme_ == Url_SchemeDropbox) scheme_ = Url_SchemeHttps;
+  if (err == 0) err = append(buffer, scheme_ == Url_SchemeHttps ? "https" : scheme);
   if (err == 0) err = append(buffer, "://");
   if (err == 0) err = append(buffer, hostText);
-  int scheme_ = Url_getScheme(url);
   bool defaultPort = port == 0 || (scheme_ == Url_SchemeHttp && port == 80) || (scheme_ == Url_SchemeHttps && port == 443);
   if (err == 0 && !defaultPort) {
     char text[16];
@@ -234,7 +236,13 @@ int OAuth_toHeaderElement(const char *name, const char *value, String_Buffer *bu
 int OAuth_getAsHeaderElement(const StringMap *map, const char *name, String_Buffer *buffer) {
   const char *value = (const char *)StringMap_get(map, name);
   if (value == nullptr) return 1;
-  return OAuth_toHeaderElement(name, value, buffer);
+  // Stored values are encoded already: encoding them again would make the
+  // peer read a different value from the one signed.
+  int err = append(buffer, name);
+  if (err == 0) err = append(buffer, "=\"");
+  if (err == 0) err = append(buffer, value);
+  if (err == 0) err = append(buffer, "\"");
+  return err;
 }
 
 StringMap *OAuth_oauthHeaderToParamsMap(const char *) { return StringMap_create(); }
