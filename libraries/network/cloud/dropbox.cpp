@@ -243,6 +243,25 @@ void DropboxAccount_destroy(DropboxAccount **account) {
   *account = nullptr;
 }
 
+namespace {
+// A new copy of a response header's value (the line without its name and
+// the blanks after it), or null without one.
+int headerValue(File *file, const char *name, char **out) {
+  *out = nullptr;
+  const char *line = nullptr;
+  if (File_getHeader(file, name, &line) != 0 || line == nullptr) return 0;
+  const char *v = strchr(line, ':');
+  v = v != nullptr ? v + 1 : line;
+  while (*v == ' ' || *v == '\t') v++;
+  size_t n = strcspn(v, "\r\n");
+  *out = (char *)Pal_Mem_malloc(n + 1);
+  if (*out == nullptr) return Error_OutOfMemory;
+  memcpy(*out, v, n);
+  (*out)[n] = 0;
+  return 0;
+}
+} // namespace
+
 int FileDownload_create(File *file, FileDownload **download) {
   if (download == nullptr) return Dropbox_Err_Missing;
   *download = nullptr;
@@ -252,14 +271,8 @@ int FileDownload_create(File *file, FileDownload **download) {
   d->file = file;
   d->length = -1;
   int err = DropboxReturn_createFromResponse(file, &d->ret);
-  const char *value = nullptr;
-  if (err == 0 && File_getHeader(file, "mime-type", &value) == 0 && value != nullptr &&
-      (d->mimeType = copyText(value)) == nullptr)
-    err = Error_OutOfMemory;
-  value = nullptr;
-  if (err == 0 && File_getHeader(file, "etag", &value) == 0 && value != nullptr &&
-      (d->etag = copyText(value)) == nullptr)
-    err = Error_OutOfMemory;
+  if (err == 0) err = headerValue(file, "mime-type:", &d->mimeType);
+  if (err == 0) err = headerValue(file, "etag:", &d->etag);
   void *length = nullptr;
   if (err == 0 && File_getInfo(file, File_Info_Length, &length) == 0 && length != nullptr)
     d->length = *(int64_t *)length;

@@ -256,7 +256,7 @@ int TrustedAuthenticator_asyncCallback(void *request, uint32_t event, void *even
     return 1;
   case HttpFss_Event_Data: {
     if (record == nullptr || record->data == nullptr || record->count == 0) return 1;
-    int err = String_Buffer_append((const char *)record->data, (long)record->count, &r->reply);
+    int err = RESTUtility_appendBytes(&r->reply, record->data, record->count);
     if (err == Error_OutOfMemory) {
       Error_setIgnoreErrOom();
       return err;

@@ -431,6 +431,12 @@ int GoogleDocsFss_copy(Kelda_Context *ctx, const Url *from, const Url *to) {
   char *resource = queryValue(query, "resourceId=");
   char *givenName = queryValue(query, "name=");
   Pal_Mem_free(query);
+  if (givenName != nullptr) {
+    // A query value is percent-encoded.
+    char *decoded = FilePath_percentUnencode(givenName);
+    Pal_Mem_free(givenName);
+    givenName = decoded;
+  }
 
   // The document's name, from the query or the path.
   char *name = givenName;

@@ -1,5 +1,6 @@
 // OAuth 1.0 texts; see oauth_params.h.
 #include "libraries/network/cloud/oauth_params.h"
+#include "libraries/network/cloud/rest_utility.h"
 
 #include <string.h>
 
@@ -167,7 +168,7 @@ int OAuth_readIntoBuffer(File *file, char **text) {
       File_readDone(file, 0);
       break;
     }
-    err = String_Buffer_append((const char *)data, (long)length, &buffer);
+    err = RESTUtility_appendBytes(&buffer, data, length);
     int done = File_readDone(file, length);
     if (err == 0) err = done;
     if (err != 0) break;
@@ -302,7 +303,13 @@ char *OAuth_getTimestamp(Kelda_Context *ctx) {
 char *OAuth_getNonce(Kelda_Context *ctx) {
   if (ctx != nullptr && ctx->cloudTest != nullptr) return copyText(OAUTH_TEST_NONCE);
   uint64_t value = (uint64_t)Pal_time(nullptr) * 1000000u + Pal_us_clock() % 1000000u;
+  // Decimal digits written here: the engine's formatter has no "ll" size.
   char text[24];
-  str_format(text, sizeof text, "%llu", (unsigned long long)value);
-  return copyText(text);
+  char *p = text + sizeof text - 1;
+  *p = 0;
+  do {
+    *--p = (char)('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return copyText(p);
 }

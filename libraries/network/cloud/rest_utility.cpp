@@ -116,18 +116,61 @@ int RestUtility_close(File *file) {
   return err;
 }
 
+int RESTUtility_appendBytes(String_Buffer *buffer, const void *data, size_t n) {
+  if (n == 0) return 0;
+  // The buffer holds text: the bytes are copied with a terminator first (a
+  // NUL inside them ends the text).
+  char *copy = (char *)Pal_Mem_malloc(n + 1);
+  if (copy == nullptr) return Error_OutOfMemory;
+  memcpy(copy, data, n);
+  copy[n] = 0;
+  int err = String_Buffer_append(copy, (long)n, buffer);
+  Pal_Mem_free(copy);
+  return err;
+}
+
 int RESTUtility_readIntoBuffer(File *file, String_Buffer *buffer) {
+  // Gathered in one block and appended once, so a long reply costs one pass.
+  char *all = nullptr;
+  size_t length = 0, capacity = 0;
+  int err = 0;
   for (;;) {
     const unsigned char *data = nullptr;
     size_t n = 0;
-    int err = File_read(file, 4096, &data, &n);
-    if (err != 0) return err;
-    if (n == 0) return File_readDone(file, 0);
-    err = String_Buffer_append((const char *)data, (long)n, buffer);
-    int done = File_readDone(file, n);
-    if (err != 0) return err;
-    if (done != 0) return done;
+    err = File_read(file, 4096, &data, &n);
+    if (err != 0) break;
+    if (n == 0) {
+      err = File_readDone(file, 0);
+      break;
+    }
+    if (length + n + 1 > capacity) {
+      size_t grown = capacity < 4096 ? 8192 : capacity * 2;
+      while (grown < length + n + 1) grown *= 2;
+      char *bigger = (char *)Pal_Mem_realloc(all, grown);
+      if (bigger == nullptr) {
+        File_readDone(file, n);
+        err = Error_OutOfMemory;
+        break;
+      }
+      all = bigger;
+      capacity = grown;
+    }
+    memcpy(all + length, data, n);
+    length += n;
+    err = File_readDone(file, n);
+    if (err != 0) break;
   }
+  if (err == 0 && all != nullptr) {
+    all[length] = 0;
+    if (buffer->string == nullptr) {
+      String_Buffer_set(buffer, all);
+      all = nullptr;
+    } else {
+      err = String_Buffer_append(all, -1, buffer);
+    }
+  }
+  Pal_Mem_free(all);
+  return err;
 }
 
 int RESTUtility_parseReply(int status, const char *statusText, const char *body, StringMap **map) {

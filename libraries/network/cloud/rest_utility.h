@@ -34,6 +34,8 @@ int RESTUtility_open(Kelda_Context *ctx, const struct Url *url, struct File **fi
 int RestUtility_close(struct File *file);
 // Appends the whole content; the first error.
 int RESTUtility_readIntoBuffer(struct File *file, String_Buffer *buffer);
+// Appends n bytes that need not be terminated.
+int RESTUtility_appendBytes(String_Buffer *buffer, const void *data, size_t n);
 // Reads the reply of file into a response map (*map made when null). 0 or
 // an error code; service failures are reported in the map.
 int RESTUtility_parseAsJSON(struct File *file, String_Buffer *buffer, StringMap **map);

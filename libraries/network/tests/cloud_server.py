@@ -28,7 +28,7 @@ from oauthlib.oauth1.rfc5849 import signature as sig
 from oauthlib.oauth1.rfc5849 import utils as oautils
 
 CERT, KEY, LOG, CKEY, CSECRET = sys.argv[1:6]
-SECRETS = {"reqtok": "reqsecret", "acctok": "accsecret", "T1": "S1", "a&b/c": "odd-secret",
+SECRETS = {"reqtok": "reqsecret", "acctok": "accsecret", "tokT1x": "secS1x", "a&b/c": "odd-secret",
            "fulltok": "fullsecret"}
 LOCK = threading.Lock()
 STATE = {"10a": False}
@@ -62,13 +62,14 @@ class Handler(BaseHTTPRequestHandler):
         form = body if "application/x-www-form-urlencoded" in self.headers.get("Content-Type", "") else ""
         params = sig.collect_parameters(uri_query=urllib.parse.urlsplit(uri).query, body=form, headers=headers,
                                         exclude_oauth_signature=True)
-        given = dict(oautils.parse_authorization_header(auth)).get("oauth_signature", "")
+        given = urllib.parse.unquote(dict(oautils.parse_authorization_header(auth)).get("oauth_signature", ""))
         pairs = dict(params)
         if pairs.get("oauth_consumer_key") != CKEY:
             return "bad"
         token = pairs.get("oauth_token")
         secret = SECRETS.get(token, "") if token else ""
         base = sig.signature_base_string(self.command, sig.base_string_uri(uri), sig.normalize_parameters(params))
+        self.base = base
         return "ok" if sig.sign_hmac_sha1(base, CSECRET, secret) == given else "bad"
 
     def send(self, status, body, kind="application/json", extra=None):
@@ -87,7 +88,8 @@ class Handler(BaseHTTPRequestHandler):
         body = self.rfile.read(n) if n else b""
         text = body.decode("latin-1")
         record = {"method": self.command, "path": self.path, "headers": dict(self.headers.items()),
-                  "body": text, "sig": self.check(text)}
+                  "body": text.replace("\0", "<NUL>"), "sig": self.check(text)}
+        record["base"] = getattr(self, "base", "")
         with LOCK:
             with open(LOG, "a") as f:
                 f.write(json.dumps(record) + "\n")
@@ -119,7 +121,7 @@ class Handler(BaseHTTPRequestHandler):
             if email == "refused@example.test":
                 return self.send(401, "no", "text/plain")
             if password == "p&ss=word":
-                return self.send(200, json.dumps({"token": "T1", "secret": "S1"}))
+                return self.send(200, json.dumps({"token": "tokT1x", "secret": "secS1x"}))
             return self.send(200, json.dumps({"error": "bad login"}))
         if path == "/0/account/info":
             return self.send(200, json.dumps({"country": "NO", "display_name": "Ann Test", "uid": 12345,
