@@ -184,6 +184,10 @@ GoogleDocsFss_PathMap *pathMap(Kelda_Context *ctx) { return ctx != nullptr ? ctx
 
 } // namespace
 
+char *GoogleDocsFss_editMediaLink(const char *replyText) {
+  return searchMember(replyText, "\"rel\":\"edit-media\",", "\"href\"");
+}
+
 /* ---- Recognition and fetching ------------------------------------------------------ */
 
 int GoogleDocsFss_verifyUrl(Kelda_Context *ctx, const Url *url) {
@@ -466,7 +470,7 @@ int GoogleDocsFss_copy(Kelda_Context *ctx, const Url *from, const Url *to) {
     char *reply = nullptr;
     err = request != nullptr ? getDataFromUrl(request, ctx, &status, &reply) : Error_OutOfMemory;
     Pal_Mem_free(request);
-    if (err == 0 && status == 200) link = searchMember(reply, "\"rel\":\"edit-media\",", "\"href\"");
+    if (err == 0 && status == 200) link = GoogleDocsFss_editMediaLink(reply);
     Pal_Mem_free(reply);
   }
 

@@ -62,6 +62,9 @@ int GoogleDocsFss_postData(Kelda_Context *ctx, const uint16_t *sourceText, const
                            struct Multipart_Part *fileEntry, struct Multipart_Part *postEntry,
                            struct Url **tempUrl);
 void GoogleDocsFss_freePostData(struct Multipart_Part *fileEntry, struct Multipart_Part *postEntry);
+// The edit-media link of an entry reply (JSON searched as text): a new
+// text, or null.
+char *GoogleDocsFss_editMediaLink(const char *replyText);
 // The Atom entry text alone (a new text), for a name (UTF-8) and an etag.
 char *GoogleDocsFss_entryText(const char *name, const char *etag);
 
