@@ -11,18 +11,12 @@
 #include "libraries/network/cloud/rest_utility.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/print/str_format.h"
 
 namespace {
 
-char *copyText(const char *text) {
-  if (text == nullptr) return nullptr;
-  size_t n = strlen(text);
-  char *out = (char *)Pal_Mem_malloc(n + 1);
-  if (out != nullptr) memcpy(out, text, n + 1);
-  return out;
-}
 
 const char *get(const StringMap *map, const char *key) {
   return map != nullptr ? (const char *)StringMap_get(map, key) : nullptr;
@@ -32,7 +26,7 @@ const char *get(const StringMap *map, const char *key) {
 bool take(const StringMap *map, const char *key, char **slot) {
   const char *v = get(map, key);
   if (v == nullptr) return true;
-  *slot = copyText(v);
+  *slot = Ustring_strdup(v);
   return *slot != nullptr;
 }
 
@@ -84,8 +78,8 @@ void destroyPending(Dropbox *d) {
 bool copyToken(DropboxConfig *config, DropboxAuthenticator *auth) {
   Pal_Mem_free(config->tokenKey);
   Pal_Mem_free(config->tokenSecret);
-  config->tokenKey = copyText(DropboxAuthenticator_getTokenKey(auth));
-  config->tokenSecret = copyText(DropboxAuthenticator_getTokenSecret(auth));
+  config->tokenKey = Ustring_strdup(DropboxAuthenticator_getTokenKey(auth));
+  config->tokenSecret = Ustring_strdup(DropboxAuthenticator_getTokenSecret(auth));
   return config->tokenKey != nullptr && config->tokenSecret != nullptr;
 }
 
@@ -103,7 +97,7 @@ int DropboxReturn_createFromMap(StringMap *map, DropboxReturn *record) {
   if (map != nullptr && StringMap_exists(map, "ERROR")) {
     record->isError = 1;
     record->status = number(map, "ERROR_CODE");
-    record->error = copyText(get(map, "ERROR"));
+    record->error = Ustring_strdup(get(map, "ERROR"));
     return record->error != nullptr ? 0 : Error_OutOfMemory;
   }
   record->status = 200;
@@ -118,7 +112,7 @@ int DropboxReturn_createFromResponse(File *file, DropboxReturn *record) {
   if (File_getInfo(file, File_Info_HttpStatus, &value) == 0 && value != nullptr) record->status = *(int *)value;
   value = nullptr;
   if (File_getInfo(file, File_Info_StatusText, &value) == 0 && value != nullptr) {
-    record->error = copyText((const char *)value);
+    record->error = Ustring_strdup((const char *)value);
     if (record->error == nullptr) return Error_OutOfMemory;
   }
   record->isError = DropboxReturn_isError(record);
@@ -309,12 +303,12 @@ int DropboxConfig_create(Dropbox *dropbox, const char *key, const char *secret, 
   c->ctx = dropbox->ctx;
   c->state = -1;
   c->port = Pal_atoi(portText);
-  c->consumerKey = copyText(key);
-  c->consumerSecret = copyText(secret);
-  c->server = copyText(server);
-  c->contentServer = copyText(contentServer);
-  c->tokenKey = copyText(tokenKey);
-  c->tokenSecret = copyText(tokenSecret);
+  c->consumerKey = Ustring_strdup(key);
+  c->consumerSecret = Ustring_strdup(secret);
+  c->server = Ustring_strdup(server);
+  c->contentServer = Ustring_strdup(contentServer);
+  c->tokenKey = Ustring_strdup(tokenKey);
+  c->tokenSecret = Ustring_strdup(tokenSecret);
   if (c->consumerKey == nullptr || c->consumerSecret == nullptr || c->server == nullptr ||
       c->contentServer == nullptr || (tokenKey != nullptr && c->tokenKey == nullptr) ||
       (tokenSecret != nullptr && c->tokenSecret == nullptr)) {
@@ -384,8 +378,8 @@ int DropboxClient_create(StringMap *configMap, DropboxAuthenticator *authenticat
   c->authenticator = authenticator;
   c->ctx = ctx;
   const char *port = get(configMap, "port");
-  c->server = copyText(get(configMap, "server"));
-  c->contentServer = copyText(get(configMap, "content_server"));
+  c->server = Ustring_strdup(get(configMap, "server"));
+  c->contentServer = Ustring_strdup(get(configMap, "content_server"));
   if (c->server == nullptr || c->contentServer == nullptr || port == nullptr) {
     DropboxClient_destroy(&c);
     return 1;
@@ -655,8 +649,8 @@ int Dropbox_authenticateToken(Dropbox *dropbox, const char *tokenKey, const char
     return Dropbox_Err_Missing;
   Pal_Mem_free(config->tokenKey);
   Pal_Mem_free(config->tokenSecret);
-  config->tokenKey = copyText(tokenKey);
-  config->tokenSecret = copyText(tokenSecret);
+  config->tokenKey = Ustring_strdup(tokenKey);
+  config->tokenSecret = Ustring_strdup(tokenSecret);
   if (config->tokenKey == nullptr || config->tokenSecret == nullptr) return Error_OutOfMemory;
   StringMap *map = DropboxConfig_toMap(config);
   char *api = FilePath_serviceHost(dropbox->ctx, FilePath_Host_StorageApi);

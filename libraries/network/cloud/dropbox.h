@@ -106,6 +106,10 @@ typedef struct Dropbox {
 
 int Dropbox_create(Kelda_Context *ctx, Dropbox **handle);
 void Dropbox_destroy(Dropbox **handle);
+// Signs in with e-mail and password. Without a callback it finishes at
+// once (config's state tells the outcome); with one the Dropbox keeps config
+// (it is destroyed with the Dropbox) and callback(data, code, failed) ends
+// the sign-in.
 int Dropbox_authenticate(Dropbox *dropbox, DropboxConfig *config, const char *email, const char *password,
                          Dropbox_Callback callback, void *data);
 void Dropbox_authCallback(void *pending, int code, int failed);

@@ -25,16 +25,21 @@ void ignoreOom(int err) {
   if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
 }
 
-// "https://" host-of-the-setting tail, as a new 16-bit text.
-uint16_t *serviceUrl(Kelda_Context *ctx, int which, const char *tail) {
-  char *host = FilePath_serviceHost(ctx, which);
-  if (host == nullptr) return nullptr;
+// "https://", the host of the setting and the text of tail, as a new 16-bit
+// text; the tail is emptied. Null when err is set or memory runs out.
+uint16_t *serviceUrl(Kelda_Context *ctx, int which, String_Buffer *tail, int err) {
+  char *tailText = nullptr;
+  if (err == 0) err = String_Buffer_claim(tail, &tailText);
+  String_Buffer_free(tail);
+  char *host = err == 0 ? FilePath_serviceHost(ctx, which) : nullptr;
   String_Buffer b;
   String_Buffer_initialise(&b);
-  int err = String_Buffer_append("https://", -1, &b);
+  if (host == nullptr) err = Error_OutOfMemory;
+  if (err == 0) err = String_Buffer_append("https://", -1, &b);
   if (err == 0) err = String_Buffer_append(host, -1, &b);
-  if (err == 0) err = String_Buffer_append(tail, -1, &b);
+  if (err == 0 && tailText != nullptr) err = String_Buffer_append(tailText, -1, &b);
   Pal_Mem_free(host);
+  Pal_Mem_free(tailText);
   char *text = nullptr;
   if (err == 0) String_Buffer_claim(&b, &text);
   String_Buffer_free(&b);
@@ -167,12 +172,8 @@ int DropboxFss_getInfoByUrl(const Url *url, uint32_t item, void **value, Kelda_C
   err = String_Buffer_append("/0/metadata/dropbox/", -1, &tail);
   if (err == 0) err = String_Buffer_append(marker + sizeof kMarker - 1, -1, &tail);
   Pal_Mem_free(path);
-  char *tailText = nullptr;
-  if (err == 0) err = String_Buffer_claim(&tail, &tailText);
-  String_Buffer_free(&tail);
   // Over https: the signed request never travels in clear.
-  uint16_t *request = err == 0 ? serviceUrl(context, FilePath_Host_StorageApi, tailText) : nullptr;
-  Pal_Mem_free(tailText);
+  uint16_t *request = serviceUrl(context, FilePath_Host_StorageApi, &tail, err);
   if (request == nullptr) return Error_OutOfMemory;
   char *body = nullptr;
   err = DropboxFss_postCommand(context, request, nullptr, &body, nullptr);
@@ -201,11 +202,7 @@ int DropboxFss_delete(Kelda_Context *context, const Url *url) {
   if (err == 0) err = PercentageEscaper_escapeUnicode(escaper, decoded, &tail);
   PercentageEscaper_destroy(&escaper);
   Pal_Mem_free(decoded);
-  char *tailText = nullptr;
-  if (err == 0) err = String_Buffer_claim(&tail, &tailText);
-  String_Buffer_free(&tail);
-  uint16_t *request = err == 0 ? serviceUrl(context, FilePath_Host_StorageApi, tailText) : nullptr;
-  Pal_Mem_free(tailText);
+  uint16_t *request = serviceUrl(context, FilePath_Host_StorageApi, &tail, err);
   if (request == nullptr) return Error_OutOfMemory;
   err = DropboxFss_postCommand(context, request, nullptr, nullptr, nullptr);
   Pal_Mem_free(request);
@@ -233,11 +230,7 @@ int DropboxFss_copy(Kelda_Context *context, const Url *from, const Url *to) {
   if (err == 0) err = String_Buffer_append(slash + 1, -1, &tail);
   uint16_t *name = UrlText_fromUtf8(slash + 1);
   Pal_Mem_free(path);
-  char *tailText = nullptr;
-  if (err == 0) err = String_Buffer_claim(&tail, &tailText);
-  String_Buffer_free(&tail);
-  uint16_t *request = err == 0 ? serviceUrl(context, FilePath_Host_StorageContent, tailText) : nullptr;
-  Pal_Mem_free(tailText);
+  uint16_t *request = serviceUrl(context, FilePath_Host_StorageContent, &tail, err);
   uint16_t *source = Url_toString(from, Url_All);
   uint16_t *decodedName = name != nullptr ? FilePath_percentUnencodeUnicode(name, context) : nullptr;
   Url *url = request != nullptr ? Url_create(request) : nullptr;

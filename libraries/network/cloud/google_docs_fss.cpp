@@ -31,14 +31,6 @@ void ignoreOom(int err) {
   if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
 }
 
-char *copyText(const char *text, size_t n) {
-  char *out = (char *)Pal_Mem_malloc(n + 1);
-  if (out != nullptr) {
-    memcpy(out, text, n);
-    out[n] = 0;
-  }
-  return out;
-}
 
 char *utf8(const uint16_t *text) {
   char *out = nullptr;
@@ -55,7 +47,7 @@ char *queryValue(const char *text, const char *key) {
     if (p != text && p[-1] != '&' && p[-1] != '?') continue;
     const char *v = p + k;
     const char *end = strchr(v, '&');
-    return copyText(v, end != nullptr ? (size_t)(end - v) : strlen(v));
+    return Ustring_strndup(v, end != nullptr ? (size_t)(end - v) : strlen(v));
   }
   return nullptr;
 }
@@ -104,7 +96,7 @@ char *memberValue(const char *from, const char *end, const char *member) {
   if (open == nullptr || (end != nullptr && open >= end)) return nullptr;
   const char *close = strchr(open + 1, '"');
   if (close == nullptr || (end != nullptr && close > end)) return nullptr;
-  return copyText(open + 1, (size_t)(close - open - 1));
+  return Ustring_strndup(open + 1, (size_t)(close - open - 1));
 }
 
 // The value of `member` in the part of text from `start` to the next "}".
@@ -150,7 +142,7 @@ char *slugValue(const char *name) {
   char *out = nullptr;
   if (err == 0) String_Buffer_claim(&b, &out);
   String_Buffer_free(&b);
-  if (out == nullptr && err == 0) out = copyText("", 0);
+  if (out == nullptr && err == 0) out = Ustring_strndup("", 0);
   return out;
 }
 
@@ -175,7 +167,7 @@ int readReply(File *file, int *status, char **body) {
   void *value = nullptr;
   if (File_getInfo(file, File_Info_HttpStatus, &value) == 0 && value != nullptr) *status = *(int *)value;
   if (body != nullptr && size > 0) {
-    if (size > 0x7FFFFFFF || (*body = copyText((const char *)all, (size_t)size)) == nullptr) return Error_OutOfMemory;
+    if (size > 0x7FFFFFFF || (*body = Ustring_strndup((const char *)all, (size_t)size)) == nullptr) return Error_OutOfMemory;
   }
   return 0;
 }
@@ -654,10 +646,10 @@ void GoogleDocsFss_Translate_updateLastSaveAsUrl(Kelda_Context *ctx, const Url *
     const char *eq = strstr(src, kEq);
     const char *idStart = eq != nullptr ? eq + k : nullptr;
     const char *idEnd = idStart != nullptr ? strchr(idStart, '&') : nullptr;
-    char *id = idStart != nullptr ? copyText(idStart, idEnd != nullptr ? (size_t)(idEnd - idStart) : strlen(idStart))
+    char *id = idStart != nullptr ? Ustring_strndup(idStart, idEnd != nullptr ? (size_t)(idEnd - idStart) : strlen(idStart))
                                   : nullptr;
     // The link with every escaped "=" written plainly.
-    char *link = copyText(src, strlen(src));
+    char *link = Ustring_strndup(src, strlen(src));
     if (link != nullptr) {
       char *w = link;
       for (const char *r = src; *r != 0;) {
@@ -702,7 +694,7 @@ int GoogleAuthenticator_create(Kelda_Context *ctx, const char *hostList, const c
   if (a == nullptr) return Error_OutOfMemory;
   a->ctx = ctx;
   size_t n = strlen(hostList);
-  a->hostList = copyText(hostList, n);
+  a->hostList = Ustring_strndup(hostList, n);
   a->hosts = (char **)Pal_Mem_calloc(n / 2 + 1, sizeof(char *));
   int err = a->hostList != nullptr && a->hosts != nullptr ? 0 : Error_OutOfMemory;
   for (const char *p = hostList; err == 0 && *p != 0;) {
@@ -716,7 +708,7 @@ int GoogleAuthenticator_create(Kelda_Context *ctx, const char *hostList, const c
     }
     size_t len = end != nullptr ? (size_t)(end - p) : strlen(p);
     if (len > 0) {
-      if ((a->hosts[a->hostCount] = copyText(p, len)) == nullptr) err = Error_OutOfMemory;
+      if ((a->hosts[a->hostCount] = Ustring_strndup(p, len)) == nullptr) err = Error_OutOfMemory;
       else a->hostCount++;
     }
     p += len;

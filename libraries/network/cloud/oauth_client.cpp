@@ -148,6 +148,23 @@ int signFixedHeader(OAuthClient *client, Url *url) {
 
 int collectFormParameters(const Url *url, StringMap *map);
 
+// The pairs of a form text, each value stored encoded under its decoded name.
+int putEncodedPairs(const char *text, StringMap *map) {
+  StringMap *pairs = OAuth_decodeFormFromString(text);
+  if (pairs == nullptr) return Error_OutOfMemory;
+  int err = 0;
+  StringMap_first(pairs);
+  StringMap_Entry e;
+  while (err == 0 && StringMap_next(pairs, &e) && e.key != nullptr) {
+    char *encoded = nullptr;
+    err = OAuth_encode((const char *)e.value->value.pointer, &encoded);
+    if (err == 0) err = StringMap_put(map, e.key, encoded);
+    Pal_Mem_free(encoded);
+  }
+  StringMap_destroy(&pairs);
+  return err;
+}
+
 int buildParameters(OAuthClient *client, const Url *url, StringMap *map) {
   int err = 0;
   if (client->additionalParameters != nullptr) err = StringMap_putAll(map, client->additionalParameters);
@@ -326,18 +343,8 @@ int OAuthClient_collectQueryParameters(OAuthClient *, const Url *url, StringMap 
   int err = Uconv_fromUnicode(query, &text, 1, nullptr);
   Pal_Mem_free(query);
   if (err != 0) return err;
-  StringMap *pairs = OAuth_decodeFormFromString(text);
+  err = putEncodedPairs(text, map);
   Pal_Mem_free(text);
-  if (pairs == nullptr) return Error_OutOfMemory;
-  StringMap_first(pairs);
-  StringMap_Entry e;
-  while (err == 0 && StringMap_next(pairs, &e) && e.key != nullptr) {
-    char *encoded = nullptr;
-    err = OAuth_encode((const char *)e.value->value.pointer, &encoded);
-    if (err == 0) err = StringMap_put(map, e.key, encoded);
-    Pal_Mem_free(encoded);
-  }
-  StringMap_destroy(&pairs);
   return err;
 }
 
@@ -356,19 +363,8 @@ int collectFormParameters(const Url *url, StringMap *map) {
   if (text == nullptr) return Error_OutOfMemory;
   memcpy(text, body, length);
   text[length] = 0;
-  StringMap *pairs = OAuth_decodeFormFromString(text);
+  int err = putEncodedPairs(text, map);
   Pal_Mem_free(text);
-  if (pairs == nullptr) return Error_OutOfMemory;
-  int err = 0;
-  StringMap_first(pairs);
-  StringMap_Entry e;
-  while (err == 0 && StringMap_next(pairs, &e) && e.key != nullptr) {
-    char *encoded = nullptr;
-    err = OAuth_encode((const char *)e.value->value.pointer, &encoded);
-    if (err == 0) err = StringMap_put(map, e.key, encoded);
-    Pal_Mem_free(encoded);
-  }
-  StringMap_destroy(&pairs);
   return err;
 }
 } // namespace

@@ -158,21 +158,7 @@ int OAuth_readIntoBuffer(File *file, char **text) {
   *text = nullptr;
   String_Buffer buffer;
   String_Buffer_initialise(&buffer);
-  int err = 0;
-  for (;;) {
-    const unsigned char *data = nullptr;
-    size_t length = 0;
-    err = File_read(file, 4096, &data, &length);
-    if (err != 0) break;
-    if (length == 0) {
-      File_readDone(file, 0);
-      break;
-    }
-    err = RESTUtility_appendBytes(&buffer, data, length);
-    int done = File_readDone(file, length);
-    if (err == 0) err = done;
-    if (err != 0) break;
-  }
+  int err = RESTUtility_readIntoBuffer(file, &buffer);
   if (err == 0 && (*text = claim(&buffer)) == nullptr) err = Error_OutOfMemory;
   String_Buffer_free(&buffer);
   return err;

@@ -9,18 +9,12 @@
 #include "libraries/network/cloud/oauth_params.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/strings/text/percent.h"
 
 namespace {
 
-char *copyText(const char *text) {
-  if (text == nullptr) return nullptr;
-  size_t n = strlen(text);
-  char *out = (char *)Pal_Mem_malloc(n + 1);
-  if (out != nullptr) memcpy(out, text, n + 1);
-  return out;
-}
 
 // The request headers as "Name: value" CR LF lines.
 int addRequestHeaders(OAuthServer *server, Url *url) {
@@ -52,7 +46,7 @@ char *escaped(const char *text) {
   String_Buffer_initialise(&out);
   char *result = nullptr;
   if (PercentageEscaper_escape(escaper, text, &out) == 0) String_Buffer_claim(&out, &result);
-  if (result == nullptr && text[0] == 0) result = copyText("");
+  if (result == nullptr && text[0] == 0) result = Ustring_strdup("");
   String_Buffer_free(&out);
   PercentageEscaper_destroy(&escaper);
   return result;
@@ -66,9 +60,9 @@ int OAuthServer_create(Kelda_Context *ctx, void *, const char *requestTokenUrl, 
   OAuthServer *s = (OAuthServer *)Pal_Mem_calloc(1, sizeof *s);
   if (s == nullptr) return Error_OutOfMemory;
   s->ctx = ctx;
-  s->requestTokenUrl = copyText(requestTokenUrl);
-  s->accessTokenUrl = copyText(accessTokenUrl);
-  s->authorizationUrl = copyText(authorizationUrl);
+  s->requestTokenUrl = Ustring_strdup(requestTokenUrl);
+  s->accessTokenUrl = Ustring_strdup(accessTokenUrl);
+  s->authorizationUrl = Ustring_strdup(authorizationUrl);
   s->responseParameters = StringMap_create();
   s->requestHeaders = StringMap_create();
   if (s->requestTokenUrl == nullptr || s->accessTokenUrl == nullptr || s->authorizationUrl == nullptr ||
@@ -170,8 +164,8 @@ int OAuthServer_retrieveToken(OAuthServer *server, OAuthClient *client, const ch
     StringMap *form = nullptr;
     if (err == 0) err = OAuth_decodeFormFromFile(file, &form);
     if (err == 0) {
-      char *token = copyText((const char *)StringMap_get(form, OAUTH_TOKEN));
-      char *secret = copyText((const char *)StringMap_get(form, "oauth_token_secret"));
+      char *token = Ustring_strdup((const char *)StringMap_get(form, OAUTH_TOKEN));
+      char *secret = Ustring_strdup((const char *)StringMap_get(form, "oauth_token_secret"));
       StringMap_remove(form, OAUTH_TOKEN);
       StringMap_remove(form, "oauth_token_secret");
       if (token != nullptr && secret != nullptr) {

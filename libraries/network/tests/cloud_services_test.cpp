@@ -613,6 +613,7 @@ TEST_F(CloudServices, TrustedTokenCallSynchronously) {
     EXPECT_EQ(out.find(secret), std::string::npos) << secret;
   // The client was registered with the signer for the configured hosts.
   ASSERT_NE(ctx->oauthSigner, nullptr);
+  EXPECT_NE(Hashtable_search(ctx->oauthSigner->hosts, hostPort.c_str()), nullptr);
 }
 
 struct AsyncResult {
