@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -116,7 +118,11 @@ bool engineUp() {
   state = -1;
   if (standIn().port <= 0) return false;
   Kelda_Context *ctx = KeldaTest_context();
-  if (KeldaTest_startSoftThreads() != 0 || Tcp_initialise(ctx) != 0 || ctx->properties == nullptr) return false;
+  if (ctx->properties == nullptr) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"cloudbench");
+  if (KeldaTest_startSoftThreads() != 0 || Tcp_initialise(ctx) != 0 || ctx->properties == nullptr) {
+    fprintf(stderr, "cloud listing: no engine network or properties\n");
+    return false;
+  }
   std::string host = "127.0.0.1:" + std::to_string(standIn().port);
   setHost(ctx, "Cloud_storageApiHost", host);
   setHost(ctx, "Cloud_storageContentHost", host);
@@ -149,7 +155,10 @@ bool engineUp() {
         job->done = true;
       },
       &start, &start.done);
-  if (start.err != 0 || start.reply.empty()) return false;
+  if (start.err != 0 || start.reply.empty()) {
+    fprintf(stderr, "cloud listing: start failed (%d, reply of %zu bytes)\n", start.err, start.reply.size());
+    return false;
+  }
   replyText() = start.reply;
   state = 1;
   return true;
@@ -195,16 +204,19 @@ void BM_ListingParseAlone(benchmark::State &state) {
   }
   JSONParser *parser = nullptr;
   JSONParser_create(&parser);
+  unsigned long base = (unsigned long)Pal_Mem_Test_allocatedBytes(), peak = base;
   for (auto _ : state) {
     StringMap *map = nullptr;
     if (JSONParser_parse(parser, replyText().c_str(), &map) != 0) {
       state.SkipWithError("parse failed");
       break;
     }
+    peak = std::max(peak, (unsigned long)Pal_Mem_Test_allocatedBytes());
     StringMap_destroy(&map);
   }
   JSONParser_destroy(&parser);
   state.SetItemsProcessed((int64_t)(state.iterations() * 10000));
+  state.counters["peakMiB"] = (double)(peak - base) / (1 << 20);
 }
 BENCHMARK(BM_ListingParseAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
