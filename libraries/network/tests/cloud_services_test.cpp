@@ -859,8 +859,6 @@ TEST_F(CloudServices, OnlineDocumentsProbesUpdatesAndCreates) {
     target = url(base + "/Other/plain.xls");
     EXPECT_EQ(File_copy(ctx, doc, target), 0);
     Url_destroy(target);
-    target = url(base + "noslash");
-    Url_destroy(target);
     Url_destroy(txt);
     Url_destroy(doc);
     GoogleAuthenticator_destroy(&auth);
