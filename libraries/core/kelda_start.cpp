@@ -46,6 +46,7 @@
 #include "libraries/pdf/pdf_page.h"
 #include "libraries/text/da_image.h"
 #include "libraries/network/cloud/cloud_test.h"
+#include "libraries/network/cloud/google_docs_fss.h"
 #include "libraries/network/cloud/oauth_client.h"
 #include "libraries/network/navigator.h"
 #include "libraries/network/network_fss.h"
@@ -125,6 +126,7 @@ int startNavigator(Kelda_Context *ctx, const StartArgs *) { return Navigator_ini
 void stopNavigator(Kelda_Context *ctx, const StartArgs *) {
   OAuthSigner_finalise(ctx);
   CloudTest_destroy(&ctx->cloudTest);
+  GoogleDocsFss_Translate_destroy(ctx);
   Navigator_finalise(ctx);
 }
 void stopUrl(Kelda_Context *, const StartArgs *) { Url_finalise(); }

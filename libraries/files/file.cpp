@@ -6,6 +6,8 @@
 #include "libraries/files/file_check.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_rom.h"
+#include "libraries/network/cloud/dropbox_fss.h"
+#include "libraries/network/cloud/google_docs_fss.h"
 #include "libraries/network/network_fss.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"

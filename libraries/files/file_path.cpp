@@ -9,11 +9,27 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/strings/codepages/uconv.h"
 
 namespace {
 
-// Hosts of the cloud services the explorer recognises: configuration, kept
-// here in one table.
+// Hosts of the cloud services: the one table that the explorer's
+// recognisers and the cloud clients read. Each has a built-in value and an
+// engine property that replaces it (a value may carry ":port").
+const struct {
+  const char *property;
+  const char *builtIn;
+} kHostTable[FilePath_HostCount] = {
+    {"Cloud_storageContentHost", "api-content.dropbox.com"},
+    {"Cloud_storageApiHost", "api.dropbox.com"},
+    {"Cloud_boxWebHost", "www.box.net"},
+    {"Cloud_documentsContentDomain", "googleusercontent.com"},
+    {"Cloud_documentsHost", "docs.google.com"},
+    {"Cloud_spreadsheetsHost", "spreadsheets.google.com"},
+};
+
 const struct {
   const char *dropboxContentHost;
   const char *dropboxApiHost;
@@ -22,12 +38,9 @@ const struct {
   const char *docsDocumentHost;
   const char *docsSpreadsheetHost;
 } kHosts = {
-    "api-content.dropbox.com",
-    "api.dropbox.com",
-    "www.box.net",
-    "googleusercontent.com",
-    "docs.google.com",
-    "spreadsheets.google.com",
+    kHostTable[FilePath_Host_StorageContent].builtIn, kHostTable[FilePath_Host_StorageApi].builtIn,
+    kHostTable[FilePath_Host_BoxWeb].builtIn,         kHostTable[FilePath_Host_DocumentsContent].builtIn,
+    kHostTable[FilePath_Host_Documents].builtIn,      kHostTable[FilePath_Host_Spreadsheets].builtIn,
 };
 
 const char kLocal[] = "file://localhost/";
@@ -438,13 +451,46 @@ int FilePath_isGoogledocs(const char *path, int *needsExport) {
 }
 
 char *FilePath_googleDocsStandardPath(const char *link, const char *kind, const char *name, const char *resourceId) {
-  if (link == nullptr || kind == nullptr || name == nullptr || resourceId == nullptr) return nullptr;
-  bool known = false;
-  if (startsWith(link, "https://")) {
-    const char *host = link + 8;
-    known = startsWith(host, kHosts.docsDocumentHost) || startsWith(host, kHosts.docsSpreadsheetHost);
+  return FilePath_googleDocsStandardPathOn(nullptr, link, kind, name, resourceId);
+}
+
+char *FilePath_serviceHost(struct Kelda_Context *context, int which) {
+  if (which < 0 || which >= FilePath_HostCount) return nullptr;
+  const char *builtIn = kHostTable[which].builtIn;
+  char *out = nullptr;
+  if (context != nullptr && context->properties != nullptr) {
+    uint16_t *fallback = UrlText_fromUtf8(builtIn);
+    if (fallback == nullptr) return nullptr;
+    uint16_t *value = Pal_Properties_getString(context, context->properties, kHostTable[which].property, fallback);
+    Pal_Mem_free(fallback);
+    if (value != nullptr && value[0] != 0) Uconv_fromUnicode(value, &out, 1, nullptr);
+    Pal_Mem_free(value);
+    if (out != nullptr) return out;
   }
-  if (!known && strstr(link, kHosts.docsContentHost) == nullptr) return nullptr;
+  size_t n = strlen(builtIn) + 1;
+  out = (char *)Pal_Mem_malloc(n);
+  if (out != nullptr) memcpy(out, builtIn, n);
+  return out;
+}
+
+char *FilePath_googleDocsStandardPathOn(struct Kelda_Context *context, const char *link, const char *kind,
+                                        const char *name, const char *resourceId) {
+  if (link == nullptr || kind == nullptr || name == nullptr || resourceId == nullptr) return nullptr;
+  char *documents = FilePath_serviceHost(context, FilePath_Host_Documents);
+  char *sheets = FilePath_serviceHost(context, FilePath_Host_Spreadsheets);
+  char *content = FilePath_serviceHost(context, FilePath_Host_DocumentsContent);
+  bool known = false;
+  if (documents != nullptr && sheets != nullptr && content != nullptr) {
+    if (startsWith(link, "https://")) {
+      const char *host = link + 8;
+      known = startsWith(host, documents) || startsWith(host, sheets);
+    }
+    if (!known) known = strstr(link, content) != nullptr;
+  }
+  Pal_Mem_free(documents);
+  Pal_Mem_free(sheets);
+  Pal_Mem_free(content);
+  if (!known) return nullptr;
   const char *format = "doc";
   static const struct {
     const char *kind, *format;

@@ -64,6 +64,26 @@ int FilePath_isBoxdotnet(const char *path, int *flag);
 int FilePath_isGoogledocs(const char *path, int *needsExport);
 char *FilePath_googleDocsStandardPath(const char *link, const char *kind, const char *name, const char *resourceId);
 
+// ---- Hosts of the cloud services. The recognisers above use the built-in
+// values; the cloud clients read each from its engine property (built-in
+// value as default), which may carry ":port".
+enum {
+  FilePath_Host_StorageContent = 0,
+  FilePath_Host_StorageApi = 1,
+  FilePath_Host_BoxWeb = 2,
+  FilePath_Host_DocumentsContent = 3, // a domain: matched as the end of a host
+  FilePath_Host_Documents = 4,
+  FilePath_Host_Spreadsheets = 5,
+  FilePath_HostCount = 6
+};
+// A new 8-bit text of one host: the property's value when the context has
+// one set, else the built-in value (also for a null context). Null when out
+// of memory or for an unknown index.
+char *FilePath_serviceHost(struct Kelda_Context *context, int which);
+// As FilePath_googleDocsStandardPath, with the service hosts of context.
+char *FilePath_googleDocsStandardPathOn(struct Kelda_Context *context, const char *link, const char *kind,
+                                        const char *name, const char *resourceId);
+
 // ---- Sizes for display ("1023 B", "1.5 KB", "2.00 MB", "1.25 GB").
 void FilePath_formatFileSize(char *buffer, size_t size, uint32_t bytes);
 void FilePath_formatFileSize64(char *buffer, size_t size, uint64_t bytes);

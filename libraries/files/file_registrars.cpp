@@ -7,6 +7,8 @@
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_utils.h"
 #include "libraries/files/file_zip.h"
+#include "libraries/network/cloud/dropbox_fss.h"
+#include "libraries/network/cloud/google_docs_fss.h"
 #include "libraries/network/network_fss.h"
 
 namespace {

@@ -457,6 +457,58 @@ static char *escapeTarget(const char *text) {
   return out;
 }
 
+namespace {
+// The files of a multipart body go into it at their offsets (each offset
+// counts in the body without the files before it).
+struct Bytes {
+  unsigned char *data = nullptr;
+  size_t length = 0;
+  bool add(const void *from, size_t n) {
+    if (n == 0) return true;
+    if (length + n < length || length + n > 0x7FFFFFFF) return false;
+    auto *grown = (unsigned char *)Pal_Mem_realloc(data, length + n);
+    if (grown == nullptr) return false;
+    data = grown;
+    memcpy(data + length, from, n);
+    length += n;
+    return true;
+  }
+};
+
+int spliceFiles(HttpVeneerRequest *req, const Url_FileData *files) {
+  Bytes out;
+  uint32_t at = 0;
+  int err = 0;
+  for (const Url_FileData *f = files; err == 0 && f != nullptr; f = f->next) {
+    if (f->offset < at || f->offset > req->bodyLength || f->name == nullptr) {
+      err = Http_Err_Protocol;
+      break;
+    }
+    if (!out.add(req->body + at, f->offset - at)) err = Error_OutOfMemory;
+    at = f->offset;
+    Url *source = err == 0 ? Url_create(f->name) : nullptr;
+    File *file = nullptr;
+    if (err == 0 && source == nullptr) err = Error_OutOfMemory;
+    if (err == 0) err = File_open(source, File_Mode_Read, &file, nullptr, req->ctx);
+    Url_destroy(source);
+    unsigned char *content = nullptr;
+    uint64_t size = 0;
+    if (err == 0) err = File_readAll(file, &content, &size);
+    if (err == 0 && (size > 0x7FFFFFFF || !out.add(content, (size_t)size))) err = Http_Err_BodyTooLarge;
+    if (file != nullptr) File_close(file);
+  }
+  if (err == 0 && !out.add(req->body + at, req->bodyLength - at)) err = Http_Err_BodyTooLarge;
+  if (err != 0) {
+    Pal_Mem_free(out.data);
+    return err;
+  }
+  Pal_Mem_free(req->body);
+  req->body = out.data;
+  req->bodyLength = (uint32_t)out.length;
+  return 0;
+}
+} // namespace
+
 int httpVeneer_setupFromUrl(HttpVeneerRequest *req) {
   HttpVeneerState *s = httpVeneer_state(req->ctx);
   if (req->url == nullptr || req->ctx == nullptr || s == nullptr) return Http_Err_Missing;
@@ -486,6 +538,10 @@ int httpVeneer_setupFromUrl(HttpVeneerRequest *req) {
     if (req->body == nullptr) return Error_OutOfMemory;
     memcpy(req->body, body, length);
     req->bodyLength = length;
+  }
+  if (req->isPost && Url_getFileData(url) != nullptr) {
+    int err = spliceFiles(req, Url_getFileData(url));
+    if (err != 0) return err;
   }
   const char *referer = Url_getReferer(url);
   if (referer != nullptr) {

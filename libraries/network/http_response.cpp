@@ -17,6 +17,14 @@
 
 static bool isHexDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// A request that carries the caller's own Authorization line (a signed
+// request): its 401 answer goes back to the caller, who alone can answer it.
+static bool signedByCaller(const HttpVeneerRequest *req) {
+  static const char kName[] = "Authorization:";
+  return req->customHeaders != nullptr &&
+         Fs_httpHeaderScan(req->customHeaders, strlen(req->customHeaders), kName, sizeof kName - 1) != nullptr;
+}
+
 namespace {
 
 struct FieldName {
@@ -838,7 +846,7 @@ static int read_some_bytes(HttpVeneerRequest *req, unsigned char *dst, size_t wa
         int r = redirect(req, status);
         if (r == 1) continue;
         if (r != 0) return r;
-      } else if (status == 401 || (status == 407 && req->proxied && !req->tls)) {
+      } else if ((status == 401 && !signedByCaller(req)) || (status == 407 && req->proxied && !req->tls)) {
         HttpCredentials **slot = status == 401 ? &req->serverCreds : &req->proxyCreds;
         int err = httpVeneer_authorise(req, slot, status == 401 ? Http_AuthServer : Http_AuthProxy);
         if (err != 0) return err;

@@ -1,10 +1,7 @@
 // The networking services the file system reaches: the HTTP file-system
-// service (http_fss.cpp: http and https URLs through the network manager),
-// the cloud-storage and online-documents probes and copies, and the
-// settings re-read of the TCP cache.
-//
-// The cloud services are not built yet: the cloud-storage probes answer
-// 847 and the online-documents probes 848 (not theirs), their opens 827.
+// service (http_fss.cpp: http and https URLs through the network manager)
+// and the settings re-read of the TCP cache. The cloud services built on it
+// are in cloud/dropbox_fss.h and cloud/google_docs_fss.h.
 #pragma once
 
 #include <stddef.h>
@@ -73,19 +70,6 @@ typedef int (*HttpFss_ProgressCallback)(struct Kelda_Context *context, void *dat
 int HttpFss_openAsync(struct Kelda_Context *context, const struct Url *url, int fetchValue, uint32_t mode,
                       uint32_t eventMask, HttpFss_FetchCallback callback, void *data, uint32_t validatorTime,
                       const char *validatorTag, HttpFss_ProgressCallback progress, struct File **file);
-
-int DropboxFss_open(struct File *file, const struct Url *url, uint32_t mode, uint32_t *grantedMode,
-                    struct Kelda_Context *context);
-int DropboxFss_delete(struct Kelda_Context *context, const struct Url *url);
-int DropboxFss_getInfoByUrl(const struct Url *url, uint32_t item, void **value, struct Kelda_Context *context);
-int DropboxFss_copy(struct Kelda_Context *context, const struct Url *from, const struct Url *to);
-int DropboxFss_getHttpUrl(struct Kelda_Context *context, const struct Url *url, uint32_t mode,
-                          struct Url **httpUrl);
-
-int GoogleDocsFss_open(struct File *file, const struct Url *url, uint32_t mode, uint32_t *grantedMode,
-                       struct Kelda_Context *context);
-int GoogleDocsFss_copy(struct Kelda_Context *context, const struct Url *from, const struct Url *to);
-int GoogleDocsFss_getInfoByUrl(const struct Url *url, uint32_t item, void **value, struct Kelda_Context *context);
 
 // Offline mode (every network operation answers 827), and stopping and
 // re-enabling all network loading.

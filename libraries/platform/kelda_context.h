@@ -204,4 +204,5 @@ struct Kelda_Context {
   struct OAuthSigner *oauthSigner;     // signs requests to registered cloud hosts; null when none
   struct HttpVeneerState *httpVeneer;  // the HTTP client's shared record; null until HttpVeneer_initialise
   struct NetMan *netMan;               // the network manager; null until NetMan_initialise
+  struct GoogleDocsFss_PathMap *docsPathMap; // the online-documents path map; null until first used
 };

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "libraries/files/url.h"
-#include "libraries/network/cloud/cloud_hosts.h"
+#include "libraries/files/file_path.h"
 #include "libraries/network/cloud/json_parser.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -13,20 +13,32 @@
 namespace {
 
 struct Canned {
-  const char *url;
+  int host;
+  const char *path;
   int entry;
 };
 
 const Canned cannedReplies[] = {
-    {"https://" ONLINE_DOCUMENTS_HOST "/feeds/default/private/full/folder%3Aroot/contents?alt=json",
+    {FilePath_Host_Documents, "/feeds/default/private/full/folder%3Aroot/contents?alt=json",
      CloudTest_DocumentsRootListing},
-    {"https://" ONLINE_DOCUMENTS_HOST "/feeds/default/private/full/folder%3Axxxxxxx/contents?alt=json",
+    {FilePath_Host_Documents, "/feeds/default/private/full/folder%3Axxxxxxx/contents?alt=json",
      CloudTest_DocumentsFolderListing},
-    {"https://" ONLINE_DOCUMENTS_HOST "/feeds/metadata/default?alt=json", CloudTest_DocumentsMetadata},
-    {"https://" CLOUD_STORAGE_API_HOST "/0/account/info?status_in_response=false", CloudTest_StorageAccountInfo},
-    {"https://" CLOUD_STORAGE_API_HOST "/0/metadata/dropbox?file_limit=10000&list=true&status_in_response=false",
+    {FilePath_Host_Documents, "/feeds/metadata/default?alt=json", CloudTest_DocumentsMetadata},
+    {FilePath_Host_StorageApi, "/0/account/info?status_in_response=false", CloudTest_StorageAccountInfo},
+    {FilePath_Host_StorageApi, "/0/metadata/dropbox?file_limit=10000&list=true&status_in_response=false",
      CloudTest_StorageRootMetadata},
 };
+
+// True when text is "https://" host path.
+bool isCanned(const char *text, const Canned &c) {
+  if (strncmp(text, "https://", 8) != 0) return false;
+  char *host = FilePath_serviceHost(nullptr, c.host);
+  if (host == nullptr) return false;
+  size_t n = strlen(host);
+  bool match = strncmp(text + 8, host, n) == 0 && strcmp(text + 8 + n, c.path) == 0;
+  Pal_Mem_free(host);
+  return match;
+}
 
 bool validEntry(int n) { return n >= 0 && n < CloudTest_EntryCount; }
 
@@ -76,7 +88,7 @@ int CloudTest_getResponse(CloudTest *record, const Url *url, StringMap **map) {
   if (text == nullptr) return Error_OutOfMemory;
   const char *reply = nullptr;
   for (const Canned &c : cannedReplies)
-    if (strcmp(text, c.url) == 0 && record != nullptr) reply = record->entries[c.entry].text;
+    if (record != nullptr && isCanned(text, c)) reply = record->entries[c.entry].text;
   Pal_Mem_free(text);
   StringMap *m = StringMap_create();
   if (m == nullptr) return Error_OutOfMemory;

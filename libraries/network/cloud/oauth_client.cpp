@@ -146,12 +146,32 @@ int signFixedHeader(OAuthClient *client, Url *url) {
   return err;
 }
 
+int collectFormParameters(const Url *url, StringMap *map);
+
+// The pairs of a form text, each value stored encoded under its decoded name.
+int putEncodedPairs(const char *text, StringMap *map) {
+  StringMap *pairs = OAuth_decodeFormFromString(text);
+  if (pairs == nullptr) return Error_OutOfMemory;
+  int err = 0;
+  StringMap_first(pairs);
+  StringMap_Entry e;
+  while (err == 0 && StringMap_next(pairs, &e) && e.key != nullptr) {
+    char *encoded = nullptr;
+    err = OAuth_encode((const char *)e.value->value.pointer, &encoded);
+    if (err == 0) err = StringMap_put(map, e.key, encoded);
+    Pal_Mem_free(encoded);
+  }
+  StringMap_destroy(&pairs);
+  return err;
+}
+
 int buildParameters(OAuthClient *client, const Url *url, StringMap *map) {
   int err = 0;
   if (client->additionalParameters != nullptr) err = StringMap_putAll(map, client->additionalParameters);
   if (err == 0 && hasHeader(url, "Authorization")) err = OAuthClient_collectHeaderParameters(url, map);
   if (err == 0) err = OAuthClient_collectQueryParameters(client, url, map);
   if (err == 0) err = OAuthClient_collectBodyParameters(url);
+  if (err == 0) err = collectFormParameters(url, map);
   if (err == 0) err = putEncodedIfAbsent(map, OAUTH_CONSUMER_KEY, client->consumerKey);
   if (err == 0) err = putEncodedIfAbsent(map, OAUTH_SIGNATURE_METHOD, OAuthMessageSigner_getSignatureMethod(client->signer));
   if (err == 0) err = putOwnedIfAbsent(map, OAUTH_TIMESTAMP, OAuthClient_generateTimestamp(client));
@@ -323,22 +343,31 @@ int OAuthClient_collectQueryParameters(OAuthClient *, const Url *url, StringMap 
   int err = Uconv_fromUnicode(query, &text, 1, nullptr);
   Pal_Mem_free(query);
   if (err != 0) return err;
-  StringMap *pairs = OAuth_decodeFormFromString(text);
+  err = putEncodedPairs(text, map);
   Pal_Mem_free(text);
-  if (pairs == nullptr) return Error_OutOfMemory;
-  StringMap_first(pairs);
-  StringMap_Entry e;
-  while (err == 0 && StringMap_next(pairs, &e) && e.key != nullptr) {
-    char *encoded = nullptr;
-    err = OAuth_encode((const char *)e.value->value.pointer, &encoded);
-    if (err == 0) err = StringMap_put(map, e.key, encoded);
-    Pal_Mem_free(encoded);
-  }
-  StringMap_destroy(&pairs);
   return err;
 }
 
 int OAuthClient_collectBodyParameters(const Url *) { return 0; }
+
+namespace {
+// The pairs of a form-encoded POST body join the signed parameters, as the
+// peer's check counts them.
+int collectFormParameters(const Url *url, StringMap *map) {
+  const char *header = nullptr;
+  const unsigned char *body = nullptr;
+  uint32_t length = 0;
+  if (Url_getPostBuffer(url, nullptr, &header, &body, &length) == 0 || body == nullptr || length == 0) return 0;
+  if (header == nullptr || strstr(header, "Content-Type: application/x-www-form-urlencoded") == nullptr) return 0;
+  char *text = (char *)Pal_Mem_malloc(length + 1);
+  if (text == nullptr) return Error_OutOfMemory;
+  memcpy(text, body, length);
+  text[length] = 0;
+  int err = putEncodedPairs(text, map);
+  Pal_Mem_free(text);
+  return err;
+}
+} // namespace
 
 int OAuthClient_signUrl(OAuthClient *client, Url *url) {
   if (client == nullptr || url == nullptr) return Error_MissingArgument;

@@ -1,5 +1,6 @@
 // OAuth 1.0 texts; see oauth_params.h.
 #include "libraries/network/cloud/oauth_params.h"
+#include "libraries/network/cloud/rest_utility.h"
 
 #include <string.h>
 
@@ -67,10 +68,12 @@ int appendBaseUrl(const Url *url, String_Buffer *buffer) {
   char *scheme = segmentUtf8(url, Url_Scheme);
   char *path = segmentUtf8(url, Url_Path);
   int err = scheme != nullptr && path != nullptr && hostText != nullptr ? 0 : Error_OutOfMemory;
-  if (err == 0) err = append(buffer, scheme);
+  // A "dropbox" request always travels as https: the peer checks that form.
+  int scheme_ = Url_getScheme(url);
+  if (scheme_ == Url_SchemeDropbox) scheme_ = Url_SchemeHttps;
+  if (err == 0) err = append(buffer, scheme_ == Url_SchemeHttps ? "https" : scheme);
   if (err == 0) err = append(buffer, "://");
   if (err == 0) err = append(buffer, hostText);
-  int scheme_ = Url_getScheme(url);
   bool defaultPort = port == 0 || (scheme_ == Url_SchemeHttp && port == 80) || (scheme_ == Url_SchemeHttps && port == 443);
   if (err == 0 && !defaultPort) {
     char text[16];
@@ -155,21 +158,7 @@ int OAuth_readIntoBuffer(File *file, char **text) {
   *text = nullptr;
   String_Buffer buffer;
   String_Buffer_initialise(&buffer);
-  int err = 0;
-  for (;;) {
-    const unsigned char *data = nullptr;
-    size_t length = 0;
-    err = File_read(file, 4096, &data, &length);
-    if (err != 0) break;
-    if (length == 0) {
-      File_readDone(file, 0);
-      break;
-    }
-    err = String_Buffer_append((const char *)data, (long)length, &buffer);
-    int done = File_readDone(file, length);
-    if (err == 0) err = done;
-    if (err != 0) break;
-  }
+  int err = RESTUtility_readIntoBuffer(file, &buffer);
   if (err == 0 && (*text = claim(&buffer)) == nullptr) err = Error_OutOfMemory;
   String_Buffer_free(&buffer);
   return err;
@@ -234,7 +223,13 @@ int OAuth_toHeaderElement(const char *name, const char *value, String_Buffer *bu
 int OAuth_getAsHeaderElement(const StringMap *map, const char *name, String_Buffer *buffer) {
   const char *value = (const char *)StringMap_get(map, name);
   if (value == nullptr) return 1;
-  return OAuth_toHeaderElement(name, value, buffer);
+  // Stored values are encoded already: encoding them again would make the
+  // peer read a different value from the one signed.
+  int err = append(buffer, name);
+  if (err == 0) err = append(buffer, "=\"");
+  if (err == 0) err = append(buffer, value);
+  if (err == 0) err = append(buffer, "\"");
+  return err;
 }
 
 StringMap *OAuth_oauthHeaderToParamsMap(const char *) { return StringMap_create(); }
@@ -294,7 +289,13 @@ char *OAuth_getTimestamp(Kelda_Context *ctx) {
 char *OAuth_getNonce(Kelda_Context *ctx) {
   if (ctx != nullptr && ctx->cloudTest != nullptr) return copyText(OAUTH_TEST_NONCE);
   uint64_t value = (uint64_t)Pal_time(nullptr) * 1000000u + Pal_us_clock() % 1000000u;
+  // Decimal digits written here: the engine's formatter has no "ll" size.
   char text[24];
-  str_format(text, sizeof text, "%llu", (unsigned long long)value);
-  return copyText(text);
+  char *p = text + sizeof text - 1;
+  *p = 0;
+  do {
+    *--p = (char)('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return copyText(p);
 }

@@ -51,7 +51,8 @@ char *OAuth_addQueryParameters2(const char *url, const char *name1, const char *
 char *OAuth_addQueryParametersMap(void);
 // Appends name=value (name= when the map lacks it).
 int OAuth_getAsQueryString(const StringMap *map, const char *name, String_Buffer *buffer);
-// Appends name="encoded value"; 1 when the map lacks the name.
+// Appends name="stored value" (stored values are encoded already); 1 when
+// the map lacks the name.
 int OAuth_getAsHeaderElement(const StringMap *map, const char *name, String_Buffer *buffer);
 // Appends name="encoded value".
 int OAuth_toHeaderElement(const char *name, const char *value, String_Buffer *buffer);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "libraries/files/url.h"
-#include "libraries/network/cloud/cloud_hosts.h"
+#include "libraries/files/file_path.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/strings/text/ustring.h"
@@ -60,9 +60,9 @@ TEST(CloudTest, CannedRepliesAnswerTheirUrls) {
     const char *url;
     const char *error; // null: a parsed body
   } cases[] = {
-      {"https://" CLOUD_STORAGE_API_HOST "/0/account/info?status_in_response=false", nullptr},
-      {"https://" ONLINE_DOCUMENTS_HOST "/feeds/metadata/default?alt=json", "400"},
-      {"https://" ONLINE_DOCUMENTS_HOST "/feeds/default/private/full/folder%3Aroot/contents?alt=json", "404"},
+      {"https://api.dropbox.com/0/account/info?status_in_response=false", nullptr},
+      {"https://docs.google.com/feeds/metadata/default?alt=json", "400"},
+      {"https://docs.google.com/feeds/default/private/full/folder%3Aroot/contents?alt=json", "404"},
       {"https://elsewhere.test/x", "404"},
   };
   for (const Case &c : cases) {
