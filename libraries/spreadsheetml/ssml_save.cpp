@@ -340,6 +340,17 @@ void Ssml_Save_fail(Ssml_SaveContext *ctx, int err) {
   if (ctx != nullptr && ctx->error == 0) ctx->error = err;
 }
 
+void XMLCALL Ssml_Save_copyEnd(void *user, const char *) {
+  auto *ctx = (Ssml_SaveContext *)user;
+  if (ctx->error != 0) return;
+  ctx->depth--;
+  if (ctx->skipping) {
+    if (ctx->depth == ctx->skipDepth) ctx->skipping = 0;
+    return;
+  }
+  Ssml_Save_fail(ctx, Ssml_Save_endElement(ctx));
+}
+
 CompactTable *Ssml_Save_table(const Ssml_SaveSheet *sheet) {
   if (sheet == nullptr || sheet->sheet == nullptr || sheet->sheet->kind != CompactTable_SheetKind_Worksheet)
     return nullptr;

@@ -144,6 +144,9 @@ const char *Ssml_Save_name(Ssml_SaveContext *ctx, const char *localName);
 int Ssml_Save_rootPrefix(Ssml_SaveContext *ctx, const char **attributes);
 // Stores err in the context when none is stored yet.
 void Ssml_Save_fail(Ssml_SaveContext *ctx, int err);
+// The end-element handler of filters that copy what they do not skip: the
+// end of a skipped element closes the skip, any other is written.
+void XMLCALL Ssml_Save_copyEnd(void *user, const char *name);
 // Writers' shorthands: an element with attribute pairs (null-ended), and
 // an element holding text.
 int Ssml_Save_open(Ssml_SaveContext *ctx, const char *localName, const char *const *pairs);

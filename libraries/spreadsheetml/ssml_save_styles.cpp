@@ -356,18 +356,7 @@ void XMLCALL stylesStart(void *user, const char *name, const char **attributes) 
   Ssml_Save_fail(ctx, err);
 }
 
-void XMLCALL stylesEnd(void *user, const char *) {
-  auto *ctx = (Ssml_SaveContext *)user;
-  if (ctx->error != 0) return;
-  ctx->depth--;
-  if (ctx->skipping) {
-    if (ctx->depth == ctx->skipDepth) ctx->skipping = 0;
-    return;
-  }
-  Ssml_Save_fail(ctx, Ssml_Save_endElement(ctx));
-}
-
-void installStyles(XML_Parser parser) { XML_SetElementHandler(parser, stylesStart, stylesEnd); }
+void installStyles(XML_Parser parser) { XML_SetElementHandler(parser, stylesStart, Ssml_Save_copyEnd); }
 
 } // namespace
 

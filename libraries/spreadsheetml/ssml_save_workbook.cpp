@@ -369,18 +369,7 @@ void XMLCALL commentsStart(void *user, const char *name, const char **attributes
   Ssml_Save_fail(ctx, err);
 }
 
-void XMLCALL commentsEnd(void *user, const char *) {
-  auto *ctx = (Ssml_SaveContext *)user;
-  if (ctx->error != 0) return;
-  ctx->depth--;
-  if (ctx->skipping) {
-    if (ctx->depth == ctx->skipDepth) ctx->skipping = 0;
-    return;
-  }
-  Ssml_Save_fail(ctx, Ssml_Save_endElement(ctx));
-}
-
-void installComments(XML_Parser parser) { XML_SetElementHandler(parser, commentsStart, commentsEnd); }
+void installComments(XML_Parser parser) { XML_SetElementHandler(parser, commentsStart, Ssml_Save_copyEnd); }
 
 /* ---- note drawings ---- */
 
