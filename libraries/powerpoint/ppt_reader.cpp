@@ -8,11 +8,13 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_services.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/powerpoint/ppt_save.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/word/ole/ole.h"
 
@@ -380,6 +382,9 @@ int PPT_translateFile(Kelda_Context *ctx, void *request, File *file, Edr *doc, E
     name[32] = 0;
     err = Edr_declareFont(doc, name, nullptr);
   }
+  // A presentation that was read can be edited and saved back.
+  if (err == 0) err = Edr_setSaveAsCallback(doc, PPT_Save_callback);
+  if (err == 0) err = PPT_Edit_addDocumentCallbacks(doc);
   freeContext(rc);
   Error_signalOomIfOom(File_close(file));
   return err;

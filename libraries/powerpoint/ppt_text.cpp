@@ -6,6 +6,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/powerpoint/ppt_save.h"
 
 static_assert(sizeof(PPT_CharStyle) == 16, "the character style keeps its size");
 static_assert(sizeof(PPT_ParaStyle) == 36, "the paragraph style keeps its size");
@@ -388,14 +389,16 @@ unsigned char *PPT_encodeCharStyle(const PPT_CharStyle *style, uint32_t *length)
 
 unsigned char *PPT_encodeParaStyle(const PPT_ParaStyle *style, uint32_t mask, uint32_t *length) {
   if (style == nullptr || length == nullptr) return nullptr;
-  unsigned char *out = (unsigned char *)Pal_Mem_malloc(24);
+  unsigned char *out = (unsigned char *)Pal_Mem_malloc(40);
   if (out == nullptr) return nullptr;
+  // The reader's field order; the bullet flags word stands for mask bits 0-3.
   struct Field {
     uint16_t flag;
-    uint32_t bit;
+    uint32_t bits;
     uint32_t value;
     uint32_t size;
   } fields[] = {
+      {PPT_Para_BulletFlags, 0x000F, style->bulletFlags, 2},
       {PPT_Para_BulletChar, 7, style->bulletChar, 2},
       {PPT_Para_BulletFont, 4, style->bulletFont, 2},
       {PPT_Para_BulletSize, 6, style->bulletSize, 2},
@@ -404,12 +407,15 @@ unsigned char *PPT_encodeParaStyle(const PPT_ParaStyle *style, uint32_t mask, ui
       {PPT_Para_LineSpacing, 12, (uint16_t)style->lineSpacing, 2},
       {PPT_Para_SpaceBefore, 13, (uint16_t)style->spaceBefore, 2},
       {PPT_Para_SpaceAfter, 14, (uint16_t)style->spaceAfter, 2},
+      {PPT_Para_LeftMargin, 8, style->leftMargin, 2},
+      {PPT_Para_Indent, 10, style->indent, 2},
+      {PPT_Para_DefaultTab, 15, style->defaultTab, 2},
       {PPT_Para_TextDirection, 21, style->textDirection, 2},
   };
   uint32_t at = 4;
   for (const Field &f : fields) {
     if (!(style->flags & f.flag)) continue;
-    mask |= 1u << f.bit;
+    mask |= f.bits == 0x000F ? f.bits : 1u << f.bits;
     put(out, &at, f.value, f.size);
   }
   uint32_t start = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/powerpoint/ppt_save.h"
 #include "libraries/powerpoint/ppt_text.h"
 #include "libraries/powerpoint/tests/escher_records.h"
 
@@ -328,7 +329,7 @@ TEST(PptTextStyles, RunListsWrittenBack) {
   ASSERT_EQ(PPT_translateStyleTextPropAtom(atom.data(), (uint32_t)atom.size(), 6, &para, &character), 0);
   // A run made by an edit has no raw bytes: its style is encoded.
   character->rawLength = 0;
-  PPT_SaveContext save = {nullptr, 0, 0};
+  PPT_SaveContext save = {};
   Escher_RecordHeader header = {0, 0, 4001, 0};
   EXPECT_EQ(PPT_encodeParaAttrs(nullptr, &header, para), Error_MissingArgument);
   ASSERT_EQ(PPT_encodeParaAttrs(&save, &header, para), 0);
