@@ -517,7 +517,9 @@ int PPT_Save_writeNewBlip(PPT_SaveContext *c, uint32_t i) {
   bse[1] = (unsigned char)blipType;
   memcpy(bse + 2, uid, 16);
   bse[18] = 0xFF;
-  put32(bse + 20, bodyLength);
+  // The size of the blip's record, its header included, as the picture
+  // stream holds it.
+  put32(bse + 20, bodyLength + 8);
   put32(bse + 24, 1);
   put32(bse + 28, at);
   err = writeHeader(c, 2, blipType, Escher_FBSE, 36);
@@ -996,6 +998,8 @@ int PPT_Save_callback(Kelda_Context *ctx, Edr *doc, const Url *target) {
     closeErr = Ole_docFile_close(&c->target);
     if (err == 0) err = closeErr;
   }
+  PPT_NewShape *newShapes = c->newShapes;
+  c->newShapes = nullptr;
   freeContext(c);
   if (err == 0 && injectedFailure == 1) {
     injectedFailure = 0;
@@ -1006,6 +1010,23 @@ int PPT_Save_callback(Kelda_Context *ctx, Edr *doc, const Url *target) {
   Url_destroy(temp);
   Url_destroy(source);
   Pal_Mem_free(c);
+  // Shapes written from the model now have records in the file: a later
+  // save copies them like the others.
+  for (PPT_NewShape *n = newShapes; err == 0 && n != nullptr; n = n->next) {
+    PPT_ShapePrivData *record = nullptr;
+    err = PPT_attachShapePrivData(doc, n->shape, &record);
+    if (err == 0) {
+      record->groupOffset = -1;
+      record->newGroupOffset = -1;
+      record->newShapeOffset = n->shapeOffset;
+    }
+  }
+  while (newShapes != nullptr) {
+    PPT_NewShape *next = newShapes->next;
+    Edr_Object_releaseReference(doc, newShapes->shape);
+    Pal_Mem_free(newShapes);
+    newShapes = next;
+  }
   if (err == 0) err = PPT_SaveSlide_updateIndexes(doc);
   return err;
 }

@@ -78,6 +78,14 @@ typedef struct PPT_SlideSaveState {
   int textChanged;
 } PPT_SlideSaveState;
 
+// A shape the save wrote from the model alone: after the save it is given
+// private data naming its records in the new file.
+typedef struct PPT_NewShape {
+  struct Edr_Object *shape; // claimed
+  int32_t shapeOffset;
+  struct PPT_NewShape *next;
+} PPT_NewShape;
+
 typedef struct PPT_SaveContext {
   // The work buffer; the run writers of the text code append to it.
   unsigned char *buffer;
@@ -110,6 +118,7 @@ typedef struct PPT_SaveContext {
   uint32_t slideCount;
   uint32_t slideCapacity;
   PPT_SlideSaveState slide;
+  PPT_NewShape *newShapes;
 } PPT_SaveContext;
 
 /* ---- the saver ---- */

@@ -476,7 +476,21 @@ int processShape(PPT_SaveContext *c, Edr_Obj shape) {
   if (err != 0) return err;
   s->shape = shape;
   s->rewrite = s->isNew || p == nullptr || p->isNew;
-  if (p != nullptr) p->newShapeOffset = (int32_t)targetOffset(c);
+  if (p != nullptr) {
+    p->newShapeOffset = (int32_t)targetOffset(c);
+  } else {
+    PPT_NewShape *n = (PPT_NewShape *)Pal_Mem_malloc(sizeof *n);
+    if (n == nullptr) return Error_OutOfMemory;
+    err = Edr_Object_claimReference(c->doc, shape);
+    if (err != 0) {
+      Pal_Mem_free(n);
+      return err;
+    }
+    n->shape = shape;
+    n->shapeOffset = (int32_t)targetOffset(c);
+    n->next = c->newShapes;
+    c->newShapes = n;
+  }
   s->oldId = s->newId = -1;
   if (p != nullptr && p->slideId == s->slideId) {
     Escher_RecordHeader h;
@@ -568,6 +582,25 @@ int processCbSolverContainer(void *data, Escher_Iterator *it, const Escher_Recor
   return writeRecordFromBuffer(c, h);
 }
 
+int writeEmptyGroup(PPT_SaveContext *c) {
+  PPT_SlideSaveState *s = state(c);
+  Escher_RecordHeader group = {15, 0, Escher_SpgrContainer, 0};
+  Escher_RecordHeader shape = {15, 0, Escher_SpContainer, 0};
+  int err = PPT_Save_pushContainer(c, &group);
+  if (err == 0) err = PPT_Save_pushContainer(c, &shape);
+  unsigned char spgr[16] = {0};
+  Escher_RecordHeader fspgr = {1, 0, Escher_FSPGR, 16};
+  if (err == 0) err = Escher_writeRecord(c->targetDocument, &fspgr, spgr);
+  unsigned char fsp[8];
+  put32(fsp, s->nextShapeId++);
+  put32(fsp + 4, 0x00000005); // a group, the drawing's top one
+  Escher_RecordHeader h = {2, 0, Escher_FSP, 8};
+  if (err == 0) err = Escher_writeRecord(c->targetDocument, &h, fsp);
+  if (err == 0) err = PPT_Save_popContainer(c);
+  if (err == 0) err = PPT_Save_popContainer(c);
+  return err;
+}
+
 int processCbDgContainer(void *data, Escher_Iterator *it, const Escher_RecordHeader *h) {
   PPT_SaveContext *c = (PPT_SaveContext *)data;
   PPT_SlideSaveState *s = state(c);
@@ -576,8 +609,9 @@ int processCbDgContainer(void *data, Escher_Iterator *it, const Escher_RecordHea
     s->fdgPosition = PPT_Save_tell(c);
     return PPT_Save_copyRecord(c, it->stream, c->targetDocument, h);
   case Escher_SpgrContainer:
-    // Without a shape tree in the model the source's is kept.
-    if (s->root == nullptr) return PPT_Save_copyRecord(c, it->stream, c->targetDocument, h);
+    // A drawing without shapes in the model (a slide just added) keeps only
+    // the group every drawing has.
+    if (s->root == nullptr) return writeEmptyGroup(c);
     return processContainer(c, s->root);
   case Escher_SolverContainer: {
     int err = PPT_Save_pushContainer(c, h);

@@ -26,6 +26,7 @@
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
@@ -110,9 +111,22 @@ struct Slide {
 };
 using Model = std::vector<Slide>;
 
+// A claimed reference for the model calls, released when it goes.
+struct Claimed {
+  Edr *doc;
+  Edr_Obj obj = nullptr;
+  Claimed(Edr *d, Edr_Obj o) : doc(d) {
+    if (Edr_Object_claimReference(d, o) == 0) obj = o;
+  }
+  ~Claimed() {
+    if (obj != nullptr) Edr_Object_releaseReference(doc, obj);
+  }
+};
+
 void walk(Edr *doc, Edr_Obj g, Slide &slide, const int32_t levels[PPT_Levels]) {
   for (Edr_Obj o = Edr_getFirstObjectInGroup(g); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
-    if (!Edr_Obj_isGroup(doc, o)) continue;
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    Claimed held(doc, o);
     int32_t type = 0;
     Edr_Obj_getGroupType(doc, o, &type);
     int level = -1;
@@ -124,6 +138,7 @@ void walk(Edr *doc, Edr_Obj g, Slide &slide, const int32_t levels[PPT_Levels]) {
       std::u16string text;
       for (Edr_Obj span = Edr_getFirstObjectInGroup(o); span != nullptr; span = Edr_getNextObjectInGroup(span))
         for (Edr_Obj t = Edr_getFirstObjectInGroup(span); t != nullptr; t = Edr_getNextObjectInGroup(t)) {
+          Claimed heldText(doc, t);
           uint16_t *chars = nullptr;
           if (Edr_Obj_isText(doc, t) && Edr_Obj_getText(doc, t, &chars) == 0 && chars != nullptr)
             for (uint16_t *c = chars; *c != 0; c++)
@@ -161,6 +176,7 @@ Model readModel(Edr *doc) {
   Edr_readLockDocument(doc);
   for (Edr_Obj s = Edr_getFirstObjectInGroup(Edr_getRootGroup(doc)); s != nullptr; s = Edr_getNextObjectInGroup(s)) {
     Slide slide;
+    Claimed held(doc, s);
     char *id = nullptr;
     Edr_Obj_getGroupIdStringChar(doc, s, &id);
     slide.id = id != nullptr ? id : "";
@@ -432,6 +448,244 @@ TEST_F(PptSave, EveryLoadableCorpusFileSavesUnchanged) {
     shell("rm -f '" + path("out.ppt") + "' '" + path("in.ppt") + "'");
   }
   EXPECT_GE(saved, 10);
+}
+
+
+// The blip store of a saved file through python3-olefile: per BSE its type,
+// size, reference count and id, with the type and length of the record its
+// offset names in "Pictures".
+std::vector<std::string> blipStore(const std::string &path) {
+  std::string text = shell("/usr/bin/python3 -c \"import olefile,struct,sys\n"
+                           "o=olefile.OleFileIO(sys.argv[1])\n"
+                           "d=o.openstream('PowerPoint Document').read()\n"
+                           "p=o.openstream('Pictures').read() if o.exists('Pictures') else b''\n"
+                           "def walk(at,end):\n"
+                           "  while at+8<=end:\n"
+                           "    vi,t,l=struct.unpack_from('<HHI',d,at)\n"
+                           "    if t in (1000,1035,0xF000,0xF001): walk(at+8,at+8+l)\n"
+                           "    if t==0xF007 and l>=36:\n"
+                           "      size,cref,fo=struct.unpack_from('<III',d,at+28)\n"
+                           "      rt,rl=struct.unpack_from('<HI',p,fo+2) if fo+8<=len(p) else (0,0)\n"
+                           "      print(d[at+8],size,cref,d[at+10:at+26].hex(),hex(rt),rl)\n"
+                           "    at+=8+l\n"
+                           "cu=o.openstream('Current User').read()\n"
+                           "edit=struct.unpack_from('<I',cu,16)[0]\n"
+                           "ped,docid=struct.unpack_from('<II',d,edit+8+12)\n"
+                           "n=struct.unpack_from('<I',d,ped+4)[0]//4\n"
+                           "w=struct.unpack_from('<%dI'%n,d,ped+8)\n"
+                           "table={}\n"
+                           "i=0\n"
+                           "while i<n:\n"
+                           "  first,count=w[i]&0xFFFFF,w[i]>>20\n"
+                           "  for k in range(count): table[first+k]=w[i+1+k]\n"
+                           "  i+=1+count\n"
+                           "doc=table[docid]\n"
+                           "walk(doc,doc+8+struct.unpack_from('<I',d,doc+4)[0])\" '" +
+                           path + "' 2>&1");
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+Edr_Obj sectionAt(Edr *doc, int n) { return Edr_getSectionGroup(doc, n); }
+
+// The first paragraph shown with a bullet, claimed; null when none.
+Edr_Obj firstBulletParagraph(Edr *doc) {
+  int32_t levels[PPT_Levels] = {};
+  PPT_getTextLevelRefs(levels, doc);
+  Edr_Obj found = nullptr;
+  std::function<void(Edr_Obj)> walkFor = [&](Edr_Obj g) {
+    for (Edr_Obj o = Edr_getFirstObjectInGroup(g); o != nullptr && found == nullptr; o = Edr_getNextObjectInGroup(o)) {
+      if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+      int32_t type = Edr_getGroupData(o)->type;
+      if (type != 0 && type == levels[0]) {
+        Edr_Object_claimReference(doc, o);
+        Edr_StyleRule *rule = nullptr;
+        Edr_Obj_getGroupInlineStyleRule(doc, o, &rule);
+        if (rule != nullptr && Edr_StyleRule_getPropertyValue(rule, Edr_StyleP_Display) == Edr_StyleV_ListItem)
+          found = o;
+        else
+          Edr_Object_releaseReference(doc, o);
+        Edr_StyleRule_destroy(rule);
+        continue;
+      }
+      walkFor(o);
+    }
+  };
+  walkFor(Edr_getRootGroup(doc));
+  return found;
+}
+
+// A picture shape on the slide's root shape group showing blip number pib.
+void addPicture(Edr *doc, Edr_Obj section, uint32_t pib, int32_t x) {
+  Edr_Obj drawing = nullptr, root = nullptr, shape = nullptr;
+  ASSERT_EQ(Edr_Obj_getFirstChild(doc, section, &drawing), 0);
+  ASSERT_EQ(Edr_Obj_getFirstChild(doc, drawing, &root), 0);
+  int32_t type = 0;
+  ASSERT_EQ(Edr_Dict_addCharString(doc, "PictureFrame", &type), 0);
+  ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, type, &shape), 0);
+  Edr_StyleRule *inline_ = nullptr, *attr = nullptr;
+  ASSERT_EQ(Edr_StyleRule_create(&inline_), 0);
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyNumber(&p, Edr_StyleP_Drawing_pib, (int32_t)pib);
+  ASSERT_EQ(Edr_StyleRule_addProperty(inline_, &p), 0);
+  ASSERT_EQ(Edr_Obj_setGroupInlineStyleRule(doc, shape, inline_), 0);
+  ASSERT_EQ(Edr_StyleRule_create(&attr), 0);
+  Edr_Style_setPropertyPosition(&p, Edr_StyleP_Drawing_ClientAnchorPos, Edr_StyleV__PositionedOrigins, x, 65536);
+  ASSERT_EQ(Edr_StyleRule_addProperty(attr, &p), 0);
+  Edr_Style_setPropertyPosition(&p, Edr_StyleP_Drawing_ClientAnchorSize, Edr_StyleV__PositionedOrigins, 65536,
+                                65536);
+  ASSERT_EQ(Edr_StyleRule_addProperty(attr, &p), 0);
+  ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, shape, attr), 0);
+  Edr_Obj_releaseHandle(doc, shape);
+  Edr_Obj_releaseHandle(doc, root);
+  Edr_Obj_releaseHandle(doc, drawing);
+}
+
+Image_Handle *makeImage(Kelda_Context *ctx, uint16_t colour) {
+  Wasp_Bitmap *b = nullptr;
+  EXPECT_EQ(Wasp_Bitmap_create(&b, 4, 3, Pixel_Format_b5g6r5, 96), 0);
+  if (b == nullptr) return nullptr;
+  for (int y = 0; y < 3; y++)
+    for (int x = 0; x < 4; x++) ((uint16_t *)(b->pixels + y * b->stride))[x] = (uint16_t)(colour + x);
+  Image_Handle *image = nullptr;
+  EXPECT_EQ(Image_createFromWaspBitmap(ctx, b, nullptr, nullptr, nullptr, &image), 0);
+  if (image == nullptr) Wasp_Bitmap_destroy(b);
+  return image;
+}
+
+// Slides deleted, duplicated and added through the editing forwarders, a
+// bulleted paragraph centred and two pictures added; saved onto the source
+// on the document's background save job, then again from the reloaded file.
+TEST_F(PptSave, EditsThroughTheForwardersSurviveASave) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/ppt/bullets.ppt";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  startWorkers();
+  copyIn("bullets.ppt", "in.ppt");
+  Model before = modelOf("in.ppt");
+  ASSERT_EQ(before.size(), 2u);
+  std::vector<std::string> blipsBefore = blipStore(path("in.ppt"));
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.ppt"), 0);
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 10), 0);
+    // [256 257] -> [256 257 258=copy of 256] -> [256 259=new 257 258] -> delete 257
+    EXPECT_EQ(Edr_Document_Edit_duplicateSection(doc, 0, 2), 0);
+    EXPECT_EQ(Edr_Document_Edit_addSection(doc, 0), 0);
+    EXPECT_EQ(Edr_Document_Edit_deleteSection(doc, 2), 0);
+    // The bulleted paragraph centred through the style hook.
+    Edr_Obj para = firstBulletParagraph(doc);
+    ASSERT_NE(para, nullptr);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_Obj_getGroupInlineStyleRule(doc, para, &rule), 0);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyType(&p, Edr_StyleP_TextAlign, Edr_StyleV_Center);
+    int added = 0;
+    ASSERT_EQ(Edr_StyleRule_addPropertyUnique(rule, &p, &added), 0);
+    EXPECT_EQ(Edr_Document_Edit_setStyle(doc, para, &rule, nullptr), 0);
+    EXPECT_EQ(rule, nullptr);
+    Edr_Object_releaseReference(doc, para);
+    // Two pictures made in the model, on the first slide.
+    uint32_t blips = Edr_Drawing_getBlipCount(doc);
+    for (uint32_t i = 0; i < 2; i++) {
+      Image_Handle *image = makeImage(ctx, (uint16_t)(0x1234 * (i + 1)));
+      ASSERT_NE(image, nullptr);
+      ASSERT_EQ(Edr_Drawing_addBlipImage(doc, blips + i, image), 0);
+      Image_destroy(image);
+      Edr_Obj first = sectionAt(doc, 0);
+      addPicture(doc, first, blips + i + 1, (int32_t)(i + 1) * 65536);
+      Edr_Obj_releaseHandle(doc, first);
+    }
+    Url *target = url("in.ppt");
+    ASSERT_EQ(Edr_save(doc, target, nullptr, onSaved), 0);
+    Pal_Thread_semaphoreWait(&finished);
+    EXPECT_EQ(saveResult, (int)Edr_Save_Done);
+    Url_destroy(target);
+    // A second save of the same document reads the file the first wrote.
+    EXPECT_EQ(save(doc, "again.ppt"), 0);
+    Pal_Thread_semaphoreDestroy(&finished);
+    PPT_onDemandCleanup(doc);
+  });
+  if (getenv("PPT_SAVE_KEEP")) shell("cp " + dir + "/*.ppt /tmp/");
+  for (const char *name : {"in.ppt", "again.ppt"}) {
+    SCOPED_TRACE(name);
+    checkStructure(ctx, name, name);
+    Model after = modelOf(name);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].id, before[0].id);
+    EXPECT_EQ(after[1].id, "SlideID-259");
+    // The added slide has the template's drawing without its shapes.
+    EXPECT_TRUE(after[1].paragraphs.empty());
+    EXPECT_LT(after[1].shapes, before[0].shapes);
+    EXPECT_EQ(after[2].id, "SlideID-258");
+    EXPECT_EQ(texts(after[2]), texts(before[0]));
+    EXPECT_EQ(after[2].shapes, before[0].shapes);
+    EXPECT_EQ(after[0].shapes, before[0].shapes + 2);
+    // The centred paragraph keeps its bullet; the others are as they were.
+    int centred = 0;
+    for (size_t i = 0; i < after[0].paragraphs.size(); i++) {
+      const Paragraph &a = after[0].paragraphs[i], &b = before[0].paragraphs[i];
+      EXPECT_EQ(a.text, b.text);
+      EXPECT_EQ(a.bullet, b.bullet) << a.text;
+      if (a.alignment != b.alignment) {
+        centred++;
+        EXPECT_EQ(a.alignment, Edr_StyleV_Center);
+        EXPECT_TRUE(a.bullet);
+      }
+    }
+    EXPECT_EQ(centred, 1);
+    // Two new PNG blips, each referenced once, apart by their ids, their
+    // sizes those of their records.
+    std::vector<std::string> store = blipStore(path(name));
+    ASSERT_EQ(store.size(), blipsBefore.size() + 2) << shell("ls -l " + dir);
+    std::set<std::string> ids;
+    for (size_t i = blipsBefore.size(); i < store.size(); i++) {
+      std::istringstream f(store[i]);
+      std::string type, size, cref, uid, recType, recLength;
+      f >> type >> size >> cref >> uid >> recType >> recLength;
+      EXPECT_EQ(type, "6");
+      EXPECT_EQ(cref, "1");
+      EXPECT_EQ(recType, "0xf01e");
+      EXPECT_EQ(std::stoul(size), std::stoul(recLength) + 8);
+      ids.insert(uid);
+    }
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids.count(std::string(32, '0')), 0u);
+    std::vector<uint32_t> pibs = after[0].blips;
+    std::sort(pibs.begin(), pibs.end());
+    EXPECT_EQ(std::unique(pibs.begin(), pibs.end()) - pibs.begin(), (long)pibs.size());
+  }
+  EXPECT_EQ(folder(), (std::vector<std::string>{"again.ppt", "in.ppt"}));
+}
+
+// Persist-directory entries: runs of consecutive ids with offsets, a gap
+// ending a run, and runs longer than the 12-bit count split.
+TEST(PptSavePersistDirectory, RunsAreSplitAtTheirCountLimit) {
+  struct Case {
+    std::vector<int32_t> offsets;
+    std::vector<uint32_t> words;
+  };
+  std::vector<int32_t> many(4097 + 1, 7);
+  many[0] = -1;
+  std::vector<uint32_t> manyWords = {1u | 4095u << 20};
+  manyWords.insert(manyWords.end(), 4095, 7);
+  manyWords.push_back(4096u | 2u << 20);
+  manyWords.push_back(7);
+  manyWords.push_back(7);
+  const Case cases[] = {
+      {{}, {}},
+      {{-1, 10, 20, -1, 30}, {1u | 2u << 20, 10, 20, 4u | 1u << 20, 30}},
+      {{5}, {0u | 1u << 20, 5}},
+      {many, manyWords},
+  };
+  for (const Case &c : cases) {
+    uint32_t *words = nullptr, count = 0;
+    ASSERT_EQ(PPT_Save_buildPersistDirectory(c.offsets.data(), (uint32_t)c.offsets.size(), &words, &count), 0);
+    EXPECT_EQ(std::vector<uint32_t>(words, words + count), c.words);
+    Pal_Mem_free(words);
+  }
 }
 
 }  // namespace
