@@ -688,4 +688,151 @@ TEST(PptSavePersistDirectory, RunsAreSplitAtTheirCountLimit) {
   }
 }
 
+
+// The first text body of a text type in the subtree, claimed; null if none.
+Edr_Obj findBody(Edr *doc, Edr_Obj group, int32_t textType) {
+  for (Edr_Obj o = Edr_getFirstObjectInGroup(group); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    if (Edr_getGroupData(o)->type == textType && Edr_getFirstObjectInGroup(o) != nullptr) {
+      Edr_Object_claimReference(doc, o);
+      return o;
+    }
+    Edr_Obj inner = findBody(doc, o, textType);
+    if (inner != nullptr) return inner;
+  }
+  return nullptr;
+}
+
+int32_t typeOf(Edr_Obj o) { return Edr_getGroupData(o)->type; }
+
+// The hooks on a read presentation: indent levels by text type, editability,
+// deleting spans, and the slide operations with their refusals.
+TEST_F(PptSave, EditHooksFollowTheTextTypesAndRefuseWhatIsMissing) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/ppt/bullets.ppt";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  copyIn("bullets.ppt", "in.ppt");
+  EXPECT_EQ(withLoaded("in.ppt", [&](Edr *doc) {
+              int32_t types[PPT_TextTypes] = {}, levels[PPT_Levels] = {};
+              ASSERT_EQ(PPT_getTextTypeRefs(types, doc), 0);
+              ASSERT_EQ(PPT_getTextLevelRefs(levels, doc), 0);
+              Edr_Obj slide = Edr_getSectionGroup(doc, 0);
+              Edr_Obj title = findBody(doc, slide, types[0]), body = findBody(doc, slide, types[1]);
+              ASSERT_NE(title, nullptr);
+              ASSERT_NE(body, nullptr);
+              Edr_Obj titlePara = Edr_getFirstObjectInGroup(title), bodyPara = Edr_getFirstObjectInGroup(body);
+              Edr_Obj bodySpan = Edr_getFirstObjectInGroup(bodyPara);
+              Edr_Object_claimReference(doc, titlePara);
+              Edr_Object_claimReference(doc, bodyPara);
+              Edr_Object_claimReference(doc, bodySpan);
+              int level = -1, highest = -1, editable = -1, unit = 0;
+              // Indent levels: a title refuses them, a body has them.
+              EXPECT_EQ(Edr_Document_Edit_getIndentLevel(doc, titlePara, &level, &highest), PPT_Err_NotEditableText);
+              EXPECT_EQ(Edr_Document_Edit_setIndentLevel(doc, titlePara, 1), PPT_Err_NotEditableText);
+              EXPECT_EQ(Edr_Document_Edit_getIndentLevel(doc, bodySpan, &level, &highest), 0);
+              EXPECT_EQ(level, 0);
+              EXPECT_EQ(highest, 4);
+              EXPECT_EQ(Edr_Document_Edit_setIndentLevel(doc, bodySpan, 5), Error_BadArgument);
+              EXPECT_EQ(Edr_Document_Edit_setIndentLevel(doc, bodySpan, 2), 0);
+              EXPECT_EQ(typeOf(bodyPara), levels[2]);
+              EXPECT_EQ(Edr_Document_Edit_getIndentLevel(doc, bodyPara, nullptr, &highest), 0);
+              // Editability: text inside a body is editable, the slide is not.
+              EXPECT_EQ(Edr_Document_Edit_isObjEditable(doc, bodySpan, &editable, nullptr), 0);
+              EXPECT_EQ(editable, 1);
+              EXPECT_EQ(Edr_Document_Edit_isObjEditable(doc, slide, &editable, nullptr), 0);
+              EXPECT_EQ(editable, 0);
+              EXPECT_EQ(Edr_Document_Edit_getSelectionDefaultUnit(doc, &unit), 0);
+              EXPECT_EQ(unit, 1);
+              // Deleting every span of the title's only paragraph removes the
+              // paragraph; the text body stays.
+              ASSERT_EQ(Edr_Obj_countChildren(doc, title), 1);
+              while (Edr_getFirstObjectInGroup(titlePara) != nullptr && Edr_Obj_countChildren(doc, title) == 1) {
+                Edr_Obj span = Edr_getFirstObjectInGroup(titlePara);
+                Edr_Object_claimReference(doc, span);
+                ASSERT_EQ(Edr_Document_Edit_deleteObject(doc, span), 0);
+                Edr_Object_releaseReference(doc, span);
+              }
+              EXPECT_EQ(Edr_Obj_countChildren(doc, title), 0);
+              EXPECT_EQ(Edr_Obj_isInDocumentTree(doc, title), 1);
+              EXPECT_EQ(Edr_Document_Edit_deleteObject(doc, slide), PPT_Err_NotEditableText);
+              Edr_Object_releaseReference(doc, bodySpan);
+              Edr_Object_releaseReference(doc, bodyPara);
+              Edr_Object_releaseReference(doc, titlePara);
+              Edr_Object_releaseReference(doc, body);
+              Edr_Object_releaseReference(doc, title);
+              // Slides: [256 257]; a copy to a place past the end is refused,
+              // to the end appended; an added slide goes after the first
+              // when asked for place 0, with the first's drawing styles.
+              EXPECT_EQ(Edr_Document_Edit_duplicateSection(doc, 0, 4), 0x601);
+              EXPECT_EQ(Edr_Document_Edit_duplicateSection(doc, 7, 0), 0x601);
+              EXPECT_EQ(Edr_Document_Edit_duplicateSection(doc, 0, 2), 0);
+              EXPECT_EQ(Edr_Document_Edit_addSection(doc, 0), 0);
+              Model m = readModel(doc);
+              std::vector<std::string> ids;
+              for (const Slide &sl : m) ids.push_back(sl.id);
+              EXPECT_EQ(ids, (std::vector<std::string>{"SlideID-256", "SlideID-259", "SlideID-257", "SlideID-258"}));
+              Edr_Obj added = Edr_getSectionGroup(doc, 1);
+              Edr_Obj drawing = nullptr, templDrawing = nullptr;
+              ASSERT_EQ(Edr_Obj_getFirstChild(doc, added, &drawing), 0);
+              ASSERT_EQ(Edr_Obj_getFirstChild(doc, slide, &templDrawing), 0);
+              uint16_t *a = nullptr, *b = nullptr;
+              ASSERT_NE(drawing, nullptr);
+              Edr_Obj_getGroupStyleString(doc, drawing, &a);
+              Edr_Obj_getGroupStyleString(doc, templDrawing, &b);
+              ASSERT_NE(b, nullptr);
+              ASSERT_NE(a, nullptr);
+              EXPECT_EQ(std::u16string((const char16_t *)a), std::u16string((const char16_t *)b));
+              EXPECT_EQ(Edr_Obj_countChildren(doc, drawing), 0);
+              PPT_SlidePrivData *record = nullptr;
+              Edr_Obj_getPrivData(doc, added, (void **)&record);
+              ASSERT_NE(record, nullptr);
+              EXPECT_EQ(record->isNew, 1);
+              Pal_Mem_free(a);
+              Pal_Mem_free(b);
+              Edr_Obj_releaseHandle(doc, drawing);
+              Edr_Obj_releaseHandle(doc, templDrawing);
+              Edr_Obj_releaseHandle(doc, added);
+              Edr_Obj_releaseHandle(doc, slide);
+            }),
+            0);
+}
+
+// Every allocation of a save onto the source failing in turn: the source
+// keeps its bytes, nothing is left beside it and nothing leaks.
+TEST_F(PptSave, FailedSavesOntoTheSourceLeaveItWhole) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/ppt/bullets.ppt";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  copyIn("bullets.ppt", "in.ppt");
+  std::string before = slurp(path("in.ppt"));
+  unsigned long failures = 0;
+  EXPECT_EQ(withLoaded("in.ppt", [&](Edr *doc) {
+              ASSERT_EQ(Edr_Document_Edit_duplicateSection(doc, 0, 1), 0);
+              PPT_Save_Test_injectFailure(1);
+              EXPECT_NE(save(doc, "in.ppt"), 0);
+              EXPECT_EQ(slurp(path("in.ppt")), before);
+              for (unsigned long n = 1;; n++) {
+                size_t held = Pal_Mem_Test_allocatedBytes();
+                Pal_Mem_Test_failAllocation(n, 1);
+                int err = save(doc, "in.ppt");
+                bool hit = Pal_Mem_Test_failuresInjected() > 0;
+                Pal_Mem_Test_disarm();
+                if (!hit) {
+                  EXPECT_EQ(err, 0);
+                  break;
+                }
+                if (err == 0) { // that allocation was not needed: the source is the new file
+                  before = slurp(path("in.ppt"));
+                  continue;
+                }
+                failures++;
+                EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), held) << n;
+                ASSERT_EQ(slurp(path("in.ppt")), before) << n;
+                ASSERT_EQ(folder(), std::vector<std::string>{"in.ppt"}) << n;
+              }
+            }),
+            0);
+  EXPECT_GT(failures, 20u);
+  Model after = modelOf("in.ppt");
+  EXPECT_EQ(after.size(), 3u);
+}
+
 }  // namespace
