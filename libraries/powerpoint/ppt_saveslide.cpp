@@ -943,8 +943,15 @@ int PPT_Save_updateText(PPT_SaveContext *context, Edr_Obj body, PPT_TextSlot *sl
   PPT_slideText_finalise(slot);
   if (err == 0 && b->text == nullptr) err = appendText(b, nullptr, 0);
   if (err == 0) {
-    // The runs count the final carriage return; the text leaves it out.
-    if (b->length != 0 && b->text[b->length - 1] == 0x0D) b->text[--b->length] = 0;
+    // The runs count the final carriage return; the text leaves it out,
+    // unless it ends an empty last paragraph, which would then be lost.
+    int emptyLast = b->length == 1 || (b->length >= 2 && b->text[b->length - 2] == 0x0D);
+    if (b->length != 0 && b->text[b->length - 1] == 0x0D && !emptyLast) {
+      b->text[--b->length] = 0;
+    } else if (b->para != nullptr && b->chars != nullptr) {
+      b->para->count++;
+      b->chars->count++;
+    }
     slot->text = b->text;
     slot->length = b->length;
     slot->paraRuns = b->paraRuns;

@@ -302,11 +302,20 @@ TEST(PptTextStyles, EncodingRoundTrips) {
   EXPECT_EQ(PPT_readParaStyle(bytes, length, &pback), 24u);
   EXPECT_EQ(memcmp(&pback, &p, sizeof p), 0);
   Pal_Mem_free(bytes);
-  // Margins, indents and bullet flags are not written.
-  p.flags = PPT_Para_LeftMargin | PPT_Para_Indent | PPT_Para_BulletFlags;
+  // Bullet flags, margins, indents and the tab size are written too, in the
+  // reader's order: a bulleted paragraph encoded again keeps its bullet.
+  p.flags |= PPT_Para_LeftMargin | PPT_Para_Indent | PPT_Para_BulletFlags | PPT_Para_DefaultTab;
+  p.bulletFlags = 0x000F;
+  p.leftMargin = 576;
+  p.indent = 288;
+  p.defaultTab = 144;
   bytes = PPT_encodeParaStyle(&p, 0, &length);
   ASSERT_NE(bytes, nullptr);
-  EXPECT_EQ(length, 4u);
+  EXPECT_EQ(length, 32u);
+  EXPECT_EQ(bytes[0] & 0x0F, 0x0F);
+  memset(&pback, 0, sizeof pback);
+  EXPECT_EQ(PPT_readParaStyle(bytes, length, &pback), 32u);
+  EXPECT_EQ(memcmp(&pback, &p, sizeof p), 0);
   Pal_Mem_free(bytes);
 }
 
