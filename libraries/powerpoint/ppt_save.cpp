@@ -65,7 +65,7 @@ void put32(unsigned char *p, uint32_t v) {
 
 // Copies a stream of the source into parent of the target through the work
 // buffer.
-int copyOleStreamTo(PPT_SaveContext *c, uint32_t id, uint32_t parent, const uint16_t *name) {
+int copyOleStream(PPT_SaveContext *c, uint32_t id, uint32_t parent, const uint16_t *name) {
   Ole_stream *in = nullptr, *out = nullptr;
   int err = PPT_Save_getBuffer(c, PPT_Save_BlockSize);
   if (err == 0) err = Ole_stream_open(c->source, &in, id);
@@ -83,7 +83,7 @@ int copyOleStreamTo(PPT_SaveContext *c, uint32_t id, uint32_t parent, const uint
   return err != 0 ? err : closeErr;
 }
 
-int copyOleDirectoryTo(PPT_SaveContext *c, uint32_t storage, uint32_t parent, uint32_t depth);
+int copyOleDirectory(PPT_SaveContext *c, uint32_t storage, uint32_t parent, uint32_t depth);
 
 // A stream or storage that is not part of the presentation: one that cannot
 // be copied is left out, but running out of memory fails the save rather
@@ -95,14 +95,14 @@ int copyEntry(PPT_SaveContext *c, uint32_t id, uint32_t type, uint32_t parent, c
     uint32_t made = 0;
     err = Ole_entry_readClassId(c->source, id, classId);
     if (err == 0) err = Ole_entry_createDirectory(c->target, parent, name, classId, &made);
-    if (err == 0) err = copyOleDirectoryTo(c, id, made, depth + 1);
+    if (err == 0) err = copyOleDirectory(c, id, made, depth + 1);
   } else if (type == Ole_Type_Stream) {
-    err = copyOleStreamTo(c, id, parent, name);
+    err = copyOleStream(c, id, parent, name);
   }
   return err == Error_OutOfMemory ? err : 0;
 }
 
-int copyOleDirectoryTo(PPT_SaveContext *c, uint32_t storage, uint32_t parent, uint32_t depth) {
+int copyOleDirectory(PPT_SaveContext *c, uint32_t storage, uint32_t parent, uint32_t depth) {
   if (depth > MaximumStorageDepth) return 0;
   uint32_t id = 0;
   int err = Ole_entry_first(c->source, storage, &id);

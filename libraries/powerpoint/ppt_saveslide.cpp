@@ -857,6 +857,8 @@ void dropRule(Edr_StyleRule **rule) {
   *rule = nullptr;
 }
 
+void pushRawStyleData(TextBuild *b, const RawEntry &e) { b->stack[b->depth++] = e; }
+
 int updateText_preCb(Edr *doc, Edr_Obj obj, int *stop, int *, void *data) {
   TextBuild *b = (TextBuild *)data;
   int err = 0;
@@ -876,7 +878,7 @@ int updateText_preCb(Edr *doc, Edr_Obj obj, int *stop, int *, void *data) {
       dropRule(&b->spanRule);
       err = Edr_Obj_getGroupInlineStyleRule(doc, obj, &b->spanRule);
     }
-    if (err == 0) b->stack[b->depth++] = e;
+    if (err == 0) pushRawStyleData(b, e);
   } else if (Edr_Obj_isText(doc, obj) && b->paragraph != nullptr) {
     uint16_t *t = nullptr;
     err = Edr_Obj_getText(doc, obj, &t);
