@@ -16,6 +16,10 @@
 #include "libraries/files/file.h"
 #include "libraries/powerpoint/ppt_reader.h"
 #include "libraries/files/file_fss.h"
+#include "libraries/images/image.h"
+#include "libraries/images/image_formats.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/strings/codepages/uconv.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
@@ -52,16 +56,21 @@ std::string largestPpt() {
 Url *fileUrl(const std::string &name) { return Url_createFromUtf8(("file://localhost/" + name).c_str()); }
 
 void load(void *) {
-  if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
-  if (Fs_initialise(engine, Fs_Systems_registerFileFss) != 0) return;
-  if (Edr_create(engine, &loaded.doc, &loaded.root) != 0) return;
+  int err = Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr);
+  if (err == 0) err = Fs_initialise(engine, Fs_Systems_registerFileFss);
+  // The reader's code-page filters (symbol fonts) and pictures.
+  if (err == 0) err = Uconv_initialise(engine);
+  if (err == 0) err = Image_initialise(engine, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5);
+  if (err == 0) err = Image_Formats_initialise(engine);
+  if (err == 0) err = Edr_create(engine, &loaded.doc, &loaded.root);
   Url *url = fileUrl("source.ppt");
   File *file = nullptr;
   DocumentAgent agent = {};
-  if (Edr_setSourceUrl(loaded.doc, url) == 0 && DA_Ppt_initialise(engine, &agent) == 0 &&
-      File_open(url, File_Mode_Read, &file, nullptr, engine) == 0)
-    loaded.ok = agent.translate(engine, &agent, nullptr, file, loaded.doc, loaded.root) == 0 &&
-                Edr_isSavable(loaded.doc);
+  if (err == 0) err = Edr_setSourceUrl(loaded.doc, url);
+  if (err == 0) err = DA_Ppt_initialise(engine, &agent);
+  if (err == 0) err = File_open(url, File_Mode_Read, &file, nullptr, engine);
+  if (err == 0) err = agent.translate(engine, &agent, nullptr, file, loaded.doc, loaded.root);
+  loaded.ok = err == 0 && Edr_isSavable(loaded.doc);
   Url_destroy(url);
 }
 
@@ -148,7 +157,10 @@ void BM_PptSave(benchmark::State &state) {
   for (auto _ : state) {
     int result = -1;
     onSoftThread(saveOnce, &result);
-    if (result != 0) state.SkipWithError("save failed");
+    if (result != 0) {
+      state.SkipWithError("save failed");
+      break;
+    }
   }
 }
 

@@ -384,7 +384,12 @@ int PPT_translateFile(Kelda_Context *ctx, void *request, File *file, Edr *doc, E
   }
   // A presentation that was read can be edited and saved back.
   if (err == 0) err = Edr_setSaveAsCallback(doc, PPT_Save_callback);
-  if (err == 0) err = PPT_Edit_addDocumentCallbacks(doc);
+  // The hooks are in place before the document's turning editable is
+  // announced: a host without events still reads (and edits) the file.
+  if (err == 0) {
+    int hooks = PPT_Edit_addDocumentCallbacks(doc);
+    if (hooks == Error_OutOfMemory) err = hooks;
+  }
   freeContext(rc);
   Error_signalOomIfOom(File_close(file));
   return err;

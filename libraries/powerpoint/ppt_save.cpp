@@ -981,6 +981,9 @@ int PPT_Save_callback(Kelda_Context *ctx, Edr *doc, const Url *target) {
   // The source first, so that nothing is created when it cannot be read.
   int err = Edr_getSourceUrl(doc, &source);
   if (err == 0 && source == nullptr) err = Error_MissingArgument;
+  // Written over its source, the file the records were read from is the one
+  // just written: only then do the kept positions move to it.
+  int overSource = err == 0 && Url_cmp(target, source, Url_Scheme | Url_Authority | Url_Path | Url_Query) == 0;
   if (err == 0) err = Ole_docFile_open(source, &c->source, ctx);
   if (err == 0) err = temporaryBeside(ctx, target, &temp);
   if (err == 0) err = Ole_docFile_create(temp, &c->target, ctx);
@@ -1012,7 +1015,7 @@ int PPT_Save_callback(Kelda_Context *ctx, Edr *doc, const Url *target) {
   Pal_Mem_free(c);
   // Shapes written from the model now have records in the file: a later
   // save copies them like the others.
-  for (PPT_NewShape *n = newShapes; err == 0 && n != nullptr; n = n->next) {
+  for (PPT_NewShape *n = newShapes; err == 0 && overSource && n != nullptr; n = n->next) {
     PPT_ShapePrivData *record = nullptr;
     err = PPT_attachShapePrivData(doc, n->shape, &record);
     if (err == 0) {
@@ -1027,6 +1030,6 @@ int PPT_Save_callback(Kelda_Context *ctx, Edr *doc, const Url *target) {
     Pal_Mem_free(newShapes);
     newShapes = next;
   }
-  if (err == 0) err = PPT_SaveSlide_updateIndexes(doc);
+  if (err == 0 && overSource) err = PPT_SaveSlide_updateIndexes(doc);
   return err;
 }

@@ -603,13 +603,15 @@ TEST_F(PptSave, EditsThroughTheForwardersSurviveASave) {
     Pal_Thread_semaphoreWait(&finished);
     EXPECT_EQ(saveResult, (int)Edr_Save_Done);
     Url_destroy(target);
-    // A second save of the same document reads the file the first wrote.
+    // A later save reads the file the first wrote over the source; a save
+    // elsewhere leaves the source the document's, so saving again works.
     EXPECT_EQ(save(doc, "again.ppt"), 0);
+    EXPECT_EQ(save(doc, "third.ppt"), 0);
     Pal_Thread_semaphoreDestroy(&finished);
     PPT_onDemandCleanup(doc);
   });
   if (getenv("PPT_SAVE_KEEP")) shell("cp " + dir + "/*.ppt /tmp/");
-  for (const char *name : {"in.ppt", "again.ppt"}) {
+  for (const char *name : {"in.ppt", "again.ppt", "third.ppt"}) {
     SCOPED_TRACE(name);
     checkStructure(ctx, name, name);
     Model after = modelOf(name);
@@ -657,7 +659,7 @@ TEST_F(PptSave, EditsThroughTheForwardersSurviveASave) {
     std::sort(pibs.begin(), pibs.end());
     EXPECT_EQ(std::unique(pibs.begin(), pibs.end()) - pibs.begin(), (long)pibs.size());
   }
-  EXPECT_EQ(folder(), (std::vector<std::string>{"again.ppt", "in.ppt"}));
+  EXPECT_EQ(folder(), (std::vector<std::string>{"again.ppt", "in.ppt", "third.ppt"}));
 }
 
 // Persist-directory entries: runs of consecutive ids with offsets, a gap
