@@ -37,22 +37,6 @@ enum { MaximumStorageDepth = 32, BlipStoreTruncated = 14854 };
 
 int injectedFailure = 0;
 
-// A reference held on an object of the tree while public model calls use
-// it; the walks below visit objects nobody has claimed.
-struct Held {
-  Edr *doc;
-  Edr_Obj obj;
-  Held(Edr *d, Edr_Obj o) : doc(d), obj(nullptr) {
-    if (o != nullptr && Edr_Object_claimReference(d, o) == 0) obj = o;
-  }
-  ~Held() {
-    if (obj != nullptr) Edr_Object_releaseReference(doc, obj);
-  }
-  Held(const Held &) = delete;
-  Held &operator=(const Held &) = delete;
-};
-
-bool isGroupObject(Edr_Obj obj) { return obj != nullptr && Edr_getObjectType(obj) == Edr_ObjectType_Group; }
 
 uint32_t le32(const unsigned char *p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -573,7 +557,7 @@ int isTextType(const PPT_SaveContext *c, int32_t type) {
 
 int textFindCb(Edr *doc, Edr_Obj obj, int *, int *skip, void *data) {
   TextFind *f = (TextFind *)data;
-  if (!isGroupObject(obj)) return 0;
+  if (!PPT_isGroupObject(obj)) return 0;
   int32_t id = 0, type = 0;
   int err = Edr_Obj_getGroupId(doc, obj, &id);
   if (err == 0 && id != 0) {
@@ -598,7 +582,7 @@ int writeSlideListEntry(PPT_SaveContext *c, Edr_Obj section) {
   if (record == nullptr) return 19;
   const PPT_SaveSlideRecord *source = slideRecordFor(c, (uint32_t)record->persistRef);
   if (source == nullptr) return 19;
-  Held held(c->doc, section);
+  PPT_Held held(c->doc, section);
   int32_t slideId = PPT_getSlideIdForSection(c->doc, section);
   uint32_t atom = PPT_Save_tell(c);
   unsigned char body[20];
@@ -651,7 +635,7 @@ int writeSlideListEntry(PPT_SaveContext *c, Edr_Obj section) {
 int writeSlideList(PPT_SaveContext *c, const Escher_RecordHeader *h) {
   int err = PPT_Save_pushContainer(c, h);
   for (Edr_Obj s = firstSection(c); err == 0 && s != nullptr; s = Edr_getNextObjectInGroup(s))
-    if (isGroupObject(s)) err = writeSlideListEntry(c, s);
+    if (PPT_isGroupObject(s)) err = writeSlideListEntry(c, s);
   if (err == 0) err = PPT_Save_popContainer(c);
   return err;
 }
@@ -835,6 +819,16 @@ int temporaryBeside(Kelda_Context *ctx, const Url *target, Url **temp) {
 }
 
 } // namespace
+
+PPT_Held::PPT_Held(Edr *d, Edr_Obj o) : doc(d), obj(nullptr) {
+  if (o != nullptr && Edr_Object_claimReference(d, o) == 0) obj = o;
+}
+
+PPT_Held::~PPT_Held() {
+  if (obj != nullptr) Edr_Object_releaseReference(doc, obj);
+}
+
+int PPT_isGroupObject(Edr_Obj obj) { return obj != nullptr && Edr_getObjectType(obj) == Edr_ObjectType_Group; }
 
 /* ---- buffers and records ---- */
 

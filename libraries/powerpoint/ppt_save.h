@@ -121,6 +121,19 @@ typedef struct PPT_SaveContext {
   PPT_NewShape *newShapes;
 } PPT_SaveContext;
 
+// A reference held on an object of the tree while model calls that need a
+// claimed handle use it; the saver's walks visit objects nobody claimed.
+struct PPT_Held {
+  struct Edr *doc;
+  struct Edr_Object *obj;
+  PPT_Held(struct Edr *d, struct Edr_Object *o);
+  ~PPT_Held();
+  PPT_Held(const PPT_Held &) = delete;
+  PPT_Held &operator=(const PPT_Held &) = delete;
+};
+
+int PPT_isGroupObject(struct Edr_Object *obj);
+
 /* ---- the saver ---- */
 
 // The document's save-as hook: writes doc to target. 16 for a null argument.

@@ -44,22 +44,6 @@ void put16(unsigned char *p, uint32_t v) {
 
 PPT_SlideSaveState *state(PPT_SaveContext *c) { return &c->slide; }
 
-// A reference held on an object of the tree while public model calls use
-// it; the walks below visit objects nobody has claimed.
-struct Held {
-  Edr *doc;
-  Edr_Obj obj;
-  Held(Edr *d, Edr_Obj o) : doc(d), obj(nullptr) {
-    if (o != nullptr && Edr_Object_claimReference(d, o) == 0) obj = o;
-  }
-  ~Held() {
-    if (obj != nullptr) Edr_Object_releaseReference(doc, obj);
-  }
-  Held(const Held &) = delete;
-  Held &operator=(const Held &) = delete;
-};
-
-bool isGroupObject(Edr_Obj obj) { return obj != nullptr && Edr_getObjectType(obj) == Edr_ObjectType_Group; }
 
 /* ---- private data ---- */
 
@@ -96,7 +80,7 @@ const unsigned char *rawData(Edr *doc, Edr_Obj obj) {
 Edr_Obj objFirstChild(Edr_Obj obj) { return obj != nullptr ? Edr_getFirstObjectInGroup(obj) : nullptr; }
 Edr_Obj objNextChild(Edr_Obj obj) { return obj != nullptr ? Edr_getNextObjectInGroup(obj) : nullptr; }
 
-int32_t groupType(Edr *, Edr_Obj obj) { return isGroupObject(obj) ? Edr_getGroupData(obj)->type : 0; }
+int32_t groupType(Edr *, Edr_Obj obj) { return PPT_isGroupObject(obj) ? Edr_getGroupData(obj)->type : 0; }
 
 int isTextType(const PPT_SaveContext *c, int32_t type) {
   for (int i = 0; type != 0 && i < PPT_TextTypes; i++)
@@ -119,7 +103,7 @@ Edr_Obj textBodyOf(PPT_SaveContext *c, Edr_Obj shape) {
 // Every group reached from the root shape group, descending only into
 // groups whose private data marks them as group containers.
 int countShapes(PPT_SaveContext *c, Edr_Obj group, uint32_t *count, int depth) {
-  if (group == nullptr || !isGroupObject(group)) return 0;
+  if (group == nullptr || !PPT_isGroupObject(group)) return 0;
   if (depth > PPT_Save_MaxDepth) return 17;
   if (*count == 0xFFFFFFFFu) return 17;
   (*count)++;
@@ -392,8 +376,8 @@ int processShapeCbSpContainer(void *data, Escher_Iterator *it, const Escher_Reco
   case Escher_ClientTextbox: {
     Edr_Obj first = objFirstChild(s->shape);
     int32_t id = 0;
-    if (isGroupObject(first)) {
-      Held held(c->doc, first);
+    if (PPT_isGroupObject(first)) {
+      PPT_Held held(c->doc, first);
       Edr_Obj_getGroupId(c->doc, first, &id);
     }
     Edr_Obj body = textBodyOf(c, s->shape);
@@ -470,7 +454,7 @@ int countBlipReference(PPT_SaveContext *c, Edr_Obj shape) {
 
 int processShape(PPT_SaveContext *c, Edr_Obj shape) {
   PPT_SlideSaveState *s = state(c);
-  Held held(c->doc, shape);
+  PPT_Held held(c->doc, shape);
   PPT_ShapePrivData *p = nullptr;
   int err = shapePriv(c->doc, shape, &p);
   if (err != 0) return err;
@@ -540,7 +524,7 @@ int processContainer(PPT_SaveContext *c, Edr_Obj group) {
   if (err == 0) err = PPT_Save_pushContainer(c, &h);
   if (err == 0) err = processShape(c, group);
   for (Edr_Obj child = objFirstChild(group); err == 0 && child != nullptr; child = objNextChild(child)) {
-    if (!isGroupObject(child) || isTextType(c, groupType(c->doc, child))) continue;
+    if (!PPT_isGroupObject(child) || isTextType(c, groupType(c->doc, child))) continue;
     err = processContainer(c, child);
   }
   if (err == 0) err = PPT_Save_popContainer(c);
@@ -970,7 +954,7 @@ int PPT_Save_updateText(PPT_SaveContext *context, Edr_Obj body, PPT_TextSlot *sl
 int PPT_SaveSlide_process(PPT_SaveContext *context, Edr_Obj section, int) {
   if (context == nullptr || section == nullptr) return Error_MissingArgument;
   PPT_SaveContext *c = context;
-  Held held(c->doc, section);
+  PPT_Held held(c->doc, section);
   PPT_SlidePrivData *record = nullptr;
   int err = slidePriv(c->doc, section, &record);
   if (err != 0) return err;
@@ -985,7 +969,7 @@ int PPT_SaveSlide_process(PPT_SaveContext *context, Edr_Obj section, int) {
   s->slideId = record->slideId;
   s->drawing = objFirstChild(section);
   s->root = s->drawing != nullptr ? objFirstChild(s->drawing) : nullptr;
-  if (s->root != nullptr && !isGroupObject(s->root)) s->root = nullptr;
+  if (s->root != nullptr && !PPT_isGroupObject(s->root)) s->root = nullptr;
   uint32_t shapes = 0;
   err = countShapes(c, s->root, &shapes, 0);
   if (err == 0) {
@@ -1041,7 +1025,7 @@ int updateIndexesTraversePre(Edr *doc, Edr_Obj obj, int32_t sectionId, int depth
 int updateIndexesTraversePost(Edr *doc, Edr_Obj group, int32_t sectionId, int depth) {
   int err = 0;
   for (Edr_Obj child = objFirstChild(group); err == 0 && child != nullptr; child = objNextChild(child))
-    if (isGroupObject(child)) err = updateIndexesTraversePre(doc, child, sectionId, depth + 1);
+    if (PPT_isGroupObject(child)) err = updateIndexesTraversePre(doc, child, sectionId, depth + 1);
   return err;
 }
 
@@ -1052,8 +1036,8 @@ int PPT_SaveSlide_updateIndexes(Edr *doc) {
   int err = 0;
   for (Edr_Obj section = objFirstChild(Edr_getRootGroup(doc)); err == 0 && section != nullptr;
        section = objNextChild(section)) {
-    if (!isGroupObject(section)) continue;
-    Held held(doc, section);
+    if (!PPT_isGroupObject(section)) continue;
+    PPT_Held held(doc, section);
     // The identifier is read before the write lock is taken.
     int32_t sectionId = PPT_getSlideIdForSection(doc, section);
     Edr_writeLockDocumentNonInterruptible(doc);
