@@ -8,11 +8,13 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_services.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/powerpoint/ppt_save.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/word/ole/ole.h"
 
@@ -379,6 +381,14 @@ int PPT_translateFile(Kelda_Context *ctx, void *request, File *file, Edr *doc, E
     memcpy(name, rc->fonts[i].name, sizeof rc->fonts[i].name);
     name[32] = 0;
     err = Edr_declareFont(doc, name, nullptr);
+  }
+  // A presentation that was read can be edited and saved back.
+  if (err == 0) err = Edr_setSaveAsCallback(doc, PPT_Save_callback);
+  // The hooks are in place before the document's turning editable is
+  // announced: a host without events still reads (and edits) the file.
+  if (err == 0) {
+    int hooks = PPT_Edit_addDocumentCallbacks(doc);
+    if (hooks == Error_OutOfMemory) err = hooks;
   }
   freeContext(rc);
   Error_signalOomIfOom(File_close(file));

@@ -6,6 +6,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/powerpoint/ppt_save.h"
 
 static_assert(sizeof(PPT_CharStyle) == 16, "the character style keeps its size");
 static_assert(sizeof(PPT_ParaStyle) == 36, "the paragraph style keeps its size");
@@ -388,28 +389,34 @@ unsigned char *PPT_encodeCharStyle(const PPT_CharStyle *style, uint32_t *length)
 
 unsigned char *PPT_encodeParaStyle(const PPT_ParaStyle *style, uint32_t mask, uint32_t *length) {
   if (style == nullptr || length == nullptr) return nullptr;
-  unsigned char *out = (unsigned char *)Pal_Mem_malloc(24);
+  unsigned char *out = (unsigned char *)Pal_Mem_malloc(40);
   if (out == nullptr) return nullptr;
+  // The reader's field order and mask bits; the bullet flags word stands for
+  // bits 0-3.
   struct Field {
     uint16_t flag;
-    uint32_t bit;
+    uint32_t bits;
     uint32_t value;
     uint32_t size;
   } fields[] = {
-      {PPT_Para_BulletChar, 7, style->bulletChar, 2},
-      {PPT_Para_BulletFont, 4, style->bulletFont, 2},
-      {PPT_Para_BulletSize, 6, style->bulletSize, 2},
-      {PPT_Para_BulletColour, 5, style->bulletColour, 4},
-      {PPT_Para_Alignment, 11, style->alignment, 2},
-      {PPT_Para_LineSpacing, 12, (uint16_t)style->lineSpacing, 2},
-      {PPT_Para_SpaceBefore, 13, (uint16_t)style->spaceBefore, 2},
-      {PPT_Para_SpaceAfter, 14, (uint16_t)style->spaceAfter, 2},
-      {PPT_Para_TextDirection, 21, style->textDirection, 2},
+      {PPT_Para_BulletFlags, 0x000Fu, style->bulletFlags, 2},
+      {PPT_Para_BulletChar, 1u << 7, style->bulletChar, 2},
+      {PPT_Para_BulletFont, 1u << 4, style->bulletFont, 2},
+      {PPT_Para_BulletSize, 1u << 6, style->bulletSize, 2},
+      {PPT_Para_BulletColour, 1u << 5, style->bulletColour, 4},
+      {PPT_Para_Alignment, 1u << 11, style->alignment, 2},
+      {PPT_Para_LineSpacing, 1u << 12, (uint16_t)style->lineSpacing, 2},
+      {PPT_Para_SpaceBefore, 1u << 13, (uint16_t)style->spaceBefore, 2},
+      {PPT_Para_SpaceAfter, 1u << 14, (uint16_t)style->spaceAfter, 2},
+      {PPT_Para_LeftMargin, 1u << 8, style->leftMargin, 2},
+      {PPT_Para_Indent, 1u << 10, style->indent, 2},
+      {PPT_Para_DefaultTab, 1u << 15, style->defaultTab, 2},
+      {PPT_Para_TextDirection, 1u << 21, style->textDirection, 2},
   };
   uint32_t at = 4;
   for (const Field &f : fields) {
     if (!(style->flags & f.flag)) continue;
-    mask |= 1u << f.bit;
+    mask |= f.bits;
     put(out, &at, f.value, f.size);
   }
   uint32_t start = 0;

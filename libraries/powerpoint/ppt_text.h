@@ -104,13 +104,9 @@ typedef struct PPT_Context {
   uint32_t rightToLeft;
 } PPT_Context;
 
-// The part of the saver's context the run writers use: the buffer the
-// records of a save are gathered in.
-typedef struct PPT_SaveContext {
-  unsigned char *buffer; // Pal_Mem allocation, or null
-  uint32_t length;
-  uint32_t capacity;
-} PPT_SaveContext;
+// The saver's context (ppt_save.h); the run writers append to its work
+// buffer.
+typedef struct PPT_SaveContext PPT_SaveContext;
 
 // The level a run's style is looked up under.
 static inline uint32_t PPT_styleLevel(uint32_t level) { return level < PPT_Levels ? level : PPT_Levels - 1; }

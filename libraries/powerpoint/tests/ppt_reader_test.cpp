@@ -180,6 +180,7 @@ class PptReader : public EdrTest {
 protected:
   void SetUp() override {
     EdrTest::SetUp();
+    startEvents(); // a presentation read turns editable, which is announced
     run([this] {
       ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
       ASSERT_EQ(Image_Formats_initialise(ctx), 0);

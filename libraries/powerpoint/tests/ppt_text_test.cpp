@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/powerpoint/ppt_save.h"
 #include "libraries/powerpoint/ppt_text.h"
 #include "libraries/powerpoint/tests/escher_records.h"
 
@@ -301,11 +302,20 @@ TEST(PptTextStyles, EncodingRoundTrips) {
   EXPECT_EQ(PPT_readParaStyle(bytes, length, &pback), 24u);
   EXPECT_EQ(memcmp(&pback, &p, sizeof p), 0);
   Pal_Mem_free(bytes);
-  // Margins, indents and bullet flags are not written.
-  p.flags = PPT_Para_LeftMargin | PPT_Para_Indent | PPT_Para_BulletFlags;
+  // Bullet flags, margins, indents and the tab size are written too, in the
+  // reader's order: a bulleted paragraph encoded again keeps its bullet.
+  p.flags |= PPT_Para_LeftMargin | PPT_Para_Indent | PPT_Para_BulletFlags | PPT_Para_DefaultTab;
+  p.bulletFlags = 0x000F;
+  p.leftMargin = 576;
+  p.indent = 288;
+  p.defaultTab = 144;
   bytes = PPT_encodeParaStyle(&p, 0, &length);
   ASSERT_NE(bytes, nullptr);
-  EXPECT_EQ(length, 4u);
+  EXPECT_EQ(length, 32u);
+  EXPECT_EQ(bytes[0] & 0x0F, 0x0F);
+  memset(&pback, 0, sizeof pback);
+  EXPECT_EQ(PPT_readParaStyle(bytes, length, &pback), 32u);
+  EXPECT_EQ(memcmp(&pback, &p, sizeof p), 0);
   Pal_Mem_free(bytes);
 }
 
@@ -328,7 +338,7 @@ TEST(PptTextStyles, RunListsWrittenBack) {
   ASSERT_EQ(PPT_translateStyleTextPropAtom(atom.data(), (uint32_t)atom.size(), 6, &para, &character), 0);
   // A run made by an edit has no raw bytes: its style is encoded.
   character->rawLength = 0;
-  PPT_SaveContext save = {nullptr, 0, 0};
+  PPT_SaveContext save = {};
   Escher_RecordHeader header = {0, 0, 4001, 0};
   EXPECT_EQ(PPT_encodeParaAttrs(nullptr, &header, para), Error_MissingArgument);
   ASSERT_EQ(PPT_encodeParaAttrs(&save, &header, para), 0);
