@@ -305,8 +305,6 @@ int textRule(Setup *s, NodeMngr_Node *tx, Edr_StyleRule *rule) {
     err = addKeyword(rule, Edr_StyleP_FontStyle, Pal_strcasecmp(i, "on") == 0 ? Edr_StyleV_Italic : Edr_StyleV_Normal);
   if (err == 0 && b != nullptr)
     err = addKeyword(rule, Edr_StyleP_FontWeight, Pal_strcasecmp(b, "on") == 0 ? Edr_StyleV_Bold : Edr_StyleV_Normal);
-  // A colour element directly inside gives the text colour.
-  if (err == 0) err = addColour(rule, tx, Edr_StyleP_Color, s->theme);
   for (int k = 0; err == 0 && k < tx->childCount; k++) {
     NodeMngr_Node *c = tx->children[k];
     const char *face = nullptr;
@@ -334,6 +332,8 @@ int textRule(Setup *s, NodeMngr_Node *tx, Edr_StyleRule *rule) {
       err = add(rule, &p);
     }
   }
+  // A colour element directly inside wins over the font reference's.
+  if (err == 0) err = addColour(rule, tx, Edr_StyleP_Color, s->theme);
   return err;
 }
 
