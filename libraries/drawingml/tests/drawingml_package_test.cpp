@@ -524,6 +524,29 @@ TEST_F(DrawingmlPackage, TablesFollowTheirTableStyles) {
     const int32_t box[4] = {0, 0, 0, 0};
     EXPECT_EQ(Drawingml_processTable(ooxml, nullptr, dom.root(), root, box), 0);
   });
+  // Drawing contexts hand their tables over: an a:graphic as word-processing
+  // drawings hold it, and a graphic frame placed at its offset.
+  const std::string table = "<a:tbl><a:tblPr/><a:tblGrid><a:gridCol w=\"914400\"/></a:tblGrid><a:tr h=\"1\"><a:tc>"
+                            "<a:txBody><a:p><a:r><a:t>in a cell</a:t></a:r></a:p></a:txBody></a:tc></a:tr></a:tbl>";
+  const std::string data = "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">" + table +
+                           "</a:graphicData>";
+  for (const std::string &xml :
+       {"<a:graphic " DML_NS ">" + data + "</a:graphic>",
+        "<p:graphicFrame " DML_NS "><p:xfrm><a:off x=\"914400\" y=\"0\"/><a:ext cx=\"1\" cy=\"1\"/></p:xfrm>"
+        "<a:graphic>" + data + "</a:graphic></p:graphicFrame>"}) {
+    withPackage("plain.zip", [&](Ooxml_Context *ooxml, Edr *doc, Edr_Obj root) {
+      BareOoxml bare;
+      Drawingml_AutoShape *c = nullptr;
+      ASSERT_TRUE(Drawingml_AutoShape_createContext(&c, ooxml, bare.prefixes, nullptr, root, nullptr));
+      ASSERT_EQ(FeedContext(c, xml), 0);
+      Drawingml_AutoShape_setDataComplete(c);
+      EXPECT_EQ(Drawingml_AutoShape_draw(&c, 1), 0) << xml;
+      Drawingml_AutoShape_destroyContext(&c);
+      std::string text;
+      textOf(doc, root, text);
+      EXPECT_NE(text.find("in a cell"), std::string::npos) << xml;
+    });
+  }
 }
 
 } // namespace

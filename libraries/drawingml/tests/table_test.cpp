@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <functional>
@@ -19,6 +20,8 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -318,6 +321,55 @@ TEST_F(DrawingmlTable, BadMarkupEndsWithACode) {
     Dom dom(tbl(pr, grid, row));
     const int32_t box[4] = {0, 0, 0, 0};
     EXPECT_EQ(Drawingml_processTable(ooxml, nullptr, dom.root(), root, box), Error_BadArgument);
+  });
+}
+
+} // namespace
+
+namespace {
+
+class DrawingmlTableLayout : public FlowTest {};
+
+// A styled table laid out on a page (drawn to $KELDA_VIEW_PNG/table.png
+// when set).
+TEST_F(DrawingmlTableLayout, StyledTableLaysOut) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+    FlowDoc flow(doc, root);
+    Edr_Obj section = flow.section("width:6in;height:4in;margin:0.5in");
+    Edr_Obj block = flow.block(section);
+    std::string rows;
+    const char *words[4][3] = {{"Name", "Count", "Total"}, {"apples", "3", "1.50"}, {"pears", "12", "6.00"},
+                               {"plums", "7", "2.10"}};
+    for (auto &w : words) {
+      rows += "<a:tr h=\"370840\">";
+      for (const char *t : w)
+        rows += std::string("<a:tc><a:txBody><a:bodyPr/><a:p><a:r><a:rPr sz=\"1400\"/><a:t>") + t +
+                "</a:t></a:r></a:p></a:txBody></a:tc>";
+      rows += "</a:tr>";
+    }
+    Dom dom(tbl("<a:tblPr firstRow=\"1\" bandRow=\"1\" lastRow=\"1\" lastCol=\"1\" firstCol=\"1\">"
+                "<a:tableStyleId>{S1}</a:tableStyleId></a:tblPr>",
+                kGrid3, rows));
+    BareOoxml bare;
+    bare.ooxml.context = ctx;
+    bare.ooxml.document = doc;
+    const int32_t box[4] = {0, 0, 0, 0};
+    ASSERT_EQ(Drawingml_processTableWithStyles(&bare.ooxml, nullptr, dom.root(), block, box, kStyles,
+                                               strlen(kStyles)), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    int32_t pages = 0;
+    Edr_Layout_countPages(doc, &pages);
+    EXPECT_EQ(pages, 1);
+    // Four rows of three cells, the third column twice as wide, below the
+    // table's own box.
+    std::string dump = FlowDump_pages(doc);
+    EXPECT_NE(dump.find("box 145.56 -126.80 288.00 -93.60"), std::string::npos) << dump;
+    if (getenv("KELDA_TABLE_DUMP") != nullptr) printf("%s\n", FlowDump_pages(doc).c_str());
+    if (const char *png = getenv("KELDA_VIEW_PNG")) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(png) + "/table.png").c_str()), 0);
+    }
   });
 }
 
