@@ -631,7 +631,8 @@ int buildCell(Builder *b, Edr_Obj row, NodeMngr_Node *tc, int32_t r, int32_t c) 
   Drawingml_attrInt(tc, "rowSpan", &rowSpan);
   Drawingml_attrInt(tc, "gridSpan", &colSpan);
   rowSpan = rowSpan < 1 ? 1 : rowSpan > b->rows - r ? b->rows - r : rowSpan;
-  colSpan = colSpan < 1 ? 1 : (b->columns > c && colSpan > b->columns - c) ? b->columns - c : colSpan;
+  // A cell beyond the grid spans its own column only.
+  colSpan = colSpan < 1 || b->columns <= c ? 1 : colSpan > b->columns - c ? b->columns - c : colSpan;
   Edr_StyleRule *attr = nullptr;
   if (err == 0) err = Edr_StyleRule_create(&attr);
   if (err == 0 && rowSpan >= 2) err = addNumber(attr, Edr_StyleP_KeldaTableRowSpan, rowSpan);

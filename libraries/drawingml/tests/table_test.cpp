@@ -298,8 +298,8 @@ TEST_F(DrawingmlTable, BadMarkupEndsWithACode) {
       {"no tblGrid", tbl(pr, "", row), "", Drawingml_Error_BadColour},
       {"row without height", tbl(pr, grid, "<a:tr>" + cell() + "</a:tr>"), "", Drawingml_Error_BadColour},
       {"empty style id", tbl("<a:tblPr><a:tableStyleId/></a:tblPr>", grid, row), "", Drawingml_Error_BadColour},
-      {"huge widths and spans", tbl(pr, grid, "<a:tr h=\"1\">" + cell("gridSpan=\"2147483647\" rowSpan=\"-4\"") + "</a:tr>"),
-       "", 0},
+      {"huge widths and spans", tbl(pr, grid, "<a:tr h=\"1\">" + cell("gridSpan=\"2147483647\" rowSpan=\"-4\"") +
+                                                   cell("gridSpan=\"7\"") + "</a:tr>"), "", 0},
       {"document type", tbl(pr, grid, row), "<!DOCTYPE x [<!ENTITY a \"b\">]>" + styles(""), 30214},
       {"broken styles", tbl(pr, grid, row), styles("<a:wholeTbl>"), 30214},
       {"line reference without theme", tbl(pr, grid, row),
