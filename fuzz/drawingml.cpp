@@ -3,7 +3,10 @@
 // second fed, as a reader feeds it, into a drawing context that is then
 // drawn into a new document on a soft thread. Seeds: a corpus theme part
 // and a slide's shape tree joined by a NUL byte (any .pptx of the corpus:
-// ppt/theme/theme1.xml, NUL, ppt/slides/slide1.xml).
+// ppt/theme/theme1.xml, NUL, ppt/slides/slide1.xml). Bytes after a second
+// NUL are a table-styles part: the drawing's first a:tbl is then built as a
+// table with them (seed: table_test.pptx's theme, NUL, slide, NUL,
+// ppt/tableStyles.xml).
 #include <expat.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -12,6 +15,8 @@
 #include "fuzz/fuzz_block.h"
 #include "libraries/core/kelda_start.h"
 #include "libraries/drawingml/drawingml_autoshape.h"
+#include "libraries/drawingml/drawingml_table.h"
+#include "libraries/drawingml/drawingml_tags.h"
 #include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
@@ -38,6 +43,13 @@ void draw(void *) {
   size_t themeSize = nul != nullptr ? (size_t)(nul - gData) : gSize;
   const char *drawing = nul != nullptr ? (const char *)nul + 1 : "";
   size_t drawingSize = nul != nullptr ? gSize - themeSize - 1 : 0;
+  const char *styles = (const char *)memchr(drawing, 0, drawingSize);
+  size_t stylesSize = 0;
+  if (styles != nullptr) {
+    stylesSize = drawingSize - (size_t)(styles - drawing) - 1;
+    drawingSize = (size_t)(styles - drawing);
+    styles++;
+  }
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
   if (Edr_create(ctx, &doc, &root) == 0) {
@@ -80,6 +92,11 @@ void draw(void *) {
             Drawingml_AutoShape_setPageNumber(c, 1);
             (void)Drawingml_AutoShape_getDrawingType(&c, 1);
             (void)Drawingml_AutoShape_draw(&c, 1);
+            OoxmlTagId tbl = Drawingml_tagOf(Ooxml_Slot_DrawingMain, "tbl");
+            NodeMngr_Node *n = c->parser.manager.first;
+            while (n != nullptr && n->tagId != tbl) n = n->next;
+            if (styles != nullptr && n != nullptr)
+              (void)Drawingml_processTableWithStyles(&ooxml, usable, n, root, box, styles, stylesSize);
           }
         }
         Drawingml_AutoShape_destroyContext(&c);

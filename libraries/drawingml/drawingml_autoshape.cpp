@@ -6,6 +6,7 @@
 #include "libraries/drawingml/drawingml.h"
 #include "libraries/drawingml/drawingml_chart.h"
 #include "libraries/drawingml/drawingml_escher.h"
+#include "libraries/drawingml/drawingml_table.h"
 #include "libraries/drawingml/drawingml_tags.h"
 #include "libraries/drawingml/drawingml_text.h"
 #include "libraries/drawingml/drawingml_theme.h"
@@ -113,8 +114,15 @@ int processGraphicFrame(Drawingml_AutoShape *c, Drawingml_EscherDrawing *d, Node
   }
   const char *uri = Drawingml_attr(data, "uri");
   if (uri != nullptr && strcmp(uri, "http://schemas.openxmlformats.org/drawingml/2006/table") == 0) {
-    // Tables are drawn by the table reader, not part of this layer yet.
-    return data->childCount > 0 ? 0 : Drawingml_Error_BadFrame;
+    if (data->childCount == 0) return Drawingml_Error_BadFrame;
+    if (c->target == nullptr || c->ooxml == nullptr || c->ooxml->document == nullptr) return 0;
+    if (d != nullptr) {
+      // Boxes in the drawing's own units: the table is placed in inches.
+      int32_t abs[4] = {Drawingml_fixDiv(x, 914400), Drawingml_fixDiv(y, 914400), Drawingml_fixDiv(x + cx, 914400),
+                        Drawingml_fixDiv(y + cy, 914400)};
+      return Drawingml_processTable(c->ooxml, c->theme, data->children[0], c->target, c->box != nullptr ? c->box : abs);
+    }
+    return Drawingml_processTable(c->ooxml, c->theme, data->children[0], c->target, c->box != nullptr ? c->box : box);
   }
   if (uri != nullptr && strcmp(uri, "http://schemas.openxmlformats.org/presentationml/2006/ole") == 0) {
     if (c->services[0].handler == nullptr) return 0;
@@ -534,6 +542,15 @@ int Drawingml_AutoShape_draw(Drawingml_AutoShape **contexts, int count) {
   for (int k = 0; k < count; k++) {
     NodeMngr_Node *chart = findInDom(root(contexts[k]), T()->C_chart);
     if (chart != nullptr) return drawChart(chart, contexts[k], contexts[k]->box);
+  }
+  for (int k = 0; k < count; k++) {
+    // A table given as a:graphic, as word-processing drawings hold it.
+    Drawingml_AutoShape *c = contexts[k];
+    NodeMngr_Node *tbl = findInDom(root(c), T()->A_tbl);
+    if (tbl == nullptr || tbl->parent == nullptr || tbl->parent->tagId != T()->A_graphicData) continue;
+    if (c->target == nullptr || c->ooxml == nullptr || c->ooxml->document == nullptr) return 0;
+    const int32_t origin[4] = {0, 0, 0, 0};
+    return Drawingml_processTable(c->ooxml, c->theme, tbl, c->target, c->box != nullptr ? c->box : origin);
   }
   return drawSingle(contexts, count);
 }

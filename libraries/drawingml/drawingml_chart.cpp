@@ -63,42 +63,8 @@ int32_t valInt(const NodeMngr_Node *n, int32_t dflt) {
 // "true"/"1" and "false"/"0"; absent gives dflt.
 int valBool(const NodeMngr_Node *n, int dflt) { return n != nullptr ? Drawingml_attrBool(n, "val", dflt) : dflt; }
 
-struct Parse {
-  XmlParser *data;
-  int nodes;
-};
-
-void XMLCALL onStart(void *user, const XML_Char *name, const XML_Char **attributes) {
-  Parse *s = (Parse *)user;
-  if (s->data->error != 0) return;
-  if (++s->nodes > MaxNodes) {
-    s->data->error = Error_OutOfMemory;
-    return;
-  }
-  XmlParser_parserElementStart(s->data, name, attributes);
-}
-void XMLCALL onEnd(void *user, const XML_Char *) { XmlParser_parserElementEnd(((Parse *)user)->data); }
-void XMLCALL onChars(void *user, const XML_Char *text, int length) {
-  XmlParser_parserCharacterDataHandler(((Parse *)user)->data, text, length);
-}
-int afterChunk(void *user) { return ((Parse *)user)->data->error; }
-
 int parse(Drawingml_Chart *c, const char *bytes, size_t length) {
-  Parse state = {&c->dom, 0};
-  XML_Parser parser = nullptr;
-  int err = Ooxml_Parser_create(&state, nullptr, &parser);
-  if (err != 0) return err;
-  XML_SetElementHandler(parser, onStart, onEnd);
-  XML_SetCharacterDataHandler(parser, onChars);
-  if (bytes == nullptr) {
-    err = Ooxml_Parser_parse(c->ooxml->package, parser, c->partName, afterChunk);
-  } else {
-    err = Ooxml_Parser_feed(parser, bytes, length, 1);
-    if (err == 0) err = afterChunk(&state);
-  }
-  Ooxml_Parser_destroy(parser);
-  if (c->dom.error != 0) err = c->dom.error;
-  return err;
+  return Drawingml_parseDom(&c->dom, c->ooxml->package, c->partName, bytes, length, MaxNodes);
 }
 
 int create(Drawingml_Chart **chart, Drawingml_Theme *theme, Ooxml_Context *ooxml, const uint16_t *partName,

@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/print/pal_number.h"
 
 namespace {
@@ -97,4 +99,47 @@ NodeMngr_Node *Drawingml_nextAfterSubtree(const NodeMngr_Node *node) {
   const NodeMngr_Node *last = node;
   while (last->childCount > 0) last = last->children[last->childCount - 1];
   return last->next;
+}
+
+namespace {
+
+struct DomParse {
+  XmlParser *data;
+  int nodes, maxNodes;
+};
+
+void XMLCALL domStart(void *user, const XML_Char *name, const XML_Char **attributes) {
+  DomParse *s = (DomParse *)user;
+  if (s->data->error != 0) return;
+  if (++s->nodes > s->maxNodes) {
+    s->data->error = Error_OutOfMemory;
+    return;
+  }
+  XmlParser_parserElementStart(s->data, name, attributes);
+}
+void XMLCALL domEnd(void *user, const XML_Char *) { XmlParser_parserElementEnd(((DomParse *)user)->data); }
+void XMLCALL domChars(void *user, const XML_Char *text, int length) {
+  XmlParser_parserCharacterDataHandler(((DomParse *)user)->data, text, length);
+}
+int domAfterChunk(void *user) { return ((DomParse *)user)->data->error; }
+
+} // namespace
+
+int Drawingml_parseDom(XmlParser *dom, Opc *package, const uint16_t *partName, const char *bytes, size_t length,
+                       int maxNodes) {
+  DomParse state = {dom, 0, maxNodes};
+  XML_Parser parser = nullptr;
+  int err = Ooxml_Parser_create(&state, nullptr, &parser);
+  if (err != 0) return err;
+  XML_SetElementHandler(parser, domStart, domEnd);
+  XML_SetCharacterDataHandler(parser, domChars);
+  if (bytes == nullptr) {
+    err = Ooxml_Parser_parse(package, parser, partName, domAfterChunk);
+  } else {
+    err = Ooxml_Parser_feed(parser, bytes, length, 1);
+    if (err == 0) err = domAfterChunk(&state);
+  }
+  Ooxml_Parser_destroy(parser);
+  if (dom->error != 0) err = dom->error;
+  return err;
 }

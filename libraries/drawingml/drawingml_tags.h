@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "libraries/ooxml/node_tree.h"
+#include "libraries/ooxml/ooxml_context.h"
 
 #define DRAWINGML_TAG_LIST(X)                                                                                        \
   X(A, srgbClr) X(A, sysClr) X(A, scrgbClr) X(A, prstClr) X(A, hslClr) X(A, schemeClr) X(A, alpha) X(A, alphaMod)  \
@@ -60,3 +61,10 @@ int Drawingml_attrInt(const NodeMngr_Node *node, const char *localName, int32_t 
 int Drawingml_attrBool(const NodeMngr_Node *node, const char *localName, int dflt);
 // The node after node's subtree in document order, or null.
 NodeMngr_Node *Drawingml_nextAfterSubtree(const NodeMngr_Node *node);
+
+// Parses a part of package (bytes null) or length bytes into dom, at most
+// maxNodes elements (1 beyond them). The XML parser's errors (30214 for
+// markup that is not well-formed or declares a document type), the part
+// layer's errors, or the tree's own.
+int Drawingml_parseDom(XmlParser *dom, Opc *package, const uint16_t *partName, const char *bytes, size_t length,
+                       int maxNodes);

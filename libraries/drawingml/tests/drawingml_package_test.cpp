@@ -8,11 +8,13 @@
 #include <string.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "libraries/drawingml/drawingml.h"
 #include "libraries/drawingml/drawingml_autoshape.h"
+#include "libraries/drawingml/drawingml_table.h"
 #include "libraries/drawingml/drawingml_tags.h"
 #include "libraries/drawingml/drawingml_text.h"
 #include "libraries/drawingml/drawingml_theme.h"
@@ -20,6 +22,10 @@
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_text.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
@@ -375,6 +381,171 @@ TEST_F(DrawingmlPackage, SlideShapesDrawWithTheirText) {
       a = ea + 1, b = eb + 1;
     }
     EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), std::count(expected.begin(), expected.end(), '\n')) << deck;
+  }
+}
+
+// The computed value of a property as text: colours as RRGGBB (theme
+// colours resolved against the theme).
+Drawingml_Theme *gTheme = nullptr;
+std::string computed(const Edr_Style_Context *c, int32_t id) {
+  uint16_t code = 0;
+  Edr_Style_Word w[2];
+  Edr_Style_getProperty(c, id, &code, w);
+  char buf[32];
+  if (code == Edr_StyleV__ColorIndex && gTheme != nullptr) {
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    p.type = id, p.valueCode = code, p.value = w[0], p.extra = w[1];
+    Edr_Style_Color rgba;
+    if (Drawingml_Color_getColorFromProp(&rgba, &p, gTheme) == 0) code = Edr_StyleV__Color, memcpy(w[0].bytes, &rgba, 4);
+  }
+  if (code == Edr_StyleV__Color) snprintf(buf, sizeof buf, "%02X%02X%02X", w[0].bytes[0], w[0].bytes[1], w[0].bytes[2]);
+  else if (code >= 1 && code <= 8) snprintf(buf, sizeof buf, "%d", w[0].i);
+  else snprintf(buf, sizeof buf, "%s", Edr_Style_valueString(code));
+  return buf;
+}
+
+// The tables of a presentation's slides, read from its package with its
+// table styles and theme: per cell "row.col background bottom-border
+// text-weight", laid out as the cascade resolves them.
+std::string tablesOf(Ooxml_Context *ooxml, Edr *doc, Edr_Obj root, Drawingml_Theme *theme, int *err) {
+  std::string out;
+  for (const std::string &n : partNames(ooxml->package)) {
+    if (n.rfind("/ppt/slides/slide", 0) != 0 || n.find("_rels") != std::string::npos) continue;
+    XmlParser dom;
+    XmlParser_createParserData(&dom, Ooxml_nameTables);
+    *err = Drawingml_parseDom(&dom, ooxml->package, U16(n.c_str()), nullptr, 0, 100000);
+    OoxmlTagId tblTag = Drawingml_tagOf(Ooxml_Slot_DrawingMain, "tbl");
+    for (NodeMngr_Node *k = dom.manager.first; *err == 0 && k != nullptr; k = k->next) {
+      if (k->tagId != tblTag) continue;
+      const int32_t box[4] = {0, 0, 0, 0};
+      *err = Drawingml_processTable(ooxml, theme, k, root, box);
+    }
+    XmlParser_destroyXMLParserData(&dom);
+  }
+  if (*err != 0) return out;
+  Edr_readLockDocument(doc);
+  Edr_StyleSheets_lock(doc, nullptr);
+  Edr_Style_Context *top = nullptr;
+  EXPECT_EQ(Edr_Style_Context_create(doc, &top, nullptr, root), 0);
+  for (Edr_Obj t = Edr_getFirstObjectInGroup(root); t != nullptr; t = Edr_getNextObjectInGroup(t)) {
+    if (Edr_getObjectType(t) != Edr_ObjectType_Group) continue;
+    Edr_Style_Context *tc = nullptr;
+    EXPECT_EQ(Edr_Style_Context_create(doc, &tc, top, t), 0);
+    out += "table " + computed(tc, Edr_StyleP_Width) + "\n";
+    int r = 0;
+    for (Edr_Obj row = Edr_getFirstObjectInGroup(t); row != nullptr; row = Edr_getNextObjectInGroup(row)) {
+      Edr_Style_Context *rc = nullptr;
+      EXPECT_EQ(Edr_Style_Context_create(doc, &rc, tc, row), 0);
+      if (computed(rc, Edr_StyleP_Display) == "TableRow") {
+        int c = 0;
+        for (Edr_Obj cell = Edr_getFirstObjectInGroup(row); cell != nullptr; cell = Edr_getNextObjectInGroup(cell)) {
+          Edr_Style_Context *cc = nullptr, *text = nullptr, *para = nullptr;
+          EXPECT_EQ(Edr_Style_Context_create(doc, &cc, rc, cell), 0);
+          Edr_Obj tg = Edr_getFirstObjectInGroup(cell), pg = tg != nullptr ? Edr_getFirstObjectInGroup(tg) : nullptr;
+          if (tg != nullptr) {
+            EXPECT_EQ(Edr_Style_Context_create(doc, &text, cc, tg), 0);
+          }
+          if (pg != nullptr) {
+            EXPECT_EQ(Edr_Style_Context_create(doc, &para, text, pg), 0);
+          }
+          out += std::to_string(r) + "." + std::to_string(c++) + " " + computed(cc, Edr_StyleP_BackgroundColor) + " " +
+                 computed(cc, Edr_StyleP_BorderBottomWidth) + "/" + computed(cc, Edr_StyleP_BorderBottomStyle) + "/" +
+                 computed(cc, Edr_StyleP_BorderBottomColor) + " " +
+                 (para != nullptr ? computed(para, Edr_StyleP_FontWeight) + "/" + computed(para, Edr_StyleP_Color) : "-") +
+                 "\n";
+          Edr_Style_Context_destroy(para);
+          Edr_Style_Context_destroy(text);
+          Edr_Style_Context_destroy(cc);
+        }
+        r++;
+      }
+      Edr_Style_Context_destroy(rc);
+    }
+    Edr_Style_Context_destroy(tc);
+  }
+  Edr_Style_Context_destroy(top);
+  Edr_StyleSheets_unlock(doc);
+  Edr_readUnlockDocument(doc);
+  return out;
+}
+
+// The corpus presentations' tables resolve to their table style's fills,
+// borders and text; a package without table styles builds its table.
+TEST_F(DrawingmlPackage, TablesFollowTheirTableStyles) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  std::map<std::string, std::string> got;
+  for (const char *deck : {"table_test.pptx", "with_japanese.pptx"}) {
+    Spit(dir + "/deck.zip", Slurp(std::string(KELDA_CORPUS_DIR) + "/pptx/" + deck));
+    withPackage("deck.zip", [&](Ooxml_Context *ooxml, Edr *doc, Edr_Obj root) {
+      ooxml->fileType = Drawingml_FileType_Pptx;
+      Drawingml_Theme theme;
+      ASSERT_TRUE(Drawingml_Theme_initialise(&theme, ooxml, U16("/ppt/theme/theme1.xml")));
+      ASSERT_EQ(Drawingml_Theme_parse(&theme), 0) << deck;
+      int err = 0;
+      gTheme = &theme;
+      got[deck] = tablesOf(ooxml, doc, root, &theme, &err);
+      gTheme = nullptr;
+      EXPECT_EQ(err, 0) << deck;
+      Drawingml_Theme_finalise(&theme);
+    });
+  }
+  if (getenv("KELDA_TABLE_DUMP") != nullptr)
+    for (auto &kv : got) printf("%s\n%s", kv.first.c_str(), kv.second.c_str());
+  const std::string &t = got["table_test.pptx"];
+  // Header row: accent 1 fill, a thick white line below, bold light text;
+  // band 1 rows darker than the whole-table fill of band 2 rows; white
+  // inside lines.
+  std::vector<std::string> lines;
+  for (size_t a = 0, b; (b = t.find('\n', a)) != std::string::npos; a = b + 1) lines.push_back(t.substr(a, b - a));
+  ASSERT_EQ(lines.size(), 1u + 18u);
+  auto field = [&](int row, int col, int k) {
+    std::string l = lines[1 + row * 3 + col];
+    size_t at = 0;
+    for (int i = 0; i <= k; i++) at = l.find(' ', at) + 1;
+    return l.substr(at, l.find(' ', at) - at);
+  };
+  EXPECT_EQ(field(0, 0, 0), "5B9BD5") << t; // the deck's accent 1
+  EXPECT_EQ(field(0, 0, 1), "2731/Solid/FFFFFF") << t;
+  EXPECT_EQ(field(0, 2, 2), "700/FFFFFF") << t;
+  EXPECT_EQ(field(1, 0, 2), "400/000000") << t;
+  EXPECT_NE(field(1, 1, 0), field(2, 1, 0)) << t;
+  EXPECT_EQ(field(1, 1, 0), field(3, 1, 0)) << t;
+  EXPECT_EQ(field(2, 1, 0), field(4, 1, 0)) << t;
+  EXPECT_EQ(field(2, 1, 1), "910/Solid/FFFFFF") << t;
+  // No table styles in this deck: the table is built all the same.
+  EXPECT_NE(got["with_japanese.pptx"].find("1.2 Transparent"), std::string::npos) << got["with_japanese.pptx"];
+
+  // A package without a table-styles part: no styles, no error.
+  makeZip("plain.zip", {{"[Content_Types].xml", kContentTypes}});
+  withPackage("plain.zip", [&](Ooxml_Context *ooxml, Edr *, Edr_Obj root) {
+    Dom dom("<a:tbl " DML_NS "><a:tblPr firstRow=\"1\"><a:tableStyleId>{X}</a:tableStyleId></a:tblPr><a:tblGrid>"
+            "<a:gridCol w=\"914400\"/></a:tblGrid><a:tr h=\"1\"><a:tc><a:txBody><a:p/></a:txBody></a:tc></a:tr></a:tbl>");
+    const int32_t box[4] = {0, 0, 0, 0};
+    EXPECT_EQ(Drawingml_processTable(ooxml, nullptr, dom.root(), root, box), 0);
+  });
+  // Drawing contexts hand their tables over: an a:graphic as word-processing
+  // drawings hold it, and a graphic frame placed at its offset.
+  const std::string table = "<a:tbl><a:tblPr/><a:tblGrid><a:gridCol w=\"914400\"/></a:tblGrid><a:tr h=\"1\"><a:tc>"
+                            "<a:txBody><a:p><a:r><a:t>in a cell</a:t></a:r></a:p></a:txBody></a:tc></a:tr></a:tbl>";
+  const std::string data = "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\">" + table +
+                           "</a:graphicData>";
+  for (const std::string &xml :
+       {"<a:graphic " DML_NS ">" + data + "</a:graphic>",
+        "<p:graphicFrame " DML_NS "><p:xfrm><a:off x=\"914400\" y=\"0\"/><a:ext cx=\"1\" cy=\"1\"/></p:xfrm>"
+        "<a:graphic>" + data + "</a:graphic></p:graphicFrame>"}) {
+    withPackage("plain.zip", [&](Ooxml_Context *ooxml, Edr *doc, Edr_Obj root) {
+      BareOoxml bare;
+      Drawingml_AutoShape *c = nullptr;
+      ASSERT_TRUE(Drawingml_AutoShape_createContext(&c, ooxml, bare.prefixes, nullptr, root, nullptr));
+      ASSERT_EQ(FeedContext(c, xml), 0);
+      Drawingml_AutoShape_setDataComplete(c);
+      EXPECT_EQ(Drawingml_AutoShape_draw(&c, 1), 0) << xml;
+      Drawingml_AutoShape_destroyContext(&c);
+      std::string text;
+      textOf(doc, root, text);
+      EXPECT_NE(text.find("in a cell"), std::string::npos) << xml;
+    });
   }
 }
 
