@@ -826,7 +826,10 @@ TEST_F(DocxSave, CorpusRoundTrip) {
   if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
   if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
   // What the reader does not keep, so what a save loses.
-  const std::map<std::string, std::string> knownLosses = {};
+  const std::map<std::string, std::string> knownLosses = {
+      {"drawing.docx", "VML pictures (w:pict) are drawn but not written back"},
+      {"bib-chernigovka.netdo.ru_download_docs_17459.docx", "VML pictures (w:pict) are drawn but not written back"},
+  };
   int saved = 0;
   for (const std::string &name : corpusDocx()) {
     Spit(dir + "/in.docx", Slurp(std::string(KELDA_CORPUS_DIR) + "/docx/" + name));
