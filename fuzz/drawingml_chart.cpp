@@ -45,20 +45,11 @@ void run(void *) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  int err = FuzzBlock_startEngine();
-  if (err == 0) err = KeldaTest_startSoftThreads();
-  if (err == 0) err = ShutdownCallbacks_initialise(KeldaTest_context());
-  return err;
-}
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzBlock_startThreadedEngine(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > (1u << 20)) return 0;
   gData = data, gSize = size;
-  Pal_Thread *t = nullptr;
-  if (Pal_Thread_create(KeldaTest_context(), &t, 2, run, nullptr, "chartRead", 0) == 0) {
-    Pal_Thread_detach(t);
-    KeldaTest_runSchedulerToIdle();
-  }
+  FuzzBlock_runOnEngineThread(run, "chartRead");
   return 0;
 }

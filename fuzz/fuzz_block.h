@@ -13,8 +13,10 @@
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_veneer.h"
 #include "libraries/files/url.h"
+#include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/text/ustring.h"
 
 // The local file service, and the memory service that readers hand the
@@ -30,6 +32,25 @@ inline int FuzzBlock_startEngine() {
   int error = KeldaTest_startEngine();
   if (error == 0) error = Fs_initialise(KeldaTest_context(), FuzzBlock_registerServices);
   return error;
+}
+
+// The engine as above with soft threads and the shut-down callbacks, for
+// targets that read each input on an engine thread.
+inline int FuzzBlock_startThreadedEngine() {
+  int error = FuzzBlock_startEngine();
+  if (error == 0) error = KeldaTest_startSoftThreads();
+  if (error == 0) error = ShutdownCallbacks_initialise(KeldaTest_context());
+  return error;
+}
+
+// Runs fn on a new engine thread called name, then lets the scheduler run
+// until nothing is left to do.
+inline void FuzzBlock_runOnEngineThread(void (*fn)(void *), const char *name) {
+  Pal_Thread *t = nullptr;
+  if (Pal_Thread_create(KeldaTest_context(), &t, 2, fn, nullptr, name, 0) == 0) {
+    Pal_Thread_detach(t);
+    KeldaTest_runSchedulerToIdle();
+  }
 }
 
 // One input as a file. `url` is null when out of memory.

@@ -36,17 +36,6 @@ OoxmlTagId A(const char *name) { return Drawingml_tagOf(Ooxml_Slot_DrawingMain, 
 
 NodeMngr_Node *child(const NodeMngr_Node *n, const char *name) { return Drawingml_child(n, C(name)); }
 
-// The first descendant of n (n excluded) with the tag, in document order.
-NodeMngr_Node *descendant(const NodeMngr_Node *n, OoxmlTagId tag) {
-  if (n == nullptr) return nullptr;
-  for (int i = 0; i < n->childCount; i++) {
-    NodeMngr_Node *c = n->children[i];
-    if (c->tagId == tag) return c;
-    if (NodeMngr_Node *d = descendant(c, tag)) return d;
-  }
-  return nullptr;
-}
-
 const char *val(const NodeMngr_Node *n) { return n != nullptr ? Drawingml_attr(n, "val") : nullptr; }
 
 bool valIs(const NodeMngr_Node *n, const char *text) {
