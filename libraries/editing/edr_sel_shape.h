@@ -21,10 +21,6 @@
 
 #include "libraries/editing/edr_selection.h"
 
-struct Edr;
-struct Edr_Object;
-struct Url;
-
 enum { Edr_Sel_Shape_Positioned = 1, Edr_Sel_Shape_Slide = 2 };
 
 // The kind's private data.
