@@ -805,8 +805,11 @@ int Edr_Sel_autoshapeAddImageToSlideFromUrl(Edr *doc, const Url *url, int32_t he
   if (doc == nullptr || url == nullptr) return Error_MissingArgument;
   Edr_Obj slide = Edr_getSectionGroup(doc, slideIndex);
   if (slide == nullptr) return 0;
+  // The page size first: a slide not laid out yet gets nothing added.
+  float pageHeight = 0, pageWidth = 0;
+  int err = Edr_Layout_getDocumentSize(doc, slideIndex, 0, &pageHeight, &pageWidth);
   Edr_Obj tree = nullptr, group = nullptr;
-  int err = shapeTree(doc, slide, &tree);
+  if (err == 0) err = shapeTree(doc, slide, &tree);
   if (err == 0 && tree == nullptr) err = Error_NotFound;
   if (err == 0) err = Edr_Primitive_group(doc, tree, Edr_InsertPosition_LastChild, 0, &group);
   int32_t rect = 0;
@@ -815,8 +818,6 @@ int Edr_Sel_autoshapeAddImageToSlideFromUrl(Edr *doc, const Url *url, int32_t he
   if (err == 0) err = Edr_Drawing_shapeTypeAdded(doc);
   // The frame, centred on the slide: the stored top is (page height -
   // height) / 2.
-  float pageHeight = 0, pageWidth = 0;
-  if (err == 0) err = Edr_Layout_getDocumentSize(doc, slideIndex, 0, &pageHeight, &pageWidth);
   int64_t pw = (int64_t)(pageWidth * 65536), ph = (int64_t)(pageHeight * 65536);
   Edr_StyleRule *attr = nullptr, *own = nullptr;
   if (err == 0) err = Edr_StyleRule_create(&attr);

@@ -27,6 +27,8 @@
 #include "libraries/powerpoint/ppt_reader.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
 
 using namespace edit_test;
@@ -320,6 +322,8 @@ protected:
   // section > drawing > [background] > shape tree > shapes a, b, c.
   static Slide build(Edr *doc, Edr_Obj root, bool background = false) {
     Slide s;
+    EXPECT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+    EXPECT_EQ(Edr_DrawingInfo_create(doc, nullptr, 0), 0);
     Edr_Obj section = newShape(doc, root, false);
     Edr_Obj drawing = newShape(doc, section, false);
     if (background) {
@@ -440,28 +444,56 @@ TEST(ShapeGeometry, LineWidthInQuarterPoints) {
   EXPECT_EQ(Edr_Sel_Shape_lineWidthEmu(INT32_MAX), INT32_MAX);       // saturated, not wrapped
 }
 
-// A picture from a file URL becomes a new shape at the end of the shape
-// tree (after a background), centred on the slide, selected, undoable.
-TEST_F(ModelSlide, AddsAPictureFromAFileUrl) {
+// A slide not laid out yet has no page size: the error comes back and
+// nothing is added; a document that is no presentation answers 9.
+TEST_F(ModelSlide, AddsNoPictureWithoutAPage) {
   std::string png = corpus("png/F-exif-chunk-early.png");
-  if (access(png.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     Slide s = build(doc, root, true);
-    ASSERT_EQ(Edr_setDocType(doc, 305), 0);
     Url *url = fileUrl(png);
-    int v0 = Edr_ChangeSet_getCurrentVersion(doc);
+    EXPECT_EQ(Edr_Sel_addImageToSlideFromUrl(doc, url, 1 << 16, 2 << 16, 0), Error_Edit_NotSupported);
+    ASSERT_EQ(Edr_setDocType(doc, 305), 0);
+    EXPECT_NE(Edr_Sel_addImageToSlideFromUrl(doc, url, 1 << 16, 2 << 16, 0), 0);
+    EXPECT_EQ(Edr_Sel_addImageToSlideFromUrl(doc, url, 1 << 16, 2 << 16, 7), 0); // no such slide
+    Url_destroy(url);
+    EXPECT_EQ(order(s), "abc");
+    EXPECT_EQ(s.shapes[2]->next, nullptr);
+  });
+}
+
+// On a corpus slide of 10 by 7.5 inches a 2-by-1-inch picture is framed at
+// (4, 3.25) inches, after the slide's own shapes.
+TEST_F(ShapeSel, AddsAPictureToACorpusSlide) {
+  std::string png = corpus("png/F-exif-chunk-early.png");
+  if (access(png.c_str(), R_OK) != 0 || access(corpus("ppt/basic_test_ppt_file.ppt").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "no corpus";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(loadPpt("ppt/basic_test_ppt_file.ppt", doc, root), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    float pageH = 0, pageW = 0;
+    ASSERT_EQ(Edr_Layout_getDocumentSize(doc, 0, 0, &pageH, &pageW), 0);
+    EXPECT_EQ(pageW, 10.0f);
+    EXPECT_EQ(pageH, 7.5f);
+    Url *url = fileUrl(png);
     ASSERT_EQ(Edr_Sel_addImageToSlideFromUrl(doc, url, 1 << 16, 2 << 16, 0), 0);
     Url_destroy(url);
     Edr_Obj added = selectedShape(doc);
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->parent, s.tree);
+    EXPECT_EQ(pairOf(doc, added, Edr_StyleP_Drawing_ClientAnchorPos), std::make_pair(4 << 16, 13 << 14));
     EXPECT_EQ(added->next, nullptr);
     EXPECT_EQ(pairOf(doc, added, Edr_StyleP_Drawing_ClientAnchorSize), std::make_pair(2 << 16, 1 << 16));
     EXPECT_EQ(inlineNumber(doc, added, Edr_StyleP_Drawing_pib), (int64_t)Edr_Drawing_getBlipCount(doc));
     EXPECT_EQ(inlineNumber(doc, added, Edr_StyleP_Drawing_fLockAgainstGrouping), 0x800080);
-    EXPECT_EQ(Edr_ChangeSet_getCurrentVersion(doc), v0 + 1);
+    // The slide's shapes come before it in the same tree.
+    std::vector<Edr_Obj> shapes;
+    shapesUnder(doc, added->parent, &shapes);
+    EXPECT_GT(shapes.size(), 1u);
+    EXPECT_EQ(shapes.back(), added);
+    // Undone, the picture leaves the slide.
+    Edr_Obj tree = added->parent;
     ASSERT_EQ(undo(doc), 0);
-    EXPECT_EQ(order(s), "abc");
-    EXPECT_EQ(Edr_getFirstObjectInGroup(s.tree)->parent, s.tree);
+    shapes.clear();
+    shapesUnder(doc, tree, &shapes);
+    EXPECT_NE(shapes.back(), added);
   });
 }
