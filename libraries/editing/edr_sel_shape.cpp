@@ -10,6 +10,7 @@
 #include "libraries/drawing/edr_picture.h"
 #include "libraries/edr/dom_style.h"
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_groupattrs.h"
@@ -27,6 +28,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/strings/text/string_buffer.h"
 #include "libraries/strings/text/ustring_text.h"
@@ -589,14 +591,113 @@ int shapeGenerateTextSelection(Edr *doc, Edr_Sel_VTable *vt, Edr_Sel *sel, Edr_S
   return textCaret(doc, shapeOf(vt)->shape, sel, out);
 }
 
+/* ---- snippets ---- */
+
+// A deep copy of the shape at the end of the snippet's section.
+int shapeCopyToSnippet(Edr *doc, Edr_Sel_VTable *vt, Edr *snippet, Edr_Obj section) {
+  Edr_Obj shape = shapeOf(vt)->shape;
+  if (shape == nullptr) return 0;
+  if (!Edr_hasStringDictionary(snippet)) {
+    Ustrdict *dict = Ustrdict_create(nullptr);
+    if (dict == nullptr) return Error_OutOfMemory;
+    int err = Edr_setStringDictionary(snippet, dict);
+    if (err != 0) return err;
+  }
+  Edr_Obj copy = nullptr;
+  int err = Edr_Obj_cloneCreate(doc, shape, 1, snippet, &copy);
+  if (err == 0) err = Edr_insertObject(snippet, section, Edr_InsertPosition_LastChild, copy, nullptr);
+  if (copy != nullptr) Edr_Obj_releaseHandle(snippet, copy);
+  return err;
+}
+
+int shapeTree(Edr *doc, Edr_Obj slide, Edr_Obj *tree);
+
+// The size kept in a slide shape's anchor; false without one.
+bool anchorSize(Edr *doc, Edr_Obj shape, int32_t size[2]) {
+  Edr_StyleRule *rule = nullptr;
+  Edr_readLockDocument(doc);
+  if (Edr_getObjectType(shape) == Edr_ObjectType_Group)
+    Edr_Internal_Obj_getGroupStyleRule(doc, shape, Edr_RuleKind_AttrStyle, &rule);
+  Edr_readUnlockDocument(doc);
+  bool found = readPair(rule, Edr_StyleP_Drawing_ClientAnchorSize, size);
+  Edr_StyleRule_destroy(rule);
+  return found;
+}
+
+// A copy of the snippet's shape at the end of the shape tree of the slide
+// shown on page, centred on (x, y) and selected.
+int pasteAtPositionPpt(Edr *doc, Edr *snippet, Edr_Obj section, int32_t page, int32_t x, int32_t y) {
+  Edr_Obj slide = Edr_getSectionGroup(doc, page);
+  if (slide == nullptr) return 0;
+  Edr_Obj tree = nullptr, source = nullptr, copy = nullptr;
+  int err = shapeTree(doc, slide, &tree);
+  if (err == 0 && tree == nullptr) err = Error_NotFound;
+  if (err == 0) {
+    Edr_readLockDocument(snippet);
+    err = claimInto(snippet, Edr_getFirstObjectInGroup(section), &source);
+    Edr_readUnlockDocument(snippet);
+  }
+  if (err == 0 && source != nullptr) {
+    err = Edr_Obj_cloneCreate(snippet, source, 1, doc, &copy);
+    if (err == 0) err = Edr_insertObject(doc, tree, Edr_InsertPosition_LastChild, copy, nullptr);
+    if (err == 0) err = Edr_Drawing_assignShapeId(doc, nullptr, copy);
+    int32_t size[2] = {0, 0};
+    if (err == 0 && anchorSize(doc, copy, size)) {
+      int32_t left = saturate((int64_t)x - size[0] / 2), top = saturate(-((int64_t)y + size[1] / 2));
+      err = changeAnchor(doc, copy, [&](int32_t pos[2], int32_t *) {
+        pos[0] = left;
+        pos[1] = top;
+        return 0;
+      });
+    }
+    Edr_Sel *sel = nullptr;
+    if (err == 0) err = Edr_Sel_Internal_createShapeSelection(doc, copy, Edr_Sel_Shape_Slide, &sel);
+    if (err == 0) err = Edr_Sel_set(doc, sel);
+    if (err != 0) Edr_Sel_destroy(doc, sel);
+    if (err == 0) notifyEdited(doc);
+  }
+  if (copy != nullptr) Edr_Obj_releaseHandle(doc, copy);
+  if (source != nullptr) Edr_Object_releaseReference(snippet, source);
+  if (tree != nullptr) Edr_Object_releaseReference(doc, tree);
+  Edr_Obj_releaseHandle(doc, slide);
+  return err;
+}
+
+// A drop: a shape dragged within its own slide moves so that its centre
+// lies at the drop point; anything else is pasted as a copy. Positioned
+// objects of word-processing documents are not dropped by this kind (9).
+int shapePasteFromSnippetAtPosition(Edr *doc, Edr_Sel **, Edr_Sel_VTable *vt, Edr *snippet, Edr_Obj section,
+                                    int32_t page, int, int32_t x, int32_t y, Edr_Sel *dragged, int *taken) {
+  *taken = 0;
+  if (shapeOf(vt)->kind != Edr_Sel_Shape_Slide) return Error_Edit_NotSupported;
+  Edr_Sel_AutoshapeData *drag = Edr_Sel_shapeData(dragged);
+  int dragSection = -1;
+  if (drag != nullptr && drag->shape != nullptr) {
+    Edr_readLockDocument(doc);
+    if (Edr_Obj_getSectionNumber(doc, drag->shape, &dragSection) != 0) dragSection = -1;
+    Edr_readUnlockDocument(doc);
+  }
+  if (dragSection < 0 || dragSection != page) return pasteAtPositionPpt(doc, snippet, section, page, x, y);
+  Edr_Obj shape = drag->shape;
+  Error_signalOomIfOom(Edr_Sel_show(doc, 0));
+  int err = Edr_Sel_set(doc, dragged);
+  if (err != 0) return err;
+  *taken = 1;
+  err = Edr_Sel_show(doc, 1);
+  if (err != 0 && err != Error_NotFound) return err;
+  int32_t size[2] = {0, 0};
+  if (!anchorSize(doc, shape, size)) return Error_Edit_NotSupported;
+  return Edr_Sel_setPosition(doc, saturate((int64_t)x - size[0] / 2), saturate((int64_t)y + size[1] / 2));
+}
+
 const Edr_Sel_VTable shapeKind = {
     .firstObject = shapeFirstObject,
     .lastObject = shapeFirstObject,
     .foreach = shapeForeach,
     .reset = nullptr,
-    .copyToSnippet = nullptr,
+    .copyToSnippet = shapeCopyToSnippet,
     .pasteFromSnippet = nullptr,
-    .pasteFromSnippetAtPosition = nullptr,
+    .pasteFromSnippetAtPosition = shapePasteFromSnippetAtPosition,
     .normalise = nullptr,
     .setStyle = shapeSetStyle,
     .getStyleRule = shapeGetStyleRule,

@@ -497,3 +497,62 @@ TEST_F(ShapeSel, AddsAPictureToACorpusSlide) {
     EXPECT_NE(shapes.back(), added);
   });
 }
+
+// Dragging a shape: dropped on its own slide it moves (its centre to the
+// drop point, no copy); dropped on another slide a copy lands there and
+// the dragged shape stays. Undo takes the copy away.
+TEST_F(ShapeSel, DropsADraggedShapeOnItsOwnAndAnotherSlide) {
+  if (access(corpus("ppt/basic_test_ppt_file.ppt").c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(loadPpt("ppt/basic_test_ppt_file.ppt", doc, root), 0);
+    Edr_Obj slides[2] = {Edr_getSectionGroup(doc, 0), Edr_getSectionGroup(doc, 1)};
+    ASSERT_NE(slides[1], nullptr);
+    std::vector<Edr_Obj> on0, on1;
+    shapesUnder(doc, slides[0], &on0);
+    shapesUnder(doc, slides[1], &on1);
+    ASSERT_FALSE(on0.empty());
+    Edr_Obj shape = on0[0];
+    auto size = pairOf(doc, shape, Edr_StyleP_Drawing_ClientAnchorSize);
+    const int32_t In = 1 << 16;
+
+    Edr_Sel *sel = nullptr;
+    ASSERT_EQ(Edr_Sel_Internal_createShapeSelection(doc, shape, Edr_Sel_Shape_Slide, &sel), 0);
+    ASSERT_EQ(Edr_Sel_set(doc, sel), 0);
+    Edr *snippet = nullptr;
+    ASSERT_EQ(Edr_Sel_copySelection(doc, &snippet, 2), 0);
+    int pasted = 0;
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, snippet, 0, 0, 5 * In, -2 * In, &pasted), 0);
+    Edr_destroy(snippet);
+    EXPECT_EQ(pasted, 1);
+    EXPECT_EQ(selectedShape(doc), shape);
+    EXPECT_EQ(pairOf(doc, shape, Edr_StyleP_Drawing_ClientAnchorPos),
+              std::make_pair(5 * In - size.first / 2, 2 * In - size.second / 2));
+    std::vector<Edr_Obj> now;
+    shapesUnder(doc, slides[0], &now);
+    EXPECT_EQ(now.size(), on0.size());
+
+    ASSERT_EQ(Edr_Sel_copySelection(doc, &snippet, 2), 0);
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, snippet, 0, 1, 3 * In, -4 * In, &pasted), 0);
+    Edr_destroy(snippet);
+    Edr_Obj copy = selectedShape(doc);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, shape);
+    now.clear();
+    shapesUnder(doc, slides[1], &now);
+    ASSERT_EQ(now.size(), on1.size() + 1);
+    EXPECT_EQ(now.back(), copy);
+    EXPECT_EQ(pairOf(doc, copy, Edr_StyleP_Drawing_ClientAnchorPos),
+              std::make_pair(3 * In - size.first / 2, 4 * In - size.second / 2));
+    EXPECT_EQ(pairOf(doc, copy, Edr_StyleP_Drawing_ClientAnchorSize), size);
+    now.clear();
+    shapesUnder(doc, slides[0], &now);
+    EXPECT_EQ(now.size(), on0.size());
+
+    ASSERT_EQ(undo(doc), 0);
+    now.clear();
+    shapesUnder(doc, slides[1], &now);
+    EXPECT_EQ(now.size(), on1.size());
+    Edr_Obj_releaseHandle(doc, slides[0]);
+    Edr_Obj_releaseHandle(doc, slides[1]);
+  });
+}
