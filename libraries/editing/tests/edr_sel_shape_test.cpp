@@ -13,6 +13,7 @@
 
 #include "libraries/core/agent_list.h"
 #include "libraries/drawing/edr_drawing.h"
+#include "libraries/drawing/edr_picture.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_properties.h"
@@ -554,5 +555,58 @@ TEST_F(ShapeSel, DropsADraggedShapeOnItsOwnAndAnotherSlide) {
     EXPECT_EQ(now.size(), on1.size());
     Edr_Obj_releaseHandle(doc, slides[0]);
     Edr_Obj_releaseHandle(doc, slides[1]);
+  });
+}
+
+// A positioned picture of a word-processing document (edit kind 2): a tap
+// selects it, moves place its picture on the page (top measured
+// downward), resizes size it, and a second tap keeps the selection.
+TEST_F(ModelSlide, MovesAndSizesAPositionedPicture) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_Obj section = newShape(doc, root, false);
+    Edr_Obj holder = newShape(doc, section, false);
+    Edr_Obj picture = newShape(doc, holder, false);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, 2 << 16);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_Height, 1 << 16);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, picture, rule), 0);
+    Edr_DocumentEditCallbacks hooks = {};
+    hooks.editable = 1;
+    hooks.isObjEditable = [](Edr *d, Edr_Obj obj, int *ok, void *c) {
+      *ok = 1;
+      Edr_EditObjData *data = (Edr_EditObjData *)c;
+      if (data == nullptr) return 0;
+      // A tap on the picture reports the object holding it.
+      Edr_Obj shape = obj->parent;
+      data->kind = 2;
+      data->third = shape;
+      return Edr_Object_claimReference(d, shape);
+    };
+    Edr_setDocumentEditCallback(doc, &hooks);
+
+    ASSERT_EQ(Edr_Sel_select(doc, picture, 0, 0, nullptr, 0, Edr_Sel_Mode_Auto), 0);
+    ASSERT_EQ(selectedShape(doc), holder);
+    ASSERT_EQ(Edr_Sel_select(doc, picture, 0, 0, nullptr, 0, Edr_Sel_Mode_Auto), 0);
+    EXPECT_EQ(selectedShape(doc), holder);
+    uint32_t bits = 0;
+    ASSERT_EQ(Edr_Sel_getCapabilities(doc, &bits), 0);
+    EXPECT_EQ(bits & 0x219C, 0x219Cu);
+
+    ASSERT_EQ(Edr_Sel_setBounds(doc, 1 << 16, -(2 << 16), 3 << 16, 4 << 16), 0);
+    int vertical = 0, horizontal = 0;
+    int32_t top = 0, left = 0, width = 0, height = 0;
+    ASSERT_EQ(Edr_Obj_getPicturePosition(doc, picture, &vertical, &horizontal, &top, &left), 0);
+    EXPECT_EQ(vertical, Edr_StyleV_Page);
+    EXPECT_EQ(horizontal, Edr_StyleV_Page);
+    EXPECT_EQ(top, 2 << 16);
+    EXPECT_EQ(left, 1 << 16);
+    ASSERT_EQ(Edr_Obj_getPictureSize(doc, picture, &width, &height), 0);
+    EXPECT_EQ(width, 3 << 16);
+    EXPECT_EQ(height, 4 << 16);
   });
 }
