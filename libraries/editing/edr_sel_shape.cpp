@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "libraries/docview/hit_test.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/drawing/edr_picture.h"
@@ -663,12 +664,60 @@ int pasteAtPositionPpt(Edr *doc, Edr *snippet, Edr_Obj section, int32_t page, in
   return err;
 }
 
+// A copy of the snippet's positioned object placed in the flow by the
+// object nearest the drop point, its picture at that point, and selected.
+int pasteAtPositionWord(Edr *doc, Edr *snippet, Edr_Obj section, int32_t page, int32_t x, int32_t y) {
+  Edr_Obj source = nullptr, copy = nullptr, picture = nullptr;
+  Edr_readLockDocument(snippet);
+  int err = claimInto(snippet, Edr_getFirstObjectInGroup(section), &source);
+  Edr_readUnlockDocument(snippet);
+  if (err != 0 || source == nullptr) return err;
+  err = Edr_Obj_cloneCreate(snippet, source, 1, doc, &copy);
+  Edr_Object_releaseReference(snippet, source);
+  int32_t width = 0, height = 0;
+  if (err == 0) err = pictureOf(doc, copy, &picture);
+  if (err == 0 && picture != nullptr) err = Edr_Obj_getPictureSize(doc, picture, &width, &height);
+  if (picture != nullptr) Edr_Object_releaseReference(doc, picture);
+  int32_t px = saturate((int64_t)x - width / 2), py = saturate((int64_t)y + height / 2);
+  Edr_Obj near = nullptr, block = nullptr, ancestor = nullptr;
+  Edr *nearDoc = nullptr;
+  Edr_Layout_Page *laid = nullptr;
+  if (err == 0) err = Edr_Layout_getPageContainer(&laid, doc, page, 0);
+  if (err == 0) {
+    Point point = {px, py};
+    err = Edr_Layout_getNearestLinkObject(doc, &near, &point, nullptr, nullptr, nullptr, nullptr, laid, nullptr, 4,
+                                          &nearDoc);
+    Edr_Layout_releasePage(laid, 0);
+  }
+  // An object of a framed document is no place for this one.
+  if (err == 0 && (near == nullptr || (nearDoc != nullptr && nearDoc != doc))) err = Error_NotFound;
+  if (err == 0) err = Edr_Sel_getBlockAndAncestor(doc, near, &block, &ancestor);
+  if (err == 0 && ancestor == nullptr) err = Error_NotFound;
+  if (err == 0) err = Edr_insertObject(doc, ancestor, Edr_InsertPosition_Before, copy, nullptr);
+  if (err == 0) err = movePicture(doc, copy, px, py);
+  Edr_Sel *sel = nullptr;
+  if (err == 0) err = Edr_Sel_Internal_createShapeSelection(doc, copy, Edr_Sel_Shape_Positioned, &sel);
+  if (err == 0) err = Edr_Sel_set(doc, sel);
+  if (err != 0) Edr_Sel_destroy(doc, sel);
+  if (err == 0) notifyEdited(doc);
+  if (block != nullptr) Edr_Object_releaseReference(doc, block);
+  if (ancestor != nullptr) Edr_Object_releaseReference(doc, ancestor);
+  if (near != nullptr) Edr_Obj_releaseHandle(nearDoc != nullptr ? nearDoc : doc, near);
+  if (nearDoc != nullptr) Edr_destroy(nearDoc);
+  if (copy != nullptr) {
+    // A copy that found no place leaves with its reference.
+    if (err != 0 && copy->parent == nullptr) Edr_Obj_destroy(doc, copy);
+    else Edr_Obj_releaseHandle(doc, copy);
+  }
+  return err;
+}
+
 // A drop: a shape dragged within its own slide moves so that its centre
-// lies at the drop point; anything else is pasted as a copy. Positioned
-// objects of word-processing documents are not dropped by this kind (9).
+// lies at the drop point; anything else is pasted as a copy.
 int shapePasteFromSnippetAtPosition(Edr *doc, Edr_Sel **, Edr_Sel_VTable *vt, Edr *snippet, Edr_Obj section,
                                     int32_t page, int, int32_t x, int32_t y, Edr_Sel *dragged, int *taken) {
   *taken = 0;
+  if (shapeOf(vt)->kind == Edr_Sel_Shape_Positioned) return pasteAtPositionWord(doc, snippet, section, page, x, y);
   if (shapeOf(vt)->kind != Edr_Sel_Shape_Slide) return Error_Edit_NotSupported;
   Edr_Sel_AutoshapeData *drag = Edr_Sel_shapeData(dragged);
   int dragSection = -1;

@@ -610,3 +610,61 @@ TEST_F(ModelSlide, MovesAndSizesAPositionedPicture) {
     EXPECT_EQ(height, 4 << 16);
   });
 }
+
+// A positioned picture copied from one document and dropped on a laid-out
+// page of another goes into the paragraph nearest the drop point, its
+// picture placed there, and is selected; undo takes it out again.
+TEST_F(ModelSlide, DropsAPositionedPictureIntoTheNearestParagraph) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras paras(doc, root, {"first paragraph of the page", "second paragraph"});
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr *src = nullptr;
+    Edr_Obj srcRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &src, &srcRoot), 0);
+    Edr_Obj holder = newShape(src, newShape(src, srcRoot, false), false);
+    Edr_Obj picture = newShape(src, holder, false);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, 2 << 16);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_Height, 1 << 16);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(src, picture, rule), 0);
+    Edr_Sel *sel = nullptr;
+    ASSERT_EQ(Edr_Sel_Internal_createShapeSelection(src, holder, Edr_Sel_Shape_Positioned, &sel), 0);
+    ASSERT_EQ(Edr_Sel_set(src, sel), 0);
+    Edr *snippet = nullptr;
+    ASSERT_EQ(Edr_Sel_copySelection(src, &snippet, 0), 0);
+
+    const int32_t In = 1 << 16;
+    int pasted = 0;
+    int v0 = Edr_ChangeSet_getCurrentVersion(doc);
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, snippet, 0, 0, 2 * In, -(3 * In) / 2, &pasted), 0);
+    EXPECT_EQ(pasted, 1);
+    Edr_Obj copy = selectedShape(doc);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->parent == paras.blocks[0] || copy->parent == paras.blocks[1]);
+    Edr_Sel *cur = nullptr;
+    ASSERT_EQ(Edr_Sel_get(doc, &cur), 0);
+    EXPECT_EQ(Edr_Sel_shapeData(cur)->kind, Edr_Sel_Shape_Positioned);
+    Edr_Sel_destroy(doc, cur);
+    Edr_Obj copied = Edr_getFirstObjectInGroup(copy);
+    int vertical = 0, horizontal = 0;
+    int32_t top = 0, left = 0;
+    ASSERT_EQ(Edr_Obj_getPicturePosition(doc, copied, &vertical, &horizontal, &top, &left), 0);
+    EXPECT_EQ(left, In);
+    EXPECT_EQ(top, In);
+    EXPECT_EQ(Edr_ChangeSet_getCurrentVersion(doc), v0 + 1);
+    Edr_Obj parent = copy->parent;
+    ASSERT_EQ(undo(doc), 0);
+    bool still = false;
+    for (Edr_Obj c = Edr_getFirstObjectInGroup(parent); c != nullptr; c = c->next) still = still || c == copy;
+    EXPECT_FALSE(still);
+
+    Edr_destroy(snippet);
+    Edr_Obj_releaseHandle(src, srcRoot);
+    Edr_destroy(src);
+  });
+}
