@@ -1055,22 +1055,26 @@ namespace {
 
 bool isPresentation(Edr *doc) { return doc->docType == 305 || doc->docType == 311; }
 
+// Runs change under the edit lock in a transaction of its own, closed on
+// success and cancelled on failure.
+template <typename Change> int inTransaction(Edr *doc, Change change) {
+  Edr_ChangeSet_lockEdits(doc);
+  int err = Edr_ChangeSet_startTransaction(doc);
+  if (err == 0) {
+    err = change();
+    if (err == 0) Edr_ChangeSet_stopTransaction(doc);
+    else Edr_ChangeSet_cancelTransaction(doc);
+  }
+  Edr_ChangeSet_unlockEdits(doc);
+  return err;
+}
+
 } // namespace
 
 int Edr_Sel_addImageToSlideFromUrl(Edr *doc, const Url *url, int32_t height, int32_t width, int32_t slide) {
   if (doc == nullptr || url == nullptr) return Error_MissingArgument;
   if (!isPresentation(doc)) return Error_Edit_NotSupported;
-  Edr_ChangeSet_lockEdits(doc);
-  int err = Edr_ChangeSet_startTransaction(doc);
-  if (err == 0) {
-    err = Edr_Sel_autoshapeAddImageToSlideFromUrl(doc, url, height, width, slide);
-    if (err == 0)
-      Edr_ChangeSet_stopTransaction(doc);
-    else
-      Edr_ChangeSet_cancelTransaction(doc);
-  }
-  Edr_ChangeSet_unlockEdits(doc);
-  return err;
+  return inTransaction(doc, [&] { return Edr_Sel_autoshapeAddImageToSlideFromUrl(doc, url, height, width, slide); });
 }
 
 /* ---- operations on the selected content -------------------------------------------------------- */

@@ -347,6 +347,19 @@ protected:
     return o;
   }
 
+  // A picture of 2 by 1 inches (its attribute rule).
+  static void sizePicture(Edr *doc, Edr_Obj picture) {
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, 2 << 16);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_Height, 1 << 16);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, picture, rule), 0);
+  }
+
   static int selectShape(Edr *doc, Edr_Obj shape) {
     Edr_Sel *sel = nullptr;
     int err = Edr_Sel_Internal_createShapeSelection(doc, shape, Edr_Sel_Shape_Slide, &sel);
@@ -566,15 +579,7 @@ TEST_F(ModelSlide, MovesAndSizesAPositionedPicture) {
     Edr_Obj section = newShape(doc, root, false);
     Edr_Obj holder = newShape(doc, section, false);
     Edr_Obj picture = newShape(doc, holder, false);
-    Edr_StyleRule *rule = nullptr;
-    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
-    Edr_Style_Property p;
-    Edr_Style_clearProperty(&p);
-    Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, 2 << 16);
-    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
-    Edr_Style_setPropertyLength(&p, Edr_StyleP_Height, 1 << 16);
-    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
-    ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, picture, rule), 0);
+    sizePicture(doc, picture);
     Edr_DocumentEditCallbacks hooks = {};
     hooks.editable = 1;
     hooks.isObjEditable = [](Edr *d, Edr_Obj obj, int *ok, void *c) {
@@ -623,15 +628,7 @@ TEST_F(ModelSlide, DropsAPositionedPictureIntoTheNearestParagraph) {
     ASSERT_EQ(Edr_create(ctx, &src, &srcRoot), 0);
     Edr_Obj holder = newShape(src, newShape(src, srcRoot, false), false);
     Edr_Obj picture = newShape(src, holder, false);
-    Edr_StyleRule *rule = nullptr;
-    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
-    Edr_Style_Property p;
-    Edr_Style_clearProperty(&p);
-    Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, 2 << 16);
-    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
-    Edr_Style_setPropertyLength(&p, Edr_StyleP_Height, 1 << 16);
-    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
-    ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(src, picture, rule), 0);
+    sizePicture(src, picture);
     Edr_Sel *sel = nullptr;
     ASSERT_EQ(Edr_Sel_Internal_createShapeSelection(src, holder, Edr_Sel_Shape_Positioned, &sel), 0);
     ASSERT_EQ(Edr_Sel_set(src, sel), 0);
