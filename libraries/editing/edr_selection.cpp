@@ -25,6 +25,7 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_sel_cell.h"
+#include "libraries/editing/edr_sel_shape.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/layout/boxlist.h"
@@ -706,9 +707,12 @@ int Edr_Sel_select(Edr *doc, Edr_Obj obj, int32_t start, int32_t end, const Poin
   }
   Edr_Sel *made = nullptr;
   Edr_ObjectType type = Edr_getObjectType(obj);
-  if (ed.kind == 2 || ed.kind == 3) {
-    // Shape selections are made by the shape kind, which is not built:
-    // nothing is selected.
+  bool shapeTap = ed.kind == 2 || ed.kind == 3;
+  if (shapeTap) {
+    Edr_Sel *cur = nullptr;
+    err = Edr_Sel_get(doc, &cur);
+    if (err == 0) err = Edr_Sel_Internal_Autoshape_createSelection(doc, &ed, cur != nullptr ? cur->vt : nullptr, &made);
+    Edr_Sel_destroy(doc, cur);
   } else if (ed.kind == 0 && type == Edr_ObjectType_Group) {
     err = Edr_Sel_Internal_Text_createGroupSelection(doc, obj, &made);
   } else if (type == Edr_ObjectType_CompactTable) {
@@ -736,6 +740,8 @@ int Edr_Sel_select(Edr *doc, Edr_Obj obj, int32_t start, int32_t end, const Poin
     }
   }
   Edr_EditObjData_finalise(doc, &ed);
+  // A tap on a shape that makes no selection ends the current one.
+  if (err == 0 && made == nullptr && shapeTap) return Edr_Sel_clear(doc);
   if (err != 0 || made == nullptr) {
     Edr_Sel_destroy(doc, made);
     return err;
@@ -1045,10 +1051,30 @@ int Edr_Sel_insertPicture(Edr *doc, Edr_Obj picture) {
   return err;
 }
 
-int Edr_Sel_addImageToSlideFromUrl(Edr *doc, const Url *, int32_t, int32_t, int32_t) {
-  // Presentations place pictures through the shape kind, which is not built.
-  (void)doc;
-  return Error_Edit_NotSupported;
+namespace {
+
+bool isPresentation(Edr *doc) { return doc->docType == 305 || doc->docType == 311; }
+
+// Runs change under the edit lock in a transaction of its own, closed on
+// success and cancelled on failure.
+template <typename Change> int inTransaction(Edr *doc, Change change) {
+  Edr_ChangeSet_lockEdits(doc);
+  int err = Edr_ChangeSet_startTransaction(doc);
+  if (err == 0) {
+    err = change();
+    if (err == 0) Edr_ChangeSet_stopTransaction(doc);
+    else Edr_ChangeSet_cancelTransaction(doc);
+  }
+  Edr_ChangeSet_unlockEdits(doc);
+  return err;
+}
+
+} // namespace
+
+int Edr_Sel_addImageToSlideFromUrl(Edr *doc, const Url *url, int32_t height, int32_t width, int32_t slide) {
+  if (doc == nullptr || url == nullptr) return Error_MissingArgument;
+  if (!isPresentation(doc)) return Error_Edit_NotSupported;
+  return inTransaction(doc, [&] { return Edr_Sel_autoshapeAddImageToSlideFromUrl(doc, url, height, width, slide); });
 }
 
 /* ---- operations on the selected content -------------------------------------------------------- */
@@ -1353,10 +1379,6 @@ int Edr_Sel_setTableColumnRow(Edr *doc, Edr_Obj table, const void *start, const 
   }
   err = Edr_Sel_show(doc, 1);
   return err == Error_NotFound ? 0 : err;
-}
-
-int Edr_Sel_autoshapeAddImageToSlideFromUrl(Edr *, const Url *, int32_t, int32_t, int32_t) {
-  return Error_Edit_NotSupported;
 }
 
 int Edr_Sel_updateGroupStyleProp(Edr *doc, const Edr_Style_Property *properties, int count, Edr_Obj obj, int remove) {

@@ -242,7 +242,4 @@ int Edr_Sel_setTableColumnRow(struct Edr *doc, struct Edr_Object *table, const v
 // hands the changed rule to the editing hooks.
 int Edr_Sel_updateGroupStyleProp(struct Edr *doc, const struct Edr_Style_Property *properties, int count,
                                  struct Edr_Object *obj, int remove);
-// Pictures placed on slides come with the shape kind, which is not built
-// (9).
-int Edr_Sel_autoshapeAddImageToSlideFromUrl(struct Edr *doc, const struct Url *url, int32_t height, int32_t width,
-                                            int32_t slide);
+// Pictures placed on slides: edr_sel_shape.h.
