@@ -7,7 +7,9 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/files/file.h"
@@ -312,10 +314,15 @@ int collectSlides(Save *s) {
   if (count > 0 && s->slides == nullptr) return Error_OutOfMemory;
   int kinds = 0;
   for (Edr_Obj o = Edr_getFirstObjectInGroup(root); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
-    // Objects found by walking hold no reference of their own.
-    if (Edr_Object_claimReference(s->doc, o) != 0) return Ppml_Err_BadData;
-    int direct = Ppml_Edit_isGroupType(s->doc, o, "Slide"), dom = !direct && Ppml_Edit_isGroupType(s->doc, o, "section");
-    Edr_Object_releaseReference(s->doc, o);
+    // A slide whose type cannot be read fails the save rather than going
+    // missing from it.
+    int32_t type = 0;
+    char *text = nullptr;
+    if (Edr_getObjectType(o) == Edr_ObjectType_Group) type = Edr_getGroupData(o)->type; // read lock held
+    int err = type != 0 ? Edr_Dict_getCharString(s->doc, type, &text) : 0;
+    if (err != 0) return err;
+    int direct = text != nullptr && strncmp(text, "Slide", 5) == 0, dom = text != nullptr && strncmp(text, "section", 7) == 0;
+    Pal_Mem_free(text);
     if (!direct && !dom) continue;
     kinds |= direct ? 1 : 2;
     void *data = nullptr;

@@ -11,6 +11,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/presentationml/pptx_edit.h"
 #include "libraries/presentationml/pptx_save.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
@@ -263,6 +264,55 @@ TEST_F(PptxSaveTest, SavingOverTheSourceAndFailingSaves) {
   EXPECT_EQ(order, (std::vector<std::string>{"/ppt/slides/slide1.xml", "/ppt/slides/slide4.xml",
                                              "/ppt/slides/slide2.xml", "/ppt/slides/slide3.xml"}));
   EXPECT_EQ(CountTemporaries(dir), 0);
+}
+
+// Each allocation of a save over the source failing in turn: a clean
+// error, no leak, the source as it was and no temporary left.
+TEST_F(PptxSaveTest, EveryAllocationFailingLeavesTheSource) {
+  writeThree();
+  struct Work {
+    Kelda_Context *ctx;
+    Edr *doc;
+    Url *url;
+    std::string path, dir, original;
+    int damaged, left;
+  };
+  EXPECT_EQ(translate(
+                [&](Edr *doc, Edr_Obj) {
+                  Work w = {ctx, doc, UrlOf("file://localhost/source.pptx"), dir + "/source.pptx", dir, "", 0, 0};
+                  ASSERT_EQ(Edr_setSourceUrl(doc, w.url), 0);
+                  // A first save fills the engine's lasting caches.
+                  ASSERT_EQ(Ppml_Save_callback(ctx, doc, w.url), 0);
+                  w.original = Slurp(w.path);
+                  struct Body {
+                    static int work(void *data) {
+                      Work *w = (Work *)data;
+                      int err = Ppml_Save_callback(w->ctx, w->doc, w->url);
+                      if (err != 0 && Slurp(w->path) != w->original) w->damaged++;
+                      if (err != 0 && CountTemporaries(w->dir) != 0) w->left++;
+                      if (err == 0) w->original = Slurp(w->path); // a run that recovered saved anew
+                      return err;
+                    }
+                  };
+                  Pal_Mem_Test_Report r = {};
+                  // One allocation fails at a time: removing the temporary
+                  // needs memory too.
+                  EXPECT_EQ(Pal_Mem_Test_everyFailure(Body::work, &w,
+                                                      Pal_Mem_Test_OnlyThatOne | Pal_Mem_Test_AllowRecovery, &r),
+                            0)
+                      << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result << " leaked "
+                      << r.leakedBytes;
+                  EXPECT_EQ(w.damaged, 0);
+                  EXPECT_EQ(w.left, 0);
+                  EXPECT_GT(r.allocations, 100u);
+                  Url_destroy(w.url);
+                },
+                dir + "/source.pptx"),
+            0);
+  EXPECT_EQ(Check(dir + "/source.pptx"), "ok");
+  std::vector<std::string> order;
+  read("source.pptx", &order);
+  EXPECT_EQ(order.size(), 3u);
 }
 
 TEST_F(PptxSaveTest, CorpusDecksSaveUnchanged) {
