@@ -610,34 +610,34 @@ int Ppml_Edit_selectionDefaultUnit(int *unit) {
   return 0;
 }
 
-int Ppml_Edit_installCallbacks(Edr *doc) {
+// The hooks both readers share.
+Edr_DocumentEditCallbacks sharedHooks() {
   Edr_DocumentEditCallbacks hooks = {};
   hooks.editable = 1;
   hooks.setStyle = Ppml_Edit_setStyle;
-  hooks.deleteObject = Ppml_Edit_deleteObject;
   hooks.moveSection = Ppml_Edit_moveSection;
   hooks.duplicateSection = Ppml_Edit_duplicateSection;
   hooks.deleteSection = Ppml_Edit_deleteSection;
+  hooks.selectionDefaultUnit = Ppml_Edit_selectionDefaultUnit;
+  return hooks;
+}
+
+int Ppml_Edit_installCallbacks(Edr *doc) {
+  Edr_DocumentEditCallbacks hooks = sharedHooks();
+  hooks.deleteObject = Ppml_Edit_deleteObject;
   hooks.getIndentLevel = Ppml_Edit_getIndent;
   hooks.setIndentLevel = Ppml_Edit_setIndent;
   hooks.isObjEditable = Ppml_Edit_isObjEditable;
-  hooks.selectionDefaultUnit = Ppml_Edit_selectionDefaultUnit;
   return installHooks(doc, &hooks);
 }
 
 int Pptx_Edit_installCallbacks(Edr *doc) {
-  Edr_DocumentEditCallbacks hooks = {};
-  hooks.editable = 1;
-  hooks.setStyle = Ppml_Edit_setStyle;
+  Edr_DocumentEditCallbacks hooks = sharedHooks();
   hooks.deleteObject = deleteObject;
-  hooks.moveSection = Ppml_Edit_moveSection;
-  hooks.duplicateSection = Ppml_Edit_duplicateSection;
-  hooks.deleteSection = Ppml_Edit_deleteSection;
   hooks.addSection = addSection;
   hooks.getIndentLevel = getIndent;
   hooks.setIndentLevel = setIndent;
   hooks.isObjEditable = isObjEditable;
-  hooks.selectionDefaultUnit = Ppml_Edit_selectionDefaultUnit;
   return installHooks(doc, &hooks);
 }
 

@@ -65,9 +65,8 @@ int addName(Ppml_List **list, const uint16_t *name) {
 
 int addName8(Ppml_List **list, const char *name) {
   uint16_t *w = wide(name);
-  if (w == nullptr) return Error_OutOfMemory;
-  int err = Ppml_List_pushBack(list, w);
-  if (err != 0) Pal_Mem_free(w);
+  int err = w == nullptr ? Error_OutOfMemory : addName(list, w);
+  Pal_Mem_free(w);
   return err;
 }
 
