@@ -4,15 +4,18 @@
 // 5 the slide, 6 the table styles, each inside a package this harness
 // builds around it with well-formed other parts (text with list styles,
 // bullets and fields, a styled table and a transition among them). The package is read as the OOXML agent reads
-// it, on a soft thread. Nothing may read outside the input, fail to free
-// what it made, or leave a record behind.
+// it, on a soft thread; a deck that loads is saved and the saved package
+// read back. Nothing may read outside the input, fail to free what it
+// made, or leave a record behind.
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
 
 #include "fuzz/fuzz_ooxml.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/presentationml/ooxml_agent.h"
+#include "libraries/presentationml/pptx_save.h"
 
 namespace {
 
@@ -94,6 +97,40 @@ std::string Package(int which, const std::string &part) {
         FuzzOoxml_rels(FuzzOoxml_rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"))}});
 }
 
+// Reads the deck, saves it beside the input and reads the saved package.
+int readSaveAndReread(Ooxml_Context *ooxml) {
+  int err = Presentationml_Direct_translateDoc(ooxml);
+  const Url *source = nullptr;
+  if (err != 0 || File_getUrl(ooxml->file, &source) != 0 || source == nullptr) return err;
+  Kelda_Context *ctx = ooxml->context;
+  Edr *doc = ooxml->document;
+  uint16_t *wide = ustrdupchar(("file://root" + fuzz_ooxml::folder() + "/saved.pptx").c_str());
+  Url *target = wide != nullptr ? Url_createPrivate(wide) : nullptr;
+  Pal_Mem_free(wide);
+  if (target == nullptr || Edr_setSourceUrl(doc, source) != 0 || Ppml_Save_callback(ctx, doc, target) != 0) {
+    Url_destroy(target);
+    return err;
+  }
+  File *file = nullptr;
+  if (File_open(target, File_Mode_Read, &file, nullptr, ctx) == 0) {
+    Edr *again = nullptr;
+    Edr_Obj root = nullptr;
+    if (Edr_create(ctx, &again, &root) == 0) {
+      Ooxml_Context *reread = nullptr;
+      if (Ooxml_Context_create(ctx, file, again, root, &reread) == 0) {
+        // A deck we wrote from one we read must read again.
+        if (Presentationml_Direct_translateDoc(reread) != 0) abort();
+        Ooxml_Context_destroy(reread);
+      }
+      Edr_Obj_releaseHandle(again, root);
+      Edr_destroy(again);
+    }
+    File_close(file);
+  }
+  Url_destroy(target);
+  return err;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzOoxml_initialise("kelda-pptx-fuzz-"); }
@@ -103,6 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int which = data[0] % 7;
   std::string bytes((const char *)data + 1, size - 1);
   if (which != 0) bytes = Package(which, bytes);
-  FuzzOoxml_run(bytes, "f.pptx", Presentationml_Direct_translateDoc);
+  FuzzOoxml_run(bytes, "f.pptx", readSaveAndReread);
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "libraries/presentationml/ooxml_agent.h"
 #include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_internal.h"
+#include "libraries/presentationml/pptx_edit.h"
 #include "libraries/presentationml/pptx_pending.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -770,6 +771,7 @@ int Presentationml_Direct_translateDoc(Ooxml_Context *ooxml) {
        section = Edr_getNextObjectInGroup(section))
     err = translateSection(&t, section);
   if (err == 0) err = Pptx_Save_Slide_assignIndexes(doc, root);
+  if (err == 0) err = Pptx_Edit_installCallbacks(doc);
   if (err == 0 && shared.shapeSheet != nullptr) {
     err = Edr_addStyleSheetOnly(doc, shared.shapeSheet); // taken also on failure
     shared.shapeSheet = nullptr;

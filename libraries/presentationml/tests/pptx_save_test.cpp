@@ -1,0 +1,583 @@
+// Saving presentations: unchanged decks, slides duplicated, moved and
+// deleted through the editing hooks, optional parts, failures that must
+// leave the target alone, the printer, and the editing hooks themselves.
+#include <dirent.h>
+
+#include <algorithm>
+
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/presentationml/pptx_edit.h"
+#include "libraries/presentationml/pptx_save.h"
+#include "libraries/presentationml/tests/pptx_fixture.h"
+#include "libraries/strings/text/ustrdict.h"
+
+namespace {
+
+std::string Member(const std::string &zip, const std::string &name) {
+  return RunCommand("/usr/bin/python3 -c \"import zipfile,sys;sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1])"
+                    ".read(sys.argv[2]))\" '" + zip + "' '" + name + "' 2>&1");
+}
+
+std::string Names(const std::string &zip) {
+  return RunCommand("/usr/bin/python3 -c \"import zipfile,sys;print(' '.join(sorted(zipfile.ZipFile(sys.argv[1])"
+                    ".namelist())))\" '" + zip + "'");
+}
+
+// "ok" when every XML part parses with lxml and unzip -t passes.
+std::string Check(const std::string &zip) {
+  std::string lxml = RunCommand(
+      "/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\nz=zipfile.ZipFile(sys.argv[1])\nfor n in "
+      "z.namelist():\n  if n.endswith('.xml') or n.endswith('.rels'): etree.fromstring(z.read(n))\nprint('ok')\" '" +
+      zip + "' 2>&1");
+  std::string t = RunCommand("unzip -tq '" + zip + "' >/dev/null 2>&1 && echo ok || echo bad");
+  return lxml == "ok\n" && t == "ok\n" ? "ok" : lxml + t;
+}
+
+// A part after its XML declaration.
+std::string Body(const std::string &xml) {
+  size_t at = xml.find("?>");
+  at = at == std::string::npos ? 0 : at + 2;
+  while (at < xml.size() && (xml[at] == '\r' || xml[at] == '\n')) at++;
+  return xml.substr(at);
+}
+
+int CountTemporaries(const std::string &dir) {
+  int n = 0;
+  DIR *d = opendir(dir.c_str());
+  for (struct dirent *e; d != nullptr && (e = readdir(d)) != nullptr;)
+    if (strncmp(e->d_name, "ppt", 3) == 0) n++;
+  if (d != nullptr) closedir(d);
+  return n;
+}
+
+std::string TextShape(const std::string &text) {
+  return Shape("T", "", "<p:txBody><a:bodyPr/><a:p><a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>" + text +
+                            "</a:t></a:r></a:p><a:p><a:pPr lvl=\"1\"/><a:r><a:t>second</a:t></a:r></a:p></p:txBody>");
+}
+
+const char ViewProps[] =
+    "<?xml version=\"1.0\"?><p:viewPr xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:outlineViewPr><p:cViewPr><p:scale>"
+    "<a:sx n=\"1\" d=\"1\"/><a:sy n=\"1\" d=\"1\"/></p:scale><p:origin x=\"0\" y=\"0\"/></p:cViewPr><p:sldLst>"
+    "<p:sld r:id=\"rId1\"/><p:sld r:id=\"rId2\"/><p:sld r:id=\"rId3\"/></p:sldLst></p:outlineViewPr></p:viewPr>";
+
+class PptxSaveTest : public PptxTest {
+protected:
+  // Edits announce the document edited.
+  void SetUp() override {
+    PptxTest::SetUp();
+    run([&] { ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0); });
+  }
+
+  void TearDown() override {
+    run([&] {
+      Event_waitQueueEmpty(ctx->events);
+      Event_finalise(&ctx->events);
+    });
+    PptxTest::TearDown();
+  }
+
+  // A deck of three text slides, a custom show of slides 1 and 3, and
+  // (when asked) view properties listing all three in the outline.
+  void writeThree(bool viewProps = true) {
+    std::map<std::string, std::string> extra;
+    std::map<std::string, std::vector<std::string>> rels;
+    if (viewProps) {
+      extra["/ppt/viewProps.xml"] = ViewProps;
+      rels["/ppt/viewProps.xml"] = {"rId1|slide|slides/slide1.xml", "rId2|slide|slides/slide2.xml",
+                                    "rId3|slide|slides/slide3.xml"};
+      rels["/ppt/presentation.xml"] = {"rIdV|viewProps|viewProps.xml"};
+    }
+    writeDeck({SlidePart(TextShape("one &amp; &lt;1&gt; &quot;'q'")), SlidePart(TextShape("two")), SlidePart(TextShape("three"))},
+              ThemePart(), "", "",
+              "<p:custShowLst><p:custShow name=\"S\" id=\"0\"><p:sldLst><p:sld r:id=\"rIdS1\"/><p:sld r:id=\"rIdS3\"/>"
+              "</p:sldLst></p:custShow></p:custShowLst>",
+              "2147483648", extra, rels);
+    RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  }
+
+  // Reads source.pptx, applies edit, saves to target (a name in dir);
+  // the save's result.
+  int save(const std::string &target, std::function<void(Edr *, Edr_Obj)> edit = nullptr,
+           const std::string &source = "source.pptx") {
+    int result = -1;
+    std::string sourcePath = dir + "/" + source;
+    EXPECT_EQ(translate(
+                  [&](Edr *doc, Edr_Obj root) {
+                    Url *src = UrlOf(("file://localhost/" + source).c_str());
+                    ASSERT_EQ(Edr_setSourceUrl(doc, src), 0);
+                    Url_destroy(src);
+                    if (edit) edit(doc, root);
+                    Url *t = UrlOf(("file://localhost/" + target).c_str());
+                    result = Ppml_Save_callback(ctx, doc, t);
+                    Url_destroy(t);
+                  },
+                  sourcePath),
+              0);
+    return result;
+  }
+
+  std::map<std::string, std::vector<std::string>> read(const std::string &name, std::vector<std::string> *order) {
+    std::map<std::string, std::vector<std::string>> out;
+    EXPECT_EQ(translate([&](Edr *doc, Edr_Obj root) { out = Sections(doc, root, order); }, dir + "/" + name), 0);
+    return out;
+  }
+};
+
+TEST_F(PptxSaveTest, UnchangedDeckKeepsPartsIdsAndContent) {
+  writeThree();
+  ASSERT_EQ(save("out.pptx"), 0);
+  std::string out = dir + "/out.pptx", in = dir + "/source.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  EXPECT_EQ(Names(out), Names(in));
+  // Parts not rewritten are the same bytes; rewritten ones keep their ids.
+  for (const char *same : {"ppt/theme/theme1.xml", "ppt/slideMasters/slideMaster1.xml",
+                           "ppt/slides/_rels/slide1.xml.rels"})
+    EXPECT_EQ(Member(out, same), Member(in, same)) << same;
+  std::string pres = Member(out, "ppt/presentation.xml");
+  EXPECT_NE(pres.find("<p:sldIdLst><p:sldId id=\"256\" r:id=\"rIdS1\"/><p:sldId id=\"257\" r:id=\"rIdS2\"/>"
+                      "<p:sldId id=\"258\" r:id=\"rIdS3\"/></p:sldIdLst>"),
+            std::string::npos)
+      << pres;
+  EXPECT_NE(pres.find("<p:sld r:id=\"rIdS1\"/><p:sld r:id=\"rIdS3\"/>"), std::string::npos) << pres;
+  EXPECT_EQ(pres.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n", 0), 0u);
+  // Escapes stay escaped, the apostrophe is written as it is.
+  EXPECT_NE(Member(out, "ppt/slides/slide1.xml").find("one &amp; &lt;1&gt; &quot;'q'"), std::string::npos);
+  std::vector<std::string> before, after;
+  EXPECT_EQ(read("source.pptx", &before), read("out.pptx", &after));
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(CountTemporaries(dir), 0);
+}
+
+TEST_F(PptxSaveTest, DuplicatedSlideGetsNewPartIdAndRelationship) {
+  writeThree();
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj) {
+                   ASSERT_EQ(Edr_Document_Edit_duplicateSection(doc, 1, 2), 0);
+                   // The copy is told apart by its missing id.
+                   Edr_Obj copy = Edr_getSectionGroup(doc, 2);
+                   char *dump = Edr_Obj_getPrivDataDump(doc, copy);
+                   EXPECT_STREQ(dump, "sldId = (null), sldRId = rIdS2, sldPartNum = 2");
+                   Pal_Mem_free(dump);
+                   Edr_Obj_releaseHandle(doc, copy);
+                 }),
+            0);
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  std::string pres = Member(out, "ppt/presentation.xml"), rels = Member(out, "ppt/_rels/presentation.xml.rels");
+  EXPECT_NE(pres.find("<p:sldId id=\"257\" r:id=\"rIdS2\"/><p:sldId id=\"259\" r:id=\"rId1\"/>"
+                      "<p:sldId id=\"258\" r:id=\"rIdS3\"/>"),
+            std::string::npos)
+      << pres;
+  EXPECT_NE(rels.find("<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                      "relationships/slide\" Target=\"slides/slide4.xml\"/>"),
+            std::string::npos)
+      << rels;
+  EXPECT_EQ(Body(Member(out, "ppt/slides/_rels/slide4.xml.rels")), Body(Member(out, "ppt/slides/_rels/slide2.xml.rels")));
+  EXPECT_NE(Member(out, "[Content_Types].xml").find("/ppt/slides/slide4.xml"), std::string::npos);
+  std::vector<std::string> order;
+  auto sections = read("out.pptx", &order);
+  EXPECT_EQ(order, (std::vector<std::string>{"/ppt/slides/slide1.xml", "/ppt/slides/slide2.xml",
+                                             "/ppt/slides/slide4.xml", "/ppt/slides/slide3.xml"}));
+  EXPECT_EQ(sections["/ppt/slides/slide4.xml"], sections["/ppt/slides/slide2.xml"]);
+}
+
+TEST_F(PptxSaveTest, DeletedAndMovedSlidesLeaveEveryList) {
+  writeThree();
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj) {
+                   ASSERT_EQ(Edr_Document_Edit_deleteSection(doc, 2), 0);
+                   ASSERT_EQ(Edr_Document_Edit_moveSection(doc, 1, 0), 0);
+                 }),
+            0);
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  std::string names = Names(out);
+  EXPECT_EQ(names.find("ppt/slides/slide3.xml"), std::string::npos) << names;
+  EXPECT_EQ(names.find("slide3.xml.rels"), std::string::npos) << names;
+  std::string pres = Member(out, "ppt/presentation.xml");
+  EXPECT_NE(pres.find("<p:sldIdLst><p:sldId id=\"257\" r:id=\"rIdS2\"/><p:sldId id=\"256\" r:id=\"rIdS1\"/>"
+                      "</p:sldIdLst>"),
+            std::string::npos)
+      << pres;
+  EXPECT_NE(pres.find("<p:sldLst><p:sld r:id=\"rIdS1\"/></p:sldLst>"), std::string::npos) << pres;
+  EXPECT_EQ(Member(out, "ppt/_rels/presentation.xml.rels").find("slide3.xml"), std::string::npos);
+  std::string view = Member(out, "ppt/viewProps.xml"), viewRels = Member(out, "ppt/_rels/viewProps.xml.rels");
+  EXPECT_NE(view.find("<p:sldLst><p:sld r:id=\"rId1\"/><p:sld r:id=\"rId2\"/></p:sldLst>"), std::string::npos) << view;
+  EXPECT_EQ(viewRels.find("slide3.xml"), std::string::npos) << viewRels;
+  std::vector<std::string> order;
+  read("out.pptx", &order);
+  EXPECT_EQ(order, (std::vector<std::string>{"/ppt/slides/slide2.xml", "/ppt/slides/slide1.xml"}));
+}
+
+TEST_F(PptxSaveTest, DeckWithoutViewPropertiesSaves) {
+  writeThree(false);
+  ASSERT_EQ(save("out.pptx", [&](Edr *doc, Edr_Obj) { ASSERT_EQ(Edr_Document_Edit_duplicateSection(doc, 0, 0), 0); }),
+            0);
+  EXPECT_EQ(Check(dir + "/out.pptx"), "ok");
+  EXPECT_EQ(Names(dir + "/out.pptx").find("viewProps"), std::string::npos);
+}
+
+// Saving over the source twice, the second time after a duplication that
+// the first save numbered, and failures that must leave the source alone.
+TEST_F(PptxSaveTest, SavingOverTheSourceAndFailingSaves) {
+  writeThree();
+  std::string original = Slurp(dir + "/source.pptx");
+  struct Case {
+    int where, code;
+  } failures[] = {{1, 31}, {2, 77}};
+  for (const Case &c : failures) {
+    Ppml_Save_Test_injectFailure(c.where, c.code);
+    EXPECT_EQ(save("source.pptx"), c.code);
+    Ppml_Save_Test_injectFailure(0, 0);
+    EXPECT_EQ(Slurp(dir + "/source.pptx"), original);
+    EXPECT_EQ(CountTemporaries(dir), 0);
+  }
+  // A failed save keeps no numbers: the same document saves after it.
+  int first = -1, second = -1, third = -1;
+  EXPECT_EQ(translate(
+                [&](Edr *doc, Edr_Obj) {
+                  Url *u = UrlOf("file://localhost/source.pptx");
+                  ASSERT_EQ(Edr_setSourceUrl(doc, u), 0);
+                  ASSERT_EQ(Edr_Document_Edit_duplicateSection(doc, 0, 1), 0);
+                  Ppml_Save_Test_injectFailure(1, 31);
+                  first = Ppml_Save_callback(ctx, doc, u);
+                  second = Ppml_Save_callback(ctx, doc, u);
+                  third = Ppml_Save_callback(ctx, doc, u); // the copy is now an ordinary slide
+                  Url_destroy(u);
+                },
+                dir + "/source.pptx"),
+            0);
+  EXPECT_EQ(first, 31);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(third, 0);
+  EXPECT_EQ(Check(dir + "/source.pptx"), "ok");
+  std::vector<std::string> order;
+  read("source.pptx", &order);
+  EXPECT_EQ(order, (std::vector<std::string>{"/ppt/slides/slide1.xml", "/ppt/slides/slide4.xml",
+                                             "/ppt/slides/slide2.xml", "/ppt/slides/slide3.xml"}));
+  EXPECT_EQ(CountTemporaries(dir), 0);
+}
+
+// Each allocation of a save over the source failing in turn: a clean
+// error, no leak, the source as it was and no temporary left.
+TEST_F(PptxSaveTest, EveryAllocationFailingLeavesTheSource) {
+  writeThree();
+  struct Work {
+    Kelda_Context *ctx;
+    Edr *doc;
+    Url *url;
+    std::string path, dir, original;
+    int damaged, left;
+  };
+  EXPECT_EQ(translate(
+                [&](Edr *doc, Edr_Obj) {
+                  Work w = {ctx, doc, UrlOf("file://localhost/source.pptx"), dir + "/source.pptx", dir, "", 0, 0};
+                  ASSERT_EQ(Edr_setSourceUrl(doc, w.url), 0);
+                  // A first save fills the engine's lasting caches.
+                  ASSERT_EQ(Ppml_Save_callback(ctx, doc, w.url), 0);
+                  w.original = Slurp(w.path);
+                  struct Body {
+                    static int work(void *data) {
+                      Work *w = (Work *)data;
+                      int err = Ppml_Save_callback(w->ctx, w->doc, w->url);
+                      if (err != 0 && Slurp(w->path) != w->original) w->damaged++;
+                      if (err != 0 && CountTemporaries(w->dir) != 0) w->left++;
+                      if (err == 0) w->original = Slurp(w->path); // a run that recovered saved anew
+                      return err;
+                    }
+                  };
+                  Pal_Mem_Test_Report r = {};
+                  // One allocation fails at a time: removing the temporary
+                  // needs memory too.
+                  EXPECT_EQ(Pal_Mem_Test_everyFailure(Body::work, &w,
+                                                      Pal_Mem_Test_OnlyThatOne | Pal_Mem_Test_AllowRecovery, &r),
+                            0)
+                      << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result << " leaked "
+                      << r.leakedBytes;
+                  EXPECT_EQ(w.damaged, 0);
+                  EXPECT_EQ(w.left, 0);
+                  EXPECT_GT(r.allocations, 100u);
+                  Url_destroy(w.url);
+                },
+                dir + "/source.pptx"),
+            0);
+  EXPECT_EQ(Check(dir + "/source.pptx"), "ok");
+  std::vector<std::string> order;
+  read("source.pptx", &order);
+  EXPECT_EQ(order.size(), 3u);
+}
+
+TEST_F(PptxSaveTest, CorpusDecksSaveUnchanged) {
+  std::string corpus = KELDA_CORPUS_DIR "/pptx";
+  DIR *d = opendir(corpus.c_str());
+  if (d == nullptr) GTEST_SKIP() << "no corpus";
+  std::vector<std::string> decks;
+  for (struct dirent *e; (e = readdir(d)) != nullptr;) {
+    std::string n = e->d_name;
+    if (n.size() > 5 && n.substr(n.size() - 5) == ".pptx") decks.push_back(n);
+  }
+  closedir(d);
+  std::sort(decks.begin(), decks.end());
+  int saved = 0;
+  for (const std::string &deck : decks) {
+    RunCommand("cp '" + corpus + "/" + deck + "' '" + dir + "/source.pptx'");
+    std::vector<std::string> before;
+    std::map<std::string, std::vector<std::string>> expected;
+    if (translate([&](Edr *doc, Edr_Obj root) { expected = Sections(doc, root, &before); }, dir + "/source.pptx") != 0)
+      continue; // a deck the reader refuses
+    ASSERT_EQ(save("out.pptx"), 0) << deck;
+    EXPECT_EQ(Check(dir + "/out.pptx"), "ok") << deck;
+    EXPECT_EQ(Names(dir + "/out.pptx"), Names(dir + "/source.pptx")) << deck;
+    std::vector<std::string> after;
+    EXPECT_EQ(read("out.pptx", &after), expected) << deck;
+    EXPECT_EQ(after, before) << deck;
+    saved++;
+  }
+  EXPECT_GT(saved, 0);
+}
+
+/* ---- the printer ---- */
+
+TEST_F(PptxSaveTest, PrinterEscapesAndRefusesBadSourceSpans) {
+  run([&] {
+    Ooxml_Context ooxml;
+    memset(&ooxml, 0, sizeof ooxml);
+    ooxml.context = ctx;
+    for (int i = 0; i < Ooxml_Slot_Count; i++) ooxml.names[i] = Ooxml_nameTables[i];
+    NodeMngr m;
+    ASSERT_TRUE(NodeMngr_initialise(&m));
+    OoxmlTagId tTag = Ooxml_TagId_Unknown, pTag = Ooxml_TagId_Unknown;
+    const Ooxml_NameTable &a = Ooxml_nameTables[Ooxml_Slot_DrawingMain];
+    for (uint32_t i = 0; i < a.count; i++) {
+      if (strcmp(a.names[i], "t") == 0) tTag = Ooxml_TagId_make(Ooxml_Slot_DrawingMain, i);
+      if (strcmp(a.names[i], "p") == 0) pTag = Ooxml_TagId_make(Ooxml_Slot_DrawingMain, i);
+    }
+    const char *attrs[] = {"x", "a\"b'c", nullptr};
+    NodeMngr_Node *p = NodeMngr_createNode(&m, pTag, attrs);
+    const char *none[] = {nullptr};
+    NodeMngr_Node *t2 = NodeMngr_insertCreateNode(&m, p, NodeMngr_LastChild, tTag, none);
+    ASSERT_NE(t2, nullptr);
+    ASSERT_TRUE(NodeMngr_setNodeCharData(t2, "x<y & z>'", 9));
+    char *prefixes[Ooxml_Slot_Count] = {};
+    char a8[] = "a";
+    prefixes[Ooxml_Slot_DrawingMain] = a8;
+    uint16_t *text = nullptr;
+    ASSERT_EQ(Ppml_Save_Xml_toString(p, &text, &ooxml, prefixes), 0);
+    EXPECT_EQ(Utf8Of(text), "<a:p x=\"a&quot;b'c\"><a:t>x&lt;y &amp; z&gt;'</a:t></a:p>");
+    Pal_Mem_free(text);
+    // A raw fragment stands for its element.
+    ASSERT_TRUE(NodeMngr_nodeAddAttribute(t2, "KeldaXML", "<a:t>raw</a:t>"));
+    ASSERT_EQ(Ppml_Save_Xml_toString(p, &text, &ooxml, prefixes), 0);
+    EXPECT_EQ(Utf8Of(text), "<a:p x=\"a&quot;b'c\"><a:t>raw</a:t></a:p>");
+    Pal_Mem_free(text);
+    // An element outside the known names cannot be printed.
+    NodeMngr_Node *bad = NodeMngr_insertCreateNode(&m, p, NodeMngr_LastChild, Ooxml_TagId_Unknown, none);
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(Ppml_Save_Xml_toString(p, &text, &ooxml, prefixes), Ppml_Err_BadData);
+    EXPECT_EQ(text, nullptr);
+    NodeMngr_finalise(&m);
+  });
+}
+
+// Source spans that do not lie inside the part, or are not two hexadecimal
+// numbers, fail the save instead of copying other memory.
+TEST_F(PptxSaveTest, SourceSpansOutsideThePartFail) {
+  writeThree();
+  struct Case {
+    const char *ref;
+    int code;
+  } cases[] = {{"0-10", 0}, {"0-ffffff", Ppml_Err_BadData}, {"ffffffffffff-1", Ppml_Err_BadData},
+               {"10", Ppml_Err_BadData}, {"1-2x", Ppml_Err_BadData}, {"-1", Ppml_Err_BadData}};
+  for (const Case &c : cases) {
+    int result = -1;
+    translate([&](Edr *doc, Edr_Obj root) {
+      File *file = nullptr;
+      Url *u = UrlOf("file://localhost/p.pptx");
+      ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
+      Url_destroy(u);
+      Ooxml_Context *ooxml = nullptr;
+      ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, root, &ooxml), 0);
+      XmlParser tree;
+      memset(&tree, 0, sizeof tree);
+      U16 name("/ppt/presentation.xml");
+      ASSERT_EQ(Ppml_Save_Xml_parsePart(name, ooxml, &tree), 0);
+      NodeMngr_Node *top = tree.manager.first;
+      NodeMngr_nodeRemoveAttribute(top, "Quarel:srcRef");
+      ASSERT_TRUE(NodeMngr_nodeAddAttribute(top->children[0], "Quarel:srcRef", c.ref));
+      File *outFile = nullptr;
+      Url *o = UrlOf("file://localhost/spans.pptx");
+      ASSERT_EQ(File_open(o, File_Mode_Write, &outFile, nullptr, ctx), 0);
+      Url_destroy(o);
+      Opc *target = nullptr;
+      ASSERT_EQ(Opc_createFromFile(ctx, outFile, Opc_Mode_Write, &target), 0);
+      result = Ppml_Save_Xml_print(name, name, top, target, ooxml, tree.prefixes);
+      Opc_destroy(target);
+      File_close(outFile);
+      XmlParser_destroyXMLParserData(&tree);
+      Ooxml_Context_destroy(ooxml);
+      File_close(file);
+    });
+    EXPECT_EQ(result, c.code) << c.ref;
+  }
+}
+
+/* ---- editing hooks ---- */
+
+TEST_F(PptxSaveTest, PartNumbers) {
+  struct Case {
+    const char *name;
+    int32_t num;
+  } cases[] = {{"/ppt/slides/slide12.xml", 12}, {"slides/slide3.xml", 3}, {"rId7", 7}, {"TxLevel-3", 3},
+               {"7", 0}, {"none", 0}, {nullptr, 0}, {"s2147483647", 0}, {"s2147483646", 2147483646}};
+  for (const Case &c : cases) EXPECT_EQ(Ppml_Edit_partnameNum(c.name), c.num) << (c.name ? c.name : "null");
+}
+
+// The DOM reader's hooks on a hand-built slide: a body and a title shape
+// with one paragraph each.
+TEST_F(PptxSaveTest, DomIndentDeleteAndEditable) {
+  run([&] {
+    Edr *doc = nullptr;
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+    Ustrdict *dictionary = Ustrdict_create("");
+    ASSERT_NE(dictionary, nullptr);
+    ASSERT_EQ(Edr_setStringDictionary(doc, dictionary), 0);
+    auto id = [&](const char *s) {
+      int32_t v = 0;
+      EXPECT_EQ(Edr_Dict_addCharString(doc, s, &v), 0);
+      return v;
+    };
+    auto group = [&](Edr_Obj parent, const char *type, const char *gid = nullptr) {
+      Edr_Obj g = nullptr;
+      EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, id(type), &g), 0);
+      if (gid != nullptr) {
+        EXPECT_EQ(Edr_Obj_setGroupId(doc, g, id(gid)), 0);
+      }
+      return g;
+    };
+    Edr_Obj slide = group(root, "section"), body = group(slide, "body", "4"), title = group(slide, "title", "5"),
+            loose = group(slide, "body");
+    ASSERT_EQ(Ppml_Edit_attachSldPrivData(doc, slide, "256", "rId2", "/ppt/slides/slide1.xml"), 0);
+    ASSERT_EQ(Ppml_Edit_attachSpPrivData(doc, body, "4"), 0);
+    Edr_Obj para = group(body, "TxLevel-2"), run1 = group(para, "");
+    Edr_Obj titlePara = group(title, "TxLevel-1"), loosePara = group(loose, "TxLevel-1");
+    ASSERT_EQ(Ppml_Edit_attachParaPrivData(doc, para), 0);
+    ASSERT_EQ(Ppml_Edit_installCallbacks(doc), 0);
+    char *dump = Edr_Obj_getPrivDataDump(doc, slide);
+    EXPECT_STREQ(dump, "sldId = 256, sldRId = rId2, sldPartNum = 1");
+    Pal_Mem_free(dump);
+    dump = Edr_Obj_getPrivDataDump(doc, para);
+    EXPECT_STREQ(dump, "paraId = 1, refParaId = 0");
+    Pal_Mem_free(dump);
+    // A shape outside a slide gets no shape data.
+    EXPECT_EQ(Ppml_Edit_attachSpPrivData(doc, slide, "1"), Ppml_Err_Misplaced);
+
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    Edr_Style_Property p;
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_MarginLeft, 0x8000);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    ASSERT_EQ(Edr_Obj_setGroupInlineStyleRule(doc, para, rule), 0);
+    U16 pPr("pPr"), kept("<a:pPr lvl=\"1\"/>");
+    ASSERT_EQ(Edr_Obj_setW3CPropertyString(doc, para, pPr, kept), 0);
+
+    int level = -1, maxLevel = -1;
+    ASSERT_EQ(Edr_Document_Edit_getIndentLevel(doc, run1, &level, &maxLevel), 0);
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(maxLevel, 8);
+    ASSERT_EQ(Edr_Document_Edit_setIndentLevel(doc, run1, 0), 0);
+    EXPECT_EQ(GroupType(doc, para), "TxLevel-1");
+    Edr_Style_Property m = RuleProperty(doc, para, Edr_StyleP_MarginLeft);
+    EXPECT_EQ(m.value.i, 0x1000); // 0.0625 inch
+    uint16_t *now = nullptr;
+    EXPECT_EQ(Ppml_getW3CProperty(doc, para, "pPr", &now), 0);
+    EXPECT_EQ(now, nullptr); // emptied: the save regenerates it
+    ASSERT_EQ(Edr_Document_Edit_setIndentLevel(doc, run1, 1), 0);
+    m = RuleProperty(doc, para, Edr_StyleP_MarginLeft);
+    EXPECT_EQ(m.value.i, 0x8000);
+    EXPECT_EQ(Edr_Document_Edit_setIndentLevel(doc, run1, 9), Error_BadArgument);
+
+    // Titles allow text edits, not indents; a shape without id allows none.
+    EXPECT_EQ(Edr_Document_Edit_setIndentLevel(doc, titlePara, 1), Ppml_Err_NotAvailable);
+    EXPECT_EQ(Edr_Document_Edit_getIndentLevel(doc, titlePara, &level, &maxLevel), Ppml_Err_NotAvailable);
+    int editable = -1;
+    EXPECT_EQ(Edr_Document_Edit_isObjEditable(doc, titlePara, &editable, nullptr), 0);
+    EXPECT_EQ(editable, 1);
+    EXPECT_EQ(Edr_Document_Edit_isObjEditable(doc, loosePara, &editable, nullptr), 0);
+    EXPECT_EQ(editable, 0);
+    int unit = 0;
+    EXPECT_EQ(Edr_Document_Edit_getSelectionDefaultUnit(doc, &unit), 0);
+    EXPECT_EQ(unit, 1);
+
+    // Deleting the only run takes the paragraph and keeps the shape.
+    ASSERT_EQ(Edr_Document_Edit_deleteObject(doc, run1), 0);
+    std::vector<Edr_Obj> left = Children(doc, body);
+    EXPECT_TRUE(left.empty());
+    Release(doc, left);
+    EXPECT_EQ(Edr_Obj_handleValid(doc, body), 0);
+
+    for (Edr_Obj o : {slide, body, title, loose, para, run1, titlePara, loosePara}) Edr_Obj_releaseHandle(doc, o);
+    Edr_Obj_releaseHandle(doc, root);
+    Edr_destroy(doc);
+  });
+}
+
+// The direct reader's hooks on a read deck.
+TEST_F(PptxSaveTest, DirectIndentAndDelete) {
+  writeThree();
+  translate([&](Edr *doc, Edr_Obj root) {
+    ASSERT_TRUE(Edr_isEditable(doc));
+    std::vector<Edr_Obj> slides = Children(doc, root);
+    ASSERT_EQ(slides.size(), 3u);
+    // The second paragraph of the first slide's text body.
+    Edr_Obj para = nullptr;
+    std::function<void(Edr_Obj)> find = [&](Edr_Obj g) {
+      std::vector<Edr_Obj> kids = Children(doc, g);
+      for (Edr_Obj k : kids) {
+        if (para == nullptr && GroupType(doc, k) == "TxLevel-2") Edr_Obj_claimHandle(doc, k, &para);
+        if (para == nullptr && Edr_getObjectType(k) == Edr_ObjectType_Group) find(k);
+      }
+      Release(doc, kids);
+    };
+    find(slides[0]);
+    ASSERT_NE(para, nullptr);
+    std::vector<Edr_Obj> runs = Children(doc, para);
+    ASSERT_FALSE(runs.empty());
+    int level = -1, maxLevel = -1;
+    ASSERT_EQ(Edr_Document_Edit_getIndentLevel(doc, runs[0], &level, &maxLevel), 0);
+    EXPECT_EQ(level, 1);
+    ASSERT_EQ(Edr_Document_Edit_setIndentLevel(doc, runs[0], 12), 0); // clamped
+    EXPECT_EQ(GroupType(doc, para), "TxLevel-9");
+    int editable = 0;
+    EXPECT_EQ(Edr_Document_Edit_isObjEditable(doc, runs[0], &editable, nullptr), 0);
+    // Deleting the paragraph itself changes nothing; a run goes.
+    ASSERT_EQ(Edr_Document_Edit_deleteObject(doc, para), 0);
+    size_t count = runs.size();
+    ASSERT_EQ(Edr_Document_Edit_deleteObject(doc, runs[0]), 0);
+    std::vector<Edr_Obj> now = Children(doc, para);
+    EXPECT_EQ(now.size(), count - 1);
+    Release(doc, now);
+    EXPECT_EQ(Edr_Document_Edit_getIndentLevel(doc, slides[0], &level, &maxLevel), Ppml_Err_NotAvailable);
+    // A new slide after the first copies its layout names and gets id 4.
+    ASSERT_EQ(Edr_Document_Edit_addSection(doc, 0), 0);
+    std::vector<Edr_Obj> after = Children(doc, root);
+    ASSERT_EQ(after.size(), 4u);
+    int32_t gid = 0;
+    ASSERT_EQ(Edr_Obj_getGroupId(doc, after[1], &gid), 0);
+    EXPECT_EQ(DictText(doc, gid), "259");
+    Release(doc, after);
+    Release(doc, runs);
+    Edr_Obj_releaseHandle(doc, para);
+    Release(doc, slides);
+  });
+}
+
+} // namespace
