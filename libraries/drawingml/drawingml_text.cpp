@@ -364,10 +364,12 @@ int DrawingML_read_ListStyles(Ooxml_Context *ooxml, Drawingml_Theme *theme, Node
     if (err == 0) err = Edr_StyleRule_addSelector(rule, levelName, 0, 1);
     if (err != 0) {
       Edr_StyleRule_destroy(rule);
+      Edr_StyleSheet_destroy(sheet);
       return err;
     }
     if (sheet == nullptr || Edr_StyleSheet_addRule(sheet, &rule) != 0) Edr_StyleRule_destroy(rule);
   }
+  Edr_StyleSheet_destroy(sheet); // the reference Edr_getStyleSheet gave
   return 0;
 }
 
