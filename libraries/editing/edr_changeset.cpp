@@ -176,27 +176,25 @@ void Edr_ChangeSet_stopTransactionLocked(Edr *doc) { closeLocked(doc, false); }
 
 void Edr_ChangeSet_cancelTransactionLocked(Edr *doc) { closeLocked(doc, true); }
 
-void Edr_ChangeSet_stopTransaction(Edr *doc) {
+namespace {
+
+// Ends (cancel: undoes) the innermost transaction under the write lock.
+void closeUnderLock(Edr *doc, bool cancel) {
   if (history(doc) == nullptr) return;
   int err = Edr_writeLockDocument(doc);
   if (err != 0) {
     Error_signalOomIfOom(err);
     return;
   }
-  closeLocked(doc, false);
+  closeLocked(doc, cancel);
   Edr_writeUnlockDocument(doc);
 }
 
-void Edr_ChangeSet_cancelTransaction(Edr *doc) {
-  if (history(doc) == nullptr) return;
-  int err = Edr_writeLockDocument(doc);
-  if (err != 0) {
-    Error_signalOomIfOom(err);
-    return;
-  }
-  closeLocked(doc, true);
-  Edr_writeUnlockDocument(doc);
-}
+} // namespace
+
+void Edr_ChangeSet_stopTransaction(Edr *doc) { closeUnderLock(doc, false); }
+
+void Edr_ChangeSet_cancelTransaction(Edr *doc) { closeUnderLock(doc, true); }
 
 int Edr_ChangeSet_isTransactionStarted(Edr *doc) {
   Edr_ChangeSets *h = history(doc);

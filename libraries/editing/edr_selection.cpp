@@ -932,6 +932,21 @@ int Edr_Sel_copySelection(Edr *doc, Edr **snippet, int flags) {
   return err;
 }
 
+namespace {
+
+// Ends an edit begun with its own transaction and the edit lock: kept when
+// err is 0, undone otherwise; err is the result.
+int endEdit(Edr *doc, int err) {
+  if (err == 0)
+    Edr_ChangeSet_stopTransaction(doc);
+  else
+    Edr_ChangeSet_cancelTransaction(doc);
+  Edr_ChangeSet_unlockEdits(doc);
+  return err;
+}
+
+} // namespace
+
 int Edr_Sel_pasteClip(Edr *doc, Edr *snippet, int flags, int32_t page, int32_t x, int32_t y, int *pasted) {
   if (pasted != nullptr) *pasted = 0;
   if (snippet == nullptr) return 0;
@@ -1015,12 +1030,7 @@ int Edr_Sel_pasteClip(Edr *doc, Edr *snippet, int flags, int32_t page, int32_t x
   Edr_Sel_destroy(doc, cur);
   Edr_Sel_destroy(doc, dragged);
   Edr_Object_releaseReference(snippet, section);
-  if (err == 0)
-    Edr_ChangeSet_stopTransaction(doc);
-  else
-    Edr_ChangeSet_cancelTransaction(doc);
-  Edr_ChangeSet_unlockEdits(doc);
-  return err;
+  return endEdit(doc, err);
 }
 
 int Edr_Sel_insertPicture(Edr *doc, Edr_Obj picture) {
@@ -1043,12 +1053,7 @@ int Edr_Sel_insertPicture(Edr *doc, Edr_Obj picture) {
   }
   Edr_Sel_destroy(doc, a);
   Edr_Sel_destroy(doc, b);
-  if (err == 0)
-    Edr_ChangeSet_stopTransaction(doc);
-  else
-    Edr_ChangeSet_cancelTransaction(doc);
-  Edr_ChangeSet_unlockEdits(doc);
-  return err;
+  return endEdit(doc, err);
 }
 
 namespace {
@@ -1167,12 +1172,7 @@ int Edr_Sel_setStyle(Edr *doc, const uint16_t *css) {
     }
   }
   Edr_Sel_destroy(doc, sel);
-  if (err == 0)
-    Edr_ChangeSet_stopTransaction(doc);
-  else
-    Edr_ChangeSet_cancelTransaction(doc);
-  Edr_ChangeSet_unlockEdits(doc);
-  return err;
+  return endEdit(doc, err);
 }
 
 namespace {
