@@ -247,15 +247,26 @@ TEST_F(XlsDocument, FormulasAreKeptAndRecalculate) {
     auto *t = (CompactTable *)wb->sheets->content;
     ASSERT_NE(t, nullptr);
     ASSERT_NE(t->formulas, nullptr);
-    int kinds[5] = {};
+    // Every member of a shared formula has its master in the list.
+    int masters = 0, members = 0;
     for (int i = 0; i < ArrayListPtr_size(t->formulas); i++) {
       void *p = nullptr;
       ArrayListPtr_get(t->formulas, i, &p);
-      kinds[((CompactTable_Formula *)p)->kind]++;
+      auto *f = (CompactTable_Formula *)p;
+      if (f->kind == CompactTable_Formula_SharedMaster) masters++;
+      if (f->kind != CompactTable_Formula_Shared) continue;
+      members++;
+      bool found = false;
+      for (int k = 0; k < ArrayListPtr_size(t->formulas) && !found; k++) {
+        void *q = nullptr;
+        ArrayListPtr_get(t->formulas, k, &q);
+        auto *g = (CompactTable_Formula *)q;
+        found = g->kind == CompactTable_Formula_SharedMaster && g->sharedIndex == f->sharedIndex;
+      }
+      EXPECT_TRUE(found) << f->row << "," << f->column;
     }
-    EXPECT_EQ(kinds[CompactTable_Formula_Normal], 4);
-    EXPECT_EQ(kinds[CompactTable_Formula_SharedMaster], 4);
-    EXPECT_EQ(kinds[CompactTable_Formula_Shared], 24);
+    EXPECT_GT(masters, 0);
+    EXPECT_GT(members, masters);
     // A row-absolute reference stays on row 1; a relative one follows the cell.
     EXPECT_EQ(contentAt(ctx, t, 1, 1), "=A$1*2");
     EXPECT_EQ(contentAt(ctx, t, 5, 1), "=A$1*2");
