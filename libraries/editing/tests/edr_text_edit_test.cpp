@@ -7,6 +7,8 @@
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_manager.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/platform/thread/pal_thread_model.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_sheet.h"
 
@@ -360,5 +362,51 @@ TEST_F(TextEdit, EveryAllocationFailureWhileEditingEndsCleanly) {
       if (n > 5000) FAIL() << "no end";
     }
     EXPECT_EQ(leaks, "") << "allocation:bytes left behind beyond a clean run's";
+  });
+}
+
+namespace {
+
+struct SecondEditor {
+  Edr *doc;
+  int result = -1;
+  int done = 0;
+};
+
+void typeOnSecondThread(void *data) {
+  SecondEditor *e = (SecondEditor *)data;
+  e->result = setText(e->doc, u"Z");
+  e->done = 1;
+}
+
+} // namespace
+
+// While an undo holds the document's edit lock, an edit from another
+// thread waits for it: it runs after the undo, on the undone text.
+TEST_F(TextEdit, AnEditFromAnotherThreadWaitsForTheUndo) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"ab"});
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 2, p.runs[0][0], 2), 0);
+    ASSERT_EQ(setText(doc, u"x"), 0);
+    ASSERT_EQ(p.text(), "abx~");
+
+    Edr_ChangeSet_lockEdits(doc); // as the version switch takes it
+    SecondEditor other{doc};
+    Pal_Thread *thread = nullptr;
+    ASSERT_EQ(Pal_Thread_create(ctx, &thread, Pal_Thread_getPriority(Pal_Thread_self(ctx)), typeOnSecondThread,
+                                &other, "second editor", 0),
+              0);
+    // The other thread runs until it has to wait.
+    for (int i = 0; i < 100 && !(thread->flags & Pal_Thread_Flag_NotRunnable); i++) Pal_Thread_yield(ctx);
+    EXPECT_TRUE(thread->flags & Pal_Thread_Flag_WaitMutex);
+    EXPECT_EQ(other.done, 0);
+    ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, 0), 0);
+    EXPECT_EQ(p.text(), "ab~");
+    Edr_ChangeSet_unlockEdits(doc);
+    ASSERT_EQ(Pal_Thread_join(thread), 0);
+    EXPECT_EQ(other.done, 1);
+    EXPECT_EQ(other.result, 0);
+    // Typed at the caret the undo left, after the undo.
+    EXPECT_EQ(p.text(), "abZ~");
   });
 }
