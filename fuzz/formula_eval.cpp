@@ -6,6 +6,8 @@
 //  2 - the rest is lines of formula text, entered one by one into the
 //      cells of a fresh sheet (each entry recalculating its dependants),
 //      and the sheet recalculated whole in both modes.
+// fuzz/formula_eval.dict (scripts/formula_fuzz_dict.py) holds every
+// function name and function token: run with -dict=fuzz/formula_eval.dict.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>

@@ -15,7 +15,14 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/time/pal_clock.h"
+#include "libraries/layout/boxlist.h"
+#include "libraries/layout/page_list.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/box.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/render/display_cont.h"
+#include "libraries/render/renderer.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/string_buffer.h"
 
@@ -132,13 +139,132 @@ int Edr_Sel_removeDraggedSelection(Edr *doc) {
   return err;
 }
 
+namespace {
+
+constexpr int32_t PictureResolution = 96;
+
+// One page of the selection in its picture: the bounds of its boxes and the
+// height of its strip of pixels.
+struct PictureStrip {
+  Edr_Layout_Page *page;
+  BoxList *boxes;
+  BoundingBox bounds;
+  int32_t pixelHeight;
+};
+
+struct PictureWalk {
+  PictureStrip *strips;
+  int count, capacity;
+  int32_t left, widest, top;
+  int64_t height; // summed bounds heights, document units
+};
+
+int collectStrip(Edr *, Edr_Layout_Page *page, BoxList *boxes, Edr_VisualData *, int, int, int, void *data) {
+  PictureWalk *w = (PictureWalk *)data;
+  BoundingBox b;
+  BoxList_getBounds(boxes, &b);
+  if (b.x0 >= b.x1 || b.y0 >= b.y1) return 0;
+  if (w->count == w->capacity) {
+    int cap = w->capacity ? w->capacity * 2 : 4;
+    PictureStrip *grown = (PictureStrip *)Pal_Mem_realloc(w->strips, (size_t)cap * sizeof(PictureStrip));
+    if (grown == nullptr) return Error_OutOfMemory;
+    w->strips = grown;
+    w->capacity = cap;
+  }
+  if (b.x0 < w->left) w->left = b.x0;
+  if ((int64_t)b.x1 - b.x0 > w->widest) w->widest = (int32_t)((int64_t)b.x1 - b.x0);
+  w->height += (int64_t)b.y1 - b.y0;
+  w->top = b.y0;
+  Wasp_Transform id;
+  Wasp_Transform_setId(&id);
+  BoundingBox screen;
+  Coord_docBoxToScreenBox(&b, &id, 0, 0, PictureResolution, &screen, 0);
+  w->strips[w->count++] = PictureStrip{page, boxes, b, screen.y1 - screen.y0};
+  return 0;
+}
+
+struct StripDraw {
+  Kelda_Context *ctx;
+  Wasp_Screen *screen;
+  Renderer_Options *options;
+  const Wasp_Transform *view;
+  Layout_Container *root;
+  int32_t originX, originY;
+};
+
+int drawBox(const BoundingBox *box, void *, void *data) {
+  StripDraw *d = (StripDraw *)data;
+  BoundingBox clip;
+  Coord_docBoxToScreenBox(box, d->view, d->originX, d->originY, PictureResolution, &clip, 0);
+  Renderer_Target target = {d->screen, &clip, d->originX, d->originY};
+  return DisplayCont_draw(d->ctx, d->root, d->view, &target, d->options);
+}
+
+} // namespace
+
 int Edr_Sel_getVisualRepresentation(Edr *doc, Wasp_Bitmap **bitmap, Point *corner1, Point *corner2) {
-  *bitmap = nullptr;
+  if (bitmap != nullptr) *bitmap = nullptr;
   if (corner1 != nullptr) corner1->x = 0x7FFFFFFF;
-  (void)corner2;
-  if (doc == nullptr) return Error_MissingArgument;
-  // Pictures of selections are not drawn here: nothing to show.
-  return Error_NotFound;
+  if (doc == nullptr || bitmap == nullptr) return Error_MissingArgument;
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err != 0) return err;
+  if (sel == nullptr) return Error_NotFound;
+  Kelda_Context *ctx = Edr_getContext(doc);
+  Edr_readLockDocument(doc);
+  Edr_readLockVisualData(doc);
+  PictureWalk walk = {nullptr, 0, 0, 0x7FFFFFFF, 0, 0, 0};
+  Edr_Sel_ShowData *show = nullptr;
+  err = Edr_Sel_initialiseSelectionShowData(doc, sel, -1, &show);
+  if (err == 0) err = Edr_Sel_enumerateSelectionShowData(show, collectStrip, &walk);
+  Wasp_Bitmap *out = nullptr;
+  Wasp_Screen *screen = nullptr;
+  if (err == 0 && (walk.count == 0 || walk.height <= 0)) err = Error_NotFound;
+  if (err == 0 && walk.height > 0x7FFFFFFF) err = Error_BadArgument;
+  if (err == 0) {
+    Wasp_Transform id;
+    Wasp_Transform_setId(&id);
+    BoundingBox whole = {0, 0, walk.widest, (int32_t)walk.height}, pixels;
+    Coord_docBoxToScreenBox(&whole, &id, 0, 0, PictureResolution, &pixels, 0);
+    err = Wasp_Bitmap_create(&out, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0, Pixel_bestFormat(5), PictureResolution);
+    if (err == 0) err = Wasp_Screen_createBitmap(ctx, &screen, out);
+    if (err == 0) {
+      for (int32_t y = 0; y < out->height; y++) {
+        uint16_t *row = (uint16_t *)Wasp_Bitmap_pixelAt(out, 0, y);
+        for (int32_t x = 0; x < out->width; x++) row[x] = 0xFFFF; // white, b5g6r5
+      }
+      Renderer_Options options;
+      Renderer_initialiseOptions(ctx, &options);
+      options.flags |= Renderer_Flag_FinishedImagesOnly;
+      // The strips stand one under another in reading order, each page's
+      // selected boxes drawn at their place within its strip.
+      int32_t stripTop = 0;
+      for (int i = 0; i < walk.count && err == 0; i++) {
+        const PictureStrip &strip = walk.strips[i];
+        BoundingBox at;
+        Coord_docBoxToScreenBox(&strip.bounds, &id, 0, 0, PictureResolution, &at, 0);
+        StripDraw d = {ctx, screen, &options, &id, strip.page->root, -at.x0, stripTop - at.y0};
+        err = BoxList_iterate(strip.boxes, drawBox, &d);
+        stripTop += strip.pixelHeight;
+      }
+    }
+    if (err == 0) {
+      if (corner1 != nullptr) *corner1 = Point{walk.left, (int32_t)((int64_t)walk.top + walk.height)};
+      if (corner2 != nullptr) *corner2 = Point{(int32_t)((int64_t)walk.left + walk.widest), walk.top};
+    }
+  }
+  if (screen != nullptr) Wasp_Screen_destroy(screen);
+  Edr_Sel_finaliseSelectionShowData(show);
+  Edr_readUnlockVisualData(doc);
+  Edr_readUnlockDocument(doc);
+  Pal_Mem_free(walk.strips);
+  Edr_Sel_destroy(doc, sel);
+  if (err != 0) {
+    Wasp_Bitmap_destroy(out);
+    return err;
+  }
+  *bitmap = out;
+  return 0;
 }
 
 /* ---- the clipboard object ---- */

@@ -4,9 +4,14 @@
 
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_update.h"
+#include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/static_object.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/tests/raster_png.h"
+#include "libraries/rasteriser/wasp.h"
+#include "libraries/render/renderer.h"
 
 using namespace edit_test;
 
@@ -81,5 +86,71 @@ TEST_F(SelShow, HighlightFollowsTheSelectionAndEditsAreLaidOut) {
     p.section->flags |= Edr_Flag_Changed;
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     EXPECT_NE(FlowDump_text(doc).find("Hello world"), std::string::npos) << FlowDump_text(doc);
+  });
+}
+
+namespace {
+
+// The picture's pixels as 8-bit grey levels (b5g6r5 green channel).
+int darkPixels(const Wasp_Bitmap *b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      uint16_t v = *(const uint16_t *)Wasp_Bitmap_pixelAt(b, x, y);
+      if (((v >> 5) & 63) < 32) n++;
+    }
+  return n;
+}
+
+} // namespace
+
+// The picture of a selection is the selected part of the page drawn on
+// white at 96 dpi, its corners the selection's bounds; with nothing
+// selected or nothing laid out there is no picture.
+TEST_F(SelShow, SelectionPictureShowsTheSelectedText) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"Hello world", "Second line"});
+    Wasp_Bitmap *picture = nullptr;
+    Point c1, c2;
+    EXPECT_EQ(Edr_Sel_getVisualRepresentation(doc, &picture, &c1, &c2), Error_NotFound); // no selection
+    ASSERT_EQ(Edr_Sel_select(doc, p.runs[0][0], 6, 6, nullptr, 1, Edr_Sel_Mode_Word), 0);
+    EXPECT_EQ(Edr_Sel_getVisualRepresentation(doc, &picture, &c1, &c2), Error_NotFound); // not laid out
+    EXPECT_EQ(picture, nullptr);
+
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(Edr_Sel_select(doc, p.runs[0][0], 6, 6, nullptr, 1, Edr_Sel_Mode_Word), 0);
+    Decorations word = decorations(doc);
+    bool wasp = ctx->edgeTuning == nullptr, core = ctx->renderer == nullptr;
+    if (wasp) ASSERT_EQ(Wasp_initialise(ctx), 0);
+    if (core) ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    ASSERT_EQ(Edr_Sel_getVisualRepresentation(doc, &picture, &c1, &c2), 0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->resolution, 96);
+    // The corners span the highlighted word.
+    EXPECT_EQ(c1.x, word.bounds.x0);
+    EXPECT_EQ(c2.x, word.bounds.x1);
+    EXPECT_EQ(c2.y, word.bounds.y0);
+    EXPECT_EQ(c1.y, word.bounds.y1);
+    int w = picture->width, h = picture->height;
+    EXPECT_NEAR(w, (int)(((int64_t)word.bounds.x1 - word.bounds.x0) * 96 / 65536), 1);
+    EXPECT_NEAR(h, (int)(((int64_t)word.bounds.y1 - word.bounds.y0) * 96 / 65536), 1);
+    // The word's ink is there; the picture is not one block of colour.
+    int dark = darkPixels(picture, 0, 0, w, h);
+    EXPECT_GT(dark, 10);
+    EXPECT_LT(dark, w * h / 2);
+    const char *dir = getenv("KELDA_EDIT_PNG");
+    if (dir != nullptr) EXPECT_EQ(rasterWritePng(picture, std::string(dir) + "/selection.png"), 0);
+    Wasp_Bitmap_destroy(picture);
+
+    // Two paragraphs: the picture is as tall as both lines.
+    Edr_Obj last = p.runs[1][0];
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 0, last, (int32_t)Edr_getTextData(last)->length), 0);
+    ASSERT_EQ(Edr_Sel_getVisualRepresentation(doc, &picture, &c1, &c2), 0);
+    EXPECT_GT(picture->height, h * 3 / 2);
+    EXPECT_GT(darkPixels(picture, 0, picture->height / 2, picture->width, picture->height), 10);
+    if (dir != nullptr) EXPECT_EQ(rasterWritePng(picture, std::string(dir) + "/selection2.png"), 0);
+    Wasp_Bitmap_destroy(picture);
+    if (core) Edr_Renderer_finalise(ctx);
+    if (wasp) Wasp_finalise(ctx);
   });
 }

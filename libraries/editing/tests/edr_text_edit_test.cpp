@@ -6,6 +6,9 @@
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/edr/edr_clone.h"
+#include "libraries/edr/edr_manager.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/platform/thread/pal_thread_model.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_sheet.h"
 
@@ -306,37 +309,104 @@ int typeDeletePaste(Edr *doc, Edr_Obj section) {
 // allocation n failing alone, for n = 1, 2 ... until a run sees no
 // failure. Each run ends cleanly (an error, or success where a failure is
 // ignorable) with a walkable tree; the last one is undone to the start.
+// No run leaves more engine memory behind than a clean run does (the
+// shutdown-callback pool keeps the entries it grew to).
 TEST_F(TextEdit, EveryAllocationFailureWhileEditingEndsCleanly) {
   run([&] {
-    for (long n = 1;; n++) {
+    struct Outcome {
+      int err;
+      unsigned long injected;
+      std::string result;
+      long left; // engine bytes left behind
+    };
+    auto once = [&](long n) {
+      Outcome o = {};
+      size_t before = Pal_Mem_Test_allocatedBytes();
       Edr *doc = nullptr;
       Edr_Obj root = nullptr;
-      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
-      std::string result;
-      unsigned long injected = 0;
-      int err = 0;
+      EXPECT_EQ(Edr_create(ctx, &doc, &root), 0);
+      // No layout here: without the document manager no layout timer is
+      // left for the event thread to sweep at its own time.
+      Edr_finaliseDocManager(doc);
       {
         Paras p(doc, root, {"ab", "cd"});
         drainDocumentEvents(ctx);
         Pal_Mem_Test_failAllocation((unsigned long)n, 1);
-        err = typeDeletePaste(doc, p.section);
-        injected = Pal_Mem_Test_failuresInjected();
+        o.err = typeDeletePaste(doc, p.section);
+        o.injected = Pal_Mem_Test_failuresInjected();
         Pal_Mem_Test_disarm();
-        result = p.text();
+        o.result = p.text();
       }
       Edr_Obj_releaseHandle(doc, root);
       Edr_destroy(doc);
       drainDocumentEvents(ctx);
-      if (injected == 0) {
-        EXPECT_EQ(err, 0);
-        EXPECT_EQ(result, "ab~|cd~") << "undone to the start";
+      o.left = (long)(Pal_Mem_Test_allocatedBytes() - before);
+      return o;
+    };
+    once(0); // warms the engine's pools
+    Outcome clean = once(0);
+    ASSERT_EQ(clean.err, 0);
+    std::string leaks;
+    for (long n = 1;; n++) {
+      Outcome o = once(n);
+      if (o.left > clean.left) leaks += " " + std::to_string(n) + ":" + std::to_string(o.left - clean.left);
+      if (o.injected == 0) {
+        EXPECT_EQ(o.err, 0);
+        EXPECT_EQ(o.result, "ab~|cd~") << "undone to the start";
         EXPECT_GT(n, 50);
         break;
       }
-      EXPECT_FALSE(result.empty()) << n;
+      EXPECT_FALSE(o.result.empty()) << n;
       // A run that recovered went all the way round.
-      if (err == 0) EXPECT_EQ(result, "ab~|cd~") << "allocation " << n;
+      if (o.err == 0) EXPECT_EQ(o.result, "ab~|cd~") << "allocation " << n;
       if (n > 5000) FAIL() << "no end";
     }
+    EXPECT_EQ(leaks, "") << "allocation:bytes left behind beyond a clean run's";
+  });
+}
+
+namespace {
+
+struct SecondEditor {
+  Edr *doc;
+  int result = -1;
+  int done = 0;
+};
+
+void typeOnSecondThread(void *data) {
+  SecondEditor *e = (SecondEditor *)data;
+  e->result = setText(e->doc, u"Z");
+  e->done = 1;
+}
+
+} // namespace
+
+// While an undo holds the document's edit lock, an edit from another
+// thread waits for it: it runs after the undo, on the undone text.
+TEST_F(TextEdit, AnEditFromAnotherThreadWaitsForTheUndo) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"ab"});
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 2, p.runs[0][0], 2), 0);
+    ASSERT_EQ(setText(doc, u"x"), 0);
+    ASSERT_EQ(p.text(), "abx~");
+
+    Edr_ChangeSet_lockEdits(doc); // as the version switch takes it
+    SecondEditor other{doc};
+    Pal_Thread *thread = nullptr;
+    ASSERT_EQ(Pal_Thread_create(ctx, &thread, Pal_Thread_getPriority(Pal_Thread_self(ctx)), typeOnSecondThread,
+                                &other, "second editor", 0),
+              0);
+    // The other thread runs until it has to wait.
+    for (int i = 0; i < 100 && !(thread->flags & Pal_Thread_Flag_NotRunnable); i++) Pal_Thread_yield(ctx);
+    EXPECT_TRUE(thread->flags & Pal_Thread_Flag_WaitMutex);
+    EXPECT_EQ(other.done, 0);
+    ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, 0), 0);
+    EXPECT_EQ(p.text(), "ab~");
+    Edr_ChangeSet_unlockEdits(doc);
+    ASSERT_EQ(Pal_Thread_join(thread), 0);
+    EXPECT_EQ(other.done, 1);
+    EXPECT_EQ(other.result, 0);
+    // Typed at the caret the undo left, after the undo.
+    EXPECT_EQ(p.text(), "abZ~");
   });
 }

@@ -1,5 +1,7 @@
 // A generated workbook of a few hundred formulas over the operators, the
-// logic and maths functions, SUMIF, COUNTIF and reference expressions: the
+// logic and maths functions, SUMIF, COUNTIF, reference expressions and the
+// function library (approximate lookups over sorted tables, dates read
+// through the short-date pattern, financial and text functions): the
 // engine's results equal gnumeric's (ssconvert --recalc) within 1e-9
 // relative, except where the engine differs on purpose, listed with its
 // own values. The workbook is written by python3-openpyxl; both tools are
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "libraries/formula/tests/eval_test_support.h"
+#include "libraries/platform/properties/pal_properties.h"
 
 using evaltest::EvalSheet;
 
@@ -23,6 +26,11 @@ namespace {
 
 // The input cells, column A.
 const char *const Inputs[] = {"1", "-2.5", "0", "3.7", "text", "TRUE", "10", "0.5", "-7", "100", "apple", "12"};
+
+// Sorted tables for the approximate lookups: keys and labels down E1:F8,
+// and the same across H1:O2.
+const char *const Table[][2] = {{"1", "one"},   {"2", "two"},    {"3.5", "three"}, {"5", "five"},
+                                {"8", "eight"}, {"13", "thirteen"}, {"21", "big"}, {"34", "last"}};
 
 std::vector<std::string> formulas() {
   std::vector<std::string> out;
@@ -79,6 +87,28 @@ std::vector<std::string> formulas() {
       "T(A1)", "FIXED(1234.567)", "FIXED(-0.5,0)", "FIXED(A4,3)", "DOLLAR(-5)", "DOLLAR(1234.5,1)",
   };
   for (const char *m : more) out.push_back(m);
+  // Approximate lookups over sorted tables: below the first key, on a key,
+  // between keys, on the last key and beyond it.
+  const char *keys[] = {"0.5", "1", "3", "3.5", "4.99", "34", "100"};
+  for (const char *k : keys) {
+    std::string x = k;
+    out.push_back("VLOOKUP(" + x + ",E1:F8,2)");
+    out.push_back("VLOOKUP(" + x + ",E1:F8,1,TRUE)");
+    out.push_back("HLOOKUP(" + x + ",H1:O2,2)");
+    out.push_back("LOOKUP(" + x + ",E1:E8,F1:F8)");
+    out.push_back("LOOKUP(" + x + ",H1:O1,H2:O2)");
+    out.push_back("LOOKUP(" + x + ",E1:F8)");
+  }
+  // Dates read through the short-date pattern (month first, as gnumeric
+  // reads them in its default locale).
+  const char *dates[] = {
+      "DATEVALUE(\"3/12/2010\")", "DATEVALUE(\"3/1/1900\")",  "DATEVALUE(\"12/31/2099\")",
+      "DATEVALUE(\"2/30/2010\")", "TIMEVALUE(\"12:30\")",     "TIMEVALUE(\"23:59:59\")",
+      "TIMEVALUE(\"0:00\")",      "TIMEVALUE(\"3/12/2010 6:00\")", "DATEVALUE(\"3/12/2010 18:00\")",
+      "CLEAN(CONCATENATE(\"a\",CHAR(7),\"b\",CHAR(9)))", "YEAR(DATE(2024,2,29))", "DAY(DATE(2023,2,29))",
+      "DATE(2010,13,1)-DATE(2010,12,1)",
+  };
+  for (const char *d : dates) out.push_back(d);
   return out;
 }
 
@@ -93,6 +123,12 @@ for i, v in enumerate(inputs):
         ws.cell(row=i + 1, column=1, value=float(v))
     except ValueError:
         ws.cell(row=i + 1, column=1, value=True if v == 'TRUE' else v)
+for i, pair in enumerate(sys.argv[4].split('|')):
+    key, label = pair.split(':')
+    ws.cell(row=i + 1, column=5, value=float(key))
+    ws.cell(row=i + 1, column=6, value=label)
+    ws.cell(row=1, column=8 + i, value=float(key))
+    ws.cell(row=2, column=8 + i, value=label)
 for i, line in enumerate(open(sys.argv[2], encoding='utf-8').read().split('\n')):
     if line:
         ws.cell(row=i + 1, column=3, value='=' + line)
@@ -111,8 +147,10 @@ wb.save(sys.argv[3])
   fclose(f);
   std::string inputs;
   for (const char *v : Inputs) inputs += (inputs.empty() ? "" : "|") + std::string(v);
-  std::string cmd = "/usr/bin/python3 " + script + " '" + inputs + "' " + text + " " + book +
-                    " && ssconvert --recalc -T Gnumeric_stf:stf_assistant -O 'format=raw separator=, quoting-mode=never' " +
+  std::string table;
+  for (auto &row : Table) table += (table.empty() ? "" : "|") + std::string(row[0]) + ":" + row[1];
+  std::string cmd = "/usr/bin/python3 " + script + " '" + inputs + "' " + text + " " + book + " '" + table + "'" +
+                    " && LC_ALL=C ssconvert --recalc -T Gnumeric_stf:stf_assistant -O 'format=raw separator=, quoting-mode=never' " +
                     book + " " + csv + " >/dev/null 2>&1";
   if (system(cmd.c_str()) == 0) {
     FILE *p = fopen(csv.c_str(), "r");
@@ -120,8 +158,11 @@ wb.save(sys.argv[3])
     while (p != nullptr && fgets(line, sizeof line, p) != nullptr) {
       std::string l = line;
       while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+      // Column C: between the second and third commas (the tables fill
+      // later columns of the first rows).
       size_t c1 = l.find(','), c2 = c1 == std::string::npos ? c1 : l.find(',', c1 + 1);
-      out.push_back(c2 == std::string::npos ? "" : l.substr(c2 + 1));
+      size_t c3 = c2 == std::string::npos ? c2 : l.find(',', c2 + 1);
+      out.push_back(c2 == std::string::npos ? "" : l.substr(c2 + 1, c3 == std::string::npos ? c3 : c3 - c2 - 1));
     }
     if (p != nullptr) fclose(p);
   }
@@ -157,8 +198,19 @@ TEST(GeneratedWorkbook, ResultsEqualGnumericsExceptWhereTheEngineDiffersOnPurpos
   std::vector<std::string> theirs = gnumericResults(list);
   ASSERT_GE(theirs.size(), list.size());
   EvalSheet e;
+  Pal_Properties *saved = e.ctx->properties;
+  e.ctx->properties = Pal_Properties_initialise(e.ctx, (const uint16_t *)u"generated");
+  ASSERT_NE(e.ctx->properties, nullptr);
+  Pal_Properties_setString(e.ctx, e.ctx->properties, "Quarel_excelLocaleDateShort", (const uint16_t *)u"mm/dd/yyyy", 0);
   for (size_t i = 0; i < sizeof Inputs / sizeof *Inputs; i++)
     ASSERT_EQ(e.type(("A" + std::to_string(i + 1)).c_str(), Inputs[i]), 0);
+  for (size_t i = 0; i < sizeof Table / sizeof *Table; i++) {
+    std::string down = std::to_string(i + 1), across(1, (char)('H' + i));
+    ASSERT_EQ(e.type(("E" + down).c_str(), Table[i][0]), 0);
+    ASSERT_EQ(e.type(("F" + down).c_str(), Table[i][1]), 0);
+    ASSERT_EQ(e.type((across + "1").c_str(), Table[i][0]), 0);
+    ASSERT_EQ(e.type((across + "2").c_str(), Table[i][1]), 0);
+  }
   // Where the engine gives its own value on purpose: the formula and that
   // value (gnumeric's differs).
   // FACT and FACTDOUBLE multiply the factors above 1 (1 for x <= 1, no
@@ -216,6 +268,15 @@ TEST(GeneratedWorkbook, ResultsEqualGnumericsExceptWhereTheEngineDiffersOnPurpos
       {"DELTA(-7,2)", "1"}, // gnumeric 0
       {"DELTA(0,5)", "1"}, // gnumeric 0
       {"DEC2HEX(-1)", "FFFFFFFF"}, // gnumeric FFFFFFFFFF
+      // LOOKUP takes a lookup vector and a result vector: its one-area
+      // form is refused.
+      {"LOOKUP(0.5,E1:F8)", "#VALUE!"}, // gnumeric #N/A
+      {"LOOKUP(1,E1:F8)", "#VALUE!"}, // gnumeric one
+      {"LOOKUP(3,E1:F8)", "#VALUE!"}, // gnumeric two
+      {"LOOKUP(3.5,E1:F8)", "#VALUE!"}, // gnumeric three
+      {"LOOKUP(4.99,E1:F8)", "#VALUE!"}, // gnumeric three
+      {"LOOKUP(34,E1:F8)", "#VALUE!"}, // gnumeric last
+      {"LOOKUP(100,E1:F8)", "#VALUE!"}, // gnumeric last
   };
   int equal = 0;
   std::string differences;
@@ -234,6 +295,8 @@ TEST(GeneratedWorkbook, ResultsEqualGnumericsExceptWhereTheEngineDiffersOnPurpos
       differences += "      {\"" + list[i] + "\", \"" + ours + "\"}, // gnumeric " + theirs[i] + "\n";
     }
   }
+  Pal_Properties_finalise(e.ctx, e.ctx->properties);
+  e.ctx->properties = saved;
   EXPECT_EQ(differences, "");
   printf("%d of %zu generated formulas equal gnumeric's results; %zu differ on purpose\n", equal, list.size(),
          OnPurpose.size());
