@@ -186,34 +186,36 @@ static unsigned request(QuarelTcpRequest *r, TcpConnection *c) {
   Pal_Thread_semaphoreValue(&c->wait, &stale);
   if (stale > 0) Pal_Thread_semaphoreWait(&c->wait);
 
-  int timerId = 0;
-  if (r->requestType != QuarelTcpDestroyConnection) {
-    int seconds = 0;
-    if (t != nullptr) {
-      if (r->requestType == QuarelTcpRead) {
-        seconds = c->readSinceWrite ? t->receiveTimeout : t->sendTimeout;
-      } else {
-        seconds = t->sendTimeout;
-        c->readSinceWrite = 0;
-      }
-    }
-    if (seconds > 0 && ctx->events != nullptr) {
-      int err = Event_registerTimerFunctionRetId(ctx, ctx->events, seconds * 1000, 0, expire, c,
-                                                 &timerId);
-      if (err != 0) {
-        Error_signalOomIfOom(err);
-        return r->requestStatus = QuarelTcpTerminated;
-      }
+  int seconds = 0;
+  if (r->requestType != QuarelTcpDestroyConnection && t != nullptr) {
+    if (r->requestType == QuarelTcpRead) {
+      seconds = c->readSinceWrite ? t->receiveTimeout : t->sendTimeout;
+    } else {
+      seconds = t->sendTimeout;
+      c->readSinceWrite = 0;
     }
   }
 
   c->inFlight = r->requestSeqNum;
   QuarelTcpReturnStatus answer = AlienTcp_request(r);
   if (answer != QuarelTcpAccept) {
+    // Done in the call (bytes that could move at once, or a refusal).
     c->inFlight = 0;
-    if (timerId != 0) Event_deregisterTimerById(ctx->events, &timerId);
     if (r->requestStatus == QuarelTcpSuccess) r->requestStatus = answer;
+    if (r->requestType == QuarelTcpRead && r->requestStatus == QuarelTcpSuccess) c->readSinceWrite = 1;
     return r->requestStatus;
+  }
+  // The timeout runs only for a request the host has to wait for; armed
+  // after the hand-over, it still covers the whole wait below.
+  int timerId = 0;
+  if (seconds > 0 && ctx->events != nullptr) {
+    int err = Event_registerTimerFunctionRetId(ctx, ctx->events, seconds * 1000, 0, expire, c, &timerId);
+    if (err != 0) {
+      Error_signalOomIfOom(err);
+      AlienTcp_requestTerminate(r);
+      c->inFlight = 0;
+      return r->requestStatus = QuarelTcpTerminated;
+    }
   }
 
   int cancelledShutdown = 0;

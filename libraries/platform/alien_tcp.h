@@ -4,7 +4,9 @@
 //
 // A create, read or write request is accepted at once (QuarelTcpAccept) and
 // completed later on the connection's own host thread, which then tells the
-// engine through QuarelTcp_notify under the host mutex. Any other answer
+// engine through QuarelTcp_notify under the host mutex. A read or write
+// whose bytes can move without waiting is instead completed in the call
+// (Success with its count, or the error). Any answer other than Accept
 // means the request is already complete with that outcome. At most one read
 // or write may be outstanding on a connection. A secure connection is TLS
 // from the start, with the peer's certificate and host name checked against

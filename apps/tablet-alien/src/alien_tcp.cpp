@@ -57,6 +57,7 @@ struct AlienTcpConnection {
   int jobLength;
   unsigned jobId;
   char *jobHost; // the name a TLS upgrade checks
+  int moving;    // under the host mutex: the thread is working on a job
 
   // The connected socket (-1 until connected), and TLS started on a plain
   // connection: bytes then move through it instead of curl.
@@ -401,11 +402,13 @@ static void *tcpThread(void *data) {
     char *host = c->jobHost;
     c->jobBuffer = nullptr;
     c->jobHost = nullptr;
+    c->moving = pending;
     pthread_mutex_unlock(&ac->lock);
     if (pending) {
       int result = type == QuarelTcpStartSsl ? upgradeToTls(c, host)
                                              : moveBytes(c, type == QuarelTcpWrite, buffer, length);
       pthread_mutex_lock(&ac->lock);
+      c->moving = 0;
       // A request the engine gave up on, or replaced, is not touched.
       if (!c->destroyConnection && c->jobId == id) completeJob(ac, c, buffer, result);
       pthread_mutex_unlock(&ac->lock);
@@ -467,9 +470,38 @@ static QuarelTcpReturnStatus initConnection(QuarelTcpRequest *r) {
   return QuarelTcpAccept;
 }
 
+// A read or write whose bytes can move at once, on a connected socket the
+// connection's thread is not using: done here, without the round trip
+// through the thread. Accept when it would have to wait.
+static QuarelTcpReturnStatus moveNow(QuarelTcpRequest *r) {
+  AlienTcpConnection *c = r->connection;
+  int forSend = r->requestType == QuarelTcpWrite;
+  int length = forSend ? r->data.write.length : r->data.read.length;
+  unsigned char *buffer =
+      forSend ? (unsigned char *)r->data.write.buffer : (unsigned char *)r->data.read.buffer;
+  if (c->moving || c->createRequest != nullptr || c->destroyConnection || c->socket < 0 || length <= 0 ||
+      buffer == nullptr)
+    return QuarelTcpAccept;
+  int wantSend = forSend;
+  int n = moveOnce(c, forSend, buffer, length, &wantSend);
+  if (n == MoveTimeout) return QuarelTcpAccept;
+  if (forSend) {
+    r->data.write.count = n > 0 ? n : 0;
+    r->requestStatus = n == MoveError ? QuarelTcpWriteError : QuarelTcpSuccess;
+  } else {
+    r->data.read.count = n == MoveError ? -1 : n;
+    r->requestStatus = n == MoveError ? QuarelTcpReadError : QuarelTcpSuccess;
+  }
+  return (QuarelTcpReturnStatus)r->requestStatus;
+}
+
 static QuarelTcpReturnStatus queueRequest(QuarelTcpRequest *r) {
   AlienTcpConnection *c = r->connection;
   if (c->pendingRequest != nullptr) return QuarelTcpBusy;
+  if (r->requestType == QuarelTcpRead || r->requestType == QuarelTcpWrite) {
+    QuarelTcpReturnStatus now = moveNow(r);
+    if (now != QuarelTcpAccept) return now;
+  }
   int length = 0;
   unsigned char *copy = nullptr;
   char *host = nullptr;

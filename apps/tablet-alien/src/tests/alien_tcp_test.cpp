@@ -178,6 +178,19 @@ TEST_F(AlienTcpTest, PlainConnectionMovesBytes) {
   EXPECT_EQ(readBytes(c, 5), "hello");
   char got[16] = {};
 
+  // Bytes already received move in the call: once the first byte of the
+  // echo (sent in one piece) has come, the rest is answered at once.
+  char again[] = "again";
+  ASSERT_EQ(transfer(&w, c, QuarelTcpWrite, again, 5), QuarelTcpSuccess);
+  EXPECT_EQ(readBytes(c, 1), "a");
+  QuarelTcpRequest now = {};
+  now.requestSeqNum = ++seq;
+  now.requestType = QuarelTcpRead;
+  now.connection = c;
+  now.data.read = {got, 4, 0};
+  ASSERT_EQ(request(&now), QuarelTcpSuccess);
+  EXPECT_EQ(std::string(got, (size_t)now.data.read.count), "gain");
+
   // Requests completed at once.
   EXPECT_EQ(simple(c, QuarelTcpCloseConnection), QuarelTcpSuccess);
   EXPECT_EQ(simple(c, QuarelTcpCheckStatus), QuarelTcpSuccess);
