@@ -1072,6 +1072,7 @@ int HttpVeneer_getStatus(HttpVeneerRequest *req) { return req != nullptr ? req->
 int HttpVeneer_isPrivate(HttpVeneerRequest *req) { return req != nullptr && (req->authorised || req->privateAnswer); }
 int HttpVeneer_isComplete(HttpVeneerRequest *req) { return req != nullptr && req->endOfData; }
 int HttpVeneer_getRetryCount(HttpVeneerRequest *req) { return req != nullptr ? req->retry : 0; }
+int HttpVeneer_addRetry(HttpVeneerRequest *req) { return req != nullptr ? ++req->retry : 0; }
 
 const Url *HttpVeneer_getRedirectFrom(HttpVeneerRequest *req, int *status) {
   if (status != nullptr) *status = req != nullptr ? req->redirectStatus : 0;

@@ -152,6 +152,9 @@ const struct Url *HttpVeneer_getRedirectFrom(HttpVeneerRequest *req, int *status
 // Treats the request as already written (a reader of canned answers).
 void HttpVeneer_markRequestWritten(HttpVeneerRequest *req);
 int HttpVeneer_getRetryCount(HttpVeneerRequest *req);
+// Counts one more try of the request (its next connection is a new one,
+// never a pooled one); the new count.
+int HttpVeneer_addRetry(HttpVeneerRequest *req);
 
 // ---- Credentials.
 // The credentials that worked for the URL's scheme, host and port

@@ -6,6 +6,8 @@
 #include "libraries/files/url.h"
 #include "libraries/network/http_veneer.h"
 #include "libraries/network/server_db.h"
+#include "libraries/network/tcp.h"
+#include "libraries/network/tcp_cache.h"
 #include "libraries/platform/event/event_notify.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -20,7 +22,7 @@ enum { MaxThreads = 4, ReadPiece = 64 * 1024 };
 
 struct NetMan_Chain {
   NetMan_Chain *next;
-  NetMan_Fetch *fetches; // in service order
+  NetMan_Fetch *fetches; // in service order; a pipelined chain's sent ones first
   char *host;
   int port;
   int secure;
@@ -29,6 +31,16 @@ struct NetMan_Chain {
   int unknownServer;
   int proxied;
   int pending;
+  // Pipelining: the connection the chain's requests share (the HTTP client
+  // reports it through the chain's connection handler), whether the server
+  // asked to close it, the requests written and not yet answered, and the
+  // most that may be.
+  int pipelined;
+  TcpBuffer *conn;
+  int lost;
+  int outstanding;
+  int depth;
+  int failures;
 };
 
 struct NetMan {
@@ -226,6 +238,17 @@ static int defaultCallback(void *fetch, int event, void *, HttpFss_FetchEvent *r
 
 static int connectionHandler(HttpVeneer_ConnEvent *, int) { return 0; }
 
+// A pipelined chain's connection: a new one becomes the chain's; the
+// server's asking to close it means no more requests may be written to it.
+static int chainConnectionHandler(HttpVeneer_ConnEvent *event, int kind) {
+  auto *chain = (NetMan_Chain *)event->data;
+  if (kind == HttpVeneer_ConnClosing)
+    chain->lost = 1;
+  else
+    chain->conn = event->connection;
+  return 0;
+}
+
 static void unlinkFetch(NetMan_Chain *chain, NetMan_Fetch *f) {
   for (NetMan_Fetch **p = &chain->fetches; *p != nullptr; p = &(*p)->next)
     if (*p == f) {
@@ -250,6 +273,7 @@ static int addToChain(NetMan *nm, NetMan_Fetch *f) {
   int err = HttpVeneer_getHostDetails(f->req, &host, &port, &tls);
   if (err != 0) return err;
   int proxied = HttpVeneer_isProxied(f->req);
+  int post = HttpVeneer_isPOST(f->req);
   int limit = proxied ? nm->perProxy : nm->perServer;
   Pal_Thread_doMutexLock(&nm->mutex);
   int chains = 0, hostCount = 0;
@@ -258,7 +282,7 @@ static int addToChain(NetMan *nm, NetMan_Fetch *f) {
     chains++;
     if (!sameHost(c->host, host)) continue;
     hostCount++;
-    if (c->port != port || c->secure != tls || c->finished || c->unknownServer) continue;
+    if (c->port != port || c->secure != tls || c->finished || c->unknownServer || (post && c->pipelined)) continue;
     if (best == nullptr || pendingOf(c) < pendingOf(best)) best = c;
   }
   if (best != nullptr && (chains >= nm->maxSockets || pendingOf(best) <= 3 || hostCount >= limit)) {
@@ -288,6 +312,15 @@ static int addToChain(NetMan *nm, NetMan_Fetch *f) {
   HttpVeneer_getServerProperties(nm->ctx, host, port, props);
   Pal_Thread_doMutexLock(&nm->mutex);
   c->unknownServer = (props[1] & ServerDb_Unknown) != 0;
+  Kelda_Context *ctx = nm->ctx;
+  int depth = ctx->properties != nullptr
+                  ? (int)Pal_Properties_getInt(ctx, ctx->properties, "Quarel_numPipelinedRequests", 12)
+                  : 12;
+  c->depth = depth <= 0 ? 12 : depth;
+  int enabled = ctx->properties == nullptr ||
+                Pal_Properties_getInt(ctx, ctx->properties, "Quarel_enablePipelining", 1) != 0;
+  c->pipelined = !c->unknownServer && props[0] > 0 && (props[1] & ServerDb_Persistent) != 0 &&
+                 (props[1] & ServerDb_PipelineFailed) == 0 && enabled && !post;
   f->state = StateQueued;
   f->chain = c;
   f->queued = 1;
@@ -318,19 +351,143 @@ static void destroyChain(NetMan_Chain *c) {
 
 /* ---- serving --------------------------------------------------------------------------- */
 
-// Serves one fetch: 1 when it went back on a chain.
-static int serve(NetMan *nm, NetMan_Fetch *f) {
-  Kelda_Context *ctx = nm->ctx;
-  f->state = StateSent;
-  HttpVeneer_setCondition(f->req, f->conditionTime, f->conditionValue);
-  HttpVeneer_setConnectionHandler(f->req, connectionHandler, f);
-  unsigned char *piece = (unsigned char *)Pal_Mem_malloc(ReadPiece);
-  if (piece == nullptr) {
-    fail(f, Error_OutOfMemory);
-    return 0;
-  }
-  int err = 0;
+namespace {
+
+// What became of a served fetch.
+enum Outcome {
+  Served,   // it ended (complete or failed)
+  Requeue,  // redirected or to be re-authorised: back on a chain
+  Retry,    // to be sent again on a fresh connection
+  EndChain  // it failed with an error that ends its chain
+};
+
+template <size_t N> bool isOneOf(int code, const int (&codes)[N]) {
+  for (int c : codes)
+    if (code == c) return true;
+  return false;
+}
+
+// Errors after which nothing more is tried on the chain.
+const int ChainEnding[] = {Error_OutOfMemory,      Error_Shutdown, NetMan_Err_Aborted,     Tcp_Err_CreateConnection,
+                           Http_Err_CertCancelled, Tcp_Err_Ssl,    Http_Err_TunnelRefused, Http_Err_RedirectRefused};
+// Errors reported that end only their own request.
+const int RequestEnding[] = {Http_Err_CertCancelled, Http_Err_TooManyRedirects, Http_Err_RequestTooLong,
+                             Http_Err_BodyTooLarge};
+
+bool endsChain(int code) { return isOneOf(code, ChainEnding); }
+
+} // namespace
+
+static void resetChain(NetMan *nm, NetMan_Chain *chain);
+
+// Writes requests of a pipelined chain after the ones already sent, in list
+// order, until depth are outstanding; refills only when at least four
+// places are free (or the depth is below four), so one burst covers several
+// requests. The first request connects, and the connection becomes the
+// chain's. A request that cannot be written counts a failure against
+// itself (when countFailures) and the chain starts again on a new
+// connection; a request failing a second time ends with its error. 0, or an
+// error that ends the chain.
+// Without countFailures (a refill between pieces of a response) a request
+// that cannot be written only stops the refills.
+static int fillPipe(NetMan *nm, NetMan_Chain *chain, int countFailures) {
   for (;;) {
+    if (!chain->pipelined || chain->lost) return 0;
+    if (chain->depth > 3 && chain->depth - chain->outstanding <= 3) return 0;
+    Pal_Thread_doMutexLock(&nm->mutex);
+    NetMan_Fetch *f = chain->fetches;
+    while (f != nullptr && (final(f) || f->closed || f->state >= StateSent)) f = f->next;
+    bool room = chain->outstanding < chain->depth;
+    if (f != nullptr && room) f->state = StateTaken;
+    Pal_Thread_doMutexUnlock(&nm->mutex);
+    if (f == nullptr || !room) return 0;
+    HttpVeneer_setCondition(f->req, f->conditionTime, f->conditionValue);
+    HttpVeneer_setConnection(f->req, chain->conn);
+    HttpVeneer_setConnectionHandler(f->req, chainConnectionHandler, chain);
+    int err = HttpVeneer_sendRequest(f->req, ReadPiece);
+    if (err == 0) {
+      f->state = StateSent;
+      chain->outstanding++;
+      continue;
+    }
+    f->state = StateQueued;
+    HttpVeneer_setConnection(f->req, nullptr);
+    if (!countFailures) {
+      // A refill while a response is being read: the connection is in use,
+      // so it is only marked as taking no more; the chain starts again on a
+      // new one when that response is done.
+      chain->lost = 1;
+      return 0;
+    }
+    int retries = HttpVeneer_getRetryCount(f->req);
+    if (err != Http_Err_AuthRetry) {
+      retries = HttpVeneer_addRetry(f->req);
+      chain->failures++;
+    }
+    bool reported = err == Tcp_Err_SendTimeout || endsChain(err) || retries > 1;
+    if (reported) {
+      reportNetworkError(f, err);
+      fail(f, err);
+    }
+    if (endsChain(err)) return err;
+    resetChain(nm, chain);
+  }
+}
+
+// Starts the chain again on a new connection: requests written and not
+// answered are to be written again; a pipelined chain that keeps failing
+// stops pipelining, and a server that fails at it is remembered.
+static void resetChain(NetMan *nm, NetMan_Chain *chain) {
+  Pal_Thread_doMutexLock(&nm->mutex);
+  for (NetMan_Fetch *f = chain->fetches; f != nullptr; f = f->next) {
+    if (f->state != StateSent && f->state != StateTaken) continue;
+    // The shared connection is going: the request forgets it unread.
+    HttpVeneer_setConnection(f->req, nullptr);
+    f->state = StateQueued;
+  }
+  chain->outstanding = 0;
+  chain->lost = 0;
+  TcpBuffer *conn = chain->conn;
+  chain->conn = nullptr;
+  Pal_Thread_doMutexUnlock(&nm->mutex);
+  if (conn != nullptr) TcpCache_connDestroy(nm->ctx, conn);
+  if (!chain->pipelined) return;
+  uint32_t props[2] = {};
+  HttpVeneer_getServerProperties(nm->ctx, chain->host, chain->port, props);
+  bool stop = chain->proxied ? chain->failures > (chain->secure ? 2 : 7)
+                             : chain->failures > 2 || (props[1] & ServerDb_PipelineFailed) != 0;
+  if (!stop) return;
+  chain->pipelined = 0;
+  if (!chain->proxied && (props[1] & ServerDb_Unknown) == 0) {
+    props[1] |= ServerDb_PipelineFailed;
+    Error_signalOomIfOom(HttpVeneer_setServerProperties(nm->ctx, props, chain->host, chain->port));
+  }
+}
+
+// Serves one fetch: on a pipelined chain its request is (or is first)
+// written into the chain's connection, which stays the chain's; otherwise
+// the HTTP client connects for it and gives the connection back after.
+static int serve(NetMan *nm, NetMan_Chain *chain, NetMan_Fetch *f) {
+  Kelda_Context *ctx = nm->ctx;
+  int err = 0;
+  if (chain->pipelined) {
+    if (chain->lost && f->state != StateSent) resetChain(nm, chain);
+    err = fillPipe(nm, chain, 1);
+    if (err == 0 && final(f)) return Served; // it could not be written
+  }
+  if (!chain->pipelined && err == 0) {
+    // (Also a fetch of a chain that has just stopped pipelining.)
+    f->state = StateSent;
+    HttpVeneer_setCondition(f->req, f->conditionTime, f->conditionValue);
+    HttpVeneer_setConnection(f->req, nullptr);
+    HttpVeneer_setConnectionHandler(f->req, connectionHandler, f);
+  } else if (err == 0 && f->state != StateSent) {
+    err = Http_Err_Dropped; // the pipe could not take it
+  }
+  unsigned char *piece = err == 0 ? (unsigned char *)Pal_Mem_malloc(ReadPiece) : nullptr;
+  if (err == 0 && piece == nullptr) err = Error_OutOfMemory;
+  int outcome = -1;
+  while (err == 0) {
     if (nm->stopped) {
       err = NetMan_Err_Stopped;
       break;
@@ -368,13 +525,13 @@ static int serve(NetMan *nm, NetMan_Fetch *f) {
         if (f->conditionValue != nullptr) memcpy(f->conditionValue, record.validatorTag, n);
       }
       f->redirectCount++;
-      Pal_Mem_free(piece);
-      return 1;
+      outcome = Requeue;
+      break;
     }
     if (err == Http_Err_AuthRetry) {
-      Pal_Mem_free(piece);
       f->state = StateTaken;
-      return 1;
+      outcome = Requeue;
+      break;
     }
     if (!f->headersReceived && err == 0) {
       f->headersReceived = 1;
@@ -419,16 +576,58 @@ static int serve(NetMan *nm, NetMan_Fetch *f) {
       break;
     }
     if (err != 0) break;
+    if (chain->pipelined && !chain->lost) {
+      int sent = fillPipe(nm, chain, 0);
+      if (sent != 0) {
+        err = sent;
+        break;
+      }
+    }
   }
   Pal_Mem_free(piece);
-  HttpVeneer_connRelease(f->req);
+  if (chain->pipelined) {
+    // The connection is the chain's: the request lets go of it. A response
+    // left unfinished leaves the connection unusable for the ones after.
+    bool clean = (err == 0 || err == NetMan_Err_RedirectRefused || outcome == Requeue) &&
+                 HttpVeneer_isComplete(f->req);
+    if (chain->outstanding > 0 && f->state != StateQueued) chain->outstanding--;
+    HttpVeneer_setConnection(f->req, nullptr);
+    if (!clean) chain->lost = 1;
+  } else {
+    HttpVeneer_connRelease(f->req);
+  }
+  if (outcome == Requeue) return Requeue;
   if (err == 0 || err == NetMan_Err_RedirectRefused) {
     complete(f, HttpVeneer_isPrivate(f->req));
-  } else {
+    return Served;
+  }
+  if (isOneOf(err, RequestEnding)) {
     reportNetworkError(f, err);
     fail(f, err);
+    return Served;
   }
-  return 0;
+  if (endsChain(err) || err == NetMan_Err_Stopped) {
+    reportNetworkError(f, err);
+    fail(f, err);
+    return EndChain;
+  }
+  if (err == NetMan_Err_Abandoned) {
+    fail(f, err);
+    if (chain->pipelined) resetChain(nm, chain);
+    return Served;
+  }
+  // Anything else may be a connection that went away under the request:
+  // one more try on a new connection, unless the response had begun.
+  int retries = HttpVeneer_addRetry(f->req);
+  chain->failures++;
+  if (f->headersReceived || retries > 1 || err == Tcp_Err_SendTimeout || err == Tcp_Err_ReceiveTimeout) {
+    reportNetworkError(f, err);
+    fail(f, err);
+    resetChain(nm, chain);
+    return Served;
+  }
+  resetChain(nm, chain);
+  return Retry;
 }
 
 static void fetchThread(void *data) {
@@ -454,8 +653,10 @@ static void fetchThread(void *data) {
     int code = 0;
     for (;;) {
       Pal_Thread_doMutexLock(&nm->mutex);
+      // The first fetch not yet ended: on a pipelined chain the one whose
+      // response comes next.
       NetMan_Fetch *f = chain->fetches;
-      while (f != nullptr && f->state > StateQueued) f = f->next;
+      while (f != nullptr && final(f)) f = f->next;
       if (f == nullptr || nm->stopped || nm->aborted) {
         chain->finished = 1;
         if (nm->stopped) code = NetMan_Err_Stopped;
@@ -463,26 +664,49 @@ static void fetchThread(void *data) {
         Pal_Thread_doMutexUnlock(&nm->mutex);
         break;
       }
-      f->state = StateTaken;
-      bool skip = f->closed != 0;
-      Pal_Thread_doMutexUnlock(&nm->mutex);
+      bool skip = f->closed != 0 && f->state != StateSent;
+      if (f->state <= StateQueued) f->state = StateTaken;
       if (skip) {
         f->state = StateFinished;
+        unlinkFetch(chain, f);
+      }
+      Pal_Thread_doMutexUnlock(&nm->mutex);
+      if (skip) {
+        destroyFetch(f);
         continue;
       }
-      int again = serve(nm, f);
+      int outcome = serve(nm, chain, f);
+      int fetchError = f->error; // f may be gone once off the chain
+      if (outcome == Retry) {
+        f->state = StateQueued;
+        continue;
+      }
       Pal_Thread_doMutexLock(&nm->mutex);
       unlinkFetch(chain, f);
       bool closed = f->closed != 0;
       Pal_Thread_doMutexUnlock(&nm->mutex);
-      if (again && !closed) {
+      if (outcome == Requeue && !closed) {
         int err = addToChain(nm, f);
         if (err != 0) fail(f, NetMan_Err_Requeue);
       } else if (closed) {
         destroyFetch(f);
       }
+      if (outcome == EndChain) {
+        code = fetchError != 0 ? fetchError : NetMan_Err_ShutDown;
+        Pal_Thread_doMutexLock(&nm->mutex);
+        chain->finished = 1;
+        Pal_Thread_doMutexUnlock(&nm->mutex);
+        break;
+      }
     }
+    // Requests still written into the chain's connection lose it; the
+    // connection goes back to the pool only when nothing is left on it.
     Pal_Thread_doMutexLock(&nm->mutex);
+    for (NetMan_Fetch *f = chain->fetches; f != nullptr; f = f->next)
+      if (f->state == StateSent || f->state == StateTaken) HttpVeneer_setConnection(f->req, nullptr);
+    TcpBuffer *conn = chain->conn;
+    bool reusable = code == 0 && !chain->lost && chain->outstanding == 0;
+    chain->conn = nullptr;
     for (NetMan_Chain **p = &nm->chains; *p != nullptr; p = &(*p)->next)
       if (*p == chain) {
         *p = chain->next;
@@ -490,6 +714,12 @@ static void fetchThread(void *data) {
       }
     cleanupChain(chain, code != 0 ? code : NetMan_Err_ShutDown);
     Pal_Thread_doMutexUnlock(&nm->mutex);
+    if (conn != nullptr) {
+      if (reusable)
+        TcpCache_connIdle(nm->ctx, conn);
+      else
+        TcpCache_connDestroy(nm->ctx, conn);
+    }
     destroyChain(chain);
   }
 }

@@ -14,7 +14,9 @@
 #include "libraries/files/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/network/netman.h"
+#include "libraries/network/http_veneer.h"
 #include "libraries/network/network_fss.h"
+#include "libraries/network/server_db.h"
 #include "libraries/network/tests/http_server.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -346,6 +348,60 @@ TEST_F(HttpFssTest, AsynchronousFetchesReportEachStep) {
   Events failed = fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/x", nullptr);
   EXPECT_EQ(failed.kinds.back(), HttpFss_Event_Error);
   EXPECT_NE(failed.error, 0);
+}
+
+// Several fetches to a server known to keep connections open share one
+// pipelined connection; a server that closes after every answer makes the
+// chain try again on new connections, give up pipelining and remember
+// that; every fetch still ends with its body.
+TEST_F(HttpFssTest, FetchesToAKnownServerArePipelined) {
+  struct Case {
+    const char *name;
+    bool closesAfterEach;
+  } cases[] = {{"keeps the connection", false}, {"closes after each answer", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bool closes = c.closesAfterEach;
+    ScriptServer server([closes](const std::string &request, int, int) {
+      std::string path = request.substr(4, request.find(' ', 4) - 4);
+      return reply(ok("body of " + path), closes);
+    });
+    // The first answer records the server as keeping connections open.
+    Read first = readUrl(server.url("/first"));
+    ASSERT_EQ(first.body, "body of /first");
+    const int Count = 8;
+    std::vector<Events> events(Count);
+    go([&] {
+      Pal_Thread_Semaphore finished;
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, Count), 0);
+      std::vector<File *> files(Count, nullptr);
+      for (int i = 0; i < Count; i++) {
+        events[i].finished = &finished;
+        Url *u = Url_createFromUtf8(server.url("/doc" + std::to_string(i)).c_str());
+        ASSERT_EQ(HttpFss_openAsync(ctx, u, 0, 1, 31, recordEvent, &events[i], 0xFFFFFFFFu, nullptr, nullptr,
+                                    &files[i]),
+                  0);
+        Url_destroy(u);
+      }
+      for (int i = 0; i < Count; i++) Pal_Thread_semaphoreWait(&finished);
+      for (File *f : files) File_close(f);
+      Pal_Thread_semaphoreDestroy(&finished);
+    });
+    for (int i = 0; i < Count; i++) {
+      EXPECT_EQ(events[i].body, "body of /doc" + std::to_string(i)) << i;
+      EXPECT_EQ(events[i].error, 0) << i;
+    }
+    uint32_t props[2] = {};
+    go([&] { HttpVeneer_getServerProperties(ctx, "127.0.0.1", server.port, props); });
+    if (!closes) {
+      EXPECT_GT(server.pipelined(), 0);
+      // Two chains at most (two connections a server), each on one connection.
+      EXPECT_LE(server.accepted(), 2);
+      EXPECT_EQ(props[1] & ServerDb_PipelineFailed, 0u);
+    } else {
+      EXPECT_NE(props[1] & ServerDb_PipelineFailed, 0u);
+    }
+  }
 }
 
 } // namespace

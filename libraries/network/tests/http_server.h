@@ -94,6 +94,12 @@ class ScriptServer {
     std::lock_guard<std::mutex> g(lock);
     return connections;
   }
+  // Requests that were already there, whole, when the answer to the one
+  // before had been sent: the client wrote them without waiting (pipelined).
+  int pipelined() {
+    std::lock_guard<std::mutex> g(lock);
+    return aheadOfAnswers;
+  }
   std::string url(const std::string &path, const std::string &userInfo = "") const {
     return "http://" + userInfo + "127.0.0.1:" + std::to_string(port) + path;
   }
@@ -104,6 +110,7 @@ class ScriptServer {
     std::string pending;
     for (int n = 0;; n++) {
       std::string request;
+      bool waited = false;
       for (;;) {
         size_t end = pending.find("\r\n\r\n");
         if (end != std::string::npos) {
@@ -119,10 +126,12 @@ class ScriptServer {
         ssize_t got = read(peer, buf, sizeof buf);
         if (got <= 0) return;
         pending.append(buf, (size_t)got);
+        waited = true;
       }
       {
         std::lock_guard<std::mutex> g(lock);
         seen.push_back(request);
+        if (n > 0 && !waited) aheadOfAnswers++;
       }
       ScriptReply r = handler(request, index, n);
       if (r.stall) continue;
@@ -156,6 +165,7 @@ class ScriptServer {
   std::vector<std::string> seen;
   std::mutex lock;
   int connections = 0;
+  int aheadOfAnswers = 0;
   bool stopping = false;
 };
 
