@@ -1,7 +1,11 @@
 // Rows and columns inserted and deleted one at a time.
 #include "libraries/excel/tests/cell_edit_fixture.h"
 
+#include <utility>
+
 #include "libraries/excel/cell_format.h"
+#include "libraries/excel/formula_list.h"
+#include "libraries/formula/tests/eval_test_support.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 using celledit::narrow;
@@ -91,4 +95,212 @@ TEST(RowColumnEdit, ColumnsKeepTheirWidthsAndTheLastOneCannotGo) {
     celledit::freeSheet(wb, t);
   }
   EXPECT_EQ(CompactTable_insertRowAt(ctx, nullptr, 0, 0), 16);
+}
+
+/* ---- references, refusals, neighbour formats and the sheet's limit ---- */
+
+namespace {
+
+// A sheet with formulas typed into it, read back as the user would edit
+// them.
+struct RefSheet : evaltest::EvalSheet {
+  std::string content(int r, int c) {
+    CompactTable_CellAddress a = {r, c};
+    uint16_t *text = nullptr;
+    int err = CompactTable_getCellContent(ctx, s.t, &a, &text);
+    std::string out = err != 0 ? "error" : text == nullptr ? "" : narrow(text);
+    Pal_Mem_free(text);
+    return out;
+  }
+};
+
+struct RefCase {
+  const char *formula;
+  const char *afterInsert; // a row inserted at row 5
+  const char *afterDelete; // row 5 deleted
+};
+
+} // namespace
+
+TEST(RowColumnEdit, ReferencesFollowInsertedAndDeletedRows) {
+  const RefCase cases[] = {
+      {"=A5", "=A6", "=#REF!"},
+      {"=A4", "=A4", "=A4"},
+      {"=A6", "=A7", "=A5"},
+      {"=$A$6*2", "=$A$7*2", "=$A$5*2"},
+      {"=SUM(A2:A5)", "=SUM(A2:A6)", "=SUM(A2:A4)"},
+      {"=SUM(A5:A8)", "=SUM(A6:A9)", "=SUM(A5:A7)"},
+      {"=SUM(A5:A5)", "=SUM(A6:A6)", "=SUM(#REF!)"},
+      {"=SUM(A6:B9)", "=SUM(A7:B10)", "=SUM(A5:B8)"},
+      {"=SUM(A1:A4)", "=SUM(A1:A4)", "=SUM(A1:A4)"},
+      {"=SUM(A:A)", "=SUM(A:A)", "=SUM(A:A)"},
+      {"=A5+1.2.3", "=A6+1.2.3", "=#REF!+1.2.3"}, // kept as text: rewritten as text
+  };
+  for (bool insert : {true, false}) {
+    RefSheet e;
+    for (int i = 0; i < (int)(sizeof cases / sizeof *cases); i++) {
+      CompactTable_CellAddress a = {0, i};
+      std::u16string t = evaltest::wide(cases[i].formula);
+      // A formula kept as text is stored; its evaluation fails.
+      int err = CompactTable_setCellContent(e.ctx, e.s.t, &a, 0, 0, (const uint16_t *)t.c_str(), 0);
+      ASSERT_TRUE(err == 0 || err == 0x6700) << i;
+    }
+    // A formula below the edit moves with its row and keeps its target.
+    ASSERT_EQ(e.type("C20", "=A1+A30"), 0);
+    ASSERT_EQ(insert ? CompactTable_insertRowAt(e.ctx, e.s.t, 4, 0) : CompactTable_deleteRowAt(e.ctx, e.s.t, 4, 0), 0);
+    for (int i = 0; i < (int)(sizeof cases / sizeof *cases); i++)
+      EXPECT_EQ(e.content(0, i), insert ? cases[i].afterInsert : cases[i].afterDelete)
+          << cases[i].formula << (insert ? " insert" : " delete");
+    EXPECT_EQ(e.content(insert ? 20 : 18, 2), insert ? "=A1+A31" : "=A1+A29");
+    EXPECT_EQ(CompactTable_numCellFormulas(e.s.t), (int)(sizeof cases / sizeof *cases) + 1);
+  }
+}
+
+TEST(RowColumnEdit, ReferencesFollowInsertedAndDeletedColumns) {
+  RefSheet e;
+  ASSERT_EQ(e.type("A10", "=C1+B1+SUM(B1:D1)+SUM(C1:C2)"), 0);
+  ASSERT_EQ(e.type("E10", "=A10"), 0);
+  ASSERT_EQ(CompactTable_insertColumnAt(e.ctx, e.s.t, 2, 0), 0);
+  EXPECT_EQ(e.content(9, 0), "=D1+B1+SUM(B1:E1)+SUM(D1:D2)");
+  EXPECT_EQ(e.content(9, 5), "=A10");
+  ASSERT_EQ(CompactTable_deleteColumnAt(e.ctx, e.s.t, 3, 0), 0);
+  EXPECT_EQ(e.content(9, 0), "=#REF!+B1+SUM(B1:D1)+SUM(#REF!)");
+  EXPECT_EQ(e.content(9, 4), "=A10");
+}
+
+TEST(RowColumnEdit, DependentsAreTheFormulasReferringIntoTheRange) {
+  RefSheet e;
+  ASSERT_EQ(e.type("A1", "=B5"), 0);
+  ASSERT_EQ(e.type("A2", "=SUM(B1:B4)"), 0);
+  ASSERT_EQ(e.type("A3", "=SUM(C1:D9)"), 0);
+  e.type("A4", "=1.2.3"); // kept as text: always a dependent
+  ASSERT_EQ(e.type("A6", "=7"), 0);
+  std::string found;
+  auto collect = [](void *data, int32_t row, int32_t column) {
+    *(std::string *)data += std::to_string(row) + "," + std::to_string(column) + " ";
+    return 0;
+  };
+  ASSERT_EQ(CompactTable_findDependencies(e.s.t, 4, 0, 4, 9, collect, &found), 0);
+  EXPECT_EQ(found, "0,0 2,0 3,0 ");
+  auto stop = [](void *, int32_t, int32_t) { return 5; };
+  EXPECT_EQ(CompactTable_findDependencies(e.s.t, 0, 0, 9, 9, stop, nullptr), 5);
+}
+
+TEST(RowColumnEdit, ArraysAndAttachedObjectsRefuseBeingCut) {
+  Sheet s;
+  // An array formula filling rows 3-5 of column B, a two-row one in rows
+  // 10-11 of column D.
+  auto array = [&](int r0, int r1, int c) {
+    CompactTable_Formula *f = CompactTable_Formula_create();
+    auto *range = (CompactTable_CellAddress *)Pal_Mem_malloc(2 * sizeof(CompactTable_CellAddress));
+    range[0] = {r0, c};
+    range[1] = {r1, c};
+    f->row = r0;
+    f->column = c;
+    f->kind = CompactTable_Formula_Array;
+    f->range = range;
+    ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, f), 0);
+  };
+  array(3, 5, 1);
+  array(10, 11, 3);
+  ASSERT_EQ(CompactTable_attachObject(s.t, nullptr, 20, 0, 22, 0, nullptr, 0), 0);
+  struct Case {
+    bool row, insert;
+    int at, expected;
+  } cases[] = {
+      {true, false, 4, 0x6709}, {true, false, 3, 0x6709}, {true, true, 4, 0x6709}, {true, true, 5, 0x6709},
+      {true, true, 3, 0},       {true, true, 11, 0},      {true, false, 2, 0},     {false, false, 1, 0},
+      {true, false, 21, 0x6708}, {true, false, 20, 0x6708}, {true, true, 21, 0x6708}, {true, true, 20, 0},
+      {false, false, 0, 0x6708}, {false, true, 0, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(allowRowColInsertDelete(s.t, c.at, c.row, c.insert), c.expected)
+        << (c.row ? "row " : "column ") << c.at << (c.insert ? " insert" : " delete");
+  }
+  // A refusal changes nothing.
+  EXPECT_EQ(CompactTable_deleteRowAt(ctx, s.t, 4, 0), 0x6709);
+  EXPECT_EQ(s.t->sizes->rowCount, 50);
+  // An array moves whole with an insertion above it.
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, s.t, 2, 0), 0);
+  CompactTable_CellAddress at = {4, 1};
+  const CompactTable_Formula *f = CompactTable_findCellFormula(s.t, &at);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(((const CompactTable_CellAddress *)f->range)[1].row, 6);
+}
+
+TEST(RowColumnEdit, NewLinesTakeTheFormatsOfTheirNeighbours) {
+  Sheet s;
+  CompactTable_XF filled = s.wb->xfs[15];
+  filled.fls = 1;
+  filled.icvFore = 10;
+  CompactTable_XF bordered = filled;
+  bordered.borderStyle[CompactTable_Border_Bottom] = 5;
+  int plain = -1, thick = -1;
+  ASSERT_EQ(getOrCreateXFi(s.t, &filled, &plain), 0);
+  ASSERT_EQ(getOrCreateXFi(s.t, &bordered, &thick), 0);
+  auto put = [&](int r, int c, int xf) {
+    CompactTable_CellAddress a = {r, c};
+    CompactTable_getCellAtAddress(s.t, &a, 1)->xfIndex = (uint16_t)xf;
+    CompactTable_cellXfChanged(s.t);
+  };
+  put(2, 0, thick); // filled with a bottom border, nothing below
+  put(2, 1, thick); // the row below carries the same border
+  put(3, 1, thick);
+  put(2, 2, plain);
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, s.t, 3, 1), 0);
+  ASSERT_NE(s.cell(3, 0), nullptr);
+  EXPECT_EQ(s.cell(3, 0)->xfIndex, plain); // the fill, not the border
+  EXPECT_EQ(s.cell(3, 1)->xfIndex, thick);
+  EXPECT_EQ(s.cell(3, 2)->xfIndex, plain);
+  EXPECT_EQ(s.cell(3, 3), nullptr); // the default: no cell
+  // Inside a merge area the new cell takes the area's format.
+  CompactTable_MergeArea area = {5, 6, 5, 8};
+  ASSERT_EQ(CompactTable_addMergeArea(ctx, s.t, &area, 1), 0);
+  put(6, 5, plain);
+  put(7, 5, thick);
+  put(8, 5, plain);
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, s.t, 8, 0), 0);
+  EXPECT_EQ(s.t->store->merges[0].lastRow, 9);
+  EXPECT_EQ(s.cell(8, 5)->xfIndex, thick); // the area starts before the row above
+  EXPECT_EQ(CompactTable_validateTableStructure(s.t), 0);
+}
+
+TEST(RowColumnEdit, InsertingIntoAFullSheetDropsItsLastLine) {
+  for (bool rows : {true, false}) {
+    RefSheet e;
+    int32_t lastRow = e.s.wb->lastRow, lastColumn = e.s.wb->lastColumn;
+    CompactTable_Workbook *wb = nullptr;
+    CompactTable *t = nullptr;
+    ASSERT_EQ(celledit::makeSheet(&wb, &t, rows ? lastRow + 1 : 8, rows ? 4 : lastColumn + 1), 0);
+    std::swap(e.s.wb, wb);
+    std::swap(e.s.t, t);
+    celledit::freeSheet(wb, t);
+    int32_t last = rows ? lastRow : lastColumn;
+    auto name = [&](int line) {
+      char b[16];
+      SSheet_Utils_getCellRefString(rows ? 0 : line, rows ? line : 0, 0, 0, b);
+      return std::string(b);
+    };
+    // The last line holds a value, a formula and the end of a merge area;
+    // formulas refer to it.
+    CompactTable_CellAddress lastCell = {rows ? last : 0, rows ? 0 : last};
+    ASSERT_EQ(e.type(name(last).c_str(), "7"), 0);
+    ASSERT_EQ(e.type(name(last - 1).c_str(), "=" + name(last) + "*2"), 0);
+    ASSERT_EQ(e.type(rows ? "B1" : "A2", "=SUM(" + name(1) + ":" + name(last) + ")"), 0);
+    CompactTable_MergeArea m = rows ? CompactTable_MergeArea{1, last - 2, 1, last} : CompactTable_MergeArea{last - 2, 1, last, 1};
+    ASSERT_EQ(CompactTable_addMergeArea(e.ctx, e.s.t, &m, 1), 0);
+    ASSERT_EQ(rows ? CompactTable_insertRowAt(e.ctx, e.s.t, 0, 0) : CompactTable_insertColumnAt(e.ctx, e.s.t, 0, 0), 0);
+    EXPECT_EQ(rows ? e.s.t->sizes->rowCount : e.s.t->sizes->columnCount, last + 1);
+    // The 7 dropped off (not wrapped to the first line); the formula above
+    // it moved into its place, its reference gone.
+    EXPECT_EQ(e.cell(name(last).c_str()), "num 14");
+    EXPECT_EQ(e.content(lastCell.row, lastCell.column), "=#REF!*2");
+    EXPECT_EQ(e.s.value(0, 0), nullptr);
+    EXPECT_EQ(e.content(1, 1), "=SUM(" + name(2) + ":" + name(last) + ")");
+    EXPECT_EQ(rows ? e.s.t->store->merges[0].lastRow : e.s.t->store->merges[0].lastColumn, last);
+    EXPECT_EQ(rows ? e.s.t->store->merges[0].firstRow : e.s.t->store->merges[0].firstColumn, last - 1);
+    for (int32_t i = 0; i < e.s.t->store->count; i++)
+      EXPECT_LE(rows ? e.s.t->store->cells[i].row : e.s.t->store->cells[i].column, last);
+    EXPECT_EQ(CompactTable_validateTableStructure(e.s.t), 0);
+  }
 }
