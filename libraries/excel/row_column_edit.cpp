@@ -19,8 +19,8 @@ namespace {
 
 int32_t &lineOf(CompactTable_CellAddress &a, bool rows) { return rows ? a.row : a.column; }
 
-// Cell-format records of the line go (deleted is the line) or move by
-// delta from the position on.
+// Cell-format records from the line at on move by delta (shiftFormat), or
+// those of the line go (dropFormatLine).
 struct FormatShift {
   bool rows;
   int32_t at;
@@ -31,7 +31,6 @@ int shiftFormat(void *p, void *data) {
   const FormatShift &s = *(const FormatShift *)data;
   auto *f = (CompactTable_CellFormat *)p;
   int32_t &line = s.rows ? f->row : f->column;
-  if (s.delta < 0 && line == s.at) return -3;
   if (line >= s.at) line += s.delta;
   return 0;
 }

@@ -55,8 +55,10 @@ TEST(RowColumnEdit, CellsValuesMergesAndHeightsMoveWithTheirRows) {
   EXPECT_EQ(s.t->store->merges[0].lastRow, 6);
   ASSERT_EQ(CompactTable_deleteRowAt(ctx, s.t, 8, 0), 0);
   EXPECT_EQ(s.t->store->mergeCount, 1);
+  putNumber(s, 3, 1, 11);
   ASSERT_EQ(CompactTable_deleteRowAt(ctx, s.t, 2, 0), 0);
-  EXPECT_EQ(s.value(2, 1), nullptr); // its value went with it
+  ASSERT_NE(s.value(2, 1), nullptr); // its value went with it, the next one moved up
+  EXPECT_EQ(s.value(2, 1)->value.number, 11);
   ASSERT_NE(s.value(4, 1), nullptr);
 }
 
