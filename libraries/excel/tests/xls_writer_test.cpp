@@ -21,6 +21,7 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/excel/cell_edit.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
@@ -498,6 +499,57 @@ TEST_F(XlsWriter, EditedFormulasAreSaved) {
     EXPECT_EQ(contentAt(t, 3, 128), "7");
     CompactTable_CellAddress a = {3, 128};
     EXPECT_EQ(CompactTable_findCellFormula(t, &a), nullptr);
+    SSheet_finalise(ctx);
+  });
+}
+
+// After a row is inserted above the formulas read from a file, the saved
+// file holds them where they now stand, with their references moved: no
+// record kept from the source carries the old cell or tokens.
+TEST_F(XlsWriter, FormulasMovedByARowInsertAreSavedMoved) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/SharedFormulaTest.xls";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  shell("cp '" + src + "' '" + dir + "/in.xls'");
+  auto firstTable = [](Edr *doc) {
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    return (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
+  };
+  auto contentAt = [&](CompactTable *t, int32_t row, int32_t column) {
+    CompactTable_CellAddress a = {row, column};
+    uint16_t *text = nullptr;
+    std::string out = CompactTable_getCellContent(ctx, t, &a, &text) == 0 ? "" : "(error)";
+    for (const uint16_t *p = text; p != nullptr && *p != 0; p++) out += (char)*p;
+    Pal_Mem_free(text);
+    return out;
+  };
+  std::set<std::string> before = decode(dir + "/in.xls");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(SSheet_initialise(ctx), 0);
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    CompactTable *t = firstTable(doc);
+    ASSERT_EQ(contentAt(t, 1, 1), "=A$1*2");
+    ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 0, 1), 0);
+    ASSERT_EQ(save(doc, "out.xls"), 0);
+  });
+  // Every cell of the first sheet is one row further down, with its value.
+  std::set<std::string> after = decode(dir + "/out.xls");
+  int moved = 0;
+  for (const std::string &l : before) {
+    if (l.rfind("C 0 ", 0) != 0) continue;
+    std::istringstream in(l.substr(4));
+    int row = 0;
+    std::string rest;
+    in >> row;
+    std::getline(in, rest);
+    EXPECT_TRUE(after.count("C 0 " + std::to_string(row + 1) + rest)) << l;
+    moved++;
+  }
+  EXPECT_GT(moved, 10);
+  for (const std::string &l : after) EXPECT_NE(l.rfind("C 0 0 ", 0), 0u) << l; // nothing left in the new row
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "out.xls"), 0);
+    CompactTable *t = firstTable(doc);
+    EXPECT_EQ(contentAt(t, 2, 1), "=A$2*2");
     SSheet_finalise(ctx);
   });
 }
