@@ -78,6 +78,24 @@ int CompactTable_getCellBounds(const CompactTable *sheet, int32_t column, int32_
 int CompactTable_getCellAtPoint(CompactTable *sheet, CompactTable_Point *point, CompactTable_CellAddress *first,
                                 CompactTable_CellAddress *last);
 
+// Fit a row's height (a column's width) to the texts of its cells, measured
+// with their fonts; a merged cell in the line leaves it as it is. Mode 0
+// only grows, 1 only shrinks, 2 does either (a row never below the default
+// height once it differs from it; a column never shrinks). 16 null sheet, 8
+// a line outside the sheet or a workbook without style rules.
+int CompactTable_resizeRowToFitContent(Kelda_Context *ctx, CompactTable *sheet, int32_t row, int mode);
+int CompactTable_resizeColumnToFitContent(Kelda_Context *ctx, CompactTable *sheet, int32_t column, int mode);
+// After a style change given as style text: a cell outside merge areas
+// whose style names "font-size" gets its row fitted, and its column too
+// when it holds a number. 16 null argument.
+int CompactTable_resizeCellForStyle(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                    const char *style);
+// The box of the cell's texts measured with their fonts (x from 0, y
+// downwards from the baseline); 1 when measured, 0 for a cell without text
+// or measurable font.
+int getBoundingBoxForCellContents(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                  CompactTable_Box *box);
+
 // The value record at a position, the display text its cell holds and the
 // XF of the cell, else of the record, else the workbook's default. Each
 // output may be null. 16 null sheet.

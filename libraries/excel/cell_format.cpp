@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/excel/border_lists.h"
+#include "libraries/excel/cell_edit.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -431,7 +432,6 @@ int formatCellCol(void *format, void *column) {
 
 int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellFormat *format, int mode,
                                int *changed, int resize) {
-  (void)resize; // fitting the column to the value comes with the geometry operations
   if (changed != nullptr) *changed = 0;
   if (sheet == nullptr || format == nullptr) {
     Pal_Mem_free(format);
@@ -448,7 +448,14 @@ int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactT
     Pal_Mem_free(format);
     return err;
   }
-  return CompactTable_appendFormat(&sheet->cellFormats, format, changed);
+  err = CompactTable_appendFormat(&sheet->cellFormats, format, changed);
+  if (err != 0 || resize != 1) return err;
+  // A number widens its column to show whole.
+  const CompactTable_CellFormat *stored = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  if (stored != nullptr && (stored->type == CompactTable_Value_Int || stored->type == CompactTable_Value_Double) &&
+      sheet->workbook != nullptr && sheet->workbook->cellRules != nullptr)
+    err = CompactTable_resizeColumnToFitContent(ctx, sheet, at.column, 2);
+  return err;
 }
 
 /* ---- borders of one cell ---- */

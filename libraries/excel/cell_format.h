@@ -45,7 +45,8 @@ int formatCellCol(void *format, void *column);
 
 // Sets the value at the record's position (the record is taken over). Mode
 // 2 keeps an existing record's format and XF, mode 1 only a nonzero format,
-// mode 0 neither. *changed is 0 when an equal record was there.
+// mode 0 neither. *changed is 0 when an equal record was there. With
+// resize 1 a number's column widens to show it whole.
 int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellFormat *format, int mode,
                                int *changed, int resize);
 // Puts the record (taken over) in the sorted list, creating it: a record at
