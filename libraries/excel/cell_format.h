@@ -49,6 +49,13 @@ int formatCellCol(void *format, void *column);
 // resize 1 a number's column widens to show it whole.
 int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellFormat *format, int mode,
                                int *changed, int resize);
+// Gives the cell's style rule the colour its number format names for its
+// value (KeldaAltColor), or takes it away when the format names none; a
+// cell without a value record, with an error, or without a format string
+// is left alone. *changed (may be null) tells whether the rule changed. 16
+// null sheet or address, 1 out of memory.
+int CompactTable_updateCellColor(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                 int *changed);
 // Puts the record (taken over) in the sorted list, creating it: a record at
 // the same position is replaced (overwritten in place unless either holds
 // its own string), an equal one leaves the list unchanged.
