@@ -7,6 +7,7 @@
 #include "libraries/excel/formula_list.h"
 #include "libraries/formula/tests/eval_test_support.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 
 using celledit::narrow;
 using celledit::Sheet;
@@ -305,4 +306,87 @@ TEST(RowColumnEdit, InsertingIntoAFullSheetDropsItsLastLine) {
       EXPECT_LE(rows ? e.s.t->store->cells[i].row : e.s.t->store->cells[i].column, last);
     EXPECT_EQ(CompactTable_validateTableStructure(e.s.t), 0);
   }
+}
+
+/* ---- allocation failures ---- */
+
+namespace {
+
+bool inconsistent = false;
+
+// A sheet with values, formulas (tokens and text), a merge area and a
+// bordered cell, then each of the four edits; the sheet is checked after
+// each, and everything is freed whatever failed.
+int editUnderFailures(void *) {
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  int err = celledit::makeSheet(&wb, &t, 20, 6);
+  for (int i = 0; err == 0 && i < 4; i++) {
+    CompactTable_CellFormat *d = CompactTable_createCellFormat(CompactTable_Value_Double, 2 + i, 1, nullptr);
+    if (d == nullptr) {
+      err = 1;
+      break;
+    }
+    d->value.number = i;
+    d->xf = 15;
+    err = CompactTable_setCellFormat(valueCtx, t, d, 0, nullptr, 0);
+  }
+  const char *text = "SUM(B3:B6)+B4";
+  const uint8_t ref[6] = {0x44, 4, 0, 0, 1, 0xC0}; // B5, relative
+  for (int k = 0; err == 0 && k < 2; k++) {
+    CompactTable_Formula *f = CompactTable_Formula_create();
+    void *bytes = Pal_Mem_malloc(k == 0 ? strlen(text) + 1 : sizeof ref);
+    if (f == nullptr || bytes == nullptr) {
+      CompactTable_Formula_destroy(f);
+      Pal_Mem_free(bytes);
+      err = 1;
+      break;
+    }
+    if (k == 0) memcpy(bytes, text, strlen(text) + 1);
+    else memcpy(bytes, ref, sizeof ref);
+    f->row = 10 + k;
+    f->column = 2;
+    f->bytecode = bytes;
+    f->tokenLength = k == 0 ? 1 : sizeof ref;
+    f->totalLength = (uint16_t)(k == 0 ? strlen(text) + 1 : sizeof ref);
+    err = CompactTable_addFormulaToList(&t->formulas, f);
+  }
+  CompactTable_MergeArea area = {3, 4, 4, 7};
+  if (err == 0) err = CompactTable_addMergeArea(nullptr, t, &area, 1);
+  if (err == 0) {
+    CompactTable_XF xf = wb->xfs[15];
+    xf.fls = 1;
+    xf.borderStyle[0] = 2;
+    int index = -1;
+    err = getOrCreateXFi(t, &xf, &index);
+    CompactTable_CellAddress a = {8, 0};
+    CompactTable_CellData *cell = err == 0 ? CompactTable_getCellAtAddress(t, &a, 1) : nullptr;
+    if (err == 0 && cell == nullptr) err = 1;
+    if (err == 0) {
+      cell->xfIndex = (uint16_t)index;
+      CompactTable_cellXfChanged(t);
+    }
+  }
+  if (err == 0) err = CompactTable_FillContentArray(t);
+  for (int step = 0; err == 0 && step < 4; step++) {
+    switch (step) {
+    case 0: err = CompactTable_insertRowAt(ctx, t, 5, 1); break;
+    case 1: err = CompactTable_insertColumnAt(ctx, t, 1, 1); break;
+    case 2: err = CompactTable_deleteRowAt(ctx, t, 3, 1); break;
+    default: err = CompactTable_deleteColumnAt(ctx, t, 2, 1); break;
+    }
+    if (CompactTable_validateTableStructure(t) != 0) inconsistent = true;
+  }
+  celledit::freeSheet(wb, t);
+  return err;
+}
+
+} // namespace
+
+TEST(RowColumnEdit, EveryAllocationFailureLeavesAConsistentSheetAndNoLeak) {
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(editUnderFailures, nullptr, Pal_Mem_Test_AllowRecovery, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault;
+  EXPECT_GT(r.runs, 20u);
+  EXPECT_FALSE(inconsistent);
 }
