@@ -182,12 +182,14 @@ void removeAt(ArrayListPtr *list, int index) {
 }
 
 // The group's remaining records elect a new master: the topmost, then
-// leftmost.
+// leftmost. The records the source file kept for the group point to the
+// old master: none of them may be copied any more.
 void electMaster(ArrayListPtr *list, int32_t group) {
   CompactTable_Formula *best = nullptr;
   for (int i = 0; i < ArrayListPtr_size(list); i++) {
     CompactTable_Formula *f = formulaAt(list, i);
     if (f == nullptr || f->sharedIndex != group) continue;
+    f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
     if (best == nullptr || f->row < best->row || f->column < best->column) best = f;
   }
   if (best != nullptr) best->kind = CompactTable_Formula_SharedMaster;

@@ -390,3 +390,50 @@ TEST(RowColumnEdit, EveryAllocationFailureLeavesAConsistentSheetAndNoLeak) {
   EXPECT_GT(r.runs, 20u);
   EXPECT_FALSE(inconsistent);
 }
+
+// Replacing a shared group's master hands the role to the group's leftmost
+// column's topmost record; none of the group's source records is copied
+// any more. A record without tokens only deletes.
+TEST(FormulaList, AReplacedMasterHandsOnItsGroup) {
+  Sheet s;
+  auto add = [&](int r, int c, int kind, int group) {
+    CompactTable_Formula *f = CompactTable_Formula_create();
+    f->row = r;
+    f->column = c;
+    f->kind = kind;
+    f->sharedIndex = group;
+    f->flags = CompactTable_Formula_FromSource;
+    f->bytecode = Pal_Mem_calloc(1, 3);
+    f->tokenLength = f->totalLength = 3;
+    ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, f), 0);
+  };
+  add(1, 1, CompactTable_Formula_SharedMaster, 0);
+  add(1, 3, CompactTable_Formula_Shared, 0);
+  add(2, 0, CompactTable_Formula_Shared, 0);
+  add(5, 5, CompactTable_Formula_Normal, -1);
+  CompactTable_Formula *typed = CompactTable_Formula_create();
+  typed->row = 1;
+  typed->column = 1;
+  typed->bytecode = Pal_Mem_calloc(1, 3);
+  typed->tokenLength = typed->totalLength = 3;
+  int changed = 0;
+  ASSERT_EQ(CompactTable_setCellFormula(s.t, typed, &changed), 0);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(CompactTable_numCellFormulas(s.t), 4);
+  CompactTable_CellAddress a = {2, 0}, b = {1, 3}, c = {5, 5}, at = {1, 1};
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &a)->kind, CompactTable_Formula_SharedMaster);
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &b)->kind, CompactTable_Formula_Shared);
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &a)->flags & CompactTable_Formula_FromSource, 0);
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &b)->flags & CompactTable_Formula_FromSource, 0);
+  EXPECT_NE(CompactTable_findCellFormula(s.t, &c)->flags & CompactTable_Formula_FromSource, 0);
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &at)->sharedIndex, 0);
+  CompactTable_Formula *none = CompactTable_Formula_create();
+  none->row = 5;
+  none->column = 5;
+  ASSERT_EQ(CompactTable_setCellFormula(s.t, none, &changed), 0);
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &c), nullptr);
+  EXPECT_EQ(CompactTable_numCellFormulas(s.t), 3);
+  EXPECT_EQ(CompactTable_setCellFormula(nullptr, nullptr, &changed), 16);
+  CompactTable_destroyFormulaList(s.t);
+  EXPECT_EQ(CompactTable_numCellFormulas(s.t), 0);
+}
