@@ -55,7 +55,7 @@ bool typeNumbers(Book *b, int firstRow) {
 }
 
 void BM_TypedThenRowsInsertedAtTop(benchmark::State &state) {
-  if (SSheet_initialise(engine) != 0) {
+  if (!engineUp() || SSheet_initialise(engine) != 0) {
     state.SkipWithError("no formula engine");
     return;
   }
