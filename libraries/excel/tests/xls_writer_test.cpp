@@ -21,6 +21,7 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/excel/border_lists.h"
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
@@ -552,6 +553,88 @@ TEST_F(XlsWriter, FormulasMovedByARowInsertAreSavedMoved) {
     EXPECT_EQ(contentAt(t, 2, 1), "=A$2*2");
     SSheet_finalise(ctx);
   });
+}
+
+// A row and a column inserted and deleted again give a corpus sheet back
+// as it was read: cells, values, formulas with their tokens, merges,
+// border lines and the content array.
+TEST_F(XlsWriter, CorpusSheetsSurviveAnInsertionAndADeletion) {
+  auto state = [](CompactTable *t) {
+    std::ostringstream o;
+    char hex[4];
+    for (int32_t i = 0; i < t->store->count; i++) {
+      const CompactTable_CellData &c = t->store->cells[i];
+      o << "cell " << c.row << "," << c.column << " xf " << c.xfIndex << " rule " << c.ruleIndex << " ";
+      for (const uint16_t *p = c.text; p != nullptr && *p != 0; p++) o << (char)*p;
+      o << "\n";
+    }
+    for (int i = 0; t->cellFormats != nullptr && i < ArrayListPtr_size(t->cellFormats); i++) {
+      void *p = nullptr;
+      ArrayListPtr_get(t->cellFormats, i, &p);
+      auto *f = (const CompactTable_CellFormat *)p;
+      o << "value " << f->row << "," << f->column << " type " << f->type << " ifmt " << f->ifmt << " xf " << f->xf;
+      if (f->type == CompactTable_Value_Double) o << " " << f->value.number;
+      o << "\n";
+    }
+    for (int i = 0; t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+      void *p = nullptr;
+      ArrayListPtr_get(t->formulas, i, &p);
+      auto *f = (const CompactTable_Formula *)p;
+      o << "formula " << f->row << "," << f->column << " kind " << f->kind << " ";
+      for (int k = 0; f->bytecode != nullptr && k < f->totalLength; k++) {
+        snprintf(hex, sizeof hex, "%02x", ((const uint8_t *)f->bytecode)[k]);
+        o << hex;
+      }
+      o << "\n";
+    }
+    for (int i = 0; i < t->store->mergeCount; i++) {
+      const CompactTable_MergeArea &m = t->store->merges[i];
+      o << "merge " << m.firstRow << "," << m.firstColumn << ":" << m.lastRow << "," << m.lastColumn << "\n";
+    }
+    for (int h = 0; h < 2; h++) {
+      const CompactTable_BorderLine *lines = h ? t->borders->horizontal : t->borders->vertical;
+      int32_t n = (h ? t->sizes->rowCount : t->sizes->columnCount) + 1;
+      for (int32_t i = 0; i < n; i++)
+        for (int32_t k = 0; k < lines[i].count; k++) {
+          const CompactTable_BorderSegment &g = lines[i].segments[k];
+          o << (h ? "h " : "v ") << i << " " << g.first << "-" << g.last << " style " << g.style << "\n";
+        }
+    }
+    for (int i = 0; t->content != nullptr && i < ArrayListPtr_size(t->content); i++) {
+      void *p = nullptr;
+      ArrayListPtr_get(t->content, i, &p);
+      auto *e = (const CompactTable_ContentEntry *)p;
+      o << "content " << e->row << "," << e->column << (e->cell ? " c" : "") << (e->formula ? " f" : "")
+        << (e->format ? " v" : "") << "\n";
+    }
+    return o.str();
+  };
+  int seen = 0;
+  for (const char *file : {"xls/SharedFormulaTest.xls", "xls/Formate.xls", "xls/61045_govdocs1_626534.xls"}) {
+    std::string src = std::string(KELDA_CORPUS_DIR) + "/" + file;
+    if (access(src.c_str(), R_OK) != 0) continue;
+    SCOPED_TRACE(file);
+    seen++;
+    shell("cp '" + src + "' '" + dir + "/in.xls'");
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(SSheet_initialise(ctx), 0);
+      ASSERT_EQ(load(doc, root, "in.xls"), 0);
+      CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+      auto *t = (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
+      ASSERT_EQ(recalculateVerticalBorders(ctx, t, CompactTable_Border_RebuildNow), 0);
+      ASSERT_EQ(recalculateHorizontalBorders(ctx, t, CompactTable_Border_RebuildNow), 0);
+      ASSERT_EQ(CompactTable_FillContentArray(t), 0);
+      std::string before = state(t);
+      ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 2, 1), 0);
+      ASSERT_EQ(CompactTable_insertColumnAt(ctx, t, 1, 1), 0);
+      EXPECT_NE(state(t), before);
+      ASSERT_EQ(CompactTable_deleteColumnAt(ctx, t, 1, 1), 0);
+      ASSERT_EQ(CompactTable_deleteRowAt(ctx, t, 2, 1), 0);
+      EXPECT_EQ(state(t), before);
+      SSheet_finalise(ctx);
+    });
+  }
+  if (seen == 0) GTEST_SKIP() << "corpus absent";
 }
 
 } // namespace
