@@ -459,10 +459,22 @@ int linesAddApply(Edr *doc, Edr_ChangeSet_Change *c) {
   return d != nullptr ? Edr_Table_addInternal(doc, c->first, !d->isRow, d->index, d->count, 1) : 0;
 }
 
+// Undo of a deletion: the lines come back blank, without the formats a new
+// line takes from its neighbours; the cell records before refill them.
+int linesDeleteRevert(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (LinesChange *)c->data;
+  if (d == nullptr) return 0;
+  int err = Edr_Table_addInternal(doc, c->first, !d->isRow, d->index, d->count, 1);
+  CompactTable *t = tableOf(c);
+  for (int32_t i = 0; err == 0 && t != nullptr && i < d->count; i++)
+    removeAllCellsFromRowOrColumn(t, d->isRow ? d->index + i : -1, d->isRow ? -1 : d->index + i);
+  if (err == 0 && t != nullptr && t->content != nullptr) err = CompactTable_FillContentArray(t);
+  return err;
+}
+
 const Edr_ChangeSet_VTable LinesAddKind = {linesAddRevert, linesAddApply, freeData};
-// Undo brings the lines back (blank; the records before refill them),
-// redo deletes them again.
-const Edr_ChangeSet_VTable LinesDeleteKind = {linesAddApply, linesAddRevert, freeData};
+// Undo brings the lines back, redo deletes them again.
+const Edr_ChangeSet_VTable LinesDeleteKind = {linesDeleteRevert, linesAddRevert, freeData};
 
 int recordLines(Edr *doc, Edr_Obj table, const Edr_ChangeSet_VTable *kind, int isRow, int32_t index, int32_t count) {
   auto *d = (LinesChange *)Pal_Mem_calloc(1, sizeof(LinesChange));

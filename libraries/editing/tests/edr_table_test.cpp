@@ -200,6 +200,48 @@ TEST_F(TableEdit, EachEditIsUndoneAndRedoneWhole) {
   });
 }
 
+// A new row takes its neighbours' formats, but a deleted row brought back
+// by undo is as it was: no cell where it had none.
+TEST_F(TableEdit, UndoneDeletionsComeBackWithoutInheritedCells) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Book b(ctx, doc, root);
+    ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+    CompactTable *t = sheetOf(b.table);
+    CompactTable_XF xf = b.wb->xfs[15];
+    xf.fls = 1;
+    xf.icvFore = 10;
+    int filled = -1;
+    ASSERT_EQ(getOrCreateXFi(t, &xf, &filled), 0);
+    for (int32_t r : {7, 9}) {
+      CompactTable_CellAddress a = {r, 3};
+      CompactTable_getCellAtAddress(t, &a, 1)->xfIndex = (uint16_t)filled;
+    }
+    CompactTable_cellXfChanged(t);
+    Edr_writeUnlockDocument(doc);
+    auto cellAt = [&](int32_t r) {
+      Edr_readLockDocument(doc);
+      CompactTable_CellAddress a = {r, 3};
+      CompactTable_CellData *c = CompactTable_getCellAtAddress(sheetOf(b.table), &a, 0);
+      int xfIndex = c != nullptr ? c->xfIndex : -1;
+      Edr_readUnlockDocument(doc);
+      return xfIndex;
+    };
+    ASSERT_EQ(Edr_Table_addRow(doc, b.table, 8, 1), 0); // inserted: inherits
+    EXPECT_EQ(cellAt(8), filled);
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(cellAt(8), -1);
+    for (int pass = 0; pass < 2; pass++) {
+      ASSERT_EQ(Edr_Table_deleteRow(doc, b.table, 8, 1), 0);
+      EXPECT_EQ(cellAt(8), filled); // the row below moved up
+      ASSERT_EQ(undo(doc), 0);
+      EXPECT_EQ(cellAt(8), -1);
+      EXPECT_EQ(cellAt(9), filled);
+      ASSERT_EQ(redo(doc), 0);
+      ASSERT_EQ(undo(doc), 0);
+    }
+  });
+}
+
 TEST_F(TableEdit, RefusalsLeaveTheSheetAndHistoryAlone) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     Book b(ctx, doc, root);
