@@ -514,6 +514,47 @@ TEST_F(TableEdit, AFarRowPastesItsReferencesExactly) {
   });
 }
 
+// A styled block's undo records keep the cells' old style indexes and one
+// copy of an equal new rule; styling, deleting a row and every undo and
+// redo of the two give back each state whole, formats included.
+TEST_F(TableEdit, StyleRecordsStayExactAcrossRowDeletions) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root);
+    auto state = [&]() {
+      std::string s = sheetDump(doc, b.table);
+      Edr_readLockDocument(doc);
+      CompactTable *t = sheetOf(b.table);
+      for (int32_t i = 0; i < t->store->count; i++) {
+        const CompactTable_CellData &c = t->store->cells[i];
+        const CompactTable_XF &xf = t->workbook->xfs[c.xfIndex];
+        s += "\ncell " + std::to_string(c.row) + "," + std::to_string(c.column) + " fill " + std::to_string(xf.fls) +
+             "/" + std::to_string(xf.icvFore) + " font " + std::to_string(c.fontIndex) + " rule " +
+             std::to_string(c.ruleIndex) + " fmt " + std::to_string(xf.ifmt);
+      }
+      Edr_readUnlockDocument(doc);
+      return s;
+    };
+    std::string plain = state();
+    ASSERT_EQ(selectCells(doc, b.table, 0, 0, 11, 2), 0);
+    ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"background-color:#ff0000"), 0);
+    std::string styled = state();
+    EXPECT_NE(styled, plain);
+    ASSERT_EQ(Edr_Table_deleteRow(doc, b.table, 1, 1), 0);
+    std::string deleted = state();
+    for (int pass = 0; pass < 2; pass++) {
+      ASSERT_EQ(undo(doc), 0);
+      EXPECT_EQ(state(), styled);
+      ASSERT_EQ(undo(doc), 0);
+      EXPECT_EQ(state(), plain);
+      ASSERT_EQ(redo(doc), 0);
+      EXPECT_EQ(state(), styled);
+      ASSERT_EQ(redo(doc), 0);
+      EXPECT_EQ(state(), deleted);
+    }
+  });
+}
+
 TEST_F(TableEdit, AWholeColumnStyleVisitsOnlyItsCells) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     installHooks(doc);
