@@ -284,20 +284,24 @@ int recordCell(Edr *doc, Edr_Obj table, int32_t row, int32_t column, int flags, 
 
 /* ---- style-only changes ---- */
 
-// A style rule shared by the records of consecutive cells that were given
-// an equal rule (a whole column styled alike holds one copy).
+// A style rule shared by the records of consecutive cells of one table
+// that were given an equal rule (a whole column styled alike holds one
+// copy). It holds the records' one reference to the table: a reference per
+// record would overflow the object's count on a long column.
 struct SharedRule {
   int32_t references;
   Edr_StyleRule *rule;
+  Edr_Obj table; // claimed
 };
 
 // The newest shared rule, for the next record to reuse; not a reference of
 // its own: cleared when the rule goes.
 SharedRule *newestRule = nullptr;
 
-void releaseRule(SharedRule *r) {
+void releaseRule(Edr *doc, SharedRule *r) {
   if (r == nullptr || --r->references > 0) return;
   if (newestRule == r) newestRule = nullptr;
+  if (r->table != nullptr) Edr_Object_releaseReference(doc, r->table);
   Edr_StyleRule_destroy(r->rule);
   Pal_Mem_free(r);
 }
@@ -311,9 +315,11 @@ struct StyleChange {
   SharedRule *rule;
 };
 
-int styleDestroy(Edr *, Edr_ChangeSet_Change *c) {
+CompactTable *styleTable(const StyleChange *d) { return d != nullptr && d->rule != nullptr ? tableOf(d->rule->table) : nullptr; }
+
+int styleDestroy(Edr *doc, Edr_ChangeSet_Change *c) {
   auto *d = (StyleChange *)c->data;
-  if (d != nullptr) releaseRule(d->rule);
+  if (d != nullptr) releaseRule(doc, d->rule);
   Pal_Mem_free(d);
   c->data = nullptr;
   return 0;
@@ -321,8 +327,8 @@ int styleDestroy(Edr *, Edr_ChangeSet_Change *c) {
 
 int styleRevert(Edr *, Edr_ChangeSet_Change *c) {
   auto *d = (StyleChange *)c->data;
-  CompactTable *t = tableOf(c);
-  if (d == nullptr || t == nullptr) return 0;
+  CompactTable *t = styleTable(d);
+  if (t == nullptr) return 0;
   CompactTable_CellAddress a = {d->row, d->column};
   if (d->absent) {
     dropCellRecord(t, &a);
@@ -339,8 +345,8 @@ int styleRevert(Edr *, Edr_ChangeSet_Change *c) {
 
 int styleApply(Edr *doc, Edr_ChangeSet_Change *c) {
   auto *d = (StyleChange *)c->data;
-  CompactTable *t = tableOf(c);
-  if (d == nullptr || t == nullptr || d->rule == nullptr) return 0;
+  CompactTable *t = styleTable(d);
+  if (t == nullptr) return 0;
   CompactTable_CellAddress a = {d->row, d->column};
   Edr_StyleRule *rule = nullptr;
   int err = Edr_StyleRule_copy(&rule, d->rule->rule);
@@ -369,21 +375,24 @@ int recordStyle(Edr *doc, Edr_Obj table, int32_t row, int32_t column, const Edr_
     d->oldFont = cell->fontIndex;
     d->oldXf = cell->xfIndex;
   }
-  if (newestRule != nullptr && Edr_StyleRule_areRulesEqual(newestRule->rule, rule)) {
+  if (newestRule != nullptr && newestRule->table == table && Edr_StyleRule_areRulesEqual(newestRule->rule, rule)) {
     d->rule = newestRule;
     d->rule->references++;
   } else {
     auto *shared = (SharedRule *)Pal_Mem_calloc(1, sizeof(SharedRule));
-    if (shared == nullptr || Edr_StyleRule_copy(&shared->rule, rule) != 0) {
+    int err = shared == nullptr ? Error_OutOfMemory : Edr_StyleRule_copy(&shared->rule, rule);
+    if (err == 0) err = Edr_Object_claimReference(doc, table);
+    if (err != 0) {
+      if (shared != nullptr) Edr_StyleRule_destroy(shared->rule);
       Pal_Mem_free(shared);
       Pal_Mem_free(d);
-      return Error_OutOfMemory;
+      return err;
     }
     shared->references = 1;
+    shared->table = table;
     d->rule = newestRule = shared;
   }
   Edr_ChangeSet_Change change = {};
-  change.first = table;
   change.kind = &StyleKind;
   change.data = d;
   int err = Edr_ChangeSet_addTransaction(doc, change);
