@@ -453,6 +453,22 @@ TEST_F(XlsWriter, EditedModelIsWritten) {
   EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
 }
 
+// The first sheet of a loaded workbook.
+CompactTable *firstTable(Edr *doc) {
+  CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+  return (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
+}
+
+// A cell's content as the user would edit it, "(error)" on failure.
+std::string contentAt(Kelda_Context *ctx, CompactTable *t, int32_t row, int32_t column) {
+  CompactTable_CellAddress a = {row, column};
+  uint16_t *text = nullptr;
+  std::string out = CompactTable_getCellContent(ctx, t, &a, &text) == 0 ? "" : "(error)";
+  for (const uint16_t *p = text; p != nullptr && *p != 0; p++) out += (char)*p;
+  Pal_Mem_free(text);
+  return out;
+}
+
 // Formula cells edited since reading are saved as edited: a new formula as
 // a FORMULA record, a formula replaced by a value as the value; the file's
 // other formulas keep their records with their recalculated results.
@@ -460,18 +476,6 @@ TEST_F(XlsWriter, EditedFormulasAreSaved) {
   std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/SharedFormulaTest.xls";
   if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
   shell("cp '" + src + "' '" + dir + "/in.xls'");
-  auto contentAt = [&](CompactTable *t, int32_t row, int32_t column) {
-    CompactTable_CellAddress a = {row, column};
-    uint16_t *text = nullptr;
-    std::string out = CompactTable_getCellContent(ctx, t, &a, &text) == 0 ? "" : "(error)";
-    for (const uint16_t *p = text; p != nullptr && *p != 0; p++) out += (char)*p;
-    Pal_Mem_free(text);
-    return out;
-  };
-  auto firstTable = [](Edr *doc) {
-    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
-    return (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
-  };
   withDoc([&](Edr *&doc, Edr_Obj root) {
     ASSERT_EQ(SSheet_initialise(ctx), 0);
     ASSERT_EQ(load(doc, root, "in.xls"), 0);
@@ -494,10 +498,10 @@ TEST_F(XlsWriter, EditedFormulasAreSaved) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     ASSERT_EQ(load(doc, root, "out.xls"), 0);
     CompactTable *t = firstTable(doc);
-    EXPECT_EQ(contentAt(t, 1, 1), "=A$1*2");
-    EXPECT_EQ(contentAt(t, 2, 1), "=A1+5");
-    EXPECT_EQ(contentAt(t, 4, 1), "=IF(A1>20,\"x21\",\"small\")");
-    EXPECT_EQ(contentAt(t, 3, 128), "7");
+    EXPECT_EQ(contentAt(ctx, t, 1, 1), "=A$1*2");
+    EXPECT_EQ(contentAt(ctx, t, 2, 1), "=A1+5");
+    EXPECT_EQ(contentAt(ctx, t, 4, 1), "=IF(A1>20,\"x21\",\"small\")");
+    EXPECT_EQ(contentAt(ctx, t, 3, 128), "7");
     CompactTable_CellAddress a = {3, 128};
     EXPECT_EQ(CompactTable_findCellFormula(t, &a), nullptr);
     SSheet_finalise(ctx);
@@ -511,24 +515,12 @@ TEST_F(XlsWriter, FormulasMovedByARowInsertAreSavedMoved) {
   std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/SharedFormulaTest.xls";
   if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
   shell("cp '" + src + "' '" + dir + "/in.xls'");
-  auto firstTable = [](Edr *doc) {
-    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
-    return (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
-  };
-  auto contentAt = [&](CompactTable *t, int32_t row, int32_t column) {
-    CompactTable_CellAddress a = {row, column};
-    uint16_t *text = nullptr;
-    std::string out = CompactTable_getCellContent(ctx, t, &a, &text) == 0 ? "" : "(error)";
-    for (const uint16_t *p = text; p != nullptr && *p != 0; p++) out += (char)*p;
-    Pal_Mem_free(text);
-    return out;
-  };
   std::set<std::string> before = decode(dir + "/in.xls");
   withDoc([&](Edr *&doc, Edr_Obj root) {
     ASSERT_EQ(SSheet_initialise(ctx), 0);
     ASSERT_EQ(load(doc, root, "in.xls"), 0);
     CompactTable *t = firstTable(doc);
-    ASSERT_EQ(contentAt(t, 1, 1), "=A$1*2");
+    ASSERT_EQ(contentAt(ctx, t, 1, 1), "=A$1*2");
     ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 0, 1), 0);
     ASSERT_EQ(save(doc, "out.xls"), 0);
   });
@@ -550,7 +542,7 @@ TEST_F(XlsWriter, FormulasMovedByARowInsertAreSavedMoved) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     ASSERT_EQ(load(doc, root, "out.xls"), 0);
     CompactTable *t = firstTable(doc);
-    EXPECT_EQ(contentAt(t, 2, 1), "=A$2*2");
+    EXPECT_EQ(contentAt(ctx, t, 2, 1), "=A$2*2");
     SSheet_finalise(ctx);
   });
 }
@@ -619,8 +611,7 @@ TEST_F(XlsWriter, CorpusSheetsSurviveAnInsertionAndADeletion) {
     withDoc([&](Edr *&doc, Edr_Obj root) {
       ASSERT_EQ(SSheet_initialise(ctx), 0);
       ASSERT_EQ(load(doc, root, "in.xls"), 0);
-      CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
-      auto *t = (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
+      CompactTable *t = firstTable(doc);
       ASSERT_EQ(recalculateVerticalBorders(ctx, t, CompactTable_Border_RebuildNow), 0);
       ASSERT_EQ(recalculateHorizontalBorders(ctx, t, CompactTable_Border_RebuildNow), 0);
       ASSERT_EQ(CompactTable_FillContentArray(t), 0);
