@@ -282,6 +282,124 @@ int recordCell(Edr *doc, Edr_Obj table, int32_t row, int32_t column, int flags, 
   return err;
 }
 
+/* ---- style-only changes ---- */
+
+// A style rule shared by the records of consecutive cells of one table
+// that were given an equal rule (a whole column styled alike holds one
+// copy). It holds the records' one reference to the table: a reference per
+// record would overflow the object's count on a long column.
+struct SharedRule {
+  int32_t references;
+  Edr_StyleRule *rule;
+  Edr_Obj table; // claimed
+};
+
+// The newest shared rule, for the next record to reuse; not a reference of
+// its own: cleared when the rule goes.
+SharedRule *newestRule = nullptr;
+
+void releaseRule(Edr *doc, SharedRule *r) {
+  if (r == nullptr || --r->references > 0) return;
+  if (newestRule == r) newestRule = nullptr;
+  if (r->table != nullptr) Edr_Object_releaseReference(doc, r->table);
+  Edr_StyleRule_destroy(r->rule);
+  Pal_Mem_free(r);
+}
+
+// A cell given a new style keeps the style parts it had as indexes (its
+// text, value and borders do not change); redo applies the rule again.
+struct StyleChange {
+  int32_t row, column;
+  uint16_t oldRule, oldFont, oldXf;
+  uint8_t absent; // the cell had no record: undo takes it away
+  SharedRule *rule;
+};
+
+CompactTable *styleTable(const StyleChange *d) { return d != nullptr && d->rule != nullptr ? tableOf(d->rule->table) : nullptr; }
+
+int styleDestroy(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (StyleChange *)c->data;
+  if (d != nullptr) releaseRule(doc, d->rule);
+  Pal_Mem_free(d);
+  c->data = nullptr;
+  return 0;
+}
+
+int styleRevert(Edr *, Edr_ChangeSet_Change *c) {
+  auto *d = (StyleChange *)c->data;
+  CompactTable *t = styleTable(d);
+  if (t == nullptr) return 0;
+  CompactTable_CellAddress a = {d->row, d->column};
+  if (d->absent) {
+    dropCellRecord(t, &a);
+    return 0;
+  }
+  CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 0);
+  if (cell == nullptr || t->workbook == nullptr || d->oldXf >= t->workbook->xfCount) return 0;
+  cell->ruleIndex = d->oldRule;
+  cell->fontIndex = d->oldFont;
+  cell->xfIndex = d->oldXf;
+  CompactTable_cellXfChanged(t);
+  return 0;
+}
+
+int styleApply(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (StyleChange *)c->data;
+  CompactTable *t = styleTable(d);
+  if (t == nullptr) return 0;
+  CompactTable_CellAddress a = {d->row, d->column};
+  Edr_StyleRule *rule = nullptr;
+  int err = Edr_StyleRule_copy(&rule, d->rule->rule);
+  if (err == 0) err = CompactTable_setCellAttributes(doc->context, t, &a, &rule, nullptr);
+  Edr_StyleRule_destroy(rule);
+  return err;
+}
+
+const Edr_ChangeSet_VTable StyleKind = {styleRevert, styleApply, styleDestroy};
+
+int recordStyle(Edr *doc, Edr_Obj table, int32_t row, int32_t column, const Edr_StyleRule *rule) {
+  if (!recording(doc)) return 0;
+  CompactTable *t = tableOf(table);
+  if (t == nullptr) return Error_Edit_NotTable;
+  if (rule == nullptr) return Error_MissingArgument;
+  auto *d = (StyleChange *)Pal_Mem_calloc(1, sizeof(StyleChange));
+  if (d == nullptr) return Error_OutOfMemory;
+  d->row = row;
+  d->column = column;
+  CompactTable_CellAddress a = {row, column};
+  const CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 0);
+  if (cell == nullptr) {
+    d->absent = 1;
+  } else {
+    d->oldRule = cell->ruleIndex;
+    d->oldFont = cell->fontIndex;
+    d->oldXf = cell->xfIndex;
+  }
+  if (newestRule != nullptr && newestRule->table == table && Edr_StyleRule_areRulesEqual(newestRule->rule, rule)) {
+    d->rule = newestRule;
+    d->rule->references++;
+  } else {
+    auto *shared = (SharedRule *)Pal_Mem_calloc(1, sizeof(SharedRule));
+    int err = shared == nullptr ? Error_OutOfMemory : Edr_StyleRule_copy(&shared->rule, rule);
+    if (err == 0) err = Edr_Object_claimReference(doc, table);
+    if (err != 0) {
+      if (shared != nullptr) Edr_StyleRule_destroy(shared->rule);
+      Pal_Mem_free(shared);
+      Pal_Mem_free(d);
+      return err;
+    }
+    shared->references = 1;
+    shared->table = table;
+    d->rule = newestRule = shared;
+  }
+  Edr_ChangeSet_Change change = {};
+  change.kind = &StyleKind;
+  change.data = d;
+  int err = Edr_ChangeSet_addTransaction(doc, change);
+  if (err != 0) styleDestroy(doc, &change);
+  return err;
+}
+
 /* ---- dimensions ---- */
 
 int dimensionSet(Edr *doc, CompactTable *t, const DimensionChange *d, int32_t size) {
@@ -459,10 +577,22 @@ int linesAddApply(Edr *doc, Edr_ChangeSet_Change *c) {
   return d != nullptr ? Edr_Table_addInternal(doc, c->first, !d->isRow, d->index, d->count, 1) : 0;
 }
 
+// Undo of a deletion: the lines come back blank, without the formats a new
+// line takes from its neighbours; the cell records before refill them.
+int linesDeleteRevert(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (LinesChange *)c->data;
+  if (d == nullptr) return 0;
+  int err = Edr_Table_addInternal(doc, c->first, !d->isRow, d->index, d->count, 1);
+  CompactTable *t = tableOf(c);
+  for (int32_t i = 0; err == 0 && t != nullptr && i < d->count; i++)
+    removeAllCellsFromRowOrColumn(t, d->isRow ? d->index + i : -1, d->isRow ? -1 : d->index + i);
+  if (err == 0 && t != nullptr && t->content != nullptr) err = CompactTable_FillContentArray(t);
+  return err;
+}
+
 const Edr_ChangeSet_VTable LinesAddKind = {linesAddRevert, linesAddApply, freeData};
-// Undo brings the lines back (blank; the records before refill them),
-// redo deletes them again.
-const Edr_ChangeSet_VTable LinesDeleteKind = {linesAddApply, linesAddRevert, freeData};
+// Undo brings the lines back, redo deletes them again.
+const Edr_ChangeSet_VTable LinesDeleteKind = {linesDeleteRevert, linesAddRevert, freeData};
 
 int recordLines(Edr *doc, Edr_Obj table, const Edr_ChangeSet_VTable *kind, int isRow, int32_t index, int32_t count) {
   auto *d = (LinesChange *)Pal_Mem_calloc(1, sizeof(LinesChange));
@@ -547,7 +677,13 @@ int Edr_ChangeSet_CompactTable_initialise(Edr *doc) {
 
 int Edr_ChangeSet_CompactTable_addStyleChange(Edr *doc, Edr_Obj table, int32_t row, int32_t column,
                                               const Edr_StyleRule *rule) {
-  return recordCell(doc, table, row, column, Cell_NewStyle, rule, nullptr, nullptr);
+  // Styling a merge area's first cell restyles the whole area: that
+  // record keeps the rule it had, which undo spreads over the area again.
+  CompactTable *t = tableOf(table);
+  CompactTable_CellAddress a = {row, column};
+  if (t != nullptr && CompactTable_isMergedCell(t, &a))
+    return recordCell(doc, table, row, column, Cell_NewStyle, rule, nullptr, nullptr);
+  return recordStyle(doc, table, row, column, rule);
 }
 
 int Edr_ChangeSet_CompactTable_addTextChange(Edr *doc, Edr_Obj table, int32_t row, int32_t column,

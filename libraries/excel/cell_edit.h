@@ -78,6 +78,24 @@ int CompactTable_getCellBounds(const CompactTable *sheet, int32_t column, int32_
 int CompactTable_getCellAtPoint(CompactTable *sheet, CompactTable_Point *point, CompactTable_CellAddress *first,
                                 CompactTable_CellAddress *last);
 
+// Fit a row's height (a column's width) to the texts of its cells, measured
+// with their fonts; a merged cell in the line leaves it as it is. Mode 0
+// only grows, 1 only shrinks, 2 does either (a row never below the default
+// height once it differs from it; a column never shrinks). 16 null sheet, 8
+// a line outside the sheet or a workbook without style rules.
+int CompactTable_resizeRowToFitContent(Kelda_Context *ctx, CompactTable *sheet, int32_t row, int mode);
+int CompactTable_resizeColumnToFitContent(Kelda_Context *ctx, CompactTable *sheet, int32_t column, int mode);
+// After a style change given as style text: a cell outside merge areas
+// whose style names "font-size" gets its row fitted, and its column too
+// when it holds a number. 16 null argument.
+int CompactTable_resizeCellForStyle(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                    const char *style);
+// The box of the cell's texts measured with their fonts (x from 0, y
+// downwards from the baseline); 1 when measured, 0 for a cell without text
+// or measurable font.
+int getBoundingBoxForCellContents(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                  CompactTable_Box *box);
+
 // The value record at a position, the display text its cell holds and the
 // XF of the cell, else of the record, else the workbook's default. Each
 // output may be null. 16 null sheet.
@@ -86,20 +104,36 @@ int CompactTable_getFormattedCellValue(CompactTable *sheet, int32_t row, int32_t
 
 /* ---- rows and columns inserted and deleted ---- */
 
-// Inserts a blank row (column) at the index, or deletes the one there:
-// cells, typed values, formulas' cells, merge areas, default runs, sizes
-// and border lists move (the flag also rebuilds the lines across). At the
-// workbook's limit an insertion drops the last row (column). 16 missing
-// structures, 8 an index outside the sheet or the deletion of its only
-// row (column), 1 out of memory. References inside formulas keep their
-// targets for now.
+// Inserts a row (column) at the index, or deletes the one there: cells,
+// typed values, formulas and every reference to the moved lines, merge
+// areas, default formats, table areas, sizes and border lists follow (the
+// flag also rebuilds the lines across). A new line takes the formats of
+// the one before it, with the borders both neighbours share. At the
+// workbook's limit an insertion drops the last row (column) with all it
+// held. 16 missing structures, 8 an index outside the sheet or the
+// deletion of its only row (column), 0x6708 an attached object or 0x6709
+// an array formula spanning the line (nothing changed then), 1 out of
+// memory (the sheet is left consistent, the edit made).
 int CompactTable_insertRowAt(Kelda_Context *ctx, CompactTable *sheet, int32_t row, int rebuildColumns);
 int CompactTable_insertColumnAt(Kelda_Context *ctx, CompactTable *sheet, int32_t column, int rebuildRows);
 int CompactTable_deleteRowAt(Kelda_Context *ctx, CompactTable *sheet, int32_t row, int rebuildColumns);
 int CompactTable_deleteColumnAt(Kelda_Context *ctx, CompactTable *sheet, int32_t column, int rebuildRows);
-// Calls back with the cell of each formula that may refer into the range
-// (for now every formula); the callback's first non-zero result ends the
-// walk and is returned.
+// Calls back with the cell of each formula that refers into the range (a
+// formula kept as text always counts; a data table by its input cells);
+// the callback's first non-zero result ends the walk and is returned.
 int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t firstColumn, int32_t lastRow,
                                   int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
                                   void *data);
+
+// 0x6709 when an array formula, 0x6708 when an attached object spans the
+// line so that the insertion (insert set) or deletion there would cut it;
+// else 0.
+int allowRowColInsertDelete(CompactTable *sheet, int32_t position, int rows, int insert);
+// Removes every cell, formula and typed value of the row (column -1) or
+// the column (row -1), releasing their strings.
+void removeAllCellsFromRowOrColumn(CompactTable *sheet, int32_t row, int32_t column);
+// Gives the new cell at the address the formats of its neighbour before it
+// (rows set: the row above; else the column to the left), keeping a border
+// only where the neighbour after it has the same; nothing is created for
+// the default format. 16 null argument, 1 out of memory.
+int createEmptyCell(CompactTable *sheet, const CompactTable_CellAddress *address, int rows);

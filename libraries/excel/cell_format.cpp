@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/excel/border_lists.h"
+#include "libraries/excel/cell_edit.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -10,6 +11,10 @@
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -431,7 +436,6 @@ int formatCellCol(void *format, void *column) {
 
 int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellFormat *format, int mode,
                                int *changed, int resize) {
-  (void)resize; // fitting the column to the value comes with the geometry operations
   if (changed != nullptr) *changed = 0;
   if (sheet == nullptr || format == nullptr) {
     Pal_Mem_free(format);
@@ -448,7 +452,18 @@ int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactT
     Pal_Mem_free(format);
     return err;
   }
-  return CompactTable_appendFormat(&sheet->cellFormats, format, changed);
+  err = CompactTable_appendFormat(&sheet->cellFormats, format, changed);
+  if (err != 0) return err;
+  int coloured = 0;
+  err = CompactTable_updateCellColor(ctx, sheet, &at, &coloured);
+  if (coloured && changed != nullptr) *changed = 1;
+  if (err != 0 || resize != 1) return err;
+  // A number widens its column to show whole.
+  const CompactTable_CellFormat *stored = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  if (stored != nullptr && (stored->type == CompactTable_Value_Int || stored->type == CompactTable_Value_Double) &&
+      sheet->workbook != nullptr && sheet->workbook->cellRules != nullptr)
+    err = CompactTable_resizeColumnToFitContent(ctx, sheet, at.column, 2);
+  return err;
 }
 
 /* ---- borders of one cell ---- */
@@ -491,4 +506,54 @@ int CompactTable_getCellBorder(Kelda_Context *, CompactTable *sheet, const Compa
   memcpy(border->colour, xf.borderColour, sizeof border->colour);
   memcpy(border->style, xf.borderStyle, sizeof border->style);
   return 0;
+}
+
+/* ---- the colour a number format names ---- */
+
+int CompactTable_updateCellColor(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                 int *changed) {
+  if (changed != nullptr) *changed = 0;
+  if (sheet == nullptr || address == nullptr || sheet->workbook == nullptr) return 16;
+  CompactTable_Workbook *wb = sheet->workbook;
+  const CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, address);
+  if (f == nullptr || f->type == CompactTable_Value_Error || wb->formats == nullptr || f->ifmt >= wb->formatCount ||
+      wb->formats[f->ifmt] == nullptr)
+    return 0;
+  // The section of the format that shows the value names the colour; a
+  // format of one section has none for texts.
+  const uint16_t *code = wb->formats[f->ifmt];
+  int section = CompactTable_getFmtSectionFromCellValue(&f->value, f->type);
+  bool sections = false;
+  for (const uint16_t *p = code; *p != 0 && !sections; p++) sections = *p == ';';
+  Edr_Style_Color colour = {};
+  int named = 0;
+  if (section != 4 && (section != 3 || sections)) {
+    const uint16_t *part = code;
+    CompactTable_getFormattingStringSection(&part, section);
+    named = CompactTable_getFormatColor(part, &colour);
+  }
+  const CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, address, 0);
+  const CompactTable_CellRules *rules = wb->cellRules;
+  const Edr_StyleRule *own = cell != nullptr && rules != nullptr && cell->ruleIndex < rules->count
+                                 ? rules->rules[cell->ruleIndex]
+                                 : nullptr;
+  const Edr_Style_Property *alt = own != nullptr ? Edr_StyleRule_getProperty(own, Edr_StyleP_KeldaAltColor) : nullptr;
+  if (!named && alt == nullptr) return 0;
+  const uint8_t rgba[4] = {colour.r, colour.g, colour.b, colour.a};
+  if (named && alt != nullptr && memcmp(Edr_Style_getPropertyColor(alt), rgba, 4) == 0) return 0;
+  Edr_StyleRule *rule = nullptr;
+  int err = CompactTable_getCellAttributes(sheet, address, &rule, 0);
+  if (err == 0 && rule == nullptr) err = Edr_StyleRule_create(&rule);
+  if (err != 0) return err;
+  Edr_StyleRule_removeProperty(rule, Edr_StyleP_KeldaAltColor, nullptr);
+  if (named) {
+    Edr_Style_Property p;
+    Edr_Style_initialiseProperty(&p);
+    Edr_Style_setPropertyColor(&p, Edr_StyleP_KeldaAltColor, rgba);
+    err = Edr_StyleRule_addProperty(rule, &p);
+  }
+  if (err == 0) err = CompactTable_setCellAttributes(ctx, sheet, address, &rule, nullptr);
+  Edr_StyleRule_destroy(rule);
+  if (err == 0 && changed != nullptr) *changed = 1;
+  return err;
 }

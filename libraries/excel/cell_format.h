@@ -45,9 +45,17 @@ int formatCellCol(void *format, void *column);
 
 // Sets the value at the record's position (the record is taken over). Mode
 // 2 keeps an existing record's format and XF, mode 1 only a nonzero format,
-// mode 0 neither. *changed is 0 when an equal record was there.
+// mode 0 neither. *changed is 0 when an equal record was there. With
+// resize 1 a number's column widens to show it whole.
 int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellFormat *format, int mode,
                                int *changed, int resize);
+// Gives the cell's style rule the colour its number format names for its
+// value (KeldaAltColor), or takes it away when the format names none; a
+// cell without a value record, with an error, or without a format string
+// is left alone. *changed (may be null) tells whether the rule changed. 16
+// null sheet or address, 1 out of memory.
+int CompactTable_updateCellColor(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                 int *changed);
 // Puts the record (taken over) in the sorted list, creating it: a record at
 // the same position is replaced (overwritten in place unless either holds
 // its own string), an equal one leaves the list unchanged.

@@ -2,8 +2,16 @@
 #include <string.h>
 
 #include "libraries/excel/cell_edit.h"
+#include "libraries/excel/cell_format.h"
+#include "libraries/fonts/font.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/arraylist.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -82,6 +90,9 @@ int CompactTable_reorderRowHeights(Kelda_Context *ctx, CompactTable *sheet, cons
   for (int32_t j = 0; j < count; j++) saved[j] = CompactTable_getRowHeight(sheet, first + j);
   for (int32_t j = 0; j < count; j++) CompactTable_setRowHeight(ctx, sheet, first + order[j], saved[j]);
   Pal_Mem_free(saved);
+  // Rows that moved with their content grow to fit it where needed.
+  for (int32_t j = 0; j < count && sheet->workbook != nullptr && sheet->workbook->cellRules != nullptr; j++)
+    Error_signalOomIfOom(CompactTable_resizeRowToFitContent(ctx, sheet, first + j, 0));
   return 0;
 }
 
@@ -146,4 +157,219 @@ int CompactTable_getFormattedCellValue(CompactTable *sheet, int32_t row, int32_t
           : sheet->workbook != nullptr ? sheet->workbook->defaultXf
                                        : 0;
   return 0;
+}
+
+/* ---- fitting rows and columns to their content ---- */
+
+namespace {
+
+const int32_t DefaultFontLength = 9102; // 10 points
+const int32_t MinFitWidth = 20000;
+
+// What the style rules of a run say of its font.
+struct RunFont {
+  int32_t length = -1; // the font size as a length; -1 none yet
+  uint16_t *family = nullptr;
+  bool bold = false, italic = false;
+  int underline = 0;
+};
+
+void analyseProperty(const Edr_StyleRule *rule, RunFont *f) {
+  if (rule == nullptr) return;
+  const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontSize);
+  if (p != nullptr) f->length = Edr_Style_getPropertyLength(p);
+  switch (Edr_StyleRule_getPropertyValue(rule, Edr_StyleP_KeldaUnderlineType)) {
+  case Edr_StyleV_Underline: case Edr_StyleV_Single: case Edr_StyleV_SingleAccounting: f->underline = 1; break;
+  case Edr_StyleV_DoubleAccounting: f->underline = 2; break;
+  default: break;
+  }
+  p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily);
+  if (p != nullptr) {
+    uint16_t *family = Edr_Style_getPropertyString(p);
+    if (family != nullptr) {
+      Pal_Mem_free(f->family);
+      f->family = family;
+    }
+  }
+  uint16_t style = Edr_StyleRule_getPropertyValue(rule, Edr_StyleP_FontStyle);
+  if (style == Edr_StyleV_Italic || style == Edr_StyleV_Oblique) f->italic = true;
+  // A weight from 600 on, or bold, is drawn bold.
+  uint16_t weight = Edr_StyleRule_getPropertyValue(rule, Edr_StyleP_FontWeight);
+  if (weight == Edr_StyleV_Bold || weight == Edr_StyleV_Bolder ||
+      (weight >= Edr_StyleV_W100 + 5 && weight <= Edr_StyleV_W900))
+    f->bold = true;
+}
+
+// Measures one run: 1 and its box (y downwards from the baseline), 0 when
+// it cannot be measured, or an error.
+int measureRun(Kelda_Context *ctx, const CompactTable *sheet, const CompactTable_CellData *cell,
+               const CompactTable_CellData *run, bool first, CompactTable_Box *box) {
+  const CompactTable_Workbook *wb = sheet->workbook;
+  RunFont f;
+  if (wb->cellRules != nullptr && cell->ruleIndex < wb->cellRules->count)
+    analyseProperty(wb->cellRules->rules[cell->ruleIndex], &f);
+  if (run->fontIndex > 0 && run->fontIndex <= wb->fontRuleCount) analyseProperty(wb->fontRules[run->fontIndex - 1], &f);
+  if (f.family == nullptr) return 0;
+  int32_t size = (int32_t)((int64_t)(f.length > 0 ? f.length : DefaultFontLength) * 72);
+  size_t length8 = 0, length16 = 0;
+  Ustring_calculateUtf8AndUnicodeSizes(f.family, &length8, &length16);
+  auto *name = (char *)Pal_Mem_malloc(length8 + 1);
+  size_t count = 0;
+  while (run->text != nullptr && run->text[count] != 0) count++;
+  // The first run carries one digit more, as a margin.
+  auto *text = (uint16_t *)Pal_Mem_malloc((count + 2) * sizeof(uint16_t));
+  if (name == nullptr || text == nullptr || count > 0x7FFFFFF0) {
+    Pal_Mem_free(name);
+    Pal_Mem_free(text);
+    Pal_Mem_free(f.family);
+    return 1;
+  }
+  Ustring_copyUnicodeToUtf8(name, f.family);
+  Pal_Mem_free(f.family);
+  if (count > 0) memcpy(text, run->text, count * sizeof(uint16_t));
+  if (first) text[count++] = '8';
+  text[count] = 0;
+  uint32_t request = (f.bold ? Font_Request_Bold : Font_Request_Normal) | (f.italic ? Font_Request_Italic : 0);
+  const char *names[1] = {name};
+  Font_Handle *handle = nullptr;
+  int err = Font_open(ctx, names, 1, request, nullptr, &handle);
+  int32_t b[4] = {};
+  if (err == 0) {
+    Font_Decoration decoration = {f.underline, 0, 1};
+    err = Font_measureText(handle, size, f.underline > 0 ? Font_Flag_Underline : 0, &decoration, Font_NoLimit, text,
+                           (int)count, 0, 0, nullptr, b);
+  }
+  Font_close(handle);
+  Pal_Mem_free(name);
+  Pal_Mem_free(text);
+  if (err != 0) return err;
+  box->x0 = 0;
+  box->x1 = (int64_t)b[2] - b[0];
+  box->y0 = -(int64_t)b[3]; // the top
+  box->y1 = -(int64_t)b[1]; // the bottom
+  return 1;
+}
+
+// Whether the address lies in a merge area.
+bool merged(const CompactTable *sheet, int32_t row, int32_t column) {
+  CompactTable_CellAddress a = {row, column};
+  return CompactTable_isMergedCell(sheet, &a) != 0;
+}
+
+int fitChecks(const CompactTable *sheet, int32_t index, bool rows) {
+  if (sheet == nullptr || sheet->sizes == nullptr) return 16;
+  if (sheet->workbook == nullptr || sheet->workbook->cellRules == nullptr) return 8;
+  if (index < 0 || index >= (rows ? sheet->sizes->rowCount : sheet->sizes->columnCount)) return 8;
+  return 0;
+}
+
+void reformatColumn(Kelda_Context *ctx, CompactTable *sheet, int32_t column) {
+  CompactTable_FormatColumn walk = {ctx, sheet, column};
+  if (sheet->cellFormats != nullptr) ArrayListPtr_enumerate(sheet->cellFormats, formatCellCol, &walk);
+}
+
+} // namespace
+
+int getBoundingBoxForCellContents(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                  CompactTable_Box *box) {
+  if (box != nullptr) *box = CompactTable_Box{};
+  if (sheet == nullptr || address == nullptr || box == nullptr || sheet->workbook == nullptr) return 0;
+  CompactTable_CellData *cell = CompactTable_getCellContainingAddress(sheet, address, 0);
+  if (cell == nullptr || cell->text == nullptr || cell->text[0] == 0) return 0;
+  int measured = 0;
+  for (const CompactTable_CellData *run = cell; run != nullptr; run = run->nextRun) {
+    CompactTable_Box b;
+    int r = measureRun(ctx, sheet, cell, run, run == cell, &b);
+    if (r != 1) {
+      // Without memory or fonts the cell counts as empty.
+      if (r != 0) Error_setIgnoreErrOom();
+      return 0;
+    }
+    box->x1 += b.x1;
+    if (!measured || b.y0 < box->y0) box->y0 = b.y0;
+    if (!measured || b.y1 > box->y1) box->y1 = b.y1;
+    measured = 1;
+  }
+  return measured;
+}
+
+int CompactTable_resizeColumnToFitContent(Kelda_Context *ctx, CompactTable *sheet, int32_t column, int mode) {
+  int err = fitChecks(sheet, column, false);
+  if (err != 0) return err;
+  CompactTable_TableSizes *z = sheet->sizes;
+  // Texts are measured as they show in the widest column.
+  uint16_t stored = z->columnChars[column];
+  z->columnChars[column] = 0xFF00;
+  reformatColumn(ctx, sheet, column);
+  z->columnChars[column] = stored;
+  int64_t needed = MinFitWidth;
+  bool stop = false;
+  const CompactTable_CellStore *st = sheet->store;
+  for (int32_t i = 0; st != nullptr && i < st->count && !stop; i++) {
+    const CompactTable_CellData *c = &st->cells[i];
+    if (c->column != column) continue;
+    if (merged(sheet, c->row, column)) {
+      stop = true;
+      break;
+    }
+    CompactTable_CellAddress a = {c->row, column};
+    CompactTable_Box b;
+    if (getBoundingBoxForCellContents(ctx, sheet, &a, &b) && b.x1 > needed) needed = b.x1;
+  }
+  // A merge area's cells other than its first have no record: any area
+  // over the column stops the fit.
+  for (int i = 0; st != nullptr && i < st->mergeCount && !stop; i++)
+    stop = st->merges[i].firstColumn <= column && column <= st->merges[i].lastColumn;
+  if (!stop && mode != 1 && z->columnWidths[column] < needed) {
+    CompactTable_setColwFromInches(ctx, sheet, column, needed);
+    return 0;
+  }
+  // No change: the texts are formatted for the actual width again.
+  reformatColumn(ctx, sheet, column);
+  return 0;
+}
+
+int CompactTable_resizeRowToFitContent(Kelda_Context *ctx, CompactTable *sheet, int32_t row, int mode) {
+  int err = fitChecks(sheet, row, true);
+  if (err != 0) return err;
+  CompactTable_TableSizes *z = sheet->sizes;
+  const CompactTable_CellStore *st = sheet->store;
+  for (int i = 0; st != nullptr && i < st->mergeCount; i++)
+    if (st->merges[i].firstRow <= row && row <= st->merges[i].lastRow) return 0;
+  int64_t top = 0, bottom = 0;
+  for (int32_t i = 0; st != nullptr && i < st->count; i++) {
+    const CompactTable_CellData *c = &st->cells[i];
+    if (c->row != row) continue;
+    CompactTable_CellAddress a = {row, c->column};
+    CompactTable_Box b;
+    if (!getBoundingBoxForCellContents(ctx, sheet, &a, &b)) continue;
+    if (b.y0 < top) top = b.y0;
+    if (b.y1 > bottom) bottom = b.y1;
+  }
+  int64_t needed = bottom - top;
+  if (needed < MinRowHeight) needed = MinRowHeight;
+  int64_t h = CompactTable_getRowHeight(sheet, row), d = z->defaultRowHeight;
+  int64_t target = h;
+  if (needed >= h) {
+    if (mode != 1) target = needed;
+  } else if (h != d) {
+    int64_t fit = needed > d ? needed : d;
+    if ((mode == 0 && fit > h) || (mode == 1 && fit < h) || mode == 2) target = fit;
+  }
+  if (target > MaxRowHeight) target = MaxRowHeight;
+  if (target != h) CompactTable_setRowHeight(ctx, sheet, row, (int32_t)target);
+  return 0;
+}
+
+int CompactTable_resizeCellForStyle(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                    const char *style) {
+  if (sheet == nullptr || address == nullptr || style == nullptr) return 16;
+  if (CompactTable_getCellAtAddress(sheet, address, 0) == nullptr || merged(sheet, address->row, address->column))
+    return 0;
+  if (strstr(style, "font-size") == nullptr) return 0;
+  int err = CompactTable_resizeRowToFitContent(ctx, sheet, address->row, 2);
+  const CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, address);
+  if (err == 0 && f != nullptr && (f->type == CompactTable_Value_Int || f->type == CompactTable_Value_Double))
+    err = CompactTable_resizeColumnToFitContent(ctx, sheet, address->column, 2);
+  return err;
 }

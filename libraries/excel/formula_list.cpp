@@ -2,7 +2,10 @@
 
 #include <string.h>
 
+#include "libraries/excel/table_styles.h"
 #include "libraries/formula/ssheet_bytecode.h"
+#include "libraries/formula/ssheet_utils.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/arraylist.h"
 
@@ -144,4 +147,523 @@ void CompactTable_ChangeFormulaRef(uint8_t *tokens, uint32_t *position, const Co
   }
   uint32_t size = token < 64 ? SSheet_tokenSizes[token] : 1;
   *position += size > 0 ? size : 1;
+}
+
+/* ---- list upkeep ---- */
+
+int CompactTable_numCellFormulas(const CompactTable *sheet) {
+  return sheet != nullptr && sheet->formulas != nullptr ? ArrayListPtr_size(sheet->formulas) : 0;
+}
+
+void CompactTable_destroyFormulaList(CompactTable *sheet) {
+  if (sheet != nullptr) CompactTable_cleanupCellFormula(&sheet->formulas);
+}
+
+namespace {
+
+CompactTable_Formula *formulaAt(const ArrayListPtr *list, int index) {
+  void *p = nullptr;
+  ArrayListPtr_get(list, index, &p);
+  return (CompactTable_Formula *)p;
+}
+
+// Removes (and frees) the record at index, closing the gap.
+void removeAt(ArrayListPtr *list, int index) {
+  ArrayListPtr *gone = nullptr;
+  if (ArrayListPtr_splice(list, index, index, nullptr, &gone) == 0) {
+    ArrayListPtr_destroy(&gone);
+    return;
+  }
+  // Without room for the hand-over list: destroy in place.
+  CompactTable_Formula *f = formulaAt(list, index);
+  memmove(&list->storage[index], &list->storage[index + 1], (size_t)(list->count - index - 1) * sizeof(void *));
+  list->count--;
+  CompactTable_Formula_destroy(f);
+}
+
+// The group's remaining records elect a new master: the topmost, then
+// leftmost. The records the source file kept for the group point to the
+// old master: none of them may be copied any more.
+void electMaster(ArrayListPtr *list, int32_t group) {
+  CompactTable_Formula *best = nullptr;
+  for (int i = 0; i < ArrayListPtr_size(list); i++) {
+    CompactTable_Formula *f = formulaAt(list, i);
+    if (f == nullptr || f->sharedIndex != group) continue;
+    f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
+    if (best == nullptr || f->row < best->row || f->column < best->column) best = f;
+  }
+  if (best != nullptr) best->kind = CompactTable_Formula_SharedMaster;
+}
+
+} // namespace
+
+int CompactTable_removeCellFormula(CompactTable *sheet, int32_t row, int32_t column, int32_t *group) {
+  if (group != nullptr) *group = -1;
+  if (sheet == nullptr || sheet->formulas == nullptr) return 0;
+  int at = lowerBound(sheet->formulas, row, column);
+  CompactTable_Formula *f = formulaAt(sheet->formulas, at);
+  if (f == nullptr || f->row != row || f->column != column) return 0;
+  int32_t shared = f->kind == CompactTable_Formula_SharedMaster ? f->sharedIndex : -1;
+  removeAt(sheet->formulas, at);
+  if (shared >= 0) electMaster(sheet->formulas, shared);
+  if (group != nullptr) *group = shared;
+  return 1;
+}
+
+int CompactTable_setCellFormula(CompactTable *sheet, CompactTable_Formula *record, int *changed) {
+  if (changed != nullptr) *changed = 0;
+  if (sheet == nullptr || record == nullptr) {
+    CompactTable_Formula_destroy(record);
+    return 16;
+  }
+  int32_t group = -1;
+  if (CompactTable_removeCellFormula(sheet, record->row, record->column, &group) && changed != nullptr) *changed = 1;
+  if (group >= 0) record->sharedIndex = group;
+  if (record->bytecode == nullptr && group < 0) {
+    CompactTable_Formula_destroy(record);
+    return 0;
+  }
+  int err = CompactTable_addFormulaToList(&sheet->formulas, record);
+  if (err == 0 && changed != nullptr) *changed = 1;
+  return err;
+}
+
+/* ---- references and their adjustment ---- */
+
+namespace {
+
+bool isDeletion(int32_t delta) { return delta < 0; }
+
+// Where the reference tokens of a record are: its own code (a member
+// without tokens uses the code of the record it points to); null for a
+// formula kept as text or without tokens.
+uint8_t *tokenCode(CompactTable_Formula *f, uint32_t *length) {
+  *length = 0;
+  if (f == nullptr || f->bytecode == nullptr) return nullptr;
+  if (f->tokenLength == 1) return nullptr;
+  if (f->tokenLength == 0) {
+    auto *owner = (CompactTable_Formula *)f->bytecode;
+    if (owner == nullptr || owner->tokenLength <= 1 || owner->bytecode == nullptr) return nullptr;
+    *length = owner->tokenLength;
+    return (uint8_t *)owner->bytecode;
+  }
+  *length = f->tokenLength;
+  return (uint8_t *)f->bytecode;
+}
+
+// The token byte made invalid, its class kept.
+uint8_t invalidToken(uint8_t tokenByte, uint8_t base) {
+  uint8_t err = base == SSheet_tArea ? SSheet_tAreaErr : SSheet_tRefErr;
+  return (uint8_t)((tokenByte & 0x60) | (err & 0x1F));
+}
+
+// One line of an edit: the index the references start moving at (the
+// deleted line for a deletion), the delta and the last index.
+struct LineEdit {
+  int32_t q;
+  int32_t d;
+  int64_t last;
+};
+
+// A single index; false when the reference becomes invalid.
+bool moveIndex(int64_t *index, const LineEdit &e) {
+  if (e.d == 0 || *index < e.q) return true;
+  if (isDeletion(e.d) && *index < (int64_t)e.q - e.d) return false; // in the deleted span
+  *index += e.d;
+  return *index >= 0 && *index <= e.last;
+}
+
+// The first and last index of an area; false when it becomes invalid.
+bool moveArea(int64_t *first, int64_t *last, const LineEdit &e) {
+  if (e.d == 0) return true;
+  if (*first == 0 && *last == e.last) return true; // the whole line
+  int64_t f = *first, l = *last;
+  if (f >= e.q && !(isDeletion(e.d) && f == e.q)) f += e.d;
+  if (l >= e.q && l < e.last) l += e.d;
+  if (f < 0) f = 0;
+  if (l > e.last && f <= e.last) l = e.last;
+  if (f > e.last || l > e.last) return false;
+  if (isDeletion(e.d) && *last >= e.q && l < f) return false; // wholly in the deleted lines
+  *first = f;
+  *last = l;
+  return true;
+}
+
+// Rewrites the reference or area token at p for a row edit and a column
+// edit; true when any byte changed.
+bool adjustToken(uint8_t *p, uint8_t base, const LineEdit &rows, const LineEdit &columns) {
+  bool ok = true;
+  if (base == SSheet_tRef) {
+    int64_t row = SSheet_read24(p + 1);
+    uint32_t word = SSheet_read16(p + 4);
+    int64_t column = word & 0x3FFF;
+    ok = moveIndex(&row, rows) && moveIndex(&column, columns);
+    if (ok) {
+      if (row == SSheet_read24(p + 1) && column == (word & 0x3FFF)) return false;
+      SSheet_write24(p + 1, (uint32_t)row);
+      SSheet_write16(p + 4, (word & 0xC000) | (uint32_t)column);
+      return true;
+    }
+  } else {
+    int64_t r1 = SSheet_read24(p + 1), r2 = SSheet_read24(p + 4);
+    uint32_t w1 = SSheet_read16(p + 7), w2 = SSheet_read16(p + 9);
+    int64_t c1 = w1 & 0x3FFF, c2 = w2 & 0x3FFF;
+    ok = moveArea(&r1, &r2, rows) && moveArea(&c1, &c2, columns);
+    if (ok) {
+      if (r1 == SSheet_read24(p + 1) && r2 == SSheet_read24(p + 4) && c1 == (w1 & 0x3FFF) && c2 == (w2 & 0x3FFF))
+        return false;
+      SSheet_write24(p + 1, (uint32_t)r1);
+      SSheet_write24(p + 4, (uint32_t)r2);
+      SSheet_write16(p + 7, (w1 & 0xC000) | (uint32_t)c1);
+      SSheet_write16(p + 9, (w2 & 0xC000) | (uint32_t)c2);
+      return true;
+    }
+  }
+  p[0] = invalidToken(p[0], base);
+  return true;
+}
+
+// Visits every cell reference and area of the token code; fn gets the
+// token's position and base token and says whether it changed anything.
+// Stops at a token that cannot be read or would reach past the end.
+template <typename Fn> bool eachReference(uint8_t *tokens, uint32_t length, Kelda_Context *ctx, Fn fn) {
+  bool changed = false;
+  uint32_t position = 0;
+  while (position < length) {
+    if (ctx != nullptr) Pal_Thread_allowYield(ctx);
+    uint8_t code = SSheet_getTokenCode(tokens[position]);
+    uint32_t size = SSheet_tokenSize(tokens + position, length - position);
+    if (size == 0) break;
+    if (code == SSheet_tRef || code == SSheet_tArea) changed = fn(tokens + position, code) || changed;
+    position += size;
+  }
+  return changed;
+}
+
+/* Text kept because it did not compile: references found in it are
+   rewritten in place of the tokens. */
+
+bool isNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '$';
+}
+
+// One index of a reference in the text form: moved, or made invalid
+// (beyond the sheet's largest index) in a deleted line.
+int32_t textIndex(int32_t index, int32_t b, int32_t a, int32_t invalid) {
+  if (index < b) return index;
+  if (a < 0 && index < b - a) return invalid;
+  return index + a;
+}
+
+void textRange(int32_t *first, int32_t *last, int32_t b, int32_t a, int32_t invalid, int32_t largest) {
+  int32_t f = *first, l = *last;
+  bool firstGone = a < 0 && f >= b && f < b - a;
+  bool lastGone = a < 0 && l >= b && l < b - a;
+  if (firstGone) f = lastGone ? invalid : b;
+  else if (f >= b) f += a;
+  if (f != invalid && l >= b) {
+    l += a;
+    if (a > 0 && l > largest) l = largest;
+  }
+  if (f == invalid) l = invalid;
+  *first = f;
+  *last = l;
+}
+
+// A new text (engine allocation) with the row (rows set) or column
+// references after position b moved by a; null when memory runs out.
+char *rewriteText(const char *text, bool rows, int32_t b, int32_t a) {
+  size_t n = strlen(text);
+  // Each reference of k characters grows to at most MaxRangeRef.
+  size_t capacity = n * (SSheet_Utils_MaxRangeRef / 2 + 1) + 1;
+  auto *out = (char *)Pal_Mem_malloc(capacity);
+  if (out == nullptr) return nullptr;
+  size_t o = 0;
+  char quote = 0;
+  for (size_t i = 0; i < n;) {
+    char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      out[o++] = text[i++];
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      out[o++] = text[i++];
+      continue;
+    }
+    bool start = (i == 0 || (!isNameChar(text[i - 1]) && text[i - 1] != '!'));
+    SSheet_CellRange range;
+    const char *end = nullptr;
+    if (!start || !isNameChar(c) || !SSheet_Utils_resolveRef(text + i, &range, &end) || isNameChar(*end) ||
+        *end == '(') {
+      // Not a reference: copy through the end of the name.
+      do
+        out[o++] = text[i++];
+      while (i < n && isNameChar(text[i]) && isNameChar(text[i - 1]));
+      continue;
+    }
+    bool touched = rows ? range.kind != SSheet_CellRange_Columns : range.kind != SSheet_CellRange_Rows;
+    if (touched) {
+      int32_t invalid = rows ? 0x100000 : 0x4000, largest = rows ? 0xFFFFF : 0x3FFF;
+      int32_t *first = rows ? &range.firstRow : &range.firstColumn;
+      int32_t *last = rows ? &range.lastRow : &range.lastColumn;
+      if (range.kind == SSheet_CellRange_Cell)
+        *first = *last = textIndex(*first, b, a, invalid);
+      else
+        textRange(first, last, b, a, invalid, largest);
+    }
+    char buffer[SSheet_Utils_MaxRangeRef];
+    int k = SSheet_Utils_getCompleteRefString(&range, buffer);
+    memcpy(out + o, buffer, (size_t)k);
+    o += (size_t)k;
+    i = (size_t)(end - text);
+  }
+  out[o] = '\0';
+  return out;
+}
+
+// Rewrites the record's text for the edit; 1 out of memory.
+int adjustText(CompactTable_Formula *f, int32_t rowPosition, int32_t rowDelta, int32_t columnPosition,
+               int32_t columnDelta, bool *changed) {
+  const char *text = (const char *)f->bytecode;
+  if (text == nullptr || f->totalLength == 0 || text[f->totalLength - 1] != '\0') return 0;
+  for (int pass = 0; pass < 2; pass++) {
+    bool rows = pass == 0;
+    int32_t delta = rows ? rowDelta : columnDelta;
+    if (delta == 0) continue;
+    // The text form counts from the edited line: an insertion at b, a
+    // deletion of the lines from b.
+    int32_t position = rows ? rowPosition : columnPosition;
+    int32_t b = delta < 0 ? position + delta : position;
+    char *next = rewriteText((const char *)f->bytecode, rows, b, delta);
+    if (next == nullptr) return 1;
+    size_t length = strlen(next) + 1;
+    if (length > 0xFFFF) {
+      Pal_Mem_free(next);
+      continue;
+    }
+    if (strcmp(next, (const char *)f->bytecode) != 0) *changed = true;
+    Pal_Mem_free(f->bytecode);
+    f->bytecode = next;
+    f->totalLength = (uint16_t)length;
+  }
+  return 0;
+}
+
+} // namespace
+
+int CompactTable_moveFormula(CompactTable_Formula *f, int32_t lastRow, int32_t lastColumn, int rows, int32_t delta) {
+  if (f == nullptr) return 16;
+  int64_t own = (int64_t)(rows ? f->row : f->column) + delta;
+  if (own < 0 || own > (rows ? lastRow : lastColumn)) return 8;
+  (rows ? f->row : f->column) = (int32_t)own;
+  uint32_t length = 0;
+  uint8_t *tokens = tokenCode(f, &length);
+  if (tokens == nullptr || delta == 0) return 0;
+  int64_t limit = rows ? lastRow : lastColumn;
+  // Only the relative parts move, whatever their index.
+  auto shiftPart = [&](int64_t *index) {
+    *index += delta;
+    return *index >= 0 && *index <= limit;
+  };
+  eachReference(tokens, length, nullptr, [&](uint8_t *p, uint8_t base) {
+    bool ok = true;
+    int words = base == SSheet_tRef ? 1 : 2;
+    int64_t line[2] = {};
+    uint32_t word[2] = {};
+    for (int k = 0; k < words; k++) {
+      uint32_t rowAt = base == SSheet_tRef ? 1 : 1 + 3 * k, wordAt = base == SSheet_tRef ? 4 : 7 + 2 * k;
+      word[k] = SSheet_read16(p + wordAt);
+      line[k] = rows ? (int64_t)SSheet_read24(p + rowAt) : (int64_t)(word[k] & 0x3FFF);
+      bool relative = (word[k] & (rows ? 0x8000 : 0x4000)) != 0;
+      if (relative) ok = shiftPart(&line[k]) && ok;
+    }
+    if (!ok) {
+      p[0] = invalidToken(p[0], base);
+      return true;
+    }
+    for (int k = 0; k < words; k++) {
+      uint32_t rowAt = base == SSheet_tRef ? 1 : 1 + 3 * k, wordAt = base == SSheet_tRef ? 4 : 7 + 2 * k;
+      if (rows)
+        SSheet_write24(p + rowAt, (uint32_t)line[k]);
+      else
+        SSheet_write16(p + wordAt, (word[k] & 0xC000) | (uint32_t)line[k]);
+    }
+    return true;
+  });
+  f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
+  return 0;
+}
+
+namespace {
+
+struct Dependents {
+  int32_t firstRow, firstColumn, lastRow, lastColumn;
+};
+
+bool insideCell(const Dependents &r, int64_t row, int64_t column) {
+  return row >= r.firstRow && row <= r.lastRow && column >= r.firstColumn && column <= r.lastColumn;
+}
+
+bool dependsOn(CompactTable_Formula *f, const Dependents &r) {
+  if (f->kind == CompactTable_Formula_DataTable) {
+    for (int k = 0; k < 2; k++) {
+      auto *in = (const CompactTable_CellAddress *)f->input[k];
+      if (in != nullptr && insideCell(r, in->row, in->column)) return true;
+    }
+    return false;
+  }
+  if (f->tokenLength == 1) return f->bytecode != nullptr;
+  uint32_t length = 0;
+  uint8_t *tokens = tokenCode(f, &length);
+  if (tokens == nullptr) return false;
+  bool found = false;
+  eachReference(tokens, length, nullptr, [&](uint8_t *p, uint8_t base) {
+    if (base == SSheet_tRef) {
+      found = found || insideCell(r, SSheet_read24(p + 1), SSheet_read16(p + 4) & 0x3FFF);
+    } else {
+      int64_t r1 = SSheet_read24(p + 1), r2 = SSheet_read24(p + 4);
+      int64_t c1 = SSheet_read16(p + 7) & 0x3FFF, c2 = SSheet_read16(p + 9) & 0x3FFF;
+      int64_t top = r1 < r2 ? r1 : r2, bottom = r1 < r2 ? r2 : r1;
+      int64_t left = c1 < c2 ? c1 : c2, right = c1 < c2 ? c2 : c1;
+      found = found || (top <= r.lastRow && bottom >= r.firstRow && left <= r.lastColumn && right >= r.firstColumn);
+    }
+    return false;
+  });
+  return found;
+}
+
+} // namespace
+
+int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t firstColumn, int32_t lastRow,
+                                  int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
+                                  void *data) {
+  if (sheet == nullptr || callback == nullptr || sheet->formulas == nullptr) return 0;
+  Dependents range = {firstRow, firstColumn, lastRow, lastColumn};
+  for (int i = 0; i < ArrayListPtr_size(sheet->formulas); i++) {
+    CompactTable_Formula *f = formulaAt(sheet->formulas, i);
+    if (f == nullptr || !dependsOn(f, range)) continue;
+    int err = callback(data, f->row, f->column);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+namespace {
+
+// Moves a line index of the formula's own cell, range or inputs.
+void moveOwn(int32_t *index, int32_t position, int32_t delta) {
+  if (delta != 0 && *index >= position) *index += delta;
+}
+
+} // namespace
+
+int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition, int32_t columnDelta,
+                int32_t rowPosition, int32_t rowDelta) {
+  if (sheet == nullptr || sheet->workbook == nullptr) return 16;
+  const CompactTable_Workbook *wb = sheet->workbook;
+  LineEdit rows = {rowDelta < 0 ? rowPosition + rowDelta : rowPosition, rowDelta, (int64_t)wb->lastRow};
+  LineEdit columns = {columnDelta < 0 ? columnPosition + columnDelta : columnPosition, columnDelta,
+                      (int64_t)wb->lastColumn};
+  ArrayListPtr *list = sheet->formulas;
+  // Shared groups any of whose records changed: the stored records of the
+  // whole group are stale then.
+  int32_t touchedGroups[64];
+  int touchedCount = 0;
+  bool touchedOverflow = false;
+  for (int i = 0; list != nullptr && i < ArrayListPtr_size(list); i++) {
+    CompactTable_Formula *f = formulaAt(list, i);
+    if (f == nullptr) continue;
+    bool changed = false;
+    // 1: the own cell.
+    int32_t row = f->row, column = f->column;
+    moveOwn(&row, rowPosition, rowDelta);
+    moveOwn(&column, columnPosition, columnDelta);
+    if (row != f->row || column != f->column) {
+      if (f->kind == CompactTable_Formula_DataTable) {
+        // A data table does not follow its cells: it goes.
+        removeAt(list, i--);
+        continue;
+      }
+      f->row = row;
+      f->column = column;
+      changed = true;
+    }
+    // 2: the area an array formula or data table fills.
+    if (f->range != nullptr) {
+      auto *range = (CompactTable_CellAddress *)f->range;
+      if (rowDelta != 0 && range[0].row >= rowPosition) {
+        range[0].row += rowDelta, range[1].row += rowDelta;
+        changed = true;
+      }
+      if (columnDelta != 0 && range[0].column >= columnPosition) {
+        range[0].column += columnDelta, range[1].column += columnDelta;
+        changed = true;
+      }
+    }
+    // 3: a data table's input cells.
+    if (f->kind == CompactTable_Formula_DataTable) {
+      for (int k = 0; k < 2; k++) {
+        auto *in = (CompactTable_CellAddress *)f->input[k];
+        if (in == nullptr) continue;
+        bool gone = (rowDelta < 0 && in->row >= rows.q && in->row < rowPosition) ||
+                    (columnDelta < 0 && in->column >= columns.q && in->column < columnPosition);
+        if (gone) {
+          f->flags |= (uint8_t)(k == 0 ? 0x08 : 0x10);
+        } else {
+          moveOwn(&in->row, rowPosition, rowDelta);
+          moveOwn(&in->column, columnPosition, columnDelta);
+        }
+        changed = true;
+      }
+    }
+    // 4: the references.
+    if (f->tokenLength == 1) {
+      if (adjustText(f, rowPosition, rowDelta, columnPosition, columnDelta, &changed) != 0) return 1;
+    } else {
+      uint32_t length = 0;
+      uint8_t *tokens = tokenCode(f, &length);
+      if (tokens != nullptr &&
+          eachReference(tokens, length, ctx, [&](uint8_t *p, uint8_t base) { return adjustToken(p, base, rows, columns); }))
+        changed = true;
+    }
+    if (changed) {
+      f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
+      if (f->sharedIndex >= 0) {
+        bool known = false;
+        for (int k = 0; k < touchedCount && !known; k++) known = touchedGroups[k] == f->sharedIndex;
+        if (!known && touchedCount < 64) touchedGroups[touchedCount++] = f->sharedIndex;
+        else if (!known) touchedOverflow = true;
+      }
+    }
+  }
+  for (int i = 0; list != nullptr && (touchedCount > 0 || touchedOverflow) && i < ArrayListPtr_size(list); i++) {
+    CompactTable_Formula *f = formulaAt(list, i);
+    if (f == nullptr || f->sharedIndex < 0) continue;
+    bool touched = touchedOverflow;
+    for (int k = 0; k < touchedCount && !touched; k++) touched = touchedGroups[k] == f->sharedIndex;
+    if (touched) f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
+  }
+  // The default formats follow their rows and columns; a run left with no
+  // line goes.
+  if (sheet->defaults != nullptr) {
+    CompactTable_DefaultRuns *d = sheet->defaults;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < d->count; i++) {
+      CompactTable_DefaultRun r = d->runs[i];
+      if (r.firstRow >= rowPosition) r.firstRow += rowDelta;
+      if (r.lastRow >= rowPosition - 1) r.lastRow += rowDelta;
+      if (r.firstColumn >= columnPosition) r.firstColumn += columnDelta;
+      if (r.lastColumn >= columnPosition - 1) r.lastColumn += columnDelta;
+      if (r.lastRow > (int32_t)wb->lastRow) r.lastRow = (int32_t)wb->lastRow;
+      if (r.lastColumn > (int32_t)wb->lastColumn) r.lastColumn = (int32_t)wb->lastColumn;
+      if (r.firstRow > r.lastRow || r.firstColumn > r.lastColumn) continue;
+      d->runs[kept++] = r;
+    }
+    d->count = kept;
+  }
+  CompactTable_Tbl_adjustCells(sheet, columnPosition, columnDelta, rowPosition, rowDelta);
+  return 0;
 }

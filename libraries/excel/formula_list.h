@@ -48,3 +48,33 @@ void CompactTable_cleanupCellFormula(ArrayListPtr **list);
 // sheet's limits (0xFFFFF, 0x3FFF). token is the base code found there.
 void CompactTable_ChangeFormulaRef(uint8_t *tokens, uint32_t *position, const CompactTable_Formula *master,
                                    const CompactTable_Formula *dependent, uint8_t token);
+
+// The number of formulas of the sheet (0 for a null sheet).
+int CompactTable_numCellFormulas(const CompactTable *sheet);
+// Frees the sheet's formula list; null allowed.
+void CompactTable_destroyFormulaList(CompactTable *sheet);
+// Removes the formula at the cell, if any (1 when one went). A removed
+// master of a shared group hands its role to the group's topmost, then
+// leftmost record; *group (may be null) receives that group, else -1.
+int CompactTable_removeCellFormula(CompactTable *sheet, int32_t row, int32_t column, int32_t *group);
+// Replaces the formula of the record's cell with the record (taken over).
+// A record without tokens only deletes, unless it takes over a removed
+// master's group. *changed (may be null) tells whether the list changed.
+// 16 null argument, 1 out of memory.
+int CompactTable_setCellFormula(CompactTable *sheet, CompactTable_Formula *record, int *changed);
+// Moves the formula's cell by delta rows (rows set) or columns, with its
+// relative references; a reference moved off the sheet becomes #REF!. A
+// formula kept as text keeps its text. 16 null record, 8 a cell moved off
+// the sheet (nothing changed).
+int CompactTable_moveFormula(CompactTable_Formula *record, int32_t lastRow, int32_t lastColumn, int rows,
+                             int32_t delta);
+// Brings formulas, default formats and table areas in step with one row or
+// column inserted (delta +1 at the position) or deleted (delta -1, the
+// position one past the deleted line); the other direction gets delta 0.
+// References into moved lines move, references into a deleted line become
+// #REF!, areas grow and shrink; a formula kept as text is rewritten as
+// text. A data table whose own cell would move is dropped. A changed
+// formula is no longer the source file's. 16 null sheet or workbook, 1 out
+// of memory.
+int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition, int32_t columnDelta,
+                int32_t rowPosition, int32_t rowDelta);

@@ -1,9 +1,8 @@
-// Rows and columns inserted and deleted one at a time, and the formulas
-// that depend on a range. This is the least form the editing layer needs:
-// cells, typed values, formulas' own cells, merge areas, default runs,
-// sizes and border lists move; references inside formulas are not
-// rewritten yet and a new row or column takes no formats from its
-// neighbours.
+// Rows and columns inserted and deleted one at a time: the refusals where
+// an array formula or an object attached to cells spans the line, the move
+// of cells, values, formulas and every reference to them, merge areas,
+// default formats, sizes and border lists, and the formats a new line
+// takes from its neighbours. Row and column forms share one walk.
 
 #include <string.h>
 
@@ -11,105 +10,196 @@
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/formula_list.h"
+#include "libraries/formula/ssheet_error.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/arraylist.h"
 
 namespace {
 
-struct RowColumnShift {
+int32_t &lineOf(CompactTable_CellAddress &a, bool rows) { return rows ? a.row : a.column; }
+
+// Cell-format records from the line at on move by delta (shiftFormat), or
+// those of the line go (dropFormatLine).
+struct FormatShift {
   bool rows;
-  int32_t at;    // the position inserted at or deleted
-  int32_t delta; // +1 insertion, -1 deletion
+  int32_t at;
+  int32_t delta;
 };
 
-int32_t &rcLineOf(CompactTable_CellFormat *f, bool rows) { return rows ? f->row : f->column; }
-
-// Moves an index past the edit; a deleted index is the caller's to drop.
-int32_t rcMoved(int32_t index, const RowColumnShift &s) {
-  if (s.delta > 0) return index >= s.at ? index + 1 : index;
-  return index > s.at ? index - 1 : index;
-}
-
-int rcShiftFormat(void *p, void *data) {
-  const RowColumnShift &s = *(const RowColumnShift *)data;
+int shiftFormat(void *p, void *data) {
+  const FormatShift &s = *(const FormatShift *)data;
   auto *f = (CompactTable_CellFormat *)p;
-  int32_t &line = rcLineOf(f, s.rows);
-  if (s.delta < 0 && line == s.at) return -3;
-  line = rcMoved(line, s);
-  return 0;
-}
-
-int rcShiftFormula(void *p, void *data) {
-  const RowColumnShift &s = *(const RowColumnShift *)data;
-  auto *f = (CompactTable_Formula *)p;
   int32_t &line = s.rows ? f->row : f->column;
-  if (s.delta < 0 && line == s.at) return -3;
-  line = rcMoved(line, s);
+  if (line >= s.at) line += s.delta;
   return 0;
 }
 
-// Removes every cell record of the line, releasing its strings.
-void rcDropLine(CompactTable *t, bool rows, int32_t at) {
-  CompactTable_CellStore *st = t->store;
-  if (st == nullptr) return;
-  int32_t kept = 0;
-  for (int32_t i = 0; i < st->count; i++) {
-    CompactTable_CellData *c = &st->cells[i];
-    if ((rows ? c->row : c->column) == at) {
-      clearAllCellDataStrings(t->workbook, c);
-      continue;
-    }
-    st->cells[kept++] = *c;
-  }
-  st->count = kept;
+int dropFormatLine(void *p, void *data) {
+  const FormatShift &s = *(const FormatShift *)data;
+  auto *f = (CompactTable_CellFormat *)p;
+  return (s.rows ? f->row : f->column) == s.at ? -3 : 0;
 }
 
-void rcShiftCells(CompactTable *t, const RowColumnShift &s) {
+} // namespace
+
+int allowRowColInsertDelete(CompactTable *sheet, int32_t position, int rows, int insert) {
+  if (sheet == nullptr) return 16;
+  int32_t k = insert ? 1 : 0;
+  for (int i = 0; sheet->formulas != nullptr && i < ArrayListPtr_size(sheet->formulas); i++) {
+    void *p = nullptr;
+    ArrayListPtr_get(sheet->formulas, i, &p);
+    auto *f = (const CompactTable_Formula *)p;
+    if (f == nullptr || f->range == nullptr) continue;
+    auto *range = (const CompactTable_CellAddress *)f->range;
+    int32_t first = rows ? range[0].row : range[0].column, last = rows ? range[1].row : range[1].column;
+    if (first > last) {
+      int32_t swap = first;
+      first = last;
+      last = swap;
+    }
+    if ((int64_t)first + k != last && (int64_t)first + k <= position && position <= last)
+      return SSheet_Err_EditSpansArray;
+  }
+  for (const CompactTable_AttachedKind *kind = sheet->attached; kind != nullptr; kind = kind->next)
+    for (const CompactTable_AttachedObject *o = kind->first; o != nullptr; o = o->next) {
+      int32_t first = rows ? o->firstRow : o->firstColumn, last = rows ? o->lastRow : o->lastColumn;
+      if ((int64_t)first + k <= position && position <= last) return SSheet_Err_EditSpansObject;
+    }
+  return 0;
+}
+
+void removeAllCellsFromRowOrColumn(CompactTable *sheet, int32_t row, int32_t column) {
+  if (sheet == nullptr || (row < 0) == (column < 0)) return;
+  bool rows = row >= 0;
+  int32_t at = rows ? row : column;
+  CompactTable_CellStore *st = sheet->store;
+  if (st != nullptr) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < st->count; i++) {
+      CompactTable_CellData *c = &st->cells[i];
+      if ((rows ? c->row : c->column) == at) {
+        clearAllCellDataStrings(sheet->workbook, c);
+        continue;
+      }
+      st->cells[kept++] = *c;
+    }
+    st->count = kept;
+  }
+  // Formulas of the line go one by one, so that a master hands its role on.
+  for (int i = 0; sheet->formulas != nullptr && i < ArrayListPtr_size(sheet->formulas); i++) {
+    void *p = nullptr;
+    ArrayListPtr_get(sheet->formulas, i, &p);
+    auto *f = (const CompactTable_Formula *)p;
+    if (f == nullptr || (rows ? f->row : f->column) != at) continue;
+    CompactTable_removeCellFormula(sheet, f->row, f->column, nullptr);
+    i--;
+  }
+  FormatShift s = {rows, at, 0};
+  ArrayListPtr_enumerate(sheet->cellFormats, dropFormatLine, &s);
+  CompactTable_cellXfChanged(sheet);
+}
+
+namespace {
+
+bool sameSide(const CompactTable_XF &a, const CompactTable_XF &b, int side) {
+  return a.borderStyle[side] == b.borderStyle[side] && a.borderIndex[side] == b.borderIndex[side] &&
+         memcmp(a.borderColour[side], b.borderColour[side], 4) == 0;
+}
+
+} // namespace
+
+int createEmptyCell(CompactTable *sheet, const CompactTable_CellAddress *address, int rows) {
+  if (sheet == nullptr || address == nullptr || sheet->workbook == nullptr) return 16;
+  if (sheet->store == nullptr) return 0;
+  CompactTable_Workbook *wb = sheet->workbook;
+  CompactTable_CellAddress before = *address, after = *address;
+  lineOf(before, rows)--;
+  lineOf(after, rows)++;
+  if (lineOf(before, rows) < 0) return 0;
+  const CompactTable_CellData *b = CompactTable_getCellAtAddress(sheet, &before, 0);
+  if (b == nullptr || b->xfIndex >= wb->xfCount) return 0;
+  const CompactTable_CellData *a = CompactTable_getCellAtAddress(sheet, &after, 0);
+  uint16_t ruleIndex = b->ruleIndex, xfIndex = b->xfIndex;
+  int decided = 0; // 1 the neighbour's XF as it is, 2 the one after
+  if (a != nullptr)
+    for (int i = 0; i < sheet->store->mergeCount && decided == 0; i++) {
+      const CompactTable_MergeArea &m = sheet->store->merges[i];
+      if (address->row < m.firstRow || address->row > m.lastRow || address->column < m.firstColumn ||
+          address->column > m.lastColumn)
+        continue;
+      int32_t first = rows ? m.firstRow : m.firstColumn, last = rows ? m.lastRow : m.lastColumn;
+      if (first < lineOf(before, rows))
+        decided = 1;
+      else if (lineOf(after, rows) < last)
+        decided = 2;
+    }
+  if (decided == 2) {
+    ruleIndex = a->ruleIndex;
+    xfIndex = a->xfIndex;
+  } else if (decided == 0) {
+    // A border runs through the new cell only where it ran through both
+    // neighbours.
+    CompactTable_XF xf = wb->xfs[b->xfIndex];
+    uint16_t otherIndex = a != nullptr && a->xfIndex < wb->xfCount ? a->xfIndex : wb->defaultXf;
+    if (otherIndex < wb->xfCount) {
+      const CompactTable_XF &other = wb->xfs[otherIndex];
+      for (int side = 0; side < 6; side++)
+        if (!sameSide(xf, other, side)) xf.borderStyle[side] = 0;
+    }
+    int index = -1;
+    int err = getOrCreateXFi(sheet, &xf, &index);
+    if (err != 0) return err;
+    xfIndex = (uint16_t)index;
+  }
+  if (xfIndex == wb->defaultXf) return 0;
+  CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, address, 1);
+  if (cell == nullptr) return 1;
+  cell->ruleIndex = ruleIndex;
+  cell->xfIndex = xfIndex;
+  CompactTable_cellXfChanged(sheet);
+  return 0;
+}
+
+namespace {
+
+// Cells and merge areas after an insertion (delta +1) or a deletion (-1)
+// at the line; lines past last drop off.
+void moveCellsAndMerges(CompactTable *t, bool rows, int32_t at, int32_t delta, int32_t last) {
   CompactTable_CellStore *st = t->store;
   if (st == nullptr) return;
-  // Every moved cell moves by the same amount, so the order by row, then
+  // Every moved cell moves by the same amount: the order by row, then
   // column, holds.
   for (int32_t i = 0; i < st->count; i++) {
-    int32_t &line = s.rows ? st->cells[i].row : st->cells[i].column;
-    line = rcMoved(line, s);
+    int32_t &line = rows ? st->cells[i].row : st->cells[i].column;
+    if (delta > 0 ? line >= at : line > at) line += delta;
   }
   int32_t kept = 0;
   for (int32_t i = 0; i < st->mergeCount; i++) {
     CompactTable_MergeArea m = st->merges[i];
-    int32_t &first = s.rows ? m.firstRow : m.firstColumn;
-    int32_t &last = s.rows ? m.lastRow : m.lastColumn;
-    if (s.delta > 0) {
-      if (first >= s.at) first++;
-      if (last >= s.at) last++;
+    int32_t &first = rows ? m.firstRow : m.firstColumn;
+    int32_t &end = rows ? m.lastRow : m.lastColumn;
+    if (delta > 0) {
+      if (first >= at) first++;
+      if (end >= at) end++;
+      if (end > last) end = last;
+      // An area pushed off the sheet goes.
+      if (first > last) continue;
     } else {
-      if (first == s.at && last == s.at) continue; // a one-line area goes with its line
-      if (first > s.at) first--;
-      if (last >= s.at) last--;
+      if (first == at && end == at) continue; // a one-line area goes with its line
+      if (first > at) first--;
+      if (end >= at) end--;
     }
     st->merges[kept++] = m;
   }
   st->mergeCount = (uint16_t)kept;
-  if (t->defaults != nullptr)
-    for (int32_t i = 0; i < t->defaults->count; i++) {
-      CompactTable_DefaultRun &r = t->defaults->runs[i];
-      int32_t &first = s.rows ? r.firstRow : r.firstColumn;
-      int32_t &last = s.rows ? r.lastRow : r.lastColumn;
-      if (s.delta > 0) {
-        if (first >= s.at) first++;
-        if (last >= s.at - 1) last++;
-      } else {
-        if (first > s.at) first--;
-        if (last >= s.at && last > first) last--;
-      }
-    }
-  ArrayListPtr_enumerate(t->cellFormats, rcShiftFormat, (void *)&s);
-  ArrayListPtr_enumerate(t->formulas, rcShiftFormula, (void *)&s);
   CompactTable_cellXfChanged(t);
 }
 
-// The border list along the edited direction gains or loses one line at
-// at + 1 (lines count one more than rows or columns).
-int rcResizeLines(CompactTable_BorderLine **lines, int32_t count, int32_t at, int grow) {
+// The border list along the edit gains an empty line at at + 1, or loses
+// the line at at + 1 (lines count one more than rows or columns; count is
+// the number of rows or columns before the edit).
+int resizeLines(CompactTable_BorderLine **lines, int32_t count, int32_t at, bool grow) {
   if (grow) {
     auto *bigger = (CompactTable_BorderLine *)Pal_Mem_realloc(*lines, ((size_t)count + 2) * sizeof **lines);
     if (bigger == nullptr) return 1;
@@ -123,30 +213,53 @@ int rcResizeLines(CompactTable_BorderLine **lines, int32_t count, int32_t at, in
   int32_t slot = at + 1;
   Pal_Mem_free(l[slot].segments);
   memmove(&l[slot], &l[slot + 1], (size_t)(count - slot) * sizeof *l);
+  memset(&l[count], 0, sizeof *l);
   return 0;
 }
 
-int rcEdit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert, int rebuildOther) {
+// At the workbook's limit an insertion drops the last line: its border
+// line entry is emptied and the lines from at + 1 move down.
+void shiftLinesAtLimit(CompactTable_BorderLine *lines, int32_t count, int32_t at) {
+  Pal_Mem_free(lines[count].segments);
+  memmove(&lines[at + 2], &lines[at + 1], (size_t)(count - at - 1) * sizeof *lines);
+  memset(&lines[at + 1], 0, sizeof *lines);
+}
+
+int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert, int rebuildOther) {
   if (t == nullptr || t->sizes == nullptr || t->borders == nullptr || t->workbook == nullptr) return 16;
   CompactTable_TableSizes *z = t->sizes;
   int32_t count = rows ? z->rowCount : z->columnCount;
   int32_t limit = rows ? t->workbook->lastRow : t->workbook->lastColumn;
-  if (at < 0 || (insert ? at > count : at >= count) || (!insert && count <= 1)) return 8;
-  CompactTable_BorderLine **lines = rows ? &t->borders->horizontal : &t->borders->vertical;
   bool grows = insert && limit >= count;
-  if (insert && !grows) {
-    // At the workbook's limit the last line drops off the end.
-    rcDropLine(t, rows, count - 1);
-    RowColumnShift cut = {rows, count - 1, -1};
-    ArrayListPtr_enumerate(t->cellFormats, rcShiftFormat, &cut);
-    ArrayListPtr_enumerate(t->formulas, rcShiftFormula, &cut);
+  if (at < 0 || (insert ? at > count || (!grows && at >= count) : at >= count) || (!insert && count <= 1)) return 8;
+  int err = allowRowColInsertDelete(t, at, rows, insert);
+  if (err != 0) return err;
+  CompactTable_BorderLine **lines = rows ? &t->borders->horizontal : &t->borders->vertical;
+
+  // 1: room, before anything changes.
+  if (grows && rows) {
+    auto *bottoms = (int64_t *)Pal_Mem_realloc(z->rowBottoms, ((size_t)count + 1) * sizeof(int64_t));
+    if (bottoms == nullptr) return 1;
+    z->rowBottoms = bottoms;
+  } else if (grows) {
+    auto *chars = (uint16_t *)Pal_Mem_realloc(z->columnChars, ((size_t)count + 1) * sizeof(uint16_t));
+    if (chars == nullptr) return 1;
+    z->columnChars = chars;
+    auto *widths = (int32_t *)Pal_Mem_realloc(z->columnWidths, ((size_t)count + 1) * sizeof(int32_t));
+    if (widths == nullptr) return 1;
+    z->columnWidths = widths;
   }
+  if (grows && resizeLines(lines, count, at, true) != 0) return 1;
+
+  // 2: what lies in the lost line goes: the deleted one, or the last one
+  // when the sheet is full.
+  int32_t gone = insert ? (grows ? -1 : count - 1) : at;
+  if (gone >= 0) removeAllCellsFromRowOrColumn(t, rows ? gone : -1, rows ? -1 : gone);
+
+  // 3: sizes.
   if (rows) {
     if (grows) {
-      auto *bottoms = (int64_t *)Pal_Mem_realloc(z->rowBottoms, ((size_t)count + 1) * sizeof(int64_t));
-      if (bottoms == nullptr) return 1;
-      z->rowBottoms = bottoms;
-      if (rcResizeLines(lines, count, at, 1) != 0) return 1;
+      int64_t *bottoms = z->rowBottoms;
       int32_t height = at > 0 ? CompactTable_getRowHeight(t, at - 1) : 0;
       if (height <= 0) height = z->defaultRowHeight;
       memmove(&bottoms[at + 1], &bottoms[at], (size_t)(count - at) * sizeof(int64_t));
@@ -156,86 +269,102 @@ int rcEdit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool inse
       z->totalHeight += height;
     } else if (!insert) {
       int32_t height = CompactTable_getRowHeight(t, at);
-      rcResizeLines(lines, count, at, 0);
       memmove(&z->rowBottoms[at], &z->rowBottoms[at + 1], (size_t)(count - at - 1) * sizeof(int64_t));
       for (int32_t r = at; r < count - 1; r++) z->rowBottoms[r] -= height;
       z->rowCount--;
       z->totalHeight -= height;
+    } else {
+      // Full: the new row takes the height of the one above, the last
+      // height drops off.
+      int32_t height = at > 0 ? CompactTable_getRowHeight(t, at - 1) : 0;
+      if (height <= 0) height = z->defaultRowHeight;
+      int32_t lastHeight = CompactTable_getRowHeight(t, count - 1);
+      int64_t *bottoms = z->rowBottoms;
+      memmove(&bottoms[at + 1], &bottoms[at], (size_t)(count - 1 - at) * sizeof(int64_t));
+      bottoms[at] = (at > 0 ? bottoms[at - 1] : 0) + height;
+      for (int32_t r = at + 1; r < count; r++) bottoms[r] += height;
+      z->totalHeight += (int64_t)height - lastHeight;
     }
     if (z->rowsInUse > z->rowCount) z->rowsInUse = z->rowCount;
   } else {
-    if (grows) {
-      auto *chars = (uint16_t *)Pal_Mem_realloc(z->columnChars, ((size_t)count + 1) * sizeof(uint16_t));
-      if (chars == nullptr) return 1;
-      z->columnChars = chars;
-      auto *widths = (int32_t *)Pal_Mem_realloc(z->columnWidths, ((size_t)count + 1) * sizeof(int32_t));
-      if (widths == nullptr) return 1;
-      z->columnWidths = widths;
-      if (rcResizeLines(lines, count, at, 1) != 0) return 1;
+    uint16_t *chars = z->columnChars;
+    if (insert) {
       uint16_t width = at > 0 ? chars[at - 1] : (uint16_t)(z->defaultColumnChars * 256);
-      memmove(&chars[at + 1], &chars[at], (size_t)(count - at) * sizeof(uint16_t));
+      int32_t moved = grows ? count - at : count - 1 - at;
+      memmove(&chars[at + 1], &chars[at], (size_t)moved * sizeof(uint16_t));
       chars[at] = width;
-      z->columnCount++;
-    } else if (!insert) {
-      rcResizeLines(lines, count, at, 0);
-      memmove(&z->columnChars[at], &z->columnChars[at + 1], (size_t)(count - at - 1) * sizeof(uint16_t));
+      if (grows) z->columnCount++;
+    } else {
+      memmove(&chars[at], &chars[at + 1], (size_t)(count - at - 1) * sizeof(uint16_t));
       z->columnCount--;
     }
     CompactTable_setColumnWidths(t);
   }
-  if (!insert) rcDropLine(t, rows, at);
-  RowColumnShift s = {rows, at, insert ? 1 : -1};
-  rcShiftCells(t, s);
-  // The lines along the edit moved with their rows (columns): only the
-  // ones beside the edit are rebuilt; lines across it need the flag.
-  int err = 0;
-  for (int32_t line = at; err == 0 && line <= at + 1; line++) {
+
+  // 4: values, formulas with every reference, default formats, tables.
+  FormatShift s = {rows, insert ? at : at + 1, insert ? 1 : -1};
+  ArrayListPtr_enumerate(t->cellFormats, shiftFormat, &s);
+  int32_t position = insert ? at : at + 1, delta = insert ? 1 : -1;
+  int32_t lastRow = t->workbook->lastRow, lastColumn = t->workbook->lastColumn;
+  err = rows ? adjustCells(ctx, t, lastColumn, 0, position, delta) : adjustCells(ctx, t, position, delta, lastRow, 0);
+
+  // 5: cells and merge areas.
+  moveCellsAndMerges(t, rows, at, delta, limit);
+
+  // 6: border lists along the edit.
+  int32_t newCount = rows ? z->rowCount : z->columnCount;
+  if (!insert)
+    resizeLines(lines, count, at, false);
+  else if (!grows)
+    shiftLinesAtLimit(*lines, count, at);
+
+  // 7: the new line's formats, from its neighbours. A failure leaves the
+  // line with the defaults.
+  if (insert) {
+    int32_t across = rows ? z->columnCount : z->rowCount;
+    for (int32_t i = 0; i < across; i++) {
+      CompactTable_CellAddress a = rows ? CompactTable_CellAddress{at, i} : CompactTable_CellAddress{i, at};
+      int e = createEmptyCell(t, &a, rows);
+      if (e != 0) {
+        if (err == 0) err = e;
+        break;
+      }
+    }
+  }
+
+  // 8: the lines beside the edit are rebuilt at once; the lines across it
+  // with the flag.
+  for (int32_t line = at; line <= at + 1 && line <= newCount; line++) {
     int e = rows ? createHorizontalBorder(t, line, CompactTable_Border_RebuildNow)
                  : createVerticalBorder(t, line, CompactTable_Border_RebuildNow);
-    if (e != 8) err = e; // a line beyond the sheet
+    if (e != 0 && e != 8 && err == 0) err = e;
   }
-  if (err == 0 && rebuildOther)
-    err = rows ? recalculateVerticalBorders(ctx, t, CompactTable_Border_RebuildNow)
-               : recalculateHorizontalBorders(ctx, t, CompactTable_Border_RebuildNow);
-  if (err == 0 && t->content != nullptr) err = CompactTable_FillContentArray(t);
+  if (rebuildOther) {
+    int e = rows ? recalculateVerticalBorders(ctx, t, CompactTable_Border_RebuildNow)
+                 : recalculateHorizontalBorders(ctx, t, CompactTable_Border_RebuildNow);
+    if (e != 0 && err == 0) err = e;
+  }
+  if (t->content != nullptr) {
+    int e = CompactTable_FillContentArray(t);
+    if (e != 0 && err == 0) err = e;
+  }
   return err;
 }
 
 } // namespace
 
 int CompactTable_insertRowAt(Kelda_Context *ctx, CompactTable *sheet, int32_t row, int rebuildColumns) {
-  return rcEdit(ctx, sheet, row, true, true, rebuildColumns);
+  return edit(ctx, sheet, row, true, true, rebuildColumns);
 }
 
 int CompactTable_insertColumnAt(Kelda_Context *ctx, CompactTable *sheet, int32_t column, int rebuildRows) {
-  return rcEdit(ctx, sheet, column, false, true, rebuildRows);
+  return edit(ctx, sheet, column, false, true, rebuildRows);
 }
 
 int CompactTable_deleteRowAt(Kelda_Context *ctx, CompactTable *sheet, int32_t row, int rebuildColumns) {
-  return rcEdit(ctx, sheet, row, true, false, rebuildColumns);
+  return edit(ctx, sheet, row, true, false, rebuildColumns);
 }
 
 int CompactTable_deleteColumnAt(Kelda_Context *ctx, CompactTable *sheet, int32_t column, int rebuildRows) {
-  return rcEdit(ctx, sheet, column, false, false, rebuildRows);
-}
-
-int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t firstColumn, int32_t lastRow,
-                                  int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
-                                  void *data) {
-  if (sheet == nullptr || callback == nullptr || sheet->formulas == nullptr) return 0;
-  (void)firstRow;
-  (void)firstColumn;
-  (void)lastRow;
-  (void)lastColumn;
-  // Without the reference scan every formula counts as a dependent (as a
-  // formula kept in text form does): reporting too many is safe.
-  int n = ArrayListPtr_size(sheet->formulas);
-  for (int i = 0; i < n; i++) {
-    void *p = nullptr;
-    ArrayListPtr_get(sheet->formulas, i, &p);
-    auto *f = (CompactTable_Formula *)p;
-    int err = callback(data, f->row, f->column);
-    if (err != 0) return err;
-  }
-  return 0;
+  return edit(ctx, sheet, column, false, false, rebuildRows);
 }

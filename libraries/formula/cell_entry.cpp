@@ -405,14 +405,8 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
     }
   }
 
-  // The cell's formula is replaced, or deleted for anything else.
-  if (sheet->formulas != nullptr) {
-    CompactTable_Formula key = {};
-    key.row = address->row;
-    key.column = address->column;
-    const CompactTable_Formula *slot = &key;
-    ArrayListPtr_remove(sheet->formulas, SSheet_compareFormulas, &slot);
-  }
+  // The cell's formula is replaced, or deleted for anything else; a shared
+  // group losing its master elects another.
   int changed = 0;
   if (entry.kind == CellEntry_Formula) {
     // Made as the readers make theirs: the sheet's list frees them alike.
@@ -426,9 +420,11 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
     f->bytecode = entry.tokens;
     f->tokenLength = entry.tokenLength;
     f->totalLength = entry.totalLength;
-    err = CompactTable_addFormulaToList(&sheet->formulas, f);
+    err = CompactTable_setCellFormula(sheet, f, &changed);
     if (err != 0) return err;
     changed = 1;
+  } else {
+    CompactTable_removeCellFormula(sheet, address->row, address->column, nullptr);
   }
 
   if (entry.kind == CellEntry_Text) {

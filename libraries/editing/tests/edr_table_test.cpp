@@ -200,6 +200,48 @@ TEST_F(TableEdit, EachEditIsUndoneAndRedoneWhole) {
   });
 }
 
+// A new row takes its neighbours' formats, but a deleted row brought back
+// by undo is as it was: no cell where it had none.
+TEST_F(TableEdit, UndoneDeletionsComeBackWithoutInheritedCells) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Book b(ctx, doc, root);
+    ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+    CompactTable *t = sheetOf(b.table);
+    CompactTable_XF xf = b.wb->xfs[15];
+    xf.fls = 1;
+    xf.icvFore = 10;
+    int filled = -1;
+    ASSERT_EQ(getOrCreateXFi(t, &xf, &filled), 0);
+    for (int32_t r : {7, 9}) {
+      CompactTable_CellAddress a = {r, 3};
+      CompactTable_getCellAtAddress(t, &a, 1)->xfIndex = (uint16_t)filled;
+    }
+    CompactTable_cellXfChanged(t);
+    Edr_writeUnlockDocument(doc);
+    auto cellAt = [&](int32_t r) {
+      Edr_readLockDocument(doc);
+      CompactTable_CellAddress a = {r, 3};
+      CompactTable_CellData *c = CompactTable_getCellAtAddress(sheetOf(b.table), &a, 0);
+      int xfIndex = c != nullptr ? c->xfIndex : -1;
+      Edr_readUnlockDocument(doc);
+      return xfIndex;
+    };
+    ASSERT_EQ(Edr_Table_addRow(doc, b.table, 8, 1), 0); // inserted: inherits
+    EXPECT_EQ(cellAt(8), filled);
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(cellAt(8), -1);
+    for (int pass = 0; pass < 2; pass++) {
+      ASSERT_EQ(Edr_Table_deleteRow(doc, b.table, 8, 1), 0);
+      EXPECT_EQ(cellAt(8), filled); // the row below moved up
+      ASSERT_EQ(undo(doc), 0);
+      EXPECT_EQ(cellAt(8), -1);
+      EXPECT_EQ(cellAt(9), filled);
+      ASSERT_EQ(redo(doc), 0);
+      ASSERT_EQ(undo(doc), 0);
+    }
+  });
+}
+
 TEST_F(TableEdit, RefusalsLeaveTheSheetAndHistoryAlone) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     Book b(ctx, doc, root);
@@ -469,6 +511,47 @@ TEST_F(TableEdit, AFarRowPastesItsReferencesExactly) {
     // Copied from B150000, where it referred to B149999.
     ASSERT_EQ(Edr_Sel_setText(doc, (const uint16_t *)marked(u"=B149999", 149999, 1).c_str()), 0);
     EXPECT_EQ(cellText(doc, b.table, 150004, 1), "=B150004");
+  });
+}
+
+// A styled block's undo records keep the cells' old style indexes and one
+// copy of an equal new rule; styling, deleting a row and every undo and
+// redo of the two give back each state whole, formats included.
+TEST_F(TableEdit, StyleRecordsStayExactAcrossRowDeletions) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root);
+    auto state = [&]() {
+      std::string s = sheetDump(doc, b.table);
+      Edr_readLockDocument(doc);
+      CompactTable *t = sheetOf(b.table);
+      for (int32_t i = 0; i < t->store->count; i++) {
+        const CompactTable_CellData &c = t->store->cells[i];
+        const CompactTable_XF &xf = t->workbook->xfs[c.xfIndex];
+        s += "\ncell " + std::to_string(c.row) + "," + std::to_string(c.column) + " fill " + std::to_string(xf.fls) +
+             "/" + std::to_string(xf.icvFore) + " font " + std::to_string(c.fontIndex) + " rule " +
+             std::to_string(c.ruleIndex) + " fmt " + std::to_string(xf.ifmt);
+      }
+      Edr_readUnlockDocument(doc);
+      return s;
+    };
+    std::string plain = state();
+    ASSERT_EQ(selectCells(doc, b.table, 0, 0, 11, 2), 0);
+    ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"background-color:#ff0000"), 0);
+    std::string styled = state();
+    EXPECT_NE(styled, plain);
+    ASSERT_EQ(Edr_Table_deleteRow(doc, b.table, 1, 1), 0);
+    std::string deleted = state();
+    for (int pass = 0; pass < 2; pass++) {
+      ASSERT_EQ(undo(doc), 0);
+      EXPECT_EQ(state(), styled);
+      ASSERT_EQ(undo(doc), 0);
+      EXPECT_EQ(state(), plain);
+      ASSERT_EQ(redo(doc), 0);
+      EXPECT_EQ(state(), styled);
+      ASSERT_EQ(redo(doc), 0);
+      EXPECT_EQ(state(), deleted);
+    }
   });
 }
 

@@ -10,6 +10,7 @@
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/excel/cell_fills.h"
 
@@ -396,4 +397,33 @@ TEST(CellAttributes, AMergeAreaTakesTheFillAndKeepsEachCellsBorders) {
       EXPECT_EQ(xf.borderStyle[CompactTable_Border_Right], r == 4 && c == 2 ? (uint32_t)CompactTable_Line_Thick : 0u);
     }
   EXPECT_EQ(CompactTable_setCellFillColour(s.t, nullptr), 16);
+}
+
+// A format whose section for the value names a colour gives the cell's
+// rule that colour; another value, or another format, takes it away.
+TEST(CellFormat, TheColourANumberFormatNamesFollowsTheValue) {
+  Sheet s;
+  ASSERT_EQ(CompactTable_Workbook_setFormatString(s.wb, 164, ustrdupchar("0;[Red]-0")), 0);
+  ASSERT_EQ(CompactTable_Workbook_setFormatString(s.wb, 165, ustrdupchar("[Blue]@")), 0);
+  auto alt = [&](int r, int c) -> std::string {
+    CompactTable_CellData *cell = s.cell(r, c);
+    if (cell == nullptr || s.wb->cellRules == nullptr || cell->ruleIndex >= s.wb->cellRules->count) return "none";
+    const Edr_StyleRule *rule = s.wb->cellRules->rules[cell->ruleIndex];
+    const Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaAltColor) : nullptr;
+    if (p == nullptr) return "none";
+    const uint8_t *c4 = Edr_Style_getPropertyColor(p);
+    return std::to_string(c4[0]) + "," + std::to_string(c4[1]) + "," + std::to_string(c4[2]);
+  };
+  int changed = 0;
+  ASSERT_EQ(s.setNumber(1, 1, -5, 164, &changed), 0);
+  EXPECT_EQ(alt(1, 1), "255,0,0");
+  EXPECT_EQ(changed, 1);
+  ASSERT_EQ(s.setNumber(1, 1, 5, 164, &changed), 0);
+  EXPECT_EQ(alt(1, 1), "none");
+  ASSERT_EQ(s.setNumber(1, 2, 5, 165), 0); // one section serves every number
+  EXPECT_EQ(alt(1, 2), "0,0,255");
+  CompactTable_CellAddress a = {1, 2};
+  EXPECT_EQ(CompactTable_updateCellColor(ctx, s.t, &a, &changed), 0);
+  EXPECT_EQ(changed, 0); // already so
+  EXPECT_EQ(CompactTable_updateCellColor(ctx, nullptr, &a, &changed), 16);
 }

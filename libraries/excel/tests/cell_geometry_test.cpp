@@ -1,6 +1,17 @@
 // Row heights, column widths, cell rectangles and points.
 #include "libraries/excel/tests/cell_edit_fixture.h"
 
+#include "libraries/excel/cell_format.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
+#include "libraries/formula/tests/formula_test_support.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+
 using celledit::Sheet;
 
 TEST(CellGeometry, RowHeightsMoveTheRowsBelow) {
@@ -119,4 +130,126 @@ TEST(CellGeometry, AFormattedValueComesWithItsCellsTextAndXf) {
   EXPECT_EQ(text, nullptr);
   EXPECT_EQ(xf, 15);
   EXPECT_EQ(CompactTable_getFormattedCellValue(nullptr, 0, 0, &got, &text, &xf), 16);
+}
+
+/* ---- fitting to content ---- */
+
+namespace {
+
+// The sheet's workbook gets one cell style rule: the family at the size
+// (a length, 1/65536 inch), for every cell.
+void giveFont(Sheet &s, const char *family, int32_t size) {
+  Edr_StyleRule *r = nullptr;
+  ASSERT_EQ(Edr_StyleRule_create(&r), 0);
+  Edr_Style_Property p;
+  Edr_Style_initialiseProperty(&p);
+  Edr_Style_setPropertyLength(&p, Edr_StyleP_FontSize, size);
+  ASSERT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
+  Edr_Style_initialiseProperty(&p);
+  uint16_t *name = ustrdupchar(family);
+  Edr_Style_setPropertyString(&p, Edr_StyleP_FontFamily, name, (int32_t)ustrlen(name));
+  ASSERT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
+  Pal_Mem_free(name);
+  auto *rules = (CompactTable_CellRules *)Pal_Mem_calloc(1, sizeof(CompactTable_CellRules));
+  rules->rules = (Edr_StyleRule **)Pal_Mem_calloc(1, sizeof(Edr_StyleRule *));
+  rules->rules[0] = r;
+  rules->count = 1;
+  s.wb->cellRules = rules;
+}
+
+void putText(Sheet &s, int r, int c, const char *text) {
+  CompactTable_CellAddress a = {r, c};
+  CompactTable_CellData *cell = CompactTable_getCellAtAddress(s.t, &a, 1);
+  ASSERT_NE(cell, nullptr);
+  cell->text = ustrdupchar(text);
+  cell->type = CompactTable_CellType_Unicode;
+  cell->ruleIndex = 0;
+}
+
+} // namespace
+
+TEST(CellGeometry, RowsAndColumnsFitTheirTextsMeasuredWithTheirFonts) {
+  Kelda_Context *ctx = formula_test::context();
+  // The font engine with the Liberation fonts only.
+  bool ownFonts = ctx->fonts == nullptr;
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  uint16_t *dir = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
+  Url *fonts = Url_createPrivate(dir);
+  Pal_Mem_free(dir);
+  if (ownFonts) ASSERT_EQ(Font_initialise(ctx, fonts), 0);
+  struct Stop {
+    Kelda_Context *ctx;
+    Url *url;
+    bool own;
+    ~Stop() {
+      if (own) Font_finalise(ctx);
+      Url_destroy(url);
+      Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    }
+  } stop = {ctx, fonts, ownFonts};
+  Sheet s;
+  EXPECT_EQ(CompactTable_resizeColumnToFitContent(ctx, s.t, 0, 2), 8); // no style rules
+  giveFont(s, "Liberation Sans", 9102 * 2); // 20 points
+  putText(s, 1, 0, "A rather long text for a narrow column");
+  putText(s, 1, 1, "short");
+  int32_t defaultHeight = s.t->sizes->defaultRowHeight;
+
+  // The widths measured with the same font stay put across machines: the
+  // long text needs several inches, the short one less than the minimum.
+  CompactTable_CellAddress a = {1, 0};
+  CompactTable_Box box;
+  ASSERT_EQ(getBoundingBoxForCellContents(ctx, s.t, &a, &box), 1);
+  EXPECT_GT(box.x1, 4 * 65536);
+  EXPECT_LT(box.x1, 7 * 65536);
+  EXPECT_GT(box.y1 - box.y0, 18 * 65536 / 72); // about the font size high
+  EXPECT_LT(box.y1 - box.y0, 30 * 65536 / 72);
+
+  int32_t narrow = s.t->sizes->columnWidths[0];
+  ASSERT_EQ(CompactTable_resizeColumnToFitContent(ctx, s.t, 0, 1), 0); // mode 1 never changes
+  EXPECT_EQ(s.t->sizes->columnWidths[0], narrow);
+  ASSERT_EQ(CompactTable_resizeColumnToFitContent(ctx, s.t, 0, 2), 0);
+  EXPECT_GE(CompactTable_getInchesFromColw(s.t, 0), box.x1 - 100);
+  int32_t wide = s.t->sizes->columnWidths[0];
+  ASSERT_EQ(CompactTable_resizeColumnToFitContent(ctx, s.t, 0, 2), 0); // fits already
+  EXPECT_EQ(s.t->sizes->columnWidths[0], wide);
+
+  // The row grows to the 20-point text and, once it holds nothing, shrinks
+  // back to the default height in mode 2 only.
+  ASSERT_EQ(CompactTable_resizeRowToFitContent(ctx, s.t, 1, 1), 0);
+  EXPECT_EQ(CompactTable_getRowHeight(s.t, 1), defaultHeight);
+  ASSERT_EQ(CompactTable_resizeRowToFitContent(ctx, s.t, 1, 0), 0);
+  int32_t tall = CompactTable_getRowHeight(s.t, 1);
+  EXPECT_GT(tall, defaultHeight);
+  EXPECT_EQ(tall, box.y1 - (box.y0 < 0 ? box.y0 : 0));
+  for (int c = 0; c < 2; c++) {
+    CompactTable_CellData *cell = s.cell(1, c);
+    Pal_Mem_free(cell->text);
+    cell->text = nullptr;
+  }
+  ASSERT_EQ(CompactTable_resizeRowToFitContent(ctx, s.t, 1, 0), 0); // mode 0 only grows
+  EXPECT_EQ(CompactTable_getRowHeight(s.t, 1), tall);
+  ASSERT_EQ(CompactTable_resizeRowToFitContent(ctx, s.t, 1, 2), 0);
+  EXPECT_EQ(CompactTable_getRowHeight(s.t, 1), defaultHeight);
+
+  // A merged cell in the line leaves it alone.
+  putText(s, 3, 2, "A rather long text for a narrow column");
+  CompactTable_MergeArea m = {2, 3, 3, 3};
+  ASSERT_EQ(CompactTable_addMergeArea(ctx, s.t, &m, 1), 0);
+  int32_t before = s.t->sizes->columnWidths[2];
+  ASSERT_EQ(CompactTable_resizeColumnToFitContent(ctx, s.t, 2, 2), 0);
+  EXPECT_EQ(s.t->sizes->columnWidths[2], before);
+  ASSERT_EQ(CompactTable_resizeRowToFitContent(ctx, s.t, 3, 2), 0);
+  EXPECT_EQ(CompactTable_getRowHeight(s.t, 3), defaultHeight);
+
+  // A font-size style refits the cell's row.
+  putText(s, 5, 4, "x");
+  CompactTable_CellAddress at = {5, 4};
+  ASSERT_EQ(CompactTable_resizeCellForStyle(ctx, s.t, &at, "color: red"), 0);
+  EXPECT_EQ(CompactTable_getRowHeight(s.t, 5), defaultHeight);
+  ASSERT_EQ(CompactTable_resizeCellForStyle(ctx, s.t, &at, "font-size: 20pt"), 0);
+  EXPECT_GT(CompactTable_getRowHeight(s.t, 5), defaultHeight);
+
+  EXPECT_EQ(CompactTable_resizeRowToFitContent(ctx, nullptr, 0, 0), 16);
+  EXPECT_EQ(CompactTable_resizeRowToFitContent(ctx, s.t, 50, 0), 8);
+  EXPECT_EQ(CompactTable_resizeColumnToFitContent(ctx, s.t, -1, 0), 8);
 }

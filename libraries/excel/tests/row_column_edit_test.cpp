@@ -1,8 +1,13 @@
 // Rows and columns inserted and deleted one at a time.
 #include "libraries/excel/tests/cell_edit_fixture.h"
 
+#include <utility>
+
 #include "libraries/excel/cell_format.h"
+#include "libraries/excel/formula_list.h"
+#include "libraries/formula/tests/eval_test_support.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 
 using celledit::narrow;
 using celledit::Sheet;
@@ -51,8 +56,10 @@ TEST(RowColumnEdit, CellsValuesMergesAndHeightsMoveWithTheirRows) {
   EXPECT_EQ(s.t->store->merges[0].lastRow, 6);
   ASSERT_EQ(CompactTable_deleteRowAt(ctx, s.t, 8, 0), 0);
   EXPECT_EQ(s.t->store->mergeCount, 1);
+  putNumber(s, 3, 1, 11);
   ASSERT_EQ(CompactTable_deleteRowAt(ctx, s.t, 2, 0), 0);
-  EXPECT_EQ(s.value(2, 1), nullptr); // its value went with it
+  ASSERT_NE(s.value(2, 1), nullptr); // its value went with it, the next one moved up
+  EXPECT_EQ(s.value(2, 1)->value.number, 11);
   ASSERT_NE(s.value(4, 1), nullptr);
 }
 
@@ -91,4 +98,342 @@ TEST(RowColumnEdit, ColumnsKeepTheirWidthsAndTheLastOneCannotGo) {
     celledit::freeSheet(wb, t);
   }
   EXPECT_EQ(CompactTable_insertRowAt(ctx, nullptr, 0, 0), 16);
+}
+
+/* ---- references, refusals, neighbour formats and the sheet's limit ---- */
+
+namespace {
+
+// A sheet with formulas typed into it, read back as the user would edit
+// them.
+struct RefSheet : evaltest::EvalSheet {
+  std::string content(int r, int c) {
+    CompactTable_CellAddress a = {r, c};
+    uint16_t *text = nullptr;
+    int err = CompactTable_getCellContent(ctx, s.t, &a, &text);
+    std::string out = err != 0 ? "error" : text == nullptr ? "" : narrow(text);
+    Pal_Mem_free(text);
+    return out;
+  }
+};
+
+struct RefCase {
+  const char *formula;
+  const char *afterInsert; // a row inserted at row 5
+  const char *afterDelete; // row 5 deleted
+};
+
+} // namespace
+
+TEST(RowColumnEdit, ReferencesFollowInsertedAndDeletedRows) {
+  const RefCase cases[] = {
+      {"=A5", "=A6", "=#REF!"},
+      {"=A4", "=A4", "=A4"},
+      {"=A6", "=A7", "=A5"},
+      {"=$A$6*2", "=$A$7*2", "=$A$5*2"},
+      {"=SUM(A2:A5)", "=SUM(A2:A6)", "=SUM(A2:A4)"},
+      {"=SUM(A5:A8)", "=SUM(A6:A9)", "=SUM(A5:A7)"},
+      {"=SUM(A5:A5)", "=SUM(A6:A6)", "=SUM(#REF!)"},
+      {"=SUM(A6:B9)", "=SUM(A7:B10)", "=SUM(A5:B8)"},
+      {"=SUM(A1:A4)", "=SUM(A1:A4)", "=SUM(A1:A4)"},
+      {"=SUM(A:A)", "=SUM(A:A)", "=SUM(A:A)"},
+      {"=A5+1.2.3", "=A6+1.2.3", "=#REF!+1.2.3"}, // kept as text: rewritten as text
+  };
+  for (bool insert : {true, false}) {
+    RefSheet e;
+    for (int i = 0; i < (int)(sizeof cases / sizeof *cases); i++) {
+      CompactTable_CellAddress a = {0, i};
+      std::u16string t = evaltest::wide(cases[i].formula);
+      // A formula kept as text is stored; its evaluation fails.
+      int err = CompactTable_setCellContent(e.ctx, e.s.t, &a, 0, 0, (const uint16_t *)t.c_str(), 0);
+      ASSERT_TRUE(err == 0 || err == 0x6700) << i;
+    }
+    // A formula below the edit moves with its row and keeps its target.
+    ASSERT_EQ(e.type("C20", "=A1+A30"), 0);
+    ASSERT_EQ(insert ? CompactTable_insertRowAt(e.ctx, e.s.t, 4, 0) : CompactTable_deleteRowAt(e.ctx, e.s.t, 4, 0), 0);
+    for (int i = 0; i < (int)(sizeof cases / sizeof *cases); i++)
+      EXPECT_EQ(e.content(0, i), insert ? cases[i].afterInsert : cases[i].afterDelete)
+          << cases[i].formula << (insert ? " insert" : " delete");
+    EXPECT_EQ(e.content(insert ? 20 : 18, 2), insert ? "=A1+A31" : "=A1+A29");
+    EXPECT_EQ(CompactTable_numCellFormulas(e.s.t), (int)(sizeof cases / sizeof *cases) + 1);
+  }
+}
+
+TEST(RowColumnEdit, ReferencesFollowInsertedAndDeletedColumns) {
+  RefSheet e;
+  ASSERT_EQ(e.type("A10", "=C1+B1+SUM(B1:D1)+SUM(C1:C2)"), 0);
+  ASSERT_EQ(e.type("E10", "=A10"), 0);
+  ASSERT_EQ(CompactTable_insertColumnAt(e.ctx, e.s.t, 2, 0), 0);
+  EXPECT_EQ(e.content(9, 0), "=D1+B1+SUM(B1:E1)+SUM(D1:D2)");
+  EXPECT_EQ(e.content(9, 5), "=A10");
+  ASSERT_EQ(CompactTable_deleteColumnAt(e.ctx, e.s.t, 3, 0), 0);
+  EXPECT_EQ(e.content(9, 0), "=#REF!+B1+SUM(B1:D1)+SUM(#REF!)");
+  EXPECT_EQ(e.content(9, 4), "=A10");
+}
+
+TEST(RowColumnEdit, DependentsAreTheFormulasReferringIntoTheRange) {
+  RefSheet e;
+  ASSERT_EQ(e.type("A1", "=B5"), 0);
+  ASSERT_EQ(e.type("A2", "=SUM(B1:B4)"), 0);
+  ASSERT_EQ(e.type("A3", "=SUM(C1:D9)"), 0);
+  e.type("A4", "=1.2.3"); // kept as text: always a dependent
+  ASSERT_EQ(e.type("A6", "=7"), 0);
+  std::string found;
+  auto collect = [](void *data, int32_t row, int32_t column) {
+    *(std::string *)data += std::to_string(row) + "," + std::to_string(column) + " ";
+    return 0;
+  };
+  ASSERT_EQ(CompactTable_findDependencies(e.s.t, 4, 0, 4, 9, collect, &found), 0);
+  EXPECT_EQ(found, "0,0 2,0 3,0 ");
+  auto stop = [](void *, int32_t, int32_t) { return 5; };
+  EXPECT_EQ(CompactTable_findDependencies(e.s.t, 0, 0, 9, 9, stop, nullptr), 5);
+}
+
+TEST(RowColumnEdit, ArraysAndAttachedObjectsRefuseBeingCut) {
+  Sheet s;
+  // An array formula filling rows 3-5 of column B, a two-row one in rows
+  // 10-11 of column D.
+  auto array = [&](int r0, int r1, int c) {
+    CompactTable_Formula *f = CompactTable_Formula_create();
+    auto *range = (CompactTable_CellAddress *)Pal_Mem_malloc(2 * sizeof(CompactTable_CellAddress));
+    range[0] = {r0, c};
+    range[1] = {r1, c};
+    f->row = r0;
+    f->column = c;
+    f->kind = CompactTable_Formula_Array;
+    f->range = range;
+    ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, f), 0);
+  };
+  array(3, 5, 1);
+  array(10, 11, 3);
+  ASSERT_EQ(CompactTable_attachObject(s.t, nullptr, 20, 0, 22, 0, nullptr, 0), 0);
+  struct Case {
+    bool row, insert;
+    int at, expected;
+  } cases[] = {
+      {true, false, 4, 0x6709}, {true, false, 3, 0x6709}, {true, true, 4, 0x6709}, {true, true, 5, 0x6709},
+      {true, true, 3, 0},       {true, true, 11, 0},      {true, false, 2, 0},     {false, false, 1, 0},
+      {true, false, 21, 0x6708}, {true, false, 20, 0x6708}, {true, true, 21, 0x6708}, {true, true, 20, 0},
+      {false, false, 0, 0x6708}, {false, true, 0, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(allowRowColInsertDelete(s.t, c.at, c.row, c.insert), c.expected)
+        << (c.row ? "row " : "column ") << c.at << (c.insert ? " insert" : " delete");
+  }
+  // A refusal changes nothing.
+  EXPECT_EQ(CompactTable_deleteRowAt(ctx, s.t, 4, 0), 0x6709);
+  EXPECT_EQ(s.t->sizes->rowCount, 50);
+  // An array moves whole with an insertion above it.
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, s.t, 2, 0), 0);
+  CompactTable_CellAddress at = {4, 1};
+  const CompactTable_Formula *f = CompactTable_findCellFormula(s.t, &at);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(((const CompactTable_CellAddress *)f->range)[1].row, 6);
+}
+
+TEST(RowColumnEdit, NewLinesTakeTheFormatsOfTheirNeighbours) {
+  Sheet s;
+  CompactTable_XF filled = s.wb->xfs[15];
+  filled.fls = 1;
+  filled.icvFore = 10;
+  CompactTable_XF bordered = filled;
+  bordered.borderStyle[CompactTable_Border_Bottom] = 5;
+  int plain = -1, thick = -1;
+  ASSERT_EQ(getOrCreateXFi(s.t, &filled, &plain), 0);
+  ASSERT_EQ(getOrCreateXFi(s.t, &bordered, &thick), 0);
+  auto put = [&](int r, int c, int xf) {
+    CompactTable_CellAddress a = {r, c};
+    CompactTable_getCellAtAddress(s.t, &a, 1)->xfIndex = (uint16_t)xf;
+    CompactTable_cellXfChanged(s.t);
+  };
+  put(2, 0, thick); // filled with a bottom border, nothing below
+  put(2, 1, thick); // the row below carries the same border
+  put(3, 1, thick);
+  put(2, 2, plain);
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, s.t, 3, 1), 0);
+  ASSERT_NE(s.cell(3, 0), nullptr);
+  EXPECT_EQ(s.cell(3, 0)->xfIndex, plain); // the fill, not the border
+  EXPECT_EQ(s.cell(3, 1)->xfIndex, thick);
+  EXPECT_EQ(s.cell(3, 2)->xfIndex, plain);
+  EXPECT_EQ(s.cell(3, 3), nullptr); // the default: no cell
+  // Inside a merge area the new cell takes the area's format.
+  CompactTable_MergeArea area = {5, 6, 5, 8};
+  ASSERT_EQ(CompactTable_addMergeArea(ctx, s.t, &area, 1), 0);
+  put(6, 5, plain);
+  put(7, 5, thick);
+  put(8, 5, plain);
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, s.t, 8, 0), 0);
+  EXPECT_EQ(s.t->store->merges[0].lastRow, 9);
+  EXPECT_EQ(s.cell(8, 5)->xfIndex, thick); // the area starts before the row above
+  EXPECT_EQ(CompactTable_validateTableStructure(s.t), 0);
+}
+
+TEST(RowColumnEdit, InsertingIntoAFullSheetDropsItsLastLine) {
+  for (bool rows : {true, false}) {
+    RefSheet e;
+    int32_t lastRow = e.s.wb->lastRow, lastColumn = e.s.wb->lastColumn;
+    CompactTable_Workbook *wb = nullptr;
+    CompactTable *t = nullptr;
+    ASSERT_EQ(celledit::makeSheet(&wb, &t, rows ? lastRow + 1 : 8, rows ? 4 : lastColumn + 1), 0);
+    std::swap(e.s.wb, wb);
+    std::swap(e.s.t, t);
+    celledit::freeSheet(wb, t);
+    int32_t last = rows ? lastRow : lastColumn;
+    auto name = [&](int line) {
+      char b[16];
+      SSheet_Utils_getCellRefString(rows ? 0 : line, rows ? line : 0, 0, 0, b);
+      return std::string(b);
+    };
+    // The last line holds a value, a formula and the end of a merge area;
+    // formulas refer to it.
+    CompactTable_CellAddress lastCell = {rows ? last : 0, rows ? 0 : last};
+    ASSERT_EQ(e.type(name(last).c_str(), "7"), 0);
+    ASSERT_EQ(e.type(name(last - 1).c_str(), "=" + name(last) + "*2"), 0);
+    ASSERT_EQ(e.type(rows ? "B1" : "A2", "=SUM(" + name(1) + ":" + name(last) + ")"), 0);
+    CompactTable_MergeArea m = rows ? CompactTable_MergeArea{1, last - 2, 1, last} : CompactTable_MergeArea{last - 2, 1, last, 1};
+    ASSERT_EQ(CompactTable_addMergeArea(e.ctx, e.s.t, &m, 1), 0);
+    ASSERT_EQ(rows ? CompactTable_insertRowAt(e.ctx, e.s.t, 0, 0) : CompactTable_insertColumnAt(e.ctx, e.s.t, 0, 0), 0);
+    EXPECT_EQ(rows ? e.s.t->sizes->rowCount : e.s.t->sizes->columnCount, last + 1);
+    // The 7 dropped off (not wrapped to the first line); the formula above
+    // it moved into its place, its reference gone.
+    EXPECT_EQ(e.cell(name(last).c_str()), "num 14");
+    EXPECT_EQ(e.content(lastCell.row, lastCell.column), "=#REF!*2");
+    EXPECT_EQ(e.s.value(0, 0), nullptr);
+    EXPECT_EQ(e.content(1, 1), "=SUM(" + name(2) + ":" + name(last) + ")");
+    EXPECT_EQ(rows ? e.s.t->store->merges[0].lastRow : e.s.t->store->merges[0].lastColumn, last);
+    EXPECT_EQ(rows ? e.s.t->store->merges[0].firstRow : e.s.t->store->merges[0].firstColumn, last - 1);
+    for (int32_t i = 0; i < e.s.t->store->count; i++)
+      EXPECT_LE(rows ? e.s.t->store->cells[i].row : e.s.t->store->cells[i].column, last);
+    EXPECT_EQ(CompactTable_validateTableStructure(e.s.t), 0);
+  }
+}
+
+/* ---- allocation failures ---- */
+
+namespace {
+
+bool inconsistent = false;
+
+// A sheet with values, formulas (tokens and text), a merge area and a
+// bordered cell, then each of the four edits; the sheet is checked after
+// each, and everything is freed whatever failed.
+int editUnderFailures(void *) {
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  int err = celledit::makeSheet(&wb, &t, 20, 6);
+  for (int i = 0; err == 0 && i < 4; i++) {
+    CompactTable_CellFormat *d = CompactTable_createCellFormat(CompactTable_Value_Double, 2 + i, 1, nullptr);
+    if (d == nullptr) {
+      err = 1;
+      break;
+    }
+    d->value.number = i;
+    d->xf = 15;
+    err = CompactTable_setCellFormat(valueCtx, t, d, 0, nullptr, 0);
+  }
+  const char *text = "SUM(B3:B6)+B4";
+  const uint8_t ref[6] = {0x44, 4, 0, 0, 1, 0xC0}; // B5, relative
+  for (int k = 0; err == 0 && k < 2; k++) {
+    CompactTable_Formula *f = CompactTable_Formula_create();
+    void *bytes = Pal_Mem_malloc(k == 0 ? strlen(text) + 1 : sizeof ref);
+    if (f == nullptr || bytes == nullptr) {
+      CompactTable_Formula_destroy(f);
+      Pal_Mem_free(bytes);
+      err = 1;
+      break;
+    }
+    if (k == 0) memcpy(bytes, text, strlen(text) + 1);
+    else memcpy(bytes, ref, sizeof ref);
+    f->row = 10 + k;
+    f->column = 2;
+    f->bytecode = bytes;
+    f->tokenLength = k == 0 ? 1 : sizeof ref;
+    f->totalLength = (uint16_t)(k == 0 ? strlen(text) + 1 : sizeof ref);
+    err = CompactTable_addFormulaToList(&t->formulas, f);
+  }
+  CompactTable_MergeArea area = {3, 4, 4, 7};
+  if (err == 0) err = CompactTable_addMergeArea(nullptr, t, &area, 1);
+  if (err == 0) {
+    CompactTable_XF xf = wb->xfs[15];
+    xf.fls = 1;
+    xf.borderStyle[0] = 2;
+    int index = -1;
+    err = getOrCreateXFi(t, &xf, &index);
+    CompactTable_CellAddress a = {8, 0};
+    CompactTable_CellData *cell = err == 0 ? CompactTable_getCellAtAddress(t, &a, 1) : nullptr;
+    if (err == 0 && cell == nullptr) err = 1;
+    if (err == 0) {
+      cell->xfIndex = (uint16_t)index;
+      CompactTable_cellXfChanged(t);
+    }
+  }
+  if (err == 0) err = CompactTable_FillContentArray(t);
+  for (int step = 0; err == 0 && step < 4; step++) {
+    switch (step) {
+    case 0: err = CompactTable_insertRowAt(ctx, t, 5, 1); break;
+    case 1: err = CompactTable_insertColumnAt(ctx, t, 1, 1); break;
+    case 2: err = CompactTable_deleteRowAt(ctx, t, 3, 1); break;
+    default: err = CompactTable_deleteColumnAt(ctx, t, 2, 1); break;
+    }
+    if (CompactTable_validateTableStructure(t) != 0) inconsistent = true;
+  }
+  celledit::freeSheet(wb, t);
+  return err;
+}
+
+} // namespace
+
+TEST(RowColumnEdit, EveryAllocationFailureLeavesAConsistentSheetAndNoLeak) {
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(editUnderFailures, nullptr, Pal_Mem_Test_AllowRecovery, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault;
+  EXPECT_GT(r.runs, 20u);
+  EXPECT_FALSE(inconsistent);
+}
+
+// Replacing a shared group's master hands the role to the group's leftmost
+// column's topmost record; none of the group's source records is copied
+// any more. A record without tokens only deletes.
+TEST(FormulaList, AReplacedMasterHandsOnItsGroup) {
+  Sheet s;
+  auto add = [&](int r, int c, int kind, int group) {
+    CompactTable_Formula *f = CompactTable_Formula_create();
+    f->row = r;
+    f->column = c;
+    f->kind = kind;
+    f->sharedIndex = group;
+    f->flags = CompactTable_Formula_FromSource;
+    f->bytecode = Pal_Mem_calloc(1, 3);
+    f->tokenLength = f->totalLength = 3;
+    ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, f), 0);
+  };
+  add(1, 1, CompactTable_Formula_SharedMaster, 0);
+  add(1, 3, CompactTable_Formula_Shared, 0);
+  add(2, 0, CompactTable_Formula_Shared, 0);
+  add(5, 5, CompactTable_Formula_Normal, -1);
+  CompactTable_Formula *typed = CompactTable_Formula_create();
+  typed->row = 1;
+  typed->column = 1;
+  typed->bytecode = Pal_Mem_calloc(1, 3);
+  typed->tokenLength = typed->totalLength = 3;
+  int changed = 0;
+  ASSERT_EQ(CompactTable_setCellFormula(s.t, typed, &changed), 0);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(CompactTable_numCellFormulas(s.t), 4);
+  CompactTable_CellAddress a = {2, 0}, b = {1, 3}, c = {5, 5}, at = {1, 1};
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &a)->kind, CompactTable_Formula_SharedMaster);
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &b)->kind, CompactTable_Formula_Shared);
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &a)->flags & CompactTable_Formula_FromSource, 0);
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &b)->flags & CompactTable_Formula_FromSource, 0);
+  EXPECT_NE(CompactTable_findCellFormula(s.t, &c)->flags & CompactTable_Formula_FromSource, 0);
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &at)->sharedIndex, 0);
+  CompactTable_Formula *none = CompactTable_Formula_create();
+  none->row = 5;
+  none->column = 5;
+  ASSERT_EQ(CompactTable_setCellFormula(s.t, none, &changed), 0);
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &c), nullptr);
+  EXPECT_EQ(CompactTable_numCellFormulas(s.t), 3);
+  EXPECT_EQ(CompactTable_setCellFormula(nullptr, nullptr, &changed), 16);
+  CompactTable_destroyFormulaList(s.t);
+  EXPECT_EQ(CompactTable_numCellFormulas(s.t), 0);
 }

@@ -21,6 +21,8 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/excel/border_lists.h"
+#include "libraries/excel/cell_edit.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
@@ -451,6 +453,22 @@ TEST_F(XlsWriter, EditedModelIsWritten) {
   EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
 }
 
+// The first sheet of a loaded workbook.
+CompactTable *firstTable(Edr *doc) {
+  CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+  return (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
+}
+
+// A cell's content as the user would edit it, "(error)" on failure.
+std::string contentAt(Kelda_Context *ctx, CompactTable *t, int32_t row, int32_t column) {
+  CompactTable_CellAddress a = {row, column};
+  uint16_t *text = nullptr;
+  std::string out = CompactTable_getCellContent(ctx, t, &a, &text) == 0 ? "" : "(error)";
+  for (const uint16_t *p = text; p != nullptr && *p != 0; p++) out += (char)*p;
+  Pal_Mem_free(text);
+  return out;
+}
+
 // Formula cells edited since reading are saved as edited: a new formula as
 // a FORMULA record, a formula replaced by a value as the value; the file's
 // other formulas keep their records with their recalculated results.
@@ -458,18 +476,6 @@ TEST_F(XlsWriter, EditedFormulasAreSaved) {
   std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/SharedFormulaTest.xls";
   if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
   shell("cp '" + src + "' '" + dir + "/in.xls'");
-  auto contentAt = [&](CompactTable *t, int32_t row, int32_t column) {
-    CompactTable_CellAddress a = {row, column};
-    uint16_t *text = nullptr;
-    std::string out = CompactTable_getCellContent(ctx, t, &a, &text) == 0 ? "" : "(error)";
-    for (const uint16_t *p = text; p != nullptr && *p != 0; p++) out += (char)*p;
-    Pal_Mem_free(text);
-    return out;
-  };
-  auto firstTable = [](Edr *doc) {
-    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
-    return (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
-  };
   withDoc([&](Edr *&doc, Edr_Obj root) {
     ASSERT_EQ(SSheet_initialise(ctx), 0);
     ASSERT_EQ(load(doc, root, "in.xls"), 0);
@@ -492,14 +498,134 @@ TEST_F(XlsWriter, EditedFormulasAreSaved) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     ASSERT_EQ(load(doc, root, "out.xls"), 0);
     CompactTable *t = firstTable(doc);
-    EXPECT_EQ(contentAt(t, 1, 1), "=A$1*2");
-    EXPECT_EQ(contentAt(t, 2, 1), "=A1+5");
-    EXPECT_EQ(contentAt(t, 4, 1), "=IF(A1>20,\"x21\",\"small\")");
-    EXPECT_EQ(contentAt(t, 3, 128), "7");
+    EXPECT_EQ(contentAt(ctx, t, 1, 1), "=A$1*2");
+    EXPECT_EQ(contentAt(ctx, t, 2, 1), "=A1+5");
+    EXPECT_EQ(contentAt(ctx, t, 4, 1), "=IF(A1>20,\"x21\",\"small\")");
+    EXPECT_EQ(contentAt(ctx, t, 3, 128), "7");
     CompactTable_CellAddress a = {3, 128};
     EXPECT_EQ(CompactTable_findCellFormula(t, &a), nullptr);
     SSheet_finalise(ctx);
   });
+}
+
+// After a row is inserted above the formulas read from a file, the saved
+// file holds them where they now stand, with their references moved: no
+// record kept from the source carries the old cell or tokens.
+TEST_F(XlsWriter, FormulasMovedByARowInsertAreSavedMoved) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/SharedFormulaTest.xls";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  shell("cp '" + src + "' '" + dir + "/in.xls'");
+  std::set<std::string> before = decode(dir + "/in.xls");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(SSheet_initialise(ctx), 0);
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    CompactTable *t = firstTable(doc);
+    ASSERT_EQ(contentAt(ctx, t, 1, 1), "=A$1*2");
+    ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 0, 1), 0);
+    ASSERT_EQ(save(doc, "out.xls"), 0);
+  });
+  // Every cell of the first sheet is one row further down, with its value.
+  std::set<std::string> after = decode(dir + "/out.xls");
+  int moved = 0;
+  for (const std::string &l : before) {
+    if (l.rfind("C 0 ", 0) != 0) continue;
+    std::istringstream in(l.substr(4));
+    int row = 0;
+    std::string rest;
+    in >> row;
+    std::getline(in, rest);
+    EXPECT_TRUE(after.count("C 0 " + std::to_string(row + 1) + rest)) << l;
+    moved++;
+  }
+  EXPECT_GT(moved, 10);
+  for (const std::string &l : after) EXPECT_NE(l.rfind("C 0 0 ", 0), 0u) << l; // nothing left in the new row
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "out.xls"), 0);
+    CompactTable *t = firstTable(doc);
+    EXPECT_EQ(contentAt(ctx, t, 2, 1), "=A$2*2");
+    SSheet_finalise(ctx);
+  });
+}
+
+// A row and a column inserted and deleted again give a corpus sheet back
+// as it was read: cells, values, formulas with their tokens, merges,
+// border lines and the content array.
+TEST_F(XlsWriter, CorpusSheetsSurviveAnInsertionAndADeletion) {
+  auto state = [](CompactTable *t) {
+    std::ostringstream o;
+    char hex[4];
+    for (int32_t i = 0; i < t->store->count; i++) {
+      const CompactTable_CellData &c = t->store->cells[i];
+      o << "cell " << c.row << "," << c.column << " xf " << c.xfIndex << " rule " << c.ruleIndex << " ";
+      for (const uint16_t *p = c.text; p != nullptr && *p != 0; p++) o << (char)*p;
+      o << "\n";
+    }
+    for (int i = 0; t->cellFormats != nullptr && i < ArrayListPtr_size(t->cellFormats); i++) {
+      void *p = nullptr;
+      ArrayListPtr_get(t->cellFormats, i, &p);
+      auto *f = (const CompactTable_CellFormat *)p;
+      o << "value " << f->row << "," << f->column << " type " << f->type << " ifmt " << f->ifmt << " xf " << f->xf;
+      if (f->type == CompactTable_Value_Double) o << " " << f->value.number;
+      o << "\n";
+    }
+    for (int i = 0; t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+      void *p = nullptr;
+      ArrayListPtr_get(t->formulas, i, &p);
+      auto *f = (const CompactTable_Formula *)p;
+      o << "formula " << f->row << "," << f->column << " kind " << f->kind << " ";
+      for (int k = 0; f->bytecode != nullptr && k < f->totalLength; k++) {
+        snprintf(hex, sizeof hex, "%02x", ((const uint8_t *)f->bytecode)[k]);
+        o << hex;
+      }
+      o << "\n";
+    }
+    for (int i = 0; i < t->store->mergeCount; i++) {
+      const CompactTable_MergeArea &m = t->store->merges[i];
+      o << "merge " << m.firstRow << "," << m.firstColumn << ":" << m.lastRow << "," << m.lastColumn << "\n";
+    }
+    for (int h = 0; h < 2; h++) {
+      const CompactTable_BorderLine *lines = h ? t->borders->horizontal : t->borders->vertical;
+      int32_t n = (h ? t->sizes->rowCount : t->sizes->columnCount) + 1;
+      for (int32_t i = 0; i < n; i++)
+        for (int32_t k = 0; k < lines[i].count; k++) {
+          const CompactTable_BorderSegment &g = lines[i].segments[k];
+          o << (h ? "h " : "v ") << i << " " << g.first << "-" << g.last << " style " << g.style << "\n";
+        }
+    }
+    for (int i = 0; t->content != nullptr && i < ArrayListPtr_size(t->content); i++) {
+      void *p = nullptr;
+      ArrayListPtr_get(t->content, i, &p);
+      auto *e = (const CompactTable_ContentEntry *)p;
+      o << "content " << e->row << "," << e->column << (e->cell ? " c" : "") << (e->formula ? " f" : "")
+        << (e->format ? " v" : "") << "\n";
+    }
+    return o.str();
+  };
+  int seen = 0;
+  for (const char *file : {"xls/SharedFormulaTest.xls", "xls/Formate.xls", "xls/61045_govdocs1_626534.xls"}) {
+    std::string src = std::string(KELDA_CORPUS_DIR) + "/" + file;
+    if (access(src.c_str(), R_OK) != 0) continue;
+    SCOPED_TRACE(file);
+    seen++;
+    shell("cp '" + src + "' '" + dir + "/in.xls'");
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(SSheet_initialise(ctx), 0);
+      ASSERT_EQ(load(doc, root, "in.xls"), 0);
+      CompactTable *t = firstTable(doc);
+      ASSERT_EQ(recalculateVerticalBorders(ctx, t, CompactTable_Border_RebuildNow), 0);
+      ASSERT_EQ(recalculateHorizontalBorders(ctx, t, CompactTable_Border_RebuildNow), 0);
+      ASSERT_EQ(CompactTable_FillContentArray(t), 0);
+      std::string before = state(t);
+      ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 2, 1), 0);
+      ASSERT_EQ(CompactTable_insertColumnAt(ctx, t, 1, 1), 0);
+      EXPECT_NE(state(t), before);
+      ASSERT_EQ(CompactTable_deleteColumnAt(ctx, t, 1, 1), 0);
+      ASSERT_EQ(CompactTable_deleteRowAt(ctx, t, 2, 1), 0);
+      EXPECT_EQ(state(t), before);
+      SSheet_finalise(ctx);
+    });
+  }
+  if (seen == 0) GTEST_SKIP() << "corpus absent";
 }
 
 } // namespace
