@@ -14,14 +14,15 @@ struct Edr_StyleRule;
 struct Edr_StyleSheet;
 
 typedef struct Word_Edit Word_Edit;
+struct ListProperty;
 
 // One context per document: the document and the format callbacks through
 // which the shared editing logic reaches the importer's data. Empty slots
 // are null.
 struct Word_Edit {
   struct Edr *document;
-  int (*getListProp)(Word_Edit *context, struct Edr_Object *object, void *listProperty);
-  int (*setListProp)(Word_Edit *context, struct Edr_Object *object, void *listProperty);
+  int (*getListProp)(Word_Edit *context, struct Edr_Object *object, struct ListProperty *listProperty);
+  int (*setListProp)(Word_Edit *context, struct Edr_Object *object, struct ListProperty *listProperty);
   int (*refresh)(Word_Edit *context, struct Edr_Object *paragraph);
   int (*setIndent)(Word_Edit *context, struct Edr_Object *paragraph, int current, int level);
   int (*getIndent)(Word_Edit *context, struct Edr_Object *paragraph);
