@@ -11,6 +11,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_sections.h"
@@ -92,10 +93,26 @@ int insertTableRow(Edr *doc, void *position, int *done) {
   return withContext(doc, [&](Word_Edit *c) { return Word_EditTable_insertRow(c, (int)(intptr_t)position, done); });
 }
 
+int tableWithoutGrid(Edr *, Edr_Obj obj, int *, int *, void *, int *include) {
+  *include = Edr_getObjectType(obj) == Edr_ObjectType_Group && Edr_getGroupData(obj)->type == Wordml_Group_TableRowGroup;
+  return 0;
+}
+
+int giveGrid(Edr *doc, Edr_Obj table, void *) {
+  Wordml_Table *kept = (Wordml_Table *)Export_privateRecord(doc, table, Wordml_Table_destroy);
+  return kept != nullptr && kept->grid.count == 0 ? updateTableGridColumn(doc, table) : 0;
+}
+
 int insertNewTable(Edr *doc, void *rows, void *columns, void *position, int *done) {
-  return withContext(doc, [&](Word_Edit *c) {
+  int err = withContext(doc, [&](Word_Edit *c) {
     return Word_EditTable_insertNew(c, (int)(intptr_t)rows, (int)(intptr_t)columns, (int)(intptr_t)position, done);
   });
+  // A new table has no column grid yet: the saved table needs one.
+  Edr_Obj root = nullptr;
+  if (err == 0 && done != nullptr && *done) err = Edr_getRoot(doc, &root);
+  if (err == 0 && root != nullptr) err = Edr_traverseHandleWriteable(doc, tableWithoutGrid, giveGrid, nullptr, 1, root);
+  release(doc, root);
+  return err;
 }
 
 int deleteObject(Edr *doc, Edr_Obj object) {

@@ -196,15 +196,16 @@ int getParagraphEdrStyle(const ListContext *lc, Edr_Obj paragraph, ParagraphPr *
   if (err == 0) Edr_Obj_getNextSibling(lc->doc, paragraph, &next);
   if (err == 0 && typeOf(lc->doc, next) == Wordml_Group_Paragraph) {
     ParagraphPr nextPPr;
+    int added = 0;
     err = processedPPr(lc, next, &nextPPr);
     Edr_Style_Property p;
     Edr_Style_initialiseProperty(&p);
     if (err == 0) ParagraphPr_Edr_updateListSpacing(&nextPPr, pPr, &p);
-    if (err == 0 && Edr_Style_getPropertyType(&p) != 0) err = Edr_StyleRule_addPropertyUnique(rule, &p, nullptr);
+    if (err == 0 && Edr_Style_getPropertyType(&p) != 0) err = Edr_StyleRule_addPropertyUnique(rule, &p, &added);
     Edr_Style_destroyProperty(&p);
     Edr_Style_initialiseProperty(&p);
     if (err == 0) ParagraphPr_Edr_updateSpacing(&nextPPr, pPr, &p);
-    if (err == 0 && Edr_Style_getPropertyType(&p) != 0) err = Edr_StyleRule_addPropertyUnique(rule, &p, nullptr);
+    if (err == 0 && Edr_Style_getPropertyType(&p) != 0) err = Edr_StyleRule_addPropertyUnique(rule, &p, &added);
     Edr_Style_destroyProperty(&p);
     ParagraphPr_finalise(&nextPPr);
   }
