@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <functional>
+#include <vector>
+
 #include "libraries/core/agent_list.h"
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/tests/edit_fixture.h"
@@ -13,6 +16,9 @@
 #include "libraries/presentationml/ooxml_agent.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/text/txt_reader.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/word/word_list_edit.h"
+#include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
 
 using namespace edit_test;
@@ -142,3 +148,238 @@ TEST_F(CorpusEdit, SelectAllCopyAndPasteIntoAnEmptyDocument) {
     });
   }
 }
+
+
+namespace {
+
+// The paragraphs of a .doc (claimed: release them with releaseAll) with
+// their list (lsid, level) and the text of their number group.
+struct DocParagraph {
+  Edr_Obj paragraph;
+  int32_t lsid;
+  int level;
+  std::string number;
+};
+
+void collectParagraphs(Edr *doc, Edr_Obj group, std::vector<DocParagraph> &out) {
+  Edr_Obj c = nullptr;
+  Edr_Obj_getFirstChild(doc, group, &c);
+  while (c != nullptr) {
+    int32_t type = -1;
+    bool kept = false;
+    if (Edr_Obj_isGroup(doc, c)) {
+      Edr_Obj_getGroupType(doc, c, &type);
+      if (type == 16) {
+        out.push_back({c, 0, 0, ""});
+        kept = true;
+      } else {
+        collectParagraphs(doc, c, out);
+      }
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, c, &next);
+    if (!kept) Edr_Obj_releaseHandle(doc, c);
+    c = next;
+  }
+}
+
+std::vector<DocParagraph> docParagraphs(Edr *doc) {
+  std::vector<DocParagraph> out;
+  Edr_Obj root = nullptr;
+  Edr_getRoot(doc, &root);
+  collectParagraphs(doc, root, out);
+  Edr_Obj_releaseHandle(doc, root);
+  for (DocParagraph &p : out) {
+    Export_Lst *list = nullptr;
+    Export_Lvl *level = nullptr;
+    getLstLvlAndLevel(doc, p.paragraph, &list, &level, &p.level);
+    p.lsid = list != nullptr ? list->lsid : 0;
+    Edr_readLockDocument(doc);
+    Edr_Obj first = Edr_getFirstObjectInGroup(p.paragraph);
+    if (first != nullptr && Edr_getObjectType(first) == Edr_ObjectType_Group && list != nullptr) p.number = textOf(first);
+    Edr_readUnlockDocument(doc);
+  }
+  return out;
+}
+
+void releaseAll(Edr *doc, std::vector<DocParagraph> &ps) {
+  for (DocParagraph &p : ps) Edr_Obj_releaseHandle(doc, p.paragraph);
+  ps.clear();
+}
+
+// The number texts of the paragraphs of lsid, joined by '|'.
+std::string numbersOf(Edr *doc, int32_t lsid) {
+  std::vector<DocParagraph> ps = docParagraphs(doc);
+  std::string out;
+  for (DocParagraph &p : ps)
+    if (p.lsid == lsid) out += (out.empty() ? "" : "|") + p.number;
+  releaseAll(doc, ps);
+  return out;
+}
+
+// The paragraph whose text (after its number) starts with prefix, with its
+// list; claimed.
+DocParagraph findParagraph(Edr *doc, const std::string &prefix) {
+  std::vector<DocParagraph> ps = docParagraphs(doc);
+  DocParagraph found = {nullptr, 0, 0, ""};
+  for (DocParagraph &p : ps) {
+    std::string text = textOf(p.paragraph).substr(p.number.size());
+    if (found.paragraph == nullptr && text.compare(0, prefix.size(), prefix) == 0) {
+      found = p;
+      Edr_Obj_claimHandle(doc, p.paragraph, &found.paragraph);
+    }
+  }
+  releaseAll(doc, ps);
+  return found;
+}
+
+int32_t lsidOf(Edr *doc, const std::string &prefix) {
+  DocParagraph p = findParagraph(doc, prefix);
+  if (p.paragraph != nullptr) Edr_Obj_releaseHandle(doc, p.paragraph);
+  return p.lsid;
+}
+
+int undo(Edr *doc) { return Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1); }
+
+// Lists.doc through the .doc reader's list handler: re-levelling,
+// restarting, re-bulleting, removing and starting lists renumber the
+// number texts the paragraphs show.
+TEST_F(CorpusEdit, DocListsRenumberAndRelevel) {
+  if (access(KELDA_CORPUS_DIR, R_OK) != 0) GTEST_SKIP() << "no corpus";
+  struct Case {
+    const char *name, *target;
+    std::function<int(Word_Edit *, Edr_Obj)> edit;
+    const char *list;   // the target's old list, numbers after the edit
+    const char *target_number; // what the target shows after, "" for no number
+  } cases[] = {
+      {"second item one level deeper", "OL 2",
+       [](Word_Edit *e, Edr_Obj p) { return e->setIndent(e, p, 0, 1); }, "1.\t|a.\t|2.\t", "a.\t"},
+      {"restart at the second item", "OL 2",
+       [](Word_Edit *e, Edr_Obj p) {
+         ListProperty s = {2, Edr_StyleV_Decimal, 1, 7, 0, 0};
+         return e->setListProp(e, p, &s);
+       },
+       "1.\t", "7.\t"},
+      {"removing the second item", "OL 2",
+       [](Word_Edit *e, Edr_Obj p) {
+         ListProperty s = {3, 0, 0, 0, 0, 0};
+         return e->setListProp(e, p, &s);
+       },
+       "1.\t|2.\t", ""},
+      {"bulleting the first item", "Ordered list 1",
+       [](Word_Edit *e, Edr_Obj p) {
+         ListProperty s = {1, Edr_StyleV_Disc, 0, 0, 0, 0};
+         return e->setListProp(e, p, &s);
+       },
+       "1.\t|2.\t", "?\t"},
+      {"upper roman for the list", "OL 2",
+       [](Word_Edit *e, Edr_Obj p) {
+         ListProperty s = {2, Edr_StyleV_UpperRoman, 0, 0, 0, 0};
+         return e->setListProp(e, p, &s);
+       },
+       "I.\t|II.\t|III.\t", "II.\t"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(ctx, MSWord_initialise, corpus("doc/Lists.doc"), doc, root), 0);
+      Word_Edit *edit = nullptr;
+      ASSERT_EQ(MSWord_Edit_getEditContext(doc, &edit), 0);
+      DocParagraph t = findParagraph(doc, c.target);
+      ASSERT_NE(t.paragraph, nullptr);
+      // The multi-level list and the other lists are left alone.
+      std::string others = numbersOf(doc, lsidOf(doc, "OL 2.1"));
+      ASSERT_EQ(c.edit(edit, t.paragraph), 0);
+      EXPECT_EQ(numbersOf(doc, t.lsid), c.list);
+      DocParagraph after = findParagraph(doc, c.target);
+      EXPECT_EQ(after.number, c.target_number);
+      EXPECT_EQ(numbersOf(doc, lsidOf(doc, "OL 2.1")), others);
+      Edr_Obj_releaseHandle(doc, after.paragraph);
+      Edr_Obj_releaseHandle(doc, t.paragraph);
+    });
+  }
+}
+
+// What the list handler reports: a number's style and current value, a
+// two-level number as Auto, a bullet's shape.
+TEST_F(CorpusEdit, DocListProperties) {
+  if (access(KELDA_CORPUS_DIR, R_OK) != 0) GTEST_SKIP() << "no corpus";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(ctx, MSWord_initialise, corpus("doc/Lists.doc"), doc, root), 0);
+    struct Case {
+      const char *target;
+      int32_t kind, style, start;
+    } cases[] = {{"OL 3", 2, Edr_StyleV_Decimal, 3}, {"OL 2.2.1", 2, Edr_StyleV_Auto, 1}, {"Heading Level", 0, -1, -1}};
+    for (const Case &c : cases) {
+      DocParagraph t = findParagraph(doc, c.target);
+      ASSERT_NE(t.paragraph, nullptr) << c.target;
+      int32_t r[6] = {-1, -1, -1, -1, -1, -1};
+      ASSERT_EQ(Edr_Document_Edit_getListProperty(doc, t.paragraph, r), 0) << c.target;
+      EXPECT_EQ(r[0], c.kind) << c.target;
+      EXPECT_EQ(r[1], c.style) << c.target;
+      EXPECT_EQ(r[3], c.start) << c.target;
+      Edr_Obj_releaseHandle(doc, t.paragraph);
+    }
+    DocParagraph first = findParagraph(doc, "Ordered list 1"), second = findParagraph(doc, "OL 2");
+    Word_Edit *edit = nullptr;
+    ASSERT_EQ(MSWord_Edit_getEditContext(doc, &edit), 0);
+    int flag = -1;
+    EXPECT_EQ(Word_EditList_isFirstItem(edit, first.paragraph, &flag), 0);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(Word_EditList_isFirstItem(edit, second.paragraph, &flag), 0);
+    EXPECT_EQ(flag, 0);
+    // A plain paragraph becomes the first item of a new list of its own.
+    DocParagraph plain = findParagraph(doc, "Indented once");
+    int32_t numbers[6] = {2, Edr_StyleV_Decimal, 0, 0, 0, 0};
+    ASSERT_EQ(Edr_Document_Edit_setListProperty(doc, plain.paragraph, numbers), 0);
+    DocParagraph listed = findParagraph(doc, "Indented once");
+    EXPECT_NE(listed.lsid, 0);
+    EXPECT_EQ(listed.number, "1.\t");
+    for (Edr_Obj o : {first.paragraph, second.paragraph, plain.paragraph, listed.paragraph}) Edr_Obj_releaseHandle(doc, o);
+  });
+}
+
+// simple-table.doc through the .doc hooks: a row inserted and a column
+// deleted change the table, and each undoes to the tree before it.
+TEST_F(CorpusEdit, DocTableEditsUndo) {
+  if (access(KELDA_CORPUS_DIR, R_OK) != 0) GTEST_SKIP() << "no corpus";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(ctx, MSWord_initialise, corpus("doc/simple-table.doc"), doc, root), 0);
+    // The first text inside a table cell.
+    std::function<Edr_Obj(Edr_Obj, bool)> cellText = [&](Edr_Obj g, bool inCell) -> Edr_Obj {
+      for (Edr_Obj c = Edr_getFirstObjectInGroup(g); c != nullptr; c = c->next) {
+        if (Edr_getObjectType(c) == Edr_ObjectType_Text && inCell) return c;
+        if (Edr_getObjectType(c) != Edr_ObjectType_Group) continue;
+        Edr_Obj found = cellText(c, inCell || Edr_getGroupData(c)->type == 21);
+        if (found != nullptr) return found;
+      }
+      return nullptr;
+    };
+    Edr_readLockDocument(doc);
+    Edr_Obj text = cellText(Edr_getRootGroup(doc), false);
+    Edr_readUnlockDocument(doc);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(selectRange(doc, text, 0, text, 0), 0);
+    std::string before = treeText(doc);
+    struct Step {
+      const char *name;
+      std::function<int(int *)> run;
+    } steps[] = {
+        {"insert row", [&](int *done) { return Edr_Document_Edit_insertTableRow(doc, (void *)(intptr_t)5, done); }},
+        {"insert column", [&](int *done) { return Edr_Document_Edit_insertTableColumn(doc, (void *)(intptr_t)4, done); }},
+    };
+    for (const Step &s : steps) {
+      int done = 0;
+      ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+      int err = s.run(&done);
+      Edr_ChangeSet_stopTransaction(doc);
+      ASSERT_EQ(err, 0) << s.name;
+      EXPECT_EQ(done, 1) << s.name;
+      EXPECT_NE(treeText(doc), before) << s.name;
+      ASSERT_EQ(undo(doc), 0) << s.name;
+      EXPECT_EQ(treeText(doc), before) << s.name;
+    }
+  });
+}
+
+} // namespace
