@@ -11,6 +11,7 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/editing/word_edit.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
@@ -554,6 +555,56 @@ TEST_F(WordEdit, ColumnInsertedIntoAFullRow) {
     int columns = 0;
     for (int k : record.updates) columns += k == Word_PrivData_CellColumn;
     EXPECT_EQ(columns, 6);
+  });
+}
+
+// Inserting a new table ends cleanly at every allocation failure: the
+// error comes back and nothing is left allocated once the body is gone.
+class WordEditNoHistory : public WordEdit {
+protected:
+  WordEditNoHistory() { history = false; }
+};
+
+struct TableWork {
+  Edr *doc;
+  Edr_Obj root;
+  Word_Edit *context;
+};
+
+int insertTableWork(void *data) {
+  TableWork *w = (TableWork *)data;
+  Edr *doc = w->doc;
+  Edr_Obj body = nullptr, para = nullptr, run = nullptr, text = nullptr;
+  int err = Edr_Primitive_group(doc, w->root, Edr_InsertPosition_LastChild, G_Body, &body);
+  if (err == 0) err = Edr_Primitive_group(doc, body, Edr_InsertPosition_LastChild, G_Paragraph, &para);
+  if (err == 0) err = Edr_Primitive_group(doc, para, Edr_InsertPosition_LastChild, G_Run, &run);
+  if (err == 0) err = Edr_Primitive_text(doc, run, Edr_InsertPosition_LastChild, &text, (const uint16_t *)u"x", 1);
+  Edr_Sel *sel = nullptr;
+  if (err == 0) err = Edr_Sel_Internal_createRangeSelection(doc, text, 0, text, 0, &sel);
+  if (err == 0) {
+    err = Edr_Sel_set(doc, sel);
+    if (err != 0) Edr_Sel_destroy(doc, sel);
+  }
+  int done = 0;
+  if (err == 0) err = Word_EditTable_insertNew(w->context, 2, 3, 5, &done);
+  if (err == 0 && done != 1) err = 99;
+  if (Edr_Sel_set(doc, nullptr) != 0 && err == 0) err = 98;
+  for (Edr_Obj o : {text, run, para}) if (o != nullptr) Edr_Obj_releaseHandle(doc, o);
+  if (body != nullptr) Edr_Obj_destroy(doc, body);
+  purge(doc);
+  return err;
+}
+
+TEST_F(WordEditNoHistory, NewTableSurvivesEveryAllocationFailure) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    makeContext(doc);
+    TableWork w = {doc, root, context};
+    ASSERT_EQ(insertTableWork(&w), 0); // the document's own first-use allocations
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(insertTableWork, &w, 0, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
+    EXPECT_GE(report.allocations, 20u);
   });
 }
 
