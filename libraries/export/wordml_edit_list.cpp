@@ -13,6 +13,7 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_sections.h"
+#include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/word_edit.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/ooxml/wordml/document_reader.h"
@@ -165,6 +166,11 @@ int addKeyword(Edr_StyleRule *rule, int32_t type, uint16_t keyword) {
 // Makes rule the paragraph's only style (an equal rule of the sheet is
 // reused). The rule is taken.
 int updateEdrParagraph(const ListContext *lc, Edr_Obj paragraph, Edr_StyleRule **rule) {
+  // The change is recorded so that undo gives the paragraph's rule back.
+  if (Edr_writeLockDocument(lc->doc) == 0) {
+    Error_signalOomIfOom(Edr_ChangeSet_Tree_setStyle(lc->doc, paragraph, *rule));
+    Edr_writeUnlockDocument(lc->doc);
+  }
   int32_t name = 0;
   int err = Word_Style_addRuleUnique(lc->doc, lc->record->styleSheet, &lc->record->styleCounter,
                                      WordML_Edit_genStyleName, rule, &name, nullptr);

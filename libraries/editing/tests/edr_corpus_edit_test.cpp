@@ -382,4 +382,150 @@ TEST_F(CorpusEdit, DocTableEditsUndo) {
   });
 }
 
+// Each group's type, style names and text, depth first: what an undo must
+// give back.
+std::string styledTree(Edr *doc, Edr_Obj obj) {
+  if (Edr_getObjectType(obj) == Edr_ObjectType_Text) return "'" + textOf(obj) + "'";
+  if (Edr_getObjectType(obj) != Edr_ObjectType_Group) return "";
+  std::string out = std::to_string(Edr_getGroupData(obj)->type);
+  const int32_t *names = Edr_getGroupData(obj)->styleNames;
+  for (int i = 0; names != nullptr && names[i] != 0; i++) out += "." + std::to_string(names[i]);
+  out += "[";
+  for (Edr_Obj c = Edr_getFirstObjectInGroup(obj); c != nullptr; c = c->next) out += styledTree(doc, c);
+  return out + "]";
+}
+
+std::string styledTree(Edr *doc) {
+  Edr_readLockDocument(doc);
+  std::string s = styledTree(doc, Edr_getRootGroup(doc));
+  Edr_readUnlockDocument(doc);
+  return s;
+}
+
+// The first text object under group whose text starts with prefix.
+Edr_Obj textStarting(Edr_Obj group, const std::string &prefix) {
+  for (Edr_Obj c = Edr_getFirstObjectInGroup(group); c != nullptr; c = c->next) {
+    if (Edr_getObjectType(c) == Edr_ObjectType_Text && textOf(c).compare(0, prefix.size(), prefix) == 0) return c;
+    if (Edr_getObjectType(c) != Edr_ObjectType_Group) continue;
+    Edr_Obj found = textStarting(c, prefix);
+    if (found != nullptr) return found;
+  }
+  return nullptr;
+}
+
+// .docx corpus documents edited through the hooks the reader installs:
+// each edit changes the document and undoes to the tree before it.
+TEST_F(CorpusEdit, DocxEditsUndo) {
+  if (access(KELDA_CORPUS_DIR, R_OK) != 0) GTEST_SKIP() << "no corpus";
+  struct Case {
+    const char *file, *name, *at; // at: the start of the text the caret goes in ("" the first cell text)
+    std::function<int(Edr *, Edr_Obj)> edit;
+  } cases[] = {
+      {"docx/tbl-having-applied-style.docx", "insert row", nullptr,
+       [](Edr *doc, Edr_Obj) {
+         int done = 0;
+         int err = Edr_Document_Edit_insertTableRow(doc, (void *)(intptr_t)5, &done);
+         return err != 0 ? err : done == 1 ? 0 : 99;
+       }},
+      {"docx/tbl-having-applied-style.docx", "insert column", nullptr,
+       [](Edr *doc, Edr_Obj) {
+         int done = 0;
+         int err = Edr_Document_Edit_insertTableColumn(doc, (void *)(intptr_t)5, &done);
+         return err != 0 ? err : done == 1 ? 0 : 99;
+       }},
+      {"docx/tbl-having-applied-style.docx", "delete row", nullptr,
+       [](Edr *doc, Edr_Obj) {
+         int deleted = 0, cleared = 0;
+         int err = Edr_Document_Edit_deleteTableElement(doc, (void *)(intptr_t)1, &deleted, &cleared);
+         return err != 0 ? err : deleted == 1 ? 0 : 99;
+       }},
+      {"docx/sample.docx", "add a 3 x 4 table", "",
+       [](Edr *doc, Edr_Obj) {
+         int done = 0;
+         int err = Edr_Document_Edit_insertNewTable(doc, (void *)(intptr_t)3, (void *)(intptr_t)4, (void *)(intptr_t)5, &done);
+         return err != 0 ? err : done == 1 ? 0 : 99;
+       }},
+      {"docx/par-hyperlinks.docx", "remove a link", "@link",
+       [](Edr *doc, Edr_Obj) { return Edr_Document_Edit_setHyperlink(doc, (void *)u"http://x.org/", (void *)1); }},
+      {"docx/Numbering.docx", "restart a list at 5", "@item2",
+       [](Edr *doc, Edr_Obj text) {
+         int32_t restart[6] = {2, Edr_StyleV_Decimal, 1, 5, 0, 0};
+         return Edr_Document_Edit_setListProperty(doc, text, restart);
+       }},
+      {"docx/Numbering.docx", "indent an item", "@item2",
+       [](Edr *doc, Edr_Obj text) { return Edr_Document_Edit_setIndentLevel(doc, text, 1); }},
+      {"docx/ComplexNumberedLists.docx", "bullet an item", "",
+       [](Edr *doc, Edr_Obj text) {
+         int32_t bullets[6] = {1, Edr_StyleV_Square, 0, 0, 0, 0};
+         return Edr_Document_Edit_setListProperty(doc, text, bullets);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.name);
+    if (access(corpus(c.file).c_str(), R_OK) != 0) continue;
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(ctx, DA_Ooxml_initialise, corpus(c.file), doc, root), 0);
+      ASSERT_NE(doc->editCallbacks.insertTableRow, nullptr);
+      Edr_readLockDocument(doc);
+      Edr_Obj text = nullptr;
+      if (c.at == nullptr) {
+        std::function<Edr_Obj(Edr_Obj, bool)> cellText = [&](Edr_Obj g, bool inCell) -> Edr_Obj {
+          for (Edr_Obj o = Edr_getFirstObjectInGroup(g); o != nullptr; o = o->next) {
+            if (Edr_getObjectType(o) == Edr_ObjectType_Text && inCell) return o;
+            if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+            Edr_Obj found = cellText(o, inCell || Edr_getGroupData(o)->type == 21);
+            if (found != nullptr) return found;
+          }
+          return nullptr;
+        };
+        text = cellText(Edr_getRootGroup(doc), false);
+      } else if (std::string(c.at) == "@link") {
+        std::function<Edr_Obj(Edr_Obj, bool)> linkText = [&](Edr_Obj g, bool inLink) -> Edr_Obj {
+          for (Edr_Obj o = Edr_getFirstObjectInGroup(g); o != nullptr; o = o->next) {
+            if (Edr_getObjectType(o) == Edr_ObjectType_Text && inLink) return o;
+            if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+            Edr_Obj found = linkText(o, inLink || Edr_getGroupData(o)->type == 12);
+            if (found != nullptr) return found;
+          }
+          return nullptr;
+        };
+        text = linkText(Edr_getRootGroup(doc), false);
+      } else if (std::string(c.at) == "@item2") {
+        // The text of the second paragraph showing a list marker.
+        int seen = 0;
+        std::function<Edr_Obj(Edr_Obj)> item = [&](Edr_Obj g) -> Edr_Obj {
+          for (Edr_Obj o = Edr_getFirstObjectInGroup(g); o != nullptr; o = o->next) {
+            if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+            if (Edr_getGroupData(o)->type == 16) {
+              Edr_StyleRule *rule = nullptr;
+              Edr_Obj_Internal_getStyleRule(doc, o, &rule);
+              bool listed = rule != nullptr && Edr_StyleRule_getProperty(rule, Edr_StyleP_ListStyleType) != nullptr;
+              Edr_StyleRule_destroy(rule);
+              if (listed && ++seen == 2) return textStarting(o, "");
+              continue;
+            }
+            Edr_Obj found = item(o);
+            if (found != nullptr) return found;
+          }
+          return nullptr;
+        };
+        text = item(Edr_getRootGroup(doc));
+      } else {
+        text = textStarting(Edr_getRootGroup(doc), c.at);
+      }
+      Edr_readUnlockDocument(doc);
+      ASSERT_NE(text, nullptr);
+      ASSERT_EQ(selectRange(doc, text, 0, text, 0), 0);
+      std::string before = styledTree(doc);
+      ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+      int err = c.edit(doc, text);
+      Edr_ChangeSet_stopTransaction(doc);
+      ASSERT_EQ(err, 0);
+      EXPECT_NE(styledTree(doc), before);
+      ASSERT_EQ(undo(doc), 0);
+      EXPECT_EQ(styledTree(doc), before);
+    });
+  }
+}
+
 } // namespace
