@@ -18,6 +18,10 @@
 #include "libraries/text/txt_reader.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/word/word_list_edit.h"
+#include "libraries/word/word_sprm.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
 
@@ -336,6 +340,56 @@ TEST_F(CorpusEdit, DocListProperties) {
     EXPECT_NE(listed.lsid, 0);
     EXPECT_EQ(listed.number, "1.\t");
     for (Edr_Obj o : {first.paragraph, second.paragraph, plain.paragraph, listed.paragraph}) Edr_Obj_releaseHandle(doc, o);
+  });
+}
+
+// The left indent of level (0-8) of a .doc list definition, in twips.
+int32_t definedLeft(Edr *doc, int32_t lsid, int level) {
+  Export_Lst *entry = getLevelList(doc, lsid);
+  const Export_Lvl *l = entry != nullptr ? entry->levels[level] : nullptr;
+  int32_t left = 0;
+  int found = 0;
+  MSWord_SprmProbe probe = {0x840F, &left, 0, &found};
+  if (l != nullptr && l->grpprlPapx != nullptr)
+    MSWord_Sprm_traverseSprmInfo(l->grpprlPapx, l->cbGrpprlPapx, 0xA5EC, readOrSetSprmVal, &probe);
+  return found ? (int16_t)left : -99999;
+}
+
+// Moving the first item of a list deeper shifts every level of the list by
+// the same amount; the bullet of a re-bulleted item is shown in Unicode.
+TEST_F(CorpusEdit, DocFirstItemShiftsTheListAndBulletsAreUnicode) {
+  if (access(KELDA_CORPUS_DIR, R_OK) != 0) GTEST_SKIP() << "no corpus";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(ctx, MSWord_initialise, corpus("doc/Lists.doc"), doc, root), 0);
+    Word_Edit *edit = nullptr;
+    ASSERT_EQ(MSWord_Edit_getEditContext(doc, &edit), 0);
+    DocParagraph t = findParagraph(doc, "Ordered list 1");
+    ASSERT_NE(t.paragraph, nullptr);
+    int32_t left0 = definedLeft(doc, t.lsid, 0), left1 = definedLeft(doc, t.lsid, 1);
+    ASSERT_NE(left0, -99999);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_Obj_getStyleRule(doc, t.paragraph, &rule), 0);
+    const Edr_Style_Property *margin = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_MarginLeft) : nullptr;
+    int32_t marginBefore = margin != nullptr ? Edr_Style_getPropertyLength(margin) : 0;
+    Edr_StyleRule_destroy(rule);
+    ASSERT_EQ(edit->setIndent(edit, t.paragraph, 0, 2), 0);
+    int32_t delta = (int32_t)(((int64_t)2 * 0x8000 - marginBefore) * 1440 / 65536);
+    EXPECT_NEAR(definedLeft(doc, t.lsid, 0), left0 + delta, 1);
+    EXPECT_NEAR(definedLeft(doc, t.lsid, 1), left1 + delta, 1);
+    EXPECT_EQ(numbersOf(doc, t.lsid), "1.\t|2.\t|3.\t");
+    Edr_Obj_releaseHandle(doc, t.paragraph);
+
+    DocParagraph item = findParagraph(doc, "OL 3");
+    ListProperty disc = {1, Edr_StyleV_Disc, 0, 0, 0, 0};
+    ASSERT_EQ(edit->setListProp(edit, item.paragraph, &disc), 0);
+    Edr_readLockDocument(doc);
+    Edr_Obj number = Edr_getFirstObjectInGroup(item.paragraph);
+    Edr_Obj text = number != nullptr && Edr_getObjectType(number) == Edr_ObjectType_Group ? Edr_getFirstObjectInGroup(number)
+                                                                                          : nullptr;
+    uint16_t c = text != nullptr && Edr_getObjectType(text) == Edr_ObjectType_Text ? Edr_getTextData(text)->chars[0] : 0;
+    Edr_readUnlockDocument(doc);
+    EXPECT_EQ(c, 0x2022);
+    Edr_Obj_releaseHandle(doc, item.paragraph);
   });
 }
 
