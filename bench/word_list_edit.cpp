@@ -1,5 +1,5 @@
 // Restarting a 10,000-item .docx list at its first item through the list
-// handler (members found, renumbered and every marker regenerated), beside
+// handler of the edit context (members found, renumbered and every marker regenerated), beside
 // the floor: walking the same paragraphs with the numbering counters alone
 // (advance, number text, done), as the reader does.
 #include <benchmark/benchmark.h>
@@ -11,15 +11,17 @@
 #include "bench/bench_support.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/editing/word_edit.h"
+#include "libraries/export/wordml_edit.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/wordml/document_reader.h"
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
-#include "libraries/platform/event/event.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {
@@ -59,7 +61,6 @@ const char *kMake =
 void load(void *) {
   if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   if (Fs_initialise(engine, Fs_Systems_registerFileFss) != 0) return;
-  if (engine->events == nullptr && Event_initialiseWithOptions(engine, &engine->events, Event_Flag_Polled) != 0) return;
   if (Edr_create(engine, &doc, &root) != 0) return;
   Url *url = Url_createFromUtf8("file://localhost/list.docx");
   File *file = nullptr;
@@ -83,6 +84,7 @@ bool setUp() {
   static bool done = false;
   if (done) return loaded;
   done = true;
+  if (!engineUp()) return false;
   char tmpl[] = "/tmp/kelda-listbench-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return false;
   folder = tmpl;
@@ -98,10 +100,29 @@ bool setUp() {
 }
 
 int result = 0;
+int moved = 0;
 
 void restart(void *) {
-  int32_t record[6] = {2, Edr_StyleV_Decimal, 1, 1, 0, 0};
-  result = Edr_Document_Edit_setListProperty(doc, first, record);
+  ListProperty record = {2, Edr_StyleV_Decimal, 1, 1, 0, 0};
+  Word_Edit *context = nullptr;
+  result = getEditContext(doc, &context);
+  if (result == 0) result = Word_EditList_setListProp(context, first, &record);
+  // The paragraphs that moved to the new list.
+  Wordml_Paragraph *kept = (Wordml_Paragraph *)Export_privateRecord(doc, first, Wordml_Paragraph_destroy);
+  int32_t numId = kept != nullptr ? kept->pPr.numId : 0;
+  Edr_Obj body = nullptr, p = nullptr;
+  Edr_Obj_getFirstChild(doc, root, &body);
+  if (body != nullptr) Edr_Obj_getFirstChild(doc, body, &p);
+  moved = 0;
+  while (p != nullptr) {
+    Wordml_Paragraph *k = (Wordml_Paragraph *)Export_privateRecord(doc, p, Wordml_Paragraph_destroy);
+    moved += k != nullptr && k->pPr.numId == numId;
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, p, &next);
+    Edr_Obj_releaseHandle(doc, p);
+    p = next;
+  }
+  if (body != nullptr) Edr_Obj_releaseHandle(doc, body);
 }
 
 // The floor: the counters of the paragraphs' list walked as the reader
@@ -138,6 +159,7 @@ void BM_RestartListOf10000(benchmark::State &state) {
     onSoftThread(restart, nullptr);
     if (result != 0) state.SkipWithError("restart failed");
   }
+  state.counters["paragraphs_moved"] = moved;
 }
 
 void BM_NumberingCountersOf10000(benchmark::State &state) {
