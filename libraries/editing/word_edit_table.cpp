@@ -162,25 +162,22 @@ int copyTopOrBottomBorderStyle(Word_Edit *context, Edr_Obj row, bool top) {
   return err;
 }
 
-bool isFirstRow(Edr *doc, Edr_Obj row) {
-  Edr_Obj table = nullptr, first = nullptr;
+// Whether row is its table's first (or, with last set, last) row.
+bool isEndRow(Edr *doc, Edr_Obj row, bool last) {
+  Edr_Obj table = nullptr, end = nullptr;
   Edr_Obj_getParent(doc, row, &table);
-  if (table != nullptr) Edr_Obj_getFirstChild(doc, table, &first);
-  bool yes = first == row;
-  release(doc, first);
+  if (table != nullptr) {
+    if (last) Edr_Obj_getLastChild(doc, table, &end);
+    else Edr_Obj_getFirstChild(doc, table, &end);
+  }
+  bool yes = end == row;
+  release(doc, end);
   release(doc, table);
   return yes;
 }
 
-bool isLastRow(Edr *doc, Edr_Obj row) {
-  Edr_Obj table = nullptr, last = nullptr;
-  Edr_Obj_getParent(doc, row, &table);
-  if (table != nullptr) Edr_Obj_getLastChild(doc, table, &last);
-  bool yes = last == row;
-  release(doc, last);
-  release(doc, table);
-  return yes;
-}
+bool isFirstRow(Edr *doc, Edr_Obj row) { return isEndRow(doc, row, false); }
+bool isLastRow(Edr *doc, Edr_Obj row) { return isEndRow(doc, row, true); }
 
 // The width a table may take in container (0 when unknown).
 int32_t calculateTheLengthOfAvailSpace(Edr *doc, Edr_Obj container) {

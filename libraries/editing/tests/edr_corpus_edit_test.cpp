@@ -393,24 +393,25 @@ TEST_F(CorpusEdit, DocFirstItemShiftsTheListAndBulletsAreUnicode) {
   });
 }
 
+// The first text object below a group of groupType (under the read lock).
+Edr_Obj textInGroupOf(Edr_Obj g, int32_t groupType, bool inside = false) {
+  for (Edr_Obj o = Edr_getFirstObjectInGroup(g); o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Text && inside) return o;
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    Edr_Obj found = textInGroupOf(o, groupType, inside || Edr_getGroupData(o)->type == groupType);
+    if (found != nullptr) return found;
+  }
+  return nullptr;
+}
+
 // simple-table.doc through the .doc hooks: a row inserted and a column
 // deleted change the table, and each undoes to the tree before it.
 TEST_F(CorpusEdit, DocTableEditsUndo) {
   if (access(KELDA_CORPUS_DIR, R_OK) != 0) GTEST_SKIP() << "no corpus";
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     ASSERT_EQ(load(ctx, MSWord_initialise, corpus("doc/simple-table.doc"), doc, root), 0);
-    // The first text inside a table cell.
-    std::function<Edr_Obj(Edr_Obj, bool)> cellText = [&](Edr_Obj g, bool inCell) -> Edr_Obj {
-      for (Edr_Obj c = Edr_getFirstObjectInGroup(g); c != nullptr; c = c->next) {
-        if (Edr_getObjectType(c) == Edr_ObjectType_Text && inCell) return c;
-        if (Edr_getObjectType(c) != Edr_ObjectType_Group) continue;
-        Edr_Obj found = cellText(c, inCell || Edr_getGroupData(c)->type == 21);
-        if (found != nullptr) return found;
-      }
-      return nullptr;
-    };
     Edr_readLockDocument(doc);
-    Edr_Obj text = cellText(Edr_getRootGroup(doc), false);
+    Edr_Obj text = textInGroupOf(Edr_getRootGroup(doc), 21);
     Edr_readUnlockDocument(doc);
     ASSERT_NE(text, nullptr);
     ASSERT_EQ(selectRange(doc, text, 0, text, 0), 0);
@@ -523,27 +524,9 @@ TEST_F(CorpusEdit, DocxEditsUndo) {
       Edr_readLockDocument(doc);
       Edr_Obj text = nullptr;
       if (c.at == nullptr) {
-        std::function<Edr_Obj(Edr_Obj, bool)> cellText = [&](Edr_Obj g, bool inCell) -> Edr_Obj {
-          for (Edr_Obj o = Edr_getFirstObjectInGroup(g); o != nullptr; o = o->next) {
-            if (Edr_getObjectType(o) == Edr_ObjectType_Text && inCell) return o;
-            if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
-            Edr_Obj found = cellText(o, inCell || Edr_getGroupData(o)->type == 21);
-            if (found != nullptr) return found;
-          }
-          return nullptr;
-        };
-        text = cellText(Edr_getRootGroup(doc), false);
+        text = textInGroupOf(Edr_getRootGroup(doc), 21);
       } else if (std::string(c.at) == "@link") {
-        std::function<Edr_Obj(Edr_Obj, bool)> linkText = [&](Edr_Obj g, bool inLink) -> Edr_Obj {
-          for (Edr_Obj o = Edr_getFirstObjectInGroup(g); o != nullptr; o = o->next) {
-            if (Edr_getObjectType(o) == Edr_ObjectType_Text && inLink) return o;
-            if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
-            Edr_Obj found = linkText(o, inLink || Edr_getGroupData(o)->type == 12);
-            if (found != nullptr) return found;
-          }
-          return nullptr;
-        };
-        text = linkText(Edr_getRootGroup(doc), false);
+        text = textInGroupOf(Edr_getRootGroup(doc), 12);
       } else if (std::string(c.at) == "@item2") {
         // The text of the second paragraph showing a list marker.
         int seen = 0;
