@@ -1401,6 +1401,12 @@ int Edr_Sel_updateGroupStyleProp(Edr *doc, const Edr_Style_Property *properties,
   }
   if (err == 0 && changed) {
     Edr_Object_claimReference(doc, obj);
+    // Recorded as the selection's own style changes are, so that undo
+    // gives the rule back.
+    if (Edr_writeLockDocument(doc) == 0) {
+      Error_signalOomIfOom(Edr_ChangeSet_Tree_setStyle(doc, obj, rule));
+      Edr_writeUnlockDocument(doc);
+    }
     err = Edr_Document_Edit_setStyle(doc, obj, &rule, nullptr);
     Edr_Object_releaseReference(doc, obj);
   }

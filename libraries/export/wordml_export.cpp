@@ -651,8 +651,3 @@ int WordML_Export_save(Kelda_Context *context, Edr *document, const Url *target)
   return err;
 }
 
-/* ---- what the reader installs for editing ---- */
-
-void Wordml_Edit_registerListHandler(Word_Edit *) {}
-
-int WordML_Edit_addDocumentCallbacks(Edr *) { return 0; }

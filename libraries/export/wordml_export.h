@@ -214,9 +214,10 @@ int EdrParser_WordMl_TextObj_isEditable(struct Edr *document, struct Edr_Object 
 
 // ---- what the reader installs for editing ----
 
-// Fills the list-edit handler of a .docx document's edit context: nothing yet.
+// Installs the .docx list handler in the edit context's list slots
+// (nothing for null).
 void Wordml_Edit_registerListHandler(struct Word_Edit *edit);
-// Registers the .docx edit callbacks on the document: none yet, 0.
+// Registers the .docx edit callbacks on the document.
 int WordML_Edit_addDocumentCallbacks(struct Edr *document);
 
 // Test hook: the next save fails with 0x7FFF0000 + where after writing its

@@ -107,13 +107,6 @@ int getMaxIndent(Word_Edit *context, Edr_Obj paragraph, int32_t width) {
   return 8;
 }
 
-void MsWord_Edit_registerListHandler(Word_Edit *context) {
-  if (context == nullptr) return;
-  context->isList = isList;
-  context->getIndent = getIndent;
-  context->getMaxIndent = getMaxIndent;
-}
-
 int MsWord_Edit_removeListPrivData(Edr *document, Edr_Obj paragraph) {
   if (document == nullptr) return Error_MissingArgument;
   if (paragraph == nullptr) return Error_BadArgument;
@@ -140,7 +133,7 @@ int updateLvl(Export_Lvl *level, int number, const MSWord_ListStyle *style) {
     Export_Lvl_setNfc(level, 0);
     return 0;
   }
-  if (style->restart == 1) level->iStartAt = style->start;
+  if (style->startGiven == 1) level->iStartAt = style->start;
   static const struct {
     uint16_t style;
     uint8_t nfc;

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "libraries/editing/word_edit.h"
 #include "libraries/word/word_sprm.h"
 
 // What readOrSetSprmVal looks for and where the value goes: the modifier
@@ -33,16 +34,12 @@ struct Word_Edit;
 struct Export_Lst;
 struct Export_Lvl;
 
-// A list style as the editing layer asks for it: kind 0 no list, 1
-// bulleted, 2 numbered; the style keyword (Edr_StyleV_Disc, _Square,
-// _Dashed, _Decimal, _UpperRoman, _LowerRoman, _UpperAlpha, _LowerAlpha or
-// _Auto); restart 1: the numbering restarts here at start.
-typedef struct MSWord_ListStyle {
-  int kind;
-  uint16_t style;
-  int restart;
-  int32_t start;
-} MSWord_ListStyle;
+// A list style as the editing layer asks for it (the editing layer's list
+// property record): kind 0 no list, 1 bulleted, 2 numbered; the style
+// keyword (Edr_StyleV_Disc, _Square, _Dashed, _Decimal, _UpperRoman,
+// _LowerRoman, _UpperAlpha, _LowerAlpha or _Auto); startGiven 1: the
+// numbering restarts here at start.
+typedef ListProperty MSWord_ListStyle;
 
 // Applies a list style to one level object (level 0-8): a bullet style
 // makes its text the one bullet character with format 23; a numbered style
@@ -75,9 +72,34 @@ struct Export_Lst *getLevelList(struct Edr *document, int32_t lsid);
 // width (16.16 inches): a level without its left indent, or wider, ends
 // the walk; 0 for a paragraph outside a list or a list without levels.
 int getMaxIndent(struct Word_Edit *context, struct Edr_Object *paragraph, int32_t width);
-// Installs the list handler's queries in the edit context (nothing for
-// null); the list edits are not offered yet and their slots stay empty.
+// Installs the eight list slots in the edit context (nothing for null).
 void MsWord_Edit_registerListHandler(struct Word_Edit *context);
+// 1 when the paragraph is the first member of its list; 8 without a list.
+int isFirstItem(struct Word_Edit *context, struct Edr_Object *paragraph, int *flag);
+// Renumbers the paragraph's list when the paragraph is numbered.
+int refreshList(struct Word_Edit *context, struct Edr_Object *paragraph);
+// The list style of the object's paragraph; the start is its current
+// number.
+int getListProp(struct Word_Edit *context, struct Edr_Object *object, ListProperty *style);
+// Applies a list style to the object's paragraph: a new list, a new style
+// or start for the list, or (any other kind) the paragraph out of its list.
+int setListProp(struct Word_Edit *context, struct Edr_Object *object, ListProperty *style);
+// Moves the paragraph from level current to level (from 0); the first
+// item at the first level moves the whole list. 8 for a negative level or
+// a paragraph without a list.
+int setIndent(struct Word_Edit *context, struct Edr_Object *paragraph, int current, int level);
+// Moves the paragraph's level object from level `from` to `to` (1-9),
+// refills it from the list's definition, renumbers and re-indents.
+int indentListLevel(struct Word_Edit *context, struct Edr_Object *paragraph, int from, int to);
+// The list's members in document order with their list types: 0
+// bulleted, 1 numbered, 2 no list.
+int getListMembersById(struct Edr *document, int32_t lsid, Word_ListMembers *members);
+int getListType(struct Edr *document, struct Edr_Object *paragraph);
+// Rewrites the number texts of the numbered members.
+int updateEdrNumbering(struct Edr *document, const Word_ListMembers *members);
+// The font a bullet character is shown in: "Wingdings", "Symbol",
+// "Courier New" or null.
+const char *getFontNameBySymbol(uint16_t character);
 // Removes the paragraph's list from its record: 16 for a null document, 8
 // for a null paragraph, 0 otherwise (also when it had none).
 int MsWord_Edit_removeListPrivData(struct Edr *document, struct Edr_Object *paragraph);

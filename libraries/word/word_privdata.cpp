@@ -280,9 +280,16 @@ Export_PrivData *documentRecord(Edr *doc) {
   return (Export_PrivData *)data;
 }
 
-// The shared editing operations these hooks hand on to are not part of
-// the engine yet: each answers that there is nothing to edit through.
-int noContext(Edr *) { return NoContext; }
+// The edit context of the root's record, or null.
+Word_Edit *editContext(Edr *doc) {
+  Export_PrivData *d = documentRecord(doc);
+  return d != nullptr ? d->edit : nullptr;
+}
+
+template <typename Fn> int withContext(Edr *doc, Fn fn) {
+  Word_Edit *context = editContext(doc);
+  return context != nullptr ? fn(context) : (int)NoContext;
+}
 
 int setStyle(Edr *doc, void *a, void *b, void *) {
   Edr_Obj group = (Edr_Obj)a;
@@ -313,17 +320,40 @@ int setStyle(Edr *doc, void *a, void *b, void *) {
   return err;
 }
 
-int deleteObject(Edr *doc, Edr_Obj) { return noContext(doc); }
-int insertNewTable(Edr *doc, void *, void *, void *, int *) { return noContext(doc); }
-int editHyperlink(Edr *doc, void *, void *) { return noContext(doc); }
-int deleteTableElement(Edr *doc, void *, int *, void *) { return noContext(doc); }
-int insertTableRow(Edr *doc, void *, int *) { return noContext(doc); }
-int insertTableColumn(Edr *doc, void *, int *) { return noContext(doc); }
-int getIndentLevel(Edr *doc, Edr_Obj, void *, void *) { return noContext(doc); }
-int setIndentLevel(Edr *doc, Edr_Obj, int) { return noContext(doc); }
-int getListProperty(Edr *doc, Edr_Obj, int32_t *) { return noContext(doc); }
-int setListProperty(Edr *doc, Edr_Obj, const int32_t *) { return noContext(doc); }
-int isInTable(Edr *doc, void *, void *) { return noContext(doc); }
+int deleteObject(Edr *doc, Edr_Obj object) {
+  return withContext(doc, [&](Word_Edit *c) { return Word_EditText_deleteObject(c, doc, object); });
+}
+int insertNewTable(Edr *doc, void *rows, void *columns, void *position, int *done) {
+  return withContext(doc, [&](Word_Edit *c) {
+    return Word_EditTable_insertNew(c, (int)(intptr_t)rows, (int)(intptr_t)columns, (int)(intptr_t)position, done);
+  });
+}
+int deleteTableElement(Edr *doc, void *kind, int *deleted, void *cleared) {
+  int dummy = 0;
+  return withContext(doc, [&](Word_Edit *c) {
+    return Word_EditTable_deleteElement(c, (int)(intptr_t)kind, deleted, cleared != nullptr ? (int *)cleared : &dummy);
+  });
+}
+int insertTableRow(Edr *doc, void *position, int *done) {
+  return withContext(doc, [&](Word_Edit *c) { return Word_EditTable_insertRow(c, (int)(intptr_t)position, done); });
+}
+int insertTableColumn(Edr *doc, void *position, int *done) {
+  return withContext(doc, [&](Word_Edit *c) { return Word_EditTable_insertColumn(c, (int)(intptr_t)position, done); });
+}
+int getIndentLevel(Edr *doc, Edr_Obj object, void *level, void *maximum) {
+  return withContext(doc, [&](Word_Edit *c) { return Word_Edit_getIndent(c, object, (int32_t *)level, (int32_t *)maximum); });
+}
+int setIndentLevel(Edr *doc, Edr_Obj object, int level) {
+  return withContext(doc, [&](Word_Edit *c) { return Word_Edit_setIndent(c, object, level); });
+}
+int getListProperty(Edr *doc, Edr_Obj object, int32_t *record) {
+  return withContext(doc, [&](Word_Edit *c) { return Word_EditList_getListProp(c, object, (ListProperty *)record); });
+}
+int setListProperty(Edr *doc, Edr_Obj object, const int32_t *record) {
+  ListProperty copy = {record[0], record[1], record[2], record[3], record[4], record[5]};
+  return withContext(doc, [&](Word_Edit *c) { return Word_EditList_setListProp(c, object, &copy); });
+}
+int isInTable(Edr *doc, void *flag, void *) { return Word_Edit_isInTable(doc, (int *)flag); }
 
 int isObjEditable(Edr *doc, Edr_Obj object, int *editable, void *) {
   if (editable == nullptr) return BadArgument;
@@ -376,7 +406,7 @@ int MSWord_Edit_setDocumentCallbacks(Edr *doc) {
       .setStyle = setStyle,
       .deleteObject = deleteObject,
       .insertNewTable = insertNewTable,
-      .editHyperlink = editHyperlink,
+      .editHyperlink = nullptr,
       .moveSection = nullptr,
       .duplicateSection = nullptr,
       .deleteSection = nullptr,

@@ -50,7 +50,7 @@ int ParagraphPr_setPStyle(ParagraphPr *r, const char *styleId) {
 }
 
 void ParagraphPr_setNumPr(ParagraphPr *r, int32_t numId, int32_t level) {
-  if (r == nullptr || numId < 0 || level < 0 || level >= 10) return;
+  if (r == nullptr || numId < 0 || level < 0 || level > 8) return; // numbering has levels 0-8
   r->numId = numId;
   r->ilvl = level;
   r->mask |= ParagraphPr_NumId | ParagraphPr_Ilvl;

@@ -89,21 +89,21 @@ TEST(WordListEdit, UpdateLevel) {
     int32_t iStartAt;
     std::u16string after;
   } cases[] = {
-      {"upper alpha 1000 stores 780", {2, Edr_StyleV_UpperAlpha, 1, 1000}, 1, u"", 3, 0, 780, std::u16string(u"\x02.")},
-      {"lower alpha keeps 780", {2, Edr_StyleV_LowerAlpha, 1, 780}, 1, u"", 4, 0, 780, std::u16string(u"\x02.")},
-      {"decimal accepts 0", {2, Edr_StyleV_Decimal, 1, 0}, 5, u"", 0, 0, 0, std::u16string(u"\x02.")},
-      {"lower roman 0 becomes 1, right aligned", {2, Edr_StyleV_LowerRoman, 1, 0}, 5, u"", 2, 2, 1,
+      {"upper alpha 1000 stores 780", {2, Edr_StyleV_UpperAlpha, 1, 1000, 0, 0}, 1, u"", 3, 0, 780, std::u16string(u"\x02.")},
+      {"lower alpha keeps 780", {2, Edr_StyleV_LowerAlpha, 1, 780, 0, 0}, 1, u"", 4, 0, 780, std::u16string(u"\x02.")},
+      {"decimal accepts 0", {2, Edr_StyleV_Decimal, 1, 0, 0, 0}, 5, u"", 0, 0, 0, std::u16string(u"\x02.")},
+      {"lower roman 0 becomes 1, right aligned", {2, Edr_StyleV_LowerRoman, 1, 0, 0, 0}, 5, u"", 2, 2, 1,
        std::u16string(u"\x02.")},
-      {"upper roman cut to 32767", {2, Edr_StyleV_UpperRoman, 1, 40000}, 5, u"", 1, 2, 32767,
+      {"upper roman cut to 32767", {2, Edr_StyleV_UpperRoman, 1, 40000, 0, 0}, 5, u"", 1, 2, 32767,
        std::u16string(u"\x02.")},
-      {"no restart keeps the start", {2, Edr_StyleV_Decimal, 0, 9}, 5, u"", 0, 0, 5, std::u16string(u"\x02.")},
-      {"one number already: only the format", {2, Edr_StyleV_UpperRoman, 0, 0}, 3, std::u16string(u"(\x02)"), 1, 0, 3,
+      {"no restart keeps the start", {2, Edr_StyleV_Decimal, 0, 9, 0, 0}, 5, u"", 0, 0, 5, std::u16string(u"\x02.")},
+      {"one number already: only the format", {2, Edr_StyleV_UpperRoman, 0, 0, 0, 0}, 3, std::u16string(u"(\x02)"), 1, 0, 3,
        std::u16string(u"(\x02)")},
-      {"disc", {1, Edr_StyleV_Disc, 0, 0}, 1, std::u16string(u"\x02."), 23, 0, 1, u"\xF0B7"},
-      {"square", {1, Edr_StyleV_Square, 0, 0}, 1, u"", 23, 0, 1, u"\xF0A7"},
-      {"dashed", {1, Edr_StyleV_Dashed, 0, 0}, 1, u"", 23, 0, 1, u"-"},
-      {"other bullet styles change nothing", {1, Edr_StyleV_Auto, 0, 0}, 1, u"x", 0, 0, 1, u"x"},
-      {"no list changes nothing", {0, Edr_StyleV_Decimal, 1, 7}, 1, u"x", 0, 0, 1, u"x"},
+      {"disc", {1, Edr_StyleV_Disc, 0, 0, 0, 0}, 1, std::u16string(u"\x02."), 23, 0, 1, u"\xF0B7"},
+      {"square", {1, Edr_StyleV_Square, 0, 0, 0, 0}, 1, u"", 23, 0, 1, u"\xF0A7"},
+      {"dashed", {1, Edr_StyleV_Dashed, 0, 0, 0, 0}, 1, u"", 23, 0, 1, u"-"},
+      {"other bullet styles change nothing", {1, Edr_StyleV_Auto, 0, 0, 0, 0}, 1, u"x", 0, 0, 1, u"x"},
+      {"no list changes nothing", {0, Edr_StyleV_Decimal, 1, 7, 0, 0}, 1, u"x", 0, 0, 1, u"x"},
   };
   for (const Case &c : cases) {
     Export_Lvl *level = nullptr;

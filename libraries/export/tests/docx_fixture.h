@@ -1,0 +1,254 @@
+// Test support for .docx documents: packages written from parts, read by
+// the .docx reader, saved, and read back by python-docx and by the reader.
+#pragma once
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
+#include "libraries/ooxml/ooxml_context.h"
+#include "libraries/ooxml/tests/opc_fixture.h"
+#include "libraries/ooxml/wordml/document_reader.h"
+#include "libraries/platform/memory/pal_mem.h"
+
+namespace {
+
+std::string shell(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char line[4096];
+  while (fgets(line, sizeof line, p) != nullptr) out += line;
+  pclose(p);
+  return out;
+}
+
+bool havePythonDocx() { return shell("/usr/bin/python3 -c 'import docx, lxml; print(1)' 2>/dev/null") == "1\n"; }
+
+const char *kW = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                 "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+                 "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"wps\"";
+
+const char *kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+std::string rel(const std::string &id, const std::string &type, const std::string &target, bool external = false) {
+  return "<Relationship Id=\"" + id + "\" Type=\"" + kRelNs + type + "\" Target=\"" + target + "\"" +
+         (external ? " TargetMode=\"External\"" : "") + "/>";
+}
+
+std::string rels(const std::string &body) {
+  return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+         body + "</Relationships>";
+}
+
+const char *kMinimalStyles =
+    "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:docDefaults><w:rPrDefault>"
+    "<w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" "
+    "w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style><w:style w:type=\"paragraph\" w:styleId=\"Heading1\">"
+    "<w:name w:val=\"heading 1\"/><w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style></w:styles>";
+
+// The shape of the reader's tree: group types with the text they hold.
+std::string tree(Edr *doc, Edr_Obj obj) {
+  std::string out;
+  if (Edr_Obj_isText(doc, obj)) {
+    uint16_t *t = nullptr;
+    Edr_Obj_getText(doc, obj, &t);
+    out += "'";
+    for (uint16_t *c = t; c != nullptr && *c != 0; c++) out += *c < 0x80 ? (char)*c : '?';
+    Pal_Mem_free(t);
+    return out + "'";
+  }
+  int32_t type = -1;
+  Edr_Obj_getGroupType(doc, obj, &type);
+  out += std::to_string(type) + "[";
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  while (child != nullptr) {
+    out += tree(doc, child);
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  return out + "]";
+}
+
+class DocxSave : public EdrTest {
+protected:
+  std::string dir;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/kelda-docxsave-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+    unsetenv("KELDA_DIRECTORY_RO");
+    unsetenv("KELDA_FSROOT");
+    EdrTest::SetUp();
+    run([&] { ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0); });
+  }
+
+  void TearDown() override {
+    run([&] { Fs_finalise(ctx, Fs_Systems_registerFileFss); });
+    EdrTest::TearDown();
+    shell("rm -rf '" + dir + "'");
+  }
+
+  static Url *url(const std::string &name) { return Url_createFromUtf8(("file://localhost/" + name).c_str()); }
+
+  // Writes dir/name from the parts; content types, package and document
+  // relationships and styles are added unless given.
+  void writePackage(const std::string &name, std::map<std::string, std::string> parts) {
+    if (!parts.count("/[Content_Types].xml"))
+      parts["/[Content_Types].xml"] =
+          "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+          "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+          "<Override PartName=\"/word/document.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+          "<Override PartName=\"/word/header1.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>"
+          "<Override PartName=\"/word/footer1.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>"
+          "<Override PartName=\"/word/numbering.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>"
+          "<Override PartName=\"/docProps/core.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+          "</Types>";
+    if (!parts.count("/_rels/.rels"))
+      parts["/_rels/.rels"] =
+          rels(rel("rId1", "officeDocument", "word/document.xml") +
+               "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
+               "metadata/core-properties\" Target=\"docProps/core.xml\"/>");
+    if (!parts.count("/docProps/core.xml"))
+      parts["/docProps/core.xml"] = "<?xml version=\"1.0\"?><cp:coreProperties xmlns:cp=\"http://schemas."
+                                    "openxmlformats.org/package/2006/metadata/core-properties\"/>";
+    if (!parts.count("/word/styles.xml")) parts["/word/styles.xml"] = kMinimalStyles;
+    if (!parts.count("/word/_rels/document.xml.rels"))
+      parts["/word/_rels/document.xml.rels"] = rels(rel("rId1", "styles", "styles.xml"));
+    std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n";
+    int i = 0;
+    for (const auto &p : parts) {
+      std::string file = dir + "/.part" + std::to_string(i++);
+      Spit(file, p.second);
+      script += "z.write('" + file + "', '" + p.first.substr(1) + "')\n";
+    }
+    script += "z.close()\n";
+    Spit(dir + "/.make.py", script);
+    shell("/usr/bin/python3 '" + dir + "/.make.py' '" + dir + "/" + name + "'");
+    shell("rm -f '" + dir + "'/.part* '" + dir + "/.make.py'");
+  }
+
+  std::string document(const std::string &body) {
+    return std::string("<?xml version=\"1.0\"?><w:document ") + kW + "><w:body>" + body + "</w:body></w:document>";
+  }
+
+  // Reads dir/name into doc, as the document's source.
+  int load(Edr *doc, Edr_Obj root, const std::string &name) {
+    Url *u = url(name);
+    int err = Edr_setSourceUrl(doc, u);
+    File *file = nullptr;
+    if (err == 0) err = File_open(u, File_Mode_Read, &file, nullptr, ctx);
+    Url_destroy(u);
+    Ooxml_Context *ooxml = nullptr;
+    if (err == 0) err = Ooxml_Context_create(ctx, file, doc, root, &ooxml);
+    if (err == 0) err = Wordml_translateDoc(ooxml);
+    Ooxml_Context_destroy(ooxml);
+    File_close(file);
+    return err;
+  }
+
+  int save(Edr *doc, const std::string &name) {
+    Url *u = url(name);
+    int err = Edr_saveAs(ctx, doc, u);
+    Url_destroy(u);
+    return err;
+  }
+
+  // Loads in, runs edit, saves to out: the save's result.
+  int roundTrip(const std::string &in, const std::string &out, std::function<void(Edr *, Edr_Obj)> edit = nullptr) {
+    int result = -1;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, in), 0);
+      if (edit) edit(doc, root);
+      result = save(doc, out);
+    });
+    return result;
+  }
+
+  std::string dump(const std::string &name) {
+    return shell("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/export/tests/docx_dump.py' '" + dir + "/" + name +
+                 "' 2>&1");
+  }
+
+  // The reader's tree of dir/name, or the load's error.
+  std::string readerTree(const std::string &name) {
+    std::string out;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      int e = load(doc, root, name);
+      out = e != 0 ? "error " + std::to_string(e) : tree(doc, root);
+    });
+    return out;
+  }
+
+  std::vector<std::string> folder() {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string part(const std::string &package, const std::string &name) {
+    return shell("/usr/bin/python3 -c \"import zipfile,sys; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2])"
+                 ".decode('utf-8','replace'))\" '" + dir + "/" + package + "' '" + name + "' 2>/dev/null");
+  }
+
+  std::string names(const std::string &package) {
+    return shell("/usr/bin/python3 -c \"import zipfile,sys; print(' '.join(sorted(zipfile.ZipFile(sys.argv[1])"
+                 ".namelist())))\" '" + dir + "/" + package + "' 2>/dev/null");
+  }
+};
+
+
+// A claimed handle of the child at each index in turn, or null.
+Edr_Obj childAt(Edr *doc, Edr_Obj obj, std::initializer_list<int> path) {
+  Edr_Obj at = nullptr;
+  Edr_Obj_claimHandle(doc, obj, &at);
+  for (int index : path) {
+    Edr_Obj child = nullptr;
+    Edr_Obj_getFirstChild(doc, at, &child);
+    for (int i = 0; i < index && child != nullptr; i++) {
+      Edr_Obj next = nullptr;
+      Edr_Obj_getNextSibling(doc, child, &next);
+      Edr_Obj_releaseHandle(doc, child);
+      child = next;
+    }
+    Edr_Obj_releaseHandle(doc, at);
+    at = child;
+    if (at == nullptr) break;
+  }
+  return at;
+}
+
+
+} // namespace

@@ -1,0 +1,513 @@
+// Editing documents read from .docx through the hooks the reader installs:
+// list restyling, restarting, re-levelling and removal, the table grid
+// rebuilt after column edits, hyperlinks, and the edits saved and read back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/editing/edr_sel_text.h"
+#include "libraries/editing/edr_selection.h"
+#include "libraries/editing/word_edit.h"
+#include "libraries/export/tests/docx_fixture.h"
+#include "libraries/export/wordml_edit.h"
+#include "libraries/export/wordml_export.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/ooxml/wordml/numbering.h"
+#include "libraries/ooxml/wordml/wordml_records.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+#ifndef KELDA_CORPUS_DIR
+#define KELDA_CORPUS_DIR ""
+#endif
+
+const char *kListNumbering =
+    "<?xml version=\"1.0\"?><w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+    "<w:abstractNum w:abstractNumId=\"0\"><w:multiLevelType w:val=\"hybridMultilevel\"/>"
+    "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:suff w:val=\"space\"/>"
+    "<w:lvlText w:val=\"%1.\"/><w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"1440\" w:hanging=\"360\"/></w:pPr></w:lvl>"
+    "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:suff w:val=\"space\"/>"
+    "<w:lvlText w:val=\"%2.\"/><w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"2160\" w:hanging=\"360\"/></w:pPr></w:lvl>"
+    "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+
+std::string item(const char *text) {
+  return std::string("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>") +
+         text + "</w:t></w:r></w:p>";
+}
+
+std::string cell(int twips, int span, const char *text) {
+  return "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(twips) + "\" w:type=\"dxa\"/><w:gridSpan w:val=\"" +
+         std::to_string(span) + "\"/></w:tcPr><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+}
+
+// Paragraphs 0-3 a numbered list, 4 a plain paragraph indented one inch, 5
+// a hyperlink, then a table (child 6) of rows 1+1 and 0.5+1.5 inches.
+std::string fixtureBody() {
+  return item("One") + item("Two") + item("Three") + item("Four") +
+         "<w:p><w:pPr><w:ind w:left=\"1440\"/></w:pPr><w:r><w:t>Plain</w:t></w:r></w:p>"
+         "<w:p><w:r><w:t>See </w:t></w:r><w:hyperlink r:id=\"rId9\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/>"
+         "<w:color w:val=\"0000FF\"/><w:u w:val=\"single\"/></w:rPr><w:t>link</w:t></w:r></w:hyperlink></w:p>"
+         "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"720\"/>"
+         "<w:gridCol w:w=\"720\"/><w:gridCol w:w=\"1440\"/></w:tblGrid>"
+         "<w:tr>" + cell(1440, 2, "A1") + cell(1440, 1, "B1") + "</w:tr><w:tr>" + cell(720, 1, "A2") + cell(2160, 2, "B2") +
+         "</w:tr></w:tbl><w:p><w:r><w:t>End</w:t></w:r></w:p>"
+         "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+         "w:left=\"1440\" w:header=\"720\" w:footer=\"720\"/></w:sectPr>";
+}
+
+std::string ascii(const uint16_t *t) {
+  std::string out;
+  for (; t != nullptr && *t != 0; t++) out += *t == 0x2022 ? '*' : *t < 0x80 ? (char)*t : '?';
+  return out;
+}
+
+// The marker text of a paragraph ("" when it shows none).
+std::string marker(Edr *doc, Edr_Obj paragraph) {
+  Edr_StyleRule *rule = nullptr;
+  Edr_Obj_getStyleRule(doc, paragraph, &rule);
+  std::string out;
+  const Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_ListStyleType) : nullptr;
+  if (p != nullptr && Edr_Style_getPropertyValue(p) == Edr_StyleV__Rule && p->value.p != nullptr) {
+    const Edr_Style_Property *c = Edr_StyleRule_getProperty((Edr_StyleRule *)p->value.p, Edr_StyleP_Content);
+    if (c != nullptr) out = ascii(Edr_Style_getPropertyString(c));
+  }
+  Edr_StyleRule_destroy(rule);
+  return out;
+}
+
+Wordml_Document *record(Edr *doc) {
+  Edr_Obj root = nullptr;
+  Edr_getRoot(doc, &root);
+  void *data = Export_privateRecord(doc, root, Wordml_Opaque_destroyDocument);
+  Edr_Obj_releaseHandle(doc, root);
+  return (Wordml_Document *)data;
+}
+
+Wordml_Paragraph *kept(Edr *doc, Edr_Obj paragraph) {
+  return (Wordml_Paragraph *)Export_privateRecord(doc, paragraph, Wordml_Paragraph_destroy);
+}
+
+// The first text object under obj, claimed.
+Edr_Obj firstText(Edr *doc, Edr_Obj obj) {
+  if (Edr_Obj_isText(doc, obj)) {
+    Edr_Obj out = nullptr;
+    Edr_Obj_claimHandle(doc, obj, &out);
+    return out;
+  }
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  while (child != nullptr) {
+    Edr_Obj found = firstText(doc, child);
+    if (found != nullptr) {
+      Edr_Obj_releaseHandle(doc, child);
+      return found;
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  return nullptr;
+}
+
+std::string firstTextOf(Edr *doc, Edr_Obj obj) {
+  Edr_Obj t = firstText(doc, obj);
+  uint16_t *chars = nullptr;
+  if (t != nullptr) Edr_Obj_getText(doc, t, &chars);
+  std::string out = ascii(chars);
+  Pal_Mem_free(chars);
+  if (t != nullptr) Edr_Obj_releaseHandle(doc, t);
+  return out;
+}
+
+// Makes a caret selection at the start of obj's first text.
+void selectIn(Edr *doc, Edr_Obj obj) {
+  Edr_Obj text = firstText(doc, obj);
+  ASSERT_NE(text, nullptr);
+  Edr_Sel *sel = nullptr;
+  ASSERT_EQ(Edr_Sel_Internal_createRangeSelection(doc, text, 0, text, 1, &sel), 0);
+  ASSERT_EQ(Edr_Sel_set(doc, sel), 0);
+  Edr_Obj_releaseHandle(doc, text);
+}
+
+class DocxEdit : public DocxSave {
+protected:
+  void SetUp() override {
+    DocxSave::SetUp();
+    // Edits mark the document edited, which posts a notice.
+    run([&] { ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0); });
+    writePackage("in.docx", {{"/word/document.xml", document(fixtureBody())},
+                             {"/word/_rels/document.xml.rels",
+                              rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "numbering", "numbering.xml") +
+                                   rel("rId9", "hyperlink", "http://example.com/", true))},
+                             {"/word/numbering.xml", kListNumbering}});
+  }
+
+  // The paragraph (or other child) at index of the body, claimed.
+  static Edr_Obj at(Edr *doc, Edr_Obj root, int index) { return childAt(doc, root, {0, index}); }
+
+  std::string markers(Edr *doc, Edr_Obj root, int count = 4) {
+    std::string out;
+    for (int i = 0; i < count; i++) {
+      Edr_Obj p = at(doc, root, i);
+      out += (i ? "|" : "") + marker(doc, p);
+      Edr_Obj_releaseHandle(doc, p);
+    }
+    return out;
+  }
+
+  int setList(Edr *doc, Edr_Obj root, int index, std::initializer_list<int32_t> values) {
+    int32_t r[6] = {};
+    int i = 0;
+    for (int32_t v : values) r[i++] = v;
+    Edr_Obj p = at(doc, root, index);
+    int err = Edr_Document_Edit_setListProperty(doc, p, r);
+    Edr_Obj_releaseHandle(doc, p);
+    return err;
+  }
+
+  ListProperty getList(Edr *doc, Edr_Obj root, int index) {
+    int32_t r[6] = {-1, -1, -1, -1, -1, -1};
+    Edr_Obj p = at(doc, root, index);
+    EXPECT_EQ(Edr_Document_Edit_getListProperty(doc, p, r), 0);
+    Edr_Obj_releaseHandle(doc, p);
+    return ListProperty{r[0], r[1], r[2], r[3], r[4], r[5]};
+  }
+
+  // The numIds python-docx reads from the saved paragraphs ("-" for none).
+  std::string savedNumIds(const std::string &name) {
+    return shell("/usr/bin/python3 -c \"import docx,sys\nfrom docx.oxml.ns import qn\nd=docx.Document(sys.argv[1])\n"
+                 "out=[]\nfor p in d.paragraphs:\n  n=p._p.find('.//'+qn('w:numId'))\n"
+                 "  out.append(n.get(qn('w:val')) if n is not None else '-')\nprint(' '.join(out))\" '" + dir + "/" +
+                 name + "' 2>&1");
+  }
+};
+
+// Restarting at the third item moves it and the fourth to a new list
+// counting from 5; the first two keep their numbers. The saved file holds
+// the new instance and the reader shows the same numbers again.
+TEST_F(DocxEdit, RestartAtThirdItemMovesTheRestToANewList) {
+  std::string shown;
+  ASSERT_EQ(roundTrip("in.docx", "out.docx",
+                      [&](Edr *doc, Edr_Obj root) {
+                        EXPECT_EQ(markers(doc, root), "1. |2. |3. |4. ");
+                        ASSERT_EQ(setList(doc, root, 2, {2, Edr_StyleV_Decimal, 1, 5}), 0);
+                        shown = markers(doc, root);
+                        EXPECT_EQ(shown, "1. |2. |5. |6. ");
+                        ListProperty p = getList(doc, root, 3);
+                        EXPECT_EQ(p.kind, 2);
+                        EXPECT_EQ(p.style, Edr_StyleV_Decimal);
+                        EXPECT_EQ(p.start, 6);
+                      }),
+            0);
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "out.docx"), 0);
+    EXPECT_EQ(markers(doc, root), shown);
+  });
+  if (havePythonDocx()) {
+    EXPECT_EQ(savedNumIds("out.docx"), "1 1 2 2 - - -\n");
+  }
+}
+
+// The requested start is clamped by format; a style of its own level.
+TEST_F(DocxEdit, StartValuesAreClampedByFormat) {
+  struct Case {
+    int32_t style, start, stored;
+    const char *first;
+  } cases[] = {{Edr_StyleV_LowerAlpha, 1000, 780, nullptr},
+               {Edr_StyleV_Decimal, 0, 0, "0. "},
+               {Edr_StyleV_UpperRoman, 0, 1, "I. "},
+               {Edr_StyleV_UpperAlpha, 3, 3, "C. "}};
+  for (const Case &c : cases) {
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, "in.docx"), 0);
+      ASSERT_EQ(setList(doc, root, 0, {2, c.style, 1, c.start}), 0);
+      ListProperty p = getList(doc, root, 0);
+      EXPECT_EQ(p.style, c.style) << c.start;
+      EXPECT_EQ(p.start, c.stored) << c.start;
+      if (c.first != nullptr) {
+        Edr_Obj para = at(doc, root, 0);
+        EXPECT_EQ(marker(doc, para), c.first);
+        Edr_Obj_releaseHandle(doc, para);
+      }
+    });
+  }
+}
+
+// A plain paragraph one inch in becomes a bulleted list: levels from 2160
+// twips in half-inch steps, hanging 360, bullets cycling Symbol, "o" and
+// Wingdings; the paragraph shows the Symbol bullet as Unicode.
+TEST_F(DocxEdit, BulletingAPlainParagraphMakesANewList) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    ASSERT_EQ(setList(doc, root, 4, {1, Edr_StyleV_Auto}), 0);
+    Edr_Obj para = at(doc, root, 4);
+    Wordml_Paragraph *k = kept(doc, para);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->pPr.numId, 2);
+    EXPECT_EQ(k->pPr.ilvl, 0);
+    Numbering_Instance *instance = Numbering_getInstance(record(doc)->numbering, 2);
+    ASSERT_NE(instance, nullptr);
+    const char *fonts[3] = {"Symbol", "Courier New", "Wingdings"};
+    for (int n = 0; n < 9; n++) {
+      SCOPED_TRACE(n);
+      Numbering_Lvl *l = Numbering_Instance_getLvl(instance, n);
+      ASSERT_NE(l, nullptr);
+      EXPECT_EQ(l->pPr.left, 2160 + 720 * n);
+      EXPECT_EQ(l->pPr.hanging, 360);
+      EXPECT_EQ(l->format, 0);
+      ASSERT_NE(l->rPr.fontAscii, nullptr);
+      EXPECT_STREQ(l->rPr.fontAscii, fonts[n % 3]);
+    }
+    EXPECT_EQ(marker(doc, para), "*\t"); // tab after the converted bullet
+    ListProperty p = getList(doc, root, 4);
+    EXPECT_EQ(p.kind, 1);
+    EXPECT_EQ(p.style, Edr_StyleV_Disc);
+    Edr_Obj_releaseHandle(doc, para);
+  });
+}
+
+// Removing the second item: its text started 0.75 inch in (1440 - 360), so
+// it keeps 720 twips of left indent, shows as a block, and the list closes
+// up to 1, 2, 3.
+TEST_F(DocxEdit, RemovingAnItemKeepsItsTextPositionAndRenumbers) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    ASSERT_EQ(setList(doc, root, 1, {0}), 0);
+    Edr_Obj para = at(doc, root, 1);
+    Wordml_Paragraph *k = kept(doc, para);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->pPr.left, 720);
+    EXPECT_EQ(k->pPr.numId, 0);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_Obj_getStyleRule(doc, para, &rule), 0);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(Edr_StyleRule_getPropertyValue(rule, Edr_StyleP_Display), Edr_StyleV_Block);
+    EXPECT_EQ(Edr_StyleRule_getProperty(rule, Edr_StyleP_ListStyleType), nullptr);
+    Edr_StyleRule_destroy(rule);
+    Edr_Obj_releaseHandle(doc, para);
+    EXPECT_EQ(markers(doc, root), "1. ||2. |3. ");
+    EXPECT_EQ(getList(doc, root, 1).kind, 0);
+  });
+}
+
+// Indenting the second item changes only its level (it shows "a."); the
+// numbers after it carry on; indenting the first item moves every level.
+TEST_F(DocxEdit, IndentingItems) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    Edr_Obj secondPara = at(doc, root, 1);
+    Edr_Obj second = firstText(doc, secondPara);
+    selectIn(doc, second);
+    int32_t level = -1, maximum = -1;
+    ASSERT_EQ(Edr_Document_Edit_getIndentLevel(doc, second, &level, &maximum), 0);
+    EXPECT_EQ(level, 0);
+    EXPECT_GE(maximum, 1);
+    ASSERT_EQ(Edr_Document_Edit_setIndentLevel(doc, second, 1), 0);
+    EXPECT_EQ(kept(doc, secondPara)->pPr.ilvl, 1);
+    EXPECT_EQ(markers(doc, root), "1. |a. |2. |3. ");
+    ASSERT_EQ(Edr_Document_Edit_getIndentLevel(doc, second, &level, &maximum), 0);
+    EXPECT_EQ(level, 1);
+    Edr_Obj_releaseHandle(doc, second);
+    Edr_Obj_releaseHandle(doc, secondPara);
+
+    Edr_Obj firstPara = at(doc, root, 0);
+    Edr_Obj first = firstText(doc, firstPara);
+    Edr_Obj_releaseHandle(doc, firstPara);
+    selectIn(doc, first);
+    ASSERT_EQ(Edr_Document_Edit_setIndentLevel(doc, first, 2), 0);
+    Numbering_Instance *instance = Numbering_getInstance(record(doc)->numbering, 1);
+    EXPECT_EQ(Numbering_Instance_getLvl(instance, 0)->pPr.left, 1440 + 720);
+    EXPECT_EQ(Numbering_Instance_getLvl(instance, 1)->pPr.left, 2160 + 720);
+    Edr_Obj_releaseHandle(doc, first);
+  });
+}
+
+// The grid follows the cells: rows of 1+1 and 0.5+1.5 inches give columns
+// of 0.5, 0.5 and 1 inch (720, 720, 1440 twips saved) with spans 2,1 and
+// 1,2.
+TEST_F(DocxEdit, GridRebuildFromCellWidths) {
+  ASSERT_EQ(roundTrip("in.docx", "out.docx",
+                      [&](Edr *doc, Edr_Obj root) {
+                        Edr_Obj table = childAt(doc, root, {0, 6, 0});
+                        ASSERT_NE(table, nullptr);
+                        Wordml_Table *t = (Wordml_Table *)Export_privateRecord(doc, table, Wordml_Table_destroy);
+                        ASSERT_NE(t, nullptr);
+                        TableGrid_finalise(&t->grid);
+                        TableGrid_initialise(&t->grid);
+                        ASSERT_EQ(updateTableGridColumn(doc, table), 0);
+                        ASSERT_EQ(t->grid.count, 3);
+                        EXPECT_EQ(t->grid.widths[0], 0x8000);
+                        EXPECT_EQ(t->grid.widths[1], 0x8000);
+                        EXPECT_EQ(t->grid.widths[2], 0x10000);
+                        int spans[2][2] = {{2, 1}, {1, 2}};
+                        for (int r = 0; r < 2; r++)
+                          for (int c = 0; c < 2; c++) {
+                            Edr_Obj cellObj = childAt(doc, table, {r, c});
+                            Wordml_TableCell *k =
+                                (Wordml_TableCell *)Export_privateRecord(doc, cellObj, Wordml_TableCell_destroy);
+                            ASSERT_NE(k, nullptr);
+                            EXPECT_EQ(TableCellPr_getGridSpan(&k->tcPr), spans[r][c]) << r << c;
+                            Edr_Obj_releaseHandle(doc, cellObj);
+                          }
+                        Edr_Obj_releaseHandle(doc, table);
+                      }),
+            0);
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_NE(xml.find("<w:gridCol w:w=\"720\"/><w:gridCol w:w=\"720\"/><w:gridCol w:w=\"1440\"/>"), std::string::npos)
+      << xml;
+}
+
+// Rows and columns inserted and deleted through the hooks reach the saved
+// file as python-docx reads it.
+TEST_F(DocxEdit, TableEditsAreSaved) {
+  ASSERT_EQ(roundTrip("in.docx", "out.docx",
+                      [&](Edr *doc, Edr_Obj root) {
+                        Edr_Obj a1 = childAt(doc, root, {0, 6, 0, 0, 0});
+                        ASSERT_NE(a1, nullptr);
+                        selectIn(doc, a1);
+                        Edr_Obj_releaseHandle(doc, a1);
+                        int done = 0;
+                        ASSERT_EQ(Edr_Document_Edit_insertTableRow(doc, (void *)(intptr_t)5, &done), 0);
+                        EXPECT_EQ(done, 1);
+                        done = 0;
+                        ASSERT_EQ(Edr_Document_Edit_insertTableColumn(doc, (void *)(intptr_t)5, &done), 0);
+                        EXPECT_EQ(done, 1);
+                        Edr_Obj table = childAt(doc, root, {0, 6, 0});
+                        EXPECT_EQ(Edr_Obj_countChildren(doc, table), 3);
+                        Edr_Obj row = childAt(doc, table, {0});
+                        EXPECT_EQ(Edr_Obj_countChildren(doc, row), 3);
+                        Edr_Obj_releaseHandle(doc, row);
+                        Edr_Obj_releaseHandle(doc, table);
+                      }),
+            0);
+  if (!havePythonDocx()) return;
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys; t=docx.Document(sys.argv[1]).tables[0]; "
+                  "print(len(t.rows), [len(r._tr.tc_lst) for r in t.rows], t.cell(0,0).text, t.cell(2,0).text)\" '" + dir +
+                  "/out.docx' 2>&1"),
+            "3 [3, 3, 3] A1 A2\n");
+}
+
+// A new 3 x 4 table after the plain paragraph: cells share the body's
+// width, a paragraph follows, and python-docx reads it back.
+TEST_F(DocxEdit, NewTableIsSaved) {
+  ASSERT_EQ(roundTrip("in.docx", "out.docx",
+                      [&](Edr *doc, Edr_Obj root) {
+                        Edr_Obj plain = at(doc, root, 4);
+                        selectIn(doc, plain);
+                        Edr_Obj_releaseHandle(doc, plain);
+                        int done = 0;
+                        EXPECT_EQ(Edr_Document_Edit_insertNewTable(doc, (void *)(intptr_t)33, (void *)(intptr_t)4,
+                                                                   (void *)(intptr_t)5, &done),
+                                  Error_BadArgument);
+                        ASSERT_EQ(Edr_Document_Edit_insertNewTable(doc, (void *)(intptr_t)3, (void *)(intptr_t)4,
+                                                                   (void *)(intptr_t)5, &done),
+                                  0);
+                        EXPECT_EQ(done, 1);
+                        Edr_Obj table = childAt(doc, root, {0, 5, 0});
+                        ASSERT_NE(table, nullptr);
+                        EXPECT_EQ(Edr_Obj_countChildren(doc, table), 3);
+                        Edr_Obj_releaseHandle(doc, table);
+                      }),
+            0);
+  if (!havePythonDocx()) return;
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); t=d.tables[0]; "
+                  "print(len(d.tables), len(t.rows), len(t.columns))\" '" + dir + "/out.docx' 2>&1"),
+            "2 3 4\n");
+}
+
+// Removing the link leaves the run where the hyperlink stood, without the
+// "Hyperlink" character style, not underlined, in automatic colour.
+TEST_F(DocxEdit, RemovingALinkKeepsTheRun) {
+  ASSERT_EQ(roundTrip("in.docx", "out.docx",
+                      [&](Edr *doc, Edr_Obj root) {
+                        Edr_Obj link = childAt(doc, root, {0, 5, 1});
+                        int32_t type = -1;
+                        Edr_Obj_getGroupType(doc, link, &type);
+                        ASSERT_EQ(type, Wordml_Group_Hyperlink);
+                        selectIn(doc, link);
+                        Edr_Obj_releaseHandle(doc, link);
+                        ASSERT_EQ(Edr_Document_Edit_setHyperlink(doc, (void *)u"http://x.org/", (void *)1), 0);
+                        Edr_Obj run = childAt(doc, root, {0, 5, 1});
+                        Edr_Obj_getGroupType(doc, run, &type);
+                        EXPECT_EQ(type, Wordml_Group_TextGroup);
+                        Wordml_Run *r = (Wordml_Run *)Export_privateRecord(doc, run, Wordml_Run_destroy);
+                        ASSERT_NE(r, nullptr);
+                        EXPECT_EQ(r->rPr.rStyle, nullptr);
+                        EXPECT_EQ(r->rPr.underline, 11);
+                        EXPECT_EQ(r->rPr.colorAuto, 1);
+                        Edr_Obj_releaseHandle(doc, run);
+                      }),
+            0);
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_EQ(xml.find("<w:hyperlink"), std::string::npos);
+  EXPECT_EQ(xml.find("w:val=\"Hyperlink\""), std::string::npos);
+  EXPECT_NE(xml.find(">link</w:t>"), std::string::npos);
+}
+
+// Setting a link on plain text wraps that run alone; a second call on the
+// linked run replaces its address.
+TEST_F(DocxEdit, LinkingPlainText) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    Edr_Obj see = childAt(doc, root, {0, 5, 0});
+    selectIn(doc, see);
+    ASSERT_EQ(Edr_Document_Edit_setHyperlink(doc, (void *)u"http://a.org/", nullptr), 0);
+    Edr_Obj link = childAt(doc, root, {0, 5, 0});
+    int32_t type = -1;
+    Edr_Obj_getGroupType(doc, link, &type);
+    EXPECT_EQ(type, Wordml_Group_Hyperlink);
+    EXPECT_EQ(Edr_Obj_countChildren(doc, link), 1);
+    Edr_Obj old = childAt(doc, root, {0, 5, 1}); // the link that was there stays
+    Edr_Obj_getGroupType(doc, old, &type);
+    EXPECT_EQ(type, Wordml_Group_Hyperlink);
+    EXPECT_EQ(firstTextOf(doc, old), "link");
+    EXPECT_EQ(firstTextOf(doc, link), "See ");
+    for (Edr_Obj o : {see, link, old}) Edr_Obj_releaseHandle(doc, o);
+  });
+}
+
+// The corpus lists through the same path: a restart at 5 in the middle of a
+// list and the numbers shown again after saving (skipped without corpus).
+TEST_F(DocxEdit, CorpusListsRestartAndSurviveSaving) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/docx/Numbering.docx";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  shell("cp '" + src + "' '" + dir + "/n.docx'");
+  std::string before, after;
+  ASSERT_EQ(roundTrip("n.docx", "out.docx",
+                      [&](Edr *doc, Edr_Obj root) {
+                        // The first numbered paragraph after the list's first.
+                        Edr_Obj body = childAt(doc, root, {0});
+                        int seen = 0, index = -1, count = Edr_Obj_countChildren(doc, body);
+                        for (int i = 0; i < count && index < 0; i++) {
+                          Edr_Obj p = at(doc, root, i);
+                          std::string m = marker(doc, p);
+                          if (!m.empty() && m[0] >= '0' && m[0] <= '9' && ++seen == 2) index = i;
+                          Edr_Obj_releaseHandle(doc, p);
+                        }
+                        Edr_Obj_releaseHandle(doc, body);
+                        ASSERT_GE(index, 0);
+                        ASSERT_EQ(setList(doc, root, index, {2, Edr_StyleV_Decimal, 1, 5}), 0);
+                        Edr_Obj p = at(doc, root, index);
+                        EXPECT_EQ(marker(doc, p).substr(0, 2), "5.");
+                        Edr_Obj_releaseHandle(doc, p);
+                        before = markers(doc, root, count);
+                      }),
+            0);
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "out.docx"), 0);
+    Edr_Obj body = childAt(doc, root, {0});
+    after = markers(doc, root, Edr_Obj_countChildren(doc, body));
+    Edr_Obj_releaseHandle(doc, body);
+  });
+  EXPECT_EQ(after, before);
+}
+
+} // namespace

@@ -1,0 +1,513 @@
+// The editing hooks of documents read from .docx: style changes stored as
+// named rules with the kept WordprocessingML properties brought in line,
+// deletions, table edits with the table grid rebuilt after column changes,
+// hyperlinks, indent levels and lists through the Word edit context.
+#include "libraries/export/wordml_edit.h"
+
+#include <string.h>
+
+#include "libraries/export/wordml_export.h"
+
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/editing/edr_selection.h"
+#include "libraries/editing/word_edit.h"
+#include "libraries/files/url.h"
+#include "libraries/ooxml/wordml/document_reader.h"
+#include "libraries/ooxml/wordml/wordml_records.h"
+#include "libraries/ooxml/wordml/wordml_shared.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+int32_t typeOf(Edr *doc, Edr_Obj obj) {
+  int32_t t = -1;
+  if (obj != nullptr && Edr_Obj_isGroup(doc, obj)) Edr_Obj_getGroupType(doc, obj, &t);
+  return t;
+}
+
+void release(Edr *doc, Edr_Obj obj) {
+  if (obj != nullptr) Edr_Obj_releaseHandle(doc, obj);
+}
+
+// The .docx document record on the root group, or null.
+Wordml_Document *documentRecord(Edr *doc, int *err) {
+  *err = 0;
+  Edr_Obj root = nullptr;
+  *err = Edr_getRoot(doc, &root);
+  if (*err != 0 || root == nullptr) return nullptr;
+  void *data = Export_privateRecord(doc, root, Wordml_Opaque_destroyDocument);
+  Edr_Obj_releaseHandle(doc, root);
+  return (Wordml_Document *)data;
+}
+
+} // namespace
+
+// A generated style name as 16-bit text (".class<n>"): the reader's
+// generator widened.
+uint16_t *WordML_Edit_genStyleName(int32_t n) {
+  char *name = Wordml_genStyleName(n);
+  if (name == nullptr) return nullptr;
+  uint16_t *wide = Ustring_dupLatin1ToUnicode(name);
+  Pal_Mem_free(name);
+  return wide;
+}
+
+int getEditContext(Edr *document, Word_Edit **context) {
+  if (context == nullptr) return Error_MissingArgument;
+  *context = nullptr;
+  if (document == nullptr) return Error_MissingArgument;
+  int err = 0;
+  Wordml_Document *record = documentRecord(document, &err);
+  if (err != 0) return err;
+  if (record == nullptr || record->edit == nullptr) return Error_BadArgument;
+  *context = record->edit;
+  return 0;
+}
+
+namespace {
+
+/* ---- forwarders --------------------------------------------------------------------------- */
+
+template <typename Fn> int withContext(Edr *doc, Fn fn) {
+  Word_Edit *context = nullptr;
+  int err = getEditContext(doc, &context);
+  if (err != 0) return err;
+  return fn(context);
+}
+
+int insertTableRow(Edr *doc, void *position, int *done) {
+  return withContext(doc, [&](Word_Edit *c) { return Word_EditTable_insertRow(c, (int)(intptr_t)position, done); });
+}
+
+int tableWithoutGrid(Edr *, Edr_Obj obj, int *, int *, void *, int *include) {
+  *include = Edr_getObjectType(obj) == Edr_ObjectType_Group && Edr_getGroupData(obj)->type == Wordml_Group_TableRowGroup;
+  return 0;
+}
+
+int giveGrid(Edr *doc, Edr_Obj table, void *) {
+  Wordml_Table *kept = (Wordml_Table *)Export_privateRecord(doc, table, Wordml_Table_destroy);
+  return kept != nullptr && kept->grid.count == 0 ? updateTableGridColumn(doc, table) : 0;
+}
+
+int insertNewTable(Edr *doc, void *rows, void *columns, void *position, int *done) {
+  int err = withContext(doc, [&](Word_Edit *c) {
+    return Word_EditTable_insertNew(c, (int)(intptr_t)rows, (int)(intptr_t)columns, (int)(intptr_t)position, done);
+  });
+  // A new table has no column grid yet: the saved table needs one.
+  Edr_Obj root = nullptr;
+  if (err == 0 && done != nullptr && *done) err = Edr_getRoot(doc, &root);
+  if (err == 0 && root != nullptr) err = Edr_traverseHandleWriteable(doc, tableWithoutGrid, giveGrid, nullptr, 1, root);
+  release(doc, root);
+  return err;
+}
+
+int deleteObject(Edr *doc, Edr_Obj object) {
+  return withContext(doc, [&](Word_Edit *c) { return Word_EditText_deleteObject(c, doc, object); });
+}
+
+int getIndentLevel(Edr *doc, Edr_Obj object, void *level, void *maximum) {
+  return withContext(doc, [&](Word_Edit *c) { return Word_Edit_getIndent(c, object, (int32_t *)level, (int32_t *)maximum); });
+}
+
+int setIndentLevel(Edr *doc, Edr_Obj object, int level) {
+  return withContext(doc, [&](Word_Edit *c) { return Word_Edit_setIndent(c, object, level); });
+}
+
+int getListProperty(Edr *doc, Edr_Obj object, int32_t record[6]) {
+  return withContext(doc, [&](Word_Edit *c) { return Word_EditList_getListProp(c, object, (ListProperty *)record); });
+}
+
+int setListProperty(Edr *doc, Edr_Obj object, const int32_t record[6]) {
+  ListProperty copy = {record[0], record[1], record[2], record[3], record[4], record[5]};
+  return withContext(doc, [&](Word_Edit *c) { return Word_EditList_setListProp(c, object, &copy); });
+}
+
+int isInTable(Edr *doc, void *flag, void *) { return Word_Edit_isInTable(doc, (int *)flag); }
+
+int selectionDefaultUnit(int *unit) {
+  if (unit != nullptr) *unit = 1;
+  return 0;
+}
+
+/* ---- the table grid ----------------------------------------------------------------------- */
+
+// The table (group 23) around the current selection, claimed; null
+// without one.
+Edr_Obj getSelectedTable(Edr *doc) {
+  Edr_Sel *sel = nullptr;
+  Edr_Obj first = nullptr, table = nullptr;
+  if (Edr_Sel_get(doc, &sel) == 0 && sel != nullptr) Edr_Sel_firstHandle(doc, sel, &first);
+  Edr_Sel_destroy(doc, sel);
+  if (first != nullptr) {
+    if (typeOf(doc, first) == Wordml_Group_TableRowGroup) Edr_Obj_claimHandle(doc, first, &table);
+    else Edr_Obj_getAncestorOfType(doc, first, Wordml_Group_TableRowGroup, &table);
+  }
+  release(doc, first);
+  return table;
+}
+
+// A cell's width for the grid: its Width, a quarter inch without one.
+int32_t cellWidth(Edr *doc, Edr_Obj cell) {
+  int32_t name = 0;
+  uint16_t kind = 0;
+  uintptr_t value = 0;
+  Edr_Obj_getGroupStyleByIndex(doc, cell, 0, &name);
+  int err = name != 0 ? Word_Style_getStyleValue(doc, name, Edr_StyleP_Width, &kind, &value) : 0;
+  if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+  if (kind == Edr_StyleV__Length) return (int32_t)(uint32_t)value;
+  return 0x4000;
+}
+
+struct Boundaries {
+  int32_t *at;
+  int32_t count, capacity;
+};
+
+int addBoundary(Boundaries *b, int32_t value) {
+  int32_t i = 0;
+  while (i < b->count && b->at[i] < value) i++;
+  if (i < b->count && b->at[i] == value) return 0;
+  if (b->count == b->capacity) {
+    int32_t capacity = b->capacity == 0 ? 16 : b->capacity * 2;
+    int32_t *bigger = (int32_t *)Pal_Mem_realloc(b->at, (size_t)capacity * sizeof *bigger);
+    if (bigger == nullptr) return Error_OutOfMemory;
+    b->at = bigger;
+    b->capacity = capacity;
+  }
+  for (int32_t j = b->count; j > i; j--) b->at[j] = b->at[j - 1];
+  b->at[i] = value;
+  b->count++;
+  return 0;
+}
+
+// Calls fn(cell, running total after it) for every cell of every row.
+template <typename Fn> int eachCell(Edr *doc, Edr_Obj table, Fn fn) {
+  Edr_Obj row = nullptr;
+  int err = Edr_Obj_getFirstChild(doc, table, &row);
+  int rowIndex = 0;
+  while (err == 0 && row != nullptr) {
+    Edr_Obj cell = nullptr;
+    int64_t total = 0;
+    err = Edr_Obj_getFirstChild(doc, row, &cell);
+    bool stop = false;
+    while (err == 0 && cell != nullptr && !stop) {
+      total += cellWidth(doc, cell);
+      if (total > INT32_MAX) total = INT32_MAX;
+      err = fn(cell, (int32_t)total, rowIndex, &stop);
+      Edr_Obj next = nullptr;
+      if (err == 0 && !stop) err = Edr_Obj_getNextSibling(doc, cell, &next);
+      release(doc, cell);
+      cell = next;
+    }
+    release(doc, cell);
+    if (stop) break;
+    Edr_Obj next = nullptr;
+    if (err == 0) err = Edr_Obj_getNextSibling(doc, row, &next);
+    release(doc, row);
+    row = next;
+    rowIndex++;
+  }
+  release(doc, row);
+  return err;
+}
+
+} // namespace
+
+int updateTableGridColumn(Edr *document, Edr_Obj table) {
+  if (document == nullptr || table == nullptr) return Error_MissingArgument;
+  Wordml_Table *kept = (Wordml_Table *)Export_privateRecord(document, table, Wordml_Table_destroy);
+  if (kept == nullptr) return 0;
+  Boundaries b = {nullptr, 0, 0};
+  int err = addBoundary(&b, 0);
+  if (err == 0)
+    err = eachCell(document, table, [&](Edr_Obj, int32_t total, int, bool *) { return addBoundary(&b, total); });
+  if (err == 0) {
+    // The grid stays in 16.16 inches; the table writer converts.
+    TableGrid grid;
+    TableGrid_initialise(&grid);
+    for (int32_t i = 1; err == 0 && i < b.count; i++) err = TableGrid_add(&grid, b.at[i] - b.at[i - 1]);
+    if (err == 0) {
+      TableGrid_finalise(&kept->grid);
+      kept->grid = grid;
+    } else {
+      TableGrid_finalise(&grid);
+    }
+  }
+  if (err == 0) {
+    int32_t previousEnd = 0, lastRow = -1;
+    err = eachCell(document, table, [&](Edr_Obj cell, int32_t total, int row, bool *stop) {
+      if (row != lastRow) {
+        previousEnd = 0;
+        lastRow = row;
+      }
+      Wordml_TableCell *c = (Wordml_TableCell *)Export_privateRecord(document, cell, Wordml_TableCell_destroy);
+      if (c == nullptr) {
+        *stop = true;
+        return 0;
+      }
+      int32_t from = -1, to = -1;
+      for (int32_t i = 0; i < b.count; i++) {
+        if (b.at[i] == previousEnd) from = i;
+        if (b.at[i] == total) to = i;
+      }
+      if (from >= 0 && to > from) TableCellPr_setGridSpan(&c->tcPr, to - from);
+      previousEnd = total;
+      return 0;
+    });
+  }
+  Pal_Mem_free(b.at);
+  return err;
+}
+
+namespace {
+
+int insertTableColumn(Edr *doc, void *position, int *done) {
+  Word_Edit *context = nullptr;
+  int err = getEditContext(doc, &context);
+  if (err != 0) return err;
+  Edr_Obj table = getSelectedTable(doc);
+  if (table == nullptr) return 0;
+  err = Word_EditTable_insertColumn(context, (int)(intptr_t)position, done);
+  if (err == 0) err = updateTableGridColumn(doc, table);
+  release(doc, table);
+  return err;
+}
+
+int deleteTableElement(Edr *doc, void *kind, int *deleted, void *cleared) {
+  Word_Edit *context = nullptr;
+  int err = getEditContext(doc, &context);
+  if (err != 0) return err;
+  Edr_Obj table = getSelectedTable(doc);
+  if (table == nullptr) return 0;
+  int dummy = 0;
+  int k = (int)(intptr_t)kind;
+  err = Word_EditTable_deleteElement(context, k, deleted, cleared != nullptr ? (int *)cleared : &dummy);
+  // A column gone: the grid follows, unless the whole table went with it.
+  if (err == 0 && k == 2 && Edr_Obj_isInDocumentTree(doc, table)) err = updateTableGridColumn(doc, table);
+  release(doc, table);
+  return err;
+}
+
+/* ---- the editable test -------------------------------------------------------------------- */
+
+int isObjEditable(Edr *doc, Edr_Obj object, int *flag, void *data) {
+  if (flag == nullptr) return Error_MissingArgument;
+  *flag = 1;
+  int err = Word_Edit_isSelectable(doc, object, EdrParser_WordMl_isSelectable, flag);
+  if (err == 0 && *flag)
+    err = Word_Edit_isEditable(doc, object, EdrParser_WordMl_TextObj_isEditable, flag, (Edr_EditObjData *)data);
+  return err;
+}
+
+/* ---- style changes ------------------------------------------------------------------------ */
+
+int setStyle(Edr *doc, void *groupArg, void *ruleArg, void *) {
+  Edr_Obj group = (Edr_Obj)groupArg;
+  Edr_StyleRule **rule = (Edr_StyleRule **)ruleArg;
+  Edr_StyleRule *copy = nullptr;
+  int32_t type = typeOf(doc, group);
+  bool paragraph = type == Wordml_Group_Paragraph;
+  bool run = type == Wordml_Group_TextGroup || type == Wordml_Group_ColumnBreak || type == Wordml_Group_PageBreak;
+  int err = 0;
+  if ((paragraph || run) && rule != nullptr && *rule != nullptr) err = Edr_StyleRule_copy(&copy, *rule);
+  Wordml_Document *record = err == 0 ? documentRecord(doc, &err) : nullptr;
+  if (err == 0 && (record == nullptr || record->styleSheet == nullptr)) err = Error_BadArgument;
+  if (err == 0 && rule != nullptr && *rule != nullptr) {
+    int32_t name = 0;
+    err = Word_Style_addRuleUnique(doc, record->styleSheet, &record->styleCounter, WordML_Edit_genStyleName, rule,
+                                   &name, nullptr);
+    int32_t ids[2] = {name, 0};
+    if (err == 0) err = Edr_Obj_setGroupStyles(doc, group, ids, 2);
+  } else if (err == 0) {
+    static const int32_t none[1] = {0};
+    err = Edr_Obj_setGroupStyles(doc, group, none, 1);
+  }
+  if (err == 0 && copy != nullptr) {
+    if (paragraph) {
+      const Edr_Style_Property *align = Edr_StyleRule_getProperty(copy, Edr_StyleP_TextAlign);
+      if (align != nullptr) {
+        uint16_t keyword = Edr_Style_getPropertyValue(align);
+        err = Word_Edit_updatePrivData(record->edit, group, &keyword, Word_PrivData_Alignment);
+      }
+    } else if (type == Wordml_Group_TextGroup) {
+      // Only text runs keep character properties of their own.
+      err = Word_Edit_updatePrivData(record->edit, group, copy, Word_PrivData_RunStyle);
+    }
+  }
+  Edr_StyleRule_destroy(copy);
+  if (rule != nullptr) {
+    Edr_StyleRule_destroy(*rule);
+    *rule = nullptr;
+  }
+  return err;
+}
+
+/* ---- hyperlinks --------------------------------------------------------------------------- */
+
+int collectRun(Edr *doc, Edr_Obj obj, int *, void *data) {
+  if (!Edr_Obj_isText(doc, obj)) return 0;
+  Edr_Obj paragraph = nullptr, run = nullptr;
+  Edr_Obj_getAncestorOfType(doc, obj, Wordml_Group_Paragraph, &paragraph);
+  int err = 0;
+  if (paragraph != nullptr) err = Edr_Obj_getParent(doc, obj, &run);
+  Edr_HandleArray *runs = (Edr_HandleArray *)data;
+  if (err == 0 && run != nullptr && !Edr_HandleArray_isIn(runs, run)) err = Edr_HandleArray_addItem(doc, runs, run);
+  release(doc, run);
+  release(doc, paragraph);
+  return err;
+}
+
+// The kept properties of a run leaving its hyperlink: no "Hyperlink"
+// character style, no underline, automatic colour.
+void unlinkKeptRun(Edr *doc, Edr_Obj run) {
+  Wordml_Run *r = (Wordml_Run *)Export_privateRecord(doc, run, Wordml_Run_destroy);
+  if (r == nullptr) return;
+  if (r->rPr.rStyle != nullptr && Pal_strcmp(r->rPr.rStyle, "Hyperlink") == 0) {
+    Pal_Mem_free(r->rPr.rStyle);
+    r->rPr.rStyle = nullptr;
+    RunPr_unset(&r->rPr, RunPr_RStyle);
+  }
+  r->rPr.underline = 11;
+  RunPr_set(&r->rPr, RunPr_Underline);
+  r->rPr.colorAuto = 1;
+  r->rPr.themeColor = 17;
+  RunPr_set(&r->rPr, RunPr_Color);
+}
+
+// Moves every run of the hyperlink out to where it stood and removes it.
+int removeLink(Edr *doc, Edr_Obj link) {
+  Edr_Obj first = nullptr;
+  int err = Edr_Obj_getFirstChild(doc, link, &first);
+  Edr_HandleArray moved;
+  Edr_HandleArray_initialise(&moved);
+  for (Edr_Obj at = first; err == 0 && at != nullptr;) {
+    err = Edr_HandleArray_addItem(doc, &moved, at);
+    Edr_Obj next = nullptr;
+    if (err == 0) err = Edr_Obj_getNextSibling(doc, at, &next);
+    if (at != first) release(doc, at);
+    at = next;
+  }
+  if (err == 0 && first != nullptr) err = Edr_insertObject(doc, link, Edr_InsertPosition_Before, first, nullptr);
+  release(doc, first);
+  Edr_Obj doomed = nullptr;
+  if (err == 0) err = Edr_Obj_claimHandle(doc, link, &doomed);
+  if (err == 0) err = Edr_Obj_destroy(doc, doomed);
+  for (int i = 0; err == 0 && i < moved.count; i++) {
+    if (typeOf(doc, moved.items[i]) != Wordml_Group_TextGroup) continue;
+    err = Word_Edit_removeHyperlinkStyle(doc, moved.items[i]);
+    if (err == 0) unlinkKeptRun(doc, moved.items[i]);
+  }
+  Edr_HandleArray_finalise(doc, &moved);
+  return err;
+}
+
+void freeText(void *data, Edr_Obj, uint32_t) { Pal_Mem_free(data); }
+
+// Replaces the field's kept code by "HYPERLINK <url>".
+int rewriteFieldCode(Edr *doc, Edr_Obj field, const Url *url) {
+  char *target = Url_toUtf8String(url, 0);
+  if (target == nullptr) return Error_OutOfMemory;
+  size_t n = Pal_strlen(target);
+  char *code = (char *)Pal_Mem_malloc(n + 11);
+  if (code == nullptr) {
+    Pal_Mem_free(target);
+    return Error_OutOfMemory;
+  }
+  memcpy(code, "HYPERLINK ", 10);
+  memcpy(code + 10, target, n + 1);
+  Pal_Mem_free(target);
+  int err = Edr_Obj_setPrivData(doc, field, code, nullptr, nullptr, freeText);
+  if (err != 0) Pal_Mem_free(code);
+  return err;
+}
+
+int linkRun(Edr *doc, Edr_Obj run, const Url *url, bool remove) {
+  Edr_Obj parent = nullptr, previous = nullptr, fieldBegin = nullptr;
+  int err = Edr_Obj_getParent(doc, run, &parent);
+  if (err != 0 || parent == nullptr) return err;
+  if (typeOf(doc, parent) == Wordml_Group_Hyperlink) {
+    err = remove ? removeLink(doc, parent) : Edr_Obj_setHyperlink(doc, parent, url, 0);
+  } else if (!remove) {
+    err = Edr_Obj_getPreviousSibling(doc, run, &previous);
+    if (err == 0 && previous != nullptr && Edr_Obj_isGroup(doc, previous)) err = Edr_Obj_getFirstChild(doc, previous, &fieldBegin);
+    if (err == 0 && typeOf(doc, fieldBegin) == Wordml_Group_FieldBegin) {
+      err = Edr_Obj_setHyperlink(doc, run, url, 0);
+      if (err == 0) err = rewriteFieldCode(doc, fieldBegin, url);
+    } else if (err == 0) {
+      Edr_Obj link = nullptr;
+      err = Edr_Primitive_group(doc, run, Edr_InsertPosition_Before, Wordml_Group_Hyperlink, &link);
+      if (err == 0) err = Edr_Obj_setHyperlink(doc, link, url, 0);
+      if (err == 0) {
+        // The run alone moves in; its siblings stay after the link.
+        err = Edr_writeLockDocument(doc);
+        if (err == 0) {
+          err = Edr_insertObjectInternal(doc, link, Edr_InsertPosition_LastChild, run, run, 0, nullptr);
+          Edr_writeUnlockDocument(doc);
+        }
+      }
+      release(doc, link);
+    }
+  }
+  release(doc, fieldBegin);
+  release(doc, previous);
+  release(doc, parent);
+  return err;
+}
+
+int wordMLEditHyperlink(Edr *doc, void *urlText, void *removeFlag) {
+  const uint16_t *text = (const uint16_t *)urlText;
+  if (text == nullptr) return 0;
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err != 0 || sel == nullptr) return err;
+  Url *url = Url_createFromUserInput(text);
+  if (url == nullptr) {
+    Edr_Sel_destroy(doc, sel);
+    return Error_OutOfMemory;
+  }
+  Edr_HandleArray runs;
+  Edr_HandleArray_initialise(&runs);
+  err = Edr_Sel_foreachObject(doc, sel, collectRun, &runs);
+  Edr_Sel_destroy(doc, sel);
+  bool remove = removeFlag != nullptr && (intptr_t)removeFlag != 0;
+  for (int i = 0; err == 0 && i < runs.count; i++) err = linkRun(doc, runs.items[i], url, remove);
+  Edr_HandleArray_finalise(doc, &runs);
+  Url_destroy(url);
+  return err;
+}
+
+} // namespace
+
+int WordML_Edit_addDocumentCallbacks(Edr *document) {
+  Edr_DocumentEditCallbacks hooks = {};
+  hooks.editable = 1;
+  hooks.setStyle = setStyle;
+  hooks.deleteObject = deleteObject;
+  hooks.insertNewTable = insertNewTable;
+  hooks.editHyperlink = wordMLEditHyperlink;
+  hooks.deleteTableElement = deleteTableElement;
+  hooks.insertTableRow = insertTableRow;
+  hooks.insertTableColumn = insertTableColumn;
+  hooks.getIndentLevel = getIndentLevel;
+  hooks.setIndentLevel = setIndentLevel;
+  hooks.getListProperty = getListProperty;
+  hooks.setListProperty = setListProperty;
+  hooks.isInTable = isInTable;
+  hooks.isObjEditable = isObjEditable;
+  hooks.selectionDefaultUnit = selectionDefaultUnit;
+  return Edr_setDocumentEditCallback(document, &hooks);
+}
