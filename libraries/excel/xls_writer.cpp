@@ -362,7 +362,7 @@ int writeBoundsheets(Save *s, int *done) {
     if (count > 255) return 14;
     put32(s->buffer, 0);
     s->buffer[4] = e->visibility;
-    s->buffer[5] = 0;
+    s->buffer[5] = e->table == nullptr ? 2 : 0; // a chart sheet
     s->buffer[6] = (uint8_t)count;
     uint32_t n = encodeString(s->buffer + 7, s->buffer + BufferSize, name, count, 0);
     if (n == 0) return 14;
@@ -1182,12 +1182,16 @@ int buildSheets(Save *s) {
   s->sheets = (SaveSheet *)Pal_Mem_calloc(n, sizeof(SaveSheet));
   if (s->sheets == nullptr) return 1;
   for (CompactTable_Worksheet *w = s->wb->sheets; w != nullptr; w = w->next) {
-    if (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr) return 8;
+    // A chart sheet is copied from the source: its kept BOF holds the
+    // substream as its block.
+    int chart = w->kind == CompactTable_SheetKind_Chart && w->keptFirst != nullptr && w->keptFirst->type == 0x0809 &&
+                CompactTable_Record_getBlockLength(w->keptFirst) != 0;
+    if (!chart && (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr)) return 8;
     // A new sheet's visibility of 0 is visible.
     if (w->visibility < 0 || w->visibility > 3) return 8;
     SaveSheet *e = &s->sheets[s->sheetCount++];
     e->record = w;
-    e->table = (CompactTable *)w->content;
+    e->table = chart ? nullptr : (CompactTable *)w->content;
     e->visibility = (uint8_t)(w->visibility <= 1 ? 0 : w->visibility - 1);
     e->selected = s->sheetCount == 1;
   }
@@ -1203,7 +1207,8 @@ int writeWorkbook(Save *s) {
     err = Ole_stream_seekX(s->stream, s->sheets[i].boundsheetPosition + 4, 0);
     if (err == 0) err = writeBytes(s, b, 4);
     if (err == 0) err = Ole_stream_seekX(s->stream, at, 0);
-    if (err == 0) err = writeWorksheet(s, &s->sheets[i]);
+    if (err == 0)
+      err = s->sheets[i].table != nullptr ? writeWorksheet(s, &s->sheets[i]) : copyKept(s, s->sheets[i].record->keptFirst);
   }
   return err;
 }
