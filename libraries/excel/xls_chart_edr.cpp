@@ -337,6 +337,25 @@ void addText(Builder &b, Edr_Obj chartObj, int type, const int32_t box[4], int32
   b.release(t);
 }
 
+// The workbook's colours as the chart's palette: series and points without
+// colours of their own take theirs from it.
+int addChartPalette(Edr_StyleRule *rule, const uint8_t (*colours)[4]) {
+  if (colours == nullptr) return 0;
+  Edr_Style_Palette *palette = nullptr;
+  int err = Edr_Style_Palette_create(&palette, 56);
+  if (err != 0) return err;
+  for (int i = 0; i < 56; i++) {
+    Edr_Style_Color c = {colours[i][0], colours[i][1], colours[i][2], 255};
+    Edr_Style_Palette_fill(palette, i, &c);
+  }
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyPalette(&p, palette);
+  err = Edr_StyleRule_addProperty(rule, &p); // the rule keeps a copy
+  Edr_Style_destroyProperty(&p);
+  return err;
+}
+
 void build(Builder &b, Edr_Obj parent, Chart *chart) {
   Edr_Chart_Box chartBox = {chart->box[0], chart->box[1], chart->box[2], chart->box[3]};
   Edr_Obj container = nullptr;
@@ -350,6 +369,7 @@ void build(Builder &b, Edr_Obj parent, Chart *chart) {
   if (b.err == 0) b.err = Edr_Chart_configureObjectWidthAndHeight(rule, &chartBox);
   if (b.err == 0)
     b.err = Edr_Chart_configureObjectStrokeAndFill(rule, &stroke, &fill, chart->chartArea.fill, nullptr);
+  if (b.err == 0) b.err = addChartPalette(rule, chart->palette);
   b.install(chartObj, rule);
   b.saveData(chartObj, chart->offset, chart->length);
   int32_t height = clamp32((int64_t)chart->box[3] - chart->box[1]);
