@@ -16,6 +16,8 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/drawing/chart/edr_chart.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/xls_agent.h"
@@ -330,6 +332,9 @@ protected:
   int readDocument(const std::string &file, std::function<void(Edr *, Edr_Obj)> check) {
     int result = -1;
     withDoc([&](Edr *&doc, Edr_Obj root) {
+      Url *url = Url_createFromUtf8(("file:///" + file).c_str());
+      ASSERT_EQ(Edr_setSourceUrl(doc, url), 0);
+      Url_destroy(url);
       Ole_docFile *f = open(file);
       ASSERT_NE(f, nullptr);
       result = Excel_translateFile(ctx, nullptr, nullptr, f, doc, root);
@@ -737,4 +742,92 @@ TEST_F(XlsChart, CorpusChartValuesAreTheCellsTheyName) {
                            });
                          });
   EXPECT_EQ(result, 0);
+}
+
+/* ---- saving ---- */
+
+namespace {
+
+std::string shell(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char line[4096];
+  while (fgets(line, sizeof line, p) != nullptr) out += line;
+  pclose(p);
+  return out;
+}
+
+// The chart substreams of a workbook file (BOF of type 0x20 to its EOF) in
+// hex, one a line, with each BOUNDSHEET's sheet type.
+std::string chartStreams(const std::string &path) {
+  return shell("/usr/bin/python3 -c \"import olefile,struct,sys\n"
+               "d=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+               "p=0; start=None; depth=0\n"
+               "while p+4<=len(d):\n"
+               "  t,l=struct.unpack_from('<HH',d,p)\n"
+               "  if t==0x85: print('sheet type', d[p+9])\n"
+               "  if t==0x809:\n"
+               "    depth+=1\n"
+               "    if struct.unpack_from('<H',d,p+6)[0]==0x20 and start is None: start=(p,depth)\n"
+               "  if t==0x0A:\n"
+               "    if start is not None and start[1]==depth: print(d[start[0]:p+4].hex()); start=None\n"
+               "    depth-=1\n"
+               "  p+=4+l\n"
+               "\" '" + path + "' 2>&1");
+}
+
+} // namespace
+
+// A saved workbook keeps its charts, embedded and as chart sheets: the
+// chart records are copied, and the output reads back to the same chart.
+TEST_F(XlsChart, ChartsAreKeptWhenSaved) {
+  struct Case {
+    const char *name;
+    bool chartSheet;
+    bool corpus;
+  } cases[] = {{"embedded", false, false}, {"chart sheet", true, false}, {"SimpleChart.xls", false, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string in = dir + "/in.xls", out = dir + "/out.xls";
+    if (c.corpus) {
+      std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/" + c.name;
+      if (access(src.c_str(), R_OK) != 0) continue;
+      shell("cp '" + src + "' '" + in + "'");
+    } else {
+      ChartBook book;
+      book.chartSheet = c.chartSheet;
+      write("in.xls", book.stream());
+    }
+    std::vector<double> before, after;
+    auto values = [&](std::vector<double> &into) {
+      return [&](Edr *doc, Edr_Obj) {
+        withCapturedChart(doc, [&](Edr_Chart *chart) {
+          ASSERT_EQ(chart->seriesCollection.count, 1);
+          const Edr_Chart_ValuesContainer &v = chart->seriesCollection.series[0].values;
+          for (int i = 0; i < v.count; i++) into.push_back(v.entries[i].number);
+        });
+      };
+    };
+    int result = readDocument("in.xls", [&](Edr *doc, Edr_Obj root) {
+      values(before)(doc, root);
+      ASSERT_TRUE(Edr_isSavable(doc));
+      Url *target = Url_createFromUtf8("file:///out.xls");
+      EXPECT_EQ(Edr_saveAs(ctx, doc, target), 0);
+      Url_destroy(target);
+    });
+    ASSERT_EQ(result, 0);
+    std::string theirs = chartStreams(in), ours = chartStreams(out);
+    EXPECT_NE(theirs.find(c.chartSheet ? "sheet type 2" : "sheet type 0"), std::string::npos) << theirs;
+    EXPECT_EQ(ours, theirs);
+    // An independent reader sees the same sheets and cells.
+    std::string xlrd = "/usr/bin/python3 -c \"import xlrd,sys\n"
+                       "b=xlrd.open_workbook(sys.argv[1])\n"
+                       "print(b.sheet_names(), [s.row_values(r) for s in b.sheets() for r in range(s.nrows)])\" ";
+    EXPECT_EQ(shell(xlrd + "'" + out + "' 2>&1"), shell(xlrd + "'" + in + "' 2>&1"));
+    EXPECT_EQ(readDocument("out.xls", values(after)), 0);
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(after, before);
+    shell("rm -f '" + dir + "'/*");
+  }
 }
