@@ -255,3 +255,27 @@ int Excel_insertChartSheet(Edr *doc, void *root, Chart *chart, Excel_Reader *rea
 // A chart placed at its box in a sheet's drawing group.
 int Excel_insertChartEmbedded(Edr *doc, void *parent, Chart *chart, Excel_Reader *reader);
 int addChartToEdr(Edr *doc, void *parent, Chart *chart, Excel_Reader *reader);
+
+/* ---- the writer ---- */
+
+// What the workbook writer lends the chart writer: the source workbook
+// stream, the output and the recording of moved source positions.
+typedef struct Excel_ChartOutput {
+  void *user;
+  int (*read)(void *user, uint32_t position, uint8_t *bytes, uint32_t length);
+  int (*write)(void *user, uint16_t type, const uint8_t *body, uint32_t length);
+  uint32_t (*tell)(void *user);
+  // Once the save has replaced the source, *target becomes position.
+  int (*relocate)(void *user, int64_t *target, uint32_t position);
+} Excel_ChartOutput;
+
+// Writes the chart substream whose records start at start in the source
+// (just after its BOF) up to and including its EOF, ending before limit;
+// *end gets the source position after the EOF. The chart object of doc that
+// came from start gives its series' references (AI records of worksheet
+// references and the series' counts) and a new data cache; a substream of
+// no chart object is copied unchanged. The caller holds doc's read lock.
+// 0, 1, 8 (records that do not fit the source or its buffer), 17 (a
+// SERIES without BEGIN) or a stream error.
+int writeChart(Edr *doc, struct CompactTable_Workbook *workbook, uint32_t start, uint32_t limit,
+               const Excel_ChartOutput *output, uint32_t *end);

@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
+#include "libraries/excel/xls_chart.h"
 #include "libraries/excel/xls_drawing.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_utils.h"
@@ -54,7 +55,8 @@ struct SaveSheet {
 };
 
 struct Fixup {
-  int kind; // 0 a kept record's body, 1 its block, 3 a position held elsewhere
+  int kind; // 0 a kept record's body, 1 its block, 2 its block's length, 3 a position held elsewhere, 4 a
+            // chart's (64-bit)
   void *target;
   uint32_t position;
   Fixup *next;
@@ -158,6 +160,57 @@ int copyKept(Save *s, CompactTable_Record *r) {
     err = addOffset(s, 1, r, tell(s));
     if (err == 0) err = copyBlock(s, CompactTable_Record_getBlockOffset(r), CompactTable_Record_getBlockLength(r));
   }
+  return err;
+}
+
+/* ---- charts ---- */
+
+int chartRead(void *user, uint32_t position, uint8_t *bytes, uint32_t length) {
+  return readSource((Save *)user, position, bytes, length);
+}
+int chartWrite(void *user, uint16_t type, const uint8_t *body, uint32_t length) {
+  return writeRecord((Save *)user, type, body, length);
+}
+uint32_t chartTell(void *user) { return tell((Save *)user); }
+int chartRelocate(void *user, int64_t *target, uint32_t position) { return addOffset((Save *)user, 4, target, position); }
+
+// Copies the source records in [start, end), each embedded chart (a BOF of
+// type 0x20 and its substream) written from the document's chart.
+int copyBiffBlock(Save *s, uint32_t start, uint32_t end) {
+  const Excel_ChartOutput out = {s, chartRead, chartWrite, chartTell, chartRelocate};
+  for (uint32_t at = start; at < end;) {
+    uint8_t h[4];
+    if (end - at < 4) return 8;
+    int err = readSource(s, at, h, 4);
+    uint32_t length = Xls_le16(h + 2);
+    if (err == 0 && (length > BufferSize || end - at - 4 < length)) err = 8;
+    if (err == 0) err = copyRecord(s, Xls_le16(h), length, at + 4);
+    if (err != 0) return err;
+    at += 4 + length;
+    if (Xls_le16(h) == 0x0809 && length >= 4 && Xls_le16(s->buffer + 2) == 0x0020)
+      err = writeChart(s->doc, s->wb, at, end, &out, &at);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+// A kept record with its block, charts in the block written from the
+// document (a chart sheet's kept BOF holds its substream as the block).
+int copyKeptWithCharts(Save *s, CompactTable_Record *r) {
+  int err = addOffset(s, 0, r, tell(s) + 4);
+  if (err == 0) err = copyRecord(s, r->type, r->length, r->offset);
+  uint32_t from = CompactTable_Record_getBlockOffset(r), length = CompactTable_Record_getBlockLength(r);
+  if (err != 0 || length == 0) return err;
+  uint32_t newStart = tell(s);
+  err = addOffset(s, 1, r, newStart);
+  if (err == 0 && r->type == 0x0809) {
+    const Excel_ChartOutput out = {s, chartRead, chartWrite, chartTell, chartRelocate};
+    uint32_t end = 0;
+    err = writeChart(s->doc, s->wb, from, from + length, &out, &end);
+  } else if (err == 0) {
+    err = copyBiffBlock(s, from, from + length);
+  }
+  if (err == 0 && tell(s) - newStart != length) err = addOffset(s, 2, r, tell(s) - newStart);
   return err;
 }
 
@@ -972,7 +1025,7 @@ int readSourceRecord(Save *s, uint32_t position, uint16_t *type, uint16_t *lengt
 
 int writeDrawings(Save *s, SaveSheet *e) {
   for (CompactTable_Record *r = e->record->drawingFirst; r != nullptr; r = r->next) {
-    int err = copyKept(s, r);
+    int err = copyKeptWithCharts(s, r);
     if (err != 0) return err;
   }
   // Notes at their cells' current places.
@@ -1169,6 +1222,8 @@ void applyFixups(Save *s) {
       if (CompactTable_Record_setBlockOffset((CompactTable_Record *)f->target, f->position) == 1)
         Error_setIgnoreErrOom(); // the record has its block already
       break;
+    case 2: CompactTable_Record_setBlockLength((CompactTable_Record *)f->target, f->position); break;
+    case 4: *(int64_t *)f->target = f->position; break;
     default: *(uint32_t *)f->target = f->position; break;
     }
   }
@@ -1208,7 +1263,8 @@ int writeWorkbook(Save *s) {
     if (err == 0) err = writeBytes(s, b, 4);
     if (err == 0) err = Ole_stream_seekX(s->stream, at, 0);
     if (err == 0)
-      err = s->sheets[i].table != nullptr ? writeWorksheet(s, &s->sheets[i]) : copyKept(s, s->sheets[i].record->keptFirst);
+      err = s->sheets[i].table != nullptr ? writeWorksheet(s, &s->sheets[i])
+                                          : copyKeptWithCharts(s, s->sheets[i].record->keptFirst);
   }
   return err;
 }

@@ -148,6 +148,8 @@ ChartRecords columnChart(uint16_t axesUsed = 1) {
   c.end();
   c.end();
   c.end();
+  // An empty data cache.
+  for (uint32_t kind : {2, 1, 3}) c.rec(0x1065, words({kind}));
   return c;
 }
 
@@ -758,35 +760,45 @@ std::string shell(const std::string &cmd) {
   return out;
 }
 
-// The chart substreams of a workbook file (BOF of type 0x20 to its EOF) in
-// hex, one a line, with each BOUNDSHEET's sheet type.
-std::string chartStreams(const std::string &path) {
-  return shell("/usr/bin/python3 -c \"import olefile,struct,sys\n"
+// The records of a workbook file's chart substreams (BOF of type 0x20 to
+// its EOF), one a line in hex, with each BOUNDSHEET's sheet type; the data
+// cache's cells (NUMBER, LABEL, BLANK) are listed apart, after "cache".
+std::string chartRecords(const std::string &path, bool cache) {
+  return shell(std::string("/usr/bin/python3 -c \"import olefile,struct,sys\n"
                "d=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
-               "p=0; start=None; depth=0\n"
+               "p=0; chart=0; depth=0; cache=sys.argv[2]=='1'\n"
                "while p+4<=len(d):\n"
-               "  t,l=struct.unpack_from('<HH',d,p)\n"
-               "  if t==0x85: print('sheet type', d[p+9])\n"
+               "  t,l=struct.unpack_from('<HH',d,p); b=d[p+4:p+4+l]\n"
+               "  if t==0x85 and not cache: print('sheet type', b[5])\n"
                "  if t==0x809:\n"
                "    depth+=1\n"
-               "    if struct.unpack_from('<H',d,p+6)[0]==0x20 and start is None: start=(p,depth)\n"
+               "    if struct.unpack_from('<H',b,2)[0]==0x20 and not chart: chart=depth\n"
+               "  if chart and (t in (0x201,0x203,0x204))==cache: print(hex(t), b.hex())\n"
                "  if t==0x0A:\n"
-               "    if start is not None and start[1]==depth: print(d[start[0]:p+4].hex()); start=None\n"
+               "    if chart==depth: chart=0\n"
                "    depth-=1\n"
                "  p+=4+l\n"
-               "\" '" + path + "' 2>&1");
+               "\" '") + path + "' " + (cache ? "1" : "0") + " 2>&1");
 }
 
 } // namespace
 
 // A saved workbook keeps its charts, embedded and as chart sheets: the
-// chart records are copied, and the output reads back to the same chart.
+// chart records are copied, the data cache is written from the cells, a
+// reference moved by an edit is written where it now points, and the output
+// reads back to the same chart.
 TEST_F(XlsChart, ChartsAreKeptWhenSaved) {
   struct Case {
     const char *name;
-    bool chartSheet;
-    bool corpus;
-  } cases[] = {{"embedded", false, false}, {"chart sheet", true, false}, {"SimpleChart.xls", false, true}};
+    bool chartSheet, corpus, insertRows;
+    const char *cache; // the new cache's first value cell
+  } cases[] = {
+      {"embedded", false, false, false, "0x203 000000000f00000000000000f83f"},
+      {"chart sheet", true, false, false, "0x203 000000000f00000000000000f83f"},
+      // The table itself is left as it was: B3 is what the moved range finds.
+      {"rows inserted above the data", false, false, true, "0x203 000000000f000000000000001240"},
+      {"SimpleChart.xls", false, true, false, "0x203 000000000f000000000000000840"},
+  };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string in = dir + "/in.xls", out = dir + "/out.xls";
@@ -800,34 +812,55 @@ TEST_F(XlsChart, ChartsAreKeptWhenSaved) {
       write("in.xls", book.stream());
     }
     std::vector<double> before, after;
+    std::string reference;
     auto values = [&](std::vector<double> &into) {
       return [&](Edr *doc, Edr_Obj) {
         withCapturedChart(doc, [&](Edr_Chart *chart) {
           ASSERT_EQ(chart->seriesCollection.count, 1);
-          const Edr_Chart_ValuesContainer &v = chart->seriesCollection.series[0].values;
-          for (int i = 0; i < v.count; i++) into.push_back(v.entries[i].number);
+          const Edr_Chart_Series &s = chart->seriesCollection.series[0];
+          for (int i = 0; i < s.values.count; i++) into.push_back(s.values.entries[i].number);
+          reference = narrow(s.valuesReference);
         });
       };
     };
     int result = readDocument("in.xls", [&](Edr *doc, Edr_Obj root) {
       values(before)(doc, root);
       ASSERT_TRUE(Edr_isSavable(doc));
+      if (c.insertRows) {
+        // What inserting two rows at the top of S1 does to the chart.
+        Edr_Chart_Limits limits = {65535, 255};
+        ASSERT_EQ(Edr_Chart_updateTableStructure(doc, (const uint16_t *)u"S1", &limits, 0, 0, 2), 0);
+      }
       Url *target = Url_createFromUtf8("file:///out.xls");
       EXPECT_EQ(Edr_saveAs(ctx, doc, target), 0);
       Url_destroy(target);
     });
     ASSERT_EQ(result, 0);
-    std::string theirs = chartStreams(in), ours = chartStreams(out);
+    std::string theirs = chartRecords(in, false), ours = chartRecords(out, false);
     EXPECT_NE(theirs.find(c.chartSheet ? "sheet type 2" : "sheet type 0"), std::string::npos) << theirs;
-    EXPECT_EQ(ours, theirs);
-    // An independent reader sees the same sheets and cells.
-    std::string xlrd = "/usr/bin/python3 -c \"import xlrd,sys\n"
-                       "b=xlrd.open_workbook(sys.argv[1])\n"
-                       "print(b.sheet_names(), [s.row_values(r) for s in b.sheets() for r in range(s.nrows)])\" ";
-    EXPECT_EQ(shell(xlrd + "'" + out + "' 2>&1"), shell(xlrd + "'" + in + "' 2>&1"));
-    EXPECT_EQ(readDocument("out.xls", values(after)), 0);
-    EXPECT_FALSE(before.empty());
-    EXPECT_EQ(after, before);
+    if (c.insertRows) {
+      // Values B1:B3 and categories A1:A3 now name rows 3 to 5.
+      EXPECT_NE(ours.find("3b00000200040001000100"), std::string::npos) << ours;
+      EXPECT_NE(ours.find("3b00000200040000000000"), std::string::npos) << ours;
+      EXPECT_NE(ours, theirs);
+    } else {
+      EXPECT_EQ(ours, theirs);
+    }
+    std::string cache = chartRecords(out, true);
+    EXPECT_NE(cache.find(c.cache), std::string::npos) << cache;
+    if (!c.insertRows) {
+      // An independent reader sees the same sheets and cells.
+      std::string xlrd = "/usr/bin/python3 -c \"import xlrd,sys\n"
+                         "b=xlrd.open_workbook(sys.argv[1])\n"
+                         "print(b.sheet_names(), [s.row_values(r) for s in b.sheets() for r in range(s.nrows)])\" ";
+      EXPECT_EQ(shell(xlrd + "'" + out + "' 2>&1"), shell(xlrd + "'" + in + "' 2>&1"));
+      EXPECT_EQ(readDocument("out.xls", values(after)), 0);
+      EXPECT_FALSE(before.empty());
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_EQ(readDocument("out.xls", values(after)), 0);
+      EXPECT_EQ(reference, "=S1!$B$3:$B$5");
+    }
     shell("rm -f '" + dir + "'/*");
   }
 }
