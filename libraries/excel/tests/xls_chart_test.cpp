@@ -28,6 +28,7 @@
 #include "libraries/files/url.h"
 #include "libraries/formula/ssheet_format.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/word/ole/ole.h"
@@ -863,4 +864,63 @@ TEST_F(XlsChart, ChartsAreKeptWhenSaved) {
     }
     shell("rm -f '" + dir + "'/*");
   }
+}
+
+// A save of a chart workbook over its source failing at any allocation
+// leaves the source's bytes and the chart's kept position as they were; the
+// save that succeeds moves the position to the new file.
+TEST_F(XlsChart, FailedChartSavesLeaveTheSourceAsItWas) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/SimpleChart.xls";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  shell("cp '" + src + "' '" + dir + "/in.xls'");
+  std::string before = shell("md5sum < '" + dir + "/in.xls'");
+  int result = readDocument("in.xls", [&](Edr *doc, Edr_Obj) {
+    auto kept = [&] {
+      int64_t offset = -1;
+      withCapturedChart(doc, [&](Edr_Chart *chart) { offset = chart->saveData->offset; });
+      return offset;
+    };
+    int64_t offset = kept();
+    Url *target = Url_createFromUtf8("file:///in.xls");
+    unsigned long failures = 0;
+    for (unsigned long n = 1;; n++) {
+      Pal_Mem_Test_failAllocation(n, 1);
+      int err = Edr_saveAs(ctx, doc, target);
+      bool hit = Pal_Mem_Test_failuresInjected() > 0;
+      Pal_Mem_Test_disarm();
+      if (!hit) {
+        EXPECT_EQ(err, 0);
+        break;
+      }
+      if (err == 0) { // this allocation was not needed: the save went through
+        before = shell("md5sum < '" + dir + "/in.xls'");
+        offset = kept();
+        continue;
+      }
+      failures++;
+      EXPECT_EQ(shell("md5sum < '" + dir + "/in.xls'"), before) << n;
+      EXPECT_EQ(kept(), offset) << n;
+    }
+    Url_destroy(target);
+    EXPECT_GT(failures, 20u);
+    // Saved: the position names the new file, where a second save finds the
+    // chart again.
+    // The kept position is where the chart's records start in the file now.
+    std::string bofAt = shell("/usr/bin/python3 -c \"import olefile,struct,sys\n"
+                              "d=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read(); p=0\n"
+                              "while p+4<=len(d):\n"
+                              "  t,l=struct.unpack_from('<HH',d,p)\n"
+                              "  if t==0x809 and struct.unpack_from('<H',d,p+6)[0]==0x20: print(p+4+l); break\n"
+                              "  p+=4+l\n"
+                              "\" '" + dir + "/in.xls'");
+    EXPECT_EQ(std::to_string(kept()) + "\n", bofAt);
+    std::string records = chartRecords(dir + "/in.xls", false), cache = chartRecords(dir + "/in.xls", true);
+    EXPECT_NE(cache, "");
+    target = Url_createFromUtf8("file:///in.xls");
+    EXPECT_EQ(Edr_saveAs(ctx, doc, target), 0);
+    Url_destroy(target);
+    EXPECT_EQ(chartRecords(dir + "/in.xls", false), records);
+    EXPECT_EQ(chartRecords(dir + "/in.xls", true), cache);
+  });
+  EXPECT_EQ(result, 0);
 }
