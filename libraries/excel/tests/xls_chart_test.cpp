@@ -154,6 +154,16 @@ ChartRecords columnChart(uint16_t axesUsed = 1) {
   return c;
 }
 
+// A chart of nothing but a CHART block holding the records inside makes.
+ChartRecords bareChart(const std::function<void(ChartRecords &)> &inside) {
+  ChartRecords d;
+  d.rec(0x1002, Bytes(16, 0));
+  d.begin();
+  inside(d);
+  d.end();
+  return d;
+}
+
 Bytes number(uint16_t row, uint16_t column, double value) {
   Bytes b = words({row, column, 15});
   putDouble(b, value);
@@ -542,27 +552,21 @@ TEST_F(XlsChart, DamagedChartsEndTheImport) {
       {"AXESUSED of 2 gives an empty secondary group", [](ChartRecords &c) { c = columnChart(2); }, 0},
       {"series of dates",
        [](ChartRecords &c) {
-         ChartRecords d;
-         d.rec(0x1002, Bytes(16, 0));
-         d.begin();
-         d.rec(0x1003, words({0, 1, 1, 1, 1, 0}));
-         d.begin();
-         d.end();
-         d.end();
-         c = d;
+         c = bareChart([](ChartRecords &d) {
+           d.rec(0x1003, words({0, 1, 1, 1, 1, 0}));
+           d.begin();
+           d.end();
+         });
        },
        17},
       {"AI formula longer than its record",
        [](ChartRecords &c) {
-         ChartRecords d;
-         d.rec(0x1002, Bytes(16, 0));
-         d.begin();
-         d.rec(0x1003, words({1, 1, 1, 1, 1, 0}));
-         d.begin();
-         d.rec(0x1051, Bytes{1, 2, 0, 0, 0, 0, 200, 0, 0x3B});
-         d.end();
-         d.end();
-         c = d;
+         c = bareChart([](ChartRecords &d) {
+           d.rec(0x1003, words({1, 1, 1, 1, 1, 0}));
+           d.begin();
+           d.rec(0x1051, Bytes{1, 2, 0, 0, 0, 0, 200, 0, 0x3B});
+           d.end();
+         });
        },
        17},
       {"cached text into numeric values",
@@ -597,31 +601,25 @@ TEST_F(XlsChart, DamagedChartsEndTheImport) {
        0x3200},
       {"axis of kind 7",
        [](ChartRecords &c) {
-         ChartRecords d;
-         d.rec(0x1002, Bytes(16, 0));
-         d.begin();
-         d.rec(0x1041, Bytes(18, 0));
-         d.begin();
-         d.rec(0x101D, words({7}));
-         d.end();
-         d.end();
-         c = d;
+         c = bareChart([](ChartRecords &d) {
+           d.rec(0x1041, Bytes(18, 0));
+           d.begin();
+           d.rec(0x101D, words({7}));
+           d.end();
+         });
        },
        0x3200},
       {"AXISLINEFORMAT without its line",
        [](ChartRecords &c) {
-         ChartRecords d;
-         d.rec(0x1002, Bytes(16, 0));
-         d.begin();
-         d.rec(0x1041, Bytes(18, 0));
-         d.begin();
-         d.rec(0x101D, words({1}));
-         d.begin();
-         d.rec(0x1021, words({1}));
-         d.end();
-         d.end();
-         d.end();
-         c = d;
+         c = bareChart([](ChartRecords &d) {
+           d.rec(0x1041, Bytes(18, 0));
+           d.begin();
+           d.rec(0x101D, words({1}));
+           d.begin();
+           d.rec(0x1021, words({1}));
+           d.end();
+           d.end();
+         });
        },
        0x3200},
   };
