@@ -408,13 +408,19 @@ int refreshVectorValues(Excel_Reader *reader, Chart_SeriesData *link, int32_t ty
   if (r1 - r0 >= count) r1 = r0 + count - 1;
   if (c1 - c0 >= count) c1 = c0 + count - 1;
   uint32_t index = 0;
-  for (uint32_t i = 0; i < sheet->rowCount && err == 0; i++) {
+  int full = 0; // numbers: the vector's last cell is reached
+  for (uint32_t i = 0; i < sheet->rowCount && err == 0 && !full; i++) {
     const Excel_Row *row = sheet->rows[i];
     if (row->row < r0 || row->row > r1 || row->cells == nullptr) continue;
     for (uint32_t c = c0; c <= c1 && err == 0; c++) {
       if (type == 1) {
         err = Chart_Values_setNumeric(cellNumber(row, c), v, index);
-        if (index + 1 < count) index++;
+        if (index + 1 < count) {
+          index++;
+        } else {
+          full = 1;
+          break;
+        }
         continue;
       }
       if (c >= row->count) continue;
@@ -425,6 +431,14 @@ int refreshVectorValues(Excel_Reader *reader, Chart_SeriesData *link, int32_t ty
       if (at < count) err = Chart_Values_setText(text, v, at);
       else Pal_Mem_free(text);
     }
+  }
+  // Later cells of the area all land in the last vector cell: the last of
+  // them stays, taken at once rather than by walking the rest of the area.
+  for (uint32_t i = sheet->rowCount; full && err == 0 && i > 0; i--) {
+    const Excel_Row *row = sheet->rows[i - 1];
+    if (row->row < r0 || row->row > r1 || row->cells == nullptr) continue;
+    err = Chart_Values_setNumeric(cellNumber(row, c1), v, count - 1);
+    break;
   }
   return err;
 }

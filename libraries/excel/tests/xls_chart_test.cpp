@@ -80,8 +80,9 @@ struct ChartRecords {
   void rec(uint16_t type, const Bytes &body = {}) { record(s, type, body); }
   void begin() { rec(0x1033); }
   void end() { rec(0x1034); }
-  // An AI link: id, reference type, a 3-D area on external sheet 0.
-  void ai(uint8_t id, uint8_t type, int r0 = -1, int r1 = 0, int c = 0) {
+  // An AI link: id, reference type, a 3-D area on external sheet 0 (rows
+  // r0 to r1, columns c to last, or c alone).
+  void ai(uint8_t id, uint8_t type, int r0 = -1, int r1 = 0, int c = 0, int last = -1) {
     Bytes b = {id, type};
     put16(b, 0), put16(b, 0);
     if (r0 < 0) {
@@ -89,7 +90,8 @@ struct ChartRecords {
     } else {
       put16(b, 11);
       b.push_back(0x3B);
-      put16(b, 0), put16(b, (uint32_t)r0), put16(b, (uint32_t)r1), put16(b, (uint32_t)c), put16(b, (uint32_t)c);
+      put16(b, 0), put16(b, (uint32_t)r0), put16(b, (uint32_t)r1), put16(b, (uint32_t)c),
+          put16(b, (uint32_t)(last < 0 ? c : last));
     }
     rec(0x1051, b);
   }
@@ -533,6 +535,55 @@ TEST_F(XlsChart, EmbeddedChartIsReadIntoTheModel) {
               EXPECT_GT(c->length, 0u);
             });
   EXPECT_EQ(result, 0);
+}
+
+// Series naming worksheet areas take the cells' values: numbers row by row
+// (the area's cells past the vector all land in its last cell), texts by
+// row for an area of several rows (its first column only), by column for
+// one row.
+TEST_F(XlsChart, SeriesTakeTheCellsTheyName) {
+  struct Case {
+    const char *name;
+    int categoryType, r0, r1, c0, c1, count;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"numbers of 2 x 2 into 3", 1, 0, 1, 0, 1, 3, {"2000", "1.5", "3"}},
+      {"texts of one row", 3, 0, 0, 0, 1, 2, {"2000", "1.5"}},
+      {"texts of three rows", 3, 0, 2, 0, 1, 3, {"2000", "2001", "2002"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartBook book;
+    book.chart = bareChart([&](ChartRecords &d) {
+      d.rec(0x1003, words({(uint32_t)c.categoryType, 1, (uint32_t)c.count, 1, 1, 0}));
+      d.begin();
+      d.ai(2, 2, c.r0, c.r1, c.c0, c.c1);
+      d.end();
+    });
+    write("areas.xls", book.stream());
+    std::vector<std::string> got;
+    int result = readModel("areas.xls", [&](Excel_Reader *reader) {
+      const Chart *chart = firstChart(reader);
+      ASSERT_NE(chart, nullptr);
+      ASSERT_EQ(chart->seriesCount, 1);
+      const Chart_Values *v = chart->series[0]->links[Chart_Link_Categories].values;
+      for (uint32_t i = 0; i < Chart_Values_getCount(v); i++) {
+        int is = 0;
+        double n = Chart_Values_getNumeric(v, i, &is);
+        if (is) {
+          char text[32];
+          snprintf(text, sizeof text, "%g", n);
+          got.push_back(text);
+          continue;
+        }
+        uint16_t *t = Chart_Values_getText(v, i, &is);
+        got.push_back(is ? narrow(t) : "-");
+        Pal_Mem_free(t);
+      }
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(got, c.expected);
+  }
 }
 
 // Records that break the chart's structure end the import with their code;
