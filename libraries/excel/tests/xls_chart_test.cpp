@@ -30,6 +30,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/powerpoint/escher/escher_gradient.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/word/ole/ole.h"
 
@@ -584,6 +585,37 @@ TEST_F(XlsChart, SeriesTakeTheCellsTheyName) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(got, c.expected);
   }
+}
+
+// A frame's fill description: its colour with the opacity as alpha (0x8000
+// of 0x10000 gives 0x80); only the first GELFRAME of a frame counts.
+TEST_F(XlsChart, FramesTakeTheirFills) {
+  auto gelframe = [](uint32_t colour, uint32_t opacity) {
+    Bytes b = words({0x0023, 0xF00B});
+    put32(b, 12);
+    put16(b, 0x0181), put32(b, colour);
+    put16(b, 0x0182), put32(b, opacity);
+    return b;
+  };
+  ChartBook book;
+  book.chart = bareChart([&](ChartRecords &d) {
+    d.rec(0x1032, words({0, 0}));
+    d.begin();
+    d.rec(0x1066, gelframe(0x0000FF, 0x8000));
+    d.rec(0x1066, gelframe(0x00FF00, 0x10000));
+    d.end();
+  });
+  write("fill.xls", book.stream());
+  int result = readModel("fill.xls", [&](Excel_Reader *reader) {
+    const Chart *chart = firstChart(reader);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(chart->chartArea.fill, nullptr);
+    const Edr_Style_Color &c = chart->chartArea.fill->first.color;
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g, 0);
+    EXPECT_EQ(c.a, 0x80);
+  });
+  EXPECT_EQ(result, 0);
 }
 
 // Records that break the chart's structure end the import with their code;
