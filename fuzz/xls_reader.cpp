@@ -1,7 +1,7 @@
 // Whole binary workbooks (.xls) through the agent's content test and
-// translation into a new document (sheet tables, drawings, notes and
-// links); a workbook that loads and can be saved is saved into a private
-// folder and the output read back.
+// translation into a new document (sheet tables, drawings, charts, notes
+// and links); a workbook that loads and can be saved is saved into a
+// private folder and the output read back.
 #include <stdlib.h>
 
 #include <string>
@@ -11,6 +11,8 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/excel/xls_agent.h"
+#include "libraries/formula/ssheet_format.h"
+#include "libraries/platform/properties/pal_properties.h"
 
 namespace {
 
@@ -66,6 +68,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int err = FuzzAgent_initialise();
   if (err == 0) err = FuzzBlock_warmBlockTable();
   if (err == 0) err = FuzzAgent_startImages();
+  // The locale's date codes, as the engine's start sets them: without them
+  // a sheet of dates ends its load before its drawings, charts and save.
+  Kelda_Context *ctx = KeldaTest_context();
+  if (err == 0 && ctx->properties == nullptr) {
+    ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"xlsfuzz");
+    if (ctx->properties == nullptr) err = 1;
+  }
+  if (err == 0) err = SSheet_setupExcelLocaleDateStrings(ctx);
   return err;
 }
 
@@ -74,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzBlock block;
   if (FuzzBlock_open(&block, data, size, ".xls") != 0) return 0;
   if (block.url != nullptr) {
-    fuzz_agent::Run run = {&block, DA_Excel_initialise};
+    fuzz_agent::Run run = {&block, DA_Excel_initialise, false};
     Pal_Thread *t = nullptr;
     if (Pal_Thread_create(KeldaTest_context(), &t, 2, translate, &run, "docTranslate", 0) == 0) {
       Pal_Thread_detach(t);

@@ -32,7 +32,9 @@ int offerSave(Edr *doc, Excel_Reader *reader) {
   if (err != 0) return err;
   uint32_t tables = 0;
   for (CompactTable_Worksheet *s = wb->sheets; s != nullptr; s = s->next)
-    if (s->kind == CompactTable_SheetKind_Worksheet && s->content != nullptr) tables++;
+    if ((s->kind == CompactTable_SheetKind_Worksheet && s->content != nullptr) ||
+        (s->kind == CompactTable_SheetKind_Chart && s->keptFirst != nullptr)) // copied from the source
+      tables++;
   if (tables != reader->sheetCount) return 0;
   Url *source = nullptr;
   err = Edr_getSourceUrl(doc, &source);

@@ -7,6 +7,7 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/xls_chart.h"
 #include "libraries/excel/xls_reader.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/platform/error.h"
@@ -80,12 +81,24 @@ int Excel_readObj(Ole_stream *stream, Excel_Obj *obj, uint16_t version, uint32_t
   obj->id = n >= 8 ? Xls_le16(head + 6) : 0;
   Excel_RecordHeader h;
   if (obj->type == Excel_Obj_Chart) {
-    // The chart's substream follows; it is consumed, not kept.
+    // The chart's substream follows: read into a chart model when the
+    // record has a reader to read it under, else consumed.
     err = Excel_readRecordHeader(stream, &h);
     if (err != 0) return err;
     if (h.type != RecordBof) return BadRecord;
     err = skip(stream, h.length);
-    if (err == 0) err = Excel_skipSubstream(stream);
+    if (err == 0 && obj->reader != nullptr && obj->reader->stream == stream) {
+      Chart *chart = Chart_create();
+      if (chart == nullptr) return 1;
+      err = Excel_readChart(obj->reader, nullptr, chart);
+      if (err != 0) {
+        Chart_destroy(chart);
+        return err;
+      }
+      obj->data = chart;
+    } else if (err == 0) {
+      err = Excel_skipSubstream(stream);
+    }
   } else if (obj->type == Excel_Obj_Picture) {
     err = Excel_readRecordHeader(stream, &h);
     if (err != 0) return err == 3600 ? 0 : err;
@@ -117,7 +130,10 @@ int Excel_readObj(Ole_stream *stream, Excel_Obj *obj, uint16_t version, uint32_t
 
 void Excel_Obj_finalise(Excel_Obj *obj) {
   if (obj == nullptr) return;
-  Pal_Mem_free(obj->data);
+  if (obj->type == Excel_Obj_Chart)
+    Chart_destroy((Chart *)obj->data);
+  else
+    Pal_Mem_free(obj->data);
   obj->data = nullptr;
 }
 
@@ -615,6 +631,14 @@ int emitTextBox(Excel_Reader *reader, Edr_Obj parent, const BoundingBox *box, in
   return err;
 }
 
+// The chart of a chart object at box. The chart stays with its entry.
+int placeChart(Excel_Reader *reader, Edr_Obj parent, const BoundingBox *box, const Excel_ClientData *e) {
+  auto *chart = (Chart *)e->payload.obj.data;
+  if (e->payload.obj.type != Excel_Obj_Chart || chart == nullptr) return 0;
+  chart->box[0] = box->x0, chart->box[1] = box->y0, chart->box[2] = box->x1, chart->box[3] = box->y1;
+  return Excel_insertChartEmbedded(reader->doc, parent, chart, reader);
+}
+
 const Excel_ClientData *liveEntry(Excel_Reader *reader, const Escher_ClientSlot *slot) {
   if (slot->data == nullptr || slot->length != sizeof(Excel_ClientData)) return nullptr;
   const auto *copy = (const Excel_ClientData *)slot->data;
@@ -626,7 +650,8 @@ const Excel_ClientData *liveEntry(Excel_Reader *reader, const Escher_ClientSlot 
 int processClientData(Excel_Reader *reader, Edr_Obj parent, const BoundingBox *box, int32_t rotation,
                       const Escher_ClientSlot *slot) {
   const Excel_ClientData *e = liveEntry(reader, slot);
-  if (e == nullptr || e->kind != Excel_ClientData_Txo) return 0; // charts are not placed yet
+  if (e != nullptr && e->kind == Excel_ClientData_Obj) return placeChart(reader, parent, box, e);
+  if (e == nullptr || e->kind != Excel_ClientData_Txo) return 0;
   return emitTextBox(reader, parent, box, rotation, &e->payload.txo);
 }
 
@@ -749,10 +774,16 @@ int Excel_Escher_emitDg(Excel_Reader *reader, CompactTable *table, Edr_Object *p
                           sheet != nullptr ? sheet->margins[2] : 0, &box) != 0)
       continue;
     const Excel_ClientData *e = liveEntry(reader, &s->clientData);
-    if (e != nullptr && e->kind == Excel_ClientData_Obj &&
-        (e->payload.obj.type == Excel_Obj_Comment || e->payload.obj.type == Excel_Obj_Chart))
-      continue; // notes are not drawn; charts are not placed yet
-    int err = Escher_emitShape(reader->doc, parent, reader->escher, d, (int)i, &box, 0);
+    if (e != nullptr && e->kind == Excel_ClientData_Obj && e->payload.obj.type == Excel_Obj_Comment)
+      continue; // notes are not drawn
+    int err = 0;
+    if (e != nullptr && e->kind == Excel_ClientData_Obj && e->payload.obj.type == Excel_Obj_Chart) {
+      // A chart inside the shape's text margins.
+      subtractTextMargins(&box, s->properties);
+      err = placeChart(reader, parent, &box, e);
+    } else {
+      err = Escher_emitShape(reader->doc, parent, reader->escher, d, (int)i, &box, 0);
+    }
     if (err == 1) Error_setIgnoreErrOom();
   }
   return 0;

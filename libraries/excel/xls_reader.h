@@ -198,6 +198,7 @@ typedef struct Excel_Reader {
   Excel_ClientDataList clientData;
   int32_t *fontStyleNames;     // per workbook font: its text-box style name, 0 until used
   Excel_Sheet *currentSheet;   // the sheet being read
+  int32_t deferred;            // a non-fatal error reported when the import ends, or 0
 } Excel_Reader;
 
 // Reads the workbook stream of an open compound file into a reader (the

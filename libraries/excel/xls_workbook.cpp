@@ -4,6 +4,7 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/excel/xls_reader.h"
+#include "libraries/excel/xls_chart.h"
 #include "libraries/excel/xls_bytes.h"
 #include "libraries/formula/ssheet_format.h"
 #include "libraries/formula/ssheet_style.h"
@@ -311,6 +312,12 @@ int readGlbSubstream(Excel_Reader *reader) {
       break;
     case 0x00FC: // SST
       err = readSst(reader, r);
+      break;
+    case 0x01AE: // SUPBOOK
+      err = Excel_readSupbook(reader, b, n);
+      break;
+    case 0x0017: // EXTERNSHEET
+      err = Excel_readExternsheet(reader, b, n);
       break;
     case 0x0293: // STYLE
       if (n == 4 && (Xls_le16(b) & 0x8000) != 0) err = CompactTable_Workbook_addStyle(reader->workbook, Xls_le32(b));
@@ -905,6 +912,38 @@ int readBofRecord(Ole_stream *stream, uint16_t *version, uint16_t *type) {
 
 } // namespace
 
+namespace {
+
+// A chart sheet's substream into a chart, and with a document the chart
+// sheet; the sheet's record keeps the substream for the writer.
+int readChartSheet(Excel_Reader *reader, Excel_Sheet *sheet) {
+  uint32_t start = Ole_stream_tell(reader->stream);
+  Chart *chart = Chart_create();
+  if (chart == nullptr) return 1;
+  int err = Excel_readChart(reader, sheet, chart);
+  if (err == 0 && reader->doc != nullptr && reader->rootGroup != nullptr) {
+    static const uint16_t Unnamed[] = {'C', 'h', 'a', 'r', 't', 0};
+    err = Excel_insertChartSheet(reader->doc, reader->rootGroup, chart, reader,
+                                 sheet->name != nullptr ? sheet->name : Unnamed, sheet->visibility);
+    CompactTable_Worksheet *record = reader->workbook->sheets;
+    while (record != nullptr && record->next != nullptr) record = record->next;
+    // The BOF before start, then the substream to the end of its EOF.
+    uint32_t end = Ole_stream_tell(reader->stream);
+    if (err == 0 && reader->version == Excel_BIFF8 && record != nullptr &&
+        record->kind == CompactTable_SheetKind_Chart && start >= sheet->bofPosition + 4) {
+      CompactTable_Record *kept = nullptr;
+      err = CompactTable_Record_store(&record->keptFirst, &record->keptLast, 1, RecordBof,
+                                      (uint16_t)(start - sheet->bofPosition - 4), sheet->bofPosition + 4, &kept);
+      if (err == 0) err = CompactTable_Record_setBlockOffset(kept, start);
+      if (err == 0) err = CompactTable_Record_setBlockLength(kept, end - start);
+    }
+  }
+  Chart_destroy(chart);
+  return err;
+}
+
+} // namespace
+
 int Excel_readWorkbook(Kelda_Context *ctx, Ole_docFile *docFile, Excel_Reader **out) {
   return Excel_readWorkbookInto(ctx, docFile, nullptr, nullptr, out);
 }
@@ -963,6 +1002,9 @@ int Excel_readWorkbookInto(Kelda_Context *ctx, Ole_docFile *docFile, Edr *doc, v
       if (err == 0 && doc != nullptr) err = Excel_tableInsert(reader, sheet, ordinal, sheet->visibility);
       break;
     case 0x0020:
+      err = readChartSheet(reader, sheet);
+      sheet->read = 1;
+      break;
     case 0x0006:
     case 0x0040:
     case 0x0100:

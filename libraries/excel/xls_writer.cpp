@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
+#include "libraries/excel/xls_chart.h"
 #include "libraries/excel/xls_drawing.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_utils.h"
@@ -54,7 +55,8 @@ struct SaveSheet {
 };
 
 struct Fixup {
-  int kind; // 0 a kept record's body, 1 its block, 3 a position held elsewhere
+  int kind; // 0 a kept record's body, 1 its block, 2 its block's length, 3 a position held elsewhere, 4 a
+            // chart's (64-bit)
   void *target;
   uint32_t position;
   Fixup *next;
@@ -158,6 +160,57 @@ int copyKept(Save *s, CompactTable_Record *r) {
     err = addOffset(s, 1, r, tell(s));
     if (err == 0) err = copyBlock(s, CompactTable_Record_getBlockOffset(r), CompactTable_Record_getBlockLength(r));
   }
+  return err;
+}
+
+/* ---- charts ---- */
+
+int chartRead(void *user, uint32_t position, uint8_t *bytes, uint32_t length) {
+  return readSource((Save *)user, position, bytes, length);
+}
+int chartWrite(void *user, uint16_t type, const uint8_t *body, uint32_t length) {
+  return writeRecord((Save *)user, type, body, length);
+}
+uint32_t chartTell(void *user) { return tell((Save *)user); }
+int chartRelocate(void *user, int64_t *target, uint32_t position) { return addOffset((Save *)user, 4, target, position); }
+
+// Copies the source records in [start, end), each embedded chart (a BOF of
+// type 0x20 and its substream) written from the document's chart.
+int copyBiffBlock(Save *s, uint32_t start, uint32_t end) {
+  const Excel_ChartOutput out = {s, chartRead, chartWrite, chartTell, chartRelocate};
+  for (uint32_t at = start; at < end;) {
+    uint8_t h[4];
+    if (end - at < 4) return 8;
+    int err = readSource(s, at, h, 4);
+    uint32_t length = Xls_le16(h + 2);
+    if (err == 0 && (length > BufferSize || end - at - 4 < length)) err = 8;
+    if (err == 0) err = copyRecord(s, Xls_le16(h), length, at + 4);
+    if (err != 0) return err;
+    at += 4 + length;
+    if (Xls_le16(h) == 0x0809 && length >= 4 && Xls_le16(s->buffer + 2) == 0x0020)
+      err = writeChart(s->doc, s->wb, at, end, &out, &at);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+// A kept record with its block, charts in the block written from the
+// document (a chart sheet's kept BOF holds its substream as the block).
+int copyKeptWithCharts(Save *s, CompactTable_Record *r) {
+  int err = addOffset(s, 0, r, tell(s) + 4);
+  if (err == 0) err = copyRecord(s, r->type, r->length, r->offset);
+  uint32_t from = CompactTable_Record_getBlockOffset(r), length = CompactTable_Record_getBlockLength(r);
+  if (err != 0 || length == 0) return err;
+  uint32_t newStart = tell(s);
+  err = addOffset(s, 1, r, newStart);
+  if (err == 0 && r->type == 0x0809) {
+    const Excel_ChartOutput out = {s, chartRead, chartWrite, chartTell, chartRelocate};
+    uint32_t end = 0;
+    err = writeChart(s->doc, s->wb, from, from + length, &out, &end);
+  } else if (err == 0) {
+    err = copyBiffBlock(s, from, from + length);
+  }
+  if (err == 0 && tell(s) - newStart != length) err = addOffset(s, 2, r, tell(s) - newStart);
   return err;
 }
 
@@ -362,7 +415,7 @@ int writeBoundsheets(Save *s, int *done) {
     if (count > 255) return 14;
     put32(s->buffer, 0);
     s->buffer[4] = e->visibility;
-    s->buffer[5] = 0;
+    s->buffer[5] = e->table == nullptr ? 2 : 0; // a chart sheet
     s->buffer[6] = (uint8_t)count;
     uint32_t n = encodeString(s->buffer + 7, s->buffer + BufferSize, name, count, 0);
     if (n == 0) return 14;
@@ -972,7 +1025,7 @@ int readSourceRecord(Save *s, uint32_t position, uint16_t *type, uint16_t *lengt
 
 int writeDrawings(Save *s, SaveSheet *e) {
   for (CompactTable_Record *r = e->record->drawingFirst; r != nullptr; r = r->next) {
-    int err = copyKept(s, r);
+    int err = copyKeptWithCharts(s, r);
     if (err != 0) return err;
   }
   // Notes at their cells' current places.
@@ -1169,6 +1222,8 @@ void applyFixups(Save *s) {
       if (CompactTable_Record_setBlockOffset((CompactTable_Record *)f->target, f->position) == 1)
         Error_setIgnoreErrOom(); // the record has its block already
       break;
+    case 2: CompactTable_Record_setBlockLength((CompactTable_Record *)f->target, f->position); break;
+    case 4: *(int64_t *)f->target = f->position; break;
     default: *(uint32_t *)f->target = f->position; break;
     }
   }
@@ -1182,12 +1237,16 @@ int buildSheets(Save *s) {
   s->sheets = (SaveSheet *)Pal_Mem_calloc(n, sizeof(SaveSheet));
   if (s->sheets == nullptr) return 1;
   for (CompactTable_Worksheet *w = s->wb->sheets; w != nullptr; w = w->next) {
-    if (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr) return 8;
+    // A chart sheet is copied from the source: its kept BOF holds the
+    // substream as its block.
+    int chart = w->kind == CompactTable_SheetKind_Chart && w->keptFirst != nullptr && w->keptFirst->type == 0x0809 &&
+                CompactTable_Record_getBlockLength(w->keptFirst) != 0;
+    if (!chart && (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr)) return 8;
     // A new sheet's visibility of 0 is visible.
     if (w->visibility < 0 || w->visibility > 3) return 8;
     SaveSheet *e = &s->sheets[s->sheetCount++];
     e->record = w;
-    e->table = (CompactTable *)w->content;
+    e->table = chart ? nullptr : (CompactTable *)w->content;
     e->visibility = (uint8_t)(w->visibility <= 1 ? 0 : w->visibility - 1);
     e->selected = s->sheetCount == 1;
   }
@@ -1203,7 +1262,9 @@ int writeWorkbook(Save *s) {
     err = Ole_stream_seekX(s->stream, s->sheets[i].boundsheetPosition + 4, 0);
     if (err == 0) err = writeBytes(s, b, 4);
     if (err == 0) err = Ole_stream_seekX(s->stream, at, 0);
-    if (err == 0) err = writeWorksheet(s, &s->sheets[i]);
+    if (err == 0)
+      err = s->sheets[i].table != nullptr ? writeWorksheet(s, &s->sheets[i])
+                                          : copyKeptWithCharts(s, s->sheets[i].record->keptFirst);
   }
   return err;
 }

@@ -34,6 +34,7 @@
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 
