@@ -81,6 +81,19 @@ int addTextLevelRules(Ssml_Context *c) {
   return err;
 }
 
+// A chart frame's group starts with its position on the page, so that the
+// flow places the chart at its anchor (shapes carry their own positions).
+int positionChart(Edr *doc, Edr_Obj group, Ssml_DrawingObject *o) {
+  const char *uri = Drawingml_AutoShape_getDrawingType(&o->shape, 1);
+  if (uri == nullptr || strcmp(uri, "http://schemas.openxmlformats.org/drawingml/2006/chart") != 0) return 0;
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyPosition(&p, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, o->box[0], o->box[1]);
+  int err = Edr_Primitive_style(doc, group, Edr_InsertPosition_LastChild, nullptr, &p);
+  Edr_Style_destroyProperty(&p);
+  return err;
+}
+
 // Each top-level object of the drawing into a group of its own.
 int emitDrawing(Ssml_Context *c, Edr_Obj section) {
   Ssml_SsDrawing *drawing = c->drawing;
@@ -97,6 +110,7 @@ int emitDrawing(Ssml_Context *c, Edr_Obj section) {
     Edr_Obj group = nullptr;
     if (err == 0) err = Edr_Primitive_group(doc, section, 2, 0, &group);
     if (err == 0) err = Drawingml_AutoShape_setEdrGroup(o->shape, group);
+    if (err == 0 && o->placed) err = positionChart(doc, group, o);
     if (err != 0) {
       Edr_Obj_releaseHandle(doc, group);
       break;
