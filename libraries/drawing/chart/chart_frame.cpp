@@ -133,6 +133,11 @@ int Layout_Chart_process(Layout_State *state, const Layout_Item *item) {
     }
   }
   if (err == 0) err = displayChart(state, chart);
+  if (area != nullptr && b->y1 > b->y0) {
+    // The flow goes on below the chart.
+    BoundingBox band = {area->x0, Drawing_toInt(-(double)b->y1), area->x1, Drawing_toInt(-(double)b->y0)};
+    if (Packer_place(state->packer, &band) != 0 && err == 0) err = Error_OutOfMemory;
+  }
   Edr_Style_Palette_destroy(shortened);
   Edr_Chart_destroy(chart);
   return err == Error_OutOfMemory ? Error_OutOfMemory : 0;

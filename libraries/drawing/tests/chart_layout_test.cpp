@@ -442,4 +442,37 @@ TEST_F(ChartLayout, RadarChartsDrawRingsSpokesAndLabels) {
   }
 }
 
+
+// A chart in its container is laid out where it stands in the flow, and
+// the text after it goes below it.
+TEST_F(ChartLayout, AChartInItsContainerTakesItsPlaceInTheFlow) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  for (bool contained : {true, false}) withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    SCOPED_TRACE(contained ? "in its container" : "a block of its own");
+    ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+    FlowDoc flow(doc, root);
+    Builder b(doc);
+    Edr_Obj section = flow.section("width:6in;height:8in;margin:0.5in");
+    Edr_Obj chart = b.chart(contained ? flow.block(section) : section, 4 * In, 2 * In, contained);
+    Edr_Obj area = b.add(chart, Edr_Chart_Object_PlotArea);
+    Edr_Chart_Box plot = {In / 2, In / 4, 3 * In, 7 * In / 4};
+    b.rule(area, [&](Edr_StyleRule *r) {
+      EXPECT_EQ(Edr_Chart_configureObjectAsBox(r, &plot, &Black, &Red, nullptr, nullptr), 0);
+    });
+    b.series(chart, Edr_Chart_Kind_Column, {1, 2});
+    flow.para(section, nullptr, "After the chart");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    int32_t chartBottom = INT32_MAX, textTop = INT32_MIN;
+    for (const PathObject &p : pathObjects(doc))
+      if (!p.stroke && p.colour.r == Red.r && p.colour.g == Red.g && p.colour.b == Red.b)
+        chartBottom = p.box.y0;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Text && FlowPages_text(o) == "After the chart") textTop = o->box.y1 + o->dy;
+    });
+    ASSERT_NE(chartBottom, INT32_MAX) << "the chart was drawn";
+    ASSERT_NE(textTop, INT32_MIN);
+    EXPECT_LE(textTop, chartBottom - In / 4) << "the plot ends a quarter inch above the chart's bottom";
+  });
+}
+
 } // namespace
