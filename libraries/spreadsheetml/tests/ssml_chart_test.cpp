@@ -92,10 +92,13 @@ std::string Rels(const std::string &body) {
 const char *XdrNs = "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
 
-std::string ChartFrame(const std::string &rid) {
+// A graphic frame naming chart part rid; some writers leave its transform
+// empty.
+std::string ChartFrame(const std::string &rid, bool emptyXfrm = false) {
   return "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Chart 1\"/>"
-         "<xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/>"
-         "</xdr:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+         "<xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>" +
+         std::string(emptyXfrm ? "<xdr:xfrm/>" : "<xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm>") +
+         "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
          "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"" + rid + "\"/>"
          "</a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/>";
@@ -117,9 +120,9 @@ class SsmlChart : public SsmlTest {};
 
 // A chart frame of a worksheet and the chart of a chart sheet become chart
 // objects placed at their anchors: a two-cell anchor by its cells and
-// offsets past the page margins, an absolute anchor by its position.
+// offsets past the page margins (the frame's own transform left empty), an
+// absolute anchor by its position.
 TEST_F(SsmlChart, FramesAndChartSheetsBecomePlacedCharts) {
-  std::string cache = "<c:ptCount val=\"2\"/><c:pt idx=\"0\"><c:v>3</c:v></c:pt><c:pt idx=\"1\"><c:v>4.5</c:v></c:pt>";
   std::map<std::string, std::string> parts = {
       {"rId1=/xl/ws1.xml:worksheet",
        std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
@@ -131,10 +134,10 @@ TEST_F(SsmlChart, FramesAndChartSheetsBecomePlacedCharts) {
        std::string("<?xml version=\"1.0\"?><xdr:wsDr ") + XdrNs +
            "><xdr:twoCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>914400</xdr:colOff><xdr:row>0</xdr:row>"
            "<xdr:rowOff>457200</xdr:rowOff></xdr:from><xdr:to><xdr:col>0</xdr:col><xdr:colOff>2743200</xdr:colOff>"
-           "<xdr:row>0</xdr:row><xdr:rowOff>1371600</xdr:rowOff></xdr:to>" + ChartFrame("c1") +
+           "<xdr:row>0</xdr:row><xdr:rowOff>1371600</xdr:rowOff></xdr:to>" + ChartFrame("c1", true) +
            "</xdr:twoCellAnchor></xdr:wsDr>"},
       {"!/xl/drawings/_rels/drawing1.xml.rels", Rels(Rel("c1", "chart", "../charts/chart1.xml"))},
-      {"!/xl/charts/chart1.xml", ColumnChart("Sheet1!$A$1:$B$1", cache)},
+      {"!/xl/charts/chart1.xml", ColumnChart("Sheet1!$A$1:$B$1", "")}, // no cache: the cells give the values
       {"rId2=/xl/cs.xml:chartsheet",
        std::string("<?xml version=\"1.0\"?><chartsheet ") + SsmlNs() + "><drawing r:id=\"d2\"/></chartsheet>"},
       {"!/xl/_rels/cs.xml.rels", Rels(Rel("d2", "drawing", "drawings/drawing2.xml"))},
