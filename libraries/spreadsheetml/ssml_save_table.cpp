@@ -124,21 +124,28 @@ void XMLCALL tableEnd(void *user, const char *) {
 
 void installTable(XML_Parser parser) { XML_SetElementHandler(parser, tableStart, tableEnd); }
 
+// The part rewritten under the same name through a filter whose state the
+// context holds meanwhile; the output part is closed in every case.
+int filterPart(Ssml_SaveContext *ctx, const uint16_t *partName, void *state, Ssml_Save_Installer installer) {
+  int err = Ssml_Save_createPart(ctx, partName);
+  if (err != 0) return err;
+  ctx->chartState = state;
+  err = Ssml_Save_parsePart(ctx, partName, installer);
+  ctx->chartState = nullptr;
+  int closeErr = Ssml_Save_closePart(ctx);
+  if (err == 0) err = closeErr;
+  else if (closeErr == Error_OutOfMemory) Error_setIgnoreErrOom();
+  return err;
+}
+
 } // namespace
 
 int Ssml_Save_Table_savePart(Ssml_SaveContext *ctx, const uint16_t *partName, int pivot) {
   if (ctx == nullptr || partName == nullptr) return Error_MissingArgument;
-  int err = Ssml_Save_createPart(ctx, partName);
-  if (err != 0) return err;
   TableFilter f = {};
   f.pivot = pivot;
-  ctx->chartState = &f;
-  err = Ssml_Save_parsePart(ctx, partName, installTable);
-  ctx->chartState = nullptr;
+  int err = filterPart(ctx, partName, &f, installTable);
   Pal_Mem_free(f.name);
-  int closeErr = Ssml_Save_closePart(ctx);
-  if (err == 0) err = closeErr;
-  else if (closeErr == Error_OutOfMemory) Error_setIgnoreErrOom();
   return err;
 }
 
@@ -458,15 +465,7 @@ int Ssml_Save_Chart_savePart(Ssml_SaveContext *ctx, const uint16_t *partName) {
   ChartFilter *f = (ChartFilter *)Pal_Mem_calloc(1, sizeof(ChartFilter));
   if (f == nullptr) return Error_OutOfMemory;
   int err = Edr_Chart_captureFromEdr(ctx->document, object, nullptr, &f->chart);
-  if (err == 0) err = Ssml_Save_createPart(ctx, partName);
-  if (err == 0) {
-    ctx->chartState = f;
-    err = Ssml_Save_parsePart(ctx, partName, installChart);
-    ctx->chartState = nullptr;
-    int closeErr = Ssml_Save_closePart(ctx);
-    if (err == 0) err = closeErr;
-    else if (closeErr == Error_OutOfMemory) Error_setIgnoreErrOom();
-  }
+  if (err == 0) err = filterPart(ctx, partName, f, installChart);
   Edr_Chart_destroy(f->chart);
   Pal_Mem_free(f->prefix);
   Pal_Mem_free(f->ptCount);

@@ -79,30 +79,8 @@ std::string SortedSeries(const std::vector<ChartSeen> &charts) {
   return r;
 }
 
-std::string Rel(const std::string &id, const std::string &type, const std::string &target) {
-  return "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
-         type + "\" Target=\"" + target + "\"/>";
-}
-
-std::string Rels(const std::string &body) {
-  return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-         body + "</Relationships>";
-}
-
 const char *XdrNs = "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
-
-// A graphic frame naming chart part rid; some writers leave its transform
-// empty.
-std::string ChartFrame(const std::string &rid, bool emptyXfrm = false) {
-  return "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Chart 1\"/>"
-         "<xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>" +
-         std::string(emptyXfrm ? "<xdr:xfrm/>" : "<xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm>") +
-         "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
-         "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"" + rid + "\"/>"
-         "</a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/>";
-}
 
 // A column chart of one series over the cells given, its caches as given.
 std::string ColumnChart(const std::string &values, const std::string &cache) {
@@ -129,23 +107,23 @@ TEST_F(SsmlChart, FramesAndChartSheetsBecomePlacedCharts) {
            "><sheetData><row r=\"1\"><c r=\"A1\"><v>3</v></c><c r=\"B1\"><v>4.5</v></c></row></sheetData>"
            "<pageMargins left=\"0.5\" right=\"0.5\" top=\"0.25\" bottom=\"0.25\" header=\"0\" footer=\"0\"/>"
            "<drawing r:id=\"d1\"/></worksheet>"},
-      {"!/xl/_rels/ws1.xml.rels", Rels(Rel("d1", "drawing", "drawings/drawing1.xml"))},
+      {"!/xl/_rels/ws1.xml.rels", SheetRels(Rel("d1", "drawing", "drawings/drawing1.xml"))},
       {"!/xl/drawings/drawing1.xml",
        std::string("<?xml version=\"1.0\"?><xdr:wsDr ") + XdrNs +
            "><xdr:twoCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>914400</xdr:colOff><xdr:row>0</xdr:row>"
            "<xdr:rowOff>457200</xdr:rowOff></xdr:from><xdr:to><xdr:col>0</xdr:col><xdr:colOff>2743200</xdr:colOff>"
-           "<xdr:row>0</xdr:row><xdr:rowOff>1371600</xdr:rowOff></xdr:to>" + ChartFrame("c1", true) +
+           "<xdr:row>0</xdr:row><xdr:rowOff>1371600</xdr:rowOff></xdr:to>" + SsmlChartFrame("c1", true) +
            "</xdr:twoCellAnchor></xdr:wsDr>"},
-      {"!/xl/drawings/_rels/drawing1.xml.rels", Rels(Rel("c1", "chart", "../charts/chart1.xml"))},
+      {"!/xl/drawings/_rels/drawing1.xml.rels", SheetRels(Rel("c1", "chart", "../charts/chart1.xml"))},
       {"!/xl/charts/chart1.xml", ColumnChart("Sheet1!$A$1:$B$1", "")}, // no cache: the cells give the values
       {"rId2=/xl/cs.xml:chartsheet",
        std::string("<?xml version=\"1.0\"?><chartsheet ") + SsmlNs() + "><drawing r:id=\"d2\"/></chartsheet>"},
-      {"!/xl/_rels/cs.xml.rels", Rels(Rel("d2", "drawing", "drawings/drawing2.xml"))},
+      {"!/xl/_rels/cs.xml.rels", SheetRels(Rel("d2", "drawing", "drawings/drawing2.xml"))},
       {"!/xl/drawings/drawing2.xml",
        std::string("<?xml version=\"1.0\"?><xdr:wsDr ") + XdrNs +
            "><xdr:absoluteAnchor><xdr:pos x=\"914400\" y=\"0\"/><xdr:ext cx=\"4572000\" cy=\"914400\"/>" +
-           ChartFrame("c2") + "</xdr:absoluteAnchor></xdr:wsDr>"},
-      {"!/xl/drawings/_rels/drawing2.xml.rels", Rels(Rel("c2", "chart", "../charts/chart2.xml"))},
+           SsmlChartFrame("c2") + "</xdr:absoluteAnchor></xdr:wsDr>"},
+      {"!/xl/drawings/_rels/drawing2.xml.rels", SheetRels(Rel("c2", "chart", "../charts/chart2.xml"))},
       {"!/xl/charts/chart2.xml", ColumnChart("'My Sheet'!$A$1:$A$1", "<c:pt idx=\"0\"><c:v>7</c:v></c:pt>")},
   };
   writeWorkbook(WorkbookPart("<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"

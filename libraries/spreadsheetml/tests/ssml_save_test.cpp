@@ -615,27 +615,12 @@ TEST_F(SsmlSave, CorpusChartsKeepTheirSeries) {
 
 namespace {
 
-std::string ChartRels(const std::string &body) {
-  return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-         body + "</Relationships>";
-}
-
-std::string ChartRel(const std::string &id, const std::string &type, const std::string &target) {
-  return "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
-         type + "\" Target=\"" + target + "\"/>";
-}
-
 std::string ChartAnchor(int row, const std::string &rid) {
   std::string r = std::to_string(row);
   return "<xdr:twoCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + r +
          "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff>"
-         "<xdr:row>" + std::to_string(row + 5) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
-         "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"C\"/><xdr:cNvGraphicFramePr/>"
-         "</xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm><a:graphic>"
-         "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
-         "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"" + rid +
-         "\"/></a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor>";
+         "<xdr:row>" + std::to_string(row + 5) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>" +
+         SsmlChartFrame(rid) + "</xdr:twoCellAnchor>";
 }
 
 } // namespace
@@ -679,14 +664,14 @@ TEST_F(SsmlSave, ChartCachesFollowTheCells) {
               "<c r=\"D1\" t=\"inlineStr\"><is><t>Sales</t></is></c></row>"
               "<row r=\"2\"><c r=\"A2\"><v>7</v></c><c r=\"B2\"><v>8</v></c><c r=\"C2\"><v>9</v></c></row>",
               "<drawing r:id=\"d1\"/>")},
-       {"!/xl/worksheets/_rels/sheet1.xml.rels", ChartRels(ChartRel("d1", "drawing", "../drawings/drawing1.xml"))},
+       {"!/xl/worksheets/_rels/sheet1.xml.rels", SheetRels(Rel("d1", "drawing", "../drawings/drawing1.xml"))},
        {"!/xl/drawings/drawing1.xml",
         "<?xml version=\"1.0\"?><xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
         "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" +
             ChartAnchor(3, "c1") + ChartAnchor(10, "c2") + ChartAnchor(17, "c3") + "</xdr:wsDr>"},
        {"!/xl/drawings/_rels/drawing1.xml.rels",
-        ChartRels(ChartRel("c1", "chart", "../charts/chart1.xml") + ChartRel("c2", "chart", "../charts/chart2.xml") +
-                  ChartRel("c3", "chart", "../charts/chart3.xml"))},
+        SheetRels(Rel("c1", "chart", "../charts/chart1.xml") + Rel("c2", "chart", "../charts/chart2.xml") +
+                  Rel("c3", "chart", "../charts/chart3.xml"))},
        {"!/xl/charts/chart1.xml", prefixed},
        {"!/xl/charts/chart2.xml", unprefixed},
        {"!/xl/charts/chart3.xml", unread}});
