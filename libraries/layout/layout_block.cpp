@@ -49,6 +49,15 @@ int32_t sat(int64_t v) {
 
 int isGroup(Edr_Obj o) { return o != nullptr && Edr_getObjectType(o) == Edr_ObjectType_Group; }
 
+// A chart's container: a box with text-box alignment that no positioning
+// object places, laid out in the flow where it stands.
+int holdsChart(Layout_State *s, Edr_Obj o) {
+  Edr_Obj first = isGroup(o) ? Edr_getFirstObjectInGroup(o) : nullptr;
+  return first != nullptr && Edr_Chart_getObjectType(s->doc, first, s->shared != nullptr ? &s->shared->chartTypes
+                                                                                          : nullptr) ==
+                                 Edr_Chart_Object_Chart;
+}
+
 int lineHasText(const Edr_Layout_List *list) {
   for (Edr_Layout_Level *l = list->first; l != nullptr; l = l->next)
     for (Edr_Layout_StaticObject *o = l->first; o != nullptr; o = o->next)
@@ -1380,7 +1389,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         if (lineEmpty()) status = Layout_Status_FloatsOnly;
         continue;
       }
-      if (s->mode != 2 && (valueOf(item.style, Edr_StyleP_KeldaTextBoxVerticalAlignment) != 0 ||
+      if (s->mode != 2 && ((valueOf(item.style, Edr_StyleP_KeldaTextBoxVerticalAlignment) != 0 &&
+                            !holdsChart(s, item.object)) ||
                            (valueOf(item.style, Edr_StyleP_KeldaTextWrapping) != 0 &&
                             valueOf(item.style, Edr_StyleP_KeldaTextWrapping) != Edr_StyleV_Inline)))
         continue; // belongs to a text box or the wrapping handler

@@ -4,7 +4,10 @@
 // service the shapes use while they are drawn.
 #include <string.h>
 
+#include "libraries/drawingml/drawingml.h"
 #include "libraries/drawingml/drawingml_autoshape.h"
+#include "libraries/drawingml/drawingml_chart.h"
+#include "libraries/drawingml/drawingml_tags.h"
 #include "libraries/drawingml/drawingml_text.h"
 #include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/drawingml/drawingml_vml.h"
@@ -81,6 +84,29 @@ int addTextLevelRules(Ssml_Context *c) {
   return err;
 }
 
+// A graphic frame holding a chart: the chart part it names, read by the
+// chart reader into the group at the frame's placed box, positioned there.
+// -1 when o is no placed chart frame (drawn as a shape), else the result.
+int drawChartFrame(Ssml_Context *c, Edr_Obj group, Ssml_DrawingObject *o) {
+  const char *uri = Drawingml_AutoShape_getDrawingType(&o->shape, 1);
+  if (!o->placed || uri == nullptr || strcmp(uri, "http://schemas.openxmlformats.org/drawingml/2006/chart") != 0)
+    return -1;
+  NodeMngr_Node *chart = o->shape->parser.manager.first;
+  while (chart != nullptr && chart->tagId != Drawingml_tags()->C_chart) chart = chart->next;
+  const char *id = chart != nullptr ? Drawingml_attr(chart, "id") : nullptr;
+  char name[512];
+  int needed = 0;
+  if (id == nullptr || !resolveRId(c, id, name, (int)sizeof name, &needed)) return Drawingml_Error_Chart;
+  uint16_t *part = ustrdupchar(name);
+  if (part == nullptr) return Error_OutOfMemory;
+  Drawingml_Chart *model = nullptr;
+  int err = Drawingml_Chart_create(&model, c->theme, c->ooxml, part);
+  if (err == 0) err = Drawingml_Chart_emitEdr(model, c->ooxml->document, group, o->box, 1);
+  Drawingml_Chart_destroy(model);
+  Pal_Mem_free(part);
+  return err;
+}
+
 // Each top-level object of the drawing into a group of its own.
 int emitDrawing(Ssml_Context *c, Edr_Obj section) {
   Ssml_SsDrawing *drawing = c->drawing;
@@ -101,7 +127,8 @@ int emitDrawing(Ssml_Context *c, Edr_Obj section) {
       Edr_Obj_releaseHandle(doc, group);
       break;
     }
-    int drawn = Drawingml_AutoShape_draw(&o->shape, 1);
+    int drawn = drawChartFrame(c, group, o);
+    if (drawn == -1) drawn = Drawingml_AutoShape_draw(&o->shape, 1);
     if (drawn != 0) {
       if (drawn == Error_OutOfMemory) Error_setIgnoreErrOom();
       Edr_Obj_destroy(doc, group);

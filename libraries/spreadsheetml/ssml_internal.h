@@ -582,6 +582,8 @@ typedef struct Ssml_Anchor {
 typedef struct Ssml_DrawingObject {
   struct Drawingml_AutoShape *shape;
   int32_t anchor;
+  int32_t placed;  // box holds the placed box
+  int32_t box[4];  // {left, top, right, bottom}, 16.16 inches
 } Ssml_DrawingObject;
 
 typedef struct Ssml_SsDrawing Ssml_SsDrawing;

@@ -75,7 +75,7 @@ int addObject(Ssml_SsDrawing *d, Drawingml_AutoShape *shape) {
     d->objects = grown;
     d->objectCapacity = capacity;
   }
-  d->objects[d->objectCount++] = {shape, d->anchorDepth >= 0 ? d->anchorCount - 1 : -1};
+  d->objects[d->objectCount++] = {shape, d->anchorDepth >= 0 ? d->anchorCount - 1 : -1, 0, {0, 0, 0, 0}};
   return 0;
 }
 
@@ -306,6 +306,8 @@ int Ssml_SsDrawing_process(Ssml_SsDrawing *d, const CompactTable_TableSizes *lay
       box[3] = box[1] + toInchesY(nullptr, 0, a.ext[1]);
     }
     int32_t placed[4] = {clamp32(box[0]), clamp32(box[1]), clamp32(box[2]), clamp32(box[3])};
+    memcpy(o.box, placed, sizeof placed);
+    o.placed = 1;
     int err = Drawingml_AutoShape_setXfrm(o.shape, placed);
     if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
   }

@@ -13,6 +13,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
+#include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/rasteriser/box.h"
@@ -81,6 +82,16 @@ const Edr_Chart_Pattern *chartPointPattern(const Edr_Chart_Series *s, int32_t ke
   return p != nullptr ? p : s->seriesPatterns;
 }
 
+// The polar axes of radar charts (below).
+int isRadarType(int32_t type) { return type == Edr_Chart_Kind_Radar || type == Edr_Chart_Kind_FilledRadar; }
+int radarGridLines(Layout_State *state, const Edr_Chart_ValueAxis *va, const Edr_Chart_CategoryAxis *ca,
+                   const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot);
+int radarSpokes(Layout_State *state, const Edr_Chart_ValueAxis *va, const Edr_Chart_CategoryAxis *ca,
+                const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot);
+int radarLabels(Layout_State *state, const Edr_Chart_ValueAxis *va, const Edr_Chart_CategoryAxis *ca,
+                const Edr_Chart_SeriesCollection *collection, int32_t textLimit, const Edr_Chart_Box *chartBox,
+                const Edr_Chart_Box *plot);
+
 } // namespace
 
 int32_t Layout_Chart_getChartDepth(const Edr_Chart_View3d *view) { return view != nullptr ? view->settings[4] : 0; }
@@ -122,6 +133,11 @@ int Layout_Chart_process(Layout_State *state, const Layout_Item *item) {
     }
   }
   if (err == 0) err = displayChart(state, chart);
+  if (area != nullptr && b->y1 > b->y0) {
+    // The flow goes on below the chart.
+    BoundingBox band = {area->x0, Drawing_toInt(-(double)b->y1), area->x1, Drawing_toInt(-(double)b->y0)};
+    if (Packer_place(state->packer, &band) != 0 && err == 0) err = Error_OutOfMemory;
+  }
   Edr_Style_Palette_destroy(shortened);
   Edr_Chart_destroy(chart);
   return err == Error_OutOfMemory ? Error_OutOfMemory : 0;
@@ -351,6 +367,7 @@ int Layout_Chart_Axis_displayGridLines(Layout_State *state, const Edr_Chart_Valu
                                        const Edr_Chart_CategoryAxis *ca, const Edr_Chart_Box *chartBox,
                                        const Edr_Chart_Box *plot, int32_t depth, int32_t firstType) {
   if (state == nullptr || chartBox == nullptr || plot == nullptr) return Error_MissingArgument;
+  if (isRadarType(firstType)) return radarGridLines(state, va, ca, chartBox, plot);
   int bar = firstType == Edr_Chart_Kind_Bar;
   int32_t dx = depth / 2, dy = depth / 3;
   int err = 0;
@@ -395,6 +412,7 @@ int Layout_Chart_Axis_displayGridLines(Layout_State *state, const Edr_Chart_Valu
 int Layout_Chart_Axis_displayLines(Layout_State *state, const Edr_Chart_ValueAxis *va, const Edr_Chart_CategoryAxis *ca,
                                    const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot, int32_t firstType) {
   if (state == nullptr || chartBox == nullptr || plot == nullptr) return Error_MissingArgument;
+  if (isRadarType(firstType)) return radarSpokes(state, va, ca, chartBox, plot);
   int bar = firstType == Edr_Chart_Kind_Bar;
   Edr_Style_Color black = chartBlack();
   int err = 0;
@@ -433,6 +451,8 @@ int Layout_Chart_Axis_displayLabels(Layout_State *state, const Edr_Chart_ValueAx
                                     const Edr_Chart_SeriesCollection *collection, int32_t textLimit,
                                     const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot) {
   if (state == nullptr || chartBox == nullptr || plot == nullptr) return Error_MissingArgument;
+  if (collection != nullptr && collection->count > 0 && isRadarType(collection->series[0].chartType))
+    return radarLabels(state, va, ca, collection, textLimit, chartBox, plot);
   int bar = chartIsBarCollection(collection);
   int err = 0;
   if (va != nullptr && !va->notLaidOut && va->hasLabels) {
@@ -488,6 +508,287 @@ int Layout_Chart_Text_display(Layout_State *state, const Edr_Chart_Box *backgrou
   return 0;
 }
 
+/* ---- stock ---- */
+
+int displayStockLine(Layout_State *state, const Edr_Chart_Box *plot, const Edr_Chart_ValueAxis *va,
+                     const Edr_Style_Color *colour, const Edr_Chart_Box *origin, int32_t point, double high, double low,
+                     int32_t step) {
+  int32_t x = Drawing_toInt((double)plot->x0 + (double)point * step + step / 2);
+  Point a = {x, Layout_Chart_XY_calculateRelativePosition(high, plot->y0, plot->y1, va->minimum, va->maximum, 1)};
+  Point b = {x, Layout_Chart_XY_calculateRelativePosition(low, plot->y0, plot->y1, va->minimum, va->maximum, 1)};
+  return Layout_Chart_displayLineRelative(state, &a, &b, origin, colour, 10);
+}
+
+int displayStockBox(Layout_State *state, const Edr_Chart_Box *plot, const Edr_Chart_Box *background,
+                    const Edr_Chart_ValueAxis *va, const Edr_Style_Color *up, const Edr_Style_Color *down,
+                    const Edr_Style_Color *outline, int32_t point, double open, double close, int32_t step) {
+  int32_t x0 = Drawing_toInt((double)plot->x0 + (double)point * step + Drawing_toInt(step * 0.3));
+  int32_t x1 = Drawing_toInt((double)x0 + Drawing_toInt(step * 0.4));
+  int32_t po = Layout_Chart_XY_calculateRelativePosition(open, plot->y0, plot->y1, va->minimum, va->maximum, 1);
+  int32_t pc = Layout_Chart_XY_calculateRelativePosition(close, plot->y0, plot->y1, va->minimum, va->maximum, 1);
+  Edr_Chart_Box box = {x0, pc < po ? pc : po, x1, pc < po ? po : pc};
+  // A close above the open (higher up, so a smaller y) is a rising day.
+  return Layout_Chart_displayBoxRelative(state, &box, background, pc < po ? up : down, nullptr, outline);
+}
+
+namespace {
+
+// Stock series: the first three (high, low, close) or, with up-down bars,
+// four (open, high, low, close) stock series of the collection give each
+// category a high-low line and a close marker or an open-close box.
+int displayStock(Layout_State *state, const Edr_Chart_SeriesCollection *collection, Edr_Chart *chart) {
+  const Edr_Chart_TypeEntry *entry = &chart->types[Edr_Chart_Kind_Stock];
+  const Edr_Chart_ValueAxis *va = chart->valueAxis;
+  const Edr_Chart_Box *plot = chartPlot(chart);
+  const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
+  int32_t index[4] = {-1, -1, -1, -1}, found = 0;
+  for (int32_t i = 0; i < collection->count && found < 4; i++)
+    if (collection->series[i].chartType == Edr_Chart_Kind_Stock) index[found++] = i;
+  if (found < 2) return 0;
+  int bars = Edr_Chart_hasUpDownBars(entry->typeFlags) && found >= 4;
+  const Edr_Chart_Series *first = &collection->series[index[0]];
+  int32_t n = first->values.count;
+  if (n <= 0) return 0;
+  Edr_Chart_Pattern *defaults = Edr_Chart_Pattern_default(index[0], chart->palette);
+  if (defaults == nullptr) return Error_OutOfMemory;
+  int32_t step = (plot->x1 - plot->x0) / n;
+  Edr_Style_Color white, grey, black = chartBlack();
+  Edr_Style_setStandardColor(&white, 16);
+  Edr_Style_setStandardColor(&grey, 4);
+  const double eps = DBL_EPSILON;
+  int err = 0;
+  for (int32_t j = 0; err == 0 && j < n; j++) {
+    auto value = [&](int k) { return Edr_Chart_SeriesCollection_getValue(collection, index[k], j); };
+    double open = bars ? value(0) : 0, high = value(bars ? 1 : 0), low = value(bars ? 2 : 1);
+    bool hasClose = found >= 3;
+    double close = hasClose ? value(bars ? 3 : 2) : 0;
+    if (hasClose) {
+      // The high-low range reaches the close.
+      if (low - close > eps && high - low > eps) low = close;
+      if (close - high > eps && high - low > eps) high = close;
+      if (high - close > eps && low - high > eps) high = close;
+      if (close - low > eps && low - high > eps) low = close;
+    }
+    const Edr_Style_Color *fill = defaults->fillColour;
+    const Edr_Chart_Pattern *p = chartPointPattern(first, j);
+    if (p != nullptr && (p->fillColour != nullptr || p->gradient != nullptr)) fill = p->fillColour;
+    err = displayStockLine(state, plot, va, defaults->lineColour, background, j, high, low, step);
+    if (err != 0 || !hasClose) continue;
+    if (bars) {
+      err = displayStockBox(state, plot, background, va, &white, &grey, &black, j, open, close, step);
+    } else {
+      Point at = {Drawing_toInt((double)plot->x0 + step / 2 + (double)step * j),
+                  Layout_Chart_XY_calculateRelativePosition(close, plot->y0, plot->y1, va->minimum, va->maximum, 1)};
+      err = Layout_Chart_displayMarkerRelative(state, 768, &at, background, fill, j);
+    }
+  }
+  Edr_Chart_Pattern_destroy(defaults);
+  return err;
+}
+
+/* ---- radar ---- */
+
+int32_t chartScaleBy(int32_t r, int32_t sine) { return (int32_t)(((int64_t)r * sine) / 65536); }
+
+// The polar frame of a radar chart: the plot box's centre and radii, the
+// value range and the angle between categories.
+struct RadarFrame {
+  int32_t cx, cy, rx, ry;
+  double minimum, range;
+  int32_t step; // degrees; 0 draws nothing
+};
+
+RadarFrame radarFrame(const Edr_Chart_Box *plot, const Edr_Chart_ValueAxis *va, const Edr_Chart_CategoryAxis *ca) {
+  RadarFrame f = {};
+  f.cx = (int32_t)(((int64_t)plot->x0 + plot->x1) / 2);
+  f.cy = (int32_t)(((int64_t)plot->y0 + plot->y1) / 2);
+  f.rx = f.cx - plot->x0;
+  f.ry = f.cy - plot->y0;
+  f.minimum = va != nullptr ? va->minimum : 0;
+  f.range = va != nullptr ? va->maximum - va->minimum : 0;
+  int32_t count = ca != nullptr ? ca->categoryCount : 0;
+  f.step = count > 0 ? 360 / count : 0;
+  return f;
+}
+
+// Point j of value v: straight above the centre for j = 0, clockwise after
+// it, at a distance proportional to v - minimum. Equal or unusable axis
+// bounds put every point at the centre.
+Point radarPoint(const RadarFrame &f, int32_t j, double v) {
+  double t = v - f.minimum;
+  if (!(f.range > 0 || f.range < 0) || !(f.range - f.range == 0) || !(t - t == 0)) return Point{f.cx, f.cy};
+  int32_t theta = (int32_t)(270 - (int64_t)j * f.step % 360);
+  double fx = (double)(int32_t)(((int64_t)f.rx * sinDegrees(theta - 90)) / 65536);
+  double fy = (double)(int32_t)(((int64_t)f.ry * sinDegrees(theta)) / 65536);
+  return Point{Drawing_toInt((double)f.cx + Drawing_toInt(fx / f.range * t)),
+               Drawing_toInt((double)f.cy + Drawing_toInt(t * (fy / f.range)))};
+}
+
+// A point on the ring of radii (rx, ry) at the grid angle theta.
+Point radarRing(const RadarFrame &f, int32_t rx, int32_t ry, int32_t theta) {
+  return Point{Drawing_toInt((double)f.cx + chartScaleBy(rx, sinDegrees(theta))),
+               Drawing_toInt((double)f.cy + chartScaleBy(ry, sinDegrees(theta + 90)))};
+}
+
+int displayRadar(Layout_State *state, const Edr_Chart_SeriesCollection *collection, Edr_Chart *chart, int32_t i,
+                 const Edr_Chart_Pattern *defaults) {
+  const Edr_Chart_Series *s = &collection->series[i];
+  const Edr_Chart_Box *plot = chartPlot(chart);
+  const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
+  RadarFrame f = radarFrame(plot, chart->valueAxis, chart->categoryAxis);
+  int32_t n = s->values.count;
+  if (n == 0 || f.step == 0) return 0;
+  const Edr_Chart_Pattern *pattern = chartPointPattern(s, i);
+  auto at = [&](int32_t j) { return radarPoint(f, j, Edr_Chart_SeriesCollection_getValue(collection, i, j)); };
+  if (s->chartType == Edr_Chart_Kind_FilledRadar) {
+    Wasp_Path *path = nullptr;
+    int err = Wasp_Path_create(&path, 0x10000);
+    for (int32_t j = 0; err == 0 && j < n; j++) {
+      Point p = at(j);
+      err = j == 0 ? Wasp_Path_moveTo(path, p.x, Drawing_toInt(-(double)p.y))
+                   : Wasp_Path_lineTo(path, p.x, Drawing_toInt(-(double)p.y));
+    }
+    if (err == 0) err = Wasp_Path_close(path);
+    if (err != 0) {
+      Wasp_Path_destroy(path);
+      return err;
+    }
+    ChartColours c = {defaults->fillColour, defaults->gradient, defaults->fillColour};
+    if (pattern != nullptr && (pattern->fillColour != nullptr || pattern->gradient != nullptr))
+      c = {pattern->fillColour, pattern->gradient, pattern->lineColour};
+    else if (pattern != nullptr)
+      c.line = pattern->lineColour;
+    Point origin = {background->x0, Drawing_toInt(-(double)background->y0)};
+    return Layout_Chart_displayPathRelative(path, state, &origin, c.fill, c.fill != nullptr ? nullptr : c.gradient,
+                                            c.line);
+  }
+  const Edr_Style_Color *colour = pattern != nullptr ? pattern->lineColour : defaults->fillColour;
+  int err = 0;
+  for (int32_t j = 1; err == 0 && j < n; j++) {
+    Point a = at(j - 1), b = at(j);
+    err = Layout_Chart_displayLineRelative(state, &a, &b, background, colour, 30);
+    if (j >= 2) err = Layout_Chart_Marker_display(state, &a, background, s->marker, i);
+  }
+  if (err != 0) return err;
+  Point first = at(0);
+  if (n > 1) {
+    // The ring closes; its last segment and marker may fail quietly.
+    Point last = at(n - 1);
+    Layout_Chart_displayLineRelative(state, &last, &first, background, colour, 30);
+    Layout_Chart_Marker_display(state, &last, background, s->marker, i);
+  }
+  return Layout_Chart_Marker_display(state, &first, background, s->marker, i);
+}
+
+// Rings of the value steps: one polygon a step, a vertex a category, from
+// the outer ring inwards.
+int radarGridLines(Layout_State *state, const Edr_Chart_ValueAxis *va, const Edr_Chart_CategoryAxis *ca,
+                   const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot) {
+  const Edr_Chart_Pattern *major = va != nullptr ? Edr_Chart_Pattern_search(va->patterns, 1) : nullptr;
+  if (major == nullptr || major->lineColour == nullptr || va->stepCount <= 0 || ca == nullptr) return 0;
+  RadarFrame f = radarFrame(plot, va, ca);
+  if (f.step == 0) return 0;
+  int32_t n = va->stepCount > 1000 ? 1000 : va->stepCount;
+  int err = 0;
+  for (int32_t k = 0; err == 0 && k < n; k++) {
+    int32_t rx = f.rx - k * (f.rx / n), ry = f.ry - k * (f.ry / n);
+    Point first = radarRing(f, rx, ry, 180), previous = first;
+    for (int32_t m = 1; err == 0 && m <= ca->categoryCount; m++) {
+      Point p = m < ca->categoryCount ? radarRing(f, rx, ry, 180 - m * f.step) : first;
+      err = Layout_Chart_displayLineRelative(state, &previous, &p, chartBox, major->lineColour, 5);
+      previous = p;
+    }
+  }
+  return err;
+}
+
+// A spoke from the centre to each category, with a tick across it at each
+// ring when the value axis draws no grid.
+int radarSpokes(Layout_State *state, const Edr_Chart_ValueAxis *va, const Edr_Chart_CategoryAxis *ca,
+                const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot) {
+  if (va == nullptr || va->notLaidOut || ca == nullptr || ca->categoryCount <= 0) return 0;
+  RadarFrame f = radarFrame(plot, va, ca);
+  if (f.step == 0) return 0;
+  Edr_Style_Color black = chartBlack();
+  int ticks = Edr_Chart_Pattern_search(va->patterns, 1) == nullptr && va->stepCount > 0;
+  int32_t n = va->stepCount > 1000 ? 1000 : va->stepCount, gap = va->labelGap;
+  Point centre = {f.cx, f.cy};
+  int err = 0;
+  for (int32_t m = 0; err == 0 && m < ca->categoryCount; m++) {
+    int32_t theta = 180 - m * f.step;
+    Point end = radarRing(f, f.rx, f.ry, theta);
+    err = Layout_Chart_displayLineRelative(state, &centre, &end, chartBox, &black, 5);
+    for (int32_t j = 0; err == 0 && ticks && j < n; j++) {
+      Point q = radarRing(f, f.rx - j * (f.rx / n), f.ry - j * (f.ry / n), theta);
+      Point a = {Drawing_toInt((double)q.x + chartScaleBy(gap, sinDegrees(theta + 90))),
+                 Drawing_toInt((double)q.y + chartScaleBy(gap, sinDegrees(theta + 180)))};
+      Point b = {Drawing_toInt((double)q.x + chartScaleBy(gap, sinDegrees(theta - 90))),
+                 Drawing_toInt((double)q.y + chartScaleBy(gap, sinDegrees(theta)))};
+      err = Layout_Chart_displayLineRelative(state, &a, &b, chartBox, &black, 5);
+    }
+  }
+  return err;
+}
+
+// The value of each ring up the vertical spoke, and each category's label
+// outside its spoke, aligned away from the centre.
+int radarLabels(Layout_State *state, const Edr_Chart_ValueAxis *va, const Edr_Chart_CategoryAxis *ca,
+                const Edr_Chart_SeriesCollection *collection, int32_t textLimit, const Edr_Chart_Box *chartBox,
+                const Edr_Chart_Box *plot) {
+  if (va == nullptr || va->notLaidOut) return 0;
+  RadarFrame f = radarFrame(plot, va, ca);
+  int32_t gap = va->labelGap, n = va->stepCount > 1000 ? 1000 : va->stepCount;
+  int err = 0;
+  for (int32_t i = 0; err == 0 && va->hasLabels && i <= n; i++) {
+    double v = 0;
+    getValueAxisStepPosition(va, i, plot, &v, 0);
+    uint16_t *text = nullptr;
+    err = getValueAxisLabel(va, textLimit, state->ctx, v, &text);
+    if (err != 0) break;
+    int32_t y = n > 0 ? Drawing_toInt((double)f.cy - (double)i * ((f.cy - plot->y0) / n)) : f.cy;
+    Edr_Chart_Box box = {f.cx - gap, y, f.cx - gap, y};
+    err = Layout_Chart_displayTextRelative(state, va->textProperties, &box, chartBox, text, 1);
+    if (err != 0) Pal_Mem_free(text);
+  }
+  if (err != 0 || ca == nullptr || !ca->hasLabels || ca->categoryCount <= 0 || f.step == 0 ||
+      ca->textProperties == nullptr)
+    return err;
+  const Edr_Chart_Category *category = Edr_Chart_SeriesCollection_getCategory(collection, 1);
+  int32_t count = ca->categoryCount;
+  if (category != nullptr && category->labels.count < count) count = category->labels.count;
+  Edr_Chart_TextProperties props = *ca->textProperties; // borrows the font family
+  for (int32_t i = 0; err == 0 && i < count; i++) {
+    uint16_t *text = Edr_Chart_Category_getLabel(category, ca->formatIndex, ca->format, textLimit, state->ctx, i);
+    if (text == nullptr) continue;
+    int32_t theta = 180 - i * f.step;
+    Point at = radarRing(f, f.rx, f.ry, theta);
+    if (theta >= 1 && theta <= 179) {
+      props.align = Edr_StyleV_Left;
+      at.x += gap;
+    } else if (theta == 0 || theta == 180) {
+      props.align = Edr_StyleV_Center;
+    } else {
+      props.align = Edr_StyleV_Right;
+      at.x -= gap;
+    }
+    if (theta >= -89 && theta <= 89) {
+      props.verticalAlign = Edr_StyleV_Top;
+      at.y += gap;
+    } else if (theta == 90 || theta == -90) {
+      props.verticalAlign = Edr_StyleV_Center;
+    } else {
+      props.verticalAlign = Edr_StyleV_Bottom;
+      at.y -= gap;
+    }
+    Edr_Chart_Box box = {at.x, at.y, at.x, at.y};
+    err = Layout_Chart_displayTextRelative(state, &props, &box, chartBox, text, 1);
+    if (err != 0) Pal_Mem_free(text);
+  }
+  return err;
+}
+
+} // namespace
+
 /* ---- column family ---- */
 
 int Layout_Chart_Column_update(Edr_Chart_TypeEntry *entry, Layout_State *state, Edr_Chart *chart) {
@@ -530,6 +831,8 @@ int Layout_Chart_Column_displaySeries(Layout_State *state, const Edr_Chart_Serie
   const Edr_Chart_ValueAxis *va = chart->valueAxis;
   const Edr_Chart_Box *plot = chartPlot(chart);
   const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
+  if (type == Edr_Chart_Kind_Stock)
+    return config != nullptr && va != nullptr && plot != nullptr ? displayStock(state, collection, chart) : 0;
   // Columns narrower than a unit (too many categories) show nothing.
   if (config == nullptr || va == nullptr || plot == nullptr || config->columnWidth <= 0) return 0;
   int bar = Edr_Chart_isBarChart(entry->typeFlags) || type == Edr_Chart_Kind_Bar;
@@ -629,6 +932,14 @@ int Layout_Chart_Line_displaySeries(Layout_State *state, const Edr_Chart_SeriesC
   for (int32_t i = 0; i < collection->count; i++) {
     const Edr_Chart_Series *s = &collection->series[i];
     int t = s->chartType;
+    if (t == Edr_Chart_Kind_Radar || t == Edr_Chart_Kind_FilledRadar) {
+      Edr_Chart_Pattern *defaults = Edr_Chart_Pattern_default(i, chart->palette);
+      if (defaults == nullptr) return Error_OutOfMemory;
+      int err = displayRadar(state, collection, chart, i, defaults);
+      Edr_Chart_Pattern_destroy(defaults);
+      if (err != 0) return err;
+      continue;
+    }
     if (t != Edr_Chart_Kind_Line && t != Edr_Chart_Kind_Scatter && t != Edr_Chart_Kind_Bubble) continue;
     int32_t n = s->values.count;
     const Edr_Chart_TypeEntry *entry = &chart->types[t];

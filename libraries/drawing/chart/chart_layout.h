@@ -126,6 +126,16 @@ int Layout_Chart_Line_displaySeries(struct Layout_State *state, const Edr_Chart_
                                     Edr_Chart *chart);
 int Layout_Chart_Area_displaySeries(struct Layout_State *state, const Edr_Chart_SeriesCollection *collection,
                                     Edr_Chart *chart);
+// The two stock elements of category point (step wide): a high-low line
+// (width 10 thousandths), and an open-close box filled up or down by
+// whether the close is higher, outlined with outline.
+int displayStockLine(struct Layout_State *state, const Edr_Chart_Box *plot, const Edr_Chart_ValueAxis *valueAxis,
+                     const struct Edr_Style_Color *colour, const Edr_Chart_Box *origin, int32_t point, double high,
+                     double low, int32_t step);
+int displayStockBox(struct Layout_State *state, const Edr_Chart_Box *plot, const Edr_Chart_Box *background,
+                    const Edr_Chart_ValueAxis *valueAxis, const struct Edr_Style_Color *up,
+                    const struct Edr_Style_Color *down, const struct Edr_Style_Color *outline, int32_t point,
+                    double open, double close, int32_t step);
 int Layout_Chart_Pie_draw(struct Layout_State *state, const Edr_Chart_SeriesCollection *collection, Edr_Chart *chart);
 
 // The axes: value scale, category division; then grid lines (under the

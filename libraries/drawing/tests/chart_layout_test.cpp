@@ -3,6 +3,7 @@
 // path objects checked (and drawn to $KELDA_VIEW_PNG when set).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "libraries/drawing/chart/chart_layout.h"
@@ -257,6 +258,220 @@ TEST_F(ChartLayout, AChartWithoutPlotAreaDrawsNothingAndLayoutGoesOn) {
     b.series(chart, Edr_Chart_Kind_Column, {1, 2});
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     EXPECT_TRUE(pathObjects(doc).size() <= 1u) << "at most the background";
+  });
+}
+
+
+// Stock charts: a high-low line per category reaching the close, and a
+// close marker (high-low-close) or an open-close box (with up-down bars),
+// white for a rise and grey for a fall or no change.
+TEST_F(ChartLayout, StockChartsDrawHighLowLinesAndCloses) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  for (int bars = 0; bars < 2; bars++) {
+    SCOPED_TRACE(bars ? "up-down bars" : "close markers");
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      ChartDoc d(doc, root);
+      d.axes();
+      d.b.typeSpecific(d.chart, Edr_Chart_Kind_Stock | (bars ? 0xC000u : 0x4000u));
+      // Categories: an ordinary day; a close above the high; a close below
+      // the low (with bars: a rise, a fall, and an open equal to the close).
+      std::vector<std::vector<double>> series =
+          bars ? std::vector<std::vector<double>>{{4, 9, 6}, {10, 12, 8}, {2, 5, 3}, {8, 6, 6}}
+               : std::vector<std::vector<double>>{{10, 8, 12}, {2, 4, 6}, {6, 11, 3}};
+      Edr_Obj first = nullptr;
+      for (const auto &v : series) {
+        Edr_Obj s = d.b.series(d.chart, Edr_Chart_Kind_Stock, v);
+        if (first == nullptr) first = s;
+      }
+      d.b.categories(first, {"Mon", "Tue", "Wed"});
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      const char *name = bars ? "chart_stock_bars" : "chart_stock";
+      drawPage(ctx, doc, name);
+      expectLikeGolden(ctx, doc, name);
+      std::vector<PathObject> all = pathObjects(doc);
+      // High-low lines: black strokes inside the plot, one per category.
+      std::vector<BoundingBox> lines;
+      for (const PathObject &p : all)
+        if (p.stroke && p.colour.r == 0 && p.colour.g == 0 && p.colour.b == 0 && p.box.x1 - p.box.x0 < In / 10 &&
+            p.box.y1 - p.box.y0 > In / 20 && p.box.x0 > d.plot.x0 + In / 20)
+          lines.push_back(p.box);
+      ASSERT_EQ(lines.size(), 3u);
+      // Category centres a third of the plot apart.
+      int32_t step = (d.plot.x1 - d.plot.x0) / 3;
+      for (int j = 0; j < 3; j++)
+        EXPECT_NEAR((lines[j].x0 + lines[j].x1) / 2, d.plot.x0 + j * step + step / 2, 700) << j;
+      if (!bars) {
+        // Triangles in the series colour at the closes; the second line
+        // reaches up to its close, the third down to its close.
+        std::vector<BoundingBox> marks;
+        for (const PathObject &p : all)
+          if (!p.stroke && p.colour.r == paletteColour(16).r && p.colour.g == paletteColour(16).g &&
+              p.colour.b == paletteColour(16).b)
+            marks.push_back(p.box);
+        ASSERT_EQ(marks.size(), 3u);
+        EXPECT_NEAR(lines[1].y1, (marks[1].y0 + marks[1].y1) / 2, 700);
+        EXPECT_NEAR(lines[2].y0, (marks[2].y0 + marks[2].y1) / 2, 700);
+        EXPECT_GT(lines[0].y1, (marks[0].y0 + marks[0].y1) / 2);
+        EXPECT_LT(lines[0].y0, (marks[0].y0 + marks[0].y1) / 2);
+      } else {
+        // One white box (the rise) and two grey ones, the last flat.
+        std::vector<BoundingBox> white, grey;
+        for (const PathObject &p : all) {
+          if (p.stroke || p.box.x0 <= d.plot.x0 + In / 20) continue; // not the background or plot
+          if (p.colour.r == 255 && p.colour.g == 255 && p.colour.b == 255) white.push_back(p.box);
+          if (p.colour.r == 128 && p.colour.g == 128 && p.colour.b == 128) grey.push_back(p.box);
+        }
+        ASSERT_EQ(white.size(), 1u);
+        ASSERT_EQ(grey.size(), 2u);
+        EXPECT_EQ(white[0].x1 - white[0].x0, (int32_t)(step * 0.4));
+        EXPECT_LT(white[0].x1, d.plot.x0 + step);
+        EXPECT_LE(grey[1].y1 - grey[1].y0, 2);
+      }
+    });
+  }
+}
+
+// Radar charts: the points of a category lie on its spoke, clockwise from
+// straight up, at a distance from the centre proportional to the value
+// above the axis minimum; axes become rings, spokes and labels around the
+// circle. Equal axis bounds put every point at the centre.
+TEST_F(ChartLayout, RadarChartsPlaceTheirPointsOnSpokes) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  struct Case {
+    const char *name;
+    std::vector<double> values;
+    double minimum, maximum;
+    // The filled polygon's box as fractions of the radii about the centre
+    // (left, top, right, bottom; -1 is one radius left or up).
+    double box[4];
+  } cases[] = {
+      {"four at the maximum", {10, 10, 10, 10}, 0, 10, {-1, -1, 1, 1}},
+      {"the first at the minimum", {0, 10, 10, 10}, 0, 10, {-1, 0, 1, 1}},
+      {"halfway", {5, 5, 5, 5}, 0, 10, {-0.5, -0.5, 0.5, 0.5}},
+      {"five categories, 72 degrees apart", {10, 10, 10, 10, 10}, 0, 10, {-0.951, -1, 0.951, 0.809}},
+      {"equal bounds", {5, 5, 5, 5}, 5, 5, {0, 0, 0, 0}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      ChartDoc d(doc, root);
+      Edr_Style_Color grid = {160, 160, 160, 255};
+      d.b.axis(d.chart, Edr_Chart_Axis_Category | Edr_Chart_Axis_TicksOutside | Edr_Chart_Axis_LabelsNext | 0x70);
+      Edr_Obj value = d.b.axis(d.chart, Edr_Chart_Axis_AutoMajor | Edr_Chart_Axis_TicksOutside |
+                                            Edr_Chart_Axis_LabelsNext, {k.minimum, k.maximum});
+      d.b.rule(d.b.add(value, Edr_Chart_Object_Pattern), [&](Edr_StyleRule *r) {
+        EXPECT_EQ(Edr_Chart_configureObjectAsPattern(r, 1, nullptr, nullptr, &grid, nullptr), 0);
+      });
+      d.b.typeSpecific(d.chart, Edr_Chart_Kind_FilledRadar);
+      Edr_Obj s = d.b.series(d.chart, Edr_Chart_Kind_FilledRadar, k.values);
+      std::vector<const char *> labels = {"N", "E", "S", "W", "X"};
+      labels.resize(k.values.size());
+      d.b.categories(s, labels);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<PathObject> all = pathObjects(doc);
+      Layout_Colour c = paletteColour(16);
+      std::vector<BoundingBox> filled;
+      for (const PathObject &p : all)
+        if (!p.stroke && p.colour.r == c.r && p.colour.g == c.g && p.colour.b == c.b) filled.push_back(p.box);
+      // Layout space: y upward, the chart at the page's top left.
+      int32_t cx = (d.plot.x0 + d.plot.x1) / 2, cy = (d.plot.y0 + d.plot.y1) / 2;
+      int32_t rx = cx - d.plot.x0, ry = cy - d.plot.y0;
+      ASSERT_EQ(filled.size(), 1u);
+      // The chart sits at the corner of the page's content area.
+      const BoundingBox &b = filled[0];
+      const int32_t x = 0, y = 0;
+      EXPECT_NEAR(b.x0 - x, cx + k.box[0] * rx, 400);
+      EXPECT_NEAR(b.x1 - x, cx + k.box[2] * rx, 400);
+      EXPECT_NEAR(y - b.y1, cy + k.box[1] * ry, 400);
+      EXPECT_NEAR(y - b.y0, cy + k.box[3] * ry, 400);
+      if (k.box[0] == 0 && k.box[2] == 0) EXPECT_LE(b.x1 - b.x0 + b.y1 - b.y0, 4) << "a point, not an area";
+    });
+  }
+}
+
+// One radar chart of lines with markers and one filled, with their rings,
+// spokes and labels, kept as golden images.
+TEST_F(ChartLayout, RadarChartsDrawRingsSpokesAndLabels) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  for (int kind : {Edr_Chart_Kind_Radar, Edr_Chart_Kind_FilledRadar}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      ChartDoc d(doc, root);
+      d.axes();
+      d.b.typeSpecific(d.chart, (uint32_t)kind);
+      std::vector<std::vector<double>> values = {{6, 9, 4, 7, 8, 3}, {3, 5, 8, 6, 2, 7}};
+      for (size_t i = 0; i < values.size(); i++) {
+        Edr_Obj s = d.b.series(d.chart, kind, values[i], i == 0 ? "Ours" : "Theirs");
+        if (i == 0) d.b.categories(s, {"Speed", "Range", "Cost", "Comfort", "Safety", "Style"});
+        if (kind == Edr_Chart_Kind_Radar) {
+          Edr_Obj marker = d.b.add(s, Edr_Chart_Object_Marker);
+          d.b.rule(marker, [&](Edr_StyleRule *r) { EXPECT_EQ(Edr_Chart_configureObjectAsMarker(r, 4096, &Black), 0); });
+        }
+      }
+      d.legend({4 * In + In / 8, In, 5 * In - In / 16, 2 * In}, 1);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      const char *name = kind == Edr_Chart_Kind_Radar ? "chart_radar" : "chart_radar_filled";
+      drawPage(ctx, doc, name);
+      expectLikeGolden(ctx, doc, name);
+      std::vector<PathObject> all = pathObjects(doc);
+      // Six category labels around the circle and the ring values.
+      std::vector<std::string> texts;
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->kind == LayoutObject_Text) texts.push_back(FlowPages_text(o));
+      });
+      EXPECT_NE(std::find(texts.begin(), texts.end(), "Speed"), texts.end());
+      EXPECT_NE(std::find(texts.begin(), texts.end(), "Style"), texts.end());
+      EXPECT_NE(std::find(texts.begin(), texts.end(), "10"), texts.end());
+      // Rings: one hexagon of six grey edges a step.
+      int grid = 0;
+      for (const PathObject &p : all)
+        if (p.stroke && p.colour.r == 160) grid++;
+      EXPECT_EQ(grid % 6, 0);
+      EXPECT_GE(grid, 12);
+      if (kind == Edr_Chart_Kind_Radar) {
+        // Six segments a series (the ring closes), in the series colours.
+        int segments = 0;
+        for (const PathObject &p : all)
+          if (p.stroke && p.colour.r == paletteColour(16).r && p.colour.g == paletteColour(16).g &&
+              p.colour.b == paletteColour(16).b)
+            segments++;
+        EXPECT_EQ(segments, 7) << "six closing the ring and the legend's line";
+      } else {
+        EXPECT_EQ(countFilled(all, paletteColour(16)), 2) << "the area and its legend symbol";
+      }
+    });
+  }
+}
+
+
+// A chart in its container is laid out where it stands in the flow, and
+// the text after it goes below it.
+TEST_F(ChartLayout, AChartInItsContainerTakesItsPlaceInTheFlow) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  for (bool contained : {true, false}) withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    SCOPED_TRACE(contained ? "in its container" : "a block of its own");
+    ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+    FlowDoc flow(doc, root);
+    Builder b(doc);
+    Edr_Obj section = flow.section("width:6in;height:8in;margin:0.5in");
+    Edr_Obj chart = b.chart(contained ? flow.block(section) : section, 4 * In, 2 * In, contained);
+    Edr_Obj area = b.add(chart, Edr_Chart_Object_PlotArea);
+    Edr_Chart_Box plot = {In / 2, In / 4, 3 * In, 7 * In / 4};
+    b.rule(area, [&](Edr_StyleRule *r) {
+      EXPECT_EQ(Edr_Chart_configureObjectAsBox(r, &plot, &Black, &Red, nullptr, nullptr), 0);
+    });
+    b.series(chart, Edr_Chart_Kind_Column, {1, 2});
+    flow.para(section, nullptr, "After the chart");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    int32_t chartBottom = INT32_MAX, textTop = INT32_MIN;
+    for (const PathObject &p : pathObjects(doc))
+      if (!p.stroke && p.colour.r == Red.r && p.colour.g == Red.g && p.colour.b == Red.b)
+        chartBottom = p.box.y0;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Text && FlowPages_text(o) == "After the chart") textTop = o->box.y1 + o->dy;
+    });
+    ASSERT_NE(chartBottom, INT32_MAX) << "the chart was drawn";
+    ASSERT_NE(textTop, INT32_MIN);
+    EXPECT_LE(textTop, chartBottom - In / 4) << "the plot ends a quarter inch above the chart's bottom";
   });
 }
 

@@ -25,6 +25,30 @@ inline const char *SsmlNs() {
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
 }
 
+// A relationships part holding rels, and one relationship of a type of the
+// office-document relationship namespace.
+inline std::string SheetRels(const std::string &rels) {
+  return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+         rels + "</Relationships>";
+}
+
+inline std::string Rel(const std::string &id, const std::string &type, const std::string &target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+         type + "\" Target=\"" + target + "\"/>";
+}
+
+// A graphic frame naming chart part rid; some writers leave its transform
+// empty.
+inline std::string SsmlChartFrame(const std::string &rid, bool emptyXfrm = false) {
+  return "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Chart 1\"/>"
+         "<xdr:cNvGraphicFramePr/></xdr:nvGraphicFramePr>" +
+         std::string(emptyXfrm ? "<xdr:xfrm/>" : "<xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm>") +
+         "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+         "<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"" + rid + "\"/>"
+         "</a:graphicData></a:graphic></xdr:graphicFrame><xdr:clientData/>";
+}
+
 // A workbook part with the given children of <workbook>.
 inline std::string WorkbookPart(const std::string &body) {
   return std::string("<?xml version=\"1.0\"?><workbook ") + SsmlNs() + ">" + body + "</workbook>";

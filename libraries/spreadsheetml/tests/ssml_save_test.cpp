@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "libraries/drawing/chart/edr_chart.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/excel/cell_edit.h"
@@ -589,3 +590,166 @@ TEST_F(SsmlSave, CellsRowsColumnsAndFormulasAsWritten) {
 }
 
 } // namespace
+
+// Charts of corpus workbooks saved unchanged keep what openpyxl reads of
+// their series, references and caches alike.
+TEST_F(SsmlSave, CorpusChartsKeepTheirSeries) {
+  int compared = 0;
+  for (const char *name : {"WithChart.xlsx", "chart_sheet.xlsx"}) {
+    std::string path = std::string(KELDA_CORPUS_DIR) + "/xlsx/" + name;
+    if (access(path.c_str(), R_OK) != 0) continue;
+    SCOPED_TRACE(name);
+    copyPackage(path);
+    Spit(dir + "/in.xlsx", Slurp(dir + "/p.xlsx"));
+    int save = -1;
+    ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }), 0);
+    ASSERT_EQ(save, 0);
+    std::string script = "/usr/bin/python3 -W ignore '" KELDA_SOURCE_DIR "/libraries/spreadsheetml/tests/xlsx_charts.py' '";
+    std::string before = shell(script + dir + "/in.xlsx' 2>&1"), after = shell(script + dir + "/out.xlsx' 2>&1");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(after, before) << member("out.xlsx", "xl/charts/chart1.xml");
+    compared++;
+  }
+  if (compared == 0) GTEST_SKIP() << "corpus absent";
+}
+
+namespace {
+
+std::string ChartAnchor(int row, const std::string &rid) {
+  std::string r = std::to_string(row);
+  return "<xdr:twoCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + r +
+         "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff>"
+         "<xdr:row>" + std::to_string(row + 5) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>" +
+         SsmlChartFrame(rid) + "</xdr:twoCellAnchor>";
+}
+
+} // namespace
+
+// Chart parts follow the model on save: series references (a quoted sheet
+// name with its apostrophe doubled) and cached points from the cells as
+// edited, numbers at full precision, empty cells as gaps; numeric
+// categories, a chart in the default namespace and a part no chart object
+// came from.
+TEST_F(SsmlSave, ChartCachesFollowTheCells) {
+  const std::string cNs = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+  std::string prefixed =
+      "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"" + cNs + "\"><c:chart><c:plotArea><c:barChart>"
+      "<c:barDir val=\"col\"/><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:tx><c:strRef><c:f>'Year''s end'!$D$1</c:f>"
+      "<c:strCache><c:ptCount val=\"1\"/><c:pt idx=\"0\"><c:v>old</c:v></c:pt></c:strCache></c:strRef></c:tx>"
+      "<c:cat><c:numRef><c:f>'Year''s end'!$A$2:$C$2</c:f><c:numCache><c:formatCode>General</c:formatCode>"
+      "<c:ptCount val=\"3\"/><c:pt idx=\"0\"><c:v>7</c:v></c:pt></c:numCache></c:numRef></c:cat>"
+      "<c:val><c:numRef><c:f>'Year''s end'!$A$1:$C$1</c:f><c:numCache><c:formatCode>General</c:formatCode>"
+      "<c:ptCount val=\"3\"/><c:pt idx=\"0\"><c:v>1</c:v></c:pt><c:pt idx=\"1\"><c:v>2</c:v></c:pt>"
+      "<c:pt idx=\"2\"><c:v>3</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser><c:axId val=\"1\"/>"
+      "<c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/></c:catAx><c:valAx><c:axId val=\"2\"/></c:valAx>"
+      "</c:plotArea></c:chart></c:chartSpace>";
+  std::string unprefixed =
+      "<?xml version=\"1.0\"?><chartSpace xmlns=\"" + cNs + "\"><chart><plotArea><lineChart><ser><idx val=\"0\"/>"
+      "<order val=\"0\"/><val><numRef><f>'Year''s end'!$A$2</f><numCache><ptCount val=\"1\"/><pt idx=\"0\"><v>3</v>"
+      "</pt></numCache></numRef></val></ser><axId val=\"1\"/><axId val=\"2\"/></lineChart><catAx><axId val=\"1\"/>"
+      "</catAx><valAx><axId val=\"2\"/></valAx></plotArea></chart></chartSpace>";
+  // Points out of order: our reader refuses the chart, which then stays
+  // as the source has it.
+  std::string unread =
+      "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"" + cNs + "\"><c:chart><c:plotArea><c:barChart>"
+      "<c:barDir val=\"col\"/><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:val><c:numRef>"
+      "<c:f>'Year''s end'!$B$2:$C$2</c:f><c:numCache><c:ptCount val=\"2\"/><c:pt idx=\"1\"><c:v>9</c:v></c:pt>"
+      "<c:pt idx=\"0\"><c:v>8</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser><c:axId val=\"1\"/>"
+      "<c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/></c:catAx><c:valAx><c:axId val=\"2\"/>"
+      "</c:valAx></c:plotArea></c:chart></c:chartSpace>";
+  writeWorkbook(
+      WorkbookPart("<sheets><sheet name=\"Year's end\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+      {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+        Sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>3</v></c>"
+              "<c r=\"D1\" t=\"inlineStr\"><is><t>Sales</t></is></c></row>"
+              "<row r=\"2\"><c r=\"A2\"><v>7</v></c><c r=\"B2\"><v>8</v></c><c r=\"C2\"><v>9</v></c></row>",
+              "<drawing r:id=\"d1\"/>")},
+       {"!/xl/worksheets/_rels/sheet1.xml.rels", SheetRels(Rel("d1", "drawing", "../drawings/drawing1.xml"))},
+       {"!/xl/drawings/drawing1.xml",
+        "<?xml version=\"1.0\"?><xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+        "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">" +
+            ChartAnchor(3, "c1") + ChartAnchor(10, "c2") + ChartAnchor(17, "c3") + "</xdr:wsDr>"},
+       {"!/xl/drawings/_rels/drawing1.xml.rels",
+        SheetRels(Rel("c1", "chart", "../charts/chart1.xml") + Rel("c2", "chart", "../charts/chart2.xml") +
+                  Rel("c3", "chart", "../charts/chart3.xml"))},
+       {"!/xl/charts/chart1.xml", prefixed},
+       {"!/xl/charts/chart2.xml", unprefixed},
+       {"!/xl/charts/chart3.xml", unread}});
+  // The chart parts reach the save through the drawing's relationships only
+  // when the package names their kinds.
+  Spit(dir + "/addtypes.py",
+       "import sys,zipfile\n"
+       "src=zipfile.ZipFile(sys.argv[1]); out=zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED)\n"
+       "for n in src.namelist():\n"
+       "  d=src.read(n)\n"
+       "  if n=='[Content_Types].xml':\n"
+       "    extra=''.join('<Override PartName=\"/xl/charts/chart%d.xml\" ContentType=\"application/vnd."
+       "openxmlformats-officedocument.drawingml.chart+xml\"/>'%i for i in (1,2,3))\n"
+       "    d=d.replace(b'</Types>',extra.encode()+b'</Types>')\n"
+       "  out.writestr(n,d)\n"
+       "out.close()\n");
+  RunCommand("/usr/bin/python3 '" + dir + "/addtypes.py' '" + dir + "/p.xlsx' '" + dir + "/in.xlsx'");
+  int save = -1;
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              CompactTable *sheet = (CompactTable *)wb->sheets->content;
+              // A1 and C1 take values "%.17g" shows in full; B1 has no cell.
+              CompactTable_CellAddress a1 = {0, 0}, c1 = {0, 2};
+              CompactTable_CellFormat *value = CompactTable_findCellFormat(sheet->cellFormats, &a1);
+              ASSERT_NE(value, nullptr);
+              value->value.number = 0.1;
+              value->type = CompactTable_Value_Double;
+              value = CompactTable_findCellFormat(sheet->cellFormats, &c1);
+              ASSERT_NE(value, nullptr);
+              value->type = CompactTable_Value_Double;
+              value->value.number = -1.2345678901234567e-300;
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string one = member("out.xlsx", "xl/charts/chart1.xml");
+  EXPECT_NE(one.find("<c:f>'Year''s end'!$A$1:$C$1</c:f><c:numCache><c:formatCode>General</c:formatCode>"
+                     "<c:ptCount val=\"3\"/><c:pt idx=\"0\"><c:v>0.10000000000000001</c:v></c:pt>"
+                     "<c:pt idx=\"2\"><c:v>-1.23456789012345"),
+            std::string::npos)
+      << one;
+  // The series name follows its cell; numeric categories stay as they were.
+  EXPECT_NE(one.find("<c:f>'Year''s end'!$D$1</c:f><c:strCache><c:ptCount val=\"1\"/><c:pt idx=\"0\"><c:v>Sales</c:v>"),
+            std::string::npos)
+      << one;
+  EXPECT_NE(one.find("<c:ptCount val=\"3\"/><c:pt idx=\"0\"><c:v>7</c:v></c:pt></c:numCache></c:numRef></c:cat>"),
+            std::string::npos)
+      << one;
+  std::string two = member("out.xlsx", "xl/charts/chart2.xml");
+  EXPECT_NE(two.find("<f>'Year''s end'!$A$2</f><numCache><ptCount val=\"1\"/><pt idx=\"0\"><v>7</v></pt></numCache>"),
+            std::string::npos)
+      << two;
+  EXPECT_EQ(member("out.xlsx", "xl/charts/chart3.xml"), unread);
+  // What openpyxl makes of the rewritten parts: every digit came through.
+  std::string facts = shell("/usr/bin/python3 -W ignore '" KELDA_SOURCE_DIR
+                            "/libraries/spreadsheetml/tests/xlsx_charts.py' '" + dir + "/out.xlsx' 2>&1");
+  EXPECT_EQ(facts, "C\t'Year''s end'!$A$2:$C$2\t7\n"
+                   "S\t'Year''s end'!$A$1:$C$1\t0.10000000000000001,-1.2345678901234568e-300\n"
+                   "S\t'Year''s end'!$A$2\t7\n"
+                   "S\t'Year''s end'!$B$2:$C$2\t8,9\n");
+  // Our reader reads the saved charts back.
+  std::vector<std::string> seen;
+  ASSERT_EQ(withWorkbook("out.xlsx", [&](Edr *doc) {
+              Edr_Chart_Index *list = nullptr;
+              ASSERT_EQ(Edr_Chart_indexGroups(doc, &list, 0), 0);
+              for (Edr_Chart_Index *i = list; i != nullptr; i = i->next) {
+                Edr_Chart *chart = nullptr;
+                ASSERT_EQ(Edr_Chart_captureFromEdr(doc, i->group, nullptr, &chart), 0);
+                std::string values;
+                const Edr_Chart_Series &s = chart->seriesCollection.series[0];
+                for (int32_t k = 0; k < s.values.count; k++) values += std::to_string(s.values.entries[k].number) + " ";
+                seen.push_back(values);
+                Edr_Chart_destroy(chart);
+              }
+              Edr_Chart_destroyIndex(&list);
+            }),
+            0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"7.000000 ", "0.100000 0.000000 -0.000000 "}));
+}

@@ -432,16 +432,6 @@ TEST_F(SsmlSheet, HostileSheets) {
 
 namespace {
 
-std::string SheetRels(const std::string &rels) {
-  return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-         rels + "</Relationships>";
-}
-
-std::string Rel(const std::string &id, const std::string &type, const std::string &target) {
-  return "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
-         type + "\" Target=\"" + target + "\"/>";
-}
-
 const char *Xdr = "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
                   "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
                   "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
