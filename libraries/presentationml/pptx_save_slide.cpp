@@ -176,10 +176,10 @@ void digestTypes(Digest *d, const Edr_StyleRule *rule, const int32_t *types, int
 const int32_t GeometryTypes[] = {Edr_StyleP_Drawing_ClientAnchorPos, Edr_StyleP_Drawing_ClientAnchorSize,
                                  Edr_StyleP_Drawing_ChildAnchorPos, Edr_StyleP_Drawing_ChildAnchorSize};
 const int32_t TurnTypes[] = {Edr_StyleP_Drawing_rotation, Edr_StyleP_Drawing_flip};
-const int32_t FillTypes[] = {Edr_StyleP_Drawing_fillColor,  Edr_StyleP_Drawing_fillOpacity,
-                             Edr_StyleP_Drawing_fNoFillHitTest, Edr_StyleP_Drawing_lineColor,
-                             Edr_StyleP_Drawing_lineOpacity,  Edr_StyleP_Drawing_lineWidth,
-                             Edr_StyleP_Drawing_lineDashing,  Edr_StyleP_Drawing_fNoLineDrawDash};
+const int32_t FillTypes[] = {Edr_StyleP_Drawing_fillColor, Edr_StyleP_Drawing_fillOpacity,
+                             Edr_StyleP_Drawing_fNoFillHitTest};
+const int32_t LineTypes[] = {Edr_StyleP_Drawing_lineColor, Edr_StyleP_Drawing_lineOpacity, Edr_StyleP_Drawing_lineWidth,
+                             Edr_StyleP_Drawing_lineDashing, Edr_StyleP_Drawing_fNoLineDrawDash};
 
 // Every group below object: its type, inline rule and text.
 int digestText(Edr *doc, Digest *d, Edr_Obj object, int depth) {
@@ -205,41 +205,45 @@ int digestText(Edr *doc, Digest *d, Edr_Obj object, int depth) {
   return 0;
 }
 
-enum { Sig_Geometry = 0, Sig_Fill, Sig_Text, Sig_Count };
+enum { Sig_Geometry = 0, Sig_Fill, Sig_Line, Sig_Text, Sig_Count };
 
 // The digests of what the writer would change of object. No lock taken.
 int signature(Edr *doc, Edr_Obj object, int kind, uint64_t sig[Sig_Count]) {
   Edr_StyleRule *attr = nullptr, *inl = nullptr;
   int err = Edr_Internal_Obj_getGroupStyleRule(doc, object, 1, &attr);
   if (err == 0) err = Edr_Internal_Obj_getGroupStyleRule(doc, object, 2, &inl);
-  Digest g, f, t;
+  Digest g, f, l, t;
   if (err == 0) {
     digestTypes(&g, attr, GeometryTypes, 4);
     digestTypes(&g, inl, TurnTypes, 2);
-    digestTypes(&f, inl, FillTypes, 8);
+    digestTypes(&f, inl, FillTypes, 3);
+    digestTypes(&l, inl, LineTypes, 5);
     if (!isContainer(kind) && kind != Kind_GraphicFrame) err = digestText(doc, &t, object, 0);
   }
   Edr_StyleRule_destroy(attr);
   Edr_StyleRule_destroy(inl);
   sig[Sig_Geometry] = g.h;
   sig[Sig_Fill] = f.h;
+  sig[Sig_Line] = l.h;
   sig[Sig_Text] = t.h;
   return err;
 }
 
-void signatureText(const uint64_t sig[Sig_Count], char out[64]) {
-  snprintf(out, 64, "%016llx-%016llx-%016llx", (unsigned long long)sig[0], (unsigned long long)sig[1],
-           (unsigned long long)sig[2]);
+enum { SigTextSize = 17 * Sig_Count };
+
+void signatureText(const uint64_t sig[Sig_Count], char out[SigTextSize]) {
+  for (int k = 0; k < Sig_Count; k++)
+    snprintf(out + 17 * k, 18, "%016llx%s", (unsigned long long)sig[k], k + 1 < Sig_Count ? "-" : "");
 }
 
 // Which parts of a signature differ from the stored one (all when none is
-// stored or the writer is forced).
+// stored; text and geometry when the writer is forced).
 void changedParts(const uint16_t *stored, const uint64_t sig[Sig_Count], bool changed[Sig_Count]) {
-  char now[64];
+  char now[SigTextSize];
   signatureText(sig, now);
   size_t length = stored != nullptr ? (size_t)ustrlen(stored) : 0;
   for (int k = 0; k < Sig_Count; k++) {
-    bool same = stored != nullptr && !forceRewrite;
+    bool same = stored != nullptr && !(forceRewrite && (k == Sig_Text || k == Sig_Geometry));
     for (int i = 0; same && i < 16; i++) {
       size_t at = (size_t)k * 17 + (size_t)i;
       if (length < at + 1 || stored[at] != (unsigned char)now[at]) same = false;
@@ -253,7 +257,7 @@ void changedParts(const uint16_t *stored, const uint64_t sig[Sig_Count], bool ch
 struct Mark {
   Edr_Obj object;
   char index[32];
-  char sig[64];
+  char sig[SigTextSize];
 };
 
 struct Marks {
@@ -369,9 +373,37 @@ bool setAttrInt(NodeMngr_Node *n, const char *name, int64_t value) {
   return setAttr(n, name, text);
 }
 
-bool detach(NodeMngr_Node *n) { return n->parent == nullptr || NodeMngr_removeChildNode(n->parent, n) != 0; }
+// Moving an element leaves its own bytes as they were: it keeps its source
+// span (its old and new parents lose theirs).
+const char SourceRef[] = "Quarel:srcRef";
 
-bool appendTo(NodeMngr_Node *parent, NodeMngr_Node *n) { return detach(n) && NodeMngr_addChildNode(parent, n) != 0; }
+bool keepSpan(NodeMngr_Node *n, char *span) {
+  bool ok = span == nullptr || NodeMngr_nodeAddAttribute(n, SourceRef, span) != 0;
+  Pal_Mem_free(span);
+  return ok;
+}
+
+char *spanOf(const NodeMngr_Node *n, bool *ok) {
+  const char *ref = NodeMngr_findXmlAttrValue(SourceRef, n);
+  char *copy = ref != nullptr ? Ustring_strdup(ref) : nullptr;
+  *ok = ref == nullptr || copy != nullptr;
+  return copy;
+}
+
+bool detach(NodeMngr_Node *n) {
+  if (n->parent == nullptr) return true;
+  bool ok = true;
+  char *span = spanOf(n, &ok);
+  if (ok && NodeMngr_removeChildNode(n->parent, n) == 0) ok = false;
+  return keepSpan(n, span) && ok;
+}
+
+bool appendTo(NodeMngr_Node *parent, NodeMngr_Node *n) {
+  bool ok = detach(n);
+  char *span = ok ? spanOf(n, &ok) : nullptr;
+  if (ok && NodeMngr_addChildNode(parent, n) == 0) ok = false;
+  return keepSpan(n, span) && ok;
+}
 
 // The first child of n whose tag is one of tags, or null.
 NodeMngr_Node *firstOf(const NodeMngr_Node *n, const OoxmlTagId *tags, int count) {
@@ -532,17 +564,20 @@ int writeRunProperties(Pptx_SlideWriter *w, NodeMngr_Node *e, const Edr_StyleRul
   if (ok && (p = prop(rule, Edr_StyleP_FontSize)) != nullptr && p->valueCode == Edr_StyleV__Length)
     ok = setAttrInt(e, "sz", roundDiv((int64_t)p->value.i * 7200, 65536));
   uint16_t k = keyword(rule, Edr_StyleP_FontWeight);
-  if (ok && k != 0) ok = setAttr(e, "b", k == Edr_StyleV_Bold || k == Edr_StyleV_Bolder ? "1" : "0");
+  if (ok && prop(rule, Edr_StyleP_FontWeight) != nullptr)
+    ok = setAttr(e, "b", k == Edr_StyleV_Bold || k == Edr_StyleV_Bolder ? "1" : "0");
   k = keyword(rule, Edr_StyleP_FontStyle);
-  if (ok && k != 0) ok = setAttr(e, "i", k == Edr_StyleV_Italic || k == Edr_StyleV_Oblique ? "1" : "0");
+  if (ok && prop(rule, Edr_StyleP_FontStyle) != nullptr)
+    ok = setAttr(e, "i", k == Edr_StyleV_Italic || k == Edr_StyleV_Oblique ? "1" : "0");
   k = keyword(rule, Edr_StyleP_KeldaUnderlineType);
-  const char *u = k != 0 ? Drawingml_Enums_fromEdr(Edr_StyleP_KeldaUnderlineType, k) : nullptr;
+  const char *u = prop(rule, Edr_StyleP_KeldaUnderlineType) != nullptr ? Drawingml_Enums_fromEdr(Edr_StyleP_KeldaUnderlineType, k) : nullptr;
   if (ok && u != nullptr) ok = setAttr(e, "u", u);
   k = keyword(rule, Edr_StyleP_TextDecoration);
-  if (ok && k != 0)
+  if (ok && prop(rule, Edr_StyleP_TextDecoration) != nullptr)
     ok = setAttr(e, "strike", k == Edr_StyleV_LineThrough ? "sngStrike" : k == Edr_StyleV_DoubleLineThrough ? "dblStrike" : "noStrike");
   if (ok && keyword(rule, Edr_StyleP_FontVariant) == Edr_StyleV_SmallCaps) ok = setAttr(e, "cap", "small");
-  else if (ok && (k = keyword(rule, Edr_StyleP_TextTransform)) != 0) ok = setAttr(e, "cap", k == Edr_StyleV_Uppercase ? "all" : "none");
+  else if (ok && prop(rule, Edr_StyleP_TextTransform) != nullptr)
+    ok = setAttr(e, "cap", keyword(rule, Edr_StyleP_TextTransform) == Edr_StyleV_Uppercase ? "all" : "none");
   k = keyword(rule, Edr_StyleP_VerticalAlign);
   if (ok && !paragraph && (k == Edr_StyleV_Super || k == Edr_StyleV_Sub))
     ok = setAttr(e, "baseline", k == Edr_StyleV_Super ? "30000" : "-25000");
@@ -694,7 +729,9 @@ int writeParagraphProperties(Pptx_SlideWriter *w, NodeMngr_Node *para, const Edr
     if (err == 0 && def->attributeCount == 0 && def->childCount == 0 && !NodeMngr_destroyBranch(def, 1))
       err = Ppml_Err_MissingElement;
   }
-  if (err == 0 && pPr->attributeCount == 0 && pPr->childCount == 0 && !NodeMngr_destroyBranch(pPr, 1))
+  // Every a:pPr read gives a tab width: an empty one stays.
+  if (err == 0 && pPr->attributeCount == 0 && pPr->childCount == 0 && prop(rule, Edr_StyleP_KeldaTabstopWidth) == nullptr &&
+      !NodeMngr_destroyBranch(pPr, 1))
     err = Ppml_Err_MissingElement;
   return err;
 }
@@ -791,6 +828,8 @@ int writeParagraph(Pptx_SlideWriter *w, NodeMngr_Node *body, Edr_Obj paragraph, 
     }
     RunText text = {nullptr, 0};
     if (err == 0) err = runText(c, &text);
+    // A run or field without text keeps its place (and its properties).
+    if (err == 0 && text.chars == nullptr) err = writeRun(w, para, runRule, nullptr, 0);
     // Line breaks stand apart; paragraph marks inside a run are dropped.
     int32_t from = 0;
     for (int32_t i = 0; err == 0 && text.chars != nullptr && i <= text.length; i++) {
@@ -949,7 +988,7 @@ int32_t opacityOf(const Edr_StyleRule *rule, int32_t type) {
   return p != nullptr && p->valueCode == Edr_StyleV__Number ? p->value.i : 0x10000;
 }
 
-int processFillAndLine(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
+int processFillAndLine(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element, bool fillChanged, bool lineChanged) {
   NodeMngr_Node *spPr = childOf(element, P("spPr"));
   Edr_StyleRule *inl = nullptr;
   int err = Edr_Internal_Obj_getGroupStyleRule(w->doc, object, 2, &inl);
@@ -959,13 +998,14 @@ int processFillAndLine(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *eleme
   }
   const Edr_Style_Property *flags = prop(inl, Edr_StyleP_Drawing_fNoFillHitTest);
   bool noFill = flags != nullptr && (flags->value.u & 0x100000) != 0 && (flags->value.u & 0x10) == 0;
-  err = updateXmlFill(w, spPr, prop(inl, Edr_StyleP_Drawing_fillColor), opacityOf(inl, Edr_StyleP_Drawing_fillOpacity), noFill);
+  if (fillChanged)
+    err = updateXmlFill(w, spPr, prop(inl, Edr_StyleP_Drawing_fillColor), opacityOf(inl, Edr_StyleP_Drawing_fillOpacity), noFill);
   const Edr_Style_Property *lineFlags = prop(inl, Edr_StyleP_Drawing_fNoLineDrawDash);
   bool noLine = lineFlags != nullptr && (lineFlags->value.u & 0x80000) != 0 && (lineFlags->value.u & 8) == 0;
   const Edr_Style_Property *colour = prop(inl, Edr_StyleP_Drawing_lineColor), *width = prop(inl, Edr_StyleP_Drawing_lineWidth);
   const Edr_Style_Property *dash = prop(inl, Edr_StyleP_Drawing_lineDashing);
   int32_t opacity = opacityOf(inl, Edr_StyleP_Drawing_lineOpacity);
-  if (err == 0 && (noLine || colour != nullptr || opacity != 0x10000 || width != nullptr || dash != nullptr)) {
+  if (err == 0 && lineChanged && (noLine || colour != nullptr || opacity != 0x10000 || width != nullptr || dash != nullptr)) {
     NodeMngr_Node *ln = childOf(spPr, A("ln"));
     if (ln == nullptr) {
       NodeMngr_Node *after = fillOf(spPr);
@@ -1302,8 +1342,7 @@ int collectSlots(const NodeMngr_Node *container, Slot *slots, int at, int depth)
 bool detachShapes(NodeMngr_Node *container) {
   for (int i = container->childCount - 1; i >= 0; i--) {
     NodeMngr_Node *c = container->children[i];
-    if ((elementKind(c) > Kind_SpTree || c->tagId == MC("AlternateContent")) && NodeMngr_removeChildNode(container, c) == 0)
-      return false;
+    if ((elementKind(c) > Kind_SpTree || c->tagId == MC("AlternateContent")) && !detach(c)) return false;
   }
   return true;
 }
@@ -1338,7 +1377,9 @@ int processShape(Pptx_SlideWriter *w, Edr_Obj object, int kind, bool isNew, Node
   bool changed[Sig_Count];
   changedParts(slot.node != nullptr ? Edr_Internal_getW3CProperty(object, KEY("SaveShapeSig")) : nullptr, sig, changed);
   NodeMngr_Node *e = nullptr;
-  if (slot.node != nullptr && slot.fallback != nullptr && !changed[0] && !changed[1] && !changed[2] && !isContainer(kind)) {
+  bool any = false;
+  for (bool c : changed) any = any || c;
+  if (slot.node != nullptr && slot.fallback != nullptr && !any && !isContainer(kind)) {
     // An unchanged shape read from an mc:AlternateContent keeps all of it.
     if (!appendTo(parent, slot.node)) return Ppml_Err_MissingElement;
     consumeSlots(w, slot.node);
@@ -1360,7 +1401,8 @@ int processShape(Pptx_SlideWriter *w, Edr_Obj object, int kind, bool isNew, Node
   *element = e;
   if (changed[Sig_Geometry]) err = processExtent(w, object, e, kind, depth);
   if (err == 0 && changed[Sig_Text] && kind == Kind_Sp) err = processText(w, object, e);
-  if (err == 0 && changed[Sig_Fill] && kind == Kind_Sp) err = processFillAndLine(w, object, e);
+  if (err == 0 && (changed[Sig_Fill] || changed[Sig_Line]) && kind == Kind_Sp)
+    err = processFillAndLine(w, object, e, changed[Sig_Fill], changed[Sig_Line]);
   if (err == 0 && isNew && kind == Kind_Sp) err = processLineEndings(w, object, e);
   if (err == 0 && isNew && kind == Kind_Pic) err = processNewImage(w, object, e);
   return err;

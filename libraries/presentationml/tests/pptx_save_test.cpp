@@ -14,6 +14,9 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/presentationml/pptx_edit.h"
 #include "libraries/presentationml/pptx_save.h"
+#include "libraries/presentationml/pptx_save_slide.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
 #include "libraries/strings/text/ustrdict.h"
 
@@ -578,6 +581,252 @@ TEST_F(PptxSaveTest, DirectIndentAndDelete) {
     Edr_Obj_releaseHandle(doc, para);
     Release(doc, slides);
   });
+}
+
+/* ---- the slide writer ---- */
+
+// A property's value as text (nested rules, line heights and colour
+// transforms spelled out).
+std::string RuleText(Edr_StyleRule *rule);
+
+std::string PropertyValueText(const Edr_Style_Property *p) {
+  std::string out = std::string(Edr_Style_typeString(p->type)) + "=" + Edr_Style_valueString(p->valueCode);
+  switch (p->valueCode) {
+  case Edr_StyleV__String:
+    return out + ":" + PropertyText(p);
+  case Edr_StyleV__Rule:
+    return out + "{" + RuleText((Edr_StyleRule *)p->value.p) + "}";
+  case Edr_StyleV__LineHeight: {
+    const Edr_Style_LineHeight *lh = (const Edr_Style_LineHeight *)p->value.p;
+    return out + ":" + (lh ? std::to_string(lh->kind) + "/" + std::to_string(lh->value) + "/" + std::to_string(lh->leading) : "-");
+  }
+  case Edr_StyleV__ColorIndex: {
+    out += ":" + std::to_string(p->value.u);
+    for (const Edr_Style_ColorTransform *t = (const Edr_Style_ColorTransform *)p->extra.p; t; t = t->next)
+      out += "," + std::to_string(t->kind) + "/" + std::to_string(t->amount);
+    return out;
+  }
+  default:
+    if (p->valueCode < 28) out += ":" + std::to_string(p->value.i) + "/" + std::to_string(p->extra.i);
+    return out;
+  }
+}
+
+// Every property of a rule, sorted, each once.
+std::string RuleText(Edr_StyleRule *rule) {
+  std::vector<std::string> all;
+  if (rule != nullptr)
+    Edr_StyleRule_foreachProperty(
+        rule,
+        [](Edr_Style_Property *p, int, void *data, int *) {
+          ((std::vector<std::string> *)data)->push_back(PropertyValueText(p));
+          return 0;
+        },
+        &all);
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  std::string out;
+  for (const std::string &s : all) out += s + ";";
+  return out;
+}
+
+std::string InlineText(Edr *doc, Edr_Obj o) {
+  Edr_StyleRule *rule = nullptr;
+  Edr_Obj_getGroupInlineStyleRule(doc, o, &rule);
+  std::string s = RuleText(rule);
+  Edr_StyleRule_destroy(rule);
+  return s;
+}
+
+// The paragraphs and runs of every slide with their properties.
+std::map<std::string, std::vector<std::string>> TextProperties(Edr *doc, Edr_Obj root) {
+  std::map<std::string, std::vector<std::string>> out;
+  std::function<void(Edr_Obj, std::vector<std::string> &)> walk = [&](Edr_Obj g, std::vector<std::string> &lines) {
+    std::vector<Edr_Obj> kids = Children(doc, g);
+    for (Edr_Obj k : kids) {
+      if (Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
+      std::string type = GroupType(doc, k);
+      if (type.rfind("TxLevel-", 0) != 0) {
+        walk(k, lines);
+        continue;
+      }
+      lines.push_back("P " + type + " " + InlineText(doc, k));
+      std::vector<Edr_Obj> runs = Children(doc, k);
+      for (Edr_Obj r : runs) {
+        std::string text;
+        if (Edr_getObjectType(r) == Edr_ObjectType_Group) {
+          std::vector<Edr_Obj> one = {r};
+          (void)one;
+          Edr_Obj t = nullptr;
+          if (Edr_Obj_getFirstChild(doc, r, &t) == 0 && t != nullptr) {
+            uint16_t *chars = nullptr;
+            if (Edr_Obj_getText(doc, t, &chars) == 0 && chars != nullptr) text = Utf8Of(chars);
+            Pal_Mem_free(chars);
+            Edr_Obj_releaseHandle(doc, t);
+          }
+          lines.push_back("  R [" + text + "] " + InlineText(doc, r));
+        }
+      }
+      Release(doc, runs);
+    }
+    Release(doc, kids);
+  };
+  std::vector<Edr_Obj> slides = Children(doc, root);
+  for (Edr_Obj s : slides) walk(s, out[Utf8Of(Edr_Drawing_getPartName(s))]);
+  Release(doc, slides);
+  return out;
+}
+
+// The first group below root (depth first) whose name is name, claimed.
+Edr_Obj FindShape(Edr *doc, Edr_Obj root, const std::string &name) {
+  Edr_Obj found = nullptr;
+  std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+    std::vector<Edr_Obj> kids = Children(doc, g);
+    for (Edr_Obj k : kids) {
+      if (found != nullptr || Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
+      Edr_Style_Property p = RuleProperty(doc, k, Edr_StyleP_Drawing_wzName);
+      if (p.type >= 0 && PropertyText(&p) == name) Edr_Obj_claimHandle(doc, k, &found);
+      Edr_Style_destroyProperty(&p);
+      if (found == nullptr) walk(k);
+    }
+    Release(doc, kids);
+  };
+  walk(root);
+  return found;
+}
+
+// Replaces one property of a group's inline (attr false) or attribute rule.
+void SetProperty(Edr *doc, Edr_Obj o, const Edr_Style_Property &p, bool attr = false) {
+  Edr_StyleRule *rule = nullptr;
+  ASSERT_EQ(attr ? Edr_Obj_getGroupAttrStyleRule(doc, o, &rule) : Edr_Obj_getGroupInlineStyleRule(doc, o, &rule), 0);
+  if (rule == nullptr) ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+  int added = 0;
+  ASSERT_EQ(Edr_StyleRule_addPropertyUnique(rule, &p, &added), 0);
+  ASSERT_EQ(attr ? Edr_Obj_setGroupAttrStyleRule(doc, o, rule) : Edr_Obj_setGroupInlineStyleRule(doc, o, rule), 0);
+}
+
+// Every source shape element (other than groups and the tree) of more than
+// 127 bytes appears byte for byte in the same slide of the output: "ok", or
+// what is missing.
+std::string ReusedSpans(const std::string &source, const std::string &out) {
+  return RunCommand("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/presentationml/tests/pptx_spans.py' '" + source +
+                    "' '" + out + "' 2>&1");
+}
+
+const std::string RichText =
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Rich\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm rot=\"600000\" "
+    "flipH=\"1\"><a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"3657600\" cy=\"1828800\"/></a:xfrm><a:prstGeom "
+    "prst=\"roundRect\"><a:avLst/></a:prstGeom><a:solidFill><a:schemeClr val=\"accent2\"><a:lumMod val=\"75000\"/>"
+    "</a:schemeClr></a:solidFill><a:ln w=\"12700\"><a:solidFill><a:srgbClr val=\"112233\"><a:alpha val=\"50000\"/>"
+    "</a:srgbClr></a:solidFill><a:prstDash val=\"dash\"/></a:ln></p:spPr><p:txBody><a:bodyPr wrap=\"none\" "
+    "lIns=\"45720\"/><a:lstStyle/><a:p><a:pPr marL=\"342900\" marR=\"12700\" indent=\"-342900\" algn=\"ctr\" "
+    "defTabSz=\"457200\" rtl=\"0\" fontAlgn=\"t\"><a:lnSpc><a:spcPct val=\"90000\"/></a:lnSpc><a:spcBef><a:spcPts "
+    "val=\"600\"/></a:spcBef><a:spcAft><a:spcPct val=\"50000\"/></a:spcAft><a:buClr><a:schemeClr val=\"accent1\">"
+    "<a:lumMod val=\"50000\"/></a:schemeClr></a:buClr><a:buSzPct val=\"80000\"/><a:buFont typeface=\"Arial\"/>"
+    "<a:buChar char=\"&#8226;\"/><a:defRPr sz=\"2000\" b=\"1\"/></a:pPr><a:r><a:rPr lang=\"en-GB\" sz=\"1800\" "
+    "b=\"1\" i=\"1\" u=\"sng\" strike=\"sngStrike\" cap=\"all\" baseline=\"30000\"><a:solidFill><a:srgbClr "
+    "val=\"FF0000\"><a:alpha val=\"50197\"/></a:srgbClr></a:solidFill><a:latin typeface=\"Georgia\"/><a:ea "
+    "typeface=\"MS Mincho\"/><a:cs typeface=\"Arial\"/><a:sym typeface=\"Wingdings\"/></a:rPr><a:t>Tom &amp; "
+    "Jerry's &lt;b&gt;</a:t></a:r><a:br><a:rPr lang=\"en-GB\"/></a:br><a:fld id=\"{1}\" type=\"slidenum\"><a:rPr "
+    "lang=\"en-US\"/><a:t>7</a:t></a:fld><a:endParaRPr lang=\"fr-FR\" sz=\"1200\"/></a:p><a:p><a:pPr "
+    "lvl=\"2\"><a:buAutoNum type=\"arabicPeriod\"/></a:pPr><a:r><a:rPr cap=\"small\" baseline=\"-25000\" "
+    "strike=\"noStrike\"/><a:t>second</a:t></a:r></a:p><a:p><a:pPr><a:buNone/></a:pPr><a:fld id=\"{2}\" "
+    "type=\"datetime1\"><a:rPr lang=\"en-US\"/><a:t>1/1/2020</a:t></a:fld><a:r><a:rPr><a:solidFill><a:schemeClr "
+    "val=\"tx1\"><a:lumMod val=\"65000\"/><a:lumOff val=\"35000\"/></a:schemeClr></a:solidFill></a:rPr><a:t>x</a:t>"
+    "</a:r></a:p><a:p><a:pPr/><a:endParaRPr/></a:p></p:txBody></p:sp>";
+
+// Two shapes in a group, a connector and a plain shape after it.
+const std::string Grouped =
+    "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"10\" name=\"G\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm>"
+    "<a:off x=\"0\" y=\"3000000\"/><a:ext cx=\"2000000\" cy=\"1000000\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt "
+    "cx=\"2000000\" cy=\"1000000\"/></a:xfrm></p:grpSpPr>" +
+    Shape("D", "<a:prstGeom prst=\"ellipse\"><a:avLst/></a:prstGeom>") + Shape("E") +
+    "</p:grpSp><p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"11\" name=\"C\"/><p:cNvCxnSpPr/><p:nvPr/></p:nvCxnSpPr><p:spPr>"
+    "<a:xfrm><a:off x=\"1\" y=\"2\"/><a:ext cx=\"300\" cy=\"400\"/></a:xfrm><a:prstGeom prst=\"line\"><a:avLst/>"
+    "</a:prstGeom></p:spPr></p:cxnSp>" +
+    Shape("Plain", "<a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill>",
+          "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"/><a:t>plain text</a:t></a:r></a:p>"
+          "</p:txBody>");
+
+class PptxSlideWriterTest : public PptxSaveTest {
+protected:
+  void TearDown() override {
+    Pptx_Save_Slide_Test_forceRewrite(0);
+    PptxSaveTest::TearDown();
+  }
+
+  void writeRich() {
+    writeDeck({SlidePart(RichText + Grouped), SlidePart(TextShape("two"))});
+    RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  }
+
+  // Sections and text properties of a deck in dir.
+  std::pair<std::map<std::string, std::vector<std::string>>, std::map<std::string, std::vector<std::string>>>
+  readAll(const std::string &name) {
+    std::pair<std::map<std::string, std::vector<std::string>>, std::map<std::string, std::vector<std::string>>> out;
+    EXPECT_EQ(translate(
+                  [&](Edr *doc, Edr_Obj root) {
+                    out.first = Sections(doc, root, nullptr);
+                    out.second = TextProperties(doc, root);
+                  },
+                  dir + "/" + name),
+              0);
+    return out;
+  }
+};
+
+// Saved without edits, every shape keeps its source bytes; written again
+// from the model (as an edit would), every property the reader reads comes
+// back: margins, spacing, bullets, fields, run properties, fills, boxes.
+TEST_F(PptxSlideWriterTest, UneditedShapesKeepTheirBytesAndRewrittenOnesReadBackTheSame) {
+  writeRich();
+  auto before = readAll("source.pptx");
+  ASSERT_EQ(save("kept.pptx"), 0);
+  EXPECT_EQ(Check(dir + "/kept.pptx"), "ok");
+  EXPECT_EQ(ReusedSpans(dir + "/source.pptx", dir + "/kept.pptx"), "ok\n");
+  EXPECT_NE(Member(dir + "/kept.pptx", "ppt/slides/slide1.xml").find(RichText), std::string::npos);
+  Pptx_Save_Slide_Test_forceRewrite(1);
+  ASSERT_EQ(save("rewritten.pptx"), 0);
+  EXPECT_EQ(Check(dir + "/rewritten.pptx"), "ok");
+  auto after = readAll("rewritten.pptx");
+  EXPECT_EQ(after.first, before.first);
+  EXPECT_EQ(after.second, before.second);
+  std::string slide = Member(dir + "/rewritten.pptx", "ppt/slides/slide1.xml");
+  EXPECT_EQ(slide.find(RichText), std::string::npos); // it was written anew
+  for (const char *piece : {"<a:fld id=\"{5D1A0C6E-0000-4000-8000-000000000001}\" type=\"slidenum\">",
+                            "type=\"datetime1\"", "<a:t>Tom &amp; Jerry's &lt;b&gt;</a:t>", "<a:buChar char=\"\xE2\x80\xA2\"/>",
+                            "<a:schemeClr val=\"accent1\"><a:lumMod val=\"50000\"/></a:schemeClr>"})
+    EXPECT_NE(slide.find(piece), std::string::npos) << piece << "\n" << slide;
+}
+
+TEST_F(PptxSlideWriterTest, CorpusDecksRewrittenReadBackTheSame) {
+  std::string corpus = KELDA_CORPUS_DIR "/pptx";
+  DIR *d = opendir(corpus.c_str());
+  if (d == nullptr) GTEST_SKIP() << "no corpus";
+  std::vector<std::string> decks;
+  for (struct dirent *e; (e = readdir(d)) != nullptr;) {
+    std::string n = e->d_name;
+    if (n.size() > 5 && n.substr(n.size() - 5) == ".pptx") decks.push_back(n);
+  }
+  closedir(d);
+  std::sort(decks.begin(), decks.end());
+  int saved = 0;
+  for (const std::string &deck : decks) {
+    RunCommand("cp '" + corpus + "/" + deck + "' '" + dir + "/source.pptx'");
+    if (translate(nullptr, dir + "/source.pptx") != 0) continue; // a deck the reader refuses
+    auto before = readAll("source.pptx");
+    Pptx_Save_Slide_Test_forceRewrite(0);
+    ASSERT_EQ(save("kept.pptx"), 0) << deck;
+    EXPECT_EQ(ReusedSpans(dir + "/source.pptx", dir + "/kept.pptx"), "ok\n") << deck;
+    Pptx_Save_Slide_Test_forceRewrite(1);
+    ASSERT_EQ(save("out.pptx"), 0) << deck;
+    EXPECT_EQ(Check(dir + "/out.pptx"), "ok") << deck;
+    auto after = readAll("out.pptx");
+    EXPECT_EQ(after.first, before.first) << deck;
+    EXPECT_EQ(after.second, before.second) << deck;
+    saved++;
+  }
+  EXPECT_GT(saved, 0);
 }
 
 } // namespace
