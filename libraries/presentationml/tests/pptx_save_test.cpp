@@ -16,6 +16,7 @@
 #include "libraries/presentationml/pptx_save.h"
 #include "libraries/presentationml/pptx_save_slide.h"
 #include "libraries/edr/edr_text.h"
+#include "libraries/streams/estream.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -827,6 +828,242 @@ TEST_F(PptxSlideWriterTest, CorpusDecksRewrittenReadBackTheSame) {
     saved++;
   }
   EXPECT_GT(saved, 0);
+}
+
+// The shape-tree group of the slide at index (claimed).
+Edr_Obj TreeOf(Edr *doc, Edr_Obj root, int index) {
+  Edr_Obj found = nullptr;
+  std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+    std::vector<Edr_Obj> kids = Children(doc, g);
+    for (Edr_Obj k : kids) {
+      if (found != nullptr || Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
+      uint16_t *tag = nullptr;
+      if (Edr_Obj_getW3CPropertyString(doc, k, (const uint16_t *)u"SaveShapeTag", &tag) == 0 && tag != nullptr &&
+          Utf8Of(tag) == "spTree")
+        Edr_Obj_claimHandle(doc, k, &found);
+      Pal_Mem_free(tag);
+      if (found == nullptr) walk(k);
+    }
+    Release(doc, kids);
+  };
+  std::vector<Edr_Obj> slides = Children(doc, root);
+  walk(slides.at(index));
+  Release(doc, slides);
+  return found;
+}
+
+// The first text object below group whose text begins with start (claimed).
+Edr_Obj TextStarting(Edr *doc, Edr_Obj group, const std::string &start) {
+  Edr_Obj found = nullptr;
+  std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+    std::vector<Edr_Obj> kids = Children(doc, g);
+    for (Edr_Obj k : kids) {
+      if (found != nullptr) continue;
+      if (Edr_getObjectType(k) == Edr_ObjectType_Text) {
+        uint16_t *chars = nullptr;
+        if (Edr_Obj_getText(doc, k, &chars) == 0 && chars != nullptr && Utf8Of(chars).rfind(start, 0) == 0)
+          Edr_Obj_claimHandle(doc, k, &found);
+        Pal_Mem_free(chars);
+      } else if (Edr_getObjectType(k) == Edr_ObjectType_Group) {
+        walk(k);
+      }
+    }
+    Release(doc, kids);
+  };
+  walk(group);
+  return found;
+}
+
+Edr_Style_Property Position(int32_t type, int32_t x, int32_t y) {
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyPosition(&p, type, Edr_StyleV__PositionedOrigins, x, y);
+  return p;
+}
+
+Edr_Style_Property Number(int32_t type, int32_t v) {
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyNumber(&p, type, v);
+  return p;
+}
+
+// A new group under parent (last child) with an anchor, a name and, when
+// text is given, a text body of one paragraph. Claimed.
+Edr_Obj NewShape(Edr *doc, Edr_Obj parent, const std::string &name, const std::string &text, int32_t pib = 0) {
+  Edr_Obj g = nullptr;
+  EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, 0, &g), 0);
+  SetProperty(doc, g, Position(Edr_StyleP_Drawing_ClientAnchorPos, 0x20000, 0x10000), true);
+  SetProperty(doc, g, Position(Edr_StyleP_Drawing_ClientAnchorSize, 0x30000, 0x8000), true);
+  std::u16string wname(name.begin(), name.end());
+  Edr_Style_Property n;
+  Edr_Style_clearProperty(&n);
+  Edr_Style_setPropertyString(&n, Edr_StyleP_Drawing_wzName, ustrdup((const uint16_t *)wname.c_str()), (int32_t)wname.size());
+  SetProperty(doc, g, n);
+  Edr_Style_destroyProperty(&n);
+  if (pib > 0) SetProperty(doc, g, Number(Edr_StyleP_Drawing_pib, pib));
+  if (!text.empty()) {
+    Edr_Obj body = nullptr, para = nullptr, run = nullptr, t = nullptr;
+    int32_t bodyType = 0, levelType = 0;
+    EXPECT_EQ(Edr_Dict_addCharString(doc, "TxBody", &bodyType), 0);
+    EXPECT_EQ(Edr_Dict_addCharString(doc, "TxLevel-1", &levelType), 0);
+    EXPECT_EQ(Edr_Primitive_group(doc, g, Edr_InsertPosition_LastChild, 0, &body), 0);
+    EXPECT_EQ(Edr_Obj_setGroupType(doc, body, bodyType), 0);
+    EXPECT_EQ(Edr_Primitive_group(doc, body, Edr_InsertPosition_LastChild, 0, &para), 0);
+    EXPECT_EQ(Edr_Obj_setGroupType(doc, para, levelType), 0);
+    EXPECT_EQ(Edr_Primitive_group(doc, para, Edr_InsertPosition_LastChild, 0, &run), 0);
+    std::u16string w(text.begin(), text.end());
+    EXPECT_EQ(Edr_Primitive_text(doc, run, Edr_InsertPosition_LastChild, &t, (const uint16_t *)w.c_str(), (int)w.size()), 0);
+    for (Edr_Obj o : {body, para, run, t}) Edr_Obj_releaseHandle(doc, o);
+  }
+  return g;
+}
+
+// Edits through the model: a run's text, a paragraph outdented, a shape
+// moved and resized, one deleted, one restacked, a fill at 50 %, a new
+// rectangle with text. Edited shapes change; the others keep their bytes.
+TEST_F(PptxSlideWriterTest, EditedShapesSaveAndReadBack) {
+  writeRich();
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   Edr_Obj rich = FindShape(doc, root, "Rich"), plain = FindShape(doc, root, "Plain");
+                   Edr_Obj e = FindShape(doc, root, "E"), g = FindShape(doc, root, "G");
+                   ASSERT_TRUE(rich && plain && e && g);
+                   Edr_Obj t = TextStarting(doc, rich, "Tom");
+                   ASSERT_NE(t, nullptr);
+                   const uint16_t edited[] = {'S', 'p', 'i', 'k', 'e', ' ', '&', ' ', '<', 'T', 'y', 'k', 'e', '>'};
+                   ASSERT_EQ(Edr_Obj_setText(doc, t, edited, 14), 0);
+                   Edr_Obj second = TextStarting(doc, rich, "second");
+                   ASSERT_EQ(Edr_Document_Edit_setIndentLevel(doc, second, 0), 0);
+                   SetProperty(doc, plain, Position(Edr_StyleP_Drawing_ClientAnchorPos, 0x18000, 0x28000), true);
+                   SetProperty(doc, plain, Position(Edr_StyleP_Drawing_ClientAnchorSize, 0x40000, 0x20000), true);
+                   SetProperty(doc, plain, Number(Edr_StyleP_Drawing_fillOpacity, 0x8000));
+                   ASSERT_EQ(Edr_Obj_destroy(doc, e), 0);
+                   // The plain shape goes below the group.
+                   ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+                   Edr_Obj_removeFromParent(doc, plain, plain);
+                   int moved = Edr_insertObjectInternal(doc, g, Edr_InsertPosition_Before, plain, plain, 0, nullptr);
+                   Edr_writeUnlockDocument(doc);
+                   ASSERT_EQ(moved, 0);
+                   Edr_Obj tree = TreeOf(doc, root, 0);
+                   Edr_Obj made = NewShape(doc, tree, "New", "added");
+                   for (Edr_Obj o : {rich, plain, g, t, second, tree, made}) Edr_Obj_releaseHandle(doc, o);
+                 }),
+            0);
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  std::string slide = Member(out, "ppt/slides/slide1.xml"), source = Member(dir + "/source.pptx", "ppt/slides/slide1.xml");
+  for (const char *piece : {"<a:t>Spike &amp; &lt;Tyke&gt;</a:t>", "<a:alpha val=\"50000\"/>", "name=\"Rectangle 5\"",
+                            "<p:cNvPr id=\"12\"", "<a:t>added</a:t>", "<a:off x=\"1371600\" y=\"2286000\"/>"})
+    EXPECT_NE(slide.find(piece), std::string::npos) << piece << "\n" << slide;
+  EXPECT_EQ(slide.find("name=\"E\""), std::string::npos);
+  EXPECT_LT(slide.find("name=\"Plain\""), slide.find("name=\"G\""));
+  // The untouched ellipse keeps its bytes; the deck's other slide too.
+  size_t d = source.find("<p:sp><p:nvSpPr><p:cNvPr id=\"9\" name=\"D\"/>");
+  EXPECT_NE(slide.find(source.substr(d, source.find("</p:sp>", d) + 7 - d)), std::string::npos);
+  EXPECT_EQ(Body(Member(out, "ppt/slides/slide2.xml")), Body(Member(dir + "/source.pptx", "ppt/slides/slide2.xml")));
+  std::vector<std::string> order;
+  auto sections = read("out.pptx", &order);
+  std::vector<std::string> lines = sections["/ppt/slides/slide1.xml"];
+  std::string all;
+  for (const std::string &l : lines) all += l + "\n";
+  for (const char *line : {"3|P|0|Spike & <Tyke>\\v7", "3|P|0|second", "2|undefined|Plain|c 98304 163840 262144 131072|00FF00FF|",
+                           "2|rect|Rectangle 5|c 131072 65536 196608 32768|", "3|P|0|added"})
+    EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
+  EXPECT_EQ(all.find("|E|"), std::string::npos) << all;
+}
+
+// New pictures are written as pictures with a JPEG media part; two of one
+// image share the part.
+TEST_F(PptxSlideWriterTest, NewPicturesShareOneMediaPart) {
+  // A 4 x 4 red PNG written by Python's zlib.
+  RunCommand("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+             "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+             "raw=b''.join(b'\\\\x00'+b'\\\\xff\\\\x00\\\\x00'*4 for _ in range(4))\n"
+             "open(sys.argv[1],'wb').write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+c(b'IHDR',struct.pack('>IIBBBBB',4,4,8,2,0,0,0))"
+             "+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))\" '" + dir + "/red.png'");
+  std::string png = Slurp(dir + "/red.png");
+  ASSERT_GT(png.size(), 40u);
+  std::string pic = "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Pic\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
+                    "<p:blipFill><a:blip r:embed=\"rIdP\"/><a:stretch/></p:blipFill><p:spPr><a:prstGeom "
+                    "prst=\"rect\"/></p:spPr></p:pic>";
+  writeDeck({SlidePart(pic)}, ThemePart(), "", "", "", "2147483648",
+            {{"/ppt/media/image7.png", png}, {"/ppt/media/imageless.png", png}},
+            {{"/ppt/slides/slide1.xml", {"rIdP|image|../media/image7.png"}}});
+  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   Edr_Obj tree = TreeOf(doc, root, 0);
+                   ASSERT_NE(tree, nullptr);
+                   // The picture inserted: a new blip made from the PNG's bytes.
+                   EStream *stream = EStream_fromMemory((const unsigned char *)png.data(), png.size());
+                   Image_Handle *image = nullptr;
+                   ASSERT_EQ(Image_createFromEStream(ctx, stream, nullptr, nullptr, 0, 0, 0x8 | 0x4 | Image_Flag_NoShare, &image), 0);
+                   uint32_t n = Edr_Drawing_getBlipCount(doc);
+                   ASSERT_EQ(Edr_Drawing_addBlipImage(doc, n, image), 0);
+                   Image_destroy(image);
+                   Edr_Obj a = NewShape(doc, tree, "A", "", (int32_t)n + 1), b = NewShape(doc, tree, "B", "", (int32_t)n + 1);
+                   for (Edr_Obj o : {tree, a, b}) Edr_Obj_releaseHandle(doc, o);
+                 }),
+            0);
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  std::string names = Names(out);
+  EXPECT_NE(names.find("ppt/media/image8.jpeg"), std::string::npos) << names;
+  EXPECT_EQ(names.find("image9"), std::string::npos) << names;
+  EXPECT_EQ(Member(out, "ppt/media/image8.jpeg").substr(0, 2), "\xFF\xD8");
+  std::string slide = Member(out, "ppt/slides/slide1.xml"), rels = Member(out, "ppt/slides/_rels/slide1.xml.rels");
+  size_t first = slide.find("<p:pic>", slide.find("name=\"Pic\""));
+  ASSERT_NE(first, std::string::npos) << slide;
+  EXPECT_NE(slide.find("<p:pic>", first + 1), std::string::npos) << slide;
+  EXPECT_NE(rels.find("Target=\"../media/image8.jpeg\""), std::string::npos) << rels;
+  EXPECT_NE(rels.find("Id=\"rIdP\""), std::string::npos) << rels;
+  EXPECT_NE(Member(out, "[Content_Types].xml").find("image/jpeg"), std::string::npos);
+  EXPECT_EQ(translate([&](Edr *doc, Edr_Obj) { EXPECT_EQ(Edr_Drawing_getBlipCount(doc), 2u); }, out), 0);
+}
+
+// A shape the reader took from an mc:AlternateContent is one slot: saved
+// unedited the whole element stays; edited, its fallback shape is written.
+// Shapes after it keep their own elements.
+TEST_F(PptxSlideWriterTest, AlternateContentIsOneShape) {
+  std::string alternate =
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><mc:Choice "
+      "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\" Requires=\"p14\">" +
+      Shape("X") + "</mc:Choice><mc:Fallback>" + Shape("Y") + "</mc:Fallback></mc:AlternateContent>";
+  writeDeck({SlidePart(Shape("A") + alternate + TextShape("after"))});
+  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  std::vector<std::string> order;
+  auto before = read("source.pptx", &order);
+  ASSERT_EQ(save("kept.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   Edr_Obj t = FindShape(doc, root, "T");
+                   ASSERT_NE(t, nullptr);
+                   SetProperty(doc, t, Number(Edr_StyleP_Drawing_fillOpacity, 0x8000));
+                   Edr_Obj_releaseHandle(doc, t);
+                 }),
+            0);
+  std::string kept = Member(dir + "/kept.pptx", "ppt/slides/slide1.xml");
+  EXPECT_NE(kept.find(alternate), std::string::npos) << kept;
+  EXPECT_EQ(Check(dir + "/kept.pptx"), "ok");
+  size_t t = kept.find("name=\"T\"");
+  ASSERT_NE(t, std::string::npos);
+  EXPECT_NE(kept.find("<a:t>after</a:t>", t), std::string::npos);
+  EXPECT_EQ(read("kept.pptx", &order)["/ppt/slides/slide1.xml"].size(), before["/ppt/slides/slide1.xml"].size());
+  ASSERT_EQ(save("moved.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   Edr_Obj y = FindShape(doc, root, "Y");
+                   ASSERT_NE(y, nullptr);
+                   SetProperty(doc, y, Position(Edr_StyleP_Drawing_ClientAnchorPos, 0x10000, 0x10000), true);
+                   Edr_Obj_releaseHandle(doc, y);
+                 }),
+            0);
+  std::string moved = Member(dir + "/moved.pptx", "ppt/slides/slide1.xml");
+  EXPECT_EQ(moved.find("AlternateContent"), std::string::npos) << moved;
+  EXPECT_EQ(moved.find("name=\"X\""), std::string::npos) << moved;
+  size_t y = moved.find("name=\"Y\"");
+  ASSERT_NE(y, std::string::npos) << moved;
+  EXPECT_NE(moved.find("<a:off x=\"914400\" y=\"914400\"/>", y), std::string::npos) << moved;
+  EXPECT_LT(y, moved.find("name=\"T\""));
 }
 
 } // namespace
