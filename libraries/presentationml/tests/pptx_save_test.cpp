@@ -128,6 +128,56 @@ protected:
     return result;
   }
 
+  // Each allocation of a save over source.pptx failing in turn, after edit
+  // (run first): a clean error, no leak, the source as it was and no
+  // temporary left.
+  void everyAllocationFailing(std::function<void(Edr *, Edr_Obj)> edit = nullptr) {
+    struct Work {
+      Kelda_Context *ctx;
+      Edr *doc;
+      Url *url;
+      std::string path, dir, original;
+      int damaged, left;
+    };
+    EXPECT_EQ(translate(
+                  [&](Edr *doc, Edr_Obj root) {
+                    Work w = {ctx, doc, UrlOf("file://localhost/source.pptx"), dir + "/source.pptx", dir, "", 0, 0};
+                    ASSERT_EQ(Edr_setSourceUrl(doc, w.url), 0);
+                    if (edit) edit(doc, root);
+                    // A first save fills the engine's lasting caches.
+                    ASSERT_EQ(Ppml_Save_callback(ctx, doc, w.url), 0);
+                    w.original = Slurp(w.path);
+                    struct Body {
+                      static int work(void *data) {
+                        Work *w = (Work *)data;
+                        int err = Ppml_Save_callback(w->ctx, w->doc, w->url);
+                        if (err != 0 && Slurp(w->path) != w->original) w->damaged++;
+                        if (err != 0 && CountTemporaries(w->dir) != 0) w->left++;
+                        if (err == 0) w->original = Slurp(w->path); // a run that recovered saved anew
+                        return err;
+                      }
+                    };
+                    Pal_Mem_Test_Report r = {};
+                    // One allocation fails at a time: removing the temporary
+                    // needs memory too.
+                    EXPECT_EQ(Pal_Mem_Test_everyFailure(Body::work, &w,
+                                                        Pal_Mem_Test_OnlyThatOne | Pal_Mem_Test_AllowRecovery, &r),
+                              0)
+                        << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result << " leaked "
+                        << r.leakedBytes;
+                    EXPECT_EQ(w.damaged, 0);
+                    EXPECT_EQ(w.left, 0);
+                    EXPECT_GT(r.allocations, 100u);
+                    Url_destroy(w.url);
+                  },
+                  dir + "/source.pptx"),
+              0);
+    EXPECT_EQ(Check(dir + "/source.pptx"), "ok");
+    std::vector<std::string> order;
+    read("source.pptx", &order);
+    EXPECT_EQ(order.size(), 3u);
+  }
+
   std::map<std::string, std::vector<std::string>> read(const std::string &name, std::vector<std::string> *order) {
     std::map<std::string, std::vector<std::string>> out;
     EXPECT_EQ(translate([&](Edr *doc, Edr_Obj root) { out = Sections(doc, root, order); }, dir + "/" + name), 0);
@@ -274,49 +324,7 @@ TEST_F(PptxSaveTest, SavingOverTheSourceAndFailingSaves) {
 // error, no leak, the source as it was and no temporary left.
 TEST_F(PptxSaveTest, EveryAllocationFailingLeavesTheSource) {
   writeThree();
-  struct Work {
-    Kelda_Context *ctx;
-    Edr *doc;
-    Url *url;
-    std::string path, dir, original;
-    int damaged, left;
-  };
-  EXPECT_EQ(translate(
-                [&](Edr *doc, Edr_Obj) {
-                  Work w = {ctx, doc, UrlOf("file://localhost/source.pptx"), dir + "/source.pptx", dir, "", 0, 0};
-                  ASSERT_EQ(Edr_setSourceUrl(doc, w.url), 0);
-                  // A first save fills the engine's lasting caches.
-                  ASSERT_EQ(Ppml_Save_callback(ctx, doc, w.url), 0);
-                  w.original = Slurp(w.path);
-                  struct Body {
-                    static int work(void *data) {
-                      Work *w = (Work *)data;
-                      int err = Ppml_Save_callback(w->ctx, w->doc, w->url);
-                      if (err != 0 && Slurp(w->path) != w->original) w->damaged++;
-                      if (err != 0 && CountTemporaries(w->dir) != 0) w->left++;
-                      if (err == 0) w->original = Slurp(w->path); // a run that recovered saved anew
-                      return err;
-                    }
-                  };
-                  Pal_Mem_Test_Report r = {};
-                  // One allocation fails at a time: removing the temporary
-                  // needs memory too.
-                  EXPECT_EQ(Pal_Mem_Test_everyFailure(Body::work, &w,
-                                                      Pal_Mem_Test_OnlyThatOne | Pal_Mem_Test_AllowRecovery, &r),
-                            0)
-                      << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result << " leaked "
-                      << r.leakedBytes;
-                  EXPECT_EQ(w.damaged, 0);
-                  EXPECT_EQ(w.left, 0);
-                  EXPECT_GT(r.allocations, 100u);
-                  Url_destroy(w.url);
-                },
-                dir + "/source.pptx"),
-            0);
-  EXPECT_EQ(Check(dir + "/source.pptx"), "ok");
-  std::vector<std::string> order;
-  read("source.pptx", &order);
-  EXPECT_EQ(order.size(), 3u);
+  everyAllocationFailing();
 }
 
 TEST_F(PptxSaveTest, CorpusDecksSaveUnchanged) {
@@ -1064,6 +1072,20 @@ TEST_F(PptxSlideWriterTest, AlternateContentIsOneShape) {
   ASSERT_NE(y, std::string::npos) << moved;
   EXPECT_NE(moved.find("<a:off x=\"914400\" y=\"914400\"/>", y), std::string::npos) << moved;
   EXPECT_LT(y, moved.find("name=\"T\""));
+}
+
+// Every allocation failing in a save that writes every shape's text and
+// geometry anew and a new shape from the template.
+TEST_F(PptxSlideWriterTest, EveryAllocationFailingInARewriteLeavesTheSource) {
+  writeThree();
+  Pptx_Save_Slide_Test_forceRewrite(1);
+  everyAllocationFailing([&](Edr *doc, Edr_Obj root) {
+    Edr_Obj tree = TreeOf(doc, root, 1);
+    ASSERT_NE(tree, nullptr);
+    Edr_Obj made = NewShape(doc, tree, "New", "added");
+    Edr_Obj_releaseHandle(doc, made);
+    Edr_Obj_releaseHandle(doc, tree);
+  });
 }
 
 } // namespace
