@@ -1355,6 +1355,13 @@ void consumeSlots(Pptx_SlideWriter *w, const NodeMngr_Node *n) {
 
 /* ---- the walk ---- */
 
+// A container's p:extLst goes after the shapes put back into it.
+int extensionsLast(NodeMngr_Node *container) {
+  NodeMngr_Node *ext = childOf(container, P("extLst"));
+  if (ext == nullptr || container->children[container->childCount - 1] == ext) return 0;
+  return appendTo(container, ext) ? 0 : Ppml_Err_MissingElement;
+}
+
 int writeObject(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *parent, int depth);
 
 // Finds, reuses or makes the object's element under parent; *element null
@@ -1441,6 +1448,7 @@ int writeObject(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *parent, int 
   int err = processShape(w, object, kind, isNew, parent, depth, &element, &descend);
   for (Edr_Obj c = descend ? Edr_getFirstObjectInGroup(object) : nullptr; c != nullptr && err == 0; c = Edr_getNextObjectInGroup(c))
     err = writeObject(w, c, element, depth + 1);
+  if (err == 0 && descend) err = extensionsLast(element);
   return err;
 }
 
@@ -1496,6 +1504,7 @@ int writeTree(Pptx_SlideWriter *w, Edr_Obj slideObject) {
   int err = 0;
   for (Edr_Obj c = Edr_getFirstObjectInGroup(treeObject); c != nullptr && err == 0; c = Edr_getNextObjectInGroup(c))
     err = writeObject(w, c, tree, 1);
+  if (err == 0) err = extensionsLast(tree);
   // The tree's own geometry and text are left as read.
   return err;
 }

@@ -1038,7 +1038,7 @@ TEST_F(PptxSlideWriterTest, AlternateContentIsOneShape) {
       "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><mc:Choice "
       "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\" Requires=\"p14\">" +
       Shape("X") + "</mc:Choice><mc:Fallback>" + Shape("Y") + "</mc:Fallback></mc:AlternateContent>";
-  writeDeck({SlidePart(Shape("A") + alternate + TextShape("after"))});
+  writeDeck({SlidePart(Shape("A") + alternate + TextShape("after") + "<p:extLst><p:ext uri=\"{E}\"/></p:extLst>")});
   RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
   std::vector<std::string> order;
   auto before = read("source.pptx", &order);
@@ -1072,6 +1072,8 @@ TEST_F(PptxSlideWriterTest, AlternateContentIsOneShape) {
   ASSERT_NE(y, std::string::npos) << moved;
   EXPECT_NE(moved.find("<a:off x=\"914400\" y=\"914400\"/>", y), std::string::npos) << moved;
   EXPECT_LT(y, moved.find("name=\"T\""));
+  // The tree's extensions stay after its shapes.
+  for (const std::string &part : {kept, moved}) EXPECT_NE(part.find("</p:sp><p:extLst>"), std::string::npos) << part;
 }
 
 // Every allocation failing in a save that writes every shape's text and
