@@ -105,6 +105,14 @@ struct Digest {
   void word(uint32_t v) { add(&v, sizeof v); }
 };
 
+// The group's attribute (1) or inline (2) rule as the group holds it, not
+// a copy: valid while the caller holds the document lock. 0.
+int heldRule(Edr *, Edr_Obj group, int kind, Edr_StyleRule **rule) {
+  const Edr_GroupOptional *o = Edr_getObjectType(group) == Edr_ObjectType_Group ? Edr_getGroupData(group)->optional : nullptr;
+  *rule = o == nullptr ? nullptr : kind == 1 ? o->attrStyleRule : kind == 2 ? o->inlineStyleRule : nullptr;
+  return 0;
+}
+
 void digestRule(Digest *d, Edr_StyleRule *rule, int depth);
 
 void digestProperty(Digest *d, const Edr_Style_Property *p, int depth) {
@@ -195,9 +203,8 @@ int digestText(Edr *doc, Digest *d, Edr_Obj object, int depth) {
     if (type != Edr_ObjectType_Group) continue;
     d->word((uint32_t)Edr_getGroupData(c)->type);
     Edr_StyleRule *rule = nullptr;
-    int err = Edr_Internal_Obj_getGroupStyleRule(doc, c, 2, &rule);
+    int err = heldRule(doc, c, 2, &rule);
     if (err == 0) digestRule(d, rule, 0);
-    Edr_StyleRule_destroy(rule);
     if (err == 0) err = digestText(doc, d, c, depth + 1);
     if (err != 0) return err;
     d->word(0xFEEDu); // end of group
@@ -210,8 +217,8 @@ enum { Sig_Geometry = 0, Sig_Fill, Sig_Line, Sig_Text, Sig_Count };
 // The digests of what the writer would change of object. No lock taken.
 int signature(Edr *doc, Edr_Obj object, int kind, uint64_t sig[Sig_Count]) {
   Edr_StyleRule *attr = nullptr, *inl = nullptr;
-  int err = Edr_Internal_Obj_getGroupStyleRule(doc, object, 1, &attr);
-  if (err == 0) err = Edr_Internal_Obj_getGroupStyleRule(doc, object, 2, &inl);
+  int err = heldRule(doc, object, 1, &attr);
+  if (err == 0) err = heldRule(doc, object, 2, &inl);
   Digest g, f, l, t;
   if (err == 0) {
     digestTypes(&g, attr, GeometryTypes, 4);
@@ -220,8 +227,6 @@ int signature(Edr *doc, Edr_Obj object, int kind, uint64_t sig[Sig_Count]) {
     digestTypes(&l, inl, LineTypes, 5);
     if (!isContainer(kind) && kind != Kind_GraphicFrame) err = digestText(doc, &t, object, 0);
   }
-  Edr_StyleRule_destroy(attr);
-  Edr_StyleRule_destroy(inl);
   sig[Sig_Geometry] = g.h;
   sig[Sig_Fill] = f.h;
   sig[Sig_Line] = l.h;
@@ -545,6 +550,19 @@ bool sameProperty(const Edr_Style_Property *a, const Edr_Style_Property *b) {
   return a != nullptr && b != nullptr && Edr_Style_arePropertiesEqual(a, b);
 }
 
+// Appends <element attribute="text"/> under parent for a string property
+// (nothing for none).
+int stringElement(Pptx_SlideWriter *w, NodeMngr_Node *parent, const Edr_Style_Property *p, const char *element,
+                  const char *attribute) {
+  if (p == nullptr || p->valueCode != Edr_StyleV__String) return 0;
+  char *text = propertyUtf8(p);
+  if (text == nullptr) return Error_OutOfMemory;
+  const char *attrs[] = {attribute, text, nullptr};
+  int err = make(w, parent, NodeMngr_LastChild, A(element), attrs) == nullptr ? Ppml_Err_MissingElement : 0;
+  Pal_Mem_free(text);
+  return err;
+}
+
 // The run properties of rule as attributes and children of element (rPr,
 // endParaRPr or defRPr). inherited: properties the reader adds to every
 // paragraph from the shape's own style, left out when equal. *any: whether
@@ -604,13 +622,8 @@ int writeRunProperties(Pptx_SlideWriter *w, NodeMngr_Node *e, const Edr_StyleRul
       const Edr_Style_Property *family = prop(rule, Edr_StyleP_FontFamily);
       if (family != nullptr && !propertyIs(family, "-lt")) p = family;
     }
-    if (p == nullptr || (f.type == Edr_StyleP_KeldaLatinFont && sameProperty(p, prop(inherited, f.type)))) continue;
-    char *face = propertyUtf8(p);
-    if (face == nullptr) return p->valueCode == Edr_StyleV__String ? Error_OutOfMemory : 0;
-    const char *attrs[] = {"typeface", face, nullptr};
-    NodeMngr_Node *n = face[0] != 0 ? make(w, e, NodeMngr_LastChild, A(f.element), attrs) : e;
-    Pal_Mem_free(face);
-    if (n == nullptr) return Ppml_Err_MissingElement;
+    if (f.type == Edr_StyleP_KeldaLatinFont && sameProperty(p, prop(inherited, f.type))) continue;
+    if ((err = stringElement(w, e, p, f.element, "typeface")) != 0) return err;
   }
   return 0;
 }
@@ -697,13 +710,7 @@ int writeParagraphProperties(Pptx_SlideWriter *w, NodeMngr_Node *para, const Edr
           make(w, pPr, NodeMngr_LastChild, A(points ? "buSzPts" : "buSzPct"), attrs) == nullptr)
         err = Ppml_Err_MissingElement;
     }
-    if (err == 0 && (p = prop(bullet, Edr_StyleP_FontFamily)) != nullptr) {
-      char *face = propertyUtf8(p);
-      const char *attrs[] = {"typeface", face, nullptr};
-      if (face == nullptr) err = p->valueCode == Edr_StyleV__String ? Error_OutOfMemory : 0;
-      else if (make(w, pPr, NodeMngr_LastChild, A("buFont"), attrs) == nullptr) err = Ppml_Err_MissingElement;
-      Pal_Mem_free(face);
-    }
+    if (err == 0) err = stringElement(w, pPr, prop(bullet, Edr_StyleP_FontFamily), "buFont", "typeface");
   }
   if (err == 0 && keyword(rule, Edr_StyleP_Display) == Edr_StyleV_Block && make(w, pPr, NodeMngr_LastChild, A("buNone")) == nullptr)
     err = Ppml_Err_MissingElement;
@@ -714,13 +721,7 @@ int writeParagraphProperties(Pptx_SlideWriter *w, NodeMngr_Node *para, const Edr
       const char *attrs[] = {"type", type, nullptr};
       if (make(w, pPr, NodeMngr_LastChild, A("buAutoNum"), attrs) == nullptr) err = Ppml_Err_MissingElement;
     }
-    if (err == 0 && (p = prop(bullet, Edr_StyleP_Content)) != nullptr) {
-      char *ch = propertyUtf8(p);
-      const char *attrs[] = {"char", ch, nullptr};
-      if (ch == nullptr) err = p->valueCode == Edr_StyleV__String ? Error_OutOfMemory : 0;
-      else if (make(w, pPr, NodeMngr_LastChild, A("buChar"), attrs) == nullptr) err = Ppml_Err_MissingElement;
-      Pal_Mem_free(ch);
-    }
+    if (err == 0) err = stringElement(w, pPr, prop(bullet, Edr_StyleP_Content), "buChar", "char");
   }
   // The paragraph's run defaults.
   if (err == 0 && hasWritableRunProperties(rule)) {
@@ -808,22 +809,20 @@ int writeParagraph(Pptx_SlideWriter *w, NodeMngr_Node *body, Edr_Obj paragraph, 
   NodeMngr_Node *para = make(w, body, NodeMngr_LastChild, A("p"));
   if (para == nullptr) return Ppml_Err_MissingElement;
   Edr_StyleRule *rule = nullptr;
-  int err = Edr_Internal_Obj_getGroupStyleRule(w->doc, paragraph, 2, &rule);
+  int err = heldRule(w->doc, paragraph, 2, &rule);
   if (err == 0) err = writeParagraphProperties(w, para, rule, level, inherited);
-  Edr_StyleRule_destroy(rule);
   Edr_Obj last = nullptr;
   for (Edr_Obj c = Edr_getFirstObjectInGroup(paragraph); c != nullptr; c = Edr_getNextObjectInGroup(c)) last = c;
   for (Edr_Obj c = Edr_getFirstObjectInGroup(paragraph); c != nullptr && err == 0; c = Edr_getNextObjectInGroup(c)) {
     if (Edr_getObjectType(c) != Edr_ObjectType_Group) continue;
     Edr_StyleRule *runRule = nullptr;
-    err = Edr_Internal_Obj_getGroupStyleRule(w->doc, c, 2, &runRule);
+    err = heldRule(w->doc, c, 2, &runRule);
     if (err == 0 && c == last && isMark(c)) {
       // The paragraph mark: its properties are the end's.
       if (hasWritableRunProperties(runRule)) {
         NodeMngr_Node *end = make(w, para, NodeMngr_LastChild, A("endParaRPr"));
         err = end == nullptr ? Ppml_Err_MissingElement : writeRunProperties(w, end, runRule, nullptr, false);
       }
-      Edr_StyleRule_destroy(runRule);
       break;
     }
     RunText text = {nullptr, 0};
@@ -844,7 +843,6 @@ int writeParagraph(Pptx_SlideWriter *w, NodeMngr_Node *body, Edr_Obj paragraph, 
       from = i + 1;
     }
     Pal_Mem_free(text.chars);
-    Edr_StyleRule_destroy(runRule);
   }
   return err;
 }
@@ -878,13 +876,12 @@ int processText(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
   for (int i = body->childCount - 1; i >= 0; i--)
     if (body->children[i]->tagId == A("p") && !NodeMngr_destroyBranch(body->children[i], 1)) return Ppml_Err_MissingElement;
   Edr_StyleRule *shapeRule = nullptr;
-  int err = Edr_Internal_Obj_getGroupStyleRule(w->doc, object, 2, &shapeRule);
+  int err = heldRule(w->doc, object, 2, &shapeRule);
   for (Edr_Obj c = Edr_getFirstObjectInGroup(object); c != nullptr && err == 0; c = Edr_getNextObjectInGroup(c)) {
     if (!isTextContainer(w, c)) continue;
     for (Edr_Obj p = Edr_getFirstObjectInGroup(c); p != nullptr && err == 0; p = Edr_getNextObjectInGroup(p))
       if (Edr_getObjectType(p) == Edr_ObjectType_Group) err = writeParagraph(w, body, p, shapeRule);
   }
-  Edr_StyleRule_destroy(shapeRule);
   if (err == 0 && childOf(body, A("p")) == nullptr && make(w, body, NodeMngr_LastChild, A("p")) == nullptr)
     err = Ppml_Err_MissingElement;
   return err;
@@ -902,8 +899,8 @@ bool setCoordinate(NodeMngr_Node *n, const char *name, int32_t value) {
 int processExtent(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element, int kind, int depth) {
   if (depth == 0) return 0; // the shape tree's own transform is left alone
   Edr_StyleRule *attr = nullptr, *inl = nullptr;
-  int err = Edr_Internal_Obj_getGroupStyleRule(w->doc, object, 1, &attr);
-  if (err == 0) err = Edr_Internal_Obj_getGroupStyleRule(w->doc, object, 2, &inl);
+  int err = heldRule(w->doc, object, 1, &attr);
+  if (err == 0) err = heldRule(w->doc, object, 2, &inl);
   const Edr_Style_Property *pos = prop(attr, depth == 1 ? Edr_StyleP_Drawing_ClientAnchorPos : Edr_StyleP_Drawing_ChildAnchorPos);
   const Edr_Style_Property *size = prop(attr, depth == 1 ? Edr_StyleP_Drawing_ClientAnchorSize : Edr_StyleP_Drawing_ChildAnchorSize);
   const Edr_Style_Property *rot = prop(inl, Edr_StyleP_Drawing_rotation);
@@ -939,8 +936,6 @@ int processExtent(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element, i
     if (ok && size != nullptr) ok = setCoordinate(ext, "cx", size->value.i) && setCoordinate(ext, "cy", size->extra.i);
     if (!ok) err = Ppml_Err_MissingElement;
   }
-  Edr_StyleRule_destroy(attr);
-  Edr_StyleRule_destroy(inl);
   return err;
 }
 
@@ -991,11 +986,8 @@ int32_t opacityOf(const Edr_StyleRule *rule, int32_t type) {
 int processFillAndLine(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element, bool fillChanged, bool lineChanged) {
   NodeMngr_Node *spPr = childOf(element, P("spPr"));
   Edr_StyleRule *inl = nullptr;
-  int err = Edr_Internal_Obj_getGroupStyleRule(w->doc, object, 2, &inl);
-  if (err != 0 || spPr == nullptr || inl == nullptr) {
-    Edr_StyleRule_destroy(inl);
-    return err;
-  }
+  int err = heldRule(w->doc, object, 2, &inl);
+  if (err != 0 || spPr == nullptr || inl == nullptr) return err;
   const Edr_Style_Property *flags = prop(inl, Edr_StyleP_Drawing_fNoFillHitTest);
   bool noFill = flags != nullptr && (flags->value.u & 0x100000) != 0 && (flags->value.u & 0x10) == 0;
   if (fillChanged)
@@ -1027,14 +1019,13 @@ int processFillAndLine(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *eleme
       if (preset != nullptr && !setAttr(preset, "val", d > 0 && d <= 10 ? dashes[d] : "solid")) err = Ppml_Err_MissingElement;
     }
   }
-  Edr_StyleRule_destroy(inl);
   return err;
 }
 
 int processLineEndings(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
   NodeMngr_Node *ln = childOf(childOf(element, P("spPr")), A("ln"));
   Edr_StyleRule *inl = nullptr;
-  int err = Edr_Internal_Obj_getGroupStyleRule(w->doc, object, 2, &inl);
+  int err = heldRule(w->doc, object, 2, &inl);
   static const char *const types[] = {"none", "arrow", "stealth", "diamond", "oval", "triangle"};
   static const char *const sizes[] = {"sm", "med", "lg"};
   struct End {
@@ -1053,7 +1044,6 @@ int processLineEndings(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *eleme
         !setAttr(n, "w", wv >= 0 && wv <= 2 ? sizes[wv] : "sm") || !setAttr(n, "len", lv >= 0 && lv <= 2 ? sizes[lv] : "sm"))
       err = Ppml_Err_MissingElement;
   }
-  Edr_StyleRule_destroy(inl);
   return err;
 }
 
@@ -1148,10 +1138,9 @@ int newRelationships(Pptx_SlideWriter *w) {
 
 int processNewImage(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
   Edr_StyleRule *inl = nullptr;
-  int err = Edr_Internal_Obj_getGroupStyleRule(w->doc, object, 2, &inl);
+  int err = heldRule(w->doc, object, 2, &inl);
   const Edr_Style_Property *pib = prop(inl, Edr_StyleP_Drawing_pib);
   int32_t n = pib != nullptr && pib->valueCode == Edr_StyleV__Number ? pib->value.i : 0;
-  Edr_StyleRule_destroy(inl);
   if (err != 0 || n <= 0) return err;
   Image_Handle *image = nullptr;
   Edr_Drawing_getBlip(w->doc, (uint32_t)(n - 1), &image, nullptr, nullptr);
@@ -1248,11 +1237,10 @@ NodeMngr_Node *shapeTemplate(Pptx_SlideWriter *w, NodeMngr_Node *parent, int kin
     if (!isTextContainer(w, c)) continue;
     text = true;
     Edr_StyleRule *rule = nullptr;
-    if (Edr_Internal_Obj_getGroupStyleRule(w->doc, c, 2, &rule) == 0) {
+    if (heldRule(w->doc, c, 2, &rule) == 0) {
       const Edr_Style_Property *p = prop(rule, Edr_StyleP_Drawing_anchorText);
       autofit = !(p != nullptr && p->value.i == 1);
     }
-    Edr_StyleRule_destroy(rule);
   }
   const char *cNvPr[] = {"id", id, "name", "Rectangle 5", nullptr};
   const char *locks[] = {"noChangeArrowheads", "1", nullptr};
@@ -1395,8 +1383,9 @@ int processShape(Pptx_SlideWriter *w, Edr_Obj object, int kind, bool isNew, Node
     return 0;
   }
   if (slot.node != nullptr) {
+    // Edited, a shape read from an mc:AlternateContent is written as its
+    // fallback alone (the other choices would show the old shape).
     e = slot.fallback != nullptr ? slot.fallback : slot.node;
-    if (slot.fallback != nullptr) consumeSlots(w, slot.node);
     if (!appendTo(parent, e) || (isContainer(kind) && !detachShapes(e))) return Ppml_Err_MissingElement;
   } else {
     isNew = true;
@@ -1422,13 +1411,11 @@ bool newShape(Pptx_SlideWriter *w, Edr_Obj object, bool *picture) {
   if (Edr_getObjectType(object) != Edr_ObjectType_Group) return false;
   Edr_StyleRule *attr = nullptr, *inl = nullptr;
   bool placed = false;
-  if (Edr_Internal_Obj_getGroupStyleRule(w->doc, object, 1, &attr) == 0 &&
-      Edr_Internal_Obj_getGroupStyleRule(w->doc, object, 2, &inl) == 0) {
+  if (heldRule(w->doc, object, 1, &attr) == 0 &&
+      heldRule(w->doc, object, 2, &inl) == 0) {
     placed = prop(attr, Edr_StyleP_Drawing_ClientAnchorPos) != nullptr || prop(attr, Edr_StyleP_Drawing_ChildAnchorPos) != nullptr;
     *picture = prop(inl, Edr_StyleP_Drawing_pib) != nullptr;
   }
-  Edr_StyleRule_destroy(attr);
-  Edr_StyleRule_destroy(inl);
   return placed;
 }
 

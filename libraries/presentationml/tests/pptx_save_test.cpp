@@ -60,6 +60,19 @@ int CountTemporaries(const std::string &dir) {
   return n;
 }
 
+// The .pptx files of folder, sorted; false when there is no folder.
+bool CorpusDecks(const std::string &folder, std::vector<std::string> *decks) {
+  DIR *d = opendir(folder.c_str());
+  if (d == nullptr) return false;
+  for (struct dirent *e; (e = readdir(d)) != nullptr;) {
+    std::string n = e->d_name;
+    if (n.size() > 5 && n.substr(n.size() - 5) == ".pptx") decks->push_back(n);
+  }
+  closedir(d);
+  std::sort(decks->begin(), decks->end());
+  return true;
+}
+
 std::string TextShape(const std::string &text) {
   return Shape("T", "", "<p:txBody><a:bodyPr/><a:p><a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>" + text +
                             "</a:t></a:r></a:p><a:p><a:pPr lvl=\"1\"/><a:r><a:t>second</a:t></a:r></a:p></p:txBody>");
@@ -329,15 +342,8 @@ TEST_F(PptxSaveTest, EveryAllocationFailingLeavesTheSource) {
 
 TEST_F(PptxSaveTest, CorpusDecksSaveUnchanged) {
   std::string corpus = KELDA_CORPUS_DIR "/pptx";
-  DIR *d = opendir(corpus.c_str());
-  if (d == nullptr) GTEST_SKIP() << "no corpus";
   std::vector<std::string> decks;
-  for (struct dirent *e; (e = readdir(d)) != nullptr;) {
-    std::string n = e->d_name;
-    if (n.size() > 5 && n.substr(n.size() - 5) == ".pptx") decks.push_back(n);
-  }
-  closedir(d);
-  std::sort(decks.begin(), decks.end());
+  if (!CorpusDecks(corpus, &decks)) GTEST_SKIP() << "no corpus";
   int saved = 0;
   for (const std::string &deck : decks) {
     RunCommand("cp '" + corpus + "/" + deck + "' '" + dir + "/source.pptx'");
@@ -708,7 +714,9 @@ Edr_Obj FindShape(Edr *doc, Edr_Obj root, const std::string &name) {
 void SetProperty(Edr *doc, Edr_Obj o, const Edr_Style_Property &p, bool attr = false) {
   Edr_StyleRule *rule = nullptr;
   ASSERT_EQ(attr ? Edr_Obj_getGroupAttrStyleRule(doc, o, &rule) : Edr_Obj_getGroupInlineStyleRule(doc, o, &rule), 0);
-  if (rule == nullptr) ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+  if (rule == nullptr) {
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+  }
   int added = 0;
   ASSERT_EQ(Edr_StyleRule_addPropertyUnique(rule, &p, &added), 0);
   ASSERT_EQ(attr ? Edr_Obj_setGroupAttrStyleRule(doc, o, rule) : Edr_Obj_setGroupInlineStyleRule(doc, o, rule), 0);
@@ -810,15 +818,8 @@ TEST_F(PptxSlideWriterTest, UneditedShapesKeepTheirBytesAndRewrittenOnesReadBack
 
 TEST_F(PptxSlideWriterTest, CorpusDecksRewrittenReadBackTheSame) {
   std::string corpus = KELDA_CORPUS_DIR "/pptx";
-  DIR *d = opendir(corpus.c_str());
-  if (d == nullptr) GTEST_SKIP() << "no corpus";
   std::vector<std::string> decks;
-  for (struct dirent *e; (e = readdir(d)) != nullptr;) {
-    std::string n = e->d_name;
-    if (n.size() > 5 && n.substr(n.size() - 5) == ".pptx") decks.push_back(n);
-  }
-  closedir(d);
-  std::sort(decks.begin(), decks.end());
+  if (!CorpusDecks(corpus, &decks)) GTEST_SKIP() << "no corpus";
   int saved = 0;
   for (const std::string &deck : decks) {
     RunCommand("cp '" + corpus + "/" + deck + "' '" + dir + "/source.pptx'");
@@ -1088,6 +1089,34 @@ TEST_F(PptxSlideWriterTest, EveryAllocationFailingInARewriteLeavesTheSource) {
     Edr_Obj_releaseHandle(doc, made);
     Edr_Obj_releaseHandle(doc, tree);
   });
+}
+
+// A group read from an mc:AlternateContent: moving a shape inside it writes
+// the fallback group with its own shapes, not template copies.
+TEST_F(PptxSlideWriterTest, GroupInAlternateContentKeepsItsShapes) {
+  std::string group = "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"5\" name=\"Grp\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+                      "<p:grpSpPr/>" + Shape("In") + "</p:grpSp>";
+  writeDeck({SlidePart("<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+                       "<mc:Choice Requires=\"x\">" + Shape("X") + "</mc:Choice><mc:Fallback>" + group +
+                       "</mc:Fallback></mc:AlternateContent>" + Shape("After"))});
+  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   Edr_Obj in = FindShape(doc, root, "In");
+                   ASSERT_NE(in, nullptr);
+                   SetProperty(doc, in, Position(Edr_StyleP_Drawing_ChildAnchorPos, 0x20000, 0x20000), true);
+                   Edr_Obj_releaseHandle(doc, in);
+                 }),
+            0);
+  std::string slide = Member(dir + "/out.pptx", "ppt/slides/slide1.xml");
+  EXPECT_EQ(Check(dir + "/out.pptx"), "ok");
+  EXPECT_EQ(slide.find("Rectangle 5"), std::string::npos) << slide;
+  EXPECT_EQ(slide.find("AlternateContent"), std::string::npos) << slide;
+  size_t in = slide.find("name=\"In\"");
+  ASSERT_NE(in, std::string::npos) << slide;
+  EXPECT_NE(slide.find("<a:off x=\"1828800\" y=\"1828800\"/>", in), std::string::npos) << slide;
+  EXPECT_LT(slide.find("name=\"Grp\""), in);
+  EXPECT_LT(in, slide.find("name=\"After\""));
 }
 
 } // namespace
