@@ -113,6 +113,10 @@ int heldRule(Edr *, Edr_Obj group, int kind, Edr_StyleRule **rule) {
   return 0;
 }
 
+const Edr_Style_Property *prop(const Edr_StyleRule *rule, int32_t type) {
+  return rule != nullptr ? Edr_StyleRule_getProperty(rule, type) : nullptr;
+}
+
 void digestRule(Digest *d, Edr_StyleRule *rule, int depth);
 
 void digestProperty(Digest *d, const Edr_Style_Property *p, int depth) {
@@ -259,8 +263,24 @@ void changedParts(const uint16_t *stored, const uint64_t sig[Sig_Count], bool ch
 
 /* ---- index assignment ---- */
 
+// The kind an untagged object is written as: a new shape placed on the
+// slide (it has an anchor), a picture when it carries one; else Kind_None.
+// No lock taken.
+int newShapeKind(Edr_Obj object) {
+  if (Edr_getObjectType(object) != Edr_ObjectType_Group) return Kind_None;
+  Edr_StyleRule *attr = nullptr, *inl = nullptr;
+  heldRule(nullptr, object, 1, &attr);
+  heldRule(nullptr, object, 2, &inl);
+  if (prop(attr, Edr_StyleP_Drawing_ClientAnchorPos) == nullptr && prop(attr, Edr_StyleP_Drawing_ChildAnchorPos) == nullptr)
+    return Kind_None;
+  return prop(inl, Edr_StyleP_Drawing_pib) != nullptr ? Kind_Pic : Kind_Sp;
+}
+
+
+
 struct Mark {
   Edr_Obj object;
+  const char *tag; // for a shape new since the last save, else null
   char index[32];
   char sig[SigTextSize];
 };
@@ -270,7 +290,7 @@ struct Marks {
   int count, capacity;
 };
 
-int addMark(Edr *doc, Marks *m, Edr_Obj object, int32_t slide, int index, int kind) {
+int addMark(Edr *doc, Marks *m, Edr_Obj object, int32_t slide, int index, int kind, bool fresh) {
   if (m->count == m->capacity) {
     int capacity = m->capacity == 0 ? 64 : m->capacity * 2;
     Mark *grown = (Mark *)Pal_Mem_realloc(m->items, (size_t)capacity * sizeof(Mark));
@@ -284,6 +304,7 @@ int addMark(Edr *doc, Marks *m, Edr_Obj object, int32_t slide, int index, int ki
   if (err != 0) return err;
   Mark *e = &m->items[m->count++];
   e->object = object;
+  e->tag = fresh ? KindNames[kind] : nullptr;
   snprintf(e->index, sizeof e->index, "%d:%d", (int)slide, index);
   signatureText(sig, e->sig);
   // Values that stay are not set again.
@@ -296,9 +317,12 @@ int addMark(Edr *doc, Marks *m, Edr_Obj object, int32_t slide, int index, int ki
 
 int assignIndexesShape(Edr *doc, Marks *m, Edr_Obj object, int32_t slide, int *counter, int depth) {
   if (depth > MaxDepth) return Ppml_Err_BadData;
+  // A shape new since the last save was written from a template: from now
+  // on it is matched like the others.
   int kind = getSaveShapeTag(object);
+  bool fresh = kind == Kind_None && (kind = newShapeKind(object)) != Kind_None;
   if (kind < 0) return 0;
-  int err = addMark(doc, m, object, slide, (*counter)++, kind);
+  int err = addMark(doc, m, object, slide, (*counter)++, kind, fresh);
   if (err != 0 || !isContainer(kind)) return err;
   for (Edr_Obj c = Edr_getFirstObjectInGroup(object); c != nullptr && err == 0; c = Edr_getNextObjectInGroup(c))
     err = assignIndexesShape(doc, m, c, slide, counter, depth + 1);
@@ -536,10 +560,6 @@ bool writeColour(Pptx_SlideWriter *w, NodeMngr_Node *parent, const Edr_Style_Pro
 }
 
 /* ---- text ---- */
-
-const Edr_Style_Property *prop(const Edr_StyleRule *rule, int32_t type) {
-  return rule != nullptr ? Edr_StyleRule_getProperty(rule, type) : nullptr;
-}
 
 uint16_t keyword(const Edr_StyleRule *rule, int32_t type) {
   const Edr_Style_Property *p = prop(rule, type);
@@ -1404,29 +1424,12 @@ int processShape(Pptx_SlideWriter *w, Edr_Obj object, int kind, bool isNew, Node
   return err;
 }
 
-// 1 when an untagged object is a new shape placed on the slide: it has an
-// anchor. *picture when it carries a picture.
-bool newShape(Pptx_SlideWriter *w, Edr_Obj object, bool *picture) {
-  *picture = false;
-  if (Edr_getObjectType(object) != Edr_ObjectType_Group) return false;
-  Edr_StyleRule *attr = nullptr, *inl = nullptr;
-  bool placed = false;
-  if (heldRule(w->doc, object, 1, &attr) == 0 &&
-      heldRule(w->doc, object, 2, &inl) == 0) {
-    placed = prop(attr, Edr_StyleP_Drawing_ClientAnchorPos) != nullptr || prop(attr, Edr_StyleP_Drawing_ChildAnchorPos) != nullptr;
-    *picture = prop(inl, Edr_StyleP_Drawing_pib) != nullptr;
-  }
-  return placed;
-}
-
 int writeObject(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *parent, int depth) {
   if (depth > MaxDepth) return Ppml_Err_BadData;
   int kind = getSaveShapeTag(object);
   bool isNew = false;
   if (kind == Kind_None) {
-    bool picture = false;
-    if (!newShape(w, object, &picture)) return 0;
-    kind = picture ? Kind_Pic : Kind_Sp;
+    if ((kind = newShapeKind(object)) == Kind_None) return 0;
     isNew = true;
   }
   if (kind < 0 || kind == Kind_SpTree) return 0; // other elements, or a second tree
@@ -1531,6 +1534,7 @@ int Pptx_Save_Slide_assignIndexes(Edr *doc, Edr_Obj root) {
   Edr_readUnlockDocument(doc);
   for (int i = 0; i < marks.count; i++) {
     Mark *m = &marks.items[i];
+    if (err == 0 && m->tag != nullptr) err = setW3C8(doc, m->object, KEY("SaveShapeTag"), m->tag);
     if (err == 0 && m->index[0] != 0) err = setW3C8(doc, m->object, KEY("SaveShapeIndex"), m->index);
     if (err == 0 && m->sig[0] != 0) err = setW3C8(doc, m->object, KEY("SaveShapeSig"), m->sig);
     Edr_Obj_releaseHandle(doc, m->object);

@@ -1000,21 +1000,36 @@ TEST_F(PptxSlideWriterTest, NewPicturesShareOneMediaPart) {
             {{"/ppt/media/image7.png", png}, {"/ppt/media/imageless.png", png}},
             {{"/ppt/slides/slide1.xml", {"rIdP|image|../media/image7.png"}}});
   RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
-  ASSERT_EQ(save("out.pptx",
-                 [&](Edr *doc, Edr_Obj root) {
-                   Edr_Obj tree = TreeOf(doc, root, 0);
-                   ASSERT_NE(tree, nullptr);
-                   // The picture inserted: a new blip made from the PNG's bytes.
-                   EStream *stream = EStream_fromMemory((const unsigned char *)png.data(), png.size());
-                   Image_Handle *image = nullptr;
-                   ASSERT_EQ(Image_createFromEStream(ctx, stream, nullptr, nullptr, 0, 0, 0x8 | 0x4 | Image_Flag_NoShare, &image), 0);
-                   uint32_t n = Edr_Drawing_getBlipCount(doc);
-                   ASSERT_EQ(Edr_Drawing_addBlipImage(doc, n, image), 0);
-                   Image_destroy(image);
-                   Edr_Obj a = NewShape(doc, tree, "A", "", (int32_t)n + 1), b = NewShape(doc, tree, "B", "", (int32_t)n + 1);
-                   for (Edr_Obj o : {tree, a, b}) Edr_Obj_releaseHandle(doc, o);
-                 }),
+  // Saved, then saved again from what was saved: the pictures are then
+  // ordinary pictures of the deck and keep their media part.
+  int saved = -1, resaved = -1;
+  EXPECT_EQ(translate(
+                [&](Edr *doc, Edr_Obj root) {
+                  Url *src = UrlOf("file://localhost/source.pptx"), *out = UrlOf("file://localhost/out.pptx");
+                  Url *again = UrlOf("file://localhost/again.pptx");
+                  ASSERT_EQ(Edr_setSourceUrl(doc, src), 0);
+                  Edr_Obj tree = TreeOf(doc, root, 0);
+                  ASSERT_NE(tree, nullptr);
+                  // The picture inserted: a new blip made from the PNG's bytes.
+                  EStream *stream = EStream_fromMemory((const unsigned char *)png.data(), png.size());
+                  Image_Handle *image = nullptr;
+                  ASSERT_EQ(Image_createFromEStream(ctx, stream, nullptr, nullptr, 0, 0, 0x8 | 0x4 | Image_Flag_NoShare, &image), 0);
+                  uint32_t n = Edr_Drawing_getBlipCount(doc);
+                  ASSERT_EQ(Edr_Drawing_addBlipImage(doc, n, image), 0);
+                  Image_destroy(image);
+                  Edr_Obj a = NewShape(doc, tree, "A", "", (int32_t)n + 1), b = NewShape(doc, tree, "B", "", (int32_t)n + 1);
+                  for (Edr_Obj o : {tree, a, b}) Edr_Obj_releaseHandle(doc, o);
+                  saved = Ppml_Save_callback(ctx, doc, out);
+                  ASSERT_EQ(Edr_setSourceUrl(doc, out), 0);
+                  resaved = Ppml_Save_callback(ctx, doc, again);
+                  for (Url *u : {src, out, again}) Url_destroy(u);
+                },
+                dir + "/source.pptx"),
             0);
+  ASSERT_EQ(saved, 0);
+  ASSERT_EQ(resaved, 0);
+  EXPECT_EQ(Names(dir + "/again.pptx"), Names(dir + "/out.pptx"));
+  EXPECT_EQ(Body(Member(dir + "/again.pptx", "ppt/slides/slide1.xml")), Body(Member(dir + "/out.pptx", "ppt/slides/slide1.xml")));
   std::string out = dir + "/out.pptx";
   EXPECT_EQ(Check(out), "ok");
   std::string names = Names(out);
