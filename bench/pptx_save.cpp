@@ -1,6 +1,7 @@
 // Saving a corpus presentation unchanged through the .pptx save, beside
 // copying every part of its package into a new package with the package
-// layer alone: the floor. The engine's peak memory of each save is
+// layer alone: the floor; and the save writing every shape's text and
+// geometry anew, as edits would. The engine's peak memory of each save is
 // reported.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -24,6 +25,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/presentationml/ooxml_agent.h"
 #include "libraries/presentationml/pptx_save.h"
+#include "libraries/presentationml/pptx_save_slide.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -51,7 +53,8 @@ bool setUp() {
 
 struct Job {
   std::string name;
-  int floor; // copy the parts only
+  int floor;   // copy the parts only
+  int rewrite; // write every shape anew
   int result;
   double seconds;
 };
@@ -73,7 +76,9 @@ void work(void *data) {
   if (job->result == 0) job->result = Edr_setSourceUrl(doc, source);
   auto start = Clock::now();
   if (job->result == 0 && !job->floor) {
+    Pptx_Save_Slide_Test_forceRewrite(job->rewrite);
     job->result = Ppml_Save_callback(engine, doc, target);
+    Pptx_Save_Slide_Test_forceRewrite(0);
   } else if (job->result == 0) {
     File *out = nullptr;
     Opc *package = nullptr;
@@ -98,14 +103,14 @@ void work(void *data) {
   Kelda_Stop_subset(engine, Kelda_StartSubset_DocumentEngine);
 }
 
-void BM_Save(benchmark::State &state, const char *name, int floor) {
+void BM_Save(benchmark::State &state, const char *name, int floor, int rewrite = 0) {
   if (!setUp()) return state.SkipWithError("engine did not start");
   std::ifstream f(folder() + "/" + name, std::ios::binary | std::ios::ate);
   if (!f) return state.SkipWithError("no corpus");
   Heap_resetPeakAlloc();
   size_t before = Heap_getPeakAlloc();
   for (auto _ : state) {
-    Job job = {name, floor, -1, 0};
+    Job job = {name, floor, rewrite, -1, 0};
     onSoftThread(work, &job);
     state.SetIterationTime(job.seconds);
     if (job.result != 0) return state.SkipWithError(("failed: " + std::to_string(job.result)).c_str());
@@ -120,5 +125,8 @@ BENCHMARK_CAPTURE(BM_Save, aascu, "aascu.org_workarea_downloadasset.aspx_id=5864
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, aascu_copy_floor, "aascu.org_workarea_downloadasset.aspx_id=5864.pptx", 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Save, aascu_rewritten, "aascu.org_workarea_downloadasset.aspx_id=5864.pptx", 0, 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -5,7 +5,8 @@
 // builds around it with well-formed other parts (text with list styles,
 // bullets and fields, a styled table and a transition among them). The package is read as the OOXML agent reads
 // it, on a soft thread; a deck that loads is saved and the saved package
-// read back. Nothing may read outside the input, fail to free what it
+// read back. With the first byte's top bit set, the save writes every
+// shape's text and geometry anew from the document, as an edit would. Nothing may read outside the input, fail to free what it
 // made, or leave a record behind.
 #include <stddef.h>
 #include <stdint.h>
@@ -16,6 +17,7 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/presentationml/ooxml_agent.h"
 #include "libraries/presentationml/pptx_save.h"
+#include "libraries/presentationml/pptx_save_slide.h"
 
 namespace {
 
@@ -137,9 +139,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzOoxml_initiali
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  int which = data[0] % 7;
+  int which = (data[0] & 0x7F) % 7;
   std::string bytes((const char *)data + 1, size - 1);
   if (which != 0) bytes = Package(which, bytes);
+  Pptx_Save_Slide_Test_forceRewrite((data[0] & 0x80) != 0);
   FuzzOoxml_run(bytes, "f.pptx", readSaveAndReread);
+  Pptx_Save_Slide_Test_forceRewrite(0);
   return 0;
 }

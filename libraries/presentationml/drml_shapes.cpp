@@ -16,7 +16,7 @@
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/presentationml/pptx_internal.h"
-#include "libraries/presentationml/pptx_pending.h"
+#include "libraries/presentationml/pptx_save_slide.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style_rule.h"
 

@@ -417,6 +417,13 @@ void tEnd(Drml_Parser_Node *node) {
         Pal_Mem_free(date);
     }
     if (r->dateFormat > 0) {
+      // The field's mark, lost when a:rPr set the run's rule.
+      Edr_StyleRule *rule = nullptr;
+      err = inlineRule(r->doc, r->group, &rule);
+      if (err == 0 && Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaDateTime) == nullptr)
+        err = Drml_addNumber(rule, Edr_StyleP_KeldaDateTime, r->dateFormat - 1);
+      if (err == 0) err = setInline(r->doc, r->group, &rule);
+      Edr_StyleRule_destroy(rule);
       Pal_Mem_free(r->language);
       r->language = nullptr;
       r->dateFormat = -1;

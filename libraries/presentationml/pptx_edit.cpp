@@ -402,11 +402,9 @@ int addSection(Edr *doc, int position) {
 
 // The save and the hooks. The hooks are in place even where the engine
 // runs without an event system to announce the document editable (16).
-// The save driver is not offered as the document's save-as hook yet: until
-// slides are written again from the model, a save would keep only the
-// slides' order and drop every edit of their shapes and text.
 int installHooks(Edr *doc, const Edr_DocumentEditCallbacks *hooks) {
-  int err = Edr_setDocumentEditCallback(doc, hooks);
+  int err = Edr_setSaveAsCallback(doc, Ppml_Save_callback);
+  if (err == 0) err = Edr_setDocumentEditCallback(doc, hooks);
   return err == Error_MissingArgument ? 0 : err;
 }
 

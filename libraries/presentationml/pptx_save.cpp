@@ -19,8 +19,9 @@
 #include "libraries/ooxml/opc.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/presentationml/pptx_edit.h"
-#include "libraries/presentationml/pptx_pending.h"
+#include "libraries/presentationml/pptx_save_slide.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
 
 namespace {
@@ -419,8 +420,10 @@ int renumber(Save *s, NodeMngr_Node *relsRoot) {
 }
 
 int writeSlides(Save *s) {
-  int err = 0;
   int32_t mediaCounter = 0;
+  // The pictures new in this save, shared by its slides.
+  ArrayListStruct *newImages = nullptr;
+  int err = ArrayListStruct_create(10, 5, (int)sizeof(Pptx_NewImage), nullptr, &newImages);
   for (int i = 0; i < s->slideCount && err == 0; i++) {
     SaveSlide *e = &s->slides[i];
     char srcName[40], dstName[40];
@@ -434,7 +437,7 @@ int writeSlides(Save *s) {
     if (err == 0 && !s->direct) err = Ppml_Err_BadData; // the DOM-path writer is not part of this engine yet
     if (err == 0)
       err = Pptx_Save_Slide_process(s->ooxml, s->target, src, dst, e->obj, e->srcPartNum, e->partNum, &s->written,
-                                    &mediaCounter, nullptr);
+                                    &mediaCounter, newImages);
     if (err == 0) {
       err = Ppml_List_pushBack(&s->written, src);
       if (err == 0) src = nullptr;
@@ -442,6 +445,7 @@ int writeSlides(Save *s) {
     Pal_Mem_free(src);
     Pal_Mem_free(dst);
   }
+  ArrayListStruct_destroy(&newImages);
   // A new slide refers to what the slide it was copied from refers to.
   for (int i = 0; i < s->slideCount && err == 0; i++) {
     SaveSlide *e = &s->slides[i];

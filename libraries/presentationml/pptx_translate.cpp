@@ -29,7 +29,7 @@
 #include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_internal.h"
 #include "libraries/presentationml/pptx_edit.h"
-#include "libraries/presentationml/pptx_pending.h"
+#include "libraries/presentationml/pptx_save_slide.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"

@@ -14,6 +14,10 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/presentationml/pptx_edit.h"
 #include "libraries/presentationml/pptx_save.h"
+#include "libraries/presentationml/pptx_save_slide.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/streams/estream.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
 #include "libraries/strings/text/ustrdict.h"
 
@@ -54,6 +58,19 @@ int CountTemporaries(const std::string &dir) {
     if (strncmp(e->d_name, "ppt", 3) == 0) n++;
   if (d != nullptr) closedir(d);
   return n;
+}
+
+// The .pptx files of folder, sorted; false when there is no folder.
+bool CorpusDecks(const std::string &folder, std::vector<std::string> *decks) {
+  DIR *d = opendir(folder.c_str());
+  if (d == nullptr) return false;
+  for (struct dirent *e; (e = readdir(d)) != nullptr;) {
+    std::string n = e->d_name;
+    if (n.size() > 5 && n.substr(n.size() - 5) == ".pptx") decks->push_back(n);
+  }
+  closedir(d);
+  std::sort(decks->begin(), decks->end());
+  return true;
 }
 
 std::string TextShape(const std::string &text) {
@@ -122,6 +139,56 @@ protected:
                   sourcePath),
               0);
     return result;
+  }
+
+  // Each allocation of a save over source.pptx failing in turn, after edit
+  // (run first): a clean error, no leak, the source as it was and no
+  // temporary left.
+  void everyAllocationFailing(std::function<void(Edr *, Edr_Obj)> edit = nullptr) {
+    struct Work {
+      Kelda_Context *ctx;
+      Edr *doc;
+      Url *url;
+      std::string path, dir, original;
+      int damaged, left;
+    };
+    EXPECT_EQ(translate(
+                  [&](Edr *doc, Edr_Obj root) {
+                    Work w = {ctx, doc, UrlOf("file://localhost/source.pptx"), dir + "/source.pptx", dir, "", 0, 0};
+                    ASSERT_EQ(Edr_setSourceUrl(doc, w.url), 0);
+                    if (edit) edit(doc, root);
+                    // A first save fills the engine's lasting caches.
+                    ASSERT_EQ(Ppml_Save_callback(ctx, doc, w.url), 0);
+                    w.original = Slurp(w.path);
+                    struct Body {
+                      static int work(void *data) {
+                        Work *w = (Work *)data;
+                        int err = Ppml_Save_callback(w->ctx, w->doc, w->url);
+                        if (err != 0 && Slurp(w->path) != w->original) w->damaged++;
+                        if (err != 0 && CountTemporaries(w->dir) != 0) w->left++;
+                        if (err == 0) w->original = Slurp(w->path); // a run that recovered saved anew
+                        return err;
+                      }
+                    };
+                    Pal_Mem_Test_Report r = {};
+                    // One allocation fails at a time: removing the temporary
+                    // needs memory too.
+                    EXPECT_EQ(Pal_Mem_Test_everyFailure(Body::work, &w,
+                                                        Pal_Mem_Test_OnlyThatOne | Pal_Mem_Test_AllowRecovery, &r),
+                              0)
+                        << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result << " leaked "
+                        << r.leakedBytes;
+                    EXPECT_EQ(w.damaged, 0);
+                    EXPECT_EQ(w.left, 0);
+                    EXPECT_GT(r.allocations, 100u);
+                    Url_destroy(w.url);
+                  },
+                  dir + "/source.pptx"),
+              0);
+    EXPECT_EQ(Check(dir + "/source.pptx"), "ok");
+    std::vector<std::string> order;
+    read("source.pptx", &order);
+    EXPECT_EQ(order.size(), 3u);
   }
 
   std::map<std::string, std::vector<std::string>> read(const std::string &name, std::vector<std::string> *order) {
@@ -270,62 +337,13 @@ TEST_F(PptxSaveTest, SavingOverTheSourceAndFailingSaves) {
 // error, no leak, the source as it was and no temporary left.
 TEST_F(PptxSaveTest, EveryAllocationFailingLeavesTheSource) {
   writeThree();
-  struct Work {
-    Kelda_Context *ctx;
-    Edr *doc;
-    Url *url;
-    std::string path, dir, original;
-    int damaged, left;
-  };
-  EXPECT_EQ(translate(
-                [&](Edr *doc, Edr_Obj) {
-                  Work w = {ctx, doc, UrlOf("file://localhost/source.pptx"), dir + "/source.pptx", dir, "", 0, 0};
-                  ASSERT_EQ(Edr_setSourceUrl(doc, w.url), 0);
-                  // A first save fills the engine's lasting caches.
-                  ASSERT_EQ(Ppml_Save_callback(ctx, doc, w.url), 0);
-                  w.original = Slurp(w.path);
-                  struct Body {
-                    static int work(void *data) {
-                      Work *w = (Work *)data;
-                      int err = Ppml_Save_callback(w->ctx, w->doc, w->url);
-                      if (err != 0 && Slurp(w->path) != w->original) w->damaged++;
-                      if (err != 0 && CountTemporaries(w->dir) != 0) w->left++;
-                      if (err == 0) w->original = Slurp(w->path); // a run that recovered saved anew
-                      return err;
-                    }
-                  };
-                  Pal_Mem_Test_Report r = {};
-                  // One allocation fails at a time: removing the temporary
-                  // needs memory too.
-                  EXPECT_EQ(Pal_Mem_Test_everyFailure(Body::work, &w,
-                                                      Pal_Mem_Test_OnlyThatOne | Pal_Mem_Test_AllowRecovery, &r),
-                            0)
-                      << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result << " leaked "
-                      << r.leakedBytes;
-                  EXPECT_EQ(w.damaged, 0);
-                  EXPECT_EQ(w.left, 0);
-                  EXPECT_GT(r.allocations, 100u);
-                  Url_destroy(w.url);
-                },
-                dir + "/source.pptx"),
-            0);
-  EXPECT_EQ(Check(dir + "/source.pptx"), "ok");
-  std::vector<std::string> order;
-  read("source.pptx", &order);
-  EXPECT_EQ(order.size(), 3u);
+  everyAllocationFailing();
 }
 
 TEST_F(PptxSaveTest, CorpusDecksSaveUnchanged) {
   std::string corpus = KELDA_CORPUS_DIR "/pptx";
-  DIR *d = opendir(corpus.c_str());
-  if (d == nullptr) GTEST_SKIP() << "no corpus";
   std::vector<std::string> decks;
-  for (struct dirent *e; (e = readdir(d)) != nullptr;) {
-    std::string n = e->d_name;
-    if (n.size() > 5 && n.substr(n.size() - 5) == ".pptx") decks.push_back(n);
-  }
-  closedir(d);
-  std::sort(decks.begin(), decks.end());
+  if (!CorpusDecks(corpus, &decks)) GTEST_SKIP() << "no corpus";
   int saved = 0;
   for (const std::string &deck : decks) {
     RunCommand("cp '" + corpus + "/" + deck + "' '" + dir + "/source.pptx'");
@@ -578,6 +596,542 @@ TEST_F(PptxSaveTest, DirectIndentAndDelete) {
     Edr_Obj_releaseHandle(doc, para);
     Release(doc, slides);
   });
+}
+
+/* ---- the slide writer ---- */
+
+// A property's value as text (nested rules, line heights and colour
+// transforms spelled out).
+std::string RuleText(Edr_StyleRule *rule);
+
+std::string PropertyValueText(const Edr_Style_Property *p) {
+  std::string out = std::string(Edr_Style_typeString(p->type)) + "=" + Edr_Style_valueString(p->valueCode);
+  switch (p->valueCode) {
+  case Edr_StyleV__String:
+    return out + ":" + PropertyText(p);
+  case Edr_StyleV__Rule:
+    return out + "{" + RuleText((Edr_StyleRule *)p->value.p) + "}";
+  case Edr_StyleV__LineHeight: {
+    const Edr_Style_LineHeight *lh = (const Edr_Style_LineHeight *)p->value.p;
+    return out + ":" + (lh ? std::to_string(lh->kind) + "/" + std::to_string(lh->value) + "/" + std::to_string(lh->leading) : "-");
+  }
+  case Edr_StyleV__ColorIndex: {
+    out += ":" + std::to_string(p->value.u);
+    for (const Edr_Style_ColorTransform *t = (const Edr_Style_ColorTransform *)p->extra.p; t; t = t->next)
+      out += "," + std::to_string(t->kind) + "/" + std::to_string(t->amount);
+    return out;
+  }
+  default:
+    if (p->valueCode < 28) out += ":" + std::to_string(p->value.i) + "/" + std::to_string(p->extra.i);
+    return out;
+  }
+}
+
+// Every property of a rule, sorted, each once.
+std::string RuleText(Edr_StyleRule *rule) {
+  std::vector<std::string> all;
+  if (rule != nullptr)
+    Edr_StyleRule_foreachProperty(
+        rule,
+        [](Edr_Style_Property *p, int, void *data, int *) {
+          ((std::vector<std::string> *)data)->push_back(PropertyValueText(p));
+          return 0;
+        },
+        &all);
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  std::string out;
+  for (const std::string &s : all) out += s + ";";
+  return out;
+}
+
+std::string InlineText(Edr *doc, Edr_Obj o) {
+  Edr_StyleRule *rule = nullptr;
+  Edr_Obj_getGroupInlineStyleRule(doc, o, &rule);
+  std::string s = RuleText(rule);
+  Edr_StyleRule_destroy(rule);
+  return s;
+}
+
+// The paragraphs and runs of every slide with their properties.
+std::map<std::string, std::vector<std::string>> TextProperties(Edr *doc, Edr_Obj root) {
+  std::map<std::string, std::vector<std::string>> out;
+  std::function<void(Edr_Obj, std::vector<std::string> &)> walk = [&](Edr_Obj g, std::vector<std::string> &lines) {
+    std::vector<Edr_Obj> kids = Children(doc, g);
+    for (Edr_Obj k : kids) {
+      if (Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
+      std::string type = GroupType(doc, k);
+      if (type.rfind("TxLevel-", 0) != 0) {
+        walk(k, lines);
+        continue;
+      }
+      lines.push_back("P " + type + " " + InlineText(doc, k));
+      std::vector<Edr_Obj> runs = Children(doc, k);
+      for (Edr_Obj r : runs) {
+        std::string text;
+        if (Edr_getObjectType(r) == Edr_ObjectType_Group) {
+          std::vector<Edr_Obj> one = {r};
+          (void)one;
+          Edr_Obj t = nullptr;
+          if (Edr_Obj_getFirstChild(doc, r, &t) == 0 && t != nullptr) {
+            uint16_t *chars = nullptr;
+            if (Edr_Obj_getText(doc, t, &chars) == 0 && chars != nullptr) text = Utf8Of(chars);
+            Pal_Mem_free(chars);
+            Edr_Obj_releaseHandle(doc, t);
+          }
+          lines.push_back("  R [" + text + "] " + InlineText(doc, r));
+        }
+      }
+      Release(doc, runs);
+    }
+    Release(doc, kids);
+  };
+  std::vector<Edr_Obj> slides = Children(doc, root);
+  for (Edr_Obj s : slides) walk(s, out[Utf8Of(Edr_Drawing_getPartName(s))]);
+  Release(doc, slides);
+  return out;
+}
+
+// The first group below root (depth first) whose name is name, claimed.
+Edr_Obj FindShape(Edr *doc, Edr_Obj root, const std::string &name) {
+  Edr_Obj found = nullptr;
+  std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+    std::vector<Edr_Obj> kids = Children(doc, g);
+    for (Edr_Obj k : kids) {
+      if (found != nullptr || Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
+      Edr_Style_Property p = RuleProperty(doc, k, Edr_StyleP_Drawing_wzName);
+      if (p.type >= 0 && PropertyText(&p) == name) Edr_Obj_claimHandle(doc, k, &found);
+      Edr_Style_destroyProperty(&p);
+      if (found == nullptr) walk(k);
+    }
+    Release(doc, kids);
+  };
+  walk(root);
+  return found;
+}
+
+// Replaces one property of a group's inline (attr false) or attribute rule.
+void SetProperty(Edr *doc, Edr_Obj o, const Edr_Style_Property &p, bool attr = false) {
+  Edr_StyleRule *rule = nullptr;
+  ASSERT_EQ(attr ? Edr_Obj_getGroupAttrStyleRule(doc, o, &rule) : Edr_Obj_getGroupInlineStyleRule(doc, o, &rule), 0);
+  if (rule == nullptr) {
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+  }
+  int added = 0;
+  ASSERT_EQ(Edr_StyleRule_addPropertyUnique(rule, &p, &added), 0);
+  ASSERT_EQ(attr ? Edr_Obj_setGroupAttrStyleRule(doc, o, rule) : Edr_Obj_setGroupInlineStyleRule(doc, o, rule), 0);
+}
+
+// Every source shape element (other than groups and the tree) of more than
+// 127 bytes appears byte for byte in the same slide of the output: "ok", or
+// what is missing.
+std::string ReusedSpans(const std::string &source, const std::string &out) {
+  return RunCommand("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/presentationml/tests/pptx_spans.py' '" + source +
+                    "' '" + out + "' 2>&1");
+}
+
+const std::string RichText =
+    "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Rich\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm rot=\"600000\" "
+    "flipH=\"1\"><a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"3657600\" cy=\"1828800\"/></a:xfrm><a:prstGeom "
+    "prst=\"roundRect\"><a:avLst/></a:prstGeom><a:solidFill><a:schemeClr val=\"accent2\"><a:lumMod val=\"75000\"/>"
+    "</a:schemeClr></a:solidFill><a:ln w=\"12700\"><a:solidFill><a:srgbClr val=\"112233\"><a:alpha val=\"50000\"/>"
+    "</a:srgbClr></a:solidFill><a:prstDash val=\"dash\"/></a:ln></p:spPr><p:txBody><a:bodyPr wrap=\"none\" "
+    "lIns=\"45720\"/><a:lstStyle/><a:p><a:pPr marL=\"342900\" marR=\"12700\" indent=\"-342900\" algn=\"ctr\" "
+    "defTabSz=\"457200\" rtl=\"0\" fontAlgn=\"t\"><a:lnSpc><a:spcPct val=\"90000\"/></a:lnSpc><a:spcBef><a:spcPts "
+    "val=\"600\"/></a:spcBef><a:spcAft><a:spcPct val=\"50000\"/></a:spcAft><a:buClr><a:schemeClr val=\"accent1\">"
+    "<a:lumMod val=\"50000\"/></a:schemeClr></a:buClr><a:buSzPct val=\"80000\"/><a:buFont typeface=\"Arial\"/>"
+    "<a:buChar char=\"&#8226;\"/><a:defRPr sz=\"2000\" b=\"1\"/></a:pPr><a:r><a:rPr lang=\"en-GB\" sz=\"1800\" "
+    "b=\"1\" i=\"1\" u=\"sng\" strike=\"sngStrike\" cap=\"all\" baseline=\"30000\"><a:solidFill><a:srgbClr "
+    "val=\"FF0000\"><a:alpha val=\"50197\"/></a:srgbClr></a:solidFill><a:latin typeface=\"Georgia\"/><a:ea "
+    "typeface=\"MS Mincho\"/><a:cs typeface=\"Arial\"/><a:sym typeface=\"Wingdings\"/></a:rPr><a:t>Tom &amp; "
+    "Jerry's &lt;b&gt;</a:t></a:r><a:br><a:rPr lang=\"en-GB\"/></a:br><a:fld id=\"{1}\" type=\"slidenum\"><a:rPr "
+    "lang=\"en-US\"/><a:t>7</a:t></a:fld><a:endParaRPr lang=\"fr-FR\" sz=\"1200\"/></a:p><a:p><a:pPr "
+    "lvl=\"2\"><a:buAutoNum type=\"arabicPeriod\"/></a:pPr><a:r><a:rPr cap=\"small\" baseline=\"-25000\" "
+    "strike=\"noStrike\"/><a:t>second</a:t></a:r></a:p><a:p><a:pPr><a:buNone/></a:pPr><a:fld id=\"{2}\" "
+    "type=\"datetime1\"><a:rPr lang=\"en-US\"/><a:t>1/1/2020</a:t></a:fld><a:r><a:rPr><a:solidFill><a:schemeClr "
+    "val=\"tx1\"><a:lumMod val=\"65000\"/><a:lumOff val=\"35000\"/></a:schemeClr></a:solidFill></a:rPr><a:t>x</a:t>"
+    "</a:r></a:p><a:p><a:pPr/><a:endParaRPr/></a:p></p:txBody></p:sp>";
+
+// Two shapes in a group, a connector and a plain shape after it.
+const std::string Grouped =
+    "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"10\" name=\"G\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr><a:xfrm>"
+    "<a:off x=\"0\" y=\"3000000\"/><a:ext cx=\"2000000\" cy=\"1000000\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt "
+    "cx=\"2000000\" cy=\"1000000\"/></a:xfrm></p:grpSpPr>" +
+    Shape("D", "<a:prstGeom prst=\"ellipse\"><a:avLst/></a:prstGeom>") + Shape("E") +
+    "</p:grpSp><p:cxnSp><p:nvCxnSpPr><p:cNvPr id=\"11\" name=\"C\"/><p:cNvCxnSpPr/><p:nvPr/></p:nvCxnSpPr><p:spPr>"
+    "<a:xfrm><a:off x=\"1\" y=\"2\"/><a:ext cx=\"300\" cy=\"400\"/></a:xfrm><a:prstGeom prst=\"line\"><a:avLst/>"
+    "</a:prstGeom></p:spPr></p:cxnSp>" +
+    Shape("Plain", "<a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill>",
+          "<p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"/><a:t>plain text</a:t></a:r></a:p>"
+          "</p:txBody>");
+
+class PptxSlideWriterTest : public PptxSaveTest {
+protected:
+  void TearDown() override {
+    Pptx_Save_Slide_Test_forceRewrite(0);
+    PptxSaveTest::TearDown();
+  }
+
+  void writeRich() {
+    writeDeck({SlidePart(RichText + Grouped), SlidePart(TextShape("two"))});
+    RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  }
+
+  // Sections and text properties of a deck in dir.
+  std::pair<std::map<std::string, std::vector<std::string>>, std::map<std::string, std::vector<std::string>>>
+  readAll(const std::string &name) {
+    std::pair<std::map<std::string, std::vector<std::string>>, std::map<std::string, std::vector<std::string>>> out;
+    EXPECT_EQ(translate(
+                  [&](Edr *doc, Edr_Obj root) {
+                    out.first = Sections(doc, root, nullptr);
+                    out.second = TextProperties(doc, root);
+                  },
+                  dir + "/" + name),
+              0);
+    return out;
+  }
+};
+
+// Saved without edits, every shape keeps its source bytes; written again
+// from the model (as an edit would), every property the reader reads comes
+// back: margins, spacing, bullets, fields, run properties, fills, boxes.
+TEST_F(PptxSlideWriterTest, UneditedShapesKeepTheirBytesAndRewrittenOnesReadBackTheSame) {
+  writeRich();
+  auto before = readAll("source.pptx");
+  ASSERT_EQ(save("kept.pptx"), 0);
+  EXPECT_EQ(Check(dir + "/kept.pptx"), "ok");
+  EXPECT_EQ(ReusedSpans(dir + "/source.pptx", dir + "/kept.pptx"), "ok\n");
+  EXPECT_NE(Member(dir + "/kept.pptx", "ppt/slides/slide1.xml").find(RichText), std::string::npos);
+  Pptx_Save_Slide_Test_forceRewrite(1);
+  ASSERT_EQ(save("rewritten.pptx"), 0);
+  EXPECT_EQ(Check(dir + "/rewritten.pptx"), "ok");
+  auto after = readAll("rewritten.pptx");
+  EXPECT_EQ(after.first, before.first);
+  EXPECT_EQ(after.second, before.second);
+  std::string slide = Member(dir + "/rewritten.pptx", "ppt/slides/slide1.xml");
+  EXPECT_EQ(slide.find(RichText), std::string::npos); // it was written anew
+  for (const char *piece : {"<a:fld id=\"{5D1A0C6E-0000-4000-8000-000000000001}\" type=\"slidenum\">",
+                            "type=\"datetime1\"", "<a:t>Tom &amp; Jerry's &lt;b&gt;</a:t>", "<a:buChar char=\"\xE2\x80\xA2\"/>",
+                            "<a:schemeClr val=\"accent1\"><a:lumMod val=\"50000\"/></a:schemeClr>"})
+    EXPECT_NE(slide.find(piece), std::string::npos) << piece << "\n" << slide;
+}
+
+TEST_F(PptxSlideWriterTest, CorpusDecksRewrittenReadBackTheSame) {
+  std::string corpus = KELDA_CORPUS_DIR "/pptx";
+  std::vector<std::string> decks;
+  if (!CorpusDecks(corpus, &decks)) GTEST_SKIP() << "no corpus";
+  int saved = 0;
+  for (const std::string &deck : decks) {
+    RunCommand("cp '" + corpus + "/" + deck + "' '" + dir + "/source.pptx'");
+    if (translate(nullptr, dir + "/source.pptx") != 0) continue; // a deck the reader refuses
+    auto before = readAll("source.pptx");
+    Pptx_Save_Slide_Test_forceRewrite(0);
+    ASSERT_EQ(save("kept.pptx"), 0) << deck;
+    EXPECT_EQ(ReusedSpans(dir + "/source.pptx", dir + "/kept.pptx"), "ok\n") << deck;
+    Pptx_Save_Slide_Test_forceRewrite(1);
+    ASSERT_EQ(save("out.pptx"), 0) << deck;
+    EXPECT_EQ(Check(dir + "/out.pptx"), "ok") << deck;
+    auto after = readAll("out.pptx");
+    EXPECT_EQ(after.first, before.first) << deck;
+    EXPECT_EQ(after.second, before.second) << deck;
+    saved++;
+  }
+  EXPECT_GT(saved, 0);
+}
+
+// The shape-tree group of the slide at index (claimed).
+Edr_Obj TreeOf(Edr *doc, Edr_Obj root, int index) {
+  Edr_Obj found = nullptr;
+  std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+    std::vector<Edr_Obj> kids = Children(doc, g);
+    for (Edr_Obj k : kids) {
+      if (found != nullptr || Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
+      uint16_t *tag = nullptr;
+      if (Edr_Obj_getW3CPropertyString(doc, k, (const uint16_t *)u"SaveShapeTag", &tag) == 0 && tag != nullptr &&
+          Utf8Of(tag) == "spTree")
+        Edr_Obj_claimHandle(doc, k, &found);
+      Pal_Mem_free(tag);
+      if (found == nullptr) walk(k);
+    }
+    Release(doc, kids);
+  };
+  std::vector<Edr_Obj> slides = Children(doc, root);
+  walk(slides.at(index));
+  Release(doc, slides);
+  return found;
+}
+
+// The first text object below group whose text begins with start (claimed).
+Edr_Obj TextStarting(Edr *doc, Edr_Obj group, const std::string &start) {
+  Edr_Obj found = nullptr;
+  std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+    std::vector<Edr_Obj> kids = Children(doc, g);
+    for (Edr_Obj k : kids) {
+      if (found != nullptr) continue;
+      if (Edr_getObjectType(k) == Edr_ObjectType_Text) {
+        uint16_t *chars = nullptr;
+        if (Edr_Obj_getText(doc, k, &chars) == 0 && chars != nullptr && Utf8Of(chars).rfind(start, 0) == 0)
+          Edr_Obj_claimHandle(doc, k, &found);
+        Pal_Mem_free(chars);
+      } else if (Edr_getObjectType(k) == Edr_ObjectType_Group) {
+        walk(k);
+      }
+    }
+    Release(doc, kids);
+  };
+  walk(group);
+  return found;
+}
+
+Edr_Style_Property Position(int32_t type, int32_t x, int32_t y) {
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyPosition(&p, type, Edr_StyleV__PositionedOrigins, x, y);
+  return p;
+}
+
+Edr_Style_Property Number(int32_t type, int32_t v) {
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyNumber(&p, type, v);
+  return p;
+}
+
+// A new group under parent (last child) with an anchor, a name and, when
+// text is given, a text body of one paragraph. Claimed.
+Edr_Obj NewShape(Edr *doc, Edr_Obj parent, const std::string &name, const std::string &text, int32_t pib = 0) {
+  Edr_Obj g = nullptr;
+  EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, 0, &g), 0);
+  SetProperty(doc, g, Position(Edr_StyleP_Drawing_ClientAnchorPos, 0x20000, 0x10000), true);
+  SetProperty(doc, g, Position(Edr_StyleP_Drawing_ClientAnchorSize, 0x30000, 0x8000), true);
+  std::u16string wname(name.begin(), name.end());
+  Edr_Style_Property n;
+  Edr_Style_clearProperty(&n);
+  Edr_Style_setPropertyString(&n, Edr_StyleP_Drawing_wzName, ustrdup((const uint16_t *)wname.c_str()), (int32_t)wname.size());
+  SetProperty(doc, g, n);
+  Edr_Style_destroyProperty(&n);
+  if (pib > 0) SetProperty(doc, g, Number(Edr_StyleP_Drawing_pib, pib));
+  if (!text.empty()) {
+    Edr_Obj body = nullptr, para = nullptr, run = nullptr, t = nullptr;
+    int32_t bodyType = 0, levelType = 0;
+    EXPECT_EQ(Edr_Dict_addCharString(doc, "TxBody", &bodyType), 0);
+    EXPECT_EQ(Edr_Dict_addCharString(doc, "TxLevel-1", &levelType), 0);
+    EXPECT_EQ(Edr_Primitive_group(doc, g, Edr_InsertPosition_LastChild, 0, &body), 0);
+    EXPECT_EQ(Edr_Obj_setGroupType(doc, body, bodyType), 0);
+    EXPECT_EQ(Edr_Primitive_group(doc, body, Edr_InsertPosition_LastChild, 0, &para), 0);
+    EXPECT_EQ(Edr_Obj_setGroupType(doc, para, levelType), 0);
+    EXPECT_EQ(Edr_Primitive_group(doc, para, Edr_InsertPosition_LastChild, 0, &run), 0);
+    std::u16string w(text.begin(), text.end());
+    EXPECT_EQ(Edr_Primitive_text(doc, run, Edr_InsertPosition_LastChild, &t, (const uint16_t *)w.c_str(), (int)w.size()), 0);
+    for (Edr_Obj o : {body, para, run, t}) Edr_Obj_releaseHandle(doc, o);
+  }
+  return g;
+}
+
+// Edits through the model: a run's text, a paragraph outdented, a shape
+// moved and resized, one deleted, one restacked, a fill at 50 %, a new
+// rectangle with text. Edited shapes change; the others keep their bytes.
+TEST_F(PptxSlideWriterTest, EditedShapesSaveAndReadBack) {
+  writeRich();
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   Edr_Obj rich = FindShape(doc, root, "Rich"), plain = FindShape(doc, root, "Plain");
+                   Edr_Obj e = FindShape(doc, root, "E"), g = FindShape(doc, root, "G");
+                   ASSERT_TRUE(rich && plain && e && g);
+                   Edr_Obj t = TextStarting(doc, rich, "Tom");
+                   ASSERT_NE(t, nullptr);
+                   const uint16_t edited[] = {'S', 'p', 'i', 'k', 'e', ' ', '&', ' ', '<', 'T', 'y', 'k', 'e', '>'};
+                   ASSERT_EQ(Edr_Obj_setText(doc, t, edited, 14), 0);
+                   Edr_Obj second = TextStarting(doc, rich, "second");
+                   ASSERT_EQ(Edr_Document_Edit_setIndentLevel(doc, second, 0), 0);
+                   SetProperty(doc, plain, Position(Edr_StyleP_Drawing_ClientAnchorPos, 0x18000, 0x28000), true);
+                   SetProperty(doc, plain, Position(Edr_StyleP_Drawing_ClientAnchorSize, 0x40000, 0x20000), true);
+                   SetProperty(doc, plain, Number(Edr_StyleP_Drawing_fillOpacity, 0x8000));
+                   ASSERT_EQ(Edr_Obj_destroy(doc, e), 0);
+                   // The plain shape goes below the group.
+                   ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+                   Edr_Obj_removeFromParent(doc, plain, plain);
+                   int moved = Edr_insertObjectInternal(doc, g, Edr_InsertPosition_Before, plain, plain, 0, nullptr);
+                   Edr_writeUnlockDocument(doc);
+                   ASSERT_EQ(moved, 0);
+                   Edr_Obj tree = TreeOf(doc, root, 0);
+                   Edr_Obj made = NewShape(doc, tree, "New", "added");
+                   for (Edr_Obj o : {rich, plain, g, t, second, tree, made}) Edr_Obj_releaseHandle(doc, o);
+                 }),
+            0);
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  std::string slide = Member(out, "ppt/slides/slide1.xml"), source = Member(dir + "/source.pptx", "ppt/slides/slide1.xml");
+  for (const char *piece : {"<a:t>Spike &amp; &lt;Tyke&gt;</a:t>", "<a:alpha val=\"50000\"/>", "name=\"Rectangle 5\"",
+                            "<p:cNvPr id=\"12\"", "<a:t>added</a:t>", "<a:off x=\"1371600\" y=\"2286000\"/>"})
+    EXPECT_NE(slide.find(piece), std::string::npos) << piece << "\n" << slide;
+  EXPECT_EQ(slide.find("name=\"E\""), std::string::npos);
+  EXPECT_LT(slide.find("name=\"Plain\""), slide.find("name=\"G\""));
+  // The untouched ellipse keeps its bytes; the deck's other slide too.
+  size_t d = source.find("<p:sp><p:nvSpPr><p:cNvPr id=\"9\" name=\"D\"/>");
+  EXPECT_NE(slide.find(source.substr(d, source.find("</p:sp>", d) + 7 - d)), std::string::npos);
+  EXPECT_EQ(Body(Member(out, "ppt/slides/slide2.xml")), Body(Member(dir + "/source.pptx", "ppt/slides/slide2.xml")));
+  std::vector<std::string> order;
+  auto sections = read("out.pptx", &order);
+  std::vector<std::string> lines = sections["/ppt/slides/slide1.xml"];
+  std::string all;
+  for (const std::string &l : lines) all += l + "\n";
+  for (const char *line : {"3|P|0|Spike & <Tyke>\\v7", "3|P|0|second", "2|undefined|Plain|c 98304 163840 262144 131072|00FF00FF|",
+                           "2|rect|Rectangle 5|c 131072 65536 196608 32768|", "3|P|0|added"})
+    EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
+  EXPECT_EQ(all.find("|E|"), std::string::npos) << all;
+}
+
+// New pictures are written as pictures with a JPEG media part; two of one
+// image share the part.
+TEST_F(PptxSlideWriterTest, NewPicturesShareOneMediaPart) {
+  // A 4 x 4 red PNG written by Python's zlib.
+  RunCommand("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+             "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+             "raw=b''.join(b'\\\\x00'+b'\\\\xff\\\\x00\\\\x00'*4 for _ in range(4))\n"
+             "open(sys.argv[1],'wb').write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+c(b'IHDR',struct.pack('>IIBBBBB',4,4,8,2,0,0,0))"
+             "+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))\" '" + dir + "/red.png'");
+  std::string png = Slurp(dir + "/red.png");
+  ASSERT_GT(png.size(), 40u);
+  std::string pic = "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Pic\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
+                    "<p:blipFill><a:blip r:embed=\"rIdP\"/><a:stretch/></p:blipFill><p:spPr><a:prstGeom "
+                    "prst=\"rect\"/></p:spPr></p:pic>";
+  writeDeck({SlidePart(pic)}, ThemePart(), "", "", "", "2147483648",
+            {{"/ppt/media/image7.png", png}, {"/ppt/media/imageless.png", png}},
+            {{"/ppt/slides/slide1.xml", {"rIdP|image|../media/image7.png"}}});
+  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  // Saved, then saved again from what was saved: the pictures are then
+  // ordinary pictures of the deck and keep their media part.
+  int saved = -1, resaved = -1;
+  EXPECT_EQ(translate(
+                [&](Edr *doc, Edr_Obj root) {
+                  Url *src = UrlOf("file://localhost/source.pptx"), *out = UrlOf("file://localhost/out.pptx");
+                  Url *again = UrlOf("file://localhost/again.pptx");
+                  ASSERT_EQ(Edr_setSourceUrl(doc, src), 0);
+                  Edr_Obj tree = TreeOf(doc, root, 0);
+                  ASSERT_NE(tree, nullptr);
+                  // The picture inserted: a new blip made from the PNG's bytes.
+                  EStream *stream = EStream_fromMemory((const unsigned char *)png.data(), png.size());
+                  Image_Handle *image = nullptr;
+                  ASSERT_EQ(Image_createFromEStream(ctx, stream, nullptr, nullptr, 0, 0, 0x8 | 0x4 | Image_Flag_NoShare, &image), 0);
+                  uint32_t n = Edr_Drawing_getBlipCount(doc);
+                  ASSERT_EQ(Edr_Drawing_addBlipImage(doc, n, image), 0);
+                  Image_destroy(image);
+                  Edr_Obj a = NewShape(doc, tree, "A", "", (int32_t)n + 1), b = NewShape(doc, tree, "B", "", (int32_t)n + 1);
+                  for (Edr_Obj o : {tree, a, b}) Edr_Obj_releaseHandle(doc, o);
+                  saved = Ppml_Save_callback(ctx, doc, out);
+                  ASSERT_EQ(Edr_setSourceUrl(doc, out), 0);
+                  resaved = Ppml_Save_callback(ctx, doc, again);
+                  for (Url *u : {src, out, again}) Url_destroy(u);
+                },
+                dir + "/source.pptx"),
+            0);
+  ASSERT_EQ(saved, 0);
+  ASSERT_EQ(resaved, 0);
+  EXPECT_EQ(Names(dir + "/again.pptx"), Names(dir + "/out.pptx"));
+  EXPECT_EQ(Body(Member(dir + "/again.pptx", "ppt/slides/slide1.xml")), Body(Member(dir + "/out.pptx", "ppt/slides/slide1.xml")));
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  std::string names = Names(out);
+  EXPECT_NE(names.find("ppt/media/image8.jpeg"), std::string::npos) << names;
+  EXPECT_EQ(names.find("image9"), std::string::npos) << names;
+  EXPECT_EQ(Member(out, "ppt/media/image8.jpeg").substr(0, 2), "\xFF\xD8");
+  std::string slide = Member(out, "ppt/slides/slide1.xml"), rels = Member(out, "ppt/slides/_rels/slide1.xml.rels");
+  size_t first = slide.find("<p:pic>", slide.find("name=\"Pic\""));
+  ASSERT_NE(first, std::string::npos) << slide;
+  EXPECT_NE(slide.find("<p:pic>", first + 1), std::string::npos) << slide;
+  EXPECT_NE(rels.find("Target=\"../media/image8.jpeg\""), std::string::npos) << rels;
+  EXPECT_NE(rels.find("Id=\"rIdP\""), std::string::npos) << rels;
+  EXPECT_NE(Member(out, "[Content_Types].xml").find("image/jpeg"), std::string::npos);
+  EXPECT_EQ(translate([&](Edr *doc, Edr_Obj) { EXPECT_EQ(Edr_Drawing_getBlipCount(doc), 2u); }, out), 0);
+}
+
+// A shape the reader took from an mc:AlternateContent is one slot: saved
+// unedited the whole element stays; edited, its fallback shape is written.
+// Shapes after it keep their own elements.
+TEST_F(PptxSlideWriterTest, AlternateContentIsOneShape) {
+  std::string alternate =
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><mc:Choice "
+      "xmlns:p14=\"http://schemas.microsoft.com/office/powerpoint/2010/main\" Requires=\"p14\">" +
+      Shape("X") + "</mc:Choice><mc:Fallback>" + Shape("Y") + "</mc:Fallback></mc:AlternateContent>";
+  writeDeck({SlidePart(Shape("A") + alternate + TextShape("after") + "<p:extLst><p:ext uri=\"{E}\"/></p:extLst>")});
+  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  std::vector<std::string> order;
+  auto before = read("source.pptx", &order);
+  ASSERT_EQ(save("kept.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   Edr_Obj t = FindShape(doc, root, "T");
+                   ASSERT_NE(t, nullptr);
+                   SetProperty(doc, t, Number(Edr_StyleP_Drawing_fillOpacity, 0x8000));
+                   Edr_Obj_releaseHandle(doc, t);
+                 }),
+            0);
+  std::string kept = Member(dir + "/kept.pptx", "ppt/slides/slide1.xml");
+  EXPECT_NE(kept.find(alternate), std::string::npos) << kept;
+  EXPECT_EQ(Check(dir + "/kept.pptx"), "ok");
+  size_t t = kept.find("name=\"T\"");
+  ASSERT_NE(t, std::string::npos);
+  EXPECT_NE(kept.find("<a:t>after</a:t>", t), std::string::npos);
+  EXPECT_EQ(read("kept.pptx", &order)["/ppt/slides/slide1.xml"].size(), before["/ppt/slides/slide1.xml"].size());
+  ASSERT_EQ(save("moved.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   Edr_Obj y = FindShape(doc, root, "Y");
+                   ASSERT_NE(y, nullptr);
+                   SetProperty(doc, y, Position(Edr_StyleP_Drawing_ClientAnchorPos, 0x10000, 0x10000), true);
+                   Edr_Obj_releaseHandle(doc, y);
+                 }),
+            0);
+  std::string moved = Member(dir + "/moved.pptx", "ppt/slides/slide1.xml");
+  EXPECT_EQ(moved.find("AlternateContent"), std::string::npos) << moved;
+  EXPECT_EQ(moved.find("name=\"X\""), std::string::npos) << moved;
+  size_t y = moved.find("name=\"Y\"");
+  ASSERT_NE(y, std::string::npos) << moved;
+  EXPECT_NE(moved.find("<a:off x=\"914400\" y=\"914400\"/>", y), std::string::npos) << moved;
+  EXPECT_LT(y, moved.find("name=\"T\""));
+  // The tree's extensions stay after its shapes.
+  for (const std::string &part : {kept, moved}) EXPECT_NE(part.find("</p:sp><p:extLst>"), std::string::npos) << part;
+}
+
+// Every allocation failing in a save that writes every shape's text and
+// geometry anew and a new shape from the template.
+TEST_F(PptxSlideWriterTest, EveryAllocationFailingInARewriteLeavesTheSource) {
+  writeThree();
+  Pptx_Save_Slide_Test_forceRewrite(1);
+  everyAllocationFailing([&](Edr *doc, Edr_Obj root) {
+    Edr_Obj tree = TreeOf(doc, root, 1);
+    ASSERT_NE(tree, nullptr);
+    Edr_Obj made = NewShape(doc, tree, "New", "added");
+    Edr_Obj_releaseHandle(doc, made);
+    Edr_Obj_releaseHandle(doc, tree);
+  });
+}
+
+// A group read from an mc:AlternateContent: moving a shape inside it writes
+// the fallback group with its own shapes, not template copies.
+TEST_F(PptxSlideWriterTest, GroupInAlternateContentKeepsItsShapes) {
+  std::string group = "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"5\" name=\"Grp\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+                      "<p:grpSpPr/>" + Shape("In") + "</p:grpSp>";
+  writeDeck({SlidePart("<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+                       "<mc:Choice Requires=\"x\">" + Shape("X") + "</mc:Choice><mc:Fallback>" + group +
+                       "</mc:Fallback></mc:AlternateContent>" + Shape("After"))});
+  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   Edr_Obj in = FindShape(doc, root, "In");
+                   ASSERT_NE(in, nullptr);
+                   SetProperty(doc, in, Position(Edr_StyleP_Drawing_ChildAnchorPos, 0x20000, 0x20000), true);
+                   Edr_Obj_releaseHandle(doc, in);
+                 }),
+            0);
+  std::string slide = Member(dir + "/out.pptx", "ppt/slides/slide1.xml");
+  EXPECT_EQ(Check(dir + "/out.pptx"), "ok");
+  EXPECT_EQ(slide.find("Rectangle 5"), std::string::npos) << slide;
+  EXPECT_EQ(slide.find("AlternateContent"), std::string::npos) << slide;
+  size_t in = slide.find("name=\"In\"");
+  ASSERT_NE(in, std::string::npos) << slide;
+  EXPECT_NE(slide.find("<a:off x=\"1828800\" y=\"1828800\"/>", in), std::string::npos) << slide;
+  EXPECT_LT(slide.find("name=\"Grp\""), in);
+  EXPECT_LT(in, slide.find("name=\"After\""));
 }
 
 } // namespace

@@ -299,6 +299,9 @@ TEST_F(PptxTextTest, FieldsAndDates) {
               EXPECT_EQ(RuleProperty(doc, runs[0], Edr_StyleP_KeldaInsertPageNumber).value.i, 1) << "the field's own";
               Release(doc, runs);
               EXPECT_EQ(ParagraphText(doc, ps[2]), "October 21, 2011");
+              runs = Children(doc, ps[2]);
+              EXPECT_EQ(RuleProperty(doc, runs[0], Edr_StyleP_KeldaDateTime).value.i, 4) << "back after rPr";
+              Release(doc, runs);
               EXPECT_EQ(ParagraphText(doc, ps[3]), "stored");
               runs = Children(doc, ps[3]);
               EXPECT_EQ(RuleProperty(doc, runs[0], Edr_StyleP_KeldaDateTime).value.i, 4);
