@@ -108,25 +108,6 @@ int typeDefaults(int type) {
   return 1;
 }
 
-// DrawingML presets drawn through the binary outline of the shape type of
-// the same name; presets without one draw their box. Star5 is the binary
-// "Star"; custom geometry (187) is the free form.
-int drawingmlOutlineType(uint32_t preset) {
-  static int table[Escher_Metadata_PresetCount];
-  static bool filled = false;
-  if (!filled) {
-    for (int i = 0; i < Escher_Metadata_PresetCount; i++) {
-      int t = -1;
-      Escher_Shape_convertNameToType(Escher_Metadata_shapeName(i), &t);
-      table[i] = t < 0 || Escher_Shape_drawsNothing(t) ? 1 : t;
-    }
-    table[Escher_Metadata_shapeIndex("Star5")] = 12;
-    table[Escher_Metadata_shapeIndex("RightArrow")] = 13;
-    filled = true;
-  }
-  return preset < Escher_Metadata_PresetCount ? table[preset] : 0;
-}
-
 // Presets that show a picture in DrawingML mode.
 bool drawingmlShowsPicture(uint32_t preset) {
   return preset == 95 || preset == 142 || (preset >= 149 && preset <= 152) || (preset >= 155 && preset <= 158);
@@ -160,6 +141,18 @@ int32_t arrowFactor(const Escher_Property *p) {
 bool triangleArrow(const Escher_Property *p) {
   uint32_t v = p != nullptr ? p->value.number : 0;
   return v == 1 || v == 2 || v == 5;
+}
+
+int emitTransform(Edr *doc, Edr_Obj group, const Wasp_Transform *t) {
+  int32_t *words = (int32_t *)Pal_Mem_malloc(6 * sizeof(int32_t));
+  if (words == nullptr) return Error_OutOfMemory;
+  words[0] = t->a, words[1] = t->b, words[2] = t->c, words[3] = t->d, words[4] = t->tx, words[5] = t->ty;
+  Edr_Style_Property tp;
+  Edr_Style_clearProperty(&tp);
+  Edr_Style_setPropertyTransform(&tp, Edr_StyleP_KeldaTransform, words);
+  int err = emitStyle(doc, group, &tp);
+  Edr_Style_destroyProperty(&tp);
+  return err;
 }
 
 int32_t mul16(int32_t a, int32_t b) { return (int32_t)(((int64_t)a * b) / 65536); }
@@ -222,8 +215,11 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
   }
 
   int type = (int)shape->shapeType;
-  if (escher->drawingml) type = drawingmlOutlineType(shape->shapeType);
-  if (find(shape, PropVertices) != nullptr && find(shape, PropSegments) != nullptr) type = 0;
+  // DrawingML presets draw from their compiled programs; custom geometry
+  // (187) is the free form.
+  bool preset = escher->drawingml && shape->shapeType != 187;
+  if (escher->drawingml && !preset) type = 0;
+  if (find(shape, PropVertices) != nullptr && find(shape, PropSegments) != nullptr) type = 0, preset = false;
   // DrawingML shapes are filled and stroked unless their properties say
   // otherwise; their default colours are transparent.
   int defaults = escher->drawingml ? 1 : typeDefaults(type);
@@ -340,109 +336,115 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
         }
       }
 
-      Wasp_Path *path = nullptr;
-      Wasp_Path *dashed = nullptr;
-      Escher_ExtraPath *extra = nullptr;
-      if (err == 0) err = Wasp_Path_create(&path, 0x10000);
-      if (err == 0 && type == 75 && stroked) {
-        int32_t w2 = width / 2;
-        Wasp_Path_moveTo(path, -w2, -w2);
-        Wasp_Path_lineTo(path, w + w2, -w2);
-        Wasp_Path_lineTo(path, w + w2, h + w2);
-        Wasp_Path_lineTo(path, -w2, h + w2);
-        err = Wasp_Path_close(path);
-        if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Mitre);
-      } else if (err == 0) {
-        err = Escher_makePath(escher->context, path, shape, type, w, h, &extra);
-        if (err == 0 && (startLength != 0 || endLength != 0))
-          err = Wasp_Path_moveArrowHeads(path, startLength, endLength);
-      }
-      // Dashes, unless an arrowhead turns them off.
-      const Escher_Property *dash = find(shape, PropLineDashing);
-      const Escher_Property *sa = find(shape, PropLineStartArrow), *ea = find(shape, PropLineEndArrow);
-      if (err == 0 && stroked && dash != nullptr && dash->value.number != 0 && width != 0 &&
-          (sa == nullptr || sa->value.number == 0) && (ea == nullptr || ea->value.number == 0)) {
-        const Escher_Property *capProp = find(shape, PropLineEndCap);
-        int cap = capProp != nullptr ? (int)capProp->value.number : Escher_Cap_Flat;
-        err = Escher_dashPath(escher->context, path, (int)dash->value.number, cap, width, &dashed);
-        if (err == 0 && (cap == Escher_Cap_Round || cap == Escher_Cap_Square)) {
-          uint16_t v = cap == Escher_Cap_Round ? Edr_StyleV_Round : Edr_StyleV_Square;
-          err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, v);
-          if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, v);
-          startCap = endCap = true;
-        }
-      }
-      uint16_t outlineStyle = pathStyle;
-      if (dashed != nullptr)
-        outlineStyle = !filled ? 0 : gradient != nullptr ? Edr_StyleV_GradientFilled : Edr_StyleV_Filled;
-      if (err == 0 && outlineStyle != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, outlineStyle);
-      if (err == 0 && gradient != nullptr) {
-        Edr_Style_Property gp;
-        Edr_Style_clearProperty(&gp);
-        Edr_Style_setPropertyGradient(&gp, gradient);
-        gradient = nullptr;
-        err = emitStyle(doc, group, &gp);
-        Edr_Style_destroyProperty(&gp);
-      } else if (err == 0 && filled) {
-        err = emitStyle(doc, group, &fill);
-      }
-      if (err == 0 && stroked) err = emitStyle(doc, group, &line);
-      if (err == 0 && stroked) err = emitLength(doc, group, Edr_StyleP_KeldaStrokeWidth, width);
-      // Outlines have their origin at the box's lower-left corner, y upwards.
-      if (err == 0) {
-        Edr_Style_Property pos;
-        Edr_Style_clearProperty(&pos);
-        Edr_Style_setPropertyPosition(&pos, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, flipH ? x + w : x,
-                                      flipV ? y : y + h);
-        err = emitStyle(doc, group, &pos);
-      }
-      if (err == 0 && turned) {
-        int32_t *words = (int32_t *)Pal_Mem_malloc(6 * sizeof(int32_t));
-        if (words == nullptr) {
-          err = Error_OutOfMemory;
-        } else {
-          words[0] = turn.a, words[1] = turn.b, words[2] = turn.c, words[3] = turn.d, words[4] = turn.tx;
-          words[5] = turn.ty;
-          Edr_Style_Property tp;
-          Edr_Style_clearProperty(&tp);
-          Edr_Style_setPropertyTransform(&tp, Edr_StyleP_KeldaTransform, words);
-          err = emitStyle(doc, group, &tp);
-          Edr_Style_destroyProperty(&tp);
-        }
-      }
-      if (err == 0 && outlineStyle != 0) {
-        err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, path);
-        path = nullptr;
-      }
-      // Extra paths were pushed newest first: emit them in the order drawn.
-      Escher_ExtraPath *ordered = nullptr;
-      while (extra != nullptr) {
-        Escher_ExtraPath *next = extra->next;
-        extra->next = ordered;
-        ordered = extra;
-        extra = next;
-      }
-      for (Escher_ExtraPath *e = ordered; e != nullptr && err == 0; e = e->next) {
-        uint16_t running = pathStyle;
-        if (pathStyle == Edr_StyleV_GradientFilled) running = Edr_StyleV_Filled;
-        if (pathStyle == Edr_StyleV_GradientFilledAndStroked) running = Edr_StyleV_FilledAndStroked;
-        uint16_t style = e->kind == 1 || !filled ? Edr_StyleV_Stroked : e->kind == 0 ? running : 0;
-        if (style != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, style);
+      // A DrawingML preset: its programme paints each of its paths with the
+      // shape's fill and line; its origin is the box's top-left corner.
+      if (preset) {
+        if (err == 0) err = emitLength(doc, group, Edr_StyleP_KeldaStrokeWidth, width);
         if (err == 0) {
-          err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, e->path);
-          e->path = nullptr;
+          Edr_Style_Property pos;
+          Edr_Style_clearProperty(&pos);
+          Edr_Style_setPropertyPosition(&pos, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, x, flipV ? y + h : y);
+          err = emitStyle(doc, group, &pos);
         }
+        if (err == 0 && turned) err = emitTransform(doc, group, &turn);
+        if (err == 0)
+          err = Escher_Metadata_createShape(escher, shape, doc, group, flipH ? -w : w, flipV ? -h : h, startLength,
+                                            endLength, stroked ? &line : nullptr, gradient, filled ? &fill : nullptr,
+                                            nullptr);
+        if (err == 0 && startCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, Edr_StyleV_Butt);
+        if (err == 0 && endCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, Edr_StyleV_Butt);
+      } else {
+        Wasp_Path *path = nullptr;
+        Wasp_Path *dashed = nullptr;
+        Escher_ExtraPath *extra = nullptr;
+        if (err == 0) err = Wasp_Path_create(&path, 0x10000);
+        if (err == 0 && type == 75 && stroked) {
+          int32_t w2 = width / 2;
+          Wasp_Path_moveTo(path, -w2, -w2);
+          Wasp_Path_lineTo(path, w + w2, -w2);
+          Wasp_Path_lineTo(path, w + w2, h + w2);
+          Wasp_Path_lineTo(path, -w2, h + w2);
+          err = Wasp_Path_close(path);
+          if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Mitre);
+        } else if (err == 0) {
+          err = Escher_makePath(escher->context, path, shape, type, w, h, &extra);
+          if (err == 0 && (startLength != 0 || endLength != 0))
+            err = Wasp_Path_moveArrowHeads(path, startLength, endLength);
+        }
+        // Dashes, unless an arrowhead turns them off.
+        const Escher_Property *dash = find(shape, PropLineDashing);
+        const Escher_Property *sa = find(shape, PropLineStartArrow), *ea = find(shape, PropLineEndArrow);
+        if (err == 0 && stroked && dash != nullptr && dash->value.number != 0 && width != 0 &&
+            (sa == nullptr || sa->value.number == 0) && (ea == nullptr || ea->value.number == 0)) {
+          const Escher_Property *capProp = find(shape, PropLineEndCap);
+          int cap = capProp != nullptr ? (int)capProp->value.number : Escher_Cap_Flat;
+          err = Escher_dashPath(escher->context, path, (int)dash->value.number, cap, width, &dashed);
+          if (err == 0 && (cap == Escher_Cap_Round || cap == Escher_Cap_Square)) {
+            uint16_t v = cap == Escher_Cap_Round ? Edr_StyleV_Round : Edr_StyleV_Square;
+            err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, v);
+            if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, v);
+            startCap = endCap = true;
+          }
+        }
+        uint16_t outlineStyle = pathStyle;
+        if (dashed != nullptr)
+          outlineStyle = !filled ? 0 : gradient != nullptr ? Edr_StyleV_GradientFilled : Edr_StyleV_Filled;
+        if (err == 0 && outlineStyle != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, outlineStyle);
+        if (err == 0 && gradient != nullptr) {
+          Edr_Style_Property gp;
+          Edr_Style_clearProperty(&gp);
+          Edr_Style_setPropertyGradient(&gp, gradient);
+          gradient = nullptr;
+          err = emitStyle(doc, group, &gp);
+          Edr_Style_destroyProperty(&gp);
+        } else if (err == 0 && filled) {
+          err = emitStyle(doc, group, &fill);
+        }
+        if (err == 0 && stroked) err = emitStyle(doc, group, &line);
+        if (err == 0 && stroked) err = emitLength(doc, group, Edr_StyleP_KeldaStrokeWidth, width);
+        // Outlines have their origin at the box's lower-left corner, y upwards.
+        if (err == 0) {
+          Edr_Style_Property pos;
+          Edr_Style_clearProperty(&pos);
+          Edr_Style_setPropertyPosition(&pos, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, flipH ? x + w : x,
+                                        flipV ? y : y + h);
+          err = emitStyle(doc, group, &pos);
+        }
+        if (err == 0 && turned) err = emitTransform(doc, group, &turn);
+        if (err == 0 && outlineStyle != 0) {
+          err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, path);
+          path = nullptr;
+        }
+        // Extra paths were pushed newest first: emit them in the order drawn.
+        Escher_ExtraPath *ordered = nullptr;
+        while (extra != nullptr) {
+          Escher_ExtraPath *next = extra->next;
+          extra->next = ordered;
+          ordered = extra;
+          extra = next;
+        }
+        for (Escher_ExtraPath *e = ordered; e != nullptr && err == 0; e = e->next) {
+          uint16_t running = pathStyle;
+          if (pathStyle == Edr_StyleV_GradientFilled) running = Edr_StyleV_Filled;
+          if (pathStyle == Edr_StyleV_GradientFilledAndStroked) running = Edr_StyleV_FilledAndStroked;
+          uint16_t style = e->kind == 1 || !filled ? Edr_StyleV_Stroked : e->kind == 0 ? running : 0;
+          if (style != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, style);
+          if (err == 0) {
+            err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, e->path);
+            e->path = nullptr;
+          }
+        }
+        Escher_destroyExtraPaths(ordered);
+        if (err == 0 && dashed != nullptr) {
+          err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Stroked);
+          if (err == 0) err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, dashed);
+          dashed = nullptr;
+        }
+        if (err == 0 && startCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, Edr_StyleV_Butt);
+        if (err == 0 && endCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, Edr_StyleV_Butt);
+        Wasp_Path_destroy(path);
+        Wasp_Path_destroy(dashed);
       }
-      Escher_destroyExtraPaths(ordered);
-      if (err == 0 && dashed != nullptr) {
-        err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Stroked);
-        if (err == 0) err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, dashed);
-        dashed = nullptr;
-      }
-      if (err == 0 && startCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, Edr_StyleV_Butt);
-      if (err == 0 && endCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, Edr_StyleV_Butt);
-      Wasp_Path_destroy(path);
-      Wasp_Path_destroy(dashed);
     }
     Edr_Style_Gradient_destroy(gradient);
     Edr_Style_destroyProperty(&fill);
