@@ -35,7 +35,28 @@ struct Drawn {
   std::vector<std::string> styles;
   std::vector<std::vector<Pt>> paths;
   std::vector<Pt> all;
+  std::string svg; // the paths as SVG path elements, y downwards
 };
+
+// An SVG path element of a path drawn with style, offset by (dx, dy).
+std::string svgPath(const Wasp_Path *path, const std::string &style, int32_t dx, int32_t dy) {
+  std::string d;
+  const int32_t *w = Wasp_Path_getInternalData(path);
+  size_t n = Wasp_Path_getInternalDataSize(path);
+  for (size_t i = 0; i < n;) {
+    int tag = w[i++], points = tag & 3;
+    if (i + 2 * (size_t)points > n) break;
+    d += tag == Wasp_PathTag_Move ? "M" : tag == Wasp_PathTag_Quadratic ? "Q" : tag == Wasp_PathTag_Bezier ? "C"
+         : tag == Wasp_PathTag_Close                                    ? "Z"
+                                                                         : "L";
+    for (int k = 0; k < points; k++)
+      d += " " + std::to_string((w[i + 2 * k] + dx) / 100.0) + " " + std::to_string((dy - w[i + 2 * k + 1]) / 100.0);
+    i += 2 * (size_t)points;
+  }
+  bool fill = style.find("Filled") != std::string::npos, stroke = style.find("Stroked") != std::string::npos;
+  return "<path d=\"" + d + "\" fill=\"" + (fill ? "#e0a040" : "none") + "\" stroke=\"" +
+         (stroke ? "#402000" : "none") + "\" stroke-width=\"4\"/>\n";
+}
 
 Drawn drawn(Edr_Obj group) {
   Drawn d;
@@ -50,6 +71,7 @@ Drawn drawn(Edr_Obj group) {
       const Wasp_Path *path = (const Wasp_Path *)Edr_getPathData(o);
       const int32_t *w = Wasp_Path_getInternalData(path);
       size_t n = Wasp_Path_getInternalDataSize(path);
+      d.svg += svgPath(path, d.styles.size() >= 2 ? d.styles[d.styles.size() - 2] : "", 0, 0);
       std::vector<Pt> pts;
       for (size_t i = 0; i < n;) {
         int points = w[i++] & 3;
@@ -151,12 +173,15 @@ TEST(EscherMetadataNames, CompiledTablesAreStageTwoOfTheResource) {
   EXPECT_EQ(0, system(command.c_str()));
 }
 
+// With KELDA_VIEW_SVG naming a folder, the presets at the larger size are
+// written there as presets.svg for a person to look at.
 TEST_F(EscherMetadata, EveryPresetDrawsAsTheIndependentEvaluatorSays) {
   const int32_t sizes[][2] = {{39322, 31457}, {85197, 68157}}; // 0.6 x 0.48 in, 1.3 x 1.04 in
   for (const auto &size : sizes) {
     auto expected = expectedPoints(size[0], size[1]);
     if (expected.empty()) GTEST_SKIP() << "no python3";
     ASSERT_EQ(expected.size(), (size_t)Escher_Metadata_PresetCount);
+    std::string svg;
     withDoc([&](Edr *&doc, Edr_Obj root) {
       for (int i = 0; i < Escher_Metadata_PresetCount; i++) {
         std::string name = Escher_Metadata_shapeName(i);
@@ -177,15 +202,20 @@ TEST_F(EscherMetadata, EveryPresetDrawsAsTheIndependentEvaluatorSays) {
           else at = k + 1;
         }
         EXPECT_EQ(0, missing);
-        if (missing && getenv("DUMPPTS")) {
-          for (auto p : expected[name]) fprintf(stderr, "%d,%d ", p.first, p.second);
-          fprintf(stderr, "\n");
-          for (auto p : d.all) fprintf(stderr, "%d,%d ", p.first, p.second);
-          fprintf(stderr, "\n");
-        }
         EXPECT_FALSE(d.paths.empty());
+        char cell[64];
+        snprintf(cell, sizeof cell, "<g transform=\"translate(%d %d)\">", (i % 14) * 1000 + 50, (i / 14) * 900 + 50);
+        svg += cell + d.svg + "</g>\n";
       }
     });
+    const char *dir = getenv("KELDA_VIEW_SVG");
+    if (dir != nullptr && size[0] > 50000) {
+      FILE *f = fopen((std::string(dir) + "/presets.svg").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      fprintf(f, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"14100\" height=\"12300\">\n%s</svg>\n",
+              svg.c_str());
+      fclose(f);
+    }
   }
 }
 
