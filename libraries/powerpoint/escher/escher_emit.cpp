@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_primitive.h"
@@ -20,6 +21,7 @@
 #include "libraries/powerpoint/escher/escher_properties.h"
 #include "libraries/powerpoint/escher/escher_shapes.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
@@ -108,6 +110,19 @@ int typeDefaults(int type) {
   return 1;
 }
 
+// The master shape of a binary document's shape: the picture drawing's
+// background shape when its id is the shape's hspMaster, else the first of
+// its shapes with that id; null without either.
+const Escher_Shape *masterOf(const Escher *escher, const Escher_Shape *shape) {
+  const Escher_Drawing *d = escher->pictureDrawing;
+  const Escher_Property *hsp = find(shape, 0x301);
+  if (escher->drawingml || d == nullptr || hsp == nullptr || hsp->value.number == 0) return nullptr;
+  if (d->background.spid == hsp->value.number) return &d->background;
+  for (uint32_t i = 0; i < d->shapeCount; i++)
+    if (d->shapes[i].spid == hsp->value.number && &d->shapes[i] != shape) return &d->shapes[i];
+  return nullptr;
+}
+
 // Presets that show a picture in DrawingML mode.
 bool drawingmlShowsPicture(uint32_t preset) {
   return preset == 95 || preset == 142 || (preset >= 149 && preset <= 152) || (preset >= 155 && preset <= 158);
@@ -157,12 +172,34 @@ int emitTransform(Edr *doc, Edr_Obj group, const Wasp_Transform *t) {
 
 int32_t mul16(int32_t a, int32_t b) { return (int32_t)(((int64_t)a * b) / 65536); }
 
+// A group's members in their boxes mapped through the group's box; a
+// turned group (its own rotation theta or one it is drawn with) maps each
+// member's centre through its turn and passes the total on as *turn.
 int emitGroup(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *drawing, int index, const BoundingBox *box,
-              int32_t rotation) {
+              int32_t theta, int32_t rotation, int32_t *turn) {
   const Escher_Shape *shape = &drawing->shapes[index];
   int32_t x = box->x0, y = box->y0, w = box->x1 - box->x0, h = box->y1 - box->y0;
-  if (shape->flags & ShapeFlagFlipH) x += w, w = -w;
-  if (shape->flags & ShapeFlagFlipV) y += h, h = -h;
+  const bool flipH = (shape->flags & ShapeFlagFlipH) != 0, flipV = (shape->flags & ShapeFlagFlipV) != 0;
+  const bool rotated = theta != 0 || rotation != 0;
+  Wasp_Transform T;
+  int32_t R = 0;
+  if (rotated) {
+    const int64_t full = 0x1680000;
+    int32_t cx = x + w / 2, cy = y + h / 2;
+    int64_t t = theta;
+    Wasp_Transform_setId(&T);
+    Wasp_Transform_translate(&T, -cx, -cy);
+    if (flipH) Wasp_Transform_scaleX(&T, -65536), t = full - t;
+    if (flipV) Wasp_Transform_scaleY(&T, -65536), t = full - t;
+    if ((w < 0 && h > 0) || (w > 0 && h < 0)) t = full - t;
+    R = (int32_t)(((t + rotation) % full + full) % full);
+    Wasp_Transform_rotate(&T, R);
+    Wasp_Transform_translate(&T, cx, cy);
+  } else {
+    if (flipH) x += w, w = -w;
+    if (flipV) y += h, h = -h;
+  }
+  *turn = R;
   for (uint32_t i = (uint32_t)index + 1; i < drawing->shapeCount; i++) {
     const Escher_Shape *m = &drawing->shapes[i];
     if (m->groupDepth <= shape->groupDepth) break;
@@ -174,7 +211,17 @@ int emitGroup(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *drawing,
     mb.y0 = y + mul16(h, m->y);
     mb.x1 = mb.x0 + mul16(w, m->width);
     mb.y1 = mb.y0 + mul16(h, m->height);
-    err = Escher_emitShape(doc, parent, escher, drawing, (int)i, &mb, rotation);
+    if (rotated) {
+      // The member's centre turns with the group; its size mirrors with the
+      // group's flips.
+      int32_t mw = mb.x1 - mb.x0, mh = mb.y1 - mb.y0;
+      Point c = {mb.x0 + mw / 2, mb.y0 + mh / 2};
+      Wasp_Transform_transformPoint(&c, c, &T);
+      if (flipH) mw = -mw;
+      if (flipV) mh = -mh;
+      mb = {c.x - mw / 2, c.y - mh / 2, c.x - mw / 2 + mw, c.y - mh / 2 + mh};
+    }
+    err = Escher_emitShape(doc, parent, escher, drawing, (int)i, &mb, R);
     if (err != 0) return err;
   }
   return 0;
@@ -208,9 +255,10 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
   }
   const uint16_t savedFlags = shape->flags;
   if ((shape->flags & ShapeFlagGroup) && index >= 0) {
-    int err = emitGroup(doc, parent, escher, drawing, index, anchor, rotation);
+    int32_t turn = 0;
+    int err = emitGroup(doc, parent, escher, drawing, index, anchor, theta, rotation, &turn);
     if (err == 0 && escher->shapeCallback != nullptr)
-      err = escher->shapeCallback(escher->user, parent, shape, anchor, rotation);
+      err = escher->shapeCallback(escher->user, parent, shape, anchor, turn);
     return err;
   }
 
@@ -251,8 +299,18 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
   if (defaults != 0 && err == 0) {
     int32_t x = anchor->x0, y = anchor->y0, w = anchor->x1 - anchor->x0, h = anchor->y1 - anchor->y0;
     bool flipH = (shape->flags & ShapeFlagFlipH) != 0, flipV = (shape->flags & ShapeFlagFlipV) != 0;
-    uint32_t fillBools = applyBooleans(defaults == 1 ? 0x10 : 0, find(shape, PropFillBooleans));
-    uint32_t lineBools = applyBooleans(defaults != 3 ? 0x08 : 0, find(shape, PropLineBooleans));
+    // A shape of a binary document may take its fill and line from a
+    // master shape of the picture drawing: the master's booleans apply
+    // first, and its colours, opacities and width stand in for absent ones.
+    const Escher_Shape *master = masterOf(escher, shape);
+    auto findM = [&](uint32_t id) {
+      const Escher_Property *p = find(shape, id);
+      return p != nullptr || master == nullptr ? p : find(master, id);
+    };
+    uint32_t fillBools = applyBooleans(defaults == 1 ? 0x10 : 0, master ? find(master, PropFillBooleans) : nullptr);
+    fillBools = applyBooleans(fillBools, find(shape, PropFillBooleans));
+    uint32_t lineBools = applyBooleans(defaults != 3 ? 0x08 : 0, master ? find(master, PropLineBooleans) : nullptr);
+    lineBools = applyBooleans(lineBools, find(shape, PropLineBooleans));
     bool filled = (fillBools & 0x10) != 0, stroked = (lineBools & 0x08) != 0;
 
     Edr_Style_Property fill, line;
@@ -260,14 +318,13 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
     Edr_Style_clearProperty(&line);
     int fillStandard = escher->drawingml && find(shape, 0x13C) == nullptr ? 17 : 16;
     if (filled)
-      setColor(&fill, Edr_StyleP_Color, find(shape, PropFillColor), fillStandard, alphaOf(find(shape, PropFillOpacity)),
-               0xFFFF);
+      setColor(&fill, Edr_StyleP_Color, findM(PropFillColor), fillStandard, alphaOf(findM(PropFillOpacity)), 0xFFFF);
     int32_t width = 683;
     if (stroked) {
-      uint8_t a = alphaOf(find(shape, PropLineOpacity));
-      setColor(&line, Edr_StyleP_KeldaStrokeColor, a == 0 ? nullptr : find(shape, PropLineColor),
+      uint8_t a = alphaOf(findM(PropLineOpacity));
+      setColor(&line, Edr_StyleP_KeldaStrokeColor, a == 0 ? nullptr : findM(PropLineColor),
                escher->drawingml ? 17 : 1, a, 0xFF);
-      if (const Escher_Property *lw = find(shape, PropLineWidth)) {
+      if (const Escher_Property *lw = findM(PropLineWidth)) {
         int64_t v = (int64_t)lw->value.number * 65536 / 914400;
         width = v < 227 ? 227 : v > 0x40000000 ? 0x40000000 : (int32_t)v;
       }
@@ -428,7 +485,18 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
           if (pathStyle == Edr_StyleV_GradientFilled) running = Edr_StyleV_Filled;
           if (pathStyle == Edr_StyleV_GradientFilledAndStroked) running = Edr_StyleV_FilledAndStroked;
           uint16_t style = e->kind == 1 || !filled ? Edr_StyleV_Stroked : e->kind == 0 ? running : 0;
-          if (style != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, style);
+          if (e->kind == 0 && filled && e->lumMod >= 0) {
+            // A shaded face: the fill colour modulated in luminance.
+            Edr_Style_Property shade;
+            Edr_Style_clearProperty(&shade);
+            err = Edr_Style_copyProperty(&shade, &fill);
+            if (err == 0)
+              err = Edr_Style_addColorTransform(&shade, Edr_Style_CT_LumMod,
+                                                (int32_t)((int64_t)e->lumMod * 100000 / 65536));
+            if (err == 0) err = emitStyle(doc, group, &shade);
+            Edr_Style_destroyProperty(&shade);
+          }
+          if (err == 0 && style != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, style);
           if (err == 0) {
             err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, e->path);
             e->path = nullptr;
@@ -486,7 +554,32 @@ uint32_t le32(const unsigned char *p) { return p[0] | p[1] << 8 | p[2] << 16 | (
 int playMetafile(Escher *escher, const Escher_Blip *blip, Edr *doc, Edr_Obj parent, int32_t x, int32_t y, int32_t w,
                  int32_t h) {
   const int32_t rect[4] = {x, y, x + w, y + h};
-  if (escher->drawingml) return WMF_parse(blip->data, blip->dataLength, doc, parent, rect, nullptr, 0, 0);
+  if (escher->drawingml && (doc->docType == 301 || doc->docType == 309))
+    return WMF_parse(blip->data, blip->dataLength, doc, parent, rect, nullptr, 0, 0);
+  if (escher->drawingml) {
+    // Elsewhere the metafile is clipped to its box.
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyPosition(&p, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, 0, 0);
+    int err = emitStyle(doc, parent, &p);
+    Wasp_Path *clip = nullptr;
+    if (err == 0) err = Wasp_Path_create(&clip, 0x10000);
+    const BoundingBox box = {x, -(y + h), x + w, -y};
+    if (err == 0) err = Wasp_Path_box(clip, &box);
+    if (err == 0) {
+      Edr_Style_setPropertyClipPath(&p, Edr_StyleV__PushNonZero, clip);
+      clip = nullptr;
+      err = emitStyle(doc, parent, &p);
+      Edr_Style_destroyProperty(&p);
+    }
+    Wasp_Path_destroy(clip);
+    if (err != 0) return err;
+    // The clip is popped whatever the playback gave, so that it does not
+    // hold for what follows.
+    err = WMF_parse(blip->data, blip->dataLength, doc, parent, rect, nullptr, 0, 0);
+    int popped = emitKeyword(doc, parent, Edr_StyleP_KeldaClipPath, Edr_StyleV_Pop);
+    return err != 0 ? err : popped;
+  }
   if (blip->dataLength < 34) return 0;
   const unsigned char *d = blip->data;
   const int32_t bounds[4] = {(int16_t)le32(d + 4), (int16_t)le32(d + 8), (int16_t)le32(d + 12), (int16_t)le32(d + 16)};
