@@ -26,6 +26,17 @@
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 
+int Escher_emitStyle(Edr *doc, Edr_Obj group, Edr_Style_Property *p) {
+  return Edr_Primitive_style(doc, group, Edr_InsertPosition_LastChild, nullptr, p);
+}
+
+int Escher_emitKeyword(Edr *doc, Edr_Obj group, int32_t type, uint16_t value) {
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyType(&p, type, value);
+  return Escher_emitStyle(doc, group, &p);
+}
+
 namespace {
 
 enum {
@@ -128,15 +139,10 @@ bool drawingmlShowsPicture(uint32_t preset) {
   return preset == 95 || preset == 142 || (preset >= 149 && preset <= 152) || (preset >= 155 && preset <= 158);
 }
 
-int emitStyle(Edr *doc, Edr_Obj group, Edr_Style_Property *p) {
-  return Edr_Primitive_style(doc, group, Edr_InsertPosition_LastChild, nullptr, p);
-}
+int emitStyle(Edr *doc, Edr_Obj group, Edr_Style_Property *p) { return Escher_emitStyle(doc, group, p); }
 
 int emitKeyword(Edr *doc, Edr_Obj group, int32_t type, uint16_t value) {
-  Edr_Style_Property p;
-  Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyType(&p, type, value);
-  return emitStyle(doc, group, &p);
+  return Escher_emitKeyword(doc, group, type, value);
 }
 
 int emitLength(Edr *doc, Edr_Obj group, int32_t type, int32_t value) {
@@ -283,13 +289,16 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
     int32_t w = anchor->x1 - anchor->x0, h = anchor->y1 - anchor->y0;
     int64_t t = theta;
     Wasp_Transform_setId(&turn);
-    Wasp_Transform_translate(&turn, -w / 2, -h / 2);
+    // About the box's centre: DrawingML presets hang from the box's top-left
+    // corner, y downwards; other outlines stand on its bottom-left corner.
+    const int32_t cy = preset ? -(h / 2) : h / 2;
+    Wasp_Transform_translate(&turn, -w / 2, -cy);
     if (shape->flags & ShapeFlagFlipH) Wasp_Transform_scaleX(&turn, -65536), t = full - t;
     if (shape->flags & ShapeFlagFlipV) Wasp_Transform_scaleY(&turn, -65536), t = full - t;
     if ((w < 0 && h > 0) || (w > 0 && h < 0)) t = full - t;
     int64_t total = ((t + rotation) % full + full) % full;
     Wasp_Transform_rotate(&turn, (int32_t)-total);
-    Wasp_Transform_translate(&turn, w / 2, h / 2);
+    Wasp_Transform_translate(&turn, w / 2, cy);
     callbackRotation = (int32_t)total;
     err = Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, 0, &group);
     if (err != 0) group = nullptr;

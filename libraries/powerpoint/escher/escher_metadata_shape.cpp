@@ -10,6 +10,7 @@
 #include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/powerpoint/escher/escher_dash.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/powerpoint/escher/escher_emit.h"
 #include "libraries/powerpoint/escher/escher_metadata.h"
 #include "libraries/powerpoint/escher/escher_preset_tables.h"
 #include "libraries/powerpoint/escher/escher_presets.h"
@@ -192,15 +193,10 @@ int buildPath(Program *pr, Wasp_Path *path, double sx, double sy, bool *last) {
 
 const Escher_Property *find(const Escher_Shape *s, uint32_t id) { return Escher_Properties_findProp(id, s->properties); }
 
-int emitStyle(Edr *doc, Edr_Obj group, Edr_Style_Property *p) {
-  return Edr_Primitive_style(doc, group, Edr_InsertPosition_LastChild, nullptr, p);
-}
+int emitStyle(Edr *doc, Edr_Obj group, Edr_Style_Property *p) { return Escher_emitStyle(doc, group, p); }
 
 int emitKeyword(Edr *doc, Edr_Obj group, int32_t type, uint16_t value) {
-  Edr_Style_Property p;
-  Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyType(&p, type, value);
-  return emitStyle(doc, group, &p);
+  return Escher_emitKeyword(doc, group, type, value);
 }
 
 // The fill colour of a path's fill mode: as it stands (1), tinted (2, 3)

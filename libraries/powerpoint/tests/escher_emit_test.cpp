@@ -75,6 +75,16 @@ struct Fixture {
   ~Fixture() {
     for (Escher_Shape &s : shapes) Escher_Properties_destroy(s.properties);
   }
+  // A blip record over data; the caller points the Escher's store at it.
+  Escher_Blip storeBlip(std::vector<unsigned char> &data) {
+    Escher_Blip blip{};
+    blip.kind = Escher_Blip_Other;
+    blip.size = (uint32_t)data.size();
+    blip.data = data.data();
+    blip.dataLength = (uint32_t)data.size();
+    escher.blipCount = 1;
+    return blip;
+  }
   Escher_Shape &add(uint32_t type, std::initializer_list<std::pair<uint32_t, uint32_t>> props) {
     Escher_Shape &s = shapes[drawing.shapeCount++];
     s.shapeType = type;
@@ -215,13 +225,8 @@ TEST_F(EscherEmit, ImageFramesRefuseOutOfRangeBlipsAndCapMetafileSizes) {
     // the claim is not believed and the stored bytes play as they are.
     std::vector<unsigned char> data(34 + 8, 0);
     data[3] = 0x40; // declared size 0x40000000
-    Escher_Blip blip{};
-    blip.kind = Escher_Blip_Other;
-    blip.size = (uint32_t)data.size();
-    blip.data = data.data();
-    blip.dataLength = (uint32_t)data.size();
+    Escher_Blip blip = f.storeBlip(data);
     f.escher.blips = &blip;
-    f.escher.blipCount = 1;
     for (int index : {0, -1, 2}) EXPECT_EQ(0, Escher_imageFrame(&f.escher, nullptr, doc, root, index, nullptr, 0, 0, 100, 100, 0x10000));
     EXPECT_EQ(nullptr, Edr_getFirstObjectInGroup(root)) << "nothing drawn for indices outside the store";
     int err = Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 0, 0, 100, 100, 0x10000);
@@ -238,13 +243,8 @@ TEST_F(EscherEmit, ImageFramesRefuseOutOfRangeBlipsAndCapMetafileSizes) {
       Fixture f(ctx);
       f.escher.drawingml = 1;
       std::vector<unsigned char> data(16, 0xEE);
-      Escher_Blip blip{};
-      blip.kind = Escher_Blip_Other;
-      blip.size = (uint32_t)data.size();
-      blip.data = data.data();
-      blip.dataLength = (uint32_t)data.size();
+      Escher_Blip blip = f.storeBlip(data);
       f.escher.blips = &blip;
-      f.escher.blipCount = 1;
       Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 10, 20, 100, 50, 0x10000);
       auto t = trace(root);
       if (docType == 301) {

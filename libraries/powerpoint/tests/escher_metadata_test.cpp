@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/drawing/tests/preset_points.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/powerpoint/escher/escher_emit.h"
 #include "libraries/powerpoint/escher/escher_metadata.h"
 #include "libraries/powerpoint/escher/escher_properties.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
@@ -127,26 +129,6 @@ struct Shape {
   }
 };
 
-// The independent evaluator's end points per preset name for a w x h shape.
-std::map<std::string, std::vector<Pt>> expectedPoints(int32_t w, int32_t h) {
-  std::map<std::string, std::vector<Pt>> out;
-  std::string command = std::string("/usr/bin/python3 ") + KELDA_SOURCE_DIR +
-                        "/libraries/drawing/tests/preset_points.py " + KELDA_SOURCE_DIR +
-                        "/libraries/powerpoint/escher/preset_shapes.xml.gz " + std::to_string(w) + " " +
-                        std::to_string(h);
-  FILE *f = popen(command.c_str(), "r");
-  if (f == nullptr) return out;
-  char line[65536];
-  while (fgets(line, sizeof line, f) != nullptr) {
-    std::istringstream in(line);
-    std::string name;
-    in >> name;
-    int32_t x, y;
-    while (in >> x >> y) out[name].push_back({x, y});
-  }
-  pclose(f);
-  return out;
-}
 
 TEST(EscherMetadataNames, NamesValidationAndAdjustNames) {
   EXPECT_STREQ("AccentBorderCallout1", Escher_Metadata_shapeName(0));
@@ -178,7 +160,7 @@ TEST(EscherMetadataNames, CompiledTablesAreStageTwoOfTheResource) {
 TEST_F(EscherMetadata, EveryPresetDrawsAsTheIndependentEvaluatorSays) {
   const int32_t sizes[][2] = {{39322, 31457}, {85197, 68157}}; // 0.6 x 0.48 in, 1.3 x 1.04 in
   for (const auto &size : sizes) {
-    auto expected = expectedPoints(size[0], size[1]);
+    auto expected = PresetPoints_expected(size[0], size[1]);
     if (expected.empty()) GTEST_SKIP() << "no python3";
     ASSERT_EQ(expected.size(), (size_t)Escher_Metadata_PresetCount);
     std::string svg;
@@ -329,6 +311,24 @@ TEST_F(EscherMetadata, EmitterDrawsDrawingmlPresetsFromTheTopLeftCorner) {
                                         "path"}),
               d.styles);
     EXPECT_EQ((std::vector<Pt>{{10000, 0}, {0, 0}, {0, 20000}, {10000, 20000}}), d.paths[0]);
+    // Turned, it is drawn through a transform about its box's centre, which
+    // lies half the height below its origin.
+    Escher_Properties_addPropertyNumber(shapes[0].properties, 0x004, 30u << 16);
+    Edr_Obj turned = nullptr;
+    ASSERT_EQ(0, Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &turned));
+    ASSERT_EQ(0, Escher_emitShape(doc, turned, &escher, &drawing, 0, &box, 0));
+    const int32_t *words = nullptr;
+    for (Edr_Obj g = Edr_getFirstObjectInGroup(turned); g != nullptr; g = Edr_getNextObjectInGroup(g))
+      for (Edr_Obj o = Edr_getFirstObjectInGroup(g); o != nullptr; o = Edr_getNextObjectInGroup(o))
+        if (Edr_getObjectType(o) == Edr_ObjectType_Style && Edr_getStyleData(o)->type == Edr_StyleP_KeldaTransform)
+          words = (const int32_t *)Edr_getStyleData(o)->value.p;
+    ASSERT_NE(nullptr, words);
+    Wasp_Transform t = {words[0], words[1], words[2], words[3], words[4], words[5]};
+    Point centre = {5000, -10000};
+    Wasp_Transform_transformPoint(&centre, centre, &t);
+    EXPECT_NEAR(5000, centre.x, 2);
+    EXPECT_NEAR(-10000, centre.y, 2);
+    Edr_Obj_releaseHandle(doc, turned);
     Escher_Properties_destroy(shapes[0].properties);
   });
 }
