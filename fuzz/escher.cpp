@@ -3,18 +3,23 @@
 // property set back and reads it again, and loads every blip. Seeds: the
 // corpus drawing groups as libraries/powerpoint/tests/escher_walker.py
 // extracts them, each followed by its drawings after a label byte. Every
-// shape's outline is built as its type and as free-form geometry.
+// shape's outline is built as its type and as free-form geometry, and every
+// drawing is emitted into a document twice: as a binary document's drawing
+// and with its types read as DrawingML presets.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "fuzz/fuzz_block.h"
+#include "libraries/core/kelda_start.h"
+#include "libraries/edr/edr.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/powerpoint/escher/escher_emit.h"
 #include "libraries/powerpoint/escher/escher_gradient.h"
 #include "libraries/powerpoint/escher/escher_shapes.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzBlock_startEngine(); }
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzBlock_startThreadedEngine(); }
 
 namespace {
 
@@ -74,26 +79,59 @@ void outline(Escher_Shape *shape) {
     }
 }
 
+// Emits the background and every top-level shape of the drawing into a
+// new document, in both modes.
+void emit(Escher *e, Escher_Drawing *d) {
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  if (Edr_create(e->context, &doc, &root) != 0) return;
+  for (int drawingml = 0; drawingml < 2; drawingml++) {
+    e->drawingml = drawingml;
+    BoundingBox box = {0, 0, 0x60000, 0x40000};
+    Escher_emitShape(doc, root, e, d, -1, &box, 0);
+    for (uint32_t i = 0; i < d->shapeCount; i++) {
+      if (d->shapes[i].groupDepth != 0) continue;
+      box = {0x10000, 0x8000, 0x50000, 0x30000};
+      Escher_emitShape(doc, root, e, d, (int)i, &box, 0);
+    }
+  }
+  e->drawingml = 0;
+  Edr_Obj_releaseHandle(doc, root);
+  Edr_destroy(doc);
+}
+
+const uint8_t *gData;
+size_t gSize;
+
+void readAll(void *) {
+  Kelda_Context *ctx = KeldaTest_context();
+  if (Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  Escher *e = nullptr;
+  if (Escher_createFromMemory(ctx, nullptr, gData, (uint32_t)gSize, &e, nullptr, nullptr, nullptr) == 0) {
+    for (uint32_t i = 0; i < e->blipCount; i++) Escher_readImageData(e, e->blips + i, 0);
+    for (int n = 0; n < 64 && Escher_stream_remaining(&e->main) > 9; n++) {
+      if (Escher_stream_skip(&e->main, 1) != 0) break;
+      Escher_Drawing *d = nullptr;
+      if (Escher_readDrawing(e, &d) != 0) break;
+      if (d == nullptr) continue;
+      roundTrip(d->background.properties);
+      for (uint32_t i = 0; i < d->shapeCount; i++) {
+        roundTrip(d->shapes[i].properties);
+        outline(&d->shapes[i]);
+      }
+      emit(e, d);
+      Escher_OnDemandPage_Drawing_destroy(e, d);
+    }
+    Escher_destroy(e);
+  }
+  Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0 || size > (1u << 20)) return 0;
-  Escher *e = nullptr;
-  if (Escher_createFromMemory(KeldaTest_context(), nullptr, data, (uint32_t)size, &e, nullptr, nullptr, nullptr) != 0)
-    return 0;
-  for (uint32_t i = 0; i < e->blipCount; i++) Escher_readImageData(e, e->blips + i, 0);
-  for (int n = 0; n < 64 && Escher_stream_remaining(&e->main) > 9; n++) {
-    if (Escher_stream_skip(&e->main, 1) != 0) break;
-    Escher_Drawing *d = nullptr;
-    if (Escher_readDrawing(e, &d) != 0) break;
-    if (d == nullptr) continue;
-    roundTrip(d->background.properties);
-    for (uint32_t i = 0; i < d->shapeCount; i++) {
-      roundTrip(d->shapes[i].properties);
-      outline(&d->shapes[i]);
-    }
-    Escher_OnDemandPage_Drawing_destroy(e, d);
-  }
-  Escher_destroy(e);
+  gData = data, gSize = size;
+  FuzzBlock_runOnEngineThread(readAll, "docTranslate");
   return 0;
 }

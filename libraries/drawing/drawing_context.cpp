@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "libraries/drawing/drawing_layout_internal.h"
+#include "libraries/powerpoint/escher/escher_presets.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/layout_state.h"
@@ -14,12 +15,7 @@
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
 
-int32_t Drawing_toInt(double v) {
-  if (isnan(v)) return 0;
-  if (v > 1073741824.0) return 1073741824;
-  if (v < -1073741824.0) return -1073741824;
-  return (int32_t)v;
-}
+int32_t Drawing_toInt(double v) { return Escher_fromDouble(v); }
 
 const Edr_Style_Property *Layout_Drawing_getProperty(Edr_Style_Property *const *values, int32_t n) {
   if (values == nullptr || n < 0 || n >= Drawing_ValueCount) return nullptr;

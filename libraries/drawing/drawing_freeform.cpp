@@ -7,13 +7,11 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/powerpoint/escher/escher_presets.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 
-double adjustAngle(double angle, double wR, double hR) {
-  if (fabs(wR - hR) < 2.220446049250313e-16) return angle;
-  return atan2(wR * sin(angle), hR * cos(angle));
-}
+double adjustAngle(double angle, double wR, double hR) { return Escher_Guide_ellipseAngle(angle, wR, hR); }
 
 void destroyPathsElement(Drawing_PathElement *list) {
   while (list != nullptr) {

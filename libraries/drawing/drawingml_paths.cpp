@@ -108,6 +108,10 @@ int makeAndDisplayPath(ShapeContext *sc, const Edr_ShapeDefinition *def, const R
     err = Wasp_Path_create(&path, 0x10000);
     if (err != 0) break;
     int drawn = 0, pendingClose = 0, last = 0;
+    // The current point as the commands give it: an arc starts where the
+    // last command meant to end, whatever its curve's rounding.
+    Point cur = {0, 0};
+    bool current = false;
     while (p < end && err == 0) {
       uint8_t command = *p++;
       if (command == 6 || command == 7) {
@@ -117,13 +121,16 @@ int makeAndDisplayPath(ShapeContext *sc, const Edr_ShapeDefinition *def, const R
       switch (command) {
       case 0: {
         double x = arg(), y = arg();
-        err = Wasp_Path_moveTo(path, px(x), py(y));
+        cur = {px(x), py(y)};
+        current = true;
+        err = Wasp_Path_moveTo(path, cur.x, cur.y);
         drawn = 0;
         break;
       }
       case 1: {
         double x = arg(), y = arg();
-        err = Wasp_Path_lineTo(path, px(x), py(y));
+        cur = {px(x), py(y)};
+        err = Wasp_Path_lineTo(path, cur.x, cur.y);
         drawn = 1;
         break;
       }
@@ -131,12 +138,18 @@ int makeAndDisplayPath(ShapeContext *sc, const Edr_ShapeDefinition *def, const R
         double wR = arg(), hR = arg(), st = arg(), sw = arg();
         if (sw > 21599999) sw = 21599999;
         if (sw < -21599999) sw = -21599999;
-        Point cur;
-        if (Wasp_Path_endPoint(path, &cur) == 0) {
+        if (!current) {
           err = Error_BadArgument;
           break;
         }
+        // Angles on the ellipse of the path's own units; its radii then
+        // scale with the path.
         double a1 = adjustAngle(st * K, wR, hR), a2 = adjustAngle((st + sw) * K, wR, hR);
+        if (own) {
+          int32_t w = Drawing_toInt(pw), h = Drawing_toInt(ph);
+          wR = w == 0 ? 0 : wR * ws->w / w;
+          hR = h == 0 ? 0 : hR * ws->h / h;
+        }
         double cx = (double)cur.x - (double)Drawing_toInt(wR * cos(a1));
         double cy = (double)cur.y - (double)Drawing_toInt(hR * sin(a1));
         BoundingBox box = {Drawing_toInt(cx - fabs(wR)), Drawing_toInt(cy - fabs(hR)), Drawing_toInt(cx + fabs(wR)),
@@ -146,6 +159,7 @@ int makeAndDisplayPath(ShapeContext *sc, const Edr_ShapeDefinition *def, const R
         // Positive sweeps turn from +x towards +y (downwards on the page).
         err = sw > 0 ? Wasp_Path_arcTo(path, &box, cur.x, cur.y, ex, ey)
                      : Wasp_Path_clockwiseArcTo(path, &box, cur.x, cur.y, ex, ey);
+        cur = {ex, ey};
         drawn = 1;
         break;
       }
@@ -159,13 +173,15 @@ int makeAndDisplayPath(ShapeContext *sc, const Edr_ShapeDefinition *def, const R
         break;
       case 4: {
         double x1 = arg(), y1 = arg(), x2 = arg(), y2 = arg();
-        err = Wasp_Path_quadraticTo(path, px(x1), py(y1), px(x2), py(y2));
+        cur = {px(x2), py(y2)};
+        err = Wasp_Path_quadraticTo(path, px(x1), py(y1), cur.x, cur.y);
         drawn = 1;
         break;
       }
       case 5: {
         double x1 = arg(), y1 = arg(), x2 = arg(), y2 = arg(), x3 = arg(), y3 = arg();
-        err = Wasp_Path_bezierTo(path, px(x1), py(y1), px(x2), py(y2), px(x3), py(y3));
+        cur = {px(x3), py(y3)};
+        err = Wasp_Path_bezierTo(path, px(x1), py(y1), px(x2), py(y2), cur.x, cur.y);
         drawn = 1;
         break;
       }

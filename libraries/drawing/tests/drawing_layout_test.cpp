@@ -18,6 +18,7 @@
 #include "libraries/drawing/drawing_layout_internal.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/drawing/tests/page_png.h"
+#include "libraries/drawing/tests/preset_points.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
@@ -540,32 +541,12 @@ std::vector<std::pair<int32_t, int32_t>> endPoints(const std::vector<Placed> &al
   return out;
 }
 
-// The independent evaluator's end points per preset for a w x h shape.
-std::map<std::string, std::vector<std::pair<int32_t, int32_t>>> expectedPoints(int32_t w, int32_t h) {
-  std::map<std::string, std::vector<std::pair<int32_t, int32_t>>> out;
-  std::string command = std::string("/usr/bin/python3 ") + KELDA_SOURCE_DIR +
-                        "/libraries/drawing/tests/preset_points.py " + KELDA_SOURCE_DIR +
-                        "/libraries/powerpoint/escher/preset_shapes.xml.gz " + std::to_string(w) + " " +
-                        std::to_string(h);
-  FILE *f = popen(command.c_str(), "r");
-  if (f == nullptr) return out;
-  char line[65536];
-  while (fgets(line, sizeof line, f) != nullptr) {
-    std::istringstream in(line);
-    std::string name;
-    in >> name;
-    int32_t x, y;
-    while (in >> x >> y) out[name].push_back({x, y});
-  }
-  pclose(f);
-  return out;
-}
 
 TEST_F(DrawingLayout, EveryDrawingmlPresetDrawsAsTheIndependentEvaluatorSays) {
   if (!fontsReady) GTEST_SKIP() << "fonts missing";
   for (double size : {0.6, 1.3}) {
     const int32_t w = (int32_t)(size * In), h = (int32_t)(size * 0.8 * In);
-    auto expected = expectedPoints(w, h);
+    auto expected = PresetPoints_expected(w, h);
     if (expected.empty()) GTEST_SKIP() << "no python3";
     ASSERT_EQ(expected.size(), (size_t)Escher_Metadata_PresetCount);
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {

@@ -106,7 +106,12 @@ def preset(el, w, h):
                 sw = max(-21599999, min(21599999, sw))
                 if cur is None or abs(sw) < EPS:
                     continue
+                # Angles on the ellipse of the path's own units, whose radii
+                # then scale with the path.
                 a1, a2 = ellipse_angle(st * K, wr, hr), ellipse_angle((st + sw) * K, wr, hr)
+                if own:
+                    wr = 0.0 if pw == 0 else wr * w / pw
+                    hr = 0.0 if ph == 0 else hr * h / ph
                 cx = cur[0] - toint(wr * math.cos(a1))
                 cy = cur[1] - toint(hr * math.sin(a1))
                 cur = [toint(cx + wr * math.cos(a2)), toint(cy + hr * math.sin(a2))]

@@ -21,7 +21,12 @@
 #include "libraries/drawingml/tests/drawingml_support.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_text.h"
+#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/powerpoint/escher/escher_metadata.h"
+#include "libraries/powerpoint/escher/escher_properties.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_sheet.h"
@@ -382,6 +387,187 @@ TEST_F(DrawingmlPackage, SlideShapesDrawWithTheirText) {
     }
     EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), std::count(expected.begin(), expected.end(), '\n')) << deck;
   }
+}
+
+/* ---- preset shapes of the decks against the script's reading ---- */
+
+// The styles and paths of a shape's subtree in document order: "Position"
+// with its origin, "Color" with its RGB when plain, path styles by name,
+// and each path's element end points.
+struct ShapeTrace {
+  std::vector<std::pair<int32_t, int32_t>> positions;
+  std::vector<std::string> colours; // "RRGGBB", or "index" for a scheme colour
+  std::vector<std::string> pathStyles;
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> paths;
+  bool arrows = false; // a triangle cap: the ends of stroked paths move
+};
+
+void traceShape(Edr_Obj group, ShapeTrace &t) {
+  for (Edr_Obj o = Edr_getFirstObjectInGroup(group); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+    Edr_ObjectType type = Edr_getObjectType(o);
+    if (type == Edr_ObjectType_Group) {
+      traceShape(o, t);
+    } else if (type == Edr_ObjectType_Style) {
+      const Edr_Style_Property *p = Edr_getStyleData(o);
+      if (p->type == Edr_StyleP_Position) t.positions.push_back({p->value.i, p->extra.i});
+      if (p->type == Edr_StyleP_Color && p->valueCode == Edr_StyleV__Color) {
+        char rgb[8];
+        snprintf(rgb, sizeof rgb, "%02X%02X%02X", p->value.bytes[0], p->value.bytes[1], p->value.bytes[2]);
+        t.colours.push_back(rgb);
+      } else if (p->type == Edr_StyleP_Color) {
+        t.colours.push_back("index");
+      }
+      if (p->type == Edr_StyleP_KeldaPathStyle) t.pathStyles.push_back(Edr_Style_valueString(p->valueCode));
+      if ((p->type == Edr_StyleP_KeldaStartCapStyle || p->type == Edr_StyleP_KeldaEndCapStyle) &&
+          p->valueCode == Edr_StyleV_Triangle)
+        t.arrows = true;
+    } else if (type == Edr_ObjectType_Path) {
+      const Wasp_Path *path = (const Wasp_Path *)Edr_getPathData(o);
+      const int32_t *w = Wasp_Path_getInternalData(path);
+      size_t n = Wasp_Path_getInternalDataSize(path);
+      std::vector<std::pair<int32_t, int32_t>> pts;
+      for (size_t i = 0; i < n;) {
+        int points = w[i++] & 3;
+        if (points > 0 && i + 2 * points <= n) pts.push_back({w[i + 2 * points - 2], w[i + 2 * points - 1]});
+        i += 2 * (size_t)points;
+      }
+      t.paths.push_back(pts);
+    }
+  }
+}
+
+int32_t inches(int64_t emu) { return (int32_t)((emu * 65536 + (emu < 0 ? -457200 : 457200)) / 914400); }
+
+// Every top-level shape with a preset and a transform of its own, drawn by
+// the test host: its origin is the script's offset, its paths are the
+// preset's own at the script's size with the script's adjust values and
+// flips, and a plain solid fill is the script's colour (no fill: nothing
+// filled).
+TEST_F(DrawingmlPackage, SlidePresetsHaveTheScriptsBoxesTypesAndFills) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  std::string script = std::string(KELDA_SOURCE_DIR) + "/libraries/drawingml/tests/pptx_shapes.py";
+  int checked = 0;
+  for (const char *deck : {"shapes.pptx", "dml-fill.pptx", "backgrounds.pptx", "54542_cropped_bitmap.pptx",
+                           "aascu.org_workarea_downloadasset.aspx_id=5864.pptx"}) {
+    std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/" + deck;
+    std::string expected = RunCommand("/usr/bin/python3 '" + script + "' --geometry '" + path + "'");
+    ASSERT_FALSE(expected.empty()) << deck;
+    struct Want {
+      int slide, index;
+      std::string prst, adjusts, fill;
+      int64_t x, y, cx, cy;
+      int flipH, flipV, rot;
+    };
+    std::vector<Want> wants;
+    for (size_t a = 0; a < expected.size();) {
+      size_t e = expected.find('\n', a);
+      std::string line = expected.substr(a, e - a);
+      a = e == std::string::npos ? expected.size() : e + 1;
+      Want w;
+      char prst[64], adj[512], fill[16];
+      long long x, y, cx, cy;
+      if (sscanf(line.c_str(), "%d\t%d\t%63s\t%lld %lld %lld %lld\t%d %d %d\t%511s\t%15s", &w.slide, &w.index, prst,
+                 &x, &y, &cx, &cy, &w.flipH, &w.flipV, &w.rot, adj, fill) != 12)
+        continue;
+      // A turned shape is drawn unflipped through a transform that carries
+      // its flips.
+      if (w.rot != 0) w.flipH = w.flipV = 0;
+      w.prst = prst, w.adjusts = adj, w.fill = fill, w.x = x, w.y = y, w.cx = cx, w.cy = cy;
+      wants.push_back(w);
+    }
+    Spit(dir + "/deck.zip", Slurp(path));
+    withPackage("deck.zip", [&](Ooxml_Context *ooxml, Edr *doc, Edr_Obj root) {
+      ooxml->fileType = Drawingml_FileType_Pptx;
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+      Drawingml_Theme theme;
+      ASSERT_TRUE(Drawingml_Theme_initialise(&theme, ooxml, U16("/ppt/theme/theme1.xml")));
+      ASSERT_EQ(Drawingml_Theme_parse(&theme), 0) << deck;
+      std::map<int, SlideHost *> hosts;
+      for (const Want &w : wants) {
+        if (hosts.count(w.slide) == 0) {
+          SlideHost *h = new SlideHost;
+          h->ooxml = ooxml, h->theme = &theme, h->doc = doc, h->parent = root, h->page = w.slide;
+          ASSERT_EQ(hostSlide(*h, "/ppt/slides/slide" + std::to_string(w.slide) + ".xml"), 0);
+          hosts[w.slide] = h;
+        }
+        SlideHost &h = *hosts[w.slide];
+        SCOPED_TRACE(std::string(deck) + " slide " + std::to_string(w.slide) + " shape " + std::to_string(w.index) +
+                     " " + w.prst);
+        ASSERT_LT((size_t)w.index, h.groups.size());
+        ShapeTrace got;
+        traceShape(h.groups[w.index], got);
+        checked++;
+        if (got.paths.empty()) {
+          // Neither filled nor stroked: nothing of the preset is drawn.
+          EXPECT_EQ("none", w.fill);
+          continue;
+        }
+        // The box: the origin is the top-left corner (the bottom-left when
+        // flipped vertically).
+        ASSERT_FALSE(got.positions.empty());
+        int32_t x = inches(w.x), y = inches(w.y), cx = inches(w.cx), cy = inches(w.cy);
+        EXPECT_NEAR(x, got.positions[0].first, 2);
+        EXPECT_NEAR(w.flipV ? y + cy : y, got.positions[0].second, 2);
+        // The type: the paths of the preset drawn afresh at that size.
+        int preset = Escher_Metadata_shapeIndex(w.prst.c_str());
+        ASSERT_GE(preset, 0);
+        Escher escher{};
+        escher.context = ctx;
+        escher.drawingml = 1;
+        Escher_Shape shape{};
+        shape.shapeType = (uint32_t)preset;
+        shape.properties = Escher_Properties_allocate(8);
+        for (size_t a = 0; w.adjusts != "-" && a < w.adjusts.size();) {
+          size_t comma = w.adjusts.find(',', a), eq = w.adjusts.find('=', a);
+          std::string name = w.adjusts.substr(a, eq - a);
+          int32_t value = (int32_t)atoll(w.adjusts.c_str() + eq + 1);
+          int id = Escher_Metadata_name2propId(preset, name.c_str());
+          if (id < 1991) Escher_Properties_addPropertyNumber(shape.properties, (uint32_t)id, (uint32_t)value);
+          a = comma == std::string::npos ? w.adjusts.size() : comma + 1;
+        }
+        Edr_Style_Property paint;
+        Edr_Style_clearProperty(&paint);
+        const uint8_t grey[4] = {128, 128, 128, 255};
+        Edr_Style_setPropertyColor(&paint, Edr_StyleP_Color, grey);
+        Edr_Obj scratch = nullptr;
+        ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &scratch), 0);
+        EXPECT_EQ(Escher_Metadata_createShape(&escher, &shape, doc, scratch, w.flipH ? -cx : cx, w.flipV ? -cy : cy, 0,
+                                              0, &paint, nullptr, &paint, nullptr),
+                  0);
+        ShapeTrace want;
+        traceShape(scratch, want);
+        Edr_Obj_releaseHandle(doc, scratch);
+        Edr_Style_destroyProperty(&paint);
+        Escher_Properties_destroy(shape.properties);
+        size_t compared = 0;
+        for (size_t i = 0; i < want.paths.size() && i < got.paths.size(); i++) {
+          if (want.paths[i].size() != got.paths[i].size() || got.paths[i].empty()) continue;
+          bool same = true;
+          for (size_t k = 0; k < want.paths[i].size(); k++) {
+            // Arrowheads shorten a path at its ends.
+            int slack = got.arrows && (k == 0 || k + 1 == want.paths[i].size()) ? 0x8000 : 3;
+            same = same && abs(want.paths[i][k].first - got.paths[i][k].first) <= slack &&
+                   abs(want.paths[i][k].second - got.paths[i][k].second) <= slack;
+          }
+          compared += same;
+        }
+        EXPECT_GT(compared, 0u) << want.paths.size() << " paths of the preset, " << got.paths.size() << " drawn";
+        // The fill.
+        if (w.fill == "none") {
+          for (const std::string &ps : got.pathStyles) EXPECT_EQ(ps.find("Filled"), std::string::npos) << ps;
+        } else if (w.fill != "-") {
+          ASSERT_FALSE(got.colours.empty());
+          EXPECT_EQ(w.fill, got.colours[0]);
+        }
+      }
+      for (auto &kv : hosts) {
+        for (Edr_Obj g : kv.second->groups) Edr_Obj_releaseHandle(doc, g);
+        delete kv.second;
+      }
+      Drawingml_Theme_finalise(&theme);
+    });
+  }
+  EXPECT_GT(checked, 50);
 }
 
 // The computed value of a property as text: colours as RRGGBB (theme

@@ -7,6 +7,13 @@
 # Graphic frames print no text (tables and charts are drawn elsewhere); a
 # placeholder without a transform of its own prints "~" (a reader gives it
 # its layout's box).
+#
+# With --geometry first, it prints instead one line per top-level shape
+# with a preset geometry and a transform of its own: the slide number, the
+# shape's place among the top-level shapes (from 0), the preset name, the offset and extent in EMUs, the flips (0 or 1 each), the
+# adjust values ("name=value" joined by commas, "-" for none) and the fill
+# (an srgbClr of the shape's own solid fill as six hex digits, "none" for
+# noFill, "-" for anything else).
 # Standard library only.
 import re
 import sys
@@ -45,7 +52,29 @@ def text(e, slide, out):
     return True
 
 
-def main(path):
+def geometry(number, index, shape):
+    sp = shape.find(P + 'spPr')
+    geom = sp.find(A + 'prstGeom') if sp is not None else None
+    xfrm = sp.find(A + 'xfrm') if sp is not None else None
+    if geom is None or xfrm is None or xfrm.find(A + 'off') is None or xfrm.find(A + 'ext') is None:
+        return
+    off, ext = xfrm.find(A + 'off'), xfrm.find(A + 'ext')
+    flips = ' '.join('1' if xfrm.get(f) in ('1', 'true') else '0' for f in ('flipH', 'flipV'))
+    flips += ' ' + xfrm.get('rot', '0')
+    adj = ','.join('%s=%s' % (g.get('name'), g.get('fmla').split()[1]) for g in geom.findall(A + 'avLst/' + A + 'gd')
+                   if g.get('fmla', '').startswith('val '))
+    fill = '-'
+    if sp.find(A + 'noFill') is not None:
+        fill = 'none'
+    else:
+        c = sp.find(A + 'solidFill/' + A + 'srgbClr')
+        if c is not None and len(c) == 0:
+            fill = c.get('val').upper()
+    print('%d\t%d\t%s\t%s %s %s %s\t%s\t%s\t%s' % (number, index, geom.get('prst'), off.get('x'), off.get('y'), ext.get('cx'),
+                                             ext.get('cy'), flips, adj or '-', fill))
+
+
+def main(path, shapes_geometry=False):
     z = zipfile.ZipFile(path)
     slides = sorted((int(m.group(1)), n) for n in z.namelist()
                     for m in [re.match(r'ppt/slides/slide(\d+)\.xml$', n)] if m)
@@ -54,8 +83,13 @@ def main(path):
         tree = root.find(P + 'cSld/' + P + 'spTree')
         if tree is None:
             continue
+        index = -1
         for shape in tree:
             if shape.tag in SKIP:
+                continue
+            index += 1
+            if shapes_geometry:
+                geometry(number, index, shape)
                 continue
             out = []
             ok = text(shape, number, out)
@@ -67,4 +101,7 @@ def main(path):
 
 
 if __name__ == '__main__':
-    main(sys.argv[1])
+    if sys.argv[1] == '--geometry':
+        main(sys.argv[2], True)
+    else:
+        main(sys.argv[1])

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_primitive.h"
@@ -20,9 +21,21 @@
 #include "libraries/powerpoint/escher/escher_properties.h"
 #include "libraries/powerpoint/escher/escher_shapes.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
+
+int Escher_emitStyle(Edr *doc, Edr_Obj group, Edr_Style_Property *p) {
+  return Edr_Primitive_style(doc, group, Edr_InsertPosition_LastChild, nullptr, p);
+}
+
+int Escher_emitKeyword(Edr *doc, Edr_Obj group, int32_t type, uint16_t value) {
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyType(&p, type, value);
+  return Escher_emitStyle(doc, group, &p);
+}
 
 namespace {
 
@@ -108,23 +121,17 @@ int typeDefaults(int type) {
   return 1;
 }
 
-// DrawingML presets drawn through the binary outline of the shape type of
-// the same name; presets without one draw their box. Star5 is the binary
-// "Star"; custom geometry (187) is the free form.
-int drawingmlOutlineType(uint32_t preset) {
-  static int table[Escher_Metadata_PresetCount];
-  static bool filled = false;
-  if (!filled) {
-    for (int i = 0; i < Escher_Metadata_PresetCount; i++) {
-      int t = -1;
-      Escher_Shape_convertNameToType(Escher_Metadata_shapeName(i), &t);
-      table[i] = t < 0 || Escher_Shape_drawsNothing(t) ? 1 : t;
-    }
-    table[Escher_Metadata_shapeIndex("Star5")] = 12;
-    table[Escher_Metadata_shapeIndex("RightArrow")] = 13;
-    filled = true;
-  }
-  return preset < Escher_Metadata_PresetCount ? table[preset] : 0;
+// The master shape of a binary document's shape: the picture drawing's
+// background shape when its id is the shape's hspMaster, else the first of
+// its shapes with that id; null without either.
+const Escher_Shape *masterOf(const Escher *escher, const Escher_Shape *shape) {
+  const Escher_Drawing *d = escher->pictureDrawing;
+  const Escher_Property *hsp = find(shape, 0x301);
+  if (escher->drawingml || d == nullptr || hsp == nullptr || hsp->value.number == 0) return nullptr;
+  if (d->background.spid == hsp->value.number) return &d->background;
+  for (uint32_t i = 0; i < d->shapeCount; i++)
+    if (d->shapes[i].spid == hsp->value.number && &d->shapes[i] != shape) return &d->shapes[i];
+  return nullptr;
 }
 
 // Presets that show a picture in DrawingML mode.
@@ -132,15 +139,10 @@ bool drawingmlShowsPicture(uint32_t preset) {
   return preset == 95 || preset == 142 || (preset >= 149 && preset <= 152) || (preset >= 155 && preset <= 158);
 }
 
-int emitStyle(Edr *doc, Edr_Obj group, Edr_Style_Property *p) {
-  return Edr_Primitive_style(doc, group, Edr_InsertPosition_LastChild, nullptr, p);
-}
+int emitStyle(Edr *doc, Edr_Obj group, Edr_Style_Property *p) { return Escher_emitStyle(doc, group, p); }
 
 int emitKeyword(Edr *doc, Edr_Obj group, int32_t type, uint16_t value) {
-  Edr_Style_Property p;
-  Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyType(&p, type, value);
-  return emitStyle(doc, group, &p);
+  return Escher_emitKeyword(doc, group, type, value);
 }
 
 int emitLength(Edr *doc, Edr_Obj group, int32_t type, int32_t value) {
@@ -162,14 +164,48 @@ bool triangleArrow(const Escher_Property *p) {
   return v == 1 || v == 2 || v == 5;
 }
 
+int emitTransform(Edr *doc, Edr_Obj group, const Wasp_Transform *t) {
+  int32_t *words = (int32_t *)Pal_Mem_malloc(6 * sizeof(int32_t));
+  if (words == nullptr) return Error_OutOfMemory;
+  words[0] = t->a, words[1] = t->b, words[2] = t->c, words[3] = t->d, words[4] = t->tx, words[5] = t->ty;
+  Edr_Style_Property tp;
+  Edr_Style_clearProperty(&tp);
+  Edr_Style_setPropertyTransform(&tp, Edr_StyleP_KeldaTransform, words);
+  int err = emitStyle(doc, group, &tp);
+  Edr_Style_destroyProperty(&tp);
+  return err;
+}
+
 int32_t mul16(int32_t a, int32_t b) { return (int32_t)(((int64_t)a * b) / 65536); }
 
+// A group's members in their boxes mapped through the group's box; a
+// turned group (its own rotation theta or one it is drawn with) maps each
+// member's centre through its turn and passes the total on as *turn.
 int emitGroup(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *drawing, int index, const BoundingBox *box,
-              int32_t rotation) {
+              int32_t theta, int32_t rotation, int32_t *turn) {
   const Escher_Shape *shape = &drawing->shapes[index];
   int32_t x = box->x0, y = box->y0, w = box->x1 - box->x0, h = box->y1 - box->y0;
-  if (shape->flags & ShapeFlagFlipH) x += w, w = -w;
-  if (shape->flags & ShapeFlagFlipV) y += h, h = -h;
+  const bool flipH = (shape->flags & ShapeFlagFlipH) != 0, flipV = (shape->flags & ShapeFlagFlipV) != 0;
+  const bool rotated = theta != 0 || rotation != 0;
+  Wasp_Transform T;
+  int32_t R = 0;
+  if (rotated) {
+    const int64_t full = 0x1680000;
+    int32_t cx = x + w / 2, cy = y + h / 2;
+    int64_t t = theta;
+    Wasp_Transform_setId(&T);
+    Wasp_Transform_translate(&T, -cx, -cy);
+    if (flipH) Wasp_Transform_scaleX(&T, -65536), t = full - t;
+    if (flipV) Wasp_Transform_scaleY(&T, -65536), t = full - t;
+    if ((w < 0 && h > 0) || (w > 0 && h < 0)) t = full - t;
+    R = (int32_t)(((t + rotation) % full + full) % full);
+    Wasp_Transform_rotate(&T, R);
+    Wasp_Transform_translate(&T, cx, cy);
+  } else {
+    if (flipH) x += w, w = -w;
+    if (flipV) y += h, h = -h;
+  }
+  *turn = R;
   for (uint32_t i = (uint32_t)index + 1; i < drawing->shapeCount; i++) {
     const Escher_Shape *m = &drawing->shapes[i];
     if (m->groupDepth <= shape->groupDepth) break;
@@ -181,7 +217,17 @@ int emitGroup(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *drawing,
     mb.y0 = y + mul16(h, m->y);
     mb.x1 = mb.x0 + mul16(w, m->width);
     mb.y1 = mb.y0 + mul16(h, m->height);
-    err = Escher_emitShape(doc, parent, escher, drawing, (int)i, &mb, rotation);
+    if (rotated) {
+      // The member's centre turns with the group; its size mirrors with the
+      // group's flips.
+      int32_t mw = mb.x1 - mb.x0, mh = mb.y1 - mb.y0;
+      Point c = {mb.x0 + mw / 2, mb.y0 + mh / 2};
+      Wasp_Transform_transformPoint(&c, c, &T);
+      if (flipH) mw = -mw;
+      if (flipV) mh = -mh;
+      mb = {c.x - mw / 2, c.y - mh / 2, c.x - mw / 2 + mw, c.y - mh / 2 + mh};
+    }
+    err = Escher_emitShape(doc, parent, escher, drawing, (int)i, &mb, R);
     if (err != 0) return err;
   }
   return 0;
@@ -215,15 +261,19 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
   }
   const uint16_t savedFlags = shape->flags;
   if ((shape->flags & ShapeFlagGroup) && index >= 0) {
-    int err = emitGroup(doc, parent, escher, drawing, index, anchor, rotation);
+    int32_t turn = 0;
+    int err = emitGroup(doc, parent, escher, drawing, index, anchor, theta, rotation, &turn);
     if (err == 0 && escher->shapeCallback != nullptr)
-      err = escher->shapeCallback(escher->user, parent, shape, anchor, rotation);
+      err = escher->shapeCallback(escher->user, parent, shape, anchor, turn);
     return err;
   }
 
   int type = (int)shape->shapeType;
-  if (escher->drawingml) type = drawingmlOutlineType(shape->shapeType);
-  if (find(shape, PropVertices) != nullptr && find(shape, PropSegments) != nullptr) type = 0;
+  // DrawingML presets draw from their compiled programs; custom geometry
+  // (187) is the free form.
+  bool preset = escher->drawingml && shape->shapeType != 187;
+  if (escher->drawingml && !preset) type = 0;
+  if (find(shape, PropVertices) != nullptr && find(shape, PropSegments) != nullptr) type = 0, preset = false;
   // DrawingML shapes are filled and stroked unless their properties say
   // otherwise; their default colours are transparent.
   int defaults = escher->drawingml ? 1 : typeDefaults(type);
@@ -239,13 +289,16 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
     int32_t w = anchor->x1 - anchor->x0, h = anchor->y1 - anchor->y0;
     int64_t t = theta;
     Wasp_Transform_setId(&turn);
-    Wasp_Transform_translate(&turn, -w / 2, -h / 2);
+    // About the box's centre: DrawingML presets hang from the box's top-left
+    // corner, y downwards; other outlines stand on its bottom-left corner.
+    const int32_t cy = preset ? -(h / 2) : h / 2;
+    Wasp_Transform_translate(&turn, -w / 2, -cy);
     if (shape->flags & ShapeFlagFlipH) Wasp_Transform_scaleX(&turn, -65536), t = full - t;
     if (shape->flags & ShapeFlagFlipV) Wasp_Transform_scaleY(&turn, -65536), t = full - t;
     if ((w < 0 && h > 0) || (w > 0 && h < 0)) t = full - t;
     int64_t total = ((t + rotation) % full + full) % full;
     Wasp_Transform_rotate(&turn, (int32_t)-total);
-    Wasp_Transform_translate(&turn, w / 2, h / 2);
+    Wasp_Transform_translate(&turn, w / 2, cy);
     callbackRotation = (int32_t)total;
     err = Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, 0, &group);
     if (err != 0) group = nullptr;
@@ -255,8 +308,18 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
   if (defaults != 0 && err == 0) {
     int32_t x = anchor->x0, y = anchor->y0, w = anchor->x1 - anchor->x0, h = anchor->y1 - anchor->y0;
     bool flipH = (shape->flags & ShapeFlagFlipH) != 0, flipV = (shape->flags & ShapeFlagFlipV) != 0;
-    uint32_t fillBools = applyBooleans(defaults == 1 ? 0x10 : 0, find(shape, PropFillBooleans));
-    uint32_t lineBools = applyBooleans(defaults != 3 ? 0x08 : 0, find(shape, PropLineBooleans));
+    // A shape of a binary document may take its fill and line from a
+    // master shape of the picture drawing: the master's booleans apply
+    // first, and its colours, opacities and width stand in for absent ones.
+    const Escher_Shape *master = masterOf(escher, shape);
+    auto findM = [&](uint32_t id) {
+      const Escher_Property *p = find(shape, id);
+      return p != nullptr || master == nullptr ? p : find(master, id);
+    };
+    uint32_t fillBools = applyBooleans(defaults == 1 ? 0x10 : 0, master ? find(master, PropFillBooleans) : nullptr);
+    fillBools = applyBooleans(fillBools, find(shape, PropFillBooleans));
+    uint32_t lineBools = applyBooleans(defaults != 3 ? 0x08 : 0, master ? find(master, PropLineBooleans) : nullptr);
+    lineBools = applyBooleans(lineBools, find(shape, PropLineBooleans));
     bool filled = (fillBools & 0x10) != 0, stroked = (lineBools & 0x08) != 0;
 
     Edr_Style_Property fill, line;
@@ -264,14 +327,13 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
     Edr_Style_clearProperty(&line);
     int fillStandard = escher->drawingml && find(shape, 0x13C) == nullptr ? 17 : 16;
     if (filled)
-      setColor(&fill, Edr_StyleP_Color, find(shape, PropFillColor), fillStandard, alphaOf(find(shape, PropFillOpacity)),
-               0xFFFF);
+      setColor(&fill, Edr_StyleP_Color, findM(PropFillColor), fillStandard, alphaOf(findM(PropFillOpacity)), 0xFFFF);
     int32_t width = 683;
     if (stroked) {
-      uint8_t a = alphaOf(find(shape, PropLineOpacity));
-      setColor(&line, Edr_StyleP_KeldaStrokeColor, a == 0 ? nullptr : find(shape, PropLineColor),
+      uint8_t a = alphaOf(findM(PropLineOpacity));
+      setColor(&line, Edr_StyleP_KeldaStrokeColor, a == 0 ? nullptr : findM(PropLineColor),
                escher->drawingml ? 17 : 1, a, 0xFF);
-      if (const Escher_Property *lw = find(shape, PropLineWidth)) {
+      if (const Escher_Property *lw = findM(PropLineWidth)) {
         int64_t v = (int64_t)lw->value.number * 65536 / 914400;
         width = v < 227 ? 227 : v > 0x40000000 ? 0x40000000 : (int32_t)v;
       }
@@ -340,109 +402,126 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
         }
       }
 
-      Wasp_Path *path = nullptr;
-      Wasp_Path *dashed = nullptr;
-      Escher_ExtraPath *extra = nullptr;
-      if (err == 0) err = Wasp_Path_create(&path, 0x10000);
-      if (err == 0 && type == 75 && stroked) {
-        int32_t w2 = width / 2;
-        Wasp_Path_moveTo(path, -w2, -w2);
-        Wasp_Path_lineTo(path, w + w2, -w2);
-        Wasp_Path_lineTo(path, w + w2, h + w2);
-        Wasp_Path_lineTo(path, -w2, h + w2);
-        err = Wasp_Path_close(path);
-        if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Mitre);
-      } else if (err == 0) {
-        err = Escher_makePath(escher->context, path, shape, type, w, h, &extra);
-        if (err == 0 && (startLength != 0 || endLength != 0))
-          err = Wasp_Path_moveArrowHeads(path, startLength, endLength);
-      }
-      // Dashes, unless an arrowhead turns them off.
-      const Escher_Property *dash = find(shape, PropLineDashing);
-      const Escher_Property *sa = find(shape, PropLineStartArrow), *ea = find(shape, PropLineEndArrow);
-      if (err == 0 && stroked && dash != nullptr && dash->value.number != 0 && width != 0 &&
-          (sa == nullptr || sa->value.number == 0) && (ea == nullptr || ea->value.number == 0)) {
-        const Escher_Property *capProp = find(shape, PropLineEndCap);
-        int cap = capProp != nullptr ? (int)capProp->value.number : Escher_Cap_Flat;
-        err = Escher_dashPath(escher->context, path, (int)dash->value.number, cap, width, &dashed);
-        if (err == 0 && (cap == Escher_Cap_Round || cap == Escher_Cap_Square)) {
-          uint16_t v = cap == Escher_Cap_Round ? Edr_StyleV_Round : Edr_StyleV_Square;
-          err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, v);
-          if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, v);
-          startCap = endCap = true;
-        }
-      }
-      uint16_t outlineStyle = pathStyle;
-      if (dashed != nullptr)
-        outlineStyle = !filled ? 0 : gradient != nullptr ? Edr_StyleV_GradientFilled : Edr_StyleV_Filled;
-      if (err == 0 && outlineStyle != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, outlineStyle);
-      if (err == 0 && gradient != nullptr) {
-        Edr_Style_Property gp;
-        Edr_Style_clearProperty(&gp);
-        Edr_Style_setPropertyGradient(&gp, gradient);
-        gradient = nullptr;
-        err = emitStyle(doc, group, &gp);
-        Edr_Style_destroyProperty(&gp);
-      } else if (err == 0 && filled) {
-        err = emitStyle(doc, group, &fill);
-      }
-      if (err == 0 && stroked) err = emitStyle(doc, group, &line);
-      if (err == 0 && stroked) err = emitLength(doc, group, Edr_StyleP_KeldaStrokeWidth, width);
-      // Outlines have their origin at the box's lower-left corner, y upwards.
-      if (err == 0) {
-        Edr_Style_Property pos;
-        Edr_Style_clearProperty(&pos);
-        Edr_Style_setPropertyPosition(&pos, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, flipH ? x + w : x,
-                                      flipV ? y : y + h);
-        err = emitStyle(doc, group, &pos);
-      }
-      if (err == 0 && turned) {
-        int32_t *words = (int32_t *)Pal_Mem_malloc(6 * sizeof(int32_t));
-        if (words == nullptr) {
-          err = Error_OutOfMemory;
-        } else {
-          words[0] = turn.a, words[1] = turn.b, words[2] = turn.c, words[3] = turn.d, words[4] = turn.tx;
-          words[5] = turn.ty;
-          Edr_Style_Property tp;
-          Edr_Style_clearProperty(&tp);
-          Edr_Style_setPropertyTransform(&tp, Edr_StyleP_KeldaTransform, words);
-          err = emitStyle(doc, group, &tp);
-          Edr_Style_destroyProperty(&tp);
-        }
-      }
-      if (err == 0 && outlineStyle != 0) {
-        err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, path);
-        path = nullptr;
-      }
-      // Extra paths were pushed newest first: emit them in the order drawn.
-      Escher_ExtraPath *ordered = nullptr;
-      while (extra != nullptr) {
-        Escher_ExtraPath *next = extra->next;
-        extra->next = ordered;
-        ordered = extra;
-        extra = next;
-      }
-      for (Escher_ExtraPath *e = ordered; e != nullptr && err == 0; e = e->next) {
-        uint16_t running = pathStyle;
-        if (pathStyle == Edr_StyleV_GradientFilled) running = Edr_StyleV_Filled;
-        if (pathStyle == Edr_StyleV_GradientFilledAndStroked) running = Edr_StyleV_FilledAndStroked;
-        uint16_t style = e->kind == 1 || !filled ? Edr_StyleV_Stroked : e->kind == 0 ? running : 0;
-        if (style != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, style);
+      // A DrawingML preset: its programme paints each of its paths with the
+      // shape's fill and line; its origin is the box's top-left corner.
+      if (preset) {
+        if (err == 0) err = emitLength(doc, group, Edr_StyleP_KeldaStrokeWidth, width);
         if (err == 0) {
-          err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, e->path);
-          e->path = nullptr;
+          Edr_Style_Property pos;
+          Edr_Style_clearProperty(&pos);
+          Edr_Style_setPropertyPosition(&pos, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, x, flipV ? y + h : y);
+          err = emitStyle(doc, group, &pos);
         }
+        if (err == 0 && turned) err = emitTransform(doc, group, &turn);
+        if (err == 0)
+          err = Escher_Metadata_createShape(escher, shape, doc, group, flipH ? -w : w, flipV ? -h : h, startLength,
+                                            endLength, stroked ? &line : nullptr, gradient, filled ? &fill : nullptr,
+                                            nullptr);
+        if (err == 0 && startCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, Edr_StyleV_Butt);
+        if (err == 0 && endCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, Edr_StyleV_Butt);
+      } else {
+        Wasp_Path *path = nullptr;
+        Wasp_Path *dashed = nullptr;
+        Escher_ExtraPath *extra = nullptr;
+        if (err == 0) err = Wasp_Path_create(&path, 0x10000);
+        if (err == 0 && type == 75 && stroked) {
+          int32_t w2 = width / 2;
+          Wasp_Path_moveTo(path, -w2, -w2);
+          Wasp_Path_lineTo(path, w + w2, -w2);
+          Wasp_Path_lineTo(path, w + w2, h + w2);
+          Wasp_Path_lineTo(path, -w2, h + w2);
+          err = Wasp_Path_close(path);
+          if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Mitre);
+        } else if (err == 0) {
+          err = Escher_makePath(escher->context, path, shape, type, w, h, &extra);
+          if (err == 0 && (startLength != 0 || endLength != 0))
+            err = Wasp_Path_moveArrowHeads(path, startLength, endLength);
+        }
+        // Dashes, unless an arrowhead turns them off.
+        const Escher_Property *dash = find(shape, PropLineDashing);
+        const Escher_Property *sa = find(shape, PropLineStartArrow), *ea = find(shape, PropLineEndArrow);
+        if (err == 0 && stroked && dash != nullptr && dash->value.number != 0 && width != 0 &&
+            (sa == nullptr || sa->value.number == 0) && (ea == nullptr || ea->value.number == 0)) {
+          const Escher_Property *capProp = find(shape, PropLineEndCap);
+          int cap = capProp != nullptr ? (int)capProp->value.number : Escher_Cap_Flat;
+          err = Escher_dashPath(escher->context, path, (int)dash->value.number, cap, width, &dashed);
+          if (err == 0 && (cap == Escher_Cap_Round || cap == Escher_Cap_Square)) {
+            uint16_t v = cap == Escher_Cap_Round ? Edr_StyleV_Round : Edr_StyleV_Square;
+            err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, v);
+            if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, v);
+            startCap = endCap = true;
+          }
+        }
+        uint16_t outlineStyle = pathStyle;
+        if (dashed != nullptr)
+          outlineStyle = !filled ? 0 : gradient != nullptr ? Edr_StyleV_GradientFilled : Edr_StyleV_Filled;
+        if (err == 0 && outlineStyle != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, outlineStyle);
+        if (err == 0 && gradient != nullptr) {
+          Edr_Style_Property gp;
+          Edr_Style_clearProperty(&gp);
+          Edr_Style_setPropertyGradient(&gp, gradient);
+          gradient = nullptr;
+          err = emitStyle(doc, group, &gp);
+          Edr_Style_destroyProperty(&gp);
+        } else if (err == 0 && filled) {
+          err = emitStyle(doc, group, &fill);
+        }
+        if (err == 0 && stroked) err = emitStyle(doc, group, &line);
+        if (err == 0 && stroked) err = emitLength(doc, group, Edr_StyleP_KeldaStrokeWidth, width);
+        // Outlines have their origin at the box's lower-left corner, y upwards.
+        if (err == 0) {
+          Edr_Style_Property pos;
+          Edr_Style_clearProperty(&pos);
+          Edr_Style_setPropertyPosition(&pos, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, flipH ? x + w : x,
+                                        flipV ? y : y + h);
+          err = emitStyle(doc, group, &pos);
+        }
+        if (err == 0 && turned) err = emitTransform(doc, group, &turn);
+        if (err == 0 && outlineStyle != 0) {
+          err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, path);
+          path = nullptr;
+        }
+        // Extra paths were pushed newest first: emit them in the order drawn.
+        Escher_ExtraPath *ordered = nullptr;
+        while (extra != nullptr) {
+          Escher_ExtraPath *next = extra->next;
+          extra->next = ordered;
+          ordered = extra;
+          extra = next;
+        }
+        for (Escher_ExtraPath *e = ordered; e != nullptr && err == 0; e = e->next) {
+          uint16_t running = pathStyle;
+          if (pathStyle == Edr_StyleV_GradientFilled) running = Edr_StyleV_Filled;
+          if (pathStyle == Edr_StyleV_GradientFilledAndStroked) running = Edr_StyleV_FilledAndStroked;
+          uint16_t style = e->kind == 1 || !filled ? Edr_StyleV_Stroked : e->kind == 0 ? running : 0;
+          if (e->kind == 0 && filled && e->lumMod >= 0) {
+            // A shaded face: the fill colour modulated in luminance.
+            Edr_Style_Property shade;
+            Edr_Style_clearProperty(&shade);
+            err = Edr_Style_copyProperty(&shade, &fill);
+            if (err == 0)
+              err = Edr_Style_addColorTransform(&shade, Edr_Style_CT_LumMod,
+                                                (int32_t)((int64_t)e->lumMod * 100000 / 65536));
+            if (err == 0) err = emitStyle(doc, group, &shade);
+            Edr_Style_destroyProperty(&shade);
+          }
+          if (err == 0 && style != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, style);
+          if (err == 0) {
+            err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, e->path);
+            e->path = nullptr;
+          }
+        }
+        Escher_destroyExtraPaths(ordered);
+        if (err == 0 && dashed != nullptr) {
+          err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Stroked);
+          if (err == 0) err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, dashed);
+          dashed = nullptr;
+        }
+        if (err == 0 && startCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, Edr_StyleV_Butt);
+        if (err == 0 && endCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, Edr_StyleV_Butt);
+        Wasp_Path_destroy(path);
+        Wasp_Path_destroy(dashed);
       }
-      Escher_destroyExtraPaths(ordered);
-      if (err == 0 && dashed != nullptr) {
-        err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Stroked);
-        if (err == 0) err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, dashed);
-        dashed = nullptr;
-      }
-      if (err == 0 && startCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, Edr_StyleV_Butt);
-      if (err == 0 && endCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, Edr_StyleV_Butt);
-      Wasp_Path_destroy(path);
-      Wasp_Path_destroy(dashed);
     }
     Edr_Style_Gradient_destroy(gradient);
     Edr_Style_destroyProperty(&fill);
@@ -484,7 +563,32 @@ uint32_t le32(const unsigned char *p) { return p[0] | p[1] << 8 | p[2] << 16 | (
 int playMetafile(Escher *escher, const Escher_Blip *blip, Edr *doc, Edr_Obj parent, int32_t x, int32_t y, int32_t w,
                  int32_t h) {
   const int32_t rect[4] = {x, y, x + w, y + h};
-  if (escher->drawingml) return WMF_parse(blip->data, blip->dataLength, doc, parent, rect, nullptr, 0, 0);
+  if (escher->drawingml && (doc->docType == 301 || doc->docType == 309))
+    return WMF_parse(blip->data, blip->dataLength, doc, parent, rect, nullptr, 0, 0);
+  if (escher->drawingml) {
+    // Elsewhere the metafile is clipped to its box.
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyPosition(&p, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, 0, 0);
+    int err = emitStyle(doc, parent, &p);
+    Wasp_Path *clip = nullptr;
+    if (err == 0) err = Wasp_Path_create(&clip, 0x10000);
+    const BoundingBox box = {x, -(y + h), x + w, -y};
+    if (err == 0) err = Wasp_Path_box(clip, &box);
+    if (err == 0) {
+      Edr_Style_setPropertyClipPath(&p, Edr_StyleV__PushNonZero, clip);
+      clip = nullptr;
+      err = emitStyle(doc, parent, &p);
+      Edr_Style_destroyProperty(&p);
+    }
+    Wasp_Path_destroy(clip);
+    if (err != 0) return err;
+    // The clip is popped whatever the playback gave, so that it does not
+    // hold for what follows.
+    err = WMF_parse(blip->data, blip->dataLength, doc, parent, rect, nullptr, 0, 0);
+    int popped = emitKeyword(doc, parent, Edr_StyleP_KeldaClipPath, Edr_StyleV_Pop);
+    return err != 0 ? err : popped;
+  }
   if (blip->dataLength < 34) return 0;
   const unsigned char *d = blip->data;
   const int32_t bounds[4] = {(int16_t)le32(d + 4), (int16_t)le32(d + 8), (int16_t)le32(d + 12), (int16_t)le32(d + 16)};

@@ -19,6 +19,12 @@ int Escher_emitShape(struct Edr *doc, struct Edr_Object *parent, Escher *escher,
 
 struct Escher_Properties;
 struct Wasp_Transform;
+struct Edr_Style_Property;
+
+// Adds a copy of style property p, or a keyword property of type, as the
+// last child of group.
+int Escher_emitStyle(struct Edr *doc, struct Edr_Object *group, struct Edr_Style_Property *p);
+int Escher_emitKeyword(struct Edr *doc, struct Edr_Object *group, int32_t type, uint16_t value);
 
 // Draws blip blipIndex (1-based) of the Escher into the box (document
 // units) under parent: a metafile is played into it, a bitmap placed as an

@@ -44,3 +44,15 @@ double Escher_Guide_evaluate(int op, double x, double y, double z) {
   default: return 0;
   }
 }
+
+int32_t Escher_fromDouble(double v) {
+  if (v != v) return 0;
+  if (v > 1073741824.0) return 0x40000000;
+  if (v < -1073741824.0) return -0x40000000;
+  return (int32_t)v;
+}
+
+double Escher_Guide_ellipseAngle(double angle, double wR, double hR) {
+  if (fabs(wR - hR) < Epsilon) return angle;
+  return atan2(wR * sin(angle), hR * cos(angle));
+}

@@ -20,3 +20,10 @@ int Escher_Guide_operatorFromName(const char *name, int length);
 // degree. Division by a magnitude below 2^-52 gives 0, "?:" takes y only
 // when x is above that, "max" and "min" compare with the same margin.
 double Escher_Guide_evaluate(int op, double x, double y, double z);
+
+// The integer of a double coordinate or length: NaN gives 0 and values
+// clamp to +-2^30. Every double that becomes a coordinate passes here.
+int32_t Escher_fromDouble(double v);
+// The parametric angle of the ellipse with radii wR, hR at polar angle
+// angle (radians); the angle itself for a circle.
+double Escher_Guide_ellipseAngle(double angle, double wR, double hR);

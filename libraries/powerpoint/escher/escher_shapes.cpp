@@ -2,6 +2,7 @@
 // word scripts, extra paths, free-form geometry) and the outlines of the
 // fixed, polygon, box, connector and bracket families.
 #include "libraries/powerpoint/escher/escher_shapes.h"
+#include "libraries/powerpoint/escher/escher_presets.h"
 
 #include <string.h>
 
@@ -693,14 +694,7 @@ int sun(const Ctx &c) {
   return p.err;
 }
 
-// Every double that becomes a coordinate passes here: NaN gives 0 and
-// values clamp to +-2^30.
-int64_t fromDouble(double v) {
-  if (v != v) return 0;
-  if (v > 1073741824.0) return 0x40000000;
-  if (v < -1073741824.0) return -0x40000000;
-  return (int64_t)v;
-}
+int64_t fromDouble(double v) { return Escher_fromDouble(v); }
 
 // Maps a source box (left, top)-(right, bottom) of a path onto the box
 // (0, 0)-(W, H), the source's top and bottom exchanged with flipY: 16.16

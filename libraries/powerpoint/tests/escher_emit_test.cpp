@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/edr/edr_document.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/powerpoint/escher/escher_emit.h"
 #include "libraries/powerpoint/escher/escher_properties.h"
@@ -73,6 +75,16 @@ struct Fixture {
   ~Fixture() {
     for (Escher_Shape &s : shapes) Escher_Properties_destroy(s.properties);
   }
+  // A blip record over data; the caller points the Escher's store at it.
+  Escher_Blip storeBlip(std::vector<unsigned char> &data) {
+    Escher_Blip blip{};
+    blip.kind = Escher_Blip_Other;
+    blip.size = (uint32_t)data.size();
+    blip.data = data.data();
+    blip.dataLength = (uint32_t)data.size();
+    escher.blipCount = 1;
+    return blip;
+  }
   Escher_Shape &add(uint32_t type, std::initializer_list<std::pair<uint32_t, uint32_t>> props) {
     Escher_Shape &s = shapes[drawing.shapeCount++];
     s.shapeType = type;
@@ -126,9 +138,10 @@ TEST_F(EscherEmit, ShapesGiveTheirStylesAndPaths) {
         "KeldaPathStyle=Filled", "Color=#ffffffff", "KeldaStrokeColor=#000000ff", "KeldaStrokeWidth=683",
         "Position=0,20000", "path", "KeldaPathStyle=Stroked", "path", "KeldaStartCapStyle=Butt",
         "KeldaEndCapStyle=Butt"}},
-      {"a cube adds its shaded faces", 16, 0, {{0x1FF, 0x00080000}},
+      {"a cube adds its faces shaded by luminance", 16, 0, {{0x1FF, 0x00080000}},
        {"KeldaWindingRule=NonZero", "KeldaJoinStyle=Round", "KeldaPathStyle=Filled", "Color=#ffffffff",
-        "Position=0,20000", "path", "KeldaPathStyle=Filled", "path", "KeldaPathStyle=Filled", "path"}},
+        "Position=0,20000", "path", "Color=#ffffffff", "KeldaPathStyle=Filled", "path", "Color=#cbcbcbff",
+        "KeldaPathStyle=Filled", "path"}},
       {"a two-colour linear shade fills with a gradient",
        1,
        0,
@@ -212,13 +225,8 @@ TEST_F(EscherEmit, ImageFramesRefuseOutOfRangeBlipsAndCapMetafileSizes) {
     // the claim is not believed and the stored bytes play as they are.
     std::vector<unsigned char> data(34 + 8, 0);
     data[3] = 0x40; // declared size 0x40000000
-    Escher_Blip blip{};
-    blip.kind = Escher_Blip_Other;
-    blip.size = (uint32_t)data.size();
-    blip.data = data.data();
-    blip.dataLength = (uint32_t)data.size();
+    Escher_Blip blip = f.storeBlip(data);
     f.escher.blips = &blip;
-    f.escher.blipCount = 1;
     for (int index : {0, -1, 2}) EXPECT_EQ(0, Escher_imageFrame(&f.escher, nullptr, doc, root, index, nullptr, 0, 0, 100, 100, 0x10000));
     EXPECT_EQ(nullptr, Edr_getFirstObjectInGroup(root)) << "nothing drawn for indices outside the store";
     int err = Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 0, 0, 100, 100, 0x10000);
@@ -226,6 +234,90 @@ TEST_F(EscherEmit, ImageFramesRefuseOutOfRangeBlipsAndCapMetafileSizes) {
     blip.size = 0;
     EXPECT_EQ(0, Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 0, 0, 100, 100, 0x10000));
     f.escher.blips = nullptr;
+  });
+  // A DrawingML metafile is played clipped to its box, the clip popped even
+  // when the playback fails; in word-processing documents it plays as it is.
+  for (int32_t docType : {0, 301}) {
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      doc->docType = docType;
+      Fixture f(ctx);
+      f.escher.drawingml = 1;
+      std::vector<unsigned char> data(16, 0xEE);
+      Escher_Blip blip = f.storeBlip(data);
+      f.escher.blips = &blip;
+      Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 10, 20, 100, 50, 0x10000);
+      auto t = trace(root);
+      if (docType == 301) {
+        EXPECT_EQ(std::find(t.begin(), t.end(), "KeldaClipPath=Pop"), t.end()) << ::testing::PrintToString(t);
+      } else {
+        ASSERT_GE(t.size(), 3u) << ::testing::PrintToString(t);
+        EXPECT_EQ("Position=0,0", t[0]);
+        EXPECT_EQ(0u, t[1].find("KeldaClipPath"));
+        EXPECT_EQ("KeldaClipPath=Pop", t.back());
+      }
+      f.escher.blips = nullptr;
+    });
+  }
+}
+
+TEST_F(EscherEmit, MasterShapesLendTheirFillAndLine) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Fixture f(ctx);
+    Escher_Shape masters[1]{};
+    Escher_Drawing pictures{};
+    pictures.shapes = masters;
+    pictures.shapeCount = 1;
+    masters[0].spid = 5;
+    masters[0].properties = Escher_Properties_allocate(4);
+    Escher_Properties_addPropertyNumber(masters[0].properties, 0x181, 0x000000FF);
+    Escher_Properties_addPropertyNumber(masters[0].properties, 0x1FF, 0x00080000); // no line
+    f.escher.pictureDrawing = &pictures;
+    // The master's colour and line booleans; the shape's own colour wins.
+    f.add(1, {{0x301, 5}});
+    f.add(1, {{0x301, 5}, {0x181, 0x0000FF00}});
+    f.add(1, {{0x301, 6}});
+    const char *fills[3] = {"Color=#ff0000ff", "Color=#00ff00ff", "Color=#ffffffff"};
+    for (int i = 0; i < 3; i++) {
+      Edr_Obj g = nullptr;
+      ASSERT_EQ(0, Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &g));
+      BoundingBox box = {0, 0, 10000, 20000};
+      EXPECT_EQ(0, Escher_emitShape(doc, g, &f.escher, &f.drawing, i, &box, 0));
+      auto t = trace(g);
+      EXPECT_NE(std::find(t.begin(), t.end(), fills[i]), t.end()) << i << ::testing::PrintToString(t);
+      bool stroked = std::find(t.begin(), t.end(), "KeldaStrokeColor=#000000ff") != t.end();
+      EXPECT_EQ(i == 2, stroked) << i;
+      Edr_Obj_releaseHandle(doc, g);
+    }
+    Escher_Properties_destroy(masters[0].properties);
+  });
+}
+
+TEST_F(EscherEmit, TurnedGroupsTurnTheirMembersAboutTheirCentre) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Fixture f(ctx);
+    std::vector<std::pair<int32_t, BoundingBox>> heard;
+    f.escher.user = &heard;
+    f.escher.shapeCallback = [](void *user, Edr_Obj, Escher_Shape *, const BoundingBox *box, int32_t rotation) {
+      ((std::vector<std::pair<int32_t, BoundingBox>> *)user)->push_back({rotation, *box});
+      return 0;
+    };
+    Escher_Shape &g = f.add(1, {{0x004, 30u << 16}});
+    g.flags = 0x1;
+    Escher_Shape &m = f.add(1, {});
+    m.groupDepth = 1;
+    m.x = 0x8000, m.y = 0, m.width = 0x8000, m.height = 0x10000; // the right half
+    BoundingBox box = {0, 0, 20000, 10000};
+    EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 60u << 16));
+    ASSERT_EQ(2u, heard.size());
+    // The member hears the group's 30 degrees and the 60 it was drawn with;
+    // its centre (15000, 5000) turns a quarter clockwise about (10000, 5000).
+    EXPECT_EQ(90 << 16, heard[0].first);
+    const BoundingBox &mb = heard[0].second;
+    EXPECT_NEAR(10000, (mb.x0 + mb.x1) / 2, 2);
+    EXPECT_NEAR(10000, (mb.y0 + mb.y1) / 2, 2);
+    EXPECT_EQ(10000, mb.x1 - mb.x0);
+    EXPECT_EQ(10000, mb.y1 - mb.y0);
+    EXPECT_EQ(90 << 16, heard[1].first);
   });
 }
 
