@@ -830,7 +830,7 @@ int addParagraph(Builder *b, const uint16_t *text, int32_t start, int32_t end, u
   paragraphProperties(b, end - 1, &pap, tap, nullptr);
   MSWord_ParagraphContext context = {b->table, &pap, tap, text[end - 1] == 0x07};
   int err = 0;
-  if (pap.fInTable && pap.fTtp) {
+  if (MSWord_Edr_Table_isRowEnd(&pap)) {
     // A row end: its properties describe the row, it shows nothing.
     err = MSWord_Edr_Table_checkState(&context);
     Pal_Mem_free(tap);

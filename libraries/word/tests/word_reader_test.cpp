@@ -310,6 +310,35 @@ int countType(Edr_Obj obj, int32_t type) {
   return n;
 }
 
+// The tables under a group drawn as text: [ ] a table and a row, | between
+// cells; a cell's paragraphs and tables joined with spaces.
+std::string tableShape(Edr_Obj obj) {
+  std::string out;
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    int32_t type = Edr_getGroupData(o)->type;
+    if (type == 20 || type == 22) {
+      out += "[" + tableShape(o) + "]";
+    } else if (type == 23) {
+      out += tableShape(o);
+    } else if (type == 21) {
+      std::string cell;
+      for (Edr_Obj c = Edr_getGroupData(o)->first; c != nullptr; c = c->next) {
+        if (Edr_getObjectType(c) != Edr_ObjectType_Group) continue;
+        std::u16string text;
+        std::string item = Edr_getGroupData(c)->type == 20 ? "[" + tableShape(c) + "]" : (collect(c, text), ascii(text));
+        while (!item.empty() && (item.back() == '\n' || item.back() == ' ')) item.pop_back();
+        if (item.empty()) continue;
+        cell += (cell.empty() ? "" : " ") + item;
+      }
+      out += (out.empty() || out.back() == '[' ? "" : "|") + cell;
+    } else {
+      out += tableShape(o);
+    }
+  }
+  return out;
+}
+
 TEST_F(WordReaderTest, CorpusHeadersAndFootersBecomeMasterPages) {
   if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
   MasterText header, footer;
@@ -337,8 +366,13 @@ TEST_F(WordReaderTest, CorpusTablesAndListNumbers) {
               EXPECT_EQ(countType(doc->root, 21), 6); // cells
             }),
             0);
+  // The inner table sits in the middle cell of the second row, between E
+  // and F.
   ASSERT_EQ(translate(readAll(corpus() / "innertable.doc"), nullptr,
-                      [&](Edr *doc) { EXPECT_GE(countType(doc->root, 20), 1); }),
+                      [&](Edr *doc) {
+                        EXPECT_EQ(countType(doc->root, 20), 2);
+                        EXPECT_EQ(tableShape(doc->root), "[[A|B|C][D|E [[1|2][3|4]] F|G][H|I|J]]");
+                      }),
             0);
   std::u16string text;
   ASSERT_EQ(translate(readAll(corpus() / "Lists.doc"), &text), 0);
