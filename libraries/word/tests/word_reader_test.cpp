@@ -663,3 +663,103 @@ TEST_F(WordReaderTest, CorpusListQueriesAndRemoval) {
   });
   EXPECT_EQ(err, 0);
 }
+
+namespace {
+
+// The run groups under a group in order, depth first, as claimed handles.
+void runsOf(Edr *doc, Edr_Obj group, std::vector<Edr_Obj> &out) {
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, group, &child);
+  while (child != nullptr) {
+    int32_t t = 0;
+    bool keep = false;
+    if (Edr_Obj_isGroup(doc, child)) {
+      keep = Edr_Obj_getGroupType(doc, child, &t) == 0 && t == 25;
+      runsOf(doc, child, out);
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    if (keep) out.push_back(child);
+    else Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+}
+
+struct FieldRun {
+  std::string text, code;
+  int32_t type, begin;
+  int isField, editable;
+};
+
+// Each run's text with its outermost field's code and type, the depth its
+// fields begin at, and what the queries say of the run and its text.
+std::vector<FieldRun> fieldRuns(Edr *doc) {
+  std::vector<Edr_Obj> runs;
+  Edr_Obj root = nullptr;
+  Edr_getRoot(doc, &root);
+  runsOf(doc, root, runs);
+  Edr_Obj_releaseHandle(doc, root);
+  std::vector<FieldRun> out;
+  for (Edr_Obj r : runs) {
+    std::u16string text;
+    collect(r, text);
+    FieldRun f{ascii(text), "", 1, 0, EdrParser_TextGroup_isField(doc, r), -1};
+    EXPECT_EQ(EdrParser_TextGroup_getFieldType(doc, r, 0, &f.type), 0);
+    int32_t id = 0;
+    Edr_Obj_getGroupStyleByIndex(doc, r, 0, &id);
+    uint16_t kind = 0;
+    uintptr_t v = 0;
+    if (id != 0 && Word_Style_getNthStyleValue(doc, id, 0, Edr_StyleP_KeldaWordFieldCode, &kind, &v) == 0 &&
+        kind == Edr_StyleV__String)
+      f.code = ascii(std::u16string((const char16_t *)v));
+    if (id != 0 && Word_Style_getStyleValue(doc, id, Edr_StyleP_KeldaWordFieldBegin, &kind, &v) == 0 &&
+        kind == Edr_StyleV__Number)
+      f.begin = (int32_t)v;
+    Edr_Obj t = nullptr;
+    if (Edr_Obj_getFirstChild(doc, r, &t) == 0 && t != nullptr) {
+      f.editable = 1;
+      EXPECT_EQ(EdrParser_TextObj_isEditable(doc, t, &f.editable), 0);
+      Edr_Obj_releaseHandle(doc, t);
+    }
+    out.push_back(f);
+    Edr_Obj_releaseHandle(doc, r);
+  }
+  return out;
+}
+
+// Runs in a field's result carry the field's code and type, and say where
+// fields begin; hyperlink text stays editable, other results do not.
+TEST_F(WordReaderTest, CorpusFieldRunsCarryTheirFields) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  std::vector<FieldRun> runs;
+  ASSERT_EQ(translate(readAll(corpus() / "test-fields.doc"), nullptr, [&](Edr *doc) { runs = fieldRuns(doc); }), 0);
+  std::vector<FieldRun> fields;
+  for (const FieldRun &f : runs) {
+    if (f.type == 1) EXPECT_FALSE(f.isField) << f.text;
+    else fields.push_back(f);
+  }
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[0].text, "2");
+  EXPECT_EQ(fields[0].type, 25); // EDITTIME
+  EXPECT_EQ(fields[0].code, " EDITTIME   \\* MERGEFORMAT ");
+  EXPECT_EQ(fields[1].type, 21); // CREATEDATE
+  for (const FieldRun &f : fields) {
+    EXPECT_TRUE(f.isField);
+    EXPECT_EQ(f.begin, 1);
+    EXPECT_EQ(f.editable, 0);
+  }
+  // Each link run begins its own field.
+  ASSERT_EQ(translate(readAll(corpus() / "TestChineseProperties.doc"), nullptr, [&](Edr *doc) { runs = fieldRuns(doc); }),
+            0);
+  int links = 0;
+  for (const FieldRun &f : runs) {
+    if (f.type != 88) continue;
+    links++;
+    EXPECT_EQ(f.begin, 1);
+    EXPECT_EQ(f.editable, 1);
+    EXPECT_EQ(f.code.find(" HYPERLINK \"http://chinese.yahoo.com/"), 0u) << f.code;
+  }
+  EXPECT_EQ(links, 24);
+}
+
+} // namespace
