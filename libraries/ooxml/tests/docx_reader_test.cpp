@@ -38,6 +38,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
 
 namespace {
 
@@ -477,6 +478,116 @@ TEST_F(DocxReader, TablesBuildRowGroupsRowsAndCellsWithRecords) {
                            EXPECT_EQ(text(g.children[1].children[1]), u"c");
                          }),
             0);
+}
+
+// Per row, per cell: a property of each cell's style rule (its keyword,
+// number or length; -1 when absent).
+std::vector<std::vector<int32_t>> cellValues(Edr *doc, Edr_Obj root, int32_t property) {
+  std::vector<std::vector<int32_t>> out;
+  std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+    Edr_Obj child = nullptr;
+    Edr_Obj_getFirstChild(doc, g, &child);
+    while (child != nullptr) {
+      int32_t type = -1;
+      if (Edr_Obj_isGroup(doc, child)) Edr_Obj_getGroupType(doc, child, &type);
+      if (type == Wordml_Group_TableRow) out.emplace_back();
+      if (type == Wordml_Group_TableCell) {
+        // The cell's rules in order: a later one's value wins.
+        int32_t v = -1;
+        int32_t *ids = nullptr;
+        Edr_Obj_getGroupStyles(doc, child, &ids);
+        for (int32_t *id = ids; id != nullptr && *id != 0; id++) {
+          Edr_StyleRule *rule = nullptr;
+          Edr_StyleSheet_findRuleBySelector(doc, *id, &rule);
+          Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, property) : nullptr;
+          if (p != nullptr) {
+            v = Edr_Style_getPropertyValue(p);
+            if (property == Edr_StyleP_KeldaTableRowSpan) v = Edr_Style_getPropertyNumber(p);
+            if (property == Edr_StyleP_Width) v = Edr_Style_getPropertyLength(p);
+          }
+          Edr_StyleRule_destroy(rule);
+        }
+        Pal_Mem_free(ids);
+        if (!out.empty()) out.back().push_back(v);
+      } else if (type >= 0) {
+        walk(child);
+      }
+      Edr_Obj next = nullptr;
+      Edr_Obj_getNextSibling(doc, child, &next);
+      Edr_Obj_releaseHandle(doc, child);
+      child = next;
+    }
+  };
+  walk(root);
+  return out;
+}
+
+using Grid = std::vector<std::vector<int32_t>>;
+
+// Vertical merges are tracked per grid column where each cell starts: a
+// wide cell across the column ends the merge above it.
+TEST_F(DocxReader, RowSpansFollowTheColumnsCellsStartAt) {
+  const std::string grid = "<w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"2880\"/></w:tblGrid>";
+  auto cell = [](const char *pr, const char *text) {
+    return std::string("<w:tc><w:tcPr>") + pr + "</w:tcPr><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+  };
+  const char *restart = "<w:vMerge w:val=\"restart\"/>", *cont = "<w:vMerge/>", *wide = "<w:gridSpan w:val=\"2\"/>";
+  struct Case {
+    std::string rows;
+    Grid spans;
+  } cases[] = {
+      // Restarted, continued: a span of two rows on the first cell.
+      {"<w:tr>" + cell(restart, "a") + cell("", "b") + "</w:tr><w:tr>" + cell(cont, "") + cell("", "c") + "</w:tr>",
+       {{2, -1}, {-1, -1}}},
+      // The same in the second column.
+      {"<w:tr>" + cell("", "a") + cell(restart, "b") + "</w:tr><w:tr>" + cell("", "c") + cell(cont, "") + "</w:tr>",
+       {{-1, 2}, {-1, -1}}},
+      // A wide cell in between ends the merge: no span.
+      {"<w:tr>" + cell(restart, "a") + cell("", "b") + "</w:tr><w:tr>" + cell(wide, "w") + "</w:tr><w:tr>" +
+           cell(cont, "") + cell("", "c") + "</w:tr>",
+       {{-1, -1}, {-1}, {-1, -1}}},
+      // A row starting one column in: its first cell merges with the
+      // second column's.
+      {"<w:tr>" + cell("", "a") + cell(restart, "b") + "</w:tr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" +
+           cell(cont, "") + "</w:tr>",
+       {{-1, 2}, {-1}}},
+  };
+  for (const Case &c : cases) {
+    Grid spans;
+    ASSERT_EQ(translateXml("<w:tbl>" + grid + c.rows + "</w:tbl><w:p/>",
+                           [&](Edr *doc, Edr_Obj root) { spans = cellValues(doc, root, Edr_StyleP_KeldaTableRowSpan); }),
+              0);
+    EXPECT_EQ(spans, c.spans) << c.rows;
+  }
+  // A row starting one grid column in: its cell has that column's width.
+  Grid widths;
+  ASSERT_EQ(translateXml("<w:tbl>" + grid + "<w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" + cell("", "x") +
+                             "</w:tr></w:tbl><w:p/>",
+                         [&](Edr *doc, Edr_Obj root) { widths = cellValues(doc, root, Edr_StyleP_Width); }),
+            0);
+  EXPECT_EQ(widths, (Grid{{131072}}));
+}
+
+// The table's outer borders go on the last column's right side and, once
+// the table has ended, on the last row's bottom; inner sides take the
+// inside borders.
+TEST_F(DocxReader, LastRowAndColumnTakeTheOuterBorders) {
+  std::string borders = "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
+                        "<w:bottom w:val=\"double\" w:sz=\"4\"/><w:right w:val=\"double\" w:sz=\"4\"/>"
+                        "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/></w:tblBorders>";
+  std::string row = "<w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr>";
+  Grid bottom, right;
+  ASSERT_EQ(translateXml("<w:tbl><w:tblPr>" + borders + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"1440\"/>"
+                             "<w:gridCol w:w=\"1440\"/></w:tblGrid>" + row + row + "</w:tbl><w:p/>",
+                         [&](Edr *doc, Edr_Obj root) {
+                           bottom = cellValues(doc, root, Edr_StyleP_BorderBottomStyle);
+                           right = cellValues(doc, root, Edr_StyleP_BorderRightStyle);
+                         }),
+            0);
+  ASSERT_EQ(bottom.size(), 2u);
+  EXPECT_EQ(bottom[1], (std::vector<int32_t>{Edr_StyleV_Double, Edr_StyleV_Double}));
+  EXPECT_EQ(bottom[0], (std::vector<int32_t>{Edr_StyleV_Solid, Edr_StyleV_Solid}));
+  EXPECT_EQ(right, (Grid{{Edr_StyleV_Solid, Edr_StyleV_Double}, {Edr_StyleV_Solid, Edr_StyleV_Double}}));
 }
 
 /* ---- records and edit hooks ---- */

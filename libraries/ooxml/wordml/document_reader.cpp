@@ -40,6 +40,8 @@ namespace {
 enum BlockType { Block_Section = 0, Block_Paragraph, Block_Run, Block_TextBox, Block_Header, Block_Table,
                  Block_Hyperlink, Block_Dead };
 
+enum { Wordml_Table_MaxCells = 64 }; // cells of a row kept for its second styling
+
 enum {
   Para_SectionEnd = 0x04,
   Para_PageBreak = 0x10,
@@ -66,6 +68,8 @@ struct Block {
   Table *table;
   Edr_Obj row, rowGroup, tableGroup; // claimed
   int tableDepth;                    // 1 for an outermost table
+  TableCellPr *savedCells;           // the current row's cell properties, for styling the last row again
+  int32_t savedCount;
   // hyperlink
   Url *url;
 };
@@ -158,6 +162,8 @@ void Block_destroy(Block *b) {
     Table_finalise(b->table);
     Pal_Mem_free(b->table);
   }
+  for (int32_t i = 0; i < b->savedCount; i++) TableCellPr_finalise(&b->savedCells[i]);
+  Pal_Mem_free(b->savedCells);
   Url_destroy(b->url);
   if (b->obj != nullptr) Edr_Obj_releaseHandle(b->document, b->obj);
   if (b->row != nullptr) Edr_Obj_releaseHandle(b->document, b->row);
@@ -619,6 +625,8 @@ int startRow(Parse *p) {
   TablePr_finalise(&t->tblPrEx);
   TablePr_initialise(&t->tblPrEx);
   t->gridColumn = 0;
+  for (int32_t i = 0; i < b->savedCount; i++) TableCellPr_finalise(&b->savedCells[i]);
+  b->savedCount = 0;
   return 0;
 }
 
@@ -632,7 +640,6 @@ int startCell(Parse *p) {
   if (err != 0) return err;
   Table *t = b->table;
   t->column++;
-  if (t->column == 1) t->gridColumn = TableRowPr_getGrid(&t->trPr, 0);
   TableCellPr_finalise(&t->tcPr);
   TableCellPr_initialise(&t->tcPr);
   Table_Cell_setPos(t, t->column, t->row, 0, 0);
@@ -1008,18 +1015,92 @@ int endRow(Parse *p) {
   return err;
 }
 
+// Whether the current cell ends its row's grid: the grid's columns are the
+// cells so far, or those with the row's columns before and after and the
+// cell's extra span.
+int isLastGridColumn(const Table *t) {
+  int64_t cells = t->column, columns = t->grid.count;
+  int64_t span = (t->tcPr.mask & TableCellPr_GridSpan) ? t->tcPr.gridSpan : 0;
+  if (span > 1) span--;
+  return columns == cells ||
+         columns == span + cells + TableRowPr_getGrid(&t->trPr, 0) + TableRowPr_getGrid(&t->trPr, 1);
+}
+
+// The current cell's properties resolved at its position and set as its
+// style.
+int styleCell(Parse *p, Table *t, Edr_Obj cell) {
+  TableCellPr resolved;
+  TableCellPr_initialise(&resolved);
+  int err = 0;
+  Table_Cell_setSpanColumn(t);
+  if (p->tc->styles != nullptr) err = Styles_Hierarchy_applyTcPr(p->tc->styles, t, &resolved);
+  else err = TableCellPr_applyTo(&t->tcPr, &resolved);
+  if (err == 0) err = TableCell_Edr_setProperties(p->tc, t, cell, &resolved);
+  TableCellPr_finalise(&resolved);
+  return err;
+}
+
 int endCell(Parse *p) {
   Block *b = tableBlock(p);
   if (b == nullptr || b->obj == nullptr) return Wordml_Error_Misplaced;
   Table *t = b->table;
-  TableCellPr resolved;
-  TableCellPr_initialise(&resolved);
-  int err = 0;
-  if (p->tc->styles != nullptr) err = Styles_Hierarchy_applyTcPr(p->tc->styles, t, &resolved);
-  else err = TableCellPr_applyTo(&t->tcPr, &resolved);
-  if (err == 0) err = TableCell_Edr_setProperties(p->tc, t, b->obj, &resolved);
+  if (t->column > Wordml_Table_MaxCells) return Error_BadArgument;
+  if (b->savedCells == nullptr) {
+    b->savedCells = (TableCellPr *)Pal_Mem_calloc(Wordml_Table_MaxCells, sizeof *b->savedCells);
+    if (b->savedCells == nullptr) return Error_OutOfMemory;
+  }
+  // Kept for styling the row again once it is known to be the last.
+  while (b->savedCount < t->column) TableCellPr_initialise(&b->savedCells[b->savedCount++]);
+  int err = TableCellPr_applyTo(&t->tcPr, &b->savedCells[t->column - 1]);
+  if (err == 0) {
+    Table_Cell_setPos(t, t->column, t->row, isLastGridColumn(t), 0);
+    err = styleCell(p, t, b->obj);
+  }
   if (err == 0) err = Opaque_Edr_TableCell(p->tc->document, b->obj, &t->tcPr);
-  TableCellPr_finalise(&resolved);
+  return err;
+}
+
+// The last row's cells styled again as the last row's, from the properties
+// kept as they ended.
+int restyleLastRow(Parse *p, Block *b) {
+  Edr *doc = p->tc->document;
+  Table *t = b->table;
+  Edr_Obj row = nullptr;
+  Edr_Obj_getLastChild(doc, b->rowGroup, &row);
+  while (row != nullptr) {
+    int32_t type = 0;
+    if (Edr_Obj_getGroupType(doc, row, &type) == 0 && type == Wordml_Group_TableRow) break;
+    Edr_Obj previous = nullptr;
+    Edr_Obj_getPreviousSibling(doc, row, &previous);
+    Edr_Obj_releaseHandle(doc, row);
+    row = previous;
+  }
+  if (row == nullptr) return 0;
+  int err = 0;
+  int32_t cells = b->savedCount;
+  t->gridColumn = 0;
+  t->restyling = 1;
+  Edr_Obj cell = nullptr;
+  Edr_Obj_getFirstChild(doc, row, &cell);
+  for (int32_t i = 0; cell != nullptr && err == 0;) {
+    int32_t type = 0;
+    if (Edr_Obj_getGroupType(doc, cell, &type) == 0 && type == Wordml_Group_TableCell) {
+      if (i >= cells) break;
+      TableCellPr_finalise(&t->tcPr);
+      TableCellPr_initialise(&t->tcPr);
+      err = TableCellPr_applyTo(&b->savedCells[i], &t->tcPr);
+      i++;
+      Table_Cell_setPos(t, i, t->row, i == cells, 1);
+      if (err == 0) err = styleCell(p, t, cell);
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, cell, &next);
+    Edr_Obj_releaseHandle(doc, cell);
+    cell = next;
+  }
+  if (cell != nullptr) Edr_Obj_releaseHandle(doc, cell);
+  t->restyling = 0;
+  Edr_Obj_releaseHandle(doc, row);
   return err;
 }
 
@@ -1028,8 +1109,9 @@ int endTable(Parse *p) {
   if (b == nullptr) return Wordml_Error_Misplaced;
   pop(p);
   Edr *doc = p->tc->document;
+  int err = restyleLastRow(p, b);
   Table_RowSpan_finalise(b->table);
-  int err = Opaque_Edr_Table(doc, b->rowGroup, &b->table->tblPr, &b->table->grid);
+  if (err == 0) err = Opaque_Edr_Table(doc, b->rowGroup, &b->table->tblPr, &b->table->grid);
   Block *owner = top(p);
   if (err == 0 && owner == nullptr) err = Wordml_Error_Misplaced;
   if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, b->tableGroup, nullptr);
