@@ -33,6 +33,7 @@
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/ooxml/wordml/document_reader.h"
+#include "libraries/ooxml/wordml/wordml_field.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
@@ -318,6 +319,11 @@ TEST_F(DocxReader, MalformedPartsFailAsTranslationErrors) {
       "<w:p><w:tab/></w:p>",
       // a table row outside a table
       "<w:tr/>",
+      // field characters out of order, an instruction outside a field
+      "<w:p><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r></w:p>",
+      "<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+      "<w:p><w:r><w:instrText>PAGE</w:instrText></w:r></w:p>",
+      "<w:p><w:r><w:fldChar w:fldCharType=\"sideways\"/></w:r></w:p>",
   };
   for (const char *body : cases) EXPECT_EQ(translateXml(body), Wordml_Error_Translation) << body;
 }
@@ -443,6 +449,161 @@ TEST_F(DocxReader, HyperlinksAndFields) {
                            EXPECT_EQ(count(*p, Wordml_Group_Hyperlink), 2);
                          },
                          rels),
+            0);
+}
+
+TEST(FieldInstructions, TypesTargetsAndPageFormats) {
+  struct {
+    const char *instruction;
+    int type;
+    const char *url; // null: none
+  } cases[] = {
+      {" HYPERLINK \"doc.htm\" \\l \"top\" ", Field_Type_Hyperlink, "doc.htm#top"},
+      {"HYPERLINK \\l \"top\"", Field_Type_Hyperlink, "#top"},
+      {"HYPERLINK", Field_Type_Hyperlink, nullptr},
+      {"hyper \"http://a.example/x\"", Field_Type_Hyperlink, "http://a.example/x"},
+      {"REF bm \\h", Field_Type_Ref, "#bm"},
+      {"REF bm \\* MERGEFORMAT", Field_Type_Ref, nullptr},
+      {"REF bm \\d \"-\" \\h", Field_Type_Ref, "#bm"},
+      {"REF", Field_Type_Ref, nullptr},
+      {" PAGEREF _Toc1 \\h", Field_Type_PageRef, "#_Toc1"},
+      {" page ", Field_Type_Page, nullptr},
+      {" DATE \\@ \"d\"", Field_Type_Other, nullptr},
+      {"  ", Field_Type_Other, nullptr},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Field_Instr_getType(c.instruction), c.type) << c.instruction;
+    Url *url = nullptr;
+    ASSERT_EQ(Field_Instr_url(c.instruction, c.type, &url), 0) << c.instruction;
+    char *text = url != nullptr ? Url_toUtf8String(url, 31) : nullptr;
+    EXPECT_STREQ(text, c.url) << c.instruction;
+    Pal_Mem_free(text);
+    Url_destroy(url);
+  }
+  struct {
+    const char *instruction;
+    uint16_t format;
+  } pages[] = {
+      {"PAGE \\* roman", Edr_StyleV_LowerRoman},
+      {"PAGE \\* MERGEFORMAT", 0},
+      {"PAGE \\* MERGEFORMAT \\* ALPHABETIC", Edr_StyleV_UpperAlpha},
+      {"PAGE \\# 0 \\* roman", 0}, // another switch ends the search
+      {"PAGE", 0},
+  };
+  for (const auto &c : pages) EXPECT_EQ(Field_Instr_pageFormat(c.instruction), c.format) << c.instruction;
+  // Copies keep the instruction and target; finalising empties.
+  Field f;
+  Field_initialise(&f, Field_Type_Ref);
+  const char *instruction = "REF b \\h";
+  f.instruction = (char *)Pal_Mem_malloc(strlen(instruction) + 1);
+  ASSERT_NE(f.instruction, nullptr);
+  strcpy(f.instruction, instruction);
+  f.length = strlen(f.instruction);
+  ASSERT_EQ(Field_Instr_url(f.instruction, f.type, &f.url), 0);
+  Field *copy = nullptr;
+  ASSERT_EQ(Field_copy(&f, &copy), 0);
+  EXPECT_STREQ(copy->instruction, f.instruction);
+  EXPECT_NE(copy->url, nullptr);
+  EXPECT_EQ(Field_copy(nullptr, &copy), Error_MissingArgument);
+  Field_destroy(copy);
+  Field_finalise(&f);
+  EXPECT_EQ(f.instruction, nullptr);
+  EXPECT_EQ(f.type, Field_Type_Other);
+}
+
+// A paragraph's objects as text: r(...) a run, B and E field markers,
+// #(...) a page number, L after a linked run.
+std::string fieldShape(Edr *doc, Edr_Obj g) {
+  std::string out;
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, g, &child);
+  while (child != nullptr) {
+    if (Edr_Obj_isText(doc, child)) {
+      uint16_t *t = nullptr;
+      Edr_Obj_getText(doc, child, &t);
+      for (uint16_t *c = t; c != nullptr && *c != 0; c++)
+        if (*c < 0x80) out += (char)*c; // the paragraph mark left out
+      Pal_Mem_free(t);
+    } else {
+      int32_t type = 0;
+      Edr_Obj_getGroupType(doc, child, &type);
+      std::string inner = fieldShape(doc, child);
+      if (type == Wordml_Group_FieldBegin) out += "B";
+      else if (type == Wordml_Group_FieldEnd) out += "E";
+      else if (type == Wordml_Group_PageNumber) out += "#(" + inner + ")";
+      else if (type == Wordml_Group_TextGroup) out += "r(" + inner + ")";
+      else out += inner;
+      Url *url = nullptr;
+      if (type == Wordml_Group_TextGroup && Edr_Obj_getHyperlink(doc, child, &url, nullptr) == 0 && url != nullptr) {
+        out += "L";
+        Url_destroy(url);
+      }
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  return out;
+}
+
+// The first descendant group of a type (claimed), or null.
+Edr_Obj firstOfType(Edr *doc, Edr_Obj g, int32_t type) {
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, g, &child);
+  while (child != nullptr) {
+    int32_t t = -1;
+    if (Edr_Obj_isGroup(doc, child)) Edr_Obj_getGroupType(doc, child, &t);
+    if (t == type) return child;
+    Edr_Obj found = t >= 0 ? firstOfType(doc, child, type) : nullptr;
+    Edr_Obj next = nullptr;
+    if (found == nullptr) Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    if (found != nullptr) return found;
+    child = next;
+  }
+  return nullptr;
+}
+
+TEST_F(DocxReader, FieldsLeaveMarkersLinksAndPageNumbers) {
+  auto fld = [](const char *type) { return std::string("<w:r><w:fldChar w:fldCharType=\"") + type + "\"/></w:r>"; };
+  auto instr = [](const char *text) {
+    return std::string("<w:r><w:instrText xml:space=\"preserve\">") + text + "</w:instrText></w:r>";
+  };
+  std::string body = "<w:p>" + fld("begin") + instr(" PAGE \\* MERGEFORMAT ") + fld("separate") +
+                     "<w:r><w:t>7</w:t></w:r>" + fld("end") +
+                     "<w:fldSimple w:instr=\" REF bm \\h \"><w:r><w:t>ref</w:t></w:r></w:fldSimple>" +
+                     // no separator: both markers after the instruction
+                     fld("begin") + instr("PAGE \\* roman") + fld("end") +
+                     // nested: the inner field is the top one until its end
+                     fld("begin") + instr("HYPERLINK \"http://a.example/\" ") + fld("separate") + fld("begin") +
+                     instr("DATE") + fld("separate") + "<w:r><w:t>d</w:t></w:r>" + fld("end") +
+                     "<w:r><w:t>x</w:t></w:r>" + fld("end") +
+                     "</w:p><w:sectPr><w:pgNumType w:fmt=\"upperRoman\"/></w:sectPr>";
+  ASSERT_EQ(translateXml(body,
+                         [](Edr *doc, Edr_Obj root) {
+                           Edr_Obj para = firstOfType(doc, root, Wordml_Group_Paragraph);
+                           ASSERT_NE(para, nullptr);
+                           EXPECT_EQ(fieldShape(doc, para), "r(B)r(#(7))r(E)Br(ref)LEr(BE)r(B)r(B)r(d)r(E)r(x)Lr(E)r()");
+                           Edr_Obj_releaseHandle(doc, para);
+                           // The begin marker carries the instruction for saving.
+                           Edr_Obj begin = firstOfType(doc, root, Wordml_Group_FieldBegin);
+                           ASSERT_NE(begin, nullptr);
+                           void *data = nullptr;
+                           Edr_Obj_getPrivData(doc, begin, &data);
+                           EXPECT_STREQ((const char *)data, " PAGE \\* MERGEFORMAT ");
+                           Edr_Obj_releaseHandle(doc, begin);
+                           // Without a format of its own the page number takes the section's.
+                           Edr_Obj number = firstOfType(doc, root, Wordml_Group_PageNumber);
+                           ASSERT_NE(number, nullptr);
+                           Edr_StyleRule *rule = nullptr;
+                           ASSERT_EQ(Edr_Obj_getStyleRule(doc, number, &rule), 0);
+                           Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaInsertPageNumber) : nullptr;
+                           ASSERT_NE(p, nullptr);
+                           EXPECT_EQ(Edr_Style_getPropertyValue(p), Edr_StyleV_UpperRoman);
+                           Edr_StyleRule_destroy(rule);
+                           Edr_Obj_releaseHandle(doc, number);
+                         }),
             0);
 }
 

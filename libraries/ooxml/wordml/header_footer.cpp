@@ -125,7 +125,9 @@ int HeaderFooter_createMasterPages(HeaderFooter *hf, Edr_Obj section, const Sect
     numbers[slot] = number;
     Edr_Obj group = nullptr;
     int err = createHeaderOrFooter(tc, number, slot & 1, sp, &group);
+    hf->section = sp;
     if (err == 0) err = readPart(hf, sp->relIds[slot], group);
+    hf->section = nullptr;
     if (group != nullptr) {
       if (err == 0) Edr_Obj_excludeFromSearch(doc, group);
       Edr_Obj_releaseHandle(doc, group);

@@ -19,6 +19,7 @@ typedef struct HeaderFooter {
   int32_t next;               // the next master-page number
   struct Edr_Object *current; // the master page being read (claimed)
   int reading;                // a header or footer part is being parsed
+  const struct SectionPr *section; // the section whose parts are being read, or null
 } HeaderFooter;
 
 int HeaderFooter_create(Wordml_Context *context, HeaderFooter **out);
