@@ -324,6 +324,9 @@ TEST_F(DocxReader, MalformedPartsFailAsTranslationErrors) {
       "<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
       "<w:p><w:r><w:instrText>PAGE</w:instrText></w:r></w:p>",
       "<w:p><w:r><w:fldChar w:fldCharType=\"sideways\"/></w:r></w:p>",
+      // a bookmark inside a run, one without its name
+      "<w:p><w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/></w:r></w:p>",
+      "<w:p><w:bookmarkStart w:id=\"1\"/></w:p>",
   };
   for (const char *body : cases) EXPECT_EQ(translateXml(body), Wordml_Error_Translation) << body;
 }
@@ -605,6 +608,54 @@ TEST_F(DocxReader, FieldsLeaveMarkersLinksAndPageNumbers) {
                            Edr_Obj_releaseHandle(doc, number);
                          }),
             0);
+}
+
+// Bookmarks become named anchor groups and their ends, each with its id;
+// between rows they go to the row group, in a cell to the cell.
+TEST_F(DocxReader, BookmarksBecomeAnchorGroups) {
+  ASSERT_EQ(translateXml("<w:p><w:bookmarkStart w:id=\"3\" w:name=\"here\"/><w:r><w:t>a</w:t></w:r>"
+                         "<w:bookmarkEnd w:id=\"3\"/></w:p>"
+                         "<w:tbl><w:tr><w:tc><w:bookmarkStart w:id=\"4\" w:name=\"cell\"/><w:p/></w:tc></w:tr>"
+                         "<w:bookmarkStart w:id=\"5\" w:name=\"rows\"/><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *p = find(n, Wordml_Group_Paragraph);
+                           ASSERT_NE(p, nullptr);
+                           ASSERT_GE(p->children.size(), 3u);
+                           EXPECT_EQ(p->children[0].type, Wordml_Group_AnchorGroup);
+                           EXPECT_EQ(p->children[2].type, Wordml_Group_AnchorGroupEnd);
+                           EXPECT_STREQ((const char *)p->children[0].record, "3");
+                           EXPECT_STREQ((const char *)p->children[2].record, "3");
+                           Edr_Obj anchor = firstOfType(doc, root, Wordml_Group_AnchorGroup);
+                           char *name = nullptr;
+                           Edr_Obj_getGroupNameStringChar(doc, anchor, &name);
+                           EXPECT_STREQ(name, "here");
+                           Pal_Mem_free(name);
+                           Edr_Obj_releaseHandle(doc, anchor);
+                           const Node *rows = find(n, Wordml_Group_TableRowGroup);
+                           ASSERT_NE(rows, nullptr);
+                           ASSERT_EQ(rows->children.size(), 3u);
+                           EXPECT_EQ(rows->children[1].type, Wordml_Group_AnchorGroup);
+                           EXPECT_STREQ((const char *)rows->children[1].record, "5");
+                           const Node &cell = rows->children[0].children[0];
+                           EXPECT_EQ(cell.children[0].type, Wordml_Group_AnchorGroup);
+                         }),
+            0);
+}
+
+TEST_F(DocxReader, CorpusCheckboxFieldsBalance) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  copyPackage(std::string(KELDA_CORPUS_DIR) + "/docx/checkboxes.docx");
+  int begins = 0, ends = 0;
+  ASSERT_EQ(translate([&](Edr *doc, Edr_Obj root) {
+              Node n = read(doc, root);
+              begins = count(n, Wordml_Group_FieldBegin);
+              ends = count(n, Wordml_Group_FieldEnd);
+            }),
+            0);
+  // Nine fields, one of them without a separator: every begin has its end.
+  EXPECT_EQ(begins, 9);
+  EXPECT_EQ(ends, 9);
 }
 
 /* ---- tables ---- */

@@ -518,6 +518,11 @@ int startHdr(Parse *p) {
 
 int startTxbxContent(Parse *p) { return pushGroupBlock(p, Block_TextBox, Wordml_Group_TextBox, nullptr); }
 
+// Private data that is a string (a field's instruction, an anchor, a
+// bookmark id): copied and freed as such.
+int copyFieldInstruction(void *data, void **copy, Edr *, Edr_Obj);
+void freeFieldInstruction(void *data, Edr_Obj, uint32_t);
+
 int startHyperlink(Parse *p, const char **a) {
   Block *b = nullptr;
   int err = pushGroupBlock(p, Block_Hyperlink, Wordml_Group_Hyperlink, &b);
@@ -536,6 +541,12 @@ int startHyperlink(Parse *p, const char **a) {
     memcpy(text + 1, anchor, n + 1);
     b->url = Url_createFromUtf8(text);
     Pal_Mem_free(text);
+    // The anchor is kept on the group for saving.
+    char *copy = nullptr;
+    err = Opaque_Edr_copyString(anchor, &copy);
+    if (err == 0) err = Edr_Obj_setPrivData(p->tc->document, b->obj, copy, copyFieldInstruction, nullptr, freeFieldInstruction);
+    if (err != 0) Pal_Mem_free(copy);
+    return err;
   }
   return 0;
 }
@@ -649,6 +660,53 @@ int startFldChar(Parse *p, const char **a) {
 }
 
 } // namespace
+
+// A bookmark's start (an anchor group named after it) or end, each holding
+// a copy of its id, at the open block: in a table, the current cell, row or
+// row group by where the element stands.
+int Document_bookmark(Parse *p, const char **a, int start) {
+  OoxmlTagId parent = parentTag(p);
+  if (!isOneOf(parent, {W_p, W_body, W_hdr, W_ftr, W_tbl, W_tr, W_tc, W_txbxContent, W_hyperlink, W_fldSimple, W_ins,
+                        W_del, W_sdt, W_sdtContent, W_smartTag}))
+    return Wordml_Error_Misplaced;
+  const char *id = att(p, W_id, a), *name = att(p, W_name, a);
+  if (id == nullptr || (start && name == nullptr)) return Wordml_Error_Misplaced;
+  Block *b = top(p);
+  if (b == nullptr) return 0;
+  Edr_Obj target = nullptr;
+  switch (b->type) {
+  case Block_Section: case Block_Paragraph: case Block_TextBox: case Block_Header: case Block_Hyperlink:
+    target = b->obj;
+    break;
+  case Block_Table:
+    target = parent == W_tc && b->obj != nullptr ? b->obj : parent != W_tbl && b->row != nullptr ? b->row : b->rowGroup;
+    break;
+  default: return 0;
+  }
+  if (target == nullptr) return 0;
+  Edr *doc = p->tc->document;
+  Edr_Obj group = nullptr;
+  int err = Edr_Primitive_group(doc, target, Edr_InsertPosition_LastChild,
+                                start ? Wordml_Group_AnchorGroup : Wordml_Group_AnchorGroupEnd, &group);
+  if (err == 0 && start) {
+    size_t units = Ustring_getLengthOfUtf8AsUnicode(name);
+    uint16_t *wide = (uint16_t *)Pal_Mem_malloc((units + 1) * sizeof *wide);
+    if (wide == nullptr) err = Error_OutOfMemory;
+    if (err == 0) {
+      Ustring_copyUtf8ToUnicode(wide, name);
+      size_t n = 0;
+      while (wide[n] != 0) n++;
+      err = Edr_Obj_setGroupNameString(doc, group, wide, n);
+    }
+    Pal_Mem_free(wide);
+  }
+  char *copy = nullptr;
+  if (err == 0) err = Opaque_Edr_copyString(id, &copy);
+  if (err == 0) err = Edr_Obj_setPrivData(doc, group, copy, copyFieldInstruction, nullptr, freeFieldInstruction);
+  if (err != 0) Pal_Mem_free(copy);
+  if (group != nullptr) Edr_Obj_releaseHandle(doc, group);
+  return err;
+}
 
 int Document_fldSimple(Parse *p, const char **a) {
   if (!isOneOf(parentTag(p), {W_p, W_hyperlink, W_fldSimple, W_smartTag, W_sdtContent, W_customXml, W_bdo, W_dir}))
@@ -1465,6 +1523,31 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
   return err;
 }
 
+} // namespace
+
+// w:ins and w:del: their runs are read where they stand.
+int Document_ins(Parse *p) { return startIns(p); }
+
+// w:pict, w:object (in a run) and w:background go to the VML reader; one
+// met inside another, or a picture outside a run, is skipped.
+int Document_pict(Parse *p, OoxmlTagId tag, int *skip) {
+  if (p->vmlDepth > 0 || (tag != W_background && runBlock(p) == nullptr)) {
+    *skip = 1;
+    return 0;
+  }
+  return startVml(p, tag);
+}
+
+// w:tcPr: the current cell's properties receive what follows.
+int Document_tcPr(Parse *p) {
+  Block *b = tableBlock(p);
+  if (b == nullptr) return Wordml_Error_Misplaced;
+  p->tcPrT = &b->table->tcPr;
+  return 0;
+}
+
+namespace {
+
 int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip) {
   Parse *p = (Parse *)r->data;
   if (p->collecting != 0) {
@@ -1532,7 +1615,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     return startRPr(p);
   case W_ins:
   case W_del:
-    return startIns(p);
+    return Document_ins(p);
   case W_sectPr:
     return startSectPr(p);
   case W_hdr:
@@ -1547,8 +1630,9 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_fldSimple:
     return Document_fldSimple(p, a);
   case W_bookmarkStart:
+    return Document_bookmark(p, a, 1);
   case W_bookmarkEnd:
-    return 0;
+    return Document_bookmark(p, a, 0);
   case W_drawing: {
     int err = startDrawing(p, skip);
     // The markup is kept for saving, from w:drawing down.
@@ -1563,11 +1647,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_pict:
   case W_object:
   case W_background:
-    if (p->vmlDepth > 0 || (tag != W_background && runBlock(p) == nullptr)) {
-      *skip = 1;
-      return 0;
-    }
-    return startVml(p, tag);
+    return Document_pict(p, tag, skip);
   case W_tbl:
     return startTable(p);
   case W_tblPr: {
@@ -1592,12 +1672,8 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   }
   case W_tc:
     return startCell(p);
-  case W_tcPr: {
-    Block *b = tableBlock(p);
-    if (b == nullptr) return Wordml_Error_Misplaced;
-    p->tcPrT = &b->table->tcPr;
-    return 0;
-  }
+  case W_tcPr:
+    return Document_tcPr(p);
   case W_t:
   case W_delText:
     if (p->rPrT == nullptr && p->pPrT == nullptr && p->sectPrT == nullptr) {

@@ -157,3 +157,11 @@ int HeaderFooter_createMasterPages(HeaderFooter *hf, Edr_Obj section, const Sect
   }
   return 0;
 }
+
+int StyleSheet_Cb_findUnknownPageFormatRule(Edr_StyleRule *rule, int *stop, void *key) {
+  const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaInsertPageNumber);
+  if (p == nullptr || Edr_Style_getPropertyValue(p) != 0) return 0;
+  *stop = 1;
+  if (key != nullptr) *(int32_t *)key = Edr_StyleRule_getSimpleSelector(rule);
+  return 0;
+}

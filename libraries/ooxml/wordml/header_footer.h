@@ -33,3 +33,6 @@ int createHeaderOrFooter(Wordml_Context *context, int32_t number, int isFooter, 
                          struct Edr_Object **group);
 // Adds the six numbers (0 left out) as number properties in slot order.
 int HeaderFooter_createStyles(struct Edr_StyleRule *rule, const int32_t *numbers);
+// A style-sheet walk's callback: stops at the first rule whose page-number
+// property has no format yet and gives its selector in *(int32_t *)key.
+int StyleSheet_Cb_findUnknownPageFormatRule(struct Edr_StyleRule *rule, int *stop, void *key);
