@@ -298,6 +298,28 @@ int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp,
   static const uint16_t aligns[4] = {Edr_StyleV_Left, Edr_StyleV_Center, Edr_StyleV_Right, Edr_StyleV_Justify};
   if (err == 0 && pap->jc < 4) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextAlign, aligns[pap->jc]);
   if (err == 0 && chp->hps != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
+  // Tab stops: alignment (left, centre, right, decimal, bar) and leader
+  // codes as the document model numbers them.
+  int32_t tabs = pap->itbdMac < WordTab_Max ? pap->itbdMac : WordTab_Max;
+  if (err == 0 && tabs > 0) {
+    Edr_Style_Tabstops *list = nullptr;
+    err = Edr_Style_Tabstops_create(&list, tabs);
+    for (int32_t i = 0; err == 0 && i < tabs; i++) {
+      Edr_Style_Tabstop stop = {};
+      stop.position = twipsToInches(pap->rgdxaTab[i]);
+      int align = pap->rgtbd[i][0] <= 4 ? pap->rgtbd[i][0] : 0, leader = pap->rgtbd[i][1] <= 4 ? pap->rgtbd[i][1] : 0;
+      stop.flags = (uint8_t)(align | leader << Edr_Style_Tab_LeaderShift);
+      Edr_Style_Tabstops_fill(list, i, &stop);
+    }
+    if (err == 0) {
+      Edr_Style_Property p;
+      Edr_Style_setPropertyTabstops(&p, list);
+      err = Edr_StyleRule_addProperty(rule, &p);
+      Edr_Style_destroyProperty(&p);
+    } else {
+      Edr_Style_Tabstops_destroy(list);
+    }
+  }
   return err;
 }
 

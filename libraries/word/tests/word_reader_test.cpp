@@ -763,3 +763,43 @@ TEST_F(WordReaderTest, CorpusFieldRunsCarryTheirFields) {
 }
 
 } // namespace
+
+namespace {
+
+// A paragraph's tab stops become the rule's tab-stop list: positions in
+// inches, alignment and leader codes kept.
+TEST(WordParagraphRule, TabStopsBecomeATabStopList) {
+  WordPAP pap;
+  initPAP(&pap);
+  pap.itbdMac = 3;
+  const int16_t positions[3] = {720, 4320, 8640};
+  const uint8_t kinds[3][2] = {{0, 0}, {1, 1}, {2, 3}}; // left; centre dotted; right underscored
+  for (int i = 0; i < 3; i++) {
+    pap.rgdxaTab[i] = positions[i];
+    pap.rgtbd[i][0] = kinds[i][0];
+    pap.rgtbd[i][1] = kinds[i][1];
+  }
+  WordCHP chp;
+  initCHP(&chp);
+  Edr_StyleRule *rule = nullptr;
+  ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+  ASSERT_EQ(MSWord_Edr_Paragraph_createStyleRule(&pap, &chp, rule), 0);
+  const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaTabstopArray);
+  ASSERT_NE(p, nullptr);
+  const Edr_Style_Tabstops *list = (const Edr_Style_Tabstops *)p->value.p;
+  ASSERT_EQ(list->count, 3);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(list->stops[i].position, positions[i] * 65536 / 1440);
+    EXPECT_EQ(list->stops[i].flags & Edr_Style_Tab_AlignMask, kinds[i][0]);
+    EXPECT_EQ(list->stops[i].flags >> Edr_Style_Tab_LeaderShift, kinds[i][1]);
+  }
+  Edr_StyleRule_destroy(rule);
+  // No stops, no list.
+  initPAP(&pap);
+  ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+  ASSERT_EQ(MSWord_Edr_Paragraph_createStyleRule(&pap, &chp, rule), 0);
+  EXPECT_EQ(Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaTabstopArray), nullptr);
+  Edr_StyleRule_destroy(rule);
+}
+
+} // namespace
