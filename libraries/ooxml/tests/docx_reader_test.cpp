@@ -658,6 +658,20 @@ TEST_F(DocxReader, CorpusCheckboxFieldsBalance) {
   EXPECT_EQ(ends, 9);
 }
 
+// A part that inflates far beyond the engine's memory cap is streamed: its
+// text arrives and the translation ends within the cap.
+TEST_F(DocxReader, CompressionBombPartStaysUnderTheCap) {
+  std::string body = "<w:p><w:r><w:t>first</w:t></w:r></w:p>";
+  body.append((size_t)80 << 20, ' '); // 80 MiB of blanks deflate to a few hundred KiB
+  body += "<w:p><w:r><w:t>last</w:t></w:r></w:p>";
+  std::u16string text;
+  int err = translateXml(body, [&](Edr *doc, Edr_Obj root) { textOf(read(doc, root), text); });
+  body.clear();
+  body.shrink_to_fit();
+  ASSERT_EQ(err, 0);
+  EXPECT_EQ(text, u"firstlast");
+}
+
 /* ---- tables ---- */
 
 TEST_F(DocxReader, TablesBuildRowGroupsRowsAndCellsWithRecords) {
