@@ -974,6 +974,35 @@ TEST_F(DocxReader, DefaultHeaderServesEveryPageKind) {
             0);
 }
 
+// A PAGE field of a header part without a format of its own takes the
+// format of the section whose header it is.
+TEST_F(DocxReader, HeaderPageNumbersTakeTheirSectionsFormat) {
+  std::vector<uint16_t> formats;
+  ASSERT_EQ(translateXml("<w:p><w:r><w:t>body</w:t></w:r></w:p>"
+                         "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/>"
+                         "<w:pgNumType w:fmt=\"lowerRoman\"/></w:sectPr>",
+                         [&](Edr *doc, Edr_Obj) {
+                           Edr_iterateMasterPages(
+                               doc, 0,
+                               [](Edr *d, Edr_Obj group, int *, void *data) {
+                                 Edr_Obj number = firstOfType(d, group, Wordml_Group_PageNumber);
+                                 if (number == nullptr) return 0;
+                                 Edr_StyleRule *rule = nullptr;
+                                 Edr_Obj_getStyleRule(d, number, &rule);
+                                 Edr_Style_Property *p =
+                                     rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaInsertPageNumber) : nullptr;
+                                 ((std::vector<uint16_t> *)data)->push_back(p != nullptr ? Edr_Style_getPropertyValue(p) : 0);
+                                 Edr_StyleRule_destroy(rule);
+                                 Edr_Obj_releaseHandle(d, number);
+                                 return 0;
+                               },
+                               &formats);
+                         },
+                         headerParts("<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p>")),
+            0);
+  EXPECT_EQ(formats, (std::vector<uint16_t>{Edr_StyleV_LowerRoman}));
+}
+
 TEST_F(DocxReader, HeadersStayBounded) {
   // A header part whose own section names itself is read once.
   ASSERT_EQ(translateXml("<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/></w:sectPr>",
