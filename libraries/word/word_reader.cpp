@@ -193,6 +193,7 @@ int readText(wordDocInfo *info, int32_t start, int32_t end, uint16_t *out) {
 struct OpenField {
   int inResult;
   int kind; // MSWord_Field_*
+  int32_t type; // the field table's type of the field (255 when it has none)
   uint16_t code[256];
   int32_t codeLength;
   uint16_t *target; // a hyperlink's target (owned), or null
@@ -215,6 +216,7 @@ struct Builder {
   int32_t lastKeys[6];       // per header kind, the key used last
   OpenField fields[MaxFields];
   int fieldDepth;
+  int fieldBegin;            // the shallowest depth opened since the last run styled, 0 none
   uint16_t pageText[64];     // the result of a PAGE field
   int32_t pageLength;
   int nfcPgn;                // the section's page-number format
@@ -296,6 +298,28 @@ int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp,
   static const uint16_t aligns[4] = {Edr_StyleV_Left, Edr_StyleV_Center, Edr_StyleV_Right, Edr_StyleV_Justify};
   if (err == 0 && pap->jc < 4) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextAlign, aligns[pap->jc]);
   if (err == 0 && chp->hps != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
+  // Tab stops: alignment (left, centre, right, decimal, bar) and leader
+  // codes as the document model numbers them.
+  int32_t tabs = pap->itbdMac < WordTab_Max ? pap->itbdMac : WordTab_Max;
+  if (err == 0 && tabs > 0) {
+    Edr_Style_Tabstops *list = nullptr;
+    err = Edr_Style_Tabstops_create(&list, tabs);
+    for (int32_t i = 0; err == 0 && i < tabs; i++) {
+      Edr_Style_Tabstop stop = {};
+      stop.position = twipsToInches(pap->rgdxaTab[i]);
+      int align = pap->rgtbd[i][0] <= 4 ? pap->rgtbd[i][0] : 0, leader = pap->rgtbd[i][1] <= 4 ? pap->rgtbd[i][1] : 0;
+      stop.flags = (uint8_t)(align | leader << Edr_Style_Tab_LeaderShift);
+      Edr_Style_Tabstops_fill(list, i, &stop);
+    }
+    if (err == 0) {
+      Edr_Style_Property p;
+      Edr_Style_setPropertyTabstops(&p, list);
+      err = Edr_StyleRule_addProperty(rule, &p);
+      Edr_Style_destroyProperty(&p);
+    } else {
+      Edr_Style_Tabstops_destroy(list);
+    }
+  }
   return err;
 }
 
@@ -352,13 +376,41 @@ int MSWord_Edr_Section_createStyleRule(const WordSEP *sep, const int32_t *keys, 
 
 namespace {
 
-int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id) {
+// The open fields as properties of a run's rule: per level from the
+// outermost, its code and type; and the depth from which fields begin at
+// this run, when some began since the last run.
+int addFieldStyle(Builder *b, Edr_StyleRule *rule) {
+  int err = 0;
+  for (int i = 0; i < b->fieldDepth && err == 0; i++) {
+    const OpenField *f = &b->fields[i];
+    uint16_t *copy = (uint16_t *)Pal_Mem_malloc(((size_t)f->codeLength + 1) * 2);
+    if (copy == nullptr) return 1;
+    memcpy(copy, f->code, (size_t)f->codeLength * 2);
+    copy[f->codeLength] = 0;
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyString(&p, Edr_StyleP_KeldaWordFieldCode, copy, f->codeLength);
+    err = Edr_StyleRule_addProperty(rule, &p);
+    Edr_Style_destroyProperty(&p);
+    if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaWordFieldType, f->type);
+  }
+  if (err == 0 && b->fieldBegin != 0 && b->fieldDepth != 0) {
+    err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaWordFieldBegin, b->fieldBegin);
+    if (err == 0) b->fieldBegin = 0;
+  }
+  return err;
+}
+
+// The style name of a paragraph's rule (pap given) or a run's; a run in a
+// field result (fields set) carries the open fields.
+int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int fields = 0) {
   Edr_StyleRule *rule = nullptr;
   int err = Edr_StyleRule_create(&rule);
   if (err == 0) {
     err = pap != nullptr ? MSWord_Edr_Paragraph_createStyleRule(pap, chp, rule)
                          : MSWord_Edr_TextGroup_createStyleRule(chp, rule, b->info);
   }
+  if (err == 0 && fields) err = addFieldStyle(b, rule);
   if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, id);
   Edr_StyleRule_destroy(rule);
   return err;
@@ -496,11 +548,11 @@ int linkGroup(Builder *b, Edr_Obj group) {
 }
 
 // A run group holding the text (none for an empty text) in the run's style.
-int addRun(Builder *b, Edr_Obj paragraph, uint16_t *text, int32_t count, const WordCHP *chp) {
+int addRun(Builder *b, Edr_Obj paragraph, uint16_t *text, int32_t count, const WordCHP *chp, int fields = 1) {
   int err = mapSymbols(b->info, chp, text, count);
   if (err != 0) return err;
   int32_t id = 0;
-  err = styleOf(b, chp, nullptr, &id);
+  err = styleOf(b, chp, nullptr, &id, fields);
   Edr_Obj group = nullptr;
   if (err == 0) err = Edr_Primitive_group(b->doc, paragraph, Edr_InsertPosition_LastChild, 0, &group);
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, Type_TextGroup);
@@ -515,7 +567,7 @@ int addRun(Builder *b, Edr_Obj paragraph, uint16_t *text, int32_t count, const W
 // (a break) or the page number, in the run's style.
 int addSpecial(Builder *b, Edr_Obj paragraph, int32_t type, const uint16_t *text, int32_t count, const WordCHP *chp) {
   int32_t id = 0;
-  int err = styleOf(b, chp, nullptr, &id);
+  int err = styleOf(b, chp, nullptr, &id, 1);
   Edr_Obj group = nullptr;
   if (err == 0) err = Edr_Primitive_group(b->doc, paragraph, Edr_InsertPosition_LastChild, 0, &group);
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, type);
@@ -604,6 +656,7 @@ void closeFields(Builder *b) {
     b->fields[i].target = nullptr;
   }
   b->fieldDepth = 0;
+  b->fieldBegin = 0;
 }
 
 // 1 while characters are shown: outside field codes and PAGE results.
@@ -646,7 +699,7 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
   if (f != nullptr) {
     run.fieldCode = f->code;
     run.fieldCodeLength = f->codeLength;
-    run.fieldType = f->kind;
+    run.fieldType = f->type;
   }
   int err;
   if (c == 0x01)
@@ -687,6 +740,9 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       err = flush(p, chp);
       if (b->fieldDepth >= MaxFields) return Word_Err_FieldDepth;
       OpenField *f = &b->fields[b->fieldDepth++];
+      WordFieldCode entry = {};
+      f->type = getFieldCodeInformation(cp, b->story, b->info, &entry) == 0 && entry.ch == 19 ? entry.value : 255;
+      if (b->fieldBegin == 0 || b->fieldDepth < b->fieldBegin) b->fieldBegin = b->fieldDepth;
       f->inResult = 0;
       f->kind = MSWord_Field_Other;
       f->codeLength = 0;
@@ -713,6 +769,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       Pal_Mem_free(f->target);
       f->target = nullptr;
       b->fieldDepth--;
+      if (b->fieldBegin > b->fieldDepth) b->fieldBegin = 0; // what began has ended unseen
       continue;
     }
     if (b->fieldDepth > 0 && !b->fields[b->fieldDepth - 1].inResult) {
@@ -780,7 +837,7 @@ int addListNumber(Paragraph *p, int32_t markCp, const uint16_t *number, const ui
   // Symbol and Wingdings bullets come as the font's bytes.
   if (chp.ftcAscii == b->info->symbolFont || chp.ftcAscii == b->info->wingdingsFont)
     for (int32_t i = 0; i < n; i++) copy[i] = (uint16_t)(copy[i] & 0xFF);
-  int err = addRun(b, p->group, copy, n, &chp);
+  int err = addRun(b, p->group, copy, n, &chp, 0);
   Pal_Mem_free(copy);
   return err;
 }
@@ -830,7 +887,7 @@ int addParagraph(Builder *b, const uint16_t *text, int32_t start, int32_t end, u
   paragraphProperties(b, end - 1, &pap, tap, nullptr);
   MSWord_ParagraphContext context = {b->table, &pap, tap, text[end - 1] == 0x07};
   int err = 0;
-  if (pap.fInTable && pap.fTtp) {
+  if (MSWord_Edr_Table_isRowEnd(&pap)) {
     // A row end: its properties describe the row, it shows nothing.
     err = MSWord_Edr_Table_checkState(&context);
     Pal_Mem_free(tap);
@@ -951,8 +1008,9 @@ int addTextBoxStory(void *reader, Edr_Obj parent, int32_t start, int32_t end, in
   OpenField *fields = (OpenField *)Pal_Mem_malloc(sizeof b->fields);
   if (fields == nullptr) return 1;
   memcpy(fields, b->fields, sizeof b->fields);
-  int depth = b->fieldDepth, savedStory = b->story;
+  int depth = b->fieldDepth, begin = b->fieldBegin, savedStory = b->story;
   b->fieldDepth = 0;
+  b->fieldBegin = 0;
   b->story = story;
   b->info->currentStory = story;
   int kept = 0;
@@ -960,6 +1018,7 @@ int addTextBoxStory(void *reader, Edr_Obj parent, int32_t start, int32_t end, in
   memcpy(b->fields, fields, sizeof b->fields);
   Pal_Mem_free(fields);
   b->fieldDepth = depth;
+  b->fieldBegin = begin;
   b->story = savedStory;
   b->info->currentStory = savedStory;
   return err != 0 ? err : kept;

@@ -154,6 +154,8 @@ typedef struct WordPAP {
   int16_t istdTable;
   uint8_t lvl;
   uint32_t flags; // bit 0 outline level given, bit 1 jc set by the Word 97 form
+  int32_t itap;                     // table depth (1 a table, 2 a table in a cell ...)
+  uint8_t fInnerTableCell, fInnerTtp; // ends a cell, a row, of a table inside a cell
 } WordPAP;
 
 enum { WordSep_Columns = 45 };

@@ -115,6 +115,18 @@ int MSWord_Sprm_ParagraphSprmPAP(SprmInfo *s, WordPAP *pap, WordTAP *tap, wordDo
   case 0x240C: pap->fNoLnn = o[0]; return 0;
   case 0x2416: pap->fInTable = o[0]; return 0;
   case 0x2417: pap->fTtp = o[0]; return 0;
+  case 0x244B: pap->fInnerTableCell = o[0]; return 0;
+  case 0x244C: pap->fInnerTtp = o[0]; return 0;
+  case 0x6649: {
+    int32_t itap = readInt32NoInc(o);
+    pap->itap = itap < 0 ? 0 : itap;
+    return 0;
+  }
+  case 0x664A: {
+    int64_t itap = (int64_t)pap->itap + readInt32NoInc(o);
+    pap->itap = itap < 0 ? 0 : itap > INT32_MAX ? INT32_MAX : (int32_t)itap;
+    return 0;
+  }
   case 0x2423: pap->wr = o[0]; return 0;
   case 0x2431: pap->fWidowControl = o[0]; return 0;
   case 0x260A: pap->ilvl = o[0]; return 0;

@@ -258,7 +258,10 @@ int cellRule(MSWord_TableState *t, int i, int kind, Edr_StyleRule *rule) {
   return err;
 }
 
+void closeInner(MSWord_TableState *t);
+
 void styleRow(MSWord_TableState *t, int last) {
+  closeInner(t);
   if (t->row == nullptr) return;
   WordTAP *tap = &t->finished;
   int kind = rowKindOf(t, last);
@@ -326,9 +329,29 @@ void releaseAll(MSWord_TableState *t) {
   if (t->body != nullptr) Edr_Obj_releaseHandle(t->doc, t->body);
   if (t->table != nullptr) Edr_Obj_releaseHandle(t->doc, t->table);
   t->row = t->body = t->table = nullptr;
+  if (t->inner != nullptr) {
+    releaseAll(t->inner);
+    Pal_Mem_free(t->inner);
+    t->inner = nullptr;
+  }
 }
 
+void closeTable(MSWord_TableState *t);
+
+// Closes the table open in the current cell (and any inside it); its
+// styling error is kept as the outer table's.
+void closeInner(MSWord_TableState *t) {
+  MSWord_TableState *in = t->inner;
+  if (in == nullptr) return;
+  closeTable(in);
+  note(t, in->error);
+  t->inner = nullptr;
+  Pal_Mem_free(in);
+}
+
+
 void closeTable(MSWord_TableState *t) {
+  closeInner(t);
   if (t->table == nullptr) return;
   styleRow(t, 1);
   spanRecorded(t);
@@ -390,7 +413,19 @@ WordSHD80 MSWord_Edr_Table_lookShading(uint32_t look, int position) {
   return shd;
 }
 
+int MSWord_Edr_Table_depth(const WordPAP *pap) {
+  if (!pap->fInTable) return 0;
+  if (pap->itap <= 1) return 1;
+  return pap->itap < MSWord_Table_Depth ? (int)pap->itap : (int)MSWord_Table_Depth;
+}
+
+int MSWord_Edr_Table_isRowEnd(const WordPAP *pap) {
+  int depth = MSWord_Edr_Table_depth(pap);
+  return depth == 1 ? pap->fTtp != 0 : depth > 1 && pap->fInnerTtp != 0;
+}
+
 int MSWord_Edr_Table_initialise(MSWord_TableState *t) {
+  releaseAll(t);
   Edr *doc = t->doc;
   MSWord_Styling *styling = t->styling;
   Edr_Obj base = t->baseParent;
@@ -402,13 +437,11 @@ int MSWord_Edr_Table_initialise(MSWord_TableState *t) {
   return 0;
 }
 
-int MSWord_Edr_Table_getParent(MSWord_ParagraphContext *p, Edr_Obj *parent) {
-  MSWord_TableState *t = p->table;
-  *parent = t->baseParent;
-  if (!p->pap->fInTable) {
-    closeTable(t);
-    return 0;
-  }
+namespace {
+
+// The cell of the table at this level that a paragraph depth levels down
+// goes under, or, for a deeper paragraph, a cell of a table inside it.
+int parentAt(MSWord_TableState *t, int depth, Edr_Obj *parent) {
   int err = 0;
   if (t->table == nullptr) {
     err = group(t, t->baseParent, MSWord_Group_Table, &t->table);
@@ -427,6 +460,7 @@ int MSWord_Edr_Table_getParent(MSWord_ParagraphContext *p, Edr_Obj *parent) {
     t->nextCell = 1;
   }
   if (t->nextCell) {
+    closeInner(t);
     // Cells past the row's slots share the last one.
     if (t->cellCount < MSWord_Table_Cells) t->cellCount++;
     t->nextCell = 0;
@@ -436,18 +470,54 @@ int MSWord_Edr_Table_getParent(MSWord_ParagraphContext *p, Edr_Obj *parent) {
     err = group(t, t->row, MSWord_Group_TableCell, &t->cells[i]);
     if (err != 0) return err;
   }
-  *parent = t->cells[i];
-  return 0;
+  Edr_Obj cell = t->cells[i];
+  if (depth <= 1) {
+    closeInner(t);
+    *parent = cell;
+    return 0;
+  }
+  if (t->inner != nullptr && t->inner->baseParent != cell) closeInner(t);
+  if (t->inner == nullptr) {
+    MSWord_TableState *in = (MSWord_TableState *)Pal_Mem_calloc(1, sizeof *in);
+    if (in == nullptr) return Error_OutOfMemory;
+    in->doc = t->doc;
+    in->styling = t->styling;
+    in->baseParent = cell;
+    MSWord_Edr_Table_initialise(in);
+    t->inner = in;
+  }
+  return parentAt(t->inner, depth - 1, parent);
+}
+
+} // namespace
+
+int MSWord_Edr_Table_getParent(MSWord_ParagraphContext *p, Edr_Obj *parent) {
+  MSWord_TableState *t = p->table;
+  *parent = t->baseParent;
+  int depth = MSWord_Edr_Table_depth(p->pap);
+  if (depth == 0) {
+    closeTable(t);
+    return 0;
+  }
+  return parentAt(t, depth, parent);
 }
 
 int MSWord_Edr_Table_checkState(MSWord_ParagraphContext *p) {
   MSWord_TableState *t = p->table;
-  if (!p->pap->fInTable) {
+  int depth = MSWord_Edr_Table_depth(p->pap);
+  if (depth == 0) {
     closeTable(t);
     return 0;
   }
-  if (p->cellEnd || p->pap->fTtp) t->nextCell = 1;
-  if (p->pap->fTtp) {
+  for (int k = 1; k < depth; k++) {
+    if (t->inner == nullptr) return 0; // nothing open that deep
+    t = t->inner;
+  }
+  int rowEnd = MSWord_Edr_Table_isRowEnd(p->pap);
+  // An inner table's cells end with paragraph marks that say so.
+  int cellEnd = p->cellEnd || (depth > 1 && p->pap->fInnerTableCell);
+  if (cellEnd || rowEnd) t->nextCell = 1;
+  if (rowEnd) {
     t->rowComplete = 1;
     if (p->tap != nullptr) t->finished = *p->tap;
   }

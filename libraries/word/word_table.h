@@ -6,7 +6,9 @@
 // after it how the table changed (MSWord_Edr_Table_checkState). Complete
 // rows are styled (cell widths, padding, merges, alignment, shading,
 // borders, row indent and height); vertical merges become row spans and the
-// cells' edges column spans when the table closes.
+// cells' edges column spans when the table closes. A table inside a cell
+// (a paragraph's table depth above 1) is a table group inside that cell's
+// group, kept by a state of its own hanging off the outer one.
 #pragma once
 
 #include <stdint.h>
@@ -31,6 +33,8 @@ typedef struct MSWord_Styling {
 int MSWord_Styling_intern(MSWord_Styling *styling, struct Edr_StyleRule **rule, int32_t *id);
 
 enum { MSWord_Table_Cells = 64, MSWord_Table_Recorded = 200, MSWord_Table_Spans = 64 };
+// Tables nested deeper than this go into the deepest one.
+enum { MSWord_Table_Depth = 16 };
 
 // Group types of the table groups.
 enum { MSWord_Group_Table = 20, MSWord_Group_TableCell = 21, MSWord_Group_TableRow = 22, MSWord_Group_TableRowGroup = 23 };
@@ -62,6 +66,7 @@ typedef struct MSWord_TableState {
   int32_t recordedCount;
   MSWord_RowSpan spans[MSWord_Table_Spans];
   int error; // the first styling error
+  struct MSWord_TableState *inner; // the table open in the current cell, owned
 } MSWord_TableState;
 
 // What the table asks of a paragraph.
@@ -72,7 +77,15 @@ typedef struct MSWord_ParagraphContext {
   int cellEnd;        // the paragraph ended with a cell mark
 } MSWord_ParagraphContext;
 
-// Empties the state (keeping doc, styling and the base parent).
+// The table depth of a paragraph: 0 outside tables, else 1 to
+// MSWord_Table_Depth.
+int MSWord_Edr_Table_depth(const WordPAP *pap);
+// Whether the paragraph ends a row (of a table at its depth); such a
+// paragraph carries the row's properties and shows nothing.
+int MSWord_Edr_Table_isRowEnd(const WordPAP *pap);
+
+// Empties the state (keeping doc, styling and the base parent), releasing
+// what it holds without styling it.
 int MSWord_Edr_Table_initialise(MSWord_TableState *state);
 // The group the paragraph's content goes under: the base parent outside a
 // table (closing any open one), else the current cell, made as needed.

@@ -33,11 +33,13 @@
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/ooxml/wordml/document_reader.h"
+#include "libraries/ooxml/wordml/wordml_field.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
 
 namespace {
 
@@ -317,6 +319,14 @@ TEST_F(DocxReader, MalformedPartsFailAsTranslationErrors) {
       "<w:p><w:tab/></w:p>",
       // a table row outside a table
       "<w:tr/>",
+      // field characters out of order, an instruction outside a field
+      "<w:p><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r></w:p>",
+      "<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+      "<w:p><w:r><w:instrText>PAGE</w:instrText></w:r></w:p>",
+      "<w:p><w:r><w:fldChar w:fldCharType=\"sideways\"/></w:r></w:p>",
+      // a bookmark inside a run, one without its name
+      "<w:p><w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/></w:r></w:p>",
+      "<w:p><w:bookmarkStart w:id=\"1\"/></w:p>",
   };
   for (const char *body : cases) EXPECT_EQ(translateXml(body), Wordml_Error_Translation) << body;
 }
@@ -445,6 +455,223 @@ TEST_F(DocxReader, HyperlinksAndFields) {
             0);
 }
 
+TEST(FieldInstructions, TypesTargetsAndPageFormats) {
+  struct {
+    const char *instruction;
+    int type;
+    const char *url; // null: none
+  } cases[] = {
+      {" HYPERLINK \"doc.htm\" \\l \"top\" ", Field_Type_Hyperlink, "doc.htm#top"},
+      {"HYPERLINK \\l \"top\"", Field_Type_Hyperlink, "#top"},
+      {"HYPERLINK", Field_Type_Hyperlink, nullptr},
+      {"hyper \"http://a.example/x\"", Field_Type_Hyperlink, "http://a.example/x"},
+      {"REF bm \\h", Field_Type_Ref, "#bm"},
+      {"REF bm \\* MERGEFORMAT", Field_Type_Ref, nullptr},
+      {"REF bm \\d \"-\" \\h", Field_Type_Ref, "#bm"},
+      {"REF", Field_Type_Ref, nullptr},
+      {" PAGEREF _Toc1 \\h", Field_Type_PageRef, "#_Toc1"},
+      {" page ", Field_Type_Page, nullptr},
+      {" DATE \\@ \"d\"", Field_Type_Other, nullptr},
+      {"  ", Field_Type_Other, nullptr},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Field_Instr_getType(c.instruction), c.type) << c.instruction;
+    Url *url = nullptr;
+    ASSERT_EQ(Field_Instr_url(c.instruction, c.type, &url), 0) << c.instruction;
+    char *text = url != nullptr ? Url_toUtf8String(url, 31) : nullptr;
+    EXPECT_STREQ(text, c.url) << c.instruction;
+    Pal_Mem_free(text);
+    Url_destroy(url);
+  }
+  struct {
+    const char *instruction;
+    uint16_t format;
+  } pages[] = {
+      {"PAGE \\* roman", Edr_StyleV_LowerRoman},
+      {"PAGE \\* MERGEFORMAT", 0},
+      {"PAGE \\* MERGEFORMAT \\* ALPHABETIC", Edr_StyleV_UpperAlpha},
+      {"PAGE \\# 0 \\* roman", 0}, // another switch ends the search
+      {"PAGE", 0},
+  };
+  for (const auto &c : pages) EXPECT_EQ(Field_Instr_pageFormat(c.instruction), c.format) << c.instruction;
+  // Copies keep the instruction and target; finalising empties.
+  Field f;
+  Field_initialise(&f, Field_Type_Ref);
+  const char *instruction = "REF b \\h";
+  f.instruction = (char *)Pal_Mem_malloc(strlen(instruction) + 1);
+  ASSERT_NE(f.instruction, nullptr);
+  strcpy(f.instruction, instruction);
+  f.length = strlen(f.instruction);
+  ASSERT_EQ(Field_Instr_url(f.instruction, f.type, &f.url), 0);
+  Field *copy = nullptr;
+  ASSERT_EQ(Field_copy(&f, &copy), 0);
+  EXPECT_STREQ(copy->instruction, f.instruction);
+  EXPECT_NE(copy->url, nullptr);
+  EXPECT_EQ(Field_copy(nullptr, &copy), Error_MissingArgument);
+  Field_destroy(copy);
+  Field_finalise(&f);
+  EXPECT_EQ(f.instruction, nullptr);
+  EXPECT_EQ(f.type, Field_Type_Other);
+}
+
+// A paragraph's objects as text: r(...) a run, B and E field markers,
+// #(...) a page number, L after a linked run.
+std::string fieldShape(Edr *doc, Edr_Obj g) {
+  std::string out;
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, g, &child);
+  while (child != nullptr) {
+    if (Edr_Obj_isText(doc, child)) {
+      uint16_t *t = nullptr;
+      Edr_Obj_getText(doc, child, &t);
+      for (uint16_t *c = t; c != nullptr && *c != 0; c++)
+        if (*c < 0x80) out += (char)*c; // the paragraph mark left out
+      Pal_Mem_free(t);
+    } else {
+      int32_t type = 0;
+      Edr_Obj_getGroupType(doc, child, &type);
+      std::string inner = fieldShape(doc, child);
+      if (type == Wordml_Group_FieldBegin) out += "B";
+      else if (type == Wordml_Group_FieldEnd) out += "E";
+      else if (type == Wordml_Group_PageNumber) out += "#(" + inner + ")";
+      else if (type == Wordml_Group_TextGroup) out += "r(" + inner + ")";
+      else out += inner;
+      Url *url = nullptr;
+      if (type == Wordml_Group_TextGroup && Edr_Obj_getHyperlink(doc, child, &url, nullptr) == 0 && url != nullptr) {
+        out += "L";
+        Url_destroy(url);
+      }
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  return out;
+}
+
+// The first descendant group of a type (claimed), or null.
+Edr_Obj firstOfType(Edr *doc, Edr_Obj g, int32_t type) {
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, g, &child);
+  while (child != nullptr) {
+    int32_t t = -1;
+    if (Edr_Obj_isGroup(doc, child)) Edr_Obj_getGroupType(doc, child, &t);
+    if (t == type) return child;
+    Edr_Obj found = t >= 0 ? firstOfType(doc, child, type) : nullptr;
+    Edr_Obj next = nullptr;
+    if (found == nullptr) Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    if (found != nullptr) return found;
+    child = next;
+  }
+  return nullptr;
+}
+
+TEST_F(DocxReader, FieldsLeaveMarkersLinksAndPageNumbers) {
+  auto fld = [](const char *type) { return std::string("<w:r><w:fldChar w:fldCharType=\"") + type + "\"/></w:r>"; };
+  auto instr = [](const char *text) {
+    return std::string("<w:r><w:instrText xml:space=\"preserve\">") + text + "</w:instrText></w:r>";
+  };
+  std::string body = "<w:p>" + fld("begin") + instr(" PAGE \\* MERGEFORMAT ") + fld("separate") +
+                     "<w:r><w:t>7</w:t></w:r>" + fld("end") +
+                     "<w:fldSimple w:instr=\" REF bm \\h \"><w:r><w:t>ref</w:t></w:r></w:fldSimple>" +
+                     // no separator: both markers after the instruction
+                     fld("begin") + instr("PAGE \\* roman") + fld("end") +
+                     // nested: the inner field is the top one until its end
+                     fld("begin") + instr("HYPERLINK \"http://a.example/\" ") + fld("separate") + fld("begin") +
+                     instr("DATE") + fld("separate") + "<w:r><w:t>d</w:t></w:r>" + fld("end") +
+                     "<w:r><w:t>x</w:t></w:r>" + fld("end") +
+                     "</w:p><w:sectPr><w:pgNumType w:fmt=\"upperRoman\"/></w:sectPr>";
+  ASSERT_EQ(translateXml(body,
+                         [](Edr *doc, Edr_Obj root) {
+                           Edr_Obj para = firstOfType(doc, root, Wordml_Group_Paragraph);
+                           ASSERT_NE(para, nullptr);
+                           EXPECT_EQ(fieldShape(doc, para), "r(B)r(#(7))r(E)Br(ref)LEr(BE)r(B)r(B)r(d)r(E)r(x)Lr(E)r()");
+                           Edr_Obj_releaseHandle(doc, para);
+                           // The begin marker carries the instruction for saving.
+                           Edr_Obj begin = firstOfType(doc, root, Wordml_Group_FieldBegin);
+                           ASSERT_NE(begin, nullptr);
+                           void *data = nullptr;
+                           Edr_Obj_getPrivData(doc, begin, &data);
+                           EXPECT_STREQ((const char *)data, " PAGE \\* MERGEFORMAT ");
+                           Edr_Obj_releaseHandle(doc, begin);
+                           // Without a format of its own the page number takes the section's.
+                           Edr_Obj number = firstOfType(doc, root, Wordml_Group_PageNumber);
+                           ASSERT_NE(number, nullptr);
+                           Edr_StyleRule *rule = nullptr;
+                           ASSERT_EQ(Edr_Obj_getStyleRule(doc, number, &rule), 0);
+                           Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaInsertPageNumber) : nullptr;
+                           ASSERT_NE(p, nullptr);
+                           EXPECT_EQ(Edr_Style_getPropertyValue(p), Edr_StyleV_UpperRoman);
+                           Edr_StyleRule_destroy(rule);
+                           Edr_Obj_releaseHandle(doc, number);
+                         }),
+            0);
+}
+
+// Bookmarks become named anchor groups and their ends, each with its id;
+// between rows they go to the row group, in a cell to the cell.
+TEST_F(DocxReader, BookmarksBecomeAnchorGroups) {
+  ASSERT_EQ(translateXml("<w:p><w:bookmarkStart w:id=\"3\" w:name=\"here\"/><w:r><w:t>a</w:t></w:r>"
+                         "<w:bookmarkEnd w:id=\"3\"/></w:p>"
+                         "<w:tbl><w:tr><w:tc><w:bookmarkStart w:id=\"4\" w:name=\"cell\"/><w:p/></w:tc></w:tr>"
+                         "<w:bookmarkStart w:id=\"5\" w:name=\"rows\"/><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *p = find(n, Wordml_Group_Paragraph);
+                           ASSERT_NE(p, nullptr);
+                           ASSERT_GE(p->children.size(), 3u);
+                           EXPECT_EQ(p->children[0].type, Wordml_Group_AnchorGroup);
+                           EXPECT_EQ(p->children[2].type, Wordml_Group_AnchorGroupEnd);
+                           EXPECT_STREQ((const char *)p->children[0].record, "3");
+                           EXPECT_STREQ((const char *)p->children[2].record, "3");
+                           Edr_Obj anchor = firstOfType(doc, root, Wordml_Group_AnchorGroup);
+                           char *name = nullptr;
+                           Edr_Obj_getGroupNameStringChar(doc, anchor, &name);
+                           EXPECT_STREQ(name, "here");
+                           Pal_Mem_free(name);
+                           Edr_Obj_releaseHandle(doc, anchor);
+                           const Node *rows = find(n, Wordml_Group_TableRowGroup);
+                           ASSERT_NE(rows, nullptr);
+                           ASSERT_EQ(rows->children.size(), 3u);
+                           EXPECT_EQ(rows->children[1].type, Wordml_Group_AnchorGroup);
+                           EXPECT_STREQ((const char *)rows->children[1].record, "5");
+                           const Node &cell = rows->children[0].children[0];
+                           EXPECT_EQ(cell.children[0].type, Wordml_Group_AnchorGroup);
+                         }),
+            0);
+}
+
+TEST_F(DocxReader, CorpusCheckboxFieldsBalance) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  copyPackage(std::string(KELDA_CORPUS_DIR) + "/docx/checkboxes.docx");
+  int begins = 0, ends = 0;
+  ASSERT_EQ(translate([&](Edr *doc, Edr_Obj root) {
+              Node n = read(doc, root);
+              begins = count(n, Wordml_Group_FieldBegin);
+              ends = count(n, Wordml_Group_FieldEnd);
+            }),
+            0);
+  // Nine fields, one of them without a separator: every begin has its end.
+  EXPECT_EQ(begins, 9);
+  EXPECT_EQ(ends, 9);
+}
+
+// A part that inflates far beyond the engine's memory cap is streamed: its
+// text arrives and the translation ends within the cap.
+TEST_F(DocxReader, CompressionBombPartStaysUnderTheCap) {
+  std::string body = "<w:p><w:r><w:t>first</w:t></w:r></w:p>";
+  body.append((size_t)80 << 20, ' '); // 80 MiB of blanks deflate to a few hundred KiB
+  body += "<w:p><w:r><w:t>last</w:t></w:r></w:p>";
+  std::u16string text;
+  int err = translateXml(body, [&](Edr *doc, Edr_Obj root) { textOf(read(doc, root), text); });
+  body.clear();
+  body.shrink_to_fit();
+  ASSERT_EQ(err, 0);
+  EXPECT_EQ(text, u"firstlast");
+}
+
 /* ---- tables ---- */
 
 TEST_F(DocxReader, TablesBuildRowGroupsRowsAndCellsWithRecords) {
@@ -477,6 +704,116 @@ TEST_F(DocxReader, TablesBuildRowGroupsRowsAndCellsWithRecords) {
                            EXPECT_EQ(text(g.children[1].children[1]), u"c");
                          }),
             0);
+}
+
+// Per row, per cell: a property of each cell's style rule (its keyword,
+// number or length; -1 when absent).
+std::vector<std::vector<int32_t>> cellValues(Edr *doc, Edr_Obj root, int32_t property) {
+  std::vector<std::vector<int32_t>> out;
+  std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+    Edr_Obj child = nullptr;
+    Edr_Obj_getFirstChild(doc, g, &child);
+    while (child != nullptr) {
+      int32_t type = -1;
+      if (Edr_Obj_isGroup(doc, child)) Edr_Obj_getGroupType(doc, child, &type);
+      if (type == Wordml_Group_TableRow) out.emplace_back();
+      if (type == Wordml_Group_TableCell) {
+        // The cell's rules in order: a later one's value wins.
+        int32_t v = -1;
+        int32_t *ids = nullptr;
+        Edr_Obj_getGroupStyles(doc, child, &ids);
+        for (int32_t *id = ids; id != nullptr && *id != 0; id++) {
+          Edr_StyleRule *rule = nullptr;
+          Edr_StyleSheet_findRuleBySelector(doc, *id, &rule);
+          Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, property) : nullptr;
+          if (p != nullptr) {
+            v = Edr_Style_getPropertyValue(p);
+            if (property == Edr_StyleP_KeldaTableRowSpan) v = Edr_Style_getPropertyNumber(p);
+            if (property == Edr_StyleP_Width) v = Edr_Style_getPropertyLength(p);
+          }
+          Edr_StyleRule_destroy(rule);
+        }
+        Pal_Mem_free(ids);
+        if (!out.empty()) out.back().push_back(v);
+      } else if (type >= 0) {
+        walk(child);
+      }
+      Edr_Obj next = nullptr;
+      Edr_Obj_getNextSibling(doc, child, &next);
+      Edr_Obj_releaseHandle(doc, child);
+      child = next;
+    }
+  };
+  walk(root);
+  return out;
+}
+
+using Grid = std::vector<std::vector<int32_t>>;
+
+// Vertical merges are tracked per grid column where each cell starts: a
+// wide cell across the column ends the merge above it.
+TEST_F(DocxReader, RowSpansFollowTheColumnsCellsStartAt) {
+  const std::string grid = "<w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"2880\"/></w:tblGrid>";
+  auto cell = [](const char *pr, const char *text) {
+    return std::string("<w:tc><w:tcPr>") + pr + "</w:tcPr><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+  };
+  const char *restart = "<w:vMerge w:val=\"restart\"/>", *cont = "<w:vMerge/>", *wide = "<w:gridSpan w:val=\"2\"/>";
+  struct Case {
+    std::string rows;
+    Grid spans;
+  } cases[] = {
+      // Restarted, continued: a span of two rows on the first cell.
+      {"<w:tr>" + cell(restart, "a") + cell("", "b") + "</w:tr><w:tr>" + cell(cont, "") + cell("", "c") + "</w:tr>",
+       {{2, -1}, {-1, -1}}},
+      // The same in the second column.
+      {"<w:tr>" + cell("", "a") + cell(restart, "b") + "</w:tr><w:tr>" + cell("", "c") + cell(cont, "") + "</w:tr>",
+       {{-1, 2}, {-1, -1}}},
+      // A wide cell in between ends the merge: no span.
+      {"<w:tr>" + cell(restart, "a") + cell("", "b") + "</w:tr><w:tr>" + cell(wide, "w") + "</w:tr><w:tr>" +
+           cell(cont, "") + cell("", "c") + "</w:tr>",
+       {{-1, -1}, {-1}, {-1, -1}}},
+      // A row starting one column in: its first cell merges with the
+      // second column's.
+      {"<w:tr>" + cell("", "a") + cell(restart, "b") + "</w:tr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" +
+           cell(cont, "") + "</w:tr>",
+       {{-1, 2}, {-1}}},
+  };
+  for (const Case &c : cases) {
+    Grid spans;
+    ASSERT_EQ(translateXml("<w:tbl>" + grid + c.rows + "</w:tbl><w:p/>",
+                           [&](Edr *doc, Edr_Obj root) { spans = cellValues(doc, root, Edr_StyleP_KeldaTableRowSpan); }),
+              0);
+    EXPECT_EQ(spans, c.spans) << c.rows;
+  }
+  // A row starting one grid column in: its cell has that column's width.
+  Grid widths;
+  ASSERT_EQ(translateXml("<w:tbl>" + grid + "<w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" + cell("", "x") +
+                             "</w:tr></w:tbl><w:p/>",
+                         [&](Edr *doc, Edr_Obj root) { widths = cellValues(doc, root, Edr_StyleP_Width); }),
+            0);
+  EXPECT_EQ(widths, (Grid{{131072}}));
+}
+
+// The table's outer borders go on the last column's right side and, once
+// the table has ended, on the last row's bottom; inner sides take the
+// inside borders.
+TEST_F(DocxReader, LastRowAndColumnTakeTheOuterBorders) {
+  std::string borders = "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
+                        "<w:bottom w:val=\"double\" w:sz=\"4\"/><w:right w:val=\"double\" w:sz=\"4\"/>"
+                        "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/></w:tblBorders>";
+  std::string row = "<w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr>";
+  Grid bottom, right;
+  ASSERT_EQ(translateXml("<w:tbl><w:tblPr>" + borders + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"1440\"/>"
+                             "<w:gridCol w:w=\"1440\"/></w:tblGrid>" + row + row + "</w:tbl><w:p/>",
+                         [&](Edr *doc, Edr_Obj root) {
+                           bottom = cellValues(doc, root, Edr_StyleP_BorderBottomStyle);
+                           right = cellValues(doc, root, Edr_StyleP_BorderRightStyle);
+                         }),
+            0);
+  ASSERT_EQ(bottom.size(), 2u);
+  EXPECT_EQ(bottom[1], (std::vector<int32_t>{Edr_StyleV_Double, Edr_StyleV_Double}));
+  EXPECT_EQ(bottom[0], (std::vector<int32_t>{Edr_StyleV_Solid, Edr_StyleV_Solid}));
+  EXPECT_EQ(right, (Grid{{Edr_StyleV_Solid, Edr_StyleV_Double}, {Edr_StyleV_Solid, Edr_StyleV_Double}}));
 }
 
 /* ---- records and edit hooks ---- */
@@ -635,6 +972,35 @@ TEST_F(DocxReader, DefaultHeaderServesEveryPageKind) {
                          },
                          headerParts("<w:p><w:r><w:t>top</w:t></w:r></w:p>")),
             0);
+}
+
+// A PAGE field of a header part without a format of its own takes the
+// format of the section whose header it is.
+TEST_F(DocxReader, HeaderPageNumbersTakeTheirSectionsFormat) {
+  std::vector<uint16_t> formats;
+  ASSERT_EQ(translateXml("<w:p><w:r><w:t>body</w:t></w:r></w:p>"
+                         "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/>"
+                         "<w:pgNumType w:fmt=\"lowerRoman\"/></w:sectPr>",
+                         [&](Edr *doc, Edr_Obj) {
+                           Edr_iterateMasterPages(
+                               doc, 0,
+                               [](Edr *d, Edr_Obj group, int *, void *data) {
+                                 Edr_Obj number = firstOfType(d, group, Wordml_Group_PageNumber);
+                                 if (number == nullptr) return 0;
+                                 Edr_StyleRule *rule = nullptr;
+                                 Edr_Obj_getStyleRule(d, number, &rule);
+                                 Edr_Style_Property *p =
+                                     rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaInsertPageNumber) : nullptr;
+                                 ((std::vector<uint16_t> *)data)->push_back(p != nullptr ? Edr_Style_getPropertyValue(p) : 0);
+                                 Edr_StyleRule_destroy(rule);
+                                 Edr_Obj_releaseHandle(d, number);
+                                 return 0;
+                               },
+                               &formats);
+                         },
+                         headerParts("<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r></w:fldSimple></w:p>")),
+            0);
+  EXPECT_EQ(formats, (std::vector<uint16_t>{Edr_StyleV_LowerRoman}));
 }
 
 TEST_F(DocxReader, HeadersStayBounded) {

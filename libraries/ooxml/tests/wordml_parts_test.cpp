@@ -661,14 +661,14 @@ TEST_F(WordmlParts, VerticalMergesBecomeRowSpans) {
       TableCellPr_initialise(&c);
       if (merges[i] >= 0) c.vMerge = merges[i], c.mask |= TableCellPr_VMerge;
       if (i == 2) c.hMerge = 1, c.mask |= TableCellPr_HMerge;
-      table.gridColumn = 1;
+      table.spanColumn = 1;
       ASSERT_EQ(TableCell_Edr_setProperties(&wc, &table, cells[i], &c), 0);
     }
     TableCellPr c;
     TableCellPr_initialise(&c);
     c.vMerge = 1;
     c.mask |= TableCellPr_VMerge;
-    table.gridColumn = 2;
+    table.spanColumn = 2;
     ASSERT_EQ(TableCell_Edr_setProperties(&wc, &table, cells[5], &c), 0);
     Table_finalise(&table);
     int32_t *ids = nullptr;

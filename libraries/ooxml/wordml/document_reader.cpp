@@ -21,6 +21,7 @@
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/ooxml/wordml/header_footer.h"
+#include "libraries/ooxml/wordml/wordml_field.h"
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/styles.h"
 #include "libraries/ooxml/wordml/table_format.h"
@@ -39,6 +40,8 @@ namespace {
 
 enum BlockType { Block_Section = 0, Block_Paragraph, Block_Run, Block_TextBox, Block_Header, Block_Table,
                  Block_Hyperlink, Block_Dead };
+
+enum { Wordml_Table_MaxCells = 64 }; // cells of a row kept for its second styling
 
 enum {
   Para_SectionEnd = 0x04,
@@ -66,17 +69,10 @@ struct Block {
   Table *table;
   Edr_Obj row, rowGroup, tableGroup; // claimed
   int tableDepth;                    // 1 for an outermost table
+  TableCellPr *savedCells;           // the current row's cell properties, for styling the last row again
+  int32_t savedCount;
   // hyperlink
   Url *url;
-};
-
-// One open complex or simple field.
-struct Field {
-  int phase; // 1 instruction, 2 result
-  int ended;
-  char *instruction;
-  size_t length;
-  Url *link;
 };
 
 struct Parse {
@@ -93,8 +89,10 @@ struct Parse {
   TableCellPr *tcPrT;
   Edr_Obj previous; // claimed
   ParagraphPr previousPPr;
-  Field *fields;
+  Field *fields; // the open fields, innermost last
   int fieldCount, fieldCapacity;
+  Edr_Obj *pageNumbers; // claimed page-number groups waiting for their section's format
+  int pageNumberCount, pageNumberCapacity;
   Block **blocks;
   int blockCount, blockCapacity;
   RunPr_Ml *rPrMl;
@@ -158,6 +156,8 @@ void Block_destroy(Block *b) {
     Table_finalise(b->table);
     Pal_Mem_free(b->table);
   }
+  for (int32_t i = 0; i < b->savedCount; i++) TableCellPr_finalise(&b->savedCells[i]);
+  Pal_Mem_free(b->savedCells);
   Url_destroy(b->url);
   if (b->obj != nullptr) Edr_Obj_releaseHandle(b->document, b->obj);
   if (b->row != nullptr) Edr_Obj_releaseHandle(b->document, b->row);
@@ -204,10 +204,7 @@ int pushGroupBlock(Parse *p, int type, int32_t groupType, Block **out) {
 
 Field *openField(Parse *p) { return p->fieldCount > 0 ? &p->fields[p->fieldCount - 1] : nullptr; }
 
-void destroyField(Field *f) {
-  Pal_Mem_free(f->instruction);
-  Url_destroy(f->link);
-}
+void destroyField(Field *f) { Field_finalise(f); }
 
 const char *att(Parse *p, OoxmlTagId tag, const char **a) { return Wordml_Reader_attribute(&p->reader, tag, a); }
 
@@ -307,7 +304,13 @@ int flushText(Parse *p) {
   p->textLength = 0;
   if (collecting == 2) {
     Field *f = openField(p);
-    if (f == nullptr) return 0;
+    if (f == nullptr || f->state == Field_State_Separate) {
+      // An instruction after the separator shows as text.
+      Block *b = top(p);
+      if (f == nullptr || b == nullptr || b->type != Block_Run) return 0;
+      return Document_addPrimitiveText(p->tc, p->text, (int)length, b->obj);
+    }
+    if (f->state != Field_State_Begin) return 0;
     char *bigger = (char *)Pal_Mem_realloc(f->instruction, f->length + length + 1);
     if (bigger == nullptr) return Error_OutOfMemory;
     memcpy(bigger + f->length, p->text, length);
@@ -515,6 +518,11 @@ int startHdr(Parse *p) {
 
 int startTxbxContent(Parse *p) { return pushGroupBlock(p, Block_TextBox, Wordml_Group_TextBox, nullptr); }
 
+// Private data that is a string (a field's instruction, an anchor, a
+// bookmark id): copied and freed as such.
+int copyFieldInstruction(void *data, void **copy, Edr *, Edr_Obj);
+void freeFieldInstruction(void *data, Edr_Obj, uint32_t);
+
 int startHyperlink(Parse *p, const char **a) {
   Block *b = nullptr;
   int err = pushGroupBlock(p, Block_Hyperlink, Wordml_Group_Hyperlink, &b);
@@ -533,50 +541,198 @@ int startHyperlink(Parse *p, const char **a) {
     memcpy(text + 1, anchor, n + 1);
     b->url = Url_createFromUtf8(text);
     Pal_Mem_free(text);
+    // The anchor is kept on the group for saving.
+    char *copy = nullptr;
+    err = Opaque_Edr_copyString(anchor, &copy);
+    if (err == 0) err = Edr_Obj_setPrivData(p->tc->document, b->obj, copy, copyFieldInstruction, nullptr, freeFieldInstruction);
+    if (err != 0) Pal_Mem_free(copy);
+    return err;
   }
   return 0;
 }
 
+} // namespace
+
+namespace {
+
+Block *runBlock(Parse *p);
+int givePageNumbersFormat(Parse *p, const SectionPr *sp);
+
+int copyFieldInstruction(void *data, void **copy, Edr *, Edr_Obj) {
+  return Opaque_Edr_copyString((const char *)data, (char **)copy);
+}
+
+void freeFieldInstruction(void *data, Edr_Obj, uint32_t) { Pal_Mem_free(data); }
+
+// Pushes a new field of the type in the state; 1 on memory exhaustion.
+int pushField(Parse *p, int type, int state, Field **out) {
+  if (p->fieldCount == p->fieldCapacity) {
+    int capacity = p->fieldCapacity == 0 ? 8 : p->fieldCapacity * 2;
+    Field *bigger = (Field *)Pal_Mem_realloc(p->fields, (size_t)capacity * sizeof *bigger);
+    if (bigger == nullptr) return Error_OutOfMemory;
+    p->fields = bigger;
+    p->fieldCapacity = capacity;
+  }
+  Field *f = &p->fields[p->fieldCount++];
+  Field_initialise(f, type);
+  f->state = state;
+  *out = f;
+  return 0;
+}
+
+void popField(Parse *p) {
+  if (p->fieldCount == 0) return;
+  destroyField(&p->fields[--p->fieldCount]);
+}
+
+} // namespace
+
+// The field's link target from its instruction.
+int Document_processField(Parse *p, Field *f) {
+  (void)p;
+  Url_destroy(f->url);
+  f->url = nullptr;
+  return Field_Instr_url(f->instruction, f->type, &f->url);
+}
+
+// A marker of the field's begin (separate state: its instruction rides
+// along for the writer) or end, as the last child of the open block.
+int Document_attachField(Parse *p, Field *f) {
+  Block *b = top(p);
+  if (b == nullptr || b->obj == nullptr) return Wordml_Error_Misplaced;
+  Edr *doc = p->tc->document;
+  int32_t type = f->state == Field_State_Separate ? Wordml_Group_FieldBegin
+                 : f->state == Field_State_End    ? Wordml_Group_FieldEnd
+                                                  : 0;
+  if (type == Wordml_Group_FieldBegin && b->type == Block_Run) {
+    int err = RunPr_applyTo(&b->rPr, &f->rPr);
+    if (err != 0) return err;
+  }
+  Edr_Obj group = nullptr;
+  int err = Edr_Primitive_group(doc, b->obj, Edr_InsertPosition_LastChild, type, &group);
+  if (err == 0 && type == Wordml_Group_FieldBegin) {
+    char *instruction = nullptr;
+    err = Opaque_Edr_copyString(f->instruction != nullptr ? f->instruction : "", &instruction);
+    if (err == 0) err = Edr_Obj_setPrivData(doc, group, instruction, copyFieldInstruction, nullptr, freeFieldInstruction);
+    if (err != 0) Pal_Mem_free(instruction);
+  }
+  if (group != nullptr) Edr_Obj_releaseHandle(doc, group);
+  return err;
+}
+
+namespace {
+
+// The field's kind from its instruction, its target and its begin marker:
+// the field enters its result.
+int beginResult(Parse *p, Field *f) {
+  char *instruction = f->instruction;
+  size_t length = f->length;
+  f->instruction = nullptr;
+  Field_finalise(f);
+  Field_initialise(f, Field_Instr_getType(instruction));
+  f->instruction = instruction;
+  f->length = length;
+  f->phase = 1;
+  f->state = Field_State_Separate;
+  int err = Document_processField(p, f);
+  if (err == 0) err = Document_attachField(p, f);
+  return err;
+}
+
 int startFldChar(Parse *p, const char **a) {
   const char *type = att(p, W_fldCharType, a);
-  if (type == nullptr) return Wordml_Error_Misplaced;
-  if (strcmp(type, "begin") == 0) {
-    if (p->fieldCount == p->fieldCapacity) {
-      int capacity = p->fieldCapacity == 0 ? 8 : p->fieldCapacity * 2;
-      Field *bigger = (Field *)Pal_Mem_realloc(p->fields, (size_t)capacity * sizeof *bigger);
-      if (bigger == nullptr) return Error_OutOfMemory;
-      p->fields = bigger;
-      p->fieldCapacity = capacity;
-    }
-    Field *f = &p->fields[p->fieldCount++];
-    memset(f, 0, sizeof *f);
-    f->phase = 1;
-  } else if (strcmp(type, "separate") == 0) {
-    Field *f = openField(p);
-    if (f != nullptr && f->phase == 1) {
-      f->phase = 2;
-      // A HYPERLINK field links its result runs.
-      const char *s = f->instruction;
-      while (s != nullptr && *s == ' ') s++;
-      if (s != nullptr && strncmp(s, "HYPERLINK", 9) == 0) {
-        const char *q = strchr(s, '"');
-        const char *e = q != nullptr ? strchr(q + 1, '"') : nullptr;
-        if (e != nullptr) {
-          size_t n = (size_t)(e - q - 1);
-          char *target = (char *)Pal_Mem_malloc(n + 1);
-          if (target == nullptr) return Error_OutOfMemory;
-          memcpy(target, q + 1, n);
-          target[n] = 0;
-          f->link = Url_createFromUtf8(target);
-          Pal_Mem_free(target);
-        }
-      }
-    }
-  } else if (strcmp(type, "end") == 0) {
-    Field *f = openField(p);
-    if (f != nullptr) f->ended = 1;
+  if (type == nullptr || runBlock(p) == nullptr) return Wordml_Error_Misplaced;
+  Field *f = openField(p);
+  if (strcmp(type, "begin") == 0) return pushField(p, Field_Type_Other, Field_State_Begin, &f);
+  if (strcmp(type, "separate") == 0) {
+    if (f == nullptr || f->state != Field_State_Begin) return Wordml_Error_Misplaced;
+    return f->instruction != nullptr ? beginResult(p, f) : 0;
   }
-  return 0;
+  if (strcmp(type, "end") == 0) {
+    if (f == nullptr || (f->state != Field_State_Begin && f->state != Field_State_Separate)) return Wordml_Error_Misplaced;
+    int err = 0;
+    if (f->state == Field_State_Begin && f->instruction != nullptr) err = beginResult(p, f);
+    if (err != 0) return err;
+    f->state = Field_State_End;
+    return f->instruction != nullptr ? Document_attachField(p, f) : 0;
+  }
+  return Wordml_Error_Misplaced;
+}
+
+} // namespace
+
+// A bookmark's start (an anchor group named after it) or end, each holding
+// a copy of its id, at the open block: in a table, the current cell, row or
+// row group by where the element stands.
+int Document_bookmark(Parse *p, const char **a, int start) {
+  OoxmlTagId parent = parentTag(p);
+  if (!isOneOf(parent, {W_p, W_body, W_hdr, W_ftr, W_tbl, W_tr, W_tc, W_txbxContent, W_hyperlink, W_fldSimple, W_ins,
+                        W_del, W_sdt, W_sdtContent, W_smartTag}))
+    return Wordml_Error_Misplaced;
+  const char *id = att(p, W_id, a), *name = att(p, W_name, a);
+  if (id == nullptr || (start && name == nullptr)) return Wordml_Error_Misplaced;
+  Block *b = top(p);
+  if (b == nullptr) return 0;
+  Edr_Obj target = nullptr;
+  switch (b->type) {
+  case Block_Section: case Block_Paragraph: case Block_TextBox: case Block_Header: case Block_Hyperlink:
+    target = b->obj;
+    break;
+  case Block_Table:
+    target = parent == W_tc && b->obj != nullptr ? b->obj : parent != W_tbl && b->row != nullptr ? b->row : b->rowGroup;
+    break;
+  default: return 0;
+  }
+  if (target == nullptr) return 0;
+  Edr *doc = p->tc->document;
+  Edr_Obj group = nullptr;
+  int err = Edr_Primitive_group(doc, target, Edr_InsertPosition_LastChild,
+                                start ? Wordml_Group_AnchorGroup : Wordml_Group_AnchorGroupEnd, &group);
+  if (err == 0 && start) {
+    size_t units = Ustring_getLengthOfUtf8AsUnicode(name);
+    uint16_t *wide = (uint16_t *)Pal_Mem_malloc((units + 1) * sizeof *wide);
+    if (wide == nullptr) err = Error_OutOfMemory;
+    if (err == 0) {
+      Ustring_copyUtf8ToUnicode(wide, name);
+      size_t n = 0;
+      while (wide[n] != 0) n++;
+      err = Edr_Obj_setGroupNameString(doc, group, wide, n);
+    }
+    Pal_Mem_free(wide);
+  }
+  char *copy = nullptr;
+  if (err == 0) err = Opaque_Edr_copyString(id, &copy);
+  if (err == 0) err = Edr_Obj_setPrivData(doc, group, copy, copyFieldInstruction, nullptr, freeFieldInstruction);
+  if (err != 0) Pal_Mem_free(copy);
+  if (group != nullptr) Edr_Obj_releaseHandle(doc, group);
+  return err;
+}
+
+int Document_fldSimple(Parse *p, const char **a) {
+  if (!isOneOf(parentTag(p), {W_p, W_hyperlink, W_fldSimple, W_smartTag, W_sdtContent, W_customXml, W_bdo, W_dir}))
+    return Wordml_Error_Misplaced;
+  const char *instr = att(p, W_instr, a);
+  if (instr == nullptr) return Wordml_Error_Misplaced;
+  Field *f = nullptr;
+  int err = pushField(p, Field_Instr_getType(instr), Field_State_Separate, &f);
+  if (err != 0) return err;
+  f->phase = 2;
+  f->instruction = Wordml_strdup(instr, &err);
+  if (err == 0) f->length = strlen(instr);
+  if (err == 0) err = Document_processField(p, f);
+  if (err == 0) err = Document_attachField(p, f);
+  return err;
+}
+
+namespace {
+
+int endFldSimple(Parse *p) {
+  Field *f = openField(p);
+  if (f == nullptr) return Wordml_Error_Misplaced;
+  f->state = Field_State_End;
+  int err = Document_attachField(p, f);
+  popField(p);
+  return err;
 }
 
 int startTable(Parse *p) {
@@ -619,6 +775,8 @@ int startRow(Parse *p) {
   TablePr_finalise(&t->tblPrEx);
   TablePr_initialise(&t->tblPrEx);
   t->gridColumn = 0;
+  for (int32_t i = 0; i < b->savedCount; i++) TableCellPr_finalise(&b->savedCells[i]);
+  b->savedCount = 0;
   return 0;
 }
 
@@ -632,7 +790,6 @@ int startCell(Parse *p) {
   if (err != 0) return err;
   Table *t = b->table;
   t->column++;
-  if (t->column == 1) t->gridColumn = TableRowPr_getGrid(&t->trPr, 0);
   TableCellPr_finalise(&t->tcPr);
   TableCellPr_initialise(&t->tcPr);
   Table_Cell_setPos(t, t->column, t->row, 0, 0);
@@ -675,6 +832,7 @@ int endSectPr(Parse *p, OoxmlTagId parent) {
   if (err == 0 && name != 0) err = Edr_Obj_setGroupStyle(doc, s->obj, name);
   Edr_StyleRule_destroy(rule);
   if (err == 0) err = Opaque_Edr_Section(doc, s->obj, sp);
+  if (err == 0) err = givePageNumbersFormat(p, sp);
   if (err == 0 && p->tc->headerFooter != nullptr)
     err = HeaderFooter_createMasterPages((HeaderFooter *)p->tc->headerFooter, s->obj, sp, 0);
   return err;
@@ -758,6 +916,85 @@ int endBr(Parse *p, OoxmlTagId parent, const char *type) {
   return 0;
 }
 
+// Gives a page-number group its format (a page-number keyword).
+int setPageNumberFormat(Parse *p, Edr_Obj group, uint16_t format) {
+  Edr_StyleRule *rule = nullptr;
+  int err = Edr_StyleRule_create(&rule);
+  if (err == 0) err = Wordml_addKeywordProperty(rule, Edr_StyleP_KeldaInsertPageNumber, format);
+  int32_t name = 0;
+  if (err == 0) err = Wordml_Stsh_addRuleUnique(p->tc->stsh, &rule, &name);
+  if (err == 0 && name != 0) err = Edr_Obj_setGroupStyle(p->tc->document, group, name);
+  Edr_StyleRule_destroy(rule);
+  return err;
+}
+
+// The page-number groups waiting for a format get the section's (decimal
+// when it gives none) and are let go.
+int givePageNumbersFormat(Parse *p, const SectionPr *sp) {
+  uint16_t format = Edr_StyleV_Decimal;
+  if (sp != nullptr && (sp->mask & SectionPr_PgNumFmt)) {
+    switch (sp->pgNumFmt) {
+    case 4: format = Edr_StyleV_LowerRoman; break;
+    case 5: format = Edr_StyleV_UpperRoman; break;
+    case 6: format = Edr_StyleV_UpperAlpha; break;
+    case 7: format = Edr_StyleV_LowerAlpha; break;
+    default: break;
+    }
+  }
+  int err = 0;
+  for (int i = 0; i < p->pageNumberCount; i++) {
+    if (err == 0) err = setPageNumberFormat(p, p->pageNumbers[i], format);
+    Edr_Obj_releaseHandle(p->tc->document, p->pageNumbers[i]);
+  }
+  p->pageNumberCount = 0;
+  return err;
+}
+
+// A page-number group around the run's last child (its result text) with
+// the format the instruction gives; without one the section's format is
+// given when the section ends.
+int addPageNumber(Parse *p, Field *f, Edr_Obj run) {
+  Edr *doc = p->tc->document;
+  Edr_Obj last = nullptr, group = nullptr;
+  Edr_Obj_getLastChild(doc, run, &last);
+  if (last == nullptr) return 0;
+  int err = Edr_Primitive_group(doc, last, Edr_InsertPosition_Before, Wordml_Group_PageNumber, &group);
+  if (err == 0) err = Edr_insertObject(doc, group, Edr_InsertPosition_LastChild, last, nullptr);
+  Edr_Obj_releaseHandle(doc, last);
+  uint16_t format = Field_Instr_pageFormat(f->instruction);
+  if (err == 0 && format != 0) err = setPageNumberFormat(p, group, format);
+  if (err == 0 && format == 0) {
+    if (p->pageNumberCount == p->pageNumberCapacity) {
+      int capacity = p->pageNumberCapacity == 0 ? 4 : p->pageNumberCapacity * 2;
+      Edr_Obj *bigger = (Edr_Obj *)Pal_Mem_realloc(p->pageNumbers, (size_t)capacity * sizeof *bigger);
+      if (bigger == nullptr) err = Error_OutOfMemory;
+      else p->pageNumbers = bigger, p->pageNumberCapacity = capacity;
+    }
+    if (err == 0) {
+      p->pageNumbers[p->pageNumberCount++] = group;
+      group = nullptr;
+    }
+  }
+  if (group != nullptr) Edr_Obj_releaseHandle(doc, group);
+  return err;
+}
+
+// A text run of a field's result: linked to the field's target (unless a
+// hyperlink around it already goes there); a PAGE field's first shows the
+// page number.
+int resultRun(Parse *p, Field *f, Edr_Obj run) {
+  Edr *doc = p->tc->document;
+  int err = 0;
+  if (f->url != nullptr && f->type != Field_Type_Page && f->type != Field_Type_Other) {
+    Block *link = peekOfType(p, Block_Hyperlink);
+    if (link == nullptr || link->url == nullptr || Url_cmp(link->url, f->url, 31) != 0)
+      err = Edr_Obj_setHyperlink(doc, run, f->url, 0);
+  }
+  if (err == 0 && f->type == Field_Type_Page && f->resultRuns == 0) err = addPageNumber(p, f, run);
+  f->resultRuns++;
+  return err;
+}
+
 int endRun(Parse *p) {
   Block *r = runBlock(p);
   if (r == nullptr) return Wordml_Error_Misplaced;
@@ -776,7 +1013,8 @@ int endRun(Parse *p) {
       Block_destroy(r);
       return Wordml_Error_Misplaced;
     }
-    bool formatted = field == nullptr || (field->phase == 2 && !field->ended);
+    bool result = field != nullptr && field->state == Field_State_Separate && field->phase == 2;
+    bool formatted = field == nullptr || result;
     int32_t type = 0;
     Edr_Obj_getGroupType(doc, r->obj, &type);
     if (formatted && (type == Wordml_Group_TextGroup || type == Wordml_Group_ColumnBreak || type == Wordml_Group_PageBreak)) {
@@ -813,18 +1051,18 @@ int endRun(Parse *p) {
       }
       if (err == 0) err = addStyle(p, r->obj, &rule, nullptr);
       Edr_StyleRule_destroy(rule);
-      if (err == 0 && field != nullptr && field->link != nullptr) err = Edr_Obj_setHyperlink(doc, r->obj, field->link, 0);
+      if (err == 0 && result && type == Wordml_Group_TextGroup) err = resultRun(p, field, r->obj);
       RunPr_finalise(&cellRunPr);
       RunPr_finalise(&resolved);
     }
       if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
   }
   Block_destroy(r);
-  // A field whose end has been seen closes after its last run.
-  if (field != nullptr && field->ended) {
-    destroyField(field);
-    p->fieldCount--;
-  }
+  // The innermost field moves on: its instruction, its result, or closed
+  // after its last run.
+  if (field != nullptr && field->state == Field_State_Begin) field->phase = 1;
+  else if (field != nullptr && field->state == Field_State_Separate) field->phase = 2;
+  else if (field != nullptr && field->state == Field_State_End) popField(p);
   return err;
 }
 
@@ -1008,18 +1246,92 @@ int endRow(Parse *p) {
   return err;
 }
 
+// Whether the current cell ends its row's grid: the grid's columns are the
+// cells so far, or those with the row's columns before and after and the
+// cell's extra span.
+int isLastGridColumn(const Table *t) {
+  int64_t cells = t->column, columns = t->grid.count;
+  int64_t span = (t->tcPr.mask & TableCellPr_GridSpan) ? t->tcPr.gridSpan : 0;
+  if (span > 1) span--;
+  return columns == cells ||
+         columns == span + cells + TableRowPr_getGrid(&t->trPr, 0) + TableRowPr_getGrid(&t->trPr, 1);
+}
+
+// The current cell's properties resolved at its position and set as its
+// style.
+int styleCell(Parse *p, Table *t, Edr_Obj cell) {
+  TableCellPr resolved;
+  TableCellPr_initialise(&resolved);
+  int err = 0;
+  Table_Cell_setSpanColumn(t);
+  if (p->tc->styles != nullptr) err = Styles_Hierarchy_applyTcPr(p->tc->styles, t, &resolved);
+  else err = TableCellPr_applyTo(&t->tcPr, &resolved);
+  if (err == 0) err = TableCell_Edr_setProperties(p->tc, t, cell, &resolved);
+  TableCellPr_finalise(&resolved);
+  return err;
+}
+
 int endCell(Parse *p) {
   Block *b = tableBlock(p);
   if (b == nullptr || b->obj == nullptr) return Wordml_Error_Misplaced;
   Table *t = b->table;
-  TableCellPr resolved;
-  TableCellPr_initialise(&resolved);
-  int err = 0;
-  if (p->tc->styles != nullptr) err = Styles_Hierarchy_applyTcPr(p->tc->styles, t, &resolved);
-  else err = TableCellPr_applyTo(&t->tcPr, &resolved);
-  if (err == 0) err = TableCell_Edr_setProperties(p->tc, t, b->obj, &resolved);
+  if (t->column > Wordml_Table_MaxCells) return Error_BadArgument;
+  if (b->savedCells == nullptr) {
+    b->savedCells = (TableCellPr *)Pal_Mem_calloc(Wordml_Table_MaxCells, sizeof *b->savedCells);
+    if (b->savedCells == nullptr) return Error_OutOfMemory;
+  }
+  // Kept for styling the row again once it is known to be the last.
+  while (b->savedCount < t->column) TableCellPr_initialise(&b->savedCells[b->savedCount++]);
+  int err = TableCellPr_applyTo(&t->tcPr, &b->savedCells[t->column - 1]);
+  if (err == 0) {
+    Table_Cell_setPos(t, t->column, t->row, isLastGridColumn(t), 0);
+    err = styleCell(p, t, b->obj);
+  }
   if (err == 0) err = Opaque_Edr_TableCell(p->tc->document, b->obj, &t->tcPr);
-  TableCellPr_finalise(&resolved);
+  return err;
+}
+
+// The last row's cells styled again as the last row's, from the properties
+// kept as they ended.
+int restyleLastRow(Parse *p, Block *b) {
+  Edr *doc = p->tc->document;
+  Table *t = b->table;
+  Edr_Obj row = nullptr;
+  Edr_Obj_getLastChild(doc, b->rowGroup, &row);
+  while (row != nullptr) {
+    int32_t type = 0;
+    if (Edr_Obj_getGroupType(doc, row, &type) == 0 && type == Wordml_Group_TableRow) break;
+    Edr_Obj previous = nullptr;
+    Edr_Obj_getPreviousSibling(doc, row, &previous);
+    Edr_Obj_releaseHandle(doc, row);
+    row = previous;
+  }
+  if (row == nullptr) return 0;
+  int err = 0;
+  int32_t cells = b->savedCount;
+  t->gridColumn = 0;
+  t->restyling = 1;
+  Edr_Obj cell = nullptr;
+  Edr_Obj_getFirstChild(doc, row, &cell);
+  for (int32_t i = 0; cell != nullptr && err == 0;) {
+    int32_t type = 0;
+    if (Edr_Obj_getGroupType(doc, cell, &type) == 0 && type == Wordml_Group_TableCell) {
+      if (i >= cells) break;
+      TableCellPr_finalise(&t->tcPr);
+      TableCellPr_initialise(&t->tcPr);
+      err = TableCellPr_applyTo(&b->savedCells[i], &t->tcPr);
+      i++;
+      Table_Cell_setPos(t, i, t->row, i == cells, 1);
+      if (err == 0) err = styleCell(p, t, cell);
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, cell, &next);
+    Edr_Obj_releaseHandle(doc, cell);
+    cell = next;
+  }
+  if (cell != nullptr) Edr_Obj_releaseHandle(doc, cell);
+  t->restyling = 0;
+  Edr_Obj_releaseHandle(doc, row);
   return err;
 }
 
@@ -1028,8 +1340,9 @@ int endTable(Parse *p) {
   if (b == nullptr) return Wordml_Error_Misplaced;
   pop(p);
   Edr *doc = p->tc->document;
+  int err = restyleLastRow(p, b);
   Table_RowSpan_finalise(b->table);
-  int err = Opaque_Edr_Table(doc, b->rowGroup, &b->table->tblPr, &b->table->grid);
+  if (err == 0) err = Opaque_Edr_Table(doc, b->rowGroup, &b->table->tblPr, &b->table->grid);
   Block *owner = top(p);
   if (err == 0 && owner == nullptr) err = Wordml_Error_Misplaced;
   if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, b->tableGroup, nullptr);
@@ -1210,6 +1523,31 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
   return err;
 }
 
+} // namespace
+
+// w:ins and w:del: their runs are read where they stand.
+int Document_ins(Parse *p) { return startIns(p); }
+
+// w:pict, w:object (in a run) and w:background go to the VML reader; one
+// met inside another, or a picture outside a run, is skipped.
+int Document_pict(Parse *p, OoxmlTagId tag, int *skip) {
+  if (p->vmlDepth > 0 || (tag != W_background && runBlock(p) == nullptr)) {
+    *skip = 1;
+    return 0;
+  }
+  return startVml(p, tag);
+}
+
+// w:tcPr: the current cell's properties receive what follows.
+int Document_tcPr(Parse *p) {
+  Block *b = tableBlock(p);
+  if (b == nullptr) return Wordml_Error_Misplaced;
+  p->tcPrT = &b->table->tcPr;
+  return 0;
+}
+
+namespace {
+
 int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip) {
   Parse *p = (Parse *)r->data;
   if (p->collecting != 0) {
@@ -1277,7 +1615,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     return startRPr(p);
   case W_ins:
   case W_del:
-    return startIns(p);
+    return Document_ins(p);
   case W_sectPr:
     return startSectPr(p);
   case W_hdr:
@@ -1290,10 +1628,11 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_fldChar:
     return startFldChar(p, a);
   case W_fldSimple:
-    return 0;
+    return Document_fldSimple(p, a);
   case W_bookmarkStart:
+    return Document_bookmark(p, a, 1);
   case W_bookmarkEnd:
-    return 0;
+    return Document_bookmark(p, a, 0);
   case W_drawing: {
     int err = startDrawing(p, skip);
     // The markup is kept for saving, from w:drawing down.
@@ -1308,11 +1647,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_pict:
   case W_object:
   case W_background:
-    if (p->vmlDepth > 0 || (tag != W_background && runBlock(p) == nullptr)) {
-      *skip = 1;
-      return 0;
-    }
-    return startVml(p, tag);
+    return Document_pict(p, tag, skip);
   case W_tbl:
     return startTable(p);
   case W_tblPr: {
@@ -1337,12 +1672,8 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   }
   case W_tc:
     return startCell(p);
-  case W_tcPr: {
-    Block *b = tableBlock(p);
-    if (b == nullptr) return Wordml_Error_Misplaced;
-    p->tcPrT = &b->table->tcPr;
-    return 0;
-  }
+  case W_tcPr:
+    return Document_tcPr(p);
   case W_t:
   case W_delText:
     if (p->rPrT == nullptr && p->pPrT == nullptr && p->sectPrT == nullptr) {
@@ -1351,6 +1682,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     }
     break;
   case W_instrText:
+    if (openField(p) == nullptr || parentTag(p) != W_r) return Wordml_Error_Misplaced;
     p->collecting = 2;
     return 0;
   default:
@@ -1417,6 +1749,7 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   case W_ftr: err = endHdr(p); break;
   case W_txbxContent: err = endTxbx(p); break;
   case W_hyperlink: err = endHyperlink(p); break;
+  case W_fldSimple: err = endFldSimple(p); break;
   case W_tbl: err = endTable(p); break;
   case W_tblPr: err = endTblPr(p); break;
   case W_tblPrEx: p->tblPrT = nullptr; break;
@@ -1459,6 +1792,12 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   if (err == 0) err = Wordml_Reader_readPart(&p->reader, part, 2048);
   if (err == 0 && p->blockCount != 0 && p->deferred == 0) p->deferred = Wordml_Error_Misplaced; // unclosed story
   if (err == 0) err = p->deferred;
+  // Page numbers of a header part take its section's format; any left in
+  // the main part (no section after them) are decimal.
+  const SectionPr *section = p->headerMode && tc->headerFooter != nullptr ? ((HeaderFooter *)tc->headerFooter)->section : nullptr;
+  int numbered = givePageNumbersFormat(p, section);
+  if (err == 0) err = numbered;
+  Pal_Mem_free(p->pageNumbers);
   if (p->previous != nullptr) Edr_Obj_releaseHandle(tc->document, p->previous);
   ParagraphPr_finalise(&p->previousPPr);
   for (int i = 0; i < p->fieldCount; i++) destroyField(&p->fields[i]);

@@ -125,7 +125,9 @@ int HeaderFooter_createMasterPages(HeaderFooter *hf, Edr_Obj section, const Sect
     numbers[slot] = number;
     Edr_Obj group = nullptr;
     int err = createHeaderOrFooter(tc, number, slot & 1, sp, &group);
+    hf->section = sp;
     if (err == 0) err = readPart(hf, sp->relIds[slot], group);
+    hf->section = nullptr;
     if (group != nullptr) {
       if (err == 0) Edr_Obj_excludeFromSearch(doc, group);
       Edr_Obj_releaseHandle(doc, group);
@@ -153,5 +155,13 @@ int HeaderFooter_createMasterPages(HeaderFooter *hf, Edr_Obj section, const Sect
     Edr_Style_destroyProperty(&p);
     if (err != 0) return err;
   }
+  return 0;
+}
+
+int StyleSheet_Cb_findUnknownPageFormatRule(Edr_StyleRule *rule, int *stop, void *key) {
+  const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaInsertPageNumber);
+  if (p == nullptr || Edr_Style_getPropertyValue(p) != 0) return 0;
+  *stop = 1;
+  if (key != nullptr) *(int32_t *)key = Edr_StyleRule_getSimpleSelector(rule);
   return 0;
 }

@@ -19,6 +19,7 @@ typedef struct HeaderFooter {
   int32_t next;               // the next master-page number
   struct Edr_Object *current; // the master page being read (claimed)
   int reading;                // a header or footer part is being parsed
+  const struct SectionPr *section; // the section whose parts are being read, or null
 } HeaderFooter;
 
 int HeaderFooter_create(Wordml_Context *context, HeaderFooter **out);
@@ -32,3 +33,6 @@ int createHeaderOrFooter(Wordml_Context *context, int32_t number, int isFooter, 
                          struct Edr_Object **group);
 // Adds the six numbers (0 left out) as number properties in slot order.
 int HeaderFooter_createStyles(struct Edr_StyleRule *rule, const int32_t *numbers);
+// A style-sheet walk's callback: stops at the first rule whose page-number
+// property has no format yet and gives its selector in *(int32_t *)key.
+int StyleSheet_Cb_findUnknownPageFormatRule(struct Edr_StyleRule *rule, int *stop, void *key);

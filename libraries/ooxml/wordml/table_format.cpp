@@ -105,7 +105,17 @@ void Table_initialise(Table *t) {
   t->gridColumn = 0;
   t->firstCellMargin = 0;
   t->reader = nullptr;
+  t->spanColumn = t->nextSpanColumn = 0;
+  t->restyling = 0;
   Table_RowSpan_initialise(t);
+}
+
+void Table_Cell_setSpanColumn(Table *t) {
+  if (t == nullptr) return;
+  int64_t span = (t->tcPr.mask & TableCellPr_GridSpan) && t->tcPr.gridSpan > 0 ? t->tcPr.gridSpan : 1;
+  t->spanColumn = t->column <= 1 ? TableRowPr_getGrid(&t->trPr, 0) : t->nextSpanColumn;
+  int64_t next = (int64_t)t->spanColumn + span;
+  t->nextSpanColumn = next > INT32_MAX ? INT32_MAX : (int32_t)next;
 }
 
 void Table_finalise(Table *t) {
@@ -632,7 +642,7 @@ int TableCell_Edr_setProperties(Wordml_Context *reader, Table *table, Edr_Object
 /* ---- row spans ---- */
 
 static Table_RowSpanSlot *currentSlot(Table *t) {
-  return t->gridColumn >= 0 && t->gridColumn < Table_RowSpanSlots ? &t->slots[t->gridColumn] : nullptr;
+  return t->spanColumn >= 0 && t->spanColumn < Table_RowSpanSlots ? &t->slots[t->spanColumn] : nullptr;
 }
 
 static int emitRowSpan(Table *t, Table_RowSpanSlot *slot) {
@@ -658,6 +668,7 @@ static int emitRowSpan(Table *t, Table_RowSpanSlot *slot) {
 
 int Table_RowSpan_start(Table *t, Wordml_Context *reader, Edr_Object *cell) {
   if (t == nullptr) return Error_MissingArgument;
+  if (t->restyling) return 0;
   t->reader = reader;
   Table_RowSpanSlot *slot = currentSlot(t);
   if (slot == nullptr) return 0;
@@ -672,13 +683,14 @@ int Table_RowSpan_start(Table *t, Wordml_Context *reader, Edr_Object *cell) {
 }
 
 void Table_RowSpan_continue(Table *t) {
-  if (t == nullptr) return;
+  if (t == nullptr || t->restyling) return;
   Table_RowSpanSlot *slot = currentSlot(t);
   if (slot != nullptr && slot->cell != nullptr) slot->rows++;
 }
 
 int Table_RowSpan_end(Table *t) {
   if (t == nullptr) return Error_MissingArgument;
+  if (t->restyling) return 0;
   Table_RowSpanSlot *slot = currentSlot(t);
   return slot != nullptr && slot->cell != nullptr ? emitRowSpan(t, slot) : 0;
 }

@@ -51,12 +51,20 @@ typedef struct Table {
   int32_t firstCellMargin;
   Wordml_Context *reader;
   Table_RowSpanSlot slots[Table_RowSpanSlots];
+  // The grid column the current cell starts at and the one after it,
+  // counted through the spans (the row's columns before included): the
+  // vertical-merge slot of the cell, whatever widths the grid gives.
+  int32_t spanColumn, nextSpanColumn;
+  int restyling; // set while the last row is styled again: merges stay as they are
 } Table;
 
 void Table_initialise(Table *table);
 void Table_finalise(Table *table);
 void Table_RowSpan_initialise(Table *table);
 void Table_Cell_setPos(Table *table, int32_t column, int32_t row, int32_t isLastColumn, int32_t isLastRow);
+// Places the current cell (its column number and properties set) in the
+// row's grid columns for its vertical merges.
+void Table_Cell_setSpanColumn(Table *table);
 
 int Styles_Hierarchy_applyTablePr(Styles *styles, TablePr *tblPr);
 int Styles_Hierarchy_applyTrPr(Styles *styles, Table *table, int nested, TableRowPr *trPr);

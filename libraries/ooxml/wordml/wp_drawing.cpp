@@ -256,3 +256,11 @@ int WpDrawing_drawObject(WpDrawingInfo *info, Edr *doc, Edr_Obj run, Edr_Obj pic
   if (info->kind == 1 && target != nullptr && target != picture) Edr_Obj_releaseHandle(doc, target);
   return err;
 }
+
+int WpDrawing_imageAnchorStyleToHRel(uint16_t keyword) {
+  return keyword == Edr_StyleV_Column ? 1 : keyword == Edr_StyleV_Page ? 6 : keyword == Edr_StyleV_Margin ? 4 : 8;
+}
+
+int WpDrawing_imageAnchorStyleToVRel(uint16_t keyword) {
+  return keyword == Edr_StyleV_Paragraph ? 6 : keyword == Edr_StyleV_Page ? 5 : keyword == Edr_StyleV_Margin ? 3 : 8;
+}

@@ -48,3 +48,8 @@ int WpDrawing_drawObject(WpDrawingInfo *info, struct Edr *doc, struct Edr_Object
                          int hidden);
 // The relationship resolver given to the drawing context.
 int handleRelsCallback(void *info, const char *id, char *buffer, int size, int *needed);
+// The anchor's relative-to codes of a position keyword, for writing
+// back: horizontally Column 1, Page 6, Margin 4; vertically Paragraph 6,
+// Page 5, Margin 3; anything else 8.
+int WpDrawing_imageAnchorStyleToHRel(uint16_t keyword);
+int WpDrawing_imageAnchorStyleToVRel(uint16_t keyword);

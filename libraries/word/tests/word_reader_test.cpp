@@ -310,6 +310,35 @@ int countType(Edr_Obj obj, int32_t type) {
   return n;
 }
 
+// The tables under a group drawn as text: [ ] a table and a row, | between
+// cells; a cell's paragraphs and tables joined with spaces.
+std::string tableShape(Edr_Obj obj) {
+  std::string out;
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    int32_t type = Edr_getGroupData(o)->type;
+    if (type == 20 || type == 22) {
+      out += "[" + tableShape(o) + "]";
+    } else if (type == 23) {
+      out += tableShape(o);
+    } else if (type == 21) {
+      std::string cell;
+      for (Edr_Obj c = Edr_getGroupData(o)->first; c != nullptr; c = c->next) {
+        if (Edr_getObjectType(c) != Edr_ObjectType_Group) continue;
+        std::u16string text;
+        std::string item = Edr_getGroupData(c)->type == 20 ? "[" + tableShape(c) + "]" : (collect(c, text), ascii(text));
+        while (!item.empty() && (item.back() == '\n' || item.back() == ' ')) item.pop_back();
+        if (item.empty()) continue;
+        cell += (cell.empty() ? "" : " ") + item;
+      }
+      out += (out.empty() || out.back() == '[' ? "" : "|") + cell;
+    } else {
+      out += tableShape(o);
+    }
+  }
+  return out;
+}
+
 TEST_F(WordReaderTest, CorpusHeadersAndFootersBecomeMasterPages) {
   if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
   MasterText header, footer;
@@ -337,8 +366,13 @@ TEST_F(WordReaderTest, CorpusTablesAndListNumbers) {
               EXPECT_EQ(countType(doc->root, 21), 6); // cells
             }),
             0);
+  // The inner table sits in the middle cell of the second row, between E
+  // and F.
   ASSERT_EQ(translate(readAll(corpus() / "innertable.doc"), nullptr,
-                      [&](Edr *doc) { EXPECT_GE(countType(doc->root, 20), 1); }),
+                      [&](Edr *doc) {
+                        EXPECT_EQ(countType(doc->root, 20), 2);
+                        EXPECT_EQ(tableShape(doc->root), "[[A|B|C][D|E [[1|2][3|4]] F|G][H|I|J]]");
+                      }),
             0);
   std::u16string text;
   ASSERT_EQ(translate(readAll(corpus() / "Lists.doc"), &text), 0);
@@ -629,3 +663,143 @@ TEST_F(WordReaderTest, CorpusListQueriesAndRemoval) {
   });
   EXPECT_EQ(err, 0);
 }
+
+namespace {
+
+// The run groups under a group in order, depth first, as claimed handles.
+void runsOf(Edr *doc, Edr_Obj group, std::vector<Edr_Obj> &out) {
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, group, &child);
+  while (child != nullptr) {
+    int32_t t = 0;
+    bool keep = false;
+    if (Edr_Obj_isGroup(doc, child)) {
+      keep = Edr_Obj_getGroupType(doc, child, &t) == 0 && t == 25;
+      runsOf(doc, child, out);
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    if (keep) out.push_back(child);
+    else Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+}
+
+struct FieldRun {
+  std::string text, code;
+  int32_t type, begin;
+  int isField, editable;
+};
+
+// Each run's text with its outermost field's code and type, the depth its
+// fields begin at, and what the queries say of the run and its text.
+std::vector<FieldRun> fieldRuns(Edr *doc) {
+  std::vector<Edr_Obj> runs;
+  Edr_Obj root = nullptr;
+  Edr_getRoot(doc, &root);
+  runsOf(doc, root, runs);
+  Edr_Obj_releaseHandle(doc, root);
+  std::vector<FieldRun> out;
+  for (Edr_Obj r : runs) {
+    std::u16string text;
+    collect(r, text);
+    FieldRun f{ascii(text), "", 1, 0, EdrParser_TextGroup_isField(doc, r), -1};
+    EXPECT_EQ(EdrParser_TextGroup_getFieldType(doc, r, 0, &f.type), 0);
+    int32_t id = 0;
+    Edr_Obj_getGroupStyleByIndex(doc, r, 0, &id);
+    uint16_t kind = 0;
+    uintptr_t v = 0;
+    if (id != 0 && Word_Style_getNthStyleValue(doc, id, 0, Edr_StyleP_KeldaWordFieldCode, &kind, &v) == 0 &&
+        kind == Edr_StyleV__String)
+      f.code = ascii(std::u16string((const char16_t *)v));
+    if (id != 0 && Word_Style_getStyleValue(doc, id, Edr_StyleP_KeldaWordFieldBegin, &kind, &v) == 0 &&
+        kind == Edr_StyleV__Number)
+      f.begin = (int32_t)v;
+    Edr_Obj t = nullptr;
+    if (Edr_Obj_getFirstChild(doc, r, &t) == 0 && t != nullptr) {
+      f.editable = 1;
+      EXPECT_EQ(EdrParser_TextObj_isEditable(doc, t, &f.editable), 0);
+      Edr_Obj_releaseHandle(doc, t);
+    }
+    out.push_back(f);
+    Edr_Obj_releaseHandle(doc, r);
+  }
+  return out;
+}
+
+// Runs in a field's result carry the field's code and type, and say where
+// fields begin; hyperlink text stays editable, other results do not.
+TEST_F(WordReaderTest, CorpusFieldRunsCarryTheirFields) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  std::vector<FieldRun> runs;
+  ASSERT_EQ(translate(readAll(corpus() / "test-fields.doc"), nullptr, [&](Edr *doc) { runs = fieldRuns(doc); }), 0);
+  std::vector<FieldRun> fields;
+  for (const FieldRun &f : runs) {
+    if (f.type == 1) EXPECT_FALSE(f.isField) << f.text;
+    else fields.push_back(f);
+  }
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[0].text, "2");
+  EXPECT_EQ(fields[0].type, 25); // EDITTIME
+  EXPECT_EQ(fields[0].code, " EDITTIME   \\* MERGEFORMAT ");
+  EXPECT_EQ(fields[1].type, 21); // CREATEDATE
+  for (const FieldRun &f : fields) {
+    EXPECT_TRUE(f.isField);
+    EXPECT_EQ(f.begin, 1);
+    EXPECT_EQ(f.editable, 0);
+  }
+  // Each link run begins its own field.
+  ASSERT_EQ(translate(readAll(corpus() / "TestChineseProperties.doc"), nullptr, [&](Edr *doc) { runs = fieldRuns(doc); }),
+            0);
+  int links = 0;
+  for (const FieldRun &f : runs) {
+    if (f.type != 88) continue;
+    links++;
+    EXPECT_EQ(f.begin, 1);
+    EXPECT_EQ(f.editable, 1);
+    EXPECT_EQ(f.code.find(" HYPERLINK \"http://chinese.yahoo.com/"), 0u) << f.code;
+  }
+  EXPECT_EQ(links, 24);
+}
+
+} // namespace
+
+namespace {
+
+// A paragraph's tab stops become the rule's tab-stop list: positions in
+// inches, alignment and leader codes kept.
+TEST(WordParagraphRule, TabStopsBecomeATabStopList) {
+  WordPAP pap;
+  initPAP(&pap);
+  pap.itbdMac = 3;
+  const int16_t positions[3] = {720, 4320, 8640};
+  const uint8_t kinds[3][2] = {{0, 0}, {1, 1}, {2, 3}}; // left; centre dotted; right underscored
+  for (int i = 0; i < 3; i++) {
+    pap.rgdxaTab[i] = positions[i];
+    pap.rgtbd[i][0] = kinds[i][0];
+    pap.rgtbd[i][1] = kinds[i][1];
+  }
+  WordCHP chp;
+  initCHP(&chp);
+  Edr_StyleRule *rule = nullptr;
+  ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+  ASSERT_EQ(MSWord_Edr_Paragraph_createStyleRule(&pap, &chp, rule), 0);
+  const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaTabstopArray);
+  ASSERT_NE(p, nullptr);
+  const Edr_Style_Tabstops *list = (const Edr_Style_Tabstops *)p->value.p;
+  ASSERT_EQ(list->count, 3);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(list->stops[i].position, positions[i] * 65536 / 1440);
+    EXPECT_EQ(list->stops[i].flags & Edr_Style_Tab_AlignMask, kinds[i][0]);
+    EXPECT_EQ(list->stops[i].flags >> Edr_Style_Tab_LeaderShift, kinds[i][1]);
+  }
+  Edr_StyleRule_destroy(rule);
+  // No stops, no list.
+  initPAP(&pap);
+  ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+  ASSERT_EQ(MSWord_Edr_Paragraph_createStyleRule(&pap, &chp, rule), 0);
+  EXPECT_EQ(Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaTabstopArray), nullptr);
+  Edr_StyleRule_destroy(rule);
+}
+
+} // namespace

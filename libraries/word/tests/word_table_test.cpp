@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/editing/word_edit.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -237,6 +238,116 @@ TEST_F(WordTable, TableLook25ShadesBodyRowsInPairs) {
     EXPECT_EQ(shd.icoFore, 4);
     EXPECT_EQ(shd.ipat, 4);
     EXPECT_EQ(MSWord_Edr_Table_lookShading(99, 5).icoFore, 8); // looks above 42 count as none
+    finish();
+  });
+}
+
+// Tables inside cells: paragraphs fed with their table depth, as the reader
+// feeds them. Inner cells end with paragraph marks flagged as cell ends and
+// inner rows with a flagged row-end paragraph.
+class NestedTable : public WordTable {
+protected:
+  // One paragraph at a depth (0 outside tables): a paragraph group under
+  // the parent the table gives, or, with a row TAP, that depth's row end.
+  void para(int32_t depth, bool cellEnd, const WordTAP *rowEnd = nullptr) {
+    WordPAP pap;
+    initPAP(&pap);
+    pap.fInTable = depth > 0;
+    pap.itap = depth;
+    if (depth > 1) pap.fInnerTableCell = cellEnd || rowEnd != nullptr;
+    if (rowEnd != nullptr) {
+      (depth > 1 ? pap.fInnerTtp : pap.fTtp) = 1;
+      EXPECT_TRUE(MSWord_Edr_Table_isRowEnd(&pap));
+      MSWord_ParagraphContext end = {state, &pap, rowEnd, depth == 1};
+      ASSERT_EQ(MSWord_Edr_Table_checkState(&end), 0);
+      return;
+    }
+    EXPECT_FALSE(MSWord_Edr_Table_isRowEnd(&pap));
+    MSWord_ParagraphContext p = {state, &pap, nullptr, depth == 1 && cellEnd};
+    Edr_Obj parent = nullptr, g = nullptr;
+    ASSERT_EQ(MSWord_Edr_Table_getParent(&p, &parent), 0);
+    ASSERT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, 0, &g), 0);
+    Edr_Obj_releaseHandle(doc, g);
+    ASSERT_EQ(MSWord_Edr_Table_checkState(&p), 0);
+  }
+  static WordTAP tapOf(std::vector<int32_t> edges) {
+    WordTAP tap;
+    initTAP(&tap);
+    tap.itcMac = (int16_t)(edges.size() - 1);
+    for (size_t i = 0; i < edges.size(); i++) tap.rgdxaCenter[i] = (int16_t)edges[i];
+    return tap;
+  }
+  // [ ] a table and a row, | between cells, p a paragraph; a cell whose
+  // rule makes it a table cell is marked with *.
+  std::string shape(Edr_Obj g) {
+    std::string out;
+    for (Edr_Obj o : children(g)) {
+      int32_t type = Edr_getGroupData(o)->type;
+      if (type == MSWord_Group_Table || type == MSWord_Group_TableRow) out += "[" + shape(o) + "]";
+      else if (type == MSWord_Group_TableRowGroup) out += shape(o);
+      else if (type == MSWord_Group_TableCell)
+        out += (out.empty() ? "" : "|") + shape(o) + (prop(o, Edr_StyleP_Display) == Edr_StyleV_TableCell ? "*" : "");
+      else out += "p";
+    }
+    return out;
+  }
+};
+
+TEST_F(NestedTable, InnerTablesGoInsideTheirCells) {
+  withDoc([&](Edr *&d, Edr_Obj root) {
+    start(d, root);
+    WordTAP outer = tapOf({0, 2880, 5760}), inner = tapOf({0, 1440, 2880});
+    para(1, true);  // cell 1
+    para(1, false); // cell 2: a paragraph, a table of two rows, a paragraph
+    for (int row = 0; row < 2; row++) {
+      para(2, true);
+      para(2, true);
+      para(2, false, &inner);
+    }
+    para(1, true);
+    para(1, false, &outer);
+    para(1, true); // a second outer row
+    para(1, true);
+    para(1, false, &outer);
+    para(0, false);
+    EXPECT_EQ(shape(root), "[[p*|p[[p*|p*][p*|p*]]p*][p*|p*]]p");
+    // The inner cells are styled from the inner rows' properties.
+    auto r = children(children(children(root)[0])[0]); // the outer table's rows
+    ASSERT_EQ(r.size(), 2u);
+    Edr_Obj innerTable = children(children(r[0])[1])[1];
+    Edr_Obj innerCell = children(children(children(innerTable)[0])[0])[0];
+    uintptr_t width = 0;
+    prop(innerCell, Edr_StyleP_Width, &width);
+    EXPECT_EQ((int32_t)width, 65536);
+    finish();
+  });
+}
+
+TEST_F(NestedTable, DamagedNestingStaysBounded) {
+  // An inner table left without its row end closes with the outer cell;
+  // a second inner table starts in the next cell.
+  withDoc([&](Edr *&d, Edr_Obj root) {
+    start(d, root);
+    WordTAP outer = tapOf({0, 2880, 5760});
+    para(2, true);
+    para(2, false);
+    para(1, true);
+    para(3, true); // two levels down at once
+    para(1, false, &outer);
+    para(0, false);
+    EXPECT_EQ(shape(root), "[[[[p|p]]p*|[[[[p]]]]*]]p");
+    finish();
+  });
+  // A depth beyond the limit goes into the deepest table; a row end for a
+  // depth with no table open changes nothing; the state closes everything.
+  withDoc([&](Edr *&d, Edr_Obj root) {
+    start(d, root);
+    WordTAP inner = tapOf({0, 1440});
+    para(3, false, &inner);
+    para(1000000, true);
+    std::string expected = "p";
+    for (int k = 0; k < MSWord_Table_Depth; k++) expected = "[[" + expected + "]]";
+    EXPECT_EQ(shape(root), expected);
     finish();
   });
 }
