@@ -5,6 +5,8 @@
 
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/drawingml/drawingml.h"
+#include "libraries/drawingml/drawingml_chart.h"
+#include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupattrs.h"
@@ -180,6 +182,44 @@ void oleStart(Drml_Parser_Node *node, const char **attributes) {
   Drml_ShapeContext *s = shape(node);
   if (s != nullptr && Drml_attr(attributes, "spid") == nullptr) s->oleFallback = 1;
 }
+
+// c:chart: the chart part its relationship names, drawn in a group of its
+// own inside the graphic frame's box.
+void chartStart(Drml_Parser_Node *node, const char **attributes) {
+  Drml_Shape_start(node, nullptr);
+  Drml_ShapeContext *s = (Drml_ShapeContext *)Drml_Parser_userData(node);
+  if (s == nullptr || s->group == nullptr || Drml_Parser_checkError(node, 0)) return;
+  const char *id = Drml_attr(attributes, "r:id");
+  uint16_t *part = nullptr;
+  int err = id == nullptr ? (int)Error_NotFound : Drml_Parser_resolveRelPartName(node, id, &part);
+  if (err == 0 && part == nullptr) err = Error_NotFound;
+  Ooxml_Context *ooxml = Drml_Parser_ooxmlContext(node);
+  Drawingml_Theme *theme = nullptr;
+  Drawingml_Chart *chart = nullptr;
+  // A deck without a theme part draws its charts in the default colours.
+  if (err == 0) {
+    err = Drml_getDrawingmlThemeContext(ooxml, &theme);
+    if (err == Error_NotFound) err = 0;
+  }
+  if (err == 0) err = Drawingml_Chart_create(&chart, theme, ooxml, part);
+  int32_t box[4] = {0, 0, 0, 0};
+  if (err == 0) err = Drml_Common_copyBoundingBox(s, shape(Drml_Parser_parent(node)), box);
+  // The chart's content is laid out in the box: the group itself is unscaled.
+  if (err == 0) {
+    Edr_Style_Property unit;
+    Edr_Style_clearProperty(&unit);
+    Edr_Style_setPropertyPosition(&unit, Edr_StyleP_Drawing_ChildAnchorSize, Edr_StyleV__PositionedOrigins, 1, 1);
+    err = Drml_addProperty(s->attrRule, &unit, 1);
+  }
+  if (err == 0) err = Drawingml_Chart_emitEdr(chart, s->doc, s->group, box, 0);
+  Drawingml_Chart_destroy(chart);
+  if (theme != nullptr) Drawingml_Theme_finalise(theme);
+  Pal_Mem_free(theme);
+  Pal_Mem_free(part);
+  Drml_Parser_checkError(node, err);
+}
+
+void chartEnd(Drml_Parser_Node *node) { Drml_Shape_end(node); }
 
 /* ---- shape properties and geometry ---- */
 
@@ -458,6 +498,7 @@ int Drml_Parser_Tables_gSp_create(Drml_Parser_Tables *set, int row) {
   ROW(gSp, Drml_A("graphic"), nullptr, nullptr, nullptr, 0);
   ROW(gSp, Drml_A("graphicData"), nullptr, nullptr, nullptr, 0);
   ROW(gSp, Drml_P("oleObj"), oleStart, nullptr, nullptr, 0);
+  ROW(gSp, Drml_tag(Ooxml_Slot_Chart, "chart"), chartStart, chartEnd, nullptr, K);
   ROW(gSp, Drml_tag(Ooxml_Slot_MarkupCompatibility, "AlternateContent"), nullptr, nullptr, nullptr, 0);
   ROW(gSp, Drml_tag(Ooxml_Slot_MarkupCompatibility, "Fallback"), nullptr, nullptr, nullptr, 0);
   ROW(gSp, Drml_A("ext"), extStart, nullptr, nullptr, 0);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/drawing/chart/edr_chart.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
@@ -369,11 +370,26 @@ inline void ParagraphLines(Edr *doc, Edr_Obj body, int depth, std::vector<std::s
   Release(doc, paragraphs);
 }
 
+// Whether obj or a group within two levels of it is a chart.
+inline bool HoldsChart(Edr *doc, Edr_Obj obj, int depth = 0) {
+  if (Edr_Chart_getObjectType(doc, obj, nullptr) == 0) return true;
+  if (depth >= 2 || Edr_getObjectType(obj) != Edr_ObjectType_Group) return false;
+  std::vector<Edr_Obj> kids = Children(doc, obj);
+  bool found = false;
+  for (Edr_Obj k : kids) found = found || HoldsChart(doc, k, depth + 1);
+  Release(doc, kids);
+  return found;
+}
+
 inline void ShapeLines(Edr *doc, Edr_Obj group, int depth, std::vector<std::string> &out) {
   std::vector<Edr_Obj> kids = Children(doc, group);
   for (Edr_Obj k : kids) {
     if (Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
     std::string type = GroupType(doc, k);
+    if (type == "undefined" && HoldsChart(doc, k)) {
+      out.push_back(std::to_string(depth) + "|chart|||||"); // a chart's content is the chart reader's
+      continue;
+    }
     uint32_t id = 0;
     if (type == "line" && Edr_Drawing_getShapeId(doc, k, &id) == 0 && id == 0) continue; // a table's border
     if (IsTextBody(type)) {

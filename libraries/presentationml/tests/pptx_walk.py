@@ -13,6 +13,7 @@ first: depth|type|name|anchor|fill|crop, where
   fill    the shape's first fill colour: RRGGBBAA, "sN" for theme slot N,
           "*" for a colour with transforms (not compared), "" for none;
   crop    "l t r b" of the picture, 16.16 fractions, "" when none.
+A chart (c:chart) is one line "depth|chart|||||" under its graphic frame.
 A table (a:tbl) is a group line under its graphic frame, then one shape line
 per cell (fill "*", not compared; merged cells have no anchor). The text of
 a shape or cell follows it, one line per paragraph: depth|P|level|text, runs
@@ -28,6 +29,7 @@ import zipfile
 from lxml import etree
 
 P = "http://schemas.openxmlformats.org/presentationml/2006/main"
+C = "http://schemas.openxmlformats.org/drawingml/2006/chart"
 A = "http://schemas.openxmlformats.org/drawingml/2006/main"
 R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 MC = "http://schemas.openxmlformats.org/markup-compatibility/2006"
@@ -291,6 +293,10 @@ def walk(element, depth, parent_tag, out):
                 tbl = data.find(q(A, "tbl")) if data is not None else None
                 if tbl is not None:
                     table(tbl, depth + 1, frame_box, out)
+                    continue
+                chart = data.find(q(C, "chart")) if data is not None else None
+                if chart is not None:
+                    out.append("%d|chart|||||" % (depth + 1))
                     continue
             walk(child, depth + 1, tag, out)
         elif tag in SHAPES:
