@@ -78,11 +78,11 @@ typedef struct CompactTable_CellData {
   uint16_t xfIndex;
   int32_t row;
   int32_t column;
-  int32_t type;   // CompactTable_CellType_*
-  uint16_t *text; // owned unless the type is SharedString
-  struct CompactTable_CellData *nextRun;
+  int32_t type;         // CompactTable_CellType_*
   int32_t sharedString; // -1 none
-} CompactTable_CellData;
+  uint16_t *text;       // owned unless the type is SharedString
+  struct CompactTable_CellData *nextRun;
+} CompactTable_CellData; // 40 bytes: one per cell of a sheet
 
 typedef struct CompactTable_MergeArea {
   int32_t firstColumn, firstRow, lastColumn, lastRow;
@@ -193,6 +193,10 @@ struct CompactTable {
   // How many cells use each XF, kept for the cell-format code; rebuilt
   // when dropped (CompactTable_cellXfChanged).
   struct CompactTable_XfUse *xfUse;
+  // The content entries of the cell records, one block; entries for other
+  // addresses are allocated one by one and listed in contentLoose.
+  CompactTable_ContentEntry *contentBlock;
+  ArrayListPtr *contentLoose;
 };
 
 /* ---- life cycle ---- */

@@ -56,8 +56,24 @@ int entryCompare(const void *a, const void *b) {
   return compareRowColumn(x->row, x->column, y->row, y->column);
 }
 
-// The content entry at (row, column), added in its place when missing.
-int contentEntryAt(ArrayListPtr *list, int32_t row, int32_t column, CompactTable_ContentEntry **out) {
+// Entries of the content list are owned elsewhere (the table's block and
+// loose list): the list itself frees none.
+void keepEntry(void *) {}
+
+// The content list, its block of cell entries and its loose entries.
+void dropContent(CompactTable *t) {
+  ArrayListPtr_destroy(&t->content);
+  ArrayListPtr_destroy(&t->contentLoose);
+  Pal_Mem_free(t->contentBlock);
+  t->content = nullptr;
+  t->contentLoose = nullptr;
+  t->contentBlock = nullptr;
+}
+
+// The content entry at (row, column), added in its place when missing; an
+// added entry is also listed in loose, which owns it.
+int contentEntryAt(ArrayListPtr *list, ArrayListPtr **loose, int32_t row, int32_t column,
+                   CompactTable_ContentEntry **out) {
   CompactTable_ContentEntry key = {row, column, nullptr, nullptr, nullptr};
   const CompactTable_ContentEntry *keySlot = &key;
   void *found = nullptr;
@@ -66,13 +82,22 @@ int contentEntryAt(ArrayListPtr *list, int32_t row, int32_t column, CompactTable
     *out = (CompactTable_ContentEntry *)found;
     return 0;
   }
+  if (*loose == nullptr) {
+    int err = ArrayListPtr_create(16, 16, Pal_Mem_free, loose);
+    if (err != 0) return err;
+  }
   auto *e = (CompactTable_ContentEntry *)Pal_Mem_calloc(1, sizeof(CompactTable_ContentEntry));
   if (e == nullptr) return 1;
   e->row = row;
   e->column = column;
-  int err = ArrayListPtr_addSorted(list, entryCompare, e);
+  int err = ArrayListPtr_add(*loose, e);
   if (err != 0) {
     Pal_Mem_free(e);
+    return err;
+  }
+  err = ArrayListPtr_addSorted(list, entryCompare, e);
+  if (err != 0) {
+    // The loose list keeps the entry until the content is dropped.
     return err;
   }
   *out = e;
@@ -81,14 +106,14 @@ int contentEntryAt(ArrayListPtr *list, int32_t row, int32_t column, CompactTable
 
 // Points the content entry of each record's address at the record.
 template <typename Record>
-int placeRecords(ArrayListPtr *content, ArrayListPtr *records, int backwards, Record *CompactTable_ContentEntry::*slot) {
+int placeRecords(CompactTable *t, ArrayListPtr *records, int backwards, Record *CompactTable_ContentEntry::*slot) {
   int n = ArrayListPtr_size(records);
   for (int k = 0; k < n; k++) {
     void *r = nullptr;
     ArrayListPtr_get(records, backwards ? n - 1 - k : k, &r);
     auto *record = (Record *)r;
     CompactTable_ContentEntry *e = nullptr;
-    int err = contentEntryAt(content, record->row, record->column, &e);
+    int err = contentEntryAt(t->content, &t->contentLoose, record->row, record->column, &e);
     if (err != 0) return err;
     e->*slot = record;
   }
@@ -205,7 +230,7 @@ void CompactTable_destroy(CompactTable *t) {
   }
   CompactTable_Workbook_removeTable(t);
   CompactTable_destroyTableSizes(&t->sizes);
-  ArrayListPtr_destroy(&t->content);
+  dropContent(t);
   Pal_Mem_free(t);
 }
 
@@ -537,27 +562,29 @@ int CompactTable_FillContentArray(CompactTable *t) {
   if (t == nullptr || t->sizes == nullptr) return 16;
   // Each factor on its own: their product wraps to 0 at the large limits.
   if (t->sizes->rowCount == 0 || t->sizes->columnCount == 0) return 0;
-  ArrayListPtr_destroy(&t->content);
+  dropContent(t);
   CompactTable_cellXfChanged(t); // the entries hand out every cell
-  int err = ArrayListPtr_create(1000, 500, Pal_Mem_free, &t->content);
+  // The cell entries in one block, the list sized for them: a sheet of many
+  // cells pays one entry and one slot per cell.
+  int32_t cells = t->store != nullptr ? t->store->count : 0;
+  int err = ArrayListPtr_create(cells > 1000 ? cells : 1000, 500, keepEntry, &t->content);
   if (err != 0) return err;
-  for (int32_t i = 0; err == 0 && t->store != nullptr && i < t->store->count; i++) {
-    auto *e = (CompactTable_ContentEntry *)Pal_Mem_calloc(1, sizeof(CompactTable_ContentEntry));
-    if (e == nullptr) {
-      err = 1;
-      break;
-    }
+  if (cells > 0) {
+    t->contentBlock = (CompactTable_ContentEntry *)Pal_Mem_calloc((size_t)cells, sizeof(CompactTable_ContentEntry));
+    if (t->contentBlock == nullptr) err = 1;
+  }
+  for (int32_t i = 0; err == 0 && i < cells; i++) {
+    CompactTable_ContentEntry *e = &t->contentBlock[i];
     CompactTable_CellData *c = &t->store->cells[i];
     e->row = c->row;
     e->column = c->column;
     e->cell = c;
     err = ArrayListPtr_add(t->content, e);
-    if (err != 0) Pal_Mem_free(e);
   }
   // Formulas in order, then typed values from the last to the first.
-  if (err == 0) err = placeRecords(t->content, t->formulas, 0, &CompactTable_ContentEntry::formula);
-  if (err == 0) err = placeRecords(t->content, t->cellFormats, 1, &CompactTable_ContentEntry::format);
-  if (err != 0) ArrayListPtr_destroy(&t->content);
+  if (err == 0) err = placeRecords(t, t->formulas, 0, &CompactTable_ContentEntry::formula);
+  if (err == 0) err = placeRecords(t, t->cellFormats, 1, &CompactTable_ContentEntry::format);
+  if (err != 0) dropContent(t);
   return err;
 }
 

@@ -49,7 +49,8 @@ struct Build {
   int grid;
   int anyRotation;
   uint32_t visits;
-  // Cells by column (indexes into the cell array, rows ascending).
+  // Cells by column (indexes into the cell array, rows ascending), or null
+  // until a styled block walks columns.
   int32_t *byColumn, *columnStart;
   // The merge areas cutting the row of the cell pass.
   int32_t *mergeOrder, *active;
@@ -250,7 +251,7 @@ int32_t rowStart(const Ssml_Worksheet *ws, int32_t row) {
   return low;
 }
 
-// Cells by column, for the walks down one column's gaps.
+// Cells by column, for the walks down one column's gaps (built on first use).
 int indexColumns(Build *b) {
   const Ssml_Worksheet *ws = &b->c->ws;
   b->columnStart = (int32_t *)Pal_Mem_calloc((size_t)b->columns + 1, sizeof(int32_t));
@@ -304,6 +305,8 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
       if (err == 0 && from <= c1) err = blockBorders(b, r, r, from, c1, &sides, 0, 0);
     }
   }
+  // The column index (four bytes a cell) only when a column walk needs it.
+  if (vertical && err == 0 && b->columnStart == nullptr) err = indexColumns(b);
   if (vertical && err == 0) {
     sides = *xf;
     sides.borderStyle[CompactTable_Border_Top] = sides.borderStyle[CompactTable_Border_Bottom] = LineNone;
@@ -822,6 +825,9 @@ int handFormulas(Build *b) {
     err = CompactTable_addFormulaToList(&b->table->formulas, f);
   }
   ws->formulaCount = 0;
+  Pal_Mem_free(ws->formulas);
+  ws->formulas = nullptr;
+  ws->formulaCapacity = 0;
   return err;
 }
 
@@ -1020,13 +1026,18 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
     err = CompactTable_Workbook_addTable(b.wb, table, c->sheet->name, &ws->entry);
   }
   if (err == 0 && ws->entry != nullptr) CompactTable_Worksheet_setVisibility(ws->entry, c->sheet->state);
-  if (err == 0) err = indexColumns(&b);
   if (err == 0 && (c->sheet->columnCount > 0 || c->sheet->rowCount > 0 || ws->cellCount > 0)) {
     bool rowsDone = false;
     err = attachColumns(&b, &rowsDone);
     if (err == 0 && !rowsDone) err = styledRows(&b);
   }
   if (err == 0) err = startMergeSweep(&b);
+  // The typed values' list sized once for the cells that hold a value.
+  if (err == 0 && table->cellFormats == nullptr) {
+    int32_t values = 0;
+    for (int32_t i = 0; i < ws->cellCount; i++) values += ws->cells[i].text != nullptr;
+    if (values > 8) err = ArrayListPtr_create(values, 8, Pal_Mem_free, &table->cellFormats);
+  }
   if (err == 0) err = cellPass(&b);
   for (int32_t i = 0; i < ws->mergeCount && err == 0; i++) {
     const CompactTable_MergeArea &m = ws->merges[i];

@@ -80,7 +80,8 @@ template <typename T>
 int growArray(T **array, int32_t *capacity, int64_t need, int32_t first) {
   if (need <= *capacity) return 0;
   if (need > 0x3FFFFFFF) return Error_OutOfMemory;
-  int64_t next = *capacity == 0 ? first : (int64_t)*capacity * 2;
+  // By half again: the cell array of a large sheet is its biggest block.
+  int64_t next = *capacity == 0 ? first : (int64_t)*capacity + *capacity / 2;
   if (next < need) next = need;
   T *grown = (T *)Pal_Mem_realloc(*array, (size_t)next * sizeof(T));
   if (grown == nullptr) return Error_OutOfMemory;
