@@ -196,6 +196,14 @@ int MSWord_Export_manager(MSWord_ExportContext *c) {
     err = Export_Plcffld_write(c->fields[i], c->tableStream, &f->pair[fieldPairs[i]].fc, &f->pair[fieldPairs[i]].lcb);
   if (err == 0) err = Ole_stream_seekX(c->wordStream, 0, 2);
   if (err == 0) f->cbMac = Ole_stream_tell(c->wordStream) + 1;
+  // Readers expect the main stream in the big-block area: at least 4096
+  // bytes, zero-padded.
+  if (err == 0 && Ole_stream_tell(c->wordStream) < 4096) {
+    uint32_t pad = 4096 - Ole_stream_tell(c->wordStream);
+    uint8_t *zeros = (uint8_t *)Pal_Mem_calloc(1, pad);
+    err = zeros == nullptr ? 1 : Ole_stream_writeGeneric(c->wordStream, zeros, pad);
+    Pal_Mem_free(zeros);
+  }
   Export_Stylesheet_destroy(t.sheet);
   Export_List_destroy(t.lists);
   Export_Grpprl_destroy(t.lastParaMods);

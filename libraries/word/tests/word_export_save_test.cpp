@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,82 @@ std::string wordHead(Kelda_Context *ctx, const fs::path &p) {
   return text;
 }
 
+// What a saved document must keep beyond its main text: each section's
+// header and footer texts, the text of every text box, the list numbers
+// shown and every picture's or drawing's size.
+struct Kept {
+  std::vector<std::u16string> headers, textboxes, numbers;
+  std::vector<std::string> pictures;
+};
+
+void plainText(Edr_Obj obj, std::u16string &out) {
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
+      Edr_Text *t = Edr_getTextData(o);
+      out.append((const char16_t *)t->chars, (size_t)t->length);
+    } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+      plainText(o, out);
+    }
+  }
+}
+
+void keptParts(Edr *doc, Edr_Obj obj, Kept &out) {
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    int32_t type = Edr_getGroupData(o)->type;
+    if (type == 19 || type == 4) {
+      int32_t id = Edr_getGroupData(o)->styleNames != nullptr ? Edr_getGroupData(o)->styleNames[0] : 0;
+      for (int32_t property : {Edr_StyleP_KeldaHeaderOdd, Edr_StyleP_KeldaFooterOdd, Edr_StyleP_KeldaHeaderEven,
+                               Edr_StyleP_KeldaFooterEven, Edr_StyleP_KeldaHeaderFirst, Edr_StyleP_KeldaFooterFirst}) {
+        uint16_t kind = 0;
+        uintptr_t key = 0;
+        std::u16string text;
+        if (id != 0 && Word_Style_getStyleValue(doc, id, property, &kind, &key) == 0 && kind == Edr_StyleV__Number) {
+          Edr_Obj page = nullptr;
+          bool footer = property == Edr_StyleP_KeldaFooterOdd || property == Edr_StyleP_KeldaFooterEven ||
+                        property == Edr_StyleP_KeldaFooterFirst;
+          if (Edr_getMasterPageGroup(doc, (int32_t)key, footer, &page) == 0 && page != nullptr) {
+            plainText(page, text);
+            Edr_Obj_releaseHandle(doc, page);
+          }
+        }
+        out.headers.push_back(text);
+      }
+    }
+    if (type == 24) {
+      std::u16string text;
+      plainText(o, text);
+      out.textboxes.push_back(text);
+      continue;
+    }
+    if (type == 13 || type == 17 || type == 18) {
+      Edr_Obj child = Edr_getGroupData(o)->first;
+      int32_t w = -1, h = -1;
+      if (child != nullptr) Edr_Obj_getPictureSize(doc, child, &w, &h);
+      out.pictures.push_back(std::to_string(type) + " " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    if ((type == 25 || type == 14) && EdrParser_TextGroup_isNumberText(doc, o)) {
+      std::u16string text;
+      plainText(o, text);
+      out.numbers.push_back(text);
+      continue;
+    }
+    keptParts(doc, o, out);
+  }
+}
+
+// What a command prints for a file (its standard output).
+std::string commandOutput(const std::string &command) {
+  std::string out;
+  FILE *f = popen(command.c_str(), "r");
+  if (f == nullptr) return "POPEN FAILED";
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  int status = pclose(f);
+  return status == 0 ? out : "EXIT " + std::to_string(status) + " " + out;
+}
+
 class WordSave : public EdrTest {
 protected:
   fs::path dir;
@@ -198,17 +275,23 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     fs::copy_file(entry.path(), source, fs::copy_options::overwrite_existing);
     fs::remove(target);
     Styled before, after;
+    Kept keptBefore, keptAfter;
     int result = -1;
     run([&] {
       load(source, [&](Edr *doc) {
         if (MSWord_Edr_Document_getPrivData(doc) == nullptr) return; // not savable
         styledText(doc, doc->root, "", before);
+        keptParts(doc, doc->root, keptBefore);
         Url *url = fileUrl(target);
         result = Export_save(ctx, doc, url);
         Url_destroy(url);
       });
       if (result != 0) return;
-      EXPECT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
+      EXPECT_EQ(load(target, [&](Edr *doc) {
+                  styledText(doc, doc->root, "", after);
+                  keptParts(doc, doc->root, keptAfter);
+                }),
+                0);
     });
     if (result == -1) continue;
     EXPECT_EQ(result, 0);
@@ -220,6 +303,25 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     size_t differ = 0;
     for (size_t i = 0; i < before.looks.size() && i < after.looks.size(); i++) differ += before.looks[i] != after.looks[i];
     EXPECT_EQ(differ, 0u) << "characters whose run looks different";
+    EXPECT_TRUE(keptAfter.headers == keptBefore.headers) << "headers or footers differ";
+    EXPECT_TRUE(keptAfter.textboxes == keptBefore.textboxes) << "text boxes differ";
+    EXPECT_TRUE(keptAfter.numbers == keptBefore.numbers) << "list numbers differ";
+    EXPECT_EQ(keptAfter.pictures, keptBefore.pictures);
+    // Reference tools read the output: the same text as the source's, and
+    // the compound file holds the three streams the writer makes.
+    // Where the reader keeps every story (no field codes, notes or embedded
+    // objects, which it does not hold), catdoc finds the source's text.
+    std::string theirText = commandOutput("catdoc -w '" + source.string() + "' 2>/dev/null"),
+                ourText = commandOutput("catdoc -w '" + target.string() + "' 2>/dev/null");
+    static const std::set<std::string> whole = {"Lists.doc", "PngPicture.doc", "Word6_sections.doc", "Word95.doc",
+                                                "innertable.doc", "simple-table.doc", "testPictures.doc"};
+    if (whole.count(name) != 0) EXPECT_EQ(ourText, theirText);
+    EXPECT_EQ(ourText.rfind("EXIT", 0), std::string::npos);
+    EXPECT_EQ(commandOutput("antiword '" + target.string() + "' >/dev/null 2>&1 && echo ok"), "ok\n");
+    EXPECT_EQ(commandOutput("/usr/bin/python3 -c \"import olefile,sys; f=olefile.OleFileIO(sys.argv[1]); "
+                            "print(all(f.exists(n) for n in ('WordDocument','1Table','Data')))\" '" +
+                            target.string() + "'"),
+              "True\n");
     // A Word 97 file with a "1Table", the source's other entries copied.
     run([&] {
       EXPECT_EQ(wordHead(ctx, target), "A5EC C2 1Table");
