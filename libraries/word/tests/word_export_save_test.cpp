@@ -26,6 +26,9 @@
 #include "libraries/files/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/word/export/word_export_save.h"
 #include "libraries/word/word_privdata.h"
@@ -494,6 +497,76 @@ TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
     for (Edr_Obj o : held) Edr_Obj_releaseHandle(doc, o);
     Edr_StyleSheet_destroy(sheet);
   });
+}
+
+
+Pal_Thread_Semaphore saved;
+int savedResult = -1;
+void onSaved(void *, int *result) {
+  savedResult = *result;
+  Pal_Thread_semaphoreSignal(&saved);
+}
+
+// Saving over the source with every allocation failing in turn leaves the
+// source's bytes and no temporary; then the document's own background save
+// (the installed callback) over the source, and a second one, keep the
+// pictures: the second save copies them from where the first put them.
+TEST_F(WordSave, FailedSavesKeepTheSourceAndPicturesSurviveTwoSaves) {
+  fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "PngPicture.doc";
+  if (!fs::exists(original)) GTEST_SKIP() << "corpus absent";
+  fs::path source = dir / "source.doc";
+  fs::copy_file(original, source, fs::copy_options::overwrite_existing);
+  const std::string before = readBytes(source);
+  auto files = [&] {
+    int n = 0;
+    for (const auto &f : fs::directory_iterator(dir)) n += f.is_regular_file();
+    return n;
+  };
+  startWorkers();
+  Kept first, last;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      keptParts(doc, doc->root, first);
+      Url *url = fileUrl(source);
+      unsigned long failures = 0;
+      for (unsigned long n = 1;; n++) {
+        Pal_Mem_Test_failAllocation(n, 1);
+        int err = Export_save(ctx, doc, url);
+        bool hit = Pal_Mem_Test_failuresInjected() > 0;
+        Pal_Mem_Test_disarm();
+        if (!hit) break;
+        if (err == 0) {
+          fs::copy_file(original, source, fs::copy_options::overwrite_existing);
+          continue;
+        }
+        failures++;
+        EXPECT_EQ(readBytes(source), before) << n;
+        EXPECT_EQ(files(), 1) << n;
+      }
+      EXPECT_GT(failures, 20u);
+      fs::copy_file(original, source, fs::copy_options::overwrite_existing);
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &saved, 0, 10), 0);
+      for (int round = 0; round < 2; round++) {
+        savedResult = -1;
+        ASSERT_EQ(Edr_save(doc, url, nullptr, onSaved), 0);
+        Pal_Thread_semaphoreWait(&saved);
+        EXPECT_EQ(savedResult, (int)Edr_Save_Done) << round;
+        EXPECT_EQ(files(), 1);
+      }
+      Pal_Thread_semaphoreDestroy(&saved);
+      Url_destroy(url);
+    });
+    EXPECT_EQ(load(source, [&](Edr *doc) { keptParts(doc, doc->root, last); }), 0);
+  });
+  EXPECT_FALSE(first.pictures.empty());
+  EXPECT_EQ(last.pictures, first.pictures);
+  // The picture's bytes are where the saved file says: the output still
+  // holds the source's PNG.
+  std::string out = readBytes(source), in = readBytes(original);
+  const std::string png = "\x89PNG\r\n";
+  size_t at = in.find(png);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(out.find(in.substr(at, 256)), std::string::npos);
 }
 
 } // namespace
