@@ -13,10 +13,8 @@
 
 #include <stdint.h>
 
+#include "libraries/edr/edr.h"
 #include "libraries/word/export/word_export_tables.h"
-
-struct Edr;
-struct Edr_Object;
 
 enum {
   Word_Err_NoStyleRule = 3906,  // a group with style ids but no style rule

@@ -31,6 +31,7 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/word/export/word_export_save.h"
+#include "libraries/word/export/word_export_objects.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
 #include "libraries/editing/word_edit.h"
@@ -567,6 +568,74 @@ TEST_F(WordSave, FailedSavesKeepTheSourceAndPicturesSurviveTwoSaves) {
   size_t at = in.find(png);
   ASSERT_NE(at, std::string::npos);
   EXPECT_NE(out.find(in.substr(at, 256)), std::string::npos);
+}
+
+
+// Picture goals and scales: a goal that does not fit 15 bits halves the
+// natural length; a picture shown at twice its width gets scale 2000.
+TEST(WordSaveTables, PictureGoalAndScale) {
+  struct Case {
+    int32_t natural, current, goal, scale;
+  } cases[] = {
+      {65536, 65536, 1440, 1000},             // one inch at its size
+      {65536, 2 * 65536, 1440, 2000},         // doubled
+      {30 * 65536, 30 * 65536, 21600, 2000},  // 43200 twips halved once
+      {0, 65536, 15, 1000},                   // no natural size
+  };
+  for (const Case &c : cases) {
+    int32_t goal = 0, scale = 0;
+    scaleDimension(c.natural, c.current, &goal, &scale);
+    EXPECT_EQ(goal, c.goal) << c.natural;
+    EXPECT_EQ(scale, c.scale) << c.natural;
+  }
+}
+
+// The text-box tables: cps 0, each limit, the last cp; then 22-byte
+// records (or 6-byte break entries) and a closing entry.
+TEST_F(WordSave, TextboxAndAnchorTables) {
+  run([&] {
+    Url *url = fileUrl(dir / "tables.doc");
+    Ole_docFile *out = nullptr;
+    ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
+    Ole_stream *table = nullptr;
+    std::u16string name = u"1Table";
+    ASSERT_EQ(streamCreate(out, &table, (const uint16_t *)name.c_str()), 0);
+    MSWord_ExportTXBXS records[2] = {{1, 0, 0, 0, 0x401, 0, 6}, {-1, 0, 1, 0, 0, 0, 7}};
+    uint32_t fc = 0, lcb = 0;
+    ASSERT_EQ(MSWord_exportTXBXSTable(table, records, 2, 8, &fc, &lcb), 0);
+    EXPECT_EQ(fc, 0u);
+    EXPECT_EQ(lcb, 4u * 4 + 22u * 3);
+    ASSERT_EQ(MSWord_exportTxbxBkdTable(table, records, 2, 8, &fc, &lcb), 0);
+    EXPECT_EQ(fc, 82u);
+    EXPECT_EQ(lcb, 4u * 4 + 6u * 3);
+    MSWord_ExportFSPA anchors[1] = {{5, 0x401, 0, 0, 1440, 720, 2 << 5}};
+    ASSERT_EQ(MSWord_exportFSPATable(table, anchors, 1, 9, &fc, &lcb), 0);
+    EXPECT_EQ(lcb, 4u * 2 + 26u);
+    ASSERT_EQ(MSWord_exportFSPATable(table, anchors, 0, 9, &fc, &lcb), 0);
+    EXPECT_EQ(lcb, 0u);
+    Ole_stream_close(&table);
+    ASSERT_EQ(Ole_docFile_sync(out), 0);
+    Ole_docFile_close(&out);
+    ASSERT_EQ(Ole_docFile_open(url, &out, ctx), 0);
+    ASSERT_EQ(Ole_stream_openByName(out, &table, 0, (const uint16_t *)name.c_str()), 0);
+    std::vector<uint8_t> b(82);
+    uint32_t got = 0;
+    Ole_stream_readBlockFrom(table, 0, 82, &got, b.data());
+    ASSERT_EQ(got, 82u);
+    auto u32 = [&](size_t at) { return (uint32_t)(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24); };
+    EXPECT_EQ(u32(0), 0u);
+    EXPECT_EQ(u32(4), 6u);
+    EXPECT_EQ(u32(8), 7u);
+    EXPECT_EQ(u32(12), 8u);
+    EXPECT_EQ(u32(16), 1u);          // iNextReuse of the first record
+    EXPECT_EQ(u32(16 + 14), 0x401u); // its shape id
+    EXPECT_EQ(u32(16 + 22 + 0), 0xFFFFFFFFu); // the second, reusable, slot
+    EXPECT_EQ(b[16 + 22 + 8], 1);
+    EXPECT_EQ(u32(16 + 44), 0xFFFFFFFFu); // the closing entry
+    Ole_stream_close(&table);
+    Ole_docFile_close(&out);
+    Url_destroy(url);
+  });
 }
 
 } // namespace
