@@ -29,6 +29,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/drawing/edr_picture.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/word/export/word_export_save.h"
 #include "libraries/word/export/word_export_objects.h"
@@ -327,6 +328,13 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
                             target.string() + "'"),
               "True\n");
     // A Word 97 file with a "1Table", the source's other entries copied.
+    // A Word 6/95 source has no drawing group to copy.
+    if (name == "Word95.doc" || name == "Word6_sections.doc") {
+      std::string w = commandOutput("/usr/bin/python3 -c \"import olefile,sys,struct; "
+                                    "w=olefile.OleFileIO(sys.argv[1]).openstream('WordDocument').read(); "
+                                    "print(struct.unpack_from('<I',w,558)[0])\" '" + target.string() + "'");
+      EXPECT_EQ(w, "0\n");
+    }
     run([&] {
       EXPECT_EQ(wordHead(ctx, target), "A5EC C2 1Table");
       std::vector<std::string> theirs = otherEntries(ctx, source), ours = otherEntries(ctx, target);
@@ -473,7 +481,7 @@ TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
     for (Ole_stream **s : streams) Ole_stream_close(s);
     ASSERT_EQ(Ole_docFile_sync(x.output), 0);
     ASSERT_EQ(Ole_docFile_close(&x.output), 0);
-    MSWord_ExportContext_finalise(&x);
+    MSWord_ExpMgr_finalise(&x);
     Ole_docFile *in = nullptr;
     ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
     Url_destroy(url);
@@ -635,6 +643,119 @@ TEST_F(WordSave, TextboxAndAnchorTables) {
     Ole_stream_close(&table);
     Ole_docFile_close(&out);
     Url_destroy(url);
+  });
+}
+
+
+// A SHAPE field, a floating drawn object holding a text box, and sections
+// followed by a multi-column and a single-column section: the marks of the
+// main story, the text-box story after it, the anchor and text-box tables.
+TEST_F(WordSave, ShapesDrawnObjectsTextboxesAndSections) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
+    Edr_StyleSheet_createReference(sheet);
+    ASSERT_EQ(Edr_addStyleSheet(doc, sheet), 0);
+    auto rule = [&](int32_t id, const std::function<void(Edr_StyleRule *)> &fill) {
+      Edr_StyleRule *r = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&r), 0);
+      fill(r);
+      ASSERT_EQ(Edr_StyleRule_setStyleNameSelector(r, id), 0);
+      ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &r), 0);
+    };
+    rule(710, [&](Edr_StyleRule *r) { MSWord_Rule_addKeyword(r, Edr_StyleP_Display, Edr_StyleV_Block); });
+    rule(711, [&](Edr_StyleRule *r) { MSWord_Rule_addNumber(r, Edr_StyleP_KeldaListImageId, 1025); });
+    rule(712, [&](Edr_StyleRule *r) {
+      MSWord_Rule_addNumber(r, Edr_StyleP_KeldaListImageId, 1025);
+      MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordTextId, 1 << 16);
+    });
+    std::vector<Edr_Obj> held;
+    auto group = [&](Edr_Obj parent, int32_t type, int32_t style) {
+      Edr_Obj g = nullptr;
+      EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, type, &g), 0);
+      EXPECT_EQ(Edr_Obj_setGroupType(doc, g, type), 0);
+      if (style != 0) {
+        EXPECT_EQ(Edr_Obj_setGroupStyle(doc, g, style), 0);
+      }
+      held.push_back(g);
+      return g;
+    };
+    auto text = [&](Edr_Obj parent, const std::u16string &t) {
+      Edr_Obj o = nullptr;
+      EXPECT_EQ(Edr_Primitive_text(doc, parent, Edr_InsertPosition_LastChild, &o, (const uint16_t *)t.c_str(), (int)t.size()), 0);
+      Edr_Obj_releaseHandle(doc, o);
+    };
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    Edr_Obj a = group(root, 19, 0);
+    Edr_Obj p1 = group(a, 16, 0);
+    text(group(p1, 25, 0), u"a");
+    Edr_Obj box = group(group(p1, 13, 0), 0, 710);
+    ASSERT_EQ(Edr_Obj_setPictureSize(doc, box, 65536, 65536), 0);
+    Edr_Obj p2 = group(a, 16, 0);
+    Edr_Obj positioned = group(group(p2, 18, 0), 0, 711);
+    ASSERT_EQ(Edr_Obj_setPicturePosition(doc, positioned, Edr_StyleV_Page, Edr_StyleV_Page, 65536, 2 * 65536), 0);
+    ASSERT_EQ(Edr_Obj_setPictureSize(doc, positioned, 65536, 32768), 0);
+    Edr_Obj textbox = group(group(positioned, 0, 0), 24, 712);
+    text(group(group(textbox, 16, 0), 25, 0), u"tb");
+    text(group(group(group(root, 4, 0), 16, 0), 25, 0), u"c");
+    text(group(group(group(root, 19, 0), 16, 0), 25, 0), u"d");
+
+    Url *url = fileUrl(dir / "objects.doc");
+    MSWord_ExportContext x = {};
+    x.context = ctx;
+    x.document = doc;
+    ASSERT_EQ(Ole_docFile_create(url, &x.output, ctx), 0);
+    std::u16string names[3] = {u"WordDocument", u"1Table", u"Data"};
+    Ole_stream **streams[3] = {&x.wordStream, &x.tableStream, &x.dataStream};
+    for (int i = 0; i < 3; i++) ASSERT_EQ(streamCreate(x.output, streams[i], (const uint16_t *)names[i].c_str()), 0);
+    MSWord_initFIB(&x);
+    MSWord_initDOP(&x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    const std::u16string main = u"a\u0013 SHAPE  \\* MERGEFORMAT \u0014\u0001\u0015\u000D\u0008\u000Dc\u000D\u000Cd\u000D";
+    const std::u16string boxes = u"tb\u000D\u000D\u000D";
+    EXPECT_EQ(x.fib.ccpText, main.size());
+    EXPECT_EQ(x.fib.ccpTxbx, boxes.size());
+    EXPECT_EQ(x.fib.fcMac, 0x400 + 2 * (main.size() + boxes.size() + 1));
+    EXPECT_EQ(x.fib.pair[WordFib_PlcspaMom].lcb, 4u * 2 + 26);
+    EXPECT_EQ(x.fib.pair[WordFib_PlcftxbxTxt].lcb, 4u * 3 + 22 * 2);
+    EXPECT_EQ(x.fib.pair[WordFib_PlcftxbxBkd].lcb, 4u * 3 + 6 * 2);
+    EXPECT_EQ(x.fib.pair[WordFib_PlcfFldMom].lcb, 4u * 4 + 2 * 3);
+    EXPECT_EQ(x.sedCount, 3);
+    ASSERT_NE(x.objects, nullptr);
+    ASSERT_EQ(x.objects->fspaCount[0], 1);
+    const MSWord_ExportFSPA &anchor = x.objects->fspa[0][0];
+    EXPECT_EQ(anchor.cp, 29);
+    EXPECT_EQ(anchor.spid, 1025);
+    EXPECT_EQ(anchor.xaLeft, 2880);
+    EXPECT_EQ(anchor.yaTop, 1440);
+    EXPECT_EQ(anchor.xaRight, 4320);
+    EXPECT_EQ(anchor.yaBottom, 2160);
+    EXPECT_EQ(anchor.flags & 0x1E, 1 << 1 | 1 << 3); // page anchored both ways
+    ASSERT_EQ(x.objects->txbxsCount[0], 1);
+    EXPECT_EQ(x.objects->txbxs[0][0].limitCp, 4);
+    EXPECT_EQ(x.objects->txbxs[0][0].lid, 1025);
+    ASSERT_EQ(MSWord_exportFIB(&x), 0);
+    for (Ole_stream **st : streams) Ole_stream_close(st);
+    ASSERT_EQ(Ole_docFile_sync(x.output), 0);
+    ASSERT_EQ(Ole_docFile_close(&x.output), 0);
+    MSWord_ExpMgr_finalise(&x);
+    Ole_docFile *in = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
+    Url_destroy(url);
+    Ole_stream *word = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(in, &word, 0, (const uint16_t *)names[0].c_str()), 0);
+    const std::u16string all = main + boxes + u"\u000D";
+    std::vector<uint8_t> bytes(2 * all.size());
+    uint32_t got = 0;
+    Ole_stream_readBlockFrom(word, 0x400, (uint32_t)bytes.size(), &got, bytes.data());
+    std::u16string read;
+    for (size_t i = 0; i + 1 < got; i += 2) read += (char16_t)(bytes[i] | bytes[i + 1] << 8);
+    EXPECT_TRUE(read == all) << read.size();
+    EXPECT_GE(Ole_stream_size(word), 4096u);
+    Ole_stream_close(&word);
+    Ole_docFile_close(&in);
+    for (Edr_Obj o : held) Edr_Obj_releaseHandle(doc, o);
+    Edr_StyleSheet_destroy(sheet);
   });
 }
 
