@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/word/ole/ole.h"

@@ -33,6 +33,7 @@
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/word/export/word_export_save.h"
 #include "libraries/word/export/word_export_objects.h"
+#include "libraries/word/export/word_export_internal.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
 #include "libraries/editing/word_edit.h"
@@ -756,6 +757,58 @@ TEST_F(WordSave, ShapesDrawnObjectsTextboxesAndSections) {
     Ole_docFile_close(&in);
     for (Edr_Obj o : held) Edr_Obj_releaseHandle(doc, o);
     Edr_StyleSheet_destroy(sheet);
+  });
+}
+
+
+// List numbering: paragraphs of one list and level share an override; a
+// different start value makes a start-value override, reused by the next
+// paragraph that starts alike; a first paragraph at level 2 uses the list's
+// first override and sprmPIlvl 1.
+TEST_F(WordSave, ParagraphListsMakeOverrides) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    struct Case {
+      int level;
+      int32_t start;
+      uint16_t ilfo;
+    } cases[] = {{1, 1, 1}, {1, 1, 1}, {1, 5, 2}, {1, 1, 3}, {1, 1, 3}, {2, 1, 1}};
+    MSWord_ExportContext x = {};
+    x.context = ctx;
+    x.document = doc;
+    MSWord_ExportTables tables = {};
+    ASSERT_EQ(Export_List_create(&x, &tables, &tables.lists), 0);
+    EdrParser_Walk w = {};
+    w.x = &x;
+    w.tables = &tables;
+    ASSERT_EQ(EdrParser_initialiseFkp(&w, 1, 0x400), 0);
+    for (const Case &c : cases) {
+      Edr_Obj p = nullptr;
+      ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 16, &p), 0);
+      ASSERT_EQ(Edr_Obj_setGroupType(doc, p, 16), 0);
+      MSWord_ParagraphPrivData *data = (MSWord_ParagraphPrivData *)Pal_Mem_calloc(1, sizeof *data);
+      Export_Lvl *level = nullptr;
+      ASSERT_EQ(Export_Lst_create(&data->list), 0);
+      Export_Lst_setLsid(data->list, 77);
+      ASSERT_EQ(Export_Lvl_create(&level), 0);
+      Export_Lvl_setIStartAt(level, c.start);
+      Export_Lst_setLvl(data->list, c.level, level);
+      data->pcHorz = data->pcVert = 3;
+      ASSERT_EQ(MSWord_Edr_Paragraph_setPrivData(doc, p, data), 0);
+      Export_Grpprl_removeAll(w.paraMods);
+      ASSERT_EQ(EdrParser_Fkp_parseList(&w, doc, p), 0);
+      const uint8_t want[7] = {0x0B, 0x46, (uint8_t)c.ilfo, 0, 0x0A, 0x26, (uint8_t)(c.level - 1)};
+      ASSERT_EQ(w.paraMods->length, 7u);
+      EXPECT_EQ(memcmp(w.paraMods->bytes, want, 7), 0) << c.level << " " << c.start;
+      Edr_Obj_releaseHandle(doc, p);
+    }
+    EXPECT_EQ(Export_List_getNoOfLfo(tables.lists), 3);
+    Export_Lfo *second = Export_List_getLfoByIndex(tables.lists, 2);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(Export_Lfo_getLfoLvl(second, 1), nullptr);
+    EXPECT_TRUE(Export_LfoLvl_isfStartAt(Export_Lfo_getLfoLvl(second, 1)));
+    EXPECT_EQ(Export_LfoLvl_getIStartAt(Export_Lfo_getLfoLvl(second, 1)), 5);
+    EXPECT_EQ(EdrParser_finaliseFkp(&w), 0);
+    Export_List_destroy(tables.lists);
   });
 }
 
