@@ -159,7 +159,8 @@ void copyOnce(void *data) {
   *result = err;
 }
 
-void BM_DocSaveLargest(benchmark::State &state) {
+// Runs fn on a soft thread once per iteration; *seconds the mean time.
+void timed(benchmark::State &state, void (*fn)(void *), double *seconds) {
   if (!setUp()) {
     state.SkipWithError("corpus absent or no .doc loads editable");
     return;
@@ -168,30 +169,19 @@ void BM_DocSaveLargest(benchmark::State &state) {
   for (auto _ : state) {
     int result = -1;
     auto start = Clock::now();
-    onSoftThread(saveOnce, &result);
+    onSoftThread(fn, &result);
     total += std::chrono::duration<double>(Clock::now() - start).count();
-    if (result != 0) state.SkipWithError("save failed");
+    if (result != 0) state.SkipWithError("failed");
   }
-  saveSeconds = total / (double)state.iterations();
+  *seconds = total / (double)state.iterations();
   state.SetLabel(chosen);
-  if (copySeconds > 0) state.counters["save_over_copy"] = saveSeconds / copySeconds;
 }
 
-void BM_DocCopyStreamsLargest(benchmark::State &state) {
-  if (!setUp()) {
-    state.SkipWithError("corpus absent or no .doc loads editable");
-    return;
-  }
-  double total = 0;
-  for (auto _ : state) {
-    int result = -1;
-    auto start = Clock::now();
-    onSoftThread(copyOnce, &result);
-    total += std::chrono::duration<double>(Clock::now() - start).count();
-    if (result != 0) state.SkipWithError("copy failed");
-  }
-  copySeconds = total / (double)state.iterations();
-  state.SetLabel(chosen);
+void BM_DocCopyStreamsLargest(benchmark::State &state) { timed(state, copyOnce, &copySeconds); }
+
+void BM_DocSaveLargest(benchmark::State &state) {
+  timed(state, saveOnce, &saveSeconds);
+  if (copySeconds > 0) state.counters["save_over_copy"] = saveSeconds / copySeconds;
 }
 
 BENCHMARK(BM_DocCopyStreamsLargest)->Unit(benchmark::kMillisecond);

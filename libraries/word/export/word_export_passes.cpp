@@ -562,6 +562,14 @@ int paragraphEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
     err = Export_Grpprl_addPrl(m, inCell, 6);
   }
   if (err == 0) err = EdrParser_Fkp_parseList(w, doc, paragraph);
+  // A previous paragraph ended by a page break shares this paragraph's
+  // properties: its list modifiers come too.
+  Edr_Obj previous = nullptr;
+  if (err == 0) Edr_Obj_getPreviousSibling(doc, paragraph, &previous);
+  if (err == 0 && previous != nullptr && groupType(doc, previous) == Group_Paragraph &&
+      EdrParser_Paragraph_containsPageBreak(doc, previous))
+    err = EdrParser_Fkp_parseList(w, doc, previous);
+  if (previous != nullptr) Edr_Obj_releaseHandle(doc, previous);
   const MSWord_ParagraphPrivData *p = w->paragraphData;
   if (err == 0 && p != nullptr && p->outlineGiven) {
     b[0] = 0x40, b[1] = 0x26, b[2] = (uint8_t)p->outlineLevel;

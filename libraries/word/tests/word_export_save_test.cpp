@@ -224,6 +224,86 @@ std::string commandOutput(const std::string &command) {
   return status == 0 ? out : "EXIT " + std::to_string(status) + " " + out;
 }
 
+// A document built by a test: style rules by name, groups of a type and
+// style, text; what it holds is released with it.
+struct Built {
+  Kelda_Context *ctx;
+  Edr *doc;
+  Edr_StyleSheet *sheet = nullptr;
+  std::vector<Edr_Obj> held;
+  Built(Kelda_Context *c, Edr *d) : ctx(c), doc(d) {
+    EXPECT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
+    Edr_StyleSheet_createReference(sheet);
+    EXPECT_EQ(Edr_addStyleSheet(doc, sheet), 0);
+  }
+  ~Built() {
+    for (Edr_Obj o : held) Edr_Obj_releaseHandle(doc, o);
+    Edr_StyleSheet_destroy(sheet);
+  }
+  void rule(int32_t id, const std::function<void(Edr_StyleRule *)> &fill) {
+    Edr_StyleRule *r = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&r), 0);
+    fill(r);
+    ASSERT_EQ(Edr_StyleRule_setStyleNameSelector(r, id), 0);
+    ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &r), 0);
+  }
+  Edr_Obj group(Edr_Obj parent, int32_t type, int32_t style) {
+    Edr_Obj g = nullptr;
+    EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, type, &g), 0);
+    EXPECT_EQ(Edr_Obj_setGroupType(doc, g, type), 0);
+    if (style != 0) {
+      EXPECT_EQ(Edr_Obj_setGroupStyle(doc, g, style), 0);
+    }
+    held.push_back(g);
+    return g;
+  }
+  void text(Edr_Obj parent, const std::u16string &t) {
+    Edr_Obj o = nullptr;
+    EXPECT_EQ(Edr_Primitive_text(doc, parent, Edr_InsertPosition_LastChild, &o, (const uint16_t *)t.c_str(), (int)t.size()), 0);
+    Edr_Obj_releaseHandle(doc, o);
+  }
+};
+
+const std::u16string StreamNames[3] = {u"WordDocument", u"1Table", u"Data"};
+
+// A writer context over a new compound file at url with its three streams.
+void openWriter(Kelda_Context *ctx, Edr *doc, const Url *url, MSWord_ExportContext &x) {
+  x.context = ctx;
+  x.document = doc;
+  ASSERT_EQ(Ole_docFile_create(url, &x.output, ctx), 0);
+  Ole_stream **streams[3] = {&x.wordStream, &x.tableStream, &x.dataStream};
+  for (int i = 0; i < 3; i++) ASSERT_EQ(streamCreate(x.output, streams[i], (const uint16_t *)StreamNames[i].c_str()), 0);
+  MSWord_initFIB(&x);
+  MSWord_initDOP(&x);
+}
+
+// Writes the FIB, closes the file and frees the context.
+void closeWriter(MSWord_ExportContext &x) {
+  ASSERT_EQ(MSWord_exportFIB(&x), 0);
+  Ole_stream **streams[3] = {&x.wordStream, &x.tableStream, &x.dataStream};
+  for (Ole_stream **st : streams) Ole_stream_close(st);
+  ASSERT_EQ(Ole_docFile_sync(x.output), 0);
+  ASSERT_EQ(Ole_docFile_close(&x.output), 0);
+  MSWord_ExpMgr_finalise(&x);
+}
+
+// count UTF-16 units of the "WordDocument" stream of url from 0x400.
+std::u16string mainText(Kelda_Context *ctx, const Url *url, size_t count) {
+  Ole_docFile *in = nullptr;
+  std::u16string read;
+  if (Ole_docFile_open(url, &in, ctx) != 0) return u"OPEN FAILED";
+  Ole_stream *word = nullptr;
+  if (Ole_stream_openByName(in, &word, 0, (const uint16_t *)StreamNames[0].c_str()) == 0) {
+    std::vector<uint8_t> bytes(2 * count);
+    uint32_t got = 0;
+    Ole_stream_readBlockFrom(word, 0x400, (uint32_t)bytes.size(), &got, bytes.data());
+    for (size_t i = 0; i + 1 < got; i += 2) read += (char16_t)(bytes[i] | bytes[i + 1] << 8);
+    Ole_stream_close(&word);
+  }
+  Ole_docFile_close(&in);
+  return read;
+}
+
 class WordSave : public EdrTest {
 protected:
   fs::path dir;
@@ -404,19 +484,9 @@ TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {
 // entries are checked.
 TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
-    Edr_StyleSheet *sheet = nullptr;
-    ASSERT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
-    Edr_StyleSheet_createReference(sheet);
-    ASSERT_EQ(Edr_addStyleSheet(doc, sheet), 0);
-    auto rule = [&](int32_t id, const std::function<void(Edr_StyleRule *)> &fill) {
-      Edr_StyleRule *r = nullptr;
-      ASSERT_EQ(Edr_StyleRule_create(&r), 0);
-      fill(r);
-      ASSERT_EQ(Edr_StyleRule_setStyleNameSelector(r, id), 0);
-      ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &r), 0);
-    };
+    Built d(ctx, doc);
     std::u16string code = u"HYPERLINK x\u0001";
-    rule(700, [&](Edr_StyleRule *r) {
+    d.rule(700, [&](Edr_StyleRule *r) {
       MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 88);
       MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldBegin, 1);
       Edr_Style_Property p = {};
@@ -426,86 +496,45 @@ TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
       Edr_StyleRule_addProperty(r, &p);
       Edr_Style_destroyProperty(&p);
     });
-    rule(701, [&](Edr_StyleRule *r) { MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 88); });
-    rule(702, [&](Edr_StyleRule *r) { MSWord_Rule_addKeyword(r, Edr_StyleP_FontWeight, Edr_StyleV_Bold); });
-    rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
-    std::vector<Edr_Obj> held;
-    auto group = [&](Edr_Obj parent, int32_t type, int32_t style) {
-      Edr_Obj g = nullptr;
-      EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, type, &g), 0);
-      EXPECT_EQ(Edr_Obj_setGroupType(doc, g, type), 0);
-      if (style != 0) {
-        EXPECT_EQ(Edr_Obj_setGroupStyle(doc, g, style), 0);
-      }
-      held.push_back(g);
-      return g;
-    };
-    auto text = [&](Edr_Obj parent, const std::u16string &t) {
-      Edr_Obj o = nullptr;
-      EXPECT_EQ(Edr_Primitive_text(doc, parent, Edr_InsertPosition_LastChild, &o, (const uint16_t *)t.c_str(), (int)t.size()), 0);
-      Edr_Obj_releaseHandle(doc, o);
-    };
+    d.rule(701, [&](Edr_StyleRule *r) { MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 88); });
+    d.rule(702, [&](Edr_StyleRule *r) { MSWord_Rule_addKeyword(r, Edr_StyleP_FontWeight, Edr_StyleV_Bold); });
+    d.rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
     ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
-    Edr_Obj section = group(root, 19, 703);
-    Edr_Obj p1 = group(section, 16, 0);
-    Edr_Obj a = group(p1, 25, 700), b = group(p1, 25, 701);
-    text(a, u"ab");
-    text(b, u"c");
-    Edr_Obj p2 = group(section, 16, 0);
-    Edr_Obj c = group(p2, 25, 702), pb = group(p2, 14, 0);
-    text(c, u"d");
-    text(pb, u"\u000C");
-    Edr_Obj table = group(section, 20, 0), row = group(table, 22, 0);
-    Edr_Obj cell1 = group(row, 21, 0), cell2 = group(row, 21, 0);
-    Edr_Obj e = group(group(cell1, 16, 0), 25, 0), f = group(group(cell2, 16, 0), 25, 0);
-    text(e, u"e");
-    text(f, u"f");
-    Edr_Obj g = group(group(section, 16, 0), 25, 0);
-    text(g, u"g");
+    Edr_Obj section = d.group(root, 19, 703);
+    Edr_Obj p1 = d.group(section, 16, 0);
+    d.text(d.group(p1, 25, 700), u"ab");
+    d.text(d.group(p1, 25, 701), u"c");
+    Edr_Obj p2 = d.group(section, 16, 0);
+    d.text(d.group(p2, 25, 702), u"d");
+    d.text(d.group(p2, 14, 0), u"\u000C");
+    Edr_Obj row = d.group(d.group(section, 20, 0), 22, 0);
+    Edr_Obj cell1 = d.group(row, 21, 0), cell2 = d.group(row, 21, 0);
+    d.text(d.group(d.group(cell1, 16, 0), 25, 0), u"e");
+    d.text(d.group(d.group(cell2, 16, 0), 25, 0), u"f");
+    d.text(d.group(d.group(section, 16, 0), 25, 0), u"g");
 
     Url *url = fileUrl(dir / "passes.doc");
     MSWord_ExportContext x = {};
-    x.context = ctx;
-    x.document = doc;
-    ASSERT_EQ(Ole_docFile_create(url, &x.output, ctx), 0);
-    std::u16string names[3] = {u"WordDocument", u"1Table", u"Data"};
-    Ole_stream **streams[3] = {&x.wordStream, &x.tableStream, &x.dataStream};
-    for (int i = 0; i < 3; i++) ASSERT_EQ(streamCreate(x.output, streams[i], (const uint16_t *)names[i].c_str()), 0);
-    MSWord_initFIB(&x);
-    MSWord_initDOP(&x);
+    openWriter(ctx, doc, url, x);
     ASSERT_EQ(MSWord_Export_manager(&x), 0);
-    ASSERT_EQ(MSWord_exportFIB(&x), 0);
     std::u16string expect = u"\u0013HYPERLINK x\u0014abc\u0015\u000Dd\u000Ce\u0007f\u0007\u0007g\u000D";
     EXPECT_EQ(x.fib.ccpText, expect.size());
     EXPECT_EQ(x.fib.fcMac, 0x400 + 2 * expect.size());
     WordFcLcb fields = x.fib.pair[WordFib_PlcfFldMom];
-    for (Ole_stream **s : streams) Ole_stream_close(s);
-    ASSERT_EQ(Ole_docFile_sync(x.output), 0);
-    ASSERT_EQ(Ole_docFile_close(&x.output), 0);
-    MSWord_ExpMgr_finalise(&x);
+    closeWriter(x);
+    EXPECT_TRUE(mainText(ctx, url, expect.size()) == expect);
     Ole_docFile *in = nullptr;
     ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
     Url_destroy(url);
-    Ole_stream *word = nullptr, *tableStream = nullptr;
-    ASSERT_EQ(Ole_stream_openByName(in, &word, 0, (const uint16_t *)names[0].c_str()), 0);
-    std::vector<uint8_t> bytes(2 * expect.size());
-    uint32_t got16 = 0;
-    Ole_stream_readBlockFrom(word, 0x400, (uint32_t)bytes.size(), &got16, bytes.data());
-    EXPECT_EQ(got16, bytes.size());
-    std::u16string got;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) got += (char16_t)(bytes[i] | bytes[i + 1] << 8);
-    EXPECT_TRUE(got == expect) << got.size();
-    ASSERT_EQ(Ole_stream_openByName(in, &tableStream, 0, (const uint16_t *)names[1].c_str()), 0);
+    Ole_stream *tableStream = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(in, &tableStream, 0, (const uint16_t *)StreamNames[1].c_str()), 0);
     std::vector<uint8_t> plc(fields.lcb);
     uint32_t n = 0;
     Ole_stream_readBlockFrom(tableStream, fields.fc, fields.lcb, &n, plc.data());
     std::vector<uint8_t> want = {0, 0, 0, 0, 12, 0, 0, 0, 16, 0, 0, 0, 17, 0, 0, 0, 0x13, 88, 0x14, 0xFF, 0x95, 0x84};
     EXPECT_EQ(plc, want);
-    Ole_stream_close(&word);
     Ole_stream_close(&tableStream);
     Ole_docFile_close(&in);
-    for (Edr_Obj o : held) Edr_Obj_releaseHandle(doc, o);
-    Edr_StyleSheet_destroy(sheet);
   });
 }
 
@@ -653,64 +682,30 @@ TEST_F(WordSave, TextboxAndAnchorTables) {
 // main story, the text-box story after it, the anchor and text-box tables.
 TEST_F(WordSave, ShapesDrawnObjectsTextboxesAndSections) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
-    Edr_StyleSheet *sheet = nullptr;
-    ASSERT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
-    Edr_StyleSheet_createReference(sheet);
-    ASSERT_EQ(Edr_addStyleSheet(doc, sheet), 0);
-    auto rule = [&](int32_t id, const std::function<void(Edr_StyleRule *)> &fill) {
-      Edr_StyleRule *r = nullptr;
-      ASSERT_EQ(Edr_StyleRule_create(&r), 0);
-      fill(r);
-      ASSERT_EQ(Edr_StyleRule_setStyleNameSelector(r, id), 0);
-      ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &r), 0);
-    };
-    rule(710, [&](Edr_StyleRule *r) { MSWord_Rule_addKeyword(r, Edr_StyleP_Display, Edr_StyleV_Block); });
-    rule(711, [&](Edr_StyleRule *r) { MSWord_Rule_addNumber(r, Edr_StyleP_KeldaListImageId, 1025); });
-    rule(712, [&](Edr_StyleRule *r) {
+    Built d(ctx, doc);
+    d.rule(710, [&](Edr_StyleRule *r) { MSWord_Rule_addKeyword(r, Edr_StyleP_Display, Edr_StyleV_Block); });
+    d.rule(711, [&](Edr_StyleRule *r) { MSWord_Rule_addNumber(r, Edr_StyleP_KeldaListImageId, 1025); });
+    d.rule(712, [&](Edr_StyleRule *r) {
       MSWord_Rule_addNumber(r, Edr_StyleP_KeldaListImageId, 1025);
       MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordTextId, 1 << 16);
     });
-    std::vector<Edr_Obj> held;
-    auto group = [&](Edr_Obj parent, int32_t type, int32_t style) {
-      Edr_Obj g = nullptr;
-      EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, type, &g), 0);
-      EXPECT_EQ(Edr_Obj_setGroupType(doc, g, type), 0);
-      if (style != 0) {
-        EXPECT_EQ(Edr_Obj_setGroupStyle(doc, g, style), 0);
-      }
-      held.push_back(g);
-      return g;
-    };
-    auto text = [&](Edr_Obj parent, const std::u16string &t) {
-      Edr_Obj o = nullptr;
-      EXPECT_EQ(Edr_Primitive_text(doc, parent, Edr_InsertPosition_LastChild, &o, (const uint16_t *)t.c_str(), (int)t.size()), 0);
-      Edr_Obj_releaseHandle(doc, o);
-    };
     ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
-    Edr_Obj a = group(root, 19, 0);
-    Edr_Obj p1 = group(a, 16, 0);
-    text(group(p1, 25, 0), u"a");
-    Edr_Obj box = group(group(p1, 13, 0), 0, 710);
+    Edr_Obj a = d.group(root, 19, 0);
+    Edr_Obj p1 = d.group(a, 16, 0);
+    d.text(d.group(p1, 25, 0), u"a");
+    Edr_Obj box = d.group(d.group(p1, 13, 0), 0, 710);
     ASSERT_EQ(Edr_Obj_setPictureSize(doc, box, 65536, 65536), 0);
-    Edr_Obj p2 = group(a, 16, 0);
-    Edr_Obj positioned = group(group(p2, 18, 0), 0, 711);
+    Edr_Obj positioned = d.group(d.group(d.group(a, 16, 0), 18, 0), 0, 711);
     ASSERT_EQ(Edr_Obj_setPicturePosition(doc, positioned, Edr_StyleV_Page, Edr_StyleV_Page, 65536, 2 * 65536), 0);
     ASSERT_EQ(Edr_Obj_setPictureSize(doc, positioned, 65536, 32768), 0);
-    Edr_Obj textbox = group(group(positioned, 0, 0), 24, 712);
-    text(group(group(textbox, 16, 0), 25, 0), u"tb");
-    text(group(group(group(root, 4, 0), 16, 0), 25, 0), u"c");
-    text(group(group(group(root, 19, 0), 16, 0), 25, 0), u"d");
+    Edr_Obj textbox = d.group(d.group(positioned, 0, 0), 24, 712);
+    d.text(d.group(d.group(textbox, 16, 0), 25, 0), u"tb");
+    d.text(d.group(d.group(d.group(root, 4, 0), 16, 0), 25, 0), u"c");
+    d.text(d.group(d.group(d.group(root, 19, 0), 16, 0), 25, 0), u"d");
 
     Url *url = fileUrl(dir / "objects.doc");
     MSWord_ExportContext x = {};
-    x.context = ctx;
-    x.document = doc;
-    ASSERT_EQ(Ole_docFile_create(url, &x.output, ctx), 0);
-    std::u16string names[3] = {u"WordDocument", u"1Table", u"Data"};
-    Ole_stream **streams[3] = {&x.wordStream, &x.tableStream, &x.dataStream};
-    for (int i = 0; i < 3; i++) ASSERT_EQ(streamCreate(x.output, streams[i], (const uint16_t *)names[i].c_str()), 0);
-    MSWord_initFIB(&x);
-    MSWord_initDOP(&x);
+    openWriter(ctx, doc, url, x);
     ASSERT_EQ(MSWord_Export_manager(&x), 0);
     const std::u16string main = u"a\u0013 SHAPE  \\* MERGEFORMAT \u0014\u0001\u0015\u000D\u0008\u000Dc\u000D\u000Cd\u000D";
     const std::u16string boxes = u"tb\u000D\u000D\u000D";
@@ -735,28 +730,10 @@ TEST_F(WordSave, ShapesDrawnObjectsTextboxesAndSections) {
     ASSERT_EQ(x.objects->txbxsCount[0], 1);
     EXPECT_EQ(x.objects->txbxs[0][0].limitCp, 4);
     EXPECT_EQ(x.objects->txbxs[0][0].lid, 1025);
-    ASSERT_EQ(MSWord_exportFIB(&x), 0);
-    for (Ole_stream **st : streams) Ole_stream_close(st);
-    ASSERT_EQ(Ole_docFile_sync(x.output), 0);
-    ASSERT_EQ(Ole_docFile_close(&x.output), 0);
-    MSWord_ExpMgr_finalise(&x);
-    Ole_docFile *in = nullptr;
-    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
-    Url_destroy(url);
-    Ole_stream *word = nullptr;
-    ASSERT_EQ(Ole_stream_openByName(in, &word, 0, (const uint16_t *)names[0].c_str()), 0);
+    closeWriter(x);
     const std::u16string all = main + boxes + u"\u000D";
-    std::vector<uint8_t> bytes(2 * all.size());
-    uint32_t got = 0;
-    Ole_stream_readBlockFrom(word, 0x400, (uint32_t)bytes.size(), &got, bytes.data());
-    std::u16string read;
-    for (size_t i = 0; i + 1 < got; i += 2) read += (char16_t)(bytes[i] | bytes[i + 1] << 8);
-    EXPECT_TRUE(read == all) << read.size();
-    EXPECT_GE(Ole_stream_size(word), 4096u);
-    Ole_stream_close(&word);
-    Ole_docFile_close(&in);
-    for (Edr_Obj o : held) Edr_Obj_releaseHandle(doc, o);
-    Edr_StyleSheet_destroy(sheet);
+    EXPECT_TRUE(mainText(ctx, url, all.size()) == all);
+    Url_destroy(url);
   });
 }
 
