@@ -30,6 +30,10 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/drawing/edr_picture.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/images/image.h"
+#include "libraries/images/image_formats.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/word/export/word_export_save.h"
 #include "libraries/word/export/word_export_objects.h"
@@ -787,6 +791,66 @@ TEST_F(WordSave, ParagraphListsMakeOverrides) {
     EXPECT_EQ(EdrParser_finaliseFkp(&w), 0);
     Export_List_destroy(tables.lists);
   });
+}
+
+
+// A picture not read from a file (no source offset) is written anew into
+// "Data": a 68-byte header, then an inline Office drawing whose blip store
+// entry and blip hold the picture as PNG.
+TEST_F(WordSave, NewPictureIsWrittenAsPng) {
+  run([&] {
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ASSERT_EQ(Image_Formats_initialise(ctx), 0);
+  });
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Built d(ctx, doc);
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    Edr_Obj box = d.group(d.group(d.group(d.group(root, 19, 0), 16, 0), 18, 0), 0, 0);
+    ASSERT_EQ(Edr_Obj_setPictureSize(doc, box, 65536, 32768), 0);
+    Wasp_Bitmap *bitmap = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&bitmap, 16, 8, Pixel_Format_b5g6r5, 96), 0);
+    Image_Handle *image = nullptr;
+    ASSERT_EQ(Image_createFromWaspBitmap(ctx, bitmap, nullptr, nullptr, nullptr, &image), 0);
+    Edr_Obj imageObj = nullptr;
+    ASSERT_EQ(Edr_Primitive_imageHandle(doc, box, Edr_InsertPosition_LastChild, &imageObj, image), 0);
+    d.held.push_back(imageObj);
+    Url *url = fileUrl(dir / "new-picture.doc");
+    MSWord_ExportContext x = {};
+    openWriter(ctx, doc, url, x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    EXPECT_EQ(x.fib.ccpText, 2u); // the picture mark and the paragraph mark
+    EXPECT_NE(x.fib.flags & WordFib_fHasPic, 0);
+    closeWriter(x);
+    Ole_docFile *in = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
+    Url_destroy(url);
+    Ole_stream *data = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(in, &data, 0, (const uint16_t *)StreamNames[2].c_str()), 0);
+    std::vector<uint8_t> b(Ole_stream_size(data));
+    uint32_t got = 0;
+    Ole_stream_readBlockFrom(data, 0, (uint32_t)b.size(), &got, b.data());
+    ASSERT_EQ(got, b.size());
+    Ole_stream_close(&data);
+    Ole_docFile_close(&in);
+    auto u16 = [&](size_t at) { return (uint32_t)(b[at] | b[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    ASSERT_GT(b.size(), 200u);
+    EXPECT_EQ(u32(0), b.size());      // lcb: the whole picture
+    EXPECT_EQ(u16(4), 68u);           // cbHeader
+    EXPECT_EQ(u16(6), 100u);          // an Office drawing
+    EXPECT_EQ(u16(68 + 2), 0xF004u);  // the shape container
+    // The blip store entry and the blip, the PNG after them.
+    size_t bse = 68 + 8 + 16 + 8 + 18 + 12;
+    EXPECT_EQ(u16(bse + 2), 0xF007u);
+    size_t png = bse + 8 + 36 + 8 + 17;
+    ASSERT_LT(png, b.size());
+    const uint32_t imageLength = (uint32_t)(b.size() - png);
+    EXPECT_EQ(u32(bse + 4), 36 + 8 + 17 + imageLength);
+    EXPECT_EQ(u16(bse + 8 + 36 + 2), 0xF01Eu);
+    EXPECT_EQ(u32(bse + 8 + 36 + 4), 17 + imageLength);
+    EXPECT_EQ(std::string((const char *)&b[png + 1], 3), "PNG");
+  });
+  run([&] { Image_finalise(ctx); });
 }
 
 } // namespace
