@@ -25,8 +25,10 @@ std::string &folder() {
   return dir;
 }
 
+// Files of the folder, reached as the engine's own directory (the save
+// makes its temporary file beside the target under the same root).
 Url *folderUrl(const char *name) {
-  uint16_t *wide = ustrdupchar(("file://root" + folder() + "/" + name).c_str());
+  uint16_t *wide = ustrdupchar((std::string("file://localhost/") + name).c_str());
   Url *url = wide != nullptr ? Url_createPrivate(wide) : nullptr;
   Pal_Mem_free(wide);
   return url;
@@ -86,6 +88,7 @@ void translateAndSave(void *) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   folder() = FuzzTempDir_make("kelda-doc-save-fuzz-");
   if (folder().empty()) return 1;
+  setenv("KELDA_DIRECTORY", folder().c_str(), 1);
   int err = FuzzAgent_initialise();
   if (err == 0) err = FuzzBlock_warmBlockTable();
   if (err == 0) err = FuzzAgent_startImages();

@@ -315,20 +315,18 @@ int samePath(const Url *a, const Url *b) {
   return same;
 }
 
-// The folder of a file URL's path, as a new string.
+// The folder of the target, as a URL text (the whole URL up to its last
+// slash), so that the temporary file lies beside the target whatever the
+// URL's root.
 uint16_t *folderOf(const Url *target) {
-  uint16_t *path = Url_toString(target, Url_Path);
-  if (path == nullptr) return nullptr;
+  uint16_t *url = Url_toString(target, Url_All);
+  if (url == nullptr) return nullptr;
   int32_t slash = -1;
-  for (int32_t i = 0; path[i] != 0; i++)
-    if (path[i] == '/' || path[i] == '\\') slash = i;
-  if (slash < 0) { // a bare name: the current folder
-    path[0] = '.';
-    path[1] = 0;
-  } else {
-    path[slash] = 0; // the root folder becomes empty: "/" follows it
-  }
-  return path;
+  for (int32_t i = 0; url[i] != 0; i++)
+    if (url[i] == '/' || url[i] == '\\') slash = i;
+  if (slash < 0) url[0] = 0;
+  else url[slash] = 0;
+  return url;
 }
 
 int writeFile(MSWord_ExportContext *c, const Url *output, const Url *source) {
@@ -365,6 +363,7 @@ int Export_save(Kelda_Context *context, Edr *document, const Url *target) {
   static const uint16_t prefix[] = {'.', 's', 'a', 'v', 'e', 0};
   Url *temporary = nullptr;
   if (c == nullptr || folder == nullptr) err = 1;
+  else if (folder[0] == 0) err = Error_BadArgument;
   if (err == 0) err = File_getTempUrl(context, folder, prefix, &temporary);
   if (err == 0) {
     c->context = context;
