@@ -493,8 +493,7 @@ int Edr_getStyleSheet(Edr *doc, Edr_StyleSheet *previous, Edr_StyleSheet **sheet
   Edr_StyleSheet *s = data == nullptr ? nullptr
                       : previous == nullptr ? Edr_StyleData_firstStyleSheet(data)
                                             : Edr_StyleData_nextStyleSheet(data, previous);
-  if (s != nullptr) Edr_StyleSheet_createReference(s);
-  Edr_readUnlockDocument(doc);
+  Edr_readUnlockDocument(doc); // the style data's lookup gave the reference
   *sheet = s;
   return 0;
 }
