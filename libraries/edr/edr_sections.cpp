@@ -493,7 +493,8 @@ int Edr_getStyleSheet(Edr *doc, Edr_StyleSheet *previous, Edr_StyleSheet **sheet
   Edr_StyleSheet *s = data == nullptr ? nullptr
                       : previous == nullptr ? Edr_StyleData_firstStyleSheet(data)
                                             : Edr_StyleData_nextStyleSheet(data, previous);
-  Edr_readUnlockDocument(doc); // the style data's lookup gave the reference
+  if (s != nullptr) Edr_StyleSheet_createReference(s);
+  Edr_readUnlockDocument(doc);
   *sheet = s;
   return 0;
 }

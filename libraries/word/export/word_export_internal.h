@@ -12,6 +12,11 @@ Export_PrivData *Export_Stylesheet_privData(Export_Stylesheet *sheet);
 int Export_modifierOf(Export_Stylesheet *sheet, const struct Edr_StyleRule *rule, uint32_t opcode,
                       Export_Grpprl *list, int *made);
 
+// The document's first style sheet with a reference the caller drops: the
+// one the reader kept when there is one (a document lookup adds a reference
+// of its own that would outlive the document), else the document's.
+struct Edr_StyleSheet *MSWord_Export_firstSheet(struct Edr *document);
+
 // Little-endian stores.
 static inline void Export_put16(uint8_t *b, uint32_t v) {
   b[0] = (uint8_t)v;

@@ -486,10 +486,9 @@ int MSWord_exportTxbxBkdTable(Ole_stream *stream, const MSWord_ExportTXBXS *reco
 
 int MSWord_Export_applyPictureMoves(Edr *doc, const MSWord_ExportObjects *o) {
   if (o == nullptr || o->moveCount == 0) return 0;
-  Edr_StyleSheet *sheet = nullptr;
-  int err = Edr_getStyleSheet(doc, nullptr, &sheet);
-  if (err != 0 || sheet == nullptr) return err;
-  err = Edr_writeLockDocument(doc);
+  Edr_StyleSheet *sheet = MSWord_Export_firstSheet(doc);
+  if (sheet == nullptr) return 0;
+  int err = Edr_writeLockDocument(doc);
   if (err == 0) {
     Edr_StyleSheet_lock(sheet);
     for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(sheet); r != nullptr; r = Edr_StyleSheet_nextRule(sheet, r)) {

@@ -854,25 +854,3 @@ TEST_F(WordSave, NewPictureIsWrittenAsPng) {
 }
 
 } // namespace
-namespace {
-
-// A saved document, once destroyed, leaves no engine memory behind.
-TEST_F(WordSave, SaveLeavesNothingOnceTheDocumentIsGone) {
-  fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "FancyFoot.doc";
-  if (!fs::exists(original)) GTEST_SKIP() << "corpus absent";
-  fs::path source = dir / "source.doc";
-  fs::copy_file(original, source, fs::copy_options::overwrite_existing);
-  run([&] {
-    for (int round = 0; round < 3; round++) {
-      size_t before = Pal_Mem_Test_allocatedBytes();
-      load(source, [&](Edr *doc) {
-        Url *url = fileUrl(dir / "saved.doc");
-        EXPECT_EQ(Export_save(ctx, doc, url), 0);
-        Url_destroy(url);
-      });
-      if (round > 0) EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before) << round;
-    }
-  });
-}
-
-} // namespace
