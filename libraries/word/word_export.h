@@ -64,6 +64,7 @@ typedef struct MSWord_ExportContext {
   // WordDocument stream for a Word 6/95 file; data may be null).
   Ole_docFile *source;
   Ole_stream *sourceWord, *sourceTable, *sourceData;
+  struct MSWord_ExportObjects *objects; // pictures, drawn objects and text boxes of the save
 } MSWord_ExportContext;
 
 // Frees what the context owns (pieces and tables), not the context itself.

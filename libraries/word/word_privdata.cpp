@@ -14,6 +14,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/word/export/word_export_save.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
@@ -422,7 +423,9 @@ int MSWord_Edit_setDocumentCallbacks(Edr *doc) {
       .isObjEditable = isObjEditable,
       .selectionDefaultUnit = selectionDefaultUnit,
   };
-  return Edr_setDocumentEditCallback(doc, &hooks);
+  int err = Edr_setDocumentEditCallback(doc, &hooks);
+  // An editable document saves as a Word 97-2003 file.
+  return err == 0 ? Edr_setSaveAsCallback(doc, Export_save) : err;
 }
 
 void MsWord_Edit_registerPrivDataHandler(Word_Edit *context) {

@@ -5,11 +5,13 @@
 //
 // Fields are rebuilt from the field properties of their result runs: the
 // begin mark, the code and the separator before a run that opens levels,
-// the end marks after the last run of a field. Not written by these walks:
-// list numbering modifiers, pictures, drawn objects and text boxes (their
-// groups contribute nothing), headers and footers.
+// the end marks after the last run of a field. Object groups (pictures,
+// shapes, drawn objects) write one mark each after their children, whose
+// text is not written; text boxes are written in their own story. The same
+// callbacks serve the main story, the header story and the text-box stories.
 #include <string.h>
 
+#include "libraries/drawing/edr_picture.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
@@ -30,8 +32,6 @@ enum {
   Group_PageBreak = 14, Group_Paragraph = 16, Group_Object17 = 17, Group_Picture = 18, Group_Section = 19,
   Group_Table = 20, Group_Cell = 21, Group_Row = 22, Group_TextBox = 24, Group_Run = 25
 };
-
-enum { MaxDepth = 64, MaxCells = 64 };
 
 const uint16_t ParagraphMark = 0x0D, CellMark = 0x07, RowMark = 0x07, PageBreakMark = 0x0C,
                ColumnBreakMark = 0x0E, SectionMark = 0x0C;
@@ -152,30 +152,6 @@ int keptDepth(Edr *doc, Edr_Obj run, int depth) {
 
 } // namespace
 
-struct EdrParser_Walk {
-  int mode; // 1 text, 2 formatting, 0 finished
-  MSWord_ExportContext *x;
-  Edr *doc;
-  Export_Stylesheet *sheet;
-  // text pass
-  Ole_stream *out;
-  int32_t chars;
-  // formatting pass
-  uint32_t runStart, runEnd, paraStart, paraEnd;
-  int32_t cp, sectionStart;
-  Export_Grpprl *runMods, *paraMods, *lastParaMods;
-  int inTable;
-  int32_t cells;
-  int32_t *cellStyles[MaxCells];
-  int32_t paragraphStyle;
-  MSWord_ParagraphPrivData *paragraphData;
-  // both
-  int pageBreakWritten;
-  int32_t cellStart[MaxDepth];
-  int cellDepth;
-  int fieldDepth;
-};
-
 int writeUnicodeString(Ole_stream *stream, const uint16_t *units, int32_t n) {
   if (n <= 0) return 0;
   uint8_t *b = (uint8_t *)Pal_Mem_malloc(2 * (size_t)n);
@@ -188,6 +164,35 @@ int writeUnicodeString(Ole_stream *stream, const uint16_t *units, int32_t n) {
 
 namespace {
 
+const uint16_t ShapeCode[] = {' ', 'S', 'H', 'A', 'P', 'E', ' ', ' ', '\\', '*', ' ', 'M', 'E', 'R', 'G', 'E',
+                              'F', 'O', 'R', 'M', 'A', 'T', ' '};
+const int32_t ShapeCodeLength = sizeof ShapeCode / sizeof ShapeCode[0];
+enum { Field_Shape = 95, PictureMark = 0x01, DrawnObjectMark = 0x08 };
+
+// Whether a field result's fields are written: not inside a text box of a
+// text-box story.
+int fieldsShown(const EdrParser_Walk *w) { return !w->inTextbox; }
+
+// What an object group writes after its children.
+enum { Object_Nothing, Object_Shape, Object_PictureField, Object_Picture, Object_Drawn };
+
+// The first child of an object group (claimed; null for none), its level-0
+// field type and what the group writes.
+int objectKind(Edr *doc, Edr_Obj group, int32_t type, Edr_Obj *child, int32_t *fieldType) {
+  *child = nullptr;
+  *fieldType = Field_None;
+  if (Edr_Obj_getFirstChild(doc, group, child) != 0 || *child == nullptr || !Edr_Obj_isGroup(doc, *child))
+    return Object_Nothing;
+  EdrParser_TextGroup_getFieldType(doc, *child, 0, fieldType);
+  if (type == Group_Shape) return Object_Shape;
+  if (*fieldType != Field_None) return Object_PictureField;
+  int vertical = 0, horizontal = 0;
+  // A child without anchoring is inline.
+  if (Edr_Obj_getPicturePosition(doc, *child, &vertical, &horizontal, nullptr, nullptr) != 0) vertical = horizontal = 0;
+  if (type == Group_Object17 || (vertical == 0 && horizontal == 0)) return Object_Picture;
+  return firstStyle(doc, *child) != 0 ? Object_Drawn : Object_Nothing;
+}
+
 // ---- text pass.
 
 int mark(EdrParser_Walk *w, uint16_t unit) {
@@ -196,10 +201,16 @@ int mark(EdrParser_Walk *w, uint16_t unit) {
   return err;
 }
 
-// One field mark and its entry in the main field table.
+int units(EdrParser_Walk *w, const uint16_t *text, int32_t n) {
+  int err = writeUnicodeString(w->out, text, n);
+  if (err == 0) w->chars += n;
+  return err;
+}
+
+// One field mark and its entry in the story's field table.
 int fieldMark(EdrParser_Walk *w, uint16_t unit, uint8_t ch, uint8_t flags) {
   WordFieldCode fld = {ch, flags};
-  int err = Export_Plcffld_add(w->x->fields[ExportStory_Main], w->chars, fld);
+  int err = Export_Plcffld_add(w->fields, w->firstCp + w->chars, fld);
   return err == 0 ? mark(w, unit) : err;
 }
 
@@ -211,8 +222,7 @@ int openFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
     err = fieldMark(w, 0x13, 0x13, (uint8_t)type);
     int32_t n = 0;
     uint16_t *code = err == 0 ? fieldCode(doc, run, w->fieldDepth, type, &n) : nullptr;
-    if (err == 0 && n > 0) err = writeUnicodeString(w->out, code, n);
-    if (err == 0) w->chars += n;
+    if (err == 0 && n > 0) err = units(w, code, n);
     Pal_Mem_free(code);
     if (err == 0) err = fieldMark(w, 0x14, 0x14, 0xFF);
     if (err == 0) w->fieldDepth++;
@@ -229,21 +239,72 @@ int closeFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
   return err;
 }
 
+int objectTextEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj group, int32_t type) {
+  Edr_Obj child = nullptr;
+  int32_t ftype = Field_None;
+  int kind = objectKind(doc, group, type, &child, &ftype), err = 0;
+  switch (kind) {
+  case Object_Shape:
+    err = mark(w, PictureMark);
+    if (err == 0) err = fieldMark(w, 0x15, 0x15, 0x80);
+    break;
+  case Object_PictureField: {
+    err = fieldMark(w, 0x13, 0x13, (uint8_t)ftype);
+    int32_t n = 0;
+    uint16_t *code = err == 0 ? fieldCode(doc, child, 0, ftype, &n) : nullptr;
+    if (err == 0 && n > 0) err = units(w, code, n);
+    Pal_Mem_free(code);
+    if (err == 0) err = fieldMark(w, 0x14, 0x14, 0xFF);
+    if (err == 0) err = mark(w, PictureMark);
+    if (err == 0) err = fieldMark(w, 0x15, 0x15, 0x80);
+    break;
+  }
+  case Object_Picture: err = mark(w, PictureMark); break;
+  case Object_Drawn: {
+    int32_t *ids = nullptr, cp = w->firstCp + w->chars;
+    err = mark(w, DrawnObjectMark);
+    if (err == 0) err = Edr_Obj_getGroupStyles(doc, child, &ids);
+    if (err == 0) err = MSWord_ExpMgr_InlineGroupPic(w->x, child, ids, cp);
+    Pal_Mem_free(ids);
+    break;
+  }
+  default: break;
+  }
+  if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
+  return err;
+}
+
 } // namespace
 
 int EdrParser_writeTextPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *data) {
   (void)stop;
   EdrParser_Walk *w = (EdrParser_Walk *)data;
   if (Edr_Obj_isText(doc, obj)) {
+    if (w->objects > 0) return 0;
     uint16_t *text = nullptr;
     int32_t n = 0;
     int err = emitted(doc, obj, &text, &n);
-    if (err == 0 && n > 0) err = writeUnicodeString(w->out, text, n);
-    if (err == 0) w->chars += n;
+    if (err == 0 && n > 0) err = units(w, text, n);
     Pal_Mem_free(text);
     return err;
   }
   int32_t type = groupType(doc, obj);
+  if (isObject(type)) {
+    w->objects++;
+    if (type != Group_Shape) return 0;
+    int err = fieldMark(w, 0x13, 0x93, Field_Shape);
+    if (err == 0) err = units(w, ShapeCode, ShapeCodeLength);
+    return err == 0 ? fieldMark(w, 0x14, 0x14, 0xFF) : err;
+  }
+  if (type == Group_TextBox) {
+    if (w->story == Story_Textboxes || w->story == Story_HeaderTextboxes) {
+      w->inTextbox = 1;
+      return 0;
+    }
+    *skip = 1;
+    return w->story == Story_Main || w->story == Story_Headers ? MSWord_ExpMgr_insertTxbxObj(w->x, obj) : 0;
+  }
+  if (w->objects > 0) return 0;
   switch (type) {
   case Group_ColumnSection:
   case Group_Paragraph:
@@ -252,16 +313,13 @@ int EdrParser_writeTextPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *
   case Group_PageBreak:
   case Group_Run:
     if (EdrParser_TextGroup_isNumberText(doc, obj)) *skip = 1;
-    else if (EdrParser_TextGroup_isField(doc, obj)) return openFields(w, doc, obj);
+    else if (fieldsShown(w) && EdrParser_TextGroup_isField(doc, obj)) return openFields(w, doc, obj);
     break;
   case Group_Cell:
-    if (w->cellDepth < MaxDepth) w->cellStart[w->cellDepth] = w->chars;
+    if (w->cellDepth < Walk_MaxDepth) w->cellStart[w->cellDepth] = w->chars;
     w->cellDepth++;
     break;
-  case Group_TextBox: *skip = 1; break;
-  default:
-    if (isObject(type)) *skip = 1;
-    break;
+  default: break;
   }
   return 0;
 }
@@ -269,25 +327,43 @@ int EdrParser_writeTextPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *
 int EdrParser_writeTextPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   (void)stop;
   EdrParser_Walk *w = (EdrParser_Walk *)data;
-  switch (groupType(doc, obj)) {
+  int32_t type = groupType(doc, obj);
+  if (isObject(type)) {
+    w->objects--;
+    return objectTextEnd(w, doc, obj, type);
+  }
+  if (type == Group_TextBox) {
+    if (!w->inTextbox) return 0;
+    int err = mark(w, ParagraphMark);
+    if (err == 0) err = MSWord_ExpMgr_appendTXBXS(w->x, obj, w->chars);
+    if (err == 0) w->inTextbox = 0;
+    return err;
+  }
+  if (w->objects > 0) return 0;
+  switch (type) {
   case Group_ColumnBreak: return mark(w, ColumnBreakMark);
   case Group_ColumnSection:
-  case Group_Section: return nextSiblingIsSection(doc, obj) ? mark(w, SectionMark) : 0;
+  case Group_Section:
+    if (w->story == Story_Headers) {
+      w->captured = firstStyle(doc, obj);
+      return mark(w, ParagraphMark);
+    }
+    return nextSiblingIsSection(doc, obj) ? mark(w, SectionMark) : 0;
   case Group_PageBreak:
   case Group_Run: {
     if (EdrParser_TextGroup_isNumberText(doc, obj)) return 0;
     int err = 0;
-    if (groupType(doc, obj) == Group_PageBreak) {
+    if (type == Group_PageBreak) {
       w->pageBreakWritten = 1;
       err = mark(w, PageBreakMark); // before the field's end marks, in both passes
     }
-    if (err == 0 && EdrParser_TextGroup_isField(doc, obj)) err = closeFields(w, doc, obj);
+    if (err == 0 && fieldsShown(w) && EdrParser_TextGroup_isField(doc, obj)) err = closeFields(w, doc, obj);
     return err;
   }
   case Group_Paragraph: return w->pageBreakWritten ? 0 : mark(w, ParagraphMark);
   case Group_Cell: {
     w->cellDepth--;
-    int32_t start = w->cellDepth < MaxDepth ? w->cellStart[w->cellDepth] : -1;
+    int32_t start = w->cellDepth < Walk_MaxDepth ? w->cellStart[w->cellDepth] : -1;
     if (w->chars == start) return mark(w, CellMark); // a cell without a paragraph
     int err = Ole_stream_seekX(w->out, (int64_t)Ole_stream_tell(w->out) - 2, 0);
     uint16_t unit = CellMark;
@@ -308,45 +384,48 @@ void count(EdrParser_Walk *w, int32_t n) {
   w->cp += n;
 }
 
-int closeRun(EdrParser_Walk *w) {
-  if (w->runStart >= w->runEnd) return 0;
-  MSWord_ExportContext *x = w->x;
-  int err = MSWord_ExpMgr_FKP_addCHPX(x, w->runStart, w->runEnd, w->runMods->length, w->runMods->bytes);
-  if (err == 0) err = Export_Bte_addEntry(x->chpxBte, w->runStart, w->runEnd, x->chpxPage);
-  Export_Grpprl_removeAll(w->runMods);
-  w->runStart = w->runEnd;
-  return err;
-}
+const uint8_t FieldGrpprl[3] = {0x55, 0x08, 1};                  // sprmCFSpec: a special character
+const uint8_t FieldChpic[6] = {0x02, 0x08, 1, 0x06, 0x08, 1};    // a picture inside a field code
+const uint8_t DrawnGrpprl[9] = {0x03, 0x6A, 0, 0, 0, 0, 0x55, 0x08, 1};
 
-int closeParagraph(EdrParser_Walk *w) {
-  if (w->paraStart >= w->paraEnd) return 0;
-  MSWord_ExportContext *x = w->x;
-  Export_Grpprl *m = w->paraMods;
-  if (m->length == 0) { // a mark with no paragraph of its own: the default style
-    const uint8_t istd[2] = {0, 0};
-    int err = Export_Grpprl_addPrl(m, istd, 2);
-    if (err != 0) return err;
-  }
-  int err = MSWord_ExpMgr_FKP_addPAPX(x, w->paraStart, w->paraEnd, nullptr, m->length, m->bytes);
-  if (err == 0) err = Export_Bte_addEntry(x->papxBte, w->paraStart, w->paraEnd, x->papxPage);
-  if (err == 0) {
-    Export_Grpprl_removeAll(w->lastParaMods);
-    err = Export_Grpprl_append(w->lastParaMods, m);
-  }
-  Export_Grpprl_removeAll(m);
-  w->paraStart = w->paraEnd;
-  return err;
-}
-
-const uint8_t FieldGrpprl[3] = {0x55, 0x08, 1}; // sprmCFSpec: a special character
-
-// One field mark as a run of its own.
-int countMark(EdrParser_Walk *w) {
-  int err = closeRun(w);
+// One character as a run of its own with the modifiers given.
+int countSpecial(EdrParser_Walk *w, const uint8_t *mods, uint32_t length) {
+  int err = EdrParser_Fkp_setNextRunText(w);
   if (err != 0) return err;
   count(w, 1);
-  err = Export_Grpprl_addPrl(w->runMods, FieldGrpprl, 3);
-  return err == 0 ? closeRun(w) : err;
+  if (length > 0) err = Export_Grpprl_addPrl(w->runMods, mods, length);
+  return err == 0 ? EdrParser_Fkp_setNextRunText(w) : err;
+}
+
+int countMark(EdrParser_Walk *w) { return countSpecial(w, FieldGrpprl, 3); }
+
+// The picture mark of a picture box with its modifiers, after extra.
+int countPicture(EdrParser_Walk *w, Edr_Obj picture, const uint8_t *extra, uint32_t extraLength) {
+  uint8_t *mods = nullptr;
+  uint32_t length = 0;
+  int err = MSWord_Export_Picture(w->x, picture, 0, &mods, &length);
+  if (err == 0) err = EdrParser_Fkp_setNextRunText(w);
+  if (err == 0) {
+    count(w, 1);
+    if (extraLength > 0) err = Export_Grpprl_addPrl(w->runMods, extra, extraLength);
+  }
+  if (err == 0 && length > 0) err = Export_Grpprl_addPrl(w->runMods, mods, length);
+  Pal_Mem_free(mods);
+  return err == 0 ? EdrParser_Fkp_setNextRunText(w) : err;
+}
+
+// A field code's characters as one run; a picture (U+0001) in the code of a
+// field of type 3 is a run of its own.
+int countCode(EdrParser_Walk *w, Edr *doc, Edr_Obj run, int level, int32_t type) {
+  int32_t n = 0;
+  uint16_t *code = fieldCode(doc, run, level, type, &n);
+  int err = 0;
+  for (int32_t i = 0; i < n && err == 0; i++) {
+    if (type == 3 && code[i] == 0x0001) err = countPicture(w, run, FieldChpic, 6);
+    else count(w, 1);
+  }
+  Pal_Mem_free(code);
+  return err == 0 ? EdrParser_Fkp_setNextRunText(w) : err;
 }
 
 int countOpenFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
@@ -355,10 +434,7 @@ int countOpenFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
     int32_t type = fieldType(doc, run, w->fieldDepth);
     if (type == Field_None) break;
     err = countMark(w);
-    int32_t n = 0;
-    uint16_t *code = err == 0 ? fieldCode(doc, run, w->fieldDepth, type, &n) : nullptr;
-    Pal_Mem_free(code);
-    if (err == 0) count(w, n);
+    if (err == 0) err = countCode(w, doc, run, w->fieldDepth, type);
     if (err == 0) err = countMark(w);
     if (err == 0) w->fieldDepth++;
   }
@@ -374,38 +450,103 @@ int countCloseFields(EdrParser_Walk *w, Edr *doc, Edr_Obj run) {
   return err;
 }
 
+int objectFkpEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj group, int32_t type) {
+  Edr_Obj child = nullptr;
+  int32_t ftype = Field_None;
+  int kind = objectKind(doc, group, type, &child, &ftype), err = 0;
+  switch (kind) {
+  case Object_Shape:
+    err = countPicture(w, child, nullptr, 0);
+    if (err == 0) err = countMark(w);
+    break;
+  case Object_PictureField: {
+    err = countMark(w);
+    if (err == 0) err = countCode(w, doc, child, 0, ftype);
+    uint8_t *obj = nullptr;
+    uint32_t length = 0;
+    if (err == 0) err = MSWord_Export_Embedded_Obj(w->x, child, &obj, &length);
+    if (err == 0) err = EdrParser_Fkp_setNextRunText(w);
+    if (err == 0) {
+      count(w, 1);
+      err = Export_Grpprl_addPrl(w->runMods, FieldGrpprl, 3);
+    }
+    if (err == 0 && length > 0) err = Export_Grpprl_addPrl(w->runMods, obj, length);
+    Pal_Mem_free(obj);
+    if (err == 0) err = EdrParser_Fkp_setNextRunText(w);
+    if (err == 0) err = countPicture(w, child, nullptr, 0);
+    if (err == 0) err = countMark(w);
+    break;
+  }
+  case Object_Picture: err = countPicture(w, child, nullptr, 0); break;
+  case Object_Drawn: err = countSpecial(w, DrawnGrpprl, sizeof DrawnGrpprl); break;
+  default: break;
+  }
+  if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
+  return err == 0 ? EdrParser_Fkp_setNextRunText(w) : err;
+}
+
 // The style index of the current paragraph's style, added when new.
 int styleIndex(EdrParser_Walk *w, int32_t characterSelector, uint16_t *istd) {
   static const uint16_t Unknown[] = {'U', 'n', 'k', 'n', 'o', 'w', 'n', 0};
   const MSWord_ParagraphPrivData *p = w->paragraphData;
   uint16_t sti = p != nullptr ? p->sti : 4094;
   const uint16_t *name = p != nullptr && p->styleName != nullptr ? p->styleName : Unknown;
-  *istd = Export_Stylesheet_find(w->sheet, sti, name, w->paragraphStyle, 0);
+  Export_Stylesheet *sheet = w->tables->sheet;
+  *istd = Export_Stylesheet_find(sheet, sti, name, w->paragraphStyle, 0);
   if (*istd != 4095) return 0;
-  return Export_Stylesheet_add(w->sheet, sti, name, w->paragraphStyle, characterSelector, istd);
+  return Export_Stylesheet_add(sheet, sti, name, w->paragraphStyle, characterSelector, istd);
+}
+
+// The section modifiers of a rule appended to the SEPX being built.
+int appendSepx(Edr *doc, int32_t id, int header, uint8_t **sepx, uint32_t *length) {
+  if (id == 0) return 0;
+  Edr_StyleRule *rule = nullptr;
+  int err = Edr_StyleSheet_findRuleBySelector(doc, id, &rule);
+  uint8_t *more = nullptr;
+  uint32_t n = 0;
+  if (err == 0 && rule != nullptr && !Edr_StyleRule_isEmpty(rule))
+    err = MSWord_convertEdrPropertyToSepx(rule, &more, &n, header);
+  Edr_StyleRule_destroy(rule);
+  if (err == 0 && n > 0) {
+    if (*sepx == nullptr) {
+      *sepx = more;
+      *length = n;
+      return 0;
+    }
+    err = MSWord_exportAppendBuffer(more, n, sepx, length);
+  }
+  Pal_Mem_free(more);
+  return err;
 }
 
 int sectionEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj section) {
-  int err = closeRun(w);
-  if (err == 0) err = closeParagraph(w);
+  int err = EdrParser_Fkp_setNextRunText(w);
+  if (err == 0) err = EdrParser_Fkp_setNextParaText(w);
   if (err != 0) return err;
+  if (w->story == Story_Headers) {
+    count(w, 1);
+    err = EdrParser_Fkp_setNextRunText(w);
+    return err == 0 ? EdrParser_Fkp_setNextParaText(w) : err;
+  }
   if (nextSiblingIsSection(doc, section)) count(w, 1);
   MSWord_ExportSED *sed = nullptr;
   err = MSWord_ExpMgr_addSED(w->x, w->sectionStart, w->cp, &sed);
   if (err != 0) return err;
-  Edr_StyleRule *rule = nullptr;
-  int32_t id = firstStyle(doc, section);
-  if (id != 0) err = Edr_StyleSheet_findRuleBySelector(doc, id, &rule);
   uint8_t *sepx = nullptr;
   uint32_t length = 0;
-  if (err == 0 && rule != nullptr) err = MSWord_convertEdrPropertyToSepx(rule, &sepx, &length, 0);
-  Edr_StyleRule_destroy(rule);
+  err = appendSepx(doc, firstStyle(doc, section), 0, &sepx, &length);
+  // The section's odd header and odd footer give the header distances.
+  const MSWord_ExportTables *t = w->tables;
+  if (t->headerIds != nullptr && 2 * w->nextHeaderPair + 1 < t->headerIdCount) {
+    for (int i = 0; i < 2 && err == 0; i++) err = appendSepx(doc, t->headerIds[2 * w->nextHeaderPair + i], 1, &sepx, &length);
+  }
+  w->nextHeaderPair++;
   if (err == 0) err = MSWord_ExpMgr_Sepx_addSepx(sed, length, sepx);
   Pal_Mem_free(sepx);
   return err;
 }
 
-int paragraphEnd(EdrParser_Walk *w) {
+int paragraphEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
   count(w, 1);
   uint16_t istd = 0;
   int err = styleIndex(w, 0, &istd);
@@ -415,16 +556,26 @@ int paragraphEnd(EdrParser_Walk *w) {
   uint8_t b[16];
   Export_put16(b, istd);
   err = Export_Grpprl_addPrl(m, b, 2);
-  if (err == 0) err = Export_Stylesheet_diff(w->sheet, istd, w->paragraphStyle, 0, m);
+  if (err == 0) err = Export_Stylesheet_diff(w->tables->sheet, istd, w->paragraphStyle, 0, m);
   if (err == 0 && w->inTable > 0) {
     static const uint8_t inCell[6] = {0x16, 0x24, 1, 0x47, 0x24, 0};
     err = Export_Grpprl_addPrl(m, inCell, 6);
   }
+  if (err == 0) err = EdrParser_Fkp_parseList(w, doc, paragraph);
+  // A previous paragraph ended by a page break shares this paragraph's
+  // properties: its list modifiers come too.
+  Edr_Obj previous = nullptr;
+  if (err == 0) Edr_Obj_getPreviousSibling(doc, paragraph, &previous);
+  if (err == 0 && previous != nullptr && groupType(doc, previous) == Group_Paragraph &&
+      EdrParser_Paragraph_containsPageBreak(doc, previous))
+    err = EdrParser_Fkp_parseList(w, doc, previous);
+  if (previous != nullptr) Edr_Obj_releaseHandle(doc, previous);
   const MSWord_ParagraphPrivData *p = w->paragraphData;
   if (err == 0 && p != nullptr && p->outlineGiven) {
     b[0] = 0x40, b[1] = 0x26, b[2] = (uint8_t)p->outlineLevel;
     err = Export_Grpprl_addPrl(m, b, 3);
   }
+  // A frame anchored on either side (3 on both: not positioned).
   if (err == 0 && p != nullptr && (p->pcHorz != 3 || p->pcVert != 3)) {
     Export_put16(b, 0x8418);
     Export_put16(b + 2, (uint16_t)p->dxaAbs);
@@ -439,10 +590,47 @@ int paragraphEnd(EdrParser_Walk *w) {
 
 } // namespace
 
+int EdrParser_Fkp_setNextRunText(EdrParser_Walk *w) {
+  if (w->runStart >= w->runEnd) return 0;
+  MSWord_ExportContext *x = w->x;
+  int err = MSWord_ExpMgr_FKP_addCHPX(x, w->runStart, w->runEnd, w->runMods->length, w->runMods->bytes);
+  if (err == 0) err = Export_Bte_addEntry(x->chpxBte, w->runStart, w->runEnd, x->chpxPage);
+  Export_Grpprl_removeAll(w->runMods);
+  w->runStart = w->runEnd;
+  return err;
+}
+
+int EdrParser_Fkp_setNextParaText(EdrParser_Walk *w) {
+  if (w->paraStart >= w->paraEnd) return 0;
+  MSWord_ExportContext *x = w->x;
+  Export_Grpprl *m = w->paraMods;
+  if (m->length == 0) { // a mark with no paragraph of its own: the default style
+    const uint8_t istd[2] = {0, 0};
+    int err = Export_Grpprl_addPrl(m, istd, 2);
+    if (err != 0) return err;
+  }
+  int err = MSWord_ExpMgr_FKP_addPAPX(x, w->paraStart, w->paraEnd, nullptr, m->length, m->bytes);
+  if (err == 0) err = Export_Bte_addEntry(x->papxBte, w->paraStart, w->paraEnd, x->papxPage);
+  if (err == 0 && w->story == Story_Main && w->tables->lastParaMods != nullptr) {
+    Export_Grpprl_removeAll(w->tables->lastParaMods);
+    err = Export_Grpprl_append(w->tables->lastParaMods, m);
+  }
+  Export_Grpprl_removeAll(m);
+  w->paraStart = w->paraEnd;
+  return err;
+}
+
+int EdrParser_paragraphMark(EdrParser_Walk *w) {
+  if (w->mode == Walk_Text) return mark(w, ParagraphMark);
+  count(w, 1);
+  return 0;
+}
+
 int EdrParser_writeFkpPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *data) {
   (void)stop;
   EdrParser_Walk *w = (EdrParser_Walk *)data;
   if (Edr_Obj_isText(doc, obj)) {
+    if (w->objects > 0) return 0;
     uint16_t *text = nullptr;
     int32_t n = 0;
     int err = emitted(doc, obj, &text, &n);
@@ -451,6 +639,22 @@ int EdrParser_writeFkpPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *d
     return err;
   }
   int32_t type = groupType(doc, obj);
+  if (isObject(type)) {
+    int err = ++w->objects == 1 ? EdrParser_Fkp_setNextRunText(w) : 0;
+    if (err != 0 || type != Group_Shape) return err;
+    err = countMark(w);
+    if (err == 0) {
+      count(w, ShapeCodeLength);
+      err = EdrParser_Fkp_setNextRunText(w);
+    }
+    return err == 0 ? countMark(w) : err;
+  }
+  if (type == Group_TextBox) {
+    if (w->story == Story_Textboxes || w->story == Story_HeaderTextboxes) w->inTextbox = 1;
+    else *skip = 1;
+    return 0;
+  }
+  if (w->objects > 0) return 0;
   switch (type) {
   case Group_ColumnSection:
   case Group_Section: w->sectionStart = w->cp; break;
@@ -460,8 +664,8 @@ int EdrParser_writeFkpPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *d
       *skip = 1;
       return 0;
     }
-    int err = closeRun(w);
-    if (err == 0 && EdrParser_TextGroup_isField(doc, obj)) err = countOpenFields(w, doc, obj);
+    int err = EdrParser_Fkp_setNextRunText(w);
+    if (err == 0 && fieldsShown(w) && EdrParser_TextGroup_isField(doc, obj)) err = countOpenFields(w, doc, obj);
     return err;
   }
   case Group_Paragraph: {
@@ -469,12 +673,12 @@ int EdrParser_writeFkpPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *d
     w->paragraphData = MSWord_Edr_Paragraph_getPrivData(doc, obj);
     int err = 0;
     if (w->pageBreakWritten) w->pageBreakWritten = 0;
-    else err = closeParagraph(w);
-    return err == 0 ? closeRun(w) : err;
+    else err = EdrParser_Fkp_setNextParaText(w);
+    return err == 0 ? EdrParser_Fkp_setNextRunText(w) : err;
   }
   case Group_Table: w->inTable++; break;
   case Group_Row: {
-    for (int32_t i = 0; i < w->cells && i < MaxCells; i++) {
+    for (int32_t i = 0; i < w->cells && i < Walk_MaxCells; i++) {
       Pal_Mem_free(w->cellStyles[i]);
       w->cellStyles[i] = nullptr;
     }
@@ -482,13 +686,10 @@ int EdrParser_writeFkpPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *d
     break;
   }
   case Group_Cell:
-    if (w->cellDepth < MaxDepth) w->cellStart[w->cellDepth] = w->cp;
+    if (w->cellDepth < Walk_MaxDepth) w->cellStart[w->cellDepth] = w->cp;
     w->cellDepth++;
     break;
-  case Group_TextBox: *skip = 1; break;
-  default:
-    if (isObject(type)) *skip = 1;
-    break;
+  default: break;
   }
   return 0;
 }
@@ -497,7 +698,23 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   (void)stop;
   EdrParser_Walk *w = (EdrParser_Walk *)data;
   int err = 0;
-  switch (groupType(doc, obj)) {
+  int32_t type = groupType(doc, obj);
+  if (isObject(type)) {
+    w->objects--;
+    return objectFkpEnd(w, doc, obj, type);
+  }
+  if (type == Group_TextBox) {
+    if (!w->inTextbox) return 0;
+    err = EdrParser_Fkp_setNextParaText(w);
+    if (err == 0) {
+      count(w, 1);
+      err = EdrParser_Fkp_setNextParaText(w);
+    }
+    w->inTextbox = 0;
+    return err;
+  }
+  if (w->objects > 0) return 0;
+  switch (type) {
   case Group_ColumnBreak: count(w, 1); break;
   case Group_ColumnSection:
   case Group_Section: err = sectionEnd(w, doc, obj); break;
@@ -509,25 +726,25 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
     uint16_t istd = 0;
     err = styleIndex(w, runStyle, &istd);
     Export_Grpprl_removeAll(w->runMods);
-    if (err == 0) err = Export_Stylesheet_diff(w->sheet, istd, 0, runStyle, w->runMods);
-    if (err == 0) err = closeRun(w);
-    if (err == 0 && groupType(doc, obj) == Group_PageBreak) {
+    if (err == 0) err = Export_Stylesheet_diff(w->tables->sheet, istd, 0, runStyle, w->runMods);
+    if (err == 0) err = EdrParser_Fkp_setNextRunText(w);
+    if (err == 0 && type == Group_PageBreak) {
       count(w, 1);
       w->pageBreakWritten = 1;
     }
-    if (err == 0 && EdrParser_TextGroup_isField(doc, obj)) err = countCloseFields(w, doc, obj);
-    if (err == 0) err = closeRun(w);
+    if (err == 0 && fieldsShown(w) && EdrParser_TextGroup_isField(doc, obj)) err = countCloseFields(w, doc, obj);
+    if (err == 0) err = EdrParser_Fkp_setNextRunText(w);
     break;
   }
   case Group_Paragraph:
-    if (!w->pageBreakWritten) err = paragraphEnd(w);
+    if (!w->pageBreakWritten) err = paragraphEnd(w, doc, obj);
     break;
   case Group_Table: w->inTable--; break;
   case Group_Cell: {
     w->cellDepth--;
-    int32_t start = w->cellDepth < MaxDepth ? w->cellStart[w->cellDepth] : -1;
+    int32_t start = w->cellDepth < Walk_MaxDepth ? w->cellStart[w->cellDepth] : -1;
     if (w->cp == start) count(w, 1); // a cell without a paragraph
-    if (w->cells < MaxCells) {
+    if (w->cells < Walk_MaxCells) {
       int32_t *ids = nullptr;
       err = Edr_Obj_getGroupStyles(doc, obj, &ids);
       w->cellStyles[w->cells] = ids;
@@ -536,13 +753,13 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
     break;
   }
   case Group_Row: {
-    err = closeRun(w);
-    if (err == 0) err = closeParagraph(w);
+    err = EdrParser_Fkp_setNextRunText(w);
+    if (err == 0) err = EdrParser_Fkp_setNextParaText(w);
     if (err != 0) break;
     count(w, 1);
     static const int32_t none[1] = {0};
-    const int32_t *lists[MaxCells];
-    int32_t n = w->cells < MaxCells ? w->cells : MaxCells;
+    const int32_t *lists[Walk_MaxCells];
+    int32_t n = w->cells < Walk_MaxCells ? w->cells : Walk_MaxCells;
     for (int32_t i = 0; i < n; i++) lists[i] = w->cellStyles[i] != nullptr ? w->cellStyles[i] : none;
     uint8_t *row = nullptr;
     uint32_t length = 0;
@@ -559,79 +776,218 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   return err;
 }
 
-// ---- the walks.
+// ---- list numbering.
 
 namespace {
 
-void releaseWalk(EdrParser_Walk *w) {
-  Export_Grpprl_destroy(w->runMods);
-  Export_Grpprl_destroy(w->paraMods);
-  for (int32_t i = 0; i < MaxCells; i++) Pal_Mem_free(w->cellStyles[i]);
-  w->mode = 0;
+// The indent modifiers a list level carries from its paragraph's style.
+const uint32_t IndentSprms[] = {0x840F, 0x8411, 0xC60D, 0};
+
+// Level L of the paragraph's list with the paragraph's indents and the
+// number run's character properties. *level is new.
+int copiedLevel(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph, const Export_Lst *list, int L, Export_Lvl **level) {
+  int err = Export_Lvl_copy(Export_Lst_getLvl(list, L), level);
+  if (err != 0) return err;
+  Export_Grpprl *mods = nullptr;
+  err = Export_Grpprl_create(&mods);
+  const Edr_StyleRule *rule = err == 0 ? MSWord_Export_findStyleRule(doc, firstStyle(doc, paragraph)) : nullptr;
+  if (err == 0 && rule != nullptr) err = Export_Stylesheet_parseSprm(w->tables->sheet, &rule, IndentSprms, mods);
+  if (err == 0 && mods->length > 0 && mods->length <= 255)
+    err = Export_Lvl_setGrpprlPapx(*level, mods->bytes, (uint8_t)mods->length);
+  uint16_t cch = 0;
+  Export_Lvl_getXst(*level, &cch);
+  if (err == 0 && !(cch == 0 && Export_Lvl_getIxchFollow(*level) == 2)) {
+    // The number run: the first run or page break among the children.
+    Edr_Obj child = nullptr;
+    Edr_Obj_getFirstChild(doc, paragraph, &child);
+    while (child != nullptr) {
+      int32_t type = groupType(doc, child);
+      if (type == Group_Run || type == Group_PageBreak) break;
+      Edr_Obj next = nullptr;
+      Edr_Obj_getNextSibling(doc, child, &next);
+      Edr_Obj_releaseHandle(doc, child);
+      child = next;
+    }
+    if (child != nullptr && EdrParser_TextGroup_isNumberText(doc, child)) {
+      Export_Grpprl_removeAll(mods);
+      err = Export_Stylesheet_buildGrpprl(w->tables->sheet, 2, firstStyle(doc, child), mods);
+      if (err == 0 && mods->length > 0 && mods->length <= 255)
+        err = Export_Lvl_setGrpprlChpx(*level, mods->bytes, (uint8_t)mods->length);
+    }
+    if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
+  }
+  Export_Grpprl_destroy(mods);
+  if (err != 0) {
+    Export_Lvl_destroy(*level);
+    *level = nullptr;
+  }
+  return err;
+}
+
+// The override index of level L as copied, against the list's own level
+// and the overrides already made for the list. The copied level is taken.
+int overrideIndex(Export_List *lists, Export_Lst *def, int L, Export_Lvl *copied, int32_t *index) {
+  const int32_t lsid = Export_Lst_getLsid(def);
+  *index = 0;
+  if (Export_Lst_getLvl(def, L) == nullptr) {
+    Export_Lst_setLvl(def, L, copied);
+    for (int32_t i = 1; i <= Export_List_getNoOfLfo(lists); i++)
+      if (Export_Lfo_getLsid(Export_List_getLfoByIndex(lists, i)) == lsid) {
+        *index = i;
+        return 0;
+      }
+    Export_Lfo *o = nullptr;
+    int err = Export_Lfo_create(&o);
+    if (err != 0) return err;
+    Export_Lfo_setLsid(o, lsid);
+    err = Export_List_addLfo(lists, o);
+    if (err == 0) *index = Export_List_getNoOfLfo(lists);
+    return err;
+  }
+  Export_Lfo *base = nullptr;
+  for (int32_t i = Export_List_getNoOfLfo(lists); i >= 1 && base == nullptr; i--)
+    if (Export_Lfo_getLsid(Export_List_getLfoByIndex(lists, i)) == lsid) {
+      base = Export_List_getLfoByIndex(lists, i);
+      *index = i;
+    }
+  Export_Lfo *candidate = nullptr;
+  int err = Export_Lfo_create(&candidate);
+  if (err != 0) {
+    Export_Lvl_destroy(copied);
+    return err;
+  }
+  Export_Lfo_setLsid(candidate, lsid);
+  for (int l = 1; l < L && base != nullptr && err == 0; l++) {
+    Export_LfoLvl *have = Export_Lfo_getLfoLvl(base, l), *copy = nullptr;
+    if (have == nullptr) continue;
+    err = Export_LfoLvl_copy(have, &copy);
+    if (err == 0) err = Export_Lfo_addLfoLvl(candidate, l, copy);
+  }
+  const Export_LfoLvl *at = base != nullptr ? Export_Lfo_getLfoLvl(base, L) : nullptr;
+  int cmp = Export_Lvl_cmp(Export_Lst_getLvl(def, L), copied);
+  int reuse = 0, startOverride = 0;
+  if (at != nullptr && Export_LfoLvl_isfFormatting(at)) {
+    reuse = Export_Lvl_cmp(Export_LfoLvl_getLvl(at), copied) == 0;
+    startOverride = !reuse && cmp == 1;
+  } else if (at != nullptr && Export_LfoLvl_isfStartAt(at)) {
+    if (cmp <= 1) {
+      reuse = Export_LfoLvl_getIStartAt(at) == Export_Lvl_getIStartAt(copied);
+      startOverride = !reuse;
+    }
+  } else {
+    reuse = cmp == 0;
+    startOverride = cmp == 1;
+  }
+  Export_LfoLvl *made = nullptr;
+  if (err == 0 && !reuse) err = Export_LfoLvl_create(&made);
+  if (err == 0 && made != nullptr) {
+    if (startOverride) {
+      Export_LfoLvl_setIStartAt(made, L, Export_Lvl_getIStartAt(copied));
+    } else {
+      Export_LfoLvl_setLvl(made, L, copied);
+      copied = nullptr;
+    }
+    err = Export_Lfo_addLfoLvl(candidate, L, made);
+  }
+  Export_Lvl_destroy(copied);
+  if (err != 0 || reuse || Export_Lfo_getClfolvl(candidate) == 0) {
+    Export_Lfo_destroy(candidate);
+    return err;
+  }
+  err = Export_List_addLfo(lists, candidate);
+  if (err == 0) *index = Export_List_getNoOfLfo(lists);
+  return err;
 }
 
 } // namespace
 
-int EdrParser_finalise(EdrParser_Walk *w) {
-  if (w == nullptr) return 0;
-  int open = w->fieldDepth != 0;
-  releaseWalk(w);
-  return open ? Word_Err_FieldOpen : 0;
-}
-
-static int walkMain(MSWord_ExportContext *x, Export_Stylesheet *sheet, Export_Grpprl *lastParaMods, int32_t *total,
-             Edr_Obj root);
-
-// Runs both walks over the main story; fills the FIB's counts.
-int MSWord_Export_mainStory(MSWord_ExportContext *x, Export_Stylesheet *sheet, Export_Grpprl *lastParaMods,
-                            int32_t *total) {
-  Edr *doc = x->document;
-  Edr_Obj root = nullptr;
-  int err = Edr_getRoot(doc, &root);
-  if (err != 0 || root == nullptr) return err != 0 ? err : 8;
-  err = walkMain(x, sheet, lastParaMods, total, root);
-  Edr_Obj_releaseHandle(doc, root);
+int EdrParser_Fkp_parseList(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
+  Export_Lst *list = nullptr;
+  Export_List *lists = w->tables->lists;
+  if (lists == nullptr || EdrParser_Paragraph_getList(doc, paragraph, &list) != 0 || list == nullptr) return 0;
+  int L = Export_Lst_findFirstValidLevel(list);
+  if (L == 0 || Export_Lst_getLvl(list, L) == nullptr) return 0;
+  int32_t sourceLsid = Export_Lst_getLsid(list);
+  Export_Lst *def = Export_List_findLstById(lists, sourceLsid);
+  int err = 0;
+  if (def == nullptr) {
+    err = Export_Lst_create(&def);
+    if (err != 0) return err;
+    Export_List_initialiseDefaultLst(lists, def);
+    Export_Lst_setId(def, sourceLsid);
+    Export_Lst_setLsid(def, sourceLsid);
+    Export_Lst_setTplc(def, Export_Lst_getTplc(list));
+    Export_Lst_setFRestartHdn(def, Export_Lst_getFRestartHdn(list));
+    for (int i = 1; i <= 9; i++) Export_Lst_setRgistd(def, i, Export_Lst_getRgistd(list, i));
+    err = Export_List_addLst(lists, def);
+    if (err != 0) return err;
+  }
+  Export_Lvl *copied = nullptr;
+  err = copiedLevel(w, doc, paragraph, list, L, &copied);
+  int32_t index = 0;
+  if (err == 0) err = overrideIndex(lists, def, L, copied, &index);
+  uint8_t b[5];
+  Export_put16(b, 0x460B);
+  Export_put16(b + 2, (uint32_t)index);
+  if (err == 0) err = Export_Grpprl_addPrl(w->paraMods, b, 4);
+  Export_put16(b, 0x260A);
+  b[2] = (uint8_t)(L - 1);
+  if (err == 0) err = Export_Grpprl_addPrl(w->paraMods, b, 3);
   return err;
 }
 
-static int walkMain(MSWord_ExportContext *x, Export_Stylesheet *sheet, Export_Grpprl *lastParaMods, int32_t *total,
-             Edr_Obj root) {
-  Edr *doc = x->document;
-  EdrParser_Walk w;
-  memset(&w, 0, sizeof w);
-  w.mode = 1;
-  w.x = x;
-  w.doc = doc;
-  w.sheet = sheet;
-  w.out = x->wordStream;
-  int err = Ole_stream_seekX(x->wordStream, 0x400, 0);
-  if (err == 0) err = Edr_traverseHandle(doc, EdrParser_writeTextPreCb, EdrParser_writeTextPostCb, &w, 0, root);
-  *total = w.chars;
-  int finished = EdrParser_finalise(&w);
-  if (err == 0) err = finished;
-  if (err != 0) return err;
+// ---- the walks.
 
-  x->fib.ccpText = (uint32_t)*total;
-  x->fib.fcMin = 0x400;
-  x->fib.fcMac = 0x400 + 2 * (uint32_t)*total;
-  x->chpxPage = x->papxPage = 0;
-  err = Export_Bte_create(x, &x->chpxBte);
-  if (err == 0) err = Export_Bte_create(x, &x->papxBte);
-  if (err != 0) return err;
+void EdrParser_initialiseText(EdrParser_Walk *w, MSWord_ExportContext *x, MSWord_ExportTables *tables, int story,
+                              Export_Plcffld *fields, int32_t firstCp) {
+  memset(w, 0, sizeof *w);
+  w->mode = Walk_Text;
+  w->story = story;
+  w->x = x;
+  w->doc = x->document;
+  w->tables = tables;
+  w->out = x->wordStream;
+  w->fields = fields;
+  w->firstCp = firstCp;
+}
 
-  memset(&w, 0, sizeof w);
-  w.mode = 2;
-  w.x = x;
-  w.doc = doc;
-  w.sheet = sheet;
-  w.runStart = w.runEnd = w.paraStart = w.paraEnd = 0x400;
-  w.lastParaMods = lastParaMods;
-  err = Export_Grpprl_create(&w.runMods);
-  if (err == 0) err = Export_Grpprl_create(&w.paraMods);
-  if (err == 0) err = Edr_traverseHandle(doc, EdrParser_writeFkpPreCb, EdrParser_writeFkpPostCb, &w, 0, root);
-  if (err == 0) err = closeRun(&w);
-  if (err == 0) err = closeParagraph(&w);
-  if (err == 0 && w.cp != *total) err = 8; // the passes disagree
-  int ended = EdrParser_finalise(&w);
-  return err != 0 ? err : ended;
+int EdrParser_initialiseFkp(EdrParser_Walk *w, int story, uint32_t firstFc) {
+  MSWord_ExportContext *x = w->x;
+  MSWord_ExportTables *tables = w->tables;
+  memset(w, 0, sizeof *w);
+  w->mode = Walk_Fkp;
+  w->story = story;
+  w->x = x;
+  w->doc = x->document;
+  w->tables = tables;
+  w->runStart = w->runEnd = w->paraStart = w->paraEnd = firstFc;
+  int err = Export_Grpprl_create(&w->runMods);
+  return err == 0 ? Export_Grpprl_create(&w->paraMods) : err;
+}
+
+int EdrParser_finaliseFkp(EdrParser_Walk *w) {
+  Export_Grpprl_destroy(w->runMods);
+  Export_Grpprl_destroy(w->paraMods);
+  w->runMods = w->paraMods = nullptr;
+  for (int32_t i = 0; i < Walk_MaxCells; i++) {
+    Pal_Mem_free(w->cellStyles[i]);
+    w->cellStyles[i] = nullptr;
+  }
+  int open = w->fieldDepth != 0;
+  w->mode = 0;
+  return open ? Word_Err_FieldOpen : 0;
+}
+
+int EdrParser_finalise(EdrParser_Walk *w) {
+  if (w == nullptr) return 0;
+  if (w->mode == Walk_Fkp) return EdrParser_finaliseFkp(w);
+  int open = (w->mode == Walk_Text) && w->fieldDepth != 0;
+  w->mode = 0;
+  return open ? Word_Err_FieldOpen : 0;
+}
+
+int EdrParser_walk(EdrParser_Walk *w, Edr_Obj root) {
+  if (w->mode == Walk_Text)
+    return Edr_traverseHandle(w->doc, EdrParser_writeTextPreCb, EdrParser_writeTextPostCb, w, 0, root);
+  return Edr_traverseHandle(w->doc, EdrParser_writeFkpPreCb, EdrParser_writeFkpPostCb, w, 0, root);
 }

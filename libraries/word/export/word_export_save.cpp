@@ -13,6 +13,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/word/export/word_export_internal.h"
 #include "libraries/word/export/word_export_save.h"
+#include "libraries/word/word_error.h"
 
 namespace {
 
@@ -39,14 +40,39 @@ void MSWord_ExpMgr_initialise(MSWord_ExportContext *c) {
   c->chpxBte = c->papxBte = nullptr;
   c->seds = nullptr;
   c->sedCount = c->sedCapacity = 0;
+  c->objects = nullptr;
 }
 
-void MSWord_ExpMgr_finalise(MSWord_ExportContext *c) { MSWord_ExportContext_finalise(c); }
+void MSWord_ExpMgr_finalise(MSWord_ExportContext *c) {
+  MSWord_Export_destroyObjects(c);
+  MSWord_ExportContext_finalise(c);
+}
+
+namespace {
+
+WordFcLcb *pairOf(MSWord_ExportContext *c, int n) { return &c->fib.pair[n]; }
+
+} // namespace
 
 int MSWord_ExpMgr_exportTable(MSWord_ExportContext *c) {
   WordFIB *f = &c->fib;
+  const MSWord_ExportObjects *o = c->objects;
   int err = 0;
-  if (c->sedCount > 0) err = MSWord_ExpMgr_writePlcfsed(c, &f->pair[WordFib_PlcfSed].fc, &f->pair[WordFib_PlcfSed].lcb);
+  if (o != nullptr) {
+    err = MSWord_exportTXBXSTable(c->tableStream, o->txbxs[0], o->txbxsCount[0], (int32_t)f->ccpTxbx,
+                                  &pairOf(c, WordFib_PlcftxbxTxt)->fc, &pairOf(c, WordFib_PlcftxbxTxt)->lcb);
+    if (err == 0)
+      err = MSWord_exportTxbxBkdTable(c->tableStream, o->txbxs[0], o->txbxsCount[0], (int32_t)f->ccpTxbx,
+                                      &pairOf(c, WordFib_PlcftxbxBkd)->fc, &pairOf(c, WordFib_PlcftxbxBkd)->lcb);
+    if (err == 0)
+      err = MSWord_exportTXBXSTable(c->tableStream, o->txbxs[1], o->txbxsCount[1], (int32_t)f->ccpHdrTxbx,
+                                    &pairOf(c, WordFib_PlcfHdrtxbxTxt)->fc, &pairOf(c, WordFib_PlcfHdrtxbxTxt)->lcb);
+    if (err == 0)
+      err = MSWord_exportTxbxBkdTable(c->tableStream, o->txbxs[1], o->txbxsCount[1], (int32_t)f->ccpHdrTxbx,
+                                      &pairOf(c, WordFib_PlcftxbxHdrBkd)->fc,
+                                      &pairOf(c, WordFib_PlcftxbxHdrBkd)->lcb);
+  }
+  if (err == 0 && c->sedCount > 0) err = MSWord_ExpMgr_writePlcfsed(c, &f->pair[WordFib_PlcfSed].fc, &f->pair[WordFib_PlcfSed].lcb);
   if (err == 0 && c->hdd != nullptr)
     err = Export_Hdd_writePlcfHdd(c->hdd, c->tableStream, &f->pair[WordFib_PlcfHdd].fc, &f->pair[WordFib_PlcfHdd].lcb);
   if (err == 0 && c->chpxBte != nullptr)
@@ -55,39 +81,133 @@ int MSWord_ExpMgr_exportTable(MSWord_ExportContext *c) {
   if (err == 0 && c->papxBte != nullptr)
     err = Export_Bte_writePlcfBte(c->papxBte, c->tableStream, &f->pair[WordFib_PlcfBtePapx].fc,
                                   &f->pair[WordFib_PlcfBtePapx].lcb);
+  if (err == 0) err = MSWord_exportEscherInfo(c);
+  if (err == 0 && o != nullptr)
+    err = MSWord_exportFSPATable(c->tableStream, o->fspa[0], o->fspaCount[0], (int32_t)f->ccpText,
+                                 &pairOf(c, WordFib_PlcspaMom)->fc, &pairOf(c, WordFib_PlcspaMom)->lcb);
+  if (err == 0 && o != nullptr)
+    err = MSWord_exportFSPATable(c->tableStream, o->fspa[1], o->fspaCount[1], (int32_t)f->ccpHdd,
+                                 &pairOf(c, WordFib_PlcspaHdr)->fc, &pairOf(c, WordFib_PlcspaHdr)->lcb);
   if (err == 0) err = MSWord_exportClx(c);
   if (err == 0) err = MSWord_exportFontInfo(c);
   if (err == 0) err = MSWord_exportDOP(c);
   return err;
 }
 
-int MSWord_Export_manager(MSWord_ExportContext *c) {
-  Export_Stylesheet *sheet = nullptr;
-  Export_Grpprl *last = nullptr;
-  int err = Export_Stylesheet_create(c, &sheet);
-  if (err == 0) err = Export_Grpprl_create(&last);
-  if (err == 0) err = Export_Plcffld_create(c, &c->fields[ExportStory_Main]);
-  int32_t total = 0;
-  if (err == 0) err = MSWord_Export_mainStory(c, sheet, last, &total);
+namespace {
+
+// Both passes over the main story, then the header and text-box stories,
+// the closing paragraph mark after them, and every formatting page.
+int stories(MSWord_ExportContext *c, MSWord_ExportTables *t) {
+  Edr *doc = c->document;
+  Edr_Obj root = nullptr;
+  int err = Edr_getRoot(doc, &root);
+  if (err != 0 || root == nullptr) return err != 0 ? err : 8;
+  WordFIB *f = &c->fib;
+  MSWord_ExportObjects *o = MSWord_Export_objects(c);
+  if (o == nullptr) err = 1;
+  EdrParser_Walk w;
+  if (err == 0) err = Ole_stream_seekX(c->wordStream, 0x400, 0);
+  if (err == 0) {
+    EdrParser_initialiseText(&w, c, t, Story_Main, c->fields[ExportStory_Main], 0);
+    err = EdrParser_walk(&w, root);
+    int ended = EdrParser_finalise(&w);
+    if (err == 0) err = ended;
+    f->ccpText = (uint32_t)w.chars;
+  }
+  if (err == 0) err = parseHeaderFooter(t, c, Walk_Text);
+  if (err == 0 && o->textboxCount[0] > 0) err = parseTextboxText(t, c, Story_Textboxes);
+  if (err == 0 && o->textboxCount[1] > 0) err = parseTextboxText(t, c, Story_HeaderTextboxes);
+  int extra = f->ccpFtn != 0 || f->ccpHdd != 0 || f->ccpTxbx != 0 || f->ccpHdrTxbx != 0;
+  const uint16_t mark = 0x0D;
+  if (err == 0) err = Ole_stream_seekX(c->wordStream, 0, 2);
+  if (err == 0 && extra) err = writeUnicodeString(c->wordStream, &mark, 1);
+  const uint32_t total = f->ccpText + f->ccpFtn + f->ccpHdd + f->ccpMcr + f->ccpAtn + f->ccpEdn + f->ccpTxbx +
+                         f->ccpHdrTxbx + (extra ? 1 : 0);
+  if (err == 0 && Ole_stream_tell(c->wordStream) != 0x400 + 2 * total) err = 8; // the walks disagree
+  f->fcMin = 0x400;
+  f->fcMac = 0x400 + 2 * total;
+  c->chpxPage = c->papxPage = 0;
+  if (err == 0) err = Export_Bte_create(c, &c->chpxBte);
+  if (err == 0) err = Export_Bte_create(c, &c->papxBte);
+  // The formatting pass over the same stories.
+  if (err == 0) {
+    w.x = c;
+    w.tables = t;
+    err = EdrParser_initialiseFkp(&w, Story_Main, 0x400);
+    if (err == 0) err = EdrParser_walk(&w, root);
+    if (err == 0) err = EdrParser_Fkp_setNextRunText(&w);
+    if (err == 0) err = EdrParser_Fkp_setNextParaText(&w);
+    if (err == 0 && (uint32_t)w.cp != f->ccpText) err = 8;
+    int ended = EdrParser_finaliseFkp(&w);
+    if (err == 0) err = ended;
+  }
+  Edr_Obj_releaseHandle(doc, root);
+  if (err == 0) err = parseHeaderFooter(t, c, Walk_Fkp);
+  if (err == 0 && o->textboxCount[0] > 0) err = parseTextboxFKP(t, c, Story_Textboxes);
+  if (err == 0 && o->textboxCount[1] > 0) err = parseTextboxFKP(t, c, Story_HeaderTextboxes);
+  if (err == 0 && extra) {
+    // The closing mark: the main story's last paragraph properties.
+    uint32_t at = f->fcMac - 2;
+    Export_Grpprl *m = t->lastParaMods;
+    static const uint8_t istd[2] = {0, 0};
+    const uint8_t *bytes = m->length > 0 ? m->bytes : istd;
+    uint32_t length = m->length > 0 ? m->length : 2;
+    err = MSWord_ExpMgr_FKP_addPAPX(c, at, f->fcMac, nullptr, length, bytes);
+    if (err == 0) err = Export_Bte_addEntry(c->papxBte, at, f->fcMac, c->papxPage);
+    if (err == 0) err = MSWord_ExpMgr_FKP_addCHPX(c, at, f->fcMac, 0, nullptr);
+    if (err == 0) err = Export_Bte_addEntry(c->chpxBte, at, f->fcMac, c->chpxPage);
+  }
   if (err == 0) err = MSWord_ExpMgr_FKP_writeChpxBufferToStream(c);
   if (err == 0) err = MSWord_ExpMgr_FKP_writePapxBufferToStream(c);
   if (err == 0) err = MSWord_ExpMgr_Sepx_writeSepxBufferToStream(c);
-  if (err == 0) err = MSWord_ExpMgr_addPCD(c, 0, total, 0x400);
+  if (err == 0) err = MSWord_ExpMgr_addPCD(c, 0, (int32_t)total, 0x400);
+  return err;
+}
+
+} // namespace
+
+int MSWord_Export_manager(MSWord_ExportContext *c) {
+  MSWord_ExportTables t = {};
+  int err = Export_Stylesheet_create(c, &t.sheet);
+  if (err == 0) err = Export_List_create(c, &t, &t.lists);
+  if (err == 0) err = Export_Grpprl_create(&t.lastParaMods);
+  for (int i = 0; i < 4 && err == 0; i++)
+    if (c->fields[i] == nullptr) err = Export_Plcffld_create(c, &c->fields[i]);
+  if (err == 0) err = stories(c, &t);
   WordFIB *f = &c->fib;
   if (err == 0) err = Ole_stream_seekX(c->tableStream, 0, 2);
-  if (err == 0) err = Export_Stylesheet_write(sheet, c->tableStream, &f->pair[WordFib_Stshf].fc, &f->pair[WordFib_Stshf].lcb);
+  if (err == 0) err = Export_Stylesheet_write(t.sheet, c->tableStream, &f->pair[WordFib_Stshf].fc, &f->pair[WordFib_Stshf].lcb);
   if (err == 0) {
     f->pair[WordFib_StshfOrig] = f->pair[WordFib_Stshf];
     err = MSWord_ExpMgr_exportTable(c);
   }
   if (err == 0) err = Ole_stream_seekX(c->tableStream, 0, 2);
-  if (err == 0)
-    err = Export_Plcffld_write(c->fields[ExportStory_Main], c->tableStream, &f->pair[WordFib_PlcfFldMom].fc,
-                               &f->pair[WordFib_PlcfFldMom].lcb);
+  if (err == 0 && Export_List_getNoOfLfo(t.lists) > 0) {
+    err = Export_List_writeRgLst(t.lists, c->tableStream, &f->pair[WordFib_PlcfLst].fc, &f->pair[WordFib_PlcfLst].lcb);
+    if (err == 0)
+      err = Export_List_writeHpllfo(t.lists, c->tableStream, &f->pair[WordFib_PlfLfo].fc, &f->pair[WordFib_PlfLfo].lcb);
+    if (err == 0)
+      err = Export_List_writeSttbListNames(t.lists, c->tableStream, &f->pair[WordFib_SttbListNames].fc,
+                                           &f->pair[WordFib_SttbListNames].lcb);
+  }
+  static const int fieldPairs[4] = {WordFib_PlcfFldMom, WordFib_PlcfFldHdr, WordFib_PlcfFldTxbx, WordFib_PlcfFldHdrTxbx};
+  for (int i = 0; i < 4 && err == 0; i++)
+    err = Export_Plcffld_write(c->fields[i], c->tableStream, &f->pair[fieldPairs[i]].fc, &f->pair[fieldPairs[i]].lcb);
   if (err == 0) err = Ole_stream_seekX(c->wordStream, 0, 2);
   if (err == 0) f->cbMac = Ole_stream_tell(c->wordStream) + 1;
-  Export_Stylesheet_destroy(sheet);
-  Export_Grpprl_destroy(last);
+  // Readers expect the main stream in the big-block area: at least 4096
+  // bytes, zero-padded.
+  if (err == 0 && Ole_stream_tell(c->wordStream) < 4096) {
+    uint32_t pad = 4096 - Ole_stream_tell(c->wordStream);
+    uint8_t *zeros = (uint8_t *)Pal_Mem_calloc(1, pad);
+    err = zeros == nullptr ? 1 : Ole_stream_writeGeneric(c->wordStream, zeros, pad);
+    Pal_Mem_free(zeros);
+  }
+  Export_Stylesheet_destroy(t.sheet);
+  Export_List_destroy(t.lists);
+  Export_Grpprl_destroy(t.lastParaMods);
+  Pal_Mem_free(t.headerIds);
   return err;
 }
 
@@ -181,20 +301,32 @@ void closeSource(MSWord_ExportContext *c) {
   if (c->source != nullptr) Ole_docFile_close(&c->source);
 }
 
-// The folder of a file URL's path, as a new string.
-uint16_t *folderOf(const Url *target) {
-  uint16_t *path = Url_toString(target, Url_Path);
-  if (path == nullptr) return nullptr;
-  int32_t slash = -1;
-  for (int32_t i = 0; path[i] != 0; i++)
-    if (path[i] == '/' || path[i] == '\\') slash = i;
-  if (slash < 0) { // a bare name: the current folder
-    path[0] = '.';
-    path[1] = 0;
-  } else {
-    path[slash] = 0; // the root folder becomes empty: "/" follows it
+// Whether two URLs name the same file path (backslashes read as slashes).
+int samePath(const Url *a, const Url *b) {
+  uint16_t *p = Url_toString(a, Url_Path), *q = Url_toString(b, Url_Path);
+  int same = p != nullptr && q != nullptr;
+  for (int32_t i = 0; same; i++) {
+    uint16_t x = p[i] == '\\' ? '/' : p[i], y = q[i] == '\\' ? '/' : q[i];
+    if (x != y) same = 0;
+    else if (x == 0) break;
   }
-  return path;
+  Pal_Mem_free(p);
+  Pal_Mem_free(q);
+  return same;
+}
+
+// The folder of the target, as a URL text (the whole URL up to its last
+// slash), so that the temporary file lies beside the target whatever the
+// URL's root.
+uint16_t *folderOf(const Url *target) {
+  uint16_t *url = Url_toString(target, Url_All);
+  if (url == nullptr) return nullptr;
+  int32_t slash = -1;
+  for (int32_t i = 0; url[i] != 0; i++)
+    if (url[i] == '/' || url[i] == '\\') slash = i;
+  if (slash < 0) url[0] = 0;
+  else url[slash] = 0;
+  return url;
 }
 
 int writeFile(MSWord_ExportContext *c, const Url *output, const Url *source) {
@@ -231,6 +363,7 @@ int Export_save(Kelda_Context *context, Edr *document, const Url *target) {
   static const uint16_t prefix[] = {'.', 's', 'a', 'v', 'e', 0};
   Url *temporary = nullptr;
   if (c == nullptr || folder == nullptr) err = 1;
+  else if (folder[0] == 0) err = Error_BadArgument;
   if (err == 0) err = File_getTempUrl(context, folder, prefix, &temporary);
   if (err == 0) {
     c->context = context;
@@ -249,6 +382,8 @@ int Export_save(Kelda_Context *context, Edr *document, const Url *target) {
     // The target is replaced in one step, and only by a complete file.
     if (err == 0) err = File_rename(context, temporary, target);
     if (err != 0) File_delete(context, temporary);
+    // The source now holds the pictures where the new file put them.
+    if (err == 0 && samePath(source, target)) MSWord_Export_applyPictureMoves(document, c->objects);
   }
   if (c != nullptr) MSWord_ExpMgr_finalise(c);
   Pal_Mem_free(c);

@@ -196,7 +196,7 @@ int reserve(Export_Stylesheet *s, int32_t count) {
 int readDefaults(Export_Stylesheet *s) {
   Edr *doc = s->writer->document;
   Edr_StyleSheet *sheet = nullptr;
-  if (doc == nullptr || Edr_getStyleSheet(doc, nullptr, &sheet) != 0 || sheet == nullptr) return 0;
+  if (doc == nullptr || (sheet = MSWord_Export_firstSheet(doc)) == nullptr) return 0;
   int err = 0, seenText = 0, seenParagraph = 0;
   Export_PrivData *data = s->writer->privData;
   Edr_StyleSheet_lock(sheet);
@@ -313,9 +313,19 @@ uint16_t Export_Stylesheet_find(const Export_Stylesheet *s, uint16_t sti, const 
   return NoStyle;
 }
 
+Edr_StyleSheet *MSWord_Export_firstSheet(Edr *document) {
+  const Export_PrivData *data = MSWord_Edr_Document_getPrivData(document);
+  if (data != nullptr && data->sheet != nullptr) {
+    Edr_StyleSheet_createReference(data->sheet);
+    return data->sheet;
+  }
+  Edr_StyleSheet *sheet = nullptr;
+  return Edr_getStyleSheet(document, nullptr, &sheet) == 0 ? sheet : nullptr;
+}
+
 const Edr_StyleRule *MSWord_Export_findStyleRule(Edr *document, int32_t selector) {
   Edr_StyleSheet *sheet = nullptr;
-  if (document == nullptr || selector == 0 || Edr_getStyleSheet(document, nullptr, &sheet) != 0 || sheet == nullptr)
+  if (document == nullptr || selector == 0 || (sheet = MSWord_Export_firstSheet(document)) == nullptr)
     return nullptr;
   const Edr_StyleRule *found = nullptr;
   Edr_StyleSheet_lock(sheet);
@@ -396,7 +406,7 @@ int Export_Stylesheet_diff(Export_Stylesheet *s, uint16_t baseIndex, int32_t par
                            int32_t characterSelector, Export_Grpprl *list) {
   Edr *doc = documentOf(s);
   Edr_StyleSheet *sheet = nullptr;
-  if (doc == nullptr || Edr_getStyleSheet(doc, nullptr, &sheet) != 0 || sheet == nullptr) return 0;
+  if (doc == nullptr || (sheet = MSWord_Export_firstSheet(doc)) == nullptr) return 0;
   const Entry *base = baseIndex < Export_Stshi_getCstd(s->header) ? &s->entries[baseIndex] : nullptr;
   int32_t baseParagraph = base != nullptr ? base->paragraphSelector : 0;
   int32_t baseCharacter = base != nullptr ? base->characterSelector : 0;

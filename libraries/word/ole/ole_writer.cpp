@@ -262,6 +262,8 @@ int syncMiniStream(Ole_docFile *doc, Ole_writerLayout *l) {
       for (uint32_t i = 0; i < pages; i++) Ole_io_writeLong(fat + 4 * (g + i), i + 1 < pages ? g + i + 1 : Ole_EndOfChain);
       l->miniPages = g + pages;
     }
+    // The mini stream holds whole mini pages (readers check its size).
+    if ((uint64_t)root->size < (uint64_t)l->miniPages * kMini) root->size = l->miniPages * kMini;
     int err = bigWriteBlock(d, &l->miniFat, 0, fat, l->miniFatSize);
     if (err != 0) return err;
   }

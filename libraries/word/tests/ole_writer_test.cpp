@@ -122,7 +122,7 @@ TEST_F(OleWriter, StreamsAtTheCutoff) {
   EXPECT_EQ(le32(small, 60), 9u);
   EXPECT_EQ(le32(small, 64), 1u);
   EXPECT_EQ(dirWord(small, 10, 0, 116), 1u);    // the mini stream starts at sector 1
-  EXPECT_EQ(dirWord(small, 10, 0, 120), 4095u); // and ends where the last piece ended
+  EXPECT_EQ(dirWord(small, 10, 0, 120), 4096u); // and holds whole little pages
   EXPECT_EQ(dirWord(small, 10, 1, 116), 0u);
   EXPECT_EQ(dirWord(small, 10, 1, 120), 4095u);
   for (uint32_t i = 0; i < 63; i++) EXPECT_EQ(sectorWord(small, 9, i), i + 1);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,18 @@
 #include "libraries/files/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/drawing/edr_picture.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/images/image.h"
+#include "libraries/images/image_formats.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/word/export/word_export_save.h"
+#include "libraries/word/export/word_export_objects.h"
+#include "libraries/word/export/word_export_internal.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
 #include "libraries/editing/word_edit.h"
@@ -141,6 +152,162 @@ std::string wordHead(Kelda_Context *ctx, const fs::path &p) {
   return text;
 }
 
+// What a saved document must keep beyond its main text: each section's
+// header and footer texts, the text of every text box, the list numbers
+// shown and every picture's or drawing's size.
+struct Kept {
+  std::vector<std::u16string> headers, textboxes, numbers;
+  std::vector<std::string> pictures;
+};
+
+void plainText(Edr_Obj obj, std::u16string &out) {
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
+      Edr_Text *t = Edr_getTextData(o);
+      out.append((const char16_t *)t->chars, (size_t)t->length);
+    } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+      plainText(o, out);
+    }
+  }
+}
+
+void keptParts(Edr *doc, Edr_Obj obj, Kept &out) {
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    int32_t type = Edr_getGroupData(o)->type;
+    if (type == 19 || type == 4) {
+      int32_t id = Edr_getGroupData(o)->styleNames != nullptr ? Edr_getGroupData(o)->styleNames[0] : 0;
+      for (int32_t property : {Edr_StyleP_KeldaHeaderOdd, Edr_StyleP_KeldaFooterOdd, Edr_StyleP_KeldaHeaderEven,
+                               Edr_StyleP_KeldaFooterEven, Edr_StyleP_KeldaHeaderFirst, Edr_StyleP_KeldaFooterFirst}) {
+        uint16_t kind = 0;
+        uintptr_t key = 0;
+        std::u16string text;
+        if (id != 0 && Word_Style_getStyleValue(doc, id, property, &kind, &key) == 0 && kind == Edr_StyleV__Number) {
+          Edr_Obj page = nullptr;
+          bool footer = property == Edr_StyleP_KeldaFooterOdd || property == Edr_StyleP_KeldaFooterEven ||
+                        property == Edr_StyleP_KeldaFooterFirst;
+          if (Edr_getMasterPageGroup(doc, (int32_t)key, footer, &page) == 0 && page != nullptr) {
+            plainText(page, text);
+            Edr_Obj_releaseHandle(doc, page);
+          }
+        }
+        out.headers.push_back(text);
+      }
+    }
+    if (type == 24) {
+      std::u16string text;
+      plainText(o, text);
+      out.textboxes.push_back(text);
+      continue;
+    }
+    if (type == 13 || type == 17 || type == 18) {
+      Edr_Obj child = Edr_getGroupData(o)->first;
+      int32_t w = -1, h = -1;
+      if (child != nullptr) Edr_Obj_getPictureSize(doc, child, &w, &h);
+      out.pictures.push_back(std::to_string(type) + " " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    if ((type == 25 || type == 14) && EdrParser_TextGroup_isNumberText(doc, o)) {
+      std::u16string text;
+      plainText(o, text);
+      out.numbers.push_back(text);
+      continue;
+    }
+    keptParts(doc, o, out);
+  }
+}
+
+// What a command prints for a file (its standard output).
+std::string commandOutput(const std::string &command) {
+  std::string out;
+  FILE *f = popen(command.c_str(), "r");
+  if (f == nullptr) return "POPEN FAILED";
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  int status = pclose(f);
+  return status == 0 ? out : "EXIT " + std::to_string(status) + " " + out;
+}
+
+// A document built by a test: style rules by name, groups of a type and
+// style, text; what it holds is released with it.
+struct Built {
+  Kelda_Context *ctx;
+  Edr *doc;
+  Edr_StyleSheet *sheet = nullptr;
+  std::vector<Edr_Obj> held;
+  Built(Kelda_Context *c, Edr *d) : ctx(c), doc(d) {
+    EXPECT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
+    Edr_StyleSheet_createReference(sheet);
+    EXPECT_EQ(Edr_addStyleSheet(doc, sheet), 0);
+  }
+  ~Built() {
+    for (Edr_Obj o : held) Edr_Obj_releaseHandle(doc, o);
+    Edr_StyleSheet_destroy(sheet);
+  }
+  void rule(int32_t id, const std::function<void(Edr_StyleRule *)> &fill) {
+    Edr_StyleRule *r = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&r), 0);
+    fill(r);
+    ASSERT_EQ(Edr_StyleRule_setStyleNameSelector(r, id), 0);
+    ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &r), 0);
+  }
+  Edr_Obj group(Edr_Obj parent, int32_t type, int32_t style) {
+    Edr_Obj g = nullptr;
+    EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, type, &g), 0);
+    EXPECT_EQ(Edr_Obj_setGroupType(doc, g, type), 0);
+    if (style != 0) {
+      EXPECT_EQ(Edr_Obj_setGroupStyle(doc, g, style), 0);
+    }
+    held.push_back(g);
+    return g;
+  }
+  void text(Edr_Obj parent, const std::u16string &t) {
+    Edr_Obj o = nullptr;
+    EXPECT_EQ(Edr_Primitive_text(doc, parent, Edr_InsertPosition_LastChild, &o, (const uint16_t *)t.c_str(), (int)t.size()), 0);
+    Edr_Obj_releaseHandle(doc, o);
+  }
+};
+
+const std::u16string StreamNames[3] = {u"WordDocument", u"1Table", u"Data"};
+
+// A writer context over a new compound file at url with its three streams.
+void openWriter(Kelda_Context *ctx, Edr *doc, const Url *url, MSWord_ExportContext &x) {
+  x.context = ctx;
+  x.document = doc;
+  ASSERT_EQ(Ole_docFile_create(url, &x.output, ctx), 0);
+  Ole_stream **streams[3] = {&x.wordStream, &x.tableStream, &x.dataStream};
+  for (int i = 0; i < 3; i++) ASSERT_EQ(streamCreate(x.output, streams[i], (const uint16_t *)StreamNames[i].c_str()), 0);
+  MSWord_initFIB(&x);
+  MSWord_initDOP(&x);
+}
+
+// Writes the FIB, closes the file and frees the context.
+void closeWriter(MSWord_ExportContext &x) {
+  ASSERT_EQ(MSWord_exportFIB(&x), 0);
+  Ole_stream **streams[3] = {&x.wordStream, &x.tableStream, &x.dataStream};
+  for (Ole_stream **st : streams) Ole_stream_close(st);
+  ASSERT_EQ(Ole_docFile_sync(x.output), 0);
+  ASSERT_EQ(Ole_docFile_close(&x.output), 0);
+  MSWord_ExpMgr_finalise(&x);
+}
+
+// count UTF-16 units of the "WordDocument" stream of url from 0x400.
+std::u16string mainText(Kelda_Context *ctx, const Url *url, size_t count) {
+  Ole_docFile *in = nullptr;
+  std::u16string read;
+  if (Ole_docFile_open(url, &in, ctx) != 0) return u"OPEN FAILED";
+  Ole_stream *word = nullptr;
+  if (Ole_stream_openByName(in, &word, 0, (const uint16_t *)StreamNames[0].c_str()) == 0) {
+    std::vector<uint8_t> bytes(2 * count);
+    uint32_t got = 0;
+    Ole_stream_readBlockFrom(word, 0x400, (uint32_t)bytes.size(), &got, bytes.data());
+    for (size_t i = 0; i + 1 < got; i += 2) read += (char16_t)(bytes[i] | bytes[i + 1] << 8);
+    Ole_stream_close(&word);
+  }
+  Ole_docFile_close(&in);
+  return read;
+}
+
 class WordSave : public EdrTest {
 protected:
   fs::path dir;
@@ -198,17 +365,23 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     fs::copy_file(entry.path(), source, fs::copy_options::overwrite_existing);
     fs::remove(target);
     Styled before, after;
+    Kept keptBefore, keptAfter;
     int result = -1;
     run([&] {
       load(source, [&](Edr *doc) {
         if (MSWord_Edr_Document_getPrivData(doc) == nullptr) return; // not savable
         styledText(doc, doc->root, "", before);
+        keptParts(doc, doc->root, keptBefore);
         Url *url = fileUrl(target);
         result = Export_save(ctx, doc, url);
         Url_destroy(url);
       });
       if (result != 0) return;
-      EXPECT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
+      EXPECT_EQ(load(target, [&](Edr *doc) {
+                  styledText(doc, doc->root, "", after);
+                  keptParts(doc, doc->root, keptAfter);
+                }),
+                0);
     });
     if (result == -1) continue;
     EXPECT_EQ(result, 0);
@@ -220,7 +393,33 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     size_t differ = 0;
     for (size_t i = 0; i < before.looks.size() && i < after.looks.size(); i++) differ += before.looks[i] != after.looks[i];
     EXPECT_EQ(differ, 0u) << "characters whose run looks different";
+    EXPECT_TRUE(keptAfter.headers == keptBefore.headers) << "headers or footers differ";
+    EXPECT_TRUE(keptAfter.textboxes == keptBefore.textboxes) << "text boxes differ";
+    EXPECT_TRUE(keptAfter.numbers == keptBefore.numbers) << "list numbers differ";
+    EXPECT_EQ(keptAfter.pictures, keptBefore.pictures);
+    // Reference tools read the output: the same text as the source's, and
+    // the compound file holds the three streams the writer makes.
+    // Where the reader keeps every story (no field codes, notes or embedded
+    // objects, which it does not hold), catdoc finds the source's text.
+    std::string theirText = commandOutput("catdoc -w '" + source.string() + "' 2>/dev/null"),
+                ourText = commandOutput("catdoc -w '" + target.string() + "' 2>/dev/null");
+    static const std::set<std::string> whole = {"Lists.doc", "PngPicture.doc", "Word6_sections.doc", "Word95.doc",
+                                                "innertable.doc", "simple-table.doc", "testPictures.doc"};
+    if (whole.count(name) != 0) EXPECT_EQ(ourText, theirText);
+    EXPECT_EQ(ourText.rfind("EXIT", 0), std::string::npos);
+    EXPECT_EQ(commandOutput("antiword '" + target.string() + "' >/dev/null 2>&1 && echo ok"), "ok\n");
+    EXPECT_EQ(commandOutput("/usr/bin/python3 -c \"import olefile,sys; f=olefile.OleFileIO(sys.argv[1]); "
+                            "print(all(f.exists(n) for n in ('WordDocument','1Table','Data')))\" '" +
+                            target.string() + "'"),
+              "True\n");
     // A Word 97 file with a "1Table", the source's other entries copied.
+    // A Word 6/95 source has no drawing group to copy.
+    if (name == "Word95.doc" || name == "Word6_sections.doc") {
+      std::string w = commandOutput("/usr/bin/python3 -c \"import olefile,sys,struct; "
+                                    "w=olefile.OleFileIO(sys.argv[1]).openstream('WordDocument').read(); "
+                                    "print(struct.unpack_from('<I',w,558)[0])\" '" + target.string() + "'");
+      EXPECT_EQ(w, "0\n");
+    }
     run([&] {
       EXPECT_EQ(wordHead(ctx, target), "A5EC C2 1Table");
       std::vector<std::string> theirs = otherEntries(ctx, source), ours = otherEntries(ctx, target);
@@ -289,19 +488,9 @@ TEST_F(WordSave, SavingOverTheSourceTwiceAndAFailedSave) {
 // entries are checked.
 TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
-    Edr_StyleSheet *sheet = nullptr;
-    ASSERT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
-    Edr_StyleSheet_createReference(sheet);
-    ASSERT_EQ(Edr_addStyleSheet(doc, sheet), 0);
-    auto rule = [&](int32_t id, const std::function<void(Edr_StyleRule *)> &fill) {
-      Edr_StyleRule *r = nullptr;
-      ASSERT_EQ(Edr_StyleRule_create(&r), 0);
-      fill(r);
-      ASSERT_EQ(Edr_StyleRule_setStyleNameSelector(r, id), 0);
-      ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &r), 0);
-    };
+    Built d(ctx, doc);
     std::u16string code = u"HYPERLINK x\u0001";
-    rule(700, [&](Edr_StyleRule *r) {
+    d.rule(700, [&](Edr_StyleRule *r) {
       MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 88);
       MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldBegin, 1);
       Edr_Style_Property p = {};
@@ -311,87 +500,357 @@ TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
       Edr_StyleRule_addProperty(r, &p);
       Edr_Style_destroyProperty(&p);
     });
-    rule(701, [&](Edr_StyleRule *r) { MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 88); });
-    rule(702, [&](Edr_StyleRule *r) { MSWord_Rule_addKeyword(r, Edr_StyleP_FontWeight, Edr_StyleV_Bold); });
-    rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
-    std::vector<Edr_Obj> held;
-    auto group = [&](Edr_Obj parent, int32_t type, int32_t style) {
-      Edr_Obj g = nullptr;
-      EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, type, &g), 0);
-      EXPECT_EQ(Edr_Obj_setGroupType(doc, g, type), 0);
-      if (style != 0) {
-        EXPECT_EQ(Edr_Obj_setGroupStyle(doc, g, style), 0);
-      }
-      held.push_back(g);
-      return g;
-    };
-    auto text = [&](Edr_Obj parent, const std::u16string &t) {
-      Edr_Obj o = nullptr;
-      EXPECT_EQ(Edr_Primitive_text(doc, parent, Edr_InsertPosition_LastChild, &o, (const uint16_t *)t.c_str(), (int)t.size()), 0);
-      Edr_Obj_releaseHandle(doc, o);
-    };
+    d.rule(701, [&](Edr_StyleRule *r) { MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 88); });
+    d.rule(702, [&](Edr_StyleRule *r) { MSWord_Rule_addKeyword(r, Edr_StyleP_FontWeight, Edr_StyleV_Bold); });
+    d.rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
     ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
-    Edr_Obj section = group(root, 19, 703);
-    Edr_Obj p1 = group(section, 16, 0);
-    Edr_Obj a = group(p1, 25, 700), b = group(p1, 25, 701);
-    text(a, u"ab");
-    text(b, u"c");
-    Edr_Obj p2 = group(section, 16, 0);
-    Edr_Obj c = group(p2, 25, 702), pb = group(p2, 14, 0);
-    text(c, u"d");
-    text(pb, u"\u000C");
-    Edr_Obj table = group(section, 20, 0), row = group(table, 22, 0);
-    Edr_Obj cell1 = group(row, 21, 0), cell2 = group(row, 21, 0);
-    Edr_Obj e = group(group(cell1, 16, 0), 25, 0), f = group(group(cell2, 16, 0), 25, 0);
-    text(e, u"e");
-    text(f, u"f");
-    Edr_Obj g = group(group(section, 16, 0), 25, 0);
-    text(g, u"g");
+    Edr_Obj section = d.group(root, 19, 703);
+    Edr_Obj p1 = d.group(section, 16, 0);
+    d.text(d.group(p1, 25, 700), u"ab");
+    d.text(d.group(p1, 25, 701), u"c");
+    Edr_Obj p2 = d.group(section, 16, 0);
+    d.text(d.group(p2, 25, 702), u"d");
+    d.text(d.group(p2, 14, 0), u"\u000C");
+    Edr_Obj row = d.group(d.group(section, 20, 0), 22, 0);
+    Edr_Obj cell1 = d.group(row, 21, 0), cell2 = d.group(row, 21, 0);
+    d.text(d.group(d.group(cell1, 16, 0), 25, 0), u"e");
+    d.text(d.group(d.group(cell2, 16, 0), 25, 0), u"f");
+    d.text(d.group(d.group(section, 16, 0), 25, 0), u"g");
 
     Url *url = fileUrl(dir / "passes.doc");
     MSWord_ExportContext x = {};
-    x.context = ctx;
-    x.document = doc;
-    ASSERT_EQ(Ole_docFile_create(url, &x.output, ctx), 0);
-    std::u16string names[3] = {u"WordDocument", u"1Table", u"Data"};
-    Ole_stream **streams[3] = {&x.wordStream, &x.tableStream, &x.dataStream};
-    for (int i = 0; i < 3; i++) ASSERT_EQ(streamCreate(x.output, streams[i], (const uint16_t *)names[i].c_str()), 0);
-    MSWord_initFIB(&x);
-    MSWord_initDOP(&x);
+    openWriter(ctx, doc, url, x);
     ASSERT_EQ(MSWord_Export_manager(&x), 0);
-    ASSERT_EQ(MSWord_exportFIB(&x), 0);
     std::u16string expect = u"\u0013HYPERLINK x\u0014abc\u0015\u000Dd\u000Ce\u0007f\u0007\u0007g\u000D";
     EXPECT_EQ(x.fib.ccpText, expect.size());
     EXPECT_EQ(x.fib.fcMac, 0x400 + 2 * expect.size());
     WordFcLcb fields = x.fib.pair[WordFib_PlcfFldMom];
-    for (Ole_stream **s : streams) Ole_stream_close(s);
-    ASSERT_EQ(Ole_docFile_sync(x.output), 0);
-    ASSERT_EQ(Ole_docFile_close(&x.output), 0);
-    MSWord_ExportContext_finalise(&x);
+    closeWriter(x);
+    EXPECT_TRUE(mainText(ctx, url, expect.size()) == expect);
     Ole_docFile *in = nullptr;
     ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
     Url_destroy(url);
-    Ole_stream *word = nullptr, *tableStream = nullptr;
-    ASSERT_EQ(Ole_stream_openByName(in, &word, 0, (const uint16_t *)names[0].c_str()), 0);
-    std::vector<uint8_t> bytes(2 * expect.size());
-    uint32_t got16 = 0;
-    Ole_stream_readBlockFrom(word, 0x400, (uint32_t)bytes.size(), &got16, bytes.data());
-    EXPECT_EQ(got16, bytes.size());
-    std::u16string got;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) got += (char16_t)(bytes[i] | bytes[i + 1] << 8);
-    EXPECT_TRUE(got == expect) << got.size();
-    ASSERT_EQ(Ole_stream_openByName(in, &tableStream, 0, (const uint16_t *)names[1].c_str()), 0);
+    Ole_stream *tableStream = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(in, &tableStream, 0, (const uint16_t *)StreamNames[1].c_str()), 0);
     std::vector<uint8_t> plc(fields.lcb);
     uint32_t n = 0;
     Ole_stream_readBlockFrom(tableStream, fields.fc, fields.lcb, &n, plc.data());
     std::vector<uint8_t> want = {0, 0, 0, 0, 12, 0, 0, 0, 16, 0, 0, 0, 17, 0, 0, 0, 0x13, 88, 0x14, 0xFF, 0x95, 0x84};
     EXPECT_EQ(plc, want);
-    Ole_stream_close(&word);
     Ole_stream_close(&tableStream);
     Ole_docFile_close(&in);
-    for (Edr_Obj o : held) Edr_Obj_releaseHandle(doc, o);
-    Edr_StyleSheet_destroy(sheet);
   });
+}
+
+
+Pal_Thread_Semaphore saved;
+int savedResult = -1;
+void onSaved(void *, int *result) {
+  savedResult = *result;
+  Pal_Thread_semaphoreSignal(&saved);
+}
+
+// Saving over the source with every allocation failing in turn leaves the
+// source's bytes and no temporary; then the document's own background save
+// (the installed callback) over the source, and a second one, keep the
+// pictures: the second save copies them from where the first put them.
+TEST_F(WordSave, FailedSavesKeepTheSourceAndPicturesSurviveTwoSaves) {
+  fs::path original = fs::path(KELDA_CORPUS_DIR) / "doc" / "PngPicture.doc";
+  if (!fs::exists(original)) GTEST_SKIP() << "corpus absent";
+  fs::path source = dir / "source.doc";
+  fs::copy_file(original, source, fs::copy_options::overwrite_existing);
+  const std::string before = readBytes(source);
+  auto files = [&] {
+    int n = 0;
+    for (const auto &f : fs::directory_iterator(dir)) n += f.is_regular_file();
+    return n;
+  };
+  startWorkers();
+  Kept first, last;
+  run([&] {
+    load(source, [&](Edr *doc) {
+      keptParts(doc, doc->root, first);
+      Url *url = fileUrl(source);
+      unsigned long failures = 0;
+      for (unsigned long n = 1;; n++) {
+        Pal_Mem_Test_failAllocation(n, 1);
+        int err = Export_save(ctx, doc, url);
+        bool hit = Pal_Mem_Test_failuresInjected() > 0;
+        Pal_Mem_Test_disarm();
+        if (!hit) break;
+        if (err == 0) {
+          fs::copy_file(original, source, fs::copy_options::overwrite_existing);
+          continue;
+        }
+        failures++;
+        EXPECT_EQ(readBytes(source), before) << n;
+        EXPECT_EQ(files(), 1) << n;
+      }
+      EXPECT_GT(failures, 20u);
+      fs::copy_file(original, source, fs::copy_options::overwrite_existing);
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &saved, 0, 10), 0);
+      for (int round = 0; round < 2; round++) {
+        savedResult = -1;
+        ASSERT_EQ(Edr_save(doc, url, nullptr, onSaved), 0);
+        Pal_Thread_semaphoreWait(&saved);
+        EXPECT_EQ(savedResult, (int)Edr_Save_Done) << round;
+        EXPECT_EQ(files(), 1);
+      }
+      Pal_Thread_semaphoreDestroy(&saved);
+      Url_destroy(url);
+    });
+    EXPECT_EQ(load(source, [&](Edr *doc) { keptParts(doc, doc->root, last); }), 0);
+  });
+  EXPECT_FALSE(first.pictures.empty());
+  EXPECT_EQ(last.pictures, first.pictures);
+  // The picture's bytes are where the saved file says: the output still
+  // holds the source's PNG.
+  std::string out = readBytes(source), in = readBytes(original);
+  const std::string png = "\x89PNG\r\n";
+  size_t at = in.find(png);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(out.find(in.substr(at, 256)), std::string::npos);
+}
+
+
+// Picture goals and scales: a goal that does not fit 15 bits halves the
+// natural length; a picture shown at twice its width gets scale 2000.
+TEST(WordSaveTables, PictureGoalAndScale) {
+  struct Case {
+    int32_t natural, current, goal, scale;
+  } cases[] = {
+      {65536, 65536, 1440, 1000},             // one inch at its size
+      {65536, 2 * 65536, 1440, 2000},         // doubled
+      {30 * 65536, 30 * 65536, 21600, 2000},  // 43200 twips halved once
+      {0, 65536, 15, 1000},                   // no natural size
+  };
+  for (const Case &c : cases) {
+    int32_t goal = 0, scale = 0;
+    scaleDimension(c.natural, c.current, &goal, &scale);
+    EXPECT_EQ(goal, c.goal) << c.natural;
+    EXPECT_EQ(scale, c.scale) << c.natural;
+  }
+}
+
+// The text-box tables: cps 0, each limit, the last cp; then 22-byte
+// records (or 6-byte break entries) and a closing entry.
+TEST_F(WordSave, TextboxAndAnchorTables) {
+  run([&] {
+    Url *url = fileUrl(dir / "tables.doc");
+    Ole_docFile *out = nullptr;
+    ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
+    Ole_stream *table = nullptr;
+    std::u16string name = u"1Table";
+    ASSERT_EQ(streamCreate(out, &table, (const uint16_t *)name.c_str()), 0);
+    MSWord_ExportTXBXS records[2] = {{1, 0, 0, 0, 0x401, 0, 6}, {-1, 0, 1, 0, 0, 0, 7}};
+    uint32_t fc = 0, lcb = 0;
+    ASSERT_EQ(MSWord_exportTXBXSTable(table, records, 2, 8, &fc, &lcb), 0);
+    EXPECT_EQ(fc, 0u);
+    EXPECT_EQ(lcb, 4u * 4 + 22u * 3);
+    ASSERT_EQ(MSWord_exportTxbxBkdTable(table, records, 2, 8, &fc, &lcb), 0);
+    EXPECT_EQ(fc, 82u);
+    EXPECT_EQ(lcb, 4u * 4 + 6u * 3);
+    MSWord_ExportFSPA anchors[1] = {{5, 0x401, 0, 0, 1440, 720, 2 << 5}};
+    ASSERT_EQ(MSWord_exportFSPATable(table, anchors, 1, 9, &fc, &lcb), 0);
+    EXPECT_EQ(lcb, 4u * 2 + 26u);
+    ASSERT_EQ(MSWord_exportFSPATable(table, anchors, 0, 9, &fc, &lcb), 0);
+    EXPECT_EQ(lcb, 0u);
+    Ole_stream_close(&table);
+    ASSERT_EQ(Ole_docFile_sync(out), 0);
+    Ole_docFile_close(&out);
+    ASSERT_EQ(Ole_docFile_open(url, &out, ctx), 0);
+    ASSERT_EQ(Ole_stream_openByName(out, &table, 0, (const uint16_t *)name.c_str()), 0);
+    std::vector<uint8_t> b(82);
+    uint32_t got = 0;
+    Ole_stream_readBlockFrom(table, 0, 82, &got, b.data());
+    ASSERT_EQ(got, 82u);
+    auto u32 = [&](size_t at) { return (uint32_t)(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24); };
+    EXPECT_EQ(u32(0), 0u);
+    EXPECT_EQ(u32(4), 6u);
+    EXPECT_EQ(u32(8), 7u);
+    EXPECT_EQ(u32(12), 8u);
+    EXPECT_EQ(u32(16), 1u);          // iNextReuse of the first record
+    EXPECT_EQ(u32(16 + 14), 0x401u); // its shape id
+    EXPECT_EQ(u32(16 + 22 + 0), 0xFFFFFFFFu); // the second, reusable, slot
+    EXPECT_EQ(b[16 + 22 + 8], 1);
+    EXPECT_EQ(u32(16 + 44), 0xFFFFFFFFu); // the closing entry
+    Ole_stream_close(&table);
+    Ole_docFile_close(&out);
+    Url_destroy(url);
+  });
+}
+
+
+// A SHAPE field, a floating drawn object holding a text box, and sections
+// followed by a multi-column and a single-column section: the marks of the
+// main story, the text-box story after it, the anchor and text-box tables.
+TEST_F(WordSave, ShapesDrawnObjectsTextboxesAndSections) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Built d(ctx, doc);
+    d.rule(710, [&](Edr_StyleRule *r) { MSWord_Rule_addKeyword(r, Edr_StyleP_Display, Edr_StyleV_Block); });
+    d.rule(711, [&](Edr_StyleRule *r) { MSWord_Rule_addNumber(r, Edr_StyleP_KeldaListImageId, 1025); });
+    d.rule(712, [&](Edr_StyleRule *r) {
+      MSWord_Rule_addNumber(r, Edr_StyleP_KeldaListImageId, 1025);
+      MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordTextId, 1 << 16);
+    });
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    Edr_Obj a = d.group(root, 19, 0);
+    Edr_Obj p1 = d.group(a, 16, 0);
+    d.text(d.group(p1, 25, 0), u"a");
+    Edr_Obj box = d.group(d.group(p1, 13, 0), 0, 710);
+    ASSERT_EQ(Edr_Obj_setPictureSize(doc, box, 65536, 65536), 0);
+    Edr_Obj positioned = d.group(d.group(d.group(a, 16, 0), 18, 0), 0, 711);
+    ASSERT_EQ(Edr_Obj_setPicturePosition(doc, positioned, Edr_StyleV_Page, Edr_StyleV_Page, 65536, 2 * 65536), 0);
+    ASSERT_EQ(Edr_Obj_setPictureSize(doc, positioned, 65536, 32768), 0);
+    Edr_Obj textbox = d.group(d.group(positioned, 0, 0), 24, 712);
+    d.text(d.group(d.group(textbox, 16, 0), 25, 0), u"tb");
+    d.text(d.group(d.group(d.group(root, 4, 0), 16, 0), 25, 0), u"c");
+    d.text(d.group(d.group(d.group(root, 19, 0), 16, 0), 25, 0), u"d");
+
+    Url *url = fileUrl(dir / "objects.doc");
+    MSWord_ExportContext x = {};
+    openWriter(ctx, doc, url, x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    const std::u16string main = u"a\u0013 SHAPE  \\* MERGEFORMAT \u0014\u0001\u0015\u000D\u0008\u000Dc\u000D\u000Cd\u000D";
+    const std::u16string boxes = u"tb\u000D\u000D\u000D";
+    EXPECT_EQ(x.fib.ccpText, main.size());
+    EXPECT_EQ(x.fib.ccpTxbx, boxes.size());
+    EXPECT_EQ(x.fib.fcMac, 0x400 + 2 * (main.size() + boxes.size() + 1));
+    EXPECT_EQ(x.fib.pair[WordFib_PlcspaMom].lcb, 4u * 2 + 26);
+    EXPECT_EQ(x.fib.pair[WordFib_PlcftxbxTxt].lcb, 4u * 3 + 22 * 2);
+    EXPECT_EQ(x.fib.pair[WordFib_PlcftxbxBkd].lcb, 4u * 3 + 6 * 2);
+    EXPECT_EQ(x.fib.pair[WordFib_PlcfFldMom].lcb, 4u * 4 + 2 * 3);
+    EXPECT_EQ(x.sedCount, 3);
+    ASSERT_NE(x.objects, nullptr);
+    ASSERT_EQ(x.objects->fspaCount[0], 1);
+    const MSWord_ExportFSPA &anchor = x.objects->fspa[0][0];
+    EXPECT_EQ(anchor.cp, 29);
+    EXPECT_EQ(anchor.spid, 1025);
+    EXPECT_EQ(anchor.xaLeft, 2880);
+    EXPECT_EQ(anchor.yaTop, 1440);
+    EXPECT_EQ(anchor.xaRight, 4320);
+    EXPECT_EQ(anchor.yaBottom, 2160);
+    EXPECT_EQ(anchor.flags & 0x1E, 1 << 1 | 1 << 3); // page anchored both ways
+    ASSERT_EQ(x.objects->txbxsCount[0], 1);
+    EXPECT_EQ(x.objects->txbxs[0][0].limitCp, 4);
+    EXPECT_EQ(x.objects->txbxs[0][0].lid, 1025);
+    closeWriter(x);
+    const std::u16string all = main + boxes + u"\u000D";
+    EXPECT_TRUE(mainText(ctx, url, all.size()) == all);
+    Url_destroy(url);
+  });
+}
+
+
+// List numbering: paragraphs of one list and level share an override; a
+// different start value makes a start-value override, reused by the next
+// paragraph that starts alike; a first paragraph at level 2 uses the list's
+// first override and sprmPIlvl 1.
+TEST_F(WordSave, ParagraphListsMakeOverrides) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    struct Case {
+      int level;
+      int32_t start;
+      uint16_t ilfo;
+    } cases[] = {{1, 1, 1}, {1, 1, 1}, {1, 5, 2}, {1, 1, 3}, {1, 1, 3}, {2, 1, 1}};
+    MSWord_ExportContext x = {};
+    x.context = ctx;
+    x.document = doc;
+    MSWord_ExportTables tables = {};
+    ASSERT_EQ(Export_List_create(&x, &tables, &tables.lists), 0);
+    EdrParser_Walk w = {};
+    w.x = &x;
+    w.tables = &tables;
+    ASSERT_EQ(EdrParser_initialiseFkp(&w, 1, 0x400), 0);
+    for (const Case &c : cases) {
+      Edr_Obj p = nullptr;
+      ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 16, &p), 0);
+      ASSERT_EQ(Edr_Obj_setGroupType(doc, p, 16), 0);
+      MSWord_ParagraphPrivData *data = (MSWord_ParagraphPrivData *)Pal_Mem_calloc(1, sizeof *data);
+      Export_Lvl *level = nullptr;
+      ASSERT_EQ(Export_Lst_create(&data->list), 0);
+      Export_Lst_setLsid(data->list, 77);
+      ASSERT_EQ(Export_Lvl_create(&level), 0);
+      Export_Lvl_setIStartAt(level, c.start);
+      Export_Lst_setLvl(data->list, c.level, level);
+      data->pcHorz = data->pcVert = 3;
+      ASSERT_EQ(MSWord_Edr_Paragraph_setPrivData(doc, p, data), 0);
+      Export_Grpprl_removeAll(w.paraMods);
+      ASSERT_EQ(EdrParser_Fkp_parseList(&w, doc, p), 0);
+      const uint8_t want[7] = {0x0B, 0x46, (uint8_t)c.ilfo, 0, 0x0A, 0x26, (uint8_t)(c.level - 1)};
+      ASSERT_EQ(w.paraMods->length, 7u);
+      EXPECT_EQ(memcmp(w.paraMods->bytes, want, 7), 0) << c.level << " " << c.start;
+      Edr_Obj_releaseHandle(doc, p);
+    }
+    EXPECT_EQ(Export_List_getNoOfLfo(tables.lists), 3);
+    Export_Lfo *second = Export_List_getLfoByIndex(tables.lists, 2);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(Export_Lfo_getLfoLvl(second, 1), nullptr);
+    EXPECT_TRUE(Export_LfoLvl_isfStartAt(Export_Lfo_getLfoLvl(second, 1)));
+    EXPECT_EQ(Export_LfoLvl_getIStartAt(Export_Lfo_getLfoLvl(second, 1)), 5);
+    EXPECT_EQ(EdrParser_finaliseFkp(&w), 0);
+    Export_List_destroy(tables.lists);
+  });
+}
+
+
+// A picture not read from a file (no source offset) is written anew into
+// "Data": a 68-byte header, then an inline Office drawing whose blip store
+// entry and blip hold the picture as PNG.
+TEST_F(WordSave, NewPictureIsWrittenAsPng) {
+  run([&] {
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ASSERT_EQ(Image_Formats_initialise(ctx), 0);
+  });
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Built d(ctx, doc);
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    Edr_Obj box = d.group(d.group(d.group(d.group(root, 19, 0), 16, 0), 18, 0), 0, 0);
+    ASSERT_EQ(Edr_Obj_setPictureSize(doc, box, 65536, 32768), 0);
+    Wasp_Bitmap *bitmap = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&bitmap, 16, 8, Pixel_Format_b5g6r5, 96), 0);
+    Image_Handle *image = nullptr;
+    ASSERT_EQ(Image_createFromWaspBitmap(ctx, bitmap, nullptr, nullptr, nullptr, &image), 0);
+    Edr_Obj imageObj = nullptr;
+    ASSERT_EQ(Edr_Primitive_imageHandle(doc, box, Edr_InsertPosition_LastChild, &imageObj, image), 0);
+    d.held.push_back(imageObj);
+    Url *url = fileUrl(dir / "new-picture.doc");
+    MSWord_ExportContext x = {};
+    openWriter(ctx, doc, url, x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    EXPECT_EQ(x.fib.ccpText, 2u); // the picture mark and the paragraph mark
+    EXPECT_NE(x.fib.flags & WordFib_fHasPic, 0);
+    closeWriter(x);
+    Ole_docFile *in = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
+    Url_destroy(url);
+    Ole_stream *data = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(in, &data, 0, (const uint16_t *)StreamNames[2].c_str()), 0);
+    std::vector<uint8_t> b(Ole_stream_size(data));
+    uint32_t got = 0;
+    Ole_stream_readBlockFrom(data, 0, (uint32_t)b.size(), &got, b.data());
+    ASSERT_EQ(got, b.size());
+    Ole_stream_close(&data);
+    Ole_docFile_close(&in);
+    auto u16 = [&](size_t at) { return (uint32_t)(b[at] | b[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    ASSERT_GT(b.size(), 200u);
+    EXPECT_EQ(u32(0), b.size());      // lcb: the whole picture
+    EXPECT_EQ(u16(4), 68u);           // cbHeader
+    EXPECT_EQ(u16(6), 100u);          // an Office drawing
+    EXPECT_EQ(u16(68 + 2), 0xF004u);  // the shape container
+    // The blip store entry and the blip, the PNG after them.
+    size_t bse = 68 + 8 + 16 + 8 + 18 + 12;
+    EXPECT_EQ(u16(bse + 2), 0xF007u);
+    size_t png = bse + 8 + 36 + 8 + 17;
+    ASSERT_LT(png, b.size());
+    const uint32_t imageLength = (uint32_t)(b.size() - png);
+    EXPECT_EQ(u32(bse + 4), 36 + 8 + 17 + imageLength);
+    EXPECT_EQ(u16(bse + 8 + 36 + 2), 0xF01Eu);
+    EXPECT_EQ(u32(bse + 8 + 36 + 4), 17 + imageLength);
+    EXPECT_EQ(std::string((const char *)&b[png + 1], 3), "PNG");
+  });
+  run([&] { Image_finalise(ctx); });
 }
 
 } // namespace
