@@ -490,10 +490,11 @@ Edr_Obj Edr_getImageFromGroup(Edr *doc, Edr_Obj group) {
 int Edr_getStyleSheet(Edr *doc, Edr_StyleSheet *previous, Edr_StyleSheet **sheet) {
   Edr_readLockDocument(doc);
   Edr_StyleData *data = doc->styleData;
+  // The style data hands the sheet over with the one reference the caller
+  // drops.
   Edr_StyleSheet *s = data == nullptr ? nullptr
                       : previous == nullptr ? Edr_StyleData_firstStyleSheet(data)
                                             : Edr_StyleData_nextStyleSheet(data, previous);
-  if (s != nullptr) Edr_StyleSheet_createReference(s);
   Edr_readUnlockDocument(doc);
   *sheet = s;
   return 0;
