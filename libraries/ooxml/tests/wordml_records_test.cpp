@@ -554,6 +554,18 @@ TEST_F(TableFixture, BordersMarginsWidthsAndMerges) {
   EXPECT_EQ(TableRowPr_getGrid(&row, 0), 2);
 }
 
+// Border values (plus one) as line styles: dotted and dashed keep their
+// look; the rest as the line-style table gives them.
+TEST(TableBorders, LineStylesByBorderValue) {
+  struct Case {
+    int value; // ST_Border position: single 0, thick 1, double 2, dotted 3, dashed 4, dotDash 5, ...
+    uint16_t style;
+  } cases[] = {{0, Edr_StyleV_Solid},  {1, Edr_StyleV_Solid},  {2, Edr_StyleV_Double}, {3, Edr_StyleV_Dotted},
+               {4, Edr_StyleV_Dashed}, {5, Edr_StyleV_Dashed}, {6, Edr_StyleV_Dotted}, {19, Edr_StyleV_Dashed},
+               {23, Edr_StyleV_Outset}, {24, Edr_StyleV_Inset}, {25, Edr_StyleV_None}, {-1, Edr_StyleV_None}};
+  for (const Case &c : cases) EXPECT_EQ(TableCell_Style_getLineStyle(c.value + 1), c.style) << c.value;
+}
+
 TEST_F(TableFixture, CellRulesBordersShadingAndSpans) {
   TblBorders_setBorders(&c.borders, TblBorders_Top, 4, 0, 0x00FF00, 3 /* dotted */);
   TblBorders_setBorders(&c.borders, TblBorders_InsideH, 8, 0, 0, 0);
@@ -565,7 +577,7 @@ TEST_F(TableFixture, CellRulesBordersShadingAndSpans) {
   Edr_StyleRule *rule = nullptr;
   ASSERT_EQ(TableCell_Edr_createStyleRule(nullptr, nullptr, &c, nullptr, &rule), 0);
   EXPECT_EQ(Edr_Style_getPropertyLength(props(rule, Edr_StyleP_BorderTopWidth)[0]), 455);
-  EXPECT_EQ(props(rule, Edr_StyleP_BorderTopStyle)[0]->valueCode, Edr_StyleV_Double);
+  EXPECT_EQ(props(rule, Edr_StyleP_BorderTopStyle)[0]->valueCode, Edr_StyleV_Dotted);
   EXPECT_EQ(argb(props(rule, Edr_StyleP_BorderTopColor)[0]), 0xFF00FF00u);
   EXPECT_TRUE(props(rule, Edr_StyleP_BorderLeftStyle).empty()); // style none
   EXPECT_EQ(argb(props(rule, Edr_StyleP_BackgroundColor)[0]), 0xFF7F007Fu);

@@ -484,9 +484,12 @@ int TableRow_Edr_createStyleRule(const TableRowPr *r, Edr_StyleRule **rule) {
   return 0;
 }
 
+// Line styles by border value + 1. Dotted and dashed borders draw dotted
+// and dashed (a table that gave them both as double drew them as double
+// lines).
 uint16_t TableCell_Style_getLineStyle(int index) {
   static const uint16_t k[26] = {
-      Edr_StyleV_None,   Edr_StyleV_Solid,  Edr_StyleV_Solid,  Edr_StyleV_Double, Edr_StyleV_Double, Edr_StyleV_Double,
+      Edr_StyleV_None,   Edr_StyleV_Solid,  Edr_StyleV_Solid,  Edr_StyleV_Double, Edr_StyleV_Dotted, Edr_StyleV_Dashed,
       Edr_StyleV_Dashed, Edr_StyleV_Dotted, Edr_StyleV_Solid,  Edr_StyleV_Double, Edr_StyleV_Double, Edr_StyleV_Double,
       Edr_StyleV_Double, Edr_StyleV_Double, Edr_StyleV_Double, Edr_StyleV_Double, Edr_StyleV_Double, Edr_StyleV_Double,
       Edr_StyleV_Double, Edr_StyleV_Double, Edr_StyleV_Dashed, Edr_StyleV_Dashed, Edr_StyleV_Outset, Edr_StyleV_Inset,
