@@ -280,6 +280,14 @@ TEST_F(TcpCacheTest, IdleExpiryAndDeadIdleConnections) {
   // The server ends it while it is idle.
   server.end(server.accepted() - 1);
   ASSERT_TRUE(server.waitEnded(server.accepted() - 1));
+  // The peer's end reaches this side a moment later on a loaded machine.
+  int open = 1;
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       open && std::chrono::steady_clock::now() < deadline;) {
+    run([&] { Tcp_checkStatus(TcpBuffer_getConn(c), &open); });
+    if (open) std::this_thread::yield();
+  }
+  ASSERT_EQ(open, 0);
   core->fixedTime = 1000010;
   TcpBuffer *c2 = get(server, "c.example", &isNew);
   EXPECT_EQ(isNew, 1);
