@@ -49,6 +49,12 @@ inline double threadSeconds() {
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
+// A file of the working folder (KELDA_DIRECTORY), where the local file
+// service is rooted.
+inline Url *workingFileUrl(const std::string &name) {
+  return Url_createFromUtf8(("file://localhost/" + name).c_str());
+}
+
 inline Url *privateUrl(const std::string &text) {
   uint16_t *wide = ustrdupchar(text.c_str());
   Url *url = Url_createPrivate(wide);

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/compound_copy.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/files/file_fss.h"
-#include "libraries/word/ole/ole.h"
 #include "libraries/word/word_reader.h"
 
 namespace {
@@ -36,7 +36,6 @@ std::string shell(const std::string &cmd) {
   return out;
 }
 
-Url *fileUrl(const std::string &name) { return Url_createFromUtf8(("file://localhost/" + name).c_str()); }
 
 void removeFolder() {
   if (!folder.empty()) shell("rm -rf '" + folder + "'");
@@ -51,7 +50,7 @@ void loadLargest(void *data) {
   for (const std::string &name : *names) {
     DocumentAgent agent = {};
     if (MSWord_initialise(engine, &agent) != 0) return;
-    Url *url = fileUrl(name);
+    Url *url = workingFileUrl(name);
     File *file = nullptr;
     bool ok = false;
     if (Edr_create(engine, &doc, &root) == 0) {
@@ -101,63 +100,12 @@ bool setUp() {
 
 void saveOnce(void *data) {
   int *result = (int *)data;
-  Url *target = fileUrl("saved.doc");
+  Url *target = workingFileUrl("saved.doc");
   *result = Edr_saveAs(engine, doc, target);
   Url_destroy(target);
 }
 
-// Copies the children of one storage, streams in 4096-byte blocks.
-int copyChildren(Ole_docFile *from, uint32_t parent, Ole_docFile *to, uint32_t toParent, unsigned char *buffer) {
-  uint32_t id = 0;
-  int err = Ole_entry_first(from, parent, &id);
-  while (err == 0) {
-    const uint16_t *name = nullptr;
-    uint32_t type = 0, made = 0;
-    err = Ole_entry_readName(from, id, &name);
-    if (err == 0) err = Ole_entry_readType(from, id, &type);
-    if (err == 0 && type == Ole_Type_Storage) {
-      unsigned char classId[16] = {};
-      Ole_entry_readClassId(from, id, classId);
-      err = Ole_entry_createDirectory(to, toParent, name, classId, &made);
-      if (err == 0) err = copyChildren(from, id, to, made, buffer);
-    } else if (err == 0 && type == Ole_Type_Stream) {
-      Ole_stream *in = nullptr, *out = nullptr;
-      err = Ole_entry_createFile(to, toParent, name, &made);
-      if (err == 0) err = Ole_stream_open(to, &out, made);
-      if (err == 0) err = Ole_stream_open(from, &in, id);
-      for (uint32_t got = 1; err == 0 && got > 0;) {
-        got = 0;
-        int read = Ole_stream_readBlock(in, 4096, &got, buffer);
-        if (got > 0) err = Ole_stream_writeGeneric(out, buffer, got);
-        if (read != 0) break;
-      }
-      if (in != nullptr) Ole_stream_close(&in);
-      if (out != nullptr) Ole_stream_close(&out);
-    }
-    if (err == 0) err = Ole_entry_next(from, parent, &id);
-  }
-  return err == Ole_Err_NoChild || err == Ole_Err_NoMoreChildren ? 0 : err;
-}
-
-void copyOnce(void *data) {
-  int *result = (int *)data;
-  Url *source = fileUrl(chosen), *target = fileUrl("copied.doc");
-  Ole_docFile *from = nullptr, *to = nullptr;
-  unsigned char *buffer = (unsigned char *)Pal_Mem_malloc(4096);
-  int err = buffer == nullptr ? 1 : Ole_docFile_open(source, &from, engine);
-  if (err == 0) err = Ole_docFile_create(target, &to, engine);
-  if (err == 0) err = copyChildren(from, 0, to, 0, buffer);
-  if (to != nullptr) {
-    int synced = Ole_docFile_sync(to);
-    Ole_docFile_close(&to);
-    if (err == 0) err = synced;
-  }
-  if (from != nullptr) Ole_docFile_close(&from);
-  Pal_Mem_free(buffer);
-  Url_destroy(source);
-  Url_destroy(target);
-  *result = err;
-}
+void copyOnce(void *data) { *(int *)data = copyCompoundFile(chosen, "copied.doc"); }
 
 // Runs fn on a soft thread once per iteration; *seconds the mean time.
 void timed(benchmark::State &state, void (*fn)(void *), double *seconds) {

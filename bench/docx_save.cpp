@@ -43,7 +43,6 @@ std::string shell(const std::string &cmd) {
   return out;
 }
 
-Url *fileUrl(const std::string &name) { return Url_createFromUtf8(("file://localhost/" + name).c_str()); }
 
 void loadAll(void *) {
   if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
@@ -51,7 +50,7 @@ void loadAll(void *) {
   for (Doc &d : docs) {
     size_t before = Pal_Mem_Test_allocatedBytes();
     if (Edr_create(engine, &d.doc, &d.root) != 0) continue;
-    Url *url = fileUrl(d.name);
+    Url *url = workingFileUrl(d.name);
     File *file = nullptr;
     if (Edr_setSourceUrl(d.doc, url) == 0 && File_open(url, File_Mode_Read, &file, nullptr, engine) == 0) {
       Ooxml_Context *ooxml = nullptr;
@@ -141,7 +140,7 @@ void saveSome(void *data) {
   SaveRun *run = (SaveRun *)data;
   for (size_t i = run->first; i < run->last; i++) {
     if (!docs[i].ok) continue;
-    Url *target = fileUrl("saved.docx");
+    Url *target = workingFileUrl("saved.docx");
     if (Edr_saveAs(engine, docs[i].doc, target) != 0) run->failures++;
     Url_destroy(target);
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/compound_copy.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/excel/xls_agent.h"
@@ -46,14 +47,12 @@ std::string largestXls() {
   return best;
 }
 
-// A file of the working folder, where the local file service is rooted.
-Url *fileUrl(const std::string &name) { return Url_createFromUtf8(("file://localhost/" + name).c_str()); }
 
 void load(void *) {
   if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   if (Fs_initialise(engine, Fs_Systems_registerFileFss) != 0) return;
   if (Edr_create(engine, &loaded.doc, &loaded.root) != 0) return;
-  Url *url = fileUrl("source.xls");
+  Url *url = workingFileUrl("source.xls");
   Ole_docFile *file = nullptr;
   if (Edr_setSourceUrl(loaded.doc, url) == 0 && Ole_docFile_open(url, &file, engine) == 0)
     loaded.ok = Excel_translateFile(engine, nullptr, nullptr, file, loaded.doc, loaded.root) == 0 &&
@@ -87,55 +86,12 @@ bool setUp() {
 }
 
 void saveOnce(void *result) {
-  Url *target = fileUrl("saved.xls");
+  Url *target = workingFileUrl("saved.xls");
   *(int *)result = Edr_saveAs(engine, loaded.doc, target);
   Url_destroy(target);
 }
 
-// Every stream and storage of the source into a new compound file.
-int copyStorage(Ole_docFile *in, Ole_docFile *out, uint32_t from, uint32_t to, unsigned char *buffer) {
-  uint32_t id = 0;
-  int err = Ole_entry_first(in, from, &id);
-  while (err == 0) {
-    uint32_t type = 0, size = 0, made = 0;
-    const uint16_t *name = nullptr;
-    err = Ole_entry_readType(in, id, &type);
-    if (err == 0) err = Ole_entry_readName(in, id, &name);
-    if (err == 0 && type == Ole_Type_Storage) {
-      err = Ole_entry_createDirectory(out, to, name, nullptr, &made);
-      if (err == 0) err = copyStorage(in, out, id, made, buffer);
-    } else if (err == 0 && type == Ole_Type_Stream) {
-      Ole_stream *r = nullptr, *w = nullptr;
-      err = Ole_stream_open(in, &r, id);
-      if (err == 0) err = Ole_stream_createByName(out, &w, to, name);
-      if (err == 0) err = Ole_entry_readSize(in, id, &size);
-      for (uint32_t done = 0; err == 0 && done < size; done += 8224) {
-        uint32_t n = size - done < 8224 ? size - done : 8224;
-        err = Ole_stream_readGeneric(r, buffer, n);
-        if (err == 0) err = Ole_stream_writeGeneric(w, buffer, n);
-      }
-      Ole_stream_close(&r);
-      Ole_stream_close(&w);
-    }
-    if (err == 0) err = Ole_entry_next(in, from, &id);
-  }
-  return err == Ole_Err_NoChild || err == Ole_Err_NoMoreChildren ? 0 : err;
-}
-
-void copyOnce(void *result) {
-  Url *source = fileUrl("source.xls"), *target = fileUrl("copied.xls");
-  Ole_docFile *in = nullptr, *out = nullptr;
-  unsigned char buffer[8224];
-  int err = Ole_docFile_open(source, &in, engine);
-  if (err == 0) err = Ole_docFile_create(target, &out, engine);
-  if (err == 0) err = copyStorage(in, out, 0, 0, buffer);
-  if (err == 0) err = Ole_docFile_sync(out);
-  if (out != nullptr && Ole_docFile_close(&out) != 0 && err == 0) err = 1;
-  Ole_docFile_close(&in);
-  Url_destroy(source);
-  Url_destroy(target);
-  *(int *)result = err;
-}
+void copyOnce(void *result) { *(int *)result = copyCompoundFile("source.xls", "copied.xls"); }
 
 void BM_XlsSave(benchmark::State &state) {
   if (!setUp()) {

@@ -73,7 +73,6 @@ struct Loaded {
 
 Loaded loaded;
 
-Url *fileUrl(const std::string &name) { return Url_createFromUtf8(("file://localhost/" + name).c_str()); }
 
 void load(void *) {
   static bool started = false;
@@ -89,7 +88,7 @@ void load(void *) {
   }
   loaded.result = -1;
   if (Edr_create(engine, &loaded.doc, &loaded.root) != 0) return;
-  Url *url = fileUrl("source.xlsx");
+  Url *url = workingFileUrl("source.xlsx");
   File *file = nullptr;
   if (Edr_setSourceUrl(loaded.doc, url) == 0 && File_open(url, File_Mode_Read, &file, nullptr, engine) == 0) {
     Ooxml_Context *ooxml = nullptr;
@@ -137,7 +136,7 @@ bool setUp() {
 }
 
 void saveOnce(void *result) {
-  Url *target = fileUrl("saved.xlsx");
+  Url *target = workingFileUrl("saved.xlsx");
   *(int *)result = Edr_saveAs(engine, loaded.doc, target);
   Url_destroy(target);
 }
@@ -168,7 +167,7 @@ int rewritePart(Opc *from, Opc *to, const uint16_t *name) {
 
 void copyOnce(void *data) {
   Copy *copy = (Copy *)data;
-  Url *source = fileUrl("source.xlsx"), *target = fileUrl("copied.xlsx");
+  Url *source = workingFileUrl("source.xlsx"), *target = workingFileUrl("copied.xlsx");
   File *in = nullptr, *out = nullptr;
   Opc *from = nullptr, *to = nullptr;
   uint16_t *names = nullptr;

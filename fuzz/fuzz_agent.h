@@ -14,6 +14,8 @@
 #include "libraries/core/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
@@ -83,6 +85,52 @@ inline void translate(void *data) {
   if (run->layOut) Font_finalise(ctx);
 }
 
+// A load followed by a save of the result and a load of what was saved.
+struct RoundTrip {
+  Run run;
+  const char *target;             // the saved file's URL text, null for no save
+  void (*cleanup)(Edr *document); // before the document goes, or null
+};
+
+// Translates the file at url into a new document whose source is url, as
+// the loader sets it (the writer reads it); with save, a savable result is
+// saved to the target and the saved file translated in turn.
+inline void roundTripOne(Kelda_Context *ctx, DocumentAgent *agent, const RoundTrip *r, const Url *url, bool save) {
+  File *file = nullptr;
+  if (File_open(url, File_Mode_Read, &file, nullptr, ctx) != 0) return;
+  int score = 0;
+  uint32_t type = 0;
+  (void)agent->evaluateContent(ctx, agent, file, &score, &type);
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  if (Edr_create(ctx, &doc, &root) != 0 || Edr_setSourceUrl(doc, url) != 0) {
+    if (doc != nullptr) {
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+    }
+    File_close(file);
+    return;
+  }
+  int err = agent->translate(ctx, agent, nullptr, file, doc, root); // closes the file
+  Url *out = save && err == 0 && Edr_isSavable(doc) ? Url_createFromUtf8(r->target) : nullptr;
+  bool saved = out != nullptr && Edr_saveAs(ctx, doc, out) == 0;
+  if (r->cleanup != nullptr) r->cleanup(doc);
+  Edr_Obj_releaseHandle(doc, root);
+  Edr_destroy(doc);
+  if (saved) roundTripOne(ctx, agent, r, out, false);
+  Url_destroy(out);
+}
+
+inline void roundTrip(void *data) {
+  RoundTrip *r = (RoundTrip *)data;
+  Kelda_Context *ctx = KeldaTest_context();
+  if (Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  DocumentAgent agent = {};
+  if (r->run.fill(ctx, &agent) == 0) roundTripOne(ctx, &agent, r, r->run.block->url, r->target != nullptr);
+  if (agent.finalise != nullptr) agent.finalise(ctx, &agent);
+  Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
+}
+
 } // namespace fuzz_agent
 
 // The engine, its soft threads and the shutdown callbacks, once.
@@ -113,6 +161,26 @@ inline int FuzzAgent_run(const uint8_t *data, size_t size, const char *leaf, Age
     fuzz_agent::Run run = {&block, fill, layOut};
     Pal_Thread *t = nullptr;
     if (Pal_Thread_create(KeldaTest_context(), &t, 2, fuzz_agent::translate, &run, "docTranslate", 0) == 0) {
+      Pal_Thread_detach(t);
+      KeldaTest_runSchedulerToIdle();
+    }
+  }
+  FuzzBlock_close(&block);
+  return 0;
+}
+
+// One input of at most 1 MiB, served under leaf, loaded; when target (a file
+// URL text) is given, a savable result is saved there and loaded again.
+// cleanup (may be null) runs before each document goes.
+inline int FuzzAgent_roundTrip(const uint8_t *data, size_t size, const char *leaf, AgentList_FillFn fill,
+                               const char *target, void (*cleanup)(Edr *document) = nullptr) {
+  if (size > (1u << 20)) return 0;
+  FuzzBlock block;
+  if (FuzzBlock_open(&block, data, size, leaf) != 0) return 0;
+  if (block.url != nullptr) {
+    fuzz_agent::RoundTrip r = {{&block, fill, false}, target, cleanup};
+    Pal_Thread *t = nullptr;
+    if (Pal_Thread_create(KeldaTest_context(), &t, 2, fuzz_agent::roundTrip, &r, "docTranslate", 0) == 0) {
       Pal_Thread_detach(t);
       KeldaTest_runSchedulerToIdle();
     }
