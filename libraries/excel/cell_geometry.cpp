@@ -278,7 +278,7 @@ int getBoundingBoxForCellContents(Kelda_Context *ctx, CompactTable *sheet, const
   if (cell == nullptr || cell->text == nullptr || cell->text[0] == 0) return 0;
   int measured = 0;
   for (const CompactTable_CellData *run = cell; run != nullptr; run = run->nextRun) {
-    CompactTable_Box b;
+    CompactTable_Box b = {};
     int r = measureRun(ctx, sheet, cell, run, run == cell, &b);
     if (r != 1) {
       // Without memory or fonts the cell counts as empty.
@@ -313,7 +313,7 @@ int CompactTable_resizeColumnToFitContent(Kelda_Context *ctx, CompactTable *shee
       break;
     }
     CompactTable_CellAddress a = {c->row, column};
-    CompactTable_Box b;
+    CompactTable_Box b = {};
     if (getBoundingBoxForCellContents(ctx, sheet, &a, &b) && b.x1 > needed) needed = b.x1;
   }
   // A merge area's cells other than its first have no record: any area
@@ -341,7 +341,7 @@ int CompactTable_resizeRowToFitContent(Kelda_Context *ctx, CompactTable *sheet, 
     const CompactTable_CellData *c = &st->cells[i];
     if (c->row != row) continue;
     CompactTable_CellAddress a = {row, c->column};
-    CompactTable_Box b;
+    CompactTable_Box b = {};
     if (!getBoundingBoxForCellContents(ctx, sheet, &a, &b)) continue;
     if (b.y0 < top) top = b.y0;
     if (b.y1 > bottom) bottom = b.y1;

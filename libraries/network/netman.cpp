@@ -240,7 +240,7 @@ static int connectionHandler(HttpVeneer_ConnEvent *, int) { return 0; }
 
 // A pipelined chain's connection: a new one becomes the chain's; the
 // server's asking to close it means no more requests may be written to it.
-static int chainConnectionHandler(HttpVeneer_ConnEvent *event, int kind) {
+static int netman_handleConnection(HttpVeneer_ConnEvent *event, int kind) {
   auto *chain = (NetMan_Chain *)event->data;
   if (kind == HttpVeneer_ConnClosing)
     chain->lost = 1;
@@ -390,7 +390,7 @@ static void resetChain(NetMan *nm, NetMan_Chain *chain);
 // error that ends the chain.
 // Without countFailures (a refill between pieces of a response) a request
 // that cannot be written only stops the refills.
-static int fillPipe(NetMan *nm, NetMan_Chain *chain, int countFailures) {
+static int sendPipelineRequests(NetMan *nm, NetMan_Chain *chain, int countFailures) {
   for (;;) {
     if (!chain->pipelined || chain->lost) return 0;
     if (chain->depth > 3 && chain->depth - chain->outstanding <= 3) return 0;
@@ -403,7 +403,7 @@ static int fillPipe(NetMan *nm, NetMan_Chain *chain, int countFailures) {
     if (f == nullptr || !room) return 0;
     HttpVeneer_setCondition(f->req, f->conditionTime, f->conditionValue);
     HttpVeneer_setConnection(f->req, chain->conn);
-    HttpVeneer_setConnectionHandler(f->req, chainConnectionHandler, chain);
+    HttpVeneer_setConnectionHandler(f->req, netman_handleConnection, chain);
     int err = HttpVeneer_sendRequest(f->req, ReadPiece);
     if (err == 0) {
       f->state = StateSent;
@@ -472,7 +472,7 @@ static int serve(NetMan *nm, NetMan_Chain *chain, NetMan_Fetch *f) {
   int err = 0;
   if (chain->pipelined) {
     if (chain->lost && f->state != StateSent) resetChain(nm, chain);
-    err = fillPipe(nm, chain, 1);
+    err = sendPipelineRequests(nm, chain, 1);
     if (err == 0 && final(f)) return Served; // it could not be written
   }
   if (!chain->pipelined && err == 0) {
@@ -577,7 +577,7 @@ static int serve(NetMan *nm, NetMan_Chain *chain, NetMan_Fetch *f) {
     }
     if (err != 0) break;
     if (chain->pipelined && !chain->lost) {
-      int sent = fillPipe(nm, chain, 0);
+      int sent = sendPipelineRequests(nm, chain, 0);
       if (sent != 0) {
         err = sent;
         break;

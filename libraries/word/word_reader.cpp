@@ -300,7 +300,7 @@ int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp,
   if (err == 0 && chp->hps != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
   // Tab stops: alignment (left, centre, right, decimal, bar) and leader
   // codes as the document model numbers them.
-  int32_t tabs = pap->itbdMac < WordTab_Max ? pap->itbdMac : WordTab_Max;
+  int32_t tabs = pap->itbdMac < WordTab_Max ? (int32_t)pap->itbdMac : (int32_t)WordTab_Max;
   if (err == 0 && tabs > 0) {
     Edr_Style_Tabstops *list = nullptr;
     err = Edr_Style_Tabstops_create(&list, tabs);
