@@ -1340,6 +1340,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     int32_t lineTop = a.y1;
     cb->lineStartX = a.x0;
     cb->lineEndX = a.x1;
+    cb->alignedTab = nullptr;
     s->lineFontSize = 0;
     s->lineHeight = 0;
     int64_t availH = a.y0 == Unbounded ? (int64_t)0x7FFFFFFF - (a.y1 < 0 ? -(int64_t)a.y1 : a.y1)
@@ -1598,6 +1599,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       pl.firstThing = 0;
       continue;
     }
+    Layout_settleAlignedTab(s);
     int hasContent = Edr_Layout_List_hasContent(s->lineList);
     if (status == Layout_Status_FloatsOnly) {
       Layout_Iter_flushLine(iter);

@@ -68,7 +68,8 @@ int Layout_getFontHeight(Layout_State *state, const Edr_Style_Context *style, in
 int Layout_createTextObject(Layout_State *state, const Layout_TextAttrs *attrs,
                             const struct Layout_Item *item, int copy, int32_t length,
                             const uint16_t *text, int32_t width, int32_t advance,
-                            const int32_t box[4], int mark = 0);
+                            const int32_t box[4], int mark = 0,
+                            Edr_Layout_StaticObject **made = nullptr);
 // With an Uppercase, Lowercase or Capitalize transform: copies text into a
 // new *copy when it is still null and applies the transform to it
 // (startsWord: the first unit starts a word). 0 or 1.
@@ -88,6 +89,11 @@ Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *re
                                  int32_t lineWidth, int reflow);
 int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *record, int32_t x, int32_t lineEnd,
                                     int useDefault, int32_t lineWidth);
+// Gives the line's pending centred, right or decimal TAB its width, so that
+// the text placed after it ends at its stop, is centred on it, or has its
+// first decimal point on it (never past the line's end), and moves what
+// follows the TAB by the same amount. Nothing without a pending TAB.
+void Layout_settleAlignedTab(Layout_State *state);
 // 1 when character c (up to 126) is white space for line breaking.
 int Layout_isSpace(uint16_t c);
 

@@ -63,6 +63,14 @@ typedef struct Layout_CurrentBlock {
   int32_t leftInset;
   int32_t blockAlign; // Left 100, Right 134, Center 52 or 0
   int32_t freeWidth;  // a marquee's room: the free width where it starts
+  // A TAB to a centred, right or decimal stop on the current line: it takes
+  // no room while the text after it is placed, and gets its width when that
+  // text ends (the next TAB or the line's end). Null when none is pending.
+  struct Edr_Layout_StaticObject *alignedTab;
+  int32_t alignedStop;    // the stop's x, at most the line's end
+  int32_t alignedKind;    // 1 centred, 2 right, 3 decimal
+  int32_t alignedStart;   // x where the text after the TAB starts
+  int32_t alignedDecimal; // decimal: x of the first point, INT32_MIN until met
 } Layout_CurrentBlock;
 
 // The page-sequence record that travels from page to page: the first page's

@@ -213,6 +213,25 @@ Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *re
   return record;
 }
 
+namespace {
+
+// The first stop whose origin-relative position lies beyond p: its index,
+// with its position in *pos; -1 when there is none.
+int32_t stopBeyond(const Layout_Tabs *r, int64_t p, int64_t *pos) {
+  if (r->stops == nullptr) return -1;
+  for (int32_t i = 0; i < r->stops->count; i++) {
+    int64_t at = (int64_t)r->origin +
+                 (r->spread > 0 ? (int64_t)r->spread * (i + 1) : r->stops->stops[i].position);
+    if (at > p) {
+      *pos = at;
+      return i;
+    }
+  }
+  return -1;
+}
+
+} // namespace
+
 int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lineEnd,
                                     int useDefault, int32_t lineWidth) {
   int rtl = r->direction == Edr_StyleV_Rtl;
@@ -221,19 +240,14 @@ int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lin
   int forced = p < floor;
   int64_t target = p > floor ? p : floor;
   int found = 0;
-  if (r->stops != nullptr) {
-    int32_t count = r->stops->count;
-    for (int32_t i = 0; i < count; i++) {
-      int64_t pos = (int64_t)r->origin +
-                    (r->spread > 0 ? (int64_t)r->spread * (i + 1) : r->stops->stops[i].position);
-      int32_t kind = r->stops->stops[i].flags & Edr_Style_Tab_AlignMask;
-      if (pos <= p) continue;
-      if (i == count - 1 && kind != 0 && kind != 5) return 4096;
-      target = pos;
-      if (kind != 5 && forced && floor < pos) target = floor;
-      found = 1;
-      break;
-    }
+  int64_t pos = 0;
+  int32_t i = stopBeyond(r, p, &pos);
+  if (i >= 0) {
+    int32_t kind = r->stops->stops[i].flags & Edr_Style_Tab_AlignMask;
+    if (i == r->stops->count - 1 && kind != 0 && kind != 5) return 4096;
+    target = pos;
+    if (kind != 5 && forced && floor < pos) target = floor;
+    found = 1;
   }
   if (!found) {
     if (!useDefault) return 0;
@@ -250,9 +264,46 @@ int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lin
   return d < 1 ? 1 : (int32_t)d;
 }
 
+void Layout_settleAlignedTab(Layout_State *state) {
+  Layout_CurrentBlock *cb = &state->block;
+  Edr_Layout_StaticObject *tab = cb->alignedTab;
+  if (tab == nullptr) return;
+  cb->alignedTab = nullptr;
+  int64_t start = cb->alignedStart;
+  int64_t lead = (int64_t)cb->lineStartX - start; // right: the whole text
+  if (cb->alignedKind == 1)
+    lead /= 2;
+  else if (cb->alignedKind == 3 && cb->alignedDecimal != INT32_MIN)
+    lead = (int64_t)cb->alignedDecimal - start;
+  int64_t width = (int64_t)cb->alignedStop - start - lead;
+  int64_t room = (int64_t)cb->lineEndX - cb->lineStartX;
+  if (width > room) width = room;
+  if (width <= 0) return;
+  int32_t d = (int32_t)width;
+  // What follows the TAB: in its own level the objects after it; in the
+  // others (borders, runs placed apart) those that start at or after it.
+  for (Edr_Layout_Level *l = state->lineList->first; l != nullptr; l = l->next) {
+    int holds = 0;
+    for (Edr_Layout_StaticObject *o = l->first; o != nullptr && !holds; o = o->next)
+      holds = o == tab;
+    int after = 0;
+    for (Edr_Layout_StaticObject *o = l->first; o != nullptr; o = o->next) {
+      if (o == tab) {
+        after = 1;
+        continue;
+      }
+      if (holds ? after : o->dx >= start) Edr_Layout_StaticObject_moveByOffset(o, d, 0);
+    }
+  }
+  tab->box.x1 += d;
+  cb->lineStartX += d;
+}
+
 int Layout_createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const Layout_Item *item,
                             int copy, int32_t length, const uint16_t *text, int32_t width,
-                            int32_t advance, const int32_t box[4], int mark) {
+                            int32_t advance, const int32_t box[4], int mark,
+                            Edr_Layout_StaticObject **made) {
+  if (made != nullptr) *made = nullptr;
   Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
   if (o == nullptr) return 1;
   Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
@@ -343,6 +394,7 @@ int Layout_createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, 
     }
   }
   Edr_Layout_storeObject(state, state->lineList, o, 0);
+  if (made != nullptr) *made = o;
   (void)advance;
   return 0;
 }
@@ -411,11 +463,42 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   *pendingSpace = 0;
   *tabPending = 0;
   int full = 0, err = 0, runs = 0, afterBreak = 0;
+  // Centred, right and decimal stops align the text after them on lines
+  // laid left to right outside the reflow modes.
+  int alignedTabs = tabs != nullptr && state->mode != 2 && tabs->direction != Edr_StyleV_Rtl &&
+                    !(attrs->decoration & Layout_Text_Rtl);
   Font_Decoration deco;
   Layout_TextAttrs_decoration(attrs, &deco);
   while (pos < n && !full) {
     int32_t free = state->block.lineEndX - state->block.lineStartX;
     if (text[pos] == 9 && tabs != nullptr) {
+      Layout_settleAlignedTab(state); // the text after an aligned TAB ends here
+      if (alignedTabs) {
+        Layout_CurrentBlock *cb = &state->block;
+        int64_t stop = 0;
+        int32_t i = stopBeyond(tabs, cb->lineStartX, &stop);
+        int32_t kind = i >= 0 ? tabs->stops->stops[i].flags & Edr_Style_Tab_AlignMask : 0;
+        if (kind >= 1 && kind <= 3) {
+          // Takes no room until the text after it has been placed.
+          int32_t box[4] = {};
+          int fit = 0;
+          Edr_Layout_StaticObject *tab = nullptr;
+          err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
+                                 Font_NoLimit, text + pos, 1, 0, 0, &fit, box);
+          if (err == 0)
+            err = Layout_createTextObject(state, attrs, item, mustCopy, 1, text + pos, 0, 0, box, 0,
+                                          &tab);
+          if (err != 0) break;
+          cb->alignedTab = tab;
+          cb->alignedStop = stop < cb->lineEndX ? (int32_t)stop : cb->lineEndX;
+          cb->alignedKind = kind;
+          cb->alignedStart = cb->lineStartX;
+          cb->alignedDecimal = INT32_MIN;
+          *pendingSpace = 1;
+          pos++;
+          continue;
+        }
+      }
       int32_t adv = Layout_getMoveToNextTabstop(tabs, state->block.lineStartX,
                                                 state->block.lineEndX, 1, lineWidth);
       if (adv <= free) {
@@ -542,6 +625,22 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
                                Font_NoLimit, text + pos, piece, attrs->letterSpacing,
                                attrs->wordSpacing, &fit, box);
         if (err != 0) break;
+      }
+      if (state->block.alignedTab != nullptr && state->block.alignedKind == 3 &&
+          state->block.alignedDecimal == INT32_MIN) {
+        // A decimal stop aligns the first point after it.
+        int32_t k = 0;
+        while (k < piece && text[pos + k] != '.') k++;
+        if (k < piece) {
+          int32_t pb[4] = {};
+          int pf = 0;
+          if (k > 0)
+            err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
+                                   Font_NoLimit, text + pos, k, attrs->letterSpacing,
+                                   attrs->wordSpacing, &pf, pb);
+          if (err != 0) break;
+          state->block.alignedDecimal = state->block.lineStartX + (pb[2] - pb[0]);
+        }
       }
       // Trailing spaces of the piece hang past the line end: measure without them.
       int32_t visible = piece;

@@ -1195,6 +1195,7 @@ struct TextObject {
   Edr_Obj source;
   bool hidden;
   std::string font; // the face's name
+  int32_t right;    // right edge on the page
 };
 
 std::vector<TextObject> textObjects(Edr *doc) {
@@ -1209,7 +1210,8 @@ std::vector<TextObject> textObjects(Edr *doc) {
       const char *font = t->attrs != nullptr ? Font_getDefaultName(t->attrs->font) : nullptr;
       out.push_back({std::u16string((const char16_t *)t->text, (size_t)t->length), o->box.x0 + o->dx,
                      t->attrs != nullptr ? t->attrs->fontSize : 0, o->source,
-                     (o->flags1 & Layout_Flag1_Hidden) != 0, font != nullptr ? font : ""});
+                     (o->flags1 & Layout_Flag1_Hidden) != 0, font != nullptr ? font : "",
+                     o->box.x1 + o->dx});
     }
   }
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
@@ -1498,6 +1500,65 @@ TEST_F(Flow, AMarkerEndingInATabMovesTheTextToTheNextStop) {
       } else {
         EXPECT_GT(text->x, marker->x + 4096);
         EXPECT_LT(text->x, marker->x + 65536 / 4) << "the marker's width and 1/16 inch";
+      }
+    });
+  }
+}
+
+// Text after a TAB to a centred, right or decimal stop is centred on the
+// stop, ends at it, or has its first point on it; when it is wider than the
+// room before the stop it starts where the TAB is.
+TEST_F(Flow, AlignedTabStopsAlignTheTextAfterThem) {
+  const int32_t in = 65536;
+  struct Case {
+    int kind;         // 0 left, 1 centred, 2 right, 3 decimal
+    const char *text; // the paragraph; the run checked follows the TAB
+    const char16_t *checked;
+    double stop; // inches from the content's left edge
+    char edge;   // 'l' left edge, 'r' right edge, 'c' centre, 'd' before the point
+  } cases[] = {
+      {0, "a\tword", u"word", 3, 'l'},
+      {2, "a\tword", u"word", 3, 'r'},
+      {1, "a\tword", u"word", 3, 'c'},
+      {3, "a\t12.50", u"12.50", 3, 'd'},
+      {3, "a\t1250", u"1250", 3, 'r'}, // no point: as a right stop
+      // The stop at the line's end: the text stays on the line, against it.
+      {2, "Chapter one\tPage 1", u"Page 1", 6, 'r'},
+      // Too wide for the room before the stop: it starts at the TAB.
+      {2, "a\twide words after", u"wide words after", 0.25, 'l'},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.text);
+      FlowDoc b(doc, root);
+      b.type(301);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:6in");
+      Edr_Obj p = b.block(s, nullptr);
+      b.length(p, Edr_StyleP_KeldaTabstopWidth, in / 2);
+      b.tabStops(p, {{(int32_t)(c.stop * in), c.kind}});
+      b.text(p, c.text);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextObject> objects = textObjects(doc);
+      const TextObject *first = nullptr, *run = nullptr;
+      for (const TextObject &o : objects) {
+        if (first == nullptr && !o.hidden && o.text != u"\t") first = &o;
+        if (o.text == c.checked) run = &o;
+      }
+      ASSERT_NE(first, nullptr);
+      ASSERT_NE(run, nullptr) << "the text after the TAB is one piece on the line";
+      int32_t left = first->x; // the content's left edge
+      int32_t stop = left + (int32_t)(c.stop * in);
+      switch (c.edge) {
+      case 'l':
+        if (c.kind == 0)
+          EXPECT_NEAR(run->x, stop, 4);
+        else
+          EXPECT_LT(run->x, left + in / 4) << "right after the first word";
+        break;
+      case 'r': EXPECT_NEAR(run->right, stop, 4); break;
+      case 'c': EXPECT_NEAR((run->x + run->right) / 2, stop, 4); break;
+      // Two digits before the point of 12.50 (digits 0.556 em, the point 0.278).
+      case 'd': EXPECT_NEAR(run->x + (run->right - run->x) * 444 / 1000, stop, in / 100); break;
       }
     });
   }
