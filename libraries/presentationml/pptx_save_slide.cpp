@@ -15,11 +15,14 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/images/jpeg/jpeg_encoder.h"
 #include "libraries/ooxml/node_tree.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
+#include "libraries/ooxml/pack_uri.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/powerpoint/escher/escher_metadata.h"
 #include "libraries/platform/print/pal_number.h"
@@ -1156,6 +1159,52 @@ int newRelationships(Pptx_SlideWriter *w) {
   return err;
 }
 
+// A new image relationship of the destination slide to target, named by
+// the blip's r:embed.
+int addImageRel(Pptx_SlideWriter *w, NodeMngr_Node *blip, const char *target) {
+  int err = newRelationships(w);
+  uint16_t *wtarget = err == 0 ? ustrdupchar(target) : nullptr, *wtype = err == 0 ? ustrdupchar(ImageRelType) : nullptr;
+  if (err == 0 && (wtarget == nullptr || wtype == nullptr)) err = Error_OutOfMemory;
+  Opc_Rel *rel = nullptr;
+  if (err == 0) err = Opc_Rels_addRel(w->newRels, wtarget, wtype, 0, nullptr, &rel);
+  char *id = err == 0 ? Ustring_dupUnicodeToLatin1(Opc_Rel_getId(rel)) : nullptr;
+  if (err == 0 && id == nullptr) err = Error_OutOfMemory;
+  if (err == 0 && !setAttr(blip, "r:embed", id)) err = Ppml_Err_MissingElement;
+  Pal_Mem_free(id);
+  Pal_Mem_free(wtarget);
+  Pal_Mem_free(wtype);
+  return err;
+}
+
+// The part of the source package an image was read from (a "pack:" Url
+// into the package the document came from, naming a part the source
+// holds), as a new string; null for any other image. 0 or out of memory.
+int sourcePartOf(Pptx_SlideWriter *w, Image_Handle *image, uint16_t **part) {
+  *part = nullptr;
+  Url *url = Image_getUrl(image), *package = nullptr, *source = nullptr;
+  char *scheme = nullptr;
+  uint16_t *path = nullptr;
+  int err = url != nullptr && !Url_extractSegmentStr(url, Url_Scheme, &scheme) ? Error_OutOfMemory : 0;
+  if (err == 0 && scheme != nullptr && strcmp(scheme, "pack") == 0 && PackUri_getAuthorityAsUrl(url, &package) == 0 &&
+      Edr_getSourceUrl(w->doc, &source) == 0 && source != nullptr &&
+      Url_cmp(package, source, Url_Scheme | Url_Authority | Url_Path) == 0) {
+    if (!Url_extractSegment(url, Url_Path, &path)) err = Error_OutOfMemory;
+    // Only a part the source still holds: it is copied into the target.
+    Opc_Part *held = nullptr;
+    if (err == 0 && path != nullptr && path[0] == '/' && Opc_Part_open(w->source, path, &held) == 0) {
+      Opc_Part_close(held);
+      *part = path;
+      path = nullptr;
+    }
+  }
+  Pal_Mem_free(scheme);
+  Pal_Mem_free(path);
+  Url_destroy(package);
+  Url_destroy(source);
+  Url_destroy(url);
+  return err;
+}
+
 int processNewImage(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
   Edr_StyleRule *inl = nullptr;
   int err = heldRule(w->doc, object, 2, &inl);
@@ -1167,6 +1216,25 @@ int processNewImage(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element)
   if (image == nullptr) return 0;
   NodeMngr_Node *blip = childOf(childOf(element, P("blipFill")), A("blip"));
   if (blip == nullptr) return Ppml_Err_MissingElement;
+  // An image the deck already holds keeps its own part, as it was read.
+  uint16_t *part = nullptr;
+  if ((err = sourcePartOf(w, image, &part)) != 0) return err;
+  if (part != nullptr) {
+    int32_t length = (int32_t)ustrlen(part);
+    bool ppt = length > 5 && part[0] == '/' && part[1] == 'p' && part[2] == 'p' && part[3] == 't' && part[4] == '/';
+    char *name = utf8Of(ppt ? part + 5 : part, ppt ? length - 5 : length);
+    Pal_Mem_free(part);
+    if (name == nullptr) return Error_OutOfMemory;
+    // Slides sit in /ppt/slides/: a part under /ppt is reached from "..".
+    size_t size = strlen(name) + 4;
+    char *target = (char *)Pal_Mem_malloc(size);
+    if (target != nullptr) snprintf(target, size, "%s%s", ppt ? "../" : "", name);
+    Pal_Mem_free(name);
+    if (target == nullptr) return Error_OutOfMemory;
+    err = addImageRel(w, blip, target);
+    Pal_Mem_free(target);
+    return err;
+  }
   int32_t number = 0;
   for (int i = 0; w->newImages != nullptr && i < ArrayListStruct_size(w->newImages) && number == 0; i++) {
     Pptx_NewImage *e = nullptr;
@@ -1194,17 +1262,7 @@ int processNewImage(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element)
       w->mediaCounter = number;
     }
   }
-  if (err == 0) err = newRelationships(w);
-  uint16_t *wtarget = err == 0 ? ustrdupchar(target) : nullptr, *wtype = err == 0 ? ustrdupchar(ImageRelType) : nullptr;
-  if (err == 0 && (wtarget == nullptr || wtype == nullptr)) err = Error_OutOfMemory;
-  Opc_Rel *rel = nullptr;
-  if (err == 0) err = Opc_Rels_addRel(w->newRels, wtarget, wtype, 0, nullptr, &rel);
-  char *id = err == 0 ? Ustring_dupUnicodeToLatin1(Opc_Rel_getId(rel)) : nullptr;
-  if (err == 0 && id == nullptr) err = Error_OutOfMemory;
-  if (err == 0 && !setAttr(blip, "r:embed", id)) err = Ppml_Err_MissingElement;
-  Pal_Mem_free(id);
-  Pal_Mem_free(wtarget);
-  Pal_Mem_free(wtype);
+  if (err == 0) err = addImageRel(w, blip, target);
   return err;
 }
 

@@ -777,6 +777,26 @@ protected:
     RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
   }
 
+  // dir/source.pptx: one slide with a picture "Pic" of a 4 x 4 red PNG
+  // (/ppt/media/image7.png, relationship rIdP); returns the PNG's bytes.
+  std::string writePictureDeck() {
+    // The PNG written by Python's zlib.
+    RunCommand("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+               "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+               "raw=b''.join(b'\\\\x00'+b'\\\\xff\\\\x00\\\\x00'*4 for _ in range(4))\n"
+               "open(sys.argv[1],'wb').write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+c(b'IHDR',struct.pack('>IIBBBBB',4,4,8,2,0,0,0))"
+               "+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))\" '" + dir + "/red.png'");
+    std::string png = Slurp(dir + "/red.png");
+    std::string pic = "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Pic\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
+                      "<p:blipFill><a:blip r:embed=\"rIdP\"/><a:stretch/></p:blipFill><p:spPr><a:prstGeom "
+                      "prst=\"rect\"/></p:spPr></p:pic>";
+    writeDeck({SlidePart(pic)}, ThemePart(), "", "", "", "2147483648",
+              {{"/ppt/media/image7.png", png}, {"/ppt/media/imageless.png", png}},
+              {{"/ppt/slides/slide1.xml", {"rIdP|image|../media/image7.png"}}});
+    RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+    return png;
+  }
+
   // Sections and text properties of a deck in dir.
   std::pair<std::map<std::string, std::vector<std::string>>, std::map<std::string, std::vector<std::string>>>
   readAll(const std::string &name) {
@@ -985,21 +1005,8 @@ TEST_F(PptxSlideWriterTest, EditedShapesSaveAndReadBack) {
 // New pictures are written as pictures with a JPEG media part; two of one
 // image share the part.
 TEST_F(PptxSlideWriterTest, NewPicturesShareOneMediaPart) {
-  // A 4 x 4 red PNG written by Python's zlib.
-  RunCommand("/usr/bin/python3 -c \"import zlib,struct,sys\n"
-             "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-             "raw=b''.join(b'\\\\x00'+b'\\\\xff\\\\x00\\\\x00'*4 for _ in range(4))\n"
-             "open(sys.argv[1],'wb').write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+c(b'IHDR',struct.pack('>IIBBBBB',4,4,8,2,0,0,0))"
-             "+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))\" '" + dir + "/red.png'");
-  std::string png = Slurp(dir + "/red.png");
+  std::string png = writePictureDeck();
   ASSERT_GT(png.size(), 40u);
-  std::string pic = "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Pic\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
-                    "<p:blipFill><a:blip r:embed=\"rIdP\"/><a:stretch/></p:blipFill><p:spPr><a:prstGeom "
-                    "prst=\"rect\"/></p:spPr></p:pic>";
-  writeDeck({SlidePart(pic)}, ThemePart(), "", "", "", "2147483648",
-            {{"/ppt/media/image7.png", png}, {"/ppt/media/imageless.png", png}},
-            {{"/ppt/slides/slide1.xml", {"rIdP|image|../media/image7.png"}}});
-  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
   // Saved, then saved again from what was saved: the pictures are then
   // ordinary pictures of the deck and keep their media part.
   int saved = -1, resaved = -1;
@@ -1044,6 +1051,39 @@ TEST_F(PptxSlideWriterTest, NewPicturesShareOneMediaPart) {
   EXPECT_NE(rels.find("Id=\"rIdP\""), std::string::npos) << rels;
   EXPECT_NE(Member(out, "[Content_Types].xml").find("image/jpeg"), std::string::npos);
   EXPECT_EQ(translate([&](Edr *doc, Edr_Obj) { EXPECT_EQ(Edr_Drawing_getBlipCount(doc), 2u); }, out), 0);
+}
+
+// A new picture of an image the deck already holds (the blip its reader
+// made for "Pic") points at that image's media part: no new part.
+TEST_F(PptxSlideWriterTest, NewPictureOfAnImageInTheDeckSharesItsPart) {
+  writePictureDeck();
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   ASSERT_EQ(Edr_Drawing_getBlipCount(doc), 1u);
+                   Edr_Obj tree = TreeOf(doc, root, 0);
+                   ASSERT_NE(tree, nullptr);
+                   Edr_Obj a = NewShape(doc, tree, "A", "", 1);
+                   for (Edr_Obj o : {tree, a}) Edr_Obj_releaseHandle(doc, o);
+                 },
+                 "p.pptx"), // the package the pictures were read from
+            0);
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  EXPECT_EQ(Names(out), Names(dir + "/source.pptx"));
+  std::string slide = Member(out, "ppt/slides/slide1.xml"), rels = Member(out, "ppt/slides/_rels/slide1.xml.rels");
+  size_t a = slide.find("<p:pic>", slide.find("name=\"Pic\""));
+  ASSERT_NE(a, std::string::npos) << slide;
+  size_t embed = slide.find("r:embed=\"", a);
+  ASSERT_NE(embed, std::string::npos) << slide;
+  std::string id = slide.substr(embed + 9, slide.find('"', embed + 9) - embed - 9);
+  EXPECT_NE(id, "rIdP");
+  size_t rel = rels.find("Id=\"" + id + "\"");
+  ASSERT_NE(rel, std::string::npos) << rels;
+  size_t start = rels.rfind('<', rel);
+  EXPECT_NE(rels.substr(start, rels.find('>', rel) - start).find("Target=\"../media/image7.png\""), std::string::npos) << rels;
+  EXPECT_EQ(rels.find("jpeg"), std::string::npos) << rels;
+  // Both pictures read back with the one blip.
+  EXPECT_EQ(translate([&](Edr *doc, Edr_Obj) { EXPECT_EQ(Edr_Drawing_getBlipCount(doc), 1u); }, out), 0);
 }
 
 // A shape the reader took from an mc:AlternateContent is one slot: saved
