@@ -79,6 +79,25 @@ int getSaveShapeTag(Edr_Obj object) {
   return Kind_Other;
 }
 
+// A cell of a table: a group the reader tagged "tc". No lock.
+bool isTableCell(Edr_Obj object) {
+  if (Edr_getObjectType(object) != Edr_ObjectType_Group) return false;
+  const uint16_t *v = Edr_Internal_getW3CProperty(object, KEY("SaveShapeTag"));
+  return v != nullptr && equals16(v, "tc");
+}
+
+// The table cells below object in document order, each given to visit
+// (stopping at its first error). No lock taken.
+template <typename Visit> int forEachCell(Edr_Obj object, int depth, Visit visit) {
+  if (depth > MaxDepth) return Ppml_Err_BadData;
+  int err = 0;
+  for (Edr_Obj c = Edr_getFirstObjectInGroup(object); c != nullptr && err == 0; c = Edr_getNextObjectInGroup(c)) {
+    if (Edr_getObjectType(c) != Edr_ObjectType_Group) continue;
+    err = isTableCell(c) ? visit(c) : forEachCell(c, depth + 1, visit);
+  }
+  return err;
+}
+
 // "slide:index" in 64 bits: 1 when both read and fit.
 bool parseIndex(const uint16_t *v, int64_t *slide, int64_t *index) {
   int64_t n[2] = {0, 0};
@@ -232,7 +251,10 @@ int signature(Edr *doc, Edr_Obj object, int kind, uint64_t sig[Sig_Count]) {
     digestTypes(&g, inl, TurnTypes, 2);
     digestTypes(&f, inl, FillTypes, 3);
     digestTypes(&l, inl, LineTypes, 5);
-    if (!isContainer(kind) && kind != Kind_GraphicFrame) err = digestText(doc, &t, object, 0);
+    if (kind == Kind_GraphicFrame)
+      err = forEachCell(object, 0, [&](Edr_Obj cell) { return digestText(doc, &t, cell, 0); });
+    else if (!isContainer(kind))
+      err = digestText(doc, &t, object, 0);
   }
   sig[Sig_Geometry] = g.h;
   sig[Sig_Fill] = f.h;
@@ -293,6 +315,8 @@ struct Marks {
   int count, capacity;
 };
 
+// A mark of a shape (index 0 or more) or of a table cell (index -1: its
+// digest alone).
 int addMark(Edr *doc, Marks *m, Edr_Obj object, int32_t slide, int index, int kind, bool fresh) {
   if (m->count == m->capacity) {
     int capacity = m->capacity == 0 ? 64 : m->capacity * 2;
@@ -308,7 +332,8 @@ int addMark(Edr *doc, Marks *m, Edr_Obj object, int32_t slide, int index, int ki
   Mark *e = &m->items[m->count++];
   e->object = object;
   e->tag = fresh ? KindNames[kind] : nullptr;
-  snprintf(e->index, sizeof e->index, "%d:%d", (int)slide, index);
+  e->index[0] = 0;
+  if (index >= 0) snprintf(e->index, sizeof e->index, "%d:%d", (int)slide, index);
   signatureText(sig, e->sig);
   // Values that stay are not set again.
   const uint16_t *old = Edr_Internal_getW3CProperty(object, KEY("SaveShapeIndex"));
@@ -326,6 +351,10 @@ int assignIndexesShape(Edr *doc, Marks *m, Edr_Obj object, int32_t slide, int *c
   bool fresh = kind == Kind_None && (kind = newShapeKind(object)) != Kind_None;
   if (kind < 0) return 0;
   int err = addMark(doc, m, object, slide, (*counter)++, kind, fresh);
+  // A table's cells keep digests of their own text, so that an edit
+  // rewrites only the cells it changed.
+  if (err == 0 && kind == Kind_GraphicFrame)
+    err = forEachCell(object, 0, [&](Edr_Obj cell) { return addMark(doc, m, cell, slide, -1, Kind_Sp, false); });
   if (err != 0 || !isContainer(kind)) return err;
   for (Edr_Obj c = Edr_getFirstObjectInGroup(object); c != nullptr && err == 0; c = Edr_getNextObjectInGroup(c))
     err = assignIndexesShape(doc, m, c, slide, counter, depth + 1);
@@ -884,14 +913,16 @@ bool hasText(const Pptx_SlideWriter *w, Edr_Obj object) {
   return false;
 }
 
-// Rebuilds the paragraphs of element's p:txBody from the object's text.
-int processText(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
-  NodeMngr_Node *body = childOf(element, P("txBody"));
+// Rebuilds the paragraphs of element's text body (bodyTag, made before the
+// first of the elements after it when absent) from the object's text.
+int processTextBody(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element, OoxmlTagId bodyTag, const OoxmlTagId *after,
+                    int afterCount) {
+  NodeMngr_Node *body = childOf(element, bodyTag);
   bool text = hasText(w, object);
   if (body == nullptr && !text) return 0;
   if (body == nullptr) {
-    NodeMngr_Node *ext = childOf(element, P("extLst"));
-    body = ext != nullptr ? make(w, ext, NodeMngr_Before, P("txBody")) : make(w, element, NodeMngr_LastChild, P("txBody"));
+    NodeMngr_Node *next = firstOf(element, after, afterCount);
+    body = next != nullptr ? make(w, next, NodeMngr_Before, bodyTag) : make(w, element, NodeMngr_LastChild, bodyTag);
     if (body == nullptr || make(w, body, NodeMngr_LastChild, A("bodyPr")) == nullptr ||
         make(w, body, NodeMngr_LastChild, A("lstStyle")) == nullptr)
       return Ppml_Err_MissingElement;
@@ -907,6 +938,45 @@ int processText(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
   }
   if (err == 0 && childOf(body, A("p")) == nullptr && make(w, body, NodeMngr_LastChild, A("p")) == nullptr)
     err = Ppml_Err_MissingElement;
+  return err;
+}
+
+// A shape's p:txBody.
+int processText(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
+  const OoxmlTagId after[] = {P("extLst")};
+  return processTextBody(w, object, element, P("txBody"), after, 1);
+}
+
+// The text of a table's cells: each cell whose text changed since its
+// digest was taken gets its a:tc's a:txBody rebuilt. A table whose cells
+// no longer pair with the source's is left as read.
+int processTableText(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
+  NodeMngr_Node *table = childOf(childOf(childOf(element, A("graphic")), A("graphicData")), A("tbl"));
+  if (table == nullptr) return 0;
+  int32_t count = 0, cells = 0;
+  for (int r = 0; r < table->childCount; r++)
+    for (int c = 0; table->children[r]->tagId == A("tr") && c < table->children[r]->childCount; c++)
+      count += table->children[r]->children[c]->tagId == A("tc");
+  int err = forEachCell(object, 0, [&](Edr_Obj) { return ++cells, 0; });
+  if (err != 0 || cells != count || count == 0) return err;
+  NodeMngr_Node **tcs = (NodeMngr_Node **)Pal_Mem_malloc((size_t)count * sizeof(NodeMngr_Node *));
+  if (tcs == nullptr) return Error_OutOfMemory;
+  int32_t n = 0;
+  for (int r = 0; r < table->childCount; r++)
+    for (int c = 0; table->children[r]->tagId == A("tr") && c < table->children[r]->childCount; c++)
+      if (table->children[r]->children[c]->tagId == A("tc")) tcs[n++] = table->children[r]->children[c];
+  const OoxmlTagId after[] = {A("tcPr"), A("extLst")};
+  n = 0;
+  err = forEachCell(object, 0, [&](Edr_Obj cell) {
+    uint64_t sig[Sig_Count];
+    bool changed[Sig_Count];
+    int e = signature(w->doc, cell, Kind_Sp, sig);
+    if (e == 0) changedParts(Edr_Internal_getW3CProperty(cell, KEY("SaveShapeSig")), sig, changed);
+    if (e == 0 && changed[Sig_Text]) e = processTextBody(w, cell, tcs[n], A("txBody"), after, 2);
+    n++;
+    return e;
+  });
+  Pal_Mem_free(tcs);
   return err;
 }
 
@@ -1475,6 +1545,7 @@ int processShape(Pptx_SlideWriter *w, Edr_Obj object, int kind, bool isNew, Node
   *element = e;
   if (changed[Sig_Geometry]) err = processExtent(w, object, e, kind, depth);
   if (err == 0 && changed[Sig_Text] && kind == Kind_Sp) err = processText(w, object, e);
+  if (err == 0 && changed[Sig_Text] && kind == Kind_GraphicFrame && !isNew) err = processTableText(w, object, e);
   if (err == 0 && (changed[Sig_Fill] || changed[Sig_Line]) && kind == Kind_Sp)
     err = processFillAndLine(w, object, e, changed[Sig_Fill], changed[Sig_Line]);
   if (err == 0 && isNew && kind == Kind_Sp) err = processLineEndings(w, object, e);
@@ -1565,7 +1636,7 @@ void Pptx_Save_Slide_Test_forceRewrite(int force) { forceRewrite = force; }
 
 int Pptx_Save_Slide_setSaveShapeTag(Edr *doc, Edr_Obj object, OoxmlTagId tag) {
   if (doc == nullptr || object == nullptr) return Error_MissingArgument;
-  const char *name = "other";
+  const char *name = tag == A("tc") ? "tc" : "other";
   for (int k = 0; k < Kind_Count; k++)
     if (tag == P(KindNames[k])) name = KindNames[k];
   return setW3C8(doc, object, KEY("SaveShapeTag"), name);

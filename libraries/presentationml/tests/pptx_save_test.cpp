@@ -1002,6 +1002,98 @@ TEST_F(PptxSlideWriterTest, EditedShapesSaveAndReadBack) {
   EXPECT_EQ(all.find("|E|"), std::string::npos) << all;
 }
 
+// A table of two rows: "a1" (bold) and "b1", then a cell without a text
+// body and "b2" with a margin and a fill after its text.
+std::string TableCell(const std::string &text, const std::string &rPr = "", const std::string &tcPr = "") {
+  return "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"" + rPr + "/><a:t>" + text +
+         "</a:t></a:r></a:p></a:txBody>" + tcPr + "</a:tc>";
+}
+const std::string Table =
+    "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Tbl\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+    "</p:nvGraphicFramePr><p:xfrm><a:off x=\"914400\" y=\"914400\"/><a:ext cx=\"3657600\" cy=\"740664\"/></p:xfrm>"
+    "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblPr "
+    "firstRow=\"1\"/><a:tblGrid><a:gridCol w=\"1828800\"/><a:gridCol w=\"1828800\"/></a:tblGrid><a:tr h=\"370332\">" +
+    TableCell("a1", " b=\"1\"") + TableCell("b1") + "</a:tr><a:tr h=\"370332\"><a:tc><a:tcPr/></a:tc>" +
+    TableCell("b2", "", "<a:tcPr marL=\"45720\"><a:solidFill><a:srgbClr val=\"FFFF00\"/></a:solidFill></a:tcPr>") +
+    "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+
+// Text typed into table cells is saved: the cells edited get their text
+// body rebuilt (a cell without one gets one before its properties), the
+// others keep their bytes, and the deck reads back with the new text.
+TEST_F(PptxSlideWriterTest, EditedTableCellsSaveAndReadBack) {
+  writeDeck({SlidePart(Table + TextShape("after"))});
+  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  ASSERT_EQ(save("kept.pptx"), 0);
+  EXPECT_NE(Member(dir + "/kept.pptx", "ppt/slides/slide1.xml").find(Table), std::string::npos);
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   Edr_Obj frame = FindShape(doc, root, "Tbl");
+                   ASSERT_NE(frame, nullptr);
+                   Edr_Obj b1 = TextStarting(doc, frame, "b1");
+                   ASSERT_NE(b1, nullptr);
+                   const uint16_t edited[] = {'B', ' ', '&', ' ', '<', 'c', '>'};
+                   ASSERT_EQ(Edr_Obj_setText(doc, b1, edited, 7), 0);
+                   // The empty cell: a text body with one paragraph.
+                   Edr_Obj tree = TreeOf(doc, root, 0);
+                   std::vector<Edr_Obj> cells;
+                   std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+                     for (Edr_Obj k : Children(doc, g)) {
+                       uint16_t *tag = nullptr;
+                       bool group = Edr_getObjectType(k) == Edr_ObjectType_Group;
+                       if (group && Edr_Obj_getW3CPropertyString(doc, k, (const uint16_t *)u"SaveShapeTag", &tag) == 0 &&
+                           tag != nullptr && Utf8Of(tag) == "tc") {
+                         cells.push_back(k); // claim kept
+                       } else {
+                         if (group) walk(k);
+                         Edr_Obj_releaseHandle(doc, k);
+                       }
+                       Pal_Mem_free(tag);
+                     }
+                   };
+                   walk(frame);
+                   ASSERT_EQ(cells.size(), 4u);
+                   Edr_Obj made = NewShape(doc, tree, "scratch", "a2 text");
+                   Edr_Obj body = nullptr;
+                   ASSERT_EQ(Edr_Obj_getFirstChild(doc, made, &body), 0);
+                   ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+                   Edr_Obj_removeFromParent(doc, body, body);
+                   int moved = Edr_insertObjectInternal(doc, cells[2], Edr_InsertPosition_LastChild, body, body, 0, nullptr);
+                   Edr_writeUnlockDocument(doc);
+                   ASSERT_EQ(moved, 0);
+                   ASSERT_EQ(Edr_Obj_destroy(doc, made), 0);
+                   for (Edr_Obj o : {frame, b1, tree, body}) Edr_Obj_releaseHandle(doc, o);
+                   Release(doc, cells);
+                 }),
+            0);
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  std::string slide = Member(out, "ppt/slides/slide1.xml");
+  // Untouched cells keep their bytes; the edited ones read as typed.
+  for (const std::string &kept : {TableCell("a1", " b=\"1\""), std::string("<a:tcPr marL=\"45720\">")})
+    EXPECT_NE(slide.find(kept), std::string::npos) << kept << "\n" << slide;
+  EXPECT_EQ(slide.find("<a:t>b1</a:t>"), std::string::npos) << slide;
+  EXPECT_NE(slide.find("<a:t>B &amp; &lt;c&gt;</a:t>"), std::string::npos) << slide;
+  size_t a2 = slide.find("<a:t>a2 text</a:t>");
+  ASSERT_NE(a2, std::string::npos) << slide;
+  EXPECT_LT(slide.rfind("<a:tc>", a2), slide.rfind("<a:txBody>", a2));
+  EXPECT_LT(a2, slide.find("<a:tcPr/>", slide.rfind("<a:tc>", a2)));
+  EXPECT_EQ(slide.find("name=\"scratch\""), std::string::npos) << slide;
+  // Read back: every cell's text in order.
+  EXPECT_EQ(translate(
+                [&](Edr *doc, Edr_Obj root) {
+                  Edr_Obj frame = FindShape(doc, root, "Tbl");
+                  ASSERT_NE(frame, nullptr);
+                  for (const char *text : {"a1", "B & <c>", "a2 text", "b2"}) {
+                    Edr_Obj t = TextStarting(doc, frame, text);
+                    EXPECT_NE(t, nullptr) << text;
+                    if (t) Edr_Obj_releaseHandle(doc, t);
+                  }
+                  Edr_Obj_releaseHandle(doc, frame);
+                },
+                out),
+            0);
+}
+
 // New pictures are written as pictures with a JPEG media part; two of one
 // image share the part.
 TEST_F(PptxSlideWriterTest, NewPicturesShareOneMediaPart) {
