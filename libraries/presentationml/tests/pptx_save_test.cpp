@@ -13,6 +13,8 @@
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/presentationml/pptx_edit.h"
+#include "libraries/drawing/edr_picture.h"
+#include "libraries/files/file_zip.h"
 #include "libraries/presentationml/pptx_save.h"
 #include "libraries/presentationml/pptx_save_slide.h"
 #include "libraries/edr/edr_text.h"
@@ -777,13 +779,15 @@ protected:
     RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
   }
 
-  // dir/source.pptx: one slide with a picture "Pic" of a 4 x 4 red PNG
-  // (/ppt/media/image7.png, relationship rIdP); returns the PNG's bytes.
+  // dir/source.pptx: one slide with a picture "Pic" of a 4 x 4 PNG of six
+  // colours in a pattern (/ppt/media/image7.png, relationship rIdP);
+  // returns the PNG's bytes.
   std::string writePictureDeck() {
     // The PNG written by Python's zlib.
     RunCommand("/usr/bin/python3 -c \"import zlib,struct,sys\n"
                "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-               "raw=b''.join(b'\\\\x00'+b'\\\\xff\\\\x00\\\\x00'*4 for _ in range(4))\n"
+               "k=[b'\\\\xff\\\\x00\\\\x00',b'\\\\x00\\\\xff\\\\x00',b'\\\\x00\\\\x00\\\\xff',b'\\\\xff\\\\xff\\\\x00',b'\\\\x00\\\\x00\\\\x00',b'\\\\xff\\\\xff\\\\xff']\n"
+               "raw=b''.join(b'\\\\x00'+b''.join(k[(x+2*y)%6] for x in range(4)) for y in range(4))\n"
                "open(sys.argv[1],'wb').write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+c(b'IHDR',struct.pack('>IIBBBBB',4,4,8,2,0,0,0))"
                "+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))\" '" + dir + "/red.png'");
     std::string png = Slurp(dir + "/red.png");
@@ -1176,6 +1180,46 @@ TEST_F(PptxSlideWriterTest, NewPictureOfAnImageInTheDeckSharesItsPart) {
   EXPECT_EQ(rels.find("jpeg"), std::string::npos) << rels;
   // Both pictures read back with the one blip.
   EXPECT_EQ(translate([&](Edr *doc, Edr_Obj) { EXPECT_EQ(Edr_Drawing_getBlipCount(doc), 1u); }, out), 0);
+}
+
+// A picture read from a deck decodes, through the picture export, to the
+// pixels of its source image (within the 16-bit drawing format's steps).
+TEST_F(PptxSlideWriterTest, DeckPictureDecodesToItsSourcePixels) {
+  writePictureDeck();
+  std::string source = RunCommand("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/presentationml/tests/png_pixels.py' '" +
+                                  dir + "/red.png'");
+  ASSERT_EQ(source.substr(0, 4), "4 4\n") << source;
+  // Parts of the package are reached through "pack:" Urls, as the agent
+  // registers them.
+  run([&] { ASSERT_EQ(Fs_initialiseMultiple(ctx, Fs_Systems_registerPackFss, 0x7061636B), 0); });
+  std::string png;
+  EXPECT_EQ(translate(
+                [&](Edr *doc, Edr_Obj root) {
+                  Edr_Obj pic = FindShape(doc, root, "Pic");
+                  ASSERT_NE(pic, nullptr);
+                  size_t length = 0;
+                  uint8_t *data = nullptr;
+                  EXPECT_EQ(Edr_Obj_pictureToPng(doc, pic, &length, &data), 0);
+                  if (data != nullptr) png.assign((const char *)data, length);
+                  Pal_Mem_free(data);
+                  // A shape without a picture has no image.
+                  Edr_Obj tree = TreeOf(doc, root, 0);
+                  EXPECT_EQ(Edr_Obj_pictureToPng(doc, tree, &length, &data), Edr_Picture_NoImage);
+                  for (Edr_Obj o : {pic, tree}) Edr_Obj_releaseHandle(doc, o);
+                },
+                dir + "/source.pptx"),
+            0);
+  run([&] { Fs_finaliseMultiple(ctx, Fs_Systems_registerPackFss, 0x7061636B); });
+  ASSERT_FALSE(png.empty());
+  Spit(dir + "/decoded.png", png);
+  std::string decoded = RunCommand("/usr/bin/python3 '" KELDA_SOURCE_DIR
+                                   "/libraries/presentationml/tests/png_pixels.py' '" + dir + "/decoded.png'");
+  ASSERT_EQ(decoded.size(), source.size()) << decoded;
+  for (size_t at = 4; at + 6 <= source.size(); at += 7)
+    for (size_t c = 0; c < 6; c += 2) {
+      int a = std::stoi(source.substr(at + c, 2), nullptr, 16), b = std::stoi(decoded.substr(at + c, 2), nullptr, 16);
+      EXPECT_LE(abs(a - b), 7) << "pixel " << (at - 4) / 7 << ": " << source.substr(at, 6) << " / " << decoded.substr(at, 6);
+    }
 }
 
 // A shape the reader took from an mc:AlternateContent is one slot: saved
