@@ -1436,8 +1436,11 @@ NodeMngr_Node *shapeTemplate(Pptx_SlideWriter *w, NodeMngr_Node *parent, int kin
   int32_t type = Edr_getGroupData(object)->type;
   if (kind == Kind_Sp && type != 0 && Edr_Dict_getCharString(w->doc, type, &name) == 0 && name != nullptr &&
       Escher_Metadata_shapeValidateType(name) == 0) {
-    const char *canonical = Escher_Metadata_shapeName(Escher_Metadata_shapeIndex(name));
-    if (!setAttr(geom, "prst", canonical)) *err = Ppml_Err_MissingElement;
+    // The file's names are the preset names with a lower-case first letter.
+    char preset[64];
+    snprintf(preset, sizeof preset, "%s", Escher_Metadata_shapeName(Escher_Metadata_shapeIndex(name)));
+    if (preset[0] >= 'A' && preset[0] <= 'Z') preset[0] = (char)(preset[0] - 'A' + 'a');
+    if (!setAttr(geom, "prst", preset)) *err = Ppml_Err_MissingElement;
   }
   Pal_Mem_free(name);
   return *err == 0 ? sp : nullptr;

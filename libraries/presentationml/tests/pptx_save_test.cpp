@@ -1098,6 +1098,42 @@ TEST_F(PptxSlideWriterTest, EditedTableCellsSaveAndReadBack) {
             0);
 }
 
+// Preset shapes inserted by editing take the shape defaults and are saved
+// as new shapes of their preset: "Star" becomes a five-pointed star with an
+// empty, centred paragraph; a line carries no text body.
+TEST_F(PptxSlideWriterTest, InsertedPresetShapesSaveWithTheirGeometry) {
+  writeDeck({SlidePart(TextShape("one"))});
+  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   std::vector<Edr_Obj> slides = Children(doc, root);
+                   ASSERT_FALSE(slides.empty());
+                   EXPECT_EQ(Edr_Drawing_insertDrawing(doc, slides[0], "Star", nullptr, 0x20000, -0x10000), 0);
+                   EXPECT_EQ(Edr_Drawing_insertDrawing(doc, slides[0], "Line", "end-decoration:arrow", 0x30000, -0x20000), 0);
+                   Release(doc, slides);
+                 }),
+            0);
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  std::string slide = Member(out, "ppt/slides/slide1.xml");
+  size_t star = slide.find("<a:prstGeom prst=\"star5\">");
+  ASSERT_NE(star, std::string::npos) << slide;
+  size_t line = slide.find("<a:prstGeom prst=\"line\">");
+  ASSERT_NE(line, std::string::npos) << slide;
+  EXPECT_LT(slide.find("name=\"T\""), star);
+  EXPECT_LT(star, line);
+  // The star's paragraph is centred; the line has no text body.
+  size_t starEnd = slide.find("</p:sp>", star);
+  EXPECT_NE(slide.substr(star, starEnd - star).find("algn=\"ctr\""), std::string::npos) << slide;
+  EXPECT_EQ(slide.substr(line, slide.find("</p:sp>", line) - line).find("txBody"), std::string::npos) << slide;
+  std::vector<std::string> order;
+  auto sections = read("out.pptx", &order);
+  std::string all;
+  for (const std::string &l : sections["/ppt/slides/slide1.xml"]) all += l + "\n";
+  EXPECT_NE(all.find("|star5|"), std::string::npos) << all;
+  EXPECT_NE(all.find("|line|"), std::string::npos) << all;
+}
+
 // New pictures are written as pictures with a JPEG media part; two of one
 // image share the part.
 TEST_F(PptxSlideWriterTest, NewPicturesShareOneMediaPart) {
