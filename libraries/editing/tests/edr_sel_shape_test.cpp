@@ -182,13 +182,20 @@ protected:
   // Reads a corpus .ppt into doc with slide hooks installed.
   int loadPpt(const char *name, Edr *doc, Edr_Obj root) {
     Url *url = fileUrl(corpus(name));
+    int err = loadPptUrl(url, doc, root);
+    Url_destroy(url);
+    return err;
+  }
+  // Reads the .ppt at url (the document's source from then on) into doc
+  // with slide hooks installed.
+  int loadPptUrl(Url *url, Edr *doc, Edr_Obj root) {
     DocumentAgent agent = {};
     File *file = nullptr;
-    int err = DA_Ppt_initialise(ctx, &agent);
+    int err = Edr_setSourceUrl(doc, url);
+    if (err == 0) err = DA_Ppt_initialise(ctx, &agent);
     if (err == 0) err = File_open(url, File_Mode_Read, &file, nullptr, ctx);
     if (err == 0) err = agent.translate(ctx, &agent, nullptr, file, doc, root);
     if (agent.finalise != nullptr) agent.finalise(ctx, &agent);
-    Url_destroy(url);
     if (err == 0) installSlideHooks(doc);
     return err;
   }
@@ -312,15 +319,8 @@ TEST_F(ShapeSel, AMovedCorpusShapeSavesWithItsNewBox) {
   });
   auto load = [&](Edr *doc, Edr_Obj root, const char *name) {
     Url *url = Url_createFromUtf8(name);
-    DocumentAgent agent = {};
-    File *file = nullptr;
-    int err = Edr_setSourceUrl(doc, url);
-    if (err == 0) err = DA_Ppt_initialise(ctx, &agent);
-    if (err == 0) err = File_open(url, File_Mode_Read, &file, nullptr, ctx);
-    if (err == 0) err = agent.translate(ctx, &agent, nullptr, file, doc, root);
-    if (agent.finalise != nullptr) agent.finalise(ctx, &agent);
+    int err = loadPptUrl(url, doc, root);
     Url_destroy(url);
-    if (err == 0) installSlideHooks(doc);
     return err;
   };
   size_t index = 0;

@@ -119,6 +119,22 @@ std::string runCommand(const std::string &command) {
   return out;
 }
 
+// Reads the workbook at url into doc through the agent: its first sheet's
+// table (not claimed), or null when the read fails.
+Edr_Obj loadWorkbook(Kelda_Context *ctx, Edr *doc, Edr_Obj root, Url *url) {
+  DocumentAgent agent = {};
+  File *f = nullptr;
+  int err = DA_Excel_initialise(ctx, &agent);
+  if (err == 0) err = File_open(url, File_Mode_Read, &f, nullptr, ctx);
+  if (err == 0) err = agent.translate(ctx, &agent, nullptr, f, doc, root);
+  if (agent.finalise != nullptr) agent.finalise(ctx, &agent);
+  Edr_Obj table = nullptr;
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(root); err == 0 && s != nullptr && table == nullptr; s = s->next)
+    for (Edr_Obj c = Edr_getFirstObjectInGroup(s); c != nullptr && table == nullptr; c = c->next)
+      if (Edr_getObjectType(c) == Edr_ObjectType_CompactTable) table = c;
+  return table;
+}
+
 int undo(Edr *doc) { return Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1); }
 int redo(Edr *doc) { return Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) + 1); }
 
@@ -394,17 +410,8 @@ TEST_F(TableEdit, CorpusSheetsUndoEveryEdit) {
       uint16_t *wide = ustrdupchar(text.c_str());
       Url *url = Url_createPrivate(wide);
       Pal_Mem_free(wide);
-      DocumentAgent agent = {};
-      File *f = nullptr;
-      ASSERT_EQ(DA_Excel_initialise(ctx, &agent), 0);
-      ASSERT_EQ(File_open(url, File_Mode_Read, &f, nullptr, ctx), 0);
-      ASSERT_EQ(agent.translate(ctx, &agent, nullptr, f, doc, root), 0);
-      if (agent.finalise != nullptr) agent.finalise(ctx, &agent);
+      Edr_Obj table = loadWorkbook(ctx, doc, root, url);
       Url_destroy(url);
-      Edr_Obj table = nullptr;
-      for (Edr_Obj s = Edr_getFirstObjectInGroup(root); s != nullptr && table == nullptr; s = s->next)
-        for (Edr_Obj c = Edr_getFirstObjectInGroup(s); c != nullptr && table == nullptr; c = c->next)
-          if (Edr_getObjectType(c) == Edr_ObjectType_CompactTable) table = c;
       ASSERT_NE(table, nullptr);
       checkSteps(doc, table);
     });
@@ -621,16 +628,7 @@ TEST_F(TableEdit, CorpusCellsTypedStyledAndPastedSaveForXlrd) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     Url *in = Url_createFromUtf8("file:///in.xls"), *out = Url_createFromUtf8("file:///out.xls");
     ASSERT_EQ(Edr_setSourceUrl(doc, in), 0);
-    DocumentAgent agent = {};
-    File *f = nullptr;
-    ASSERT_EQ(DA_Excel_initialise(ctx, &agent), 0);
-    ASSERT_EQ(File_open(in, File_Mode_Read, &f, nullptr, ctx), 0);
-    ASSERT_EQ(agent.translate(ctx, &agent, nullptr, f, doc, root), 0);
-    if (agent.finalise != nullptr) agent.finalise(ctx, &agent);
-    Edr_Obj table = nullptr;
-    for (Edr_Obj s = Edr_getFirstObjectInGroup(root); s != nullptr && table == nullptr; s = s->next)
-      for (Edr_Obj c = Edr_getFirstObjectInGroup(s); c != nullptr && table == nullptr; c = c->next)
-        if (Edr_getObjectType(c) == Edr_ObjectType_CompactTable) table = c;
+    Edr_Obj table = loadWorkbook(ctx, doc, root, in);
     ASSERT_NE(table, nullptr);
     // B2 typed as a number, C2 as a formula over it, then C2 copied to C3.
     ASSERT_EQ(selectCells(doc, table, 1, 1, 1, 1), 0);
