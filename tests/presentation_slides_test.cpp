@@ -179,3 +179,58 @@ INSTANTIATE_TEST_SUITE_P(Decks, PptxSlides, ::testing::ValuesIn(pptxDecks()), []
 });
 
 } // namespace
+
+namespace {
+
+// Slides of corpus decks kept as loose golden images (tests/data): shapes,
+// connectors, a picture and a styled table; fills of every kind with a
+// picture fill; a background from the master. A pixel differs when a
+// channel is more than 48 apart, and at most 2% of the pixels may. With
+// KELDA_UPDATE_GOLDEN set the goldens are written from what is drawn.
+struct GoldenSlide {
+  const char *deck;
+  int slide;
+  const char *golden;
+};
+
+const GoldenSlide GoldenSlides[] = {
+    {"shapes.pptx", 1, "pptx_shapes_1"},
+    {"dml-fill.pptx", 1, "pptx_dml_fill_1"},
+    {"backgrounds.pptx", 1, "pptx_backgrounds_1"},
+};
+
+TEST(PptxGolden, SlidesLookAsKept) {
+  for (const GoldenSlide &g : GoldenSlides) {
+    std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/" + g.deck;
+    if (!fs::exists(path)) GTEST_SKIP() << "no corpus";
+    OpenHarness_Options options;
+    options.pages = true;
+    OpenHarness_Result r = OpenHarness_open(path, options);
+    ASSERT_TRUE(r.ran) << r.output;
+    ASSERT_EQ(r.loadCode, 0) << g.deck;
+    ASSERT_GE(r.pages, g.slide) << g.deck;
+    std::string page = r.folder + "/page-" + std::to_string(g.slide) + ".png";
+    std::string golden = std::string(KELDA_SOURCE_DIR) + "/tests/data/" + g.golden + ".png";
+    if (getenv("KELDA_UPDATE_GOLDEN") != nullptr) {
+      std::error_code ec;
+      fs::copy_file(page, golden, fs::copy_options::overwrite_existing, ec);
+      ASSERT_FALSE(ec) << golden;
+    }
+    OpenHarness_Image drawn, kept;
+    ASSERT_TRUE(OpenHarness_readPng(page, &drawn)) << page;
+    ASSERT_TRUE(OpenHarness_readPng(golden, &kept)) << golden;
+    ASSERT_EQ(drawn.width, kept.width) << g.golden;
+    ASSERT_EQ(drawn.height, kept.height) << g.golden;
+    size_t differ = 0;
+    for (size_t i = 0; i < (size_t)drawn.width * drawn.height; i++)
+      for (int c = 0; c < 3; c++)
+        if (abs((int)drawn.rgb[i * 3 + c] - (int)kept.rgb[i * 3 + c]) > 48) {
+          differ++;
+          break;
+        }
+    EXPECT_LE(differ * 50, (size_t)drawn.width * drawn.height)
+        << differ << " of " << drawn.width * drawn.height << " pixels differ from " << g.golden;
+  }
+}
+
+} // namespace

@@ -821,6 +821,15 @@ int Edr_Drawing_insertDrawing(Edr *doc, Edr_Obj section, const char *shapeName, 
   if (parent != nullptr && Edr_Obj_isBackground(doc, parent, &background) == 0 && background)
     parent = Edr_getNextObjectInGroup(parent);
   if (parent == nullptr) parent = drawing;
+  // The shape is made beside objects a reader made and let go: the parent
+  // is held while it is used.
+  Edr_readLockDocument(doc);
+  err = Edr_Object_claimReference(doc, parent);
+  Edr_readUnlockDocument(doc);
+  if (err != 0) {
+    Edr_ChangeSet_cancelTransaction(doc);
+    return err;
+  }
   const char *name = shapeName;
   if (doc->docType == 311) {
     if (strcmp(name, "Star") == 0) name = "Star5";
@@ -829,6 +838,7 @@ int Edr_Drawing_insertDrawing(Edr *doc, Edr_Obj section, const char *shapeName, 
   }
   Edr_Obj shape = nullptr;
   err = buildShape(doc, parent, name, decoration, x, y, &shape);
+  Edr_Obj_releaseHandle(doc, parent);
   if (err == 0) err = Edr_Sel_clear(doc);
   if (err == 0) {
     // Documents without editing hooks take no selection.

@@ -1,6 +1,7 @@
 #include "libraries/drawing/edr_picture.h"
 
 #include <string.h>
+#include "libraries/drawing/edr_drawing.h"
 
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
@@ -398,12 +399,32 @@ int Edr_Obj_pictureGetImageHandle(Edr *doc, Edr_Obj picture, Edr_Obj *image) {
 
 namespace {
 
+// The image of a drawing's picture shape: the blip its inline rule names.
+int shapeBlipImage(Edr *doc, Edr_Obj picture, Image_Handle **image) {
+  Edr_StyleRule *rule = nullptr;
+  int err = Edr_Obj_getGroupInlineStyleRule(doc, picture, &rule);
+  const Edr_Style_Property *pib = err == 0 && rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_Drawing_pib) : nullptr;
+  int32_t n = pib != nullptr && pib->valueCode == Edr_StyleV__Number ? pib->value.i : 0;
+  Edr_StyleRule_destroy(rule);
+  if (err != 0) return err;
+  if (n <= 0) return Edr_Picture_NoImage;
+  Edr_readLockDocument(doc);
+  Image_Handle *h = nullptr;
+  Edr_Drawing_getBlip(doc, (uint32_t)(n - 1), &h, nullptr, nullptr);
+  if (h != nullptr) err = Image_createFromImage(h, image);
+  Edr_readUnlockDocument(doc);
+  if (err == 0 && *image == nullptr) err = Edr_Picture_NoImage;
+  return err;
+}
+
 // The picture's image handle with a reference of its own; null when the
-// image object has none yet.
+// image object has none yet. A picture without an image object may be a
+// drawing's picture shape, whose image is its blip.
 int pictureImage(Edr *doc, Edr_Obj picture, Image_Handle **image) {
   *image = nullptr;
   Edr_Obj obj = nullptr;
   int err = Edr_Obj_pictureGetImageHandle(doc, picture, &obj);
+  if (err == Edr_Picture_NoImage) return shapeBlipImage(doc, picture, image);
   if (err != 0) return err;
   Edr_readLockDocument(doc);
   Image_Handle *h = Edr_getImageUrlData(obj)->image;

@@ -42,7 +42,8 @@ void Edr_Obj_fitPictureToPage(int32_t pixelWidth, int32_t pixelHeight, int32_t p
 // none, 1578 when there are several.
 int Edr_Obj_pictureGetImageHandle(struct Edr *doc, struct Edr_Object *picture, struct Edr_Object **image);
 // The picture's decoded bitmap (and alpha) as a new PNG or JPEG block on the
-// engine heap, which the caller frees.
+// engine heap, which the caller frees. A picture shape of a drawing (no
+// image object, a blip number in its inline rule) gives its blip's image.
 int Edr_Obj_pictureToPng(struct Edr *doc, struct Edr_Object *picture, size_t *length, uint8_t **data);
 int Edr_Obj_pictureToJpeg(struct Edr *doc, struct Edr_Object *picture, size_t *length, uint8_t **data);
 // The format of the stream the picture's image was decoded from.

@@ -15,6 +15,7 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_editlock.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/edr_table.h"
@@ -87,10 +88,12 @@ bool isSheetError(int err) { return err >= 0x6700 && err <= 0x670B && eventCode(
 
 // Reports a refused entry to the user (after the lock is let go).
 int reportSheetError(Edr *doc, int err) {
+  Edr_EditLock_assertUnlocked(doc, "Edr_Event_dispatchErrorActual");
   return Edr_Event_dispatchErrorActual(doc, doc->context, eventCode(err), err, nullptr);
 }
 
 int notifyEdited(Edr *doc) {
+  Edr_EditLock_assertUnlocked(doc, "Edr_notifyDocManager");
   Error_signalOomIfOom(Edr_setEditedFlag(doc, 1));
   return Edr_notifyDocManager(doc);
 }
@@ -100,12 +103,12 @@ int notifyEdited(Edr *doc) {
 // back as its code with the cell unchanged and the level closed.
 int enterText(Edr *doc, Edr_Obj table, int32_t row, int32_t column, const uint16_t *text) {
   if (text == nullptr || table == nullptr) return Error_MissingArgument;
-  int err = Edr_writeLockDocument(doc);
+  int err = Edr_EditLock_write(doc);
   if (err != 0) return err;
   CompactTable *t = sheetOf(table);
   err = t == nullptr ? (int)Error_Edit_NotTable : Edr_ChangeSet_startTransactionLocked(doc);
   if (err != 0) {
-    Edr_writeUnlockDocument(doc);
+    Edr_EditLock_unlock(doc);
     return err;
   }
   uint16_t *copy = ustrdup(text);
@@ -120,7 +123,7 @@ int enterText(Edr *doc, Edr_Obj table, int32_t row, int32_t column, const uint16
     Edr_ChangeSet_stopTransactionLocked(doc);
   else
     Edr_ChangeSet_cancelTransactionLocked(doc);
-  Edr_writeUnlockDocument(doc);
+  Edr_EditLock_unlock(doc);
   Pal_Mem_free(copy);
   return err;
 }
@@ -339,7 +342,7 @@ int cellSetCellFormat(Edr *doc, Edr_Sel_VTable *vt, void *format) {
   const uint16_t *code = (const uint16_t *)format;
   Edr_Sel_CellData *d = cellOf(vt);
   int err = eachExistingCell(doc, d, [&](CompactTable_CellAddress a) {
-    int e = Edr_writeLockDocument(doc);
+    int e = Edr_EditLock_write(doc);
     if (e != 0) return e;
     CompactTable *t = sheetOf(d->table);
     CompactTable_CellFormat *value = nullptr;
@@ -347,7 +350,7 @@ int cellSetCellFormat(Edr *doc, Edr_Sel_VTable *vt, void *format) {
     if (e == 0) e = Edr_ChangeSet_CompactTable_addFormatChange(doc, d->table, a.row, a.column, value);
     Pal_Mem_free(value);
     if (e == 0) e = CompactTable_setCellFormatString(doc->context, t, &a, code);
-    Edr_writeUnlockDocument(doc);
+    Edr_EditLock_unlock(doc);
     return e;
   });
   return err != 0 ? err : notifyEdited(doc);
@@ -375,6 +378,29 @@ bool mentionsFontSize(const uint16_t *css) {
   return false;
 }
 
+// Refits the cell's row (and a number's column) to a new font size, each
+// change recorded beside the style's so that undo gives back the old size.
+// Write lock held.
+int refitCell(Edr *doc, Edr_Obj table, CompactTable *t, CompactTable_CellAddress a, const char *css) {
+  Kelda_Context *ctx = doc->context;
+  int32_t height = CompactTable_getRowHeight(t, a.row), width = CompactTable_getInchesFromColw(t, a.column);
+  int err = CompactTable_resizeCellForStyle(ctx, t, &a, css);
+  if (err == Error_BadArgument) return 0; // a sheet without style rules has nothing to measure with
+  int32_t newHeight = CompactTable_getRowHeight(t, a.row), newWidth = CompactTable_getInchesFromColw(t, a.column);
+  // The records read the old size from the sheet: it is put back for them.
+  if (err == 0 && newHeight != height) {
+    CompactTable_setRowHeight(ctx, t, a.row, height);
+    err = Edr_ChangeSet_CompactTable_addDimensionChange(doc, table, 1, a.row, newHeight);
+    CompactTable_setRowHeight(ctx, t, a.row, newHeight);
+  }
+  if (err == 0 && newWidth != width) {
+    CompactTable_setColwFromInches(ctx, t, a.column, width);
+    err = Edr_ChangeSet_CompactTable_addDimensionChange(doc, table, 0, a.column, newWidth);
+    CompactTable_setColwFromInches(ctx, t, a.column, newWidth);
+  }
+  return err;
+}
+
 // Applies the CSS declarations to the existing cells of the block, each
 // recorded, under the write lock cell by cell.
 int cellSetStyle(Edr *doc, Edr_Sel_VTable *vt, const uint16_t *css) {
@@ -383,7 +409,9 @@ int cellSetStyle(Edr *doc, Edr_Sel_VTable *vt, const uint16_t *css) {
   if (d->table == nullptr) return 0;
   Kelda_Context *ctx = doc->context;
   if (ctx == nullptr || ctx->cssParserFuncs == nullptr) return Error_NotFound;
-  bool refit = mentionsFontSize(css);
+  // A new font size refits each cell's row (and a number's column).
+  char *css8 = mentionsFontSize(css) ? Ustring_dupUnicodeToLatin1(css) : nullptr;
+  if (css8 == nullptr && mentionsFontSize(css)) return Error_OutOfMemory;
   int err = eachExistingCell(doc, d, [&](CompactTable_CellAddress a) {
     Edr_readLockDocument(doc);
     CompactTable *t = sheetOf(d->table);
@@ -392,18 +420,18 @@ int cellSetStyle(Edr *doc, Edr_Sel_VTable *vt, const uint16_t *css) {
     Edr_readUnlockDocument(doc);
     if (e == 0 && rule == nullptr) e = Edr_StyleRule_create(&rule);
     if (e == 0) e = Edr_Sel_mergeCss(doc, rule, css);
-    if (e == 0) e = Edr_writeLockDocument(doc);
+    if (e == 0) e = Edr_EditLock_write(doc);
     if (e == 0) {
-      e = Edr_ChangeSet_CompactTable_addStyleChange(doc, d->table, a.row, a.column, rule);
+      t = sheetOf(d->table);
+      e = t == nullptr ? (int)Error_Edit_NotTable : Edr_ChangeSet_CompactTable_addStyleChange(doc, d->table, a.row, a.column, rule);
       if (e == 0) e = CompactTable_setCellAttributes(ctx, t, &a, &rule, nullptr);
-      // Refitting rows and columns to a new font size waits for the
-      // sheet's fitting of cells.
-      (void)refit;
-      Edr_writeUnlockDocument(doc);
+      if (e == 0 && css8 != nullptr) e = refitCell(doc, d->table, t, a, css8);
+      Edr_EditLock_unlock(doc);
     }
     Edr_StyleRule_destroy(rule);
     return e;
   });
+  Pal_Mem_free(css8);
   return err != 0 ? err : notifyEdited(doc);
 }
 

@@ -13,6 +13,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_editlock.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_fills.h"
@@ -38,6 +39,7 @@ CompactTable *sheetOf(Edr_Obj obj) {
 // manager (whose answer is the result); then the transaction level the
 // edit opened is closed, or cancelled on failure.
 int finish(Edr *doc, int err, bool opened) {
+  Edr_EditLock_assertUnlocked(doc, "finish");
   if (err == 0) {
     Error_signalOomIfOom(Edr_setEditedFlag(doc, 1));
     err = Edr_notifyDocManager(doc);
@@ -55,7 +57,7 @@ int mergeOrUnmerge(Edr *doc, Edr_Obj table, int32_t firstColumn, int32_t firstRo
                    int32_t lastRow, bool merge) {
   if (doc == nullptr) return Error_Edit_NoDocument;
   Edr_ChangeSet_lockEdits(doc);
-  int err = Edr_writeLockDocument(doc);
+  int err = Edr_EditLock_write(doc);
   if (err != 0) {
     Edr_ChangeSet_unlockEdits(doc);
     return err;
@@ -75,7 +77,7 @@ int mergeOrUnmerge(Edr *doc, Edr_Obj table, int32_t firstColumn, int32_t firstRo
   if (err == 0)
     err = merge ? CompactTable_addMergeArea(doc->context, t, &area, 0)
                 : CompactTable_removeMergeArea(doc->context, t, &area);
-  Edr_writeUnlockDocument(doc);
+  Edr_EditLock_unlock(doc);
   err = finish(doc, err, opened);
   Edr_ChangeSet_unlockEdits(doc);
   return err;
@@ -99,7 +101,7 @@ int getSize(Edr *doc, Edr_Obj table, int32_t first, int32_t last, int32_t *size,
 int setSize(Edr *doc, Edr_Obj table, int32_t first, int32_t last, int32_t size, bool rows) {
   if (doc == nullptr) return Error_Edit_NoDocument;
   Edr_ChangeSet_lockEdits(doc);
-  int err = Edr_writeLockDocument(doc);
+  int err = Edr_EditLock_write(doc);
   if (err != 0) {
     Edr_ChangeSet_unlockEdits(doc);
     return err;
@@ -120,7 +122,7 @@ int setSize(Edr *doc, Edr_Obj table, int32_t first, int32_t last, int32_t size, 
     else
       CompactTable_setColwFromInches(doc->context, t, i, size);
   }
-  Edr_writeUnlockDocument(doc);
+  Edr_EditLock_unlock(doc);
   err = finish(doc, err, opened);
   Edr_ChangeSet_unlockEdits(doc);
   return err;
@@ -197,6 +199,7 @@ int afterStructureChange(Edr *doc, CompactTable *t, int mode, int code, int32_t 
 // without the document lock (the reference texts are rewritten through
 // the document), inside the caller's transaction.
 int updateCharts(Edr *doc, Edr_Obj table, int code, int32_t index, int32_t count) {
+  Edr_EditLock_assertUnlocked(doc, "Edr_Chart_updateTableStructure");
   Edr_readLockDocument(doc);
   CompactTable *t = sheetOf(table);
   CompactTable_Workbook *wb = t != nullptr ? t->workbook : nullptr;
@@ -221,6 +224,7 @@ void followLines(int32_t *bound, int32_t index, int32_t count) {
 }
 
 void followSelection(Edr *doc, Edr_Obj table, bool columns, int32_t index, int32_t count) {
+  Edr_EditLock_assertUnlocked(doc, "Edr_Sel_setTableColumnRow");
   Edr_Obj selected = nullptr;
   int32_t firstColumn = 0, firstRow = 0, lastColumn = 0, lastRow = 0;
   int err = Edr_Sel_getTableColumnRow(doc, &selected, &firstColumn, &firstRow, &lastColumn, &lastRow);
@@ -283,11 +287,11 @@ int publicLines(Edr *doc, Edr_Obj table, bool columns, int32_t index, int32_t co
     Edr_ChangeSet_unlockEdits(doc);
     return err;
   }
-  err = Edr_writeLockDocument(doc);
+  err = Edr_EditLock_write(doc);
   if (err == 0) {
     err = insert ? addInternal(doc, table, columns, index, count, restore)
                  : deleteInternal(doc, table, columns, index, count);
-    Edr_writeUnlockDocument(doc);
+    Edr_EditLock_unlock(doc);
   }
   if (err == 0 && count > 0) {
     int code = insert ? (columns ? 3 : 0) + (restore ? 1 : 0) : (columns ? 5 : 2);
@@ -416,12 +420,12 @@ int Edr_Table_deleteWorksheet(Edr *doc, int position) {
   if (doc == nullptr) return Error_Edit_NoDocument;
   if (CompactTable_Workbook_retrieveFromEdr(doc) == nullptr) return 0;
   Edr_ChangeSet_lockEdits(doc);
-  int err = Edr_writeLockDocument(doc);
+  int err = Edr_EditLock_write(doc);
   if (err == 0) {
     CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
     err = Edr_ChangeSet_CompactTable_addDeleteSlideChange(doc, position);
     if (err == 0 && wb != nullptr) err = CompactTable_Workbook_deleteWorksheet(wb, position - 1);
-    Edr_writeUnlockDocument(doc);
+    Edr_EditLock_unlock(doc);
   }
   Edr_ChangeSet_unlockEdits(doc);
   return err;
@@ -430,12 +434,12 @@ int Edr_Table_deleteWorksheet(Edr *doc, int position) {
 int Edr_Table_moveWorksheet(Edr *doc, int from, int to) {
   if (doc == nullptr) return Error_Edit_NoDocument;
   Edr_ChangeSet_lockEdits(doc);
-  int err = Edr_writeLockDocument(doc);
+  int err = Edr_EditLock_write(doc);
   if (err == 0) {
     CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
     if (wb != nullptr) err = CompactTable_Workbook_moveWorksheet(wb, from - 1, to - 1);
     if (err == 0 && wb != nullptr) err = Edr_ChangeSet_CompactTable_addMoveSlideChange(doc, from, to);
-    Edr_writeUnlockDocument(doc);
+    Edr_EditLock_unlock(doc);
   }
   Edr_ChangeSet_unlockEdits(doc);
   return err;

@@ -15,11 +15,14 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/images/jpeg/jpeg_encoder.h"
 #include "libraries/ooxml/node_tree.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
+#include "libraries/ooxml/pack_uri.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/powerpoint/escher/escher_metadata.h"
 #include "libraries/platform/print/pal_number.h"
@@ -74,6 +77,25 @@ int getSaveShapeTag(Edr_Obj object) {
   for (int k = 0; k < Kind_Count; k++)
     if (equals16(v, KindNames[k])) return k;
   return Kind_Other;
+}
+
+// A cell of a table: a group the reader tagged "tc". No lock.
+bool isTableCell(Edr_Obj object) {
+  if (Edr_getObjectType(object) != Edr_ObjectType_Group) return false;
+  const uint16_t *v = Edr_Internal_getW3CProperty(object, KEY("SaveShapeTag"));
+  return v != nullptr && equals16(v, "tc");
+}
+
+// The table cells below object in document order, each given to visit
+// (stopping at its first error). No lock taken.
+template <typename Visit> int forEachCell(Edr_Obj object, int depth, Visit visit) {
+  if (depth > MaxDepth) return Ppml_Err_BadData;
+  int err = 0;
+  for (Edr_Obj c = Edr_getFirstObjectInGroup(object); c != nullptr && err == 0; c = Edr_getNextObjectInGroup(c)) {
+    if (Edr_getObjectType(c) != Edr_ObjectType_Group) continue;
+    err = isTableCell(c) ? visit(c) : forEachCell(c, depth + 1, visit);
+  }
+  return err;
 }
 
 // "slide:index" in 64 bits: 1 when both read and fit.
@@ -229,7 +251,10 @@ int signature(Edr *doc, Edr_Obj object, int kind, uint64_t sig[Sig_Count]) {
     digestTypes(&g, inl, TurnTypes, 2);
     digestTypes(&f, inl, FillTypes, 3);
     digestTypes(&l, inl, LineTypes, 5);
-    if (!isContainer(kind) && kind != Kind_GraphicFrame) err = digestText(doc, &t, object, 0);
+    if (kind == Kind_GraphicFrame)
+      err = forEachCell(object, 0, [&](Edr_Obj cell) { return digestText(doc, &t, cell, 0); });
+    else if (!isContainer(kind))
+      err = digestText(doc, &t, object, 0);
   }
   sig[Sig_Geometry] = g.h;
   sig[Sig_Fill] = f.h;
@@ -290,6 +315,8 @@ struct Marks {
   int count, capacity;
 };
 
+// A mark of a shape (index 0 or more) or of a table cell (index -1: its
+// digest alone).
 int addMark(Edr *doc, Marks *m, Edr_Obj object, int32_t slide, int index, int kind, bool fresh) {
   if (m->count == m->capacity) {
     int capacity = m->capacity == 0 ? 64 : m->capacity * 2;
@@ -305,7 +332,8 @@ int addMark(Edr *doc, Marks *m, Edr_Obj object, int32_t slide, int index, int ki
   Mark *e = &m->items[m->count++];
   e->object = object;
   e->tag = fresh ? KindNames[kind] : nullptr;
-  snprintf(e->index, sizeof e->index, "%d:%d", (int)slide, index);
+  e->index[0] = 0;
+  if (index >= 0) snprintf(e->index, sizeof e->index, "%d:%d", (int)slide, index);
   signatureText(sig, e->sig);
   // Values that stay are not set again.
   const uint16_t *old = Edr_Internal_getW3CProperty(object, KEY("SaveShapeIndex"));
@@ -323,6 +351,10 @@ int assignIndexesShape(Edr *doc, Marks *m, Edr_Obj object, int32_t slide, int *c
   bool fresh = kind == Kind_None && (kind = newShapeKind(object)) != Kind_None;
   if (kind < 0) return 0;
   int err = addMark(doc, m, object, slide, (*counter)++, kind, fresh);
+  // A table's cells keep digests of their own text, so that an edit
+  // rewrites only the cells it changed.
+  if (err == 0 && kind == Kind_GraphicFrame)
+    err = forEachCell(object, 0, [&](Edr_Obj cell) { return addMark(doc, m, cell, slide, -1, Kind_Sp, false); });
   if (err != 0 || !isContainer(kind)) return err;
   for (Edr_Obj c = Edr_getFirstObjectInGroup(object); c != nullptr && err == 0; c = Edr_getNextObjectInGroup(c))
     err = assignIndexesShape(doc, m, c, slide, counter, depth + 1);
@@ -881,14 +913,16 @@ bool hasText(const Pptx_SlideWriter *w, Edr_Obj object) {
   return false;
 }
 
-// Rebuilds the paragraphs of element's p:txBody from the object's text.
-int processText(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
-  NodeMngr_Node *body = childOf(element, P("txBody"));
+// Rebuilds the paragraphs of element's text body (bodyTag, made before the
+// first of the elements after it when absent) from the object's text.
+int processTextBody(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element, OoxmlTagId bodyTag, const OoxmlTagId *after,
+                    int afterCount) {
+  NodeMngr_Node *body = childOf(element, bodyTag);
   bool text = hasText(w, object);
   if (body == nullptr && !text) return 0;
   if (body == nullptr) {
-    NodeMngr_Node *ext = childOf(element, P("extLst"));
-    body = ext != nullptr ? make(w, ext, NodeMngr_Before, P("txBody")) : make(w, element, NodeMngr_LastChild, P("txBody"));
+    NodeMngr_Node *next = firstOf(element, after, afterCount);
+    body = next != nullptr ? make(w, next, NodeMngr_Before, bodyTag) : make(w, element, NodeMngr_LastChild, bodyTag);
     if (body == nullptr || make(w, body, NodeMngr_LastChild, A("bodyPr")) == nullptr ||
         make(w, body, NodeMngr_LastChild, A("lstStyle")) == nullptr)
       return Ppml_Err_MissingElement;
@@ -904,6 +938,45 @@ int processText(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
   }
   if (err == 0 && childOf(body, A("p")) == nullptr && make(w, body, NodeMngr_LastChild, A("p")) == nullptr)
     err = Ppml_Err_MissingElement;
+  return err;
+}
+
+// A shape's p:txBody.
+int processText(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
+  const OoxmlTagId after[] = {P("extLst")};
+  return processTextBody(w, object, element, P("txBody"), after, 1);
+}
+
+// The text of a table's cells: each cell whose text changed since its
+// digest was taken gets its a:tc's a:txBody rebuilt. A table whose cells
+// no longer pair with the source's is left as read.
+int processTableText(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
+  NodeMngr_Node *table = childOf(childOf(childOf(element, A("graphic")), A("graphicData")), A("tbl"));
+  if (table == nullptr) return 0;
+  int32_t count = 0, cells = 0;
+  for (int r = 0; r < table->childCount; r++)
+    for (int c = 0; table->children[r]->tagId == A("tr") && c < table->children[r]->childCount; c++)
+      count += table->children[r]->children[c]->tagId == A("tc");
+  int err = forEachCell(object, 0, [&](Edr_Obj) { return ++cells, 0; });
+  if (err != 0 || cells != count || count == 0) return err;
+  NodeMngr_Node **tcs = (NodeMngr_Node **)Pal_Mem_malloc((size_t)count * sizeof(NodeMngr_Node *));
+  if (tcs == nullptr) return Error_OutOfMemory;
+  int32_t n = 0;
+  for (int r = 0; r < table->childCount; r++)
+    for (int c = 0; table->children[r]->tagId == A("tr") && c < table->children[r]->childCount; c++)
+      if (table->children[r]->children[c]->tagId == A("tc")) tcs[n++] = table->children[r]->children[c];
+  const OoxmlTagId after[] = {A("tcPr"), A("extLst")};
+  n = 0;
+  err = forEachCell(object, 0, [&](Edr_Obj cell) {
+    uint64_t sig[Sig_Count];
+    bool changed[Sig_Count];
+    int e = signature(w->doc, cell, Kind_Sp, sig);
+    if (e == 0) changedParts(Edr_Internal_getW3CProperty(cell, KEY("SaveShapeSig")), sig, changed);
+    if (e == 0 && changed[Sig_Text]) e = processTextBody(w, cell, tcs[n], A("txBody"), after, 2);
+    n++;
+    return e;
+  });
+  Pal_Mem_free(tcs);
   return err;
 }
 
@@ -1156,6 +1229,52 @@ int newRelationships(Pptx_SlideWriter *w) {
   return err;
 }
 
+// A new image relationship of the destination slide to target, named by
+// the blip's r:embed.
+int addImageRel(Pptx_SlideWriter *w, NodeMngr_Node *blip, const char *target) {
+  int err = newRelationships(w);
+  uint16_t *wtarget = err == 0 ? ustrdupchar(target) : nullptr, *wtype = err == 0 ? ustrdupchar(ImageRelType) : nullptr;
+  if (err == 0 && (wtarget == nullptr || wtype == nullptr)) err = Error_OutOfMemory;
+  Opc_Rel *rel = nullptr;
+  if (err == 0) err = Opc_Rels_addRel(w->newRels, wtarget, wtype, 0, nullptr, &rel);
+  char *id = err == 0 ? Ustring_dupUnicodeToLatin1(Opc_Rel_getId(rel)) : nullptr;
+  if (err == 0 && id == nullptr) err = Error_OutOfMemory;
+  if (err == 0 && !setAttr(blip, "r:embed", id)) err = Ppml_Err_MissingElement;
+  Pal_Mem_free(id);
+  Pal_Mem_free(wtarget);
+  Pal_Mem_free(wtype);
+  return err;
+}
+
+// The part of the source package an image was read from (a "pack:" Url
+// into the package the document came from, naming a part the source
+// holds), as a new string; null for any other image. 0 or out of memory.
+int sourcePartOf(Pptx_SlideWriter *w, Image_Handle *image, uint16_t **part) {
+  *part = nullptr;
+  Url *url = Image_getUrl(image), *package = nullptr, *source = nullptr;
+  char *scheme = nullptr;
+  uint16_t *path = nullptr;
+  int err = url != nullptr && !Url_extractSegmentStr(url, Url_Scheme, &scheme) ? Error_OutOfMemory : 0;
+  if (err == 0 && scheme != nullptr && strcmp(scheme, "pack") == 0 && PackUri_getAuthorityAsUrl(url, &package) == 0 &&
+      Edr_getSourceUrl(w->doc, &source) == 0 && source != nullptr &&
+      Url_cmp(package, source, Url_Scheme | Url_Authority | Url_Path) == 0) {
+    if (!Url_extractSegment(url, Url_Path, &path)) err = Error_OutOfMemory;
+    // Only a part the source still holds: it is copied into the target.
+    Opc_Part *held = nullptr;
+    if (err == 0 && path != nullptr && path[0] == '/' && Opc_Part_open(w->source, path, &held) == 0) {
+      Opc_Part_close(held);
+      *part = path;
+      path = nullptr;
+    }
+  }
+  Pal_Mem_free(scheme);
+  Pal_Mem_free(path);
+  Url_destroy(package);
+  Url_destroy(source);
+  Url_destroy(url);
+  return err;
+}
+
 int processNewImage(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element) {
   Edr_StyleRule *inl = nullptr;
   int err = heldRule(w->doc, object, 2, &inl);
@@ -1167,6 +1286,25 @@ int processNewImage(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element)
   if (image == nullptr) return 0;
   NodeMngr_Node *blip = childOf(childOf(element, P("blipFill")), A("blip"));
   if (blip == nullptr) return Ppml_Err_MissingElement;
+  // An image the deck already holds keeps its own part, as it was read.
+  uint16_t *part = nullptr;
+  if ((err = sourcePartOf(w, image, &part)) != 0) return err;
+  if (part != nullptr) {
+    int32_t length = (int32_t)ustrlen(part);
+    bool ppt = length > 5 && part[0] == '/' && part[1] == 'p' && part[2] == 'p' && part[3] == 't' && part[4] == '/';
+    char *name = utf8Of(ppt ? part + 5 : part, ppt ? length - 5 : length);
+    Pal_Mem_free(part);
+    if (name == nullptr) return Error_OutOfMemory;
+    // Slides sit in /ppt/slides/: a part under /ppt is reached from "..".
+    size_t size = strlen(name) + 4;
+    char *target = (char *)Pal_Mem_malloc(size);
+    if (target != nullptr) snprintf(target, size, "%s%s", ppt ? "../" : "", name);
+    Pal_Mem_free(name);
+    if (target == nullptr) return Error_OutOfMemory;
+    err = addImageRel(w, blip, target);
+    Pal_Mem_free(target);
+    return err;
+  }
   int32_t number = 0;
   for (int i = 0; w->newImages != nullptr && i < ArrayListStruct_size(w->newImages) && number == 0; i++) {
     Pptx_NewImage *e = nullptr;
@@ -1194,17 +1332,7 @@ int processNewImage(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element)
       w->mediaCounter = number;
     }
   }
-  if (err == 0) err = newRelationships(w);
-  uint16_t *wtarget = err == 0 ? ustrdupchar(target) : nullptr, *wtype = err == 0 ? ustrdupchar(ImageRelType) : nullptr;
-  if (err == 0 && (wtarget == nullptr || wtype == nullptr)) err = Error_OutOfMemory;
-  Opc_Rel *rel = nullptr;
-  if (err == 0) err = Opc_Rels_addRel(w->newRels, wtarget, wtype, 0, nullptr, &rel);
-  char *id = err == 0 ? Ustring_dupUnicodeToLatin1(Opc_Rel_getId(rel)) : nullptr;
-  if (err == 0 && id == nullptr) err = Error_OutOfMemory;
-  if (err == 0 && !setAttr(blip, "r:embed", id)) err = Ppml_Err_MissingElement;
-  Pal_Mem_free(id);
-  Pal_Mem_free(wtarget);
-  Pal_Mem_free(wtype);
+  if (err == 0) err = addImageRel(w, blip, target);
   return err;
 }
 
@@ -1308,8 +1436,11 @@ NodeMngr_Node *shapeTemplate(Pptx_SlideWriter *w, NodeMngr_Node *parent, int kin
   int32_t type = Edr_getGroupData(object)->type;
   if (kind == Kind_Sp && type != 0 && Edr_Dict_getCharString(w->doc, type, &name) == 0 && name != nullptr &&
       Escher_Metadata_shapeValidateType(name) == 0) {
-    const char *canonical = Escher_Metadata_shapeName(Escher_Metadata_shapeIndex(name));
-    if (!setAttr(geom, "prst", canonical)) *err = Ppml_Err_MissingElement;
+    // The file's names are the preset names with a lower-case first letter.
+    char preset[64];
+    snprintf(preset, sizeof preset, "%s", Escher_Metadata_shapeName(Escher_Metadata_shapeIndex(name)));
+    if (preset[0] >= 'A' && preset[0] <= 'Z') preset[0] = (char)(preset[0] - 'A' + 'a');
+    if (!setAttr(geom, "prst", preset)) *err = Ppml_Err_MissingElement;
   }
   Pal_Mem_free(name);
   return *err == 0 ? sp : nullptr;
@@ -1417,6 +1548,7 @@ int processShape(Pptx_SlideWriter *w, Edr_Obj object, int kind, bool isNew, Node
   *element = e;
   if (changed[Sig_Geometry]) err = processExtent(w, object, e, kind, depth);
   if (err == 0 && changed[Sig_Text] && kind == Kind_Sp) err = processText(w, object, e);
+  if (err == 0 && changed[Sig_Text] && kind == Kind_GraphicFrame && !isNew) err = processTableText(w, object, e);
   if (err == 0 && (changed[Sig_Fill] || changed[Sig_Line]) && kind == Kind_Sp)
     err = processFillAndLine(w, object, e, changed[Sig_Fill], changed[Sig_Line]);
   if (err == 0 && isNew && kind == Kind_Sp) err = processLineEndings(w, object, e);
@@ -1507,7 +1639,7 @@ void Pptx_Save_Slide_Test_forceRewrite(int force) { forceRewrite = force; }
 
 int Pptx_Save_Slide_setSaveShapeTag(Edr *doc, Edr_Obj object, OoxmlTagId tag) {
   if (doc == nullptr || object == nullptr) return Error_MissingArgument;
-  const char *name = "other";
+  const char *name = tag == A("tc") ? "tc" : "other";
   for (int k = 0; k < Kind_Count; k++)
     if (tag == P(KindNames[k])) name = KindNames[k];
   return setW3C8(doc, object, KEY("SaveShapeTag"), name);

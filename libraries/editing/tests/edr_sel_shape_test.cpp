@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "libraries/editing/edr_sel_shape.h"
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
@@ -180,13 +182,20 @@ protected:
   // Reads a corpus .ppt into doc with slide hooks installed.
   int loadPpt(const char *name, Edr *doc, Edr_Obj root) {
     Url *url = fileUrl(corpus(name));
+    int err = loadPptUrl(url, doc, root);
+    Url_destroy(url);
+    return err;
+  }
+  // Reads the .ppt at url (the document's source from then on) into doc
+  // with slide hooks installed.
+  int loadPptUrl(Url *url, Edr *doc, Edr_Obj root) {
     DocumentAgent agent = {};
     File *file = nullptr;
-    int err = DA_Ppt_initialise(ctx, &agent);
+    int err = Edr_setSourceUrl(doc, url);
+    if (err == 0) err = DA_Ppt_initialise(ctx, &agent);
     if (err == 0) err = File_open(url, File_Mode_Read, &file, nullptr, ctx);
     if (err == 0) err = agent.translate(ctx, &agent, nullptr, file, doc, root);
     if (agent.finalise != nullptr) agent.finalise(ctx, &agent);
-    Url_destroy(url);
     if (err == 0) installSlideHooks(doc);
     return err;
   }
@@ -289,6 +298,80 @@ TEST_F(ShapeSel, MovesResizesAndRestylesACorpusShapeWithUndo) {
     EXPECT_EQ(inlineNumber(doc, shape, Edr_StyleP_Drawing_lineWidth), -1);
     Edr_Obj_releaseHandle(doc, slide);
   });
+}
+
+// The real path: a corpus slide's shape moved, resized and restyled
+// through the shape kind, saved by the presentation saver and read again:
+// the saved file gives the shape its new box and fill.
+TEST_F(ShapeSel, AMovedCorpusShapeSavesWithItsNewBox) {
+  std::string source = corpus("ppt/basic_test_ppt_file.ppt");
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  char tmpl[] = "/tmp/kelda-ppt-edit-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  ASSERT_EQ(system(("cp '" + source + "' '" + dir + "/in.ppt'").c_str()), 0);
+  // The saver writes its temporary file beside the target, in the
+  // engine's file folder.
+  run([&] {
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  });
+  auto load = [&](Edr *doc, Edr_Obj root, const char *name) {
+    Url *url = Url_createFromUtf8(name);
+    int err = loadPptUrl(url, doc, root);
+    Url_destroy(url);
+    return err;
+  };
+  size_t index = 0;
+  std::pair<int32_t, int32_t> pos, size;
+  int saved = -1;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "file:///in.ppt"), 0);
+    std::vector<Edr_Obj> shapes;
+    Edr_Obj slide = Edr_getSectionGroup(doc, 0);
+    shapesUnder(doc, slide, &shapes);
+    ASSERT_FALSE(shapes.empty());
+    index = shapes.size() - 1;
+    Edr_Obj shape = shapes[index];
+    Edr_Sel *sel = nullptr;
+    ASSERT_EQ(Edr_Sel_Internal_createShapeSelection(doc, shape, Edr_Sel_Shape_Slide, &sel), 0);
+    ASSERT_EQ(Edr_Sel_set(doc, sel), 0);
+    ASSERT_EQ(Edr_Sel_setPosition(doc, 1 << 16, -(2 << 16)), 0);
+    ASSERT_EQ(Edr_Sel_setDimensions(doc, 3 << 15, 1 << 16), 0);
+    ASSERT_EQ(css(doc, "fill-color:#204080"), 0);
+    pos = pairOf(doc, shape, Edr_StyleP_Drawing_ClientAnchorPos);
+    size = pairOf(doc, shape, Edr_StyleP_Drawing_ClientAnchorSize);
+    EXPECT_EQ(pos, std::make_pair(0x10000, 0x20000));
+    Url *out = Url_createFromUtf8("file:///out.ppt");
+    saved = Edr_saveAs(ctx, doc, out);
+    Url_destroy(out);
+    Edr_Obj_releaseHandle(doc, slide);
+  });
+  ASSERT_EQ(saved, 0);
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "file:///out.ppt"), 0);
+    std::vector<Edr_Obj> shapes;
+    Edr_Obj slide = Edr_getSectionGroup(doc, 0);
+    shapesUnder(doc, slide, &shapes);
+    ASSERT_GT(shapes.size(), index);
+    Edr_Obj shape = shapes[index];
+    // The file keeps master units (576 an inch): the box comes back within
+    // one of them.
+    auto near = [](std::pair<int32_t, int32_t> a, std::pair<int32_t, int32_t> b) {
+      return std::abs(a.first - b.first) <= 114 && std::abs(a.second - b.second) <= 114;
+    };
+    auto pos2 = pairOf(doc, shape, Edr_StyleP_Drawing_ClientAnchorPos);
+    auto size2 = pairOf(doc, shape, Edr_StyleP_Drawing_ClientAnchorSize);
+    EXPECT_TRUE(near(pos2, pos)) << pos2.first << "," << pos2.second;
+    EXPECT_TRUE(near(size2, size)) << size2.first << "," << size2.second;
+    Edr_Sel *sel = nullptr;
+    ASSERT_EQ(Edr_Sel_Internal_createShapeSelection(doc, shape, Edr_Sel_Shape_Slide, &sel), 0);
+    ASSERT_EQ(Edr_Sel_set(doc, sel), 0);
+    EXPECT_EQ(shapeStyle(doc, "fill-color"), "fill-color:#204080");
+    Edr_Obj_releaseHandle(doc, slide);
+  });
+  ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // Slides built through the model: three shapes side by side in a shape

@@ -3,15 +3,18 @@
 // built through the sheet model and on sheets of corpus workbooks.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
+#include <sstream>
 
 #include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/editing/edr_editlock.h"
 #include "libraries/editing/edr_sel_cell.h"
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/edr_table.h"
@@ -21,7 +24,9 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/excel/xls_agent.h"
+#include "libraries/excel/xls_writer.h"
 #include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/formula/ssheet_language.h"
@@ -33,15 +38,20 @@ using namespace edit_test;
 #define KELDA_CORPUS_DIR ""
 #endif
 
-// The formula engine's language tables are set up for the sheets.
+// The formula engine's language tables are set up for the sheets. No
+// edit makes a call that must run without the document lock while holding
+// it.
 class TableEdit : public EditTest {
 protected:
+  int violations = 0;
   void SetUp() override {
     EditTest::SetUp();
+    violations = Edr_EditLock_Test_violations();
     run([this] { ASSERT_EQ(SSheet_initialise(ctx), 0); });
   }
   void TearDown() override {
     run([this] { SSheet_finalise(ctx); });
+    EXPECT_EQ(Edr_EditLock_Test_violations(), violations) << "a call made under the document write lock";
     EditTest::TearDown();
   }
 };
@@ -95,6 +105,34 @@ std::string sheetDump(Edr *doc, Edr_Obj table) {
   }
   Edr_readUnlockDocument(doc);
   return s;
+}
+
+// What a shell command prints on its standard output.
+std::string runCommand(const std::string &command) {
+  std::string out;
+  FILE *p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+// Reads the workbook at url into doc through the agent: its first sheet's
+// table (not claimed), or null when the read fails.
+Edr_Obj loadWorkbook(Kelda_Context *ctx, Edr *doc, Edr_Obj root, Url *url) {
+  DocumentAgent agent = {};
+  File *f = nullptr;
+  int err = DA_Excel_initialise(ctx, &agent);
+  if (err == 0) err = File_open(url, File_Mode_Read, &f, nullptr, ctx);
+  if (err == 0) err = agent.translate(ctx, &agent, nullptr, f, doc, root);
+  if (agent.finalise != nullptr) agent.finalise(ctx, &agent);
+  Edr_Obj table = nullptr;
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(root); err == 0 && s != nullptr && table == nullptr; s = s->next)
+    for (Edr_Obj c = Edr_getFirstObjectInGroup(s); c != nullptr && table == nullptr; c = c->next)
+      if (Edr_getObjectType(c) == Edr_ObjectType_CompactTable) table = c;
+  return table;
 }
 
 int undo(Edr *doc) { return Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1); }
@@ -372,17 +410,8 @@ TEST_F(TableEdit, CorpusSheetsUndoEveryEdit) {
       uint16_t *wide = ustrdupchar(text.c_str());
       Url *url = Url_createPrivate(wide);
       Pal_Mem_free(wide);
-      DocumentAgent agent = {};
-      File *f = nullptr;
-      ASSERT_EQ(DA_Excel_initialise(ctx, &agent), 0);
-      ASSERT_EQ(File_open(url, File_Mode_Read, &f, nullptr, ctx), 0);
-      ASSERT_EQ(agent.translate(ctx, &agent, nullptr, f, doc, root), 0);
-      if (agent.finalise != nullptr) agent.finalise(ctx, &agent);
+      Edr_Obj table = loadWorkbook(ctx, doc, root, url);
       Url_destroy(url);
-      Edr_Obj table = nullptr;
-      for (Edr_Obj s = Edr_getFirstObjectInGroup(root); s != nullptr && table == nullptr; s = s->next)
-        for (Edr_Obj c = Edr_getFirstObjectInGroup(s); c != nullptr && table == nullptr; c = c->next)
-          if (Edr_getObjectType(c) == Edr_ObjectType_CompactTable) table = c;
       ASSERT_NE(table, nullptr);
       checkSteps(doc, table);
     });
@@ -573,5 +602,90 @@ TEST_F(TableEdit, AWholeColumnStyleVisitsOnlyItsCells) {
     ASSERT_EQ(Edr_Sel_deleteSelection(doc), 0);
     EXPECT_EQ(Edr_Sel_Cell_visitCount() - visited, (uint64_t)existing);
     EXPECT_EQ(cellText(doc, b.table, 1, 0), "");
+  });
+}
+
+// The real path on a corpus workbook: cells selected through the cell
+// kind are typed into, pasted into and given a larger font (their row
+// refits, and undo gives the old height back), then the writer saves the
+// workbook and xlrd reads the values, the formula results and the height.
+TEST_F(TableEdit, CorpusCellsTypedStyledAndPastedSaveForXlrd) {
+  std::string source = std::string(KELDA_CORPUS_DIR) + "/xls/Formate.xls";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0) GTEST_SKIP() << "no xlrd";
+  char tmpl[] = "/tmp/kelda-xls-edit-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  ASSERT_EQ(system(("cp '" + source + "' '" + dir + "/in.xls'").c_str()), 0);
+  // The engine's file folder is the working folder: the writer makes its
+  // temporary file beside the target there.
+  run([&] {
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  });
+  int saved = -1;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Url *in = Url_createFromUtf8("file:///in.xls"), *out = Url_createFromUtf8("file:///out.xls");
+    ASSERT_EQ(Edr_setSourceUrl(doc, in), 0);
+    Edr_Obj table = loadWorkbook(ctx, doc, root, in);
+    ASSERT_NE(table, nullptr);
+    // B2 typed as a number, C2 as a formula over it, then C2 copied to C3.
+    ASSERT_EQ(selectCells(doc, table, 1, 1, 1, 1), 0);
+    ASSERT_EQ(Edr_Sel_setText(doc, (const uint16_t *)u"1234.5"), 0);
+    ASSERT_EQ(selectCells(doc, table, 1, 2, 1, 2), 0);
+    ASSERT_EQ(Edr_Sel_setText(doc, (const uint16_t *)u"=B2*2"), 0);
+    Edr *snippet = nullptr;
+    ASSERT_EQ(Edr_Sel_copySelection(doc, &snippet, 0), 0);
+    ASSERT_EQ(selectCells(doc, table, 2, 2, 2, 2), 0);
+    int pasted = 0;
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, snippet, 0, 0, 0, 0, &pasted), 0);
+    Edr_destroy(snippet);
+    EXPECT_EQ(cellText(doc, table, 2, 2), "=B3*2");
+    // A larger font on A2 refits its row; undo gives the old height back.
+    int32_t height = CompactTable_getRowHeight(sheetOf(table), 1);
+    ASSERT_EQ(selectCells(doc, table, 1, 0, 1, 0), 0);
+    ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"font-size:40pt"), 0);
+    int32_t tall = CompactTable_getRowHeight(sheetOf(table), 1);
+    EXPECT_GT(tall, 40 * 65536 / 72);
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(CompactTable_getRowHeight(sheetOf(table), 1), height);
+    ASSERT_EQ(redo(doc), 0);
+    EXPECT_EQ(CompactTable_getRowHeight(sheetOf(table), 1), tall);
+    saved = Excel_saveFile(doc, ctx, out);
+    Url_destroy(in);
+    Url_destroy(out);
+  });
+  ASSERT_EQ(saved, 0);
+  std::string read = runCommand(
+      "/usr/bin/python3 -c \"import xlrd,sys\n"
+      "b=xlrd.open_workbook(sys.argv[1],formatting_info=True,logfile=open('/dev/null','w'))\n"
+      "s=b.sheet_by_index(0)\n"
+      "print(s.cell_value(1,1),s.cell_value(1,2),s.cell_value(2,1),s.cell_value(2,2),s.rowinfo_map[1].height)\" '" +
+      dir + "/out.xls' 2>&1");
+  // B3 holds 32266 in the source: C3 doubles it.
+  std::istringstream fields(read);
+  std::string b2, c2, b3, c3;
+  int twips = 0;
+  fields >> b2 >> c2 >> b3 >> c3 >> twips;
+  EXPECT_EQ(b2 + " " + c2 + " " + b3 + " " + c3, "1234.5 2469.0 32266.0 64532.0") << read;
+  EXPECT_GE(twips, 40 * 20) << read; // 40 points at least
+  runCommand("rm -rf '" + dir + "'");
+}
+
+// The check itself: a call named while an edit holds the write lock is
+// counted, and the same call after the unlock is not.
+TEST_F(EditTest, TheLockCheckCountsCallsUnderTheWriteLock) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    int before = Edr_EditLock_Test_violations();
+    ASSERT_EQ(Edr_EditLock_write(doc), 0);
+    Edr_EditLock_assertUnlocked(doc, "a test call");
+    Edr_EditLock_unlock(doc);
+    Edr_EditLock_assertUnlocked(doc, "a test call");
+#ifdef NDEBUG
+    EXPECT_EQ(Edr_EditLock_Test_violations(), before);
+#else
+    EXPECT_EQ(Edr_EditLock_Test_violations(), before + 1);
+#endif
   });
 }

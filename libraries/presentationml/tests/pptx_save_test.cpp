@@ -13,6 +13,8 @@
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/presentationml/pptx_edit.h"
+#include "libraries/drawing/edr_picture.h"
+#include "libraries/files/file_zip.h"
 #include "libraries/presentationml/pptx_save.h"
 #include "libraries/presentationml/pptx_save_slide.h"
 #include "libraries/edr/edr_text.h"
@@ -777,6 +779,28 @@ protected:
     RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
   }
 
+  // dir/source.pptx: one slide with a picture "Pic" of a 4 x 4 PNG of six
+  // colours in a pattern (/ppt/media/image7.png, relationship rIdP);
+  // returns the PNG's bytes.
+  std::string writePictureDeck() {
+    // The PNG written by Python's zlib.
+    RunCommand("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+               "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+               "k=[b'\\\\xff\\\\x00\\\\x00',b'\\\\x00\\\\xff\\\\x00',b'\\\\x00\\\\x00\\\\xff',b'\\\\xff\\\\xff\\\\x00',b'\\\\x00\\\\x00\\\\x00',b'\\\\xff\\\\xff\\\\xff']\n"
+               "raw=b''.join(b'\\\\x00'+b''.join(k[(x+2*y)%6] for x in range(4)) for y in range(4))\n"
+               "open(sys.argv[1],'wb').write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+c(b'IHDR',struct.pack('>IIBBBBB',4,4,8,2,0,0,0))"
+               "+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))\" '" + dir + "/red.png'");
+    std::string png = Slurp(dir + "/red.png");
+    std::string pic = "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Pic\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
+                      "<p:blipFill><a:blip r:embed=\"rIdP\"/><a:stretch/></p:blipFill><p:spPr><a:prstGeom "
+                      "prst=\"rect\"/></p:spPr></p:pic>";
+    writeDeck({SlidePart(pic)}, ThemePart(), "", "", "", "2147483648",
+              {{"/ppt/media/image7.png", png}, {"/ppt/media/imageless.png", png}},
+              {{"/ppt/slides/slide1.xml", {"rIdP|image|../media/image7.png"}}});
+    RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+    return png;
+  }
+
   // Sections and text properties of a deck in dir.
   std::pair<std::map<std::string, std::vector<std::string>>, std::map<std::string, std::vector<std::string>>>
   readAll(const std::string &name) {
@@ -982,24 +1006,139 @@ TEST_F(PptxSlideWriterTest, EditedShapesSaveAndReadBack) {
   EXPECT_EQ(all.find("|E|"), std::string::npos) << all;
 }
 
+// A table of two rows: "a1" (bold) and "b1", then a cell without a text
+// body and "b2" with a margin and a fill after its text.
+std::string TableCell(const std::string &text, const std::string &rPr = "", const std::string &tcPr = "") {
+  return "<a:tc><a:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang=\"en-US\"" + rPr + "/><a:t>" + text +
+         "</a:t></a:r></a:p></a:txBody>" + tcPr + "</a:tc>";
+}
+const std::string Table =
+    "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"Tbl\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+    "</p:nvGraphicFramePr><p:xfrm><a:off x=\"914400\" y=\"914400\"/><a:ext cx=\"3657600\" cy=\"740664\"/></p:xfrm>"
+    "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/table\"><a:tbl><a:tblPr "
+    "firstRow=\"1\"/><a:tblGrid><a:gridCol w=\"1828800\"/><a:gridCol w=\"1828800\"/></a:tblGrid><a:tr h=\"370332\">" +
+    TableCell("a1", " b=\"1\"") + TableCell("b1") + "</a:tr><a:tr h=\"370332\"><a:tc><a:tcPr/></a:tc>" +
+    TableCell("b2", "", "<a:tcPr marL=\"45720\"><a:solidFill><a:srgbClr val=\"FFFF00\"/></a:solidFill></a:tcPr>") +
+    "</a:tr></a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+
+// Text typed into table cells is saved: the cells edited get their text
+// body rebuilt (a cell without one gets one before its properties), the
+// others keep their bytes, and the deck reads back with the new text.
+TEST_F(PptxSlideWriterTest, EditedTableCellsSaveAndReadBack) {
+  writeDeck({SlidePart(Table + TextShape("after"))});
+  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  ASSERT_EQ(save("kept.pptx"), 0);
+  EXPECT_NE(Member(dir + "/kept.pptx", "ppt/slides/slide1.xml").find(Table), std::string::npos);
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   Edr_Obj frame = FindShape(doc, root, "Tbl");
+                   ASSERT_NE(frame, nullptr);
+                   Edr_Obj b1 = TextStarting(doc, frame, "b1");
+                   ASSERT_NE(b1, nullptr);
+                   const uint16_t edited[] = {'B', ' ', '&', ' ', '<', 'c', '>'};
+                   ASSERT_EQ(Edr_Obj_setText(doc, b1, edited, 7), 0);
+                   // The empty cell: a text body with one paragraph.
+                   Edr_Obj tree = TreeOf(doc, root, 0);
+                   std::vector<Edr_Obj> cells;
+                   std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+                     for (Edr_Obj k : Children(doc, g)) {
+                       uint16_t *tag = nullptr;
+                       bool group = Edr_getObjectType(k) == Edr_ObjectType_Group;
+                       if (group && Edr_Obj_getW3CPropertyString(doc, k, (const uint16_t *)u"SaveShapeTag", &tag) == 0 &&
+                           tag != nullptr && Utf8Of(tag) == "tc") {
+                         cells.push_back(k); // claim kept
+                       } else {
+                         if (group) walk(k);
+                         Edr_Obj_releaseHandle(doc, k);
+                       }
+                       Pal_Mem_free(tag);
+                     }
+                   };
+                   walk(frame);
+                   ASSERT_EQ(cells.size(), 4u);
+                   Edr_Obj made = NewShape(doc, tree, "scratch", "a2 text");
+                   Edr_Obj body = nullptr;
+                   ASSERT_EQ(Edr_Obj_getFirstChild(doc, made, &body), 0);
+                   ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+                   Edr_Obj_removeFromParent(doc, body, body);
+                   int moved = Edr_insertObjectInternal(doc, cells[2], Edr_InsertPosition_LastChild, body, body, 0, nullptr);
+                   Edr_writeUnlockDocument(doc);
+                   ASSERT_EQ(moved, 0);
+                   ASSERT_EQ(Edr_Obj_destroy(doc, made), 0);
+                   for (Edr_Obj o : {frame, b1, tree, body}) Edr_Obj_releaseHandle(doc, o);
+                   Release(doc, cells);
+                 }),
+            0);
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  std::string slide = Member(out, "ppt/slides/slide1.xml");
+  // Untouched cells keep their bytes; the edited ones read as typed.
+  for (const std::string &kept : {TableCell("a1", " b=\"1\""), std::string("<a:tcPr marL=\"45720\">")})
+    EXPECT_NE(slide.find(kept), std::string::npos) << kept << "\n" << slide;
+  EXPECT_EQ(slide.find("<a:t>b1</a:t>"), std::string::npos) << slide;
+  EXPECT_NE(slide.find("<a:t>B &amp; &lt;c&gt;</a:t>"), std::string::npos) << slide;
+  size_t a2 = slide.find("<a:t>a2 text</a:t>");
+  ASSERT_NE(a2, std::string::npos) << slide;
+  EXPECT_LT(slide.rfind("<a:tc>", a2), slide.rfind("<a:txBody>", a2));
+  EXPECT_LT(a2, slide.find("<a:tcPr/>", slide.rfind("<a:tc>", a2)));
+  EXPECT_EQ(slide.find("name=\"scratch\""), std::string::npos) << slide;
+  // Read back: every cell's text in order.
+  EXPECT_EQ(translate(
+                [&](Edr *doc, Edr_Obj root) {
+                  Edr_Obj frame = FindShape(doc, root, "Tbl");
+                  ASSERT_NE(frame, nullptr);
+                  for (const char *text : {"a1", "B & <c>", "a2 text", "b2"}) {
+                    Edr_Obj t = TextStarting(doc, frame, text);
+                    EXPECT_NE(t, nullptr) << text;
+                    if (t) Edr_Obj_releaseHandle(doc, t);
+                  }
+                  Edr_Obj_releaseHandle(doc, frame);
+                },
+                out),
+            0);
+}
+
+// Preset shapes inserted by editing take the shape defaults and are saved
+// as new shapes of their preset: "Star" becomes a five-pointed star with an
+// empty, centred paragraph; a line carries no text body.
+TEST_F(PptxSlideWriterTest, InsertedPresetShapesSaveWithTheirGeometry) {
+  writeDeck({SlidePart(TextShape("one"))});
+  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   std::vector<Edr_Obj> slides = Children(doc, root);
+                   ASSERT_FALSE(slides.empty());
+                   EXPECT_EQ(Edr_Drawing_insertDrawing(doc, slides[0], "Star", nullptr, 0x20000, -0x10000), 0);
+                   EXPECT_EQ(Edr_Drawing_insertDrawing(doc, slides[0], "Line", "end-decoration:arrow", 0x30000, -0x20000), 0);
+                   Release(doc, slides);
+                 }),
+            0);
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  std::string slide = Member(out, "ppt/slides/slide1.xml");
+  size_t star = slide.find("<a:prstGeom prst=\"star5\">");
+  ASSERT_NE(star, std::string::npos) << slide;
+  size_t line = slide.find("<a:prstGeom prst=\"line\">");
+  ASSERT_NE(line, std::string::npos) << slide;
+  EXPECT_LT(slide.find("name=\"T\""), star);
+  EXPECT_LT(star, line);
+  // The star's paragraph is centred; the line has no text body.
+  size_t starEnd = slide.find("</p:sp>", star);
+  EXPECT_NE(slide.substr(star, starEnd - star).find("algn=\"ctr\""), std::string::npos) << slide;
+  EXPECT_EQ(slide.substr(line, slide.find("</p:sp>", line) - line).find("txBody"), std::string::npos) << slide;
+  std::vector<std::string> order;
+  auto sections = read("out.pptx", &order);
+  std::string all;
+  for (const std::string &l : sections["/ppt/slides/slide1.xml"]) all += l + "\n";
+  EXPECT_NE(all.find("|star5|"), std::string::npos) << all;
+  EXPECT_NE(all.find("|line|"), std::string::npos) << all;
+}
+
 // New pictures are written as pictures with a JPEG media part; two of one
 // image share the part.
 TEST_F(PptxSlideWriterTest, NewPicturesShareOneMediaPart) {
-  // A 4 x 4 red PNG written by Python's zlib.
-  RunCommand("/usr/bin/python3 -c \"import zlib,struct,sys\n"
-             "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
-             "raw=b''.join(b'\\\\x00'+b'\\\\xff\\\\x00\\\\x00'*4 for _ in range(4))\n"
-             "open(sys.argv[1],'wb').write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n'+c(b'IHDR',struct.pack('>IIBBBBB',4,4,8,2,0,0,0))"
-             "+c(b'IDAT',zlib.compress(raw))+c(b'IEND',b''))\" '" + dir + "/red.png'");
-  std::string png = Slurp(dir + "/red.png");
+  std::string png = writePictureDeck();
   ASSERT_GT(png.size(), 40u);
-  std::string pic = "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Pic\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
-                    "<p:blipFill><a:blip r:embed=\"rIdP\"/><a:stretch/></p:blipFill><p:spPr><a:prstGeom "
-                    "prst=\"rect\"/></p:spPr></p:pic>";
-  writeDeck({SlidePart(pic)}, ThemePart(), "", "", "", "2147483648",
-            {{"/ppt/media/image7.png", png}, {"/ppt/media/imageless.png", png}},
-            {{"/ppt/slides/slide1.xml", {"rIdP|image|../media/image7.png"}}});
-  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
   // Saved, then saved again from what was saved: the pictures are then
   // ordinary pictures of the deck and keep their media part.
   int saved = -1, resaved = -1;
@@ -1044,6 +1183,79 @@ TEST_F(PptxSlideWriterTest, NewPicturesShareOneMediaPart) {
   EXPECT_NE(rels.find("Id=\"rIdP\""), std::string::npos) << rels;
   EXPECT_NE(Member(out, "[Content_Types].xml").find("image/jpeg"), std::string::npos);
   EXPECT_EQ(translate([&](Edr *doc, Edr_Obj) { EXPECT_EQ(Edr_Drawing_getBlipCount(doc), 2u); }, out), 0);
+}
+
+// A new picture of an image the deck already holds (the blip its reader
+// made for "Pic") points at that image's media part: no new part.
+TEST_F(PptxSlideWriterTest, NewPictureOfAnImageInTheDeckSharesItsPart) {
+  writePictureDeck();
+  ASSERT_EQ(save("out.pptx",
+                 [&](Edr *doc, Edr_Obj root) {
+                   ASSERT_EQ(Edr_Drawing_getBlipCount(doc), 1u);
+                   Edr_Obj tree = TreeOf(doc, root, 0);
+                   ASSERT_NE(tree, nullptr);
+                   Edr_Obj a = NewShape(doc, tree, "A", "", 1);
+                   for (Edr_Obj o : {tree, a}) Edr_Obj_releaseHandle(doc, o);
+                 },
+                 "p.pptx"), // the package the pictures were read from
+            0);
+  std::string out = dir + "/out.pptx";
+  EXPECT_EQ(Check(out), "ok");
+  EXPECT_EQ(Names(out), Names(dir + "/source.pptx"));
+  std::string slide = Member(out, "ppt/slides/slide1.xml"), rels = Member(out, "ppt/slides/_rels/slide1.xml.rels");
+  size_t a = slide.find("<p:pic>", slide.find("name=\"Pic\""));
+  ASSERT_NE(a, std::string::npos) << slide;
+  size_t embed = slide.find("r:embed=\"", a);
+  ASSERT_NE(embed, std::string::npos) << slide;
+  std::string id = slide.substr(embed + 9, slide.find('"', embed + 9) - embed - 9);
+  EXPECT_NE(id, "rIdP");
+  size_t rel = rels.find("Id=\"" + id + "\"");
+  ASSERT_NE(rel, std::string::npos) << rels;
+  size_t start = rels.rfind('<', rel);
+  EXPECT_NE(rels.substr(start, rels.find('>', rel) - start).find("Target=\"../media/image7.png\""), std::string::npos) << rels;
+  EXPECT_EQ(rels.find("jpeg"), std::string::npos) << rels;
+  // Both pictures read back with the one blip.
+  EXPECT_EQ(translate([&](Edr *doc, Edr_Obj) { EXPECT_EQ(Edr_Drawing_getBlipCount(doc), 1u); }, out), 0);
+}
+
+// A picture read from a deck decodes, through the picture export, to the
+// pixels of its source image (within the 16-bit drawing format's steps).
+TEST_F(PptxSlideWriterTest, DeckPictureDecodesToItsSourcePixels) {
+  writePictureDeck();
+  std::string source = RunCommand("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/presentationml/tests/png_pixels.py' '" +
+                                  dir + "/red.png'");
+  ASSERT_EQ(source.substr(0, 4), "4 4\n") << source;
+  // Parts of the package are reached through "pack:" Urls, as the agent
+  // registers them.
+  run([&] { ASSERT_EQ(Fs_initialiseMultiple(ctx, Fs_Systems_registerPackFss, 0x7061636B), 0); });
+  std::string png;
+  EXPECT_EQ(translate(
+                [&](Edr *doc, Edr_Obj root) {
+                  Edr_Obj pic = FindShape(doc, root, "Pic");
+                  ASSERT_NE(pic, nullptr);
+                  size_t length = 0;
+                  uint8_t *data = nullptr;
+                  EXPECT_EQ(Edr_Obj_pictureToPng(doc, pic, &length, &data), 0);
+                  if (data != nullptr) png.assign((const char *)data, length);
+                  Pal_Mem_free(data);
+                  // A shape without a picture has no image.
+                  Edr_Obj tree = TreeOf(doc, root, 0);
+                  EXPECT_EQ(Edr_Obj_pictureToPng(doc, tree, &length, &data), Edr_Picture_NoImage);
+                  for (Edr_Obj o : {pic, tree}) Edr_Obj_releaseHandle(doc, o);
+                },
+                dir + "/source.pptx"),
+            0);
+  run([&] { Fs_finaliseMultiple(ctx, Fs_Systems_registerPackFss, 0x7061636B); });
+  ASSERT_FALSE(png.empty());
+  Spit(dir + "/decoded.png", png);
+  std::string decoded = RunCommand("/usr/bin/python3 '" KELDA_SOURCE_DIR
+                                   "/libraries/presentationml/tests/png_pixels.py' '" + dir + "/decoded.png'");
+  ASSERT_EQ(decoded.size(), source.size()) << decoded;
+  for (size_t at = 4; at + 6 <= source.size(); at += 7)
+    for (size_t c = 0; c < 6; c += 2) {
+      int a = std::stoi(source.substr(at + c, 2), nullptr, 16), b = std::stoi(decoded.substr(at + c, 2), nullptr, 16);
+      EXPECT_LE(abs(a - b), 7) << "pixel " << (at - 4) / 7 << ": " << source.substr(at, 6) << " / " << decoded.substr(at, 6);
+    }
 }
 
 // A shape the reader took from an mc:AlternateContent is one slot: saved
