@@ -238,7 +238,10 @@ struct RuleText {
   int32_t rotation; // degrees, counter-clockwise
 };
 
-struct Work {
+} // namespace
+
+// The working record of one sheet layout.
+struct Layout_CompactTable {
   Layout_State *state;
   Edr_Obj object;
   CompactTable *table;
@@ -251,7 +254,14 @@ struct Work {
   int32_t originX;
   int64_t mirror;
   int32_t textRight;
+  Layout_CompactTable_Background *background;
+  Layout_CompactTable_Borders *borders;
+  Layout_CompactTable_Rulers *rulers;
 };
+
+namespace {
+
+using Work = Layout_CompactTable;
 
 int resolve(Work *w, Edr_StyleRule *rule, RuleText *out) {
   Edr_Style_Context_useSingleRule(w->style, rule);
@@ -638,14 +648,21 @@ int layCell(Work *w, int32_t index) {
   return err;
 }
 
-void destroyWork(Work *w) {
-  Pal_Mem_free(w->cellRules);
-  Pal_Mem_free(w->fontRules);
-  Pal_Mem_free(w->lefts);
-  Edr_Style_Context_destroy(w->style);
-}
-
 } // namespace
+
+void Layout_CompactTable_destroy(Layout_CompactTable *record, int full) {
+  if (record == nullptr) return;
+  Pal_Mem_free(record->cellRules);
+  Pal_Mem_free(record->fontRules);
+  Pal_Mem_free(record->lefts);
+  Edr_Style_Context_destroy(record->style);
+  if (full) {
+    Layout_CompactTable_Background_destroy(record->background);
+    Layout_CompactTable_Borders_destroy(record->borders);
+    Layout_CompactTable_Rulers_destroy(record->rulers);
+  }
+  Pal_Mem_free(record);
+}
 
 /* ---- records ---- */
 
@@ -688,38 +705,40 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   if (table == nullptr || table->sizes == nullptr || table->store == nullptr || table->borders == nullptr)
     return 0;
   const CompactTable_TableSizes *s = table->sizes;
-  Work w = {};
-  w.state = state;
-  w.object = item->object;
-  w.table = table;
-  w.originX = state->block.lineStartX;
-  w.textRight = w.originX;
+  Work *w = (Work *)Pal_Mem_calloc(1, sizeof(Work));
+  if (w == nullptr) return 1;
+  w->state = state;
+  w->object = item->object;
+  w->table = table;
+  w->originX = state->block.lineStartX;
+  w->textRight = w->originX;
   int err = 0;
-  w.style = item->style;
-  if (w.style != nullptr) {
-    Edr_Style_Context_newRef(w.style);
-    err = Edr_Style_Context_copyAndRelease(&w.style);
+  w->style = item->style;
+  if (w->style != nullptr) {
+    Edr_Style_Context_newRef(w->style);
+    err = Edr_Style_Context_copyAndRelease(&w->style);
     if (err != 0) {
-      Edr_Style_Context_destroy(w.style);
+      Layout_CompactTable_destroy(w, 1);
       return err;
     }
   }
   const CompactTable_Workbook *wb = table->workbook;
-  w.cellRuleCount = wb != nullptr && wb->cellRules != nullptr ? wb->cellRules->count : 0;
-  w.fontRuleCount = wb != nullptr ? wb->fontRuleCount : 0;
-  w.cellRules = (RuleText *)Pal_Mem_calloc(w.cellRuleCount > 0 ? w.cellRuleCount : 1, sizeof(RuleText));
-  w.fontRules = (RuleText *)Pal_Mem_calloc(w.fontRuleCount > 0 ? w.fontRuleCount : 1, sizeof(RuleText));
-  w.lefts = columnLefts(s);
-  auto *background = (Layout_CompactTable_Background *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Background));
-  auto *borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
-  Layout_CompactTable_Rulers *rulers = Layout_CompactTable_Rulers_create(s->columnCount, s->rowCount);
-  if (w.cellRules == nullptr || w.fontRules == nullptr || w.lefts == nullptr || background == nullptr ||
+  w->cellRuleCount = wb != nullptr && wb->cellRules != nullptr ? wb->cellRules->count : 0;
+  w->fontRuleCount = wb != nullptr ? wb->fontRuleCount : 0;
+  w->cellRules = (RuleText *)Pal_Mem_calloc(w->cellRuleCount > 0 ? w->cellRuleCount : 1, sizeof(RuleText));
+  w->fontRules = (RuleText *)Pal_Mem_calloc(w->fontRuleCount > 0 ? w->fontRuleCount : 1, sizeof(RuleText));
+  w->lefts = columnLefts(s);
+  auto *background = w->background =
+      (Layout_CompactTable_Background *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Background));
+  auto *borders = w->borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
+  Layout_CompactTable_Rulers *rulers = w->rulers = Layout_CompactTable_Rulers_create(s->columnCount, s->rowCount);
+  if (w->cellRules == nullptr || w->fontRules == nullptr || w->lefts == nullptr || background == nullptr ||
       borders == nullptr || rulers == nullptr)
     err = 1;
-  if (err == 0 && table->rightToLeft) w.mirror = s->totalWidth + 2 * (int64_t)w.originX;
+  if (err == 0 && table->rightToLeft) w->mirror = s->totalWidth + 2 * (int64_t)w->originX;
 
   // Background fills.
-  FillWalk walk = {table, w.lefts, w.originX, w.mirror, background, 0, state->ctx};
+  FillWalk walk = {table, w->lefts, w->originX, w->mirror, background, 0, state->ctx};
   if (err == 0) err = CompactTable_foreachFill(table, countFill, &walk);
   if (err == 0 && walk.counted > 0) {
     background->fills = (Layout_CompactTable_Fill *)Pal_Mem_calloc(walk.counted, sizeof(Layout_CompactTable_Fill));
@@ -734,14 +753,14 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
     state->lineList = texts;
     for (int32_t i = 0; i < table->store->count && err == 0; i++) {
       Pal_Thread_allowYield(state->ctx);
-      err = layCell(&w, i);
+      err = layCell(w, i);
     }
     state->lineList = mainLine;
   }
-  if (err == 0) err = buildBorders(table, w.lefts, w.originX, w.mirror, state->ctx, borders);
+  if (err == 0) err = buildBorders(table, w->lefts, w->originX, w->mirror, state->ctx, borders);
   if (err == 0) {
-    rulers->x1 = w.originX;
-    for (int32_t c = 0; c < s->columnCount; c++) rulers->columnEnds[c] = (int32_t)w.lefts[c + 1];
+    rulers->x1 = w->originX;
+    for (int32_t c = 0; c < s->columnCount; c++) rulers->columnEnds[c] = (int32_t)w->lefts[c + 1];
     for (int32_t r = 0; r < s->rowCount; r++) rulers->rowEnds[r] = (int32_t)s->rowBottoms[r];
     if (borders->verticalCount > 0) {
       int32_t half = CompactTable_getLineHalfWidth(borders->vertical[0].width, borders->vertical[0].flags >> 4);
@@ -758,10 +777,7 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
       Edr_Layout_List_destroyContent(texts);
       Edr_Layout_List_destroy(texts);
     }
-    Layout_CompactTable_Background_destroy(background);
-    Layout_CompactTable_Borders_destroy(borders);
-    Layout_CompactTable_Rulers_destroy(rulers);
-    destroyWork(&w);
+    Layout_CompactTable_destroy(w, 1);
     return err;
   }
   auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
@@ -771,7 +787,7 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   o->source = item->object;
   BoundingBox box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   CompactTable_getBBox(state->ctx, o, &box);
-  BoundingBox sheet = {w.originX, (int32_t)-s->totalHeight, (int32_t)(w.originX + s->totalWidth), 0};
+  BoundingBox sheet = {w->originX, (int32_t)-s->totalHeight, (int32_t)(w->originX + s->totalWidth), 0};
   if (box.x0 > box.x1) box = sheet;
   BoundingBox_join(&box, &sheet);
   o->box = box;
@@ -780,9 +796,9 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal);
   err = Edr_Layout_List_concatenate(state->lineList, texts);
   Edr_Layout_List_destroy(texts);
-  int32_t reached = box.x1 > w.textRight ? box.x1 : w.textRight;
+  int32_t reached = box.x1 > w->textRight ? box.x1 : w->textRight;
   if (reached > state->block.lineStartX) state->block.lineStartX = reached;
-  destroyWork(&w);
+  Layout_CompactTable_destroy(w, 0);
   return err;
 }
 

@@ -444,6 +444,82 @@ TEST_F(XlsReader, CellsRowsAndWorkbookFlags) {
   Excel_Reader_destroy(reader);
 }
 
+// DIMENSIONS: values in either order, BIFF8 rows in 32 bits clamped to the
+// sheet limits; an all-zero record is one cell.
+TEST(XlsRecords, DimensionsOrderAndClamp) {
+  struct Case {
+    std::vector<uint8_t> body;
+    uint16_t version;
+    uint32_t firstRow, rowsEnd, firstColumn, columnsEnd;
+  } cases[] = {
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Excel_BIFF8, 0, 1, 0, 1},
+      {{9, 0, 0, 0, 2, 0, 0, 0, 7, 0, 3, 0, 0, 0}, Excel_BIFF8, 2, 10, 3, 8},
+      {{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0}, Excel_BIFF8, 0, 65536, 0, 256},
+      {{1, 0, 5, 0, 2, 0, 4, 0, 0, 0}, Excel_BIFF5, 1, 6, 2, 5},
+  };
+  for (const Case &c : cases) {
+    Excel_Sheet sheet = {};
+    Excel_readDimension(c.body.data(), &sheet, c.version);
+    EXPECT_EQ(sheet.haveDimensions, 1);
+    EXPECT_EQ(sheet.firstRow, c.firstRow);
+    EXPECT_EQ(sheet.rowsEnd, c.rowsEnd);
+    EXPECT_EQ(sheet.firstColumn, c.firstColumn);
+    EXPECT_EQ(sheet.columnsEnd, c.columnsEnd);
+  }
+}
+
+// FORMULA cached results: a number, a boolean, an error, a text from the
+// STRING record after it and an empty text; a body too short for its
+// result stops the sheet.
+TEST_F(XlsReader, FormulaCachedResults) {
+  auto formula = [](uint16_t row, std::vector<uint8_t> result) {
+    Bytes b;
+    put16(b, row);
+    put16(b, 0);
+    put16(b, 15);
+    b.insert(b.end(), result.begin(), result.end());
+    put16(b, 0);  // options
+    put32(b, 0);
+    put16(b, 3);  // tokens: the number 1
+    b.push_back(0x1E);
+    put16(b, 1);
+    return b;
+  };
+  Book book;
+  record(book.sheet, 0x0006, formula(0, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}));       // 1.5
+  record(book.sheet, 0x0006, formula(1, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}));       // TRUE
+  record(book.sheet, 0x0006, formula(2, {2, 0, 0x07, 0, 0, 0, 0xFF, 0xFF}));    // #DIV/0!
+  record(book.sheet, 0x0006, formula(3, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF}));       // text
+  record(book.sheet, 0x0207, {2, 0, 0, 'o', 'k'});
+  record(book.sheet, 0x0006, formula(4, {3, 0, 0, 0, 0, 0, 0xFF, 0xFF}));       // empty text
+  Excel_Reader *reader = nullptr;
+  ASSERT_EQ(readBook(book, &reader), 0);
+  Excel_Sheet *s = reader->sheets;
+  const Excel_Cell *c = Excel_Sheet_cell(s, 0, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->type, Excel_Value_Double);
+  EXPECT_DOUBLE_EQ(c->value.number, 1.5);
+  EXPECT_EQ(c->isFormula, 1);
+  c = Excel_Sheet_cell(s, 1, 0);
+  EXPECT_EQ(c->type, Excel_Value_Bool);
+  EXPECT_EQ(c->value.byte, 1);
+  c = Excel_Sheet_cell(s, 2, 0);
+  EXPECT_EQ(c->type, Excel_Value_Error);
+  EXPECT_EQ(c->value.byte, 7);
+  c = Excel_Sheet_cell(s, 3, 0);
+  EXPECT_EQ(c->type, Excel_Value_String);
+  EXPECT_EQ(ascii(c->text), "ok");
+  c = Excel_Sheet_cell(s, 4, 0);
+  EXPECT_EQ(c->type, Excel_Value_String);
+  EXPECT_EQ(ascii(c->text), "");
+  Excel_Reader_destroy(reader);
+
+  Book shortBody;
+  record(shortBody.sheet, 0x0006, {0, 0, 0, 0, 15, 0, 0, 0});
+  ASSERT_EQ(readBook(shortBody, &reader), 17);
+  Excel_Reader_destroy(reader);
+}
+
 // The agent's content and MIME tests. It joins the engine's agent table
 // once sheets are laid out and drawn.
 TEST_F(XlsReader, AgentRecognisesWorkbookStreamsOnly) {
