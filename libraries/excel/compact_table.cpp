@@ -448,11 +448,13 @@ int hasText(const CompactTable_CellData *cell) {
 }
 
 // Rotated text: lines laid out along the rotated direction (as long as the
-// cell's height allows at that angle), turned about the cell's bottom left
-// (top right for text turned clockwise) and kept inside the cell's width.
+// cell's height allows at that angle), turned, and the turned block placed
+// in the cell by its alignments: left, centre or right, and top, centre or
+// bottom (the default). A right-to-left sheet turns the text the other way
+// and places it in the mirrored cell with left and right exchanged.
 int layRotated(Work *w, const CompactTable_CellData *cell, RuleText *rt, int64_t left, int64_t right, int64_t top,
                int64_t bottom) {
-  int32_t a = rt->rotation;
+  int32_t a = w->mirror != 0 ? -rt->rotation : rt->rotation;
   int64_t sine = sinDegrees(a < 0 ? -a : a), cosine = sinDegrees(90 - (a < 0 ? -a : a));
   if (sine <= 0) return 0;
   int64_t along = (bottom - top) * 65536 / sine - 2 * Inset;
@@ -465,16 +467,9 @@ int layRotated(Work *w, const CompactTable_CellData *cell, RuleText *rt, int64_t
   if (err != 0) return err;
   int64_t s = a < 0 ? -sine : sine;
   Wasp_Transform turn = {(int32_t)cosine, (int32_t)s, (int32_t)-s, (int32_t)cosine, 0, 0};
-  // Where the first line's baseline starts.
-  int64_t px, py;
-  if (a > 0) {
-    px = left + Inset + (int64_t)lines[0].ascent * sine / 65536;
-    py = -bottom + Inset;
-  } else {
-    px = right - Inset - (int64_t)lines[0].ascent * sine / 65536;
-    py = -top - Inset;
-  }
-  px += w->originX;
+  // The lines turned about the first baseline's start, and their extent.
+  Edr_Layout_StaticObject *first = nullptr, *last = nullptr;
+  BoundingBox extent = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   int64_t lineTop = 0;
   for (int32_t i = 0; i < count; i++) {
     Line &l = lines[i];
@@ -491,20 +486,49 @@ int layRotated(Work *w, const CompactTable_CellData *cell, RuleText *rt, int64_t
         o = next;
         continue;
       }
-      o->dx = (int32_t)(px + (ox * cosine - oy * s) / 65536);
-      o->dy = (int32_t)(py + (ox * s + oy * cosine) / 65536);
-      if (w->mirror != 0) o->dx = (int32_t)(w->mirror - o->dx);
+      o->dx = (int32_t)((ox * cosine - oy * s) / 65536);
+      o->dy = (int32_t)((ox * s + oy * cosine) / 65536);
       Point corner[4] = {{o->box.x0, o->box.y0}, {o->box.x1, o->box.y0}, {o->box.x1, o->box.y1}, {o->box.x0, o->box.y1}};
       Point q[4];
       Wasp_Transform_transformPoints(corner, 4, q, &turn);
       BoundingBox b = {q[0].x, q[0].y, q[0].x, q[0].y};
       for (int k = 1; k < 4; k++) BoundingBox_update(&b, q[k]);
       o->box = b;
-      if (o->dx + b.x1 > w->textRight) w->textRight = o->dx + b.x1;
-      Edr_Layout_List_addToEnd(w->state->lineList, o);
+      BoundingBox placed = {o->dx + b.x0, o->dy + b.y0, o->dx + b.x1, o->dy + b.y1};
+      BoundingBox_join(&extent, &placed);
+      if (last != nullptr)
+        last->next = o;
+      else
+        first = o;
+      last = o;
       o = next;
     }
     lineTop = baseline - l.descent;
+  }
+  // The cell, inside its insets, in the sheet's coordinates.
+  int64_t x0 = w->originX + left + Inset, x1 = w->originX + right - Inset;
+  if (w->mirror != 0) {
+    int64_t mirrored = w->mirror - x1;
+    x1 = w->mirror - x0;
+    x0 = mirrored;
+  }
+  int64_t yTop = -top - Inset, yBottom = -bottom + Inset;
+  int32_t align = rt->align;
+  if (w->mirror != 0) align = align == Edr_StyleV_Right ? Edr_StyleV_Left : align == Edr_StyleV_Center ? align : Edr_StyleV_Right;
+  int64_t dx = align == Edr_StyleV_Center ? (x0 + x1 - extent.x0 - (int64_t)extent.x1) / 2
+               : align == Edr_StyleV_Right ? x1 - extent.x1
+                                           : x0 - extent.x0;
+  int64_t dy = rt->vertical == Edr_StyleV_Top      ? yTop - extent.y1
+               : rt->vertical == Edr_StyleV_Center ? (yTop + yBottom - extent.y0 - (int64_t)extent.y1) / 2
+                                                   : yBottom - extent.y0;
+  for (Edr_Layout_StaticObject *o = first; o != nullptr;) {
+    Edr_Layout_StaticObject *next = o->next;
+    o->next = nullptr;
+    o->dx = (int32_t)(o->dx + dx);
+    o->dy = (int32_t)(o->dy + dy);
+    if (o->dx + o->box.x1 > w->textRight) w->textRight = o->dx + o->box.x1;
+    Edr_Layout_List_addToEnd(w->state->lineList, o);
+    o = next;
   }
   return err;
 }

@@ -252,10 +252,26 @@ int bof(Save *s, uint16_t type) {
 
 int eof(Save *s) { return writeRecord(s, 0x000A, nullptr, 0); }
 
-// A FONT record made from a font style rule (fonts added by edits).
-int fontFromRule(Save *s, const Edr_StyleRule *rule) {
+int fontRecord(Save *s, uint32_t height, uint32_t flags, uint32_t colour, uint32_t weight, uint32_t script,
+               uint32_t underline, const uint16_t *name) {
   uint8_t *b = s->buffer;
   memset(b, 0, 16);
+  put16(b, height);
+  put16(b + 2, flags);
+  put16(b + 4, colour);
+  put16(b + 6, weight);
+  put16(b + 8, script);
+  b[10] = (uint8_t)underline;
+  b[12] = 1;
+  uint32_t count = name != nullptr ? (uint32_t)ustrlen(name) : 0;
+  if (count > 255) count = 255;
+  b[14] = (uint8_t)count;
+  uint32_t n = encodeString(b + 15, b + BufferSize, name != nullptr ? name : (const uint16_t *)u"", count, 0);
+  return n == 0 ? 14 : writeRecord(s, 0x0031, b, 15 + n);
+}
+
+// A FONT record made from a font style rule (fonts added by edits).
+int fontFromRule(Save *s, const Edr_StyleRule *rule) {
   uint32_t height = 200, weight = 400, flags = 0, colour = 0, script = 0, underline = 0;
   const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontSize);
   if (p != nullptr) height = (uint32_t)(((int64_t)Edr_Style_getPropertyLength(p) * 1440 + 0x8000) >> 16);
@@ -283,23 +299,12 @@ int fontFromRule(Save *s, const Edr_StyleRule *rule) {
   case Edr_StyleV_Double: underline = 2; break;
   default: break;
   }
-  put16(b, height);
-  put16(b + 2, flags);
-  put16(b + 4, colour);
-  put16(b + 6, weight);
-  put16(b + 8, script);
-  b[10] = (uint8_t)underline;
-  b[12] = 1;
   uint16_t *name = nullptr;
   p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily);
   if (p != nullptr) name = Edr_Style_getPropertyString(p);
-  uint32_t count = name != nullptr ? (uint32_t)ustrlen(name) : 0;
-  if (count > 255) count = 255;
-  b[14] = (uint8_t)count;
-  uint32_t n = encodeString(b + 15, b + BufferSize, name != nullptr ? name : (const uint16_t *)u"", count, 0);
+  int err = fontRecord(s, height, flags, colour, weight, script, underline, name);
   Pal_Mem_free(name);
-  if (n == 0) return 14;
-  return writeRecord(s, 0x0031, b, 15 + n);
+  return err;
 }
 
 // The source's FONT records stand for the fonts it had; fonts added since
@@ -316,6 +321,16 @@ int writeFonts(Save *s, int *done) {
   for (uint32_t i = copied; i < s->wb->fontRuleCount; i++) {
     if (s->wb->fontRules[i] == nullptr) continue;
     int err = fontFromRule(s, s->wb->fontRules[i]);
+    if (err != 0) return err;
+    copied++;
+  }
+  // A workbook made in code may have no fonts: every XF's font is then the
+  // default one (the file has no font 4, hence one record less above it).
+  uint32_t needed = 5;
+  for (uint32_t i = 0; i < s->wb->xfCount; i++)
+    if (s->wb->xfs[i].font >= needed) needed = s->wb->xfs[i].font;
+  for (uint32_t i = copied == 0 ? 0 : needed; i < needed; i++) {
+    int err = fontRecord(s, 200, 0, 0x7FFF, 400, 0, 0, (const uint16_t *)u"Arial");
     if (err != 0) return err;
   }
   return 0;
@@ -1280,11 +1295,13 @@ int Excel_saveFile(Edr *doc, Kelda_Context *ctx, const Url *target) {
   s.doc = doc;
   Edr_readLockDocument(doc);
   s.wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
-  int err = s.wb == nullptr ? 19 : s.wb->source == nullptr ? 16 : 0;
-  if (err == 0) s.overOriginal = Url_cmp(target, s.wb->source, Url_Scheme | Url_Authority | Url_Path | Url_Query) == 0;
+  int err = s.wb == nullptr ? 19 : 0;
+  // A workbook made in code has no source: everything comes from the model.
+  const Url *source = err == 0 ? s.wb->source : nullptr;
+  if (source != nullptr) s.overOriginal = Url_cmp(target, source, Url_Scheme | Url_Authority | Url_Path | Url_Query) == 0;
   // The source first, so that nothing is created when it cannot be read.
-  if (err == 0) err = Ole_docFile_open(s.wb->source, &s.source, ctx);
-  if (err == 0) err = openSourceWorkbook(&s);
+  if (err == 0 && source != nullptr) err = Ole_docFile_open(source, &s.source, ctx);
+  if (err == 0 && source != nullptr) err = openSourceWorkbook(&s);
   if (err == 0) {
     s.buffer = (uint8_t *)Pal_Mem_malloc(BufferSize);
     if (s.buffer == nullptr) err = 1;
@@ -1293,11 +1310,11 @@ int Excel_saveFile(Edr *doc, Kelda_Context *ctx, const Url *target) {
   Url *temp = nullptr;
   if (err == 0) err = temporaryBeside(ctx, target, &temp);
   if (err == 0) err = Ole_docFile_create(temp, &s.out, ctx);
-  if (err == 0) {
+  if (err == 0 && s.source != nullptr) {
     unsigned char classId[16];
     if (Ole_entry_readClassId(s.source, 0, classId) == 0) err = Ole_entry_writeClassId(s.out, 0, classId);
   }
-  if (err == 0) err = copyOleDirectory(&s, 0, 0, 0);
+  if (err == 0 && s.source != nullptr) err = copyOleDirectory(&s, 0, 0, 0);
   static const uint16_t workbook[] = {'W', 'o', 'r', 'k', 'b', 'o', 'o', 'k', 0};
   if (err == 0) err = Ole_stream_createByName(s.out, &s.stream, 0, workbook);
   if (err == 0) err = writeWorkbook(&s);

@@ -23,6 +23,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/cell_edit.h"
+#include "libraries/excel/tests/cell_edit_fixture.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
@@ -316,6 +317,35 @@ TEST_F(XlsWriter, AddedSheetIsWrittenFromTheModel) {
     if (l[0] == 'S') sheets += l + ";";
   EXPECT_NE(sheets.find("S 1 00410064006400650064 0;"), std::string::npos) << sheets;
   EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
+// A workbook made in code has no source: its globals and its sheet come
+// from the model alone, and the file is one the other tools read.
+TEST_F(XlsWriter, WorkbookWithoutASourceIsWrittenFromTheModel) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    CompactTable_Workbook *wb = nullptr;
+    CompactTable *t = nullptr;
+    ASSERT_EQ(celledit::makeSheet(&wb, &t, 5, 3), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable_Workbook_getWorksheetByIndex(wb, 0)->visibility = 0;
+    CompactTable_CellAddress a = {1, 2};
+    ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)u"hello", 0), 0);
+    a = {2, 0};
+    ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)u"2.5", 0), 0);
+    Url *u = url("made.xls");
+    EXPECT_EQ(Excel_saveFile(doc, ctx, u), 0);
+    Url_destroy(u);
+    CompactTable_destroy(t);
+  });
+  std::set<std::string> lines = decode(dir + "/made.xls");
+  auto has = [&](const std::string &l) { return lines.count(l) != 0; };
+  EXPECT_FALSE(has("ERR")) << *lines.begin();
+  EXPECT_TRUE(has("C 0 1 2 1 00680065006c006c006f"));
+  EXPECT_TRUE(has("C 0 2 0 2 2.5"));
+  EXPECT_EQ(shell("ssconvert '" + dir + "/made.xls' '" + dir + "/made.csv' >/dev/null 2>&1; echo $?"), "0\n");
+  EXPECT_EQ(folder(), (std::vector<std::string>{"made.csv", "made.xls"}));
+  // This reader takes it back too.
+  withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(load(doc, root, "made.xls"), 0); });
 }
 
 } // namespace
