@@ -2,9 +2,9 @@
 // the corpus's largest .xls, and generated workbooks of one sheet of rows x
 // 20 numbers (written by the workbook writer from a workbook made in code).
 // Counters: the engine heap's peak above what was allocated before the
-// load, and pages. The engine of the benchmarks has its fixed start-up
-// heap, so the largest generated sheets end with out of memory (reported
-// as an error) where the application's growing heap would carry on. No peer takes this input whole, so
+// load, and pages. The host's memory is capped at 64 MiB, as on the
+// devices the engine runs on: the largest generated sheet ends with out of
+// memory, reported as an error. No peer takes this input whole, so
 // the load of the same file without its layout stands beside it.
 #include "bench/layout_bench.h"
 #include "bench/xls_corpus.h"
@@ -177,6 +177,7 @@ BENCHMARK(BM_XlsGeneratedLoadAndLayout)
     ->Args({1000, 1})
     ->Args({2500, 1})
     ->Args({5000, 1})
+    ->Args({7500, 1})
     ->Args({10000, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
