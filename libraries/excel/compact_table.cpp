@@ -238,7 +238,10 @@ struct RuleText {
   int32_t rotation; // degrees, counter-clockwise
 };
 
-struct Work {
+} // namespace
+
+// The working record of one sheet layout.
+struct Layout_CompactTable {
   Layout_State *state;
   Edr_Obj object;
   CompactTable *table;
@@ -251,7 +254,14 @@ struct Work {
   int32_t originX;
   int64_t mirror;
   int32_t textRight;
+  Layout_CompactTable_Background *background;
+  Layout_CompactTable_Borders *borders;
+  Layout_CompactTable_Rulers *rulers;
 };
+
+namespace {
+
+using Work = Layout_CompactTable;
 
 int resolve(Work *w, Edr_StyleRule *rule, RuleText *out) {
   Edr_Style_Context_useSingleRule(w->style, rule);
@@ -438,11 +448,13 @@ int hasText(const CompactTable_CellData *cell) {
 }
 
 // Rotated text: lines laid out along the rotated direction (as long as the
-// cell's height allows at that angle), turned about the cell's bottom left
-// (top right for text turned clockwise) and kept inside the cell's width.
+// cell's height allows at that angle), turned, and the turned block placed
+// in the cell by its alignments: left, centre or right, and top, centre or
+// bottom (the default). A right-to-left sheet turns the text the other way
+// and places it in the mirrored cell with left and right exchanged.
 int layRotated(Work *w, const CompactTable_CellData *cell, RuleText *rt, int64_t left, int64_t right, int64_t top,
                int64_t bottom) {
-  int32_t a = rt->rotation;
+  int32_t a = w->mirror != 0 ? -rt->rotation : rt->rotation;
   int64_t sine = sinDegrees(a < 0 ? -a : a), cosine = sinDegrees(90 - (a < 0 ? -a : a));
   if (sine <= 0) return 0;
   int64_t along = (bottom - top) * 65536 / sine - 2 * Inset;
@@ -455,16 +467,9 @@ int layRotated(Work *w, const CompactTable_CellData *cell, RuleText *rt, int64_t
   if (err != 0) return err;
   int64_t s = a < 0 ? -sine : sine;
   Wasp_Transform turn = {(int32_t)cosine, (int32_t)s, (int32_t)-s, (int32_t)cosine, 0, 0};
-  // Where the first line's baseline starts.
-  int64_t px, py;
-  if (a > 0) {
-    px = left + Inset + (int64_t)lines[0].ascent * sine / 65536;
-    py = -bottom + Inset;
-  } else {
-    px = right - Inset - (int64_t)lines[0].ascent * sine / 65536;
-    py = -top - Inset;
-  }
-  px += w->originX;
+  // The lines turned about the first baseline's start, and their extent.
+  Edr_Layout_StaticObject *first = nullptr, *last = nullptr;
+  BoundingBox extent = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   int64_t lineTop = 0;
   for (int32_t i = 0; i < count; i++) {
     Line &l = lines[i];
@@ -481,20 +486,49 @@ int layRotated(Work *w, const CompactTable_CellData *cell, RuleText *rt, int64_t
         o = next;
         continue;
       }
-      o->dx = (int32_t)(px + (ox * cosine - oy * s) / 65536);
-      o->dy = (int32_t)(py + (ox * s + oy * cosine) / 65536);
-      if (w->mirror != 0) o->dx = (int32_t)(w->mirror - o->dx);
+      o->dx = (int32_t)((ox * cosine - oy * s) / 65536);
+      o->dy = (int32_t)((ox * s + oy * cosine) / 65536);
       Point corner[4] = {{o->box.x0, o->box.y0}, {o->box.x1, o->box.y0}, {o->box.x1, o->box.y1}, {o->box.x0, o->box.y1}};
       Point q[4];
       Wasp_Transform_transformPoints(corner, 4, q, &turn);
       BoundingBox b = {q[0].x, q[0].y, q[0].x, q[0].y};
       for (int k = 1; k < 4; k++) BoundingBox_update(&b, q[k]);
       o->box = b;
-      if (o->dx + b.x1 > w->textRight) w->textRight = o->dx + b.x1;
-      Edr_Layout_List_addToEnd(w->state->lineList, o);
+      BoundingBox placed = {o->dx + b.x0, o->dy + b.y0, o->dx + b.x1, o->dy + b.y1};
+      BoundingBox_join(&extent, &placed);
+      if (last != nullptr)
+        last->next = o;
+      else
+        first = o;
+      last = o;
       o = next;
     }
     lineTop = baseline - l.descent;
+  }
+  // The cell, inside its insets, in the sheet's coordinates.
+  int64_t x0 = w->originX + left + Inset, x1 = w->originX + right - Inset;
+  if (w->mirror != 0) {
+    int64_t mirrored = w->mirror - x1;
+    x1 = w->mirror - x0;
+    x0 = mirrored;
+  }
+  int64_t yTop = -top - Inset, yBottom = -bottom + Inset;
+  int32_t align = rt->align;
+  if (w->mirror != 0) align = align == Edr_StyleV_Right ? Edr_StyleV_Left : align == Edr_StyleV_Center ? align : Edr_StyleV_Right;
+  int64_t dx = align == Edr_StyleV_Center ? (x0 + x1 - extent.x0 - (int64_t)extent.x1) / 2
+               : align == Edr_StyleV_Right ? x1 - extent.x1
+                                           : x0 - extent.x0;
+  int64_t dy = rt->vertical == Edr_StyleV_Top      ? yTop - extent.y1
+               : rt->vertical == Edr_StyleV_Center ? (yTop + yBottom - extent.y0 - (int64_t)extent.y1) / 2
+                                                   : yBottom - extent.y0;
+  for (Edr_Layout_StaticObject *o = first; o != nullptr;) {
+    Edr_Layout_StaticObject *next = o->next;
+    o->next = nullptr;
+    o->dx = (int32_t)(o->dx + dx);
+    o->dy = (int32_t)(o->dy + dy);
+    if (o->dx + o->box.x1 > w->textRight) w->textRight = o->dx + o->box.x1;
+    Edr_Layout_List_addToEnd(w->state->lineList, o);
+    o = next;
   }
   return err;
 }
@@ -638,14 +672,21 @@ int layCell(Work *w, int32_t index) {
   return err;
 }
 
-void destroyWork(Work *w) {
-  Pal_Mem_free(w->cellRules);
-  Pal_Mem_free(w->fontRules);
-  Pal_Mem_free(w->lefts);
-  Edr_Style_Context_destroy(w->style);
-}
-
 } // namespace
+
+void Layout_CompactTable_destroy(Layout_CompactTable *record, int full) {
+  if (record == nullptr) return;
+  Pal_Mem_free(record->cellRules);
+  Pal_Mem_free(record->fontRules);
+  Pal_Mem_free(record->lefts);
+  Edr_Style_Context_destroy(record->style);
+  if (full) {
+    Layout_CompactTable_Background_destroy(record->background);
+    Layout_CompactTable_Borders_destroy(record->borders);
+    Layout_CompactTable_Rulers_destroy(record->rulers);
+  }
+  Pal_Mem_free(record);
+}
 
 /* ---- records ---- */
 
@@ -688,38 +729,40 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   if (table == nullptr || table->sizes == nullptr || table->store == nullptr || table->borders == nullptr)
     return 0;
   const CompactTable_TableSizes *s = table->sizes;
-  Work w = {};
-  w.state = state;
-  w.object = item->object;
-  w.table = table;
-  w.originX = state->block.lineStartX;
-  w.textRight = w.originX;
+  Work *w = (Work *)Pal_Mem_calloc(1, sizeof(Work));
+  if (w == nullptr) return 1;
+  w->state = state;
+  w->object = item->object;
+  w->table = table;
+  w->originX = state->block.lineStartX;
+  w->textRight = w->originX;
   int err = 0;
-  w.style = item->style;
-  if (w.style != nullptr) {
-    Edr_Style_Context_newRef(w.style);
-    err = Edr_Style_Context_copyAndRelease(&w.style);
+  w->style = item->style;
+  if (w->style != nullptr) {
+    Edr_Style_Context_newRef(w->style);
+    err = Edr_Style_Context_copyAndRelease(&w->style);
     if (err != 0) {
-      Edr_Style_Context_destroy(w.style);
+      Layout_CompactTable_destroy(w, 1);
       return err;
     }
   }
   const CompactTable_Workbook *wb = table->workbook;
-  w.cellRuleCount = wb != nullptr && wb->cellRules != nullptr ? wb->cellRules->count : 0;
-  w.fontRuleCount = wb != nullptr ? wb->fontRuleCount : 0;
-  w.cellRules = (RuleText *)Pal_Mem_calloc(w.cellRuleCount > 0 ? w.cellRuleCount : 1, sizeof(RuleText));
-  w.fontRules = (RuleText *)Pal_Mem_calloc(w.fontRuleCount > 0 ? w.fontRuleCount : 1, sizeof(RuleText));
-  w.lefts = columnLefts(s);
-  auto *background = (Layout_CompactTable_Background *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Background));
-  auto *borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
-  Layout_CompactTable_Rulers *rulers = Layout_CompactTable_Rulers_create(s->columnCount, s->rowCount);
-  if (w.cellRules == nullptr || w.fontRules == nullptr || w.lefts == nullptr || background == nullptr ||
+  w->cellRuleCount = wb != nullptr && wb->cellRules != nullptr ? wb->cellRules->count : 0;
+  w->fontRuleCount = wb != nullptr ? wb->fontRuleCount : 0;
+  w->cellRules = (RuleText *)Pal_Mem_calloc(w->cellRuleCount > 0 ? w->cellRuleCount : 1, sizeof(RuleText));
+  w->fontRules = (RuleText *)Pal_Mem_calloc(w->fontRuleCount > 0 ? w->fontRuleCount : 1, sizeof(RuleText));
+  w->lefts = columnLefts(s);
+  auto *background = w->background =
+      (Layout_CompactTable_Background *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Background));
+  auto *borders = w->borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
+  Layout_CompactTable_Rulers *rulers = w->rulers = Layout_CompactTable_Rulers_create(s->columnCount, s->rowCount);
+  if (w->cellRules == nullptr || w->fontRules == nullptr || w->lefts == nullptr || background == nullptr ||
       borders == nullptr || rulers == nullptr)
     err = 1;
-  if (err == 0 && table->rightToLeft) w.mirror = s->totalWidth + 2 * (int64_t)w.originX;
+  if (err == 0 && table->rightToLeft) w->mirror = s->totalWidth + 2 * (int64_t)w->originX;
 
   // Background fills.
-  FillWalk walk = {table, w.lefts, w.originX, w.mirror, background, 0, state->ctx};
+  FillWalk walk = {table, w->lefts, w->originX, w->mirror, background, 0, state->ctx};
   if (err == 0) err = CompactTable_foreachFill(table, countFill, &walk);
   if (err == 0 && walk.counted > 0) {
     background->fills = (Layout_CompactTable_Fill *)Pal_Mem_calloc(walk.counted, sizeof(Layout_CompactTable_Fill));
@@ -734,14 +777,14 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
     state->lineList = texts;
     for (int32_t i = 0; i < table->store->count && err == 0; i++) {
       Pal_Thread_allowYield(state->ctx);
-      err = layCell(&w, i);
+      err = layCell(w, i);
     }
     state->lineList = mainLine;
   }
-  if (err == 0) err = buildBorders(table, w.lefts, w.originX, w.mirror, state->ctx, borders);
+  if (err == 0) err = buildBorders(table, w->lefts, w->originX, w->mirror, state->ctx, borders);
   if (err == 0) {
-    rulers->x1 = w.originX;
-    for (int32_t c = 0; c < s->columnCount; c++) rulers->columnEnds[c] = (int32_t)w.lefts[c + 1];
+    rulers->x1 = w->originX;
+    for (int32_t c = 0; c < s->columnCount; c++) rulers->columnEnds[c] = (int32_t)w->lefts[c + 1];
     for (int32_t r = 0; r < s->rowCount; r++) rulers->rowEnds[r] = (int32_t)s->rowBottoms[r];
     if (borders->verticalCount > 0) {
       int32_t half = CompactTable_getLineHalfWidth(borders->vertical[0].width, borders->vertical[0].flags >> 4);
@@ -758,10 +801,7 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
       Edr_Layout_List_destroyContent(texts);
       Edr_Layout_List_destroy(texts);
     }
-    Layout_CompactTable_Background_destroy(background);
-    Layout_CompactTable_Borders_destroy(borders);
-    Layout_CompactTable_Rulers_destroy(rulers);
-    destroyWork(&w);
+    Layout_CompactTable_destroy(w, 1);
     return err;
   }
   auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
@@ -771,7 +811,7 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   o->source = item->object;
   BoundingBox box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   CompactTable_getBBox(state->ctx, o, &box);
-  BoundingBox sheet = {w.originX, (int32_t)-s->totalHeight, (int32_t)(w.originX + s->totalWidth), 0};
+  BoundingBox sheet = {w->originX, (int32_t)-s->totalHeight, (int32_t)(w->originX + s->totalWidth), 0};
   if (box.x0 > box.x1) box = sheet;
   BoundingBox_join(&box, &sheet);
   o->box = box;
@@ -780,9 +820,9 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal);
   err = Edr_Layout_List_concatenate(state->lineList, texts);
   Edr_Layout_List_destroy(texts);
-  int32_t reached = box.x1 > w.textRight ? box.x1 : w.textRight;
+  int32_t reached = box.x1 > w->textRight ? box.x1 : w->textRight;
   if (reached > state->block.lineStartX) state->block.lineStartX = reached;
-  destroyWork(&w);
+  Layout_CompactTable_destroy(w, 0);
   return err;
 }
 

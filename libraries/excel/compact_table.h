@@ -374,6 +374,11 @@ Layout_CompactTable_Rulers *Layout_CompactTable_Rulers_create(int32_t columns, i
 void Layout_CompactTable_Background_destroy(void *background);
 void Layout_CompactTable_Borders_destroy(void *borders);
 void Layout_CompactTable_Rulers_destroy(void *rulers);
+// The working record of one sheet layout: frees its style context copy and
+// resolved text settings, and with full set the background, borders and
+// rulers it holds (not yet handed to the sheet's object); null allowed.
+typedef struct Layout_CompactTable Layout_CompactTable;
+void Layout_CompactTable_destroy(Layout_CompactTable *record, int full);
 
 // Lays the sheet of the item's compact-table object out whole at the
 // state's current x: one static object for fills, borders and rulers

@@ -92,6 +92,9 @@ int Excel_translateFile(Kelda_Context *ctx, void *, void *, Ole_docFile *docFile
   err = Excel_readWorkbookInto(ctx, docFile, doc, root, &reader);
   if (reader != nullptr) Edr_setReadOnlyRecommended(doc, reader->readOnlyRecommended);
   if (err == 0) err = offerSave(doc, reader);
+  // A fault the import worked around (a chart text given a size of its
+  // own) is reported once the whole workbook is in the document.
+  if (err == 0 && reader != nullptr) err = reader->deferred;
   Excel_Reader_destroy(reader);
   if (ownRoot) Edr_Obj_releaseHandle(doc, root);
   return err;

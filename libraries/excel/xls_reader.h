@@ -220,6 +220,24 @@ Excel_Row *Excel_getRow(Excel_Row **rows, uint32_t count, uint32_t row);
 uint32_t getRowIndex(Excel_Row **rows, uint32_t count, uint32_t row);
 // RK value to INT or DOUBLE.
 void setValueFromRK(uint32_t rk, Excel_Cell *cell);
+// Record bodies of a worksheet; the caller has checked the body holds what
+// is read: DIMENSIONS 14 bytes (BIFF8) or 10 (BIFF5), COLINFO 10, WINDOW2
+// 6, ROW 16.
+// The extent, clamped to 65,536 rows and 256 columns (ends one past the
+// last); an all-zero record gives one cell.
+void Excel_readDimension(const uint8_t *body, Excel_Sheet *out, uint16_t version);
+void Excel_readColinfo(const uint8_t *body, Excel_ColumnFormat *out);
+// Option bits, top row and left column.
+void Excel_readWindow2(const uint8_t *body, Excel_Sheet *out);
+// A row record without cells.
+void Excel_readRow(const uint8_t *body, Excel_Row *out);
+// Reads a FORMULA body of length bytes from the stream: row, column and the
+// cell with its cached result (a text result is empty until the STRING
+// record after it). BIFF8 holds the formula in the sheet's formula list,
+// where the record after it settles it, so *formula is always null. 16
+// null arguments, 17 a body shorter than 20 bytes, 1 out of memory.
+int Excel_readFormula(Excel_Reader *reader, Excel_Cell *cell, uint32_t length, uint32_t *row, uint32_t *column,
+                      Excel_Sheet *sheet, CompactTable_Formula **formula);
 // The workbook's XF at index, or null.
 CompactTable_XF *Excel_getXF(Excel_Reader *reader, int index);
 

@@ -587,9 +587,9 @@ int Excel_createEdr(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *tabl
   }
   err = Edr_Primitive_compactTable(doc, group, 2, nullptr, table);
   if (err == 0) err = Edr_getMasterPageGroup(doc, ordinal, 1, &master);
-  // The footer group stays empty: layout puts a sheet's footer band at the
-  // top of its page, where it would cover the header.
   if (err == 0) err = Edr_Obj_setGroupStyle(doc, master, SSheet_Style_FooterSection);
+  if (err == 0 && sheet->footer != nullptr && sheet->footer[0] != 0)
+    err = SSheet_Edr_createHeaderOrFooterTable(doc, master, sheet->name, ordinal, sheet->footer);
   Edr_Obj_releaseHandle(doc, master);
   Edr_Obj drawing = nullptr;
   if (err == 0) err = Edr_Primitive_group(doc, group, 2, 1, &drawing);

@@ -447,26 +447,25 @@ Excel_Cell newCell(uint16_t xf, int32_t type) {
 int readRowRecord(SheetState *s, const uint8_t *b, uint32_t n) {
   if (n < 16) return 17;
   Excel_Sheet *sheet = s->sheet;
-  uint32_t index = Xls_le16(b);
-  uint32_t at = getRowIndex(sheet->rows, sheet->rowCount, index);
-  Excel_Row *row = nullptr;
-  if (at < sheet->rowCount && sheet->rows[at]->row == index) {
-    row = sheet->rows[at];
+  Excel_Row read;
+  Excel_readRow(b, &read);
+  uint32_t at = getRowIndex(sheet->rows, sheet->rowCount, read.row);
+  if (at < sheet->rowCount && sheet->rows[at]->row == read.row) {
+    Excel_Row *row = sheet->rows[at];
     if (row->fromRecord) return 0; // the first record of a row holds
-  } else {
-    row = (Excel_Row *)Pal_Mem_calloc(1, sizeof(Excel_Row));
-    if (row == nullptr) return 1;
-    row->row = index;
-    if (insertRow(sheet, at, row) != 0) {
-      Pal_Mem_free(row);
-      return 1;
-    }
-    row->firstColumn = Xls_le16(b + 2);
+    row->fromRecord = 1;
+    row->height = read.height;
+    row->options = read.options;
+    row->xf = read.xf;
+    return 0;
   }
-  row->fromRecord = 1;
-  row->height = Xls_le16(b + 6);
-  row->options = Xls_le16(b + 12);
-  row->xf = Xls_le16(b + 14) & 0x0FFF;
+  auto *row = (Excel_Row *)Pal_Mem_malloc(sizeof(Excel_Row));
+  if (row == nullptr) return 1;
+  *row = read;
+  if (insertRow(sheet, at, row) != 0) {
+    Pal_Mem_free(row);
+    return 1;
+  }
   return 0;
 }
 
@@ -528,41 +527,6 @@ int readCellRecord(SheetState *s, const Record *r) {
     cell.text = text;
     break;
   }
-  case 0x0006: { // FORMULA: the cached result
-    if (n < 20) return 17;
-    cell.isFormula = 1;
-    if (Xls_le16(b + 12) == 0xFFFF) {
-      switch (b[6]) {
-      case 0: // a string, in the STRING record after
-      case 3: // an empty string
-        cell.type = Excel_Value_String;
-        cell.text = (uint16_t *)Pal_Mem_calloc(1, sizeof(uint16_t));
-        if (cell.text == nullptr) return 1;
-        break;
-      case 1:
-        cell.type = Excel_Value_Bool;
-        cell.value.byte = b[8];
-        break;
-      case 2:
-        cell.type = Excel_Value_Error;
-        cell.value.byte = b[8];
-        break;
-      default:
-        cell.type = Excel_Value_Empty;
-        break;
-      }
-    } else {
-      cell.type = Excel_Value_Double;
-      cell.value.number = leDouble(b + 6);
-    }
-    int stringFollows = Xls_le16(b + 12) == 0xFFFF && b[6] == 0;
-    Excel_Cell *placed = nullptr;
-    int err = addCell(s, row, column, &cell, &placed);
-    s->lastFormula = stringFollows ? placed : nullptr;
-    s->formulaRow = row;
-    s->formulaColumn = column;
-    return err;
-  }
   }
   s->lastFormula = nullptr;
   return addCell(s, row, column, &cell, nullptr);
@@ -612,7 +576,7 @@ int readColinfo(Excel_Sheet *sheet, const uint8_t *b, uint32_t n) {
     sheet->columns = grown;
     sheet->columnCapacity = capacity;
   }
-  sheet->columns[sheet->columnCount++] = {Xls_le16(b), Xls_le16(b + 2), Xls_le16(b + 4), Xls_le16(b + 6), Xls_le16(b + 8)};
+  Excel_readColinfo(b, &sheet->columns[sheet->columnCount++]);
   return 0;
 }
 
@@ -713,30 +677,13 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
       err = readMerges(sheet, b, n);
       break;
     case 0x023E: // WINDOW2
-      if (n >= 6) {
-        sheet->windowOptions = Xls_le16(b);
-        sheet->topRow = Xls_le16(b + 2);
-        sheet->leftColumn = Xls_le16(b + 4);
-      }
+      if (n >= 6) Excel_readWindow2(b, sheet);
       break;
     case 0x0000:
     case 0x0200: { // DIMENSIONS
-      int biff8 = reader->version == Excel_BIFF8;
-      if (n < (biff8 ? 14u : 10u) || (type == 0 && n != (biff8 ? 14u : 10u))) break;
-      uint64_t r0, r1;
-      uint32_t c0, c1;
-      if (biff8) {
-        r0 = Xls_le32(b), r1 = Xls_le32(b + 4), c0 = Xls_le16(b + 8), c1 = Xls_le16(b + 10);
-      } else {
-        r0 = Xls_le16(b), r1 = Xls_le16(b + 2), c0 = Xls_le16(b + 4), c1 = Xls_le16(b + 6);
-      }
-      if (r0 > r1) { uint64_t t = r0; r0 = r1; r1 = t; }
-      if (c0 > c1) { uint32_t t = c0; c0 = c1; c1 = t; }
-      sheet->haveDimensions = 1;
-      sheet->firstRow = r0 < MaximumRows ? (uint32_t)r0 : MaximumRows - 1;
-      sheet->rowsEnd = r1 + 1 < MaximumRows ? (uint32_t)(r1 + 1) : MaximumRows;
-      sheet->firstColumn = c0 < MaximumColumns ? c0 : MaximumColumns - 1;
-      sheet->columnsEnd = c1 + 1 < MaximumColumns ? c1 + 1 : MaximumColumns;
+      uint32_t need = reader->version == Excel_BIFF8 ? 14u : 10u;
+      if (n < need || (type == 0 && n != need)) break;
+      Excel_readDimension(b, sheet, reader->version);
       break;
     }
     case 0x0208:
@@ -748,7 +695,17 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
     case 0x00BE:
       err = readMulti(&s, b, n, 0);
       break;
-    case 0x0006:
+    case 0x0006: { // FORMULA: the body is read again by the formula reader
+      Excel_Cell cell = newCell(0, Excel_Value_Unknown);
+      uint32_t row = 0, column = 0;
+      err = streamError(Ole_stream_seek(reader->stream, -(int64_t)n, 1));
+      if (err == 0) err = Excel_readFormula(reader, &cell, n, &row, &column, sheet, nullptr);
+      Excel_Cell *placed = nullptr;
+      if (err == 0) err = addCell(&s, row, column, &cell, &placed);
+      // A text result follows in a STRING record.
+      s.lastFormula = err == 0 && Xls_le16(b + 12) == 0xFFFF && b[6] == 0 ? placed : nullptr;
+      break;
+    }
     case 0x00FD:
     case 0x0201:
     case 0x0203:
@@ -757,8 +714,6 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
     case 0x027E:
     case 0x00D6:
       err = readCellRecord(&s, r);
-      if (err == 0 && type == 0x0006 && reader->version == Excel_BIFF8)
-        err = Excel_SheetFormulas_hold(&sheet->formulas, b, n);
       break;
     case 0x00EC: // MSODRAWING, with the OBJ and TXO records of its shapes
       if (reader->version != Excel_BIFF8) break;
@@ -824,6 +779,99 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
     }
   }
   Pal_Mem_free(r);
+  return err;
+}
+
+void Excel_readDimension(const uint8_t *body, Excel_Sheet *out, uint16_t version) {
+  uint64_t r0, r1;
+  uint32_t c0, c1;
+  if (version == Excel_BIFF8) {
+    r0 = Xls_le32(body), r1 = Xls_le32(body + 4), c0 = Xls_le16(body + 8), c1 = Xls_le16(body + 10);
+  } else {
+    r0 = Xls_le16(body), r1 = Xls_le16(body + 2), c0 = Xls_le16(body + 4), c1 = Xls_le16(body + 6);
+  }
+  if (r0 > r1) {
+    uint64_t t = r0;
+    r0 = r1;
+    r1 = t;
+  }
+  if (c0 > c1) {
+    uint32_t t = c0;
+    c0 = c1;
+    c1 = t;
+  }
+  out->haveDimensions = 1;
+  out->firstRow = r0 < MaximumRows ? (uint32_t)r0 : MaximumRows - 1;
+  out->rowsEnd = r1 + 1 < MaximumRows ? (uint32_t)(r1 + 1) : MaximumRows;
+  out->firstColumn = c0 < MaximumColumns ? c0 : MaximumColumns - 1;
+  out->columnsEnd = c1 + 1 < MaximumColumns ? c1 + 1 : MaximumColumns;
+}
+
+void Excel_readColinfo(const uint8_t *body, Excel_ColumnFormat *out) {
+  *out = {Xls_le16(body), Xls_le16(body + 2), Xls_le16(body + 4), Xls_le16(body + 6), Xls_le16(body + 8)};
+}
+
+void Excel_readWindow2(const uint8_t *body, Excel_Sheet *out) {
+  out->windowOptions = Xls_le16(body);
+  out->topRow = Xls_le16(body + 2);
+  out->leftColumn = Xls_le16(body + 4);
+}
+
+void Excel_readRow(const uint8_t *body, Excel_Row *out) {
+  memset(out, 0, sizeof *out);
+  out->row = Xls_le16(body);
+  out->firstColumn = Xls_le16(body + 2);
+  out->height = Xls_le16(body + 6);
+  out->options = Xls_le16(body + 12);
+  out->xf = Xls_le16(body + 14) & 0x0FFF;
+  out->fromRecord = 1;
+}
+
+int Excel_readFormula(Excel_Reader *reader, Excel_Cell *cell, uint32_t length, uint32_t *row, uint32_t *column,
+                      Excel_Sheet *sheet, CompactTable_Formula **formula) {
+  if (formula != nullptr) *formula = nullptr;
+  if (reader == nullptr || cell == nullptr || row == nullptr || column == nullptr || sheet == nullptr) return 16;
+  Excel_TempBuffer buffer;
+  int err = Excel_initialiseTempBuffer(length, &buffer);
+  if (err != 0) return err;
+  auto *b = (uint8_t *)buffer.cursor;
+  if (length > 0) err = streamError(Ole_stream_readGeneric(reader->stream, b, length));
+  if (err == 0 && length < 20) err = 17;
+  // BIFF8 keeps the formula itself; it is settled by the record after it.
+  if (err == 0 && reader->version == Excel_BIFF8) err = Excel_SheetFormulas_hold(&sheet->formulas, b, length);
+  if (err != 0) {
+    Excel_freeTempBuffer(&buffer);
+    return err;
+  }
+  *row = Xls_le16(b);
+  *column = Xls_le16(b + 2);
+  *cell = newCell(Xls_le16(b + 4), Excel_Value_Unknown);
+  cell->isFormula = 1;
+  if (Xls_le16(b + 12) == 0xFFFF) {
+    switch (b[6]) {
+    case 0: // a string, in the STRING record after
+    case 3: // an empty string
+      cell->type = Excel_Value_String;
+      cell->text = (uint16_t *)Pal_Mem_calloc(1, sizeof(uint16_t));
+      if (cell->text == nullptr) err = 1;
+      break;
+    case 1:
+      cell->type = Excel_Value_Bool;
+      cell->value.byte = b[8];
+      break;
+    case 2:
+      cell->type = Excel_Value_Error;
+      cell->value.byte = b[8];
+      break;
+    default:
+      cell->type = Excel_Value_Empty;
+      break;
+    }
+  } else {
+    cell->type = Excel_Value_Double;
+    cell->value.number = leDouble(b + 6);
+  }
+  Excel_freeTempBuffer(&buffer);
   return err;
 }
 

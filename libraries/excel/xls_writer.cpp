@@ -26,6 +26,9 @@
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
+#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/powerpoint/escher/escher_properties.h"
+#include "libraries/powerpoint/escher/escher_stream.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
@@ -252,10 +255,26 @@ int bof(Save *s, uint16_t type) {
 
 int eof(Save *s) { return writeRecord(s, 0x000A, nullptr, 0); }
 
-// A FONT record made from a font style rule (fonts added by edits).
-int fontFromRule(Save *s, const Edr_StyleRule *rule) {
+int fontRecord(Save *s, uint32_t height, uint32_t flags, uint32_t colour, uint32_t weight, uint32_t script,
+               uint32_t underline, const uint16_t *name) {
   uint8_t *b = s->buffer;
   memset(b, 0, 16);
+  put16(b, height);
+  put16(b + 2, flags);
+  put16(b + 4, colour);
+  put16(b + 6, weight);
+  put16(b + 8, script);
+  b[10] = (uint8_t)underline;
+  b[12] = 1;
+  uint32_t count = name != nullptr ? (uint32_t)ustrlen(name) : 0;
+  if (count > 255) count = 255;
+  b[14] = (uint8_t)count;
+  uint32_t n = encodeString(b + 15, b + BufferSize, name != nullptr ? name : (const uint16_t *)u"", count, 0);
+  return n == 0 ? 14 : writeRecord(s, 0x0031, b, 15 + n);
+}
+
+// A FONT record made from a font style rule (fonts added by edits).
+int fontFromRule(Save *s, const Edr_StyleRule *rule) {
   uint32_t height = 200, weight = 400, flags = 0, colour = 0, script = 0, underline = 0;
   const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontSize);
   if (p != nullptr) height = (uint32_t)(((int64_t)Edr_Style_getPropertyLength(p) * 1440 + 0x8000) >> 16);
@@ -283,23 +302,12 @@ int fontFromRule(Save *s, const Edr_StyleRule *rule) {
   case Edr_StyleV_Double: underline = 2; break;
   default: break;
   }
-  put16(b, height);
-  put16(b + 2, flags);
-  put16(b + 4, colour);
-  put16(b + 6, weight);
-  put16(b + 8, script);
-  b[10] = (uint8_t)underline;
-  b[12] = 1;
   uint16_t *name = nullptr;
   p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily);
   if (p != nullptr) name = Edr_Style_getPropertyString(p);
-  uint32_t count = name != nullptr ? (uint32_t)ustrlen(name) : 0;
-  if (count > 255) count = 255;
-  b[14] = (uint8_t)count;
-  uint32_t n = encodeString(b + 15, b + BufferSize, name != nullptr ? name : (const uint16_t *)u"", count, 0);
+  int err = fontRecord(s, height, flags, colour, weight, script, underline, name);
   Pal_Mem_free(name);
-  if (n == 0) return 14;
-  return writeRecord(s, 0x0031, b, 15 + n);
+  return err;
 }
 
 // The source's FONT records stand for the fonts it had; fonts added since
@@ -316,6 +324,16 @@ int writeFonts(Save *s, int *done) {
   for (uint32_t i = copied; i < s->wb->fontRuleCount; i++) {
     if (s->wb->fontRules[i] == nullptr) continue;
     int err = fontFromRule(s, s->wb->fontRules[i]);
+    if (err != 0) return err;
+    copied++;
+  }
+  // A workbook made in code may have no fonts: every XF's font is then the
+  // default one (the file has no font 4, hence one record less above it).
+  uint32_t needed = 5;
+  for (uint32_t i = 0; i < s->wb->xfCount; i++)
+    if (s->wb->xfs[i].font >= needed) needed = s->wb->xfs[i].font;
+  for (uint32_t i = copied == 0 ? 0 : needed; i < needed; i++) {
+    int err = fontRecord(s, 200, 0, 0x7FFF, 400, 0, 0, (const uint16_t *)u"Arial");
     if (err != 0) return err;
   }
   return 0;
@@ -1023,10 +1041,213 @@ int readSourceRecord(Save *s, uint32_t position, uint16_t *type, uint16_t *lengt
   return readSource(s, position + 4, s->buffer, *length);
 }
 
-int writeDrawings(Save *s, SaveSheet *e) {
-  for (CompactTable_Record *r = e->record->drawingFirst; r != nullptr; r = r->next) {
-    int err = copyKeptWithCharts(s, r);
+/* ---- the sheet drawing from its model ---- */
+
+// Drawing bytes collect in the save buffer and go out as MSODRAWING records
+// (CONTINUE for the rest of a chunk longer than a record) before each
+// shape's client records are followed by the OBJ and TXO records copied
+// from the source. Containers are written with length 0 and patched when
+// they end, in the buffer or in the records already written.
+struct DrawingWriter {
+  Save *s;
+  uint32_t pending;  // bytes in the buffer
+  uint32_t recordAt; // stream position where the pending record goes
+  bool continued;    // the pending chunk continues a full record
+  uint64_t written;  // drawing bytes so far
+  struct Open {
+    uint32_t lengthAt; // stream position of the length field
+    uint64_t from;     // drawing bytes when its body began
+  } open[Escher_MaxGroupDepth * 2 + 4];
+  int depth;
+};
+
+int flushDrawing(DrawingWriter *w) {
+  if (w->pending == 0) return 0;
+  int err = writeRecord(w->s, w->continued ? RecordContinue : 0x00EC, w->s->buffer, w->pending);
+  w->pending = 0;
+  w->recordAt = tell(w->s);
+  return err;
+}
+
+int drawingBytes(DrawingWriter *w, const uint8_t *bytes, uint32_t length) {
+  while (length > 0) {
+    if (w->pending == BufferSize) {
+      int err = flushDrawing(w);
+      if (err != 0) return err;
+      w->continued = true;
+    }
+    uint32_t n = BufferSize - w->pending < length ? BufferSize - w->pending : length;
+    memmove(w->s->buffer + w->pending, bytes, n);
+    w->pending += n;
+    w->written += n;
+    bytes += n;
+    length -= n;
+  }
+  return 0;
+}
+
+int drawingHeader(DrawingWriter *w, uint32_t version, uint32_t instance, uint32_t type, uint32_t length) {
+  uint8_t h[8];
+  put16(h, (version & 0xF) | (instance & 0xFFF) << 4);
+  put16(h + 2, type);
+  put32(h + 4, length);
+  // A container header does not split across records.
+  if (BufferSize - w->pending < 8) {
+    int err = flushDrawing(w);
     if (err != 0) return err;
+    w->continued = true;
+  }
+  return drawingBytes(w, h, 8);
+}
+
+int drawingRecord(DrawingWriter *w, uint32_t version, uint32_t instance, uint32_t type, const uint8_t *body,
+                  uint32_t length) {
+  int err = drawingHeader(w, version, instance, type, length);
+  return err != 0 ? err : drawingBytes(w, body, length);
+}
+
+int startContainer(DrawingWriter *w, uint32_t type) {
+  if (w->depth >= (int)(sizeof w->open / sizeof w->open[0])) return 8;
+  int err = drawingHeader(w, 0xF, 0, type, 0);
+  if (err != 0) return err;
+  w->open[w->depth++] = {w->recordAt + 4 + w->pending - 4, w->written};
+  return 0;
+}
+
+int endContainer(DrawingWriter *w) {
+  DrawingWriter::Open o = w->open[--w->depth];
+  uint32_t length = (uint32_t)(w->written - o.from);
+  if (o.lengthAt >= w->recordAt + 4) {
+    put32(w->s->buffer + (o.lengthAt - w->recordAt - 4), length);
+    return 0;
+  }
+  uint8_t b[4];
+  put32(b, length);
+  uint32_t here = tell(w->s);
+  int err = Ole_stream_seekX(w->s->stream, o.lengthAt, 0);
+  if (err == 0) err = writeBytes(w->s, b, 4);
+  if (err == 0) err = Ole_stream_seekX(w->s->stream, here, 0);
+  return err;
+}
+
+// An empty client record, then the source records its entry was read from
+// (OBJ with an embedded chart written from the document, or TXO with its
+// CONTINUE records), their kept positions moved with them.
+int clientRecord(DrawingWriter *w, uint32_t type, const Escher_ClientSlot *slot) {
+  if (slot->data == nullptr || slot->length != sizeof(Excel_ClientData)) return 0;
+  int err = drawingRecord(w, 0, 0, type, nullptr, 0);
+  if (err == 0) err = flushDrawing(w);
+  w->continued = false;
+  if (err != 0) return err;
+  auto *d = (Excel_ClientData *)slot->data;
+  uint32_t *start = d->kind == Excel_ClientData_Obj ? &d->payload.obj.start : &d->payload.txo.start;
+  uint32_t *end = d->kind == Excel_ClientData_Obj ? &d->payload.obj.end : &d->payload.txo.end;
+  if (*end <= *start) return 0;
+  uint32_t newStart = tell(w->s);
+  err = copyBiffBlock(w->s, *start, *end);
+  if (err == 0) err = addOffset(w->s, 3, end, tell(w->s));
+  if (err == 0) err = addOffset(w->s, 3, start, newStart);
+  w->recordAt = tell(w->s);
+  return err;
+}
+
+uint8_t *word32s(uint8_t *b, int32_t a, int32_t c, int32_t d, int32_t e) {
+  put32(b, (uint32_t)a), put32(b + 4, (uint32_t)c), put32(b + 8, (uint32_t)d), put32(b + 12, (uint32_t)e);
+  return b;
+}
+
+int reserveProperties(void *data, size_t total) {
+  auto **table = (unsigned char **)data;
+  auto *grown = (unsigned char *)Pal_Mem_realloc(*table, total > 0 ? total : 1);
+  if (grown == nullptr) return 1;
+  *table = grown;
+  return 0;
+}
+
+int writeSpContainer(DrawingWriter *w, Escher_Shape *shape) {
+  if (shape->flags & Escher_ShapeFlag_Deleted) return 0;
+  int err = startContainer(w, Escher_SpContainer);
+  uint8_t b[16];
+  if (err == 0 && (shape->flags & Escher_ShapeFlag_Group))
+    err = drawingRecord(w, 1, 0, Escher_FSPGR,
+                        word32s(b, shape->groupLeft, shape->groupTop, shape->groupRight, shape->groupBottom), 16);
+  if (err == 0) {
+    put32(b, shape->spid);
+    put32(b + 4, shape->flags);
+    err = drawingRecord(w, 2, shape->shapeType, Escher_FSP, b, 8);
+  }
+  if (err == 0 && shape->properties != nullptr && shape->properties->count > 0) {
+    // The table goes through a buffer of its own, then into the records.
+    unsigned char *table = nullptr;
+    uint32_t bytes = 0, entries = 0;
+    err = Escher_Properties_write(shape->properties, &table, reserveProperties, &table, &bytes, &entries);
+    if (err == 0) err = drawingRecord(w, 3, entries, Escher_FOPT, table, bytes);
+    Pal_Mem_free(table);
+  }
+  if (err == 0 && shape->tertiary.data != nullptr)
+    err = drawingRecord(w, shape->tertiaryHeader.version, shape->tertiaryHeader.instance, Escher_TertiaryFOPT,
+                        shape->tertiary.data, shape->tertiary.length);
+  if (err == 0 && (shape->flags & Escher_ShapeFlag_Child) && shape->clientAnchor.data == nullptr)
+    err = drawingRecord(w, 0, 0, Escher_ChildAnchor,
+                        word32s(b, shape->childLeft, shape->childTop, shape->childRight, shape->childBottom), 16);
+  if (err == 0 && shape->clientAnchor.data != nullptr)
+    err = drawingRecord(w, 0, 0, Escher_ClientAnchor, shape->clientAnchor.data, shape->clientAnchor.length);
+  if (err == 0) err = clientRecord(w, Escher_ClientData, &shape->clientData);
+  if (err == 0) err = clientRecord(w, Escher_ClientTextbox, &shape->clientTextbox);
+  return err == 0 ? endContainer(w) : err;
+}
+
+// The group of shape *at and its members, one level deeper; *at moves past
+// them.
+int writeShapeGroup(DrawingWriter *w, Escher_Drawing *d, uint32_t *at) {
+  Escher_Shape *group = &d->shapes[(*at)++];
+  int err = startContainer(w, Escher_SpgrContainer);
+  if (err == 0) err = writeSpContainer(w, group);
+  while (err == 0 && *at < d->shapeCount && d->shapes[*at].groupDepth == group->groupDepth + 1) {
+    if (d->shapes[*at].flags & Escher_ShapeFlag_Group)
+      err = writeShapeGroup(w, d, at);
+    else
+      err = writeSpContainer(w, &d->shapes[(*at)++]);
+  }
+  return err == 0 ? endContainer(w) : err;
+}
+
+int writeDrawingModel(Save *s, Escher_Drawing *d) {
+  DrawingWriter w = {};
+  w.s = s;
+  w.recordAt = tell(s);
+  uint32_t shapes = 0;
+  for (uint32_t i = 0; i < d->shapeCount; i++) shapes += (d->shapes[i].flags & Escher_ShapeFlag_Deleted) == 0;
+  int err = startContainer(&w, Escher_DgContainer);
+  uint8_t b[8];
+  put32(b, shapes);
+  put32(b + 4, d->lastShapeId);
+  if (err == 0) err = drawingRecord(&w, 0, d->drawingId, Escher_FDG, b, 8);
+  for (uint32_t at = 0; err == 0 && at < d->shapeCount;) {
+    if (d->shapes[at].flags & Escher_ShapeFlag_Group)
+      err = writeShapeGroup(&w, d, &at);
+    else
+      err = writeSpContainer(&w, &d->shapes[at++]);
+  }
+  for (Escher_Solver *v = d->solvers; err == 0 && v != nullptr; v = v->next)
+    err = drawingRecord(&w, v->header.version, v->header.instance, v->header.type, v->body, v->header.length);
+  if (err == 0) err = endContainer(&w);
+  return err == 0 ? flushDrawing(&w) : err;
+}
+
+int writeDrawings(Save *s, SaveSheet *e) {
+  // The shapes from the sheet's drawing model when it holds any (the OBJ
+  // and TXO records after them come from the source); else the drawing
+  // records as the source had them.
+  auto *model = (Escher_Drawing *)e->record->drawing;
+  if (model != nullptr && model->shapeCount > 0 && s->sourceStream != nullptr) {
+    int err = writeDrawingModel(s, model);
+    if (err != 0) return err;
+  } else {
+    for (CompactTable_Record *r = e->record->drawingFirst; r != nullptr; r = r->next) {
+      int err = copyKeptWithCharts(s, r);
+      if (err != 0) return err;
+    }
   }
   // Notes at their cells' current places.
   return eachAttached(e->table, Excel_Note_destructor, [&](CompactTable_AttachedObject *o) {
@@ -1280,11 +1501,13 @@ int Excel_saveFile(Edr *doc, Kelda_Context *ctx, const Url *target) {
   s.doc = doc;
   Edr_readLockDocument(doc);
   s.wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
-  int err = s.wb == nullptr ? 19 : s.wb->source == nullptr ? 16 : 0;
-  if (err == 0) s.overOriginal = Url_cmp(target, s.wb->source, Url_Scheme | Url_Authority | Url_Path | Url_Query) == 0;
+  int err = s.wb == nullptr ? 19 : 0;
+  // A workbook made in code has no source: everything comes from the model.
+  const Url *source = err == 0 ? s.wb->source : nullptr;
+  if (source != nullptr) s.overOriginal = Url_cmp(target, source, Url_Scheme | Url_Authority | Url_Path | Url_Query) == 0;
   // The source first, so that nothing is created when it cannot be read.
-  if (err == 0) err = Ole_docFile_open(s.wb->source, &s.source, ctx);
-  if (err == 0) err = openSourceWorkbook(&s);
+  if (err == 0 && source != nullptr) err = Ole_docFile_open(source, &s.source, ctx);
+  if (err == 0 && source != nullptr) err = openSourceWorkbook(&s);
   if (err == 0) {
     s.buffer = (uint8_t *)Pal_Mem_malloc(BufferSize);
     if (s.buffer == nullptr) err = 1;
@@ -1293,11 +1516,11 @@ int Excel_saveFile(Edr *doc, Kelda_Context *ctx, const Url *target) {
   Url *temp = nullptr;
   if (err == 0) err = temporaryBeside(ctx, target, &temp);
   if (err == 0) err = Ole_docFile_create(temp, &s.out, ctx);
-  if (err == 0) {
+  if (err == 0 && s.source != nullptr) {
     unsigned char classId[16];
     if (Ole_entry_readClassId(s.source, 0, classId) == 0) err = Ole_entry_writeClassId(s.out, 0, classId);
   }
-  if (err == 0) err = copyOleDirectory(&s, 0, 0, 0);
+  if (err == 0 && s.source != nullptr) err = copyOleDirectory(&s, 0, 0, 0);
   static const uint16_t workbook[] = {'W', 'o', 'r', 'k', 'b', 'o', 'o', 'k', 0};
   if (err == 0) err = Ole_stream_createByName(s.out, &s.stream, 0, workbook);
   if (err == 0) err = writeWorkbook(&s);

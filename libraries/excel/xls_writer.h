@@ -20,7 +20,7 @@ typedef struct Edr Edr;
 struct Url;
 
 // Error codes of the writer beside the common ones: 19 no workbook on the
-// document, 16 the workbook has no source, 8 a sheet or cell the writer
+// document, 8 a sheet or cell the writer
 // cannot express, 14 a record that does not fit its body.
 int Excel_saveFile(Edr *doc, Kelda_Context *ctx, const struct Url *target);
 // The save-as hook installed on editable BIFF8 workbooks.

@@ -490,17 +490,19 @@ int masterContent(Layout_State *page, Edr_Style_Context *style, Edr_Obj header, 
     }
     Edr_Layout_List *second = nullptr;
     if (err == 0) err = layOutGroup(page, footer, style, own, packer, list, left, right, &second);
-    int64_t moved = 0;
-    if (err == 0 && flowsBelow) {
+    int64_t moved = 0, height = 0;
+    if (err == 0) {
       BoundingBox *used = nullptr;
       Packer_usedArea(packer, &used);
-      if (!boxEmpty(*used) && used->y0 < line) {
+      if (!boxEmpty(*used) && (used->y0 < line || !flowsBelow)) {
+        // A sheet's footer, laid out from the top, comes down onto the line.
         moved = (int64_t)line - used->y0;
+        height = flowsBelow ? moved : (int64_t)used->y1 - used->y0;
         Edr_Layout_List_moveByOffset(list, 0, (int32_t)moved);
       }
     }
     if (err == 0) {
-      int64_t fh = moved + bottomMargin;
+      int64_t fh = height + bottomMargin;
       *footerHeight = fh > 0x7FFFFFFF ? 0x7FFFFFFF : fh < 0 ? 0 : (int32_t)fh;
       err = Edr_Layout_List_concatenate(page->list, list);
     }

@@ -100,7 +100,7 @@ struct ChartRecords {
 
 // A chart of kind column with one series of values B1:B3 and categories
 // A1:A3 (numeric), a legend, a title, and axes; cached cells follow.
-ChartRecords columnChart(uint16_t axesUsed = 1) {
+ChartRecords columnChart(uint16_t axesUsed = 1, bool plotPlaced = true) {
   ChartRecords c;
   Bytes chart;
   put32(chart, 0), put32(chart, 0), put32(chart, 360u << 16), put32(chart, 216u << 16);
@@ -124,7 +124,8 @@ ChartRecords columnChart(uint16_t axesUsed = 1) {
   c.end();
   c.rec(0x1046, words({axesUsed}));
   Bytes parent;
-  put16(parent, 0), put32(parent, 400), put32(parent, 300), put32(parent, 3000), put32(parent, 3200);
+  put16(parent, 0);
+  for (uint32_t v : {400, 300, 3000, 3200}) put32(parent, plotPlaced ? v : 0);
   c.rec(0x1041, parent);
   c.begin();
   c.rec(0x101D, Bytes(18, 0)); // category axis
@@ -770,6 +771,28 @@ TEST_F(XlsChart, EmbeddedChartBecomesChartObjects) {
                            });
                          });
   EXPECT_EQ(result, 0);
+}
+
+// A title with no room above an unplaced plot area gets a size of its own;
+// the import ends with the workbook whole and then reports the fault.
+TEST_F(XlsChart, TitleWithoutRoomIsReportedAtTheEnd) {
+  ChartBook book;
+  book.chart = columnChart(1, false);
+  write("unplaced.xls", book.stream());
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Url *url = Url_createFromUtf8("file:///unplaced.xls");
+    ASSERT_EQ(Edr_setSourceUrl(doc, url), 0);
+    Url_destroy(url);
+    Ole_docFile *f = open("unplaced.xls");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Excel_translateFile(ctx, nullptr, nullptr, f, doc, root), 12800);
+    Ole_docFile_close(&f);
+    withCapturedChart(doc, [&](Edr_Chart *chart) {
+      ASSERT_NE(chart->titles, nullptr);
+      EXPECT_EQ(narrow(chart->titles->text), "Sales");
+    });
+    EXPECT_NE(CompactTable_Workbook_retrieveFromEdr(doc), nullptr);
+  });
 }
 
 // A chart sheet is a sheet of chart kind and a section of its own.

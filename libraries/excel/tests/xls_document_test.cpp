@@ -203,6 +203,33 @@ TEST_F(XlsDocument, ShapesNotesAndLinksReachTheSheet) {
   unserve();
 }
 
+// A right-to-left sheet (WINDOW2 option 0x40; a file written by another
+// spreadsheet program, the flag set afterwards) whose second row holds text
+// turned up and down by 45 and 90 degrees and stacked text.
+TEST_F(XlsDocument, RightToLeftSheetWithTurnedText) {
+  serve(KELDA_TEST_DATA_DIR);
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Url *url = Url_createFromUtf8("file:///turned_right_to_left.xls");
+    Ole_docFile *file = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
+    Url_destroy(url);
+    ASSERT_EQ(Excel_translateFile(ctx, nullptr, nullptr, file, doc, root), 0);
+    Ole_docFile_close(&file);
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    ASSERT_NE(wb, nullptr);
+    auto *t = (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
+    EXPECT_EQ(t->rightToLeft, 1);
+    const int angles[6] = {0, 45, 90, -90, -45, 0}; // stacked text is not turned
+    for (int c = 0; c < 6; c++) {
+      CompactTable_CellAddress a = {1, c};
+      const CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 0);
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(CompactTable_XF_getRotationAngle(&wb->xfs[cell->xfIndex]), angles[c]) << c;
+    }
+  });
+  unserve();
+}
+
 } // namespace
 
 namespace {

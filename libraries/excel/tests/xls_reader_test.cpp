@@ -31,6 +31,8 @@
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/sheet_build.h"
 #include "libraries/formula/ssheet_format.h"
+#include "libraries/formula/ssheet_language.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -444,6 +446,82 @@ TEST_F(XlsReader, CellsRowsAndWorkbookFlags) {
   Excel_Reader_destroy(reader);
 }
 
+// DIMENSIONS: values in either order, BIFF8 rows in 32 bits clamped to the
+// sheet limits; an all-zero record is one cell.
+TEST(XlsRecords, DimensionsOrderAndClamp) {
+  struct Case {
+    std::vector<uint8_t> body;
+    uint16_t version;
+    uint32_t firstRow, rowsEnd, firstColumn, columnsEnd;
+  } cases[] = {
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Excel_BIFF8, 0, 1, 0, 1},
+      {{9, 0, 0, 0, 2, 0, 0, 0, 7, 0, 3, 0, 0, 0}, Excel_BIFF8, 2, 10, 3, 8},
+      {{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0}, Excel_BIFF8, 0, 65536, 0, 256},
+      {{1, 0, 5, 0, 2, 0, 4, 0, 0, 0}, Excel_BIFF5, 1, 6, 2, 5},
+  };
+  for (const Case &c : cases) {
+    Excel_Sheet sheet = {};
+    Excel_readDimension(c.body.data(), &sheet, c.version);
+    EXPECT_EQ(sheet.haveDimensions, 1);
+    EXPECT_EQ(sheet.firstRow, c.firstRow);
+    EXPECT_EQ(sheet.rowsEnd, c.rowsEnd);
+    EXPECT_EQ(sheet.firstColumn, c.firstColumn);
+    EXPECT_EQ(sheet.columnsEnd, c.columnsEnd);
+  }
+}
+
+// FORMULA cached results: a number, a boolean, an error, a text from the
+// STRING record after it and an empty text; a body too short for its
+// result stops the sheet.
+TEST_F(XlsReader, FormulaCachedResults) {
+  auto formula = [](uint16_t row, std::vector<uint8_t> result) {
+    Bytes b;
+    put16(b, row);
+    put16(b, 0);
+    put16(b, 15);
+    b.insert(b.end(), result.begin(), result.end());
+    put16(b, 0);  // options
+    put32(b, 0);
+    put16(b, 3);  // tokens: the number 1
+    b.push_back(0x1E);
+    put16(b, 1);
+    return b;
+  };
+  Book book;
+  record(book.sheet, 0x0006, formula(0, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}));       // 1.5
+  record(book.sheet, 0x0006, formula(1, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}));       // TRUE
+  record(book.sheet, 0x0006, formula(2, {2, 0, 0x07, 0, 0, 0, 0xFF, 0xFF}));    // #DIV/0!
+  record(book.sheet, 0x0006, formula(3, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF}));       // text
+  record(book.sheet, 0x0207, {2, 0, 0, 'o', 'k'});
+  record(book.sheet, 0x0006, formula(4, {3, 0, 0, 0, 0, 0, 0xFF, 0xFF}));       // empty text
+  Excel_Reader *reader = nullptr;
+  ASSERT_EQ(readBook(book, &reader), 0);
+  Excel_Sheet *s = reader->sheets;
+  const Excel_Cell *c = Excel_Sheet_cell(s, 0, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->type, Excel_Value_Double);
+  EXPECT_DOUBLE_EQ(c->value.number, 1.5);
+  EXPECT_EQ(c->isFormula, 1);
+  c = Excel_Sheet_cell(s, 1, 0);
+  EXPECT_EQ(c->type, Excel_Value_Bool);
+  EXPECT_EQ(c->value.byte, 1);
+  c = Excel_Sheet_cell(s, 2, 0);
+  EXPECT_EQ(c->type, Excel_Value_Error);
+  EXPECT_EQ(c->value.byte, 7);
+  c = Excel_Sheet_cell(s, 3, 0);
+  EXPECT_EQ(c->type, Excel_Value_String);
+  EXPECT_EQ(ascii(c->text), "ok");
+  c = Excel_Sheet_cell(s, 4, 0);
+  EXPECT_EQ(c->type, Excel_Value_String);
+  EXPECT_EQ(ascii(c->text), "");
+  Excel_Reader_destroy(reader);
+
+  Book shortBody;
+  record(shortBody.sheet, 0x0006, {0, 0, 0, 0, 15, 0, 0, 0});
+  ASSERT_EQ(readBook(shortBody, &reader), 17);
+  Excel_Reader_destroy(reader);
+}
+
 // The agent's content and MIME tests. It joins the engine's agent table
 // once sheets are laid out and drawn.
 TEST_F(XlsReader, AgentRecognisesWorkbookStreamsOnly) {
@@ -747,6 +825,174 @@ TEST_F(XlsReader, CorpusSheetBecomesATableWithTextsAndBorders) {
 
 // Rules: values of one XF and type share a rule; booleans take a centred
 // variant, numbers a right-aligned one, text the XF's own.
+std::string utf8(const CompactTable_CellData *cell) {
+  std::string out;
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun)
+    for (const uint16_t *p = r->text; p != nullptr && *p != 0; p++) {
+      uint32_t c = *p;
+      if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) c = 0x10000 + ((c - 0xD800) << 10) + (*++p - 0xDC00);
+      if (c < 0x80) {
+        out += (char)c;
+      } else if (c < 0x800) {
+        out += (char)(0xC0 | c >> 6), out += (char)(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        out += (char)(0xE0 | c >> 12), out += (char)(0x80 | (c >> 6 & 0x3F)), out += (char)(0x80 | (c & 0x3F));
+      } else {
+        out += (char)(0xF0 | c >> 18), out += (char)(0x80 | (c >> 12 & 0x3F));
+        out += (char)(0x80 | (c >> 6 & 0x3F)), out += (char)(0x80 | (c & 0x3F));
+      }
+    }
+  return out;
+}
+
+// The fields of a CSV file by row and column (quoted fields may hold
+// commas, doubled quotes and line breaks); empty fields are left out.
+std::map<std::pair<int, int>, std::string> readCsv(const std::string &path) {
+  std::map<std::pair<int, int>, std::string> out;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  fclose(f);
+  int row = 0, column = 0;
+  std::string field;
+  bool quoted = false, any = false;
+  auto end = [&] {
+    if (!field.empty()) out[{row, column}] = field;
+    field.clear();
+  };
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', i++;
+      else if (c == '"') quoted = false;
+      else field += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      end(), column++;
+    } else if (c == '\n') {
+      end(), row++, column = 0;
+    } else if (c != '\r') {
+      field += c;
+    }
+    any = true;
+  }
+  if (any) end();
+  return out;
+}
+
+// A shown text without what only the other program adds: its true minus
+// sign, the hair spaces standing for repeated fill characters and spaces
+// at the ends (padding codes).
+std::string shownAlike(std::string text) {
+  for (size_t at; (at = text.find("\xE2\x88\x92")) != std::string::npos;) text.replace(at, 3, "-");
+  for (size_t at; (at = text.find("\xE2\x80\x8A")) != std::string::npos;) text.erase(at, 3);
+  size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+// The texts a sheet shows equal gnumeric's CSV export of the file, sheet by
+// sheet, but for the cases listed with their reasons.
+TEST_F(XlsReader, CorpusShownTextsEqualAnIndependentExport) {
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  if (access(d.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  if (access("/usr/bin/ssconvert", X_OK) != 0) GTEST_SKIP() << "ssconvert absent";
+  static const std::set<std::string> refused = {"password.xls", "xor-encryption-abc.xls", "testEXCEL_4.xls",
+                                                "poi-fuzz.xls",
+                                                "clusterfuzz-testcase-minimized-POIHSSFFuzzer-6137883240824832.xls"};
+  useDirectory(d);
+  // The locale's date formats, as the engine's start sets them.
+  bool ownProperties = ctx->properties == nullptr;
+  if (ownProperties) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"xlsreader");
+  ASSERT_EQ(SSheet_setupExcelLocaleDateStrings(ctx), 0);
+  int compared = 0;
+  for (const std::string &name : corpus()) {
+    if (refused.count(name)) continue;
+    SCOPED_TRACE(name);
+    std::string out = dir + "/csv";
+    std::string cmd = "rm -rf '" + out + "' && mkdir '" + out +
+                      "' && ssconvert -S --export-type=Gnumeric_stf:stf_assistant -O 'separator=, format=preserve "
+                      "eol=unix' '" + d + "/" + name + "' '" + out +
+                      "/%n.csv' >/dev/null 2>&1";
+    if (system(cmd.c_str()) != 0) ADD_FAILURE() << "ssconvert failed";
+    Excel_Reader *reader = nullptr;
+    ASSERT_EQ(read(name, &reader), 0);
+    CompactTable_Workbook *wb = reader->workbook;
+    ASSERT_EQ(SSheet_Format_setDefaultFormats(wb, ctx), 0);
+    ASSERT_EQ(Excel_tableFonts(reader, wb), 0);
+    ASSERT_EQ(Excel_associateFontsAndFormatsWithXF(wb->xfs, wb->xfCount, reader->tableFonts, reader->fontCount,
+                                                   wb->formats, wb->formatCount),
+              0);
+    int ordinal = 0, index = 0;
+    std::vector<CompactTable *> tables;
+    for (Excel_Sheet *s = reader->sheets; s != nullptr; s = s->next, index++) {
+      if (!s->read) continue;
+      ASSERT_EQ(Excel_tableInsert(reader, s, ++ordinal, s->visibility), 0);
+      CompactTable *t = nullptr;
+      for (CompactTable_Worksheet *w = wb->sheets; w != nullptr; w = w->next)
+        if (w->kind == CompactTable_SheetKind_Worksheet && w->content != nullptr && ustrcmp(w->name, s->name) == 0)
+          t = (CompactTable *)w->content;
+      if (t == nullptr) continue;
+      tables.push_back(t);
+      std::map<std::pair<int, int>, std::string> theirs = readCsv(out + "/" + std::to_string(index) + ".csv");
+      std::map<std::pair<int, int>, std::string> ours;
+      for (int32_t i = 0; i < t->store->count; i++) {
+        const CompactTable_CellData *c = &t->store->cells[i];
+        std::string text = utf8(c);
+        if (!text.empty()) ours[{c->row, c->column}] = text;
+      }
+      // The export starts at a row and column of its own choosing (the
+      // first one holding anything it counts): the offset that matches
+      // most cells lines the two up.
+      int bestRow = 0, bestColumn = 0, best = -1;
+      for (int dr = 0; dr < 12; dr++)
+        for (int dc = 0; dc < 6; dc++) {
+          int same = 0;
+          for (const auto &e : theirs) {
+            auto it = ours.find({e.first.first + dr, e.first.second + dc});
+            if (it != ours.end() && shownAlike(it->second) == shownAlike(e.second)) same++;
+          }
+          if (same > best) best = same, bestRow = dr, bestColumn = dc;
+        }
+      std::map<std::pair<int, int>, std::string> moved;
+      for (const auto &e : theirs) moved[{e.first.first + bestRow, e.first.second + bestColumn}] = e.second;
+      theirs.swap(moved);
+      // Cells in a format that follows the locale show the locale of each
+      // program; the built-in 15 gets a four-digit year in the export.
+      for (auto it = ours.begin(); it != ours.end();) {
+        CompactTable_CellAddress a = {it->first.first, it->first.second};
+        const CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 0);
+        int ifmt = cell != nullptr && cell->xfIndex < wb->xfCount ? wb->xfs[cell->xfIndex].ifmt : 0;
+        std::string code = ifmt < wb->formatCount ? narrow(wb->formats[ifmt]) : "";
+        if (ifmt == 14 || ifmt == 15 || ifmt == 22 || code.find("[$-F800]") != std::string::npos ||
+            code.find("[$-F400]") != std::string::npos) {
+          theirs.erase(it->first);
+          it = ours.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      int shown = 0;
+      for (const auto &e : theirs) {
+        auto it = ours.find(e.first);
+        std::string mine = it != ours.end() ? it->second : "";
+        EXPECT_EQ(shownAlike(mine), shownAlike(e.second)) << "sheet " << index << " cell " << e.first.first << "," << e.first.second;
+        shown++;
+      }
+      for (const auto &e : ours)
+        if (!theirs.count(e.first))
+          ADD_FAILURE() << "sheet " << index << " cell " << e.first.first << "," << e.first.second << " shows " << e.second;
+      compared += shown;
+    }
+    for (CompactTable *t : tables) CompactTable_destroy(t);
+    Excel_Reader_destroy(reader);
+  }
+  if (ownProperties) Pal_Properties_finalise(ctx, ctx->properties), ctx->properties = nullptr;
+  RecordProperty("cells", compared);
+}
+
 TEST(SheetBuild, RulesAreSharedPerXfAndValueType) {
   CompactTable_Workbook *wb = nullptr;
   ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);

@@ -23,6 +23,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/cell_edit.h"
+#include "libraries/excel/tests/cell_edit_fixture.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
@@ -38,6 +39,8 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/containers/arraylist.h"
+#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/powerpoint/escher/escher_properties.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
@@ -316,6 +319,94 @@ TEST_F(XlsWriter, AddedSheetIsWrittenFromTheModel) {
     if (l[0] == 'S') sheets += l + ";";
   EXPECT_NE(sheets.find("S 1 00410064006400650064 0;"), std::string::npos) << sheets;
   EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
+// What the drawing model of a workbook's first sheet holds, shape by shape:
+// id, type, flags, anchor bytes, property count and client records.
+std::vector<std::string> shapesOf(Edr *doc) {
+  std::vector<std::string> out;
+  CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+  CompactTable_Worksheet *ws = wb != nullptr ? CompactTable_Workbook_getTableWorksheetByIndex(wb, 0) : nullptr;
+  auto *d = ws != nullptr ? (Escher_Drawing *)ws->drawing : nullptr;
+  for (uint32_t i = 0; d != nullptr && i < d->shapeCount; i++) {
+    const Escher_Shape &sh = d->shapes[i];
+    std::ostringstream l;
+    l << sh.spid << " " << sh.shapeType << " " << sh.flags << " " << sh.groupDepth << " "
+      << (sh.properties != nullptr ? sh.properties->count : 0) << " " << (sh.clientData.data != nullptr) << " "
+      << (sh.clientTextbox.data != nullptr) << " ";
+    for (uint32_t k = 0; k < sh.clientAnchor.length; k++) l << (int)sh.clientAnchor.data[k] << ".";
+    out.push_back(l.str());
+  }
+  return out;
+}
+
+// Shapes are written from the sheet's drawing model: the saved file's
+// drawing reads back as the same shapes, with their notes, pictures, text
+// boxes and charts, and saves again.
+TEST_F(XlsWriter, ShapesAreWrittenFromTheDrawingModel) {
+  const char *files[] = {"comments.xls", "SimpleWithImages.xls", "SimpleChart.xls",
+                         "ar.org.apsme.www_Form%20Inscripcion%20Curso%20NO%20Socios.xls"};
+  for (const char *name : files) {
+    SCOPED_TRACE(name);
+    std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/" + name;
+    if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+    shell("cp '" + src + "' '" + dir + "/in.xls'");
+    std::vector<std::string> before, after, again;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, "in.xls"), 0);
+      before = shapesOf(doc);
+      // Without the drawing records kept from the source, only the model
+      // can give the shapes.
+      CompactTable_Worksheet *ws = CompactTable_Workbook_getTableWorksheetByIndex(CompactTable_Workbook_retrieveFromEdr(doc), 0);
+      CompactTable_Record *first = ws->drawingFirst, *last = ws->drawingLast;
+      ws->drawingFirst = ws->drawingLast = nullptr;
+      EXPECT_EQ(save(doc, "out.xls"), 0);
+      ws->drawingFirst = first, ws->drawingLast = last;
+    });
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, "out.xls"), 0);
+      after = shapesOf(doc);
+      ASSERT_EQ(save(doc, "again.xls"), 0);
+    });
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, "again.xls"), 0);
+      again = shapesOf(doc);
+    });
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(again, before);
+    std::set<std::string> in = kept(decode(dir + "/in.xls")), out = kept(decode(dir + "/out.xls"));
+    EXPECT_EQ(out, in);
+  }
+}
+
+// A workbook made in code has no source: its globals and its sheet come
+// from the model alone, and the file is one the other tools read.
+TEST_F(XlsWriter, WorkbookWithoutASourceIsWrittenFromTheModel) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    CompactTable_Workbook *wb = nullptr;
+    CompactTable *t = nullptr;
+    ASSERT_EQ(celledit::makeSheet(&wb, &t, 5, 3), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable_Workbook_getWorksheetByIndex(wb, 0)->visibility = 0;
+    CompactTable_CellAddress a = {1, 2};
+    ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)u"hello", 0), 0);
+    a = {2, 0};
+    ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)u"2.5", 0), 0);
+    Url *u = url("made.xls");
+    EXPECT_EQ(Excel_saveFile(doc, ctx, u), 0);
+    Url_destroy(u);
+    CompactTable_destroy(t);
+  });
+  std::set<std::string> lines = decode(dir + "/made.xls");
+  auto has = [&](const std::string &l) { return lines.count(l) != 0; };
+  EXPECT_FALSE(has("ERR")) << *lines.begin();
+  EXPECT_TRUE(has("C 0 1 2 1 00680065006c006c006f"));
+  EXPECT_TRUE(has("C 0 2 0 2 2.5"));
+  EXPECT_EQ(shell("ssconvert '" + dir + "/made.xls' '" + dir + "/made.csv' >/dev/null 2>&1; echo $?"), "0\n");
+  EXPECT_EQ(folder(), (std::vector<std::string>{"made.csv", "made.xls"}));
+  // This reader takes it back too.
+  withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(load(doc, root, "made.xls"), 0); });
 }
 
 } // namespace

@@ -1075,6 +1075,31 @@ TEST_F(Flow, PlaceholdersShowTheirPrompt) {
   });
 }
 
+// A sheet's header and footer print at the top and at the foot of its
+// page, as those of every other kind of document do.
+TEST_F(Flow, SheetFooterStandsAtThePageFoot) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(Edr_setDocType(doc, 303), 0);
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:4in; height:3in; margin:0.5in; font-family:Arial; font-size:12pt");
+    b.number(s, Edr_StyleP_KeldaHeaderFirst, 1);
+    b.number(s, Edr_StyleP_KeldaFooterFirst, 1);
+    b.para(b.master(1, 0), "font-size:10pt", "header");
+    Edr_Obj footer = b.master(1, 1);
+    b.length(footer, Edr_StyleP_MarginBottom, FlowPt(12));
+    b.para(footer, "font-size:10pt", "footer");
+    b.para(s, nullptr, "one");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    const TextRun *h = findRun(r, 0, "header");
+    const TextRun *f = findRun(r, 0, "footer");
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(runTop(*h), 0);
+    EXPECT_NEAR(runTop(*f) * 72.0 / 65536, -3 * 72 + 12 + 11.5, 0.1);
+  });
+}
+
 TEST_F(Flow, MasterPagesFirstEvenAndOdd) {
   // Page 1 takes the First groups, page 2 the Even and page 3 the Odd
   // ones, through header and footer numbers or through a master page

@@ -130,4 +130,75 @@ TEST_F(SheetLayout, TextsSpillIntoFreeCellsAndWrapInTheirOwn) {
   });
 }
 
+// Turned text, up and down, at several angles and in both directions of a
+// sheet: the turned block lies inside its own cell (the mirrored cell of a
+// right-to-left sheet) and sits on the cell's bottom, or under its top.
+TEST_F(SheetLayout, TurnedTextStaysInItsCell) {
+  struct Case {
+    int angle;     // stored rotation: 1-90 up, 91-180 down
+    int vertical;  // alignment code: 0 top, 2 bottom
+  } cases[] = {{45, 2}, {135, 2}, {90, 2}, {180, 2}, {30, 0}, {150, 0}};
+  for (int rtl = 0; rtl < 2; rtl++) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
+      CompactTable_Workbook *wb = nullptr;
+      ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+      ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+      int n = (int)(sizeof cases / sizeof cases[0]);
+      for (int i = 0; i < n; i++) {
+        CompactTable_XF xf = {};
+        xf.grbit2 = (uint16_t)(cases[i].angle << 8 | cases[i].vertical << 4);
+        int index = -1;
+        ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
+      }
+      CompactTable_TableSizes *sizes = CompactTable_createTableSizes(3, n, 5060);
+      CompactTable *t = nullptr;
+      ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+      ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"S", nullptr), 0);
+      t->rightToLeft = rtl;
+      for (int i = 0; i < n; i++) put(t, 1, i, (uint16_t)i, ("T" + std::to_string(i)).c_str());
+      // Row 2 is an inch and a half high.
+      const int32_t extra = 3 * 65536 / 2 - (t->sizes->rowBottoms[1] - t->sizes->rowBottoms[0]);
+      for (int32_t r = 1; r < t->sizes->rowCount; r++) t->sizes->rowBottoms[r] += extra;
+      t->sizes->totalHeight += extra;
+      ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
+      const int32_t colW = t->sizes->columnWidths[0];
+      const int32_t rowTop = t->sizes->rowBottoms[0], rowBottom = t->sizes->rowBottoms[1];
+      ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      FlowDraw_pagesIfAsked(ctx, doc, rtl ? "turned-rtl" : "turned");
+      Edr_Layout_StaticObject *table = nullptr;
+      std::vector<Edr_Layout_StaticObject *> texts;
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->kind == LayoutObject_CompactTable) table = o;
+        if (o->kind == LayoutObject_Text) texts.push_back(o);
+      });
+      ASSERT_NE(table, nullptr);
+      auto *rulers = (Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table))->rulers;
+      int32_t left = table->dx + rulers->x1, top = table->dy;
+      for (int i = 0; i < n; i++) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        Edr_Layout_StaticObject *o = nullptr;
+        for (Edr_Layout_StaticObject *x : texts)
+          if (FlowPages_text(x) == "T" + std::to_string(i)) o = x;
+        ASSERT_NE(o, nullptr);
+        ASSERT_NE(o->transform, nullptr);
+        int column = rtl ? n - 1 - i : i;
+        int32_t x0 = o->dx + o->box.x0 - left, x1 = o->dx + o->box.x1 - left;
+        int32_t y0 = top - (o->dy + o->box.y0), y1 = top - (o->dy + o->box.y1); // distances down
+        EXPECT_GE(x0, column * colW);
+        EXPECT_LE(x1, (column + 1) * colW);
+        EXPECT_GE(y1, rowTop);
+        EXPECT_LE(y0, rowBottom);
+        if (cases[i].vertical == 2)
+          EXPECT_NEAR(y0, rowBottom - 1747, 2);
+        else
+          EXPECT_NEAR(y1, rowTop + 1747, 2);
+      }
+    });
+  }
+}
+
 } // namespace
