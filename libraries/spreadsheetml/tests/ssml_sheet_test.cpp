@@ -607,3 +607,161 @@ TEST_F(SsmlSheet, PrefixDeclaredBelowTheRoot) {
                                                     "</sheetData></worksheet>"}});
   EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) { EXPECT_EQ(t->store->count, 1); }), 0);
 }
+
+namespace {
+
+
+// The pivot area registered with the sheet, or null.
+const CompactTable_TblInfo *PivotArea(const CompactTable *t) {
+  if (t->tableStyles == nullptr || t->tableStyles->areas == nullptr) return nullptr;
+  for (int i = 0; i < ArrayListStruct_size(t->tableStyles->areas); i++) {
+    void *p = nullptr;
+    ArrayListStruct_getPtr(t->tableStyles->areas, i, &p);
+    if (((const CompactTable_TblInfo *)p)->pivot != nullptr) return (const CompactTable_TblInfo *)p;
+  }
+  return nullptr;
+}
+
+std::string Indexes(const CompactTable_Tbl_Indexes &x) {
+  std::string out;
+  for (int32_t i = 0; i < x.count; i++) out += (i ? "," : "") + std::to_string(x.values[i]);
+  return out;
+}
+
+// Blocks oldest first, each "row:column ..." separated by '|'.
+std::string Blocks(const CompactTable_Tbl_CellBlock *b) {
+  std::vector<std::string> blocks;
+  for (; b != nullptr; b = b->next) {
+    std::string s;
+    for (int32_t i = 0; i < b->count; i++)
+      s += (i ? " " : "") + std::to_string(b->cells[i].row) + ":" + std::to_string(b->cells[i].column);
+    blocks.insert(blocks.begin(), s);
+  }
+  std::string out;
+  for (size_t i = 0; i < blocks.size(); i++) out += (i ? "|" : "") + blocks[i];
+  return out;
+}
+
+} // namespace
+
+class SsmlPivot : public SsmlSheet {
+public:
+  void write(const std::string &cells, const std::string &attributes, const std::string &body) {
+    std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() + "><sheetData>" + cells +
+                        "</sheetData></worksheet>";
+    std::string pivot = std::string("<?xml version=\"1.0\"?><pivotTableDefinition ") + SsmlNs() +
+                        " name=\"P\" cacheId=\"1\" " + attributes + ">" + body + "</pivotTableDefinition>";
+    writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                  {{"rId1=/xl/ws1.xml:worksheet", sheet},
+                   {"!/xl/_rels/ws1.xml.rels",
+                    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                    "relationships\"><Relationship Id=\"p1\" Type=\"http://schemas.openxmlformats.org/"
+                    "officeDocument/2006/relationships/pivotTable\" Target=\"pivot1.xml\"/></Relationships>"},
+                   {"!/xl/pivot1.xml", pivot}});
+  }
+};
+
+const char *const PivotStyle = "<pivotTableStyleInfo name=\"PivotStyleLight16\" showRowHeaders=\"1\" "
+                               "showColHeaders=\"1\" showRowStripes=\"0\"/>";
+
+// A compact pivot with two row fields, one column field, page fields and
+// both grand totals: headings of the outer row field only, the column
+// field's headings across the data columns, a column subtotal, a band
+// marker for a data item of the second data field, and the grand totals.
+TEST_F(SsmlPivot, CompactLayout) {
+  write("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Page</t></is></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Sum</t></is></c></row>",
+        "",
+        "<i/>" // outside an item list: ignored
+        "<location ref=\"A3:D9\" firstHeaderRow=\"1\" firstDataRow=\"2\" firstDataCol=\"1\" rowPageCount=\"1\" "
+        "colPageCount=\"1\"/><rowFields count=\"2\"><field x=\"0\"/><field x=\"1\"/></rowFields>"
+        "<rowItems count=\"5\"><i><x/></i><i r=\"1\"><x/></i><i><x v=\"1\"/></i><i r=\"1\"><x/></i>"
+        "<i t=\"grand\"><x/></i></rowItems><colFields count=\"1\"><field x=\"2\"/></colFields>"
+        "<colItems count=\"3\"><i i=\"1\"/><i t=\"varP\"/><i t=\"grand\"/></colItems>"
+        "<dataFields count=\"1\"><dataField fld=\"3\"/></dataFields>" +
+            std::string(PivotStyle));
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const CompactTable_TblInfo *area = PivotArea(t);
+              ASSERT_NE(area, nullptr);
+              const CompactTable_Tbl_Pivot *p = area->pivot;
+              EXPECT_EQ(area->firstRow, 2);
+              EXPECT_EQ(area->lastColumn, 3);
+              const int32_t layout[9] = {1, 2, 0, 0, 1, 1, 2, 1, 1};
+              for (int k = 0; k < 9; k++) EXPECT_EQ(p->layout[k], layout[k]) << k;
+              // Rows relative to the pivot's first row: the inner field's items make none.
+              EXPECT_EQ(Indexes(p->rowHeadings[0]), "2,4");
+              EXPECT_EQ(Indexes(p->rowHeadings[1]), "");
+              EXPECT_EQ(Indexes(p->grandTotalRow), "6");
+              EXPECT_EQ(Indexes(p->grandTotalColumn), "3");
+              EXPECT_EQ(Indexes(p->firstColumnSubTotal), "0");
+              EXPECT_EQ(Blocks(p->columnHeadings[0]), "1:1 1:2 1:3");
+              EXPECT_EQ(Blocks(p->columnSubTotals[0]), "3:2"); // absolute: the header row, column C
+              EXPECT_EQ(Blocks(p->tabularRowHeadings[0]), "");
+            }),
+            0);
+}
+
+// Tabular form: the outer row field heads its column in every row but the
+// subtotal and blank rows; the subtotal and blank rows are listed; an unknown
+// item type is a data item.
+TEST_F(SsmlPivot, TabularLayout) {
+  write("", "compact=\"0\" outline=\"0\"",
+        "<location ref=\"A1:C8\" firstHeaderRow=\"1\" firstDataRow=\"1\" firstDataCol=\"2\"/>"
+        "<rowFields count=\"2\"><field x=\"0\"/><field x=\"1\"/></rowFields>"
+        "<rowItems count=\"7\"><i/><i r=\"1\"/><i t=\"sum\"/><i t=\"blank\"/><i/><i t=\"grand\"/>"
+        "<i t=\"bogus\"/></rowItems>" +
+            std::string(PivotStyle));
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const CompactTable_TblInfo *area = PivotArea(t);
+              ASSERT_NE(area, nullptr);
+              const CompactTable_Tbl_Pivot *p = area->pivot;
+              EXPECT_EQ(p->layout[3], 2);
+              EXPECT_EQ(Blocks(p->tabularRowHeadings[0]), "1:0 2:0 5:0 6:0 7:0");
+              EXPECT_EQ(Indexes(p->rowSubTotals[0]), "3");
+              EXPECT_EQ(Blocks(p->blankRows), "4:0");
+              EXPECT_EQ(Indexes(p->grandTotalRow), "6");
+              EXPECT_EQ(Indexes(p->rowHeadings[0]), ""); // tabular form lists no plain headings
+            }),
+            0);
+}
+
+// A subtotal at the top of its group (repeat 0) followed by a deeper
+// subtotal takes the group's subtotal back and closes the list.
+TEST_F(SsmlPivot, SubtotalAtTopWithdrawn) {
+  write("", "",
+        "<location ref=\"A1:B6\" firstHeaderRow=\"1\" firstDataRow=\"1\" firstDataCol=\"1\"/>"
+        "<rowFields count=\"3\"/><rowItems count=\"4\"><i t=\"sum\"/><i r=\"1\" t=\"sum\"/><i t=\"sum\"/>"
+        "</rowItems>" + std::string(PivotStyle));
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const CompactTable_TblInfo *area = PivotArea(t);
+              ASSERT_NE(area, nullptr);
+              EXPECT_EQ(Indexes(area->pivot->rowSubTotals[0]), "");
+              EXPECT_EQ(Indexes(area->pivot->rowSubTotals[1]), "");
+            }),
+            0);
+}
+
+// Hostile counts and ranges end without lists past the cap, and a pivot
+// without a style name registers no layout.
+TEST_F(SsmlPivot, HostileCountsAndNoStyle) {
+  struct Case {
+    std::string body;
+    bool registered;
+  } cases[] = {
+      {"<location ref=\"A2:XFD1048576\" firstHeaderRow=\"99999999999\" firstDataRow=\"-5\" firstDataCol=\"9\"/>"
+       "<colFields count=\"2000000000\"/><rowItems count=\"4000000000\"><i r=\"99\" t=\"blank\"/></rowItems>" +
+           std::string(PivotStyle),
+       true},
+      {"<location ref=\"B2:C3\" firstDataRow=\"1\" firstDataCol=\"1\"/><colFields count=\"900\"/>"
+       "<colItems><i t=\"sum\" r=\"7\"/><i/><i/><i/></colItems><pivotTableStyleInfo showRowHeaders=\"1\"/>",
+       false},
+  };
+  for (const Case &k : cases) {
+    write("", "", k.body);
+    EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+                EXPECT_EQ(PivotArea(t) != nullptr, k.registered) << k.body;
+              }),
+              0)
+        << k.body;
+  }
+}
