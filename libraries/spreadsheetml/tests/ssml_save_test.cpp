@@ -16,6 +16,7 @@
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
+#include "libraries/formula/cell_entry.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_save.h"
@@ -752,4 +753,53 @@ TEST_F(SsmlSave, ChartCachesFollowTheCells) {
             }),
             0);
   EXPECT_EQ(seen, (std::vector<std::string>{"7.000000 ", "0.100000 0.000000 -0.000000 "}));
+}
+
+// Edits as the application makes them: typed cell text, a number format
+// and an inserted row through cell editing, then sheets added, moved and
+// deleted through the document's editing forwarders; the saved file holds
+// them all (read by openpyxl).
+TEST_F(SsmlSave, EditsThroughTheForwardersReachTheFile) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"Two\" sheetId=\"2\" r:id=\"rId2\"/>"
+                             "<sheet name=\"Three\" sheetId=\"3\" r:id=\"rId3\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  Sheet("<row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\"><v>2</v></c></row>"
+                        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>x</t></is></c></row>",
+                        "<mergeCells count=\"1\"><mergeCell ref=\"C2:D2\"/></mergeCells>")},
+                 {"rId2=/xl/worksheets/sheet2.xml:worksheet", Sheet("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")},
+                 {"rId3=/xl/worksheets/sheet3.xml:worksheet", Sheet("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>")}});
+  addOverrides();
+  int save = -1, added = -1;
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              EXPECT_TRUE(Edr_isEditable(doc));
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              CompactTable *one = (CompactTable *)wb->sheets->content;
+              CompactTable_CellAddress b1 = {0, 1}, a1 = {0, 0}, c1 = {0, 2};
+              EXPECT_EQ(CompactTable_setCellContent(ctx, one, &b1, 0, 0, (const uint16_t *)u"42", 0), 0);
+              EXPECT_EQ(CompactTable_setCellContent(ctx, one, &c1, 0, 0, (const uint16_t *)u"'007", 0), 0);
+              EXPECT_EQ(CompactTable_setCellFormatString(ctx, one, &a1, (const uint16_t *)u"0.00%"), 0);
+              EXPECT_EQ(CompactTable_insertRowAt(ctx, one, 0, 1), 0);
+              Edr_writeUnlockDocument(doc);
+              // Sheets through the forwarders (sections count from 0).
+              EXPECT_EQ(Edr_Document_Edit_moveSection(doc, 2, 0), 0);
+              EXPECT_EQ(Edr_Document_Edit_deleteSection(doc, 2), 0);
+              added = Edr_Document_Edit_addSection(doc, 2);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string facts = shell("/usr/bin/python3 -W ignore -c \"import openpyxl,sys\n"
+                            "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                            "print(wb.sheetnames)\n"
+                            "ws=wb['One']\n"
+                            "print(ws['A1'].value, ws['A2'].value, ws['A2'].number_format, ws['B2'].value, ws['C2'].value,"
+                            " ws['A3'].value, ws.merged_cells.ranges)\n\" '" + dir + "/out.xlsx' 2>&1");
+  // The inserted row pushed everything down one row, the merge included.
+  EXPECT_EQ(facts.substr(facts.find('\n') + 1), "None 1.5 0.00% 42 007 x [<MergedCellRange C3:D3>]\n") << facts;
+  // Three moved to the front, then the third section (Two) deleted; an
+  // added sheet (where sections can be added) comes last.
+  EXPECT_EQ(facts.substr(0, facts.find('\n')), added == 0 ? "['Three', 'One', 'Sheet3']" : "['Three', 'One']")
+      << facts;
 }

@@ -765,3 +765,52 @@ TEST_F(SsmlPivot, HostileCountsAndNoStyle) {
         << k.body;
   }
 }
+
+namespace {
+
+int CountPaths(Edr_Obj group) {
+  int n = 0;
+  for (Edr_Obj o = Edr_getFirstObjectInGroup(group); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Path) n++;
+    else if (Edr_getObjectType(o) == Edr_ObjectType_Group) n += CountPaths(o);
+  }
+  return n;
+}
+
+} // namespace
+
+// Notes of a sheet: a note the sheet shows is drawn, a hidden one is not;
+// each comment's cell gets its mark.
+TEST_F(SsmlSheet, NotesShownOrMarked) {
+  auto note = [](int row, int column, bool shown) {
+    return std::string("<v:shape type=\"#t202\" style=\"position:absolute;width:100pt;height:50pt;visibility:") +
+           (shown ? "visible" : "hidden") + "\"><x:ClientData ObjectType=\"Note\"><x:Anchor>" +
+           std::to_string(column + 1) + ", 15, " + std::to_string(row) + ", 2, " + std::to_string(column + 3) +
+           ", 15, " + std::to_string(row + 4) + ", 16</x:Anchor><x:Row>" + std::to_string(row) + "</x:Row><x:Column>" +
+           std::to_string(column) + "</x:Column>" + (shown ? "<x:Visible/>" : "") + "</x:ClientData></v:shape>";
+  };
+  struct Case {
+    bool firstShown, secondShown;
+    int paths; // shown notes' outlines and the two marks
+  } cases[] = {{false, false, 2}, {false, true, 3}, {true, true, 4}};
+  for (const Case &k : cases) {
+    std::string vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                      "<v:shapetype id=\"t202\" coordsize=\"21600,21600\" path=\"m,l,21600r21600,l21600,xe\"/>" +
+                      note(1, 1, k.firstShown) + note(3, 2, k.secondShown) + "</xml>";
+    std::string comments = std::string("<?xml version=\"1.0\"?><comments ") + SsmlNs() +
+                           "><commentList><comment ref=\"B2\"><text><t>a</t></text></comment>"
+                           "<comment ref=\"C4\"><text><t>b</t></text></comment></commentList></comments>";
+    writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                  {{"rId1=/xl/ws1.xml:worksheet",
+                    std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                        "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+                        "<legacyDrawing r:id=\"v1\"/></worksheet>"},
+                   {"!/xl/_rels/ws1.xml.rels",
+                    SheetRels(Rel("v1", "vmlDrawing", "v1.vml") + Rel("c1", "comments", "comments1.xml"))},
+                   {"!/xl/comments1.xml", comments},
+                   {"!/xl/v1.vml", vml}});
+    int paths = -1;
+    EXPECT_EQ(translate([&](const Ssml_Context *c) { paths = CountPaths(Edr_getRootGroup(c->ooxml->document)); }), 0);
+    EXPECT_EQ(paths, k.paths) << k.firstShown << k.secondShown;
+  }
+}
