@@ -115,7 +115,8 @@ public:
     DIR *d = opendir(dir.c_str());
     while (dirent *e = readdir(d)) {
       std::string n = e->d_name;
-      if (n != "." && n != ".." && n.rfind("part", 0) != 0 && n != "make.py" && n != "overrides.py") names.push_back(n);
+      if (n != "." && n != ".." && n.rfind("part", 0) != 0 && n != "make.py" && n != "overrides.py" &&
+          n != "addtypes.py") names.push_back(n);
     }
     closedir(d);
     std::sort(names.begin(), names.end());
@@ -126,6 +127,10 @@ public:
   std::string member(const std::string &package, const std::string &name) {
     return shell("unzip -p '" + dir + "/" + package + "' '" + name + "'");
   }
+
+  // dir/in.xlsx: a sheet named "Year's end" with three charts (prefixed,
+  // in the default namespace, and one our reader refuses).
+  void writeChartWorkbook();
 
   std::vector<std::string> sheetNames(const std::string &package) {
     std::vector<std::string> names;
@@ -626,12 +631,7 @@ std::string ChartAnchor(int row, const std::string &rid) {
 
 } // namespace
 
-// Chart parts follow the model on save: series references (a quoted sheet
-// name with its apostrophe doubled) and cached points from the cells as
-// edited, numbers at full precision, empty cells as gaps; numeric
-// categories, a chart in the default namespace and a part no chart object
-// came from.
-TEST_F(SsmlSave, ChartCachesFollowTheCells) {
+void SsmlSave::writeChartWorkbook() {
   const std::string cNs = "http://schemas.openxmlformats.org/drawingml/2006/chart";
   std::string prefixed =
       "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"" + cNs + "\"><c:chart><c:plotArea><c:barChart>"
@@ -690,6 +690,15 @@ TEST_F(SsmlSave, ChartCachesFollowTheCells) {
        "  out.writestr(n,d)\n"
        "out.close()\n");
   RunCommand("/usr/bin/python3 '" + dir + "/addtypes.py' '" + dir + "/p.xlsx' '" + dir + "/in.xlsx'");
+}
+
+// Chart parts follow the model on save: series references (a quoted sheet
+// name with its apostrophe doubled) and cached points from the cells as
+// edited, numbers at full precision, empty cells as gaps; numeric
+// categories, a chart in the default namespace and a part no chart object
+// came from.
+TEST_F(SsmlSave, ChartCachesFollowTheCells) {
+  writeChartWorkbook();
   int save = -1;
   ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
               Edr_writeLockDocumentNonInterruptible(doc);
@@ -727,7 +736,7 @@ TEST_F(SsmlSave, ChartCachesFollowTheCells) {
   EXPECT_NE(two.find("<f>'Year''s end'!$A$2</f><numCache><ptCount val=\"1\"/><pt idx=\"0\"><v>7</v></pt></numCache>"),
             std::string::npos)
       << two;
-  EXPECT_EQ(member("out.xlsx", "xl/charts/chart3.xml"), unread);
+  EXPECT_EQ(member("out.xlsx", "xl/charts/chart3.xml"), member("in.xlsx", "xl/charts/chart3.xml"));
   // What openpyxl makes of the rewritten parts: every digit came through.
   std::string facts = shell("/usr/bin/python3 -W ignore '" KELDA_SOURCE_DIR
                             "/libraries/spreadsheetml/tests/xlsx_charts.py' '" + dir + "/out.xlsx' 2>&1");
@@ -802,4 +811,23 @@ TEST_F(SsmlSave, EditsThroughTheForwardersReachTheFile) {
   // added sheet (where sections can be added) comes last.
   EXPECT_EQ(facts.substr(0, facts.find('\n')), added == 0 ? "['Three', 'One', 'Sheet3']" : "['Three', 'One']")
       << facts;
+}
+
+// Every allocation of a save that rewrites chart parts may fail: the save
+// reports it and leaves the source and the folder as they were.
+TEST_F(SsmlSave, EveryAllocationFailureOfAChartSaveLeavesTheSource) {
+  writeChartWorkbook();
+  unlink((dir + "/p.xlsx").c_str());
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              SeamRun run = {this, doc, Slurp(dir + "/in.xlsx"), UrlOf("file://localhost/in.xlsx")};
+              Pal_Mem_Test_Report report = {};
+              EXPECT_EQ(Pal_Mem_Test_everyFailure(seamSave, &run, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report), 0)
+                  << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
+              EXPECT_EQ(run.dirty, 0);
+              EXPECT_GT(report.runs, 10u);
+              Url_destroy(run.target);
+            }),
+            0);
+  // The last, successful save rewrote the charts.
+  EXPECT_NE(member("in.xlsx", "xl/charts/chart1.xml").find("<c:f>'Year''s end'!$A$1:$C$1</c:f>"), std::string::npos);
 }
