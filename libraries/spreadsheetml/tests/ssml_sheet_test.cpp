@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libraries/excel/border_lists.h"
+#include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_fills.h"
 #include "libraries/excel/table_styles.h"
 #include "libraries/excel/cell_format.h"
@@ -813,4 +814,120 @@ TEST_F(SsmlSheet, NotesShownOrMarked) {
     EXPECT_EQ(translate([&](const Ssml_Context *c) { paths = CountPaths(Edr_getRootGroup(c->ooxml->document)); }), 0);
     EXPECT_EQ(paths, k.paths) << k.firstShown << k.secondShown;
   }
+}
+
+namespace {
+
+// Lines of a sheet's texts, cells joined by tabs, each line's trailing
+// tabs and the trailing empty lines dropped.
+std::vector<std::string> TrimmedLines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\t' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The texts each cell of the sheet shows, as the sheet's number formats
+// give them.
+std::string ShownTexts(CompactTable *t) {
+  std::string out;
+  int32_t rows = t->sizes->rowCount, columns = t->sizes->columnCount;
+  if ((int64_t)rows * columns > 4000000) return "";
+  for (int32_t r = 0; r < rows; r++) {
+    std::string line;
+    for (int32_t c = 0; c < columns; c++) {
+      const uint16_t *text = nullptr;
+      CompactTable_getFormattedCellValue(t, r, c, nullptr, &text, nullptr);
+      if (c > 0) line += '\t';
+      if (text != nullptr) line += Utf8Of(text);
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// Where our texts and the peer's may differ, and why.
+struct TextException {
+  const char *file;
+  int sheet; // -1 every sheet
+  const char *reason;
+};
+
+const TextException TextExceptions[] = {
+    // General numbers: the peer shortens them to fit its own column widths
+    // (0.05 shows as 0.1, 2.05 as 2); the sheet gives every digit.
+    {"DataValidations-49244.xlsx", 0, "General shortened to the peer's column widths"},
+    // Likewise in narrow columns: the peer shows 10 as 1E+01 and writes its
+    // minus as U+2212.
+    {"conditional_formatting_multiple_ranges.xlsx", 0, "General shortened to the peer's column widths"},
+    // Built-in format 14 is the locale's short date: ours gives day first
+    // (the test locale), the peer month first with a two-digit year.
+    {"noSharedStringTable.xlsx", 0, "the short date follows the locale"},
+};
+
+const char *ExceptionFor(const std::string &file, int sheet) {
+  for (const TextException &e : TextExceptions)
+    if (file == e.file && (e.sheet < 0 || e.sheet == sheet)) return e.reason;
+  return nullptr;
+}
+
+} // namespace
+
+// Every corpus worksheet shows, cell by cell, the texts the peer's export
+// of formatted values gives, apart from the listed exceptions.
+TEST_F(SsmlSheet, CorpusTextsAgreeWithSsconvert) {
+  std::string folder = std::string(KELDA_CORPUS_DIR) + "/xlsx";
+  DIR *d = opendir(folder.c_str());
+  if (d == nullptr) GTEST_SKIP() << "no corpus";
+  if (access("/usr/bin/ssconvert", X_OK) != 0) {
+    closedir(d);
+    GTEST_SKIP() << "ssconvert is not installed";
+  }
+  std::vector<std::string> files;
+  while (dirent *e = readdir(d))
+    if (strstr(e->d_name, ".xlsx") != nullptr) files.push_back(e->d_name);
+  closedir(d);
+  std::sort(files.begin(), files.end());
+  int compared = 0, excepted = 0;
+  for (const std::string &name : files) {
+    RunCommand("rm -f '" + dir + "'/shown_*.txt; /usr/bin/ssconvert -S --export-type=Gnumeric_stf:stf_assistant "
+               "-O 'format=preserve separator=\"\t\" quoting-mode=never eol=unix' '" + folder + "/" + name + "' '" +
+               dir + "/shown_%n.txt' >/dev/null 2>&1");
+    copyPackage(folder + "/" + name);
+    std::vector<std::string> ours;
+    int err = translate([&](const Ssml_Context *c) {
+      if (c->workbook == nullptr) return;
+      for (CompactTable_Worksheet *w = c->workbook->sheets; w != nullptr; w = w->next)
+        ours.push_back(w->kind == CompactTable_SheetKind_Worksheet && w->content != nullptr
+                           ? ShownTexts((CompactTable *)w->content)
+                           : std::string("\x01"));
+    });
+    if (err != 0) continue;
+    for (size_t n = 0; n < ours.size(); n++) {
+      std::string theirs = Slurped(dir + "/shown_" + std::to_string(n) + ".txt");
+      if (ours[n] == "\x01" || access((dir + "/shown_" + std::to_string(n) + ".txt").c_str(), R_OK) != 0) continue;
+      if (const char *why = ExceptionFor(name, (int)n)) {
+        printf("  %s sheet %zu excepted: %s\n", name.c_str(), n, why);
+        excepted++;
+        continue;
+      }
+      std::vector<std::string> a = TrimmedLines(ours[n]), b = TrimmedLines(theirs);
+      int shown = 0;
+      for (size_t i = 0; i < std::max(a.size(), b.size()) && shown < 3; i++) {
+        std::string x = i < a.size() ? a[i] : "", y = i < b.size() ? b[i] : "";
+        if (x != y) {
+          ADD_FAILURE() << name << " sheet " << n << " row " << i + 1 << "\n ours:   " << Esc(x) << "\n theirs: " << Esc(y);
+          shown++;
+        }
+      }
+      compared++;
+    }
+  }
+  printf("xlsx texts: %d sheets compared with ssconvert, %d excepted\n", compared, excepted);
+  EXPECT_GT(compared, 10);
 }
