@@ -266,10 +266,11 @@ void fieldCount(Ssml_Context *c, const char **attributes, int32_t Ssml_PivotInfo
   Ssml_CurrentTable *t = currentPivot(c);
   if (t == nullptr) return;
   int32_t count = readInt(Ssml_Utils_attribute(attributes, "count"));
-  // A field count beyond the pivot's rows or columns means no more of them.
-  int32_t limit = field == &Ssml_PivotInfo::columnFieldCount ? t->rowCount
-                  : field == &Ssml_PivotInfo::rowFieldCount  ? t->columnCountOfRange
-                                                             : 0x7FFFFFFF;
+  // Column fields take a header row each, and row fields outside compact
+  // form a column each: a count beyond them means no more of them.
+  int32_t limit = field == &Ssml_PivotInfo::columnFieldCount                     ? t->rowCount
+                  : field == &Ssml_PivotInfo::rowFieldCount && t->pivot->form != 0 ? t->columnCountOfRange
+                                                                                   : 0x7FFFFFFF;
   if (t->hasRange && count > limit) count = limit;
   t->pivot->*field = count;
   int err = 0;

@@ -491,6 +491,8 @@ const Wasp_Path *firstPath(Edr_Obj obj) {
 
 } // namespace
 
+namespace {
+
 // Relative line commands continue from the open subpath's last point (a
 // note box's outline "m,l,21600r21600,l21600,xe" is a square, not a
 // triangle).
@@ -505,3 +507,5 @@ TEST_F(Vml, RelativeLinesFollowTheCurrentPoint) {
          EXPECT_EQ((int64_t)box.y1 - box.y0, 65536 / 2);
        });
 }
+
+} // namespace

@@ -764,6 +764,8 @@ TEST_F(SsmlSave, ChartCachesFollowTheCells) {
   EXPECT_EQ(seen, (std::vector<std::string>{"7.000000 ", "0.100000 0.000000 -0.000000 "}));
 }
 
+namespace {
+
 // Edits as the application makes them: typed cell text, a number format
 // and an inserted row through cell editing, then sheets added, moved and
 // deleted through the document's editing forwarders; the saved file holds
@@ -813,6 +815,10 @@ TEST_F(SsmlSave, EditsThroughTheForwardersReachTheFile) {
       << facts;
 }
 
+} // namespace
+
+namespace {
+
 // Every allocation of a save that rewrites chart parts may fail: the save
 // reports it and leaves the source and the folder as they were.
 TEST_F(SsmlSave, EveryAllocationFailureOfAChartSaveLeavesTheSource) {
@@ -831,3 +837,5 @@ TEST_F(SsmlSave, EveryAllocationFailureOfAChartSaveLeavesTheSource) {
   // The last, successful save rewrote the charts.
   EXPECT_NE(member("in.xlsx", "xl/charts/chart1.xml").find("<c:f>'Year''s end'!$A$1:$C$1</c:f>"), std::string::npos);
 }
+
+} // namespace

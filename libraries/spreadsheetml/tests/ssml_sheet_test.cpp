@@ -645,6 +645,8 @@ std::string Blocks(const CompactTable_Tbl_CellBlock *b) {
 
 } // namespace
 
+namespace {
+
 class SsmlPivot : public SsmlSheet {
 public:
   void write(const std::string &cells, const std::string &attributes, const std::string &body) {
@@ -767,6 +769,8 @@ TEST_F(SsmlPivot, HostileCountsAndNoStyle) {
   }
 }
 
+} // namespace
+
 namespace {
 
 int CountPaths(Edr_Obj group) {
@@ -779,6 +783,8 @@ int CountPaths(Edr_Obj group) {
 }
 
 } // namespace
+
+namespace {
 
 // Notes of a sheet: a note the sheet shows is drawn, a hidden one is not;
 // each comment's cell gets its mark.
@@ -815,6 +821,8 @@ TEST_F(SsmlSheet, NotesShownOrMarked) {
     EXPECT_EQ(paths, k.paths) << k.firstShown << k.secondShown;
   }
 }
+
+} // namespace
 
 namespace {
 
@@ -878,6 +886,8 @@ const char *ExceptionFor(const std::string &file, int sheet) {
 
 } // namespace
 
+namespace {
+
 // Every corpus worksheet shows, cell by cell, the texts the peer's export
 // of formatted values gives, apart from the listed exceptions.
 TEST_F(SsmlSheet, CorpusTextsAgreeWithSsconvert) {
@@ -931,3 +941,5 @@ TEST_F(SsmlSheet, CorpusTextsAgreeWithSsconvert) {
   printf("xlsx texts: %d sheets compared with ssconvert, %d excepted\n", compared, excepted);
   EXPECT_GT(compared, 10);
 }
+
+} // namespace
