@@ -325,6 +325,22 @@ int seamSave(void *data) {
   return err;
 }
 
+// Saves dir/in.xlsx over itself with each allocation failing in turn:
+// every run reports the failure and leaves the source and the folder as
+// they were.
+void SaveWithEveryAllocationFailing(SsmlSave *test, const std::string &dir) {
+  ASSERT_EQ(test->withWorkbook("in.xlsx", [&](Edr *doc) {
+              SeamRun run = {test, doc, Slurp(dir + "/in.xlsx"), UrlOf("file://localhost/in.xlsx")};
+              Pal_Mem_Test_Report report = {};
+              EXPECT_EQ(Pal_Mem_Test_everyFailure(seamSave, &run, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report), 0)
+                  << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
+              EXPECT_EQ(run.dirty, 0);
+              EXPECT_GT(report.runs, 10u);
+              Url_destroy(run.target);
+            }),
+            0);
+}
+
 // Every allocation of a save over its source may fail: the save reports it,
 // frees all it took, and leaves the source and the folder as they were.
 TEST_F(SsmlSave, EveryAllocationFailureLeavesTheSource) {
@@ -336,16 +352,7 @@ TEST_F(SsmlSave, EveryAllocationFailureLeavesTheSource) {
                  {"/xl/sharedStrings.xml:sharedStrings", Strings}});
   addOverrides();
   unlink((dir + "/p.xlsx").c_str());
-  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
-              SeamRun run = {this, doc, Slurp(dir + "/in.xlsx"), UrlOf("file://localhost/in.xlsx")};
-              Pal_Mem_Test_Report report = {};
-              EXPECT_EQ(Pal_Mem_Test_everyFailure(seamSave, &run, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report), 0)
-                  << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
-              EXPECT_EQ(run.dirty, 0);
-              EXPECT_GT(report.runs, 10u);
-              Url_destroy(run.target);
-            }),
-            0);
+  SaveWithEveryAllocationFailing(this, dir);
 }
 
 // Rows inserted above a sheet's objects move them in the saved parts: the
@@ -824,16 +831,7 @@ namespace {
 TEST_F(SsmlSave, EveryAllocationFailureOfAChartSaveLeavesTheSource) {
   writeChartWorkbook();
   unlink((dir + "/p.xlsx").c_str());
-  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
-              SeamRun run = {this, doc, Slurp(dir + "/in.xlsx"), UrlOf("file://localhost/in.xlsx")};
-              Pal_Mem_Test_Report report = {};
-              EXPECT_EQ(Pal_Mem_Test_everyFailure(seamSave, &run, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report), 0)
-                  << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
-              EXPECT_EQ(run.dirty, 0);
-              EXPECT_GT(report.runs, 10u);
-              Url_destroy(run.target);
-            }),
-            0);
+  SaveWithEveryAllocationFailing(this, dir);
   // The last, successful save rewrote the charts.
   EXPECT_NE(member("in.xlsx", "xl/charts/chart1.xml").find("<c:f>'Year''s end'!$A$1:$C$1</c:f>"), std::string::npos);
 }
