@@ -2,7 +2,8 @@
 // are: 0 a whole package (seeded from the corpus), 1 the workbook part, 2
 // the styles part, 3 the shared-strings part, 4 the worksheet, 5 a table,
 // 6 a pivot table, 7 the sheet's drawing, 8 its comments, 9 its VML
-// drawing, 10 a chart sheet, each inside a package this harness builds
+// drawing, 10 a chart sheet, 11 the chart part the sheet's drawing shows
+// (which the save rewrites), each inside a package this harness builds
 // around it with well-formed other parts. The package is
 // read as the OOXML agent reads it, on a soft thread. A workbook that
 // loads is saved as .xlsx into the folder and the saved package read back.
@@ -30,7 +31,9 @@ std::string Types() {
   return "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
          "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/charts/chart1.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.drawingml.chart+xml\"/></Types>";
 }
 
 std::string Package(int which, const std::string &part) {
@@ -51,8 +54,25 @@ std::string Package(int which, const std::string &part) {
   std::string pivot = std::string("<?xml version=\"1.0\"?><pivotTableDefinition ") + Ns +
                       " name=\"P\"><location ref=\"A1:B2\" firstDataCol=\"1\" firstDataRow=\"1\" "
                       "firstHeaderRow=\"1\"/><pivotTableStyleInfo name=\"PivotStyleLight16\"/></pivotTableDefinition>";
-  std::string drawing = "<?xml version=\"1.0\"?><xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/"
-                        "2006/spreadsheetDrawing\"/>";
+  std::string drawing =
+      "<?xml version=\"1.0\"?><xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+      "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><xdr:twoCellAnchor>"
+      "<xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>3</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
+      "<xdr:to><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>9</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
+      "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Chart 1\"/><xdr:cNvGraphicFramePr/>"
+      "</xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm><a:graphic>"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" r:id=\"c1\"/></a:graphicData>"
+      "</a:graphic></xdr:graphicFrame><xdr:clientData/></xdr:twoCellAnchor></xdr:wsDr>";
+  std::string chartPart =
+      "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\">"
+      "<c:chart><c:plotArea><c:barChart><c:barDir val=\"col\"/><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/>"
+      "<c:tx><c:strRef><c:f>a!$A$1</c:f><c:strCache><c:ptCount val=\"1\"/><c:pt idx=\"0\"><c:v>x</c:v></c:pt>"
+      "</c:strCache></c:strRef></c:tx><c:val><c:numRef><c:f>a!$B$1:$B$2</c:f><c:numCache><c:ptCount val=\"2\"/>"
+      "<c:pt idx=\"0\"><c:v>2</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser><c:axId val=\"1\"/>"
+      "<c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/></c:catAx><c:valAx><c:axId val=\"2\"/></c:valAx>"
+      "</c:plotArea></c:chart></c:chartSpace>";
   std::string comments = std::string("<?xml version=\"1.0\"?><comments ") + Ns + "/>";
   std::string vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"/>";
   std::string chart = std::string("<?xml version=\"1.0\"?><chartsheet ") + Ns + "><drawing r:id=\"d\"/></chartsheet>";
@@ -67,6 +87,7 @@ std::string Package(int which, const std::string &part) {
   case 8: comments = part; break;
   case 9: vml = part; break;
   case 10: chart = part; break;
+  case 11: chartPart = part; break;
   default: break;
   }
   if (which == 10)
@@ -88,6 +109,8 @@ std::string Package(int which, const std::string &part) {
                     FuzzOoxml_rel("t", "table", "../tables/table1.xml") + FuzzOoxml_rel("p", "pivotTable", "../pivotTables/p1.xml") +
                     FuzzOoxml_rel("c", "comments", "../comments1.xml"))},
               {"xl/drawings/drawing1.xml", drawing},
+              {"xl/drawings/_rels/drawing1.xml.rels", FuzzOoxml_rels(FuzzOoxml_rel("c1", "chart", "../charts/chart1.xml"))},
+              {"xl/charts/chart1.xml", chartPart},
               {"xl/drawings/v1.vml", vml},
               {"xl/tables/table1.xml", table},
               {"xl/pivotTables/p1.xml", pivot},
@@ -139,7 +162,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  int which = data[0] % 11;
+  int which = data[0] % 12;
   std::string bytes((const char *)data + 1, size - 1);
   if (which != 0) bytes = Package(which, bytes);
   FuzzOoxml_run(bytes, "f.xlsx", readSaveAndReread);

@@ -181,7 +181,7 @@ int arcInBox(Wasp_Path *path, int32_t x0, int32_t y0, int32_t x1, int32_t y1, in
 }
 
 bool openSubpath(const Wasp_Path *path, Point *end) {
-  return path->state != Wasp_PathState_Closed && Wasp_Path_endPoint(path, end) == 0;
+  return path->state != Wasp_PathState_Closed && Wasp_Path_endPoint(path, end) != 0;
 }
 
 int runCommand(PathState *s, char c0, char c1, const int32_t *n, int32_t count) {

@@ -253,6 +253,8 @@ int readSheet(Ssml_Context *c, Opc_Rels *rels, Ssml_Sheet *sheet, int32_t *sheet
   }
   Pal_Mem_free(tableParts);
   if (err == 0 && created && sheet->kind == 0) err = readSheetRelationships(c, sheetRels);
+  if (err == 0 && created && sheet->kind == 0 && c->ws.table != nullptr)
+    err = Ssml_Vml_addCommentMarks(c, c->ws.table->sizes);
   Opc_Rels_close(sheetRels);
   Pal_Mem_free(partName);
   if (created) {

@@ -5,6 +5,7 @@
 
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
@@ -54,12 +55,37 @@ void XMLCALL commentsStart(void *user, const char *name, const char **attributes
 /* ---- the sheet's VML drawing ---- */
 
 const int32_t PixelsPerInch = 96;
+const int32_t CommentMarkPixels = 6; // the side of a comment's mark
 
 int32_t pixelsToUnits(int32_t pixels) { return (int32_t)((int64_t)pixels * 65536 / PixelsPerInch); }
 
 bool isAnchor(OoxmlTagId id) { return id == Ooxml_TagId_make(Ooxml_Slot_VmlExcel, 0); }
 
 bool worksheetVml(Ssml_Context *c) { return c->sheet != nullptr && c->sheet->kind == 0; }
+
+bool isVisibleMark(Ssml_Context *c, const char *name) {
+  const char *colon = strrchr(name, ':');
+  const char *local = colon != nullptr ? colon + 1 : name;
+  return strcmp(local, "Visible") == 0 && Ooxml_getNsId(name, c->prefixes) == Ooxml_Slot_VmlExcel;
+}
+
+// Where a column starts and a row ends on the sheet, in 16.16 inches; past
+// the layout's last column or row the defaults continue.
+int64_t columnLeft(const CompactTable_TableSizes *layout, int32_t column) {
+  int64_t x = 0;
+  for (int32_t col = 0; col < column && col < layout->columnCount; col++) x += layout->columnWidths[col];
+  if (column > layout->columnCount) x += (int64_t)(column - layout->columnCount) * layout->defaultColumnWidth;
+  return x;
+}
+
+int64_t rowTop(const CompactTable_TableSizes *layout, int32_t row) {
+  if (row <= 0) return 0;
+  int32_t above = row - 1;
+  if (above < layout->rowCount) return layout->rowBottoms[above];
+  return layout->totalHeight + (int64_t)(above + 1 - layout->rowCount) * layout->defaultRowHeight;
+}
+
+int32_t clampUnits(int64_t v) { return (int32_t)(v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : v); }
 
 void endAnchor(Ssml_Context *c) {
   Ssml_Utils_popElement(&c->stack);
@@ -101,6 +127,11 @@ void XMLCALL vmlStart(void *user, const char *name, const char **attributes) {
     return;
   }
   Ssml_fail(c, Vml_startElement(c->vml, id, name, attributes));
+  // A note the sheet shows: its box is drawn, not only its mark.
+  if (!c->stop && worksheetVml(c) && isVisibleMark(c, name)) {
+    Vml_Obj *object = c->vml != nullptr ? Vml_StackObj_getLastData(&c->vml->objStack) : nullptr;
+    if (object != nullptr) object->hidden = 0;
+  }
 }
 
 void XMLCALL vmlEnd(void *user, const char *name) {
@@ -134,20 +165,59 @@ void Ssml_Vml_setHandlers(XML_Parser parser) {
 
 void Ssml_Vml_updateObjPositions(Ssml_VmlAnchor *anchors, const CompactTable_TableSizes *layout) {
   if (anchors == nullptr || layout == nullptr) return;
-  for (Ssml_VmlAnchor *a = anchors; a != nullptr; a = a->next) {
-    int64_t x = a->leftOffset, y = a->topOffset;
-    for (int32_t col = 0; col < a->leftColumn && col < layout->columnCount; col++) x += layout->columnWidths[col];
-    if (a->leftColumn > layout->columnCount)
-      x += (int64_t)(a->leftColumn - layout->columnCount) * layout->defaultColumnWidth;
-    if (a->topRow > 0) {
-      int32_t above = a->topRow - 1;
-      if (above < layout->rowCount) y += layout->rowBottoms[above];
-      else y += layout->totalHeight + (int64_t)(above + 1 - layout->rowCount) * layout->defaultRowHeight;
+  for (Ssml_VmlAnchor *a = anchors; a != nullptr; a = a->next)
+    Vml_updateObjPosition((Vml_Obj *)a->object, clampUnits(a->leftOffset + columnLeft(layout, a->leftColumn)),
+                          clampUnits(a->topOffset + rowTop(layout, a->topRow)));
+}
+
+int Ssml_Vml_addCommentMarks(Ssml_Context *c, const CompactTable_TableSizes *layout) {
+  if (c == nullptr || c->vml == nullptr || layout == nullptr) return 0;
+  Vml_Obj *drawing = Vml_StackObj_getLastData(&c->vml->startStack);
+  if (drawing == nullptr) return 0;
+  // Hidden shapes (notes not shown) are not drawn.
+  Vml_Group *shapes = &drawing->group;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < shapes->childCount; i++) {
+    Vml_Obj *o = shapes->children[i];
+    if (o == nullptr || !o->hidden) {
+      shapes->children[kept++] = o;
+      continue;
     }
-    x = x > 0x7FFFFFFF ? 0x7FFFFFFF : x < -0x7FFFFFFF ? -0x7FFFFFFF : x;
-    y = y > 0x7FFFFFFF ? 0x7FFFFFFF : y < -0x7FFFFFFF ? -0x7FFFFFFF : y;
-    Vml_updateObjPosition((Vml_Obj *)a->object, (int32_t)x, (int32_t)y);
+    for (Ssml_VmlAnchor *a = c->vmlAnchors; a != nullptr; a = a->next)
+      if (a->object == o) a->object = nullptr;
+    Vml_Obj_cleanup(c->vml->document, o);
   }
+  shapes->childCount = kept;
+  const int32_t size = pixelsToUnits(CommentMarkPixels);
+  for (Ssml_AttachedNode *n = c->comments.head; n != nullptr; n = n->next) {
+    const Ssml_CommentData *d = (const Ssml_CommentData *)n->data;
+    if (d == nullptr || d->row < 0 || d->column < 0) continue;
+    // A red triangle in the cell's top right corner.
+    int64_t right = columnLeft(layout, d->column + 1), top = rowTop(layout, d->row);
+    int64_t width = right - columnLeft(layout, d->column);
+    int32_t side = width < size ? (int32_t)(width > 0 ? width : 0) : size;
+    if (side <= 0) continue; // a hidden column
+    Vml_Obj *mark = nullptr;
+    int err = Vml_Obj_create(Vml_Tag_polyline, &mark);
+    if (err == 0 && (mark->points = (int32_t *)Pal_Mem_malloc(8 * sizeof(int32_t))) == nullptr)
+      err = Error_OutOfMemory;
+    if (err == 0) err = Vml_Group_addChild(&drawing->group, mark);
+    if (err != 0) {
+      Vml_Obj_cleanup(c->vml->document, mark);
+      return err;
+    }
+    const int32_t points[8] = {0, 0, side, 0, side, side, 0, 0};
+    memcpy(mark->points, points, sizeof points);
+    mark->pointCount = 8;
+    mark->position = Edr_StyleV_Absolute;
+    mark->marginLeft = clampUnits(right - side);
+    mark->marginTop = clampUnits(top);
+    mark->width = mark->height = side;
+    mark->zIndex = 1;
+    mark->stroked = 0;
+    mark->fillColor[0] = 255, mark->fillColor[1] = 0, mark->fillColor[2] = 0, mark->fillColor[3] = 255;
+  }
+  return 0;
 }
 
 void Ssml_Vml_destroyObjList(Ssml_Context *c) {

@@ -621,6 +621,9 @@ typedef struct Ssml_VmlAnchor {
 void Ssml_Vml_setHandlers(XML_Parser parser);
 void Ssml_Vml_updateObjPositions(Ssml_VmlAnchor *anchors, const struct CompactTable_TableSizes *layout);
 void Ssml_Vml_destroyObjList(Ssml_Context *c);
+// Takes the hidden shapes (notes not shown) out of the sheet's VML drawing
+// and adds a mark in the top right corner of each comment's cell. 0 or 1.
+int Ssml_Vml_addCommentMarks(Ssml_Context *c, const struct CompactTable_TableSizes *layout);
 
 /* ---- tables and pivot tables ---------------------------------------------------------------- */
 

@@ -440,19 +440,20 @@ void XMLCALL chartEnd(void *user, const char *name) {
 
 void installChart(XML_Parser parser) { XML_SetElementHandler(parser, chartStart, chartEnd); }
 
-// The chart object of the document that came from the part, or null.
-Edr_Obj compareChart(Edr *doc, const uint16_t *partName) {
+// The chart object of the document that came from the part (null when
+// none did). 0 or the index's error (out of memory).
+int compareChart(Edr *doc, const uint16_t *partName, Edr_Obj *found) {
+  *found = nullptr;
   Edr_Chart_Index *list = nullptr;
-  Edr_Obj found = nullptr;
-  if (Edr_Chart_indexGroups(doc, &list, Edr_Chart_Object_Chart) != 0) return nullptr;
-  for (Edr_Chart_Index *i = list; i != nullptr && found == nullptr; i = i->next) {
+  int err = Edr_Chart_indexGroups(doc, &list, Edr_Chart_Object_Chart);
+  for (Edr_Chart_Index *i = list; err == 0 && i != nullptr && *found == nullptr; i = i->next) {
     void *data = nullptr;
     Edr_Internal_Obj_getPrivData(doc, i->group, &data);
     const auto *saved = (const Edr_Chart_SaveData *)data;
-    if (saved != nullptr && saved->text != nullptr && ustrcmp(saved->text, partName) == 0) found = i->group;
+    if (saved != nullptr && saved->text != nullptr && ustrcmp(saved->text, partName) == 0) *found = i->group;
   }
   Edr_Chart_destroyIndex(&list);
-  return found;
+  return err;
 }
 
 } // namespace
@@ -460,7 +461,9 @@ Edr_Obj compareChart(Edr *doc, const uint16_t *partName) {
 int Ssml_Save_Chart_savePart(Ssml_SaveContext *ctx, const uint16_t *partName) {
   if (ctx == nullptr || partName == nullptr) return Error_MissingArgument;
   // A part no chart object came from keeps what the source has.
-  Edr_Obj object = ctx->document != nullptr ? compareChart(ctx->document, partName) : nullptr;
+  Edr_Obj object = nullptr;
+  int found = ctx->document != nullptr ? compareChart(ctx->document, partName, &object) : 0;
+  if (found != 0) return found;
   if (object == nullptr) return Opc_copyPart(ctx->source, ctx->destination, partName);
   ChartFilter *f = (ChartFilter *)Pal_Mem_calloc(1, sizeof(ChartFilter));
   if (f == nullptr) return Error_OutOfMemory;

@@ -128,3 +128,21 @@ int applyFonts(Ssml_Context *c, int pageArea);
 // need, and one integer appended to a list. 0 or 1 out of memory.
 int initialisePivotRanges(Ssml_PivotInfo *pivot);
 int addCellIndex(Ssml_IndexList *list, int32_t value);
+// Appends a (row, column) pair.
+int addCellPair(Ssml_IndexList *list, int32_t row, int32_t column);
+// The list a row or column item of the depth goes to (depths past 2 fold
+// onto levels 1 and 2); null for a heading of the innermost row field or
+// before the ranges record exists.
+Ssml_IndexList *validatePivotSubIndex(Ssml_PivotInfo *pivot, int isRow, int isSubtotal, int32_t depth);
+// Removes (row, column) pairs of the list by test against a (row) and b
+// (column): 0 column b below row a; 1 all but those left of b at or above
+// a and those of row a at or right of b; 2 row a at or right of b; 3 rows
+// at or below a. Removed pairs go to moved when given. 0 or 1.
+int shrinkRange(Ssml_IndexList *list, int32_t a, int32_t b, int test, Ssml_IndexList *moved);
+// Drops the newest level-0 row subtotal and closes the item list.
+void removeFirstRowSubTotalLastEntry(Ssml_PivotInfo *pivot);
+// Pivots of more cells than this are styled without layout lists.
+enum { Ssml_Pivot_MaxListedCells = 1 << 22 };
+// The sheet's layout of the current pivot from its lists (null for a plain
+// table); the removed column headings are folded in first. 0 or 1.
+int Ssml_Pivot_createLayout(Ssml_CurrentTable *t, struct CompactTable_Tbl_Pivot **layout);

@@ -10,6 +10,7 @@
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/ooxml/ooxml_values.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
 #include "libraries/spreadsheetml/ssml_table.h"
 #include "libraries/strings/text/ustring.h"
@@ -180,7 +181,9 @@ int registerTable(Ssml_Context *c, Ssml_CurrentTable *t, const Ssml_TableStyle *
   int pivot = t->pivot != nullptr;
   CompactTable_CellAddress first = {t->firstRow, t->firstColumn}, last = {t->lastRow, t->lastColumn};
   CompactTable_Tbl_Pivot *layout = nullptr;
-  int err = CompactTable_Tbl_addInfo(table, style->name, (int)t->flags, &first, &last, &layout);
+  int err = Ssml_Pivot_createLayout(t, &layout);
+  if (err == 0) err = CompactTable_Tbl_addInfo(table, style->name, (int)t->flags, &first, &last, &layout);
+  CompactTable_Tbl_Pivot_destroy(&layout);
   CompactTable_TblStyle *registered = nullptr;
   if (err == 0) err = CompactTable_Tbl_addStyle(table, CompactTable_TblStyle_Custom, style->name, &registered);
   for (int32_t i = 0; i < style->count && err == 0; i++) {
@@ -422,14 +425,291 @@ int applyWholeTableStyle(Ssml_Context *c, const CompactTable_Dxf *dxf) {
   return applyDxf(c, dxf, s, e, 0);
 }
 
+namespace {
+
+// Without a whole-table element a built-in style still sets the range's
+// lines apart: outer and inner sides none (blank inside a pivot).
+int finishBuiltIn(Ssml_Context *c, Ssml_CurrentTable *t, bool whole) {
+  if (whole || !t->builtIn) return 0;
+  Ssml_Border outer = {}, inner = {};
+  Ssml_Stylesheet_initialiseBorder(c, &outer, CompactTable_Line_Grid);
+  Ssml_Stylesheet_initialiseBorder(c, &inner,
+                                   t->pivot != nullptr && t->pivot->form != 2 ? CompactTable_Line_None
+                                                                              : CompactTable_Line_Grid);
+  int32_t s[2] = {t->firstRow, t->firstColumn}, e[2] = {t->lastRow, t->lastColumn};
+  return applyBorders(c, &outer, &inner, s, e, 0, 0);
+}
+
+int applyArea(Ssml_Context *c, const CompactTable_Dxf *dxf, int64_t r0, int64_t c0, int64_t r1, int64_t c1) {
+  if (r0 > r1 || c0 > c1 || r0 < 0 || c0 < 0) return 0;
+  int32_t s[2] = {(int32_t)r0, (int32_t)c0}, e[2] = {(int32_t)r1, (int32_t)c1};
+  return applyDxf(c, dxf, s, e, 0);
+}
+
+void consume(Ssml_IndexList *list) {
+  Pal_Mem_free(list->values);
+  *list = {};
+}
+
+int comparePairs(const void *a, const void *b) {
+  const int32_t *x = (const int32_t *)a, *y = (const int32_t *)b;
+  if (x[0] != y[0]) return x[0] < y[0] ? -1 : 1;
+  return x[1] < y[1] ? -1 : x[1] > y[1] ? 1 : 0;
+}
+
+// The column subtotal of the level in the column at or above the row, if any.
+bool subtotalColumn(const Ssml_IndexList &subtotals, int32_t row, int32_t column) {
+  for (int32_t i = 0; i + 1 < subtotals.count; i += 2)
+    if (subtotals.values[i + 1] == column && subtotals.values[i] <= row) return true;
+  return false;
+}
+
+bool hasText(Ssml_Context *c, int32_t row, int32_t column) {
+  const CompactTable_CellStore *store = c->ws.table->store;
+  int32_t index = 0;
+  if (!Ssml_Utils_cellExists(nullptr, store, column, row, &index)) return false;
+  return store->cells[index].text != nullptr || store->cells[index].sharedString >= 0;
+}
+
+int32_t firstGrandColumn(const Ssml_PivotRanges *r, int32_t otherwise) {
+  return r != nullptr && r->grandTotalColumns.count > 0 ? r->grandTotalColumns.values[0] : otherwise;
+}
+
+// Runs of a level's column headings left of the first grand-total column.
+int columnSubheadings(Ssml_Context *c, Ssml_CurrentTable *t, const CompactTable_Dxf *dxf, int level) {
+  Ssml_PivotRanges *r = t->pivot->ranges;
+  Ssml_IndexList &list = r->columnHeadings[level];
+  const Ssml_IndexList &subtotals = r->columnSubtotals[level];
+  int32_t pairs = list.count / 2, limit = firstGrandColumn(r, t->lastColumn + 1);
+  Pal_qsort(list.values, (size_t)pairs, 2 * sizeof(int32_t), comparePairs);
+  int64_t headingBottom = (int64_t)t->firstRow + t->pivot->firstHeaderRow + t->pivot->columnFieldCount;
+  int err = 0;
+  for (int32_t i = 0; i < pairs && err == 0;) {
+    int32_t row = list.values[2 * i], column = list.values[2 * i + 1];
+    if (column >= limit) {
+      i++;
+      continue;
+    }
+    int32_t j = i, end = column;
+    while (j + 1 < pairs && list.values[2 * (j + 1)] == row && list.values[2 * (j + 1) + 1] == end + 1 &&
+           end + 1 < limit && !hasText(c, row, end + 1) && !subtotalColumn(subtotals, row, end + 1)) {
+      j++;
+      end++;
+    }
+    if (!subtotalColumn(subtotals, row, column)) err = applyArea(c, dxf, row, column, row, end);
+    // A run ending before a labelled subtotal column styles that column's
+    // heading down to the last heading row.
+    int32_t next = end + 1;
+    if (err == 0 && next < limit && next <= t->lastColumn && hasText(c, row, next) &&
+        subtotalColumn(subtotals, row, next))
+      err = applyArea(c, dxf, row, next, headingBottom < row ? row : headingBottom, next);
+    i = j + 1;
+  }
+  consume(&list);
+  return err;
+}
+
+// Runs of consecutive rows of a level's tabular headings in one column.
+int tabularSubheadings(Ssml_Context *c, Ssml_CurrentTable *t, const CompactTable_Dxf *dxf, int level) {
+  Ssml_PivotRanges *r = t->pivot->ranges;
+  Ssml_IndexList &list = r->tabularRowHeadings[level];
+  int32_t limit = r->grandTotalRows.count > 0 ? r->grandTotalRows.values[0] : t->lastRow + 1;
+  int32_t pairs = list.count / 2;
+  // Sorted by column, then row.
+  for (int32_t i = 0; i < pairs; i++) {
+    int32_t row = list.values[2 * i];
+    list.values[2 * i] = list.values[2 * i + 1], list.values[2 * i + 1] = row;
+  }
+  Pal_qsort(list.values, (size_t)pairs, 2 * sizeof(int32_t), comparePairs);
+  int err = 0;
+  for (int32_t i = 0; i < pairs && err == 0;) {
+    int32_t column = list.values[2 * i], row = list.values[2 * i + 1], j = i;
+    while (j + 1 < pairs && list.values[2 * (j + 1)] == column && list.values[2 * (j + 1) + 1] == list.values[2 * j + 1] + 1)
+      j++;
+    int32_t last = list.values[2 * j + 1];
+    if (last >= limit) last = limit - 1;
+    if (row < limit) err = applyArea(c, dxf, row, column, last, column);
+    i = j + 1;
+  }
+  consume(&list);
+  return err;
+}
+
+// The first subtotal column's bands between first-column subtotals and the
+// pending column-header area.
+int firstSubtotalBands(Ssml_Context *c, Ssml_CurrentTable *t, const CompactTable_Dxf *dxf) {
+  Ssml_PivotInfo *p = t->pivot;
+  Ssml_PivotRanges *r = p->ranges;
+  int64_t h = (int64_t)t->firstRow + p->firstHeaderRow + 1;
+  int32_t grand = firstGrandColumn(r, -1);
+  int err = 0;
+  if (r->firstColumnSubtotals.count > 0 && p->columnFieldCount > 1) {
+    int64_t from = (int64_t)t->firstColumn + p->firstDataColumn;
+    int64_t last = grand >= 0 ? grand - 1 : t->lastColumn;
+    for (int32_t i = 0; i <= r->firstColumnSubtotals.count && err == 0 && from <= last; i++) {
+      int64_t to = i < r->firstColumnSubtotals.count ? r->firstColumnSubtotals.values[i] : last;
+      if (to > last) to = last;
+      err = applyArea(c, dxf, h, from, t->lastRow, to);
+      from = to + 1;
+    }
+  }
+  if (err == 0 && r->hasPendingHeaderArea) {
+    const int32_t *a = r->pendingHeaderArea;
+    int64_t last = grand >= 0 && grand - 1 < a[3] ? grand - 1 : a[3];
+    err = applyArea(c, dxf, a[0], a[1], a[2], last);
+  }
+  return err;
+}
+
+// The borders of a pivot's style areas, element by element.
+int pivotElement(Ssml_Context *c, Ssml_CurrentTable *t, const CompactTable_Dxf *dxf, int32_t type,
+                 const StyleRun &run) {
+  Ssml_PivotInfo *p = t->pivot;
+  Ssml_PivotRanges *r = p->ranges;
+  uint32_t f = t->flags;
+  int64_t dataRow = (int64_t)t->firstRow + p->firstDataRow, dataColumn = (int64_t)t->firstColumn + p->firstDataColumn;
+  int64_t h = (int64_t)t->firstRow + p->firstHeaderRow + 1;
+  bool rowHeaders = (f & Ssml_Tbl_RowHeaders) != 0, columnHeaders = (f & Ssml_Tbl_ColumnHeaders) != 0;
+  int err = 0;
+  switch (type) {
+  case 0:
+    if (p->hasPageRange)
+      err = applyArea(c, dxf, p->pageRange[0], p->pageRange[1], p->pageRange[2], p->pageRange[3]);
+    if (err == 0 && t->cellCount > 1) err = applyWholeTableStyle(c, dxf);
+    return err;
+  case 1:
+    return p->hasPageRange ? applyArea(c, dxf, p->pageRange[0], p->pageRange[1], p->pageRange[2], p->pageRange[1])
+                           : 0;
+  case 2:
+    return p->hasPageRange
+               ? applyArea(c, dxf, p->pageRange[0], (int64_t)p->pageRange[1] + 1, p->pageRange[2], p->pageRange[3])
+               : 0;
+  case 3: case 4: {
+    if (!(f & Ssml_Tbl_ColumnStripes)) return 0;
+    int32_t first = elementSize(run, 3), second = elementSize(run, 4);
+    int32_t size = type == 3 ? first : second, gap = type == 3 ? second : first;
+    int64_t begin = (p->firstDataColumn == 0 ? t->firstColumn : dataColumn) + (type == 3 ? 0 : first);
+    return begin > t->lastColumn ? 0
+                                 : stripes(c, dxf, false, (int32_t)begin, t->lastColumn, size, gap,
+                                           (int32_t)dataRow, t->lastRow);
+  }
+  case 5: case 6: {
+    if (!(f & Ssml_Tbl_RowStripes)) return 0;
+    int32_t first = elementSize(run, 5), second = elementSize(run, 6);
+    int32_t size = type == 5 ? first : second, gap = type == 5 ? second : first;
+    int64_t begin = (p->firstDataRow == 0 ? t->firstRow : dataRow) + (type == 5 ? 0 : first);
+    return begin > t->lastRow ? 0
+                              : stripes(c, dxf, true, (int32_t)begin, t->lastRow, size, gap, t->firstColumn,
+                                        t->lastColumn);
+  }
+  case 8:
+    if (!rowHeaders) return 0;
+    return applyArea(c, dxf, t->firstRow, t->firstColumn, t->lastRow,
+                     p->form == 0 ? t->firstColumn : dataColumn - 1);
+  case 9:
+    return columnHeaders ? applyArea(c, dxf, (int64_t)t->firstRow + p->firstHeaderRow, t->firstColumn, dataRow - 1,
+                                     t->lastColumn)
+                         : 0;
+  case 11:
+    return columnHeaders && rowHeaders && p->firstDataRow != 1
+               ? applyArea(c, dxf, t->firstRow, t->firstColumn, dataRow - 2, dataColumn - 1)
+               : 0;
+  case 12:
+    return columnHeaders && rowHeaders && (f & Ssml_Tbl_LastColumn) && p->firstDataRow != 1
+               ? applyArea(c, dxf, t->firstRow, t->lastColumn, t->firstRow, t->lastColumn)
+               : 0;
+  case 14:
+    return (f & Ssml_Tbl_TotalsRow) && (f & Ssml_Tbl_LastColumn)
+               ? applyArea(c, dxf, t->lastRow, t->lastColumn, t->lastRow, t->lastColumn)
+               : 0;
+  case 28:
+    if (!(f & Ssml_Tbl_LastColumn) || r == nullptr || r->grandTotalColumns.count == 0) return 0;
+    return applyArea(c, dxf, h, r->grandTotalColumns.values[0], t->lastRow,
+                     r->grandTotalColumns.values[r->grandTotalColumns.count - 1]);
+  case 29: {
+    if (!(f & Ssml_Tbl_TotalsRow)) return 0;
+    if (r != nullptr && r->grandTotalRows.count > 0) {
+      for (int32_t i = 0; i < r->grandTotalRows.count && err == 0; i++)
+        err = applyArea(c, dxf, r->grandTotalRows.values[i], t->firstColumn, r->grandTotalRows.values[i],
+                        t->lastColumn);
+      return err;
+    }
+    if (p->rowItemCount == 1 && p->dataFieldCount == 1)
+      return applyArea(c, dxf, dataRow, t->firstColumn, dataRow, t->lastColumn);
+    return 0;
+  }
+  default: break;
+  }
+  if (r == nullptr) return 0;
+  if (type == 18) {
+    for (int32_t i = 0; i + 1 < r->blankRows.count && err == 0; i += 2)
+      err = applyArea(c, dxf, r->blankRows.values[i], p->form == 2 ? r->blankRows.values[i + 1] : t->firstColumn,
+                      r->blankRows.values[i], t->lastColumn);
+    consume(&r->blankRows);
+    return err;
+  }
+  if (type >= 19 && type <= 21) {
+    int level = type - 19;
+    Ssml_IndexList &list = r->rowSubtotals[level];
+    int64_t from = (int64_t)t->firstColumn + (p->form != 0 ? level : 0);
+    for (int32_t i = 0; i < list.count && err == 0; i++)
+      err = applyArea(c, dxf, list.values[i], from, list.values[i], t->lastColumn);
+    consume(&list);
+    return err;
+  }
+  if (type >= 25 && type <= 27) {
+    int level = type - 25;
+    if (!rowHeaders || (level == 0 && p->rowFieldCount == 0)) return 0;
+    if (p->form == 2) return tabularSubheadings(c, t, dxf, level);
+    Ssml_IndexList &list = r->rowHeadings[level];
+    int64_t from = (int64_t)t->firstColumn + (p->form == 1 ? level : 0);
+    for (int32_t i = 0; i < list.count && err == 0; i++)
+      err = applyArea(c, dxf, list.values[i], from, list.values[i], t->lastColumn);
+    consume(&list);
+    return err;
+  }
+  if (type >= 15 && type <= 17) {
+    int level = type - 15;
+    if (level == 0 && p->dataFieldCount > 1) err = firstSubtotalBands(c, t, dxf);
+    Ssml_IndexList &list = r->columnSubtotals[level];
+    for (int32_t i = 0; i + 1 < list.count && err == 0; i += 2)
+      err = applyArea(c, dxf, list.values[i], list.values[i + 1], t->lastRow, list.values[i + 1]);
+    consume(&list);
+    return err;
+  }
+  if (type >= 22 && type <= 24)
+    return columnHeaders && r->columnHeadings[type - 22].count > 0 ? columnSubheadings(c, t, dxf, type - 22) : 0;
+  return 0;
+}
+
+int processPivotStyles(Ssml_Context *c, Ssml_CurrentTable *t, const StyleRun &run, bool *whole) {
+  int err = 0;
+  for (int32_t type = 29; type >= 0 && err == 0; type--) {
+    for (int32_t k = 0; k < run.count && err == 0; k++) {
+      if (run.pairs[k].type != type) continue;
+      const CompactTable_Dxf *dxf = CompactTable_nthDxf(c->workbook, run.list, run.pairs[k].dxf);
+      if (dxf == nullptr) continue;
+      if (type == 0) *whole = true;
+      err = pivotElement(c, t, dxf, type, run);
+    }
+  }
+  return err;
+}
+
+} // namespace
+
 int processTableStyles(Ssml_Context *c, const Ssml_TableStyle *, int32_t, int) {
   Ssml_CurrentTable *t = current(c);
   const StyleRun &run = runOf(c);
   if (t == nullptr || run.pairs == nullptr || t->cellCount > MaxStyledCells) return 0;
+  bool whole = false;
+  int err = 0;
+  if (t->pivot != nullptr) {
+    err = processPivotStyles(c, t, run, &whole);
+    return err == 0 ? finishBuiltIn(c, t, whole) : err;
+  }
   bool header = (t->flags & Ssml_Tbl_HeaderRow) != 0, total = (t->flags & Ssml_Tbl_TotalsRow) != 0;
   int32_t dataFirst = t->firstRow + (header ? 1 : 0), dataLast = t->lastRow - (total ? 1 : 0);
-  int err = 0;
-  bool whole = false;
   for (int32_t type = 29; type >= 0 && err == 0; type--) {
     for (int32_t k = 0; k < run.count && err == 0; k++) {
       if (run.pairs[k].type != type) continue;
@@ -469,18 +749,7 @@ int processTableStyles(Ssml_Context *c, const Ssml_TableStyle *, int32_t, int) {
       }
     }
   }
-  if (err == 0 && !whole && t->builtIn) {
-    // Without a whole-table element a built-in style still sets the range's
-    // lines apart: outer and inner sides none (blank inside a pivot).
-    Ssml_Border outer = {}, inner = {};
-    Ssml_Stylesheet_initialiseBorder(c, &outer, CompactTable_Line_Grid);
-    Ssml_Stylesheet_initialiseBorder(c, &inner,
-                                     t->pivot != nullptr && t->pivot->form != 2 ? CompactTable_Line_None
-                                                                                : CompactTable_Line_Grid);
-    int32_t s[2] = {t->firstRow, t->firstColumn}, e[2] = {t->lastRow, t->lastColumn};
-    err = applyBorders(c, &outer, &inner, s, e, 0, 0);
-  }
-  return err;
+  return err == 0 ? finishBuiltIn(c, t, whole) : err;
 }
 
 int applyTableColumnDxfs(Ssml_Context *c) {
@@ -559,7 +828,9 @@ int registerBuiltIn(Ssml_Context *c, Ssml_CurrentTable *t, const uint16_t *name,
   CompactTable *table = c->ws.table;
   CompactTable_CellAddress first = {t->firstRow, t->firstColumn}, last = {t->lastRow, t->lastColumn};
   CompactTable_Tbl_Pivot *layout = nullptr;
-  err = CompactTable_Tbl_addInfo(table, name, (int)t->flags, &first, &last, &layout);
+  err = Ssml_Pivot_createLayout(t, &layout);
+  if (err == 0) err = CompactTable_Tbl_addInfo(table, name, (int)t->flags, &first, &last, &layout);
+  CompactTable_Tbl_Pivot_destroy(&layout);
   CompactTable_TblStyle *registered = nullptr;
   if (err == 0) err = CompactTable_Tbl_addStyle(table, CompactTable_TblStyle_Default, name, &registered);
   for (int k = 0; k < 13 && err == 0 && pairs[k].type >= 0; k++)

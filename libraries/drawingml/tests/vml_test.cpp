@@ -14,6 +14,7 @@
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -474,6 +475,37 @@ TEST_F(Vml, CorpusCommentNotesStayHidden) {
     Edr_Obj_releaseHandle(doc, target);
     Vml_Info_destroy(f.vml);
   });
+}
+
+} // namespace
+
+namespace {
+
+const Wasp_Path *firstPath(Edr_Obj obj) {
+  if (Edr_getObjectType(obj) == Edr_ObjectType_Path) return (const Wasp_Path *)Edr_getPathData(obj);
+  if (Edr_getObjectType(obj) != Edr_ObjectType_Group) return nullptr;
+  for (Edr_Obj c = Edr_getGroupData(obj)->first; c != nullptr; c = c->next)
+    if (const Wasp_Path *p = firstPath(c)) return p;
+  return nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Relative line commands continue from the open subpath's last point (a
+// note box's outline "m,l,21600r21600,l21600,xe" is a square, not a
+// triangle).
+TEST_F(Vml, RelativeLinesFollowTheCurrentPoint) {
+  draw("<v:shape style='width:1in;height:1in' coordsize='100,100' path='m0,50r100,50e'/>",
+       [](Edr *, Edr_Obj target) {
+         const Wasp_Path *path = firstPath(target);
+         ASSERT_NE(path, nullptr);
+         BoundingBox box;
+         Wasp_Path_getRawBoundingBox(nullptr, path, &box);
+         EXPECT_EQ((int64_t)box.x1 - box.x0, 65536);
+         EXPECT_EQ((int64_t)box.y1 - box.y0, 65536 / 2);
+       });
 }
 
 } // namespace

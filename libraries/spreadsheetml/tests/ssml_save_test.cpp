@@ -16,6 +16,7 @@
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
+#include "libraries/formula/cell_entry.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_save.h"
@@ -114,7 +115,8 @@ public:
     DIR *d = opendir(dir.c_str());
     while (dirent *e = readdir(d)) {
       std::string n = e->d_name;
-      if (n != "." && n != ".." && n.rfind("part", 0) != 0 && n != "make.py" && n != "overrides.py") names.push_back(n);
+      if (n != "." && n != ".." && n.rfind("part", 0) != 0 && n != "make.py" && n != "overrides.py" &&
+          n != "addtypes.py") names.push_back(n);
     }
     closedir(d);
     std::sort(names.begin(), names.end());
@@ -125,6 +127,10 @@ public:
   std::string member(const std::string &package, const std::string &name) {
     return shell("unzip -p '" + dir + "/" + package + "' '" + name + "'");
   }
+
+  // dir/in.xlsx: a sheet named "Year's end" with three charts (prefixed,
+  // in the default namespace, and one our reader refuses).
+  void writeChartWorkbook();
 
   std::vector<std::string> sheetNames(const std::string &package) {
     std::vector<std::string> names;
@@ -319,6 +325,22 @@ int seamSave(void *data) {
   return err;
 }
 
+// Saves dir/in.xlsx over itself with each allocation failing in turn:
+// every run reports the failure and leaves the source and the folder as
+// they were.
+void SaveWithEveryAllocationFailing(SsmlSave *test, const std::string &dir) {
+  ASSERT_EQ(test->withWorkbook("in.xlsx", [&](Edr *doc) {
+              SeamRun run = {test, doc, Slurp(dir + "/in.xlsx"), UrlOf("file://localhost/in.xlsx")};
+              Pal_Mem_Test_Report report = {};
+              EXPECT_EQ(Pal_Mem_Test_everyFailure(seamSave, &run, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report), 0)
+                  << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
+              EXPECT_EQ(run.dirty, 0);
+              EXPECT_GT(report.runs, 10u);
+              Url_destroy(run.target);
+            }),
+            0);
+}
+
 // Every allocation of a save over its source may fail: the save reports it,
 // frees all it took, and leaves the source and the folder as they were.
 TEST_F(SsmlSave, EveryAllocationFailureLeavesTheSource) {
@@ -330,16 +352,7 @@ TEST_F(SsmlSave, EveryAllocationFailureLeavesTheSource) {
                  {"/xl/sharedStrings.xml:sharedStrings", Strings}});
   addOverrides();
   unlink((dir + "/p.xlsx").c_str());
-  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
-              SeamRun run = {this, doc, Slurp(dir + "/in.xlsx"), UrlOf("file://localhost/in.xlsx")};
-              Pal_Mem_Test_Report report = {};
-              EXPECT_EQ(Pal_Mem_Test_everyFailure(seamSave, &run, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report), 0)
-                  << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
-              EXPECT_EQ(run.dirty, 0);
-              EXPECT_GT(report.runs, 10u);
-              Url_destroy(run.target);
-            }),
-            0);
+  SaveWithEveryAllocationFailing(this, dir);
 }
 
 // Rows inserted above a sheet's objects move them in the saved parts: the
@@ -625,12 +638,7 @@ std::string ChartAnchor(int row, const std::string &rid) {
 
 } // namespace
 
-// Chart parts follow the model on save: series references (a quoted sheet
-// name with its apostrophe doubled) and cached points from the cells as
-// edited, numbers at full precision, empty cells as gaps; numeric
-// categories, a chart in the default namespace and a part no chart object
-// came from.
-TEST_F(SsmlSave, ChartCachesFollowTheCells) {
+void SsmlSave::writeChartWorkbook() {
   const std::string cNs = "http://schemas.openxmlformats.org/drawingml/2006/chart";
   std::string prefixed =
       "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"" + cNs + "\"><c:chart><c:plotArea><c:barChart>"
@@ -689,6 +697,15 @@ TEST_F(SsmlSave, ChartCachesFollowTheCells) {
        "  out.writestr(n,d)\n"
        "out.close()\n");
   RunCommand("/usr/bin/python3 '" + dir + "/addtypes.py' '" + dir + "/p.xlsx' '" + dir + "/in.xlsx'");
+}
+
+// Chart parts follow the model on save: series references (a quoted sheet
+// name with its apostrophe doubled) and cached points from the cells as
+// edited, numbers at full precision, empty cells as gaps; numeric
+// categories, a chart in the default namespace and a part no chart object
+// came from.
+TEST_F(SsmlSave, ChartCachesFollowTheCells) {
+  writeChartWorkbook();
   int save = -1;
   ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
               Edr_writeLockDocumentNonInterruptible(doc);
@@ -726,7 +743,7 @@ TEST_F(SsmlSave, ChartCachesFollowTheCells) {
   EXPECT_NE(two.find("<f>'Year''s end'!$A$2</f><numCache><ptCount val=\"1\"/><pt idx=\"0\"><v>7</v></pt></numCache>"),
             std::string::npos)
       << two;
-  EXPECT_EQ(member("out.xlsx", "xl/charts/chart3.xml"), unread);
+  EXPECT_EQ(member("out.xlsx", "xl/charts/chart3.xml"), member("in.xlsx", "xl/charts/chart3.xml"));
   // What openpyxl makes of the rewritten parts: every digit came through.
   std::string facts = shell("/usr/bin/python3 -W ignore '" KELDA_SOURCE_DIR
                             "/libraries/spreadsheetml/tests/xlsx_charts.py' '" + dir + "/out.xlsx' 2>&1");
@@ -753,3 +770,70 @@ TEST_F(SsmlSave, ChartCachesFollowTheCells) {
             0);
   EXPECT_EQ(seen, (std::vector<std::string>{"7.000000 ", "0.100000 0.000000 -0.000000 "}));
 }
+
+namespace {
+
+// Edits as the application makes them: typed cell text, a number format
+// and an inserted row through cell editing, then sheets added, moved and
+// deleted through the document's editing forwarders; the saved file holds
+// them all (read by openpyxl).
+TEST_F(SsmlSave, EditsThroughTheForwardersReachTheFile) {
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"Two\" sheetId=\"2\" r:id=\"rId2\"/>"
+                             "<sheet name=\"Three\" sheetId=\"3\" r:id=\"rId3\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  Sheet("<row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\"><v>2</v></c></row>"
+                        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>x</t></is></c></row>",
+                        "<mergeCells count=\"1\"><mergeCell ref=\"C2:D2\"/></mergeCells>")},
+                 {"rId2=/xl/worksheets/sheet2.xml:worksheet", Sheet("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")},
+                 {"rId3=/xl/worksheets/sheet3.xml:worksheet", Sheet("<row r=\"1\"><c r=\"A1\"><v>3</v></c></row>")}});
+  addOverrides();
+  int save = -1, added = -1;
+  ASSERT_EQ(withWorkbook("in.xlsx", [&](Edr *doc) {
+              EXPECT_TRUE(Edr_isEditable(doc));
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              CompactTable *one = (CompactTable *)wb->sheets->content;
+              CompactTable_CellAddress b1 = {0, 1}, a1 = {0, 0}, c1 = {0, 2};
+              EXPECT_EQ(CompactTable_setCellContent(ctx, one, &b1, 0, 0, (const uint16_t *)u"42", 0), 0);
+              EXPECT_EQ(CompactTable_setCellContent(ctx, one, &c1, 0, 0, (const uint16_t *)u"'007", 0), 0);
+              EXPECT_EQ(CompactTable_setCellFormatString(ctx, one, &a1, (const uint16_t *)u"0.00%"), 0);
+              EXPECT_EQ(CompactTable_insertRowAt(ctx, one, 0, 1), 0);
+              Edr_writeUnlockDocument(doc);
+              // Sheets through the forwarders (sections count from 0).
+              EXPECT_EQ(Edr_Document_Edit_moveSection(doc, 2, 0), 0);
+              EXPECT_EQ(Edr_Document_Edit_deleteSection(doc, 2), 0);
+              added = Edr_Document_Edit_addSection(doc, 2);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string facts = shell("/usr/bin/python3 -W ignore -c \"import openpyxl,sys\n"
+                            "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                            "print(wb.sheetnames)\n"
+                            "ws=wb['One']\n"
+                            "print(ws['A1'].value, ws['A2'].value, ws['A2'].number_format, ws['B2'].value, ws['C2'].value,"
+                            " ws['A3'].value, ws.merged_cells.ranges)\n\" '" + dir + "/out.xlsx' 2>&1");
+  // The inserted row pushed everything down one row, the merge included.
+  EXPECT_EQ(facts.substr(facts.find('\n') + 1), "None 1.5 0.00% 42 007 x [<MergedCellRange C3:D3>]\n") << facts;
+  // Three moved to the front, then the third section (Two) deleted; an
+  // added sheet (where sections can be added) comes last.
+  EXPECT_EQ(facts.substr(0, facts.find('\n')), added == 0 ? "['Three', 'One', 'Sheet3']" : "['Three', 'One']")
+      << facts;
+}
+
+} // namespace
+
+namespace {
+
+// Every allocation of a save that rewrites chart parts may fail: the save
+// reports it and leaves the source and the folder as they were.
+TEST_F(SsmlSave, EveryAllocationFailureOfAChartSaveLeavesTheSource) {
+  writeChartWorkbook();
+  unlink((dir + "/p.xlsx").c_str());
+  SaveWithEveryAllocationFailing(this, dir);
+  // The last, successful save rewrote the charts.
+  EXPECT_NE(member("in.xlsx", "xl/charts/chart1.xml").find("<c:f>'Year''s end'!$A$1:$C$1</c:f>"), std::string::npos);
+}
+
+} // namespace

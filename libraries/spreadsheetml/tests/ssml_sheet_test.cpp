@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libraries/excel/border_lists.h"
+#include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_fills.h"
 #include "libraries/excel/table_styles.h"
 #include "libraries/excel/cell_format.h"
@@ -607,3 +608,338 @@ TEST_F(SsmlSheet, PrefixDeclaredBelowTheRoot) {
                                                     "</sheetData></worksheet>"}});
   EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) { EXPECT_EQ(t->store->count, 1); }), 0);
 }
+
+namespace {
+
+
+// The pivot area registered with the sheet, or null.
+const CompactTable_TblInfo *PivotArea(const CompactTable *t) {
+  if (t->tableStyles == nullptr || t->tableStyles->areas == nullptr) return nullptr;
+  for (int i = 0; i < ArrayListStruct_size(t->tableStyles->areas); i++) {
+    void *p = nullptr;
+    ArrayListStruct_getPtr(t->tableStyles->areas, i, &p);
+    if (((const CompactTable_TblInfo *)p)->pivot != nullptr) return (const CompactTable_TblInfo *)p;
+  }
+  return nullptr;
+}
+
+std::string Indexes(const CompactTable_Tbl_Indexes &x) {
+  std::string out;
+  for (int32_t i = 0; i < x.count; i++) out += (i ? "," : "") + std::to_string(x.values[i]);
+  return out;
+}
+
+// Blocks oldest first, each "row:column ..." separated by '|'.
+std::string Blocks(const CompactTable_Tbl_CellBlock *b) {
+  std::vector<std::string> blocks;
+  for (; b != nullptr; b = b->next) {
+    std::string s;
+    for (int32_t i = 0; i < b->count; i++)
+      s += (i ? " " : "") + std::to_string(b->cells[i].row) + ":" + std::to_string(b->cells[i].column);
+    blocks.insert(blocks.begin(), s);
+  }
+  std::string out;
+  for (size_t i = 0; i < blocks.size(); i++) out += (i ? "|" : "") + blocks[i];
+  return out;
+}
+
+} // namespace
+
+namespace {
+
+class SsmlPivot : public SsmlSheet {
+public:
+  void write(const std::string &cells, const std::string &attributes, const std::string &body) {
+    std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() + "><sheetData>" + cells +
+                        "</sheetData></worksheet>";
+    std::string pivot = std::string("<?xml version=\"1.0\"?><pivotTableDefinition ") + SsmlNs() +
+                        " name=\"P\" cacheId=\"1\" " + attributes + ">" + body + "</pivotTableDefinition>";
+    writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                  {{"rId1=/xl/ws1.xml:worksheet", sheet},
+                   {"!/xl/_rels/ws1.xml.rels",
+                    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                    "relationships\"><Relationship Id=\"p1\" Type=\"http://schemas.openxmlformats.org/"
+                    "officeDocument/2006/relationships/pivotTable\" Target=\"pivot1.xml\"/></Relationships>"},
+                   {"!/xl/pivot1.xml", pivot}});
+  }
+};
+
+const char *const PivotStyle = "<pivotTableStyleInfo name=\"PivotStyleLight16\" showRowHeaders=\"1\" "
+                               "showColHeaders=\"1\" showRowStripes=\"0\"/>";
+
+// A compact pivot with two row fields, one column field, page fields and
+// both grand totals: headings of the outer row field only, the column
+// field's headings across the data columns, a column subtotal, a band
+// marker for a data item of the second data field, and the grand totals.
+TEST_F(SsmlPivot, CompactLayout) {
+  write("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Page</t></is></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Sum</t></is></c></row>",
+        "",
+        "<i/>" // outside an item list: ignored
+        "<location ref=\"A3:D9\" firstHeaderRow=\"1\" firstDataRow=\"2\" firstDataCol=\"1\" rowPageCount=\"1\" "
+        "colPageCount=\"1\"/><rowFields count=\"2\"><field x=\"0\"/><field x=\"1\"/></rowFields>"
+        "<rowItems count=\"5\"><i><x/></i><i r=\"1\"><x/></i><i><x v=\"1\"/></i><i r=\"1\"><x/></i>"
+        "<i t=\"grand\"><x/></i></rowItems><colFields count=\"1\"><field x=\"2\"/></colFields>"
+        "<colItems count=\"3\"><i i=\"1\"/><i t=\"varP\"/><i t=\"grand\"/></colItems>"
+        "<dataFields count=\"1\"><dataField fld=\"3\"/></dataFields>" +
+            std::string(PivotStyle));
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const CompactTable_TblInfo *area = PivotArea(t);
+              ASSERT_NE(area, nullptr);
+              const CompactTable_Tbl_Pivot *p = area->pivot;
+              EXPECT_EQ(area->firstRow, 2);
+              EXPECT_EQ(area->lastColumn, 3);
+              const int32_t layout[9] = {1, 2, 0, 0, 1, 1, 2, 1, 1};
+              for (int k = 0; k < 9; k++) EXPECT_EQ(p->layout[k], layout[k]) << k;
+              // Rows relative to the pivot's first row: the inner field's items make none.
+              EXPECT_EQ(Indexes(p->rowHeadings[0]), "2,4");
+              EXPECT_EQ(Indexes(p->rowHeadings[1]), "");
+              EXPECT_EQ(Indexes(p->grandTotalRow), "6");
+              EXPECT_EQ(Indexes(p->grandTotalColumn), "3");
+              EXPECT_EQ(Indexes(p->firstColumnSubTotal), "0");
+              EXPECT_EQ(Blocks(p->columnHeadings[0]), "1:1 1:2 1:3");
+              EXPECT_EQ(Blocks(p->columnSubTotals[0]), "3:2"); // absolute: the header row, column C
+              EXPECT_EQ(Blocks(p->tabularRowHeadings[0]), "");
+            }),
+            0);
+}
+
+// Tabular form: the outer row field heads its column in every row but the
+// subtotal and blank rows; the subtotal and blank rows are listed; an unknown
+// item type is a data item.
+TEST_F(SsmlPivot, TabularLayout) {
+  write("", "compact=\"0\" outline=\"0\"",
+        "<location ref=\"A1:C8\" firstHeaderRow=\"1\" firstDataRow=\"1\" firstDataCol=\"2\"/>"
+        "<rowFields count=\"2\"><field x=\"0\"/><field x=\"1\"/></rowFields>"
+        "<rowItems count=\"7\"><i/><i r=\"1\"/><i t=\"sum\"/><i t=\"blank\"/><i/><i t=\"grand\"/>"
+        "<i t=\"bogus\"/></rowItems>" +
+            std::string(PivotStyle));
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const CompactTable_TblInfo *area = PivotArea(t);
+              ASSERT_NE(area, nullptr);
+              const CompactTable_Tbl_Pivot *p = area->pivot;
+              EXPECT_EQ(p->layout[3], 2);
+              EXPECT_EQ(Blocks(p->tabularRowHeadings[0]), "1:0 2:0 5:0 6:0 7:0");
+              EXPECT_EQ(Indexes(p->rowSubTotals[0]), "3");
+              EXPECT_EQ(Blocks(p->blankRows), "4:0");
+              EXPECT_EQ(Indexes(p->grandTotalRow), "6");
+              EXPECT_EQ(Indexes(p->rowHeadings[0]), ""); // tabular form lists no plain headings
+            }),
+            0);
+}
+
+// A subtotal at the top of its group (repeat 0) followed by a deeper
+// subtotal takes the group's subtotal back and closes the list.
+TEST_F(SsmlPivot, SubtotalAtTopWithdrawn) {
+  write("", "",
+        "<location ref=\"A1:B6\" firstHeaderRow=\"1\" firstDataRow=\"1\" firstDataCol=\"1\"/>"
+        "<rowFields count=\"3\"/><rowItems count=\"4\"><i t=\"sum\"/><i r=\"1\" t=\"sum\"/><i t=\"sum\"/>"
+        "</rowItems>" + std::string(PivotStyle));
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const CompactTable_TblInfo *area = PivotArea(t);
+              ASSERT_NE(area, nullptr);
+              EXPECT_EQ(Indexes(area->pivot->rowSubTotals[0]), "");
+              EXPECT_EQ(Indexes(area->pivot->rowSubTotals[1]), "");
+            }),
+            0);
+}
+
+// Hostile counts and ranges end without lists past the cap, and a pivot
+// without a style name registers no layout.
+TEST_F(SsmlPivot, HostileCountsAndNoStyle) {
+  struct Case {
+    std::string body;
+    bool registered;
+  } cases[] = {
+      {"<location ref=\"A2:XFD1048576\" firstHeaderRow=\"99999999999\" firstDataRow=\"-5\" firstDataCol=\"9\"/>"
+       "<colFields count=\"2000000000\"/><rowItems count=\"4000000000\"><i r=\"99\" t=\"blank\"/></rowItems>" +
+           std::string(PivotStyle),
+       true},
+      {"<location ref=\"B2:C3\" firstDataRow=\"1\" firstDataCol=\"1\"/><colFields count=\"900\"/>"
+       "<colItems><i t=\"sum\" r=\"7\"/><i/><i/><i/></colItems><pivotTableStyleInfo showRowHeaders=\"1\"/>",
+       false},
+  };
+  for (const Case &k : cases) {
+    write("", "", k.body);
+    EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+                EXPECT_EQ(PivotArea(t) != nullptr, k.registered) << k.body;
+              }),
+              0)
+        << k.body;
+  }
+}
+
+} // namespace
+
+namespace {
+
+int CountPaths(Edr_Obj group) {
+  int n = 0;
+  for (Edr_Obj o = Edr_getFirstObjectInGroup(group); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Path) n++;
+    else if (Edr_getObjectType(o) == Edr_ObjectType_Group) n += CountPaths(o);
+  }
+  return n;
+}
+
+} // namespace
+
+namespace {
+
+// Notes of a sheet: a note the sheet shows is drawn, a hidden one is not;
+// each comment's cell gets its mark.
+TEST_F(SsmlSheet, NotesShownOrMarked) {
+  auto note = [](int row, int column, bool shown) {
+    return std::string("<v:shape type=\"#t202\" style=\"position:absolute;width:100pt;height:50pt;visibility:") +
+           (shown ? "visible" : "hidden") + "\"><x:ClientData ObjectType=\"Note\"><x:Anchor>" +
+           std::to_string(column + 1) + ", 15, " + std::to_string(row) + ", 2, " + std::to_string(column + 3) +
+           ", 15, " + std::to_string(row + 4) + ", 16</x:Anchor><x:Row>" + std::to_string(row) + "</x:Row><x:Column>" +
+           std::to_string(column) + "</x:Column>" + (shown ? "<x:Visible/>" : "") + "</x:ClientData></v:shape>";
+  };
+  struct Case {
+    bool firstShown, secondShown;
+    int paths; // shown notes' outlines and the two marks
+  } cases[] = {{false, false, 2}, {false, true, 3}, {true, true, 4}};
+  for (const Case &k : cases) {
+    std::string vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                      "<v:shapetype id=\"t202\" coordsize=\"21600,21600\" path=\"m,l,21600r21600,l21600,xe\"/>" +
+                      note(1, 1, k.firstShown) + note(3, 2, k.secondShown) + "</xml>";
+    std::string comments = std::string("<?xml version=\"1.0\"?><comments ") + SsmlNs() +
+                           "><commentList><comment ref=\"B2\"><text><t>a</t></text></comment>"
+                           "<comment ref=\"C4\"><text><t>b</t></text></comment></commentList></comments>";
+    writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                  {{"rId1=/xl/ws1.xml:worksheet",
+                    std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                        "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
+                        "<legacyDrawing r:id=\"v1\"/></worksheet>"},
+                   {"!/xl/_rels/ws1.xml.rels",
+                    SheetRels(Rel("v1", "vmlDrawing", "v1.vml") + Rel("c1", "comments", "comments1.xml"))},
+                   {"!/xl/comments1.xml", comments},
+                   {"!/xl/v1.vml", vml}});
+    int paths = -1;
+    EXPECT_EQ(translate([&](const Ssml_Context *c) { paths = CountPaths(Edr_getRootGroup(c->ooxml->document)); }), 0);
+    EXPECT_EQ(paths, k.paths) << k.firstShown << k.secondShown;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Lines of a sheet's texts, cells joined by tabs, each line's trailing
+// tabs and the trailing empty lines dropped.
+std::vector<std::string> TrimmedLines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\t' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The texts each cell of the sheet shows, as the sheet's number formats
+// give them.
+std::string ShownTexts(CompactTable *t) {
+  std::string out;
+  int32_t rows = t->sizes->rowCount, columns = t->sizes->columnCount;
+  if ((int64_t)rows * columns > 4000000) return "";
+  for (int32_t r = 0; r < rows; r++) {
+    std::string line;
+    for (int32_t c = 0; c < columns; c++) {
+      const uint16_t *text = nullptr;
+      CompactTable_getFormattedCellValue(t, r, c, nullptr, &text, nullptr);
+      if (c > 0) line += '\t';
+      if (text != nullptr) line += Utf8Of(text);
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// Where our texts and the peer's may differ, and why.
+struct TextException {
+  const char *file;
+  int sheet; // -1 every sheet
+  const char *reason;
+};
+
+const TextException TextExceptions[] = {
+    // General numbers: the peer shortens them to fit its own column widths
+    // (0.05 shows as 0.1, 2.05 as 2); the sheet gives every digit.
+    {"DataValidations-49244.xlsx", 0, "General shortened to the peer's column widths"},
+    // Likewise in narrow columns: the peer shows 10 as 1E+01 and writes its
+    // minus as U+2212.
+    {"conditional_formatting_multiple_ranges.xlsx", 0, "General shortened to the peer's column widths"},
+    // Built-in format 14 is the locale's short date: ours gives day first
+    // (the test locale), the peer month first with a two-digit year.
+    {"noSharedStringTable.xlsx", 0, "the short date follows the locale"},
+};
+
+const char *ExceptionFor(const std::string &file, int sheet) {
+  for (const TextException &e : TextExceptions)
+    if (file == e.file && (e.sheet < 0 || e.sheet == sheet)) return e.reason;
+  return nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Every corpus worksheet shows, cell by cell, the texts the peer's export
+// of formatted values gives, apart from the listed exceptions.
+TEST_F(SsmlSheet, CorpusTextsAgreeWithSsconvert) {
+  std::string folder = std::string(KELDA_CORPUS_DIR) + "/xlsx";
+  DIR *d = opendir(folder.c_str());
+  if (d == nullptr) GTEST_SKIP() << "no corpus";
+  if (access("/usr/bin/ssconvert", X_OK) != 0) {
+    closedir(d);
+    GTEST_SKIP() << "ssconvert is not installed";
+  }
+  std::vector<std::string> files;
+  while (dirent *e = readdir(d))
+    if (strstr(e->d_name, ".xlsx") != nullptr) files.push_back(e->d_name);
+  closedir(d);
+  std::sort(files.begin(), files.end());
+  int compared = 0, excepted = 0;
+  for (const std::string &name : files) {
+    RunCommand("rm -f '" + dir + "'/shown_*.txt; /usr/bin/ssconvert -S --export-type=Gnumeric_stf:stf_assistant "
+               "-O 'format=preserve separator=\"\t\" quoting-mode=never eol=unix' '" + folder + "/" + name + "' '" +
+               dir + "/shown_%n.txt' >/dev/null 2>&1");
+    copyPackage(folder + "/" + name);
+    std::vector<std::string> ours;
+    int err = translate([&](const Ssml_Context *c) {
+      if (c->workbook == nullptr) return;
+      for (CompactTable_Worksheet *w = c->workbook->sheets; w != nullptr; w = w->next)
+        ours.push_back(w->kind == CompactTable_SheetKind_Worksheet && w->content != nullptr
+                           ? ShownTexts((CompactTable *)w->content)
+                           : std::string("\x01"));
+    });
+    if (err != 0) continue;
+    for (size_t n = 0; n < ours.size(); n++) {
+      std::string theirs = Slurped(dir + "/shown_" + std::to_string(n) + ".txt");
+      if (ours[n] == "\x01" || access((dir + "/shown_" + std::to_string(n) + ".txt").c_str(), R_OK) != 0) continue;
+      if (const char *why = ExceptionFor(name, (int)n)) {
+        printf("  %s sheet %zu excepted: %s\n", name.c_str(), n, why);
+        excepted++;
+        continue;
+      }
+      std::vector<std::string> a = TrimmedLines(ours[n]), b = TrimmedLines(theirs);
+      int shown = 0;
+      for (size_t i = 0; i < std::max(a.size(), b.size()) && shown < 3; i++) {
+        std::string x = i < a.size() ? a[i] : "", y = i < b.size() ? b[i] : "";
+        if (x != y) {
+          ADD_FAILURE() << name << " sheet " << n << " row " << i + 1 << "\n ours:   " << Esc(x) << "\n theirs: " << Esc(y);
+          shown++;
+        }
+      }
+      compared++;
+    }
+  }
+  printf("xlsx texts: %d sheets compared with ssconvert, %d excepted\n", compared, excepted);
+  EXPECT_GT(compared, 10);
+}
+
+} // namespace
