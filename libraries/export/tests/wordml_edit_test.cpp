@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_sections.h"
+#include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/editing/word_edit.h"
@@ -15,6 +16,7 @@
 #include "libraries/export/wordml_edit.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
 #include "libraries/styles/edr_style.h"
@@ -472,6 +474,102 @@ TEST_F(DocxEdit, LinkingPlainText) {
     EXPECT_EQ(firstTextOf(doc, link), "See ");
     for (Edr_Obj o : {see, link, old}) Edr_Obj_releaseHandle(doc, o);
   });
+}
+
+// Each list edit, undone before saving, leaves nothing of itself: the
+// markers shown are the original ones, and the saved numbering and document
+// parts equal those of the unedited document saved, so the reopened file
+// shows the original list too.
+class DocxUndo : public DocxEdit {
+protected:
+  // The undo history is on for the documents made here.
+  void SetUp() override {
+    DocxEdit::SetUp();
+    run([&] {
+      ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"DocxUndo");
+      ASSERT_NE(ctx->properties, nullptr);
+      Pal_Properties_setInt(ctx, ctx->properties, "EdrChangesetSupport", 1, 0);
+    });
+  }
+  void TearDown() override {
+    run([&] {
+      Pal_Properties_finalise(ctx, ctx->properties);
+      ctx->properties = nullptr;
+    });
+    DocxEdit::TearDown();
+  }
+
+  // The markers shown and the first list's first-level indent.
+  std::string state(Edr *doc, Edr_Obj root) {
+    Numbering_Lvl *l = Numbering_Instance_getLvl(Numbering_getInstance(record(doc)->numbering, 1), 0);
+    return markers(doc, root, 5) + "@" + (l != nullptr ? std::to_string(l->pPr.left) : "-");
+  }
+};
+
+TEST_F(DocxUndo, UndoneListEditsAreNotSaved) {
+  ASSERT_EQ(roundTrip("in.docx", "base.docx"), 0);
+  std::string original;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "base.docx"), 0);
+    original = state(doc, root);
+  });
+  EXPECT_EQ(original, "1. |2. |3. |4. |@1440");
+  struct Case {
+    const char *name;
+    std::function<int(Edr *, Edr_Obj)> edit;
+  } cases[] = {
+      {"restart at 5", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 2, {2, Edr_StyleV_Decimal, 1, 5}); }},
+      {"restyle", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 1, {2, Edr_StyleV_UpperRoman}); }},
+      {"bullet a plain paragraph", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 4, {1, Edr_StyleV_Auto}); }},
+      {"bullet an item", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 1, {1, Edr_StyleV_Square}); }},
+      {"remove an item", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 1, {0}); }},
+      {"indent an item",
+       [&](Edr *doc, Edr_Obj root) {
+         Edr_Obj p = at(doc, root, 1);
+         Edr_Obj t = firstText(doc, p);
+         selectIn(doc, t);
+         int err = Edr_Document_Edit_setIndentLevel(doc, t, 1);
+         Edr_Obj_releaseHandle(doc, t);
+         Edr_Obj_releaseHandle(doc, p);
+         return err;
+       }},
+      {"indent the first item",
+       [&](Edr *doc, Edr_Obj root) {
+         Edr_Obj p = at(doc, root, 0);
+         Edr_Obj t = firstText(doc, p);
+         selectIn(doc, t);
+         int err = Edr_Document_Edit_setIndentLevel(doc, t, 2);
+         Edr_Obj_releaseHandle(doc, t);
+         Edr_Obj_releaseHandle(doc, p);
+         return err;
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited;
+    ASSERT_EQ(roundTrip("in.docx", "out.docx",
+                        [&](Edr *doc, Edr_Obj root) {
+                          ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+                          int err = c.edit(doc, root);
+                          Edr_ChangeSet_stopTransaction(doc);
+                          ASSERT_EQ(err, 0);
+                          edited = state(doc, root);
+                          ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1), 0);
+                          EXPECT_EQ(state(doc, root), original);
+                          // Redo gives the edit back.
+                          ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) + 1), 0);
+                          EXPECT_EQ(state(doc, root), edited);
+                          ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1), 0);
+                        }),
+              0);
+    EXPECT_NE(edited, original);
+    EXPECT_EQ(part("out.docx", "word/numbering.xml"), part("base.docx", "word/numbering.xml"));
+    EXPECT_EQ(part("out.docx", "word/document.xml"), part("base.docx", "word/document.xml"));
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, "out.docx"), 0);
+      EXPECT_EQ(state(doc, root), original);
+    });
+  }
 }
 
 // The corpus lists through the same path: a restart at 5 in the middle of a
