@@ -218,7 +218,7 @@ std::string tri(const RunPr *r, int32_t id) {
 // Runs with text, in order, as "R" lines.
 void runLines(const Node &n, std::string &out) {
   if (n.type == Wordml_Group_TextBox) return;
-  if (n.type == Wordml_Group_TextGroup) {
+  if (n.type == Wordml_Group_TextGroup || n.type == Wordml_Group_PageBreak || n.type == Wordml_Group_ColumnBreak) {
     std::u16string t;
     textOf(n, t);
     if (!t.empty()) {
@@ -327,6 +327,9 @@ TEST_F(DocxReader, MalformedPartsFailAsTranslationErrors) {
       // a bookmark inside a run, one without its name
       "<w:p><w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/></w:r></w:p>",
       "<w:p><w:bookmarkStart w:id=\"1\"/></w:p>",
+      // a sub-document without its relationship, one inside a run
+      "<w:p><w:subDoc/></w:p>",
+      "<w:p><w:r><w:subDoc r:id=\"rId4\"/></w:r></w:p>",
   };
   for (const char *body : cases) EXPECT_EQ(translateXml(body), Wordml_Error_Translation) << body;
 }
@@ -351,10 +354,12 @@ TEST_F(DocxReader, TextJoiningBreaksAndControlCharacters) {
                            ASSERT_EQ(p->children[1].children.size(), 3u);
                            EXPECT_EQ(p->children[1].children[1].text, u"\t");
                            const Node &r3 = p->children[2];
-                           ASSERT_EQ(r3.children.size(), 4u);
+                           ASSERT_EQ(r3.children.size(), 3u);
                            EXPECT_EQ(r3.children[1].text, u"\x0b");
                            EXPECT_EQ(r3.children[2].text, u"\n"); // a carriage return stored as a line feed
-                           EXPECT_EQ(r3.children[3].type, Wordml_Group_ColumnBreak);
+                           // The column break is a run of its own after the run's text.
+                           ASSERT_GE(p->children.size(), 5u);
+                           EXPECT_EQ(p->children[3].type, Wordml_Group_ColumnBreak);
                            // The paragraph mark ends each paragraph.
                            ASSERT_EQ(p->children.back().children.size(), 1u);
                            EXPECT_EQ(p->children.back().children[0].text, u"\x2029");
@@ -365,6 +370,59 @@ TEST_F(DocxReader, TextJoiningBreaksAndControlCharacters) {
                            EXPECT_EQ(count(*q, Wordml_Group_PageBreak), 1);
                          }),
             0);
+}
+
+// Breaks stand at run level: a break inside a run's text becomes a run of
+// its own between the text before and after it, each keeping the run's
+// formatting record. A page break ends the paragraph only when the paragraph
+// also holds a rendered page break (or a picture): what follows goes to a
+// continuation paragraph.
+TEST_F(DocxReader, BreaksStandAtRunLevelAndSplitParagraphs) {
+  struct Case {
+    const char *body;
+    const char *shape; // per paragraph: the group type of each child, '|' between paragraphs
+    const char *texts;  // per paragraph
+    bool continued;     // the last paragraph is a continuation
+  } cases[] = {
+      {"<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:br w:type=\"column\"/><w:t>b</w:t></w:r></w:p>",
+       "25 3 25 25", "a\nb", false},
+      {"<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>", "14 25", "\n", false},
+      {"<w:p><w:r><w:br w:type=\"page\"/><w:t>b</w:t></w:r></w:p>", "14 25 25", "\nb", false},
+      {"<w:p><w:r><w:t>a</w:t><w:br w:type=\"page\"/><w:t>b</w:t></w:r></w:p>", "25 14 25 25", "a\nb", false},
+      {"<w:p><w:r><w:lastRenderedPageBreak/><w:t>a</w:t><w:br w:type=\"page\"/><w:t>b</w:t></w:r></w:p>",
+       "25 14|25 25", "a\n|b", true},
+      {"<w:p><w:r><w:lastRenderedPageBreak/><w:t>a</w:t><w:br w:type=\"page\"/><w:t>b</w:t>"
+       "<w:br w:type=\"page\"/><w:t>c</w:t></w:r></w:p>",
+       "25 14|25 14|25 25", "a\n|b\n|c", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.body);
+    ASSERT_EQ(translateXml(c.body,
+                           [&](Edr *doc, Edr_Obj root) {
+                             Node n = read(doc, root);
+                             std::string shape, texts;
+                             const Node *last = nullptr;
+                             for (int i = 0; const Node *p = find(n, Wordml_Group_Paragraph, i); i++) {
+                               if (i > 0) shape += "|", texts += "|";
+                               for (const Node &child : p->children)
+                                 shape += (shape.empty() || shape.back() == '|' ? "" : " ") + std::to_string(child.type);
+                               std::u16string t = text(*p);
+                               texts += std::string(t.begin(), t.end());
+                               last = p;
+                             }
+                             EXPECT_EQ(shape, c.shape);
+                             EXPECT_EQ(texts, c.texts);
+                             ASSERT_NE(last, nullptr);
+                             bool continued = last->destroy == Wordml_Paragraph_destroy &&
+                                              ((Wordml_Paragraph *)last->record)->continuation == 1;
+                             EXPECT_EQ(continued, c.continued);
+                             // The pieces of a formatted run keep its record.
+                             if (std::string(c.body).find("<w:rPr>") == std::string::npos) return;
+                             ASSERT_EQ(last->children.size(), 4u);
+                             for (size_t k = 0; k < 3; k++) EXPECT_EQ(last->children[k].destroy, Wordml_Run_destroy) << k;
+                           }),
+              0);
+  }
 }
 
 TEST_F(DocxReader, DeletedRunsAreKeptAndStruck) {
@@ -450,6 +508,41 @@ TEST_F(DocxReader, HyperlinksAndFields) {
                            // The instruction is no text; the result is.
                            EXPECT_EQ(text(*p), u"siteanchorresultafter");
                            EXPECT_EQ(count(*p, Wordml_Group_Hyperlink), 2);
+                         },
+                         rels),
+            0);
+}
+
+// A sub-document shows as a run of its address linking to it; it is not
+// opened.
+TEST_F(DocxReader, SubDocumentsBecomeLinkedAddressRuns) {
+  std::map<std::string, std::string> rels = {
+      {"/word/_rels/document.xml.rels",
+       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/subDocument\" "
+       "Target=\"file:///chapters/one.docx\" TargetMode=\"External\"/></Relationships>"}};
+  ASSERT_EQ(translateXml("<w:p><w:r><w:t>see </w:t></w:r><w:subDoc r:id=\"rId4\"/></w:p>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *p = find(n, Wordml_Group_Paragraph);
+                           ASSERT_NE(p, nullptr);
+                           ASSERT_GE(p->children.size(), 3u);
+                           EXPECT_EQ(p->children[1].type, Wordml_Group_TextGroup);
+                           EXPECT_EQ(text(p->children[1]), u"file:///chapters/one.docx");
+                           Edr_Obj section = nullptr, para = nullptr, run = nullptr, second = nullptr;
+                           Edr_Obj_getFirstChild(doc, root, &section);
+                           Edr_Obj_getFirstChild(doc, section, &para);
+                           Edr_Obj_getFirstChild(doc, para, &run);
+                           Edr_Obj_getNextSibling(doc, run, &second);
+                           Url *url = nullptr;
+                           uint32_t flags = 0;
+                           ASSERT_EQ(Edr_Obj_getHyperlink(doc, second, &url, &flags), 0);
+                           ASSERT_NE(url, nullptr);
+                           char *address = Url_toUtf8String(url, Url_All);
+                           EXPECT_STREQ(address, "file:///chapters/one.docx");
+                           Pal_Mem_free(address);
+                           Url_destroy(url);
+                           for (Edr_Obj o : {second, run, para, section}) Edr_Obj_releaseHandle(doc, o);
                          },
                          rels),
             0);

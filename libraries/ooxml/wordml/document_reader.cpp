@@ -3,6 +3,7 @@
 // table, hyperlink) telling each handler where its objects go.
 #include "libraries/ooxml/wordml/document_reader.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <string.h>
@@ -10,8 +11,10 @@
 #include "libraries/drawingml/drawingml_autoshape.h"
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_text.h"
@@ -899,6 +902,33 @@ int endCr(Parse *p, OoxmlTagId parent) {
   return appendChars(p, r->obj, &cr, 1);
 }
 
+// A sub-document reference: a run showing the sub-document's address and
+// linking to it. The address is only read from the relationships, never
+// followed.
+int Document_subDocEnd(Parse *p, OoxmlTagId parent, const char **a) {
+  Block *b = top(p);
+  if ((parent != W_p && parent != W_hyperlink) || b == nullptr ||
+      (b->type != Block_Paragraph && b->type != Block_Hyperlink))
+    return Wordml_Error_Misplaced;
+  const char *id = Wordml_Reader_attribute(&p->reader, R_id, a);
+  if (id == nullptr || p->partName == nullptr) return Wordml_Error_Misplaced;
+  Url *url = nullptr;
+  int err = Wordml_getRelUrlById(p->tc->package, p->partName, id, &url);
+  if (err != 0) return err;
+  if (url == nullptr) return Wordml_Error_Misplaced;
+  Edr *doc = p->tc->document;
+  uint16_t *text = Url_toString(url, Url_All);
+  Edr_Obj group = nullptr;
+  if (text == nullptr) err = Error_OutOfMemory;
+  if (err == 0) err = Edr_Primitive_group(doc, b->obj, Edr_InsertPosition_LastChild, Wordml_Group_TextGroup, &group);
+  if (err == 0) err = appendChars(p, group, text, (int)ustrlen(text));
+  if (err == 0) err = Edr_Obj_setHyperlink(doc, group, url, 0);
+  if (group != nullptr) Edr_Obj_releaseHandle(doc, group);
+  Pal_Mem_free(text);
+  Url_destroy(url);
+  return err;
+}
+
 int endBr(Parse *p, OoxmlTagId parent, const char *type) {
   Block *r = runBlock(p);
   Block *para = peekOfType(p, Block_Paragraph);
@@ -1105,6 +1135,145 @@ int endHyperlink(Parse *p) {
   return err;
 }
 
+/* ---- breaks at run level ---- */
+
+int32_t groupTypeOf(Edr *doc, Edr_Obj obj) {
+  int32_t t = -1;
+  if (obj != nullptr && Edr_Obj_isGroup(doc, obj)) Edr_Obj_getGroupType(doc, obj, &t);
+  return t;
+}
+
+bool isBreakType(int32_t t) { return t == Wordml_Group_PageBreak || t == Wordml_Group_ColumnBreak; }
+
+// Selects the page and column breaks still nested inside a run (walked
+// under the read lock).
+int breakFilter(Edr *, Edr_Obj obj, int *, int *, void *, int *include) {
+  *include = 0;
+  if (Edr_getObjectType(obj) != Edr_ObjectType_Group || !isBreakType(Edr_getGroupData(obj)->type)) return 0;
+  Edr_Obj parent = Edr_getParentObject(obj);
+  *include = parent != nullptr && Edr_getObjectType(parent) == Edr_ObjectType_Group &&
+             Edr_getGroupData(parent)->type != Wordml_Group_Paragraph &&
+             Edr_getGroupData(parent)->type != Wordml_Group_Hyperlink;
+  return 0;
+}
+
+// A copy of group without its children (attributes, styles and record
+// kept), inserted after it; claimed in *out.
+int cloneAfter(Edr *doc, Edr_Obj group, Edr_Obj *out) {
+  *out = nullptr;
+  Edr_Obj copy = nullptr;
+  int err = Edr_Obj_cloneCreate(doc, group, 0, doc, &copy);
+  if (err == 0) err = Edr_insertObject(doc, group, Edr_InsertPosition_After, copy, nullptr);
+  if (err != 0) {
+    if (copy != nullptr) Edr_Obj_destroy(doc, copy);
+    return err;
+  }
+  *out = copy;
+  return 0;
+}
+
+// Lifts a break out of the run that holds it: the break becomes a run of its
+// own with the run's formatting and record, between the run's text before
+// and after it.
+int moveBreakGroup(Edr *doc, Edr_Obj brk, void *) {
+  Edr_Obj run = nullptr, character = nullptr, before = nullptr, after = nullptr, holder = nullptr, rest = nullptr;
+  int err = Edr_Obj_getParent(doc, brk, &run);
+  int32_t type = groupTypeOf(doc, brk);
+  if (err == 0 && run != nullptr) {
+    Edr_Obj_getFirstChild(doc, brk, &character);
+    Edr_Obj_getPreviousSibling(doc, brk, &before);
+    Edr_Obj_getNextSibling(doc, brk, &after);
+    if (before == nullptr && after == nullptr) {
+      // The break is all the run holds: the run becomes the break.
+      err = Edr_Obj_claimHandle(doc, run, &holder);
+    } else {
+      err = cloneAfter(doc, run, &holder);
+      if (err == 0 && after != nullptr) err = cloneAfter(doc, holder, &rest);
+      if (err == 0 && after != nullptr) err = Edr_insertObject(doc, rest, Edr_InsertPosition_LastChild, after, nullptr);
+    }
+    if (err == 0) err = Edr_Obj_setGroupType(doc, holder, type);
+    if (err == 0 && character != nullptr) err = Edr_insertObject(doc, holder, Edr_InsertPosition_LastChild, character, nullptr);
+    if (err == 0) {
+      Edr_Obj kill = nullptr;
+      err = Edr_Obj_claimHandle(doc, brk, &kill);
+      if (err == 0) err = Edr_Obj_destroy(doc, kill);
+    }
+    // A run left empty (the break was its first child) goes.
+    if (err == 0 && before == nullptr && holder != run) {
+      Edr_Obj kill = nullptr;
+      err = Edr_Obj_claimHandle(doc, run, &kill);
+      if (err == 0) err = Edr_Obj_destroy(doc, kill);
+    }
+  }
+  Edr_Obj held[] = {run, character, before, after, holder, rest};
+  for (Edr_Obj o : held)
+    if (o != nullptr) Edr_Obj_releaseHandle(doc, o);
+  return err;
+}
+
+int isPictureType(int32_t t) {
+  return t == Wordml_Group_Picture || (t >= Wordml_Group_DrawingCanvas && t <= Wordml_Group_DrawingPicture);
+}
+
+// The first object under group (depth first) of which want says yes, or
+// null; no claim (the caller holds the document lock).
+Edr_Obj firstOfKind(Edr_Obj group, bool (*want)(int32_t)) {
+  for (Edr_Obj c = Edr_getFirstObjectInGroup(group); c != nullptr; c = Edr_getNextObjectInGroup(c)) {
+    if (Edr_getObjectType(c) != Edr_ObjectType_Group) continue;
+    if (want(Edr_getGroupData(c)->type)) return c;
+    Edr_Obj found = firstOfKind(c, want);
+    if (found != nullptr) return found;
+  }
+  return nullptr;
+}
+
+bool wantPicture(int32_t t) { return isPictureType(t); }
+bool wantPageBreak(int32_t t) { return t == Wordml_Group_PageBreak; }
+
+int paragraphHasPicture(Edr *doc, Edr_Obj paragraph) {
+  Edr_readLockDocument(doc);
+  int found = firstOfKind(paragraph, wantPicture) != nullptr;
+  Edr_readUnlockDocument(doc);
+  return found;
+}
+
+// The child of paragraph holding its first page break (the break itself
+// when it is a child), claimed; null when there is none.
+Edr_Obj findFirstPageBreak(Edr *doc, Edr_Obj paragraph) {
+  Edr_Obj out = nullptr;
+  Edr_readLockDocument(doc);
+  Edr_Obj brk = firstOfKind(paragraph, wantPageBreak);
+  while (brk != nullptr && Edr_getParentObject(brk) != paragraph) brk = Edr_getParentObject(brk);
+  if (brk != nullptr && Edr_Object_claimReference(doc, brk) == 0) out = brk;
+  Edr_readUnlockDocument(doc);
+  return out;
+}
+
+// Ends the paragraph after each page break: what follows a break moves to
+// a copy of the paragraph marked as its continuation. *last gets the last
+// paragraph made (claimed), or null when none was.
+int splitAtPageBreaks(Parse *p, Edr_Obj paragraph, Edr_Obj *last) {
+  Edr *doc = p->tc->document;
+  *last = nullptr;
+  Edr_Obj current = nullptr;
+  int err = Edr_Obj_claimHandle(doc, paragraph, &current);
+  while (err == 0) {
+    Edr_Obj child = findFirstPageBreak(doc, current), next = nullptr, copy = nullptr;
+    if (child != nullptr) Edr_Obj_getNextSibling(doc, child, &next);
+    if (next != nullptr) err = cloneAfter(doc, current, &copy);
+    if (err == 0 && copy != nullptr) err = Edr_insertObject(doc, copy, Edr_InsertPosition_LastChild, next, nullptr);
+    if (err == 0 && copy != nullptr) err = Opaque_Edr_Paragraph(doc, copy, nullptr, nullptr, 1);
+    if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
+    if (next != nullptr) Edr_Obj_releaseHandle(doc, next);
+    if (copy == nullptr) break;
+    Edr_Obj_releaseHandle(doc, current);
+    current = copy;
+  }
+  if (err == 0 && current != paragraph) *last = current;
+  else Edr_Obj_releaseHandle(doc, current);
+  return err;
+}
+
 int endParagraph(Parse *p, const char **pAttributes) {
   (void)pAttributes;
   Block *b = top(p);
@@ -1194,10 +1363,17 @@ int endParagraph(Parse *p, const char **pAttributes) {
   Edr_StyleRule_destroy(rule);
   if (err == 0 && name != 0) Wordml_Stsh_incRefCount(tc->stsh, name);
   if (err == 0) err = Edr_insertObject(doc, parent, Edr_InsertPosition_LastChild, b->obj, nullptr);
+  // Breaks stand at run level, each a run of its own.
+  if (err == 0) err = Edr_traverseHandleWriteable(doc, breakFilter, moveBreakGroup, nullptr, 1, b->obj);
+  Edr_Obj continued = nullptr;
+  if (err == 0 && (b->flags & Para_PageBreak) &&
+      ((b->flags & Para_RenderedBreak) || paragraphHasPicture(doc, b->obj)))
+    err = splitAtPageBreaks(p, b->obj, &continued);
   if (err == 0) {
     if (p->previous != nullptr) Edr_Obj_releaseHandle(doc, p->previous);
     p->previous = nullptr;
-    err = Edr_Obj_claimHandle(doc, b->obj, &p->previous);
+    if (continued != nullptr) p->previous = continued;
+    else err = Edr_Obj_claimHandle(doc, b->obj, &p->previous);
     ParagraphPr_finalise(&p->previousPPr);
     ParagraphPr_initialise(doc, &p->previousPPr);
     if (err == 0) err = ParagraphPr_applyTo(&resolved, &p->previousPPr);
@@ -1703,6 +1879,7 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     if (tag == W_br) return endBr(p, parentTag(p), att(p, W_type, a));
     if (tag == W_sym) return endSym(p, a);
     if (tag == W_gridCol) return endGridCol(p, a);
+    if (tag == W_subDoc) return Document_subDocEnd(p, parentTag(p), a);
     return 0;
   }
   return toPropertyParser(p, tag, name, a, skip);
