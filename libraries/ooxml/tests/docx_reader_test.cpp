@@ -40,6 +40,7 @@
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -330,6 +331,8 @@ TEST_F(DocxReader, MalformedPartsFailAsTranslationErrors) {
       // a sub-document without its relationship, one inside a run
       "<w:p><w:subDoc/></w:p>",
       "<w:p><w:r><w:subDoc r:id=\"rId4\"/></w:r></w:p>",
+      // a page background inside the body
+      "<w:background w:color=\"FF0000\"/>",
   };
   for (const char *body : cases) EXPECT_EQ(translateXml(body), Wordml_Error_Translation) << body;
 }
@@ -546,6 +549,136 @@ TEST_F(DocxReader, SubDocumentsBecomeLinkedAddressRuns) {
                          },
                          rels),
             0);
+}
+
+// The page colour of w:background reaches every section when the settings
+// show the background; "auto", a colour that is no RGB value or settings
+// that do not show it leave the page alone.
+TEST_F(DocxReader, BackgroundColourFillsThePages) {
+  struct Case {
+    const char *colour;
+    bool shown;
+    int rgb; // -1 none
+  } cases[] = {{"FFEECC", true, 0xFFEECC}, {"ffeecc", false, -1}, {"auto", true, -1}, {"FFEEC", true, -1},
+               {"0000ff", true, 0x0000FF}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.colour) + (c.shown ? " shown" : ""));
+    std::string types = kContentTypes;
+    types.insert(types.find("</Types>"),
+                 "<Override PartName=\"/word/settings.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>");
+    writePackage(
+        {{"/[Content_Types].xml", types},
+         {"/word/_rels/document.xml.rels",
+          "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
+          "Target=\"settings.xml\"/></Relationships>"},
+         {"/word/settings.xml", std::string("<w:settings ") + kW + ">" +
+                                    (c.shown ? "<w:displayBackgroundShape/>" : "") + "</w:settings>"},
+         {"/word/document.xml", std::string("<w:document ") + kW + "><w:background w:color=\"" + c.colour +
+                                    "\"/><w:body><w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>a</w:t></w:r></w:p>"
+                                    "<w:p><w:r><w:t>b</w:t></w:r></w:p><w:sectPr/></w:body></w:document>"}});
+    ASSERT_EQ(translate([&](Edr *doc, Edr_Obj root) {
+                EXPECT_EQ(Edr_Obj_countChildren(doc, root), 2);
+                Edr_Obj section = nullptr;
+                Edr_Obj_getFirstChild(doc, root, &section);
+                while (section != nullptr) {
+                  Edr_StyleRule *rule = nullptr;
+                  ASSERT_EQ(Edr_Obj_getStyleRule(doc, section, &rule), 0);
+                  const Edr_Style_Property *prop =
+                      rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_BackgroundColor) : nullptr;
+                  if (c.rgb < 0) {
+                    EXPECT_EQ(prop, nullptr);
+                  } else {
+                    ASSERT_NE(prop, nullptr);
+                    const uint8_t *rgba = Edr_Style_getPropertyColor(prop);
+                    EXPECT_EQ(rgba[0] << 16 | rgba[1] << 8 | rgba[2], c.rgb);
+                    EXPECT_EQ(rgba[3], 255);
+                  }
+                  Edr_StyleRule_destroy(rule);
+                  Edr_Obj next = nullptr;
+                  Edr_Obj_getNextSibling(doc, section, &next);
+                  Edr_Obj_releaseHandle(doc, section);
+                  section = next;
+                }
+              }),
+              0);
+  }
+}
+
+// The tab stops a list number stands on: a legacy level puts the text at
+// the larger of its indent and space with a number stop there (stops before
+// it cleared, the number ending in a tab whatever its suffix) unless the
+// paragraph's own indent reaches that far; w:legacy="0" is no legacy level.
+TEST_F(DocxReader, LegacyListLevelsSetTheirNumberStop) {
+  struct Case {
+    const char *legacy, *suffix, *pPr;
+    const char *stops; // position:alignment in points, in order
+    const char *ends;  // the number's last character: "tab", "space" or "none"
+  } cases[] = {
+      {"<w:legacy w:legacy=\"1\" w:legacySpace=\"120\" w:legacyIndent=\"720\"/>", "space", "", "36:5", "tab"},
+      {"<w:legacy w:legacy=\"1\" w:legacyIndent=\"1440\"/>", "tab",
+       "<w:tabs><w:tab w:val=\"right\" w:pos=\"360\"/><w:tab w:val=\"left\" w:pos=\"2880\"/></w:tabs>", "72:5 144:0",
+       "tab"},
+      // The paragraph's indent is already past the legacy position.
+      {"<w:legacy w:legacy=\"1\" w:legacyIndent=\"720\"/>", "space", "<w:ind w:left=\"1440\"/>", "", "space"},
+      {"<w:legacy w:legacy=\"0\" w:legacyIndent=\"720\"/>", "nothing", "", "", "none"},
+      // A number ending in a tab makes the first stop a left stop.
+      {"", "tab", "<w:tabs><w:tab w:val=\"right\" w:pos=\"1440\"/></w:tabs>", "72:0", "tab"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.legacy) + c.pPr);
+    std::string types = kContentTypes;
+    types.insert(types.find("</Types>"),
+                 "<Override PartName=\"/word/numbering.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>");
+    std::string numbering = std::string("<w:numbering ") + kW +
+                            "><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+                            "<w:numFmt w:val=\"upperLetter\"/><w:suff w:val=\"" + c.suffix + "\"/><w:lvlText w:val=\"%1)\"/>" +
+                            c.legacy + "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                            "</w:numbering>";
+    std::string document = std::string("<w:document ") + kW + "><w:body><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/>"
+                           "<w:numId w:val=\"1\"/></w:numPr>" + c.pPr + "</w:pPr><w:r><w:t>item</w:t></w:r></w:p>"
+                           "</w:body></w:document>";
+    writePackage(
+        {{"/[Content_Types].xml", types},
+         {"/word/_rels/document.xml.rels",
+          "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
+          "Target=\"numbering.xml\"/></Relationships>"},
+         {"/word/numbering.xml", numbering},
+         {"/word/document.xml", document}});
+    ASSERT_EQ(translate([&](Edr *doc, Edr_Obj root) {
+                Edr_Obj section = nullptr, para = nullptr;
+                Edr_Obj_getFirstChild(doc, root, &section);
+                Edr_Obj_getFirstChild(doc, section, &para);
+                Edr_StyleRule *rule = nullptr;
+                ASSERT_EQ(Edr_Obj_getStyleRule(doc, para, &rule), 0);
+                ASSERT_NE(rule, nullptr);
+                std::string stops;
+                const Edr_Style_Property *t = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaTabstopArray);
+                const Edr_Style_Tabstops *list = t != nullptr ? Edr_Style_getPropertyTabstops(t) : nullptr;
+                for (int32_t i = 0; list != nullptr && i < list->count; i++)
+                  stops += (i ? " " : "") + std::to_string(list->stops[i].position * 72 / 65536) + ":" +
+                           std::to_string(list->stops[i].flags & Edr_Style_Tab_AlignMask);
+                EXPECT_EQ(stops, c.stops);
+                const Edr_Style_Property *m = Edr_StyleRule_getProperty(rule, Edr_StyleP_ListStyleType);
+                ASSERT_NE(m, nullptr);
+                const Edr_Style_Property *content =
+                    Edr_StyleRule_getProperty((Edr_StyleRule *)m->value.p, Edr_StyleP_Content);
+                ASSERT_NE(content, nullptr);
+                std::u16string number;
+                for (const uint16_t *u = Edr_Style_getPropertyString(content); u != nullptr && *u != 0; u++) number += *u;
+                ASSERT_FALSE(number.empty());
+                EXPECT_EQ(number.substr(0, 2), u"A)");
+                const char *ends = number.back() == u'\t' ? "tab" : number.back() == u' ' ? "space" : "none";
+                EXPECT_STREQ(ends, c.ends);
+                Edr_StyleRule_destroy(rule);
+                Edr_Obj_releaseHandle(doc, para);
+                Edr_Obj_releaseHandle(doc, section);
+              }),
+              0);
+  }
 }
 
 TEST(FieldInstructions, TypesTargetsAndPageFormats) {

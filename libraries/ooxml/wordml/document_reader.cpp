@@ -350,6 +350,48 @@ int docChars(Wordml_Reader *r, const char *text, int length) {
 
 /* ---- list numbers ---- */
 
+enum { TabJc_Left = 0, TabJc_Num = 5, TabJc_Clear = 6 };
+
+// The tab stops a list number stands on. A level carried over from the old
+// numbering (legacy) puts the text at the larger of its indent and space:
+// unless the paragraph's own left indent already reaches that far, tab
+// stops before it are cleared, a number stop is set there and the number
+// ends with a tab whatever its suffix. Otherwise a number followed by a tab
+// takes the paragraph's first tab stop (as a number stop when the settings
+// ask so), or the default tab stop when the paragraph has none and the
+// settings ask so.
+int numberTabStops(Wordml_Context *tc, const Numbering_Lvl *l, ParagraphPr *resolved, int32_t *suffix) {
+  bool tabRule = true;
+  if (l != nullptr && (l->flags & Numbering_Lvl_Legacy) &&
+      (l->flags & (Numbering_Lvl_LegacyIndent | Numbering_Lvl_LegacySpace))) {
+    bool indent = l->flags & Numbering_Lvl_LegacyIndent, space = l->flags & Numbering_Lvl_LegacySpace;
+    int32_t position = indent && space ? (l->legacyIndent > l->legacySpace ? l->legacyIndent : l->legacySpace)
+                       : indent        ? l->legacyIndent
+                                       : l->legacySpace;
+    if (ParagraphPr_isSet(resolved, ParagraphPr_Left) && resolved->left >= position) {
+      tabRule = false;
+    } else {
+      for (int32_t i = 0; i < resolved->tabCount && resolved->tabs[i].position < position; i++)
+        resolved->tabs[i].alignment = TabJc_Clear;
+      *suffix = 0;
+      return ParagraphPr_addTab(resolved, position, 0, TabJc_Num);
+    }
+  }
+  if (*suffix != 0 || !tabRule) return 0;
+  bool numberStop = tc->settings != nullptr && Settings_Compat_get(tc->settings, Settings_Compat_NoIndentAsNumberingTab);
+  if (ParagraphPr_isSet(resolved, ParagraphPr_Tabs) && resolved->tabCount > 0) {
+    for (int32_t i = 0; i < resolved->tabCount; i++) {
+      if (resolved->tabs[i].alignment == TabJc_Clear) continue;
+      resolved->tabs[i].alignment = numberStop ? TabJc_Num : TabJc_Left;
+      break;
+    }
+    return 0;
+  }
+  if (!numberStop) return 0;
+  int32_t stop = Settings_getDefaultTabStop(tc->settings);
+  return ParagraphPr_addTab(resolved, stop > 0 ? stop : 720, 0, TabJc_Left);
+}
+
 int addListNumber(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *rule) {
   Wordml_Context *tc = p->tc;
   int32_t numId = 0, level = 0;
@@ -367,6 +409,11 @@ int addListNumber(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *r
   size_t length = 0;
   while (text[length] != 0) length++;
   int32_t suffix = Numbering_Instance_getLevelSuffix(instance, level);
+  int err = numberTabStops(tc, Numbering_Instance_getLvl(instance, level), resolved, &suffix);
+  if (err != 0) {
+    Pal_Mem_free(text);
+    return err;
+  }
   // tab 0, space 1, nothing 2
   uint16_t *number = (uint16_t *)Pal_Mem_realloc(text, (length + 2) * sizeof *text);
   if (number == nullptr) {
@@ -378,7 +425,7 @@ int addListNumber(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *r
   number[length] = 0;
   RunPr runPr;
   RunPr_initialise(&runPr);
-  int err = RunPr_applyTo(&para->markRPr, &runPr);
+  err = RunPr_applyTo(&para->markRPr, &runPr);
   if (err == 0 && tc->styles != nullptr) err = Styles_Hierarchy_applyRunPr(tc->document, tc->styles, resolved, nullptr, &runPr);
   RunPr_unset(&runPr, RunPr_Underline);
   RunPr_unset(&runPr, RunPr_Rtl);
@@ -1714,6 +1761,28 @@ int Document_pict(Parse *p, OoxmlTagId tag, int *skip) {
   return startVml(p, tag);
 }
 
+// w:background: the page colour, when the settings show the background;
+// a VML fill inside it is read too.
+int Document_background(Parse *p, const char **a, int *skip) {
+  if (parentTag(p) != W_document) return Wordml_Error_Misplaced;
+  if (p->background == nullptr) {
+    int err = Edr_StyleRule_create(&p->background);
+    if (err != 0) return err;
+  }
+  const char *colour = att(p, W_color, a);
+  if (colour != nullptr && strcmp(colour, "auto") != 0 && Settings_getDisplayBackgroundShape(p->tc->settings)) {
+    bool hex = strlen(colour) == 6;
+    for (int i = 0; hex && i < 6; i++)
+      hex = (colour[i] >= '0' && colour[i] <= '9') || ((colour[i] | 0x20) >= 'a' && (colour[i] | 0x20) <= 'f');
+    if (hex) {
+      unsigned long rgb = strtoul(colour, nullptr, 16);
+      int err = Wordml_addColorProperty(p->background, Edr_StyleP_BackgroundColor, 0xFF000000u | (uint32_t)rgb);
+      if (err != 0) return err;
+    }
+  }
+  return Document_pict(p, W_background, skip);
+}
+
 // w:tcPr: the current cell's properties receive what follows.
 int Document_tcPr(Parse *p) {
   Block *b = tableBlock(p);
@@ -1822,8 +1891,9 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   }
   case W_pict:
   case W_object:
-  case W_background:
     return Document_pict(p, tag, skip);
+  case W_background:
+    return Document_background(p, a, skip);
   case W_tbl:
     return startTable(p);
   case W_tblPr: {

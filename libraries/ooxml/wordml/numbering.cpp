@@ -551,9 +551,15 @@ int numberingStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const cha
   case W_legacy: {
     if (parent != W_lvl || nr->level == nullptr) return Wordml_Error_Misplaced;
     Numbering_Lvl *l = nr->level;
+    // w:legacy="0" (or false, off) turns the old numbering off again.
+    const char *on = att(r, W_legacy, a);
+    if (on != nullptr && (strcmp(on, "0") == 0 || strcmp(on, "false") == 0 || strcmp(on, "off") == 0)) {
+      l->flags &= ~(uint32_t)(Numbering_Lvl_Legacy | Numbering_Lvl_LegacyIndent | Numbering_Lvl_LegacySpace);
+      return 0;
+    }
     l->flags |= Numbering_Lvl_Legacy;
-    if (const char *v = att(r, W_legacyIndent, a)) l->legacyIndent = Pal_strtol(v, nullptr, 0), l->flags |= Numbering_Lvl_LegacyIndent;
-    if (const char *v = att(r, W_legacySpace, a)) l->legacySpace = Pal_strtol(v, nullptr, 0), l->flags |= Numbering_Lvl_LegacySpace;
+    if (const char *v = att(r, W_legacyIndent, a)) l->legacyIndent = Pal_strtol(v, nullptr, 10), l->flags |= Numbering_Lvl_LegacyIndent;
+    if (const char *v = att(r, W_legacySpace, a)) l->legacySpace = Pal_strtol(v, nullptr, 10), l->flags |= Numbering_Lvl_LegacySpace;
     return 0;
   }
   case W_pPr:
