@@ -572,6 +572,79 @@ TEST_F(DocxUndo, UndoneListEditsAreNotSaved) {
   }
 }
 
+// Numbered paragraphs inside table cells: they show their numbers in
+// document order across the cells, and list edits made in a cell renumber
+// the items in the other cells (and are saved and read back the same).
+TEST_F(DocxEdit, ListItemsInTableCells) {
+  auto cellOf = [](const std::string &items) { return "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>" + items + "</w:tc>"; };
+  std::string body = "<w:tbl><w:tblPr><w:tblW w:w=\"6000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/>"
+                     "<w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" + cellOf(item("A1") + item("A2")) + cellOf(item("B1")) +
+                     "</w:tr><w:tr>" + cellOf(item("C1")) + cellOf("<w:p><w:r><w:t>plain</w:t></w:r></w:p>") +
+                     "</w:tr></w:tbl>" + item("After") + "<w:sectPr/>";
+  writePackage("cells.docx", {{"/word/document.xml", document(body)},
+                              {"/word/_rels/document.xml.rels",
+                               rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "numbering", "numbering.xml"))},
+                              {"/word/numbering.xml", kListNumbering}});
+  // The paragraphs in document order: A1, A2, B1, C1, plain, After.
+  const std::vector<std::vector<int>> paths = {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 1, 0},
+                                               {0, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 1, 0}, {0, 1}};
+  auto paragraph = [&](Edr *doc, Edr_Obj root, size_t i) {
+    const std::vector<int> &v = paths[i];
+    Edr_Obj at = nullptr;
+    Edr_Obj_claimHandle(doc, root, &at);
+    for (int index : v) {
+      Edr_Obj next = childAt(doc, at, {index});
+      Edr_Obj_releaseHandle(doc, at);
+      at = next;
+      if (at == nullptr) break;
+    }
+    return at;
+  };
+  auto shown = [&](Edr *doc, Edr_Obj root) {
+    std::string out;
+    for (size_t i = 0; i < paths.size(); i++) {
+      Edr_Obj p = paragraph(doc, root, i);
+      out += (i ? "|" : "") + (p != nullptr ? firstTextOf(doc, p) + "=" + marker(doc, p) : std::string("?"));
+      if (p != nullptr) Edr_Obj_releaseHandle(doc, p);
+    }
+    return out;
+  };
+  struct Case {
+    const char *name;
+    size_t at;
+    std::initializer_list<int32_t> prop;
+    const char *after;
+  } cases[] = {
+      {"none", 0, {}, "A1=1. |A2=2. |B1=3. |C1=4. |plain=|After=5. "},
+      {"remove A2", 1, {0}, "A1=1. |A2=|B1=2. |C1=3. |plain=|After=4. "},
+      {"restart B1 at 5", 2, {2, Edr_StyleV_Decimal, 1, 5}, "A1=1. |A2=2. |B1=5. |C1=6. |plain=|After=7. "},
+      {"number the plain cell", 4, {2, Edr_StyleV_UpperRoman}, "A1=1. |A2=2. |B1=3. |C1=4. |plain=I.\t|After=5. "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited;
+    ASSERT_EQ(roundTrip("cells.docx", "cells-out.docx",
+                        [&](Edr *doc, Edr_Obj root) {
+                          if (c.prop.size() > 0) {
+                            int32_t r[6] = {};
+                            int i = 0;
+                            for (int32_t v : c.prop) r[i++] = v;
+                            Edr_Obj p = paragraph(doc, root, c.at);
+                            ASSERT_NE(p, nullptr);
+                            ASSERT_EQ(Edr_Document_Edit_setListProperty(doc, p, r), 0);
+                            Edr_Obj_releaseHandle(doc, p);
+                          }
+                          edited = shown(doc, root);
+                        }),
+              0);
+    EXPECT_EQ(edited, c.after);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, "cells-out.docx"), 0);
+      EXPECT_EQ(shown(doc, root), edited);
+    });
+  }
+}
+
 // The corpus lists through the same path: a restart at 5 in the middle of a
 // list and the numbers shown again after saving (skipped without corpus).
 TEST_F(DocxEdit, CorpusListsRestartAndSurviveSaving) {
