@@ -560,12 +560,15 @@ int startNewList(const ListContext *lc, Edr_Obj paragraph, const ListProperty *r
   return err;
 }
 
-/* ---- undo ---------------------------------------------------------------------------------- */
+/* ---- saving, restoring and undo ----------------------------------------------------------- */
 
-// What a list edit changes beside the layout's rules (which the tree
-// changes record): the numbering model and, per paragraph, the kept
-// numbering, indents and tabs. Undo and redo swap the kept state with the
-// live one, so one record serves both directions.
+// What a list edit changes: the numbering model, per paragraph the kept
+// numbering, indents and tabs, and the paragraph's styles (its marker).
+// The state is saved before the edit. A failed edit swaps it back, which
+// allocates nothing, so the document is as it was even when memory ran
+// out. A successful edit inside a transaction leaves the saved model and
+// kept state to the history, where undo and redo swap them with the live
+// ones (the tree changes give the styles back there).
 constexpr uint32_t ListMask = ParagraphPr_Left | ParagraphPr_FirstLine | ParagraphPr_Hanging | ParagraphPr_Tabs |
                               ParagraphPr_NumId | ParagraphPr_Ilvl;
 
@@ -575,12 +578,14 @@ struct KeptListState {
   int32_t left, firstLine, hanging, numId, ilvl;
   ParagraphPr_Tab *tabs;
   int32_t tabCount, tabCapacity;
+  int32_t *styleNames; // the group's style list as saved (null: none, or not kept)
 };
 
 struct ListUndo {
   Numbering *numbering;
   KeptListState *states;
   int32_t count;
+  bool styles; // the swap takes the styles too (not in the history)
 };
 
 template <typename T> void swapValues(T &a, T &b) {
@@ -608,6 +613,7 @@ void freeListUndo(Edr *doc, ListUndo *u) {
   Numbering_destroy(u->numbering);
   for (int32_t i = 0; i < u->count; i++) {
     Pal_Mem_free(u->states[i].tabs);
+    Pal_Mem_free(u->states[i].styleNames);
     if (u->states[i].paragraph != nullptr) Edr_Object_releaseReference(doc, u->states[i].paragraph);
   }
   Pal_Mem_free(u->states);
@@ -624,17 +630,27 @@ void *lockedRecord(Edr *doc, Edr_Obj obj, Edr_PrivData_DestroyFn destroy) {
   return fn == destroy ? data : nullptr;
 }
 
-// Undo and redo run with the document write-locked.
-int swapListState(Edr *doc, Edr_ChangeSet_Change *change) {
-  ListUndo *u = (ListUndo *)change->data;
+// Swaps the saved state with the live one; the caller holds the write
+// lock. Allocates nothing.
+void swapLocked(Edr *doc, ListUndo *u) {
   Wordml_Document *record =
       (Wordml_Document *)lockedRecord(doc, Edr_getRootGroup(doc), Wordml_Opaque_destroyDocument);
-  if (record == nullptr || u == nullptr) return 0;
+  if (record == nullptr || u == nullptr) return;
   swapValues(record->numbering, u->numbering);
   for (int32_t i = 0; i < u->count; i++) {
-    Wordml_Paragraph *kept = (Wordml_Paragraph *)lockedRecord(doc, u->states[i].paragraph, Wordml_Paragraph_destroy);
-    if (kept != nullptr) swapState(&u->states[i], &kept->pPr);
+    KeptListState *s = &u->states[i];
+    Wordml_Paragraph *kept = (Wordml_Paragraph *)lockedRecord(doc, s->paragraph, Wordml_Paragraph_destroy);
+    if (kept != nullptr) swapState(s, &kept->pPr);
+    if (u->styles && s->styleNames != nullptr) {
+      swapValues(Edr_getGroupData(s->paragraph)->styleNames, s->styleNames);
+      s->paragraph->flags |= Edr_Flag_Changed;
+    }
   }
+}
+
+// Undo and redo run with the document write-locked.
+int swapListState(Edr *doc, Edr_ChangeSet_Change *change) {
+  swapLocked(doc, (ListUndo *)change->data);
   return 0;
 }
 
@@ -649,40 +665,50 @@ const Edr_ChangeSet_VTable ListUndoKind = {swapListState, swapListState, destroy
 int keepState(Edr *doc, ListUndo *u, Edr_Obj paragraph) {
   for (int32_t i = 0; i < u->count; i++)
     if (u->states[i].paragraph == paragraph) return 0;
-  Wordml_Paragraph *kept = keptParagraph(doc, paragraph);
-  if (kept == nullptr) return 0;
   KeptListState *s = &u->states[u->count];
   memset(s, 0, sizeof *s);
-  const ParagraphPr *p = &kept->pPr;
-  if (p->tabCount > 0) {
-    s->tabs = (ParagraphPr_Tab *)Pal_Mem_malloc((size_t)p->tabCount * sizeof *s->tabs);
-    if (s->tabs == nullptr) return Error_OutOfMemory;
-    memcpy(s->tabs, p->tabs, (size_t)p->tabCount * sizeof *s->tabs);
-    s->tabCount = s->tabCapacity = p->tabCount;
+  Wordml_Paragraph *kept = keptParagraph(doc, paragraph);
+  if (kept != nullptr) {
+    const ParagraphPr *p = &kept->pPr;
+    if (p->tabCount > 0) {
+      s->tabs = (ParagraphPr_Tab *)Pal_Mem_malloc((size_t)p->tabCount * sizeof *s->tabs);
+      if (s->tabs == nullptr) return Error_OutOfMemory;
+      memcpy(s->tabs, p->tabs, (size_t)p->tabCount * sizeof *s->tabs);
+      s->tabCount = s->tabCapacity = p->tabCount;
+    }
+    s->mask = p->mask & ListMask;
+    s->left = p->left;
+    s->firstLine = p->firstLine;
+    s->hanging = p->hanging;
+    s->numId = p->numId;
+    s->ilvl = p->ilvl;
   }
-  int err = Edr_Object_claimReference(doc, paragraph);
+  int32_t *names = nullptr;
+  int err = Edr_Obj_getGroupStyles(doc, paragraph, &names);
+  if (err == 0 && names == nullptr) {
+    // An empty list, so that a restore takes away the styles an edit gave.
+    names = (int32_t *)Pal_Mem_calloc(1, sizeof *names);
+    if (names == nullptr) err = Error_OutOfMemory;
+  }
+  if (err == 0) err = Edr_Object_claimReference(doc, paragraph);
   if (err != 0) {
+    Pal_Mem_free(names);
     Pal_Mem_free(s->tabs);
+    s->tabs = nullptr;
     return err;
   }
+  s->styleNames = names;
   s->paragraph = paragraph;
-  s->mask = p->mask & ListMask;
-  s->left = p->left;
-  s->firstLine = p->firstLine;
-  s->hanging = p->hanging;
-  s->numId = p->numId;
-  s->ilvl = p->ilvl;
   u->count++;
   return 0;
 }
 
-// Before a list edit at paragraph (a member of list numId, or none at 0):
-// records the numbering model and the kept state of the paragraph and of
-// every member of its list, so that undo gives them back. Nothing is
-// recorded outside a transaction. The paragraph is given a kept record
-// first, so that the edit's own record is found again.
-int recordListState(const ListContext *lc, Edr_Obj paragraph, int32_t numId) {
-  if (Edr_ChangeSet_isTransactionStarted(lc->doc) <= 0) return 0;
+// Saves what a list edit at paragraph (a member of list numId, or none at
+// 0) may change: the numbering model, and the kept state and styles of the
+// paragraph and of every member of its list. The paragraph is given a kept
+// record first, so that the edit's own record is found again.
+int saveListState(const ListContext *lc, Edr_Obj paragraph, int32_t numId, ListUndo **out) {
+  *out = nullptr;
   int err = Opaque_Edr_Paragraph(lc->doc, paragraph, nullptr, nullptr, 0);
   if (err == 0 && keptParagraph(lc->doc, paragraph) == nullptr) err = Error_OutOfMemory;
   if (err != 0) return err;
@@ -699,19 +725,40 @@ int recordListState(const ListContext *lc, Edr_Obj paragraph, int32_t numId) {
   for (int i = 0; err == 0 && i < members.handles.count; i++) err = keepState(lc->doc, u, members.handles.items[i]);
   Word_ListMembers_finalise(lc->doc, &members);
   if (err == 0) err = Numbering_copy(lc->record->numbering, &u->numbering);
-  if (err == 0) {
+  if (err != 0) {
+    freeListUndo(lc->doc, u);
+    return err;
+  }
+  u->styles = true;
+  *out = u;
+  return 0;
+}
+
+// Ends a list edit whose state was saved in u (taken): a failed edit is
+// undone; a successful one inside a transaction is recorded for undo.
+// The edit's result, or the recording's error (the edit then undone).
+int finishListEdit(const ListContext *lc, ListUndo *u, int result) {
+  if (u == nullptr) return result;
+  if (result == 0 && Edr_ChangeSet_isTransactionStarted(lc->doc) > 0) {
+    // In the history the tree changes give the styles back.
+    u->styles = false;
     Edr_ChangeSet_Change change = {};
     change.kind = &ListUndoKind;
     change.data = u;
-    err = Edr_writeLockDocument(lc->doc);
-    if (err == 0) {
-      err = Edr_ChangeSet_addTransaction(lc->doc, change);
-      Edr_writeUnlockDocument(lc->doc);
-      if (err == 0) return 0; // the history owns u (or freed it, with recording off)
-    }
+    Edr_writeLockDocumentNonInterruptible(lc->doc);
+    result = Edr_ChangeSet_addTransaction(lc->doc, change);
+    Edr_writeUnlockDocument(lc->doc);
+    if (result == 0) return 0; // the history owns u (or freed it, with recording off)
+    u->styles = true;
+  } else if (result == 0) {
+    freeListUndo(lc->doc, u);
+    return 0;
   }
+  Edr_writeLockDocumentNonInterruptible(lc->doc);
+  swapLocked(lc->doc, u);
+  Edr_writeUnlockDocument(lc->doc);
   freeListUndo(lc->doc, u);
-  return err;
+  return result;
 }
 
 /* ---- the slots ---------------------------------------------------------------------------- */
@@ -892,7 +939,8 @@ int setListProp(Word_Edit *edit, Edr_Obj object, ListProperty *prop) {
   if (paragraph == nullptr) return 0;
   int32_t numId = 0, level = 0;
   err = numPrOf(&lc, paragraph, &numId, &level);
-  if (err == 0) err = recordListState(&lc, paragraph, numId);
+  ListUndo *saved = nullptr;
+  if (err == 0) err = saveListState(&lc, paragraph, numId, &saved);
   if (err == 0 && numId <= 0) {
     if (prop->kind == 1 || prop->kind == 2) err = startNewList(&lc, paragraph, prop);
   } else if (err == 0 && prop->kind == 1) {
@@ -941,9 +989,12 @@ int setListProp(Word_Edit *edit, Edr_Obj object, ListProperty *prop) {
     ParagraphPr_finalise(&pPr);
     if (err == 0) err = renumberList(&lc, numId);
   }
+  err = finishListEdit(&lc, saved, err);
   release(lc.doc, paragraph);
   return err;
 }
+
+int changeIndent(ListContext &lc, Edr_Obj paragraph, int32_t numId, int32_t ilvl, int current, int level);
 
 int setIndent(Word_Edit *edit, Edr_Obj paragraph, int current, int level) {
   ListContext lc;
@@ -951,10 +1002,17 @@ int setIndent(Word_Edit *edit, Edr_Obj paragraph, int current, int level) {
   if (err != 0) return err;
   int32_t numId = 0, ilvl = 0;
   err = numPrOf(&lc, paragraph, &numId, &ilvl);
-  Numbering_Instance *instance = err == 0 ? instanceOf(&lc, numId) : nullptr;
-  if (err != 0 || instance == nullptr) return err != 0 ? err : Error_BadArgument;
-  err = recordListState(&lc, paragraph, numId);
+  if (err == 0 && instanceOf(&lc, numId) == nullptr) err = Error_BadArgument;
+  ListUndo *saved = nullptr;
+  if (err == 0) err = saveListState(&lc, paragraph, numId, &saved);
   if (err != 0) return err;
+  return finishListEdit(&lc, saved, changeIndent(lc, paragraph, numId, ilvl, current, level));
+}
+
+int changeIndent(ListContext &lc, Edr_Obj paragraph, int32_t numId, int32_t ilvl, int current, int level) {
+  Word_Edit *edit = lc.edit;
+  Numbering_Instance *instance = instanceOf(&lc, numId);
+  int err = 0;
   int32_t d = (level - current) * 720;
   Wordml_Paragraph *kept = keptParagraph(lc.doc, paragraph);
   if (instance->abstract != nullptr && instance->abstract->multiLevelType == 2) {

@@ -16,6 +16,7 @@
 #include "libraries/export/wordml_edit.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
@@ -643,6 +644,98 @@ TEST_F(DocxEdit, ListItemsInTableCells) {
       EXPECT_EQ(shown(doc, root), edited);
     });
   }
+}
+
+// What a list edit may change, as one string: the markers shown, the kept
+// numbering of each paragraph and every numbering instance with its first
+// level.
+std::string listState(Edr *doc, Edr_Obj root) {
+  std::string out;
+  for (int i = 0; i < 5; i++) {
+    Edr_Obj p = childAt(doc, root, {0, i});
+    Wordml_Paragraph *k = kept(doc, p);
+    out += marker(doc, p) + "/" + (k != nullptr ? std::to_string(k->pPr.numId) + "." + std::to_string(k->pPr.ilvl) : "-") + "|";
+    Edr_Obj_releaseHandle(doc, p);
+  }
+  Numbering *n = record(doc)->numbering;
+  for (int32_t i = 0; n != nullptr && i < n->instanceCount; i++) {
+    Numbering_Lvl *l = Numbering_Instance_getLvl(&n->instances[i], 0);
+    out += " #" + std::to_string(n->instances[i].numId) +
+           (l != nullptr ? ":" + std::to_string(l->start) + ":" + std::to_string(l->format) : "");
+  }
+  return out;
+}
+
+// A restart in the middle of a list under every allocation failure in turn:
+// each failed run reports an error, leaves the document as it was and,
+// once the document is gone, nothing allocated; the first run without a
+// failure restarts the list.
+TEST_F(DocxEdit, ListRestartSurvivesEveryAllocationFailure) {
+  std::string original, restarted;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    original = listState(doc, root);
+    ASSERT_EQ(setList(doc, root, 2, {2, Edr_StyleV_Decimal, 1, 5}), 0);
+    restarted = listState(doc, root);
+  });
+  ASSERT_NE(original, restarted);
+  // A document read, looked at and let go leaves the same few bytes each
+  // time (the engine's own caches): the runs are measured against that.
+  long kept = -1;
+  for (int k = 0; k < 2; k++)
+    run([&] {
+      size_t before = Pal_Mem_Test_allocatedBytes();
+      Edr *doc = nullptr;
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      ASSERT_EQ(load(doc, root, "in.docx"), 0);
+      EXPECT_EQ(listState(doc, root), original);
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+      drainDocumentEvents(ctx);
+      kept = (long)Pal_Mem_Test_allocatedBytes() - (long)before;
+    });
+  // One run with allocation n and every later one failing: the bytes it
+  // left beyond a plain read.
+  bool injected = true;
+  auto attempt = [&](unsigned long n) {
+    long left = 0;
+    run([&] {
+      size_t before = Pal_Mem_Test_allocatedBytes();
+      Edr *doc = nullptr;
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      ASSERT_EQ(load(doc, root, "in.docx"), 0);
+      Pal_Mem_Test_failAllocation(n, 0);
+      int err = setList(doc, root, 2, {2, Edr_StyleV_Decimal, 1, 5});
+      injected = Pal_Mem_Test_failuresInjected() > 0;
+      Pal_Mem_Test_disarm();
+      if (injected) {
+        EXPECT_NE(err, 0) << "allocation " << n;
+        EXPECT_EQ(listState(doc, root), original) << "allocation " << n;
+      } else {
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(listState(doc, root), restarted);
+      }
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+      drainDocumentEvents(ctx);
+      left = (long)Pal_Mem_Test_allocatedBytes() - (long)before - kept;
+    });
+    return left;
+  };
+  // The engine's own tables now and then grow by one small block while the
+  // runs go on, whatever failed; a leak of the edit shows in every run
+  // whose failure reaches it, so it is told apart by size and count.
+  unsigned long n = 1, grown = 0;
+  for (; injected && n < 100000 && !HasFailure(); n++) {
+    long left = attempt(n);
+    EXPECT_GE(left, 0) << "allocation " << n;
+    EXPECT_LE(left, 16) << "allocation " << n;
+    grown += left != 0;
+  }
+  EXPECT_LE(grown * 10, n) << grown << " of " << n << " runs kept memory";
+  EXPECT_GT(n, 20u);
 }
 
 // The corpus lists through the same path: a restart at 5 in the middle of a

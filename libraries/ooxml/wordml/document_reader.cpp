@@ -392,7 +392,7 @@ int numberTabStops(Wordml_Context *tc, const Numbering_Lvl *l, ParagraphPr *reso
   return ParagraphPr_addTab(resolved, stop > 0 ? stop : 720, 0, TabJc_Left);
 }
 
-int addListNumber(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *rule) {
+int Document_addParagraphNumberText(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *rule) {
   Wordml_Context *tc = p->tc;
   int32_t numId = 0, level = 0;
   ParagraphPr_getNumPr(resolved, &numId, &level);
@@ -463,7 +463,7 @@ int addListNumber(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *r
 
 /* ---- spacing against the previous paragraph ---- */
 
-int updatePreviousSpacing(Parse *p, Edr_Style_Property *property) {
+int Document_updateParagraphSpacingEdr(Parse *p, Edr_Style_Property *property) {
   Edr *doc = p->tc->document;
   int32_t name = 0;
   Edr_Obj_getGroupStyleByIndex(doc, p->previous, 0, &name);
@@ -491,11 +491,11 @@ int spacing(Parse *p, ParagraphPr *resolved) {
   Edr_Style_initialiseProperty(&property);
   ParagraphPr_Edr_updateListSpacing(resolved, &p->previousPPr, &property);
   int err = 0;
-  if (Edr_Style_getPropertyType(&property) != 0) err = updatePreviousSpacing(p, &property);
+  if (Edr_Style_getPropertyType(&property) != 0) err = Document_updateParagraphSpacingEdr(p, &property);
   Edr_Style_destroyProperty(&property);
   Edr_Style_initialiseProperty(&property);
   ParagraphPr_Edr_updateSpacing(resolved, &p->previousPPr, &property);
-  if (err == 0 && Edr_Style_getPropertyType(&property) != 0) err = updatePreviousSpacing(p, &property);
+  if (err == 0 && Edr_Style_getPropertyType(&property) != 0) err = Document_updateParagraphSpacingEdr(p, &property);
   Edr_Style_destroyProperty(&property);
   return err;
 }
@@ -848,7 +848,7 @@ int startCell(Parse *p) {
 
 /* ---- end handlers ---- */
 
-int endBody(Parse *p) {
+int Document_bodyEnd(Parse *p) {
   Block *b = top(p);
   if (b == nullptr || b->type != Block_Section) return Wordml_Error_Misplaced;
   pop(p);
@@ -857,7 +857,7 @@ int endBody(Parse *p) {
   return err;
 }
 
-int endSectPr(Parse *p, OoxmlTagId parent) {
+int Document_sectPrEnd(Parse *p, OoxmlTagId parent) {
   Block *s = peekOfType(p, Block_Section);
   p->sectPrT = nullptr;
   if (s == nullptr || (parent != W_body && parent != W_pPr)) return Wordml_Error_Misplaced;
@@ -888,7 +888,7 @@ int endSectPr(Parse *p, OoxmlTagId parent) {
   return err;
 }
 
-int endTxbx(Parse *p) {
+int Document_txbxContentEnd(Parse *p) {
   Block *b = top(p);
   if (b == nullptr || b->type != Block_TextBox) return Wordml_Error_Misplaced;
   pop(p);
@@ -896,7 +896,7 @@ int endTxbx(Parse *p) {
   return 0;
 }
 
-int endHdr(Parse *p) {
+int Document_hdrEnd(Parse *p) {
   Block *b = top(p);
   if (b == nullptr || b->type != Block_Header) return Wordml_Error_Misplaced;
   pop(p);
@@ -904,14 +904,14 @@ int endHdr(Parse *p) {
   return 0;
 }
 
-int endPPr(Parse *p) {
+int Document_pPrEnd(Parse *p) {
   Block *b = top(p);
   p->pPrT = nullptr;
   if (b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
   return Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
 }
 
-int endRPr(Parse *p, OoxmlTagId parent) {
+int Document_rPrEnd(Parse *p, OoxmlTagId parent) {
   p->rPrT = nullptr;
   Block *b = top(p);
   if (b == nullptr) return Wordml_Error_Misplaced;
@@ -934,7 +934,7 @@ Block *runBlock(Parse *p) {
   return b != nullptr && b->type == Block_Run ? b : nullptr;
 }
 
-int endTab(Parse *p, OoxmlTagId parent) {
+int Document_tabEnd(Parse *p, OoxmlTagId parent) {
   if (parent == W_tabs) return 0;
   Block *r = runBlock(p);
   if (parent != W_r || r == nullptr) return Wordml_Error_Misplaced;
@@ -942,7 +942,7 @@ int endTab(Parse *p, OoxmlTagId parent) {
   return appendChars(p, r->obj, &tab, 1);
 }
 
-int endCr(Parse *p, OoxmlTagId parent) {
+int Document_crEnd(Parse *p, OoxmlTagId parent) {
   Block *r = runBlock(p);
   if (parent != W_r || r == nullptr || peekOfType(p, Block_Paragraph) == nullptr) return Wordml_Error_Misplaced;
   static const uint16_t cr = 13;
@@ -976,7 +976,7 @@ int Document_subDocEnd(Parse *p, OoxmlTagId parent, const char **a) {
   return err;
 }
 
-int endBr(Parse *p, OoxmlTagId parent, const char *type) {
+int Document_brEnd(Parse *p, OoxmlTagId parent, const char *type) {
   Block *r = runBlock(p);
   Block *para = peekOfType(p, Block_Paragraph);
   if (parent != W_r || r == nullptr || para == nullptr) return Wordml_Error_Misplaced;
@@ -1072,7 +1072,7 @@ int resultRun(Parse *p, Field *f, Edr_Obj run) {
   return err;
 }
 
-int endRun(Parse *p) {
+int Document_rEnd(Parse *p) {
   Block *r = runBlock(p);
   if (r == nullptr) return Wordml_Error_Misplaced;
   pop(p);
@@ -1143,7 +1143,7 @@ int endRun(Parse *p) {
   return err;
 }
 
-int endSym(Parse *p, const char **a) {
+int Document_symEnd(Parse *p, const char **a) {
   Block *r = runBlock(p);
   if (r == nullptr || peekOfType(p, Block_Paragraph) == nullptr) return Wordml_Error_Misplaced;
   const char *ch = att(p, W_char, a), *font = att(p, W_font, a);
@@ -1156,7 +1156,7 @@ int endSym(Parse *p, const char **a) {
   return Edr_Primitive_text(p->tc->document, r->obj, Edr_InsertPosition_LastChild, nullptr, &c, 1);
 }
 
-int endRenderedBreak(Parse *p) {
+int Document_lastRenPgBreakEnd(Parse *p) {
   Block *r = runBlock(p);
   Block *para = peekOfType(p, Block_Paragraph);
   if (r == nullptr || para == nullptr) return Wordml_Error_Misplaced;
@@ -1321,7 +1321,7 @@ int splitAtPageBreaks(Parse *p, Edr_Obj paragraph, Edr_Obj *last) {
   return err;
 }
 
-int endParagraph(Parse *p, const char **pAttributes) {
+int Document_pEnd(Parse *p, const char **pAttributes) {
   (void)pAttributes;
   Block *b = top(p);
   if (b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
@@ -1382,7 +1382,7 @@ int endParagraph(Parse *p, const char **pAttributes) {
     err = Styles_Hierarchy_applyParagraphPr(doc, tc->styles, tc->numbering, tb != nullptr ? &cellPPr : nullptr, &resolved);
   Edr_StyleRule *rule = nullptr;
   if (err == 0) err = Edr_StyleRule_create(&rule);
-  if (err == 0) err = addListNumber(p, b, &resolved, rule);
+  if (err == 0) err = Document_addParagraphNumberText(p, b, &resolved, rule);
   // Indents in hundredths of a character.
   if (err == 0) {
     int32_t size = b->fontSize;
@@ -1946,8 +1946,8 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
       if (parentTag(p) == W_tabs) return toPropertyParser(p, tag, name, a, skip);
       return Wordml_Error_Misplaced;
     }
-    if (tag == W_br) return endBr(p, parentTag(p), att(p, W_type, a));
-    if (tag == W_sym) return endSym(p, a);
+    if (tag == W_br) return Document_brEnd(p, parentTag(p), att(p, W_type, a));
+    if (tag == W_sym) return Document_symEnd(p, a);
     if (tag == W_gridCol) return endGridCol(p, a);
     if (tag == W_subDoc) return Document_subDocEnd(p, parentTag(p), a);
     return 0;
@@ -1983,18 +1983,18 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   }
   OoxmlTagId parent = Wordml_Reader_parent(r, 0);
   switch (tag) {
-  case W_body: err = endBody(p); break;
-  case W_p: err = endParagraph(p, nullptr); break;
-  case W_pPr: err = endPPr(p); break;
-  case W_r: err = endRun(p); break;
-  case W_rPr: err = endRPr(p, parent); break;
-  case W_tab: err = endTab(p, parent); break;
-  case W_cr: err = endCr(p, parent); break;
-  case W_lastRenderedPageBreak: err = endRenderedBreak(p); break;
-  case W_sectPr: err = endSectPr(p, parent); break;
+  case W_body: err = Document_bodyEnd(p); break;
+  case W_p: err = Document_pEnd(p, nullptr); break;
+  case W_pPr: err = Document_pPrEnd(p); break;
+  case W_r: err = Document_rEnd(p); break;
+  case W_rPr: err = Document_rPrEnd(p, parent); break;
+  case W_tab: err = Document_tabEnd(p, parent); break;
+  case W_cr: err = Document_crEnd(p, parent); break;
+  case W_lastRenderedPageBreak: err = Document_lastRenPgBreakEnd(p); break;
+  case W_sectPr: err = Document_sectPrEnd(p, parent); break;
   case W_hdr:
-  case W_ftr: err = endHdr(p); break;
-  case W_txbxContent: err = endTxbx(p); break;
+  case W_ftr: err = Document_hdrEnd(p); break;
+  case W_txbxContent: err = Document_txbxContentEnd(p); break;
   case W_hyperlink: err = endHyperlink(p); break;
   case W_fldSimple: err = endFldSimple(p); break;
   case W_tbl: err = endTable(p); break;
