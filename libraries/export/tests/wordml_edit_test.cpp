@@ -500,6 +500,17 @@ protected:
     DocxEdit::TearDown();
   }
 
+  // Sets the indent level of paragraph index through its text.
+  int indent(Edr *doc, Edr_Obj root, int index, int level) {
+    Edr_Obj p = at(doc, root, index);
+    Edr_Obj t = firstText(doc, p);
+    selectIn(doc, t);
+    int err = Edr_Document_Edit_setIndentLevel(doc, t, level);
+    Edr_Obj_releaseHandle(doc, t);
+    Edr_Obj_releaseHandle(doc, p);
+    return err;
+  }
+
   // The markers shown and the first list's first-level indent.
   std::string state(Edr *doc, Edr_Obj root) {
     Numbering_Lvl *l = Numbering_Instance_getLvl(Numbering_getInstance(record(doc)->numbering, 1), 0);
@@ -524,26 +535,8 @@ TEST_F(DocxUndo, UndoneListEditsAreNotSaved) {
       {"bullet a plain paragraph", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 4, {1, Edr_StyleV_Auto}); }},
       {"bullet an item", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 1, {1, Edr_StyleV_Square}); }},
       {"remove an item", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 1, {0}); }},
-      {"indent an item",
-       [&](Edr *doc, Edr_Obj root) {
-         Edr_Obj p = at(doc, root, 1);
-         Edr_Obj t = firstText(doc, p);
-         selectIn(doc, t);
-         int err = Edr_Document_Edit_setIndentLevel(doc, t, 1);
-         Edr_Obj_releaseHandle(doc, t);
-         Edr_Obj_releaseHandle(doc, p);
-         return err;
-       }},
-      {"indent the first item",
-       [&](Edr *doc, Edr_Obj root) {
-         Edr_Obj p = at(doc, root, 0);
-         Edr_Obj t = firstText(doc, p);
-         selectIn(doc, t);
-         int err = Edr_Document_Edit_setIndentLevel(doc, t, 2);
-         Edr_Obj_releaseHandle(doc, t);
-         Edr_Obj_releaseHandle(doc, p);
-         return err;
-       }},
+      {"indent an item", [&](Edr *doc, Edr_Obj root) { return indent(doc, root, 1, 1); }},
+      {"indent the first item", [&](Edr *doc, Edr_Obj root) { return indent(doc, root, 0, 2); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
