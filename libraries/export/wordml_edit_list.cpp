@@ -560,6 +560,207 @@ int startNewList(const ListContext *lc, Edr_Obj paragraph, const ListProperty *r
   return err;
 }
 
+/* ---- saving, restoring and undo ----------------------------------------------------------- */
+
+// What a list edit changes: the numbering model, per paragraph the kept
+// numbering, indents and tabs, and the paragraph's styles (its marker).
+// The state is saved before the edit. A failed edit swaps it back, which
+// allocates nothing, so the document is as it was even when memory ran
+// out. A successful edit inside a transaction leaves the saved model and
+// kept state to the history, where undo and redo swap them with the live
+// ones (the tree changes give the styles back there).
+constexpr uint32_t ListMask = ParagraphPr_Left | ParagraphPr_FirstLine | ParagraphPr_Hanging | ParagraphPr_Tabs |
+                              ParagraphPr_NumId | ParagraphPr_Ilvl;
+
+struct KeptListState {
+  Edr_Obj paragraph; // a counted reference
+  uint32_t mask;
+  int32_t left, firstLine, hanging, numId, ilvl;
+  ParagraphPr_Tab *tabs;
+  int32_t tabCount, tabCapacity;
+  int32_t *styleNames; // the group's style list as saved (null: none, or not kept)
+};
+
+struct ListUndo {
+  Numbering *numbering;
+  KeptListState *states;
+  int32_t count;
+  bool styles; // the swap takes the styles too (not in the history)
+};
+
+template <typename T> void swapValues(T &a, T &b) {
+  T t = a;
+  a = b;
+  b = t;
+}
+
+void swapState(KeptListState *s, ParagraphPr *pPr) {
+  uint32_t live = pPr->mask & ListMask;
+  pPr->mask = (pPr->mask & ~ListMask) | (s->mask & ListMask);
+  s->mask = live;
+  swapValues(s->left, pPr->left);
+  swapValues(s->firstLine, pPr->firstLine);
+  swapValues(s->hanging, pPr->hanging);
+  swapValues(s->numId, pPr->numId);
+  swapValues(s->ilvl, pPr->ilvl);
+  swapValues(s->tabs, pPr->tabs);
+  swapValues(s->tabCount, pPr->tabCount);
+  swapValues(s->tabCapacity, pPr->tabCapacity);
+}
+
+void freeListUndo(Edr *doc, ListUndo *u) {
+  if (u == nullptr) return;
+  Numbering_destroy(u->numbering);
+  for (int32_t i = 0; i < u->count; i++) {
+    Pal_Mem_free(u->states[i].tabs);
+    Pal_Mem_free(u->states[i].styleNames);
+    if (u->states[i].paragraph != nullptr) Edr_Object_releaseReference(doc, u->states[i].paragraph);
+  }
+  Pal_Mem_free(u->states);
+  Pal_Mem_free(u);
+}
+
+// obj's record of the kind destroy frees, for a caller holding the
+// document lock.
+void *lockedRecord(Edr *doc, Edr_Obj obj, Edr_PrivData_DestroyFn destroy) {
+  void *data = nullptr;
+  Edr_PrivData_DestroyFn fn = nullptr;
+  if (obj == nullptr || Edr_Internal_Obj_getPrivData(doc, obj, &data) != 0 || data == nullptr) return nullptr;
+  Edr_Internal_Obj_getPrivDataCallbacks(doc, obj, nullptr, nullptr, &fn);
+  return fn == destroy ? data : nullptr;
+}
+
+// Swaps the saved state with the live one; the caller holds the write
+// lock. Allocates nothing.
+void swapLocked(Edr *doc, ListUndo *u) {
+  Wordml_Document *record =
+      (Wordml_Document *)lockedRecord(doc, Edr_getRootGroup(doc), Wordml_Opaque_destroyDocument);
+  if (record == nullptr || u == nullptr) return;
+  swapValues(record->numbering, u->numbering);
+  for (int32_t i = 0; i < u->count; i++) {
+    KeptListState *s = &u->states[i];
+    Wordml_Paragraph *kept = (Wordml_Paragraph *)lockedRecord(doc, s->paragraph, Wordml_Paragraph_destroy);
+    if (kept != nullptr) swapState(s, &kept->pPr);
+    if (u->styles && s->styleNames != nullptr) {
+      swapValues(Edr_getGroupData(s->paragraph)->styleNames, s->styleNames);
+      s->paragraph->flags |= Edr_Flag_Changed;
+    }
+  }
+}
+
+// Undo and redo run with the document write-locked.
+int swapListState(Edr *doc, Edr_ChangeSet_Change *change) {
+  swapLocked(doc, (ListUndo *)change->data);
+  return 0;
+}
+
+int destroyListUndo(Edr *doc, Edr_ChangeSet_Change *change) {
+  freeListUndo(doc, (ListUndo *)change->data);
+  change->data = nullptr;
+  return 0;
+}
+
+const Edr_ChangeSet_VTable ListUndoKind = {swapListState, swapListState, destroyListUndo};
+
+int keepState(Edr *doc, ListUndo *u, Edr_Obj paragraph) {
+  for (int32_t i = 0; i < u->count; i++)
+    if (u->states[i].paragraph == paragraph) return 0;
+  KeptListState *s = &u->states[u->count];
+  memset(s, 0, sizeof *s);
+  Wordml_Paragraph *kept = keptParagraph(doc, paragraph);
+  if (kept != nullptr) {
+    const ParagraphPr *p = &kept->pPr;
+    if (p->tabCount > 0) {
+      s->tabs = (ParagraphPr_Tab *)Pal_Mem_malloc((size_t)p->tabCount * sizeof *s->tabs);
+      if (s->tabs == nullptr) return Error_OutOfMemory;
+      memcpy(s->tabs, p->tabs, (size_t)p->tabCount * sizeof *s->tabs);
+      s->tabCount = s->tabCapacity = p->tabCount;
+    }
+    s->mask = p->mask & ListMask;
+    s->left = p->left;
+    s->firstLine = p->firstLine;
+    s->hanging = p->hanging;
+    s->numId = p->numId;
+    s->ilvl = p->ilvl;
+  }
+  int32_t *names = nullptr;
+  int err = Edr_Obj_getGroupStyles(doc, paragraph, &names);
+  if (err == 0 && names == nullptr) {
+    // An empty list, so that a restore takes away the styles an edit gave.
+    names = (int32_t *)Pal_Mem_calloc(1, sizeof *names);
+    if (names == nullptr) err = Error_OutOfMemory;
+  }
+  if (err == 0) err = Edr_Object_claimReference(doc, paragraph);
+  if (err != 0) {
+    Pal_Mem_free(names);
+    Pal_Mem_free(s->tabs);
+    s->tabs = nullptr;
+    return err;
+  }
+  s->styleNames = names;
+  s->paragraph = paragraph;
+  u->count++;
+  return 0;
+}
+
+// Saves what a list edit at paragraph (a member of list numId, or none at
+// 0) may change: the numbering model, and the kept state and styles of the
+// paragraph and of every member of its list. The paragraph is given a kept
+// record first, so that the edit's own record is found again.
+int saveListState(const ListContext *lc, Edr_Obj paragraph, int32_t numId, ListUndo **out) {
+  *out = nullptr;
+  int err = Opaque_Edr_Paragraph(lc->doc, paragraph, nullptr, nullptr, 0);
+  if (err == 0 && keptParagraph(lc->doc, paragraph) == nullptr) err = Error_OutOfMemory;
+  if (err != 0) return err;
+  Word_ListMembers members;
+  Word_ListMembers_initialise(&members);
+  if (numId > 0) err = getListMembers(lc, numId, &members);
+  ListUndo *u = err == 0 ? (ListUndo *)Pal_Mem_calloc(1, sizeof *u) : nullptr;
+  if (err == 0 && u == nullptr) err = Error_OutOfMemory;
+  if (err == 0) {
+    u->states = (KeptListState *)Pal_Mem_calloc((size_t)members.handles.count + 1, sizeof *u->states);
+    if (u->states == nullptr) err = Error_OutOfMemory;
+  }
+  if (err == 0) err = keepState(lc->doc, u, paragraph);
+  for (int i = 0; err == 0 && i < members.handles.count; i++) err = keepState(lc->doc, u, members.handles.items[i]);
+  Word_ListMembers_finalise(lc->doc, &members);
+  if (err == 0) err = Numbering_copy(lc->record->numbering, &u->numbering);
+  if (err != 0) {
+    freeListUndo(lc->doc, u);
+    return err;
+  }
+  u->styles = true;
+  *out = u;
+  return 0;
+}
+
+// Ends a list edit whose state was saved in u (taken): a failed edit is
+// undone; a successful one inside a transaction is recorded for undo.
+// The edit's result, or the recording's error (the edit then undone).
+int finishListEdit(const ListContext *lc, ListUndo *u, int result) {
+  if (u == nullptr) return result;
+  if (result == 0 && Edr_ChangeSet_isTransactionStarted(lc->doc) > 0) {
+    // In the history the tree changes give the styles back.
+    u->styles = false;
+    Edr_ChangeSet_Change change = {};
+    change.kind = &ListUndoKind;
+    change.data = u;
+    Edr_writeLockDocumentNonInterruptible(lc->doc);
+    result = Edr_ChangeSet_addTransaction(lc->doc, change);
+    Edr_writeUnlockDocument(lc->doc);
+    if (result == 0) return 0; // the history owns u (or freed it, with recording off)
+    u->styles = true;
+  } else if (result == 0) {
+    freeListUndo(lc->doc, u);
+    return 0;
+  }
+  Edr_writeLockDocumentNonInterruptible(lc->doc);
+  swapLocked(lc->doc, u);
+  Edr_writeUnlockDocument(lc->doc);
+  freeListUndo(lc->doc, u);
+  return result;
+}
+
 /* ---- the slots ---------------------------------------------------------------------------- */
 
 // The paragraph of object (itself or its ancestor), claimed; null when none.
@@ -738,6 +939,8 @@ int setListProp(Word_Edit *edit, Edr_Obj object, ListProperty *prop) {
   if (paragraph == nullptr) return 0;
   int32_t numId = 0, level = 0;
   err = numPrOf(&lc, paragraph, &numId, &level);
+  ListUndo *saved = nullptr;
+  if (err == 0) err = saveListState(&lc, paragraph, numId, &saved);
   if (err == 0 && numId <= 0) {
     if (prop->kind == 1 || prop->kind == 2) err = startNewList(&lc, paragraph, prop);
   } else if (err == 0 && prop->kind == 1) {
@@ -786,9 +989,12 @@ int setListProp(Word_Edit *edit, Edr_Obj object, ListProperty *prop) {
     ParagraphPr_finalise(&pPr);
     if (err == 0) err = renumberList(&lc, numId);
   }
+  err = finishListEdit(&lc, saved, err);
   release(lc.doc, paragraph);
   return err;
 }
+
+int changeIndent(ListContext &lc, Edr_Obj paragraph, int32_t numId, int32_t ilvl, int current, int level);
 
 int setIndent(Word_Edit *edit, Edr_Obj paragraph, int current, int level) {
   ListContext lc;
@@ -796,8 +1002,17 @@ int setIndent(Word_Edit *edit, Edr_Obj paragraph, int current, int level) {
   if (err != 0) return err;
   int32_t numId = 0, ilvl = 0;
   err = numPrOf(&lc, paragraph, &numId, &ilvl);
-  Numbering_Instance *instance = err == 0 ? instanceOf(&lc, numId) : nullptr;
-  if (err != 0 || instance == nullptr) return err != 0 ? err : Error_BadArgument;
+  if (err == 0 && instanceOf(&lc, numId) == nullptr) err = Error_BadArgument;
+  ListUndo *saved = nullptr;
+  if (err == 0) err = saveListState(&lc, paragraph, numId, &saved);
+  if (err != 0) return err;
+  return finishListEdit(&lc, saved, changeIndent(lc, paragraph, numId, ilvl, current, level));
+}
+
+int changeIndent(ListContext &lc, Edr_Obj paragraph, int32_t numId, int32_t ilvl, int current, int level) {
+  Word_Edit *edit = lc.edit;
+  Numbering_Instance *instance = instanceOf(&lc, numId);
+  int err = 0;
   int32_t d = (level - current) * 720;
   Wordml_Paragraph *kept = keptParagraph(lc.doc, paragraph);
   if (instance->abstract != nullptr && instance->abstract->multiLevelType == 2) {

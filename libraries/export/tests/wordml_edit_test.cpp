@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_sections.h"
+#include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/editing/word_edit.h"
@@ -15,6 +16,8 @@
 #include "libraries/export/wordml_edit.h"
 #include "libraries/export/wordml_export.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
 #include "libraries/styles/edr_style.h"
@@ -472,6 +475,260 @@ TEST_F(DocxEdit, LinkingPlainText) {
     EXPECT_EQ(firstTextOf(doc, link), "See ");
     for (Edr_Obj o : {see, link, old}) Edr_Obj_releaseHandle(doc, o);
   });
+}
+
+// Each list edit, undone before saving, leaves nothing of itself: the
+// markers shown are the original ones, and the saved numbering and document
+// parts equal those of the unedited document saved, so the reopened file
+// shows the original list too.
+class DocxUndo : public DocxEdit {
+protected:
+  // The undo history is on for the documents made here.
+  void SetUp() override {
+    DocxEdit::SetUp();
+    run([&] {
+      ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"DocxUndo");
+      ASSERT_NE(ctx->properties, nullptr);
+      Pal_Properties_setInt(ctx, ctx->properties, "EdrChangesetSupport", 1, 0);
+    });
+  }
+  void TearDown() override {
+    run([&] {
+      Pal_Properties_finalise(ctx, ctx->properties);
+      ctx->properties = nullptr;
+    });
+    DocxEdit::TearDown();
+  }
+
+  // Sets the indent level of paragraph index through its text.
+  int indent(Edr *doc, Edr_Obj root, int index, int level) {
+    Edr_Obj p = at(doc, root, index);
+    Edr_Obj t = firstText(doc, p);
+    selectIn(doc, t);
+    int err = Edr_Document_Edit_setIndentLevel(doc, t, level);
+    Edr_Obj_releaseHandle(doc, t);
+    Edr_Obj_releaseHandle(doc, p);
+    return err;
+  }
+
+  // The markers shown and the first list's first-level indent.
+  std::string state(Edr *doc, Edr_Obj root) {
+    Numbering_Lvl *l = Numbering_Instance_getLvl(Numbering_getInstance(record(doc)->numbering, 1), 0);
+    return markers(doc, root, 5) + "@" + (l != nullptr ? std::to_string(l->pPr.left) : "-");
+  }
+};
+
+TEST_F(DocxUndo, UndoneListEditsAreNotSaved) {
+  ASSERT_EQ(roundTrip("in.docx", "base.docx"), 0);
+  std::string original;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "base.docx"), 0);
+    original = state(doc, root);
+  });
+  EXPECT_EQ(original, "1. |2. |3. |4. |@1440");
+  struct Case {
+    const char *name;
+    std::function<int(Edr *, Edr_Obj)> edit;
+  } cases[] = {
+      {"restart at 5", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 2, {2, Edr_StyleV_Decimal, 1, 5}); }},
+      {"restyle", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 1, {2, Edr_StyleV_UpperRoman}); }},
+      {"bullet a plain paragraph", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 4, {1, Edr_StyleV_Auto}); }},
+      {"bullet an item", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 1, {1, Edr_StyleV_Square}); }},
+      {"remove an item", [&](Edr *doc, Edr_Obj root) { return setList(doc, root, 1, {0}); }},
+      {"indent an item", [&](Edr *doc, Edr_Obj root) { return indent(doc, root, 1, 1); }},
+      {"indent the first item", [&](Edr *doc, Edr_Obj root) { return indent(doc, root, 0, 2); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited;
+    ASSERT_EQ(roundTrip("in.docx", "out.docx",
+                        [&](Edr *doc, Edr_Obj root) {
+                          ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+                          int err = c.edit(doc, root);
+                          Edr_ChangeSet_stopTransaction(doc);
+                          ASSERT_EQ(err, 0);
+                          edited = state(doc, root);
+                          ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1), 0);
+                          EXPECT_EQ(state(doc, root), original);
+                          // Redo gives the edit back.
+                          ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) + 1), 0);
+                          EXPECT_EQ(state(doc, root), edited);
+                          ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1), 0);
+                        }),
+              0);
+    EXPECT_NE(edited, original);
+    EXPECT_EQ(part("out.docx", "word/numbering.xml"), part("base.docx", "word/numbering.xml"));
+    EXPECT_EQ(part("out.docx", "word/document.xml"), part("base.docx", "word/document.xml"));
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, "out.docx"), 0);
+      EXPECT_EQ(state(doc, root), original);
+    });
+  }
+}
+
+// Numbered paragraphs inside table cells: they show their numbers in
+// document order across the cells, and list edits made in a cell renumber
+// the items in the other cells (and are saved and read back the same).
+TEST_F(DocxEdit, ListItemsInTableCells) {
+  auto cellOf = [](const std::string &items) { return "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>" + items + "</w:tc>"; };
+  std::string body = "<w:tbl><w:tblPr><w:tblW w:w=\"6000\" w:type=\"dxa\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/>"
+                     "<w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr>" + cellOf(item("A1") + item("A2")) + cellOf(item("B1")) +
+                     "</w:tr><w:tr>" + cellOf(item("C1")) + cellOf("<w:p><w:r><w:t>plain</w:t></w:r></w:p>") +
+                     "</w:tr></w:tbl>" + item("After") + "<w:sectPr/>";
+  writePackage("cells.docx", {{"/word/document.xml", document(body)},
+                              {"/word/_rels/document.xml.rels",
+                               rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "numbering", "numbering.xml"))},
+                              {"/word/numbering.xml", kListNumbering}});
+  // The paragraphs in document order: A1, A2, B1, C1, plain, After.
+  const std::vector<std::vector<int>> paths = {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 1, 0},
+                                               {0, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 1, 0}, {0, 1}};
+  auto paragraph = [&](Edr *doc, Edr_Obj root, size_t i) {
+    const std::vector<int> &v = paths[i];
+    Edr_Obj at = nullptr;
+    Edr_Obj_claimHandle(doc, root, &at);
+    for (int index : v) {
+      Edr_Obj next = childAt(doc, at, {index});
+      Edr_Obj_releaseHandle(doc, at);
+      at = next;
+      if (at == nullptr) break;
+    }
+    return at;
+  };
+  auto shown = [&](Edr *doc, Edr_Obj root) {
+    std::string out;
+    for (size_t i = 0; i < paths.size(); i++) {
+      Edr_Obj p = paragraph(doc, root, i);
+      out += (i ? "|" : "") + (p != nullptr ? firstTextOf(doc, p) + "=" + marker(doc, p) : std::string("?"));
+      if (p != nullptr) Edr_Obj_releaseHandle(doc, p);
+    }
+    return out;
+  };
+  struct Case {
+    const char *name;
+    size_t at;
+    std::initializer_list<int32_t> prop;
+    const char *after;
+  } cases[] = {
+      {"none", 0, {}, "A1=1. |A2=2. |B1=3. |C1=4. |plain=|After=5. "},
+      {"remove A2", 1, {0}, "A1=1. |A2=|B1=2. |C1=3. |plain=|After=4. "},
+      {"restart B1 at 5", 2, {2, Edr_StyleV_Decimal, 1, 5}, "A1=1. |A2=2. |B1=5. |C1=6. |plain=|After=7. "},
+      {"number the plain cell", 4, {2, Edr_StyleV_UpperRoman}, "A1=1. |A2=2. |B1=3. |C1=4. |plain=I.\t|After=5. "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited;
+    ASSERT_EQ(roundTrip("cells.docx", "cells-out.docx",
+                        [&](Edr *doc, Edr_Obj root) {
+                          if (c.prop.size() > 0) {
+                            int32_t r[6] = {};
+                            int i = 0;
+                            for (int32_t v : c.prop) r[i++] = v;
+                            Edr_Obj p = paragraph(doc, root, c.at);
+                            ASSERT_NE(p, nullptr);
+                            ASSERT_EQ(Edr_Document_Edit_setListProperty(doc, p, r), 0);
+                            Edr_Obj_releaseHandle(doc, p);
+                          }
+                          edited = shown(doc, root);
+                        }),
+              0);
+    EXPECT_EQ(edited, c.after);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, "cells-out.docx"), 0);
+      EXPECT_EQ(shown(doc, root), edited);
+    });
+  }
+}
+
+// What a list edit may change, as one string: the markers shown, the kept
+// numbering of each paragraph and every numbering instance with its first
+// level.
+std::string listState(Edr *doc, Edr_Obj root) {
+  std::string out;
+  for (int i = 0; i < 5; i++) {
+    Edr_Obj p = childAt(doc, root, {0, i});
+    Wordml_Paragraph *k = kept(doc, p);
+    out += marker(doc, p) + "/" + (k != nullptr ? std::to_string(k->pPr.numId) + "." + std::to_string(k->pPr.ilvl) : "-") + "|";
+    Edr_Obj_releaseHandle(doc, p);
+  }
+  Numbering *n = record(doc)->numbering;
+  for (int32_t i = 0; n != nullptr && i < n->instanceCount; i++) {
+    Numbering_Lvl *l = Numbering_Instance_getLvl(&n->instances[i], 0);
+    out += " #" + std::to_string(n->instances[i].numId) +
+           (l != nullptr ? ":" + std::to_string(l->start) + ":" + std::to_string(l->format) : "");
+  }
+  return out;
+}
+
+// A restart in the middle of a list under every allocation failure in turn:
+// each failed run reports an error, leaves the document as it was and,
+// once the document is gone, nothing allocated; the first run without a
+// failure restarts the list.
+TEST_F(DocxEdit, ListRestartSurvivesEveryAllocationFailure) {
+  std::string original, restarted;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    original = listState(doc, root);
+    ASSERT_EQ(setList(doc, root, 2, {2, Edr_StyleV_Decimal, 1, 5}), 0);
+    restarted = listState(doc, root);
+  });
+  ASSERT_NE(original, restarted);
+  // A document read, looked at and let go leaves the same few bytes each
+  // time (the engine's own caches): the runs are measured against that.
+  long kept = -1;
+  for (int k = 0; k < 2; k++)
+    run([&] {
+      size_t before = Pal_Mem_Test_allocatedBytes();
+      Edr *doc = nullptr;
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      ASSERT_EQ(load(doc, root, "in.docx"), 0);
+      EXPECT_EQ(listState(doc, root), original);
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+      drainDocumentEvents(ctx);
+      kept = (long)Pal_Mem_Test_allocatedBytes() - (long)before;
+    });
+  // One run with allocation n and every later one failing: the bytes it
+  // left beyond a plain read.
+  bool injected = true;
+  auto attempt = [&](unsigned long n) {
+    long left = 0;
+    run([&] {
+      size_t before = Pal_Mem_Test_allocatedBytes();
+      Edr *doc = nullptr;
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      ASSERT_EQ(load(doc, root, "in.docx"), 0);
+      Pal_Mem_Test_failAllocation(n, 0);
+      int err = setList(doc, root, 2, {2, Edr_StyleV_Decimal, 1, 5});
+      injected = Pal_Mem_Test_failuresInjected() > 0;
+      Pal_Mem_Test_disarm();
+      if (injected) {
+        EXPECT_NE(err, 0) << "allocation " << n;
+        EXPECT_EQ(listState(doc, root), original) << "allocation " << n;
+      } else {
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(listState(doc, root), restarted);
+      }
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+      drainDocumentEvents(ctx);
+      left = (long)Pal_Mem_Test_allocatedBytes() - (long)before - kept;
+    });
+    return left;
+  };
+  // The engine's own tables now and then grow by one small block while the
+  // runs go on, whatever failed; a leak of the edit shows in every run
+  // whose failure reaches it, so it is told apart by size and count.
+  unsigned long n = 1, grown = 0;
+  for (; injected && n < 100000 && !HasFailure(); n++) {
+    long left = attempt(n);
+    EXPECT_GE(left, 0) << "allocation " << n;
+    EXPECT_LE(left, 16) << "allocation " << n;
+    grown += left != 0;
+  }
+  EXPECT_LE(grown * 10, n) << grown << " of " << n << " runs kept memory";
+  EXPECT_GT(n, 20u);
 }
 
 // The corpus lists through the same path: a restart at 5 in the middle of a

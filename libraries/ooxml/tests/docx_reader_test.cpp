@@ -40,6 +40,7 @@
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ std::string tri(const RunPr *r, int32_t id) {
 // Runs with text, in order, as "R" lines.
 void runLines(const Node &n, std::string &out) {
   if (n.type == Wordml_Group_TextBox) return;
-  if (n.type == Wordml_Group_TextGroup) {
+  if (n.type == Wordml_Group_TextGroup || n.type == Wordml_Group_PageBreak || n.type == Wordml_Group_ColumnBreak) {
     std::u16string t;
     textOf(n, t);
     if (!t.empty()) {
@@ -327,6 +328,11 @@ TEST_F(DocxReader, MalformedPartsFailAsTranslationErrors) {
       // a bookmark inside a run, one without its name
       "<w:p><w:r><w:bookmarkStart w:id=\"1\" w:name=\"b\"/></w:r></w:p>",
       "<w:p><w:bookmarkStart w:id=\"1\"/></w:p>",
+      // a sub-document without its relationship, one inside a run
+      "<w:p><w:subDoc/></w:p>",
+      "<w:p><w:r><w:subDoc r:id=\"rId4\"/></w:r></w:p>",
+      // a page background inside the body
+      "<w:background w:color=\"FF0000\"/>",
   };
   for (const char *body : cases) EXPECT_EQ(translateXml(body), Wordml_Error_Translation) << body;
 }
@@ -351,10 +357,12 @@ TEST_F(DocxReader, TextJoiningBreaksAndControlCharacters) {
                            ASSERT_EQ(p->children[1].children.size(), 3u);
                            EXPECT_EQ(p->children[1].children[1].text, u"\t");
                            const Node &r3 = p->children[2];
-                           ASSERT_EQ(r3.children.size(), 4u);
+                           ASSERT_EQ(r3.children.size(), 3u);
                            EXPECT_EQ(r3.children[1].text, u"\x0b");
                            EXPECT_EQ(r3.children[2].text, u"\n"); // a carriage return stored as a line feed
-                           EXPECT_EQ(r3.children[3].type, Wordml_Group_ColumnBreak);
+                           // The column break is a run of its own after the run's text.
+                           ASSERT_GE(p->children.size(), 5u);
+                           EXPECT_EQ(p->children[3].type, Wordml_Group_ColumnBreak);
                            // The paragraph mark ends each paragraph.
                            ASSERT_EQ(p->children.back().children.size(), 1u);
                            EXPECT_EQ(p->children.back().children[0].text, u"\x2029");
@@ -365,6 +373,59 @@ TEST_F(DocxReader, TextJoiningBreaksAndControlCharacters) {
                            EXPECT_EQ(count(*q, Wordml_Group_PageBreak), 1);
                          }),
             0);
+}
+
+// Breaks stand at run level: a break inside a run's text becomes a run of
+// its own between the text before and after it, each keeping the run's
+// formatting record. A page break ends the paragraph only when the paragraph
+// also holds a rendered page break (or a picture): what follows goes to a
+// continuation paragraph.
+TEST_F(DocxReader, BreaksStandAtRunLevelAndSplitParagraphs) {
+  struct Case {
+    const char *body;
+    const char *shape; // per paragraph: the group type of each child, '|' between paragraphs
+    const char *texts;  // per paragraph
+    bool continued;     // the last paragraph is a continuation
+  } cases[] = {
+      {"<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:br w:type=\"column\"/><w:t>b</w:t></w:r></w:p>",
+       "25 3 25 25", "a\nb", false},
+      {"<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>", "14 25", "\n", false},
+      {"<w:p><w:r><w:br w:type=\"page\"/><w:t>b</w:t></w:r></w:p>", "14 25 25", "\nb", false},
+      {"<w:p><w:r><w:t>a</w:t><w:br w:type=\"page\"/><w:t>b</w:t></w:r></w:p>", "25 14 25 25", "a\nb", false},
+      {"<w:p><w:r><w:lastRenderedPageBreak/><w:t>a</w:t><w:br w:type=\"page\"/><w:t>b</w:t></w:r></w:p>",
+       "25 14|25 25", "a\n|b", true},
+      {"<w:p><w:r><w:lastRenderedPageBreak/><w:t>a</w:t><w:br w:type=\"page\"/><w:t>b</w:t>"
+       "<w:br w:type=\"page\"/><w:t>c</w:t></w:r></w:p>",
+       "25 14|25 14|25 25", "a\n|b\n|c", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.body);
+    ASSERT_EQ(translateXml(c.body,
+                           [&](Edr *doc, Edr_Obj root) {
+                             Node n = read(doc, root);
+                             std::string shape, texts;
+                             const Node *last = nullptr;
+                             for (int i = 0; const Node *p = find(n, Wordml_Group_Paragraph, i); i++) {
+                               if (i > 0) shape += "|", texts += "|";
+                               for (const Node &child : p->children)
+                                 shape += (shape.empty() || shape.back() == '|' ? "" : " ") + std::to_string(child.type);
+                               std::u16string t = text(*p);
+                               texts += std::string(t.begin(), t.end());
+                               last = p;
+                             }
+                             EXPECT_EQ(shape, c.shape);
+                             EXPECT_EQ(texts, c.texts);
+                             ASSERT_NE(last, nullptr);
+                             bool continued = last->destroy == Wordml_Paragraph_destroy &&
+                                              ((Wordml_Paragraph *)last->record)->continuation == 1;
+                             EXPECT_EQ(continued, c.continued);
+                             // The pieces of a formatted run keep its record.
+                             if (std::string(c.body).find("<w:rPr>") == std::string::npos) return;
+                             ASSERT_EQ(last->children.size(), 4u);
+                             for (size_t k = 0; k < 3; k++) EXPECT_EQ(last->children[k].destroy, Wordml_Run_destroy) << k;
+                           }),
+              0);
+  }
 }
 
 TEST_F(DocxReader, DeletedRunsAreKeptAndStruck) {
@@ -453,6 +514,171 @@ TEST_F(DocxReader, HyperlinksAndFields) {
                          },
                          rels),
             0);
+}
+
+// A sub-document shows as a run of its address linking to it; it is not
+// opened.
+TEST_F(DocxReader, SubDocumentsBecomeLinkedAddressRuns) {
+  std::map<std::string, std::string> rels = {
+      {"/word/_rels/document.xml.rels",
+       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/subDocument\" "
+       "Target=\"file:///chapters/one.docx\" TargetMode=\"External\"/></Relationships>"}};
+  ASSERT_EQ(translateXml("<w:p><w:r><w:t>see </w:t></w:r><w:subDoc r:id=\"rId4\"/></w:p>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *p = find(n, Wordml_Group_Paragraph);
+                           ASSERT_NE(p, nullptr);
+                           ASSERT_GE(p->children.size(), 3u);
+                           EXPECT_EQ(p->children[1].type, Wordml_Group_TextGroup);
+                           EXPECT_EQ(text(p->children[1]), u"file:///chapters/one.docx");
+                           Edr_Obj section = nullptr, para = nullptr, run = nullptr, second = nullptr;
+                           Edr_Obj_getFirstChild(doc, root, &section);
+                           Edr_Obj_getFirstChild(doc, section, &para);
+                           Edr_Obj_getFirstChild(doc, para, &run);
+                           Edr_Obj_getNextSibling(doc, run, &second);
+                           Url *url = nullptr;
+                           uint32_t flags = 0;
+                           ASSERT_EQ(Edr_Obj_getHyperlink(doc, second, &url, &flags), 0);
+                           ASSERT_NE(url, nullptr);
+                           char *address = Url_toUtf8String(url, Url_All);
+                           EXPECT_STREQ(address, "file:///chapters/one.docx");
+                           Pal_Mem_free(address);
+                           Url_destroy(url);
+                           for (Edr_Obj o : {second, run, para, section}) Edr_Obj_releaseHandle(doc, o);
+                         },
+                         rels),
+            0);
+}
+
+// The page colour of w:background reaches every section when the settings
+// show the background; "auto", a colour that is no RGB value or settings
+// that do not show it leave the page alone.
+TEST_F(DocxReader, BackgroundColourFillsThePages) {
+  struct Case {
+    const char *colour;
+    bool shown;
+    int rgb; // -1 none
+  } cases[] = {{"FFEECC", true, 0xFFEECC}, {"ffeecc", false, -1}, {"auto", true, -1}, {"FFEEC", true, -1},
+               {"0000ff", true, 0x0000FF}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.colour) + (c.shown ? " shown" : ""));
+    std::string types = kContentTypes;
+    types.insert(types.find("</Types>"),
+                 "<Override PartName=\"/word/settings.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>");
+    writePackage(
+        {{"/[Content_Types].xml", types},
+         {"/word/_rels/document.xml.rels",
+          "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
+          "Target=\"settings.xml\"/></Relationships>"},
+         {"/word/settings.xml", std::string("<w:settings ") + kW + ">" +
+                                    (c.shown ? "<w:displayBackgroundShape/>" : "") + "</w:settings>"},
+         {"/word/document.xml", std::string("<w:document ") + kW + "><w:background w:color=\"" + c.colour +
+                                    "\"/><w:body><w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>a</w:t></w:r></w:p>"
+                                    "<w:p><w:r><w:t>b</w:t></w:r></w:p><w:sectPr/></w:body></w:document>"}});
+    ASSERT_EQ(translate([&](Edr *doc, Edr_Obj root) {
+                EXPECT_EQ(Edr_Obj_countChildren(doc, root), 2);
+                Edr_Obj section = nullptr;
+                Edr_Obj_getFirstChild(doc, root, &section);
+                while (section != nullptr) {
+                  Edr_StyleRule *rule = nullptr;
+                  ASSERT_EQ(Edr_Obj_getStyleRule(doc, section, &rule), 0);
+                  const Edr_Style_Property *prop =
+                      rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_BackgroundColor) : nullptr;
+                  if (c.rgb < 0) {
+                    EXPECT_EQ(prop, nullptr);
+                  } else {
+                    ASSERT_NE(prop, nullptr);
+                    const uint8_t *rgba = Edr_Style_getPropertyColor(prop);
+                    EXPECT_EQ(rgba[0] << 16 | rgba[1] << 8 | rgba[2], c.rgb);
+                    EXPECT_EQ(rgba[3], 255);
+                  }
+                  Edr_StyleRule_destroy(rule);
+                  Edr_Obj next = nullptr;
+                  Edr_Obj_getNextSibling(doc, section, &next);
+                  Edr_Obj_releaseHandle(doc, section);
+                  section = next;
+                }
+              }),
+              0);
+  }
+}
+
+// The tab stops a list number stands on: a legacy level puts the text at
+// the larger of its indent and space with a number stop there (stops before
+// it cleared, the number ending in a tab whatever its suffix) unless the
+// paragraph's own indent reaches that far; w:legacy="0" is no legacy level.
+TEST_F(DocxReader, LegacyListLevelsSetTheirNumberStop) {
+  struct Case {
+    const char *legacy, *suffix, *pPr;
+    const char *stops; // position:alignment in points, in order
+    const char *ends;  // the number's last character: "tab", "space" or "none"
+  } cases[] = {
+      {"<w:legacy w:legacy=\"1\" w:legacySpace=\"120\" w:legacyIndent=\"720\"/>", "space", "", "36:5", "tab"},
+      {"<w:legacy w:legacy=\"1\" w:legacyIndent=\"1440\"/>", "tab",
+       "<w:tabs><w:tab w:val=\"right\" w:pos=\"360\"/><w:tab w:val=\"left\" w:pos=\"2880\"/></w:tabs>", "72:5 144:0",
+       "tab"},
+      // The paragraph's indent is already past the legacy position.
+      {"<w:legacy w:legacy=\"1\" w:legacyIndent=\"720\"/>", "space", "<w:ind w:left=\"1440\"/>", "", "space"},
+      {"<w:legacy w:legacy=\"0\" w:legacyIndent=\"720\"/>", "nothing", "", "", "none"},
+      // A number ending in a tab makes the first stop a left stop.
+      {"", "tab", "<w:tabs><w:tab w:val=\"right\" w:pos=\"1440\"/></w:tabs>", "72:0", "tab"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.legacy) + c.pPr);
+    std::string types = kContentTypes;
+    types.insert(types.find("</Types>"),
+                 "<Override PartName=\"/word/numbering.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>");
+    std::string numbering = std::string("<w:numbering ") + kW +
+                            "><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+                            "<w:numFmt w:val=\"upperLetter\"/><w:suff w:val=\"" + c.suffix + "\"/><w:lvlText w:val=\"%1)\"/>" +
+                            c.legacy + "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                            "</w:numbering>";
+    std::string document = std::string("<w:document ") + kW + "><w:body><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/>"
+                           "<w:numId w:val=\"1\"/></w:numPr>" + c.pPr + "</w:pPr><w:r><w:t>item</w:t></w:r></w:p>"
+                           "</w:body></w:document>";
+    writePackage(
+        {{"/[Content_Types].xml", types},
+         {"/word/_rels/document.xml.rels",
+          "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
+          "Target=\"numbering.xml\"/></Relationships>"},
+         {"/word/numbering.xml", numbering},
+         {"/word/document.xml", document}});
+    ASSERT_EQ(translate([&](Edr *doc, Edr_Obj root) {
+                Edr_Obj section = nullptr, para = nullptr;
+                Edr_Obj_getFirstChild(doc, root, &section);
+                Edr_Obj_getFirstChild(doc, section, &para);
+                Edr_StyleRule *rule = nullptr;
+                ASSERT_EQ(Edr_Obj_getStyleRule(doc, para, &rule), 0);
+                ASSERT_NE(rule, nullptr);
+                std::string stops;
+                const Edr_Style_Property *t = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaTabstopArray);
+                const Edr_Style_Tabstops *list = t != nullptr ? Edr_Style_getPropertyTabstops(t) : nullptr;
+                for (int32_t i = 0; list != nullptr && i < list->count; i++)
+                  stops += (i ? " " : "") + std::to_string(list->stops[i].position * 72 / 65536) + ":" +
+                           std::to_string(list->stops[i].flags & Edr_Style_Tab_AlignMask);
+                EXPECT_EQ(stops, c.stops);
+                const Edr_Style_Property *m = Edr_StyleRule_getProperty(rule, Edr_StyleP_ListStyleType);
+                ASSERT_NE(m, nullptr);
+                const Edr_Style_Property *content =
+                    Edr_StyleRule_getProperty((Edr_StyleRule *)m->value.p, Edr_StyleP_Content);
+                ASSERT_NE(content, nullptr);
+                std::u16string number;
+                for (const uint16_t *u = Edr_Style_getPropertyString(content); u != nullptr && *u != 0; u++) number += *u;
+                ASSERT_FALSE(number.empty());
+                EXPECT_EQ(number.substr(0, 2), u"A)");
+                const char *ends = number.back() == u'\t' ? "tab" : number.back() == u' ' ? "space" : "none";
+                EXPECT_STREQ(ends, c.ends);
+                Edr_StyleRule_destroy(rule);
+                Edr_Obj_releaseHandle(doc, para);
+                Edr_Obj_releaseHandle(doc, section);
+              }),
+              0);
+  }
 }
 
 TEST(FieldInstructions, TypesTargetsAndPageFormats) {

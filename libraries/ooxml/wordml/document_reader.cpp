@@ -3,6 +3,7 @@
 // table, hyperlink) telling each handler where its objects go.
 #include "libraries/ooxml/wordml/document_reader.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <string.h>
@@ -10,8 +11,10 @@
 #include "libraries/drawingml/drawingml_autoshape.h"
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_text.h"
@@ -347,7 +350,49 @@ int docChars(Wordml_Reader *r, const char *text, int length) {
 
 /* ---- list numbers ---- */
 
-int addListNumber(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *rule) {
+enum { TabJc_Left = 0, TabJc_Num = 5, TabJc_Clear = 6 };
+
+// The tab stops a list number stands on. A level carried over from the old
+// numbering (legacy) puts the text at the larger of its indent and space:
+// unless the paragraph's own left indent already reaches that far, tab
+// stops before it are cleared, a number stop is set there and the number
+// ends with a tab whatever its suffix. Otherwise a number followed by a tab
+// takes the paragraph's first tab stop (as a number stop when the settings
+// ask so), or the default tab stop when the paragraph has none and the
+// settings ask so.
+int numberTabStops(Wordml_Context *tc, const Numbering_Lvl *l, ParagraphPr *resolved, int32_t *suffix) {
+  bool tabRule = true;
+  if (l != nullptr && (l->flags & Numbering_Lvl_Legacy) &&
+      (l->flags & (Numbering_Lvl_LegacyIndent | Numbering_Lvl_LegacySpace))) {
+    bool indent = l->flags & Numbering_Lvl_LegacyIndent, space = l->flags & Numbering_Lvl_LegacySpace;
+    int32_t position = indent && space ? (l->legacyIndent > l->legacySpace ? l->legacyIndent : l->legacySpace)
+                       : indent        ? l->legacyIndent
+                                       : l->legacySpace;
+    if (ParagraphPr_isSet(resolved, ParagraphPr_Left) && resolved->left >= position) {
+      tabRule = false;
+    } else {
+      for (int32_t i = 0; i < resolved->tabCount && resolved->tabs[i].position < position; i++)
+        resolved->tabs[i].alignment = TabJc_Clear;
+      *suffix = 0;
+      return ParagraphPr_addTab(resolved, position, 0, TabJc_Num);
+    }
+  }
+  if (*suffix != 0 || !tabRule) return 0;
+  bool numberStop = tc->settings != nullptr && Settings_Compat_get(tc->settings, Settings_Compat_NoIndentAsNumberingTab);
+  if (ParagraphPr_isSet(resolved, ParagraphPr_Tabs) && resolved->tabCount > 0) {
+    for (int32_t i = 0; i < resolved->tabCount; i++) {
+      if (resolved->tabs[i].alignment == TabJc_Clear) continue;
+      resolved->tabs[i].alignment = numberStop ? TabJc_Num : TabJc_Left;
+      break;
+    }
+    return 0;
+  }
+  if (!numberStop) return 0;
+  int32_t stop = Settings_getDefaultTabStop(tc->settings);
+  return ParagraphPr_addTab(resolved, stop > 0 ? stop : 720, 0, TabJc_Left);
+}
+
+int Document_addParagraphNumberText(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *rule) {
   Wordml_Context *tc = p->tc;
   int32_t numId = 0, level = 0;
   ParagraphPr_getNumPr(resolved, &numId, &level);
@@ -364,6 +409,11 @@ int addListNumber(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *r
   size_t length = 0;
   while (text[length] != 0) length++;
   int32_t suffix = Numbering_Instance_getLevelSuffix(instance, level);
+  int err = numberTabStops(tc, Numbering_Instance_getLvl(instance, level), resolved, &suffix);
+  if (err != 0) {
+    Pal_Mem_free(text);
+    return err;
+  }
   // tab 0, space 1, nothing 2
   uint16_t *number = (uint16_t *)Pal_Mem_realloc(text, (length + 2) * sizeof *text);
   if (number == nullptr) {
@@ -375,7 +425,7 @@ int addListNumber(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *r
   number[length] = 0;
   RunPr runPr;
   RunPr_initialise(&runPr);
-  int err = RunPr_applyTo(&para->markRPr, &runPr);
+  err = RunPr_applyTo(&para->markRPr, &runPr);
   if (err == 0 && tc->styles != nullptr) err = Styles_Hierarchy_applyRunPr(tc->document, tc->styles, resolved, nullptr, &runPr);
   RunPr_unset(&runPr, RunPr_Underline);
   RunPr_unset(&runPr, RunPr_Rtl);
@@ -413,7 +463,7 @@ int addListNumber(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *r
 
 /* ---- spacing against the previous paragraph ---- */
 
-int updatePreviousSpacing(Parse *p, Edr_Style_Property *property) {
+int Document_updateParagraphSpacingEdr(Parse *p, Edr_Style_Property *property) {
   Edr *doc = p->tc->document;
   int32_t name = 0;
   Edr_Obj_getGroupStyleByIndex(doc, p->previous, 0, &name);
@@ -441,11 +491,11 @@ int spacing(Parse *p, ParagraphPr *resolved) {
   Edr_Style_initialiseProperty(&property);
   ParagraphPr_Edr_updateListSpacing(resolved, &p->previousPPr, &property);
   int err = 0;
-  if (Edr_Style_getPropertyType(&property) != 0) err = updatePreviousSpacing(p, &property);
+  if (Edr_Style_getPropertyType(&property) != 0) err = Document_updateParagraphSpacingEdr(p, &property);
   Edr_Style_destroyProperty(&property);
   Edr_Style_initialiseProperty(&property);
   ParagraphPr_Edr_updateSpacing(resolved, &p->previousPPr, &property);
-  if (err == 0 && Edr_Style_getPropertyType(&property) != 0) err = updatePreviousSpacing(p, &property);
+  if (err == 0 && Edr_Style_getPropertyType(&property) != 0) err = Document_updateParagraphSpacingEdr(p, &property);
   Edr_Style_destroyProperty(&property);
   return err;
 }
@@ -798,7 +848,7 @@ int startCell(Parse *p) {
 
 /* ---- end handlers ---- */
 
-int endBody(Parse *p) {
+int Document_bodyEnd(Parse *p) {
   Block *b = top(p);
   if (b == nullptr || b->type != Block_Section) return Wordml_Error_Misplaced;
   pop(p);
@@ -807,7 +857,7 @@ int endBody(Parse *p) {
   return err;
 }
 
-int endSectPr(Parse *p, OoxmlTagId parent) {
+int Document_sectPrEnd(Parse *p, OoxmlTagId parent) {
   Block *s = peekOfType(p, Block_Section);
   p->sectPrT = nullptr;
   if (s == nullptr || (parent != W_body && parent != W_pPr)) return Wordml_Error_Misplaced;
@@ -838,7 +888,7 @@ int endSectPr(Parse *p, OoxmlTagId parent) {
   return err;
 }
 
-int endTxbx(Parse *p) {
+int Document_txbxContentEnd(Parse *p) {
   Block *b = top(p);
   if (b == nullptr || b->type != Block_TextBox) return Wordml_Error_Misplaced;
   pop(p);
@@ -846,7 +896,7 @@ int endTxbx(Parse *p) {
   return 0;
 }
 
-int endHdr(Parse *p) {
+int Document_hdrEnd(Parse *p) {
   Block *b = top(p);
   if (b == nullptr || b->type != Block_Header) return Wordml_Error_Misplaced;
   pop(p);
@@ -854,14 +904,14 @@ int endHdr(Parse *p) {
   return 0;
 }
 
-int endPPr(Parse *p) {
+int Document_pPrEnd(Parse *p) {
   Block *b = top(p);
   p->pPrT = nullptr;
   if (b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
   return Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
 }
 
-int endRPr(Parse *p, OoxmlTagId parent) {
+int Document_rPrEnd(Parse *p, OoxmlTagId parent) {
   p->rPrT = nullptr;
   Block *b = top(p);
   if (b == nullptr) return Wordml_Error_Misplaced;
@@ -884,7 +934,7 @@ Block *runBlock(Parse *p) {
   return b != nullptr && b->type == Block_Run ? b : nullptr;
 }
 
-int endTab(Parse *p, OoxmlTagId parent) {
+int Document_tabEnd(Parse *p, OoxmlTagId parent) {
   if (parent == W_tabs) return 0;
   Block *r = runBlock(p);
   if (parent != W_r || r == nullptr) return Wordml_Error_Misplaced;
@@ -892,14 +942,41 @@ int endTab(Parse *p, OoxmlTagId parent) {
   return appendChars(p, r->obj, &tab, 1);
 }
 
-int endCr(Parse *p, OoxmlTagId parent) {
+int Document_crEnd(Parse *p, OoxmlTagId parent) {
   Block *r = runBlock(p);
   if (parent != W_r || r == nullptr || peekOfType(p, Block_Paragraph) == nullptr) return Wordml_Error_Misplaced;
   static const uint16_t cr = 13;
   return appendChars(p, r->obj, &cr, 1);
 }
 
-int endBr(Parse *p, OoxmlTagId parent, const char *type) {
+// A sub-document reference: a run showing the sub-document's address and
+// linking to it. The address is only read from the relationships, never
+// followed.
+int Document_subDocEnd(Parse *p, OoxmlTagId parent, const char **a) {
+  Block *b = top(p);
+  if ((parent != W_p && parent != W_hyperlink) || b == nullptr ||
+      (b->type != Block_Paragraph && b->type != Block_Hyperlink))
+    return Wordml_Error_Misplaced;
+  const char *id = Wordml_Reader_attribute(&p->reader, R_id, a);
+  if (id == nullptr || p->partName == nullptr) return Wordml_Error_Misplaced;
+  Url *url = nullptr;
+  int err = Wordml_getRelUrlById(p->tc->package, p->partName, id, &url);
+  if (err != 0) return err;
+  if (url == nullptr) return Wordml_Error_Misplaced;
+  Edr *doc = p->tc->document;
+  uint16_t *text = Url_toString(url, Url_All);
+  Edr_Obj group = nullptr;
+  if (text == nullptr) err = Error_OutOfMemory;
+  if (err == 0) err = Edr_Primitive_group(doc, b->obj, Edr_InsertPosition_LastChild, Wordml_Group_TextGroup, &group);
+  if (err == 0) err = appendChars(p, group, text, (int)ustrlen(text));
+  if (err == 0) err = Edr_Obj_setHyperlink(doc, group, url, 0);
+  if (group != nullptr) Edr_Obj_releaseHandle(doc, group);
+  Pal_Mem_free(text);
+  Url_destroy(url);
+  return err;
+}
+
+int Document_brEnd(Parse *p, OoxmlTagId parent, const char *type) {
   Block *r = runBlock(p);
   Block *para = peekOfType(p, Block_Paragraph);
   if (parent != W_r || r == nullptr || para == nullptr) return Wordml_Error_Misplaced;
@@ -995,7 +1072,7 @@ int resultRun(Parse *p, Field *f, Edr_Obj run) {
   return err;
 }
 
-int endRun(Parse *p) {
+int Document_rEnd(Parse *p) {
   Block *r = runBlock(p);
   if (r == nullptr) return Wordml_Error_Misplaced;
   pop(p);
@@ -1066,7 +1143,7 @@ int endRun(Parse *p) {
   return err;
 }
 
-int endSym(Parse *p, const char **a) {
+int Document_symEnd(Parse *p, const char **a) {
   Block *r = runBlock(p);
   if (r == nullptr || peekOfType(p, Block_Paragraph) == nullptr) return Wordml_Error_Misplaced;
   const char *ch = att(p, W_char, a), *font = att(p, W_font, a);
@@ -1079,7 +1156,7 @@ int endSym(Parse *p, const char **a) {
   return Edr_Primitive_text(p->tc->document, r->obj, Edr_InsertPosition_LastChild, nullptr, &c, 1);
 }
 
-int endRenderedBreak(Parse *p) {
+int Document_lastRenPgBreakEnd(Parse *p) {
   Block *r = runBlock(p);
   Block *para = peekOfType(p, Block_Paragraph);
   if (r == nullptr || para == nullptr) return Wordml_Error_Misplaced;
@@ -1105,7 +1182,146 @@ int endHyperlink(Parse *p) {
   return err;
 }
 
-int endParagraph(Parse *p, const char **pAttributes) {
+/* ---- breaks at run level ---- */
+
+int32_t groupTypeOf(Edr *doc, Edr_Obj obj) {
+  int32_t t = -1;
+  if (obj != nullptr && Edr_Obj_isGroup(doc, obj)) Edr_Obj_getGroupType(doc, obj, &t);
+  return t;
+}
+
+bool isBreakType(int32_t t) { return t == Wordml_Group_PageBreak || t == Wordml_Group_ColumnBreak; }
+
+// Selects the page and column breaks still nested inside a run (walked
+// under the read lock).
+int breakFilter(Edr *, Edr_Obj obj, int *, int *, void *, int *include) {
+  *include = 0;
+  if (Edr_getObjectType(obj) != Edr_ObjectType_Group || !isBreakType(Edr_getGroupData(obj)->type)) return 0;
+  Edr_Obj parent = Edr_getParentObject(obj);
+  *include = parent != nullptr && Edr_getObjectType(parent) == Edr_ObjectType_Group &&
+             Edr_getGroupData(parent)->type != Wordml_Group_Paragraph &&
+             Edr_getGroupData(parent)->type != Wordml_Group_Hyperlink;
+  return 0;
+}
+
+// A copy of group without its children (attributes, styles and record
+// kept), inserted after it; claimed in *out.
+int cloneAfter(Edr *doc, Edr_Obj group, Edr_Obj *out) {
+  *out = nullptr;
+  Edr_Obj copy = nullptr;
+  int err = Edr_Obj_cloneCreate(doc, group, 0, doc, &copy);
+  if (err == 0) err = Edr_insertObject(doc, group, Edr_InsertPosition_After, copy, nullptr);
+  if (err != 0) {
+    if (copy != nullptr) Edr_Obj_destroy(doc, copy);
+    return err;
+  }
+  *out = copy;
+  return 0;
+}
+
+// Lifts a break out of the run that holds it: the break becomes a run of its
+// own with the run's formatting and record, between the run's text before
+// and after it.
+int moveBreakGroup(Edr *doc, Edr_Obj brk, void *) {
+  Edr_Obj run = nullptr, character = nullptr, before = nullptr, after = nullptr, holder = nullptr, rest = nullptr;
+  int err = Edr_Obj_getParent(doc, brk, &run);
+  int32_t type = groupTypeOf(doc, brk);
+  if (err == 0 && run != nullptr) {
+    Edr_Obj_getFirstChild(doc, brk, &character);
+    Edr_Obj_getPreviousSibling(doc, brk, &before);
+    Edr_Obj_getNextSibling(doc, brk, &after);
+    if (before == nullptr && after == nullptr) {
+      // The break is all the run holds: the run becomes the break.
+      err = Edr_Obj_claimHandle(doc, run, &holder);
+    } else {
+      err = cloneAfter(doc, run, &holder);
+      if (err == 0 && after != nullptr) err = cloneAfter(doc, holder, &rest);
+      if (err == 0 && after != nullptr) err = Edr_insertObject(doc, rest, Edr_InsertPosition_LastChild, after, nullptr);
+    }
+    if (err == 0) err = Edr_Obj_setGroupType(doc, holder, type);
+    if (err == 0 && character != nullptr) err = Edr_insertObject(doc, holder, Edr_InsertPosition_LastChild, character, nullptr);
+    if (err == 0) {
+      Edr_Obj kill = nullptr;
+      err = Edr_Obj_claimHandle(doc, brk, &kill);
+      if (err == 0) err = Edr_Obj_destroy(doc, kill);
+    }
+    // A run left empty (the break was its first child) goes.
+    if (err == 0 && before == nullptr && holder != run) {
+      Edr_Obj kill = nullptr;
+      err = Edr_Obj_claimHandle(doc, run, &kill);
+      if (err == 0) err = Edr_Obj_destroy(doc, kill);
+    }
+  }
+  Edr_Obj held[] = {run, character, before, after, holder, rest};
+  for (Edr_Obj o : held)
+    if (o != nullptr) Edr_Obj_releaseHandle(doc, o);
+  return err;
+}
+
+int isPictureType(int32_t t) {
+  return t == Wordml_Group_Picture || (t >= Wordml_Group_DrawingCanvas && t <= Wordml_Group_DrawingPicture);
+}
+
+// The first object under group (depth first) of which want says yes, or
+// null; no claim (the caller holds the document lock).
+Edr_Obj firstOfKind(Edr_Obj group, bool (*want)(int32_t)) {
+  for (Edr_Obj c = Edr_getFirstObjectInGroup(group); c != nullptr; c = Edr_getNextObjectInGroup(c)) {
+    if (Edr_getObjectType(c) != Edr_ObjectType_Group) continue;
+    if (want(Edr_getGroupData(c)->type)) return c;
+    Edr_Obj found = firstOfKind(c, want);
+    if (found != nullptr) return found;
+  }
+  return nullptr;
+}
+
+bool wantPicture(int32_t t) { return isPictureType(t); }
+bool wantPageBreak(int32_t t) { return t == Wordml_Group_PageBreak; }
+
+int paragraphHasPicture(Edr *doc, Edr_Obj paragraph) {
+  Edr_readLockDocument(doc);
+  int found = firstOfKind(paragraph, wantPicture) != nullptr;
+  Edr_readUnlockDocument(doc);
+  return found;
+}
+
+// The child of paragraph holding its first page break (the break itself
+// when it is a child), claimed; null when there is none.
+Edr_Obj findFirstPageBreak(Edr *doc, Edr_Obj paragraph) {
+  Edr_Obj out = nullptr;
+  Edr_readLockDocument(doc);
+  Edr_Obj brk = firstOfKind(paragraph, wantPageBreak);
+  while (brk != nullptr && Edr_getParentObject(brk) != paragraph) brk = Edr_getParentObject(brk);
+  if (brk != nullptr && Edr_Object_claimReference(doc, brk) == 0) out = brk;
+  Edr_readUnlockDocument(doc);
+  return out;
+}
+
+// Ends the paragraph after each page break: what follows a break moves to
+// a copy of the paragraph marked as its continuation. *last gets the last
+// paragraph made (claimed), or null when none was.
+int splitAtPageBreaks(Parse *p, Edr_Obj paragraph, Edr_Obj *last) {
+  Edr *doc = p->tc->document;
+  *last = nullptr;
+  Edr_Obj current = nullptr;
+  int err = Edr_Obj_claimHandle(doc, paragraph, &current);
+  while (err == 0) {
+    Edr_Obj child = findFirstPageBreak(doc, current), next = nullptr, copy = nullptr;
+    if (child != nullptr) Edr_Obj_getNextSibling(doc, child, &next);
+    if (next != nullptr) err = cloneAfter(doc, current, &copy);
+    if (err == 0 && copy != nullptr) err = Edr_insertObject(doc, copy, Edr_InsertPosition_LastChild, next, nullptr);
+    if (err == 0 && copy != nullptr) err = Opaque_Edr_Paragraph(doc, copy, nullptr, nullptr, 1);
+    if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
+    if (next != nullptr) Edr_Obj_releaseHandle(doc, next);
+    if (copy == nullptr) break;
+    Edr_Obj_releaseHandle(doc, current);
+    current = copy;
+  }
+  if (err == 0 && current != paragraph) *last = current;
+  else Edr_Obj_releaseHandle(doc, current);
+  return err;
+}
+
+int Document_pEnd(Parse *p, const char **pAttributes) {
   (void)pAttributes;
   Block *b = top(p);
   if (b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
@@ -1166,7 +1382,7 @@ int endParagraph(Parse *p, const char **pAttributes) {
     err = Styles_Hierarchy_applyParagraphPr(doc, tc->styles, tc->numbering, tb != nullptr ? &cellPPr : nullptr, &resolved);
   Edr_StyleRule *rule = nullptr;
   if (err == 0) err = Edr_StyleRule_create(&rule);
-  if (err == 0) err = addListNumber(p, b, &resolved, rule);
+  if (err == 0) err = Document_addParagraphNumberText(p, b, &resolved, rule);
   // Indents in hundredths of a character.
   if (err == 0) {
     int32_t size = b->fontSize;
@@ -1194,10 +1410,17 @@ int endParagraph(Parse *p, const char **pAttributes) {
   Edr_StyleRule_destroy(rule);
   if (err == 0 && name != 0) Wordml_Stsh_incRefCount(tc->stsh, name);
   if (err == 0) err = Edr_insertObject(doc, parent, Edr_InsertPosition_LastChild, b->obj, nullptr);
+  // Breaks stand at run level, each a run of its own.
+  if (err == 0) err = Edr_traverseHandleWriteable(doc, breakFilter, moveBreakGroup, nullptr, 1, b->obj);
+  Edr_Obj continued = nullptr;
+  if (err == 0 && (b->flags & Para_PageBreak) &&
+      ((b->flags & Para_RenderedBreak) || paragraphHasPicture(doc, b->obj)))
+    err = splitAtPageBreaks(p, b->obj, &continued);
   if (err == 0) {
     if (p->previous != nullptr) Edr_Obj_releaseHandle(doc, p->previous);
     p->previous = nullptr;
-    err = Edr_Obj_claimHandle(doc, b->obj, &p->previous);
+    if (continued != nullptr) p->previous = continued;
+    else err = Edr_Obj_claimHandle(doc, b->obj, &p->previous);
     ParagraphPr_finalise(&p->previousPPr);
     ParagraphPr_initialise(doc, &p->previousPPr);
     if (err == 0) err = ParagraphPr_applyTo(&resolved, &p->previousPPr);
@@ -1538,6 +1761,28 @@ int Document_pict(Parse *p, OoxmlTagId tag, int *skip) {
   return startVml(p, tag);
 }
 
+// w:background: the page colour, when the settings show the background;
+// a VML fill inside it is read too.
+int Document_background(Parse *p, const char **a, int *skip) {
+  if (parentTag(p) != W_document) return Wordml_Error_Misplaced;
+  if (p->background == nullptr) {
+    int err = Edr_StyleRule_create(&p->background);
+    if (err != 0) return err;
+  }
+  const char *colour = att(p, W_color, a);
+  if (colour != nullptr && strcmp(colour, "auto") != 0 && Settings_getDisplayBackgroundShape(p->tc->settings)) {
+    bool hex = strlen(colour) == 6;
+    for (int i = 0; hex && i < 6; i++)
+      hex = (colour[i] >= '0' && colour[i] <= '9') || ((colour[i] | 0x20) >= 'a' && (colour[i] | 0x20) <= 'f');
+    if (hex) {
+      unsigned long rgb = strtoul(colour, nullptr, 16);
+      int err = Wordml_addColorProperty(p->background, Edr_StyleP_BackgroundColor, 0xFF000000u | (uint32_t)rgb);
+      if (err != 0) return err;
+    }
+  }
+  return Document_pict(p, W_background, skip);
+}
+
 // w:tcPr: the current cell's properties receive what follows.
 int Document_tcPr(Parse *p) {
   Block *b = tableBlock(p);
@@ -1646,8 +1891,9 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   }
   case W_pict:
   case W_object:
-  case W_background:
     return Document_pict(p, tag, skip);
+  case W_background:
+    return Document_background(p, a, skip);
   case W_tbl:
     return startTable(p);
   case W_tblPr: {
@@ -1700,9 +1946,10 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
       if (parentTag(p) == W_tabs) return toPropertyParser(p, tag, name, a, skip);
       return Wordml_Error_Misplaced;
     }
-    if (tag == W_br) return endBr(p, parentTag(p), att(p, W_type, a));
-    if (tag == W_sym) return endSym(p, a);
+    if (tag == W_br) return Document_brEnd(p, parentTag(p), att(p, W_type, a));
+    if (tag == W_sym) return Document_symEnd(p, a);
     if (tag == W_gridCol) return endGridCol(p, a);
+    if (tag == W_subDoc) return Document_subDocEnd(p, parentTag(p), a);
     return 0;
   }
   return toPropertyParser(p, tag, name, a, skip);
@@ -1736,18 +1983,18 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   }
   OoxmlTagId parent = Wordml_Reader_parent(r, 0);
   switch (tag) {
-  case W_body: err = endBody(p); break;
-  case W_p: err = endParagraph(p, nullptr); break;
-  case W_pPr: err = endPPr(p); break;
-  case W_r: err = endRun(p); break;
-  case W_rPr: err = endRPr(p, parent); break;
-  case W_tab: err = endTab(p, parent); break;
-  case W_cr: err = endCr(p, parent); break;
-  case W_lastRenderedPageBreak: err = endRenderedBreak(p); break;
-  case W_sectPr: err = endSectPr(p, parent); break;
+  case W_body: err = Document_bodyEnd(p); break;
+  case W_p: err = Document_pEnd(p, nullptr); break;
+  case W_pPr: err = Document_pPrEnd(p); break;
+  case W_r: err = Document_rEnd(p); break;
+  case W_rPr: err = Document_rPrEnd(p, parent); break;
+  case W_tab: err = Document_tabEnd(p, parent); break;
+  case W_cr: err = Document_crEnd(p, parent); break;
+  case W_lastRenderedPageBreak: err = Document_lastRenPgBreakEnd(p); break;
+  case W_sectPr: err = Document_sectPrEnd(p, parent); break;
   case W_hdr:
-  case W_ftr: err = endHdr(p); break;
-  case W_txbxContent: err = endTxbx(p); break;
+  case W_ftr: err = Document_hdrEnd(p); break;
+  case W_txbxContent: err = Document_txbxContentEnd(p); break;
   case W_hyperlink: err = endHyperlink(p); break;
   case W_fldSimple: err = endFldSimple(p); break;
   case W_tbl: err = endTable(p); break;

@@ -145,6 +145,70 @@ void Numbering_destroy(Numbering *n) {
   Pal_Mem_free(n);
 }
 
+// A level copied into a new record (null stays null).
+static int copyLevel(const Numbering_Lvl *s, Numbering_Lvl **out) {
+  *out = nullptr;
+  return s == nullptr ? 0 : Numbering_Lvl_copyNew(s->pPr.owner, s, out);
+}
+
+int Numbering_copy(const Numbering *s, Numbering **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  *out = nullptr;
+  if (s == nullptr) return 0;
+  Numbering *n = nullptr;
+  int err = Numbering_create(&n);
+  if (err != 0) return err;
+  n->document = s->document;
+  if (s->abstractCount > 0) {
+    n->abstracts = (Numbering_AbstractNum *)Pal_Mem_calloc((size_t)s->abstractCount, sizeof *n->abstracts);
+    if (n->abstracts == nullptr) err = Error_OutOfMemory;
+    else n->abstractCapacity = s->abstractCount;
+  }
+  for (int32_t i = 0; err == 0 && i < s->abstractCount; i++) {
+    const Numbering_AbstractNum *a = &s->abstracts[i];
+    Numbering_AbstractNum *b = &n->abstracts[i];
+    Numbering_AbstractNum_initialise(b);
+    n->abstractCount++; // finalised with the rest on failure
+    for (int k = 0; k < 9 && err == 0; k++) {
+      err = copyLevel(a->levels[k], &b->levels[k]);
+      b->values[k] = a->values[k];
+      b->used[k] = a->used[k];
+    }
+    const char *from[] = {a->abstractId, a->name, a->nsid, a->numStyleLink, a->styleLink, a->tmpl};
+    char **to[] = {&b->abstractId, &b->name, &b->nsid, &b->numStyleLink, &b->styleLink, &b->tmpl};
+    for (int k = 0; k < 6 && err == 0; k++) err = Wordml_setString(to[k], from[k]);
+    b->multiLevelType = a->multiLevelType;
+  }
+  if (err == 0 && s->instanceCount > 0) {
+    n->instances = (Numbering_Instance *)Pal_Mem_calloc((size_t)s->instanceCount, sizeof *n->instances);
+    if (n->instances == nullptr) err = Error_OutOfMemory;
+    else n->instanceCapacity = s->instanceCount;
+  }
+  for (int32_t i = 0; err == 0 && i < s->instanceCount; i++) {
+    const Numbering_Instance *a = &s->instances[i];
+    Numbering_Instance *b = &n->instances[i];
+    Numbering_Instance_initialise(b);
+    n->instanceCount++;
+    for (int k = 0; k < 9 && err == 0; k++) {
+      err = copyLevel(a->overrides[k].level, &b->overrides[k].level);
+      b->overrides[k].start = a->overrides[k].start;
+      b->overrides[k].flags = a->overrides[k].flags;
+      b->started[k] = a->started[k];
+    }
+    if (err == 0) err = Wordml_setString(&b->abstractId, a->abstractId);
+    b->owner = n;
+    b->numId = a->numId;
+    b->currentOverride = a->currentOverride;
+  }
+  if (err != 0) {
+    Numbering_destroy(n);
+    return err;
+  }
+  Numbering_refreshInstanceLink(n);
+  *out = n;
+  return 0;
+}
+
 int Numbering_insertAbstractNum(Numbering *n, const char *abstractId) {
   if (n == nullptr) return Error_MissingArgument;
   if (n->abstractCount == n->abstractCapacity) {
@@ -487,9 +551,15 @@ int numberingStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const cha
   case W_legacy: {
     if (parent != W_lvl || nr->level == nullptr) return Wordml_Error_Misplaced;
     Numbering_Lvl *l = nr->level;
+    // w:legacy="0" (or false, off) turns the old numbering off again.
+    const char *on = att(r, W_legacy, a);
+    if (on != nullptr && (strcmp(on, "0") == 0 || strcmp(on, "false") == 0 || strcmp(on, "off") == 0)) {
+      l->flags &= ~(uint32_t)(Numbering_Lvl_Legacy | Numbering_Lvl_LegacyIndent | Numbering_Lvl_LegacySpace);
+      return 0;
+    }
     l->flags |= Numbering_Lvl_Legacy;
-    if (const char *v = att(r, W_legacyIndent, a)) l->legacyIndent = Pal_strtol(v, nullptr, 0), l->flags |= Numbering_Lvl_LegacyIndent;
-    if (const char *v = att(r, W_legacySpace, a)) l->legacySpace = Pal_strtol(v, nullptr, 0), l->flags |= Numbering_Lvl_LegacySpace;
+    if (const char *v = att(r, W_legacyIndent, a)) l->legacyIndent = Pal_strtol(v, nullptr, 10), l->flags |= Numbering_Lvl_LegacyIndent;
+    if (const char *v = att(r, W_legacySpace, a)) l->legacySpace = Pal_strtol(v, nullptr, 10), l->flags |= Numbering_Lvl_LegacySpace;
     return 0;
   }
   case W_pPr:

@@ -75,6 +75,9 @@ typedef struct Numbering {
 
 int Numbering_create(Numbering **out);
 void Numbering_destroy(Numbering *numbering);
+// A deep copy of the whole model (abstracts, instances, overrides and the
+// running counters) in *out; null copies as null.
+int Numbering_copy(const Numbering *source, Numbering **out);
 int Numbering_createFromPart(Wordml_Context *context, Opc_Part *part, Numbering **out);
 int Numbering_insertAbstractNum(Numbering *numbering, const char *abstractId);
 int Numbering_insertInstance(Numbering *numbering, int32_t numId, Numbering_Instance **instance);
