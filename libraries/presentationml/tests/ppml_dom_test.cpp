@@ -12,6 +12,7 @@
 #include "libraries/ooxml/opc.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/presentationml/ppml_dom.h"
+#include "libraries/presentationml/pptx_edit.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
 
 namespace fs = std::filesystem;
@@ -166,6 +167,202 @@ TEST_F(PpmlDomTest, CorpusDecksReadLikeTheDirectReader) {
                dom[i].boxes.size());
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// Drawn objects (paths, pictures, groups) a page holds from its layout and
+// master: the shape emitter puts simple shapes' paths straight into the page.
+int countInherited(Edr *doc, Edr_Obj page) {
+  int n = 0;
+  std::vector<Edr_Obj> kids = Children(doc, page);
+  for (Edr_Obj k : kids) n += Edr_getObjectType(k) != Edr_ObjectType_Style && Edr_Obj_isExcludedFromSearch(doc, k);
+  Release(doc, kids);
+  return n;
+}
+
+void textTypes(Edr *doc, Edr_Obj group, std::vector<std::string> &out, int depth = 0) {
+  std::vector<Edr_Obj> kids = Children(doc, group);
+  for (Edr_Obj k : kids) {
+    if (Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
+    std::string t = GroupType(doc, k);
+    if (t == "title" || t == "body") out.push_back(t);
+    if (depth < 6) textTypes(doc, k, out, depth + 1);
+  }
+  Release(doc, kids);
+}
+
+const char Rect[] = "<a:prstGeom prst=\"rect\"/>";
+const char Box[] = "<p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+                   "<a:prstGeom prst=\"rect\"/></p:spPr>";
+
+std::map<std::string, std::vector<std::string>> MasterTheme() {
+  return {{"/ppt/slideMasters/slideMaster1.xml", {"rId2|theme|../theme/theme1.xml"}}};
+}
+
+// A non-placeholder master shape the slides show unless told not to.
+std::string MasterWithShape() {
+  return SlidePart(Shape("M", Rect), "p:sldMaster", "",
+                   "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\"/>");
+}
+
+TEST_F(PpmlDomTest, ShowMasterShapesFollowsLayoutAndSlide) {
+  struct Case {
+    const char *layoutAttributes, *slideAttributes;
+    int inherited;
+  } cases[] = {
+      {"", "", 1},
+      {" type=\"obj\" showMasterSp=\"0\"", "", 0},
+      // A layout without a type shows the master's shapes whatever it says.
+      {" showMasterSp=\"0\"", "", 1},
+      {"", " showMasterSp=\"0\"", 0},
+      // Read as the direct reader reads booleans.
+      {"", " showMasterSp=\"false\"", 0},
+  };
+  for (const Case &c : cases) {
+    writeDeck({SlidePart("", "p:sld", c.slideAttributes)}, ThemePart(), MasterWithShape(),
+              SlidePart("", "p:sldLayout", c.layoutAttributes), "", "2147483648", {}, MasterTheme());
+    int inherited = -1;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+                std::vector<Edr_Obj> pages = Children(doc, root);
+                if (pages.size() == 1) inherited = countInherited(doc, pages[0]);
+                Release(doc, pages);
+              }),
+              0);
+    EXPECT_EQ(inherited, c.inherited) << c.layoutAttributes << "|" << c.slideAttributes;
+  }
+}
+
+TEST_F(PpmlDomTest, SlideListsAndSizes) {
+  struct Case {
+    std::string presentation;
+    int result, pages;
+  } cases[] = {
+      // A relationship id under a prefix other than "r".
+      {"<p:sldIdLst><p:sldId id=\"256\" xmlns:q=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+       "relationships\" q:id=\"rIdS1\"/></p:sldIdLst>",
+       0, 1},
+      // Of two relationship attributes the later counts.
+      {"<p:sldIdLst><p:sldId id=\"256\" r:id=\"rIdNone\" xmlns:q=\"http://schemas.openxmlformats.org/"
+       "officeDocument/2006/relationships\" q:id=\"rIdS1\"/></p:sldIdLst>",
+       0, 1},
+      {"<p:sldIdLst/><p:sldSz cx=\"100\" cy=\"100\"/>", 0, 0},
+      {"<p:notesSz cx=\"1\" cy=\"1\"/>", Ppml_Err_BadData, 0},
+      {"<p:sldIdLst><p:sldId r:id=\"rIdS1\"/></p:sldIdLst>", Ppml_Err_BadData, 0},
+      // A relationship id not in the presentation's relationships ends the list.
+      {"<p:sldIdLst><p:sldId id=\"256\" r:id=\"rIdS1\"/><p:sldId id=\"257\" r:id=\"rIdX\"/>"
+       "<p:sldId id=\"258\" r:id=\"rIdS1\"/></p:sldIdLst>",
+       0, 1},
+  };
+  for (const Case &c : cases) {
+    writeDeck({SlidePart("")});
+    std::string pres = std::string("<?xml version=\"1.0\"?><p:presentation ") + PptxNs() + ">" + c.presentation +
+                       "</p:presentation>";
+    std::map<std::string, std::string> members = {{"/ppt/presentation.xml", pres},
+                                                  {"/ppt/slides/slide1.xml", SlidePart("")},
+                                                  {"/ppt/slideLayouts/slideLayout1.xml", SlidePart("", "p:sldLayout")},
+                                                  {"/ppt/slideMasters/slideMaster1.xml", MasterWithShape()},
+                                                  {"/ppt/theme/theme1.xml", ThemePart()}};
+    writePackage(members, {{"/ppt/presentation.xml", {"rIdS1|slide|slides/slide1.xml"}},
+                           {"/ppt/slides/slide1.xml", {"rId1|slideLayout|../slideLayouts/slideLayout1.xml"}},
+                           {"/ppt/slideLayouts/slideLayout1.xml", {"rId1|slideMaster|../slideMasters/slideMaster1.xml"}},
+                           {"/ppt/slideMasters/slideMaster1.xml", {"rId1|theme|../theme/theme1.xml"}}});
+    int pages = -1;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+                std::vector<Edr_Obj> p = Children(doc, root);
+                pages = (int)p.size();
+                Release(doc, p);
+              }),
+              c.result)
+        << c.presentation;
+    if (c.result == 0) {
+      EXPECT_EQ(pages, c.pages) << c.presentation;
+    }
+  }
+}
+
+TEST_F(PpmlDomTest, SharedLayoutsAreParsedOnce) {
+  std::vector<std::string> slides(10, SlidePart(""));
+  writeDeck(slides);
+  EXPECT_EQ(translateDom(), 0);
+  int layouts = 0, masters = 0;
+  Ppml_Test_lastReadCounts(&layouts, &masters);
+  EXPECT_EQ(layouts, 1);
+  EXPECT_EQ(masters, 1);
+}
+
+// A title placeholder of type ctrTitle is a "title" text; a placeholder
+// without a type a "body" one. An embedded object whose VML drawing part
+// is missing reads on without a preview.
+TEST_F(PpmlDomTest, PlaceholderTypesAndMissingPreview) {
+  std::string title = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"T\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"ctrTitle\"/>"
+                      "</p:nvPr></p:nvSpPr>" + std::string(Box) + "<p:txBody><a:bodyPr/><a:p><a:r><a:t>Hello</a:t></a:r></a:p>"
+                      "</p:txBody></p:sp>";
+  std::string body = "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"B\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/>"
+                     "</p:nvPr></p:nvSpPr>" + std::string(Box) + "<p:txBody><a:bodyPr/><a:p><a:r><a:t>World</a:t></a:r></a:p>"
+                     "</p:txBody></p:sp>";
+  std::string ole = "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"O\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+                    "</p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></p:xfrm>"
+                    "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/presentationml/2006/ole\">"
+                    "<p:oleObj spid=\"_x0000_s1026\" r:id=\"rId9\"/></a:graphicData></a:graphic></p:graphicFrame>";
+  std::string layoutTitle = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"LT\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/>"
+                            "</p:nvPr></p:nvSpPr><p:spPr/></p:sp>";
+  writeDeck({SlidePart(title + body + ole)}, ThemePart(), "", SlidePart(layoutTitle, "p:sldLayout"), "", "2147483648",
+            {}, {{"/ppt/slides/slide1.xml", {"rId8|vmlDrawing|../drawings/vmlDrawing1.vml"}},
+                 {"/ppt/slideMasters/slideMaster1.xml", {"rId2|theme|../theme/theme1.xml"}}});
+  std::vector<std::string> types, texts;
+  EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+              std::vector<Edr_Obj> pages = Children(doc, root);
+              for (Edr_Obj p : pages) {
+                textTypes(doc, p, types);
+                SlideDump d;
+                dumpShapes(doc, p, true, d);
+                texts = d.texts;
+              }
+              Release(doc, pages);
+            }),
+            0);
+  EXPECT_EQ(types, (std::vector<std::string>{"title", "body"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"Hello", "World"}));
+}
+
+// The embedded worksheet of the aascu deck's slide 10 shows its VML
+// preview picture through both readers: a group made for the preview holds
+// what the VML shape drew.
+TEST_F(PpmlDomTest, EmbeddedObjectShowsItsPreviewOnBothPaths) {
+  std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  // Untyped groups with content anywhere below a slide.
+  std::function<int(Edr *, Edr_Obj, int)> previews = [&](Edr *doc, Edr_Obj g, int depth) {
+    int n = 0;
+    std::vector<Edr_Obj> kids = Children(doc, g);
+    for (Edr_Obj k : kids) {
+      if (Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
+      std::vector<Edr_Obj> inner = Children(doc, k);
+      if (GroupType(doc, k).empty() && !inner.empty() && Edr_getObjectType(inner[0]) == Edr_ObjectType_Group) {
+        std::vector<Edr_Obj> leaf = Children(doc, inner[0]);
+        n += !leaf.empty();
+        Release(doc, leaf);
+      }
+      Release(doc, inner);
+      if (depth < 6) n += previews(doc, k, depth + 1);
+    }
+    Release(doc, kids);
+    return n;
+  };
+  int counts[2] = {-1, -1};
+  for (int dom = 0; dom < 2; dom++) {
+    auto look = [&](Edr *doc, Edr_Obj root) {
+      std::vector<Edr_Obj> slides = Children(doc, root);
+      if (slides.size() >= 10) counts[dom] = previews(doc, slides[9], 0);
+      Release(doc, slides);
+    };
+    EXPECT_EQ(dom ? translateDom(look, path) : translate(look, path), 0);
+  }
+  EXPECT_GE(counts[0], 1);
+  EXPECT_GE(counts[1], 1);
 }
 
 } // namespace
