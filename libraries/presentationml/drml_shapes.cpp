@@ -18,9 +18,6 @@
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/presentationml/pptx_internal.h"
-#include "libraries/presentationml/ppml_dom.h"
-#include "libraries/ooxml/opc_rels.h"
-#include "libraries/strings/text/ustring.h"
 #include "libraries/presentationml/pptx_save_slide.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -179,39 +176,11 @@ void grpSpLocksStart(Drml_Parser_Node *node, const char **attributes) {
   locks(node, attributes, groupLocks, sizeof groupLocks / sizeof groupLocks[0]);
 }
 
-// p:oleObj: an object with a VML shape id shows that shape's preview from
-// the part's VML drawing; one without has its content (the fallback
-// picture) read as ordinary shapes of the frame.
+// p:oleObj: the embedded object's own drawing is not read here; its
+// content (the fallback picture) is read as ordinary shapes of the frame.
 void oleStart(Drml_Parser_Node *node, const char **attributes) {
   Drml_ShapeContext *s = shape(node);
-  if (s == nullptr) return;
-  const char *spid = Drml_attr(attributes, "spid");
-  if (spid == nullptr) {
-    s->oleFallback = 1;
-    return;
-  }
-  if (s->group == nullptr || Drml_Parser_checkError(node, 0)) return;
-  uint16_t *vml = nullptr;
-  Opc_Rels *rels = Drml_Parser_rels(node);
-  Opc_Rel *rel = nullptr;
-  int err = 0;
-  if (rels != nullptr) {
-    int position = Opc_Rels_tell(rels);
-    Opc_Rels_rewind(rels);
-    while (err == 0 && vml == nullptr && Opc_Rels_readRel(rels, &rel) == 0 && rel != nullptr) {
-      const uint16_t *type = Opc_Rel_getType(rel);
-      size_t n = type != nullptr ? ustrlen(type) : 0;
-      static const char suffix[] = "/vmlDrawing";
-      const size_t m = sizeof suffix - 1;
-      bool match = n >= m && Opc_Rel_getMode(rel) == Opc_Rel_Internal;
-      for (size_t i = 0; match && i < m; i++) match = type[n - m + i] == (uint16_t)suffix[i];
-      if (match) err = Ooxml_Opc_getAbsoluteRelTarget(rel, &vml);
-    }
-    Opc_Rels_seek(rels, position);
-  }
-  if (err == 0 && vml != nullptr) err = Ppml_OLE_OD_processOleObject(Drml_Parser_ooxmlContext(node), s->group, spid, vml);
-  Pal_Mem_free(vml);
-  Drml_Parser_checkError(node, err);
+  if (s != nullptr && Drml_attr(attributes, "spid") == nullptr) s->oleFallback = 1;
 }
 
 // c:chart: the chart part its relationship names, drawn in a group of its

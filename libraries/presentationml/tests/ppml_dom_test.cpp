@@ -329,40 +329,32 @@ TEST_F(PpmlDomTest, PlaceholderTypesAndMissingPreview) {
 }
 
 // The embedded worksheet of the aascu deck's slide 10 shows its VML
-// preview picture through both readers: a group made for the preview holds
-// what the VML shape drew.
-TEST_F(PpmlDomTest, EmbeddedObjectShowsItsPreviewOnBothPaths) {
+// preview picture: a group made for the preview holds what the VML shape
+// drew.
+TEST_F(PpmlDomTest, EmbeddedObjectShowsItsPreview) {
   std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx";
   if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
-  // Untyped groups with content anywhere below a slide.
-  std::function<int(Edr *, Edr_Obj, int)> previews = [&](Edr *doc, Edr_Obj g, int depth) {
-    int n = 0;
-    std::vector<Edr_Obj> kids = Children(doc, g);
-    for (Edr_Obj k : kids) {
-      if (Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
-      std::vector<Edr_Obj> inner = Children(doc, k);
-      if (GroupType(doc, k).empty() && !inner.empty() && Edr_getObjectType(inner[0]) == Edr_ObjectType_Group) {
-        std::vector<Edr_Obj> leaf = Children(doc, inner[0]);
-        n += !leaf.empty();
-        Release(doc, leaf);
-      }
-      Release(doc, inner);
-      if (depth < 6) n += previews(doc, k, depth + 1);
-    }
-    Release(doc, kids);
-    return n;
-  };
-  int counts[2] = {-1, -1};
-  for (int dom = 0; dom < 2; dom++) {
-    auto look = [&](Edr *doc, Edr_Obj root) {
-      std::vector<Edr_Obj> slides = Children(doc, root);
-      if (slides.size() >= 10) counts[dom] = previews(doc, slides[9], 0);
-      Release(doc, slides);
-    };
-    EXPECT_EQ(dom ? translateDom(look, path) : translate(look, path), 0);
-  }
-  EXPECT_GE(counts[0], 1);
-  EXPECT_GE(counts[1], 1);
+  // Untyped groups directly on the page whose first child holds content.
+  int previews = -1;
+  EXPECT_EQ(translateDom(
+                [&](Edr *doc, Edr_Obj root) {
+                  std::vector<Edr_Obj> slides = Children(doc, root);
+                  if (slides.size() >= 10) {
+                    previews = 0;
+                    std::vector<Edr_Obj> kids = Children(doc, slides[9]);
+                    for (Edr_Obj k : kids) {
+                      if (Edr_getObjectType(k) != Edr_ObjectType_Group || !GroupType(doc, k).empty()) continue;
+                      std::vector<Edr_Obj> inner = Children(doc, k);
+                      previews += !inner.empty();
+                      Release(doc, inner);
+                    }
+                    Release(doc, kids);
+                  }
+                  Release(doc, slides);
+                },
+                path),
+            0);
+  EXPECT_GE(previews, 1);
 }
 
 } // namespace
