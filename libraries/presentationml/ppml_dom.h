@@ -145,6 +145,10 @@ void Ppml_Test_lastReadCounts(int *layoutReads, int *masterReads);
 
 /* ---- slide writer ---- */
 
+// 1 when o is a group whose type name begins with prefix (for callers
+// that hold the document lock or build the document).
+int Ppml_Dom_groupTypeIs(struct Edr *doc, struct Edr_Object *o, const char *prefix);
+
 int Ppml_Save_Slide_process(Ooxml_Context *ooxml, Opc *targetPackage, const uint16_t *slidePartName,
                             struct Edr_Object *slideObject);
 // The same, writing the result under dstPartName (a duplicated slide).

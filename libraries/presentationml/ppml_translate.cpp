@@ -25,6 +25,7 @@
 #include "libraries/presentationml/ppml_dom.h"
 #include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_edit.h"
+#include "libraries/presentationml/pptx_save.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
@@ -347,6 +348,95 @@ bool showsOnSlide(NodeMngr_Node *node, bool layout) {
   return isUserDrawnShape(node) || node->tagId == tags().pic || ph == nullptr;
 }
 
+// Stores the XML of node as the kept property name of object.
+int keep(Run &r, Edr_Obj object, const char *name, NodeMngr_Node *node) {
+  if (node == nullptr) return 0;
+  static const char *const names[Ooxml_Slot_Count] = {nullptr, nullptr, nullptr, nullptr, "a", nullptr, nullptr,
+                                                      nullptr, nullptr, "r", nullptr, "p"};
+  char *prefixes[Ooxml_Slot_Count];
+  memcpy(prefixes, names, sizeof prefixes);
+  uint16_t *xml = nullptr, *key = ustrdupchar(name);
+  int err = key == nullptr ? Error_OutOfMemory : Ppml_Save_Xml_toString(node, &xml, r.ctx->ooxml, prefixes);
+  if (err == 0) err = Edr_Obj_setW3CPropertyString(r.doc, object, key, xml);
+  Pal_Mem_free(xml);
+  Pal_Mem_free(key);
+  return err;
+}
+
+bool isTextShape(Run &r, Edr_Obj o) {
+  return Edr_getObjectType(o) == Edr_ObjectType_Group &&
+         (Ppml_Dom_groupTypeIs(r.doc, o, "title") || Ppml_Dom_groupTypeIs(r.doc, o, "body"));
+}
+
+// The next sibling of o (claimed), releasing o.
+Edr_Obj nextClaimed(Edr *doc, Edr_Obj o) {
+  Edr_Obj next = nullptr;
+  if (Edr_Obj_getNextSibling(doc, o, &next) != 0) next = nullptr;
+  Edr_Obj_releaseHandle(doc, o);
+  return next;
+}
+
+Edr_Obj firstClaimed(Edr *doc, Edr_Obj group) {
+  Edr_Obj first = nullptr;
+  if (Edr_Obj_getFirstChild(doc, group, &first) != 0) first = nullptr;
+  return first;
+}
+
+int keepParagraph(Run &r, Edr_Obj para, NodeMngr_Node *source) {
+  const OoxmlTagId pPr = Drml_A("pPr"), rPr = Drml_A("rPr"), end = Drml_A("endParaRPr");
+  int err = keep(r, para, "pPr", child(source, pPr));
+  if (err == 0) err = keep(r, para, "endParaRPr", child(source, end));
+  // Runs name the child of the paragraph they were read from.
+  for (Edr_Obj span = firstClaimed(r.doc, para); span != nullptr; span = nextClaimed(r.doc, span)) {
+    if (err != 0 || Edr_getObjectType(span) != Edr_ObjectType_Group) continue;
+    uint16_t *src = nullptr;
+    err = Ppml_getW3CProperty(r.doc, span, "src", &src);
+    int index = -1;
+    if (err == 0 && src != nullptr) {
+      index = 0;
+      for (const uint16_t *d = src; *d >= '0' && *d <= '9' && index < 1000000; d++) index = index * 10 + (*d - '0');
+    }
+    Pal_Mem_free(src);
+    if (err == 0 && index >= 0 && index < source->childCount) err = keep(r, span, "rPr", child(source->children[index], rPr));
+  }
+  if (err == 0) err = Ppml_Edit_attachParaPrivData(r.doc, para);
+  return err;
+}
+
+// Marks the text shape drawn for a slide placeholder (among the page's
+// children from index `from`) with its shape id, and keeps its paragraphs'
+// and runs' source properties so that a save writes them back.
+int markTextShape(Run &r, int from, NodeMngr_Node *node) {
+  PpmlContext *c = r.ctx;
+  const char *id = attr(child(child(node, tags().nvSpPr), Drml_P("cNvPr")), "id");
+  NodeMngr_Node *body = child(node, tags().txBody);
+  if (id == nullptr || body == nullptr || Edr_getOnDemandLoading(r.doc)) return 0;
+  Edr_Obj text = nullptr;
+  int index = 0;
+  for (Edr_Obj o = firstClaimed(r.doc, c->page); o != nullptr; o = nextClaimed(r.doc, o), index++) {
+    if (text != nullptr || index < from) continue;
+    if (isTextShape(r, o)) {
+      Edr_Obj_claimHandle(r.doc, o, &text);
+      continue;
+    }
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    for (Edr_Obj k = firstClaimed(r.doc, o); k != nullptr; k = nextClaimed(r.doc, k))
+      if (text == nullptr && isTextShape(r, k)) Edr_Obj_claimHandle(r.doc, k, &text);
+  }
+  if (text == nullptr) return 0;
+  int err = Ppml_Edit_attachSpPrivData(r.doc, text, id);
+  const OoxmlTagId p = Drml_A("p");
+  int k = 0;
+  for (Edr_Obj para = firstClaimed(r.doc, text); para != nullptr; para = nextClaimed(r.doc, para)) {
+    if (err != 0) continue;
+    while (k < body->childCount && body->children[k]->tagId != p) k++;
+    if (k >= body->childCount) continue;
+    err = keepParagraph(r, para, body->children[k++]);
+  }
+  Edr_Obj_releaseHandle(r.doc, text);
+  return err;
+}
+
 int drawPlaceholder(Run &r, PpmlShapeEntry *e, NodeMngr_Node *ph) {
   PpmlContext *c = r.ctx;
   const char *type = attr(ph, "type");
@@ -408,7 +498,10 @@ int drawPlaceholder(Run &r, PpmlShapeEntry *e, NodeMngr_Node *ph) {
     list[count++] = own;
     // The drawing takes the page number of the first context.
     if (list[0]->page == 0) list[0]->page = c->pageNumber;
+    int before = 0;
+    for (Edr_Obj o = Edr_getFirstObjectInGroup(c->page); o != nullptr; o = Edr_getNextObjectInGroup(o)) before++;
     err = Drawingml_AutoShape_draw(list, count);
+    if (err == 0) err = markTextShape(r, before, e->node);
   }
   Drawingml_AutoShape_destroyContext(&fallback);
   return err;

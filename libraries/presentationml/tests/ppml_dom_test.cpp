@@ -13,6 +13,9 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/presentationml/ppml_dom.h"
 #include "libraries/presentationml/pptx_edit.h"
+#include "libraries/presentationml/pptx_save.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
 
 namespace fs = std::filesystem;
@@ -355,6 +358,68 @@ TEST_F(PpmlDomTest, EmbeddedObjectShowsItsPreview) {
                 path),
             0);
   EXPECT_GE(previews, 1);
+}
+
+} // namespace
+
+namespace {
+
+std::string SlideXml(const std::string &package, const std::string &part) {
+  std::string out;
+  std::string cmd = "/usr/bin/python3 -c \"import sys,zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("
+                    "sys.argv[2]).decode())\" '" + package + "' '" + part + "' 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+// A slide whose title and body keep their paragraph and run properties
+// through a save, including a duplicated slide; the saved deck reads back
+// with the same texts through both readers.
+TEST_F(PpmlDomTest, SaveRewritesTextKeepingSourceProperties) {
+  const std::string pPr = "<a:pPr marL=\"342900\" indent=\"-342900\" algn=\"r\"/>";
+  const std::string rPr = "<a:rPr lang=\"en-GB\" sz=\"2400\" b=\"1\"><a:solidFill><a:srgbClr val=\"FF0000\"/>"
+                          "</a:solidFill></a:rPr>";
+  const std::string end = "<a:endParaRPr lang=\"en-GB\" sz=\"1200\"/>";
+  std::string title = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"T\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/>"
+                      "</p:nvPr></p:nvSpPr>" + std::string(Box) + "<p:txBody><a:bodyPr/><a:lstStyle/><a:p>" + pPr +
+                      "<a:r>" + rPr + "<a:t>Kept</a:t></a:r>" + end + "</a:p></p:txBody></p:sp>";
+  std::string body = "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"B\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/>"
+                     "</p:nvPr></p:nvSpPr>" + std::string(Box) + "<p:txBody><a:bodyPr/><a:p><a:r><a:t>a</a:t></a:r>"
+                     "<a:br/><a:r><a:t>b</a:t></a:r></a:p></p:txBody></p:sp>";
+  writeDeck({SlidePart(title + body)}, ThemePart(), "", "", "", "2147483648", {}, MasterTheme());
+  int saved = -1;
+  EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj) {
+              Url *src = UrlOf("file://localhost/p.pptx");
+              ASSERT_EQ(Edr_setSourceUrl(doc, src), 0);
+              Url_destroy(src);
+              ASSERT_EQ(Edr_Document_Edit_duplicateSection(doc, 0, 1), 0);
+              Url *t = UrlOf("file://localhost/out.pptx");
+              saved = Ppml_Save_callback(ctx, doc, t);
+              Url_destroy(t);
+            }),
+            0);
+  ASSERT_EQ(saved, 0);
+  for (const char *part : {"ppt/slides/slide1.xml", "ppt/slides/slide2.xml"}) {
+    std::string xml = SlideXml(dir + "/out.pptx", part);
+    ASSERT_FALSE(xml.empty()) << part;
+    EXPECT_NE(xml.find(pPr + "<a:r>" + rPr + "<a:t>Kept</a:t></a:r>" + end), std::string::npos) << xml;
+    // A line break between the runs of one paragraph.
+    EXPECT_NE(xml.find("<a:t>a</a:t></a:r><a:br>"), std::string::npos) << xml;
+  }
+  std::vector<SlideDump> direct, dom;
+  EXPECT_EQ(translate([&](Edr *doc, Edr_Obj root) { direct = dumpSlides(doc, root, false); }, dir + "/out.pptx"), 0);
+  EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) { dom = dumpSlides(doc, root, true); }), 0);
+  ASSERT_EQ(direct.size(), 2u);
+  ASSERT_EQ(dom.size(), 2u);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(dom[i].texts, (std::vector<std::string>{"Kept", "a\\nb"}));
+    EXPECT_EQ(direct[i].texts, (std::vector<std::string>{"Kept", "a\\vb"}));
+  }
 }
 
 } // namespace
