@@ -506,6 +506,9 @@ int Ppml_PartsMain_parse(PpmlContext *ctx, const char *partName, int kind) {
   default:
     err = Ppml_SlideMaster_openPart(ctx, name);
     if (err == 0) err = followRel(ctx, partName, "theme", &ctx->themeName);
+    // A master without a theme of its own uses the presentation's.
+    if (err == 0 && ctx->themeName == nullptr && ctx->presentation.partName != nullptr)
+      err = followRel(ctx, ctx->presentation.partName, "theme", &ctx->themeName);
     break;
   }
   Pal_Mem_free(name);

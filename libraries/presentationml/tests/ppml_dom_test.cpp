@@ -13,6 +13,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/presentationml/ppml_dom.h"
 #include "libraries/presentationml/pptx_edit.h"
+#include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_save.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/edr/edr_properties.h"
@@ -410,6 +411,9 @@ TEST_F(PpmlDomTest, SaveRewritesTextKeepingSourceProperties) {
     EXPECT_NE(xml.find(pPr + "<a:r>" + rPr + "<a:t>Kept</a:t></a:r>" + end), std::string::npos) << xml;
     // A line break between the runs of one paragraph.
     EXPECT_NE(xml.find("<a:t>a</a:t></a:r><a:br>"), std::string::npos) << xml;
+    // A level-1 paragraph without inline style or kept properties has no
+    // a:pPr; its runs are written from the model.
+    EXPECT_NE(xml.find("<a:bodyPr/><a:p><a:r><a:rPr"), std::string::npos) << xml;
   }
   std::vector<SlideDump> direct, dom;
   EXPECT_EQ(translate([&](Edr *doc, Edr_Obj root) { direct = dumpSlides(doc, root, false); }, dir + "/out.pptx"), 0);
@@ -420,6 +424,94 @@ TEST_F(PpmlDomTest, SaveRewritesTextKeepingSourceProperties) {
     EXPECT_EQ(dom[i].texts, (std::vector<std::string>{"Kept", "a\\nb"}));
     EXPECT_EQ(direct[i].texts, (std::vector<std::string>{"Kept", "a\\vb"}));
   }
+}
+
+} // namespace
+
+namespace {
+
+// A slide without its own background takes its layout's, else its
+// master's, drawn before the slide's shapes.
+TEST_F(PpmlDomTest, BackgroundsFallBackToLayoutAndMaster) {
+  const std::string bg = "<p:bg><p:bgPr><a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill><a:effectLst/></p:bgPr></p:bg>";
+  const std::string map = "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\"/>";
+  struct Case {
+    bool slide, layout, master;
+  } cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {false, false, true}};
+  for (const Case &c : cases) {
+    writeDeck({SlidePart("", "p:sld", "", "", c.slide ? bg : "")}, ThemePart(),
+              SlidePart("", "p:sldMaster", "", map, c.master ? bg : ""),
+              SlidePart("", "p:sldLayout", "", "", c.layout ? bg : ""), "", "2147483648", {}, MasterTheme());
+    int drawn = -1;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+                std::vector<Edr_Obj> pages = Children(doc, root);
+                if (pages.size() == 1) drawn = countInherited(doc, pages[0]);
+                Release(doc, pages);
+              }),
+              0);
+    if (c.slide || c.layout || c.master) {
+      EXPECT_GT(drawn, 0) << c.slide << c.layout << c.master;
+    } else {
+      EXPECT_EQ(drawn, 0);
+    }
+  }
+}
+
+std::string attrOf(NodeMngr_Node *n, const char *name) {
+  const char *v = n != nullptr ? NodeMngr_findXmlAttrValue(name, n) : nullptr;
+  return v != nullptr ? v : "-";
+}
+
+// Colours of the model written as DrawingML colour elements: plain colours
+// with their alpha, scheme colours by index (the direct reader's slots
+// 12 to 24 by name) with their transforms, nothing for other indexes.
+TEST_F(PpmlDomTest, ColoursWrittenFromTheModel) {
+  NodeMngr m;
+  ASSERT_TRUE(NodeMngr_initialise(&m));
+  const char *none[] = {nullptr};
+  struct Case {
+    int kind; // 0 colour, 1 index
+    uint32_t value;
+    std::vector<std::pair<int, int>> transforms;
+    const char *element, *val, *child, *childVal;
+  } cases[] = {
+      {0, 0x800000FF, {}, "srgbClr", "FF0000", "alpha", "50196"},
+      {0, 0xFF336699, {}, "srgbClr", "996633", nullptr, nullptr},
+      {1, 4, {{18, 75000}, {19, 25000}}, "schemeClr", "accent1", "lumMod", "75000"},
+      {1, 13, {}, "schemeClr", "accent2", nullptr, nullptr},
+      {1, 24, {{0, 1}, {0, 2}}, "schemeClr", "phClr", "alpha", "2"},
+      {1, 25, {}, nullptr, nullptr, nullptr, nullptr},
+  };
+  for (const Case &c : cases) {
+    NodeMngr_Node *fill = NodeMngr_createNode(&m, Drml_A("solidFill"), none);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    if (c.kind == 0) {
+      uint8_t rgba[4] = {(uint8_t)c.value, (uint8_t)(c.value >> 8), (uint8_t)(c.value >> 16), (uint8_t)(c.value >> 24)};
+      Edr_Style_setPropertyColor(&p, Edr_StyleP_Color, rgba);
+    } else {
+      Edr_Style_setPropertyColorIndex(&p, Edr_StyleP_Color, (uint16_t)c.value, 255);
+      for (auto &t : c.transforms) ASSERT_EQ(Edr_Style_addColorTransform(&p, t.first, t.second), 0);
+    }
+    ASSERT_EQ(Ppml_Save_Colour_createNode(&m, fill, &p, NodeMngr_LastChild), 0);
+    Edr_Style_destroyProperty(&p);
+    if (c.element == nullptr) {
+      EXPECT_EQ(fill->childCount, 0);
+      continue;
+    }
+    ASSERT_EQ(fill->childCount, 1);
+    NodeMngr_Node *e = fill->children[0];
+    EXPECT_EQ(e->tagId, Drml_A(c.element));
+    EXPECT_EQ(attrOf(e, "val"), c.val);
+    if (c.child == nullptr) {
+      EXPECT_EQ(e->childCount, 0);
+    } else {
+      NodeMngr_Node *k = NodeMngr_findChildNode(e, Drml_A(c.child));
+      ASSERT_NE(k, nullptr) << c.child;
+      EXPECT_EQ(attrOf(k, "val"), c.childVal);
+    }
+  }
+  NodeMngr_finalise(&m);
 }
 
 } // namespace
