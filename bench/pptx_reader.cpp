@@ -64,6 +64,7 @@ bool setUp() {
 struct Job {
   std::string url;
   int result;
+  bool dom = false; // the DOM-based reader ("OoxmlDirect" 0) in place of the direct one
 };
 
 // As the OOXML agent translates a presentation with "OoxmlDirect" set: the
@@ -81,7 +82,9 @@ void translate(void *data) {
     job->result = Edr_create(engine, &doc, &root);
     Ooxml_Context *ooxml = nullptr;
     if (job->result == 0) job->result = Ooxml_Context_create(engine, file, doc, root, &ooxml);
-    if (job->result == 0) job->result = Presentationml_Direct_translateDoc(ooxml);
+    if (job->result == 0 && job->dom) ooxml->fileType = DA_Ooxml_Pptx;
+    if (job->result == 0)
+      job->result = job->dom ? Presentationml_Indirect_translateDoc(ooxml) : Presentationml_Direct_translateDoc(ooxml);
     Ooxml_Context_destroy(ooxml);
     if (root != nullptr) Edr_Obj_releaseHandle(doc, root);
     Edr_destroy(doc);
@@ -91,7 +94,7 @@ void translate(void *data) {
   Kelda_Stop_subset(engine, Kelda_StartSubset_DocumentEngine);
 }
 
-void BM_Translate(benchmark::State &state, const char *name) {
+void translateWith(benchmark::State &state, const char *name, bool dom) {
   if (!setUp()) return state.SkipWithError("engine did not start");
   std::ifstream f(corpusPath(name), std::ios::binary | std::ios::ate);
   if (!f) return state.SkipWithError("no corpus");
@@ -99,7 +102,7 @@ void BM_Translate(benchmark::State &state, const char *name) {
   Heap_resetPeakAlloc();
   size_t before = Heap_getPeakAlloc();
   for (auto _ : state) {
-    Job job = {std::string("file://localhost/") + name, -1};
+    Job job = {std::string("file://localhost/") + name, -1, dom};
     auto start = Clock::now();
     onSoftThread(translate, &job);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -108,6 +111,9 @@ void BM_Translate(benchmark::State &state, const char *name) {
   state.SetBytesProcessed((int64_t)state.iterations() * size);
   state.counters["peak_MiB"] = (double)(Heap_getPeakAlloc() - before) / (1024.0 * 1024.0);
 }
+
+void BM_Translate(benchmark::State &state, const char *name) { translateWith(state, name, false); }
+void BM_TranslateDom(benchmark::State &state, const char *name) { translateWith(state, name, true); }
 
 // The XML parts the reader streams, inflated once by Python's zipfile.
 std::vector<std::string> parts(const char *name) {
@@ -180,6 +186,7 @@ void BM_LibreOffice(benchmark::State &state, const char *name) {
 
 #define DECK(tag, file)                                                                                              \
   BENCHMARK_CAPTURE(BM_Translate, tag, file)->UseManualTime()->Unit(benchmark::kMillisecond);                       \
+  BENCHMARK_CAPTURE(BM_TranslateDom, tag, file)->UseManualTime()->Unit(benchmark::kMillisecond);                    \
   BENCHMARK_CAPTURE(BM_ExpatAlone, tag, file)->Unit(benchmark::kMillisecond);                                       \
   BENCHMARK_CAPTURE(BM_LibreOffice, tag, file)->UseManualTime()->Unit(benchmark::kMillisecond)
 

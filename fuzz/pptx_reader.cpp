@@ -99,9 +99,17 @@ std::string Package(int which, const std::string &part) {
         FuzzOoxml_rels(FuzzOoxml_rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"))}});
 }
 
+bool domPath = false; // the DOM-based reader and writer ("OoxmlDirect" 0)
+
+int readDeck(Ooxml_Context *ooxml) {
+  if (!domPath) return Presentationml_Direct_translateDoc(ooxml);
+  ooxml->fileType = DA_Ooxml_Pptx;
+  return Presentationml_Indirect_translateDoc(ooxml);
+}
+
 // Reads the deck, saves it beside the input and reads the saved package.
 int readSaveAndReread(Ooxml_Context *ooxml) {
-  int err = Presentationml_Direct_translateDoc(ooxml);
+  int err = readDeck(ooxml);
   const Url *source = nullptr;
   if (err != 0 || File_getUrl(ooxml->file, &source) != 0 || source == nullptr) return err;
   Kelda_Context *ctx = ooxml->context;
@@ -121,7 +129,7 @@ int readSaveAndReread(Ooxml_Context *ooxml) {
       Ooxml_Context *reread = nullptr;
       if (Ooxml_Context_create(ctx, file, again, root, &reread) == 0) {
         // A deck we wrote from one we read must read again.
-        if (Presentationml_Direct_translateDoc(reread) != 0) abort();
+        if (readDeck(reread) != 0) abort();
         Ooxml_Context_destroy(reread);
       }
       Edr_Obj_releaseHandle(again, root);
@@ -144,6 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (which != 0) bytes = Package(which, bytes);
   Pptx_Save_Slide_Test_forceRewrite((data[0] & 0x80) != 0);
   FuzzOoxml_run(bytes, "f.pptx", readSaveAndReread);
+  domPath = true;
+  FuzzOoxml_run(bytes, "f.pptx", readSaveAndReread);
+  domPath = false;
   Pptx_Save_Slide_Test_forceRewrite(0);
   return 0;
 }

@@ -74,6 +74,9 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
     env.push_back("KELDA_VIEW_EXPORT_MODE=" + std::to_string(options.exportMode));
   }
   if (options.pages) env.push_back("KELDA_VIEW_PAGES=" + r.folder);
+  std::string settings;
+  for (const std::string &s : options.intSettings) settings += (settings.empty() ? "" : ";") + s;
+  if (!settings.empty()) env.push_back("KELDA_VIEW_SETINT=" + settings);
   ViewerRun run = ViewerRun_start(
       {"--headless", "--script", script, "--size",
        std::to_string(options.width) + "x" + std::to_string(options.height)},

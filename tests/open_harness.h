@@ -46,6 +46,7 @@ struct OpenHarness_Options {
   std::string exportPdf;         // when set, the loaded document's first page is exported there as PDF
   int exportMode = 0;            // 0 the page as drawn, 1 a page per picture
   bool pages = false;            // every laid-out page drawn to page-<n>.png in the result's folder
+  std::vector<std::string> intSettings; // "Name=value" integer settings stored before the file opens
 };
 
 struct OpenHarness_Result {

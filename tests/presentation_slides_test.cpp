@@ -233,4 +233,42 @@ TEST(PptxGolden, SlidesLookAsKept) {
   }
 }
 
+class PptxSlidesDom : public ::testing::TestWithParam<std::string> {};
+
+// The same decks read by the DOM-based reader ("OoxmlDirect" 0): every
+// slide is laid out and drawn, and the text decks show ink.
+TEST_P(PptxSlidesDom, EverySlideIsDrawn) {
+  std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/" + GetParam();
+  int slides = pptxSlides(path);
+  if (slides < 0) GTEST_SKIP() << "not a readable package: " << GetParam();
+  OpenHarness_Options options;
+  options.pages = true;
+  options.intSettings = {"OoxmlDirect=0"};
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  ASSERT_TRUE(r.ran) << r.output;
+  EXPECT_EQ(r.loadCode, 0) << r.output;
+  if (r.loadCode != 0) return;
+  EXPECT_TRUE(r.clean) << r.findings;
+  ASSERT_EQ(r.pages, slides) << r.output;
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  int ink = 0;
+  for (int n = 1; n <= r.pages; n++) {
+    std::string page = r.folder + "/page-" + std::to_string(n) + ".png";
+    OpenHarness_Image image;
+    ASSERT_TRUE(OpenHarness_readPng(page, &image)) << page;
+    ink += inkOf(image);
+    keepPage(keep, page, "dom-" + GetParam(), n);
+  }
+  for (const char *name : {"layouts.pptx", "table_test.pptx", "with_japanese.pptx", "txt-fit-text.pptx"})
+    if (GetParam() == name) {
+      EXPECT_GT(ink, 500) << "nothing drawn on " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, PptxSlidesDom, ::testing::ValuesIn(pptxDecks()), [](const auto &info) {
+  std::string name;
+  for (char ch : info.param) name += isalnum((unsigned char)ch) ? ch : '_';
+  return name;
+});
+
 } // namespace

@@ -32,6 +32,9 @@
 // is idle is drawn at 48 dots per inch to page-<n>.png there (n from 1);
 // "ViewGlue: pages <count>" says how many were written.
 //
+// KELDA_VIEW_SETINT ("Name=value;...") stores integer settings before the
+// file opens.
+//
 // With KELDA_VIEW_FAIL_ROW naming a row of the engine's start list, that
 // row meets exhausted memory as it starts, so that a test can see the
 // engine refuse to start.
@@ -305,6 +308,19 @@ void started(Quarel_Context *core) {
   int err = AgentList_initialiseAgent(ctx, BlocksAgent_fill);
   // Full-quality drawing straight to the screen.
   Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
+  // KELDA_VIEW_SETINT: "Name=value;Name=value" integer settings.
+  if (const char *settings = getenv("KELDA_VIEW_SETINT")) {
+    std::string all = settings;
+    for (size_t at = 0; at < all.size();) {
+      size_t end = all.find(';', at);
+      if (end == std::string::npos) end = all.size();
+      std::string one = all.substr(at, end - at);
+      size_t eq = one.find('=');
+      if (eq != std::string::npos)
+        Pal_Properties_setInt(ctx, ctx->properties, one.substr(0, eq).c_str(), (uint32_t)atol(one.c_str() + eq + 1), 0);
+      at = end + 1;
+    }
+  }
   if (err == 0 && Kelda_Screen_get(ctx, 0) == nullptr) err = TargScreen_initialise(ctx);
   if (const char *name = getenv("KELDA_VIEW_OPEN")) {
     g.opening = true;

@@ -521,7 +521,9 @@ int Ppml_Edit_duplicateSection(Edr *doc, int index, int newIndex) {
   }
   if (err == 0) err = Edr_Obj_getFirstChild(doc, section, &from);
   if (err == 0) err = Edr_Obj_getFirstChild(doc, copy, &to);
-  if (err == 0 && from != nullptr && to != nullptr) err = Edr_Drawing_duplicateDrawingInfo(doc, from, to);
+  // Slides of the DOM reader hold their shapes directly, without a drawing.
+  if (err == 0 && from != nullptr && to != nullptr && Ppml_Edit_isGroupType(doc, from, "Drawing"))
+    err = Edr_Drawing_duplicateDrawingInfo(doc, from, to);
   Edr_Obj_releaseHandle(doc, from);
   Edr_Obj_releaseHandle(doc, to);
   Edr_Obj_releaseHandle(doc, ref);

@@ -19,6 +19,7 @@
 #include "libraries/ooxml/opc.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/presentationml/pptx_edit.h"
+#include "libraries/presentationml/ppml_dom.h"
 #include "libraries/presentationml/pptx_save_slide.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/containers/arraylist.h"
@@ -434,10 +435,17 @@ int writeSlides(Save *s) {
     if (err == 0) err = Opc_getContentType(s->ooxml->package, src, &type);
     if (err == 0 && type != nullptr) err = Opc_addContentType(s->target, Opc_ContentType_Override, type, dst);
     Pal_Mem_free(type);
-    if (err == 0 && !s->direct) err = Ppml_Err_BadData; // the DOM-path writer is not part of this engine yet
-    if (err == 0)
+    if (err == 0 && !s->direct) {
+      // A duplicated slide is written under its own name.
+      err = Ppml_Save_Slide_processAs(s->ooxml, s->target, src, dst, e->obj);
+      uint16_t *name = err == 0 ? ustrdup(dst) : nullptr;
+      if (err == 0 && name == nullptr) err = Error_OutOfMemory;
+      if (err == 0) err = Ppml_List_pushBack(&s->written, name);
+      if (err != 0) Pal_Mem_free(name);
+    } else if (err == 0) {
       err = Pptx_Save_Slide_process(s->ooxml, s->target, src, dst, e->obj, e->srcPartNum, e->partNum, &s->written,
                                     &mediaCounter, newImages);
+    }
     if (err == 0) {
       err = Ppml_List_pushBack(&s->written, src);
       if (err == 0) src = nullptr;
