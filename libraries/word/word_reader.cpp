@@ -43,7 +43,7 @@ const char GroupNames[] = "anchorGroup\0anchorGroupEnd\0columnBreak\0columnSecti
                           "section\0table\0tableCell\0tableRow\0tableRowGroup\0textBox\0textGroup\0";
 
 enum {
-  Type_ColumnBreak = 3, Type_ColumnSection = 4, Type_Document = 5, Type_PageBreak = 14, Type_PageNumber = 15,
+  Type_Anchor = 1, Type_ColumnBreak = 3, Type_ColumnSection = 4, Type_Document = 5, Type_PageBreak = 14, Type_PageNumber = 15,
   Type_Paragraph = 16, Type_Section = 19, Type_TextGroup = 25, FirstStyleName = 26
 };
 
@@ -252,6 +252,10 @@ struct MSWord_Edr_Paragraph {
   MSWord_Edr_Document *b;
   MSWord_Edr_Section *section;
   Edr_Obj group;             // null for a row end
+  Edr_Obj container;         // where runs go: the group or its innermost open bookmark
+  Edr_Obj marks[MSWord_MaxFields]; // the open bookmark groups (claimed), outermost first
+  int32_t markIndex[MSWord_MaxFields];
+  int markDepth;
   WordPAP pap;
   WordTAP tap;
   WordCHP markChp;
@@ -751,7 +755,7 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
   const OpenField *f = b->fieldDepth > 0 ? &b->fields[b->fieldDepth - 1] : nullptr;
   MSWord_RunContext run = {};
   run.builder = &b->drawing;
-  run.container = p->group;
+  run.container = p->container;
   run.drawn = &p->drawn;
   run.pap = &p->pap;
   run.chp = chp;
@@ -772,7 +776,7 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
     if (c == 0x01) p->any = 1;
     // A picture in a hyperlink's result is part of the link.
     Edr_Obj last = nullptr;
-    if (currentLink(b) != nullptr && Edr_Obj_getLastChild(b->doc, p->group, &last) == 0 && last != nullptr)
+    if (currentLink(b) != nullptr && Edr_Obj_getLastChild(b->doc, p->container, &last) == 0 && last != nullptr)
       err = linkGroup(b, last);
     if (last != nullptr) Edr_Obj_releaseHandle(b->doc, last);
     if (err == 0) b->info->fib.flags |= WordFib_fHasPic;
@@ -783,7 +787,7 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
 
 int flush(Paragraph *p, const WordCHP *chp) {
   if (p->pendingCount == 0) return 0;
-  int err = addRun(p->b, p->group, p->pending, p->pendingCount, chp);
+  int err = addRun(p->b, p->container, p->pending, p->pendingCount, chp);
   p->pendingCount = 0;
   p->any = 1;
   return err;
@@ -821,7 +825,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       }
       if (c == 0x14) continue;
       if (f->kind == MSWord_Field_Page && f->inResult && shownAbove(b)) {
-        err = addSpecial(b, p->group, Type_PageNumber, b->pageText, b->pageLength, chp);
+        err = addSpecial(b, p->container, Type_PageNumber, b->pageText, b->pageLength, chp);
         p->any = 1;
       } else {
         err = flush(p, chp);
@@ -851,7 +855,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       if (c == 0x00) {
         err = flush(p, chp);
         static const uint16_t zero[1] = {'0'};
-        if (err == 0) err = addSpecial(b, p->group, Type_PageNumber, zero, 1, chp);
+        if (err == 0) err = addSpecial(b, p->container, Type_PageNumber, zero, 1, chp);
       }
       continue; // note marks and other special characters add nothing here
     }
@@ -861,7 +865,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       isSectionMarkCp(cp, &mark, b->info);
       if (err == 0 && main && !p->pap.fInTable && !(c == 0x0C && mark)) {
         uint16_t one[1] = {c};
-        err = addSpecial(b, p->group, c == 0x0C ? Type_PageBreak : Type_ColumnBreak, one, 1, chp);
+        err = addSpecial(b, p->container, c == 0x0C ? Type_PageBreak : Type_ColumnBreak, one, 1, chp);
       }
       continue;
     }
@@ -1184,6 +1188,68 @@ int buildMainText(Builder *b) {
   return err;
 }
 
+// Bookmarks ending at cp close (their groups, and any opened inside
+// them, end); then those starting at cp, or left behind before it in the
+// section, open as named groups under the current container.
+int bookmarksAt(Paragraph *p, int32_t cp) {
+  wordDocInfo *info = p->b->info;
+  WordBookmarks *marks = info->bookmarks;
+  if (marks == nullptr) return 0;
+  int err = 0;
+  for (int pass = 0; pass < 2 && err == 0; pass++) {
+    for (int32_t i; cp > 0;) {
+      // An empty bookmark at cp ends once it has opened.
+      if (pass == 0 && marks->nextEnd != Word_NoBookmark && marks->ends[marks->nextEnd].end == cp &&
+          marks->marks[marks->ends[marks->nextEnd].index].start == cp)
+        break;
+      if ((i = bookmarkEndsInRange(info, p->group, cp - 1, cp)) == Word_NoBookmark) break;
+      for (int d = p->markDepth - 1; d >= 0; d--) {
+        if (p->markIndex[d] != i) continue;
+        while (p->markDepth > d) Edr_Obj_releaseHandle(p->b->doc, p->marks[--p->markDepth]);
+        break;
+      }
+      p->container = p->markDepth > 0 ? p->marks[p->markDepth - 1] : p->group;
+      bookmarkClosed(info);
+    }
+    if (pass == 1) break;
+    for (int32_t i; (i = bookmarkStartsInRange(info, marks->sectionStart, cp + 1)) != Word_NoBookmark;) {
+      const uint16_t *name = bookmarkGetAnchor(info, i);
+      Edr_Obj group = nullptr;
+      if (err == 0 && name != nullptr && name[0] != 0 && p->markDepth < MSWord_MaxFields) {
+        err = Edr_Primitive_group(p->b->doc, p->container, Edr_InsertPosition_LastChild, 0, &group);
+        if (err == 0) err = Edr_Obj_setGroupType(p->b->doc, group, Type_Anchor);
+        if (err == 0) err = Edr_Obj_setGroupNameString(p->b->doc, group, name, ustrlen(name));
+        if (err == 0) {
+          p->marks[p->markDepth] = group;
+          p->markIndex[p->markDepth++] = i;
+          p->container = group;
+        } else if (group != nullptr) {
+          Edr_Obj_releaseHandle(p->b->doc, group);
+          group = nullptr;
+        }
+      }
+      bookmarkOpened(info, group != nullptr ? p->group : nullptr, i);
+    }
+  }
+  return err;
+}
+
+// The next position after cp where a bookmark of the section starts or
+// ends, or limit.
+int32_t nextBookmark(const wordDocInfo *info, int32_t cp, int32_t limit) {
+  const WordBookmarks *marks = info->bookmarks;
+  if (marks == nullptr) return limit;
+  if (marks->nextStart != Word_NoBookmark) {
+    int32_t at = marks->marks[marks->nextStart].start;
+    if (at > cp && at < limit) limit = at;
+  }
+  if (marks->nextEnd != Word_NoBookmark) {
+    int32_t at = marks->ends[marks->nextEnd].end;
+    if (at > cp && at < limit) limit = at;
+  }
+  return limit;
+}
+
 // One paragraph's properties: its PAP (with a list level's paragraph
 // properties), its mark's CHP and its list number text (new, or null).
 int readParagraph(Paragraph *p, uint16_t **number, const uint8_t **numberChpx) {
@@ -1284,6 +1350,9 @@ int MSWord_Edr_Section_addParagraphs(int32_t start, int32_t end, MSWord_Edr_Sect
   uint16_t *buffer = nullptr;
   int err = loadSectionText(section, start, end, &buffer, &b->kept);
   if (err != 0) return err;
+  // Text boxes are read inside another story's paragraph, whose bookmark
+  // walk goes on after them.
+  if (b->story == WordStory_Main || b->story == WordStory_Headers) bookmarkNewSection(b->info, start, end);
   int32_t cp = start;
   while (cp < section->textEnd && err == 0) {
     MSWord_Edr_Paragraph *paragraph = nullptr;
@@ -1405,6 +1474,7 @@ int MSWord_Edr_Paragraph_create(int32_t cp, MSWord_Edr_Section *section, MSWord_
   if (err == 0) err = Edr_Primitive_group(b->doc, parent, Edr_InsertPosition_LastChild, 0, &p->group);
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, p->group, Type_Paragraph);
   if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, p->group, id);
+  p->container = p->group;
   if (err == 0) err = attachParagraphRecord(b, p->group, &p->pap, number != nullptr);
   if (err == 0 && number != nullptr && number[0] != 0) {
     err = addListNumber(p, end - 1, number, numberChpx);
@@ -1428,10 +1498,12 @@ int MSWord_Edr_Paragraph_addText(int32_t start, int32_t *end, MSWord_Edr_Paragra
   int32_t cp = start < p->start ? p->start : start;
   while (err == 0 && cp < last) {
     int32_t next = cp;
-    err = MSWord_Edr_TextGroup_add(cp, runEnd(p->b, cp, last), &next, p);
+    err = bookmarksAt(p, cp);
+    if (err == 0) err = MSWord_Edr_TextGroup_add(cp, nextBookmark(p->b->info, cp, runEnd(p->b, cp, last)), &next, p);
     if (next <= cp) break;
     cp = next;
   }
+  if (err == 0) err = bookmarksAt(p, cp);
   *end = p->end;
   return err;
 }
@@ -1442,6 +1514,7 @@ int MSWord_Edr_Paragraph_release(MSWord_Edr_Paragraph **record) {
   Builder *b = p->b;
   int err = 0;
   if (p->group != nullptr) err = MSWord_Edr_TextGroup_paragraphEnd(p);
+  while (p->markDepth > 0) Edr_Obj_releaseHandle(b->doc, p->marks[--p->markDepth]);
   MSWord_Edr_Paragraph_releaseDrawnObject(b->doc, &p->drawn);
   if (p->group != nullptr) Edr_Obj_releaseHandle(b->doc, p->group);
   MSWord_ParagraphContext context = {&p->section->table, &p->pap, &p->tap, p->cellEnd};
@@ -1631,6 +1704,7 @@ int Msword_translateDocument(Kelda_Context *ctx, DocumentAgent *, void *, File *
     if (err == 0) err = buildSectionProperties(info);
     if (err == 0) err = buildPieceTable(info);
     if (err == 0) err = buildFontTable(info);
+    if (err == 0) err = buildBookmarksTable(info);
     if (err == 0) err = buildFieldPlcfs(info);
     if (err == 0) err = buildStyles(info);
     // A failed list table leaves the document without lists.

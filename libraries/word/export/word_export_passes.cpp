@@ -28,7 +28,7 @@
 namespace {
 
 enum {
-  Group_ColumnBreak = 3, Group_ColumnSection = 4, Group_Document = 5, Group_Object9 = 9, Group_Shape = 13,
+  Group_Anchor = 1, Group_ColumnBreak = 3, Group_ColumnSection = 4, Group_Document = 5, Group_Object9 = 9, Group_Shape = 13,
   Group_PageBreak = 14, Group_Paragraph = 16, Group_Object17 = 17, Group_Picture = 18, Group_Section = 19,
   Group_Table = 20, Group_Cell = 21, Group_Row = 22, Group_TextBox = 24, Group_Run = 25
 };
@@ -626,6 +626,26 @@ int EdrParser_paragraphMark(EdrParser_Walk *w) {
   return 0;
 }
 
+// A bookmark group of the main or a header story: its start (opening)
+// or its limit at the characters counted so far.
+int bookmarkEdge(EdrParser_Walk *w, Edr *doc, Edr_Obj group, int opening) {
+  Export_Bookmark *marks = w->x->bookmarks;
+  if (marks == nullptr || (w->story != Story_Main && w->story != Story_Headers)) return 0;
+  uint16_t *name = nullptr;
+  int err = Edr_Obj_getGroupNameString(doc, group, &name);
+  if (err != 0 || name == nullptr || name[0] == 0) {
+    Pal_Mem_free(name);
+    return err == 1 ? 1 : 0; // an anchor without a name is no bookmark
+  }
+  int32_t index = 0;
+  err = Export_Bookmark_getBookMarkIndex(marks, name, &index);
+  Pal_Mem_free(name);
+  if (err != 0) return err;
+  if (opening) Export_Bookmark_setBookMarkFirst(marks, index, w->bookmarkBase + w->cp);
+  else Export_Bookmark_setBookMarkLim(marks, index, w->bookmarkBase + w->cp);
+  return 0;
+}
+
 int EdrParser_writeFkpPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *data) {
   (void)stop;
   EdrParser_Walk *w = (EdrParser_Walk *)data;
@@ -656,6 +676,7 @@ int EdrParser_writeFkpPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *d
   }
   if (w->objects > 0) return 0;
   switch (type) {
+  case Group_Anchor: return bookmarkEdge(w, doc, obj, 1);
   case Group_ColumnSection:
   case Group_Section: w->sectionStart = w->cp; break;
   case Group_PageBreak:
@@ -715,6 +736,7 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   }
   if (w->objects > 0) return 0;
   switch (type) {
+  case Group_Anchor: err = bookmarkEdge(w, doc, obj, 0); break;
   case Group_ColumnBreak: count(w, 1); break;
   case Group_ColumnSection:
   case Group_Section: err = sectionEnd(w, doc, obj); break;

@@ -131,6 +131,7 @@ int parseHeaderFooter(MSWord_ExportTables *tables, MSWord_ExportContext *x, int 
           w.x = x;
           w.tables = tables;
           err = EdrParser_initialiseFkp(&w, Story_Headers, 0x400 + 2 * (x->fib.ccpText + (uint32_t)h));
+          w.bookmarkBase = (int32_t)(x->fib.ccpText + x->fib.ccpFtn) + h;
           if (err == 0) err = EdrParser_walk(&w, group);
           if (err == 0) err = EdrParser_Fkp_setNextRunText(&w);
           if (err == 0) err = EdrParser_Fkp_setNextParaText(&w);

@@ -35,6 +35,8 @@
 #include "libraries/images/image_formats.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/edr/edr_dict.h"
+#include "libraries/strings/text/ustrdict.h"
 #include "libraries/word/export/word_export_save.h"
 #include "libraries/word/export/word_export_objects.h"
 #include "libraries/word/export/word_export_internal.h"
@@ -157,7 +159,7 @@ std::string wordHead(Kelda_Context *ctx, const fs::path &p) {
 // shown and every picture's or drawing's size.
 struct Kept {
   std::vector<std::u16string> headers, textboxes, numbers;
-  std::vector<std::string> pictures;
+  std::vector<std::string> pictures, bookmarks;
 };
 
 void plainText(Edr_Obj obj, std::u16string &out) {
@@ -213,6 +215,30 @@ void keptParts(Edr *doc, Edr_Obj obj, Kept &out) {
       continue;
     }
     keptParts(doc, o, out);
+  }
+}
+
+// The bookmark groups under group (claimed): name and the text they hold.
+void bookmarks(Edr *doc, Edr_Obj group, std::vector<std::string> &out) {
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, group, &child);
+  while (child != nullptr) {
+    int32_t type = 0;
+    if (Edr_Obj_isGroup(doc, child) && Edr_Obj_getGroupType(doc, child, &type) == 0) {
+      if (type == 1) {
+        char *name = nullptr;
+        Edr_Obj_getGroupNameStringChar(doc, child, &name);
+        std::u16string text;
+        plainText(child, text);
+        out.push_back(std::string(name != nullptr ? name : "?") + "=" + std::string(text.begin(), text.end()));
+        Pal_Mem_free(name);
+      }
+      bookmarks(doc, child, out);
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
   }
 }
 
@@ -372,6 +398,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
         if (MSWord_Edr_Document_getPrivData(doc) == nullptr) return; // not savable
         styledText(doc, doc->root, "", before);
         keptParts(doc, doc->root, keptBefore);
+        bookmarks(doc, doc->root, keptBefore.bookmarks);
         Url *url = fileUrl(target);
         result = Export_save(ctx, doc, url);
         Url_destroy(url);
@@ -380,6 +407,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
       EXPECT_EQ(load(target, [&](Edr *doc) {
                   styledText(doc, doc->root, "", after);
                   keptParts(doc, doc->root, keptAfter);
+                  bookmarks(doc, doc->root, keptAfter.bookmarks);
                 }),
                 0);
     });
@@ -397,6 +425,8 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_TRUE(keptAfter.textboxes == keptBefore.textboxes) << "text boxes differ";
     EXPECT_TRUE(keptAfter.numbers == keptBefore.numbers) << "list numbers differ";
     EXPECT_EQ(keptAfter.pictures, keptBefore.pictures);
+    EXPECT_EQ(keptAfter.bookmarks, keptBefore.bookmarks);
+    if (name == "word_with_embeded.doc" || name == "Fuzzed.doc") EXPECT_FALSE(keptBefore.bookmarks.empty());
     // Reference tools read the output: the same text as the source's, and
     // the compound file holds the three streams the writer makes.
     // Where the reader keeps every story (no field codes, notes or embedded
@@ -544,6 +574,73 @@ TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
   });
 }
 
+
+// Named anchor groups are written as bookmarks at the characters they
+// hold (an empty one at its position, nested ones inside each other) and
+// read back as the same groups.
+TEST_F(WordSave, BookmarksAreWrittenAndReadBack) {
+  fs::path path = dir / "bookmarks.doc";
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Built d(ctx, doc);
+    d.rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    Ustrdict *names = Ustrdict_create("anchorGroup\0");
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(Edr_setStringDictionary(doc, names), 0);
+    Edr_Obj section = d.group(root, 19, 703);
+    Edr_Obj p1 = d.group(section, 16, 0);
+    d.text(d.group(p1, 25, 0), u"ab");
+    Edr_Obj outer = d.group(p1, 1, 0);
+    ASSERT_EQ(Edr_Obj_setGroupNameString(doc, outer, (const uint16_t *)u"outer", 5), 0);
+    d.text(d.group(outer, 25, 0), u"cd");
+    Edr_Obj inner = d.group(outer, 1, 0);
+    ASSERT_EQ(Edr_Obj_setGroupNameString(doc, inner, (const uint16_t *)u"inner", 5), 0);
+    d.text(d.group(inner, 25, 0), u"e");
+    Edr_Obj p2 = d.group(section, 16, 0);
+    d.text(d.group(p2, 25, 0), u"fg");
+    Edr_Obj empty = d.group(p2, 1, 0);
+    ASSERT_EQ(Edr_Obj_setGroupNameString(doc, empty, (const uint16_t *)u"here", 4), 0);
+    d.text(d.group(p2, 25, 0), u"h");
+
+    Url *url = fileUrl(path);
+    MSWord_ExportContext x = {};
+    openWriter(ctx, doc, url, x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    WordFcLcb strings = x.fib.pair[WordFib_SttbfBkmk], starts = x.fib.pair[WordFib_PlcfBkf], ends = x.fib.pair[WordFib_PlcfBkl];
+    closeWriter(x);
+    Ole_docFile *in = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
+    Url_destroy(url);
+    Ole_stream *table = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(in, &table, 0, (const uint16_t *)StreamNames[1].c_str()), 0);
+    auto read = [&](WordFcLcb at) {
+      std::vector<uint8_t> bytes(at.lcb);
+      uint32_t n = 0;
+      Ole_stream_readBlockFrom(table, at.fc, at.lcb, &n, bytes.data());
+      return bytes;
+    };
+    // "abcde\r" "fgh\r": outer [2,5), inner [4,5), here [8,8); limit 10 + 2.
+    std::vector<uint8_t> wantNames = {0xFF, 0xFF, 3, 0, 0, 0, 5, 0, 'o', 0, 'u', 0, 't', 0, 'e', 0, 'r', 0,
+                                      5, 0, 'i', 0, 'n', 0, 'n', 0, 'e', 0, 'r', 0, 4, 0, 'h', 0, 'e', 0, 'r', 0, 'e', 0};
+    std::vector<uint8_t> wantStarts = {2, 0, 0, 0, 4, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
+    std::vector<uint8_t> wantEnds = {5, 0, 0, 0, 5, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 0};
+    EXPECT_EQ(read(strings), wantNames);
+    EXPECT_EQ(read(starts), wantStarts);
+    EXPECT_EQ(read(ends), wantEnds);
+    Ole_stream_close(&table);
+    Ole_docFile_close(&in);
+  });
+  std::vector<std::string> back;
+  run([&] {
+    load(path, [&](Edr *doc) {
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_getRoot(doc, &root), 0);
+      bookmarks(doc, root, back);
+      Edr_Obj_releaseHandle(doc, root);
+    });
+  });
+  EXPECT_EQ(back, (std::vector<std::string>{"outer=cde", "inner=e", "here="}));
+}
 
 Pal_Thread_Semaphore saved;
 int savedResult = -1;
