@@ -459,7 +459,7 @@ int addFieldStyle(Builder *b, Edr_StyleRule *rule) {
 
 // The style name of a paragraph's rule (pap given) or a run's; a run in a
 // field result (fields set) carries the open fields.
-int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int fields = 0) {
+int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int fields = 0, uint16_t pageNumber = 0) {
   Edr_StyleRule *rule = nullptr;
   int err = Edr_StyleRule_create(&rule);
   if (err == 0) {
@@ -467,6 +467,7 @@ int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int
                          : MSWord_Edr_TextGroup_createStyleRule(chp, rule, b->info);
   }
   if (err == 0 && fields) err = addFieldStyle(b, rule);
+  if (err == 0 && pageNumber != 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumber);
   if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, id);
   Edr_StyleRule_destroy(rule);
   return err;
@@ -641,20 +642,13 @@ namespace {
 // (a break) or the page number, in the run's style.
 int addSpecial(Builder *b, Edr_Obj paragraph, int32_t type, const uint16_t *text, int32_t count, const WordCHP *chp) {
   int32_t id = 0;
-  int err = styleOf(b, chp, nullptr, &id, 1);
+  // A page number's one rule holds the run's look, its fields and its
+  // number format.
+  int err = styleOf(b, chp, nullptr, &id, 1, type == Type_PageNumber ? pageNumberStyle(b->nfcPgn) : 0);
   Edr_Obj group = nullptr;
   if (err == 0) err = Edr_Primitive_group(b->doc, paragraph, Edr_InsertPosition_LastChild, 0, &group);
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, type);
   if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
-  if (err == 0 && type == Type_PageNumber) {
-    Edr_StyleRule *rule = nullptr;
-    int32_t numberId = 0;
-    err = Edr_StyleRule_create(&rule);
-    if (err == 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumberStyle(b->nfcPgn));
-    if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &numberId);
-    Edr_StyleRule_destroy(rule);
-    if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, numberId);
-  }
   if (err == 0 && count > 0) err = Edr_Primitive_text(b->doc, group, Edr_InsertPosition_LastChild, nullptr, text, count);
   if (group != nullptr) Edr_Obj_releaseHandle(b->doc, group);
   return err;

@@ -29,7 +29,7 @@ namespace {
 
 enum {
   Group_Anchor = 1, Group_ColumnBreak = 3, Group_ColumnSection = 4, Group_Document = 5, Group_Object9 = 9, Group_Shape = 13,
-  Group_PageBreak = 14, Group_Paragraph = 16, Group_Object17 = 17, Group_Picture = 18, Group_Section = 19,
+  Group_PageBreak = 14, Group_PageNumber = 15, Group_Paragraph = 16, Group_Object17 = 17, Group_Picture = 18, Group_Section = 19,
   Group_Table = 20, Group_Cell = 21, Group_Row = 22, Group_TextBox = 24, Group_Run = 25
 };
 
@@ -169,9 +169,9 @@ const uint16_t ShapeCode[] = {' ', 'S', 'H', 'A', 'P', 'E', ' ', ' ', '\\', '*',
 const int32_t ShapeCodeLength = sizeof ShapeCode / sizeof ShapeCode[0];
 enum { Field_Shape = 95, PictureMark = 0x01, DrawnObjectMark = 0x08 };
 
-// Whether a field result's fields are written: not inside a text box of a
-// text-box story.
-int fieldsShown(const EdrParser_Walk *w) { return !w->inTextbox; }
+// Whether a field result's fields are written: in every story, text boxes
+// included (each text-box story has its own field table).
+int fieldsShown(const EdrParser_Walk *) { return 1; }
 
 // What an object group writes after its children.
 enum { Object_Nothing, Object_Shape, Object_PictureField, Object_Picture, Object_Drawn };
@@ -311,6 +311,7 @@ int EdrParser_writeTextPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *
   case Group_Section: w->pageBreakWritten = 0; break;
   case Group_Document: w->chars = 0; break;
   case Group_PageBreak:
+  case Group_PageNumber:
   case Group_Run:
     if (EdrParser_TextGroup_isNumberText(doc, obj)) *skip = 1;
     else if (fieldsShown(w) && EdrParser_TextGroup_isField(doc, obj)) return openFields(w, doc, obj);
@@ -350,6 +351,7 @@ int EdrParser_writeTextPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
     }
     return nextSiblingIsSection(doc, obj) ? mark(w, SectionMark) : 0;
   case Group_PageBreak:
+  case Group_PageNumber:
   case Group_Run: {
     if (EdrParser_TextGroup_isNumberText(doc, obj)) return 0;
     int err = 0;
@@ -680,6 +682,7 @@ int EdrParser_writeFkpPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *d
   case Group_ColumnSection:
   case Group_Section: w->sectionStart = w->cp; break;
   case Group_PageBreak:
+  case Group_PageNumber:
   case Group_Run: {
     if (EdrParser_TextGroup_isNumberText(doc, obj)) {
       *skip = 1;
@@ -741,6 +744,7 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   case Group_ColumnSection:
   case Group_Section: err = sectionEnd(w, doc, obj); break;
   case Group_PageBreak:
+  case Group_PageNumber:
   case Group_Run: {
     if (EdrParser_TextGroup_isNumberText(doc, obj)) break;
     int32_t runStyle = firstStyle(doc, obj);

@@ -444,6 +444,22 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
                             "print(all(f.exists(n) for n in ('WordDocument','1Table','Data')))\" '" +
                             target.string() + "'"),
               "True\n");
+    // The field marks of the main, header and text-box stories (a begin
+    // with its type), but where the reader drops an embedded object or a
+    // linked picture and the field around it.
+    static const std::set<std::string> dropsFields = {"Fuzzed.doc", "TestChineseProperties.doc", "equation.doc",
+                                                      "word_with_embeded.doc"};
+    if (dropsFields.count(name) == 0) {
+      std::string script = "/usr/bin/python3 -c \"import olefile,struct,sys\n"
+                           "o=olefile.OleFileIO(sys.argv[1]); w=o.openstream('WordDocument').read()\n"
+                           "if struct.unpack_from('<H',w,2)[0]<0xC1: sys.exit()\n"
+                           "t=o.openstream('1Table' if struct.unpack_from('<H',w,10)[0]&0x200 else '0Table').read()\n"
+                           "for off in (0x11A,0x122,0x262,0x272):\n"
+                           "  fc,lcb=struct.unpack_from('<II',w,off); n=(lcb-4)//6 if lcb else 0; b=fc+4*(n+1)\n"
+                           "  print([(t[b+2*i]&31, t[b+2*i+1] if t[b+2*i]&31==19 else 0) for i in range(n)])\n\" ";
+      std::string theirs = commandOutput(script + "'" + source.string() + "'"); // nothing for a Word 6 source
+      if (!theirs.empty()) EXPECT_EQ(commandOutput(script + "'" + target.string() + "'"), theirs);
+    }
     // A Word 97 file with a "1Table", the source's other entries copied.
     // A Word 6/95 source has no drawing group to copy.
     if (name == "Word95.doc" || name == "Word6_sections.doc") {
@@ -640,6 +656,102 @@ TEST_F(WordSave, BookmarksAreWrittenAndReadBack) {
     });
   });
   EXPECT_EQ(back, (std::vector<std::string>{"outer=cde", "inner=e", "here="}));
+}
+
+// A run inside 20 nested fields, the deepest a document holds: the field
+// table gets 20 begins, separators and ends in nesting order (the inner
+// ends marked nested), and the reader gives the run its 20 fields back.
+TEST_F(WordSave, TwentyNestedFieldsAreWrittenAndReadBack) {
+  fs::path path = dir / "nested.doc";
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Built d(ctx, doc);
+    d.rule(700, [&](Edr_StyleRule *r) {
+      for (int level = 0; level < 20; level++) {
+        std::u16string code = u" QUOTE " + std::u16string(1, (char16_t)(u'a' + level)) + u" ";
+        uint16_t *copy = (uint16_t *)Pal_Mem_malloc((code.size() + 1) * 2);
+        memcpy(copy, code.c_str(), (code.size() + 1) * 2);
+        Edr_Style_Property p = {};
+        Edr_Style_setPropertyString(&p, Edr_StyleP_KeldaWordFieldCode, copy, (int32_t)code.size());
+        Edr_StyleRule_addProperty(r, &p);
+        Edr_Style_destroyProperty(&p);
+        MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 35);
+      }
+      MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldBegin, 1);
+    });
+    d.rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    Edr_Obj section = d.group(root, 19, 703);
+    Edr_Obj p1 = d.group(section, 16, 0);
+    d.text(d.group(p1, 25, 0), u"<");
+    d.text(d.group(p1, 25, 700), u"x");
+    d.text(d.group(p1, 25, 0), u">");
+    Url *url = fileUrl(path);
+    MSWord_ExportContext x = {};
+    openWriter(ctx, doc, url, x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    WordFcLcb fields = x.fib.pair[WordFib_PlcfFldMom];
+    closeWriter(x);
+    Ole_docFile *in = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
+    Url_destroy(url);
+    Ole_stream *table = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(in, &table, 0, (const uint16_t *)StreamNames[1].c_str()), 0);
+    std::vector<uint8_t> plc(fields.lcb);
+    uint32_t n = 0;
+    Ole_stream_readBlockFrom(table, fields.fc, fields.lcb, &n, plc.data());
+    Ole_stream_close(&table);
+    Ole_docFile_close(&in);
+    ASSERT_EQ(fields.lcb, 4u * 61 + 2 * 60);
+    std::string marks;
+    int nested = 0;
+    for (int i = 0; i < 60; i++) {
+      uint8_t ch = plc[4 * 61 + 2 * i] & 0x1F, flags = plc[4 * 61 + 2 * i + 1];
+      marks += ch == 0x13 ? '{' : ch == 0x14 ? '|' : ch == 0x15 ? '}' : '?';
+      if (ch == 0x15 && (flags & 0x40)) nested++;
+    }
+    std::string want;
+    for (int i = 0; i < 20; i++) want += "{|";
+    EXPECT_EQ(marks, want + std::string(20, '}'));
+    EXPECT_EQ(nested, 19);
+  });
+  int depth = -1;
+  std::u16string code;
+  run([&] {
+    EXPECT_EQ(load(path, [&](Edr *doc) {
+                Styled text;
+                styledText(doc, doc->root, "", text);
+                EXPECT_TRUE(text.text == u"<x>");
+                // The run holding "x": each level's type and code.
+                std::function<void(Edr_Obj)> find = [&](Edr_Obj group) {
+                  Edr_Obj c = nullptr;
+                  Edr_Obj_getFirstChild(doc, group, &c);
+                  while (c != nullptr) {
+                    int32_t kind = 0;
+                    if (Edr_Obj_isGroup(doc, c) && Edr_Obj_getGroupType(doc, c, &kind) == 0) {
+                      if (kind == 25 && EdrParser_TextGroup_isField(doc, c)) {
+                        depth = 0;
+                        int32_t type = 0;
+                        while (depth < 25 && EdrParser_TextGroup_getFieldType(doc, c, depth, &type) == 0 && type == 35)
+                          depth++;
+                        uint16_t *deepest = nullptr;
+                        EdrParser_TextGroup_getFieldCode(doc, c, 19, &deepest);
+                        if (deepest != nullptr) code = (const char16_t *)deepest;
+                        Pal_Mem_free(deepest);
+                      }
+                      find(c);
+                    }
+                    Edr_Obj next = nullptr;
+                    Edr_Obj_getNextSibling(doc, c, &next);
+                    Edr_Obj_releaseHandle(doc, c);
+                    c = next;
+                  }
+                };
+                find(doc->root);
+              }),
+              0);
+  });
+  EXPECT_EQ(depth, 20);
+  EXPECT_TRUE(code == u" QUOTE t ");
 }
 
 Pal_Thread_Semaphore saved;
