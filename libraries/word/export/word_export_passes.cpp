@@ -276,6 +276,54 @@ int objectTextEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj group, int32_t type) {
 
 } // namespace
 
+namespace {
+
+// Whether a cell's content ends with a paragraph, whose mark then becomes
+// the cell's mark; otherwise (no content, or a table last) the cell writes
+// a mark of its own.
+int endsInParagraph(Edr *doc, Edr_Obj cell) {
+  Edr_Obj last = nullptr;
+  Edr_Obj_getLastChild(doc, cell, &last);
+  int yes = last != nullptr && groupType(doc, last) == Group_Paragraph;
+  if (last != nullptr) Edr_Obj_releaseHandle(doc, last);
+  return yes;
+}
+
+// Whether a paragraph is the last of its cell.
+int endsCell(Edr *doc, Edr_Obj paragraph) {
+  Edr_Obj next = nullptr, parent = nullptr;
+  Edr_Obj_getNextSibling(doc, paragraph, &next);
+  if (next != nullptr) {
+    Edr_Obj_releaseHandle(doc, next);
+    return 0;
+  }
+  Edr_Obj_getParent(doc, paragraph, &parent);
+  int yes = parent != nullptr && groupType(doc, parent) == Group_Cell;
+  if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+  return yes;
+}
+
+// The table depth of a paragraph (sprmPItap) and, inside a nested table,
+// the inner cell and inner row-end flags.
+int addNesting(Export_Grpprl *m, int32_t depth, int innerCell, int innerRowEnd) {
+  uint8_t b[10];
+  Export_put16(b, 0x6649);
+  Export_put16(b + 2, (uint32_t)depth & 0xFFFF);
+  Export_put16(b + 4, (uint32_t)depth >> 16);
+  int err = Export_Grpprl_addPrl(m, b, 6);
+  if (err == 0 && innerCell) {
+    static const uint8_t cell[3] = {0x4B, 0x24, 1};
+    err = Export_Grpprl_addPrl(m, cell, 3);
+  }
+  if (err == 0 && innerRowEnd) {
+    static const uint8_t row[3] = {0x4C, 0x24, 1};
+    err = Export_Grpprl_addPrl(m, row, 3);
+  }
+  return err;
+}
+
+} // namespace
+
 int EdrParser_writeTextPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *data) {
   (void)stop;
   EdrParser_Walk *w = (EdrParser_Walk *)data;
@@ -366,12 +414,14 @@ int EdrParser_writeTextPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   case Group_Cell: {
     w->cellDepth--;
     int32_t start = w->cellDepth < Walk_MaxDepth ? w->cellStart[w->cellDepth] : -1;
-    if (w->chars == start) return mark(w, CellMark); // a cell without a paragraph
+    // A nested table's cells and rows end with paragraph marks.
+    uint16_t unit = w->cellDepth > 0 ? ParagraphMark : CellMark;
+    if (w->chars == start || !endsInParagraph(doc, obj)) return mark(w, unit); // a mark of its own
+    if (w->cellDepth > 0) return 0;
     int err = Ole_stream_seekX(w->out, (int64_t)Ole_stream_tell(w->out) - 2, 0);
-    uint16_t unit = CellMark;
     return err == 0 ? writeUnicodeString(w->out, &unit, 1) : err;
   }
-  case Group_Row: return mark(w, RowMark);
+  case Group_Row: return mark(w, w->cellDepth > 0 ? ParagraphMark : RowMark);
   default: return 0;
   }
 }
@@ -563,6 +613,7 @@ int paragraphEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
     static const uint8_t inCell[6] = {0x16, 0x24, 1, 0x47, 0x24, 0};
     err = Export_Grpprl_addPrl(m, inCell, 6);
   }
+  if (err == 0 && w->inTable > 1) err = addNesting(m, w->inTable, endsCell(doc, paragraph), 0);
   if (err == 0) err = EdrParser_Fkp_parseList(w, doc, paragraph);
   // A previous paragraph ended by a page break shares this paragraph's
   // properties: its list modifiers come too.
@@ -769,7 +820,19 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   case Group_Cell: {
     w->cellDepth--;
     int32_t start = w->cellDepth < Walk_MaxDepth ? w->cellStart[w->cellDepth] : -1;
-    if (w->cp == start) count(w, 1); // a cell without a paragraph
+    if (w->cp == start || !endsInParagraph(doc, obj)) {
+      // The cell's own mark: a paragraph in the table of its own.
+      err = EdrParser_Fkp_setNextRunText(w);
+      if (err == 0) err = EdrParser_Fkp_setNextParaText(w);
+      count(w, 1);
+      static const uint8_t inCell[5] = {0, 0, 0x16, 0x24, 1};
+      Export_Grpprl_removeAll(w->paraMods);
+      if (err == 0) err = Export_Grpprl_addPrl(w->paraMods, inCell, 5);
+      if (err == 0 && w->inTable > 1) err = addNesting(w->paraMods, w->inTable, 1, 0);
+      if (err == 0) err = EdrParser_Fkp_setNextRunText(w);
+      if (err == 0) err = EdrParser_Fkp_setNextParaText(w);
+      if (err != 0) break;
+    }
     if (w->cells < Walk_MaxCells) {
       int32_t *ids = nullptr;
       err = Edr_Obj_getGroupStyles(doc, obj, &ids);
@@ -790,10 +853,14 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
     uint8_t *row = nullptr;
     uint32_t length = 0;
     err = MSWord_builtSprmTDefTable(w->x, doc, firstStyle(doc, obj), lists, n, &row, &length);
+    // A nested row ends with an inner row-end paragraph: its outer row-end
+    // flag (the operand after the style and the in-table flag) is cleared.
+    if (err == 0 && w->inTable > 1 && length > 7 && row[5] == 0x17 && row[6] == 0x24) row[7] = 0;
     if (err == 0) {
       Export_Grpprl_removeAll(w->paraMods);
       err = Export_Grpprl_addPrl(w->paraMods, row, length);
     }
+    if (err == 0 && w->inTable > 1) err = addNesting(w->paraMods, w->inTable, 1, 1);
     Pal_Mem_free(row);
     break;
   }

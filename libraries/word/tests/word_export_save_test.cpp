@@ -159,7 +159,7 @@ std::string wordHead(Kelda_Context *ctx, const fs::path &p) {
 // shown and every picture's or drawing's size.
 struct Kept {
   std::vector<std::u16string> headers, textboxes, numbers;
-  std::vector<std::string> pictures, bookmarks;
+  std::vector<std::string> pictures, bookmarks, tables;
 };
 
 void plainText(Edr_Obj obj, std::u16string &out) {
@@ -202,6 +202,9 @@ void keptParts(Edr *doc, Edr_Obj obj, Kept &out) {
       out.textboxes.push_back(text);
       continue;
     }
+    // Tables, rows and cells in document order: nesting shows as a table
+    // among a cell's marks.
+    if (type == 20 || type == 21 || type == 22) out.tables.push_back(type == 20 ? "table" : type == 22 ? "row" : "cell");
     if (type == 13 || type == 17 || type == 18) {
       Edr_Obj child = Edr_getGroupData(o)->first;
       int32_t w = -1, h = -1;
@@ -426,6 +429,12 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_TRUE(keptAfter.numbers == keptBefore.numbers) << "list numbers differ";
     EXPECT_EQ(keptAfter.pictures, keptBefore.pictures);
     EXPECT_EQ(keptAfter.bookmarks, keptBefore.bookmarks);
+    EXPECT_EQ(keptAfter.tables, keptBefore.tables);
+    if (name == "innertable.doc") {
+      int tables = 0;
+      for (const std::string &t : keptBefore.tables) tables += t == "table";
+      EXPECT_GT(tables, 1); // a table inside a cell
+    }
     if (name == "word_with_embeded.doc" || name == "Fuzzed.doc") EXPECT_FALSE(keptBefore.bookmarks.empty());
     // Reference tools read the output: the same text as the source's, and
     // the compound file holds the three streams the writer makes.
@@ -433,10 +442,8 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     // objects, which it does not hold), catdoc finds the source's text.
     std::string theirText = commandOutput("catdoc -w '" + source.string() + "' 2>/dev/null"),
                 ourText = commandOutput("catdoc -w '" + target.string() + "' 2>/dev/null");
-    // (innertable.doc is left out: a table inside a cell is written as
-    // cells of the outer row, which catdoc shows apart.)
     static const std::set<std::string> whole = {"Lists.doc", "PngPicture.doc", "Word6_sections.doc", "Word95.doc",
-                                                "simple-table.doc", "testPictures.doc"};
+                                                "simple-table.doc", "testPictures.doc", "innertable.doc"};
     if (whole.count(name) != 0) EXPECT_EQ(ourText, theirText);
     EXPECT_EQ(ourText.rfind("EXIT", 0), std::string::npos);
     EXPECT_EQ(commandOutput("antiword '" + target.string() + "' >/dev/null 2>&1 && echo ok"), "ok\n");
@@ -752,6 +759,51 @@ TEST_F(WordSave, TwentyNestedFieldsAreWrittenAndReadBack) {
   });
   EXPECT_EQ(depth, 20);
   EXPECT_TRUE(code == u" QUOTE t ");
+}
+
+// A table inside a cell: its cells and its row end with paragraph marks
+// (the outer cell then ends with its own paragraph), and it reads back
+// as a table inside that cell; a cell ending with the inner table writes
+// its own cell mark.
+TEST_F(WordSave, NestedTablesKeepTheirLevels) {
+  fs::path path = dir / "nested_tables.doc";
+  for (int trailing = 1; trailing >= 0; trailing--) {
+    SCOPED_TRACE(trailing);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Built d(ctx, doc);
+      d.rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
+      ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+      Edr_Obj section = d.group(root, 19, 703);
+      Edr_Obj row = d.group(d.group(section, 20, 0), 22, 0);
+      Edr_Obj outer1 = d.group(row, 21, 0), outer2 = d.group(row, 21, 0);
+      Edr_Obj innerRow = d.group(d.group(outer1, 20, 0), 22, 0);
+      d.text(d.group(d.group(d.group(innerRow, 21, 0), 16, 0), 25, 0), u"a");
+      d.text(d.group(d.group(d.group(innerRow, 21, 0), 16, 0), 25, 0), u"b");
+      if (trailing) d.text(d.group(d.group(outer1, 16, 0), 25, 0), u"c");
+      d.text(d.group(d.group(outer2, 16, 0), 25, 0), u"d");
+      d.text(d.group(d.group(section, 16, 0), 25, 0), u"e");
+      Url *url = fileUrl(path);
+      MSWord_ExportContext x = {};
+      openWriter(ctx, doc, url, x);
+      ASSERT_EQ(MSWord_Export_manager(&x), 0);
+      std::u16string expect = trailing ? u"a\rb\r\rc\u0007d\u0007\u0007e\r" : u"a\rb\r\r\u0007d\u0007\u0007e\r";
+      EXPECT_EQ(x.fib.ccpText, expect.size());
+      closeWriter(x);
+      EXPECT_TRUE(mainText(ctx, url, expect.size()) == expect);
+      Url_destroy(url);
+    });
+    Kept back;
+    Styled text;
+    run([&] {
+      EXPECT_EQ(load(path, [&](Edr *doc) {
+                  keptParts(doc, doc->root, back);
+                  styledText(doc, doc->root, "", text);
+                }),
+                0);
+    });
+    EXPECT_EQ(back.tables, (std::vector<std::string>{"table", "row", "cell", "table", "row", "cell", "cell", "cell"}));
+    EXPECT_TRUE(text.text == (trailing ? u"abcde" : u"abde"));
+  }
 }
 
 Pal_Thread_Semaphore saved;
