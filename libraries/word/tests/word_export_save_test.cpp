@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -803,6 +804,57 @@ TEST_F(WordSave, NestedTablesKeepTheirLevels) {
     });
     EXPECT_EQ(back.tables, (std::vector<std::string>{"table", "row", "cell", "table", "row", "cell", "cell", "cell"}));
     EXPECT_TRUE(text.text == (trailing ? u"abcde" : u"abde"));
+  }
+}
+
+// Headers and footers across three sections: one with a first-page
+// header only, one sharing the first's odd header with even pages of its
+// own, one with a new odd header sharing the rest. Each section shows the
+// same six texts after a save.
+TEST_F(WordSave, SharedAndDifferingHeadersAcrossSections) {
+  fs::path path = dir / "headers.doc";
+  // Per section: odd header, odd footer, even header, even footer, first
+  // header, first footer (master-page keys); and each key's text.
+  const int32_t keys[3][6] = {{1, 2, 1, 2, 3, 2}, {1, 4, 5, 4, 1, 4}, {6, 4, 5, 4, 6, 4}};
+  const std::map<int32_t, std::u16string> texts = {{1, u"HA"}, {2, u"FA"}, {3, u"TA"}, {4, u"FB"}, {5, u"EB"}, {6, u"HC"}};
+  const int32_t properties[6] = {Edr_StyleP_KeldaHeaderOdd,  Edr_StyleP_KeldaFooterOdd,  Edr_StyleP_KeldaHeaderEven,
+                                 Edr_StyleP_KeldaFooterEven, Edr_StyleP_KeldaHeaderFirst, Edr_StyleP_KeldaFooterFirst};
+  Kept before;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Built d(ctx, doc);
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    for (int s = 0; s < 3; s++) {
+      d.rule(720 + s, [&](Edr_StyleRule *r) {
+        MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536);
+        for (int k = 0; k < 6; k++) MSWord_Rule_addNumber(r, properties[k], keys[s][k]);
+      });
+      d.text(d.group(d.group(d.group(root, 19, 720 + s), 16, 0), 25, 0), std::u16string(1, (char16_t)(u'a' + s)));
+    }
+    for (const auto &[key, text] : texts) {
+      Edr_Obj page = nullptr;
+      bool footer = key == 2 || key == 4;
+      ASSERT_EQ(Edr_getMasterPageGroup(doc, key, footer, &page), 0);
+      ASSERT_EQ(Edr_Obj_setGroupType(doc, page, 19), 0);
+      d.text(d.group(d.group(page, 16, 0), 25, 0), text);
+      Edr_Obj_releaseHandle(doc, page);
+    }
+    keptParts(doc, root, before);
+    Url *url = fileUrl(path);
+    MSWord_ExportContext x = {};
+    openWriter(ctx, doc, url, x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    EXPECT_EQ(x.dop.flags0 & 1, 1u); // even pages differ somewhere
+    closeWriter(x);
+    Url_destroy(url);
+  });
+  ASSERT_EQ(before.headers.size(), 18u);
+  EXPECT_TRUE(before.headers[0] == u"HA" && before.headers[4] == u"TA" && before.headers[8] == u"EB");
+  Kept after;
+  run([&] { EXPECT_EQ(load(path, [&](Edr *doc) { keptParts(doc, doc->root, after); }), 0); });
+  ASSERT_EQ(after.headers.size(), 18u);
+  for (size_t i = 0; i < 18; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(after.headers[i] == before.headers[i]);
   }
 }
 
