@@ -72,9 +72,16 @@ int MSWord_Bte_load(wordDocInfo *info, int pair, MSWord_Bte *bte) {
   uint8_t *table = nullptr;
   int err = MSWord_readTable(info->tableStream, where.fc, where.lcb, &table);
   if (err != 0) return err;
-  uint32_t n = (where.lcb - 4) / entry;
+  uint32_t listed = (where.lcb - 4) / entry;
   uint32_t streamPages = Ole_stream_size(info->wordStream) / MSWord_PageSize;
-  if (n > streamPages) n = streamPages;
+  if (listed > streamPages) listed = streamPages;
+  // A Word 6 table may list fewer pages than its FIB counts: the others
+  // follow the last one listed on disk.
+  uint32_t n = listed;
+  if (info->fib.wIdent == Word_Ident6) {
+    uint32_t counted = pair == WordFib_PlcfBteChpx ? info->fib.cpnBteChp : info->fib.cpnBtePap;
+    if (counted > n && listed > 0) n = counted < streamPages ? counted : streamPages;
+  }
   bte->fc = (uint32_t *)Pal_Mem_calloc((size_t)n + 1, sizeof(uint32_t));
   bte->pages = n != 0 ? (uint8_t *)Pal_Mem_calloc(n, MSWord_PageSize) : nullptr;
   if (bte->fc == nullptr || (n != 0 && bte->pages == nullptr)) {
@@ -83,15 +90,21 @@ int MSWord_Bte_load(wordDocInfo *info, int pair, MSWord_Bte *bte) {
     return 1;
   }
   bte->count = n;
-  for (uint32_t i = 0; i <= n; i++) bte->fc[i] = readUint32NoInc(table + 4 * (size_t)i);
+  for (uint32_t i = 0; i <= listed; i++) bte->fc[i] = readUint32NoInc(table + 4 * (size_t)i);
   const uint8_t *pns = table + 4 * ((size_t)(where.lcb - 4) / entry + 1);
+  uint64_t pn = 0;
   for (uint32_t i = 0; i < n && err == 0; i++) {
-    uint64_t pn = entry == 8 ? readUint32NoInc(pns + 4 * (size_t)i) : readUint16NoInc(pns + 2 * (size_t)i);
+    pn = i < listed ? (entry == 8 ? readUint32NoInc(pns + 4 * (size_t)i) : readUint16NoInc(pns + 2 * (size_t)i)) : pn + 1;
     uint8_t *page = bte->pages + (size_t)i * MSWord_PageSize;
     if (pn >= streamPages) continue; // a page beyond the stream holds no runs
     uint32_t got = 0;
     err = Ole_stream_readBlockFrom(info->wordStream, (uint32_t)(pn * MSWord_PageSize), MSWord_PageSize, &got, page);
     if (err == 0 && got != MSWord_PageSize) memset(page, 0, MSWord_PageSize);
+    if (err != 0 || i < listed) continue;
+    // A page found on disk: its first FC starts it, its last FC ends the table.
+    uint32_t crun = page[MSWord_PageSize - 1];
+    bte->fc[i] = readUint32NoInc(page);
+    bte->fc[i + 1] = 4 * crun + 4 <= MSWord_PageSize - 1 ? readUint32NoInc(page + 4 * (size_t)crun) : bte->fc[i];
   }
   Pal_Mem_free(table);
   if (err != 0) MSWord_Bte_release(bte);
@@ -121,7 +134,9 @@ int MSWord_Bte_find(const MSWord_Bte *bte, uint32_t fc, int paragraphs, int word
   uint32_t run = crun;
   for (uint32_t r = 0; r < crun; r++) {
     uint32_t start = readUint32NoInc(page + 4 * r), end = readUint32NoInc(page + 4 * (r + 1));
-    if ((fc >= start || r == 0) && (fc < end || (r + 1 == crun && fc <= end))) {
+    // The last FC of the page belongs to its last character run; a
+    // paragraph run ends before it.
+    if ((fc >= start || r == 0) && (fc < end || (!paragraphs && r + 1 == crun && fc <= end))) {
       run = r;
       break;
     }

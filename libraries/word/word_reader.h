@@ -37,13 +37,16 @@ typedef struct MSWord_Bte {
 enum { MSWord_PageSize = 512 };
 
 // Loads a bin table (pair WordFib_PlcfBteChpx or WordFib_PlcfBtePapx) and
-// its pages; an absent table is empty. 3600 for a table outside its stream.
+// its pages; an absent table is empty. A Word 6 table that lists fewer
+// pages than its FIB counts goes on with the pages that follow its last one
+// on disk. 3600 for a table outside its stream.
 int MSWord_Bte_load(wordDocInfo *info, int pair, MSWord_Bte *bte);
 void MSWord_Bte_release(MSWord_Bte *bte);
 // The properties of the run holding the file offset: *bytes and *available
 // point into the page (null: default properties). Paragraph tables give
 // the PAPX (its count byte first), character tables the CHPX (its length
-// byte first). 3844 when no page holds the offset.
+// byte first). The last FC of a page belongs to its last character run but
+// to no paragraph run. 3844 when no page or run holds the offset.
 int MSWord_Bte_find(const MSWord_Bte *bte, uint32_t fc, int paragraphs, int word97, const uint8_t **bytes,
                     uint32_t *available);
 

@@ -858,6 +858,85 @@ TEST_F(WordSave, SharedAndDifferingHeadersAcrossSections) {
   }
 }
 
+// Bin tables and their pages at their edges: a Word 6 table listing one
+// page while its FIB counts three reads the two pages that follow on disk;
+// the last FC of the last page belongs to its last character run, while a
+// paragraph run ends before it.
+TEST_F(WordSave, BinTablePagesContinueOnDiskAndEndAtTheirLastFc) {
+  fs::path path = dir / "bins.doc";
+  std::vector<uint8_t> bytes(4 * MSWord_PageSize, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) bytes[at + i] = (uint8_t)(v >> (8 * i));
+  };
+  // The table at 16: FCs 1000 and 1100, page number 1.
+  put32(16, 1000), put32(20, 1100), bytes[24] = 1;
+  for (int k = 1; k <= 3; k++) {
+    size_t page = (size_t)k * MSWord_PageSize;
+    put32(page, 1000 + 100 * (k - 1)), put32(page + 4, 1000 + 100 * k);
+    bytes[page + 8] = 250;                // the run's CHPX or PAPX at byte 500
+    bytes[page + 500] = 1, bytes[page + 501] = (uint8_t)k;
+    bytes[page + MSWord_PageSize - 1] = 1; // one run
+  }
+  run([&] {
+    Url *url = fileUrl(path);
+    Ole_docFile *out = nullptr;
+    ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
+    Ole_stream *word = nullptr;
+    ASSERT_EQ(streamCreate(out, &word, (const uint16_t *)StreamNames[0].c_str()), 0);
+    ASSERT_EQ(Ole_stream_writeGeneric(word, bytes.data(), (uint32_t)bytes.size()), 0);
+    Ole_stream_close(&word);
+    ASSERT_EQ(Ole_docFile_sync(out), 0);
+    ASSERT_EQ(Ole_docFile_close(&out), 0);
+    wordDocInfo *info = wordDocInfo_create(ctx);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(Ole_docFile_open(url, &info->docFile, ctx), 0);
+    Url_destroy(url);
+    ASSERT_EQ(Ole_stream_openByName(info->docFile, &info->wordStream, 0, (const uint16_t *)StreamNames[0].c_str()), 0);
+    info->tableStream = info->wordStream;
+    info->fib.wIdent = Word_Ident6;
+    info->fib.pair[WordFib_PlcfBteChpx] = {16, 10};
+    info->fib.pair[WordFib_PlcfBtePapx] = {16, 10};
+    for (uint32_t counted : {1u, 3u}) {
+      SCOPED_TRACE(counted);
+      info->fib.cpnBteChp = counted;
+      MSWord_Bte bte = {};
+      ASSERT_EQ(MSWord_Bte_load(info, WordFib_PlcfBteChpx, &bte), 0);
+      EXPECT_EQ(bte.count, counted);
+      const uint8_t *at = nullptr;
+      uint32_t available = 0;
+      // fc, the page found (0: none)
+      const int cases[][2] = {{1050, 1}, {1100, counted == 1 ? 1 : 2}, {1250, counted == 1 ? 0 : 3},
+                              {1300, counted == 1 ? 0 : 3}, {1301, 0}};
+      for (const auto &c : cases) {
+        SCOPED_TRACE(c[0]);
+        int err = MSWord_Bte_find(&bte, (uint32_t)c[0], 0, 0, &at, &available);
+        if (c[1] == 0) {
+          EXPECT_EQ(err, Word_Err_NotFound);
+        } else {
+          ASSERT_EQ(err, 0);
+          ASSERT_NE(at, nullptr);
+          EXPECT_EQ(at[1], c[1]);
+        }
+      }
+      MSWord_Bte_release(&bte);
+    }
+    // Paragraph runs (6-byte entries in Word 6 pages): the page's last FC
+    // is outside its run.
+    info->fib.cpnBtePap = 1;
+    MSWord_Bte papx = {};
+    ASSERT_EQ(MSWord_Bte_load(info, WordFib_PlcfBtePapx, &papx), 0);
+    const uint8_t *at = nullptr;
+    uint32_t available = 0;
+    EXPECT_EQ(MSWord_Bte_find(&papx, 1099, 1, 0, &at, &available), 0);
+    EXPECT_EQ(MSWord_Bte_find(&papx, 1100, 1, 0, &at, &available), Word_Err_NotFound);
+    MSWord_Bte_release(&papx);
+    Ole_stream_close(&info->wordStream);
+    info->tableStream = nullptr;
+    Ole_docFile_close(&info->docFile);
+    wordDocInfo_destroy(info);
+  });
+}
+
 Pal_Thread_Semaphore saved;
 int savedResult = -1;
 void onSaved(void *, int *result) {
