@@ -338,6 +338,22 @@ std::u16string mainText(Kelda_Context *ctx, const Url *url, size_t count) {
   return read;
 }
 
+// The bytes of a block of the "1Table" stream of the file at url.
+std::vector<uint8_t> tableBlock(Kelda_Context *ctx, const Url *url, WordFcLcb at) {
+  std::vector<uint8_t> bytes(at.lcb);
+  Ole_docFile *in = nullptr;
+  if (Ole_docFile_open(url, &in, ctx) != 0) return {};
+  Ole_stream *table = nullptr;
+  uint32_t n = 0;
+  if (Ole_stream_openByName(in, &table, 0, (const uint16_t *)StreamNames[1].c_str()) == 0) {
+    Ole_stream_readBlockFrom(table, at.fc, at.lcb, &n, bytes.data());
+    Ole_stream_close(&table);
+  }
+  Ole_docFile_close(&in);
+  bytes.resize(n);
+  return bytes;
+}
+
 class WordSave : public EdrTest {
 protected:
   fs::path dir;
@@ -583,18 +599,9 @@ TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
     WordFcLcb fields = x.fib.pair[WordFib_PlcfFldMom];
     closeWriter(x);
     EXPECT_TRUE(mainText(ctx, url, expect.size()) == expect);
-    Ole_docFile *in = nullptr;
-    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
-    Url_destroy(url);
-    Ole_stream *tableStream = nullptr;
-    ASSERT_EQ(Ole_stream_openByName(in, &tableStream, 0, (const uint16_t *)StreamNames[1].c_str()), 0);
-    std::vector<uint8_t> plc(fields.lcb);
-    uint32_t n = 0;
-    Ole_stream_readBlockFrom(tableStream, fields.fc, fields.lcb, &n, plc.data());
     std::vector<uint8_t> want = {0, 0, 0, 0, 12, 0, 0, 0, 16, 0, 0, 0, 17, 0, 0, 0, 0x13, 88, 0x14, 0xFF, 0x95, 0x84};
-    EXPECT_EQ(plc, want);
-    Ole_stream_close(&tableStream);
-    Ole_docFile_close(&in);
+    EXPECT_EQ(tableBlock(ctx, url, fields), want);
+    Url_destroy(url);
   });
 }
 
@@ -632,27 +639,15 @@ TEST_F(WordSave, BookmarksAreWrittenAndReadBack) {
     ASSERT_EQ(MSWord_Export_manager(&x), 0);
     WordFcLcb strings = x.fib.pair[WordFib_SttbfBkmk], starts = x.fib.pair[WordFib_PlcfBkf], ends = x.fib.pair[WordFib_PlcfBkl];
     closeWriter(x);
-    Ole_docFile *in = nullptr;
-    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
-    Url_destroy(url);
-    Ole_stream *table = nullptr;
-    ASSERT_EQ(Ole_stream_openByName(in, &table, 0, (const uint16_t *)StreamNames[1].c_str()), 0);
-    auto read = [&](WordFcLcb at) {
-      std::vector<uint8_t> bytes(at.lcb);
-      uint32_t n = 0;
-      Ole_stream_readBlockFrom(table, at.fc, at.lcb, &n, bytes.data());
-      return bytes;
-    };
     // "abcde\r" "fgh\r": outer [2,5), inner [4,5), here [8,8); limit 10 + 2.
     std::vector<uint8_t> wantNames = {0xFF, 0xFF, 3, 0, 0, 0, 5, 0, 'o', 0, 'u', 0, 't', 0, 'e', 0, 'r', 0,
                                       5, 0, 'i', 0, 'n', 0, 'n', 0, 'e', 0, 'r', 0, 4, 0, 'h', 0, 'e', 0, 'r', 0, 'e', 0};
     std::vector<uint8_t> wantStarts = {2, 0, 0, 0, 4, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
     std::vector<uint8_t> wantEnds = {5, 0, 0, 0, 5, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 0};
-    EXPECT_EQ(read(strings), wantNames);
-    EXPECT_EQ(read(starts), wantStarts);
-    EXPECT_EQ(read(ends), wantEnds);
-    Ole_stream_close(&table);
-    Ole_docFile_close(&in);
+    EXPECT_EQ(tableBlock(ctx, url, strings), wantNames);
+    EXPECT_EQ(tableBlock(ctx, url, starts), wantStarts);
+    EXPECT_EQ(tableBlock(ctx, url, ends), wantEnds);
+    Url_destroy(url);
   });
   std::vector<std::string> back;
   run([&] {
@@ -699,17 +694,10 @@ TEST_F(WordSave, TwentyNestedFieldsAreWrittenAndReadBack) {
     ASSERT_EQ(MSWord_Export_manager(&x), 0);
     WordFcLcb fields = x.fib.pair[WordFib_PlcfFldMom];
     closeWriter(x);
-    Ole_docFile *in = nullptr;
-    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
+    std::vector<uint8_t> plc = tableBlock(ctx, url, fields);
     Url_destroy(url);
-    Ole_stream *table = nullptr;
-    ASSERT_EQ(Ole_stream_openByName(in, &table, 0, (const uint16_t *)StreamNames[1].c_str()), 0);
-    std::vector<uint8_t> plc(fields.lcb);
-    uint32_t n = 0;
-    Ole_stream_readBlockFrom(table, fields.fc, fields.lcb, &n, plc.data());
-    Ole_stream_close(&table);
-    Ole_docFile_close(&in);
     ASSERT_EQ(fields.lcb, 4u * 61 + 2 * 60);
+    ASSERT_EQ(plc.size(), fields.lcb);
     std::string marks;
     int nested = 0;
     for (int i = 0; i < 60; i++) {
