@@ -43,7 +43,7 @@ const char GroupNames[] = "anchorGroup\0anchorGroupEnd\0columnBreak\0columnSecti
                           "section\0table\0tableCell\0tableRow\0tableRowGroup\0textBox\0textGroup\0";
 
 enum {
-  Type_ColumnBreak = 3, Type_ColumnSection = 4, Type_Document = 5, Type_PageBreak = 14, Type_PageNumber = 15,
+  Type_Anchor = 1, Type_ColumnBreak = 3, Type_ColumnSection = 4, Type_Document = 5, Type_PageBreak = 14, Type_PageNumber = 15,
   Type_Paragraph = 16, Type_Section = 19, Type_TextGroup = 25, FirstStyleName = 26
 };
 
@@ -72,9 +72,16 @@ int MSWord_Bte_load(wordDocInfo *info, int pair, MSWord_Bte *bte) {
   uint8_t *table = nullptr;
   int err = MSWord_readTable(info->tableStream, where.fc, where.lcb, &table);
   if (err != 0) return err;
-  uint32_t n = (where.lcb - 4) / entry;
+  uint32_t listed = (where.lcb - 4) / entry;
   uint32_t streamPages = Ole_stream_size(info->wordStream) / MSWord_PageSize;
-  if (n > streamPages) n = streamPages;
+  if (listed > streamPages) listed = streamPages;
+  // A Word 6 table may list fewer pages than its FIB counts: the others
+  // follow the last one listed on disk.
+  uint32_t n = listed;
+  if (info->fib.wIdent == Word_Ident6) {
+    uint32_t counted = pair == WordFib_PlcfBteChpx ? info->fib.cpnBteChp : info->fib.cpnBtePap;
+    if (counted > n && listed > 0) n = counted < streamPages ? counted : streamPages;
+  }
   bte->fc = (uint32_t *)Pal_Mem_calloc((size_t)n + 1, sizeof(uint32_t));
   bte->pages = n != 0 ? (uint8_t *)Pal_Mem_calloc(n, MSWord_PageSize) : nullptr;
   if (bte->fc == nullptr || (n != 0 && bte->pages == nullptr)) {
@@ -83,15 +90,21 @@ int MSWord_Bte_load(wordDocInfo *info, int pair, MSWord_Bte *bte) {
     return 1;
   }
   bte->count = n;
-  for (uint32_t i = 0; i <= n; i++) bte->fc[i] = readUint32NoInc(table + 4 * (size_t)i);
+  for (uint32_t i = 0; i <= listed; i++) bte->fc[i] = readUint32NoInc(table + 4 * (size_t)i);
   const uint8_t *pns = table + 4 * ((size_t)(where.lcb - 4) / entry + 1);
+  uint64_t pn = 0;
   for (uint32_t i = 0; i < n && err == 0; i++) {
-    uint64_t pn = entry == 8 ? readUint32NoInc(pns + 4 * (size_t)i) : readUint16NoInc(pns + 2 * (size_t)i);
+    pn = i < listed ? (entry == 8 ? readUint32NoInc(pns + 4 * (size_t)i) : readUint16NoInc(pns + 2 * (size_t)i)) : pn + 1;
     uint8_t *page = bte->pages + (size_t)i * MSWord_PageSize;
     if (pn >= streamPages) continue; // a page beyond the stream holds no runs
     uint32_t got = 0;
     err = Ole_stream_readBlockFrom(info->wordStream, (uint32_t)(pn * MSWord_PageSize), MSWord_PageSize, &got, page);
     if (err == 0 && got != MSWord_PageSize) memset(page, 0, MSWord_PageSize);
+    if (err != 0 || i < listed) continue;
+    // A page found on disk: its first FC starts it, its last FC ends the table.
+    uint32_t crun = page[MSWord_PageSize - 1];
+    bte->fc[i] = readUint32NoInc(page);
+    bte->fc[i + 1] = 4 * crun + 4 <= MSWord_PageSize - 1 ? readUint32NoInc(page + 4 * (size_t)crun) : bte->fc[i];
   }
   Pal_Mem_free(table);
   if (err != 0) MSWord_Bte_release(bte);
@@ -121,7 +134,9 @@ int MSWord_Bte_find(const MSWord_Bte *bte, uint32_t fc, int paragraphs, int word
   uint32_t run = crun;
   for (uint32_t r = 0; r < crun; r++) {
     uint32_t start = readUint32NoInc(page + 4 * r), end = readUint32NoInc(page + 4 * (r + 1));
-    if ((fc >= start || r == 0) && (fc < end || (r + 1 == crun && fc <= end))) {
+    // The last FC of the page belongs to its last character run; a
+    // paragraph run ends before it.
+    if ((fc >= start || r == 0) && (fc < end || (!paragraphs && r + 1 == crun && fc <= end))) {
       run = r;
       break;
     }
@@ -189,8 +204,10 @@ int readText(wordDocInfo *info, int32_t start, int32_t end, uint16_t *out) {
   return 0;
 }
 
+} // namespace
+
 // An open field of the text being read.
-struct OpenField {
+struct MSWord_OpenField {
   int inResult;
   int kind; // MSWord_Field_*
   int32_t type; // the field table's type of the field (255 when it has none)
@@ -199,9 +216,11 @@ struct OpenField {
   uint16_t *target; // a hyperlink's target (owned), or null
 };
 
-enum { MaxFields = 20 };
+enum { MSWord_MaxFields = 20 };
 
-struct Builder {
+// The document being built: what every section, paragraph and run of one
+// load shares.
+struct MSWord_Edr_Document {
   Kelda_Context *ctx;
   Edr *doc;
   Edr_Obj root;
@@ -210,11 +229,12 @@ struct Builder {
   MSWord_Styling styling;
   MSWord_Bte chpx, papx;
   Ustrdict *dictionary;
-  MSWord_TableState *table;
   int story;                 // WordStory_*
+  int32_t section;           // the index of the section being built
+  int kept;                  // the first error kept while reading on
   int32_t nextKey;           // the next master-page key
   int32_t lastKeys[6];       // per header kind, the key used last
-  OpenField fields[MaxFields];
+  MSWord_OpenField fields[MSWord_MaxFields];
   int fieldDepth;
   int fieldBegin;            // the shallowest depth opened since the last run styled, 0 none
   uint16_t pageText[64];     // the result of a PAGE field
@@ -223,9 +243,60 @@ struct Builder {
   MSWord_DocumentBuilder drawing; // what drawings and text boxes build through
 };
 
+// A group whose paragraphs are being built (a section, a master page, a
+// text box) with its table state and, while paragraphs are added, the
+// story's text indexed by cp.
+struct MSWord_Edr_Section {
+  MSWord_Edr_Document *b;
+  Edr_Obj group;             // claimed
+  WordSEP sep;
+  MSWord_TableState table;
+  const uint16_t *text;      // valid for [textStart, textEnd)
+  int32_t textStart, textEnd;
+  uint16_t *scratch;         // the pending characters of a run
+};
 
+// A master page: its key, and its header or footer group.
+struct MSWord_Edr_MasterPage {
+  MSWord_Edr_Document *b;
+  int32_t key;
+};
 
+// One paragraph being built: [start, end), end - 1 being its mark.
+struct MSWord_Edr_Paragraph {
+  MSWord_Edr_Document *b;
+  MSWord_Edr_Section *section;
+  Edr_Obj group;             // null for a row end
+  Edr_Obj container;         // where runs go: the group or its innermost open bookmark
+  Edr_Obj marks[MSWord_MaxFields]; // the open bookmark groups (claimed), outermost first
+  int32_t markIndex[MSWord_MaxFields];
+  int markDepth;
+  WordPAP pap;
+  WordTAP tap;
+  WordCHP markChp;
+  int32_t start, end;
+  int cellEnd;               // the mark is a cell mark
+  uint16_t *pending;
+  int32_t pendingCount;
+  int any;
+  MSWord_DrawnObject drawn; // the floating drawn object of the last 0x08
+};
 
+// One run group of a paragraph, made when the first thing goes into it.
+struct MSWord_Edr_TextGroup {
+  MSWord_Edr_Document *b;
+  Edr_Obj parent;
+  const WordCHP *chp;
+  int fields;                // the run carries the open fields
+  Edr_Obj group;             // claimed, null until made
+};
+
+namespace {
+
+using Builder = MSWord_Edr_Document;
+using OpenField = MSWord_OpenField;
+using Paragraph = MSWord_Edr_Paragraph;
+enum { MaxFields = MSWord_MaxFields };
 
 int addFontName(Edr_StyleRule *rule, const uint16_t *name) {
   size_t n = ustrlen(name);
@@ -403,7 +474,7 @@ int addFieldStyle(Builder *b, Edr_StyleRule *rule) {
 
 // The style name of a paragraph's rule (pap given) or a run's; a run in a
 // field result (fields set) carries the open fields.
-int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int fields = 0) {
+int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int fields = 0, uint16_t pageNumber = 0) {
   Edr_StyleRule *rule = nullptr;
   int err = Edr_StyleRule_create(&rule);
   if (err == 0) {
@@ -411,6 +482,7 @@ int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id, int
                          : MSWord_Edr_TextGroup_createStyleRule(chp, rule, b->info);
   }
   if (err == 0 && fields) err = addFieldStyle(b, rule);
+  if (err == 0 && pageNumber != 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumber);
   if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, id);
   Edr_StyleRule_destroy(rule);
   return err;
@@ -551,36 +623,47 @@ int linkGroup(Builder *b, Edr_Obj group) {
 int addRun(Builder *b, Edr_Obj paragraph, uint16_t *text, int32_t count, const WordCHP *chp, int fields = 1) {
   int err = mapSymbols(b->info, chp, text, count);
   if (err != 0) return err;
-  int32_t id = 0;
-  err = styleOf(b, chp, nullptr, &id, fields);
-  Edr_Obj group = nullptr;
-  if (err == 0) err = Edr_Primitive_group(b->doc, paragraph, Edr_InsertPosition_LastChild, 0, &group);
-  if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, Type_TextGroup);
-  if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
-  if (err == 0 && count > 0) err = Edr_Primitive_text(b->doc, group, Edr_InsertPosition_LastChild, nullptr, text, count);
-  if (err == 0) err = linkGroup(b, group);
-  if (group != nullptr) Edr_Obj_releaseHandle(b->doc, group);
+  MSWord_Edr_TextGroup run = {b, paragraph, chp, fields, nullptr};
+  err = MSWord_Edr_TextGroup_createEdr(&run);
+  if (err == 0 && count > 0) err = Edr_Primitive_text(b->doc, run.group, Edr_InsertPosition_LastChild, nullptr, text, count);
+  if (err == 0) err = linkGroup(b, run.group);
+  if (run.group != nullptr) Edr_Obj_releaseHandle(b->doc, run.group);
   return err;
 }
+
+} // namespace
+
+int MSWord_Edr_TextGroup_createEdr(MSWord_Edr_TextGroup *run) {
+  if (run == nullptr) return Error_BadArgument;
+  if (run->group != nullptr) return 0;
+  Builder *b = run->b;
+  int32_t id = 0;
+  int err = styleOf(b, run->chp, nullptr, &id, run->fields);
+  Edr_Obj group = nullptr;
+  if (err == 0) err = Edr_Primitive_group(b->doc, run->parent, Edr_InsertPosition_LastChild, 0, &group);
+  if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, Type_TextGroup);
+  if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
+  if (err != 0 && group != nullptr) {
+    Edr_Obj_releaseHandle(b->doc, group);
+    group = nullptr;
+  }
+  run->group = group;
+  return err;
+}
+
+namespace {
 
 // A group of the given type inside the paragraph holding one character
 // (a break) or the page number, in the run's style.
 int addSpecial(Builder *b, Edr_Obj paragraph, int32_t type, const uint16_t *text, int32_t count, const WordCHP *chp) {
   int32_t id = 0;
-  int err = styleOf(b, chp, nullptr, &id, 1);
+  // A page number's one rule holds the run's look, its fields and its
+  // number format.
+  int err = styleOf(b, chp, nullptr, &id, 1, type == Type_PageNumber ? pageNumberStyle(b->nfcPgn) : 0);
   Edr_Obj group = nullptr;
   if (err == 0) err = Edr_Primitive_group(b->doc, paragraph, Edr_InsertPosition_LastChild, 0, &group);
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, type);
   if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
-  if (err == 0 && type == Type_PageNumber) {
-    Edr_StyleRule *rule = nullptr;
-    int32_t numberId = 0;
-    err = Edr_StyleRule_create(&rule);
-    if (err == 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumberStyle(b->nfcPgn));
-    if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &numberId);
-    Edr_StyleRule_destroy(rule);
-    if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, numberId);
-  }
   if (err == 0 && count > 0) err = Edr_Primitive_text(b->doc, group, Edr_InsertPosition_LastChild, nullptr, text, count);
   if (group != nullptr) Edr_Obj_releaseHandle(b->doc, group);
   return err;
@@ -673,16 +756,6 @@ int shownAbove(const Builder *b) {
   return 1;
 }
 
-struct Paragraph {
-  Builder *b;
-  Edr_Obj group;
-  const WordPAP *pap;
-  uint16_t *pending;
-  int32_t pendingCount;
-  int any;
-  MSWord_DrawnObject drawn; // the floating drawn object of the last 0x08
-};
-
 // A picture (0x01) or drawn object (0x08) at cp. Only out of memory and
 // shut-down stop the text; a picture that cannot be read or drawn keeps
 // what it built and the document is not marked as read with losses for it.
@@ -691,9 +764,9 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
   const OpenField *f = b->fieldDepth > 0 ? &b->fields[b->fieldDepth - 1] : nullptr;
   MSWord_RunContext run = {};
   run.builder = &b->drawing;
-  run.container = p->group;
+  run.container = p->container;
   run.drawn = &p->drawn;
-  run.pap = p->pap;
+  run.pap = &p->pap;
   run.chp = chp;
   run.fieldLevel = b->fieldDepth;
   if (f != nullptr) {
@@ -712,7 +785,7 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
     if (c == 0x01) p->any = 1;
     // A picture in a hyperlink's result is part of the link.
     Edr_Obj last = nullptr;
-    if (currentLink(b) != nullptr && Edr_Obj_getLastChild(b->doc, p->group, &last) == 0 && last != nullptr)
+    if (currentLink(b) != nullptr && Edr_Obj_getLastChild(b->doc, p->container, &last) == 0 && last != nullptr)
       err = linkGroup(b, last);
     if (last != nullptr) Edr_Obj_releaseHandle(b->doc, last);
     if (err == 0) b->info->fib.flags |= WordFib_fHasPic;
@@ -723,7 +796,7 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
 
 int flush(Paragraph *p, const WordCHP *chp) {
   if (p->pendingCount == 0) return 0;
-  int err = addRun(p->b, p->group, p->pending, p->pendingCount, chp);
+  int err = addRun(p->b, p->container, p->pending, p->pendingCount, chp);
   p->pendingCount = 0;
   p->any = 1;
   return err;
@@ -761,7 +834,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       }
       if (c == 0x14) continue;
       if (f->kind == MSWord_Field_Page && f->inResult && shownAbove(b)) {
-        err = addSpecial(b, p->group, Type_PageNumber, b->pageText, b->pageLength, chp);
+        err = addSpecial(b, p->container, Type_PageNumber, b->pageText, b->pageLength, chp);
         p->any = 1;
       } else {
         err = flush(p, chp);
@@ -791,7 +864,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       if (c == 0x00) {
         err = flush(p, chp);
         static const uint16_t zero[1] = {'0'};
-        if (err == 0) err = addSpecial(b, p->group, Type_PageNumber, zero, 1, chp);
+        if (err == 0) err = addSpecial(b, p->container, Type_PageNumber, zero, 1, chp);
       }
       continue; // note marks and other special characters add nothing here
     }
@@ -799,9 +872,9 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       err = flush(p, chp);
       int mark = 0;
       isSectionMarkCp(cp, &mark, b->info);
-      if (err == 0 && main && !p->pap->fInTable && !(c == 0x0C && mark)) {
+      if (err == 0 && main && !p->pap.fInTable && !(c == 0x0C && mark)) {
         uint16_t one[1] = {c};
-        err = addSpecial(b, p->group, c == 0x0C ? Type_PageBreak : Type_ColumnBreak, one, 1, chp);
+        err = addSpecial(b, p->container, c == 0x0C ? Type_PageBreak : Type_ColumnBreak, one, 1, chp);
       }
       continue;
     }
@@ -822,7 +895,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
 int addListNumber(Paragraph *p, int32_t markCp, const uint16_t *number, const uint8_t *chpx) {
   Builder *b = p->b;
   WordCHP chp;
-  characterProperties(b, markCp, p->pap, &chp);
+  characterProperties(b, markCp, &p->pap, &chp);
   chp.fVanish = 0;
   chp.fSpec = 0;
   if (chpx != nullptr) dropOom(MSWord_Sprm_applyUpxList(nullptr, nullptr, &chp, nullptr, nullptr, WordUpx_PrmChar, chpx, b->info));
@@ -830,16 +903,7 @@ int addListNumber(Paragraph *p, int32_t markCp, const uint16_t *number, const ui
   for (int32_t i = 0; number[i] != 0; i++) digits |= number[i] >= '0' && number[i] <= '9';
   if (!digits) chp.fBold = 0;
   chp.kul = 0;
-  int32_t n = (int32_t)ustrlen(number);
-  uint16_t *copy = (uint16_t *)Pal_Mem_malloc(((size_t)n + 1) * 2);
-  if (copy == nullptr) return 1;
-  memcpy(copy, number, ((size_t)n + 1) * 2);
-  // Symbol and Wingdings bullets come as the font's bytes.
-  if (chp.ftcAscii == b->info->symbolFont || chp.ftcAscii == b->info->wingdingsFont)
-    for (int32_t i = 0; i < n; i++) copy[i] = (uint16_t)(copy[i] & 0xFF);
-  int err = addRun(b, p->group, copy, n, &chp, 0);
-  Pal_Mem_free(copy);
-  return err;
+  return MSWord_Edr_TextGroup_addGeneratedText(&chp, p, number, (int32_t)ustrlen(number), 0);
 }
 
 // The paragraph's record for editing and the writer: its style's identity,
@@ -878,125 +942,87 @@ int attachParagraphRecord(Builder *b, Edr_Obj paragraph, const WordPAP *pap, int
   return MSWord_Edr_Paragraph_setPrivData(b->doc, paragraph, p);
 }
 
-// One paragraph [start, end): end - 1 is its mark (a paragraph, cell or
-// row mark, a page break or the story's last character).
-int addParagraph(Builder *b, const uint16_t *text, int32_t start, int32_t end, uint16_t *scratch) {
-  WordPAP pap;
-  WordTAP *tap = (WordTAP *)Pal_Mem_malloc(sizeof(WordTAP));
-  if (tap == nullptr) return 1;
-  paragraphProperties(b, end - 1, &pap, tap, nullptr);
-  MSWord_ParagraphContext context = {b->table, &pap, tap, text[end - 1] == 0x07};
-  int err = 0;
-  if (MSWord_Edr_Table_isRowEnd(&pap)) {
-    // A row end: its properties describe the row, it shows nothing.
-    err = MSWord_Edr_Table_checkState(&context);
-    Pal_Mem_free(tap);
-    return err;
-  }
-  uint16_t *number = nullptr;
-  const uint8_t *numberChpx = nullptr, *numberPapx = nullptr;
-  int listErr = MSWord_listNumber(&pap, b->info, &number, &numberChpx, &numberPapx);
-  if (listErr == 1) err = 1;
-  if (err == 0 && numberPapx != nullptr) paragraphProperties(b, end - 1, &pap, tap, numberPapx);
-  WordCHP markChp;
-  characterProperties(b, end - 1, &pap, &markChp);
-  int32_t id = 0;
-  if (err == 0) err = styleOf(b, &markChp, &pap, &id);
-  Edr_Obj parent = nullptr;
-  if (err == 0) err = MSWord_Edr_Table_getParent(&context, &parent);
-  Paragraph para = {b, nullptr, &pap, scratch, 0, 0, {}};
-  if (err == 0) err = Edr_Primitive_group(b->doc, parent, Edr_InsertPosition_LastChild, 0, &para.group);
-  if (err == 0) err = Edr_Obj_setGroupType(b->doc, para.group, Type_Paragraph);
-  if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, para.group, id);
-  if (err == 0) err = attachParagraphRecord(b, para.group, &pap, number != nullptr);
-  if (err == 0 && number != nullptr && number[0] != 0) {
-    err = addListNumber(&para, end - 1, number, numberChpx);
-    para.any = 1;
-  }
-  Pal_Mem_free(number);
-  // The mark itself shows nothing, but a page break mark is a break.
-  int32_t last = text[end - 1] == 0x0C ? end : end - 1;
-  int32_t cp = start;
-  while (err == 0 && cp < last) {
-    int32_t stop = runEnd(b, cp, last);
-    WordCHP chp;
-    characterProperties(b, cp, &pap, &chp);
-    err = addRunText(&para, text, cp, stop, &chp);
-    cp = stop;
-  }
-  // An empty paragraph keeps its height through a run with the mark's size.
-  uint16_t none[1] = {0};
-  if (err == 0 && !para.any && para.group != nullptr) err = addRun(b, para.group, none, 0, &markChp);
-  MSWord_Edr_Paragraph_releaseDrawnObject(b->doc, &para.drawn);
-  if (para.group != nullptr) Edr_Obj_releaseHandle(b->doc, para.group);
-  if (err == 0) err = MSWord_Edr_Table_checkState(&context);
-  Pal_Mem_free(tap);
-  return err;
-}
-
-// The paragraphs of [start, end) of a story under parent; a failed
-// paragraph is remembered in *kept and the next one read.
-int addStory(Builder *b, Edr_Obj parent, int32_t start, int32_t end, int *kept) {
-  if (end <= start) return 0;
-  wordDocInfo *info = b->info;
+// The text of [start, end) into the section record (indexed by cp); text
+// that cannot be read ends it at the first position that cannot, the
+// loss kept in *kept.
+int loadSectionText(MSWord_Edr_Section *section, int32_t start, int32_t end, uint16_t **buffer, int *kept) {
+  wordDocInfo *info = section->b->info;
   int32_t length = end - start;
   uint16_t *text = (uint16_t *)Pal_Mem_calloc((size_t)length + 1, sizeof(uint16_t));
   uint16_t *scratch = (uint16_t *)Pal_Mem_malloc(((size_t)length + 1) * sizeof(uint16_t));
-  int err = text == nullptr || scratch == nullptr ? 1 : 0;
+  if (text == nullptr || scratch == nullptr) {
+    Pal_Mem_free(text);
+    Pal_Mem_free(scratch);
+    return 1;
+  }
   int32_t read = end;
-  if (err == 0) {
-    err = readText(info, start, end, text);
-    if (err != 0 && err != 1) {
-      // Keep the text up to the first position that cannot be read.
-      MSWord_suppressError(err, kept);
-      err = 0;
-      read = start;
-      for (int32_t cp = start; cp < end;) {
-        int32_t s = 0, e = 0;
-        int is16 = 0;
-        if (getPieceBoundsCp(cp, &s, &e, &is16, info) != 0 || e <= cp) break;
-        int32_t stop = e < end ? e : end;
-        if (readText(info, cp, stop, text + (cp - start)) != 0) break;
-        read = cp = stop;
-      }
+  int err = readText(info, start, end, text);
+  if (err == 1) {
+    Pal_Mem_free(text);
+    Pal_Mem_free(scratch);
+    return 1;
+  }
+  if (err != 0) {
+    // Keep the text up to the first position that cannot be read.
+    MSWord_suppressError(err, kept);
+    read = start;
+    for (int32_t cp = start; cp < end;) {
+      int32_t s = 0, e = 0;
+      int is16 = 0;
+      if (getPieceBoundsCp(cp, &s, &e, &is16, info) != 0 || e <= cp) break;
+      int32_t stop = e < end ? e : end;
+      if (readText(info, cp, stop, text + (cp - start)) != 0) break;
+      read = cp = stop;
     }
   }
-  // The text array is indexed by cp - start; paragraphs see it through a
-  // pointer shifted back by start.
-  const uint16_t *at = text != nullptr ? text - start : nullptr;
-  MSWord_TableState *saved = b->table;
-  MSWord_TableState *table = nullptr;
-  if (err == 0) {
-    table = (MSWord_TableState *)Pal_Mem_calloc(1, sizeof *table);
-    if (table == nullptr) err = 1;
+  *buffer = text;
+  section->scratch = scratch;
+  section->text = text - start;
+  section->textStart = start;
+  section->textEnd = read;
+  return 0;
+}
+
+void dropSectionText(MSWord_Edr_Section *section, uint16_t *buffer) {
+  Pal_Mem_free(buffer);
+  Pal_Mem_free(section->scratch);
+  section->scratch = nullptr;
+  section->text = nullptr;
+  section->textStart = section->textEnd = 0;
+}
+
+// A section record over group (claimed by the record), for story.
+int sectionOver(Builder *b, Edr_Obj group, const WordSEP *sep, MSWord_Edr_Section **out) {
+  *out = nullptr;
+  MSWord_Edr_Section *section = (MSWord_Edr_Section *)Pal_Mem_calloc(1, sizeof *section);
+  if (section == nullptr) return 1;
+  section->b = b;
+  section->group = group;
+  if (sep != nullptr) section->sep = *sep;
+  else initSEP(&section->sep);
+  section->table.doc = b->doc;
+  section->table.styling = &b->styling;
+  section->table.baseParent = group;
+  MSWord_Edr_Table_initialise(&section->table);
+  *out = section;
+  return 0;
+}
+
+// The paragraphs of [start, end) of the current story under parent.
+int addStory(Builder *b, Edr_Obj parent, int32_t start, int32_t end) {
+  if (end <= start) return 0;
+  Edr_Obj claimed = nullptr;
+  int err = Edr_Obj_claimHandle(b->doc, parent, &claimed);
+  MSWord_Edr_Section *section = nullptr;
+  if (err == 0) err = sectionOver(b, claimed, nullptr, &section);
+  else claimed = nullptr;
+  if (err != 0) {
+    if (claimed != nullptr) Edr_Obj_releaseHandle(b->doc, claimed);
+    return err;
   }
-  if (err == 0) {
-    table->doc = b->doc;
-    table->styling = &b->styling;
-    table->baseParent = parent;
-    MSWord_Edr_Table_initialise(table);
-    b->table = table;
-  }
-  int32_t p = start;
-  for (int32_t cp = start; cp < read && err == 0; cp++) {
-    uint16_t c = at[cp];
-    if (c == 0x0D || c == 0x07 || c == 0x0C || cp + 1 == read) {
-      err = addParagraph(b, at, p, cp + 1, scratch);
-      p = cp + 1;
-      if (err == 51) break;
-      if (err != 1 && err != 0) err = MSWord_suppressError(err, kept);
-    }
-  }
-  if (table != nullptr) {
-    int closed = MSWord_Edr_Table_finalise(table);
-    if (err == 0 && closed != 0) err = closed == 1 ? 1 : MSWord_suppressError(closed, kept);
-    MSWord_Edr_Table_initialise(table);
-    Pal_Mem_free(table);
-  }
-  b->table = saved;
-  closeFields(b);
-  Pal_Mem_free(text);
-  Pal_Mem_free(scratch);
+  err = MSWord_Edr_Section_addParagraphs(start, end, section, b->info);
+  int closed = MSWord_Edr_Section_release(&section);
+  if (err == 0 && closed != 0) err = closed == 1 ? 1 : MSWord_suppressError(closed, &b->kept);
   return err;
 }
 
@@ -1008,26 +1034,30 @@ int addTextBoxStory(void *reader, Edr_Obj parent, int32_t start, int32_t end, in
   OpenField *fields = (OpenField *)Pal_Mem_malloc(sizeof b->fields);
   if (fields == nullptr) return 1;
   memcpy(fields, b->fields, sizeof b->fields);
-  int depth = b->fieldDepth, begin = b->fieldBegin, savedStory = b->story;
+  int depth = b->fieldDepth, begin = b->fieldBegin, savedStory = b->story, savedKept = b->kept;
   b->fieldDepth = 0;
   b->fieldBegin = 0;
   b->story = story;
   b->info->currentStory = story;
-  int kept = 0;
-  int err = addStory(b, parent, start, end, &kept);
+  b->kept = 0;
+  int err = addStory(b, parent, start, end);
+  int kept = b->kept;
   memcpy(b->fields, fields, sizeof b->fields);
   Pal_Mem_free(fields);
   b->fieldDepth = depth;
   b->fieldBegin = begin;
   b->story = savedStory;
   b->info->currentStory = savedStory;
+  b->kept = savedKept;
   return err != 0 ? err : kept;
 }
 
 // The header and footer stories of section s into master pages; keys[]
 // receives their numbers (in the section rule's order).
-int addHeaders(Builder *b, int32_t s, const WordSEP *sep, int32_t *keys, int *kept) {
+int addHeaders(Builder *b, MSWord_Edr_Section *section, int32_t *keys) {
   wordDocInfo *info = b->info;
+  const WordSEP *sep = &section->sep;
+  int32_t s = b->section;
   // Section rule order, and the header-story index of each.
   static const int stories[6] = {0, 2, 1, 3, 4, 5};
   info->grpfIhdt = sep->grpfIhdt;
@@ -1036,37 +1066,32 @@ int addHeaders(Builder *b, int32_t s, const WordSEP *sep, int32_t *keys, int *ke
     int32_t start = 0, end = 0;
     err = getHeaderOrFooterBoundsCp(s, stories[k], &start, &end, info);
     if (err != 0) {
-      err = MSWord_suppressError(err, kept);
+      err = MSWord_suppressError(err, &b->kept);
       break;
     }
     if (end - start <= 1) {
       keys[k] = b->lastKeys[k];
       continue;
     }
-    int32_t key = b->nextKey++;
-    keys[k] = b->lastKeys[k] = key;
-    int footer = k & 1;
-    Edr_Obj group = nullptr;
-    err = Edr_getMasterPageGroup(b->doc, key, footer, &group);
-    Edr_StyleRule *rule = nullptr;
-    if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, Type_Section);
-    if (err == 0) err = Edr_StyleRule_create(&rule);
-    if (err == 0)
-      err = footer ? MSWord_Rule_addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((uint16_t)sep->dyaHdrBottom))
-                   : MSWord_Rule_addLength(rule, Edr_StyleP_MarginTop, twipsToInches((uint16_t)sep->dyaHdrTop));
-    int32_t id = 0;
-    if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &id);
-    Edr_StyleRule_destroy(rule);
-    if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
-    int story = b->story;
+    MSWord_Edr_MasterPage *page = nullptr;
+    MSWord_Edr_Section *story = nullptr;
+    err = MSWord_Edr_MasterPage_create(b, &page);
+    if (err == 0) {
+      keys[k] = b->lastKeys[k] = page->key;
+      err = (k & 1) ? MSWord_Edr_MasterPage_createFooter(page, &story, section)
+                    : MSWord_Edr_MasterPage_createHeader(page, &story, section);
+    }
+    int saved = b->story;
     b->story = info->currentStory = WordStory_Headers;
     // The story's closing paragraph mark is not read.
-    if (err == 0) err = addStory(b, group, start, end - 1, kept);
-    b->story = info->currentStory = story;
-    if (group != nullptr) {
-      if (err == 0) Edr_Obj_excludeFromSearch(b->doc, group);
-      Edr_Obj_releaseHandle(b->doc, group);
+    if (err == 0) err = MSWord_Edr_Section_addParagraphs(start, end - 1, story, info);
+    b->story = info->currentStory = saved;
+    if (story != nullptr) {
+      if (err == 0) Edr_Obj_excludeFromSearch(b->doc, story->group);
+      int closed = MSWord_Edr_Section_release(&story);
+      if (err == 0 && closed != 0) err = closed == 1 ? 1 : MSWord_suppressError(closed, &b->kept);
     }
+    MSWord_Edr_MasterPage_release(&page);
   }
   // Word 6 files count their header stories section by section.
   for (int bit = 0; bit < 6; bit++)
@@ -1146,7 +1171,8 @@ int buildMainText(Builder *b) {
   int32_t total = info->storyStart[WordStory_Footnotes];
   if (total <= 0) return 0;
   if (total > MaxText) return Word_Err_Load;
-  int kept = 0, err = 0;
+  int err = 0;
+  b->kept = 0;
   b->nextKey = 1;
   // Word 6 header stories begin with the document's note separators.
   for (int bit = 0; bit < 8; bit++)
@@ -1159,34 +1185,393 @@ int buildMainText(Builder *b) {
     if (s + 1 == sectionCount || end > total) end = total; // the last section takes what is left
     if (start < previous || start > end) start = previous;
     if (start >= end) continue;
-    WordSEP sep;
-    initSEP(&sep);
-    if (info->sectionCount > 0) {
-      int got = getSectionProperties(start, &sep, info);
-      if (got == 1) err = 1;
-      else if (got != 0) MSWord_suppressError(got, &kept);
-    }
-    b->nfcPgn = sep.nfcPgn;
-    info->dyaHdrTop = (int32_t)sep.dyaHdrTop;
-    int32_t keys[6] = {};
-    if (err == 0) err = addHeaders(b, s, &sep, keys, &kept);
-    Edr_StyleRule *rule = nullptr;
-    int32_t id = 0;
-    if (err == 0) err = Edr_StyleRule_create(&rule);
-    if (err == 0) err = MSWord_Edr_Section_createStyleRule(&sep, keys, rule);
-    if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &id);
-    Edr_StyleRule_destroy(rule);
-    Edr_Obj section = nullptr;
-    if (err == 0) err = Edr_Primitive_group(b->doc, b->root, Edr_InsertPosition_LastChild, 0, &section);
-    if (err == 0) err = Edr_Obj_setGroupType(b->doc, section, sep.ccolM1 != 0 ? Type_ColumnSection : Type_Section);
-    if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, section, id);
-    if (err == 0) err = addStory(b, section, start, end, &kept);
-    if (section != nullptr) Edr_Obj_releaseHandle(b->doc, section);
+    b->section = s;
+    MSWord_Edr_Section *section = nullptr;
+    err = MSWord_Edr_Section_create(start, b, &section);
+    if (err == 0) err = MSWord_Edr_Section_addParagraphs(start, end, section, info);
+    int closed = MSWord_Edr_Section_release(&section);
+    if (err == 0 && closed != 0) err = closed == 1 ? 1 : MSWord_suppressError(closed, &b->kept);
     previous = end;
   }
-  if (err == 0 && kept != 0) err = Word_Err_Load;
+  if (err == 0 && b->kept != 0) err = Word_Err_Load;
   return err;
 }
+
+// Bookmarks ending at cp close (their groups, and any opened inside
+// them, end); then those starting at cp, or left behind before it in the
+// section, open as named groups under the current container.
+int bookmarksAt(Paragraph *p, int32_t cp) {
+  wordDocInfo *info = p->b->info;
+  WordBookmarks *marks = info->bookmarks;
+  if (marks == nullptr) return 0;
+  int err = 0;
+  for (int pass = 0; pass < 2 && err == 0; pass++) {
+    for (int32_t i; cp > 0;) {
+      // An empty bookmark at cp ends once it has opened.
+      if (pass == 0 && marks->nextEnd != Word_NoBookmark && marks->ends[marks->nextEnd].end == cp &&
+          marks->marks[marks->ends[marks->nextEnd].index].start == cp)
+        break;
+      if ((i = bookmarkEndsInRange(info, p->group, cp - 1, cp)) == Word_NoBookmark) break;
+      for (int d = p->markDepth - 1; d >= 0; d--) {
+        if (p->markIndex[d] != i) continue;
+        while (p->markDepth > d) Edr_Obj_releaseHandle(p->b->doc, p->marks[--p->markDepth]);
+        break;
+      }
+      p->container = p->markDepth > 0 ? p->marks[p->markDepth - 1] : p->group;
+      bookmarkClosed(info);
+    }
+    if (pass == 1) break;
+    for (int32_t i; (i = bookmarkStartsInRange(info, marks->sectionStart, cp + 1)) != Word_NoBookmark;) {
+      const uint16_t *name = bookmarkGetAnchor(info, i);
+      Edr_Obj group = nullptr;
+      if (err == 0 && name != nullptr && name[0] != 0 && p->markDepth < MSWord_MaxFields) {
+        err = Edr_Primitive_group(p->b->doc, p->container, Edr_InsertPosition_LastChild, 0, &group);
+        if (err == 0) err = Edr_Obj_setGroupType(p->b->doc, group, Type_Anchor);
+        if (err == 0) err = Edr_Obj_setGroupNameString(p->b->doc, group, name, ustrlen(name));
+        if (err == 0) {
+          p->marks[p->markDepth] = group;
+          p->markIndex[p->markDepth++] = i;
+          p->container = group;
+        } else if (group != nullptr) {
+          Edr_Obj_releaseHandle(p->b->doc, group);
+          group = nullptr;
+        }
+      }
+      bookmarkOpened(info, group != nullptr ? p->group : nullptr, i);
+    }
+  }
+  return err;
+}
+
+// The next position after cp where a bookmark of the section starts or
+// ends, or limit.
+int32_t nextBookmark(const wordDocInfo *info, int32_t cp, int32_t limit) {
+  const WordBookmarks *marks = info->bookmarks;
+  if (marks == nullptr) return limit;
+  if (marks->nextStart != Word_NoBookmark) {
+    int32_t at = marks->marks[marks->nextStart].start;
+    if (at > cp && at < limit) limit = at;
+  }
+  if (marks->nextEnd != Word_NoBookmark) {
+    int32_t at = marks->ends[marks->nextEnd].end;
+    if (at > cp && at < limit) limit = at;
+  }
+  return limit;
+}
+
+// One paragraph's properties: its PAP (with a list level's paragraph
+// properties), its mark's CHP and its list number text (new, or null).
+int readParagraph(Paragraph *p, uint16_t **number, const uint8_t **numberChpx) {
+  Builder *b = p->b;
+  int32_t mark = p->end - 1;
+  paragraphProperties(b, mark, &p->pap, &p->tap, nullptr);
+  if (MSWord_Edr_Table_isRowEnd(&p->pap)) return 0;
+  const uint8_t *numberPapx = nullptr;
+  int err = MSWord_listNumber(&p->pap, b->info, number, numberChpx, &numberPapx);
+  if (err != 1) err = 0;
+  if (err == 0 && numberPapx != nullptr) paragraphProperties(b, mark, &p->pap, &p->tap, numberPapx);
+  characterProperties(b, mark, &p->pap, &p->markChp);
+  return err;
+}
+
+} // namespace
+
+/* ---- documents, sections, master pages, paragraphs and runs -------------------------------- */
+
+int MSWord_Edr_Document_create(Edr *doc, Edr_Obj root, wordDocInfo *info, const WordDOP *dop,
+                               MSWord_Edr_Document **out) {
+  (void)dop; // read through info, whose DOP it is
+  if (out == nullptr) return Error_BadArgument;
+  *out = nullptr;
+  Builder *b = (Builder *)Pal_Mem_calloc(1, sizeof *b);
+  if (b == nullptr) return 1;
+  b->ctx = info->context;
+  b->doc = doc;
+  b->root = root;
+  b->info = info;
+  int err = 0;
+  if (info->wordStream != nullptr) err = MSWord_Bte_load(info, WordFib_PlcfBteChpx, &b->chpx);
+  if (err == 0 && info->wordStream != nullptr) err = MSWord_Bte_load(info, WordFib_PlcfBtePapx, &b->papx);
+  if (err == 0) err = createSheet(b);
+  b->drawing.doc = doc;
+  b->drawing.info = info;
+  b->drawing.styling = &b->styling;
+  b->drawing.addText = addTextBoxStory;
+  b->drawing.reader = b;
+  if (err != 0) {
+    MSWord_Edr_Document_destroy(&b);
+    return err;
+  }
+  *out = b;
+  return 0;
+}
+
+void MSWord_Edr_Document_destroy(MSWord_Edr_Document **record) {
+  if (record == nullptr || *record == nullptr) return;
+  Builder *b = *record;
+  if (b->info != nullptr && b->info->builder == &b->drawing) b->info->builder = nullptr;
+  closeFields(b);
+  MSWord_Bte_release(&b->chpx);
+  MSWord_Bte_release(&b->papx);
+  if (b->sheet != nullptr) Edr_StyleSheet_destroy(b->sheet);
+  Pal_Mem_free(b);
+  *record = nullptr;
+}
+
+int MSWord_Edr_Section_create(int32_t cp, MSWord_Edr_Document *b, MSWord_Edr_Section **out) {
+  if (out == nullptr) return Error_BadArgument;
+  *out = nullptr;
+  if (b == nullptr) return Error_BadArgument;
+  wordDocInfo *info = b->info;
+  WordSEP sep;
+  initSEP(&sep);
+  if (info->sectionCount > 0) {
+    int got = getSectionProperties(cp, &sep, info);
+    if (got == 1) return 1;
+    if (got != 0) MSWord_suppressError(got, &b->kept);
+  }
+  b->nfcPgn = sep.nfcPgn;
+  info->dyaHdrTop = (int32_t)sep.dyaHdrTop;
+  MSWord_Edr_Section *section = nullptr;
+  int err = sectionOver(b, nullptr, &sep, &section);
+  int32_t keys[6] = {};
+  if (err == 0) err = addHeaders(b, section, keys);
+  Edr_StyleRule *rule = nullptr;
+  int32_t id = 0;
+  if (err == 0) err = Edr_StyleRule_create(&rule);
+  if (err == 0) err = MSWord_Edr_Section_createStyleRule(&sep, keys, rule);
+  if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &id);
+  Edr_StyleRule_destroy(rule);
+  Edr_Obj group = nullptr;
+  if (err == 0) err = Edr_Primitive_group(b->doc, b->root, Edr_InsertPosition_LastChild, 0, &group);
+  if (section != nullptr) section->group = section->table.baseParent = group;
+  if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, sep.ccolM1 != 0 ? Type_ColumnSection : Type_Section);
+  if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
+  *out = section; // handed out on failure too, for the caller to release
+  return err;
+}
+
+int MSWord_Edr_Section_addParagraphs(int32_t start, int32_t end, MSWord_Edr_Section *section, wordDocInfo *info) {
+  if (section == nullptr || section->group == nullptr) return Error_BadArgument;
+  (void)info; // the section's document reads through its own
+  if (end <= start) return 0;
+  Builder *b = section->b;
+  uint16_t *buffer = nullptr;
+  int err = loadSectionText(section, start, end, &buffer, &b->kept);
+  if (err != 0) return err;
+  // Text boxes are read inside another story's paragraph, whose bookmark
+  // walk goes on after them.
+  if (b->story == WordStory_Main || b->story == WordStory_Headers) bookmarkNewSection(b->info, start, end);
+  int32_t cp = start;
+  while (cp < section->textEnd && err == 0) {
+    MSWord_Edr_Paragraph *paragraph = nullptr;
+    err = MSWord_Edr_Paragraph_create(cp, section, &paragraph, 0);
+    if (paragraph == nullptr) break;
+    int32_t next = paragraph->end;
+    if (err == 0) err = MSWord_Edr_Paragraph_addText(cp, &next, paragraph, b->info);
+    int released = MSWord_Edr_Paragraph_release(&paragraph);
+    if (err == 0) err = released;
+    cp = next;
+    if (err == 51) break;
+    if (err != 1 && err != 0) err = MSWord_suppressError(err, &b->kept);
+  }
+  closeFields(b);
+  dropSectionText(section, buffer);
+  return err;
+}
+
+int MSWord_Edr_Section_release(MSWord_Edr_Section **record) {
+  if (record == nullptr || *record == nullptr) return 0;
+  MSWord_Edr_Section *section = *record;
+  int err = MSWord_Edr_Table_finalise(&section->table);
+  MSWord_Edr_Table_initialise(&section->table);
+  if (section->group != nullptr) Edr_Obj_releaseHandle(section->b->doc, section->group);
+  Pal_Mem_free(section);
+  *record = nullptr;
+  return err;
+}
+
+int MSWord_Edr_MasterPage_create(MSWord_Edr_Document *b, MSWord_Edr_MasterPage **out) {
+  if (out == nullptr || b == nullptr) return Error_BadArgument;
+  *out = (MSWord_Edr_MasterPage *)Pal_Mem_calloc(1, sizeof **out);
+  if (*out == nullptr) return 1;
+  (*out)->b = b;
+  (*out)->key = b->nextKey++;
+  return 0;
+}
+
+namespace {
+
+// The header (footer 0) or footer group of a master page, with its margin
+// from the section, and a section record over it.
+int masterPageGroup(MSWord_Edr_MasterPage *page, int footer, MSWord_Edr_Section **out, const MSWord_Edr_Section *section) {
+  if (out == nullptr) return Error_BadArgument;
+  *out = nullptr;
+  if (page == nullptr || section == nullptr) return Error_BadArgument;
+  Builder *b = page->b;
+  const WordSEP *sep = &section->sep;
+  Edr_Obj group = nullptr;
+  int err = Edr_getMasterPageGroup(b->doc, page->key, footer, &group);
+  Edr_StyleRule *rule = nullptr;
+  if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, Type_Section);
+  if (err == 0) err = Edr_StyleRule_create(&rule);
+  if (err == 0)
+    err = footer ? MSWord_Rule_addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((uint16_t)sep->dyaHdrBottom))
+                 : MSWord_Rule_addLength(rule, Edr_StyleP_MarginTop, twipsToInches((uint16_t)sep->dyaHdrTop));
+  int32_t id = 0;
+  if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &id);
+  Edr_StyleRule_destroy(rule);
+  if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
+  if (err == 0) err = sectionOver(b, group, sep, out);
+  if (err != 0 && group != nullptr && *out == nullptr) Edr_Obj_releaseHandle(b->doc, group);
+  return err;
+}
+
+} // namespace
+
+int MSWord_Edr_MasterPage_createHeader(MSWord_Edr_MasterPage *page, MSWord_Edr_Section **out,
+                                       const MSWord_Edr_Section *section) {
+  return masterPageGroup(page, 0, out, section);
+}
+
+int MSWord_Edr_MasterPage_createFooter(MSWord_Edr_MasterPage *page, MSWord_Edr_Section **out,
+                                       const MSWord_Edr_Section *section) {
+  return masterPageGroup(page, 1, out, section);
+}
+
+int MSWord_Edr_MasterPage_release(MSWord_Edr_MasterPage **page) {
+  if (page == nullptr || *page == nullptr) return 0;
+  Pal_Mem_free(*page);
+  *page = nullptr;
+  return 0;
+}
+
+int MSWord_Edr_Paragraph_create(int32_t cp, MSWord_Edr_Section *section, MSWord_Edr_Paragraph **out, int flag) {
+  (void)flag; // tab stops are measured by the layout from the paragraph's own edge
+  if (out == nullptr) return Error_BadArgument;
+  *out = nullptr;
+  if (section == nullptr || section->text == nullptr || cp < section->textStart || cp >= section->textEnd) return 0;
+  // The paragraph runs to its mark: a paragraph, cell or row mark, a page
+  // break, or the last character read.
+  const uint16_t *text = section->text;
+  int32_t end = cp;
+  while (end + 1 < section->textEnd && text[end] != 0x0D && text[end] != 0x07 && text[end] != 0x0C) end++;
+  end++;
+  Paragraph *p = (Paragraph *)Pal_Mem_calloc(1, sizeof *p);
+  if (p == nullptr) return 1;
+  Builder *b = section->b;
+  p->b = b;
+  p->section = section;
+  p->start = cp;
+  p->end = end;
+  p->cellEnd = text[end - 1] == 0x07;
+  p->pending = section->scratch;
+  *out = p;
+  uint16_t *number = nullptr;
+  const uint8_t *numberChpx = nullptr;
+  int err = readParagraph(p, &number, &numberChpx);
+  // A row end: its properties describe the row, it shows nothing.
+  if (err != 0 || MSWord_Edr_Table_isRowEnd(&p->pap)) {
+    Pal_Mem_free(number);
+    return err;
+  }
+  int32_t id = 0;
+  err = styleOf(b, &p->markChp, &p->pap, &id);
+  Edr_Obj parent = nullptr;
+  MSWord_ParagraphContext context = {&section->table, &p->pap, &p->tap, p->cellEnd};
+  if (err == 0) err = MSWord_Edr_Table_getParent(&context, &parent);
+  if (err == 0) err = Edr_Primitive_group(b->doc, parent, Edr_InsertPosition_LastChild, 0, &p->group);
+  if (err == 0) err = Edr_Obj_setGroupType(b->doc, p->group, Type_Paragraph);
+  if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, p->group, id);
+  p->container = p->group;
+  if (err == 0) err = attachParagraphRecord(b, p->group, &p->pap, number != nullptr);
+  if (err == 0 && number != nullptr && number[0] != 0) {
+    err = addListNumber(p, end - 1, number, numberChpx);
+    p->any = 1;
+  }
+  Pal_Mem_free(number);
+  return err;
+}
+
+int MSWord_Edr_Paragraph_addText(int32_t start, int32_t *end, MSWord_Edr_Paragraph *p, wordDocInfo *info) {
+  (void)info;
+  if (p == nullptr || end == nullptr) return Error_BadArgument;
+  if (p->group == nullptr) {
+    *end = p->end;
+    return 0;
+  }
+  // The mark itself shows nothing, but a page break mark is a break.
+  int32_t last = p->section->text[p->end - 1] == 0x0C ? p->end : p->end - 1;
+  if (*end < last) last = *end;
+  int err = 0;
+  int32_t cp = start < p->start ? p->start : start;
+  while (err == 0 && cp < last) {
+    int32_t next = cp;
+    err = bookmarksAt(p, cp);
+    if (err == 0) err = MSWord_Edr_TextGroup_add(cp, nextBookmark(p->b->info, cp, runEnd(p->b, cp, last)), &next, p);
+    if (next <= cp) break;
+    cp = next;
+  }
+  if (err == 0) err = bookmarksAt(p, cp);
+  *end = p->end;
+  return err;
+}
+
+int MSWord_Edr_Paragraph_release(MSWord_Edr_Paragraph **record) {
+  if (record == nullptr || *record == nullptr) return 0;
+  Paragraph *p = *record;
+  Builder *b = p->b;
+  int err = 0;
+  if (p->group != nullptr) err = MSWord_Edr_TextGroup_paragraphEnd(p);
+  while (p->markDepth > 0) Edr_Obj_releaseHandle(b->doc, p->marks[--p->markDepth]);
+  MSWord_Edr_Paragraph_releaseDrawnObject(b->doc, &p->drawn);
+  if (p->group != nullptr) Edr_Obj_releaseHandle(b->doc, p->group);
+  MSWord_ParagraphContext context = {&p->section->table, &p->pap, &p->tap, p->cellEnd};
+  int checked = MSWord_Edr_Table_checkState(&context);
+  if (err == 0) err = checked;
+  Pal_Mem_free(p);
+  *record = nullptr;
+  return err;
+}
+
+int MSWord_Edr_TextGroup_add(int32_t first, int32_t end, int32_t *next, MSWord_Edr_Paragraph *p) {
+  if (next == nullptr || p == nullptr) return Error_BadArgument;
+  *next = first;
+  if (p->group == nullptr || end <= first) return 0;
+  WordCHP chp;
+  characterProperties(p->b, first, &p->pap, &chp);
+  int err = addRunText(p, p->section->text, first, end, &chp);
+  *next = end;
+  return err;
+}
+
+int MSWord_Edr_TextGroup_addGeneratedText(const WordCHP *chp, MSWord_Edr_Paragraph *p, const uint16_t *text,
+                                          int32_t length, int hidden) {
+  if (p == nullptr || chp == nullptr) return Error_BadArgument;
+  if (text == nullptr || length <= 0 || p->group == nullptr) return 0;
+  Builder *b = p->b;
+  WordCHP look = *chp;
+  look.fVanish = hidden ? 1 : 0;
+  uint16_t *copy = (uint16_t *)Pal_Mem_malloc(((size_t)length + 1) * 2);
+  if (copy == nullptr) return 1;
+  memcpy(copy, text, (size_t)length * 2);
+  copy[length] = 0;
+  // Symbol and Wingdings bullets come as the font's bytes.
+  if (look.ftcAscii == b->info->symbolFont || look.ftcAscii == b->info->wingdingsFont)
+    for (int32_t i = 0; i < length; i++) copy[i] = (uint16_t)(copy[i] & 0xFF);
+  int err = addRun(b, p->group, copy, length, &look, 0);
+  Pal_Mem_free(copy);
+  return err;
+}
+
+int MSWord_Edr_TextGroup_paragraphEnd(MSWord_Edr_Paragraph *p) {
+  if (p == nullptr || p->group == nullptr || p->any) return 0;
+  // An empty paragraph keeps its height through a run with the mark's size.
+  uint16_t none[1] = {0};
+  return addRun(p->b, p->group, none, 0, &p->markChp);
+}
+
+namespace {
 
 void destroyDocumentRecord(void *data, Edr_Obj, uint32_t) { Export_releasePrivData(data); }
 
@@ -1328,34 +1713,24 @@ int Msword_translateDocument(Kelda_Context *ctx, DocumentAgent *, void *, File *
     if (err == 0) err = buildSectionProperties(info);
     if (err == 0) err = buildPieceTable(info);
     if (err == 0) err = buildFontTable(info);
+    if (err == 0) err = buildBookmarksTable(info);
     if (err == 0) err = buildFieldPlcfs(info);
     if (err == 0) err = buildStyles(info);
     // A failed list table leaves the document without lists.
     if (err == 0 && buildLists(info) == 1) err = 1;
   }
-  Builder b = {};
-  b.ctx = ctx;
-  b.doc = doc;
-  b.root = (Edr_Obj)rootGroup;
-  b.info = info;
-  if (err == 0 && !empty) err = MSWord_Bte_load(info, WordFib_PlcfBteChpx, &b.chpx);
-  if (err == 0 && !empty) err = MSWord_Bte_load(info, WordFib_PlcfBtePapx, &b.papx);
   if (err == 0) err = Edr_setDocType(doc, 301);
   if (err == 0) err = Edr_Class_set(doc, 1 | 2 | 16);
-  if (err == 0) err = createSheet(&b);
+  Builder *b = nullptr;
+  if (err == 0) err = MSWord_Edr_Document_create(doc, (Edr_Obj)rootGroup, info, &info->dop, &b);
   if (err == 0) err = Edr_setSourceProperties(doc, file);
-  b.drawing.doc = doc;
-  b.drawing.info = info;
-  b.drawing.styling = &b.styling;
-  b.drawing.addText = addTextBoxStory;
-  b.drawing.reader = &b;
-  info->builder = &b.drawing;
+  if (b != nullptr) info->builder = &b->drawing;
   // Text boxes and drawings: a damaged table or drawing is kept as the
   // load's loss, the text is still read.
   int drawingsKept = 0;
   if (err == 0 && !empty) err = MSWord_suppressError(buildTextBoxPlcfs(info), &drawingsKept);
   if (err == 0 && !empty) err = MSWord_suppressError(buildEscherInfo(info), &drawingsKept);
-  if (err == 0 && !empty) err = buildMainText(&b);
+  if (err == 0 && !empty) err = buildMainText(b);
   if (err == 0 && drawingsKept != 0) err = Word_Err_Load;
   if ((err == 0 || err == Word_Err_Load) && !empty) {
     for (int32_t i = 0; i < info->fontCount; i++) {
@@ -1370,13 +1745,11 @@ int Msword_translateDocument(Kelda_Context *ctx, DocumentAgent *, void *, File *
     }
   }
   if ((err == 0 || err == Word_Err_Load) && !empty) {
-    int attached = attachDocumentRecord(&b);
+    int attached = attachDocumentRecord(b);
     if (attached == 1) err = 1;
   }
   info->builder = nullptr;
-  MSWord_Bte_release(&b.chpx);
-  MSWord_Bte_release(&b.papx);
-  if (b.sheet != nullptr) Edr_StyleSheet_destroy(b.sheet);
+  MSWord_Edr_Document_destroy(&b);
   if (info->docFile != nullptr) Ole_docFile_close(&info->docFile);
   wordDocInfo_destroy(info);
   dropOom(File_close(file));

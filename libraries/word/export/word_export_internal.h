@@ -67,6 +67,7 @@ typedef struct EdrParser_Walk {
   int32_t cells;
   int32_t *cellStyles[Walk_MaxCells];
   int32_t paragraphStyle;
+  int32_t bookmarkBase; // the story's first cp among all stories
   MSWord_ParagraphPrivData *paragraphData;
   int32_t nextHeaderPair;
   // both

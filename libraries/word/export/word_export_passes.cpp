@@ -28,8 +28,8 @@
 namespace {
 
 enum {
-  Group_ColumnBreak = 3, Group_ColumnSection = 4, Group_Document = 5, Group_Object9 = 9, Group_Shape = 13,
-  Group_PageBreak = 14, Group_Paragraph = 16, Group_Object17 = 17, Group_Picture = 18, Group_Section = 19,
+  Group_Anchor = 1, Group_ColumnBreak = 3, Group_ColumnSection = 4, Group_Document = 5, Group_Object9 = 9, Group_Shape = 13,
+  Group_PageBreak = 14, Group_PageNumber = 15, Group_Paragraph = 16, Group_Object17 = 17, Group_Picture = 18, Group_Section = 19,
   Group_Table = 20, Group_Cell = 21, Group_Row = 22, Group_TextBox = 24, Group_Run = 25
 };
 
@@ -169,9 +169,9 @@ const uint16_t ShapeCode[] = {' ', 'S', 'H', 'A', 'P', 'E', ' ', ' ', '\\', '*',
 const int32_t ShapeCodeLength = sizeof ShapeCode / sizeof ShapeCode[0];
 enum { Field_Shape = 95, PictureMark = 0x01, DrawnObjectMark = 0x08 };
 
-// Whether a field result's fields are written: not inside a text box of a
-// text-box story.
-int fieldsShown(const EdrParser_Walk *w) { return !w->inTextbox; }
+// Whether a field result's fields are written: in every story, text boxes
+// included (each text-box story has its own field table).
+int fieldsShown(const EdrParser_Walk *) { return 1; }
 
 // What an object group writes after its children.
 enum { Object_Nothing, Object_Shape, Object_PictureField, Object_Picture, Object_Drawn };
@@ -276,6 +276,54 @@ int objectTextEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj group, int32_t type) {
 
 } // namespace
 
+namespace {
+
+// Whether a cell's content ends with a paragraph, whose mark then becomes
+// the cell's mark; otherwise (no content, or a table last) the cell writes
+// a mark of its own.
+int endsInParagraph(Edr *doc, Edr_Obj cell) {
+  Edr_Obj last = nullptr;
+  Edr_Obj_getLastChild(doc, cell, &last);
+  int yes = last != nullptr && groupType(doc, last) == Group_Paragraph;
+  if (last != nullptr) Edr_Obj_releaseHandle(doc, last);
+  return yes;
+}
+
+// Whether a paragraph is the last of its cell.
+int endsCell(Edr *doc, Edr_Obj paragraph) {
+  Edr_Obj next = nullptr, parent = nullptr;
+  Edr_Obj_getNextSibling(doc, paragraph, &next);
+  if (next != nullptr) {
+    Edr_Obj_releaseHandle(doc, next);
+    return 0;
+  }
+  Edr_Obj_getParent(doc, paragraph, &parent);
+  int yes = parent != nullptr && groupType(doc, parent) == Group_Cell;
+  if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+  return yes;
+}
+
+// The table depth of a paragraph (sprmPItap) and, inside a nested table,
+// the inner cell and inner row-end flags.
+int addNesting(Export_Grpprl *m, int32_t depth, int innerCell, int innerRowEnd) {
+  uint8_t b[10];
+  Export_put16(b, 0x6649);
+  Export_put16(b + 2, (uint32_t)depth & 0xFFFF);
+  Export_put16(b + 4, (uint32_t)depth >> 16);
+  int err = Export_Grpprl_addPrl(m, b, 6);
+  if (err == 0 && innerCell) {
+    static const uint8_t cell[3] = {0x4B, 0x24, 1};
+    err = Export_Grpprl_addPrl(m, cell, 3);
+  }
+  if (err == 0 && innerRowEnd) {
+    static const uint8_t row[3] = {0x4C, 0x24, 1};
+    err = Export_Grpprl_addPrl(m, row, 3);
+  }
+  return err;
+}
+
+} // namespace
+
 int EdrParser_writeTextPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *data) {
   (void)stop;
   EdrParser_Walk *w = (EdrParser_Walk *)data;
@@ -311,6 +359,7 @@ int EdrParser_writeTextPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *
   case Group_Section: w->pageBreakWritten = 0; break;
   case Group_Document: w->chars = 0; break;
   case Group_PageBreak:
+  case Group_PageNumber:
   case Group_Run:
     if (EdrParser_TextGroup_isNumberText(doc, obj)) *skip = 1;
     else if (fieldsShown(w) && EdrParser_TextGroup_isField(doc, obj)) return openFields(w, doc, obj);
@@ -350,6 +399,7 @@ int EdrParser_writeTextPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
     }
     return nextSiblingIsSection(doc, obj) ? mark(w, SectionMark) : 0;
   case Group_PageBreak:
+  case Group_PageNumber:
   case Group_Run: {
     if (EdrParser_TextGroup_isNumberText(doc, obj)) return 0;
     int err = 0;
@@ -364,12 +414,14 @@ int EdrParser_writeTextPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   case Group_Cell: {
     w->cellDepth--;
     int32_t start = w->cellDepth < Walk_MaxDepth ? w->cellStart[w->cellDepth] : -1;
-    if (w->chars == start) return mark(w, CellMark); // a cell without a paragraph
+    // A nested table's cells and rows end with paragraph marks.
+    uint16_t unit = w->cellDepth > 0 ? ParagraphMark : CellMark;
+    if (w->chars == start || !endsInParagraph(doc, obj)) return mark(w, unit); // a mark of its own
+    if (w->cellDepth > 0) return 0;
     int err = Ole_stream_seekX(w->out, (int64_t)Ole_stream_tell(w->out) - 2, 0);
-    uint16_t unit = CellMark;
     return err == 0 ? writeUnicodeString(w->out, &unit, 1) : err;
   }
-  case Group_Row: return mark(w, RowMark);
+  case Group_Row: return mark(w, w->cellDepth > 0 ? ParagraphMark : RowMark);
   default: return 0;
   }
 }
@@ -561,6 +613,7 @@ int paragraphEnd(EdrParser_Walk *w, Edr *doc, Edr_Obj paragraph) {
     static const uint8_t inCell[6] = {0x16, 0x24, 1, 0x47, 0x24, 0};
     err = Export_Grpprl_addPrl(m, inCell, 6);
   }
+  if (err == 0 && w->inTable > 1) err = addNesting(m, w->inTable, endsCell(doc, paragraph), 0);
   if (err == 0) err = EdrParser_Fkp_parseList(w, doc, paragraph);
   // A previous paragraph ended by a page break shares this paragraph's
   // properties: its list modifiers come too.
@@ -626,6 +679,26 @@ int EdrParser_paragraphMark(EdrParser_Walk *w) {
   return 0;
 }
 
+// A bookmark group of the main or a header story: its start (opening)
+// or its limit at the characters counted so far.
+int bookmarkEdge(EdrParser_Walk *w, Edr *doc, Edr_Obj group, int opening) {
+  Export_Bookmark *marks = w->x->bookmarks;
+  if (marks == nullptr || (w->story != Story_Main && w->story != Story_Headers)) return 0;
+  uint16_t *name = nullptr;
+  int err = Edr_Obj_getGroupNameString(doc, group, &name);
+  if (err != 0 || name == nullptr || name[0] == 0) {
+    Pal_Mem_free(name);
+    return err == 1 ? 1 : 0; // an anchor without a name is no bookmark
+  }
+  int32_t index = 0;
+  err = Export_Bookmark_getBookMarkIndex(marks, name, &index);
+  Pal_Mem_free(name);
+  if (err != 0) return err;
+  if (opening) Export_Bookmark_setBookMarkFirst(marks, index, w->bookmarkBase + w->cp);
+  else Export_Bookmark_setBookMarkLim(marks, index, w->bookmarkBase + w->cp);
+  return 0;
+}
+
 int EdrParser_writeFkpPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *data) {
   (void)stop;
   EdrParser_Walk *w = (EdrParser_Walk *)data;
@@ -656,9 +729,11 @@ int EdrParser_writeFkpPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *d
   }
   if (w->objects > 0) return 0;
   switch (type) {
+  case Group_Anchor: return bookmarkEdge(w, doc, obj, 1);
   case Group_ColumnSection:
   case Group_Section: w->sectionStart = w->cp; break;
   case Group_PageBreak:
+  case Group_PageNumber:
   case Group_Run: {
     if (EdrParser_TextGroup_isNumberText(doc, obj)) {
       *skip = 1;
@@ -715,10 +790,12 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   }
   if (w->objects > 0) return 0;
   switch (type) {
+  case Group_Anchor: err = bookmarkEdge(w, doc, obj, 0); break;
   case Group_ColumnBreak: count(w, 1); break;
   case Group_ColumnSection:
   case Group_Section: err = sectionEnd(w, doc, obj); break;
   case Group_PageBreak:
+  case Group_PageNumber:
   case Group_Run: {
     if (EdrParser_TextGroup_isNumberText(doc, obj)) break;
     int32_t runStyle = firstStyle(doc, obj);
@@ -743,7 +820,19 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   case Group_Cell: {
     w->cellDepth--;
     int32_t start = w->cellDepth < Walk_MaxDepth ? w->cellStart[w->cellDepth] : -1;
-    if (w->cp == start) count(w, 1); // a cell without a paragraph
+    if (w->cp == start || !endsInParagraph(doc, obj)) {
+      // The cell's own mark: a paragraph in the table of its own.
+      err = EdrParser_Fkp_setNextRunText(w);
+      if (err == 0) err = EdrParser_Fkp_setNextParaText(w);
+      count(w, 1);
+      static const uint8_t inCell[5] = {0, 0, 0x16, 0x24, 1};
+      Export_Grpprl_removeAll(w->paraMods);
+      if (err == 0) err = Export_Grpprl_addPrl(w->paraMods, inCell, 5);
+      if (err == 0 && w->inTable > 1) err = addNesting(w->paraMods, w->inTable, 1, 0);
+      if (err == 0) err = EdrParser_Fkp_setNextRunText(w);
+      if (err == 0) err = EdrParser_Fkp_setNextParaText(w);
+      if (err != 0) break;
+    }
     if (w->cells < Walk_MaxCells) {
       int32_t *ids = nullptr;
       err = Edr_Obj_getGroupStyles(doc, obj, &ids);
@@ -764,10 +853,14 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
     uint8_t *row = nullptr;
     uint32_t length = 0;
     err = MSWord_builtSprmTDefTable(w->x, doc, firstStyle(doc, obj), lists, n, &row, &length);
+    // A nested row ends with an inner row-end paragraph: its outer row-end
+    // flag (the operand after the style and the in-table flag) is cleared.
+    if (err == 0 && w->inTable > 1 && length > 7 && row[5] == 0x17 && row[6] == 0x24) row[7] = 0;
     if (err == 0) {
       Export_Grpprl_removeAll(w->paraMods);
       err = Export_Grpprl_addPrl(w->paraMods, row, length);
     }
+    if (err == 0 && w->inTable > 1) err = addNesting(w->paraMods, w->inTable, 1, 1);
     Pal_Mem_free(row);
     break;
   }

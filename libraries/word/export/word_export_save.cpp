@@ -174,6 +174,7 @@ int MSWord_Export_manager(MSWord_ExportContext *c) {
   if (err == 0) err = Export_Grpprl_create(&t.lastParaMods);
   for (int i = 0; i < 4 && err == 0; i++)
     if (c->fields[i] == nullptr) err = Export_Plcffld_create(c, &c->fields[i]);
+  if (err == 0 && c->bookmarks == nullptr) err = Export_Bookmark_create(c, &c->bookmarks);
   if (err == 0) err = stories(c, &t);
   WordFIB *f = &c->fib;
   if (err == 0) err = Ole_stream_seekX(c->tableStream, 0, 2);
@@ -194,6 +195,17 @@ int MSWord_Export_manager(MSWord_ExportContext *c) {
   static const int fieldPairs[4] = {WordFib_PlcfFldMom, WordFib_PlcfFldHdr, WordFib_PlcfFldTxbx, WordFib_PlcfFldHdrTxbx};
   for (int i = 0; i < 4 && err == 0; i++)
     err = Export_Plcffld_write(c->fields[i], c->tableStream, &f->pair[fieldPairs[i]].fc, &f->pair[fieldPairs[i]].lcb);
+  if (err == 0) {
+    Export_Bookmark_setCpLim(c->bookmarks, (int32_t)((f->fcMac - 0x400) / 2) + 2);
+    err = Export_Bookmark_writeSttbBkmk(c->bookmarks, c->tableStream, &f->pair[WordFib_SttbfBkmk].fc,
+                                        &f->pair[WordFib_SttbfBkmk].lcb);
+  }
+  if (err == 0)
+    err = Export_Bookmark_writePlcfBkmkf(c->bookmarks, c->tableStream, &f->pair[WordFib_PlcfBkf].fc,
+                                         &f->pair[WordFib_PlcfBkf].lcb);
+  if (err == 0)
+    err = Export_Bookmark_writePlcfBkmkl(c->bookmarks, c->tableStream, &f->pair[WordFib_PlcfBkl].fc,
+                                         &f->pair[WordFib_PlcfBkl].lcb);
   if (err == 0) err = Ole_stream_seekX(c->wordStream, 0, 2);
   if (err == 0) f->cbMac = Ole_stream_tell(c->wordStream) + 1;
   // Readers expect the main stream in the big-block area: at least 4096

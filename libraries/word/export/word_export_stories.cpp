@@ -54,12 +54,11 @@ int EdrParser_parseHeaderFooterPreCb(Edr *doc, Edr_Obj obj, int *stop, int *skip
     if (kind == Edr_StyleV__Number) k[i] = (int32_t)value;
     else if (kind == Edr_StyleV__String) Pal_Mem_free((void *)value);
   }
-  if (k[0] == k[1]) k[0] = 0;
-  else c->facing = 1;
-  if (k[2] == k[3]) k[2] = 0;
-  else c->facing = 1;
-  if (k[4] == k[1]) k[4] = 0;
-  if (k[5] == k[3]) k[5] = 0;
+  // Even pages apply to the whole document once one section's differ (so
+  // even stories are dropped only afterwards, when none does); a first
+  // page applies to a section whose first header or footer differs.
+  if (k[0] != k[1] || k[2] != k[3]) c->facing = 1;
+  if (k[4] == k[1] && k[5] == k[3]) k[4] = k[5] = 0;
   return 0;
 }
 
@@ -75,6 +74,7 @@ int collect(MSWord_ExportContext *x, Collect *c) {
   Edr_Obj_releaseHandle(doc, root);
   if (c->facing) x->dop.flags0 |= 1;
   else x->dop.flags0 &= ~1u;
+  for (int32_t s = 0; s < c->sections && !c->facing; s++) c->keys[Kinds * s + 0] = c->keys[Kinds * s + 2] = 0;
   return err;
 }
 
@@ -131,6 +131,7 @@ int parseHeaderFooter(MSWord_ExportTables *tables, MSWord_ExportContext *x, int 
           w.x = x;
           w.tables = tables;
           err = EdrParser_initialiseFkp(&w, Story_Headers, 0x400 + 2 * (x->fib.ccpText + (uint32_t)h));
+          w.bookmarkBase = (int32_t)(x->fib.ccpText + x->fib.ccpFtn) + h;
           if (err == 0) err = EdrParser_walk(&w, group);
           if (err == 0) err = EdrParser_Fkp_setNextRunText(&w);
           if (err == 0) err = EdrParser_Fkp_setNextParaText(&w);

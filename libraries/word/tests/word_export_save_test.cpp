@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@
 #include "libraries/images/image_formats.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/edr/edr_dict.h"
+#include "libraries/strings/text/ustrdict.h"
 #include "libraries/word/export/word_export_save.h"
 #include "libraries/word/export/word_export_objects.h"
 #include "libraries/word/export/word_export_internal.h"
@@ -157,7 +160,7 @@ std::string wordHead(Kelda_Context *ctx, const fs::path &p) {
 // shown and every picture's or drawing's size.
 struct Kept {
   std::vector<std::u16string> headers, textboxes, numbers;
-  std::vector<std::string> pictures;
+  std::vector<std::string> pictures, bookmarks, tables;
 };
 
 void plainText(Edr_Obj obj, std::u16string &out) {
@@ -200,6 +203,9 @@ void keptParts(Edr *doc, Edr_Obj obj, Kept &out) {
       out.textboxes.push_back(text);
       continue;
     }
+    // Tables, rows and cells in document order: nesting shows as a table
+    // among a cell's marks.
+    if (type == 20 || type == 21 || type == 22) out.tables.push_back(type == 20 ? "table" : type == 22 ? "row" : "cell");
     if (type == 13 || type == 17 || type == 18) {
       Edr_Obj child = Edr_getGroupData(o)->first;
       int32_t w = -1, h = -1;
@@ -213,6 +219,30 @@ void keptParts(Edr *doc, Edr_Obj obj, Kept &out) {
       continue;
     }
     keptParts(doc, o, out);
+  }
+}
+
+// The bookmark groups under group (claimed): name and the text they hold.
+void bookmarks(Edr *doc, Edr_Obj group, std::vector<std::string> &out) {
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, group, &child);
+  while (child != nullptr) {
+    int32_t type = 0;
+    if (Edr_Obj_isGroup(doc, child) && Edr_Obj_getGroupType(doc, child, &type) == 0) {
+      if (type == 1) {
+        char *name = nullptr;
+        Edr_Obj_getGroupNameStringChar(doc, child, &name);
+        std::u16string text;
+        plainText(child, text);
+        out.push_back(std::string(name != nullptr ? name : "?") + "=" + std::string(text.begin(), text.end()));
+        Pal_Mem_free(name);
+      }
+      bookmarks(doc, child, out);
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
   }
 }
 
@@ -308,6 +338,22 @@ std::u16string mainText(Kelda_Context *ctx, const Url *url, size_t count) {
   return read;
 }
 
+// The bytes of a block of the "1Table" stream of the file at url.
+std::vector<uint8_t> tableBlock(Kelda_Context *ctx, const Url *url, WordFcLcb at) {
+  std::vector<uint8_t> bytes(at.lcb);
+  Ole_docFile *in = nullptr;
+  if (Ole_docFile_open(url, &in, ctx) != 0) return {};
+  Ole_stream *table = nullptr;
+  uint32_t n = 0;
+  if (Ole_stream_openByName(in, &table, 0, (const uint16_t *)StreamNames[1].c_str()) == 0) {
+    Ole_stream_readBlockFrom(table, at.fc, at.lcb, &n, bytes.data());
+    Ole_stream_close(&table);
+  }
+  Ole_docFile_close(&in);
+  bytes.resize(n);
+  return bytes;
+}
+
 class WordSave : public EdrTest {
 protected:
   fs::path dir;
@@ -372,6 +418,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
         if (MSWord_Edr_Document_getPrivData(doc) == nullptr) return; // not savable
         styledText(doc, doc->root, "", before);
         keptParts(doc, doc->root, keptBefore);
+        bookmarks(doc, doc->root, keptBefore.bookmarks);
         Url *url = fileUrl(target);
         result = Export_save(ctx, doc, url);
         Url_destroy(url);
@@ -380,6 +427,7 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
       EXPECT_EQ(load(target, [&](Edr *doc) {
                   styledText(doc, doc->root, "", after);
                   keptParts(doc, doc->root, keptAfter);
+                  bookmarks(doc, doc->root, keptAfter.bookmarks);
                 }),
                 0);
     });
@@ -397,16 +445,22 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
     EXPECT_TRUE(keptAfter.textboxes == keptBefore.textboxes) << "text boxes differ";
     EXPECT_TRUE(keptAfter.numbers == keptBefore.numbers) << "list numbers differ";
     EXPECT_EQ(keptAfter.pictures, keptBefore.pictures);
+    EXPECT_EQ(keptAfter.bookmarks, keptBefore.bookmarks);
+    EXPECT_EQ(keptAfter.tables, keptBefore.tables);
+    if (name == "innertable.doc") {
+      int tables = 0;
+      for (const std::string &t : keptBefore.tables) tables += t == "table";
+      EXPECT_GT(tables, 1); // a table inside a cell
+    }
+    if (name == "word_with_embeded.doc" || name == "Fuzzed.doc") EXPECT_FALSE(keptBefore.bookmarks.empty());
     // Reference tools read the output: the same text as the source's, and
     // the compound file holds the three streams the writer makes.
     // Where the reader keeps every story (no field codes, notes or embedded
     // objects, which it does not hold), catdoc finds the source's text.
     std::string theirText = commandOutput("catdoc -w '" + source.string() + "' 2>/dev/null"),
                 ourText = commandOutput("catdoc -w '" + target.string() + "' 2>/dev/null");
-    // (innertable.doc is left out: a table inside a cell is written as
-    // cells of the outer row, which catdoc shows apart.)
     static const std::set<std::string> whole = {"Lists.doc", "PngPicture.doc", "Word6_sections.doc", "Word95.doc",
-                                                "simple-table.doc", "testPictures.doc"};
+                                                "simple-table.doc", "testPictures.doc", "innertable.doc"};
     if (whole.count(name) != 0) EXPECT_EQ(ourText, theirText);
     EXPECT_EQ(ourText.rfind("EXIT", 0), std::string::npos);
     EXPECT_EQ(commandOutput("antiword '" + target.string() + "' >/dev/null 2>&1 && echo ok"), "ok\n");
@@ -414,6 +468,22 @@ TEST_F(WordSave, CorpusDocumentsSaveAndReadBackWithTheirText) {
                             "print(all(f.exists(n) for n in ('WordDocument','1Table','Data')))\" '" +
                             target.string() + "'"),
               "True\n");
+    // The field marks of the main, header and text-box stories (a begin
+    // with its type), but where the reader drops an embedded object or a
+    // linked picture and the field around it.
+    static const std::set<std::string> dropsFields = {"Fuzzed.doc", "TestChineseProperties.doc", "equation.doc",
+                                                      "word_with_embeded.doc"};
+    if (dropsFields.count(name) == 0) {
+      std::string script = "/usr/bin/python3 -c \"import olefile,struct,sys\n"
+                           "o=olefile.OleFileIO(sys.argv[1]); w=o.openstream('WordDocument').read()\n"
+                           "if struct.unpack_from('<H',w,2)[0]<0xC1: sys.exit()\n"
+                           "t=o.openstream('1Table' if struct.unpack_from('<H',w,10)[0]&0x200 else '0Table').read()\n"
+                           "for off in (0x11A,0x122,0x262,0x272):\n"
+                           "  fc,lcb=struct.unpack_from('<II',w,off); n=(lcb-4)//6 if lcb else 0; b=fc+4*(n+1)\n"
+                           "  print([(t[b+2*i]&31, t[b+2*i+1] if t[b+2*i]&31==19 else 0) for i in range(n)])\n\" ";
+      std::string theirs = commandOutput(script + "'" + source.string() + "'"); // nothing for a Word 6 source
+      if (!theirs.empty()) EXPECT_EQ(commandOutput(script + "'" + target.string() + "'"), theirs);
+    }
     // A Word 97 file with a "1Table", the source's other entries copied.
     // A Word 6/95 source has no drawing group to copy.
     if (name == "Word95.doc" || name == "Word6_sections.doc") {
@@ -529,21 +599,331 @@ TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
     WordFcLcb fields = x.fib.pair[WordFib_PlcfFldMom];
     closeWriter(x);
     EXPECT_TRUE(mainText(ctx, url, expect.size()) == expect);
-    Ole_docFile *in = nullptr;
-    ASSERT_EQ(Ole_docFile_open(url, &in, ctx), 0);
-    Url_destroy(url);
-    Ole_stream *tableStream = nullptr;
-    ASSERT_EQ(Ole_stream_openByName(in, &tableStream, 0, (const uint16_t *)StreamNames[1].c_str()), 0);
-    std::vector<uint8_t> plc(fields.lcb);
-    uint32_t n = 0;
-    Ole_stream_readBlockFrom(tableStream, fields.fc, fields.lcb, &n, plc.data());
     std::vector<uint8_t> want = {0, 0, 0, 0, 12, 0, 0, 0, 16, 0, 0, 0, 17, 0, 0, 0, 0x13, 88, 0x14, 0xFF, 0x95, 0x84};
-    EXPECT_EQ(plc, want);
-    Ole_stream_close(&tableStream);
-    Ole_docFile_close(&in);
+    EXPECT_EQ(tableBlock(ctx, url, fields), want);
+    Url_destroy(url);
   });
 }
 
+
+// Named anchor groups are written as bookmarks at the characters they
+// hold (an empty one at its position, nested ones inside each other) and
+// read back as the same groups.
+TEST_F(WordSave, BookmarksAreWrittenAndReadBack) {
+  fs::path path = dir / "bookmarks.doc";
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Built d(ctx, doc);
+    d.rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    Ustrdict *names = Ustrdict_create("anchorGroup\0");
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(Edr_setStringDictionary(doc, names), 0);
+    Edr_Obj section = d.group(root, 19, 703);
+    Edr_Obj p1 = d.group(section, 16, 0);
+    d.text(d.group(p1, 25, 0), u"ab");
+    Edr_Obj outer = d.group(p1, 1, 0);
+    ASSERT_EQ(Edr_Obj_setGroupNameString(doc, outer, (const uint16_t *)u"outer", 5), 0);
+    d.text(d.group(outer, 25, 0), u"cd");
+    Edr_Obj inner = d.group(outer, 1, 0);
+    ASSERT_EQ(Edr_Obj_setGroupNameString(doc, inner, (const uint16_t *)u"inner", 5), 0);
+    d.text(d.group(inner, 25, 0), u"e");
+    Edr_Obj p2 = d.group(section, 16, 0);
+    d.text(d.group(p2, 25, 0), u"fg");
+    Edr_Obj empty = d.group(p2, 1, 0);
+    ASSERT_EQ(Edr_Obj_setGroupNameString(doc, empty, (const uint16_t *)u"here", 4), 0);
+    d.text(d.group(p2, 25, 0), u"h");
+
+    Url *url = fileUrl(path);
+    MSWord_ExportContext x = {};
+    openWriter(ctx, doc, url, x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    WordFcLcb strings = x.fib.pair[WordFib_SttbfBkmk], starts = x.fib.pair[WordFib_PlcfBkf], ends = x.fib.pair[WordFib_PlcfBkl];
+    closeWriter(x);
+    // "abcde\r" "fgh\r": outer [2,5), inner [4,5), here [8,8); limit 10 + 2.
+    std::vector<uint8_t> wantNames = {0xFF, 0xFF, 3, 0, 0, 0, 5, 0, 'o', 0, 'u', 0, 't', 0, 'e', 0, 'r', 0,
+                                      5, 0, 'i', 0, 'n', 0, 'n', 0, 'e', 0, 'r', 0, 4, 0, 'h', 0, 'e', 0, 'r', 0, 'e', 0};
+    std::vector<uint8_t> wantStarts = {2, 0, 0, 0, 4, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
+    std::vector<uint8_t> wantEnds = {5, 0, 0, 0, 5, 0, 0, 0, 8, 0, 0, 0, 12, 0, 0, 0};
+    EXPECT_EQ(tableBlock(ctx, url, strings), wantNames);
+    EXPECT_EQ(tableBlock(ctx, url, starts), wantStarts);
+    EXPECT_EQ(tableBlock(ctx, url, ends), wantEnds);
+    Url_destroy(url);
+  });
+  std::vector<std::string> back;
+  run([&] {
+    load(path, [&](Edr *doc) {
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_getRoot(doc, &root), 0);
+      bookmarks(doc, root, back);
+      Edr_Obj_releaseHandle(doc, root);
+    });
+  });
+  EXPECT_EQ(back, (std::vector<std::string>{"outer=cde", "inner=e", "here="}));
+}
+
+// A run inside 20 nested fields, the deepest a document holds: the field
+// table gets 20 begins, separators and ends in nesting order (the inner
+// ends marked nested), and the reader gives the run its 20 fields back.
+TEST_F(WordSave, TwentyNestedFieldsAreWrittenAndReadBack) {
+  fs::path path = dir / "nested.doc";
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Built d(ctx, doc);
+    d.rule(700, [&](Edr_StyleRule *r) {
+      for (int level = 0; level < 20; level++) {
+        std::u16string code = u" QUOTE " + std::u16string(1, (char16_t)(u'a' + level)) + u" ";
+        uint16_t *copy = (uint16_t *)Pal_Mem_malloc((code.size() + 1) * 2);
+        memcpy(copy, code.c_str(), (code.size() + 1) * 2);
+        Edr_Style_Property p = {};
+        Edr_Style_setPropertyString(&p, Edr_StyleP_KeldaWordFieldCode, copy, (int32_t)code.size());
+        Edr_StyleRule_addProperty(r, &p);
+        Edr_Style_destroyProperty(&p);
+        MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldType, 35);
+      }
+      MSWord_Rule_addNumber(r, Edr_StyleP_KeldaWordFieldBegin, 1);
+    });
+    d.rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    Edr_Obj section = d.group(root, 19, 703);
+    Edr_Obj p1 = d.group(section, 16, 0);
+    d.text(d.group(p1, 25, 0), u"<");
+    d.text(d.group(p1, 25, 700), u"x");
+    d.text(d.group(p1, 25, 0), u">");
+    Url *url = fileUrl(path);
+    MSWord_ExportContext x = {};
+    openWriter(ctx, doc, url, x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    WordFcLcb fields = x.fib.pair[WordFib_PlcfFldMom];
+    closeWriter(x);
+    std::vector<uint8_t> plc = tableBlock(ctx, url, fields);
+    Url_destroy(url);
+    ASSERT_EQ(fields.lcb, 4u * 61 + 2 * 60);
+    ASSERT_EQ(plc.size(), fields.lcb);
+    std::string marks;
+    int nested = 0;
+    for (int i = 0; i < 60; i++) {
+      uint8_t ch = plc[4 * 61 + 2 * i] & 0x1F, flags = plc[4 * 61 + 2 * i + 1];
+      marks += ch == 0x13 ? '{' : ch == 0x14 ? '|' : ch == 0x15 ? '}' : '?';
+      if (ch == 0x15 && (flags & 0x40)) nested++;
+    }
+    std::string want;
+    for (int i = 0; i < 20; i++) want += "{|";
+    EXPECT_EQ(marks, want + std::string(20, '}'));
+    EXPECT_EQ(nested, 19);
+  });
+  int depth = -1;
+  std::u16string code;
+  run([&] {
+    EXPECT_EQ(load(path, [&](Edr *doc) {
+                Styled text;
+                styledText(doc, doc->root, "", text);
+                EXPECT_TRUE(text.text == u"<x>");
+                // The run holding "x": each level's type and code.
+                std::function<void(Edr_Obj)> find = [&](Edr_Obj group) {
+                  Edr_Obj c = nullptr;
+                  Edr_Obj_getFirstChild(doc, group, &c);
+                  while (c != nullptr) {
+                    int32_t kind = 0;
+                    if (Edr_Obj_isGroup(doc, c) && Edr_Obj_getGroupType(doc, c, &kind) == 0) {
+                      if (kind == 25 && EdrParser_TextGroup_isField(doc, c)) {
+                        depth = 0;
+                        int32_t type = 0;
+                        while (depth < 25 && EdrParser_TextGroup_getFieldType(doc, c, depth, &type) == 0 && type == 35)
+                          depth++;
+                        uint16_t *deepest = nullptr;
+                        EdrParser_TextGroup_getFieldCode(doc, c, 19, &deepest);
+                        if (deepest != nullptr) code = (const char16_t *)deepest;
+                        Pal_Mem_free(deepest);
+                      }
+                      find(c);
+                    }
+                    Edr_Obj next = nullptr;
+                    Edr_Obj_getNextSibling(doc, c, &next);
+                    Edr_Obj_releaseHandle(doc, c);
+                    c = next;
+                  }
+                };
+                find(doc->root);
+              }),
+              0);
+  });
+  EXPECT_EQ(depth, 20);
+  EXPECT_TRUE(code == u" QUOTE t ");
+}
+
+// A table inside a cell: its cells and its row end with paragraph marks
+// (the outer cell then ends with its own paragraph), and it reads back
+// as a table inside that cell; a cell ending with the inner table writes
+// its own cell mark.
+TEST_F(WordSave, NestedTablesKeepTheirLevels) {
+  fs::path path = dir / "nested_tables.doc";
+  for (int trailing = 1; trailing >= 0; trailing--) {
+    SCOPED_TRACE(trailing);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Built d(ctx, doc);
+      d.rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
+      ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+      Edr_Obj section = d.group(root, 19, 703);
+      Edr_Obj row = d.group(d.group(section, 20, 0), 22, 0);
+      Edr_Obj outer1 = d.group(row, 21, 0), outer2 = d.group(row, 21, 0);
+      Edr_Obj innerRow = d.group(d.group(outer1, 20, 0), 22, 0);
+      d.text(d.group(d.group(d.group(innerRow, 21, 0), 16, 0), 25, 0), u"a");
+      d.text(d.group(d.group(d.group(innerRow, 21, 0), 16, 0), 25, 0), u"b");
+      if (trailing) d.text(d.group(d.group(outer1, 16, 0), 25, 0), u"c");
+      d.text(d.group(d.group(outer2, 16, 0), 25, 0), u"d");
+      d.text(d.group(d.group(section, 16, 0), 25, 0), u"e");
+      Url *url = fileUrl(path);
+      MSWord_ExportContext x = {};
+      openWriter(ctx, doc, url, x);
+      ASSERT_EQ(MSWord_Export_manager(&x), 0);
+      std::u16string expect = trailing ? u"a\rb\r\rc\u0007d\u0007\u0007e\r" : u"a\rb\r\r\u0007d\u0007\u0007e\r";
+      EXPECT_EQ(x.fib.ccpText, expect.size());
+      closeWriter(x);
+      EXPECT_TRUE(mainText(ctx, url, expect.size()) == expect);
+      Url_destroy(url);
+    });
+    Kept back;
+    Styled text;
+    run([&] {
+      EXPECT_EQ(load(path, [&](Edr *doc) {
+                  keptParts(doc, doc->root, back);
+                  styledText(doc, doc->root, "", text);
+                }),
+                0);
+    });
+    EXPECT_EQ(back.tables, (std::vector<std::string>{"table", "row", "cell", "table", "row", "cell", "cell", "cell"}));
+    EXPECT_TRUE(text.text == (trailing ? u"abcde" : u"abde"));
+  }
+}
+
+// Headers and footers across three sections: one with a first-page
+// header only, one sharing the first's odd header with even pages of its
+// own, one with a new odd header sharing the rest. Each section shows the
+// same six texts after a save.
+TEST_F(WordSave, SharedAndDifferingHeadersAcrossSections) {
+  fs::path path = dir / "headers.doc";
+  // Per section: odd header, odd footer, even header, even footer, first
+  // header, first footer (master-page keys); and each key's text.
+  const int32_t keys[3][6] = {{1, 2, 1, 2, 3, 2}, {1, 4, 5, 4, 1, 4}, {6, 4, 5, 4, 6, 4}};
+  const std::map<int32_t, std::u16string> texts = {{1, u"HA"}, {2, u"FA"}, {3, u"TA"}, {4, u"FB"}, {5, u"EB"}, {6, u"HC"}};
+  const int32_t properties[6] = {Edr_StyleP_KeldaHeaderOdd,  Edr_StyleP_KeldaFooterOdd,  Edr_StyleP_KeldaHeaderEven,
+                                 Edr_StyleP_KeldaFooterEven, Edr_StyleP_KeldaHeaderFirst, Edr_StyleP_KeldaFooterFirst};
+  Kept before;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Built d(ctx, doc);
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+    for (int s = 0; s < 3; s++) {
+      d.rule(720 + s, [&](Edr_StyleRule *r) {
+        MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536);
+        for (int k = 0; k < 6; k++) MSWord_Rule_addNumber(r, properties[k], keys[s][k]);
+      });
+      d.text(d.group(d.group(d.group(root, 19, 720 + s), 16, 0), 25, 0), std::u16string(1, (char16_t)(u'a' + s)));
+    }
+    for (const auto &[key, text] : texts) {
+      Edr_Obj page = nullptr;
+      bool footer = key == 2 || key == 4;
+      ASSERT_EQ(Edr_getMasterPageGroup(doc, key, footer, &page), 0);
+      ASSERT_EQ(Edr_Obj_setGroupType(doc, page, 19), 0);
+      d.text(d.group(d.group(page, 16, 0), 25, 0), text);
+      Edr_Obj_releaseHandle(doc, page);
+    }
+    keptParts(doc, root, before);
+    Url *url = fileUrl(path);
+    MSWord_ExportContext x = {};
+    openWriter(ctx, doc, url, x);
+    ASSERT_EQ(MSWord_Export_manager(&x), 0);
+    EXPECT_EQ(x.dop.flags0 & 1, 1u); // even pages differ somewhere
+    closeWriter(x);
+    Url_destroy(url);
+  });
+  ASSERT_EQ(before.headers.size(), 18u);
+  EXPECT_TRUE(before.headers[0] == u"HA" && before.headers[4] == u"TA" && before.headers[8] == u"EB");
+  Kept after;
+  run([&] { EXPECT_EQ(load(path, [&](Edr *doc) { keptParts(doc, doc->root, after); }), 0); });
+  ASSERT_EQ(after.headers.size(), 18u);
+  for (size_t i = 0; i < 18; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(after.headers[i] == before.headers[i]);
+  }
+}
+
+// Bin tables and their pages at their edges: a Word 6 table listing one
+// page while its FIB counts three reads the two pages that follow on disk;
+// the last FC of the last page belongs to its last character run, while a
+// paragraph run ends before it.
+TEST_F(WordSave, BinTablePagesContinueOnDiskAndEndAtTheirLastFc) {
+  fs::path path = dir / "bins.doc";
+  std::vector<uint8_t> bytes(4 * MSWord_PageSize, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) bytes[at + i] = (uint8_t)(v >> (8 * i));
+  };
+  // The table at 16: FCs 1000 and 1100, page number 1.
+  put32(16, 1000), put32(20, 1100), bytes[24] = 1;
+  for (int k = 1; k <= 3; k++) {
+    size_t page = (size_t)k * MSWord_PageSize;
+    put32(page, 1000 + 100 * (k - 1)), put32(page + 4, 1000 + 100 * k);
+    bytes[page + 8] = 250;                // the run's CHPX or PAPX at byte 500
+    bytes[page + 500] = 1, bytes[page + 501] = (uint8_t)k;
+    bytes[page + MSWord_PageSize - 1] = 1; // one run
+  }
+  run([&] {
+    Url *url = fileUrl(path);
+    Ole_docFile *out = nullptr;
+    ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
+    Ole_stream *word = nullptr;
+    ASSERT_EQ(streamCreate(out, &word, (const uint16_t *)StreamNames[0].c_str()), 0);
+    ASSERT_EQ(Ole_stream_writeGeneric(word, bytes.data(), (uint32_t)bytes.size()), 0);
+    Ole_stream_close(&word);
+    ASSERT_EQ(Ole_docFile_sync(out), 0);
+    ASSERT_EQ(Ole_docFile_close(&out), 0);
+    wordDocInfo *info = wordDocInfo_create(ctx);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(Ole_docFile_open(url, &info->docFile, ctx), 0);
+    Url_destroy(url);
+    ASSERT_EQ(Ole_stream_openByName(info->docFile, &info->wordStream, 0, (const uint16_t *)StreamNames[0].c_str()), 0);
+    info->tableStream = info->wordStream;
+    info->fib.wIdent = Word_Ident6;
+    info->fib.pair[WordFib_PlcfBteChpx] = {16, 10};
+    info->fib.pair[WordFib_PlcfBtePapx] = {16, 10};
+    for (uint32_t counted : {1u, 3u}) {
+      SCOPED_TRACE(counted);
+      info->fib.cpnBteChp = counted;
+      MSWord_Bte bte = {};
+      ASSERT_EQ(MSWord_Bte_load(info, WordFib_PlcfBteChpx, &bte), 0);
+      EXPECT_EQ(bte.count, counted);
+      const uint8_t *at = nullptr;
+      uint32_t available = 0;
+      // fc, the page found (0: none)
+      const int cases[][2] = {{1050, 1}, {1100, counted == 1 ? 1 : 2}, {1250, counted == 1 ? 0 : 3},
+                              {1300, counted == 1 ? 0 : 3}, {1301, 0}};
+      for (const auto &c : cases) {
+        SCOPED_TRACE(c[0]);
+        int err = MSWord_Bte_find(&bte, (uint32_t)c[0], 0, 0, &at, &available);
+        if (c[1] == 0) {
+          EXPECT_EQ(err, Word_Err_NotFound);
+        } else {
+          ASSERT_EQ(err, 0);
+          ASSERT_NE(at, nullptr);
+          EXPECT_EQ(at[1], c[1]);
+        }
+      }
+      MSWord_Bte_release(&bte);
+    }
+    // Paragraph runs (6-byte entries in Word 6 pages): the page's last FC
+    // is outside its run.
+    info->fib.cpnBtePap = 1;
+    MSWord_Bte papx = {};
+    ASSERT_EQ(MSWord_Bte_load(info, WordFib_PlcfBtePapx, &papx), 0);
+    const uint8_t *at = nullptr;
+    uint32_t available = 0;
+    EXPECT_EQ(MSWord_Bte_find(&papx, 1099, 1, 0, &at, &available), 0);
+    EXPECT_EQ(MSWord_Bte_find(&papx, 1100, 1, 0, &at, &available), Word_Err_NotFound);
+    MSWord_Bte_release(&papx);
+    Ole_stream_close(&info->wordStream);
+    info->tableStream = nullptr;
+    Ole_docFile_close(&info->docFile);
+    wordDocInfo_destroy(info);
+  });
+}
 
 Pal_Thread_Semaphore saved;
 int savedResult = -1;
