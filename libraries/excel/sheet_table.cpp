@@ -5,6 +5,7 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/table_styles.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/containers/arraylist.h"
@@ -32,8 +33,9 @@ int compareRowColumn(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
   return 0;
 }
 
-void freeCellRuns(CompactTable_CellData *cell) {
-  if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+void freeCellRuns(const CompactTable *t, CompactTable_CellData *cell) {
+  if (cell->type != CompactTable_CellType_SharedString && !CompactTable_isPackedText(t, cell->text))
+    Pal_Mem_free(cell->text);
   for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
     CompactTable_CellData *next = run->nextRun;
     if (run->type != CompactTable_CellType_SharedString) Pal_Mem_free(run->text);
@@ -192,13 +194,20 @@ int CompactTable_create(CompactTable_TableSizes **sizes, CompactTable **table) {
   return 0;
 }
 
+// A block of packed cell texts.
+struct CompactTable_TextBlock {
+  CompactTable_TextBlock *next;
+  size_t units; // characters the block holds, terminators included
+  // the texts follow
+};
+
 void CompactTable_destroy(CompactTable *t) {
   if (t == nullptr) return;
   CompactTable_dropXfUse(t);
   CompactTable_Tbl_destroy(t->tableStyles);
   if (t->store != nullptr) {
     Pal_Mem_free(t->store->merges);
-    for (int32_t i = 0; i < t->store->count; i++) freeCellRuns(&t->store->cells[i]);
+    for (int32_t i = 0; i < t->store->count; i++) freeCellRuns(t, &t->store->cells[i]);
     Pal_Mem_free(t->store->cells);
     Pal_Mem_free(t->store);
   }
@@ -231,7 +240,80 @@ void CompactTable_destroy(CompactTable *t) {
   CompactTable_Workbook_removeTable(t);
   CompactTable_destroyTableSizes(&t->sizes);
   dropContent(t);
+  for (CompactTable_TextBlock *b = t->packedTexts; b != nullptr;) {
+    CompactTable_TextBlock *next = b->next;
+    Pal_Mem_free(b);
+    b = next;
+  }
   Pal_Mem_free(t);
+}
+
+/* ---- packed cell texts ---- */
+
+namespace {
+
+const size_t PackedTextMax = 64;          // longest text packed, in characters
+const size_t TextBlockUnits = 256 * 1024; // characters in a full block
+
+uint16_t *blockText(CompactTable_TextBlock *b) { return (uint16_t *)(b + 1); }
+
+bool packable(const CompactTable_CellData *c, size_t *units) {
+  if (c->type != CompactTable_CellType_Unicode || c->nextRun != nullptr || c->text == nullptr) return false;
+  size_t n = 0;
+  while (n <= PackedTextMax && c->text[n] != 0) n++;
+  *units = n + 1;
+  return n <= PackedTextMax;
+}
+
+} // namespace
+
+int CompactTable_isPackedText(const CompactTable *t, const uint16_t *text) {
+  if (t == nullptr || text == nullptr) return 0;
+  for (CompactTable_TextBlock *b = t->packedTexts; b != nullptr; b = b->next) {
+    const uint16_t *first = blockText(b);
+    if (text >= first && text < first + b->units) return 1;
+  }
+  return 0;
+}
+
+int CompactTable_Workbook_isPackedText(const CompactTable_Workbook *wb, const uint16_t *text) {
+  if (wb == nullptr || text == nullptr) return 0;
+  for (const CompactTable_Worksheet *s = wb->sheets; s != nullptr; s = s->next)
+    if (s->kind == CompactTable_SheetKind_Worksheet && CompactTable_isPackedText((const CompactTable *)s->content, text))
+      return 1;
+  return 0;
+}
+
+void CompactTable_packCellTexts(CompactTable *t) {
+  if (t == nullptr || t->store == nullptr || t->packedTexts != nullptr) return;
+  int32_t i = 0;
+  while (i < t->store->count) {
+    // A block for the texts from cell i on, up to its full size.
+    size_t need = 0, units = 0;
+    for (int32_t k = i; k < t->store->count && need < TextBlockUnits; k++)
+      if (packable(&t->store->cells[k], &units)) need += units;
+    if (need == 0) return;
+    if (need > TextBlockUnits) need = TextBlockUnits;
+    auto *b = (CompactTable_TextBlock *)Pal_Mem_malloc(sizeof(CompactTable_TextBlock) + need * sizeof(uint16_t));
+    if (b == nullptr) {
+      Error_setIgnoreErrOom();
+      return;
+    }
+    b->units = need;
+    b->next = t->packedTexts;
+    t->packedTexts = b;
+    size_t used = 0;
+    for (; i < t->store->count; i++) {
+      CompactTable_CellData *c = &t->store->cells[i];
+      if (!packable(c, &units)) continue;
+      if (used + units > need) break;
+      uint16_t *to = blockText(b) + used;
+      memcpy(to, c->text, units * sizeof(uint16_t));
+      Pal_Mem_free(c->text);
+      c->text = to;
+      used += units;
+    }
+  }
 }
 
 void CompactTable_setColumnWidths(CompactTable *t) {

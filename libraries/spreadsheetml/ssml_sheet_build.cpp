@@ -55,6 +55,8 @@ struct Build {
   // The merge areas cutting the row of the cell pass.
   int32_t *mergeOrder, *active;
   int32_t mergeNext, activeCount, sweepRow;
+  // Typed values without a string of their own, many to a block.
+  CompactTable_CellFormatPool values;
 };
 
 // A stable merge sort of n records by less.
@@ -691,8 +693,9 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   }
   if (cell->type == CompactTable_CellType_SharedString && shared >= 0) CompactTable_SharedString_addRef(wb, shared);
   bool own = valueType == CompactTable_Value_String && shared < 0;
-  CompactTable_CellFormat *f = CompactTable_createCellFormat(valueType, cell->row, cell->column,
-                                                             own ? (string.text != nullptr ? string.text : NoText) : nullptr);
+  CompactTable_CellFormat *f =
+      own ? CompactTable_createCellFormat(valueType, cell->row, cell->column, string.text != nullptr ? string.text : NoText)
+          : CompactTable_CellFormatPool_take(&b->values, valueType, cell->row, cell->column);
   Pal_Mem_free(whole);
   if (f == nullptr) return Error_OutOfMemory;
   f->ifmt = xf->ifmt;
@@ -705,7 +708,7 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   case CompactTable_Value_String:
     if (!own) {
       f->sharedString = shared;
-      f->value.string = string;
+      f->value.string.text = string.text;
     }
     break;
   default: break;
@@ -1036,9 +1039,11 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   if (err == 0 && table->cellFormats == nullptr) {
     int32_t values = 0;
     for (int32_t i = 0; i < ws->cellCount; i++) values += ws->cells[i].text != nullptr;
-    if (values > 8) err = ArrayListPtr_create(values, 8, Pal_Mem_free, &table->cellFormats);
+    if (values > 8) err = ArrayListPtr_create(values, 8, CompactTable_CellFormat_destroy, &table->cellFormats);
+    b.values.expected = values;
   }
   if (err == 0) err = cellPass(&b);
+  CompactTable_CellFormatPool_finish(&b.values);
   for (int32_t i = 0; i < ws->mergeCount && err == 0; i++) {
     const CompactTable_MergeArea &m = ws->merges[i];
     err = forcedBlanks(&b, m.firstRow, m.lastRow, m.firstColumn, m.lastColumn);
@@ -1063,7 +1068,9 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
     }
     err = handFormulas(&b);
   }
-  if (err == 0) err = CompactTable_FillContentArray(table);
+  if (err == 0) CompactTable_packCellTexts(table);
+  // The content array (an entry per cell) is left to the code that needs it:
+  // the .xls writer builds it when it saves.
   if (err != 0) {
     if (table != nullptr) CompactTable_destroy(table);
     ws->table = nullptr;

@@ -122,7 +122,7 @@ TEST(CellFormat, StringsAndTheirReferences) {
   ASSERT_EQ(CompactTable_SharedStrings_addString(s.wb, &offer, &index), 0);
   CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_String, 4, 4, nullptr);
   f->sharedString = index;
-  f->value.string = s.wb->sharedStrings[index];
+  f->value.string.text = s.wb->sharedStrings[index].text;
   ASSERT_EQ(CompactTable_setCellFormat(ctx, s.t, f, 0, nullptr, 0), 0);
   EXPECT_EQ(s.cell(4, 4)->type, CompactTable_CellType_SharedString);
   EXPECT_EQ(s.cell(4, 4)->text, s.wb->sharedStrings[index].text);
