@@ -251,11 +251,24 @@ int CompactTable_getFillRotation(const CompactTable *table, const CompactTable_C
 
 // Moves the own texts of cells of one run (up to 64 characters) into blocks
 // the table holds, many to a block, freeing their own blocks. Cannot fail:
-// when memory runs out the texts not yet moved stay as they were. A table
-// packs once: later calls change nothing.
+// when memory runs out the texts not yet moved stay as they were. Texts
+// already packed stay where they are.
 void CompactTable_packCellTexts(CompactTable *table);
 // Whether the text lies in the table's packed texts.
 int CompactTable_isPackedText(const CompactTable *table, const uint16_t *text);
+// A list of blocks of packed texts, newest first, for a reader to fill
+// before its table exists. Adds the UTF-8 text (length bytes, at most 64)
+// as a terminated UTF-16 text to the newest block, or to a new one when it
+// is full (blocks grow to 1 MiB); *out the packed text. 0, 1 out of memory,
+// 8 a text too long, or the conversion's error.
+typedef struct CompactTable_TextBlock CompactTable_TextBlock;
+int CompactTable_TextBlock_addUtf8(CompactTable_TextBlock **list, const char *text, size_t length, uint16_t **out);
+// Whether the text lies in a block of the list.
+int CompactTable_TextBlock_holds(const CompactTable_TextBlock *list, const uint16_t *text);
+void CompactTable_TextBlock_destroyList(CompactTable_TextBlock **list);
+// The table takes the blocks of the list over (the list is emptied); null
+// allowed.
+void CompactTable_adoptPackedTexts(CompactTable *table, CompactTable_TextBlock **list);
 // Whether the text lies in the packed texts of a table of the workbook's
 // sheets.
 int CompactTable_Workbook_isPackedText(const CompactTable_Workbook *workbook, const uint16_t *text);

@@ -342,6 +342,14 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
 
 int attachColumns(Build *b, bool *rowsDone);
 
+// A row's record for saving, attached only when it says more than a row of
+// cells does: a style, an outline, or a hidden or phonetic row (the height
+// is the table's).
+int attachRow(Build *b, int32_t row, const Ssml_RowData &data) {
+  if (data.style == 0 && data.outlineLevel == 0 && !data.collapsed && !data.hidden && !data.phonetic) return 0;
+  return CompactTable_attachObject(b->table, Ssml_AttachedObj_Row_destructor, row, 0, row, 0x3FFF, &data, sizeof data);
+}
+
 int styledRows(Build *b) {
   const Ssml_Sheet *sheet = b->c->sheet;
   int err = 0;
@@ -351,9 +359,7 @@ int styledRows(Build *b) {
     CompactTable_DefaultRun run = {info.row, 0, info.row, 0x3FFF, (uint16_t)style};
     if (info.customFormat) err = CompactTable_addDefaultCellInfo(b->table, &run);
     Ssml_RowData data = {(int32_t)style, info.outlineLevel, info.collapsed, info.hidden, info.phonetic, info.height};
-    if (err == 0)
-      err = CompactTable_attachObject(b->table, Ssml_AttachedObj_Row_destructor, info.row, 0, info.row, 0x3FFF, &data,
-                                      sizeof data);
+    if (err == 0) err = attachRow(b, info.row, data);
     if (err == 0 && info.customFormat && info.row < b->rows) {
       const CompactTable_XF *xf = xfOf(b->wb, style);
       // Consecutive custom rows of one style make one block.
@@ -364,9 +370,7 @@ int styledRows(Build *b) {
         CompactTable_DefaultRun more = {n.row, 0, n.row, 0x3FFF, (uint16_t)style};
         Ssml_RowData d = {(int32_t)style, n.outlineLevel, n.collapsed, n.hidden, n.phonetic, n.height};
         err = CompactTable_addDefaultCellInfo(b->table, &more);
-        if (err == 0)
-          err = CompactTable_attachObject(b->table, Ssml_AttachedObj_Row_destructor, n.row, 0, n.row, 0x3FFF, &d,
-                                          sizeof d);
+        if (err == 0) err = attachRow(b, n.row, d);
         if (err != 0) break;
         last = n.row;
       }
@@ -664,7 +668,8 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
       return err;
     }
     if (result.text != nullptr && ustrcmp(result.text, cell->text) != 0) {
-      if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+      if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(c->ws.texts, cell->text))
+        Pal_Mem_free(cell->text);
       cell->type = CompactTable_CellType_Unicode;
       cell->sharedString = -1;
       if (result.text[0] == 0) {
@@ -761,14 +766,15 @@ int sortCells(Ssml_Worksheet *ws) {
   return 0;
 }
 
-void freeCell(CompactTable_CellData *cell) {
+void freeCell(const Ssml_Worksheet *ws, CompactTable_CellData *cell) {
   for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
     CompactTable_CellData *next = run->nextRun;
     Pal_Mem_free(run->text);
     Pal_Mem_free(run);
     run = next;
   }
-  if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+  if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(ws->texts, cell->text))
+    Pal_Mem_free(cell->text);
   cell->text = nullptr;
   cell->nextRun = nullptr;
 }
@@ -785,7 +791,7 @@ int compactCells(Build *b) {
     bool beyond = cell.row >= b->rows || cell.column >= b->columns;
     bool repeated = i + 1 < ws->cellCount && ws->cells[i + 1].row == cell.row && ws->cells[i + 1].column == cell.column;
     if (beyond || repeated) {
-      freeCell(&cell);
+      freeCell(ws, &cell);
       continue;
     }
     if (kept != i) {
@@ -1057,6 +1063,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
     table->store->cells = ws->cells;
     table->store->count = ws->cellCount;
     table->store->capacity = ws->cellCapacity;
+    CompactTable_adoptPackedTexts(table, &ws->texts);
     ws->cells = nullptr;
     ws->cellCount = ws->cellCapacity = 0;
     if (ws->mergeCount > 0) {

@@ -2,6 +2,8 @@
 // text a value gives its cell.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "libraries/excel/cell_format.h"
@@ -580,5 +582,64 @@ TEST(CellFormat, PooledValuesAndPackedTextsTakeEditsAndGoWithTheTable) {
   EXPECT_EQ(run.values, 18); // 30, less row 0 (3) and column 2 of the rows left (9)
   Pal_Mem_Test_Report r;
   EXPECT_EQ(Pal_Mem_Test_everyFailure(packedSheet, nullptr, Pal_Mem_Test_AllowRecovery, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault;
+}
+
+namespace {
+
+// Texts a reader packs before its table exists, given to a table with the
+// cells that hold them; *holds (may be null) counts the texts the table
+// finds in its blocks.
+int readerTexts(void *data) {
+  int *found = (int *)data;
+  CompactTable_TextBlock *list = nullptr;
+  uint16_t *text[3] = {};
+  const char *utf8[3] = {"12.625", "caf\xc3\xa9", ""};
+  int err = 0;
+  // Enough texts to fill the first block and start a second.
+  for (int i = 0; err == 0 && i < 1200; i++) err = CompactTable_TextBlock_addUtf8(&list, utf8[i % 3], strlen(utf8[i % 3]), &text[i % 3]);
+  uint16_t *none = nullptr;
+  std::string long_(65, '7');
+  if (err == 0 && CompactTable_TextBlock_addUtf8(&list, long_.c_str(), long_.size(), &none) != 8) err = 99;
+  CompactTable_TableSizes *sizes = err == 0 ? CompactTable_createTableSizes(5, 5, 7000) : nullptr;
+  CompactTable *t = nullptr;
+  if (err == 0) err = sizes == nullptr ? 1 : CompactTable_create(&sizes, &t);
+  for (int i = 0; err == 0 && i < 3; i++) {
+    CompactTable_CellAddress a = {i, 0};
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 1);
+    if (cell == nullptr) {
+      err = 1;
+      break;
+    }
+    cell->type = CompactTable_CellType_Unicode;
+    cell->text = text[i];
+  }
+  if (err == 0) {
+    CompactTable_adoptPackedTexts(t, &list);
+    if (list != nullptr) err = 98;
+  }
+  if (err == 0 && found != nullptr) {
+    found[0] = 0;
+    for (int i = 0; i < 3; i++) found[0] += CompactTable_isPackedText(t, text[i]);
+    found[1] = narrow(text[0]) == "12.625" && text[1][3] == 0xE9 && text[1][4] == 0 && text[2][0] == 0;
+    found[2] = CompactTable_isPackedText(t, (const uint16_t *)u"12.625");
+  }
+  // With the cells still holding their texts when the table is destroyed,
+  // or when the list is freed on its own.
+  CompactTable_destroy(t);
+  CompactTable_TextBlock_destroyList(&list);
+  return err;
+}
+
+} // namespace
+
+TEST(CellFormat, TextsPackedByAReaderGoWithTheTable) {
+  int found[3] = {};
+  ASSERT_EQ(readerTexts(found), 0);
+  EXPECT_EQ(found[0], 3);
+  EXPECT_EQ(found[1], 1);
+  EXPECT_EQ(found[2], 0);
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(readerTexts, nullptr, 0, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault;
 }
