@@ -342,14 +342,6 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
 
 int attachColumns(Build *b, bool *rowsDone);
 
-// A row's record for saving, attached only when it says more than a row of
-// cells does: a style, an outline, or a hidden or phonetic row (the height
-// is the table's).
-int attachRow(Build *b, int32_t row, const Ssml_RowData &data) {
-  if (data.style == 0 && data.outlineLevel == 0 && !data.collapsed && !data.hidden && !data.phonetic) return 0;
-  return CompactTable_attachObject(b->table, Ssml_AttachedObj_Row_destructor, row, 0, row, 0x3FFF, &data, sizeof data);
-}
-
 int styledRows(Build *b) {
   const Ssml_Sheet *sheet = b->c->sheet;
   int err = 0;
@@ -359,7 +351,9 @@ int styledRows(Build *b) {
     CompactTable_DefaultRun run = {info.row, 0, info.row, 0x3FFF, (uint16_t)style};
     if (info.customFormat) err = CompactTable_addDefaultCellInfo(b->table, &run);
     Ssml_RowData data = {(int32_t)style, info.outlineLevel, info.collapsed, info.hidden, info.phonetic, info.height};
-    if (err == 0) err = attachRow(b, info.row, data);
+    if (err == 0)
+      err = CompactTable_attachObject(b->table, Ssml_AttachedObj_Row_destructor, info.row, 0, info.row, 0x3FFF, &data,
+                                      sizeof data);
     if (err == 0 && info.customFormat && info.row < b->rows) {
       const CompactTable_XF *xf = xfOf(b->wb, style);
       // Consecutive custom rows of one style make one block.
@@ -370,7 +364,9 @@ int styledRows(Build *b) {
         CompactTable_DefaultRun more = {n.row, 0, n.row, 0x3FFF, (uint16_t)style};
         Ssml_RowData d = {(int32_t)style, n.outlineLevel, n.collapsed, n.hidden, n.phonetic, n.height};
         err = CompactTable_addDefaultCellInfo(b->table, &more);
-        if (err == 0) err = attachRow(b, n.row, d);
+        if (err == 0)
+          err = CompactTable_attachObject(b->table, Ssml_AttachedObj_Row_destructor, n.row, 0, n.row, 0x3FFF, &d,
+                                          sizeof d);
         if (err != 0) break;
         last = n.row;
       }

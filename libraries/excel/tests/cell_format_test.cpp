@@ -186,18 +186,25 @@ TEST(CellFormat, ModesKeepTheExistingFormat) {
 }
 
 namespace {
-int formatMany(void *) {
-  CompactTable_Workbook *wb = nullptr;
-  int err = CompactTable_Workbook_create(0, &wb);
-  CompactTable_TableSizes *sizes = err == 0 ? CompactTable_createTableSizes(20, 5, 7000) : nullptr;
-  CompactTable *t = nullptr;
-  if (err == 0) err = sizes == nullptr ? 1 : CompactTable_create(&sizes, &t);
-  if (err == 0) err = CompactTable_Workbook_addTable(wb, t, nullptr, nullptr);
+// A workbook of one rows x columns sheet and 16 XFs, for workloads that
+// run under failing allocations (the caller frees both whatever failed).
+int makeBook(int32_t rows, int32_t columns, CompactTable_Workbook **wb, CompactTable **t) {
+  int err = CompactTable_Workbook_create(0, wb);
+  CompactTable_TableSizes *sizes = err == 0 ? CompactTable_createTableSizes(rows, columns, 7000) : nullptr;
+  if (err == 0) err = sizes == nullptr ? 1 : CompactTable_create(&sizes, t);
+  if (err == 0) err = CompactTable_Workbook_addTable(*wb, *t, nullptr, nullptr);
   CompactTable_XF xf = {};
   for (int i = 0; err == 0 && i < 16; i++) {
     xf.font = (uint16_t)i;
-    if (CompactTable_Workbook_XF_getIndex(wb, &xf, 0) < 0) err = 1;
+    if (CompactTable_Workbook_XF_getIndex(*wb, &xf, 0) < 0) err = 1;
   }
+  return err;
+}
+
+int formatMany(void *) {
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  int err = makeBook(20, 5, &wb, &t);
   for (int i = 0; err == 0 && i < 12; i++) {
     CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_Double, i % 5, i % 3, nullptr);
     if (f == nullptr) {
@@ -475,16 +482,8 @@ struct PackedRun {
 int packedSheet(void *data) {
   auto *check = (PackedRun *)data;
   CompactTable_Workbook *wb = nullptr;
-  int err = CompactTable_Workbook_create(0, &wb);
-  CompactTable_TableSizes *sizes = err == 0 ? CompactTable_createTableSizes(40, 12, 7000) : nullptr;
   CompactTable *t = nullptr;
-  if (err == 0) err = sizes == nullptr ? 1 : CompactTable_create(&sizes, &t);
-  if (err == 0) err = CompactTable_Workbook_addTable(wb, t, nullptr, nullptr);
-  CompactTable_XF xf = {};
-  for (int i = 0; err == 0 && i < 16; i++) {
-    xf.font = (uint16_t)i;
-    if (CompactTable_Workbook_XF_getIndex(wb, &xf, 0) < 0) err = 1;
-  }
+  int err = makeBook(40, 12, &wb, &t);
   CompactTable_CellFormatPool pool = {nullptr, 30};
   for (int i = 0; err == 0 && i < 30; i++) {
     CompactTable_CellAddress a = {i / 3, i % 3};
