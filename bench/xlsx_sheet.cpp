@@ -4,9 +4,10 @@
 // on the same inflated worksheet and shared-string bytes (the floor) and
 // openpyxl's read-only load of every cell (the peer, timed once at start-up
 // and reported as the counter "openpyxl_s"). Counters: the peak of engine
-// bytes ("peak_MiB"), the bytes the loaded document holds ("held_MiB") and
-// the import's result ("result", 1 when the sheet
-// does not fit the engine's memory). Two hostile sheets are timed too:
+// bytes ("peak_MiB"), the engine bytes the document holds once read
+// ("held_MiB"; after a failed import, what the failure left) and the
+// import's result ("result", 1 when the sheet does not fit the engine's
+// memory). Two hostile sheets are timed too:
 // 100,000 cells in reverse order, and one cell at the last address under a
 // bordered column span of every column. KELDA_BENCH_XLSX_ROWS sets another
 // row count for the big sheet, to find the largest that fits.
