@@ -4,10 +4,13 @@
 // on the same inflated worksheet and shared-string bytes (the floor) and
 // openpyxl's read-only load of every cell (the peer, timed once at start-up
 // and reported as the counter "openpyxl_s"). Counters: the peak of engine
-// bytes ("peak_MiB") and the import's result ("result", 1 when the sheet
-// does not fit the engine's memory). Two hostile sheets are timed too:
+// bytes ("peak_MiB"), the engine bytes the document holds once read
+// ("held_MiB"; after a failed import, what the failure left) and the
+// import's result ("result", 1 when the sheet does not fit the engine's
+// memory). Two hostile sheets are timed too:
 // 100,000 cells in reverse order, and one cell at the last address under a
-// bordered column span of every column.
+// bordered column span of every column. KELDA_BENCH_XLSX_ROWS sets another
+// row count for the big sheet, to find the largest that fits.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <stdio.h>
@@ -36,7 +39,7 @@ struct Workbooks {
 };
 
 const char *const Maker = R"PY(
-import sys, time, zipfile
+import os, sys, time, zipfile
 folder = sys.argv[1]
 NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" ' \
      'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
@@ -55,7 +58,7 @@ def package(path, sheet, sst=None, styles=None):
     z.writestr('xl/_rels/workbook.xml.rels', '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s</Relationships>' % rels)
     z.writestr('xl/worksheets/sheet1.xml', sheet)
     z.close()
-rows = 100000
+rows = int(os.environ.get('KELDA_BENCH_XLSX_ROWS', '100000'))
 strings = ['text number %d of the column' % i for i in range(1000)]
 sst = '<?xml version="1.0"?><sst %s count="%d" uniqueCount="%d">%s</sst>' % (
     NS, rows, len(strings), ''.join('<si><t>%s</t></si>' % s for s in strings))
@@ -142,12 +145,14 @@ void BM_ExpatAlone(benchmark::State &state) {
 struct Run {
   Url *url;
   int result;
+  size_t held; // engine bytes the loaded document holds
 };
 
 void translate(void *data) {
   Run *run = (Run *)data;
   run->result = -1;
   if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  size_t start = Heap_getAllocCount();
   File *file = nullptr;
   if (File_open(run->url, File_Mode_Read, &file, nullptr, engine) == 0) {
     Edr *doc = nullptr;
@@ -156,6 +161,7 @@ void translate(void *data) {
       Ooxml_Context *ooxml = nullptr;
       if (Ooxml_Context_create(engine, file, doc, root, &ooxml) == 0) {
         run->result = Spreadsheetml_translateDoc(ooxml);
+        run->held = Heap_getAllocCount() - start;
         Ooxml_Context_destroy(ooxml);
       }
       Edr_Obj_releaseHandle(doc, root);
@@ -170,12 +176,13 @@ void readPackage(benchmark::State &state, const std::string &path, int64_t bytes
   Workbooks &w = workbooks();
   if (!w.ready || !engineUp()) return state.SkipWithError("no workbook or engine");
   Fs_initialise(engine, Fs_Systems_registerFileFss);
-  Run run = {privateUrl("file://root" + path), 0};
+  Run run = {privateUrl("file://root" + path), 0, 0};
   Heap_resetPeakAlloc();
   size_t before = Heap_getPeakAlloc();
   for (auto _ : state) onSoftThread(translate, &run);
   state.counters["peak_MiB"] = (double)(Heap_getPeakAlloc() - before) / (1024.0 * 1024.0);
   state.counters["result"] = run.result;
+  state.counters["held_MiB"] = (double)run.held / (1024.0 * 1024.0);
   Url_destroy(run.url);
   Fs_finalise(engine, Fs_Systems_registerFileFss);
   if (bytes > 0) state.SetBytesProcessed(state.iterations() * bytes);

@@ -110,9 +110,9 @@ CompactTable_CellFormat *cloneFormat(CompactTable_Workbook *wb, const CompactTab
   if (CompactTable_CellFormat_hasOwnString(f)) {
     copy = CompactTable_createCellFormat(f->type, f->row, f->column, CompactTable_CellFormat_inlineText(f));
     if (copy == nullptr) return nullptr;
-    CompactTable_SharedString text = copy->value.string;
+    uint16_t *text = copy->value.string.text;
     *copy = *f;
-    copy->value.string.text = text.text;
+    copy->value.string.text = text;
   } else {
     copy = CompactTable_createCellFormat(f->type, f->row, f->column, nullptr);
     if (copy == nullptr) return nullptr;
@@ -120,6 +120,7 @@ CompactTable_CellFormat *cloneFormat(CompactTable_Workbook *wb, const CompactTab
     if (counted && f->type == CompactTable_Value_String && f->sharedString >= 0 && wb != nullptr)
       CompactTable_SharedString_addRef(wb, f->sharedString);
   }
+  copy->pooled = 0; // the copy has a block of its own
   return copy;
 }
 
@@ -127,7 +128,7 @@ void destroyFormat(CompactTable_Workbook *wb, CompactTable_CellFormat *f) {
   if (f == nullptr) return;
   if (f->type == CompactTable_Value_String && f->sharedString >= 0 && wb != nullptr)
     CompactTable_SharedString_release(wb, f->sharedString);
-  Pal_Mem_free(f);
+  CompactTable_CellFormat_destroy(f);
 }
 
 /* ---- the cell kind ---- */

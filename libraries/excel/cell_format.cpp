@@ -58,7 +58,8 @@ int locate(const ArrayListPtr *list, int32_t row, int32_t column, int *insert) {
 void releaseText(CompactTable_Workbook *wb, CompactTable_CellData *c) {
   if (c->type == CompactTable_CellType_SharedString) {
     if (wb != nullptr && c->sharedString >= 0) CompactTable_SharedString_release(wb, c->sharedString);
-  } else if (c->text != nullptr) {
+  } else if (c->text != nullptr && !CompactTable_Workbook_isPackedText(wb, c->text)) {
+    // A packed text stays in its block, alive as long as its table.
     CompactTable_storeDeletedString(wb, c->text);
   }
   c->text = nullptr;
@@ -237,6 +238,74 @@ CompactTable_CellFormat *CompactTable_createCellFormat(int type, int32_t row, in
   return f;
 }
 
+struct CompactTable_CellFormatBlock {
+  uint32_t live; // records not yet destroyed, plus one while a pool carves it
+  uint32_t used;
+  uint32_t capacity;
+  uint32_t spare;
+  // the records follow
+};
+
+namespace {
+
+const uint32_t PoolBlockRecords = 2048;
+
+CompactTable_CellFormat *blockRecords(CompactTable_CellFormatBlock *block) {
+  return (CompactTable_CellFormat *)(block + 1);
+}
+
+void releaseBlock(CompactTable_CellFormatBlock *block) {
+  if (block != nullptr && --block->live == 0) Pal_Mem_free(block);
+}
+
+} // namespace
+
+void CompactTable_CellFormat_destroy(void *p) {
+  auto *f = (CompactTable_CellFormat *)p;
+  if (f == nullptr) return;
+  if (f->pooled == 0) {
+    Pal_Mem_free(f);
+    return;
+  }
+  // pooled is the record's place in its block, from 1.
+  releaseBlock((CompactTable_CellFormatBlock *)(f - (f->pooled - 1)) - 1);
+}
+
+CompactTable_CellFormat *CompactTable_CellFormatPool_take(CompactTable_CellFormatPool *pool, int type, int32_t row,
+                                                          int32_t column) {
+  if (pool == nullptr) return nullptr;
+  CompactTable_CellFormatBlock *block = pool->block;
+  if (block == nullptr || block->used == block->capacity) {
+    uint32_t n = pool->expected > 0 ? (uint32_t)pool->expected : 1;
+    if (n > PoolBlockRecords) n = PoolBlockRecords;
+    block = (CompactTable_CellFormatBlock *)Pal_Mem_malloc(sizeof(CompactTable_CellFormatBlock) +
+                                                           (size_t)n * sizeof(CompactTable_CellFormat));
+    if (block == nullptr) return nullptr;
+    block->live = 1;
+    block->used = 0;
+    block->capacity = n;
+    block->spare = 0;
+    releaseBlock(pool->block);
+    pool->block = block;
+  }
+  CompactTable_CellFormat *f = &blockRecords(block)[block->used++];
+  block->live++;
+  if (pool->expected > 0) pool->expected--;
+  memset(f, 0, sizeof *f);
+  f->pooled = block->used;
+  f->type = type;
+  f->row = row;
+  f->column = column;
+  f->sharedString = -1;
+  return f;
+}
+
+void CompactTable_CellFormatPool_finish(CompactTable_CellFormatPool *pool) {
+  if (pool == nullptr) return;
+  releaseBlock(pool->block);
+  pool->block = nullptr;
+}
+
 const uint16_t *CompactTable_CellFormat_inlineText(const CompactTable_CellFormat *f) {
   return (const uint16_t *)((const char *)f + RecordSize);
 }
@@ -272,13 +341,13 @@ void CompactTable_cleanupCellFormat(ArrayListPtr **list) { ArrayListPtr_destroy(
 int CompactTable_appendFormat(ArrayListPtr **list, CompactTable_CellFormat *format, int *changed) {
   if (changed != nullptr) *changed = 0;
   if (list == nullptr || format == nullptr) {
-    Pal_Mem_free(format);
+    CompactTable_CellFormat_destroy(format);
     return 16;
   }
   if (*list == nullptr) {
-    int err = ArrayListPtr_create(8, 8, Pal_Mem_free, list);
+    int err = ArrayListPtr_create(8, 8, CompactTable_CellFormat_destroy, list);
     if (err != 0) {
-      Pal_Mem_free(format);
+      CompactTable_CellFormat_destroy(format);
       return err;
     }
   }
@@ -287,7 +356,7 @@ int CompactTable_appendFormat(ArrayListPtr **list, CompactTable_CellFormat *form
   if (at < 0) {
     int err = ArrayListPtr_addSorted(*list, cellFormatSort, format);
     if (err != 0) {
-      Pal_Mem_free(format);
+      CompactTable_CellFormat_destroy(format);
       return err;
     }
     if (changed != nullptr) *changed = 1;
@@ -296,9 +365,12 @@ int CompactTable_appendFormat(ArrayListPtr **list, CompactTable_CellFormat *form
   void *e = nullptr;
   ArrayListPtr_get(*list, at, &e);
   auto *old = (CompactTable_CellFormat *)e;
+  // Compared and copied without the storage's own field.
+  CompactTable_CellFormat incoming = *format;
+  incoming.pooled = old->pooled;
   if (!CompactTable_CellFormat_hasOwnString(old) && !CompactTable_CellFormat_hasOwnString(format) &&
-      memcmp(old, format, sizeof *old) == 0) {
-    Pal_Mem_free(format);
+      memcmp(old, &incoming, sizeof *old) == 0) {
+    CompactTable_CellFormat_destroy(format);
     return 0;
   }
   if (changed != nullptr) *changed = 1;
@@ -307,8 +379,8 @@ int CompactTable_appendFormat(ArrayListPtr **list, CompactTable_CellFormat *form
     // place, which frees the old record with its string.
     return ArrayListPtr_addSorted(*list, cellFormatSort, format);
   }
-  *old = *format;
-  Pal_Mem_free(format);
+  *old = incoming;
+  CompactTable_CellFormat_destroy(format);
   return 0;
 }
 
@@ -438,7 +510,7 @@ int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactT
                                int *changed, int resize) {
   if (changed != nullptr) *changed = 0;
   if (sheet == nullptr || format == nullptr) {
-    Pal_Mem_free(format);
+    CompactTable_CellFormat_destroy(format);
     return 16;
   }
   CompactTable_CellAddress at = {format->row, format->column};
@@ -449,7 +521,7 @@ int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactT
   }
   int err = formatCell(ctx, format, sheet, 1);
   if (err != 0) {
-    Pal_Mem_free(format);
+    CompactTable_CellFormat_destroy(format);
     return err;
   }
   err = CompactTable_appendFormat(&sheet->cellFormats, format, changed);

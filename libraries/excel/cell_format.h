@@ -17,6 +17,23 @@ int CompactTable_XF_isEqualFormat(const CompactTable_XF *a, const CompactTable_X
 // A zeroed record of the given value type at (row, column); a non-null text
 // is stored inside the record (shared-string index -1). Null out of memory.
 CompactTable_CellFormat *CompactTable_createCellFormat(int type, int32_t row, int32_t column, const uint16_t *text);
+// Frees a typed-value record however it was made (null allowed); the
+// destructor of every list of typed values.
+void CompactTable_CellFormat_destroy(void *format);
+// Typed-value records for many cells at once: records of no string of their
+// own carved out of shared blocks, each block sized for the records still
+// expected (at most 2,048 records). A block goes back to the heap when the
+// pool is finished and its last record destroyed.
+typedef struct CompactTable_CellFormatPool {
+  struct CompactTable_CellFormatBlock *block; // the block being carved, or null
+  int32_t expected;                           // records the caller still expects
+} CompactTable_CellFormatPool;
+// A zeroed record of the given type at (row, column), shared-string index
+// -1, from the pool; null out of memory.
+CompactTable_CellFormat *CompactTable_CellFormatPool_take(CompactTable_CellFormatPool *pool, int type, int32_t row,
+                                                          int32_t column);
+// Lets go of the block being carved; the pool may be used again.
+void CompactTable_CellFormatPool_finish(CompactTable_CellFormatPool *pool);
 // Where a record keeps a string of its own.
 const uint16_t *CompactTable_CellFormat_inlineText(const CompactTable_CellFormat *format);
 // Whether the record's string is its own, stored inside it.

@@ -119,8 +119,16 @@ enum {
   CompactTable_Value_Unknown = 8
 };
 
+// A typed value's string: a shared string's text, or the record's own.
+typedef struct CompactTable_CellString {
+  uint16_t *text;
+} CompactTable_CellString;
+
 // The typed value of a cell. A string value without a shared string (-1)
 // keeps its text right after the record, where value.string.text points.
+// Records are freed by CompactTable_CellFormat_destroy (cell_format.h): a
+// record may lie in a block shared with others (pooled, set by the storage
+// alone; 0 for a record of its own block).
 typedef struct CompactTable_CellFormat {
   uint16_t ifmt;
   uint16_t xf;
@@ -129,14 +137,15 @@ typedef struct CompactTable_CellFormat {
   int32_t type; // CompactTable_Value_*
   int32_t sharedString;
   int32_t word;
+  int32_t word2;
+  uint32_t pooled;
   union {
     int32_t integer;
     double number;
     char *error;
-    CompactTable_SharedString string;
+    CompactTable_CellString string;
   } value;
-  int32_t word2;
-} CompactTable_CellFormat;
+} CompactTable_CellFormat; // 40 bytes: one per cell that holds a value
 
 typedef struct CompactTable_Formula {
   int32_t row, column;
@@ -197,6 +206,9 @@ struct CompactTable {
   // addresses are allocated one by one and listed in contentLoose.
   CompactTable_ContentEntry *contentBlock;
   ArrayListPtr *contentLoose;
+  // Short cell texts packed many to a block (CompactTable_packCellTexts),
+  // freed with the table; a text there is never freed on its own.
+  struct CompactTable_TextBlock *packedTexts;
 };
 
 /* ---- life cycle ---- */
@@ -236,6 +248,30 @@ int CompactTable_getRawRotation(const CompactTable *table, const CompactTable_Ce
 // neighbour. 0, or 16 for a null argument.
 int CompactTable_getFillRotation(const CompactTable *table, const CompactTable_CellAddress *address, int mode,
                                  int *rotation);
+
+// Moves the own texts of cells of one run (up to 64 characters) into blocks
+// the table holds, many to a block, freeing their own blocks. Cannot fail:
+// when memory runs out the texts not yet moved stay as they were. Texts
+// already packed stay where they are.
+void CompactTable_packCellTexts(CompactTable *table);
+// Whether the text lies in the table's packed texts.
+int CompactTable_isPackedText(const CompactTable *table, const uint16_t *text);
+// A list of blocks of packed texts, newest first, for a reader to fill
+// before its table exists. Adds the UTF-8 text (length bytes, at most 64)
+// as a terminated UTF-16 text to the newest block, or to a new one when it
+// is full (blocks grow to 1 MiB); *out the packed text. 0, 1 out of memory,
+// 8 a text too long, or the conversion's error.
+typedef struct CompactTable_TextBlock CompactTable_TextBlock;
+int CompactTable_TextBlock_addUtf8(CompactTable_TextBlock **list, const char *text, size_t length, uint16_t **out);
+// Whether the text lies in a block of the list.
+int CompactTable_TextBlock_holds(const CompactTable_TextBlock *list, const uint16_t *text);
+void CompactTable_TextBlock_destroyList(CompactTable_TextBlock **list);
+// The table takes the blocks of the list over (the list is emptied); null
+// allowed.
+void CompactTable_adoptPackedTexts(CompactTable *table, CompactTable_TextBlock **list);
+// Whether the text lies in the packed texts of a table of the workbook's
+// sheets.
+int CompactTable_Workbook_isPackedText(const CompactTable_Workbook *workbook, const uint16_t *text);
 
 /* ---- merges ---- */
 

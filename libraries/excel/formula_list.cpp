@@ -58,9 +58,29 @@ CompactTable_Formula *CompactTable_Formula_create(void) {
   return f;
 }
 
+namespace {
+
+// Code kept in the record's own block is freed with it.
+void freeCode(CompactTable_Formula *f) {
+  if (f->bytecode != (void *)(f + 1)) Pal_Mem_free(f->bytecode);
+  f->bytecode = nullptr;
+}
+
+} // namespace
+
+CompactTable_Formula *CompactTable_Formula_createWithCode(const void *code, uint32_t size) {
+  if (code == nullptr) return CompactTable_Formula_create();
+  auto *f = (CompactTable_Formula *)Pal_Mem_calloc(1, sizeof(CompactTable_Formula) + (size > 0 ? size : 1));
+  if (f == nullptr) return nullptr;
+  f->sharedIndex = -1;
+  f->bytecode = f + 1;
+  memcpy(f->bytecode, code, size);
+  return f;
+}
+
 void CompactTable_Formula_destroy(CompactTable_Formula *f) {
   if (f == nullptr) return;
-  Pal_Mem_free(f->bytecode);
+  freeCode(f);
   Pal_Mem_free(f->range);
   Pal_Mem_free(f->input[0]);
   Pal_Mem_free(f->input[1]);
@@ -445,7 +465,7 @@ int adjustText(CompactTable_Formula *f, int32_t rowPosition, int32_t rowDelta, i
       continue;
     }
     if (strcmp(next, (const char *)f->bytecode) != 0) *changed = true;
-    Pal_Mem_free(f->bytecode);
+    freeCode(f);
     f->bytecode = next;
     f->totalLength = (uint16_t)length;
   }

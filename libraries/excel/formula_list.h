@@ -24,6 +24,10 @@ enum { CompactTable_Formula_FromSource = 0x80 };
 
 // A new zeroed record (shared index -1), or null.
 CompactTable_Formula *CompactTable_Formula_create(void);
+// The same with a copy of size bytes of code as its bytecode (null code:
+// none), kept in the record's own block; null out of memory. The record frees
+// its code as any other; code replaced later lives on its own.
+CompactTable_Formula *CompactTable_Formula_createWithCode(const void *code, uint32_t size);
 // Frees the record with its tokens, range and inputs; null allowed.
 void CompactTable_Formula_destroy(CompactTable_Formula *formula);
 

@@ -5,8 +5,10 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/table_styles.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/containers/arraylist.h"
 
 namespace {
@@ -32,8 +34,9 @@ int compareRowColumn(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
   return 0;
 }
 
-void freeCellRuns(CompactTable_CellData *cell) {
-  if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+void freeCellRuns(const CompactTable *t, CompactTable_CellData *cell) {
+  if (cell->type != CompactTable_CellType_SharedString && !CompactTable_isPackedText(t, cell->text))
+    Pal_Mem_free(cell->text);
   for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
     CompactTable_CellData *next = run->nextRun;
     if (run->type != CompactTable_CellType_SharedString) Pal_Mem_free(run->text);
@@ -192,13 +195,21 @@ int CompactTable_create(CompactTable_TableSizes **sizes, CompactTable **table) {
   return 0;
 }
 
+// A block of packed cell texts.
+struct CompactTable_TextBlock {
+  CompactTable_TextBlock *next;
+  size_t units; // characters the block has room for
+  size_t used;  // characters it holds, terminators included
+  // the texts follow
+};
+
 void CompactTable_destroy(CompactTable *t) {
   if (t == nullptr) return;
   CompactTable_dropXfUse(t);
   CompactTable_Tbl_destroy(t->tableStyles);
   if (t->store != nullptr) {
     Pal_Mem_free(t->store->merges);
-    for (int32_t i = 0; i < t->store->count; i++) freeCellRuns(&t->store->cells[i]);
+    for (int32_t i = 0; i < t->store->count; i++) freeCellRuns(t, &t->store->cells[i]);
     Pal_Mem_free(t->store->cells);
     Pal_Mem_free(t->store);
   }
@@ -231,7 +242,133 @@ void CompactTable_destroy(CompactTable *t) {
   CompactTable_Workbook_removeTable(t);
   CompactTable_destroyTableSizes(&t->sizes);
   dropContent(t);
+  for (CompactTable_TextBlock *b = t->packedTexts; b != nullptr;) {
+    CompactTable_TextBlock *next = b->next;
+    Pal_Mem_free(b);
+    b = next;
+  }
   Pal_Mem_free(t);
+}
+
+/* ---- packed cell texts ---- */
+
+namespace {
+
+const size_t PackedTextMax = 64;            // longest text packed, in characters
+const size_t FirstBlockUnits = 4 * 1024;    // characters in a reader's first block
+const size_t TextBlockUnits = 512 * 1024;   // characters in a full block
+
+uint16_t *blockText(CompactTable_TextBlock *b) { return (uint16_t *)(b + 1); }
+
+CompactTable_TextBlock *newBlock(CompactTable_TextBlock **list, size_t units) {
+  auto *b = (CompactTable_TextBlock *)Pal_Mem_malloc(sizeof(CompactTable_TextBlock) + units * sizeof(uint16_t));
+  if (b == nullptr) return nullptr;
+  b->units = units;
+  b->used = 0;
+  b->next = *list;
+  *list = b;
+  return b;
+}
+
+bool packable(const CompactTable *t, const CompactTable_CellData *c, size_t *units) {
+  if (c->type != CompactTable_CellType_Unicode || c->nextRun != nullptr || c->text == nullptr) return false;
+  size_t n = 0;
+  while (n <= PackedTextMax && c->text[n] != 0) n++;
+  *units = n + 1;
+  return n <= PackedTextMax && !CompactTable_isPackedText(t, c->text);
+}
+
+} // namespace
+
+int CompactTable_TextBlock_holds(const CompactTable_TextBlock *list, const uint16_t *text) {
+  if (text == nullptr) return 0;
+  for (const CompactTable_TextBlock *b = list; b != nullptr; b = b->next) {
+    const uint16_t *first = (const uint16_t *)(b + 1);
+    if (text >= first && text < first + b->used) return 1;
+  }
+  return 0;
+}
+
+void CompactTable_TextBlock_destroyList(CompactTable_TextBlock **list) {
+  if (list == nullptr) return;
+  for (CompactTable_TextBlock *b = *list; b != nullptr;) {
+    CompactTable_TextBlock *next = b->next;
+    Pal_Mem_free(b);
+    b = next;
+  }
+  *list = nullptr;
+}
+
+int CompactTable_TextBlock_addUtf8(CompactTable_TextBlock **list, const char *text, size_t length, uint16_t **out) {
+  if (out != nullptr) *out = nullptr;
+  if (list == nullptr || text == nullptr || out == nullptr) return 16;
+  if (length > PackedTextMax) return 8;
+  // UTF-8 never gives more characters than bytes.
+  CompactTable_TextBlock *b = *list;
+  if (b == nullptr || b->units - b->used < length + 1) {
+    size_t units = b == nullptr ? FirstBlockUnits : b->units * 2;
+    if (units > TextBlockUnits) units = TextBlockUnits;
+    b = newBlock(list, units);
+    if (b == nullptr) return 1;
+  }
+  uint16_t *to = blockText(b) + b->used;
+  int err = Uconv_toUnicodeNBuf(text, length, to, (length + 1) * sizeof(uint16_t), Uconv_Encoding_Utf8, nullptr);
+  if (err != 0) return err;
+  size_t n = 0;
+  while (n < length && to[n] != 0) n++;
+  to[n] = 0;
+  b->used += n + 1;
+  *out = to;
+  return 0;
+}
+
+void CompactTable_adoptPackedTexts(CompactTable *t, CompactTable_TextBlock **list) {
+  if (t == nullptr || list == nullptr || *list == nullptr) return;
+  CompactTable_TextBlock *last = *list;
+  while (last->next != nullptr) last = last->next;
+  last->next = t->packedTexts;
+  t->packedTexts = *list;
+  *list = nullptr;
+}
+
+int CompactTable_isPackedText(const CompactTable *t, const uint16_t *text) {
+  return t != nullptr && CompactTable_TextBlock_holds(t->packedTexts, text);
+}
+
+int CompactTable_Workbook_isPackedText(const CompactTable_Workbook *wb, const uint16_t *text) {
+  if (wb == nullptr || text == nullptr) return 0;
+  for (const CompactTable_Worksheet *s = wb->sheets; s != nullptr; s = s->next)
+    if (s->kind == CompactTable_SheetKind_Worksheet && CompactTable_isPackedText((const CompactTable *)s->content, text))
+      return 1;
+  return 0;
+}
+
+void CompactTable_packCellTexts(CompactTable *t) {
+  if (t == nullptr || t->store == nullptr) return;
+  int32_t i = 0;
+  while (i < t->store->count) {
+    // A block for the texts from cell i on, up to its full size.
+    size_t need = 0, units = 0;
+    for (int32_t k = i; k < t->store->count && need < TextBlockUnits; k++)
+      if (packable(t, &t->store->cells[k], &units)) need += units;
+    if (need == 0) return;
+    if (need > TextBlockUnits) need = TextBlockUnits;
+    CompactTable_TextBlock *b = newBlock(&t->packedTexts, need);
+    if (b == nullptr) {
+      Error_setIgnoreErrOom();
+      return;
+    }
+    for (; i < t->store->count; i++) {
+      CompactTable_CellData *c = &t->store->cells[i];
+      if (!packable(t, c, &units)) continue;
+      if (b->used + units > need) break;
+      uint16_t *to = blockText(b) + b->used;
+      memcpy(to, c->text, units * sizeof(uint16_t));
+      Pal_Mem_free(c->text);
+      c->text = to;
+      b->used += units;
+    }
+  }
 }
 
 void CompactTable_setColumnWidths(CompactTable *t) {

@@ -148,7 +148,7 @@ int appendValue(CompactTable *table, const Excel_Cell *c, const CompactTable_XF 
   case Excel_Value_String:
     if (!own) {
       f->sharedString = c->sharedString;
-      f->value.string = *string;
+      f->value.string.text = string->text;
     }
     break;
   default: break;

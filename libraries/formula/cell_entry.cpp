@@ -371,7 +371,7 @@ int CompactTable_setCellValue(Kelda_Context *ctx, CompactTable *sheet, const Com
     return 1;
   }
   f->sharedString = index;
-  f->value.string = wb->sharedStrings[index];
+  f->value.string.text = wb->sharedStrings[index].text;
   f->ifmt = (uint16_t)format;
   f->xf = wb->defaultXf;
   removeExistingFormat(sheet->cellFormats, address);

@@ -302,6 +302,9 @@ typedef struct Ssml_Worksheet {
   struct CompactTable_Formula **formulas;
   int32_t formulaCount, formulaCapacity;
   int formulasUnsorted;
+  // Short value texts of the cells, packed many to a block (the table
+  // takes them with the cells).
+  struct CompactTable_TextBlock *texts;
   int32_t customViews; // depth of customSheetViews
   // The built table and its workbook entry (the workbook owns the entry).
   struct CompactTable *table;

@@ -55,6 +55,8 @@ struct Build {
   // The merge areas cutting the row of the cell pass.
   int32_t *mergeOrder, *active;
   int32_t mergeNext, activeCount, sweepRow;
+  // Typed values without a string of their own, many to a block.
+  CompactTable_CellFormatPool values;
 };
 
 // A stable merge sort of n records by less.
@@ -662,7 +664,8 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
       return err;
     }
     if (result.text != nullptr && ustrcmp(result.text, cell->text) != 0) {
-      if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+      if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(c->ws.texts, cell->text))
+        Pal_Mem_free(cell->text);
       cell->type = CompactTable_CellType_Unicode;
       cell->sharedString = -1;
       if (result.text[0] == 0) {
@@ -691,8 +694,9 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   }
   if (cell->type == CompactTable_CellType_SharedString && shared >= 0) CompactTable_SharedString_addRef(wb, shared);
   bool own = valueType == CompactTable_Value_String && shared < 0;
-  CompactTable_CellFormat *f = CompactTable_createCellFormat(valueType, cell->row, cell->column,
-                                                             own ? (string.text != nullptr ? string.text : NoText) : nullptr);
+  CompactTable_CellFormat *f =
+      own ? CompactTable_createCellFormat(valueType, cell->row, cell->column, string.text != nullptr ? string.text : NoText)
+          : CompactTable_CellFormatPool_take(&b->values, valueType, cell->row, cell->column);
   Pal_Mem_free(whole);
   if (f == nullptr) return Error_OutOfMemory;
   f->ifmt = xf->ifmt;
@@ -705,7 +709,7 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   case CompactTable_Value_String:
     if (!own) {
       f->sharedString = shared;
-      f->value.string = string;
+      f->value.string.text = string.text;
     }
     break;
   default: break;
@@ -758,14 +762,15 @@ int sortCells(Ssml_Worksheet *ws) {
   return 0;
 }
 
-void freeCell(CompactTable_CellData *cell) {
+void freeCell(const Ssml_Worksheet *ws, CompactTable_CellData *cell) {
   for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
     CompactTable_CellData *next = run->nextRun;
     Pal_Mem_free(run->text);
     Pal_Mem_free(run);
     run = next;
   }
-  if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+  if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(ws->texts, cell->text))
+    Pal_Mem_free(cell->text);
   cell->text = nullptr;
   cell->nextRun = nullptr;
 }
@@ -782,7 +787,7 @@ int compactCells(Build *b) {
     bool beyond = cell.row >= b->rows || cell.column >= b->columns;
     bool repeated = i + 1 < ws->cellCount && ws->cells[i + 1].row == cell.row && ws->cells[i + 1].column == cell.column;
     if (beyond || repeated) {
-      freeCell(&cell);
+      freeCell(ws, &cell);
       continue;
     }
     if (kept != i) {
@@ -1036,9 +1041,11 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   if (err == 0 && table->cellFormats == nullptr) {
     int32_t values = 0;
     for (int32_t i = 0; i < ws->cellCount; i++) values += ws->cells[i].text != nullptr;
-    if (values > 8) err = ArrayListPtr_create(values, 8, Pal_Mem_free, &table->cellFormats);
+    if (values > 8) err = ArrayListPtr_create(values, 8, CompactTable_CellFormat_destroy, &table->cellFormats);
+    b.values.expected = values;
   }
   if (err == 0) err = cellPass(&b);
+  CompactTable_CellFormatPool_finish(&b.values);
   for (int32_t i = 0; i < ws->mergeCount && err == 0; i++) {
     const CompactTable_MergeArea &m = ws->merges[i];
     err = forcedBlanks(&b, m.firstRow, m.lastRow, m.firstColumn, m.lastColumn);
@@ -1052,6 +1059,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
     table->store->cells = ws->cells;
     table->store->count = ws->cellCount;
     table->store->capacity = ws->cellCapacity;
+    CompactTable_adoptPackedTexts(table, &ws->texts);
     ws->cells = nullptr;
     ws->cellCount = ws->cellCapacity = 0;
     if (ws->mergeCount > 0) {
@@ -1063,7 +1071,9 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
     }
     err = handFormulas(&b);
   }
-  if (err == 0) err = CompactTable_FillContentArray(table);
+  if (err == 0) CompactTable_packCellTexts(table);
+  // The content array (an entry per cell) is left to the code that needs it:
+  // the .xls writer builds it when it saves.
   if (err != 0) {
     if (table != nullptr) CompactTable_destroy(table);
     ws->table = nullptr;

@@ -306,9 +306,10 @@ void freeRuns(CompactTable_CellData *cell) {
   cell->nextRun = nullptr;
 }
 
-void dropText(CompactTable_CellData *cell) {
+void dropText(const Ssml_Worksheet *ws, CompactTable_CellData *cell) {
   freeRuns(cell);
-  if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+  if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(ws->texts, cell->text))
+    Pal_Mem_free(cell->text);
   cell->text = nullptr;
 }
 
@@ -363,8 +364,8 @@ namespace {
 
 // The cell takes an inline string (its text is taken over, its runs split
 // it into a chain of run records with their own copies).
-int takeInlineString(CompactTable_CellData *cell, CompactTable_SharedString *string) {
-  dropText(cell);
+int takeInlineString(const Ssml_Worksheet *ws, CompactTable_CellData *cell, CompactTable_SharedString *string) {
+  dropText(ws, cell);
   uint16_t *text = string->text;
   string->text = nullptr;
   if (text == nullptr) return 0;
@@ -392,17 +393,17 @@ void endValue(Ssml_Context *c) {
     if (!readDigits(c->text.text, &index) || c->workbook == nullptr || index >= (uint64_t)c->workbook->sharedStringCount) {
       err = Ssml_Err_BadStringIndex;
     } else {
-      dropText(cell);
+      dropText(&c->ws, cell);
       cell->sharedString = (int32_t)index;
       cell->text = c->workbook->sharedStrings[index].text;
     }
   } else {
+    // Short texts (numbers mostly) are packed; a cell holds one text.
     uint16_t *text = nullptr;
-    err = Ssml_Utils_toUnicode(c->text.text, c->text.length, &text);
-    if (err == 0) {
-      dropText(cell);
-      cell->text = text;
-    }
+    dropText(&c->ws, cell);
+    if (c->text.length <= 64) err = CompactTable_TextBlock_addUtf8(&c->ws.texts, c->text.text, c->text.length, &text);
+    else err = Ssml_Utils_toUnicode(c->text.text, c->text.length, &text);
+    if (err == 0) cell->text = text;
   }
   Ssml_Utils_freeTempBuffer(&c->text);
   if (err != 0) Ssml_fail(c, err);
@@ -416,7 +417,7 @@ void endInlineString(Ssml_Context *c) {
   raiseUsed(c, cell);
   int err = 0;
   if (cell != nullptr && string != nullptr && cell->type == CompactTable_CellType_Unicode)
-    err = takeInlineString(cell, string);
+    err = takeInlineString(&c->ws, cell, string);
   if (string != nullptr) {
     Pal_Mem_free(string->text);
     Pal_Mem_free(string->runs);
@@ -629,21 +630,15 @@ int storeSharedDependent(Ssml_Context *c, const CompactTable_CellData *cell) {
   Ssml_Worksheet *ws = &c->ws;
   CompactTable_Formula *master = findMaster(ws, ws->formulaShared);
   if (master == nullptr || master->bytecode == nullptr) return 0;
-  CompactTable_Formula *f = CompactTable_Formula_create();
+  // The master's code, moved below, in the record's own block.
+  CompactTable_Formula *f = CompactTable_Formula_createWithCode(master->bytecode, master->totalLength);
   if (f == nullptr) return Error_OutOfMemory;
   f->row = cell->row;
   f->column = cell->column;
   f->kind = CompactTable_Formula_Shared;
   f->sharedIndex = ws->formulaShared;
   f->flags = ws->formulaFlags;
-  uint32_t size = master->tokenLength == 1 ? master->totalLength : master->totalLength;
-  uint8_t *tokens = (uint8_t *)Pal_Mem_malloc(size > 0 ? size : 1);
-  if (tokens == nullptr) {
-    CompactTable_Formula_destroy(f);
-    return Error_OutOfMemory;
-  }
-  memcpy(tokens, master->bytecode, size);
-  f->bytecode = tokens;
+  uint8_t *tokens = (uint8_t *)f->bytecode;
   f->tokenLength = master->tokenLength;
   f->totalLength = master->totalLength;
   if (master->tokenLength != 1) {
@@ -1066,7 +1061,8 @@ void Ssml_Worksheet_characterDataHandler(void *ctx, const char *text, int length
 void Ssml_Worksheet_reset(Ssml_Context *c, int destroyTable) {
   if (c == nullptr) return;
   Ssml_Worksheet *ws = &c->ws;
-  for (int32_t i = 0; i < ws->cellCount; i++) dropText(&ws->cells[i]);
+  for (int32_t i = 0; i < ws->cellCount; i++) dropText(ws, &ws->cells[i]);
+  CompactTable_TextBlock_destroyList(&ws->texts);
   Pal_Mem_free(ws->cells);
   Pal_Mem_free(ws->valueTypes);
   Pal_Mem_free(ws->merges);

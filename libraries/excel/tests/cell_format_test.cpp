@@ -2,6 +2,8 @@
 // text a value gives its cell.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "libraries/excel/cell_format.h"
@@ -122,7 +124,7 @@ TEST(CellFormat, StringsAndTheirReferences) {
   ASSERT_EQ(CompactTable_SharedStrings_addString(s.wb, &offer, &index), 0);
   CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_String, 4, 4, nullptr);
   f->sharedString = index;
-  f->value.string = s.wb->sharedStrings[index];
+  f->value.string.text = s.wb->sharedStrings[index].text;
   ASSERT_EQ(CompactTable_setCellFormat(ctx, s.t, f, 0, nullptr, 0), 0);
   EXPECT_EQ(s.cell(4, 4)->type, CompactTable_CellType_SharedString);
   EXPECT_EQ(s.cell(4, 4)->text, s.wb->sharedStrings[index].text);
@@ -184,18 +186,25 @@ TEST(CellFormat, ModesKeepTheExistingFormat) {
 }
 
 namespace {
-int formatMany(void *) {
-  CompactTable_Workbook *wb = nullptr;
-  int err = CompactTable_Workbook_create(0, &wb);
-  CompactTable_TableSizes *sizes = err == 0 ? CompactTable_createTableSizes(20, 5, 7000) : nullptr;
-  CompactTable *t = nullptr;
-  if (err == 0) err = sizes == nullptr ? 1 : CompactTable_create(&sizes, &t);
-  if (err == 0) err = CompactTable_Workbook_addTable(wb, t, nullptr, nullptr);
+// A workbook of one rows x columns sheet and 16 XFs, for workloads that
+// run under failing allocations (the caller frees both whatever failed).
+int makeBook(int32_t rows, int32_t columns, CompactTable_Workbook **wb, CompactTable **t) {
+  int err = CompactTable_Workbook_create(0, wb);
+  CompactTable_TableSizes *sizes = err == 0 ? CompactTable_createTableSizes(rows, columns, 7000) : nullptr;
+  if (err == 0) err = sizes == nullptr ? 1 : CompactTable_create(&sizes, t);
+  if (err == 0) err = CompactTable_Workbook_addTable(*wb, *t, nullptr, nullptr);
   CompactTable_XF xf = {};
   for (int i = 0; err == 0 && i < 16; i++) {
     xf.font = (uint16_t)i;
-    if (CompactTable_Workbook_XF_getIndex(wb, &xf, 0) < 0) err = 1;
+    if (CompactTable_Workbook_XF_getIndex(*wb, &xf, 0) < 0) err = 1;
   }
+  return err;
+}
+
+int formatMany(void *) {
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  int err = makeBook(20, 5, &wb, &t);
   for (int i = 0; err == 0 && i < 12; i++) {
     CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_Double, i % 5, i % 3, nullptr);
     if (f == nullptr) {
@@ -426,4 +435,210 @@ TEST(CellFormat, TheColourANumberFormatNamesFollowsTheValue) {
   EXPECT_EQ(CompactTable_updateCellColor(ctx, s.t, &a, &changed), 0);
   EXPECT_EQ(changed, 0); // already so
   EXPECT_EQ(CompactTable_updateCellColor(ctx, nullptr, &a, &changed), 16);
+}
+
+// Typed values taken from a pool share a block; each record is freed on its
+// own, and the block goes with the last of its records once the pool lets go.
+TEST(CellFormat, PooledValuesShareABlockThatGoesWithItsLastRecord) {
+  size_t before = Pal_Mem_Test_allocatedBytes();
+  CompactTable_CellFormatPool pool = {nullptr, 3};
+  CompactTable_CellFormat *r[4];
+  for (int i = 0; i < 4; i++) {
+    r[i] = CompactTable_CellFormatPool_take(&pool, CompactTable_Value_Int, 7, i);
+    ASSERT_NE(r[i], nullptr);
+    EXPECT_EQ(r[i]->sharedString, -1);
+    EXPECT_EQ(r[i]->column, i);
+  }
+  EXPECT_EQ(r[1], r[0] + 1);
+  EXPECT_EQ(r[2], r[0] + 2);
+  size_t held = Pal_Mem_Test_allocatedBytes();
+  // The first block (three records) goes with its last record; the pool
+  // still carves the second.
+  CompactTable_CellFormat_destroy(r[1]);
+  CompactTable_CellFormat_destroy(r[0]);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), held);
+  CompactTable_CellFormat_destroy(r[2]);
+  EXPECT_LT(Pal_Mem_Test_allocatedBytes(), held);
+  CompactTable_CellFormat_destroy(r[3]);
+  EXPECT_GT(Pal_Mem_Test_allocatedBytes(), before);
+  CompactTable_CellFormatPool_finish(&pool);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  CompactTable_CellFormat_destroy(nullptr);
+}
+
+namespace {
+
+// A sheet as a reader leaves it: cells with texts of their own and pooled
+// values, texts packed; then edited (typed over, a string over a pooled
+// number, a row and a column inserted and deleted) and destroyed. Returns
+// the first error; *check (may be null) gets the texts and values seen.
+struct PackedRun {
+  std::string text[4];
+  double value[2];
+  int32_t values;
+  int32_t packed; // cells whose text was packed
+};
+
+int packedSheet(void *data) {
+  auto *check = (PackedRun *)data;
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  int err = makeBook(40, 12, &wb, &t);
+  CompactTable_CellFormatPool pool = {nullptr, 30};
+  for (int i = 0; err == 0 && i < 30; i++) {
+    CompactTable_CellAddress a = {i / 3, i % 3};
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 1);
+    if (cell == nullptr) {
+      err = 1;
+      break;
+    }
+    cell->xfIndex = 15;
+    char digits[16];
+    snprintf(digits, sizeof digits, "%d", i * 11);
+    cell->text = ustrdupchar(digits);
+    if (cell->text == nullptr) {
+      err = 1;
+      break;
+    }
+    cell->type = CompactTable_CellType_Unicode;
+    CompactTable_CellFormat *f = CompactTable_CellFormatPool_take(&pool, CompactTable_Value_Int, a.row, a.column);
+    if (f == nullptr) {
+      err = 1;
+      break;
+    }
+    f->value.integer = i * 11;
+    f->xf = 15;
+    err = CompactTable_appendFormat(&t->cellFormats, f, nullptr);
+  }
+  CompactTable_CellFormatPool_finish(&pool);
+  if (err == 0) {
+    CompactTable_packCellTexts(t);
+    CompactTable_packCellTexts(t); // once only
+    for (int32_t i = 0; check != nullptr && i < t->store->count; i++)
+      check->packed += CompactTable_isPackedText(t, t->store->cells[i].text) &&
+                       CompactTable_Workbook_isPackedText(wb, t->store->cells[i].text);
+  }
+  Kelda_Context *c = (Kelda_Context *)&narrow;
+  CompactTable_CellFormat *f = nullptr;
+  if (err == 0) {
+    f = CompactTable_createCellFormat(CompactTable_Value_Double, 1, 1, nullptr);
+    if (f == nullptr) err = 1;
+  }
+  if (err == 0) {
+    f->value.number = 2.5;
+    f->xf = 15;
+    err = CompactTable_setCellFormat(c, t, f, 0, nullptr, 0);
+  }
+  f = nullptr;
+  if (err == 0) {
+    f = CompactTable_createCellFormat(CompactTable_Value_String, 2, 0, (const uint16_t *)u"words");
+    if (f == nullptr) err = 1;
+  }
+  if (err == 0) {
+    f->xf = 15;
+    err = CompactTable_setCellFormat(c, t, f, 0, nullptr, 0);
+  }
+  if (err == 0) err = CompactTable_deleteRowAt(nullptr, t, 0, 1);
+  if (err == 0) err = CompactTable_insertRowAt(nullptr, t, 3, 1);
+  if (err == 0) err = CompactTable_deleteColumnAt(nullptr, t, 2, 1);
+  if (err == 0) err = CompactTable_insertColumnAt(nullptr, t, 0, 1);
+  if (err == 0 && check != nullptr) {
+    // Row 0 went, a row came at 3, column 2 went and a column came at 0:
+    // (1, 1) is now (0, 2), (2, 0) is (1, 1), (1, 0) is (0, 1) and (5, 1)
+    // is (5, 2).
+    const int32_t at[4][2] = {{0, 2}, {1, 1}, {0, 1}, {5, 2}};
+    for (int i = 0; i < 4; i++) {
+      CompactTable_CellAddress a = {at[i][0], at[i][1]};
+      CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 0);
+      check->text[i] = cell != nullptr ? narrow(cell->text) : "<none>";
+    }
+    CompactTable_CellAddress a = {0, 2}, b = {5, 2};
+    const CompactTable_CellFormat *x = CompactTable_findCellFormat(t->cellFormats, &a);
+    const CompactTable_CellFormat *y = CompactTable_findCellFormat(t->cellFormats, &b);
+    check->value[0] = x != nullptr ? x->value.number : -1;
+    check->value[1] = y != nullptr ? y->value.integer : -1;
+    check->values = ArrayListPtr_size(t->cellFormats);
+  }
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+  return err;
+}
+
+} // namespace
+
+// Pooled values and packed texts take edits as values and texts of their own
+// do, and the table frees them whatever allocation fails.
+TEST(CellFormat, PooledValuesAndPackedTextsTakeEditsAndGoWithTheTable) {
+  PackedRun run = {};
+  ASSERT_EQ(packedSheet(&run), 0);
+  EXPECT_EQ(run.packed, 30);
+  EXPECT_EQ(run.text[0], "2.5");
+  EXPECT_EQ(run.text[1], "words");
+  EXPECT_EQ(run.text[2], "33");
+  EXPECT_EQ(run.text[3], "176");
+  EXPECT_EQ(run.value[0], 2.5);
+  EXPECT_EQ(run.value[1], 176);
+  EXPECT_EQ(run.values, 18); // 30, less row 0 (3) and column 2 of the rows left (9)
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(packedSheet, nullptr, Pal_Mem_Test_AllowRecovery, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault;
+}
+
+namespace {
+
+// Texts a reader packs before its table exists, given to a table with the
+// cells that hold them; *holds (may be null) counts the texts the table
+// finds in its blocks.
+int readerTexts(void *data) {
+  int *found = (int *)data;
+  CompactTable_TextBlock *list = nullptr;
+  uint16_t *text[3] = {};
+  const char *utf8[3] = {"12.625", "caf\xc3\xa9", ""};
+  int err = 0;
+  // Enough texts to fill the first block and start a second.
+  for (int i = 0; err == 0 && i < 1200; i++) err = CompactTable_TextBlock_addUtf8(&list, utf8[i % 3], strlen(utf8[i % 3]), &text[i % 3]);
+  uint16_t *none = nullptr;
+  std::string long_(65, '7');
+  if (err == 0 && CompactTable_TextBlock_addUtf8(&list, long_.c_str(), long_.size(), &none) != 8) err = 99;
+  CompactTable_TableSizes *sizes = err == 0 ? CompactTable_createTableSizes(5, 5, 7000) : nullptr;
+  CompactTable *t = nullptr;
+  if (err == 0) err = sizes == nullptr ? 1 : CompactTable_create(&sizes, &t);
+  for (int i = 0; err == 0 && i < 3; i++) {
+    CompactTable_CellAddress a = {i, 0};
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 1);
+    if (cell == nullptr) {
+      err = 1;
+      break;
+    }
+    cell->type = CompactTable_CellType_Unicode;
+    cell->text = text[i];
+  }
+  if (err == 0) {
+    CompactTable_adoptPackedTexts(t, &list);
+    if (list != nullptr) err = 98;
+  }
+  if (err == 0 && found != nullptr) {
+    found[0] = 0;
+    for (int i = 0; i < 3; i++) found[0] += CompactTable_isPackedText(t, text[i]);
+    found[1] = narrow(text[0]) == "12.625" && text[1][3] == 0xE9 && text[1][4] == 0 && text[2][0] == 0;
+    found[2] = CompactTable_isPackedText(t, (const uint16_t *)u"12.625");
+  }
+  // With the cells still holding their texts when the table is destroyed,
+  // or when the list is freed on its own.
+  CompactTable_destroy(t);
+  CompactTable_TextBlock_destroyList(&list);
+  return err;
+}
+
+} // namespace
+
+TEST(CellFormat, TextsPackedByAReaderGoWithTheTable) {
+  int found[3] = {};
+  ASSERT_EQ(readerTexts(found), 0);
+  EXPECT_EQ(found[0], 3);
+  EXPECT_EQ(found[1], 1);
+  EXPECT_EQ(found[2], 0);
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(readerTexts, nullptr, 0, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault;
 }

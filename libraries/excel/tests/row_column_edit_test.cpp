@@ -351,6 +351,19 @@ int editUnderFailures(void *) {
     f->totalLength = (uint16_t)(k == 0 ? strlen(text) + 1 : sizeof ref);
     err = CompactTable_addFormulaToList(&t->formulas, f);
   }
+  // The same text kept in its record's own block: an edit replaces it.
+  if (err == 0) {
+    CompactTable_Formula *f = CompactTable_Formula_createWithCode(text, (uint32_t)strlen(text) + 1);
+    if (f == nullptr) {
+      err = 1;
+    } else {
+      f->row = 12;
+      f->column = 2;
+      f->tokenLength = 1;
+      f->totalLength = (uint16_t)(strlen(text) + 1);
+      err = CompactTable_addFormulaToList(&t->formulas, f);
+    }
+  }
   CompactTable_MergeArea area = {3, 4, 4, 7};
   if (err == 0) err = CompactTable_addMergeArea(nullptr, t, &area, 1);
   if (err == 0) {
@@ -382,6 +395,29 @@ int editUnderFailures(void *) {
 }
 
 } // namespace
+
+// A formula whose text lies in its record's block follows an inserted row
+// as one with a block of its own does.
+TEST(RowColumnEdit, CodeInTheRecordsBlockFollowsAnInsertedRow) {
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  ASSERT_EQ(celledit::makeSheet(&wb, &t, 20, 6), 0);
+  const char *text = "SUM(B3:B6)+B4";
+  CompactTable_Formula *f = CompactTable_Formula_createWithCode(text, (uint32_t)strlen(text) + 1);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->sharedIndex, -1);
+  f->row = 10;
+  f->column = 2;
+  f->tokenLength = 1;
+  f->totalLength = (uint16_t)(strlen(text) + 1);
+  ASSERT_EQ(CompactTable_addFormulaToList(&t->formulas, f), 0);
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 4, 1), 0);
+  CompactTable_CellAddress a = {11, 2};
+  const CompactTable_Formula *moved = CompactTable_findCellFormula(t, &a);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_STREQ((const char *)moved->bytecode, "SUM(B3:B7)+B4");
+  celledit::freeSheet(wb, t);
+}
 
 TEST(RowColumnEdit, EveryAllocationFailureLeavesAConsistentSheetAndNoLeak) {
   Pal_Mem_Test_Report r;
