@@ -152,6 +152,16 @@ struct HttpVeneerRequest {
   int privateAnswer;   // Cache-Control private or no-store
   struct Url *redirectFrom;
   int redirectStatus;
+  // Byte ranges (HttpVeneer_setInfo 4096): the list, the range being read
+  // and the bytes of it delivered; a multipart/byteranges answer's boundary
+  // (the current part spans responseStart..contentLength); requests made.
+  HttpVeneer_Range *ranges;
+  int rangeCount;
+  int rangeIndex;
+  int64_t rangeDelivered;
+  char *boundary;
+  int multipart;
+  int rangeRequests;
 };
 
 // ---- Shared helpers (http_request.cpp).
@@ -190,6 +200,8 @@ int httpParser_startWithEol(const char *text, int n);
 int httpParser_startWithLWS(const char *text, int n);
 void httpVeneer_killConnection(HttpVeneerRequest *req, int close);
 void httpVeneer_resetHeaderBuffer(HttpVeneerRequest *req);
+// Drops the byte-range list and any multipart state.
+void httpVeneer_dropRanges(HttpVeneerRequest *req);
 // The value of a known header: a pointer into the header text after the
 // name, colon and blanks, and its length to the line end; null when absent.
 const char *httpVeneer_headerValue(HttpVeneerRequest *req, int index, int *length);

@@ -679,6 +679,7 @@ int HttpVeneer_close(HttpVeneerRequest *req) {
   Pal_Mem_free(req->userAgent);
   ZLib_inflateFin(req->inflater);
   Url_destroy(req->redirectFrom);
+  httpVeneer_dropRanges(req);
   Pal_Mem_free(req);
   return 0;
 }
@@ -935,7 +936,24 @@ int httpVeneer_makeReadRequest(HttpVeneerRequest *req, int readSize) {
     req->responseStart = req->readPos;
     if (req->inflater == nullptr) req->serverPos = req->readPos;
   }
-  if (req->responseStart < 1) {
+  if (req->rangeCount > 0) {
+    // What is left of the list: the rest of the current range, then the others.
+    httpVeneer_appendText(&b, "Range: bytes=");
+    for (int i = req->rangeIndex; i < req->rangeCount; i++) {
+      int64_t first = req->ranges[i].offset + (i == req->rangeIndex ? req->rangeDelivered : 0);
+      if (i > req->rangeIndex) httpVeneer_appendText(&b, ",");
+      appendNumber(&b, first);
+      httpVeneer_appendText(&b, "-");
+      appendNumber(&b, req->ranges[i].offset + req->ranges[i].length - 1);
+    }
+    httpVeneer_appendText(&b, "\r\n");
+    req->responseStart = req->ranges[req->rangeIndex].offset + req->rangeDelivered;
+    req->serverPos = req->responseStart;
+    req->boundedRange = 0;
+    req->rangeRequests++;
+    req->headerLen = 0;
+    req->headersComplete = 0;
+  } else if (req->responseStart < 1) {
     httpVeneer_appendText(&b, "Accept-Encoding: gzip\r\n");
   } else {
     httpVeneer_appendText(&b, "Range: bytes=");
@@ -1061,10 +1079,48 @@ int HttpVeneer_seek(HttpVeneerRequest *req, int64_t pos) {
   return 0;
 }
 
+void httpVeneer_dropRanges(HttpVeneerRequest *req) {
+  Pal_Mem_free(req->ranges);
+  Pal_Mem_free(req->boundary);
+  req->ranges = nullptr;
+  req->boundary = nullptr;
+  req->rangeCount = req->rangeIndex = 0;
+  req->rangeDelivered = 0;
+  req->multipart = 0;
+  req->rangeRequests = 0;
+}
+
+// A new byte-range list abandons the answer in progress.
+static int setRanges(HttpVeneerRequest *req, const HttpVeneer_RangeList *list) {
+  if (list != nullptr) {
+    if (list->count < 0 || list->count > HttpVeneer_MaxRanges || (list->count > 0 && list->ranges == nullptr))
+      return Http_Err_BadArgument;
+    for (int i = 0; i < list->count; i++) {
+      const HttpVeneer_Range &r = list->ranges[i];
+      if (r.offset < 0 || r.length <= 0 || r.offset > ((int64_t)1 << 62) || r.length > ((int64_t)1 << 62))
+        return Http_Err_BadArgument;
+    }
+  }
+  httpVeneer_dropRanges(req);
+  httpVeneer_killConnection(req, 1);
+  req->contentLength = -1;
+  req->requestWritten = 0;
+  if (list == nullptr || list->count == 0) return 0;
+  req->ranges = (HttpVeneer_Range *)Pal_Mem_malloc((size_t)list->count * sizeof(HttpVeneer_Range));
+  if (req->ranges == nullptr) return Error_OutOfMemory;
+  memcpy(req->ranges, list->ranges, (size_t)list->count * sizeof(HttpVeneer_Range));
+  req->rangeCount = list->count;
+  req->endOfData = 0;
+  req->retry = 0;
+  req->readPos = req->ranges[0].offset;
+  return 0;
+}
+
 int HttpVeneer_setInfo(HttpVeneerRequest *req, int item, void *value) {
   if (req == nullptr) return Http_Err_Missing;
   if (item == 2048) req->partialWindow = value != nullptr && *(int *)value != 0;
   else if (item == 1024) httpVeneer_Creds_forgetAll(httpVeneer_state(req->ctx));
+  else if (item == 4096) return setRanges(req, (const HttpVeneer_RangeList *)value);
   return 0;
 }
 

@@ -111,8 +111,23 @@ int HttpVeneer_write(HttpVeneerRequest *req, const void *data, size_t length);
 int HttpVeneer_tell(HttpVeneerRequest *req, int64_t *pos);
 int HttpVeneer_seek(HttpVeneerRequest *req, int64_t pos);
 // Item 2048: partial window (value's first word); 1024: forget every
-// stored credential. Others are ignored.
+// stored credential; 4096: the byte ranges to read (an HttpVeneer_RangeList,
+// copied; null drops the list). With a list the body is the bytes of its
+// ranges one after another, asked for in one request with several ranges
+// and read from a multipart/byteranges answer, a single range or a whole
+// body, whichever the server sends; the end comes after the last range.
+// 775 for a list with more than HttpVeneer_MaxRanges ranges, an empty or
+// negative range or one past 2^62. Others are ignored.
 int HttpVeneer_setInfo(HttpVeneerRequest *req, int item, void *value);
+enum { HttpVeneer_MaxRanges = 256 };
+struct HttpVeneer_Range {
+  int64_t offset;
+  int64_t length;
+};
+struct HttpVeneer_RangeList {
+  int count;
+  const struct HttpVeneer_Range *ranges;
+};
 uint16_t *HttpVeneer_createHostPortKey(const char *host, int port);
 int HttpVeneer_setServerProperties(Kelda_Context *ctx, const uint32_t props[2], const char *host, int port);
 int HttpVeneer_getServerProperties(Kelda_Context *ctx, const char *host, int port, uint32_t props[2]);

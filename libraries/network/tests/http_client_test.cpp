@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/files/url.h"
@@ -136,6 +137,122 @@ TEST_F(HttpClientTest, ResponsesAsTheServerWritesThem) {
       EXPECT_EQ(r.status, c.status);
     }
   }
+}
+
+// A multipart/byteranges answer with the given parts ({first, last}) of body.
+std::string byteranges(const std::string &body, const std::vector<std::pair<int, int>> &parts,
+                       const std::string &boundary = "SEP", bool chunkedBody = false) {
+  std::string entity;
+  for (auto [first, last] : parts)
+    entity += "\r\n--" + boundary + "\r\nContent-Type: text/plain\r\nContent-Range: bytes " + std::to_string(first) +
+              "-" + std::to_string(last) + "/" + std::to_string(body.size()) + "\r\n\r\n" +
+              body.substr((size_t)first, (size_t)(last - first + 1));
+  entity += "\r\n--" + boundary + "--\r\n";
+  std::string head = "HTTP/1.1 206 Partial\r\nContent-Type: multipart/byteranges; boundary=" + boundary + "\r\n";
+  if (!chunkedBody) return head + "Content-Length: " + std::to_string(entity.size()) + "\r\n\r\n" + entity;
+  std::string out = head + "Transfer-Encoding: chunked\r\n\r\n";
+  for (size_t at = 0; at < entity.size(); at += 7) {
+    std::string piece = entity.substr(at, 7);
+    char size[16];
+    snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    out += size + piece + "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
+TEST_F(HttpClientTest, SeveralRangesInOneRequest) {
+  const std::string body = "abcdefghijklmnopqrstuvwxyz";
+  const std::vector<HttpVeneer_Range> ascending = {{0, 5}, {10, 5}, {20, 5}};
+  struct Case {
+    const char *name;
+    std::vector<HttpVeneer_Range> ranges;
+    std::function<std::string(int)> answer; // by request, counted from 0
+    int err;
+    std::string bytes;
+    size_t requests;
+  } cases[] = {
+      {"multipart", ascending, [&](int) { return byteranges(body, {{0, 4}, {10, 14}, {20, 24}}); }, 0,
+       "abcdeklmnouvwxy", 1},
+      {"multipart, chunked", ascending,
+       [&](int) { return byteranges(body, {{0, 4}, {10, 14}, {20, 24}}, "q\"", true); }, 0, "abcdeklmnouvwxy", 1},
+      {"parts wider than asked", ascending, [&](int) { return byteranges(body, {{0, 7}, {9, 25}}); }, 0,
+       "abcdeklmnouvwxy", 1},
+      {"one range for all", ascending,
+       [&](int) { return "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-24/26\r\nContent-Length: 25\r\n\r\n" + body.substr(0, 25); },
+       0, "abcdeklmnouvwxy", 1},
+      {"the whole body", ascending, [&](int) { return ok(body); }, 0, "abcdeklmnouvwxy", 1},
+      {"a range behind the answer is asked again", {{20, 5}, {0, 5}}, [&](int) { return ok(body); }, 0, "uvwxyabcde", 2},
+      {"a part the server left out is asked again", ascending,
+       [&](int n) {
+         return n == 0 ? byteranges(body, {{0, 4}, {10, 14}}) : "HTTP/1.1 206 Partial\r\nContent-Range: bytes 20-24/26\r\nContent-Length: 5\r\n\r\nuvwxy";
+       },
+       0, "abcdeklmnouvwxy", 2},
+      {"a part ending before it starts", ascending, [&](int) { return byteranges(body, {{4, 0}}); }, 808, "", 1},
+      {"a part starting after the range", ascending, [&](int) { return byteranges(body, {{2, 6}}); }, 808, "", 1},
+      {"another boundary", ascending,
+       [&](int) {
+         std::string a = byteranges(body, {{0, 4}});
+         return a.replace(a.find("--SEP\r\n"), 5, "--XYZ");
+       },
+       808, "", 1},
+      {"no boundary", ascending,
+       [&](int) { return std::string("HTTP/1.1 206 Partial\r\nContent-Type: multipart/byteranges\r\nContent-Length: 0\r\n\r\n"); },
+       808, "", 1},
+      {"not satisfiable", ascending,
+       [&](int) { return std::string("HTTP/1.1 416 No\r\nContent-Range: bytes */26\r\nContent-Length: 4\r\n\r\nnone"); }, 0, "",
+       1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int asked = 0;
+    ScriptServer server([&](const std::string &, int, int) { return reply(c.answer(asked++)); });
+    Fetched r;
+    run([&] {
+      Url *u = Url_createFromUtf8(server.url("/doc").c_str());
+      HttpVeneerRequest *req = nullptr;
+      uint32_t granted = 0;
+      ASSERT_EQ(HttpVeneer_open(&req, u, 1, &granted, ctx), 0);
+      HttpVeneer_RangeList list = {(int)c.ranges.size(), c.ranges.data()};
+      ASSERT_EQ(HttpVeneer_setInfo(req, 4096, &list), 0);
+      for (;;) {
+        char buf[4];
+        size_t n = sizeof buf;
+        r.err = HttpVeneer_read(req, buf, &n, nullptr);
+        r.body.append(buf, n);
+        if (n == 0 || r.err != 0) break;
+      }
+      HttpVeneer_close(req);
+      Url_destroy(u);
+    });
+    EXPECT_EQ(r.err, c.err);
+    if (c.err == 0) {
+      EXPECT_EQ(r.body, c.bytes);
+    }
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), c.requests);
+    if (std::string(c.name) == "multipart") {
+      EXPECT_EQ(headerOf(seen[0], "Range"), "bytes=0-4,10-14,20-24");
+      EXPECT_EQ(headerOf(seen[0], "Accept-Encoding"), "<none>");
+    }
+    if (c.requests == 2) {
+      EXPECT_EQ(headerOf(seen[1], "Range"), c.ranges[0].offset == 20 ? "bytes=0-4" : "bytes=20-24");
+    }
+  }
+  // Lists that cannot be asked for.
+  run([&] {
+    Url *u = Url_createFromUtf8("http://127.0.0.1:1/x");
+    HttpVeneerRequest *req = nullptr;
+    uint32_t granted = 0;
+    ASSERT_EQ(HttpVeneer_open(&req, u, 1, &granted, ctx), 0);
+    std::vector<HttpVeneer_Range> many(HttpVeneer_MaxRanges + 1, HttpVeneer_Range{0, 1});
+    const std::vector<std::vector<HttpVeneer_Range>> bad = {{{0, 0}}, {{-1, 5}}, {{0, INT64_MAX}}, many};
+    for (const auto &ranges : bad) {
+      HttpVeneer_RangeList list = {(int)ranges.size(), ranges.data()};
+      EXPECT_EQ(HttpVeneer_setInfo(req, 4096, &list), Http_Err_BadArgument);
+    }
+    HttpVeneer_close(req);
+    Url_destroy(u);
+  });
 }
 
 TEST_F(HttpClientTest, KeepAliveReuseAndItsEnd) {
