@@ -457,57 +457,6 @@ static char *escapeTarget(const char *text) {
   return out;
 }
 
-namespace {
-// The files of a multipart body go into it at their offsets (each offset
-// counts in the body without the files before it).
-struct Bytes {
-  unsigned char *data = nullptr;
-  size_t length = 0;
-  bool add(const void *from, size_t n) {
-    if (n == 0) return true;
-    if (length + n < length || length + n > 0x7FFFFFFF) return false;
-    auto *grown = (unsigned char *)Pal_Mem_realloc(data, length + n);
-    if (grown == nullptr) return false;
-    data = grown;
-    memcpy(data + length, from, n);
-    length += n;
-    return true;
-  }
-};
-
-int spliceFiles(HttpVeneerRequest *req, const Url_FileData *files) {
-  Bytes out;
-  uint32_t at = 0;
-  int err = 0;
-  for (const Url_FileData *f = files; err == 0 && f != nullptr; f = f->next) {
-    if (f->offset < at || f->offset > req->bodyLength || f->name == nullptr) {
-      err = Http_Err_Protocol;
-      break;
-    }
-    if (!out.add(req->body + at, f->offset - at)) err = Error_OutOfMemory;
-    at = f->offset;
-    Url *source = err == 0 ? Url_create(f->name) : nullptr;
-    File *file = nullptr;
-    if (err == 0 && source == nullptr) err = Error_OutOfMemory;
-    if (err == 0) err = File_open(source, File_Mode_Read, &file, nullptr, req->ctx);
-    Url_destroy(source);
-    unsigned char *content = nullptr;
-    uint64_t size = 0;
-    if (err == 0) err = File_readAll(file, &content, &size);
-    if (err == 0 && (size > 0x7FFFFFFF || !out.add(content, (size_t)size))) err = Http_Err_BodyTooLarge;
-    if (file != nullptr) File_close(file);
-  }
-  if (err == 0 && !out.add(req->body + at, req->bodyLength - at)) err = Http_Err_BodyTooLarge;
-  if (err != 0) {
-    Pal_Mem_free(out.data);
-    return err;
-  }
-  Pal_Mem_free(req->body);
-  req->body = out.data;
-  req->bodyLength = (uint32_t)out.length;
-  return 0;
-}
-} // namespace
 
 int httpVeneer_setupFromUrl(HttpVeneerRequest *req) {
   HttpVeneerState *s = httpVeneer_state(req->ctx);
@@ -538,10 +487,6 @@ int httpVeneer_setupFromUrl(HttpVeneerRequest *req) {
     if (req->body == nullptr) return Error_OutOfMemory;
     memcpy(req->body, body, length);
     req->bodyLength = length;
-  }
-  if (req->isPost && Url_getFileData(url) != nullptr) {
-    int err = spliceFiles(req, Url_getFileData(url));
-    if (err != 0) return err;
   }
   const char *referer = Url_getReferer(url);
   if (referer != nullptr) {
@@ -884,6 +829,95 @@ int HttpVeneer_sendRequest(HttpVeneerRequest *req, int readSize) {
 
 /* ---- writing the request ------------------------------------------------------------------ */
 
+namespace {
+// The files of an upload, opened when the request is written: each goes
+// into the body at its offset (counted in the body without the files).
+struct Attachment {
+  const Url_FileData *data;
+  File *file;
+  uint64_t size;
+};
+struct Attachments {
+  Attachment *list = nullptr;
+  int count = 0;
+  uint64_t bytes = 0;
+  ~Attachments() {
+    for (int i = 0; i < count; i++) File_close(list[i].file);
+    Pal_Mem_free(list);
+  }
+  // A file that does not open is left out, and its name cleared so that
+  // later requests leave it out too.
+  int open(HttpVeneerRequest *req) {
+    int n = 0;
+    for (const Url_FileData *f = Url_getFileData(req->url); f != nullptr; f = f->next) n++;
+    if (n == 0) return 0;
+    list = (Attachment *)Pal_Mem_calloc((size_t)n, sizeof(Attachment));
+    if (list == nullptr) return Error_OutOfMemory;
+    uint32_t at = 0;
+    for (Url_FileData *f = Url_getFileData(req->url); f != nullptr; f = f->next) {
+      if (f->offset < at || f->offset > req->bodyLength) return Http_Err_Protocol;
+      at = f->offset;
+      if (f->name == nullptr) continue;
+      Url *source = Url_create(f->name);
+      if (source == nullptr) return Error_OutOfMemory;
+      File *file = nullptr;
+      int err = File_open(source, File_Mode_Read, &file, nullptr, req->ctx);
+      Url_destroy(source);
+      void *value = nullptr;
+      if (err == 0 && (File_getInfo(file, File_Info_Length, &value) != 0 || value == nullptr)) err = Http_Err_Protocol;
+      if (err != 0) {
+        if (file != nullptr) File_close(file);
+        Pal_Mem_free(f->name);
+        f->name = nullptr;
+        continue;
+      }
+      uint64_t size = *(const uint64_t *)value;
+      if (size > ((uint64_t)1 << 62) - bytes) {
+        File_close(file);
+        return Http_Err_BodyTooLarge;
+      }
+      list[count++] = Attachment{f, file, size};
+      bytes += size;
+    }
+    return 0;
+  }
+};
+} // namespace
+
+// Notification kind 6: a file of an upload was sent (value 1) or not (0),
+// with its name as UTF-8; without a name, the upload was too large to send.
+static void uploadNotify(HttpVeneerRequest *req, int sent, const uint16_t *name) {
+  Kelda_Context *ctx = req->ctx;
+  if (ctx == nullptr || ctx->events == nullptr) return;
+  NotifyEvent n = {};
+  n.kind = 6;
+  n.word[0] = Url_getIdentifier(req->url);
+  n.word[1] = (void *)(intptr_t)sent;
+  char *text = httpVeneer_utf8(name); // the event keeps a copy
+  n.word[2] = text;
+  if (name == nullptr || text != nullptr) Error_signalOomIfOom(Event_dispatchNotify(ctx->events, &n));
+  Pal_Mem_free(text);
+}
+
+// Sends a file's bytes, read in 4096-byte blocks; a file that no longer has
+// the size announced in Content-Length fails the request (808).
+static int streamFile(HttpVeneerRequest *req, const Attachment &f) {
+  uint64_t sent = 0;
+  for (;;) {
+    const unsigned char *data = nullptr;
+    size_t n = 0;
+    int err = File_read(f.file, 4096, &data, &n);
+    if (err != 0) return err;
+    if (n > f.size - sent) n = (size_t)(f.size - sent);
+    if (n > 0) err = TcpBuffer_write(req->conn, data, (int)n);
+    File_readDone(f.file, n);
+    if (err != 0) return err;
+    sent += n;
+    if (n == 0 || sent == f.size) break;
+  }
+  return sent == f.size ? 0 : Http_Err_Protocol;
+}
+
 static int customHas(HttpVeneerRequest *req, const char *name) {
   return req->customHeaders != nullptr &&
          Fs_httpHeaderScan(req->customHeaders, strlen(req->customHeaders), name, strlen(name)) != nullptr;
@@ -975,7 +1009,14 @@ int httpVeneer_makeReadRequest(HttpVeneerRequest *req, int readSize) {
     httpVeneer_appendText(&b, "\r\n");
   }
   uint64_t total = req->bodyLength;
+  Attachments files;
   if (req->isPost) {
+    int openErr = files.open(req);
+    if (openErr != 0) {
+      httpVeneer_String_destroy(&b);
+      return openErr;
+    }
+    total += files.bytes;
     httpVeneer_appendText(&b, "Content-Length: ");
     appendNumber(&b, (long long)total);
     httpVeneer_appendText(&b, "\r\n");
@@ -1030,12 +1071,33 @@ int httpVeneer_makeReadRequest(HttpVeneerRequest *req, int readSize) {
     httpVeneer_appendText(&b, "\r\n");
   }
   httpVeneer_appendText(&b, "\r\n");
+  size_t headLength = b.length;
   if (req->bodyLength > 0) httpVeneer_append(&b, (const char *)req->body, req->bodyLength);
   uint32_t maxBody = ctx->properties != nullptr
                          ? Pal_Properties_getInt(ctx, ctx->properties, "Quarel_httpReqMaxBodySize", 0) : 0;
+  uint32_t maxUpload = ctx->properties != nullptr && files.count > 0
+                           ? Pal_Properties_getInt(ctx, ctx->properties, "Quarel_MaxUploadSize", 0) : 0;
   if (err == 0) err = b.error;
   if (err == 0 && maxBody != 0 && maxBody < total) err = Http_Err_BodyTooLarge;
-  if (err == 0) err = TcpBuffer_write(req->conn, b.data, (int)b.length);
+  if (err == 0 && maxUpload != 0 && maxUpload < total) {
+    // Refused before a byte is sent: a request cut short would leave the
+    // server waiting for the rest.
+    uploadNotify(req, 0, nullptr);
+    err = Http_Err_BodyTooLarge;
+  }
+  // The request up to each file's place in the body, the file streamed from
+  // the file API, and after the last file the rest.
+  size_t written = 0;
+  for (int i = 0; err == 0 && i < files.count; i++) {
+    const Attachment &f = files.list[i];
+    size_t end = headLength + f.data->offset;
+    if (end > written) err = TcpBuffer_write(req->conn, b.data + written, (int)(end - written));
+    written = end;
+    if (err == 0) req->retry = req->retry > 0 ? req->retry : 1;
+    if (err == 0) err = streamFile(req, f);
+    uploadNotify(req, err == 0, f.data->name);
+  }
+  if (err == 0 && b.length > written) err = TcpBuffer_write(req->conn, b.data + written, (int)(b.length - written));
   if (err == 0 && req->isPost) req->retry = req->retry > 0 ? req->retry : 1;
   httpVeneer_String_destroy(&b);
   return err;

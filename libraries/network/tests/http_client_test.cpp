@@ -71,13 +71,6 @@ class HttpClientTest : public HostJobs {
   Pal_Properties *savedProperties = nullptr;
 };
 
-std::string headerOf(const std::string &request, const std::string &name) {
-  size_t at = request.find("\r\n" + name + ": ");
-  if (at == std::string::npos) return "<none>";
-  size_t start = at + name.size() + 4;
-  return request.substr(start, request.find("\r\n", start) - start);
-}
-
 TEST_F(HttpClientTest, ResponsesAsTheServerWritesThem) {
   std::string body26 = "abcdefghijklmnopqrstuvwxyz";
   std::string big(300000, 'x');

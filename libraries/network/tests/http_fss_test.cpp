@@ -2,6 +2,9 @@
 // network manager's fetch threads, the HTTP client and the keep-alive pool.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -15,6 +18,10 @@
 #include "libraries/files/url.h"
 #include "libraries/network/netman.h"
 #include "libraries/network/http_veneer.h"
+#include "libraries/network/multipart.h"
+#include "libraries/network/redirect_policy.h"
+#include "libraries/platform/event/event_notify.h"
+#include "libraries/platform/event/shutdown.h"
 #include "libraries/network/network_fss.h"
 #include "libraries/network/server_db.h"
 #include "libraries/network/tests/http_server.h"
@@ -402,6 +409,166 @@ TEST_F(HttpFssTest, FetchesToAKnownServerArePipelined) {
       EXPECT_NE(props[1] & ServerDb_PipelineFailed, 0u);
     }
   }
+}
+
+// Answers yes to a redirect of a POST; counts the uploaded files announced.
+int postRedirectsAsked = 0;
+std::vector<std::string> filesSent;
+void confirmPostRedirect(Kelda_Context *, Event *e, void *, int *) {
+  auto *c = (ConfirmEvent *)e->payload;
+  if (c->kind != Redirect_ConfirmKind) return;
+  postRedirectsAsked++;
+  *c->answer = 1;
+}
+void watchUploads(Kelda_Context *, Event *e, void *, int *) {
+  auto *n = (NotifyEvent *)e->payload;
+  if (n->kind != 6) return;
+  std::string name;
+  if (n->word[2] != nullptr) name = (const char *)n->word[2];
+  filesSent.push_back(std::to_string((intptr_t)n->word[1]) + " " + name);
+}
+
+// Uploads: the files of a multipart body are streamed into their places
+// (never read into memory whole), the length announced counts them, a file
+// that cannot be opened is left out, and a body over the upload limit is
+// refused before anything is sent. A 307 answer to a POST sends the same
+// method and body again; 301, 302 and 303 make the next request a GET.
+TEST_F(HttpFssTest, UploadsStreamTheirFilesAndRedirectsKeepOrDropTheBody) {
+  std::string big(100000, '\0');
+  for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i * 7 + i / 4096);
+  char dir[] = "/tmp/kelda-upload-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string bigPath = std::string(dir) + "/big.bin", smallPath = std::string(dir) + "/small.txt";
+  FILE *f = fopen(bigPath.c_str(), "wb");
+  fwrite(big.data(), 1, big.size(), f);
+  fclose(f);
+  f = fopen(smallPath.c_str(), "wb");
+  fputs("small file", f);
+  fclose(f);
+  const char *savedDirectory = getenv("KELDA_DIRECTORY");
+  std::string keptDirectory = savedDirectory != nullptr ? savedDirectory : "";
+  setenv("KELDA_DIRECTORY", dir, 1);
+  std::string bigUrl = "file:///big.bin", smallUrl = "file:///small.txt";
+  std::u16string bigWide(bigUrl.begin(), bigUrl.end()), smallWide(smallUrl.begin(), smallUrl.end());
+  std::u16string missingWide = bigWide + u".missing";
+
+  ScriptServer server([](const std::string &request, int, int) {
+    std::string path = request.substr(request.find(' ') + 1, request.find(' ', request.find(' ') + 1) - request.find(' ') - 1);
+    for (int status : {301, 302, 303, 307})
+      if (path == "/to" + std::to_string(status))
+        return reply("HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: /landed\r\nContent-Length: 0\r\n\r\n");
+    return reply(ok("stored"));
+  });
+  struct Sent {
+    int err = -1;
+    std::string body;
+  };
+  auto post = [&](const std::string &path, const std::u16string &second, uint32_t maxUpload) {
+    Sent r;
+    go([&] {
+      Pal_Properties_setInt(ctx, ctx->properties, "Quarel_MaxUploadSize", maxUpload, 0);
+      Url *u = Url_createFromUtf8(server.url(path).c_str());
+      Multipart_Part two = {(const uint16_t *)second.c_str(), (const uint16_t *)u"b.txt", (const uint16_t *)u"b",
+                            nullptr, nullptr};
+      Multipart_Part one = {(const uint16_t *)bigWide.c_str(), (const uint16_t *)u"a.bin", (const uint16_t *)u"a",
+                            nullptr, &two};
+      ASSERT_EQ(Multipart_addPostFiles(ctx, u, 1, nullptr, &one), 0);
+      Url_setMethod(u, 1);
+      HttpVeneerRequest *req = nullptr;
+      uint32_t granted = 0;
+      ASSERT_EQ(HttpVeneer_open(&req, u, 1, &granted, ctx), 0);
+      for (;;) {
+        char buf[256];
+        size_t n = sizeof buf;
+        r.err = HttpVeneer_read(req, buf, &n, nullptr);
+        r.body.append(buf, n);
+        if (n == 0 || r.err != 0) break;
+      }
+      HttpVeneer_close(req);
+      Url_destroy(u);
+    });
+    return r;
+  };
+  auto bodyOf = [](const std::string &request) { return request.substr(request.find("\r\n\r\n") + 4); };
+  auto lengthOf = [](const std::string &request) {
+    size_t at = request.find("Content-Length: ");
+    return at == std::string::npos ? std::string("<none>") : request.substr(at + 16, request.find("\r\n", at) - at - 16);
+  };
+
+  postRedirectsAsked = 0;
+  filesSent.clear();
+  ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
+  go([&] {
+    ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
+    ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Confirmation, confirmPostRedirect, nullptr), 0);
+    ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Notify, watchUploads, nullptr), 0);
+  });
+  Sent r = post("/form", smallWide, 0);
+  EXPECT_EQ(r.err, 0);
+  // Notifications reach their handlers on the event thread.
+  auto announced = [&](size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (filesSent.size() < count && std::chrono::steady_clock::now() < deadline) go([&] { Pal_Thread_yield(ctx); });
+    return filesSent;
+  };
+  EXPECT_EQ(announced(2), (std::vector<std::string>{"1 file:///big.bin", "1 file:///small.txt"}));
+  EXPECT_EQ(r.body, "stored");
+  ASSERT_EQ(server.requests().size(), 1u);
+  std::string first = server.requests()[0];
+  std::string body = bodyOf(first);
+  EXPECT_EQ(lengthOf(first), std::to_string(body.size()));
+  EXPECT_NE(body.find("\r\n\r\n" + big + "\r\n--"), std::string::npos);
+  EXPECT_NE(body.find("\r\n\r\nsmall file\r\n--"), std::string::npos);
+
+  // A file that cannot be opened is left out; the length still matches.
+  r = post("/form", missingWide, 0);
+  EXPECT_EQ(r.err, 0);
+  std::string without = server.requests().back();
+  EXPECT_EQ(lengthOf(without), std::to_string(bodyOf(without).size()));
+  EXPECT_EQ(bodyOf(without).size(), body.size() - strlen("small file"));
+
+  // Over the upload limit: nothing reaches the server.
+  size_t before = server.requests().size();
+  filesSent.clear();
+  EXPECT_EQ(post("/form", smallWide, 1000).err, Http_Err_BodyTooLarge);
+  EXPECT_EQ(server.requests().size(), before);
+  EXPECT_EQ(announced(1), std::vector<std::string>{"0 "});
+
+  struct Case {
+    int status;
+    const char *method;
+    bool keepsBody;
+  } cases[] = {{307, "POST", true}, {303, "GET", false}, {302, "GET", false}, {301, "GET", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.status);
+    before = server.requests().size();
+    r = post("/to" + std::to_string(c.status), smallWide, 0);
+    EXPECT_EQ(r.err, 0);
+    EXPECT_EQ(r.body, "stored");
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), before + 2);
+    const std::string &landed = seen.back();
+    EXPECT_EQ(landed.substr(0, landed.find(' ')), c.method);
+    EXPECT_EQ(landed.substr(landed.find(' ') + 1, 8), "/landed ");
+    if (c.keepsBody) {
+      EXPECT_EQ(bodyOf(landed), bodyOf(seen[before]));
+      EXPECT_EQ(headerOf(landed, "Content-Type").rfind("multipart/form-data; boundary=", 0), 0u);
+    } else {
+      EXPECT_EQ(bodyOf(landed), "");
+      EXPECT_EQ(lengthOf(landed), "<none>");
+    }
+  }
+  EXPECT_EQ(postRedirectsAsked, 1); // only the redirect that sends the body again asks
+  go([&] {
+    Event_deregisterHandler(ctx->events, Event_Type_Confirmation, confirmPostRedirect, nullptr);
+    Event_deregisterHandler(ctx->events, Event_Type_Notify, watchUploads, nullptr);
+    Event_finalise(&ctx->events);
+    ShutdownCallbacks_finalise(ctx);
+  });
+  if (savedDirectory != nullptr) setenv("KELDA_DIRECTORY", keptDirectory.c_str(), 1);
+  else unsetenv("KELDA_DIRECTORY");
+  std::string cleanup = std::string("rm -rf ") + dir;
+  EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 } // namespace

@@ -179,3 +179,11 @@ inline ScriptReply reply(const std::string &bytes, bool close = false) {
 inline std::string ok(const std::string &body, const std::string &extra = "") {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
 }
+
+// The value of a header line of a request, "<none>" when absent.
+inline std::string headerOf(const std::string &request, const std::string &name) {
+  size_t at = request.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return "<none>";
+  size_t start = at + name.size() + 4;
+  return request.substr(start, request.find("\r\n", start) - start);
+}
