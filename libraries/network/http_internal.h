@@ -48,6 +48,7 @@ struct HttpVeneerState {
   int drainLimit;
   char *testClientNonce;
   int eventHandlerRegistered;
+  struct Event_Context *handlerEvents; // where the default question handler is registered
 };
 
 struct HttpCredentials {
@@ -73,6 +74,8 @@ struct HttpCredentials {
   int references;
   int live;
   int stale;
+  int asked;    // given by the user in answer to a question
+  int remember; // to be kept in the stored credentials
   HttpCredentials *next;
 };
 
@@ -217,6 +220,10 @@ void httpVeneer_Creds_store(HttpVeneerRequest *req, HttpCredentials *creds);
 void httpVeneer_Creds_releaseRef(HttpVeneerRequest *req, HttpCredentials **slot);
 void httpVeneer_Creds_destroy(HttpCredentials *creds);
 void httpVeneer_Creds_forgetAll(HttpVeneerState *state);
+// 16 bytes nobody can guess from outside (time, clock, a counter, an address).
+void httpVeneer_randomBytes(unsigned char out[16]);
+// The default handler of questions: cancels any nobody answered.
+void httpVeneer_cancelAuth(Kelda_Context *ctx, struct Event *event, void *data, int *release);
 // Whether credentials may go on this request (same scheme and port as
 // where they were obtained).
 int httpVeneer_Creds_usable(HttpVeneerRequest *req, const HttpCredentials *creds);

@@ -9,6 +9,7 @@
 #include "libraries/network/http_internal.h"
 #include "libraries/network/navigator.h"
 #include "libraries/network/server_db.h"
+#include "libraries/platform/event/event.h"
 #include "libraries/platform/event/event_notify.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
@@ -193,8 +194,6 @@ void notifyNetworkActivity(HttpVeneerRequest *req, int level, int value) {
 
 /* ---- the shared record -------------------------------------------------------------------- */
 
-static int cancelAuthEvent(Kelda_Context *, void *, Event *) { return 0; }
-
 int HttpVeneer_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
   if (ctx->httpVeneer != nullptr) return 0;
@@ -209,8 +208,11 @@ int HttpVeneer_initialise(Kelda_Context *ctx) {
     s->lockBReady = err == 0;
   }
   if (err == 0) err = Http_ServerDb_create(ctx, &s->serverDb);
+  // Questions nobody answers are cancelled, so that their askers go on.
+  if (err == 0 && ctx->events != nullptr &&
+      Event_registerDefaultHandler(ctx->events, Event_Type_Authentication, httpVeneer_cancelAuth, nullptr) == 0)
+    s->handlerEvents = ctx->events;
   if (err == 0) err = TcpCache_initialise(ctx);
-  (void)cancelAuthEvent;
   if (err != 0) HttpVeneer_finalise(ctx);
   return err;
 }
@@ -218,6 +220,8 @@ int HttpVeneer_initialise(Kelda_Context *ctx) {
 void HttpVeneer_finalise(Kelda_Context *ctx) {
   HttpVeneerState *s = httpVeneer_state(ctx);
   if (s == nullptr) return;
+  if (s->handlerEvents != nullptr && s->handlerEvents == ctx->events)
+    Event_deregisterDefaultHandler(s->handlerEvents, Event_Type_Authentication, httpVeneer_cancelAuth, nullptr);
   while (s->accepted != nullptr) {
     HttpAcceptedHost *next = s->accepted->next;
     Pal_Mem_free(s->accepted->host);
@@ -1181,7 +1185,10 @@ static int setRanges(HttpVeneerRequest *req, const HttpVeneer_RangeList *list) {
 int HttpVeneer_setInfo(HttpVeneerRequest *req, int item, void *value) {
   if (req == nullptr) return Http_Err_Missing;
   if (item == 2048) req->partialWindow = value != nullptr && *(int *)value != 0;
-  else if (item == 1024) httpVeneer_Creds_forgetAll(httpVeneer_state(req->ctx));
+  else if (item == 1024) {
+    httpVeneer_Creds_forgetAll(httpVeneer_state(req->ctx));
+    return httpVeneer_handleStored(req->ctx, nullptr, nullptr, 0, nullptr, nullptr, 0);
+  }
   else if (item == 4096) return setRanges(req, (const HttpVeneer_RangeList *)value);
   return 0;
 }

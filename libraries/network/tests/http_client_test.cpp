@@ -15,6 +15,8 @@
 #include "libraries/network/tests/http_server.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/event/shutdown.h"
 
 namespace {
 
@@ -388,6 +390,157 @@ TEST_F(HttpClientTest, BasicCredentialsGoAheadOnlyUnderTheirDirectory) {
     EXPECT_EQ(user, nullptr);
     EXPECT_EQ(HttpAuth_getCredentialsForUrl(ctx, nullptr, &user, &password, &realm, &cnonce), Error_MissingArgument);
   });
+}
+
+// The user's side of the name and password question: what was offered,
+// and what to answer (cancel when the name is empty).
+struct Answers {
+  std::vector<std::string> offered;
+  std::string user, password;
+  int remember = 0;
+} answers;
+
+std::string narrow(const uint16_t *text) {
+  std::string out;
+  for (; text != nullptr && *text != 0; text++) out += (char)*text;
+  return out;
+}
+
+void answerQuestion(Kelda_Context *, Event *event, void *, int *) {
+  auto *q = (HttpAuthRequest *)((void **)event->payload)[1];
+  answers.offered.push_back(narrow(q->user) + "/" + narrow(q->password) + "/" + std::to_string(q->remember));
+  if (answers.user.empty()) {
+    q->cancel(q);
+    return;
+  }
+  auto wide = [](const std::string &t) {
+    auto *w = (uint16_t *)Pal_Mem_malloc((t.size() + 1) * 2);
+    for (size_t i = 0; i <= t.size(); i++) w[i] = (unsigned char)t.c_str()[i];
+    return w;
+  };
+  Pal_Mem_free(*q->userAnswer);
+  Pal_Mem_free(*q->passwordAnswer);
+  *q->userAnswer = wide(answers.user);
+  *q->passwordAnswer = wide(answers.password);
+  q->remember = answers.remember;
+  q->proceed(q);
+}
+
+// Names and passwords the user chose to keep are offered again in a later
+// session for the same server and realm only, and are never kept as text.
+TEST_F(HttpClientTest, StoredCredentialsAreOfferedAgainAndNeverKeptAsText) {
+  ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
+  waitForAll = false;
+  auto newSession = [&](bool events) {
+    run([&] {
+      HttpVeneer_finalise(ctx);
+      if (events && ctx->events == nullptr) {
+        ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
+        ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Authentication, answerQuestion, nullptr), 0);
+      } else if (!events && ctx->events != nullptr) {
+        Event_deregisterHandler(ctx->events, Event_Type_Authentication, answerQuestion, nullptr);
+        Event_finalise(&ctx->events);
+      }
+      ASSERT_EQ(HttpVeneer_initialise(ctx), 0);
+    });
+  };
+  newSession(true);
+  answers = Answers{};
+  auto guarded = [](const std::string &request, int, int) {
+    std::string a = headerOf(request, "Authorization");
+    if (a.rfind("Basic ", 0) == 0) return reply(ok("in as " + a.substr(6)));
+    return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"files\"\r\nContent-Length: 0\r\n\r\n");
+  };
+  ScriptServer server(guarded), other(guarded);
+  auto stored = [&](const ScriptServer &peer) {
+    std::string found;
+    run([&] {
+      char *user = nullptr, *password = nullptr;
+      std::string key = "http://127.0.0.1:" + std::to_string(peer.port);
+      EXPECT_EQ(httpVeneer_handleStored(ctx, key.c_str(), "\"files\"", 7, &user, &password, 1), 0);
+      if (user != nullptr) found = std::string(user) + "/" + password;
+      Pal_Mem_free(user);
+      Pal_Mem_free(password);
+    });
+    return found;
+  };
+  auto setting = [&] {
+    std::string text;
+    run([&] {
+      uint16_t *value = Pal_Properties_getString(ctx, ctx->properties, "Authentication", nullptr);
+      text = narrow(value);
+      Pal_Mem_free(value);
+    });
+    return text;
+  };
+
+  answers.user = "alice";
+  answers.password = "s3cret-word";
+  answers.remember = 1;
+  EXPECT_EQ(get(server.url("/a")).body, "in as YWxpY2U6czNjcmV0LXdvcmQ=");
+  EXPECT_EQ(answers.offered, std::vector<std::string>{"//0"});
+  EXPECT_EQ(stored(server), "alice/s3cret-word");
+  std::string kept = setting();
+  ASSERT_FALSE(kept.empty());
+  std::string raw;
+  {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    unsigned bits = 0, count = 0;
+    for (char ch : kept) {
+      size_t v = alphabet.find(ch);
+      if (v == std::string::npos) break;
+      bits = (bits << 6) | (unsigned)v;
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        raw += (char)((bits >> count) & 0xFF);
+      }
+    }
+  }
+  EXPECT_GT(raw.size(), 32u);
+  for (const char *secret : {"alice", "s3cret-word", "YWxpY2U6czNjcmV0LXdvcmQ="}) {
+    EXPECT_EQ(kept.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(raw.find(secret), std::string::npos) << secret;
+  }
+
+  // A later session offers them; the same answers leave the store as it is.
+  newSession(true);
+  answers.remember = 0;
+  EXPECT_EQ(get(server.url("/b")).body, "in as YWxpY2U6czNjcmV0LXdvcmQ=");
+  EXPECT_EQ(answers.offered.back(), "alice/s3cret-word/1");
+  EXPECT_EQ(setting(), kept);
+  // Another port of the same host is another server: nothing offered, and
+  // answers not to be remembered are not stored.
+  answers.user = "bob";
+  EXPECT_EQ(get(other.url("/c")).body, "in as Ym9iOnMzY3JldC13b3Jk");
+  EXPECT_EQ(answers.offered.back(), "//0");
+  EXPECT_EQ(stored(other), "");
+  EXPECT_EQ(stored(server), "alice/s3cret-word");
+  // Under another key the records cannot be read.
+  run([&] { Pal_Properties_setString(ctx, ctx->properties, "Quarel_credentialStoreKey", (const uint16_t *)u"another", 0); });
+  EXPECT_EQ(stored(server), "");
+  run([&] { Pal_Properties_setString(ctx, ctx->properties, "Quarel_credentialStoreKey", (const uint16_t *)u"", 0); });
+  EXPECT_EQ(stored(server), "alice/s3cret-word");
+  // Forgetting every credential empties the store; a cancelled question
+  // leaves the 401 as the answer.
+  run([&] {
+    Url *u = Url_createFromUtf8(server.url("/d").c_str());
+    HttpVeneerRequest *req = nullptr;
+    uint32_t granted = 0;
+    ASSERT_EQ(HttpVeneer_open(&req, u, 1, &granted, ctx), 0);
+    EXPECT_EQ(HttpVeneer_setInfo(req, 1024, nullptr), 0);
+    HttpVeneer_close(req);
+    Url_destroy(u);
+  });
+  EXPECT_EQ(stored(server), "");
+  newSession(true);
+  answers.user = "";
+  Fetched refused = get(server.url("/e"));
+  EXPECT_EQ(refused.status, 401);
+  EXPECT_EQ(answers.offered.back(), "//0");
+  newSession(false);
+  waitForAll = true;
+  ShutdownCallbacks_finalise(ctx);
 }
 
 TEST_F(HttpClientTest, DigestAnswersMatchKnownResponses) {
