@@ -387,8 +387,14 @@ static int chooseProxy(HttpVeneerRequest *req, int https) {
   char *exclusions = nullptr;
   int fromProperties = 0;
   if (ctx->properties != nullptr && Pal_Properties_getInt(ctx, ctx->properties, "HttpProxyEnable", 0) != 0) {
+    // A setting that is there, even empty, decides: empty means no proxy.
+    const char *name = https ? "Quarel_httpsProxy" : "HttpProxy";
     int exists = 0;
-    proxy = propertyUtf8(ctx, https ? "Quarel_httpsProxy" : "HttpProxy", &exists);
+    if (Pal_Properties_hasKey(ctx, ctx->properties, name)) {
+      proxy = propertyUtf8(ctx, name, &exists);
+      if (proxy == nullptr && exists) return Error_OutOfMemory;
+      exists = 1;
+    }
     if (exists) {
       fromProperties = 1;
       int listed = 0;

@@ -643,6 +643,14 @@ TEST_F(HttpClientTest, PlainProxiesAndTheirExclusions) {
   Pal_Properties_setInt(ctx, ctx->properties, "HttpProxyEnable", 1, 0);
   Pal_Properties_setString(ctx, ctx->properties, "HttpProxy", (const uint16_t *)wide.c_str(), 0);
   EXPECT_EQ(get("http://origin.example/p").body, "second GET http://origin.example/p HTTP/1.1");
+  // An empty setting means no proxy at all, even with http_proxy set.
+  ScriptServer origin([](const std::string &request, int, int) {
+    return reply(ok("direct " + request.substr(0, request.find("\r\n"))));
+  });
+  Pal_Properties_setString(ctx, ctx->properties, "HttpProxy", (const uint16_t *)u"", 0);
+  EXPECT_EQ(get(origin.url("/p")).body, "direct GET /p HTTP/1.1");
+  EXPECT_EQ(proxy.requests().size(), 2u);
+  EXPECT_EQ(second.requests().size(), 1u);
   unsetenv("http_proxy");
 }
 
