@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -569,6 +571,102 @@ TEST_F(HttpFssTest, UploadsStreamTheirFilesAndRedirectsKeepOrDropTheBody) {
   else unsetenv("KELDA_DIRECTORY");
   std::string cleanup = std::string("rm -rf ") + dir;
   EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+// A server that holds its answers until the gate opens, counting the
+// requests it is answering at once.
+struct GatedServer {
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+  int inFlight = 0, maxInFlight = 0;
+  ScriptServer server{[this](const std::string &request, int, int) {
+    std::string path = request.substr(4, request.find(' ', 4) - 4);
+    std::unique_lock<std::mutex> g(lock);
+    maxInFlight = std::max(maxInFlight, ++inFlight);
+    if (path != "/first") opened.wait(g, [this] { return open; });
+    inFlight--;
+    return reply(ok("body of " + path));
+  }};
+  void release() {
+    std::lock_guard<std::mutex> g(lock);
+    open = true;
+    opened.notify_all();
+  }
+  ~GatedServer() { release(); }
+};
+
+// Fetches queued behind a busy connection are sent highest priority first
+// (equal priorities in the order opened); a server gets no more connections
+// than its limit, however many fetches wait for it.
+TEST_F(HttpFssTest, QueuedFetchesGoByPriorityWithinTheConnectionLimit) {
+  struct Case {
+    const char *name;
+    int perServer;
+    std::vector<unsigned> priorities; // of the fetches after the first
+    std::vector<int> order;           // of those fetches, as the server sees them
+  } cases[] = {
+      {"one connection", 1, {1, 5, 3, 5, 0}, {1, 3, 2, 0, 4}},
+      {"two connections", 2, {0, 0, 0, 0, 0, 0, 0, 0}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    go([&] {
+      Pal_Properties_setInt(ctx, ctx->properties, "Quarel_maxSocketsPerServer", (uint32_t)c.perServer, 0);
+      Pal_Properties_setInt(ctx, ctx->properties, "Quarel_enablePipelining", 0, 0);
+      ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+    });
+    GatedServer gated;
+    ScriptServer &server = gated.server;
+    // Known to the server database, so that later fetches share chains.
+    ASSERT_EQ(readUrl(server.url("/first")).body, "body of /first");
+    const int count = (int)c.priorities.size() + 1;
+    std::vector<Events> events(count);
+    Pal_Thread_Semaphore finished;
+    std::vector<File *> files(count, nullptr);
+    auto open = [&](int i) {
+      events[i].finished = &finished;
+      Url *u = Url_createFromUtf8(server.url("/f" + std::to_string(i)).c_str());
+      ASSERT_EQ(HttpFss_openAsync(ctx, u, i == 0 ? 0 : c.priorities[i - 1], 1, 31, recordEvent, &events[i],
+                                  0xFFFFFFFFu, nullptr, nullptr, &files[i]),
+                0);
+      Url_destroy(u);
+    };
+    go([&] {
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, count), 0);
+      open(0);
+    });
+    // The first is on the wire before the others queue behind it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (server.requests().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+      enter();
+      std::this_thread::yield();
+    }
+    go([&] {
+      for (int i = 1; i < count; i++) open(i);
+      gated.release();
+      for (int i = 0; i < count; i++) Pal_Thread_semaphoreWait(&finished);
+      for (File *f : files) File_close(f);
+      Pal_Thread_semaphoreDestroy(&finished);
+    });
+    for (int i = 0; i < count; i++) EXPECT_EQ(events[i].body, "body of /f" + std::to_string(i)) << i;
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), (size_t)count + 1);
+    EXPECT_EQ(seen[1].substr(0, 8), "GET /f0 ");
+    if (!c.order.empty()) {
+      std::string expected, got;
+      for (int i : c.order) expected += "/f" + std::to_string(i + 1) + " ";
+      for (size_t i = 2; i < seen.size(); i++) got += seen[i].substr(4, seen[i].find(' ', 4) - 4) + " ";
+      EXPECT_EQ(got, expected);
+    }
+    EXPECT_EQ(server.accepted(), c.perServer);
+    EXPECT_LE(gated.maxInFlight, c.perServer);
+  }
+  go([&] {
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_maxSocketsPerServer", 2, 0);
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_enablePipelining", 1, 0);
+    ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+  });
 }
 
 } // namespace
