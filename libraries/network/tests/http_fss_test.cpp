@@ -30,6 +30,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
+#include "libraries/files/cache/cache_fss.h"
 
 namespace {
 
@@ -667,6 +668,134 @@ TEST_F(HttpFssTest, QueuedFetchesGoByPriorityWithinTheConnectionLimit) {
     Pal_Properties_setInt(ctx, ctx->properties, "Quarel_enablePipelining", 1, 0);
     ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
   });
+}
+
+// The file cache over the real http service: a fresh answer is read once,
+// a stale one revalidated (304), a redirect remembered, an error reported,
+// the offline mode answered from the cache; answers that were authorised
+// or private are kept in memory only, never in the persistent store.
+TEST_F(HttpFssTest, TheFileCacheReadsThroughTheHttpService) {
+  char dir[] = "/tmp/kelda-httpcache-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const char *savedDirectory = getenv("KELDA_DIRECTORY");
+  std::string keptDirectory = savedDirectory != nullptr ? savedDirectory : "";
+  setenv("KELDA_DIRECTORY", dir, 1);
+  go([&] {
+    CacheFss_Cache *cache = CacheFss_get(ctx);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->openAsync, nullptr); // the http service itself
+    CacheFss_configure(ctx);
+    cache->policy->memory.maxBytes = 1 << 20;
+    cache->policy->persistent.maxBytes = 1 << 20;
+  });
+  ScriptServer server([](const std::string &request, int, int) {
+    std::string path = request.substr(4, request.find(' ', 4) - 4);
+    const std::string fresh = "Cache-Control: max-age=600\r\n";
+    if (path == "/etag") {
+      if (headerOf(request, "If-None-Match") == "\"v1\"") return reply("HTTP/1.1 304 Not Modified\r\n\r\n");
+      return reply(ok("tagged body", "ETag: \"v1\"\r\nCache-Control: max-age=0\r\n"));
+    }
+    if (path == "/old") return reply("HTTP/1.1 301 Moved\r\nLocation: /new\r\nContent-Length: 0\r\n\r\n");
+    if (path == "/private") return reply(ok("mine", "Cache-Control: private, max-age=600\r\n"));
+    if (path.rfind("/dir/", 0) == 0) {
+      if (headerOf(request, "Authorization") == "<none>")
+        return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"d\"\r\nContent-Length: 0\r\n\r\n");
+      return reply(ok("for members " + path, fresh));
+    }
+    return reply(ok("body of " + path, fresh));
+  });
+  struct Result {
+    int openErr = -1, readErr = -1;
+    std::string body;
+  };
+  auto cached = [&](const std::string &url) {
+    Result r;
+    go([&] {
+      Url *u = Url_createFromUtf8(url.c_str());
+      File *f = nullptr;
+      r.openErr = File_openCached(u, File_Mode_Read, &f, nullptr, ctx, nullptr, nullptr, 0);
+      Url_destroy(u);
+      if (r.openErr != 0) return;
+      for (;;) {
+        const unsigned char *data = nullptr;
+        size_t n = 0;
+        r.readErr = File_read(f, 4096, &data, &n);
+        if (r.readErr != 0) break;
+        r.body.append((const char *)data, n);
+        File_readDone(f, n);
+        if (n == 0) break;
+      }
+      File_close(f);
+    });
+    return r;
+  };
+  // 0 not cached, 1 in memory only, 2 also in the persistent store.
+  auto where = [&](const std::string &url) {
+    int place = 0;
+    go([&] {
+      Url *u = Url_createFromUtf8(url.c_str());
+      CacheFss_Entry *e = CacheFss_Cache_findEntry(CacheFss_get(ctx), u);
+      Url_destroy(u);
+      if (e == nullptr) return;
+      place = 1;
+      for (auto &slot : e->slots)
+        if (slot.subCache == &CacheFss_get(ctx)->policy->persistent) place = 2;
+    });
+    return place;
+  };
+  auto requestsFor = [&](const std::string &path) {
+    int n = 0;
+    for (const std::string &r : server.requests()) n += r.rfind("GET " + path + " ", 0) == 0;
+    return n;
+  };
+
+  EXPECT_EQ(cached(server.url("/doc")).body, "body of /doc");
+  EXPECT_EQ(cached(server.url("/doc")).body, "body of /doc");
+  EXPECT_EQ(requestsFor("/doc"), 1);
+  EXPECT_EQ(where(server.url("/doc")), 2);
+
+  EXPECT_EQ(cached(server.url("/etag")).body, "tagged body");
+  Result revalidated = cached(server.url("/etag"));
+  EXPECT_EQ(revalidated.readErr, 0);
+  EXPECT_EQ(revalidated.body, "tagged body");
+  EXPECT_EQ(requestsFor("/etag"), 2);
+  EXPECT_EQ(headerOf(server.requests().back(), "If-None-Match"), "\"v1\"");
+
+  EXPECT_EQ(cached(server.url("/old")).body, "body of /new");
+  EXPECT_EQ(cached(server.url("/old")).body, "body of /new");
+  EXPECT_EQ(requestsFor("/old"), 1);
+  EXPECT_EQ(requestsFor("/new"), 1);
+
+  EXPECT_EQ(cached(server.url("/private")).body, "mine");
+  EXPECT_EQ(where(server.url("/private")), 1);
+  // Credentials given in the address, then sent ahead under the same
+  // directory without them: neither answer reaches the persistent store.
+  EXPECT_EQ(cached(server.url("/dir/a", "u:p@")).body, "for members /dir/a");
+  EXPECT_EQ(cached(server.url("/dir/b")).body, "for members /dir/b");
+  EXPECT_EQ(headerOf(server.requests().back(), "Authorization"), "Basic dTpw");
+  EXPECT_EQ(where(server.url("/dir/b")), 1);
+
+  int closedPort = 0;
+  {
+    ScriptServer gone([](const std::string &, int, int) { return reply(""); });
+    closedPort = gone.port;
+  }
+  Result failed = cached("http://127.0.0.1:" + std::to_string(closedPort) + "/x");
+  EXPECT_TRUE(failed.openErr != 0 || failed.readErr != 0);
+  EXPECT_EQ(failed.body, "");
+
+  size_t before = server.requests().size();
+  go([&] { Fs_HttpFss_setOfflineMode(ctx, 1); });
+  EXPECT_EQ(cached(server.url("/doc")).body, "body of /doc");
+  EXPECT_EQ(cached(server.url("/never")).openErr, Http_Err_Offline);
+  go([&] { Fs_HttpFss_setOfflineMode(ctx, 0); });
+  EXPECT_EQ(server.requests().size(), before);
+
+  go([&] { CacheFss_clearCache(ctx); });
+  if (savedDirectory != nullptr) setenv("KELDA_DIRECTORY", keptDirectory.c_str(), 1);
+  else unsetenv("KELDA_DIRECTORY");
+  std::string cleanup = std::string("rm -rf ") + dir;
+  EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 } // namespace
