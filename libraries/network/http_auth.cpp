@@ -438,6 +438,8 @@ static int parseChallenge(HttpCredentials *c, const char *text, int length) {
   return 0;
 }
 
+void reportAuthenticationError(HttpVeneerRequest *req, int value) { httpVeneer_notify(req, 4, value, 0, 3); }
+
 int httpVeneer_authorise(HttpVeneerRequest *req, HttpCredentials **slot, int kind) {
   HttpVeneerState *s = httpVeneer_state(req->ctx);
   char *failedUser = nullptr, *failedPassword = nullptr;
@@ -477,7 +479,7 @@ int httpVeneer_authorise(HttpVeneerRequest *req, HttpCredentials **slot, int kin
                                             &length);
   HttpCredentials *c = nullptr;
   if (value == nullptr) {
-    httpVeneer_notify(req, 4, 1, 0, 3);
+    reportAuthenticationError(req, 1);
     err = Http_Err_AuthNoChallenge;
   }
   if (err == 0) {
@@ -505,7 +507,7 @@ int httpVeneer_authorise(HttpVeneerRequest *req, HttpCredentials **slot, int kin
       c->digest = 1;
       value += 6;
     } else {
-      httpVeneer_notify(req, 4, 0, 0, 3);
+      reportAuthenticationError(req, 0);
       err = Http_Err_Protocol;
     }
     full -= c->digest ? 6 : 5;

@@ -180,6 +180,14 @@ int http_strncaseEQ(const char *a, const char *b, int n);
 int httpVeneer_setupFromUrl(HttpVeneerRequest *req);
 int httpVeneer_makeReadRequest(HttpVeneerRequest *req, int readSize);
 void httpVeneer_notify(HttpVeneerRequest *req, int kind, intptr_t value, intptr_t fourth, int textSlot);
+// Notification kind 0: the final status, and whether a body follows.
+void sendStatusCode(HttpVeneerRequest *req);
+// Notification kind 3: a redirect that cannot be followed (value 0 too
+// many, 1 no Location, 2 not absolute, 3 neither http nor https).
+void reportRedirectionError(HttpVeneerRequest *req, int value, int status);
+// Notification kind 4: value 0 a scheme neither Basic nor Digest, 1 no
+// challenge header.
+void reportAuthenticationError(HttpVeneerRequest *req, int value);
 void notifyNetworkActivity(HttpVeneerRequest *req, int level, int value);
 
 // A growable text buffer; append never leaves it unterminated.
@@ -197,6 +205,10 @@ void httpVeneer_appendText(HttpRequestBuffer *buffer, const char *text);
 // ---- Responses (http_response.cpp).
 int header_scan(HttpVeneerRequest *req, int index);
 int header_scanInt64(const char *text, int64_t *value);
+// The line from offset read against format: its literal text (a blank
+// stands for any blanks) then one "%d", a checked 64-bit decimal. The
+// count of values read (0 or 1).
+int header_scanInt(const char *text, int offset, const char *format, int64_t *value);
 int scanLengthAndEncoding(HttpVeneerRequest *req, int status);
 int httpVeneer_statusCode(const char *text, int length);
 int httpParser_startWithEol(const char *text, int n);

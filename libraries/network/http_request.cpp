@@ -727,7 +727,7 @@ static int openTunnel(HttpVeneerRequest *req, char **date) {
       if (err != 0) return err;
       if (req->proxyCreds == nullptr) {
         req->chunked = 0;
-        httpVeneer_notify(req, 0, status, 0, 4);
+        sendStatusCode(req);
         return Http_Err_TunnelRefused;
       }
       authenticated = 1;
@@ -742,7 +742,7 @@ static int openTunnel(HttpVeneerRequest *req, char **date) {
     }
     if (status < 200 || status > 299) {
       req->chunked = 0;
-      httpVeneer_notify(req, 0, status, 0, 4);
+      sendStatusCode(req);
       return Http_Err_TunnelRefused;
     }
     if (authenticated) httpVeneer_Creds_store(req, req->proxyCreds);

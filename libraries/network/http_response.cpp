@@ -85,6 +85,30 @@ int header_scanInt64(const char *text, int64_t *value) {
   return 0;
 }
 
+int header_scanInt(const char *text, int offset, const char *format, int64_t *value) {
+  *value = 0;
+  if (text == nullptr || format == nullptr || offset < 0) return 0;
+  const char *p = text + offset;
+  for (const char *f = format; *f != 0; f++) {
+    if (f[0] == '%' && f[1] == 'd') return header_scanInt64(p, value) == 0 ? 1 : 0;
+    if (blank(*f)) {
+      while (blank(*p)) p++;
+    } else if (*p == '\r' || *p == '\n' || lower((unsigned char)*p++) != lower((unsigned char)*f)) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+void sendStatusCode(HttpVeneerRequest *req) {
+  int status = req->status;
+  httpVeneer_notify(req, 0, status, status != 205 && (req->contentLength > 0 || req->chunked) ? 1 : 0, 4);
+}
+
+void reportRedirectionError(HttpVeneerRequest *req, int value, int status) {
+  httpVeneer_notify(req, 3, value, status, 3);
+}
+
 /* ---- headers ---------------------------------------------------------------------------- */
 
 void httpVeneer_resetHeaderBuffer(HttpVeneerRequest *req) {
@@ -308,7 +332,7 @@ int scanLengthAndEncoding(HttpVeneerRequest *req, int status) {
       char *text = httpVeneer_strndup(value, (size_t)length);
       if (text == nullptr) return Error_OutOfMemory;
       int64_t first = 0, total = -1;
-      int err = http_strncaseEQ(text, "bytes", 5) && blank(text[5]) ? header_scanInt64(text + 6, &first) : 808;
+      int err = header_scanInt(text, 0, "bytes %d", &first) == 1 ? 0 : Http_Err_Protocol;
       const char *slash = strchr(text, '/');
       if (err == 0 && req->boundedRange && slash != nullptr && slash[1] != '*') err = header_scanInt64(slash + 1, &total);
       Pal_Mem_free(text);
@@ -762,12 +786,12 @@ static int redirect(HttpVeneerRequest *req, int status) {
   int n = 0;
   while (value != nullptr && n < length && (unsigned char)value[n] > ' ') n++;
   if (value == nullptr || n == 0) {
-    httpVeneer_notify(req, 3, 1, status, 3);
+    reportRedirectionError(req, 1, status);
     return 0;
   }
   req->pendingRedirect = 0;
   if (++req->redirectCount > maxRedirects(req->ctx)) {
-    httpVeneer_notify(req, 3, 0, status, 3);
+    reportRedirectionError(req, 0, status);
     req->pendingRedirect = Http_Err_TooManyRedirects;
   }
   Url *target = nullptr;
@@ -779,10 +803,10 @@ static int redirect(HttpVeneerRequest *req, int status) {
     target = relative != nullptr ? Url_resolve(req->url, relative) : nullptr;
     Url_destroy(relative);
     if (target == nullptr || (Url_getSegmentsPresent(target) & (Url_Scheme | Url_Authority)) != (Url_Scheme | Url_Authority)) {
-      httpVeneer_notify(req, 3, 2, status, 3);
+      reportRedirectionError(req, 2, status);
       req->pendingRedirect = Http_Err_RedirectRefused;
     } else if (Url_getScheme(target) != Url_SchemeHttp && Url_getScheme(target) != Url_SchemeHttps) {
-      httpVeneer_notify(req, 3, 3, status, 3);
+      reportRedirectionError(req, 3, status);
       req->pendingRedirect = Http_Err_RedirectRefused;
     } else {
       Url_copyReferer(target, req->url);
@@ -982,7 +1006,7 @@ static int read_some_bytes(HttpVeneerRequest *req, unsigned char *dst, size_t wa
       if (err == 0 && req->multipart && readPartHeader(req) != 0) err = Http_Err_Protocol;
       if (err != 0) return err;
       if (status != 200)
-        httpVeneer_notify(req, 0, status, status != 205 && (req->contentLength > 0 || req->chunked) ? 1 : 0, 4);
+        sendStatusCode(req);
       if (status < 400) {
         httpVeneer_Creds_store(req, req->serverCreds);
         if (req->proxied && !req->tls) httpVeneer_Creds_store(req, req->proxyCreds);
