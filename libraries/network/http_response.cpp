@@ -339,8 +339,8 @@ int scanLengthAndEncoding(HttpVeneerRequest *req, int status) {
       if (err != 0) return err;
       req->responseStart = first;
       if (req->boundedRange) req->contentLength = total;
-    } else if (req->rangeCount == 0) {
-      req->responseStart = 0;
+    } else if (req->rangeCount == 0 || req->responseStart < 0) {
+      req->responseStart = req->rangeCount == 0 ? 0 : req->readPos;
     }
     int err = findBoundary(req);
     if (err != 0) return err;
