@@ -145,14 +145,7 @@ std::string byteranges(const std::string &body, const std::vector<std::pair<int,
   entity += "\r\n--" + boundary + "--\r\n";
   std::string head = "HTTP/1.1 206 Partial\r\nContent-Type: multipart/byteranges; boundary=" + boundary + "\r\n";
   if (!chunkedBody) return head + "Content-Length: " + std::to_string(entity.size()) + "\r\n\r\n" + entity;
-  std::string out = head + "Transfer-Encoding: chunked\r\n\r\n";
-  for (size_t at = 0; at < entity.size(); at += 7) {
-    std::string piece = entity.substr(at, 7);
-    char size[16];
-    snprintf(size, sizeof size, "%zx\r\n", piece.size());
-    out += size + piece + "\r\n";
-  }
-  return out + "0\r\n\r\n";
+  return head + "Transfer-Encoding: chunked\r\n\r\n" + chunksOf(entity, 7);
 }
 
 TEST_F(HttpClientTest, SeveralRangesInOneRequest) {

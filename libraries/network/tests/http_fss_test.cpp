@@ -94,20 +94,24 @@ class HttpFssTest : public SoftThreads {
       r.openErr = File_open(url, mode, &file, nullptr, ctx);
       Url_destroy(url);
       if (r.openErr != 0) return;
-      for (;;) {
-        const unsigned char *data = nullptr;
-        size_t n = 0;
-        r.err = File_read(file, 4096, &data, &n);
-        if (r.err != 0) break;
-        r.body.append((const char *)data, n);
-        File_readDone(file, n);
-        if (n == 0) break;
-      }
+      r.err = readToEnd(file, &r.body);
       void *value = nullptr;
       if (File_getInfo(file, File_Info_HttpStatus, &value) == 0) r.status = *(int *)value;
       EXPECT_EQ(File_close(file), 0);
     });
     return r;
+  }
+  // File_read to the end (or the first error) into body.
+  static int readToEnd(File *file, std::string *body) {
+    for (;;) {
+      const unsigned char *data = nullptr;
+      size_t n = 0;
+      int err = File_read(file, 4096, &data, &n);
+      if (err != 0) return err;
+      body->append((const char *)data, n);
+      File_readDone(file, n);
+      if (n == 0) return 0;
+    }
   }
   std::function<void()> job;
   std::atomic<bool> done{false};
@@ -116,14 +120,7 @@ class HttpFssTest : public SoftThreads {
 };
 
 std::string chunked(const std::string &body) {
-  std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-  for (size_t at = 0; at < body.size(); at += 5000) {
-    std::string part = body.substr(at, 5000);
-    char size[16];
-    snprintf(size, sizeof size, "%zx\r\n", part.size());
-    out += size + part + "\r\n";
-  }
-  return out + "0\r\n\r\n";
+  return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunksOf(body, 5000);
 }
 
 TEST_F(HttpFssTest, FileOpenReadsBodiesRedirectsAndStatus) {
@@ -716,15 +713,7 @@ TEST_F(HttpFssTest, TheFileCacheReadsThroughTheHttpService) {
       r.openErr = File_openCached(u, File_Mode_Read, &f, nullptr, ctx, nullptr, nullptr, 0);
       Url_destroy(u);
       if (r.openErr != 0) return;
-      for (;;) {
-        const unsigned char *data = nullptr;
-        size_t n = 0;
-        r.readErr = File_read(f, 4096, &data, &n);
-        if (r.readErr != 0) break;
-        r.body.append((const char *)data, n);
-        File_readDone(f, n);
-        if (n == 0) break;
-      }
+      r.readErr = readToEnd(f, &r.body);
       File_close(f);
     });
     return r;

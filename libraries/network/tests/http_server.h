@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <stdio.h>
 #include <zlib.h>
 
 #include <functional>
@@ -186,4 +187,16 @@ inline std::string headerOf(const std::string &request, const std::string &name)
   if (at == std::string::npos) return "<none>";
   size_t start = at + name.size() + 4;
   return request.substr(start, request.find("\r\n", start) - start);
+}
+
+// data in the chunked coding, in chunks of size bytes, with the last chunk.
+inline std::string chunksOf(const std::string &data, size_t size) {
+  std::string out;
+  for (size_t at = 0; at < data.size(); at += size) {
+    std::string piece = data.substr(at, size);
+    char line[24];
+    snprintf(line, sizeof line, "%zx\r\n", piece.size());
+    out += line + piece + "\r\n";
+  }
+  return out + "0\r\n\r\n";
 }
