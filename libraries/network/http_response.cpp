@@ -1083,7 +1083,11 @@ static int readRanges(HttpVeneerRequest *req, unsigned char *dst, size_t want, s
       req->rangeDelivered = 0;
       continue;
     }
-    if (got > 0 || !req->endOfData) continue;
+    if (got > 0) continue;
+    if (!req->endOfData) {
+      err = Http_Err_Protocol; // nothing delivered and no end: never spin
+      break;
+    }
     // The answer (or its part) ended before the range did.
     if (req->multipart && req->conn != nullptr && req->serverPos == req->contentLength) {
       err = readPartHeader(req);
