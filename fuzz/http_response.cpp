@@ -1,6 +1,7 @@
 // A server's bytes through a function-based connection: read as a body (with
-// the header queries), as an HTML listing, and as the answer to a request
-// with credentials (a 401's challenge parsed and answered).
+// the header queries), as an HTML listing, as the answer to a request with
+// credentials (a 401's challenge parsed and answered), and as the answer to
+// a request for several byte ranges.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2 || size > 1 << 20) return 0;
   Kelda_Context *ctx = KeldaTest_context();
-  int mode = data[0] % 3;
+  int mode = data[0] % 4;
   piece = 1 + data[1] % 64 * 97;
   input = data + 2;
   inputSize = size - 2;
@@ -52,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (url == nullptr || HttpVeneer_open(&req, url, 1, &granted, ctx) != 0) {
     Url_destroy(url);
     return 0;
+  }
+  if (mode == 3) {
+    static const HttpVeneer_Range ranges[] = {{0, 5}, {10, 5}, {20, 100}, {3, 2}};
+    HttpVeneer_RangeList list = {4, ranges};
+    HttpVeneer_setInfo(req, 4096, &list);
   }
   TcpBuffer *tb = nullptr;
   int isNew = 0;

@@ -13,9 +13,13 @@
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/streams/md5.h"
 #include "libraries/streams/mime.h"
+#include "libraries/streams/rc4.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/ustring.h"
 
 /* ---- records ------------------------------------------------------------------------------ */
+
+static char *storeKeyOf(HttpCredentials *c);
 
 static void wipe(char *text) {
   if (text != nullptr) memset(text, 0, strlen(text));
@@ -139,31 +143,33 @@ void httpVeneer_Creds_store(HttpVeneerRequest *req, HttpCredentials *c) {
   HttpVeneerState *s = httpVeneer_state(req->ctx);
   if (s == nullptr) return;
   Pal_Thread_doMutexLock(&s->lockB);
+  bool listed = false;
   if (c->sequence == 0 && c->live) {
     c->sequence = ++s->credentialCounter;
     if (c->sequence == 0) c->sequence = ++s->credentialCounter;
     c->references++; // the list's own
     c->next = s->live;
     s->live = c;
+    listed = true;
   }
   Pal_Thread_doMutexUnlock(&s->lockB);
+  // Answers to a question update the stored credentials (outside the lock:
+  // the settings may be written to a file).
+  if (!listed || !c->asked) return;
+  char *key = storeKeyOf(c);
+  char *realm = c->challenge != nullptr ? httpVeneer_strndup(c->challenge + c->realmValue, (size_t)c->realmValueLen)
+                                        : nullptr;
+  char *user = c->remember ? c->user : nullptr;
+  char *password = c->password;
+  if (key != nullptr && realm != nullptr)
+    Error_signalOomIfOom(httpVeneer_handleStored(req->ctx, key, realm, c->realmValueLen, &user, &password, 0));
+  else
+    Error_signalOomIfOom(Error_OutOfMemory);
+  Pal_Mem_free(key);
+  Pal_Mem_free(realm);
 }
 
 /* ---- the user question ------------------------------------------------------------------- */
-
-struct HttpAuthRequest {
-  Pal_Thread_Mutex mutex;
-  Pal_Thread_Semaphore answered;
-  int references;
-  int answer; // 2 proceed, 3 cancel
-  int digest;
-  char *realm;
-  char *host;
-  char *url;
-  uint16_t *user;
-  uint16_t *password;
-  HttpAuthRequest *self;
-};
 
 void httpVeneer_Auth_addRef(HttpAuthRequest *q) {
   Pal_Thread_doMutexLock(&q->mutex);
@@ -177,6 +183,9 @@ void httpVeneer_Auth_releaseRef(HttpAuthRequest *q) {
   int left = --q->references;
   Pal_Thread_doMutexUnlock(&q->mutex);
   if (left > 0) return;
+  if (q->password != nullptr) {
+    for (uint16_t *p = q->password; *p != 0; p++) *p = 0;
+  }
   Pal_Mem_free(q->realm);
   Pal_Mem_free(q->host);
   Pal_Mem_free(q->url);
@@ -187,7 +196,6 @@ void httpVeneer_Auth_releaseRef(HttpAuthRequest *q) {
   Pal_Mem_free(q);
 }
 
-// The answer: 2 with the texts in user and password (taken over), or 3.
 void httpVeneer_Auth_proceed(HttpAuthRequest *q) {
   q->answer = 2;
   Pal_Thread_semaphoreSignal(&q->answered);
@@ -198,13 +206,40 @@ void httpVeneer_Auth_cancel(HttpAuthRequest *q) {
   Pal_Thread_semaphoreSignal(&q->answered);
 }
 
-static int authCopyEvent(Event *source, Event *) {
+int httpVeneer_Auth_create(Kelda_Context *ctx, HttpAuthRequest **out) {
+  *out = nullptr;
+  auto *q = (HttpAuthRequest *)Pal_Mem_calloc(1, sizeof(HttpAuthRequest));
+  if (q == nullptr) return Error_OutOfMemory;
+  int err = Pal_Thread_mutexInit(ctx, &q->mutex);
+  if (err != 0) {
+    Pal_Mem_free(q);
+    return err;
+  }
+  err = Pal_Thread_semaphoreInit(ctx, &q->answered, 0, 1);
+  if (err != 0) {
+    Pal_Thread_doMutexDestroy(&q->mutex);
+    Pal_Mem_free(q);
+    return err;
+  }
+  q->proceed = httpVeneer_Auth_proceed;
+  q->cancel = httpVeneer_Auth_cancel;
+  q->addRef = httpVeneer_Auth_addRef;
+  q->releaseRef = httpVeneer_Auth_releaseRef;
+  q->userAnswer = &q->user;
+  q->passwordAnswer = &q->password;
+  q->references = 1;
+  q->self = q;
+  *out = q;
+  return 0;
+}
+
+int httpVeneer_Auth_copyEvent(Event *source, Event *) {
   auto *words = (void **)source->payload;
   httpVeneer_Auth_addRef((HttpAuthRequest *)words[1]);
   return 0;
 }
 
-static void authDestroyEvent(Event *event, void *) {
+void httpVeneer_Auth_destroyEvent(Event *event, void *) {
   auto *words = (void **)event->payload;
   if (words != nullptr) {
     auto *q = (HttpAuthRequest *)words[1];
@@ -215,31 +250,67 @@ static void authDestroyEvent(Event *event, void *) {
   Event_Mem_free(nullptr, event->payload);
 }
 
-// Asks for a user name and password; 0 with *proceed set, or an error.
-static int askUser(HttpVeneerRequest *req, HttpCredentials *c, const char *failedUser, int *proceed) {
+void httpVeneer_cancelAuth(Kelda_Context *, Event *event, void *, int *) {
+  if (event == nullptr || event->type != Event_Type_Authentication || event->payload == nullptr) return;
+  auto *q = (HttpAuthRequest *)((void **)event->payload)[1];
+  if (q != nullptr && q->cancel != nullptr && q->self == q && q->answer == 0) q->cancel(q);
+}
+
+static bool sameText(const char *a, const char *b) {
+  return a != nullptr && b != nullptr && strcmp(a, b) == 0;
+}
+
+// The stored credentials' key of a server or proxy: scheme, host and port.
+static char *storeKeyOf(HttpCredentials *c) {
+  if (c->host == nullptr) return nullptr;
+  char port[16];
+  usnprintfchar(port, sizeof port, ":%d", c->port);
+  size_t n = strlen(c->host) + strlen(port) + 16;
+  char *key = (char *)Pal_Mem_malloc(n);
+  if (key == nullptr) return nullptr;
+  usnprintfchar(key, n, "%s://%s%s", c->secure && !c->proxy ? "https" : "http", c->host, port);
+  return key;
+}
+
+// Asks for a user name and password; 0 with *proceed set, or an error. The
+// first question offers the stored credentials of the server and realm.
+static int askUser(HttpVeneerRequest *req, HttpCredentials *c, const char *failedUser, const char *failedPassword,
+                   int *proceed) {
   *proceed = 0;
   Kelda_Context *ctx = req->ctx;
   if (ctx->events == nullptr) return 0;
-  auto *q = (HttpAuthRequest *)Pal_Mem_calloc(1, sizeof(HttpAuthRequest));
-  if (q == nullptr) return Error_OutOfMemory;
-  int err = Pal_Thread_mutexInit(ctx, &q->mutex);
-  if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &q->answered, 0, 1);
-  if (err != 0) {
-    Pal_Mem_free(q);
-    return err;
-  }
-  q->references = 1;
-  q->self = q;
+  HttpAuthRequest *q = nullptr;
+  int err = httpVeneer_Auth_create(ctx, &q);
+  if (err != 0) return err;
   q->digest = c->digest;
   q->realm = httpVeneer_strndup(c->challenge + c->realmValue, (size_t)c->realmValueLen);
   q->host = httpVeneer_strdup(c->host);
   q->url = Url_toUtf8String(req->url, Url_All);
-  if (failedUser != nullptr) q->user = httpVeneer_utf16(failedUser, strlen(failedUser));
   if (q->realm == nullptr || q->host == nullptr || q->url == nullptr) err = Error_OutOfMemory;
+  char *storedUser = nullptr, *storedPassword = nullptr;
+  const char *offeredUser = failedUser, *offeredPassword = failedPassword;
+  if (err == 0 && failedUser == nullptr) {
+    char *key = storeKeyOf(c);
+    if (key != nullptr)
+      Error_signalOomIfOom(httpVeneer_handleStored(ctx, key, q->realm, c->realmValueLen, &storedUser,
+                                                   &storedPassword, 1));
+    Pal_Mem_free(key);
+    offeredUser = storedUser;
+    offeredPassword = storedPassword;
+    q->remember = storedUser != nullptr;
+  }
+  if (err == 0 && offeredUser != nullptr) {
+    q->user = httpVeneer_utf16(offeredUser, strlen(offeredUser));
+    if (q->user == nullptr) err = Error_OutOfMemory;
+  }
+  if (err == 0 && offeredPassword != nullptr) {
+    q->password = httpVeneer_utf16(offeredPassword, strlen(offeredPassword));
+    if (q->password == nullptr) err = Error_OutOfMemory;
+  }
   if (err == 0 && Pal_Thread_testShutdown(ctx)) err = Error_Shutdown;
   if (err == 0) {
     void *words[2] = {(void *)(intptr_t)2, q};
-    err = Event_dispatchAuth(ctx->events, words, authDestroyEvent, authCopyEvent);
+    err = Event_dispatchAuth(ctx->events, words, httpVeneer_Auth_destroyEvent, httpVeneer_Auth_copyEvent);
   }
   if (err == 0) err = Pal_Thread_semaphoreWaitInterruptible(&q->answered);
   if (err == 0 && q->answer == 2) {
@@ -249,8 +320,16 @@ static int askUser(HttpVeneerRequest *req, HttpCredentials *c, const char *faile
       err = Error_OutOfMemory;
     else if (httpVeneer_hasLineBreak(c->user, -1) || httpVeneer_hasLineBreak(c->password, -1))
       err = Http_Err_Protocol;
+    c->asked = 1;
+    // Answers equal to the stored ones keep the stored record as it is.
+    bool unchanged = storedUser != nullptr && sameText(storedUser, c->user) &&
+                     (sameText(storedPassword, c->password) || (storedPassword == nullptr && c->password == nullptr));
+    c->remember = q->remember != 0 || unchanged;
     *proceed = err == 0;
   }
+  if (storedPassword != nullptr) memset(storedPassword, 0, strlen(storedPassword));
+  Pal_Mem_free(storedUser);
+  Pal_Mem_free(storedPassword);
   httpVeneer_Auth_releaseRef(q);
   return err;
 }
@@ -258,6 +337,15 @@ static int askUser(HttpVeneerRequest *req, HttpCredentials *c, const char *faile
 /* ---- challenges ------------------------------------------------------------------------------ */
 
 static bool blank(int c) { return c == ' ' || c == '\t'; }
+
+void httpVeneer_randomBytes(unsigned char out[16]) {
+  static uint32_t counter;
+  struct {
+    uint32_t time, micro, count;
+    const void *address;
+  } seed = {Pal_time(nullptr), (uint32_t)Pal_us_clock(), ++counter, out};
+  Md5_calc(out, &seed, (int)sizeof seed);
+}
 
 static void makeClientNonce(HttpVeneerState *s, char out[33]) {
   if (s != nullptr && s->testClientNonce != nullptr) {
@@ -267,13 +355,8 @@ static void makeClientNonce(HttpVeneerState *s, char out[33]) {
     out[n] = 0;
     return;
   }
-  static uint32_t counter;
-  struct {
-    uint32_t time, micro, count;
-    const void *address;
-  } seed = {Pal_time(nullptr), (uint32_t)Pal_us_clock(), ++counter, out};
   unsigned char digest[16];
-  Md5_calc(digest, &seed, (int)sizeof seed);
+  httpVeneer_randomBytes(digest);
   static const char hex[] = "0123456789abcdef";
   for (int i = 0; i < 16; i++) {
     out[2 * i] = hex[digest[i] >> 4];
@@ -355,6 +438,8 @@ static int parseChallenge(HttpCredentials *c, const char *text, int length) {
   return 0;
 }
 
+void reportAuthenticationError(HttpVeneerRequest *req, int value) { httpVeneer_notify(req, 4, value, 0, 3); }
+
 int httpVeneer_authorise(HttpVeneerRequest *req, HttpCredentials **slot, int kind) {
   HttpVeneerState *s = httpVeneer_state(req->ctx);
   char *failedUser = nullptr, *failedPassword = nullptr;
@@ -394,7 +479,7 @@ int httpVeneer_authorise(HttpVeneerRequest *req, HttpCredentials **slot, int kin
                                             &length);
   HttpCredentials *c = nullptr;
   if (value == nullptr) {
-    httpVeneer_notify(req, 4, 1, 0, 3);
+    reportAuthenticationError(req, 1);
     err = Http_Err_AuthNoChallenge;
   }
   if (err == 0) {
@@ -422,7 +507,7 @@ int httpVeneer_authorise(HttpVeneerRequest *req, HttpCredentials **slot, int kin
       c->digest = 1;
       value += 6;
     } else {
-      httpVeneer_notify(req, 4, 0, 0, 3);
+      reportAuthenticationError(req, 0);
       err = Http_Err_Protocol;
     }
     full -= c->digest ? 6 : 5;
@@ -466,7 +551,7 @@ int httpVeneer_authorise(HttpVeneerRequest *req, HttpCredentials **slot, int kin
       *slot = *other;
     } else if (c->user == nullptr && c->password == nullptr) {
       int proceed = 0;
-      err = askUser(req, c, failedUser, &proceed);
+      err = askUser(req, c, failedUser, failedPassword, &proceed);
       if (err == 0 && !proceed) {
         httpVeneer_Creds_destroy(c);
         c = nullptr;
@@ -702,4 +787,190 @@ int HttpAuth_getCredentialsForUrl(Kelda_Context *ctx, const char *urlText, char 
     *user = *password = *realm = *clientNonce = nullptr;
   }
   return err;
+}
+
+/* ---- the stored credentials ---------------------------------------------------------------------- */
+
+namespace {
+
+// The setting that holds the records, and the one that holds the key they
+// are encrypted with (an installation sets its own; this is the default).
+const char StoreSetting[] = "Authentication";
+const char KeySetting[] = "Quarel_credentialStoreKey";
+const char DefaultKey[] = "k7Qw2Zr9Lx4Vb8Nc1Hs6Jd3Gf5Tp0Ym2Ue7Ri9Oa4Wq8Es1Dz6Xc3Vb5Nm0Kl2P";
+const unsigned SaltLength = 16, CheckLength = 16, Discard = 1024;
+const unsigned MaxStore = 1u << 20;
+
+// RC4 keyed with MD5(key, salt), its first bytes dropped.
+void crypt(Kelda_Context *ctx, const unsigned char salt[SaltLength], unsigned char *data, unsigned length) {
+  uint16_t *wide = ctx->properties != nullptr ? Pal_Properties_getString(ctx, ctx->properties, KeySetting, nullptr)
+                                              : nullptr;
+  char *key = wide != nullptr && wide[0] != 0 ? httpVeneer_utf8(wide) : nullptr;
+  Pal_Mem_free(wide);
+  const char *text = key != nullptr ? key : DefaultKey;
+  Md5 m;
+  Md5_init(&m);
+  Md5_update(&m, text, (unsigned)strlen(text));
+  Md5_update(&m, salt, SaltLength);
+  unsigned char streamKey[16];
+  Md5_final(streamKey, &m);
+  if (key != nullptr) memset(key, 0, strlen(key));
+  Pal_Mem_free(key);
+  Rc4 rc4;
+  Rc4_prepareKey(streamKey, sizeof streamKey, &rc4);
+  unsigned char skip[256];
+  for (unsigned done = 0; done < Discard; done += sizeof skip) Rc4_block(skip, (int)sizeof skip, &rc4);
+  Rc4_block(data, (int)length, &rc4);
+  memset(streamKey, 0, sizeof streamKey);
+  memset(&rc4, 0, sizeof rc4);
+}
+
+struct Plain {
+  unsigned char *data = nullptr; // records of four NUL-terminated texts
+  unsigned length = 0;
+  ~Plain() {
+    if (data != nullptr) memset(data, 0, length);
+    Pal_Mem_free(data);
+  }
+};
+
+// The records as stored; an absent, damaged or foreign store reads as empty.
+int load(Kelda_Context *ctx, Plain *out) {
+  uint16_t *wide = Pal_Properties_getString(ctx, ctx->properties, StoreSetting, nullptr);
+  if (wide == nullptr) return 0;
+  char *text = httpVeneer_utf8(wide);
+  Pal_Mem_free(wide);
+  if (text == nullptr) return Error_OutOfMemory;
+  size_t textLength = strlen(text);
+  unsigned length = 0;
+  unsigned char *blob = textLength > 0 && textLength < MaxStore ? Mime_Base64_decode(text, (unsigned)textLength, &length)
+                                                                : nullptr;
+  Pal_Mem_free(text);
+  if (blob == nullptr || length < SaltLength + CheckLength) {
+    Pal_Mem_free(blob);
+    return 0;
+  }
+  unsigned n = length - SaltLength;
+  crypt(ctx, blob, blob + SaltLength, n);
+  unsigned char check[16];
+  Md5_calc(check, blob + SaltLength, (int)(n - CheckLength));
+  bool sound = memcmp(check, blob + SaltLength + n - CheckLength, CheckLength) == 0;
+  unsigned plain = n - CheckLength;
+  // Whole records only: four texts each, the last one ended.
+  int texts = 0;
+  for (unsigned i = 0; sound && i < plain; i++) texts += blob[SaltLength + i] == 0;
+  if (!sound || texts % 4 != 0 || (plain > 0 && blob[SaltLength + plain - 1] != 0)) {
+    memset(blob, 0, length);
+    Pal_Mem_free(blob);
+    return 0;
+  }
+  memmove(blob, blob + SaltLength, plain);
+  memset(blob + plain, 0, length - plain);
+  out->data = blob;
+  out->length = plain;
+  return 0;
+}
+
+int save(Kelda_Context *ctx, const unsigned char *records, unsigned length) {
+  if (length == 0) {
+    static const uint16_t empty[] = {0};
+    Pal_Properties_setString(ctx, ctx->properties, StoreSetting, empty, 1);
+    return 0;
+  }
+  unsigned total = SaltLength + length + CheckLength;
+  auto *blob = (unsigned char *)Pal_Mem_malloc(total);
+  if (blob == nullptr) return Error_OutOfMemory;
+  httpVeneer_randomBytes(blob);
+  memcpy(blob + SaltLength, records, length);
+  Md5_calc(blob + SaltLength + length, records, (int)length);
+  crypt(ctx, blob, blob + SaltLength, length + CheckLength);
+  int textLength = 0;
+  char *text = Mime_Base64_encode(blob, total, &textLength, 0);
+  memset(blob, 0, total);
+  Pal_Mem_free(blob);
+  uint16_t *wide = text != nullptr ? httpVeneer_utf16(text, (size_t)textLength) : nullptr;
+  Pal_Mem_free(text);
+  if (wide == nullptr) return Error_OutOfMemory;
+  Pal_Properties_setString(ctx, ctx->properties, StoreSetting, wide, 1);
+  Pal_Mem_free(wide);
+  return 0;
+}
+
+// The texts of the record at *at (advanced past it).
+void record(const Plain &p, unsigned *at, const char *texts[4]) {
+  for (int i = 0; i < 4; i++) {
+    texts[i] = (const char *)p.data + *at;
+    *at += (unsigned)strlen(texts[i]) + 1;
+  }
+}
+
+} // namespace
+
+int httpVeneer_handleStored(Kelda_Context *ctx, const char *host, const char *realm, int realmLength, char **user,
+                            char **password, int lookupOnly) {
+  if (lookupOnly) {
+    if (user != nullptr) *user = nullptr;
+    if (password != nullptr) *password = nullptr;
+  }
+  if (ctx == nullptr || ctx->properties == nullptr) return 0;
+  if (host == nullptr && !lookupOnly) return save(ctx, nullptr, 0);
+  if (host == nullptr || realm == nullptr || realmLength < 0) return 0;
+  Plain p;
+  int err = load(ctx, &p);
+  if (err != 0) return err;
+  auto matches = [&](const char *texts[4]) {
+    return http_strcaseEQ(texts[0], host) && (int)strlen(texts[1]) == realmLength &&
+           memcmp(texts[1], realm, (size_t)realmLength) == 0;
+  };
+  if (lookupOnly) {
+    for (unsigned at = 0; at < p.length;) {
+      const char *texts[4];
+      record(p, &at, texts);
+      if (!matches(texts)) continue;
+      *user = httpVeneer_strdup(texts[2]);
+      *password = httpVeneer_strdup(texts[3]);
+      if (*user == nullptr || *password == nullptr) {
+        Pal_Mem_free(*user);
+        if (*password != nullptr) memset(*password, 0, strlen(*password));
+        Pal_Mem_free(*password);
+        *user = *password = nullptr;
+        return Error_OutOfMemory;
+      }
+      return 0;
+    }
+    return 0;
+  }
+  const char *newUser = user != nullptr ? *user : nullptr;
+  const char *newPassword = password != nullptr && *password != nullptr ? *password : "";
+  for (unsigned at = 0; at < p.length;) {
+    const char *texts[4];
+    record(p, &at, texts);
+    if (matches(texts) && sameText(texts[2], newUser) && sameText(texts[3], newPassword)) return 0;
+  }
+  // The other records, then the new one.
+  size_t extra = newUser != nullptr ? strlen(host) + (size_t)realmLength + strlen(newUser) + strlen(newPassword) + 4 : 0;
+  if (p.length + extra > MaxStore) return Http_Err_BodyTooLarge;
+  Plain out;
+  out.data = (unsigned char *)Pal_Mem_malloc(p.length + extra + 1);
+  if (out.data == nullptr) return Error_OutOfMemory;
+  for (unsigned at = 0; at < p.length;) {
+    unsigned start = at;
+    const char *texts[4];
+    record(p, &at, texts);
+    if (matches(texts)) continue;
+    memcpy(out.data + out.length, p.data + start, at - start);
+    out.length += at - start;
+  }
+  if (newUser != nullptr) {
+    auto add = [&](const char *text, size_t n) {
+      memcpy(out.data + out.length, text, n);
+      out.data[out.length + n] = 0;
+      out.length += (unsigned)n + 1;
+    };
+    add(host, strlen(host));
+    add(realm, (size_t)realmLength);
+    add(newUser, strlen(newUser));
+    add(newPassword, strlen(newPassword));
+  }
+  return save(ctx, out.data, out.length);
 }

@@ -48,6 +48,7 @@ struct HttpVeneerState {
   int drainLimit;
   char *testClientNonce;
   int eventHandlerRegistered;
+  struct Event_Context *handlerEvents; // where the default question handler is registered
 };
 
 struct HttpCredentials {
@@ -73,6 +74,8 @@ struct HttpCredentials {
   int references;
   int live;
   int stale;
+  int asked;    // given by the user in answer to a question
+  int remember; // to be kept in the stored credentials
   HttpCredentials *next;
 };
 
@@ -152,6 +155,16 @@ struct HttpVeneerRequest {
   int privateAnswer;   // Cache-Control private or no-store
   struct Url *redirectFrom;
   int redirectStatus;
+  // Byte ranges (HttpVeneer_setInfo 4096): the list, the range being read
+  // and the bytes of it delivered; a multipart/byteranges answer's boundary
+  // (the current part spans responseStart..contentLength); requests made.
+  HttpVeneer_Range *ranges;
+  int rangeCount;
+  int rangeIndex;
+  int64_t rangeDelivered;
+  char *boundary;
+  int multipart;
+  int rangeRequests;
 };
 
 // ---- Shared helpers (http_request.cpp).
@@ -167,6 +180,14 @@ int http_strncaseEQ(const char *a, const char *b, int n);
 int httpVeneer_setupFromUrl(HttpVeneerRequest *req);
 int httpVeneer_makeReadRequest(HttpVeneerRequest *req, int readSize);
 void httpVeneer_notify(HttpVeneerRequest *req, int kind, intptr_t value, intptr_t fourth, int textSlot);
+// Notification kind 0: the final status, and whether a body follows.
+void sendStatusCode(HttpVeneerRequest *req);
+// Notification kind 3: a redirect that cannot be followed (value 0 too
+// many, 1 no Location, 2 not absolute, 3 neither http nor https).
+void reportRedirectionError(HttpVeneerRequest *req, int value, int status);
+// Notification kind 4: value 0 a scheme neither Basic nor Digest, 1 no
+// challenge header.
+void reportAuthenticationError(HttpVeneerRequest *req, int value);
 void notifyNetworkActivity(HttpVeneerRequest *req, int level, int value);
 
 // A growable text buffer; append never leaves it unterminated.
@@ -184,12 +205,18 @@ void httpVeneer_appendText(HttpRequestBuffer *buffer, const char *text);
 // ---- Responses (http_response.cpp).
 int header_scan(HttpVeneerRequest *req, int index);
 int header_scanInt64(const char *text, int64_t *value);
+// The line from offset read against format: its literal text (a blank
+// stands for any blanks) then one "%d", a checked 64-bit decimal. The
+// count of values read (0 or 1).
+int header_scanInt(const char *text, int offset, const char *format, int64_t *value);
 int scanLengthAndEncoding(HttpVeneerRequest *req, int status);
 int httpVeneer_statusCode(const char *text, int length);
 int httpParser_startWithEol(const char *text, int n);
 int httpParser_startWithLWS(const char *text, int n);
 void httpVeneer_killConnection(HttpVeneerRequest *req, int close);
 void httpVeneer_resetHeaderBuffer(HttpVeneerRequest *req);
+// Drops the byte-range list and any multipart state.
+void httpVeneer_dropRanges(HttpVeneerRequest *req);
 // The value of a known header: a pointer into the header text after the
 // name, colon and blanks, and its length to the line end; null when absent.
 const char *httpVeneer_headerValue(HttpVeneerRequest *req, int index, int *length);
@@ -205,6 +232,10 @@ void httpVeneer_Creds_store(HttpVeneerRequest *req, HttpCredentials *creds);
 void httpVeneer_Creds_releaseRef(HttpVeneerRequest *req, HttpCredentials **slot);
 void httpVeneer_Creds_destroy(HttpCredentials *creds);
 void httpVeneer_Creds_forgetAll(HttpVeneerState *state);
+// 16 bytes nobody can guess from outside (time, clock, a counter, an address).
+void httpVeneer_randomBytes(unsigned char out[16]);
+// The default handler of questions: cancels any nobody answered.
+void httpVeneer_cancelAuth(Kelda_Context *ctx, struct Event *event, void *data, int *release);
 // Whether credentials may go on this request (same scheme and port as
 // where they were obtained).
 int httpVeneer_Creds_usable(HttpVeneerRequest *req, const HttpCredentials *creds);

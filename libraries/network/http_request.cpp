@@ -9,6 +9,7 @@
 #include "libraries/network/http_internal.h"
 #include "libraries/network/navigator.h"
 #include "libraries/network/server_db.h"
+#include "libraries/platform/event/event.h"
 #include "libraries/platform/event/event_notify.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
@@ -193,8 +194,6 @@ void notifyNetworkActivity(HttpVeneerRequest *req, int level, int value) {
 
 /* ---- the shared record -------------------------------------------------------------------- */
 
-static int cancelAuthEvent(Kelda_Context *, void *, Event *) { return 0; }
-
 int HttpVeneer_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
   if (ctx->httpVeneer != nullptr) return 0;
@@ -209,8 +208,11 @@ int HttpVeneer_initialise(Kelda_Context *ctx) {
     s->lockBReady = err == 0;
   }
   if (err == 0) err = Http_ServerDb_create(ctx, &s->serverDb);
+  // Questions nobody answers are cancelled, so that their askers go on.
+  if (err == 0 && ctx->events != nullptr &&
+      Event_registerDefaultHandler(ctx->events, Event_Type_Authentication, httpVeneer_cancelAuth, nullptr) == 0)
+    s->handlerEvents = ctx->events;
   if (err == 0) err = TcpCache_initialise(ctx);
-  (void)cancelAuthEvent;
   if (err != 0) HttpVeneer_finalise(ctx);
   return err;
 }
@@ -218,6 +220,8 @@ int HttpVeneer_initialise(Kelda_Context *ctx) {
 void HttpVeneer_finalise(Kelda_Context *ctx) {
   HttpVeneerState *s = httpVeneer_state(ctx);
   if (s == nullptr) return;
+  if (s->handlerEvents != nullptr && s->handlerEvents == ctx->events)
+    Event_deregisterDefaultHandler(s->handlerEvents, Event_Type_Authentication, httpVeneer_cancelAuth, nullptr);
   while (s->accepted != nullptr) {
     HttpAcceptedHost *next = s->accepted->next;
     Pal_Mem_free(s->accepted->host);
@@ -383,8 +387,14 @@ static int chooseProxy(HttpVeneerRequest *req, int https) {
   char *exclusions = nullptr;
   int fromProperties = 0;
   if (ctx->properties != nullptr && Pal_Properties_getInt(ctx, ctx->properties, "HttpProxyEnable", 0) != 0) {
+    // A setting that is there, even empty, decides: empty means no proxy.
+    const char *name = https ? "Quarel_httpsProxy" : "HttpProxy";
     int exists = 0;
-    proxy = propertyUtf8(ctx, https ? "Quarel_httpsProxy" : "HttpProxy", &exists);
+    if (Pal_Properties_hasKey(ctx, ctx->properties, name)) {
+      proxy = propertyUtf8(ctx, name, &exists);
+      if (proxy == nullptr && exists) return Error_OutOfMemory;
+      exists = 1;
+    }
     if (exists) {
       fromProperties = 1;
       int listed = 0;
@@ -457,57 +467,6 @@ static char *escapeTarget(const char *text) {
   return out;
 }
 
-namespace {
-// The files of a multipart body go into it at their offsets (each offset
-// counts in the body without the files before it).
-struct Bytes {
-  unsigned char *data = nullptr;
-  size_t length = 0;
-  bool add(const void *from, size_t n) {
-    if (n == 0) return true;
-    if (length + n < length || length + n > 0x7FFFFFFF) return false;
-    auto *grown = (unsigned char *)Pal_Mem_realloc(data, length + n);
-    if (grown == nullptr) return false;
-    data = grown;
-    memcpy(data + length, from, n);
-    length += n;
-    return true;
-  }
-};
-
-int spliceFiles(HttpVeneerRequest *req, const Url_FileData *files) {
-  Bytes out;
-  uint32_t at = 0;
-  int err = 0;
-  for (const Url_FileData *f = files; err == 0 && f != nullptr; f = f->next) {
-    if (f->offset < at || f->offset > req->bodyLength || f->name == nullptr) {
-      err = Http_Err_Protocol;
-      break;
-    }
-    if (!out.add(req->body + at, f->offset - at)) err = Error_OutOfMemory;
-    at = f->offset;
-    Url *source = err == 0 ? Url_create(f->name) : nullptr;
-    File *file = nullptr;
-    if (err == 0 && source == nullptr) err = Error_OutOfMemory;
-    if (err == 0) err = File_open(source, File_Mode_Read, &file, nullptr, req->ctx);
-    Url_destroy(source);
-    unsigned char *content = nullptr;
-    uint64_t size = 0;
-    if (err == 0) err = File_readAll(file, &content, &size);
-    if (err == 0 && (size > 0x7FFFFFFF || !out.add(content, (size_t)size))) err = Http_Err_BodyTooLarge;
-    if (file != nullptr) File_close(file);
-  }
-  if (err == 0 && !out.add(req->body + at, req->bodyLength - at)) err = Http_Err_BodyTooLarge;
-  if (err != 0) {
-    Pal_Mem_free(out.data);
-    return err;
-  }
-  Pal_Mem_free(req->body);
-  req->body = out.data;
-  req->bodyLength = (uint32_t)out.length;
-  return 0;
-}
-} // namespace
 
 int httpVeneer_setupFromUrl(HttpVeneerRequest *req) {
   HttpVeneerState *s = httpVeneer_state(req->ctx);
@@ -538,10 +497,6 @@ int httpVeneer_setupFromUrl(HttpVeneerRequest *req) {
     if (req->body == nullptr) return Error_OutOfMemory;
     memcpy(req->body, body, length);
     req->bodyLength = length;
-  }
-  if (req->isPost && Url_getFileData(url) != nullptr) {
-    int err = spliceFiles(req, Url_getFileData(url));
-    if (err != 0) return err;
   }
   const char *referer = Url_getReferer(url);
   if (referer != nullptr) {
@@ -679,6 +634,7 @@ int HttpVeneer_close(HttpVeneerRequest *req) {
   Pal_Mem_free(req->userAgent);
   ZLib_inflateFin(req->inflater);
   Url_destroy(req->redirectFrom);
+  httpVeneer_dropRanges(req);
   Pal_Mem_free(req);
   return 0;
 }
@@ -771,7 +727,7 @@ static int openTunnel(HttpVeneerRequest *req, char **date) {
       if (err != 0) return err;
       if (req->proxyCreds == nullptr) {
         req->chunked = 0;
-        httpVeneer_notify(req, 0, status, 0, 4);
+        sendStatusCode(req);
         return Http_Err_TunnelRefused;
       }
       authenticated = 1;
@@ -786,7 +742,7 @@ static int openTunnel(HttpVeneerRequest *req, char **date) {
     }
     if (status < 200 || status > 299) {
       req->chunked = 0;
-      httpVeneer_notify(req, 0, status, 0, 4);
+      sendStatusCode(req);
       return Http_Err_TunnelRefused;
     }
     if (authenticated) httpVeneer_Creds_store(req, req->proxyCreds);
@@ -883,6 +839,95 @@ int HttpVeneer_sendRequest(HttpVeneerRequest *req, int readSize) {
 
 /* ---- writing the request ------------------------------------------------------------------ */
 
+namespace {
+// The files of an upload, opened when the request is written: each goes
+// into the body at its offset (counted in the body without the files).
+struct Attachment {
+  const Url_FileData *data;
+  File *file;
+  uint64_t size;
+};
+struct Attachments {
+  Attachment *list = nullptr;
+  int count = 0;
+  uint64_t bytes = 0;
+  ~Attachments() {
+    for (int i = 0; i < count; i++) File_close(list[i].file);
+    Pal_Mem_free(list);
+  }
+  // A file that does not open is left out, and its name cleared so that
+  // later requests leave it out too.
+  int open(HttpVeneerRequest *req) {
+    int n = 0;
+    for (const Url_FileData *f = Url_getFileData(req->url); f != nullptr; f = f->next) n++;
+    if (n == 0) return 0;
+    list = (Attachment *)Pal_Mem_calloc((size_t)n, sizeof(Attachment));
+    if (list == nullptr) return Error_OutOfMemory;
+    uint32_t at = 0;
+    for (Url_FileData *f = Url_getFileData(req->url); f != nullptr; f = f->next) {
+      if (f->offset < at || f->offset > req->bodyLength) return Http_Err_Protocol;
+      at = f->offset;
+      if (f->name == nullptr) continue;
+      Url *source = Url_create(f->name);
+      if (source == nullptr) return Error_OutOfMemory;
+      File *file = nullptr;
+      int err = File_open(source, File_Mode_Read, &file, nullptr, req->ctx);
+      Url_destroy(source);
+      void *value = nullptr;
+      if (err == 0 && (File_getInfo(file, File_Info_Length, &value) != 0 || value == nullptr)) err = Http_Err_Protocol;
+      if (err != 0) {
+        if (file != nullptr) File_close(file);
+        Pal_Mem_free(f->name);
+        f->name = nullptr;
+        continue;
+      }
+      uint64_t size = *(const uint64_t *)value;
+      if (size > ((uint64_t)1 << 62) - bytes) {
+        File_close(file);
+        return Http_Err_BodyTooLarge;
+      }
+      list[count++] = Attachment{f, file, size};
+      bytes += size;
+    }
+    return 0;
+  }
+};
+} // namespace
+
+// Notification kind 6: a file of an upload was sent (value 1) or not (0),
+// with its name as UTF-8; without a name, the upload was too large to send.
+static void uploadNotify(HttpVeneerRequest *req, int sent, const uint16_t *name) {
+  Kelda_Context *ctx = req->ctx;
+  if (ctx == nullptr || ctx->events == nullptr) return;
+  NotifyEvent n = {};
+  n.kind = 6;
+  n.word[0] = Url_getIdentifier(req->url);
+  n.word[1] = (void *)(intptr_t)sent;
+  char *text = httpVeneer_utf8(name); // the event keeps a copy
+  n.word[2] = text;
+  if (name == nullptr || text != nullptr) Error_signalOomIfOom(Event_dispatchNotify(ctx->events, &n));
+  Pal_Mem_free(text);
+}
+
+// Sends a file's bytes, read in 4096-byte blocks; a file that no longer has
+// the size announced in Content-Length fails the request (808).
+static int streamFile(HttpVeneerRequest *req, const Attachment &f) {
+  uint64_t sent = 0;
+  for (;;) {
+    const unsigned char *data = nullptr;
+    size_t n = 0;
+    int err = File_read(f.file, 4096, &data, &n);
+    if (err != 0) return err;
+    if (n > f.size - sent) n = (size_t)(f.size - sent);
+    if (n > 0) err = TcpBuffer_write(req->conn, data, (int)n);
+    File_readDone(f.file, n);
+    if (err != 0) return err;
+    sent += n;
+    if (n == 0 || sent == f.size) break;
+  }
+  return sent == f.size ? 0 : Http_Err_Protocol;
+}
+
 static int customHas(HttpVeneerRequest *req, const char *name) {
   return req->customHeaders != nullptr &&
          Fs_httpHeaderScan(req->customHeaders, strlen(req->customHeaders), name, strlen(name)) != nullptr;
@@ -935,7 +980,24 @@ int httpVeneer_makeReadRequest(HttpVeneerRequest *req, int readSize) {
     req->responseStart = req->readPos;
     if (req->inflater == nullptr) req->serverPos = req->readPos;
   }
-  if (req->responseStart < 1) {
+  if (req->rangeCount > 0) {
+    // What is left of the list: the rest of the current range, then the others.
+    httpVeneer_appendText(&b, "Range: bytes=");
+    for (int i = req->rangeIndex; i < req->rangeCount; i++) {
+      int64_t first = req->ranges[i].offset + (i == req->rangeIndex ? req->rangeDelivered : 0);
+      if (i > req->rangeIndex) httpVeneer_appendText(&b, ",");
+      appendNumber(&b, first);
+      httpVeneer_appendText(&b, "-");
+      appendNumber(&b, req->ranges[i].offset + req->ranges[i].length - 1);
+    }
+    httpVeneer_appendText(&b, "\r\n");
+    req->responseStart = req->ranges[req->rangeIndex].offset + req->rangeDelivered;
+    req->serverPos = req->responseStart;
+    req->boundedRange = 0;
+    req->rangeRequests++;
+    req->headerLen = 0;
+    req->headersComplete = 0;
+  } else if (req->responseStart < 1) {
     httpVeneer_appendText(&b, "Accept-Encoding: gzip\r\n");
   } else {
     httpVeneer_appendText(&b, "Range: bytes=");
@@ -957,7 +1019,14 @@ int httpVeneer_makeReadRequest(HttpVeneerRequest *req, int readSize) {
     httpVeneer_appendText(&b, "\r\n");
   }
   uint64_t total = req->bodyLength;
+  Attachments files;
   if (req->isPost) {
+    int openErr = files.open(req);
+    if (openErr != 0) {
+      httpVeneer_String_destroy(&b);
+      return openErr;
+    }
+    total += files.bytes;
     httpVeneer_appendText(&b, "Content-Length: ");
     appendNumber(&b, (long long)total);
     httpVeneer_appendText(&b, "\r\n");
@@ -1012,12 +1081,33 @@ int httpVeneer_makeReadRequest(HttpVeneerRequest *req, int readSize) {
     httpVeneer_appendText(&b, "\r\n");
   }
   httpVeneer_appendText(&b, "\r\n");
+  size_t headLength = b.length;
   if (req->bodyLength > 0) httpVeneer_append(&b, (const char *)req->body, req->bodyLength);
   uint32_t maxBody = ctx->properties != nullptr
                          ? Pal_Properties_getInt(ctx, ctx->properties, "Quarel_httpReqMaxBodySize", 0) : 0;
+  uint32_t maxUpload = ctx->properties != nullptr && files.count > 0
+                           ? Pal_Properties_getInt(ctx, ctx->properties, "Quarel_MaxUploadSize", 0) : 0;
   if (err == 0) err = b.error;
   if (err == 0 && maxBody != 0 && maxBody < total) err = Http_Err_BodyTooLarge;
-  if (err == 0) err = TcpBuffer_write(req->conn, b.data, (int)b.length);
+  if (err == 0 && maxUpload != 0 && maxUpload < total) {
+    // Refused before a byte is sent: a request cut short would leave the
+    // server waiting for the rest.
+    uploadNotify(req, 0, nullptr);
+    err = Http_Err_BodyTooLarge;
+  }
+  // The request up to each file's place in the body, the file streamed from
+  // the file API, and after the last file the rest.
+  size_t written = 0;
+  for (int i = 0; err == 0 && i < files.count; i++) {
+    const Attachment &f = files.list[i];
+    size_t end = headLength + f.data->offset;
+    if (end > written) err = TcpBuffer_write(req->conn, b.data + written, (int)(end - written));
+    written = end;
+    if (err == 0) req->retry = req->retry > 0 ? req->retry : 1;
+    if (err == 0) err = streamFile(req, f);
+    uploadNotify(req, err == 0, f.data->name);
+  }
+  if (err == 0 && b.length > written) err = TcpBuffer_write(req->conn, b.data + written, (int)(b.length - written));
   if (err == 0 && req->isPost) req->retry = req->retry > 0 ? req->retry : 1;
   httpVeneer_String_destroy(&b);
   return err;
@@ -1061,10 +1151,51 @@ int HttpVeneer_seek(HttpVeneerRequest *req, int64_t pos) {
   return 0;
 }
 
+void httpVeneer_dropRanges(HttpVeneerRequest *req) {
+  Pal_Mem_free(req->ranges);
+  Pal_Mem_free(req->boundary);
+  req->ranges = nullptr;
+  req->boundary = nullptr;
+  req->rangeCount = req->rangeIndex = 0;
+  req->rangeDelivered = 0;
+  req->multipart = 0;
+  req->rangeRequests = 0;
+}
+
+// A new byte-range list abandons the answer in progress.
+static int setRanges(HttpVeneerRequest *req, const HttpVeneer_RangeList *list) {
+  if (list != nullptr) {
+    if (list->count < 0 || list->count > HttpVeneer_MaxRanges || (list->count > 0 && list->ranges == nullptr))
+      return Http_Err_BadArgument;
+    for (int i = 0; i < list->count; i++) {
+      const HttpVeneer_Range &r = list->ranges[i];
+      if (r.offset < 0 || r.length <= 0 || r.offset > ((int64_t)1 << 62) || r.length > ((int64_t)1 << 62))
+        return Http_Err_BadArgument;
+    }
+  }
+  httpVeneer_dropRanges(req);
+  httpVeneer_killConnection(req, 1);
+  req->contentLength = -1;
+  req->requestWritten = 0;
+  if (list == nullptr || list->count == 0) return 0;
+  req->ranges = (HttpVeneer_Range *)Pal_Mem_malloc((size_t)list->count * sizeof(HttpVeneer_Range));
+  if (req->ranges == nullptr) return Error_OutOfMemory;
+  memcpy(req->ranges, list->ranges, (size_t)list->count * sizeof(HttpVeneer_Range));
+  req->rangeCount = list->count;
+  req->endOfData = 0;
+  req->retry = 0;
+  req->readPos = req->ranges[0].offset;
+  return 0;
+}
+
 int HttpVeneer_setInfo(HttpVeneerRequest *req, int item, void *value) {
   if (req == nullptr) return Http_Err_Missing;
   if (item == 2048) req->partialWindow = value != nullptr && *(int *)value != 0;
-  else if (item == 1024) httpVeneer_Creds_forgetAll(httpVeneer_state(req->ctx));
+  else if (item == 1024) {
+    httpVeneer_Creds_forgetAll(httpVeneer_state(req->ctx));
+    return httpVeneer_handleStored(req->ctx, nullptr, nullptr, 0, nullptr, nullptr, 0);
+  }
+  else if (item == 4096) return setRanges(req, (const HttpVeneer_RangeList *)value);
   return 0;
 }
 

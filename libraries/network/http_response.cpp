@@ -85,6 +85,30 @@ int header_scanInt64(const char *text, int64_t *value) {
   return 0;
 }
 
+int header_scanInt(const char *text, int offset, const char *format, int64_t *value) {
+  *value = 0;
+  if (text == nullptr || format == nullptr || offset < 0) return 0;
+  const char *p = text + offset;
+  for (const char *f = format; *f != 0; f++) {
+    if (f[0] == '%' && f[1] == 'd') return header_scanInt64(p, value) == 0 ? 1 : 0;
+    if (blank(*f)) {
+      while (blank(*p)) p++;
+    } else if (*p == '\r' || *p == '\n' || lower((unsigned char)*p++) != lower((unsigned char)*f)) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+void sendStatusCode(HttpVeneerRequest *req) {
+  int status = req->status;
+  httpVeneer_notify(req, 0, status, status != 205 && (req->contentLength > 0 || req->chunked) ? 1 : 0, 4);
+}
+
+void reportRedirectionError(HttpVeneerRequest *req, int value, int status) {
+  httpVeneer_notify(req, 3, value, status, 3);
+}
+
 /* ---- headers ---------------------------------------------------------------------------- */
 
 void httpVeneer_resetHeaderBuffer(HttpVeneerRequest *req) {
@@ -268,6 +292,37 @@ static bool containsToken(const char *value, int length, const char *token) {
   return false;
 }
 
+// A 206 answer to several ranges is multipart/byteranges: its boundary
+// (1 to 70 characters, quoted or not) is kept. 808 without one, or for a
+// multipart answer nobody asked for.
+static int findBoundary(HttpVeneerRequest *req) {
+  Pal_Mem_free(req->boundary);
+  req->boundary = nullptr;
+  req->multipart = 0;
+  int length = 0;
+  const char *value = httpVeneer_headerValue(req, Hdr_ContentType, &length);
+  if (value == nullptr || length < 20 || !http_strncaseEQ(value, "multipart/byteranges", 20)) return 0;
+  if (req->rangeCount == 0) return Http_Err_Protocol;
+  for (int i = 20; i + 9 <= length; i++) {
+    if (!http_strncaseEQ(value + i, "boundary=", 9)) continue;
+    const char *b = value + i + 9;
+    int rest = length - i - 9, n = 0;
+    if (rest > 0 && b[0] == '"') {
+      b++, rest--;
+      while (n < rest && b[n] != '"') n++;
+      if (n == rest) return Http_Err_Protocol;
+    } else {
+      while (n < rest && b[n] != ';' && !blank(b[n])) n++;
+    }
+    if (n < 1 || n > 70) return Http_Err_Protocol;
+    req->boundary = httpVeneer_strndup(b, (size_t)n);
+    if (req->boundary == nullptr) return Error_OutOfMemory;
+    req->multipart = 1;
+    return 0;
+  }
+  return Http_Err_Protocol;
+}
+
 int scanLengthAndEncoding(HttpVeneerRequest *req, int status) {
   int length = 0;
   const char *value = nullptr;
@@ -277,16 +332,18 @@ int scanLengthAndEncoding(HttpVeneerRequest *req, int status) {
       char *text = httpVeneer_strndup(value, (size_t)length);
       if (text == nullptr) return Error_OutOfMemory;
       int64_t first = 0, total = -1;
-      int err = http_strncaseEQ(text, "bytes", 5) && blank(text[5]) ? header_scanInt64(text + 6, &first) : 808;
+      int err = header_scanInt(text, 0, "bytes %d", &first) == 1 ? 0 : Http_Err_Protocol;
       const char *slash = strchr(text, '/');
       if (err == 0 && req->boundedRange && slash != nullptr && slash[1] != '*') err = header_scanInt64(slash + 1, &total);
       Pal_Mem_free(text);
       if (err != 0) return err;
       req->responseStart = first;
       if (req->boundedRange) req->contentLength = total;
-    } else {
-      req->responseStart = 0;
+    } else if (req->rangeCount == 0 || req->responseStart < 0) {
+      req->responseStart = req->rangeCount == 0 ? 0 : req->readPos;
     }
+    int err = findBoundary(req);
+    if (err != 0) return err;
   } else {
     if (req->responseStart > 0) {
       req->rangeAllowed = 0;
@@ -325,6 +382,7 @@ int scanLengthAndEncoding(HttpVeneerRequest *req, int status) {
   value = httpVeneer_headerValue(req, Hdr_CacheControl, &length);
   if (value != nullptr && (containsToken(value, length, "private") || containsToken(value, length, "no-store")))
     req->privateAnswer = 1;
+  if (req->multipart && req->inflater != nullptr) return Http_Err_Protocol;
   return 0;
 }
 
@@ -415,6 +473,82 @@ static int readChunkSize(HttpVeneerRequest *req) {
   return 0;
 }
 
+// One byte of the entity, through the chunk framing when there is one;
+// *n is 0 at the entity's end.
+static int entityByte(HttpVeneerRequest *req, char *c, int *n) {
+  if (req->chunked) {
+    if (req->readingChunkSize || req->chunkDataDone) {
+      int err = readChunkSize(req);
+      if (err != 0) return err;
+    }
+    if (req->lastChunk) {
+      *n = 0;
+      return 0;
+    }
+  }
+  int err = TcpBuffer_read(req->conn, c, n);
+  if (err == 0 && *n == 1 && req->chunked && --req->chunkRemain == 0) req->chunkDataDone = 1;
+  return err;
+}
+
+// Reads the delimiter and header lines of the next part of a
+// multipart/byteranges answer; the part's bytes then span
+// responseStart..contentLength. 1 after the closing delimiter; 808 when the
+// delimiter is not the answer's or the part has no sound Content-Range.
+static int readPartHeader(HttpVeneerRequest *req) {
+  if (req->conn == nullptr) return Tcp_Err_NoConnection;
+  size_t boundaryLength = strlen(req->boundary);
+  bool delimiter = false;
+  int64_t first = -1, last = -1;
+  for (int lines = 0;; lines++) {
+    if (lines > 64) return Http_Err_Protocol;
+    char line[256];
+    int length = 0;
+    for (int total = 0;; total++) {
+      if (total > MaxLine) return Http_Err_Protocol;
+      char c = 0;
+      int n = 1;
+      int err = entityByte(req, &c, &n);
+      if (err != 0) return err;
+      if (n == 0) return Http_Err_Protocol; // the answer ended before the range came
+      if (c == '\n') break;
+      if (length + 1 < (int)sizeof line) line[length++] = c;
+    }
+    if (length > 0 && line[length - 1] == '\r') length--;
+    line[length] = 0;
+    if (!delimiter) {
+      if (length == 0) continue; // the line end after the previous part's bytes
+      if ((size_t)length < boundaryLength + 2 || line[0] != '-' || line[1] != '-' ||
+          memcmp(line + 2, req->boundary, boundaryLength) != 0)
+        return Http_Err_Protocol;
+      const char *tail = line + 2 + boundaryLength;
+      if (tail[0] == '-' && tail[1] == '-') return 1; // the closing delimiter: no more parts
+      while (blank(*tail)) tail++;
+      if (*tail != 0) return Http_Err_Protocol;
+      delimiter = true;
+      continue;
+    }
+    if (length == 0) break;
+    if (length > 14 && http_strncaseEQ(line, "content-range:", 14)) {
+      const char *v = line + 14;
+      while (blank(*v)) v++;
+      if (!http_strncaseEQ(v, "bytes", 5) || !blank(v[5])) return Http_Err_Protocol;
+      v += 6;
+      if (header_scanInt64(v, &first) != 0) return Http_Err_Protocol;
+      while (blank(*v)) v++;
+      while (*v >= '0' && *v <= '9') v++;
+      if (*v != '-' || header_scanInt64(v + 1, &last) != 0 || last < first || last >= ((int64_t)1 << 62))
+        return Http_Err_Protocol;
+    }
+  }
+  if (first < 0) return Http_Err_Protocol;
+  req->responseStart = first;
+  req->serverPos = first;
+  req->contentLength = last + 1;
+  req->endOfData = 0;
+  return 0;
+}
+
 int HttpVeneer_readData(HttpVeneerRequest *req, unsigned char *dst, size_t want, size_t *delivered,
                         size_t *rawCount) {
   unsigned char scratch[512];
@@ -430,7 +564,10 @@ int HttpVeneer_readData(HttpVeneerRequest *req, unsigned char *dst, size_t want,
     }
     int64_t available = req->contentLength >= 0 ? req->contentLength - req->serverPos : INT64_MAX;
     if (available < 0) return Http_Err_Protocol;
-    if (req->chunked) available = req->lastChunk ? 0 : req->chunkRemain;
+    if (req->chunked) {
+      int64_t chunk = req->lastChunk ? 0 : req->chunkRemain;
+      if (chunk < available) available = chunk;
+    }
     if (req->responseStart > req->readPos) return Http_Err_Protocol;
     int64_t skip = req->readPos - req->responseStart;
 
@@ -449,7 +586,7 @@ int HttpVeneer_readData(HttpVeneerRequest *req, unsigned char *dst, size_t want,
 
     if (req->inflater == nullptr) {
       if (available == 0) {
-        if (req->chunked && !req->lastChunk) {
+        if (req->chunked && !req->lastChunk && req->chunkRemain == 0) {
           req->readingChunkSize = 1;
           continue;
         }
@@ -649,12 +786,12 @@ static int redirect(HttpVeneerRequest *req, int status) {
   int n = 0;
   while (value != nullptr && n < length && (unsigned char)value[n] > ' ') n++;
   if (value == nullptr || n == 0) {
-    httpVeneer_notify(req, 3, 1, status, 3);
+    reportRedirectionError(req, 1, status);
     return 0;
   }
   req->pendingRedirect = 0;
   if (++req->redirectCount > maxRedirects(req->ctx)) {
-    httpVeneer_notify(req, 3, 0, status, 3);
+    reportRedirectionError(req, 0, status);
     req->pendingRedirect = Http_Err_TooManyRedirects;
   }
   Url *target = nullptr;
@@ -666,10 +803,10 @@ static int redirect(HttpVeneerRequest *req, int status) {
     target = relative != nullptr ? Url_resolve(req->url, relative) : nullptr;
     Url_destroy(relative);
     if (target == nullptr || (Url_getSegmentsPresent(target) & (Url_Scheme | Url_Authority)) != (Url_Scheme | Url_Authority)) {
-      httpVeneer_notify(req, 3, 2, status, 3);
+      reportRedirectionError(req, 2, status);
       req->pendingRedirect = Http_Err_RedirectRefused;
     } else if (Url_getScheme(target) != Url_SchemeHttp && Url_getScheme(target) != Url_SchemeHttps) {
-      httpVeneer_notify(req, 3, 3, status, 3);
+      reportRedirectionError(req, 3, status);
       req->pendingRedirect = Http_Err_RedirectRefused;
     } else {
       Url_copyReferer(target, req->url);
@@ -789,7 +926,7 @@ static int read_some_bytes(HttpVeneerRequest *req, unsigned char *dst, size_t wa
                            size_t *rawCount) {
   *delivered = 0;
   if (req->conn != nullptr && req->responseStart != -1 && req->responseStart != req->readPos &&
-      !(req->readPos > req->responseStart && !req->rangeAllowed)) {
+      !(req->readPos > req->responseStart && (!req->rangeAllowed || req->rangeCount > 0))) {
     if (req->boundedRange) req->responseStart = -1;
     else httpVeneer_killConnection(req, 1);
   }
@@ -866,9 +1003,10 @@ static int read_some_bytes(HttpVeneerRequest *req, unsigned char *dst, size_t wa
         }
       }
       int err = scanLengthAndEncoding(req, status);
+      if (err == 0 && req->multipart && readPartHeader(req) != 0) err = Http_Err_Protocol;
       if (err != 0) return err;
       if (status != 200)
-        httpVeneer_notify(req, 0, status, status != 205 && (req->contentLength > 0 || req->chunked) ? 1 : 0, 4);
+        sendStatusCode(req);
       if (status < 400) {
         httpVeneer_Creds_store(req, req->serverCreds);
         if (req->proxied && !req->tls) httpVeneer_Creds_store(req, req->proxyCreds);
@@ -899,12 +1037,76 @@ static int read_some_bytes(HttpVeneerRequest *req, unsigned char *dst, size_t wa
     req->endOfData = 1;
     return err;
   }
+  if (req->rangeCount > 0 && req->status != 200 && req->status != 206) {
+    // An answer that is neither the ranges nor the whole body gives no bytes.
+    markClosing(req);
+    req->endOfData = 1;
+    return 0;
+  }
   if (want == 0) return 0;
   if (req->head) {
     req->endOfData = 1;
     return 0;
   }
   return HttpVeneer_readData(req, dst, want, delivered, rawCount);
+}
+
+// Reads the ranges of the list one after another; the end comes after the
+// last. Within one answer the reader skips forward to the next range (to
+// the next part of a multipart answer); a range behind the answer's
+// position, or past its end, is asked for again with those left.
+static int readRanges(HttpVeneerRequest *req, unsigned char *dst, size_t want, size_t *total) {
+  int err = 0;
+  while (err == 0 && *total < want && req->rangeCount > 0) {
+    const HttpVeneer_Range *r = &req->ranges[req->rangeIndex];
+    int64_t left = r->length - req->rangeDelivered;
+    req->readPos = r->offset + req->rangeDelivered;
+    size_t ask = want - *total;
+    if ((int64_t)ask > left) ask = (size_t)left;
+    size_t got = 0;
+    err = read_some_bytes(req, dst + *total, ask, &got, nullptr);
+    *total += got;
+    req->rangeDelivered += (int64_t)got;
+    if (err != 0) break;
+    if (req->status != 200 && req->status != 206) {
+      httpVeneer_dropRanges(req);
+      break;
+    }
+    if (req->rangeDelivered == r->length) {
+      if (++req->rangeIndex == req->rangeCount) {
+        // Whatever of the answer is left goes with its connection.
+        if (req->conn != nullptr && !(req->endOfData && !req->multipart)) HttpVeneer_destroyConnection(req);
+        httpVeneer_dropRanges(req);
+        req->endOfData = 1;
+        break;
+      }
+      req->rangeDelivered = 0;
+      continue;
+    }
+    if (got > 0) continue;
+    if (!req->endOfData) {
+      err = Http_Err_Protocol; // nothing delivered and no end: never spin
+      break;
+    }
+    // The answer (or its part) ended before the range did.
+    if (req->multipart && req->conn != nullptr && req->serverPos == req->contentLength) {
+      err = readPartHeader(req);
+      if (err != 1) continue;
+      err = 0;
+    }
+    if (req->rangeRequests > req->rangeCount) {
+      err = Http_Err_Protocol;
+      break;
+    }
+    httpVeneer_killConnection(req, req->multipart || req->conn == nullptr || !req->endOfData);
+    Pal_Mem_free(req->boundary);
+    req->boundary = nullptr;
+    req->multipart = 0;
+    req->endOfData = 0;
+    req->requestWritten = 0;
+    req->contentLength = -1;
+  }
+  return err;
 }
 
 int HttpVeneer_read(HttpVeneerRequest *req, void *dst, size_t *length, size_t *rawCount) {
@@ -914,17 +1116,21 @@ int HttpVeneer_read(HttpVeneerRequest *req, void *dst, size_t *length, size_t *r
   *length = 0;
   if (want == 0) return 0;
   if (!req->conditionsMet) return Http_Err_NotModified;
-  if (req->endOfData) return 0;
+  if (req->endOfData && req->rangeCount == 0) return 0;
   if (req->contentLength >= 0 && req->inflater == nullptr && req->headersComplete &&
-      req->readPos > req->contentLength)
+      req->readPos > req->contentLength && req->rangeCount == 0)
     return Http_Err_Protocol;
   size_t total = 0;
   int err = 0;
-  do {
-    size_t got = 0;
-    err = read_some_bytes(req, (unsigned char *)dst + total, want - total, &got, rawCount);
-    total += got;
-  } while (err == 0 && total < want && !req->endOfData && req->conditionsMet);
+  if (req->rangeCount > 0) {
+    err = readRanges(req, (unsigned char *)dst, want, &total);
+  } else {
+    do {
+      size_t got = 0;
+      err = read_some_bytes(req, (unsigned char *)dst + total, want - total, &got, rawCount);
+      total += got;
+    } while (err == 0 && total < want && !req->endOfData && req->conditionsMet);
+  }
   if (err != 0 && err != Http_Err_Redirected && err != Http_Err_AuthRetry && err != Http_Err_TooManyRedirects &&
       err != Http_Err_RedirectRefused && err != Http_Err_RequestTooLong && err != Http_Err_BodyTooLarge &&
       !(err == Tcp_Err_ReceiveTimeout && req->handler != nullptr))

@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include "libraries/network/tcp_cache.h"
+#include "libraries/platform/thread/pal_thread.h"
 
 struct Url;
 struct Http_ServerDb;
@@ -111,8 +112,23 @@ int HttpVeneer_write(HttpVeneerRequest *req, const void *data, size_t length);
 int HttpVeneer_tell(HttpVeneerRequest *req, int64_t *pos);
 int HttpVeneer_seek(HttpVeneerRequest *req, int64_t pos);
 // Item 2048: partial window (value's first word); 1024: forget every
-// stored credential. Others are ignored.
+// stored credential; 4096: the byte ranges to read (an HttpVeneer_RangeList,
+// copied; null drops the list). With a list the body is the bytes of its
+// ranges one after another, asked for in one request with several ranges
+// and read from a multipart/byteranges answer, a single range or a whole
+// body, whichever the server sends; the end comes after the last range.
+// 775 for a list with more than HttpVeneer_MaxRanges ranges, an empty or
+// negative range or one past 2^62. Others are ignored.
 int HttpVeneer_setInfo(HttpVeneerRequest *req, int item, void *value);
+enum { HttpVeneer_MaxRanges = 256 };
+struct HttpVeneer_Range {
+  int64_t offset;
+  int64_t length;
+};
+struct HttpVeneer_RangeList {
+  int count;
+  const struct HttpVeneer_Range *ranges;
+};
 uint16_t *HttpVeneer_createHostPortKey(const char *host, int port);
 int HttpVeneer_setServerProperties(Kelda_Context *ctx, const uint32_t props[2], const char *host, int port);
 int HttpVeneer_getServerProperties(Kelda_Context *ctx, const char *host, int port, uint32_t props[2]);
@@ -161,3 +177,50 @@ int HttpVeneer_addRetry(HttpVeneerRequest *req);
 // (new copies, null when none). 16 for a null argument.
 int HttpAuth_getCredentialsForUrl(Kelda_Context *ctx, const char *url, char **user, char **password, char **realm,
                                   char **clientNonce);
+
+// ---- The user question for a name and password.
+// Sent as an authentication event (Event_Type_Authentication) whose data is
+// {kind 2, question}. The handler reads the defaults offered (user and
+// password, 16-bit, from the stored credentials or the ones that failed),
+// puts its answers there (freeing what they replace, Pal_Mem blocks), sets
+// remember when they are to be kept for later sessions, and calls proceed
+// or cancel. A question no handler answers is cancelled.
+typedef struct HttpAuthRequest HttpAuthRequest;
+struct HttpAuthRequest {
+  void (*proceed)(HttpAuthRequest *question);
+  void (*cancel)(HttpAuthRequest *question);
+  void *reserved;
+  void (*addRef)(HttpAuthRequest *question);
+  void (*releaseRef)(HttpAuthRequest *question);
+  int remember;
+  uint16_t **userAnswer;     // &user
+  uint16_t **passwordAnswer; // &password
+  char *realm;               // as received, quotes included
+  char *host;
+  uint16_t *message, *subject, *subjectCommonName, *issuer, *issuerCommonName, *dnsNames;
+  int64_t notBefore, notAfter;
+  HttpAuthRequest *self;
+  int digest;
+  char *url;
+  int answer; // 2 proceed, 3 cancel
+  Pal_Thread_Semaphore answered;
+  uint16_t *user;
+  uint16_t *password;
+  int references;
+  Pal_Thread_Mutex mutex;
+};
+// A question with one reference (1 out of memory).
+int httpVeneer_Auth_create(Kelda_Context *ctx, HttpAuthRequest **question);
+void httpVeneer_Auth_proceed(HttpAuthRequest *question);
+void httpVeneer_Auth_cancel(HttpAuthRequest *question);
+void httpVeneer_Auth_addRef(HttpAuthRequest *question);
+void httpVeneer_Auth_releaseRef(HttpAuthRequest *question);
+
+// The stored credentials of later sessions: name and password per server
+// (scheme, host and port, as "scheme://host:port") and realm, kept in the
+// "Authentication" setting encrypted, never as clear text. lookupOnly:
+// *user and *password get new copies (null when none). Otherwise the
+// record of host and realm is replaced by {*user, *password}, or removed
+// when *user is null; a null host forgets every record.
+int httpVeneer_handleStored(Kelda_Context *ctx, const char *host, const char *realm, int realmLength, char **user,
+                            char **password, int lookupOnly);

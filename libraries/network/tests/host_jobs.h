@@ -13,7 +13,7 @@
 class HostJobs : public SoftThreads {
  protected:
   // Runs body on a soft thread and drives the scheduler until it returns and
-  // every soft thread has ended.
+  // (unless waitForAll is cleared) every soft thread has ended.
   void run(std::function<void()> body) {
     job = std::move(body);
     done = false;
@@ -30,8 +30,10 @@ class HostJobs : public SoftThreads {
       std::this_thread::yield();
     }
     ASSERT_TRUE(done);
-    while (Pal_Thread_threadsExist(s) && std::chrono::steady_clock::now() < deadline) enter();
+    while (waitForAll && Pal_Thread_threadsExist(s) && std::chrono::steady_clock::now() < deadline) enter();
   }
+  // Cleared while threads that stay (an event system's) are running.
+  bool waitForAll = true;
   std::function<void()> job;
   std::atomic<bool> done{false};
 };

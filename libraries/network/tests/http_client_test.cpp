@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/files/url.h"
@@ -14,6 +15,8 @@
 #include "libraries/network/tests/http_server.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/event/shutdown.h"
 
 namespace {
 
@@ -69,13 +72,6 @@ class HttpClientTest : public HostJobs {
   }
   Pal_Properties *savedProperties = nullptr;
 };
-
-std::string headerOf(const std::string &request, const std::string &name) {
-  size_t at = request.find("\r\n" + name + ": ");
-  if (at == std::string::npos) return "<none>";
-  size_t start = at + name.size() + 4;
-  return request.substr(start, request.find("\r\n", start) - start);
-}
 
 TEST_F(HttpClientTest, ResponsesAsTheServerWritesThem) {
   std::string body26 = "abcdefghijklmnopqrstuvwxyz";
@@ -136,6 +132,115 @@ TEST_F(HttpClientTest, ResponsesAsTheServerWritesThem) {
       EXPECT_EQ(r.status, c.status);
     }
   }
+}
+
+// A multipart/byteranges answer with the given parts ({first, last}) of body.
+std::string byteranges(const std::string &body, const std::vector<std::pair<int, int>> &parts,
+                       const std::string &boundary = "SEP", bool chunkedBody = false) {
+  std::string entity;
+  for (auto [first, last] : parts)
+    entity += "\r\n--" + boundary + "\r\nContent-Type: text/plain\r\nContent-Range: bytes " + std::to_string(first) +
+              "-" + std::to_string(last) + "/" + std::to_string(body.size()) + "\r\n\r\n" +
+              body.substr((size_t)first, (size_t)(last - first + 1));
+  entity += "\r\n--" + boundary + "--\r\n";
+  std::string head = "HTTP/1.1 206 Partial\r\nContent-Type: multipart/byteranges; boundary=" + boundary + "\r\n";
+  if (!chunkedBody) return head + "Content-Length: " + std::to_string(entity.size()) + "\r\n\r\n" + entity;
+  return head + "Transfer-Encoding: chunked\r\n\r\n" + chunksOf(entity, 7);
+}
+
+TEST_F(HttpClientTest, SeveralRangesInOneRequest) {
+  const std::string body = "abcdefghijklmnopqrstuvwxyz";
+  const std::vector<HttpVeneer_Range> ascending = {{0, 5}, {10, 5}, {20, 5}};
+  struct Case {
+    const char *name;
+    std::vector<HttpVeneer_Range> ranges;
+    std::function<std::string(int)> answer; // by request, counted from 0
+    int err;
+    std::string bytes;
+    size_t requests;
+  } cases[] = {
+      {"multipart", ascending, [&](int) { return byteranges(body, {{0, 4}, {10, 14}, {20, 24}}); }, 0,
+       "abcdeklmnouvwxy", 1},
+      {"multipart, chunked", ascending,
+       [&](int) { return byteranges(body, {{0, 4}, {10, 14}, {20, 24}}, "q\"", true); }, 0, "abcdeklmnouvwxy", 1},
+      {"parts wider than asked", ascending, [&](int) { return byteranges(body, {{0, 7}, {9, 25}}); }, 0,
+       "abcdeklmnouvwxy", 1},
+      {"one range for all", ascending,
+       [&](int) { return "HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-24/26\r\nContent-Length: 25\r\n\r\n" + body.substr(0, 25); },
+       0, "abcdeklmnouvwxy", 1},
+      {"the whole body", ascending, [&](int) { return ok(body); }, 0, "abcdeklmnouvwxy", 1},
+      {"a range behind the answer is asked again", {{20, 5}, {0, 5}}, [&](int) { return ok(body); }, 0, "uvwxyabcde", 2},
+      {"a part the server left out is asked again", ascending,
+       [&](int n) {
+         return n == 0 ? byteranges(body, {{0, 4}, {10, 14}}) : "HTTP/1.1 206 Partial\r\nContent-Range: bytes 20-24/26\r\nContent-Length: 5\r\n\r\nuvwxy";
+       },
+       0, "abcdeklmnouvwxy", 2},
+      {"a part ending before it starts", ascending, [&](int) { return byteranges(body, {{4, 0}}); }, 808, "", 1},
+      {"a part starting after the range", ascending, [&](int) { return byteranges(body, {{2, 6}}); }, 808, "", 1},
+      {"another boundary", ascending,
+       [&](int) {
+         std::string a = byteranges(body, {{0, 4}});
+         return a.replace(a.find("--SEP\r\n"), 5, "--XYZ");
+       },
+       808, "", 1},
+      {"no boundary", ascending,
+       [&](int) { return std::string("HTTP/1.1 206 Partial\r\nContent-Type: multipart/byteranges\r\nContent-Length: 0\r\n\r\n"); },
+       808, "", 1},
+      {"not satisfiable", ascending,
+       [&](int) { return std::string("HTTP/1.1 416 No\r\nContent-Range: bytes */26\r\nContent-Length: 4\r\n\r\nnone"); }, 0, "",
+       1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int asked = 0;
+    ScriptServer server([&](const std::string &, int, int) { return reply(c.answer(asked++)); });
+    Fetched r;
+    run([&] {
+      Url *u = Url_createFromUtf8(server.url("/doc").c_str());
+      HttpVeneerRequest *req = nullptr;
+      uint32_t granted = 0;
+      ASSERT_EQ(HttpVeneer_open(&req, u, 1, &granted, ctx), 0);
+      HttpVeneer_RangeList list = {(int)c.ranges.size(), c.ranges.data()};
+      ASSERT_EQ(HttpVeneer_setInfo(req, 4096, &list), 0);
+      for (;;) {
+        char buf[4];
+        size_t n = sizeof buf;
+        r.err = HttpVeneer_read(req, buf, &n, nullptr);
+        r.body.append(buf, n);
+        if (n == 0 || r.err != 0) break;
+      }
+      HttpVeneer_close(req);
+      Url_destroy(u);
+    });
+    EXPECT_EQ(r.err, c.err);
+    if (c.err == 0) {
+      EXPECT_EQ(r.body, c.bytes);
+    }
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), c.requests);
+    if (std::string(c.name) == "multipart") {
+      EXPECT_EQ(headerOf(seen[0], "Range"), "bytes=0-4,10-14,20-24");
+      EXPECT_EQ(headerOf(seen[0], "Accept-Encoding"), "<none>");
+    }
+    if (c.requests == 2) {
+      EXPECT_EQ(headerOf(seen[1], "Range"), c.ranges[0].offset == 20 ? "bytes=0-4" : "bytes=20-24");
+    }
+  }
+  // Lists that cannot be asked for.
+  run([&] {
+    Url *u = Url_createFromUtf8("http://127.0.0.1:1/x");
+    HttpVeneerRequest *req = nullptr;
+    uint32_t granted = 0;
+    ASSERT_EQ(HttpVeneer_open(&req, u, 1, &granted, ctx), 0);
+    std::vector<HttpVeneer_Range> many(HttpVeneer_MaxRanges + 1, HttpVeneer_Range{0, 1});
+    const std::vector<std::vector<HttpVeneer_Range>> bad = {{{0, 0}}, {{-1, 5}}, {{0, INT64_MAX}}, many};
+    for (const auto &ranges : bad) {
+      HttpVeneer_RangeList list = {(int)ranges.size(), ranges.data()};
+      EXPECT_EQ(HttpVeneer_setInfo(req, 4096, &list), Http_Err_BadArgument);
+    }
+    HttpVeneer_close(req);
+    Url_destroy(u);
+  });
 }
 
 TEST_F(HttpClientTest, KeepAliveReuseAndItsEnd) {
@@ -280,6 +385,157 @@ TEST_F(HttpClientTest, BasicCredentialsGoAheadOnlyUnderTheirDirectory) {
   });
 }
 
+// The user's side of the name and password question: what was offered,
+// and what to answer (cancel when the name is empty).
+struct Answers {
+  std::vector<std::string> offered;
+  std::string user, password;
+  int remember = 0;
+} answers;
+
+std::string narrow(const uint16_t *text) {
+  std::string out;
+  for (; text != nullptr && *text != 0; text++) out += (char)*text;
+  return out;
+}
+
+void answerQuestion(Kelda_Context *, Event *event, void *, int *) {
+  auto *q = (HttpAuthRequest *)((void **)event->payload)[1];
+  answers.offered.push_back(narrow(q->user) + "/" + narrow(q->password) + "/" + std::to_string(q->remember));
+  if (answers.user.empty()) {
+    q->cancel(q);
+    return;
+  }
+  auto wide = [](const std::string &t) {
+    auto *w = (uint16_t *)Pal_Mem_malloc((t.size() + 1) * 2);
+    for (size_t i = 0; i <= t.size(); i++) w[i] = (unsigned char)t.c_str()[i];
+    return w;
+  };
+  Pal_Mem_free(*q->userAnswer);
+  Pal_Mem_free(*q->passwordAnswer);
+  *q->userAnswer = wide(answers.user);
+  *q->passwordAnswer = wide(answers.password);
+  q->remember = answers.remember;
+  q->proceed(q);
+}
+
+// Names and passwords the user chose to keep are offered again in a later
+// session for the same server and realm only, and are never kept as text.
+TEST_F(HttpClientTest, StoredCredentialsAreOfferedAgainAndNeverKeptAsText) {
+  ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
+  waitForAll = false;
+  auto newSession = [&](bool events) {
+    run([&] {
+      HttpVeneer_finalise(ctx);
+      if (events && ctx->events == nullptr) {
+        ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
+        ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Authentication, answerQuestion, nullptr), 0);
+      } else if (!events && ctx->events != nullptr) {
+        Event_deregisterHandler(ctx->events, Event_Type_Authentication, answerQuestion, nullptr);
+        Event_finalise(&ctx->events);
+      }
+      ASSERT_EQ(HttpVeneer_initialise(ctx), 0);
+    });
+  };
+  newSession(true);
+  answers = Answers{};
+  auto guarded = [](const std::string &request, int, int) {
+    std::string a = headerOf(request, "Authorization");
+    if (a.rfind("Basic ", 0) == 0) return reply(ok("in as " + a.substr(6)));
+    return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"files\"\r\nContent-Length: 0\r\n\r\n");
+  };
+  ScriptServer server(guarded), other(guarded);
+  auto stored = [&](const ScriptServer &peer) {
+    std::string found;
+    run([&] {
+      char *user = nullptr, *password = nullptr;
+      std::string key = "http://127.0.0.1:" + std::to_string(peer.port);
+      EXPECT_EQ(httpVeneer_handleStored(ctx, key.c_str(), "\"files\"", 7, &user, &password, 1), 0);
+      if (user != nullptr) found = std::string(user) + "/" + password;
+      Pal_Mem_free(user);
+      Pal_Mem_free(password);
+    });
+    return found;
+  };
+  auto setting = [&] {
+    std::string text;
+    run([&] {
+      uint16_t *value = Pal_Properties_getString(ctx, ctx->properties, "Authentication", nullptr);
+      text = narrow(value);
+      Pal_Mem_free(value);
+    });
+    return text;
+  };
+
+  answers.user = "alice";
+  answers.password = "s3cret-word";
+  answers.remember = 1;
+  EXPECT_EQ(get(server.url("/a")).body, "in as YWxpY2U6czNjcmV0LXdvcmQ=");
+  EXPECT_EQ(answers.offered, std::vector<std::string>{"//0"});
+  EXPECT_EQ(stored(server), "alice/s3cret-word");
+  std::string kept = setting();
+  ASSERT_FALSE(kept.empty());
+  std::string raw;
+  {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    unsigned bits = 0, count = 0;
+    for (char ch : kept) {
+      size_t v = alphabet.find(ch);
+      if (v == std::string::npos) break;
+      bits = (bits << 6) | (unsigned)v;
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        raw += (char)((bits >> count) & 0xFF);
+      }
+    }
+  }
+  EXPECT_GT(raw.size(), 32u);
+  for (const char *secret : {"alice", "s3cret-word", "YWxpY2U6czNjcmV0LXdvcmQ="}) {
+    EXPECT_EQ(kept.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(raw.find(secret), std::string::npos) << secret;
+  }
+
+  // A later session offers them; the same answers leave the store as it is.
+  newSession(true);
+  answers.remember = 0;
+  EXPECT_EQ(get(server.url("/b")).body, "in as YWxpY2U6czNjcmV0LXdvcmQ=");
+  EXPECT_EQ(answers.offered.back(), "alice/s3cret-word/1");
+  EXPECT_EQ(setting(), kept);
+  // Another port of the same host is another server: nothing offered, and
+  // answers not to be remembered are not stored.
+  answers.user = "bob";
+  EXPECT_EQ(get(other.url("/c")).body, "in as Ym9iOnMzY3JldC13b3Jk");
+  EXPECT_EQ(answers.offered.back(), "//0");
+  EXPECT_EQ(stored(other), "");
+  EXPECT_EQ(stored(server), "alice/s3cret-word");
+  // Under another key the records cannot be read.
+  run([&] { Pal_Properties_setString(ctx, ctx->properties, "Quarel_credentialStoreKey", (const uint16_t *)u"another", 0); });
+  EXPECT_EQ(stored(server), "");
+  run([&] { Pal_Properties_setString(ctx, ctx->properties, "Quarel_credentialStoreKey", (const uint16_t *)u"", 0); });
+  EXPECT_EQ(stored(server), "alice/s3cret-word");
+  // Forgetting every credential empties the store; a cancelled question
+  // leaves the 401 as the answer.
+  run([&] {
+    Url *u = Url_createFromUtf8(server.url("/d").c_str());
+    HttpVeneerRequest *req = nullptr;
+    uint32_t granted = 0;
+    ASSERT_EQ(HttpVeneer_open(&req, u, 1, &granted, ctx), 0);
+    EXPECT_EQ(HttpVeneer_setInfo(req, 1024, nullptr), 0);
+    HttpVeneer_close(req);
+    Url_destroy(u);
+  });
+  EXPECT_EQ(stored(server), "");
+  newSession(true);
+  answers.user = "";
+  Fetched refused = get(server.url("/e"));
+  EXPECT_EQ(refused.status, 401);
+  EXPECT_EQ(answers.offered.back(), "//0");
+  newSession(false);
+  waitForAll = true;
+  ShutdownCallbacks_finalise(ctx);
+}
+
 TEST_F(HttpClientTest, DigestAnswersMatchKnownResponses) {
   // RFC 2617 3.5, and variants computed independently with Python's hashlib.
   struct Case {
@@ -380,6 +636,14 @@ TEST_F(HttpClientTest, PlainProxiesAndTheirExclusions) {
   Pal_Properties_setInt(ctx, ctx->properties, "HttpProxyEnable", 1, 0);
   Pal_Properties_setString(ctx, ctx->properties, "HttpProxy", (const uint16_t *)wide.c_str(), 0);
   EXPECT_EQ(get("http://origin.example/p").body, "second GET http://origin.example/p HTTP/1.1");
+  // An empty setting means no proxy at all, even with http_proxy set.
+  ScriptServer origin([](const std::string &request, int, int) {
+    return reply(ok("direct " + request.substr(0, request.find("\r\n"))));
+  });
+  Pal_Properties_setString(ctx, ctx->properties, "HttpProxy", (const uint16_t *)u"", 0);
+  EXPECT_EQ(get(origin.url("/p")).body, "direct GET /p HTTP/1.1");
+  EXPECT_EQ(proxy.requests().size(), 2u);
+  EXPECT_EQ(second.requests().size(), 1u);
   unsetenv("http_proxy");
 }
 

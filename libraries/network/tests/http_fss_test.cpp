@@ -2,7 +2,12 @@
 // network manager's fetch threads, the HTTP client and the keep-alive pool.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -15,12 +20,17 @@
 #include "libraries/files/url.h"
 #include "libraries/network/netman.h"
 #include "libraries/network/http_veneer.h"
+#include "libraries/network/multipart.h"
+#include "libraries/network/redirect_policy.h"
+#include "libraries/platform/event/event_notify.h"
+#include "libraries/platform/event/shutdown.h"
 #include "libraries/network/network_fss.h"
 #include "libraries/network/server_db.h"
 #include "libraries/network/tests/http_server.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
+#include "libraries/files/cache/cache_fss.h"
 
 namespace {
 
@@ -84,20 +94,24 @@ class HttpFssTest : public SoftThreads {
       r.openErr = File_open(url, mode, &file, nullptr, ctx);
       Url_destroy(url);
       if (r.openErr != 0) return;
-      for (;;) {
-        const unsigned char *data = nullptr;
-        size_t n = 0;
-        r.err = File_read(file, 4096, &data, &n);
-        if (r.err != 0) break;
-        r.body.append((const char *)data, n);
-        File_readDone(file, n);
-        if (n == 0) break;
-      }
+      r.err = readToEnd(file, &r.body);
       void *value = nullptr;
       if (File_getInfo(file, File_Info_HttpStatus, &value) == 0) r.status = *(int *)value;
       EXPECT_EQ(File_close(file), 0);
     });
     return r;
+  }
+  // File_read to the end (or the first error) into body.
+  static int readToEnd(File *file, std::string *body) {
+    for (;;) {
+      const unsigned char *data = nullptr;
+      size_t n = 0;
+      int err = File_read(file, 4096, &data, &n);
+      if (err != 0) return err;
+      body->append((const char *)data, n);
+      File_readDone(file, n);
+      if (n == 0) return 0;
+    }
   }
   std::function<void()> job;
   std::atomic<bool> done{false};
@@ -106,14 +120,7 @@ class HttpFssTest : public SoftThreads {
 };
 
 std::string chunked(const std::string &body) {
-  std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-  for (size_t at = 0; at < body.size(); at += 5000) {
-    std::string part = body.substr(at, 5000);
-    char size[16];
-    snprintf(size, sizeof size, "%zx\r\n", part.size());
-    out += size + part + "\r\n";
-  }
-  return out + "0\r\n\r\n";
+  return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunksOf(body, 5000);
 }
 
 TEST_F(HttpFssTest, FileOpenReadsBodiesRedirectsAndStatus) {
@@ -402,6 +409,382 @@ TEST_F(HttpFssTest, FetchesToAKnownServerArePipelined) {
       EXPECT_NE(props[1] & ServerDb_PipelineFailed, 0u);
     }
   }
+}
+
+// Answers yes to a redirect of a POST; counts the uploaded files announced.
+int postRedirectsAsked = 0;
+std::vector<std::string> filesSent;
+void confirmPostRedirect(Kelda_Context *, Event *e, void *, int *) {
+  auto *c = (ConfirmEvent *)e->payload;
+  if (c->kind != Redirect_ConfirmKind) return;
+  postRedirectsAsked++;
+  *c->answer = 1;
+}
+void watchUploads(Kelda_Context *, Event *e, void *, int *) {
+  auto *n = (NotifyEvent *)e->payload;
+  if (n->kind != 6) return;
+  std::string name;
+  if (n->word[2] != nullptr) name = (const char *)n->word[2];
+  filesSent.push_back(std::to_string((intptr_t)n->word[1]) + " " + name);
+}
+
+// Uploads: the files of a multipart body are streamed into their places
+// (never read into memory whole), the length announced counts them, a file
+// that cannot be opened is left out, and a body over the upload limit is
+// refused before anything is sent. A 307 answer to a POST sends the same
+// method and body again; 301, 302 and 303 make the next request a GET.
+TEST_F(HttpFssTest, UploadsStreamTheirFilesAndRedirectsKeepOrDropTheBody) {
+  std::string big(100000, '\0');
+  for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i * 7 + i / 4096);
+  char dir[] = "/tmp/kelda-upload-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string bigPath = std::string(dir) + "/big.bin", smallPath = std::string(dir) + "/small.txt";
+  FILE *f = fopen(bigPath.c_str(), "wb");
+  fwrite(big.data(), 1, big.size(), f);
+  fclose(f);
+  f = fopen(smallPath.c_str(), "wb");
+  fputs("small file", f);
+  fclose(f);
+  const char *savedDirectory = getenv("KELDA_DIRECTORY");
+  std::string keptDirectory = savedDirectory != nullptr ? savedDirectory : "";
+  setenv("KELDA_DIRECTORY", dir, 1);
+  std::string bigUrl = "file:///big.bin", smallUrl = "file:///small.txt";
+  std::u16string bigWide(bigUrl.begin(), bigUrl.end()), smallWide(smallUrl.begin(), smallUrl.end());
+  std::u16string missingWide = bigWide + u".missing";
+
+  ScriptServer server([](const std::string &request, int, int) {
+    std::string path = request.substr(request.find(' ') + 1, request.find(' ', request.find(' ') + 1) - request.find(' ') - 1);
+    for (int status : {301, 302, 303, 307})
+      if (path == "/to" + std::to_string(status))
+        return reply("HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: /landed\r\nContent-Length: 0\r\n\r\n");
+    return reply(ok("stored"));
+  });
+  struct Sent {
+    int err = -1;
+    std::string body;
+  };
+  auto post = [&](const std::string &path, const std::u16string &second, uint32_t maxUpload) {
+    Sent r;
+    go([&] {
+      Pal_Properties_setInt(ctx, ctx->properties, "Quarel_MaxUploadSize", maxUpload, 0);
+      Url *u = Url_createFromUtf8(server.url(path).c_str());
+      Multipart_Part two = {(const uint16_t *)second.c_str(), (const uint16_t *)u"b.txt", (const uint16_t *)u"b",
+                            nullptr, nullptr};
+      Multipart_Part one = {(const uint16_t *)bigWide.c_str(), (const uint16_t *)u"a.bin", (const uint16_t *)u"a",
+                            nullptr, &two};
+      ASSERT_EQ(Multipart_addPostFiles(ctx, u, 1, nullptr, &one), 0);
+      Url_setMethod(u, 1);
+      HttpVeneerRequest *req = nullptr;
+      uint32_t granted = 0;
+      ASSERT_EQ(HttpVeneer_open(&req, u, 1, &granted, ctx), 0);
+      for (;;) {
+        char buf[256];
+        size_t n = sizeof buf;
+        r.err = HttpVeneer_read(req, buf, &n, nullptr);
+        r.body.append(buf, n);
+        if (n == 0 || r.err != 0) break;
+      }
+      HttpVeneer_close(req);
+      Url_destroy(u);
+    });
+    return r;
+  };
+  auto bodyOf = [](const std::string &request) { return request.substr(request.find("\r\n\r\n") + 4); };
+  auto lengthOf = [](const std::string &request) {
+    size_t at = request.find("Content-Length: ");
+    return at == std::string::npos ? std::string("<none>") : request.substr(at + 16, request.find("\r\n", at) - at - 16);
+  };
+
+  postRedirectsAsked = 0;
+  filesSent.clear();
+  ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
+  go([&] {
+    ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
+    ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Confirmation, confirmPostRedirect, nullptr), 0);
+    ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Notify, watchUploads, nullptr), 0);
+  });
+  Sent r = post("/form", smallWide, 0);
+  EXPECT_EQ(r.err, 0);
+  // Notifications reach their handlers on the event thread.
+  auto announced = [&](size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (filesSent.size() < count && std::chrono::steady_clock::now() < deadline) go([&] { Pal_Thread_yield(ctx); });
+    return filesSent;
+  };
+  EXPECT_EQ(announced(2), (std::vector<std::string>{"1 file:///big.bin", "1 file:///small.txt"}));
+  EXPECT_EQ(r.body, "stored");
+  ASSERT_EQ(server.requests().size(), 1u);
+  std::string first = server.requests()[0];
+  std::string body = bodyOf(first);
+  EXPECT_EQ(lengthOf(first), std::to_string(body.size()));
+  EXPECT_NE(body.find("\r\n\r\n" + big + "\r\n--"), std::string::npos);
+  EXPECT_NE(body.find("\r\n\r\nsmall file\r\n--"), std::string::npos);
+
+  // A file that cannot be opened is left out; the length still matches.
+  r = post("/form", missingWide, 0);
+  EXPECT_EQ(r.err, 0);
+  std::string without = server.requests().back();
+  EXPECT_EQ(lengthOf(without), std::to_string(bodyOf(without).size()));
+  EXPECT_EQ(bodyOf(without).size(), body.size() - strlen("small file"));
+
+  // Over the upload limit: nothing reaches the server.
+  size_t before = server.requests().size();
+  filesSent.clear();
+  EXPECT_EQ(post("/form", smallWide, 1000).err, Http_Err_BodyTooLarge);
+  EXPECT_EQ(server.requests().size(), before);
+  EXPECT_EQ(announced(1), std::vector<std::string>{"0 "});
+
+  struct Case {
+    int status;
+    const char *method;
+    bool keepsBody;
+  } cases[] = {{307, "POST", true}, {303, "GET", false}, {302, "GET", false}, {301, "GET", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.status);
+    before = server.requests().size();
+    r = post("/to" + std::to_string(c.status), smallWide, 0);
+    EXPECT_EQ(r.err, 0);
+    EXPECT_EQ(r.body, "stored");
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), before + 2);
+    const std::string &landed = seen.back();
+    EXPECT_EQ(landed.substr(0, landed.find(' ')), c.method);
+    EXPECT_EQ(landed.substr(landed.find(' ') + 1, 8), "/landed ");
+    if (c.keepsBody) {
+      EXPECT_EQ(bodyOf(landed), bodyOf(seen[before]));
+      EXPECT_EQ(headerOf(landed, "Content-Type").rfind("multipart/form-data; boundary=", 0), 0u);
+    } else {
+      EXPECT_EQ(bodyOf(landed), "");
+      EXPECT_EQ(lengthOf(landed), "<none>");
+    }
+  }
+  EXPECT_EQ(postRedirectsAsked, 1); // only the redirect that sends the body again asks
+  go([&] {
+    Event_deregisterHandler(ctx->events, Event_Type_Confirmation, confirmPostRedirect, nullptr);
+    Event_deregisterHandler(ctx->events, Event_Type_Notify, watchUploads, nullptr);
+    Event_finalise(&ctx->events);
+    ShutdownCallbacks_finalise(ctx);
+  });
+  if (savedDirectory != nullptr) setenv("KELDA_DIRECTORY", keptDirectory.c_str(), 1);
+  else unsetenv("KELDA_DIRECTORY");
+  std::string cleanup = std::string("rm -rf ") + dir;
+  EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+// A server that holds its answers until the gate opens, counting the
+// requests it is answering at once.
+struct GatedServer {
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
+  int inFlight = 0, maxInFlight = 0;
+  ScriptServer server{[this](const std::string &request, int, int) {
+    std::string path = request.substr(4, request.find(' ', 4) - 4);
+    std::unique_lock<std::mutex> g(lock);
+    maxInFlight = std::max(maxInFlight, ++inFlight);
+    if (path != "/first") opened.wait(g, [this] { return open; });
+    inFlight--;
+    return reply(ok("body of " + path));
+  }};
+  void release() {
+    std::lock_guard<std::mutex> g(lock);
+    open = true;
+    opened.notify_all();
+  }
+  ~GatedServer() { release(); }
+};
+
+// Fetches queued behind a busy connection are sent highest priority first
+// (equal priorities in the order opened); a server gets no more connections
+// than its limit, however many fetches wait for it.
+TEST_F(HttpFssTest, QueuedFetchesGoByPriorityWithinTheConnectionLimit) {
+  struct Case {
+    const char *name;
+    int perServer;
+    std::vector<unsigned> priorities; // of the fetches after the first
+    std::vector<int> order;           // of those fetches, as the server sees them
+  } cases[] = {
+      {"one connection", 1, {1, 5, 3, 5, 0}, {1, 3, 2, 0, 4}},
+      {"two connections", 2, {0, 0, 0, 0, 0, 0, 0, 0}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    go([&] {
+      Pal_Properties_setInt(ctx, ctx->properties, "Quarel_maxSocketsPerServer", (uint32_t)c.perServer, 0);
+      Pal_Properties_setInt(ctx, ctx->properties, "Quarel_enablePipelining", 0, 0);
+      ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+    });
+    GatedServer gated;
+    ScriptServer &server = gated.server;
+    // Known to the server database, so that later fetches share chains.
+    ASSERT_EQ(readUrl(server.url("/first")).body, "body of /first");
+    const int count = (int)c.priorities.size() + 1;
+    std::vector<Events> events(count);
+    Pal_Thread_Semaphore finished;
+    std::vector<File *> files(count, nullptr);
+    auto open = [&](int i) {
+      events[i].finished = &finished;
+      Url *u = Url_createFromUtf8(server.url("/f" + std::to_string(i)).c_str());
+      ASSERT_EQ(HttpFss_openAsync(ctx, u, i == 0 ? 0 : c.priorities[i - 1], 1, 31, recordEvent, &events[i],
+                                  0xFFFFFFFFu, nullptr, nullptr, &files[i]),
+                0);
+      Url_destroy(u);
+    };
+    go([&] {
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, count), 0);
+      open(0);
+    });
+    // The first is on the wire before the others queue behind it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (server.requests().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+      enter();
+      std::this_thread::yield();
+    }
+    go([&] {
+      for (int i = 1; i < count; i++) open(i);
+      gated.release();
+      for (int i = 0; i < count; i++) Pal_Thread_semaphoreWait(&finished);
+      for (File *f : files) File_close(f);
+      Pal_Thread_semaphoreDestroy(&finished);
+    });
+    for (int i = 0; i < count; i++) EXPECT_EQ(events[i].body, "body of /f" + std::to_string(i)) << i;
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), (size_t)count + 1);
+    EXPECT_EQ(seen[1].substr(0, 8), "GET /f0 ");
+    if (!c.order.empty()) {
+      std::string expected, got;
+      for (int i : c.order) expected += "/f" + std::to_string(i + 1) + " ";
+      for (size_t i = 2; i < seen.size(); i++) got += seen[i].substr(4, seen[i].find(' ', 4) - 4) + " ";
+      EXPECT_EQ(got, expected);
+    }
+    EXPECT_EQ(server.accepted(), c.perServer);
+    EXPECT_LE(gated.maxInFlight, c.perServer);
+  }
+  go([&] {
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_maxSocketsPerServer", 2, 0);
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_enablePipelining", 1, 0);
+    ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+  });
+}
+
+// The file cache over the real http service: a fresh answer is read once,
+// a stale one revalidated (304), a redirect remembered, an error reported,
+// the offline mode answered from the cache; answers that were authorised
+// or private are kept in memory only, never in the persistent store.
+TEST_F(HttpFssTest, TheFileCacheReadsThroughTheHttpService) {
+  char dir[] = "/tmp/kelda-httpcache-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const char *savedDirectory = getenv("KELDA_DIRECTORY");
+  std::string keptDirectory = savedDirectory != nullptr ? savedDirectory : "";
+  setenv("KELDA_DIRECTORY", dir, 1);
+  go([&] {
+    CacheFss_Cache *cache = CacheFss_get(ctx);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->openAsync, nullptr); // the http service itself
+    CacheFss_configure(ctx);
+    cache->policy->memory.maxBytes = 1 << 20;
+    cache->policy->persistent.maxBytes = 1 << 20;
+  });
+  ScriptServer server([](const std::string &request, int, int) {
+    std::string path = request.substr(4, request.find(' ', 4) - 4);
+    const std::string fresh = "Cache-Control: max-age=600\r\n";
+    if (path == "/etag") {
+      if (headerOf(request, "If-None-Match") == "\"v1\"") return reply("HTTP/1.1 304 Not Modified\r\n\r\n");
+      return reply(ok("tagged body", "ETag: \"v1\"\r\nCache-Control: max-age=0\r\n"));
+    }
+    if (path == "/old") return reply("HTTP/1.1 301 Moved\r\nLocation: /new\r\nContent-Length: 0\r\n\r\n");
+    if (path == "/private") return reply(ok("mine", "Cache-Control: private, max-age=600\r\n"));
+    if (path.rfind("/dir/", 0) == 0) {
+      if (headerOf(request, "Authorization") == "<none>")
+        return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"d\"\r\nContent-Length: 0\r\n\r\n");
+      return reply(ok("for members " + path, fresh));
+    }
+    return reply(ok("body of " + path, fresh));
+  });
+  struct Result {
+    int openErr = -1, readErr = -1;
+    std::string body;
+  };
+  auto cached = [&](const std::string &url) {
+    Result r;
+    go([&] {
+      Url *u = Url_createFromUtf8(url.c_str());
+      File *f = nullptr;
+      r.openErr = File_openCached(u, File_Mode_Read, &f, nullptr, ctx, nullptr, nullptr, 0);
+      Url_destroy(u);
+      if (r.openErr != 0) return;
+      r.readErr = readToEnd(f, &r.body);
+      File_close(f);
+    });
+    return r;
+  };
+  // 0 not cached, 1 in memory only, 2 also in the persistent store.
+  auto where = [&](const std::string &url) {
+    int place = 0;
+    go([&] {
+      Url *u = Url_createFromUtf8(url.c_str());
+      CacheFss_Entry *e = CacheFss_Cache_findEntry(CacheFss_get(ctx), u);
+      Url_destroy(u);
+      if (e == nullptr) return;
+      place = 1;
+      for (auto &slot : e->slots)
+        if (slot.subCache == &CacheFss_get(ctx)->policy->persistent) place = 2;
+    });
+    return place;
+  };
+  auto requestsFor = [&](const std::string &path) {
+    int n = 0;
+    for (const std::string &r : server.requests()) n += r.rfind("GET " + path + " ", 0) == 0;
+    return n;
+  };
+
+  EXPECT_EQ(cached(server.url("/doc")).body, "body of /doc");
+  EXPECT_EQ(cached(server.url("/doc")).body, "body of /doc");
+  EXPECT_EQ(requestsFor("/doc"), 1);
+  EXPECT_EQ(where(server.url("/doc")), 2);
+
+  EXPECT_EQ(cached(server.url("/etag")).body, "tagged body");
+  Result revalidated = cached(server.url("/etag"));
+  EXPECT_EQ(revalidated.readErr, 0);
+  EXPECT_EQ(revalidated.body, "tagged body");
+  EXPECT_EQ(requestsFor("/etag"), 2);
+  EXPECT_EQ(headerOf(server.requests().back(), "If-None-Match"), "\"v1\"");
+
+  EXPECT_EQ(cached(server.url("/old")).body, "body of /new");
+  EXPECT_EQ(cached(server.url("/old")).body, "body of /new");
+  EXPECT_EQ(requestsFor("/old"), 1);
+  EXPECT_EQ(requestsFor("/new"), 1);
+
+  EXPECT_EQ(cached(server.url("/private")).body, "mine");
+  EXPECT_EQ(where(server.url("/private")), 1);
+  // Credentials given in the address, then sent ahead under the same
+  // directory without them: neither answer reaches the persistent store.
+  EXPECT_EQ(cached(server.url("/dir/a", "u:p@")).body, "for members /dir/a");
+  EXPECT_EQ(cached(server.url("/dir/b")).body, "for members /dir/b");
+  EXPECT_EQ(headerOf(server.requests().back(), "Authorization"), "Basic dTpw");
+  EXPECT_EQ(where(server.url("/dir/b")), 1);
+
+  int closedPort = 0;
+  {
+    ScriptServer gone([](const std::string &, int, int) { return reply(""); });
+    closedPort = gone.port;
+  }
+  Result failed = cached("http://127.0.0.1:" + std::to_string(closedPort) + "/x");
+  EXPECT_TRUE(failed.openErr != 0 || failed.readErr != 0);
+  EXPECT_EQ(failed.body, "");
+
+  size_t before = server.requests().size();
+  go([&] { Fs_HttpFss_setOfflineMode(ctx, 1); });
+  EXPECT_EQ(cached(server.url("/doc")).body, "body of /doc");
+  EXPECT_EQ(cached(server.url("/never")).openErr, Http_Err_Offline);
+  go([&] { Fs_HttpFss_setOfflineMode(ctx, 0); });
+  EXPECT_EQ(server.requests().size(), before);
+
+  go([&] { CacheFss_clearCache(ctx); });
+  if (savedDirectory != nullptr) setenv("KELDA_DIRECTORY", keptDirectory.c_str(), 1);
+  else unsetenv("KELDA_DIRECTORY");
+  std::string cleanup = std::string("rm -rf ") + dir;
+  EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <stdio.h>
 #include <zlib.h>
 
 #include <functional>
@@ -178,4 +179,24 @@ inline ScriptReply reply(const std::string &bytes, bool close = false) {
 
 inline std::string ok(const std::string &body, const std::string &extra = "") {
   return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
+}
+
+// The value of a header line of a request, "<none>" when absent.
+inline std::string headerOf(const std::string &request, const std::string &name) {
+  size_t at = request.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return "<none>";
+  size_t start = at + name.size() + 4;
+  return request.substr(start, request.find("\r\n", start) - start);
+}
+
+// data in the chunked coding, in chunks of size bytes, with the last chunk.
+inline std::string chunksOf(const std::string &data, size_t size) {
+  std::string out;
+  for (size_t at = 0; at < data.size(); at += size) {
+    std::string piece = data.substr(at, size);
+    char line[24];
+    snprintf(line, sizeof line, "%zx\r\n", piece.size());
+    out += line + piece + "\r\n";
+  }
+  return out + "0\r\n\r\n";
 }

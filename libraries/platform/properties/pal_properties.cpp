@@ -756,6 +756,15 @@ uint16_t *Pal_Properties_getString(Kelda_Context *ctx, Pal_Properties *store, co
   return result;
 }
 
+int Pal_Properties_hasKey(Kelda_Context *ctx, Pal_Properties *store, const char *name) {
+  (void)ctx;
+  if (store == nullptr || store->sections == nullptr || name == nullptr) return 0;
+  Pal_Thread_doMutexLock(&store->mutex);
+  int found = lookup(store, name) != nullptr;
+  Pal_Thread_doMutexUnlock(&store->mutex);
+  return found;
+}
+
 uint32_t Pal_Properties_getInt(Kelda_Context *ctx, Pal_Properties *store, const char *name,
                                uint32_t def) {
   (void)ctx;

@@ -69,6 +69,9 @@ void Pal_Properties_setInt(Kelda_Context *ctx, Pal_Properties *store, const char
                            uint32_t value, int persist);
 void Pal_Properties_setData(Kelda_Context *ctx, Pal_Properties *store, const char *name,
                             const unsigned char *bytes, int length, int persist);
+// 1 when the store holds the key, also with an empty value (which the
+// getters report as none); nothing is recorded.
+int Pal_Properties_hasKey(Kelda_Context *ctx, Pal_Properties *store, const char *name);
 
 /* ---- change callbacks ----------------------------------------------------------------- */
 

@@ -156,6 +156,10 @@ TEST_F(PropertiesTest, GetStringDefaults) {
   EXPECT_EQ(take(Pal_Properties_getString(ctx, store, "k", (const uint16_t *)u"other")), u"dflt");
   set(store, "e", u"");
   EXPECT_EQ(get(store, "e"), u"(null)");
+  // An empty value is there all the same; asking records nothing.
+  EXPECT_EQ(Pal_Properties_hasKey(ctx, store, "e"), 1);
+  EXPECT_EQ(Pal_Properties_hasKey(ctx, store, "absent"), 0);
+  EXPECT_EQ(Pal_Properties_hasKey(ctx, store, "absent"), 0);
   EXPECT_EQ(take(Pal_Properties_getString(ctx, nullptr, "k", (const uint16_t *)u"d")), u"d");
   Pal_Properties_finalise(ctx, store);
 }
