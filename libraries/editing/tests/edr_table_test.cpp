@@ -13,6 +13,8 @@
 #include <sstream>
 
 #include "libraries/core/agent_list.h"
+#include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/editing/edr_editlock.h"
 #include "libraries/editing/edr_sel_cell.h"
@@ -605,9 +607,10 @@ TEST_F(TableEdit, AWholeColumnStyleVisitsOnlyItsCells) {
   });
 }
 
-// The real path on a corpus workbook: cells selected through the cell
-// kind are typed into, pasted into and given a larger font (their row
-// refits, and undo gives the old height back), then the writer saves the
+// The real path on a corpus workbook: a cell tapped on the laid-out sheet
+// and cells selected through the cell kind are typed into, pasted into and
+// given a larger font (their row refits, and undo gives the old height
+// back), then the writer saves the
 // workbook and xlrd reads the values, the formula results and the height.
 TEST_F(TableEdit, CorpusCellsTypedStyledAndPastedSaveForXlrd) {
   std::string source = std::string(KELDA_CORPUS_DIR) + "/xls/Formate.xls";
@@ -630,8 +633,17 @@ TEST_F(TableEdit, CorpusCellsTypedStyledAndPastedSaveForXlrd) {
     ASSERT_EQ(Edr_setSourceUrl(doc, in), 0);
     Edr_Obj table = loadWorkbook(ctx, doc, root, in);
     ASSERT_NE(table, nullptr);
-    // B2 typed as a number, C2 as a formula over it, then C2 copied to C3.
-    ASSERT_EQ(selectCells(doc, table, 1, 1, 1, 1), 0);
+    // B2 tapped on the laid-out sheet and typed as a number, C2 as a
+    // formula over it, then C2 copied to C3.
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    BoundingBox placed = {};
+    ASSERT_EQ(Edr_Visual_getSingleObjBounds(doc, table, &placed), 0);
+    CompactTable_Box cell = {};
+    ASSERT_EQ(CompactTable_getCellBounds(sheetOf(table), 1, 1, nullptr, &cell), 0);
+    // In the sheet's own box, y up from its bottom edge.
+    Point tap = {(int32_t)((cell.x0 + cell.x1) / 2),
+                 (int32_t)((int64_t)(placed.y1 - placed.y0) + (cell.y0 + cell.y1) / 2)};
+    ASSERT_EQ(Edr_Sel_select(doc, table, 0, 0, &tap, 0, Edr_Sel_Mode_Auto), 0);
     ASSERT_EQ(Edr_Sel_setText(doc, (const uint16_t *)u"1234.5"), 0);
     ASSERT_EQ(selectCells(doc, table, 1, 2, 1, 2), 0);
     ASSERT_EQ(Edr_Sel_setText(doc, (const uint16_t *)u"=B2*2"), 0);
