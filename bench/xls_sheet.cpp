@@ -4,8 +4,8 @@
 // Counters: the engine heap's peak above what was allocated before the
 // load, and pages. The host's memory is capped at 64 MiB, as on the
 // devices the engine runs on: the 10,000-row sheet ends with out of
-// memory, reported as an error; 8,000 rows is the largest measured here
-// that fits.
+// memory, reported as an error (so does 9,000); 8,500 rows, the largest
+// measured here that fits, is the one drawn.
 //
 // Peers: the largest corpus file is also opened by xlrd's open_workbook
 // (timed inside Python, the mean of 20 opens; counter "xlrd_ms" and the engine's
@@ -465,7 +465,7 @@ BENCHMARK(BM_XlsGeneratedLoadAndLayout)
     ->Args({5000, 1, 0})
     ->Args({7500, 1, 0})
     ->Args({10000, 1, 0})
-    ->Args({8000, 1, 1})
+    ->Args({8500, 1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
