@@ -3,16 +3,36 @@
 // 20 numbers (written by the workbook writer from a workbook made in code).
 // Counters: the engine heap's peak above what was allocated before the
 // load, and pages. The host's memory is capped at 64 MiB, as on the
-// devices the engine runs on: the largest generated sheet ends with out of
-// memory, reported as an error. No peer takes this input whole, so
-// the load of the same file without its layout stands beside it.
+// devices the engine runs on: the 10,000-row sheet ends with out of
+// memory, reported as an error (so does 9,000); 8,500 rows, the largest
+// measured here that fits, is the one drawn.
+//
+// Peers: the largest corpus file is also opened by xlrd's open_workbook
+// (timed inside Python, the mean of 20 opens; counter "xlrd_ms" and the engine's
+// load time over it, "vs_xlrd"). The generated sheet is laid out and every
+// page drawn in 1280 x 800 tiles at 96 dpi, as a viewer scrolling through
+// it would ("draw_ms"; the sheet reaches far past its page box, so each
+// container's objects go to the renderer without the page's clip, and the
+// renderer culls the whole chain for every tile); beside it the same tiles are filled cell rectangle by cell
+// rectangle (the laid-out sheet's column and row edges) through the
+// rasteriser alone, one path figure per cell: the floor of any sheet
+// drawing ("sheet_draw_ms" and "vs_fill", the sheet's drawing time over
+// the fills'). KELDA_BENCH_XLS_PNG names a folder where the first tile of
+// each is written for a person to look at.
 #include "bench/layout_bench.h"
 #include "bench/xls_corpus.h"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "libraries/docview/visual_traverse.h"
 
 #include "libraries/edr/edr_properties.h"
 #include "libraries/excel/compact_table.h"
@@ -21,11 +41,23 @@
 #include "libraries/excel/xls_writer.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/formula/ssheet_format.h"
+#include "libraries/formula/ssheet_style.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/layout/static_object.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/tests/raster_png.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/rasteriser/wasp.h"
+#include "libraries/render/box_renderer.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/render/renderer.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
@@ -48,11 +80,28 @@ bool workingFolder() {
   return true;
 }
 
+constexpr int Dpi = 96, TileW = 1280, TileH = 800;
+
+// Where the drawn sheet's cells lie on its page, in document units (y up):
+// the page's top left, the table's origin, the column right edges and row
+// bottoms from that origin (down), and the page's size in pixels.
+struct CellGrid {
+  int32_t pageX0 = 0, pageY1 = 0;
+  int32_t originX = 0, originY = 0;
+  std::vector<int32_t> columnEnds, rowEnds;
+  int32_t width = 0, height = 0;
+  double drawSeconds = -1; // the sheet's drawing of the same tiles
+};
+CellGrid grid;
+
 struct Job {
   std::string name; // in the working folder
   int rows;         // generated first when not 0
   bool layout;
+  bool draw = false; // every page drawn in tiles after the layout
   LayoutRun r;
+  double drawSeconds = 0;
+  double totalSeconds = 0; // over the iterations
 };
 
 // A workbook of rows x 20 numbers, made in code and saved as name.
@@ -68,6 +117,9 @@ bool generate(const std::string &name, int rows) {
   CompactTable_TableSizes *sizes = ok ? CompactTable_createTableSizes(rows, 20, 7000) : nullptr;
   ok = ok && sizes != nullptr && CompactTable_create(&sizes, &t) == 0 &&
        CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Data", nullptr) == 0;
+  // A workbook made in code starts with a blank (white) palette: the
+  // default one gives its fonts' automatic colour black.
+  if (ok) SSheet_Palette_copyDefault(SSheet_PaletteSize, &wb->palette[0][0]);
   CompactTable_XF xf = {};
   for (int i = 0; ok && i < 16; i++) {
     xf.font = (uint16_t)i;
@@ -95,6 +147,121 @@ bool generate(const std::string &name, int rows) {
   return ok;
 }
 
+// A host screen of one tile (outside the engine heap, as a device's frame
+// buffer is), cleared to white.
+struct Tile {
+  std::vector<uint16_t> pixels = std::vector<uint16_t>((size_t)TileW * TileH);
+  Wasp_Screen *screen = nullptr;
+  BoundingBox clip = {0, 0, TileW, TileH};
+  Renderer_Target target = {};
+  Renderer_Options options = {};
+  bool open() {
+    if (engine->edgeTuning == nullptr && Wasp_initialise(engine) != 0) return false;
+    if (engine->renderer == nullptr && Renderer_initialiseCore(engine) != 0) return false;
+    if (Wasp_Screen_create(engine, &screen, TileW, TileH, Pixel_Format_b5g6r5, Dpi, pixels.data()) != 0) return false;
+    // The renderer's origin is the screen's bottom left.
+    Point origin{0, 0};
+    Unidisp_WaspContext dc = {};
+    Unidisp_WaspContext_getDc(nullptr, &dc, screen, &origin, &clip, 0);
+    target = {screen, &clip, dc.originX, dc.originY};
+    Renderer_initialiseOptions(engine, &options);
+    options.flags |= Renderer_Flag_NoShutdownTest;
+    return true;
+  }
+  void clear() { Wasp_Screen_clearRgbRect(screen, 0xFFFFFF, 255, &clip); }
+  // The transform showing the tile whose top left is pixel (x, y) of the
+  // page whose top left is (x0, y1).
+  static Wasp_Transform at(int32_t x0, int32_t y1, int32_t x, int32_t y) {
+    return {0x10000, 0, 0, 0x10000, -x0 - (int32_t)((int64_t)x * 65536 / Dpi), -y1 + (int32_t)((int64_t)y * 65536 / Dpi)};
+  }
+  void keep(const char *name) const {
+    const char *dir = getenv("KELDA_BENCH_XLS_PNG");
+    if (dir != nullptr) rasterWritePng(&screen->colour, std::string(dir) + "/" + name + ".png");
+  }
+  ~Tile() { Wasp_Screen_destroy(screen); }
+};
+
+int findTable(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layout_Container *, Point, int *stop) {
+  if (o->kind == LayoutObject_CompactTable) {
+    *(Edr_Layout_StaticObject **)data = o;
+    *stop = 1;
+  }
+  return 0;
+}
+
+// The sheet geometry of a laid-out page into g: false when the page holds
+// no sheet. Its drawn extent reaches past the page box to the table's last
+// column and row.
+bool sheetGrid(Edr_Layout_Page *page, const BoundingBox *box, CellGrid *g) {
+  Edr_Layout_StaticObject *table = nullptr;
+  int stop = 0;
+  if (Edr_Visual_traverseStaticObjsInSinglePage(page, findTable, &table, &stop) != 0 || table == nullptr) return false;
+  const Layout_CompactTable_Rulers *r =
+      (const Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table))->rulers;
+  if (r == nullptr || r->columns <= 0 || r->rows <= 0) return false;
+  g->pageX0 = box->x0;
+  g->pageY1 = box->y1;
+  g->originX = r->x1 + r->x2 + r->headerX + table->dx;
+  g->originY = r->y + table->dy;
+  g->columnEnds.assign(r->columnEnds, r->columnEnds + r->columns);
+  g->rowEnds.assign(r->rowEnds, r->rowEnds + r->rows);
+  int64_t right = std::max<int64_t>(box->x1, (int64_t)g->originX + g->columnEnds.back());
+  int64_t bottom = std::min<int64_t>(box->y0, (int64_t)g->originY - g->rowEnds.back());
+  g->width = (int32_t)(((right - box->x0) * Dpi) >> 16) + 1;
+  g->height = (int32_t)((((int64_t)box->y1 - bottom) * Dpi) >> 16) + 1;
+  return true;
+}
+
+struct ChainDraw {
+  const Wasp_Transform *view;
+  Tile *tile;
+  int err;
+};
+
+// The objects of one leaf container through the renderer, without the
+// container's clip to the page box: the sheet reaches past the page.
+int drawChain(Edr_Layout_Page *, Layout_Container *c, void *data, int *stop) {
+  ChainDraw *d = (ChainDraw *)data;
+  if (c->kind != Layout_Container_Objects || c->content == nullptr) return 0;
+  Wasp_Transform t = c->transform != nullptr ? *c->transform : *Wasp_Transform_getId();
+  Wasp_Transform_update(&t, d->view);
+  d->err = Renderer_renderDisplayList(engine, (Edr_Layout_StaticObject *)c->content, BoundingBox_getMax(), &t,
+                                      &d->tile->target, &d->tile->options, nullptr);
+  if (d->err != 0) *stop = 1;
+  return 0;
+}
+
+// Draws every laid-out page holding a sheet, tile by tile over the sheet's
+// extent; keeps the first one's geometry in grid. False on failure or when
+// no page holds a sheet.
+bool drawPages(Edr *doc) {
+  Tile tile;
+  if (!tile.open()) return false;
+  bool ok = true;
+  int sheets = 0;
+  for (int32_t index = 0; ok; index++) {
+    Edr_Layout_Page *page = nullptr;
+    if (Edr_Layout_getPageContainer(&page, doc, index, Edr_Layout_Lock_Read) != 0) break;
+    Layout_Container *base = Edr_Layout_getPageBase(page);
+    const BoundingBox *box = Edr_Layout_docExtent(base);
+    CellGrid g;
+    if (box != nullptr && sheetGrid(page, box, &g)) {
+      for (int32_t y = 0; ok && y < g.height; y += TileH)
+        for (int32_t x = 0; ok && x < g.width; x += TileW) {
+          tile.clear();
+          Wasp_Transform t = Tile::at(g.pageX0, g.pageY1, x, y);
+          ChainDraw d = {&t, &tile, 0};
+          int stop = 0;
+          ok = Edr_Visual_traverseStaticContainerTree(page, base, drawChain, &d, &stop) == 0 && d.err == 0;
+          if (sheets == 0 && x == 0 && y == 0) tile.keep("sheet");
+        }
+      if (sheets++ == 0) grid = g;
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  }
+  return ok && sheets > 0;
+}
+
 void run(void *data) {
   Job *j = (Job *)data;
   j->r.ok = false;
@@ -119,6 +286,11 @@ void run(void *data) {
     err = Layout_walkEdr(doc, nullptr);
     Edr_readUnlockDocument(doc);
   }
+  if (err == 0 && j->draw) {
+    auto drawStart = Clock::now();
+    err = drawPages(doc) ? 0 : 1;
+    j->drawSeconds = std::chrono::duration<double>(Clock::now() - drawStart).count();
+  }
   j->r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   size_t peak = Heap_getPeakAlloc();
   j->r.peak = peak > base ? peak - base : 0;
@@ -141,6 +313,11 @@ void measure(benchmark::State &state, Job &job) {
       return;
     }
     state.SetIterationTime(job.r.seconds);
+    job.totalSeconds += job.r.seconds;
+  }
+  if (job.draw) {
+    grid.drawSeconds = job.drawSeconds;
+    state.counters["draw_ms"] = job.drawSeconds * 1000.0;
   }
   state.counters["pages"] = job.r.count;
   state.counters["peak_MiB"] = (double)job.r.peak / (1024.0 * 1024.0);
@@ -156,31 +333,143 @@ bool copyLargest() {
   return copied == 1;
 }
 
+// xlrd's open_workbook on the same file, the mean of 20 after one, timed
+// inside Python; negative when xlrd is missing.
+double xlrdSeconds() {
+  static double seconds = [] {
+    if (!copyLargest()) return -1.0;
+    std::string script = folder + "/xlrd_open.py";
+    std::ofstream(script) << "import sys, time\n"
+                             "import xlrd\n"
+                             "xlrd.open_workbook(sys.argv[1])\n"
+                             "start = time.perf_counter()\n"
+                             "for _ in range(20):\n"
+                             "    xlrd.open_workbook(sys.argv[1])\n"
+                             "print('%f' % ((time.perf_counter() - start) / 20))\n";
+    std::string command = "/usr/bin/python3 '" + script + "' '" + folder + "/largest.xls' 2>/dev/null";
+    FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr) return -1.0;
+    char line[64] = {};
+    double s = fgets(line, sizeof line, p) != nullptr ? atof(line) : -1.0;
+    return pclose(p) == 0 && s > 0 ? s : -1.0;
+  }();
+  return seconds;
+}
+
 void BM_XlsLargestLoadAndLayout(benchmark::State &state) {
-  Job job{"largest.xls", 0, state.range(0) != 0, {}};
+  Job job{"largest.xls", 0, state.range(0) != 0, false, {}, 0, 0};
   if (!engineUp() || !copyLargest()) {
     state.SkipWithError("corpus absent");
     return;
   }
   measure(state, job);
+  double xlrd = xlrdSeconds();
+  if (!job.layout && xlrd > 0) {
+    state.counters["xlrd_ms"] = xlrd * 1000.0;
+    state.counters["vs_xlrd"] = job.totalSeconds / (double)state.iterations() / xlrd;
+  }
 }
 
 void BM_XlsGeneratedLoadAndLayout(benchmark::State &state) {
   int rows = (int)state.range(0);
-  Job job{"generated" + std::to_string(rows) + ".xls", rows, state.range(1) != 0, {}};
+  Job job{"generated" + std::to_string(rows) + ".xls", rows, state.range(1) != 0, state.range(2) != 0, {}, 0, 0};
   measure(state, job);
 }
 
-BENCHMARK(BM_XlsLargestLoadAndLayout)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+struct Fill {
+  double seconds = 0;
+  int64_t cells = 0;
+  bool ok = false;
+};
+
+// The tiles the sheet was drawn in, each filled cell rectangle by cell
+// rectangle (alternating two greys) through the rasteriser's figure.
+void fillCells(void *data) {
+  Fill *f = (Fill *)data;
+  f->ok = false;
+  Tile tile;
+  Wasp_Path *path = nullptr;
+  if (!tile.open() || Wasp_Path_create(&path, 0x10000) != 0) return;
+  Wasp_Figure *figure = tile.screen->figure;
+  int32_t level = Renderer_flatness(&tile.options, tile.options.pathQuality);
+  const std::vector<int32_t> &cols = grid.columnEnds, &rows = grid.rowEnds;
+  int32_t tileDocH = TileH * 65536 / Dpi;
+  f->cells = 0;
+  bool ok = true;
+  auto start = Clock::now();
+  for (int32_t y = 0; ok && y < grid.height; y += TileH)
+    for (int32_t x = 0; ok && x < grid.width; x += TileW) {
+      tile.clear();
+      Wasp_Transform t = Tile::at(grid.pageX0, grid.pageY1, x, y);
+      // Rows crossing the tile: distances down from the table's origin.
+      int64_t top = (int64_t)grid.originY - grid.pageY1 + (int64_t)y * 65536 / Dpi, bottom = top + tileDocH;
+      int64_t left = (int64_t)grid.pageX0 + (int64_t)x * 65536 / Dpi, right = left + TileW * 65536 / Dpi;
+      for (size_t r = 0; ok && r < rows.size(); r++) {
+        int32_t r0 = r == 0 ? 0 : rows[r - 1], r1 = rows[r];
+        if (r1 < top) continue;
+        if (r0 > bottom) break;
+        for (size_t c = 0; ok && c < cols.size(); c++) {
+          int32_t c0 = c == 0 ? 0 : cols[c - 1];
+          if ((int64_t)grid.originX + cols[c] < left) continue;
+          if ((int64_t)grid.originX + c0 > right) break;
+          BoundingBox b = {grid.originX + c0, grid.originY - r1, grid.originX + cols[c], grid.originY - r0};
+          Wasp_Path_clear(path);
+          ok = Wasp_Path_box(path, &b) == 0;
+          figure->shapeKind = Wasp_FigureShape_Path;
+          figure->shape.path = {};
+          figure->shape.path.path = path;
+          figure->shape.path.level = level;
+          figure->shape.path.transform = &t;
+          figure->shape.path.fillRule = 0;
+          Renderer_setSolid(figure, (r + c) % 2 ? 0xC0C0C0 : 0xE0E0E0, 255);
+          ok = ok && Renderer_displayFigure(figure, nullptr, &tile.target) == 0;
+          f->cells++;
+        }
+      }
+      if (x == 0 && y == 0) tile.keep("fills");
+    }
+  f->seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  figure->shape.path.path = nullptr;
+  figure->shape.path.transform = nullptr;
+  Wasp_Path_destroy(path);
+  f->ok = ok;
+}
+
+void BM_XlsGeneratedCellFillsAlone(benchmark::State &state) {
+  if (!engineUp() || grid.rowEnds.empty()) {
+    state.SkipWithError("no sheet was drawn before");
+    return;
+  }
+  Fill f;
+  for (auto _ : state) {
+    onSoftThread(fillCells, &f);
+    if (!f.ok) {
+      state.SkipWithError("the cells could not be filled");
+      return;
+    }
+    state.SetIterationTime(f.seconds);
+  }
+  state.counters["cells"] = (double)f.cells;
+  if (grid.drawSeconds > 0) {
+    state.counters["sheet_draw_ms"] = grid.drawSeconds * 1000.0;
+    state.counters["vs_fill"] = grid.drawSeconds / f.seconds;
+  }
+}
+
+BENCHMARK(BM_XlsLargestLoadAndLayout)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// Arguments: rows, laid out, drawn.
 BENCHMARK(BM_XlsGeneratedLoadAndLayout)
-    ->Args({1000, 0})
-    ->Args({1000, 1})
-    ->Args({2500, 1})
-    ->Args({5000, 1})
-    ->Args({7500, 1})
-    ->Args({10000, 1})
+    ->Args({1000, 0, 0})
+    ->Args({1000, 1, 0})
+    ->Args({2500, 1, 0})
+    ->Args({5000, 1, 0})
+    ->Args({7500, 1, 0})
+    ->Args({10000, 1, 0})
+    ->Args({8500, 1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// After the drawn sheet above: its tiles and cells.
+BENCHMARK(BM_XlsGeneratedCellFillsAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
