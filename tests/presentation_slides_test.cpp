@@ -141,19 +141,24 @@ int inkOf(const OpenHarness_Image &image) {
   return ink;
 }
 
-class PptxSlides : public ::testing::TestWithParam<std::string> {};
-
 // Every slide of a corpus .pptx is laid out and drawn with the deck's one
-// size, and the decks whose slides hold dark text show ink.
-TEST_P(PptxSlides, EverySlideIsDrawn) {
-  std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/" + GetParam();
+// size, and the decks whose slides hold dark text show ink. The direct
+// reader may refuse a deck (its own test lists why); the DOM-based reader
+// ("OoxmlDirect" 0) reads them all.
+void drawEverySlide(const std::string &deck, bool dom) {
+  std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/" + deck;
   int slides = pptxSlides(path);
-  if (slides < 0) GTEST_SKIP() << "not a readable package: " << GetParam();
+  if (slides < 0) GTEST_SKIP() << "not a readable package: " << deck;
   OpenHarness_Options options;
   options.pages = true;
+  if (dom) options.intSettings = {"OoxmlDirect=0"};
   OpenHarness_Result r = OpenHarness_open(path, options);
   ASSERT_TRUE(r.ran) << r.output;
-  if (r.loadCode != 0) GTEST_SKIP() << "refused with " << r.loadCode << " (the reader's own test lists why)";
+  if (dom) {
+    ASSERT_EQ(r.loadCode, 0) << r.output;
+  } else if (r.loadCode != 0) {
+    GTEST_SKIP() << "refused with " << r.loadCode << " (the reader's own test lists why)";
+  }
   EXPECT_TRUE(r.clean) << r.findings;
   ASSERT_EQ(r.pages, slides) << r.output;
   const char *keep = getenv("KELDA_VIEW_PNG");
@@ -163,14 +168,18 @@ TEST_P(PptxSlides, EverySlideIsDrawn) {
     OpenHarness_Image image;
     ASSERT_TRUE(OpenHarness_readPng(page, &image)) << page;
     ink += inkOf(image);
-    keepPage(keep, page, GetParam(), n);
+    keepPage(keep, page, (dom ? "dom-" : "") + deck, n);
   }
   // Decks of text (and a styled table) on white slides.
   for (const char *name : {"layouts.pptx", "table_test.pptx", "with_japanese.pptx", "txt-fit-text.pptx"})
-    if (GetParam() == name) {
+    if (deck == name) {
       EXPECT_GT(ink, 500) << "nothing drawn on " << name;
     }
 }
+
+class PptxSlides : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PptxSlides, EverySlideIsDrawn) { drawEverySlide(GetParam(), false); }
 
 INSTANTIATE_TEST_SUITE_P(Decks, PptxSlides, ::testing::ValuesIn(pptxDecks()), [](const auto &info) {
   std::string name;
@@ -235,35 +244,7 @@ TEST(PptxGolden, SlidesLookAsKept) {
 
 class PptxSlidesDom : public ::testing::TestWithParam<std::string> {};
 
-// The same decks read by the DOM-based reader ("OoxmlDirect" 0): every
-// slide is laid out and drawn, and the text decks show ink.
-TEST_P(PptxSlidesDom, EverySlideIsDrawn) {
-  std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/" + GetParam();
-  int slides = pptxSlides(path);
-  if (slides < 0) GTEST_SKIP() << "not a readable package: " << GetParam();
-  OpenHarness_Options options;
-  options.pages = true;
-  options.intSettings = {"OoxmlDirect=0"};
-  OpenHarness_Result r = OpenHarness_open(path, options);
-  ASSERT_TRUE(r.ran) << r.output;
-  EXPECT_EQ(r.loadCode, 0) << r.output;
-  if (r.loadCode != 0) return;
-  EXPECT_TRUE(r.clean) << r.findings;
-  ASSERT_EQ(r.pages, slides) << r.output;
-  const char *keep = getenv("KELDA_VIEW_PNG");
-  int ink = 0;
-  for (int n = 1; n <= r.pages; n++) {
-    std::string page = r.folder + "/page-" + std::to_string(n) + ".png";
-    OpenHarness_Image image;
-    ASSERT_TRUE(OpenHarness_readPng(page, &image)) << page;
-    ink += inkOf(image);
-    keepPage(keep, page, "dom-" + GetParam(), n);
-  }
-  for (const char *name : {"layouts.pptx", "table_test.pptx", "with_japanese.pptx", "txt-fit-text.pptx"})
-    if (GetParam() == name) {
-      EXPECT_GT(ink, 500) << "nothing drawn on " << name;
-    }
-}
+TEST_P(PptxSlidesDom, EverySlideIsDrawn) { drawEverySlide(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(Decks, PptxSlidesDom, ::testing::ValuesIn(pptxDecks()), [](const auto &info) {
   std::string name;
