@@ -161,11 +161,7 @@ TEST_F(PpmlDomTest, CorpusDecksReadLikeTheDirectReader) {
       std::vector<std::string> a1 = direct[i].texts, b1 = dom[i].texts;
       for (std::string &t : a1)
         for (size_t at; (at = t.find("\\v")) != std::string::npos;) t.replace(at, 2, "\\n");
-      // Known gap: the body placeholder of with_japanese.pptx loses most
-      // of its paragraphs in the DOM text reader.
-      if (name != "with_japanese.pptx") {
-        EXPECT_EQ(a1, b1) << name << " slide " << i + 1;
-      }
+      EXPECT_EQ(a1, b1) << name << " slide " << i + 1;
       if (direct[i].boxes.size() != dom[i].boxes.size())
         printf("  %s slide %zu: %zu shapes direct, %zu dom\n", name.c_str(), i + 1, direct[i].boxes.size(),
                dom[i].boxes.size());
