@@ -326,6 +326,21 @@ TEST_F(PpmlDomTest, PlaceholderTypesAndMissingPreview) {
             0);
   EXPECT_EQ(types, (std::vector<std::string>{"title", "body"}));
   EXPECT_EQ(texts, (std::vector<std::string>{"Hello", "World"}));
+  // The direct reader reads on without a preview too.
+  EXPECT_EQ(translate(), 0);
+}
+
+// Path objects anywhere under group: what a drawn preview leaves (the
+// direct reader's own shapes are drawn from their properties, with none).
+int countPaths(Edr *doc, Edr_Obj group, int depth = 0) {
+  int n = 0;
+  std::vector<Edr_Obj> kids = Children(doc, group);
+  for (Edr_Obj k : kids) {
+    if (Edr_getObjectType(k) == Edr_ObjectType_Path) n++;
+    else if (Edr_getObjectType(k) == Edr_ObjectType_Group && depth < 16) n += countPaths(doc, k, depth + 1);
+  }
+  Release(doc, kids);
+  return n;
 }
 
 // The embedded worksheet of the aascu deck's slide 10 shows its VML
@@ -355,6 +370,17 @@ TEST_F(PpmlDomTest, EmbeddedObjectShowsItsPreview) {
                 path),
             0);
   EXPECT_GE(previews, 1);
+  // The direct reader draws the same preview inside the frame.
+  int paths = -1;
+  EXPECT_EQ(translate(
+                [&](Edr *doc, Edr_Obj root) {
+                  std::vector<Edr_Obj> slides = Children(doc, root);
+                  if (slides.size() >= 10) paths = countPaths(doc, slides[9]);
+                  Release(doc, slides);
+                },
+                path),
+            0);
+  EXPECT_GT(paths, 0);
 }
 
 } // namespace
