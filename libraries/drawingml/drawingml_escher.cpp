@@ -539,8 +539,12 @@ int Drawingml_Escher_emitDrawing(Drawingml_EscherDrawing *d, Edr *doc, Edr_Obj g
   Escher_Shape *first = &d->drawing->shapes[0];
   int err = 0;
   uint32_t type = first->shapeType;
+  // A shape holding text is drawn even when its box is flat (a text box
+  // that grows to fit its text may be saved with a zero extent): its text
+  // would be lost otherwise.
+  const bool text = first->clientTextbox.data != nullptr && first->width >= 0 && first->height >= 0;
   if (type == 170 || type == 120 || type == 21 || type == Drawingml_ShapeType_Custom ||
-      (first->width > 0 && first->height > 0)) {
+      (first->width > 0 && first->height > 0) || text) {
     BoundingBox box = {first->x, first->y, saturate((int64_t)first->x + first->width),
                        saturate((int64_t)first->y + first->height)};
     d->escher.doc = doc;

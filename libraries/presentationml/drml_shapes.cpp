@@ -17,9 +17,12 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/runtime/pal_maths.h"
+#include "libraries/ooxml/opc_rels.h"
+#include "libraries/presentationml/ppml_dom.h"
 #include "libraries/presentationml/pptx_internal.h"
 #include "libraries/presentationml/pptx_save_slide.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style_rule.h"
 
 namespace {
@@ -176,11 +179,72 @@ void grpSpLocksStart(Drml_Parser_Node *node, const char **attributes) {
   locks(node, attributes, groupLocks, sizeof groupLocks / sizeof groupLocks[0]);
 }
 
-// p:oleObj: the embedded object's own drawing is not read here; its
-// content (the fallback picture) is read as ordinary shapes of the frame.
+// The part name of the first internal VML drawing the part being read
+// relates to, or null in *vml.
+int vmlDrawingOf(Drml_Parser_Node *node, uint16_t **vml) {
+  *vml = nullptr;
+  Opc_Rels *rels = Drml_Parser_rels(node);
+  if (rels == nullptr) return 0;
+  static const char suffix[] = "/vmlDrawing";
+  const size_t m = sizeof suffix - 1;
+  int position = Opc_Rels_tell(rels);
+  Opc_Rels_rewind(rels);
+  Opc_Rel *rel = nullptr;
+  int err = 0;
+  while (err == 0 && *vml == nullptr && Opc_Rels_readRel(rels, &rel) == 0 && rel != nullptr) {
+    const uint16_t *type = Opc_Rel_getType(rel);
+    size_t n = type != nullptr ? ustrlen(type) : 0;
+    bool match = n >= m && Opc_Rel_getMode(rel) == Opc_Rel_Internal;
+    for (size_t i = 0; match && i < m; i++) match = type[n - m + i] == (uint16_t)suffix[i];
+    if (match) err = Ooxml_Opc_getAbsoluteRelTarget(rel, vml);
+  }
+  Opc_Rels_seek(rels, position);
+  return err;
+}
+
+// p:oleObj: an object with a VML shape id shows that shape's preview
+// picture from the part's VML drawing; one without has its content (the
+// fallback picture) read as ordinary shapes of the frame. The frame draws
+// only shapes with an anchor, so the preview goes into a shape of its own
+// at the frame's box, as a chart does.
 void oleStart(Drml_Parser_Node *node, const char **attributes) {
-  Drml_ShapeContext *s = shape(node);
-  if (s != nullptr && Drml_attr(attributes, "spid") == nullptr) s->oleFallback = 1;
+  Drml_ShapeContext *frame = shape(node);
+  if (frame == nullptr) return;
+  const char *spid = Drml_attr(attributes, "spid");
+  if (spid == nullptr) {
+    frame->oleFallback = 1;
+    return;
+  }
+  Pptx_Shared *shared = Drml_shared(node);
+  if (frame->group == nullptr || shared == nullptr || Drml_Parser_checkError(node, 0)) return;
+  uint16_t *vml = nullptr;
+  int err = vmlDrawingOf(node, &vml);
+  // A deck without the VML drawing shows no preview, and that is no error.
+  if (err != 0 || vml == nullptr) {
+    Drml_Parser_checkError(node, err);
+    return;
+  }
+  Drml_ShapeContext holder;
+  memset(&holder, 0, sizeof holder);
+  holder.doc = frame->doc;
+  err = Edr_StyleRule_create(&holder.attrRule);
+  if (err == 0) err = Edr_Primitive_group(holder.doc, frame->group, Edr_InsertPosition_LastChild, 0, &holder.group);
+  if (err == 0) err = Edr_Drawing_setShapeId(holder.doc, holder.group, Drml_Parser_getNextShapeId(node));
+  if (err == 0) err = Edr_Obj_setGroupType(holder.doc, holder.group, shared->undefinedType);
+  if (err == 0) err = Edr_Drawing_shapeTypeAdded(holder.doc);
+  // The VML shape places the preview on the slide itself: the shape holding
+  // it stands unscaled at the slide's origin.
+  if (err == 0) err = Drml_addPosition(holder.attrRule, Edr_StyleP_Drawing_ChildAnchorPos, 0, 0);
+  if (err == 0) err = Drml_addPosition(holder.attrRule, Edr_StyleP_Drawing_ChildAnchorSize, 1, 1);
+  if (err == 0) {
+    err = Edr_Obj_setGroupAttrStyleRule(holder.doc, holder.group, holder.attrRule); // takes the rule
+    holder.attrRule = nullptr;
+  }
+  if (err == 0) err = Ppml_OLE_OD_processOleObject(Drml_Parser_ooxmlContext(node), holder.group, spid, vml);
+  Edr_StyleRule_destroy(holder.attrRule);
+  if (holder.group != nullptr) Edr_Obj_releaseHandle(holder.doc, holder.group);
+  Pal_Mem_free(vml);
+  Drml_Parser_checkError(node, err);
 }
 
 // c:chart: the chart part its relationship names, drawn in a group of its

@@ -122,14 +122,26 @@ Edr_Obj firstSpan(Edr_Obj paragraph) {
   return nullptr;
 }
 
+// Whether o is a text shape a save rewrites: a title or body group, or the
+// text group of a shape with a list style of its own, which the reader
+// names after the shape's id.
+bool isTextGroup(Edr *doc, Edr_Obj o) {
+  if (Edr_getObjectType(o) != Edr_ObjectType_Group) return false;
+  if (isGroupOf(doc, o, "body") || isGroupOf(doc, o, "title")) return true;
+  const PpmlSpData *sp = Ppml_Edit_spPrivData(doc, o);
+  char *type = sp != nullptr && sp->spId != nullptr ? typeText(doc, o) : nullptr;
+  bool own = type != nullptr && strcmp(type, sp->spId) == 0;
+  Pal_Mem_free(type);
+  return own;
+}
+
 // The editable text shape of a slide child: the child itself or its first
-// title or body group.
+// text group.
 Edr_Obj editableShape(Edr *doc, Edr_Obj child) {
   if (Edr_getObjectType(child) != Edr_ObjectType_Group) return nullptr;
-  if (isGroupOf(doc, child, "body") || isGroupOf(doc, child, "title")) return child;
+  if (isTextGroup(doc, child)) return child;
   for (Edr_Obj c = Edr_getFirstObjectInGroup(child); c != nullptr; c = Edr_getNextObjectInGroup(c))
-    if (Edr_getObjectType(c) == Edr_ObjectType_Group && (isGroupOf(doc, c, "body") || isGroupOf(doc, c, "title")))
-      return c;
+    if (isTextGroup(doc, c)) return c;
   return nullptr;
 }
 

@@ -405,23 +405,29 @@ int keepParagraph(Run &r, Edr_Obj para, NodeMngr_Node *source) {
 
 // Marks the text shape drawn for a slide placeholder (among the page's
 // children from index `from`) with its shape id, and keeps its paragraphs'
-// and runs' source properties so that a save writes them back.
+// and runs' source properties so that a save writes them back. A shape
+// with a list style of its own has its text group named after its id.
 int markTextShape(Run &r, int from, NodeMngr_Node *node) {
   PpmlContext *c = r.ctx;
   const char *id = attr(child(child(node, tags().nvSpPr), Drml_P("cNvPr")), "id");
   NodeMngr_Node *body = child(node, tags().txBody);
   if (id == nullptr || body == nullptr || Edr_getOnDemandLoading(r.doc)) return 0;
+  int32_t own = 0;
+  if (Edr_Dict_findCharString(r.doc, id, &own) != 0) own = 0;
+  auto isText = [&](Edr_Obj o) {
+    return isTextShape(r, o) || (own != 0 && Edr_getObjectType(o) == Edr_ObjectType_Group && Edr_getGroupData(o)->type == own);
+  };
   Edr_Obj text = nullptr;
   int index = 0;
   for (Edr_Obj o = firstClaimed(r.doc, c->page); o != nullptr; o = nextClaimed(r.doc, o), index++) {
     if (text != nullptr || index < from) continue;
-    if (isTextShape(r, o)) {
+    if (isText(o)) {
       Edr_Obj_claimHandle(r.doc, o, &text);
       continue;
     }
     if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
     for (Edr_Obj k = firstClaimed(r.doc, o); k != nullptr; k = nextClaimed(r.doc, k))
-      if (text == nullptr && isTextShape(r, k)) Edr_Obj_claimHandle(r.doc, k, &text);
+      if (text == nullptr && isText(k)) Edr_Obj_claimHandle(r.doc, k, &text);
   }
   if (text == nullptr) return 0;
   int err = Ppml_Edit_attachSpPrivData(r.doc, text, id);

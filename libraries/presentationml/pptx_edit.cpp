@@ -449,6 +449,14 @@ int Ppml_Edit_attachSpPrivData(Edr *doc, Edr_Obj shape, const char *spId) {
   return err;
 }
 
+PpmlSpData *Ppml_Edit_spPrivData(Edr *doc, Edr_Obj shape) {
+  void *data = nullptr;
+  Edr_PrivData_DumpFn dump = nullptr;
+  if (shape == nullptr || Edr_Internal_Obj_getPrivData(doc, shape, &data) != 0 || data == nullptr) return nullptr;
+  Edr_Internal_Obj_getPrivDataCallbacks(doc, shape, nullptr, &dump, nullptr);
+  return dump == PpmlSpDataDumper ? (PpmlSpData *)data : nullptr;
+}
+
 int Ppml_Edit_attachParaPrivData(Edr *doc, Edr_Obj paragraph) {
   Edr_Obj parent = nullptr, previous = nullptr;
   void *sp = nullptr, *prev = nullptr;

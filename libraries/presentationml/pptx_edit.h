@@ -56,6 +56,9 @@ int Ppml_Edit_attachSldPrivData(struct Edr *doc, struct Edr_Object *slide, const
 // Attaches a PpmlSpData to a text shape below a "section" slide with
 // slide data; null spId attaches nothing. 33029 when no such slide.
 int Ppml_Edit_attachSpPrivData(struct Edr *doc, struct Edr_Object *shape, const char *spId);
+// The shape data attached to shape, or null when it has none (or other
+// private data).
+PpmlSpData *Ppml_Edit_spPrivData(struct Edr *doc, struct Edr_Object *shape);
 // Attaches a PpmlParaData numbered after its previous sibling when the
 // paragraph's parent carries shape data; else nothing and 0.
 int Ppml_Edit_attachParaPrivData(struct Edr *doc, struct Edr_Object *paragraph);

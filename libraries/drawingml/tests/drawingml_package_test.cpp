@@ -735,4 +735,42 @@ TEST_F(DrawingmlPackage, TablesFollowTheirTableStyles) {
   }
 }
 
+// A shape whose box is flat (a text box fitted to its text may be saved
+// with a zero height) still shows its text; a flat shape without text
+// draws nothing.
+TEST_F(DrawingmlPackage, FlatShapesKeepTheirText) {
+  makeZip("plain.zip", {{"[Content_Types].xml", kContentTypes}});
+  struct Case {
+    const char *ext, *body;
+    bool drawn;
+  } cases[] = {
+      {"cx=\"914400\" cy=\"0\"", "<p:txBody><a:bodyPr/><a:p/><a:p><a:r><a:t>flat</a:t></a:r></a:p></p:txBody>", true},
+      {"cx=\"0\" cy=\"0\"", "<p:txBody><a:bodyPr/><a:p><a:r><a:t>flat</a:t></a:r></a:p></p:txBody>", true},
+      {"cx=\"914400\" cy=\"0\"", "", false},
+  };
+  for (const Case &c : cases) {
+    std::string xml = std::string("<p:sp " DML_NS "><p:nvSpPr><p:cNvPr id=\"2\" name=\"R\"/><p:cNvSpPr/><p:nvPr/>"
+                                  "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext ") +
+                      c.ext + "/></a:xfrm><a:prstGeom prst=\"rect\"/></p:spPr>" + c.body + "</p:sp>";
+    withPackage("plain.zip", [&](Ooxml_Context *ooxml, Edr *doc, Edr_Obj root) {
+      ooxml->fileType = Drawingml_FileType_Pptx;
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+      BareOoxml bare;
+      Drawingml_AutoShape *ctx = nullptr;
+      ASSERT_TRUE(Drawingml_AutoShape_createContext(&ctx, ooxml, bare.prefixes, nullptr, root, nullptr));
+      ASSERT_EQ(FeedContext(ctx, xml), 0);
+      Drawingml_AutoShape_setDataComplete(ctx);
+      EXPECT_EQ(Drawingml_AutoShape_draw(&ctx, 1), 0) << xml;
+      Drawingml_AutoShape_destroyContext(&ctx);
+      std::string text;
+      textOf(doc, root, text);
+      EXPECT_EQ(text, c.drawn ? "flat" : "") << xml;
+      Edr_Obj first = nullptr;
+      Edr_Obj_getFirstChild(doc, root, &first);
+      EXPECT_EQ(first != nullptr, c.drawn) << xml;
+      if (first != nullptr) Edr_Obj_releaseHandle(doc, first);
+    });
+  }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_sections.h"
+#include "libraries/edr/edr_text.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/presentationml/ppml_dom.h"
@@ -161,11 +162,7 @@ TEST_F(PpmlDomTest, CorpusDecksReadLikeTheDirectReader) {
       std::vector<std::string> a1 = direct[i].texts, b1 = dom[i].texts;
       for (std::string &t : a1)
         for (size_t at; (at = t.find("\\v")) != std::string::npos;) t.replace(at, 2, "\\n");
-      // Known gap: the body placeholder of with_japanese.pptx loses most
-      // of its paragraphs in the DOM text reader.
-      if (name != "with_japanese.pptx") {
-        EXPECT_EQ(a1, b1) << name << " slide " << i + 1;
-      }
+      EXPECT_EQ(a1, b1) << name << " slide " << i + 1;
       if (direct[i].boxes.size() != dom[i].boxes.size())
         printf("  %s slide %zu: %zu shapes direct, %zu dom\n", name.c_str(), i + 1, direct[i].boxes.size(),
                dom[i].boxes.size());
@@ -330,6 +327,21 @@ TEST_F(PpmlDomTest, PlaceholderTypesAndMissingPreview) {
             0);
   EXPECT_EQ(types, (std::vector<std::string>{"title", "body"}));
   EXPECT_EQ(texts, (std::vector<std::string>{"Hello", "World"}));
+  // The direct reader reads on without a preview too.
+  EXPECT_EQ(translate(), 0);
+}
+
+// Path objects anywhere under group: what a drawn preview leaves (the
+// direct reader's own shapes are drawn from their properties, with none).
+int countPaths(Edr *doc, Edr_Obj group, int depth = 0) {
+  int n = 0;
+  std::vector<Edr_Obj> kids = Children(doc, group);
+  for (Edr_Obj k : kids) {
+    if (Edr_getObjectType(k) == Edr_ObjectType_Path) n++;
+    else if (Edr_getObjectType(k) == Edr_ObjectType_Group && depth < 16) n += countPaths(doc, k, depth + 1);
+  }
+  Release(doc, kids);
+  return n;
 }
 
 // The embedded worksheet of the aascu deck's slide 10 shows its VML
@@ -359,6 +371,17 @@ TEST_F(PpmlDomTest, EmbeddedObjectShowsItsPreview) {
                 path),
             0);
   EXPECT_GE(previews, 1);
+  // The direct reader draws the same preview inside the frame.
+  int paths = -1;
+  EXPECT_EQ(translate(
+                [&](Edr *doc, Edr_Obj root) {
+                  std::vector<Edr_Obj> slides = Children(doc, root);
+                  if (slides.size() >= 10) paths = countPaths(doc, slides[9]);
+                  Release(doc, slides);
+                },
+                path),
+            0);
+  EXPECT_GT(paths, 0);
 }
 
 } // namespace
@@ -424,6 +447,63 @@ TEST_F(PpmlDomTest, SaveRewritesTextKeepingSourceProperties) {
     EXPECT_EQ(dom[i].texts, (std::vector<std::string>{"Kept", "a\\nb"}));
     EXPECT_EQ(direct[i].texts, (std::vector<std::string>{"Kept", "a\\vb"}));
   }
+}
+
+// The first text object under group whose text is text (claimed), or null.
+Edr_Obj TextObject(Edr *doc, Edr_Obj group, const std::string &text, int depth = 0) {
+  Edr_Obj found = nullptr;
+  std::vector<Edr_Obj> kids = Children(doc, group);
+  for (Edr_Obj k : kids) {
+    if (found != nullptr) continue;
+    if (Edr_getObjectType(k) == Edr_ObjectType_Text) {
+      uint16_t *chars = nullptr;
+      if (Edr_Obj_getText(doc, k, &chars) == 0 && chars != nullptr && Utf8Of(chars) == text)
+        Edr_Obj_claimHandle(doc, k, &found);
+      Pal_Mem_free(chars);
+    } else if (Edr_getObjectType(k) == Edr_ObjectType_Group && depth < 12) {
+      found = TextObject(doc, k, text, depth + 1);
+    }
+  }
+  Release(doc, kids);
+  return found;
+}
+
+// Placeholders with a list style of their own (their text group named
+// after the shape's id) are rewritten from the model like the others: an
+// edited text comes back, the list style stays.
+TEST_F(PpmlDomTest, SaveRewritesShapesWithTheirOwnListStyle) {
+  const std::string own = "<a:lstStyle><a:lvl1pPr algn=\"ctr\"/></a:lstStyle>";
+  std::string title = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"T\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/>"
+                      "</p:nvPr></p:nvSpPr>" + std::string(Box) + "<p:txBody><a:bodyPr/>" + own +
+                      "<a:p><a:r><a:t>Own</a:t></a:r></a:p></p:txBody></p:sp>";
+  std::string body = "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"B\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/>"
+                     "</p:nvPr></p:nvSpPr>" + std::string(Box) + "<p:txBody><a:bodyPr/>" + own +
+                     "<a:p><a:r><a:t>Body</a:t></a:r></a:p></p:txBody></p:sp>";
+  writeDeck({SlidePart(title + body)}, ThemePart(), "", "", "", "2147483648", {}, MasterTheme());
+  int saved = -1;
+  EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+              Url *src = UrlOf("file://localhost/p.pptx");
+              ASSERT_EQ(Edr_setSourceUrl(doc, src), 0);
+              Url_destroy(src);
+              for (auto edit : {std::make_pair("Own", u"Mine"), std::make_pair("Body", u"Text")}) {
+                Edr_Obj t = TextObject(doc, root, edit.first);
+                ASSERT_NE(t, nullptr) << edit.first;
+                EXPECT_EQ(Edr_Obj_setText(doc, t, (const uint16_t *)edit.second, 4), 0);
+                Edr_Obj_releaseHandle(doc, t);
+              }
+              Url *t = UrlOf("file://localhost/out.pptx");
+              saved = Ppml_Save_callback(ctx, doc, t);
+              Url_destroy(t);
+            }),
+            0);
+  ASSERT_EQ(saved, 0);
+  std::string xml = SlideXml(dir + "/out.pptx", "ppt/slides/slide1.xml");
+  for (const char *text : {"Mine", "Text"}) EXPECT_NE(xml.find(std::string("<a:t>") + text + "</a:t>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<a:t>Own</a:t>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<a:t>Body</a:t>"), std::string::npos) << xml;
+  size_t styles = 0;
+  for (size_t at = 0; (at = xml.find(own, at)) != std::string::npos; at += own.size()) styles++;
+  EXPECT_EQ(styles, 2u) << xml;
 }
 
 } // namespace

@@ -381,6 +381,17 @@ inline bool HoldsChart(Edr *doc, Edr_Obj obj, int depth = 0) {
   return found;
 }
 
+// Whether obj is the shape an embedded object's preview is drawn in: an
+// undefined shape at the slide's origin holding only untyped groups.
+inline bool HoldsPreview(Edr *doc, Edr_Obj obj) {
+  if (ShapeLine(doc, obj, 0) != "0|undefined||h 0 0 1 1||") return false;
+  std::vector<Edr_Obj> kids = Children(doc, obj);
+  bool groups = !kids.empty();
+  for (Edr_Obj k : kids) groups = groups && Edr_getObjectType(k) == Edr_ObjectType_Group && GroupType(doc, k).empty();
+  Release(doc, kids);
+  return groups;
+}
+
 inline void ShapeLines(Edr *doc, Edr_Obj group, int depth, std::vector<std::string> &out) {
   std::vector<Edr_Obj> kids = Children(doc, group);
   for (Edr_Obj k : kids) {
@@ -388,6 +399,10 @@ inline void ShapeLines(Edr *doc, Edr_Obj group, int depth, std::vector<std::stri
     std::string type = GroupType(doc, k);
     if (type == "undefined" && HoldsChart(doc, k)) {
       out.push_back(std::to_string(depth) + "|chart|||||"); // a chart's content is the chart reader's
+      continue;
+    }
+    if (type == "undefined" && HoldsPreview(doc, k)) {
+      out.push_back(std::to_string(depth) + "|preview|||||"); // a preview's content is the VML reader's
       continue;
     }
     uint32_t id = 0;

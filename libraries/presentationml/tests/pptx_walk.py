@@ -14,6 +14,9 @@ first: depth|type|name|anchor|fill|crop, where
           "*" for a colour with transforms (not compared), "" for none;
   crop    "l t r b" of the picture, 16.16 fractions, "" when none.
 A chart (c:chart) is one line "depth|chart|||||" under its graphic frame.
+An embedded object (p:oleObj) with a VML shape id, in a part that has a VML
+drawing, is one line "depth|preview|||||" under its graphic frame, before
+whatever else the object holds.
 A table (a:tbl) is a group line under its graphic frame, then one shape line
 per cell (fill "*", not compared; merged cells have no anchor). The text of
 a shape or cell follows it, one line per paragraph: depth|P|level|text, runs
@@ -298,6 +301,9 @@ def walk(element, depth, parent_tag, out):
                 if chart is not None:
                     out.append("%d|chart|||||" % (depth + 1))
                     continue
+                ole = data.find(q(P, "oleObj")) if data is not None else None
+                if ole is not None and ole.get("spid") is not None and HAS_VML[0]:
+                    out.append("%d|preview|||||" % (depth + 1))
             walk(child, depth + 1, tag, out)
         elif tag in SHAPES:
             props = child.find(q(P, "spPr"))
@@ -318,8 +324,14 @@ def walk(element, depth, parent_tag, out):
             walk(child, depth, parent_tag, out)
 
 
+# Whether the part being walked has an internal VML drawing.
+HAS_VML = [False]
+
+
 def section(package, part, out):
     out.append("section " + part)
+    HAS_VML[0] = any(rtype.endswith("/vmlDrawing") and target is not None
+                     for rtype, target in package.rels(part).values())
     root = package.xml(part)
     csld = root.find(q(P, "cSld"))
     if csld is not None:
