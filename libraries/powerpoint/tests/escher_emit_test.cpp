@@ -14,46 +14,11 @@
 #include "libraries/powerpoint/escher/escher_properties.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
+#include "libraries/powerpoint/tests/escher_trace.h"
 
 namespace {
 
 class EscherEmit : public EdrTest {};
-
-// One line per object: "Name=value" for a style, "path x0,y0-x1,y1" for a
-// path (its raw bounds).
-std::vector<std::string> trace(Edr_Obj group) {
-  std::vector<std::string> out;
-  for (Edr_Obj o = Edr_getFirstObjectInGroup(group); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
-    if (Edr_getObjectType(o) == Edr_ObjectType_Style) {
-      const Edr_Style_Property *p = Edr_getStyleData(o);
-      std::string s = Edr_Style_typeString(p->type);
-      if (p->type == Edr_StyleP_KeldaGradient) {
-        // named only
-      } else if (p->type == Edr_StyleP_KeldaTransform) {
-        const int32_t *t = (const int32_t *)p->value.p;
-        s += "=" + std::to_string(t[0]) + "," + std::to_string(t[1]) + "," + std::to_string(t[2]) + "," +
-             std::to_string(t[3]);
-      } else if (p->valueCode > 27) s += std::string("=") + Edr_Style_valueString(p->valueCode);
-      else if (p->type == Edr_StyleP_Position) s += "=" + std::to_string(p->value.i) + "," + std::to_string(p->extra.i);
-      else if (p->valueCode == Edr_StyleV__Color) {
-        char buf[16];
-        snprintf(buf, sizeof buf, "=#%02x%02x%02x%02x", p->value.bytes[0], p->value.bytes[1], p->value.bytes[2],
-                 p->value.bytes[3]);
-        s += buf;
-      } else if (p->valueCode == Edr_StyleV__ColorIndex) {
-        s += "=index " + std::to_string(p->value.u & 0xFFFF);
-      } else {
-        s += "=" + std::to_string(p->value.i);
-      }
-      out.push_back(s);
-    } else if (Edr_getObjectType(o) == Edr_ObjectType_Path) {
-      out.push_back("path");
-    } else {
-      out.push_back("object");
-    }
-  }
-  return out;
-}
 
 struct Fixture {
   Escher escher{};
@@ -163,7 +128,7 @@ TEST_F(EscherEmit, ShapesGiveTheirStylesAndPaths) {
       s.flags = c.flags;
       BoundingBox box = {0, 0, 10000, 20000};
       EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
-      EXPECT_EQ(c.expect, trace(root));
+      EXPECT_EQ(c.expect, escherTrace(doc, root));
       EXPECT_EQ(1, f.calls);
       EXPECT_EQ(c.flags, s.flags) << "flip bits restored";
     });
@@ -185,7 +150,7 @@ TEST_F(EscherEmit, QuarterTurnsSwapTheBoxAndGroupsPlaceTheirMembers) {
     Edr_Obj g = Edr_getFirstObjectInGroup(root);
     ASSERT_NE(nullptr, g);
     ASSERT_EQ(Edr_ObjectType_Group, Edr_getObjectType(g));
-    auto t = trace(g);
+    auto t = escherTrace(doc, g);
     EXPECT_NE(std::find(t.begin(), t.end(), "KeldaTransform=0,-65536,65536,0"), t.end()) << ::testing::PrintToString(t);
     EXPECT_EQ(90 << 16, f.lastRotation);
     // 30 degrees keeps the box; a horizontal flip turns the other way.
@@ -209,7 +174,7 @@ TEST_F(EscherEmit, QuarterTurnsSwapTheBoxAndGroupsPlaceTheirMembers) {
     d.flags = 0x2; // deleted
     BoundingBox box = {1000, 2000, 5000, 10000};
     EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
-    auto t = trace(root);
+    auto t = escherTrace(doc, root);
     ASSERT_FALSE(t.empty());
     // The member's box: x 1000 + 4000/2, y 2000 + 8000/4, 2000 by 2000.
     EXPECT_NE(std::find(t.begin(), t.end(), "Position=3000,6000"), t.end());
@@ -246,7 +211,7 @@ TEST_F(EscherEmit, ImageFramesRefuseOutOfRangeBlipsAndCapMetafileSizes) {
       Escher_Blip blip = f.storeBlip(data);
       f.escher.blips = &blip;
       Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 10, 20, 100, 50, 0x10000);
-      auto t = trace(root);
+      auto t = escherTrace(doc, root);
       if (docType == 301) {
         EXPECT_EQ(std::find(t.begin(), t.end(), "KeldaClipPath=Pop"), t.end()) << ::testing::PrintToString(t);
       } else {
@@ -282,7 +247,7 @@ TEST_F(EscherEmit, MasterShapesLendTheirFillAndLine) {
       ASSERT_EQ(0, Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &g));
       BoundingBox box = {0, 0, 10000, 20000};
       EXPECT_EQ(0, Escher_emitShape(doc, g, &f.escher, &f.drawing, i, &box, 0));
-      auto t = trace(g);
+      auto t = escherTrace(doc, g);
       EXPECT_NE(std::find(t.begin(), t.end(), fills[i]), t.end()) << i << ::testing::PrintToString(t);
       bool stroked = std::find(t.begin(), t.end(), "KeldaStrokeColor=#000000ff") != t.end();
       EXPECT_EQ(i == 2, stroked) << i;
