@@ -286,4 +286,45 @@ TEST_F(EscherEmit, TurnedGroupsTurnTheirMembersAboutTheirCentre) {
   });
 }
 
+// A small Windows metafile behind the 34-byte header of a stored metafile,
+// uncompressed: a rectangle inside bounds of 100 by 100.
+std::vector<unsigned char> storedMetafile() {
+  std::vector<unsigned char> b(34, 0);
+  auto at32 = [&](size_t o, uint32_t v) {
+    for (int i = 0; i < 4; i++) b[o + i] = (unsigned char)(v >> (8 * i));
+  };
+  at32(12, 100), at32(16, 100); // bounds right, bottom
+  b[32] = 0xFE, b[33] = 0xFE;   // not compressed
+  for (uint16_t w : {1, 9, 0x300, 19, 0, 0, 7, 0, 0,   // header: 19 words, largest record 7
+                     7, 0, 0x041B, 90, 90, 10, 10,    // rectangle
+                     3, 0, 0})                        // end of file
+    b.push_back((unsigned char)w), b.push_back((unsigned char)(w >> 8));
+  at32(0, (uint32_t)b.size() - 34);
+  return b;
+}
+
+TEST_F(EscherEmit, PatternAndPictureFillsDrawTheirBlipUnderTheOutline) {
+  for (uint32_t fillType : {1u, 2u, 3u}) {
+    SCOPED_TRACE(fillType);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Fixture f(ctx);
+      std::vector<unsigned char> data = storedMetafile();
+      Escher_Blip blip = f.storeBlip(data);
+      f.escher.blips = &blip;
+      f.add(1, {{0x180, fillType}, {0x181, 0x000000FF}, {0x186, 1}});
+      BoundingBox box = {0, 0, 10000, 20000};
+      EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
+      auto t = escherTrace(doc, root, true);
+      // The metafile is played into a group of its own ahead of the
+      // outline, which keeps the fill colour; a texture draws no blip.
+      std::vector<std::string> played(t.begin(), std::find(t.begin(), t.end(), "KeldaWindingRule=NonZero"));
+      EXPECT_EQ(fillType != 2, !played.empty() && played[0] == "group" &&
+                                   std::find(played.begin(), played.end(), "path") != played.end())
+          << ::testing::PrintToString(t);
+      EXPECT_NE(std::find(t.begin(), t.end(), "Color=#ff0000ff"), t.end()) << ::testing::PrintToString(t);
+      f.escher.blips = nullptr;
+    });
+  }
+}
+
 } // namespace
