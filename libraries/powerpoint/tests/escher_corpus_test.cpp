@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
@@ -32,6 +34,7 @@
 #include "libraries/powerpoint/tests/escher_trace.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/text/ustrdict.h"
+#include "libraries/word/ole/ole.h"
 
 namespace {
 
@@ -282,6 +285,38 @@ std::vector<int> blipKinds(const std::vector<unsigned char> &b) {
   return kinds;
 }
 
+// A Word document's drawing group read as its reader reads it: from the
+// table stream at the place its file information block gives, the blips
+// from the WordDocument stream. Null when the file does not open so.
+struct WordGroup {
+  Ole_docFile *file = nullptr;
+  Ole_stream *word = nullptr, *table = nullptr;
+  Escher *escher = nullptr;
+  WordGroup(Kelda_Context *ctx, const std::string &path) {
+    std::u16string text;
+    for (char ch : "file://root" + path) text += (char16_t)(unsigned char)ch;
+    Url *url = Url_createPrivate((const uint16_t *)text.c_str());
+    int err = Ole_docFile_open(url, &file, ctx);
+    Url_destroy(url);
+    unsigned char fib[0x232];
+    if (err == 0) err = Ole_stream_openByName(file, &word, 0, (const uint16_t *)u"WordDocument");
+    if (err == 0) err = Ole_stream_readGeneric(word, fib, sizeof fib);
+    if (err != 0) return;
+    std::vector<unsigned char> f(fib, fib + sizeof fib);
+    const char16_t *name = (le16(f, 0x0A) & 0x0200) ? u"1Table" : u"0Table";
+    if (Ole_stream_openByName(file, &table, 0, (const uint16_t *)name) != 0 ||
+        Ole_stream_seek(table, le32(f, 0x22A), 0) != 0 ||
+        Escher_create(ctx, nullptr, table, word, &escher, nullptr, nullptr, nullptr) != 0)
+      escher = nullptr;
+  }
+  ~WordGroup() {
+    Escher_destroy(escher);
+    Ole_stream_close(&table);
+    Ole_stream_close(&word);
+    Ole_docFile_close(&file);
+  }
+};
+
 // What the records say a shape's emission holds, in the box (0, 0)-(W, H):
 // the shape-type table, boolean sets and unit conversions worked out here.
 constexpr int32_t BoxW = 0x40000, BoxH = 0x30000;
@@ -370,12 +405,14 @@ TEST_F(EscherCorpus, ShapesEmitWhatTheirRecordsSay) {
   if (files.empty()) GTEST_SKIP() << "corpus absent";
   std::vector<Segment> segments = walk(files);
   ASSERT_GT(segments.size(), 20u) << "the walker found the drawings";
-  // The blip store of a workbook's drawing group holds its pictures inline;
-  // the other files keep them in streams not read here.
-  std::map<std::string, const Segment *> workbookGroups;
+  // The pictures of a workbook lie in its drawing group; a Word document's
+  // in its WordDocument stream; those of presentations are not read here.
+  std::map<std::string, const Segment *> groups;
+  std::map<std::string, std::string> paths;
   for (const Segment &s : segments)
-    if (s.kind == "dgg" && s.file.size() > 4 && s.file.substr(s.file.size() - 4) == ".xls") workbookGroups[s.file] = &s;
-  std::vector<int> kinds; // of the current workbook's blips
+    if (s.kind == "dgg" && s.file.size() > 4 && s.file.substr(s.file.size() - 4) != ".ppt") groups[s.file] = &s;
+  for (const std::string &f : files) paths[f.substr(f.rfind('/') + 1)] = f;
+  std::vector<int> kinds; // of the current file's blips
   auto pictureKind = [&](const RecordShape &r) {
     uint32_t i = r.get(0x104);
     return r.has(0x104) && i >= 1 && i <= kinds.size() ? kinds[i - 1] : 0;
@@ -473,7 +510,7 @@ TEST_F(EscherCorpus, ShapesEmitWhatTheirRecordsSay) {
       std::vector<RecordShape> records;
       RecordShape background;
       readShapes(s.bytes, records, background);
-      Escher *e = nullptr, *group = nullptr;
+      Escher *e = nullptr, *group = nullptr, *owned = nullptr;
       ASSERT_EQ(Escher_createFromMemory(ctx, nullptr, s.bytes.data(), (uint32_t)s.bytes.size(), &e, nullptr, nullptr,
                                         nullptr),
                 0);
@@ -482,13 +519,21 @@ TEST_F(EscherCorpus, ShapesEmitWhatTheirRecordsSay) {
       ASSERT_EQ(Escher_readDrawing(e, &d), 0);
       ASSERT_EQ(records.size(), d->shapeCount);
       kinds.clear();
-      auto wb = workbookGroups.find(s.file);
-      if (wb != workbookGroups.end()) {
-        const Segment &g = *wb->second;
-        ASSERT_EQ(Escher_createFromMemory(ctx, nullptr, g.bytes.data(), (uint32_t)g.bytes.size(), &group, nullptr,
-                                          nullptr, nullptr),
-                  0);
+      std::unique_ptr<WordGroup> word;
+      auto found = groups.find(s.file);
+      if (found != groups.end()) {
+        const Segment &g = *found->second;
         kinds = blipKinds(g.bytes);
+        if (s.file.substr(s.file.size() - 4) == ".doc") {
+          word.reset(new WordGroup(ctx, paths[s.file]));
+          EXPECT_TRUE(kinds.empty() || word->escher != nullptr);
+          group = word->escher;
+        } else {
+          ASSERT_EQ(Escher_createFromMemory(ctx, nullptr, g.bytes.data(), (uint32_t)g.bytes.size(), &owned, nullptr,
+                                            nullptr, nullptr),
+                    0);
+          group = owned;
+        }
       }
       Escher *emitter = group != nullptr ? group : e;
       Edr *doc = nullptr;
@@ -522,7 +567,7 @@ TEST_F(EscherCorpus, ShapesEmitWhatTheirRecordsSay) {
       Edr_destroy(doc);
       Escher_Drawing_destroy(d);
       Escher_destroy(e);
-      if (group != nullptr) Escher_destroy(group);
+      if (owned != nullptr) Escher_destroy(owned);
     }
     // Every case is shown by some shape of the corpus.
     for (size_t c = 0; c < checks.size(); c++) EXPECT_GT(applied[c], 0) << checks[c].what;
