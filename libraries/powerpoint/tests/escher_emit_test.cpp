@@ -181,6 +181,32 @@ TEST_F(EscherEmit, QuarterTurnsSwapTheBoxAndGroupsPlaceTheirMembers) {
     EXPECT_EQ(2, f.calls) << "the member, then the group";
     EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 7, &box, 0)) << "index outside the drawing";
   });
+  // A group flipped across, unturned, mirrors its box: a member in its left
+  // half comes out in the right half, its width negative.
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Fixture f(ctx);
+    std::vector<BoundingBox> heard;
+    f.escher.user = &heard;
+    f.escher.shapeCallback = [](void *user, Edr_Obj, Escher_Shape *, const BoundingBox *box, int32_t) {
+      ((std::vector<BoundingBox> *)user)->push_back(*box);
+      return 0;
+    };
+    Escher_Shape &g = f.add(1, {});
+    g.flags = 0x1 | 0x40;
+    Escher_Shape &m = f.add(1, {});
+    m.groupDepth = 1;
+    m.x = 0, m.y = 0, m.width = 0x8000, m.height = 0x10000;
+    BoundingBox box = {1000, 2000, 5000, 10000};
+    EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
+    ASSERT_EQ(2u, heard.size());
+    EXPECT_EQ(5000, heard[0].x0);
+    EXPECT_EQ(3000, heard[0].x1);
+    EXPECT_EQ(2000, heard[0].y0);
+    EXPECT_EQ(10000, heard[0].y1);
+    auto t = escherTrace(doc, root);
+    EXPECT_NE(std::find(t.begin(), t.end(), "Position=5000,10000"), t.end()) << ::testing::PrintToString(t);
+    EXPECT_EQ(0x41, g.flags);
+  });
 }
 
 TEST_F(EscherEmit, ImageFramesRefuseOutOfRangeBlipsAndCapMetafileSizes) {
