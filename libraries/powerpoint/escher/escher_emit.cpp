@@ -357,10 +357,10 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
         Edr_Style_Gradient_destroy(gradient);
         gradient = nullptr;
       }
-      // A picture fill draws its blip into the box; its failure is kept as
-      // the shape's result while the outline is still drawn.
+      // A pattern or picture fill draws its blip into the box; its failure
+      // is kept as the shape's result while the outline is still drawn.
       const Escher_Property *fillBlip = find(shape, 0x186);
-      if (err == 0 && gradient == nullptr && ft == 1 && fillBlip != nullptr)
+      if (err == 0 && gradient == nullptr && (ft == 1 || ft == 3) && fillBlip != nullptr)
         pictureErr = Escher_imageFrame(escher, shape->properties, doc, group, (int)fillBlip->value.number, nullptr, x,
                                        y, w, h, 0x10000);
     }

@@ -183,10 +183,11 @@ Escher_Property *Escher_Properties_findProp(uint32_t id, const Escher_Properties
   if (set == nullptr || set->count == 0) return nullptr;
   Escher_Property *e = set->entries;
   uint32_t lo = 0, hi = set->count - 1;
-  if (id < e[lo].id || id > e[hi].id) return nullptr;
   if (e[lo].id == id) return e + lo;
   if (e[hi].id == id) return e + hi;
-  while (lo + 1 < hi) {
+  // Properties added after reading go at the end, so the ends do not bound
+  // the ids of every set: one outside them is looked for by the scan below.
+  while (id > e[lo].id && id < e[hi].id && lo + 1 < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
     if (e[mid].id == id) return e + mid;
     if (e[mid].id < id)

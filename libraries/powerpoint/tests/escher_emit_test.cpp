@@ -14,46 +14,11 @@
 #include "libraries/powerpoint/escher/escher_properties.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
+#include "libraries/powerpoint/tests/escher_trace.h"
 
 namespace {
 
 class EscherEmit : public EdrTest {};
-
-// One line per object: "Name=value" for a style, "path x0,y0-x1,y1" for a
-// path (its raw bounds).
-std::vector<std::string> trace(Edr_Obj group) {
-  std::vector<std::string> out;
-  for (Edr_Obj o = Edr_getFirstObjectInGroup(group); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
-    if (Edr_getObjectType(o) == Edr_ObjectType_Style) {
-      const Edr_Style_Property *p = Edr_getStyleData(o);
-      std::string s = Edr_Style_typeString(p->type);
-      if (p->type == Edr_StyleP_KeldaGradient) {
-        // named only
-      } else if (p->type == Edr_StyleP_KeldaTransform) {
-        const int32_t *t = (const int32_t *)p->value.p;
-        s += "=" + std::to_string(t[0]) + "," + std::to_string(t[1]) + "," + std::to_string(t[2]) + "," +
-             std::to_string(t[3]);
-      } else if (p->valueCode > 27) s += std::string("=") + Edr_Style_valueString(p->valueCode);
-      else if (p->type == Edr_StyleP_Position) s += "=" + std::to_string(p->value.i) + "," + std::to_string(p->extra.i);
-      else if (p->valueCode == Edr_StyleV__Color) {
-        char buf[16];
-        snprintf(buf, sizeof buf, "=#%02x%02x%02x%02x", p->value.bytes[0], p->value.bytes[1], p->value.bytes[2],
-                 p->value.bytes[3]);
-        s += buf;
-      } else if (p->valueCode == Edr_StyleV__ColorIndex) {
-        s += "=index " + std::to_string(p->value.u & 0xFFFF);
-      } else {
-        s += "=" + std::to_string(p->value.i);
-      }
-      out.push_back(s);
-    } else if (Edr_getObjectType(o) == Edr_ObjectType_Path) {
-      out.push_back("path");
-    } else {
-      out.push_back("object");
-    }
-  }
-  return out;
-}
 
 struct Fixture {
   Escher escher{};
@@ -163,7 +128,7 @@ TEST_F(EscherEmit, ShapesGiveTheirStylesAndPaths) {
       s.flags = c.flags;
       BoundingBox box = {0, 0, 10000, 20000};
       EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
-      EXPECT_EQ(c.expect, trace(root));
+      EXPECT_EQ(c.expect, escherTrace(doc, root));
       EXPECT_EQ(1, f.calls);
       EXPECT_EQ(c.flags, s.flags) << "flip bits restored";
     });
@@ -185,7 +150,7 @@ TEST_F(EscherEmit, QuarterTurnsSwapTheBoxAndGroupsPlaceTheirMembers) {
     Edr_Obj g = Edr_getFirstObjectInGroup(root);
     ASSERT_NE(nullptr, g);
     ASSERT_EQ(Edr_ObjectType_Group, Edr_getObjectType(g));
-    auto t = trace(g);
+    auto t = escherTrace(doc, g);
     EXPECT_NE(std::find(t.begin(), t.end(), "KeldaTransform=0,-65536,65536,0"), t.end()) << ::testing::PrintToString(t);
     EXPECT_EQ(90 << 16, f.lastRotation);
     // 30 degrees keeps the box; a horizontal flip turns the other way.
@@ -209,12 +174,38 @@ TEST_F(EscherEmit, QuarterTurnsSwapTheBoxAndGroupsPlaceTheirMembers) {
     d.flags = 0x2; // deleted
     BoundingBox box = {1000, 2000, 5000, 10000};
     EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
-    auto t = trace(root);
+    auto t = escherTrace(doc, root);
     ASSERT_FALSE(t.empty());
     // The member's box: x 1000 + 4000/2, y 2000 + 8000/4, 2000 by 2000.
     EXPECT_NE(std::find(t.begin(), t.end(), "Position=3000,6000"), t.end());
     EXPECT_EQ(2, f.calls) << "the member, then the group";
     EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 7, &box, 0)) << "index outside the drawing";
+  });
+  // A group flipped across, unturned, mirrors its box: a member in its left
+  // half comes out in the right half, its width negative.
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Fixture f(ctx);
+    std::vector<BoundingBox> heard;
+    f.escher.user = &heard;
+    f.escher.shapeCallback = [](void *user, Edr_Obj, Escher_Shape *, const BoundingBox *box, int32_t) {
+      ((std::vector<BoundingBox> *)user)->push_back(*box);
+      return 0;
+    };
+    Escher_Shape &g = f.add(1, {});
+    g.flags = 0x1 | 0x40;
+    Escher_Shape &m = f.add(1, {});
+    m.groupDepth = 1;
+    m.x = 0, m.y = 0, m.width = 0x8000, m.height = 0x10000;
+    BoundingBox box = {1000, 2000, 5000, 10000};
+    EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
+    ASSERT_EQ(2u, heard.size());
+    EXPECT_EQ(5000, heard[0].x0);
+    EXPECT_EQ(3000, heard[0].x1);
+    EXPECT_EQ(2000, heard[0].y0);
+    EXPECT_EQ(10000, heard[0].y1);
+    auto t = escherTrace(doc, root);
+    EXPECT_NE(std::find(t.begin(), t.end(), "Position=5000,10000"), t.end()) << ::testing::PrintToString(t);
+    EXPECT_EQ(0x41, g.flags);
   });
 }
 
@@ -246,7 +237,7 @@ TEST_F(EscherEmit, ImageFramesRefuseOutOfRangeBlipsAndCapMetafileSizes) {
       Escher_Blip blip = f.storeBlip(data);
       f.escher.blips = &blip;
       Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 10, 20, 100, 50, 0x10000);
-      auto t = trace(root);
+      auto t = escherTrace(doc, root);
       if (docType == 301) {
         EXPECT_EQ(std::find(t.begin(), t.end(), "KeldaClipPath=Pop"), t.end()) << ::testing::PrintToString(t);
       } else {
@@ -282,7 +273,7 @@ TEST_F(EscherEmit, MasterShapesLendTheirFillAndLine) {
       ASSERT_EQ(0, Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &g));
       BoundingBox box = {0, 0, 10000, 20000};
       EXPECT_EQ(0, Escher_emitShape(doc, g, &f.escher, &f.drawing, i, &box, 0));
-      auto t = trace(g);
+      auto t = escherTrace(doc, g);
       EXPECT_NE(std::find(t.begin(), t.end(), fills[i]), t.end()) << i << ::testing::PrintToString(t);
       bool stroked = std::find(t.begin(), t.end(), "KeldaStrokeColor=#000000ff") != t.end();
       EXPECT_EQ(i == 2, stroked) << i;
@@ -319,6 +310,47 @@ TEST_F(EscherEmit, TurnedGroupsTurnTheirMembersAboutTheirCentre) {
     EXPECT_EQ(10000, mb.y1 - mb.y0);
     EXPECT_EQ(90 << 16, heard[1].first);
   });
+}
+
+// A small Windows metafile behind the 34-byte header of a stored metafile,
+// uncompressed: a rectangle inside bounds of 100 by 100.
+std::vector<unsigned char> storedMetafile() {
+  std::vector<unsigned char> b(34, 0);
+  auto at32 = [&](size_t o, uint32_t v) {
+    for (int i = 0; i < 4; i++) b[o + i] = (unsigned char)(v >> (8 * i));
+  };
+  at32(12, 100), at32(16, 100); // bounds right, bottom
+  b[32] = 0xFE, b[33] = 0xFE;   // not compressed
+  for (uint16_t w : {1, 9, 0x300, 19, 0, 0, 7, 0, 0,   // header: 19 words, largest record 7
+                     7, 0, 0x041B, 90, 90, 10, 10,    // rectangle
+                     3, 0, 0})                        // end of file
+    b.push_back((unsigned char)w), b.push_back((unsigned char)(w >> 8));
+  at32(0, (uint32_t)b.size() - 34);
+  return b;
+}
+
+TEST_F(EscherEmit, PatternAndPictureFillsDrawTheirBlipUnderTheOutline) {
+  for (uint32_t fillType : {1u, 2u, 3u}) {
+    SCOPED_TRACE(fillType);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Fixture f(ctx);
+      std::vector<unsigned char> data = storedMetafile();
+      Escher_Blip blip = f.storeBlip(data);
+      f.escher.blips = &blip;
+      f.add(1, {{0x180, fillType}, {0x181, 0x000000FF}, {0x186, 1}});
+      BoundingBox box = {0, 0, 10000, 20000};
+      EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
+      auto t = escherTrace(doc, root, true);
+      // The metafile is played into a group of its own ahead of the
+      // outline, which keeps the fill colour; a texture draws no blip.
+      std::vector<std::string> played(t.begin(), std::find(t.begin(), t.end(), "KeldaWindingRule=NonZero"));
+      EXPECT_EQ(fillType != 2, !played.empty() && played[0] == "group" &&
+                                   std::find(played.begin(), played.end(), "path") != played.end())
+          << ::testing::PrintToString(t);
+      EXPECT_NE(std::find(t.begin(), t.end(), "Color=#ff0000ff"), t.end()) << ::testing::PrintToString(t);
+      f.escher.blips = nullptr;
+    });
+  }
 }
 
 } // namespace

@@ -131,6 +131,13 @@ TEST(EscherProperties, BuildsInIdOrderAndWritesStringsWithTheirTerminator) {
   const uint16_t vertices[] = {1, 2, 3, 4};
   ASSERT_EQ(Escher_Properties_addPropertyArray(set, 0x145, 2, 4, vertices), 0);
   EXPECT_EQ(Escher_Properties_findProp(0x145, set)->value.array->storedSize, -16);
+  // An id between the first and the last goes at the end, out of order: every
+  // id is still found.
+  ASSERT_EQ(Escher_Properties_addPropertyNumber(set, 0x1BF, 0x00100000), 0);
+  for (uint32_t id : {0x145u, 0x181u, 0x1BFu, 0x380u}) {
+    ASSERT_NE(Escher_Properties_findProp(id, set), nullptr) << std::hex << id;
+    EXPECT_EQ(Escher_Properties_findProp(id, set)->id, id);
+  }
   ASSERT_EQ(Escher_Properties_addPropertyNumber(set, 0x104, 1), 0);
   EXPECT_EQ(Escher_Properties_findProp(0x104, set)->flags, (uint32_t)Escher_PropFlag_Blip);
   Escher_Properties_destroy(set);
