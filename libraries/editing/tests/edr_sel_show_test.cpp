@@ -80,7 +80,7 @@ TEST_F(SelShow, HighlightFollowsTheSelectionAndEditsAreLaidOut) {
     ASSERT_EQ(Edr_Sel_restoreHighlight(doc, -1), 0);
     EXPECT_EQ(decorations(doc).containers, 1);
     const char *dir = getenv("KELDA_EDIT_PNG");
-    if (dir != nullptr) EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(dir) + "/typed.png").c_str()), 0);
+    if (dir != nullptr) { EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(dir) + "/typed.png").c_str()), 0); }
 
     ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, 0), 0);
     p.section->flags |= Edr_Flag_Changed;
@@ -121,8 +121,8 @@ TEST_F(SelShow, SelectionPictureShowsTheSelectedText) {
     ASSERT_EQ(Edr_Sel_select(doc, p.runs[0][0], 6, 6, nullptr, 1, Edr_Sel_Mode_Word), 0);
     Decorations word = decorations(doc);
     bool wasp = ctx->edgeTuning == nullptr, core = ctx->renderer == nullptr;
-    if (wasp) ASSERT_EQ(Wasp_initialise(ctx), 0);
-    if (core) ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    if (wasp) { ASSERT_EQ(Wasp_initialise(ctx), 0); }
+    if (core) { ASSERT_EQ(Renderer_initialiseCore(ctx), 0); }
     ASSERT_EQ(Edr_Sel_getVisualRepresentation(doc, &picture, &c1, &c2), 0);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->resolution, 96);
@@ -139,7 +139,7 @@ TEST_F(SelShow, SelectionPictureShowsTheSelectedText) {
     EXPECT_GT(dark, 10);
     EXPECT_LT(dark, w * h / 2);
     const char *dir = getenv("KELDA_EDIT_PNG");
-    if (dir != nullptr) EXPECT_EQ(rasterWritePng(picture, std::string(dir) + "/selection.png"), 0);
+    if (dir != nullptr) { EXPECT_EQ(rasterWritePng(picture, std::string(dir) + "/selection.png"), 0); }
     Wasp_Bitmap_destroy(picture);
 
     // Two paragraphs: the picture is as tall as both lines.
@@ -148,7 +148,7 @@ TEST_F(SelShow, SelectionPictureShowsTheSelectedText) {
     ASSERT_EQ(Edr_Sel_getVisualRepresentation(doc, &picture, &c1, &c2), 0);
     EXPECT_GT(picture->height, h * 3 / 2);
     EXPECT_GT(darkPixels(picture, 0, picture->height / 2, picture->width, picture->height), 10);
-    if (dir != nullptr) EXPECT_EQ(rasterWritePng(picture, std::string(dir) + "/selection2.png"), 0);
+    if (dir != nullptr) { EXPECT_EQ(rasterWritePng(picture, std::string(dir) + "/selection2.png"), 0); }
     Wasp_Bitmap_destroy(picture);
     if (core) Edr_Renderer_finalise(ctx);
     if (wasp) Wasp_finalise(ctx);

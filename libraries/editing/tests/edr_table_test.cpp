@@ -222,7 +222,7 @@ void checkSteps(Edr *doc, Edr_Obj table) {
     std::string before = sheetDump(doc, table);
     ASSERT_EQ(s.edit(doc, table), 0);
     std::string after = sheetDump(doc, table);
-    if (std::string(s.name) != "unmerge") EXPECT_NE(after, before); // a workbook may hold no merged area
+    if (std::string(s.name) != "unmerge") { EXPECT_NE(after, before); } // a workbook may hold no merged area
     ASSERT_EQ(undo(doc), 0);
     EXPECT_EQ(sheetDump(doc, table), before);
     ASSERT_EQ(redo(doc), 0);

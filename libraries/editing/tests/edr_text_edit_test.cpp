@@ -358,7 +358,7 @@ TEST_F(TextEdit, EveryAllocationFailureWhileEditingEndsCleanly) {
       }
       EXPECT_FALSE(o.result.empty()) << n;
       // A run that recovered went all the way round.
-      if (o.err == 0) EXPECT_EQ(o.result, "ab~|cd~") << "allocation " << n;
+      if (o.err == 0) { EXPECT_EQ(o.result, "ab~|cd~") << "allocation " << n; }
       if (n > 5000) FAIL() << "no end";
     }
     EXPECT_EQ(leaks, "") << "allocation:bytes left behind beyond a clean run's";

@@ -1783,7 +1783,7 @@ TEST_F(Flow, TabsMoveTextToTheStops) {
     // Each tab is an object spanning the gap to its stop, and drawing it
     // leaves no mark (no missing-glyph box); the letters do.
     int wasp = ctx->edgeTuning == nullptr;
-    if (wasp) ASSERT_EQ(Wasp_initialise(ctx), 0);
+    if (wasp) { ASSERT_EQ(Wasp_initialise(ctx), 0); }
     Wasp_Screen *screen = nullptr;
     const int w = 300, h = 40;
     ASSERT_EQ(Wasp_Screen_createAlphaAllocate(ctx, &screen, w, h, Pixel_Format_g8, 96, 0), 0);
