@@ -472,8 +472,11 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   while (pos < n && !full) {
     int32_t free = state->block.lineEndX - state->block.lineStartX;
     if (text[pos] == 9 && tabs != nullptr) {
-      Layout_settleAlignedTab(state); // the text after an aligned TAB ends here
       if (alignedTabs) {
+        // The text after a pending aligned TAB ends here. A TAB of a run of
+        // the other direction (placed in a list of its own) leaves it to the
+        // line's end.
+        Layout_settleAlignedTab(state);
         Layout_CurrentBlock *cb = &state->block;
         int64_t stop = 0;
         int32_t i = stopBeyond(tabs, cb->lineStartX, &stop);
