@@ -101,6 +101,7 @@ class Server {
         int index = (int)ended.size();
         ended.push_back(false);
         peers.push_back(peer);
+        changed.notify_all();
         readers.emplace_back([this, peer, index] {
           char buf[256];
           while (read(peer, buf, sizeof buf) > 0) {
@@ -132,6 +133,12 @@ class Server {
   int accepted() {
     std::lock_guard<std::mutex> guard(lock);
     return (int)ended.size();
+  }
+  // Waits until n connections have been accepted (a connect can finish
+  // before the accepting thread has counted it); false when not in 30 s.
+  bool waitAccepted(int n) {
+    std::unique_lock<std::mutex> l(lock);
+    return changed.wait_for(l, std::chrono::seconds(30), [&] { return (int)ended.size() >= n; });
   }
   // Waits until connection i has ended; false when it has not in 30 s.
   bool waitEnded(int i) {
@@ -277,9 +284,10 @@ TEST_F(TcpCacheTest, IdleExpiryAndDeadIdleConnections) {
   core->fixedTime = 1000000;
   TcpBuffer *c = get(server, "c.example", &isNew);
   run([&] { TcpCache_connIdle(ctx, c); });
-  // The server ends it while it is idle.
-  server.end(server.accepted() - 1);
-  ASSERT_TRUE(server.waitEnded(server.accepted() - 1));
+  // The server ends it (its third connection) while it is idle.
+  ASSERT_TRUE(server.waitAccepted(3));
+  server.end(2);
+  ASSERT_TRUE(server.waitEnded(2));
   // The peer's end reaches this side a moment later on a loaded machine.
   int open = 1;
   for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -291,6 +299,7 @@ TEST_F(TcpCacheTest, IdleExpiryAndDeadIdleConnections) {
   core->fixedTime = 1000010;
   TcpBuffer *c2 = get(server, "c.example", &isNew);
   EXPECT_EQ(isNew, 1);
+  EXPECT_TRUE(server.waitAccepted(4));
   EXPECT_EQ(server.accepted(), 4);
   // A live one is kept after the check.
   TcpBuffer *b2 = get(server, "b.example", &isNew);
