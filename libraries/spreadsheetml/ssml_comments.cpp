@@ -632,23 +632,35 @@ int Ssml_Vml_addCommentMarks(Ssml_Context *c, const CompactTable_TableSizes *lay
     int err = d != nullptr ? setNoteText(c, (Vml_Obj *)n->object, d) : 0;
     if (err != 0) return err;
   }
+  if (c->comments.head == nullptr) return 0;
+  // The left edge of every column the layout knows, and of the one after.
+  int32_t known = layout->columnCount > 0 ? layout->columnCount : 0;
+  int64_t *lefts = (int64_t *)Pal_Mem_malloc(((size_t)known + 1) * sizeof(int64_t));
+  if (lefts == nullptr) return Error_OutOfMemory;
+  lefts[0] = 0;
+  for (int32_t col = 0; col < known; col++) lefts[col + 1] = lefts[col] + layout->columnWidths[col];
+  auto edge = [&](int32_t column) {
+    return column <= known ? lefts[column] : lefts[known] + (int64_t)(column - known) * layout->defaultColumnWidth;
+  };
   const int32_t size = pixelsToUnits(CommentMarkPixels);
-  for (Ssml_AttachedNode *n = c->comments.head; n != nullptr; n = n->next) {
+  const int32_t shapeCount = shapes->childCount;
+  int err = 0;
+  for (Ssml_AttachedNode *n = c->comments.head; n != nullptr && err == 0; n = n->next) {
     const Ssml_CommentData *d = (const Ssml_CommentData *)n->data;
     if (d == nullptr || d->row < 0 || d->column < 0) continue;
     // A red triangle in the cell's top right corner.
-    int64_t right = columnLeft(layout, d->column + 1), top = rowTop(layout, d->row);
-    int64_t width = right - columnLeft(layout, d->column);
+    int64_t right = edge(d->column + 1), top = rowTop(layout, d->row);
+    int64_t width = right - edge(d->column);
     int32_t side = width < size ? (int32_t)(width > 0 ? width : 0) : size;
     if (side <= 0) continue; // a hidden column
     Vml_Obj *mark = nullptr;
-    int err = Vml_Obj_create(Vml_Tag_polyline, &mark);
+    err = Vml_Obj_create(Vml_Tag_polyline, &mark);
     if (err == 0 && (mark->points = (int32_t *)Pal_Mem_malloc(8 * sizeof(int32_t))) == nullptr)
       err = Error_OutOfMemory;
     if (err == 0) err = Vml_Group_addChild(&drawing->group, mark);
     if (err != 0) {
       Vml_Obj_cleanup(c->vml->document, mark);
-      return err;
+      break;
     }
     const int32_t points[8] = {0, 0, side, 0, side, side, 0, 0};
     memcpy(mark->points, points, sizeof points);
@@ -661,7 +673,18 @@ int Ssml_Vml_addCommentMarks(Ssml_Context *c, const CompactTable_TableSizes *lay
     mark->stroked = 0;
     mark->fillColor[0] = 255, mark->fillColor[1] = 0, mark->fillColor[2] = 0, mark->fillColor[3] = 255;
   }
-  return 0;
+  Pal_Mem_free(lefts);
+  // The marks go under the notes: they come first in the drawing.
+  int32_t marks = shapes->childCount - shapeCount;
+  if (err == 0 && marks > 0 && shapeCount > 0) {
+    Vml_Obj **order = (Vml_Obj **)Pal_Mem_malloc((size_t)shapes->childCount * sizeof(Vml_Obj *));
+    if (order == nullptr) return Error_OutOfMemory;
+    memcpy(order, shapes->children + shapeCount, (size_t)marks * sizeof(Vml_Obj *));
+    memcpy(order + marks, shapes->children, (size_t)shapeCount * sizeof(Vml_Obj *));
+    memcpy(shapes->children, order, (size_t)shapes->childCount * sizeof(Vml_Obj *));
+    Pal_Mem_free(order);
+  }
+  return err;
 }
 
 void Ssml_Vml_destroyObjList(Ssml_Context *c) {
