@@ -383,7 +383,8 @@ Vml_Obj *currentObject(Ssml_Context *c) {
 void startNote(Ssml_Context *c, const char **attributes) {
   const char *type = Ssml_Utils_attribute(attributes, "ObjectType");
   Vml_Obj *object = currentObject(c);
-  if (type == nullptr || strcmp(type, "Note") != 0 || object == nullptr) return;
+  // A note is a shape: a ClientData of the drawing or of a group is none.
+  if (type == nullptr || strcmp(type, "Note") != 0 || object == nullptr || Vml_Obj_isGroup(object)) return;
   auto *n = (Ssml_VmlNote *)Pal_Mem_calloc(1, sizeof(Ssml_VmlNote));
   if (n == nullptr) return Ssml_fail(c, Error_OutOfMemory);
   n->object = object;
