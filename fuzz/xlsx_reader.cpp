@@ -73,8 +73,15 @@ std::string Package(int which, const std::string &part) {
       "<c:pt idx=\"0\"><c:v>2</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser><c:axId val=\"1\"/>"
       "<c:axId val=\"2\"/></c:barChart><c:catAx><c:axId val=\"1\"/></c:catAx><c:valAx><c:axId val=\"2\"/></c:valAx>"
       "</c:plotArea></c:chart></c:chartSpace>";
-  std::string comments = std::string("<?xml version=\"1.0\"?><comments ") + Ns + "/>";
-  std::string vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"/>";
+  // A comment at A1 whose note the VML drawing shows.
+  std::string comments = std::string("<?xml version=\"1.0\"?><comments ") + Ns +
+                         "><authors><author>a</author></authors><commentList><comment ref=\"A1\" authorId=\"0\">"
+                         "<text><r><rPr><b/><sz val=\"9\"/></rPr><t>a:</t></r><r><t>\nnote</t></r></text></comment>"
+                         "</commentList></comments>";
+  std::string vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                    "<v:shape style=\"position:absolute;width:100pt;height:50pt\"><x:ClientData ObjectType=\"Note\">"
+                    "<x:Anchor>1, 15, 0, 2, 3, 15, 4, 16</x:Anchor><x:Row>0</x:Row><x:Column>0</x:Column><x:Visible/>"
+                    "</x:ClientData></v:shape></xml>";
   std::string chart = std::string("<?xml version=\"1.0\"?><chartsheet ") + Ns + "><drawing r:id=\"d\"/></chartsheet>";
   switch (which) {
   case 1: workbook = part; break;

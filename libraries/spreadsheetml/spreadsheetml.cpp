@@ -155,7 +155,7 @@ int readSheetRelationships(Ssml_Context *c, Opc_Rels *rels) {
       break;
     case Ssml_Rel_Comments:
       err = Ooxml_Opc_getAbsoluteRelTarget(rel, &name);
-      if (err == 0) err = Ssml_parsePart(c, name, S_comments, Ssml_Comments_setHandlers);
+      if (err == 0) err = Ssml_Comments_read(c, name);
       break;
     default: break;
     }
@@ -177,6 +177,7 @@ void clearSheetState(Ssml_Context *c) {
   Ssml_Vml_destroyObjList(c);
   Vml_Info_destroy(c->vml);
   c->vml = nullptr;
+  Ssml_Comments_destroyIndex(c);
   Ssml_Rels_destroy(c->rels);
   c->rels = nullptr;
   // Objects queued for a sheet that was not completed go with it.

@@ -37,6 +37,18 @@ static void freeRecordPane(void *data) {
   Pal_Mem_free(d->activePane);
 }
 
+static void freeRecordComment(void *data) {
+  Ssml_CommentData *d = (Ssml_CommentData *)data;
+  if (d == nullptr) return;
+  Pal_Mem_free(d->author);
+  Pal_Mem_free(d->text);
+  for (int32_t i = 0; i < d->runCount; i++) Pal_Mem_free(d->runs[i].font);
+  Pal_Mem_free(d->runs);
+  d->author = d->text = nullptr;
+  d->runs = nullptr;
+  d->runCount = 0;
+}
+
 static void freeRecordPivot(void *data) {
   if (data != nullptr) Pal_Mem_free(((Ssml_NamedObjectData *)data)->name);
 }
@@ -66,6 +78,7 @@ void Ssml_AttachedObj_destroyList(Ssml_AttachedNode *head) {
   if (head == nullptr) return;
   void (*destroy)(void *) = nullptr;
   switch (head->kind) {
+  case Ssml_Obj_Comment: destroy = freeRecordComment; break;
   case Ssml_Obj_DefinedName: destroy = freeRecordDefinedNameData; break;
   case Ssml_Obj_Hyperlink: destroy = freeRecordHyperlink; break;
   case Ssml_Obj_Pane: destroy = freeRecordPane; break;
@@ -173,7 +186,9 @@ void Ssml_AttachedObj_replaceCellRefMarkers(char *text, size_t length) {
 
 /* ---- the kinds' keys on a table ------------------------------------------------------------- */
 
-void Ssml_AttachedObj_Comments_destructor(CompactTable_AttachedObject *) {}
+void Ssml_AttachedObj_Comments_destructor(CompactTable_AttachedObject *o) {
+  if (o != nullptr) freeRecordComment(CompactTable_attachedObjectData(o));
+}
 void Ssml_AttachedObj_Column_destructor(CompactTable_AttachedObject *) {}
 void Ssml_AttachedObj_Row_destructor(CompactTable_AttachedObject *) {}
 void Ssml_AttachedObj_DefinedNameData_destructor(CompactTable_AttachedObject *o) {

@@ -139,10 +139,11 @@ int emitDrawing(Ssml_Context *c, Edr_Obj section) {
 }
 
 int emitVml(Ssml_Context *c, Edr_Obj section) {
-  if (c->vml == nullptr || c->sheet == nullptr || c->sheet->vmlPartName == nullptr) return 0;
+  if (c->vml == nullptr || c->sheet == nullptr) return 0;
   Edr *doc = c->ooxml->document;
+  // Without a VML drawing part the drawing holds only comment marks.
   Opc_Rels *rels = nullptr;
-  int err = Opc_Rels_open(c->ooxml->package, c->sheet->vmlPartName, &rels);
+  int err = c->sheet->vmlPartName != nullptr ? Opc_Rels_open(c->ooxml->package, c->sheet->vmlPartName, &rels) : 0;
   if (err == Opc_Error_NotFound) err = 0;
   Edr_Obj group = nullptr;
   if (err == 0) err = Edr_Primitive_group(doc, section, 1, 1, &group);

@@ -46,7 +46,8 @@ enum {
   Ssml_El_OddFooter = 18, Ssml_El_OddHeader = 19, Ssml_El_Phonetic = 21, Ssml_El_T = 23, Ssml_El_V = 24,
   Ssml_El_Worksheet = 25, Ssml_El_F = 26, Ssml_El_EvenFooter = 27, Ssml_El_EvenHeader = 28,
   Ssml_El_FirstFooter = 29, Ssml_El_FirstHeader = 30, Ssml_El_DefinedName = 43, Ssml_El_Chartsheet = 44,
-  Ssml_El_RowItems = 45, Ssml_El_ColItems = 46, Ssml_El_Anchor = 47
+  Ssml_El_RowItems = 45, Ssml_El_ColItems = 46, Ssml_El_Anchor = 47, Ssml_El_NoteRow = 48,
+  Ssml_El_NoteColumn = 49
 };
 
 // 8-bit text: inline while it fits 24 bytes with its terminator, else a
@@ -189,8 +190,21 @@ typedef struct Ssml_PaneData {
   int32_t topLeftRow, topLeftColumn;
 } Ssml_PaneData;
 
+// A run of a comment's text: where it starts (16-bit units into the text)
+// and its font; without a font the note's own is used.
+typedef struct Ssml_CommentRun {
+  uint32_t first;
+  struct CompactTable_Font *font; // owned
+} Ssml_CommentRun;
+
+// A comment: its cell, its author and its text with the text's runs (each
+// owned; none when the part gives none).
 typedef struct Ssml_CommentData {
   int32_t row, column;
+  uint16_t *author;
+  uint16_t *text;
+  Ssml_CommentRun *runs;
+  int32_t runCount;
 } Ssml_CommentData;
 
 typedef struct Ssml_NamedObjectData {
@@ -375,6 +389,8 @@ typedef struct Ssml_Context {
   struct Ssml_SsDrawing *drawing;
   struct Vml_Info *vml;
   struct Ssml_VmlAnchor *vmlAnchors, *vmlAnchorsTail;
+  struct Ssml_VmlNote *vmlNotes, *vmlNotesTail;
+  struct Ssml_CommentIndex *commentIndex; // the sheet's comments by cell
   // The relationship-id cache of resolveRId.
   struct {
     void *package;
@@ -612,6 +628,12 @@ int Ssml_Chartsheet_createSheet(Ssml_Context *c);
 int Ssml_Chartsheet_addRule(Ssml_Context *c, Edr_Obj *group);
 
 void Ssml_Comments_setHandlers(XML_Parser parser);
+// Reads a sheet's comments part: each comment's cell, author and text
+// join the context's comment list (a later comment of a cell already
+// commented is left out). 0 or the parse's error.
+int Ssml_Comments_read(Ssml_Context *c, const uint16_t *partName);
+// Frees the comment index of the sheet (the comments stay on their list).
+void Ssml_Comments_destroyIndex(Ssml_Context *c);
 
 // A VML shape's Excel anchor: its left column and top row with their
 // offsets in 16.16 inches.
@@ -621,11 +643,22 @@ typedef struct Ssml_VmlAnchor {
   struct Ssml_VmlAnchor *next;
 } Ssml_VmlAnchor;
 
+// A note shape of the sheet's VML drawing and the cell its ClientData
+// names (-1 until its Row and Column are read).
+typedef struct Ssml_VmlNote {
+  void *object;
+  int32_t row, column;
+  struct Ssml_VmlNote *next;
+} Ssml_VmlNote;
+
 void Ssml_Vml_setHandlers(XML_Parser parser);
 void Ssml_Vml_updateObjPositions(Ssml_VmlAnchor *anchors, const struct CompactTable_TableSizes *layout);
+// Frees the anchor and note nodes and empties both lists.
 void Ssml_Vml_destroyObjList(Ssml_Context *c);
-// Takes the hidden shapes (notes not shown) out of the sheet's VML drawing
-// and adds a mark in the top right corner of each comment's cell. 0 or 1.
+// Takes the hidden shapes (notes not shown) out of the sheet's VML drawing,
+// gives each note shown the text of its cell's comment, and adds a mark in
+// the top right corner of each comment's cell (into a drawing of its own
+// when the sheet has no VML drawing). 0 or an error.
 int Ssml_Vml_addCommentMarks(Ssml_Context *c, const struct CompactTable_TableSizes *layout);
 
 /* ---- tables and pivot tables ---------------------------------------------------------------- */

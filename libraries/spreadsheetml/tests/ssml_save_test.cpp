@@ -170,6 +170,25 @@ TEST_F(SsmlSave, CorpusWorkbooksSaveUnchangedAndReadBackEqual) {
   EXPECT_GT(saved, 0);
 }
 
+// Comments by two authors, one in rich text, with their notes shown and
+// without a VML drawing: openpyxl reads the same comments and authors
+// after a save.
+TEST_F(SsmlSave, CommentsAndAuthorsSurvive) {
+  const std::string script = KELDA_SOURCE_DIR "/libraries/spreadsheetml/tests/xlsx_comments.py";
+  shell("/usr/bin/python3 '" + script + "' make '" + folderPath() + "'");
+  for (const char *name : {"notes.xlsx", "novml.xlsx"}) {
+    SCOPED_TRACE(name);
+    std::string before = shell("/usr/bin/python3 '" + script + "' dump '" + folderPath() + "/" + name + "'");
+    ASSERT_NE(before.find("\tAlice\t"), std::string::npos) << before;
+    int save = -1;
+    ASSERT_EQ(withWorkbook(name, [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }), 0);
+    ASSERT_EQ(save, 0);
+    EXPECT_EQ(shell("/usr/bin/python3 '" + script + "' dump '" + folderPath() + "/out.xlsx'"), before);
+    EXPECT_EQ(roundTrip(folderPath() + "/" + name, folderPath() + "/out.xlsx"), "OK\n");
+    unlink((folderPath() + "/out.xlsx").c_str());
+  }
+}
+
 std::string Sheet(const std::string &rows, const std::string &tail = "") {
   return std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() + "><sheetData>" + rows + "</sheetData>" + tail +
          "</worksheet>";

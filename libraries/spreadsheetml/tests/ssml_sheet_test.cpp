@@ -20,6 +20,11 @@
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_utils.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/spreadsheetml/tests/ssml_fixture.h"
 
 namespace {
@@ -117,8 +122,11 @@ std::string DumpSheets(const CompactTable_Workbook *wb) {
       lines.push_back("T\t" + name + "\t" + Esc(d->name ? Utf8Of(d->name) : "") + "\t" +
                       Range(o->firstRow, o->firstColumn, o->lastRow, o->lastColumn));
     });
-    eachObject(t, Ssml_AttachedObj_Comments_destructor, [&](CompactTable_AttachedObject *o, void *) {
-      lines.push_back("K\t" + name + "\t" + Ref(o->firstRow, o->firstColumn));
+    eachObject(t, Ssml_AttachedObj_Comments_destructor, [&](CompactTable_AttachedObject *o, void *p) {
+      const Ssml_CommentData *d = (const Ssml_CommentData *)p;
+      lines.push_back("K\t" + name + "\t" + Ref(o->firstRow, o->firstColumn) + "\t" +
+                      Esc(d->author != nullptr ? Utf8Of(d->author) : "") + "\t" +
+                      Esc(d->text != nullptr ? Utf8Of(d->text) : ""));
     });
   }
   std::sort(lines.begin(), lines.end());
@@ -489,7 +497,7 @@ TEST_F(SsmlSheet, DrawingsCommentsAndChartSheets) {
               EXPECT_GE(t->sizes->columnCount, 31);
               EXPECT_GE(t->sizes->rowCount, 100);
               std::string dump = DumpSheets(c->workbook);
-              EXPECT_NE(dump.find("K\tS\tC5\n"), std::string::npos) << dump;
+              EXPECT_NE(dump.find("K\tS\tC5\t\tx\n"), std::string::npos) << dump;
               ASSERT_NE(w->next, nullptr);
               EXPECT_EQ(w->next->kind, CompactTable_SheetKind_Chart);
               EXPECT_EQ(w->next->visibility, CompactTable_Hidden);
@@ -819,6 +827,132 @@ TEST_F(SsmlSheet, NotesShownOrMarked) {
     int paths = -1;
     EXPECT_EQ(translate([&](const Ssml_Context *c) { paths = CountPaths(Edr_getRootGroup(c->ooxml->document)); }), 0);
     EXPECT_EQ(paths, k.paths) << k.firstShown << k.secondShown;
+  }
+}
+
+// The K lines of DumpSheets, each from its offset on.
+std::string CommentLines(const CompactTable_Workbook *wb, size_t offset) {
+  std::istringstream in(DumpSheets(wb));
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.rfind("K\t", 0) == 0) out += line.substr(offset) + "\n";
+  return out;
+}
+
+// The texts of the document's text objects, depth first, each after the
+// marks of its run's inline rule: "*" bold, "/" italic, "!" red.
+void NoteTexts(Edr *doc, Edr_Obj group, std::string &out, const std::string &marks = "") {
+  Edr_Obj o = nullptr;
+  Edr_Obj_getFirstChild(doc, group, &o);
+  while (o != nullptr) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+      std::string own;
+      Edr_StyleRule *rule = nullptr;
+      Edr_Obj_getGroupInlineStyleRule(doc, o, &rule);
+      if (rule != nullptr) {
+        const Edr_Style_Property *weight = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontWeight);
+        const Edr_Style_Property *style = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontStyle);
+        const Edr_Style_Property *colour = Edr_StyleRule_getProperty(rule, Edr_StyleP_Color);
+        int bold = weight != nullptr ? Edr_Style_getPropertyValue(weight) : 0;
+        if (bold == Edr_StyleV_Bold || bold == Edr_StyleV_W700) own += "*";
+        if (style != nullptr && Edr_Style_getPropertyValue(style) == Edr_StyleV_Italic) own += "/";
+        const uint8_t *rgba = colour != nullptr ? Edr_Style_getPropertyColor(colour) : nullptr;
+        if (rgba != nullptr && rgba[0] == 255 && rgba[1] == 0 && rgba[2] == 0) own += "!";
+        Edr_StyleRule_destroy(rule);
+      }
+      NoteTexts(doc, o, out, own.empty() ? marks : own);
+    } else if (const Edr_Text *t = Edr_getObjectType(o) == Edr_ObjectType_Text ? Edr_getTextData(o) : nullptr) {
+      out += marks;
+      for (int32_t i = 0; i < t->length; i++) out += t->chars[i] == 11 ? '|' : (char)t->chars[i];
+      out += "\n";
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, o, &next);
+    Edr_Obj_releaseHandle(doc, o);
+    o = next;
+  }
+}
+
+// Comments written by openpyxl (one in rich text): authors and texts as
+// openpyxl reads them; shown notes carry their comment's formatted text;
+// without a VML drawing no note is drawn but each comment's cell is marked.
+TEST_F(SsmlSheet, CommentsAsOpenpyxlReadsThem) {
+  std::string script = std::string(KELDA_SOURCE_DIR) + "/libraries/spreadsheetml/tests/xlsx_comments.py";
+  if (RunCommand("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n") GTEST_SKIP() << "no openpyxl";
+  RunCommand("/usr/bin/python3 '" + script + "' make '" + dir + "'");
+  const struct {
+    const char *file;
+    const char *texts; // NoteTexts of the document
+    int paths;         // note outlines and marks
+  } cases[] = {
+      {"notes.xlsx", "Plain note text by Alice\n*!Bob:\n|rich \n/italic big\n", 4},
+      {"novml.xlsx", "", 2},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.file);
+    std::string expected = RunCommand("/usr/bin/python3 '" + script + "' dump '" + dir + "/" + k.file + "'");
+    ASSERT_NE(expected, "");
+    copyPackage(dir + "/" + k.file);
+    std::string ours, texts;
+    int paths = -1;
+    EXPECT_EQ(translate([&](const Ssml_Context *c) {
+                ours = CommentLines(c->workbook, 2);
+                Edr_Obj root = Edr_getRootGroup(c->ooxml->document);
+                NoteTexts(c->ooxml->document, root, texts);
+                paths = CountPaths(root);
+              }),
+              0);
+    EXPECT_EQ(ours, expected);
+    EXPECT_EQ(texts, k.texts);
+    EXPECT_EQ(paths, k.paths);
+  }
+}
+
+// The first comment of a cell stands, one without a ref is left out, an
+// author past the list is none, phonetic text is not the comment's, a huge
+// text is cut; a ref that is no reference (or names a cell outside the
+// sheet) stops the import.
+TEST_F(SsmlSheet, BadCommentsLeftOutOrRefused) {
+  const std::string huge(100000, 'x');
+  const struct {
+    std::string list;
+    int result;
+    std::string comments; // DumpSheets lines of K
+  } cases[] = {
+      {"<comment ref=\"B2\" authorId=\"5\"><text><t>far</t></text></comment>"
+       "<comment ref=\"B2\" authorId=\"0\"><text><t>again</t></text></comment>"
+       "<comment authorId=\"0\"><text><t>nowhere</t></text></comment>"
+       "<comment ref=\"C3\" authorId=\"x\"><text><r><t>ke</t></r><rPh sb=\"0\" eb=\"1\"><t>yomi</t></rPh>"
+       "<r><rPr><b/></rPr><t>pt</t></r></text></comment>"
+       "<comment ref=\"D4\" authorId=\"0\"/>",
+       0, "K\tS\tB2\t\tfar\nK\tS\tC3\t\tkept\nK\tS\tD4\tA\t\n"},
+      {"<comment ref=\"E5\" authorId=\"0\"><text><t>" + huge + "</t><r><t>more</t></r></text></comment>", 0,
+       "K\tS\tE5\tA\t" + huge.substr(0, 32767) + "\n"},
+      {"<comment ref=\"junk\"><text><t>x</t></text></comment>", Ssml_Err_BadReference, ""},
+      {"<comment ref=\"XFE1\"><text><t>wide</t></text></comment>", Ssml_Err_BadReference, ""},
+      {"<comment ref=\"A1048577\"><text><t>deep</t></text></comment>", Ssml_Err_BadReference, ""},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.list.substr(0, 200));
+    writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                  {{"rId1=/xl/ws1.xml:worksheet",
+                    std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                        "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"},
+                   {"!/xl/_rels/ws1.xml.rels", SheetRels(Rel("c1", "comments", "comments1.xml"))},
+                   {"!/xl/comments1.xml", std::string("<?xml version=\"1.0\"?><comments ") + SsmlNs() +
+                                              "><authors><author>A</author></authors><commentList>" + k.list +
+                                              "</commentList></comments>"}});
+    std::string ours;
+    int paths = -1;
+    EXPECT_EQ(translate([&](const Ssml_Context *c) {
+                ours = CommentLines(c->workbook, 0);
+                paths = CountPaths(Edr_getRootGroup(c->ooxml->document));
+              }),
+              k.result);
+    if (k.result != 0) continue;
+    EXPECT_EQ(ours, k.comments);
+    // One mark for each comment kept.
+    EXPECT_EQ(paths, (int)std::count(k.comments.begin(), k.comments.end(), '\n'));
   }
 }
 

@@ -138,8 +138,8 @@ def book_checks(source, saved, out):
                 other = b.row_dimensions[key].height
                 if other is None or abs(dim.height - other) > 0.01:
                     out.append('height %s!%s: %s != %s' % (name, key, dim.height, other))
-        ca = sorted((c.coordinate, c.comment.text) for r in a.iter_rows() for c in r if c.comment)
-        cb = sorted((c.coordinate, c.comment.text) for r in b.iter_rows() for c in r if c.comment)
+        ca = sorted((c.coordinate, c.comment.author, c.comment.text) for r in a.iter_rows() for c in r if c.comment)
+        cb = sorted((c.coordinate, c.comment.author, c.comment.text) for r in b.iter_rows() for c in r if c.comment)
         if ca != cb:
             out.append('comments %s: %s != %s' % (name, ca, cb))
         ta = sorted((t.name, t.ref) for t in a.tables.values())

@@ -7,7 +7,7 @@
 #   P<TAB>sheet<TAB>state<TAB>topLeftCell      per frozen or split pane
 #   H<TAB>sheet<TAB>range<TAB>target<TAB>location  per hyperlink
 #   T<TAB>sheet<TAB>name<TAB>range             per table
-#   K<TAB>sheet<TAB>cell                       per comment
+#   K<TAB>sheet<TAB>cell<TAB>author<TAB>text   per comment
 import datetime
 import sys
 
@@ -17,6 +17,12 @@ from openpyxl.utils.datetime import to_excel
 
 def esc(s):
     return s.replace('\\', '\\\\').replace('\t', '\\t').replace('\n', '\\n').replace('\r', '\\r')
+
+def author(comment):
+    # openpyxl reads an empty author as the text 'None'.
+    a = comment.author
+    return '' if a is None or a == 'None' else a
+
 
 
 def number(v):
@@ -71,8 +77,9 @@ def main(path):
             out.append('T\t%s\t%s\t%s' % (name, esc(t.name), t.ref))
         for row in ws.iter_rows():
             for cell in row:
-                if cell.comment is not None:
-                    out.append('K\t%s\t%s' % (name, cell.coordinate))
+                c = cell.comment
+                if c is not None:
+                    out.append('K\t%s\t%s\t%s\t%s' % (name, cell.coordinate, esc(author(c)), esc(c.text or '')))
     out.sort()
     sys.stdout.write('\n'.join(out) + ('\n' if out else ''))
 
