@@ -1,19 +1,22 @@
-// A binary workbook read into a document and its sheets laid out whole:
-// the corpus's largest .xls, and generated workbooks of one sheet of rows x
-// 20 numbers (written by the workbook writer from a workbook made in code).
+// A binary workbook read into a document and its sheets laid out: the
+// corpus's largest .xls, and generated workbooks of one sheet of rows x 20
+// numbers (written by the workbook writer from a workbook made in code).
 // Counters: the engine heap's peak above what was allocated before the
-// load, and pages. The host's memory is capped at 64 MiB, as on the
-// devices the engine runs on: the 10,000-row sheet ends with out of
-// memory, reported as an error (so does 9,000); 8,500 rows, the largest
-// measured here that fits, is the one drawn.
+// load, pages, and the bytes the layout adds to the read document per cell
+// ("layout_B_per_cell": a sheet's layout keeps its rows' and columns'
+// geometry, never an object per cell; the cells' text is laid out as it is
+// drawn). The host's memory is capped at 64 MiB, as on the devices the
+// engine runs on: the read document alone takes about 5 MiB per 1,000 rows
+// here, so 10,000 rows is about the largest that fits.
 //
 // Peers: the largest corpus file is also opened by xlrd's open_workbook
 // (timed inside Python, the mean of 20 opens; counter "xlrd_ms" and the engine's
 // load time over it, "vs_xlrd"). The generated sheet is laid out and every
 // page drawn in 1280 x 800 tiles at 96 dpi, as a viewer scrolling through
 // it would ("draw_ms"; the sheet reaches far past its page box, so each
-// container's objects go to the renderer without the page's clip, and the
-// renderer culls the whole chain for every tile); beside it the same tiles are filled cell rectangle by cell
+// container's objects go to the renderer without the page's clip), or only
+// its first tile, the first screen ("first_draw_ms"); beside the whole
+// drawing the same tiles are filled cell rectangle by cell
 // rectangle (the laid-out sheet's column and row edges) through the
 // rasteriser alone, one path figure per cell: the floor of any sheet
 // drawing ("sheet_draw_ms" and "vs_fill", the sheet's drawing time over
@@ -98,10 +101,12 @@ struct Job {
   std::string name; // in the working folder
   int rows;         // generated first when not 0
   bool layout;
-  bool draw = false; // every page drawn in tiles after the layout
+  int draw = 0; // after the layout: 1 every page drawn in tiles, 2 the first tile alone
   LayoutRun r;
   double drawSeconds = 0;
   double totalSeconds = 0; // over the iterations
+  int64_t cells = 0;       // of the generated sheet
+  int64_t layoutBytes = 0; // engine bytes the layout added to the read document
 };
 
 // A workbook of rows x 20 numbers, made in code and saved as name.
@@ -234,7 +239,7 @@ int drawChain(Edr_Layout_Page *, Layout_Container *c, void *data, int *stop) {
 // Draws every laid-out page holding a sheet, tile by tile over the sheet's
 // extent; keeps the first one's geometry in grid. False on failure or when
 // no page holds a sheet.
-bool drawPages(Edr *doc) {
+bool drawPages(Edr *doc, bool firstTileOnly) {
   Tile tile;
   if (!tile.open()) return false;
   bool ok = true;
@@ -246,8 +251,9 @@ bool drawPages(Edr *doc) {
     const BoundingBox *box = Edr_Layout_docExtent(base);
     CellGrid g;
     if (box != nullptr && sheetGrid(page, box, &g)) {
-      for (int32_t y = 0; ok && y < g.height; y += TileH)
-        for (int32_t x = 0; ok && x < g.width; x += TileW) {
+      int32_t height = firstTileOnly ? 1 : g.height, width = firstTileOnly ? 1 : g.width;
+      for (int32_t y = 0; ok && y < height; y += TileH)
+        for (int32_t x = 0; ok && x < width; x += TileW) {
           tile.clear();
           Wasp_Transform t = Tile::at(g.pageX0, g.pageY1, x, y);
           ChainDraw d = {&t, &tile, 0};
@@ -267,6 +273,7 @@ void run(void *data) {
   j->r.ok = false;
   if (!layoutServicesUp()) return;
   if (j->rows > 0 && !generate(j->name, j->rows)) return;
+  if (j->rows > 0) j->cells = (int64_t)j->rows * 20;
   j->rows = 0; // once
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
@@ -281,14 +288,16 @@ void run(void *data) {
   if (err == 0) err = Excel_translateFile(engine, nullptr, nullptr, file, doc, root);
   Ole_docFile_close(&file);
   Url_destroy(url);
+  size_t read = Pal_Mem_Test_allocatedBytes();
   if (err == 0 && j->layout) {
     Edr_readLockDocument(doc);
     err = Layout_walkEdr(doc, nullptr);
     Edr_readUnlockDocument(doc);
   }
-  if (err == 0 && j->draw) {
+  j->layoutBytes = (int64_t)Pal_Mem_Test_allocatedBytes() - (int64_t)read;
+  if (err == 0 && j->draw != 0) {
     auto drawStart = Clock::now();
-    err = drawPages(doc) ? 0 : 1;
+    err = drawPages(doc, j->draw == 2) ? 0 : 1;
     j->drawSeconds = std::chrono::duration<double>(Clock::now() - drawStart).count();
   }
   j->r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -315,10 +324,12 @@ void measure(benchmark::State &state, Job &job) {
     state.SetIterationTime(job.r.seconds);
     job.totalSeconds += job.r.seconds;
   }
-  if (job.draw) {
+  if (job.draw == 1) {
     grid.drawSeconds = job.drawSeconds;
     state.counters["draw_ms"] = job.drawSeconds * 1000.0;
   }
+  if (job.draw == 2) state.counters["first_draw_ms"] = job.drawSeconds * 1000.0;
+  if (job.layout && job.cells > 0) state.counters["layout_B_per_cell"] = (double)job.layoutBytes / (double)job.cells;
   state.counters["pages"] = job.r.count;
   state.counters["peak_MiB"] = (double)job.r.peak / (1024.0 * 1024.0);
 }
@@ -357,7 +368,7 @@ double xlrdSeconds() {
 }
 
 void BM_XlsLargestLoadAndLayout(benchmark::State &state) {
-  Job job{"largest.xls", 0, state.range(0) != 0, false, {}, 0, 0};
+  Job job{"largest.xls", 0, state.range(0) != 0, 0, {}, 0, 0};
   if (!engineUp() || !copyLargest()) {
     state.SkipWithError("corpus absent");
     return;
@@ -372,7 +383,7 @@ void BM_XlsLargestLoadAndLayout(benchmark::State &state) {
 
 void BM_XlsGeneratedLoadAndLayout(benchmark::State &state) {
   int rows = (int)state.range(0);
-  Job job{"generated" + std::to_string(rows) + ".xls", rows, state.range(1) != 0, state.range(2) != 0, {}, 0, 0};
+  Job job{"generated" + std::to_string(rows) + ".xls", rows, state.range(1) != 0, (int)state.range(2), {}, 0, 0};
   measure(state, job);
 }
 
@@ -457,14 +468,17 @@ void BM_XlsGeneratedCellFillsAlone(benchmark::State &state) {
 }
 
 BENCHMARK(BM_XlsLargestLoadAndLayout)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-// Arguments: rows, laid out, drawn.
+// Arguments: rows, laid out, drawn (1 every tile, 2 the first screen).
 BENCHMARK(BM_XlsGeneratedLoadAndLayout)
     ->Args({1000, 0, 0})
     ->Args({1000, 1, 0})
     ->Args({2500, 1, 0})
     ->Args({5000, 1, 0})
     ->Args({7500, 1, 0})
+    ->Args({10000, 0, 0})
     ->Args({10000, 1, 0})
+    ->Args({10000, 1, 2})
+    ->Args({7500, 1, 2})
     ->Args({8500, 1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
