@@ -1159,6 +1159,7 @@ int Layout_processSheet(Layout_State *state, Layout_Item *item) {
     Edr_Style_Context_newRef(style);
     err = Edr_Style_Context_copyAndRelease(&style);
     if (err != 0) {
+      Edr_Style_Context_destroy(style); // the reference taken above
       Layout_SheetCells_destroy(c);
       return err;
     }

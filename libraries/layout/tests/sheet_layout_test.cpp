@@ -229,6 +229,100 @@ TEST_F(SheetLayout, TurnedTextStaysInItsCell) {
   }
 }
 
+// A small screen to draw a sheet-cells object on (the view's transform is
+// the identity: what is drawn matters less than what is laid out for it).
+struct SmallScreen {
+  Kelda_Context *ctx;
+  bool startedWasp = false, startedCore = false;
+  std::vector<uint16_t> pixels = std::vector<uint16_t>(64 * 64, 0xFFFF);
+  Wasp_Screen *screen = nullptr;
+  Renderer_Target target = {};
+  Renderer_Options options = {};
+  explicit SmallScreen(Kelda_Context *c) : ctx(c) {
+    startedWasp = ctx->edgeTuning == nullptr && Wasp_initialise(ctx) == 0;
+    startedCore = ctx->renderer == nullptr && Renderer_initialiseCore(ctx) == 0;
+    if (Wasp_Screen_create(ctx, &screen, 64, 64, Pixel_Format_b5g6r5, 96, pixels.data()) != 0) screen = nullptr;
+    target = {screen, nullptr, 0, 0};
+    Renderer_initialiseOptions(ctx, &options);
+  }
+  bool ok() const { return screen != nullptr && ctx->renderer != nullptr; }
+  // Draws rows first to last of the sheet (all its columns) through the
+  // object's own operation.
+  int drawRows(Edr_Layout_StaticObject *cells, const CompactTable *t, int32_t first, int32_t last) {
+    const int32_t top = cells->dy;
+    BoundingBox visible = {cells->box.x0 + cells->dx, top - (int32_t)t->sizes->rowBottoms[last],
+                           cells->box.x1 + cells->dx,
+                           top - (int32_t)(first > 0 ? t->sizes->rowBottoms[first - 1] : 0)};
+    return cells->kind->draw(ctx, cells, &visible, Wasp_Transform_getId(), &target, &options, nullptr);
+  }
+  ~SmallScreen() {
+    Wasp_Screen_destroy(screen);
+    if (startedCore) Edr_Renderer_finalise(ctx);
+    if (startedWasp) Wasp_finalise(ctx);
+  }
+};
+
+Edr_Layout_StaticObject *sheetCellsOf(Edr *doc) {
+  Edr_Layout_StaticObject *cells = nullptr;
+  FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+    if (o->kind == LayoutObject_SheetCells) cells = o;
+  });
+  return cells;
+}
+
+// Lays the sheet out, draws its first and last rows and drops the layout.
+struct DrawnSheet {
+  Edr *doc;
+  CompactTable *table;
+  SmallScreen *screen;
+};
+
+int layOutAndDraw(void *data) {
+  auto *d = (DrawnSheet *)data;
+  int err = FlowDoc_relayout(d->doc);
+  Edr_Layout_StaticObject *cells = err == 0 ? sheetCellsOf(d->doc) : nullptr;
+  if (err == 0 && cells == nullptr) err = 16;
+  int32_t rows = d->table->sizes->rowCount;
+  if (err == 0) err = d->screen->drawRows(cells, d->table, 0, 4);
+  if (err == 0) err = d->screen->drawRows(cells, d->table, rows - 5, rows - 1);
+  if (err == 0) {
+    Edr_Layout_StaticObject *chain = nullptr;
+    err = Layout_SheetCells_layOut(cells, nullptr, rows - 3, 2, &chain, nullptr);
+    while (chain != nullptr) {
+      Edr_Layout_StaticObject *next = chain->next;
+      Edr_Layout_StaticObject_destroy(chain);
+      chain = next;
+    }
+  }
+  FlowDoc_dropLayout(d->doc);
+  return err;
+}
+
+// Out of memory anywhere in the sheet's layout, its windows or its walk:
+// an error, nothing left behind.
+TEST_F(SheetLayout, EveryAllocationFailureEndsCleanly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
+    CompactTable_Workbook *wb = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable *t = sheet(wb);
+    for (int32_t r = 0; r < t->sizes->rowCount; r++) {
+      put(t, r, 0, 0, "A text that spills to the right");
+      put(t, r, 3, (uint16_t)(r % 4), "one two three four");
+    }
+    CompactTable_MergeArea merge = {1, 2, 2, 3};
+    ASSERT_EQ(CompactTable_addMergeArea(t, &merge), 0);
+    ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
+    ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+    SmallScreen screen(ctx);
+    ASSERT_TRUE(screen.ok());
+    DrawnSheet d = {doc, t, &screen};
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 50, layOutAndDraw, &d);
+  });
+}
+
 // A sheet far larger than the view: laying it out makes no text object and
 // costs little per cell; drawing a screenful lays out a window around it
 // (a bounded number of text objects), drawing the last rows moves the
@@ -272,22 +366,12 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
     // The whole sheet reaches down to its last row.
     EXPECT_LE(cells->box.y0 + cells->dy, cells->dy - (int32_t)t->sizes->totalHeight);
 
-    bool startedWasp = ctx->edgeTuning == nullptr, startedCore = ctx->renderer == nullptr;
-    if (startedWasp) ASSERT_EQ(Wasp_initialise(ctx), 0);
-    if (startedCore) ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
-    std::vector<uint16_t> pixels(64 * 64, 0xFFFF);
-    Wasp_Screen *screen = nullptr;
-    ASSERT_EQ(Wasp_Screen_create(ctx, &screen, 64, 64, Pixel_Format_b5g6r5, 96, pixels.data()), 0);
-    Renderer_Target target = {screen, nullptr, 0, 0};
-    Renderer_Options options;
-    Renderer_initialiseOptions(ctx, &options);
-    const int32_t left = cells->box.x0 + cells->dx, right = cells->box.x1 + cells->dx, top = cells->dy;
+    SmallScreen screen(ctx);
+    ASSERT_TRUE(screen.ok());
     const int32_t Shown = 40; // rows on a screen
     // Draws rows first to first + Shown - 1 (all columns); the texts held.
     auto drawRows = [&](int32_t first) {
-      BoundingBox visible = {left, top - (int32_t)t->sizes->rowBottoms[first + Shown - 1], right,
-                             top - (int32_t)(first > 0 ? t->sizes->rowBottoms[first - 1] : 0)};
-      EXPECT_EQ(cells->kind->draw(ctx, cells, &visible, Wasp_Transform_getId(), &target, &options, nullptr), 0);
+      EXPECT_EQ(screen.drawRows(cells, t, first, first + Shown - 1), 0);
       int32_t range[4];
       Edr_Layout_StaticObject *window = nullptr;
       int32_t held = Layout_SheetCells_held(cells, range, &window);
@@ -309,9 +393,6 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
     EXPECT_FALSE(has(shown, 0));
     shown = drawRows(Rows - Shown);
     for (int32_t c = 0; c < Columns; c++) EXPECT_TRUE(has(shown, (Rows - 1) * Columns + c)) << c;
-    Wasp_Screen_destroy(screen);
-    if (startedCore) Edr_Renderer_finalise(ctx);
-    if (startedWasp) Wasp_finalise(ctx);
 
     // A walk over the whole sheet, band by band, sees every cell once.
     struct Walk {
