@@ -215,7 +215,6 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
 // Text settings of one style rule, resolved at layout for every rule the
 // cells use, with one use of the document's cached copy of its attributes.
 struct RuleText {
-  int ready;
   Layout_TextAttrs attrs;
   Layout_TextAttrs *cached;
   int32_t ascent, descent; // descent positive
@@ -232,9 +231,13 @@ struct RuleText {
 struct Layout_SheetCells {
   Edr_Obj object;
   CompactTable *table;
-  RuleText *cellRules;
+  // The settings of the rules the cells use, and per cell rule and per font
+  // rule of the workbook the place of its settings there plus one (0: none).
+  RuleText *rules;
+  int32_t ruleCount, ruleCapacity;
+  int32_t *cellSlots;
   int32_t cellRuleCount;
-  RuleText *fontRules;
+  int32_t *fontSlots;
   int32_t fontRuleCount;
   int64_t *lefts;
   int32_t columns; // the columns lefts covers
@@ -336,7 +339,6 @@ int resolve(Layout_State *state, Edr_Style_Context *style, Edr_StyleRule *rule, 
     out->rotation = 0;
     Layout_Style_getNumber(style, Edr_StyleP_KeldaCellRotation, &out->rotation);
     if (out->rotation < -90 || out->rotation > 90) out->rotation = 0;
-    out->ready = 1;
   }
   Edr_Style_Context_useSingleRule(style, nullptr);
   return err;
@@ -365,14 +367,32 @@ int32_t fontRuleIndex(const Cells *c, const CompactTable_CellData *run) {
 // The settings of the cell's rule, or null when the cell has none resolved.
 RuleText *cellRule(Cells *c, const CompactTable_CellData *cell) {
   int32_t index = cellRuleIndex(c, cell);
-  return index >= 0 && c->cellRules[index].ready ? &c->cellRules[index] : nullptr;
+  return index >= 0 && c->cellSlots[index] > 0 ? &c->rules[c->cellSlots[index] - 1] : nullptr;
 }
 
 // The run's text settings: its font rule's face, size and colour with the
 // cell rule's placement.
 RuleText *runRule(Cells *c, const CompactTable_CellData *run, RuleText *cell) {
   int32_t index = fontRuleIndex(c, run);
-  return index >= 0 && c->fontRules[index].ready ? &c->fontRules[index] : cell;
+  return index >= 0 && c->fontSlots[index] > 0 ? &c->rules[c->fontSlots[index] - 1] : cell;
+}
+
+// Resolves rule into a new place of the sheet's settings; *slot its place
+// plus one. 0 or an error (*slot unchanged).
+int addRule(Cells *c, Layout_State *state, Edr_Style_Context *style, Edr_StyleRule *rule, int32_t *slot) {
+  if (c->ruleCount == c->ruleCapacity) {
+    int32_t capacity = c->ruleCapacity > 0 ? c->ruleCapacity * 2 : 8;
+    auto *rules = (RuleText *)Pal_Mem_realloc(c->rules, (size_t)capacity * sizeof(RuleText));
+    if (rules == nullptr) return 1;
+    c->rules = rules;
+    c->ruleCapacity = capacity;
+  }
+  RuleText *r = &c->rules[c->ruleCount];
+  memset(r, 0, sizeof *r);
+  int err = resolve(state, style, rule, r);
+  if (err != 0) return err;
+  *slot = ++c->ruleCount;
+  return 0;
 }
 
 // Resolves the rules of every cell with text: once each, however many cells
@@ -387,14 +407,14 @@ int resolveRules(Cells *c, Layout_State *state, Edr_Style_Context *style) {
     if (!cellHasText(cell)) continue;
     int32_t index = cellRuleIndex(c, cell);
     if (index < 0) continue;
-    if (!c->cellRules[index].ready) {
-      int err = resolve(state, style, wb->cellRules->rules[index], &c->cellRules[index]);
+    if (c->cellSlots[index] == 0) {
+      int err = addRule(c, state, style, wb->cellRules->rules[index], &c->cellSlots[index]);
       if (err != 0) return err;
     }
     for (const CompactTable_CellData *run = cell; run != nullptr; run = run->nextRun) {
       int32_t f = fontRuleIndex(c, run);
-      if (f < 0 || c->fontRules[f].ready) continue;
-      int err = resolve(state, style, wb->fontRules[f], &c->fontRules[f]);
+      if (f < 0 || c->fontSlots[f] != 0) continue;
+      int err = addRule(c, state, style, wb->fontRules[f], &c->fontSlots[f]);
       if (err != 0) return err;
     }
   }
@@ -1050,12 +1070,10 @@ const LayoutObject_Ops *const LayoutObject_SheetCells = &sheetCellsOps;
 void Layout_SheetCells_destroy(Layout_SheetCells *c) {
   if (c == nullptr) return;
   freeChain(c->window);
-  for (int32_t i = 0; c->cellRules != nullptr && i < c->cellRuleCount; i++)
-    if (c->cellRules[i].ready) Layout_TextAttrs_releaseCached(c->cellRules[i].cached);
-  for (int32_t i = 0; c->fontRules != nullptr && i < c->fontRuleCount; i++)
-    if (c->fontRules[i].ready) Layout_TextAttrs_releaseCached(c->fontRules[i].cached);
-  Pal_Mem_free(c->cellRules);
-  Pal_Mem_free(c->fontRules);
+  for (int32_t i = 0; i < c->ruleCount; i++) Layout_TextAttrs_releaseCached(c->rules[i].cached);
+  Pal_Mem_free(c->rules);
+  Pal_Mem_free(c->cellSlots);
+  Pal_Mem_free(c->fontSlots);
   Pal_Mem_free(c->lefts);
   if (c->mutexReady) Pal_Thread_doMutexDestroy(&c->mutex);
   Pal_Mem_free(c);
@@ -1168,13 +1186,13 @@ int Layout_processSheet(Layout_State *state, Layout_Item *item) {
   const CompactTable_Workbook *wb = table->workbook;
   c->cellRuleCount = wb != nullptr && wb->cellRules != nullptr ? wb->cellRules->count : 0;
   c->fontRuleCount = wb != nullptr ? wb->fontRuleCount : 0;
-  c->cellRules = (RuleText *)Pal_Mem_calloc(c->cellRuleCount > 0 ? c->cellRuleCount : 1, sizeof(RuleText));
-  c->fontRules = (RuleText *)Pal_Mem_calloc(c->fontRuleCount > 0 ? c->fontRuleCount : 1, sizeof(RuleText));
+  c->cellSlots = (int32_t *)Pal_Mem_calloc(c->cellRuleCount > 0 ? c->cellRuleCount : 1, sizeof(int32_t));
+  c->fontSlots = (int32_t *)Pal_Mem_calloc(c->fontRuleCount > 0 ? c->fontRuleCount : 1, sizeof(int32_t));
   c->lefts = columnLefts(s);
   auto *background = (Layout_CompactTable_Background *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Background));
   auto *borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
   Layout_CompactTable_Rulers *rulers = Layout_CompactTable_Rulers_create(s->columnCount, s->rowCount);
-  if (c->cellRules == nullptr || c->fontRules == nullptr || c->lefts == nullptr || background == nullptr ||
+  if (c->cellSlots == nullptr || c->fontSlots == nullptr || c->lefts == nullptr || background == nullptr ||
       borders == nullptr || rulers == nullptr)
     err = 1;
   if (err == 0 && table->rightToLeft) c->mirror = s->totalWidth + 2 * (int64_t)c->originX;
