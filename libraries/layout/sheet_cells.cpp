@@ -1063,6 +1063,19 @@ int measureOverflow(Cells *c, Kelda_Context *ctx, BoundingBox *extent) {
   return err;
 }
 
+// The rows and columns of the sheet that box (page coordinates, the
+// object's offset taken off) meets, or all of them without a box. 0 when
+// there are none.
+int pageRange(const Cells *c, const Edr_Layout_StaticObject *o, const BoundingBox *box, int32_t range[4]) {
+  if (box != nullptr) {
+    BoundingBox local = {box->x0 - o->dx, box->y0 - o->dy, box->x1 - o->dx, box->y1 - o->dy};
+    return rangeOf(c, &local, range);
+  }
+  if (c->table->sizes->rowCount <= 0 || c->columns <= 0) return 0;
+  range[0] = 0, range[1] = c->table->sizes->rowCount - 1, range[2] = 0, range[3] = c->columns - 1;
+  return 1;
+}
+
 } // namespace
 
 const LayoutObject_Ops *const LayoutObject_SheetCells = &sheetCellsOps;
@@ -1087,24 +1100,20 @@ int Layout_SheetCells_layOut(Edr_Layout_StaticObject *o, const BoundingBox *box,
   if (c == nullptr || chain == nullptr || rows < 0) return 16;
   if (c->table == nullptr || c->table->sizes == nullptr || c->table->store == nullptr) return 0;
   int32_t range[4];
-  if (box != nullptr) {
-    BoundingBox local = {box->x0 - o->dx, box->y0 - o->dy, box->x1 - o->dx, box->y1 - o->dy};
-    if (!rangeOf(c, &local, range)) return 0;
-  } else {
-    if (c->table->sizes->rowCount <= 0 || c->columns <= 0) return 0;
-    range[0] = 0, range[1] = c->table->sizes->rowCount - 1, range[2] = 0, range[3] = c->columns - 1;
-  }
+  if (!pageRange(c, o, box, range)) return 0;
   if (rows > 0) {
     if (firstRow > range[1]) return 0;
     int32_t band[4];
     bandOf(c, range, firstRow > range[0] ? firstRow : range[0], rows, band);
+    if (nextRow != nullptr && band[1] < range[1]) *nextRow = band[1] + 1;
     memcpy(range, band, sizeof band);
-    if (nextRow != nullptr && band[1] < c->table->sizes->rowCount - 1 && (box == nullptr || band[1] < range[1]))
-      *nextRow = band[1] + 1;
   }
   int32_t held = 0;
   int err = layRange(c, range, chain, &held);
-  if (err != 0) return err;
+  if (err != 0) {
+    if (nextRow != nullptr) *nextRow = -1;
+    return err;
+  }
   for (Edr_Layout_StaticObject *t = *chain; t != nullptr; t = t->next) {
     t->dx += o->dx;
     t->dy += o->dy;
@@ -1118,13 +1127,7 @@ int Layout_SheetCells_forEachText(Edr_Layout_StaticObject *o, const BoundingBox 
   if (c == nullptr || fn == nullptr) return 16;
   if (c->table == nullptr || c->table->sizes == nullptr || c->table->store == nullptr) return 0;
   int32_t range[4];
-  if (box != nullptr) {
-    BoundingBox local = {box->x0 - o->dx, box->y0 - o->dy, box->x1 - o->dx, box->y1 - o->dy};
-    if (!rangeOf(c, &local, range)) return 0;
-  } else {
-    if (c->table->sizes->rowCount <= 0 || c->columns <= 0) return 0;
-    range[0] = 0, range[1] = c->table->sizes->rowCount - 1, range[2] = 0, range[3] = c->columns - 1;
-  }
+  if (!pageRange(c, o, box, range)) return 0;
   int err = 0;
   for (int32_t row = range[0]; row <= range[1] && err == 0;) {
     int32_t band[4];

@@ -424,6 +424,31 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
     }
     EXPECT_EQ(n, 5 * Columns);
     EXPECT_EQ(next, 105);
+    // Within a box over the first column of rows 10 to 29: bands of five
+    // rows, each with that column's cells and, beside them, the nearest
+    // cells with text, whose text may spill in.
+    const int32_t colW = t->sizes->columnWidths[0];
+    BoundingBox box = {cells->dx + cells->box.x0 + colW / 4, cells->dy - (int32_t)t->sizes->rowBottoms[29],
+                       cells->dx + cells->box.x0 + colW / 2, cells->dy - (int32_t)t->sizes->rowBottoms[9]};
+    ASSERT_EQ(Layout_SheetCells_layOut(cells, &box, 10, 5, &chain, &next), 0);
+    n = 0;
+    for (Edr_Layout_StaticObject *o = chain; o != nullptr;) {
+      Edr_Layout_StaticObject *following = o->next;
+      int32_t value = std::stoi(FlowPages_text(o)), row = value / Columns;
+      EXPECT_TRUE(row >= 10 && row < 15 && value % Columns <= 1) << value;
+      Edr_Layout_StaticObject_destroy(o);
+      o = following, n++;
+    }
+    EXPECT_EQ(n, 5 * 2);
+    EXPECT_EQ(next, 15);
+    ASSERT_EQ(Layout_SheetCells_layOut(cells, &box, 25, 5, &chain, &next), 0);
+    EXPECT_NE(chain, nullptr);
+    EXPECT_EQ(next, -1); // the box's last band
+    while (chain != nullptr) {
+      Edr_Layout_StaticObject *following = chain->next;
+      Edr_Layout_StaticObject_destroy(chain);
+      chain = following;
+    }
   });
 }
 
