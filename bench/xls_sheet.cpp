@@ -21,7 +21,9 @@
 // rasteriser alone, one path figure per cell: the floor of any sheet
 // drawing ("sheet_draw_ms" and "vs_fill", the sheet's drawing time over
 // the fills'). KELDA_BENCH_XLS_PNG names a folder where the first tile of
-// each is written for a person to look at.
+// each is written for a person to look at. A sheet of up to 40,000 rows x 10
+// texts made in code, without a file, is laid out and its first screen
+// drawn within the cap (BM_SheetMadeInCodeFirstScreen).
 #include "bench/layout_bench.h"
 #include "bench/xls_corpus.h"
 
@@ -38,7 +40,9 @@
 #include "libraries/docview/visual_traverse.h"
 
 #include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/sheet_build.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_writer.h"
@@ -467,6 +471,109 @@ void BM_XlsGeneratedCellFillsAlone(benchmark::State &state) {
   }
 }
 
+// A sheet of rows x 10 short texts made in code (no file read: the reader's
+// own memory would not leave room for the largest), laid out, and its first
+// screen drawn. Counters: the engine bytes of the built sheet per cell
+// ("cells_B_per_cell"), the bytes its layout adds per cell
+// ("layout_B_per_cell"), the layout's and the first screen's times
+// ("layout_ms", "first_draw_ms") and the engine heap's peak over the run.
+struct CodeSheet {
+  int rows = 0;
+  bool ok = false;
+  double layoutSeconds = 0, drawSeconds = 0;
+  size_t built = 0, laidOut = 0, peak = 0;
+};
+
+constexpr int CodeColumns = 10;
+
+void runCodeSheet(void *data) {
+  CodeSheet *j = (CodeSheet *)data;
+  j->ok = false;
+  if (!layoutServicesUp()) return;
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr, section = nullptr;
+  if (!newStyledDocument(&doc, &root)) {
+    if (doc != nullptr) Edr_destroy(doc);
+    return;
+  }
+  size_t base = Pal_Mem_Test_allocatedBytes();
+  Heap_resetPeakAlloc();
+  bool ok = Edr_Primitive_group(doc, root, 2, 0, &section) == 0;
+  if (ok) styled(doc, section, "font-family:Liberation Sans; font-size:10pt");
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  ok = ok && CompactTable_Workbook_create(0, &wb) == 0 && CompactTable_Workbook_addToEdr(wb, doc) == 0;
+  CompactTable_XF xf = {};
+  xf.grbit2 = 1;
+  int index = -1;
+  ok = ok && CompactTable_Workbook_appendXF(wb, &xf, &index) == 0;
+  if (ok) SSheet_Palette_copyDefault(SSheet_PaletteSize, &wb->palette[0][0]);
+  CompactTable_TableSizes *sizes = ok ? CompactTable_createTableSizes(j->rows, CodeColumns, 5060) : nullptr;
+  ok = ok && sizes != nullptr && CompactTable_create(&sizes, &t) == 0 &&
+       CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Data", nullptr) == 0;
+  char text[32];
+  for (int r = 0; ok && r < j->rows; r++)
+    for (int c = 0; ok && c < CodeColumns; c++) {
+      CompactTable_CellAddress a = {r, c};
+      CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 1);
+      snprintf(text, sizeof text, c % 2 ? "r%dc%d" : "%d", c % 2 ? r : r * CodeColumns + c, c);
+      ok = cell != nullptr && (cell->text = ustrdupchar(text)) != nullptr;
+      if (!ok) break;
+      cell->xfIndex = 0;
+      cell->type = CompactTable_CellType_Unicode;
+      ok = CompactTable_getRuleIndex(t, nullptr, CompactTable_Value_String, nullptr, cell, 0) == 0;
+    }
+  ok = ok && CompactTable_buildBorders(engine, t, 1) == 0;
+  if (t != nullptr) {
+    ok = Edr_Primitive_compactTable(doc, section, 2, nullptr, t) == 0 && ok; // takes the table over
+    t = nullptr;
+  }
+  j->built = Pal_Mem_Test_allocatedBytes() - base;
+  if (ok) {
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    auto start = Clock::now();
+    Edr_readLockDocument(doc);
+    ok = Layout_walkEdr(doc, nullptr) == 0;
+    Edr_readUnlockDocument(doc);
+    j->layoutSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    j->laidOut = Pal_Mem_Test_allocatedBytes() - before;
+  }
+  if (ok) {
+    auto start = Clock::now();
+    ok = drawPages(doc, true);
+    j->drawSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  size_t peak = Heap_getPeakAlloc();
+  j->peak = peak > base ? peak - base : 0;
+  Edr_Obj_releaseHandle(doc, section);
+  Edr_Obj_releaseHandle(doc, root);
+  Edr_destroy(doc);
+  j->ok = ok;
+}
+
+void BM_SheetMadeInCodeFirstScreen(benchmark::State &state) {
+  if (!engineUp()) {
+    state.SkipWithError("soft threads could not start");
+    return;
+  }
+  CodeSheet j;
+  j.rows = (int)state.range(0);
+  for (auto _ : state) {
+    onSoftThread(runCodeSheet, &j);
+    if (!j.ok) {
+      state.SkipWithError("the sheet could not be built, laid out or drawn");
+      return;
+    }
+    state.SetIterationTime(j.layoutSeconds + j.drawSeconds);
+  }
+  double cells = (double)j.rows * CodeColumns;
+  state.counters["cells_B_per_cell"] = (double)j.built / cells;
+  state.counters["layout_B_per_cell"] = (double)j.laidOut / cells;
+  state.counters["layout_ms"] = j.layoutSeconds * 1000.0;
+  state.counters["first_draw_ms"] = j.drawSeconds * 1000.0;
+  state.counters["peak_MiB"] = (double)j.peak / (1024.0 * 1024.0);
+}
+
 BENCHMARK(BM_XlsLargestLoadAndLayout)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 // Arguments: rows, laid out, drawn (1 every tile, 2 the first screen).
 BENCHMARK(BM_XlsGeneratedLoadAndLayout)
@@ -480,6 +587,13 @@ BENCHMARK(BM_XlsGeneratedLoadAndLayout)
     ->Args({10000, 1, 2})
     ->Args({7500, 1, 2})
     ->Args({8500, 1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_SheetMadeInCodeFirstScreen)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
