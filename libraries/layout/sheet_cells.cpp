@@ -17,6 +17,7 @@
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/render/renderer.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -998,7 +999,7 @@ int sheetCellsDraw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boundin
         if (err == 0) err = drawChain(ctx, chain, &local, &full, target, options, info);
         freeChain(chain);
         row = band[1] + 1;
-        if (err == 0) err = Pal_Thread_testShutdown(ctx);
+        if (err == 0) err = Renderer_testShutdown(ctx, options);
       }
       if (c->mutexReady) Pal_Thread_doMutexUnlock(&c->mutex);
       return err;

@@ -393,6 +393,14 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
     EXPECT_FALSE(has(shown, 0));
     shown = drawRows(Rows - Shown);
     for (int32_t c = 0; c < Columns; c++) EXPECT_TRUE(has(shown, (Rows - 1) * Columns + c)) << c;
+    // A range too large for a window (zoomed far out) is drawn band by band
+    // and the window stays as it was.
+    int32_t kept[4], after[4];
+    int32_t held = Layout_SheetCells_held(cells, kept, nullptr);
+    EXPECT_EQ(screen.drawRows(cells, t, 0, 1999), 0);
+    EXPECT_EQ(Layout_SheetCells_held(cells, after, nullptr), held);
+    EXPECT_EQ(after[0], kept[0]);
+    EXPECT_EQ(after[1], kept[1]);
 
     // A walk over the whole sheet, band by band, sees every cell once.
     struct Walk {
