@@ -1,24 +1,29 @@
-// A binary workbook read into a document and its sheets laid out whole:
-// the corpus's largest .xls, and generated workbooks of one sheet of rows x
-// 20 numbers (written by the workbook writer from a workbook made in code).
+// A binary workbook read into a document and its sheets laid out: the
+// corpus's largest .xls, and generated workbooks of one sheet of rows x 20
+// numbers (written by the workbook writer from a workbook made in code).
 // Counters: the engine heap's peak above what was allocated before the
-// load, and pages. The host's memory is capped at 64 MiB, as on the
-// devices the engine runs on: the 10,000-row sheet ends with out of
-// memory, reported as an error (so does 9,000); 8,500 rows, the largest
-// measured here that fits, is the one drawn.
+// load, pages, and the bytes the layout adds to the read document per cell
+// ("layout_B_per_cell": a sheet's layout keeps its rows' and columns'
+// geometry, never an object per cell; the cells' text is laid out as it is
+// drawn). The host's memory is capped at 64 MiB, as on the devices the
+// engine runs on: the read document alone takes about 5 MiB per 1,000 rows
+// here, so 10,000 rows is about the largest that fits.
 //
 // Peers: the largest corpus file is also opened by xlrd's open_workbook
 // (timed inside Python, the mean of 20 opens; counter "xlrd_ms" and the engine's
 // load time over it, "vs_xlrd"). The generated sheet is laid out and every
 // page drawn in 1280 x 800 tiles at 96 dpi, as a viewer scrolling through
 // it would ("draw_ms"; the sheet reaches far past its page box, so each
-// container's objects go to the renderer without the page's clip, and the
-// renderer culls the whole chain for every tile); beside it the same tiles are filled cell rectangle by cell
+// container's objects go to the renderer without the page's clip), or only
+// its first tile, the first screen ("first_draw_ms"); beside the whole
+// drawing the same tiles are filled cell rectangle by cell
 // rectangle (the laid-out sheet's column and row edges) through the
 // rasteriser alone, one path figure per cell: the floor of any sheet
 // drawing ("sheet_draw_ms" and "vs_fill", the sheet's drawing time over
 // the fills'). KELDA_BENCH_XLS_PNG names a folder where the first tile of
-// each is written for a person to look at.
+// each is written for a person to look at. A sheet of up to 40,000 rows x 10
+// texts made in code, without a file, is laid out and its first screen
+// drawn within the cap (BM_SheetMadeInCodeFirstScreen).
 #include "bench/layout_bench.h"
 #include "bench/xls_corpus.h"
 
@@ -35,7 +40,9 @@
 #include "libraries/docview/visual_traverse.h"
 
 #include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/sheet_build.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_writer.h"
@@ -98,10 +105,12 @@ struct Job {
   std::string name; // in the working folder
   int rows;         // generated first when not 0
   bool layout;
-  bool draw = false; // every page drawn in tiles after the layout
+  int draw = 0; // after the layout: 1 every page drawn in tiles, 2 the first tile alone
   LayoutRun r;
   double drawSeconds = 0;
   double totalSeconds = 0; // over the iterations
+  int64_t cells = 0;       // of the generated sheet
+  int64_t layoutBytes = 0; // engine bytes the layout added to the read document
 };
 
 // A workbook of rows x 20 numbers, made in code and saved as name.
@@ -234,7 +243,7 @@ int drawChain(Edr_Layout_Page *, Layout_Container *c, void *data, int *stop) {
 // Draws every laid-out page holding a sheet, tile by tile over the sheet's
 // extent; keeps the first one's geometry in grid. False on failure or when
 // no page holds a sheet.
-bool drawPages(Edr *doc) {
+bool drawPages(Edr *doc, bool firstTileOnly) {
   Tile tile;
   if (!tile.open()) return false;
   bool ok = true;
@@ -246,8 +255,9 @@ bool drawPages(Edr *doc) {
     const BoundingBox *box = Edr_Layout_docExtent(base);
     CellGrid g;
     if (box != nullptr && sheetGrid(page, box, &g)) {
-      for (int32_t y = 0; ok && y < g.height; y += TileH)
-        for (int32_t x = 0; ok && x < g.width; x += TileW) {
+      int32_t height = firstTileOnly ? 1 : g.height, width = firstTileOnly ? 1 : g.width;
+      for (int32_t y = 0; ok && y < height; y += TileH)
+        for (int32_t x = 0; ok && x < width; x += TileW) {
           tile.clear();
           Wasp_Transform t = Tile::at(g.pageX0, g.pageY1, x, y);
           ChainDraw d = {&t, &tile, 0};
@@ -267,6 +277,7 @@ void run(void *data) {
   j->r.ok = false;
   if (!layoutServicesUp()) return;
   if (j->rows > 0 && !generate(j->name, j->rows)) return;
+  if (j->rows > 0) j->cells = (int64_t)j->rows * 20;
   j->rows = 0; // once
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
@@ -281,14 +292,16 @@ void run(void *data) {
   if (err == 0) err = Excel_translateFile(engine, nullptr, nullptr, file, doc, root);
   Ole_docFile_close(&file);
   Url_destroy(url);
+  size_t read = Pal_Mem_Test_allocatedBytes();
   if (err == 0 && j->layout) {
     Edr_readLockDocument(doc);
     err = Layout_walkEdr(doc, nullptr);
     Edr_readUnlockDocument(doc);
   }
-  if (err == 0 && j->draw) {
+  j->layoutBytes = (int64_t)Pal_Mem_Test_allocatedBytes() - (int64_t)read;
+  if (err == 0 && j->draw != 0) {
     auto drawStart = Clock::now();
-    err = drawPages(doc) ? 0 : 1;
+    err = drawPages(doc, j->draw == 2) ? 0 : 1;
     j->drawSeconds = std::chrono::duration<double>(Clock::now() - drawStart).count();
   }
   j->r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -315,10 +328,12 @@ void measure(benchmark::State &state, Job &job) {
     state.SetIterationTime(job.r.seconds);
     job.totalSeconds += job.r.seconds;
   }
-  if (job.draw) {
+  if (job.draw == 1) {
     grid.drawSeconds = job.drawSeconds;
     state.counters["draw_ms"] = job.drawSeconds * 1000.0;
   }
+  if (job.draw == 2) state.counters["first_draw_ms"] = job.drawSeconds * 1000.0;
+  if (job.layout && job.cells > 0) state.counters["layout_B_per_cell"] = (double)job.layoutBytes / (double)job.cells;
   state.counters["pages"] = job.r.count;
   state.counters["peak_MiB"] = (double)job.r.peak / (1024.0 * 1024.0);
 }
@@ -357,7 +372,7 @@ double xlrdSeconds() {
 }
 
 void BM_XlsLargestLoadAndLayout(benchmark::State &state) {
-  Job job{"largest.xls", 0, state.range(0) != 0, false, {}, 0, 0};
+  Job job{"largest.xls", 0, state.range(0) != 0, 0, {}, 0, 0};
   if (!engineUp() || !copyLargest()) {
     state.SkipWithError("corpus absent");
     return;
@@ -372,7 +387,7 @@ void BM_XlsLargestLoadAndLayout(benchmark::State &state) {
 
 void BM_XlsGeneratedLoadAndLayout(benchmark::State &state) {
   int rows = (int)state.range(0);
-  Job job{"generated" + std::to_string(rows) + ".xls", rows, state.range(1) != 0, state.range(2) != 0, {}, 0, 0};
+  Job job{"generated" + std::to_string(rows) + ".xls", rows, state.range(1) != 0, (int)state.range(2), {}, 0, 0};
   measure(state, job);
 }
 
@@ -456,16 +471,129 @@ void BM_XlsGeneratedCellFillsAlone(benchmark::State &state) {
   }
 }
 
+// A sheet of rows x 10 short texts made in code (no file read: the reader's
+// own memory would not leave room for the largest), laid out, and its first
+// screen drawn. Counters: the engine bytes of the built sheet per cell
+// ("cells_B_per_cell"), the bytes its layout adds per cell
+// ("layout_B_per_cell"), the layout's and the first screen's times
+// ("layout_ms", "first_draw_ms") and the engine heap's peak over the run.
+struct CodeSheet {
+  int rows = 0;
+  bool ok = false;
+  double layoutSeconds = 0, drawSeconds = 0;
+  size_t built = 0, laidOut = 0, peak = 0;
+};
+
+constexpr int CodeColumns = 10;
+
+void runCodeSheet(void *data) {
+  CodeSheet *j = (CodeSheet *)data;
+  j->ok = false;
+  if (!layoutServicesUp()) return;
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr, section = nullptr;
+  if (!newStyledDocument(&doc, &root)) {
+    if (doc != nullptr) Edr_destroy(doc);
+    return;
+  }
+  size_t base = Pal_Mem_Test_allocatedBytes();
+  Heap_resetPeakAlloc();
+  bool ok = Edr_Primitive_group(doc, root, 2, 0, &section) == 0;
+  if (ok) styled(doc, section, "font-family:Liberation Sans; font-size:10pt");
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  ok = ok && CompactTable_Workbook_create(0, &wb) == 0 && CompactTable_Workbook_addToEdr(wb, doc) == 0;
+  CompactTable_XF xf = {};
+  xf.grbit2 = 1;
+  int index = -1;
+  ok = ok && CompactTable_Workbook_appendXF(wb, &xf, &index) == 0;
+  if (ok) SSheet_Palette_copyDefault(SSheet_PaletteSize, &wb->palette[0][0]);
+  CompactTable_TableSizes *sizes = ok ? CompactTable_createTableSizes(j->rows, CodeColumns, 5060) : nullptr;
+  ok = ok && sizes != nullptr && CompactTable_create(&sizes, &t) == 0 &&
+       CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Data", nullptr) == 0;
+  char text[32];
+  for (int r = 0; ok && r < j->rows; r++)
+    for (int c = 0; ok && c < CodeColumns; c++) {
+      CompactTable_CellAddress a = {r, c};
+      CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 1);
+      snprintf(text, sizeof text, c % 2 ? "r%dc%d" : "%d", c % 2 ? r : r * CodeColumns + c, c);
+      ok = cell != nullptr && (cell->text = ustrdupchar(text)) != nullptr;
+      if (!ok) break;
+      cell->xfIndex = 0;
+      cell->type = CompactTable_CellType_Unicode;
+      ok = CompactTable_getRuleIndex(t, nullptr, CompactTable_Value_String, nullptr, cell, 0) == 0;
+    }
+  ok = ok && CompactTable_buildBorders(engine, t, 1) == 0;
+  if (t != nullptr) {
+    ok = Edr_Primitive_compactTable(doc, section, 2, nullptr, t) == 0 && ok; // takes the table over
+    t = nullptr;
+  }
+  j->built = Pal_Mem_Test_allocatedBytes() - base;
+  if (ok) {
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    auto start = Clock::now();
+    Edr_readLockDocument(doc);
+    ok = Layout_walkEdr(doc, nullptr) == 0;
+    Edr_readUnlockDocument(doc);
+    j->layoutSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    j->laidOut = Pal_Mem_Test_allocatedBytes() - before;
+  }
+  if (ok) {
+    auto start = Clock::now();
+    ok = drawPages(doc, true);
+    j->drawSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  size_t peak = Heap_getPeakAlloc();
+  j->peak = peak > base ? peak - base : 0;
+  Edr_Obj_releaseHandle(doc, section);
+  Edr_Obj_releaseHandle(doc, root);
+  Edr_destroy(doc);
+  j->ok = ok;
+}
+
+void BM_SheetMadeInCodeFirstScreen(benchmark::State &state) {
+  if (!engineUp()) {
+    state.SkipWithError("soft threads could not start");
+    return;
+  }
+  CodeSheet j;
+  j.rows = (int)state.range(0);
+  for (auto _ : state) {
+    onSoftThread(runCodeSheet, &j);
+    if (!j.ok) {
+      state.SkipWithError("the sheet could not be built, laid out or drawn");
+      return;
+    }
+    state.SetIterationTime(j.layoutSeconds + j.drawSeconds);
+  }
+  double cells = (double)j.rows * CodeColumns;
+  state.counters["cells_B_per_cell"] = (double)j.built / cells;
+  state.counters["layout_B_per_cell"] = (double)j.laidOut / cells;
+  state.counters["layout_ms"] = j.layoutSeconds * 1000.0;
+  state.counters["first_draw_ms"] = j.drawSeconds * 1000.0;
+  state.counters["peak_MiB"] = (double)j.peak / (1024.0 * 1024.0);
+}
+
 BENCHMARK(BM_XlsLargestLoadAndLayout)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-// Arguments: rows, laid out, drawn.
+// Arguments: rows, laid out, drawn (1 every tile, 2 the first screen).
 BENCHMARK(BM_XlsGeneratedLoadAndLayout)
     ->Args({1000, 0, 0})
     ->Args({1000, 1, 0})
     ->Args({2500, 1, 0})
     ->Args({5000, 1, 0})
     ->Args({7500, 1, 0})
+    ->Args({10000, 0, 0})
     ->Args({10000, 1, 0})
+    ->Args({10000, 1, 2})
+    ->Args({7500, 1, 2})
     ->Args({8500, 1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_SheetMadeInCodeFirstScreen)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

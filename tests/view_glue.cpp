@@ -32,6 +32,10 @@
 // is idle is drawn at 48 dots per inch to page-<n>.png there (n from 1);
 // "ViewGlue: pages <count>" says how many were written.
 //
+// Opening a file also reports the engine heap once the load has ended and
+// once the screen first settles: "ViewGlue: memory <load|idle> <bytes in
+// use> <peak bytes> <milliseconds since the open began>".
+//
 // KELDA_VIEW_SETINT ("Name=value;...") stores integer settings before the
 // file opens.
 //
@@ -53,6 +57,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <atomic>
 #include <string>
@@ -85,6 +90,7 @@
 #include "libraries/layout/layout.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/print/str_format.h"
@@ -120,9 +126,22 @@ struct Glue {
   const char *exportTo = nullptr;
   std::atomic<int> exportState{0};
   std::atomic<int> exportResult{-1};
+  struct timespec openedAt = {};
 } g;
 
 void say(const char *text) { AlienDebug_output(text); }
+
+// "ViewGlue: memory <stage> <engine bytes now> <peak so far> <ms since the
+// open began>": what the engine heap held at a stage of an open.
+void sayMemory(const char *stage) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long ms = (long)(now.tv_sec - g.openedAt.tv_sec) * 1000 + (now.tv_nsec - g.openedAt.tv_nsec) / 1000000;
+  char line[160];
+  usnprintfchar(line, sizeof line, "ViewGlue: memory %s %ld %ld %ld\n", stage, (long)Heap_getAllocCount(),
+                (long)Heap_getPeakAlloc(), ms);
+  say(line);
+}
 
 std::vector<uint16_t> utf16(const char *s) {
   std::vector<uint16_t> out;
@@ -325,6 +344,7 @@ void started(Quarel_Context *core) {
   if (const char *name = getenv("KELDA_VIEW_OPEN")) {
     g.opening = true;
     g.exportTo = getenv("KELDA_VIEW_EXPORT");
+    clock_gettime(CLOCK_MONOTONIC, &g.openedAt);
     if (err == 0) err = openDocument(name);
     if (err != 0) {
       // Not started: the outcome is the start's own error.
@@ -400,6 +420,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
       char line[80];
       usnprintfchar(line, sizeof line, "ViewGlue: load %ld %d\n", g.loadCode.load(), g.loadCategory.load());
       say(line);
+      sayMemory("load");
       g.loadSaid = true;
     }
     if (g.view == nullptr) {
@@ -453,6 +474,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     if (pending == 0) {
       if (!g.idleSaid) {
         say("ViewGlue: images idle\n");
+        if (g.opening) sayMemory("idle");
         const char *pages = g.loadCode.load() == 0 ? getenv("KELDA_VIEW_PAGES") : nullptr;
         if (pages != nullptr) {
           char line[80];

@@ -11,6 +11,7 @@
 #include "libraries/fonts/font_object.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/sheet_cells.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/layout/static_object.h"
@@ -451,7 +452,7 @@ int fillTetragon(Walk *w, Edr_Layout_StaticObject *o, const uint8_t colour[4],
 }
 
 // A laid-out sheet: its cell fills, then its horizontal, vertical and
-// sloped border bands. The cells' text comes as text objects of its own.
+// sloped border bands. The cells' text comes from the sheet-cells object.
 int processCompactTable(Walk *w, Edr_Layout_StaticObject *o) {
   const Layout_CompactTablePart *t =
       (const Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
@@ -497,6 +498,17 @@ int processCompactText(Walk *w, Edr_Layout_StaticObject *o) {
   return err;
 }
 
+// The text of a sheet's cells, laid out band by band as it is written.
+int processSheetText(Edr_Layout_StaticObject *o, void *data) {
+  Walk *w = (Walk *)data;
+  if (++w->objects >= 128) {
+    w->objects = 0;
+    if (Pal_Thread_testShutdown(w->ctx) != 0) return PdfExport_Err_Shutdown;
+  }
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  return processText(w, o, o->dx, o->dy, t->text, t->length, t->attrs, t->colour);
+}
+
 int processObject(Walk *w, Edr_Layout_StaticObject *o) {
   if (++w->objects >= 128) {
     w->objects = 0;
@@ -512,6 +524,7 @@ int processObject(Walk *w, Edr_Layout_StaticObject *o) {
   if (o->kind == LayoutObject_ImageUrl) return processImage(w, o);
   if (o->kind == LayoutObject_CompactPath) return processCompactPath(w, o);
   if (o->kind == LayoutObject_CompactTable) return processCompactTable(w, o);
+  if (o->kind == LayoutObject_SheetCells) return Layout_SheetCells_forEachText(o, nullptr, processSheetText, w);
   if (o->kind == LayoutObject_CompactText) return processCompactText(w, o);
   return 0;
 }

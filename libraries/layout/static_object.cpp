@@ -4,6 +4,7 @@
 #include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/path_object.h"
+#include "libraries/layout/sheet_cells.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -51,6 +52,7 @@ int Edr_Layout_StaticObject_getStructureSize(const LayoutObject_Ops *kind) {
   if (kind == LayoutObject_CompactText) return (int)sizeof(Layout_CompactTextPart);
   if (kind == LayoutObject_CompactPath) return (int)sizeof(Layout_CompactPathPart);
   if (kind == LayoutObject_CompactTable) return (int)sizeof(Layout_CompactTablePart);
+  if (kind == LayoutObject_SheetCells) return (int)sizeof(Layout_SheetCellsPart);
   return -1;
 }
 
@@ -118,6 +120,8 @@ void Edr_Layout_StaticObject_destroy(Edr_Layout_StaticObject *o) {
     Layout_CompactTable_Background_destroy(c->background);
     Layout_CompactTable_Borders_destroy(c->borders);
     Layout_CompactTable_Rulers_destroy(c->rulers);
+  } else if (o->kind == LayoutObject_SheetCells) {
+    Layout_SheetCells_destroy(((Layout_SheetCellsPart *)part)->cells);
   } else if (o->kind == LayoutObject_Box) {
     Layout_BoxPart *b = (Layout_BoxPart *)part;
     if (b->fillKind == Layout_Fill_Gradient) Gradient_Fill_destroy(b->fill.gradient);

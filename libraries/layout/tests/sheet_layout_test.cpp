@@ -1,24 +1,51 @@
 // A sheet laid out in a section: cell texts placed by their alignment,
 // spilling into free cells and cut at the next filled one, wrapped text
-// kept in its cell, and the sheet object with its borders and rulers.
+// kept in its cell, and the sheet object with its borders and rulers. The
+// cells' text objects are made only for what is drawn: a large sheet holds
+// a bounded window of them, moved as the drawn range moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/sheet_build.h"
+#include "libraries/layout/sheet_cells.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
+#include "libraries/rasteriser/wasp.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/render/renderer.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring.h"
 
 namespace {
 
 class SheetLayout : public FlowTest {};
+
+// The text objects of every sheet of the document's pages, laid out whole
+// and owned here.
+struct SheetTexts {
+  std::vector<Edr_Layout_StaticObject *> chains;
+  std::vector<Edr_Layout_StaticObject *> all;
+  explicit SheetTexts(Edr *doc) {
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind != LayoutObject_SheetCells) return;
+      Edr_Layout_StaticObject *chain = nullptr;
+      EXPECT_EQ(Layout_SheetCells_layOut(o, nullptr, 0, 0, &chain, nullptr), 0);
+      chains.push_back(chain);
+      for (Edr_Layout_StaticObject *t = chain; t != nullptr; t = t->next) all.push_back(t);
+    });
+  }
+  ~SheetTexts() {
+    for (Edr_Layout_StaticObject *o : all) Edr_Layout_StaticObject_destroy(o);
+  }
+};
 
 struct SheetRun {
   int32_t x0, x1, y;
@@ -76,10 +103,12 @@ TEST_F(SheetLayout, TextsSpillIntoFreeCellsAndWrapInTheirOwn) {
     std::vector<SheetRun> runs;
     Edr_Layout_StaticObject *table = nullptr;
     FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
-      if (o->kind == LayoutObject_Text)
-        runs.push_back({o->dx + o->box.x0, o->dx + o->box.x1, o->dy, FlowPages_text(o)});
+      EXPECT_NE(o->kind, LayoutObject_Text); // the cells' text is made as it is drawn
       if (o->kind == LayoutObject_CompactTable) table = o;
     });
+    SheetTexts texts(doc);
+    for (Edr_Layout_StaticObject *o : texts.all)
+      runs.push_back({o->dx + o->box.x0, o->dx + o->box.x1, o->dy, FlowPages_text(o)});
     ASSERT_NE(table, nullptr);
     auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table);
     auto *rulers = (Layout_CompactTable_Rulers *)part->rulers;
@@ -108,9 +137,8 @@ TEST_F(SheetLayout, TextsSpillIntoFreeCellsAndWrapInTheirOwn) {
     EXPECT_GE(lines, 2);
     // Turned text keeps its angle and stays within its column.
     Edr_Layout_StaticObject *up = nullptr;
-    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
-      if (o->kind == LayoutObject_Text && FlowPages_text(o) == "Up") up = o;
-    });
+    for (Edr_Layout_StaticObject *o : texts.all)
+      if (FlowPages_text(o) == "Up") up = o;
     ASSERT_NE(up, nullptr);
     ASSERT_NE(up->transform, nullptr);
     EXPECT_EQ(up->transform->b, up->transform->a); // 45 degrees: sine and cosine agree
@@ -170,11 +198,11 @@ TEST_F(SheetLayout, TurnedTextStaysInItsCell) {
       ASSERT_EQ(FlowDoc_layout(doc), 0);
       FlowDraw_pagesIfAsked(ctx, doc, rtl ? "turned-rtl" : "turned");
       Edr_Layout_StaticObject *table = nullptr;
-      std::vector<Edr_Layout_StaticObject *> texts;
       FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
         if (o->kind == LayoutObject_CompactTable) table = o;
-        if (o->kind == LayoutObject_Text) texts.push_back(o);
       });
+      SheetTexts sheetTexts(doc);
+      const std::vector<Edr_Layout_StaticObject *> &texts = sheetTexts.all;
       ASSERT_NE(table, nullptr);
       auto *rulers = (Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table))->rulers;
       int32_t left = table->dx + rulers->x1, top = table->dy;
@@ -199,6 +227,237 @@ TEST_F(SheetLayout, TurnedTextStaysInItsCell) {
       }
     });
   }
+}
+
+// A small screen to draw a sheet-cells object on (the view's transform is
+// the identity: what is drawn matters less than what is laid out for it).
+struct SmallScreen {
+  Kelda_Context *ctx;
+  bool startedWasp = false, startedCore = false;
+  std::vector<uint16_t> pixels = std::vector<uint16_t>(64 * 64, 0xFFFF);
+  Wasp_Screen *screen = nullptr;
+  Renderer_Target target = {};
+  Renderer_Options options = {};
+  explicit SmallScreen(Kelda_Context *c) : ctx(c) {
+    startedWasp = ctx->edgeTuning == nullptr && Wasp_initialise(ctx) == 0;
+    startedCore = ctx->renderer == nullptr && Renderer_initialiseCore(ctx) == 0;
+    if (Wasp_Screen_create(ctx, &screen, 64, 64, Pixel_Format_b5g6r5, 96, pixels.data()) != 0) screen = nullptr;
+    target = {screen, nullptr, 0, 0};
+    Renderer_initialiseOptions(ctx, &options);
+  }
+  bool ok() const { return screen != nullptr && ctx->renderer != nullptr; }
+  // Draws rows first to last of the sheet (all its columns) through the
+  // object's own operation.
+  int drawRows(Edr_Layout_StaticObject *cells, const CompactTable *t, int32_t first, int32_t last) {
+    const int32_t top = cells->dy;
+    BoundingBox visible = {cells->box.x0 + cells->dx, top - (int32_t)t->sizes->rowBottoms[last],
+                           cells->box.x1 + cells->dx,
+                           top - (int32_t)(first > 0 ? t->sizes->rowBottoms[first - 1] : 0)};
+    return cells->kind->draw(ctx, cells, &visible, Wasp_Transform_getId(), &target, &options, nullptr);
+  }
+  ~SmallScreen() {
+    Wasp_Screen_destroy(screen);
+    if (startedCore) Edr_Renderer_finalise(ctx);
+    if (startedWasp) Wasp_finalise(ctx);
+  }
+};
+
+Edr_Layout_StaticObject *sheetCellsOf(Edr *doc) {
+  Edr_Layout_StaticObject *cells = nullptr;
+  FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+    if (o->kind == LayoutObject_SheetCells) cells = o;
+  });
+  return cells;
+}
+
+// Lays the sheet out, draws its first and last rows and drops the layout.
+struct DrawnSheet {
+  Edr *doc;
+  CompactTable *table;
+  SmallScreen *screen;
+};
+
+int layOutAndDraw(void *data) {
+  auto *d = (DrawnSheet *)data;
+  int err = FlowDoc_relayout(d->doc);
+  Edr_Layout_StaticObject *cells = err == 0 ? sheetCellsOf(d->doc) : nullptr;
+  if (err == 0 && cells == nullptr) err = 16;
+  int32_t rows = d->table->sizes->rowCount;
+  if (err == 0) err = d->screen->drawRows(cells, d->table, 0, 4);
+  if (err == 0) err = d->screen->drawRows(cells, d->table, rows - 5, rows - 1);
+  if (err == 0) {
+    Edr_Layout_StaticObject *chain = nullptr;
+    err = Layout_SheetCells_layOut(cells, nullptr, rows - 3, 2, &chain, nullptr);
+    while (chain != nullptr) {
+      Edr_Layout_StaticObject *next = chain->next;
+      Edr_Layout_StaticObject_destroy(chain);
+      chain = next;
+    }
+  }
+  FlowDoc_dropLayout(d->doc);
+  return err;
+}
+
+// Out of memory anywhere in the sheet's layout, its windows or its walk:
+// an error, nothing left behind.
+TEST_F(SheetLayout, EveryAllocationFailureEndsCleanly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
+    CompactTable_Workbook *wb = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable *t = sheet(wb);
+    for (int32_t r = 0; r < t->sizes->rowCount; r++) {
+      put(t, r, 0, 0, "A text that spills to the right");
+      put(t, r, 3, (uint16_t)(r % 4), "one two three four");
+    }
+    CompactTable_MergeArea merge = {1, 2, 2, 3};
+    ASSERT_EQ(CompactTable_addMergeArea(t, &merge), 0);
+    ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
+    ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+    SmallScreen screen(ctx);
+    ASSERT_TRUE(screen.ok());
+    DrawnSheet d = {doc, t, &screen};
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 50, layOutAndDraw, &d);
+  });
+}
+
+// A sheet far larger than the view: laying it out makes no text object and
+// costs little per cell; drawing a screenful lays out a window around it
+// (a bounded number of text objects), drawing the last rows moves the
+// window there and shows their values, and a walk over the whole sheet
+// still sees every cell's text.
+TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
+  const int32_t Rows = 6000, Columns = 10;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
+    CompactTable_Workbook *wb = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable_XF xf = {};
+    xf.grbit2 = 1;
+    int index = -1;
+    ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, Columns, 5060);
+    CompactTable *t = nullptr;
+    ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+    ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Big", nullptr), 0);
+    for (int32_t r = 0; r < Rows; r++)
+      for (int32_t c = 0; c < Columns; c++)
+        put(t, r, c, 0, std::to_string(r * Columns + c).c_str());
+    ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
+    ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    size_t laidOut = Pal_Mem_Test_allocatedBytes() - before;
+    // Rulers and grid lines grow with the rows; nothing grows with the cells.
+    EXPECT_LT(laidOut, (size_t)Rows * Columns * 8);
+    Edr_Layout_StaticObject *cells = nullptr;
+    int texts = 0;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_SheetCells) cells = o;
+      if (o->kind == LayoutObject_Text) texts++;
+    });
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(texts, 0);
+    EXPECT_EQ(Layout_SheetCells_held(cells, nullptr, nullptr), 0);
+    // The whole sheet reaches down to its last row.
+    EXPECT_LE(cells->box.y0 + cells->dy, cells->dy - (int32_t)t->sizes->totalHeight);
+
+    SmallScreen screen(ctx);
+    ASSERT_TRUE(screen.ok());
+    const int32_t Shown = 40; // rows on a screen
+    // Draws rows first to first + Shown - 1 (all columns); the texts held.
+    auto drawRows = [&](int32_t first) {
+      EXPECT_EQ(screen.drawRows(cells, t, first, first + Shown - 1), 0);
+      int32_t range[4];
+      Edr_Layout_StaticObject *window = nullptr;
+      int32_t held = Layout_SheetCells_held(cells, range, &window);
+      EXPECT_GE(held, Shown * Columns);
+      EXPECT_LE(held, 2 * Shown * Columns); // the rows drawn and half as many again on each side
+      EXPECT_LE(range[0], first);
+      EXPECT_GE(range[1], first + Shown - 1);
+      std::vector<std::string> shown;
+      for (Edr_Layout_StaticObject *o = window; o != nullptr; o = o->next) shown.push_back(FlowPages_text(o));
+      return shown;
+    };
+    auto has = [](const std::vector<std::string> &texts, int32_t value) {
+      return std::find(texts.begin(), texts.end(), std::to_string(value)) != texts.end();
+    };
+    std::vector<std::string> shown = drawRows(0);
+    EXPECT_TRUE(has(shown, 0));
+    shown = drawRows(Rows / 2);
+    EXPECT_TRUE(has(shown, Rows / 2 * Columns + 9));
+    EXPECT_FALSE(has(shown, 0));
+    shown = drawRows(Rows - Shown);
+    for (int32_t c = 0; c < Columns; c++) EXPECT_TRUE(has(shown, (Rows - 1) * Columns + c)) << c;
+    // A range too large for a window (zoomed far out) is drawn band by band
+    // and the window stays as it was.
+    int32_t kept[4], after[4];
+    int32_t held = Layout_SheetCells_held(cells, kept, nullptr);
+    EXPECT_EQ(screen.drawRows(cells, t, 0, 1999), 0);
+    EXPECT_EQ(Layout_SheetCells_held(cells, after, nullptr), held);
+    EXPECT_EQ(after[0], kept[0]);
+    EXPECT_EQ(after[1], kept[1]);
+
+    // A walk over the whole sheet, band by band, sees every cell once.
+    struct Walk {
+      int32_t count = 0, lastRow = -1;
+    } walk;
+    ASSERT_EQ(Layout_SheetCells_forEachText(
+                  cells, nullptr,
+                  [](Edr_Layout_StaticObject *o, void *data) {
+                    auto *w = (Walk *)data;
+                    w->count++;
+                    w->lastRow = std::stoi(FlowPages_text(o)) / 10;
+                    return 0;
+                  },
+                  &walk),
+              0);
+    EXPECT_EQ(walk.count, Rows * Columns);
+    EXPECT_EQ(walk.lastRow, Rows - 1);
+    // A band of rows, and where the next one starts.
+    Edr_Layout_StaticObject *chain = nullptr;
+    int32_t next = 0;
+    ASSERT_EQ(Layout_SheetCells_layOut(cells, nullptr, 100, 5, &chain, &next), 0);
+    int n = 0;
+    for (Edr_Layout_StaticObject *o = chain; o != nullptr;) {
+      Edr_Layout_StaticObject *following = o->next;
+      int32_t row = std::stoi(FlowPages_text(o)) / Columns;
+      EXPECT_TRUE(row >= 100 && row < 105) << row;
+      Edr_Layout_StaticObject_destroy(o);
+      o = following, n++;
+    }
+    EXPECT_EQ(n, 5 * Columns);
+    EXPECT_EQ(next, 105);
+    // Within a box over the first column of rows 10 to 29: bands of five
+    // rows, each with that column's cells and, beside them, the nearest
+    // cells with text, whose text may spill in.
+    const int32_t colW = t->sizes->columnWidths[0];
+    BoundingBox box = {cells->dx + cells->box.x0 + colW / 4, cells->dy - (int32_t)t->sizes->rowBottoms[29],
+                       cells->dx + cells->box.x0 + colW / 2, cells->dy - (int32_t)t->sizes->rowBottoms[9]};
+    ASSERT_EQ(Layout_SheetCells_layOut(cells, &box, 10, 5, &chain, &next), 0);
+    n = 0;
+    for (Edr_Layout_StaticObject *o = chain; o != nullptr;) {
+      Edr_Layout_StaticObject *following = o->next;
+      int32_t value = std::stoi(FlowPages_text(o)), row = value / Columns;
+      EXPECT_TRUE(row >= 10 && row < 15 && value % Columns <= 1) << value;
+      Edr_Layout_StaticObject_destroy(o);
+      o = following, n++;
+    }
+    EXPECT_EQ(n, 5 * 2);
+    EXPECT_EQ(next, 15);
+    ASSERT_EQ(Layout_SheetCells_layOut(cells, &box, 25, 5, &chain, &next), 0);
+    EXPECT_NE(chain, nullptr);
+    EXPECT_EQ(next, -1); // the box's last band
+    while (chain != nullptr) {
+      Edr_Layout_StaticObject *following = chain->next;
+      Edr_Layout_StaticObject_destroy(chain);
+      chain = following;
+    }
+  });
 }
 
 } // namespace

@@ -1,0 +1,1262 @@
+#include "libraries/layout/sheet_cells.h"
+
+#include <string.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/excel/border_lists.h"
+#include "libraries/excel/cell_fills.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/fonts/font.h"
+#include "libraries/layout/layout.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_style.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/fixed_point.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/render/renderer.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_ids.h"
+
+namespace {
+
+constexpr int32_t Inset = 1747;
+constexpr int32_t SpillUnbounded = (1 << 29) - 1;
+constexpr int32_t LineWidth = 1638;
+// A window holds the text of the cells of at most this many cell records
+// (counted over whole rows); a range with more is drawn band by band.
+constexpr int32_t WindowCells = 8192;
+
+/* ---- geometry ---- */
+
+int64_t rowTop(const CompactTable_TableSizes *s, int32_t row) {
+  if (row <= 0) return 0;
+  if (row > s->rowCount) row = s->rowCount;
+  return s->rowBottoms[row - 1];
+}
+
+int64_t rowBottom(const CompactTable_TableSizes *s, int32_t row) {
+  if (s->rowCount == 0) return 0;
+  if (row >= s->rowCount) row = s->rowCount - 1;
+  if (row < 0) return 0;
+  return s->rowBottoms[row];
+}
+
+// Left edges of the columns, columnCount + 1 entries (the last the right edge).
+int64_t *columnLefts(const CompactTable_TableSizes *s) {
+  auto *x = (int64_t *)Pal_Mem_malloc(((size_t)s->columnCount + 1) * sizeof(int64_t));
+  if (x == nullptr) return nullptr;
+  x[0] = 0;
+  for (int32_t c = 0; c < s->columnCount; c++) x[c + 1] = x[c] + s->columnWidths[c];
+  return x;
+}
+
+int32_t clampTo(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
+
+// h / tan(a) for -89 <= a <= 89, a != 0; else 0.
+int32_t slantOffset(int64_t h, int32_t a) {
+  if (a == 0 || a < -89 || a > 89) return 0;
+  int32_t t = tanDegrees(a < 0 ? -a : a);
+  if (t == 0) return 0;
+  int64_t e = h * 65536 / t;
+  return (int32_t)(a < 0 ? -e : e);
+}
+
+void packColour(uint8_t out[4], uint32_t rgba) {
+  out[0] = (uint8_t)rgba, out[1] = (uint8_t)(rgba >> 8), out[2] = (uint8_t)(rgba >> 16), out[3] = (uint8_t)(rgba >> 24);
+}
+
+void segmentColour(const CompactTable *table, const CompactTable_BorderSegment *g, uint8_t out[4]) {
+  if (g->colourIndex == CompactTable_OwnColour) {
+    memcpy(out, g->colour, 4);
+    return;
+  }
+  int index = g->colourIndex < 56 ? g->colourIndex : 0;
+  if (table->workbook != nullptr) {
+    memcpy(out, table->workbook->palette[index], 3);
+    out[3] = 255;
+  } else {
+    out[0] = out[1] = out[2] = 0, out[3] = 255;
+  }
+}
+
+/* ---- background ---- */
+
+struct FillWalk {
+  const CompactTable *table;
+  const int64_t *lefts;
+  int32_t originX;
+  int64_t mirror; // 0 left to right
+  Layout_CompactTable_Background *background;
+  int32_t counted;
+  Kelda_Context *ctx;
+};
+
+int countFill(const CompactTable_Fill *, void *data, int *) {
+  auto *w = (FillWalk *)data;
+  if (++w->counted % 32 == 0) Pal_Thread_allowYield(w->ctx);
+  return 0;
+}
+
+int addFill(const CompactTable_Fill *fill, void *data, int *stop) {
+  auto *w = (FillWalk *)data;
+  Layout_CompactTable_Background *b = w->background;
+  if (b->count >= w->counted) {
+    *stop = 1;
+    return 0;
+  }
+  const CompactTable_TableSizes *s = w->table->sizes;
+  int32_t lastRow = fill->last != nullptr ? fill->last->row : fill->firstRow;
+  int32_t lastColumn = fill->last != nullptr ? fill->last->column : fill->firstColumn;
+  int64_t left = w->originX + w->lefts[clampTo(fill->firstColumn, 0, s->columnCount)];
+  int64_t right = w->originX + w->lefts[clampTo(lastColumn + 1, 0, s->columnCount)];
+  int64_t top = rowTop(s, fill->firstRow), bottom = rowBottom(s, lastRow);
+  Layout_CompactTable_Fill &f = b->fills[b->count++];
+  f.corner[0] = {(int32_t)left, (int32_t)-bottom};
+  f.corner[1] = {(int32_t)right, (int32_t)-bottom};
+  f.corner[2] = {(int32_t)right, (int32_t)-top};
+  f.corner[3] = {(int32_t)left, (int32_t)-top};
+  CompactTable_CellAddress first = {fill->firstRow, fill->firstColumn};
+  CompactTable_CellAddress after = {fill->firstRow, lastColumn + 1};
+  int leftSlant = 0, rightSlant = 0;
+  CompactTable_getFillRotation(w->table, &first, 1, &leftSlant);
+  CompactTable_getFillRotation(w->table, &after, 2, &rightSlant);
+  int64_t h = bottom - top;
+  f.corner[2].x += slantOffset(h, rightSlant);
+  f.corner[3].x += slantOffset(h, leftSlant);
+  if (w->mirror != 0) {
+    for (Point &p : f.corner) p.x = (int32_t)(w->mirror - p.x);
+    Point t = f.corner[0];
+    f.corner[0] = f.corner[1], f.corner[1] = t;
+    t = f.corner[2];
+    f.corner[2] = f.corner[3], f.corner[3] = t;
+  }
+  packColour(f.colour, CompactTable_Fill_getRgb(w->table, fill));
+  if (b->count % 32 == 0) Pal_Thread_allowYield(w->ctx);
+  return 0;
+}
+
+/* ---- borders ---- */
+
+int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t originX, int64_t mirror,
+                 Kelda_Context *ctx, Layout_CompactTable_Borders *out) {
+  const CompactTable_TableSizes *s = table->sizes;
+  const CompactTable_BorderLists *lists = table->borders;
+  int32_t h = 0, v = 0, sl = 0;
+  for (int32_t r = 0; r <= s->rowCount; r++)
+    for (int32_t i = 0; i < lists->horizontal[r].count; i++)
+      if (lists->horizontal[r].segments[i].style != 0) h++;
+  for (int32_t c = 0; c <= s->columnCount; c++)
+    for (int32_t i = 0; i < lists->vertical[c].count; i++) {
+      const CompactTable_BorderSegment &g = lists->vertical[c].segments[i];
+      if (g.style == 0) continue;
+      if (g.slant[0] != 0)
+        sl++;
+      else
+        v++;
+    }
+  out->horizontal = (Layout_CompactTable_HorizontalSegment *)Pal_Mem_calloc(h > 0 ? h : 1, sizeof *out->horizontal);
+  out->vertical = (Layout_CompactTable_VerticalSegment *)Pal_Mem_calloc(v > 0 ? v : 1, sizeof *out->vertical);
+  out->sloped = (Layout_CompactTable_SlopedSegment *)Pal_Mem_calloc(sl > 0 ? sl : 1, sizeof *out->sloped);
+  if (out->horizontal == nullptr || out->vertical == nullptr || out->sloped == nullptr) return 1;
+  for (int32_t r = 0; r <= s->rowCount; r++) {
+    const CompactTable_BorderLine &line = lists->horizontal[r];
+    int64_t y = r < s->rowCount ? rowTop(s, r) : s->totalHeight;
+    int64_t height = r < s->rowCount ? rowBottom(s, r) - rowTop(s, r) : 0;
+    for (int32_t i = 0; i < line.count; i++) {
+      const CompactTable_BorderSegment &g = line.segments[i];
+      if (g.style == 0) continue;
+      Layout_CompactTable_HorizontalSegment &o = out->horizontal[out->horizontalCount++];
+      int64_t x0 = originX + lefts[clampTo(g.first, 0, s->columnCount)] + slantOffset(height, g.slant[0]);
+      int64_t x1 = originX + lefts[clampTo(g.last + 1, 0, s->columnCount)] + slantOffset(height, g.slant[1]);
+      if (mirror != 0) {
+        int64_t t = mirror - x0;
+        x0 = mirror - x1, x1 = t;
+      }
+      o.x0 = (int32_t)x0, o.x1 = (int32_t)x1, o.y = (int32_t)-y;
+      segmentColour(table, &g, o.colour);
+      o.width = g.style == CompactTable_Line_Double ? 2 * LineWidth : LineWidth;
+      o.flags = (uint16_t)(g.style << 4 | 0xA);
+    }
+    if ((r + 1) % 128 == 0) Pal_Thread_allowYield(ctx);
+  }
+  for (int32_t c = 0; c <= s->columnCount; c++) {
+    const CompactTable_BorderLine &line = lists->vertical[c];
+    int64_t x = originX + lefts[c];
+    for (int32_t i = 0; i < line.count; i++) {
+      const CompactTable_BorderSegment &g = line.segments[i];
+      if (g.style == 0) continue;
+      int64_t top = rowTop(s, g.first), bottom = rowBottom(s, g.last);
+      if (g.slant[0] == 0) {
+        Layout_CompactTable_VerticalSegment &o = out->vertical[out->verticalCount++];
+        o.x = (int32_t)(mirror != 0 ? mirror - x : x);
+        o.yTop = (int32_t)-top, o.yBottom = (int32_t)-bottom;
+        segmentColour(table, &g, o.colour);
+        o.width = g.style == CompactTable_Line_Double ? 2 * LineWidth : LineWidth;
+        o.flags = (uint16_t)(g.style << 4 | 0xA);
+      } else {
+        Layout_CompactTable_SlopedSegment &o = out->sloped[out->slopedCount++];
+        int64_t xTop = x + slantOffset(bottom - top, g.slant[0]);
+        o.x0 = (int32_t)(mirror != 0 ? mirror - x : x), o.y0 = (int32_t)-bottom;
+        o.x1 = (int32_t)(mirror != 0 ? mirror - xTop : xTop), o.y1 = (int32_t)-top;
+        segmentColour(table, &g, o.colour);
+        o.width = g.style == CompactTable_Line_Double ? LineWidth : LineWidth / 2;
+        o.style = g.style;
+      }
+    }
+    if ((c + 1) % 256 == 0) Pal_Thread_allowYield(ctx);
+  }
+  return 0;
+}
+
+// Text settings of one style rule, resolved at layout for every rule the
+// cells use, with one use of the document's cached copy of its attributes.
+struct RuleText {
+  Layout_TextAttrs attrs;
+  Layout_TextAttrs *cached;
+  int32_t ascent, descent; // descent positive
+  Layout_Colour colour;
+  int32_t align;      // Left, Center, Right, Justify, Filled
+  int32_t whiteSpace; // Wrap or Nowrap
+  int32_t vertical;   // Top, Center, Bottom, Justify
+  int32_t indent;
+  int32_t rotation; // degrees, counter-clockwise
+};
+
+} // namespace
+
+struct Layout_SheetCells {
+  Edr_Obj object;
+  CompactTable *table;
+  // The settings of the rules the cells use, and per cell rule and per font
+  // rule of the workbook the place of its settings there plus one (0: none).
+  RuleText *rules;
+  int32_t ruleCount, ruleCapacity;
+  int32_t *cellSlots;
+  int32_t cellRuleCount;
+  int32_t *fontSlots;
+  int32_t fontRuleCount;
+  int64_t *lefts;
+  int32_t columns; // the columns lefts covers
+  int32_t originX;
+  int64_t mirror;
+  Pal_Thread_Mutex mutex;
+  int mutexReady;
+  // The window: text objects of the cells that meet rows first[0] to
+  // last[0] and columns first[1] to last[1], in sheet coordinates.
+  int32_t first[2], last[2];
+  Edr_Layout_StaticObject *window;
+  int32_t held;
+};
+
+namespace {
+
+using Cells = Layout_SheetCells;
+
+/* ---- cells ---- */
+
+int32_t sheetCellCount(const CompactTable *t) { return t->store != nullptr && t->store->cells != nullptr ? t->store->count : 0; }
+
+const CompactTable_CellData *cellAt(const CompactTable *t, int32_t index) { return &t->store->cells[index]; }
+
+// The index of the first cell record in a row at or after row.
+int32_t firstCellOfRow(const CompactTable *t, int32_t row) {
+  int32_t low = 0, high = sheetCellCount(t);
+  while (low < high) {
+    int32_t mid = low + (high - low) / 2;
+    if (cellAt(t, mid)->row < row)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+// The index of the cell record at (row, column), or -1.
+int32_t findCell(const CompactTable *t, int32_t row, int32_t column) {
+  int32_t low = firstCellOfRow(t, row), high = firstCellOfRow(t, row + 1);
+  while (low < high) {
+    int32_t mid = low + (high - low) / 2;
+    int32_t c = cellAt(t, mid)->column;
+    if (c == column) return mid;
+    if (c < column)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return -1;
+}
+
+int cellHasText(const CompactTable_CellData *cell) {
+  if (cell->type == CompactTable_CellType_Empty) return 0;
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun)
+    if (r->text != nullptr && r->text[0] != 0) return 1;
+  return 0;
+}
+
+const CompactTable_MergeArea *mergeAt(const CompactTable *t, int32_t row, int32_t column) {
+  for (uint16_t i = 0; i < t->store->mergeCount; i++) {
+    const CompactTable_MergeArea &m = t->store->merges[i];
+    if (row >= m.firstRow && row <= m.lastRow && column >= m.firstColumn && column <= m.lastColumn) return &m;
+  }
+  return nullptr;
+}
+
+/* ---- text settings ---- */
+
+int resolve(Layout_State *state, Edr_Style_Context *style, Edr_StyleRule *rule, RuleText *out) {
+  Edr_Style_Context_useSingleRule(style, rule);
+  int err = Layout_getTextAttrs(state, style, &out->attrs);
+  if (err == 0) {
+    out->attrs.decoration &= ~(uint32_t)Layout_Text_Collapse;
+    int32_t a = 0, d = 0;
+    if (out->attrs.font != nullptr) err = Font_getVerticalExtent(out->attrs.font, out->attrs.fontSize, &a, &d);
+    out->ascent = a, out->descent = d < 0 ? -d : d;
+  }
+  if (err == 0) err = Layout_TextAttrs_getCached(&state->layoutContext->cache, &out->attrs, &out->cached);
+  if (err == 0) {
+    Layout_Style_getColor(style, Edr_StyleP_Color, &out->colour, 1);
+    int32_t align = Edr_StyleV_Left;
+    Layout_Style_getValue(style, Edr_StyleP_TextAlign, &align);
+    switch (align) {
+    case Edr_StyleV_Center: case Edr_StyleV_Selection: align = Edr_StyleV_Center; break;
+    case Edr_StyleV_Right: case Edr_StyleV_Justify: case Edr_StyleV_Filled: break;
+    default: align = Edr_StyleV_Left; break;
+    }
+    out->align = align;
+    int32_t ws = 0;
+    Layout_Style_getValue(style, Edr_StyleP_WhiteSpace, &ws);
+    out->whiteSpace = ws == Edr_StyleV_Wrap ? Edr_StyleV_Wrap : Edr_StyleV_Nowrap;
+    int32_t v = Edr_StyleV_Bottom;
+    Layout_Style_getValue(style, Edr_StyleP_KeldaTextBoxVerticalAlignment, &v);
+    out->vertical = v == Edr_StyleV_Top || v == Edr_StyleV_Center || v == Edr_StyleV_Justify ? v : Edr_StyleV_Bottom;
+    out->indent = 0;
+    Layout_Style_getLength(style, Edr_StyleP_TextIndent, &out->indent);
+    if (out->indent < 0) out->indent = 0;
+    out->rotation = 0;
+    Layout_Style_getNumber(style, Edr_StyleP_KeldaCellRotation, &out->rotation);
+    if (out->rotation < -90 || out->rotation > 90) out->rotation = 0;
+  }
+  Edr_Style_Context_useSingleRule(style, nullptr);
+  return err;
+}
+
+// The index of the cell rule of a cell (the default XF's when its own is
+// missing), or -1.
+int32_t cellRuleIndex(const Cells *c, const CompactTable_CellData *cell) {
+  const CompactTable_Workbook *wb = c->table->workbook;
+  if (wb == nullptr || wb->cellRules == nullptr) return -1;
+  int32_t index = cell->ruleIndex;
+  if (index >= c->cellRuleCount || wb->cellRules->rules[index] == nullptr) index = wb->defaultXf;
+  if (index < 0 || index >= c->cellRuleCount || wb->cellRules->rules[index] == nullptr) return -1;
+  return index;
+}
+
+// The index of a run's own font rule, or -1.
+int32_t fontRuleIndex(const Cells *c, const CompactTable_CellData *run) {
+  const CompactTable_Workbook *wb = c->table->workbook;
+  if (wb == nullptr || run->fontIndex == 0 || run->fontIndex > c->fontRuleCount ||
+      wb->fontRules[run->fontIndex - 1] == nullptr)
+    return -1;
+  return run->fontIndex - 1;
+}
+
+// The settings of the cell's rule, or null when the cell has none resolved.
+RuleText *cellRule(Cells *c, const CompactTable_CellData *cell) {
+  int32_t index = cellRuleIndex(c, cell);
+  return index >= 0 && c->cellSlots[index] > 0 ? &c->rules[c->cellSlots[index] - 1] : nullptr;
+}
+
+// The run's text settings: its font rule's face, size and colour with the
+// cell rule's placement.
+RuleText *runRule(Cells *c, const CompactTable_CellData *run, RuleText *cell) {
+  int32_t index = fontRuleIndex(c, run);
+  return index >= 0 && c->fontSlots[index] > 0 ? &c->rules[c->fontSlots[index] - 1] : cell;
+}
+
+// Resolves rule into a new place of the sheet's settings; *slot its place
+// plus one. 0 or an error (*slot unchanged).
+int addRule(Cells *c, Layout_State *state, Edr_Style_Context *style, Edr_StyleRule *rule, int32_t *slot) {
+  if (c->ruleCount == c->ruleCapacity) {
+    int32_t capacity = c->ruleCapacity > 0 ? c->ruleCapacity * 2 : 8;
+    auto *rules = (RuleText *)Pal_Mem_realloc(c->rules, (size_t)capacity * sizeof(RuleText));
+    if (rules == nullptr) return 1;
+    c->rules = rules;
+    c->ruleCapacity = capacity;
+  }
+  RuleText *r = &c->rules[c->ruleCount];
+  memset(r, 0, sizeof *r);
+  int err = resolve(state, style, rule, r);
+  if (err != 0) return err;
+  *slot = ++c->ruleCount;
+  return 0;
+}
+
+// Resolves the rules of every cell with text: once each, however many cells
+// use it.
+int resolveRules(Cells *c, Layout_State *state, Edr_Style_Context *style) {
+  const CompactTable *t = c->table;
+  const CompactTable_Workbook *wb = t->workbook;
+  int32_t count = sheetCellCount(t);
+  for (int32_t i = 0; i < count; i++) {
+    if ((i + 1) % 1024 == 0) Pal_Thread_allowYield(state->ctx);
+    const CompactTable_CellData *cell = cellAt(t, i);
+    if (!cellHasText(cell)) continue;
+    int32_t index = cellRuleIndex(c, cell);
+    if (index < 0) continue;
+    if (c->cellSlots[index] == 0) {
+      int err = addRule(c, state, style, wb->cellRules->rules[index], &c->cellSlots[index]);
+      if (err != 0) return err;
+    }
+    for (const CompactTable_CellData *run = cell; run != nullptr; run = run->nextRun) {
+      int32_t f = fontRuleIndex(c, run);
+      if (f < 0 || c->fontSlots[f] != 0) continue;
+      int err = addRule(c, state, style, wb->fontRules[f], &c->fontSlots[f]);
+      if (err != 0) return err;
+    }
+  }
+  return 0;
+}
+
+/* ---- cell text ---- */
+
+int makeText(RuleText *rt, Edr_Obj source, const uint16_t *text, int32_t length, int32_t width,
+             Edr_Layout_StaticObject **out) {
+  *out = nullptr;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+  if (o == nullptr) return 1;
+  auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  o->source = source;
+  t->length = length;
+  t->text = (uint16_t *)text;
+  t->colour = rt->colour;
+  // One more use of the cached record the sheet holds, given back when the
+  // object is destroyed.
+  t->attrs = rt->cached;
+  t->attrs->refCount++;
+  o->flags2 |= Layout_Flag2_CachedAttrs;
+  o->box = BoundingBox{0, -rt->descent, width, rt->ascent};
+  *out = o;
+  return 0;
+}
+
+struct Line {
+  Edr_Layout_StaticObject *first, *last;
+  int32_t width, ascent, descent;
+};
+
+void appendToLine(Line *line, Edr_Layout_StaticObject *o, RuleText *rt, int32_t width) {
+  o->dx = line->width;
+  if (line->last != nullptr)
+    line->last->next = o;
+  else
+    line->first = o;
+  line->last = o;
+  line->width += width;
+  if (rt->ascent > line->ascent) line->ascent = rt->ascent;
+  if (rt->descent > line->descent) line->descent = rt->descent;
+}
+
+void freeChain(Edr_Layout_StaticObject *o) {
+  while (o != nullptr) {
+    Edr_Layout_StaticObject *next = o->next;
+    Edr_Layout_StaticObject_destroy(o);
+    o = next;
+  }
+}
+
+// Lays one cell's runs into lines within room (no limit when not wrapping).
+int layLines(Cells *c, const CompactTable_CellData *cell, RuleText *cellText, int wrap, int32_t room, Line *lines,
+             int32_t maxLines, int32_t *lineCount) {
+  int32_t n = 0;
+  lines[0] = Line{};
+  int err = 0;
+  for (const CompactTable_CellData *run = cell; run != nullptr && err == 0; run = run->nextRun) {
+    if (run->text == nullptr) continue;
+    RuleText *rt = runRule(c, run, cellText);
+    const uint16_t *p = run->text;
+    while (*p != 0 && err == 0) {
+      if (*p == 10 || *p == 13) {
+        // A line break: a new line when wrapping, else nothing shown.
+        int pair = p[0] == 13 && p[1] == 10;
+        p += 1 + pair;
+        if (wrap && n + 1 < maxLines) {
+          if (lines[n].ascent == 0) lines[n].ascent = rt->ascent, lines[n].descent = rt->descent;
+          lines[++n] = Line{};
+        }
+        continue;
+      }
+      // A piece: up to the next break (and, when wrapping, past the spaces
+      // that follow the next word).
+      const uint16_t *end = p;
+      if (wrap) {
+        while (*end == ' ') end++;
+        while (*end != 0 && *end != ' ' && *end != 10 && *end != 13) end++;
+      } else {
+        while (*end != 0 && *end != 10 && *end != 13) end++;
+      }
+      int32_t width = 0;
+      err = Layout_TextAttrs_measure(&rt->attrs, p, (int32_t)(end - p), &width);
+      if (err != 0) break;
+      if (wrap && lines[n].first != nullptr && lines[n].width + width > room && n + 1 < maxLines) {
+        lines[++n] = Line{};
+        while (*p == ' ') p++; // spaces at the break go
+        if (p == end) continue;
+        err = Layout_TextAttrs_measure(&rt->attrs, p, (int32_t)(end - p), &width);
+        if (err != 0) break;
+      }
+      Edr_Layout_StaticObject *o = nullptr;
+      err = makeText(rt, c->object, p, (int32_t)(end - p), width, &o);
+      if (err != 0) break;
+      appendToLine(&lines[n], o, rt, width);
+      p = end;
+    }
+  }
+  if (err != 0) {
+    for (int32_t i = 0; i <= n; i++) freeChain(lines[i].first);
+    return err;
+  }
+  if (lines[n].ascent == 0) lines[n].ascent = cellText->ascent, lines[n].descent = cellText->descent;
+  *lineCount = n + 1;
+  return 0;
+}
+
+// Rotated text: lines laid out along the rotated direction (as long as the
+// cell's height allows at that angle), turned, and the turned block placed
+// in the cell by its alignments: left, centre or right, and top, centre or
+// bottom (the default). A right-to-left sheet turns the text the other way
+// and places it in the mirrored cell with left and right exchanged.
+int layRotated(Cells *c, Edr_Layout_List *out, const CompactTable_CellData *cell, RuleText *rt, int64_t left,
+               int64_t right, int64_t top, int64_t bottom) {
+  int32_t a = c->mirror != 0 ? -rt->rotation : rt->rotation;
+  int64_t sine = sinDegrees(a < 0 ? -a : a), cosine = sinDegrees(90 - (a < 0 ? -a : a));
+  if (sine <= 0) return 0;
+  int64_t along = (bottom - top) * 65536 / sine - 2 * Inset;
+  int wrap = rt->whiteSpace == Edr_StyleV_Wrap;
+  if (along < 1) return 0;
+  enum { MaxLines = 16 };
+  Line lines[MaxLines];
+  int32_t count = 0;
+  int err = layLines(c, cell, rt, wrap, (int32_t)(along > 0x7FFFFFFF ? 0x7FFFFFFF : along), lines, MaxLines, &count);
+  if (err != 0) return err;
+  int64_t s = a < 0 ? -sine : sine;
+  Wasp_Transform turn = {(int32_t)cosine, (int32_t)s, (int32_t)-s, (int32_t)cosine, 0, 0};
+  // The lines turned about the first baseline's start, and their extent.
+  Edr_Layout_StaticObject *first = nullptr, *last = nullptr;
+  BoundingBox extent = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  int64_t lineTop = 0;
+  for (int32_t i = 0; i < count; i++) {
+    Line &l = lines[i];
+    int64_t baseline = lineTop - (i == 0 ? 0 : l.ascent);
+    Edr_Layout_StaticObject *o = l.first;
+    l.first = nullptr;
+    while (o != nullptr) {
+      Edr_Layout_StaticObject *next = o->next;
+      o->next = nullptr;
+      int64_t ox = o->dx, oy = baseline;
+      if (err == 0) err = Wasp_Transform_dup(&turn, &o->transform);
+      if (err != 0) {
+        Edr_Layout_StaticObject_destroy(o);
+        o = next;
+        continue;
+      }
+      o->dx = (int32_t)((ox * cosine - oy * s) / 65536);
+      o->dy = (int32_t)((ox * s + oy * cosine) / 65536);
+      Point corner[4] = {{o->box.x0, o->box.y0}, {o->box.x1, o->box.y0}, {o->box.x1, o->box.y1}, {o->box.x0, o->box.y1}};
+      Point q[4];
+      Wasp_Transform_transformPoints(corner, 4, q, &turn);
+      BoundingBox b = {q[0].x, q[0].y, q[0].x, q[0].y};
+      for (int k = 1; k < 4; k++) BoundingBox_update(&b, q[k]);
+      o->box = b;
+      BoundingBox placed = {o->dx + b.x0, o->dy + b.y0, o->dx + b.x1, o->dy + b.y1};
+      BoundingBox_join(&extent, &placed);
+      if (last != nullptr)
+        last->next = o;
+      else
+        first = o;
+      last = o;
+      o = next;
+    }
+    lineTop = baseline - l.descent;
+  }
+  // The cell, inside its insets, in the sheet's coordinates.
+  int64_t x0 = c->originX + left + Inset, x1 = c->originX + right - Inset;
+  if (c->mirror != 0) {
+    int64_t mirrored = c->mirror - x1;
+    x1 = c->mirror - x0;
+    x0 = mirrored;
+  }
+  int64_t yTop = -top - Inset, yBottom = -bottom + Inset;
+  int32_t align = rt->align;
+  if (c->mirror != 0) align = align == Edr_StyleV_Right ? Edr_StyleV_Left : align == Edr_StyleV_Center ? align : Edr_StyleV_Right;
+  int64_t dx = align == Edr_StyleV_Center ? (x0 + x1 - extent.x0 - (int64_t)extent.x1) / 2
+               : align == Edr_StyleV_Right ? x1 - extent.x1
+                                           : x0 - extent.x0;
+  int64_t dy = rt->vertical == Edr_StyleV_Top      ? yTop - extent.y1
+               : rt->vertical == Edr_StyleV_Center ? (yTop + yBottom - extent.y0 - (int64_t)extent.y1) / 2
+                                                   : yBottom - extent.y0;
+  for (Edr_Layout_StaticObject *o = first; o != nullptr;) {
+    Edr_Layout_StaticObject *next = o->next;
+    o->next = nullptr;
+    o->dx = (int32_t)(o->dx + dx);
+    o->dy = (int32_t)(o->dy + dy);
+    Edr_Layout_List_addToEnd(out, o);
+    o = next;
+  }
+  return err;
+}
+
+// Lays the text of cell record index out onto out: placed by its alignment,
+// cropped to its cell, its merge area or the free room beside it.
+int layCell(Cells *c, Edr_Layout_List *out, int32_t index) {
+  CompactTable *t = c->table;
+  const CompactTable_TableSizes *s = t->sizes;
+  const CompactTable_CellData *cell = cellAt(t, index);
+  if (!cellHasText(cell) || cell->row >= s->rowCount || cell->column >= c->columns) return 0;
+  RuleText *rt = cellRule(c, cell);
+  if (rt == nullptr) return 0;
+
+  const CompactTable_MergeArea *merge = mergeAt(t, cell->row, cell->column);
+  int32_t lastColumn = cell->column, lastRow = cell->row;
+  if (merge != nullptr) {
+    lastColumn = merge->lastColumn, lastRow = merge->lastRow;
+  } else {
+    const CompactTable_CellData *end = CompactTable_lookupLastCenterAtSelection(t, index);
+    if (end != nullptr && end->row == cell->row) lastColumn = end->column;
+  }
+  int64_t left = c->lefts[clampTo(cell->column, 0, c->columns)];
+  int64_t right = c->lefts[clampTo(lastColumn + 1, 0, c->columns)];
+  int64_t top = rowTop(s, cell->row), bottom = rowBottom(s, lastRow);
+  int64_t width = right - left;
+  int wrap = rt->whiteSpace == Edr_StyleV_Wrap || rt->align == Edr_StyleV_Justify;
+  int32_t align = rt->align;
+
+  // The room beside the cell into which unwrapped text may spill.
+  int64_t leftSpace = 0, rightSpace = 0;
+  if (!wrap && merge == nullptr) {
+    int64_t limitLeft = 0, limitRight = -1;
+    for (int32_t i = index - 1; i >= 0; i--) {
+      const CompactTable_CellData *n = cellAt(t, i);
+      if (n->row != cell->row) break;
+      if (cellHasText(n) || mergeAt(t, n->row, n->column) != nullptr) {
+        limitLeft = c->lefts[clampTo(n->column + 1, 0, c->columns)];
+        break;
+      }
+    }
+    int32_t count = sheetCellCount(t);
+    for (int32_t i = index + 1; i < count; i++) {
+      const CompactTable_CellData *n = cellAt(t, i);
+      if (n->row != cell->row) break;
+      if (n->column > lastColumn && (cellHasText(n) || mergeAt(t, n->row, n->column) != nullptr)) {
+        limitRight = c->lefts[clampTo(n->column, 0, c->columns)];
+        break;
+      }
+    }
+    for (uint16_t m = 0; m < t->store->mergeCount; m++) {
+      const CompactTable_MergeArea &a = t->store->merges[m];
+      if (cell->row < a.firstRow || cell->row > a.lastRow) continue;
+      int64_t aLeft = c->lefts[clampTo(a.firstColumn, 0, c->columns)];
+      int64_t aRight = c->lefts[clampTo(a.lastColumn + 1, 0, c->columns)];
+      if (a.firstColumn > lastColumn && (limitRight < 0 || aLeft < limitRight)) limitRight = aLeft;
+      if (a.lastColumn < cell->column && aRight > limitLeft) limitLeft = aRight;
+    }
+    leftSpace = left - limitLeft;
+    rightSpace = limitRight < 0 ? SpillUnbounded : limitRight - right;
+    if (leftSpace < 0) leftSpace = 0;
+    if (rightSpace < 0) rightSpace = 0;
+  }
+  if (rt->rotation != 0) return layRotated(c, out, cell, rt, left, right, top, bottom);
+  int64_t room = width - 2 * Inset - rt->indent;
+  if (room < 1) return 0;
+
+  enum { MaxLines = 64 };
+  Line lines[MaxLines];
+  int32_t count = 0;
+  int err = layLines(c, cell, rt, wrap, (int32_t)room, lines, MaxLines, &count);
+  if (err != 0) return err;
+
+  // Vertical placement: lines stacked from the top, then moved down by the
+  // room left for bottom and centred text.
+  int64_t height = 0;
+  for (int32_t i = 0; i < count; i++) height += lines[i].ascent + lines[i].descent;
+  int64_t cellHeight = bottom - top, shift = 0;
+  if (cellHeight > height) {
+    if (rt->vertical == Edr_StyleV_Bottom) shift = cellHeight - height;
+    if (rt->vertical == Edr_StyleV_Center) shift = (cellHeight - height) / 2;
+  }
+  int64_t cursor = -(top + shift);
+  int64_t cropLeft = left + Inset, cropRight = right - Inset;
+  if (!wrap && merge == nullptr) {
+    if (align == Edr_StyleV_Left) cropRight += rightSpace;
+    if (align == Edr_StyleV_Center) cropLeft -= leftSpace, cropRight += rightSpace;
+    if (align == Edr_StyleV_Right) cropLeft -= leftSpace;
+  }
+  if (cropRight > left + SpillUnbounded) cropRight = left + SpillUnbounded;
+  Edr_Layout_List *cellList = Edr_Layout_List_create();
+  if (cellList == nullptr) {
+    for (int32_t i = 0; i < count; i++) freeChain(lines[i].first);
+    return 1;
+  }
+  for (int32_t i = 0; i < count; i++) {
+    Line &l = lines[i];
+    int64_t x;
+    if (align == Edr_StyleV_Right)
+      x = right - Inset - l.width;
+    else if (align == Edr_StyleV_Center)
+      x = left + (width - l.width) / 2;
+    else
+      x = left + Inset + rt->indent;
+    int64_t baseline = cursor - l.ascent;
+    for (Edr_Layout_StaticObject *o = l.first; o != nullptr;) {
+      Edr_Layout_StaticObject *next = o->next;
+      o->next = nullptr;
+      int64_t ox = c->originX + x + o->dx;
+      if (c->mirror != 0) ox = c->mirror - (ox + (o->box.x1 - o->box.x0));
+      o->dx = (int32_t)ox;
+      o->dy = (int32_t)baseline;
+      Edr_Layout_List_addToEnd(cellList, o);
+      o = next;
+    }
+    cursor -= l.ascent + l.descent;
+  }
+  int64_t cl = c->originX + cropLeft, cr = c->originX + cropRight;
+  if (c->mirror != 0) {
+    int64_t a = c->mirror - cr;
+    cr = c->mirror - cl, cl = a;
+  }
+  // Text shows within the cell's rows (a line mostly outside them goes).
+  BoundingBox crop = {(int32_t)cl, (int32_t)-bottom, (int32_t)cr, (int32_t)-top};
+  err = Edr_Layout_List_cropToBox(cellList, &crop, 0);
+  if (err == 0)
+    err = Edr_Layout_List_concatenate(out, cellList);
+  else
+    Edr_Layout_List_destroyContent(cellList);
+  Edr_Layout_List_destroy(cellList);
+  return err;
+}
+
+/* ---- ranges ---- */
+
+// A growable list of cell record indexes.
+struct Indexes {
+  int32_t *items;
+  int32_t count, capacity;
+};
+
+int addIndex(Indexes *x, int32_t index) {
+  if (x->count == x->capacity) {
+    int32_t capacity = x->capacity > 0 ? x->capacity * 2 : 64;
+    auto *items = (int32_t *)Pal_Mem_realloc(x->items, (size_t)capacity * sizeof(int32_t));
+    if (items == nullptr) return 1;
+    x->items = items;
+    x->capacity = capacity;
+  }
+  x->items[x->count++] = index;
+  return 0;
+}
+
+// Sorts and drops repeats; the list is all but sorted already.
+void sortIndexes(Indexes *x) {
+  for (int32_t i = 1; i < x->count; i++) {
+    int32_t v = x->items[i], j = i;
+    while (j > 0 && x->items[j - 1] > v) {
+      x->items[j] = x->items[j - 1];
+      j--;
+    }
+    x->items[j] = v;
+  }
+  int32_t n = 0;
+  for (int32_t i = 0; i < x->count; i++)
+    if (n == 0 || x->items[n - 1] != x->items[i]) x->items[n++] = x->items[i];
+  x->count = n;
+}
+
+// The cells whose text may show in rows r0-r1 and columns c0-c1: the cells
+// there, in each row the nearest cell with text on either side (its text
+// may spill in), and the first cells of merge areas that reach in.
+int collectCells(const Cells *c, const int32_t range[4], Indexes *out) {
+  const CompactTable *t = c->table;
+  int32_t r0 = range[0], r1 = range[1], c0 = range[2], c1 = range[3];
+  int32_t i = firstCellOfRow(t, r0), end = firstCellOfRow(t, r1 + 1);
+  int err = 0;
+  while (i < end && err == 0) {
+    int32_t row = cellAt(t, i)->row, j = i;
+    while (j < end && cellAt(t, j)->row == row) j++;
+    int32_t k = i;
+    while (k < j && cellAt(t, k)->column < c0) k++;
+    for (int32_t m = k - 1; m >= i; m--)
+      if (cellHasText(cellAt(t, m))) {
+        err = addIndex(out, m);
+        break;
+      }
+    int32_t m = k;
+    for (; m < j && cellAt(t, m)->column <= c1 && err == 0; m++) err = addIndex(out, m);
+    for (; m < j && err == 0; m++)
+      if (cellHasText(cellAt(t, m))) {
+        err = addIndex(out, m);
+        break;
+      }
+    i = j;
+  }
+  for (uint16_t n = 0; n < t->store->mergeCount && err == 0; n++) {
+    const CompactTable_MergeArea &a = t->store->merges[n];
+    if (a.lastRow < r0 || a.firstRow > r1 || a.lastColumn < c0 || a.firstColumn > c1) continue;
+    if (a.firstRow >= r0 && a.firstColumn >= c0 && a.firstColumn <= c1) continue; // among those above
+    int32_t index = findCell(t, a.firstRow, a.firstColumn);
+    if (index >= 0) err = addIndex(out, index);
+  }
+  if (err == 0) sortIndexes(out);
+  return err;
+}
+
+// Lays the text of the cells of the range out as a chain (*chain, *held
+// objects). 0 or an error (nothing made).
+int layRange(Cells *c, const int32_t range[4], Edr_Layout_StaticObject **chain, int32_t *held) {
+  *chain = nullptr;
+  *held = 0;
+  Indexes cells = {};
+  int err = collectCells(c, range, &cells);
+  Edr_Layout_List *list = err == 0 ? Edr_Layout_List_create() : nullptr;
+  if (err == 0 && list == nullptr) err = 1;
+  for (int32_t i = 0; i < cells.count && err == 0; i++) err = layCell(c, list, cells.items[i]);
+  Pal_Mem_free(cells.items);
+  if (list == nullptr) return err;
+  if (err != 0) {
+    Edr_Layout_List_destroyContent(list);
+    Edr_Layout_List_destroy(list);
+    return err;
+  }
+  *chain = Edr_Layout_List_getStart(list);
+  Edr_Layout_List_destroy(list);
+  for (Edr_Layout_StaticObject *o = *chain; o != nullptr; o = o->next) (*held)++;
+  return 0;
+}
+
+// The first row whose bottom lies below distance y from the sheet's top.
+int32_t rowAt(const CompactTable_TableSizes *s, int64_t y) {
+  int32_t low = 0, high = s->rowCount;
+  while (low < high) {
+    int32_t mid = low + (high - low) / 2;
+    if (s->rowBottoms[mid] <= y)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+// The first column whose right edge lies right of x (from the sheet's left).
+int32_t columnAt(const Cells *c, int64_t x) {
+  int32_t low = 0, high = c->columns;
+  while (low < high) {
+    int32_t mid = low + (high - low) / 2;
+    if (c->lefts[mid + 1] <= x)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+// The rows and columns of the sheet that box (sheet coordinates) meets:
+// range = first row, last row, first column, last column. Columns are
+// clamped to the sheet's, so that a box beside the sheet still gets the
+// text that spills out to it. 0 when the box misses the sheet's rows.
+int rangeOf(const Cells *c, const BoundingBox *box, int32_t range[4]) {
+  const CompactTable_TableSizes *s = c->table->sizes;
+  if (s->rowCount <= 0 || c->columns <= 0 || box->x0 > box->x1 || box->y0 > box->y1) return 0;
+  int64_t top = -(int64_t)box->y1, bottom = -(int64_t)box->y0; // distances down from the top
+  if (bottom < 0 || top >= s->totalHeight) return 0;
+  range[0] = rowAt(s, top < 0 ? 0 : top);
+  range[1] = rowAt(s, bottom > 0 ? bottom - 1 : 0);
+  if (range[0] >= s->rowCount) return 0;
+  if (range[1] >= s->rowCount) range[1] = s->rowCount - 1;
+  int64_t x0 = (int64_t)box->x0 - c->originX, x1 = (int64_t)box->x1 - c->originX;
+  if (c->mirror != 0) {
+    int64_t t = c->mirror - box->x1 - c->originX;
+    x1 = c->mirror - box->x0 - c->originX;
+    x0 = t;
+  }
+  range[2] = clampTo(columnAt(c, x0), 0, c->columns - 1);
+  range[3] = clampTo(columnAt(c, x1 > x0 ? x1 - 1 : x1), range[2], c->columns - 1);
+  return 1;
+}
+
+// Cell records in rows r0 to r1.
+int32_t cellsInRows(const CompactTable *t, int32_t r0, int32_t r1) {
+  return firstCellOfRow(t, r1 + 1) - firstCellOfRow(t, r0);
+}
+
+void dropWindow(Cells *c) {
+  freeChain(c->window);
+  c->window = nullptr;
+  c->held = 0;
+  c->first[0] = c->first[1] = 0;
+  c->last[0] = c->last[1] = -1;
+}
+
+int covers(const Cells *c, const int32_t range[4]) {
+  return c->window != nullptr && range[0] >= c->first[0] && range[1] <= c->last[0] && range[2] >= c->first[1] &&
+         range[3] <= c->last[1];
+}
+
+// A window around range: half as much again on every side, or the range
+// alone when that holds too many cells. 0 when even the range holds too
+// many, else 1 with the window in out.
+int windowFor(const Cells *c, const int32_t range[4], int32_t out[4]) {
+  const CompactTable *t = c->table;
+  int32_t rows = range[1] - range[0] + 1, columns = range[3] - range[2] + 1;
+  out[0] = range[0] - rows / 2 < 0 ? 0 : range[0] - rows / 2;
+  out[1] = range[1] + rows / 2 >= t->sizes->rowCount ? t->sizes->rowCount - 1 : range[1] + rows / 2;
+  out[2] = clampTo(range[2] - columns / 2, 0, c->columns - 1);
+  out[3] = clampTo(range[3] + columns / 2, out[2], c->columns - 1);
+  if (cellsInRows(t, out[0], out[1]) <= WindowCells) return 1;
+  memcpy(out, range, 4 * sizeof(int32_t));
+  return cellsInRows(t, range[0], range[1]) <= WindowCells;
+}
+
+Cells *cellsOf(Edr_Layout_StaticObject *o) {
+  if (o == nullptr || o->kind != LayoutObject_SheetCells) return nullptr;
+  return ((Layout_SheetCellsPart *)Edr_Layout_StaticObject_part(o))->cells;
+}
+
+int drawChain(Kelda_Context *ctx, Edr_Layout_StaticObject *first, const BoundingBox *visible,
+              const Wasp_Transform *full, Renderer_Target *target, Renderer_Options *options, Renderer_Info *info) {
+  for (Edr_Layout_StaticObject *o = first; o != nullptr; o = o->next) {
+    BoundingBox b = {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
+    if (BoundingBox_isOutside(&b, visible)) continue;
+    int err = o->kind->draw(ctx, o, visible, full, target, options, info);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+// The rows of range band by band (each of at most WindowCells cell records,
+// at least one row): band gets the rows from first, *next the row after.
+void bandOf(const Cells *c, const int32_t range[4], int32_t first, int32_t rows, int32_t band[4]) {
+  memcpy(band, range, 4 * sizeof(int32_t));
+  band[0] = first;
+  int32_t last = first;
+  if (rows > 0) {
+    last = first + rows - 1;
+  } else {
+    int32_t start = firstCellOfRow(c->table, first);
+    int32_t low = first, high = range[1];
+    // The last row whose cells from first stay within the bound.
+    while (low < high) {
+      int32_t mid = low + (high - low + 1) / 2;
+      if (firstCellOfRow(c->table, mid + 1) - start <= WindowCells)
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    last = low;
+  }
+  band[1] = last > range[1] ? range[1] : last;
+}
+
+/* ---- the object's operations ---- */
+
+int sheetCellsDraw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const BoundingBox *visible,
+                   const Wasp_Transform *view, Renderer_Target *target, Renderer_Options *options,
+                   Renderer_Info *info) {
+  Cells *c = cellsOf(o);
+  if (c == nullptr || c->table == nullptr || c->table->sizes == nullptr || c->table->store == nullptr) return 0;
+  Wasp_Transform own = o->transform != nullptr ? *o->transform : *Wasp_Transform_getId();
+  own.tx += o->dx;
+  own.ty += o->dy;
+  Wasp_Transform full = own;
+  if (view != nullptr) Wasp_Transform_update(&full, view);
+  BoundingBox local = *visible;
+  BoundingBox_transformInverse(&local, &own);
+  int32_t range[4];
+  if (!rangeOf(c, &local, range)) return 0;
+  if (c->mutexReady) Pal_Thread_doMutexLock(&c->mutex);
+  int err = 0;
+  if (!covers(c, range)) {
+    int32_t window[4];
+    if (windowFor(c, range, window)) {
+      dropWindow(c);
+      Edr_Layout_StaticObject *chain = nullptr;
+      int32_t held = 0;
+      err = layRange(c, window, &chain, &held);
+      if (err == 0) {
+        c->window = chain, c->held = held;
+        c->first[0] = window[0], c->last[0] = window[1], c->first[1] = window[2], c->last[1] = window[3];
+      }
+    } else {
+      // Too many cells to keep: each band is laid out, drawn and freed.
+      for (int32_t row = range[0]; row <= range[1] && err == 0;) {
+        int32_t band[4];
+        bandOf(c, range, row, 0, band);
+        Edr_Layout_StaticObject *chain = nullptr;
+        int32_t held = 0;
+        err = layRange(c, band, &chain, &held);
+        if (err == 0) err = drawChain(ctx, chain, &local, &full, target, options, info);
+        freeChain(chain);
+        row = band[1] + 1;
+        if (err == 0) err = Renderer_testShutdown(ctx, options);
+      }
+      if (c->mutexReady) Pal_Thread_doMutexUnlock(&c->mutex);
+      return err;
+    }
+  }
+  if (err == 0) err = drawChain(ctx, c->window, &local, &full, target, options, info);
+  if (c->mutexReady) Pal_Thread_doMutexUnlock(&c->mutex);
+  return err;
+}
+
+int sheetCellsCost(Kelda_Context *, Edr_Layout_StaticObject *, const BoundingBox *, const Wasp_Transform *,
+                   Renderer_Target *, Renderer_Options *, uint32_t *cost) {
+  *cost = 0xFFFFFFFF;
+  return 0;
+}
+
+// The box is the one worked out at layout: the sheet and the text that
+// spills beyond it.
+int sheetCellsGetBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBox *box) {
+  *box = o->box;
+  return 0;
+}
+
+const LayoutObject_Ops sheetCellsOps = {sheetCellsDraw, sheetCellsCost, sheetCellsGetBBox};
+
+// Joins the extent of the text that may reach beyond the sheet's edges:
+// that of the last cell with text of each row (it may spill out on the
+// right) and of every turned text. Nothing is kept.
+int measureOverflow(Cells *c, Kelda_Context *ctx, BoundingBox *extent) {
+  const CompactTable *t = c->table;
+  int32_t count = sheetCellCount(t);
+  Edr_Layout_List *list = Edr_Layout_List_create();
+  if (list == nullptr) return 1;
+  int err = 0;
+  auto measure = [&](int32_t index) {
+    err = layCell(c, list, index);
+    if (err == 0) {
+      BoundingBox b;
+      Edr_Layout_List_getBoundingBox(list, &b);
+      Layout_Box_join(extent, &b);
+    }
+    Edr_Layout_List_destroyContent(list);
+  };
+  int32_t pending = -1;
+  for (int32_t i = 0; i < count && err == 0; i++) {
+    if ((i + 1) % 256 == 0) Pal_Thread_allowYield(ctx);
+    const CompactTable_CellData *cell = cellAt(t, i);
+    if (pending >= 0 && cellAt(t, pending)->row != cell->row) {
+      measure(pending);
+      pending = -1;
+    }
+    if (err != 0 || !cellHasText(cell)) continue;
+    RuleText *rt = cellRule(c, cell);
+    if (rt != nullptr && rt->rotation != 0) {
+      measure(i);
+      continue;
+    }
+    pending = i;
+  }
+  if (err == 0 && pending >= 0) measure(pending);
+  Edr_Layout_List_destroy(list);
+  return err;
+}
+
+// The rows and columns of the sheet that box (page coordinates, the
+// object's offset taken off) meets, or all of them without a box. 0 when
+// there are none.
+int pageRange(const Cells *c, const Edr_Layout_StaticObject *o, const BoundingBox *box, int32_t range[4]) {
+  if (box != nullptr) {
+    BoundingBox local = {box->x0 - o->dx, box->y0 - o->dy, box->x1 - o->dx, box->y1 - o->dy};
+    return rangeOf(c, &local, range);
+  }
+  if (c->table->sizes->rowCount <= 0 || c->columns <= 0) return 0;
+  range[0] = 0, range[1] = c->table->sizes->rowCount - 1, range[2] = 0, range[3] = c->columns - 1;
+  return 1;
+}
+
+} // namespace
+
+const LayoutObject_Ops *const LayoutObject_SheetCells = &sheetCellsOps;
+
+void Layout_SheetCells_destroy(Layout_SheetCells *c) {
+  if (c == nullptr) return;
+  freeChain(c->window);
+  for (int32_t i = 0; i < c->ruleCount; i++) Layout_TextAttrs_releaseCached(c->rules[i].cached);
+  Pal_Mem_free(c->rules);
+  Pal_Mem_free(c->cellSlots);
+  Pal_Mem_free(c->fontSlots);
+  Pal_Mem_free(c->lefts);
+  if (c->mutexReady) Pal_Thread_doMutexDestroy(&c->mutex);
+  Pal_Mem_free(c);
+}
+
+int Layout_SheetCells_layOut(Edr_Layout_StaticObject *o, const BoundingBox *box, int32_t firstRow, int32_t rows,
+                             Edr_Layout_StaticObject **chain, int32_t *nextRow) {
+  if (chain != nullptr) *chain = nullptr;
+  if (nextRow != nullptr) *nextRow = -1;
+  Cells *c = cellsOf(o);
+  if (c == nullptr || chain == nullptr || rows < 0) return 16;
+  if (c->table == nullptr || c->table->sizes == nullptr || c->table->store == nullptr) return 0;
+  int32_t range[4];
+  if (!pageRange(c, o, box, range)) return 0;
+  if (rows > 0) {
+    if (firstRow > range[1]) return 0;
+    int32_t band[4];
+    bandOf(c, range, firstRow > range[0] ? firstRow : range[0], rows, band);
+    if (nextRow != nullptr && band[1] < range[1]) *nextRow = band[1] + 1;
+    memcpy(range, band, sizeof band);
+  }
+  int32_t held = 0;
+  int err = layRange(c, range, chain, &held);
+  if (err != 0) {
+    if (nextRow != nullptr) *nextRow = -1;
+    return err;
+  }
+  for (Edr_Layout_StaticObject *t = *chain; t != nullptr; t = t->next) {
+    t->dx += o->dx;
+    t->dy += o->dy;
+  }
+  return 0;
+}
+
+int Layout_SheetCells_forEachText(Edr_Layout_StaticObject *o, const BoundingBox *box, Layout_SheetCells_TextFn fn,
+                                  void *data) {
+  Cells *c = cellsOf(o);
+  if (c == nullptr || fn == nullptr) return 16;
+  if (c->table == nullptr || c->table->sizes == nullptr || c->table->store == nullptr) return 0;
+  int32_t range[4];
+  if (!pageRange(c, o, box, range)) return 0;
+  int err = 0;
+  for (int32_t row = range[0]; row <= range[1] && err == 0;) {
+    int32_t band[4];
+    bandOf(c, range, row, 0, band);
+    Edr_Layout_StaticObject *chain = nullptr;
+    int32_t held = 0;
+    err = layRange(c, band, &chain, &held);
+    for (Edr_Layout_StaticObject *t = chain; t != nullptr && err == 0; t = t->next) {
+      t->dx += o->dx;
+      t->dy += o->dy;
+      err = fn(t, data);
+    }
+    freeChain(chain);
+    row = band[1] + 1;
+  }
+  return err;
+}
+
+int32_t Layout_SheetCells_held(Edr_Layout_StaticObject *o, int32_t range[4], Edr_Layout_StaticObject **first) {
+  if (first != nullptr) *first = nullptr;
+  Cells *c = cellsOf(o);
+  if (c == nullptr) return -1;
+  if (first != nullptr) *first = c->window;
+  if (range != nullptr) {
+    range[0] = c->first[0], range[1] = c->last[0];
+    range[2] = c->first[1], range[3] = c->last[1];
+  }
+  return c->held;
+}
+
+/* ---- layout ---- */
+
+int Layout_processSheet(Layout_State *state, Layout_Item *item) {
+  if (state == nullptr || item == nullptr || item->object == nullptr) return 16;
+  CompactTable **slot = Edr_getCompactTableData(item->object);
+  CompactTable *table = slot != nullptr ? *slot : nullptr;
+  if (table == nullptr || table->sizes == nullptr || table->store == nullptr || table->borders == nullptr)
+    return 0;
+  const CompactTable_TableSizes *s = table->sizes;
+  Cells *c = (Cells *)Pal_Mem_calloc(1, sizeof(Cells));
+  if (c == nullptr) return 1;
+  c->object = item->object;
+  c->table = table;
+  c->originX = state->block.lineStartX;
+  c->columns = s->columnCount;
+  c->last[0] = c->last[1] = -1;
+  int err = 0;
+  Edr_Style_Context *style = item->style;
+  if (style != nullptr) {
+    Edr_Style_Context_newRef(style);
+    err = Edr_Style_Context_copyAndRelease(&style);
+    if (err != 0) {
+      Edr_Style_Context_destroy(style); // the reference taken above
+      Layout_SheetCells_destroy(c);
+      return err;
+    }
+  }
+  if (Pal_Thread_mutexInit(state->ctx, &c->mutex) == 0) c->mutexReady = 1;
+  const CompactTable_Workbook *wb = table->workbook;
+  c->cellRuleCount = wb != nullptr && wb->cellRules != nullptr ? wb->cellRules->count : 0;
+  c->fontRuleCount = wb != nullptr ? wb->fontRuleCount : 0;
+  c->cellSlots = (int32_t *)Pal_Mem_calloc(c->cellRuleCount > 0 ? c->cellRuleCount : 1, sizeof(int32_t));
+  c->fontSlots = (int32_t *)Pal_Mem_calloc(c->fontRuleCount > 0 ? c->fontRuleCount : 1, sizeof(int32_t));
+  c->lefts = columnLefts(s);
+  auto *background = (Layout_CompactTable_Background *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Background));
+  auto *borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
+  Layout_CompactTable_Rulers *rulers = Layout_CompactTable_Rulers_create(s->columnCount, s->rowCount);
+  if (c->cellSlots == nullptr || c->fontSlots == nullptr || c->lefts == nullptr || background == nullptr ||
+      borders == nullptr || rulers == nullptr)
+    err = 1;
+  if (err == 0 && table->rightToLeft) c->mirror = s->totalWidth + 2 * (int64_t)c->originX;
+
+  // Background fills.
+  FillWalk walk = {table, c->lefts, c->originX, c->mirror, background, 0, state->ctx};
+  if (err == 0) err = CompactTable_foreachFill(table, countFill, &walk);
+  if (err == 0 && walk.counted > 0) {
+    background->fills = (Layout_CompactTable_Fill *)Pal_Mem_calloc(walk.counted, sizeof(Layout_CompactTable_Fill));
+    if (background->fills == nullptr) err = 1;
+    if (err == 0) err = CompactTable_foreachFill(table, addFill, &walk);
+  }
+  if (err == 0 && style != nullptr) err = resolveRules(c, state, style);
+  Edr_Style_Context_destroy(style);
+  BoundingBox extent = {c->originX, (int32_t)-s->totalHeight, (int32_t)(c->originX + s->totalWidth), 0};
+  if (err == 0) err = measureOverflow(c, state->ctx, &extent);
+  if (err == 0) err = buildBorders(table, c->lefts, c->originX, c->mirror, state->ctx, borders);
+  if (err == 0) {
+    rulers->x1 = c->originX;
+    for (int32_t col = 0; col < s->columnCount; col++) rulers->columnEnds[col] = (int32_t)c->lefts[col + 1];
+    for (int32_t r = 0; r < s->rowCount; r++) rulers->rowEnds[r] = (int32_t)s->rowBottoms[r];
+    if (borders->verticalCount > 0) {
+      int32_t half = CompactTable_getLineHalfWidth(borders->vertical[0].width, borders->vertical[0].flags >> 4);
+      rulers->columnHalfWidth = rulers->rowHalfWidth = half;
+    }
+  }
+  Edr_Layout_StaticObject *o = nullptr, *text = nullptr;
+  if (err == 0) {
+    o = Edr_Layout_StaticObject_create(LayoutObject_CompactTable, 0);
+    text = Edr_Layout_StaticObject_create(LayoutObject_SheetCells, 0);
+    if (o == nullptr || text == nullptr) err = 1;
+  }
+  if (err != 0) {
+    Pal_Mem_free(o);
+    Pal_Mem_free(text);
+    Layout_CompactTable_Background_destroy(background);
+    Layout_CompactTable_Borders_destroy(borders);
+    Layout_CompactTable_Rulers_destroy(rulers);
+    Layout_SheetCells_destroy(c);
+    return err;
+  }
+  auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
+  part->background = background;
+  part->borders = borders;
+  part->rulers = rulers;
+  o->source = item->object;
+  BoundingBox box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  CompactTable_getBBox(state->ctx, o, &box);
+  BoundingBox sheet = {c->originX, (int32_t)-s->totalHeight, (int32_t)(c->originX + s->totalWidth), 0};
+  if (box.x0 > box.x1) box = sheet;
+  BoundingBox_join(&box, &sheet);
+  o->box = box;
+  ((Layout_SheetCellsPart *)Edr_Layout_StaticObject_part(text))->cells = c;
+  text->source = item->object;
+  text->box = extent;
+  Edr_Layout_List_setZorder(state->lineList, 0);
+  Edr_Layout_List_addToBeginning(state->lineList, o);
+  Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal);
+  Edr_Layout_List_addToEnd(state->lineList, text);
+  int32_t reached = box.x1 > extent.x1 ? box.x1 : extent.x1;
+  if (reached > state->block.lineStartX) state->block.lineStartX = reached;
+  return 0;
+}

@@ -1,0 +1,67 @@
+// Sheet layout that follows the view. A sheet is laid out as two static
+// objects: the compact-table object (fills, borders and rulers, whose size
+// follows the rows, columns and styled areas, never the cells) and one
+// sheet-cells object that stands for the text of every cell. The cells'
+// text objects are made only for the range that is drawn: the sheet-cells
+// object keeps those of a window around the last range drawn (a bounded
+// number of cells) and lays out a new window when the view leaves it. A
+// range too large for a window is drawn band by band, and a caller that
+// needs the text of the whole sheet (export) walks it the same way.
+//
+// What the page needs of all the cells is worked out once, at layout: the
+// text settings of the styles the cells use and the extent of text that
+// spills beyond the sheet's right edge, so that the page's size and scroll
+// extent are those of the whole sheet.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/layout/static_object.h"
+
+struct Layout_State;
+struct Layout_Item;
+typedef struct Layout_SheetCells Layout_SheetCells;
+
+extern const LayoutObject_Ops *const LayoutObject_SheetCells;
+
+typedef struct Layout_SheetCellsPart {
+  Layout_SheetCells *cells; // owned
+} Layout_SheetCellsPart;
+
+// Lays the sheet of the item's compact-table object out at the state's
+// current x: the compact-table object at z-order 0 and the sheet-cells
+// object at z-order 3 on the state's line; the current x moves to the right
+// edge reached by the sheet and its text. 0, 1 out of memory, 16 for a bad
+// argument, or the first text error (nothing is left behind).
+int Layout_processSheet(struct Layout_State *state, struct Layout_Item *item);
+
+// Frees the record, its window and its references to text settings; null
+// allowed.
+void Layout_SheetCells_destroy(Layout_SheetCells *cells);
+
+// The text objects of the cells whose text may meet box (page coordinates;
+// null: the whole sheet), laid out afresh and placed on the page (the
+// object's offset added; a transform of the object is not applied), as a
+// chain the caller owns and frees with Edr_Layout_StaticObject_destroy.
+// rows and firstRow pick a band of the range: rows > 0 lays out at most
+// that many rows from firstRow (a row of the sheet), *nextRow the row after
+// the band or -1 at the end; rows 0 the whole range. 0, 1 out of memory or
+// a text error (*chain null), 16 for another kind of object.
+int Layout_SheetCells_layOut(Edr_Layout_StaticObject *object, const BoundingBox *box, int32_t firstRow,
+                             int32_t rows, Edr_Layout_StaticObject **chain, int32_t *nextRow);
+
+// Calls fn with each text object of the cells meeting box (as for
+// Layout_SheetCells_layOut), band by band so that few are held at a time;
+// the objects are freed after the call. Stops at the first non-zero result
+// of fn, which it returns; else 0 or an error.
+typedef int (*Layout_SheetCells_TextFn)(Edr_Layout_StaticObject *text, void *data);
+int Layout_SheetCells_forEachText(Edr_Layout_StaticObject *object, const BoundingBox *box,
+                                  Layout_SheetCells_TextFn fn, void *data);
+
+// The number of text objects the sheet-cells object holds now (its
+// window), the rows and columns the window covers (first row, last row,
+// first column, last column; last below first: none) and, with first, the
+// window's first object (the object keeps it; valid until the next draw).
+// -1 for another kind of object. range and first may be null.
+int32_t Layout_SheetCells_held(Edr_Layout_StaticObject *object, int32_t range[4],
+                               Edr_Layout_StaticObject **first);
