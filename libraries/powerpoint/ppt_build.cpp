@@ -272,7 +272,7 @@ int buildText(PPT_ReaderContext *rc, Edr_Obj body, uint32_t textType, uint16_t *
                     ? addKeywordProp(rule, Edr_StyleP_KeldaInsertPageNumber, Edr_StyleV_Decimal)
                     : addKeywordProp(rule, Edr_StyleP_Display, Edr_StyleV_DrawingPlaceholder);
         if (err == 0) {
-          err = Edr_Obj_setGroupAttrRule(rc->doc, span, rule);
+          err = Edr_Obj_setGroupAttrStyleRule(rc->doc, span, rule);
           rule = nullptr;
         }
         Edr_StyleRule_destroy(rule);
