@@ -403,8 +403,13 @@ int WMF_SetWindowExt(WMF_Context *c, int32_t x, int32_t y) {
   return WMF_initScaling(c);
 }
 
+// A WMF's window extent is not kept: it defines the bounds box that is
+// fitted to the output, so the window-to-viewport ratio has no window side
+// there. Its viewport records map onto the playing device only and are
+// passed over; taken against the unit window extent they would scale the
+// picture by the viewport's size.
 int WMF_SetViewportExt(WMF_Context *c, int32_t x, int32_t y) {
-  if (!c->dc.viewportEnabled) return 0;
+  if (!c->dc.viewportEnabled || !c->emf) return 0;
   c->dc.vpExt[0] = WMF_saturate((int64_t)x * 32);
   c->dc.vpExt[1] = WMF_saturate((int64_t)y * 32);
   viewportDefinesBounds(c);
@@ -414,7 +419,7 @@ int WMF_SetViewportExt(WMF_Context *c, int32_t x, int32_t y) {
 // The viewport origin is kept in 1/32 units and enters the window mapping
 // directly, which equals folding it into the window origin.
 int WMF_SetViewportOrg(WMF_Context *c, int32_t x, int32_t y) {
-  if (!c->dc.viewportEnabled) return 0;
+  if (!c->dc.viewportEnabled || !c->emf) return 0;
   c->dc.vpOrg[0] = WMF_saturate((int64_t)x * 32);
   c->dc.vpOrg[1] = WMF_saturate((int64_t)y * 32);
   viewportDefinesBounds(c);

@@ -302,6 +302,30 @@ TEST(WmfMapping, IsotropicAndKeepAspect) {
   ASSERT_EQ(zr.play(z.build(), bounds), 0);
   ASSERT_EQ(zr.paths.size(), 1u);
   EXPECT_EQ(zr.paths[0].box.x1, 1000); // 100 x 32 / 1 window unit: 100 times
+
+  // A WMF's window extent becomes its bounds box; its viewport records,
+  // equal to the window as drawing programs write them, leave the fit of
+  // that box alone (the rectangle (10, 10)-(20, 20) of a 100-unit picture
+  // in 1000 units), whatever the viewport origin.
+  for (int origin : {0, 40}) {
+    SCOPED_TRACE(origin);
+    Wmf v;
+    v.rec(0x103, {8});
+    v.rec(0x20B, {0, 0});
+    v.rec(0x20C, {100, 100});
+    v.rec(0x20D, {origin, origin});
+    v.rec(0x20E, {100, 100});
+    brush(v, 0, 0);
+    v.rec(0x12D, {0});
+    v.rec(0x41B, {20, 20, 10, 10});
+    Recorder vr;
+    ASSERT_EQ(vr.play(v.placeable(0, 0, 100, 100)), 0);
+    ASSERT_EQ(vr.paths.size(), 1u);
+    EXPECT_EQ(vr.paths[0].box.x0, 100);
+    EXPECT_EQ(vr.paths[0].box.x1, 200);
+    EXPECT_EQ(vr.paths[0].box.y0, -200);
+    EXPECT_EQ(vr.paths[0].box.y1, -100);
+  }
 }
 
 TEST(WmfText, BlankSymbolAndEscapement) {
