@@ -328,6 +328,38 @@ TEST(WmfMapping, IsotropicAndKeepAspect) {
   }
 }
 
+// With the viewport standing for the picture's box, an EMF whose viewport
+// covers what its header says was drawn is fitted by that viewport; one
+// that draws wholly outside its viewport keeps the header's box, not an
+// empty picture.
+TEST(WmfMapping, ViewportStandsForTheBoxUnlessItMissesTheDrawing) {
+  struct Case {
+    const char *what;
+    int32_t header[4];
+    int64_t extent;   // window and viewport extent, logical = device
+    int64_t rect[4];  // the rectangle drawn
+    int32_t x0, x1;   // where it lands in 1000 units
+  } cases[] = {
+      {"viewport over the drawing", {10, 10, 90, 90}, 200, {0, 0, 100, 100}, 0, 500},
+      {"drawing outside the viewport", {300, -600, 500, -500}, 100, {300, -600, 500, -500}, 0, 1000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Emf e;
+    memcpy(e.bounds, c.header, sizeof e.bounds);
+    e.rec(17, {8});
+    e.rec(9, {c.extent, c.extent});
+    e.rec(11, {c.extent, c.extent});
+    e.rec(37, {0x80000004});
+    e.rec(43, {c.rect[0], c.rect[1], c.rect[2], c.rect[3]});
+    Recorder r;
+    ASSERT_EQ(r.play(e.build(), nullptr, 0, nullptr, 1), 0);
+    ASSERT_EQ(r.paths.size(), 1u);
+    EXPECT_NEAR(r.paths[0].box.x0, c.x0, 2);
+    EXPECT_NEAR(r.paths[0].box.x1, c.x1, 2);
+  }
+}
+
 TEST(WmfText, BlankSymbolAndEscapement) {
   Wmf w;
   font(w, 20, "Symbol");
