@@ -370,7 +370,8 @@ TEST_F(PptReader, EveryCorpusFileTranslates) {
         // Symbol and Wingdings characters are shown as what they draw, which
         // the file does not hold: each is compared as a line break.
         for (char16_t &c : t)
-          if ((c >= 0x2190 && c < 0x2C00) || (c >= 0xD800 && c < 0xE000) || c == 0x03C0 || c == 0x2022) c = '\n';
+          if ((c >= 0x2190 && c < 0x2C00) || (c >= 0xD800 && c < 0xE000) || (c >= 0x0370 && c < 0x0400) || c == 0x2022)
+            c = '\n';
         if (t.empty()) continue;
         std::string text = utf8(t);
         bool found = true;
@@ -449,6 +450,7 @@ struct PptParts {
   bool shortScheme = false;      // the slide's colour scheme cut to 16 bytes
   bool emptyParagraph = false;   // the slide's text "One\r\rTwo", a character run per paragraph
   uint16_t field = PPT_RT_FooterMetaCharAtom; // the meta character at the start of the own text
+  bool symbolFontRun = false; // the Wingdings character's run names Arial and, as its symbol font, Wingdings
 };
 
 // A presentation of one master and one slide: the slide's list entry holds
@@ -469,6 +471,11 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   // A character exception naming font 1: the typeface bit, then the index.
   Bytes wingdingsRun = words({0x00010000});
   put16(wingdingsRun, 1);
+  if (parts.symbolFontRun) { // the typeface and symbol font bits, then both indexes
+    wingdingsRun = words({0x00810000});
+    put16(wingdingsRun, 0);
+    put16(wingdingsRun, 1);
+  }
   Bytes slides = container(
       PPT_RT_SlideListWithText,
       {record(PPT_RT_SlidePersistAtom, 0, words({3, 0, 1, 256, 0})), record(PPT_RT_TextHeaderAtom, 0, words({1})),
@@ -626,6 +633,26 @@ TEST_F(PptCrafted, FieldCharactersReachTheStyleCascade) {
     EXPECT_EQ(m.slides[0].paragraphs[2].fields, c.fields) << c.record;
     EXPECT_EQ(m.slides[0].paragraphs[0].fields, "--"); // plain text carries no mark
   }
+}
+
+// A private-use character in a run whose font is a text font and whose
+// symbol font is Wingdings shows as what Wingdings draws, as it does in a
+// run whose font is Wingdings itself.
+TEST_F(PptCrafted, SymbolCharactersFollowTheRunsSymbolFont) {
+  std::u16string drawn[2];
+  for (int viaSymbolFont = 0; viaSymbolFont < 2; viaSymbolFont++) {
+    PptParts parts;
+    parts.symbolFontRun = viaSymbolFont != 0;
+    Model m;
+    ASSERT_EQ(translate(compound(pptFile(parts)), &m, nullptr), 0);
+    ASSERT_EQ(m.slides.size(), 1u);
+    ASSERT_EQ(m.slides[0].paragraphs.size(), 3u);
+    ASSERT_EQ(m.slides[0].paragraphs[2].spans.size(), 3u);
+    drawn[viaSymbolFont] = m.slides[0].paragraphs[2].spans[1];
+  }
+  ASSERT_EQ(drawn[0].size(), 1u);
+  EXPECT_NE(drawn[0][0], u'\uF0FC');
+  EXPECT_EQ(drawn[1], drawn[0]);
 }
 
 // An empty paragraph has a character run of its own (its carriage return):
