@@ -92,7 +92,13 @@ TEST_P(PresentationSlides, EverySlideIsDrawn) {
     drawn = drawn || colours.size() > 1;
     keepPage(keep, page, GetParam(), n);
   }
-  EXPECT_TRUE(drawn || r.pages == 0) << "every slide of the deck is one colour";
+  // A deck whose slides hold no shape of their own, under a master whose
+  // only text is empty placeholders and field marks, is rightly blank.
+  static const std::set<std::string> blankDecks = {"WithMacros.ppt"};
+  if (blankDecks.count(GetParam()) != 0)
+    EXPECT_FALSE(drawn) << "the master's field marks are drawn as text";
+  else
+    EXPECT_TRUE(drawn || r.pages == 0) << "every slide of the deck is one colour";
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, PresentationSlides, ::testing::ValuesIn(decks()), [](const auto &info) {

@@ -11,6 +11,9 @@
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/time/pal_calendar.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/time/time_text.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_iter.h"
 #include "libraries/layout/layout_state.h"
@@ -227,7 +230,23 @@ int storePlaceholderText(Layout_DrawingContext *dc, Edr_Object *object, int *ski
       snprintf(number, sizeof number, "%d", (int)dc->pageNumber);
       return applyString(dc->style, Edr_StyleP_KeldaFooterOdd, number);
     }
-    if (equals(name, "Date") && value[0] == '#') return applyString16(dc->style, Edr_StyleP_KeldaFooterOdd, value + 1);
+    if (equals(name, "Date")) {
+      if (value[0] == '#') return applyString16(dc->style, Edr_StyleP_KeldaFooterOdd, value + 1);
+      // A date format number: today's date in that format, or the
+      // attribute itself when the time or the formatting fails.
+      uint16_t *date = nullptr;
+      uint32_t now = 0;
+      Pal_tm tm = {};
+      if (Pal_time(&now) != 0 && Pal_localtime(&tm, &now) != nullptr) {
+        unsigned format = 0;
+        for (const uint16_t *d = value; *d >= '0' && *d <= '9' && format < 1000; d++) format = format * 10 + (*d - '0');
+        date = Time_formatMsDate(&tm, format);
+        if (date == nullptr) Error_setIgnoreErrOom();
+      }
+      err = applyString16(dc->style, Edr_StyleP_KeldaFooterOdd, date != nullptr ? date : value);
+      Pal_Mem_free(date);
+      return err;
+    }
     return applyString16(dc->style, Edr_StyleP_KeldaFooterOdd, value);
   }
   // An empty placeholder (one empty paragraph) shows the prompt.

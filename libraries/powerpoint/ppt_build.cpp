@@ -272,7 +272,7 @@ int buildText(PPT_ReaderContext *rc, Edr_Obj body, uint32_t textType, uint16_t *
                     ? addKeywordProp(rule, Edr_StyleP_KeldaInsertPageNumber, Edr_StyleV_Decimal)
                     : addKeywordProp(rule, Edr_StyleP_Display, Edr_StyleV_DrawingPlaceholder);
         if (err == 0) {
-          err = Edr_Obj_setGroupAttrRule(rc->doc, span, rule);
+          err = Edr_Obj_setGroupAttrStyleRule(rc->doc, span, rule);
           rule = nullptr;
         }
         Edr_StyleRule_destroy(rule);
@@ -318,10 +318,14 @@ int makeSpan(PPT_ReaderContext *rc, const PPT_CharRun *run, Edr_Obj paragraph, u
     Edr_StyleRule_destroy(rule);
     if (err == 0) err = attachPrivData(rc->doc, span, run->rawLength, run->raw);
   }
-  // Symbol and Wingdings text in the private-use area shows as what it draws.
+  // Symbol and Wingdings text in the private-use area shows as what it draws:
+  // through the run's font when that is a symbol font, else through its
+  // symbol font (the font such characters are drawn in when the run's own
+  // font is a text font).
   const PPT_FontEntity *font = (style->flags & PPT_Char_Font) ? fontOf(rc, style->font) : nullptr;
-  if (font == nullptr && (style->flags & PPT_Char_SymbolFont)) font = fontOf(rc, style->symbolFont);
   int symbolic = font != nullptr ? filterForSymbolic(font->name) : 0;
+  const PPT_FontEntity *symbolFont = (style->flags & PPT_Char_SymbolFont) ? fontOf(rc, style->symbolFont) : nullptr;
+  if (symbolic == 0 && symbolFont != nullptr) symbolic = filterForSymbolic(symbolFont->name);
   for (int32_t i = 0; err == 0 && symbolic != 0 && i < count; i++) {
     if ((chars[i] & 0xFF00) != 0xF000) continue;
     unsigned char byte = (unsigned char)chars[i];

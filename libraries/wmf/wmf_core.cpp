@@ -461,8 +461,10 @@ int WMF_parseEMF(WMF_Context *c) {
     return 0;
   }
   int err = 0;
-  if (!c->boundsGiven)
-    for (int i = 0; i < 4; i++) c->dc.bounds[i] = i32(h + 8 + 4 * i);
+  if (!c->boundsGiven) {
+    for (int i = 0; i < 4; i++) c->dc.bounds[i] = c->headerBounds[i] = i32(h + 8 + 4 * i);
+    c->haveHeaderBounds = c->headerBounds[2] > c->headerBounds[0] && c->headerBounds[3] > c->headerBounds[1];
+  }
   int64_t recordBytes = (int64_t)u32(h + 48) - headerSize;
   int32_t objects = u16(h + 56);
   c->cursor += headerSize;

@@ -376,13 +376,21 @@ int WMF_initScaling(WMF_Context *c) {
   return 0;
 }
 
+// The viewport stands for the picture's box, unless it misses the whole of
+// what the EMF header says was drawn: then it is no picture box (the
+// drawing lies outside it) and the header's box stays.
 static void viewportDefinesBounds(WMF_Context *c) {
   if (!c->viewportBounds || !c->emf) return;
   WMF_DC *dc = &c->dc;
-  dc->bounds[0] = dc->vpOrg[0] >> 5;
-  dc->bounds[1] = dc->vpOrg[1] >> 5;
-  dc->bounds[2] = WMF_saturate(((int64_t)dc->vpOrg[0] + dc->vpExt[0]) >> 5);
-  dc->bounds[3] = WMF_saturate(((int64_t)dc->vpOrg[1] + dc->vpExt[1]) >> 5);
+  int32_t box[4] = {dc->vpOrg[0] >> 5, dc->vpOrg[1] >> 5, WMF_saturate(((int64_t)dc->vpOrg[0] + dc->vpExt[0]) >> 5),
+                    WMF_saturate(((int64_t)dc->vpOrg[1] + dc->vpExt[1]) >> 5)};
+  if (c->haveHeaderBounds) {
+    const int32_t *h = c->headerBounds;
+    int32_t x0 = box[0] < box[2] ? box[0] : box[2], x1 = box[0] < box[2] ? box[2] : box[0];
+    int32_t y0 = box[1] < box[3] ? box[1] : box[3], y1 = box[1] < box[3] ? box[3] : box[1];
+    if (x1 <= h[0] || x0 >= h[2] || y1 <= h[1] || y0 >= h[3]) return;
+  }
+  memcpy(dc->bounds, box, sizeof box);
 }
 
 int WMF_SetWindowOrg(WMF_Context *c, int32_t x, int32_t y) {
@@ -403,8 +411,13 @@ int WMF_SetWindowExt(WMF_Context *c, int32_t x, int32_t y) {
   return WMF_initScaling(c);
 }
 
+// A WMF's window extent is not kept: it defines the bounds box that is
+// fitted to the output, so the window-to-viewport ratio has no window side
+// there. Its viewport records map onto the playing device only and are
+// passed over; taken against the unit window extent they would scale the
+// picture by the viewport's size.
 int WMF_SetViewportExt(WMF_Context *c, int32_t x, int32_t y) {
-  if (!c->dc.viewportEnabled) return 0;
+  if (!c->dc.viewportEnabled || !c->emf) return 0;
   c->dc.vpExt[0] = WMF_saturate((int64_t)x * 32);
   c->dc.vpExt[1] = WMF_saturate((int64_t)y * 32);
   viewportDefinesBounds(c);
@@ -414,7 +427,7 @@ int WMF_SetViewportExt(WMF_Context *c, int32_t x, int32_t y) {
 // The viewport origin is kept in 1/32 units and enters the window mapping
 // directly, which equals folding it into the window origin.
 int WMF_SetViewportOrg(WMF_Context *c, int32_t x, int32_t y) {
-  if (!c->dc.viewportEnabled) return 0;
+  if (!c->dc.viewportEnabled || !c->emf) return 0;
   c->dc.vpOrg[0] = WMF_saturate((int64_t)x * 32);
   c->dc.vpOrg[1] = WMF_saturate((int64_t)y * 32);
   viewportDefinesBounds(c);

@@ -83,6 +83,8 @@ typedef struct WMF_Context {
   int inBracket;
   int viewportBounds;
   int boundsGiven;
+  int32_t headerBounds[4]; // an EMF header's box of what was drawn, device units
+  int haveHeaderBounds;    // 1 when that box is not empty
   Wasp_Path *path;
   int32_t pos[2]; // current position, logical units
   Kelda_Context *engine;

@@ -7,6 +7,7 @@
 
 #include <png.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <map>
@@ -30,6 +31,9 @@
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/time/pal_calendar.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/time/time_text.h"
 #include "libraries/powerpoint/escher/escher_metadata.h"
 #include "libraries/powerpoint/escher/escher_shapes.h"
 #include "libraries/drawing/edr_shape_definitions.h"
@@ -802,6 +806,53 @@ TEST_F(DrawingLayout, MasterObjectsComeBeforeTheSlidesOwnAndPlaceholdersFollowTh
       EXPECT_EQ(ph.empty(), docType == 311) << "a PresentationML master's placeholders are not drawn for a slide";
     });
   }
+}
+
+// The master's date and footer placeholders show the drawing's own values:
+// a date format number becomes today's date in that format, a footer its
+// text; the field character itself is never drawn.
+TEST_F(DrawingLayout, MasterFieldsShowTheDrawingsDateAndFooter) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    DrawingDoc d(doc, root);
+    auto w3c = [&](Edr_Obj g, const char *name, const char *value) {
+      std::u16string n(name, name + strlen(name)), v(value, value + strlen(value));
+      ASSERT_EQ(Edr_Obj_setW3CPropertyString(doc, g, (const uint16_t *)n.c_str(), (const uint16_t *)v.c_str()), 0);
+    };
+    w3c(d.drawing, "Date", "3");
+    w3c(d.drawing, "Footer", "Foot");
+    auto field = [&](const char *id, double y) {
+      Edr_Obj g = d.shape(nullptr, "Rect", 0.5, y, 6, 0.6);
+      w3c(g, "PlaceholderID", id);
+      Edr_Obj level = d.b.block(d.b.block(g, "font-size:18pt"));
+      Edr_Obj span = d.b.span(level);
+      d.b.keyword(span, Edr_StyleP_Display, Edr_StyleV_DrawingPlaceholder);
+      d.b.text(span, "*");
+    };
+    field("MasterDate", 0.5);
+    field("MasterFooter", 1.5);
+    auto today = [] {
+      uint32_t now = 0;
+      Pal_tm tm = {};
+      std::string text;
+      if (Pal_time(&now) == 0 || Pal_localtime(&tm, &now) == nullptr) return text;
+      uint16_t *date = Time_formatMsDate(&tm, 3);
+      for (uint16_t *c = date; c != nullptr && *c != 0; c++) text += (char)*c;
+      Pal_Mem_free(date);
+      return text;
+    };
+    std::string before = today();
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::string after = today();
+    std::string texts;
+    for (const Placed &p : pageObjects(doc))
+      if (p.kind == LayoutObject_Text) texts += FlowPages_text(p.object) + "|";
+    EXPECT_TRUE(texts.find(before) != std::string::npos || texts.find(after) != std::string::npos) << texts;
+    EXPECT_NE(texts.find("Foot"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find('*'), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("3|"), std::string::npos) << "the format number is not the date: " << texts;
+  });
 }
 
 } // namespace

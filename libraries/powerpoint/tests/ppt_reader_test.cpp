@@ -36,6 +36,8 @@
 #include "libraries/powerpoint/ppt_reader.h"
 #include "libraries/powerpoint/tests/escher_records.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/word/ole/ole.h"
 #include "libraries/word/tests/ole_test_util.h"
@@ -74,6 +76,7 @@ struct Model {
   struct Paragraph {
     std::u16string text; // without the separator
     std::vector<std::u16string> spans;
+    std::string fields; // per span, as the style cascade sees it: 'p' placeholder, 'n' page number, '-' text
     int separator = 0; // ends with U+2029
   };
   struct Slide {
@@ -127,6 +130,16 @@ void walkShapes(Edr *doc, Edr_Obj g, Model::Slide &slide, int32_t levelFirst, in
         }
         para.spans.push_back(text);
         para.text += text;
+        char field = '-';
+        Edr_Style_Context *style = nullptr;
+        if (Edr_Style_Context_createFromObject(doc, &style, span) == 0) {
+          const Edr_Style_Property *display = Edr_Style_getPropertyInForce(style, Edr_StyleP_Display);
+          const Edr_Style_Property *number = Edr_Style_getPropertyInForce(style, Edr_StyleP_KeldaInsertPageNumber);
+          if (display != nullptr && display->valueCode == Edr_StyleV_DrawingPlaceholder) field = 'p';
+          if (number != nullptr && number->valueCode == Edr_StyleV_Decimal) field = 'n';
+          Edr_Style_Context_destroy(style);
+        }
+        para.fields += field;
       }
       slide.paragraphs.push_back(para);
       continue;
@@ -357,7 +370,8 @@ TEST_F(PptReader, EveryCorpusFileTranslates) {
         // Symbol and Wingdings characters are shown as what they draw, which
         // the file does not hold: each is compared as a line break.
         for (char16_t &c : t)
-          if ((c >= 0x2190 && c < 0x2C00) || (c >= 0xD800 && c < 0xE000) || c == 0x03C0 || c == 0x2022) c = '\n';
+          if ((c >= 0x2190 && c < 0x2C00) || (c >= 0xD800 && c < 0xE000) || (c >= 0x0370 && c < 0x0400) || c == 0x2022)
+            c = '\n';
         if (t.empty()) continue;
         std::string text = utf8(t);
         bool found = true;
@@ -435,6 +449,8 @@ struct PptParts {
   uint32_t omitTitle = 0;        // fOmitTitlePlace, with the slide's layout 0
   bool shortScheme = false;      // the slide's colour scheme cut to 16 bytes
   bool emptyParagraph = false;   // the slide's text "One\r\rTwo", a character run per paragraph
+  uint16_t field = PPT_RT_FooterMetaCharAtom; // the meta character at the start of the own text
+  bool symbolFontRun = false; // the Wingdings character's run names Arial and, as its symbol font, Wingdings
 };
 
 // A presentation of one master and one slide: the slide's list entry holds
@@ -455,6 +471,11 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   // A character exception naming font 1: the typeface bit, then the index.
   Bytes wingdingsRun = words({0x00010000});
   put16(wingdingsRun, 1);
+  if (parts.symbolFontRun) { // the typeface and symbol font bits, then both indexes
+    wingdingsRun = words({0x00810000});
+    put16(wingdingsRun, 0);
+    put16(wingdingsRun, 1);
+  }
   Bytes slides = container(
       PPT_RT_SlideListWithText,
       {record(PPT_RT_SlidePersistAtom, 0, words({3, 0, 1, 256, 0})), record(PPT_RT_TextHeaderAtom, 0, words({1})),
@@ -483,7 +504,7 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   auto fsp = [](uint32_t type, uint32_t id, uint32_t flags) { return record(Escher_FSP, type, words({id, flags}), 2); };
   Bytes anchor = pptWords16({72, 144, 1296, 216}); // top, left, right, bottom
   Bytes ownText = join({record(PPT_RT_TextHeaderAtom, 0, words({4})), record(PPT_RT_TextCharsAtom, 0, utf16(u"*\uF0FCx")),
-                        styleText({4}, {{1, words({0})}, {1, wingdingsRun}, {2, words({0})}}), record(PPT_RT_FooterMetaCharAtom, 0, words({0}))});
+                        styleText({4}, {{1, words({0})}, {1, wingdingsRun}, {2, words({0})}}), record(parts.field, 0, words({0}))});
   Bytes dg = container(
       Escher_DgContainer,
       {record(Escher_FDG, 1, words({3, 1027})),
@@ -582,12 +603,56 @@ TEST_F(PptCrafted, SlideTextsShapesAndSettings) {
   // The footer field is a span of its own; the Wingdings character shows as
   // what it draws, the letter after it stays.
   EXPECT_EQ(s.paragraphs[2].spans.size(), 3u);
+  EXPECT_EQ(s.paragraphs[2].fields, "p--");
   EXPECT_EQ(s.paragraphs[2].text.substr(0, 1), u"*");
   EXPECT_EQ(s.paragraphs[2].text.size(), 3u);
   EXPECT_EQ(s.paragraphs[2].text.find(u'\uF0FC'), std::u16string::npos);
   EXPECT_EQ(s.paragraphs[2].text.substr(2), u"x");
   for (const auto &p : s.paragraphs) EXPECT_EQ(p.separator, 1);
   EXPECT_EQ(shapeData, 3) << "the patriarch heading the group and its two shapes";
+}
+
+// A field character is laid out as what it stands for (the slide number,
+// or the drawing's date or footer text), never as its own "*": the
+// span's marks must reach the style cascade, not only sit in its
+// attributes.
+TEST_F(PptCrafted, FieldCharactersReachTheStyleCascade) {
+  struct Case {
+    uint16_t record;
+    const char *fields;
+  } cases[] = {{PPT_RT_SlideNumberMetaCharAtom, "n--"},
+               {PPT_RT_GenericDateMetaCharAtom, "p--"},
+               {PPT_RT_FooterMetaCharAtom, "p--"}};
+  for (const Case &c : cases) {
+    PptParts parts;
+    parts.field = c.record;
+    Model m;
+    ASSERT_EQ(translate(compound(pptFile(parts)), &m, nullptr), 0) << c.record;
+    ASSERT_EQ(m.slides.size(), 1u);
+    ASSERT_EQ(m.slides[0].paragraphs.size(), 3u);
+    EXPECT_EQ(m.slides[0].paragraphs[2].fields, c.fields) << c.record;
+    EXPECT_EQ(m.slides[0].paragraphs[0].fields, "--"); // plain text carries no mark
+  }
+}
+
+// A private-use character in a run whose font is a text font and whose
+// symbol font is Wingdings shows as what Wingdings draws, as it does in a
+// run whose font is Wingdings itself.
+TEST_F(PptCrafted, SymbolCharactersFollowTheRunsSymbolFont) {
+  std::u16string drawn[2];
+  for (int viaSymbolFont = 0; viaSymbolFont < 2; viaSymbolFont++) {
+    PptParts parts;
+    parts.symbolFontRun = viaSymbolFont != 0;
+    Model m;
+    ASSERT_EQ(translate(compound(pptFile(parts)), &m, nullptr), 0);
+    ASSERT_EQ(m.slides.size(), 1u);
+    ASSERT_EQ(m.slides[0].paragraphs.size(), 3u);
+    ASSERT_EQ(m.slides[0].paragraphs[2].spans.size(), 3u);
+    drawn[viaSymbolFont] = m.slides[0].paragraphs[2].spans[1];
+  }
+  ASSERT_EQ(drawn[0].size(), 1u);
+  EXPECT_NE(drawn[0][0], u'\uF0FC');
+  EXPECT_EQ(drawn[1], drawn[0]);
 }
 
 // An empty paragraph has a character run of its own (its carriage return):

@@ -302,6 +302,62 @@ TEST(WmfMapping, IsotropicAndKeepAspect) {
   ASSERT_EQ(zr.play(z.build(), bounds), 0);
   ASSERT_EQ(zr.paths.size(), 1u);
   EXPECT_EQ(zr.paths[0].box.x1, 1000); // 100 x 32 / 1 window unit: 100 times
+
+  // A WMF's window extent becomes its bounds box; its viewport records,
+  // equal to the window as drawing programs write them, leave the fit of
+  // that box alone (the rectangle (10, 10)-(20, 20) of a 100-unit picture
+  // in 1000 units), whatever the viewport origin.
+  for (int origin : {0, 40}) {
+    SCOPED_TRACE(origin);
+    Wmf v;
+    v.rec(0x103, {8});
+    v.rec(0x20B, {0, 0});
+    v.rec(0x20C, {100, 100});
+    v.rec(0x20D, {origin, origin});
+    v.rec(0x20E, {100, 100});
+    brush(v, 0, 0);
+    v.rec(0x12D, {0});
+    v.rec(0x41B, {20, 20, 10, 10});
+    Recorder vr;
+    ASSERT_EQ(vr.play(v.placeable(0, 0, 100, 100)), 0);
+    ASSERT_EQ(vr.paths.size(), 1u);
+    EXPECT_EQ(vr.paths[0].box.x0, 100);
+    EXPECT_EQ(vr.paths[0].box.x1, 200);
+    EXPECT_EQ(vr.paths[0].box.y0, -200);
+    EXPECT_EQ(vr.paths[0].box.y1, -100);
+  }
+}
+
+// With the viewport standing for the picture's box, an EMF whose viewport
+// covers what its header says was drawn is fitted by that viewport; one
+// that draws wholly outside its viewport keeps the header's box, not an
+// empty picture.
+TEST(WmfMapping, ViewportStandsForTheBoxUnlessItMissesTheDrawing) {
+  struct Case {
+    const char *what;
+    int32_t header[4];
+    int64_t extent;   // window and viewport extent, logical = device
+    int64_t rect[4];  // the rectangle drawn
+    int32_t x0, x1;   // where it lands in 1000 units
+  } cases[] = {
+      {"viewport over the drawing", {10, 10, 90, 90}, 200, {0, 0, 100, 100}, 0, 500},
+      {"drawing outside the viewport", {300, -600, 500, -500}, 100, {300, -600, 500, -500}, 0, 1000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Emf e;
+    memcpy(e.bounds, c.header, sizeof e.bounds);
+    e.rec(17, {8});
+    e.rec(9, {c.extent, c.extent});
+    e.rec(11, {c.extent, c.extent});
+    e.rec(37, {0x80000004});
+    e.rec(43, {c.rect[0], c.rect[1], c.rect[2], c.rect[3]});
+    Recorder r;
+    ASSERT_EQ(r.play(e.build(), nullptr, 0, nullptr, 1), 0);
+    ASSERT_EQ(r.paths.size(), 1u);
+    EXPECT_NEAR(r.paths[0].box.x0, c.x0, 2);
+    EXPECT_NEAR(r.paths[0].box.x1, c.x1, 2);
+  }
 }
 
 TEST(WmfText, BlankSymbolAndEscapement) {

@@ -213,10 +213,11 @@ struct Recorder {
   // Plays data into an output box of the given size (one unit per logical
   // unit with the default bounds 0..1000).
   int play(const Bytes &data, const int32_t *bounds = nullptr, int keepAspect = 0,
-           const int32_t box[4] = nullptr) {
+           const int32_t box[4] = nullptr, int viewportBounds = 0) {
     static const int32_t unit[4] = {0, 0, 1000, 1000};
     WmfOutputCallbacks cb = callbacks();
-    return WMF_Core_Parse(data.data(), data.size(), this, &cb, box != nullptr ? box : unit, bounds, keepAspect, 0);
+    return WMF_Core_Parse(data.data(), data.size(), this, &cb, box != nullptr ? box : unit, bounds, keepAspect,
+                          viewportBounds);
   }
 };
 
