@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_sections.h"
@@ -50,9 +51,25 @@ void collectTexts(Edr *doc, Edr_Obj group, SlideDump &out, int depth) {
   Release(doc, kids);
 }
 
+// A shape's box on the slide: x, y, width, height in 16.16 inches, each
+// pair "- -" when unknown. A placeholder of the direct reader that does
+// not place or size itself takes what it lacks from the layout or master
+// placeholder it inherits from, as the drawing layer does.
 std::string boxOf(Edr *doc, Edr_Obj o) {
   Edr_Style_Property p = RuleProperty(doc, o, Edr_StyleP_Drawing_ClientAnchorPos, true),
                      s = RuleProperty(doc, o, Edr_StyleP_Drawing_ClientAnchorSize, true);
+  Edr_Obj at = nullptr;
+  Edr_Obj_claimHandle(doc, o, &at);
+  for (int step = 0; step < 8 && at != nullptr && (p.type < 0 || s.type < 0); step++) {
+    Edr_Obj parent = nullptr;
+    if (Edr_Drawing_parentPlaceholder(doc, at, &parent) != 0) parent = nullptr;
+    Edr_Obj_releaseHandle(doc, at);
+    at = parent;
+    if (at == nullptr) break;
+    if (p.type < 0) p = RuleProperty(doc, at, Edr_StyleP_Drawing_ClientAnchorPos, true);
+    if (s.type < 0) s = RuleProperty(doc, at, Edr_StyleP_Drawing_ClientAnchorSize, true);
+  }
+  if (at != nullptr) Edr_Obj_releaseHandle(doc, at);
   std::string box = p.type >= 0 ? std::to_string(p.value.i) + " " + std::to_string(p.extra.i) : "- -";
   box += " ";
   box += s.type >= 0 ? std::to_string(s.value.i) + " " + std::to_string(s.extra.i) : "- -";
@@ -135,6 +152,22 @@ std::vector<std::string> corpusDecks() {
   return out;
 }
 
+// Two boxes as boxOf gives them: the same unknown pairs, and numbers at
+// most one unit apart.
+bool sameBox(const std::string &a, const std::string &b) {
+  std::istringstream x(a), y(b);
+  std::string u, v;
+  while (x >> u) {
+    if (!(y >> v)) return false;
+    if (u == "-" || v == "-") {
+      if (u != v) return false;
+    } else if (std::llabs(std::stoll(u) - std::stoll(v)) > 1) {
+      return false;
+    }
+  }
+  return !(y >> v);
+}
+
 // Decks neither reader reads: a damaged ZIP and a layout without its
 // relationships part.
 bool unreadable(const std::string &name) { return name.find("clusterfuzz") == 0; }
@@ -152,7 +185,17 @@ TEST_F(PpmlDomTest, CorpusDecksReadLikeTheDirectReader) {
     EXPECT_EQ(b, 0) << name;
     // Intended differences: a macro-enabled main part is outside this
     // reader's content types (no slides); the direct reader refuses a
-    // layout without its relationships part, which this one reads.
+    // layout without its relationships part, which this one reads. Only
+    // the slide's own shapes are compared: this reader draws the master
+    // and layout shapes a slide shows (none when the slide's or a typed
+    // layout's showMasterSp is 0) into each page, left out of searches,
+    // where the direct reader keeps them on its master pages. A
+    // placeholder's box comes from each reader's own inheritance: this
+    // one matches the layout placeholder by idx, then by type (a slide's
+    // "ctrTitle" taking the layout's "title"), and the master's by type,
+    // else its first "body"; the direct reader also takes the layout's
+    // "body" for a placeholder without type (see
+    // UntypedPlaceholderInheritsTheMasterBody).
     if (name == "act-props.pptm" || a != 0) continue;
     ASSERT_EQ(dom.size(), direct.size()) << name;
     for (size_t i = 0; i < dom.size(); i++) {
@@ -163,9 +206,13 @@ TEST_F(PpmlDomTest, CorpusDecksReadLikeTheDirectReader) {
       for (std::string &t : a1)
         for (size_t at; (at = t.find("\\v")) != std::string::npos;) t.replace(at, 2, "\\n");
       EXPECT_EQ(a1, b1) << name << " slide " << i + 1;
-      if (direct[i].boxes.size() != dom[i].boxes.size())
-        printf("  %s slide %zu: %zu shapes direct, %zu dom\n", name.c_str(), i + 1, direct[i].boxes.size(),
-               dom[i].boxes.size());
+      // Shapes: one group per shape of the slide's own shape tree, with
+      // its box within a unit of rounding.
+      ASSERT_EQ(direct[i].boxes.size(), dom[i].boxes.size()) << name << " slide " << i + 1;
+      for (size_t k = 0; k < dom[i].boxes.size(); k++)
+        EXPECT_TRUE(sameBox(direct[i].boxes[k], dom[i].boxes[k]))
+            << name << " slide " << i + 1 << " shape " << k + 1 << ": direct " << direct[i].boxes[k] << ", dom "
+            << dom[i].boxes[k];
     }
   }
 }
@@ -174,8 +221,8 @@ TEST_F(PpmlDomTest, CorpusDecksReadLikeTheDirectReader) {
 
 namespace {
 
-// Drawn objects (paths, pictures, groups) a page holds from its layout and
-// master: the shape emitter puts simple shapes' paths straight into the page.
+// Drawn objects a page holds from its layout and master: a group for each
+// shape and what the background drew.
 int countInherited(Edr *doc, Edr_Obj page) {
   int n = 0;
   std::vector<Edr_Obj> kids = Children(doc, page);
@@ -342,6 +389,53 @@ int countPaths(Edr *doc, Edr_Obj group, int depth = 0) {
   }
   Release(doc, kids);
   return n;
+}
+
+// A placeholder that does not place itself takes its box from the layout
+// placeholder of its idx, else of its type ("ctrTitle" matching "title"),
+// else from the master's placeholder of that type or the master's first
+// "body". The direct reader differs for a placeholder without type whose
+// idx the layout lacks: it takes the layout's "body".
+TEST_F(PpmlDomTest, UntypedPlaceholderInheritsTheMasterBody) {
+  auto placeholder = [](const std::string &attributes, const std::string &xfrm) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"P\"/><p:cNvSpPr/><p:nvPr><p:ph " + attributes +
+           "/></p:nvPr></p:nvSpPr><p:spPr>" + xfrm + "</p:spPr></p:sp>";
+  };
+  auto xfrm = [](const char *x, const char *y, const char *cx, const char *cy) {
+    return std::string("<a:xfrm><a:off x=\"") + x + "\" y=\"" + y + "\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
+           "\"/></a:xfrm>";
+  };
+  const std::string layout =
+      SlidePart(placeholder("type=\"title\"", xfrm("914400", "914400", "1828800", "457200")) +
+                    placeholder("type=\"body\" idx=\"1\"", xfrm("914400", "1828800", "2743200", "914400")),
+                "p:sldLayout", " type=\"obj\"");
+  const std::string master =
+      SlidePart(placeholder("type=\"title\"", xfrm("0", "0", "914400", "914400")) +
+                    placeholder("type=\"body\" idx=\"1\"", xfrm("457200", "457200", "457200", "457200")),
+                "p:sldMaster", "",
+                "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\"/>"
+                "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst>");
+  const std::string layoutTitle = "65536 65536 131072 32768", layoutBody = "65536 131072 196608 65536",
+                    masterBody = "32768 32768 32768 32768";
+  struct Case {
+    const char *ph;
+    std::string dom, direct;
+  } cases[] = {
+      {"type=\"ctrTitle\"", layoutTitle, layoutTitle},
+      {"idx=\"1\"", layoutBody, layoutBody},
+      {"type=\"body\" idx=\"7\"", layoutBody, layoutBody},
+      {"idx=\"5\"", masterBody, layoutBody},
+  };
+  for (const Case &c : cases) {
+    writeDeck({SlidePart(placeholder(c.ph, ""))}, ThemePart(), master, layout, "", "2147483648", {}, MasterTheme());
+    std::vector<SlideDump> direct, dom;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) { dom = dumpSlides(doc, root, true); }), 0);
+    EXPECT_EQ(translate([&](Edr *doc, Edr_Obj root) { direct = dumpSlides(doc, root, false); }), 0);
+    ASSERT_EQ(dom.size(), 1u);
+    ASSERT_EQ(direct.size(), 1u);
+    EXPECT_EQ(dom[0].boxes, std::vector<std::string>{c.dom}) << c.ph;
+    EXPECT_EQ(direct[0].boxes, std::vector<std::string>{c.direct}) << c.ph;
+  }
 }
 
 // The embedded worksheet of the aascu deck's slide 10 shows its VML
