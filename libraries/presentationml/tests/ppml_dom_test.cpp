@@ -600,6 +600,120 @@ TEST_F(PpmlDomTest, SaveRewritesShapesWithTheirOwnListStyle) {
   EXPECT_EQ(styles, 2u) << xml;
 }
 
+// The paragraph object holding obj (claimed), or null.
+Edr_Obj ParagraphOf(Edr *doc, Edr_Obj obj) {
+  Edr_Obj at = nullptr;
+  Edr_Obj_claimHandle(doc, obj, &at);
+  for (int i = 0; i < 8 && at != nullptr; i++) {
+    if (GroupType(doc, at).rfind("TxLevel-", 0) == 0) return at;
+    Edr_Obj parent = nullptr;
+    if (Edr_Obj_getParent(doc, at, &parent) != 0) parent = nullptr;
+    Edr_Obj_releaseHandle(doc, at);
+    at = parent;
+  }
+  if (at != nullptr) Edr_Obj_releaseHandle(doc, at);
+  return nullptr;
+}
+
+// An indent made through the editing layer: the paragraph's kept a:pPr
+// gives way to one written from the model, with its new level and left
+// margin; its runs' and end mark's kept properties, and the other
+// paragraph's, stay as they were. A run restyled likewise gets an a:rPr
+// written from its rule.
+TEST_F(PpmlDomTest, SaveWritesAnIndentedParagraphsLevelAndMargin) {
+  const std::string rPr = "<a:rPr lang=\"en-GB\" sz=\"2400\" b=\"1\"/>", end = "<a:endParaRPr lang=\"en-GB\" sz=\"1200\"/>";
+  const std::string kept = "<a:pPr marL=\"342900\" indent=\"-342900\"/>";
+  std::string body = "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"B\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/>"
+                     "</p:nvPr></p:nvSpPr>" + std::string(Box) + "<p:txBody><a:bodyPr/><a:p><a:pPr marL=\"342900\" "
+                     "indent=\"-342900\" algn=\"r\"/><a:r>" + rPr + "<a:t>One</a:t></a:r>" + end + "</a:p><a:p>" +
+                     kept + "<a:r>" + rPr + "<a:t>Two</a:t></a:r></a:p></p:txBody></p:sp>";
+  writeDeck({SlidePart(body)}, ThemePart(), "", "", "", "2147483648", {}, MasterTheme());
+  // An edit marks the document edited, which posts a notice.
+  run([&] { ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0); });
+  int saved = -1, level = -1, maxLevel = -1;
+  EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+              Url *src = UrlOf("file://localhost/p.pptx");
+              ASSERT_EQ(Edr_setSourceUrl(doc, src), 0);
+              Url_destroy(src);
+              Edr_Obj t = TextObject(doc, root, "One");
+              ASSERT_NE(t, nullptr);
+              EXPECT_EQ(Edr_Document_Edit_setIndentLevel(doc, t, 2), 0);
+              EXPECT_EQ(Edr_Document_Edit_getIndentLevel(doc, t, &level, &maxLevel), 0);
+              Edr_Obj para = ParagraphOf(doc, t);
+              ASSERT_NE(para, nullptr);
+              EXPECT_EQ(GroupType(doc, para), "TxLevel-3");
+              // The left margin moved by 0.4375 inch, from 0.375 inch.
+              Edr_Style_Property margin = RuleProperty(doc, para, Edr_StyleP_MarginLeft);
+              EXPECT_EQ(margin.type >= 0 ? margin.value.i : -1, 0x6000 + 0x7000);
+              Edr_Obj_releaseHandle(doc, para);
+              Edr_Obj_releaseHandle(doc, t);
+              // A run restyled: its a:rPr is written from its new rule.
+              Edr_Obj two = TextObject(doc, root, "Two"), span = nullptr;
+              ASSERT_NE(two, nullptr);
+              ASSERT_EQ(Edr_Obj_getParent(doc, two, &span), 0);
+              Edr_StyleRule *rule = nullptr;
+              ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+              Edr_Style_Property q;
+              Edr_Style_clearProperty(&q);
+              Edr_Style_setPropertyType(&q, Edr_StyleP_FontWeight, Edr_StyleV_Bold);
+              EXPECT_EQ(Edr_StyleRule_addProperty(rule, &q), 0);
+              Edr_Style_setPropertyType(&q, Edr_StyleP_FontStyle, Edr_StyleV_Italic);
+              EXPECT_EQ(Edr_StyleRule_addProperty(rule, &q), 0);
+              EXPECT_EQ(Edr_Document_Edit_setStyle(doc, span, &rule, nullptr), 0);
+              Edr_Obj_releaseHandle(doc, span);
+              Edr_Obj_releaseHandle(doc, two);
+              Url *out = UrlOf("file://localhost/out.pptx");
+              saved = Ppml_Save_callback(ctx, doc, out);
+              Url_destroy(out);
+            }),
+            0);
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(maxLevel, 8);
+  ASSERT_EQ(saved, 0);
+  std::string xml = SlideXml(dir + "/out.pptx", "ppt/slides/slide1.xml");
+  // 0.8125 inch is 742950 EMU, written in steps of 100 rounding halves up.
+  EXPECT_NE(xml.find("<a:p><a:pPr marL=\"743000\" algn=\"r\" lvl=\"2\"/><a:r>" + rPr + "<a:t>One</a:t></a:r>" + end +
+                     "</a:p><a:p>" + kept + "<a:r><a:rPr i=\"1\" b=\"1\"/><a:t>Two</a:t></a:r></a:p>"),
+            std::string::npos)
+      << xml;
+}
+
+// Text shapes are found in the slide part in the order the model holds
+// them: a shape moved before one that precedes it in the part is not found
+// after it, and the save fails.
+TEST_F(PpmlDomTest, SaveFailsForATextShapeOutOfSourceOrder) {
+  auto placeholder = [](const char *id, const char *ph, const char *text) {
+    return std::string("<p:sp><p:nvSpPr><p:cNvPr id=\"") + id + "\" name=\"S\"/><p:cNvSpPr/><p:nvPr><p:ph " + ph +
+           "/></p:nvPr></p:nvSpPr>" + Box + "<p:txBody><a:bodyPr/><a:p><a:r><a:t>" + text +
+           "</a:t></a:r></a:p></p:txBody></p:sp>";
+  };
+  writeDeck({SlidePart(placeholder("2", "type=\"title\"", "First") + placeholder("3", "idx=\"1\"", "Second"))},
+            ThemePart(), "", "", "", "2147483648", {}, MasterTheme());
+  for (bool swap : {false, true}) {
+    int saved = -1;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+                Url *src = UrlOf("file://localhost/p.pptx");
+                ASSERT_EQ(Edr_setSourceUrl(doc, src), 0);
+                Url_destroy(src);
+                std::vector<Edr_Obj> pages = Children(doc, root);
+                ASSERT_EQ(pages.size(), 1u);
+                std::vector<Edr_Obj> shapes, kids = Children(doc, pages[0]);
+                for (Edr_Obj k : kids)
+                  if (Edr_getObjectType(k) == Edr_ObjectType_Group && !Edr_Obj_isExcludedFromSearch(doc, k))
+                    shapes.push_back(k);
+                ASSERT_EQ(shapes.size(), 2u);
+                if (swap) EXPECT_EQ(Edr_insertObject(doc, shapes[0], Edr_InsertPosition_Before, shapes[1], nullptr), 0);
+                Release(doc, kids);
+                Release(doc, pages);
+                Url *out = UrlOf("file://localhost/out.pptx");
+                saved = Ppml_Save_callback(ctx, doc, out);
+                Url_destroy(out);
+              }),
+              0);
+    EXPECT_EQ(saved, swap ? Ppml_Err_MissingElement : 0) << swap;
+  }
+}
+
 } // namespace
 
 namespace {
