@@ -20,6 +20,7 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace fs = std::filesystem;
 
@@ -435,6 +436,54 @@ TEST_F(PpmlDomTest, UntypedPlaceholderInheritsTheMasterBody) {
     ASSERT_EQ(direct.size(), 1u);
     EXPECT_EQ(dom[0].boxes, std::vector<std::string>{c.dom}) << c.ph;
     EXPECT_EQ(direct[0].boxes, std::vector<std::string>{c.direct}) << c.ph;
+  }
+}
+
+// A placeholder's own fill replaces its layout's: a gradient keeps only its
+// own stops, a plain fill leaves no gradient.
+TEST_F(PpmlDomTest, PlaceholderFillReplacesTheLayoutsGradient) {
+  auto body = [](const std::string &fill) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"B\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/></p:nvPr></p:nvSpPr>"
+           "<p:spPr>" + std::string(fill == "layout" ? "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" "
+                                                         "cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\"/>" : "") +
+           (fill == "layout" ? "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"/></a:gs><a:gs "
+                               "pos=\"50000\"><a:srgbClr val=\"00FF00\"/></a:gs><a:gs pos=\"100000\"><a:srgbClr "
+                               "val=\"0000FF\"/></a:gs></a:gsLst><a:lin ang=\"5400000\" scaled=\"0\"/></a:gradFill>"
+                             : fill) +
+           "</p:spPr></p:sp>";
+  };
+  struct Case {
+    std::string fill;
+    int stops; // of the drawn gradient, 0 for none
+  } cases[] = {
+      {"<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FFFFFF\"/></a:gs><a:gs pos=\"100000\"><a:srgbClr "
+       "val=\"000000\"/></a:gs></a:gsLst><a:lin ang=\"0\" scaled=\"0\"/></a:gradFill>",
+       2},
+      {"<a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill>", 0},
+      {"", 3},
+  };
+  for (const Case &c : cases) {
+    writeDeck({SlidePart(body(c.fill))}, ThemePart(), "", SlidePart(body("layout"), "p:sldLayout", " type=\"obj\""), "",
+              "2147483648", {}, MasterTheme());
+    int stops = -1;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+                std::vector<Edr_Obj> pages = Children(doc, root);
+                ASSERT_EQ(pages.size(), 1u);
+                std::vector<Edr_Obj> kids = Children(doc, pages[0]);
+                for (Edr_Obj k : kids) {
+                  if (Edr_getObjectType(k) != Edr_ObjectType_Group || Edr_Obj_isExcludedFromSearch(doc, k)) continue;
+                  stops = 0;
+                  for (Edr_Obj o = Edr_getFirstObjectInGroup(k); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+                    const Edr_Style_Property *p = Edr_getObjectType(o) == Edr_ObjectType_Style ? Edr_getStyleData(o) : nullptr;
+                    if (p != nullptr && p->type == Edr_StyleP_KeldaGradient && p->value.p != nullptr)
+                      stops = ((const Edr_Style_Gradient *)p->value.p)->count;
+                  }
+                }
+                Release(doc, kids);
+                Release(doc, pages);
+              }),
+              0);
+    EXPECT_EQ(stops, c.stops) << c.fill;
   }
 }
 
