@@ -79,7 +79,8 @@ int applyTransform(Drawingml_EscherDrawing *d, NodeMngr_Node *xfrm) {
 }
 
 // The chart part the c:chart node names (through the relationship service)
-// drawn into the shape's group inside box.
+// drawn into the shape's group inside box, placed there like the shapes
+// drawn beside it.
 int drawChart(NodeMngr_Node *chart, Drawingml_AutoShape *c, const int32_t *box) {
   const char *id = Drawingml_attr(chart, "id");
   if (id == nullptr || box == nullptr || c->services[0].handler == nullptr || c->target == nullptr) return 0;
@@ -91,7 +92,7 @@ int drawChart(NodeMngr_Node *chart, Drawingml_AutoShape *c, const int32_t *box) 
   if (part == nullptr) return Error_OutOfMemory;
   Drawingml_Chart *model = nullptr;
   int err = Drawingml_Chart_create(&model, c->theme, c->ooxml, part);
-  if (err == 0) err = Drawingml_Chart_emitEdr(model, c->ooxml->document, c->target, box, 0);
+  if (err == 0) err = Drawingml_Chart_emitEdr(model, c->ooxml->document, c->target, box, 1);
   Drawingml_Chart_destroy(model);
   Pal_Mem_free(part);
   return err;

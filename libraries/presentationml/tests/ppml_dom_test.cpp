@@ -487,6 +487,47 @@ TEST_F(PpmlDomTest, PlaceholderFillReplacesTheLayoutsGradient) {
   }
 }
 
+// A chart frame's chart is placed at the frame's offset within the group
+// made for the frame.
+TEST_F(PpmlDomTest, ChartIsPlacedAtItsFrame) {
+  const std::string frame =
+      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"C\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+      "</p:nvGraphicFramePr><p:xfrm><a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"1828800\" cy=\"914400\"/>"
+      "</p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId2\"/></a:graphicData></a:graphic>"
+      "</p:graphicFrame>";
+  const std::string chart =
+      "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea><c:barChart>"
+      "<c:barDir val=\"col\"/><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:val><c:numRef><c:f>S!$A$1</c:f>"
+      "<c:numCache><c:ptCount val=\"1\"/><c:pt idx=\"0\"><c:v>1</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>"
+      "</c:barChart></c:plotArea></c:chart></c:chartSpace>";
+  writeDeck({SlidePart(frame)}, ThemePart(), "", "", "", "2147483648", {{"/ppt/charts/chart1.xml", chart}},
+            {{"/ppt/slides/slide1.xml", {"rId2|chart|../charts/chart1.xml"}},
+             {"/ppt/slideMasters/slideMaster1.xml", {"rId2|theme|../theme/theme1.xml"}}});
+  std::string placed = "none";
+  bool charted = false;
+  EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+              std::vector<Edr_Obj> pages = Children(doc, root);
+              ASSERT_EQ(pages.size(), 1u);
+              std::vector<Edr_Obj> kids = Children(doc, pages[0]);
+              for (Edr_Obj k : kids) {
+                if (Edr_getObjectType(k) != Edr_ObjectType_Group || Edr_Obj_isExcludedFromSearch(doc, k)) continue;
+                charted = HoldsChart(doc, k);
+                for (Edr_Obj o = Edr_getFirstObjectInGroup(k); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+                  const Edr_Style_Property *p = Edr_getObjectType(o) == Edr_ObjectType_Style ? Edr_getStyleData(o) : nullptr;
+                  if (p != nullptr && p->type == Edr_StyleP_Position)
+                    placed = std::to_string(p->value.i) + " " + std::to_string(p->extra.i);
+                }
+              }
+              Release(doc, kids);
+              Release(doc, pages);
+            }),
+            0);
+  EXPECT_TRUE(charted);
+  EXPECT_EQ(placed, "65536 32768");
+}
+
 // The embedded worksheet of the aascu deck's slide 10 shows its VML
 // preview picture: a group made for the preview holds what the VML shape
 // drew.
