@@ -324,9 +324,13 @@ int drawSingle(Drawingml_AutoShape **contexts, int count) {
     NodeMngr_Node *body = Drawingml_child(r, T()->P_txBody);
     if (body != nullptr) {
       err = DrawingML_AutoShape_preProcessText(first->ooxml, last->theme, last);
+      // The text group takes the style of the first context (a
+      // placeholder's master version) also when no layout version stands
+      // between it and the shape's own.
+      const int styled = count >= 3 ? count - 3 : count == 2 ? 0 : -1;
       if (err == 0)
         err = Drawingml_Escher_setShapeText(d, last->theme, first->page, body, last->styleName,
-                                            count >= 3 ? (contexts[count - 3] != nullptr ? contexts[count - 3]->styleName : 0) : 0,
+                                            styled >= 0 && contexts[styled] != nullptr ? contexts[styled]->styleName : 0,
                                             count >= 2 ? (contexts[count - 2] != nullptr ? contexts[count - 2]->styleName : 0) : 0);
     } else if ((body = Drawingml_child(r, T()->XDR_txBody)) != nullptr) {
       err = DrawingML_AutoShape_preProcessText(first->ooxml, last->theme, last);

@@ -439,6 +439,48 @@ TEST_F(PpmlDomTest, UntypedPlaceholderInheritsTheMasterBody) {
   }
 }
 
+// A placeholder's text takes its master's text styles (its text group is
+// styled after the master) whether or not its layout has a placeholder
+// it matches.
+TEST_F(PpmlDomTest, PlaceholderTextIsStyledAfterTheMaster) {
+  const std::string title = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"T\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/>"
+                            "</p:nvPr></p:nvSpPr>" + std::string(Box) + "<p:txBody><a:bodyPr/><a:p><a:r><a:t>Hello</a:t>"
+                            "</a:r></a:p></p:txBody></p:sp>";
+  const std::string master =
+      SlidePart(title, "p:sldMaster", "",
+                "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\"/><p:txStyles><p:titleStyle>"
+                "<a:lvl1pPr><a:defRPr b=\"1\"/></a:lvl1pPr></p:titleStyle></p:txStyles>");
+  for (bool layoutTitle : {true, false}) {
+    writeDeck({SlidePart(title)}, ThemePart(), master, SlidePart(layoutTitle ? title : "", "p:sldLayout"), "",
+              "2147483648", {}, MasterTheme());
+    bool styled = false;
+    int texts = 0;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+                int32_t name = 0;
+                ASSERT_EQ(Edr_Dict_findCharString(doc, ".slideMaster1", &name), 0);
+                std::vector<Edr_Obj> pages = Children(doc, root);
+                ASSERT_EQ(pages.size(), 1u);
+                std::vector<Edr_Obj> kids = Children(doc, pages[0]);
+                for (Edr_Obj k : kids) {
+                  if (Edr_getObjectType(k) != Edr_ObjectType_Group || Edr_Obj_isExcludedFromSearch(doc, k)) continue;
+                  std::vector<Edr_Obj> inner = Children(doc, k);
+                  for (Edr_Obj t : inner) {
+                    if (GroupType(doc, t) != "title") continue;
+                    texts++;
+                    const int32_t *names = Edr_getGroupData(t)->styleNames;
+                    for (int i = 0; name != 0 && names != nullptr && names[i] != 0; i++) styled = styled || names[i] == name;
+                  }
+                  Release(doc, inner);
+                }
+                Release(doc, kids);
+                Release(doc, pages);
+              }),
+              0);
+    EXPECT_EQ(texts, 1) << layoutTitle;
+    EXPECT_TRUE(styled) << layoutTitle;
+  }
+}
+
 // A placeholder's own fill replaces its layout's: a gradient keeps only its
 // own stops, a plain fill leaves no gradient.
 TEST_F(PpmlDomTest, PlaceholderFillReplacesTheLayoutsGradient) {
