@@ -79,7 +79,8 @@ int applyTransform(Drawingml_EscherDrawing *d, NodeMngr_Node *xfrm) {
 }
 
 // The chart part the c:chart node names (through the relationship service)
-// drawn into the shape's group inside box.
+// drawn into the shape's group inside box, placed there like the shapes
+// drawn beside it.
 int drawChart(NodeMngr_Node *chart, Drawingml_AutoShape *c, const int32_t *box) {
   const char *id = Drawingml_attr(chart, "id");
   if (id == nullptr || box == nullptr || c->services[0].handler == nullptr || c->target == nullptr) return 0;
@@ -91,7 +92,7 @@ int drawChart(NodeMngr_Node *chart, Drawingml_AutoShape *c, const int32_t *box) 
   if (part == nullptr) return Error_OutOfMemory;
   Drawingml_Chart *model = nullptr;
   int err = Drawingml_Chart_create(&model, c->theme, c->ooxml, part);
-  if (err == 0) err = Drawingml_Chart_emitEdr(model, c->ooxml->document, c->target, box, 0);
+  if (err == 0) err = Drawingml_Chart_emitEdr(model, c->ooxml->document, c->target, box, 1);
   Drawingml_Chart_destroy(model);
   Pal_Mem_free(part);
   return err;
@@ -323,9 +324,13 @@ int drawSingle(Drawingml_AutoShape **contexts, int count) {
     NodeMngr_Node *body = Drawingml_child(r, T()->P_txBody);
     if (body != nullptr) {
       err = DrawingML_AutoShape_preProcessText(first->ooxml, last->theme, last);
+      // The text group takes the style of the first context (a
+      // placeholder's master version) also when no layout version stands
+      // between it and the shape's own.
+      const int styled = count >= 3 ? count - 3 : count == 2 ? 0 : -1;
       if (err == 0)
         err = Drawingml_Escher_setShapeText(d, last->theme, first->page, body, last->styleName,
-                                            count >= 3 ? (contexts[count - 3] != nullptr ? contexts[count - 3]->styleName : 0) : 0,
+                                            styled >= 0 && contexts[styled] != nullptr ? contexts[styled]->styleName : 0,
                                             count >= 2 ? (contexts[count - 2] != nullptr ? contexts[count - 2]->styleName : 0) : 0);
     } else if ((body = Drawingml_child(r, T()->XDR_txBody)) != nullptr) {
       err = DrawingML_AutoShape_preProcessText(first->ooxml, last->theme, last);

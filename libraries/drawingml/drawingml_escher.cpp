@@ -427,6 +427,11 @@ int Drawingml_Escher_FreeForm_end(Drawingml_EscherDrawing *d) {
 }
 
 int Drawingml_Escher_Gradient_create(Drawingml_EscherDrawing *d) {
+  // A new gradient replaces the stops of one read before for the same
+  // shape (a placeholder's layout or master version).
+  Escher_Property *stops = Drawingml_Escher_getShapeProperty(d, Drawingml_Prop_fillShadeColors);
+  if (stops != nullptr && stops->type == Escher_PropType_Array && stops->value.array != nullptr)
+    stops->value.array->count = 0;
   return Drawingml_Escher_addShapeProperty(d, Drawingml_Prop_fillShadePreset, 1) &&
          Drawingml_Escher_addShapeProperty(d, Drawingml_Prop_fillFocus, 100) &&
          Drawingml_Escher_addShapeProperty(d, Drawingml_Prop_fillBooleans, Drawingml_Fill_On);

@@ -238,8 +238,12 @@ void ruleFill(Drawingml_AutoShape *c, NodeMngr_Node *node, Drawingml_EscherDrawi
     NodeMngr_Node *bg = Drawingml_child(node, T()->A_bgClr);
     if (bg != nullptr) have = colourOf(c, bg, Edr_StyleP_Color, &p);
   }
-  if (have && addColour(d, Drawingml_Prop_fillColor, &p))
+  if (have && addColour(d, Drawingml_Prop_fillColor, &p)) {
     Drawingml_Escher_addShapeProperty(d, Drawingml_Prop_fillBooleans, Drawingml_Fill_On);
+    // A plain fill replaces a gradient read before for the same shape.
+    if (Drawingml_Escher_getShapeProperty(d, Drawingml_Prop_fillType) != nullptr)
+      Drawingml_Escher_addShapeProperty(d, Drawingml_Prop_fillType, 0);
+  }
 }
 
 void ruleGradient(Drawingml_AutoShape *c, NodeMngr_Node *node, Drawingml_EscherDrawing *d) {

@@ -6,9 +6,10 @@
 // a drawing context (drawingml_autoshape.h) that is stored together with the
 // element it was made for. The translator then draws, per slide, the
 // background, the master and layout shapes the slide shows and the slide's
-// own shapes into one page group, each placeholder inheriting from the
-// matching layout and master placeholders. Parts shared by consecutive
-// slides are parsed once.
+// own shapes into one page group, each shape in a group of its own whose
+// attribute rule holds the shape's box (as the direct reader's shape groups
+// do) and each placeholder inheriting from the matching layout and master
+// placeholders. Parts shared by consecutive slides are parsed once.
 //
 // The slide writer rewrites, on save, the paragraphs of every title and
 // body shape from the document model, keeping the source's paragraph and

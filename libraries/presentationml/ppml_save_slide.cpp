@@ -94,9 +94,13 @@ int levelOf(Edr *doc, Edr_Obj o) {
   return level;
 }
 
+// A copy of a group's inline rule, or null. The writer walks the model's
+// objects without claiming them, under the save's read lock.
 Edr_StyleRule *inlineRule(Edr *doc, Edr_Obj o) {
   Edr_StyleRule *rule = nullptr;
-  if (Edr_Obj_getGroupInlineStyleRule(doc, o, &rule) != 0) return nullptr;
+  if (o == nullptr || Edr_getObjectType(o) != Edr_ObjectType_Group ||
+      Edr_Internal_Obj_getGroupStyleRule(doc, o, Edr_RuleKind_InlineStyle, &rule) != 0)
+    return nullptr;
   return rule;
 }
 

@@ -3,6 +3,7 @@
 
 #include "libraries/drawingml/drawingml.h"
 #include "libraries/drawingml/drawingml_autoshape.h"
+#include "libraries/drawingml/drawingml_escher.h"
 #include "libraries/drawingml/drawingml_text.h"
 #include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/edr/edr.h"
@@ -254,13 +255,79 @@ int applyLayoutMap(Run &r) {
   return applyMap(r, over != nullptr ? over : c->master.colourMap);
 }
 
-int drawAlone(Run &r, Drawingml_AutoShape *s, PpmlRelsData *rels, const char *styleName) {
-  int err = Drawingml_AutoShape_setEdrGroup(s, r.ctx->page);
+// The transform element of a collected shape, group or frame element.
+NodeMngr_Node *transformOf(NodeMngr_Node *node) {
+  if (node == nullptr) return nullptr;
+  NodeMngr_Node *x = child(node, Drml_P("xfrm"));
+  if (x != nullptr) return x;
+  NodeMngr_Node *props = child(node, Drml_P("spPr"));
+  if (props == nullptr) props = child(node, Drml_P("grpSpPr"));
+  return child(props, Drml_A("xfrm"));
+}
+
+// Reads the pair of attributes a, b of element into 16.16 inches; false
+// when either is missing.
+bool pairOf(NodeMngr_Node *element, const char *a, const char *b, int32_t out[2]) {
+  const char *x = attr(element, a), *y = attr(element, b);
+  if (x == nullptr || y == nullptr) return false;
+  out[0] = Drawingml_fixDiv(Pal_atoi64(x), 914400);
+  out[1] = Drawingml_fixDiv(Pal_atoi64(y), 914400);
+  return true;
+}
+
+// A group of its own, as the last child of the page, for one shape drawn
+// from the given elements (a placeholder's master, layout and slide
+// versions, later ones overriding earlier ones), so that the styles the
+// shape's drawing sets stay with it. Its attribute rule holds the shape's
+// box on the slide, from the last element placing it and the last one
+// sizing it.
+int createShapeGroup(Run &r, NodeMngr_Node *const *nodes, int count, Edr_Obj *group) {
+  *group = nullptr;
+  int32_t pos[2], size[2];
+  bool placed = false, sized = false;
+  for (int i = 0; i < count; i++) {
+    NodeMngr_Node *x = transformOf(nodes[i]);
+    placed = pairOf(child(x, Drml_A("off")), "x", "y", pos) || placed;
+    sized = pairOf(child(x, Drml_A("ext")), "cx", "cy", size) || sized;
+  }
+  Edr_StyleRule *rule = nullptr;
+  int err = 0;
+  if (placed || sized) err = Edr_StyleRule_create(&rule);
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  if (err == 0 && placed) {
+    Edr_Style_setPropertyPosition(&p, Edr_StyleP_Drawing_ClientAnchorPos, Edr_StyleV__PositionedOrigins, pos[0], pos[1]);
+    err = Edr_StyleRule_addProperty(rule, &p);
+  }
+  if (err == 0 && sized) {
+    Edr_Style_setPropertyPosition(&p, Edr_StyleP_Drawing_ClientAnchorSize, Edr_StyleV__PositionedOrigins, size[0],
+                                  size[1]);
+    err = Edr_StyleRule_addProperty(rule, &p);
+  }
+  if (err == 0) err = Edr_Primitive_group(r.doc, r.ctx->page, Edr_InsertPosition_LastChild, 0, group);
+  if (err == 0 && rule != nullptr) {
+    err = Edr_Obj_setGroupAttrStyleRule(r.doc, *group, rule); // taken
+    rule = nullptr;
+  }
+  Edr_StyleRule_destroy(rule);
+  if (err != 0 && *group != nullptr) {
+    Edr_Obj_releaseHandle(r.doc, *group);
+    *group = nullptr;
+  }
+  return err;
+}
+
+int drawAlone(Run &r, PpmlShapeEntry *e, PpmlRelsData *rels, const char *styleName) {
+  Drawingml_AutoShape *s = e->context;
+  Edr_Obj group = nullptr;
+  int err = createShapeGroup(r, &e->node, 1, &group);
+  if (err == 0) err = Drawingml_AutoShape_setEdrGroup(s, group);
   if (err == 0) err = addTheme(r, s);
   if (err == 0 && styleName != nullptr) err = Drawingml_AutoShape_setStyleId(s, styleName);
   if (err == 0) err = registerServiceHandlers(s, rels);
   if (err == 0) err = Drawingml_AutoShape_setPageNumber(s, r.ctx->pageNumber);
   if (err == 0) err = Drawingml_AutoShape_draw(&s, 1);
+  if (group != nullptr) Edr_Obj_releaseHandle(r.doc, group);
   return err;
 }
 
@@ -465,17 +532,26 @@ int drawPlaceholder(Run &r, PpmlShapeEntry *e, NodeMngr_Node *ph) {
   Drawingml_AutoShape *list[3];
   int count = 0;
   Drawingml_AutoShape *fallback = nullptr;
-  int err = 0;
+  NodeMngr_Node *nodes[3];
+  int nodeCount = 0;
+  if (masterEntry != nullptr) nodes[nodeCount++] = masterEntry->node;
+  if (layoutEntry != nullptr) nodes[nodeCount++] = layoutEntry->node;
+  nodes[nodeCount++] = e->node;
+  int before = 0;
+  for (Edr_Obj o = Edr_getFirstObjectInGroup(c->page); o != nullptr; o = Edr_getNextObjectInGroup(o)) before++;
+  Edr_Obj group = nullptr;
+  int err = createShapeGroup(r, nodes, nodeCount, &group);
+  if (err != 0) return err;
   if (masterEntry != nullptr) {
     Drawingml_AutoShape *m = masterEntry->context;
     err = Drawingml_AutoShape_setStyleId(m, r.masterStyle.s);
     if (err == 0) err = addTheme(r, m);
-    if (err == 0) err = Drawingml_AutoShape_setEdrGroup(m, c->page);
+    if (err == 0) err = Drawingml_AutoShape_setEdrGroup(m, group);
     if (err == 0) err = Drawingml_AutoShape_setPageNumber(m, c->pageNumber);
     if (err == 0) err = registerServiceHandlers(m, &r.relsSlide);
     list[count++] = m;
   } else {
-    err = Drawingml_AutoShape_createDefaultShape(&fallback, c->ooxml, r.emptyPrefixes, &c->slide, c->page);
+    err = Drawingml_AutoShape_createDefaultShape(&fallback, c->ooxml, r.emptyPrefixes, &c->slide, group);
     if (err == 0) err = Drawingml_AutoShape_setStyleId(fallback, r.masterStyle.s);
     if (err == 0) err = Drawingml_AutoShape_setPageNumber(fallback, c->pageNumber);
     if (err == 0) err = registerServiceHandlers(fallback, &r.relsSlide);
@@ -491,25 +567,24 @@ int drawPlaceholder(Run &r, PpmlShapeEntry *e, NodeMngr_Node *ph) {
     else if (name.failed) err = Error_OutOfMemory;
     if (err == 0) err = Drawingml_AutoShape_setStyleId(l, name.s);
     if (err == 0) err = addTheme(r, l);
-    if (err == 0) err = Drawingml_AutoShape_setEdrGroup(l, c->page);
+    if (err == 0) err = Drawingml_AutoShape_setEdrGroup(l, group);
     if (err == 0) err = registerServiceHandlers(l, &r.relsSlide);
     if (err == 0) list[count++] = l;
   }
   Drawingml_AutoShape *own = e->context;
   if (err == 0) err = Drawingml_AutoShape_setStyleId(own, style);
-  if (err == 0) err = Drawingml_AutoShape_setEdrGroup(own, c->page);
+  if (err == 0) err = Drawingml_AutoShape_setEdrGroup(own, group);
   if (err == 0) err = Drawingml_AutoShape_setPageNumber(own, c->pageNumber);
   if (err == 0) err = registerServiceHandlers(own, &r.relsSlide);
   if (err == 0) {
     list[count++] = own;
     // The drawing takes the page number of the first context.
     if (list[0]->page == 0) list[0]->page = c->pageNumber;
-    int before = 0;
-    for (Edr_Obj o = Edr_getFirstObjectInGroup(c->page); o != nullptr; o = Edr_getNextObjectInGroup(o)) before++;
     err = Drawingml_AutoShape_draw(list, count);
     if (err == 0) err = markTextShape(r, before, e->node);
   }
   Drawingml_AutoShape_destroyContext(&fallback);
+  Edr_Obj_releaseHandle(r.doc, group);
   return err;
 }
 
@@ -526,7 +601,7 @@ int drawSlideObjects(Run &r) {
     err = addTheme(r, e->context);
     if (err != 0) break;
     NodeMngr_Node *ph = placeholderOf(e->node);
-    err = ph == nullptr ? drawAlone(r, e->context, &r.relsSlide, r.masterStyle.s) : drawPlaceholder(r, e, ph);
+    err = ph == nullptr ? drawAlone(r, e, &r.relsSlide, r.masterStyle.s) : drawPlaceholder(r, e, ph);
   }
   return err;
 }
@@ -551,13 +626,13 @@ int processBaseObjects(Run &r) {
     err = applyMap(r, c->master.colourMap);
     for (int i = 0; i < c->master.entryCount && err == 0; i++)
       if (showsOnSlide(c->master.entries[i].node, false))
-        err = drawAlone(r, c->master.entries[i].context, &r.relsMaster, r.masterStyle.s);
+        err = drawAlone(r, &c->master.entries[i], &r.relsMaster, r.masterStyle.s);
   }
   if (err == 0 && withLayout) err = applyLayoutMap(r);
   if (err == 0 && withLayout && c->slideShowMasterSp) {
     for (int i = 0; i < c->layout.entryCount && err == 0; i++)
       if (showsOnSlide(c->layout.entries[i].node, true))
-        err = drawAlone(r, c->layout.entries[i].context, &r.relsLayout, r.masterStyle.s);
+        err = drawAlone(r, &c->layout.entries[i], &r.relsLayout, r.masterStyle.s);
   }
   // What the slide inherits is not found by a search.
   for (Edr_Obj o = Edr_getFirstObjectInGroup(c->page); err == 0 && o != nullptr; o = Edr_getNextObjectInGroup(o))

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_sections.h"
@@ -19,6 +20,7 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace fs = std::filesystem;
 
@@ -50,9 +52,25 @@ void collectTexts(Edr *doc, Edr_Obj group, SlideDump &out, int depth) {
   Release(doc, kids);
 }
 
+// A shape's box on the slide: x, y, width, height in 16.16 inches, each
+// pair "- -" when unknown. A placeholder of the direct reader that does
+// not place or size itself takes what it lacks from the layout or master
+// placeholder it inherits from, as the drawing layer does.
 std::string boxOf(Edr *doc, Edr_Obj o) {
   Edr_Style_Property p = RuleProperty(doc, o, Edr_StyleP_Drawing_ClientAnchorPos, true),
                      s = RuleProperty(doc, o, Edr_StyleP_Drawing_ClientAnchorSize, true);
+  Edr_Obj at = nullptr;
+  Edr_Obj_claimHandle(doc, o, &at);
+  for (int step = 0; step < 8 && at != nullptr && (p.type < 0 || s.type < 0); step++) {
+    Edr_Obj parent = nullptr;
+    if (Edr_Drawing_parentPlaceholder(doc, at, &parent) != 0) parent = nullptr;
+    Edr_Obj_releaseHandle(doc, at);
+    at = parent;
+    if (at == nullptr) break;
+    if (p.type < 0) p = RuleProperty(doc, at, Edr_StyleP_Drawing_ClientAnchorPos, true);
+    if (s.type < 0) s = RuleProperty(doc, at, Edr_StyleP_Drawing_ClientAnchorSize, true);
+  }
+  if (at != nullptr) Edr_Obj_releaseHandle(doc, at);
   std::string box = p.type >= 0 ? std::to_string(p.value.i) + " " + std::to_string(p.extra.i) : "- -";
   box += " ";
   box += s.type >= 0 ? std::to_string(s.value.i) + " " + std::to_string(s.extra.i) : "- -";
@@ -135,6 +153,22 @@ std::vector<std::string> corpusDecks() {
   return out;
 }
 
+// Two boxes as boxOf gives them: the same unknown pairs, and numbers at
+// most one unit apart.
+bool sameBox(const std::string &a, const std::string &b) {
+  std::istringstream x(a), y(b);
+  std::string u, v;
+  while (x >> u) {
+    if (!(y >> v)) return false;
+    if (u == "-" || v == "-") {
+      if (u != v) return false;
+    } else if (std::llabs(std::stoll(u) - std::stoll(v)) > 1) {
+      return false;
+    }
+  }
+  return !(y >> v);
+}
+
 // Decks neither reader reads: a damaged ZIP and a layout without its
 // relationships part.
 bool unreadable(const std::string &name) { return name.find("clusterfuzz") == 0; }
@@ -152,7 +186,17 @@ TEST_F(PpmlDomTest, CorpusDecksReadLikeTheDirectReader) {
     EXPECT_EQ(b, 0) << name;
     // Intended differences: a macro-enabled main part is outside this
     // reader's content types (no slides); the direct reader refuses a
-    // layout without its relationships part, which this one reads.
+    // layout without its relationships part, which this one reads. Only
+    // the slide's own shapes are compared: this reader draws the master
+    // and layout shapes a slide shows (none when the slide's or a typed
+    // layout's showMasterSp is 0) into each page, left out of searches,
+    // where the direct reader keeps them on its master pages. A
+    // placeholder's box comes from each reader's own inheritance: this
+    // one matches the layout placeholder by idx, then by type (a slide's
+    // "ctrTitle" taking the layout's "title"), and the master's by type,
+    // else its first "body"; the direct reader also takes the layout's
+    // "body" for a placeholder without type (see
+    // UntypedPlaceholderInheritsTheMasterBody).
     if (name == "act-props.pptm" || a != 0) continue;
     ASSERT_EQ(dom.size(), direct.size()) << name;
     for (size_t i = 0; i < dom.size(); i++) {
@@ -163,9 +207,13 @@ TEST_F(PpmlDomTest, CorpusDecksReadLikeTheDirectReader) {
       for (std::string &t : a1)
         for (size_t at; (at = t.find("\\v")) != std::string::npos;) t.replace(at, 2, "\\n");
       EXPECT_EQ(a1, b1) << name << " slide " << i + 1;
-      if (direct[i].boxes.size() != dom[i].boxes.size())
-        printf("  %s slide %zu: %zu shapes direct, %zu dom\n", name.c_str(), i + 1, direct[i].boxes.size(),
-               dom[i].boxes.size());
+      // Shapes: one group per shape of the slide's own shape tree, with
+      // its box within a unit of rounding.
+      ASSERT_EQ(direct[i].boxes.size(), dom[i].boxes.size()) << name << " slide " << i + 1;
+      for (size_t k = 0; k < dom[i].boxes.size(); k++)
+        EXPECT_TRUE(sameBox(direct[i].boxes[k], dom[i].boxes[k]))
+            << name << " slide " << i + 1 << " shape " << k + 1 << ": direct " << direct[i].boxes[k] << ", dom "
+            << dom[i].boxes[k];
     }
   }
 }
@@ -174,8 +222,8 @@ TEST_F(PpmlDomTest, CorpusDecksReadLikeTheDirectReader) {
 
 namespace {
 
-// Drawn objects (paths, pictures, groups) a page holds from its layout and
-// master: the shape emitter puts simple shapes' paths straight into the page.
+// Drawn objects a page holds from its layout and master: a group for each
+// shape and what the background drew.
 int countInherited(Edr *doc, Edr_Obj page) {
   int n = 0;
   std::vector<Edr_Obj> kids = Children(doc, page);
@@ -344,6 +392,184 @@ int countPaths(Edr *doc, Edr_Obj group, int depth = 0) {
   return n;
 }
 
+// A placeholder that does not place itself takes its box from the layout
+// placeholder of its idx, else of its type ("ctrTitle" matching "title"),
+// else from the master's placeholder of that type or the master's first
+// "body". The direct reader differs for a placeholder without type whose
+// idx the layout lacks: it takes the layout's "body".
+TEST_F(PpmlDomTest, UntypedPlaceholderInheritsTheMasterBody) {
+  auto placeholder = [](const std::string &attributes, const std::string &xfrm) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"P\"/><p:cNvSpPr/><p:nvPr><p:ph " + attributes +
+           "/></p:nvPr></p:nvSpPr><p:spPr>" + xfrm + "</p:spPr></p:sp>";
+  };
+  auto xfrm = [](const char *x, const char *y, const char *cx, const char *cy) {
+    return std::string("<a:xfrm><a:off x=\"") + x + "\" y=\"" + y + "\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy +
+           "\"/></a:xfrm>";
+  };
+  const std::string layout =
+      SlidePart(placeholder("type=\"title\"", xfrm("914400", "914400", "1828800", "457200")) +
+                    placeholder("type=\"body\" idx=\"1\"", xfrm("914400", "1828800", "2743200", "914400")),
+                "p:sldLayout", " type=\"obj\"");
+  const std::string master =
+      SlidePart(placeholder("type=\"title\"", xfrm("0", "0", "914400", "914400")) +
+                    placeholder("type=\"body\" idx=\"1\"", xfrm("457200", "457200", "457200", "457200")),
+                "p:sldMaster", "",
+                "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\"/>"
+                "<p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst>");
+  const std::string layoutTitle = "65536 65536 131072 32768", layoutBody = "65536 131072 196608 65536",
+                    masterBody = "32768 32768 32768 32768";
+  struct Case {
+    const char *ph;
+    std::string dom, direct;
+  } cases[] = {
+      {"type=\"ctrTitle\"", layoutTitle, layoutTitle},
+      {"idx=\"1\"", layoutBody, layoutBody},
+      {"type=\"body\" idx=\"7\"", layoutBody, layoutBody},
+      {"idx=\"5\"", masterBody, layoutBody},
+  };
+  for (const Case &c : cases) {
+    writeDeck({SlidePart(placeholder(c.ph, ""))}, ThemePart(), master, layout, "", "2147483648", {}, MasterTheme());
+    std::vector<SlideDump> direct, dom;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) { dom = dumpSlides(doc, root, true); }), 0);
+    EXPECT_EQ(translate([&](Edr *doc, Edr_Obj root) { direct = dumpSlides(doc, root, false); }), 0);
+    ASSERT_EQ(dom.size(), 1u);
+    ASSERT_EQ(direct.size(), 1u);
+    EXPECT_EQ(dom[0].boxes, std::vector<std::string>{c.dom}) << c.ph;
+    EXPECT_EQ(direct[0].boxes, std::vector<std::string>{c.direct}) << c.ph;
+  }
+}
+
+// A placeholder's text takes its master's text styles (its text group is
+// styled after the master) whether or not its layout has a placeholder
+// it matches.
+TEST_F(PpmlDomTest, PlaceholderTextIsStyledAfterTheMaster) {
+  const std::string title = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"T\"/><p:cNvSpPr/><p:nvPr><p:ph type=\"title\"/>"
+                            "</p:nvPr></p:nvSpPr>" + std::string(Box) + "<p:txBody><a:bodyPr/><a:p><a:r><a:t>Hello</a:t>"
+                            "</a:r></a:p></p:txBody></p:sp>";
+  const std::string master =
+      SlidePart(title, "p:sldMaster", "",
+                "<p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\"/><p:txStyles><p:titleStyle>"
+                "<a:lvl1pPr><a:defRPr b=\"1\"/></a:lvl1pPr></p:titleStyle></p:txStyles>");
+  for (bool layoutTitle : {true, false}) {
+    writeDeck({SlidePart(title)}, ThemePart(), master, SlidePart(layoutTitle ? title : "", "p:sldLayout"), "",
+              "2147483648", {}, MasterTheme());
+    bool styled = false;
+    int texts = 0;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+                int32_t name = 0;
+                ASSERT_EQ(Edr_Dict_findCharString(doc, ".slideMaster1", &name), 0);
+                std::vector<Edr_Obj> pages = Children(doc, root);
+                ASSERT_EQ(pages.size(), 1u);
+                std::vector<Edr_Obj> kids = Children(doc, pages[0]);
+                for (Edr_Obj k : kids) {
+                  if (Edr_getObjectType(k) != Edr_ObjectType_Group || Edr_Obj_isExcludedFromSearch(doc, k)) continue;
+                  std::vector<Edr_Obj> inner = Children(doc, k);
+                  for (Edr_Obj t : inner) {
+                    if (GroupType(doc, t) != "title") continue;
+                    texts++;
+                    const int32_t *names = Edr_getGroupData(t)->styleNames;
+                    for (int i = 0; name != 0 && names != nullptr && names[i] != 0; i++) styled = styled || names[i] == name;
+                  }
+                  Release(doc, inner);
+                }
+                Release(doc, kids);
+                Release(doc, pages);
+              }),
+              0);
+    EXPECT_EQ(texts, 1) << layoutTitle;
+    EXPECT_TRUE(styled) << layoutTitle;
+  }
+}
+
+// A placeholder's own fill replaces its layout's: a gradient keeps only its
+// own stops, a plain fill leaves no gradient.
+TEST_F(PpmlDomTest, PlaceholderFillReplacesTheLayoutsGradient) {
+  auto body = [](const std::string &fill) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"B\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/></p:nvPr></p:nvSpPr>"
+           "<p:spPr>" + std::string(fill == "layout" ? "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" "
+                                                         "cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\"/>" : "") +
+           (fill == "layout" ? "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"/></a:gs><a:gs "
+                               "pos=\"50000\"><a:srgbClr val=\"00FF00\"/></a:gs><a:gs pos=\"100000\"><a:srgbClr "
+                               "val=\"0000FF\"/></a:gs></a:gsLst><a:lin ang=\"5400000\" scaled=\"0\"/></a:gradFill>"
+                             : fill) +
+           "</p:spPr></p:sp>";
+  };
+  struct Case {
+    std::string fill;
+    int stops; // of the drawn gradient, 0 for none
+  } cases[] = {
+      {"<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FFFFFF\"/></a:gs><a:gs pos=\"100000\"><a:srgbClr "
+       "val=\"000000\"/></a:gs></a:gsLst><a:lin ang=\"0\" scaled=\"0\"/></a:gradFill>",
+       2},
+      {"<a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill>", 0},
+      {"", 3},
+  };
+  for (const Case &c : cases) {
+    writeDeck({SlidePart(body(c.fill))}, ThemePart(), "", SlidePart(body("layout"), "p:sldLayout", " type=\"obj\""), "",
+              "2147483648", {}, MasterTheme());
+    int stops = -1;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+                std::vector<Edr_Obj> pages = Children(doc, root);
+                ASSERT_EQ(pages.size(), 1u);
+                std::vector<Edr_Obj> kids = Children(doc, pages[0]);
+                for (Edr_Obj k : kids) {
+                  if (Edr_getObjectType(k) != Edr_ObjectType_Group || Edr_Obj_isExcludedFromSearch(doc, k)) continue;
+                  stops = 0;
+                  for (Edr_Obj o = Edr_getFirstObjectInGroup(k); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+                    const Edr_Style_Property *p = Edr_getObjectType(o) == Edr_ObjectType_Style ? Edr_getStyleData(o) : nullptr;
+                    if (p != nullptr && p->type == Edr_StyleP_KeldaGradient && p->value.p != nullptr)
+                      stops = ((const Edr_Style_Gradient *)p->value.p)->count;
+                  }
+                }
+                Release(doc, kids);
+                Release(doc, pages);
+              }),
+              0);
+    EXPECT_EQ(stops, c.stops) << c.fill;
+  }
+}
+
+// A chart frame's chart is placed at the frame's offset within the group
+// made for the frame.
+TEST_F(PpmlDomTest, ChartIsPlacedAtItsFrame) {
+  const std::string frame =
+      "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"4\" name=\"C\"/><p:cNvGraphicFramePr/><p:nvPr/>"
+      "</p:nvGraphicFramePr><p:xfrm><a:off x=\"914400\" y=\"457200\"/><a:ext cx=\"1828800\" cy=\"914400\"/>"
+      "</p:xfrm><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+      "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId2\"/></a:graphicData></a:graphic>"
+      "</p:graphicFrame>";
+  const std::string chart =
+      "<?xml version=\"1.0\"?><c:chartSpace xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><c:chart><c:plotArea><c:barChart>"
+      "<c:barDir val=\"col\"/><c:ser><c:idx val=\"0\"/><c:order val=\"0\"/><c:val><c:numRef><c:f>S!$A$1</c:f>"
+      "<c:numCache><c:ptCount val=\"1\"/><c:pt idx=\"0\"><c:v>1</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>"
+      "</c:barChart></c:plotArea></c:chart></c:chartSpace>";
+  writeDeck({SlidePart(frame)}, ThemePart(), "", "", "", "2147483648", {{"/ppt/charts/chart1.xml", chart}},
+            {{"/ppt/slides/slide1.xml", {"rId2|chart|../charts/chart1.xml"}},
+             {"/ppt/slideMasters/slideMaster1.xml", {"rId2|theme|../theme/theme1.xml"}}});
+  std::string placed = "none";
+  bool charted = false;
+  EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+              std::vector<Edr_Obj> pages = Children(doc, root);
+              ASSERT_EQ(pages.size(), 1u);
+              std::vector<Edr_Obj> kids = Children(doc, pages[0]);
+              for (Edr_Obj k : kids) {
+                if (Edr_getObjectType(k) != Edr_ObjectType_Group || Edr_Obj_isExcludedFromSearch(doc, k)) continue;
+                charted = HoldsChart(doc, k);
+                for (Edr_Obj o = Edr_getFirstObjectInGroup(k); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+                  const Edr_Style_Property *p = Edr_getObjectType(o) == Edr_ObjectType_Style ? Edr_getStyleData(o) : nullptr;
+                  if (p != nullptr && p->type == Edr_StyleP_Position)
+                    placed = std::to_string(p->value.i) + " " + std::to_string(p->extra.i);
+                }
+              }
+              Release(doc, kids);
+              Release(doc, pages);
+            }),
+            0);
+  EXPECT_TRUE(charted);
+  EXPECT_EQ(placed, "65536 32768");
+}
+
 // The embedded worksheet of the aascu deck's slide 10 shows its VML
 // preview picture: a group made for the preview holds what the VML shape
 // drew.
@@ -504,6 +730,120 @@ TEST_F(PpmlDomTest, SaveRewritesShapesWithTheirOwnListStyle) {
   size_t styles = 0;
   for (size_t at = 0; (at = xml.find(own, at)) != std::string::npos; at += own.size()) styles++;
   EXPECT_EQ(styles, 2u) << xml;
+}
+
+// The paragraph object holding obj (claimed), or null.
+Edr_Obj ParagraphOf(Edr *doc, Edr_Obj obj) {
+  Edr_Obj at = nullptr;
+  Edr_Obj_claimHandle(doc, obj, &at);
+  for (int i = 0; i < 8 && at != nullptr; i++) {
+    if (GroupType(doc, at).rfind("TxLevel-", 0) == 0) return at;
+    Edr_Obj parent = nullptr;
+    if (Edr_Obj_getParent(doc, at, &parent) != 0) parent = nullptr;
+    Edr_Obj_releaseHandle(doc, at);
+    at = parent;
+  }
+  if (at != nullptr) Edr_Obj_releaseHandle(doc, at);
+  return nullptr;
+}
+
+// An indent made through the editing layer: the paragraph's kept a:pPr
+// gives way to one written from the model, with its new level and left
+// margin; its runs' and end mark's kept properties, and the other
+// paragraph's, stay as they were. A run restyled likewise gets an a:rPr
+// written from its rule.
+TEST_F(PpmlDomTest, SaveWritesAnIndentedParagraphsLevelAndMargin) {
+  const std::string rPr = "<a:rPr lang=\"en-GB\" sz=\"2400\" b=\"1\"/>", end = "<a:endParaRPr lang=\"en-GB\" sz=\"1200\"/>";
+  const std::string kept = "<a:pPr marL=\"342900\" indent=\"-342900\"/>";
+  std::string body = "<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"B\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/>"
+                     "</p:nvPr></p:nvSpPr>" + std::string(Box) + "<p:txBody><a:bodyPr/><a:p><a:pPr marL=\"342900\" "
+                     "indent=\"-342900\" algn=\"r\"/><a:r>" + rPr + "<a:t>One</a:t></a:r>" + end + "</a:p><a:p>" +
+                     kept + "<a:r>" + rPr + "<a:t>Two</a:t></a:r></a:p></p:txBody></p:sp>";
+  writeDeck({SlidePart(body)}, ThemePart(), "", "", "", "2147483648", {}, MasterTheme());
+  // An edit marks the document edited, which posts a notice.
+  run([&] { ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0); });
+  int saved = -1, level = -1, maxLevel = -1;
+  EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+              Url *src = UrlOf("file://localhost/p.pptx");
+              ASSERT_EQ(Edr_setSourceUrl(doc, src), 0);
+              Url_destroy(src);
+              Edr_Obj t = TextObject(doc, root, "One");
+              ASSERT_NE(t, nullptr);
+              EXPECT_EQ(Edr_Document_Edit_setIndentLevel(doc, t, 2), 0);
+              EXPECT_EQ(Edr_Document_Edit_getIndentLevel(doc, t, &level, &maxLevel), 0);
+              Edr_Obj para = ParagraphOf(doc, t);
+              ASSERT_NE(para, nullptr);
+              EXPECT_EQ(GroupType(doc, para), "TxLevel-3");
+              // The left margin moved by 0.4375 inch, from 0.375 inch.
+              Edr_Style_Property margin = RuleProperty(doc, para, Edr_StyleP_MarginLeft);
+              EXPECT_EQ(margin.type >= 0 ? margin.value.i : -1, 0x6000 + 0x7000);
+              Edr_Obj_releaseHandle(doc, para);
+              Edr_Obj_releaseHandle(doc, t);
+              // A run restyled: its a:rPr is written from its new rule.
+              Edr_Obj two = TextObject(doc, root, "Two"), span = nullptr;
+              ASSERT_NE(two, nullptr);
+              ASSERT_EQ(Edr_Obj_getParent(doc, two, &span), 0);
+              Edr_StyleRule *rule = nullptr;
+              ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+              Edr_Style_Property q;
+              Edr_Style_clearProperty(&q);
+              Edr_Style_setPropertyType(&q, Edr_StyleP_FontWeight, Edr_StyleV_Bold);
+              EXPECT_EQ(Edr_StyleRule_addProperty(rule, &q), 0);
+              Edr_Style_setPropertyType(&q, Edr_StyleP_FontStyle, Edr_StyleV_Italic);
+              EXPECT_EQ(Edr_StyleRule_addProperty(rule, &q), 0);
+              EXPECT_EQ(Edr_Document_Edit_setStyle(doc, span, &rule, nullptr), 0);
+              Edr_Obj_releaseHandle(doc, span);
+              Edr_Obj_releaseHandle(doc, two);
+              Url *out = UrlOf("file://localhost/out.pptx");
+              saved = Ppml_Save_callback(ctx, doc, out);
+              Url_destroy(out);
+            }),
+            0);
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(maxLevel, 8);
+  ASSERT_EQ(saved, 0);
+  std::string xml = SlideXml(dir + "/out.pptx", "ppt/slides/slide1.xml");
+  // 0.8125 inch is 742950 EMU, written in steps of 100 rounding halves up.
+  EXPECT_NE(xml.find("<a:p><a:pPr marL=\"743000\" algn=\"r\" lvl=\"2\"/><a:r>" + rPr + "<a:t>One</a:t></a:r>" + end +
+                     "</a:p><a:p>" + kept + "<a:r><a:rPr i=\"1\" b=\"1\"/><a:t>Two</a:t></a:r></a:p>"),
+            std::string::npos)
+      << xml;
+}
+
+// Text shapes are found in the slide part in the order the model holds
+// them: a shape moved before one that precedes it in the part is not found
+// after it, and the save fails.
+TEST_F(PpmlDomTest, SaveFailsForATextShapeOutOfSourceOrder) {
+  auto placeholder = [](const char *id, const char *ph, const char *text) {
+    return std::string("<p:sp><p:nvSpPr><p:cNvPr id=\"") + id + "\" name=\"S\"/><p:cNvSpPr/><p:nvPr><p:ph " + ph +
+           "/></p:nvPr></p:nvSpPr>" + Box + "<p:txBody><a:bodyPr/><a:p><a:r><a:t>" + text +
+           "</a:t></a:r></a:p></p:txBody></p:sp>";
+  };
+  writeDeck({SlidePart(placeholder("2", "type=\"title\"", "First") + placeholder("3", "idx=\"1\"", "Second"))},
+            ThemePart(), "", "", "", "2147483648", {}, MasterTheme());
+  for (bool swap : {false, true}) {
+    int saved = -1;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) {
+                Url *src = UrlOf("file://localhost/p.pptx");
+                ASSERT_EQ(Edr_setSourceUrl(doc, src), 0);
+                Url_destroy(src);
+                std::vector<Edr_Obj> pages = Children(doc, root);
+                ASSERT_EQ(pages.size(), 1u);
+                std::vector<Edr_Obj> shapes, kids = Children(doc, pages[0]);
+                for (Edr_Obj k : kids)
+                  if (Edr_getObjectType(k) == Edr_ObjectType_Group && !Edr_Obj_isExcludedFromSearch(doc, k))
+                    shapes.push_back(k);
+                ASSERT_EQ(shapes.size(), 2u);
+                if (swap) EXPECT_EQ(Edr_insertObject(doc, shapes[0], Edr_InsertPosition_Before, shapes[1], nullptr), 0);
+                Release(doc, kids);
+                Release(doc, pages);
+                Url *out = UrlOf("file://localhost/out.pptx");
+                saved = Ppml_Save_callback(ctx, doc, out);
+                Url_destroy(out);
+              }),
+              0);
+    EXPECT_EQ(saved, swap ? Ppml_Err_MissingElement : 0) << swap;
+  }
 }
 
 } // namespace
