@@ -136,8 +136,6 @@ typedef struct CompactTable_CellFormat {
   int32_t column;
   int32_t type; // CompactTable_Value_*
   int32_t sharedString;
-  int32_t word;
-  int32_t word2;
   uint32_t pooled;
   union {
     int32_t integer;
@@ -145,7 +143,7 @@ typedef struct CompactTable_CellFormat {
     char *error;
     CompactTable_CellString string;
   } value;
-} CompactTable_CellFormat; // 40 bytes: one per cell that holds a value
+} CompactTable_CellFormat; // 32 bytes: one per cell that holds a value
 
 typedef struct CompactTable_Formula {
   int32_t row, column;
