@@ -858,7 +858,7 @@ int handFormulas(Build *b) {
     });
     if (err != 0) return err;
   }
-  int err = 0;
+  int err = n > 0 ? CompactTable_createFormulaList(&b->table->formulas, n) : 0;
   for (int32_t i = 0; i < n; i++) {
     CompactTable_Formula *f = ws->formulas[i];
     ws->formulas[i] = nullptr;
