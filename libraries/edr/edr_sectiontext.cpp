@@ -4,6 +4,7 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_sheet.h"
@@ -71,6 +72,13 @@ int appendSheet(Writer *w, const CompactTable *table) {
   if (err == 0) err = addLineBreak(w);
   const CompactTable_CellStore *store = table->store;
   for (int32_t i = 0; err == 0 && store != nullptr && i < store->count; i++) {
+    if (store->cells[i].type == CompactTable_CellType_Number) {
+      uint16_t *made = nullptr;
+      err = CompactTable_numberCellText(table, &store->cells[i], &made);
+      int32_t length = made != nullptr ? ustrlen(made) : 0;
+      if (err == 0 && length > 0) err = addText(w, made, length);
+      Pal_Mem_free(made);
+    }
     for (const CompactTable_CellData *run = &store->cells[i]; err == 0 && run != nullptr; run = run->nextRun) {
       int32_t length = ustrlen(run->text);
       if (length > 0) err = addText(w, run->text, length);

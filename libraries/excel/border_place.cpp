@@ -24,7 +24,9 @@ int grow(CompactTable_BorderLine *line, int64_t need) {
   if (need > 0x7FFFFFF) return 1;
   int64_t capacity = line->capacity > line->count ? line->capacity : line->count;
   capacity = capacity * 2 > need ? capacity * 2 : need;
-  if (capacity < 4) capacity = 4;
+  // A new line starts with room for two segments, the least heap block: a
+  // sheet's lines mostly hold one or two (its grid, a border run).
+  if (capacity < 4) capacity = line->segments == nullptr && need <= 2 ? 2 : 4;
   auto *grown = (CompactTable_BorderSegment *)Pal_Mem_realloc(line->segments,
                                                               (size_t)capacity * sizeof(CompactTable_BorderSegment));
   if (grown == nullptr) return 1;

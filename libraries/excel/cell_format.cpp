@@ -499,6 +499,57 @@ int formatCell(Kelda_Context *ctx, CompactTable_CellFormat *format, CompactTable
   return 0;
 }
 
+int CompactTable_numberCellText(const CompactTable *sheet, const CompactTable_CellData *cell, uint16_t **text) {
+  if (text != nullptr) *text = nullptr;
+  if (sheet == nullptr || cell == nullptr || text == nullptr) return 16;
+  if (cell->type != CompactTable_CellType_Number) return 0;
+  CompactTable_CellAddress at = {cell->row, cell->column};
+  const CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  if (f == nullptr || (f->type != CompactTable_Value_Int && f->type != CompactTable_Value_Double)) {
+    *text = ustrdup((const uint16_t *)u"");
+    return *text != nullptr ? 0 : 1;
+  }
+  const CompactTable_Workbook *wb = sheet->workbook;
+  const CompactTable_TableSizes *s = sheet->sizes;
+  DataFormatRequest rq = {};
+  rq.formatIndex = f->ifmt;
+  rq.formatCode = CompactTable_Workbook_getFormatStringByIndex(wb, f->ifmt);
+  rq.kind = f->type;
+  rq.value = f->type == CompactTable_Value_Double ? (const void *)&f->value.number : (const void *)&f->value.integer;
+  rq.displayFlags = sheet->displayFlags;
+  rq.context = sheet->context;
+  rq.columnWidth = s != nullptr && cell->column >= 0 && cell->column < s->columnCount ? s->columnChars[cell->column] : 0;
+  rq.locale = Pal_getLocale();
+  rq.bufferSize = 255;
+  DataFormatResult result = {};
+  int err = CompactTable_decodeXLSDataFormat(&rq, &result);
+  if (err != 0) return err;
+  if (result.text == nullptr) result.text = ustrdup((const uint16_t *)u"");
+  *text = result.text;
+  return *text != nullptr ? 0 : 1;
+}
+
+int CompactTable_showCellText(CompactTable *sheet, CompactTable_CellData *cell) {
+  if (sheet == nullptr || cell == nullptr || cell->type != CompactTable_CellType_Number) return 0;
+  uint16_t *text = nullptr;
+  int err = CompactTable_numberCellText(sheet, cell, &text);
+  if (err != 0) return err;
+  size_t n = (size_t)ustrlen(text);
+  if (n == 0) {
+    Pal_Mem_free(text);
+    cell->type = CompactTable_CellType_Empty;
+    return 0;
+  }
+  uint16_t *packed = nullptr;
+  if (n <= 64 && CompactTable_TextBlock_add(&sheet->packedTexts, text, n, &packed) == 0) {
+    Pal_Mem_free(text);
+    text = packed;
+  }
+  cell->text = text;
+  cell->type = CompactTable_CellType_Unicode;
+  return 0;
+}
+
 int formatCellCol(void *format, void *column) {
   auto *f = (CompactTable_CellFormat *)format;
   auto *c = (CompactTable_FormatColumn *)column;

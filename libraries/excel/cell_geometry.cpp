@@ -148,7 +148,11 @@ int CompactTable_getFormattedCellValue(CompactTable *sheet, int32_t row, int32_t
   if (sheet == nullptr) return 16;
   CompactTable_CellAddress at = {row, column};
   CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, &at);
-  const CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, &at, 0);
+  CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, &at, 0);
+  if (text != nullptr && cell != nullptr) {
+    int err = CompactTable_showCellText(sheet, cell);
+    if (err != 0) return err;
+  }
   if (format != nullptr) *format = f;
   if (text != nullptr && cell != nullptr) *text = cell->text;
   if (xf != nullptr)
@@ -275,6 +279,7 @@ int getBoundingBoxForCellContents(Kelda_Context *ctx, CompactTable *sheet, const
   if (box != nullptr) *box = CompactTable_Box{};
   if (sheet == nullptr || address == nullptr || box == nullptr || sheet->workbook == nullptr) return 0;
   CompactTable_CellData *cell = CompactTable_getCellContainingAddress(sheet, address, 0);
+  if (cell != nullptr && CompactTable_showCellText(sheet, cell) != 0) return 1;
   if (cell == nullptr || cell->text == nullptr || cell->text[0] == 0) return 0;
   int measured = 0;
   for (const CompactTable_CellData *run = cell; run != nullptr; run = run->nextRun) {

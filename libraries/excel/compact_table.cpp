@@ -773,6 +773,10 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   Edr_Layout_List *mainLine = state->lineList;
   Edr_Layout_List *texts = err == 0 ? Edr_Layout_List_create() : nullptr;
   if (err == 0 && texts == nullptr) err = 1;
+  // Numbers shown for the first time get their texts (a cell's layout looks
+  // at its neighbours' texts too).
+  for (int32_t i = 0; i < table->store->count && err == 0; i++)
+    err = CompactTable_showCellText(table, &table->store->cells[i]);
   if (err == 0) {
     state->lineList = texts;
     for (int32_t i = 0; i < table->store->count && err == 0; i++) {
@@ -1135,6 +1139,7 @@ int Layout_CompactTable_extractText(Layout_CompactTable_Extract *c, const uint16
   if (c == nullptr) return 1;
   const CompactTable_CellData *r = runAt(c->table, c->cell, c->run);
   if (r == nullptr) return 1;
+  if (position == nullptr && CompactTable_showCellText(c->table, &c->table->store->cells[c->cell]) != 0) return 1;
   if (position != nullptr) {
     int32_t cell = c->cell, run = c->run;
     for (;;) {

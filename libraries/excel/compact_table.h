@@ -68,6 +68,10 @@ enum {
   CompactTable_CellType_Hyperlink = 2,
   CompactTable_CellType_Image = 3,
   CompactTable_CellType_Empty = 4,
+  // A number (its typed value an Int or Double record) whose display text
+  // is made when it is first shown (CompactTable_showCellText); until then
+  // its text is null.
+  CompactTable_CellType_Number = 5,
   CompactTable_CellType_SharedString = 128
 };
 
@@ -136,8 +140,6 @@ typedef struct CompactTable_CellFormat {
   int32_t column;
   int32_t type; // CompactTable_Value_*
   int32_t sharedString;
-  int32_t word;
-  int32_t word2;
   uint32_t pooled;
   union {
     int32_t integer;
@@ -145,7 +147,7 @@ typedef struct CompactTable_CellFormat {
     char *error;
     CompactTable_CellString string;
   } value;
-} CompactTable_CellFormat; // 40 bytes: one per cell that holds a value
+} CompactTable_CellFormat; // 32 bytes: one per cell that holds a value
 
 typedef struct CompactTable_Formula {
   int32_t row, column;
@@ -256,6 +258,15 @@ int CompactTable_getFillRotation(const CompactTable *table, const CompactTable_C
 void CompactTable_packCellTexts(CompactTable *table);
 // Whether the text lies in the table's packed texts.
 int CompactTable_isPackedText(const CompactTable *table, const uint16_t *text);
+// Gives a Number cell its display text (packed in the table), made from its
+// typed value by its XF's number format for its column's width; the cell
+// becomes a Unicode cell, or Empty when the text is empty. Other cells are
+// left alone. 0, 1 out of memory, or the number format's error.
+int CompactTable_showCellText(CompactTable *table, CompactTable_CellData *cell);
+// The display text of a Number cell as CompactTable_showCellText would
+// make it, in a new string the caller frees; null for another cell. 0, 1
+// out of memory, or the number format's error.
+int CompactTable_numberCellText(const CompactTable *table, const CompactTable_CellData *cell, uint16_t **text);
 // A list of blocks of packed texts, newest first, for a reader to fill
 // before its table exists. Adds the UTF-8 text (length bytes, at most 64)
 // as a terminated UTF-16 text to the newest block, or to a new one when it
@@ -263,6 +274,8 @@ int CompactTable_isPackedText(const CompactTable *table, const uint16_t *text);
 // 8 a text too long, or the conversion's error.
 typedef struct CompactTable_TextBlock CompactTable_TextBlock;
 int CompactTable_TextBlock_addUtf8(CompactTable_TextBlock **list, const char *text, size_t length, uint16_t **out);
+// The same for a UTF-16 text of length characters (at most 64).
+int CompactTable_TextBlock_add(CompactTable_TextBlock **list, const uint16_t *text, size_t length, uint16_t **out);
 // Whether the text lies in a block of the list.
 int CompactTable_TextBlock_holds(const CompactTable_TextBlock *list, const uint16_t *text);
 void CompactTable_TextBlock_destroyList(CompactTable_TextBlock **list);

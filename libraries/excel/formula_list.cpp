@@ -87,6 +87,12 @@ void CompactTable_Formula_destroy(CompactTable_Formula *f) {
   Pal_Mem_free(f);
 }
 
+int CompactTable_createFormulaList(ArrayListPtr **list, int32_t count) {
+  if (list == nullptr) return 16;
+  if (*list != nullptr) return 0;
+  return ArrayListPtr_create(count > 16 ? count : 16, 64, destroyEntry, list);
+}
+
 int CompactTable_addFormulaToList(ArrayListPtr **list, CompactTable_Formula *formula) {
   if (list == nullptr || formula == nullptr) {
     CompactTable_Formula_destroy(formula);

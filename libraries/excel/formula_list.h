@@ -36,6 +36,9 @@ void CompactTable_Formula_destroy(CompactTable_Formula *formula);
 // replaced. Records that arrive in address order are appended. 0, 16 for a
 // null argument, 1 out of memory.
 int CompactTable_addFormulaToList(ArrayListPtr **list, CompactTable_Formula *formula);
+// Creates an empty formula list with room for count records when *list is
+// null (a reader that knows how many it will add). 0, 1 out of memory.
+int CompactTable_createFormulaList(ArrayListPtr **list, int32_t count);
 // Calls fn for each formula of the table in address order until one
 // returns non-zero, which is the result.
 int CompactTable_foreachFormula(CompactTable *table, int (*fn)(CompactTable_Formula *formula, void *data),

@@ -5,6 +5,7 @@
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/table_styles.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring_text.h"
@@ -41,6 +42,20 @@ void dumpText(int stream, const uint16_t *text) {
   for (; n < 39 && text[n] != 0; n++) shown[n] = text[n];
   shown[n] = 0;
   Ustring_dump(stream, shown, 0);
+}
+
+// A cell's type, a number's as it is once shown.
+int32_t shownType(const CompactTable_CellData *cell) {
+  return cell->type == CompactTable_CellType_Number ? CompactTable_CellType_Unicode : cell->type;
+}
+
+// A cell's text; a number's as it would be shown.
+void dumpCellText(int stream, const CompactTable *t, const CompactTable_CellData *cell) {
+  if (cell->type != CompactTable_CellType_Number) return dumpText(stream, cell->text);
+  uint16_t *made = nullptr;
+  CompactTable_numberCellText(t, cell, &made);
+  dumpText(stream, made);
+  Pal_Mem_free(made);
 }
 
 int dumpFillsHelper(const CompactTable_Fill *f, void *data, int *) {
@@ -187,8 +202,8 @@ void CompactTable_dump(int stream, CompactTable *t) {
         ufprintfchar(stream, "-(%2d,%2d)", last.row, last.column);
       else
         ufprintfchar(stream, "        ");
-      ufprintfchar(stream, " %4d    %4d   ", run->type, run->xfIndex);
-      dumpText(stream, run->text);
+      ufprintfchar(stream, " %4d    %4d   ", shownType(run), run->xfIndex);
+      dumpCellText(stream, t, run);
       ufprintfchar(stream, "\n");
     }
   }
@@ -269,9 +284,9 @@ void dumpStructure(int stream, CompactTable *t, int marks) {
   ufprintfchar(stream, "Datas:\n");
   for (int32_t i = 0; t->store != nullptr && i < t->store->count; i++) {
     const CompactTable_CellData *c = &t->store->cells[i];
-    ufprintfchar(stream, "  (%5d,%3d) type %4d xf %4d sst %5d ", c->row, c->column, c->type, c->xfIndex,
+    ufprintfchar(stream, "  (%5d,%3d) type %4d xf %4d sst %5d ", c->row, c->column, shownType(c), c->xfIndex,
                  c->sharedString);
-    dumpText(stream, c->text);
+    dumpCellText(stream, t, c);
     ufprintfchar(stream, "\n");
   }
   ufprintfchar(stream, "xfs:\n");

@@ -322,6 +322,25 @@ int CompactTable_TextBlock_addUtf8(CompactTable_TextBlock **list, const char *te
   return 0;
 }
 
+int CompactTable_TextBlock_add(CompactTable_TextBlock **list, const uint16_t *text, size_t length, uint16_t **out) {
+  if (out != nullptr) *out = nullptr;
+  if (list == nullptr || text == nullptr || out == nullptr) return 16;
+  if (length > PackedTextMax) return 8;
+  CompactTable_TextBlock *b = *list;
+  if (b == nullptr || b->units - b->used < length + 1) {
+    size_t units = b == nullptr ? FirstBlockUnits : b->units * 2;
+    if (units > TextBlockUnits) units = TextBlockUnits;
+    b = newBlock(list, units);
+    if (b == nullptr) return 1;
+  }
+  uint16_t *to = blockText(b) + b->used;
+  memcpy(to, text, length * sizeof(uint16_t));
+  to[length] = 0;
+  b->used += length + 1;
+  *out = to;
+  return 0;
+}
+
 void CompactTable_adoptPackedTexts(CompactTable *t, CompactTable_TextBlock **list) {
   if (t == nullptr || list == nullptr || *list == nullptr) return;
   CompactTable_TextBlock *last = *list;

@@ -93,8 +93,10 @@ int formatForEditing(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
 
 // The texts of the cell's runs joined, with "'" first for a quoted cell.
 int cellText(CompactTable *sheet, const CompactTable_CellAddress *at, uint16_t **text) {
-  const CompactTable_CellData *cell = CompactTable_getCellContainingAddress(sheet, at, 0);
+  CompactTable_CellData *cell = CompactTable_getCellContainingAddress(sheet, at, 0);
   if (cell == nullptr) return 0;
+  int err = CompactTable_showCellText(sheet, cell);
+  if (err != 0) return err;
   const CompactTable_Workbook *wb = sheet->workbook;
   bool quoted = wb != nullptr && cell->xfIndex < wb->xfCount && (wb->xfs[cell->xfIndex].editFlags & 4) != 0;
   size_t length = quoted ? 1 : 0;

@@ -339,10 +339,6 @@ int storeResult(Kelda_Context *ctx, CompactTable *sheet, const SSheet_Value *v, 
   case SSheet_Kind_String:
     record = CompactTable_createCellFormat(CompactTable_Value_String, row, column,
                                            v->u.string.text != nullptr ? v->u.string.text : (const uint16_t *)u"");
-    if (record != nullptr) {
-      record->word = v->u.string.info[0];
-      record->word2 = v->u.string.info[1];
-    }
     break;
   default:
     record = CompactTable_createCellFormat(CompactTable_Value_Int, row, column, nullptr);

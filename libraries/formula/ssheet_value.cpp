@@ -315,8 +315,7 @@ int SSheet_valueFromCellFormat(CompactTable *sheet, const CompactTable_CellForma
     out->kind = SSheet_Kind_String;
     out->u.string.text = ustrdup(text != nullptr ? text : (const uint16_t *)u"");
     if (out->u.string.text == nullptr) return 1;
-    out->u.string.info[0] = cell->word;
-    out->u.string.info[1] = cell->word2;
+    out->u.string.info[0] = out->u.string.info[1] = 0;
     // The quote prefix is a mark of the cell's own XF.
     CompactTable_CellAddress at = {cell->row, cell->column};
     const CompactTable_CellData *data = sheet != nullptr ? CompactTable_getCellAtAddress(sheet, &at, 0) : nullptr;

@@ -286,6 +286,15 @@ typedef struct Ssml_SharedMaster {
   struct CompactTable_Formula *formula;
 } Ssml_SharedMaster;
 
+// A number value read for a cell of no t or t="n" is kept in the cell
+// record itself until the table is built: the cell is of type Number and
+// the place of its text holds the value (an integer as an exact double).
+double Ssml_cellNumber(const struct CompactTable_CellData *cell);
+void Ssml_setCellNumber(struct CompactTable_CellData *cell, double value);
+// The number kind of a value text without t (Int or Double: *valueType is
+// set to Double for a floating value) and its value.
+void Ssml_readNumberText(const char *text, int32_t *valueType, int32_t *integer, double *number);
+
 // What the worksheet reader collects of one worksheet part until the
 // sheet's table is built.
 typedef struct Ssml_Worksheet {

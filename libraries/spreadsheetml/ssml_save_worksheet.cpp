@@ -331,8 +331,10 @@ int writeCell(Ssml_SaveContext *ctx, CompactTable *table, const CompactTable_Cel
   if (err == 0) err = Ssml_Save_attr(ctx, "r", ref);
   if (err == 0 && cell->xfIndex != 0) err = Ssml_Save_attrInt(ctx, "s", (int16_t)cell->xfIndex);
   int32_t type = value != nullptr ? value->type : 0;
+  // A number whose text is not made yet is written from its value.
+  int32_t cellType = cell->type == CompactTable_CellType_Number ? CompactTable_CellType_Unicode : cell->type;
   bool shared = cell->sharedString >= 0 &&
-                (cell->type == CompactTable_CellType_SharedString || cell->type == CompactTable_CellType_Unicode) &&
+                (cellType == CompactTable_CellType_SharedString || cellType == CompactTable_CellType_Unicode) &&
                 cell->sharedString < table->workbook->sharedStringCount;
   const char *t = "";
   bool plain = false, asString = false;
@@ -340,7 +342,7 @@ int writeCell(Ssml_SaveContext *ctx, CompactTable *table, const CompactTable_Cel
     t = "";
   } else if (shared) {
     t = "s";
-  } else if (cell->type == CompactTable_CellType_Unicode) {
+  } else if (cellType == CompactTable_CellType_Unicode) {
     if (type == CompactTable_Value_Bool) t = "b";
     else if (type == CompactTable_Value_Error) t = "e";
     else if (type == CompactTable_Value_String) {
@@ -353,7 +355,7 @@ int writeCell(Ssml_SaveContext *ctx, CompactTable *table, const CompactTable_Cel
     }
   }
   if (t[0] == 0 && cell->text != nullptr && type != CompactTable_Value_Int && type != CompactTable_Value_Double &&
-      (cell->type == CompactTable_CellType_Unicode || cell->type == CompactTable_CellType_Unknown)) {
+      (cellType == CompactTable_CellType_Unicode || cellType == CompactTable_CellType_Unknown)) {
     t = "inlineStr";
     asString = true;
   }
@@ -364,7 +366,7 @@ int writeCell(Ssml_SaveContext *ctx, CompactTable *table, const CompactTable_Cel
   if (shared) {
     Pal_sprintf(b, "%d", cell->sharedString);
     err = Ssml_Save_textElement(ctx, "v", b, 0);
-  } else if (cell->type != CompactTable_CellType_Unknown && cell->type != CompactTable_CellType_Unicode) {
+  } else if (cellType != CompactTable_CellType_Unknown && cellType != CompactTable_CellType_Unicode) {
     // no value
   } else if (type == CompactTable_Value_Int) {
     Pal_sprintf(b, "%d", value->value.integer);

@@ -548,8 +548,20 @@ uint16_t *wholeText(const CompactTable_CellData *cell) {
   return out;
 }
 
-// The number kind of a value without t: integer or floating.
-void readNumberText(const char *text, int32_t *valueType, int32_t *integer, double *number) {
+} // namespace
+
+double Ssml_cellNumber(const CompactTable_CellData *cell) {
+  double v = 0;
+  memcpy(&v, &cell->text, sizeof v);
+  return v;
+}
+
+void Ssml_setCellNumber(CompactTable_CellData *cell, double value) {
+  static_assert(sizeof cell->text >= sizeof value, "a cell's text pointer holds a number");
+  memcpy(&cell->text, &value, sizeof value);
+}
+
+void Ssml_readNumberText(const char *text, int32_t *valueType, int32_t *integer, double *number) {
   const char *digits = text[0] == '-' ? text + 1 : text;
   size_t n = strlen(digits);
   bool floating = n > 10 || strchr(text, '.') != nullptr;
@@ -566,6 +578,17 @@ void readNumberText(const char *text, int32_t *valueType, int32_t *integer, doub
     long long v = strtoll(text, nullptr, 10);
     *integer = v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF - 1 ? (int32_t)(-0x7FFFFFFF - 1) : (int32_t)v;
   }
+}
+
+namespace {
+
+// Whether a number format code has one section and no bracketed part
+// (colour, condition, locale): its text is then never empty nor coloured.
+bool plainFormat(const uint16_t *code) {
+  if (code == nullptr) return true;
+  for (const uint16_t *p = code; *p != 0; p++)
+    if (*p == '[' || *p == ';' || *p == '"' || *p == '\\') return false;
+  return true;
 }
 
 int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
@@ -588,7 +611,8 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
                                                          : 0;
     if (align != 0 && (err = Ssml_Worksheet_deriveRule(c, cell, 1, align)) != 0) return err;
   }
-  if (cell->text == nullptr || valueType == 8 || valueType == 0) {
+  bool isNumber = cell->type == CompactTable_CellType_Number;
+  if ((cell->text == nullptr && !isNumber) || valueType == 8 || valueType == 0) {
     if (cell->type == CompactTable_CellType_SharedString && shared >= 0) CompactTable_SharedString_addRef(wb, shared);
     return 0;
   }
@@ -608,7 +632,12 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   double number = 0;
   const char *errorText = nullptr;
   char *utf8 = nullptr;
-  if (valueType != CompactTable_Value_String && valueType != CompactTable_Value_Error) {
+  if (isNumber) {
+    double v = Ssml_cellNumber(cell);
+    cell->text = nullptr;
+    if (valueType == CompactTable_Value_Int) integer = (int32_t)v;
+    else number = v;
+  } else if (valueType != CompactTable_Value_String && valueType != CompactTable_Value_Error) {
     size_t size = 0, units = 0;
     Ustring_calculateUtf8AndUnicodeSizes(cell->text, &size, &units);
     utf8 = (char *)Pal_Mem_malloc(size > 0 ? size : 1);
@@ -618,10 +647,13 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   switch (valueType) {
   case CompactTable_Value_Bool: integer = atoi(utf8) != 0; break;
   case CompactTable_Value_Int:
-    if (cell->type == CompactTable_CellType_Unicode) readNumberText(utf8, &valueType, &integer, &number);
+    if (isNumber) break;
+    if (cell->type == CompactTable_CellType_Unicode) Ssml_readNumberText(utf8, &valueType, &integer, &number);
     else valueType = 8;
     break;
-  case CompactTable_Value_Double: number = strtod(utf8, nullptr); break;
+  case CompactTable_Value_Double:
+    if (!isNumber) number = strtod(utf8, nullptr);
+    break;
   case CompactTable_Value_Error: {
     const SSheet_BoolErr *e = SSheet_Error_getBoolErrFromString(cell->text);
     errorText = e != nullptr ? e->text : nullptr;
@@ -636,11 +668,17 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
     return 0;
   }
   bool chained = cell->nextRun != nullptr;
+  int32_t merge = -1;
+  bool merged = !chained && valueType != CompactTable_Value_String && isMerged(b, cell->row, cell->column, &merge);
+  // A number shown through a format of one section and no colour or
+  // condition keeps no text: its text is made when it is shown, from the
+  // same value, format and column width.
+  if (isNumber && (merged || !plainFormat(CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt))))
+    cell->type = CompactTable_CellType_Unicode;
   DataFormatResult result = {};
-  if (!chained && valueType != CompactTable_Value_String) {
+  if (!chained && valueType != CompactTable_Value_String && cell->type != CompactTable_CellType_Number) {
     int32_t width = 0;
-    int32_t merge = -1;
-    if (isMerged(b, cell->row, cell->column, &merge)) {
+    if (merged) {
       const CompactTable_MergeArea &m = c->ws.merges[merge];
       for (int32_t k = m.firstColumn; k <= m.lastColumn && k < b->columns; k++) width += b->table->sizes->columnChars[k];
     } else {
@@ -663,7 +701,7 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
       Pal_Mem_free(whole);
       return err;
     }
-    if (result.text != nullptr && ustrcmp(result.text, cell->text) != 0) {
+    if (result.text != nullptr && (cell->text == nullptr || ustrcmp(result.text, cell->text) != 0)) {
       if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(c->ws.texts, cell->text))
         Pal_Mem_free(cell->text);
       cell->type = CompactTable_CellType_Unicode;
@@ -679,6 +717,7 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
     }
     Pal_Mem_free(result.text);
     result.text = nullptr;
+    if (isNumber && cell->text == nullptr) cell->type = CompactTable_CellType_Empty;
     if (result.colour) {
       const uint16_t *code = rq.formatCode;
       CompactTable_getFormattingStringSection(&code, CompactTable_getFmtSectionFromCellValue(rq.value, valueType));
@@ -769,7 +808,8 @@ void freeCell(const Ssml_Worksheet *ws, CompactTable_CellData *cell) {
     Pal_Mem_free(run);
     run = next;
   }
-  if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(ws->texts, cell->text))
+  if (cell->type == CompactTable_CellType_Number) cell->type = CompactTable_CellType_Unicode; // a value, no block
+  else if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(ws->texts, cell->text))
     Pal_Mem_free(cell->text);
   cell->text = nullptr;
   cell->nextRun = nullptr;
@@ -818,7 +858,7 @@ int handFormulas(Build *b) {
     });
     if (err != 0) return err;
   }
-  int err = 0;
+  int err = n > 0 ? CompactTable_createFormulaList(&b->table->formulas, n) : 0;
   for (int32_t i = 0; i < n; i++) {
     CompactTable_Formula *f = ws->formulas[i];
     ws->formulas[i] = nullptr;
@@ -953,7 +993,7 @@ void clampMerges(Build *b) {
 /* ---- the cell pass ---- */
 
 int rotationOf(const CompactTable_Workbook *wb, const CompactTable_CellData *cell) {
-  if (cell->text == nullptr) return 0;
+  if (cell->text == nullptr && cell->type != CompactTable_CellType_Number) return 0;
   const CompactTable_XF *xf = xfOf(wb, cell->xfIndex);
   if (!hasBorder(xf)) return 0;
   int a = CompactTable_XF_getRotationAngle(xf);
@@ -1040,7 +1080,8 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   // The typed values' list sized once for the cells that hold a value.
   if (err == 0 && table->cellFormats == nullptr) {
     int32_t values = 0;
-    for (int32_t i = 0; i < ws->cellCount; i++) values += ws->cells[i].text != nullptr;
+    for (int32_t i = 0; i < ws->cellCount; i++)
+      values += ws->cells[i].text != nullptr || ws->cells[i].type == CompactTable_CellType_Number;
     if (values > 8) err = ArrayListPtr_create(values, 8, CompactTable_CellFormat_destroy, &table->cellFormats);
     b.values.expected = values;
   }

@@ -249,7 +249,7 @@ int styleFonts(Ssml_Context *c, Ssml_CurrentTable *t, const Ssml_BuiltInPair *pa
   for (int32_t i = 0; i < store->count && err == 0; i++) {
     CompactTable_CellData *cell = &store->cells[i];
     if (cell->row < t->firstRow || cell->row > t->lastRow || cell->column < t->firstColumn ||
-        cell->column > t->lastColumn || cell->text == nullptr)
+        cell->column > t->lastColumn || (cell->text == nullptr && cell->type != CompactTable_CellType_Number))
       continue;
     bool bold = false, coloured = false;
     uint8_t colour[4] = {0, 0, 0, 255};
@@ -468,7 +468,8 @@ bool hasText(Ssml_Context *c, int32_t row, int32_t column) {
   const CompactTable_CellStore *store = c->ws.table->store;
   int32_t index = 0;
   if (!Ssml_Utils_cellExists(nullptr, store, column, row, &index)) return false;
-  return store->cells[index].text != nullptr || store->cells[index].sharedString >= 0;
+  const CompactTable_CellData &cell = store->cells[index];
+  return cell.text != nullptr || cell.sharedString >= 0 || cell.type == CompactTable_CellType_Number;
 }
 
 int32_t firstGrandColumn(const Ssml_PivotRanges *r, int32_t otherwise) {

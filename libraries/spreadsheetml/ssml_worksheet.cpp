@@ -308,7 +308,8 @@ void freeRuns(CompactTable_CellData *cell) {
 
 void dropText(const Ssml_Worksheet *ws, CompactTable_CellData *cell) {
   freeRuns(cell);
-  if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(ws->texts, cell->text))
+  if (cell->type == CompactTable_CellType_Number) cell->type = CompactTable_CellType_Unicode; // no block
+  else if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(ws->texts, cell->text))
     Pal_Mem_free(cell->text);
   cell->text = nullptr;
 }
@@ -397,8 +398,21 @@ void endValue(Ssml_Context *c) {
       cell->sharedString = (int32_t)index;
       cell->text = c->workbook->sharedStrings[index].text;
     }
+  } else if ((cell->type == CompactTable_CellType_Unicode || cell->type == CompactTable_CellType_Number) &&
+             (c->ws.valueTypes[c->ws.current] == CompactTable_Value_Int ||
+              c->ws.valueTypes[c->ws.current] == CompactTable_Value_Double)) {
+    // A number is kept as its value; its display text is made later.
+    dropText(&c->ws, cell);
+    uint8_t *valueType = &c->ws.valueTypes[c->ws.current];
+    int32_t kind = *valueType, integer = 0;
+    double number = 0;
+    if (kind == CompactTable_Value_Int) Ssml_readNumberText(c->text.text, &kind, &integer, &number);
+    else number = strtod(c->text.text, nullptr);
+    *valueType = (uint8_t)kind;
+    cell->type = CompactTable_CellType_Number;
+    Ssml_setCellNumber(cell, kind == CompactTable_Value_Int ? (double)integer : number);
   } else {
-    // Short texts (numbers mostly) are packed; a cell holds one text.
+    // Short texts are packed; a cell holds one text.
     uint16_t *text = nullptr;
     dropText(&c->ws, cell);
     if (c->text.length <= 64) err = CompactTable_TextBlock_addUtf8(&c->ws.texts, c->text.text, c->text.length, &text);

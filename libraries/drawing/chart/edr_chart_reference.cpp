@@ -9,6 +9,7 @@
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/excel/cell_edit.h"
+#include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/platform/error.h"
@@ -119,14 +120,30 @@ int chartSetRefEntry(Edr_Chart_ValuesContainer *container) {
 }
 
 // The entry of one cell.
-void chartCellEntry(CompactTable *table, int32_t row, int32_t column, Edr_Chart_ValueEntry *e) {
+int chartCellEntry(CompactTable *table, int32_t row, int32_t column, Edr_Chart_ValueEntry *e) {
   CompactTable_CellFormat *value = nullptr;
   const uint16_t *text = nullptr;
-  CompactTable_getFormattedCellValue(table, row, column, &value, &text, nullptr);
   *e = Edr_Chart_ValueEntry{0, 0.0, nullptr, 0};
+  // A number not shown yet gets a text of the entry's own.
+  CompactTable_CellAddress at = {row, column};
+  const CompactTable_CellData *cell = CompactTable_getCellAtAddress(table, &at, 0);
+  if (cell != nullptr && cell->type == CompactTable_CellType_Number) {
+    uint16_t *made = nullptr;
+    int err = CompactTable_numberCellText(table, cell, &made);
+    if (err != 0) return err;
+    value = CompactTable_findCellFormat(table->cellFormats, &at);
+    if (value == nullptr) {
+      Pal_Mem_free(made);
+      return 0;
+    }
+    *e = Edr_Chart_ValueEntry{1, value->type == CompactTable_Value_Int ? (double)value->value.integer : value->value.number,
+                              made, 1};
+    return 0;
+  }
+  CompactTable_getFormattedCellValue(table, row, column, &value, &text, nullptr);
   if (value == nullptr) {
     e->text = text;
-    return;
+    return 0;
   }
   switch (value->type) {
   case CompactTable_Value_Int:
@@ -147,6 +164,7 @@ void chartCellEntry(CompactTable *table, int32_t row, int32_t column, Edr_Chart_
     e->isNumber = 1;
     break;
   }
+  return 0;
 }
 
 } // namespace
@@ -388,8 +406,9 @@ int Edr_Chart_Reference_modifyValues(const uint16_t *text, CompactTable_Workbook
   for (int32_t row = firstRow; err == 0 && fresh.count < cells && row <= lastRow; row++)
     for (int32_t column = firstColumn; err == 0 && fresh.count < cells && column <= lastColumn; column++) {
       Edr_Chart_ValueEntry e;
-      chartCellEntry(table, row, column, &e);
-      err = Edr_Chart_ValuesContainer_appendValue(&e, &fresh);
+      err = chartCellEntry(table, row, column, &e);
+      if (err == 0) err = Edr_Chart_ValuesContainer_appendValue(&e, &fresh);
+      if (err != 0 && e.ownsText) Pal_Mem_free((void *)e.text);
     }
   if (err != 0) {
     Edr_Chart_ValuesContainer_finalise(&fresh);

@@ -25,6 +25,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/spreadsheetml/tests/ssml_fixture.h"
 
 namespace {
@@ -269,6 +270,73 @@ TEST_F(SsmlSheet, CellValues) {
         << k.body;
     EXPECT_EQ(values, k.values) << k.body;
   }
+}
+
+// Numbers keep no text until shown; the text then made is the one their
+// format gives at the column's width, and formats of sections or colours,
+// and merged cells, still get their texts as the sheet is read.
+TEST_F(SsmlSheet, NumberTextsMadeWhenShown) {
+  // XF 1: two sections with a colour; XF 2: two decimals.
+  std::string styles =
+      "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.0;[Red]-0.0\"/></numFmts>"
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+      "<borders count=\"1\"><border/></borders>"
+      "<cellXfs count=\"3\"><xf/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/><xf numFmtId=\"2\" applyNumberFormat=\"1\"/>"
+      "</cellXfs>";
+  writeSheet("<cols><col min=\"4\" max=\"4\" width=\"3\" customWidth=\"1\"/></cols><sheetData><row r=\"1\">"
+             "<c r=\"A1\"><v>12</v></c><c r=\"B1\" t=\"n\"><v>2.5</v></c><c r=\"C1\" s=\"2\"><v>3.14159</v></c>"
+             "<c r=\"D1\"><v>123456789</v></c><c r=\"E1\" s=\"1\"><v>-4</v></c><c r=\"F1\"><v>7</v></c>"
+             "<c r=\"H1\" t=\"b\"><v>1</v></c></row></sheetData><mergeCells><mergeCell ref=\"F1:G1\"/></mergeCells>",
+             styles);
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const struct {
+                int32_t column;
+                int32_t typeRead;  // before it is shown
+                const char *shown; // its text once shown
+              } cells[] = {
+                  {0, CompactTable_CellType_Number, "12"},    {1, CompactTable_CellType_Number, "2.5"},
+                  {2, CompactTable_CellType_Number, "3.14"},  {3, CompactTable_CellType_Number, "###"},
+                  {4, CompactTable_CellType_Unicode, "-4.0"}, {5, CompactTable_CellType_Unicode, "7"},
+                  {7, CompactTable_CellType_Unicode, "TRUE"},
+              };
+              for (const auto &k : cells) {
+                CompactTable_CellAddress at = {0, k.column};
+                CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 0);
+                ASSERT_NE(cell, nullptr) << k.column;
+                EXPECT_EQ(cell->type, k.typeRead) << k.column;
+                uint16_t *made = nullptr;
+                ASSERT_EQ(CompactTable_numberCellText(t, cell, &made), 0);
+                if (k.typeRead == CompactTable_CellType_Number) {
+                  ASSERT_NE(made, nullptr);
+                  EXPECT_EQ(Utf8Of(made), k.shown) << k.column;
+                  EXPECT_EQ(cell->text, nullptr) << k.column;
+                } else {
+                  EXPECT_EQ(made, nullptr) << k.column;
+                }
+                Pal_Mem_free(made);
+                EXPECT_EQ(CompactTable_showCellText(t, cell), 0);
+                EXPECT_EQ(cell->type, CompactTable_CellType_Unicode) << k.column;
+                ASSERT_NE(cell->text, nullptr) << k.column;
+                EXPECT_EQ(Utf8Of(cell->text), k.shown) << k.column;
+                // Shown once: the text stays.
+                const uint16_t *text = cell->text;
+                EXPECT_EQ(CompactTable_showCellText(t, cell), 0);
+                EXPECT_EQ(cell->text, text);
+              }
+              // The values are the ones read.
+              CompactTable_CellAddress at = {0, 1};
+              const CompactTable_CellFormat *f = CompactTable_findCellFormat(t->cellFormats, &at);
+              ASSERT_NE(f, nullptr);
+              EXPECT_EQ(f->type, CompactTable_Value_Double);
+              EXPECT_EQ(f->value.number, 2.5);
+              at = {0, 0};
+              f = CompactTable_findCellFormat(t->cellFormats, &at);
+              ASSERT_NE(f, nullptr);
+              EXPECT_EQ(f->type, CompactTable_Value_Int);
+              EXPECT_EQ(f->value.integer, 12);
+            }),
+            0);
 }
 
 TEST_F(SsmlSheet, SharedStringIndexesAndErrors) {
