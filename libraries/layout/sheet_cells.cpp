@@ -291,8 +291,11 @@ int32_t findCell(const CompactTable *t, int32_t row, int32_t column) {
   return -1;
 }
 
+// A number's display text is made when it is first laid out (layCell), so a
+// number cell counts as holding text before it has one.
 int cellHasText(const CompactTable_CellData *cell) {
   if (cell->type == CompactTable_CellType_Empty) return 0;
+  if (cell->type == CompactTable_CellType_Number) return 1;
   for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun)
     if (r->text != nullptr && r->text[0] != 0) return 1;
   return 0;
@@ -617,6 +620,9 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index) {
   const CompactTable_TableSizes *s = t->sizes;
   const CompactTable_CellData *cell = cellAt(t, index);
   if (!cellHasText(cell) || cell->row >= s->rowCount || cell->column >= c->columns) return 0;
+  int err = CompactTable_showCellText(t, &t->store->cells[index]);
+  if (err != 0) return err;
+  if (!cellHasText(cell)) return 0;
   RuleText *rt = cellRule(c, cell);
   if (rt == nullptr) return 0;
 
@@ -676,7 +682,7 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index) {
   enum { MaxLines = 64 };
   Line lines[MaxLines];
   int32_t count = 0;
-  int err = layLines(c, cell, rt, wrap, (int32_t)room, lines, MaxLines, &count);
+  err = layLines(c, cell, rt, wrap, (int32_t)room, lines, MaxLines, &count);
   if (err != 0) return err;
 
   // Vertical placement: lines stacked from the top, then moved down by the
