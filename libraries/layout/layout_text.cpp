@@ -277,12 +277,14 @@ int32_t moveToNextTab(const Layout_Tabs *r, int32_t x, int32_t lineEnd, int useD
   int32_t i = stopBeyond(r, p, &pos);
   if (i >= 0) {
     int32_t kind = r->stops->stops[i].flags & Edr_Style_Tab_AlignMask;
-    if (i == r->stops->count - 1 && kind != 0 && kind != 5) return 4096;
-    target = pos;
-    if (kind != 5 && f.forced && f.floor < pos)
+    if (kind != 5 && f.forced && f.floor < pos) {
+      // The hanging indent comes first, whatever the stop's kind.
       target = f.floor;
-    else
+    } else {
+      if (i == r->stops->count - 1 && kind != 0 && kind != 5) return 4096;
+      target = pos;
       *reached = i;
+    }
     found = 1;
   }
   if (!found) {

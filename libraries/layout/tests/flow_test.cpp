@@ -1776,6 +1776,42 @@ TEST_F(Flow, TabLeadersFillTheGapBeforeTheStop) {
   }
 }
 
+// A contents entry: a number typed before a TAB in a paragraph with a
+// hanging indent, the title, and a TAB to a right stop with dots before the
+// page number. The hanging indent is the first line's first stop, even
+// before the right stop; the page number ends at the stop with the dots
+// between it and the title.
+TEST_F(Flow, AContentsEntryUsesTheHangingIndentAndItsRightStop) {
+  const int32_t in = 65536;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(301);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:6in");
+    Edr_Obj p = b.para(s, "margin-left:0.5in; text-indent:-0.5in", "1.\tIntroduction\t5");
+    b.length(p, Edr_StyleP_KeldaTabstopWidth, in / 2);
+    b.tabStops(p, {{5 * in, 2 | 1 << Edr_Style_Tab_LeaderShift}});
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    const TextObject *title = nullptr, *number = nullptr;
+    std::vector<TextObject> objects = textObjects(doc);
+    for (const TextObject &o : objects) {
+      if (o.text == u"Introduction") title = &o;
+      if (o.text == u"5") number = &o;
+    }
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(number, nullptr);
+    EXPECT_NEAR(title->x, in / 2, 4);
+    EXPECT_NEAR(number->right, 5 * in, 4);
+    int leaders = 0;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind != LayoutObject_Path) return;
+      leaders++;
+      EXPECT_GE(o->dx + o->box.x0, title->right - 64);
+      EXPECT_LE(o->dx + o->box.x1, number->x + 64);
+    });
+    EXPECT_EQ(leaders, 1) << "the dots of the right stop only";
+  });
+}
+
 TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
@@ -1950,6 +1986,7 @@ TEST(FlowTabs, MovesToTheNextTabStop) {
       {nullptr, in / 2, in / 10, 1, in * 3 / 4 - in / 10, in * 3 / 4},
       {one, in / 2, in / 10, 1, in * 3 / 4 - in / 10, in * 3 / 4},
       {number, in / 2, in / 10, 1, in - in / 10, in * 3 / 4},
+      {aligned, in / 2, in / 10, 1, in * 3 / 4 - in / 10, in * 3 / 4}, // before an aligned stop too
   };
   for (const Case &c : cases) {
     Layout_Tabs r = {0, c.interval, c.edge, 0, c.stops, 0, 0};
