@@ -337,12 +337,13 @@ int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t l
     err = Layout_TextAttrs_measure(a, &c, 1, &pitch);
     if (err != 1) err = 0; // a font that cannot measure it: a quarter em
     if (pitch < em / 5) pitch = (int32_t)(em / 4);
+    if (pitch < 1) pitch = 1; // a vanishingly small font
     int64_t w = leader == 1 ? em / 10 : pitch * 3 / 4;
     int64_t b = leader == 1 ? 0 : em * 23 / 100, h = leader == 1 ? em / 10 : em * 8 / 100;
     if (w < 1) w = 1;
     if (h < 1) h = 1;
     int64_t k = x0 >= 0 ? (x0 + pitch - 1) / pitch : -(-x0 / pitch);
-    for (int n = 0; err == 0 && pitch > 0 && (k + 1) * pitch <= x1 && n < 4096; k++, n++) {
+    for (int n = 0; err == 0 && (k + 1) * pitch <= x1 && n < 1024; k++, n++) {
       int64_t l = k * pitch + (pitch - w) / 2;
       err = mark(l, b, l + w, b + h);
     }
@@ -357,7 +358,7 @@ int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t l
   if (err == 0 && marks > 0) err = LayoutPathAttrs_create(nullptr, 0, &attrs);
   if (err != 0 || marks == 0) {
     Wasp_Path_destroy(path);
-    return err;
+    return err == 1 ? 1 : 0;
   }
   Edr_Layout_StaticObject *o = nullptr;
   err = Layout_PathObject_create(state, &o, path, nullptr, nullptr, attrs, nullptr, &t->colour);

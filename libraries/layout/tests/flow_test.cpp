@@ -2189,6 +2189,32 @@ TEST_F(Flow, EveryAllocationFailureEndsCleanly) {
   });
 }
 
+// Leaders of left and right stops and a Word list number ending in a TAB,
+// laid out with each allocation failing in turn.
+TEST_F(Flow, EveryAllocationFailureWithLeadersAndListNumbersEndsCleanly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(309);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:5in");
+    Edr_Obj p = b.para(s, nullptr, "a\tb\tc");
+    b.length(p, Edr_StyleP_KeldaTabstopWidth, 65536 / 2);
+    b.tabStops(p, {{65536, 1 << Edr_Style_Tab_LeaderShift}, {4 * 65536, 2 | 3 << Edr_Style_Tab_LeaderShift}});
+    Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
+    b.length(item, Edr_StyleP_KeldaTabstopWidth, 65536 / 2);
+    b.text(item, "item");
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    ruleString(rule, Edr_StyleP_Content, u"1.\t");
+    Edr_Style_Property prop;
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyRule(&prop, Edr_StyleP_ListStyleType, rule);
+    b.add(item, &prop);
+    Edr_Style_destroyProperty(&prop);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 20);
+  });
+}
+
 TEST_F(Flow, PeakMemoryOfTwentyPages) {
   // The benchmark's document at a tenth of its length: 200 pages held
   // about 1.84 MB above the document (9.2 KB a page, fonts included).
