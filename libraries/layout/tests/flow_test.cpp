@@ -1598,6 +1598,41 @@ TEST_F(Flow, WordListNumbersStandInTheHangingIndent) {
   }
 }
 
+// A numbered item whose first line does not fit at the foot of a page is
+// tried again on the next one; its number keeps its place there.
+TEST_F(Flow, AListNumberMovedToTheNextPageKeepsItsPlace) {
+  const int32_t in = 65536;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(309);
+    Edr_Obj s = b.section("font-family:Arial; font-size:20pt; width:3in; height:1in");
+    for (int i = 0; i < 3; i++) b.para(s, nullptr, "line");
+    Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
+    b.length(item, Edr_StyleP_KeldaTabstopWidth, in / 2);
+    b.text(item, "item");
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    ruleString(rule, Edr_StyleP_Content, u"1.\t");
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+    b.add(item, &p);
+    Edr_Style_destroyProperty(&p);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_GE(FlowPages_count(doc), 2);
+    int32_t numberX = -1, textX = -1, page = -1;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *pg, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind != LayoutObject_Text) return;
+      std::string t = FlowPages_text(o);
+      if (t == "1.") numberX = o->dx + o->box.x0, page = pg->page;
+      if (t == "item") textX = o->dx + o->box.x0;
+    });
+    EXPECT_EQ(page, 1) << FlowDump_pages(doc);
+    EXPECT_NEAR(numberX, in / 4, 4);
+    EXPECT_NEAR(textX, in / 2, 4);
+  });
+}
+
 // Text after a TAB to a centred, right or decimal stop is centred on the
 // stop, ends at it, or has its first point on it; when it is wider than the
 // room before the stop it starts where the TAB is.
