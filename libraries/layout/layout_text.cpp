@@ -309,8 +309,9 @@ int32_t moveToNextTab(const Layout_Tabs *r, int32_t x, int32_t lineEnd, int useD
 // line) across the gap the TAB object spans, in its font and colour. Dots and
 // hyphens keep to a grid of their character's advance, so that leaders of
 // neighbouring lines line up, and stay inside the gap. The leader is one
-// filled path object stored in the line after the TAB, sourced, hidden and
-// raised like it. 0, or 1 when memory runs out.
+// filled path object stored in the line after the TAB, hidden and raised
+// like it; a decoration without a source of its own, so that a point on it
+// finds the TAB under it. 0, or 1 when memory runs out.
 int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t leader) {
   if (leader < 1 || leader > 4 || tab == nullptr) return 0;
   const Layout_TextPart *t =
@@ -368,7 +369,6 @@ int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t l
     return err == 1 ? 1 : 0; // only running out of memory stops the line
   }
   o->flags1 |= Layout_Flag1_OwnsData | (tab->flags1 & Layout_Flag1_Hidden);
-  o->source = tab->source;
   o->dx = tab->dx;
   o->dy = tab->dy;
   Edr_Layout_storeObject(state, state->lineList, o, 0);
