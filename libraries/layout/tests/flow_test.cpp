@@ -1548,10 +1548,13 @@ TEST_F(Flow, WordListNumbersStandInTheHangingIndent) {
     std::u16string number;
     double stop;  // a paragraph stop (inches), 0 for none
     double textX; // inches; 0: the next default stop after the number; -1: right after it
+    int kind = 0; // the stop's kind
   } cases[] = {
       {301, u"1.\t", 0, 0.5},
       {309, u"1.\t", 0, 0.5},
       {309, u"1.\t", 0.45, 0.45},         // the paragraph's stop before the indent
+      {309, u"1.\t", 0.75, 0.5},          // one after it: the indent comes first
+      {309, u"1.\t", 0.75, 0.75, 5},      // but a number stop (legacy numbering) is kept
       {309, u"NEW-1-FORMAT\t", 0, 0},     // wider than the hanging indent
       {301, u"NEW-1-FORMAT\t", 2.3, 2.3}, // and a stop after it
       {309, u"1. ", 0, -1},                // a space after the number
@@ -1565,7 +1568,7 @@ TEST_F(Flow, WordListNumbersStandInTheHangingIndent) {
       Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:3in");
       Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
       b.length(item, Edr_StyleP_KeldaTabstopWidth, in / 2);
-      if (c.stop > 0) b.tabStops(item, {{(int32_t)(c.stop * in), 0}});
+      if (c.stop > 0) b.tabStops(item, {{(int32_t)(c.stop * in), c.kind}});
       b.text(item, "first words of an item long enough for a second line");
       Edr_StyleRule *rule = nullptr;
       ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
