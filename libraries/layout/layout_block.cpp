@@ -1600,7 +1600,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       pl.firstThing = 0;
       continue;
     }
-    Layout_settleAlignedTab(s);
+    err = Layout_settleAlignedTab(s);
+    if (err != 0) break;
     int hasContent = Edr_Layout_List_hasContent(s->lineList);
     if (status == Layout_Status_FloatsOnly) {
       Layout_Iter_flushLine(iter);

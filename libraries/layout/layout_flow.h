@@ -92,8 +92,9 @@ int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *record, int32_t x, int32_
 // Gives the line's pending centred, right or decimal TAB its width, so that
 // the text placed after it ends at its stop, is centred on it, or has its
 // first decimal point on it (never past the line's end), and moves what
-// follows the TAB by the same amount. Nothing without a pending TAB.
-void Layout_settleAlignedTab(Layout_State *state);
+// follows the TAB by the same amount, and draws the stop's leader in the
+// TAB's gap. Nothing without a pending TAB. 0 or an error.
+int Layout_settleAlignedTab(Layout_State *state);
 // 1 when character c (up to 126) is white space for line breaking.
 int Layout_isSpace(uint16_t c);
 

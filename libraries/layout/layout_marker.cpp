@@ -114,6 +114,8 @@ void dropPending(Layout_StateShared *sh) {
   if (sh->markerBorder != nullptr) Edr_Layout_StaticObject_destroy(sh->markerBorder);
   sh->marker = nullptr;
   sh->markerBorder = nullptr;
+  sh->markerGap = 0;
+  sh->markerWord = 0;
 }
 
 // Stores the pending marker in line at offset (dx, dy), with its border
@@ -137,7 +139,7 @@ void storePending(Layout_State *s, Edr_Layout_List *line, int32_t dx, int32_t dy
 
 namespace {
 int pend(Layout_State *s, const Edr_Style_Context *style, Edr_Style_Context *markerStyle,
-         Edr_Layout_StaticObject *o);
+         Edr_Layout_StaticObject *o, int wordNumber);
 } // namespace
 
 int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block) {
@@ -154,7 +156,7 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     if (image != nullptr) {
       if (Layout_Style_isHidden(style, 0, (s->flags & Layout_Flag_Hidden) != 0))
         image->flags1 |= Layout_Flag1_Hidden;
-      return pend(s, style, nullptr, image);
+      return pend(s, style, nullptr, image, 0);
     }
   }
   uint16_t code = 0;
@@ -306,16 +308,18 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     }
     if (border != nullptr && (o->flags1 & Layout_Flag1_Hidden)) border->flags1 |= Layout_Flag1_Hidden;
   }
-  err = pend(s, style, markerStyle, o);
+  err = pend(s, style, markerStyle, o, wordRule);
   s->shared->markerBorder = border;
   return err;
 }
 
 namespace {
 
-// Makes o the pending marker of the item whose style is style.
+// Makes o the pending marker of the item whose style is style. A Word
+// document's list number (wordNumber) starts the first line where the
+// paragraph's first line starts, the text after it, as Word shows it.
 int pend(Layout_State *s, const Edr_Style_Context *style, Edr_Style_Context *markerStyle,
-         Edr_Layout_StaticObject *o) {
+         Edr_Layout_StaticObject *o, int wordNumber) {
   Layout_StateShared *sh = s->shared;
   // Where it stands: inside the content or hanging before it.
   uint16_t pos = 0;
@@ -330,14 +334,18 @@ int pend(Layout_State *s, const Edr_Style_Context *style, Edr_Style_Context *mar
     Layout_Style_getValue(style, Edr_StyleP_ListStylePosition, &v);
     kind = v == Edr_StyleV_Inside || v == Edr_StyleV_RunIn ? v : Edr_StyleV_Outside;
   }
+  if (wordNumber && kind == Edr_StyleV_Outside) kind = Edr_StyleV_Inside;
   int32_t width = o->box.x1 - o->box.x0;
-  if (!(s->flags & Layout_Flag_WordDoc) && kind != Edr_StyleV_RunIn && width < MinMarkerWidth)
+  if (!(s->flags & Layout_Flag_WordDoc) && !wordNumber && kind != Edr_StyleV_RunIn &&
+      width < MinMarkerWidth)
     width = MinMarkerWidth;
   sh->marker = o;
   sh->markerWidth = width;
   sh->markerInside = kind == Edr_StyleV_Inside;
   sh->markerKind = kind;
   sh->markerOffset = offset;
+  sh->markerGap = 0;
+  sh->markerWord = wordNumber;
   Edr_Style_Context_destroy(markerStyle);
   return 0;
 }
@@ -393,8 +401,9 @@ void Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baselin
     }
   if (!found) return;
   int32_t w = m->box.x1 - m->box.x0;
-  int32_t x = rtl ? edge + sh->markerWidth - w : edge - sh->markerWidth;
-  storePending(s, line, x - m->box.x0, baseline);
+  int64_t slot = (int64_t)sh->markerWidth + sh->markerGap;
+  int64_t x = rtl ? edge + slot - w : edge - slot;
+  storePending(s, line, Layout_sat(x - m->box.x0), baseline);
 }
 
 int32_t Layout_Marker_placeOnEmptyLine(Layout_State *s, Edr_Layout_List *line, int32_t lineTop,
@@ -403,7 +412,8 @@ int32_t Layout_Marker_placeOnEmptyLine(Layout_State *s, Edr_Layout_List *line, i
   Edr_Layout_StaticObject *m = sh->marker;
   if (m == nullptr) return 0;
   int32_t w = m->box.x1 - m->box.x0;
-  int64_t x = rtl ? (int64_t)edge + sh->markerWidth - w : (int64_t)edge - sh->markerWidth;
+  int64_t slot = (int64_t)sh->markerWidth + sh->markerGap;
+  int64_t x = rtl ? (int64_t)edge + slot - w : (int64_t)edge - slot;
   storePending(s, line, Layout_sat(x - m->box.x0), Layout_sat((int64_t)lineTop - m->box.y1));
   return Layout_sat((int64_t)m->box.y1 - m->box.y0);
 }
@@ -424,12 +434,17 @@ void Layout_Marker_tab(Layout_State *s, const Edr_Style_Context *style, int32_t 
   tabs->direction = direction;
   Layout_CurrentBlock *cb = &s->block;
   int64_t free = (int64_t)cb->lineEndX - cb->lineStartX;
-  int32_t advance = Layout_getMoveToNextTabstop(tabs, cb->lineStartX, cb->lineEndX, 0, maxWidth);
+  // Other lists take only the paragraph's own stops; a Word list number's
+  // TAB also stops at the hanging indent and at the default stops, so that a
+  // number wider than its hanging indent pushes the text on to the next one.
+  int32_t advance = Layout_getMoveToNextTabstop(tabs, cb->lineStartX, cb->lineEndX,
+                                                sh->markerWord, maxWidth);
   if (advance <= 0 || advance > free) advance = 4096;
   if (direction == Edr_StyleV_Rtl)
     cb->lineEndX -= advance;
   else
     cb->lineStartX += advance;
-  // The marker goes before the first object by its width and the gap.
-  sh->markerWidth += advance;
+  // The marker goes before the first object by its width and the gap (set,
+  // not added: a first line tried again in another area comes here again).
+  sh->markerGap = advance;
 }

@@ -71,6 +71,7 @@ typedef struct Layout_CurrentBlock {
   int32_t alignedKind;    // 1 centred, 2 right, 3 decimal
   int32_t alignedStart;   // x where the text after the TAB starts
   int32_t alignedDecimal; // decimal: x of the first point, INT32_MIN until met
+  int32_t alignedLeader;  // the stop's leader (Edr_Style_Tab_LeaderMask bits shifted down)
 } Layout_CurrentBlock;
 
 // The page-sequence record that travels from page to page: the first page's
@@ -236,6 +237,8 @@ typedef struct Layout_StateShared {
   int32_t markerInside;
   int32_t markerKind;   // Edr_StyleV_Inside / _Outside / _RunIn, or _Length with markerOffset
   int32_t markerOffset; // a length position's distance from the layout area's edge
+  int32_t markerGap;    // the room a TAB at the marker's end takes before the text
+  int32_t markerWord;   // a Word document's list number: its TAB goes to the next stop
   int32_t *chartTypes;  // the chart object type ids of this pass, made on first use (owned)
 } Layout_StateShared;
 

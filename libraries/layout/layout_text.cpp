@@ -9,8 +9,10 @@
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/number.h"
+#include "libraries/layout/path_object.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring_text.h"
 #include "libraries/styles/edr_style.h"
@@ -232,26 +234,65 @@ int32_t stopBeyond(const Layout_Tabs *r, int64_t p, int64_t *pos) {
 
 } // namespace
 
-int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lineEnd,
-                                    int useDefault, int32_t lineWidth) {
+namespace {
+
+// Where a TAB at x stands against the record: the position p it moves
+// from, the line's floor (its content edge), and whether p lies before the
+// floor (in a first line's hanging indent, which then counts as a stop).
+struct TabFrom {
+  int64_t p, floor;
+  int forced;
+};
+
+TabFrom tabFrom(const Layout_Tabs *r, int32_t x, int32_t lineEnd, int32_t lineWidth) {
+  TabFrom f;
   int rtl = r->direction == Edr_StyleV_Rtl;
-  int64_t p = rtl ? (int64_t)r->lineStart + r->extent - lineEnd + lineWidth : x;
-  int64_t floor = rtl ? r->extent : r->lineStart;
-  int forced = p < floor;
-  int64_t target = p > floor ? p : floor;
+  f.p = rtl ? (int64_t)r->lineStart + r->extent - lineEnd + lineWidth : x;
+  f.floor = rtl ? r->extent : r->lineStart;
+  f.forced = f.p < f.floor;
+  return f;
+}
+
+// The stop a TAB at x reaches (its index, its position in *pos), or -1 when
+// there is none beyond x or the hanging indent comes first.
+int32_t reachedStop(const Layout_Tabs *r, int32_t x, int32_t lineEnd, int32_t lineWidth,
+                    int64_t *pos) {
+  TabFrom f = tabFrom(r, x, lineEnd, lineWidth);
+  int32_t i = stopBeyond(r, f.p, pos);
+  if (i < 0) return -1;
+  int32_t kind = r->stops->stops[i].flags & Edr_Style_Tab_AlignMask;
+  return kind != 5 && f.forced && f.floor < *pos ? -1 : i;
+}
+
+// The move of Layout_getMoveToNextTabstop; *reached is the index of the
+// stop it goes to, -1 for the hanging indent or a default position.
+int32_t moveToNextTab(const Layout_Tabs *r, int32_t x, int32_t lineEnd, int useDefault,
+                      int32_t lineWidth, int32_t *reached) {
+  *reached = -1;
+  TabFrom f = tabFrom(r, x, lineEnd, lineWidth);
+  int64_t p = f.p;
+  int64_t target = p > f.floor ? p : f.floor;
   int found = 0;
   int64_t pos = 0;
   int32_t i = stopBeyond(r, p, &pos);
   if (i >= 0) {
     int32_t kind = r->stops->stops[i].flags & Edr_Style_Tab_AlignMask;
-    if (i == r->stops->count - 1 && kind != 0 && kind != 5) return 4096;
-    target = pos;
-    if (kind != 5 && forced && floor < pos) target = floor;
+    if (kind != 5 && f.forced && f.floor < pos) {
+      // The hanging indent comes first, whatever the stop's kind.
+      target = f.floor;
+    } else {
+      if (i == r->stops->count - 1 && kind != 0 && kind != 5) return 4096;
+      target = pos;
+      *reached = i;
+    }
     found = 1;
   }
   if (!found) {
     if (!useDefault) return 0;
-    if (r->interval > 0) {
+    if (f.forced) {
+      // The hanging indent comes before any default stop.
+      target = f.floor;
+    } else if (r->interval > 0) {
       if (p < r->origin)
         target = r->origin;
       else
@@ -264,10 +305,93 @@ int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lin
   return d < 1 ? 1 : (int32_t)d;
 }
 
-void Layout_settleAlignedTab(Layout_State *state) {
+// Draws the leader of a TAB's stop (1 dots, 2 hyphens, 3 a line, 4 a heavy
+// line) across the gap the TAB object spans, in its font and colour. Dots and
+// hyphens keep to a grid of their character's advance, so that leaders of
+// neighbouring lines line up, and stay inside the gap. The leader is one
+// filled path object stored in the line after the TAB, hidden and raised
+// like it; a decoration without a source of its own, so that a point on it
+// finds the TAB under it. 0, or 1 when memory runs out.
+int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t leader) {
+  if (leader < 1 || leader > 4 || tab == nullptr) return 0;
+  const Layout_TextPart *t =
+      (const Layout_TextPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)tab);
+  const Layout_TextAttrs *a = t->attrs;
+  if (a == nullptr || a->font == nullptr || a->fontSize <= 0) return 0;
+  int64_t x0 = (int64_t)tab->dx + tab->box.x0, x1 = (int64_t)tab->dx + tab->box.x1;
+  int64_t em = a->fontSize / 72; // the font size as a length
+  if (x1 - x0 < 1 || em < 1) return 0;
+  Wasp_Path *path = nullptr;
+  int err = Wasp_Path_create(&path, 0x10000);
+  if (err != 0) return err;
+  int marks = 0;
+  auto mark = [&](int64_t l, int64_t b, int64_t r, int64_t top) {
+    BoundingBox box = {Layout_sat(l - tab->dx), Layout_sat(b), Layout_sat(r - tab->dx), Layout_sat(top)};
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return 0;
+    marks++;
+    return Wasp_Path_box(path, &box);
+  };
+  if (leader <= 2) {
+    // Marks the size of the font's full stop or hyphen, one per advance.
+    uint16_t c = leader == 1 ? '.' : '-';
+    int32_t pitch = 0;
+    err = Layout_TextAttrs_measure(a, &c, 1, &pitch);
+    if (err != 1) err = 0; // a font that cannot measure it: a quarter em
+    if (pitch < em / 5) pitch = (int32_t)(em / 4);
+    if (pitch < 1) pitch = 1; // a vanishingly small font
+    int64_t w = leader == 1 ? em / 10 : pitch * 3 / 4;
+    int64_t b = leader == 1 ? 0 : em * 23 / 100, h = leader == 1 ? em / 10 : em * 8 / 100;
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    int64_t k = x0 >= 0 ? (x0 + pitch - 1) / pitch : -(-x0 / pitch);
+    for (int n = 0; err == 0 && (k + 1) * pitch <= x1 && n < 1024; k++, n++) {
+      int64_t l = k * pitch + (pitch - w) / 2;
+      err = mark(l, b, l + w, b + h);
+    }
+  } else {
+    // A rule under the baseline, as an underline lies.
+    int64_t h = leader == 3 ? em * 7 / 100 : em * 15 / 100;
+    if (h < 1) h = 1;
+    int64_t top = -em * 8 / 100;
+    err = mark(x0, top - h, x1, top);
+  }
+  LayoutPathAttrs *attrs = nullptr;
+  if (err == 0 && marks > 0) err = LayoutPathAttrs_create(nullptr, 0, &attrs);
+  if (err != 0 || marks == 0) {
+    Wasp_Path_destroy(path);
+    return err == 1 ? 1 : 0;
+  }
+  Edr_Layout_StaticObject *o = nullptr;
+  err = Layout_PathObject_create(state, &o, path, nullptr, nullptr, attrs, nullptr, &t->colour);
+  if (err != 0) {
+    LayoutPathAttrs_destroy(attrs);
+    Wasp_Path_destroy(path);
+    return err == 1 ? 1 : 0; // only running out of memory stops the line
+  }
+  o->flags1 |= Layout_Flag1_OwnsData | (tab->flags1 & Layout_Flag1_Hidden);
+  o->dx = tab->dx;
+  o->dy = tab->dy;
+  Edr_Layout_storeObject(state, state->lineList, o, 0);
+  return 0;
+}
+
+int32_t leaderOf(const Layout_Tabs *r, int32_t i) {
+  if (i < 0 || r->stops == nullptr || i >= r->stops->count) return 0;
+  return (r->stops->stops[i].flags & Edr_Style_Tab_LeaderMask) >> Edr_Style_Tab_LeaderShift;
+}
+
+} // namespace
+
+int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lineEnd,
+                                    int useDefault, int32_t lineWidth) {
+  int32_t reached = -1;
+  return moveToNextTab(r, x, lineEnd, useDefault, lineWidth, &reached);
+}
+
+int Layout_settleAlignedTab(Layout_State *state) {
   Layout_CurrentBlock *cb = &state->block;
   Edr_Layout_StaticObject *tab = cb->alignedTab;
-  if (tab == nullptr) return;
+  if (tab == nullptr) return 0;
   cb->alignedTab = nullptr;
   int64_t start = cb->alignedStart;
   int64_t lead = (int64_t)cb->lineStartX - start; // right: the whole text
@@ -278,7 +402,7 @@ void Layout_settleAlignedTab(Layout_State *state) {
   int64_t width = (int64_t)cb->alignedStop - start - lead;
   int64_t room = (int64_t)cb->lineEndX - cb->lineStartX;
   if (width > room) width = room;
-  if (width <= 0) return;
+  if (width <= 0) return 0;
   int32_t d = (int32_t)width;
   // What follows the TAB: in its own level the objects after it; in the
   // others (borders, runs placed apart) those that start at or after it.
@@ -297,6 +421,7 @@ void Layout_settleAlignedTab(Layout_State *state) {
   }
   tab->box.x1 += d;
   cb->lineStartX += d;
+  return addLeader(state, tab, cb->alignedLeader);
 }
 
 int Layout_createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const Layout_Item *item,
@@ -476,10 +601,11 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
         // The text after a pending aligned TAB ends here. A TAB of a run of
         // the other direction (placed in a list of its own) leaves it to the
         // line's end.
-        Layout_settleAlignedTab(state);
+        err = Layout_settleAlignedTab(state);
+        if (err != 0) break;
         Layout_CurrentBlock *cb = &state->block;
         int64_t stop = 0;
-        int32_t i = stopBeyond(tabs, cb->lineStartX, &stop);
+        int32_t i = reachedStop(tabs, cb->lineStartX, cb->lineEndX, lineWidth, &stop);
         int32_t kind = i >= 0 ? tabs->stops->stops[i].flags & Edr_Style_Tab_AlignMask : 0;
         if (kind >= 1 && kind <= 3) {
           // Takes no room until the text after it has been placed.
@@ -497,20 +623,26 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
           cb->alignedKind = kind;
           cb->alignedStart = cb->lineStartX;
           cb->alignedDecimal = INT32_MIN;
+          cb->alignedLeader = leaderOf(tabs, i);
           *pendingSpace = 1;
           pos++;
           continue;
         }
       }
-      int32_t adv = Layout_getMoveToNextTabstop(tabs, state->block.lineStartX,
-                                                state->block.lineEndX, 1, lineWidth);
+      int32_t reached = -1;
+      int32_t adv = moveToNextTab(tabs, state->block.lineStartX, state->block.lineEndX, 1,
+                                  lineWidth, &reached);
       if (adv <= free) {
         int32_t box[4] = {};
         int fit = 0;
+        Edr_Layout_StaticObject *tab = nullptr;
         err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
                                Font_NoLimit, text + pos, 1, 0, 0, &fit, box);
         if (err == 0)
-          err = Layout_createTextObject(state, attrs, item, mustCopy, 1, text + pos, adv, adv, box);
+          err = Layout_createTextObject(state, attrs, item, mustCopy, 1, text + pos, adv, adv, box,
+                                        0, &tab);
+        // Leaders are drawn on lines laid left to right.
+        if (err == 0 && alignedTabs) err = addLeader(state, tab, leaderOf(tabs, reached));
         if (err != 0) break;
         *pendingSpace = 1;
         pos++;

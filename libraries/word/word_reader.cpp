@@ -369,8 +369,9 @@ int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp,
   static const uint16_t aligns[4] = {Edr_StyleV_Left, Edr_StyleV_Center, Edr_StyleV_Right, Edr_StyleV_Justify};
   if (err == 0 && pap->jc < 4) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextAlign, aligns[pap->jc]);
   if (err == 0 && chp->hps != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
-  // Tab stops: alignment (left, centre, right, decimal, bar) and leader
-  // codes as the document model numbers them.
+  // Tab stops: alignment (left, centre, right, decimal, bar, and a list's
+  // number stop, 6 in the file and 5 in the model) and leader codes as the
+  // document model numbers them.
   int32_t tabs = pap->itbdMac < WordTab_Max ? (int32_t)pap->itbdMac : (int32_t)WordTab_Max;
   if (err == 0 && tabs > 0) {
     Edr_Style_Tabstops *list = nullptr;
@@ -378,7 +379,8 @@ int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp,
     for (int32_t i = 0; err == 0 && i < tabs; i++) {
       Edr_Style_Tabstop stop = {};
       stop.position = twipsToInches(pap->rgdxaTab[i]);
-      int align = pap->rgtbd[i][0] <= 4 ? pap->rgtbd[i][0] : 0, leader = pap->rgtbd[i][1] <= 4 ? pap->rgtbd[i][1] : 0;
+      int align = pap->rgtbd[i][0] <= 4 ? pap->rgtbd[i][0] : pap->rgtbd[i][0] == 6 ? 5 : 0;
+      int leader = pap->rgtbd[i][1] <= 4 ? pap->rgtbd[i][1] : 0;
       stop.flags = (uint8_t)(align | leader << Edr_Style_Tab_LeaderShift);
       Edr_Style_Tabstops_fill(list, i, &stop);
     }
@@ -513,15 +515,19 @@ void paragraphProperties(Builder *b, int32_t markCp, WordPAP *pap, WordTAP *tap,
   if (MSWord_Bte_find(&b->papx, fc, 1, info->fib.wIdent == Word_Ident8, &papx, &available) != 0 || papx == nullptr)
     return;
   if (listPapx != nullptr) {
-    // The style first (the paragraph list's istd), then the level's list.
+    // The style first (the paragraph list's istd), then the level's list,
+    // then the paragraph's own modifiers over both (its indents win over
+    // the level's, which stand where it sets none).
     uint32_t head = papx[0] == 0 && info->fib.wIdent == Word_Ident8 ? 2 : 1;
     if (available >= head + 2) {
       const WordStyle *style = MSWord_paraStyle(info, readUint16NoInc(papx + head));
       if (style != nullptr) *pap = style->pap;
     }
     dropOom(MSWord_Sprm_applyUpxList(nullptr, pap, nullptr, nullptr, nullptr, WordUpx_PrmPara, listPapx, info));
+    dropOom(MSWord_Sprm_applyPapxOver(pap, tap, papx, available, info));
+  } else {
+    dropOom(MSWord_Sprm_applyUpxListN(nullptr, pap, nullptr, tap, nullptr, WordUpx_Papx, papx, available, info));
   }
-  dropOom(MSWord_Sprm_applyUpxListN(nullptr, pap, nullptr, tap, nullptr, WordUpx_Papx, papx, available, info));
   int64_t piece = pieceOf(info, markCp);
   if (piece >= 0)
     dropOom(MSWord_Sprm_applyPrm(MSWord_piecePrm(info, (uint32_t)piece), nullptr, pap, nullptr, tap, nullptr, info));

@@ -257,6 +257,24 @@ int MSWord_Sprm_applyUpxListN(WordSEP *sep, WordPAP *pap, WordCHP *chp, WordTAP 
                                       convertUpxEntryEdr, &c);
 }
 
+int MSWord_Sprm_applyPapxOver(WordPAP *pap, WordTAP *tap, const uint8_t *list, uint32_t available,
+                              wordDocInfo *info) {
+  if (list == nullptr || (pap == nullptr && tap == nullptr) || available < 1) return 0;
+  int64_t count = list[0], start = 1;
+  if (count == 0 && info->fib.wIdent == Word_Ident8) {
+    if (available < 2) return 0;
+    count = list[1];
+    start = 2;
+  }
+  start += 2; // the style, which the caller's PAP already holds
+  int64_t length = 2 * count - 2;
+  if (start >= (int64_t)available || length <= 0) return 0;
+  if (length > (int64_t)available - start) length = (int64_t)available - start;
+  WordUpxContext c = {info, nullptr, pap, nullptr, tap, nullptr, WordUpx_Papx};
+  return MSWord_Sprm_traverseSprmInfo(list + start, (int32_t)length, info->fib.wIdent,
+                                      convertUpxEntryEdr, &c);
+}
+
 int MSWord_Sprm_applyUpxList(WordSEP *sep, WordPAP *pap, WordCHP *chp, WordTAP *tap, WordPIC *pic,
                              int kind, const uint8_t *list, wordDocInfo *info) {
   if (list == nullptr) return 0;

@@ -49,6 +49,12 @@ int MSWord_Sprm_applyUpxList(WordSEP *sep, WordPAP *pap, WordCHP *chp, WordTAP *
 int MSWord_Sprm_applyUpxListN(WordSEP *sep, WordPAP *pap, WordCHP *chp, WordTAP *tap, WordPIC *pic,
                               int kind, const uint8_t *list, uint32_t available, wordDocInfo *info);
 
+// A paragraph entry (kind WordUpx_Papx, its bytes available at list)
+// applied over pap as it stands, without first copying the entry's style
+// into it: for a paragraph whose PAP already holds its style and list level.
+int MSWord_Sprm_applyPapxOver(WordPAP *pap, WordTAP *tap, const uint8_t *list, uint32_t available,
+                              wordDocInfo *info);
+
 typedef struct WordUpxContext {
   wordDocInfo *info;
   WordSEP *sep;

@@ -52,6 +52,7 @@ static int changeTabs(const SprmInfo *s, WordPAP *pap) {
     uint8_t b = descriptors[i];
     uint8_t jc = b & 7, tlc = (b >> 3) & 7;
     if (jc == 7) jc = 0;
+    if (tlc == 5) tlc = 1; // a middle-dot leader shows as dots
     if (tlc > 4) tlc = 0;
     int at = 0;
     while (at < pap->itbdMac && pap->rgdxaTab[at] < p) at++;

@@ -38,6 +38,8 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/render/renderer.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/edr/edr_groupstyle.h"
@@ -1483,18 +1485,21 @@ TEST_F(Flow, MarkerPositionsByLengthAndRunIn) {
 }
 
 // An inside marker whose text ends in a TAB: the item's first text starts at
-// the next explicit tab stop, or 1/16 inch after the marker without one;
-// the marker stays at the content's left edge.
+// the next explicit tab stop; without one a Word list number's text goes to
+// the next default stop, any other marker's 1/16 inch after it. The marker
+// stays at the content's left edge.
 TEST_F(Flow, AMarkerEndingInATabMovesTheTextToTheNextStop) {
   struct Case {
+    int32_t docType;
     bool stop;
     double textX; // inches
-  } cases[] = {{true, 1.5}, {false, -1}};
+  } cases[] = {{301, true, 1.5}, {301, false, 1.0}, {0, true, 1.5}, {0, false, -1}};
   for (const Case &c : cases) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
       SCOPED_TRACE(c.stop);
+      SCOPED_TRACE(c.docType);
       FlowDoc b(doc, root);
-      b.type(301);
+      if (c.docType != 0) b.type(c.docType);
       Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
       Edr_Obj list = b.block(s, "margin-left:0.5in");
       b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
@@ -1523,11 +1528,112 @@ TEST_F(Flow, AMarkerEndingInATabMovesTheTextToTheNextStop) {
       if (c.textX > 0) {
         EXPECT_NEAR(text->x, c.textX * 65536, 4);
       } else {
-        EXPECT_GT(text->x, marker->x + 4096);
-        EXPECT_LT(text->x, marker->x + 65536 / 4) << "the marker's width and 1/16 inch";
+        // The marker's slot (at least 3/16 inch outside Word) and 1/16 inch.
+        EXPECT_NEAR(text->x, marker->x + 0x3000 + 4096, 4);
       }
     });
   }
+}
+
+// A Word list number as the readers give it: the paragraph indented half an
+// inch with a quarter-inch hanging first line, the number's text from its
+// level. The number starts the first line; after its TAB the text starts at
+// the hanging indent, at a stop of the paragraph before it, or, when the
+// number reaches past the indent, at the next default stop. The lines after
+// the first start at the indent.
+TEST_F(Flow, WordListNumbersStandInTheHangingIndent) {
+  const int32_t in = 65536;
+  struct Case {
+    int32_t docType;
+    std::u16string number;
+    double stop;  // a paragraph stop (inches), 0 for none
+    double textX; // inches; 0: the next default stop after the number; -1: right after it
+    int kind = 0; // the stop's kind
+  } cases[] = {
+      {301, u"1.\t", 0, 0.5},
+      {309, u"1.\t", 0, 0.5},
+      {309, u"1.\t", 0.45, 0.45},         // the paragraph's stop before the indent
+      {309, u"1.\t", 0.75, 0.5},          // one after it: the indent comes first
+      {309, u"1.\t", 0.75, 0.75, 5},      // but a number stop (legacy numbering) is kept
+      {309, u"NEW-1-FORMAT\t", 0, 0},     // wider than the hanging indent
+      {301, u"NEW-1-FORMAT\t", 2.3, 2.3}, // and a stop after it
+      {309, u"1. ", 0, -1},                // a space after the number
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(std::string(c.number.begin(), c.number.end()));
+      SCOPED_TRACE(c.docType);
+      FlowDoc b(doc, root);
+      b.type(c.docType);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:3in");
+      Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
+      b.length(item, Edr_StyleP_KeldaTabstopWidth, in / 2);
+      if (c.stop > 0) b.tabStops(item, {{(int32_t)(c.stop * in), c.kind}});
+      b.text(item, "first words of an item long enough for a second line");
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+      ruleString(rule, Edr_StyleP_Content, c.number);
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::u16string shown = c.number.back() == u'\t' ? c.number.substr(0, c.number.size() - 1) : c.number;
+      const TextObject *marker = nullptr, *first = nullptr, *second = nullptr;
+      std::vector<TextObject> objects = textObjects(doc);
+      for (const TextObject &o : objects) {
+        if (o.source == item && o.text == shown) marker = &o;
+        else if (o.text.rfind(u"first", 0) == 0) first = &o;
+        else if (first != nullptr && second == nullptr && !o.hidden && o.text.size() > 1) second = &o;
+      }
+      ASSERT_NE(marker, nullptr);
+      ASSERT_NE(first, nullptr);
+      ASSERT_NE(second, nullptr) << FlowDump_pages(doc);
+      EXPECT_NEAR(marker->x, in / 4, 4) << "where the first line starts";
+      int32_t want = (int32_t)(c.textX * in);
+      if (c.textX == 0) want = (marker->right / (in / 2) + 1) * (in / 2);
+      if (c.textX < 0) want = marker->right;
+      EXPECT_NEAR(first->x, want, 4) << FlowDump_pages(doc);
+      EXPECT_GT(first->x, marker->right - 4) << "never over the number";
+      EXPECT_NEAR(second->x, in / 2, 4) << "the next line at the indent";
+    });
+  }
+}
+
+// A numbered item whose first line does not fit at the foot of a page is
+// tried again on the next one; its number keeps its place there.
+TEST_F(Flow, AListNumberMovedToTheNextPageKeepsItsPlace) {
+  const int32_t in = 65536;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(309);
+    Edr_Obj s = b.section("font-family:Arial; font-size:20pt; width:3in; height:1in");
+    for (int i = 0; i < 3; i++) b.para(s, nullptr, "line");
+    Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
+    b.length(item, Edr_StyleP_KeldaTabstopWidth, in / 2);
+    b.text(item, "item");
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    ruleString(rule, Edr_StyleP_Content, u"1.\t");
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+    b.add(item, &p);
+    Edr_Style_destroyProperty(&p);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_GE(FlowPages_count(doc), 2);
+    int32_t numberX = -1, textX = -1, page = -1;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *pg, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind != LayoutObject_Text) return;
+      std::string t = FlowPages_text(o);
+      if (t == "1.") numberX = o->dx + o->box.x0, page = pg->page;
+      if (t == "item") textX = o->dx + o->box.x0;
+    });
+    EXPECT_EQ(page, 1) << FlowDump_pages(doc);
+    EXPECT_NEAR(numberX, in / 4, 4);
+    EXPECT_NEAR(textX, in / 2, 4);
+  });
 }
 
 // Text after a TAB to a centred, right or decimal stop is centred on the
@@ -1587,6 +1693,161 @@ TEST_F(Flow, AlignedTabStopsAlignTheTextAfterThem) {
       }
     });
   }
+}
+
+// The leader of a tab stop fills the TAB's gap: dots or hyphens on a grid
+// of their advance (so that those of neighbouring lines line up), or a rule
+// under the baseline; one path object after the TAB, in the text's colour,
+// drawn only inside the gap. Left stops and right stops alike.
+TEST_F(Flow, TabLeadersFillTheGapBeforeTheStop) {
+  const int32_t in = 65536, em = 12 * in / 72;
+  struct Case {
+    int kind, leader; // the stop's alignment and leader
+    double stop;      // inches
+    const char *first, *second; // two paragraphs
+  } cases[] = {
+      {0, 1, 2, "a\tb", "abcdef\tb"},
+      {0, 2, 2, "a\tb", "abcdef\tb"},
+      {0, 3, 2, "a\tb", "abcdef\tb"},
+      {0, 4, 2, "a\tb", "abcdef\tb"},
+      {2, 1, 5, "Chapter one\t5", "Two\t12"},
+      {0, 0, 2, "a\tb", "abcdef\tb"}, // no leader
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.leader);
+      SCOPED_TRACE(c.kind);
+      FlowDoc b(doc, root);
+      b.type(301);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:6in; color:#0000ff");
+      for (const char *text : {c.first, c.second}) {
+        Edr_Obj p = b.para(s, nullptr, text);
+        b.length(p, Edr_StyleP_KeldaTabstopWidth, in / 2);
+        b.tabStops(p, {{(int32_t)(c.stop * in), c.kind | c.leader << Edr_Style_Tab_LeaderShift}});
+      }
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      struct Gap {
+        int32_t x0, x1, baseline;
+      };
+      std::vector<Gap> gaps;
+      std::vector<Edr_Layout_StaticObject *> leaders;
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->kind == LayoutObject_Text && FlowPages_text(o) == "\t")
+          gaps.push_back({o->dx + o->box.x0, o->dx + o->box.x1, o->dy});
+        if (o->kind == LayoutObject_Path) leaders.push_back(o);
+      });
+      ASSERT_EQ(gaps.size(), 2u);
+      if (c.leader == 0) {
+        EXPECT_TRUE(leaders.empty());
+        return;
+      }
+      ASSERT_EQ(leaders.size(), 2u);
+      // Each gap reaches the stop (a right stop: the text after it ends there).
+      if (c.kind == 0) {
+        EXPECT_NEAR(gaps[0].x1, c.stop * in, 4);
+      }
+      int32_t ends[2] = {};
+      for (int i = 0; i < 2; i++) {
+        Edr_Layout_StaticObject *o = leaders[(size_t)i];
+        auto *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+        EXPECT_EQ(part->fill.colour.b, 255);
+        EXPECT_EQ(part->fill.colour.r, 0);
+        EXPECT_EQ(o->dy, gaps[(size_t)i].baseline);
+        int32_t x0 = o->dx + o->box.x0, x1 = o->dx + o->box.x1;
+        ends[i] = x1;
+        // Inside the gap, and filling it but for about one mark's pitch
+        // (under 0.4 em) at each end.
+        EXPECT_GE(x0, gaps[(size_t)i].x0 - 64);
+        EXPECT_LE(x1, gaps[(size_t)i].x1 + 64);
+        EXPECT_LT(x0, gaps[(size_t)i].x0 + em * 2 / 5);
+        EXPECT_GT(x1, gaps[(size_t)i].x1 - em * 2 / 5);
+        // Dots sit on the baseline, hyphens above it, rules below it.
+        int32_t mid = (o->box.y0 + o->box.y1) / 2;
+        if (c.leader == 1) {
+          EXPECT_NEAR(mid, em / 20, em / 20);
+        }
+        if (c.leader == 2) {
+          EXPECT_NEAR(mid, em * 27 / 100, em / 20);
+        }
+        if (c.leader >= 3) {
+          EXPECT_LT(mid, 0);
+          EXPECT_GT(mid, -em / 4);
+          // The heavy rule is the thicker.
+          EXPECT_NEAR(o->box.y1 - o->box.y0, c.leader == 3 ? em * 7 / 100 : em * 15 / 100, em / 20);
+        }
+      }
+      // Marks of the two lines line up where both gaps end at the stop.
+      if (c.kind == 0) {
+        EXPECT_NEAR(ends[0], ends[1], 64);
+      }
+
+      // Drawn: ink inside the first gap only, none beyond it.
+      Edr_Layout_StaticObject *o = leaders[0];
+      int wasp = ctx->edgeTuning == nullptr;
+      if (wasp) { ASSERT_EQ(Wasp_initialise(ctx), 0); }
+      int core = ctx->renderer == nullptr;
+      if (core) { ASSERT_EQ(Renderer_initialiseCore(ctx), 0); }
+      const int w = 600, h = 40;
+      std::vector<uint16_t> pixels((size_t)w * h, 0xFFFF);
+      Wasp_Screen *screen = nullptr;
+      ASSERT_EQ(Wasp_Screen_create(ctx, &screen, w, h, Pixel_Format_b5g6r5, 96, pixels.data()), 0);
+      Renderer_Target target = {screen, nullptr, 0, 0};
+      Renderer_Options options = {};
+      options.boxQuality = options.imageQuality = options.pathQuality = options.textQuality = 15;
+      // The baseline 20 pixels up from the screen's bottom.
+      Wasp_Transform view = {0x10000, 0, 0, 0x10000, 0, 20 * in / 96 - o->dy};
+      EXPECT_EQ(o->kind->draw(ctx, o, nullptr, &view, &target, &options, nullptr), 0);
+      int ink = 0, outside = 0;
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          if (pixels[(size_t)y * w + x] == 0xFFFF) continue;
+          ink++;
+          int32_t at = (int32_t)((int64_t)x * in / 96);
+          if (at < gaps[0].x0 - in / 96 || at > gaps[0].x1 + in / 96) outside++;
+        }
+      EXPECT_GT(ink, 10);
+      EXPECT_EQ(outside, 0);
+      Wasp_Screen_destroy(screen);
+      if (core) Edr_Renderer_finalise(ctx);
+      if (wasp) Wasp_finalise(ctx);
+    });
+  }
+}
+
+// A contents entry: a number typed before a TAB in a paragraph with a
+// hanging indent, the title, and a TAB to a right stop with dots before the
+// page number. The hanging indent is the first line's first stop, even
+// before the right stop; the page number ends at the stop with the dots
+// between it and the title.
+TEST_F(Flow, AContentsEntryUsesTheHangingIndentAndItsRightStop) {
+  const int32_t in = 65536;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(301);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:6in");
+    Edr_Obj p = b.para(s, "margin-left:0.5in; text-indent:-0.5in", "1.\tIntroduction\t5");
+    b.length(p, Edr_StyleP_KeldaTabstopWidth, in / 2);
+    b.tabStops(p, {{5 * in, 2 | 1 << Edr_Style_Tab_LeaderShift}});
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    const TextObject *title = nullptr, *number = nullptr;
+    std::vector<TextObject> objects = textObjects(doc);
+    for (const TextObject &o : objects) {
+      if (o.text == u"Introduction") title = &o;
+      if (o.text == u"5") number = &o;
+    }
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(number, nullptr);
+    EXPECT_NEAR(title->x, in / 2, 4);
+    EXPECT_NEAR(number->right, 5 * in, 4);
+    int leaders = 0;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind != LayoutObject_Path) return;
+      leaders++;
+      EXPECT_GE(o->dx + o->box.x0, title->right - 64);
+      EXPECT_LE(o->dx + o->box.x1, number->x + 64);
+    });
+    EXPECT_EQ(leaders, 1) << "the dots of the right stop only";
+  });
 }
 
 TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
@@ -1733,18 +1994,22 @@ TEST(FlowText, CaseTransformsCopyOnce) {
 
 TEST(FlowTabs, MovesToTheNextTabStop) {
   const int32_t in = 65536;
-  Edr_Style_Tabstops *one = nullptr, *aligned = nullptr;
+  Edr_Style_Tabstops *one = nullptr, *aligned = nullptr, *number = nullptr;
   ASSERT_EQ(Edr_Style_Tabstops_create(&one, 1), 0);
   ASSERT_EQ(Edr_Style_Tabstops_create(&aligned, 1), 0);
+  ASSERT_EQ(Edr_Style_Tabstops_create(&number, 1), 0);
   Edr_Style_Tabstop t = {in, 0, {}};
   Edr_Style_Tabstops_fill(one, 0, &t);
   t.flags = 1; // an aligned kind
   Edr_Style_Tabstops_fill(aligned, 0, &t);
+  t.flags = 5; // a list's number stop
+  Edr_Style_Tabstops_fill(number, 0, &t);
   struct Case {
     const Edr_Style_Tabstops *stops;
     int32_t interval, x;
     int useDefault;
     int32_t want;
+    int32_t edge = 0; // the line's content edge
   } cases[] = {
       {one, in / 2, in * 3 / 10, 1, in - in * 3 / 10}, // the stop at 1 inch
       {nullptr, in / 2, in * 3 / 10, 1, in / 2 - in * 3 / 10}, // the next half inch
@@ -1753,9 +2018,16 @@ TEST(FlowTabs, MovesToTheNextTabStop) {
       {aligned, in / 2, in / 2, 1, 4096},                     // the last stop is aligned
       {nullptr, 0, in, 1, 1},                                 // never less than 1
       {nullptr, in / 2, in / 2, 0, 0},                        // no explicit stop
+      // In a first line's hanging indent (the line's content edge at 3/4
+      // inch) the edge comes before the default stops and the paragraph's
+      // own; a list's number stop (kind 5) is kept.
+      {nullptr, in / 2, in / 10, 1, in * 3 / 4 - in / 10, in * 3 / 4},
+      {one, in / 2, in / 10, 1, in * 3 / 4 - in / 10, in * 3 / 4},
+      {number, in / 2, in / 10, 1, in - in / 10, in * 3 / 4},
+      {aligned, in / 2, in / 10, 1, in * 3 / 4 - in / 10, in * 3 / 4}, // before an aligned stop too
   };
   for (const Case &c : cases) {
-    Layout_Tabs r = {0, c.interval, 0, 0, c.stops, 0, 0};
+    Layout_Tabs r = {0, c.interval, c.edge, 0, c.stops, 0, 0};
     EXPECT_EQ(Layout_getMoveToNextTabstop(&r, c.x, 8 * in, c.useDefault, 8 * in), c.want)
         << c.x << " " << c.interval;
   }
@@ -1764,6 +2036,7 @@ TEST(FlowTabs, MovesToTheNextTabStop) {
   EXPECT_EQ(Layout_getMoveToNextTabstop(&spread, in / 2, in * 3 / 2, 1, in * 3 / 2), in / 4);
   Edr_Style_Tabstops_destroy(one);
   Edr_Style_Tabstops_destroy(aligned);
+  Edr_Style_Tabstops_destroy(number);
 }
 
 TEST_F(Flow, TabsMoveTextToTheStops) {
@@ -1951,6 +2224,32 @@ TEST_F(Flow, EveryAllocationFailureEndsCleanly) {
     FlowDoc_expectEveryFailureEndsCleanly(doc, 100, layoutWorkload, &f);
     EXPECT_GT(f.pagesAfterFailure, 0); // pages handed over before a failure stay
     EXPECT_EQ(f.otherError, 0);
+  });
+}
+
+// Leaders of left and right stops and a Word list number ending in a TAB,
+// laid out with each allocation failing in turn.
+TEST_F(Flow, EveryAllocationFailureWithLeadersAndListNumbersEndsCleanly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(309);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:5in");
+    Edr_Obj p = b.para(s, nullptr, "a\tb\tc");
+    b.length(p, Edr_StyleP_KeldaTabstopWidth, 65536 / 2);
+    b.tabStops(p, {{65536, 1 << Edr_Style_Tab_LeaderShift}, {4 * 65536, 2 | 3 << Edr_Style_Tab_LeaderShift}});
+    Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
+    b.length(item, Edr_StyleP_KeldaTabstopWidth, 65536 / 2);
+    b.text(item, "item");
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    ruleString(rule, Edr_StyleP_Content, u"1.\t");
+    Edr_Style_Property prop;
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyRule(&prop, Edr_StyleP_ListStyleType, rule);
+    b.add(item, &prop);
+    Edr_Style_destroyProperty(&prop);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 20);
   });
 }
 

@@ -12,6 +12,8 @@
 #include "libraries/files/url.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
+#include "libraries/render/layout_objects.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/ooxml/wordml/document_reader.h"
@@ -186,3 +188,70 @@ TEST_F(DocxVml, PicturesAndPageBackgrounds) {
     });
   }
 }
+
+namespace {
+
+// The numbers of a document's lists stand where their levels put them: at
+// the first line's start, the text after each at the hanging indent, or,
+// for a number that reaches past it, at the next default stop (every 708
+// twips from the margin here); all in points from the page's left edge.
+TEST_F(DocxDraw, ListNumbersStandInTheirHangingIndents) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/Numbering.docx";
+    uint16_t *wide = ustrdupchar(("file://root" + path).c_str());
+    Url *u = Url_createPrivate(wide);
+    Pal_Mem_free(wide);
+    ASSERT_NE(u, nullptr);
+    File *file = nullptr;
+    ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
+    Url_destroy(u);
+    Ooxml_Context *ooxml = nullptr;
+    ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, root, &ooxml), 0);
+    EXPECT_EQ(Wordml_translateDoc(ooxml), 0);
+    Ooxml_Context_destroy(ooxml);
+    File_close(file);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    // Each line's texts with their left edges.
+    std::vector<std::vector<std::pair<std::string, double>>> lines;
+    int32_t lineY = 0x7FFFFFFF;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind != LayoutObject_Text || (o->flags1 & Layout_Flag1_Hidden)) return;
+      if (lines.empty() || o->dy != lineY) lines.emplace_back();
+      lineY = o->dy;
+      lines.back().push_back({FlowPages_text(o), (o->dx + o->box.x0) * 72.0 / 65536});
+    });
+    struct Line {
+      const char *number;
+      double numberX;
+      const char *text;
+      double textX;
+    } want[] = {
+        {"1.", 88.85, "Level1", 106.85},       {"a.", 124.85, "Level2", 142.85},
+        {"i.", 169.85, "Level3", 178.85},      {"1.", 70.85, "Level1", 88.85},
+        {"1.1.", 88.85, "Level2", 110.45},     {"1.1.1.", 106.85, "  Level3", 141.65},
+        {"NEW-1-FORMAT", 70.85, "Level1", 177.05}, {"a)", 88.85, "Level2", 106.85},
+        {"3.", 70.85, "Three", 88.85},
+    };
+    size_t at = 0;
+    for (const Line &w : want) {
+      SCOPED_TRACE(w.number);
+      bool found = false;
+      for (; at < lines.size() && !found; at++) {
+        double numberX = -1, textX = -1;
+        for (const auto &t : lines[at]) {
+          if (t.first == w.number) numberX = t.second;
+          if (t.first == w.text) textX = t.second;
+        }
+        if (numberX < 0 || textX < 0) continue;
+        found = true;
+        EXPECT_NEAR(numberX, w.numberX, 0.05);
+        EXPECT_NEAR(textX, w.textX, 0.05);
+      }
+      EXPECT_TRUE(found) << w.text;
+    }
+  });
+}
+
+} // namespace

@@ -378,11 +378,15 @@ TEST_F(ParagraphFixture, TabsMergeByPositionAndClearTabsAreLeftOut) {
   EXPECT_EQ(p.tabs[1].position, 1440);
   EXPECT_EQ(p.tabs[2].alignment, 3);
   EXPECT_EQ(p.tabs[2].leader, 2);
+  // A middle-dot leader is read as it is and shown as dots.
+  ASSERT_EQ(parse("w:tab w:val=left w:pos=4320 w:leader=middleDot"), 0);
+  EXPECT_EQ(p.tabs[3].leader, 5);
   rule = convert();
   Edr_Style_Tabstops *list = Edr_Style_getPropertyTabstops(props(rule, Edr_StyleP_KeldaTabstopArray)[0]);
-  ASSERT_EQ(list->count, 2);
+  ASSERT_EQ(list->count, 3);
   EXPECT_EQ(list->stops[0].position, 65536);
   EXPECT_EQ(list->stops[1].flags, 3 | 2 << 3);
+  EXPECT_EQ(list->stops[2].flags, 0 | 1 << 3);
   Edr_StyleRule_destroy(rule);
   // Hostile lists stay bounded.
   for (int i = 0; i < 1000; i++) ASSERT_EQ(ParagraphPr_addTab(&p, i * 7, 0, 0), 0);

@@ -492,7 +492,8 @@ int ParagraphPr_Edr_transformToStyleRule(const ParagraphPr *r, Edr_StyleRule **r
         Edr_Style_Tabstop stop = {};
         stop.position = twips(t.position);
         int align = t.alignment >= 0 && t.alignment <= 5 ? t.alignment : 0;
-        int leader = t.leader >= 0 && t.leader <= 4 ? t.leader : 0;
+        // A middle-dot leader (5) shows as dots.
+        int leader = t.leader >= 0 && t.leader <= 4 ? t.leader : t.leader == 5 ? 1 : 0;
         stop.flags = (uint8_t)(align | leader << Edr_Style_Tab_LeaderShift);
         Edr_Style_Tabstops_fill(list, j++, &stop);
       }

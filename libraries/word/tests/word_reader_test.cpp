@@ -771,10 +771,13 @@ namespace {
 TEST(WordParagraphRule, TabStopsBecomeATabStopList) {
   WordPAP pap;
   initPAP(&pap);
-  pap.itbdMac = 3;
-  const int16_t positions[3] = {720, 4320, 8640};
-  const uint8_t kinds[3][2] = {{0, 0}, {1, 1}, {2, 3}}; // left; centre dotted; right underscored
-  for (int i = 0; i < 3; i++) {
+  pap.itbdMac = 4;
+  const int16_t positions[4] = {720, 4320, 8640, 9000};
+  // left; centre dotted; right underscored; a list's number stop (6 in the
+  // file, 5 in the model)
+  const uint8_t kinds[4][2] = {{0, 0}, {1, 1}, {2, 3}, {6, 0}};
+  const uint8_t model[4] = {0, 1, 2, 5};
+  for (int i = 0; i < 4; i++) {
     pap.rgdxaTab[i] = positions[i];
     pap.rgtbd[i][0] = kinds[i][0];
     pap.rgtbd[i][1] = kinds[i][1];
@@ -787,10 +790,10 @@ TEST(WordParagraphRule, TabStopsBecomeATabStopList) {
   const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaTabstopArray);
   ASSERT_NE(p, nullptr);
   const Edr_Style_Tabstops *list = (const Edr_Style_Tabstops *)p->value.p;
-  ASSERT_EQ(list->count, 3);
-  for (int i = 0; i < 3; i++) {
+  ASSERT_EQ(list->count, 4);
+  for (int i = 0; i < 4; i++) {
     EXPECT_EQ(list->stops[i].position, positions[i] * 65536 / 1440);
-    EXPECT_EQ(list->stops[i].flags & Edr_Style_Tab_AlignMask, kinds[i][0]);
+    EXPECT_EQ(list->stops[i].flags & Edr_Style_Tab_AlignMask, model[i]);
     EXPECT_EQ(list->stops[i].flags >> Edr_Style_Tab_LeaderShift, kinds[i][1]);
   }
   Edr_StyleRule_destroy(rule);

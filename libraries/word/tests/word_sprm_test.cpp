@@ -305,6 +305,41 @@ std::vector<uint8_t> tabChange(bool tolerance, const std::vector<int> &del, cons
   return op;
 }
 
+// A numbered paragraph's own entry goes over its style and list level: what
+// it sets wins, the level's indents stand where it sets none, and its style
+// is not copied in again (as a plain entry's is).
+TEST_F(WordSprm, AParagraphEntryOverAListLevel) {
+  styles(false);
+  // Word 97: count 4 words (the style and 6 bytes): justify and level 1.
+  const std::vector<uint8_t> papx = {4, 0, 0, 0x03, 0x24, 0x01, 0x0A, 0x26, 0x01};
+  WordPAP p;
+  initPAP(&p);
+  p.dxaLeft = 720;
+  p.dxaLeft1 = -360;
+  WordTAP t;
+  initTAP(&t);
+  ASSERT_EQ(MSWord_Sprm_applyPapxOver(&p, &t, papx.data(), (uint32_t)papx.size(), info), 0);
+  EXPECT_EQ(p.dxaLeft, 720);
+  EXPECT_EQ(p.dxaLeft1, -360);
+  EXPECT_EQ(p.jc, 1);
+  EXPECT_EQ(p.ilvl, 1);
+  // A plain entry starts from its style.
+  ASSERT_EQ(MSWord_Sprm_applyUpxListN(nullptr, &p, nullptr, &t, nullptr, WordUpx_Papx, papx.data(),
+                                      (uint32_t)papx.size(), info),
+            0);
+  EXPECT_EQ(p.dxaLeft, 0);
+  EXPECT_EQ(p.jc, 1);
+  // Entries cut short or without modifiers change nothing.
+  initPAP(&p);
+  for (uint32_t n : {0u, 1u, 3u}) {
+    EXPECT_EQ(MSWord_Sprm_applyPapxOver(&p, &t, papx.data(), n, info), 0);
+    EXPECT_EQ(p.jc, 0) << n;
+  }
+  const std::vector<uint8_t> cut = {9, 0, 0, 0x03, 0x24, 0x01}; // count beyond the bytes
+  EXPECT_EQ(MSWord_Sprm_applyPapxOver(&p, &t, cut.data(), (uint32_t)cut.size(), info), 0);
+  EXPECT_EQ(p.jc, 1);
+}
+
 TEST_F(WordSprm, TabChanges) {
   WordPAP p;
   initPAP(&p);
@@ -322,6 +357,10 @@ TEST_F(WordSprm, TabChanges) {
   EXPECT_EQ(p.itbdMac, 2);
   EXPECT_EQ(p.rgtbd[0][0], 0);
   EXPECT_EQ(p.rgtbd[0][1], 0);
+  // A list's number stop (6) is kept; a middle-dot leader (5) becomes dots.
+  ASSERT_EQ(pap(&p, nullptr, Sprm(0xC60D, tabChange(false, {}, {}, {100}, {0x2E}))), 0);
+  EXPECT_EQ(p.rgtbd[0][0], 6);
+  EXPECT_EQ(p.rgtbd[0][1], 1);
   // With 60 tabs only four additions are taken.
   initPAP(&p);
   p.itbdMac = 60;
