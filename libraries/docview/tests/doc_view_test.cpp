@@ -1327,7 +1327,8 @@ TEST_F(DocView, PanZoomClientDrawsReflowedBlockBackgrounds) {
 }
 
 // Text decorations through the document view: four paragraphs of the same
-// wrapped text, plain, underlined, struck through and double underlined.
+// wrapped text, plain, underlined, struck through, double underlined, and
+// both underlined and struck through.
 // The plain paragraph's pixels are the reference; what the others add
 // (the decoration) is in the text's colour, under each line's baseline
 // for underlines and inside the capitals for the strike, and runs across
@@ -1336,7 +1337,7 @@ TEST_F(DocView, UnderlinesAndStrikesAreDrawnInTheTextColour) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     if (!fontsReady) GTEST_SKIP() << "no fonts";
     FlowDoc b(doc, root);
-    Edr_Obj s = b.section("width:3in; height:4.5in; font-size:24pt; font-family:'Liberation Sans';"
+    Edr_Obj s = b.section("width:3in; height:5.5in; font-size:24pt; font-family:'Liberation Sans';"
                           " color:#c00000");
     const char *css = "height:1in; width:1.5in";
     const char *text = "HH HH HH HH";
@@ -1349,11 +1350,14 @@ TEST_F(DocView, UnderlinesAndStrikesAreDrawnInTheTextColour) {
     b.keyword(strike, Edr_StyleP_TextDecoration, Edr_StyleV_LineThrough);
     Edr_Obj twice = b.para(s, css, text);
     b.keyword(twice, Edr_StyleP_KeldaUnderlineType, Edr_StyleV_Double);
-    for (Edr_Obj p : {plain, under, strike, twice}) b.lineSpec(p, 0, FlowPt(36));
+    Edr_Obj both = b.para(s, css, text);
+    b.keyword(both, Edr_StyleP_KeldaUnderlineType, Edr_StyleV_Underline);
+    b.keyword(both, Edr_StyleP_TextDecoration, Edr_StyleV_LineThrough);
+    for (Edr_Obj p : {plain, under, strike, twice, both}) b.lineSpec(p, 0, FlowPt(36));
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     Edr_traverse(doc, laidOut, nullptr, nullptr, 0, root);
     TestScreen ts;
-    ts.open(ctx, 640, 480, Dpi);
+    ts.open(ctx, 640, 560, Dpi);
     Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
     CommonDispman *f = nullptr;
     ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x808080FFu, &f), 0);
@@ -1441,19 +1445,22 @@ TEST_F(DocView, UnderlinesAndStrikesAreDrawnInTheTextColour) {
       }
       ASSERT_GT(blanks, 10);
       EXPECT_TRUE(decoration(0, line, y1).runs.empty());
-      for (int k : {1, 2, 3}) {
+      for (int k : {1, 2, 3, 4}) {
         Found f = decoration(k, line, y1);
         std::string seen = "paragraph " + std::to_string(k) + " line " + std::to_string(i) +
                            " base " + std::to_string(f.base) + " rows";
         for (auto &r : f.runs) seen += " " + std::to_string(r.first) + "-" + std::to_string(r.second);
-        ASSERT_EQ(f.runs.size(), k == 3 ? 2u : 1u) << seen;
+        ASSERT_EQ(f.runs.size(), k >= 3 ? 2u : 1u) << seen;
         ASSERT_LE(abs(f.base - line.base), 2) << seen;
-        if (k == 2) {
+        if (k == 2 || k == 4) {
           // The strike: inside the capitals, nearer the baseline.
           EXPECT_GT(f.runs[0].first, f.base - capital * 2 / 3) << seen;
           EXPECT_LT(f.runs[0].second, f.base - capital / 6) << seen;
         } else {
           EXPECT_GT(f.runs[0].first, f.base) << seen;
+        }
+        if (k != 2) {
+          EXPECT_GT(f.runs.back().first, f.base) << seen;
           EXPECT_LE(f.runs.back().second, f.base + capital / 2) << seen;
         }
         // Every blank column crossed, in the text's colour, and nothing
