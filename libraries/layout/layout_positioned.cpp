@@ -150,8 +150,8 @@ int positionedText(Layout_State *s, const Layout_Item *item, int32_t x, int32_t 
 }
 
 // A compact-text object for the item's compact text, in the style's text
-// attributes (white space kept as it is) and colour. *out null when it has
-// no extent.
+// attributes (white space kept as it is, unkerned) and colour. *out null
+// when it has no extent.
 int compactText(Layout_State *s, const Layout_Item *item, Edr_Layout_StaticObject **out) {
   *out = nullptr;
   Edr_CompactText *data = Edr_getCompactTextData(item->object);
