@@ -1,13 +1,17 @@
 // A workbook whose sheet is far larger than the screen, opened by the
 // viewer process as an application opens it: it loads, lays out and shows
 // its first cells within the engine's memory cap, and the engine's peak
-// stays well below the cap. The workbook is written at run time by the
-// Python peer (openpyxl); the test skips itself without it.
+// stays well below the cap; panned to its far corner, the view shows the
+// sheet's last cell. The workbooks are written at run time by the Python
+// peer (openpyxl, and ssconvert for the binary form); the tests skip
+// themselves without it.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -77,5 +81,128 @@ TEST(LargeSheet, OpensWithinTheMemoryCap) {
     }
   EXPECT_GT(dark, 500);
 }
+
+// Writes a grid of rows x columns texts "R<row>C<column>" to path (.xlsx,
+// or .xls converted by ssconvert), the last cell's text in red; false when
+// a peer is missing or fails.
+bool writeGrid(const std::string &path, int rows, int columns) {
+  if (access("/usr/bin/python3", X_OK) != 0) return false;
+  bool binary = fs::path(path).extension() == ".xls";
+  std::string xlsx = binary ? fs::path(path).replace_extension(".xlsx").string() : path;
+  std::string script = fs::path(path).replace_extension(".py").string();
+  FILE *f = fopen(script.c_str(), "w");
+  if (f == nullptr) return false;
+  fprintf(f,
+          "import openpyxl\n"
+          "from openpyxl.styles import Font\n"
+          "wb = openpyxl.Workbook()\n"
+          "ws = wb.active\n"
+          "for r in range(1, %d):\n"
+          "    for c in range(1, %d):\n"
+          "        ws.cell(row=r, column=c, value='R%%dC%%d' %% (r, c))\n"
+          "ws.cell(row=%d, column=%d).font = Font(color='FFFF0000')\n"
+          "wb.save('%s')\n",
+          rows + 1, columns + 1, rows, columns, xlsx.c_str());
+  fclose(f);
+  std::string command = "/usr/bin/python3 " + script + " 2>/dev/null";
+  if (system(command.c_str()) != 0) return false;
+  if (binary) {
+    command = "ssconvert " + xlsx + " " + path + " >/dev/null 2>&1";
+    if (system(command.c_str()) != 0) return false;
+  }
+  return access(path.c_str(), R_OK) == 0;
+}
+
+int reported(const std::string &output, const char *what, int at) {
+  size_t p = output.find(what);
+  if (p == std::string::npos) return -1;
+  int v[3] = {-1, -1, -1};
+  sscanf(output.c_str() + p + strlen(what), "%d %d %d", &v[0], &v[1], &v[2]);
+  return v[at];
+}
+
+bool red(uint32_t p) { return (p >> 16) > 160 && ((p >> 8) & 255) < 96 && (p & 255) < 96; }
+
+class SheetPanned : public ::testing::TestWithParam<const char *> {};
+
+// A sheet of 200 rows and 30 columns, far larger than the screen, is one
+// page as large as the sheet: dragged until that page's bottom-right corner
+// is on the screen, the view shows the sheet's last cell with its value.
+TEST_P(SheetPanned, ToItsFarCornerShowsTheLastCell) {
+  char dir[] = "/tmp/sheet-panned-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/grid." + GetParam();
+  if (!writeGrid(path, 200, 30)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no Python peer with openpyxl, or no ssconvert";
+  }
+  // The page's size: its picture at 48 dots per inch.
+  OpenHarness_Options first;
+  first.pages = true;
+  OpenHarness_Result r = OpenHarness_open(path, first);
+  ASSERT_TRUE(r.ran) << r.output;
+  ASSERT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings;
+  ASSERT_EQ(r.pages, 1) << r.output;
+  OpenHarness_Image page, screen;
+  ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-1.png", &page));
+  ASSERT_TRUE(OpenHarness_readPng(r.png, &screen));
+  int dpi = reported(r.output, "ViewGlue: shown ", 2);
+  ASSERT_GT(dpi, 0) << r.output;
+  const int W = screen.width, H = screen.height;
+  const int pageW = page.width * dpi / 48, pageH = page.height * dpi / 48;
+  // Far more than a screenful either way: the whole sheet, not a default
+  // page (8.25 by 11.7 inches).
+  EXPECT_GT(page.width, 48 * 15) << "the page is " << page.width << " dots wide";
+  EXPECT_GT(page.height, 48 * 30) << "the page is " << page.height << " dots high";
+  int redFirst = 0;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) redFirst += red(screen.at(x, y));
+  EXPECT_EQ(redFirst, 0) << "the last cell is not on the first screen";
+
+  // Drag the page's corner to 80 and 60 pixels inside the screen's.
+  const int x0 = W - 40, y0 = H - 30, x1 = x0 + (W - 80) - pageW, y1 = y0 + (H - 60) - pageH;
+  OpenHarness_Options panned;
+  panned.then = "0 touch down 0 " + std::to_string(x0) + " " + std::to_string(y0) + "\n0 touch move 0 " +
+                std::to_string(x1) + " " + std::to_string(y1) + "\n0 touch up 0 " + std::to_string(x1) + " " +
+                std::to_string(y1) + "\n";
+  OpenHarness_Result p = OpenHarness_open(path, panned);
+  fs::remove_all(dir);
+  ASSERT_TRUE(p.ran) << p.output;
+  EXPECT_TRUE(p.clean) << p.findings;
+  int px = reported(p.output, "ViewGlue: page at ", 0), py = reported(p.output, "ViewGlue: page at ", 1);
+  ASSERT_NE(p.output.find("ViewGlue: page at "), std::string::npos) << p.output;
+  const int cornerX = px + pageW, cornerY = py + pageH;
+  ASSERT_TRUE(cornerX > W / 2 && cornerX < W && cornerY > H / 2 && cornerY < H) << cornerX << " " << cornerY;
+  OpenHarness_Image end;
+  ASSERT_TRUE(OpenHarness_readPng(p.thenPng, &end)) << p.output;
+  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+    std::error_code ec;
+    fs::copy_file(r.png, fs::path(keep) / (std::string("grid-") + GetParam() + "-first.png"),
+                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(p.thenPng, fs::path(keep) / (std::string("grid-") + GetParam() + "-end.png"),
+                  fs::copy_options::overwrite_existing, ec);
+  }
+  // White paper up to the corner, the grey around the page beyond it.
+  EXPECT_EQ(end.at(cornerX - 6, cornerY - 6), 0xFFFFFFu);
+  EXPECT_NE(end.at(cornerX + 6, cornerY - 6), 0xFFFFFFu);
+  EXPECT_NE(end.at(cornerX - 6, cornerY + 6), 0xFFFFFFu);
+  // The last cell's red value, in the last row and column: above the
+  // bottom margin (at most 1.5 inches), within two columns of the edge.
+  int rx0 = W, ry0 = H, rx1 = -1, ry1 = -1;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++)
+      if (red(end.at(x, y))) {
+        rx0 = std::min(rx0, x), ry0 = std::min(ry0, y);
+        rx1 = std::max(rx1, x), ry1 = std::max(ry1, y);
+      }
+  ASSERT_GE(rx1, 0) << "no red text on the screen";
+  EXPECT_LE(rx1, cornerX);
+  EXPECT_GT(rx0, cornerX - 2 * dpi);
+  EXPECT_LT(ry1, cornerY);
+  EXPECT_GT(ry0, cornerY - 3 * dpi / 2 - dpi / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SheetPanned, ::testing::Values("xlsx", "xls"));
 
 } // namespace

@@ -36,9 +36,9 @@ std::string OpenHarness_findings(const std::string &out) {
 }
 
 OpenHarness_Result::OpenHarness_Result(OpenHarness_Result &&o) noexcept
-    : ran(o.ran), loadCode(o.loadCode), category(o.category), exportResult(o.exportResult), png(std::move(o.png)),
-      exitStatus(o.exitStatus), clean(o.clean), findings(std::move(o.findings)),
-      output(std::move(o.output)), folder(std::move(o.folder)) {
+    : ran(o.ran), loadCode(o.loadCode), category(o.category), exportResult(o.exportResult), pages(o.pages),
+      png(std::move(o.png)), thenPng(std::move(o.thenPng)), exitStatus(o.exitStatus), clean(o.clean),
+      findings(std::move(o.findings)), output(std::move(o.output)), folder(std::move(o.folder)) {
   o.folder.clear();
 }
 
@@ -59,13 +59,14 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   bool remote = path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0;
   fs::path file = remote ? fs::path(r.folder) / "remote" : fs::absolute(path, ec);
   if (ec) return r;
-  std::string shot = r.folder + "/screen.png", script = r.folder + "/script";
+  std::string shot = r.folder + "/screen.png", thenShot = r.folder + "/then.png", script = r.folder + "/script";
   // The first wait covers the engine's start, the load and the layout; the
   // second lets the screenshot's own redraw finish before the exit.
   const std::string wait = "0 wait idle " + std::to_string(options.waitMs) + "\n";
   FILE *f = fopen(script.c_str(), "w");
   if (f == nullptr) return r;
-  fputs((wait + "0 screenshot " + shot + "\n" + wait + "0 exit\n").c_str(), f);
+  std::string then = options.then.empty() ? "" : options.then + wait + "0 screenshot " + thenShot + "\n";
+  fputs((wait + "0 screenshot " + shot + "\n" + then + wait + "0 exit\n").c_str(), f);
   fclose(f);
   std::vector<std::string> env = {"KELDA_DIRECTORY=" + file.parent_path().string(),
                                   "KELDA_VIEW_OPEN=" + (remote ? path : file.filename().string())};
@@ -95,6 +96,7 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   if (r.exitStatus != 0 && r.findings.empty())
     r.findings = "the viewer ended with status " + std::to_string(r.exitStatus) + "\n";
   r.clean = r.exitStatus == 0 && r.findings.empty();
+  if (!options.then.empty() && fs::exists(thenShot)) r.thenPng = thenShot;
   if (fs::exists(shot)) {
     r.png = shot;
     if (const char *keep = getenv("KELDA_VIEW_PNG"))

@@ -47,6 +47,8 @@ struct OpenHarness_Options {
   int exportMode = 0;            // 0 the page as drawn, 1 a page per picture
   bool pages = false;            // every laid-out page drawn to page-<n>.png in the result's folder
   std::vector<std::string> intSettings; // "Name=value" integer settings stored before the file opens
+  std::string then; // event-script lines ("0 touch down 0 10 20\n" ...) sent after the first screenshot;
+                    // the screen is taken again once they have settled (OpenHarness_Result::thenPng)
 };
 
 struct OpenHarness_Result {
@@ -56,6 +58,7 @@ struct OpenHarness_Result {
   int exportResult = -1; // the PDF export's result when one was asked (0 done), -1 when none ended
   int pages = -1;        // pages drawn when they were asked for, -1 when none were (or one failed)
   std::string png;     // the screen once settled; empty when none was written
+  std::string thenPng; // the screen once the events of OpenHarness_Options::then settled; empty when none
   int exitStatus = -1; // the viewer's exit status (-1: it did not exit normally)
   bool clean = false;  // exit status 0 and nothing in findings
   std::string findings; // lines of leak and sanitizer reports, and engine memory left behind

@@ -52,8 +52,7 @@ int untransformedBox(Layout_Extract *r, const uint16_t *text, int32_t length, in
   Edr_Layout_StaticObject *o = r->object;
   const Layout_TextAttrs *attrs = attrsOf(o);
   m->transform = o->transform;
-  m->rtl = attrs != nullptr && (r->compact != nullptr ? (attrs->styleFlags & Font_Flag_RightToLeft)
-                                                      : (attrs->decoration & Layout_Text_Rtl)) != 0;
+  m->rtl = attrs != nullptr && (attrs->decoration & Layout_Text_Rtl) != 0;
   m->letterSpacing = attrs != nullptr ? attrs->letterSpacing : 0;
   m->position = Point{o->dx, o->dy};
   int err = 0;

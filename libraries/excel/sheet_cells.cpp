@@ -1264,5 +1264,8 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   Edr_Layout_List_addToEnd(state->lineList, text);
   int32_t reached = box.x1 > extent.x1 ? box.x1 : extent.x1;
   if (reached > state->block.lineStartX) state->block.lineStartX = reached;
+  // The sheet may reach past the line's end: a page that follows its
+  // content grows to hold all of it.
+  if (reached > state->rightmostX) state->rightmostX = reached;
   return 0;
 }

@@ -161,7 +161,7 @@ int textPass(Walk *w, const Layout_TextAttrs *attrs, int32_t x, int32_t y, const
              const uint16_t *text, int length, PdfExport_Colour colour) {
   w->colour = colour;
   int err = PdfExportContents_addTextStart(w->pc, w->contents, x, y, m->a, m->b, m->c, m->d, 0, 0);
-  if (!err) err = Font_convertToGlyphs(attrs->font, attrs->styleFlags, text, length, glyphRun, w);
+  if (!err) err = Font_convertToGlyphs(attrs->font, attrs->decoration, text, length, glyphRun, w);
   if (!err) err = PdfExportContents_addTextEnd(w->pc, w->contents);
   return err;
 }
@@ -182,10 +182,10 @@ int processText(Walk *w, Edr_Layout_StaticObject *o, int32_t x, int32_t y, const
   }
   m.tx = m.ty = 0;
   w->size = attrs->fontSize;
-  w->flags = attrs->styleFlags;
+  w->flags = attrs->decoration;
   w->style = attrs->fontStyle;
   y -= w->y0;
-  const uint32_t effects = attrs->styleFlags;
+  const uint32_t effects = attrs->decoration;
   int err = 0;
   if (effects & 0x2000) {
     int32_t s = attrs->fontSize / 1728;

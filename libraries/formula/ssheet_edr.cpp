@@ -349,6 +349,8 @@ int SSheet_Edr_addWorksheetRule(Edr_StyleRule *rule, int32_t masterPage, int32_t
   if (err == 0) err = addLength(rule, Edr_StyleP_MarginLeft, left);
   if (err == 0) err = addLength(rule, Edr_StyleP_MarginRight, right);
   if (err == 0 && widthWanted != nullptr) err = addLength(rule, Edr_StyleP_Width, width);
+  // No page height: the sheet is one page that grows to hold all of it.
+  if (err == 0) err = addKeyword(rule, Edr_StyleP_Height, Edr_StyleV_None);
   return err;
 }
 

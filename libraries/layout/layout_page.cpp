@@ -599,7 +599,11 @@ int Layout_masterPage(Layout_State *page, Edr_Style_Context *style) {
   const BoundingBox area = page->area;
   if (!rec->paginated) {
     // A page without a bottom has no margins to put its header in: the
-    // content starts below it (and the footer goes below the content).
+    // content starts below it (and the footer goes below the content). The
+    // section's own top margin, which its block keeps, holds as much of the
+    // header as it can, as on a page with margins.
+    int32_t top = 0;
+    if (Layout_Style_getLength(style, Edr_StyleP_MarginTop, &top) && top > 0) headerHeight -= top;
     if (headerHeight > 0) {
       BoundingBox strip = {area.x0, area.y1 - headerHeight, area.x1, area.y1};
       if (Packer_place(page->packer, &strip) != 0) return 1;

@@ -150,8 +150,8 @@ int positionedText(Layout_State *s, const Layout_Item *item, int32_t x, int32_t 
 }
 
 // A compact-text object for the item's compact text, in the style's text
-// attributes (white space kept as it is) and colour. *out null when it has
-// no extent.
+// attributes (white space kept as it is, unkerned) and colour. *out null
+// when it has no extent.
 int compactText(Layout_State *s, const Layout_Item *item, Edr_Layout_StaticObject **out) {
   *out = nullptr;
   Edr_CompactText *data = Edr_getCompactTextData(item->object);
@@ -159,7 +159,9 @@ int compactText(Layout_State *s, const Layout_Item *item, Edr_Layout_StaticObjec
   Layout_TextAttrs attrs;
   int err = Layout_getTextAttrs(s, item->style, &attrs);
   if (err != 0) return err;
-  attrs.decoration &= ~(uint32_t)Layout_Text_Collapse;
+  // The runs were placed by their maker, which measured them without
+  // kerning: drawing them kerned would move glyphs off those places.
+  attrs.decoration &= ~(uint32_t)(Layout_Text_Collapse | Layout_Text_Kern);
   Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_CompactText, 0);
   if (o == nullptr) return 1;
   Layout_CompactTextPart *part = (Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o);

@@ -10,7 +10,7 @@ int sameAttrs(const Layout_TextAttrs *a, const Layout_TextAttrs *b) {
   return a->fontStyle == b->fontStyle && a->decoration == b->decoration &&
          a->fontSize == b->fontSize && a->font == b->font &&
          a->letterSpacing == b->letterSpacing && a->wordSpacing == b->wordSpacing &&
-         a->level == b->level && a->styleFlags == b->styleFlags &&
+         a->level == b->level &&
          a->underlineCount == b->underlineCount &&
          a->underlineThickness == b->underlineThickness &&
          (a->underlineSpaces == 0) == (b->underlineSpaces == 0);

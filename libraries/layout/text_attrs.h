@@ -37,7 +37,7 @@ enum {
 
 typedef struct Layout_TextAttrs {
   uint32_t fontStyle;        // request word of Font_open
-  uint32_t decoration;       // Layout_Text_* flags
+  uint32_t decoration;       // Layout_Text_* flags; the font's run flags (Font_Flag_*)
   int32_t fontSize;          // 16.16 points
   struct Font_Handle *font;  // owned by the document's font list
   int32_t letterSpacing;     // 16.16 inches
@@ -49,8 +49,7 @@ typedef struct Layout_TextAttrs {
   int32_t refCount;
   struct Layout_TextAttrs *nextCached;
   // Read by the renderers.
-  uint32_t level;      // bits 0-3 a level 1-8, bits 8-11 a class 1 or 2
-  uint32_t styleFlags; // the font's run flags (Font_Flag_*)
+  uint32_t level; // bits 0-3 a level 1-8, bits 8-11 a class 1 or 2
 } Layout_TextAttrs;
 
 typedef struct Layout_TextAttrsCache {

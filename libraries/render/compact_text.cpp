@@ -164,7 +164,9 @@ Layout_CompactTextPart *partOf(Edr_Layout_StaticObject *o) {
 int measure(const Layout_TextAttrs *a, const uint16_t *text, int32_t n, int32_t ls, int32_t ws,
             BoundingBox *box) {
   int32_t b[4] = {0, 0, 0, 0};
-  int err = Font_measureText(a->font, a->fontSize, a->styleFlags, nullptr, Font_NoLimit, text, n,
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(a, &deco);
+  int err = Font_measureText(a->font, a->fontSize, a->decoration, &deco, Font_NoLimit, text, n,
                              ls, ws, nullptr, b);
   *box = {b[0], b[1], b[2], b[3]};
   return err;
@@ -187,7 +189,7 @@ int setupCull(const Edr_Layout_StaticObject *o, const Layout_CompactTextPart *p,
     return 0;
   cull->active = 1;
   cull->clip = *visible;
-  cull->rtl = (p->attrs->styleFlags & Font_Flag_RightToLeft) != 0;
+  cull->rtl = (p->attrs->decoration & Font_Flag_RightToLeft) != 0;
   static const uint16_t eight = '8';
   return measure(p->attrs, &eight, 1, 0, 0, &cull->glyph);
 }
@@ -450,6 +452,8 @@ int CompactText_cost(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Bound
   int err = setupCull(o, p, visible, &cull);
   if (err != 0) return err;
   const int32_t costs[2] = {(int32_t)options->costGlyph, (int32_t)options->costGlyphUncached};
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(a, &deco);
   CompactText_Reader r;
   CompactText_initReadData(&r, p->data, p->length);
   r.x = o->dx;
@@ -463,7 +467,7 @@ int CompactText_cost(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Bound
     Wasp_Transform t;
     runTransform(o, r.x, r.y, &t);
     int32_t c = 0;
-    err = Font_getRenderTextCost(a->font, a->fontSize, a->styleFlags, nullptr, r.run, r.runLength,
+    err = Font_getRenderTextCost(a->font, a->fontSize, a->decoration, &deco, r.run, r.runLength,
                                  r.letterSpacing, r.wordSpacing, &t, visible, &tt.params, costs,
                                  &c);
     if (err != 0) break;
@@ -487,6 +491,8 @@ int CompactText_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Bound
   int err = setupCull(o, p, visible, &cull);
   Error_signalOomIfOom(err);
   if (err != 0) cull.active = 0;
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(a, &deco);
   CompactText_Reader r;
   CompactText_initReadData(&r, p->data, p->length);
   r.x = o->dx;
@@ -499,7 +505,7 @@ int CompactText_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Bound
     if (p->mode != CompactText_ModeVertical) {
       Wasp_Transform t;
       runTransform(o, r.x, r.y, &t);
-      Error_signalOomIfOom(Font_renderText(a->font, a->fontSize, a->styleFlags, nullptr, r.run,
+      Error_signalOomIfOom(Font_renderText(a->font, a->fontSize, a->decoration, &deco, r.run,
                                            r.runLength, r.letterSpacing, r.wordSpacing, &t,
                                            visible, &tt.params));
       continue;
@@ -518,7 +524,7 @@ int CompactText_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Bound
       int32_t gy = y + q[2].y - (q[3].y - q[2].y) / 2 - q[1].y;
       Wasp_Transform t;
       runTransform(o, gx, gy, &t);
-      Error_signalOomIfOom(Font_renderText(a->font, a->fontSize, a->styleFlags, nullptr, r.run + i,
+      Error_signalOomIfOom(Font_renderText(a->font, a->fontSize, a->decoration, &deco, r.run + i,
                                            1, r.letterSpacing, r.wordSpacing, &t, visible,
                                            &tt.params));
       x += q[0].x - q[1].x;
@@ -576,8 +582,10 @@ int CompactText_getInfo(CompactText_Reader *r, Edr_Layout_StaticObject *o, Bound
     return Error_BadArgument;
   const Layout_TextAttrs *a = p->attrs;
   int err;
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(a, &deco);
   if (o->transform != nullptr && applyTransform)
-    err = Font_getBoundingBox(a->font, a->fontSize, a->styleFlags, nullptr, r->run, r->runLength,
+    err = Font_getBoundingBox(a->font, a->fontSize, a->decoration, &deco, r->run, r->runLength,
                               r->letterSpacing, r->wordSpacing, o->transform, box);
   else
     err = measure(a, r->run, r->runLength, r->letterSpacing, r->wordSpacing, box);

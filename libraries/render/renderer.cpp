@@ -184,7 +184,7 @@ int32_t Renderer_getStereoDepth(const Edr_Layout_StaticObject *o, int32_t e, int
   } else if (o->kind == LayoutObject_Text) {
     const Layout_TextPart *t = (const Layout_TextPart *)(o + 1);
     if (t->attrs != nullptr) {
-      uint32_t style = t->attrs->styleFlags, level = t->attrs->level;
+      uint32_t style = t->attrs->decoration, level = t->attrs->level;
       if (style & 1) d += 6;
       if (style & 4) d -= 5;
       if (style & 2) d -= 5;

@@ -78,7 +78,9 @@ int Edr_Renderer_Text_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o,
                            Renderer_getFillEffects(ctx, o->flags2 & Layout_Flag2_EffectMask));
   Wasp_Transform ot;
   Renderer_objectTransform(o, &ot);
-  return Font_renderText(a->font, a->fontSize, a->styleFlags, nullptr, t->text, t->length,
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(a, &deco);
+  return Font_renderText(a->font, a->fontSize, a->decoration, &deco, t->text, t->length,
                          a->letterSpacing, a->wordSpacing, &ot, visible, &tt.params);
 }
 
@@ -95,7 +97,9 @@ int Edr_Renderer_Text_cost(Kelda_Context *, Edr_Layout_StaticObject *o, const Bo
   Renderer_objectTransform(o, &ot);
   const int32_t costs[2] = {(int32_t)options->costGlyph, (int32_t)options->costGlyphUncached};
   int32_t total = 0;
-  int err = Font_getRenderTextCost(a->font, a->fontSize, a->styleFlags, nullptr, t->text,
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(a, &deco);
+  int err = Font_getRenderTextCost(a->font, a->fontSize, a->decoration, &deco, t->text,
                                    t->length, a->letterSpacing, a->wordSpacing, &ot, visible,
                                    &tt.params, costs, &total);
   if (err == 0) *cost = (uint32_t)total;
@@ -109,7 +113,9 @@ int Edr_Renderer_Text_getBBox(Kelda_Context *, Edr_Layout_StaticObject *o, Bound
     *box = {0, 0, 0, 0};
     return Error_BadArgument;
   }
-  return Font_getBoundingBox(a->font, a->fontSize, a->styleFlags, nullptr, t->text, t->length,
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(a, &deco);
+  return Font_getBoundingBox(a->font, a->fontSize, a->decoration, &deco, t->text, t->length,
                              a->letterSpacing, a->wordSpacing, o->transform, box);
 }
 

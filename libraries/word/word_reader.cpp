@@ -311,6 +311,29 @@ int addFontName(Edr_StyleRule *rule, const uint16_t *name) {
   return err;
 }
 
+// The underline kind of a character's underline code.
+uint16_t underlineType(int kul) {
+  switch (kul) {
+  case 2: return Edr_StyleV_ByWord;
+  case 3: return Edr_StyleV_Double;
+  case 4: case 8: return Edr_StyleV_Dotted;
+  case 5: case 6: return Edr_StyleV_Thick;
+  case 7: return Edr_StyleV_Dashed;
+  case 9: return Edr_StyleV_DotDash;
+  case 10: return Edr_StyleV_DotDotDash;
+  case 11: return Edr_StyleV_Wave;
+  case 20: return Edr_StyleV_DottedThick;
+  case 23: return Edr_StyleV_DashedThick;
+  case 25: return Edr_StyleV_DotDashThick;
+  case 26: return Edr_StyleV_DotDotDashThick;
+  case 27: return Edr_StyleV_WaveThick;
+  case 39: return Edr_StyleV_DashedLong;
+  case 43: return Edr_StyleV_WaveDouble;
+  case 55: return Edr_StyleV_DashedLongThick;
+  default: return Edr_StyleV_Underline;
+  }
+}
+
 uint16_t pageNumberStyle(int nfc) {
   switch (nfc) {
   case 1: return Edr_StyleV_UpperRoman;
@@ -331,8 +354,11 @@ int MSWord_Edr_TextGroup_createStyleRule(const WordCHP *chp, Edr_StyleRule *rule
   if (err == 0 && chp->fSmallCaps) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_FontVariant, Edr_StyleV_SmallCaps);
   if (err == 0 && chp->fCaps) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextTransform, Edr_StyleV_Uppercase);
   if (err == 0 && chp->fVanish) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_Display, 0);
-  if (err == 0 && (chp->fStrike || chp->fDStrike)) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextDecoration, Edr_StyleV_LineThrough);
-  if (err == 0 && chp->kul != 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextDecoration, Edr_StyleV_Underline);
+  if (err == 0 && (chp->fStrike || chp->fDStrike))
+    err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextDecoration,
+                                 chp->fDStrike ? Edr_StyleV_DoubleLineThrough : Edr_StyleV_LineThrough);
+  // The underline has a property of its own, so it stays beside a strike.
+  if (err == 0 && chp->kul != 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaUnderlineType, underlineType(chp->kul));
   if (err == 0 && chp->ftcAscii != info->stshi.ftcAsci) {
     const WordFont *font = MSWord_font(info, chp->ftcAscii);
     if (font != nullptr && font->name != nullptr) err = addFontName(rule, font->name);

@@ -3,6 +3,9 @@
 // pan limits, zoom steps, point conversions, pans and close/reopen.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,8 @@
 #include "ui/animation/animatee.h"
 #include "libraries/docview/tests/support/visual_doc.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -1316,6 +1321,159 @@ TEST_F(DocView, PanZoomClientDrawsReflowedBlockBackgrounds) {
     UnidispClient_destroy(pz);
     Locking_Base_unlock(f->lock);
     f->ops.destroy(f);
+    ts.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// Text decorations through the document view: four paragraphs of the same
+// wrapped text, plain, underlined, struck through, double underlined, and
+// both underlined and struck through.
+// The plain paragraph's pixels are the reference; what the others add
+// (the decoration) is in the text's colour, under each line's baseline
+// for underlines and inside the capitals for the strike, and runs across
+// the spaces over the width of each line's text.
+TEST_F(DocView, UnderlinesAndStrikesAreDrawnInTheTextColour) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    if (!fontsReady) GTEST_SKIP() << "no fonts";
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:5.5in; font-size:24pt; font-family:'Liberation Sans';"
+                          " color:#c00000");
+    const char *css = "height:1in; width:1.5in";
+    const char *text = "HH HH HH HH";
+    // Exact line heights: a double underline deepens the text's box, which
+    // would otherwise move the second line.
+    Edr_Obj plain = b.para(s, css, text);
+    Edr_Obj under = b.para(s, css, text);
+    b.keyword(under, Edr_StyleP_KeldaUnderlineType, Edr_StyleV_Underline);
+    Edr_Obj strike = b.para(s, css, text);
+    b.keyword(strike, Edr_StyleP_TextDecoration, Edr_StyleV_LineThrough);
+    Edr_Obj twice = b.para(s, css, text);
+    b.keyword(twice, Edr_StyleP_KeldaUnderlineType, Edr_StyleV_Double);
+    Edr_Obj both = b.para(s, css, text);
+    b.keyword(both, Edr_StyleP_KeldaUnderlineType, Edr_StyleV_Underline);
+    b.keyword(both, Edr_StyleP_TextDecoration, Edr_StyleV_LineThrough);
+    for (Edr_Obj p : {plain, under, strike, twice, both}) b.lineSpec(p, 0, FlowPt(36));
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_traverse(doc, laidOut, nullptr, nullptr, 0, root);
+    TestScreen ts;
+    ts.open(ctx, 640, 560, Dpi);
+    Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x808080FFu, &f), 0);
+    UnidispDocView *v = nullptr;
+    ASSERT_EQ(f->ops.createDocView(f, doc, &v), 0);
+    f->ops.setVisible(f, 1);
+    f->ops.fullUpdate(f);
+    ts.png("decorations");
+    [&] {
+    const int band = Dpi, width = 3 * Dpi;
+    const uint32_t ink = 0xC00000, paper = ts.rgb(1, 1);
+    // The plain paragraph: the rows and columns of each line's glyphs.
+    struct Line {
+      int top = -1, base = -1, left = width, right = -1;
+    };
+    std::vector<Line> lines;
+    // (The page's frame is left out.)
+    for (int y = 2; y < band; y++) {
+      int l = width, r = -1;
+      for (int x = 2; x < width - 2; x++)
+        if (ts.rgb(x, y) != paper) l = std::min(l, x), r = std::max(r, x);
+      if (r < 0) continue;
+      if (lines.empty() || lines.back().base != y - 1) lines.push_back(Line{y, y, l, r});
+      Line &line = lines.back();
+      line.base = y;
+      line.left = std::min(line.left, l);
+      line.right = std::max(line.right, r);
+    }
+    ASSERT_EQ(lines.size(), 2u) << "the text wraps onto two lines";
+    // Columns of each line where the plain text has no ink (between the
+    // capitals and in the spaces): ink there in another paragraph is its
+    // decoration. A decoration deepens the text's box, so each paragraph's
+    // line may sit a pixel lower: its baseline is found from the stem of
+    // its first capital. Decorations start at the pen and end after the
+    // last advance: a few pixels of side bearing beyond the ink.
+    const int slack = 4;
+    const int capital = lines[0].base - lines[0].top + 1;
+    struct Found {
+      std::vector<std::pair<int, int>> runs; // rows with ink in the blank columns
+      int base = -1, cover = 0, inked = 0, stray = 0;
+    };
+    auto decoration = [&](int k, const Line &line, int y1) {
+      Found f;
+      int stem = line.left + 1;
+      for (int y = line.top - 3; y <= line.base + 3; y++) {
+        if (ts.rgb(stem, y + k * band) != paper)
+          f.base = y;
+        else if (f.base >= 0)
+          break;
+      }
+      std::vector<bool> blank(width, false);
+      for (int x = line.left; x <= line.right; x++) {
+        blank[x] = true;
+        for (int y = line.top; y <= line.base; y++)
+          if (ts.rgb(x, y) != paper) blank[x] = false;
+      }
+      for (int y = line.top - 3; y < y1; y++) {
+        int n = 0, full = 0;
+        for (int x = 2; x < width - 2; x++) {
+          uint32_t got = ts.rgb(x, y + k * band);
+          if (got == paper) continue;
+          if (x < line.left - slack || x > line.right + slack) f.stray++;
+          if (!blank[x]) continue;
+          n++;
+          if (near(got, ink)) full++;
+        }
+        if (n == 0) continue;
+        f.cover = std::max(f.cover, n);
+        f.inked = std::max(f.inked, full);
+        if (!f.runs.empty() && f.runs.back().second == y - 1)
+          f.runs.back().second = y;
+        else
+          f.runs.push_back({y, y});
+      }
+      return f;
+    };
+    for (size_t i = 0; i < lines.size(); i++) {
+      const Line &line = lines[i];
+      int y1 = i + 1 < lines.size() ? lines[i + 1].top - 3 : band;
+      int blanks = 0;
+      for (int x = line.left; x <= line.right; x++) {
+        bool b = true;
+        for (int y = line.top; y <= line.base; y++) b = b && ts.rgb(x, y) == paper;
+        blanks += b;
+      }
+      ASSERT_GT(blanks, 10);
+      EXPECT_TRUE(decoration(0, line, y1).runs.empty());
+      for (int k : {1, 2, 3, 4}) {
+        Found f = decoration(k, line, y1);
+        std::string seen = "paragraph " + std::to_string(k) + " line " + std::to_string(i) +
+                           " base " + std::to_string(f.base) + " rows";
+        for (auto &r : f.runs) seen += " " + std::to_string(r.first) + "-" + std::to_string(r.second);
+        ASSERT_EQ(f.runs.size(), k >= 3 ? 2u : 1u) << seen;
+        ASSERT_LE(abs(f.base - line.base), 2) << seen;
+        if (k == 2 || k == 4) {
+          // The strike: inside the capitals, nearer the baseline.
+          EXPECT_GT(f.runs[0].first, f.base - capital * 2 / 3) << seen;
+          EXPECT_LT(f.runs[0].second, f.base - capital / 6) << seen;
+        } else {
+          EXPECT_GT(f.runs[0].first, f.base) << seen;
+        }
+        if (k != 2) {
+          EXPECT_GT(f.runs.back().first, f.base) << seen;
+          EXPECT_LE(f.runs.back().second, f.base + capital / 2) << seen;
+        }
+        // Every blank column crossed, in the text's colour, and nothing
+        // beyond the line's text.
+        EXPECT_EQ(f.cover, blanks) << seen;
+        EXPECT_EQ(f.inked, blanks) << seen;
+        EXPECT_EQ(f.stray, 0) << seen;
+      }
+    }
+    }();
+    v->ops.destroy(v);
+    f->ops.destroy(f);
+    Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
     ts.close();
     Event_waitQueueEmpty(ctx->events);
   });

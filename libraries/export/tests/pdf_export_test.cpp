@@ -311,7 +311,7 @@ TEST_F(PdfExportTest, TextEffectsWriteAGreyPassFirst) {
       Layout_TextAttrs attrs = {};
       attrs.font = mono.font;
       attrs.fontSize = 12 << 16;
-      attrs.styleFlags = c.flags;
+      attrs.decoration = c.flags;
       Edr_Obj t = d.text(d.group(d.section()), "Raised");
       Layout_Container *r = d.page(0, 0, 4, 4);
       Edr_Layout_StaticObject *a = d.run(r, t, boxAt(0.5, 0.5, 3, 0.2));

@@ -254,6 +254,7 @@ TEST(SheetRules, WorksheetRule) {
                                      "KeldaMasterPageFirst=4", "MarginTop=49152", "MarginBottom=49152",
                                      "MarginLeft=45875",   "MarginRight=45875"};
     if (!hidden) want.push_back("Width=458752");
+    want.push_back("Height=None"); // one page that grows with the sheet
     EXPECT_EQ(got, want);
     Edr_StyleRule_destroy(rule);
   }

@@ -204,7 +204,8 @@ TEST_F(SheetLayout, TurnedTextStaysInItsCell) {
       SheetTexts sheetTexts(doc);
       const std::vector<Edr_Layout_StaticObject *> &texts = sheetTexts.all;
       ASSERT_NE(table, nullptr);
-      auto *rulers = (Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table))->rulers;
+      auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table);
+      auto *rulers = (Layout_CompactTable_Rulers *)part->rulers;
       int32_t left = table->dx + rulers->x1, top = table->dy;
       for (int i = 0; i < n; i++) {
         SCOPED_TRACE("case " + std::to_string(i));
@@ -458,6 +459,82 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
       chain = following;
     }
   });
+}
+
+// A sheet's section has no page height: its one page holds the whole
+// sheet however far it reaches past a default page, from the top and left
+// margins to the sheet's right edge and the bottom margin below its last
+// row. A header shorter than the top margin sits in that margin.
+TEST_F(SheetLayout, ThePageHoldsTheWholeSheet) {
+  const int32_t Rows = 200, Columns = 30;
+  const int32_t Left = 45875, Top = 49152, Bottom = 65536;
+  for (int withHeader = 0; withHeader < 2; withHeader++) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      b.type(310);
+      Edr_Obj s = b.section("font-family:Liberation Sans; font-size:10pt");
+      b.length(s, Edr_StyleP_MarginLeft, Left);
+      b.length(s, Edr_StyleP_MarginRight, Left);
+      b.length(s, Edr_StyleP_MarginTop, Top);
+      b.length(s, Edr_StyleP_MarginBottom, Bottom);
+      b.keyword(s, Edr_StyleP_Height, Edr_StyleV_None);
+      if (withHeader) {
+        b.number(s, Edr_StyleP_KeldaMasterPageFirst, 1);
+        b.para(b.master(1, 0), nullptr, "A header");
+      }
+      CompactTable_Workbook *wb = nullptr;
+      ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+      ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+      CompactTable_XF xf = {};
+      xf.grbit2 = 1;
+      int index = -1;
+      ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
+      CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, Columns, 5060);
+      CompactTable *t = nullptr;
+      ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+      ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Big", nullptr), 0);
+      for (int32_t r = 0; r < Rows; r += 7)
+        for (int32_t c = 0; c < Columns; c += 3) put(t, r, c, 0, "x");
+      put(t, Rows - 1, Columns - 1, 0, "last");
+      ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
+      ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      const int32_t W = (int32_t)t->sizes->totalWidth, H = (int32_t)t->sizes->totalHeight;
+      ASSERT_GT(W, 0x84000); // wider than a default page
+      ASSERT_GT(H, 766306);  // and taller
+      ASSERT_EQ(FlowPages_count(doc), 1);
+      BoundingBox page = FlowPages_box(doc, 0);
+      Edr_Layout_StaticObject *table = nullptr;
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->kind == LayoutObject_CompactTable) table = o;
+      });
+      ASSERT_NE(table, nullptr);
+      auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table);
+      auto *rulers = (Layout_CompactTable_Rulers *)part->rulers;
+      // The sheet starts at the margins (its top edge within the half
+      // width of its top grid line); the page ends at the right edge of the
+      // sheet and its text, and a bottom margin below their lowest point.
+      const int32_t line = 1638;
+      EXPECT_EQ(table->dx + rulers->x1, Left);
+      int32_t top = table->dy;
+      EXPECT_LE(-top - Top, line) << withHeader;
+      EXPECT_GE(-top - Top, 0) << withHeader;
+      int32_t right = INT32_MIN, lowest = INT32_MAX;
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->kind != LayoutObject_CompactTable && o->kind != LayoutObject_SheetCells) return;
+        right = std::max(right, o->box.x1 + o->dx);
+        lowest = std::min(lowest, o->box.y0 + o->dy);
+      });
+      EXPECT_GE(right, Left + W);
+      EXPECT_LE(right, Left + W + line);
+      EXPECT_LE(lowest, top - H);
+      EXPECT_GE(lowest, top - H - 13653 / 2);
+      EXPECT_EQ(page.x0, 0);
+      EXPECT_EQ(page.y1, 0);
+      EXPECT_EQ(page.x1, right);
+      EXPECT_EQ(page.y0, lowest - Bottom);
+    });
+  }
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // damaged streams, and the layout-object kind drawn through the fonts.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -311,4 +314,87 @@ TEST(CompactText, DrawsHorizontalAndVerticalText) {
   EXPECT_LT(topCost, cost);
   EXPECT_GT(topCost, 0u);
   DisplayList_destroy(list);
+}
+
+// Underlines through both text kinds: what an underline adds to the plain
+// drawing lies below the baseline, inside the object's box, and crosses
+// the spaces only when the attributes say so.
+TEST(CompactText, TextObjectsAndCompactTextDrawTheirUnderlines) {
+  RenderFonts fonts;
+  if (fonts.start(24) != 0) GTEST_SKIP() << "Liberation Sans is not installed";
+  const int W = 200, H = 60, base = 30;
+  std::vector<uint16_t> text = u16("HH  HH");
+  text.push_back(0);
+  // Draws the text in attrs as a text object (compact 0) or compact text
+  // at (10, base) pixels; the object's box in *box.
+  auto draw = [&](int compact, const Layout_TextAttrs *attrs, RenderScreen &s, BoundingBox *box) {
+    DisplayList *list = DisplayList_create();
+    DisplayObject *o = nullptr;
+    if (compact) {
+      CompactText_Builder b;
+      CompactText_initialise(&b);
+      ASSERT_EQ(CompactText_stringUnicodeXY(&b, px(10), -px(base), text.data(), 6), 0);
+      CompactText_ready(&b);
+      uint8_t *data = (uint8_t *)Pal_Mem_malloc((size_t)b.B);
+      memcpy(data, b.buffer, (size_t)b.B);
+      ASSERT_EQ(DisplayList_addCompactText(s.ctx, list, &o, data, b.B, (Layout_TextAttrs *)attrs,
+                                           rgba(0, 0, 160), 1), 0);
+      CompactText_finalise(&b);
+    } else {
+      ASSERT_EQ(DisplayList_addText(s.ctx, list, &o, px(10), px(base), nullptr, text.data(),
+                                    (Layout_TextAttrs *)attrs, rgba(0, 0, 160), 0), 0);
+    }
+    *box = o->box;
+    if (!compact) { // a text object's box is relative to its place
+      box->x0 += o->dx, box->x1 += o->dx;
+      box->y0 += o->dy, box->y1 += o->dy;
+    }
+    ASSERT_EQ(DisplayList_draw(s.ctx, list, BoundingBox_getMax(), Wasp_Transform_getId(),
+                               &s.target, &s.options), 0);
+    DisplayList_destroy(list);
+  };
+  for (int compact : {0, 1}) {
+    for (int spaces : {1, 0}) {
+      Layout_TextAttrs plain = fonts.attrs, under = fonts.attrs;
+      under.decoration = Layout_Text_Underline;
+      under.underlineCount = 1;
+      under.underlineSpaces = spaces;
+      RenderScreen a(W, H), b(W, H);
+      BoundingBox plainBox, box;
+      draw(compact, &plain, a, &plainBox);
+      draw(compact, &under, b, &box);
+      // The widest run of columns without ink: the spaces between the
+      // pairs of capitals.
+      std::vector<bool> ink(W, false);
+      for (int x = 0; x < W; x++)
+        for (int y = 0; y < H; y++) ink[x] = ink[x] || a.at(x, y) != 0xFFFF;
+      int first = W, last = -1, gap0 = W, gap1 = -1;
+      for (int x = 0; x < W; x++)
+        if (ink[x]) first = std::min(first, x), last = std::max(last, x);
+      for (int x = first; x <= last;) {
+        int end = x;
+        while (end <= last && !ink[end]) end++;
+        if (end - x > gap1 - gap0 + 1) gap0 = x, gap1 = end - 1;
+        x = end + 1;
+      }
+      ASSERT_LT(gap0, W);
+      int added = 0, above = 0, outside = 0, inGap = 0;
+      for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+          if (b.at(x, y) == a.at(x, y)) continue;
+          added++;
+          above += y >= base;
+          outside += !(px(x + 1) > box.x0 && px(x) < box.x1 && px(y + 1) > box.y0 && px(y) < box.y1);
+          inGap += x > gap0 + 4 && x < gap1 - 4;
+        }
+      std::string what = std::string(compact ? "compact" : "text") + (spaces ? "" : " by word");
+      EXPECT_GT(added, (last - first) / 2) << what;
+      EXPECT_EQ(above, 0) << what;
+      EXPECT_EQ(outside, 0) << what;
+      if (spaces)
+        EXPECT_GT(inGap, 0) << what;
+      else
+        EXPECT_EQ(inGap, 0) << what;
+    }
+  }
 }

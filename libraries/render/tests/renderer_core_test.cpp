@@ -217,7 +217,7 @@ TEST_F(RendererCore, StereoDepthFollowsTheKindAndTheDepthByte) {
       {0, 0x100, 8},       {0, 0x200, 18},    {0, 8, -18},  {1, 0x200 | 3, 16},
   };
   for (const Case &c : textCases) {
-    attrs.styleFlags = c.style;
+    attrs.decoration = c.style;
     attrs.level = c.level;
     EXPECT_EQ(Renderer_getStereoDepth(text, 2, 0), c.depth) << c.style << " " << c.level;
   }

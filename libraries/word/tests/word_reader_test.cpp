@@ -805,4 +805,38 @@ TEST(WordParagraphRule, TabStopsBecomeATabStopList) {
   Edr_StyleRule_destroy(rule);
 }
 
+// A run's underline code becomes its underline kind, a property of its own
+// beside a strike; a double strike is kept as one.
+TEST(WordCharacterRule, UnderlinesAndStrikesAreSeparateProperties) {
+  wordDocInfo *info = (wordDocInfo *)calloc(1, sizeof(wordDocInfo));
+  ASSERT_NE(info, nullptr);
+  const struct {
+    int kul, strike, dstrike;
+    int32_t underline, decoration; // -1: absent
+  } cases[] = {
+      {1, 0, 0, Edr_StyleV_Underline, -1},       {3, 1, 0, Edr_StyleV_Double, Edr_StyleV_LineThrough},
+      {2, 0, 0, Edr_StyleV_ByWord, -1},          {6, 0, 0, Edr_StyleV_Thick, -1},
+      {43, 0, 0, Edr_StyleV_WaveDouble, -1},     {99, 0, 0, Edr_StyleV_Underline, -1},
+      {0, 0, 1, -1, Edr_StyleV_DoubleLineThrough}, {0, 1, 1, -1, Edr_StyleV_DoubleLineThrough},
+      {0, 1, 0, -1, Edr_StyleV_LineThrough},     {0, 0, 0, -1, -1},
+  };
+  for (const auto &c : cases) {
+    WordCHP chp;
+    initCHP(&chp);
+    chp.kul = (uint8_t)c.kul;
+    chp.fStrike = (uint8_t)c.strike;
+    chp.fDStrike = (uint8_t)c.dstrike;
+    chp.ftcAscii = info->stshi.ftcAsci;
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    ASSERT_EQ(MSWord_Edr_TextGroup_createStyleRule(&chp, rule, info), 0);
+    const Edr_Style_Property *u = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaUnderlineType);
+    const Edr_Style_Property *d = Edr_StyleRule_getProperty(rule, Edr_StyleP_TextDecoration);
+    EXPECT_EQ(u != nullptr ? Edr_Style_getPropertyValue(u) : -1, c.underline) << c.kul;
+    EXPECT_EQ(d != nullptr ? Edr_Style_getPropertyValue(d) : -1, c.decoration) << c.kul;
+    Edr_StyleRule_destroy(rule);
+  }
+  free(info);
+}
+
 } // namespace
