@@ -423,17 +423,19 @@ Layout_CompactTable_Rulers *Layout_CompactTable_Rulers_create(int32_t columns, i
 void Layout_CompactTable_Background_destroy(void *background);
 void Layout_CompactTable_Borders_destroy(void *borders);
 void Layout_CompactTable_Rulers_destroy(void *rulers);
-// The working record of one sheet layout: frees its style context copy and
-// resolved text settings, and with full set the background, borders and
-// rulers it holds (not yet handed to the sheet's object); null allowed.
+// The working record of one sheet layout, kept by the sheet-cells object
+// (sheet_cells.h): frees its style context copy, resolved text settings and
+// window of laid-out text; the fills, borders and rulers belong to the
+// compact-table object, so full changes nothing. Null allowed.
 typedef struct Layout_CompactTable Layout_CompactTable;
 void Layout_CompactTable_destroy(Layout_CompactTable *record, int full);
 
-// Lays the sheet of the item's compact-table object out whole at the
-// state's current x: one static object for fills, borders and rulers
-// (z-order 0) and text objects for the cells (z-order 3) on the state's
-// line; the current x moves to the right edge reached. 0, 1 out of memory,
-// or the first text error (nothing is left behind).
+// Lays the sheet of the item's compact-table object out at the state's
+// current x: the compact-table object (fills, borders and rulers) at
+// z-order 0 and the sheet-cells object, which lays the cells' text out for
+// the range drawn, at z-order 3 on the state's line; the current x moves to
+// the right edge reached by the sheet and its text. 0, 1 out of memory, 16
+// for a bad argument, or the first text error (nothing is left behind).
 int Layout_processCompactTable(struct Layout_State *state, struct Layout_Item *item);
 
 // Half the drawn width of a border line of the given style laid out width

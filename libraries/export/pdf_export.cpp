@@ -11,7 +11,7 @@
 #include "libraries/fonts/font_object.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
-#include "libraries/layout/sheet_cells.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/layout/static_object.h"

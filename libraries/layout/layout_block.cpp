@@ -15,7 +15,7 @@
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_fill.h"
 #include "libraries/excel/compact_table.h"
-#include "libraries/layout/sheet_cells.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/reflow_hooks.h"
@@ -1516,7 +1516,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       }
       if (t == Edr_ObjectType_CompactTable) {
         // A sheet: its grid on this line, its cells' text as the view draws it.
-        err = Layout_processSheet(s, &item);
+        err = Layout_processCompactTable(s, &item);
         if (err != 0) break;
         continue;
       }

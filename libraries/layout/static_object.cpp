@@ -4,7 +4,7 @@
 #include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/path_object.h"
-#include "libraries/layout/sheet_cells.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -121,7 +121,7 @@ void Edr_Layout_StaticObject_destroy(Edr_Layout_StaticObject *o) {
     Layout_CompactTable_Borders_destroy(c->borders);
     Layout_CompactTable_Rulers_destroy(c->rulers);
   } else if (o->kind == LayoutObject_SheetCells) {
-    Layout_SheetCells_destroy(((Layout_SheetCellsPart *)part)->cells);
+    Layout_CompactTable_destroy(((Layout_SheetCellsPart *)part)->cells, 1);
   } else if (o->kind == LayoutObject_Box) {
     Layout_BoxPart *b = (Layout_BoxPart *)part;
     if (b->fillKind == Layout_Fill_Gradient) Gradient_Fill_destroy(b->fill.gradient);

@@ -81,7 +81,9 @@ int readColour(Ssml_Context *c, const char **attributes, uint8_t rgba[4], uint8_
     if (strcmp(name, "rgb") == 0) {
       if (strlen(value) != 8 || strspn(value, "0123456789abcdefABCDEF") != 8) continue;
       unsigned long v = strtoul(value, nullptr, 16);
-      rgba[3] = (uint8_t)(v >> 24), rgba[0] = (uint8_t)(v >> 16), rgba[1] = (uint8_t)(v >> 8), rgba[2] = (uint8_t)v;
+      // The leading byte is written as 00 or FF alike (many writers put 00)
+      // and cell colours are always drawn opaque: it is not an opacity.
+      rgba[3] = 0xFF, rgba[0] = (uint8_t)(v >> 16), rgba[1] = (uint8_t)(v >> 8), rgba[2] = (uint8_t)v;
     } else if (strcmp(name, "indexed") == 0 && index != nullptr) {
       int slot = SSheet_Palette_calculateIndex(readInt(value) & 0xFF);
       *index = (uint8_t)slot;

@@ -12,7 +12,7 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/sheet_build.h"
-#include "libraries/layout/sheet_cells.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -234,7 +234,7 @@ TEST_F(SsmlReader, Styles) {
       "<font><b/><i val=\"0\"/><sz val=\"4000\"/><color theme=\"0\" tint=\"-0.5\"/></font>"
       "<font><color theme=\"0\" rgb=\"FF112233\"/><name val=\"Calibri\"/></font></fonts>"
       "<fills count=\"2\"><fill><patternFill patternType=\"none\"><bgColor rgb=\"FF00FF00\"/></patternFill></fill>"
-      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFF0000\"/></patternFill></fill></fills>"
+      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"00FF0000\"/></patternFill></fill></fills>"
       "<borders count=\"1\"><border diagonalUp=\"1\"><left style=\"thin\"><color rgb=\"FF0000FF\"/></left>"
       "<right><color rgb=\"FF0000FF\"/></right><diagonal style=\"dashed\"/></border></borders>"
       "<cellXfs count=\"4\"><xf fontId=\"0\" numFmtId=\"164\" fillId=\"1\" borderId=\"0\"/>"
@@ -279,6 +279,9 @@ TEST_F(SsmlReader, Styles) {
               EXPECT_EQ(c->fills[0].background[1], 255); // the none pattern's bgColor reads white
               EXPECT_EQ(c->fills[0].background[0], 255);
               EXPECT_EQ(c->fills[1].pattern, 1);
+              // The first byte of an rgb colour is not an opacity: 00FF0000 is opaque red.
+              EXPECT_EQ(c->fills[1].foreground[0], 255);
+              EXPECT_EQ(c->fills[1].foreground[3], 255);
               ASSERT_EQ(c->borderCount, 1);
               EXPECT_EQ(c->borders[0].style[2], 1);
               EXPECT_EQ(c->borders[0].colour[2][2], 255);

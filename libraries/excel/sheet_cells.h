@@ -18,26 +18,15 @@
 
 #include "libraries/layout/static_object.h"
 
-struct Layout_State;
-struct Layout_Item;
-typedef struct Layout_SheetCells Layout_SheetCells;
+// The working record of a sheet's layout (Layout_CompactTable, freed by
+// Layout_CompactTable_destroy), held by the sheet-cells object.
+typedef struct Layout_CompactTable Layout_SheetCells;
 
 extern const LayoutObject_Ops *const LayoutObject_SheetCells;
 
 typedef struct Layout_SheetCellsPart {
   Layout_SheetCells *cells; // owned
 } Layout_SheetCellsPart;
-
-// Lays the sheet of the item's compact-table object out at the state's
-// current x: the compact-table object at z-order 0 and the sheet-cells
-// object at z-order 3 on the state's line; the current x moves to the right
-// edge reached by the sheet and its text. 0, 1 out of memory, 16 for a bad
-// argument, or the first text error (nothing is left behind).
-int Layout_processSheet(struct Layout_State *state, struct Layout_Item *item);
-
-// Frees the record, its window and its references to text settings; null
-// allowed.
-void Layout_SheetCells_destroy(Layout_SheetCells *cells);
 
 // The text objects of the cells whose text may meet box (page coordinates;
 // null: the whole sheet), laid out afresh and placed on the page (the

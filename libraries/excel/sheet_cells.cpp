@@ -1,4 +1,4 @@
-#include "libraries/layout/sheet_cells.h"
+#include "libraries/excel/sheet_cells.h"
 
 #include <string.h>
 
@@ -229,7 +229,7 @@ struct RuleText {
 
 } // namespace
 
-struct Layout_SheetCells {
+struct Layout_CompactTable {
   Edr_Obj object;
   CompactTable *table;
   // The settings of the rules the cells use, and per cell rule and per font
@@ -255,7 +255,7 @@ struct Layout_SheetCells {
 
 namespace {
 
-using Cells = Layout_SheetCells;
+using Cells = Layout_CompactTable;
 
 /* ---- cells ---- */
 
@@ -1087,7 +1087,7 @@ int pageRange(const Cells *c, const Edr_Layout_StaticObject *o, const BoundingBo
 
 const LayoutObject_Ops *const LayoutObject_SheetCells = &sheetCellsOps;
 
-void Layout_SheetCells_destroy(Layout_SheetCells *c) {
+void Layout_CompactTable_destroy(Layout_CompactTable *c, int) {
   if (c == nullptr) return;
   freeChain(c->window);
   for (int32_t i = 0; i < c->ruleCount; i++) Layout_TextAttrs_releaseCached(c->rules[i].cached);
@@ -1167,7 +1167,7 @@ int32_t Layout_SheetCells_held(Edr_Layout_StaticObject *o, int32_t range[4], Edr
 
 /* ---- layout ---- */
 
-int Layout_processSheet(Layout_State *state, Layout_Item *item) {
+int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   if (state == nullptr || item == nullptr || item->object == nullptr) return 16;
   CompactTable **slot = Edr_getCompactTableData(item->object);
   CompactTable *table = slot != nullptr ? *slot : nullptr;
@@ -1188,7 +1188,7 @@ int Layout_processSheet(Layout_State *state, Layout_Item *item) {
     err = Edr_Style_Context_copyAndRelease(&style);
     if (err != 0) {
       Edr_Style_Context_destroy(style); // the reference taken above
-      Layout_SheetCells_destroy(c);
+      Layout_CompactTable_destroy(c, 1);
       return err;
     }
   }
@@ -1241,7 +1241,7 @@ int Layout_processSheet(Layout_State *state, Layout_Item *item) {
     Layout_CompactTable_Background_destroy(background);
     Layout_CompactTable_Borders_destroy(borders);
     Layout_CompactTable_Rulers_destroy(rulers);
-    Layout_SheetCells_destroy(c);
+    Layout_CompactTable_destroy(c, 1);
     return err;
   }
   auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
