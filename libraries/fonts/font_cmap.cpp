@@ -244,11 +244,11 @@ int load6(Kelda_Context *, Font_Object *, Font_Stream *s, Font_Cmap_Record *rec)
 
 struct Format12 {
   uint32_t count;
+  uint16_t low[256];  // the glyphs of codes 0-255, looked up once at load
   uint32_t groups[1]; // start, end, glyph per group
 };
 
-uint16_t lookup12(const void *data, uint32_t c) {
-  const Format12 *t = (const Format12 *)data;
+uint16_t search12(const Format12 *t, uint32_t c) {
   uint32_t lo = 0, hi = t->count;
   while (lo < hi) {
     uint32_t m = (lo + hi) / 2;
@@ -257,6 +257,10 @@ uint16_t lookup12(const void *data, uint32_t c) {
   }
   if (lo >= t->count || t->groups[3 * lo] > c) return 0;
   return (uint16_t)(c - t->groups[3 * lo] + t->groups[3 * lo + 2]);
+}
+uint16_t lookup12(const void *data, uint32_t c) {
+  const Format12 *t = (const Format12 *)data;
+  return c < 256 ? t->low[c] : search12(t, c);
 }
 int map12(Font_Object *f, const uint16_t *c, int n, int fi, uint16_t *g, uint8_t *fio, int *rem) {
   return mapRun<true>(f, c, n, fi, g, fio, rem, lookup12);
@@ -275,6 +279,7 @@ int load12(Kelda_Context *, Font_Object *, Font_Stream *s, Font_Cmap_Record *rec
     Pal_Mem_free(t);
     return r.error;
   }
+  for (uint32_t c = 0; c < 256; c++) t->low[c] = search12(t, c);
   rec->data = t;
   return 0;
 }
