@@ -584,7 +584,14 @@ void series(Builder &b, Edr_Obj chartObj, NodeMngr_Node *ser, int32_t j, int32_t
   b.saveData(n, nullptr, index);
   if (child(child(tx, "strRef"), "f") != nullptr) b.reference(n, child(child(tx, "strRef"), "f")->text);
   b.release(n);
-  b.number(s, type);
+  // Categories read as text (a cache without a number format) are marked
+  // on the type word, so that labels too long for their room turn rather
+  // than shrink.
+  NodeMngr_Node *cat = child(ser, "cat");
+  if (cat == nullptr) cat = child(ser, "xVal");
+  bool textCategories = cat != nullptr && formulaOf(cat) != nullptr && cacheOf(cat) != nullptr &&
+                        child(cacheOf(cat), "formatCode") == nullptr;
+  b.number(s, textCategories ? type | Edr_Chart_Series_CategoriesText : type);
   // The marker.
   NodeMngr_Node *marker = child(ser, "marker");
   const char *symbol = val(child(marker, "symbol"));
@@ -626,8 +633,6 @@ void series(Builder &b, Edr_Obj chartObj, NodeMngr_Node *ser, int32_t j, int32_t
   b.saveData(s, nullptr, index);
   b.reference(s, formulaOf(values));
   // The categories.
-  NodeMngr_Node *cat = child(ser, "cat");
-  if (cat == nullptr) cat = child(ser, "xVal");
   if (cat != nullptr) {
     Edr_Obj k = b.add(s, Edr_Chart_Object_Category);
     b.saveData(k, nullptr, index);

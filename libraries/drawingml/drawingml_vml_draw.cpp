@@ -485,6 +485,18 @@ int anchor(Vml_Obj *o, Edr *doc, Edr_Obj g) {
   if (o->position == Edr_StyleV_Absolute || o->position == Edr_StyleV_Relative)
     wrapping = o->wrapType != 0 ? o->wrapType : o->zIndex > 0 ? Edr_StyleV_Front : Edr_StyleV_Behind;
   if (err == 0) err = Edr_Obj_setPictureTextWrap(doc, g, wrapping, wrapType, z);
+  if (err == 0 && wrapping == Edr_StyleV_Inline && !o->hidden) {
+    // An inline shape is a block of its size that flows in its line (a
+    // hidden one gets no display at all when it is drawn).
+    err = Edr_Obj_getGroupAttrStyleRule(doc, g, &rule);
+    if (err == 0 && rule == nullptr) err = Edr_StyleRule_create(&rule);
+    if (err == 0) err = ruleType(rule, Edr_StyleP_Display, Edr_StyleV_Block);
+    if (err == 0) {
+      err = Edr_Obj_setGroupAttrStyleRule(doc, g, rule);
+      rule = nullptr;
+    }
+    Edr_StyleRule_destroy(rule);
+  }
   return err;
 }
 

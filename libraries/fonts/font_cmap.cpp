@@ -16,14 +16,22 @@ enum { F0, F2, F4, F6, F12, F9998, F9999 };
 
 Font_Cmap_Record *recordOf(Font_Object *font) { return (Font_Cmap_Record *)font->data[Font_Data_Cmap]; }
 
-// The shared lookup protocol over a per-format lookup of one unit.
-template <typename Lookup>
+// The shared lookup protocol over a per-format lookup of one character. A
+// surrogate pair is looked up as the one character it encodes, at its high
+// half (the caller sets the low half aside); only maps of 32-bit codes
+// (Wide) hold characters past U+FFFF.
+template <bool Wide = false, typename Lookup>
 int mapRun(Font_Object *font, const uint16_t *chars, int count, int fontIndex, uint16_t *glyphs,
            uint8_t *fontIndexOf, int *remaining, Lookup lookup) {
   const void *data = recordOf(font)->data;
   for (int i = 0; i < count && *remaining > 0; i++) {
     if (glyphs[i] != 0) continue;
-    uint16_t g = lookup(data, chars[i]);
+    uint32_t code = chars[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < count && chars[i + 1] >= 0xDC00 && chars[i + 1] < 0xE000)
+      code = 0x10000 + ((code - 0xD800) << 10) + (chars[i + 1] - 0xDC00u);
+    uint16_t g = 0;
+    if (code <= 0xFFFF) g = lookup(data, (uint16_t)code);
+    else if constexpr (Wide) g = lookup(data, code);
     if (g == 0) continue;
     glyphs[i] = g;
     fontIndexOf[i] = (uint8_t)((fontIndexOf[i] & ~7) | (fontIndex & 7));
@@ -236,11 +244,11 @@ int load6(Kelda_Context *, Font_Object *, Font_Stream *s, Font_Cmap_Record *rec)
 
 struct Format12 {
   uint32_t count;
+  uint16_t low[256];  // the glyphs of codes 0-255, looked up once at load
   uint32_t groups[1]; // start, end, glyph per group
 };
 
-uint16_t lookup12(const void *data, uint16_t c) {
-  const Format12 *t = (const Format12 *)data;
+uint16_t search12(const Format12 *t, uint32_t c) {
   uint32_t lo = 0, hi = t->count;
   while (lo < hi) {
     uint32_t m = (lo + hi) / 2;
@@ -250,8 +258,12 @@ uint16_t lookup12(const void *data, uint16_t c) {
   if (lo >= t->count || t->groups[3 * lo] > c) return 0;
   return (uint16_t)(c - t->groups[3 * lo] + t->groups[3 * lo + 2]);
 }
+uint16_t lookup12(const void *data, uint32_t c) {
+  const Format12 *t = (const Format12 *)data;
+  return c < 256 ? t->low[c] : search12(t, c);
+}
 int map12(Font_Object *f, const uint16_t *c, int n, int fi, uint16_t *g, uint8_t *fio, int *rem) {
-  return mapRun(f, c, n, fi, g, fio, rem, lookup12);
+  return mapRun<true>(f, c, n, fi, g, fio, rem, lookup12);
 }
 int load12(Kelda_Context *, Font_Object *, Font_Stream *s, Font_Cmap_Record *rec) {
   Font_FrameReader r = {s, 0};
@@ -267,6 +279,7 @@ int load12(Kelda_Context *, Font_Object *, Font_Stream *s, Font_Cmap_Record *rec
     Pal_Mem_free(t);
     return r.error;
   }
+  for (uint32_t c = 0; c < 256; c++) t->low[c] = search12(t, c);
   rec->data = t;
   return 0;
 }

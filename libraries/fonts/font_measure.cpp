@@ -183,6 +183,16 @@ int Font_calculateWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, i
       remaining--;
     }
   }
+  // A surrogate pair is one character: its high half takes the glyph, its
+  // low half none.
+  for (int i = 0; i + 1 < n; i++)
+    if (w.chars[i] >= 0xD800 && w.chars[i] < 0xDC00 && w.chars[i + 1] >= 0xDC00 && w.chars[i + 1] < 0xE000) {
+      if (w.glyphs[i + 1] != 0xFFFF) {
+        w.glyphs[i + 1] = 0xFFFF;
+        remaining--;
+      }
+      i++;
+    }
   uint32_t used = 0;
   for (int pass = 0; pass < 2; pass++) {
     for (int f = 0; f < h->count && remaining > 0; f++) {

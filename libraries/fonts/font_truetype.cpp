@@ -507,13 +507,18 @@ int readCmap(Font_Object *font, int preferredKind) {
   if (r.error == 0 && n == 0) r.error = Error_Font_NoCmap;
   if (r.error == 0) r.error = Font_Stream_changeFrameSize(font->stream, 4 + 8 * n);
   int best = 59;
+  bool bestFull = false;
   for (uint32_t i = 0; r.error == 0 && i < n; i++) {
     uint16_t platform = r.u16(), encoding = r.u16();
     uint32_t offset = r.u32();
     int code = encodingCode(platform, encoding);
     int rank = code == preferredKind ? 70 : code;
-    if (r.error == 0 && rank > best && code != 59) {
+    // Of two equal choices, a map of the whole of Unicode (not only its
+    // basic plane) wins, so that characters past U+FFFF are found.
+    bool full = (platform == 0 && encoding == 4) || (platform == 3 && encoding == 10);
+    if (r.error == 0 && code != 59 && (rank > best || (rank == best && full && !bestFull))) {
       best = rank;
+      bestFull = full;
       font->encodingKind = code;
       info->cmapSubtableOffset = offset;
     }

@@ -1743,6 +1743,14 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         if (err == 0 && next.object == nullptr) done = 1;
         break;
       }
+      int32_t nextWrap = valueOf(next.style, Edr_StyleP_KeldaTextWrapping);
+      if ((nextWrap == Edr_StyleV_Inline || (s->mode == 2 && nextWrap != 0)) &&
+          (Layout_isBlockLevel(next.style, next.object) || Layout_isAbsolutePosition(next.style, next.object))) {
+        // A piece of a line (an inline picture) put back at the end of a
+        // full line: the next line places it.
+        err = Layout_Iter_requeueFrom(iter, &next);
+        break;
+      }
       if (Layout_isBlockLevel(next.style, next.object) ||
           Layout_isAbsolutePosition(next.style, next.object)) {
         if (Layout_isStateBreak(next.style)) {

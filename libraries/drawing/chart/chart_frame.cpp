@@ -321,7 +321,9 @@ int chartSizeLabels(Edr_Chart_ValueAxis *va, Edr_Chart_CategoryAxis *ca, const E
       int32_t preferred = ca->textProperties->fontSize;
       size = preferred >= 1 && preferred <= limit ? preferred : limit;
       if (fitted < size) {
-        if (collection->count > 0 && collection->series[0].categoriesAreText)
+        // Text labels that would shrink below half their size to fit turn
+        // instead; others shrink.
+        if (collection->count > 0 && collection->series[0].categoriesAreText && fitted < size / 2)
           rotation = 45;
         else
           size = fitted;

@@ -170,6 +170,47 @@ TEST_F(ChartLayout, AColumnChartDrawsItsColumnsGridAndAxes) {
   });
 }
 
+TEST_F(ChartLayout, TextCategoryLabelsShrinkALittleOrTurn) {
+  // Text labels a little too long for their room are set smaller; labels
+  // that would shrink below half their size turn by 45 degrees instead and
+  // keep their size.
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  struct Case {
+    std::vector<const char *> labels;
+    bool turned;
+  } cases[] = {
+      {{"First quarter", "Second quarter", "Third quarter", "Last quarter"}, false},
+      {{"Under five years", "Five to nine years", "Ten to fourteen years", "Fifteen to nineteen", "Twenty to twenty-four",
+        "Twenty-five to thirty", "Thirty to thirty-four", "Thirty-five to forty", "Forty to forty-four",
+        "Forty-five to fifty"},
+       true},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      ChartDoc d(doc, root);
+      d.axes();
+      d.b.typeSpecific(d.chart, Edr_Chart_Kind_Column, 150, 0);
+      std::vector<double> values;
+      for (size_t i = 0; i < c.labels.size(); i++) values.push_back((double)(i + 1));
+      Edr_Obj s = d.b.series(d.chart, (int)Edr_Chart_Kind_Column | (int)Edr_Chart_Series_CategoriesText, values, "Ages");
+      d.b.categories(s, c.labels);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      int labels = 0, turned = 0;
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->kind != LayoutObject_Text) return;
+        std::string t = FlowPages_text(o);
+        for (const char *l : c.labels)
+          if (t == l) {
+            labels++;
+            if (o->transform != nullptr) turned++;
+          }
+      });
+      EXPECT_EQ(labels, (int)c.labels.size()) << c.labels[0];
+      EXPECT_EQ(turned, c.turned ? labels : 0) << c.labels[0];
+    });
+  }
+}
+
 TEST_F(ChartLayout, A3dColumnChartShadesItsFacesAndWalls) {
   if (!fontsReady) GTEST_SKIP() << "fonts missing";
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {

@@ -217,6 +217,38 @@ TEST_F(DrawingmlChart, SeriesValuesNamesAndTypes) {
   EXPECT_EQ(err, 0);
 }
 
+TEST_F(DrawingmlChart, CategoriesReadAsTextAreMarkedOnTheSeries) {
+  // Categories whose cache has no number format are read as text, and the
+  // series says so (the layout turns such labels rather than shrinking
+  // them); numbered or inline-only categories are not marked.
+  const struct {
+    const char *what;
+    const char *cat;
+    bool text;
+  } cases[] = {
+      {"string cache",
+       "<c:cat><c:strRef><c:f>S!$A$1:$A$2</c:f><c:strCache><c:ptCount val=\"1\"/><c:pt idx=\"0\"><c:v>Under 5 "
+       "years</c:v></c:pt></c:strCache></c:strRef></c:cat>",
+       true},
+      {"number cache",
+       "<c:cat><c:numRef><c:f>S!$A$1:$A$2</c:f><c:numCache><c:formatCode>General</c:formatCode><c:pt idx=\"0\">"
+       "<c:v>1</c:v></c:pt></c:numCache></c:numRef></c:cat>",
+       false},
+      {"inline strings only", "<c:cat><c:strLit><c:pt idx=\"0\"><c:v>a</c:v></c:pt></c:strLit></c:cat>", false},
+      {"no categories", "", false},
+  };
+  for (const auto &c : cases) {
+    int err = run(part("<c:plotArea><c:barChart>" + series("<c:pt idx=\"0\"><c:v>7</c:v></c:pt>", c.cat) +
+                       "</c:barChart></c:plotArea>"),
+                  [&](Edr *, Edr_Chart *chart) {
+                    ASSERT_EQ(chart->seriesCollection.count, 1) << c.what;
+                    EXPECT_EQ(chart->seriesCollection.series[0].categoriesAreText, c.text) << c.what;
+                    EXPECT_EQ(chart->seriesCollection.series[0].chartType, 1) << c.what;
+                  });
+    EXPECT_EQ(err, 0) << c.what;
+  }
+}
+
 TEST_F(DrawingmlChart, HostilePartsEndWithACode) {
   const struct {
     const char *what;

@@ -448,6 +448,38 @@ TEST_F(FontEngine, SymbolFontCodes) {
   }
 }
 
+TEST_F(FontEngine, SurrogatePairsAreOneCharacter) {
+  // A character past U+FFFF takes one glyph at its high half and its low
+  // half none: the font's own glyph when it has one (DejaVu Sans's
+  // Old Italic letter A), one missing-glyph box when no font has it
+  // (Gothic letter ahsa).
+  struct Case {
+    const char *name;
+    std::u16string text;
+    bool found;
+  } cases[] = {{"DejaVu Sans", u"A\U00010300B", true}, {"DejaVu Sans", u"A\U00010330B", false}};
+  for (const Case &c : cases) {
+    Font_Handle *h = open(c.name);
+    ASSERT_NE(h, nullptr);
+    Font_lock(h);
+    uint16_t *glyphs = nullptr, *advances = nullptr;
+    int n = 0;
+    ASSERT_EQ(Font_calculateWidths(h, 0, (const uint16_t *)c.text.data(), (int)c.text.size(), nullptr, &glyphs,
+                                   nullptr, &advances, nullptr, nullptr, &n),
+              0);
+    ASSERT_EQ(n, 4);
+    EXPECT_NE(glyphs[0], 0);
+    EXPECT_EQ(glyphs[1] != 0, c.found) << c.name;
+    EXPECT_NE(glyphs[1], 0xFFFF);
+    EXPECT_GT(advances[1], 0);
+    EXPECT_EQ(glyphs[2], 0xFFFF);
+    EXPECT_EQ(advances[2], 0);
+    EXPECT_NE(glyphs[3], 0);
+    Font_unlock(h);
+    Font_close(h);
+  }
+}
+
 TEST_F(FontEngine, SpacesAndEmbeddedFonts) {
   Font_Handle *h = open("Arial");
   const uint16_t em[] = {0x2003};

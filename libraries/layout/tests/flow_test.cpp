@@ -860,11 +860,13 @@ TEST_F(Flow, OppositeDirectionRunsStayTogether) {
 TEST_F(Flow, InlineContentFlowsInTheLine) {
   // A block whose text wrapping is Inline is one piece of its line: its
   // Height above the baseline, the line going on after its Width. One that
-  // does not fit the rest of a line with content starts the next line.
+  // does not fit the rest of a line with content starts the next line, and
+  // is a piece of that line too: what follows goes on beside it.
   struct Case {
     int32_t width;
     bool sameLine;
-  } cases[] = {{FlowPt(72), true}, {FlowPt(410), false}};
+    bool afterBeside; // "after" still fits beside the box on the next line
+  } cases[] = {{FlowPt(72), true, false}, {FlowPt(410), false, false}, {FlowPt(396), false, true}};
   for (const Case &c : cases) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
       FlowDoc b(doc, root);
@@ -880,7 +882,7 @@ TEST_F(Flow, InlineContentFlowsInTheLine) {
       ASSERT_EQ(FlowDoc_layout(doc), 0);
       std::vector<TextRun> r = runs(doc);
       const TextRun *before = findRun(r, 0, "before"), *boxed = findRun(r, 0, "boxed"),
-                    *after = findRun(r, 0, c.sameLine ? " after" : "after");
+                    *after = findRun(r, 0, c.sameLine || c.afterBeside ? " after" : "after");
       ASSERT_TRUE(before && boxed && after) << c.width;
       if (c.sameLine) {
         EXPECT_EQ(before->y, after->y);
@@ -890,6 +892,13 @@ TEST_F(Flow, InlineContentFlowsInTheLine) {
         EXPECT_GT(boxTop, before->y + FlowPt(24));
         EXPECT_GT(boxed->x, before->x + before->w);
         EXPECT_NEAR(after->x, boxed->x + c.width, FlowPt(4));
+      } else if (c.afterBeside) {
+        EXPECT_NEAR(boxed->x, 0, 2);
+        EXPECT_LT(runTop(*boxed), before->y);
+        // On the box's line: its baseline half an inch below the box's top.
+        EXPECT_NEAR(after->x, c.width, FlowPt(4));
+        EXPECT_LE(runTop(*boxed), after->y + FlowPt(36));
+        EXPECT_GT(runTop(*boxed), after->y + FlowPt(24));
       } else {
         EXPECT_NEAR(boxed->x, 0, 2);
         EXPECT_LT(runTop(*boxed), before->y);

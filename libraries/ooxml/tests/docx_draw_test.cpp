@@ -254,4 +254,143 @@ TEST_F(DocxDraw, ListNumbersStandInTheirHangingIndents) {
   });
 }
 
+const char *kInlineNamespaces =
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+    "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+    "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"";
+
+// Pictures inline in the text of a letter-sized page with one-inch margins.
+class DocxInline : public DocxDraw {
+protected:
+  // Lays out a package whose body holds paragraph (a w:p) and a 2 x 2 PNG
+  // as relationship rId9, and returns the pages' dump.
+  std::string layOut(const std::string &paragraph) {
+    char tmpl[] = "/tmp/kelda-docx-inline-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return "";
+    std::string dir = tmpl;
+    Spit(dir + "/document.xml",
+         std::string("<?xml version=\"1.0\"?><w:document ") + kInlineNamespaces + "><w:body>" + paragraph +
+             "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
+             "w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>"
+             "</w:body></w:document>");
+    const std::string script =
+        "import sys,zipfile,zlib,struct\n"
+        "d=sys.argv[1]\n"
+        "def chunk(t,b): return struct.pack('>I',len(b))+t+b+struct.pack('>I',zlib.crc32(t+b))\n"
+        "png=b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',2,2,8,2,0,0,0))+"
+        "chunk(b'IDAT',zlib.compress(b'\\x00'+b'\\xff\\x00\\x00'*2+b'\\x00'+b'\\x00\\x00\\xff'*2))+chunk(b'IEND',b'')\n"
+        "z=zipfile.ZipFile(d+'/p.docx','w',zipfile.ZIP_DEFLATED)\n"
+        "z.writestr('[Content_Types].xml','<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/"
+        "package/2006/content-types\"><Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-"
+        "package.relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/><Default "
+        "Extension=\"png\" ContentType=\"image/png\"/><Override PartName=\"/word/document.xml\" ContentType="
+        "\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>')\n"
+        "z.writestr('_rels/.rels','<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+        "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>')\n"
+        "z.writestr('word/_rels/document.xml.rels','<?xml version=\"1.0\"?><Relationships xmlns=\"http://"
+        "schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId9\" Type=\"http://"
+        "schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/p.png\"/>"
+        "</Relationships>')\n"
+        "z.write(d+'/document.xml','word/document.xml')\n"
+        "z.writestr('word/media/p.png',png)\n"
+        "z.close()\n";
+    Spit(dir + "/make.py", script);
+    RunCommand("/usr/bin/python3 '" + dir + "/make.py' '" + dir + "'");
+    std::string dump;
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      uint16_t *wide = ustrdupchar(("file://root" + dir + "/p.docx").c_str());
+      Url *u = Url_createPrivate(wide);
+      Pal_Mem_free(wide);
+      ASSERT_NE(u, nullptr);
+      File *file = nullptr;
+      ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
+      Url_destroy(u);
+      Ooxml_Context *ooxml = nullptr;
+      ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, root, &ooxml), 0);
+      EXPECT_EQ(Wordml_translateDoc(ooxml), 0);
+      Ooxml_Context_destroy(ooxml);
+      File_close(file);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      dump = FlowDump_pages(doc);
+    });
+    RunCommand("rm -rf '" + dir + "'");
+    return dump;
+  }
+};
+
+// A text run's x, the baseline of its line in a pages' dump (points, y
+// upwards from the page top) and, when asked, its width; false when the
+// text is not there.
+bool runPlace(const std::string &dump, const char *text, double *x, double *y, double *width = nullptr) {
+  double line = 1;
+  size_t at = 0;
+  while (at < dump.size()) {
+    size_t end = dump.find('\n', at);
+    std::string l = dump.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? dump.size() : end + 1;
+    if (l.rfind(" line ", 0) == 0) line = atof(l.c_str() + 6);
+    if (l.rfind("  text ", 0) == 0 && l.find(std::string("\"") + text + "\"") != std::string::npos) {
+      *x = atof(l.c_str() + 7);
+      *y = line;
+      size_t w = l.find(" w ");
+      if (width != nullptr) *width = w != std::string::npos ? atof(l.c_str() + w + 3) : 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string drawingRun(int id) {
+  std::string n = std::to_string(id);
+  return "<w:r><w:drawing><wp:inline><wp:extent cx=\"3657600\" cy=\"1828800\"/><wp:docPr id=\"" + n +
+         "\" name=\"P\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+         "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" + n + "\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill>"
+         "<a:blip r:embed=\"rId9\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm>"
+         "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"3657600\" cy=\"1828800\"/></a:xfrm><a:prstGeom prst=\"rect\"/>"
+         "</pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+// Inline DrawingML pictures are pieces of their lines: "Before", two
+// pictures four inches wide and two tall, and "After" in a 6.5-inch column
+// make two lines, the first as tall as a picture, the second starting with
+// the picture that did not fit and going on with "After" beside it.
+TEST_F(DocxInline, DrawingsFlowInTheirLines) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  std::string dump = layOut("<w:p><w:r><w:t>Before</w:t></w:r>" + drawingRun(1) + drawingRun(2) +
+                            "<w:r><w:t>After</w:t></w:r></w:p>");
+  double bx = 0, by = 0, ax = 0, ay = 0;
+  ASSERT_TRUE(runPlace(dump, "Before", &bx, &by)) << dump;
+  ASSERT_TRUE(runPlace(dump, "After", &ax, &ay)) << dump;
+  EXPECT_NEAR(bx, 72, 0.5);
+  // The first line holds a two-inch-tall picture: its baseline at least
+  // 144pt below the top margin.
+  EXPECT_LT(by, -72 - 144);
+  // "After" follows the second picture on the next line, 288pt in.
+  EXPECT_NEAR(ax, 72 + 288, 1);
+  EXPECT_LT(ay, by - 144);
+  EXPECT_GT(ay, -792 + 72);
+}
+
+// An inline VML shape (no position in its style) is a piece of its line
+// too, whether it holds a bitmap or nothing drawable: the text after it
+// goes on beside it on the same line.
+TEST_F(DocxInline, VmlShapesFlowInTheirLines) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  for (const char *inner : {"<v:imagedata r:id=\"rId9\" o:title=\"\"/>", ""}) {
+    std::string dump = layOut(std::string("<w:p><w:r><w:t>Before</w:t></w:r><w:r><w:pict><v:shape id=\"s1\" "
+                                          "style=\"width:90pt;height:60pt\">") +
+                              inner + "</v:shape></w:pict></w:r><w:r><w:t>After</w:t></w:r></w:p>");
+    double bx = 0, by = 0, ax = 0, ay = 0, bw = 0;
+    ASSERT_TRUE(runPlace(dump, "Before", &bx, &by, &bw)) << dump;
+    ASSERT_TRUE(runPlace(dump, "After", &ax, &ay)) << dump;
+    EXPECT_EQ(ay, by) << inner;
+    EXPECT_LE(by, -72 - 60) << inner; // the line as tall as the shape
+    EXPECT_NEAR(ax, bx + bw + 90, 1) << inner;
+  }
+}
+
 } // namespace

@@ -206,6 +206,12 @@ int WpDrawing_drawObject(WpDrawingInfo *info, Edr *doc, Edr_Obj run, Edr_Obj pic
     Edr_Style_clearProperty(&p);
     Edr_Style_setPropertyType(&p, Edr_StyleP_Display, 0);
     err = Edr_StyleRule_addProperty(rule, &p);
+  } else if (err == 0 && info->kind == 1) {
+    // An inline drawing is a block of its size that flows in its line.
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyType(&p, Edr_StyleP_Display, Edr_StyleV_Block);
+    err = Edr_StyleRule_addProperty(rule, &p);
   }
   const int32_t width = toInches(info->cx), height = toInches(info->cy);
   if (err == 0) err = Edr_Obj_setPictureSize(doc, picture, width, height);
