@@ -14,6 +14,7 @@
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/excel/workbook.h"
+#include "libraries/formula/ssheet_recalc.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/platform/kelda_context.h"
@@ -876,6 +877,40 @@ int handFormulas(Build *b) {
   return err;
 }
 
+// The results of the formulas read without a value, worked out over the
+// built table; cells read with a value keep it.
+int evaluateUnvalued(Build *b) {
+  Ssml_Worksheet *ws = &b->c->ws;
+  int32_t n = ws->unvaluedCount;
+  if (n == 0) return 0;
+  int err = stableSort(ws->unvalued, n, [](const Ssml_CellAt &x, const Ssml_CellAt &y) {
+    return x.row < y.row || (x.row == y.row && x.column < y.column);
+  });
+  auto **formulas = err == 0 ? (CompactTable_Formula **)Pal_Mem_malloc((size_t)n * sizeof(CompactTable_Formula *)) : nullptr;
+  if (err == 0 && formulas == nullptr) err = Error_OutOfMemory;
+  int32_t count = 0;
+  for (int32_t i = 0; i < n && err == 0; i++) {
+    const Ssml_CellAt &at = ws->unvalued[i];
+    if (i > 0 && at.row == ws->unvalued[i - 1].row && at.column == ws->unvalued[i - 1].column) continue;
+    CompactTable_CellAddress address = {at.row, at.column};
+    CompactTable_Formula *f = CompactTable_findCellFormula(b->table, &address);
+    // A later record of the same cell may have brought a value.
+    if (f == nullptr || CompactTable_findCellFormat(b->table->cellFormats, &address) != nullptr) continue;
+    const CompactTable_CellData *cell = CompactTable_getCellAtAddress(b->table, &address, 0);
+    if (cell == nullptr || cell->type != CompactTable_CellType_Empty) continue;
+    formulas[count++] = f;
+  }
+  if (err == 0) err = SSheet_evaluateFormulas(b->ctx, b->table, formulas, count);
+  // A result that cannot be stored leaves its cell blank; only a lack of
+  // memory stops the load.
+  if (err != Error_OutOfMemory) err = 0;
+  Pal_Mem_free(formulas);
+  Pal_Mem_free(ws->unvalued);
+  ws->unvalued = nullptr;
+  ws->unvaluedCount = ws->unvaluedCapacity = 0;
+  return err;
+}
+
 int sortRowsAndColumns(Ssml_Sheet *sheet) {
   if (sheet == nullptr) return 0;
   int err = stableSort(sheet->rows, sheet->rowCount, [](const Ssml_RowInfo &a, const Ssml_RowInfo &b) { return a.row < b.row; });
@@ -1111,6 +1146,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
       ws->mergeCount = ws->mergeCapacity = 0;
     }
     err = handFormulas(&b);
+    if (err == 0) err = evaluateUnvalued(&b);
   }
   if (err == 0) CompactTable_packCellTexts(table);
   // The content array (an entry per cell) is left to the code that needs it:
