@@ -603,7 +603,7 @@ int SSheet_evaluateFormulas(Kelda_Context *context, CompactTable *sheet, Compact
   }
   if (err == 0) err = walkAll(&b);
   Pal_Mem_free(b.path);
-  int32_t lastRow = -1, lastColumn = -1;
+  int32_t lastRow = -1, lastColumn = -1, storeFailure = 0;
   if (err == 0) SSheet_usedExtent(sheet, &lastRow, &lastColumn);
   for (int32_t i = 0; i < rq.count && err == 0; i++) {
     Pal_Thread_allowYield(context);
@@ -645,9 +645,11 @@ int SSheet_evaluateFormulas(Kelda_Context *context, CompactTable *sheet, Compact
       err = 1;
       break;
     }
-    err = CompactTable_setCellFormat(context, sheet, record, 0, nullptr, 0);
+    int stored = CompactTable_setCellFormat(context, sheet, record, 0, nullptr, 0);
+    if (stored == 1) err = 1;
+    else if (stored != 0 && storeFailure == 0) storeFailure = stored;
   }
   Pal_Mem_free(b.entries);
   Pal_Mem_free(rq.list);
-  return err;
+  return err != 0 ? err : storeFailure;
 }
