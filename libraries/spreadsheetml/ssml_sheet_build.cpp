@@ -882,17 +882,22 @@ int handFormulas(Build *b) {
 // A formula cell read without a value whose result will be worked out
 // gets an empty value record in its place in the sorted list, which its
 // result then overwrites without moving the records after it.
-int holdPlace(Build *b, const CompactTable_CellData *cell) {
+// Whether the cell is a formula cell read without a value.
+bool unvaluedCell(Build *b, const CompactTable_CellData *cell) {
   Ssml_Worksheet *ws = &b->c->ws;
   while (b->unvaluedNext < ws->unvaluedCount) {
     const Ssml_CellAt &at = ws->unvalued[b->unvaluedNext];
     if (at.row > cell->row || (at.row == cell->row && at.column >= cell->column)) break;
     b->unvaluedNext++;
   }
-  if (b->unvaluedNext >= ws->unvaluedCount || b->ctx == nullptr) return 0;
+  if (b->unvaluedNext >= ws->unvaluedCount) return false;
   const Ssml_CellAt &at = ws->unvalued[b->unvaluedNext];
-  if (at.row != cell->row || at.column != cell->column || cell->type != CompactTable_CellType_Empty) return 0;
-  CompactTable_CellAddress address = {at.row, at.column};
+  return at.row == cell->row && at.column == cell->column && cell->type == CompactTable_CellType_Empty;
+}
+
+int holdPlace(Build *b, const CompactTable_CellData *cell) {
+  if (b->ctx == nullptr) return 0;
+  CompactTable_CellAddress address = {cell->row, cell->column};
   const CompactTable_Formula *f = CompactTable_findCellFormula(b->table, &address);
   if (f == nullptr || f->tokenLength < 2) return 0;
   ArrayListPtr *values = b->table->cellFormats;
@@ -901,9 +906,10 @@ int holdPlace(Build *b, const CompactTable_CellData *cell) {
     void *p = nullptr;
     ArrayListPtr_get(values, n - 1, &p);
     const CompactTable_CellFormat *last = (const CompactTable_CellFormat *)p;
-    if (last->row == at.row && last->column == at.column) return 0; // it has a value
+    if (last->row == cell->row && last->column == cell->column) return 0; // it has a value
   }
-  CompactTable_CellFormat *place = CompactTable_CellFormatPool_take(&b->values, CompactTable_Value_Empty, at.row, at.column);
+  CompactTable_CellFormat *place =
+      CompactTable_CellFormatPool_take(&b->values, CompactTable_Value_Empty, cell->row, cell->column);
   if (place == nullptr) return Error_OutOfMemory;
   place->xf = cell->xfIndex;
   return CompactTable_appendFormat(&b->table->cellFormats, place, nullptr);
@@ -937,6 +943,22 @@ int evaluateUnvalued(Build *b) {
     formulas[count++] = f;
   }
   if (err == 0) err = SSheet_evaluateFormulas(b->ctx, b->table, formulas, count);
+  // A general cell format aligns numbers right, truth values and errors
+  // centred, as for values read; a colour the format names stays.
+  for (int32_t i = 0; i < count && err == 0; i++) {
+    CompactTable_CellAddress address = {formulas[i]->row, formulas[i]->column};
+    const CompactTable_CellFormat *value = CompactTable_findCellFormat(b->table->cellFormats, &address);
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(b->table, &address, 0);
+    if (value == nullptr || cell == nullptr) continue;
+    const CompactTable_XF *xf = xfOf(b->wb, cell->xfIndex);
+    int type = value->type;
+    uint32_t align = type == CompactTable_Value_Int || type == CompactTable_Value_Double ? 3
+                     : type == CompactTable_Value_Bool || type == CompactTable_Value_Error ? 2
+                                                                                            : 0;
+    if ((xf->grbit2 & 7) != 0 || xf->ifmt == 49 || align == 0) continue;
+    err = Ssml_Worksheet_deriveRule(b->c, cell, 1, align);
+    if (err == 0) err = CompactTable_updateCellColor(b->ctx, b->table, &address, nullptr);
+  }
   // A result that cannot be stored leaves its cell blank; only a lack of
   // memory stops the load.
   if (err != Error_OutOfMemory) err = 0;
@@ -1108,8 +1130,10 @@ int cellPass(Build *b) {
       if (ends && i > spanStart) err = forcedBlanks(b, cell->row, cell->row, ws->cells[spanStart].column, cell->column);
       if (ends) spanStart = -1;
     }
-    if (err == 0) err = convertCell(b, cell, ws->valueTypes[i]);
-    if (err == 0 && ws->unvaluedCount > 0) err = holdPlace(b, cell);
+    // A formula without a value is aligned by its result's type once known.
+    bool unvalued = ws->unvaluedCount > 0 && unvaluedCell(b, cell);
+    if (err == 0) err = convertCell(b, cell, unvalued ? CompactTable_Value_String : ws->valueTypes[i]);
+    if (err == 0 && unvalued) err = holdPlace(b, cell);
   }
   return err;
 }

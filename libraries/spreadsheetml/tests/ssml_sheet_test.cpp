@@ -543,12 +543,25 @@ TEST_F(SsmlFormulaValues, WorkedOutWhenNotStored) {
                          "ws['B4']='=A1/8'\nws['B4'].number_format='0.00'\n"
                          "ws['D1']='=E1+1'\nws['E1']='=D1+1'\nws['F1']='=D1*2'\n"
                          "ws['D2']='=NOSUCHFUNCTION(1)'\nws['E2']='=Other!A1'\nws['E3']='=D2+1'\n"
-                         "wb.create_sheet('Other')['A1']=5\n"
+                         "ws['G1']=True\nwb.create_sheet('Other')['A1']=5\n"
                          "wb.save(sys.argv[1])\n");
   RunCommand("/usr/bin/python3 '" + dir + "/make.py' '" + dir + "/p.xlsx'");
   std::string facts;
   EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
               facts = CellFacts(t, {"B1", "C1", "A2", "B2", "B3", "C3", "D3", "B4", "D1", "E1", "F1", "D2", "E2", "E3"});
+              // Aligned as values read: numbers as a number, truth values
+              // and errors as a truth value, texts by the cell's own rule.
+              auto rule = [&](int32_t row, int32_t column) {
+                CompactTable_CellAddress at = {row, column};
+                const CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 0);
+                return cell != nullptr ? (int)cell->ruleIndex : -1;
+              };
+              int number = rule(0, 0), truth = rule(0, 6);
+              EXPECT_NE(number, truth);
+              EXPECT_EQ(rule(0, 1), number);  // B1
+              EXPECT_EQ(rule(2, 3), truth);   // D3
+              EXPECT_EQ(rule(0, 3), truth);   // D1
+              EXPECT_EQ(rule(2, 2), 0);       // C3
             }),
             0);
   EXPECT_EQ(facts, "B1=6|n:6\nC1=7|n:7\nA2=11|n:11\nB2=10|n:10\nB3=16.5|n:16.5\nC3=AB|s:AB\nD3=TRUE|b:1\n"
