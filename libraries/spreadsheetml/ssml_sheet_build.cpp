@@ -879,9 +879,6 @@ int handFormulas(Build *b) {
   return err;
 }
 
-// A formula cell read without a value whose result will be worked out
-// gets an empty value record in its place in the sorted list, which its
-// result then overwrites without moving the records after it.
 // Whether the cell is a formula cell read without a value.
 bool unvaluedCell(Build *b, const CompactTable_CellData *cell) {
   Ssml_Worksheet *ws = &b->c->ws;
@@ -895,6 +892,9 @@ bool unvaluedCell(Build *b, const CompactTable_CellData *cell) {
   return at.row == cell->row && at.column == cell->column && cell->type == CompactTable_CellType_Empty;
 }
 
+// A formula cell read without a value whose result will be worked out
+// gets an empty value record in its place in the sorted list, which its
+// result then overwrites without moving the records after it.
 int holdPlace(Build *b, const CompactTable_CellData *cell) {
   if (b->ctx == nullptr) return 0;
   CompactTable_CellAddress address = {cell->row, cell->column};
