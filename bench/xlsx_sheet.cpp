@@ -7,7 +7,8 @@
 // bytes ("peak_MiB"), the engine bytes the document holds once read
 // ("held_MiB"; after a failed import, what the failure left) and the
 // import's result ("result", 1 when the sheet does not fit the engine's
-// memory). Two hostile sheets are timed too:
+// memory). The same sheet with its formula column written without results
+// is read too (each result worked out). Two hostile sheets are timed too:
 // 100,000 cells in reverse order, and one cell at the last address under a
 // bordered column span of every column. KELDA_BENCH_XLSX_ROWS sets another
 // row count for the big sheet, to find the largest that fits.
@@ -32,7 +33,7 @@
 namespace {
 
 struct Workbooks {
-  std::string folder, big, reversed, corner; // package paths
+  std::string folder, big, unvalued, reversed, corner; // package paths
   std::string parts;                          // the big one's sheet and string bytes
   double openpyxlSeconds = -1;
   bool ready = false;
@@ -63,16 +64,21 @@ strings = ['text number %d of the column' % i for i in range(1000)]
 sst = '<?xml version="1.0"?><sst %s count="%d" uniqueCount="%d">%s</sst>' % (
     NS, rows, len(strings), ''.join('<si><t>%s</t></si>' % s for s in strings))
 out = ['<?xml version="1.0"?><worksheet %s><sheetData>' % NS]
+unvalued = [out[0]]
 for r in range(1, rows + 1):
     cells = ''.join('<c r="%s%d"><v>%s</v></c>' % ('ABCDEFGH'[k], r, (r * 7 + k) if k % 2 == 0 else (r + k) / 8.0)
                     for k in range(8))
     cells += '<c r="I%d" t="s"><v>%d</v></c>' % (r, r % len(strings))
     f = '<f t="shared" ref="J1:J%d" si="0">A1+B1*2</f>' % rows if r == 1 else '<f t="shared" si="0"/>'
+    unvalued.append('<row r="%d">%s<c r="J%d">%s</c></row>' % (r, cells, r, f))
     cells += '<c r="J%d">%s<v>%d</v></c>' % (r, f, r)
     out.append('<row r="%d">%s</row>' % (r, cells))
 out.append('</sheetData></worksheet>')
+unvalued.append(out[-1])
 sheet = ''.join(out)
 package(folder + '/big.xlsx', sheet, sst)
+package(folder + '/unvalued.xlsx', ''.join(unvalued), sst)
+del unvalued
 open(folder + '/parts.xml', 'w').write(sheet + sst)
 reverse = ['<?xml version="1.0"?><worksheet %s><sheetData>' % NS]
 for r in range(rows, 0, -1):
@@ -107,6 +113,7 @@ Workbooks &workbooks() {
     if (fgets(line, sizeof line, p) != nullptr) out.openpyxlSeconds = atof(line);
     if (pclose(p) != 0) return out;
     out.big = out.folder + "/big.xlsx";
+    out.unvalued = out.folder + "/unvalued.xlsx";
     out.reversed = out.folder + "/reversed.xlsx";
     out.corner = out.folder + "/corner.xlsx";
     std::ifstream in(out.folder + "/parts.xml", std::ios::binary);
@@ -194,12 +201,17 @@ void BM_ReadSheet(benchmark::State &state) {
   state.counters["openpyxl_s"] = w.openpyxlSeconds;
 }
 
+// The same sheet with its formula column written without results, as some
+// writers leave it: the reader works out every one.
+void BM_ReadSheetFormulasWithoutValues(benchmark::State &state) { readPackage(state, workbooks().unvalued, 0); }
+
 void BM_HostileReversedCells(benchmark::State &state) { readPackage(state, workbooks().reversed, 0); }
 void BM_HostileCornerCell(benchmark::State &state) { readPackage(state, workbooks().corner, 0); }
 
 BENCHMARK(BM_ExpatAlone)->Unit(benchmark::kMillisecond);
 // The reading runs on a soft thread: timed by the wall clock.
 BENCHMARK(BM_ReadSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ReadSheetFormulasWithoutValues)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_HostileReversedCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_HostileCornerCell)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

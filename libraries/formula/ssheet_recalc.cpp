@@ -7,7 +7,9 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/formula/ssheet_error.h"
+#include "libraries/formula/ssheet_compiler.h"
 #include "libraries/formula/ssheet_evaluator.h"
+#include "libraries/formula/ssheet_language.h"
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
@@ -20,7 +22,8 @@
 enum {
   SSheet_Dep_Visited = 1,
   SSheet_Dep_Stored = 2,
-  SSheet_Dep_OnPath = 4
+  SSheet_Dep_OnPath = 4,
+  SSheet_Dep_Circular = 8
 };
 
 typedef struct SSheet_DepEntry {
@@ -74,6 +77,9 @@ struct Builder {
   int32_t depth, capacity;
   int32_t reached;
   int32_t abandon;
+  // Nonzero: a formula met again on the path marks the formulas of the
+  // loop circular and the walk goes on.
+  int32_t markCycles;
 };
 
 int pushNode(Builder *b, int32_t entry) {
@@ -127,6 +133,13 @@ int meetCell(Builder *b, int32_t row, int32_t column) {
   if (at < 0) return 0;
   SSheet_DepEntry *e = &b->entries[at];
   if (e->flags & SSheet_Dep_OnPath) {
+    if (b->markCycles) {
+      for (int32_t k = b->depth - 1; k >= 0; k--) {
+        b->entries[b->path[k].entry].flags |= SSheet_Dep_Circular;
+        if (b->path[k].entry == at) break;
+      }
+      return 0;
+    }
     if (!b->rq->edit || b->reached) return SSheet_Err_Circular;
     b->abandon = 1;
     return 0;
@@ -202,6 +215,32 @@ int step(Builder *b) {
   return meetCell(b, (int32_t)SSheet_read24(operands), operands[3]);
 }
 
+// Walks from every entry not yet visited, storing each formula after those
+// it reads.
+int walkAll(Builder *b) {
+  int err = 0;
+  for (int32_t i = 0; i < b->count && err == 0; i++) {
+    if (b->entries[i].flags & SSheet_Dep_Visited) continue;
+    b->reached = 0;
+    b->abandon = 0;
+    err = pushNode(b, i);
+    if (err == 0 && isEdited(b, b->entries[i].formula->row, b->entries[i].formula->column)) err = reachEdited(b, 0);
+    while (err == 0 && b->depth > 0 && !b->abandon) {
+      Pal_Thread_allowYield(b->rq->context);
+      err = step(b);
+      // A reference the walk cannot follow ends that formula's scan.
+      if (err != 0 && err != 1 && b->markCycles) {
+        finishNode(b);
+        err = 0;
+      }
+    }
+    // An abandoned walk leaves its formulas marked on the path, so that a
+    // later walk meeting them stops there too.
+    b->depth = 0;
+  }
+  return err;
+}
+
 } // namespace
 
 int SSheet_compareFormulas(const void *a, const void *b) {
@@ -235,21 +274,7 @@ int SSheet_buildDependencyList(SSheet_DependencyRequest *rq) {
     b.entries[i].formula = (CompactTable_Formula *)e;
   }
   Pal_qsort(b.entries, (size_t)n, sizeof(SSheet_DepEntry), compareEntries);
-  int err = 0;
-  for (int32_t i = 0; i < n && err == 0; i++) {
-    if (b.entries[i].flags & SSheet_Dep_Visited) continue;
-    b.reached = 0;
-    b.abandon = 0;
-    err = pushNode(&b, i);
-    if (err == 0 && isEdited(&b, b.entries[i].formula->row, b.entries[i].formula->column)) err = reachEdited(&b, 0);
-    while (err == 0 && b.depth > 0 && !b.abandon) {
-      Pal_Thread_allowYield(rq->context);
-      err = step(&b);
-    }
-    // An abandoned walk leaves its formulas marked on the path, so that a
-    // later walk meeting them stops there too.
-    b.depth = 0;
-  }
+  int err = walkAll(&b);
   Pal_Mem_free(b.path);
   Pal_Mem_free(b.entries);
   if (err != 0) {
@@ -463,4 +488,168 @@ int SSheet_recalc(Kelda_Context *context, CompactTable *sheet, const SSheet_Cell
   Pal_Mem_free(rq.list);
   if (storeFailure != 0) return storeFailure;
   return lastError;
+}
+
+namespace {
+
+// A record of the value at the formula's cell, with the cell's own number
+// format and XF, as a value read from the file would have.
+CompactTable_CellFormat *resultRecord(CompactTable *sheet, const SSheet_Value *v, int code,
+                                      const CompactTable_Formula *formula) {
+  CompactTable_CellFormat *record = nullptr;
+  int32_t row = formula->row, column = formula->column;
+  if (code != 0) {
+    record = errorRecord(code, formula);
+  } else {
+    switch (v->kind) {
+    case SSheet_Kind_Integer:
+    case SSheet_Kind_Boolean:
+      record = CompactTable_createCellFormat(v->kind == SSheet_Kind_Integer ? CompactTable_Value_Int
+                                                                            : CompactTable_Value_Bool,
+                                             row, column, nullptr);
+      if (record != nullptr) record->value.integer = v->u.integer;
+      break;
+    case SSheet_Kind_Number:
+      record = CompactTable_createCellFormat(CompactTable_Value_Double, row, column, nullptr);
+      if (record != nullptr) record->value.number = v->u.number;
+      break;
+    case SSheet_Kind_String:
+      record = CompactTable_createCellFormat(CompactTable_Value_String, row, column,
+                                             v->u.string.text != nullptr ? v->u.string.text : (const uint16_t *)u"");
+      break;
+    default: record = CompactTable_createCellFormat(CompactTable_Value_Int, row, column, nullptr); break;
+    }
+  }
+  if (record == nullptr) return nullptr;
+  CompactTable_CellAddress at = {row, column};
+  const CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, &at, 0);
+  const CompactTable_Workbook *wb = sheet->workbook;
+  if (cell != nullptr) {
+    record->xf = cell->xfIndex;
+    if (wb != nullptr && cell->xfIndex < wb->xfCount) record->ifmt = wb->xfs[cell->xfIndex].ifmt;
+  } else if (wb != nullptr) {
+    record->xf = wb->defaultXf;
+  }
+  return record;
+}
+
+bool nameStart(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_' || ch == '\\'; }
+bool namePart(char ch) { return nameStart(ch) || (ch >= '0' && ch <= '9') || ch == '.'; }
+
+// Whether a formula kept as text calls a function the engine does not
+// know: a name outside quotes followed by "(" that is none of the
+// language's function names nor the default ones. 0 or 1 in *unknown; 1
+// out of memory.
+int callsUnknownFunction(Kelda_Context *context, const CompactTable_Formula *f, int *unknown) {
+  *unknown = 0;
+  const SSheet_Language *language = SSheet_getLanguage(context);
+  if (f->bytecode == nullptr || f->totalLength < 2) return 0;
+  uint32_t n = f->totalLength - 1u;
+  char *text = (char *)Pal_Mem_malloc(n + 1);
+  if (text == nullptr) return 1;
+  memcpy(text, f->bytecode, n);
+  text[n] = 0;
+  if (!SSheet_formulaToUpper(&text)) {
+    Pal_Mem_free(text);
+    return 1;
+  }
+  for (size_t i = 0; text[i] != 0 && !*unknown;) {
+    char ch = text[i];
+    if (ch == '"' || ch == '\'') {
+      for (i++; text[i] != 0 && text[i] != ch; i++) {
+      }
+      if (text[i] != 0) i++;
+      continue;
+    }
+    if (!nameStart(ch)) {
+      i++;
+      continue;
+    }
+    size_t end = i;
+    while (namePart(text[end])) end++;
+    if (text[end] == '(' && SSheet_isFunction(text + i, SSheet_functionNamesDefaults) < 0 &&
+        (language == nullptr || SSheet_isFunction(text + i, language->names) < 0))
+      *unknown = 1;
+    i = end;
+  }
+  Pal_Mem_free(text);
+  return 0;
+}
+
+} // namespace
+
+int SSheet_evaluateFormulas(Kelda_Context *context, CompactTable *sheet, CompactTable_Formula *const *formulas,
+                            int32_t count) {
+  if (sheet == nullptr || (formulas == nullptr && count > 0)) return 16;
+  if (count <= 0) return 0;
+  SSheet_DependencyRequest rq = {};
+  rq.context = context;
+  rq.sheet = sheet;
+  Builder b = {};
+  b.rq = &rq;
+  b.count = count;
+  b.markCycles = 1;
+  b.entries = (SSheet_DepEntry *)Pal_Mem_calloc((size_t)count, sizeof(SSheet_DepEntry));
+  rq.list = (CompactTable_Formula **)Pal_Mem_calloc((size_t)count, sizeof(CompactTable_Formula *));
+  int err = b.entries == nullptr || rq.list == nullptr ? 1 : 0;
+  for (int32_t i = 0; i < count && err == 0; i++) {
+    if (formulas[i] == nullptr) err = 16;
+    else b.entries[i].formula = formulas[i];
+  }
+  if (err == 0) {
+    Pal_qsort(b.entries, (size_t)count, sizeof(SSheet_DepEntry), compareEntries);
+    for (int32_t i = 1; i < count && err == 0; i++)
+      if (SSheet_compareFormulas(&b.entries[i - 1].formula, &b.entries[i].formula) == 0) err = 16;
+  }
+  if (err == 0) err = walkAll(&b);
+  Pal_Mem_free(b.path);
+  int32_t lastRow = -1, lastColumn = -1, storeFailure = 0;
+  if (err == 0) SSheet_usedExtent(sheet, &lastRow, &lastColumn);
+  for (int32_t i = 0; i < rq.count && err == 0; i++) {
+    Pal_Thread_allowYield(context);
+    const CompactTable_Formula *f = rq.list[i];
+    int32_t entry = findEntry(b.entries, count, f->row, f->column);
+    SSheet_Value v = {};
+    int code = 0;
+    SSheet_ParserContext pc;
+    if (f->tokenLength < 2 || f->bytecode == nullptr) {
+      // Kept as text: only a call of an unknown function has a result.
+      int unknown = 0;
+      if (f->tokenLength == 1 && (err = callsUnknownFunction(context, f, &unknown)) != 0) break;
+      if (!unknown) continue;
+      code = SSheet_Err_Name;
+    } else if (entry >= 0 && (b.entries[entry].flags & SSheet_Dep_Circular)) {
+      code = SSheet_Err_Circular;
+    } else {
+      SSheet_setupParserContext(&pc, (const uint8_t *)f->bytecode, f->tokenLength,
+                                f->totalLength > f->tokenLength ? f->totalLength : f->tokenLength, sheet, context,
+                                nullptr, f);
+      pc.extentKnown = 1;
+      pc.usedLastRow = lastRow;
+      pc.usedLastColumn = lastColumn;
+      code = SSheet_formulaParser(&pc, &v);
+      if (code == 0 && pc.unhandledCalls != 0) code = SSheet_Err_Name;
+      if (code == 0 && v.kind == SSheet_Kind_Reference) {
+        SSheet_Rect r = v.u.ref;
+        code = reduceReference(&pc, &r, &v);
+      }
+    }
+    if (code == 1) {
+      SSheet_Value_finalise(&v);
+      err = 1;
+      break;
+    }
+    CompactTable_CellFormat *record = resultRecord(sheet, &v, code, f);
+    SSheet_Value_finalise(&v);
+    if (record == nullptr) {
+      err = 1;
+      break;
+    }
+    int stored = CompactTable_setCellFormat(context, sheet, record, 0, nullptr, 0);
+    if (stored == 1) err = 1;
+    else if (stored != 0 && storeFailure == 0) storeFailure = stored;
+  }
+  Pal_Mem_free(b.entries);
+  Pal_Mem_free(rq.list);
+  return err != 0 ? err : storeFailure;
 }

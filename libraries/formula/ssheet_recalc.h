@@ -37,6 +37,18 @@ int SSheet_buildDependencyList(SSheet_DependencyRequest *request);
 int SSheet_recalc(struct Kelda_Context *context, CompactTable *sheet, const SSheet_CellPos *edited, int edit,
                   int mode);
 
+// Evaluates formulas of the sheet whose cells hold no value yet (count
+// records of its formula list at distinct cells, in any order), each after
+// those of them it reads, and stores each result as the cell's value, shown
+// through the cell's own number format and XF. The formulas of a loop among
+// them get the error value of a circular reference. Functions without a
+// handler give #NAME?, and so does a formula kept as text that calls a
+// function the engine does not know; any other kept as text is left alone. Other cells of
+// the sheet are read as they are. 0; 16 a null sheet or record, or two
+// records at one cell; 1 out of memory; else the first failure to store.
+int SSheet_evaluateFormulas(struct Kelda_Context *context, CompactTable *sheet, CompactTable_Formula *const *formulas,
+                            int32_t count);
+
 // Stores the error value of an engine error code in the formula's cell.
 int SSheet_storeFormatError(struct Kelda_Context *context, CompactTable *sheet, int numberFormat, int code,
                             const CompactTable_Formula *formula);

@@ -295,6 +295,11 @@ void Ssml_setCellNumber(struct CompactTable_CellData *cell, double value);
 // set to Double for a floating value) and its value.
 void Ssml_readNumberText(const char *text, int32_t *valueType, int32_t *integer, double *number);
 
+// The address of a formula cell read without a value.
+typedef struct Ssml_CellAt {
+  int32_t row, column;
+} Ssml_CellAt;
+
 // What the worksheet reader collects of one worksheet part until the
 // sheet's table is built.
 typedef struct Ssml_Worksheet {
@@ -325,6 +330,12 @@ typedef struct Ssml_Worksheet {
   struct CompactTable_Formula **formulas;
   int32_t formulaCount, formulaCapacity;
   int formulasUnsorted;
+  // Whether the open cell got a formula and a value element.
+  int cellFormula, cellValue;
+  // Formula cells read without a value (their results are worked out when
+  // the table is built).
+  Ssml_CellAt *unvalued;
+  int32_t unvaluedCount, unvaluedCapacity;
   // Short value texts of the cells, packed many to a block (the table
   // takes them with the cells).
   struct CompactTable_TextBlock *texts;

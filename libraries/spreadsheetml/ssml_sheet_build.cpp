@@ -14,6 +14,7 @@
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/excel/workbook.h"
+#include "libraries/formula/ssheet_recalc.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/platform/kelda_context.h"
@@ -57,6 +58,8 @@ struct Build {
   int32_t mergeNext, activeCount, sweepRow;
   // Typed values without a string of their own, many to a block.
   CompactTable_CellFormatPool values;
+  // The next formula cell read without a value (sorted) for the cell pass.
+  int32_t unvaluedNext;
 };
 
 // A stable merge sort of n records by less.
@@ -876,6 +879,96 @@ int handFormulas(Build *b) {
   return err;
 }
 
+// Whether the cell is a formula cell read without a value.
+bool unvaluedCell(Build *b, const CompactTable_CellData *cell) {
+  Ssml_Worksheet *ws = &b->c->ws;
+  while (b->unvaluedNext < ws->unvaluedCount) {
+    const Ssml_CellAt &at = ws->unvalued[b->unvaluedNext];
+    if (at.row > cell->row || (at.row == cell->row && at.column >= cell->column)) break;
+    b->unvaluedNext++;
+  }
+  if (b->unvaluedNext >= ws->unvaluedCount) return false;
+  const Ssml_CellAt &at = ws->unvalued[b->unvaluedNext];
+  return at.row == cell->row && at.column == cell->column && cell->type == CompactTable_CellType_Empty;
+}
+
+// A formula cell read without a value whose result will be worked out
+// gets an empty value record in its place in the sorted list, which its
+// result then overwrites without moving the records after it.
+int holdPlace(Build *b, const CompactTable_CellData *cell) {
+  if (b->ctx == nullptr) return 0;
+  CompactTable_CellAddress address = {cell->row, cell->column};
+  const CompactTable_Formula *f = CompactTable_findCellFormula(b->table, &address);
+  if (f == nullptr || f->tokenLength < 2) return 0;
+  ArrayListPtr *values = b->table->cellFormats;
+  int n = values != nullptr ? ArrayListPtr_size(values) : 0;
+  if (n > 0) {
+    void *p = nullptr;
+    ArrayListPtr_get(values, n - 1, &p);
+    const CompactTable_CellFormat *last = (const CompactTable_CellFormat *)p;
+    if (last->row == cell->row && last->column == cell->column) return 0; // it has a value
+  }
+  CompactTable_CellFormat *place =
+      CompactTable_CellFormatPool_take(&b->values, CompactTable_Value_Empty, cell->row, cell->column);
+  if (place == nullptr) return Error_OutOfMemory;
+  place->xf = cell->xfIndex;
+  return CompactTable_appendFormat(&b->table->cellFormats, place, nullptr);
+}
+
+int sortUnvalued(Ssml_Worksheet *ws) {
+  return stableSort(ws->unvalued, ws->unvaluedCount, [](const Ssml_CellAt &x, const Ssml_CellAt &y) {
+    return x.row < y.row || (x.row == y.row && x.column < y.column);
+  });
+}
+
+// The results of the formulas read without a value, worked out over the
+// built table; cells read with a value keep it.
+int evaluateUnvalued(Build *b) {
+  Ssml_Worksheet *ws = &b->c->ws;
+  int32_t n = ws->unvaluedCount;
+  if (n == 0 || b->ctx == nullptr) return 0;
+  auto **formulas = (CompactTable_Formula **)Pal_Mem_malloc((size_t)n * sizeof(CompactTable_Formula *));
+  int err = formulas == nullptr ? Error_OutOfMemory : 0;
+  int32_t count = 0;
+  for (int32_t i = 0; i < n && err == 0; i++) {
+    const Ssml_CellAt &at = ws->unvalued[i];
+    if (i > 0 && at.row == ws->unvalued[i - 1].row && at.column == ws->unvalued[i - 1].column) continue;
+    CompactTable_CellAddress address = {at.row, at.column};
+    CompactTable_Formula *f = CompactTable_findCellFormula(b->table, &address);
+    // A later record of the same cell may have brought a value.
+    const CompactTable_CellFormat *value = CompactTable_findCellFormat(b->table->cellFormats, &address);
+    if (f == nullptr || (value != nullptr && value->type != CompactTable_Value_Empty)) continue;
+    const CompactTable_CellData *cell = CompactTable_getCellAtAddress(b->table, &address, 0);
+    if (cell == nullptr || cell->type != CompactTable_CellType_Empty) continue;
+    formulas[count++] = f;
+  }
+  if (err == 0) err = SSheet_evaluateFormulas(b->ctx, b->table, formulas, count);
+  // A general cell format aligns numbers right, truth values and errors
+  // centred, as for values read; a colour the format names stays.
+  for (int32_t i = 0; i < count && err == 0; i++) {
+    CompactTable_CellAddress address = {formulas[i]->row, formulas[i]->column};
+    const CompactTable_CellFormat *value = CompactTable_findCellFormat(b->table->cellFormats, &address);
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(b->table, &address, 0);
+    if (value == nullptr || cell == nullptr) continue;
+    const CompactTable_XF *xf = xfOf(b->wb, cell->xfIndex);
+    int type = value->type;
+    uint32_t align = type == CompactTable_Value_Int || type == CompactTable_Value_Double ? 3
+                     : type == CompactTable_Value_Bool || type == CompactTable_Value_Error ? 2
+                                                                                            : 0;
+    if ((xf->grbit2 & 7) != 0 || xf->ifmt == 49 || align == 0) continue;
+    err = Ssml_Worksheet_deriveRule(b->c, cell, 1, align);
+    if (err == 0) err = CompactTable_updateCellColor(b->ctx, b->table, &address, nullptr);
+  }
+  // A result that cannot be stored leaves its cell blank; only a lack of
+  // memory stops the load.
+  if (err != Error_OutOfMemory) err = 0;
+  Pal_Mem_free(formulas);
+  Pal_Mem_free(ws->unvalued);
+  ws->unvalued = nullptr;
+  ws->unvaluedCount = ws->unvaluedCapacity = 0;
+  return err;
+}
+
 int sortRowsAndColumns(Ssml_Sheet *sheet) {
   if (sheet == nullptr) return 0;
   int err = stableSort(sheet->rows, sheet->rowCount, [](const Ssml_RowInfo &a, const Ssml_RowInfo &b) { return a.row < b.row; });
@@ -1037,7 +1130,10 @@ int cellPass(Build *b) {
       if (ends && i > spanStart) err = forcedBlanks(b, cell->row, cell->row, ws->cells[spanStart].column, cell->column);
       if (ends) spanStart = -1;
     }
-    if (err == 0) err = convertCell(b, cell, ws->valueTypes[i]);
+    // A formula without a value is aligned by its result's type once known.
+    bool unvalued = ws->unvaluedCount > 0 && unvaluedCell(b, cell);
+    if (err == 0) err = convertCell(b, cell, unvalued ? CompactTable_Value_String : ws->valueTypes[i]);
+    if (err == 0 && unvalued) err = holdPlace(b, cell);
   }
   return err;
 }
@@ -1077,11 +1173,16 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
     if (err == 0 && !rowsDone) err = styledRows(&b);
   }
   if (err == 0) err = startMergeSweep(&b);
+  // The formulas go to the table before the cell pass, which keeps places
+  // for the results of those read without a value.
+  if (err == 0) err = handFormulas(&b);
+  if (err == 0 && ws->unvaluedCount > 1) err = sortUnvalued(ws);
   // The typed values' list sized once for the cells that hold a value.
   if (err == 0 && table->cellFormats == nullptr) {
     int32_t values = 0;
     for (int32_t i = 0; i < ws->cellCount; i++)
       values += ws->cells[i].text != nullptr || ws->cells[i].type == CompactTable_CellType_Number;
+    values += ws->unvaluedCount;
     if (values > 8) err = ArrayListPtr_create(values, 8, CompactTable_CellFormat_destroy, &table->cellFormats);
     b.values.expected = values;
   }
@@ -1096,7 +1197,8 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   Pal_Mem_free(b.mergeOrder);
   Pal_Mem_free(b.active);
   if (err == 0) {
-    // Hand-over: the table takes the cells, merges, values and formulas.
+    // Hand-over: the table takes the cells and merges (it has the values
+    // and formulas already).
     table->store->cells = ws->cells;
     table->store->count = ws->cellCount;
     table->store->capacity = ws->cellCapacity;
@@ -1110,7 +1212,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
       ws->merges = nullptr;
       ws->mergeCount = ws->mergeCapacity = 0;
     }
-    err = handFormulas(&b);
+    err = evaluateUnvalued(&b);
   }
   if (err == 0) CompactTable_packCellTexts(table);
   // The content array (an entry per cell) is left to the code that needs it:

@@ -293,6 +293,7 @@ void startCell(Ssml_Context *c, const char **attributes) {
   ws->cells[ws->cellCount] = cell;
   ws->valueTypes[ws->cellCount] = (uint8_t)valueType;
   ws->current = ws->cellCount++;
+  ws->cellFormula = ws->cellValue = 0;
   Ssml_Utils_pushElement(&c->stack, Ssml_El_C);
 }
 
@@ -445,12 +446,24 @@ void endCell(Ssml_Context *c) {
   if (top(c) != Ssml_El_C) return;
   Ssml_Utils_popElement(&c->stack);
   CompactTable_CellData *cell = currentCell(c);
+  Ssml_Worksheet *ws = &c->ws;
   if (cell != nullptr && cell->text == nullptr &&
       (cell->type == CompactTable_CellType_Unicode || cell->type == CompactTable_CellType_SharedString)) {
+    // An empty value element of a text result is an empty text; any other
+    // formula without a value gets its result when the table is built.
+    bool emptyText = ws->cellValue && ws->valueTypes[ws->current] == CompactTable_Value_String &&
+                     cell->type == CompactTable_CellType_Unicode;
+    if (ws->cellFormula && !emptyText) {
+      int32_t capacity = ws->unvaluedCapacity;
+      if (growArray(&ws->unvalued, &capacity, (int64_t)ws->unvaluedCount + 1, 16) != 0)
+        return Ssml_fail(c, Error_OutOfMemory);
+      ws->unvaluedCapacity = capacity;
+      ws->unvalued[ws->unvaluedCount++] = {cell->row, cell->column};
+    }
     cell->type = CompactTable_CellType_Empty;
     cell->sharedString = -1;
   }
-  c->ws.current = -1;
+  ws->current = -1;
 }
 
 /* ---- formulas ---- */
@@ -529,6 +542,7 @@ int keepFormula(Ssml_Context *c, CompactTable_Formula *f) {
     if (last->row > f->row || (last->row == f->row && last->column >= f->column)) ws->formulasUnsorted = 1;
   }
   ws->formulas[ws->formulaCount++] = f;
+  ws->cellFormula = 1;
   return 0;
 }
 
@@ -987,6 +1001,7 @@ void Ssml_Worksheet_startElementHandler(void *ctx, const char *name, const char 
   case S_v:
     if (top(c) == Ssml_El_C) {
       Ssml_Utils_freeTempBuffer(&c->text);
+      c->ws.cellValue = 1;
       Ssml_Utils_pushElement(&c->stack, Ssml_El_V);
     }
     break;
@@ -1083,6 +1098,7 @@ void Ssml_Worksheet_reset(Ssml_Context *c, int destroyTable) {
   Pal_Mem_free(ws->masters);
   for (int32_t i = 0; i < ws->formulaCount; i++) CompactTable_Formula_destroy(ws->formulas[i]);
   Pal_Mem_free(ws->formulas);
+  Pal_Mem_free(ws->unvalued);
   if (destroyTable && ws->table != nullptr) CompactTable_destroy(ws->table);
   memset(ws, 0, sizeof *ws);
   ws->current = -1;

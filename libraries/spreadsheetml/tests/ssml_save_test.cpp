@@ -17,6 +17,7 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/cell_entry.h"
+#include "libraries/formula/ssheet_language.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_save.h"
@@ -619,6 +620,28 @@ TEST_F(SsmlSave, CellsRowsColumnsAndFormulasAsWritten) {
   EXPECT_NE(css.find("<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"),
             std::string::npos)
       << css;
+}
+
+// Results worked out for formulas read without one are saved as their
+// cached values beside the formulas as read.
+TEST_F(SsmlSave, WorkedOutFormulaResultsSavedAsCachedValues) {
+  run([this] { ASSERT_EQ(SSheet_initialise(ctx), 0); });
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/worksheets/sheet1.xml:worksheet",
+                  std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                      "><sheetData><row r=\"1\"><c r=\"A1\"><v>3</v></c><c r=\"B1\"><f>A1*2</f></c>"
+                      "<c r=\"C1\"><f>UPPER(\"ab\")</f><v></v></c><c r=\"D1\"><f>NOSUCHFUNCTION(1)</f></c>"
+                      "<c r=\"E1\"><f>A1+1</f><v>40</v></c></row></sheetData></worksheet>"}});
+  int save = -1;
+  EXPECT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) { save = saveAs(doc, "out.xlsx"); }), 0);
+  run([this] { SSheet_finalise(ctx); });
+  ASSERT_EQ(save, 0);
+  std::string sheet = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  for (const char *e : {"<c r=\"B1\"><f>A1*2</f><v>6</v></c>",
+                        "<c r=\"C1\" t=\"str\"><f>UPPER(&quot;ab&quot;)</f><v>AB</v></c>",
+                        "<c r=\"D1\" t=\"e\"><f>NOSUCHFUNCTION(1)</f><v>#NAME?</v></c>",
+                        "<c r=\"E1\"><f>A1+1</f><v>40</v></c>"})
+    EXPECT_NE(sheet.find(e), std::string::npos) << e << "\n" << sheet;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
+#include "libraries/formula/ssheet_language.h"
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"
@@ -472,6 +473,115 @@ TEST_F(SsmlSheet, Formulas) {
               }
             }),
             0);
+}
+
+// The shown text and typed value of each listed cell of the first sheet:
+// "A1=text|kind:value" lines (kind b, n, e or s; "-" for no value).
+std::string CellFacts(CompactTable *t, const std::vector<std::string> &refs) {
+  std::string out;
+  for (const std::string &ref : refs) {
+    int32_t column = 0, row = 0;
+    EXPECT_EQ(Ssml_Utils_resolveRefs(ref.c_str(), &column, &row, nullptr, nullptr, nullptr), 0) << ref;
+    CompactTable_CellAddress at = {row, column};
+    std::string shown;
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 0);
+    if (cell != nullptr && cell->type == CompactTable_CellType_Number) {
+      uint16_t *made = nullptr;
+      EXPECT_EQ(CompactTable_numberCellText(t, cell, &made), 0);
+      if (made != nullptr) shown = Utf8Of(made);
+      Pal_Mem_free(made);
+    } else if (cell != nullptr && cell->text != nullptr) {
+      shown = Utf8Of(cell->text);
+    }
+    std::string value = "-";
+    const CompactTable_CellFormat *f = CompactTable_findCellFormat(t->cellFormats, &at);
+    if (f != nullptr) {
+      switch (f->type) {
+      case CompactTable_Value_Bool: value = "b:" + std::to_string(f->value.integer); break;
+      case CompactTable_Value_Int: value = "n:" + Number(f->value.integer); break;
+      case CompactTable_Value_Double: value = "n:" + Number(f->value.number); break;
+      case CompactTable_Value_Error: value = std::string("e:") + f->value.error; break;
+      case CompactTable_Value_String: {
+        const uint16_t *text = CompactTable_CellFormat_inlineText(f);
+        value = "s:" + (text != nullptr ? Utf8Of(text) : std::string());
+        break;
+      }
+      default: value = "?"; break;
+      }
+    }
+    out += ref + "=" + shown + "|" + value + "\n";
+  }
+  return out;
+}
+
+// Sheets read with the formula engine started, as the engine starts it.
+class SsmlFormulaValues : public SsmlSheet {
+protected:
+  void SetUp() override {
+    SsmlSheet::SetUp();
+    run([this] { ASSERT_EQ(SSheet_initialise(ctx), 0); });
+  }
+  void TearDown() override {
+    run([this] { SSheet_finalise(ctx); });
+    SsmlSheet::TearDown();
+  }
+};
+
+// Formulas written without their results (as openpyxl writes them) show
+// the results the engine works out, in the cell's number format: chains in
+// either order, ranges holding other such formulas, texts; a loop and an
+// unknown function give error values; a reference to another sheet stays
+// blank.
+TEST_F(SsmlFormulaValues, WorkedOutWhenNotStored) {
+  if (RunCommand("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n") GTEST_SKIP() << "no openpyxl";
+  Spit(dir + "/make.py", "import openpyxl,sys\n"
+                         "wb=openpyxl.Workbook()\nws=wb.active\n"
+                         "ws['A1']=3\nws['B1']='=A1*2'\nws['C1']='=B1+1'\n"
+                         "ws['A2']='=B2+1'\nws['B2']='=C2*2'\nws['C2']=5\n"
+                         "ws['A3']=1.5\nws['A4']=2\nws['B3']='=SUM(A3:A4,B1:C1)'\n"
+                         "ws['C3']='=UPPER(\"ab\")'\nws['D3']='=A1>2'\n"
+                         "ws['B4']='=A1/8'\nws['B4'].number_format='0.00'\n"
+                         "ws['D1']='=E1+1'\nws['E1']='=D1+1'\nws['F1']='=D1*2'\n"
+                         "ws['D2']='=NOSUCHFUNCTION(1)'\nws['E2']='=Other!A1'\nws['E3']='=D2+1'\n"
+                         "ws['G1']=True\nwb.create_sheet('Other')['A1']=5\n"
+                         "wb.save(sys.argv[1])\n");
+  RunCommand("/usr/bin/python3 '" + dir + "/make.py' '" + dir + "/p.xlsx'");
+  std::string facts;
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+              facts = CellFacts(t, {"B1", "C1", "A2", "B2", "B3", "C3", "D3", "B4", "D1", "E1", "F1", "D2", "E2", "E3"});
+              // Aligned as values read: numbers as a number, truth values
+              // and errors as a truth value, texts by the cell's own rule.
+              auto rule = [&](int32_t row, int32_t column) {
+                CompactTable_CellAddress at = {row, column};
+                const CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 0);
+                return cell != nullptr ? (int)cell->ruleIndex : -1;
+              };
+              int number = rule(0, 0), truth = rule(0, 6);
+              EXPECT_NE(number, truth);
+              EXPECT_EQ(rule(0, 1), number);  // B1
+              EXPECT_EQ(rule(2, 3), truth);   // D3
+              EXPECT_EQ(rule(0, 3), truth);   // D1
+              EXPECT_EQ(rule(2, 2), 0);       // C3
+            }),
+            0);
+  EXPECT_EQ(facts, "B1=6|n:6\nC1=7|n:7\nA2=11|n:11\nB2=10|n:10\nB3=16.5|n:16.5\nC3=AB|s:AB\nD3=TRUE|b:1\n"
+                   "B4=0.38|n:0.375\nD1=#NAME?|e:#NAME?\nE1=#NAME?|e:#NAME?\nF1=#NAME?|e:#NAME?\n"
+                   "D2=#NAME?|e:#NAME?\nE2=|-\nE3=#NAME?|e:#NAME?\n");
+}
+
+// Stored results stand even where the engine would work out another; a
+// formula without one reads them; an empty text result stays empty; the
+// sheet saves the worked-out result as the formula's cached value.
+TEST_F(SsmlFormulaValues, StoredResultsStand) {
+  writeSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>3</v></c><c r=\"B1\"><f>A1*2</f><v>99</v></c>"
+             "<c r=\"C1\"><f>B1+1</f></c><c r=\"D1\" t=\"str\"><f>\"x\"</f><v></v></c>"
+             "<c r=\"E1\" t=\"str\"><f>\"x\"&amp;A1</f><v>stale</v></c><c r=\"F1\"><f>A1+1</f><v/></c></row></sheetData>");
+  std::string facts;
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+              facts = CellFacts(t, {"B1", "C1", "D1", "E1", "F1"});
+            }),
+            0);
+  EXPECT_EQ(facts, "B1=99|n:99\nC1=100|n:100\nD1=|-\nE1=stale|s:stale\nF1=4|n:4\n");
 }
 
 TEST_F(SsmlSheet, ProtectedSheetMakesTheWorkbookReadOnly) {
