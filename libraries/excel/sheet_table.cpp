@@ -270,6 +270,16 @@ CompactTable_TextBlock *newBlock(CompactTable_TextBlock **list, size_t units) {
   return b;
 }
 
+// The newest block when it has units free, else a new block (each twice the
+// last, up to the largest) put first; null when memory runs out.
+CompactTable_TextBlock *roomFor(CompactTable_TextBlock **list, size_t units) {
+  CompactTable_TextBlock *b = *list;
+  if (b != nullptr && b->units - b->used >= units) return b;
+  size_t size = b == nullptr ? FirstBlockUnits : b->units * 2;
+  if (size > TextBlockUnits) size = TextBlockUnits;
+  return newBlock(list, size);
+}
+
 bool packable(const CompactTable *t, const CompactTable_CellData *c, size_t *units) {
   if (c->type != CompactTable_CellType_Unicode || c->nextRun != nullptr || c->text == nullptr) return false;
   size_t n = 0;
@@ -304,13 +314,8 @@ int CompactTable_TextBlock_addUtf8(CompactTable_TextBlock **list, const char *te
   if (list == nullptr || text == nullptr || out == nullptr) return 16;
   if (length > PackedTextMax) return 8;
   // UTF-8 never gives more characters than bytes.
-  CompactTable_TextBlock *b = *list;
-  if (b == nullptr || b->units - b->used < length + 1) {
-    size_t units = b == nullptr ? FirstBlockUnits : b->units * 2;
-    if (units > TextBlockUnits) units = TextBlockUnits;
-    b = newBlock(list, units);
-    if (b == nullptr) return 1;
-  }
+  CompactTable_TextBlock *b = roomFor(list, length + 1);
+  if (b == nullptr) return 1;
   uint16_t *to = blockText(b) + b->used;
   int err = Uconv_toUnicodeNBuf(text, length, to, (length + 1) * sizeof(uint16_t), Uconv_Encoding_Utf8, nullptr);
   if (err != 0) return err;
@@ -326,13 +331,8 @@ int CompactTable_TextBlock_add(CompactTable_TextBlock **list, const uint16_t *te
   if (out != nullptr) *out = nullptr;
   if (list == nullptr || text == nullptr || out == nullptr) return 16;
   if (length > PackedTextMax) return 8;
-  CompactTable_TextBlock *b = *list;
-  if (b == nullptr || b->units - b->used < length + 1) {
-    size_t units = b == nullptr ? FirstBlockUnits : b->units * 2;
-    if (units > TextBlockUnits) units = TextBlockUnits;
-    b = newBlock(list, units);
-    if (b == nullptr) return 1;
-  }
+  CompactTable_TextBlock *b = roomFor(list, length + 1);
+  if (b == nullptr) return 1;
   uint16_t *to = blockText(b) + b->used;
   memcpy(to, text, length * sizeof(uint16_t));
   to[length] = 0;

@@ -345,8 +345,9 @@ int storeRecord(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellFormat
   return CompactTable_setCellFormat(ctx, sheet, record, mode, nullptr, 0);
 }
 
-int storeResult(Kelda_Context *ctx, CompactTable *sheet, const SSheet_Value *v, int numberFormat, int mode,
-                const CompactTable_Formula *formula) {
+// A typed-value record of a formula's value at its cell (an integer 0 for a
+// kind a cell cannot hold); null when memory runs out.
+CompactTable_CellFormat *valueRecord(const SSheet_Value *v, const CompactTable_Formula *formula) {
   CompactTable_CellFormat *record = nullptr;
   int32_t row = formula->row, column = formula->column;
   switch (v->kind) {
@@ -369,6 +370,12 @@ int storeResult(Kelda_Context *ctx, CompactTable *sheet, const SSheet_Value *v, 
     record = CompactTable_createCellFormat(CompactTable_Value_Int, row, column, nullptr);
     break;
   }
+  return record;
+}
+
+int storeResult(Kelda_Context *ctx, CompactTable *sheet, const SSheet_Value *v, int numberFormat, int mode,
+                const CompactTable_Formula *formula) {
+  CompactTable_CellFormat *record = valueRecord(v, formula);
   if (record == nullptr) return 1;
   return storeRecord(ctx, sheet, record, numberFormat, mode, 0);
 }
@@ -496,32 +503,9 @@ namespace {
 // format and XF, as a value read from the file would have.
 CompactTable_CellFormat *resultRecord(CompactTable *sheet, const SSheet_Value *v, int code,
                                       const CompactTable_Formula *formula) {
-  CompactTable_CellFormat *record = nullptr;
-  int32_t row = formula->row, column = formula->column;
-  if (code != 0) {
-    record = errorRecord(code, formula);
-  } else {
-    switch (v->kind) {
-    case SSheet_Kind_Integer:
-    case SSheet_Kind_Boolean:
-      record = CompactTable_createCellFormat(v->kind == SSheet_Kind_Integer ? CompactTable_Value_Int
-                                                                            : CompactTable_Value_Bool,
-                                             row, column, nullptr);
-      if (record != nullptr) record->value.integer = v->u.integer;
-      break;
-    case SSheet_Kind_Number:
-      record = CompactTable_createCellFormat(CompactTable_Value_Double, row, column, nullptr);
-      if (record != nullptr) record->value.number = v->u.number;
-      break;
-    case SSheet_Kind_String:
-      record = CompactTable_createCellFormat(CompactTable_Value_String, row, column,
-                                             v->u.string.text != nullptr ? v->u.string.text : (const uint16_t *)u"");
-      break;
-    default: record = CompactTable_createCellFormat(CompactTable_Value_Int, row, column, nullptr); break;
-    }
-  }
+  CompactTable_CellFormat *record = code != 0 ? errorRecord(code, formula) : valueRecord(v, formula);
   if (record == nullptr) return nullptr;
-  CompactTable_CellAddress at = {row, column};
+  CompactTable_CellAddress at = {formula->row, formula->column};
   const CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, &at, 0);
   const CompactTable_Workbook *wb = sheet->workbook;
   if (cell != nullptr) {

@@ -214,14 +214,7 @@ TEST_F(DocxDraw, ListNumbersStandInTheirHangingIndents) {
     File_close(file);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     // Each line's texts with their left edges.
-    std::vector<std::vector<std::pair<std::string, double>>> lines;
-    int32_t lineY = 0x7FFFFFFF;
-    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
-      if (o->kind != LayoutObject_Text || (o->flags1 & Layout_Flag1_Hidden)) return;
-      if (lines.empty() || o->dy != lineY) lines.emplace_back();
-      lineY = o->dy;
-      lines.back().push_back({FlowPages_text(o), (o->dx + o->box.x0) * 72.0 / 65536});
-    });
+    std::vector<FlowPages_Line> lines = FlowPages_textLines(doc);
     struct Line {
       const char *number;
       double numberX;

@@ -43,14 +43,7 @@ TEST_F(WordLayout, ListNumbersStandInTheirLevelsHangingIndents) {
     ASSERT_EQ(MSWord_initialise(ctx, &a), 0);
     ASSERT_EQ(a.translate(ctx, &a, nullptr, file, doc, root), 0);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    std::vector<std::vector<std::pair<std::string, double>>> lines;
-    int32_t lineY = 0x7FFFFFFF;
-    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
-      if (o->kind != LayoutObject_Text || (o->flags1 & Layout_Flag1_Hidden)) return;
-      if (lines.empty() || o->dy != lineY) lines.emplace_back();
-      lineY = o->dy;
-      lines.back().push_back({FlowPages_text(o), (o->dx + o->box.x0) * 72.0 / 65536});
-    });
+    std::vector<FlowPages_Line> lines = FlowPages_textLines(doc);
     // Each line's number is its leftmost text.
     struct Line {
       const char *text;

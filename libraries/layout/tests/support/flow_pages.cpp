@@ -58,6 +58,18 @@ std::string FlowPages_text(const Edr_Layout_StaticObject *o) {
   return text;
 }
 
+std::vector<FlowPages_Line> FlowPages_textLines(Edr *doc) {
+  std::vector<FlowPages_Line> lines;
+  int32_t lineY = 0x7FFFFFFF;
+  FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+    if (o->kind != LayoutObject_Text || (o->flags1 & Layout_Flag1_Hidden)) return;
+    if (lines.empty() || o->dy != lineY) lines.emplace_back();
+    lineY = o->dy;
+    lines.back().push_back({FlowPages_text(o), (o->dx + o->box.x0) * 72.0 / 65536});
+  });
+  return lines;
+}
+
 int32_t FlowPages_count(Edr *doc) {
   int32_t n = 0;
   Edr_Layout_countPages(doc, &n);

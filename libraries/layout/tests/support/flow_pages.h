@@ -38,6 +38,11 @@ using FlowPages_Visit =
 void FlowPages_eachObject(Edr *doc, const FlowPages_Visit &visit);
 // The text of a text object, a character per code unit (the low byte).
 std::string FlowPages_text(const Edr_Layout_StaticObject *o);
+// The visible text objects of every page grouped into lines (objects on one
+// baseline, in drawing order), each with its left edge in points from the
+// page's left edge.
+using FlowPages_Line = std::vector<std::pair<std::string, double>>;
+std::vector<FlowPages_Line> FlowPages_textLines(Edr *doc);
 // The number of pages (0 when it cannot be read).
 int32_t FlowPages_count(Edr *doc);
 // The box of page index (all zero when there is no such page).
