@@ -114,13 +114,14 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
     EXPECT_TRUE(r.ran) << name << "\n" << r.output;
     if (!r.ran) continue;
     opened++;
-    EXPECT_TRUE(r.clean) << name << ": " << r.findings;
+    // A failure shows the viewer's whole output: a rare one may not come back.
+    EXPECT_TRUE(r.clean) << name << ": " << r.findings << r.output;
     if (r.loadCode == 0) {
       loaded++;
-      EXPECT_FALSE(r.png.empty()) << name;
+      EXPECT_FALSE(r.png.empty()) << name << "\n" << r.output;
     } else {
       failed++;
-      if (!refused(format, name)) ADD_FAILURE() << name << " failed to load: " << r.loadCode;
+      if (!refused(format, name)) ADD_FAILURE() << name << " failed to load: " << r.loadCode << "\n" << r.output;
       else printf("  %s: %ld\n", name.c_str(), r.loadCode);
     }
   }

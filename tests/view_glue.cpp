@@ -414,6 +414,8 @@ int writePages(const char *dir) {
 
 // Slots: 0 key press, 8 pointer down, 9 move, 10 up, 19 redraw.
 void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr_t d, intptr_t) {
+  // A redraw's answer to a wait for idle holds for what it sees from here on.
+  long ticket = slot == 19 ? TabletPlatform_idleTicket() : 0;
   if (slot == 19 && g.opening) {
     if (!g.loadDone.load()) return; // still loading: not idle
     if (!g.loadSaid) {
@@ -424,7 +426,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
       g.loadSaid = true;
     }
     if (g.view == nullptr) {
-      TabletPlatform_reportIdle();
+      TabletPlatform_reportIdle(ticket);
       return;
     }
   }
@@ -483,7 +485,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
         }
       }
       g.idleSaid = 1;
-      TabletPlatform_reportIdle();
+      TabletPlatform_reportIdle(ticket);
     }
     break;
   }

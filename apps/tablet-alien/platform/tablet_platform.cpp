@@ -58,9 +58,12 @@ struct Platform {
   // A running "wait idle" step: the lines after it wait until the
   // application reports idle or the deadline passes; meanwhile a redraw is
   // queued every IdleQueryMs as the question.
+  // Each wait is numbered; a report of idle counts only with the ticket of
+  // the running wait, taken before the application looked at its work.
   int waitingIdle = 0;
   int idleReported = 0;
   long idleDeadline = 0, nextIdleQuery = 0;
+  long waitNumber = 0;
 };
 
 const long IdleQueryMs = 20;
@@ -308,6 +311,7 @@ long runScriptLocked(void) {
     platform.scriptNext++;
     if (entry.waitIdleMs > 0) {
       platform.waitingIdle = 1;
+      platform.waitNumber++;
       platform.idleReported = 0;
       platform.idleDeadline = elapsed + entry.waitIdleMs;
       platform.nextIdleQuery = elapsed;
@@ -467,9 +471,14 @@ int TabletPlatform_getEvent(TabletEvent *event, int timeoutMs) {
   }
 }
 
-void TabletPlatform_reportIdle(void) {
+long TabletPlatform_idleTicket(void) {
   std::lock_guard<std::mutex> guard(platform.mutex);
-  if (!platform.running || !platform.waitingIdle) return;
+  return platform.running && platform.waitingIdle ? platform.waitNumber : 0;
+}
+
+void TabletPlatform_reportIdle(long ticket) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.running || !platform.waitingIdle || ticket != platform.waitNumber) return;
   platform.idleReported = 1;
   wake();
 }

@@ -135,9 +135,16 @@ typedef struct TabletEvent {
 int TabletPlatform_getEvent(TabletEvent *event, int timeoutMs);
 // Queues an event as if the platform had sent it; any thread.
 void TabletPlatform_postEvent(const TabletEvent *event);
-// The application has no work pending: ends the script's running "wait
-// idle" step (nothing when none runs); any thread.
-void TabletPlatform_reportIdle(void);
+// The running "wait idle" step's ticket (0 when none runs), taken by the
+// application as it begins to answer a redraw, before it looks at its
+// pending work and paints; any thread.
+long TabletPlatform_idleTicket(void);
+// The application had no work pending when it answered the redraw it took
+// the ticket for: ends the script's running "wait idle" step when the
+// ticket is that step's own, and nothing otherwise: an answer begun before
+// the step started may have painted before a screenshot line ahead of the
+// step asked for the next frame, and does not end it. Any thread.
+void TabletPlatform_reportIdle(long ticket);
 
 /* ---- navigator and orientation ---------------------------------------------------- */
 

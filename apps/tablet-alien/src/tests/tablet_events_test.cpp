@@ -210,7 +210,9 @@ TEST_F(TabletEventsTest, WaitIdleHoldsTheScriptUntilIdleIsReported) {
   ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
   EXPECT_EQ(ev.domain, TabletEvent_Screen);
   EXPECT_EQ(ev.code, TabletScreen_Redraw);
-  std::thread reporter([] { TabletPlatform_reportIdle(); });
+  long ticket = TabletPlatform_idleTicket();
+  EXPECT_NE(ticket, 0);
+  std::thread reporter([ticket] { TabletPlatform_reportIdle(ticket); });
   do
     ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
   while (ev.domain == TabletEvent_Screen && ev.code == TabletScreen_Redraw);
@@ -228,7 +230,43 @@ TEST_F(TabletEventsTest, WaitIdleHoldsTheScriptUntilIdleIsReported) {
   EXPECT_EQ(ev.code, TabletNavigator_Exit);
   EXPECT_NE(err.find("still busy"), std::string::npos) << err;
   // A report with no wait running changes nothing.
-  TabletPlatform_reportIdle();
+  EXPECT_EQ(TabletPlatform_idleTicket(), 0);
+  TabletPlatform_reportIdle(ticket);
+}
+
+// An answer begun before a wait started does not end it: the redraw that
+// painted before a screenshot line asked for the next frame, reporting idle
+// once the wait after the screenshot has begun, leaves that wait asking
+// (an exit at once would lose the screenshot's frame).
+TEST_F(TabletEventsTest, AnIdleAnswerBegunBeforeAWaitDoesNotEndIt) {
+  ASSERT_EQ(start("0 wait idle 600000\n0 screenshot /tmp/unused.png\n0 wait idle 600000\n0 exit\n"), 0);
+  TabletEvent ev;
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  ASSERT_EQ(ev.code, TabletScreen_Redraw);
+  // Two redraws answered during the first wait; the first answer ends it.
+  long first = TabletPlatform_idleTicket(), late = TabletPlatform_idleTicket();
+  TabletPlatform_reportIdle(first);
+  // The screenshot's redraw, then the second wait's first question.
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  ASSERT_EQ(ev.code, TabletScreen_Redraw);
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  ASSERT_EQ(ev.code, TabletScreen_Redraw);
+  long second = TabletPlatform_idleTicket();
+  EXPECT_NE(second, first);
+  // The late answer from the first wait: the second still asks.
+  TabletPlatform_reportIdle(late);
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  EXPECT_EQ(ev.domain, TabletEvent_Screen);
+  EXPECT_EQ(ev.code, TabletScreen_Redraw);
+  // Its own answer ends it and the script goes on to the exit.
+  TabletPlatform_reportIdle(second);
+  do
+    ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  while (ev.domain == TabletEvent_Screen && ev.code == TabletScreen_Redraw);
+  EXPECT_EQ(ev.domain, TabletEvent_Navigator);
+  EXPECT_EQ(ev.code, TabletNavigator_Exit);
+  char path[64];
+  EXPECT_EQ(TabletPlatform_takeScreenshotRequest(path, sizeof path), 1);
 }
 
 TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
