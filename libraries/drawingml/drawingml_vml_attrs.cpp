@@ -49,7 +49,11 @@ Number readNumber(const char *text) {
   double v = Pal_strtod(text, &end);
   const char *stop = end != nullptr ? end : text + strlen(text);
   if (stop == text || !(v == v)) return n;
-  double whole = v >= 0 ? (double)(int64_t)(v > 9e15 ? 9e15 : v) : -(double)(int64_t)(-v > 9e15 ? 9e15 : -v);
+  // Infinities and huge values saturate: 1e12 is far outside 32 bits yet
+  // its 16.16 value fits in 64.
+  if (v > 1e12) v = 1e12;
+  else if (v < -1e12) v = -1e12;
+  double whole = v >= 0 ? (double)(int64_t)v : -(double)(int64_t)-v;
   int64_t integer = (int64_t)whole;
   int64_t fraction = (int64_t)((v - whole) * 65536.0);
   n.fixed = saturate(integer * 65536 + fraction);

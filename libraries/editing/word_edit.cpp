@@ -97,12 +97,13 @@ int Word_Style_filterTextByFont(const Edr_StyleRule *rule, uint16_t *text) {
   if (rule == nullptr || text == nullptr) return Error_MissingArgument;
   const Edr_Style_Property *family = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily);
   if (family == nullptr) return 0;
-  const uint16_t *name = Edr_Style_getPropertyString(family);
-  if (name == nullptr) return 0;
+  uint16_t *name = Edr_Style_getPropertyString(family); // a copy
+  if (name == nullptr) return Error_OutOfMemory;
   Uconv_Filter filter = nullptr;
   if (ustrcmpchar(name, "Symbol") == 0) filter = Uconv_filterSymbolToUnicode;
   else if (ustrcmpchar(name, "Wingdings") == 0) filter = Uconv_filterWingdingsToUnicode;
-  else return 0;
+  Pal_Mem_free(name);
+  if (filter == nullptr) return 0;
   size_t length = (size_t)ustrlen(text);
   if (length == 0) return 0;
   uint8_t *bytes = (uint8_t *)Pal_Mem_malloc(length);
@@ -134,9 +135,8 @@ int readValue(const Edr_Style_Property *p, uint16_t *kind, uintptr_t *value) {
     break;
   }
   case 13: {
-    const uint16_t *s = Edr_Style_getPropertyString(p);
-    uint16_t *copy = s != nullptr ? ustrdup(s) : nullptr;
-    if (s != nullptr && copy == nullptr) return Error_OutOfMemory;
+    uint16_t *copy = Edr_Style_getPropertyString(p); // already the caller's copy
+    if (copy == nullptr) return Error_OutOfMemory;
     *value = (uintptr_t)copy;
     break;
   }

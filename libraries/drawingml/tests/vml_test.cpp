@@ -135,7 +135,9 @@ TEST(VmlValues, LengthsColoursAndBooleans) {
     const char *text;
     int32_t inches;
   } lengths[] = {{"100", 68266}, {"50", 34133}, {"72pt", 65536}, {"254mm", 655360}, {"2.54cm", 65535},
-                 {"10 pt", 6826}, {"1in", 65536}, {"6pc", 65536},   {"96PX", 65536},   {"junk", 0}};
+                 {"10 pt", 6826}, {"1in", 65536}, {"6pc", 65536},   {"96PX", 65536},   {"junk", 0},
+                 // out of range, infinite included: saturated
+                 {"3e21600", INT32_MAX / 96}, {"-1e400pt", INT32_MIN / 72}, {"1e300in", INT32_MAX}};
   for (const auto &k : lengths) EXPECT_EQ(Vml_parseLength(k.text, 0, nullptr), k.inches) << k.text;
 
   const struct {

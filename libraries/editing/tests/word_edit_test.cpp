@@ -9,11 +9,13 @@
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/editing/word_edit.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 
 using namespace edit_test;
@@ -605,6 +607,53 @@ TEST_F(WordEditNoHistory, NewTableSurvivesEveryAllocationFailure) {
     EXPECT_EQ(Pal_Mem_Test_everyFailure(insertTableWork, &w, 0, &report), 0)
         << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
     EXPECT_GE(report.allocations, 20u);
+  });
+}
+
+// A string value is handed back as the caller's only copy: reading a named
+// style's font family (as the first and as the nth match) and filtering text
+// by a rule's font leave engine memory as it was once the caller frees what
+// it was given.
+TEST_F(WordEdit, StringStyleValuesLeaveNothingBehind) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj) {
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
+    Edr_StyleSheet_createReference(sheet);
+    ASSERT_EQ(Edr_addStyleSheet(doc, sheet), 0);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    static const char16_t family[] = u"Symbol";
+    uint16_t *name = (uint16_t *)Pal_Mem_malloc(sizeof family);
+    ASSERT_NE(name, nullptr);
+    memcpy(name, family, sizeof family);
+    Edr_Style_Property p;
+    Edr_Style_initialiseProperty(&p);
+    Edr_Style_setPropertyString(&p, Edr_StyleP_FontFamily, name, 6);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    Edr_Style_destroyProperty(&p);
+
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    char16_t text[] = u"a";
+    ASSERT_EQ(Word_Style_filterTextByFont(rule, (uint16_t *)text), 0);
+    EXPECT_EQ(text[0], u'\u03B1');
+    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+
+    int32_t counter = 0, selector = 0;
+    ASSERT_EQ(Word_Style_addRule(doc, sheet, &counter, nullptr, &rule, &selector), 0);
+    before = Pal_Mem_Test_allocatedBytes();
+    for (int nth = 0; nth < 2; nth++) {
+      uint16_t kind = 0;
+      uintptr_t value = 0;
+      ASSERT_EQ(nth == 0 ? Word_Style_getStyleValue(doc, selector, Edr_StyleP_FontFamily, &kind, &value)
+                         : Word_Style_getNthStyleValue(doc, selector, 0, Edr_StyleP_FontFamily, &kind, &value),
+                0);
+      ASSERT_EQ(kind, Edr_StyleV__String);
+      EXPECT_EQ(std::u16string((const char16_t *)value), u"Symbol");
+      Pal_Mem_free((void *)value);
+      EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before) << nth;
+    }
+    Edr_StyleRule_destroy(rule);
+    Edr_StyleSheet_destroy(sheet);
   });
 }
 
