@@ -279,6 +279,13 @@ const WmfOutputCallbacks Callbacks = {
 // Errors that mean the metafile cannot be played: nothing drawn, success.
 int unplayable(int err) { return (err & ~0xFF) == Error_Wmf || err == 0x1601 || err == 51; }
 
+// An EMF carries its own box of what it drew, in the device units its
+// records map to; the blip header's rectangle is in other units (often the
+// frame in hundredths of a millimetre, or a made-up square) and would fit
+// the wrong part of the picture's space into the box. Only a WMF, which
+// has no box of its own, is played with it.
+int isEmf(const uint8_t *data, size_t length) { return length >= 88 && memcmp(data + 40, " EMF", 4) == 0; }
+
 } // namespace
 
 int addWmf(ShapeContext *sc, const BoundingBox *box, const uint8_t *data, uint32_t length,
@@ -322,7 +329,7 @@ int addWmf(ShapeContext *sc, const BoundingBox *box, const uint8_t *data, uint32
         playLength = size;
       }
     }
-    err = WMF_Core_Parse(play, playLength, &pb, &Callbacks, out, bounds, 0, 0);
+    err = WMF_Core_Parse(play, playLength, &pb, &Callbacks, out, isEmf(play, playLength) ? nullptr : bounds, 0, 0);
     Pal_Mem_free(inflated);
   }
   while (pb.pushed > 0) {
