@@ -279,6 +279,16 @@ const WmfOutputCallbacks Callbacks = {
 // Errors that mean the metafile cannot be played: nothing drawn, success.
 int unplayable(int err) { return (err & ~0xFF) == Error_Wmf || err == 0x1601 || err == 51; }
 
+// The bounds a blip is played with. The blip header's rectangle serves a
+// WMF, which has no box of its own. An EMF's is often in other units (its
+// frame in hundredths of a millimetre, or a made-up square) and would fit
+// the wrong part of the picture's space into the box: the EMF's own frame
+// serves, else its header's bounds (null).
+const int32_t *blipBounds(const uint8_t *data, size_t length, const int32_t *header, int32_t frame[4]) {
+  int kind = WMF_emfFrameBox(data, length, frame);
+  return kind == 0 ? header : kind == 1 ? frame : nullptr;
+}
+
 } // namespace
 
 int addWmf(ShapeContext *sc, const BoundingBox *box, const uint8_t *data, uint32_t length,
@@ -322,7 +332,8 @@ int addWmf(ShapeContext *sc, const BoundingBox *box, const uint8_t *data, uint32
         playLength = size;
       }
     }
-    err = WMF_Core_Parse(play, playLength, &pb, &Callbacks, out, bounds, 0, 0);
+    int32_t frame[4];
+    err = WMF_Core_Parse(play, playLength, &pb, &Callbacks, out, blipBounds(play, playLength, bounds, frame), 0, 0);
     Pal_Mem_free(inflated);
   }
   while (pb.pushed > 0) {

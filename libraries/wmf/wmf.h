@@ -112,6 +112,13 @@ int WMF_Core_Parse(const uint8_t *data, size_t size, void *caller, const WmfOutp
 // 1 when the 18 bytes at header are a standard WMF header, else 0.
 int WMF_headerOk(const uint8_t *header);
 
+// The picture box of an EMF in data[0, size), for playing it into a
+// frame: its header's frame (hundredths of a millimetre) in the device
+// units its records map to, by the reference device's pixels per
+// millimetre. 0 when data is no EMF; 1 with box set; 2 for an EMF whose
+// frame or device size is empty (its header's bounds then serve).
+int WMF_emfFrameBox(const uint8_t *data, size_t size, int32_t box[4]);
+
 // Plays the metafile into a new group appended to parent (document model
 // output): paths become compact paths, text text objects with style
 // objects before them, bitmaps image objects, clips clip-path styles. The

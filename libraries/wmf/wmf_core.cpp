@@ -494,6 +494,22 @@ int WMF_parseEMF(WMF_Context *c) {
 
 /* ---- entry --------------------------------------------------------------------------------- */
 
+int WMF_emfFrameBox(const uint8_t *data, size_t size, int32_t box[4]) {
+  if (data == nullptr || size < 88 || memcmp(data + 40, " EMF", 4) != 0) return 0;
+  int64_t device[2] = {i32(data + 72), i32(data + 76)}, mm[2] = {i32(data + 80), i32(data + 84)};
+  int64_t frame[4] = {i32(data + 24), i32(data + 28), i32(data + 32), i32(data + 36)};
+  if (device[0] <= 0 || device[1] <= 0 || mm[0] <= 0 || mm[1] <= 0) return 2;
+  if (frame[2] <= frame[0] || frame[3] <= frame[1]) return 2;
+  int32_t out[4];
+  for (int i = 0; i < 4; i++) {
+    int64_t v = frame[i] * device[i & 1], d = mm[i & 1] * 100;
+    out[i] = WMF_saturate((v >= 0 ? v + d / 2 : v - d / 2) / d);
+  }
+  if (out[2] <= out[0] || out[3] <= out[1]) return 2;
+  memcpy(box, out, sizeof out);
+  return 1;
+}
+
 static int placeableOk(const uint8_t *d) {
   uint16_t x = 0;
   for (int i = 0; i < 11; i++) x ^= u16(d + 2 * i);

@@ -651,6 +651,46 @@ TEST_F(DrawingLayout, MetafilePicturesPlayIntoTheShapeAsPaths) {
   }
 }
 
+// An EMF blip is fitted by its own box, never the blip header's rectangle
+// (0 to 1000 here, missing a drawing at 2000 to 3000): the EMF's frame, in
+// hundredths of a millimetre on a device of 10 pixels a millimetre, when
+// it has one (its bounds then hug the ellipse alone); else its bounds.
+TEST_F(DrawingLayout, EmfPicturesFillTheFrameByTheirOwnBox) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  for (bool framed : {false, true}) {
+    SCOPED_TRACE(framed ? "framed" : "bounds only");
+    wmftest::Emf e;
+    e.bounds[0] = e.bounds[1] = framed ? 2100 : 2000;
+    e.bounds[2] = e.bounds[3] = framed ? 2900 : 3000;
+    e.rec(39, {1, 0, 0x0000FF, 0}); // solid red brush
+    e.rec(37, {1});
+    e.rec(42, {2100, 2100, 2900, 2900}); // ellipse
+    std::vector<uint8_t> emf = e.build();
+    if (framed) {
+      for (size_t at : {24, 28}) wmftest::set32(emf, at, 20000);
+      for (size_t at : {32, 36}) wmftest::set32(emf, at, 30000);
+      for (size_t at : {72, 76}) wmftest::set32(emf, at, 1000); // pixels
+      for (size_t at : {80, 84}) wmftest::set32(emf, at, 100);  // millimetres
+    }
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      DrawingDoc d(doc, root);
+      std::vector<uint8_t> blip = officeBlip(emf, false);
+      ASSERT_EQ(Edr_Drawing_addBlipMetaFile(doc, 0, blip.data(), (uint32_t)blip.size()), 0);
+      Edr_Obj frame = d.shape(nullptr, "PictureFrame", 1, 1, 3, 3, {{Edr_StyleP_Drawing_pib, 0, 1}});
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      drawPage(ctx, doc, framed ? "drawing_metafile_emf_frame" : "drawing_metafile_emf");
+      auto p = pathsOf(pageObjects(doc), frame);
+      ASSERT_FALSE(p.empty());
+      EXPECT_EQ(p[0].colour.r, 255);
+      // The ellipse fills the middle 80 % of the 3-inch frame.
+      EXPECT_NEAR(p[0].box.x0, (int32_t)(1.3 * In), In / 20);
+      EXPECT_NEAR(p[0].box.x1, (int32_t)(3.7 * In), In / 20);
+      EXPECT_NEAR(p[0].box.y1, (int32_t)(-1.3 * In), In / 20);
+      EXPECT_NEAR(p[0].box.y0, (int32_t)(-3.7 * In), In / 20);
+    });
+  }
+}
+
 // Text of a metafile picture: a run in the font the metafile names, its
 // top at the reference point, scaled with the picture.
 TEST_F(DrawingLayout, MetafileTextIsDrawnWhereTheMetafilePutsIt) {

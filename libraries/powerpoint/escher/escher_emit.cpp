@@ -560,6 +560,16 @@ constexpr uint64_t MetafileSizeCap = 32u << 20;
 
 uint32_t le32(const unsigned char *p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
+// The bounds a blip is played with. The blip header's rectangle serves a
+// WMF, which has no box of its own. An EMF's is often in other units (its
+// frame in hundredths of a millimetre, or a made-up square) and would fit
+// the wrong part of the picture's space into the frame: the EMF's own
+// frame serves, else its header's bounds (null).
+const int32_t *blipBounds(const unsigned char *data, size_t length, const int32_t *header, int32_t frame[4]) {
+  int kind = WMF_emfFrameBox(data, length, frame);
+  return kind == 0 ? header : kind == 1 ? frame : nullptr;
+}
+
 int playMetafile(Escher *escher, const Escher_Blip *blip, Edr *doc, Edr_Obj parent, int32_t x, int32_t y, int32_t w,
                  int32_t h) {
   const int32_t rect[4] = {x, y, x + w, y + h};
@@ -591,6 +601,7 @@ int playMetafile(Escher *escher, const Escher_Blip *blip, Edr *doc, Edr_Obj pare
   }
   if (blip->dataLength < 34) return 0;
   const unsigned char *d = blip->data;
+  int32_t frame[4];
   const int32_t bounds[4] = {(int16_t)le32(d + 4), (int16_t)le32(d + 8), (int16_t)le32(d + 12), (int16_t)le32(d + 16)};
   uint32_t declared = le32(d), stored = blip->dataLength - 34;
   bool capped = (uint64_t)declared > MetafileRatioCap * stored || declared > MetafileSizeCap;
@@ -600,13 +611,13 @@ int playMetafile(Escher *escher, const Escher_Blip *blip, Edr *doc, Edr_Obj pare
     if (buffer == nullptr) return Error_OutOfMemory;
     inflateErr = ZLib_inflateStream(d + 34, stored, buffer, declared);
     if (inflateErr == 0) {
-      int err = WMF_parse(buffer, declared, doc, parent, rect, bounds, 0, 0);
+      int err = WMF_parse(buffer, declared, doc, parent, rect, blipBounds(buffer, declared, bounds, frame), 0, 0);
       Pal_Mem_free(buffer);
       return err;
     }
     Pal_Mem_free(buffer);
   }
-  int err = WMF_parse(d + 34, stored, doc, parent, rect, bounds, 0, 0);
+  int err = WMF_parse(d + 34, stored, doc, parent, rect, blipBounds(d + 34, stored, bounds, frame), 0, 0);
   return err == 0 ? inflateErr : err;
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/edr/edr_document.h"
@@ -348,6 +350,66 @@ TEST_F(EscherEmit, PatternAndPictureFillsDrawTheirBlipUnderTheOutline) {
                                    std::find(played.begin(), played.end(), "path") != played.end())
           << ::testing::PrintToString(t);
       EXPECT_NE(std::find(t.begin(), t.end(), "Color=#ff0000ff"), t.end()) << ::testing::PrintToString(t);
+      f.escher.blips = nullptr;
+    });
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The boxes of the compact paths under a group, depth first.
+void compactBoxes(Edr_Obj g, std::vector<std::array<int32_t, 4>> *out) {
+  for (Edr_Obj o = Edr_getGroupData(g)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Group) compactBoxes(o, out);
+    else if (Edr_getObjectType(o) == Edr_ObjectType_CompactPath) {
+      const int32_t *b = (*Edr_getCompactPathData(o))->box;
+      out->push_back({b[0], b[1], b[2], b[3]});
+    }
+  }
+}
+
+// An EMF picture is fitted to its frame by its own box, never the blip
+// header's rectangle (0 to 100, missing a drawing at 300 to 400): its
+// frame, in hundredths of a millimetre on a device of 10 pixels a
+// millimetre, when it has one (its bounds then wrongly hug the middle);
+// else its header's bounds.
+TEST_F(EscherEmit, EmfPicturesFillTheirFrameByTheirOwnBox) {
+  for (bool framed : {false, true}) {
+    SCOPED_TRACE(framed ? "framed" : "bounds only");
+    std::vector<unsigned char> b(34, 0);
+    auto at32 = [&](size_t o, uint32_t v) {
+      for (int i = 0; i < 4; i++) b[o + i] = (unsigned char)(v >> (8 * i));
+    };
+    auto put32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; i++) b.push_back((unsigned char)(v >> (8 * i)));
+    };
+    at32(12, 100), at32(16, 100); // the blip header's right and bottom
+    b[32] = 0xFE, b[33] = 0xFE;   // not compressed
+    // Header record: bounds, frame, " EMF" at 40, device and millimetres at 72.
+    uint32_t lo = framed ? 330 : 300, hi = framed ? 370 : 400, f0 = framed ? 3000 : 0, f1 = framed ? 4000 : 0;
+    for (uint32_t v : {1u, 88u, lo, lo, hi, hi, f0, f0, f1, f1, 0x464D4520u, 0x10000u, 0u, 3u, 0u}) put32(v);
+    while (b.size() < 34 + 72) b.push_back(0);
+    for (uint32_t v : {1000u, 1000u, 100u, 100u}) put32(v);
+    for (uint32_t v : {43u, 24u, 300u, 300u, 400u, 400u}) put32(v); // rectangle
+    for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) put32(v);            // end of file
+    at32(34 + 48, (uint32_t)b.size() - 34);
+    at32(0, (uint32_t)b.size() - 34);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Fixture f(ctx);
+      Escher_Blip blip = f.storeBlip(b);
+      f.escher.blips = &blip;
+      ASSERT_EQ(0, Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 1000, 2000, 1000, 1000, 0x10000));
+      std::vector<std::array<int32_t, 4>> boxes;
+      compactBoxes(root, &boxes);
+      ASSERT_FALSE(boxes.empty()) << ::testing::PrintToString(escherTrace(doc, root, true));
+      // The rectangle covers the frame, 1000 to 2000 across and 2000 to
+      // 3000 down (upwards in the document's space).
+      EXPECT_NEAR(1000, boxes[0][0], 20) << ::testing::PrintToString(boxes[0]);
+      EXPECT_NEAR(2000, boxes[0][2], 20) << ::testing::PrintToString(boxes[0]);
+      EXPECT_NEAR(-3000, boxes[0][1], 20) << ::testing::PrintToString(boxes[0]);
+      EXPECT_NEAR(-2000, boxes[0][3], 20) << ::testing::PrintToString(boxes[0]);
       f.escher.blips = nullptr;
     });
   }

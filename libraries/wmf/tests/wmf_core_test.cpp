@@ -360,6 +360,42 @@ TEST(WmfMapping, ViewportStandsForTheBoxUnlessItMissesTheDrawing) {
   }
 }
 
+// An EMF's frame in device units, for playing it into a picture frame:
+// hundredths of a millimetre times the device's pixels per millimetre,
+// rounded to the nearest; an EMF without frame or device size, or data
+// that is no EMF, give no box.
+TEST(WmfMapping, EmfFrameInDeviceUnits) {
+  struct Case {
+    const char *what;
+    int32_t frame[4];
+    int32_t device[2], mm[2];
+    int kind;
+    int32_t box[4];
+  } cases[] = {
+      {"1024 by 768 pixels on 320 by 240 mm", {9375, -19250, 15313, -15656}, {1024, 768}, {320, 240}, 1,
+       {300, -616, 490, -501}},
+      {"115 by 20 pixels on 30 by 5 mm", {0, 0, 3035, 526}, {115, 20}, {30, 5}, 1, {0, 0, 116, 21}},
+      {"no millimetres", {0, 0, 3035, 526}, {115, 20}, {0, 5}, 2, {}},
+      {"an empty frame", {100, 0, 100, 526}, {115, 20}, {30, 5}, 2, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes b = Emf().build();
+    for (int i = 0; i < 4; i++) set32(b, 24 + 4 * i, (uint32_t)c.frame[i]);
+    for (int i = 0; i < 2; i++) set32(b, 72 + 4 * i, (uint32_t)c.device[i]), set32(b, 80 + 4 * i, (uint32_t)c.mm[i]);
+    int32_t box[4] = {-7, -7, -7, -7};
+    ASSERT_EQ(WMF_emfFrameBox(b.data(), b.size(), box), c.kind);
+    if (c.kind == 1)
+      for (int i = 0; i < 4; i++) EXPECT_EQ(box[i], c.box[i]) << i;
+  }
+  Bytes w = Wmf().bare();
+  int32_t box[4];
+  EXPECT_EQ(WMF_emfFrameBox(w.data(), w.size(), box), 0);
+  Bytes e = Emf().build();
+  EXPECT_EQ(WMF_emfFrameBox(e.data(), 87, box), 0) << "a header cut short";
+  EXPECT_EQ(WMF_emfFrameBox(nullptr, 0, box), 0);
+}
+
 TEST(WmfText, BlankSymbolAndEscapement) {
   Wmf w;
   font(w, 20, "Symbol");
