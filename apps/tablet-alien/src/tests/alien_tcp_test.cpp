@@ -377,17 +377,20 @@ TEST_F(AlienTcpTest, TerminatedRequestIsNeverTouched) {
     for (unsigned s2 : notified) EXPECT_NE(s2, abandonedSeq);
   }
 
-  // A create given up on takes its connection with it.
+  // A create given up on takes its connection with it. The engine gives it
+  // up under the host lock it made it under, before the connect's outcome
+  // can be reported (a loopback connect may finish at once).
   auto *create2 = new QuarelTcpRequest();
   create2->requestSeqNum = ++seq;
   create2->requestType = QuarelTcpCreateConnection;
   create2->data.create = {"127.0.0.1", port, 0};
   unsigned createSeq = create2->requestSeqNum;
-  ASSERT_EQ(request(create2), QuarelTcpAccept);
   pthread_mutex_lock(&ac->lock);
-  AlienTcp_requestTerminate(create2);
+  QuarelTcpReturnStatus created = AlienTcp_request(create2);
+  if (created == QuarelTcpAccept) AlienTcp_requestTerminate(create2);
   pthread_mutex_unlock(&ac->lock);
   delete create2;
+  ASSERT_EQ(created, QuarelTcpAccept);
   simple(c, QuarelTcpDestroyConnection);
   EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
   std::lock_guard<std::mutex> guard(notifyMutex);
