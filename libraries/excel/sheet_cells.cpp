@@ -616,8 +616,6 @@ int layRotated(Cells *c, Edr_Layout_List *out, const CompactTable_CellData *cell
   return err;
 }
 
-// Lays the text of cell record index out onto out: placed by its alignment,
-// cropped to its cell, its merge area or the free room beside it.
 // Notes where a cell's text (the objects of list, cropped) reaches out of
 // the cell's own columns, left to right in sheet coordinates.
 int noteSpill(Cells *c, Edr_Layout_List *list, int64_t left, int64_t right, int64_t top, int64_t bottom) {
@@ -635,7 +633,8 @@ int noteSpill(Cells *c, Edr_Layout_List *list, int64_t left, int64_t right, int6
   if (x0 > x1 || (x0 >= cellLeft && x1 <= cellRight)) return 0;
   if (c->spillCount == c->spillCapacity) {
     int32_t capacity = c->spillCapacity > 0 ? c->spillCapacity * 2 : 32;
-    auto *items = (Layout_SheetCells_Spill *)Pal_Mem_realloc(c->spills, (size_t)capacity * sizeof(Layout_SheetCells_Spill));
+    size_t bytes = (size_t)capacity * sizeof(Layout_SheetCells_Spill);
+    auto *items = (Layout_SheetCells_Spill *)Pal_Mem_realloc(c->spills, bytes);
     if (items == nullptr) return 1;
     c->spills = items;
     c->spillCapacity = capacity;
@@ -644,8 +643,9 @@ int noteSpill(Cells *c, Edr_Layout_List *list, int64_t left, int64_t right, int6
   return 0;
 }
 
-// Lays out one cell's text at the end of out; with spills set, notes where
-// unwrapped text spills out of the cell.
+// Lays the text of cell record index out onto out: placed by its alignment,
+// cropped to its cell, its merge area or the free room beside it. With
+// spills set, notes where unwrapped text spills out of the cell.
 int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
   CompactTable *t = c->table;
   const CompactTable_TableSizes *s = t->sizes;
