@@ -258,6 +258,10 @@ int addVertical(SharedPath **list, const Layout_CompactTable_VerticalSegment *g,
 int addGridAroundSpills(SharedPath **list, const Layout_CompactTable_VerticalSegment *g,
                         const Layout_SheetCells_Spill *spills, int32_t count, int32_t pixel, const Wasp_Transform *t,
                         const BoundingBox *clip) {
+  Point whole[4];
+  DisplayList_CompactTable_calculateVerticalBorderPoints(g, whole);
+  widenToPixel(whole, 0, pixel);
+  if (outside(whole, t, clip)) return 0;
   Layout_CompactTable_VerticalSegment piece = *g;
   int32_t top = g->yTop;
   int err = 0;

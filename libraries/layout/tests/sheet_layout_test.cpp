@@ -610,7 +610,7 @@ TEST_F(SheetLayout, SpilledTextHidesTheGridLinesItCrosses) {
 
       Layout_SheetCells_Spill *spills = nullptr;
       int32_t spillCount = 0;
-      ASSERT_EQ(Layout_SheetCells_spills(cells, &visible, &spills, &spillCount), 0);
+      EXPECT_EQ(Layout_SheetCells_spills(cells, &visible, &spills, &spillCount), 0);
       std::vector<Layout_SheetCells_Spill> spilled(spills, spills + spillCount);
       Pal_Mem_free(spills);
       EXPECT_EQ(spillCount, 4); // B4's text is cut at its own edge
