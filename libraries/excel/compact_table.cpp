@@ -10,6 +10,7 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/cell_fills.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
@@ -244,6 +245,41 @@ int addBand(SharedPath **list, const uint8_t colour[4], const Point p[4], int st
   return err;
 }
 
+int addVertical(SharedPath **list, const Layout_CompactTable_VerticalSegment *g, int32_t pixel,
+                const Wasp_Transform *t, const BoundingBox *clip) {
+  Point p[4];
+  DisplayList_CompactTable_calculateVerticalBorderPoints(g, p);
+  widenToPixel(p, 0, pixel);
+  return addBand(list, g->colour, p, g->flags >> 4, t, clip);
+}
+
+// A vertical grid line without the stretches that spilled text runs across
+// (spills in row order, top to bottom).
+int addGridAroundSpills(SharedPath **list, const Layout_CompactTable_VerticalSegment *g,
+                        const Layout_SheetCells_Spill *spills, int32_t count, int32_t pixel, const Wasp_Transform *t,
+                        const BoundingBox *clip) {
+  Point whole[4];
+  DisplayList_CompactTable_calculateVerticalBorderPoints(g, whole);
+  widenToPixel(whole, 0, pixel);
+  if (outside(whole, t, clip)) return 0;
+  Layout_CompactTable_VerticalSegment piece = *g;
+  int32_t top = g->yTop;
+  int err = 0;
+  for (int32_t i = 0; i < count && err == 0; i++) {
+    const Layout_SheetCells_Spill &s = spills[i];
+    if (s.x0 >= g->x || s.x1 <= g->x || s.yTop <= g->yBottom || s.yBottom >= top) continue;
+    if (s.yTop < top) {
+      piece.yTop = top, piece.yBottom = s.yTop;
+      err = addVertical(list, &piece, pixel, t, clip);
+    }
+    top = s.yBottom;
+  }
+  if (err == 0 && top > g->yBottom) {
+    piece.yTop = top, piece.yBottom = g->yBottom;
+    err = addVertical(list, &piece, pixel, t, clip);
+  }
+  return err;
+}
 } // namespace
 
 int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const BoundingBox *visible,
@@ -281,11 +317,25 @@ int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boun
     widenToPixel(p, 1, pixel);
     err = addBand(&list, borders->horizontal[i].colour, p, borders->horizontal[i].flags >> 4, &own, visible);
   }
-  for (int32_t i = 0; i < borders->verticalCount && err == 0; i++) {
-    DisplayList_CompactTable_calculateVerticalBorderPoints(&borders->vertical[i], p);
-    widenToPixel(p, 0, pixel);
-    err = addBand(&list, borders->vertical[i].colour, p, borders->vertical[i].flags >> 4, &own, visible);
+  // Where the cells' text spills across grid lines, those stretches are
+  // left out (explicit borders stay). Without them the lines are whole.
+  Layout_SheetCells_Spill *spills = nullptr;
+  int32_t spillCount = 0;
+  if (part->sheetCells != nullptr && visible != nullptr &&
+      Layout_SheetCells_spills(part->sheetCells, visible, &spills, &spillCount) != 0)
+    spillCount = 0;
+  for (int32_t i = 0; i < spillCount; i++) {
+    spills[i].x0 -= o->dx, spills[i].x1 -= o->dx;
+    spills[i].yBottom -= o->dy, spills[i].yTop -= o->dy;
   }
+  for (int32_t i = 0; i < borders->verticalCount && err == 0; i++) {
+    const Layout_CompactTable_VerticalSegment *g = &borders->vertical[i];
+    if (spillCount > 0 && (g->flags >> 4) == CompactTable_Line_Grid)
+      err = addGridAroundSpills(&list, g, spills, spillCount, pixel, &own, visible);
+    else
+      err = addVertical(&list, g, pixel, &own, visible);
+  }
+  Pal_Mem_free(spills);
   for (int32_t i = 0; i < borders->slopedCount && err == 0; i++) {
     DisplayList_CompactTable_calculateSlopedBorderPoints(&borders->sloped[i], p);
     err = addBand(&list, borders->sloped[i].colour, p, borders->sloped[i].style, &own, visible);

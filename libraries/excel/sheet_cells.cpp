@@ -251,6 +251,9 @@ struct Layout_CompactTable {
   int32_t first[2], last[2];
   Edr_Layout_StaticObject *window;
   int32_t held;
+  // Where the window's text spills out of its cells (sheet coordinates).
+  Layout_SheetCells_Spill *spills;
+  int32_t spillCount, spillCapacity;
 };
 
 namespace {
@@ -613,9 +616,37 @@ int layRotated(Cells *c, Edr_Layout_List *out, const CompactTable_CellData *cell
   return err;
 }
 
+// Notes where a cell's text (the objects of list, cropped) reaches out of
+// the cell's own columns, left to right in sheet coordinates.
+int noteSpill(Cells *c, Edr_Layout_List *list, int64_t left, int64_t right, int64_t top, int64_t bottom) {
+  int64_t x0 = INT64_MAX, x1 = INT64_MIN;
+  for (Edr_Layout_StaticObject *o = Edr_Layout_List_getStart(list); o != nullptr; o = o->next) {
+    if (o->box.x0 > o->box.x1) continue;
+    if ((int64_t)o->box.x0 + o->dx < x0) x0 = (int64_t)o->box.x0 + o->dx;
+    if ((int64_t)o->box.x1 + o->dx > x1) x1 = (int64_t)o->box.x1 + o->dx;
+  }
+  int64_t cellLeft = c->originX + left, cellRight = c->originX + right;
+  if (c->mirror != 0) {
+    int64_t t = c->mirror - cellRight;
+    cellRight = c->mirror - cellLeft, cellLeft = t;
+  }
+  if (x0 > x1 || (x0 >= cellLeft && x1 <= cellRight)) return 0;
+  if (c->spillCount == c->spillCapacity) {
+    int32_t capacity = c->spillCapacity > 0 ? c->spillCapacity * 2 : 32;
+    size_t bytes = (size_t)capacity * sizeof(Layout_SheetCells_Spill);
+    auto *items = (Layout_SheetCells_Spill *)Pal_Mem_realloc(c->spills, bytes);
+    if (items == nullptr) return 1;
+    c->spills = items;
+    c->spillCapacity = capacity;
+  }
+  c->spills[c->spillCount++] = {(int32_t)x0, (int32_t)x1, (int32_t)-bottom, (int32_t)-top};
+  return 0;
+}
+
 // Lays the text of cell record index out onto out: placed by its alignment,
-// cropped to its cell, its merge area or the free room beside it.
-int layCell(Cells *c, Edr_Layout_List *out, int32_t index) {
+// cropped to its cell, its merge area or the free room beside it. With
+// spills set, notes where unwrapped text spills out of the cell.
+int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
   CompactTable *t = c->table;
   const CompactTable_TableSizes *s = t->sizes;
   const CompactTable_CellData *cell = cellAt(t, index);
@@ -737,6 +768,7 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index) {
   // Text shows within the cell's rows (a line mostly outside them goes).
   BoundingBox crop = {(int32_t)cl, (int32_t)-bottom, (int32_t)cr, (int32_t)-top};
   err = Edr_Layout_List_cropToBox(cellList, &crop, 0);
+  if (err == 0 && spills && !wrap && merge == nullptr) err = noteSpill(c, cellList, left, right, top, bottom);
   if (err == 0)
     err = Edr_Layout_List_concatenate(out, cellList);
   else
@@ -820,15 +852,17 @@ int collectCells(const Cells *c, const int32_t range[4], Indexes *out) {
 }
 
 // Lays the text of the cells of the range out as a chain (*chain, *held
-// objects). 0 or an error (nothing made).
-int layRange(Cells *c, const int32_t range[4], Edr_Layout_StaticObject **chain, int32_t *held) {
+// objects); with spills set, the cells' spills replace the noted ones. 0
+// or an error (nothing made).
+int layRange(Cells *c, const int32_t range[4], Edr_Layout_StaticObject **chain, int32_t *held, int spills = 0) {
   *chain = nullptr;
   *held = 0;
   Indexes cells = {};
   int err = collectCells(c, range, &cells);
   Edr_Layout_List *list = err == 0 ? Edr_Layout_List_create() : nullptr;
   if (err == 0 && list == nullptr) err = 1;
-  for (int32_t i = 0; i < cells.count && err == 0; i++) err = layCell(c, list, cells.items[i]);
+  if (spills) c->spillCount = 0;
+  for (int32_t i = 0; i < cells.count && err == 0; i++) err = layCell(c, list, cells.items[i], spills);
   Pal_Mem_free(cells.items);
   if (list == nullptr) return err;
   if (err != 0) {
@@ -901,6 +935,7 @@ void dropWindow(Cells *c) {
   freeChain(c->window);
   c->window = nullptr;
   c->held = 0;
+  c->spillCount = 0;
   c->first[0] = c->first[1] = 0;
   c->last[0] = c->last[1] = -1;
 }
@@ -923,6 +958,26 @@ int windowFor(const Cells *c, const int32_t range[4], int32_t out[4]) {
   if (cellsInRows(t, out[0], out[1]) <= WindowCells) return 1;
   memcpy(out, range, 4 * sizeof(int32_t));
   return cellsInRows(t, range[0], range[1]) <= WindowCells;
+}
+
+// Makes the window cover range when it does not: 1 when it does then, 0
+// when the range is too large for a window or on an error (*err).
+int windowOver(Cells *c, const int32_t range[4], int *err) {
+  *err = 0;
+  if (covers(c, range)) return 1;
+  int32_t window[4];
+  if (!windowFor(c, range, window)) return 0;
+  dropWindow(c);
+  Edr_Layout_StaticObject *chain = nullptr;
+  int32_t held = 0;
+  *err = layRange(c, window, &chain, &held, 1);
+  if (*err != 0) {
+    c->spillCount = 0;
+    return 0;
+  }
+  c->window = chain, c->held = held;
+  c->first[0] = window[0], c->last[0] = window[1], c->first[1] = window[2], c->last[1] = window[3];
+  return 1;
 }
 
 Cells *cellsOf(Edr_Layout_StaticObject *o) {
@@ -983,33 +1038,22 @@ int sheetCellsDraw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boundin
   if (!rangeOf(c, &local, range)) return 0;
   if (c->mutexReady) Pal_Thread_doMutexLock(&c->mutex);
   int err = 0;
-  if (!covers(c, range)) {
-    int32_t window[4];
-    if (windowFor(c, range, window)) {
-      dropWindow(c);
+  int kept = windowOver(c, range, &err);
+  if (err == 0 && !kept) {
+    // Too many cells to keep: each band is laid out, drawn and freed.
+    for (int32_t row = range[0]; row <= range[1] && err == 0;) {
+      int32_t band[4];
+      bandOf(c, range, row, 0, band);
       Edr_Layout_StaticObject *chain = nullptr;
       int32_t held = 0;
-      err = layRange(c, window, &chain, &held);
-      if (err == 0) {
-        c->window = chain, c->held = held;
-        c->first[0] = window[0], c->last[0] = window[1], c->first[1] = window[2], c->last[1] = window[3];
-      }
-    } else {
-      // Too many cells to keep: each band is laid out, drawn and freed.
-      for (int32_t row = range[0]; row <= range[1] && err == 0;) {
-        int32_t band[4];
-        bandOf(c, range, row, 0, band);
-        Edr_Layout_StaticObject *chain = nullptr;
-        int32_t held = 0;
-        err = layRange(c, band, &chain, &held);
-        if (err == 0) err = drawChain(ctx, chain, &local, &full, target, options, info);
-        freeChain(chain);
-        row = band[1] + 1;
-        if (err == 0) err = Renderer_testShutdown(ctx, options);
-      }
-      if (c->mutexReady) Pal_Thread_doMutexUnlock(&c->mutex);
-      return err;
+      err = layRange(c, band, &chain, &held);
+      if (err == 0) err = drawChain(ctx, chain, &local, &full, target, options, info);
+      freeChain(chain);
+      row = band[1] + 1;
+      if (err == 0) err = Renderer_testShutdown(ctx, options);
     }
+    if (c->mutexReady) Pal_Thread_doMutexUnlock(&c->mutex);
+    return err;
   }
   if (err == 0) err = drawChain(ctx, c->window, &local, &full, target, options, info);
   if (c->mutexReady) Pal_Thread_doMutexUnlock(&c->mutex);
@@ -1096,6 +1140,7 @@ void Layout_CompactTable_destroy(Layout_CompactTable *c, int) {
   Pal_Mem_free(c->fontSlots);
   Pal_Mem_free(c->lefts);
   if (c->mutexReady) Pal_Thread_doMutexDestroy(&c->mutex);
+  Pal_Mem_free(c->spills);
   Pal_Mem_free(c);
 }
 
@@ -1150,6 +1195,40 @@ int Layout_SheetCells_forEachText(Edr_Layout_StaticObject *o, const BoundingBox 
     freeChain(chain);
     row = band[1] + 1;
   }
+  return err;
+}
+
+int Layout_SheetCells_spills(Edr_Layout_StaticObject *o, const BoundingBox *box, Layout_SheetCells_Spill **spills,
+                             int32_t *count) {
+  if (spills != nullptr) *spills = nullptr;
+  if (count != nullptr) *count = 0;
+  Cells *c = cellsOf(o);
+  if (c == nullptr || box == nullptr || spills == nullptr || count == nullptr) return 16;
+  if (c->table == nullptr || c->table->sizes == nullptr || c->table->store == nullptr) return 0;
+  // The range as drawing finds it, through the object's own transform.
+  Wasp_Transform own = o->transform != nullptr ? *o->transform : *Wasp_Transform_getId();
+  own.tx += o->dx;
+  own.ty += o->dy;
+  BoundingBox local = *box;
+  BoundingBox_transformInverse(&local, &own);
+  int32_t range[4];
+  if (!rangeOf(c, &local, range)) return 0;
+  if (c->mutexReady) Pal_Thread_doMutexLock(&c->mutex);
+  int err = 0;
+  if (windowOver(c, range, &err) && c->spillCount > 0) {
+    *spills = (Layout_SheetCells_Spill *)Pal_Mem_malloc((size_t)c->spillCount * sizeof **spills);
+    if (*spills == nullptr) {
+      err = 1;
+    } else {
+      for (int32_t i = 0; i < c->spillCount; i++) {
+        Layout_SheetCells_Spill g = c->spills[i];
+        g.x0 += o->dx, g.x1 += o->dx, g.yBottom += o->dy, g.yTop += o->dy;
+        (*spills)[i] = g;
+      }
+      *count = c->spillCount;
+    }
+  }
+  if (c->mutexReady) Pal_Thread_doMutexUnlock(&c->mutex);
   return err;
 }
 
@@ -1248,6 +1327,7 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   part->background = background;
   part->borders = borders;
   part->rulers = rulers;
+  part->sheetCells = text;
   o->source = item->object;
   BoundingBox box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   CompactTable_getBBox(state->ctx, o, &box);

@@ -47,6 +47,21 @@ typedef int (*Layout_SheetCells_TextFn)(Edr_Layout_StaticObject *text, void *dat
 int Layout_SheetCells_forEachText(Edr_Layout_StaticObject *object, const BoundingBox *box,
                                   Layout_SheetCells_TextFn fn, void *data);
 
+// Where unwrapped text spills out of its cell: the text spans x0 to x1
+// across the cell's rows, yBottom to yTop (page coordinates, the object's
+// offset added).
+typedef struct Layout_SheetCells_Spill {
+  int32_t x0, x1, yBottom, yTop;
+} Layout_SheetCells_Spill;
+
+// The spills of the cells whose text may meet box (page coordinates), from
+// the window that drawing box uses (laid out now when the window does not
+// cover it). *spills is the caller's, freed with Pal_Mem_free (null when
+// *count is 0). A range too large for a window gives none. 0, 1 out of
+// memory or a text error, 16 for another kind of object.
+int Layout_SheetCells_spills(Edr_Layout_StaticObject *object, const BoundingBox *box,
+                             Layout_SheetCells_Spill **spills, int32_t *count);
+
 // The number of text objects the sheet-cells object holds now (its
 // window), the rows and columns the window covers (first row, last row,
 // first column, last column; last below first: none) and, with first, the

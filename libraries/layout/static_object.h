@@ -133,6 +133,10 @@ typedef struct Layout_CompactTablePart {
   void *background;
   void *borders;
   void *rulers;
+  // The sheet-cells object of the same sheet (not owned: laid out and freed
+  // with this one), asked at drawing where text spills across grid lines;
+  // null when there is none.
+  struct Edr_Layout_StaticObject *sheetCells;
 } Layout_CompactTablePart;
 
 typedef struct Layout_CompactPathPart {

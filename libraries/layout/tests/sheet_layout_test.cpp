@@ -5,11 +5,14 @@
 // a bounded window of them, moved as the drawn range moves.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/excel/border_lists.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/sheet_build.h"
 #include "libraries/excel/sheet_cells.h"
@@ -533,6 +536,132 @@ TEST_F(SheetLayout, ThePageHoldsTheWholeSheet) {
       EXPECT_EQ(page.y1, 0);
       EXPECT_EQ(page.x1, right);
       EXPECT_EQ(page.y0, lowest - Bottom);
+    });
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Unwrapped text spilling over empty cells: the grid lines it runs across
+// are not drawn; those where it stops, those beside a cell with text and
+// explicit borders are. Only the sheet object (fills and lines) is drawn.
+TEST_F(SheetLayout, SpilledTextHidesTheGridLinesItCrosses) {
+  for (int rtl = 0; rtl < 2; rtl++) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
+      CompactTable_Workbook *wb = nullptr;
+      ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+      ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+      CompactTable *t = sheet(wb); // XF 0 left, 1 right, 2 centred
+      t->rightToLeft = rtl;
+      CompactTable_XF bordered = {};
+      bordered.grbit2 = 1;
+      bordered.borderStyle[CompactTable_Border_Right] = CompactTable_Line_Thin;
+      int index = -1;
+      ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &bordered, &index), 0);
+      const char *longText = "A long text that is far wider than its cell";
+      put(t, 0, 0, 0, longText); // A1 spills right, cut before E1
+      put(t, 0, 4, 0, "E");
+      put(t, 1, 3, 1, longText); // D2 right aligned spills left
+      put(t, 2, 2, 2, longText); // C3 centred spills both ways
+      put(t, 3, 1, 0, longText); // B4 stops at C4, which holds text
+      put(t, 3, 2, 0, "x");
+      put(t, 4, 0, (uint16_t)index, longText); // A5 has a right border
+      ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
+      // Grey grid lines and black borders, to show on white.
+      const uint8_t grey[3] = {128, 128, 128}, black[3] = {0, 0, 0};
+      memcpy(wb->palette[CompactTable_GridColour], grey, 3);
+      memcpy(wb->palette[0], black, 3);
+      ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      Edr_Layout_StaticObject *table = nullptr, *cells = nullptr;
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->kind == LayoutObject_CompactTable) table = o;
+        if (o->kind == LayoutObject_SheetCells) cells = o;
+      });
+      ASSERT_NE(table, nullptr);
+      ASSERT_NE(cells, nullptr);
+      auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table);
+      EXPECT_EQ(part->sheetCells, cells);
+      auto *rulers = (Layout_CompactTable_Rulers *)part->rulers;
+      const CompactTable_TableSizes *sz = t->sizes;
+      const int32_t in = 65536, left = table->dx + rulers->x1, top = table->dy;
+      const int w = (int)(sz->totalWidth * 96 / in) + 20, h = (int)(sz->totalHeight * 96 / in) + 20;
+
+      int wasp = ctx->edgeTuning == nullptr;
+      if (wasp) { ASSERT_EQ(Wasp_initialise(ctx), 0); }
+      int core = ctx->renderer == nullptr;
+      if (core) { ASSERT_EQ(Renderer_initialiseCore(ctx), 0); }
+      std::vector<uint16_t> pixels((size_t)w * h, 0xFFFF);
+      Wasp_Screen *screen = nullptr;
+      ASSERT_EQ(Wasp_Screen_create(ctx, &screen, w, h, Pixel_Format_b5g6r5, 96, pixels.data()), 0);
+      Renderer_Target target = {screen, nullptr, 0, 0};
+      Renderer_Options options = {};
+      Renderer_initialiseOptions(ctx, &options);
+      // The sheet's top left corner 10 pixels in from the screen's.
+      Wasp_Transform view = {0x10000, 0, 0, 0x10000, 10 * in / 96 - left, (h - 10) * in / 96 - top};
+      BoundingBox visible = {table->box.x0 + table->dx, table->box.y0 + table->dy, table->box.x1 + table->dx,
+                             table->box.y1 + table->dy};
+      EXPECT_EQ(table->kind->draw(ctx, table, &visible, &view, &target, &options, nullptr), 0);
+
+      Layout_SheetCells_Spill *spills = nullptr;
+      int32_t spillCount = 0;
+      EXPECT_EQ(Layout_SheetCells_spills(cells, &visible, &spills, &spillCount), 0);
+      std::vector<Layout_SheetCells_Spill> spilled(spills, spills + spillCount);
+      Pal_Mem_free(spills);
+      EXPECT_EQ(spillCount, 4); // B4's text is cut at its own edge
+
+      // The line before column k (the sheet's edge after the last column),
+      // where it lies: mirrored for a right-to-left sheet.
+      auto lineX = [&](int k) {
+        int at = rtl ? sz->columnCount - k : k;
+        return left + (at > 0 ? rulers->columnEnds[at - 1] : 0);
+      };
+      auto rowMiddle = [&](int r) {
+        int64_t r0 = r > 0 ? sz->rowBottoms[r - 1] : 0, r1 = sz->rowBottoms[r];
+        return (int32_t)(top - (r0 + r1) / 2);
+      };
+      // Ink within a pixel of the line between columns k - 1 and k, halfway
+      // down row r.
+      auto drawn = [&](int k, int r) {
+        int px = (int)(((int64_t)lineX(k) - left) * 96 / in) + 10;
+        int py = (int)(((int64_t)top - rowMiddle(r)) * 96 / in) + 10;
+        for (int x = px - 1; x <= px + 1; x++)
+          if (x >= 0 && x < w && pixels[(size_t)py * w + x] != 0xFFFF) return true;
+        return false;
+      };
+      auto crossed = [&](int k, int r) {
+        for (const Layout_SheetCells_Spill &g : spilled)
+          if (g.x0 < lineX(k) && g.x1 > lineX(k) && g.yBottom < rowMiddle(r) && g.yTop > rowMiddle(r)) return true;
+        return false;
+      };
+      struct Expect {
+        int line, row;
+        bool drawn;
+      } expects[] = {
+          {1, 0, false}, {2, 0, false}, {4, 0, true},  // left aligned: over B1 and C1, not into E1
+          {3, 1, false}, {2, 1, false}, {4, 1, true},  // right aligned: over C2 and B2 only
+          {0, 1, true},                                // nor past the sheet's left edge
+          {2, 2, false}, {3, 2, false},                // centred: both ways
+          {1, 3, true},  {2, 3, true},                 // beside a cell with text
+          {1, 4, true},  {2, 4, false},                // the explicit border stays
+      };
+      for (const Expect &e : expects)
+        EXPECT_EQ(drawn(e.line, e.row), e.drawn) << "line " << e.line << " row " << e.row;
+      // Every grid line is drawn exactly where no spilled text crosses it.
+      for (int r = 0; r < sz->rowCount; r++)
+        for (int k = 0; k <= sz->columnCount; k++) {
+          if (k == 1 && r == 4) continue; // the border
+          EXPECT_EQ(drawn(k, r), !crossed(k, r)) << "line " << k << " row " << r;
+        }
+      EXPECT_TRUE(crossed(1, 4)); // the bordered cell's text does run over its border
+      Wasp_Screen_destroy(screen);
+      if (core) Edr_Renderer_finalise(ctx);
+      if (wasp) Wasp_finalise(ctx);
     });
   }
 }
