@@ -60,6 +60,7 @@ typedef struct CompactTable_BorderLine {
 typedef struct CompactTable_BorderLists {
   CompactTable_BorderLine *vertical;
   CompactTable_BorderLine *horizontal;
+  int64_t positionsLookedAt; // positions whose cells the rebuilt lines looked at
 } CompactTable_BorderLists;
 
 enum {
