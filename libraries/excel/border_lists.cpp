@@ -10,16 +10,50 @@ namespace {
 
 const CompactTable_XF NoXf = {};
 
-const CompactTable_XF *xfOf(const CompactTable *t, int32_t row, int32_t column, CompactTable_CellData **cell) {
+// Default runs that may hold the addresses looked at; null for all of them.
+struct RunSet {
+  const int32_t *index;
+  int32_t count;
+};
+
+const CompactTable_XF *xfOf(const CompactTable *t, int32_t row, int32_t column, CompactTable_CellData **cell,
+                            const RunSet *runs = nullptr) {
   CompactTable_CellAddress a = {row, column};
-  uint16_t x = CompactTable_getXfForCellAddress(t, &a, cell);
+  uint16_t x;
+  if (runs == nullptr || row == -1 || column == -1) {
+    x = CompactTable_getXfForCellAddress(t, &a, cell);
+  } else {
+    // As CompactTable_getXfForCellAddress, the default runs limited to the set.
+    CompactTable_CellData *c = nullptr;
+    if (cell != nullptr) {
+      c = CompactTable_getCellAtAddress((CompactTable *)t, &a, 0);
+      *cell = c;
+    } else if (t->store != nullptr) {
+      int32_t i = CompactTable_findIndexForCell(t, &a);
+      if (i < t->store->count && t->store->cells[i].row == row && t->store->cells[i].column == column)
+        c = &t->store->cells[i];
+    }
+    if (c != nullptr) {
+      x = c->xfIndex;
+    } else {
+      x = t->workbook != nullptr ? t->workbook->defaultXf : 0;
+      for (int32_t k = 0; k < runs->count; k++) {
+        const CompactTable_DefaultRun *r = &t->defaults->runs[runs->index[k]];
+        if (row >= r->firstRow && row <= r->lastRow && column >= r->firstColumn && column <= r->lastColumn && r->xf > x)
+          x = r->xf;
+      }
+    }
+  }
   if (t->workbook == nullptr || x >= t->workbook->xfCount) return &NoXf;
   return &t->workbook->xfs[x];
 }
 
-int rotationAt(const CompactTable *t, int32_t row, int32_t column) {
-  return CompactTable_XF_getRotationAngle(xfOf(t, row, column, nullptr));
+int rotationAt(const CompactTable *t, int32_t row, int32_t column, const RunSet *runs) {
+  return CompactTable_XF_getRotationAngle(xfOf(t, row, column, nullptr, runs));
 }
+
+void segmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line, int32_t i, int horizontal,
+               const RunSet *runs);
 
 int unset(uint32_t style) { return style == CompactTable_Line_None || style == CompactTable_Line_Grid; }
 
@@ -37,7 +71,40 @@ struct MergeSweep {
   int32_t *active;  // indexes of the areas cutting the current line
   int32_t activeCount;
   int32_t *byColumn; // store indexes by column, then row; null when not made
+  // The default runs the same way: by first line, and those reaching the
+  // current line or the one before it. runOrder null: not swept.
+  int32_t *runOrder;
+  int32_t runNext;
+  int32_t *runActive;
+  int32_t runActiveCount;
 };
+
+// Positions paired with an index, for sorting.
+struct Key {
+  int32_t position, index;
+};
+
+int compareKeys(const void *a, const void *b) {
+  const Key *x = (const Key *)a, *y = (const Key *)b;
+  if (x->position != y->position) return x->position < y->position ? -1 : 1;
+  return x->index < y->index ? -1 : x->index > y->index ? 1 : 0;
+}
+
+// Indexes 0..n-1 ordered by their position.
+int32_t *orderBy(int32_t n, int32_t (*position)(const void *, int32_t), const void *data) {
+  auto *keys = (Key *)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof(Key));
+  auto *order = (int32_t *)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof(int32_t));
+  if (keys == nullptr || order == nullptr) {
+    Pal_Mem_free(keys);
+    Pal_Mem_free(order);
+    return nullptr;
+  }
+  for (int32_t k = 0; k < n; k++) keys[k] = {position(data, k), k};
+  Pal_qsort(keys, (size_t)n, sizeof(Key), compareKeys);
+  for (int32_t k = 0; k < n; k++) order[k] = keys[k].index;
+  Pal_Mem_free(keys);
+  return order;
+}
 
 // A growing list of positions.
 struct Points {
@@ -125,8 +192,10 @@ int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeS
       if (err == 0) err = push(breaks, (int64_t)c->row + 1, count);
     }
   }
-  for (int32_t k = 0; t->defaults != nullptr && k < t->defaults->count && err == 0; k++) {
-    const CompactTable_DefaultRun &r = t->defaults->runs[k];
+  int swept = sweep != nullptr && sweep->runOrder != nullptr;
+  int32_t runs = swept ? sweep->runActiveCount : t->defaults != nullptr ? t->defaults->count : 0;
+  for (int32_t k = 0; k < runs && err == 0; k++) {
+    const CompactTable_DefaultRun &r = t->defaults->runs[swept ? sweep->runActive[k] : k];
     int32_t lo = horizontal ? r.firstRow : r.firstColumn, hi = horizontal ? r.lastRow : r.lastColumn;
     if (hi < line - 1 || lo > line) continue;
     if (horizontal) {
@@ -160,8 +229,48 @@ int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeS
 int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sweep, int32_t count,
              const Points *breaks, CompactTable_LineSegment *runs) {
   int32_t n = breaks->n;
-  for (int32_t k = 0; k < n; k++) calculateLineSegmentAt(t, &runs[k], line, breaks->v[k], horizontal);
-  if (t->borders != nullptr) t->borders->positionsLookedAt += n;
+  // The default runs beside the line by their start along it, and a window
+  // of those that may hold positions p - 1 to p + 1 following p.
+  const CompactTable_DefaultRuns *d = t->defaults;
+  int swept = sweep != nullptr && sweep->runOrder != nullptr;
+  int32_t candidates = swept ? sweep->runActiveCount : d != nullptr ? d->count : 0;
+  auto *keys = (Key *)Pal_Mem_malloc((size_t)(candidates > 0 ? candidates : 1) * sizeof(Key));
+  auto *window = (int32_t *)Pal_Mem_malloc((size_t)(candidates > 0 ? candidates : 1) * sizeof(int32_t));
+  if (keys == nullptr || window == nullptr) {
+    Pal_Mem_free(keys);
+    Pal_Mem_free(window);
+    return 1;
+  }
+  int32_t beside = 0;
+  for (int32_t k = 0; k < candidates; k++) {
+    int32_t index = swept ? sweep->runActive[k] : k;
+    const CompactTable_DefaultRun &r = d->runs[index];
+    int32_t lo = horizontal ? r.firstRow : r.firstColumn, hi = horizontal ? r.lastRow : r.lastColumn;
+    if (hi < line - 1 || lo > line) continue;
+    keys[beside++] = {horizontal ? r.firstColumn : r.firstRow, index};
+  }
+  Pal_qsort(keys, (size_t)beside, sizeof(Key), compareKeys);
+  int32_t next = 0, held = 0;
+  int64_t work = candidates;
+  for (int32_t k = 0; k < n; k++) {
+    int64_t p = breaks->v[k];
+    int32_t kept = 0;
+    for (int32_t w = 0; w < held; w++) {
+      const CompactTable_DefaultRun &r = d->runs[window[w]];
+      if ((horizontal ? r.lastColumn : r.lastRow) >= p - 1) window[kept++] = window[w];
+    }
+    held = kept;
+    for (; next < beside && keys[next].position <= p + 1; next++) {
+      const CompactTable_DefaultRun &r = d->runs[keys[next].index];
+      if ((horizontal ? r.lastColumn : r.lastRow) >= p - 1) window[held++] = keys[next].index;
+    }
+    RunSet set = {window, held};
+    segmentAt(t, &runs[k], line, breaks->v[k], horizontal, &set);
+    work += 1 + held;
+  }
+  Pal_Mem_free(keys);
+  Pal_Mem_free(window);
+  if (t->borders != nullptr) t->borders->lineWork += work;
   const CompactTable_CellStore *st = t->store;
   // Lines through a merge area vanish: a count of the areas over each run.
   int32_t areas = sweep != nullptr ? sweep->activeCount : st != nullptr ? st->mergeCount : 0;
@@ -284,14 +393,16 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
 
 } // namespace
 
-void calculateLineSegmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line, int32_t i,
-                            int horizontal) {
+namespace {
+
+void segmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line, int32_t i, int horizontal,
+               const RunSet *runs) {
   {
     CompactTable_CellData *cellA = nullptr, *cellB = nullptr;
     int32_t ar = horizontal ? line : i, ac = horizontal ? i : line;
     int32_t br = horizontal ? line - 1 : i, bc = horizontal ? i : line - 1;
-    const CompactTable_XF *a = xfOf(t, ar, ac, &cellA);
-    const CompactTable_XF *b = xfOf(t, br, bc, &cellB);
+    const CompactTable_XF *a = xfOf(t, ar, ac, &cellA, runs);
+    const CompactTable_XF *b = xfOf(t, br, bc, &cellB, runs);
     int bSide = horizontal ? CompactTable_Border_Bottom : CompactTable_Border_Right;
     int aSide = horizontal ? CompactTable_Border_Top : CompactTable_Border_Left;
     const CompactTable_XF *chosen = b;
@@ -315,7 +426,7 @@ void calculateLineSegmentAt(const CompactTable *t, CompactTable_LineSegment *l, 
     } else if (!horizontal) {
       l->left = l->right = (int16_t)CompactTable_XF_getRotationAngle(chosen);
     } else {
-      int L = rotationAt(t, line, i - 1), S = rotationAt(t, line, i), R = rotationAt(t, line, i + 1);
+      int L = rotationAt(t, line, i - 1, runs), S = rotationAt(t, line, i, runs), R = rotationAt(t, line, i + 1, runs);
       int left = 0, right = 0;
       if (L > 0 && S < 0) {
         left = right = S;
@@ -341,6 +452,13 @@ void calculateLineSegmentAt(const CompactTable *t, CompactTable_LineSegment *l, 
       l->kind = CompactTable_GridColour;
     }
   }
+}
+
+} // namespace
+
+void calculateLineSegmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line, int32_t i,
+                            int horizontal) {
+  segmentAt(t, l, line, i, horizontal, nullptr);
 }
 
 void calculateLineSegmentPerCell(const CompactTable *t, CompactTable_LineSegment *lines, int32_t line,
@@ -431,32 +549,54 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     use = &sweep;
   }
   if (!horizontal && st != nullptr && st->count > 0 && mode != CompactTable_Border_Mark) {
-    // The cells by column, for the cells beside each vertical line.
-    struct Key {
-      int32_t column, index;
-    };
-    auto *keys = (Key *)Pal_Mem_malloc((size_t)st->count * sizeof(Key));
-    sweep.byColumn = (int32_t *)Pal_Mem_malloc((size_t)st->count * sizeof(int32_t));
-    if (keys == nullptr || sweep.byColumn == nullptr) {
-      Pal_Mem_free(keys);
+    // The cells by column (rows in order within one), for the cells beside
+    // each vertical line.
+    sweep.byColumn = orderBy(
+        st->count, [](const void *c, int32_t k) { return ((const CompactTable_CellData *)c)[k].column; }, st->cells);
+    if (sweep.byColumn == nullptr) {
+      Pal_Mem_free(sweep.order);
+      Pal_Mem_free(sweep.active);
+      return 1;
+    }
+    use = &sweep;
+  }
+  const CompactTable_DefaultRuns *d = sheet->defaults;
+  int32_t runs = d != nullptr && mode != CompactTable_Border_Mark ? d->count : 0;
+  if (runs > 0) {
+    int32_t (*first)(const void *, int32_t) =
+        horizontal ? +[](const void *r, int32_t k) { return ((const CompactTable_DefaultRun *)r)[k].firstRow; }
+                   : +[](const void *r, int32_t k) { return ((const CompactTable_DefaultRun *)r)[k].firstColumn; };
+    sweep.runOrder = orderBy(runs, first, d->runs);
+    sweep.runActive = (int32_t *)Pal_Mem_malloc((size_t)runs * sizeof(int32_t));
+    if (sweep.runOrder == nullptr || sweep.runActive == nullptr) {
+      Pal_Mem_free(sweep.runOrder);
+      Pal_Mem_free(sweep.runActive);
       Pal_Mem_free(sweep.byColumn);
       Pal_Mem_free(sweep.order);
       Pal_Mem_free(sweep.active);
       return 1;
     }
-    for (int32_t k = 0; k < st->count; k++) keys[k] = {st->cells[k].column, k};
-    Pal_qsort(keys, (size_t)st->count, sizeof(Key), [](const void *a, const void *b) {
-      const Key *x = (const Key *)a, *y = (const Key *)b;
-      if (x->column != y->column) return x->column < y->column ? -1 : 1;
-      return x->index < y->index ? -1 : x->index > y->index ? 1 : 0;
-    });
-    for (int32_t k = 0; k < st->count; k++) sweep.byColumn[k] = keys[k].index;
-    Pal_Mem_free(keys);
     use = &sweep;
   }
   int err = 0;
   for (int32_t line = 0; line <= lines && err == 0; line++) {
     if (ctx != nullptr) Pal_Thread_allowYield(ctx);
+    if (sweep.runOrder != nullptr) {
+      // Runs reaching this line or the one before stay; runs from here on enter.
+      int32_t kept = 0;
+      for (int32_t k = 0; k < sweep.runActiveCount; k++) {
+        const CompactTable_DefaultRun &r = d->runs[sweep.runActive[k]];
+        if ((horizontal ? r.lastRow : r.lastColumn) >= line - 1) sweep.runActive[kept++] = sweep.runActive[k];
+      }
+      sweep.runActiveCount = kept;
+      while (sweep.runNext < runs) {
+        const CompactTable_DefaultRun &r = d->runs[sweep.runOrder[sweep.runNext]];
+        if ((horizontal ? r.firstRow : r.firstColumn) > line) break;
+        if ((horizontal ? r.lastRow : r.lastColumn) >= line - 1)
+          sweep.runActive[sweep.runActiveCount++] = sweep.runOrder[sweep.runNext];
+        sweep.runNext++;
+      }
+    }
     if (use != nullptr) {
       // Leave: areas whose last line is behind; enter: areas cut from here.
       int32_t kept = 0;
@@ -477,6 +617,8 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
   Pal_Mem_free(sweep.order);
   Pal_Mem_free(sweep.active);
   Pal_Mem_free(sweep.byColumn);
+  Pal_Mem_free(sweep.runOrder);
+  Pal_Mem_free(sweep.runActive);
   return err;
 }
 

@@ -196,6 +196,10 @@ int rebuildAll(void *) {
     CompactTable_CellData *c = CompactTable_getCellAtAddress(t, &a, 1);
     if (c == nullptr) err = 1;
   }
+  CompactTable_DefaultRun run = {2, 0, 3, 7, 1};
+  if (err == 0) err = CompactTable_addDefaultCellInfo(t, &run);
+  CompactTable_MergeArea m = {1, 4, 2, 6};
+  if (err == 0) err = CompactTable_addMergeArea(t, &m);
   if (err == 0) err = recalculateVerticalBorders(nullptr, t, 0);
   if (err == 0) err = recalculateHorizontalBorders(nullptr, t, 0);
   CompactTable_destroy(t);
@@ -347,12 +351,26 @@ TEST(BorderLists, ABigSparseSheetBuildsFromItsStyledContent) {
   ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &column), 0);
   CompactTable_MergeArea m = {1, 100, 2, 30000};
   ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
-  s.t->borders->positionsLookedAt = 0;
+  s.t->borders->lineWork = 0;
   ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
   ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
   // 65,537 + 257 lines, each a handful of positions (every address would be
   // about 33.5 million).
-  EXPECT_LT(s.t->borders->positionsLookedAt, 10 * (65537 + 257));
+  EXPECT_LT(s.t->borders->lineWork, 20 * (65537 + 257));
+  // Styled rows, every other one of the first 2,000: each vertical line
+  // meets them all, each horizontal line only its neighbours' (every run
+  // tried at every line would be over 100 million).
+  CompactTable_XF top = border(CompactTable_Border_Top, 1);
+  for (int r = 40000; r < 42000; r += 2) {
+    CompactTable_DefaultRun row = {r, 0, r, 255, (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &top, 1)};
+    ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &row), 0);
+  }
+  s.t->borders->lineWork = 0;
+  ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+  ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
+  EXPECT_LT(s.t->borders->lineWork, 5000000);
+  EXPECT_EQ(segmentsOf(s.t->borders->horizontal[40002]), "0-255:1");
+  EXPECT_EQ(segmentsOf(s.t->borders->horizontal[40003]), walkEveryAddress(s.t, 1, 40003));
   EXPECT_EQ(segmentsOf(s.t->borders->horizontal[65536]), "0-254:14 255-255:2");
   EXPECT_EQ(segmentsOf(s.t->borders->vertical[3]), "0-9:14 10-10:1 11-65535:14");
   EXPECT_EQ(segmentsOf(s.t->borders->vertical[2]), "0-99:14 100-30000:0 30001-65535:14");
