@@ -77,6 +77,10 @@ struct MergeSweep {
   int32_t runNext;
   int32_t *runActive;
   int32_t runActiveCount;
+  // The values of a line with nothing beside it, the same for every such
+  // line of the list; plainCount 0 until one is met.
+  CompactTable_LineSegment plain[2];
+  int32_t plainCount;
 };
 
 // Positions paired with an index, for sorting.
@@ -110,9 +114,11 @@ int32_t *orderBy(int32_t n, int32_t (*position)(const void *, int32_t), const vo
 struct Points {
   int32_t *v;
   int32_t n, cap;
+  int64_t offered; // positions offered, those off the line too
 };
 
 int push(Points *p, int64_t value, int32_t count) {
+  p->offered++;
   if (value < 0 || value >= count) return 0;
   if (p->n == p->cap) {
     int32_t cap = p->cap > 0 ? p->cap * 2 : 16;
@@ -160,13 +166,15 @@ int32_t firstInColumn(const CompactTable_CellStore *st, const int32_t *byColumn,
 // default runs beside it and at the ends of the merge areas cutting it.
 // Between two of them every position has the same cells (none) and default
 // runs on both sides, so the same value.
+// *nothing is set when no cell, default run or merge area lies beside it.
 int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeSweep *sweep, int32_t count,
-               Points *breaks) {
+               Points *breaks, int *nothing) {
   const CompactTable_CellStore *st = t->store;
   int err = push(breaks, 0, count);
   // Column -1 always has the default format: the slant of position 0 may
   // differ from position 1's even inside a default run.
   if (horizontal && err == 0) err = push(breaks, 1, count);
+  int64_t fixed = breaks->offered;
   if (horizontal) {
     // The row below also slants by its neighbours' rotation.
     for (int32_t row = line - 1; st != nullptr && row <= line && err == 0; row++) {
@@ -216,6 +224,7 @@ int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeS
     if (err == 0) err = push(breaks, (int64_t)(horizontal ? a->lastColumn : a->lastRow) + 1, count);
   }
   if (err != 0) return err;
+  *nothing = breaks->offered == fixed;
   Pal_qsort(breaks->v, (size_t)breaks->n, sizeof(int32_t), compareInt32);
   int32_t kept = 0;
   for (int32_t i = 0; i < breaks->n; i++)
@@ -377,12 +386,23 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
   CompactTable_LineSegment *runs = nullptr;
   int err = 0;
   if (count > 0) {
-    err = lineBreaks(t, line, horizontal, sweep, count, &breaks);
+    int nothing = 0;
+    err = lineBreaks(t, line, horizontal, sweep, count, &breaks, &nothing);
     if (err == 0) {
       runs = (CompactTable_LineSegment *)Pal_Mem_malloc((size_t)breaks.n * sizeof(CompactTable_LineSegment));
       if (runs == nullptr) err = 1;
     }
-    if (err == 0) err = lineRuns(t, line, horizontal, sweep, count, &breaks, runs);
+    // A line with nothing beside it is the same as any other such line.
+    int plain = err == 0 && nothing && sweep != nullptr && breaks.n <= 2;
+    if (plain && sweep->plainCount == breaks.n) {
+      memcpy(runs, sweep->plain, (size_t)breaks.n * sizeof(CompactTable_LineSegment));
+    } else {
+      if (err == 0) err = lineRuns(t, line, horizontal, sweep, count, &breaks, runs);
+      if (err == 0 && plain) {
+        memcpy(sweep->plain, runs, (size_t)breaks.n * sizeof(CompactTable_LineSegment));
+        sweep->plainCount = breaks.n;
+      }
+    }
   }
   if (err == 0) err = createBorderFromRuns(entry, breaks.v, runs, count > 0 ? breaks.n : 0, count);
   Pal_Mem_free(runs);
@@ -520,7 +540,7 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
   const CompactTable_CellStore *st = sheet->store;
   int32_t merges = st != nullptr && mode != CompactTable_Border_Mark ? st->mergeCount : 0;
   MergeSweep sweep = {};
-  MergeSweep *use = nullptr;
+  MergeSweep *use = mode != CompactTable_Border_Mark ? &sweep : nullptr;
   if (merges > 0) {
     sweep.order = (int32_t *)Pal_Mem_malloc((size_t)merges * sizeof(int32_t));
     sweep.active = (int32_t *)Pal_Mem_malloc((size_t)merges * sizeof(int32_t));
