@@ -10,16 +10,50 @@ namespace {
 
 const CompactTable_XF NoXf = {};
 
-const CompactTable_XF *xfOf(const CompactTable *t, int32_t row, int32_t column, CompactTable_CellData **cell) {
+// Default runs that may hold the addresses looked at; null for all of them.
+struct RunSet {
+  const int32_t *index;
+  int32_t count;
+};
+
+const CompactTable_XF *xfOf(const CompactTable *t, int32_t row, int32_t column, CompactTable_CellData **cell,
+                            const RunSet *runs = nullptr) {
   CompactTable_CellAddress a = {row, column};
-  uint16_t x = CompactTable_getXfForCellAddress(t, &a, cell);
+  uint16_t x;
+  if (runs == nullptr || row == -1 || column == -1) {
+    x = CompactTable_getXfForCellAddress(t, &a, cell);
+  } else {
+    // As CompactTable_getXfForCellAddress, the default runs limited to the set.
+    CompactTable_CellData *c = nullptr;
+    if (cell != nullptr) {
+      c = CompactTable_getCellAtAddress((CompactTable *)t, &a, 0);
+      *cell = c;
+    } else if (t->store != nullptr) {
+      int32_t i = CompactTable_findIndexForCell(t, &a);
+      if (i < t->store->count && t->store->cells[i].row == row && t->store->cells[i].column == column)
+        c = &t->store->cells[i];
+    }
+    if (c != nullptr) {
+      x = c->xfIndex;
+    } else {
+      x = t->workbook != nullptr ? t->workbook->defaultXf : 0;
+      for (int32_t k = 0; k < runs->count; k++) {
+        const CompactTable_DefaultRun *r = &t->defaults->runs[runs->index[k]];
+        if (row >= r->firstRow && row <= r->lastRow && column >= r->firstColumn && column <= r->lastColumn && r->xf > x)
+          x = r->xf;
+      }
+    }
+  }
   if (t->workbook == nullptr || x >= t->workbook->xfCount) return &NoXf;
   return &t->workbook->xfs[x];
 }
 
-int rotationAt(const CompactTable *t, int32_t row, int32_t column) {
-  return CompactTable_XF_getRotationAngle(xfOf(t, row, column, nullptr));
+int rotationAt(const CompactTable *t, int32_t row, int32_t column, const RunSet *runs) {
+  return CompactTable_XF_getRotationAngle(xfOf(t, row, column, nullptr, runs));
 }
+
+void segmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line, int32_t i, int horizontal,
+               const RunSet *runs);
 
 int unset(uint32_t style) { return style == CompactTable_Line_None || style == CompactTable_Line_Grid; }
 
@@ -29,13 +63,311 @@ void clearLine(CompactTable_LineSegment *l) {
 }
 
 // The merge areas a line runs through while the lines are walked in order:
-// areas enter at their first line and leave after their last.
+// areas enter at their first line and leave after their last. For the
+// vertical lines, the cells ordered by column as well.
 struct MergeSweep {
   int32_t *order;   // merge indexes by the first line they cut
   int32_t next;     // the next of order to enter
   int32_t *active;  // indexes of the areas cutting the current line
   int32_t activeCount;
+  int32_t *byColumn; // store indexes by column, then row; null when not made
+  // The default runs the same way: by first line, and those reaching the
+  // current line or the one before it. runOrder null: not swept.
+  int32_t *runOrder;
+  int32_t runNext;
+  int32_t *runActive;
+  int32_t runActiveCount;
+  // The values of a line with nothing beside it, the same for every such
+  // line of the list; plainCount 0 until one is met.
+  CompactTable_LineSegment plain[2];
+  int32_t plainCount;
 };
+
+// Positions paired with an index, for sorting.
+struct Key {
+  int32_t position, index;
+};
+
+int compareKeys(const void *a, const void *b) {
+  const Key *x = (const Key *)a, *y = (const Key *)b;
+  if (x->position != y->position) return x->position < y->position ? -1 : 1;
+  return x->index < y->index ? -1 : x->index > y->index ? 1 : 0;
+}
+
+// Indexes 0..n-1 ordered by their position.
+int32_t *orderBy(int32_t n, int32_t (*position)(const void *, int32_t), const void *data) {
+  auto *keys = (Key *)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof(Key));
+  auto *order = (int32_t *)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof(int32_t));
+  if (keys == nullptr || order == nullptr) {
+    Pal_Mem_free(keys);
+    Pal_Mem_free(order);
+    return nullptr;
+  }
+  for (int32_t k = 0; k < n; k++) keys[k] = {position(data, k), k};
+  Pal_qsort(keys, (size_t)n, sizeof(Key), compareKeys);
+  for (int32_t k = 0; k < n; k++) order[k] = keys[k].index;
+  Pal_Mem_free(keys);
+  return order;
+}
+
+// A growing list of positions.
+struct Points {
+  int32_t *v;
+  int32_t n, cap;
+  int64_t offered; // positions offered, those off the line too
+};
+
+int push(Points *p, int64_t value, int32_t count) {
+  p->offered++;
+  if (value < 0 || value >= count) return 0;
+  if (p->n == p->cap) {
+    int32_t cap = p->cap > 0 ? p->cap * 2 : 16;
+    auto *grown = (int32_t *)Pal_Mem_realloc(p->v, (size_t)cap * sizeof(int32_t));
+    if (grown == nullptr) return 1;
+    p->v = grown;
+    p->cap = cap;
+  }
+  p->v[p->n++] = (int32_t)value;
+  return 0;
+}
+
+int compareInt32(const void *a, const void *b) {
+  int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// The index of the run holding position (starts sorted, starts[0] 0).
+int32_t runAt(const int32_t *starts, int32_t n, int32_t position) {
+  int32_t low = 0, high = n;
+  while (high - low > 1) {
+    int32_t mid = low + (high - low) / 2;
+    if (starts[mid] <= position)
+      low = mid;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+// The first of the sweep's cells in column or after it.
+int32_t firstInColumn(const CompactTable_CellStore *st, const int32_t *byColumn, int32_t column) {
+  int32_t low = 0, high = st->count;
+  while (low < high) {
+    int32_t mid = low + (high - low) / 2;
+    if (st->cells[byColumn[mid]].column < column)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+// The positions where the value of a line may change: around the cells and
+// default runs beside it and at the ends of the merge areas cutting it.
+// Between two of them every position has the same cells (none) and default
+// runs on both sides, so the same value.
+// *nothing is set when no cell, default run or merge area lies beside it.
+int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeSweep *sweep, int32_t count,
+               Points *breaks, int *nothing) {
+  const CompactTable_CellStore *st = t->store;
+  int err = push(breaks, 0, count);
+  // Column -1 always has the default format: the slant of position 0 may
+  // differ from position 1's even inside a default run.
+  if (horizontal && err == 0) err = push(breaks, 1, count);
+  int64_t fixed = breaks->offered;
+  if (horizontal) {
+    // The row below also slants by its neighbours' rotation.
+    for (int32_t row = line - 1; st != nullptr && row <= line && err == 0; row++) {
+      CompactTable_CellAddress start = {row, INT32_MIN};
+      for (int32_t k = CompactTable_findIndexForCell(t, &start); k < st->count && st->cells[k].row == row && err == 0;
+           k++) {
+        int64_t c = st->cells[k].column;
+        for (int64_t p = c - (row == line); p <= c + 1 + (row == line) && err == 0; p++) err = push(breaks, p, count);
+      }
+    }
+  } else if (st != nullptr && sweep != nullptr && sweep->byColumn != nullptr) {
+    for (int32_t k = firstInColumn(st, sweep->byColumn, line - 1); k < st->count && err == 0; k++) {
+      const CompactTable_CellData *c = &st->cells[sweep->byColumn[k]];
+      if (c->column > line) break;
+      err = push(breaks, c->row, count);
+      if (err == 0) err = push(breaks, (int64_t)c->row + 1, count);
+    }
+  } else {
+    for (int32_t k = 0; st != nullptr && k < st->count && err == 0; k++) {
+      const CompactTable_CellData *c = &st->cells[k];
+      if (c->column != line && c->column != line - 1) continue;
+      err = push(breaks, c->row, count);
+      if (err == 0) err = push(breaks, (int64_t)c->row + 1, count);
+    }
+  }
+  int swept = sweep != nullptr && sweep->runOrder != nullptr;
+  int32_t runs = swept ? sweep->runActiveCount : t->defaults != nullptr ? t->defaults->count : 0;
+  for (int32_t k = 0; k < runs && err == 0; k++) {
+    const CompactTable_DefaultRun &r = t->defaults->runs[swept ? sweep->runActive[k] : k];
+    int32_t lo = horizontal ? r.firstRow : r.firstColumn, hi = horizontal ? r.lastRow : r.lastColumn;
+    if (hi < line - 1 || lo > line) continue;
+    if (horizontal) {
+      for (int64_t p = (int64_t)r.firstColumn - 1; p <= (int64_t)r.firstColumn + 1 && err == 0; p++)
+        err = push(breaks, p, count);
+      for (int64_t p = r.lastColumn; p <= (int64_t)r.lastColumn + 2 && err == 0; p++) err = push(breaks, p, count);
+    } else {
+      err = push(breaks, r.firstRow, count);
+      if (err == 0) err = push(breaks, (int64_t)r.lastRow + 1, count);
+    }
+  }
+  int32_t areas = sweep != nullptr ? sweep->activeCount : st != nullptr ? st->mergeCount : 0;
+  for (int32_t k = 0; k < areas && err == 0; k++) {
+    const CompactTable_MergeArea *a = &st->merges[sweep != nullptr ? sweep->active[k] : k];
+    int32_t first = horizontal ? a->firstRow : a->firstColumn, last = horizontal ? a->lastRow : a->lastColumn;
+    if (!(first < line && last >= line)) continue;
+    err = push(breaks, horizontal ? a->firstColumn : a->firstRow, count);
+    if (err == 0) err = push(breaks, (int64_t)(horizontal ? a->lastColumn : a->lastRow) + 1, count);
+  }
+  if (err != 0) return err;
+  *nothing = breaks->offered == fixed;
+  Pal_qsort(breaks->v, (size_t)breaks->n, sizeof(int32_t), compareInt32);
+  int32_t kept = 0;
+  for (int32_t i = 0; i < breaks->n; i++)
+    if (kept == 0 || breaks->v[kept - 1] != breaks->v[i]) breaks->v[kept++] = breaks->v[i];
+  breaks->n = kept;
+  return 0;
+}
+
+// The line's values run by run (runs[k] from starts[k] to the next start),
+// with the merge areas and centring across cells applied.
+int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sweep, int32_t count,
+             const Points *breaks, CompactTable_LineSegment *runs) {
+  int32_t n = breaks->n;
+  // The default runs beside the line by their start along it, and a window
+  // of those that may hold positions p - 1 to p + 1 following p.
+  const CompactTable_DefaultRuns *d = t->defaults;
+  int swept = sweep != nullptr && sweep->runOrder != nullptr;
+  int32_t candidates = swept ? sweep->runActiveCount : d != nullptr ? d->count : 0;
+  auto *keys = (Key *)Pal_Mem_malloc((size_t)(candidates > 0 ? candidates : 1) * sizeof(Key));
+  auto *window = (int32_t *)Pal_Mem_malloc((size_t)(candidates > 0 ? candidates : 1) * sizeof(int32_t));
+  if (keys == nullptr || window == nullptr) {
+    Pal_Mem_free(keys);
+    Pal_Mem_free(window);
+    return 1;
+  }
+  int32_t beside = 0;
+  for (int32_t k = 0; k < candidates; k++) {
+    int32_t index = swept ? sweep->runActive[k] : k;
+    const CompactTable_DefaultRun &r = d->runs[index];
+    int32_t lo = horizontal ? r.firstRow : r.firstColumn, hi = horizontal ? r.lastRow : r.lastColumn;
+    if (hi < line - 1 || lo > line) continue;
+    keys[beside++] = {horizontal ? r.firstColumn : r.firstRow, index};
+  }
+  Pal_qsort(keys, (size_t)beside, sizeof(Key), compareKeys);
+  int32_t next = 0, held = 0;
+  int64_t work = candidates;
+  for (int32_t k = 0; k < n; k++) {
+    int64_t p = breaks->v[k];
+    int32_t kept = 0;
+    for (int32_t w = 0; w < held; w++) {
+      const CompactTable_DefaultRun &r = d->runs[window[w]];
+      if ((horizontal ? r.lastColumn : r.lastRow) >= p - 1) window[kept++] = window[w];
+    }
+    held = kept;
+    for (; next < beside && keys[next].position <= p + 1; next++) {
+      const CompactTable_DefaultRun &r = d->runs[keys[next].index];
+      if ((horizontal ? r.lastColumn : r.lastRow) >= p - 1) window[held++] = keys[next].index;
+    }
+    RunSet set = {window, held};
+    segmentAt(t, &runs[k], line, breaks->v[k], horizontal, &set);
+    work += 1 + held;
+  }
+  Pal_Mem_free(keys);
+  Pal_Mem_free(window);
+  if (t->borders != nullptr) t->borders->lineWork += work;
+  const CompactTable_CellStore *st = t->store;
+  // Lines through a merge area vanish: a count of the areas over each run.
+  int32_t areas = sweep != nullptr ? sweep->activeCount : st != nullptr ? st->mergeCount : 0;
+  if (areas > 0) {
+    auto *over = (int32_t *)Pal_Mem_calloc((size_t)n + 1, sizeof(int32_t));
+    if (over == nullptr) return 1;
+    for (int32_t k = 0; k < areas; k++) {
+      const CompactTable_MergeArea *a = &st->merges[sweep != nullptr ? sweep->active[k] : k];
+      int32_t first = horizontal ? a->firstRow : a->firstColumn, last = horizontal ? a->lastRow : a->lastColumn;
+      if (!(first < line && last >= line)) continue;
+      int32_t from = horizontal ? a->firstColumn : a->firstRow, to = horizontal ? a->lastColumn : a->lastRow;
+      if (from < 0) from = 0;
+      if (to >= count) to = count - 1;
+      if (from > to) continue;
+      over[runAt(breaks->v, n, from)]++;
+      over[runAt(breaks->v, n, to) + 1]--;
+    }
+    int32_t depth = 0;
+    for (int32_t k = 0; k < n; k++) {
+      depth += over[k];
+      if (depth > 0) clearLine(&runs[k]);
+    }
+    Pal_Mem_free(over);
+  }
+  // Text centred across empty cells is not cut by the lines between them.
+  if (!horizontal && st != nullptr) {
+    int32_t k = 0, end = st->count;
+    if (sweep != nullptr && sweep->byColumn != nullptr) k = firstInColumn(st, sweep->byColumn, line);
+    for (; k < end; k++) {
+      int32_t index = sweep != nullptr && sweep->byColumn != nullptr ? sweep->byColumn[k] : k;
+      const CompactTable_CellData *c = &st->cells[index];
+      if (sweep != nullptr && sweep->byColumn != nullptr && c->column != line) break;
+      if (c->column != line || c->type != CompactTable_CellType_Empty || c->row < 0 || c->row >= count) continue;
+      for (int32_t j = index - 1; j >= 0 && st->cells[j].row == c->row; j--) {
+        if (st->cells[j].type == CompactTable_CellType_Empty) continue;
+        const CompactTable_CellData *last = CompactTable_lookupLastCenterAtSelection(t, j);
+        if (last != nullptr && last->column >= line) clearLine(&runs[runAt(breaks->v, n, c->row)]);
+        break;
+      }
+    }
+  }
+  return 0;
+}
+
+// Segments from runs of equal values; a slanted position stands alone, as
+// it joins no neighbour.
+int createBorderFromRuns(CompactTable_BorderLine *entry, const int32_t *starts, const CompactTable_LineSegment *runs,
+                         int32_t n, int32_t count) {
+  int64_t total = 0;
+  for (int32_t k = 0; k < n; k++) {
+    int32_t length = (k + 1 < n ? starts[k + 1] : count) - starts[k];
+    if (runs[k].left != 0 || runs[k].right != 0)
+      total += length;
+    else if (k == 0 || !equalLineSegments(&runs[k - 1], &runs[k]))
+      total++;
+  }
+  int32_t segmentCount = (int32_t)total;
+  CompactTable_BorderSegment *segments = entry->segments;
+  if (segmentCount != entry->count) {
+    segments = (CompactTable_BorderSegment *)Pal_Mem_realloc(
+        entry->segments, (size_t)(segmentCount > 0 ? segmentCount : 1) * sizeof(CompactTable_BorderSegment));
+    if (segments == nullptr) return 1;
+    entry->segments = segments;
+    entry->capacity = segmentCount > 0 ? segmentCount : 1;
+  }
+  int32_t s = -1;
+  for (int32_t k = 0; k < n; k++) {
+    const CompactTable_LineSegment &v = runs[k];
+    int32_t last = (k + 1 < n ? starts[k + 1] : count) - 1;
+    int slanted = v.left != 0 || v.right != 0;
+    for (int32_t i = starts[k]; i <= last; i++) {
+      if (s < 0 || slanted || (i == starts[k] && !equalLineSegments(&runs[k - 1], &v))) {
+        CompactTable_BorderSegment *g = &segments[++s];
+        memset(g, 0, sizeof *g);
+        g->first = i;
+        g->style = v.style;
+        g->colourIndex = v.kind;
+        memcpy(g->colour, v.colour, 4);
+        g->slant[0] = v.left;
+        g->slant[1] = v.right;
+      }
+      if (!slanted) i = last;
+      segments[s].last = i;
+    }
+  }
+  entry->count = segmentCount;
+  return 0;
+}
 
 int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep *sweep = nullptr);
 
@@ -50,60 +382,47 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
   }
   if (mode == CompactTable_Border_RebuildIfMarked && !entry->pending) return 0;
   int32_t count = horizontal ? t->sizes->columnCount : t->sizes->rowCount;
-  auto *prov = (CompactTable_LineSegment *)Pal_Mem_malloc((size_t)(count > 0 ? count : 1) * sizeof(CompactTable_LineSegment));
-  if (prov == nullptr) {
-    entry->pending = 1;
-    return 1;
-  }
-  if (calculateLineSegmentsSparse(t, prov, line, horizontal) != 0) {
-    Pal_Mem_free(prov);
-    entry->pending = 1;
-    return 1;
-  }
-  const CompactTable_CellStore *st = t->store;
-  // Lines through a merge area vanish.
-  int32_t areas = sweep != nullptr ? sweep->activeCount : st != nullptr ? st->mergeCount : 0;
-  for (int32_t k = 0; k < areas; k++) {
-    const CompactTable_MergeArea *a = &st->merges[sweep != nullptr ? sweep->active[k] : k];
-    int32_t first = horizontal ? a->firstRow : a->firstColumn, last = horizontal ? a->lastRow : a->lastColumn;
-    if (!(first < line && last >= line)) continue;
-    int32_t from = horizontal ? a->firstColumn : a->firstRow, to = horizontal ? a->lastColumn : a->lastRow;
-    if (from < 0) from = 0;
-    for (int32_t i = from; i <= to && i < count; i++) clearLine(&prov[i]);
-  }
-  // Text centred across empty cells is not cut by the lines between them.
-  if (!horizontal && st != nullptr) {
-    for (int32_t k = 0; k < st->count; k++) {
-      const CompactTable_CellData *c = &st->cells[k];
-      if (c->column != line || c->type != CompactTable_CellType_Empty || c->row < 0 || c->row >= count) continue;
-      for (int32_t j = k - 1; j >= 0 && st->cells[j].row == c->row; j--) {
-        if (st->cells[j].type == CompactTable_CellType_Empty) continue;
-        const CompactTable_CellData *end = CompactTable_lookupLastCenterAtSelection(t, j);
-        if (end != nullptr && end->column >= line) clearLine(&prov[c->row]);
-        break;
+  Points breaks = {};
+  CompactTable_LineSegment *runs = nullptr;
+  int err = 0;
+  if (count > 0) {
+    int nothing = 0;
+    err = lineBreaks(t, line, horizontal, sweep, count, &breaks, &nothing);
+    if (err == 0) {
+      runs = (CompactTable_LineSegment *)Pal_Mem_malloc((size_t)breaks.n * sizeof(CompactTable_LineSegment));
+      if (runs == nullptr) err = 1;
+    }
+    // A line with nothing beside it is the same as any other such line.
+    int plain = err == 0 && nothing && sweep != nullptr && breaks.n <= 2;
+    if (plain && sweep->plainCount == breaks.n) {
+      memcpy(runs, sweep->plain, (size_t)breaks.n * sizeof(CompactTable_LineSegment));
+    } else {
+      if (err == 0) err = lineRuns(t, line, horizontal, sweep, count, &breaks, runs);
+      if (err == 0 && plain) {
+        memcpy(sweep->plain, runs, (size_t)breaks.n * sizeof(CompactTable_LineSegment));
+        sweep->plainCount = breaks.n;
       }
     }
   }
-  int err = createBorderFromLineSegments(entry, prov, count);
-  Pal_Mem_free(prov);
-  if (err != 0) {
-    entry->pending = 1;
-    return err;
-  }
-  entry->pending = 0;
-  return 0;
+  if (err == 0) err = createBorderFromRuns(entry, breaks.v, runs, count > 0 ? breaks.n : 0, count);
+  Pal_Mem_free(runs);
+  Pal_Mem_free(breaks.v);
+  entry->pending = err != 0;
+  return err;
 }
 
 } // namespace
 
-void calculateLineSegmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line, int32_t i,
-                            int horizontal) {
+namespace {
+
+void segmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line, int32_t i, int horizontal,
+               const RunSet *runs) {
   {
     CompactTable_CellData *cellA = nullptr, *cellB = nullptr;
     int32_t ar = horizontal ? line : i, ac = horizontal ? i : line;
     int32_t br = horizontal ? line - 1 : i, bc = horizontal ? i : line - 1;
-    const CompactTable_XF *a = xfOf(t, ar, ac, &cellA);
-    const CompactTable_XF *b = xfOf(t, br, bc, &cellB);
+    const CompactTable_XF *a = xfOf(t, ar, ac, &cellA, runs);
+    const CompactTable_XF *b = xfOf(t, br, bc, &cellB, runs);
     int bSide = horizontal ? CompactTable_Border_Bottom : CompactTable_Border_Right;
     int aSide = horizontal ? CompactTable_Border_Top : CompactTable_Border_Left;
     const CompactTable_XF *chosen = b;
@@ -127,7 +446,7 @@ void calculateLineSegmentAt(const CompactTable *t, CompactTable_LineSegment *l, 
     } else if (!horizontal) {
       l->left = l->right = (int16_t)CompactTable_XF_getRotationAngle(chosen);
     } else {
-      int L = rotationAt(t, line, i - 1), S = rotationAt(t, line, i), R = rotationAt(t, line, i + 1);
+      int L = rotationAt(t, line, i - 1, runs), S = rotationAt(t, line, i, runs), R = rotationAt(t, line, i + 1, runs);
       int left = 0, right = 0;
       if (L > 0 && S < 0) {
         left = right = S;
@@ -155,58 +474,17 @@ void calculateLineSegmentAt(const CompactTable *t, CompactTable_LineSegment *l, 
   }
 }
 
+} // namespace
+
+void calculateLineSegmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line, int32_t i,
+                            int horizontal) {
+  segmentAt(t, l, line, i, horizontal, nullptr);
+}
+
 void calculateLineSegmentPerCell(const CompactTable *t, CompactTable_LineSegment *lines, int32_t line,
                                  int horizontal) {
   int32_t count = horizontal ? t->sizes->columnCount : t->sizes->rowCount;
   for (int32_t i = 0; i < count; i++) calculateLineSegmentAt(t, &lines[i], line, i, horizontal);
-}
-
-int calculateLineSegmentsSparse(const CompactTable *t, CompactTable_LineSegment *lines, int32_t line,
-                                int horizontal) {
-  int32_t count = horizontal ? t->sizes->columnCount : t->sizes->rowCount;
-  if (count <= 0) return 0;
-  auto *touched = (uint8_t *)Pal_Mem_calloc((size_t)count, 1);
-  if (touched == nullptr) return 1;
-  auto mark = [&](int64_t from, int64_t to) {
-    if (from < 0) from = 0;
-    if (to >= count) to = count - 1;
-    for (int64_t i = from; i <= to; i++) touched[i] = 1;
-  };
-  const CompactTable_CellStore *st = t->store;
-  if (horizontal) {
-    // Cells of the rows on either side; the row below also slants by its
-    // neighbours' rotation.
-    for (int32_t row = line - 1; st != nullptr && row <= line; row++) {
-      CompactTable_CellAddress start = {row, INT32_MIN};
-      for (int32_t k = CompactTable_findIndexForCell(t, &start); k < st->count && st->cells[k].row == row; k++)
-        mark((int64_t)st->cells[k].column - (row == line), (int64_t)st->cells[k].column + (row == line));
-    }
-  } else {
-    for (int32_t k = 0; st != nullptr && k < st->count; k++)
-      if (st->cells[k].column == line || st->cells[k].column == line - 1) mark(st->cells[k].row, st->cells[k].row);
-  }
-  for (int32_t k = 0; t->defaults != nullptr && k < t->defaults->count; k++) {
-    const CompactTable_DefaultRun &r = t->defaults->runs[k];
-    int32_t lo = horizontal ? r.firstRow : r.firstColumn, hi = horizontal ? r.lastRow : r.lastColumn;
-    if (hi < line - 1 || lo > line) continue;
-    if (horizontal)
-      mark((int64_t)r.firstColumn - 1, (int64_t)r.lastColumn + 1);
-    else
-      mark(r.firstRow, r.lastRow);
-  }
-  // Every other position sees the default format all round: one value.
-  int32_t plain = 0;
-  while (plain < count && touched[plain]) plain++;
-  if (plain < count) {
-    CompactTable_LineSegment common;
-    calculateLineSegmentAt(t, &common, line, plain, horizontal);
-    for (int32_t i = 0; i < count; i++)
-      if (!touched[i]) lines[i] = common;
-  }
-  for (int32_t i = 0; i < count; i++)
-    if (touched[i]) calculateLineSegmentAt(t, &lines[i], line, i, horizontal);
-  Pal_Mem_free(touched);
-  return 0;
 }
 
 int equalLineSegments(const CompactTable_LineSegment *a, const CompactTable_LineSegment *b) {
@@ -262,7 +540,7 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
   const CompactTable_CellStore *st = sheet->store;
   int32_t merges = st != nullptr && mode != CompactTable_Border_Mark ? st->mergeCount : 0;
   MergeSweep sweep = {};
-  MergeSweep *use = nullptr;
+  MergeSweep *use = mode != CompactTable_Border_Mark ? &sweep : nullptr;
   if (merges > 0) {
     sweep.order = (int32_t *)Pal_Mem_malloc((size_t)merges * sizeof(int32_t));
     sweep.active = (int32_t *)Pal_Mem_malloc((size_t)merges * sizeof(int32_t));
@@ -290,9 +568,55 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
     Pal_Mem_free(pairs);
     use = &sweep;
   }
+  if (!horizontal && st != nullptr && st->count > 0 && mode != CompactTable_Border_Mark) {
+    // The cells by column (rows in order within one), for the cells beside
+    // each vertical line.
+    sweep.byColumn = orderBy(
+        st->count, [](const void *c, int32_t k) { return ((const CompactTable_CellData *)c)[k].column; }, st->cells);
+    if (sweep.byColumn == nullptr) {
+      Pal_Mem_free(sweep.order);
+      Pal_Mem_free(sweep.active);
+      return 1;
+    }
+    use = &sweep;
+  }
+  const CompactTable_DefaultRuns *d = sheet->defaults;
+  int32_t runs = d != nullptr && mode != CompactTable_Border_Mark ? d->count : 0;
+  if (runs > 0) {
+    int32_t (*first)(const void *, int32_t) =
+        horizontal ? +[](const void *r, int32_t k) { return ((const CompactTable_DefaultRun *)r)[k].firstRow; }
+                   : +[](const void *r, int32_t k) { return ((const CompactTable_DefaultRun *)r)[k].firstColumn; };
+    sweep.runOrder = orderBy(runs, first, d->runs);
+    sweep.runActive = (int32_t *)Pal_Mem_malloc((size_t)runs * sizeof(int32_t));
+    if (sweep.runOrder == nullptr || sweep.runActive == nullptr) {
+      Pal_Mem_free(sweep.runOrder);
+      Pal_Mem_free(sweep.runActive);
+      Pal_Mem_free(sweep.byColumn);
+      Pal_Mem_free(sweep.order);
+      Pal_Mem_free(sweep.active);
+      return 1;
+    }
+    use = &sweep;
+  }
   int err = 0;
   for (int32_t line = 0; line <= lines && err == 0; line++) {
     if (ctx != nullptr) Pal_Thread_allowYield(ctx);
+    if (sweep.runOrder != nullptr) {
+      // Runs reaching this line or the one before stay; runs from here on enter.
+      int32_t kept = 0;
+      for (int32_t k = 0; k < sweep.runActiveCount; k++) {
+        const CompactTable_DefaultRun &r = d->runs[sweep.runActive[k]];
+        if ((horizontal ? r.lastRow : r.lastColumn) >= line - 1) sweep.runActive[kept++] = sweep.runActive[k];
+      }
+      sweep.runActiveCount = kept;
+      while (sweep.runNext < runs) {
+        const CompactTable_DefaultRun &r = d->runs[sweep.runOrder[sweep.runNext]];
+        if ((horizontal ? r.firstRow : r.firstColumn) > line) break;
+        if ((horizontal ? r.lastRow : r.lastColumn) >= line - 1)
+          sweep.runActive[sweep.runActiveCount++] = sweep.runOrder[sweep.runNext];
+        sweep.runNext++;
+      }
+    }
     if (use != nullptr) {
       // Leave: areas whose last line is behind; enter: areas cut from here.
       int32_t kept = 0;
@@ -312,6 +636,9 @@ int recalculate(Kelda_Context *ctx, CompactTable *sheet, int horizontal, int mod
   }
   Pal_Mem_free(sweep.order);
   Pal_Mem_free(sweep.active);
+  Pal_Mem_free(sweep.byColumn);
+  Pal_Mem_free(sweep.runOrder);
+  Pal_Mem_free(sweep.runActive);
   return err;
 }
 

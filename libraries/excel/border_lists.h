@@ -20,7 +20,9 @@ enum { CompactTable_GridColour = 15 };
 int createVerticalBorder(CompactTable *sheet, int32_t column, int mode);
 int createHorizontalBorder(CompactTable *sheet, int32_t row, int mode);
 // Every line of a list, yielding before each when ctx is given; the first
-// error stops.
+// error stops. A line looks only at the positions around the cells, default
+// runs and merge areas beside it: a stretch with none of them takes one
+// value, so the work follows the styled content, not the sheet's size.
 int recalculateVerticalBorders(Kelda_Context *ctx, CompactTable *sheet, int mode);
 int recalculateHorizontalBorders(Kelda_Context *ctx, CompactTable *sheet, int mode);
 
@@ -38,11 +40,6 @@ void calculateLineSegmentPerCell(const CompactTable *sheet, CompactTable_LineSeg
 // One position of the line.
 void calculateLineSegmentAt(const CompactTable *sheet, CompactTable_LineSegment *segment, int32_t line,
                             int32_t position, int horizontal);
-// The same values as the address-by-address walk, each position looked at
-// only where a cell or default run lies beside the line (the rest share
-// one value). 0, or 1 out of memory.
-int calculateLineSegmentsSparse(const CompactTable *sheet, CompactTable_LineSegment *lines, int32_t line,
-                                int horizontal);
 int equalLineSegments(const CompactTable_LineSegment *a, const CompactTable_LineSegment *b);
 int32_t calculateNumberOfUniqueLineSegments(const CompactTable_LineSegment *lines, int32_t count);
 int createBorderFromLineSegments(CompactTable_BorderLine *entry, const CompactTable_LineSegment *lines, int32_t count);

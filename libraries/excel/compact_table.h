@@ -60,6 +60,9 @@ typedef struct CompactTable_BorderLine {
 typedef struct CompactTable_BorderLists {
   CompactTable_BorderLine *vertical;
   CompactTable_BorderLine *horizontal;
+  // Positions and default runs looked at while lines were rebuilt: a
+  // measure of the work.
+  int64_t lineWork;
 } CompactTable_BorderLists;
 
 enum {

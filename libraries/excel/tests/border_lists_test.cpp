@@ -56,6 +56,21 @@ struct Sheet {
   }
 };
 
+// Segments as "first-last:style" joined by spaces, with the colour kind,
+// colour and slants when set.
+std::string segmentsOf(const CompactTable_BorderLine &e) {
+  std::string out;
+  for (int i = 0; i < e.count; i++) {
+    const CompactTable_BorderSegment &g = e.segments[i];
+    out += (i ? " " : "") + std::to_string(g.first) + "-" + std::to_string(g.last) + ":" + std::to_string(g.style);
+    if (g.colourIndex != 0 && g.colourIndex != CompactTable_GridColour) out += "#" + std::to_string(g.colourIndex);
+    if (g.colour[0] | g.colour[1] | g.colour[2] | g.colour[3])
+      for (int b = 0; b < 4; b++) out += "." + std::to_string(g.colour[b]);
+    if (g.slant[0] != 0 || g.slant[1] != 0) out += "/" + std::to_string(g.slant[0]) + "," + std::to_string(g.slant[1]);
+  }
+  return out;
+}
+
 CompactTable_XF border(int side, int style) {
   CompactTable_XF x = {};
   x.borderStyle[side] = (uint32_t)style;
@@ -181,6 +196,10 @@ int rebuildAll(void *) {
     CompactTable_CellData *c = CompactTable_getCellAtAddress(t, &a, 1);
     if (c == nullptr) err = 1;
   }
+  CompactTable_DefaultRun run = {2, 0, 3, 7, 1};
+  if (err == 0) err = CompactTable_addDefaultCellInfo(t, &run);
+  CompactTable_MergeArea m = {1, 4, 2, 6};
+  if (err == 0) err = CompactTable_addMergeArea(t, &m);
   if (err == 0) err = recalculateVerticalBorders(nullptr, t, 0);
   if (err == 0) err = recalculateHorizontalBorders(nullptr, t, 0);
   CompactTable_destroy(t);
@@ -229,27 +248,73 @@ TEST(BorderLists, SettingACellsBorderRebuildsOrMarksItsFourLines) {
   EXPECT_EQ(CompactTable_setCellBorder(nullptr, s.t, nullptr, &b, 1), 16);
 }
 
-// On random sheets (cells with borders, fills and rotations, default runs,
-// merges, cells beyond the sheet) the sparse line walk gives every position
-// exactly what the address-by-address walk gives.
-TEST(BorderLists, TheSparseWalkMatchesTheWalkOfEveryAddress) {
+namespace {
+
+// A line as the walk of every address along it gives it: each position's
+// value, cleared inside merge areas and between cells centred across, then
+// joined into segments.
+std::string walkEveryAddress(CompactTable *t, int horizontal, int line) {
+  int count = horizontal ? t->sizes->columnCount : t->sizes->rowCount;
+  std::vector<CompactTable_LineSegment> v(count > 0 ? count : 1);
+  calculateLineSegmentPerCell(t, v.data(), line, horizontal);
+  const CompactTable_CellStore *st = t->store;
+  for (int k = 0; k < st->mergeCount; k++) {
+    const CompactTable_MergeArea &a = st->merges[k];
+    int first = horizontal ? a.firstRow : a.firstColumn, last = horizontal ? a.lastRow : a.lastColumn;
+    if (!(first < line && last >= line)) continue;
+    int from = horizontal ? a.firstColumn : a.firstRow, to = horizontal ? a.lastColumn : a.lastRow;
+    for (int i = from < 0 ? 0 : from; i <= to && i < count; i++)
+      v[i].style = CompactTable_Line_None, v[i].kind = 0;
+  }
+  for (int k = 0; !horizontal && k < st->count; k++) {
+    const CompactTable_CellData &c = st->cells[k];
+    if (c.column != line || c.type != CompactTable_CellType_Empty || c.row < 0 || c.row >= count) continue;
+    for (int j = k - 1; j >= 0 && st->cells[j].row == c.row; j--) {
+      if (st->cells[j].type == CompactTable_CellType_Empty) continue;
+      const CompactTable_CellData *end = CompactTable_lookupLastCenterAtSelection(t, j);
+      if (end != nullptr && end->column >= line) v[c.row].style = CompactTable_Line_None, v[c.row].kind = 0;
+      break;
+    }
+  }
+  CompactTable_BorderLine e = {};
+  EXPECT_EQ(createBorderFromLineSegments(&e, v.data(), count), 0);
+  std::string out = segmentsOf(e);
+  Pal_Mem_free(e.segments);
+  return out;
+}
+
+} // namespace
+
+// On random sheets (cells with borders, fills, rotations and centring
+// across, default runs over rows, columns and blocks, merges, cells beyond
+// the sheet) every line, rebuilt alone or with its whole list, has exactly
+// the segments the walk of every address gives.
+TEST(BorderLists, LinesMatchTheWalkOfEveryAddress) {
   std::mt19937 random(11);
   auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
-  for (int round = 0; round < 60; round++) {
+  for (int round = 0; round < 200; round++) {
     int rows = 1 + pick(30), columns = 1 + pick(20);
     Sheet s(rows, columns);
-    CompactTable_XF kinds[6];
-    for (int i = 0; i < 6; i++) {
+    CompactTable_XF kinds[7];
+    for (int i = 0; i < 7; i++) {
       kinds[i] = border(pick(6), pick(8));
       kinds[i].fls = (uint32_t)(pick(3) == 0);
       if (pick(3) == 0) CompactTable_XF_setRotationAngle(&kinds[i], pick(181) - 90);
+      if (pick(3) == 0) kinds[i].grbit2 = 6;
+      if (pick(4) == 0) kinds[i].borderColour[pick(6)][0] = (uint8_t)pick(256);
       kinds[i].font = (uint16_t)i;
     }
-    for (int i = pick(25); i > 0; i--) s.put(pick(rows + 2), pick(columns + 2), kinds[pick(6)]);
+    kinds[6] = {}; // plain
+    for (int i = pick(30); i > 0; i--)
+      s.put(pick(rows + 2), pick(columns + 2), kinds[pick(7)],
+            pick(2) ? CompactTable_CellType_Empty : CompactTable_CellType_Unicode);
     for (int i = pick(6); i > 0; i--) {
-      int r = pick(rows + 2) - 1, c = pick(columns + 2) - 1;
-      CompactTable_DefaultRun run = {r, c, r + pick(5) - 1, c + pick(5) - 1,
-                                     (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &kinds[pick(6)], 1)};
+      int r = pick(rows + 2) - 1, c = pick(columns + 2) - 1, shape = pick(3);
+      // A block, whole rows or whole columns.
+      CompactTable_DefaultRun run = {shape == 2 ? 0 : r, shape == 1 ? 0 : c,
+                                     shape == 2 ? rows - 1 : r + pick(5) - 1,
+                                     shape == 1 ? columns - 1 : c + pick(5) - 1,
+                                     (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &kinds[pick(7)], 1)};
       ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &run), 0);
     }
     for (int i = pick(4); i > 0; i--) {
@@ -257,36 +322,58 @@ TEST(BorderLists, TheSparseWalkMatchesTheWalkOfEveryAddress) {
       CompactTable_MergeArea m = {c, r, c + pick(3), r + pick(3)};
       ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
     }
-    // The whole lists, areas swept along, equal the lines rebuilt one by one.
-    auto shown = [&](int horizontal, int n) {
-      const CompactTable_BorderLine &e = horizontal ? s.t->borders->horizontal[n] : s.t->borders->vertical[n];
-      std::string out;
-      for (int i = 0; i < e.count; i++)
-        out += std::to_string(e.segments[i].first) + "-" + std::to_string(e.segments[i].last) + ":" +
-               std::to_string(e.segments[i].style) + " ";
-      return out;
-    };
     ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
     ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
     for (int horizontal = 0; horizontal < 2; horizontal++)
       for (int n = 0; n <= (horizontal ? rows : columns); n++) {
-        std::string swept = shown(horizontal, n);
+        const CompactTable_BorderLine &e = horizontal ? s.t->borders->horizontal[n] : s.t->borders->vertical[n];
+        std::string swept = segmentsOf(e), expected = walkEveryAddress(s.t, horizontal, n);
+        EXPECT_EQ(swept, expected) << "round " << round << (horizontal ? " row line " : " column line ") << n;
         ASSERT_EQ(horizontal ? createHorizontalBorder(s.t, n, 0) : createVerticalBorder(s.t, n, 0), 0);
-        EXPECT_EQ(swept, shown(horizontal, n)) << "round " << round << " line " << n;
+        EXPECT_EQ(segmentsOf(e), expected) << "alone: round " << round << " line " << n;
       }
-    for (int horizontal = 0; horizontal < 2; horizontal++) {
-      int count = horizontal ? columns : rows;
-      std::vector<CompactTable_LineSegment> slow(count), fast(count);
-      for (int line = 0; line <= (horizontal ? rows : columns); line++) {
-        calculateLineSegmentPerCell(s.t, slow.data(), line, horizontal);
-        ASSERT_EQ(calculateLineSegmentsSparse(s.t, fast.data(), line, horizontal), 0);
-        for (int i = 0; i < count; i++) {
-          const CompactTable_LineSegment &a = slow[i], &b = fast[i];
-          EXPECT_TRUE(a.style == b.style && a.kind == b.kind && memcmp(a.colour, b.colour, 4) == 0 &&
-                      a.left == b.left && a.right == b.right)
-              << "round " << round << (horizontal ? " row line " : " column line ") << line << " at " << i;
-        }
-      }
-    }
   }
+}
+
+// A sheet of 65,536 x 256 with a few styled cells, a styled column and a
+// merge: building its lists looks at a few positions per line, not at every
+// address.
+TEST(BorderLists, ABigSparseSheetBuildsFromItsStyledContent) {
+  Sheet s(65536, 256);
+  s.put(65535, 255, border(CompactTable_Border_Bottom, 2));
+  s.put(10, 3, border(CompactTable_Border_Left, 1));
+  CompactTable_XF centred = {};
+  centred.grbit2 = 6;
+  s.put(20, 4, centred);
+  s.put(20, 5, centred, CompactTable_CellType_Empty);
+  CompactTable_DefaultRun column = {0, 7, 65535, 7,
+                                    (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &centred, 1)};
+  ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &column), 0);
+  CompactTable_MergeArea m = {1, 100, 2, 30000};
+  ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
+  s.t->borders->lineWork = 0;
+  ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+  ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
+  // 65,537 + 257 lines, each a handful of positions (every address would be
+  // about 33.5 million).
+  EXPECT_LT(s.t->borders->lineWork, 20 * (65537 + 257));
+  // Styled rows, every other one of the first 2,000: each vertical line
+  // meets them all, each horizontal line only its neighbours' (every run
+  // tried at every line would be over 100 million).
+  CompactTable_XF top = border(CompactTable_Border_Top, 1);
+  for (int r = 40000; r < 42000; r += 2) {
+    CompactTable_DefaultRun row = {r, 0, r, 255, (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &top, 1)};
+    ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &row), 0);
+  }
+  s.t->borders->lineWork = 0;
+  ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+  ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
+  EXPECT_LT(s.t->borders->lineWork, 5000000);
+  EXPECT_EQ(segmentsOf(s.t->borders->horizontal[40002]), "0-255:1");
+  EXPECT_EQ(segmentsOf(s.t->borders->horizontal[40003]), walkEveryAddress(s.t, 1, 40003));
+  EXPECT_EQ(segmentsOf(s.t->borders->horizontal[65536]), "0-254:14 255-255:2");
+  EXPECT_EQ(segmentsOf(s.t->borders->vertical[3]), "0-9:14 10-10:1 11-65535:14");
+  EXPECT_EQ(segmentsOf(s.t->borders->vertical[2]), "0-99:14 100-30000:0 30001-65535:14");
+  EXPECT_EQ(segmentsOf(s.t->borders->vertical[5]), "0-19:14 20-20:0 21-65535:14");
+  EXPECT_EQ(segmentsOf(s.t->borders->horizontal[20]), walkEveryAddress(s.t, 1, 20));
 }
