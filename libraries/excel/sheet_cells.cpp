@@ -13,11 +13,13 @@
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/renderer.h"
+#include "libraries/strings/containers/autoarray.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -779,44 +781,27 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
 
 /* ---- ranges ---- */
 
-// A growable list of cell record indexes.
-struct Indexes {
-  int32_t *items;
-  int32_t count, capacity;
-};
+int addIndex(AutoArray *x, int32_t index) { return AutoArray_add(x, (uintptr_t)index) ? 0 : 1; }
 
-int addIndex(Indexes *x, int32_t index) {
-  if (x->count == x->capacity) {
-    int32_t capacity = x->capacity > 0 ? x->capacity * 2 : 64;
-    auto *items = (int32_t *)Pal_Mem_realloc(x->items, (size_t)capacity * sizeof(int32_t));
-    if (items == nullptr) return 1;
-    x->items = items;
-    x->capacity = capacity;
-  }
-  x->items[x->count++] = index;
-  return 0;
+int compareIndexes(const void *a, const void *b) {
+  uintptr_t x = *(const uintptr_t *)a, y = *(const uintptr_t *)b;
+  return x < y ? -1 : x > y;
 }
 
-// Sorts and drops repeats; the list is all but sorted already.
-void sortIndexes(Indexes *x) {
-  for (int32_t i = 1; i < x->count; i++) {
-    int32_t v = x->items[i], j = i;
-    while (j > 0 && x->items[j - 1] > v) {
-      x->items[j] = x->items[j - 1];
-      j--;
-    }
-    x->items[j] = v;
-  }
-  int32_t n = 0;
-  for (int32_t i = 0; i < x->count; i++)
-    if (n == 0 || x->items[n - 1] != x->items[i]) x->items[n++] = x->items[i];
+// Sorts and drops repeats.
+void sortIndexes(AutoArray *x) {
+  if (x->count < 2) return;
+  Pal_qsort(x->items, x->count, sizeof(uintptr_t), compareIndexes);
+  uint32_t n = 1;
+  for (uint32_t i = 1; i < x->count; i++)
+    if (x->items[n - 1] != x->items[i]) x->items[n++] = x->items[i];
   x->count = n;
 }
 
 // The cells whose text may show in rows r0-r1 and columns c0-c1: the cells
 // there, in each row the nearest cell with text on either side (its text
 // may spill in), and the first cells of merge areas that reach in.
-int collectCells(const Cells *c, const int32_t range[4], Indexes *out) {
+int collectCells(const Cells *c, const int32_t range[4], AutoArray *out) {
   const CompactTable *t = c->table;
   int32_t r0 = range[0], r1 = range[1], c0 = range[2], c1 = range[3];
   int32_t i = firstCellOfRow(t, r0), end = firstCellOfRow(t, r1 + 1);
@@ -857,13 +842,14 @@ int collectCells(const Cells *c, const int32_t range[4], Indexes *out) {
 int layRange(Cells *c, const int32_t range[4], Edr_Layout_StaticObject **chain, int32_t *held, int spills = 0) {
   *chain = nullptr;
   *held = 0;
-  Indexes cells = {};
+  AutoArray cells;
+  AutoArray_initialise(&cells);
   int err = collectCells(c, range, &cells);
   Edr_Layout_List *list = err == 0 ? Edr_Layout_List_create() : nullptr;
   if (err == 0 && list == nullptr) err = 1;
   if (spills) c->spillCount = 0;
-  for (int32_t i = 0; i < cells.count && err == 0; i++) err = layCell(c, list, cells.items[i], spills);
-  Pal_Mem_free(cells.items);
+  for (uint32_t i = 0; i < cells.count && err == 0; i++) err = layCell(c, list, (int32_t)cells.items[i], spills);
+  AutoArray_finalise(&cells);
   if (list == nullptr) return err;
   if (err != 0) {
     Edr_Layout_List_destroyContent(list);
