@@ -116,6 +116,7 @@ void dropPending(Layout_StateShared *sh) {
   sh->markerBorder = nullptr;
   sh->markerGap = 0;
   sh->markerWord = 0;
+  sh->markerShift = 0;
 }
 
 // Stores the pending marker in line at offset (dx, dy), with its border
@@ -172,6 +173,7 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
   int hidden = 0;
   Edr_Style_Context *markerStyle = nullptr;
   int wordRule = 0; // a Word rule marker: it takes the item's border and background
+  int32_t numberAlign = 0; // a Word number's alignment on its position (the rule's TextAlign)
   if (code == Edr_StyleV__Rule) {
     // A list rule of a word-processing document: its properties style the
     // marker; its text is Content, the counter of its list type, or a
@@ -182,6 +184,9 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     style = markerStyle;
     int32_t docType = Edr_Internal_docType(s->doc);
     wordRule = docType == 301 || docType == 309;
+    const Edr_Style_Property *align =
+        wordRule ? Edr_StyleRule_getProperty((Edr_StyleRule *)w[0].p, Edr_StyleP_TextAlign) : nullptr;
+    if (align != nullptr) numberAlign = Edr_Style_getPropertyValue(align);
     int32_t listType = 0;
     Layout_Style_getValue(style, Edr_StyleP_ListStyleType, &listType);
     const uint16_t *content = (const uint16_t *)Layout_Style_getString(style, Edr_StyleP_Content);
@@ -308,8 +313,19 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     }
     if (border != nullptr && (o->flags1 & Layout_Flag1_Hidden)) border->flags1 |= Layout_Flag1_Hidden;
   }
+  // A centred or right-aligned Word number stands on the first line's
+  // start by its middle or its end (left to right only); its TAB goes on
+  // from its end.
+  int32_t shift = 0, direction = 0;
+  Layout_Style_getValue(style, Edr_StyleP_Direction, &direction);
+  if (wordRule && direction != Edr_StyleV_Rtl) {
+    int32_t w = o->box.x1 - o->box.x0;
+    if (numberAlign == Edr_StyleV_Right) shift = w;
+    else if (numberAlign == Edr_StyleV_Center) shift = w / 2;
+  }
   err = pend(s, style, markerStyle, o, wordRule);
   s->shared->markerBorder = border;
+  if (s->shared->markerKind == Edr_StyleV_Inside) s->shared->markerShift = shift;
   return err;
 }
 
@@ -358,7 +374,7 @@ int32_t Layout_Marker_firstLineIndent(Layout_State *s, int32_t indent, int32_t c
   int32_t W = sh->markerWidth;
   switch (sh->markerKind) {
   case Edr_StyleV_Inside:
-    return Layout_sat((int64_t)indent + W);
+    return Layout_sat((int64_t)indent + W - sh->markerShift);
   case Edr_StyleV__Length: {
     // The marker starts the length from the layout area's edge; the text
     // follows it, or stays where it is with the marker's slot widened.

@@ -1610,6 +1610,69 @@ TEST_F(Flow, WordListNumbersStandInTheHangingIndent) {
   }
 }
 
+// A Word list number aligned on its position: left, it starts the first
+// line; centred, its middle stands there; right-aligned, its end. The TAB
+// after it goes on from its end, to the hanging indent, or past a number
+// that reaches beyond it to the next default stop.
+TEST_F(Flow, WordListNumbersAlignOnTheirPosition) {
+  const int32_t in = 65536;
+  struct Case {
+    int32_t align; // the number rule's TextAlign, 0 for none
+    std::u16string number;
+    char edge;    // 'l', 'c' or 'r': which of the number's points stands at the first line's start
+    double textX; // inches; 0: the next default stop after the number
+  } cases[] = {
+      {0, u"1.\t", 'l', 0.5},
+      {Edr_StyleV_Left, u"1.\t", 'l', 0.5},
+      {Edr_StyleV_Right, u"1.\t", 'r', 0.5},
+      {Edr_StyleV_Center, u"1.\t", 'c', 0.5},
+      {Edr_StyleV_Right, u"iiiiiiii.\t", 'r', 0.5},
+      {Edr_StyleV_Right, u"NEW-1-FORMAT-WIDE\t", 'r', 0},
+      {Edr_StyleV_Center, u"NEW-1-FORMAT-WIDE\t", 'c', 0},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(std::string(c.number.begin(), c.number.end()));
+      SCOPED_TRACE(c.align);
+      FlowDoc b(doc, root);
+      b.type(309);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:3in");
+      Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
+      b.length(item, Edr_StyleP_KeldaTabstopWidth, in / 2);
+      b.text(item, "first words of an item long enough for a second line");
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+      ruleString(rule, Edr_StyleP_Content, c.number);
+      if (c.align != 0) {
+        Edr_Style_Property a;
+        Edr_Style_clearProperty(&a);
+        Edr_Style_setPropertyType(&a, Edr_StyleP_TextAlign, (uint16_t)c.align);
+        EXPECT_EQ(Edr_StyleRule_addProperty(rule, &a), 0);
+        Edr_Style_destroyProperty(&a);
+      }
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::u16string shown = c.number.substr(0, c.number.size() - 1);
+      const TextObject *marker = nullptr, *first = nullptr;
+      std::vector<TextObject> objects = textObjects(doc);
+      for (const TextObject &o : objects) {
+        if (o.source == item && o.text == shown) marker = &o;
+        else if (o.text.rfind(u"first", 0) == 0) first = &o;
+      }
+      ASSERT_NE(marker, nullptr);
+      ASSERT_NE(first, nullptr);
+      int32_t at = c.edge == 'l' ? marker->x : c.edge == 'r' ? marker->right : (marker->x + marker->right) / 2;
+      EXPECT_NEAR(at, in / 4, 4) << FlowDump_pages(doc);
+      int32_t want = c.textX > 0 ? (int32_t)(c.textX * in) : (marker->right / (in / 2) + 1) * (in / 2);
+      EXPECT_NEAR(first->x, want, 4) << FlowDump_pages(doc);
+    });
+  }
+}
+
 // A numbered item whose first line does not fit at the foot of a page is
 // tried again on the next one; its number keeps its place there.
 TEST_F(Flow, AListNumberMovedToTheNextPageKeepsItsPlace) {
