@@ -89,6 +89,12 @@ Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *re
                                  int32_t lineWidth, int reflow);
 int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *record, int32_t x, int32_t lineEnd,
                                     int useDefault, int32_t lineWidth);
+// Draws the line of each bar stop of style's tab stops (which are no stops
+// for a TAB) across a line from bottom to top on the page, its baseline at
+// baseline, as path objects in the state's line list. 0, or 1 when memory
+// runs out.
+int Layout_addBarTabs(Layout_State *state, const struct Edr_Style_Context *style, int32_t lineWidth,
+                      int32_t bottom, int32_t top, int32_t baseline);
 // Gives the line's pending centred, right or decimal TAB its width, so that
 // the text placed after it ends at its stop, is centred on it, or has its
 // first decimal point on it (never past the line's end), and moves what

@@ -217,11 +217,16 @@ Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *re
 
 namespace {
 
+const int32_t BarStop = 4;      // a stop's kind that draws a vertical line
+const int32_t BarWidth = 0x1C7; // a bar stop's line: half a point
+
 // The first stop whose origin-relative position lies beyond p: its index,
 // with its position in *pos; -1 when there is none.
 int32_t stopBeyond(const Layout_Tabs *r, int64_t p, int64_t *pos) {
   if (r->stops == nullptr) return -1;
   for (int32_t i = 0; i < r->stops->count; i++) {
+    // A bar stop is no stop: it only draws its line.
+    if ((r->stops->stops[i].flags & Edr_Style_Tab_AlignMask) == BarStop) continue;
     int64_t at = (int64_t)r->origin +
                  (r->spread > 0 ? (int64_t)r->spread * (i + 1) : r->stops->stops[i].position);
     if (at > p) {
@@ -381,6 +386,40 @@ int32_t leaderOf(const Layout_Tabs *r, int32_t i) {
 }
 
 } // namespace
+
+int Layout_addBarTabs(Layout_State *state, const Edr_Style_Context *style, int32_t lineWidth,
+                      int32_t bottom, int32_t top, int32_t baseline) {
+  if (style == nullptr || bottom >= top || state->lineList == nullptr) return 0;
+  Layout_Tabs record;
+  const Layout_Tabs *r = Layout_applyTabbing(style, &record, lineWidth, state->mode == 2);
+  if (r == nullptr || r->stops == nullptr || r->spread > 0) return 0;
+  Layout_Colour colour = {};
+  Layout_Style_getColor(style, Edr_StyleP_Color, &colour, 1);
+  for (int32_t i = 0; i < r->stops->count; i++) {
+    if ((r->stops->stops[i].flags & Edr_Style_Tab_AlignMask) != BarStop) continue;
+    int64_t x = (int64_t)r->origin + r->stops->stops[i].position;
+    Wasp_Path *path = nullptr;
+    int err = Wasp_Path_create(&path, 0x10000);
+    BoundingBox box = {-BarWidth / 2, Layout_sat((int64_t)bottom - baseline), BarWidth - BarWidth / 2,
+                       Layout_sat((int64_t)top - baseline)};
+    if (err == 0) err = Wasp_Path_box(path, &box);
+    LayoutPathAttrs *attrs = nullptr;
+    if (err == 0) err = LayoutPathAttrs_create(nullptr, 0, &attrs);
+    Edr_Layout_StaticObject *o = nullptr;
+    if (err == 0) err = Layout_PathObject_create(state, &o, path, nullptr, nullptr, attrs, nullptr, &colour);
+    if (err != 0) {
+      LayoutPathAttrs_destroy(attrs);
+      Wasp_Path_destroy(path);
+      return err == 1 ? 1 : 0; // only running out of memory stops the line
+    }
+    o->flags1 |= Layout_Flag1_OwnsData;
+    if (state->flags & Layout_Flag_Hidden) o->flags1 |= Layout_Flag1_Hidden;
+    o->dx = Layout_sat(x);
+    o->dy = baseline;
+    Edr_Layout_storeObject(state, state->lineList, o, 0);
+  }
+  return 0;
+}
 
 int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lineEnd,
                                     int useDefault, int32_t lineWidth) {

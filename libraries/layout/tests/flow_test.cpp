@@ -1767,6 +1767,64 @@ TEST_F(Flow, AlignedTabStopsAlignTheTextAfterThem) {
   }
 }
 
+// A bar stop is no stop: a TAB passes over it to the next stop (or default
+// position), and it rules a line where it stands through each line of its
+// paragraph, one line meeting the next, in the text's colour.
+TEST_F(Flow, BarTabStopsRuleTheirParagraphsLines) {
+  const int32_t in = 65536;
+  struct Case {
+    const char *text;
+    int32_t bar, stop; // the bar stop and a left stop after it (0: none)
+    double after;      // inches: where the text after the first TAB starts
+    int lines;    // lines of the paragraph (each ruled once per bar)
+  } cases[] = {
+      {"a\tb", in, in * 3 / 2, 1.5, 1},
+      {"a\tb", in / 2, 0, 0.75, 1}, // on to the default position after the bar
+      {"a\tb and enough words after it to fill a second line of the paragraph", in / 4, in, 1, 2},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.text);
+      FlowDoc b(doc, root);
+      b.type(309);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:4in; color:#0000ff");
+      Edr_Obj p = b.para(s, nullptr, c.text);
+      b.length(p, Edr_StyleP_KeldaTabstopWidth, in * 3 / 4);
+      if (c.stop > 0)
+        b.tabStops(p, {{c.bar, 4}, {c.stop, 0}});
+      else
+        b.tabStops(p, {{c.bar, 4}});
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      int32_t bx = -1;
+      std::vector<Edr_Layout_StaticObject *> bars;
+      std::vector<int32_t> baselines;
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->kind == LayoutObject_Path) bars.push_back(o);
+        if (o->kind != LayoutObject_Text) return;
+        if (FlowPages_text(o).rfind("b", 0) == 0) bx = o->dx + o->box.x0;
+        if (baselines.empty() || baselines.back() != o->dy) baselines.push_back(o->dy);
+      });
+      EXPECT_NEAR(bx, (int32_t)(c.after * in), 4) << FlowDump_pages(doc);
+      ASSERT_EQ(bars.size(), (size_t)c.lines);
+      ASSERT_EQ(baselines.size(), (size_t)c.lines);
+      for (size_t i = 0; i < bars.size(); i++) {
+        Edr_Layout_StaticObject *o = bars[i];
+        auto *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+        EXPECT_EQ(part->fill.colour.b, 255);
+        EXPECT_NEAR(o->dx + (o->box.x0 + o->box.x1) / 2, c.bar, 4);
+        EXPECT_LT(o->box.x1 - o->box.x0, in / 72);
+        // Across the whole line: from above its text to below it.
+        EXPECT_EQ(o->dy, baselines[i]);
+        EXPECT_GT(o->box.y1, 12 * in / 72 * 7 / 10);
+        EXPECT_LT(o->box.y0, -12 * in / 72 / 10);
+        if (i > 0) {
+          EXPECT_EQ(o->dy + o->box.y1, bars[i - 1]->dy + bars[i - 1]->box.y0) << "the lines meet";
+        }
+      }
+    });
+  }
+}
+
 // The leader of a tab stop fills the TAB's gap: dots or hyphens on a grid
 // of their advance (so that those of neighbouring lines line up), or a rule
 // under the baseline; one path object after the TAB, in the text's colour,
