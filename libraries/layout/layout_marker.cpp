@@ -117,6 +117,7 @@ void dropPending(Layout_StateShared *sh) {
   sh->markerGap = 0;
   sh->markerWord = 0;
   sh->markerShift = 0;
+  sh->markerLeader = 0;
 }
 
 // Stores the pending marker in line at offset (dx, dy), with its border
@@ -402,10 +403,10 @@ int32_t Layout_Marker_indent(const Layout_State *s) {
   return sh->marker != nullptr && sh->markerInside ? sh->markerWidth : 0;
 }
 
-void Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baseline, int rtl) {
+int Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baseline, int rtl) {
   Layout_StateShared *sh = s->shared;
   Edr_Layout_StaticObject *m = sh->marker;
-  if (m == nullptr) return;
+  if (m == nullptr) return 0;
   // The line's first object: its leftmost (rightmost for right to left).
   bool found = false;
   int32_t edge = 0;
@@ -415,11 +416,15 @@ void Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baselin
       if (!found || (rtl ? x > edge : x < edge)) edge = x;
       found = true;
     }
-  if (!found) return;
+  if (!found) return 0;
   int32_t w = m->box.x1 - m->box.x0;
   int64_t slot = (int64_t)sh->markerWidth + sh->markerGap;
   int64_t x = rtl ? edge + slot - w : edge - slot;
+  int32_t leader = sh->markerLeader, gap = sh->markerGap;
   storePending(s, line, Layout_sat(x - m->box.x0), baseline);
+  // The leader of the stop the TAB reached fills its gap (left to right).
+  if (rtl || leader == 0 || gap <= 0) return 0;
+  return Layout_addLeader(s, line, m, Layout_sat((int64_t)edge - gap), edge, leader);
 }
 
 int32_t Layout_Marker_placeOnEmptyLine(Layout_State *s, Edr_Layout_List *line, int32_t lineTop,
@@ -453,9 +458,11 @@ void Layout_Marker_tab(Layout_State *s, const Edr_Style_Context *style, int32_t 
   // Other lists take only the paragraph's own stops; a Word list number's
   // TAB also stops at the hanging indent and at the default stops, so that a
   // number wider than its hanging indent pushes the text on to the next one.
+  int32_t leader = 0;
   int32_t advance = Layout_getMoveToNextTabstop(tabs, cb->lineStartX, cb->lineEndX,
-                                                sh->markerWord, maxWidth);
-  if (advance <= 0 || advance > free) advance = 4096;
+                                                sh->markerWord, maxWidth, &leader);
+  if (advance <= 0 || advance > free) advance = 4096, leader = 0;
+  sh->markerLeader = leader;
   if (direction == Edr_StyleV_Rtl)
     cb->lineEndX -= advance;
   else

@@ -314,16 +314,15 @@ int32_t moveToNextTab(const Layout_Tabs *r, int32_t x, int32_t lineEnd, int useD
 // line) across the gap the TAB object spans, in its font and colour. Dots and
 // hyphens keep to a grid of their character's advance, so that leaders of
 // neighbouring lines line up, and stay inside the gap. The leader is one
-// filled path object stored in the line after the TAB, hidden and raised
-// like it; a decoration without a source of its own, so that a point on it
-// finds the TAB under it. 0, or 1 when memory runs out.
-int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t leader) {
-  if (leader < 1 || leader > 4 || tab == nullptr) return 0;
-  const Layout_TextPart *t =
-      (const Layout_TextPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)tab);
+// filled path object stored in line (dx, dy its offset), hidden when asked;
+// a decoration without a source of its own, so that a point on it finds the
+// TAB under it. 0, or 1 when memory runs out. addLeader draws it across a
+// TAB object's gap, after the TAB, hidden and raised like it.
+int drawLeader(Layout_State *state, Edr_Layout_List *line, const Layout_TextPart *t, int64_t x0,
+               int64_t x1, int32_t dx, int32_t dy, int hidden, int32_t leader) {
+  if (leader < 1 || leader > 4 || t == nullptr || line == nullptr) return 0;
   const Layout_TextAttrs *a = t->attrs;
   if (a == nullptr || a->font == nullptr || a->fontSize <= 0) return 0;
-  int64_t x0 = (int64_t)tab->dx + tab->box.x0, x1 = (int64_t)tab->dx + tab->box.x1;
   int64_t em = a->fontSize / 72; // the font size as a length
   if (x1 - x0 < 1 || em < 1) return 0;
   Wasp_Path *path = nullptr;
@@ -331,7 +330,7 @@ int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t l
   if (err != 0) return err;
   int marks = 0;
   auto mark = [&](int64_t l, int64_t b, int64_t r, int64_t top) {
-    BoundingBox box = {Layout_sat(l - tab->dx), Layout_sat(b), Layout_sat(r - tab->dx), Layout_sat(top)};
+    BoundingBox box = {Layout_sat(l - dx), Layout_sat(b), Layout_sat(r - dx), Layout_sat(top)};
     if (box.x1 <= box.x0 || box.y1 <= box.y0) return 0;
     marks++;
     return Wasp_Path_box(path, &box);
@@ -373,11 +372,19 @@ int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t l
     Wasp_Path_destroy(path);
     return err == 1 ? 1 : 0; // only running out of memory stops the line
   }
-  o->flags1 |= Layout_Flag1_OwnsData | (tab->flags1 & Layout_Flag1_Hidden);
-  o->dx = tab->dx;
-  o->dy = tab->dy;
-  Edr_Layout_storeObject(state, state->lineList, o, 0);
+  o->flags1 |= Layout_Flag1_OwnsData | (hidden ? Layout_Flag1_Hidden : 0);
+  o->dx = dx;
+  o->dy = dy;
+  Edr_Layout_storeObject(state, line, o, 0);
   return 0;
+}
+
+int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t leader) {
+  if (leader < 1 || leader > 4 || tab == nullptr) return 0;
+  const Layout_TextPart *t =
+      (const Layout_TextPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)tab);
+  return drawLeader(state, state->lineList, t, (int64_t)tab->dx + tab->box.x0, (int64_t)tab->dx + tab->box.x1,
+                    tab->dx, tab->dy, tab->flags1 & Layout_Flag1_Hidden, leader);
 }
 
 int32_t leaderOf(const Layout_Tabs *r, int32_t i) {
@@ -422,9 +429,19 @@ int Layout_addBarTabs(Layout_State *state, const Edr_Style_Context *style, int32
 }
 
 int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lineEnd,
-                                    int useDefault, int32_t lineWidth) {
+                                    int useDefault, int32_t lineWidth, int32_t *leader) {
   int32_t reached = -1;
-  return moveToNextTab(r, x, lineEnd, useDefault, lineWidth, &reached);
+  int32_t move = moveToNextTab(r, x, lineEnd, useDefault, lineWidth, &reached);
+  if (leader != nullptr) *leader = leaderOf(r, reached);
+  return move;
+}
+
+int Layout_addLeader(Layout_State *state, Edr_Layout_List *line, const Edr_Layout_StaticObject *text,
+                     int32_t x0, int32_t x1, int32_t leader) {
+  if (text == nullptr || text->kind != LayoutObject_Text) return 0;
+  const Layout_TextPart *t =
+      (const Layout_TextPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)text);
+  return drawLeader(state, line, t, x0, x1, text->dx, text->dy, text->flags1 & Layout_Flag1_Hidden, leader);
 }
 
 int Layout_settleAlignedTab(Layout_State *state) {

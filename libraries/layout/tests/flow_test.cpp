@@ -1673,6 +1673,72 @@ TEST_F(Flow, WordListNumbersAlignOnTheirPosition) {
   }
 }
 
+// The TAB after a Word list number draws the leader of the stop it reaches
+// across its gap, from the number's end to the stop; the hanging indent,
+// reached before a stop, has no leader.
+TEST_F(Flow, WordListNumberTabsDrawTheirStopsLeaders) {
+  const int32_t in = 65536, em = 12 * in / 72;
+  struct Case {
+    double stop;  // the paragraph's stop (inches)
+    int kind;     // its alignment (5: a number stop)
+    int leader;   // its leader
+    bool drawn;   // a leader is drawn, up to the stop
+  } cases[] = {
+      {0.5, 0, 1, true},   // the stop at the indent
+      {0.45, 0, 4, true},  // before it
+      {0.75, 0, 1, false}, // after it: the indent comes first
+      {0.75, 5, 3, true},  // a number stop is reached all the same
+      {0.75, 5, 2, true},
+      {0.5, 0, 0, false},  // no leader
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.stop);
+      SCOPED_TRACE(c.kind);
+      FlowDoc b(doc, root);
+      b.type(309);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:3in; color:#0000ff");
+      Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
+      b.length(item, Edr_StyleP_KeldaTabstopWidth, in / 2);
+      b.tabStops(item, {{(int32_t)(c.stop * in), c.kind | c.leader << Edr_Style_Tab_LeaderShift}});
+      b.text(item, "item");
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+      ruleString(rule, Edr_StyleP_Content, u"1.\t");
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      int32_t numberRight = 0, numberY = 0, textX = 0;
+      std::vector<Edr_Layout_StaticObject *> leaders;
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->kind == LayoutObject_Path) leaders.push_back(o);
+        if (o->kind != LayoutObject_Text) return;
+        if (FlowPages_text(o) == "1.") numberRight = o->dx + o->box.x1, numberY = o->dy;
+        if (FlowPages_text(o) == "item") textX = o->dx + o->box.x0;
+      });
+      if (!c.drawn) {
+        EXPECT_TRUE(leaders.empty());
+        return;
+      }
+      EXPECT_NEAR(textX, (int32_t)(c.stop * in), 4);
+      ASSERT_EQ(leaders.size(), 1u) << FlowDump_pages(doc);
+      Edr_Layout_StaticObject *o = leaders[0];
+      auto *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      EXPECT_EQ(part->fill.colour.b, 255);
+      EXPECT_EQ(o->dy, numberY);
+      int32_t x0 = o->dx + o->box.x0, x1 = o->dx + o->box.x1;
+      // Inside the gap and filling it but for about a mark's pitch.
+      EXPECT_GE(x0, numberRight - 64);
+      EXPECT_LE(x1, textX + 64);
+      EXPECT_LT(x0, numberRight + em * 2 / 5);
+      EXPECT_GT(x1, textX - em * 2 / 5);
+    });
+  }
+}
+
 // A numbered item whose first line does not fit at the foot of a page is
 // tried again on the next one; its number keeps its place there.
 TEST_F(Flow, AListNumberMovedToTheNextPageKeepsItsPlace) {
@@ -2158,12 +2224,12 @@ TEST(FlowTabs, MovesToTheNextTabStop) {
   };
   for (const Case &c : cases) {
     Layout_Tabs r = {0, c.interval, c.edge, 0, c.stops, 0, 0};
-    EXPECT_EQ(Layout_getMoveToNextTabstop(&r, c.x, 8 * in, c.useDefault, 8 * in), c.want)
+    EXPECT_EQ(Layout_getMoveToNextTabstop(&r, c.x, 8 * in, c.useDefault, 8 * in, nullptr), c.want)
         << c.x << " " << c.interval;
   }
   // Stops spread over a narrow reflowed line: stop i at width / count × (i + 1).
   Layout_Tabs spread = {0, in / 2, 0, 0, one, 0, in * 3 / 4};
-  EXPECT_EQ(Layout_getMoveToNextTabstop(&spread, in / 2, in * 3 / 2, 1, in * 3 / 2), in / 4);
+  EXPECT_EQ(Layout_getMoveToNextTabstop(&spread, in / 2, in * 3 / 2, 1, in * 3 / 2, nullptr), in / 4);
   Edr_Style_Tabstops_destroy(one);
   Edr_Style_Tabstops_destroy(aligned);
   Edr_Style_Tabstops_destroy(number);
