@@ -286,7 +286,9 @@ int32_t moveToNextTab(const Layout_Tabs *r, int32_t x, int32_t lineEnd, int useD
       // The hanging indent comes first, whatever the stop's kind.
       target = f.floor;
     } else {
-      if (i == r->stops->count - 1 && kind != 0 && kind != 5) return 4096;
+      int32_t last = r->stops->count - 1; // the last stop that is one
+      while (last > i && (r->stops->stops[last].flags & Edr_Style_Tab_AlignMask) == BarStop) last--;
+      if (i == last && kind != 0 && kind != 5) return 4096;
       target = pos;
       *reached = i;
     }

@@ -2190,16 +2190,23 @@ TEST(FlowText, CaseTransformsCopyOnce) {
 
 TEST(FlowTabs, MovesToTheNextTabStop) {
   const int32_t in = 65536;
-  Edr_Style_Tabstops *one = nullptr, *aligned = nullptr, *number = nullptr;
+  Edr_Style_Tabstops *one = nullptr, *aligned = nullptr, *number = nullptr, *bars = nullptr;
   ASSERT_EQ(Edr_Style_Tabstops_create(&one, 1), 0);
   ASSERT_EQ(Edr_Style_Tabstops_create(&aligned, 1), 0);
   ASSERT_EQ(Edr_Style_Tabstops_create(&number, 1), 0);
+  ASSERT_EQ(Edr_Style_Tabstops_create(&bars, 3), 0);
   Edr_Style_Tabstop t = {in, 0, {}};
   Edr_Style_Tabstops_fill(one, 0, &t);
   t.flags = 1; // an aligned kind
   Edr_Style_Tabstops_fill(aligned, 0, &t);
   t.flags = 5; // a list's number stop
   Edr_Style_Tabstops_fill(number, 0, &t);
+  // A bar at 1/2 inch, an aligned stop with a dotted leader at 1 inch, a
+  // bar at 2 inches: bars are no stops.
+  Edr_Style_Tabstop b0 = {in / 2, 4, {}}, b1 = {in, 1 | 1 << Edr_Style_Tab_LeaderShift, {}}, b2 = {2 * in, 4, {}};
+  Edr_Style_Tabstops_fill(bars, 0, &b0);
+  Edr_Style_Tabstops_fill(bars, 1, &b1);
+  Edr_Style_Tabstops_fill(bars, 2, &b2);
   struct Case {
     const Edr_Style_Tabstops *stops;
     int32_t interval, x;
@@ -2221,6 +2228,9 @@ TEST(FlowTabs, MovesToTheNextTabStop) {
       {one, in / 2, in / 10, 1, in * 3 / 4 - in / 10, in * 3 / 4},
       {number, in / 2, in / 10, 1, in - in / 10, in * 3 / 4},
       {aligned, in / 2, in / 10, 1, in * 3 / 4 - in / 10, in * 3 / 4}, // before an aligned stop too
+      {bars, in / 2, in / 10, 1, 4096},                       // over the bar; the last stop is aligned
+      {bars, in * 3 / 4, in * 3 / 2, 1, in * 9 / 4 - in * 3 / 2}, // over the last bar to a default
+      {bars, in / 2, in * 3 / 2, 0, 0},                       // and no explicit stop after it
   };
   for (const Case &c : cases) {
     Layout_Tabs r = {0, c.interval, c.edge, 0, c.stops, 0, 0};
@@ -2230,9 +2240,18 @@ TEST(FlowTabs, MovesToTheNextTabStop) {
   // Stops spread over a narrow reflowed line: stop i at width / count × (i + 1).
   Layout_Tabs spread = {0, in / 2, 0, 0, one, 0, in * 3 / 4};
   EXPECT_EQ(Layout_getMoveToNextTabstop(&spread, in / 2, in * 3 / 2, 1, in * 3 / 2, nullptr), in / 4);
-  Edr_Style_Tabstops_destroy(one);
   Edr_Style_Tabstops_destroy(aligned);
   Edr_Style_Tabstops_destroy(number);
+  // The leader of the stop reached: none for a default position.
+  for (int32_t x : {in / 10, in * 3 / 2}) {
+    Layout_Tabs r = {0, in / 2, 0, 0, one, 0, 0};
+    int32_t leader = -1;
+    one->stops[0].flags = 3 << Edr_Style_Tab_LeaderShift;
+    Layout_getMoveToNextTabstop(&r, x, 8 * in, 1, 8 * in, &leader);
+    EXPECT_EQ(leader, x < in ? 3 : 0);
+  }
+  Edr_Style_Tabstops_destroy(one);
+  Edr_Style_Tabstops_destroy(bars);
 }
 
 TEST_F(Flow, TabsMoveTextToTheStops) {
