@@ -1891,6 +1891,41 @@ TEST_F(Flow, BarTabStopsRuleTheirParagraphsLines) {
   }
 }
 
+// A right-aligned Word number whose TAB draws a leader, in a paragraph
+// ruled by a bar stop: every allocation failure ends cleanly.
+TEST_F(Flow, NumberLeadersAndBarsSurviveEveryAllocationFailure) {
+  const int32_t in = 65536;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(309);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:3in");
+    Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
+    b.length(item, Edr_StyleP_KeldaTabstopWidth, in / 2);
+    b.tabStops(item, {{in / 2, 1 << Edr_Style_Tab_LeaderShift}, {in, 4}, {in * 3 / 2, 0}});
+    b.text(item, "item\tafter the bar and long enough for a second line");
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    ruleString(rule, Edr_StyleP_Content, u"10.\t");
+    Edr_Style_Property a;
+    Edr_Style_clearProperty(&a);
+    Edr_Style_setPropertyType(&a, Edr_StyleP_TextAlign, Edr_StyleV_Right);
+    EXPECT_EQ(Edr_StyleRule_addProperty(rule, &a), 0);
+    Edr_Style_destroyProperty(&a);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+    b.add(item, &p);
+    Edr_Style_destroyProperty(&p);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    int paths = 0;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      paths += o->kind == LayoutObject_Path;
+    });
+    EXPECT_GE(paths, 3) << "a leader and a bar on each line";
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 50);
+  });
+}
+
 // The leader of a tab stop fills the TAB's gap: dots or hyphens on a grid
 // of their advance (so that those of neighbouring lines line up), or a rule
 // under the baseline; one path object after the TAB, in the text's colour,
