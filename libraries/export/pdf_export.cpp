@@ -73,6 +73,10 @@ int addAlpha(Walk *w, int alpha, bool stroke) {
 Wasp_Path *placePath(const Wasp_Path *path, const Wasp_Transform *t, int32_t dx, int32_t dy) {
   Wasp_Path *out = nullptr;
   if (Wasp_Path_create(&out, path->resolution) != 0) return nullptr;
+  if (Wasp_Path_ensureSpaceForCopy(out, path) != 0) {
+    Wasp_Path_destroy(out);
+    return nullptr;
+  }
   Wasp_Transform m = t ? *t : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
   m.tx += dx;
   m.ty += dy;

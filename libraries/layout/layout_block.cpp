@@ -1669,7 +1669,11 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
           Edr_Layout_List_widen(s->lineList, slack, pl.direction, &s->layoutContext->cache))
         slack = 0;
       Edr_Layout_List_moveByOffset(s->lineList, offset, baseline);
-      Layout_Marker_place(s, s->lineList, baseline, rtl);
+      err = Layout_Marker_place(s, s->lineList, baseline, rtl);
+      // Bar stops rule the paragraph's lines where they stand (left to
+      // right, outside the reflow modes).
+      if (err == 0 && !rtl && s->mode != 2) err = Layout_addBarTabs(s, style, M, lineTop - lineH, lineTop, baseline);
+      if (err != 0) break;
     } else if (type == 302 && s->shared->marker != nullptr) {
       // A hypertext list item shows its marker on its first line even when
       // that line is empty (its content starts with a block, or it has

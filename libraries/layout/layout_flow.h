@@ -41,7 +41,11 @@ int32_t Layout_Marker_indent(const Layout_State *state);
 // layout area's edge; run-in: in the hanging indent); contentLeft is the
 // content's left offset in the layout area. May widen the marker's slot.
 int32_t Layout_Marker_firstLineIndent(Layout_State *state, int32_t indent, int32_t contentLeft);
-void Layout_Marker_place(Layout_State *state, struct Edr_Layout_List *line, int32_t baseline, int rtl);
+// Puts the pending marker into line, its slot ending where the line's first
+// object starts, on baseline, with the leader of the stop its TAB reached in
+// the TAB's gap. 0 (also when nothing is pending or the line is empty), or 1
+// when memory runs out.
+int Layout_Marker_place(Layout_State *state, struct Edr_Layout_List *line, int32_t baseline, int rtl);
 // Puts the pending marker on a line that has no object (hypertext lists do
 // not wait for a line with content): its top at the line's top, its slot
 // ending at edge, where the line's first object would have started (its
@@ -87,8 +91,23 @@ int Layout_Text_consumeLineBreak(Layout_Item *item);
 int Layout_skipSpaces(Layout_State *state, Layout_Iter *iter, Layout_Item *item);
 Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *record,
                                  int32_t lineWidth, int reflow);
+// The move of a TAB at x to the next stop (or default position when
+// useDefault); *leader (may be null) is the leader of the stop it reaches,
+// 0 for none.
 int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *record, int32_t x, int32_t lineEnd,
-                                    int useDefault, int32_t lineWidth);
+                                    int useDefault, int32_t lineWidth, int32_t *leader);
+// Draws a leader (1 dots, 2 hyphens, 3 a line, 4 a heavy line) from x0 to x1
+// on the page in the font, colour and baseline of the text object text,
+// hidden when it is, as a path object stored in line. 0, or 1 when memory
+// runs out.
+int Layout_addLeader(Layout_State *state, struct Edr_Layout_List *line,
+                     const struct Edr_Layout_StaticObject *text, int32_t x0, int32_t x1, int32_t leader);
+// Draws the line of each bar stop of style's tab stops (which are no stops
+// for a TAB) across a line from bottom to top on the page, its baseline at
+// baseline, as path objects in the state's line list. 0, or 1 when memory
+// runs out.
+int Layout_addBarTabs(Layout_State *state, const struct Edr_Style_Context *style, int32_t lineWidth,
+                      int32_t bottom, int32_t top, int32_t baseline);
 // Gives the line's pending centred, right or decimal TAB its width, so that
 // the text placed after it ends at its stop, is centred on it, or has its
 // first decimal point on it (never past the line's end), and moves what

@@ -116,6 +116,8 @@ void dropPending(Layout_StateShared *sh) {
   sh->markerBorder = nullptr;
   sh->markerGap = 0;
   sh->markerWord = 0;
+  sh->markerShift = 0;
+  sh->markerLeader = 0;
 }
 
 // Stores the pending marker in line at offset (dx, dy), with its border
@@ -172,6 +174,7 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
   int hidden = 0;
   Edr_Style_Context *markerStyle = nullptr;
   int wordRule = 0; // a Word rule marker: it takes the item's border and background
+  int32_t numberAlign = 0; // a Word number's alignment on its position (the rule's TextAlign)
   if (code == Edr_StyleV__Rule) {
     // A list rule of a word-processing document: its properties style the
     // marker; its text is Content, the counter of its list type, or a
@@ -182,6 +185,9 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     style = markerStyle;
     int32_t docType = Edr_Internal_docType(s->doc);
     wordRule = docType == 301 || docType == 309;
+    const Edr_Style_Property *align =
+        wordRule ? Edr_StyleRule_getProperty((Edr_StyleRule *)w[0].p, Edr_StyleP_TextAlign) : nullptr;
+    if (align != nullptr) numberAlign = Edr_Style_getPropertyValue(align);
     int32_t listType = 0;
     Layout_Style_getValue(style, Edr_StyleP_ListStyleType, &listType);
     const uint16_t *content = (const uint16_t *)Layout_Style_getString(style, Edr_StyleP_Content);
@@ -308,8 +314,19 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     }
     if (border != nullptr && (o->flags1 & Layout_Flag1_Hidden)) border->flags1 |= Layout_Flag1_Hidden;
   }
+  // A centred or right-aligned Word number stands on the first line's
+  // start by its middle or its end (left to right only); its TAB goes on
+  // from its end.
+  int32_t shift = 0, direction = 0;
+  Layout_Style_getValue(style, Edr_StyleP_Direction, &direction);
+  if (wordRule && direction != Edr_StyleV_Rtl) {
+    int32_t w = o->box.x1 - o->box.x0;
+    if (numberAlign == Edr_StyleV_Right) shift = w;
+    else if (numberAlign == Edr_StyleV_Center) shift = w / 2;
+  }
   err = pend(s, style, markerStyle, o, wordRule);
   s->shared->markerBorder = border;
+  if (s->shared->markerKind == Edr_StyleV_Inside) s->shared->markerShift = shift;
   return err;
 }
 
@@ -358,7 +375,7 @@ int32_t Layout_Marker_firstLineIndent(Layout_State *s, int32_t indent, int32_t c
   int32_t W = sh->markerWidth;
   switch (sh->markerKind) {
   case Edr_StyleV_Inside:
-    return Layout_sat((int64_t)indent + W);
+    return Layout_sat((int64_t)indent + W - sh->markerShift);
   case Edr_StyleV__Length: {
     // The marker starts the length from the layout area's edge; the text
     // follows it, or stays where it is with the marker's slot widened.
@@ -386,10 +403,10 @@ int32_t Layout_Marker_indent(const Layout_State *s) {
   return sh->marker != nullptr && sh->markerInside ? sh->markerWidth : 0;
 }
 
-void Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baseline, int rtl) {
+int Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baseline, int rtl) {
   Layout_StateShared *sh = s->shared;
   Edr_Layout_StaticObject *m = sh->marker;
-  if (m == nullptr) return;
+  if (m == nullptr) return 0;
   // The line's first object: its leftmost (rightmost for right to left).
   bool found = false;
   int32_t edge = 0;
@@ -399,11 +416,15 @@ void Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baselin
       if (!found || (rtl ? x > edge : x < edge)) edge = x;
       found = true;
     }
-  if (!found) return;
+  if (!found) return 0;
   int32_t w = m->box.x1 - m->box.x0;
   int64_t slot = (int64_t)sh->markerWidth + sh->markerGap;
   int64_t x = rtl ? edge + slot - w : edge - slot;
+  int32_t leader = sh->markerLeader, gap = sh->markerGap;
   storePending(s, line, Layout_sat(x - m->box.x0), baseline);
+  // The leader of the stop the TAB reached fills its gap (left to right).
+  if (rtl || leader == 0 || gap <= 0) return 0;
+  return Layout_addLeader(s, line, m, Layout_sat((int64_t)edge - gap), edge, leader);
 }
 
 int32_t Layout_Marker_placeOnEmptyLine(Layout_State *s, Edr_Layout_List *line, int32_t lineTop,
@@ -437,9 +458,11 @@ void Layout_Marker_tab(Layout_State *s, const Edr_Style_Context *style, int32_t 
   // Other lists take only the paragraph's own stops; a Word list number's
   // TAB also stops at the hanging indent and at the default stops, so that a
   // number wider than its hanging indent pushes the text on to the next one.
+  int32_t leader = 0;
   int32_t advance = Layout_getMoveToNextTabstop(tabs, cb->lineStartX, cb->lineEndX,
-                                                sh->markerWord, maxWidth);
-  if (advance <= 0 || advance > free) advance = 4096;
+                                                sh->markerWord, maxWidth, &leader);
+  if (advance <= 0 || advance > free) advance = 4096, leader = 0;
+  sh->markerLeader = leader;
   if (direction == Edr_StyleV_Rtl)
     cb->lineEndX -= advance;
   else

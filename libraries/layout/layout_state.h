@@ -239,6 +239,8 @@ typedef struct Layout_StateShared {
   int32_t markerOffset; // a length position's distance from the layout area's edge
   int32_t markerGap;    // the room a TAB at the marker's end takes before the text
   int32_t markerWord;   // a Word document's list number: its TAB goes to the next stop
+  int32_t markerShift;  // how far a centred or right-aligned number stands before its slot
+  int32_t markerLeader; // the leader of the stop the marker's TAB reaches (0 none)
   int32_t *chartTypes;  // the chart object type ids of this pass, made on first use (owned)
 } Layout_StateShared;
 

@@ -217,11 +217,16 @@ Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *re
 
 namespace {
 
+const int32_t BarStop = 4;      // a stop's kind that draws a vertical line
+const int32_t BarWidth = 0x1C7; // a bar stop's line: half a point
+
 // The first stop whose origin-relative position lies beyond p: its index,
 // with its position in *pos; -1 when there is none.
 int32_t stopBeyond(const Layout_Tabs *r, int64_t p, int64_t *pos) {
   if (r->stops == nullptr) return -1;
   for (int32_t i = 0; i < r->stops->count; i++) {
+    // A bar stop is no stop: it only draws its line.
+    if ((r->stops->stops[i].flags & Edr_Style_Tab_AlignMask) == BarStop) continue;
     int64_t at = (int64_t)r->origin +
                  (r->spread > 0 ? (int64_t)r->spread * (i + 1) : r->stops->stops[i].position);
     if (at > p) {
@@ -281,7 +286,9 @@ int32_t moveToNextTab(const Layout_Tabs *r, int32_t x, int32_t lineEnd, int useD
       // The hanging indent comes first, whatever the stop's kind.
       target = f.floor;
     } else {
-      if (i == r->stops->count - 1 && kind != 0 && kind != 5) return 4096;
+      int32_t last = r->stops->count - 1; // the last stop that is one
+      while (last > i && (r->stops->stops[last].flags & Edr_Style_Tab_AlignMask) == BarStop) last--;
+      if (i == last && kind != 0 && kind != 5) return 4096;
       target = pos;
       *reached = i;
     }
@@ -309,16 +316,15 @@ int32_t moveToNextTab(const Layout_Tabs *r, int32_t x, int32_t lineEnd, int useD
 // line) across the gap the TAB object spans, in its font and colour. Dots and
 // hyphens keep to a grid of their character's advance, so that leaders of
 // neighbouring lines line up, and stay inside the gap. The leader is one
-// filled path object stored in the line after the TAB, hidden and raised
-// like it; a decoration without a source of its own, so that a point on it
-// finds the TAB under it. 0, or 1 when memory runs out.
-int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t leader) {
-  if (leader < 1 || leader > 4 || tab == nullptr) return 0;
-  const Layout_TextPart *t =
-      (const Layout_TextPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)tab);
+// filled path object stored in line (dx, dy its offset), hidden when asked;
+// a decoration without a source of its own, so that a point on it finds the
+// TAB under it. 0, or 1 when memory runs out. addLeader draws it across a
+// TAB object's gap, after the TAB, hidden and raised like it.
+int drawLeader(Layout_State *state, Edr_Layout_List *line, const Layout_TextPart *t, int64_t x0,
+               int64_t x1, int32_t dx, int32_t dy, int hidden, int32_t leader) {
+  if (leader < 1 || leader > 4 || t == nullptr || line == nullptr) return 0;
   const Layout_TextAttrs *a = t->attrs;
   if (a == nullptr || a->font == nullptr || a->fontSize <= 0) return 0;
-  int64_t x0 = (int64_t)tab->dx + tab->box.x0, x1 = (int64_t)tab->dx + tab->box.x1;
   int64_t em = a->fontSize / 72; // the font size as a length
   if (x1 - x0 < 1 || em < 1) return 0;
   Wasp_Path *path = nullptr;
@@ -326,7 +332,7 @@ int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t l
   if (err != 0) return err;
   int marks = 0;
   auto mark = [&](int64_t l, int64_t b, int64_t r, int64_t top) {
-    BoundingBox box = {Layout_sat(l - tab->dx), Layout_sat(b), Layout_sat(r - tab->dx), Layout_sat(top)};
+    BoundingBox box = {Layout_sat(l - dx), Layout_sat(b), Layout_sat(r - dx), Layout_sat(top)};
     if (box.x1 <= box.x0 || box.y1 <= box.y0) return 0;
     marks++;
     return Wasp_Path_box(path, &box);
@@ -368,11 +374,19 @@ int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t l
     Wasp_Path_destroy(path);
     return err == 1 ? 1 : 0; // only running out of memory stops the line
   }
-  o->flags1 |= Layout_Flag1_OwnsData | (tab->flags1 & Layout_Flag1_Hidden);
-  o->dx = tab->dx;
-  o->dy = tab->dy;
-  Edr_Layout_storeObject(state, state->lineList, o, 0);
+  o->flags1 |= Layout_Flag1_OwnsData | (hidden ? Layout_Flag1_Hidden : 0);
+  o->dx = dx;
+  o->dy = dy;
+  Edr_Layout_storeObject(state, line, o, 0);
   return 0;
+}
+
+int addLeader(Layout_State *state, const Edr_Layout_StaticObject *tab, int32_t leader) {
+  if (leader < 1 || leader > 4 || tab == nullptr) return 0;
+  const Layout_TextPart *t =
+      (const Layout_TextPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)tab);
+  return drawLeader(state, state->lineList, t, (int64_t)tab->dx + tab->box.x0, (int64_t)tab->dx + tab->box.x1,
+                    tab->dx, tab->dy, tab->flags1 & Layout_Flag1_Hidden, leader);
 }
 
 int32_t leaderOf(const Layout_Tabs *r, int32_t i) {
@@ -382,10 +396,54 @@ int32_t leaderOf(const Layout_Tabs *r, int32_t i) {
 
 } // namespace
 
+int Layout_addBarTabs(Layout_State *state, const Edr_Style_Context *style, int32_t lineWidth,
+                      int32_t bottom, int32_t top, int32_t baseline) {
+  if (style == nullptr || bottom >= top || state->lineList == nullptr) return 0;
+  Layout_Tabs record;
+  const Layout_Tabs *r = Layout_applyTabbing(style, &record, lineWidth, state->mode == 2);
+  if (r == nullptr || r->stops == nullptr || r->spread > 0) return 0;
+  Layout_Colour colour = {};
+  Layout_Style_getColor(style, Edr_StyleP_Color, &colour, 1);
+  for (int32_t i = 0; i < r->stops->count; i++) {
+    if ((r->stops->stops[i].flags & Edr_Style_Tab_AlignMask) != BarStop) continue;
+    int64_t x = (int64_t)r->origin + r->stops->stops[i].position;
+    Wasp_Path *path = nullptr;
+    int err = Wasp_Path_create(&path, 0x10000);
+    BoundingBox box = {-BarWidth / 2, Layout_sat((int64_t)bottom - baseline), BarWidth - BarWidth / 2,
+                       Layout_sat((int64_t)top - baseline)};
+    if (err == 0) err = Wasp_Path_box(path, &box);
+    LayoutPathAttrs *attrs = nullptr;
+    if (err == 0) err = LayoutPathAttrs_create(nullptr, 0, &attrs);
+    Edr_Layout_StaticObject *o = nullptr;
+    if (err == 0) err = Layout_PathObject_create(state, &o, path, nullptr, nullptr, attrs, nullptr, &colour);
+    if (err != 0) {
+      LayoutPathAttrs_destroy(attrs);
+      Wasp_Path_destroy(path);
+      return err == 1 ? 1 : 0; // only running out of memory stops the line
+    }
+    o->flags1 |= Layout_Flag1_OwnsData;
+    if (state->flags & Layout_Flag_Hidden) o->flags1 |= Layout_Flag1_Hidden;
+    o->dx = Layout_sat(x);
+    o->dy = baseline;
+    Edr_Layout_storeObject(state, state->lineList, o, 0);
+  }
+  return 0;
+}
+
 int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lineEnd,
-                                    int useDefault, int32_t lineWidth) {
+                                    int useDefault, int32_t lineWidth, int32_t *leader) {
   int32_t reached = -1;
-  return moveToNextTab(r, x, lineEnd, useDefault, lineWidth, &reached);
+  int32_t move = moveToNextTab(r, x, lineEnd, useDefault, lineWidth, &reached);
+  if (leader != nullptr) *leader = leaderOf(r, reached);
+  return move;
+}
+
+int Layout_addLeader(Layout_State *state, Edr_Layout_List *line, const Edr_Layout_StaticObject *text,
+                     int32_t x0, int32_t x1, int32_t leader) {
+  if (text == nullptr || text->kind != LayoutObject_Text) return 0;
+  const Layout_TextPart *t =
+      (const Layout_TextPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)text);
+  return drawLeader(state, line, t, x0, x1, text->dx, text->dy, text->flags1 & Layout_Flag1_Hidden, leader);
 }
 
 int Layout_settleAlignedTab(Layout_State *state) {

@@ -235,6 +235,33 @@ TEST_F(PdfExportTest, PathsBoxesAndTransparency) {
   EXPECT_NE(q.find("0 0 1 RG\n9 w\n2 j\n36 144 m\n180 144 l\nS\n"), std::string::npos) << q;
 }
 
+// A path of many pieces (a dotted leader's forty dots) is written whole,
+// however many words it holds.
+TEST_F(PdfExportTest, PathsOfManyPiecesAreWrittenWhole) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 4, 4);
+    Edr_Obj s = d.section();
+    Edr_Layout_StaticObject *o = d.shape(r, s, boxAt(0.5, 0.5, 0.05, 0.05));
+    Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+    for (int i = 1; i < 40; i++) {
+      BoundingBox dot = boxAt(0.5 + i * 0.075, 0.5, 0.05, 0.05);
+      ASSERT_EQ(Wasp_Path_box(p->path, &dot), 0);
+    }
+    p->fillKind = Layout_Fill_Colour;
+    p->fill.colour = {0, 0, 255, 255};
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+  });
+  expectClean();
+  std::string q = qdf();
+  if (q.empty()) return;
+  size_t dots = 0;
+  for (size_t at = q.find(" re\n"); at != std::string::npos; at = q.find(" re\n", at + 1)) dots++;
+  for (size_t at = q.find(" m\n"); at != std::string::npos; at = q.find(" m\n", at + 1)) dots++;
+  EXPECT_EQ(dots, 40u) << q;
+}
+
 TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
   if (!have("pdffonts") || !have("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
   bool fonts = false;

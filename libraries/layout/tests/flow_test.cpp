@@ -1610,6 +1610,135 @@ TEST_F(Flow, WordListNumbersStandInTheHangingIndent) {
   }
 }
 
+// A Word list number aligned on its position: left, it starts the first
+// line; centred, its middle stands there; right-aligned, its end. The TAB
+// after it goes on from its end, to the hanging indent, or past a number
+// that reaches beyond it to the next default stop.
+TEST_F(Flow, WordListNumbersAlignOnTheirPosition) {
+  const int32_t in = 65536;
+  struct Case {
+    int32_t align; // the number rule's TextAlign, 0 for none
+    std::u16string number;
+    char edge;    // 'l', 'c' or 'r': which of the number's points stands at the first line's start
+    double textX; // inches; 0: the next default stop after the number
+  } cases[] = {
+      {0, u"1.\t", 'l', 0.5},
+      {Edr_StyleV_Left, u"1.\t", 'l', 0.5},
+      {Edr_StyleV_Right, u"1.\t", 'r', 0.5},
+      {Edr_StyleV_Center, u"1.\t", 'c', 0.5},
+      {Edr_StyleV_Right, u"iiiiiiii.\t", 'r', 0.5},
+      {Edr_StyleV_Right, u"NEW-1-FORMAT-WIDE\t", 'r', 0},
+      {Edr_StyleV_Center, u"NEW-1-FORMAT-WIDE\t", 'c', 0},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(std::string(c.number.begin(), c.number.end()));
+      SCOPED_TRACE(c.align);
+      FlowDoc b(doc, root);
+      b.type(309);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:3in");
+      Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
+      b.length(item, Edr_StyleP_KeldaTabstopWidth, in / 2);
+      b.text(item, "first words of an item long enough for a second line");
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+      ruleString(rule, Edr_StyleP_Content, c.number);
+      if (c.align != 0) {
+        Edr_Style_Property a;
+        Edr_Style_clearProperty(&a);
+        Edr_Style_setPropertyType(&a, Edr_StyleP_TextAlign, (uint16_t)c.align);
+        EXPECT_EQ(Edr_StyleRule_addProperty(rule, &a), 0);
+        Edr_Style_destroyProperty(&a);
+      }
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::u16string shown = c.number.substr(0, c.number.size() - 1);
+      const TextObject *marker = nullptr, *first = nullptr;
+      std::vector<TextObject> objects = textObjects(doc);
+      for (const TextObject &o : objects) {
+        if (o.source == item && o.text == shown) marker = &o;
+        else if (o.text.rfind(u"first", 0) == 0) first = &o;
+      }
+      ASSERT_NE(marker, nullptr);
+      ASSERT_NE(first, nullptr);
+      int32_t at = c.edge == 'l' ? marker->x : c.edge == 'r' ? marker->right : (marker->x + marker->right) / 2;
+      EXPECT_NEAR(at, in / 4, 4) << FlowDump_pages(doc);
+      int32_t want = c.textX > 0 ? (int32_t)(c.textX * in) : (marker->right / (in / 2) + 1) * (in / 2);
+      EXPECT_NEAR(first->x, want, 4) << FlowDump_pages(doc);
+    });
+  }
+}
+
+// The TAB after a Word list number draws the leader of the stop it reaches
+// across its gap, from the number's end to the stop; the hanging indent,
+// reached before a stop, has no leader.
+TEST_F(Flow, WordListNumberTabsDrawTheirStopsLeaders) {
+  const int32_t in = 65536, em = 12 * in / 72;
+  struct Case {
+    double stop;  // the paragraph's stop (inches)
+    int kind;     // its alignment (5: a number stop)
+    int leader;   // its leader
+    bool drawn;   // a leader is drawn, up to the stop
+  } cases[] = {
+      {0.5, 0, 1, true},   // the stop at the indent
+      {0.45, 0, 4, true},  // before it
+      {0.75, 0, 1, false}, // after it: the indent comes first
+      {0.75, 5, 3, true},  // a number stop is reached all the same
+      {0.75, 5, 2, true},
+      {0.5, 0, 0, false},  // no leader
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.stop);
+      SCOPED_TRACE(c.kind);
+      FlowDoc b(doc, root);
+      b.type(309);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:3in; color:#0000ff");
+      Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
+      b.length(item, Edr_StyleP_KeldaTabstopWidth, in / 2);
+      b.tabStops(item, {{(int32_t)(c.stop * in), c.kind | c.leader << Edr_Style_Tab_LeaderShift}});
+      b.text(item, "item");
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+      ruleString(rule, Edr_StyleP_Content, u"1.\t");
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      int32_t numberRight = 0, numberY = 0, textX = 0;
+      std::vector<Edr_Layout_StaticObject *> leaders;
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->kind == LayoutObject_Path) leaders.push_back(o);
+        if (o->kind != LayoutObject_Text) return;
+        if (FlowPages_text(o) == "1.") numberRight = o->dx + o->box.x1, numberY = o->dy;
+        if (FlowPages_text(o) == "item") textX = o->dx + o->box.x0;
+      });
+      if (!c.drawn) {
+        EXPECT_TRUE(leaders.empty());
+        return;
+      }
+      EXPECT_NEAR(textX, (int32_t)(c.stop * in), 4);
+      ASSERT_EQ(leaders.size(), 1u) << FlowDump_pages(doc);
+      Edr_Layout_StaticObject *o = leaders[0];
+      auto *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      EXPECT_EQ(part->fill.colour.b, 255);
+      EXPECT_EQ(o->dy, numberY);
+      int32_t x0 = o->dx + o->box.x0, x1 = o->dx + o->box.x1;
+      // Inside the gap and filling it but for about a mark's pitch.
+      EXPECT_GE(x0, numberRight - 64);
+      EXPECT_LE(x1, textX + 64);
+      EXPECT_LT(x0, numberRight + em * 2 / 5);
+      EXPECT_GT(x1, textX - em * 2 / 5);
+    });
+  }
+}
+
 // A numbered item whose first line does not fit at the foot of a page is
 // tried again on the next one; its number keeps its place there.
 TEST_F(Flow, AListNumberMovedToTheNextPageKeepsItsPlace) {
@@ -1702,6 +1831,99 @@ TEST_F(Flow, AlignedTabStopsAlignTheTextAfterThem) {
       }
     });
   }
+}
+
+// A bar stop is no stop: a TAB passes over it to the next stop (or default
+// position), and it rules a line where it stands through each line of its
+// paragraph, one line meeting the next, in the text's colour.
+TEST_F(Flow, BarTabStopsRuleTheirParagraphsLines) {
+  const int32_t in = 65536;
+  struct Case {
+    const char *text;
+    int32_t bar, stop; // the bar stop and a left stop after it (0: none)
+    double after;      // inches: where the text after the first TAB starts
+    int lines;    // lines of the paragraph (each ruled once per bar)
+  } cases[] = {
+      {"a\tb", in, in * 3 / 2, 1.5, 1},
+      {"a\tb", in / 2, 0, 0.75, 1}, // on to the default position after the bar
+      {"a\tb and enough words after it to fill a second line of the paragraph", in / 4, in, 1, 2},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.text);
+      FlowDoc b(doc, root);
+      b.type(309);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:4in; color:#0000ff");
+      Edr_Obj p = b.para(s, nullptr, c.text);
+      b.length(p, Edr_StyleP_KeldaTabstopWidth, in * 3 / 4);
+      if (c.stop > 0)
+        b.tabStops(p, {{c.bar, 4}, {c.stop, 0}});
+      else
+        b.tabStops(p, {{c.bar, 4}});
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      int32_t bx = -1;
+      std::vector<Edr_Layout_StaticObject *> bars;
+      std::vector<int32_t> baselines;
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->kind == LayoutObject_Path) bars.push_back(o);
+        if (o->kind != LayoutObject_Text) return;
+        if (FlowPages_text(o).rfind("b", 0) == 0) bx = o->dx + o->box.x0;
+        if (baselines.empty() || baselines.back() != o->dy) baselines.push_back(o->dy);
+      });
+      EXPECT_NEAR(bx, (int32_t)(c.after * in), 4) << FlowDump_pages(doc);
+      ASSERT_EQ(bars.size(), (size_t)c.lines);
+      ASSERT_EQ(baselines.size(), (size_t)c.lines);
+      for (size_t i = 0; i < bars.size(); i++) {
+        Edr_Layout_StaticObject *o = bars[i];
+        auto *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+        EXPECT_EQ(part->fill.colour.b, 255);
+        EXPECT_NEAR(o->dx + (o->box.x0 + o->box.x1) / 2, c.bar, 4);
+        EXPECT_LT(o->box.x1 - o->box.x0, in / 72);
+        // Across the whole line: from above its text to below it.
+        EXPECT_EQ(o->dy, baselines[i]);
+        EXPECT_GT(o->box.y1, 12 * in / 72 * 7 / 10);
+        EXPECT_LT(o->box.y0, -12 * in / 72 / 10);
+        if (i > 0) {
+          EXPECT_EQ(o->dy + o->box.y1, bars[i - 1]->dy + bars[i - 1]->box.y0) << "the lines meet";
+        }
+      }
+    });
+  }
+}
+
+// A right-aligned Word number whose TAB draws a leader, in a paragraph
+// ruled by a bar stop: every allocation failure ends cleanly.
+TEST_F(Flow, NumberLeadersAndBarsSurviveEveryAllocationFailure) {
+  const int32_t in = 65536;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(309);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt; width:3in");
+    Edr_Obj item = b.block(s, "display:list-item; margin-left:0.5in; text-indent:-0.25in");
+    b.length(item, Edr_StyleP_KeldaTabstopWidth, in / 2);
+    b.tabStops(item, {{in / 2, 1 << Edr_Style_Tab_LeaderShift}, {in, 4}, {in * 3 / 2, 0}});
+    b.text(item, "item\tafter the bar and long enough for a second line");
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    ruleString(rule, Edr_StyleP_Content, u"10.\t");
+    Edr_Style_Property a;
+    Edr_Style_clearProperty(&a);
+    Edr_Style_setPropertyType(&a, Edr_StyleP_TextAlign, Edr_StyleV_Right);
+    EXPECT_EQ(Edr_StyleRule_addProperty(rule, &a), 0);
+    Edr_Style_destroyProperty(&a);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+    b.add(item, &p);
+    Edr_Style_destroyProperty(&p);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    int paths = 0;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      paths += o->kind == LayoutObject_Path;
+    });
+    EXPECT_GE(paths, 3) << "a leader and a bar on each line";
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 50);
+  });
 }
 
 // The leader of a tab stop fills the TAB's gap: dots or hyphens on a grid
@@ -2003,16 +2225,23 @@ TEST(FlowText, CaseTransformsCopyOnce) {
 
 TEST(FlowTabs, MovesToTheNextTabStop) {
   const int32_t in = 65536;
-  Edr_Style_Tabstops *one = nullptr, *aligned = nullptr, *number = nullptr;
+  Edr_Style_Tabstops *one = nullptr, *aligned = nullptr, *number = nullptr, *bars = nullptr;
   ASSERT_EQ(Edr_Style_Tabstops_create(&one, 1), 0);
   ASSERT_EQ(Edr_Style_Tabstops_create(&aligned, 1), 0);
   ASSERT_EQ(Edr_Style_Tabstops_create(&number, 1), 0);
+  ASSERT_EQ(Edr_Style_Tabstops_create(&bars, 3), 0);
   Edr_Style_Tabstop t = {in, 0, {}};
   Edr_Style_Tabstops_fill(one, 0, &t);
   t.flags = 1; // an aligned kind
   Edr_Style_Tabstops_fill(aligned, 0, &t);
   t.flags = 5; // a list's number stop
   Edr_Style_Tabstops_fill(number, 0, &t);
+  // A bar at 1/2 inch, an aligned stop with a dotted leader at 1 inch, a
+  // bar at 2 inches: bars are no stops.
+  Edr_Style_Tabstop b0 = {in / 2, 4, {}}, b1 = {in, 1 | 1 << Edr_Style_Tab_LeaderShift, {}}, b2 = {2 * in, 4, {}};
+  Edr_Style_Tabstops_fill(bars, 0, &b0);
+  Edr_Style_Tabstops_fill(bars, 1, &b1);
+  Edr_Style_Tabstops_fill(bars, 2, &b2);
   struct Case {
     const Edr_Style_Tabstops *stops;
     int32_t interval, x;
@@ -2034,18 +2263,30 @@ TEST(FlowTabs, MovesToTheNextTabStop) {
       {one, in / 2, in / 10, 1, in * 3 / 4 - in / 10, in * 3 / 4},
       {number, in / 2, in / 10, 1, in - in / 10, in * 3 / 4},
       {aligned, in / 2, in / 10, 1, in * 3 / 4 - in / 10, in * 3 / 4}, // before an aligned stop too
+      {bars, in / 2, in / 10, 1, 4096},                       // over the bar; the last stop is aligned
+      {bars, in * 3 / 4, in * 3 / 2, 1, in * 9 / 4 - in * 3 / 2}, // over the last bar to a default
+      {bars, in / 2, in * 3 / 2, 0, 0},                       // and no explicit stop after it
   };
   for (const Case &c : cases) {
     Layout_Tabs r = {0, c.interval, c.edge, 0, c.stops, 0, 0};
-    EXPECT_EQ(Layout_getMoveToNextTabstop(&r, c.x, 8 * in, c.useDefault, 8 * in), c.want)
+    EXPECT_EQ(Layout_getMoveToNextTabstop(&r, c.x, 8 * in, c.useDefault, 8 * in, nullptr), c.want)
         << c.x << " " << c.interval;
   }
   // Stops spread over a narrow reflowed line: stop i at width / count × (i + 1).
   Layout_Tabs spread = {0, in / 2, 0, 0, one, 0, in * 3 / 4};
-  EXPECT_EQ(Layout_getMoveToNextTabstop(&spread, in / 2, in * 3 / 2, 1, in * 3 / 2), in / 4);
-  Edr_Style_Tabstops_destroy(one);
+  EXPECT_EQ(Layout_getMoveToNextTabstop(&spread, in / 2, in * 3 / 2, 1, in * 3 / 2, nullptr), in / 4);
   Edr_Style_Tabstops_destroy(aligned);
   Edr_Style_Tabstops_destroy(number);
+  // The leader of the stop reached: none for a default position.
+  for (int32_t x : {in / 10, in * 3 / 2}) {
+    Layout_Tabs r = {0, in / 2, 0, 0, one, 0, 0};
+    int32_t leader = -1;
+    one->stops[0].flags = 3 << Edr_Style_Tab_LeaderShift;
+    Layout_getMoveToNextTabstop(&r, x, 8 * in, 1, 8 * in, &leader);
+    EXPECT_EQ(leader, x < in ? 3 : 0);
+  }
+  Edr_Style_Tabstops_destroy(one);
+  Edr_Style_Tabstops_destroy(bars);
 }
 
 TEST_F(Flow, TabsMoveTextToTheStops) {

@@ -222,7 +222,7 @@ TEST_F(DocxDraw, ListNumbersStandInTheirHangingIndents) {
       double textX;
     } want[] = {
         {"1.", 88.85, "Level1", 106.85},       {"a.", 124.85, "Level2", 142.85},
-        {"i.", 169.85, "Level3", 178.85},      {"1.", 70.85, "Level1", 88.85},
+        {"i.", 164.35, "Level3", 178.85}, // right-aligned: it ends at 169.85      {"1.", 70.85, "Level1", 88.85},
         {"1.1.", 88.85, "Level2", 110.45},     {"1.1.1.", 106.85, "  Level3", 141.65},
         {"NEW-1-FORMAT", 70.85, "Level1", 177.05}, {"a)", 88.85, "Level2", 106.85},
         {"3.", 70.85, "Three", 88.85},
@@ -258,9 +258,10 @@ const char *kInlineNamespaces =
 // Pictures inline in the text of a letter-sized page with one-inch margins.
 class DocxInline : public DocxDraw {
 protected:
-  // Lays out a package whose body holds paragraph (a w:p) and a 2 x 2 PNG
-  // as relationship rId9, and returns the pages' dump.
-  std::string layOut(const std::string &paragraph) {
+  // Lays out a package whose body holds paragraph (a w:p), a 2 x 2 PNG as
+  // relationship rId9 and, when given, the numbering part's w:abstractNum
+  // and w:num elements, and returns the pages' dump.
+  std::string layOut(const std::string &paragraph, const std::string &numbering = "") {
     char tmpl[] = "/tmp/kelda-docx-inline-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return "";
     std::string dir = tmpl;
@@ -269,6 +270,8 @@ protected:
              "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
              "w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>"
              "</w:body></w:document>");
+    Spit(dir + "/numbering.xml",
+         std::string("<?xml version=\"1.0\"?><w:numbering ") + kInlineNamespaces + ">" + numbering + "</w:numbering>");
     const std::string script =
         "import sys,zipfile,zlib,struct\n"
         "d=sys.argv[1]\n"
@@ -280,15 +283,19 @@ protected:
         "package/2006/content-types\"><Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-"
         "package.relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/><Default "
         "Extension=\"png\" ContentType=\"image/png\"/><Override PartName=\"/word/document.xml\" ContentType="
-        "\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>')\n"
+        "\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/><Override "
+        "PartName=\"/word/numbering.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+        "wordprocessingml.numbering+xml\"/></Types>')\n"
         "z.writestr('_rels/.rels','<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
         "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
         "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>')\n"
         "z.writestr('word/_rels/document.xml.rels','<?xml version=\"1.0\"?><Relationships xmlns=\"http://"
         "schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId9\" Type=\"http://"
         "schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/p.png\"/>"
-        "</Relationships>')\n"
+        "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "numbering\" Target=\"numbering.xml\"/></Relationships>')\n"
         "z.write(d+'/document.xml','word/document.xml')\n"
+        "z.write(d+'/numbering.xml','word/numbering.xml')\n"
         "z.writestr('word/media/p.png',png)\n"
         "z.close()\n";
     Spit(dir + "/make.py", script);
@@ -383,6 +390,42 @@ TEST_F(DocxInline, VmlShapesFlowInTheirLines) {
     EXPECT_EQ(ay, by) << inner;
     EXPECT_LE(by, -72 - 60) << inner; // the line as tall as the shape
     EXPECT_NEAR(ax, bx + bw + 90, 1) << inner;
+  }
+}
+
+// A list level's number alignment (w:lvlJc) places its number on the
+// first line's start (an inch and a half in from the page's edge here) by
+// its start, its middle or its end; the text after its TAB starts at the
+// two-inch indent whatever the alignment.
+TEST_F(DocxInline, ListNumbersAlignAsTheirLevelsSay) {
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  std::string numbering, body;
+  const char *aligns[] = {"left", "center", "right"};
+  for (int i = 0; i < 3; i++) {
+    std::string n = std::to_string(i + 1);
+    numbering += "<w:abstractNum w:abstractNumId=\"" + n + "\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"" +
+                 std::to_string(7 * (i + 1)) + "\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
+                 "<w:lvlJc w:val=\"" + aligns[i] + "\"/><w:pPr><w:ind w:left=\"1440\" w:hanging=\"720\"/></w:pPr>"
+                 "</w:lvl></w:abstractNum>";
+  }
+  for (int i = 0; i < 3; i++)
+    numbering += "<w:num w:numId=\"" + std::to_string(i + 1) + "\"><w:abstractNumId w:val=\"" +
+                 std::to_string(i + 1) + "\"/></w:num>";
+  for (int i = 0; i < 3; i++)
+    body += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(i + 1) +
+            "\"/></w:numPr></w:pPr><w:r><w:t>Item" + std::to_string(i) + "</w:t></w:r></w:p>";
+  std::string dump = layOut(body, numbering);
+  const char *numbers[] = {"7.", "14.", "21."};
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(aligns[i]);
+    double nx = 0, ny = 0, nw = 0, tx = 0, ty = 0;
+    ASSERT_TRUE(runPlace(dump, numbers[i], &nx, &ny, &nw)) << dump;
+    ASSERT_TRUE(runPlace(dump, ("Item" + std::to_string(i)).c_str(), &tx, &ty)) << dump;
+    EXPECT_GT(nw, 5);
+    double at = i == 0 ? nx : i == 1 ? nx + nw / 2 : nx + nw;
+    EXPECT_NEAR(at, 108, 0.1) << dump;
+    EXPECT_NEAR(tx, 144, 0.1) << dump;
+    EXPECT_EQ(ny, ty);
   }
 }
 

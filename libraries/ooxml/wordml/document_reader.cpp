@@ -445,6 +445,12 @@ int Document_addParagraphNumberText(Parse *p, Block *para, ParagraphPr *resolved
     err = Edr_StyleRule_addProperty(numberRule, &prop);
     Edr_Style_destroyProperty(&prop);
   }
+  // A centred or right-aligned number stands on the first line's start by
+  // its middle or its end.
+  const Numbering_Lvl *definition = Numbering_Instance_getLvl(instance, level);
+  if (err == 0 && definition != nullptr && (definition->jc == 0 || definition->jc == 2))
+    err = Wordml_addKeywordProperty(numberRule, Edr_StyleP_TextAlign,
+                                    definition->jc == 0 ? Edr_StyleV_Center : Edr_StyleV_Right);
   if (err == 0) {
     Edr_Style_Property prop;
     Edr_Style_setPropertyRule(&prop, Edr_StyleP_ListStyleType, numberRule);
