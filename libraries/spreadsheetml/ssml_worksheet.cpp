@@ -12,6 +12,7 @@
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_bytecode.h"
 #include "libraries/formula/ssheet_compiler.h"
+#include "libraries/ooxml/opc.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
@@ -250,6 +251,118 @@ namespace {
 
 /* ---- cells ---- */
 
+int readRange(const char *text, int32_t range[4]);
+
+// Parts smaller than this take their cells by growing the array: the
+// copies of a few thousand cells cost less than reading the part twice.
+const uint32_t PresizeFromBytes = 64 * 1024;
+// A cell start tag takes at least this many bytes ("<c/>"). A dimension
+// is believed when the part has between the second and the third many
+// bytes for each cell of its range: a range far larger than the bytes is
+// a sparse sheet's (or a false claim), one far smaller is no count either.
+const int64_t LeastCellBytes = 4, LeastDimensionCellBytes = 8, MostDimensionCellBytes = 256;
+
+// The cell start tags in the part's bytes: "<c" (or "<prefix:c", the
+// prefix of the main namespace) followed by white space, '>' or '/'. Tags
+// in comments or of a foreign namespace bound to the same prefix count
+// too: the count is room to take, never more than the bytes allow.
+int countCellTags(Opc_Part *part, const char *prefix, int64_t *count) {
+  *count = 0;
+  char tag[72];
+  size_t prefixLength = strlen(prefix);
+  if (prefixLength + 3 > sizeof tag) return Error_MissingArgument;
+  size_t tagLength = 0;
+  tag[tagLength++] = '<';
+  if (prefixLength > 0) {
+    memcpy(tag + tagLength, prefix, prefixLength);
+    tagLength += prefixLength;
+    tag[tagLength++] = ':';
+  }
+  tag[tagLength++] = 'c';
+  // Each chunk follows the bytes of the last that could start a tag.
+  const size_t Chunk = 16 * 1024, Keep = sizeof tag;
+  unsigned char *buffer = (unsigned char *)Pal_Mem_malloc(Keep + Chunk);
+  if (buffer == nullptr) return Error_OutOfMemory;
+  size_t held = 0;
+  int err = 0;
+  for (;;) {
+    size_t got = 0;
+    err = Opc_Part_read(part, buffer + held, Chunk, &got);
+    if (err != 0 || got == 0) break;
+    size_t n = held + got, at = 0;
+    while (at + tagLength < n) {
+      const unsigned char *open = (const unsigned char *)memchr(buffer + at, '<', n - tagLength - at);
+      if (open == nullptr) {
+        at = n - tagLength;
+        break;
+      }
+      at = (size_t)(open - buffer);
+      unsigned char next = buffer[at + tagLength];
+      if (memcmp(buffer + at, tag, tagLength) == 0 &&
+          (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n' || next == '\r'))
+        ++*count;
+      at++;
+    }
+    held = n - at;
+    memmove(buffer, buffer + at, held);
+    if (got < Chunk) break;
+  }
+  Pal_Mem_free(buffer);
+  return err;
+}
+
+// Room for the part's cells, taken once before the first cell comes: the
+// dimension's area when the part's size bears it out, else a count of the
+// cell start tags of the part (reading it a second time), bounded by the
+// part's inflated size either way. Without a count (a small part, one
+// that cannot be read again, or no memory for the whole) the array grows
+// as the cells come; the room left over is given back when the table is
+// built.
+void presizeCells(Ssml_Context *c) {
+  Ssml_Worksheet *ws = &c->ws;
+  ws->presized = 1;
+  const char *prefix = c->prefixes[Ooxml_Slot_Spreadsheet];
+  if (c->partName == nullptr || c->ooxml == nullptr || prefix == nullptr || ws->cells != nullptr) return;
+  Opc_Part *part = nullptr;
+  if (Opc_Part_open(c->ooxml->package, c->partName, &part) != 0) return;
+  int64_t size = Opc_Part_getSize(part), expected = 0;
+  if (size >= PresizeFromBytes) {
+    int64_t area = ws->dimensionCells;
+    if (area > 0 && area <= size / LeastDimensionCellBytes && area >= size / MostDimensionCellBytes) expected = area;
+    else if (countCellTags(part, prefix, &expected) != 0) expected = 0;
+  }
+  Error_signalOomIfOom(Opc_Part_close(part));
+  if (expected > size / LeastCellBytes) expected = size / LeastCellBytes;
+  if (expected <= 64 || expected > 0x3FFFFFFF) return;
+  auto *cells = (CompactTable_CellData *)Pal_Mem_malloc((size_t)expected * sizeof(CompactTable_CellData));
+  auto *types = cells != nullptr ? (uint8_t *)Pal_Mem_malloc((size_t)expected) : nullptr;
+  if (types == nullptr) {
+    Pal_Mem_free(cells);
+    return;
+  }
+  ws->cells = cells;
+  ws->valueTypes = types;
+  ws->cellCapacity = (int32_t)expected;
+}
+
+// The dimension element's range, the bounds of the used cells as the
+// writer saw them: a hint for the room the cells take (a damaged one is
+// none).
+void dimension(Ssml_Context *c, const char *name, const char **attributes) {
+  if (c->ws.presized || top(c) != Ssml_El_Worksheet) return;
+  const char *local = strrchr(name, ':');
+  size_t prefixLength = local != nullptr ? (size_t)(local - name) : 0;
+  local = local != nullptr ? local + 1 : name;
+  const char *prefix = c->prefixes[Ooxml_Slot_Spreadsheet];
+  if (strcmp(local, "dimension") != 0 || prefix == nullptr || strlen(prefix) != prefixLength ||
+      memcmp(prefix, name, prefixLength) != 0)
+    return;
+  const char *ref = Ssml_Utils_attribute(attributes, "ref");
+  int32_t range[4];
+  if (ref == nullptr || readRange(ref, range) != 0) return;
+  c->ws.dimensionCells = (int64_t)(range[2] - range[0] + 1) * (range[3] - range[1] + 1);
+}
+
 void startCell(Ssml_Context *c, const char **attributes) {
   Ssml_Worksheet *ws = &c->ws;
   CompactTable_CellData cell = {};
@@ -277,6 +390,7 @@ void startCell(Ssml_Context *c, const char **attributes) {
   }
   ws->nextColumn = cell.column + 1 > LastColumn ? LastColumn : cell.column + 1;
   growSheet(c, cell.row, cell.column);
+  if (!ws->presized) presizeCells(c);
   int32_t capacity = ws->cellCapacity;
   int err = growArray(&ws->cells, &capacity, (int64_t)ws->cellCount + 1, 64);
   if (err == 0 && capacity != ws->cellCapacity) {
@@ -1048,6 +1162,7 @@ void Ssml_Worksheet_startElementHandler(void *ctx, const char *name, const char 
   case S_drawing: Ssml_Worksheet_drawingRel(c, attributes); break;
   case S_legacyDrawing: Ssml_Worksheet_vmlRel(c, attributes); break;
   case S_tablePart: Ssml_Utils_storeRel(c, attributes, Ssml_Rel_Table); break;
+  case Ooxml_TagId_Unknown: dimension(c, name, attributes); break;
   default: break;
   }
 }
