@@ -700,23 +700,49 @@ int addMaster(Ssml_Worksheet *ws, int32_t index, CompactTable_Formula *f) {
 int storeFormula(Ssml_Context *c, const CompactTable_CellData *cell, char *text, CompactTable_Formula **out) {
   Ssml_Worksheet *ws = &c->ws;
   *out = nullptr;
-  if ((text == nullptr || text[0] == 0) && ws->formulaKind != CompactTable_Formula_DataTable) {
+  bool dataTable = ws->formulaKind == CompactTable_Formula_DataTable;
+  if ((text == nullptr || text[0] == 0) && !dataTable) {
     Pal_Mem_free(text);
     return 0;
   }
-  CompactTable_Formula *f = CompactTable_Formula_create();
-  if (f == nullptr) {
-    Pal_Mem_free(text);
-    return Error_OutOfMemory;
+  // The code: the tokens, or the text itself where it compiles to none (a
+  // data table has neither). It goes into the record's own block.
+  SSheet_Bytecode code = {};
+  const void *bytes = nullptr;
+  uint16_t tokenLength = 0, totalLength = 0;
+  if (!dataTable) {
+    size_t length = strlen(text);
+    SSheet_FormulaText source = {c->ooxml->context, text, (int32_t)(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), 0, 0};
+    code.columnLimit = LastColumn;
+    code.rowLimit = LastRow;
+    int result = length <= SSheet_MaxFormulaText ? SSheet_convertFormulaToBytecode(&source, &code) : 0x670A;
+    if (result == Error_OutOfMemory) {
+      Pal_Mem_free(code.tokens);
+      Pal_Mem_free(text);
+      return result;
+    }
+    if ((result == 0 || result == 0x670A) && code.tokens != nullptr && code.length > 0) {
+      bytes = code.tokens;
+      tokenLength = totalLength = code.length;
+    } else if (length + 1 <= 0xFFFF) {
+      bytes = text;
+      tokenLength = 1;
+      totalLength = (uint16_t)(length + 1);
+    }
   }
+  CompactTable_Formula *f = CompactTable_Formula_createWithCode(bytes, totalLength);
+  Pal_Mem_free(code.tokens);
+  Pal_Mem_free(text);
+  if (f == nullptr) return Error_OutOfMemory;
+  f->tokenLength = tokenLength;
+  f->totalLength = totalLength;
   f->row = cell->row;
   f->column = cell->column;
   f->kind = ws->formulaKind;
   f->flags = ws->formulaFlags;
   f->sharedIndex = ws->formulaKind == CompactTable_Formula_SharedMaster ? ws->formulaShared : -1;
   int err = 0;
-  if (ws->formulaHasRange &&
-      (ws->formulaKind == CompactTable_Formula_Array || ws->formulaKind == CompactTable_Formula_DataTable)) {
+  if (ws->formulaHasRange && (ws->formulaKind == CompactTable_Formula_Array || dataTable)) {
     auto *range = (CompactTable_CellAddress *)Pal_Mem_malloc(2 * sizeof(CompactTable_CellAddress));
     if (range == nullptr) err = Error_OutOfMemory;
     else {
@@ -725,40 +751,15 @@ int storeFormula(Ssml_Context *c, const CompactTable_CellData *cell, char *text,
       f->range = range;
     }
   }
-  if (err == 0 && ws->formulaKind == CompactTable_Formula_DataTable) {
-    for (int k = 0; k < 2 && err == 0; k++) {
-      if (!ws->formulaHasInput[k]) continue;
-      auto *input = (CompactTable_CellAddress *)Pal_Mem_malloc(sizeof(CompactTable_CellAddress));
-      if (input == nullptr) err = Error_OutOfMemory;
-      else {
-        *input = {ws->formulaInput[k][0], ws->formulaInput[k][1]};
-        f->input[k] = input;
-      }
+  for (int k = 0; dataTable && k < 2 && err == 0; k++) {
+    if (!ws->formulaHasInput[k]) continue;
+    auto *input = (CompactTable_CellAddress *)Pal_Mem_malloc(sizeof(CompactTable_CellAddress));
+    if (input == nullptr) err = Error_OutOfMemory;
+    else {
+      *input = {ws->formulaInput[k][0], ws->formulaInput[k][1]};
+      f->input[k] = input;
     }
-    Pal_Mem_free(text);
-    text = nullptr;
-  } else if (err == 0) {
-    size_t length = strlen(text);
-    SSheet_FormulaText source = {c->ooxml->context, text, (int32_t)(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), 0, 0};
-    SSheet_Bytecode code = {};
-    code.columnLimit = LastColumn;
-    code.rowLimit = LastRow;
-    int result = length <= SSheet_MaxFormulaText ? SSheet_convertFormulaToBytecode(&source, &code) : 0x670A;
-    if (result == Error_OutOfMemory) {
-      err = result;
-    } else if ((result == 0 || result == 0x670A) && code.tokens != nullptr && code.length > 0) {
-      f->bytecode = code.tokens;
-      f->tokenLength = f->totalLength = code.length;
-      code.tokens = nullptr;
-    } else if (length + 1 <= 0xFFFF) {
-      f->bytecode = text;
-      text = nullptr;
-      f->tokenLength = 1;
-      f->totalLength = (uint16_t)(length + 1);
-    }
-    Pal_Mem_free(code.tokens);
   }
-  Pal_Mem_free(text);
   if (err != 0) {
     CompactTable_Formula_destroy(f);
     return err;
