@@ -30,6 +30,9 @@ CompactTable_Formula *CompactTable_Formula_create(void);
 CompactTable_Formula *CompactTable_Formula_createWithCode(const void *code, uint32_t size);
 // Frees the record with its tokens, range and inputs; null allowed.
 void CompactTable_Formula_destroy(CompactTable_Formula *formula);
+// A data table's input cell k (0 or 1; the record's own, which the caller
+// may move), or null where the table has none.
+CompactTable_CellAddress *CompactTable_Formula_getInput(const CompactTable_Formula *formula, int k);
 
 // Puts the record (taken over, also on failure) into *list by its address,
 // creating the list on first use; a record already at the address is

@@ -313,7 +313,8 @@ typedef struct Ssml_Worksheet {
   int32_t cellCount, cellCapacity;
   int unsorted;
   // The cells the dimension element's range holds (0 without one), and
-  // whether room for the cells was taken before the first one.
+  // how room for the cells was taken (0 not yet, 1 once for all, 2 by the
+  // dimension, counted when the cells outgrow it).
   int64_t dimensionCells;
   int presized;
   int32_t current; // the open cell, -1 none

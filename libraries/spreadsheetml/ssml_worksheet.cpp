@@ -311,36 +311,42 @@ int countCellTags(Opc_Part *part, const char *prefix, int64_t *count) {
   return err;
 }
 
-// Room for the part's cells, taken once before the first cell comes: the
+enum { Presize_Not = 0, Presize_Done = 1, Presize_ByDimension = 2 };
+
+// Room for the part's cells, taken before the first cell comes: the
 // dimension's area when the part's size bears it out, else a count of the
 // cell start tags of the part (reading it a second time), bounded by the
-// part's inflated size either way. Without a count (a small part, one
-// that cannot be read again, or no memory for the whole) the array grows
-// as the cells come; the room left over is given back when the table is
-// built.
+// part's inflated size either way. Cells beyond a dimension's room bring
+// the count, once, and the array takes that room. Without a count (a small
+// part, one that cannot be read again, or no memory for the whole) the
+// array grows as the cells come; the room left over is given back when
+// the table is built.
 void presizeCells(Ssml_Context *c) {
   Ssml_Worksheet *ws = &c->ws;
-  ws->presized = 1;
+  bool recount = ws->presized == Presize_ByDimension;
+  ws->presized = Presize_Done;
   const char *prefix = c->prefixes[Ooxml_Slot_Spreadsheet];
-  if (c->partName == nullptr || c->ooxml == nullptr || prefix == nullptr || ws->cells != nullptr) return;
+  if (c->partName == nullptr || c->ooxml == nullptr || prefix == nullptr) return;
   Opc_Part *part = nullptr;
   if (Opc_Part_open(c->ooxml->package, c->partName, &part) != 0) return;
-  int64_t size = Opc_Part_getSize(part), expected = 0;
+  int64_t size = Opc_Part_getSize(part), expected = 0, area = ws->dimensionCells;
   if (size >= PresizeFromBytes) {
-    int64_t area = ws->dimensionCells;
-    if (area > 0 && area <= size / LeastDimensionCellBytes && area >= size / MostDimensionCellBytes) expected = area;
-    else if (countCellTags(part, prefix, &expected) != 0) expected = 0;
+    if (!recount && area > 0 && area <= size / LeastDimensionCellBytes && area >= size / MostDimensionCellBytes) {
+      expected = area;
+      ws->presized = Presize_ByDimension;
+    } else if (countCellTags(part, prefix, &expected) != 0) {
+      expected = 0;
+    }
   }
   Error_signalOomIfOom(Opc_Part_close(part));
   if (expected > size / LeastCellBytes) expected = size / LeastCellBytes;
-  if (expected <= 64 || expected > 0x3FFFFFFF) return;
-  auto *cells = (CompactTable_CellData *)Pal_Mem_malloc((size_t)expected * sizeof(CompactTable_CellData));
-  auto *types = cells != nullptr ? (uint8_t *)Pal_Mem_malloc((size_t)expected) : nullptr;
-  if (types == nullptr) {
-    Pal_Mem_free(cells);
-    return;
-  }
+  if (expected <= 64 || expected <= ws->cellCapacity || expected > 0x3FFFFFFF) return;
+  // Shrinking or failing, the old blocks stay as they were.
+  auto *cells = (CompactTable_CellData *)Pal_Mem_realloc(ws->cells, (size_t)expected * sizeof(CompactTable_CellData));
+  if (cells == nullptr) return;
   ws->cells = cells;
+  auto *types = (uint8_t *)Pal_Mem_realloc(ws->valueTypes, (size_t)expected);
+  if (types == nullptr) return;
   ws->valueTypes = types;
   ws->cellCapacity = (int32_t)expected;
 }
@@ -390,7 +396,8 @@ void startCell(Ssml_Context *c, const char **attributes) {
   }
   ws->nextColumn = cell.column + 1 > LastColumn ? LastColumn : cell.column + 1;
   growSheet(c, cell.row, cell.column);
-  if (!ws->presized) presizeCells(c);
+  if (ws->presized == Presize_Not || (ws->presized == Presize_ByDimension && ws->cellCount == ws->cellCapacity))
+    presizeCells(c);
   int32_t capacity = ws->cellCapacity;
   int err = growArray(&ws->cells, &capacity, (int64_t)ws->cellCount + 1, 64);
   if (err == 0 && capacity != ws->cellCapacity) {
@@ -751,14 +758,13 @@ int storeFormula(Ssml_Context *c, const CompactTable_CellData *cell, char *text,
       f->range = range;
     }
   }
-  for (int k = 0; dataTable && k < 2 && err == 0; k++) {
-    if (!ws->formulaHasInput[k]) continue;
-    auto *input = (CompactTable_CellAddress *)Pal_Mem_malloc(sizeof(CompactTable_CellAddress));
+  if (dataTable && err == 0 && (ws->formulaHasInput[0] || ws->formulaHasInput[1])) {
+    auto *input = (CompactTable_CellAddress *)Pal_Mem_malloc(2 * sizeof(CompactTable_CellAddress));
     if (input == nullptr) err = Error_OutOfMemory;
-    else {
-      *input = {ws->formulaInput[k][0], ws->formulaInput[k][1]};
-      f->input[k] = input;
-    }
+    for (int k = 0; k < 2 && err == 0; k++)
+      input[k] = ws->formulaHasInput[k] ? CompactTable_CellAddress{ws->formulaInput[k][0], ws->formulaInput[k][1]}
+                                        : CompactTable_CellAddress{-1, -1};
+    f->input = input;
   }
   if (err != 0) {
     CompactTable_Formula_destroy(f);

@@ -465,8 +465,8 @@ TEST_F(SsmlSheet, Formulas) {
               ASSERT_NE(table, nullptr);
               EXPECT_EQ(table->kind, CompactTable_Formula_DataTable);
               EXPECT_EQ(table->flags & 0x20, 0x20);
-              ASSERT_NE(table->input[1], nullptr);
-              EXPECT_EQ(((CompactTable_CellAddress *)table->input[1])->row, 1);
+              ASSERT_NE(CompactTable_Formula_getInput(table, 1), nullptr);
+              EXPECT_EQ(CompactTable_Formula_getInput(table, 1)->row, 1);
               if (master->tokenLength != 1) {
                 // Compiled: the dependent's relative reference moved one row down.
                 ASSERT_EQ(dependent->tokenLength, master->tokenLength);
@@ -796,15 +796,19 @@ TEST_F(SsmlSheet, CellArrayTakenOnce) {
   struct Case {
     const char *name, *prefix, *dimension;
     bool reversed;
+    bool once; // the array taken once for all
   } const cases[] = {
-      {"no dimension", "", nullptr, false},
-      {"prefixed", "x", nullptr, false},
-      {"true dimension", "", "A1:AN500", false},
-      {"claims every cell", "", "A1:XFD1048576", false},
-      {"claims one cell", "", "A1", false},
-      {"damaged dimension", "", "A0:!", false},
-      {"cells in reverse", "", nullptr, true},
-      {"reverse under a true dimension", "x", "A1:AN500", true},
+      {"no dimension", "", nullptr, false, true},
+      {"prefixed", "x", nullptr, false, true},
+      {"true dimension", "", "A1:AN500", false, true},
+      {"claims every cell", "", "A1:XFD1048576", false, true},
+      {"claims one cell", "", "A1", false, true},
+      {"damaged dimension", "", "A0:!", false, true},
+      {"cells in reverse", "", nullptr, true, true},
+      {"reverse under a true dimension", "x", "A1:AN500", true, true},
+      // Believed, then outgrown: the cells are counted and the array
+      // grows to the count.
+      {"dimension short of the cells", "", "A1:AN400", false, false},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
@@ -854,7 +858,7 @@ TEST_F(SsmlSheet, CellArrayTakenOnce) {
               0);
     // Growing the array by half again would hold both copies at its last
     // step (well over half the array more than the table keeps).
-    EXPECT_LT(peak, held + Cells * sizeof(CompactTable_CellData) / 4) << "peak " << peak << " held " << held;
+    if (k.once) EXPECT_LT(peak, held + Cells * sizeof(CompactTable_CellData) / 4) << "peak " << peak << " held " << held;
   }
 }
 
