@@ -98,6 +98,21 @@ int CompactTable_createFormulaList(ArrayListPtr **list, int32_t count) {
   return ArrayListPtr_create(count > 16 ? count : 16, 64, destroyEntry, list);
 }
 
+int CompactTable_adoptFormulaList(ArrayListPtr **list, CompactTable_Formula **formulas, int32_t count,
+                                  int32_t capacity) {
+  bool bad = list == nullptr || *list != nullptr || count < 0 || capacity < count || (formulas == nullptr && count > 0);
+  int err = bad ? 16 : ArrayListPtr_create(0, 64, destroyEntry, list);
+  if (err != 0) {
+    for (int32_t i = 0; formulas != nullptr && i < count; i++) CompactTable_Formula_destroy(formulas[i]);
+    Pal_Mem_free(formulas);
+    return err;
+  }
+  (*list)->storage = (void **)formulas;
+  (*list)->count = count;
+  (*list)->capacity = formulas != nullptr ? capacity : 0;
+  return 0;
+}
+
 int CompactTable_addFormulaToList(ArrayListPtr **list, CompactTable_Formula *formula) {
   if (list == nullptr || formula == nullptr) {
     CompactTable_Formula_destroy(formula);

@@ -42,6 +42,13 @@ int CompactTable_addFormulaToList(ArrayListPtr **list, CompactTable_Formula *for
 // Creates an empty formula list with room for count records when *list is
 // null (a reader that knows how many it will add). 0, 1 out of memory.
 int CompactTable_createFormulaList(ArrayListPtr **list, int32_t count);
+// Makes the null *list the list of the count records of formulas, which
+// are in address order with one record to an address: the list takes over
+// the array (room for capacity records, from Pal_Mem_malloc) and the
+// records, also on failure. 0, 16 for a null argument or a list already
+// there, 1 out of memory.
+int CompactTable_adoptFormulaList(ArrayListPtr **list, CompactTable_Formula **formulas, int32_t count,
+                                  int32_t capacity);
 // Calls fn for each formula of the table in address order until one
 // returns non-zero, which is the result.
 int CompactTable_foreachFormula(CompactTable *table, int (*fn)(CompactTable_Formula *formula, void *data),

@@ -861,7 +861,8 @@ int compactCells(Build *b) {
 }
 
 // The formulas in address order, the last one of an address standing,
-// those beyond the size dropped, into the table's list.
+// those beyond the size dropped, into the table's list, which takes over
+// their array.
 int handFormulas(Build *b) {
   Ssml_Worksheet *ws = &b->c->ws;
   int32_t n = ws->formulaCount;
@@ -871,21 +872,33 @@ int handFormulas(Build *b) {
     });
     if (err != 0) return err;
   }
-  int err = n > 0 ? CompactTable_createFormulaList(&b->table->formulas, n) : 0;
+  int32_t kept = 0;
   for (int32_t i = 0; i < n; i++) {
     CompactTable_Formula *f = ws->formulas[i];
-    ws->formulas[i] = nullptr;
     bool repeated = i + 1 < n && ws->formulas[i + 1]->row == f->row && ws->formulas[i + 1]->column == f->column;
-    if (err != 0 || repeated || f->row >= b->rows || f->column >= b->columns) {
-      CompactTable_Formula_destroy(f);
-      continue;
-    }
-    err = CompactTable_addFormulaToList(&b->table->formulas, f);
+    if (repeated || f->row >= b->rows || f->column >= b->columns) CompactTable_Formula_destroy(f);
+    else ws->formulas[kept++] = f;
   }
-  ws->formulaCount = 0;
-  Pal_Mem_free(ws->formulas);
+  CompactTable_Formula **formulas = ws->formulas;
+  int32_t capacity = ws->formulaCapacity;
   ws->formulas = nullptr;
-  ws->formulaCapacity = 0;
+  ws->formulaCount = ws->formulaCapacity = 0;
+  if (kept > 0 && kept < capacity) {
+    // Shrinking: in place.
+    auto *trimmed = (CompactTable_Formula **)Pal_Mem_realloc(formulas, (size_t)kept * sizeof *formulas);
+    if (trimmed != nullptr) formulas = trimmed, capacity = kept;
+  }
+  if (kept == 0) {
+    Pal_Mem_free(formulas);
+    return 0;
+  }
+  if (b->table->formulas == nullptr) return CompactTable_adoptFormulaList(&b->table->formulas, formulas, kept, capacity);
+  int err = 0;
+  for (int32_t i = 0; i < kept; i++) {
+    if (err == 0) err = CompactTable_addFormulaToList(&b->table->formulas, formulas[i]);
+    else CompactTable_Formula_destroy(formulas[i]);
+  }
+  Pal_Mem_free(formulas);
   return err;
 }
 
