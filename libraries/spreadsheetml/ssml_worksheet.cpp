@@ -258,9 +258,10 @@ int readRange(const char *text, int32_t range[4]);
 const uint32_t PresizeFromBytes = 64 * 1024;
 // A cell start tag takes at least this many bytes ("<c/>"). A dimension
 // is believed when the part has between the second and the third many
-// bytes for each cell of its range: a range far larger than the bytes is
-// a sparse sheet's (or a false claim), one far smaller is no count either.
-const int64_t LeastCellBytes = 4, LeastDimensionCellBytes = 8, MostDimensionCellBytes = 256;
+// bytes for each cell of its range (a full sheet's cells take 20 to 40): a
+// range larger than the bytes is a sparse sheet's (or a false claim),
+// whose room would go mostly unused; one far smaller is no count either.
+const int64_t LeastCellBytes = 4, LeastDimensionCellBytes = 20, MostDimensionCellBytes = 256;
 
 // The cell start tags in the part's bytes: "<c" (or "<prefix:c", the
 // prefix of the main namespace) followed by white space, '>' or '/'. Tags

@@ -827,7 +827,7 @@ TEST_F(SsmlSheet, CellArrayTakenOnce) {
       // ending each row (which keeps every column in the sheet's size)
       // takes a block after the array as it fills.
       for (int col = 0; col < Columns; col++)
-        sheet += col < Columns - 1 ? "<" + p + "c r=\"" + Ref(r - 1, col) + "\" s=\"1\"/>"
+        sheet += col < Columns - 1 ? "<" + p + "c r=\"" + Ref(r - 1, col) + "\" s=\"1\" t=\"n\"/>"
                                    : "<" + p + "c r=\"" + Ref(r - 1, col) + "\" t=\"str\"><" + p + "v>" +
                                          std::to_string(r) + "</" + p + "v></" + p + "c>";
       sheet += "</" + p + "row>";
