@@ -8,7 +8,9 @@
 // ("held_MiB"; after a failed import, what the failure left) and the
 // import's result ("result", 1 when the sheet does not fit the engine's
 // memory). The same sheet with its formula column written without results
-// is read too (each result worked out). Two hostile sheets are timed too:
+// is read too (each result worked out), and the same sheet with a
+// dimension element naming its used range, as most writers give one (the
+// reader takes room for the cells by it rather than by counting them). Two hostile sheets are timed too:
 // 100,000 cells in reverse order, and one cell at the last address under a
 // bordered column span of every column. KELDA_BENCH_XLSX_ROWS sets another
 // row count for the big sheet, to find the largest that fits.
@@ -33,7 +35,7 @@
 namespace {
 
 struct Workbooks {
-  std::string folder, big, unvalued, reversed, corner; // package paths
+  std::string folder, big, unvalued, dimensioned, reversed, corner; // package paths
   std::string parts;                          // the big one's sheet and string bytes
   double openpyxlSeconds = -1;
   bool ready = false;
@@ -79,6 +81,8 @@ sheet = ''.join(out)
 package(folder + '/big.xlsx', sheet, sst)
 package(folder + '/unvalued.xlsx', ''.join(unvalued), sst)
 del unvalued
+dimension = '<dimension ref="A1:J%d"/><sheetData>' % rows
+package(folder + '/dimensioned.xlsx', sheet.replace('<sheetData>', dimension, 1), sst)
 open(folder + '/parts.xml', 'w').write(sheet + sst)
 reverse = ['<?xml version="1.0"?><worksheet %s><sheetData>' % NS]
 for r in range(rows, 0, -1):
@@ -114,6 +118,7 @@ Workbooks &workbooks() {
     if (pclose(p) != 0) return out;
     out.big = out.folder + "/big.xlsx";
     out.unvalued = out.folder + "/unvalued.xlsx";
+    out.dimensioned = out.folder + "/dimensioned.xlsx";
     out.reversed = out.folder + "/reversed.xlsx";
     out.corner = out.folder + "/corner.xlsx";
     std::ifstream in(out.folder + "/parts.xml", std::ios::binary);
@@ -205,6 +210,11 @@ void BM_ReadSheet(benchmark::State &state) {
 // writers leave it: the reader works out every one.
 void BM_ReadSheetFormulasWithoutValues(benchmark::State &state) { readPackage(state, workbooks().unvalued, 0); }
 
+void BM_ReadSheetWithDimension(benchmark::State &state) {
+  Workbooks &w = workbooks();
+  readPackage(state, w.dimensioned, (int64_t)w.parts.size());
+}
+
 void BM_HostileReversedCells(benchmark::State &state) { readPackage(state, workbooks().reversed, 0); }
 void BM_HostileCornerCell(benchmark::State &state) { readPackage(state, workbooks().corner, 0); }
 
@@ -212,6 +222,7 @@ BENCHMARK(BM_ExpatAlone)->Unit(benchmark::kMillisecond);
 // The reading runs on a soft thread: timed by the wall clock.
 BENCHMARK(BM_ReadSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ReadSheetFormulasWithoutValues)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ReadSheetWithDimension)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_HostileReversedCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_HostileCornerCell)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -152,17 +152,21 @@ typedef struct CompactTable_CellFormat {
   } value;
 } CompactTable_CellFormat; // 32 bytes: one per cell that holds a value
 
+// A cell's formula (formula_list.h). Its code often lies in the record's
+// own block, right after it.
 typedef struct CompactTable_Formula {
   int32_t row, column;
   void *bytecode;
   uint16_t tokenLength;
   uint16_t totalLength;
-  int32_t kind; // 2 shared master, 4 data table
-  void *range;
   int32_t sharedIndex;
+  void *range; // an array formula's or data table's area: two addresses
+  // A data table's input cells, CompactTable_Formula_getInput reads them:
+  // two addresses, a row of -1 for one not given; null for neither.
+  void *input;
+  uint8_t kind; // 2 shared master, 4 data table
   uint8_t flags;
-  void *input[2];
-} CompactTable_Formula;
+} CompactTable_Formula; // 48 bytes
 
 typedef struct CompactTable_AttachedObject {
   struct CompactTable_AttachedObject *next;

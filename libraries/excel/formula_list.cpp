@@ -82,15 +82,35 @@ void CompactTable_Formula_destroy(CompactTable_Formula *f) {
   if (f == nullptr) return;
   freeCode(f);
   Pal_Mem_free(f->range);
-  Pal_Mem_free(f->input[0]);
-  Pal_Mem_free(f->input[1]);
+  Pal_Mem_free(f->input);
   Pal_Mem_free(f);
+}
+
+CompactTable_CellAddress *CompactTable_Formula_getInput(const CompactTable_Formula *f, int k) {
+  if (f == nullptr || f->input == nullptr || k < 0 || k > 1) return nullptr;
+  auto *in = (CompactTable_CellAddress *)f->input + k;
+  return in->row >= 0 ? in : nullptr;
 }
 
 int CompactTable_createFormulaList(ArrayListPtr **list, int32_t count) {
   if (list == nullptr) return 16;
   if (*list != nullptr) return 0;
   return ArrayListPtr_create(count > 16 ? count : 16, 64, destroyEntry, list);
+}
+
+int CompactTable_adoptFormulaList(ArrayListPtr **list, CompactTable_Formula **formulas, int32_t count,
+                                  int32_t capacity) {
+  bool bad = list == nullptr || *list != nullptr || count < 0 || capacity < count || (formulas == nullptr && count > 0);
+  int err = bad ? 16 : ArrayListPtr_create(0, 64, destroyEntry, list);
+  if (err != 0) {
+    for (int32_t i = 0; formulas != nullptr && i < count; i++) CompactTable_Formula_destroy(formulas[i]);
+    Pal_Mem_free(formulas);
+    return err;
+  }
+  (*list)->storage = (void **)formulas;
+  (*list)->count = count;
+  (*list)->capacity = formulas != nullptr ? capacity : 0;
+  return 0;
 }
 
 int CompactTable_addFormulaToList(ArrayListPtr **list, CompactTable_Formula *formula) {
@@ -536,7 +556,7 @@ bool insideCell(const Dependents &r, int64_t row, int64_t column) {
 bool dependsOn(CompactTable_Formula *f, const Dependents &r) {
   if (f->kind == CompactTable_Formula_DataTable) {
     for (int k = 0; k < 2; k++) {
-      auto *in = (const CompactTable_CellAddress *)f->input[k];
+      const CompactTable_CellAddress *in = CompactTable_Formula_getInput(f, k);
       if (in != nullptr && insideCell(r, in->row, in->column)) return true;
     }
     return false;
@@ -632,7 +652,7 @@ int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition,
     // 3: a data table's input cells.
     if (f->kind == CompactTable_Formula_DataTable) {
       for (int k = 0; k < 2; k++) {
-        auto *in = (CompactTable_CellAddress *)f->input[k];
+        CompactTable_CellAddress *in = CompactTable_Formula_getInput(f, k);
         if (in == nullptr) continue;
         bool gone = (rowDelta < 0 && in->row >= rows.q && in->row < rowPosition) ||
                     (columnDelta < 0 && in->column >= columns.q && in->column < columnPosition);

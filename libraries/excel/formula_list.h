@@ -30,6 +30,9 @@ CompactTable_Formula *CompactTable_Formula_create(void);
 CompactTable_Formula *CompactTable_Formula_createWithCode(const void *code, uint32_t size);
 // Frees the record with its tokens, range and inputs; null allowed.
 void CompactTable_Formula_destroy(CompactTable_Formula *formula);
+// A data table's input cell k (0 or 1; the record's own, which the caller
+// may move), or null where the table has none.
+CompactTable_CellAddress *CompactTable_Formula_getInput(const CompactTable_Formula *formula, int k);
 
 // Puts the record (taken over, also on failure) into *list by its address,
 // creating the list on first use; a record already at the address is
@@ -39,6 +42,13 @@ int CompactTable_addFormulaToList(ArrayListPtr **list, CompactTable_Formula *for
 // Creates an empty formula list with room for count records when *list is
 // null (a reader that knows how many it will add). 0, 1 out of memory.
 int CompactTable_createFormulaList(ArrayListPtr **list, int32_t count);
+// Makes the null *list the list of the count records of formulas, which
+// are in address order with one record to an address: the list takes over
+// the array (room for capacity records, from Pal_Mem_malloc) and the
+// records, also on failure. 0, 16 for a null argument or a list already
+// there, 1 out of memory.
+int CompactTable_adoptFormulaList(ArrayListPtr **list, CompactTable_Formula **formulas, int32_t count,
+                                  int32_t capacity);
 // Calls fn for each formula of the table in address order until one
 // returns non-zero, which is the result.
 int CompactTable_foreachFormula(CompactTable *table, int (*fn)(CompactTable_Formula *formula, void *data),

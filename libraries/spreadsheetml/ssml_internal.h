@@ -312,6 +312,11 @@ typedef struct Ssml_Worksheet {
   uint8_t *valueTypes;
   int32_t cellCount, cellCapacity;
   int unsorted;
+  // The cells the dimension element's range holds (0 without one), and
+  // how room for the cells was taken (0 not yet, 1 once for all, 2 by the
+  // dimension, counted when the cells outgrow it).
+  int64_t dimensionCells;
+  int presized;
   int32_t current; // the open cell, -1 none
   struct CompactTable_MergeArea *merges;
   int32_t mergeCount, mergeCapacity;
@@ -361,6 +366,7 @@ typedef struct Ssml_Context {
   int rootSeen;
   int editable;
   OoxmlTagId expectedRoot;
+  const uint16_t *partName; // the part being parsed (borrowed), or null
   char *prefixes[Ooxml_Slot_Count];
   struct CompactTable_Workbook *workbook;
   struct CompactTable_Worksheet *currentSheet;

@@ -277,7 +277,7 @@ int writeFormula(Ssml_SaveContext *ctx, const CompactTable_Formula *f) {
     for (const auto &fl : Flags)
       if (err == 0 && (f->flags & fl.flag)) err = Ssml_Save_attr(ctx, fl.name, "1");
     for (int k = 0; k < 2 && err == 0; k++) {
-      const auto *in = (const CompactTable_CellAddress *)f->input[k];
+      const CompactTable_CellAddress *in = CompactTable_Formula_getInput(f, k);
       if (in == nullptr) continue;
       char cell[24];
       SSheet_Utils_getCellRefString(in->column, in->row, 0, 0, cell);

@@ -766,40 +766,56 @@ bool cellBefore(const CompactTable_CellData &a, const CompactTable_CellData &b) 
   return a.row < b.row || (a.row == b.row && a.column < b.column);
 }
 
-// A stable merge sort of the cells with their value types.
+// Gives back the room of the cell array beyond its cells (in place: the
+// array only shrinks).
+void trimCells(Ssml_Worksheet *ws) {
+  if (ws->cellCount >= ws->cellCapacity || ws->cellCount == 0) return;
+  size_t bytes = (size_t)ws->cellCount * sizeof(CompactTable_CellData);
+  auto *cells = (CompactTable_CellData *)Pal_Mem_realloc(ws->cells, bytes);
+  auto *types = (uint8_t *)Pal_Mem_realloc(ws->valueTypes, (size_t)ws->cellCount);
+  if (cells != nullptr) ws->cells = cells;
+  if (types != nullptr) ws->valueTypes = types;
+  if (cells != nullptr && types != nullptr) ws->cellCapacity = ws->cellCount;
+}
+
+// A stable sort of the cells with their value types: their indexes are
+// sorted (eight bytes a cell at most, where a copy of the cells would take
+// forty-one), then the cells are moved along the permutation's cycles.
 int sortCells(Ssml_Worksheet *ws) {
   int32_t n = ws->cellCount;
-  auto *cells = (CompactTable_CellData *)Pal_Mem_malloc((size_t)n * sizeof(CompactTable_CellData));
-  auto *types = (uint8_t *)Pal_Mem_malloc((size_t)n);
-  if (cells == nullptr || types == nullptr) {
-    Pal_Mem_free(cells);
-    Pal_Mem_free(types);
-    return Error_OutOfMemory;
+  if (n < 2) {
+    ws->unsorted = 0;
+    return 0;
   }
-  CompactTable_CellData *a = ws->cells, *bb = cells;
-  uint8_t *ta = ws->valueTypes, *tb = types;
-  for (int32_t width = 1; width < n; width *= 2) {
-    for (int32_t lo = 0; lo < n; lo += 2 * width) {
-      int32_t mid = lo + width < n ? lo + width : n, hi = lo + 2 * width < n ? lo + 2 * width : n;
-      int32_t i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) {
-        if (cellBefore(a[j], a[i])) bb[k] = a[j], tb[k++] = ta[j++];
-        else bb[k] = a[i], tb[k++] = ta[i++];
+  auto *order = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
+  if (order == nullptr) return Error_OutOfMemory;
+  for (int32_t i = 0; i < n; i++) order[i] = i;
+  const CompactTable_CellData *cells = ws->cells;
+  int err = stableSort(order, n, [cells](int32_t x, int32_t y) { return cellBefore(cells[x], cells[y]); });
+  if (err != 0) {
+    Pal_Mem_free(order);
+    return err;
+  }
+  // The cell at i comes from order[i]; a place filled is marked as its own.
+  for (int32_t start = 0; start < n; start++) {
+    if (order[start] == start) continue;
+    CompactTable_CellData held = ws->cells[start];
+    uint8_t heldType = ws->valueTypes[start];
+    int32_t at = start;
+    for (;;) {
+      int32_t from = order[at];
+      order[at] = at;
+      if (from == start) {
+        ws->cells[at] = held;
+        ws->valueTypes[at] = heldType;
+        break;
       }
-      while (i < mid) bb[k] = a[i], tb[k++] = ta[i++];
-      while (j < hi) bb[k] = a[j], tb[k++] = ta[j++];
+      ws->cells[at] = ws->cells[from];
+      ws->valueTypes[at] = ws->valueTypes[from];
+      at = from;
     }
-    CompactTable_CellData *t = a;
-    a = bb, bb = t;
-    uint8_t *u = ta;
-    ta = tb, tb = u;
   }
-  if (a != ws->cells) {
-    memcpy(ws->cells, a, (size_t)n * sizeof(CompactTable_CellData));
-    memcpy(ws->valueTypes, ta, (size_t)n);
-  }
-  Pal_Mem_free(cells);
-  Pal_Mem_free(types);
+  Pal_Mem_free(order);
   ws->unsorted = 0;
   return 0;
 }
@@ -840,18 +856,13 @@ int compactCells(Build *b) {
     kept++;
   }
   ws->cellCount = kept;
-  if (kept < ws->cellCapacity && kept > 0) {
-    auto *cells = (CompactTable_CellData *)Pal_Mem_realloc(ws->cells, (size_t)kept * sizeof(CompactTable_CellData));
-    if (cells != nullptr) {
-      ws->cells = cells;
-      ws->cellCapacity = kept;
-    }
-  }
+  trimCells(ws);
   return 0;
 }
 
 // The formulas in address order, the last one of an address standing,
-// those beyond the size dropped, into the table's list.
+// those beyond the size dropped, into the table's list, which takes over
+// their array.
 int handFormulas(Build *b) {
   Ssml_Worksheet *ws = &b->c->ws;
   int32_t n = ws->formulaCount;
@@ -861,21 +872,33 @@ int handFormulas(Build *b) {
     });
     if (err != 0) return err;
   }
-  int err = n > 0 ? CompactTable_createFormulaList(&b->table->formulas, n) : 0;
+  int32_t kept = 0;
   for (int32_t i = 0; i < n; i++) {
     CompactTable_Formula *f = ws->formulas[i];
-    ws->formulas[i] = nullptr;
     bool repeated = i + 1 < n && ws->formulas[i + 1]->row == f->row && ws->formulas[i + 1]->column == f->column;
-    if (err != 0 || repeated || f->row >= b->rows || f->column >= b->columns) {
-      CompactTable_Formula_destroy(f);
-      continue;
-    }
-    err = CompactTable_addFormulaToList(&b->table->formulas, f);
+    if (repeated || f->row >= b->rows || f->column >= b->columns) CompactTable_Formula_destroy(f);
+    else ws->formulas[kept++] = f;
   }
-  ws->formulaCount = 0;
-  Pal_Mem_free(ws->formulas);
+  CompactTable_Formula **formulas = ws->formulas;
+  int32_t capacity = ws->formulaCapacity;
   ws->formulas = nullptr;
-  ws->formulaCapacity = 0;
+  ws->formulaCount = ws->formulaCapacity = 0;
+  if (kept > 0 && kept < capacity) {
+    // Shrinking: in place.
+    auto *trimmed = (CompactTable_Formula **)Pal_Mem_realloc(formulas, (size_t)kept * sizeof *formulas);
+    if (trimmed != nullptr) formulas = trimmed, capacity = kept;
+  }
+  if (kept == 0) {
+    Pal_Mem_free(formulas);
+    return 0;
+  }
+  if (b->table->formulas == nullptr) return CompactTable_adoptFormulaList(&b->table->formulas, formulas, kept, capacity);
+  int err = 0;
+  for (int32_t i = 0; i < kept; i++) {
+    if (err == 0) err = CompactTable_addFormulaToList(&b->table->formulas, formulas[i]);
+    else CompactTable_Formula_destroy(formulas[i]);
+  }
+  Pal_Mem_free(formulas);
   return err;
 }
 
@@ -1151,6 +1174,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   for (int32_t i = 0; i < b.wb->xfCount && !b.anyRotation; i++) b.anyRotation = (b.wb->xfs[i].grbit2 >> 8) != 0;
   Ssml_Worksheet *ws = &c->ws;
   int err = sortRowsAndColumns(c->sheet);
+  trimCells(ws);
   if (err == 0 && ws->unsorted) err = sortCells(ws);
   CompactTable_TableSizes *sizes = nullptr;
   if (err == 0) err = sizeSheet(&b, &sizes);

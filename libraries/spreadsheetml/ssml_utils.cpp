@@ -262,7 +262,9 @@ int Ssml_parsePart(Ssml_Context *c, const uint16_t *partName, OoxmlTagId root, v
   memset(c->stack.codes, 0, sizeof c->stack.codes);
   Ssml_Utils_freeTempBuffer(&c->text);
   setHandlers(parser);
+  c->partName = partName;
   err = Ooxml_Parser_parse(c->ooxml->package, parser, partName, getTranslationError);
+  c->partName = nullptr;
   Ooxml_Parser_destroy(parser);
   if (err == 0) err = c->error;
   return err;

@@ -12,6 +12,7 @@
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_bytecode.h"
 #include "libraries/formula/ssheet_compiler.h"
+#include "libraries/ooxml/opc.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
@@ -250,6 +251,125 @@ namespace {
 
 /* ---- cells ---- */
 
+int readRange(const char *text, int32_t range[4]);
+
+// Parts smaller than this take their cells by growing the array: the
+// copies of a few thousand cells cost less than reading the part twice.
+const uint32_t PresizeFromBytes = 64 * 1024;
+// A cell start tag takes at least this many bytes ("<c/>"). A dimension
+// is believed when the part has between the second and the third many
+// bytes for each cell of its range (a full sheet's cells take 20 to 40): a
+// range larger than the bytes is a sparse sheet's (or a false claim),
+// whose room would go mostly unused; one far smaller is no count either.
+const int64_t LeastCellBytes = 4, LeastDimensionCellBytes = 20, MostDimensionCellBytes = 256;
+
+// The cell start tags in the part's bytes: "<c" (or "<prefix:c", the
+// prefix of the main namespace) followed by white space, '>' or '/'. Tags
+// in comments or of a foreign namespace bound to the same prefix count
+// too: the count is room to take, never more than the bytes allow.
+int countCellTags(Opc_Part *part, const char *prefix, int64_t *count) {
+  *count = 0;
+  char tag[72];
+  size_t prefixLength = strlen(prefix);
+  if (prefixLength + 3 > sizeof tag) return Error_MissingArgument;
+  size_t tagLength = 0;
+  tag[tagLength++] = '<';
+  if (prefixLength > 0) {
+    memcpy(tag + tagLength, prefix, prefixLength);
+    tagLength += prefixLength;
+    tag[tagLength++] = ':';
+  }
+  tag[tagLength++] = 'c';
+  // Each chunk follows the bytes of the last that could start a tag.
+  const size_t Chunk = 16 * 1024, Keep = sizeof tag;
+  unsigned char *buffer = (unsigned char *)Pal_Mem_malloc(Keep + Chunk);
+  if (buffer == nullptr) return Error_OutOfMemory;
+  size_t held = 0;
+  int err = 0;
+  for (;;) {
+    size_t got = 0;
+    err = Opc_Part_read(part, buffer + held, Chunk, &got);
+    if (err != 0 || got == 0) break;
+    size_t n = held + got, at = 0;
+    while (at + tagLength < n) {
+      const unsigned char *open = (const unsigned char *)memchr(buffer + at, '<', n - tagLength - at);
+      if (open == nullptr) {
+        at = n - tagLength;
+        break;
+      }
+      at = (size_t)(open - buffer);
+      unsigned char next = buffer[at + tagLength];
+      if (memcmp(buffer + at, tag, tagLength) == 0 &&
+          (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n' || next == '\r'))
+        ++*count;
+      at++;
+    }
+    held = n - at;
+    memmove(buffer, buffer + at, held);
+    if (got < Chunk) break;
+  }
+  Pal_Mem_free(buffer);
+  return err;
+}
+
+enum { Presize_Not = 0, Presize_Done = 1, Presize_ByDimension = 2 };
+
+// Room for the part's cells, taken before the first cell comes: the
+// dimension's area when the part's size bears it out, else a count of the
+// cell start tags of the part (reading it a second time), bounded by the
+// part's inflated size either way. Cells beyond a dimension's room bring
+// the count, once, and the array takes that room. Without a count (a small
+// part, one that cannot be read again, or no memory for the whole) the
+// array grows as the cells come; the room left over is given back when
+// the table is built.
+void presizeCells(Ssml_Context *c) {
+  Ssml_Worksheet *ws = &c->ws;
+  bool recount = ws->presized == Presize_ByDimension;
+  ws->presized = Presize_Done;
+  const char *prefix = c->prefixes[Ooxml_Slot_Spreadsheet];
+  if (c->partName == nullptr || c->ooxml == nullptr || prefix == nullptr) return;
+  Opc_Part *part = nullptr;
+  if (Opc_Part_open(c->ooxml->package, c->partName, &part) != 0) return;
+  int64_t size = Opc_Part_getSize(part), expected = 0, area = ws->dimensionCells;
+  if (size >= PresizeFromBytes) {
+    if (!recount && area > 0 && area <= size / LeastDimensionCellBytes && area >= size / MostDimensionCellBytes) {
+      expected = area;
+      ws->presized = Presize_ByDimension;
+    } else if (countCellTags(part, prefix, &expected) != 0) {
+      expected = 0;
+    }
+  }
+  Error_signalOomIfOom(Opc_Part_close(part));
+  if (expected > size / LeastCellBytes) expected = size / LeastCellBytes;
+  if (expected <= 64 || expected <= ws->cellCapacity || expected > 0x3FFFFFFF) return;
+  // Shrinking or failing, the old blocks stay as they were.
+  auto *cells = (CompactTable_CellData *)Pal_Mem_realloc(ws->cells, (size_t)expected * sizeof(CompactTable_CellData));
+  if (cells == nullptr) return;
+  ws->cells = cells;
+  auto *types = (uint8_t *)Pal_Mem_realloc(ws->valueTypes, (size_t)expected);
+  if (types == nullptr) return;
+  ws->valueTypes = types;
+  ws->cellCapacity = (int32_t)expected;
+}
+
+// The dimension element's range, the bounds of the used cells as the
+// writer saw them: a hint for the room the cells take (a damaged one is
+// none).
+void dimension(Ssml_Context *c, const char *name, const char **attributes) {
+  if (c->ws.presized || top(c) != Ssml_El_Worksheet) return;
+  const char *local = strrchr(name, ':');
+  size_t prefixLength = local != nullptr ? (size_t)(local - name) : 0;
+  local = local != nullptr ? local + 1 : name;
+  const char *prefix = c->prefixes[Ooxml_Slot_Spreadsheet];
+  if (strcmp(local, "dimension") != 0 || prefix == nullptr || strlen(prefix) != prefixLength ||
+      memcmp(prefix, name, prefixLength) != 0)
+    return;
+  const char *ref = Ssml_Utils_attribute(attributes, "ref");
+  int32_t range[4];
+  if (ref == nullptr || readRange(ref, range) != 0) return;
+  c->ws.dimensionCells = (int64_t)(range[2] - range[0] + 1) * (range[3] - range[1] + 1);
+}
+
 void startCell(Ssml_Context *c, const char **attributes) {
   Ssml_Worksheet *ws = &c->ws;
   CompactTable_CellData cell = {};
@@ -277,6 +397,8 @@ void startCell(Ssml_Context *c, const char **attributes) {
   }
   ws->nextColumn = cell.column + 1 > LastColumn ? LastColumn : cell.column + 1;
   growSheet(c, cell.row, cell.column);
+  if (ws->presized == Presize_Not || (ws->presized == Presize_ByDimension && ws->cellCount == ws->cellCapacity))
+    presizeCells(c);
   int32_t capacity = ws->cellCapacity;
   int err = growArray(&ws->cells, &capacity, (int64_t)ws->cellCount + 1, 64);
   if (err == 0 && capacity != ws->cellCapacity) {
@@ -586,23 +708,49 @@ int addMaster(Ssml_Worksheet *ws, int32_t index, CompactTable_Formula *f) {
 int storeFormula(Ssml_Context *c, const CompactTable_CellData *cell, char *text, CompactTable_Formula **out) {
   Ssml_Worksheet *ws = &c->ws;
   *out = nullptr;
-  if ((text == nullptr || text[0] == 0) && ws->formulaKind != CompactTable_Formula_DataTable) {
+  bool dataTable = ws->formulaKind == CompactTable_Formula_DataTable;
+  if ((text == nullptr || text[0] == 0) && !dataTable) {
     Pal_Mem_free(text);
     return 0;
   }
-  CompactTable_Formula *f = CompactTable_Formula_create();
-  if (f == nullptr) {
-    Pal_Mem_free(text);
-    return Error_OutOfMemory;
+  // The code: the tokens, or the text itself where it compiles to none (a
+  // data table has neither). It goes into the record's own block.
+  SSheet_Bytecode code = {};
+  const void *bytes = nullptr;
+  uint16_t tokenLength = 0, totalLength = 0;
+  if (!dataTable) {
+    size_t length = strlen(text);
+    SSheet_FormulaText source = {c->ooxml->context, text, (int32_t)(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), 0, 0};
+    code.columnLimit = LastColumn;
+    code.rowLimit = LastRow;
+    int result = length <= SSheet_MaxFormulaText ? SSheet_convertFormulaToBytecode(&source, &code) : 0x670A;
+    if (result == Error_OutOfMemory) {
+      Pal_Mem_free(code.tokens);
+      Pal_Mem_free(text);
+      return result;
+    }
+    if ((result == 0 || result == 0x670A) && code.tokens != nullptr && code.length > 0) {
+      bytes = code.tokens;
+      tokenLength = totalLength = code.length;
+    } else if (length + 1 <= 0xFFFF) {
+      bytes = text;
+      tokenLength = 1;
+      totalLength = (uint16_t)(length + 1);
+    }
   }
+  CompactTable_Formula *f = CompactTable_Formula_createWithCode(bytes, totalLength);
+  Pal_Mem_free(code.tokens);
+  Pal_Mem_free(text);
+  if (f == nullptr) return Error_OutOfMemory;
+  f->tokenLength = tokenLength;
+  f->totalLength = totalLength;
   f->row = cell->row;
   f->column = cell->column;
   f->kind = ws->formulaKind;
   f->flags = ws->formulaFlags;
   f->sharedIndex = ws->formulaKind == CompactTable_Formula_SharedMaster ? ws->formulaShared : -1;
   int err = 0;
-  if (ws->formulaHasRange &&
-      (ws->formulaKind == CompactTable_Formula_Array || ws->formulaKind == CompactTable_Formula_DataTable)) {
+  if (ws->formulaHasRange && (ws->formulaKind == CompactTable_Formula_Array || dataTable)) {
     auto *range = (CompactTable_CellAddress *)Pal_Mem_malloc(2 * sizeof(CompactTable_CellAddress));
     if (range == nullptr) err = Error_OutOfMemory;
     else {
@@ -611,40 +759,14 @@ int storeFormula(Ssml_Context *c, const CompactTable_CellData *cell, char *text,
       f->range = range;
     }
   }
-  if (err == 0 && ws->formulaKind == CompactTable_Formula_DataTable) {
-    for (int k = 0; k < 2 && err == 0; k++) {
-      if (!ws->formulaHasInput[k]) continue;
-      auto *input = (CompactTable_CellAddress *)Pal_Mem_malloc(sizeof(CompactTable_CellAddress));
-      if (input == nullptr) err = Error_OutOfMemory;
-      else {
-        *input = {ws->formulaInput[k][0], ws->formulaInput[k][1]};
-        f->input[k] = input;
-      }
-    }
-    Pal_Mem_free(text);
-    text = nullptr;
-  } else if (err == 0) {
-    size_t length = strlen(text);
-    SSheet_FormulaText source = {c->ooxml->context, text, (int32_t)(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), 0, 0};
-    SSheet_Bytecode code = {};
-    code.columnLimit = LastColumn;
-    code.rowLimit = LastRow;
-    int result = length <= SSheet_MaxFormulaText ? SSheet_convertFormulaToBytecode(&source, &code) : 0x670A;
-    if (result == Error_OutOfMemory) {
-      err = result;
-    } else if ((result == 0 || result == 0x670A) && code.tokens != nullptr && code.length > 0) {
-      f->bytecode = code.tokens;
-      f->tokenLength = f->totalLength = code.length;
-      code.tokens = nullptr;
-    } else if (length + 1 <= 0xFFFF) {
-      f->bytecode = text;
-      text = nullptr;
-      f->tokenLength = 1;
-      f->totalLength = (uint16_t)(length + 1);
-    }
-    Pal_Mem_free(code.tokens);
+  if (dataTable && err == 0 && (ws->formulaHasInput[0] || ws->formulaHasInput[1])) {
+    auto *input = (CompactTable_CellAddress *)Pal_Mem_malloc(2 * sizeof(CompactTable_CellAddress));
+    if (input == nullptr) err = Error_OutOfMemory;
+    for (int k = 0; k < 2 && err == 0; k++)
+      input[k] = ws->formulaHasInput[k] ? CompactTable_CellAddress{ws->formulaInput[k][0], ws->formulaInput[k][1]}
+                                        : CompactTable_CellAddress{-1, -1};
+    f->input = input;
   }
-  Pal_Mem_free(text);
   if (err != 0) {
     CompactTable_Formula_destroy(f);
     return err;
@@ -1048,6 +1170,7 @@ void Ssml_Worksheet_startElementHandler(void *ctx, const char *name, const char 
   case S_drawing: Ssml_Worksheet_drawingRel(c, attributes); break;
   case S_legacyDrawing: Ssml_Worksheet_vmlRel(c, attributes); break;
   case S_tablePart: Ssml_Utils_storeRel(c, attributes, Ssml_Rel_Table); break;
+  case Ooxml_TagId_Unknown: dimension(c, name, attributes); break;
   default: break;
   }
 }

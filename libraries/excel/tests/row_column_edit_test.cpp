@@ -473,3 +473,47 @@ TEST(FormulaList, AReplacedMasterHandsOnItsGroup) {
   CompactTable_destroyFormulaList(s.t);
   EXPECT_EQ(CompactTable_numCellFormulas(s.t), 0);
 }
+
+// A reader's array of records in address order becomes the list as it is:
+// found, grown and replaced in like any other; a second one finds the list
+// there and is freed with its records.
+TEST(FormulaList, AnAdoptedArrayIsTheList) {
+  Sheet s;
+  auto record = [](int r, int c) {
+    CompactTable_Formula *f = CompactTable_Formula_createWithCode("A1", 3);
+    f->row = r;
+    f->column = c;
+    f->tokenLength = 1;
+    f->totalLength = 3;
+    return f;
+  };
+  auto **array = (CompactTable_Formula **)Pal_Mem_malloc(4 * sizeof(CompactTable_Formula *));
+  ASSERT_NE(array, nullptr);
+  array[0] = record(0, 1), array[1] = record(0, 3), array[2] = record(2, 0);
+  ASSERT_EQ(CompactTable_adoptFormulaList(&s.t->formulas, array, 3, 4), 0);
+  EXPECT_EQ(CompactTable_numCellFormulas(s.t), 3);
+  ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, record(4, 4)), 0);
+  ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, record(5, 0)), 0);
+  ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, record(1, 0)), 0);
+  CompactTable_Formula *again = record(0, 3);
+  again->flags = 4;
+  ASSERT_EQ(CompactTable_addFormulaToList(&s.t->formulas, again), 0);
+  EXPECT_EQ(CompactTable_numCellFormulas(s.t), 6);
+  const int32_t order[][2] = {{0, 1}, {0, 3}, {1, 0}, {2, 0}, {4, 4}, {5, 0}};
+  for (int i = 0; i < 6; i++) {
+    void *p = nullptr;
+    ArrayListPtr_get(s.t->formulas, i, &p);
+    EXPECT_EQ(((CompactTable_Formula *)p)->row, order[i][0]);
+    EXPECT_EQ(((CompactTable_Formula *)p)->column, order[i][1]);
+  }
+  CompactTable_CellAddress replaced = {0, 3};
+  EXPECT_EQ(CompactTable_findCellFormula(s.t, &replaced), again);
+  auto **second = (CompactTable_Formula **)Pal_Mem_malloc(sizeof(CompactTable_Formula *));
+  ASSERT_NE(second, nullptr);
+  second[0] = record(9, 9);
+  EXPECT_EQ(CompactTable_adoptFormulaList(&s.t->formulas, second, 1, 1), 16);
+  EXPECT_EQ(CompactTable_adoptFormulaList(nullptr, nullptr, 0, 0), 16);
+  EXPECT_EQ(CompactTable_numCellFormulas(s.t), 6);
+  CompactTable_destroyFormulaList(s.t);
+  EXPECT_EQ(CompactTable_numCellFormulas(s.t), 0);
+}

@@ -26,6 +26,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/spreadsheetml/tests/ssml_fixture.h"
 
@@ -464,8 +465,8 @@ TEST_F(SsmlSheet, Formulas) {
               ASSERT_NE(table, nullptr);
               EXPECT_EQ(table->kind, CompactTable_Formula_DataTable);
               EXPECT_EQ(table->flags & 0x20, 0x20);
-              ASSERT_NE(table->input[1], nullptr);
-              EXPECT_EQ(((CompactTable_CellAddress *)table->input[1])->row, 1);
+              ASSERT_NE(CompactTable_Formula_getInput(table, 1), nullptr);
+              EXPECT_EQ(CompactTable_Formula_getInput(table, 1)->row, 1);
               if (master->tokenLength != 1) {
                 // Compiled: the dependent's relative reference moved one row down.
                 ASSERT_EQ(dependent->tokenLength, master->tokenLength);
@@ -785,6 +786,82 @@ TEST_F(SsmlSheet, BuiltInTableStyle) {
 
 // A relationship prefix declared on the sheet element itself (as some
 // writers do) still names the sheet's part.
+// A sheet large enough for its cell array to be sized before the first
+// cell: by the dimension element when it is believable, else by counting
+// the cell tags (in the main namespace under its own prefix too). Whatever
+// the hint claims, the cells all come, in order, in an array with no room
+// left over, and the read never holds a second copy of the array.
+TEST_F(SsmlSheet, CellArrayTakenOnce) {
+  const int Rows = 500, Columns = 40, Cells = Rows * Columns;
+  struct Case {
+    const char *name, *prefix, *dimension;
+    bool reversed;
+    bool once; // the array taken once for all
+  } const cases[] = {
+      {"no dimension", "", nullptr, false, true},
+      {"prefixed", "x", nullptr, false, true},
+      {"true dimension", "", "A1:AN500", false, true},
+      {"claims every cell", "", "A1:XFD1048576", false, true},
+      {"claims one cell", "", "A1", false, true},
+      {"damaged dimension", "", "A0:!", false, true},
+      {"cells in reverse", "", nullptr, true, true},
+      {"reverse under a true dimension", "x", "A1:AN500", true, true},
+      // Believed, then outgrown: the cells are counted and the array
+      // grows to the count.
+      {"dimension short of the cells", "", "A1:AN400", false, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    std::string p = k.prefix[0] != 0 ? std::string(k.prefix) + ":" : "";
+    std::string sheet = "<?xml version=\"1.0\"?><" + p + "worksheet xmlns" +
+                        (p.empty() ? "" : ":" + std::string(k.prefix)) +
+                        "=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    if (k.dimension != nullptr) sheet += "<" + p + "dimension ref=\"" + k.dimension + "\"/>";
+    // A comment and a foreign element of the cell's name may be counted
+    // without harm: the room is only a bound.
+    sheet += "<!-- <c r=\"A1\"/> --><" + p + "sheetData>";
+    for (int i = 0; i < Rows; i++) {
+      int r = k.reversed ? Rows - i : i + 1;
+      sheet += "<" + p + "row r=\"" + std::to_string(r) + "\">";
+      // Styled empty cells hold nothing but their record; the short text
+      // ending each row (which keeps every column in the sheet's size)
+      // takes a block after the array as it fills.
+      for (int col = 0; col < Columns; col++)
+        sheet += col < Columns - 1 ? "<" + p + "c r=\"" + Ref(r - 1, col) + "\" s=\"1\" t=\"n\"/>"
+                                   : "<" + p + "c r=\"" + Ref(r - 1, col) + "\" t=\"str\"><" + p + "v>" +
+                                         std::to_string(r) + "</" + p + "v></" + p + "c>";
+      sheet += "</" + p + "row>";
+    }
+    sheet += "</" + p + "sheetData></" + p + "worksheet>";
+    ASSERT_GT(sheet.size(), 64u * 1024);
+    writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                  {{"rId1=/xl/ws1.xml:worksheet", sheet},
+                   {"/xl/styles.xml:styles",
+                    std::string("<?xml version=\"1.0\"?><styleSheet ") + SsmlNs() +
+                        "><cellXfs count=\"2\"><xf/><xf numFmtId=\"2\"/></cellXfs></styleSheet>"}});
+    size_t before = 0, held = 0, peak = 0;
+    run([&] {
+      Heap_resetPeakAlloc();
+      before = Heap_getAllocCount();
+    });
+    EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+                held = Heap_getAllocCount() - before;
+                peak = Heap_getPeakAlloc() - before;
+                ASSERT_EQ(t->store->count, Cells);
+                EXPECT_EQ(t->store->capacity, Cells);
+                for (int32_t i = 0; i < Cells; i++) {
+                  const CompactTable_CellData &cell = t->store->cells[i];
+                  ASSERT_EQ(cell.row, i / Columns);
+                  ASSERT_EQ(cell.column, i % Columns);
+                }
+              }),
+              0);
+    // Growing the array by half again would hold both copies at its last
+    // step (well over half the array more than the table keeps).
+    if (k.once) EXPECT_LT(peak, held + Cells * sizeof(CompactTable_CellData) / 4) << "peak " << peak << " held " << held;
+  }
+}
+
 TEST_F(SsmlSheet, PrefixDeclaredBelowTheRoot) {
   writeWorkbook("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                 "<sheets><sheet xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
