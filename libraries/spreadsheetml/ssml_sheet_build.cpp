@@ -137,7 +137,13 @@ int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const
   bool pair = left != 0 || right != 0;
   CompactTable_BorderLists *lines = b->lines;
   int err = 0;
-  for (int32_t r = r0; r <= r1 && err == 0; r++) {
+  // A side the XF leaves without a line and no slant asks for is skipped
+  // whole: a styled block walks one side at a time over sheet-wide ranges.
+  bool across = pair || xf->borderStyle[CompactTable_Border_Top] != (uint32_t)LineNone ||
+                xf->borderStyle[CompactTable_Border_Bottom] != (uint32_t)LineNone;
+  bool down = pair || xf->borderStyle[CompactTable_Border_Left] != (uint32_t)LineNone ||
+              xf->borderStyle[CompactTable_Border_Right] != (uint32_t)LineNone;
+  for (int32_t r = r0; r <= r1 && err == 0 && across; r++) {
     CompactTable_BorderSegment top = sideSegment(xf, CompactTable_Border_Top, c0, c1);
     if (top.style != LineNone || pair) {
       top.slant[0] = left;
@@ -170,7 +176,7 @@ int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const
     CompactTable_BorderSegment bottom = sideSegment(xf, CompactTable_Border_Bottom, c0, c1);
     if (err == 0 && bottom.style != LineNone) err = place(&lines->horizontal[r + 1], bottom, 0);
   }
-  for (int32_t col = c0; col <= c1 && err == 0; col++) {
+  for (int32_t col = c0; col <= c1 && err == 0 && down; col++) {
     CompactTable_BorderSegment l = sideSegment(xf, CompactTable_Border_Left, r0, r1);
     if (l.style != LineNone || left != 0) {
       l.slant[0] = left;
