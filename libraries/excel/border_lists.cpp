@@ -325,9 +325,9 @@ int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sw
 }
 
 // Segments from runs of equal values; a slanted position stands alone, as
-// it joins no neighbour.
-int createBorderFromRuns(CompactTable_BorderLine *entry, const int32_t *starts, const CompactTable_LineSegment *runs,
-                         int32_t n, int32_t count) {
+// it joins no neighbour. The line shares them with lines of equal ones.
+int createBorderFromRuns(CompactTable_BorderLists *lists, CompactTable_BorderLine *entry, const int32_t *starts,
+                         const CompactTable_LineSegment *runs, int32_t n, int32_t count) {
   int64_t total = 0;
   for (int32_t k = 0; k < n; k++) {
     int32_t length = (k + 1 < n ? starts[k + 1] : count) - starts[k];
@@ -336,14 +336,13 @@ int createBorderFromRuns(CompactTable_BorderLine *entry, const int32_t *starts, 
     else if (k == 0 || !equalLineSegments(&runs[k - 1], &runs[k]))
       total++;
   }
+  if (total > 0x7FFFFFF) return 1;
   int32_t segmentCount = (int32_t)total;
-  CompactTable_BorderSegment *segments = entry->segments;
-  if (segmentCount != entry->count) {
-    segments = (CompactTable_BorderSegment *)Pal_Mem_realloc(
-        entry->segments, (size_t)(segmentCount > 0 ? segmentCount : 1) * sizeof(CompactTable_BorderSegment));
+  CompactTable_BorderSegment one[2];
+  CompactTable_BorderSegment *segments = one;
+  if (segmentCount > 2) {
+    segments = (CompactTable_BorderSegment *)Pal_Mem_malloc((size_t)segmentCount * sizeof(CompactTable_BorderSegment));
     if (segments == nullptr) return 1;
-    entry->segments = segments;
-    entry->capacity = segmentCount > 0 ? segmentCount : 1;
   }
   int32_t s = -1;
   for (int32_t k = 0; k < n; k++) {
@@ -365,8 +364,9 @@ int createBorderFromRuns(CompactTable_BorderLine *entry, const int32_t *starts, 
       segments[s].last = i;
     }
   }
-  entry->count = segmentCount;
-  return 0;
+  int err = CompactTable_BorderLists_setLine(lists, entry, segments, segmentCount);
+  if (segments != one) Pal_Mem_free(segments);
+  return err;
 }
 
 int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep *sweep = nullptr);
@@ -404,7 +404,7 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
       }
     }
   }
-  if (err == 0) err = createBorderFromRuns(entry, breaks.v, runs, count > 0 ? breaks.n : 0, count);
+  if (err == 0) err = createBorderFromRuns(t->borders, entry, breaks.v, runs, count > 0 ? breaks.n : 0, count);
   Pal_Mem_free(runs);
   Pal_Mem_free(breaks.v);
   entry->pending = err != 0;
@@ -502,6 +502,7 @@ int32_t calculateNumberOfUniqueLineSegments(const CompactTable_LineSegment *line
 
 int createBorderFromLineSegments(CompactTable_BorderLine *entry, const CompactTable_LineSegment *lines, int32_t count) {
   int32_t runs = calculateNumberOfUniqueLineSegments(lines, count);
+  if (CompactTable_BorderLine_own(entry, runs) != 0) return 1;
   CompactTable_BorderSegment *segments = entry->segments;
   if (runs != entry->count) {
     segments = (CompactTable_BorderSegment *)Pal_Mem_realloc(entry->segments,

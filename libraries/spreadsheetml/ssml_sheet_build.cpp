@@ -155,7 +155,9 @@ int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const
       if (c0 > 0 && left > 0) {
         int32_t i = CompactTable_BorderLine_find(line, c0 - 1, nullptr);
         if (i >= 0) {
-          if (line->segments[i].last == c0 - 1 && line->segments[i].slant[1] == 0) line->segments[i].slant[1] = left;
+          if (line->segments[i].last == c0 - 1 && line->segments[i].slant[1] == 0 &&
+              (err = CompactTable_BorderLine_own(line, 0)) == 0)
+            line->segments[i].slant[1] = left;
         } else if (b->grid) {
           CompactTable_BorderSegment g = gridSegment(b->wb, c0 - 1, c0 - 1, 15);
           g.slant[1] = left;
@@ -165,7 +167,9 @@ int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const
       if (err == 0 && right < 0 && c1 + 1 < b->columns) {
         int32_t i = CompactTable_BorderLine_find(line, c1 + 1, nullptr);
         if (i >= 0) {
-          if (line->segments[i].first == c1 + 1 && line->segments[i].slant[0] == 0) line->segments[i].slant[0] = right;
+          if (line->segments[i].first == c1 + 1 && line->segments[i].slant[0] == 0 &&
+              (err = CompactTable_BorderLine_own(line, 0)) == 0)
+            line->segments[i].slant[0] = right;
         } else if (b->grid) {
           CompactTable_BorderSegment g = gridSegment(b->wb, c1 + 1, c1 + 1, 15);
           g.slant[0] = right;
@@ -314,7 +318,11 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
         from = col + 1;
       }
       if (err == 0 && from <= c1) err = blockBorders(b, r, r, from, c1, &sides, 0, 0);
+      // The walk is done with the line above the row: lines alike (those
+      // of a span styled alike) share one block.
+      CompactTable_BorderLists_share(b->lines, &b->lines->horizontal[r]);
     }
+    if (err == 0) CompactTable_BorderLists_share(b->lines, &b->lines->horizontal[r1 + 1]);
   }
   // The column index (four bytes a cell) only when a column walk needs it.
   if (vertical && err == 0 && b->columnStart == nullptr) err = indexColumns(b);
@@ -344,7 +352,9 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
         if (next == INT32_MAX || next >= r1) break;
         from = next + 1;
       }
+      CompactTable_BorderLists_share(b->lines, &b->lines->vertical[col]);
     }
+    if (err == 0) CompactTable_BorderLists_share(b->lines, &b->lines->vertical[c1 + 1]);
   }
   return err;
 }
@@ -1262,11 +1272,11 @@ int blankFill(const CompactTable_Fill *fill, void *data, int *stop) {
       CompactTable_BorderLine *line = &b->lines->horizontal[r];
       int32_t i = c0 > 0 ? CompactTable_BorderLine_find(line, c0 - 1, nullptr) : -1;
       if (i >= 0 && line->segments[i].style == LineNone && line->segments[i].last == c0 - 1 &&
-          line->segments[i].slant[1] > 0)
+          line->segments[i].slant[1] > 0 && (err = CompactTable_BorderLine_own(line, 0)) == 0)
         line->segments[i].slant[1] = 0;
-      i = CompactTable_BorderLine_find(line, c1 + 1, nullptr);
+      i = err == 0 ? CompactTable_BorderLine_find(line, c1 + 1, nullptr) : -1;
       if (i >= 0 && line->segments[i].style == LineNone && line->segments[i].first == c1 + 1 &&
-          line->segments[i].slant[0] < 0)
+          line->segments[i].slant[0] < 0 && (err = CompactTable_BorderLine_own(line, 0)) == 0)
         line->segments[i].slant[0] = 0;
     }
   }
@@ -1316,19 +1326,24 @@ int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
     err = CompactTable_foreachFill(table, blankFill, &w);
     if (err == 0) err = w.err;
     CompactTable_BorderSegment grid = gridSegment(b.wb, 0, 0, 15);
+    // Each line shared once complete: the lines with nothing but the grid
+    // (most of a sheet's) all hold one block.
     for (int32_t r = 0; r <= b.rows && err == 0; r++) {
       if ((err = testShutdown(&b, 256)) != 0) break;
       err = CompactTable_BorderLine_fillGaps(&b.lines->horizontal[r], &grid, 0, b.columns - 1);
+      CompactTable_BorderLists_share(b.lines, &b.lines->horizontal[r]);
     }
     for (int32_t col = 0; col <= b.columns && err == 0; col++) {
       if ((err = testShutdown(&b, 256)) != 0) break;
       err = CompactTable_BorderLine_fillGaps(&b.lines->vertical[col], &grid, 0, b.rows - 1);
+      CompactTable_BorderLists_share(b.lines, &b.lines->vertical[col]);
     }
   } else {
     CompactTable_BorderSegment white = gridSegment(b.wb, b.columns - 1, b.columns - 1, 1);
     err = place(&b.lines->horizontal[0], white, 0);
     white.first = white.last = b.rows - 1;
     if (err == 0) err = place(&b.lines->vertical[0], white, 0);
+    if (err == 0) CompactTable_BorderLists_shareAll(b.lines, b.rows, b.columns);
   }
   // Defined names of this sheet.
   for (Ssml_AttachedNode **p = &c->names.head; *p != nullptr && err == 0;) {
