@@ -53,7 +53,7 @@ typedef struct CompactTable_BorderSegment {
 // is never written through a line; a writer gives the line its own copy
 // first (CompactTable_BorderLine_own, border_lists.h).
 typedef struct CompactTable_BorderLine {
-  CompactTable_BorderSegment *segments; // null while count is 0
+  CompactTable_BorderSegment *segments; // in order along the line
   int32_t count;
   uint32_t capacity : 30; // segments of the own block; 0 while shared
   uint32_t shared : 1;
