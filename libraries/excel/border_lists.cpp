@@ -131,9 +131,33 @@ int push(Points *p, int64_t value, int32_t count) {
   return 0;
 }
 
-int compareInt32(const void *a, const void *b) {
-  int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
-  return x < y ? -1 : x > y ? 1 : 0;
+// Sorts positions in place, in n log n steps whatever their order: the
+// positions of a vertical line come as two sorted runs one after the other
+// (the cells of the column before it, then its own), an order that takes a
+// quicksort with a middle pivot quadratic time.
+void sortPositions(int32_t *v, int32_t n) {
+  auto sift = [v](int32_t root, int32_t end) {
+    for (;;) {
+      int32_t child = 2 * root + 1;
+      if (child >= end) return;
+      if (child + 1 < end && v[child + 1] > v[child]) child++;
+      if (v[root] >= v[child]) return;
+      int32_t t = v[root];
+      v[root] = v[child];
+      v[child] = t;
+      root = child;
+    }
+  };
+  bool sorted = true;
+  for (int32_t i = 1; i < n && sorted; i++) sorted = v[i - 1] <= v[i];
+  if (sorted) return;
+  for (int32_t i = n / 2 - 1; i >= 0; i--) sift(i, n);
+  for (int32_t end = n - 1; end > 0; end--) {
+    int32_t t = v[0];
+    v[0] = v[end];
+    v[end] = t;
+    sift(0, end);
+  }
 }
 
 // The index of the run holding position (starts sorted, starts[0] 0).
@@ -225,7 +249,7 @@ int lineBreaks(const CompactTable *t, int32_t line, int horizontal, const MergeS
   }
   if (err != 0) return err;
   *nothing = breaks->offered == fixed;
-  Pal_qsort(breaks->v, (size_t)breaks->n, sizeof(int32_t), compareInt32);
+  sortPositions(breaks->v, breaks->n);
   int32_t kept = 0;
   for (int32_t i = 0; i < breaks->n; i++)
     if (kept == 0 || breaks->v[kept - 1] != breaks->v[i]) breaks->v[kept++] = breaks->v[i];
@@ -325,9 +349,9 @@ int lineRuns(CompactTable *t, int32_t line, int horizontal, const MergeSweep *sw
 }
 
 // Segments from runs of equal values; a slanted position stands alone, as
-// it joins no neighbour.
-int createBorderFromRuns(CompactTable_BorderLine *entry, const int32_t *starts, const CompactTable_LineSegment *runs,
-                         int32_t n, int32_t count) {
+// it joins no neighbour. The line shares them with lines of equal ones.
+int createBorderFromRuns(CompactTable_BorderLists *lists, CompactTable_BorderLine *entry, const int32_t *starts,
+                         const CompactTable_LineSegment *runs, int32_t n, int32_t count) {
   int64_t total = 0;
   for (int32_t k = 0; k < n; k++) {
     int32_t length = (k + 1 < n ? starts[k + 1] : count) - starts[k];
@@ -336,14 +360,13 @@ int createBorderFromRuns(CompactTable_BorderLine *entry, const int32_t *starts, 
     else if (k == 0 || !equalLineSegments(&runs[k - 1], &runs[k]))
       total++;
   }
+  if (total > 0x7FFFFFF) return 1;
   int32_t segmentCount = (int32_t)total;
-  CompactTable_BorderSegment *segments = entry->segments;
-  if (segmentCount != entry->count) {
-    segments = (CompactTable_BorderSegment *)Pal_Mem_realloc(
-        entry->segments, (size_t)(segmentCount > 0 ? segmentCount : 1) * sizeof(CompactTable_BorderSegment));
+  CompactTable_BorderSegment one[2];
+  CompactTable_BorderSegment *segments = one;
+  if (segmentCount > 2) {
+    segments = (CompactTable_BorderSegment *)Pal_Mem_malloc((size_t)segmentCount * sizeof(CompactTable_BorderSegment));
     if (segments == nullptr) return 1;
-    entry->segments = segments;
-    entry->capacity = segmentCount > 0 ? segmentCount : 1;
   }
   int32_t s = -1;
   for (int32_t k = 0; k < n; k++) {
@@ -365,8 +388,9 @@ int createBorderFromRuns(CompactTable_BorderLine *entry, const int32_t *starts, 
       segments[s].last = i;
     }
   }
-  entry->count = segmentCount;
-  return 0;
+  int err = CompactTable_BorderLists_setLine(lists, entry, segments, segmentCount);
+  if (segments != one) Pal_Mem_free(segments);
+  return err;
 }
 
 int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep *sweep = nullptr);
@@ -404,7 +428,7 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode, MergeSweep 
       }
     }
   }
-  if (err == 0) err = createBorderFromRuns(entry, breaks.v, runs, count > 0 ? breaks.n : 0, count);
+  if (err == 0) err = createBorderFromRuns(t->borders, entry, breaks.v, runs, count > 0 ? breaks.n : 0, count);
   Pal_Mem_free(runs);
   Pal_Mem_free(breaks.v);
   entry->pending = err != 0;
@@ -502,6 +526,7 @@ int32_t calculateNumberOfUniqueLineSegments(const CompactTable_LineSegment *line
 
 int createBorderFromLineSegments(CompactTable_BorderLine *entry, const CompactTable_LineSegment *lines, int32_t count) {
   int32_t runs = calculateNumberOfUniqueLineSegments(lines, count);
+  if (CompactTable_BorderLine_own(entry, runs) != 0) return 1;
   CompactTable_BorderSegment *segments = entry->segments;
   if (runs != entry->count) {
     segments = (CompactTable_BorderSegment *)Pal_Mem_realloc(entry->segments,

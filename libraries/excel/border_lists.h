@@ -44,6 +44,36 @@ int equalLineSegments(const CompactTable_LineSegment *a, const CompactTable_Line
 int32_t calculateNumberOfUniqueLineSegments(const CompactTable_LineSegment *lines, int32_t count);
 int createBorderFromLineSegments(CompactTable_BorderLine *entry, const CompactTable_LineSegment *lines, int32_t count);
 
+// Shared lines. Lines of equal segments (the plain grid lines of a sheet,
+// the lines under a styled column span) point at one block the lists hold;
+// a writer makes a line its own before it changes it, so no edit of one
+// line reaches another.
+//
+// Makes the line point at the lists' block of segments equal to its own
+// (made when there is none) and frees its own block. An empty or shared
+// line stays as it is, and so does a line whose block cannot be made for
+// want of memory: sharing saves memory, it is never needed.
+void CompactTable_BorderLists_share(CompactTable_BorderLists *lists, CompactTable_BorderLine *line);
+// Every line of both lists shared (rows and columns of the sheet).
+void CompactTable_BorderLists_shareAll(CompactTable_BorderLists *lists, int32_t rows, int32_t columns);
+// Gives the line a copy of count segments, shared with the lines of equal
+// segments (its own copy without lists). 0, 16 for a null line, 1 out of
+// memory (the line as it was).
+int CompactTable_BorderLists_setLine(CompactTable_BorderLists *lists, CompactTable_BorderLine *line,
+                                     const CompactTable_BorderSegment *segments, int32_t count);
+// Gives a shared line its own copy of its segments, with room for at least
+// capacity of them, so that it may be written. 0 (an own line stays as it
+// is), 16 for a null line, 1 out of memory (the line as it was).
+int CompactTable_BorderLine_own(CompactTable_BorderLine *line, int32_t capacity);
+// Lets the line's segments go (its own block freed, a shared one held by
+// one line fewer); the line is left empty. Null allowed.
+void CompactTable_BorderLine_clear(CompactTable_BorderLine *line);
+// Clears the first lines of both lists, frees the lists and all they hold.
+// Null allowed.
+void CompactTable_BorderLists_destroy(CompactTable_BorderLists *lists, int64_t verticalCount, int64_t horizontalCount);
+// Whether two lines hold the same segments, field by field.
+int CompactTable_BorderLine_equal(const CompactTable_BorderLine *a, const CompactTable_BorderLine *b);
+
 // Ranked placement, for readers that lay borders, blanks and grid lines
 // onto the lines one segment at a time. Ranks by style, strongest first:
 // double, thick, medium, thin, mediumDashed, mediumDashDot, slantDashDot,

@@ -14,6 +14,12 @@ bool sameLook(const CompactTable_BorderSegment &a, const CompactTable_BorderSegm
   return a.style == b.style && a.colourIndex == b.colourIndex && memcmp(a.colour, b.colour, 4) == 0;
 }
 
+// Every field the same.
+bool sameSegment(const CompactTable_BorderSegment &a, const CompactTable_BorderSegment &b) {
+  return a.first == b.first && a.last == b.last && sameLook(a, b) && a.slant[0] == b.slant[0] &&
+         a.slant[1] == b.slant[1];
+}
+
 // Equal attributes: the same look and no slant on either.
 bool equalAttributes(const CompactTable_BorderSegment &a, const CompactTable_BorderSegment &b) {
   return sameLook(a, b) && noSlants(a) && noSlants(b);
@@ -31,7 +37,7 @@ int grow(CompactTable_BorderLine *line, int64_t need) {
                                                               (size_t)capacity * sizeof(CompactTable_BorderSegment));
   if (grown == nullptr) return 1;
   line->segments = grown;
-  line->capacity = (int32_t)capacity;
+  line->capacity = (uint32_t)capacity;
   return 0;
 }
 
@@ -73,8 +79,15 @@ int splice(CompactTable_BorderLine *line, int32_t from, int32_t to, CompactTable
       to++;
     }
   }
+  // Nothing changes: the line is left alone (a shared one stays shared).
+  if (count == to - from) {
+    int32_t k = 0;
+    while (k < count && sameSegment(line->segments[from + k], pieces[k])) k++;
+    if (k == count) return 0;
+  }
   int64_t total = (int64_t)line->count - (to - from) + count;
-  if (grow(line, total) != 0) return 1;
+  if (line->shared ? total > 0x7FFFFFF || CompactTable_BorderLine_own(line, (int32_t)total) != 0 : grow(line, total) != 0)
+    return 1;
   memmove(line->segments + from + count, line->segments + to, (size_t)(line->count - to) * sizeof *pieces);
   memcpy(line->segments + from, pieces, (size_t)count * sizeof *pieces);
   line->count = (int32_t)total;
@@ -167,9 +180,20 @@ int CompactTable_BorderLine_fillGaps(CompactTable_BorderLine *line, const Compac
   if (first > last) return 0;
   int32_t from = firstEndingFrom(line, first), to = from;
   while (to < line->count && line->segments[to].first <= last) to++;
+  // No gap: nothing to do.
+  int32_t reach = first;
+  for (int32_t i = from; i < to && reach <= last; i++) {
+    if (line->segments[i].first > reach) break;
+    if (line->segments[i].last + 1 > reach) reach = line->segments[i].last + 1;
+  }
+  if (reach > last) return 0;
+  CompactTable_BorderSegment stackPieces[8];
+  CompactTable_BorderSegment *pieces = stackPieces;
   int64_t most = 2 * (int64_t)(to - from) + 1;
-  auto *pieces = (CompactTable_BorderSegment *)Pal_Mem_malloc((size_t)most * sizeof(CompactTable_BorderSegment));
-  if (pieces == nullptr) return 1;
+  if (most > 8) {
+    pieces = (CompactTable_BorderSegment *)Pal_Mem_malloc((size_t)most * sizeof(CompactTable_BorderSegment));
+    if (pieces == nullptr) return 1;
+  }
   int32_t n = 0, position = first;
   for (int32_t i = from; i < to; i++) {
     const CompactTable_BorderSegment &h = line->segments[i];
@@ -179,6 +203,6 @@ int CompactTable_BorderLine_fillGaps(CompactTable_BorderLine *line, const Compac
   }
   if (position <= last) pieces[n++] = piece(*segment, position, last);
   int err = splice(line, from, to, pieces, n);
-  Pal_Mem_free(pieces);
+  if (pieces != stackPieces) Pal_Mem_free(pieces);
   return err;
 }

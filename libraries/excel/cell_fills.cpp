@@ -77,6 +77,10 @@ struct RowIndex {
   int32_t nextMerge, nextRun;
   int32_t *activeMerges, activeMergeCount;
   int32_t *activeRuns, activeRunCount;
+  // The last row the active areas and runs all reach; unchanged: the row
+  // entered last is painted as the one before it (none entered or left).
+  int32_t stableTo;
+  int entered, unchanged;
 };
 
 // Indexes ordered by first row (stable); the sources mostly come in row
@@ -144,13 +148,20 @@ void insertActive(int32_t *list, int32_t *count, int32_t index) {
 
 void rowIndexEnter(RowIndex *x, int32_t row) {
   const CompactTable *t = x->t;
+  int32_t m = t->store != nullptr ? t->store->mergeCount : 0;
+  int32_t r = t->defaults != nullptr ? t->defaults->count : 0;
+  bool enters = (x->nextMerge < m && t->store->merges[x->merges[x->nextMerge]].firstRow <= row) ||
+                (x->nextRun < r && t->defaults->runs[x->runs[x->nextRun]].firstRow <= row);
+  // Nothing enters or leaves: the columns keep their paint.
+  x->unchanged = x->entered && !enters && row <= x->stableTo;
+  if (x->unchanged) return;
+  x->entered = 1;
+  x->stableTo = INT32_MAX;
   for (int32_t i = 0; i < x->paintedCount; i++) {
     x->owner[x->painted[i]] = 0;
     x->runXf[x->painted[i]] = 0;
   }
   x->paintedCount = 0;
-  int32_t m = t->store != nullptr ? t->store->mergeCount : 0;
-  int32_t r = t->defaults != nullptr ? t->defaults->count : 0;
   while (x->nextMerge < m && t->store->merges[x->merges[x->nextMerge]].firstRow <= row)
     insertActive(x->activeMerges, &x->activeMergeCount, x->merges[x->nextMerge++]);
   while (x->nextRun < r && t->defaults->runs[x->runs[x->nextRun]].firstRow <= row)
@@ -159,6 +170,7 @@ void rowIndexEnter(RowIndex *x, int32_t row) {
   for (int32_t i = 0; i < x->activeMergeCount; i++) {
     const CompactTable_MergeArea &a = t->store->merges[x->activeMerges[i]];
     if (a.lastRow < row) continue;
+    if (a.lastRow < x->stableTo) x->stableTo = a.lastRow;
     x->activeMerges[kept++] = x->activeMerges[i];
     if (a.firstRow > row || a.lastColumn < 0 || a.firstColumn >= x->columns || a.firstColumn > a.lastColumn) continue;
     for (int32_t c = clampColumn(a.firstColumn, x->columns), e = clampColumn(a.lastColumn, x->columns); c <= e; c++) {
@@ -172,6 +184,7 @@ void rowIndexEnter(RowIndex *x, int32_t row) {
   for (int32_t i = 0; i < x->activeRunCount; i++) {
     const CompactTable_DefaultRun &d = t->defaults->runs[x->activeRuns[i]];
     if (d.lastRow < row) continue;
+    if (d.lastRow < x->stableTo) x->stableTo = d.lastRow;
     x->activeRuns[kept++] = x->activeRuns[i];
     if (d.firstRow > row || d.xf == 0 || d.lastColumn < 0 || d.firstColumn >= x->columns || d.firstColumn > d.lastColumn)
       continue;
@@ -194,8 +207,21 @@ int CompactTable_foreachFill(CompactTable *t, CompactTable_FillFn callback, void
   int32_t cursor = 0;
   int32_t rows = t->sizes->rowsInUse, columns = t->sizes->columnCount;
   int result = 0, stopped = 0;
+  // quiet: the row before had no cells and no merge area and gave no fill.
+  // A row like it, painted the same, gives none either and is passed over:
+  // a styled column span over a tall sheet costs its rows, not its cells.
+  bool styled = t->tableStyles != nullptr;
+  bool quiet = false;
   for (int32_t r = 0; r < rows && result == 0 && !stopped; r++) {
     rowIndexEnter(&x, r);
+    int32_t k = cursor;
+    while (st != nullptr && k < st->count && st->cells[k].row < r) k++;
+    bool cells = st != nullptr && k < st->count && st->cells[k].row == r;
+    if (quiet && x.unchanged && x.activeMergeCount == 0 && !cells) {
+      if (r % 256 == 0 && t->context != nullptr) result = Pal_Thread_testShutdown(t->context);
+      continue;
+    }
+    bool gave = false;
     for (int32_t c = 0; c < columns; c++) {
       if ((r + c) % 256 == 0 && t->context != nullptr) {
         result = Pal_Thread_testShutdown(t->context);
@@ -220,10 +246,12 @@ int CompactTable_foreachFill(CompactTable *t, CompactTable_FillFn callback, void
       }
       if (fill.pattern == 0 && !CompactTable_Tbl_getFill(t, &at, &fill)) continue;
       int stop = 0;
+      gave = true;
       result = callback(&fill, data, &stop);
       stopped = stop != 0;
       if (result != 0 || stopped) break;
     }
+    quiet = !styled && !cells && x.activeMergeCount == 0 && !gave;
   }
   rowIndexFree(&x);
   return result;

@@ -48,12 +48,19 @@ typedef struct CompactTable_BorderSegment {
   int16_t slant[2];
 } CompactTable_BorderSegment;
 
+// A line's segments lie in a block of its own, or (shared set) in a block
+// of the lists' that every line of equal segments points at: such a block
+// is never written through a line; a writer gives the line its own copy
+// first (CompactTable_BorderLine_own, border_lists.h).
 typedef struct CompactTable_BorderLine {
-  int32_t pending; // rebuild pending
+  CompactTable_BorderSegment *segments; // in order along the line
   int32_t count;
-  CompactTable_BorderSegment *segments;
-  int32_t capacity; // segments allocated (at least count once set)
-} CompactTable_BorderLine;
+  uint32_t capacity : 30; // segments of the own block; 0 while shared
+  uint32_t shared : 1;
+  uint32_t pending : 1; // rebuild pending
+} CompactTable_BorderLine; // 16 bytes: one per row and column line
+
+typedef struct CompactTable_SharedSegments CompactTable_SharedSegments;
 
 // vertical[c] runs along the left edge of column c (columns + 1 lines),
 // horizontal[r] along the top edge of row r (rows + 1 lines).
@@ -63,6 +70,11 @@ typedef struct CompactTable_BorderLists {
   // Positions and default runs looked at while lines were rebuilt: a
   // measure of the work.
   int64_t lineWork;
+  // The shared blocks by a hash of their segments, chained; a block goes
+  // when its last line lets it go.
+  CompactTable_SharedSegments **buckets;
+  int32_t bucketCount;
+  int32_t sharedCount;
 } CompactTable_BorderLists;
 
 enum {

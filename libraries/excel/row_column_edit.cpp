@@ -211,7 +211,7 @@ int resizeLines(CompactTable_BorderLine **lines, int32_t count, int32_t at, bool
   }
   CompactTable_BorderLine *l = *lines;
   int32_t slot = at + 1;
-  Pal_Mem_free(l[slot].segments);
+  CompactTable_BorderLine_clear(&l[slot]);
   memmove(&l[slot], &l[slot + 1], (size_t)(count - slot) * sizeof *l);
   memset(&l[count], 0, sizeof *l);
   return 0;
@@ -220,7 +220,7 @@ int resizeLines(CompactTable_BorderLine **lines, int32_t count, int32_t at, bool
 // At the workbook's limit an insertion drops the last line: its border
 // line entry is emptied and the lines from at + 1 move down.
 void shiftLinesAtLimit(CompactTable_BorderLine *lines, int32_t count, int32_t at) {
-  Pal_Mem_free(lines[count].segments);
+  CompactTable_BorderLine_clear(&lines[count]);
   memmove(&lines[at + 2], &lines[at + 1], (size_t)(count - at - 1) * sizeof *lines);
   memset(&lines[at + 1], 0, sizeof *lines);
 }

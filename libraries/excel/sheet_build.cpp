@@ -191,8 +191,13 @@ int CompactTable_buildBorders(Kelda_Context *ctx, CompactTable *table, int showG
   for (int vertical = 0; vertical < 2; vertical++) {
     int32_t lines = vertical ? table->sizes->columnCount + 1 : table->sizes->rowCount + 1;
     CompactTable_BorderLine *list = vertical ? table->borders->vertical : table->borders->horizontal;
-    for (int32_t i = 0; i < lines; i++)
-      for (int32_t s = 0; s < list[i].count; s++) {
+    for (int32_t i = 0; i < lines; i++) {
+      int32_t s = 0;
+      while (s < list[i].count && list[i].segments[s].style != CompactTable_Line_Grid) s++;
+      if (s == list[i].count) continue;
+      // The line is written: its own copy, shared again once changed.
+      if (CompactTable_BorderLine_own(&list[i], 0) != 0) return 1;
+      for (; s < list[i].count; s++) {
         CompactTable_BorderSegment &g = list[i].segments[s];
         if (g.style != CompactTable_Line_Grid) continue;
         if (!vertical && i == 0)
@@ -200,6 +205,8 @@ int CompactTable_buildBorders(Kelda_Context *ctx, CompactTable *table, int showG
         else
           g.style = CompactTable_Line_None;
       }
+      CompactTable_BorderLists_share(table->borders, &list[i]);
+    }
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/border_lists.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/table_styles.h"
 #include "libraries/platform/error.h"
@@ -213,15 +214,9 @@ void CompactTable_destroy(CompactTable *t) {
     Pal_Mem_free(t->store->cells);
     Pal_Mem_free(t->store);
   }
-  if (t->borders != nullptr) {
-    if (t->borders->vertical != nullptr && t->sizes != nullptr)
-      for (int64_t i = 0; i <= t->sizes->columnCount; i++) Pal_Mem_free(t->borders->vertical[i].segments);
-    if (t->borders->horizontal != nullptr && t->sizes != nullptr)
-      for (int64_t i = 0; i <= t->sizes->rowCount; i++) Pal_Mem_free(t->borders->horizontal[i].segments);
-    Pal_Mem_free(t->borders->vertical);
-    Pal_Mem_free(t->borders->horizontal);
-    Pal_Mem_free(t->borders);
-  }
+  if (t->borders != nullptr)
+    CompactTable_BorderLists_destroy(t->borders, t->sizes != nullptr ? (int64_t)t->sizes->columnCount + 1 : 0,
+                                     t->sizes != nullptr ? (int64_t)t->sizes->rowCount + 1 : 0);
   if (t->defaults != nullptr) {
     Pal_Mem_free(t->defaults->runs);
     Pal_Mem_free(t->defaults);

@@ -137,7 +137,13 @@ int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const
   bool pair = left != 0 || right != 0;
   CompactTable_BorderLists *lines = b->lines;
   int err = 0;
-  for (int32_t r = r0; r <= r1 && err == 0; r++) {
+  // A side the XF leaves without a line and no slant asks for is skipped
+  // whole: a styled block walks one side at a time over sheet-wide ranges.
+  bool across = pair || xf->borderStyle[CompactTable_Border_Top] != (uint32_t)LineNone ||
+                xf->borderStyle[CompactTable_Border_Bottom] != (uint32_t)LineNone;
+  bool down = pair || xf->borderStyle[CompactTable_Border_Left] != (uint32_t)LineNone ||
+              xf->borderStyle[CompactTable_Border_Right] != (uint32_t)LineNone;
+  for (int32_t r = r0; r <= r1 && err == 0 && across; r++) {
     CompactTable_BorderSegment top = sideSegment(xf, CompactTable_Border_Top, c0, c1);
     if (top.style != LineNone || pair) {
       top.slant[0] = left;
@@ -149,7 +155,9 @@ int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const
       if (c0 > 0 && left > 0) {
         int32_t i = CompactTable_BorderLine_find(line, c0 - 1, nullptr);
         if (i >= 0) {
-          if (line->segments[i].last == c0 - 1 && line->segments[i].slant[1] == 0) line->segments[i].slant[1] = left;
+          if (line->segments[i].last == c0 - 1 && line->segments[i].slant[1] == 0 &&
+              (err = CompactTable_BorderLine_own(line, 0)) == 0)
+            line->segments[i].slant[1] = left;
         } else if (b->grid) {
           CompactTable_BorderSegment g = gridSegment(b->wb, c0 - 1, c0 - 1, 15);
           g.slant[1] = left;
@@ -159,7 +167,9 @@ int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const
       if (err == 0 && right < 0 && c1 + 1 < b->columns) {
         int32_t i = CompactTable_BorderLine_find(line, c1 + 1, nullptr);
         if (i >= 0) {
-          if (line->segments[i].first == c1 + 1 && line->segments[i].slant[0] == 0) line->segments[i].slant[0] = right;
+          if (line->segments[i].first == c1 + 1 && line->segments[i].slant[0] == 0 &&
+              (err = CompactTable_BorderLine_own(line, 0)) == 0)
+            line->segments[i].slant[0] = right;
         } else if (b->grid) {
           CompactTable_BorderSegment g = gridSegment(b->wb, c1 + 1, c1 + 1, 15);
           g.slant[0] = right;
@@ -170,7 +180,7 @@ int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const
     CompactTable_BorderSegment bottom = sideSegment(xf, CompactTable_Border_Bottom, c0, c1);
     if (err == 0 && bottom.style != LineNone) err = place(&lines->horizontal[r + 1], bottom, 0);
   }
-  for (int32_t col = c0; col <= c1 && err == 0; col++) {
+  for (int32_t col = c0; col <= c1 && err == 0 && down; col++) {
     CompactTable_BorderSegment l = sideSegment(xf, CompactTable_Border_Left, r0, r1);
     if (l.style != LineNone || left != 0) {
       l.slant[0] = left;
@@ -308,7 +318,11 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
         from = col + 1;
       }
       if (err == 0 && from <= c1) err = blockBorders(b, r, r, from, c1, &sides, 0, 0);
+      // The walk is done with the line above the row: lines alike (those
+      // of a span styled alike) share one block.
+      CompactTable_BorderLists_share(b->lines, &b->lines->horizontal[r]);
     }
+    if (err == 0) CompactTable_BorderLists_share(b->lines, &b->lines->horizontal[r1 + 1]);
   }
   // The column index (four bytes a cell) only when a column walk needs it.
   if (vertical && err == 0 && b->columnStart == nullptr) err = indexColumns(b);
@@ -338,7 +352,9 @@ int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const 
         if (next == INT32_MAX || next >= r1) break;
         from = next + 1;
       }
+      CompactTable_BorderLists_share(b->lines, &b->lines->vertical[col]);
     }
+    if (err == 0) CompactTable_BorderLists_share(b->lines, &b->lines->vertical[c1 + 1]);
   }
   return err;
 }
@@ -1280,11 +1296,11 @@ int blankFill(const CompactTable_Fill *fill, void *data, int *stop) {
       CompactTable_BorderLine *line = &b->lines->horizontal[r];
       int32_t i = c0 > 0 ? CompactTable_BorderLine_find(line, c0 - 1, nullptr) : -1;
       if (i >= 0 && line->segments[i].style == LineNone && line->segments[i].last == c0 - 1 &&
-          line->segments[i].slant[1] > 0)
+          line->segments[i].slant[1] > 0 && (err = CompactTable_BorderLine_own(line, 0)) == 0)
         line->segments[i].slant[1] = 0;
-      i = CompactTable_BorderLine_find(line, c1 + 1, nullptr);
+      i = err == 0 ? CompactTable_BorderLine_find(line, c1 + 1, nullptr) : -1;
       if (i >= 0 && line->segments[i].style == LineNone && line->segments[i].first == c1 + 1 &&
-          line->segments[i].slant[0] < 0)
+          line->segments[i].slant[0] < 0 && (err = CompactTable_BorderLine_own(line, 0)) == 0)
         line->segments[i].slant[0] = 0;
     }
   }
@@ -1334,19 +1350,24 @@ int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
     err = CompactTable_foreachFill(table, blankFill, &w);
     if (err == 0) err = w.err;
     CompactTable_BorderSegment grid = gridSegment(b.wb, 0, 0, 15);
+    // Each line shared once complete: the lines with nothing but the grid
+    // (most of a sheet's) all hold one block.
     for (int32_t r = 0; r <= b.rows && err == 0; r++) {
       if ((err = testShutdown(&b, 256)) != 0) break;
       err = CompactTable_BorderLine_fillGaps(&b.lines->horizontal[r], &grid, 0, b.columns - 1);
+      CompactTable_BorderLists_share(b.lines, &b.lines->horizontal[r]);
     }
     for (int32_t col = 0; col <= b.columns && err == 0; col++) {
       if ((err = testShutdown(&b, 256)) != 0) break;
       err = CompactTable_BorderLine_fillGaps(&b.lines->vertical[col], &grid, 0, b.rows - 1);
+      CompactTable_BorderLists_share(b.lines, &b.lines->vertical[col]);
     }
   } else {
     CompactTable_BorderSegment white = gridSegment(b.wb, b.columns - 1, b.columns - 1, 1);
     err = place(&b.lines->horizontal[0], white, 0);
     white.first = white.last = b.rows - 1;
     if (err == 0) err = place(&b.lines->vertical[0], white, 0);
+    if (err == 0) CompactTable_BorderLists_shareAll(b.lines, b.rows, b.columns);
   }
   // Defined names of this sheet.
   for (Ssml_AttachedNode **p = &c->names.head; *p != nullptr && err == 0;) {

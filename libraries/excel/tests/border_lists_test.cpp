@@ -202,6 +202,10 @@ int rebuildAll(void *) {
   if (err == 0) err = CompactTable_addMergeArea(t, &m);
   if (err == 0) err = recalculateVerticalBorders(nullptr, t, 0);
   if (err == 0) err = recalculateHorizontalBorders(nullptr, t, 0);
+  // A shared line written gets its own copy first.
+  CompactTable_BorderSegment thick = {};
+  thick.first = 2, thick.last = 3, thick.style = CompactTable_Line_Thick;
+  if (err == 0) err = CompactTable_BorderLine_place(&t->borders->horizontal[7], &thick, 1);
   CompactTable_destroy(t);
   CompactTable_Workbook_destroy(wb);
   return err;
@@ -246,6 +250,74 @@ TEST(BorderLists, SettingACellsBorderRebuildsOrMarksItsFourLines) {
   EXPECT_EQ(s.t->borders->horizontal[5].pending, 0);
   EXPECT_EQ(s.t->borders->horizontal[5].segments[1].style, CompactTable_Line_Double);
   EXPECT_EQ(CompactTable_setCellBorder(nullptr, s.t, nullptr, &b, 1), 16);
+}
+
+#include "libraries/excel/cell_edit.h"
+
+// Lines of equal segments point at one block of the lists; a line written
+// (placed on, rebuilt, cleared, moved by an edit) changes alone, and a
+// block goes with its last line.
+TEST(BorderLists, AlikeLinesShareOneBlockAndEditsStayOnTheirLine) {
+  Sheet s;
+  ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+  ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
+  CompactTable_BorderLists *l = s.t->borders;
+  EXPECT_EQ(sizeof(CompactTable_BorderLine), 16u);
+  for (int n = 0; n <= 6; n++) {
+    EXPECT_TRUE(l->horizontal[n].shared);
+    EXPECT_EQ(l->horizontal[n].segments, l->horizontal[0].segments);
+    EXPECT_EQ(l->vertical[n].segments, l->vertical[0].segments);
+  }
+  // Row and column lines of a square sheet are alike too.
+  EXPECT_EQ(l->horizontal[0].segments, l->vertical[0].segments);
+  EXPECT_EQ(l->sharedCount, 1);
+  CompactTable_BorderSegment thick = {};
+  thick.first = 1, thick.last = 2, thick.style = CompactTable_Line_Thick;
+  ASSERT_EQ(CompactTable_BorderLine_place(&l->horizontal[2], &thick, 1), 0);
+  EXPECT_FALSE(l->horizontal[2].shared);
+  EXPECT_EQ(segmentsOf(l->horizontal[2]), "0-0:14 1-2:5 3-5:14");
+  for (int n = 0; n <= 6; n++)
+    if (n != 2) EXPECT_EQ(segmentsOf(l->horizontal[n]), "0-5:14") << n;
+  // Placing what a shared line holds already leaves it shared.
+  CompactTable_BorderSegment grid = l->horizontal[4].segments[0];
+  ASSERT_EQ(CompactTable_BorderLine_place(&l->horizontal[4], &grid, 1), 0);
+  EXPECT_EQ(l->horizontal[4].segments, l->horizontal[0].segments);
+  ASSERT_EQ(CompactTable_BorderLine_fillGaps(&l->horizontal[4], &grid, 0, 5), 0);
+  EXPECT_TRUE(l->horizontal[4].shared);
+  // Two lines made alike share again.
+  ASSERT_EQ(CompactTable_BorderLine_place(&l->horizontal[3], &thick, 1), 0);
+  CompactTable_BorderLists_share(l, &l->horizontal[2]);
+  CompactTable_BorderLists_share(l, &l->horizontal[3]);
+  EXPECT_EQ(l->horizontal[2].segments, l->horizontal[3].segments);
+  EXPECT_EQ(l->sharedCount, 2);
+  // Rebuilt from the cells (which have no borders) they go back to the
+  // plain block, and theirs goes.
+  ASSERT_EQ(createHorizontalBorder(s.t, 2, 0), 0);
+  EXPECT_EQ(l->sharedCount, 2);
+  ASSERT_EQ(createHorizontalBorder(s.t, 3, 0), 0);
+  EXPECT_EQ(l->sharedCount, 1);
+  EXPECT_EQ(l->horizontal[3].segments, l->horizontal[0].segments);
+  // A cell border rebuilds its lines alone.
+  s.put(1, 1, border(CompactTable_Border_Bottom, CompactTable_Line_Double));
+  ASSERT_EQ(createHorizontalBorder(s.t, 2, 0), 0);
+  EXPECT_EQ(segmentsOf(l->horizontal[2]), "0-0:14 1-1:6 2-5:14");
+  EXPECT_EQ(segmentsOf(l->horizontal[1]), "0-5:14");
+  // Rows inserted and deleted: the lines move, the shared ones with them.
+  ASSERT_EQ(CompactTable_insertRowAt(nullptr, s.t, 0, 1), 0);
+  ASSERT_EQ(s.t->sizes->rowCount, 7);
+  EXPECT_EQ(segmentsOf(l->horizontal[3]), "0-0:14 1-1:6 2-5:14");
+  for (int n = 0; n <= 7; n++)
+    if (n != 3) EXPECT_EQ(segmentsOf(l->horizontal[n]), "0-5:14") << n;
+  ASSERT_EQ(CompactTable_deleteRowAt(nullptr, s.t, 2, 1), 0);
+  EXPECT_EQ(segmentsOf(l->horizontal[2]), "0-5:14");
+  for (int n = 0; n <= 6; n++) EXPECT_EQ(segmentsOf(l->horizontal[n]), "0-5:14") << n;
+  // Cleared lines let their blocks go.
+  for (int n = 0; n <= 6; n++) CompactTable_BorderLine_clear(&l->vertical[n]);
+  EXPECT_EQ(l->sharedCount, 1);
+  EXPECT_EQ(l->vertical[3].count, 0);
+  for (int n = 0; n <= 6; n++) CompactTable_BorderLine_clear(&l->horizontal[n]);
+  EXPECT_EQ(l->sharedCount, 0);
+  EXPECT_EQ(CompactTable_BorderLine_own(nullptr, 0), 16);
 }
 
 namespace {
@@ -332,6 +404,37 @@ TEST(BorderLists, LinesMatchTheWalkOfEveryAddress) {
         ASSERT_EQ(horizontal ? createHorizontalBorder(s.t, n, 0) : createVerticalBorder(s.t, n, 0), 0);
         EXPECT_EQ(segmentsOf(e), expected) << "alone: round " << round << " line " << n;
       }
+    // Lines share a block exactly when their segments are equal.
+    CompactTable_BorderLists *l = s.t->borders;
+    for (int horizontal = 0; horizontal < 2; horizontal++) {
+      const CompactTable_BorderLine *list = horizontal ? l->horizontal : l->vertical;
+      int lines = (horizontal ? rows : columns) + 1;
+      for (int a = 0; a < lines; a++) {
+        EXPECT_TRUE(list[a].count == 0 || list[a].shared) << "round " << round;
+        for (int b = a + 1; b < lines; b++)
+          EXPECT_EQ(CompactTable_BorderLine_equal(&list[a], &list[b]) != 0, list[a].segments == list[b].segments)
+              << "round " << round << " lines " << a << " and " << b;
+      }
+    }
+    // A segment placed on one line, and a line rebuilt, change no other.
+    std::vector<std::string> before[2];
+    for (int n = 0; n <= rows; n++) before[1].push_back(segmentsOf(l->horizontal[n]));
+    for (int n = 0; n <= columns; n++) before[0].push_back(segmentsOf(l->vertical[n]));
+    int horizontal = pick(2), n = pick((horizontal ? rows : columns) + 1);
+    CompactTable_BorderLine *line = horizontal ? &l->horizontal[n] : &l->vertical[n];
+    CompactTable_BorderSegment g = {};
+    int along = horizontal ? columns : rows;
+    g.first = pick(along), g.last = g.first + pick(along - g.first), g.style = 1 + pick(13);
+    ASSERT_EQ(CompactTable_BorderLine_place(line, &g, 1), 0);
+    EXPECT_FALSE(line->shared);
+    for (int h = 0; h < 2; h++)
+      for (int k = 0; k <= (h ? rows : columns); k++)
+        if (h != horizontal || k != n)
+          EXPECT_EQ(segmentsOf(h ? l->horizontal[k] : l->vertical[k]), before[h][k]) << "round " << round;
+    ASSERT_EQ(horizontal ? createHorizontalBorder(s.t, n, 0) : createVerticalBorder(s.t, n, 0), 0);
+    for (int h = 0; h < 2; h++)
+      for (int k = 0; k <= (h ? rows : columns); k++)
+        EXPECT_EQ(segmentsOf(h ? l->horizontal[k] : l->vertical[k]), before[h][k]) << "round " << round;
   }
 }
 

@@ -179,8 +179,11 @@ std::string referenceWalk(CompactTable *t) {
 
 TEST(CellFills, TheWalkMatchesAScanOfEveryAddressOnRandomSheets) {
   std::mt19937 random(7);
-  for (int round = 0; round < 40; round++) {
-    int rows = 1 + (int)(random() % 40), columns = 1 + (int)(random() % 20);
+  // Later rounds: tall sheets with runs over many rows and few cells, where
+  // the walk passes over rows painted like a quiet row before them.
+  for (int round = 0; round < 80; round++) {
+    bool tall = round >= 40;
+    int rows = 1 + (int)(random() % (tall ? 400 : 40)), columns = 1 + (int)(random() % 20);
     Sheet s(rows, columns);
     uint16_t xfs[6];
     for (int i = 0; i < 6; i++) xfs[i] = i < 2 ? (uint16_t)i : s.solid((uint8_t)(20 + i));
@@ -188,12 +191,12 @@ TEST(CellFills, TheWalkMatchesAScanOfEveryAddressOnRandomSheets) {
     for (int i = pick(30); i > 0; i--) s.put(pick(rows + 3), pick(columns + 2), xfs[pick(6)]);
     for (int i = pick(8); i > 0; i--) {
       int r = pick(rows + 2) - 1, c = pick(columns + 2) - 1;
-      CompactTable_DefaultRun run = {r, c, r + pick(6) - 1, c + pick(6) - 1, xfs[pick(6)]};
+      CompactTable_DefaultRun run = {r, c, r + pick(tall ? 300 : 6) - 1, c + pick(6) - 1, xfs[pick(6)]};
       ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &run), 0);
     }
     for (int i = pick(10); i > 0; i--) {
       int r = pick(rows + 2) - 1, c = pick(columns + 2) - 1; // overlapping, inverted and outside areas too
-      CompactTable_MergeArea m = {c, r, c + pick(5) - 1, r + pick(5) - 1};
+      CompactTable_MergeArea m = {c, r, c + pick(5) - 1, r + pick(tall ? 50 : 5) - 1};
       ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
     }
     if (pick(4) == 0) s.t->sizes->rowsInUse = pick(rows);

@@ -440,6 +440,43 @@ TEST_F(SsmlSheet, BordersGridAndCentreAcross) {
             0);
 }
 
+// A span of every column styled with borders over a sheet reaching its
+// last column: the lines under it are alike and share one block each way,
+// the lines at the one cell have their own segments, and the sheet holds a
+// handful of blocks, not one per line.
+TEST_F(SsmlSheet, LinesUnderAColumnSpanStyledAlikeShareOneBlock) {
+  std::string styles =
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+      "<borders count=\"3\"><border/><border><left style=\"thin\"/><top style=\"thin\"/></border>"
+      "<border><bottom style=\"thick\"/></border></borders>"
+      "<cellXfs count=\"3\"><xf/><xf borderId=\"1\" applyBorder=\"1\"/><xf borderId=\"2\" applyBorder=\"1\"/>"
+      "</cellXfs>";
+  writeSheet("<cols><col min=\"1\" max=\"16384\" style=\"1\"/></cols>"
+             "<sheetData><row r=\"2000\"><c r=\"XFD2000\" s=\"2\"><v>1</v></c></row></sheetData>",
+             styles);
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              const CompactTable_BorderLists *l = t->borders;
+              ASSERT_EQ(t->sizes->columnCount, 16384);
+              int32_t rows = t->sizes->rowCount;
+              ASSERT_GE(rows, 2000);
+              const CompactTable_BorderLine &first = l->horizontal[0];
+              ASSERT_EQ(first.count, 1);
+              EXPECT_EQ(first.segments[0].style, CompactTable_Line_Thin);
+              EXPECT_EQ(first.segments[0].last, 16383);
+              // The cell (row 1999) has no top: the line above it differs too.
+              for (int32_t r = 0; r < rows; r++)
+                if (r != 1999 && r != 2000) EXPECT_EQ(l->horizontal[r].segments, first.segments) << r;
+              // Below the cell: its thick bottom, then the column's thin tops.
+              ASSERT_EQ(l->horizontal[2000].count, 2);
+              EXPECT_EQ(l->horizontal[2000].segments[1].style, CompactTable_Line_Thick);
+              EXPECT_FALSE(CompactTable_BorderLine_equal(&l->horizontal[2000], &first));
+              for (int32_t c = 1; c < 16383; c++) EXPECT_EQ(l->vertical[c].segments, l->vertical[0].segments) << c;
+              EXPECT_LT(l->sharedCount, 8);
+            }),
+            0);
+}
+
 TEST_F(SsmlSheet, Formulas) {
   writeSheet("<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A3\" si=\"0\">B1+$C$1</f><v>1</v></c></row>"
              "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>1</v></c></row>"
