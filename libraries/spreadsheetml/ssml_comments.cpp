@@ -470,7 +470,7 @@ void XMLCALL vmlStart(void *user, const char *name, const char **attributes) {
   uint8_t cell = worksheetVml(c) ? noteCellCode(c, name) : 0;
   if ((isAnchor(id) && worksheetVml(c)) || cell != 0) {
     Ssml_Utils_freeTempBuffer(&c->text);
-    Ssml_Utils_pushElement(&c->stack, cell != 0 ? cell : Ssml_El_Anchor);
+    Ssml_Utils_pushElement(&c->stack, cell != 0 ? cell : (uint8_t)Ssml_El_Anchor);
     return;
   }
   Ssml_fail(c, Vml_startElement(c->vml, id, name, attributes));
