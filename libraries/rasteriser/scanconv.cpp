@@ -24,6 +24,10 @@ int32_t clamp32(int64_t v) {
   return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int32_t)v;
 }
 
+// a x b in 16.16, clamped where fix16_mul would wrap (a wide stroke must not
+// turn into a negative one).
+int32_t mulClamped(int32_t a, int32_t b) { return clamp32(((int64_t)a * b) >> 16); }
+
 /* ---- counting pass ------------------------------------------------------------------------ */
 
 struct CountContext {
@@ -111,8 +115,30 @@ int renderPiece(const int32_t *point, void *context, const int32_t *, const int3
   return 0;
 }
 
+// 1 when a curve (record at curve, points after the start) leaves no
+// intercept a flattening would not: wholly above or below the rows, it
+// leaves none; wholly left of x 0, where every intercept is clamped to 0,
+// its chord crosses each row as often, in the same directions, as it does.
+// The chord is rendered then.
+int renderCurveAsChord(RenderContext *c, const int32_t *curve, int points) {
+  const int64_t S = (int64_t)1 << c->shift, bottom = (int64_t)c->count * S;
+  int left = 1, above = 1, below = 1;
+  for (int i = 0; i <= points; i++) {
+    int word = i == 0 ? 0 : 1 + 2 * i;
+    int64_t x = curve[word], y = (int64_t)curve[word + 1] + c->y;
+    left &= x < 0;
+    above &= y <= 0;
+    below &= y >= bottom;
+  }
+  if (above || below) return 1;
+  if (!left) return 0;
+  renderEdge(c, curve[0], curve[1], curve[2 * points + 1], curve[2 * points + 2]);
+  return 1;
+}
+
 int renderQuadraticFn(const int32_t *points, void *context, const int32_t *, const int32_t *) {
   RenderContext *c = (RenderContext *)context;
+  if (renderCurveAsChord(c, points - 3, 2)) return 0;
   c->px = points[-3];
   c->py = points[-2];
   return Wasp_Quadratic_split(points - 3, renderPiece, c);
@@ -120,6 +146,7 @@ int renderQuadraticFn(const int32_t *points, void *context, const int32_t *, con
 
 int renderBezierFn(const int32_t *points, void *context, const int32_t *, const int32_t *) {
   RenderContext *c = (RenderContext *)context;
+  if (renderCurveAsChord(c, points - 3, 3)) return 0;
   c->px = points[-3];
   c->py = points[-2];
   return Wasp_Bezier_split(points - 3, renderPiece, c);
@@ -369,19 +396,19 @@ int Wasp_Path_prepare(const Wasp_Figure *figure, Wasp_Screen *screen, int32_t or
     uint32_t m = ceilLog2(big ? big : 1);
     int32_t fs = clamp32((int64_t)((((uint64_t)1 << m) * factor) >> 16));
     Wasp_Stroke record = figure->shape.path.stroke;
-    record.width = fix16_mul(record.width, fs);
-    record.mitreLimit = fix16_mul(record.mitreLimit, fs);
-    record.triangleHalfBase = fix16_mul(record.triangleHalfBase, fs);
-    record.triangleLength = fix16_mul(record.triangleLength, fs);
+    record.width = mulClamped(record.width, fs);
+    record.mitreLimit = mulClamped(record.mitreLimit, fs);
+    record.triangleHalfBase = mulClamped(record.triangleHalfBase, fs);
+    record.triangleLength = mulClamped(record.triangleLength, fs);
     if ((record.flags & 1) && record.width < 256) record.width = 256;
-    t.tx = fix16_mul(t.tx, fs);
-    t.ty = fix16_mul(t.ty, fs);
+    t.tx = mulClamped(t.tx, fs);
+    t.ty = mulClamped(t.ty, fs);
     Wasp_Transform_scale(&t, clamp32((int64_t)1 << (32 - m)));
     BoundingBox box = {clamp32(-(int64_t)originX * 256), clamp32(-(int64_t)originY * 256),
                        clamp32(((int64_t)screen->colour.width - originX) * 256),
                        clamp32(((int64_t)screen->colour.height - originY) * 256)};
     BoundingBox_transformInverse(&box, &t);
-    int64_t k = record.width;
+    int64_t k = record.width < 0 ? -(int64_t)record.width : record.width; // either side
     uint32_t join = (record.flags >> 1) & 3, startCap = (record.flags >> 3) & 3,
              endCap = (record.flags >> 5) & 3;
     if (join == Wasp_Stroke_Join_Mitre) k = max64(k, ((int64_t)record.mitreLimit + 1) >> 1);
@@ -454,16 +481,16 @@ int Wasp_Path_getRenderBox(void *context, const Wasp_Figure *figure, int32_t res
   if (big == 0) return Error_Wasp_PathUnusable;
   int32_t fs = clamp32((int64_t)((factor * big) >> 16));
   Wasp_Stroke record = figure->shape.path.stroke;
-  record.width = fix16_mul(record.width, fs);
-  record.mitreLimit = fix16_mul(record.mitreLimit, fs);
-  record.triangleHalfBase = fix16_mul(record.triangleHalfBase, fs);
-  record.triangleLength = fix16_mul(record.triangleLength, fs);
+  record.width = mulClamped(record.width, fs);
+  record.mitreLimit = mulClamped(record.mitreLimit, fs);
+  record.triangleHalfBase = mulClamped(record.triangleHalfBase, fs);
+  record.triangleLength = mulClamped(record.triangleLength, fs);
   if ((record.flags & 1) && record.width < 256) record.width = 256;
   const Wasp_Transform scale = {fs, 0, 0, fs, 0, 0};
   int err = Wasp_Path_getStrokeBox(context, path, box, &scale, &record);
   if (err || box->x0 > box->x1 || box->y0 > box->y1) return err;
-  t.tx = fix16_mul(t.tx, fs);
-  t.ty = fix16_mul(t.ty, fs);
+  t.tx = mulClamped(t.tx, fs);
+  t.ty = mulClamped(t.ty, fs);
   int32_t inverse = clamp32((int64_t)(((uint64_t)1 << 32) / big));
   const Wasp_Transform shrink = {inverse, 0, 0, inverse, 0, 0};
   Wasp_Transform_update(&t, &shrink);
