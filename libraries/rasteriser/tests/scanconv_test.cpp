@@ -306,6 +306,22 @@ TEST(ScanConvert, AWindowKeepsOnlyWhatItsRowsShow) {
   }
 }
 
+// A stroke width scaled up with a large transform saturates instead of
+// wrapping: 4 units under a scale of 16,384 is a stroke far wider than the
+// line is long, not one of no width.
+TEST(ScanConvert, ScaledStrokeWidthsSaturate) {
+  Fixture f;
+  ASSERT_EQ(Wasp_Path_moveTo(f.path, 0, 0), 0);
+  ASSERT_EQ(Wasp_Path_lineTo(f.path, 10 * P, 0), 0);
+  Wasp_Transform t = {1 << 30, 0, 0, 1 << 30, 0, 0};
+  f.figure.shape.path.transform = &t;
+  f.figure.shape.path.stroked = 1;
+  f.figure.shape.path.stroke = {WASP_STROKE_FLAGS(0, 0, 0), 1 << 18, 0, 0, 0, nullptr};
+  BoundingBox box;
+  ASSERT_EQ(Wasp_Path_getRenderBox(nullptr, &f.figure, kRes, &box), 0);
+  EXPECT_GT((int64_t)box.y1 - box.y0, (int64_t)box.x1 - box.x0);
+}
+
 TEST(ScanConvert, AllocationFailuresEndCleanly) {
   Fixture f;
   f.polygon({{1, 1}, {30, 2}, {12, 40}});
