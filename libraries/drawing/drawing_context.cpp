@@ -17,6 +17,14 @@
 
 int32_t Drawing_toInt(double v) { return Escher_fromDouble(v); }
 
+int Drawing_placedBoxFits(const Edr_Layout_StaticObject *o) {
+  const int64_t ends[4] = {(int64_t)o->box.x0 + o->dx, (int64_t)o->box.y0 + o->dy, (int64_t)o->box.x1 + o->dx,
+                           (int64_t)o->box.y1 + o->dy};
+  for (int64_t v : ends)
+    if (v < INT32_MIN || v > INT32_MAX) return 0;
+  return 1;
+}
+
 const Edr_Style_Property *Layout_Drawing_getProperty(Edr_Style_Property *const *values, int32_t n) {
   if (values == nullptr || n < 0 || n >= Drawing_ValueCount) return nullptr;
   return values[n];

@@ -169,3 +169,7 @@ double adjustAngle(double angle, double wR, double hR);
 
 // Double to integer: NaN gives 0, values clamp to +-2^30.
 int32_t Drawing_toInt(double v);
+// 1 when the object's box moved by its offset (dx, dy) still fits 32-bit
+// coordinates; an object placed outside them cannot be joined into a block
+// box or drawn, so its caller leaves it out.
+int Drawing_placedBoxFits(const Edr_Layout_StaticObject *object);

@@ -41,6 +41,9 @@ int Wasp_Path_display(Wasp_FigurePrepared *prepared, const Wasp_Plotter *plotter
   // Rows from the band's bottom edge (relative to the clip's top) upwards.
   int64_t bottom = (int64_t)prepared->height - prepared->rowsDone - band;
   e.y = (int32_t)(-bottom * 256);
+  // Only the drawn window is read.
+  int64_t left = (int64_t)(intptr_t)prepared->shape[4], right = left + prepared->width;
+  if (left >= 0 && right > left && right <= INT32_MAX) e.x0 = (int32_t)left, e.x1 = (int32_t)right;
   int err = Wasp_Path_scanConvert(prepared->shape, &e);
   if (err) return err;
   return Wasp_EdgeBuffer_display(row, rowStride, colour, colourStride, alpha, alphaStride,
@@ -76,6 +79,8 @@ int Wasp_Path_checkPoint(Wasp_FigurePrepared *prepared, int32_t, int32_t, int *h
   Wasp_EdgeBuffer e = {};
   int level = (int)prepared->shape[1];
   e.count = 1 << level;
+  int64_t left = (int64_t)(intptr_t)prepared->shape[4];
+  if (left >= 0 && left < INT32_MAX) e.x0 = (int32_t)left, e.x1 = (int32_t)left + 1;
   int err = Wasp_Path_scanConvert(prepared->shape, &e);
   if (err) return err;
   uint8_t c[8] = {};

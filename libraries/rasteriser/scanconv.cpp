@@ -24,6 +24,10 @@ int32_t clamp32(int64_t v) {
   return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int32_t)v;
 }
 
+// a x b in 16.16, clamped where fix16_mul would wrap (a wide stroke must not
+// turn into a negative one).
+int32_t mulClamped(int32_t a, int32_t b) { return clamp32(((int64_t)a * b) >> 16); }
+
 /* ---- counting pass ------------------------------------------------------------------------ */
 
 struct CountContext {
@@ -87,6 +91,7 @@ struct RenderContext {
   int64_t y;
   int shift;
   int64_t px, py; // the last point handed to a flattener's sink
+  int64_t left, right; // path x of the window read ([INT64_MIN, INT64_MAX]: all)
 };
 
 void renderEdge(RenderContext *c, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
@@ -111,18 +116,81 @@ int renderPiece(const int32_t *point, void *context, const int32_t *, const int3
   return 0;
 }
 
+// 1 when a curve (record at curve, points after the start) leaves no
+// intercept a flattening would not: wholly above or below the rows, it
+// leaves none; wholly left or wholly right of the window read, where only
+// the net direction and the parity of a row's crossings matter, its chord
+// (with the same ends) crosses each row with the same net direction and
+// parity as it does. The chord is rendered then.
+int renderCurveAsChord(RenderContext *c, const int32_t *curve, int points) {
+  const int64_t S = (int64_t)1 << c->shift, bottom = (int64_t)c->count * S;
+  int left = 1, right = 1, above = 1, below = 1;
+  for (int i = 0; i <= points; i++) {
+    int word = i == 0 ? 0 : 1 + 2 * i;
+    int64_t x = curve[word], y = (int64_t)curve[word + 1] + c->y;
+    left &= x < 0 || x <= c->left;
+    right &= x >= c->right;
+    above &= y <= 0;
+    below &= y >= bottom;
+  }
+  if (above || below) return 1;
+  if (!left && !right) return 0;
+  renderEdge(c, curve[0], curve[1], curve[2 * points + 1], curve[2 * points + 2]);
+  return 1;
+}
+
+// 1 when a curve's control points spread over more than twice the window's
+// width or the rows' height: it is halved before it is flattened, so that
+// the parts outside are cut to chords rather than flattened.
+int curveIsLarge(const RenderContext *c, const int32_t *curve, int points) {
+  int64_t x0 = curve[0], x1 = curve[0], y0 = curve[1], y1 = curve[1];
+  for (int i = 1; i <= points; i++) {
+    x0 = min64(x0, curve[1 + 2 * i]), x1 = max64(x1, curve[1 + 2 * i]);
+    y0 = min64(y0, curve[2 + 2 * i]), y1 = max64(y1, curve[2 + 2 * i]);
+  }
+  const int64_t rows = (int64_t)c->count << c->shift;
+  bool wide = c->right != INT64_MAX && c->left != INT64_MIN && x1 - x0 > 2 * (c->right - c->left);
+  return wide || y1 - y0 > 2 * rows;
+}
+
+int32_t half(int64_t a, int64_t b) { return (int32_t)((a + b) >> 1); }
+
+int renderCurve(RenderContext *c, const int32_t *curve, int points, int depth) {
+  if (renderCurveAsChord(c, curve, points)) return 0;
+  if (depth < 32 && curveIsLarge(c, curve, points)) {
+    // De Casteljau at one half: first and second share the middle point.
+    int32_t first[9] = {}, second[9] = {};
+    int32_t px[4], py[4];
+    for (int i = 0; i <= points; i++) {
+      int word = i == 0 ? 0 : 1 + 2 * i;
+      px[i] = curve[word], py[i] = curve[word + 1];
+    }
+    int32_t lx[4], ly[4], rx[4], ry[4];
+    lx[0] = px[0], ly[0] = py[0], rx[points] = px[points], ry[points] = py[points];
+    for (int level = 1; level <= points; level++) {
+      for (int i = 0; i + level <= points; i++) px[i] = half(px[i], px[i + 1]), py[i] = half(py[i], py[i + 1]);
+      lx[level] = px[0], ly[level] = py[0];
+      rx[points - level] = px[points - level], ry[points - level] = py[points - level];
+    }
+    for (int i = 0; i <= points; i++) {
+      int word = i == 0 ? 0 : 1 + 2 * i;
+      first[word] = lx[i], first[word + 1] = ly[i];
+      second[word] = rx[i], second[word + 1] = ry[i];
+    }
+    int error = renderCurve(c, first, points, depth + 1);
+    return error ? error : renderCurve(c, second, points, depth + 1);
+  }
+  c->px = curve[0];
+  c->py = curve[1];
+  return points == 3 ? Wasp_Bezier_split(curve, renderPiece, c) : Wasp_Quadratic_split(curve, renderPiece, c);
+}
+
 int renderQuadraticFn(const int32_t *points, void *context, const int32_t *, const int32_t *) {
-  RenderContext *c = (RenderContext *)context;
-  c->px = points[-3];
-  c->py = points[-2];
-  return Wasp_Quadratic_split(points - 3, renderPiece, c);
+  return renderCurve((RenderContext *)context, points - 3, 2, 0);
 }
 
 int renderBezierFn(const int32_t *points, void *context, const int32_t *, const int32_t *) {
-  RenderContext *c = (RenderContext *)context;
-  c->px = points[-3];
-  c->py = points[-2];
-  return Wasp_Bezier_split(points - 3, renderPiece, c);
+  return renderCurve((RenderContext *)context, points - 3, 3, 0);
 }
 
 void fillTable(Wasp_Path_ElementFn table[16], int fillMode, Wasp_Path_ElementFn close,
@@ -148,6 +216,72 @@ int walk(const Wasp_Path *path, const Wasp_Path_ElementFn table[16], void *conte
   if (path->state == Wasp_PathState_Compressed)
     return Wasp_Path_processCompressedElements(path, table, context);
   return Wasp_Path_processElements(path, table, context);
+}
+
+// Heap sort of n intercepts by x.
+void sortRun(uint32_t *a, int32_t n) {
+  auto key = [&](int32_t i) { return a[i] & (uint32_t)Wasp_Intercept_XMask; };
+  auto sift = [&](int32_t i, int32_t end) {
+    for (;;) {
+      int32_t c = 2 * i + 1;
+      if (c >= end) return;
+      if (c + 1 < end && key(c + 1) > key(c)) c++;
+      if (key(c) <= key(i)) return;
+      uint32_t t = a[i];
+      a[i] = a[c];
+      a[c] = t;
+      i = c;
+    }
+  };
+  for (int32_t i = n / 2 - 1; i >= 0; i--) sift(i, n);
+  for (int32_t end = n - 1; end > 0; end--) {
+    uint32_t t = a[0];
+    a[0] = a[end];
+    a[end] = t;
+    sift(0, end);
+  }
+}
+
+// Sorts each row's intercepts by x for a reader of the window [lo, hi]
+// only: an x outside it is moved to its nearer end first, which changes no
+// span inside it. A row with many intercepts for the window's width is
+// sorted by counting, through scratch (2 x (hi - lo + 1) words, or null),
+// and each x keeps only what the rule sees of the intercepts there: the net
+// crossings for non-zero winding, one or none for even-odd (every row of a
+// filled path is balanced, so the spans stay as they were).
+void sortRowsInWindow(uint32_t **rows, int32_t count, uint32_t lo, uint32_t hi, int evenOdd,
+                      uint32_t *scratch) {
+  const uint32_t range = hi - lo + 1, down = (uint32_t)Wasp_Intercept_Down;
+  for (int32_t r = 0; r < count; r++) {
+    uint32_t *a = rows[r] + 1;
+    uint32_t n = rows[r][0];
+    for (uint32_t i = 0; i < n; i++) {
+      uint32_t x = a[i] & (uint32_t)Wasp_Intercept_XMask;
+      if (x < lo) a[i] = (a[i] & down) | lo;
+      else if (x > hi) a[i] = (a[i] & down) | hi;
+    }
+    if (scratch == nullptr || n < 64 || (uint64_t)n * 4 < range) {
+      sortRun(a, (int32_t)n);
+      continue;
+    }
+    uint32_t *ups = scratch, *downs = scratch + range;
+    memset(scratch, 0, (size_t)range * 2 * sizeof(uint32_t));
+    for (uint32_t i = 0; i < n; i++) {
+      uint32_t k = (a[i] & (uint32_t)Wasp_Intercept_XMask) - lo;
+      if (a[i] & down) downs[k]++;
+      else ups[k]++;
+    }
+    uint32_t m = 0;
+    for (uint32_t k = 0; k < range; k++) {
+      if (evenOdd) {
+        if ((ups[k] + downs[k]) & 1) a[m++] = lo + k;
+        continue;
+      }
+      uint32_t v = (lo + k) | (ups[k] >= downs[k] ? 0 : down);
+      for (uint32_t j = ups[k] >= downs[k] ? ups[k] - downs[k] : downs[k] - ups[k]; j > 0; j--) a[m++] = v;
+    }
+    rows[r][0] = m;
+  }
 }
 
 uint32_t ceilLog2(uint32_t v) {
@@ -192,12 +326,21 @@ void Wasp_initBuffer(uint32_t **rowTable, uint32_t *storage, int32_t n) {
   }
 }
 
-int Wasp_Path_render(const Wasp_Path *path, uint32_t **rows, int32_t count, int32_t y,
-                     int level, int fillMode) {
-  RenderContext c = {rows, count, y, 8 - level, 0, 0};
+namespace {
+
+int renderPath(const Wasp_Path *path, uint32_t **rows, int32_t count, int32_t y, int level,
+               int fillMode, int64_t left, int64_t right) {
+  RenderContext c = {rows, count, y, 8 - level, 0, 0, left, right};
   Wasp_Path_ElementFn table[16];
   fillTable(table, fillMode, renderCloseFn, renderLineFn, renderQuadraticFn, renderBezierFn);
   return walk(path, table, &c);
+}
+
+} // namespace
+
+int Wasp_Path_render(const Wasp_Path *path, uint32_t **rows, int32_t count, int32_t y,
+                     int level, int fillMode) {
+  return renderPath(path, rows, count, y, level, fillMode, INT64_MIN, INT64_MAX);
 }
 
 void Wasp_renderLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t **rows,
@@ -270,30 +413,7 @@ void Wasp_renderLine(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t **
 }
 
 void Wasp_sortIntercepts(uint32_t **rows, int32_t count) {
-  for (int32_t r = 0; r < count; r++) {
-    uint32_t *a = rows[r] + 1;
-    int32_t n = (int32_t)rows[r][0];
-    auto key = [&](int32_t i) { return a[i] & (uint32_t)Wasp_Intercept_XMask; };
-    auto sift = [&](int32_t i, int32_t end) {
-      for (;;) {
-        int32_t c = 2 * i + 1;
-        if (c >= end) return;
-        if (c + 1 < end && key(c + 1) > key(c)) c++;
-        if (key(c) <= key(i)) return;
-        uint32_t t = a[i];
-        a[i] = a[c];
-        a[c] = t;
-        i = c;
-      }
-    };
-    for (int32_t i = n / 2 - 1; i >= 0; i--) sift(i, n);
-    for (int32_t end = n - 1; end > 0; end--) {
-      uint32_t t = a[0];
-      a[0] = a[end];
-      a[end] = t;
-      sift(0, end);
-    }
-  }
+  for (int32_t r = 0; r < count; r++) sortRun(rows[r] + 1, (int32_t)rows[r][0]);
 }
 
 /* ---- scan conversion ------------------------------------------------------------------------ */
@@ -324,9 +444,23 @@ int Wasp_Path_scanConvert(const uintptr_t *setup, Wasp_EdgeBuffer *edgeBuffer) {
   edgeBuffer->size = size;
   edgeBuffer->data = (uint32_t *)((char *)block + tableBytes);
   Wasp_initBuffer(rows, edgeBuffer->data, count);
-  error = Wasp_Path_render(path, rows, count, edgeBuffer->y, level, fillMode);
+  // With a window to read (x0 to x1, in pixels from the buffer's left),
+  // only how often and which way the rows are crossed matters outside it.
+  int64_t lo = (int64_t)edgeBuffer->x0 << level, hi = (int64_t)edgeBuffer->x1 << level;
+  bool window = edgeBuffer->x0 >= 0 && hi > lo && hi <= (int64_t)Wasp_Intercept_XMask;
+  error = window ? renderPath(path, rows, count, edgeBuffer->y, level, fillMode, lo << (8 - level),
+                              hi << (8 - level))
+                 : renderPath(path, rows, count, edgeBuffer->y, level, fillMode, INT64_MIN, INT64_MAX);
   if (error) return error;
-  Wasp_sortIntercepts(rows, count);
+  if (window) {
+    uint32_t *scratch = nullptr;
+    if (hi - lo < Wasp_ScanConvert_MaxCountingRange)
+      scratch = (uint32_t *)Pal_Mem_malloc((size_t)(hi - lo + 1) * 2 * sizeof(uint32_t));
+    sortRowsInWindow(rows, count, (uint32_t)lo, (uint32_t)hi, setup[2] == 1, scratch);
+    Pal_Mem_free(scratch);
+  } else {
+    Wasp_sortIntercepts(rows, count);
+  }
   edgeBuffer->lastRowGroup = rows + count - (1 << level);
   if (edgeBuffer->lastRowGroup < rows) edgeBuffer->lastRowGroup = rows;
   edgeBuffer->rule = (int32_t)setup[2];
@@ -369,19 +503,19 @@ int Wasp_Path_prepare(const Wasp_Figure *figure, Wasp_Screen *screen, int32_t or
     uint32_t m = ceilLog2(big ? big : 1);
     int32_t fs = clamp32((int64_t)((((uint64_t)1 << m) * factor) >> 16));
     Wasp_Stroke record = figure->shape.path.stroke;
-    record.width = fix16_mul(record.width, fs);
-    record.mitreLimit = fix16_mul(record.mitreLimit, fs);
-    record.triangleHalfBase = fix16_mul(record.triangleHalfBase, fs);
-    record.triangleLength = fix16_mul(record.triangleLength, fs);
+    record.width = mulClamped(record.width, fs);
+    record.mitreLimit = mulClamped(record.mitreLimit, fs);
+    record.triangleHalfBase = mulClamped(record.triangleHalfBase, fs);
+    record.triangleLength = mulClamped(record.triangleLength, fs);
     if ((record.flags & 1) && record.width < 256) record.width = 256;
-    t.tx = fix16_mul(t.tx, fs);
-    t.ty = fix16_mul(t.ty, fs);
+    t.tx = mulClamped(t.tx, fs);
+    t.ty = mulClamped(t.ty, fs);
     Wasp_Transform_scale(&t, clamp32((int64_t)1 << (32 - m)));
     BoundingBox box = {clamp32(-(int64_t)originX * 256), clamp32(-(int64_t)originY * 256),
                        clamp32(((int64_t)screen->colour.width - originX) * 256),
                        clamp32(((int64_t)screen->colour.height - originY) * 256)};
     BoundingBox_transformInverse(&box, &t);
-    int64_t k = record.width;
+    int64_t k = record.width < 0 ? -(int64_t)record.width : record.width; // either side
     uint32_t join = (record.flags >> 1) & 3, startCap = (record.flags >> 3) & 3,
              endCap = (record.flags >> 5) & 3;
     if (join == Wasp_Stroke_Join_Mitre) k = max64(k, ((int64_t)record.mitreLimit + 1) >> 1);
@@ -454,16 +588,16 @@ int Wasp_Path_getRenderBox(void *context, const Wasp_Figure *figure, int32_t res
   if (big == 0) return Error_Wasp_PathUnusable;
   int32_t fs = clamp32((int64_t)((factor * big) >> 16));
   Wasp_Stroke record = figure->shape.path.stroke;
-  record.width = fix16_mul(record.width, fs);
-  record.mitreLimit = fix16_mul(record.mitreLimit, fs);
-  record.triangleHalfBase = fix16_mul(record.triangleHalfBase, fs);
-  record.triangleLength = fix16_mul(record.triangleLength, fs);
+  record.width = mulClamped(record.width, fs);
+  record.mitreLimit = mulClamped(record.mitreLimit, fs);
+  record.triangleHalfBase = mulClamped(record.triangleHalfBase, fs);
+  record.triangleLength = mulClamped(record.triangleLength, fs);
   if ((record.flags & 1) && record.width < 256) record.width = 256;
   const Wasp_Transform scale = {fs, 0, 0, fs, 0, 0};
   int err = Wasp_Path_getStrokeBox(context, path, box, &scale, &record);
   if (err || box->x0 > box->x1 || box->y0 > box->y1) return err;
-  t.tx = fix16_mul(t.tx, fs);
-  t.ty = fix16_mul(t.ty, fs);
+  t.tx = mulClamped(t.tx, fs);
+  t.ty = mulClamped(t.ty, fs);
   int32_t inverse = clamp32((int64_t)(((uint64_t)1 << 32) / big));
   const Wasp_Transform shrink = {inverse, 0, 0, inverse, 0, 0};
   Wasp_Transform_update(&t, &shrink);

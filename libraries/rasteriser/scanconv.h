@@ -20,6 +20,8 @@ struct Wasp_Screen;
 enum { Wasp_EdgeBuffer_MaxRows = 65536 };
 // Largest block the scan converter asks of work buffer 0 (bytes).
 enum : size_t { Wasp_ScanConvert_MaxBytes = (size_t)64 << 20 };
+// Widest window (in sub-pixels) whose rows may be sorted by counting.
+enum : int64_t { Wasp_ScanConvert_MaxCountingRange = (int64_t)1 << 16 };
 
 // Puts a path figure into device space in the screen's work path and fills
 // prepared->shape: {work path, level, rule, screen, x offset, fill mode}.
@@ -39,7 +41,12 @@ int Wasp_Path_getRenderBox(void *context, const Wasp_Figure *figure, int32_t res
                            BoundingBox *box);
 
 // Scan-converts the prepared path (setup = prepared->shape) into the
-// screen's work buffer 0; the caller sets edgeBuffer->count and ->y.
+// screen's work buffer 0; the caller sets edgeBuffer->count and ->y, and
+// may set ->x0 < ->x1 to the pixel columns (from the buffer's left) that
+// are ever read: intercepts outside them are then moved to the nearer
+// edge, curves wholly outside them are cut to their chords, and a row's
+// intercepts at one x keep only what the fill rule sees of them, which
+// leaves the coverage inside as it was and bounds what is sorted.
 // 0, 1 (out of memory or over the size cap) or the walk's error (259).
 int Wasp_Path_scanConvert(const uintptr_t *setup, Wasp_EdgeBuffer *edgeBuffer);
 

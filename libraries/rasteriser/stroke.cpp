@@ -2,6 +2,7 @@
 #include "libraries/rasteriser/stroke.h"
 
 #include <limits.h>
+#include <string.h>
 
 #include "libraries/platform/error.h"
 #include "libraries/rasteriser/dash.h"
@@ -532,6 +533,48 @@ void Wasp_StrokeBox_stroke(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Bound
   for (int i = 0; i < 4; i++) BoundingBox_update(box, quad[i]);
 }
 
+namespace {
+
+// Removes from a dashed path (moves and lines, points already transformed)
+// every dash whose points all lie beyond one side of clip: clip reaches as
+// far as the stroke does, so such a dash draws nothing there. A path with
+// other elements is left as it is.
+void dropDashesBeyond(Wasp_Path *path, const BoundingBox *clip) {
+  if (path->state == Wasp_PathState_Compressed || clip->x0 > clip->x1 || clip->y0 > clip->y1) return;
+  for (const int32_t *w = path->data; w < path->end; w += 3)
+    if ((*w != Wasp_PathTag_Move && *w != Wasp_PathTag_Line) || path->end - w < 3) return;
+  int32_t *write = path->data, *last = nullptr;
+  uint32_t count = 0;
+  for (int32_t *w = path->data; w < path->end;) {
+    int32_t *piece = w;
+    uint32_t elements = 0;
+    int left = 1, right = 1, below = 1, above = 1;
+    do {
+      int32_t x = w[1], y = w[2];
+      left &= x < clip->x0;
+      right &= x > clip->x1;
+      above &= y < clip->y0;
+      below &= y > clip->y1;
+      w += 3;
+      elements++;
+    } while (w < path->end && *w != Wasp_PathTag_Move);
+    if (left || right || above || below) continue;
+    size_t words = (size_t)(w - piece);
+    if (write != piece) memmove(write, piece, words * sizeof(int32_t));
+    last = write + words - 3;
+    write += words;
+    count += elements;
+  }
+  path->end = write;
+  path->count = count;
+  path->lastMove = nullptr;
+  path->state = last == nullptr              ? Wasp_PathState_Closed
+                : *last == Wasp_PathTag_Move ? Wasp_PathState_Moved
+                                             : Wasp_PathState_Line;
+}
+
+} // namespace
+
 int Wasp_Path_stroke(void *context, const Wasp_Path *path, Wasp_Path *out,
                      const Wasp_Transform *transform, const Wasp_Stroke *record, int32_t dashScale,
                      const BoundingBox *clip) {
@@ -546,6 +589,7 @@ int Wasp_Path_stroke(void *context, const Wasp_Path *path, Wasp_Path *out,
     if (error == 0)
       error = Wasp_Path_dash(context, path, dashed, transform, record->dashPattern, dashScale);
     if (error) goto done;
+    if (clip) dropDashesBeyond(dashed, clip);
     Wasp_Transform_setId(&s.t);
     path = dashed;
   }

@@ -38,7 +38,8 @@ LayoutPathAttrs *chartPathAttrs(int stroke, int32_t width) {
 }
 
 // One path object at position: a stroke in line colour, or a fill in the
-// colour (which wins) or gradient. Nothing to paint: 0. The object owns
+// colour (which wins) or gradient. Nothing to paint, or a box that does not
+// fit 32-bit coordinates once placed: 0 with nothing added. The object owns
 // path when ownsPath is set; path is never destroyed here.
 int addPathToDisplayList(Layout_State *state, Wasp_Path *path, Point position, int stroke, int32_t width,
                          const Edr_Style_Color *fill, const Edr_Style_Gradient *gradient,
@@ -59,6 +60,10 @@ int addPathToDisplayList(Layout_State *state, Wasp_Path *path, Point position, i
   }
   o->dx = position.x;
   o->dy = position.y;
+  if (!Drawing_placedBoxFits(o)) {
+    Layout_PathObject_destroy(o); // the path stays the caller's
+    return 0;
+  }
   if (ownsPath) o->flags1 |= Layout_Flag1_OwnsData;
   if (state->list == nullptr || Edr_Layout_List_setZorder(state->list, Layout_ZOrder_Normal) == nullptr) {
     o->flags1 &= (uint8_t)~Layout_Flag1_OwnsData;

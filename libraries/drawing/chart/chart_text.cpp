@@ -134,6 +134,14 @@ int Layout_Chart_displayTextRelative(Layout_State *state, const Edr_Chart_TextPr
       o->dy = Drawing_toInt(-((double)b.y1 + dy));
     }
   }
+  if (err == 0 && !Drawing_placedBoxFits(o)) {
+    // Placed outside 32-bit coordinates: nothing to show.
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(o))->text = nullptr;
+    Edr_Layout_StaticObject_destroy(o);
+    Pal_Mem_free(attrs);
+    if (ownsText) Pal_Mem_free(text);
+    return 0;
+  }
   if (err == 0 && (state->list == nullptr || Edr_Layout_List_setZorder(state->list, Layout_ZOrder_Normal) == nullptr))
     err = state->list == nullptr ? Error_MissingArgument : Error_OutOfMemory;
   Pal_Mem_free(attrs);

@@ -327,4 +327,43 @@ TEST(ChartLegend, AHugeLegendDrawsOnlyWhatFitsItsBox) {
   Edr_Chart_destroy(chart);
 }
 
+// Faces whose placed box would leave 32-bit coordinates (a deep 3-D box at
+// the edge of the chart's range) are left out; the rest are drawn and the
+// block box stays ordered.
+TEST(ChartDraw, FacesPlacedOutside32BitCoordinatesAreLeftOut) {
+  struct Case {
+    Edr_Chart_Box box;
+    int32_t depth;
+    bool drawsAll;
+  } cases[] = {
+      {{1000, 1000, 5000, 4000}, 600, true},
+      {{1 << 29, 0, (1 << 29) + (1 << 30), 1 << 30}, INT32_MAX, false},
+      {{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30}, INT32_MIN, false},
+  };
+  const Edr_Chart_Box origin = {0, 0, 0, 0};
+  for (const Case &c : cases) {
+    BareLayout layout;
+    ASSERT_EQ(Layout_Chart_displayBox3dRelative(layout.state, &c.box, &origin, c.depth, 1, &Red, nullptr, &Black, 0, 0),
+              0);
+    int fills = layout.count(false), strokes = layout.count(true);
+    if (c.drawsAll) {
+      EXPECT_EQ(fills, 3);
+      EXPECT_EQ(strokes, 3);
+    } else {
+      EXPECT_LT(fills + strokes, 6) << c.depth;
+    }
+    for (Edr_Layout_Level *l = layout.state->list->first; l != nullptr; l = l->next)
+      for (Edr_Layout_StaticObject *o = l->first; o != nullptr; o = o->next) {
+        EXPECT_LE((int64_t)o->box.x1 + o->dx, INT32_MAX);
+        EXPECT_GE((int64_t)o->box.x0 + o->dx, INT32_MIN);
+        EXPECT_LE((int64_t)o->box.y1 + o->dy, INT32_MAX);
+        EXPECT_GE((int64_t)o->box.y0 + o->dy, INT32_MIN);
+      }
+    if (fills + strokes > 0) {
+      EXPECT_LE(layout.state->blockBox.x0, layout.state->blockBox.x1);
+      EXPECT_LE(layout.state->blockBox.y0, layout.state->blockBox.y1);
+    }
+  }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,73 @@ TEST(ScanConvert, ManyTallEdgesDrawWithinTheCapAndGiveTheMemoryBack) {
       EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), settled) << level << " " << rule;
     }
   }
+}
+
+// With the window it reads set, a row keeps only what the fill rule sees
+// of the intercepts outside it and at each x: 1,001 rectangles of
+// alternating turn, far wider than the screen, leave a few intercepts a row
+// instead of 2,002, and the coverage is the same as without the window.
+TEST(ScanConvert, AWindowKeepsOnlyWhatItsRowsShow) {
+  Fixture f;
+  for (int i = 0; i < 1001; i++) {
+    double l = -100000, r = 100000;
+    if (i % 2) f.polygon({{l, 10}, {r, 10}, {r, 20}, {l, 20}});
+    else f.polygon({{l, 10}, {l, 20}, {r, 20}, {r, 10}});
+    ASSERT_EQ(Wasp_Path_close(f.path), 0);
+  }
+  f.polygon({{30.5, 40}, {34, 40}, {34, 44}, {30.5, 44}});
+  for (int level : {0, 3}) {
+    for (int rule : {0, 1}) {
+      f.figure.shape.path.level = level;
+      f.figure.shape.path.fillRule = rule;
+      Wasp_FigurePrepared prepared = {};
+      BoundingBox clip = {0, 0, 64, 64};
+      ASSERT_EQ(Wasp_Path_prepare(&f.figure, f.screen, 0, 0, &prepared, &clip, nullptr), 0);
+      const int32_t xOffset = (int32_t)(intptr_t)prepared.shape[4], width = clip.x1 - clip.x0;
+      const int32_t height = clip.y1 - clip.y0;
+      std::vector<std::vector<uint8_t>> coverage[2];
+      uint32_t widest[2] = {0, 0};
+      for (int windowed = 0; windowed < 2; windowed++) {
+        Wasp_EdgeBuffer e = {};
+        e.count = height << level;
+        if (windowed) e.x0 = xOffset, e.x1 = xOffset + width;
+        ASSERT_EQ(Wasp_Path_scanConvert(prepared.shape, &e), 0);
+        for (int32_t r = 0; r < e.count; r++) widest[windowed] = std::max(widest[windowed], e.rows[r][0]);
+        Wasp_CoverageFn fn = Wasp_Coverage_get(level, e.rule);
+        for (int32_t row = 0; row < height; row++) {
+          std::vector<uint8_t> c(width + 8);
+          fn(c.data(), e.rows + ((int64_t)row << level), xOffset, width);
+          c.resize(width);
+          coverage[windowed].push_back(c);
+        }
+        Wasp_Screen_releaseEdgeBuffer(f.screen);
+      }
+      EXPECT_EQ(coverage[0], coverage[1]) << level << " " << rule;
+      EXPECT_GE(widest[0], 2002u);
+      EXPECT_LE(widest[1], 4u) << level << " " << rule;
+      // The band and the square are drawn.
+      int full = 0;
+      for (auto &row : coverage[1])
+        for (uint8_t v : row) full += v == 255;
+      EXPECT_EQ(full, 10 * 64 + 3 * 4) << level << " " << rule;
+    }
+  }
+}
+
+// A stroke width scaled up with a large transform saturates instead of
+// wrapping: 4 units under a scale of 16,384 is a stroke far wider than the
+// line is long, not one of no width.
+TEST(ScanConvert, ScaledStrokeWidthsSaturate) {
+  Fixture f;
+  ASSERT_EQ(Wasp_Path_moveTo(f.path, 0, 0), 0);
+  ASSERT_EQ(Wasp_Path_lineTo(f.path, 10 * P, 0), 0);
+  Wasp_Transform t = {1 << 30, 0, 0, 1 << 30, 0, 0};
+  f.figure.shape.path.transform = &t;
+  f.figure.shape.path.stroked = 1;
+  f.figure.shape.path.stroke = {WASP_STROKE_FLAGS(0, 0, 0), 1 << 18, 0, 0, 0, nullptr};
+  BoundingBox box;
+  ASSERT_EQ(Wasp_Path_getRenderBox(nullptr, &f.figure, kRes, &box), 0);
+  EXPECT_GT((int64_t)box.y1 - box.y0, (int64_t)box.x1 - box.x0);
 }
 
 TEST(ScanConvert, AllocationFailuresEndCleanly) {

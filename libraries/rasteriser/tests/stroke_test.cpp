@@ -273,6 +273,38 @@ TEST(Stroke, DashedStroke) {
   EXPECT_TRUE(stroke(line, r).empty());
 }
 
+// With a clip, the dashes wholly beyond one side of it are left out: a
+// dashed line two million units long keeps only the few dashes near the
+// clip instead of tens of thousands.
+TEST(Stroke, DashesBeyondTheClipAreLeftOut) {
+  const Words longLine = {9, -1000000, 0, 5, 1000000, 0};
+  int32_t pattern[] = {40, 20, -1};
+  Wasp_Stroke r = record(0, 0, 0);
+  r.dashPattern = pattern;
+  auto moves = [](const Words &out, int32_t *lo, int32_t *hi) {
+    int n = 0;
+    for (size_t i = 0; i < out.size(); i += 1 + 2 * (out[i] & 3))
+      if (out[i] == 9) {
+        n++;
+        *lo = std::min(*lo, out[i + 1]);
+        *hi = std::max(*hi, out[i + 1]);
+      }
+    return n;
+  };
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  EXPECT_GT(moves(stroke(longLine, r), &lo, &hi), 30000);
+  const BoundingBox clip = {-100, -100, 100, 100};
+  lo = INT32_MAX, hi = INT32_MIN;
+  int kept = moves(stroke(longLine, r, nullptr, &clip), &lo, &hi);
+  EXPECT_GE(kept, 3);
+  EXPECT_LE(kept, 5);
+  EXPECT_GE(lo, -100 - 40);
+  EXPECT_LE(hi, 100);
+  // Every dash of a line wholly above the clip goes.
+  const Words above = {9, -1000, -500, 5, 1000, -500};
+  EXPECT_TRUE(stroke(above, r, nullptr, &clip).empty());
+}
+
 static int strokeWorkload(void *) {
   Wasp_Path *src = NULL, *out = NULL;
   int error = Wasp_Path_create(&src, 0x10000);
