@@ -212,10 +212,9 @@ int Layout_processImageWithin(Layout_State *state, Layout_Iter *iter, Layout_Ite
   int32_t top = style ? clipFraction(style, Edr_StyleP_ClipTop) : 0;
   int32_t bottom = style ? clipFraction(style, Edr_StyleP_ClipBottom) : 0;
   // In a turned text box the image becomes a path that shows the part the
-  // fractions leave; only negative fractions are cut with a clip there.
+  // fractions leave (and leaves empty what negative ones add).
   const int turned = state->block.hasTransform != 0;
-  int cropped = turned ? left < 0 || right < 0 || top < 0 || bottom < 0
-                       : left != 0 || right != 0 || top != 0 || bottom != 0;
+  int cropped = !turned && (left != 0 || right != 0 || top != 0 || bottom != 0);
   if ((left != 0 || right != 0 || top != 0 || bottom != 0) &&
       ((int64_t)left + right >= 0x10000 || (int64_t)top + bottom >= 0x10000)) {
     // Nothing of the image is left to show.
