@@ -164,7 +164,7 @@ int drawTurnedPicture(Kelda_Context *ctx, Edr_Layout_StaticObject *object, Image
         const double tx = (box.x0 + x - target->originX + 0.5) * 65536.0 / sres - place->tx;
         const double u = (d * tx - c * ty) / det * toX, v = (a * ty - b * tx) / det * toY;
         uint8_t *pixel = row + (ptrdiff_t)x * size;
-        if (u < 0 || v < 0 || u >= source->width || v >= source->height) {
+        if (!(u >= 0 && v >= 0 && u < source->width && v < source->height)) { // NaN too
           memset(pixel, 0, (size_t)size);
           alphaRow[x] = 0;
           continue;
