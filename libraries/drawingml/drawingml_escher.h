@@ -50,12 +50,16 @@ enum {
   Drawingml_Prop_pSegmentInfo = 0x146,
   Drawingml_Prop_fillType = 0x180,
   Drawingml_Prop_fillColor = 0x181,
+  Drawingml_Prop_fillWidth = 0x189,  // a texture's scale across, 16.16
+  Drawingml_Prop_fillHeight = 0x18A, // and down
   Drawingml_Prop_fillAngle = 0x18B,
   Drawingml_Prop_fillFocus = 0x18C,
   Drawingml_Prop_fillToRight = 0x18F,
   Drawingml_Prop_fillToBottom = 0x190,
   Drawingml_Prop_fillShadePreset = 0x196,
   Drawingml_Prop_fillShadeColors = 0x197,
+  Drawingml_Prop_fillOriginX = 0x198, // a texture's offset across, EMU
+  Drawingml_Prop_fillOriginY = 0x199, // and down
   Drawingml_Prop_fillBooleans = 0x1BF,
   Drawingml_Prop_lineColor = 0x1C0,
   Drawingml_Prop_lineWidth = 0x1CB,

@@ -176,6 +176,26 @@ void ruleCrop(NodeMngr_Node *node, Drawingml_EscherDrawing *d) {
   }
 }
 
+// a:tile of a picture fill: the picture repeats (a texture fill) at its
+// own size times sx and sy, from an offset of tx and ty.
+void ruleTile(NodeMngr_Node *node, Drawingml_EscherDrawing *d) {
+  if (!Drawingml_Escher_addShapeProperty(d, Drawingml_Prop_fillType, 2)) return;
+  const struct {
+    const char *name;
+    uint32_t id;
+    bool scale;
+  } values[] = {{"sx", Drawingml_Prop_fillWidth, true},
+                {"sy", Drawingml_Prop_fillHeight, true},
+                {"tx", Drawingml_Prop_fillOriginX, false},
+                {"ty", Drawingml_Prop_fillOriginY, false}};
+  for (const auto &v : values) {
+    int32_t n = 0;
+    if (!Drawingml_attrInt(node, v.name, &n)) continue;
+    uint32_t value = v.scale ? (uint32_t)(int32_t)((int64_t)n * 65536 / 100000) : (uint32_t)n;
+    if (!Drawingml_Escher_addShapeProperty(d, v.id, value)) return;
+  }
+}
+
 int32_t coord(const NodeMngr_Node *pt, const char *name) {
   int32_t v = 0;
   Drawingml_attrInt(pt, name, &v);
@@ -402,6 +422,7 @@ void visit(Drawingml_AutoShape *c, NodeMngr_Node *n, Drawingml_EscherDrawing *d)
   if (tag == t->A_prstGeom) rulePreset(n, d);
   else if (tag == t->A_blip) ruleBlip(c, n, d);
   else if (tag == t->A_srcRect) ruleCrop(n, d);
+  else if (tag == t->A_tile && isBlipFill(parent)) ruleTile(n, d);
   else if (tag == t->A_custGeom) ruleCustom(n, d);
   else if (isXfrm(tag)) ruleTransform(n, d);
   else if (tag == t->P_bgRef || ((tag == t->A_noFill || tag == t->A_solidFill || tag == t->A_pattFill) && isFillParent(parent)))

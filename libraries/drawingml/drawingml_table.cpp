@@ -188,6 +188,8 @@ const int32_t kStyle[4] = {Edr_StyleP_BorderTopStyle, Edr_StyleP_BorderRightStyl
                            Edr_StyleP_BorderLeftStyle};
 const int32_t kWidth[4] = {Edr_StyleP_BorderTopWidth, Edr_StyleP_BorderRightWidth, Edr_StyleP_BorderBottomWidth,
                            Edr_StyleP_BorderLeftWidth};
+const int32_t kPadding[4] = {Edr_StyleP_PaddingTop, Edr_StyleP_PaddingRight, Edr_StyleP_PaddingBottom,
+                             Edr_StyleP_PaddingLeft};
 
 uint16_t dashStyle(const char *name) {
   static const char *const dashed[] = {"dash",      "dashDot",    "lgDash",        "lgDashDot",
@@ -199,10 +201,19 @@ uint16_t dashStyle(const char *name) {
   return 0;
 }
 
+// A side's border width. A DrawingML table's borders lie on its grid lines
+// and take no room from the rows and columns, whose sizes include them: the
+// cell's padding on that side gives the width back.
+int borderWidth(Edr_StyleRule *rule, int side, int32_t width) {
+  int err = addLength(rule, kWidth[side], width);
+  if (err == 0) err = addLength(rule, kPadding[side], width > INT32_MIN ? -width : INT32_MAX);
+  return err;
+}
+
 // An a:ln: its width, then its children in order.
 int line(Edr_StyleRule *rule, int side, NodeMngr_Node *ln, Drawingml_Theme *theme) {
   const char *w = Drawingml_attr(ln, "w");
-  int err = w != nullptr ? addLength(rule, kWidth[side], inches(Pal_atoi64(w))) : 0;
+  int err = w != nullptr ? borderWidth(rule, side, inches(Pal_atoi64(w))) : 0;
   uint16_t style = 0;
   bool noFill = false;
   for (int i = 0; err == 0 && i < ln->childCount; i++) {
@@ -227,7 +238,7 @@ int lineRef(Edr_StyleRule *rule, int side, NodeMngr_Node *ref, Drawingml_Theme *
   int err = themeIndex(ref, realTheme ? theme : nullptr, theme->lineCount, &i);
   if (err != 0) return err;
   const Drawingml_LineStyle *s = &theme->lines[i];
-  err = addLength(rule, kWidth[side], inches(s->width));
+  err = borderWidth(rule, side, inches(s->width));
   if (err == 0 && s->dash != 0) err = addKeyword(rule, kStyle[side], (uint16_t)s->dash);
   if (err == 0) err = addThemeColour(rule, &s->colour, ref, kColour[side], theme);
   return err;

@@ -20,7 +20,7 @@
   X(A, lnRef) X(A, fillRef) X(A, fontRef) X(A, prstGeom) X(A, blip) X(A, blipFill) X(A, srcRect) X(A, custGeom)    \
   X(A, pathLst) X(A, moveTo) X(A, lnTo) X(A, cubicBezTo) X(A, arcTo) X(A, quadBezTo) X(A, close) X(A, pt)           \
   X(A, pattFill) X(A, bgClr) X(A, grpFill) X(A, headEnd) X(A, tailEnd) X(A, bevel) X(A, miter) X(A, gd) X(A, avLst) \
-  X(A, bodyPr) X(A, normAutofit) X(A, txSp) X(A, txBody) X(A, buBlip) X(A, fillToRect) X(A, graphicFrame) X(A, tbl) \
+  X(A, bodyPr) X(A, normAutofit) X(A, txSp) X(A, txBody) X(A, buBlip) X(A, tile) X(A, fillToRect) X(A, graphicFrame) X(A, tbl) \
   X(A, p) X(A, pPr) X(A, r) X(A, rPr) X(A, br) X(A, fld) X(A, t) X(A, endParaRPr) X(A, defRPr) X(A, buNone)         \
   X(A, buChar) X(A, buAutoNum) X(A, buFont) X(A, buClr) X(A, buSzPct) X(A, tabLst) X(A, tab) X(A, lnSpc)           \
   X(A, spcBef) X(A, spcAft) X(A, spcPts) X(A, spcPct) X(A, lstStyle) X(A, defPPr) X(A, lvl1pPr) X(A, lvl2pPr)       \

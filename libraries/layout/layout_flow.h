@@ -134,7 +134,8 @@ int Layout_applyScalingToImage(Layout_State *state, const Edr_Style_Context *sty
 int Layout_Image_scaleToFit(Layout_State *state, Edr_Layout_StaticObject *object,
                             const Edr_Style_Context *style, int32_t maxWidth);
 // The scale (16.16) and offset that show the part of an image between the
-// fractions low and high (16.16) over size; 0 when nothing is left.
+// fractions low and high (16.16) over size; 0 when nothing is left. A
+// negative fraction adds that much empty room on its side.
 int Layout_Image_cropScale(int32_t size, int32_t low, int32_t high, int32_t *scale,
                            int32_t *offset);
 // Places the item's image on the line being built: 0, 4099 (the line ends;

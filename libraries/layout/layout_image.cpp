@@ -122,14 +122,14 @@ int Layout_applyScalingToImage(Layout_State *state, const Edr_Style_Context *sty
 
 int Layout_Image_cropScale(int32_t size, int32_t low, int32_t high, int32_t *scale,
                            int32_t *offset) {
-  if (low < 0) low = 0;
-  if (high < 0) high = 0;
   int64_t visible = 0x10000 - (int64_t)low - high;
   if (visible <= 0) return 0; // nothing of the image is left
   int64_t s = ((int64_t)size * 0x10000 + visible / 2) / visible;
   if (s > 0x7FFFFFFF) return 0;
   *scale = (int32_t)s;
-  *offset = (int32_t)(-(s * low + 0x8000) / 0x10000);
+  // Rounded to the nearest unit, halves away from zero.
+  int64_t shift = s * low;
+  *offset = (int32_t)(shift >= 0 ? -((shift + 0x8000) / 0x10000) : (-shift + 0x8000) / 0x10000);
   return 1;
 }
 
@@ -212,10 +212,9 @@ int Layout_processImageWithin(Layout_State *state, Layout_Iter *iter, Layout_Ite
   int32_t top = style ? clipFraction(style, Edr_StyleP_ClipTop) : 0;
   int32_t bottom = style ? clipFraction(style, Edr_StyleP_ClipBottom) : 0;
   // In a turned text box the image becomes a path that shows the part the
-  // fractions leave; only negative fractions are cut with a clip there.
+  // fractions leave (and leaves empty what negative ones add).
   const int turned = state->block.hasTransform != 0;
-  int cropped = turned ? left < 0 || right < 0 || top < 0 || bottom < 0
-                       : left != 0 || right != 0 || top != 0 || bottom != 0;
+  int cropped = !turned && (left != 0 || right != 0 || top != 0 || bottom != 0);
   if ((left != 0 || right != 0 || top != 0 || bottom != 0) &&
       ((int64_t)left + right >= 0x10000 || (int64_t)top + bottom >= 0x10000)) {
     // Nothing of the image is left to show.

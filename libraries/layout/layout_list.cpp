@@ -464,9 +464,12 @@ int concatenateZordered(Edr_Layout_List *list, Edr_Layout_List *source) {
   return 0;
 }
 
+// Appends source's levels after the list's last; what the list takes next
+// goes after them, under the clips of the level it was writing to.
 int concatenateClipped(Edr_Layout_List *list, Edr_Layout_List *source) {
   enterClipMode(list);
   enterClipMode(source);
+  Edr_Layout_Level *writing = list->current;
   for (Edr_Layout_Level *l = source->first; l != nullptr; l = l->next) {
     if (l->first == nullptr) {
       Edr_Layout_Clip_destroyList(l->clips);
@@ -488,7 +491,10 @@ int concatenateClipped(Edr_Layout_List *list, Edr_Layout_List *source) {
     list->last->next = n;
     list->last = n;
   }
-  return 0;
+  if (writing == list->last) return 0;
+  int err = Edr_Layout_List_push(list, nullptr);
+  if (err == 0) list->current->parent = writing->parent;
+  return err;
 }
 
 } // namespace

@@ -161,7 +161,17 @@ int Layout_PathObject_createImageFill(Layout_State *state, const Layout_Item *it
   *out = nullptr;
   const Layout_ImageUrlPart *picture =
       (const Layout_ImageUrlPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)image);
-  const BoundingBox &b = image->box;
+  // The picture spans the box less its visible fraction's share on each
+  // side with a negative crop.
+  BoundingBox b = image->box;
+  int64_t visibleX = 0x10000 - (int64_t)crop[0] - crop[2], visibleY = 0x10000 - (int64_t)crop[1] - crop[3];
+  if (visibleX > 0 && visibleY > 0) {
+    const int64_t w = (int64_t)b.x1 - b.x0, h = (int64_t)b.y1 - b.y0;
+    int64_t left = crop[0] < 0 ? -crop[0] * w / visibleX : 0, right = crop[2] < 0 ? -crop[2] * w / visibleX : 0;
+    int64_t bottom = crop[1] < 0 ? -crop[1] * h / visibleY : 0, top = crop[3] < 0 ? -crop[3] * h / visibleY : 0;
+    if (left + right < w && bottom + top < h)
+      b = {(int32_t)(b.x0 + left), (int32_t)(b.y0 + bottom), (int32_t)(b.x1 - right), (int32_t)(b.y1 - top)};
+  }
   Wasp_Path *path = nullptr;
   int err = Wasp_Path_create(&path, 0x10000);
   if (err == 0) err = Wasp_Path_moveTo(path, b.x0, b.y0);

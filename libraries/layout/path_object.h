@@ -50,8 +50,9 @@ int Layout_makePathObjects(Layout_State *state, const Layout_Item *item,
 int Layout_processPath(Layout_State *state, Layout_Iter *iter, Layout_Item *item);
 // A filled rectangle over a placed image's box that shows the image
 // stretched over it, less the crop fractions (16.16; left, bottom, right,
-// top; only positive ones count): the form an image takes where it is
-// turned with its text. The object owns its path and fill record, shares
+// top): the form an image takes where it is turned with its text. A
+// negative fraction leaves that side of the box empty: the rectangle ends
+// where the picture does. The object owns its path and fill record, shares
 // the image, and takes the image's offset and visibility. 0 or an error.
 int Layout_PathObject_createImageFill(Layout_State *state, const Layout_Item *item,
                                       const Edr_Layout_StaticObject *image, const int32_t crop[4],

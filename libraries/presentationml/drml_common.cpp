@@ -560,6 +560,14 @@ void Pptx_Shared_finalise(Pptx_Shared *shared) {
   for (uint32_t i = 0; i < shared->masterSheetCount; i++) Edr_StyleSheet_destroy(shared->masterSheets[i].sheet);
   Edr_StyleSheet_destroy(shared->shapeSheet);
   shared->shapeSheet = nullptr;
+  for (uint32_t i = 0; i < shared->masterThemeCount; i++) Edr_StyleRule_destroy(shared->masterThemes[i].rule);
+  Pal_Mem_free(shared->masterThemes);
+  shared->masterThemes = nullptr;
+  shared->masterThemeCount = 0;
+  Edr_StyleSheet_destroy(shared->themeSheet);
+  shared->themeSheet = nullptr;
+  Pal_Mem_free(shared->themePart);
+  shared->themePart = nullptr;
   Drml_TableStyles_Parser_finalise(shared->tableStyles);
   Pal_Mem_free(shared->tableStyles);
   shared->tableStyles = nullptr;

@@ -34,6 +34,13 @@ typedef struct Pptx_MasterSheet {
   struct Edr_StyleSheet *sheet;
 } Pptx_MasterSheet;
 
+// A master whose theme is not the presentation's: its palette and theme
+// (no selectors), given to the drawings of the master's layouts and slides.
+typedef struct Pptx_MasterTheme {
+  int32_t masterName;
+  struct Edr_StyleRule *rule;
+} Pptx_MasterTheme;
+
 typedef struct Pptx_Shared {
   struct Kelda_Context *ctx;
   struct Edr *doc;
@@ -46,6 +53,10 @@ typedef struct Pptx_Shared {
   uint32_t masterSheetCount;
   struct Drml_TableStyles_State *tableStyles; // the package's table styles, or null
   struct Edr_StyleSheet *shapeSheet; // the list styles of shapes, handed to the document at the end
+  uint16_t *themePart; // the presentation's theme part, owned
+  Pptx_MasterTheme *masterThemes;
+  uint32_t masterThemeCount;
+  struct Edr_StyleSheet *themeSheet; // the masters' own themes, handed to the document at the end
 } Pptx_Shared;
 
 // The first member of every record given to Drml_Parser_parse.

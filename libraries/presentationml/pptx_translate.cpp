@@ -1,6 +1,6 @@
 // The direct presentation reader: the theme, presentation.xml, then every
-// slide master, slide layout and slide, each part streamed once through
-// the DrawingML parser. Slides are sections of the document's root, masters
+// slide master (with its own theme where it has one), slide layout and
+// slide, each part streamed once through the DrawingML parser. Slides are sections of the document's root, masters
 // and layouts sections of master pages; a slide's drawing names its
 // layout's master name and a layout's drawing its master's, which is how
 // the drawing layout finds what a slide inherits.
@@ -494,6 +494,91 @@ int cloneMasterSheet(Pptx_Shared *shared, int32_t masterName, int32_t ownName) {
   return err;
 }
 
+// The palette and theme of the theme part as one rule without selectors.
+// A theme that cannot be read gives no rule (the presentation's stays in
+// force); only running out of memory fails.
+int readMasterTheme(Translation *t, Drml_Parser_Tables *tables, const uint16_t *part, Edr_StyleRule **out) {
+  *out = nullptr;
+  Drml_Theme_State theme;
+  memset(&theme, 0, sizeof theme);
+  theme.header.shared = t->shared;
+  Drml_Theme_Parser_initialise(&theme, t->shared->doc);
+  Opc_Rels *rels = nullptr;
+  if (Opc_Rels_open(t->ooxml->package, part, &rels) != 0) rels = nullptr;
+  int err = parsePart(&theme, t->ooxml, part, rels, &tables->theme);
+  Opc_Rels_close(rels);
+  Edr_StyleRule *rule = nullptr;
+  if (err == 0) err = Edr_StyleRule_create(&rule);
+  if (err == 0 && theme.palette != nullptr) {
+    Edr_Style_Palette *copy = nullptr;
+    err = Edr_Style_Palette_copy(&copy, theme.palette);
+    if (err == 0) {
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyPalette(&p, copy);
+      err = Edr_StyleRule_addProperty(rule, &p);
+      Edr_Style_destroyProperty(&p);
+    }
+  }
+  if (err == 0) err = Drml_Theme_apply(rule, &theme);
+  Drml_Theme_Parser_finalise(&theme);
+  if (err == 0) {
+    *out = rule;
+    return 0;
+  }
+  Edr_StyleRule_destroy(rule);
+  return err == Error_OutOfMemory ? err : 0;
+}
+
+// A copy of rule selected by the drawings that carry name, in the sheet of
+// the masters' themes.
+int addThemeRule(Pptx_Shared *shared, const Edr_StyleRule *rule, int32_t name) {
+  int err = shared->themeSheet == nullptr ? Edr_StyleSheet_create(shared->ctx, 2, &shared->themeSheet) : 0;
+  Edr_StyleRule *copy = nullptr;
+  if (err == 0) err = Edr_StyleRule_copy(&copy, rule);
+  if (err == 0) err = Edr_StyleRule_setStyleNameSelector(copy, name);
+  if (err == 0) err = Edr_StyleSheet_addRule(shared->themeSheet, &copy);
+  Edr_StyleRule_destroy(copy);
+  return err;
+}
+
+// A master with a theme of its own: its layouts' drawings (which carry the
+// master's name) and its slides' (which carry their layout's) take it.
+int useMasterTheme(Translation *t, Drml_Parser_Tables *tables, Opc_Rels *rels, int32_t masterName) {
+  Pptx_Shared *shared = t->shared;
+  uint16_t *part = nullptr;
+  Opc_Rel *rel = nullptr;
+  int err = 0;
+  Opc_Rels_rewind(rels);
+  while (err == 0 && part == nullptr && Opc_Rels_readRel(rels, &rel) == 0 && rel != nullptr)
+    if (relTypeIs(rel, "theme") && Opc_Rel_getMode(rel) == Opc_Rel_Internal)
+      err = Ooxml_Opc_getAbsoluteRelTarget(rel, &part);
+  if (err != 0 || part == nullptr || (shared->themePart != nullptr && ustrcmp(part, shared->themePart) == 0)) {
+    Pal_Mem_free(part);
+    return err;
+  }
+  Edr_StyleRule *rule = nullptr;
+  err = readMasterTheme(t, tables, part, &rule);
+  Pal_Mem_free(part);
+  if (err != 0 || rule == nullptr) return err;
+  Pptx_MasterTheme *grown = (Pptx_MasterTheme *)Pal_Mem_realloc(
+      shared->masterThemes, ((size_t)shared->masterThemeCount + 1) * sizeof(Pptx_MasterTheme));
+  if (grown == nullptr) {
+    Edr_StyleRule_destroy(rule);
+    return Error_OutOfMemory;
+  }
+  shared->masterThemes = grown;
+  grown[shared->masterThemeCount++] = {masterName, rule};
+  return addThemeRule(shared, rule, masterName);
+}
+
+// A layout of a master with its own theme hands it on to its slides.
+int inheritMasterTheme(Pptx_Shared *shared, int32_t masterName, int32_t ownName) {
+  for (uint32_t i = 0; i < shared->masterThemeCount; i++)
+    if (shared->masterThemes[i].masterName == masterName) return addThemeRule(shared, shared->masterThemes[i].rule, ownName);
+  return 0;
+}
+
 // section: not claimed by the caller.
 int translateSection(Translation *t, Edr_Obj section) {
   Edr *doc = t->shared->doc;
@@ -554,6 +639,9 @@ int readSection(Translation *t, Edr_Obj section) {
     }
     if (err == 0 && inherited != 0) err = Edr_Obj_setGroupStyle(doc, s.drawing, inherited);
   }
+  if (err == 0 && contains16(part, "slideMaster")) err = useMasterTheme(t, tables, s.rels, s.masterName);
+  else if (err == 0 && inherited != 0 && contains16(part, "slideLayout"))
+    err = inheritMasterTheme(t->shared, inherited, s.masterName);
   if (err == 0) err = parsePart(&s, t->ooxml, part, s.rels, &ppml->sldRoot);
   if (err == 0) err = Edr_Drawing_registerDrawing(doc, s.drawing, 0, 0, 0);
   if (err == 0 && s.sheet != nullptr) {
@@ -686,7 +774,7 @@ int readPresentation(Translation *t, Drml_Parser_Tables *tables) {
   if (err == 0) err = Ooxml_Opc_getMainTargetName(t->ooxml->package, &mainPart);
   if (err == 0) err = Opc_Rels_open(t->ooxml->package, mainPart, &p.rels);
   if (err == 0) {
-    // Only the presentation's own theme is read.
+    // The presentation's theme, in force wherever a master has no other.
     uint16_t *themePart = nullptr;
     Opc_Rel *rel = nullptr;
     Opc_Rels_rewind(p.rels);
@@ -698,7 +786,7 @@ int readPresentation(Translation *t, Drml_Parser_Tables *tables) {
     if (err == 0 && Opc_Rels_open(t->ooxml->package, themePart, &themeRels) != 0) themeRels = nullptr;
     if (err == 0) err = parsePart(&theme, t->ooxml, themePart, themeRels, &tables->theme);
     Opc_Rels_close(themeRels);
-    Pal_Mem_free(themePart);
+    shared->themePart = themePart;
   }
   if (err == 0) err = readTableStyles(t, tables, p.rels);
   PresentationTables pt;
@@ -772,6 +860,10 @@ int Presentationml_Direct_translateDoc(Ooxml_Context *ooxml) {
     err = translateSection(&t, section);
   if (err == 0) err = Pptx_Save_Slide_assignIndexes(doc, root);
   if (err == 0) err = Pptx_Edit_installCallbacks(doc);
+  if (err == 0 && shared.themeSheet != nullptr) {
+    err = Edr_addStyleSheetOnly(doc, shared.themeSheet); // taken also on failure
+    shared.themeSheet = nullptr;
+  }
   if (err == 0 && shared.shapeSheet != nullptr) {
     err = Edr_addStyleSheetOnly(doc, shared.shapeSheet); // taken also on failure
     shared.shapeSheet = nullptr;

@@ -1,12 +1,15 @@
 // Boxes, their borders and fills. See box_renderer.h for the contract.
 #include "libraries/render/box_renderer.h"
 
+#include <string.h>
+
 #include "libraries/images/image.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/pixelcores/linearfill.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/path.h"
@@ -107,6 +110,80 @@ int drawGradient(Kelda_Context *ctx, const Gradient_Fill *g, Wasp_Figure *figure
   return err;
 }
 
+// A picture under a transform that is no quarter turn or mirror (Image_draw
+// places axis-aligned pictures only): each target pixel of the figure's box
+// takes the picture pixel under its centre through the inverse of place
+// (the picture's w x h pixels at dpi, in units of 1/65536 inch, to the
+// target's units), and pixels outside the picture are transparent; the
+// figure's shape clips the result. A picture that is not decoded yet draws
+// nothing.
+int drawTurnedPicture(Kelda_Context *ctx, Edr_Layout_StaticObject *object, Image_Handle *image, int32_t w, int32_t h,
+                      int32_t dpi, uint8_t opacity, const Wasp_Transform *place, Wasp_Figure *figure,
+                      Renderer_Target *target) {
+  Wasp_Screen *screen = target->screen;
+  if (w <= 0 || h <= 0 || dpi <= 0 || Wasp_Transform_determinant(place) == 0) return 0;
+  BoundingBox r;
+  int err = Wasp_Path_getRenderBox(ctx, figure, screen->colour.resolution, &r);
+  if (err == Error_Renderer_Nothing) return 0;
+  if (err != 0) return err;
+  BoundingBox box = {target->originX + (r.x0 >> 8), target->originY + (r.y0 >> 8),
+                     target->originX + (r.x1 >> 8) + 1, target->originY + (r.y1 >> 8) + 1};
+  const BoundingBox screenBox = {0, 0, screen->colour.width, screen->colour.height};
+  BoundingBox_intersect(&box, &screenBox);
+  if (target->clip != nullptr) BoundingBox_intersect(&box, target->clip);
+  if (box.x0 >= box.x1 || box.y0 >= box.y1) return 0;
+  const int format = Pixel_bestFormat(screen->colour.format);
+  Image_ClaimRange range = {0, 0, 0};
+  Wasp_Bitmap *source = nullptr, *sourceAlpha = nullptr, *out = nullptr, *outAlpha = nullptr;
+  Image_Claim *claim = nullptr;
+  int status = 0;
+  err = Image_claim(image, format, Pixel_Format_g8, &range, nullptr, 0, nullptr, &source, &sourceAlpha, &status,
+                    &claim);
+  if (err != 0 || source == nullptr || source->format != format || source->width <= 0 || source->height <= 0 ||
+      (sourceAlpha != nullptr && (sourceAlpha->width != source->width || sourceAlpha->height != source->height))) {
+    if (claim != nullptr) Image_release(image, claim);
+    return err == Image_Error_WouldDecode ? 0 : err;
+  }
+  const int32_t sres = screen->colour.resolution > 0 ? screen->colour.resolution : 96;
+  const int32_t bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+  err = Wasp_Bitmap_create(&out, bw, bh, format, sres);
+  if (err == 0) err = Wasp_Bitmap_create(&outAlpha, bw, bh, Pixel_Format_g8, sres);
+  if (err == 0) {
+    // The inverse of place, in doubles: target units to picture units.
+    const double a = place->a / 65536.0, b = place->b / 65536.0, c = place->c / 65536.0, d = place->d / 65536.0;
+    const double det = a * d - b * c;
+    const int size = Pixel_getSize(format);
+    // Picture units to the claimed bitmap's pixels (which may be a reduced
+    // copy); the picture's bottom row is the bitmap's last memory row.
+    const double toX = dpi / 65536.0 * source->width / w, toY = dpi / 65536.0 * source->height / h;
+    for (int32_t y = 0; y < bh; y++) {
+      uint8_t *row = out->pixels + (ptrdiff_t)(bh - 1 - y) * out->stride;
+      uint8_t *alphaRow = outAlpha->pixels + (ptrdiff_t)(bh - 1 - y) * outAlpha->stride;
+      const double ty = (box.y0 + y - target->originY + 0.5) * 65536.0 / sres - place->ty;
+      for (int32_t x = 0; x < bw; x++) {
+        const double tx = (box.x0 + x - target->originX + 0.5) * 65536.0 / sres - place->tx;
+        const double u = (d * tx - c * ty) / det * toX, v = (a * ty - b * tx) / det * toY;
+        uint8_t *pixel = row + (ptrdiff_t)x * size;
+        if (!(u >= 0 && v >= 0 && u < source->width && v < source->height)) { // NaN too
+          memset(pixel, 0, (size_t)size);
+          alphaRow[x] = 0;
+          continue;
+        }
+        const int32_t sx = (int32_t)u, sy = source->height - 1 - (int32_t)v;
+        memcpy(pixel, source->pixels + (ptrdiff_t)sy * source->stride + (ptrdiff_t)sx * size, (size_t)size);
+        uint32_t alpha = sourceAlpha != nullptr ? sourceAlpha->pixels[(ptrdiff_t)sy * sourceAlpha->stride + sx] : 255;
+        alphaRow[x] = (uint8_t)((alpha * opacity + 127) / 255);
+      }
+    }
+    err = Renderer_displayBitmap(figure, out, outAlpha, 255, target, box.x0, box.y0, object);
+    Renderer_setSolid(figure, 0, 0);
+  }
+  Wasp_Bitmap_destroy(out);
+  Wasp_Bitmap_destroy(outAlpha);
+  Image_release(image, claim);
+  return err;
+}
+
 // A picture fill: the image drawn as an image-URL object placed on the
 // target box (a stretched fill: the part of the image the record's crop
 // leaves, over the shape's own box; a box's image fill: the record's image
@@ -197,6 +274,14 @@ int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t k
   err = Image_draw(ctx, &picture.header, visible, fillTransform, target,
                    repeat ? &areaPixels : nullptr, repeatX, repeatY, options, 0, Box_display,
                    figure, nullptr);
+  if (err == Error_Renderer_NotAxisAligned && !repeat) {
+    // Turned with its shape: the picture's pixels (at its resolution) to
+    // the target through its placing and the fill's transform.
+    Wasp_Transform full = place16;
+    if (fillTransform != nullptr) Wasp_Transform_update(&full, fillTransform);
+    err = drawTurnedPicture(ctx, object, fill->image, info.width, info.height, resolution, picture.part.tint.a,
+                            &full, figure, target);
+  }
   Renderer_setSolid(figure, 0, 0);
   return err;
 }

@@ -423,6 +423,22 @@ TEST(DrawingmlShapeProperties, TransformCropLineAndText) {
   EXPECT_EQ(dashes.b.prop(Drawingml_Prop_lineDashing), 1u);
 }
 
+// a:tile makes a picture fill a texture, with its scale (16.16) and
+// offset (EMU); a stretched picture is no texture.
+TEST(DrawingmlShapeProperties, TiledPictureFillsAreTextures) {
+  Walked tile(sp("<a:blipFill><a:blip/><a:tile tx=\"12700\" ty=\"-5\" sx=\"50000\" sy=\"200000\"/></a:blipFill>"));
+  EXPECT_EQ(tile.b.prop(Drawingml_Prop_fillType), 2u);
+  EXPECT_EQ(tile.b.prop(Drawingml_Prop_fillWidth), 0x8000u);
+  EXPECT_EQ(tile.b.prop(Drawingml_Prop_fillHeight), 0x20000u);
+  EXPECT_EQ(tile.b.prop(Drawingml_Prop_fillOriginX), 12700u);
+  EXPECT_EQ((int32_t)tile.b.prop(Drawingml_Prop_fillOriginY), -5);
+  Walked bare(sp("", "<p:blipFill><a:blip/><a:tile/></p:blipFill>"));
+  EXPECT_EQ(bare.b.prop(Drawingml_Prop_fillType), 2u);
+  EXPECT_EQ(bare.b.prop(Drawingml_Prop_fillWidth), 0xDEADBEEFu);
+  Walked stretch(sp("", "<p:blipFill><a:blip/><a:stretch><a:fillRect/></a:stretch></p:blipFill>"));
+  EXPECT_EQ(stretch.b.prop(Drawingml_Prop_fillType), 0xDEADBEEFu);
+}
+
 TEST(DrawingmlShapeProperties, CustomGeometryFillsOnlyWhenClosed) {
   const std::string open = "<a:custGeom><a:pathLst><a:path w=\"100\" h=\"100\"><a:moveTo><a:pt x=\"0\" y=\"0\"/>"
                            "</a:moveTo><a:lnTo><a:pt x=\"100\" y=\"-5\"/></a:lnTo><a:arcTo wR=\"5\" hR=\"5\" "

@@ -363,9 +363,13 @@ TEST_F(DrawingmlTableLayout, StyledTableLaysOut) {
     Edr_Layout_countPages(doc, &pages);
     EXPECT_EQ(pages, 1);
     // Four rows of three cells, the third column twice as wide, below the
-    // table's own box.
+    // table's own box: each row as high as its h (29.2 pt) and each column
+    // as wide as its grid column, the style's borders lying on the grid
+    // lines.
     std::string dump = FlowDump_pages(doc);
-    EXPECT_NE(dump.find("box 145.56 -126.80 288.00 -93.60"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("box 0.00 -116.80 288.00 0.00"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("box 144.00 -116.80 288.00 -87.60"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("box 72.00 -29.20 144.00 0.00"), std::string::npos) << dump;
     if (getenv("KELDA_TABLE_DUMP") != nullptr) printf("%s\n", FlowDump_pages(doc).c_str());
     if (const char *png = getenv("KELDA_VIEW_PNG")) {
       EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(png) + "/table.png").c_str()), 0);

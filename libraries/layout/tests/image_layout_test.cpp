@@ -120,7 +120,7 @@ TEST(ImageCrop, ScaleAndOffsetOfTheVisiblePart) {
       {100, 0x4000, 0x4000, 1, 200, -50}, // a quarter off each side
       {100, 0, 0, 1, 100, 0},
       {100, 0x8000, 0, 1, 200, -100},
-      {100, -0x4000, 0, 1, 100, 0},        // negative fractions count as 0
+      {100, -0x4000, 0, 1, 80, 20},        // a quarter of room added before
       {100, 0x8000, 0x8000, 0, 0, 0},      // exactly nothing left
       {100, 0xC000, 0x8000, 0, 0, 0},      // more than nothing left: dropped
       {0x7FFFFFFF, 0x7FFF, 0x8000, 0, 0, 0}, // the scale would overflow

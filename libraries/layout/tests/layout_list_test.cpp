@@ -216,6 +216,43 @@ TEST(LayoutList, ConcatenationMergesByZOrder) {
   destroyAll(c);
 }
 
+// Content taken after a clipped list was appended is drawn after it, under
+// the clips of the level the list was writing to.
+TEST(LayoutList, ContentAfterAClippedAppendIsDrawnOnTop) {
+  Wasp_Path *path = nullptr;
+  ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
+  BoundingBox r = {0, 0, 10, 10};
+  ASSERT_EQ(Wasp_Path_box(path, &r), 0);
+  for (int clipped = 0; clipped < 2; clipped++) {
+    Edr_Layout_List *a = Edr_Layout_List_create();
+    Edr_Layout_Clip outer = {0, nullptr, 1, 2, nullptr, path, 0};
+    if (clipped) ASSERT_EQ(Edr_Layout_List_push(a, &outer), 0);
+    Edr_Layout_List_addToEnd(a, box(0, 0, 1, 1, 1));
+    Edr_Layout_List *b = Edr_Layout_List_create();
+    Edr_Layout_Clip clip = {0, nullptr, 5, 6, nullptr, path, 0};
+    ASSERT_EQ(Edr_Layout_List_push(b, &clip), 0);
+    Edr_Layout_List_addToEnd(b, box(0, 0, 1, 1, 2));
+    ASSERT_EQ(Edr_Layout_List_pop(b), 0);
+    ASSERT_EQ(Edr_Layout_List_concatenate(a, b), 0);
+    Edr_Layout_List_destroy(b);
+    Edr_Layout_List_addToEnd(a, box(0, 0, 1, 1, 3));
+    EXPECT_EQ(drawingOrder(a), (std::vector<intptr_t>{1, 2, 3})) << clipped;
+    Edr_Layout_Level *l = a->first;
+    while (l != nullptr && (l->first == nullptr || (intptr_t)l->first->source != 3)) l = l->next;
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->clips != nullptr, clipped == 1);
+    if (clipped) {
+      EXPECT_EQ(l->clips->x, 1);
+      // The outer clip still ends with its pop.
+      ASSERT_EQ(Edr_Layout_List_pop(a), 0);
+      Edr_Layout_List_addToEnd(a, box(0, 0, 1, 1, 4));
+      EXPECT_EQ(a->last->clips, nullptr);
+    }
+    destroyAll(a);
+  }
+  Wasp_Path_destroy(path);
+}
+
 TEST(LayoutList, ConcatenationSurvivesEveryAllocationFailure) {
   static auto work = [](void *) -> int {
     Edr_Layout_List *a = Edr_Layout_List_create();

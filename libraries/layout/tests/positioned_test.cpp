@@ -547,12 +547,13 @@ TEST_F(Positioned, TextWrapsAroundShapesOnlyInEmbeddedPagedDocuments) {
 }
 
 // Pictures inside a turned text box become rectangles filled with the
-// picture, which turn with the text; a positive crop goes into the fill.
+// picture, which turn with the text; a positive crop goes into the fill, a
+// negative one leaves its side of the box empty.
 TEST_F(Positioned, PicturesInTurnedTextBoxesBecomeFilledShapes) {
   struct Case {
     bool turned;
     int32_t clipLeft;
-  } cases[] = {{true, 0x4000}, {true, 0}, {false, 0}};
+  } cases[] = {{true, 0x4000}, {true, 0}, {true, -0x4000}, {false, 0}};
   for (const Case &c : cases) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
       SCOPED_TRACE(c.turned);
@@ -589,13 +590,14 @@ TEST_F(Positioned, PicturesInTurnedTextBoxesBecomeFilledShapes) {
         auto *fill = (Layout_ImageFill *)part->fill.imageFill;
         EXPECT_NE(fill->image, nullptr);
         EXPECT_EQ(fill->ownsImage, 0);
-        EXPECT_EQ(fill->crop[0], c.clipLeft);
+        EXPECT_EQ(fill->crop[0], c.clipLeft > 0 ? c.clipLeft : 0);
         EXPECT_EQ(fill->crop[2], 0);
         ASSERT_NE(shape->transform, nullptr); // turned with the box
         EXPECT_EQ(shape->transform->a, 0);
-        // Turned a quarter, the 1 by 0.5 inch picture stands 0.5 wide, 1 tall.
+        // Turned a quarter, the 1 by 0.5 inch picture stands 0.5 wide, 1 tall
+        // (0.8 tall when a quarter of its width is added at its left).
         EXPECT_NEAR(shape->box.x1 - shape->box.x0, In / 2, In / 64);
-        EXPECT_NEAR(shape->box.y1 - shape->box.y0, In, In / 64);
+        EXPECT_NEAR(shape->box.y1 - shape->box.y0, c.clipLeft < 0 ? In * 4 / 5 : In, In / 64);
         EXPECT_EQ(((Renderer_PathStyle *)part->attrs)->kind, Renderer_PathStyle_Fill);
       });
     });

@@ -48,6 +48,10 @@ enum {
   PropFillType = 0x180,
   PropFillColor = 0x181,
   PropFillOpacity = 0x182,
+  PropFillWidth = 0x189,
+  PropFillHeight = 0x18A,
+  PropFillOriginX = 0x198,
+  PropFillOriginY = 0x199,
   PropFillBooleans = 0x1BF,
   PropLineColor = 0x1C0,
   PropLineOpacity = 0x1C1,
@@ -621,8 +625,12 @@ int playMetafile(Escher *escher, const Escher_Blip *blip, Edr *doc, Edr_Obj pare
   return err == 0 ? inflateErr : err;
 }
 
+// The bitmap stretched over the box (x, y, w, h), its crop fractions (top,
+// bottom, left, right, 16.16) from cut when given, else from the shape's
+// crop properties.
 int placeBitmap(Escher_Blip *blip, const Escher_Properties *props, Edr *doc, Edr_Obj parent,
-                const Wasp_Transform *transform, int32_t x, int32_t y, int32_t w, int32_t h, int32_t opacity) {
+                const Wasp_Transform *transform, int32_t x, int32_t y, int32_t w, int32_t h, int32_t opacity,
+                const int32_t *cut = nullptr) {
   if (blip->image == nullptr) return 0;
   if (w < 0) x += w, w = -w;
   if (h < 0) y += h, h = -h;
@@ -675,10 +683,10 @@ int placeBitmap(Escher_Blip *blip, const Escher_Properties *props, Edr *doc, Edr
     int32_t type;
   } crops[4] = {{0x100, Edr_StyleP_ClipTop}, {0x101, Edr_StyleP_ClipBottom}, {0x102, Edr_StyleP_ClipLeft},
                 {0x103, Edr_StyleP_ClipRight}};
-  for (const auto &cr : crops) {
-    const Escher_Property *cp = Escher_Properties_findProp(cr.id, props);
-    if (cp == nullptr) continue;
-    Edr_Style_setPropertyLength(&p, cr.type, (int32_t)cp->value.number);
+  for (int i = 0; i < 4; i++) {
+    const Escher_Property *cp = cut != nullptr ? nullptr : Escher_Properties_findProp(crops[i].id, props);
+    if (cut != nullptr ? cut[i] == 0 : cp == nullptr) continue;
+    Edr_Style_setPropertyLength(&p, crops[i].type, cut != nullptr ? cut[i] : (int32_t)cp->value.number);
     add(rb);
   }
   if (err == 0) {
@@ -699,6 +707,50 @@ int placeBitmap(Escher_Blip *blip, const Escher_Properties *props, Edr *doc, Edr
   return err;
 }
 
+// A 16.16 fraction a / b of at most one, 0 for b 0.
+int32_t fraction(int64_t a, int64_t b) { return b <= 0 ? 0 : (int32_t)(a * 65536 / b > 65536 ? 65536 : a * 65536 / b); }
+
+// The bitmap repeated over the box (x, y, w, h) at its own size times the
+// scale (16.16, 0 for the picture's size), the first tile's top-left corner
+// offset by (ox, oy) from the box's; the tiles at the edges are cut to the
+// box. Tiles grow when more than MaxTiles would be needed along a side.
+int tileBitmap(Escher_Blip *blip, Edr *doc, Edr_Obj parent, int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx,
+               int32_t sy, int32_t ox, int32_t oy, int32_t opacity) {
+  enum { MaxTiles = 64 };
+  if (blip->image == nullptr || w <= 0 || h <= 0) return 0;
+  // The tile's size needs the picture's own: its header is read now. A
+  // picture whose size cannot be read is stretched over the box.
+  Image_Info info = {};
+  int resolution = 0;
+  int err = Image_wait(blip->image, 1);
+  if (err == Error_Shutdown) return err;
+  if (Image_getInfo(blip->image, &info, nullptr, nullptr) != 0 || !info.dimensionsFromData ||
+      Image_getDispRes(blip->image, &resolution) != 0 || resolution <= 0 || info.width <= 0 || info.height <= 0)
+    return placeBitmap(blip, nullptr, doc, parent, nullptr, x, y, w, h, opacity);
+  int64_t size[2] = {(int64_t)info.width * 65536 / resolution, (int64_t)info.height * 65536 / resolution};
+  const int32_t scale[2] = {sx, sy}, extent[2] = {w, h}, offset[2] = {ox, oy};
+  int64_t first[2];
+  for (int k = 0; k < 2; k++) {
+    if (scale[k] > 0) size[k] = size[k] * scale[k] >> 16;
+    if (size[k] < (extent[k] + MaxTiles - 1) / MaxTiles) size[k] = (extent[k] + MaxTiles - 1) / MaxTiles;
+    if (size[k] < 1) size[k] = 1;
+    // The tile edge at or before the box's edge.
+    int64_t shift = offset[k] % size[k];
+    first[k] = shift > 0 ? shift - size[k] : shift;
+  }
+  for (int64_t top = first[1]; err == 0 && top < h; top += size[1]) {
+    int64_t y0 = top < 0 ? 0 : top, y1 = top + size[1] > h ? h : top + size[1];
+    for (int64_t left = first[0]; err == 0 && left < w; left += size[0]) {
+      int64_t x0 = left < 0 ? 0 : left, x1 = left + size[0] > w ? w : left + size[0];
+      const int32_t cut[4] = {fraction(y0 - top, size[1]), fraction(top + size[1] - y1, size[1]),
+                              fraction(x0 - left, size[0]), fraction(left + size[0] - x1, size[0])};
+      err = placeBitmap(blip, nullptr, doc, parent, nullptr, (int32_t)(x + x0), (int32_t)(y + y0), (int32_t)(x1 - x0),
+                        (int32_t)(y1 - y0), opacity, cut);
+    }
+  }
+  return err;
+}
+
 } // namespace
 
 int Escher_imageFrame(Escher *escher, const Escher_Properties *props, Edr *doc, Edr_Obj parent, int blipIndex,
@@ -716,6 +768,19 @@ int Escher_imageFrame(Escher *escher, const Escher_Properties *props, Edr *doc, 
     int err = blip->data != nullptr ? playMetafile(escher, blip, doc, parent, x, y, width, height) : 0;
     // A metafile that draws nothing is not an error here.
     return err == 0x3403 || err == 0x3404 ? 0 : err;
+  }
+  // A DrawingML texture (a tiled picture fill) of an unturned shape: its
+  // scale in fillWidth and fillHeight (16.16), its offset in fillOriginX
+  // and fillOriginY (EMU).
+  const Escher_Property *type = escher->drawingml ? Escher_Properties_findProp(PropFillType, props) : nullptr;
+  if (type != nullptr && type->value.number == 2 && transform == nullptr) {
+    auto value = [&](uint32_t id) {
+      const Escher_Property *v = Escher_Properties_findProp(id, props);
+      return v != nullptr ? (int32_t)v->value.number : 0;
+    };
+    auto inches = [](int32_t emu) { return (int32_t)((int64_t)emu * 65536 / 914400); };
+    return tileBitmap(blip, doc, parent, x, y, width, height, value(PropFillWidth), value(PropFillHeight),
+                      inches(value(PropFillOriginX)), inches(value(PropFillOriginY)), opacity);
   }
   return placeBitmap(blip, props, doc, parent, transform, x, y, width, height, opacity);
 }

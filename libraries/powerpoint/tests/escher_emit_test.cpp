@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/images/image.h"
+#include "libraries/images/image_formats.h"
+#include "libraries/streams/estream.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/edr/edr_document.h"
@@ -251,6 +256,113 @@ TEST_F(EscherEmit, ImageFramesRefuseOutOfRangeBlipsAndCapMetafileSizes) {
       f.escher.blips = nullptr;
     });
   }
+}
+
+// The picture blocks a tiled fill places: "x,y wxh" in 16.16 inches, then
+// the cut fractions (top, bottom, left, right) that are not 0.
+std::vector<std::string> tileBlocks(Edr *doc, Edr_Obj root) {
+  std::vector<std::string> out;
+  std::string at;
+  for (Edr_Obj o = Edr_getFirstObjectInGroup(root); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Style && Edr_getStyleData(o)->type == Edr_StyleP_Position) {
+      at = std::to_string(Edr_getStyleData(o)->value.i) + "," + std::to_string(Edr_getStyleData(o)->extra.i);
+      continue;
+    }
+    Edr_Obj inner = Edr_getObjectType(o) == Edr_ObjectType_Group ? Edr_getFirstObjectInGroup(o) : nullptr;
+    Edr_StyleRule *rule = nullptr;
+    if (inner == nullptr || Edr_Internal_Obj_getGroupStyleRule(doc, inner, Edr_RuleKind_InlineStyle, &rule) != 0 ||
+        rule == nullptr)
+      continue;
+    auto value = [&](int32_t type) {
+      const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, type);
+      return p != nullptr ? p->value.i : 0;
+    };
+    std::string line = at + " " + std::to_string(value(Edr_StyleP_Width)) + "x" + std::to_string(value(Edr_StyleP_Height));
+    for (int32_t type : {Edr_StyleP_ClipTop, Edr_StyleP_ClipBottom, Edr_StyleP_ClipLeft, Edr_StyleP_ClipRight})
+      if (value(type) != 0) line += " " + std::string(Edr_Style_typeString(type)) + "=" + std::to_string(value(type));
+    out.push_back(line);
+    Edr_StyleRule_destroy(rule);
+  }
+  return out;
+}
+
+// A DrawingML texture repeats its picture at the picture's size times the
+// scale from the offset, the edge tiles cut to the box; a picture too small
+// for the box gives at most 64 tiles a side; a turned shape's picture is
+// stretched.
+TEST_F(EscherEmit, TexturesRepeatTheirPictureOverTheBox) {
+  // 2 by 2 pixels, read at 8 pixels an inch: a quarter of an inch square.
+  static const unsigned char png[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+      0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xFD, 0xD4, 0x9A, 0x73, 0x00, 0x00, 0x00, 0x10, 0x49,
+      0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x44, 0x0C, 0x10, 0x0A, 0x00, 0x1F, 0xEE, 0x03, 0xFD,
+      0x8B, 0x5F, 0x14, 0xD4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  run([&] {
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ASSERT_EQ(Image_Formats_initialise(ctx), 0);
+  });
+  const int32_t E = 8192, H = 32768;
+  struct Case {
+    std::vector<std::pair<uint32_t, uint32_t>> props; // beside fillType 2
+    int dpi;
+    bool turned;
+    std::vector<std::string> blocks; // all, or the first ones when count is set
+    size_t count;
+  } cases[] = {
+      {{}, 8, false,
+       {"0,0 16384x16384", "16384,0 16384x16384", "32768,0 16384x16384", "49152,0 16384x16384",
+        "0,16384 16384x16384", "16384,16384 16384x16384", "32768,16384 16384x16384", "49152,16384 16384x16384"},
+       0},
+      // Offset by half a tile across: cut tiles at both sides.
+      {{{0x198, 114300}}, 8, false,
+       {"0,0 8192x16384 ClipLeft=" + std::to_string(H), "8192,0 16384x16384", "24576,0 16384x16384",
+        "40960,0 16384x16384", "57344,0 8192x16384 ClipRight=" + std::to_string(H)},
+       10},
+      // Half size down, and a box that cuts the last row.
+      {{{0x18A, 0x8000}}, 8, false, {"0,0 16384x8192"}, 4 * 3},
+      {{}, 96 * 64, false, {"0,0 1024x512"}, 64 * 64},
+      {{}, 8, true, {"0,0 65536x32768"}, 1},
+  };
+  for (const Case &c : cases) {
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Fixture f(ctx);
+      f.escher.drawingml = 1;
+      Image_Handle *image = nullptr;
+      ASSERT_EQ(Image_createFromEStream(ctx, EStream_fromMemory(png, sizeof png), nullptr, nullptr, 0, 0, 4, &image), 0);
+      Image_setDispRes(image, c.dpi);
+      unsigned char placeholder = 0;
+      Escher_Blip blip{};
+      blip.kind = Escher_Blip_Png;
+      blip.size = 1;
+      blip.data = &placeholder;
+      blip.dataLength = 1;
+      blip.image = image;
+      f.escher.blips = &blip;
+      f.escher.blipCount = 1;
+      Escher_Properties *props = Escher_Properties_allocate(8);
+      Escher_Properties_addPropertyNumber(props, 0x180, 2);
+      for (auto &p : c.props) Escher_Properties_addPropertyNumber(props, p.first, p.second);
+      Wasp_Transform turn = {0, 0x10000, -0x10000, 0, 0, 0};
+      // A box an inch across and half an inch down (five sixteenths in the
+      // half-size case, whose last row is cut in half).
+      int32_t h = c.props.size() == 1 && c.props[0].first == 0x18A ? 5 * E / 2 : H;
+      EXPECT_EQ(0, Escher_imageFrame(&f.escher, props, doc, root, 1, c.turned ? &turn : nullptr, 0, 0, 65536, h,
+                                     0x10000));
+      std::vector<std::string> blocks = tileBlocks(doc, root);
+      if (c.count == 0) {
+        EXPECT_EQ(blocks, c.blocks);
+      } else {
+        EXPECT_EQ(blocks.size(), c.count);
+        for (size_t k = 0; k < c.blocks.size() && k < blocks.size(); k++) EXPECT_EQ(blocks[k], c.blocks[k]);
+      }
+      if (c.count == 12) EXPECT_EQ(blocks.back(), "49152,16384 16384x4096 ClipBottom=" + std::to_string(H));
+      Escher_Properties_destroy(props);
+      f.escher.blips = nullptr;
+      f.escher.blipCount = 0;
+      Image_destroy(image);
+    });
+  }
+  run([&] { Image_finalise(ctx); });
 }
 
 TEST_F(EscherEmit, MasterShapesLendTheirFillAndLine) {

@@ -935,3 +935,60 @@ TEST_F(PpmlDomTest, ColoursWrittenFromTheModel) {
 }
 
 } // namespace
+
+namespace {
+
+// The stroke width the DOM reader gives the first top-level shape of the
+// first slide, in 16.16 inches; -1 for none.
+int32_t strokeWidth(Edr *doc, Edr_Obj root) {
+  int32_t width = -1;
+  std::vector<Edr_Obj> pages = Children(doc, root);
+  if (pages.empty()) return width;
+  for (Edr_Obj k = Edr_getFirstObjectInGroup(pages[0]); k != nullptr && width < 0; k = Edr_getNextObjectInGroup(k)) {
+    if (Edr_getObjectType(k) != Edr_ObjectType_Group || Edr_Obj_isExcludedFromSearch(doc, k)) continue;
+    for (Edr_Obj o = Edr_getFirstObjectInGroup(k); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+      const Edr_Style_Property *p = Edr_getObjectType(o) == Edr_ObjectType_Style ? Edr_getStyleData(o) : nullptr;
+      if (p != nullptr && p->type == Edr_StyleP_KeldaStrokeWidth) width = p->value.i;
+    }
+  }
+  Release(doc, pages);
+  return width;
+}
+
+// A shape style's line reference takes the width of the theme's line style
+// it names; a width of the shape's own outline wins over it.
+TEST_F(PpmlDomTest, LineReferenceTakesTheThemesLineWidth) {
+  const std::string lines = "<a:lnStyleLst><a:ln w=\"9525\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"
+                            "</a:ln><a:ln w=\"25400\"/><a:ln w=\"38100\"/></a:lnStyleLst>";
+  auto shape = [](const std::string &element, const std::string &ln, const std::string &idx, const std::string &prst) {
+    std::string nv = element == "p:cxnSp" ? "<p:nvCxnSpPr><p:cNvPr id=\"5\" name=\"C\"/><p:cNvCxnSpPr/><p:nvPr/></p:nvCxnSpPr>"
+                                          : "<p:nvSpPr><p:cNvPr id=\"5\" name=\"S\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>";
+    return "<" + element + ">" + nv +
+           "<p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+           "<a:prstGeom prst=\"" + prst + "\"><a:avLst/></a:prstGeom>" + ln + "</p:spPr><p:style><a:lnRef idx=\"" + idx +
+           "\"><a:schemeClr val=\"accent1\"/></a:lnRef><a:fillRef idx=\"1\"><a:schemeClr val=\"accent1\"/></a:fillRef>"
+           "<a:effectRef idx=\"0\"><a:schemeClr val=\"accent1\"/></a:effectRef><a:fontRef idx=\"minor\">"
+           "<a:schemeClr val=\"lt1\"/></a:fontRef></p:style></" + element + ">";
+  };
+  struct Case {
+    const char *element, *ln, *idx, *prst;
+    int32_t emu;
+  } cases[] = {
+      {"p:sp", "", "3", "rect", 38100},
+      {"p:sp", "", "1", "ellipse", 9525},
+      {"p:cxnSp", "", "2", "line", 25400},
+      {"p:cxnSp", "", "3", "straightConnector1", 38100},
+      {"p:sp", "<a:ln w=\"12700\"/>", "3", "rect", 12700},
+      {"p:cxnSp", "<a:ln w=\"25400\"/>", "1", "line", 25400},
+      {"p:sp", "<a:ln><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>", "3", "rect", 38100},
+  };
+  for (const Case &c : cases) {
+    writeDeck({SlidePart(shape(c.element, c.ln, c.idx, c.prst))}, ThemePart("", "", lines), "", "", "", "2147483648", {},
+              MasterTheme());
+    int32_t width = -2;
+    EXPECT_EQ(translateDom([&](Edr *doc, Edr_Obj root) { width = strokeWidth(doc, root); }), 0);
+    EXPECT_NEAR(width, (int64_t)c.emu * 65536 / 914400, 1) << c.element << " " << c.prst << " " << c.ln << " idx " << c.idx;
+  }
+}
+
+} // namespace

@@ -18,6 +18,8 @@
 #include "libraries/presentationml/drml_parser.h"
 #include "libraries/presentationml/pptx.h"
 #include "libraries/presentationml/pptx_internal.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/presentationml/tests/pptx_fixture.h"
 
@@ -512,6 +514,92 @@ TEST_F(PptxDeckTest, ThemeSlotsFontsAndStyles) {
             0);
   writeDeck({SlidePart("")}, ThemePart("<a:accent1><a:schemeClr val=\"accent2\"/></a:accent1>"));
   EXPECT_EQ(translate(), Drawingml_Error_BadColour);
+}
+
+// A master whose theme relationship names another theme than the
+// presentation's: its slides and layouts take that theme's colours, fonts
+// and style lists; a master naming the presentation's theme keeps it.
+TEST_F(PptxDeckTest, SlidesTakeTheirMastersTheme) {
+  std::string peach = "<a:dk1><a:srgbClr val=\"000000\"/></a:dk1><a:lt1><a:srgbClr val=\"FFFFFF\"/></a:lt1>"
+                      "<a:dk2><a:srgbClr val=\"1F497D\"/></a:dk2><a:lt2><a:srgbClr val=\"EEECE1\"/></a:lt2>"
+                      "<a:accent1><a:srgbClr val=\"F79646\"/></a:accent1>";
+  std::string own = ThemePart(peach, "<a:majorFont><a:latin typeface=\"Own Major\"/></a:majorFont>",
+                              "<a:lnStyleLst><a:ln w=\"38100\"/></a:lnStyleLst>");
+  struct Case {
+    const char *masterTheme;
+    const char *accent1, *fonts;
+    int32_t lineWidth;
+  } cases[] = {
+      {"../theme/theme2.xml", "F79646", "+mj-lt:Own Major", 38100},
+      {"../theme/theme1.xml", "4F81BD", "+mn-lt:Minor,+mj-lt:Major", -1},
+  };
+  for (const Case &c : cases) {
+    writeDeck({SlidePart("")}, ThemePart(), "", "", "", "2147483648", {{"/ppt/theme/theme2.xml", own}},
+              {{"/ppt/slideMasters/slideMaster1.xml", {std::string("rIdT|theme|") + c.masterTheme}}});
+    std::vector<std::string> seen;
+    ASSERT_EQ(translate([&](Edr *doc, Edr_Obj root) {
+                // The slide's drawing and its layout's.
+                std::vector<Edr_Obj> drawings;
+                std::vector<Edr_Obj> slides = Children(doc, root);
+                ASSERT_EQ(slides.size(), 1u);
+                std::vector<Edr_Obj> d = Children(doc, slides[0]);
+                ASSERT_FALSE(d.empty());
+                drawings.push_back(d[0]);
+                Edr_Obj layout = nullptr;
+                ASSERT_EQ(Edr_getMasterPageGroup(doc, (int32_t)2147483649u, 2, &layout), 0);
+                ASSERT_NE(layout, nullptr);
+                std::vector<Edr_Obj> sections = Children(doc, layout);
+                ASSERT_FALSE(sections.empty());
+                std::vector<Edr_Obj> ld = Children(doc, sections[0]);
+                ASSERT_FALSE(ld.empty());
+                drawings.push_back(ld[0]);
+                Edr_readLockDocument(doc);
+                Edr_readLockVisualData(doc);
+                Edr_StyleSheets_lock(doc, nullptr);
+                for (Edr_Obj drawing : drawings) {
+                  Edr_Style_Context *style = nullptr;
+                  if (Edr_Obj_getComputedStyle(doc, drawing, nullptr, &style) != 0 || style == nullptr) {
+                    seen.push_back("no style");
+                    continue;
+                  }
+                  const Edr_Style_Property *pal = Edr_Style_getPropertyInForce(style, Edr_StyleP_KeldaPalette);
+                  const Edr_Style_Property *theme = Edr_Style_getPropertyInForce(style, Edr_StyleP_KeldaDrawingTheme);
+                  std::string line;
+                  if (pal != nullptr && pal->valueCode == Edr_StyleV__Palette) {
+                    const Edr_Style_Palette *p = (const Edr_Style_Palette *)pal->value.p;
+                    char t[8];
+                    snprintf(t, sizeof t, "%02X%02X%02X", p->colors[4].r, p->colors[4].g, p->colors[4].b);
+                    line = t;
+                  }
+                  line += "|";
+                  int32_t width = -1;
+                  if (theme != nullptr && theme->valueCode == Edr_StyleV__Rule) {
+                    const Edr_StyleRule *r = (const Edr_StyleRule *)theme->value.p;
+                    line += PropertyText(Edr_StyleRule_getProperty(r, Edr_StyleP_KeldaFontScheme));
+                    const Edr_Style_Property *ln = Edr_StyleRule_getProperty(r, Edr_StyleP_Drawing_themeLineStyle1);
+                    const Edr_Style_Property *w =
+                        ln != nullptr ? Edr_StyleRule_getProperty((const Edr_StyleRule *)ln->value.p,
+                                                                  Edr_StyleP_Drawing_lineWidth)
+                                      : nullptr;
+                    if (w != nullptr) width = w->value.i;
+                  }
+                  line += "|" + std::to_string(width);
+                  seen.push_back(line);
+                  Edr_Style_Context_destroy(style);
+                }
+                Edr_StyleSheets_unlock(doc);
+                Edr_readUnlockVisualData(doc);
+                Edr_readUnlockDocument(doc);
+                Release(doc, ld);
+                Release(doc, sections);
+                Edr_Obj_releaseHandle(doc, layout);
+                Release(doc, d);
+                Release(doc, slides);
+              }),
+              0);
+    std::string want = std::string(c.accent1) + "|" + c.fonts + "|" + std::to_string(c.lineWidth);
+    EXPECT_EQ(seen, std::vector<std::string>({want, want})) << c.masterTheme;
+  }
 }
 
 TEST_F(PptxDeckTest, OnePictureSlotPerPartAndNoExternalLinks) {

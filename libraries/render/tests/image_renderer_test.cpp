@@ -712,6 +712,47 @@ TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
   });
 }
 
+// A picture stretched over a turned path (not a quarter turn) is drawn
+// through the turn: its four quadrants show, over about the path's area.
+TEST_F(RenderPictures, TurnedStretchedPicturesAreDrawn) {
+  run([this] {
+    RenderScreen s(64, 64);
+    Image_Handle *image = quadrantImage();
+    DisplayList *l = DisplayList_create();
+    Wasp_Path *path = nullptr;
+    BoundingBox rect = {0, 0, px(30), px(21)};
+    ASSERT_EQ(Renderer_createPathFromBox(&path, &rect, 0x10000, 0), 0);
+    Renderer_PathStyle *style = (Renderer_PathStyle *)Pal_Mem_calloc(1, sizeof *style);
+    style->kind = Renderer_PathStyle_Fill;
+    DisplayObject *o = nullptr;
+    ASSERT_EQ(DisplayList_addPath(ctx, l, &o, px(20), px(12), nullptr, path, style, 0, 7), 0);
+    Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+    Layout_ImageFill fill = {};
+    fill.image = image;
+    p->fillKind = Layout_Fill_Stretched;
+    p->fill.imageFill = &fill;
+    Wasp_Transform *t = (Wasp_Transform *)Pal_Mem_calloc(1, sizeof *t);
+    Wasp_Transform_setId(t);
+    Wasp_Transform_rotate(t, 30 << 16);
+    o->transform = t;
+    ASSERT_EQ(o->kind->getBBox(ctx, o, &o->box), 0);
+    BoundingBox all = everything();
+    ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
+    s.writePng("path_picture_turned");
+    const int shown = (int)s.countNot(kWhite);
+    EXPECT_GT(shown, 30 * 21 * 9 / 10);
+    EXPECT_LT(shown, 30 * 21 * 11 / 10);
+    int seen[4] = {};
+    const uint16_t colours[4] = {kRed, kGreen, kBlue, kBlack};
+    for (int y = 0; y < 64; y++)
+      for (int x = 0; x < 64; x++)
+        for (int k = 0; k < 4; k++) seen[k] += s.at(x, y) == colours[k];
+    for (int k = 0; k < 4; k++) EXPECT_GT(seen[k], 30 * 21 / 8) << k;
+    p->fillKind = Layout_Fill_None;
+    DisplayList_destroy(l);
+  });
+}
+
 namespace {
 
 struct FailureRun {
