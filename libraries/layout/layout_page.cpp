@@ -7,6 +7,8 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/editing/edr_selection.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -195,6 +197,79 @@ int32_t selectionPage(Layout_State *p, Layout_Container *root) {
   return Layout_Selection_notePage(lc->selection, page, holdsFirst, holdsLast);
 }
 
+// A sheet too tall for one page: the first page's sheet-cells object and
+// the grid object drawn under it, whose rulers give the height of the
+// page's rows; null when the page has no sheet with more pages.
+struct TallSheet {
+  Edr_Layout_StaticObject *cells;
+  int64_t rowsHeight;
+};
+
+TallSheet findTallSheet(Layout_Container *root) {
+  TallSheet found = {nullptr, 0};
+  for (Layout_Container *c = root; c != nullptr; c = c->next) {
+    if (c->kind != 0) continue;
+    for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+      if (o->kind != LayoutObject_CompactTable) continue;
+      auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
+      auto *rulers = (const Layout_CompactTable_Rulers *)part->rulers;
+      auto *cells = (Edr_Layout_StaticObject *)part->sheetCells;
+      if (cells == nullptr || rulers == nullptr || rulers->rows <= 0 || Layout_SheetCells_nextPageRow(cells) < 0)
+        continue;
+      found.cells = cells;
+      found.rowsHeight = rulers->rowEnds[rulers->rows - 1];
+      return found;
+    }
+  }
+  return found;
+}
+
+// Room kept below a sheet's rows on each page of a tall sheet.
+constexpr int64_t SheetPageFoot = 4 * 65536;
+
+// The room below the rows of a tall sheet's first page, cut to
+// SheetPageFoot; the first page ends there.
+int64_t sheetFoot(const TallSheet &sheet, Layout_Container *root) {
+  int64_t bottom = (int64_t)sheet.cells->dy - sheet.rowsHeight;
+  int64_t foot = bottom - root->box.y0;
+  if (foot < 0) foot = 0;
+  if (foot > SheetPageFoot) foot = SheetPageFoot;
+  if (bottom - foot > root->box.y0) root->box.y0 = (int32_t)(bottom - foot);
+  return foot;
+}
+
+// Lays out and hands over the pages after the first (root, page number
+// first) of a tall sheet, up to page last. 0 or an error.
+int sheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *root, int64_t foot, int32_t first,
+               int32_t last, int status, const Edr_Layout_StartPosition *start) {
+  int32_t row = Layout_SheetCells_nextPageRow(sheet.cells);
+  int err = 0;
+  for (int32_t page = first + 1; row >= 0 && page <= last && err == 0; page++) {
+    Edr_Layout_StaticObject *table = nullptr, *text = nullptr;
+    err = Layout_SheetCells_layOutPage(p->ctx, sheet.cells, row, &table, &text, &row);
+    if (err != 0 || table == nullptr) break;
+    auto *rulers = (const Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table))->rulers;
+    int64_t height = rulers->rows > 0 ? rulers->rowEnds[rulers->rows - 1] : 0;
+    Layout_Container tmpl = *root;
+    tmpl.page = page;
+    tmpl.box.y0 = (int32_t)((int64_t)sheet.cells->dy - height - foot);
+    Layout_Container *r = nullptr;
+    if (Layout_Container_create(&r, &tmpl, nullptr) != 0) {
+      Edr_Layout_StaticObject_destroy(table);
+      Edr_Layout_StaticObject_destroy(text);
+      err = 1;
+      break;
+    }
+    r->background = root->background;
+    table->next = text;
+    r->content = table;
+    Layout_DisplayRecord record = {p->doc, root->section, page, {r->box.x0, r->box.y0, r->box.x1, r->box.y1}};
+    err = Layout_Display_update(&record, p->mode, r, status, 0, 0, (p->flags & Layout_Flag_Placeholder) != 0, -1,
+                                start);
+  }
+  return err;
+}
+
 int finishPage(Layout_State **state, int status) {
   Layout_State *p = *state;
   p->finishFn = nullptr;
@@ -251,6 +326,8 @@ int finishPage(Layout_State **state, int status) {
       root->page = rec->page;
       int32_t highlight = selectionPage(p, root);
       const intptr_t *request = p->shared->restart;
+      TallSheet sheet = p->mode != 2 ? findTallSheet(root) : TallSheet{nullptr, 0};
+      int64_t foot = sheet.cells != nullptr ? sheetFoot(sheet, root) : 0;
       if (request != nullptr && rec->page > request[Layout_Request_LastPage]) {
         // Beyond what the restart asked for.
       } else {
@@ -266,6 +343,12 @@ int finishPage(Layout_State **state, int status) {
         err = Layout_Display_update(&record, p->mode, root, status, rec->marquee, rec->blink,
                                     (p->flags & Layout_Flag_Placeholder) != 0, highlight,
                                     &start);
+        int32_t last = request != nullptr ? (int32_t)request[Layout_Request_LastPage] : INT32_MAX;
+        // The page list holds the first page from here on; its sheet
+        // objects stay until the section is laid out again, which is
+        // done on this thread.
+        if (err == 0 && sheet.cells != nullptr)
+          err = sheetPages(p, sheet, root, foot, rec->page, last, status, &start);
         if (err == 0 && request != nullptr && rec->page == request[Layout_Request_LastPage])
           err = Layout_Status_RestartDone;
       }
