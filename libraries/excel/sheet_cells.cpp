@@ -1396,6 +1396,20 @@ Cells *copyCells(const Cells *c, Kelda_Context *ctx) {
 
 } // namespace
 
+int Layout_SheetCells_pageRows(Edr_Layout_StaticObject *o, int32_t *first, int32_t *last) {
+  if (o == nullptr || first == nullptr || last == nullptr) return 0;
+  if (o->kind == LayoutObject_CompactTable) {
+    auto *r = (const Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o))->rulers;
+    if (r == nullptr) return 0;
+    *first = r->firstRow, *last = r->firstRow + r->rows - 1;
+    return 1;
+  }
+  Cells *c = cellsOf(o);
+  if (c == nullptr) return 0;
+  *first = c->band.first, *last = c->band.last;
+  return 1;
+}
+
 int32_t Layout_SheetCells_nextPageRow(Edr_Layout_StaticObject *o) {
   Cells *c = cellsOf(o);
   if (c == nullptr || c->table == nullptr || c->table->sizes == nullptr) return -1;

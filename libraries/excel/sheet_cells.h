@@ -90,3 +90,8 @@ int32_t Layout_SheetCells_nextPageRow(Edr_Layout_StaticObject *object);
 int Layout_SheetCells_layOutPage(struct Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t firstRow,
                                  Edr_Layout_StaticObject **table, Edr_Layout_StaticObject **text,
                                  int32_t *nextRow);
+
+// The rows of the page of a sheet that object (the grid or the cells' text
+// of a sheet's page) shows: 1 with the first and last row, 0 for another
+// object (nothing set).
+int Layout_SheetCells_pageRows(Edr_Layout_StaticObject *object, int32_t *first, int32_t *last);
