@@ -951,8 +951,9 @@ int rangeOf(const Cells *c, const BoundingBox *box, int32_t range[4]) {
   range[0] = rowAt(s, top < b.top ? b.top : top);
   range[1] = rowAt(s, bottom > b.top ? bottom - 1 : b.top);
   if (range[0] < b.first) range[0] = b.first;
-  if (range[0] > b.last) return 0;
+  if (range[0] > b.last || range[0] >= s->rowCount) return 0;
   if (range[1] > b.last) range[1] = b.last;
+  if (range[1] >= s->rowCount) range[1] = s->rowCount - 1;
   int64_t x0 = (int64_t)box->x0 - c->originX, x1 = (int64_t)box->x1 - c->originX;
   if (c->mirror != 0) {
     int64_t t = c->mirror - box->x1 - c->originX;
@@ -991,6 +992,7 @@ int windowFor(const Cells *c, const int32_t range[4], int32_t out[4]) {
   int32_t rows = range[1] - range[0] + 1, columns = range[3] - range[2] + 1;
   out[0] = range[0] - rows / 2 < c->band.first ? c->band.first : range[0] - rows / 2;
   out[1] = range[1] + rows / 2 > c->band.last ? c->band.last : range[1] + rows / 2;
+  if (out[1] >= t->sizes->rowCount) out[1] = t->sizes->rowCount - 1;
   out[2] = clampTo(range[2] - columns / 2, 0, c->columns - 1);
   out[3] = clampTo(range[3] + columns / 2, out[2], c->columns - 1);
   if (cellsInRows(t, out[0], out[1]) <= WindowCells) return 1;
@@ -1160,8 +1162,9 @@ int pageRange(const Cells *c, const Edr_Layout_StaticObject *o, const BoundingBo
     BoundingBox local = {box->x0 - o->dx, box->y0 - o->dy, box->x1 - o->dx, box->y1 - o->dy};
     return rangeOf(c, &local, range);
   }
-  if (c->table->sizes->rowCount <= 0 || c->columns <= 0 || c->band.last < c->band.first) return 0;
-  range[0] = c->band.first, range[1] = c->band.last, range[2] = 0, range[3] = c->columns - 1;
+  int32_t last = c->band.last < c->table->sizes->rowCount ? c->band.last : c->table->sizes->rowCount - 1;
+  if (c->columns <= 0 || last < c->band.first) return 0;
+  range[0] = c->band.first, range[1] = last, range[2] = 0, range[3] = c->columns - 1;
   return 1;
 }
 

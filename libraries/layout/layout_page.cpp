@@ -239,12 +239,13 @@ int64_t sheetFoot(const TallSheet &sheet, Layout_Container *root) {
 }
 
 // Lays out and hands over the pages after the first (root, page number
-// first) of a tall sheet, up to page last. 0 or an error.
+// first) of a tall sheet: all of them, also when a restart asked for the
+// first alone, as they follow from it. 0 or an error.
 int sheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *root, int64_t foot, int32_t first,
-               int32_t last, int status, const Edr_Layout_StartPosition *start) {
+               int status, const Edr_Layout_StartPosition *start) {
   int32_t row = Layout_SheetCells_nextPageRow(sheet.cells);
   int err = 0;
-  for (int32_t page = first + 1; row >= 0 && page <= last && err == 0; page++) {
+  for (int32_t page = first + 1; row >= 0 && err == 0; page++) {
     Edr_Layout_StaticObject *table = nullptr, *text = nullptr;
     err = Layout_SheetCells_layOutPage(p->ctx, sheet.cells, row, &table, &text, &row);
     if (err != 0 || table == nullptr) break;
@@ -343,12 +344,10 @@ int finishPage(Layout_State **state, int status) {
         err = Layout_Display_update(&record, p->mode, root, status, rec->marquee, rec->blink,
                                     (p->flags & Layout_Flag_Placeholder) != 0, highlight,
                                     &start);
-        int32_t last = request != nullptr ? (int32_t)request[Layout_Request_LastPage] : INT32_MAX;
         // The page list holds the first page from here on; its sheet
         // objects stay until the section is laid out again, which is
         // done on this thread.
-        if (err == 0 && sheet.cells != nullptr)
-          err = sheetPages(p, sheet, root, foot, rec->page, last, status, &start);
+        if (err == 0 && sheet.cells != nullptr) err = sheetPages(p, sheet, root, foot, rec->page, status, &start);
         if (err == 0 && request != nullptr && rec->page == request[Layout_Request_LastPage])
           err = Layout_Status_RestartDone;
       }
