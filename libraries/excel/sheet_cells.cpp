@@ -318,6 +318,11 @@ struct Layout_CompactTable {
   // The rows of the sheet's page this object stands for; its coordinates
   // are those of the sheet moved up by the band's top.
   Band band;
+  // The sheet's merge areas in order of their first rows (their places in
+  // the sheet's list), and for each the lowest last row of it and those
+  // before it; mergeCount the number of areas the sheet had then.
+  int32_t *mergeOrder, *mergeReach;
+  int32_t mergeCount;
 };
 
 namespace {
@@ -368,11 +373,87 @@ int cellHasText(const CompactTable_CellData *cell) {
   return 0;
 }
 
-const CompactTable_MergeArea *mergeAt(const CompactTable *t, int32_t row, int32_t column) {
-  for (uint16_t i = 0; i < t->store->mergeCount; i++) {
-    const CompactTable_MergeArea &m = t->store->merges[i];
-    if (row >= m.firstRow && row <= m.lastRow && column >= m.firstColumn && column <= m.lastColumn) return &m;
+uint64_t mergeVisits; // merge areas looked at (for measuring)
+
+int compareKeys(const void *a, const void *b) {
+  int64_t x = *(const int64_t *)a, y = *(const int64_t *)b;
+  return x < y ? -1 : x > y;
+}
+
+// Orders the sheet's merge areas by their first rows (see Cells). 0 or 1.
+int indexMerges(Cells *c) {
+  const CompactTable_CellStore *st = c->table->store;
+  int32_t n = st->mergeCount;
+  c->mergeCount = 0;
+  if (n == 0) return 0;
+  auto *keys = (int64_t *)Pal_Mem_malloc((size_t)n * sizeof(int64_t));
+  c->mergeOrder = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
+  c->mergeReach = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
+  if (keys == nullptr || c->mergeOrder == nullptr || c->mergeReach == nullptr) {
+    Pal_Mem_free(keys);
+    return 1;
   }
+  for (int32_t i = 0; i < n; i++) keys[i] = (int64_t)st->merges[i].firstRow * 65536 + i;
+  Pal_qsort(keys, (size_t)n, sizeof(int64_t), compareKeys);
+  for (int32_t i = 0; i < n; i++) {
+    int32_t m = (int32_t)(keys[i] - (keys[i] >> 16 << 16));
+    c->mergeOrder[i] = m;
+    int32_t last = st->merges[m].lastRow;
+    c->mergeReach[i] = i > 0 && c->mergeReach[i - 1] > last ? c->mergeReach[i - 1] : last;
+  }
+  Pal_Mem_free(keys);
+  c->mergeCount = n;
+  return 0;
+}
+
+// A walk over the merge areas that meet rows r0 to r1: through the index,
+// from the last area that starts by r1 back while any before it reaches r0,
+// or over them all when the sheet's areas are no longer those indexed.
+struct MergeWalk {
+  const Cells *c;
+  int32_t at, r0, r1;
+  int indexed;
+};
+
+MergeWalk mergesIn(const Cells *c, int32_t r0, int32_t r1) {
+  const CompactTable_CellStore *st = c->table->store;
+  MergeWalk w = {c, 0, r0, r1, c->mergeOrder != nullptr && c->mergeCount == st->mergeCount};
+  if (w.indexed) {
+    int32_t low = 0, high = c->mergeCount;
+    while (low < high) {
+      int32_t mid = low + (high - low) / 2;
+      if (st->merges[c->mergeOrder[mid]].firstRow <= r1)
+        low = mid + 1;
+      else
+        high = mid;
+    }
+    w.at = low - 1;
+  }
+  return w;
+}
+
+const CompactTable_MergeArea *nextMerge(MergeWalk *w) {
+  const CompactTable_CellStore *st = w->c->table->store;
+  if (w->indexed) {
+    while (w->at >= 0 && w->c->mergeReach[w->at] >= w->r0) {
+      mergeVisits++;
+      const CompactTable_MergeArea &m = st->merges[w->c->mergeOrder[w->at--]];
+      if (m.lastRow >= w->r0 && m.firstRow <= w->r1) return &m;
+    }
+    return nullptr;
+  }
+  while (w->at < st->mergeCount) {
+    mergeVisits++;
+    const CompactTable_MergeArea &m = st->merges[w->at++];
+    if (m.lastRow >= w->r0 && m.firstRow <= w->r1) return &m;
+  }
+  return nullptr;
+}
+
+const CompactTable_MergeArea *mergeAt(const Cells *c, int32_t row, int32_t column) {
+  MergeWalk w = mergesIn(c, row, row);
+  for (const CompactTable_MergeArea *m = nextMerge(&w); m != nullptr; m = nextMerge(&w))
+    if (column >= m->firstColumn && column <= m->lastColumn) return m;
   return nullptr;
 }
 
@@ -721,7 +802,7 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
   RuleText *rt = cellRule(c, cell);
   if (rt == nullptr) return 0;
 
-  const CompactTable_MergeArea *merge = mergeAt(t, cell->row, cell->column);
+  const CompactTable_MergeArea *merge = mergeAt(c, cell->row, cell->column);
   int32_t lastColumn = cell->column, lastRow = cell->row;
   if (merge != nullptr) {
     lastColumn = merge->lastColumn, lastRow = merge->lastRow;
@@ -743,7 +824,7 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
     for (int32_t i = index - 1; i >= 0; i--) {
       const CompactTable_CellData *n = cellAt(t, i);
       if (n->row != cell->row) break;
-      if (cellHasText(n) || mergeAt(t, n->row, n->column) != nullptr) {
+      if (cellHasText(n) || mergeAt(c, n->row, n->column) != nullptr) {
         limitLeft = c->lefts[clampTo(n->column + 1, 0, c->columns)];
         break;
       }
@@ -752,14 +833,14 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
     for (int32_t i = index + 1; i < count; i++) {
       const CompactTable_CellData *n = cellAt(t, i);
       if (n->row != cell->row) break;
-      if (n->column > lastColumn && (cellHasText(n) || mergeAt(t, n->row, n->column) != nullptr)) {
+      if (n->column > lastColumn && (cellHasText(n) || mergeAt(c, n->row, n->column) != nullptr)) {
         limitRight = c->lefts[clampTo(n->column, 0, c->columns)];
         break;
       }
     }
-    for (uint16_t m = 0; m < t->store->mergeCount; m++) {
-      const CompactTable_MergeArea &a = t->store->merges[m];
-      if (cell->row < a.firstRow || cell->row > a.lastRow) continue;
+    MergeWalk walk = mergesIn(c, cell->row, cell->row);
+    for (const CompactTable_MergeArea *m = nextMerge(&walk); m != nullptr; m = nextMerge(&walk)) {
+      const CompactTable_MergeArea &a = *m;
       int64_t aLeft = c->lefts[clampTo(a.firstColumn, 0, c->columns)];
       int64_t aRight = c->lefts[clampTo(a.lastColumn + 1, 0, c->columns)];
       if (a.firstColumn > lastColumn && (limitRight < 0 || aLeft < limitRight)) limitRight = aLeft;
@@ -887,9 +968,11 @@ int collectCells(const Cells *c, const int32_t range[4], AutoArray *out) {
       }
     i = j;
   }
-  for (uint16_t n = 0; n < t->store->mergeCount && err == 0; n++) {
-    const CompactTable_MergeArea &a = t->store->merges[n];
-    if (a.lastRow < r0 || a.firstRow > r1 || a.lastColumn < c0 || a.firstColumn > c1) continue;
+  MergeWalk walk = mergesIn(c, r0, r1);
+  for (const CompactTable_MergeArea *m = err == 0 ? nextMerge(&walk) : nullptr; m != nullptr && err == 0;
+       m = nextMerge(&walk)) {
+    const CompactTable_MergeArea &a = *m;
+    if (a.lastColumn < c0 || a.firstColumn > c1) continue;
     if (a.firstRow >= r0 && a.firstColumn >= c0 && a.firstColumn <= c1) continue; // among those above
     int32_t index = findCell(t, a.firstRow, a.firstColumn);
     if (index >= 0) err = addIndex(out, index);
@@ -1180,6 +1263,8 @@ void Layout_CompactTable_destroy(Layout_CompactTable *c, int) {
   Pal_Mem_free(c->cellSlots);
   Pal_Mem_free(c->fontSlots);
   Pal_Mem_free(c->lefts);
+  Pal_Mem_free(c->mergeOrder);
+  Pal_Mem_free(c->mergeReach);
   if (c->mutexReady) Pal_Thread_doMutexDestroy(&c->mutex);
   Pal_Mem_free(c->spills);
   Pal_Mem_free(c);
@@ -1393,11 +1478,17 @@ Cells *copyCells(const Cells *c, Kelda_Context *ctx) {
   if (c->cellRuleCount > 0) memcpy(n->cellSlots, c->cellSlots, (size_t)c->cellRuleCount * sizeof(int32_t));
   if (c->fontRuleCount > 0) memcpy(n->fontSlots, c->fontSlots, (size_t)c->fontRuleCount * sizeof(int32_t));
   memcpy(n->lefts, c->lefts, ((size_t)c->columns + 1) * sizeof(int64_t));
+  if (indexMerges(n) != 0) {
+    Layout_CompactTable_destroy(n, 1);
+    return nullptr;
+  }
   if (Pal_Thread_mutexInit(ctx, &n->mutex) == 0) n->mutexReady = 1;
   return n;
 }
 
 } // namespace
+
+uint64_t Layout_SheetCells_mergeVisits(void) { return mergeVisits; }
 
 int Layout_SheetCells_pageRows(Edr_Layout_StaticObject *o, int32_t *first, int32_t *last) {
   if (o == nullptr || first == nullptr || last == nullptr) return 0;
@@ -1483,6 +1574,7 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   c->fontSlots = (int32_t *)Pal_Mem_calloc(c->fontRuleCount > 0 ? c->fontRuleCount : 1, sizeof(int32_t));
   c->lefts = columnLefts(s);
   if (c->cellSlots == nullptr || c->fontSlots == nullptr || c->lefts == nullptr) err = 1;
+  if (err == 0) err = indexMerges(c);
   if (err == 0 && table->rightToLeft) c->mirror = s->totalWidth + 2 * (int64_t)c->originX;
   if (err == 0 && style != nullptr) err = resolveRules(c, state, style);
   Edr_Style_Context_destroy(style);

@@ -95,3 +95,7 @@ int Layout_SheetCells_layOutPage(struct Kelda_Context *ctx, Edr_Layout_StaticObj
 // of a sheet's page) shows: 1 with the first and last row, 0 for another
 // object (nothing set).
 int Layout_SheetCells_pageRows(Edr_Layout_StaticObject *object, int32_t *first, int32_t *last);
+
+// How many merge areas laying out cells' text has looked at (for
+// measuring): a cell looks only at those that start in rows near its own.
+uint64_t Layout_SheetCells_mergeVisits(void);

@@ -472,6 +472,61 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
   });
 }
 
+// A sheet with a merge area in every row: drawing a screenful looks at
+// the merge areas of the rows it lays out, not at every area of the sheet
+// for every cell; the merged and spilling texts are there.
+TEST_F(SheetLayout, AWindowLooksOnlyAtTheMergeAreasOfItsRows) {
+  const int32_t Rows = 1200, Columns = 6, Shown = 40;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
+    CompactTable_Workbook *wb = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable_XF xf = {};
+    xf.grbit2 = 1;
+    int index = -1;
+    ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, Columns, 5060);
+    CompactTable *t = nullptr;
+    ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+    ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Merged", nullptr), 0);
+    for (int32_t r = 0; r < Rows; r++) {
+      put(t, r, 0, 0, ("s" + std::to_string(r) + " spills to the right").c_str());
+      put(t, r, 2, 0, ("m" + std::to_string(r)).c_str());
+      CompactTable_MergeArea merge = {2, r, 3, r}; // C:D of the row
+      ASSERT_EQ(CompactTable_addMergeArea(t, &merge), 0);
+    }
+    ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
+    ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_StaticObject *cells = sheetCellsOf(doc);
+    ASSERT_NE(cells, nullptr);
+    SmallScreen screen(ctx);
+    ASSERT_TRUE(screen.ok());
+    const int32_t first = Rows / 2;
+    uint64_t before = Layout_SheetCells_mergeVisits();
+    ASSERT_EQ(screen.drawRows(cells, t, first, first + Shown - 1), 0);
+    uint64_t visits = Layout_SheetCells_mergeVisits() - before;
+    // A few areas per cell laid out (the window holds twice the rows shown).
+    EXPECT_LT(visits, (uint64_t)Shown * 2 * 2 * 8);
+    Edr_Layout_StaticObject *window = nullptr;
+    ASSERT_GT(Layout_SheetCells_held(cells, nullptr, &window), 0);
+    bool merged = false, spilled = false;
+    for (Edr_Layout_StaticObject *o = window; o != nullptr; o = o->next) {
+      std::string text = FlowPages_text(o);
+      if (text == "m" + std::to_string(first)) merged = true;
+      if (text.rfind("s" + std::to_string(first) + " ", 0) == 0) {
+        spilled = true;
+        // Cut where the merge area of the row starts.
+        EXPECT_LE(o->dx + o->box.x1, cells->dx + cells->box.x0 + 2 * t->sizes->columnWidths[0] + 1638);
+      }
+    }
+    EXPECT_TRUE(merged);
+    EXPECT_TRUE(spilled);
+  });
+}
+
 // A sheet's section has no page height: its one page holds the whole
 // sheet however far it reaches past a default page, from the top and left
 // margins to the sheet's right edge and the bottom margin below its last
