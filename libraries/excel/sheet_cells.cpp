@@ -92,7 +92,7 @@ struct Band {
   int64_t top;
 };
 
-// A's rows clipped to the band's: 0 when they miss it.
+// Rows *first to *last cut to the band's: 0 when they miss it.
 int clipRows(const Band *b, int32_t *first, int32_t *last) {
   if (*last < b->first || *first > b->last) return 0;
   if (*first < b->first) *first = b->first;
