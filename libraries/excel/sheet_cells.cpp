@@ -1395,11 +1395,11 @@ int buildBand(Cells *c, Kelda_Context *ctx, Edr_Obj source, Edr_Layout_StaticObj
 
   // Background fills.
   FillWalk walk = {t, c->lefts, c->originX, c->mirror, background, 0, ctx, band, 0};
-  if (err == 0) err = CompactTable_foreachFill(t, countFill, &walk);
+  if (err == 0) err = CompactTable_foreachFillInRows(t, band.first, band.last, countFill, &walk);
   if (err == 0 && walk.counted > 0) {
     background->fills = (Layout_CompactTable_Fill *)Pal_Mem_calloc(walk.counted, sizeof(Layout_CompactTable_Fill));
     if (background->fills == nullptr) err = 1;
-    if (err == 0) err = CompactTable_foreachFill(t, addFill, &walk);
+    if (err == 0) err = CompactTable_foreachFillInRows(t, band.first, band.last, addFill, &walk);
   }
   BoundingBox extent = {c->originX, (int32_t)-height, (int32_t)(c->originX + s->totalWidth), 0};
   if (err == 0) err = measureOverflow(c, ctx, &extent);

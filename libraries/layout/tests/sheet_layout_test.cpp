@@ -637,6 +637,18 @@ TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
     t->sizes->totalHeight = y;
     ASSERT_GT(y, 200000000); // past where one page would end
     for (int32_t r = 0; r < Rows; r++) put(t, r, 0, 0, ("r" + std::to_string(r)).c_str());
+    // Filled: a merged area over the first page's last two rows and the
+    // second page's first two, and the last row's second cell.
+    CompactTable_XF filled = {};
+    filled.fls = 1;
+    filled.icvFore = 10;
+    int fill = -1;
+    ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &filled, &fill), 0);
+    const int32_t FirstPageRows = (int32_t)(PageHeight / RowHeight);
+    CompactTable_MergeArea across = {1, FirstPageRows - 2, 2, FirstPageRows + 1};
+    ASSERT_EQ(CompactTable_addMergeArea(t, &across), 0);
+    CompactTable_CellAddress at[2] = {{FirstPageRows - 2, 1}, {Rows - 1, 1}};
+    for (CompactTable_CellAddress &a : at) CompactTable_getCellAtAddress(t, &a, 1)->xfIndex = (uint16_t)fill;
     ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
     ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
@@ -703,6 +715,21 @@ TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
     int32_t once = 0;
     for (int32_t r = 0; r < Rows; r++) once += seen[r] == 1;
     EXPECT_EQ(once, Rows);
+    // Each page fills its own part of the merged area and the last row's cell.
+    auto fills = [&](int32_t page) {
+      auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[page]);
+      std::vector<std::pair<int32_t, int32_t>> ys; // top, bottom
+      auto *bg = (const Layout_CompactTable_Background *)part->background;
+      for (int32_t k = 0; bg != nullptr && k < bg->count; k++) ys.push_back({bg->fills[k].corner[3].y, bg->fills[k].corner[0].y});
+      return ys;
+    };
+    using Ys = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(fills(0), (Ys{{-(FirstPageRows - 2) * RowHeight, -FirstPageRows * RowHeight}}));
+    EXPECT_EQ(fills(1), (Ys{{0, -2 * RowHeight}}));
+    auto *lastRulers = (Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[count - 1]))->rulers;
+    int32_t lastTop = (int32_t)(rowTop(Rows - 1) - rowTop(lastRulers->firstRow));
+    EXPECT_EQ(fills(count - 1), (Ys{{-lastTop, -lastTop - RowHeight}}));
+    for (int32_t k = 2; k < count - 1; k++) EXPECT_TRUE(fills(k).empty()) << k;
     ASSERT_GE(tallPage, 0);
     auto *tall = (Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[tallPage]))->rulers;
     EXPECT_EQ(tall->rows, 1); // the taller row alone
