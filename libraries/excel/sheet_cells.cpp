@@ -197,6 +197,14 @@ int addFill(const CompactTable_Fill *fill, void *data, int *stop) {
 
 /* ---- borders ---- */
 
+// The first segment of a line (sorted, without overlaps) that may reach
+// the band: the one at its first row or the first after it.
+int32_t firstSegmentIn(const CompactTable_BorderLine *line, const Band *band) {
+  int32_t insert = 0;
+  int32_t at = CompactTable_BorderLine_find(line, band->first, &insert);
+  return at >= 0 ? at : insert;
+}
+
 // The border lines of the band's rows: the horizontal lines at the tops
 // of its rows and below its last row, and the vertical lines cut to its
 // rows.
@@ -210,8 +218,9 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
     for (int32_t i = 0; i < lists->horizontal[r].count; i++)
       if (lists->horizontal[r].segments[i].style != 0) h++;
   for (int32_t c = 0; c <= s->columnCount; c++)
-    for (int32_t i = 0; i < lists->vertical[c].count; i++) {
+    for (int32_t i = firstSegmentIn(&lists->vertical[c], band); i < lists->vertical[c].count; i++) {
       const CompactTable_BorderSegment &g = lists->vertical[c].segments[i];
+      if (g.first > band->last) break;
       int32_t first = g.first, last = g.last;
       if (g.style == 0 || !clipRows(band, &first, &last)) continue;
       if (g.slant[0] != 0)
@@ -247,8 +256,9 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
   for (int32_t c = 0; c <= s->columnCount; c++) {
     const CompactTable_BorderLine &line = lists->vertical[c];
     int64_t x = originX + lefts[c];
-    for (int32_t i = 0; i < line.count; i++) {
+    for (int32_t i = firstSegmentIn(&line, band); i < line.count; i++) {
       const CompactTable_BorderSegment &g = line.segments[i];
+      if (g.first > band->last) break;
       int32_t first = g.first, last = g.last;
       if (g.style == 0 || !clipRows(band, &first, &last)) continue;
       int64_t top = rowTop(s, first) - band->top, bottom = rowBottom(s, last) - band->top;

@@ -677,6 +677,19 @@ TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
       if (rulers->rows > 1) EXPECT_LE(height, PageHeight);
       if (last + 1 < Rows) EXPECT_GT(t->sizes->rowBottoms[last + 1] - top, PageHeight); // as many as fit
       if (first == TallRow) tallPage = i;
+      // The grid's lines cut to the page's rows, from its top down.
+      auto *borders = (const Layout_CompactTable_Borders *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[i]))->borders;
+      ASSERT_NE(borders, nullptr);
+      EXPECT_GT(borders->verticalCount, 0);
+      for (int32_t k = 0; k < borders->verticalCount; k++) {
+        EXPECT_LE(borders->vertical[k].yTop, 0);
+        EXPECT_GE((int64_t)borders->vertical[k].yBottom, -height);
+      }
+      EXPECT_EQ(borders->horizontalCount > 0, true);
+      for (int32_t k = 0; k < borders->horizontalCount; k++) {
+        EXPECT_LE(borders->horizontal[k].y, 0);
+        EXPECT_GE((int64_t)borders->horizontal[k].y, -height);
+      }
       next = last + 1;
       // Placed as on the first page, within a page box that holds its rows.
       EXPECT_EQ(tables[i]->dy, tables[0]->dy);
