@@ -1514,6 +1514,21 @@ int Layout_SheetCells_pageRows(Edr_Layout_StaticObject *o, int32_t *first, int32
   return 1;
 }
 
+int32_t Layout_SheetCells_pageAt(Edr_Layout_StaticObject *o, int64_t down, int64_t *top) {
+  if (top != nullptr) *top = 0;
+  Cells *c = cellsOf(o);
+  if (c == nullptr || c->table == nullptr || c->table->sizes == nullptr || c->band.last < c->band.first) return -1;
+  const CompactTable_TableSizes *s = c->table->sizes;
+  int32_t page = 0, first = c->band.first, last = c->band.last;
+  while (last + 1 < s->rowCount && rowBottom(s, last) - c->band.top <= down) {
+    first = last + 1;
+    last = bandEnd(s, first);
+    page++;
+  }
+  if (top != nullptr) *top = rowTop(s, first) - c->band.top;
+  return page;
+}
+
 int32_t Layout_SheetCells_nextPageRow(Edr_Layout_StaticObject *o) {
   Cells *c = cellsOf(o);
   if (c == nullptr || c->table == nullptr || c->table->sizes == nullptr) return -1;
@@ -1593,6 +1608,14 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   if (err != 0) {
     Layout_CompactTable_destroy(c, 1);
     return err;
+  }
+  if (c->band.last + 1 < s->rowCount) {
+    // A sheet of several pages: its line holds all its rows (as far as
+    // page coordinates reach), so that what follows in the flow comes
+    // below them; the page code moves it to the sheet's last page.
+    int32_t all = (int32_t)-(s->totalHeight < 0x40000000 ? s->totalHeight : 0x40000000);
+    if (o->box.y0 > all) o->box.y0 = all;
+    text->box.y0 = o->box.y0;
   }
   BoundingBox box = o->box, extent = text->box;
   Edr_Layout_List_setZorder(state->lineList, 0);

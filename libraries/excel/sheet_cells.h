@@ -81,6 +81,13 @@ enum { Layout_SheetCells_PageHeight = 0x1000000 };
 // given, or -1 when that page ends the sheet (or for another object).
 int32_t Layout_SheetCells_nextPageRow(Edr_Layout_StaticObject *object);
 
+// The page, counted from the one whose sheet-cells object is given (0),
+// whose rows hold distance down from the top of that page's rows (the last
+// page below the sheet's last row, the given one above its first), and in
+// *top the distance of that page's first row down from there; -1 for
+// another object.
+int32_t Layout_SheetCells_pageAt(Edr_Layout_StaticObject *object, int64_t down, int64_t *top);
+
 // The objects of the page of the same sheet as object whose rows start at
 // firstRow: *table (the grid, with its rulers numbered from firstRow) and
 // *text (the cells' text), both the caller's, with the page's rows from y

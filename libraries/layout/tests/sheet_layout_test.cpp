@@ -651,6 +651,7 @@ TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
     for (CompactTable_CellAddress &a : at) CompactTable_getCellAtAddress(t, &a, 1)->xfIndex = (uint16_t)fill;
     ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
     ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+    b.para(s, nullptr, "After the sheet"); // below its last row
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     const int32_t count = FlowPages_count(doc);
     std::vector<Edr_Layout_StaticObject *> tables(count), cells(count);
@@ -743,6 +744,16 @@ TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
     int32_t lastTop = (int32_t)(rowTop(Rows - 1) - rowTop(lastRulers->firstRow));
     EXPECT_EQ(fills(count - 1), (Ys{{-lastTop, -lastTop - RowHeight}}));
     for (int32_t k = 2; k < count - 1; k++) EXPECT_TRUE(fills(k).empty()) << k;
+    // What follows the sheet is on its last page, below its last row.
+    int32_t afterPage = -1, afterTop = 0;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t i, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Text && FlowPages_text(o).rfind("After", 0) == 0) afterPage = i, afterTop = o->box.y1 + o->dy;
+    });
+    ASSERT_EQ(afterPage, count - 1);
+    EXPECT_LE((int64_t)afterTop, tables[count - 1]->dy - (int64_t)lastRulers->rowEnds[lastRulers->rows - 1] + 1638);
+    EXPECT_GT(afterTop, FlowPages_box(doc, count - 1).y0);
+    EXPECT_LT((int64_t)FlowPages_box(doc, 0).y0, tables[0]->dy - (int64_t)(FirstPageRows * RowHeight));
+    EXPECT_GT((int64_t)FlowPages_box(doc, 0).y0, tables[0]->dy - (int64_t)(FirstPageRows * RowHeight) - 49152 - 1638);
     ASSERT_GE(tallPage, 0);
     auto *tall = (Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[tallPage]))->rulers;
     EXPECT_EQ(tall->rows, 1); // the taller row alone
