@@ -205,4 +205,49 @@ TEST_P(SheetPanned, ToItsFarCornerShowsTheLastCell) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetPanned, ::testing::Values("xlsx", "xls"));
 
+// A sheet of 3,000 rows, far taller than a page may be, is laid out as
+// pages of whole rows one after another: every page is drawn, the first
+// holds the first row and not the last, and the last page shows the last
+// row's red value near its bottom, above the bottom margin.
+TEST(LargeSheet, ATallSheetShowsItsLastRowOnItsLastPage) {
+  char dir[] = "/tmp/tall-sheet-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/tall.xlsx";
+  if (!writeGrid(path, 3000, 2)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no Python peer with openpyxl";
+  }
+  OpenHarness_Options options;
+  options.pages = true;
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  ASSERT_TRUE(r.ran) << r.output;
+  ASSERT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings;
+  // About 625 inches of rows: at least three pages.
+  ASSERT_GE(r.pages, 3) << r.output;
+  OpenHarness_Image first, last;
+  ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-1.png", &first));
+  ASSERT_TRUE(OpenHarness_readPng(r.folder + "/page-" + std::to_string(r.pages) + ".png", &last));
+  fs::remove_all(dir);
+  int redFirst = 0, dark = 0;
+  for (int y = 0; y < first.height; y++)
+    for (int x = 0; x < first.width; x++) {
+      uint32_t p = first.at(x, y);
+      redFirst += red(p);
+      if (((p >> 16) & 255) < 96 && ((p >> 8) & 255) < 96 && (p & 255) < 96) dark++;
+    }
+  EXPECT_EQ(redFirst, 0);
+  EXPECT_GT(dark, 500);
+  int ry0 = last.height, ry1 = -1;
+  for (int y = 0; y < last.height; y++)
+    for (int x = 0; x < last.width; x++)
+      if (red(last.at(x, y))) ry0 = std::min(ry0, y), ry1 = std::max(ry1, y);
+  ASSERT_GE(ry1, 0) << "no red text on the last page";
+  // 48 dots per inch: within the last row, above a bottom margin of at
+  // most four inches.
+  EXPECT_LT(ry1, last.height);
+  EXPECT_GT(ry0, last.height - 48 * 4 - 48);
+}
+
+
 } // namespace

@@ -289,7 +289,7 @@ int renderTable(Ruler *r, Wasp_Screen *screen, const BoundingBox *box, const Bou
         break;
       }
     int32_t size = 4 << 16;
-    err = labelSize(r, resolution, thickness, n, &size);
+    err = labelSize(r, resolution, thickness, horizontal ? n : n + header->firstRow, &size);
     int64_t nearEnd = horizontal ? clip->x0 - box->x0 : clip->y0 - box->y0;
     int64_t G = docToScreen(r, resolution, o + ends[j]);
     while (err == 0) {
@@ -304,7 +304,7 @@ int renderTable(Ruler *r, Wasp_Screen *screen, const BoundingBox *box, const Bou
         named = G - M >= 6 && SSheet_Utils_getColumnRefString(j, 0, label) > 0;
       } else {
         lb = BoundingBox{box->x0, box->y0 + (int32_t)M + 1, box->x0 + thickness + 1, box->y0 + (int32_t)G};
-        usnprintfchar(label, sizeof label, "%d", j + 1);
+        usnprintfchar(label, sizeof label, "%d", (int)(j + 1 + (int64_t)header->firstRow));
         named = G - M - 1 > 5;
       }
       if (named && lb.x0 < lb.x1 && lb.y0 < lb.y1) err = drawLabel(r, screen, &lb, clip, label, size);

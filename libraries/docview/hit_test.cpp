@@ -10,6 +10,7 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/editing/edr_selection.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/layout/layout_utils.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/kelda_context.h"
@@ -140,7 +141,10 @@ int testHitPoint(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layo
       return q->err;
     }
   } else {
-    q->textOffset = 0;
+    // On a page of a tall sheet the offset is the page's first row, so
+    // that the point, relative to the page's rows, names a cell.
+    int32_t firstRow = 0, lastRow = 0;
+    q->textOffset = Layout_SheetCells_pageRows(o, &firstRow, &lastRow) ? firstRow : 0;
     q->after = (o->box.x0 + o->box.x1) / 2 < l.x;
   }
   return 0;

@@ -22,6 +22,7 @@
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/error.h"
@@ -452,6 +453,12 @@ int cellGetCapabilities(Edr *doc, Edr_Sel_VTable *vt, uint32_t *bits) {
   return 0;
 }
 
+// The distance of a sheet's row from the sheet's top.
+int64_t rowTopOf(const CompactTable *t, int32_t row) {
+  if (t == nullptr || t->sizes == nullptr || row <= 0) return 0;
+  return t->sizes->rowBottoms[row < t->sizes->rowCount ? row - 1 : t->sizes->rowCount - 1];
+}
+
 int cellPopulateBoxList(Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticObject *laidOut, Point *first, Point *second,
                         int *mode) {
   Edr_Sel_CellData *d = cellOf(vt);
@@ -465,6 +472,20 @@ int cellPopulateBoxList(Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticObject *l
   int64_t left = (int64_t)laidOut->box.x0 + laidOut->dx, top = (int64_t)laidOut->box.y1 + laidOut->dy;
   int64_t x0 = a.x0 < b.x0 ? a.x0 : b.x0, y0 = a.y0 < b.y0 ? a.y0 : b.y0;
   int64_t x1 = a.x1 > b.x1 ? a.x1 : b.x1, y1 = a.y1 > b.y1 ? a.y1 : b.y1;
+  // A page of a tall sheet shows its rows from its top: nothing when the
+  // cells lie on other pages, else the part on this one.
+  int32_t pageFirst = 0, pageLast = -1;
+  if (Layout_SheetCells_pageRows(laidOut, &pageFirst, &pageLast) && pageLast >= pageFirst) {
+    int64_t pageTop = rowTopOf(t, pageFirst);
+    int64_t pageBottom = pageLast + 1 < t->sizes->rowCount ? rowTopOf(t, pageLast + 1) : t->sizes->totalHeight;
+    if (-y0 <= pageTop || -y1 >= pageBottom) {
+      *mode = 2;
+      return 0;
+    }
+    if (-y1 < pageTop) y1 = -pageTop;
+    if (-y0 > pageBottom) y0 = -pageBottom;
+    y0 += pageTop, y1 += pageTop;
+  }
   *first = Point{(int32_t)(left + x0), (int32_t)(top + y0)};
   *second = Point{(int32_t)(left + x1), (int32_t)(top + y1)};
   *mode = 1;
@@ -476,27 +497,56 @@ int cellGenerateTextSelection(Edr *, Edr_Sel_VTable *, Edr_Sel *sel, Edr_Sel **o
   return 0;
 }
 
-// The first and last cell of the merged area (or the cell) under point.
-int cellAt(Edr *doc, Edr_Obj table, const Point *point, CompactTable_CellAddress *first, CompactTable_CellAddress *last) {
+// The laid-out grid of a sheet's page whose rows start at row.
+struct PageGrid {
+  int32_t row;
+  BoundingBox box;
+  int found;
+};
+
+int pageGridCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layout_Container *, Point offset,
+               int *stop) {
+  auto *g = (PageGrid *)data;
+  int32_t first = 0, last = 0;
+  if (o->kind != LayoutObject_CompactTable || !Layout_SheetCells_pageRows(o, &first, &last) || first != g->row)
+    return 0;
+  g->box = BoundingBox{o->box.x0 + o->dx + offset.x, o->box.y0 + o->dy + offset.y, o->box.x1 + o->dx + offset.x,
+                       o->box.y1 + o->dy + offset.y};
+  g->found = 1;
+  *stop = 1;
+  return 0;
+}
+
+// The first and last cell of the merged area (or the cell) under point,
+// which is relative to the laid-out sheet on the page whose rows start at
+// firstRow (the first page of a sheet starts at its first row).
+int cellAt(Edr *doc, Edr_Obj table, const Point *point, int32_t firstRow, CompactTable_CellAddress *first,
+           CompactTable_CellAddress *last) {
   if (point == nullptr) return Error_MissingArgument;
-  BoundingBox box = {};
-  int err = Edr_Visual_getSingleObjBounds(doc, table, &box);
+  PageGrid grid = {firstRow, {}, 0};
+  int err = firstRow > 0 ? Edr_Visual_apply(doc, table, pageGridCb, &grid) : 0;
+  if (err == 0 && !grid.found) {
+    firstRow = 0;
+    err = Edr_Visual_getSingleObjBounds(doc, table, &grid.box);
+  }
   if (err != 0) return err;
+  BoundingBox box = grid.box;
   Edr_readLockDocument(doc);
   CompactTable *t = sheetOf(table);
-  CompactTable_Point p = {point->x, (int64_t)(box.y1 - box.y0) - point->y};
+  CompactTable_Point p = {point->x, (int64_t)(box.y1 - box.y0) - point->y + rowTopOf(t, firstRow)};
   err = t == nullptr ? (int)Error_Edit_NotTable : CompactTable_getCellAtPoint(t, &p, first, last);
   Edr_readUnlockDocument(doc);
   return err;
 }
 
-int cellReset(Edr *doc, Edr_Sel_VTable *vt, Edr_Obj obj, int32_t, int, const Point *point, int mode, Edr_Sel **out) {
+int cellReset(Edr *doc, Edr_Sel_VTable *vt, Edr_Obj obj, int32_t start, int, const Point *point, int mode,
+              Edr_Sel **out) {
   *out = nullptr;
   Edr_Sel_CellData *d = cellOf(vt);
   if (obj != d->table) return Error_Edit_NotEditable;
   if (Edr_getObjectType(obj) != Edr_ObjectType_CompactTable) return 0;
   CompactTable_CellAddress f = {}, l = {};
-  int err = cellAt(doc, obj, point, &f, &l);
+  int err = cellAt(doc, obj, point, start, &f, &l);
   if (err != 0) return err;
   int32_t swap = d->swapState;
   uint32_t sc = d->startColumn, ec = d->endColumn, sr = d->startRow, er = d->endRow;
@@ -792,10 +842,11 @@ int Edr_Sel_Internal_createTableSelection(Edr *doc, Edr_Obj table, const Compact
   return Edr_Sel_createVT(doc, vt, out);
 }
 
-int Edr_Internal_createCompactTableSelection(Edr *doc, Edr_Obj table, const Point *point, int, Edr_Sel **out) {
+int Edr_Internal_createCompactTableSelection(Edr *doc, Edr_Obj table, const Point *point, int32_t firstRow, int,
+                                             Edr_Sel **out) {
   *out = nullptr;
   CompactTable_CellAddress first = {}, last = {};
-  int err = cellAt(doc, table, point, &first, &last);
+  int err = cellAt(doc, table, point, firstRow, &first, &last);
   if (err != 0) return err;
   return Edr_Sel_Internal_createTableSelection(doc, table, &first, &last, out);
 }

@@ -31,9 +31,11 @@ typedef struct Edr_Sel_CellData {
 } Edr_Sel_CellData;
 
 // The cell or merged area under point (document coordinates, measured from
-// the table's laid-out bottom-left corner); mode is not used.
-int Edr_Internal_createCompactTableSelection(struct Edr *doc, struct Edr_Object *table, const Point *point, int mode,
-                                             Edr_Sel **out);
+// the bottom-left corner of the table as laid out on the page whose rows
+// start at firstRow: 0 for a sheet on one page, the page's first row for
+// a later page of a tall sheet); mode is not used.
+int Edr_Internal_createCompactTableSelection(struct Edr *doc, struct Edr_Object *table, const Point *point,
+                                             int32_t firstRow, int mode, Edr_Sel **out);
 // The block from start to end as given.
 int Edr_Sel_Internal_createTableSelection(struct Edr *doc, struct Edr_Object *table,
                                           const struct CompactTable_CellAddress *start,

@@ -716,7 +716,7 @@ int Edr_Sel_select(Edr *doc, Edr_Obj obj, int32_t start, int32_t end, const Poin
   } else if (ed.kind == 0 && type == Edr_ObjectType_Group) {
     err = Edr_Sel_Internal_Text_createGroupSelection(doc, obj, &made);
   } else if (type == Edr_ObjectType_CompactTable) {
-    err = Edr_Internal_createCompactTableSelection(doc, obj, point, mode, &made);
+    err = Edr_Internal_createCompactTableSelection(doc, obj, point, start, mode, &made);
   } else {
     Edr_Obj target = ed.kind == 1 && ed.second != nullptr ? ed.second : obj;
     if (mode == 4) {

@@ -198,21 +198,31 @@ void rowIndexEnter(RowIndex *x, int32_t row) {
 
 } // namespace
 
-int CompactTable_foreachFill(CompactTable *t, CompactTable_FillFn callback, void *data) {
-  if (t == nullptr || callback == nullptr || t->sizes == nullptr || t->sizes->rowsInUse <= 0) return 0;
+namespace {
+
+// The fills of rows first to last (within the rows in use), row by row.
+int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn callback, void *data) {
   RowIndex x;
   if (rowIndexInit(&x, t) != 0) return 1;
   const CompactTable_CellStore *st = t->store;
   uint16_t defaultXf = t->workbook != nullptr ? t->workbook->defaultXf : 0;
+  // The first cell record at or after the first row.
   int32_t cursor = 0;
-  int32_t rows = t->sizes->rowsInUse, columns = t->sizes->columnCount;
+  for (int32_t high = st != nullptr ? st->count : 0; cursor < high;) {
+    int32_t mid = cursor + (high - cursor) / 2;
+    if (st->cells[mid].row < first)
+      cursor = mid + 1;
+    else
+      high = mid;
+  }
+  int32_t rows = last + 1 < t->sizes->rowsInUse ? last + 1 : t->sizes->rowsInUse, columns = t->sizes->columnCount;
   int result = 0, stopped = 0;
   // quiet: the row before had no cells and no merge area and gave no fill.
   // A row like it, painted the same, gives none either and is passed over:
   // a styled column span over a tall sheet costs its rows, not its cells.
   bool styled = t->tableStyles != nullptr;
   bool quiet = false;
-  for (int32_t r = 0; r < rows && result == 0 && !stopped; r++) {
+  for (int32_t r = first; r < rows && result == 0 && !stopped; r++) {
     rowIndexEnter(&x, r);
     int32_t k = cursor;
     while (st != nullptr && k < st->count && st->cells[k].row < r) k++;
@@ -255,6 +265,28 @@ int CompactTable_foreachFill(CompactTable *t, CompactTable_FillFn callback, void
   }
   rowIndexFree(&x);
   return result;
+}
+
+} // namespace
+
+int CompactTable_foreachFill(CompactTable *t, CompactTable_FillFn callback, void *data) {
+  if (t == nullptr || callback == nullptr || t->sizes == nullptr || t->sizes->rowsInUse <= 0) return 0;
+  return walkFills(t, 0, t->sizes->rowsInUse - 1, callback, data);
+}
+
+int CompactTable_foreachFillInRows(CompactTable *t, int32_t firstRow, int32_t lastRow, CompactTable_FillFn callback,
+                                   void *data) {
+  if (t == nullptr || callback == nullptr || t->sizes == nullptr || t->sizes->rowsInUse <= 0) return 0;
+  if (lastRow < firstRow || lastRow < 0 || firstRow >= t->sizes->rowsInUse) return 0;
+  // A merged area is given at its first cell: the walk starts at the first
+  // row of any area that reaches down into the rows.
+  int32_t start = firstRow < 0 ? 0 : firstRow;
+  const CompactTable_CellStore *st = t->store;
+  for (int32_t i = 0; st != nullptr && i < st->mergeCount; i++) {
+    const CompactTable_MergeArea &a = st->merges[i];
+    if (a.firstRow < start && a.lastRow >= firstRow && a.firstRow >= 0) start = a.firstRow;
+  }
+  return walkFills(t, start, lastRow, callback, data);
 }
 
 namespace {

@@ -21,6 +21,11 @@ typedef int (*CompactTable_FillFn)(const CompactTable_Fill *fill, void *data, in
 // Every filled area, row by row: 0, the callback's result, or the shutdown
 // code when the thread is asked to stop.
 int CompactTable_foreachFill(CompactTable *table, CompactTable_FillFn callback, void *data);
+// The same walk over the filled areas that meet rows firstRow to lastRow
+// (a merged area that reaches into them from above with the rows from its
+// first one, whose other areas are given too).
+int CompactTable_foreachFillInRows(CompactTable *table, int32_t firstRow, int32_t lastRow,
+                                   CompactTable_FillFn callback, void *data);
 // The fill of the address: 1 when it shows one, else 0.
 int CompactTable_getCellFillColour(const CompactTable *table, const CompactTable_CellAddress *address,
                                    CompactTable_Fill *fill);

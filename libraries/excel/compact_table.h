@@ -432,6 +432,7 @@ typedef struct Layout_CompactTable_Rulers {
   int32_t *columnEnds;
   int32_t *rowEnds;
   int32_t columnHalfWidth, rowHalfWidth;
+  int32_t firstRow; // the sheet row of rowEnds[0] (a page of a tall sheet starts lower)
 } Layout_CompactTable_Rulers;
 // A record with zeroed boundary arrays, freed by
 // Layout_CompactTable_Rulers_destroy; null when the counts are negative or

@@ -32,6 +32,10 @@ constexpr int32_t LineWidth = 1638;
 // A window holds the text of the cells of at most this many cell records
 // (counted over whole rows); a range with more is drawn band by band.
 constexpr int32_t WindowCells = 8192;
+// Page coordinates are 32-bit and a page ends well before their limit: a
+// taller sheet is laid out as pages of whole rows, each at most this tall
+// (a single taller row makes a page of its own).
+constexpr int64_t BandHeight = Layout_SheetCells_PageHeight;
 
 /* ---- geometry ---- */
 
@@ -58,6 +62,43 @@ int64_t *columnLefts(const CompactTable_TableSizes *s) {
 }
 
 int32_t clampTo(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
+
+// The first row whose bottom lies below distance y from the sheet's top.
+int32_t rowAt(const CompactTable_TableSizes *s, int64_t y) {
+  int32_t low = 0, high = s->rowCount;
+  while (low < high) {
+    int32_t mid = low + (high - low) / 2;
+    if (s->rowBottoms[mid] <= y)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+// The last row of the page of rows that starts at row first: the rows
+// that fit within BandHeight, at least one.
+int32_t bandEnd(const CompactTable_TableSizes *s, int32_t first) {
+  if (first >= s->rowCount) return s->rowCount - 1;
+  int32_t last = rowAt(s, rowTop(s, first) + BandHeight) - 1;
+  if (last >= s->rowCount) last = s->rowCount - 1;
+  return last < first ? first : last;
+}
+
+// The rows of one page of a sheet: first to last, the first's top at
+// distance top from the sheet's top (page y = sheet y + top).
+struct Band {
+  int32_t first, last;
+  int64_t top;
+};
+
+// Rows *first to *last cut to the band's: 0 when they miss it.
+int clipRows(const Band *b, int32_t *first, int32_t *last) {
+  if (*last < b->first || *first > b->last) return 0;
+  if (*first < b->first) *first = b->first;
+  if (*last > b->last) *last = b->last;
+  return 1;
+}
 
 // h / tan(a) for -89 <= a <= 89, a != 0; else 0.
 int32_t slantOffset(int64_t h, int32_t a) {
@@ -96,11 +137,22 @@ struct FillWalk {
   Layout_CompactTable_Background *background;
   int32_t counted;
   Kelda_Context *ctx;
+  Band band;
+  int32_t walked;
 };
 
-int countFill(const CompactTable_Fill *, void *data, int *) {
+// The fill's rows within the walk's band: 0 when it has none there.
+int fillRows(const FillWalk *w, const CompactTable_Fill *fill, int32_t *first, int32_t *last) {
+  *first = fill->firstRow;
+  *last = fill->last != nullptr ? fill->last->row : fill->firstRow;
+  return clipRows(&w->band, first, last);
+}
+
+int countFill(const CompactTable_Fill *fill, void *data, int *) {
   auto *w = (FillWalk *)data;
-  if (++w->counted % 32 == 0) Pal_Thread_allowYield(w->ctx);
+  if (++w->walked % 32 == 0) Pal_Thread_allowYield(w->ctx);
+  int32_t first = 0, last = 0;
+  if (fillRows(w, fill, &first, &last)) w->counted++;
   return 0;
 }
 
@@ -112,11 +164,12 @@ int addFill(const CompactTable_Fill *fill, void *data, int *stop) {
     return 0;
   }
   const CompactTable_TableSizes *s = w->table->sizes;
-  int32_t lastRow = fill->last != nullptr ? fill->last->row : fill->firstRow;
+  int32_t firstRow = 0, lastRow = 0;
+  if (!fillRows(w, fill, &firstRow, &lastRow)) return 0;
   int32_t lastColumn = fill->last != nullptr ? fill->last->column : fill->firstColumn;
   int64_t left = w->originX + w->lefts[clampTo(fill->firstColumn, 0, s->columnCount)];
   int64_t right = w->originX + w->lefts[clampTo(lastColumn + 1, 0, s->columnCount)];
-  int64_t top = rowTop(s, fill->firstRow), bottom = rowBottom(s, lastRow);
+  int64_t top = rowTop(s, firstRow) - w->band.top, bottom = rowBottom(s, lastRow) - w->band.top;
   Layout_CompactTable_Fill &f = b->fills[b->count++];
   f.corner[0] = {(int32_t)left, (int32_t)-bottom};
   f.corner[1] = {(int32_t)right, (int32_t)-bottom};
@@ -138,24 +191,38 @@ int addFill(const CompactTable_Fill *fill, void *data, int *stop) {
     f.corner[2] = f.corner[3], f.corner[3] = t;
   }
   packColour(f.colour, CompactTable_Fill_getRgb(w->table, fill));
-  if (b->count % 32 == 0) Pal_Thread_allowYield(w->ctx);
+  if (++w->walked % 32 == 0) Pal_Thread_allowYield(w->ctx);
   return 0;
 }
 
 /* ---- borders ---- */
 
+// The first segment of a line (sorted, without overlaps) that may reach
+// the band: the one at its first row or the first after it.
+int32_t firstSegmentIn(const CompactTable_BorderLine *line, const Band *band) {
+  int32_t insert = 0;
+  int32_t at = CompactTable_BorderLine_find(line, band->first, &insert);
+  return at >= 0 ? at : insert;
+}
+
+// The border lines of the band's rows: the horizontal lines at the tops
+// of its rows and below its last row, and the vertical lines cut to its
+// rows.
 int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t originX, int64_t mirror,
-                 Kelda_Context *ctx, Layout_CompactTable_Borders *out) {
+                 Kelda_Context *ctx, const Band *band, Layout_CompactTable_Borders *out) {
   const CompactTable_TableSizes *s = table->sizes;
   const CompactTable_BorderLists *lists = table->borders;
   int32_t h = 0, v = 0, sl = 0;
-  for (int32_t r = 0; r <= s->rowCount; r++)
+  int32_t lastLine = band->last + 1 < s->rowCount ? band->last + 1 : s->rowCount;
+  for (int32_t r = band->first; r <= lastLine; r++)
     for (int32_t i = 0; i < lists->horizontal[r].count; i++)
       if (lists->horizontal[r].segments[i].style != 0) h++;
   for (int32_t c = 0; c <= s->columnCount; c++)
-    for (int32_t i = 0; i < lists->vertical[c].count; i++) {
+    for (int32_t i = firstSegmentIn(&lists->vertical[c], band); i < lists->vertical[c].count; i++) {
       const CompactTable_BorderSegment &g = lists->vertical[c].segments[i];
-      if (g.style == 0) continue;
+      if (g.first > band->last) break;
+      int32_t first = g.first, last = g.last;
+      if (g.style == 0 || !clipRows(band, &first, &last)) continue;
       if (g.slant[0] != 0)
         sl++;
       else
@@ -165,9 +232,9 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
   out->vertical = (Layout_CompactTable_VerticalSegment *)Pal_Mem_calloc(v > 0 ? v : 1, sizeof *out->vertical);
   out->sloped = (Layout_CompactTable_SlopedSegment *)Pal_Mem_calloc(sl > 0 ? sl : 1, sizeof *out->sloped);
   if (out->horizontal == nullptr || out->vertical == nullptr || out->sloped == nullptr) return 1;
-  for (int32_t r = 0; r <= s->rowCount; r++) {
+  for (int32_t r = band->first; r <= lastLine; r++) {
     const CompactTable_BorderLine &line = lists->horizontal[r];
-    int64_t y = r < s->rowCount ? rowTop(s, r) : s->totalHeight;
+    int64_t y = (r < s->rowCount ? rowTop(s, r) : s->totalHeight) - band->top;
     int64_t height = r < s->rowCount ? rowBottom(s, r) - rowTop(s, r) : 0;
     for (int32_t i = 0; i < line.count; i++) {
       const CompactTable_BorderSegment &g = line.segments[i];
@@ -189,10 +256,12 @@ int buildBorders(const CompactTable *table, const int64_t *lefts, int32_t origin
   for (int32_t c = 0; c <= s->columnCount; c++) {
     const CompactTable_BorderLine &line = lists->vertical[c];
     int64_t x = originX + lefts[c];
-    for (int32_t i = 0; i < line.count; i++) {
+    for (int32_t i = firstSegmentIn(&line, band); i < line.count; i++) {
       const CompactTable_BorderSegment &g = line.segments[i];
-      if (g.style == 0) continue;
-      int64_t top = rowTop(s, g.first), bottom = rowBottom(s, g.last);
+      if (g.first > band->last) break;
+      int32_t first = g.first, last = g.last;
+      if (g.style == 0 || !clipRows(band, &first, &last)) continue;
+      int64_t top = rowTop(s, first) - band->top, bottom = rowBottom(s, last) - band->top;
       if (g.slant[0] == 0) {
         Layout_CompactTable_VerticalSegment &o = out->vertical[out->verticalCount++];
         o.x = (int32_t)(mirror != 0 ? mirror - x : x);
@@ -256,6 +325,14 @@ struct Layout_CompactTable {
   // Where the window's text spills out of its cells (sheet coordinates).
   Layout_SheetCells_Spill *spills;
   int32_t spillCount, spillCapacity;
+  // The rows of the sheet's page this object stands for; its coordinates
+  // are those of the sheet moved up by the band's top.
+  Band band;
+  // The sheet's merge areas in order of their first rows (their places in
+  // the sheet's list), and for each the lowest last row of it and those
+  // before it; mergeCount the number of areas the sheet had then.
+  int32_t *mergeOrder, *mergeReach;
+  int32_t mergeCount;
 };
 
 namespace {
@@ -306,11 +383,87 @@ int cellHasText(const CompactTable_CellData *cell) {
   return 0;
 }
 
-const CompactTable_MergeArea *mergeAt(const CompactTable *t, int32_t row, int32_t column) {
-  for (uint16_t i = 0; i < t->store->mergeCount; i++) {
-    const CompactTable_MergeArea &m = t->store->merges[i];
-    if (row >= m.firstRow && row <= m.lastRow && column >= m.firstColumn && column <= m.lastColumn) return &m;
+uint64_t mergeVisits; // merge areas looked at (for measuring)
+
+int compareKeys(const void *a, const void *b) {
+  int64_t x = *(const int64_t *)a, y = *(const int64_t *)b;
+  return x < y ? -1 : x > y;
+}
+
+// Orders the sheet's merge areas by their first rows (see Cells). 0 or 1.
+int indexMerges(Cells *c) {
+  const CompactTable_CellStore *st = c->table->store;
+  int32_t n = st->mergeCount;
+  c->mergeCount = 0;
+  if (n == 0) return 0;
+  auto *keys = (int64_t *)Pal_Mem_malloc((size_t)n * sizeof(int64_t));
+  c->mergeOrder = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
+  c->mergeReach = (int32_t *)Pal_Mem_malloc((size_t)n * sizeof(int32_t));
+  if (keys == nullptr || c->mergeOrder == nullptr || c->mergeReach == nullptr) {
+    Pal_Mem_free(keys);
+    return 1;
   }
+  for (int32_t i = 0; i < n; i++) keys[i] = (int64_t)st->merges[i].firstRow * 65536 + i;
+  Pal_qsort(keys, (size_t)n, sizeof(int64_t), compareKeys);
+  for (int32_t i = 0; i < n; i++) {
+    int32_t m = (int32_t)(keys[i] - (keys[i] >> 16 << 16));
+    c->mergeOrder[i] = m;
+    int32_t last = st->merges[m].lastRow;
+    c->mergeReach[i] = i > 0 && c->mergeReach[i - 1] > last ? c->mergeReach[i - 1] : last;
+  }
+  Pal_Mem_free(keys);
+  c->mergeCount = n;
+  return 0;
+}
+
+// A walk over the merge areas that meet rows r0 to r1: through the index,
+// from the last area that starts by r1 back while any before it reaches r0,
+// or over them all when the sheet's areas are no longer those indexed.
+struct MergeWalk {
+  const Cells *c;
+  int32_t at, r0, r1;
+  int indexed;
+};
+
+MergeWalk mergesIn(const Cells *c, int32_t r0, int32_t r1) {
+  const CompactTable_CellStore *st = c->table->store;
+  MergeWalk w = {c, 0, r0, r1, c->mergeOrder != nullptr && c->mergeCount == st->mergeCount};
+  if (w.indexed) {
+    int32_t low = 0, high = c->mergeCount;
+    while (low < high) {
+      int32_t mid = low + (high - low) / 2;
+      if (st->merges[c->mergeOrder[mid]].firstRow <= r1)
+        low = mid + 1;
+      else
+        high = mid;
+    }
+    w.at = low - 1;
+  }
+  return w;
+}
+
+const CompactTable_MergeArea *nextMerge(MergeWalk *w) {
+  const CompactTable_CellStore *st = w->c->table->store;
+  if (w->indexed) {
+    while (w->at >= 0 && w->c->mergeReach[w->at] >= w->r0) {
+      mergeVisits++;
+      const CompactTable_MergeArea &m = st->merges[w->c->mergeOrder[w->at--]];
+      if (m.lastRow >= w->r0 && m.firstRow <= w->r1) return &m;
+    }
+    return nullptr;
+  }
+  while (w->at < st->mergeCount) {
+    mergeVisits++;
+    const CompactTable_MergeArea &m = st->merges[w->at++];
+    if (m.lastRow >= w->r0 && m.firstRow <= w->r1) return &m;
+  }
+  return nullptr;
+}
+
+const CompactTable_MergeArea *mergeAt(const Cells *c, int32_t row, int32_t column) {
+  MergeWalk w = mergesIn(c, row, row);
+  for (const CompactTable_MergeArea *m = nextMerge(&w); m != nullptr; m = nextMerge(&w))
+    if (column >= m->firstColumn && column <= m->lastColumn) return m;
   return nullptr;
 }
 
@@ -659,7 +812,7 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
   RuleText *rt = cellRule(c, cell);
   if (rt == nullptr) return 0;
 
-  const CompactTable_MergeArea *merge = mergeAt(t, cell->row, cell->column);
+  const CompactTable_MergeArea *merge = mergeAt(c, cell->row, cell->column);
   int32_t lastColumn = cell->column, lastRow = cell->row;
   if (merge != nullptr) {
     lastColumn = merge->lastColumn, lastRow = merge->lastRow;
@@ -669,7 +822,7 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
   }
   int64_t left = c->lefts[clampTo(cell->column, 0, c->columns)];
   int64_t right = c->lefts[clampTo(lastColumn + 1, 0, c->columns)];
-  int64_t top = rowTop(s, cell->row), bottom = rowBottom(s, lastRow);
+  int64_t top = rowTop(s, cell->row) - c->band.top, bottom = rowBottom(s, lastRow) - c->band.top;
   int64_t width = right - left;
   int wrap = rt->whiteSpace == Edr_StyleV_Wrap || rt->align == Edr_StyleV_Justify;
   int32_t align = rt->align;
@@ -681,7 +834,7 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
     for (int32_t i = index - 1; i >= 0; i--) {
       const CompactTable_CellData *n = cellAt(t, i);
       if (n->row != cell->row) break;
-      if (cellHasText(n) || mergeAt(t, n->row, n->column) != nullptr) {
+      if (cellHasText(n) || mergeAt(c, n->row, n->column) != nullptr) {
         limitLeft = c->lefts[clampTo(n->column + 1, 0, c->columns)];
         break;
       }
@@ -690,14 +843,14 @@ int layCell(Cells *c, Edr_Layout_List *out, int32_t index, int spills = 0) {
     for (int32_t i = index + 1; i < count; i++) {
       const CompactTable_CellData *n = cellAt(t, i);
       if (n->row != cell->row) break;
-      if (n->column > lastColumn && (cellHasText(n) || mergeAt(t, n->row, n->column) != nullptr)) {
+      if (n->column > lastColumn && (cellHasText(n) || mergeAt(c, n->row, n->column) != nullptr)) {
         limitRight = c->lefts[clampTo(n->column, 0, c->columns)];
         break;
       }
     }
-    for (uint16_t m = 0; m < t->store->mergeCount; m++) {
-      const CompactTable_MergeArea &a = t->store->merges[m];
-      if (cell->row < a.firstRow || cell->row > a.lastRow) continue;
+    MergeWalk walk = mergesIn(c, cell->row, cell->row);
+    for (const CompactTable_MergeArea *m = nextMerge(&walk); m != nullptr; m = nextMerge(&walk)) {
+      const CompactTable_MergeArea &a = *m;
       int64_t aLeft = c->lefts[clampTo(a.firstColumn, 0, c->columns)];
       int64_t aRight = c->lefts[clampTo(a.lastColumn + 1, 0, c->columns)];
       if (a.firstColumn > lastColumn && (limitRight < 0 || aLeft < limitRight)) limitRight = aLeft;
@@ -825,9 +978,11 @@ int collectCells(const Cells *c, const int32_t range[4], AutoArray *out) {
       }
     i = j;
   }
-  for (uint16_t n = 0; n < t->store->mergeCount && err == 0; n++) {
-    const CompactTable_MergeArea &a = t->store->merges[n];
-    if (a.lastRow < r0 || a.firstRow > r1 || a.lastColumn < c0 || a.firstColumn > c1) continue;
+  MergeWalk walk = mergesIn(c, r0, r1);
+  for (const CompactTable_MergeArea *m = err == 0 ? nextMerge(&walk) : nullptr; m != nullptr && err == 0;
+       m = nextMerge(&walk)) {
+    const CompactTable_MergeArea &a = *m;
+    if (a.lastColumn < c0 || a.firstColumn > c1) continue;
     if (a.firstRow >= r0 && a.firstColumn >= c0 && a.firstColumn <= c1) continue; // among those above
     int32_t index = findCell(t, a.firstRow, a.firstColumn);
     if (index >= 0) err = addIndex(out, index);
@@ -862,19 +1017,6 @@ int layRange(Cells *c, const int32_t range[4], Edr_Layout_StaticObject **chain, 
   return 0;
 }
 
-// The first row whose bottom lies below distance y from the sheet's top.
-int32_t rowAt(const CompactTable_TableSizes *s, int64_t y) {
-  int32_t low = 0, high = s->rowCount;
-  while (low < high) {
-    int32_t mid = low + (high - low) / 2;
-    if (s->rowBottoms[mid] <= y)
-      low = mid + 1;
-    else
-      high = mid;
-  }
-  return low;
-}
-
 // The first column whose right edge lies right of x (from the sheet's left).
 int32_t columnAt(const Cells *c, int64_t x) {
   int32_t low = 0, high = c->columns;
@@ -895,11 +1037,15 @@ int32_t columnAt(const Cells *c, int64_t x) {
 int rangeOf(const Cells *c, const BoundingBox *box, int32_t range[4]) {
   const CompactTable_TableSizes *s = c->table->sizes;
   if (s->rowCount <= 0 || c->columns <= 0 || box->x0 > box->x1 || box->y0 > box->y1) return 0;
-  int64_t top = -(int64_t)box->y1, bottom = -(int64_t)box->y0; // distances down from the top
-  if (bottom < 0 || top >= s->totalHeight) return 0;
-  range[0] = rowAt(s, top < 0 ? 0 : top);
-  range[1] = rowAt(s, bottom > 0 ? bottom - 1 : 0);
-  if (range[0] >= s->rowCount) return 0;
+  // Distances down from the sheet's top, within the band's rows.
+  const Band &b = c->band;
+  int64_t top = b.top - (int64_t)box->y1, bottom = b.top - (int64_t)box->y0;
+  if (b.last < b.first || bottom < b.top || top >= rowBottom(s, b.last)) return 0;
+  range[0] = rowAt(s, top < b.top ? b.top : top);
+  range[1] = rowAt(s, bottom > b.top ? bottom - 1 : b.top);
+  if (range[0] < b.first) range[0] = b.first;
+  if (range[0] > b.last || range[0] >= s->rowCount) return 0;
+  if (range[1] > b.last) range[1] = b.last;
   if (range[1] >= s->rowCount) range[1] = s->rowCount - 1;
   int64_t x0 = (int64_t)box->x0 - c->originX, x1 = (int64_t)box->x1 - c->originX;
   if (c->mirror != 0) {
@@ -937,8 +1083,9 @@ int covers(const Cells *c, const int32_t range[4]) {
 int windowFor(const Cells *c, const int32_t range[4], int32_t out[4]) {
   const CompactTable *t = c->table;
   int32_t rows = range[1] - range[0] + 1, columns = range[3] - range[2] + 1;
-  out[0] = range[0] - rows / 2 < 0 ? 0 : range[0] - rows / 2;
-  out[1] = range[1] + rows / 2 >= t->sizes->rowCount ? t->sizes->rowCount - 1 : range[1] + rows / 2;
+  out[0] = range[0] - rows / 2 < c->band.first ? c->band.first : range[0] - rows / 2;
+  out[1] = range[1] + rows / 2 > c->band.last ? c->band.last : range[1] + rows / 2;
+  if (out[1] >= t->sizes->rowCount) out[1] = t->sizes->rowCount - 1;
   out[2] = clampTo(range[2] - columns / 2, 0, c->columns - 1);
   out[3] = clampTo(range[3] + columns / 2, out[2], c->columns - 1);
   if (cellsInRows(t, out[0], out[1]) <= WindowCells) return 1;
@@ -1066,7 +1213,7 @@ const LayoutObject_Ops sheetCellsOps = {sheetCellsDraw, sheetCellsCost, sheetCel
 // right) and of every turned text. Nothing is kept.
 int measureOverflow(Cells *c, Kelda_Context *ctx, BoundingBox *extent) {
   const CompactTable *t = c->table;
-  int32_t count = sheetCellCount(t);
+  int32_t start = firstCellOfRow(t, c->band.first), count = firstCellOfRow(t, c->band.last + 1);
   Edr_Layout_List *list = Edr_Layout_List_create();
   if (list == nullptr) return 1;
   int err = 0;
@@ -1080,7 +1227,7 @@ int measureOverflow(Cells *c, Kelda_Context *ctx, BoundingBox *extent) {
     Edr_Layout_List_destroyContent(list);
   };
   int32_t pending = -1;
-  for (int32_t i = 0; i < count && err == 0; i++) {
+  for (int32_t i = start; i < count && err == 0; i++) {
     if ((i + 1) % 256 == 0) Pal_Thread_allowYield(ctx);
     const CompactTable_CellData *cell = cellAt(t, i);
     if (pending >= 0 && cellAt(t, pending)->row != cell->row) {
@@ -1108,8 +1255,9 @@ int pageRange(const Cells *c, const Edr_Layout_StaticObject *o, const BoundingBo
     BoundingBox local = {box->x0 - o->dx, box->y0 - o->dy, box->x1 - o->dx, box->y1 - o->dy};
     return rangeOf(c, &local, range);
   }
-  if (c->table->sizes->rowCount <= 0 || c->columns <= 0) return 0;
-  range[0] = 0, range[1] = c->table->sizes->rowCount - 1, range[2] = 0, range[3] = c->columns - 1;
+  int32_t last = c->band.last < c->table->sizes->rowCount ? c->band.last : c->table->sizes->rowCount - 1;
+  if (c->columns <= 0 || last < c->band.first) return 0;
+  range[0] = c->band.first, range[1] = last, range[2] = 0, range[3] = c->columns - 1;
   return 1;
 }
 
@@ -1125,6 +1273,8 @@ void Layout_CompactTable_destroy(Layout_CompactTable *c, int) {
   Pal_Mem_free(c->cellSlots);
   Pal_Mem_free(c->fontSlots);
   Pal_Mem_free(c->lefts);
+  Pal_Mem_free(c->mergeOrder);
+  Pal_Mem_free(c->mergeReach);
   if (c->mutexReady) Pal_Thread_doMutexDestroy(&c->mutex);
   Pal_Mem_free(c->spills);
   Pal_Mem_free(c);
@@ -1232,6 +1382,187 @@ int32_t Layout_SheetCells_held(Edr_Layout_StaticObject *o, int32_t range[4], Edr
 
 /* ---- layout ---- */
 
+namespace {
+
+// Builds the fills, borders and rulers of the band of c and the two
+// objects of the page that shows it: *table (the grid) and *text (the
+// cells' text, whose box takes in the text that reaches beyond the band's
+// edges, and which takes c over). 0 or an error (nothing made, c left to
+// the caller).
+int buildBand(Cells *c, Kelda_Context *ctx, Edr_Obj source, Edr_Layout_StaticObject **table,
+              Edr_Layout_StaticObject **text) {
+  *table = *text = nullptr;
+  CompactTable *t = c->table;
+  const CompactTable_TableSizes *s = t->sizes;
+  const Band &band = c->band;
+  int32_t rows = band.last >= band.first ? band.last - band.first + 1 : 0;
+  int64_t height = rows > 0 ? rowBottom(s, band.last) - band.top : 0;
+  int err = 0;
+  auto *background = (Layout_CompactTable_Background *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Background));
+  auto *borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
+  Layout_CompactTable_Rulers *rulers = Layout_CompactTable_Rulers_create(s->columnCount, rows);
+  if (background == nullptr || borders == nullptr || rulers == nullptr) err = 1;
+
+  // Background fills.
+  FillWalk walk = {t, c->lefts, c->originX, c->mirror, background, 0, ctx, band, 0};
+  if (err == 0) err = CompactTable_foreachFillInRows(t, band.first, band.last, countFill, &walk);
+  if (err == 0 && walk.counted > 0) {
+    background->fills = (Layout_CompactTable_Fill *)Pal_Mem_calloc(walk.counted, sizeof(Layout_CompactTable_Fill));
+    if (background->fills == nullptr) err = 1;
+    if (err == 0) err = CompactTable_foreachFillInRows(t, band.first, band.last, addFill, &walk);
+  }
+  BoundingBox extent = {c->originX, (int32_t)-height, (int32_t)(c->originX + s->totalWidth), 0};
+  if (err == 0) err = measureOverflow(c, ctx, &extent);
+  if (err == 0) err = buildBorders(t, c->lefts, c->originX, c->mirror, ctx, &band, borders);
+  if (err == 0) {
+    rulers->x1 = c->originX;
+    rulers->firstRow = band.first;
+    for (int32_t col = 0; col < s->columnCount; col++) rulers->columnEnds[col] = (int32_t)c->lefts[col + 1];
+    for (int32_t r = 0; r < rows; r++) rulers->rowEnds[r] = (int32_t)(s->rowBottoms[band.first + r] - band.top);
+    if (borders->verticalCount > 0) {
+      int32_t half = CompactTable_getLineHalfWidth(borders->vertical[0].width, borders->vertical[0].flags >> 4);
+      rulers->columnHalfWidth = rulers->rowHalfWidth = half;
+    }
+  }
+  Edr_Layout_StaticObject *o = nullptr, *cells = nullptr;
+  if (err == 0) {
+    o = Edr_Layout_StaticObject_create(LayoutObject_CompactTable, 0);
+    cells = Edr_Layout_StaticObject_create(LayoutObject_SheetCells, 0);
+    if (o == nullptr || cells == nullptr) err = 1;
+  }
+  if (err != 0) {
+    Pal_Mem_free(o);
+    Pal_Mem_free(cells);
+    Layout_CompactTable_Background_destroy(background);
+    Layout_CompactTable_Borders_destroy(borders);
+    Layout_CompactTable_Rulers_destroy(rulers);
+    return err;
+  }
+  auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
+  part->background = background;
+  part->borders = borders;
+  part->rulers = rulers;
+  part->sheetCells = cells;
+  o->source = source;
+  BoundingBox box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  CompactTable_getBBox(ctx, o, &box);
+  BoundingBox sheet = {c->originX, (int32_t)-height, (int32_t)(c->originX + s->totalWidth), 0};
+  if (box.x0 > box.x1) box = sheet;
+  BoundingBox_join(&box, &sheet);
+  o->box = box;
+  ((Layout_SheetCellsPart *)Edr_Layout_StaticObject_part(cells))->cells = c;
+  cells->source = source;
+  cells->box = extent;
+  *table = o;
+  *text = cells;
+  return 0;
+}
+
+// A copy of c's settings for another band of the same sheet, with no
+// window; null when memory runs out.
+Cells *copyCells(const Cells *c, Kelda_Context *ctx) {
+  Cells *n = (Cells *)Pal_Mem_calloc(1, sizeof(Cells));
+  if (n == nullptr) return nullptr;
+  n->object = c->object;
+  n->table = c->table;
+  n->columns = c->columns;
+  n->originX = c->originX;
+  n->mirror = c->mirror;
+  n->cellRuleCount = c->cellRuleCount;
+  n->fontRuleCount = c->fontRuleCount;
+  n->last[0] = n->last[1] = -1;
+  n->rules = (RuleText *)Pal_Mem_malloc((c->ruleCount > 0 ? (size_t)c->ruleCount : 1) * sizeof(RuleText));
+  n->cellSlots = (int32_t *)Pal_Mem_malloc((c->cellRuleCount > 0 ? (size_t)c->cellRuleCount : 1) * sizeof(int32_t));
+  n->fontSlots = (int32_t *)Pal_Mem_malloc((c->fontRuleCount > 0 ? (size_t)c->fontRuleCount : 1) * sizeof(int32_t));
+  n->lefts = (int64_t *)Pal_Mem_malloc(((size_t)c->columns + 1) * sizeof(int64_t));
+  if (n->rules == nullptr || n->cellSlots == nullptr || n->fontSlots == nullptr || n->lefts == nullptr) {
+    Layout_CompactTable_destroy(n, 1);
+    return nullptr;
+  }
+  // Each copy holds a use of every cached record it refers to.
+  for (int32_t i = 0; i < c->ruleCount; i++) {
+    n->rules[i] = c->rules[i];
+    n->rules[i].cached->refCount++;
+  }
+  n->ruleCount = n->ruleCapacity = c->ruleCount;
+  if (c->cellRuleCount > 0) memcpy(n->cellSlots, c->cellSlots, (size_t)c->cellRuleCount * sizeof(int32_t));
+  if (c->fontRuleCount > 0) memcpy(n->fontSlots, c->fontSlots, (size_t)c->fontRuleCount * sizeof(int32_t));
+  memcpy(n->lefts, c->lefts, ((size_t)c->columns + 1) * sizeof(int64_t));
+  if (indexMerges(n) != 0) {
+    Layout_CompactTable_destroy(n, 1);
+    return nullptr;
+  }
+  if (Pal_Thread_mutexInit(ctx, &n->mutex) == 0) n->mutexReady = 1;
+  return n;
+}
+
+} // namespace
+
+uint64_t Layout_SheetCells_mergeVisits(void) { return mergeVisits; }
+
+int Layout_SheetCells_pageRows(Edr_Layout_StaticObject *o, int32_t *first, int32_t *last) {
+  if (o == nullptr || first == nullptr || last == nullptr) return 0;
+  if (o->kind == LayoutObject_CompactTable) {
+    auto *r = (const Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o))->rulers;
+    if (r == nullptr) return 0;
+    *first = r->firstRow, *last = r->firstRow + r->rows - 1;
+    return 1;
+  }
+  Cells *c = cellsOf(o);
+  if (c == nullptr) return 0;
+  *first = c->band.first, *last = c->band.last;
+  return 1;
+}
+
+int32_t Layout_SheetCells_pageAt(Edr_Layout_StaticObject *o, int64_t down, int64_t *top) {
+  if (top != nullptr) *top = 0;
+  Cells *c = cellsOf(o);
+  if (c == nullptr || c->table == nullptr || c->table->sizes == nullptr || c->band.last < c->band.first) return -1;
+  const CompactTable_TableSizes *s = c->table->sizes;
+  int32_t page = 0, first = c->band.first, last = c->band.last;
+  while (last + 1 < s->rowCount && rowBottom(s, last) - c->band.top <= down) {
+    first = last + 1;
+    last = bandEnd(s, first);
+    page++;
+  }
+  if (top != nullptr) *top = rowTop(s, first) - c->band.top;
+  return page;
+}
+
+int32_t Layout_SheetCells_nextPageRow(Edr_Layout_StaticObject *o) {
+  Cells *c = cellsOf(o);
+  if (c == nullptr || c->table == nullptr || c->table->sizes == nullptr) return -1;
+  return c->band.last >= c->band.first && c->band.last + 1 < c->table->sizes->rowCount ? c->band.last + 1 : -1;
+}
+
+int Layout_SheetCells_layOutPage(Kelda_Context *ctx, Edr_Layout_StaticObject *o, int32_t firstRow,
+                                 Edr_Layout_StaticObject **table, Edr_Layout_StaticObject **text, int32_t *nextRow) {
+  if (table != nullptr) *table = nullptr;
+  if (text != nullptr) *text = nullptr;
+  if (nextRow != nullptr) *nextRow = -1;
+  Cells *c = cellsOf(o);
+  if (c == nullptr || table == nullptr || text == nullptr) return 16;
+  const CompactTable_TableSizes *s = c->table != nullptr ? c->table->sizes : nullptr;
+  if (s == nullptr || c->table->store == nullptr || c->table->borders == nullptr || firstRow < 0 ||
+      firstRow >= s->rowCount)
+    return 0;
+  Cells *n = copyCells(c, ctx);
+  if (n == nullptr) return 1;
+  n->band = Band{firstRow, bandEnd(s, firstRow), rowTop(s, firstRow)};
+  int err = buildBand(n, ctx, o->source, table, text);
+  if (err != 0) {
+    Layout_CompactTable_destroy(n, 1);
+    return err;
+  }
+  // Placed where the first page has its sheet.
+  (*table)->dx = (*text)->dx = o->dx;
+  (*table)->dy = (*text)->dy = o->dy;
+  if (nextRow != nullptr && n->band.last + 1 < s->rowCount) *nextRow = n->band.last + 1;
+  return 0;
+}
+
+/* ---- layout ---- */
+
 int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   if (state == nullptr || item == nullptr || item->object == nullptr) return 16;
   CompactTable **slot = Edr_getCompactTableData(item->object);
@@ -1246,6 +1577,9 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   c->originX = state->block.lineStartX;
   c->columns = s->columnCount;
   c->last[0] = c->last[1] = -1;
+  // The first page of a tall sheet holds its first rows; the page code
+  // adds the pages of the others (Layout_SheetCells_layOutPage).
+  c->band = Band{0, s->rowCount > 0 ? bandEnd(s, 0) : -1, 0};
   int err = 0;
   Edr_Style_Context *style = item->style;
   if (style != nullptr) {
@@ -1264,66 +1598,26 @@ int Layout_processCompactTable(Layout_State *state, Layout_Item *item) {
   c->cellSlots = (int32_t *)Pal_Mem_calloc(c->cellRuleCount > 0 ? c->cellRuleCount : 1, sizeof(int32_t));
   c->fontSlots = (int32_t *)Pal_Mem_calloc(c->fontRuleCount > 0 ? c->fontRuleCount : 1, sizeof(int32_t));
   c->lefts = columnLefts(s);
-  auto *background = (Layout_CompactTable_Background *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Background));
-  auto *borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
-  Layout_CompactTable_Rulers *rulers = Layout_CompactTable_Rulers_create(s->columnCount, s->rowCount);
-  if (c->cellSlots == nullptr || c->fontSlots == nullptr || c->lefts == nullptr || background == nullptr ||
-      borders == nullptr || rulers == nullptr)
-    err = 1;
+  if (c->cellSlots == nullptr || c->fontSlots == nullptr || c->lefts == nullptr) err = 1;
+  if (err == 0) err = indexMerges(c);
   if (err == 0 && table->rightToLeft) c->mirror = s->totalWidth + 2 * (int64_t)c->originX;
-
-  // Background fills.
-  FillWalk walk = {table, c->lefts, c->originX, c->mirror, background, 0, state->ctx};
-  if (err == 0) err = CompactTable_foreachFill(table, countFill, &walk);
-  if (err == 0 && walk.counted > 0) {
-    background->fills = (Layout_CompactTable_Fill *)Pal_Mem_calloc(walk.counted, sizeof(Layout_CompactTable_Fill));
-    if (background->fills == nullptr) err = 1;
-    if (err == 0) err = CompactTable_foreachFill(table, addFill, &walk);
-  }
   if (err == 0 && style != nullptr) err = resolveRules(c, state, style);
   Edr_Style_Context_destroy(style);
-  BoundingBox extent = {c->originX, (int32_t)-s->totalHeight, (int32_t)(c->originX + s->totalWidth), 0};
-  if (err == 0) err = measureOverflow(c, state->ctx, &extent);
-  if (err == 0) err = buildBorders(table, c->lefts, c->originX, c->mirror, state->ctx, borders);
-  if (err == 0) {
-    rulers->x1 = c->originX;
-    for (int32_t col = 0; col < s->columnCount; col++) rulers->columnEnds[col] = (int32_t)c->lefts[col + 1];
-    for (int32_t r = 0; r < s->rowCount; r++) rulers->rowEnds[r] = (int32_t)s->rowBottoms[r];
-    if (borders->verticalCount > 0) {
-      int32_t half = CompactTable_getLineHalfWidth(borders->vertical[0].width, borders->vertical[0].flags >> 4);
-      rulers->columnHalfWidth = rulers->rowHalfWidth = half;
-    }
-  }
   Edr_Layout_StaticObject *o = nullptr, *text = nullptr;
-  if (err == 0) {
-    o = Edr_Layout_StaticObject_create(LayoutObject_CompactTable, 0);
-    text = Edr_Layout_StaticObject_create(LayoutObject_SheetCells, 0);
-    if (o == nullptr || text == nullptr) err = 1;
-  }
+  if (err == 0) err = buildBand(c, state->ctx, item->object, &o, &text);
   if (err != 0) {
-    Pal_Mem_free(o);
-    Pal_Mem_free(text);
-    Layout_CompactTable_Background_destroy(background);
-    Layout_CompactTable_Borders_destroy(borders);
-    Layout_CompactTable_Rulers_destroy(rulers);
     Layout_CompactTable_destroy(c, 1);
     return err;
   }
-  auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
-  part->background = background;
-  part->borders = borders;
-  part->rulers = rulers;
-  part->sheetCells = text;
-  o->source = item->object;
-  BoundingBox box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  CompactTable_getBBox(state->ctx, o, &box);
-  BoundingBox sheet = {c->originX, (int32_t)-s->totalHeight, (int32_t)(c->originX + s->totalWidth), 0};
-  if (box.x0 > box.x1) box = sheet;
-  BoundingBox_join(&box, &sheet);
-  o->box = box;
-  ((Layout_SheetCellsPart *)Edr_Layout_StaticObject_part(text))->cells = c;
-  text->source = item->object;
-  text->box = extent;
+  if (c->band.last + 1 < s->rowCount) {
+    // A sheet of several pages: its line holds all its rows (as far as
+    // page coordinates reach), so that what follows in the flow comes
+    // below them; the page code moves it to the sheet's last page.
+    int32_t all = (int32_t)-(s->totalHeight < 0x40000000 ? s->totalHeight : 0x40000000);
+    if (o->box.y0 > all) o->box.y0 = all;
+    text->box.y0 = o->box.y0;
+  }
+  BoundingBox box = o->box, extent = text->box;
   Edr_Layout_List_setZorder(state->lineList, 0);
   Edr_Layout_List_addToBeginning(state->lineList, o);
   Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal);

@@ -69,3 +69,40 @@ int Layout_SheetCells_spills(Edr_Layout_StaticObject *object, const BoundingBox 
 // -1 for another kind of object. range and first may be null.
 int32_t Layout_SheetCells_held(Edr_Layout_StaticObject *object, int32_t range[4],
                                Edr_Layout_StaticObject **first);
+
+// A sheet taller than Layout_SheetCells_PageHeight (256 inches) is laid
+// out as several pages of whole rows, each as many rows as fit in that
+// height (at least one): the sheet's layout makes the first, whose rows
+// start at the sheet's top, and the page code the others, one after
+// another, each placed as the first page places its sheet.
+enum { Layout_SheetCells_PageHeight = 0x1000000 };
+//
+// The first row of the page after the one whose sheet-cells object is
+// given, or -1 when that page ends the sheet (or for another object).
+int32_t Layout_SheetCells_nextPageRow(Edr_Layout_StaticObject *object);
+
+// The page, counted from the one whose sheet-cells object is given (0),
+// whose rows hold distance down from the top of that page's rows (the last
+// page below the sheet's last row, the given one above its first), and in
+// *top the distance of that page's first row down from there; -1 for
+// another object.
+int32_t Layout_SheetCells_pageAt(Edr_Layout_StaticObject *object, int64_t down, int64_t *top);
+
+// The objects of the page of the same sheet as object whose rows start at
+// firstRow: *table (the grid, with its rulers numbered from firstRow) and
+// *text (the cells' text), both the caller's, with the page's rows from y
+// = 0 down and placed with object's offsets; *nextRow the first row of the
+// page after, or -1. 0 (nothing made when firstRow is outside the sheet),
+// 1 out of memory or a text error, 16 for another kind of object.
+int Layout_SheetCells_layOutPage(struct Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t firstRow,
+                                 Edr_Layout_StaticObject **table, Edr_Layout_StaticObject **text,
+                                 int32_t *nextRow);
+
+// The rows of the page of a sheet that object (the grid or the cells' text
+// of a sheet's page) shows: 1 with the first and last row, 0 for another
+// object (nothing set).
+int Layout_SheetCells_pageRows(Edr_Layout_StaticObject *object, int32_t *first, int32_t *last);
+
+// How many merge areas laying out cells' text has looked at (for
+// measuring): a cell looks only at those that start in rows near its own.
+uint64_t Layout_SheetCells_mergeVisits(void);

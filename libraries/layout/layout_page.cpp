@@ -7,6 +7,8 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/editing/edr_selection.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -14,6 +16,7 @@
 #include "libraries/layout/packer.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/reflow.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/styles/edr_style_context.h"
@@ -195,6 +198,233 @@ int32_t selectionPage(Layout_State *p, Layout_Container *root) {
   return Layout_Selection_notePage(lc->selection, page, holdsFirst, holdsLast);
 }
 
+// A sheet too tall for one page: the first page's sheet-cells object and
+// the grid object drawn under it, whose rulers give the height of the
+// page's rows; null when the page has no sheet with more pages.
+struct TallSheet {
+  Edr_Layout_StaticObject *cells;
+  int64_t rowsHeight;
+};
+
+TallSheet findTallSheet(Layout_Container *root) {
+  TallSheet found = {nullptr, 0};
+  for (Layout_Container *c = root; c != nullptr; c = c->next) {
+    if (c->kind != 0) continue;
+    for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+      if (o->kind != LayoutObject_CompactTable) continue;
+      auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
+      auto *rulers = (const Layout_CompactTable_Rulers *)part->rulers;
+      auto *cells = (Edr_Layout_StaticObject *)part->sheetCells;
+      if (cells == nullptr || rulers == nullptr || rulers->rows <= 0 || Layout_SheetCells_nextPageRow(cells) < 0)
+        continue;
+      found.cells = cells;
+      found.rowsHeight = rulers->rowEnds[rulers->rows - 1];
+      return found;
+    }
+  }
+  return found;
+}
+
+// Room kept below a sheet's rows on each page of a tall sheet.
+constexpr int64_t SheetPageFoot = 4 * 65536;
+
+// The room below the rows of each page of a tall sheet: the section's
+// bottom margin, else the room below them on the first page; at most
+// SheetPageFoot.
+int64_t sheetFoot(const TallSheet &sheet, const Layout_Container *root, Edr_Style_Context *style) {
+  int64_t foot = (int64_t)sheet.cells->dy - sheet.rowsHeight - root->box.y0;
+  int32_t margin = 0;
+  if (style != nullptr && Layout_Style_getLength(style, Edr_StyleP_MarginBottom, &margin) && margin >= 0 &&
+      margin < foot)
+    foot = margin;
+  return foot < 0 ? 0 : foot > SheetPageFoot ? SheetPageFoot : foot;
+}
+
+// The pages after the first of a tall sheet, made before the first is
+// handed over: pages[k] is the page numbered first + 1 + k (null once
+// handed over or when it could not be made).
+struct SheetPages {
+  Layout_Container **pages;
+  int32_t count;
+};
+
+void dropSheetPages(SheetPages *more) {
+  for (int32_t k = 0; k < more->count; k++) Edr_Layout_destroyContainerList(more->pages[k]);
+  Pal_Mem_free(more->pages);
+  *more = SheetPages{nullptr, 0};
+}
+
+// The page of a tall sheet (0 the first) whose rows an object or container
+// whose top is at y starts in, and the top of that page's rows below the
+// first page's (0 for the first page or above the sheet).
+int32_t sheetPageOf(const TallSheet &sheet, int64_t y, int64_t *pageTop) {
+  *pageTop = 0;
+  int64_t down = (int64_t)sheet.cells->dy - y;
+  if (down < sheet.rowsHeight) return 0;
+  int32_t k = Layout_SheetCells_pageAt(sheet.cells, down, pageTop);
+  return k > 0 ? k : 0;
+}
+
+// Moves what lies below the rows of a tall sheet's first page (root's
+// objects, and its containers of objects without a transform, with their
+// clips) to the page whose rows it starts in, moved up with them: after the
+// sheet there, in order.
+// A container that spans its whole page (a layer of the page's objects).
+bool pageWide(const Layout_Container *c, const BoundingBox &page) {
+  return c->kind == 0 && c->box.y1 >= page.y1 && c->box.y0 <= page.y0;
+}
+
+void moveBelowSheet(Layout_Container *root, const TallSheet &sheet, SheetPages *more) {
+  const BoundingBox page = root->box;
+  auto pageFor = [&](int64_t y, int64_t *pageTop) -> Layout_Container * {
+    int32_t k = sheetPageOf(sheet, y, pageTop);
+    return k > 0 && k <= more->count ? more->pages[k - 1] : nullptr;
+  };
+  // The objects of a layer of the page, each to the end of its page's own.
+  auto moveObjects = [&](Layout_Container *layer) {
+    auto *link = (Edr_Layout_StaticObject **)&layer->content;
+    while (*link != nullptr) {
+      Edr_Layout_StaticObject *o = *link;
+      int64_t pageTop = 0;
+      Layout_Container *to = o->box.x0 <= o->box.x1 && o->box.y0 <= o->box.y1
+                                 ? pageFor((int64_t)o->box.y1 + o->dy, &pageTop)
+                                 : nullptr;
+      if (to == nullptr) {
+        link = &o->next;
+        continue;
+      }
+      *link = o->next;
+      o->next = nullptr;
+      o->dy = (int32_t)(o->dy + pageTop);
+      auto **end = (Edr_Layout_StaticObject **)&to->content;
+      while (*end != nullptr) end = &(*end)->next;
+      *end = o;
+    }
+  };
+  moveObjects(root);
+  Layout_Container **chain = &root->next;
+  while (*chain != nullptr) {
+    Layout_Container *c = *chain;
+    if (pageWide(c, page)) {
+      moveObjects(c);
+      chain = &c->next;
+      continue;
+    }
+    int64_t pageTop = 0;
+    Layout_Container *to = c->kind == 0 && c->transform == nullptr && c->reflow == nullptr
+                               ? pageFor(c->box.y1, &pageTop)
+                               : nullptr;
+    if (to == nullptr) {
+      chain = &c->next;
+      continue;
+    }
+    *chain = c->next;
+    c->next = nullptr;
+    c->page = to->page;
+    c->box.y0 = (int32_t)(c->box.y0 + pageTop), c->box.y1 = (int32_t)(c->box.y1 + pageTop);
+    for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+      o->dy = (int32_t)(o->dy + pageTop);
+    for (Edr_Layout_Clip *clip = c->clips; clip != nullptr; clip = clip->next)
+      if (clip->path != nullptr) Wasp_Path_translate(clip->path, 0, (int32_t)pageTop);
+    Layout_Container **end = &to->next;
+    while (*end != nullptr) end = &(*end)->next;
+    *end = c;
+  }
+}
+
+// The lowest point of a page's content other than its sheet and what spans
+// the whole page (its background or border), or low when that is lower.
+int64_t lowestBeside(Layout_Container *root, int64_t low) {
+  for (Layout_Container *c = root; c != nullptr; c = c->next) {
+    if (c != root && !pageWide(c, root->box) && c->box.y0 < low) low = c->box.y0;
+    if (c->kind != 0) continue;
+    for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+      if (o->kind == LayoutObject_CompactTable || o->kind == LayoutObject_SheetCells || o->box.y0 > o->box.y1)
+        continue;
+      int64_t y0 = (int64_t)o->box.y0 + o->dy, y1 = (int64_t)o->box.y1 + o->dy;
+      if (y1 >= root->box.y1 && y0 <= root->box.y0) continue;
+      if (y0 < low) low = y0;
+    }
+  }
+  return low;
+}
+
+// Lays out the pages after the first (root, page number first) of a tall
+// sheet, all of them, also when a restart asked for the first alone, as
+// they follow from it; moves what lies below the first page's rows onto
+// them and ends the first page below what stays. 0 or an error (none made).
+int makeSheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *root, int32_t first,
+                   Edr_Style_Context *style, SheetPages *more) {
+  *more = SheetPages{nullptr, 0};
+  int64_t lastTop = 0;
+  int32_t count = Layout_SheetCells_pageAt(sheet.cells, INT64_MAX, &lastTop);
+  if (count <= 0) return 0;
+  more->pages = (Layout_Container **)Pal_Mem_calloc((size_t)count, sizeof(Layout_Container *));
+  if (more->pages == nullptr) return 1;
+  more->count = count;
+  int64_t foot = sheetFoot(sheet, root, style);
+  int32_t row = Layout_SheetCells_nextPageRow(sheet.cells);
+  int err = 0;
+  for (int32_t k = 0; k < count && row >= 0 && err == 0; k++) {
+    Edr_Layout_StaticObject *table = nullptr, *text = nullptr;
+    err = Layout_SheetCells_layOutPage(p->ctx, sheet.cells, row, &table, &text, &row);
+    if (err != 0 || table == nullptr) break;
+    auto *rulers = (const Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table))->rulers;
+    int64_t height = rulers->rows > 0 ? rulers->rowEnds[rulers->rows - 1] : 0;
+    Layout_Container tmpl = *root;
+    tmpl.page = first + 1 + k;
+    tmpl.box.y0 = (int32_t)((int64_t)sheet.cells->dy - height - foot);
+    Layout_Container *r = nullptr;
+    if (Layout_Container_create(&r, &tmpl, nullptr) != 0) {
+      Edr_Layout_StaticObject_destroy(table);
+      Edr_Layout_StaticObject_destroy(text);
+      err = 1;
+      break;
+    }
+    r->background = root->background;
+    table->next = text;
+    r->content = table;
+    more->pages[k] = r;
+  }
+  if (err != 0) {
+    dropSheetPages(more);
+    return err;
+  }
+  moveBelowSheet(root, sheet, more);
+  // Each page ends the foot below its rows and what else it holds: the
+  // first no lower than it did, the others no higher than their rows.
+  int64_t bottom = lowestBeside(root, (int64_t)sheet.cells->dy - sheet.rowsHeight) - foot;
+  if (bottom > root->box.y0) {
+    for (Layout_Container *c = root->next; c != nullptr; c = c->next)
+      if (pageWide(c, root->box)) c->box.y0 = (int32_t)bottom;
+    root->box.y0 = (int32_t)bottom;
+  }
+  for (int32_t k = 0; k < more->count; k++) {
+    Layout_Container *r = more->pages[k];
+    if (r == nullptr) continue;
+    bottom = lowestBeside(r, (int64_t)r->box.y0 + foot) - foot;
+    if (bottom < r->box.y0) r->box.y0 = bottom < INT32_MIN ? INT32_MIN : (int32_t)bottom;
+  }
+  return 0;
+}
+
+// Hands over the pages made by makeSheetPages, in order. 0 or an error
+// (the pages not handed over are destroyed).
+int handSheetPages(Layout_State *p, SheetPages *more, int32_t section, int status,
+                   const Edr_Layout_StartPosition *start) {
+  int err = 0;
+  for (int32_t k = 0; k < more->count && err == 0; k++) {
+    Layout_Container *r = more->pages[k];
+    if (r == nullptr) continue;
+    more->pages[k] = nullptr;
+    Layout_DisplayRecord record = {p->doc, section, r->page, {r->box.x0, r->box.y0, r->box.x1, r->box.y1}};
+    err = Layout_Display_update(&record, p->mode, r, status, 0, 0, (p->flags & Layout_Flag_Placeholder) != 0, -1,
+                                start);
+  }
+  dropSheetPages(more);
+  return err;
+}
+
 int finishPage(Layout_State **state, int status) {
   Layout_State *p = *state;
   p->finishFn = nullptr;
@@ -251,8 +481,12 @@ int finishPage(Layout_State **state, int status) {
       root->page = rec->page;
       int32_t highlight = selectionPage(p, root);
       const intptr_t *request = p->shared->restart;
+      TallSheet sheet = p->mode != 2 ? findTallSheet(root) : TallSheet{nullptr, 0};
+      SheetPages more = {nullptr, 0};
       if (request != nullptr && rec->page > request[Layout_Request_LastPage]) {
         // Beyond what the restart asked for.
+      } else if (sheet.cells != nullptr && (err = makeSheetPages(p, sheet, root, rec->page, rec->sectionStyle, &more)) != 0) {
+        // Nothing is handed over.
       } else {
         Layout_DisplayRecord record = {doc, rec->section, rec->page,
                                        {root->box.x0, root->box.y0, root->box.x1, root->box.y1}};
@@ -266,6 +500,10 @@ int finishPage(Layout_State **state, int status) {
         err = Layout_Display_update(&record, p->mode, root, status, rec->marquee, rec->blink,
                                     (p->flags & Layout_Flag_Placeholder) != 0, highlight,
                                     &start);
+        if (err == 0)
+          err = handSheetPages(p, &more, rec->section, status, &start);
+        else
+          dropSheetPages(&more);
         if (err == 0 && request != nullptr && rec->page == request[Layout_Request_LastPage])
           err = Layout_Status_RestartDone;
       }

@@ -13,8 +13,10 @@
 #include <sstream>
 
 #include "libraries/core/agent_list.h"
+#include "libraries/docview/hit_test.h"
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/editing/edr_editlock.h"
 #include "libraries/editing/edr_sel_cell.h"
@@ -24,6 +26,7 @@
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_writer.h"
@@ -683,6 +686,77 @@ TEST_F(TableEdit, CorpusCellsTypedStyledAndPastedSaveForXlrd) {
   EXPECT_EQ(b2 + " " + c2 + " " + b3 + " " + c3, "1234.5 2469.0 32266.0 64532.0") << read;
   EXPECT_GE(twips, 40 * 20) << read; // 40 points at least
   runCommand("rm -rf '" + dir + "'");
+}
+
+// A sheet too tall for one page: a tap on a later page, found by the hit
+// test, selects the cell under it on that page, and the selection is shown
+// on that page only.
+TEST_F(TableEdit, ATapOnALaterPageOfATallSheetSelectsTheCellThere) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root, 1, 5000);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    // Nothing has changed since this layout.
+    for (Edr_Obj o = b.table; o != nullptr; o = Edr_getParentObject(o)) o->flags &= ~(uint32_t)Edr_Flag_Changed;
+    std::vector<Edr_Layout_StaticObject *> grids;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t index, Edr_Layout_StaticObject *o) {
+      if (o->kind != LayoutObject_CompactTable) return;
+      if ((int32_t)grids.size() <= index) grids.resize(index + 1);
+      grids[index] = o;
+    });
+    ASSERT_GE(grids.size(), 3u);
+    Edr_Layout_StaticObject *grid = grids[2];
+    ASSERT_NE(grid, nullptr);
+    int32_t first = 0, last = 0;
+    ASSERT_TRUE(Layout_SheetCells_pageRows(grid, &first, &last));
+    ASSERT_GT(first, 0);
+    const CompactTable *t = sheetOf(b.table);
+    const int32_t row = first + 3, column = 1;
+    CompactTable_Box cell = {};
+    ASSERT_EQ(CompactTable_getCellBounds(t, column, row, nullptr, &cell), 0);
+    auto *rulers = (Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(grid))->rulers;
+    // The cell's middle on the page: the page's rows start at its sheet's top.
+    int64_t pageTop = t->sizes->rowBottoms[first - 1];
+    Point at = {(int32_t)(grid->dx + rulers->x1 + (cell.x0 + cell.x1) / 2),
+                (int32_t)(grid->dy + (cell.y0 + cell.y1) / 2 + pageTop)};
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 2, Edr_Layout_Lock_Read), 0);
+    Edr_Obj hit = nullptr;
+    Point local = at;
+    int32_t offset = -1;
+    int after = 0;
+    int err = Edr_Layout_getObjectAtDocPoint(doc, &hit, &local, nullptr, nullptr, nullptr, &offset, &after,
+                                             Point{0, 0}, nullptr, page, 0);
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(hit, b.table);
+    EXPECT_EQ(offset, first);
+    ASSERT_EQ(Edr_Sel_select(doc, hit, offset, offset, &local, 0, Edr_Sel_Mode_Auto), 0);
+    Edr_Obj_releaseHandle(doc, hit);
+    Edr_Obj table = nullptr;
+    int32_t c0 = -1, r0 = -1, c1 = -1, r1 = -1;
+    ASSERT_EQ(Edr_Sel_getTableColumnRow(doc, &table, &c0, &r0, &c1, &r1), 0);
+    if (table != nullptr) Edr_Obj_releaseHandle(doc, table);
+    EXPECT_EQ(r0, row);
+    EXPECT_EQ(r1, row);
+    EXPECT_EQ(c0, column);
+    // Shown on the tapped page around the point, on no other.
+    Edr_Sel *sel = nullptr;
+    ASSERT_EQ(Edr_Sel_get(doc, &sel), 0);
+    ASSERT_NE(sel, nullptr);
+    for (size_t i = 0; i < grids.size(); i++) {
+      if (grids[i] == nullptr) continue;
+      Point p0 = {}, p1 = {};
+      int mode = 0;
+      ASSERT_EQ(sel->vt->populateBoxList(doc, sel->vt, grids[i], &p0, &p1, &mode), 0);
+      EXPECT_EQ(mode, i == 2 ? 1 : 2) << i;
+      if (i != 2) continue;
+      EXPECT_LT(std::min(p0.y, p1.y), at.y);
+      EXPECT_GT(std::max(p0.y, p1.y), at.y);
+      EXPECT_LT(std::max(p0.y, p1.y) - std::min(p0.y, p1.y), 2 * (cell.y1 - cell.y0));
+    }
+    Edr_Sel_destroy(doc, sel);
+  });
 }
 
 // The check itself: a call named while an edit holds the write lock is

@@ -39,8 +39,20 @@ struct Sheet {
     CompactTable_CellAddress a = {r, c};
     CompactTable_getCellAtAddress(t, &a, 1)->xfIndex = xf;
   }
-  std::string walk() {
+  // The whole walk, or with first <= last the walk over those rows.
+  std::string walk(int32_t first = 0, int32_t last = -1) {
     std::string out;
+    auto note = [](const CompactTable_Fill *f, void *data, int *) {
+      std::string &o = *(std::string *)data;
+      o += "(" + std::to_string(f->firstRow) + "," + std::to_string(f->firstColumn) + ")";
+      if (f->last != nullptr) o += "-(" + std::to_string(f->last->row) + "," + std::to_string(f->last->column) + ")";
+      o += ":" + std::to_string(f->foregroundIndex) + " ";
+      return 0;
+    };
+    if (first <= last) {
+      CompactTable_foreachFillInRows(t, first, last, note, &out);
+      return out;
+    }
     CompactTable_foreachFill(
         t,
         [](const CompactTable_Fill *f, void *data, int *) {
@@ -86,6 +98,20 @@ TEST(CellFills, TheWalkVisitsFilledAreasInAddressOrder) {
   EXPECT_EQ(CompactTable_foreachFill(s.t, [](const CompactTable_Fill *, void *, int *) { return 7; }, nullptr), 7);
   s.t->sizes->rowsInUse = 0;
   EXPECT_EQ(s.walk(), "");
+}
+
+// The walk over some rows: the areas of those rows, and a merged area that
+// reaches into them from above with the areas of the rows from its first.
+TEST(CellFills, TheWalkOverRowsGivesTheAreasThatMeetThem) {
+  Sheet s(40, 4);
+  for (int r = 0; r < 40; r += 3) s.put(r, 1, s.solid((uint8_t)(r % 50)));
+  CompactTable_MergeArea m = {2, 10, 3, 16}; // columns 2-3, rows 10-16
+  ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
+  s.put(10, 2, s.solid(44));
+  EXPECT_EQ(s.walk(20, 25), "(21,1):21 (24,1):24 ");
+  EXPECT_EQ(s.walk(14, 18), "(10,2)-(16,3):44 (12,1):12 (15,1):15 (18,1):18 ");
+  EXPECT_EQ(s.walk(39, 60), "(39,1):39 ");
+  EXPECT_EQ(s.walk(40, 60), "");
 }
 
 TEST(CellFills, OneCellsFillAndItsColour) {

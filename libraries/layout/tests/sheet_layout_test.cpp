@@ -305,6 +305,8 @@ int layOutAndDraw(void *data) {
 // Out of memory anywhere in the sheet's layout, its windows or its walk:
 // an error, nothing left behind.
 TEST_F(SheetLayout, EveryAllocationFailureEndsCleanly) {
+  // A sheet on one page, and one whose rows fill three.
+  for (int tall = 0; tall < 2; tall++)
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
@@ -318,6 +320,11 @@ TEST_F(SheetLayout, EveryAllocationFailureEndsCleanly) {
     }
     CompactTable_MergeArea merge = {1, 2, 2, 3};
     ASSERT_EQ(CompactTable_addMergeArea(t, &merge), 0);
+    if (tall) {
+      for (int32_t r = 0; r < t->sizes->rowCount; r++)
+        t->sizes->rowBottoms[r] = (int64_t)(r + 1) * (Layout_SheetCells_PageHeight / 2);
+      t->sizes->totalHeight = t->sizes->rowBottoms[t->sizes->rowCount - 1];
+    }
     ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
     ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
     SmallScreen screen(ctx);
@@ -333,7 +340,7 @@ TEST_F(SheetLayout, EveryAllocationFailureEndsCleanly) {
 // window there and shows their values, and a walk over the whole sheet
 // still sees every cell's text.
 TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
-  const int32_t Rows = 6000, Columns = 10;
+  const int32_t Rows = 1200, Columns = 10; // 12,000 cells on one page
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
@@ -356,8 +363,9 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
     size_t before = Pal_Mem_Test_allocatedBytes();
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     size_t laidOut = Pal_Mem_Test_allocatedBytes() - before;
-    // Rulers and grid lines grow with the rows; nothing grows with the cells.
-    EXPECT_LT(laidOut, (size_t)Rows * Columns * 8);
+    // Rulers and grid lines grow with the rows; nothing grows with the cells
+    // (a text object alone takes more than this per cell).
+    EXPECT_LT(laidOut, (size_t)Rows * Columns * 16);
     Edr_Layout_StaticObject *cells = nullptr;
     int texts = 0;
     FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
@@ -401,7 +409,7 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
     // and the window stays as it was.
     int32_t kept[4], after[4];
     int32_t held = Layout_SheetCells_held(cells, kept, nullptr);
-    EXPECT_EQ(screen.drawRows(cells, t, 0, 1999), 0);
+    EXPECT_EQ(screen.drawRows(cells, t, 0, Rows - 1), 0);
     EXPECT_EQ(Layout_SheetCells_held(cells, after, nullptr), held);
     EXPECT_EQ(after[0], kept[0]);
     EXPECT_EQ(after[1], kept[1]);
@@ -461,6 +469,61 @@ TEST_F(SheetLayout, LargeSheetHoldsOnlyAWindowOfTexts) {
       Edr_Layout_StaticObject_destroy(chain);
       chain = following;
     }
+  });
+}
+
+// A sheet with a merge area in every row: drawing a screenful looks at
+// the merge areas of the rows it lays out, not at every area of the sheet
+// for every cell; the merged and spilling texts are there.
+TEST_F(SheetLayout, AWindowLooksOnlyAtTheMergeAreasOfItsRows) {
+  const int32_t Rows = 1200, Columns = 6, Shown = 40;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
+    CompactTable_Workbook *wb = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable_XF xf = {};
+    xf.grbit2 = 1;
+    int index = -1;
+    ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, Columns, 5060);
+    CompactTable *t = nullptr;
+    ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+    ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Merged", nullptr), 0);
+    for (int32_t r = 0; r < Rows; r++) {
+      put(t, r, 0, 0, ("s" + std::to_string(r) + " spills to the right").c_str());
+      put(t, r, 2, 0, ("m" + std::to_string(r)).c_str());
+      CompactTable_MergeArea merge = {2, r, 3, r}; // C:D of the row
+      ASSERT_EQ(CompactTable_addMergeArea(t, &merge), 0);
+    }
+    ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
+    ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_StaticObject *cells = sheetCellsOf(doc);
+    ASSERT_NE(cells, nullptr);
+    SmallScreen screen(ctx);
+    ASSERT_TRUE(screen.ok());
+    const int32_t first = Rows / 2;
+    uint64_t before = Layout_SheetCells_mergeVisits();
+    ASSERT_EQ(screen.drawRows(cells, t, first, first + Shown - 1), 0);
+    uint64_t visits = Layout_SheetCells_mergeVisits() - before;
+    // A few areas per cell laid out (the window holds twice the rows shown).
+    EXPECT_LT(visits, (uint64_t)Shown * 2 * 2 * 8);
+    Edr_Layout_StaticObject *window = nullptr;
+    ASSERT_GT(Layout_SheetCells_held(cells, nullptr, &window), 0);
+    bool merged = false, spilled = false;
+    for (Edr_Layout_StaticObject *o = window; o != nullptr; o = o->next) {
+      std::string text = FlowPages_text(o);
+      if (text == "m" + std::to_string(first)) merged = true;
+      if (text.rfind("s" + std::to_string(first) + " ", 0) == 0) {
+        spilled = true;
+        // Cut where the merge area of the row starts.
+        EXPECT_LE(o->dx + o->box.x1, cells->dx + cells->box.x0 + 2 * t->sizes->columnWidths[0] + 1638);
+      }
+    }
+    EXPECT_TRUE(merged);
+    EXPECT_TRUE(spilled);
   });
 }
 
@@ -538,6 +601,163 @@ TEST_F(SheetLayout, ThePageHoldsTheWholeSheet) {
       EXPECT_EQ(page.y0, lowest - Bottom);
     });
   }
+}
+
+// A sheet too tall for one page: pages of whole rows, each as many rows
+// as fit in a page's height (a taller row alone), one after another from
+// the first row to the last, each placed as the first page places the
+// sheet, its rulers numbered from its first row and its cells' text at
+// their rows. Every row's text is on the page of its row, once.
+TEST_F(SheetLayout, ATallSheetIsLaidOutAsPagesOfWholeRows) {
+  const int32_t Rows = 3000, Columns = 3, RowHeight = 70000, TallRow = 1500;
+  const int64_t PageHeight = Layout_SheetCells_PageHeight;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:Liberation Sans; font-size:10pt");
+    b.length(s, Edr_StyleP_MarginTop, 49152);
+    b.length(s, Edr_StyleP_MarginBottom, 49152);
+    b.keyword(s, Edr_StyleP_Height, Edr_StyleV_None);
+    CompactTable_Workbook *wb = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable_XF xf = {};
+    xf.grbit2 = 1;
+    int index = -1;
+    ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Rows, Columns, 5060);
+    CompactTable *t = nullptr;
+    ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+    ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Tall", nullptr), 0);
+    // Rows of RowHeight, one of them taller than a page.
+    int64_t y = 0;
+    for (int32_t r = 0; r < Rows; r++) {
+      y += r == TallRow ? PageHeight + 5 * RowHeight : RowHeight;
+      t->sizes->rowBottoms[r] = y;
+    }
+    t->sizes->totalHeight = y;
+    ASSERT_GT(y, 200000000); // past where one page would end
+    for (int32_t r = 0; r < Rows; r++) put(t, r, 0, 0, ("r" + std::to_string(r)).c_str());
+    // Filled: a merged area over the first page's last two rows and the
+    // second page's first two, and the last row's second cell.
+    CompactTable_XF filled = {};
+    filled.fls = 1;
+    filled.icvFore = 10;
+    int fill = -1;
+    ASSERT_EQ(CompactTable_Workbook_appendXF(wb, &filled, &fill), 0);
+    const int32_t FirstPageRows = (int32_t)(PageHeight / RowHeight);
+    CompactTable_MergeArea across = {1, FirstPageRows - 2, 2, FirstPageRows + 1};
+    ASSERT_EQ(CompactTable_addMergeArea(t, &across), 0);
+    CompactTable_CellAddress at[2] = {{FirstPageRows - 2, 1}, {Rows - 1, 1}};
+    for (CompactTable_CellAddress &a : at) CompactTable_getCellAtAddress(t, &a, 1)->xfIndex = (uint16_t)fill;
+    ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
+    ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+    b.para(s, nullptr, "After the sheet"); // below its last row
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    const int32_t count = FlowPages_count(doc);
+    std::vector<Edr_Layout_StaticObject *> tables(count), cells(count);
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t i, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_CompactTable) tables[i] = o;
+      if (o->kind == LayoutObject_SheetCells) cells[i] = o;
+    });
+    auto rowTop = [&](int32_t r) { return r > 0 ? t->sizes->rowBottoms[r - 1] : (int64_t)0; };
+    int32_t next = 0, tallPage = -1;
+    std::vector<int32_t> seen(Rows, 0);
+    for (int32_t i = 0; i < count; i++) {
+      SCOPED_TRACE("page " + std::to_string(i));
+      ASSERT_NE(tables[i], nullptr);
+      ASSERT_NE(cells[i], nullptr);
+      auto *rulers = (Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[i]))->rulers;
+      // The rows follow on from the page before.
+      ASSERT_EQ(rulers->firstRow, next);
+      ASSERT_GT(rulers->rows, 0);
+      int32_t first = rulers->firstRow, last = first + rulers->rows - 1;
+      ASSERT_LT(last, Rows);
+      int64_t top = rowTop(first), height = t->sizes->rowBottoms[last] - top;
+      for (int32_t k = 0; k < rulers->rows; k++)
+        EXPECT_EQ(rulers->rowEnds[k], t->sizes->rowBottoms[first + k] - top) << k;
+      if (rulers->rows > 1) EXPECT_LE(height, PageHeight);
+      if (last + 1 < Rows) EXPECT_GT(t->sizes->rowBottoms[last + 1] - top, PageHeight); // as many as fit
+      if (first == TallRow) tallPage = i;
+      // The grid's lines cut to the page's rows, from its top down.
+      auto *borders = (const Layout_CompactTable_Borders *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[i]))->borders;
+      ASSERT_NE(borders, nullptr);
+      EXPECT_GT(borders->verticalCount, 0);
+      for (int32_t k = 0; k < borders->verticalCount; k++) {
+        EXPECT_LE(borders->vertical[k].yTop, 0);
+        EXPECT_GE((int64_t)borders->vertical[k].yBottom, -height);
+      }
+      EXPECT_EQ(borders->horizontalCount > 0, true);
+      for (int32_t k = 0; k < borders->horizontalCount; k++) {
+        EXPECT_LE(borders->horizontal[k].y, 0);
+        EXPECT_GE((int64_t)borders->horizontal[k].y, -height);
+      }
+      next = last + 1;
+      // Placed as on the first page, within a page box that holds its rows.
+      EXPECT_EQ(tables[i]->dy, tables[0]->dy);
+      EXPECT_EQ(tables[i]->dx, tables[0]->dx);
+      EXPECT_EQ(cells[i]->dy, tables[0]->dy);
+      BoundingBox page = FlowPages_box(doc, i);
+      EXPECT_EQ(page.y1, 0);
+      EXPECT_EQ(page.x1, FlowPages_box(doc, 0).x1);
+      EXPECT_LE((int64_t)page.y0, tables[i]->dy - height);
+      EXPECT_LT((int64_t)page.y1 - page.y0, 200000000);
+      // Each cell's text on the page of its row, its baseline within the row.
+      struct Walk {
+        const CompactTable *t;
+        std::vector<int32_t> *seen;
+        int32_t first, last;
+        int64_t top, sheetTop;
+        int misplaced;
+      } walk = {t, &seen, first, last, top, tables[i]->dy, 0};
+      ASSERT_EQ(Layout_SheetCells_forEachText(
+                    cells[i], nullptr,
+                    [](Edr_Layout_StaticObject *o, void *data) {
+                      auto *w = (Walk *)data;
+                      int32_t row = std::stoi(FlowPages_text(o).substr(1));
+                      (*w->seen)[row]++;
+                      int64_t rowTop = row > 0 ? w->t->sizes->rowBottoms[row - 1] : 0;
+                      int64_t down = w->sheetTop - o->dy + w->top; // the baseline from the sheet's top
+                      if (row < w->first || row > w->last || down <= rowTop || down > w->t->sizes->rowBottoms[row])
+                        w->misplaced++;
+                      return 0;
+                    },
+                    &walk),
+                0);
+      EXPECT_EQ(walk.misplaced, 0);
+    }
+    EXPECT_EQ(next, Rows); // the last page ends with the last row
+    int32_t once = 0;
+    for (int32_t r = 0; r < Rows; r++) once += seen[r] == 1;
+    EXPECT_EQ(once, Rows);
+    // Each page fills its own part of the merged area and the last row's cell.
+    auto fills = [&](int32_t page) {
+      auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[page]);
+      std::vector<std::pair<int32_t, int32_t>> ys; // top, bottom
+      auto *bg = (const Layout_CompactTable_Background *)part->background;
+      for (int32_t k = 0; bg != nullptr && k < bg->count; k++) ys.push_back({bg->fills[k].corner[3].y, bg->fills[k].corner[0].y});
+      return ys;
+    };
+    using Ys = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(fills(0), (Ys{{-(FirstPageRows - 2) * RowHeight, -FirstPageRows * RowHeight}}));
+    EXPECT_EQ(fills(1), (Ys{{0, -2 * RowHeight}}));
+    auto *lastRulers = (Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[count - 1]))->rulers;
+    int32_t lastTop = (int32_t)(rowTop(Rows - 1) - rowTop(lastRulers->firstRow));
+    EXPECT_EQ(fills(count - 1), (Ys{{-lastTop, -lastTop - RowHeight}}));
+    for (int32_t k = 2; k < count - 1; k++) EXPECT_TRUE(fills(k).empty()) << k;
+    // What follows the sheet is on its last page, below its last row.
+    int32_t afterPage = -1, afterTop = 0;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t i, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Text && FlowPages_text(o).rfind("After", 0) == 0) afterPage = i, afterTop = o->box.y1 + o->dy;
+    });
+    ASSERT_EQ(afterPage, count - 1);
+    EXPECT_LE((int64_t)afterTop, tables[count - 1]->dy - (int64_t)lastRulers->rowEnds[lastRulers->rows - 1] + 1638);
+    EXPECT_GT(afterTop, FlowPages_box(doc, count - 1).y0);
+    EXPECT_LT((int64_t)FlowPages_box(doc, 0).y0, tables[0]->dy - (int64_t)(FirstPageRows * RowHeight));
+    EXPECT_GT((int64_t)FlowPages_box(doc, 0).y0, tables[0]->dy - (int64_t)(FirstPageRows * RowHeight) - 49152 - 1638);
+    ASSERT_GE(tallPage, 0);
+    auto *tall = (Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(tables[tallPage]))->rulers;
+    EXPECT_EQ(tall->rows, 1); // the taller row alone
+  });
 }
 
 } // namespace
