@@ -131,33 +131,18 @@ int push(Points *p, int64_t value, int32_t count) {
   return 0;
 }
 
-// Sorts positions in place, in n log n steps whatever their order: the
-// positions of a vertical line come as two sorted runs one after the other
-// (the cells of the column before it, then its own), an order that takes a
-// quicksort with a middle pivot quadratic time.
+int comparePositions(const void *a, const void *b) {
+  int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// Sorts positions in place. Most lines' positions already come in order and
+// are only checked; those of a vertical line come as two sorted runs one after
+// the other (the cells of the column before it, then its own).
 void sortPositions(int32_t *v, int32_t n) {
-  auto sift = [v](int32_t root, int32_t end) {
-    for (;;) {
-      int32_t child = 2 * root + 1;
-      if (child >= end) return;
-      if (child + 1 < end && v[child + 1] > v[child]) child++;
-      if (v[root] >= v[child]) return;
-      int32_t t = v[root];
-      v[root] = v[child];
-      v[child] = t;
-      root = child;
-    }
-  };
   bool sorted = true;
   for (int32_t i = 1; i < n && sorted; i++) sorted = v[i - 1] <= v[i];
-  if (sorted) return;
-  for (int32_t i = n / 2 - 1; i >= 0; i--) sift(i, n);
-  for (int32_t end = n - 1; end > 0; end--) {
-    int32_t t = v[0];
-    v[0] = v[end];
-    v[end] = t;
-    sift(0, end);
-  }
+  if (!sorted) Pal_qsort(v, (size_t)n, sizeof(int32_t), comparePositions);
 }
 
 // The index of the run holding position (starts sorted, starts[0] 0).

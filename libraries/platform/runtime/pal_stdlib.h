@@ -9,8 +9,9 @@
 
 typedef int (*Pal_CompareFn)(const void *a, const void *b);
 
-// Sorts count elements of size bytes at base in place; not stable. Nothing
-// happens when base is null, count is 0 or size is 0.
+// Sorts count elements of size bytes at base in place; not stable. Takes
+// O(count log count) comparisons whatever the order and the ties, and no
+// allocation. Nothing happens when base is null, count is 0 or size is 0.
 void Pal_qsort(void *base, size_t count, size_t size, Pal_CompareFn compare);
 // The element of the sorted array equal to key (compare(key, element)), or
 // null. Where several are equal, any one of them.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -22,27 +24,103 @@ int compareInts(const void *a, const void *b) {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-TEST(PalQsort, SortsLikeTheCLibrary) {
+// Orders met in use and orders that defeat simple pivot choices: each must
+// come out sorted in O(n log n) comparisons (a quicksort with a middle pivot
+// took n^2 / 4 on two sorted runs and on the organ pipe).
+TEST(PalQsort, SortsAdversarialOrdersInNLogNComparisons) {
   const int n = 10000;
-  std::mt19937 rng(42);
-  struct Shape {
+  struct Order {
     const char *name;
-    int (*value)(int i, std::mt19937 &rng);
-  } shapes[] = {
-      {"sorted", [](int i, std::mt19937 &) { return i; }},
-      {"reversed", [](int i, std::mt19937 &) { return n - i; }},
-      {"equal", [](int, std::mt19937 &) { return 7; }},
-      {"random", [](int, std::mt19937 &r) { return (int)(r() % 1000000) - 500000; }},
-      {"few values", [](int, std::mt19937 &r) { return (int)(r() % 3); }},
-      {"organ pipe", [](int i, std::mt19937 &) { return i < n / 2 ? i : n - i; }},
+    void (*fill)(int *v, int n);
+  } orders[] = {
+      {"sorted", [](int *v, int n) { for (int i = 0; i < n; i++) v[i] = i; }},
+      {"reversed", [](int *v, int n) { for (int i = 0; i < n; i++) v[i] = n - i; }},
+      // The positions of a vertical border line: the cells of the column
+      // before it, then its own.
+      {"two sorted runs", [](int *v, int n) {
+         for (int i = 0; i < n; i++) v[i] = i < n / 2 ? 2 * i : 2 * (i - n / 2) + 1;
+       }},
+      {"organ pipe", [](int *v, int n) { for (int i = 0; i < n; i++) v[i] = i < n / 2 ? i : n - i; }},
+      {"all equal", [](int *v, int n) { for (int i = 0; i < n; i++) v[i] = 7; }},
+      {"few distinct", [](int *v, int n) {
+         std::mt19937 rng(7);
+         for (int i = 0; i < n; i++) v[i] = (int)(rng() % 4);
+       }},
+      {"sawtooth", [](int *v, int n) { for (int i = 0; i < n; i++) v[i] = i % 100; }},
+      {"random", [](int *v, int n) {
+         std::mt19937 rng(42);
+         for (int i = 0; i < n; i++) v[i] = (int)(rng() % 1000000) - 500000;
+       }},
+      // Drives a median of first, middle and last to a near-extreme pivot.
+      {"median-of-3 killer", [](int *v, int n) {
+         int k = n / 2;
+         for (int i = 1; i <= k; i++) {
+           if (i % 2 == 1) {
+             v[i - 1] = i;
+             v[i] = k + i;
+           }
+           v[k + i - 1] = 2 * i;
+         }
+       }},
   };
-  for (const Shape &shape : shapes) {
+  const double bound = 2.0 * n * log2((double)n);
+  for (const Order &order : orders) {
     std::vector<int> ours(n), ref(n);
-    for (int i = 0; i < n; i++) ours[i] = ref[i] = shape.value(i, rng);
+    order.fill(ours.data(), n);
+    ref = ours;
+    std::sort(ref.begin(), ref.end());
     compareCalls = 0;
     Pal_qsort(ours.data(), n, sizeof(int), compareInts);
-    qsort(ref.data(), n, sizeof(int), compareInts);
-    EXPECT_EQ(ours, ref) << shape.name;
+    EXPECT_EQ(ours, ref) << order.name;
+    EXPECT_LT(compareCalls, bound) << order.name;
+  }
+}
+
+// A comparison that makes up each answer so that the pivot comes out as
+// small as it can (after "A Killer Adversary for Quicksort"): values are
+// fixed only as the sort compares them, which defeats any pivot rule. The
+// heap sort behind the partitions still bounds the count.
+std::vector<int> adversaryValue;
+int adversaryGas, adversarySolid, adversaryCandidate;
+
+int compareAdversary(const void *a, const void *b) {
+  compareCalls++;
+  int x = *(const int *)a, y = *(const int *)b;
+  std::vector<int> &v = adversaryValue;
+  if (v[x] == adversaryGas && v[y] == adversaryGas) v[x == adversaryCandidate ? x : y] = adversarySolid++;
+  if (v[x] == adversaryGas)
+    adversaryCandidate = x;
+  else if (v[y] == adversaryGas)
+    adversaryCandidate = y;
+  return v[x] < v[y] ? -1 : v[x] > v[y] ? 1 : 0;
+}
+
+TEST(PalQsort, AdaptiveAdversaryStaysNLogN) {
+  const int n = 10000;
+  adversaryGas = n - 1;
+  adversaryValue.assign(n, adversaryGas);
+  adversarySolid = 0;
+  adversaryCandidate = 0;
+  std::vector<int> items(n);
+  for (int i = 0; i < n; i++) items[i] = i;
+  compareCalls = 0;
+  Pal_qsort(items.data(), n, sizeof(int), compareAdversary);
+  EXPECT_LT(compareCalls, 4.0 * n * log2((double)n));
+  for (int i = 1; i < n; i++) ASSERT_LE(adversaryValue[items[i - 1]], adversaryValue[items[i]]) << i;
+}
+
+// A comparison that answers at random: the result is some order of the same
+// elements, reached in bounded steps without touching memory outside them.
+TEST(PalQsort, InconsistentComparisonKeepsTheElements) {
+  static std::mt19937 rng;
+  rng.seed(3);
+  auto coin = [](const void *, const void *) { return (int)(rng() % 3) - 1; };
+  for (int n : {2, 5, 13, 64, 1000, 20000}) {
+    std::vector<int> v(n);
+    for (int i = 0; i < n; i++) v[i] = i;
+    Pal_qsort(v.data(), (size_t)n, sizeof(int), coin);
+    std::sort(v.begin(), v.end());
+    for (int i = 0; i < n; i++) ASSERT_EQ(v[i], i) << n;
   }
 }
 
