@@ -97,8 +97,12 @@ int addPathObject(ShapeContext *sc, Wasp_Path *path, const Renderer_PathStyle *a
   }
   o->flags1 |= Layout_Flag1_OwnsData;
   // A tiled picture fill repeats its tile both ways from where it lies.
+  // A picture fill with a box of its own lies there once.
   if (imageFill != nullptr && imageFill->repeat == Edr_StyleV_Repeat)
     ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind = Layout_Fill_ImageTiled;
+  else if (imageFill != nullptr && imageFill->imageBox.x1 > imageFill->imageBox.x0 &&
+           imageFill->imageBox.y1 > imageFill->imageBox.y0)
+    ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind = Layout_Fill_Image;
   if (transform != nullptr) {
     err = Layout_copyTransform(sc->dc->state, o, transform);
     if (err != 0) {
@@ -181,8 +185,13 @@ int addImage(ShapeContext *sc, Wasp_Path *path, const BoundingBox *box, const in
       int64_t left = (int64_t)outline.x0 + tx, top = (int64_t)outline.y1 - ty;
       fill->imageBox = {sat(left), sat(top - (h > 0 ? h : 1)), sat(left + (w > 0 ? w : 1)), sat(top)};
     }
-    if (crop != nullptr)
+    if (crop != nullptr && (crop[0] < 0 || crop[1] < 0 || crop[2] < 0 || crop[3] < 0) && !tiling && box != nullptr) {
+      // Cut outside its edges: the whole picture lies on box (the cut
+      // already applied to it), not stretched over the outline.
+      fill->imageBox = *box;
+    } else if (crop != nullptr) {
       for (int i = 0; i < 4; i++) fill->crop[i] = crop[i] > 0 ? crop[i] : 0;
+    }
     Renderer_PathStyle attrs = {};
     attrs.kind = Renderer_PathStyle_Fill;
     Wasp_Path *p = ownsPath ? path : Wasp_Path_copy(path);
@@ -288,11 +297,14 @@ int displayPath(ShapeContext *sc, Wasp_Path *path, int picture, const Renderer_P
   }
   int border = picture && stroke != nullptr;
   int r = rotation != 0;
-  int pictureAsFill = r && pictureImage != nullptr && !negativeCrop;
+  // A turned picture is a fill of the unturned outline, turned with it; one
+  // cut outside its own edges is placed on its whole box there, the rest
+  // of the outline left empty.
+  int pictureAsFill = r && pictureImage != nullptr;
   int pictureUnrotated = r && (pictureAsFill || pictureMeta != nullptr);
   int fillUnrotated = r && gradient;
   int fillImageAsFill = (r && gradient && fillImage != nullptr) || (tiling && fillImage != nullptr);
-  int expandCrop = !r || !pictureAsFill;
+  int expandCrop = !r || !pictureAsFill || negativeCrop;
   int needCopy = r && (pictureUnrotated || gradient || border);
   int clipFill = (fillImage != nullptr && !fillImageAsFill) || fillMeta != nullptr;
   int clipPicture = (pictureImage != nullptr && expandCrop && !pictureAsFill) || pictureMeta != nullptr;

@@ -495,6 +495,35 @@ int Vml_parseColor(const char *text, uint8_t rgba[4]) {
     else setOpaque(rgba, (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v);
     return 1;
   }
+  // Desktop colour names, as a note box's "infoBackground [80]" names its
+  // fill; the whole word must match (so "windowText" is not "window" and
+  // "grayText" is not the standard gray) and a bracketed palette index may
+  // follow. Each resolves to its usual default.
+  static const struct {
+    const char *name;
+    uint32_t rgb;
+  } systemColours[] = {{"activeBorder", 0xB4B4B4},        {"activeCaption", 0x99B4D1},
+                       {"appWorkspace", 0xABABAB},        {"background", 0x000000},
+                       {"buttonFace", 0xF0F0F0},          {"buttonHighlight", 0xFFFFFF},
+                       {"buttonShadow", 0xA0A0A0},        {"buttonText", 0x000000},
+                       {"captionText", 0x000000},         {"grayText", 0x6D6D6D},
+                       {"highlight", 0x3399FF},           {"highlightText", 0xFFFFFF},
+                       {"inactiveBorder", 0xF4F7FC},      {"inactiveCaption", 0xBFCDDB},
+                       {"inactiveCaptionText", 0x434E54}, {"infoBackground", 0xFFFFE1},
+                       {"infoText", 0x000000},            {"menu", 0xF0F0F0},
+                       {"menuText", 0x000000},            {"scrollbar", 0xC8C8C8},
+                       {"threeDDarkShadow", 0x696969},    {"threeDFace", 0xF0F0F0},
+                       {"threeDHighlight", 0xFFFFFF},     {"threeDLightShadow", 0xE3E3E3},
+                       {"threeDShadow", 0xA0A0A0},        {"window", 0xFFFFFF},
+                       {"windowFrame", 0x646464},         {"windowText", 0x000000}};
+  for (const auto &k : systemColours) {
+    size_t n = strlen(k.name);
+    if (!startsWithNoCase(text, k.name)) continue;
+    char after = text[n];
+    if (after != 0 && after != '[' && !isSpace(after)) continue;
+    setOpaque(rgba, (uint8_t)(k.rgb >> 16), (uint8_t)(k.rgb >> 8), (uint8_t)k.rgb);
+    return 1;
+  }
   static const Keyword names[] = {{"Black", 1},  {"Silver", 13}, {"Gray", 4},    {"White", 16}, {"Maroon", 7},
                                   {"Red", 12},   {"Purple", 11}, {"Fuchsia", 3}, {"Green", 5},  {"Lime", 6},
                                   {"Olive", 9},  {"Yellow", 15}, {"Navy", 8},    {"Blue", 2},   {"Teal", 14},

@@ -23,7 +23,9 @@ void Layout_PathObject_destroy(Edr_Layout_StaticObject *o) {
   if (o->flags1 & (Layout_Flag1_OwnsData | Layout_Flag1_OwnsResource)) Wasp_Path_destroy(p->path);
   Pal_Mem_free(p->attrs);
   if (p->fillKind == 2) Gradient_Fill_destroy(p->fill.gradient);
-  if (p->fillKind == 3 && p->fill.imageFill != nullptr) {
+  if ((p->fillKind == Layout_Fill_Stretched || p->fillKind == Layout_Fill_Image ||
+       p->fillKind == Layout_Fill_ImageTiled) &&
+      p->fill.imageFill != nullptr) {
     Layout_ImageFill *f = (Layout_ImageFill *)p->fill.imageFill;
     if (f->ownsImage) Image_destroy(f->image);
     Pal_Mem_free(f);

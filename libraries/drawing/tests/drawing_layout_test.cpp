@@ -460,10 +460,14 @@ TEST_F(DrawingPictures, CropsExpandTheImageInsideAClipAndTurnedPicturesBecomeIma
     double expectedWidth; // inches, of the image object's box
     bool asFill;
     uint8_t tintAlpha;
+    int32_t bottomCrop = 6554;
   } cases[] = {
       {"10 % crop on every side", 0, 0, 2 / 0.8, false, 255},
       {"turned by 30 degrees", 30 << 16, 0, 0, true, 255},
       {"washout", 0, 22938, 2 / 0.8, false, 25},
+      // Cut 25 % beyond its bottom edge: the whole picture (2.5 by 1 / 1.15
+      // inches) lies at the outline's top, the outline's bottom left empty.
+      {"turned, cut beyond its bottom", 30 << 16, 0, 2 / 0.8, true, 255, -16384},
   };
   for (const Case &c : cases) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
@@ -479,7 +483,7 @@ TEST_F(DrawingPictures, CropsExpandTheImageInsideAClipAndTurnedPicturesBecomeIma
                                  {Edr_StyleP_Drawing_cropFromLeft, 0, 6554},
                                  {Edr_StyleP_Drawing_cropFromRight, 0, 6554},
                                  {Edr_StyleP_Drawing_cropFromTop, 0, 6554},
-                                 {Edr_StyleP_Drawing_cropFromBottom, 0, 6554},
+                                 {Edr_StyleP_Drawing_cropFromBottom, 0, c.bottomCrop},
                                  {Edr_StyleP_Drawing_rotation, 0, c.rotation}};
       if (c.brightness != 0) {
         props.push_back({Edr_StyleP_Drawing_pictureBrightness, 0, 22938});
@@ -509,9 +513,20 @@ TEST_F(DrawingPictures, CropsExpandTheImageInsideAClipAndTurnedPicturesBecomeIma
       if (c.asFill) {
         EXPECT_EQ(found->kind, LayoutObject_Path);
         auto *part = (Layout_PathPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)found);
-        EXPECT_EQ(part->fillKind, Layout_Fill_Stretched);
         auto *fill = (Layout_ImageFill *)part->fill.imageFill;
-        EXPECT_EQ(fill->crop[0], 6554) << "the crop travels with the fill";
+        if (c.bottomCrop >= 0) {
+          EXPECT_EQ(part->fillKind, Layout_Fill_Stretched);
+          EXPECT_EQ(fill->crop[0], 6554) << "the crop travels with the fill";
+        } else {
+          EXPECT_EQ(part->fillKind, Layout_Fill_Image);
+          const BoundingBox &at = fill->imageBox;
+          EXPECT_NEAR(at.x1 - at.x0, c.expectedWidth * In, 64);
+          EXPECT_NEAR(at.y1 - at.y0, In / 1.15, 64);
+          BoundingBox outline;
+          Wasp_Path_getRawBoundingBox(nullptr, part->path, &outline);
+          EXPECT_NEAR(at.y1, outline.y1 + In / 1.15 / 10, 64) << "a tenth of it cut off above";
+          EXPECT_NEAR((at.x0 + at.x1) / 2, (outline.x0 + outline.x1) / 2, 64);
+        }
         EXPECT_NE(found->transform, nullptr) << "the turn is the object's own";
         EXPECT_FALSE(clipped);
       } else {

@@ -148,6 +148,14 @@ TEST(VmlValues, LengthsColoursAndBooleans) {
                  {"blue", 0, 0x0000FFFF},
                  {"BLUE", 0, 0x0000FFFF},
                  {"red [10]", 0, 0xFF0000FF},
+                 {"infoBackground [80]", 0, 0xFFFFE1FF},
+                 {"infobackground", 0, 0xFFFFE1FF},
+                 {"infoText [81]", 0xFFFFFFFF, 0x000000FF},
+                 {"window", 0, 0xFFFFFFFF},
+                 {"windowText", 0xFFFFFFFF, 0x000000FF},
+                 {"buttonFace [67]", 0, 0xF0F0F0FF},
+                 {"grayText", 0, 0x6D6D6DFF},
+                 {"windowish", 0x12345678, 0x12345678},
                  {"fill darken(128)", 0xFFFFFFFF, 0x808080FF},
                  {"fill invert128", 0x000000FF, 0x808080FF},
                  {"fill lighten(0)", 0x000000FF, 0xFFFFFFFF},
@@ -448,7 +456,8 @@ TEST_F(Vml, ArrowsGradientsAndGroups) {
 }
 
 // The comment shapes of comments.xlsx, fed as the spreadsheet reader feeds
-// them: every note is drawn hidden.
+// them: every note is drawn hidden, its box filled with the tooltip colour
+// its system colour name gives.
 TEST_F(Vml, CorpusCommentNotesStayHidden) {
   if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
   std::string part;
@@ -472,6 +481,10 @@ TEST_F(Vml, CorpusCommentNotesStayHidden) {
       ASSERT_NE(o, nullptr);
       EXPECT_EQ(Edr_StyleRule_getPropertyValue(o->attributeRule, Edr_StyleP_Display), Edr_StyleV_None);
       EXPECT_EQ(countPaths(c), 1); // the note's box, from its shape type
+      auto fill = props(c, Edr_StyleP_Color); // "infoBackground [80]": pale yellow
+      ASSERT_FALSE(fill.empty());
+      const uint8_t *rgb = Edr_Style_getPropertyColor(fill[0]);
+      EXPECT_EQ((rgb[0] << 16) | (rgb[1] << 8) | rgb[2], 0xFFFFE1);
     }
     EXPECT_GE(notes, 2);
     Edr_Obj_releaseHandle(doc, target);

@@ -33,6 +33,7 @@
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_focus.h"
@@ -1028,6 +1029,21 @@ TEST_F(ImageLayout, PathObjectsAreMadeAndPlaced) {
       EXPECT_EQ(state->block.lineStartX, o->box.x1 - o->box.x0);
       part->path = nullptr; // ours
       Layout_PathObject_destroy(o);
+    }
+    // However its picture fill lies, the object frees the fill's record.
+    for (int32_t kind : {Layout_Fill_Stretched, Layout_Fill_Image, Layout_Fill_ImageTiled}) {
+      size_t before = Pal_Mem_Test_allocatedBytes();
+      LayoutPathAttrs *attrs = nullptr;
+      ASSERT_EQ(LayoutPathAttrs_create(nullptr, 0, &attrs), 0);
+      auto *fill = (Layout_ImageFill *)Pal_Mem_calloc(1, sizeof(Layout_ImageFill));
+      ASSERT_NE(fill, nullptr);
+      Edr_Layout_StaticObject *o = nullptr;
+      ASSERT_EQ(Layout_PathObject_create(state, &o, path, nullptr, fill, attrs, nullptr, nullptr), 0);
+      Layout_PathPart *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      part->fillKind = kind;
+      part->path = nullptr; // ours
+      Layout_PathObject_destroy(o);
+      EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before) << kind;
     }
     EXPECT_EQ(Layout_makeImageObject(), 0);
     LayoutPathAttrs_destroy(nullptr);
