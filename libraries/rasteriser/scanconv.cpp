@@ -650,7 +650,8 @@ int Wasp_EdgeBuffer_createFromPath(Wasp_EdgeBuffer **out, const Wasp_Figure *fig
   // sorted, and the intercepts are then moved to box's left edge.
   const int64_t skip = (int64_t)(intptr_t)prepared.shape[4];
   const int64_t lo = skip << level, hi = (skip + ((int64_t)box.x1 - box.x0)) << level;
-  if (!err && limit && (skip < 0 || hi > (int64_t)Wasp_Intercept_XMask)) err = Error_Wasp_PathUnusable;
+  if (!err && limit && (skip < 0 || hi > (int64_t)Wasp_Intercept_XMask))
+    err = Error_Wasp_PathUnusable;
   if (!err) {
     e->count = (int32_t)rows;
     if (limit) e->x0 = (int32_t)skip, e->x1 = (int32_t)(skip + ((int64_t)box.x1 - box.x0));

@@ -178,19 +178,22 @@ TEST(ClipMask, CreationErrors) {
   Fixture f;
   Wasp_ClipMask *m = (Wasp_ClipMask *)1;
   // No points, and a zero-area path.
-  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr), Error_Wasp_PathUnusable);
+  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr),
+            Error_Wasp_PathUnusable);
   EXPECT_EQ(m, nullptr);
   // A box wider than the 16-bit width field.
   f.rect(0, 0, 70000, 1);
   m = (Wasp_ClipMask *)1;
-  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr), Error_Wasp_PathUnusable);
+  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr),
+            Error_Wasp_PathUnusable);
   EXPECT_EQ(m, nullptr);
   // A position outside the 16-bit x field.
   Wasp_Path_destroy(f.path);
   ASSERT_EQ(Wasp_Path_create(&f.path, kRes * 256), 0);
   f.figure.shape.path.path = f.path;
   f.rect(40000, 0, 40010, 1);
-  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr), Error_Wasp_PathUnusable);
+  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr),
+            Error_Wasp_PathUnusable);
   EXPECT_EQ(m, nullptr);
 }
 
@@ -315,7 +318,8 @@ TEST(ClipMask, LimitKeepsTheMaskToTheTarget) {
   const BoundingBox missed[] = {{-20, -20, 5, 40}, {0, 7000, 10, 7010}, {10, 10, 10, 20}};
   for (const BoundingBox &b : missed) {
     m = (Wasp_ClipMask *)1;
-    EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, &b), Error_Wasp_PathUnusable);
+    EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, &b),
+              Error_Wasp_PathUnusable);
     EXPECT_EQ(m, nullptr);
   }
 }
@@ -355,10 +359,12 @@ TEST(ClipMask, LimitedMaskDrawsTheSamePixels) {
         memset(f.screen->colour.pixels, 0, bytes);
         ASSERT_EQ(f.draw(limited, 255), 0);
         std::vector<uint8_t> got(f.screen->colour.pixels, f.screen->colour.pixels + bytes);
-        EXPECT_EQ(got, want) << "flags " << flags << " rule " << rule << " clip " << (f.dc.clip != nullptr);
+        const std::string where = "flags " + std::to_string(flags) + " rule " +
+                                  std::to_string(rule) + " clip " + (f.dc.clip ? "1" : "0");
+        EXPECT_EQ(got, want) << where;
         int lit = 0;
         for (uint8_t v : got) lit += v != 0;
-        EXPECT_GT(lit, 0) << "flags " << flags << " rule " << rule << " clip " << (f.dc.clip != nullptr);
+        EXPECT_GT(lit, 0) << where;
         Wasp_ClipMask_destroy(whole);
         Wasp_ClipMask_destroy(limited);
       }

@@ -215,21 +215,24 @@ TEST(ScanConvert, UnusablePaths) {
   {
     Fixture f; // no points
     Wasp_EdgeBuffer *e = (Wasp_EdgeBuffer *)1;
-    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr), Error_Wasp_PathUnusable);
+    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr),
+              Error_Wasp_PathUnusable);
     EXPECT_EQ(e, nullptr);
   }
   {
     Fixture f; // horizontal only: an empty box
     f.polygon({{0, 3}, {10, 3}});
     Wasp_EdgeBuffer *e = nullptr;
-    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr), Error_Wasp_PathUnusable);
+    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr),
+              Error_Wasp_PathUnusable);
   }
   {
     Fixture f; // taller than 65536 sub-rows at level 3
     f.polygon({{0, 0}, {4, 0}, {4, 8193}, {0, 8193}});
     f.figure.shape.path.level = 3;
     Wasp_EdgeBuffer *e = nullptr;
-    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr), Error_Wasp_PathUnusable);
+    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr),
+              Error_Wasp_PathUnusable);
     f.figure.shape.path.level = 2; // 32772 sub-rows: fine
     ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr), 0);
     EXPECT_EQ(e->count, 8193 * 4);
@@ -240,7 +243,8 @@ TEST(ScanConvert, UnusablePaths) {
     f.polygon({{0, 0}, {4, 0}, {4, 4}});
     f.screen->colour.resolution = 0;
     Wasp_EdgeBuffer *e = nullptr;
-    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr), Error_Wasp_PathUnusable);
+    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr),
+              Error_Wasp_PathUnusable);
   }
 }
 
