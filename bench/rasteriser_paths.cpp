@@ -213,7 +213,7 @@ void BM_GlyphMasks(benchmark::State &state) {
   Ours o(glyph(0, 0));
   o.fig.shape.path.level = 3;
   Wasp_ClipMask *mask = nullptr;
-  if (Wasp_ClipMask_createFromPath(&mask, &o.fig, o.screen, 0) != 0) {
+  if (Wasp_ClipMask_createFromPath(&mask, &o.fig, o.screen, 0, nullptr) != 0) {
     state.SkipWithError("no mask");
     return;
   }
@@ -238,7 +238,7 @@ void BM_PixmanGlyphMasks(benchmark::State &state) {
   Ours o(glyph(0, 0));
   o.fig.shape.path.level = 3;
   Wasp_ClipMask *mask = nullptr;
-  if (Wasp_ClipMask_createFromPath(&mask, &o.fig, o.screen, 0) != 0) {
+  if (Wasp_ClipMask_createFromPath(&mask, &o.fig, o.screen, 0, nullptr) != 0) {
     state.SkipWithError("no mask");
     return;
   }

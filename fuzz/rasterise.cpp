@@ -1,8 +1,9 @@
 // Draws the path geometry fuzz's input (the same byte layout: transform,
 // stroke record, dash pattern, clip, elements) as a filled figure under both
 // rules and as a stroked figure, at every anti-aliasing level, on a small
-// screen; then renders it into a clip mask, scales and plots that. Every
-// call must end with a result code, and engine memory must not grow.
+// screen; then renders what can be drawn of it into a clip mask, scales and
+// plots that. Every call must end with a result code, and engine memory must
+// not grow.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/clipmask.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
@@ -100,8 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   fig.shape.path.stroked = data[0] & 1;
   fig.shape.path.fillRule = (data[0] >> 1) & 1;
+  // The mask need only cover what the drawings below can reach: the clip
+  // (or the screen) less the origin, widened by the largest x offset.
+  BoundingBox reach = dc.clip ? *dc.clip : BoundingBox{0, 0, 48, 40};
+  reach = {reach.x0 - dc.originX - 128, reach.y0 - dc.originY, reach.x1 - dc.originX + 128,
+           reach.y1 - dc.originY};
   Wasp_ClipMask *mask = NULL;
-  if (Wasp_ClipMask_createFromPath(&mask, &fig, screen, (data[0] >> 2) & 6) == 0) {
+  if (Wasp_ClipMask_createFromPath(&mask, &fig, screen, (data[0] >> 2) & 6, &reach) == 0) {
     Wasp_ClipMask *scaled = NULL;
     size_t scaledSize = 0;
     int32_t sx = (int32_t)(((uint32_t)data[size - 1] << 8) + 1);

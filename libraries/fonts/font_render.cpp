@@ -72,7 +72,8 @@ int makeMask(Font_Context *fc, Font_OpenFont *group, const Font_Figure *f, uint3
     fig.shape.path.stroke = outlineStroke();
   }
   Wasp_ClipMask *made = nullptr;
-  int err = Wasp_ClipMask_createFromPath(&made, &fig, f->target->screen, effect);
+  // The whole glyph: a cached mask is drawn wherever the glyph appears.
+  int err = Wasp_ClipMask_createFromPath(&made, &fig, f->target->screen, effect, nullptr);
   if (err) return err;
   Wasp_ClipMask *cached = made;
   if (Font_ClipMaskCache_insertItem(fc->clipMaskCache, group, key, &f->transform, f->scale, f->resolution,

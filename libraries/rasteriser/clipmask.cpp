@@ -141,31 +141,57 @@ int fits16(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 /* ---- creation -------------------------------------------------------------------------------- */
 
 int Wasp_ClipMask_createFromPath(Wasp_ClipMask **mask, const Wasp_Figure *source,
-                                 Wasp_Screen *screen, int flags) {
+                                 Wasp_Screen *screen, int flags, const BoundingBox *limit) {
   *mask = nullptr;
   Wasp_Figure f = *source;
   f.shapeKind = Wasp_FigureShape_Path;
   if (f.shape.path.level <= 2) f.shape.path.level = 3;
   const int level = f.shape.path.level;
   if (level != 3) return Error_BadArgument;
-  BoundingBox box;
-  BoundingBox_setMax(&box);
+  const int effect = flags & 6;
+  const int outlined =
+      effect == Wasp_ClipMask_OutlineUpLeft || effect == Wasp_ClipMask_OutlineDownRight;
+  // The mask's box: the shape's box within limit. An outline needs the row
+  // and column beyond every side of it, so that many more are scan-converted.
+  BoundingBox keep;
+  BoundingBox_setMax(&keep);
+  if (limit) keep = *limit;
+  if (keep.x0 >= keep.x1 || keep.y0 >= keep.y1) return Error_Wasp_PathUnusable;
+  BoundingBox box = keep;
+  if (outlined) {
+    auto grow = [](int32_t v, int d) {
+      int64_t g = (int64_t)v + d;
+      return g < INT32_MIN ? INT32_MIN : g > INT32_MAX ? INT32_MAX : (int32_t)g;
+    };
+    box = {grow(box.x0, -1), grow(box.y0, -1), grow(box.x1, 1), grow(box.y1, 1)};
+  }
   Wasp_FigurePrepared prepared = {};
-  Wasp_EdgeBuffer work = {};
-  int err = Wasp_createEBFromPath(&work, &f, screen, &box, &prepared);
+  int err = Wasp_Path_prepare(&f, screen, 0, 0, &prepared, &box, nullptr);
   if (err) return err;
-  // The buffer's values are relative to the box's left edge, row 0 its bottom.
+  if (box.x0 >= box.x1 || box.y0 >= box.y1) return Error_Wasp_PathUnusable;
+  const int64_t rows = ((int64_t)box.y1 - box.y0) << level;
+  if (rows > Wasp_EdgeBuffer_MaxRows) return Error_Wasp_PathUnusable;
+  // The buffer's values are relative to the shape's left edge, which lies
+  // skip pixels left of box; row 0 is box's bottom. Only box's columns are
+  // read, which bounds what is sorted however far the shape reaches.
+  const int64_t skip = (int64_t)(intptr_t)prepared.shape[4];
+  const int64_t right = skip + ((int64_t)box.x1 - box.x0);
+  Wasp_EdgeBuffer work = {};
+  work.count = (int32_t)rows;
+  if (skip >= 0 && right <= INT32_MAX) work.x0 = (int32_t)skip, work.x1 = (int32_t)right;
+  err = Wasp_Path_scanConvert(prepared.shape, &work);
+  if (err) return err;
   work.x0 = box.x0;
   work.x1 = box.x1;
   work.y = (int32_t)((int64_t)box.y0 * 256);
-  const int64_t w = (int64_t)box.x1 - box.x0, h = (int64_t)box.y1 - box.y0;
-  if (!fits16(w, 1, 0xFFFF) || !fits16(h, 1, 0xFFFF) || !fits16(box.x0, INT16_MIN, INT16_MAX) ||
-      !fits16(box.y0, INT16_MIN, INT16_MAX))
+  BoundingBox_intersect(&keep, &box);
+  const int64_t w = (int64_t)keep.x1 - keep.x0, h = (int64_t)keep.y1 - keep.y0;
+  if (!fits16(w, 1, 0xFFFF) || !fits16(h, 1, 0xFFFF) || !fits16(keep.x0, INT16_MIN, INT16_MAX) ||
+      !fits16(keep.y0, INT16_MIN, INT16_MAX))
     return Error_Wasp_PathUnusable;
   const Wasp_EdgeBuffer *edges = &work;
   Wasp_EdgeBuffer *outline = nullptr;
-  int effect = flags & 6;
-  if (effect == Wasp_ClipMask_OutlineUpLeft || effect == Wasp_ClipMask_OutlineDownRight) {
+  if (outlined) {
     Wasp_EdgeBuffer *moved = Wasp_EdgeBuffer_copy(&work);
     if (!moved) return Error_OutOfMemory;
     if (effect == Wasp_ClipMask_OutlineUpLeft)
@@ -178,6 +204,8 @@ int Wasp_ClipMask_createFromPath(Wasp_ClipMask **mask, const Wasp_Figure *source
     edges = outline;
   }
   const size_t W = (size_t)w, H = (size_t)h;
+  const int32_t column = (int32_t)(skip + keep.x0 - box.x0);
+  const size_t firstRow = (size_t)((int64_t)keep.y0 - box.y0);
   const size_t rowBytes = verbatimRowBytes(W);
   const size_t header = sizeof(Wasp_ClipMask);
   size_t total = header + H * 4 + H * rowBytes;
@@ -188,8 +216,8 @@ int Wasp_ClipMask_createFromPath(Wasp_ClipMask **mask, const Wasp_Figure *source
   }
   m->width = (uint16_t)W;
   m->height = (uint16_t)H;
-  m->x = (int16_t)box.x0;
-  m->y = (int16_t)box.y0;
+  m->x = (int16_t)keep.x0;
+  m->y = (int16_t)keep.y0;
   m->flags = ((uint32_t)screen->colour.resolution & Wasp_ClipMask_ResolutionMask) |
              Wasp_ClipMask_Packed;
   m->rowTable = (int32_t *)((uint8_t *)m + header);
@@ -204,7 +232,7 @@ int Wasp_ClipMask_createFromPath(Wasp_ClipMask **mask, const Wasp_Figure *source
   const size_t codes = verbatimCodes(W);
   for (size_t k = 0; k < H; k++) { // bottom row first
     uint8_t *raw = out + 2 * codes;
-    coverage(raw, edges->rows + k * 8, 0, (int32_t)W);
+    coverage(raw, edges->rows + (firstRow + k) * 8, column, (int32_t)W);
     for (size_t i = 0; i < W; i++) raw[i] = tuning[raw[i]];
     encodeVerbatimRow(out, W);
     m->rowTable[H - 1 - k] = (int32_t)(out - m->data);

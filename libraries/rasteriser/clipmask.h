@@ -49,10 +49,15 @@ enum {
 
 // Renders a path figure (its shape.path fields; level raised to 3) into a new
 // packed mask at the screen's resolution, coverage passed through the
-// screen's edge tuning. 0; 1 (out of memory, *mask null); 266 for an empty
-// path or a box that does not fit the 16-bit fields; scan-conversion errors.
+// screen's edge tuning. limit, when not null, is the box (pixels, relative
+// to the shape's origin) outside which the mask will never be drawn: the
+// mask then covers only the shape's box within it, so its size follows
+// what is drawn, not the shape; null keeps the shape's whole box (a mask
+// that is placed anywhere). 0; 1 (out of memory, *mask null); 266 for an
+// empty path, nothing inside limit or a box that does not fit the 16-bit
+// fields; scan-conversion errors.
 int Wasp_ClipMask_createFromPath(Wasp_ClipMask **mask, const Wasp_Figure *source,
-                                 Wasp_Screen *screen, int flags);
+                                 Wasp_Screen *screen, int flags, const BoundingBox *limit);
 
 // The figure's clip-mask shape: narrows clip to the mask placed at the
 // origin plus its position, fills prepared->shape {row offset, column skip,

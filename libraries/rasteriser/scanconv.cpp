@@ -625,17 +625,50 @@ int Wasp_createEBFromPath(Wasp_EdgeBuffer *edgeBuffer, const Wasp_Figure *figure
 }
 
 int Wasp_EdgeBuffer_createFromPath(Wasp_EdgeBuffer **out, const Wasp_Figure *figure,
-                                   Wasp_Screen *screen) {
+                                   Wasp_Screen *screen, const BoundingBox *limit) {
   *out = nullptr;
   BoundingBox box;
   BoundingBox_setMax(&box);
+  if (limit) box = *limit;
   Wasp_EdgeBuffer *e = (Wasp_EdgeBuffer *)Pal_Mem_malloc(sizeof *e);
   if (!e) return Error_OutOfMemory;
+  *e = {};
   Wasp_FigurePrepared prepared = {};
-  int err = Wasp_createEBFromPath(e, figure, screen, &box, &prepared);
+  BoundingBox whole = {};
+  int err = Wasp_Path_prepare(figure, screen, 0, 0, &prepared, &box, &whole);
+  if (!err && limit && (box.x0 >= box.x1 || box.y0 >= box.y1) && whole.x0 < whole.x1 &&
+      whole.y0 < whole.y1) {
+    Pal_Mem_free(e); // a shape wholly outside limit
+    return 0;
+  }
+  const int level = (int)prepared.shape[1];
+  const int64_t rows = ((int64_t)box.y1 - box.y0) << level;
+  if (!err && (box.x0 >= box.x1 || box.y0 >= box.y1 || rows > Wasp_EdgeBuffer_MaxRows))
+    err = Error_Wasp_PathUnusable;
+  // The intercepts are relative to the shape's left edge, skip pixels left
+  // of box. Within a limit only box's columns are read, which bounds what is
+  // sorted, and the intercepts are then moved to box's left edge.
+  const int64_t skip = (int64_t)(intptr_t)prepared.shape[4];
+  const int64_t lo = skip << level, hi = (skip + ((int64_t)box.x1 - box.x0)) << level;
+  if (!err && limit && (skip < 0 || hi > (int64_t)Wasp_Intercept_XMask))
+    err = Error_Wasp_PathUnusable;
+  if (!err) {
+    e->count = (int32_t)rows;
+    if (limit) e->x0 = (int32_t)skip, e->x1 = (int32_t)(skip + ((int64_t)box.x1 - box.x0));
+    err = Wasp_Path_scanConvert(prepared.shape, e);
+  }
   if (err) {
     Pal_Mem_free(e);
     return err;
+  }
+  if (limit && lo > 0) {
+    for (int32_t r = 0; r < e->count; r++) {
+      uint32_t *row = e->rows[r];
+      for (uint32_t i = 1; i <= row[0]; i++) {
+        int64_t x = (int64_t)(row[i] & (uint32_t)Wasp_Intercept_XMask) - lo;
+        row[i] = (row[i] & (uint32_t)Wasp_Intercept_Down) | (uint32_t)(x < 0 ? 0 : x);
+      }
+    }
   }
   e->y = clamp32((int64_t)box.y0 * 256);
   e->x0 = box.x0;

@@ -51,9 +51,13 @@ int Wasp_Path_getRenderBox(void *context, const Wasp_Figure *figure, int32_t res
 int Wasp_Path_scanConvert(const uintptr_t *setup, Wasp_EdgeBuffer *edgeBuffer);
 
 // A new stand-alone edge buffer of a path figure placed at the origin;
-// *out null on failure. 0, 1, 266 or a prepare error.
+// *out null on failure. limit, when not null, is the box (pixels) outside
+// which the buffer will never be read: it then covers only the shape's box
+// within it (0 with *out null when that is empty); null keeps the shape's
+// whole box. 0, 1, 266 (an empty shape or too tall a box) or a prepare
+// error.
 int Wasp_EdgeBuffer_createFromPath(Wasp_EdgeBuffer **out, const Wasp_Figure *figure,
-                                   Wasp_Screen *screen);
+                                   Wasp_Screen *screen, const BoundingBox *limit);
 // The same into a caller-owned record whose block is the screen's work
 // buffer 0; box is the clip before and the path's clipped box after.
 int Wasp_createEBFromPath(Wasp_EdgeBuffer *edgeBuffer, const Wasp_Figure *figure,

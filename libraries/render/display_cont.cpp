@@ -63,9 +63,10 @@ int drawObjects(Kelda_Context *ctx, const DisplayCont *c, const Wasp_Transform *
   return Renderer_renderDisplayList(ctx, objects, objectClip(c), t, target, options, nullptr);
 }
 
-// The edge-buffer intersection of every clip, or null (nothing to draw).
+// The edge-buffer intersection of every clip within limit (pixels from the
+// target's origin), or null (nothing to draw).
 int buildMask(const DisplayCont *c, const Wasp_Transform *view, Wasp_Screen *screen,
-              Wasp_EdgeBuffer **mask) {
+              const BoundingBox *limit, Wasp_EdgeBuffer **mask) {
   *mask = nullptr;
   for (const Clip *clip = c->clips; clip != nullptr; clip = clip->next) {
     if (clip->path == nullptr) continue;
@@ -78,9 +79,9 @@ int buildMask(const DisplayCont *c, const Wasp_Transform *view, Wasp_Screen *scr
     f.shape.path.transform = &t;
     f.shape.path.fillRule = clip->winding;
     Wasp_EdgeBuffer *eb = nullptr;
-    int err = Wasp_EdgeBuffer_createFromPath(&eb, &f, screen);
+    int err = Wasp_EdgeBuffer_createFromPath(&eb, &f, screen, limit);
     if (err == Error_Renderer_Nothing) continue;
-    if (err != 0) {
+    if (err != 0 || eb == nullptr) { // eb null: the clip lies wholly outside limit
       Wasp_EdgeBuffer_destroy(*mask);
       *mask = nullptr;
       return err;
@@ -116,7 +117,14 @@ int drawMasked(Kelda_Context *ctx, DisplayCont *c, const Wasp_Transform *view,
   Wasp_EdgeBuffer *mask = nullptr;
   Wasp_Bitmap *bitmap = nullptr;
   Wasp_Screen *off = nullptr;
-  int err = buildMask(c, view, screen, &mask);
+  // Only what lies inside clipBox is ever drawn through the mask.
+  auto less = [](int32_t v, int32_t d) {
+    int64_t r = (int64_t)v - d;
+    return r < INT32_MIN ? INT32_MIN : r > INT32_MAX ? INT32_MAX : (int32_t)r;
+  };
+  const BoundingBox limit = {less(clipBox.x0, target->originX), less(clipBox.y0, target->originY),
+                             less(clipBox.x1, target->originX), less(clipBox.y1, target->originY)};
+  int err = buildMask(c, view, screen, &limit, &mask);
   if (err != 0 || mask == nullptr) return err;
   BoundingBox mb;
   Wasp_EdgeBuffer_getBox(mask, MaskLevel, &mb);

@@ -227,7 +227,7 @@ int drawPath(Canvas2D *c, Wasp_Path *path, const Canvas2D_FillStrokeStyle &style
   }
   Wasp_Figure shape = pathFigure(c, path, &c->compoundTransform);
   Wasp_EdgeBuffer *edges = nullptr;
-  int err = Wasp_EdgeBuffer_createFromPath(&edges, &shape, destination);
+  int err = Wasp_EdgeBuffer_createFromPath(&edges, &shape, destination, nullptr);
   if (err) return err;
   if (s->clip) {
     Wasp_EdgeBuffer *clipped = nullptr;
@@ -319,7 +319,7 @@ int clipPath(Canvas2D *c) {
   Canvas2D_State *s = c->current;
   Wasp_Figure shape = pathFigure(c, c->path, &c->compoundTransform);
   Wasp_EdgeBuffer *edges = nullptr;
-  int err = Wasp_EdgeBuffer_createFromPath(&edges, &shape, targetScreen(c));
+  int err = Wasp_EdgeBuffer_createFromPath(&edges, &shape, targetScreen(c), nullptr);
   if (err) return err;
   if (s->clipEmpty) {
     Wasp_EdgeBuffer_destroy(edges);

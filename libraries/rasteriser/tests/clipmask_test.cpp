@@ -155,7 +155,7 @@ TEST(ClipMask, RectangleGivesOneVerbatimCodePerRow) {
   Fixture f;
   f.rect(3, 2, 13, 6); // 10 × 4 pixels
   Wasp_ClipMask *m = nullptr;
-  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0), 0);
+  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr), 0);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->width, 10);
   EXPECT_EQ(m->height, 4);
@@ -178,19 +178,22 @@ TEST(ClipMask, CreationErrors) {
   Fixture f;
   Wasp_ClipMask *m = (Wasp_ClipMask *)1;
   // No points, and a zero-area path.
-  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0), Error_Wasp_PathUnusable);
+  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr),
+            Error_Wasp_PathUnusable);
   EXPECT_EQ(m, nullptr);
   // A box wider than the 16-bit width field.
   f.rect(0, 0, 70000, 1);
   m = (Wasp_ClipMask *)1;
-  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0), Error_Wasp_PathUnusable);
+  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr),
+            Error_Wasp_PathUnusable);
   EXPECT_EQ(m, nullptr);
   // A position outside the 16-bit x field.
   Wasp_Path_destroy(f.path);
   ASSERT_EQ(Wasp_Path_create(&f.path, kRes * 256), 0);
   f.figure.shape.path.path = f.path;
   f.rect(40000, 0, 40010, 1);
-  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0), Error_Wasp_PathUnusable);
+  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr),
+            Error_Wasp_PathUnusable);
   EXPECT_EQ(m, nullptr);
 }
 
@@ -204,7 +207,7 @@ TEST(ClipMask, OutlineEffectsKeepTheShapeMinusItsMovedCopy) {
   } cases[] = {{Wasp_ClipMask_OutlineUpLeft, 3, 5}, {Wasp_ClipMask_OutlineDownRight, 0, 0}};
   for (const Case &c : cases) {
     Wasp_ClipMask *m = nullptr;
-    ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, c.flags), 0);
+    ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, c.flags, nullptr), 0);
     ASSERT_EQ(m->width, 6);
     ASSERT_EQ(m->height, 4);
     for (int r = 0; r < 4; r++) {
@@ -219,7 +222,7 @@ TEST(ClipMask, OutlineEffectsKeepTheShapeMinusItsMovedCopy) {
   }
   // Other flag values keep the plain shape.
   Wasp_ClipMask *m = nullptr;
-  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 6 | 1), 0);
+  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 6 | 1, nullptr), 0);
   EXPECT_EQ(row(m, 1), std::vector<int>(6, 255));
   Wasp_ClipMask_destroy(m);
 }
@@ -228,13 +231,13 @@ TEST(ClipMask, CoveragePassesTheTuningTableOnce) {
   Fixture f;
   f.rect(0, 0, 2.5, 1); // the third pixel half covered
   Wasp_ClipMask *m = nullptr;
-  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0), 0);
+  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr), 0);
   std::vector<int> plain = row(m, 0);
   Wasp_ClipMask_destroy(m);
   EXPECT_EQ(plain, (std::vector<int>{255, 255, 127}));
   uint8_t *t = KeldaTest_context()->edgeTuning;
   for (int i = 0; i < 256; i++) t[i] = (uint8_t)(255 - i);
-  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0), 0);
+  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr), 0);
   EXPECT_EQ(row(m, 0), (std::vector<int>{0, 0, 128}));
   // Drawing does not tune the stored coverage again.
   ASSERT_EQ(f.draw(m, 255), 0);
@@ -247,7 +250,7 @@ TEST(ClipMask, LongRowsSplitIntoVerbatimCodes) {
   Fixture f(64, 8);
   f.rect(0, 0, 9000, 1);
   Wasp_ClipMask *m = nullptr;
-  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0), 0);
+  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr), 0);
   ASSERT_EQ(m->width, 9000);
   EXPECT_EQ(codeAt(m, 0), 0x4000u | 8190);
   EXPECT_EQ(codeAt(m, 8192), 0xC000u | 810);
@@ -269,6 +272,105 @@ TEST(ClipMask, LongRowsSplitIntoVerbatimCodes) {
   EXPECT_EQ(r[8999], 255);
   Pal_Mem_free(s);
   Wasp_ClipMask_destroy(m);
+}
+
+TEST(ClipMask, LimitKeepsTheMaskToTheTarget) {
+  // A shape 60000 pixels square over a 64 × 32 target: its whole box is too
+  // tall to scan-convert, but the part that can be drawn is small.
+  Fixture f;
+  f.rect(-30000, -30000, 30000, 30000);
+  const BoundingBox target = {0, 0, 64, 32};
+  Wasp_ClipMask *m = nullptr;
+  EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr),
+            Error_Wasp_PathUnusable);
+  size_t before = Pal_Mem_Test_allocatedBytes();
+  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, &target), 0);
+  EXPECT_EQ(m->x, 0);
+  EXPECT_EQ(m->y, 0);
+  EXPECT_EQ(m->width, 64);
+  EXPECT_EQ(m->height, 32);
+  EXPECT_EQ(Wasp_ClipMask_packedSize(m), sizeof(Wasp_ClipMask) + 32 * 4 + 32 * (2 + 64));
+  // The mask and the screen's scan-conversion buffer together stay small.
+  EXPECT_LT(Pal_Mem_Test_allocatedBytes() - before, (size_t)64 * 1024);
+  for (int r = 0; r < 32; r++) EXPECT_EQ(row(m, r), std::vector<int>(64, 255)) << r;
+  Wasp_ClipMask_destroy(m);
+  // A shape partly inside a target away from the origin keeps the overlap,
+  // outline effects included; a target the shape misses leaves nothing.
+  Wasp_Path_destroy(f.path);
+  ASSERT_EQ(Wasp_Path_create(&f.path, kRes * 256), 0);
+  f.figure.shape.path.path = f.path;
+  f.rect(5, 2, 9000, 7000);
+  const BoundingBox away = {-20, 4, 40, 20};
+  for (int flags : {0, (int)Wasp_ClipMask_OutlineUpLeft, (int)Wasp_ClipMask_OutlineDownRight}) {
+    ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, flags, &away), 0);
+    EXPECT_EQ(m->x, 5);
+    EXPECT_EQ(m->y, 4);
+    EXPECT_EQ(m->width, 35);
+    EXPECT_EQ(m->height, 16);
+    // Of the shape's edges only the left one lies inside the target, and
+    // only the right-and-down outline keeps it; the row below the target is
+    // what takes the bottom row away from the up-and-left outline.
+    std::vector<int> want(35, flags ? 0 : 255);
+    if (flags == Wasp_ClipMask_OutlineDownRight) want[0] = 255; // the left edge
+    EXPECT_EQ(row(m, 0), want) << flags;
+    Wasp_ClipMask_destroy(m);
+  }
+  const BoundingBox missed[] = {{-20, -20, 5, 40}, {0, 7000, 10, 7010}, {10, 10, 10, 20}};
+  for (const BoundingBox &b : missed) {
+    m = (Wasp_ClipMask *)1;
+    EXPECT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, &b),
+              Error_Wasp_PathUnusable);
+    EXPECT_EQ(m, nullptr);
+  }
+}
+
+TEST(ClipMask, LimitedMaskDrawsTheSamePixels) {
+  // A slanted, anti-aliased quadrilateral far larger than the screen with
+  // one corner on it, and a small diamond hole, drawn through masks made
+  // over the whole shape and over the screen or a clip: the pixels must not
+  // change, under both rules and every outline effect.
+  Fixture f(64, 32);
+  auto polygon = [&f](std::initializer_list<std::pair<double, double>> points) {
+    int i = 0;
+    for (const auto &[x, y] : points) {
+      int32_t px = (int32_t)lround(x * P), py = (int32_t)lround(y * P);
+      ASSERT_EQ(i++ ? Wasp_Path_lineTo(f.path, px, py) : Wasp_Path_moveTo(f.path, px, py), 0);
+    }
+    ASSERT_EQ(Wasp_Path_close(f.path), 0);
+  };
+  polygon({{-700.3, -300.6}, {900.2, -200.4}, {50.7, 30.1}, {-600.5, 500.3}});
+  polygon({{20.5, 16.25}, {32.5, 28.75}, {44.75, 16.5}, {32.25, 4.5}});
+  const size_t bytes = (size_t)f.screen->colour.stride * 32;
+  BoundingBox clip = {9, 3, 51, 27};
+  const BoundingBox screenBox = {0, 0, 64, 32};
+  for (int flags : {0, (int)Wasp_ClipMask_OutlineUpLeft, (int)Wasp_ClipMask_OutlineDownRight}) {
+    for (int rule = 0; rule < 2; rule++) {
+      for (const BoundingBox *target : {&screenBox, (const BoundingBox *)&clip}) {
+        f.figure.shape.path.fillRule = rule;
+        f.dc.clip = target == &clip ? &clip : nullptr;
+        Wasp_ClipMask *whole = nullptr, *limited = nullptr;
+        ASSERT_EQ(Wasp_ClipMask_createFromPath(&whole, &f.figure, f.screen, flags, nullptr), 0);
+        ASSERT_EQ(Wasp_ClipMask_createFromPath(&limited, &f.figure, f.screen, flags, target), 0);
+        EXPECT_LE(limited->width, target->x1 - target->x0);
+        EXPECT_LE(limited->height, target->y1 - target->y0);
+        memset(f.screen->colour.pixels, 0, bytes);
+        ASSERT_EQ(f.draw(whole, 255), 0);
+        std::vector<uint8_t> want(f.screen->colour.pixels, f.screen->colour.pixels + bytes);
+        memset(f.screen->colour.pixels, 0, bytes);
+        ASSERT_EQ(f.draw(limited, 255), 0);
+        std::vector<uint8_t> got(f.screen->colour.pixels, f.screen->colour.pixels + bytes);
+        const std::string where = "flags " + std::to_string(flags) + " rule " +
+                                  std::to_string(rule) + " clip " + (f.dc.clip ? "1" : "0");
+        EXPECT_EQ(got, want) << where;
+        int lit = 0;
+        for (uint8_t v : got) lit += v != 0;
+        EXPECT_GT(lit, 0) << where;
+        Wasp_ClipMask_destroy(whole);
+        Wasp_ClipMask_destroy(limited);
+      }
+    }
+  }
+  f.dc.clip = nullptr;
 }
 
 namespace {
@@ -337,7 +439,7 @@ TEST(ClipMask, PreparationAndHitTests) {
   Fixture f;
   f.rect(0, 0, 4, 4);
   Wasp_ClipMask *m = nullptr;
-  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0), 0);
+  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr), 0);
   // The position is in 1/unit inch, rounded: 48/96 inch at 96 dpi is 48 px,
   // and 10/192 inch is 5 px.
   ASSERT_EQ(f.draw(m, 255, 192, 96, 10), 0);
@@ -423,7 +525,7 @@ TEST(ClipMask, ScaledMaskKeepsTheShapeAndDraws) {
     ASSERT_EQ(Wasp_Path_close(f.path), 0);
   }
   Wasp_ClipMask *m = nullptr;
-  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0), 0);
+  ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr), 0);
   Wasp_ClipMask *s = nullptr;
   size_t size = 0;
   ASSERT_EQ(Wasp_ClipMask_scale(&s, &size, 1 << 20, m, 0x8000, 0x8000), 0);
@@ -454,7 +556,7 @@ TEST(ClipMask, AllocationFailuresEndCleanly) {
     Wasp_Screen_releaseEdgeBuffer(fx->screen);
     Wasp_ClipMask *m = nullptr;
     int err = Wasp_ClipMask_createFromPath(&m, &fx->figure, fx->screen,
-                                           Wasp_ClipMask_OutlineDownRight);
+                                           Wasp_ClipMask_OutlineDownRight, nullptr);
     if (!err) {
       Wasp_ClipMask *s = nullptr;
       size_t size = 0;
@@ -480,7 +582,7 @@ TEST(ClipMask, FiguresWithEverySourceKind) {
     Fixture f(12, 10, Pixel_Format_b5g6r5, plane);
     f.rect(2, 3, 8, 7);
     Wasp_ClipMask *m = nullptr;
-    ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0), 0);
+    ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0, nullptr), 0);
     Wasp_Bitmap *colour = nullptr, *alpha = nullptr;
     ASSERT_EQ(Wasp_Bitmap_create(&colour, 12, 10, Pixel_Format_b5g6r5, kRes), 0);
     ASSERT_EQ(Wasp_Bitmap_create(&alpha, 12, 10, Pixel_Format_g8, kRes), 0);

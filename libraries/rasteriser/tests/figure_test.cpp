@@ -135,7 +135,7 @@ TEST(FigureDisplay, ShapesOnScreensWithAndWithoutAlphaPlane) {
     ebFig.shape.path.level = 2;
     ebFig.shape.path.fillRule = 1;
     Wasp_EdgeBuffer *e = nullptr;
-    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &ebFig, c.screen), 0);
+    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &ebFig, c.screen, nullptr), 0);
     ebFig.shapeKind = Wasp_FigureShape_EdgeBuffer;
     ebFig.shape.edgeBuffer.edges = e;
     ebFig.shape.edgeBuffer.level = 2;

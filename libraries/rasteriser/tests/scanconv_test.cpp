@@ -123,7 +123,7 @@ TEST(ScanConvert, SquareCoverageAtLevels) {
     f.polygon({{1, 1}, {5, 1}, {5, 4}, {1, 4}}); // left open: the walk closes it
     f.figure.shape.path.level = level;
     Wasp_EdgeBuffer *e = nullptr;
-    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen), 0);
+    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr), 0);
     BoundingBox b;
     Wasp_EdgeBuffer_getBox(e, level, &b);
     EXPECT_EQ(b.x0, 1);
@@ -137,6 +137,47 @@ TEST(ScanConvert, SquareCoverageAtLevels) {
   }
 }
 
+TEST(ScanConvert, LimitedBufferKeepsTheCoverageInsideTheLimit) {
+  // A slanted triangle thousands of pixels across with a small hole, whole
+  // and within a box on the screen: the limited buffer covers only the box,
+  // and its coverage there is the whole buffer's, under both rules.
+  Fixture f;
+  f.polygon({{-3000.3, -2000.7}, {4000.6, -1500.2}, {200.4, 3000.9}});
+  ASSERT_EQ(Wasp_Path_close(f.path), 0);
+  f.polygon({{20.5, 10.25}, {30.25, 25.5}, {40.75, 12.5}});
+  f.figure.shape.path.level = 3;
+  const BoundingBox limit = {10, 5, 50, 30};
+  for (int rule : {0, 1}) {
+    f.figure.shape.path.fillRule = rule;
+    Wasp_EdgeBuffer *whole = nullptr, *part = nullptr;
+    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&whole, &f.figure, f.screen, nullptr), 0);
+    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&part, &f.figure, f.screen, &limit), 0);
+    BoundingBox w, b;
+    Wasp_EdgeBuffer_getBox(whole, 3, &w);
+    Wasp_EdgeBuffer_getBox(part, 3, &b);
+    EXPECT_EQ(b.x0, 10);
+    EXPECT_EQ(b.y0, 5);
+    EXPECT_EQ(b.x1, 50);
+    EXPECT_EQ(b.y1, 30);
+    EXPECT_EQ(part->count, 25 * 8);
+    EXPECT_LT(part->size * 100, whole->size);
+    Wasp_CoverageFn fn = Wasp_Coverage_get(3, rule);
+    for (int r = 0; r < 25; r++) {
+      uint8_t want[48] = {}, got[48] = {};
+      fn(want, whole->rows + (int64_t)(r + b.y0 - w.y0) * 8, b.x0 - w.x0, 40);
+      fn(got, part->rows + (int64_t)r * 8, 0, 40);
+      EXPECT_EQ(memcmp(want, got, 40), 0) << "rule " << rule << " row " << r;
+    }
+    Wasp_EdgeBuffer_destroy(whole);
+    Wasp_EdgeBuffer_destroy(part);
+  }
+  // A limit the shape misses: nothing, without an error.
+  const BoundingBox away = {5000, 0, 5100, 10};
+  Wasp_EdgeBuffer *e = (Wasp_EdgeBuffer *)1;
+  EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, &away), 0);
+  EXPECT_EQ(e, nullptr);
+}
+
 TEST(ScanConvert, HalfPixelEdgesAndRules) {
   Fixture f;
   // A square from 0.5 to 2.5: half coverage at the sides at level 3.
@@ -148,7 +189,7 @@ TEST(ScanConvert, HalfPixelEdgesAndRules) {
   for (int rule : {0, 1}) {
     f.figure.shape.path.fillRule = rule;
     Wasp_EdgeBuffer *e = nullptr;
-    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen), 0);
+    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr), 0);
     EXPECT_EQ(e->rule, rule);
     std::vector<int> want = rule ? std::vector<int>{0, 0, 0} : std::vector<int>{128, 255, 128};
     std::vector<int> got = coverageRow(e, 3, 0, 3);
@@ -165,7 +206,7 @@ TEST(ScanConvert, GapIsAnEdgeWhenFilled) {
   ASSERT_EQ(Wasp_Path_lineTo(f.path, 0, 2 * P), 0);
   ASSERT_EQ(Wasp_Path_close(f.path), 0);
   Wasp_EdgeBuffer *e = nullptr;
-  ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen), 0);
+  ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr), 0);
   EXPECT_EQ(coverageRow(e, 0, 0, 4), (std::vector<int>{255, 255, 255, 255}));
   Wasp_EdgeBuffer_destroy(e);
 }
@@ -174,23 +215,26 @@ TEST(ScanConvert, UnusablePaths) {
   {
     Fixture f; // no points
     Wasp_EdgeBuffer *e = (Wasp_EdgeBuffer *)1;
-    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen), Error_Wasp_PathUnusable);
+    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr),
+              Error_Wasp_PathUnusable);
     EXPECT_EQ(e, nullptr);
   }
   {
     Fixture f; // horizontal only: an empty box
     f.polygon({{0, 3}, {10, 3}});
     Wasp_EdgeBuffer *e = nullptr;
-    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen), Error_Wasp_PathUnusable);
+    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr),
+              Error_Wasp_PathUnusable);
   }
   {
     Fixture f; // taller than 65536 sub-rows at level 3
     f.polygon({{0, 0}, {4, 0}, {4, 8193}, {0, 8193}});
     f.figure.shape.path.level = 3;
     Wasp_EdgeBuffer *e = nullptr;
-    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen), Error_Wasp_PathUnusable);
+    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr),
+              Error_Wasp_PathUnusable);
     f.figure.shape.path.level = 2; // 32772 sub-rows: fine
-    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen), 0);
+    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr), 0);
     EXPECT_EQ(e->count, 8193 * 4);
     Wasp_EdgeBuffer_destroy(e);
   }
@@ -199,7 +243,8 @@ TEST(ScanConvert, UnusablePaths) {
     f.polygon({{0, 0}, {4, 0}, {4, 4}});
     f.screen->colour.resolution = 0;
     Wasp_EdgeBuffer *e = nullptr;
-    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen), Error_Wasp_PathUnusable);
+    EXPECT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr),
+              Error_Wasp_PathUnusable);
   }
 }
 
@@ -330,7 +375,7 @@ TEST(ScanConvert, AllocationFailuresEndCleanly) {
     Fixture *fx = (Fixture *)data;
     Wasp_Screen_releaseBuffer(fx->screen, 0);
     Wasp_EdgeBuffer *e = nullptr;
-    int err = Wasp_EdgeBuffer_createFromPath(&e, &fx->figure, fx->screen);
+    int err = Wasp_EdgeBuffer_createFromPath(&e, &fx->figure, fx->screen, nullptr);
     if (err) {
       Wasp_Screen_releaseBuffer(fx->screen, 0);
       return e == nullptr ? err : -1;
@@ -359,7 +404,7 @@ TEST(ScanConvert, DrawsFiguresIntoAScreen) {
     f.figure.shape.path.level = 3;
     f.figure.shape.path.fillRule = rule;
     Wasp_EdgeBuffer *e = nullptr;
-    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen), 0);
+    ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr), 0);
     draw(f.screen, e, 3);
     Wasp_EdgeBuffer_destroy(e);
   }
@@ -373,7 +418,7 @@ TEST(ScanConvert, DrawsFiguresIntoAScreen) {
   ASSERT_EQ(Wasp_Path_bezierTo(f.path, cx + k, cy - r, cx + r, cy - k, cx + r, cy), 0);
   f.figure.shape.path.fillRule = 0;
   Wasp_EdgeBuffer *e = nullptr;
-  ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen), 0);
+  ASSERT_EQ(Wasp_EdgeBuffer_createFromPath(&e, &f.figure, f.screen, nullptr), 0);
   draw(f.screen, e, 3);
   Wasp_EdgeBuffer_destroy(e);
   const uint8_t *px = (const uint8_t *)f.screen->colour.pixels;

@@ -200,6 +200,34 @@ TEST_F(DisplayContTest, ClipsThatDoNotOverlapDrawNothing) {
   EXPECT_EQ(s.countNot(0xFFFF), 0);
 }
 
+TEST_F(DisplayContTest, AClipFarLargerThanTheTargetStillClips) {
+  // A rectangle 40000 pixels tall (too tall to scan-convert whole) with a
+  // circle: only what lies on the screen of each is made into the mask, and
+  // the container is drawn where both hold, the circle's left half.
+  chain = boxContainer(0, 0, Size, Size, rgba(255, 0, 0), 0);
+  ASSERT_EQ(DisplayCont_addClip(chain, rectPath(-40000, 0, 32, 40000), nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(DisplayCont_addClip(chain, circlePath(32, 32, 20), nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(draw(), 0);
+  EXPECT_EQ(s.at(24, 32), rgb565(255, 0, 0));
+  EXPECT_EQ(s.at(40, 32), 0xFFFF);
+  EXPECT_EQ(s.at(2, 2), 0xFFFF);
+  int left = s.countNot(0xFFFF);
+  // The same through a clip that ends at the screen's edge.
+  ASSERT_EQ(DisplayCont_setClip(chain, rectPath(0, 0, 32, Size), nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(DisplayCont_addClip(chain, circlePath(32, 32, 20), nullptr, 0, 0, 0), 0);
+  std::vector<uint16_t> before = s.pixels;
+  s.clear();
+  ASSERT_EQ(draw(), 0);
+  EXPECT_EQ(s.countNot(0xFFFF), left);
+  EXPECT_TRUE(s.pixels == before);
+  // A clip that lies wholly off the screen leaves nothing to draw.
+  ASSERT_EQ(DisplayCont_setClip(chain, rectPath(-40000, 100, 40000, 40000), nullptr, 0, 0, 0), 0);
+  ASSERT_EQ(DisplayCont_addClip(chain, circlePath(32, 32, 20), nullptr, 0, 0, 0), 0);
+  s.clear();
+  ASSERT_EQ(draw(), 0);
+  EXPECT_EQ(s.countNot(0xFFFF), 0);
+}
+
 TEST_F(DisplayContTest, AHalfTransparentBackgroundTintsWhatLiesUnderTheMask) {
   s.clear(rgb565(0, 0, 248));
   chain = boxContainer(24, 24, 16, 16, rgba(255, 0, 0), rgba(255, 255, 255, 128));
