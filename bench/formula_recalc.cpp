@@ -29,13 +29,19 @@ const int Chain = 10000;
 const int Sums = 1000;
 
 std::string formulaText(int row, int column) {
-  std::string r = std::to_string(row + 1);
+  char text[96];
   switch (column) {
-  case 1: return row == 0 ? "A1" : "B" + std::to_string(row) + "+A" + r;
-  case 2: return "SUM(A:A)+" + r;
-  case 6: return "VLOOKUP(" + std::to_string((row * 7919) % Chain + 1) + ",E1:F10000,2,FALSE)";
-  default: return "LEN(SUBSTITUTE(REPT(\"ab\"," + std::to_string(row % 20 + 1) + "),\"a\",\"xy\"))+FIND(\"b\",\"ab\")";
+  case 1:
+    if (row == 0) return "A1";
+    snprintf(text, sizeof text, "B%d+A%d", row, row + 1);
+    break;
+  case 2: snprintf(text, sizeof text, "SUM(A:A)+%d", row + 1); break;
+  case 6: snprintf(text, sizeof text, "VLOOKUP(%d,E1:F10000,2,FALSE)", (row * 7919) % Chain + 1); break;
+  default:
+    snprintf(text, sizeof text, "LEN(SUBSTITUTE(REPT(\"ab\",%d),\"a\",\"xy\"))+FIND(\"b\",\"ab\")", row % 20 + 1);
+    break;
   }
+  return text;
 }
 
 struct Sheet {

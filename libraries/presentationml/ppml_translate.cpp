@@ -283,7 +283,7 @@ bool pairOf(NodeMngr_Node *element, const char *a, const char *b, int32_t out[2]
 // sizing it.
 int createShapeGroup(Run &r, NodeMngr_Node *const *nodes, int count, Edr_Obj *group) {
   *group = nullptr;
-  int32_t pos[2], size[2];
+  int32_t pos[2] = {0, 0}, size[2] = {0, 0};
   bool placed = false, sized = false;
   for (int i = 0; i < count; i++) {
     NodeMngr_Node *x = transformOf(nodes[i]);
