@@ -131,7 +131,8 @@ int chartCellEntry(CompactTable *table, int32_t row, int32_t column, Edr_Chart_V
     uint16_t *made = nullptr;
     int err = CompactTable_numberCellText(table, cell, &made);
     if (err != 0) return err;
-    value = CompactTable_findCellFormat(table->cellFormats, &at);
+    CompactTable_CellFormat scratch;
+    value = CompactTable_getCellValue(table, &at, &scratch);
     if (value == nullptr) {
       Pal_Mem_free(made);
       return 0;

@@ -73,11 +73,9 @@ std::string DumpSheets(const CompactTable_Workbook *wb) {
     if (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr) continue;
     CompactTable *t = (CompactTable *)w->content;
     std::string name = Esc(Utf8Of(w->name));
-    int n = t->cellFormats != nullptr ? ArrayListPtr_size(t->cellFormats) : 0;
-    for (int i = 0; i < n; i++) {
-      void *p = nullptr;
-      ArrayListPtr_get(t->cellFormats, i, &p);
-      const CompactTable_CellFormat *f = (const CompactTable_CellFormat *)p;
+    CompactTable_ValueWalk walk;
+    CompactTable_ValueWalk_start(&walk, t);
+    for (const CompactTable_CellFormat *f; (f = CompactTable_ValueWalk_next(&walk, nullptr)) != nullptr;) {
       std::string at = "V\t" + name + "\t" + Ref(f->row, f->column) + "\t";
       switch (f->type) {
       case CompactTable_Value_Bool: lines.push_back(at + "b\t" + std::to_string(f->value.integer)); break;
@@ -327,12 +325,13 @@ TEST_F(SsmlSheet, NumberTextsMadeWhenShown) {
               }
               // The values are the ones read.
               CompactTable_CellAddress at = {0, 1};
-              const CompactTable_CellFormat *f = CompactTable_findCellFormat(t->cellFormats, &at);
+              CompactTable_CellFormat scratch;
+              const CompactTable_CellFormat *f = CompactTable_getCellValue(t, &at, &scratch);
               ASSERT_NE(f, nullptr);
               EXPECT_EQ(f->type, CompactTable_Value_Double);
               EXPECT_EQ(f->value.number, 2.5);
               at = {0, 0};
-              f = CompactTable_findCellFormat(t->cellFormats, &at);
+              f = CompactTable_getCellValue(t, &at, &scratch);
               ASSERT_NE(f, nullptr);
               EXPECT_EQ(f->type, CompactTable_Value_Int);
               EXPECT_EQ(f->value.integer, 12);
@@ -494,7 +493,8 @@ std::string CellFacts(CompactTable *t, const std::vector<std::string> &refs) {
       shown = Utf8Of(cell->text);
     }
     std::string value = "-";
-    const CompactTable_CellFormat *f = CompactTable_findCellFormat(t->cellFormats, &at);
+    CompactTable_CellFormat scratch;
+    const CompactTable_CellFormat *f = CompactTable_getCellValue(t, &at, &scratch);
     if (f != nullptr) {
       switch (f->type) {
       case CompactTable_Value_Bool: value = "b:" + std::to_string(f->value.integer); break;
