@@ -742,7 +742,11 @@ int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactT
     CompactTable_CellFormat_destroy(format);
   } else {
     err = CompactTable_appendFormat(&sheet->cellFormats, format, changed);
-    if (err != 0) return err;
+    if (err != 0) {
+      // The old value stays, as a record would have.
+      if (cell != nullptr && CompactTable_canHoldValue(cell, &scratch)) CompactTable_holdCellValue(cell, &scratch);
+      return err;
+    }
     if (wasHeld && changed != nullptr) *changed = 1;
   }
   int coloured = 0;

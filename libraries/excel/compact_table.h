@@ -71,9 +71,9 @@ enum {
   CompactTable_CellType_Hyperlink = 2,
   CompactTable_CellType_Image = 3,
   CompactTable_CellType_Empty = 4,
-  // A number (its typed value an Int or Double record) whose display text
-  // is made when it is first shown (CompactTable_showCellText); until then
-  // its text is null.
+  // A number (its typed value an Int or Double, held or a record) whose
+  // display text is made when it is first shown (CompactTable_showCellText);
+  // until then its text is null.
   CompactTable_CellType_Number = 5,
   CompactTable_CellType_SharedString = 128
 };
@@ -224,7 +224,8 @@ struct CompactTable {
   CompactTable_BorderLists *borders;
   CompactTable_CellStore *store;
   CompactTable_DefaultRuns *defaults;
-  ArrayListPtr *cellFormats; // of CompactTable_CellFormat, by address
+  // Of CompactTable_CellFormat, by address: the values the cells do not hold.
+  ArrayListPtr *cellFormats;
   ArrayListPtr *formulas;    // of CompactTable_Formula, by address
   int32_t displayFlags;      // bit 0 show zeros, bit 1 the 1904 date system
   CompactTable_AttachedKind *attached;
