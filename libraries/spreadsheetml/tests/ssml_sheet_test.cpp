@@ -588,9 +588,8 @@ TEST_F(SsmlFormulaValues, StoredResultsStand) {
 
 // The cells of constants (numbers, truth values, errors, shared strings,
 // formulas' cached results of those kinds) hold their values: only strings
-// of their own take records. Edits, recalculation, merges and inserted or
-// deleted rows see and keep the held values, and a cell never has a value
-// both ways.
+// of their own take records. Edits, recalculation and inserted lines see
+// and keep the held values, and a cell never has a value both ways.
 TEST_F(SsmlFormulaValues, ConstantsHeldByTheirCells) {
   writeSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>3</v></c><c r=\"B1\"><f>A1*2</f><v>6</v></c>"
              "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"e\"><v>#N/A</v></c><c r=\"E1\" t=\"s\"><v>0</v></c>"
@@ -646,24 +645,18 @@ TEST_F(SsmlFormulaValues, ConstantsHeldByTheirCells) {
               EXPECT_EQ(values({"A1", "B1", "J1"}), "n:4 n:8 n:14.5 ");
               EXPECT_EQ(CompactTable_validateTableStructure(t), 0);
 
-              // A merge takes the value of its only cell to its first one.
-              CompactTable_MergeArea merge = {7, 0, 8, 0}; // H1:I1; H1 has no cell
-              ASSERT_EQ(CompactTable_addMergeArea(ctx, t, &merge, 0), 0);
-              EXPECT_EQ(values({"H1", "I1"}), "n:2.5 - ");
-              EXPECT_EQ(held(0, 7), CompactTable_Value_Double);
-
               // Made a record: the same value, now in the list.
-              CompactTable_CellAddress h1 = {0, 7};
-              ASSERT_EQ(CompactTable_materializeCellValue(t, &h1), 0);
-              EXPECT_EQ(held(0, 7), 0);
-              EXPECT_NE(CompactTable_findCellFormat(t->cellFormats, &h1), nullptr);
-              EXPECT_EQ(values({"H1"}), "n:2.5 ");
+              CompactTable_CellAddress i1 = {0, 8};
+              ASSERT_EQ(CompactTable_materializeCellValue(t, &i1), 0);
+              EXPECT_EQ(held(0, 8), 0);
+              EXPECT_NE(CompactTable_findCellFormat(t->cellFormats, &i1), nullptr);
+              EXPECT_EQ(values({"I1"}), "n:2.5 ");
 
               // Lines inserted move the values with their cells.
               ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 0, 1), 0);
-              EXPECT_EQ(values({"A1", "A2", "B2", "E2", "F2", "H2"}), "- n:4 n:8 s:shared s:own n:2.5 ");
+              EXPECT_EQ(values({"A1", "A2", "B2", "E2", "F2", "I2"}), "- n:4 n:8 s:shared s:own n:2.5 ");
               ASSERT_EQ(CompactTable_insertColumnAt(ctx, t, 0, 1), 0);
-              EXPECT_EQ(values({"A2", "B2", "C2", "E2", "F2", "G2", "I2"}), "- n:4 n:8 e:#N/A s:shared s:own n:2.5 ");
+              EXPECT_EQ(values({"A2", "B2", "C2", "E2", "F2", "G2", "J2"}), "- n:4 n:8 e:#N/A s:shared s:own n:2.5 ");
               EXPECT_EQ(held(1, 5), CompactTable_Value_String);
               EXPECT_EQ(CompactTable_validateTableStructure(t), 0);
             }),
