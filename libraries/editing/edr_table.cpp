@@ -17,6 +17,7 @@
 #include "libraries/editing/edr_selection.h"
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_fills.h"
+#include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
@@ -160,11 +161,9 @@ int fillInRoom(const CompactTable_Fill *f, void *data, int *stop) {
 int checkRoom(CompactTable *t, bool rows, int32_t count) {
   int32_t max = rows ? t->workbook->lastRow : t->workbook->lastColumn;
   Room room = {rows, max - count + 1, max, false};
-  int n = t->cellFormats != nullptr ? ArrayListPtr_size(t->cellFormats) : 0;
-  for (int i = 0; i < n && !room.busy; i++) {
-    void *p = nullptr;
-    ArrayListPtr_get(t->cellFormats, i, &p);
-    auto *f = (CompactTable_CellFormat *)p;
+  CompactTable_ValueWalk walk;
+  CompactTable_ValueWalk_start(&walk, t);
+  for (const CompactTable_CellFormat *f; !room.busy && (f = CompactTable_ValueWalk_next(&walk, nullptr)) != nullptr;) {
     int32_t line = rows ? f->row : f->column;
     room.busy = line >= room.from && line <= room.to;
   }

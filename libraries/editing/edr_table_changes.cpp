@@ -259,7 +259,8 @@ int recordCell(Edr *doc, Edr_Obj table, int32_t row, int32_t column, int flags, 
       d->oldRotation = (int16_t)CompactTable_getRawRotation(t, &a);
     }
   }
-  const CompactTable_CellFormat *old = err == 0 ? CompactTable_findCellFormat(t->cellFormats, &a) : nullptr;
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *old = err == 0 ? CompactTable_getCellValue(t, &a, &scratch) : nullptr;
   if (old != nullptr) {
     d->oldFormat = cloneFormat(t->workbook, old, true);
     if (d->oldFormat == nullptr) err = Error_OutOfMemory;

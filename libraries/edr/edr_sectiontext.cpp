@@ -79,7 +79,8 @@ int appendSheet(Writer *w, const CompactTable *table) {
       if (err == 0 && length > 0) err = addText(w, made, length);
       Pal_Mem_free(made);
     }
-    for (const CompactTable_CellData *run = &store->cells[i]; err == 0 && run != nullptr; run = run->nextRun) {
+    for (const CompactTable_CellData *run = &store->cells[i]; err == 0 && run != nullptr;
+         run = CompactTable_CellData_nextRun(run)) {
       int32_t length = ustrlen(run->text);
       if (length > 0) err = addText(w, run->text, length);
     }

@@ -132,7 +132,8 @@ int CompactTable_setCellXF(CompactTable_CellData *cell, const Edr_StyleRule *fon
   }
   if (rotation != nullptr) CompactTable_XF_setRotationAngle(&xf, *rotation);
   CompactTable_CellAddress at = {cell->row, cell->column};
-  const CompactTable_CellFormat *format = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *format = CompactTable_getCellValue(sheet, &at, &scratch);
   xf.ifmt = format != nullptr ? format->ifmt : 0;
   int parent = -1;
   for (int i = 0; parent < 0 && i < wb->xfCount; i++)
@@ -260,6 +261,7 @@ int CompactTable_setCellAttributes(Kelda_Context *, CompactTable *sheet, const C
   }
   int err = CompactTable_setCellXF(cell, kept, useFill, sheet, rotation);
   if (err != 0) return err;
+  // A value the cell holds takes its XF from the cell.
   CompactTable_CellFormat *format = CompactTable_findCellFormat(sheet->cellFormats, &first);
   if (format != nullptr) format->xf = cell->xfIndex;
   return 0;

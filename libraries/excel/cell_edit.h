@@ -98,7 +98,8 @@ int getBoundingBoxForCellContents(Kelda_Context *ctx, CompactTable *sheet, const
 
 // The value record at a position, the display text its cell holds and the
 // XF of the cell, else of the record, else the workbook's default. Each
-// output may be null. 16 null sheet.
+// output may be null. A value the cell holds is handed out as a copy in the
+// sheet (heldValue), valid until the next such lookup. 16 null sheet.
 int CompactTable_getFormattedCellValue(CompactTable *sheet, int32_t row, int32_t column,
                                        CompactTable_CellFormat **format, const uint16_t **text, uint16_t *xf);
 

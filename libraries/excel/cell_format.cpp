@@ -323,6 +323,135 @@ CompactTable_CellFormat *CompactTable_findCellFormat(const ArrayListPtr *list, c
   return (CompactTable_CellFormat *)e;
 }
 
+CompactTable_CellFormat *CompactTable_heldCellValue(const CompactTable *t, const CompactTable_CellData *cell,
+                                                    CompactTable_CellFormat *scratch) {
+  if (cell == nullptr || scratch == nullptr || cell->valueType == 0) return nullptr;
+  const CompactTable_Workbook *wb = t != nullptr ? t->workbook : nullptr;
+  memset(scratch, 0, sizeof *scratch);
+  scratch->row = cell->row;
+  scratch->column = cell->column;
+  scratch->xf = cell->xfIndex;
+  scratch->ifmt = wb != nullptr && cell->xfIndex < wb->xfCount ? wb->xfs[cell->xfIndex].ifmt : 0;
+  scratch->type = cell->valueType;
+  scratch->sharedString = -1;
+  switch (cell->valueType) {
+  case CompactTable_Value_Bool:
+  case CompactTable_Value_Int: scratch->value.integer = cell->held.integer; break;
+  case CompactTable_Value_Double: scratch->value.number = cell->held.number; break;
+  case CompactTable_Value_Error: scratch->value.error = (char *)cell->held.error; break;
+  case CompactTable_Value_String:
+    scratch->sharedString = cell->sharedString;
+    scratch->value.string.text = wb != nullptr && cell->sharedString >= 0 && cell->sharedString < wb->sharedStringCount
+                                     ? wb->sharedStrings[cell->sharedString].text
+                                     : nullptr;
+    break;
+  default: break;
+  }
+  return scratch;
+}
+
+CompactTable_CellFormat *CompactTable_getCellValue(const CompactTable *t, const CompactTable_CellAddress *a,
+                                                   CompactTable_CellFormat *scratch) {
+  if (t == nullptr || a == nullptr) return nullptr;
+  CompactTable_CellFormat *f = CompactTable_findCellFormat(t->cellFormats, a);
+  if (f != nullptr || t->store == nullptr || t->store->count == 0) return f;
+  int32_t i = CompactTable_findIndexForCell(t, a);
+  if (i >= t->store->count) return nullptr;
+  const CompactTable_CellData *cell = &t->store->cells[i];
+  if (cell->row != a->row || cell->column != a->column) return nullptr;
+  return CompactTable_heldCellValue(t, cell, scratch);
+}
+
+int CompactTable_canHoldValue(const CompactTable_CellData *cell, const CompactTable_CellFormat *f) {
+  if (cell == nullptr || f == nullptr) return 0;
+  switch (f->type) {
+  case CompactTable_Value_Bool:
+  case CompactTable_Value_Int:
+  case CompactTable_Value_Double:
+  case CompactTable_Value_Error: return CompactTable_CellData_nextRun(cell) == nullptr;
+  case CompactTable_Value_String:
+    return f->sharedString >= 0 && cell->type == CompactTable_CellType_SharedString &&
+           cell->sharedString == f->sharedString && CompactTable_CellData_nextRun(cell) == nullptr;
+  default: return 0;
+  }
+}
+
+void CompactTable_holdCellValue(CompactTable_CellData *cell, const CompactTable_CellFormat *f) {
+  cell->held.runs_ = nullptr;
+  switch (f->type) {
+  case CompactTable_Value_Bool:
+  case CompactTable_Value_Int: cell->held.integer = f->value.integer; break;
+  case CompactTable_Value_Double: cell->held.number = f->value.number; break;
+  case CompactTable_Value_Error: cell->held.error = f->value.error; break;
+  default: break;
+  }
+  cell->valueType = (uint8_t)f->type;
+}
+
+namespace {
+
+CompactTable_CellData *cellAt(CompactTable *t, const CompactTable_CellAddress *a) {
+  if (t == nullptr || a == nullptr || t->store == nullptr) return nullptr;
+  int32_t i = CompactTable_findIndexForCell(t, a);
+  if (i >= t->store->count) return nullptr;
+  CompactTable_CellData *cell = &t->store->cells[i];
+  return cell->row == a->row && cell->column == a->column ? cell : nullptr;
+}
+
+} // namespace
+
+int CompactTable_materializeCellValue(CompactTable *t, const CompactTable_CellAddress *a) {
+  CompactTable_CellData *cell = cellAt(t, a);
+  if (cell == nullptr || cell->valueType == 0) return 0;
+  CompactTable_CellFormat scratch;
+  CompactTable_heldCellValue(t, cell, &scratch);
+  CompactTable_CellFormat *f = CompactTable_createCellFormat(scratch.type, scratch.row, scratch.column, nullptr);
+  if (f == nullptr) return Error_OutOfMemory;
+  *f = scratch;
+  int err = CompactTable_appendFormat(&t->cellFormats, f, nullptr);
+  if (err != 0) return err;
+  CompactTable_CellData_setNextRun(cell, nullptr);
+  return 0;
+}
+
+void CompactTable_removeCellValue(CompactTable *t, const CompactTable_CellAddress *a) {
+  if (t == nullptr || a == nullptr) return;
+  removeExistingFormat(t->cellFormats, a);
+  CompactTable_CellData *cell = cellAt(t, a);
+  if (cell != nullptr && cell->valueType != 0) CompactTable_CellData_setNextRun(cell, nullptr);
+}
+
+void CompactTable_ValueWalk_start(CompactTable_ValueWalk *w, const CompactTable *t) {
+  if (w == nullptr) return;
+  memset(w, 0, sizeof *w);
+  w->table = t;
+}
+
+CompactTable_CellFormat *CompactTable_ValueWalk_next(CompactTable_ValueWalk *w, int *held) {
+  if (held != nullptr) *held = 0;
+  if (w == nullptr || w->table == nullptr) return nullptr;
+  const CompactTable *t = w->table;
+  int32_t records = t->cellFormats != nullptr ? ArrayListPtr_size(t->cellFormats) : 0;
+  int32_t cells = t->store != nullptr ? t->store->count : 0;
+  while (w->cell < cells && t->store->cells[w->cell].valueType == 0) w->cell++;
+  CompactTable_CellFormat *record = nullptr;
+  if (w->record < records) {
+    void *e = nullptr;
+    ArrayListPtr_get(t->cellFormats, w->record, &e);
+    record = (CompactTable_CellFormat *)e;
+  }
+  if (w->cell < cells) {
+    const CompactTable_CellData *cell = &t->store->cells[w->cell];
+    if (record == nullptr || compareAt(cell->row, cell->column, record->row, record->column) < 0) {
+      w->cell++;
+      if (held != nullptr) *held = 1;
+      return CompactTable_heldCellValue(t, cell, &w->scratch);
+    }
+  }
+  if (record != nullptr) w->record++;
+  return record;
+}
+
 void CompactTable_sortFormats(ArrayListPtr *list) {
   if (list != nullptr) ArrayListPtr_sort(list, cellFormatSort);
 }
@@ -396,14 +525,15 @@ void destroyCellDataString(CompactTable_Workbook *wb, CompactTable_CellData *cel
 void clearAllCellDataStrings(CompactTable_Workbook *wb, CompactTable_CellData *cell) {
   if (cell == nullptr) return;
   destroyCellDataString(wb, cell);
-  for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
-    CompactTable_CellData *next = run->nextRun;
+  for (CompactTable_CellData *run = CompactTable_CellData_nextRun(cell); run != nullptr;) {
+    CompactTable_CellData *next = CompactTable_CellData_nextRun(run);
     if (run->type != CompactTable_CellType_SharedString && run->text != nullptr)
       CompactTable_storeDeletedString(wb, run->text);
     Pal_Mem_free(run);
     run = next;
   }
-  cell->nextRun = nullptr;
+  // A value the cell holds stays.
+  if (cell->valueType == 0) CompactTable_CellData_setNextRun(cell, nullptr);
 }
 
 void CompactTable_setCellDataSharedString(CompactTable_CellData *cell, int32_t index) {
@@ -503,8 +633,12 @@ int CompactTable_numberCellText(const CompactTable *sheet, const CompactTable_Ce
   if (text != nullptr) *text = nullptr;
   if (sheet == nullptr || cell == nullptr || text == nullptr) return 16;
   if (cell->type != CompactTable_CellType_Number) return 0;
-  CompactTable_CellAddress at = {cell->row, cell->column};
-  const CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *f = CompactTable_heldCellValue(sheet, cell, &scratch);
+  if (f == nullptr) {
+    CompactTable_CellAddress at = {cell->row, cell->column};
+    f = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  }
   if (f == nullptr || (f->type != CompactTable_Value_Int && f->type != CompactTable_Value_Double)) {
     *text = ustrdup((const uint16_t *)u"");
     return *text != nullptr ? 0 : 1;
@@ -557,6 +691,16 @@ int formatCellCol(void *format, void *column) {
   return 0;
 }
 
+void CompactTable_formatColumnValues(Kelda_Context *ctx, CompactTable *sheet, int32_t column) {
+  if (sheet == nullptr) return;
+  CompactTable_FormatColumn target = {ctx, sheet, column};
+  // Formatting makes no cell and no record: the walk stays valid.
+  CompactTable_ValueWalk walk;
+  CompactTable_ValueWalk_start(&walk, sheet);
+  for (CompactTable_CellFormat *f; (f = CompactTable_ValueWalk_next(&walk, nullptr)) != nullptr;)
+    formatCellCol(f, &target);
+}
+
 int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellFormat *format, int mode,
                                int *changed, int resize) {
   if (changed != nullptr) *changed = 0;
@@ -565,24 +709,52 @@ int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactT
     return 16;
   }
   CompactTable_CellAddress at = {format->row, format->column};
-  const CompactTable_CellFormat *old = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *old = CompactTable_getCellValue(sheet, &at, &scratch);
   if (old != nullptr && (mode == 2 || (mode == 1 && old->ifmt != 0))) {
     format->ifmt = old->ifmt;
     format->xf = old->xf;
   }
+  // A value the cell holds is taken out while the cell is made again; the
+  // new value is held in its place when it can be, else it is a record.
+  bool wasHeld = old == &scratch;
+  if (wasHeld) CompactTable_CellData_setNextRun(cellAt(sheet, &at), nullptr);
   int err = formatCell(ctx, format, sheet, 1);
+  CompactTable_CellData *cell = wasHeld ? cellAt(sheet, &at) : nullptr;
   if (err != 0) {
     CompactTable_CellFormat_destroy(format);
+    if (cell != nullptr && CompactTable_canHoldValue(cell, &scratch)) {
+      CompactTable_holdCellValue(cell, &scratch);
+    } else if (wasHeld) {
+      CompactTable_CellFormat *copy = CompactTable_createCellFormat(scratch.type, at.row, at.column, nullptr);
+      if (copy != nullptr) {
+        *copy = scratch;
+        CompactTable_appendFormat(&sheet->cellFormats, copy, nullptr);
+      }
+    }
     return err;
   }
-  err = CompactTable_appendFormat(&sheet->cellFormats, format, changed);
-  if (err != 0) return err;
+  if (cell != nullptr && CompactTable_canHoldValue(cell, format)) {
+    CompactTable_CellFormat incoming = *format;
+    incoming.pooled = 0;
+    if (changed != nullptr) *changed = memcmp(&scratch, &incoming, sizeof scratch) != 0;
+    CompactTable_holdCellValue(cell, format);
+    CompactTable_CellFormat_destroy(format);
+  } else {
+    err = CompactTable_appendFormat(&sheet->cellFormats, format, changed);
+    if (err != 0) {
+      // The old value stays, as a record would have.
+      if (cell != nullptr && CompactTable_canHoldValue(cell, &scratch)) CompactTable_holdCellValue(cell, &scratch);
+      return err;
+    }
+    if (wasHeld && changed != nullptr) *changed = 1;
+  }
   int coloured = 0;
   err = CompactTable_updateCellColor(ctx, sheet, &at, &coloured);
   if (coloured && changed != nullptr) *changed = 1;
   if (err != 0 || resize != 1) return err;
   // A number widens its column to show whole.
-  const CompactTable_CellFormat *stored = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  const CompactTable_CellFormat *stored = CompactTable_getCellValue(sheet, &at, &scratch);
   if (stored != nullptr && (stored->type == CompactTable_Value_Int || stored->type == CompactTable_Value_Double) &&
       sheet->workbook != nullptr && sheet->workbook->cellRules != nullptr)
     err = CompactTable_resizeColumnToFitContent(ctx, sheet, at.column, 2);
@@ -606,6 +778,7 @@ int CompactTable_setCellBorder(Kelda_Context *, CompactTable *sheet, const Compa
   if (err != 0) return err;
   CompactTable_noteCellHandedOut(sheet, cell, 0);
   cell->xfIndex = (uint16_t)index;
+  // A value the cell holds takes its XF from the cell.
   CompactTable_CellFormat *format = CompactTable_findCellFormat(sheet->cellFormats, address);
   if (format != nullptr) format->xf = (uint16_t)index;
   int mode = immediate ? CompactTable_Border_RebuildNow : CompactTable_Border_Mark;
@@ -638,7 +811,8 @@ int CompactTable_updateCellColor(Kelda_Context *ctx, CompactTable *sheet, const 
   if (changed != nullptr) *changed = 0;
   if (sheet == nullptr || address == nullptr || sheet->workbook == nullptr) return 16;
   CompactTable_Workbook *wb = sheet->workbook;
-  const CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, address);
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *f = CompactTable_getCellValue(sheet, address, &scratch);
   if (f == nullptr || f->type == CompactTable_Value_Error || wb->formats == nullptr || f->ifmt >= wb->formatCount ||
       wb->formats[f->ifmt] == nullptr)
     return 0;

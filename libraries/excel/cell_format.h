@@ -59,6 +59,8 @@ struct CompactTable_FormatColumn {
 };
 // Enumeration callback: formats the record again when it lies in the column.
 int formatCellCol(void *format, void *column);
+// Formats every value of the column again, records and held values.
+void CompactTable_formatColumnValues(Kelda_Context *ctx, CompactTable *sheet, int32_t column);
 
 // Sets the value at the record's position (the record is taken over). Mode
 // 2 keeps an existing record's format and XF, mode 1 only a nonzero format,
@@ -77,7 +79,49 @@ int CompactTable_updateCellColor(Kelda_Context *ctx, CompactTable *sheet, const 
 // the same position is replaced (overwritten in place unless either holds
 // its own string), an equal one leaves the list unchanged.
 int CompactTable_appendFormat(ArrayListPtr **list, CompactTable_CellFormat *format, int *changed);
+// The record of the list at the address, or null. Looks at the list alone:
+// a sheet's values are found with CompactTable_getCellValue.
 CompactTable_CellFormat *CompactTable_findCellFormat(const ArrayListPtr *list, const CompactTable_CellAddress *address);
+
+// The typed value at the address: the record of the table's list, else
+// scratch filled from the value the cell there holds, else null. A record
+// may be changed through the pointer; scratch is a copy (changing it
+// changes nothing), so a caller who changes, removes or keeps the value
+// calls CompactTable_materializeCellValue first.
+CompactTable_CellFormat *CompactTable_getCellValue(const CompactTable *table, const CompactTable_CellAddress *address,
+                                                   CompactTable_CellFormat *scratch);
+// Scratch filled from the value the cell holds (row, column, its XF and
+// the XF's format, type, value, shared string; pooled 0), or null when it
+// holds none.
+CompactTable_CellFormat *CompactTable_heldCellValue(const CompactTable *table, const CompactTable_CellData *cell,
+                                                    CompactTable_CellFormat *scratch);
+// Whether a cell could hold the record's value in place of the record: a
+// Bool, Int, Double or static Error, or a String naming the cell's shared
+// string (the cell a shared-string cell of no further runs).
+int CompactTable_canHoldValue(const CompactTable_CellData *cell, const CompactTable_CellFormat *value);
+// Puts the record's value into the cell (CompactTable_canHoldValue is
+// true); the record is left alone.
+void CompactTable_holdCellValue(CompactTable_CellData *cell, const CompactTable_CellFormat *value);
+// Turns the value the cell at the address holds into a record of the
+// table's list; the cell then holds none. 0 (also when it holds none), 1
+// out of memory (nothing changed).
+int CompactTable_materializeCellValue(CompactTable *table, const CompactTable_CellAddress *address);
+// Takes the typed value at the address away, record or held.
+void CompactTable_removeCellValue(CompactTable *table, const CompactTable_CellAddress *address);
+
+// A walk over a table's typed values in address order, the records of its
+// list and the values its cells hold together. The table's cells and list
+// must not gain or lose entries during the walk.
+typedef struct CompactTable_ValueWalk {
+  const CompactTable *table;
+  int32_t record; // the next index in the list
+  int32_t cell;   // the next index in the cell array
+  CompactTable_CellFormat scratch;
+} CompactTable_ValueWalk;
+void CompactTable_ValueWalk_start(CompactTable_ValueWalk *walk, const CompactTable *table);
+// The next value: a record of the list, or the walk's scratch filled from a
+// held value (*held 1; held may be null); null at the end.
+CompactTable_CellFormat *CompactTable_ValueWalk_next(CompactTable_ValueWalk *walk, int *held);
 void CompactTable_sortFormats(ArrayListPtr *list);
 // Removes and frees the record at the address.
 void removeExistingFormat(ArrayListPtr *list, const CompactTable_CellAddress *address);

@@ -68,8 +68,7 @@ void CompactTable_setColwFromInches(Kelda_Context *ctx, CompactTable *sheet, int
   int64_t stored = length * 256 / s->charWidth;
   s->columnChars[column] = (uint16_t)(stored > 0xFFFF ? 0xFFFF : stored);
   CompactTable_setColumnWidths(sheet);
-  CompactTable_FormatColumn walk = {ctx, sheet, column};
-  if (sheet->cellFormats != nullptr) ArrayListPtr_enumerate(sheet->cellFormats, formatCellCol, &walk);
+  CompactTable_formatColumnValues(ctx, sheet, column);
 }
 
 int CompactTable_isValidCellSize(const CompactTable *sheet, int64_t width, int64_t height) {
@@ -147,7 +146,7 @@ int CompactTable_getFormattedCellValue(CompactTable *sheet, int32_t row, int32_t
   if (text != nullptr) *text = nullptr;
   if (sheet == nullptr) return 16;
   CompactTable_CellAddress at = {row, column};
-  CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  CompactTable_CellFormat *f = CompactTable_getCellValue(sheet, &at, &sheet->heldValue);
   CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, &at, 0);
   if (text != nullptr && cell != nullptr) {
     int err = CompactTable_showCellText(sheet, cell);
@@ -268,8 +267,7 @@ int fitChecks(const CompactTable *sheet, int32_t index, bool rows) {
 }
 
 void reformatColumn(Kelda_Context *ctx, CompactTable *sheet, int32_t column) {
-  CompactTable_FormatColumn walk = {ctx, sheet, column};
-  if (sheet->cellFormats != nullptr) ArrayListPtr_enumerate(sheet->cellFormats, formatCellCol, &walk);
+  CompactTable_formatColumnValues(ctx, sheet, column);
 }
 
 } // namespace
@@ -282,7 +280,7 @@ int getBoundingBoxForCellContents(Kelda_Context *ctx, CompactTable *sheet, const
   if (cell != nullptr && CompactTable_showCellText(sheet, cell) != 0) return 1;
   if (cell == nullptr || cell->text == nullptr || cell->text[0] == 0) return 0;
   int measured = 0;
-  for (const CompactTable_CellData *run = cell; run != nullptr; run = run->nextRun) {
+  for (const CompactTable_CellData *run = cell; run != nullptr; run = CompactTable_CellData_nextRun(run)) {
     CompactTable_Box b = {};
     int r = measureRun(ctx, sheet, cell, run, run == cell, &b);
     if (r != 1) {
@@ -373,7 +371,8 @@ int CompactTable_resizeCellForStyle(Kelda_Context *ctx, CompactTable *sheet, con
     return 0;
   if (strstr(style, "font-size") == nullptr) return 0;
   int err = CompactTable_resizeRowToFitContent(ctx, sheet, address->row, 2);
-  const CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, address);
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *f = CompactTable_getCellValue(sheet, address, &scratch);
   if (err == 0 && f != nullptr && (f->type == CompactTable_Value_Int || f->type == CompactTable_Value_Double))
     err = CompactTable_resizeColumnToFitContent(ctx, sheet, address->column, 2);
   return err;

@@ -413,7 +413,7 @@ namespace {
 const CompactTable_CellData *runAt(const CompactTable *t, int32_t cell, int32_t run) {
   if (t == nullptr || t->store == nullptr || cell < 0 || cell >= t->store->count || run < 0) return nullptr;
   const CompactTable_CellData *r = &t->store->cells[cell];
-  for (int32_t i = 0; i < run && r != nullptr; i++) r = r->nextRun;
+  for (int32_t i = 0; i < run && r != nullptr; i++) r = CompactTable_CellData_nextRun(r);
   return r;
 }
 
@@ -429,8 +429,8 @@ int Layout_CompactTable_extractText(Layout_CompactTable_Extract *c, const uint16
     int32_t cell = c->cell, run = c->run;
     for (;;) {
       if (r->text != nullptr && position >= r->text && position < r->text + ustrlen(r->text)) break;
-      if (r->nextRun != nullptr) {
-        r = r->nextRun;
+      if (CompactTable_CellData_nextRun(r) != nullptr) {
+        r = CompactTable_CellData_nextRun(r);
         run++;
       } else {
         cell++;
@@ -445,7 +445,7 @@ int Layout_CompactTable_extractText(Layout_CompactTable_Extract *c, const uint16
   if (length != nullptr) *length = r->text != nullptr ? ustrlen(r->text) : 0;
   if (cellOut != nullptr) *cellOut = c->cell;
   if (runOut != nullptr) *runOut = c->run;
-  if (r->nextRun != nullptr) {
+  if (CompactTable_CellData_nextRun(r) != nullptr) {
     c->run++;
   } else {
     c->cell++;

@@ -83,25 +83,53 @@ enum {
   CompactTable_CellType_Hyperlink = 2,
   CompactTable_CellType_Image = 3,
   CompactTable_CellType_Empty = 4,
-  // A number (its typed value an Int or Double record) whose display text
-  // is made when it is first shown (CompactTable_showCellText); until then
-  // its text is null.
+  // A number (its typed value an Int or Double, held or a record) whose
+  // display text is made when it is first shown (CompactTable_showCellText);
+  // until then its text is null.
   CompactTable_CellType_Number = 5,
   CompactTable_CellType_SharedString = 128
 };
 
 // A cell record, or a further text run of one.
+//
+// A cell whose typed value is a plain constant (Bool, Int, Double, Error,
+// or a String naming the cell's shared string) may hold that value itself
+// (valueType nonzero) in place of a record in the table's list of typed
+// values; it then has no further runs, and the value shares its slot with
+// the runs' pointer. A cell never has both a held value and a record
+// (cell_format.h: CompactTable_getCellValue, CompactTable_materializeCellValue).
 typedef struct CompactTable_CellData {
   uint16_t ruleIndex;
   uint16_t fontIndex; // 1-based into the font rules; 0 the XF's font
   uint16_t xfIndex;
+  uint8_t valueType; // the CompactTable_Value_* held, 0 none
+  uint8_t spare;
   int32_t row;
   int32_t column;
   int32_t type;         // CompactTable_CellType_*
   int32_t sharedString; // -1 none
   uint16_t *text;       // owned unless the type is SharedString
-  struct CompactTable_CellData *nextRun;
-} CompactTable_CellData; // 40 bytes: one per cell of a sheet
+  // Read through CompactTable_CellData_nextRun, written through
+  // CompactTable_CellData_setNextRun.
+  union {
+    struct CompactTable_CellData *runs_;
+    double number;   // Double
+    int32_t integer; // Bool, Int
+    const char *error; // Error: a static text
+  } held;
+} CompactTable_CellData; // one per cell of a sheet
+
+static_assert(sizeof(CompactTable_CellData) == 40, "a cell record is 40 bytes");
+
+// The cell's next text run: null when it holds a value.
+static inline CompactTable_CellData *CompactTable_CellData_nextRun(const CompactTable_CellData *cell) {
+  return cell->valueType == 0 ? cell->held.runs_ : nullptr;
+}
+// Sets the cell's next text run; a value the cell held is gone.
+static inline void CompactTable_CellData_setNextRun(CompactTable_CellData *cell, CompactTable_CellData *run) {
+  cell->valueType = 0;
+  cell->held.runs_ = run;
+}
 
 typedef struct CompactTable_MergeArea {
   int32_t firstColumn, firstRow, lastColumn, lastRow;
@@ -202,7 +230,7 @@ typedef struct CompactTable_ContentEntry {
   int32_t row, column;
   CompactTable_CellData *cell;
   CompactTable_Formula *formula;
-  CompactTable_CellFormat *format;
+  CompactTable_CellFormat *format; // null for a value the cell holds
 } CompactTable_ContentEntry;
 
 struct CompactTable {
@@ -212,7 +240,8 @@ struct CompactTable {
   CompactTable_BorderLists *borders;
   CompactTable_CellStore *store;
   CompactTable_DefaultRuns *defaults;
-  ArrayListPtr *cellFormats; // of CompactTable_CellFormat, by address
+  // Of CompactTable_CellFormat, by address: the values the cells do not hold.
+  ArrayListPtr *cellFormats;
   ArrayListPtr *formulas;    // of CompactTable_Formula, by address
   int32_t displayFlags;      // bit 0 show zeros, bit 1 the 1904 date system
   CompactTable_AttachedKind *attached;
@@ -230,6 +259,9 @@ struct CompactTable {
   // Short cell texts packed many to a block (CompactTable_packCellTexts),
   // freed with the table; a text there is never freed on its own.
   struct CompactTable_TextBlock *packedTexts;
+  // A value a cell holds, copied out by the lookups that hand out a pointer
+  // to a cell's value (valid until the next such lookup).
+  CompactTable_CellFormat heldValue;
 };
 
 /* ---- life cycle ---- */

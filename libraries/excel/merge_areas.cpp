@@ -128,7 +128,7 @@ int CompactTable_addMergeArea(Kelda_Context *ctx, CompactTable *sheet, const Com
       first->row = firstAt.row;
       first->column = firstAt.column;
       c->text = nullptr;
-      c->nextRun = nullptr;
+      CompactTable_CellData_setNextRun(c, nullptr);
       c->type = CompactTable_CellType_Empty;
       c->sharedString = -1;
       CompactTable_CellFormat *value = CompactTable_findCellFormat(sheet->cellFormats, &from);

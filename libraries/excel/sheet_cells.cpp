@@ -378,7 +378,7 @@ int32_t findCell(const CompactTable *t, int32_t row, int32_t column) {
 int cellHasText(const CompactTable_CellData *cell) {
   if (cell->type == CompactTable_CellType_Empty) return 0;
   if (cell->type == CompactTable_CellType_Number) return 1;
-  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun)
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = CompactTable_CellData_nextRun(r))
     if (r->text != nullptr && r->text[0] != 0) return 1;
   return 0;
 }
@@ -573,7 +573,7 @@ int resolveRules(Cells *c, Layout_State *state, Edr_Style_Context *style) {
       int err = addRule(c, state, style, wb->cellRules->rules[index], &c->cellSlots[index]);
       if (err != 0) return err;
     }
-    for (const CompactTable_CellData *run = cell; run != nullptr; run = run->nextRun) {
+    for (const CompactTable_CellData *run = cell; run != nullptr; run = CompactTable_CellData_nextRun(run)) {
       int32_t f = fontRuleIndex(c, run);
       if (f < 0 || c->fontSlots[f] != 0) continue;
       int err = addRule(c, state, style, wb->fontRules[f], &c->fontSlots[f]);
@@ -636,7 +636,7 @@ int layLines(Cells *c, const CompactTable_CellData *cell, RuleText *cellText, in
   int32_t n = 0;
   lines[0] = Line{};
   int err = 0;
-  for (const CompactTable_CellData *run = cell; run != nullptr && err == 0; run = run->nextRun) {
+  for (const CompactTable_CellData *run = cell; run != nullptr && err == 0; run = CompactTable_CellData_nextRun(run)) {
     if (run->text == nullptr) continue;
     RuleText *rt = runRule(c, run, cellText);
     const uint16_t *p = run->text;

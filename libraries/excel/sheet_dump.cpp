@@ -177,15 +177,14 @@ void CompactTable_dump(int stream, CompactTable *t) {
     CompactTable_foreachFill(t, dumpFillsHelper, &out);
 
   ufprintfchar(stream, "\nCell formats (CompactTable_CellFormat):\n");
-  if (t->cellFormats == nullptr) {
+  CompactTable_ValueWalk walk;
+  CompactTable_ValueWalk_start(&walk, t);
+  const CompactTable_CellFormat *value = CompactTable_ValueWalk_next(&walk, nullptr);
+  if (value == nullptr) {
     ufprintfchar(stream, "None\n");
   } else {
     ufprintfchar(stream, "(Position)  Type    Value\n");
-    for (int i = 0, n = ArrayListPtr_size(t->cellFormats); i < n; i++) {
-      void *e = nullptr;
-      ArrayListPtr_get(t->cellFormats, i, &e);
-      dumpCellFormat(stream, (const CompactTable_CellFormat *)e);
-    }
+    for (; value != nullptr; value = CompactTable_ValueWalk_next(&walk, nullptr)) dumpCellFormat(stream, value);
   }
 
   ufprintfchar(stream, "\nCell data (CompactTable_CellData):\n");
@@ -196,7 +195,7 @@ void CompactTable_dump(int stream, CompactTable *t) {
     CompactTable_CellAddress at = {cell->row, cell->column}, first, last;
     CompactTable_getAddressOfCellContainingAddress(t, &at, &first, &last);
     int merged = CompactTable_isMergedCell(t, &at);
-    for (const CompactTable_CellData *run = cell; run != nullptr; run = run->nextRun) {
+    for (const CompactTable_CellData *run = cell; run != nullptr; run = CompactTable_CellData_nextRun(run)) {
       ufprintfchar(stream, "[%3d] <%3d,%3d> (%2d,%2d)", i, run->ruleIndex, run->fontIndex, run->row, run->column);
       if (merged)
         ufprintfchar(stream, "-(%2d,%2d)", last.row, last.column);
@@ -260,6 +259,8 @@ const char *fault(const CompactTable *t, const CompactTable_CellFormat *f) {
   const CompactTable_CellData *cell = CompactTable_getCellAtAddress((CompactTable *)t, &at, 0);
   const CompactTable_Workbook *wb = t->workbook;
   if (cell != nullptr) {
+    // A cell holds its value or has a record, never both.
+    if (cell->valueType != 0 && CompactTable_findCellFormat(t->cellFormats, &at) != nullptr) return "*Twice*";
     if (cell->type == CompactTable_CellType_Unicode && cell->sharedString != -1) return "*Mismatch*";
     if (cell->type == CompactTable_CellType_SharedString &&
         (wb == nullptr || cell->sharedString < 0 || cell->sharedString >= wb->sharedStringCount ||
@@ -273,10 +274,9 @@ const char *fault(const CompactTable *t, const CompactTable_CellFormat *f) {
 
 void dumpStructure(int stream, CompactTable *t, int marks) {
   ufprintfchar(stream, "Formats:\n");
-  for (int i = 0, n = ArrayListPtr_size(t->cellFormats); i < n; i++) {
-    void *e = nullptr;
-    ArrayListPtr_get(t->cellFormats, i, &e);
-    const auto *f = (const CompactTable_CellFormat *)e;
+  CompactTable_ValueWalk walk;
+  CompactTable_ValueWalk_start(&walk, t);
+  for (const CompactTable_CellFormat *f; (f = CompactTable_ValueWalk_next(&walk, nullptr)) != nullptr;) {
     const char *why = marks ? fault(t, f) : nullptr;
     ufprintfchar(stream, "  ifmt %4d xf %4d %s", f->ifmt, f->xf, why != nullptr ? why : "");
     dumpCellFormat(stream, f);
@@ -311,11 +311,10 @@ void CompactTable_dumpTableStructure(int stream, CompactTable *t) {
 int CompactTable_validateTableStructure(CompactTable *t) {
   if (t == nullptr) return 0;
   int faults = 0;
-  for (int i = 0, n = ArrayListPtr_size(t->cellFormats); i < n; i++) {
-    void *e = nullptr;
-    ArrayListPtr_get(t->cellFormats, i, &e);
-    faults += fault(t, (const CompactTable_CellFormat *)e) != nullptr;
-  }
+  CompactTable_ValueWalk walk;
+  CompactTable_ValueWalk_start(&walk, t);
+  for (const CompactTable_CellFormat *f; (f = CompactTable_ValueWalk_next(&walk, nullptr)) != nullptr;)
+    faults += fault(t, f) != nullptr;
   if (faults != 0) dumpStructure(1, t, 1);
   return faults;
 }

@@ -38,8 +38,8 @@ int compareRowColumn(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
 void freeCellRuns(const CompactTable *t, CompactTable_CellData *cell) {
   if (cell->type != CompactTable_CellType_SharedString && !CompactTable_isPackedText(t, cell->text))
     Pal_Mem_free(cell->text);
-  for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
-    CompactTable_CellData *next = run->nextRun;
+  for (CompactTable_CellData *run = CompactTable_CellData_nextRun(cell); run != nullptr;) {
+    CompactTable_CellData *next = CompactTable_CellData_nextRun(run);
     if (run->type != CompactTable_CellType_SharedString) Pal_Mem_free(run->text);
     Pal_Mem_free(run);
     run = next;
@@ -276,7 +276,8 @@ CompactTable_TextBlock *roomFor(CompactTable_TextBlock **list, size_t units) {
 }
 
 bool packable(const CompactTable *t, const CompactTable_CellData *c, size_t *units) {
-  if (c->type != CompactTable_CellType_Unicode || c->nextRun != nullptr || c->text == nullptr) return false;
+  if (c->type != CompactTable_CellType_Unicode || CompactTable_CellData_nextRun(c) != nullptr || c->text == nullptr)
+    return false;
   size_t n = 0;
   while (n <= PackedTextMax && c->text[n] != 0) n++;
   *units = n + 1;

@@ -49,8 +49,8 @@ const char *errorText(uint8_t code) {
 }
 
 void freeRecord(CompactTable_CellData *cell) {
-  for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
-    CompactTable_CellData *next = run->nextRun;
+  for (CompactTable_CellData *run = CompactTable_CellData_nextRun(cell); run != nullptr;) {
+    CompactTable_CellData *next = CompactTable_CellData_nextRun(run);
     if (run->type != CompactTable_CellType_SharedString) Pal_Mem_free(run->text);
     Pal_Mem_free(run);
     run = next;
@@ -99,8 +99,8 @@ int splitRuns(CompactTable *table, CompactTable_CellData *cell, const uint16_t *
         break;
       }
       *record = *cell;
-      record->nextRun = nullptr;
-      last->nextRun = record;
+      CompactTable_CellData_setNextRun(record, nullptr);
+      CompactTable_CellData_setNextRun(last, record);
     }
     record->fontIndex = pieces[i].font == 0xFFFFFFFF ? 0 : fontRuleIndex(pieces[i].font);
     if (i + 1 == count && sharedString >= 0) {

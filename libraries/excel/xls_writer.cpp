@@ -6,6 +6,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/excel/xls_chart.h"
@@ -866,9 +867,13 @@ int writeNewFormula(Save *s, uint32_t row, uint32_t column, uint32_t xfIndex, co
   return err;
 }
 
-int writeCell(Save *s, const CompactTable_ContentEntry *c) {
+int writeCell(Save *s, const CompactTable *t, const CompactTable_ContentEntry *c) {
   uint32_t row = (uint32_t)c->row, column = (uint32_t)c->column;
   uint32_t xfIndex = c->cell != nullptr ? c->cell->xfIndex : c->format != nullptr ? c->format->xf : 15;
+  // The entry of a cell that holds its value names no record.
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *value =
+      c->format != nullptr ? c->format : CompactTable_heldCellValue(t, c->cell, &scratch);
   uint8_t *b = s->buffer;
   const CompactTable_Formula *g = c->formula;
   KeptFormula *f = g != nullptr && (g->flags & CompactTable_Formula_FromSource) ? findFormula(s, row, column) : nullptr;
@@ -882,7 +887,7 @@ int writeCell(Save *s, const CompactTable_ContentEntry *c) {
     if (err != 0) return err;
     put16(b + 4, xfIndex);
     bool textResult = Xls_le16(b + 12) == 0xFFFF && b[6] == 0;
-    if (!textResult) putResult(b + 6, c->format);
+    if (!textResult) putResult(b + 6, value);
     err = writeRecord(s, 0x0006, b, r->length);
     if (err == 0 && CompactTable_Record_getBlockLength(r) != 0) {
       err = addOffset(s, 1, r, tell(s));
@@ -892,10 +897,10 @@ int writeCell(Save *s, const CompactTable_ContentEntry *c) {
   }
   if (g != nullptr && !(g->flags & CompactTable_Formula_FromSource)) {
     int written = 0;
-    int err = writeNewFormula(s, row, column, xfIndex, g, c->format, &written);
+    int err = writeNewFormula(s, row, column, xfIndex, g, value, &written);
     if (err != 0 || written) return err;
   }
-  const CompactTable_CellFormat *v = c->format;
+  const CompactTable_CellFormat *v = value;
   if (v != nullptr) {
     switch (v->type) {
     case CompactTable_Value_String:
@@ -991,7 +996,7 @@ int rows(Save *s, SaveSheet *e) {
       ArrayListPtr_get(t->content, next, (void **)&c);
       if (c != nullptr && (uint32_t)c->row >= end) break;
       next++;
-      if (c != nullptr && (uint32_t)c->row >= block) err = writeCell(s, c);
+      if (c != nullptr && (uint32_t)c->row >= block) err = writeCell(s, t, c);
     }
     if (err != 0) break;
     uint32_t dbcell = tell(s);

@@ -100,14 +100,14 @@ int cellText(CompactTable *sheet, const CompactTable_CellAddress *at, uint16_t *
   const CompactTable_Workbook *wb = sheet->workbook;
   bool quoted = wb != nullptr && cell->xfIndex < wb->xfCount && (wb->xfs[cell->xfIndex].editFlags & 4) != 0;
   size_t length = quoted ? 1 : 0;
-  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun)
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = CompactTable_CellData_nextRun(r))
     length += r->text != nullptr ? (size_t)ustrlen(r->text) : 0;
   if (length == 0 && cell->text == nullptr) return 0;
   auto *out = (uint16_t *)Pal_Mem_malloc((length + 1) * sizeof(uint16_t));
   if (out == nullptr) return 1;
   size_t k = 0;
   if (quoted) out[k++] = '\'';
-  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun)
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = CompactTable_CellData_nextRun(r))
     for (const uint16_t *p = r->text; p != nullptr && *p != 0; p++) out[k++] = *p;
   out[k] = 0;
   *text = out;
@@ -122,7 +122,7 @@ int CompactTable_findFormat(Kelda_Context *, CompactTable *sheet, const CompactT
   if (code != nullptr) *code = nullptr;
   if (index != nullptr) *index = 0;
   if (sheet == nullptr || address == nullptr) return 16;
-  CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, address);
+  CompactTable_CellFormat *f = CompactTable_getCellValue(sheet, address, &sheet->heldValue);
   int id = -1;
   if (f != nullptr) {
     id = f->ifmt;

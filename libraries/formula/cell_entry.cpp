@@ -39,7 +39,8 @@ bool plainDigits(const uint16_t *p, int *consumed, double *value) {
 
 // The format id the cell shows now: its value's, else its XF's, else 0.
 int currentFormat(const CompactTable *sheet, const CompactTable_CellAddress *at) {
-  const CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, at);
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *f = CompactTable_getCellValue(sheet, at, &scratch);
   if (f != nullptr) return f->ifmt;
   const CompactTable_XF *xf = CompactTable_getXfAtAddress(sheet, at);
   return xf != nullptr ? xf->ifmt : 0;
@@ -374,7 +375,7 @@ int CompactTable_setCellValue(Kelda_Context *ctx, CompactTable *sheet, const Com
   f->value.string.text = wb->sharedStrings[index].text;
   f->ifmt = (uint16_t)format;
   f->xf = wb->defaultXf;
-  removeExistingFormat(sheet->cellFormats, address);
+  CompactTable_removeCellValue(sheet, address);
   err = CompactTable_setCellFormat(ctx, sheet, f, 0, nullptr, resize);
   if (err != 0) CompactTable_SharedString_release(wb, index);
   return err;

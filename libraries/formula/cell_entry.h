@@ -57,7 +57,9 @@ int lookupOrCreateFormatID(Kelda_Context *ctx, const uint16_t *format, CompactTa
 // The cell's value record and format index (that of its XF without one)
 // and, when code is given, a copy of the workbook's code for the index
 // (the caller's). 0 also when the address has neither; 1 when the copy
-// fails or the workbook has no code at the index.
+// fails or the workbook has no code at the index. A value the cell holds is
+// handed out as a copy in the sheet (heldValue), valid until the next such
+// lookup.
 int CompactTable_findFormat(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
                             CompactTable_CellFormat **format, uint16_t **code, int *index);
 // A copy of the number-format code of the cell (the caller's).

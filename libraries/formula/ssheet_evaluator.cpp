@@ -122,51 +122,75 @@ int pushSimple(EvalState *s, int kind, double number, int32_t integer) {
 
 /* ---- cells ---- */
 
-// Finds value records of ascending addresses in the sheet's sorted list:
-// each search goes on from the last, stepping a few records before it
-// searches by halves.
+// Finds the values of ascending addresses in the sheet: records in its
+// sorted list, values held in its sorted cells. Each search goes on from
+// the last, stepping a few entries before it searches by halves.
 struct CellCursor {
+  const CompactTable *sheet;
   const ArrayListPtr *list;
   int32_t count;
   int32_t at;
+  int32_t cellAt;
+  CompactTable_CellFormat scratch;
 };
+
+int compareRowColumn(int32_t r1, int32_t c1, int32_t row, int32_t column) {
+  if (r1 != row) return r1 < row ? -1 : 1;
+  return c1 < column ? -1 : c1 > column ? 1 : 0;
+}
 
 int compareAt(const CellCursor *c, int32_t i, int32_t row, int32_t column, const CompactTable_CellFormat **record) {
   void *e = nullptr;
   ArrayListPtr_get(c->list, i, &e);
   *record = (const CompactTable_CellFormat *)e;
-  if ((*record)->row != row) return (*record)->row < row ? -1 : 1;
-  return (*record)->column < column ? -1 : (*record)->column > column ? 1 : 0;
+  return compareRowColumn((*record)->row, (*record)->column, row, column);
 }
 
 void cursorStart(CellCursor *c, const CompactTable *sheet) {
+  c->sheet = sheet;
   c->list = sheet != nullptr ? sheet->cellFormats : nullptr;
   c->count = c->list != nullptr ? ArrayListPtr_size(c->list) : 0;
   c->at = 0;
+  c->cellAt = 0;
 }
 
-const CompactTable_CellFormat *cursorFind(CellCursor *c, int32_t row, int32_t column) {
-  const CompactTable_CellFormat *record = nullptr;
-  for (int steps = 0; c->at < c->count; steps++) {
-    int cmp = compareAt(c, c->at, row, column, &record);
-    if (cmp == 0) return record;
-    if (cmp > 0) return nullptr;
+// The first index from at of an ascending sequence of count entries whose
+// entry is not before the one looked for (compare(i) gives entry i's order
+// against it).
+template <typename Compare>
+int32_t seek(int32_t at, int32_t count, Compare compare) {
+  for (int steps = 0; at < count; steps++) {
+    if (compare(at) >= 0) return at;
     if (steps < 8) {
-      c->at++;
+      at++;
       continue;
     }
-    int32_t lo = c->at + 1, hi = c->count;
+    int32_t lo = at + 1, hi = count;
     while (lo < hi) {
       int32_t mid = lo + (hi - lo) / 2;
-      if (compareAt(c, mid, row, column, &record) < 0)
+      if (compare(mid) < 0)
         lo = mid + 1;
       else
         hi = mid;
     }
-    c->at = lo;
-    steps = 0;
+    return lo;
   }
-  return nullptr;
+  return at;
+}
+
+// The value at the address, a record or the cursor's scratch (valid until
+// the next search); null when there is none.
+const CompactTable_CellFormat *cursorFind(CellCursor *c, int32_t row, int32_t column) {
+  const CompactTable_CellFormat *record = nullptr;
+  c->at = seek(c->at, c->count, [&](int32_t i) { return compareAt(c, i, row, column, &record); });
+  if (c->at < c->count && compareAt(c, c->at, row, column, &record) == 0) return record;
+  const CompactTable_CellStore *st = c->sheet != nullptr ? c->sheet->store : nullptr;
+  if (st == nullptr) return nullptr;
+  c->cellAt = seek(c->cellAt, st->count,
+                   [&](int32_t i) { return compareRowColumn(st->cells[i].row, st->cells[i].column, row, column); });
+  if (c->cellAt >= st->count || st->cells[c->cellAt].row != row || st->cells[c->cellAt].column != column)
+    return nullptr;
+  return CompactTable_heldCellValue(c->sheet, &st->cells[c->cellAt], &c->scratch);
 }
 
 // The value of the record (null: a missing cell, an empty value for one).
@@ -186,8 +210,8 @@ int recordValue(EvalState *s, const CompactTable_CellFormat *cell, SSheet_Value 
 
 int cellValue(EvalState *s, int32_t row, int32_t column, SSheet_Value *out, int *present) {
   CompactTable_CellAddress at = {row, column};
-  const CompactTable_CellFormat *cell =
-      s->pc->sheet != nullptr ? CompactTable_findCellFormat(s->pc->sheet->cellFormats, &at) : nullptr;
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *cell = CompactTable_getCellValue(s->pc->sheet, &at, &scratch);
   return recordValue(s, cell, out, present);
 }
 
@@ -231,7 +255,7 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows) {
   CellCursor cursor;
   cursorStart(&cursor, pc->sheet);
   for (int32_t o = 0; o < outer; o++) {
-    if (!byRows) cursor.at = 0; // each column from the top
+    if (!byRows) cursor.at = cursor.cellAt = 0; // each column from the top
     for (int32_t i = 0; i < inner; i++) {
       Pal_Thread_allowYield(s->ctx);
       int32_t row = rect.firstRow + (byRows ? o : i), column = rect.firstColumn + (byRows ? i : o);
@@ -1201,6 +1225,13 @@ void SSheet_usedExtent(const CompactTable *sheet, int32_t *lastRow, int32_t *las
         if (at[0] > row) row = at[0];
         if (at[1] > column) column = at[1];
       }
+    }
+    // Values the cells hold.
+    for (int32_t i = 0; sheet->store != nullptr && i < sheet->store->count; i++) {
+      const CompactTable_CellData *cell = &sheet->store->cells[i];
+      if (cell->valueType == 0) continue;
+      if (cell->row > row) row = cell->row;
+      if (cell->column > column) column = cell->column;
     }
   }
   *lastRow = row;

@@ -298,7 +298,8 @@ CompactTable_CellFormat *errorRecord(int code, const CompactTable_Formula *formu
 int colourCell(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellFormat *record, int isError) {
   CompactTable_Workbook *wb = sheet->workbook;
   CompactTable_CellAddress at = {record->row, record->column};
-  const CompactTable_CellFormat *old = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *old = CompactTable_getCellValue(sheet, &at, &scratch);
   if (wb == nullptr || old == nullptr || old->ifmt == 0) return 0;
   const uint16_t *code = CompactTable_Workbook_getFormatStringByIndex(wb, old->ifmt);
   if (code == nullptr) return 0;
@@ -407,7 +408,8 @@ int reduceReference(const SSheet_ParserContext *pc, const SSheet_Rect *r, SSheet
     row = r->firstRow, column = r->firstColumn;
   }
   CompactTable_CellAddress at = {row, column};
-  const CompactTable_CellFormat *cell = CompactTable_findCellFormat(pc->sheet->cellFormats, &at);
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *cell = CompactTable_getCellValue(pc->sheet, &at, &scratch);
   if (cell == nullptr) return 0;
   int err = SSheet_valueFromCellFormat(pc->sheet, cell, out);
   out->flags |= SSheet_Flag_CellRef;

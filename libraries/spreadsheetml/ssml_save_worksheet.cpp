@@ -4,6 +4,7 @@
 // place when the source had none), and new sheets written whole.
 #include <string.h>
 
+#include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
 #include "libraries/formula/ssheet_printer.h"
@@ -305,10 +306,11 @@ int writeRunText(Ssml_SaveContext *ctx, const uint16_t *text) {
 
 int writeInlineString(Ssml_SaveContext *ctx, const CompactTable_CellData *cell) {
   int err = Ssml_Save_open(ctx, "is", nullptr);
-  if (cell->nextRun == nullptr) {
+  if (CompactTable_CellData_nextRun(cell) == nullptr) {
     if (err == 0) err = writeRunText(ctx, cell->text);
   } else {
-    for (const CompactTable_CellData *run = cell; run != nullptr && err == 0; run = run->nextRun) {
+    for (const CompactTable_CellData *run = cell; run != nullptr && err == 0;
+         run = CompactTable_CellData_nextRun(run)) {
       err = Ssml_Save_open(ctx, "r", nullptr);
       if (err == 0 && run->fontIndex != 0) {
         err = Ssml_Save_open(ctx, "rPr", nullptr);
@@ -478,6 +480,9 @@ int writeSheetData(Ssml_SaveContext *ctx) {
         if (cmp == 0) value = v;
         break;
       }
+      // A cell holding its value has no record.
+      CompactTable_CellFormat scratch;
+      if (value == nullptr) value = CompactTable_heldCellValue(table, cell, &scratch);
       if (err == 0) err = writeCell(ctx, table, cell, value, formula);
     }
     if (err == 0 && open) err = Ssml_Save_close(ctx);

@@ -552,12 +552,12 @@ bool isMerged(Build *b, int32_t row, int32_t column, int32_t *mergeIndex) {
 // The whole text of a cell and its runs, in a new string.
 uint16_t *wholeText(const CompactTable_CellData *cell) {
   size_t n = 0;
-  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun)
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = CompactTable_CellData_nextRun(r))
     if (r->text != nullptr) n += (size_t)ustrlen(r->text);
   uint16_t *out = (uint16_t *)Pal_Mem_malloc((n + 1) * sizeof(uint16_t));
   if (out == nullptr) return nullptr;
   size_t at = 0;
-  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun) {
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = CompactTable_CellData_nextRun(r)) {
     if (r->text == nullptr) continue;
     size_t k = (size_t)ustrlen(r->text);
     memcpy(out + at, r->text, k * sizeof(uint16_t));
@@ -686,7 +686,7 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
     if (shared >= 0 && cell->type == CompactTable_CellType_SharedString) CompactTable_SharedString_addRef(wb, shared);
     return 0;
   }
-  bool chained = cell->nextRun != nullptr;
+  bool chained = CompactTable_CellData_nextRun(cell) != nullptr;
   int32_t merge = -1;
   bool merged = !chained && valueType != CompactTable_Value_String && isMerged(b, cell->row, cell->column, &merge);
   // A number shown through a format of one section and no colour or
@@ -752,6 +752,18 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   }
   if (cell->type == CompactTable_CellType_SharedString && shared >= 0) CompactTable_SharedString_addRef(wb, shared);
   bool own = valueType == CompactTable_Value_String && shared < 0;
+  // A constant the cell can hold needs no record.
+  CompactTable_CellFormat held = {};
+  held.type = valueType;
+  held.sharedString = shared;
+  held.value.integer = integer;
+  if (valueType == CompactTable_Value_Double) held.value.number = number;
+  if (valueType == CompactTable_Value_Error) held.value.error = (char *)errorText;
+  if (!own && CompactTable_canHoldValue(cell, &held)) {
+    Pal_Mem_free(whole);
+    CompactTable_holdCellValue(cell, &held);
+    return 0;
+  }
   CompactTable_CellFormat *f =
       own ? CompactTable_createCellFormat(valueType, cell->row, cell->column, string.text != nullptr ? string.text : NoText)
           : CompactTable_CellFormatPool_take(&b->values, valueType, cell->row, cell->column);
@@ -837,8 +849,8 @@ int sortCells(Ssml_Worksheet *ws) {
 }
 
 void freeCell(const Ssml_Worksheet *ws, CompactTable_CellData *cell) {
-  for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
-    CompactTable_CellData *next = run->nextRun;
+  for (CompactTable_CellData *run = CompactTable_CellData_nextRun(cell); run != nullptr;) {
+    CompactTable_CellData *next = CompactTable_CellData_nextRun(run);
     Pal_Mem_free(run->text);
     Pal_Mem_free(run);
     run = next;
@@ -847,7 +859,7 @@ void freeCell(const Ssml_Worksheet *ws, CompactTable_CellData *cell) {
   else if (cell->type != CompactTable_CellType_SharedString && !CompactTable_TextBlock_holds(ws->texts, cell->text))
     Pal_Mem_free(cell->text);
   cell->text = nullptr;
-  cell->nextRun = nullptr;
+  CompactTable_CellData_setNextRun(cell, nullptr);
 }
 
 // Drops cells beyond the size and earlier cells of a repeated address (the
@@ -947,6 +959,7 @@ int holdPlace(Build *b, const CompactTable_CellData *cell) {
     const CompactTable_CellFormat *last = (const CompactTable_CellFormat *)p;
     if (last->row == cell->row && last->column == cell->column) return 0; // it has a value
   }
+  if (cell->valueType != 0) return 0; // it holds a value
   CompactTable_CellFormat *place =
       CompactTable_CellFormatPool_take(&b->values, CompactTable_Value_Empty, cell->row, cell->column);
   if (place == nullptr) return Error_OutOfMemory;
@@ -975,7 +988,8 @@ int evaluateUnvalued(Build *b) {
     CompactTable_CellAddress address = {at.row, at.column};
     CompactTable_Formula *f = CompactTable_findCellFormula(b->table, &address);
     // A later record of the same cell may have brought a value.
-    const CompactTable_CellFormat *value = CompactTable_findCellFormat(b->table->cellFormats, &address);
+    CompactTable_CellFormat scratch;
+    const CompactTable_CellFormat *value = CompactTable_getCellValue(b->table, &address, &scratch);
     if (f == nullptr || (value != nullptr && value->type != CompactTable_Value_Empty)) continue;
     const CompactTable_CellData *cell = CompactTable_getCellAtAddress(b->table, &address, 0);
     if (cell == nullptr || cell->type != CompactTable_CellType_Empty) continue;
@@ -986,7 +1000,8 @@ int evaluateUnvalued(Build *b) {
   // centred, as for values read; a colour the format names stays.
   for (int32_t i = 0; i < count && err == 0; i++) {
     CompactTable_CellAddress address = {formulas[i]->row, formulas[i]->column};
-    const CompactTable_CellFormat *value = CompactTable_findCellFormat(b->table->cellFormats, &address);
+    CompactTable_CellFormat scratch;
+    const CompactTable_CellFormat *value = CompactTable_getCellValue(b->table, &address, &scratch);
     CompactTable_CellData *cell = CompactTable_getCellAtAddress(b->table, &address, 0);
     if (value == nullptr || cell == nullptr) continue;
     const CompactTable_XF *xf = xfOf(b->wb, cell->xfIndex);
@@ -1217,11 +1232,13 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   // for the results of those read without a value.
   if (err == 0) err = handFormulas(&b);
   if (err == 0 && ws->unvaluedCount > 1) err = sortUnvalued(ws);
-  // The typed values' list sized once for the cells that hold a value.
+  // The typed values' list sized once for the values a cell cannot hold:
+  // strings of their own, and formulas read without a value.
   if (err == 0 && table->cellFormats == nullptr) {
     int32_t values = 0;
     for (int32_t i = 0; i < ws->cellCount; i++)
-      values += ws->cells[i].text != nullptr || ws->cells[i].type == CompactTable_CellType_Number;
+      values += ws->cells[i].text != nullptr && ws->valueTypes[i] == CompactTable_Value_String &&
+                ws->cells[i].type != CompactTable_CellType_SharedString;
     values += ws->unvaluedCount;
     if (values > 8) err = ArrayListPtr_create(values, 8, CompactTable_CellFormat_destroy, &table->cellFormats);
     b.values.expected = values;

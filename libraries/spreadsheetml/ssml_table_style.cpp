@@ -268,7 +268,7 @@ int styleFonts(Ssml_Context *c, Ssml_CurrentTable *t, const Ssml_BuiltInPair *pa
       }
     }
     if (!bold && !coloured) continue;
-    for (CompactTable_CellData *run = cell; run != nullptr && err == 0; run = run->nextRun) {
+    for (CompactTable_CellData *run = cell; run != nullptr && err == 0; run = CompactTable_CellData_nextRun(run)) {
       int32_t index = run->fontIndex != 0 ? run->fontIndex - 1
                       : cell->xfIndex < c->workbook->xfCount ? c->workbook->xfs[cell->xfIndex].font
                                                              : 0;

@@ -420,13 +420,13 @@ void startCell(Ssml_Context *c, const char **attributes) {
 }
 
 void freeRuns(CompactTable_CellData *cell) {
-  for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
-    CompactTable_CellData *next = run->nextRun;
+  for (CompactTable_CellData *run = CompactTable_CellData_nextRun(cell); run != nullptr;) {
+    CompactTable_CellData *next = CompactTable_CellData_nextRun(run);
     Pal_Mem_free(run->text);
     Pal_Mem_free(run);
     run = next;
   }
-  cell->nextRun = nullptr;
+  CompactTable_CellData_setNextRun(cell, nullptr);
 }
 
 void dropText(const Ssml_Worksheet *ws, CompactTable_CellData *cell) {
@@ -474,11 +474,11 @@ int Ssml_splitRuns(CompactTable_CellData *cell, const uint16_t *text, const Comp
       break;
     }
     *run = *cell;
-    run->nextRun = nullptr;
+    CompactTable_CellData_setNextRun(run, nullptr);
     run->text = piece;
     run->fontIndex = font;
     run->sharedString = -1;
-    last->nextRun = run;
+    CompactTable_CellData_setNextRun(last, run);
     last = run;
   }
   return err;

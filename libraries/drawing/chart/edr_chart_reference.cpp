@@ -131,7 +131,8 @@ int chartCellEntry(CompactTable *table, int32_t row, int32_t column, Edr_Chart_V
     uint16_t *made = nullptr;
     int err = CompactTable_numberCellText(table, cell, &made);
     if (err != 0) return err;
-    value = CompactTable_findCellFormat(table->cellFormats, &at);
+    CompactTable_CellFormat held;
+    value = CompactTable_getCellValue(table, &at, &held);
     if (value == nullptr) {
       Pal_Mem_free(made);
       return 0;
@@ -140,7 +141,9 @@ int chartCellEntry(CompactTable *table, int32_t row, int32_t column, Edr_Chart_V
                               made, 1};
     return 0;
   }
-  CompactTable_getFormattedCellValue(table, row, column, &value, &text, nullptr);
+  CompactTable_getFormattedCellValue(table, row, column, nullptr, &text, nullptr);
+  CompactTable_CellFormat scratch;
+  value = CompactTable_getCellValue(table, &at, &scratch);
   if (value == nullptr) {
     e->text = text;
     return 0;

@@ -11,6 +11,7 @@
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/strings/containers/arraylist.h"
 #include "libraries/powerpoint/escher/escher_gradient.h"
 #include "libraries/styles/edr_style.h"
 
@@ -547,23 +548,44 @@ TEST_F(ChartRefresh, ValuesComeFromTheReferencedCells) {
       const char *ref;
       int count;
     } cases[] = {{"=Sheet1!$B$2:$B$5", 4}, {"='Sheet1'!B2:B5", 4}, {"=Sheet1!$B$2", 1}};
-    for (const Case &c : cases) {
-      Edr_Chart_ValuesContainer v;
-      Edr_Chart_ValuesContainer_initialise(&v);
-      ASSERT_EQ(Edr_Chart_Reference_modifyValues(w(u(c.ref)), book.wb, &v), 0);
-      ASSERT_EQ(v.count, c.count) << c.ref;
-      EXPECT_EQ(v.entries[0].isNumber, 1);
-      EXPECT_EQ(v.entries[0].number, 1.5);
-      EXPECT_EQ(narrow(v.entries[0].text), "1.50") << "formatted with the cell's format";
-      if (c.count == 4) {
-        EXPECT_EQ(v.entries[1].number, -3);
-        EXPECT_EQ(v.entries[2].isNumber, 0);
-        EXPECT_EQ(narrow(v.entries[2].text), "n/a");
-        EXPECT_EQ(v.entries[3].isNumber, 0) << "an empty cell";
-        EXPECT_EQ(v.entries[3].text, nullptr);
+    // The same again with the values held by their cells, as a sheet read
+    // from .xlsx holds them.
+    for (int pass = 0; pass < 2; pass++) {
+      if (pass == 1)
+        for (int i = 0; book.table->cellFormats != nullptr && i < ArrayListPtr_size(book.table->cellFormats);) {
+          void *p = nullptr;
+          ArrayListPtr_get(book.table->cellFormats, i, &p);
+          auto *f = (const CompactTable_CellFormat *)p;
+          CompactTable_CellAddress a = {f->row, f->column};
+          CompactTable_CellData *cell = CompactTable_getCellAtAddress(book.table, &a, 0);
+          if (cell == nullptr || !CompactTable_canHoldValue(cell, f) || f->xf != cell->xfIndex ||
+              f->ifmt != book.wb->xfs[cell->xfIndex].ifmt) {
+            i++;
+            continue;
+          }
+          CompactTable_holdCellValue(cell, f);
+          removeExistingFormat(book.table->cellFormats, &a);
+        }
+      for (const Case &c : cases) {
+        SCOPED_TRACE(pass);
+        Edr_Chart_ValuesContainer v;
+        Edr_Chart_ValuesContainer_initialise(&v);
+        ASSERT_EQ(Edr_Chart_Reference_modifyValues(w(u(c.ref)), book.wb, &v), 0);
+        ASSERT_EQ(v.count, c.count) << c.ref;
+        EXPECT_EQ(v.entries[0].isNumber, 1);
+        EXPECT_EQ(v.entries[0].number, 1.5);
+        EXPECT_EQ(narrow(v.entries[0].text), "1.50") << "formatted with the cell's format";
+        if (c.count == 4) {
+          EXPECT_EQ(v.entries[1].number, -3);
+          EXPECT_EQ(v.entries[2].isNumber, 0);
+          EXPECT_EQ(narrow(v.entries[2].text), "n/a");
+          EXPECT_EQ(v.entries[3].isNumber, 0) << "an empty cell";
+          EXPECT_EQ(v.entries[3].text, nullptr);
+        }
+        Edr_Chart_ValuesContainer_finalise(&v);
       }
-      Edr_Chart_ValuesContainer_finalise(&v);
     }
+    EXPECT_EQ(ArrayListPtr_size(book.table->cellFormats), 1) << "the numbers held, the own text a record";
     // Deleted cells give one "#REF" entry; unknown sheets and bad texts change nothing.
     Edr_Chart_ValuesContainer v;
     Edr_Chart_ValuesContainer_initialise(&v);

@@ -35,6 +35,7 @@
 #include "libraries/files/url.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/formula/ssheet_language.h"
+#include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
 
 using namespace edit_test;
@@ -477,6 +478,69 @@ TEST(CellMarker, OnlyAMarkerWithAWholeAddressMovesReferences) {
     EXPECT_EQ(column, c.column);
     EXPECT_EQ(u16(buffer.data()), c.left);
   }
+}
+
+namespace {
+
+// Moves the values cells can hold out of the list into their cells, as a
+// sheet read from .xlsx holds its constants; how many moved.
+int holdConstants(CompactTable *t) {
+  int moved = 0;
+  for (int i = 0; t->cellFormats != nullptr && i < ArrayListPtr_size(t->cellFormats);) {
+    void *p = nullptr;
+    ArrayListPtr_get(t->cellFormats, i, &p);
+    auto *f = (const CompactTable_CellFormat *)p;
+    CompactTable_CellAddress a = {f->row, f->column};
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 0);
+    if (cell == nullptr || !CompactTable_canHoldValue(cell, f) || f->xf != cell->xfIndex ||
+        f->ifmt != t->workbook->xfs[cell->xfIndex].ifmt) {
+      i++;
+      continue;
+    }
+    CompactTable_holdCellValue(cell, f);
+    removeExistingFormat(t->cellFormats, &a);
+    moved++;
+  }
+  return moved;
+}
+
+} // namespace
+
+// Values held by their cells come back whole from every undo, and a cell
+// never ends with its value both held and in the list.
+TEST_F(TableEdit, HeldValuesAreUndoneAndRedoneWhole) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root);
+    CompactTable *t = sheetOf(b.table);
+    EXPECT_EQ(holdConstants(t), 6); // the numbers, A3's result and the shared strings
+    checkSteps(doc, b.table);
+    EXPECT_EQ(CompactTable_validateTableStructure(t), 0);
+    std::string before = sheetDump(doc, b.table);
+    // Typed over: a number in place of a number, a text in place of one;
+    // the formula's held result follows.
+    auto result = [&] {
+      CompactTable_CellAddress a3 = {2, 0};
+      CompactTable_CellFormat scratch;
+      const CompactTable_CellFormat *f = CompactTable_getCellValue(t, &a3, &scratch);
+      return f == nullptr ? std::string("-")
+             : f->type == CompactTable_Value_Int ? std::to_string(f->value.integer)
+             : f->type == CompactTable_Value_Double ? std::to_string((int)f->value.number)
+             : f->type == CompactTable_Value_Error ? std::string(f->value.error)
+                                                   : std::string("?");
+    };
+    EXPECT_EQ(result(), "3");
+    for (const char16_t *typed : {u"8", u"words"}) {
+      ASSERT_EQ(selectCells(doc, b.table, 0, 0, 0, 0), 0);
+      ASSERT_EQ(setText(doc, typed), 0);
+      EXPECT_EQ(result(), std::u16string(typed) == u"8" ? "10" : "#VALUE!");
+      EXPECT_EQ(CompactTable_validateTableStructure(t), 0);
+      ASSERT_EQ(undo(doc), 0);
+      EXPECT_EQ(sheetDump(doc, b.table), before);
+      EXPECT_EQ(result(), "3");
+      EXPECT_EQ(CompactTable_validateTableStructure(t), 0);
+    }
+  });
 }
 
 TEST_F(TableEdit, ABlockTakesTextAndGivesItBackOnUndo) {

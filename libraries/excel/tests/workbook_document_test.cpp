@@ -103,9 +103,9 @@ CompactTable *sheetWith(CompactTable_Workbook *wb, const char *name,
     if (bar != std::string::npos) {
       auto *run = (CompactTable_CellData *)Pal_Mem_calloc(1, sizeof(CompactTable_CellData));
       *run = *cell;
-      run->nextRun = nullptr;
+      CompactTable_CellData_setNextRun(run, nullptr);
       run->text = ustrdupchar(text.substr(bar + 1).c_str());
-      cell->nextRun = run;
+      CompactTable_CellData_setNextRun(cell, run);
     }
   }
   return t;

@@ -763,7 +763,8 @@ std::string narrow(const uint16_t *s) {
 
 std::string cellText(const CompactTable_CellData *cell) {
   std::string out;
-  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun) out += narrow(r->text);
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = CompactTable_CellData_nextRun(r))
+    out += narrow(r->text);
   return out;
 }
 
@@ -827,7 +828,7 @@ TEST_F(XlsReader, CorpusSheetBecomesATableWithTextsAndBorders) {
 // variant, numbers a right-aligned one, text the XF's own.
 std::string utf8(const CompactTable_CellData *cell) {
   std::string out;
-  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun)
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = CompactTable_CellData_nextRun(r))
     for (const uint16_t *p = r->text; p != nullptr && *p != 0; p++) {
       uint32_t c = *p;
       if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) c = 0x10000 + ((c - 0xD800) << 10) + (*++p - 0xDC00);
@@ -1075,7 +1076,7 @@ TEST(SheetBuild, ExtractionWalksCellsAndRuns) {
   auto *run = (CompactTable_CellData *)Pal_Mem_calloc(1, sizeof(CompactTable_CellData));
   *run = *b1;
   run->text = ustrdupchar("cd");
-  b1->nextRun = run;
+  CompactTable_CellData_setNextRun(b1, run);
   Layout_CompactTable_Extract cursor = {t, 0, 0};
   std::vector<std::string> texts;
   std::vector<std::pair<int, int>> at;

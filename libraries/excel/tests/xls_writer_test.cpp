@@ -409,6 +409,54 @@ TEST_F(XlsWriter, WorkbookWithoutASourceIsWrittenFromTheModel) {
   withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(load(doc, root, "made.xls"), 0); });
 }
 
+// Values held by their cells (as a sheet read from .xlsx holds them) are
+// written as records would be: a number, a truth value, an error, a shared
+// string.
+TEST_F(XlsWriter, HeldValuesAreWritten) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    CompactTable_Workbook *wb = nullptr;
+    CompactTable *t = nullptr;
+    ASSERT_EQ(celledit::makeSheet(&wb, &t, 5, 3), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable_Workbook_getWorksheetByIndex(wb, 0)->visibility = 0;
+    const char16_t *typed[] = {u"hello", u"2.5"};
+    for (int i = 0; i < 2; i++) {
+      CompactTable_CellAddress a = {i, 1};
+      ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)typed[i], 0), 0);
+    }
+    CompactTable_CellFormat *truth = CompactTable_createCellFormat(CompactTable_Value_Bool, 2, 1, nullptr);
+    truth->value.integer = 1;
+    ASSERT_EQ(CompactTable_setCellFormat(ctx, t, truth, 0, nullptr, 0), 0);
+    CompactTable_CellFormat *error = CompactTable_createCellFormat(CompactTable_Value_Error, 3, 1, nullptr);
+    error->value.error = (char *)"#N/A";
+    ASSERT_EQ(CompactTable_setCellFormat(ctx, t, error, 0, nullptr, 0), 0);
+    Url *u = url("records.xls");
+    EXPECT_EQ(Excel_saveFile(doc, ctx, u), 0);
+    Url_destroy(u);
+    for (int i = 0; i < 4; i++) {
+      CompactTable_CellAddress a = {i, 1};
+      CompactTable_CellFormat *f = CompactTable_findCellFormat(t->cellFormats, &a);
+      CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 0);
+      ASSERT_TRUE(CompactTable_canHoldValue(cell, f)) << i;
+      CompactTable_holdCellValue(cell, f);
+      removeExistingFormat(t->cellFormats, &a);
+    }
+    EXPECT_EQ(ArrayListPtr_size(t->cellFormats), 0);
+    u = url("held.xls");
+    EXPECT_EQ(Excel_saveFile(doc, ctx, u), 0);
+    Url_destroy(u);
+    CompactTable_destroy(t);
+  });
+  auto cells = [&](const std::string &name) {
+    std::string out;
+    for (const std::string &l : decode(dir + "/" + name))
+      if (l[0] == 'C' || l == "ERR") out += l + ";";
+    return out;
+  };
+  EXPECT_EQ(cells("held.xls"), "C 0 0 1 1 00680065006c006c006f;C 0 1 1 2 2.5;C 0 2 1 4 1;C 0 3 1 5 42;");
+  EXPECT_EQ(cells("held.xls"), cells("records.xls"));
+}
+
 } // namespace
 
 namespace {

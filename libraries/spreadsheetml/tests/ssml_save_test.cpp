@@ -248,6 +248,8 @@ TEST_F(SsmlSave, ModelEditsReachTheFile) {
               EXPECT_EQ(CompactTable_addMergeArea(ctx, one, &merge, 1), 0);
               CompactTable_setRowHeight(ctx, one, 0, 30 * 65536 / 72);
               CompactTable_CellAddress b1 = {0, 1};
+              // A value changed in place is a record of the list first.
+              ASSERT_EQ(CompactTable_materializeCellValue(one, &b1), 0);
               CompactTable_CellFormat *value = CompactTable_findCellFormat(one->cellFormats, &b1);
               ASSERT_NE(value, nullptr);
               value->type = CompactTable_Value_Double;
@@ -755,6 +757,8 @@ TEST_F(SsmlSave, ChartCachesFollowTheCells) {
               CompactTable *sheet = (CompactTable *)wb->sheets->content;
               // A1 and C1 take values "%.17g" shows in full; B1 has no cell.
               CompactTable_CellAddress a1 = {0, 0}, c1 = {0, 2};
+              ASSERT_EQ(CompactTable_materializeCellValue(sheet, &a1), 0);
+              ASSERT_EQ(CompactTable_materializeCellValue(sheet, &c1), 0);
               CompactTable_CellFormat *value = CompactTable_findCellFormat(sheet->cellFormats, &a1);
               ASSERT_NE(value, nullptr);
               value->value.number = 0.1;

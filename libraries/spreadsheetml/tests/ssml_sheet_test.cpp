@@ -19,6 +19,8 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
+#include "libraries/formula/cell_entry.h"
+#include "libraries/formula/ssheet_error.h"
 #include "libraries/formula/ssheet_language.h"
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/edr/edr_groupstyle.h"
@@ -74,11 +76,9 @@ std::string DumpSheets(const CompactTable_Workbook *wb) {
     if (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr) continue;
     CompactTable *t = (CompactTable *)w->content;
     std::string name = Esc(Utf8Of(w->name));
-    int n = t->cellFormats != nullptr ? ArrayListPtr_size(t->cellFormats) : 0;
-    for (int i = 0; i < n; i++) {
-      void *p = nullptr;
-      ArrayListPtr_get(t->cellFormats, i, &p);
-      const CompactTable_CellFormat *f = (const CompactTable_CellFormat *)p;
+    CompactTable_ValueWalk walk;
+    CompactTable_ValueWalk_start(&walk, t);
+    for (const CompactTable_CellFormat *f; (f = CompactTable_ValueWalk_next(&walk, nullptr)) != nullptr;) {
       std::string at = "V\t" + name + "\t" + Ref(f->row, f->column) + "\t";
       switch (f->type) {
       case CompactTable_Value_Bool: lines.push_back(at + "b\t" + std::to_string(f->value.integer)); break;
@@ -328,12 +328,13 @@ TEST_F(SsmlSheet, NumberTextsMadeWhenShown) {
               }
               // The values are the ones read.
               CompactTable_CellAddress at = {0, 1};
-              const CompactTable_CellFormat *f = CompactTable_findCellFormat(t->cellFormats, &at);
+              CompactTable_CellFormat scratch;
+              const CompactTable_CellFormat *f = CompactTable_getCellValue(t, &at, &scratch);
               ASSERT_NE(f, nullptr);
               EXPECT_EQ(f->type, CompactTable_Value_Double);
               EXPECT_EQ(f->value.number, 2.5);
               at = {0, 0};
-              f = CompactTable_findCellFormat(t->cellFormats, &at);
+              f = CompactTable_getCellValue(t, &at, &scratch);
               ASSERT_NE(f, nullptr);
               EXPECT_EQ(f->type, CompactTable_Value_Int);
               EXPECT_EQ(f->value.integer, 12);
@@ -532,7 +533,8 @@ std::string CellFacts(CompactTable *t, const std::vector<std::string> &refs) {
       shown = Utf8Of(cell->text);
     }
     std::string value = "-";
-    const CompactTable_CellFormat *f = CompactTable_findCellFormat(t->cellFormats, &at);
+    CompactTable_CellFormat scratch;
+    const CompactTable_CellFormat *f = CompactTable_getCellValue(t, &at, &scratch);
     if (f != nullptr) {
       switch (f->type) {
       case CompactTable_Value_Bool: value = "b:" + std::to_string(f->value.integer); break;
@@ -540,7 +542,7 @@ std::string CellFacts(CompactTable *t, const std::vector<std::string> &refs) {
       case CompactTable_Value_Double: value = "n:" + Number(f->value.number); break;
       case CompactTable_Value_Error: value = std::string("e:") + f->value.error; break;
       case CompactTable_Value_String: {
-        const uint16_t *text = CompactTable_CellFormat_inlineText(f);
+        const uint16_t *text = f->sharedString >= 0 ? f->value.string.text : CompactTable_CellFormat_inlineText(f);
         value = "s:" + (text != nullptr ? Utf8Of(text) : std::string());
         break;
       }
@@ -620,6 +622,83 @@ TEST_F(SsmlFormulaValues, StoredResultsStand) {
             }),
             0);
   EXPECT_EQ(facts, "B1=99|n:99\nC1=100|n:100\nD1=|-\nE1=stale|s:stale\nF1=4|n:4\n");
+}
+
+// The cells of constants (numbers, truth values, errors, shared strings,
+// formulas' cached results of those kinds) hold their values: only strings
+// of their own take records. Edits, recalculation and inserted lines see
+// and keep the held values, and a cell never has a value both ways.
+TEST_F(SsmlFormulaValues, ConstantsHeldByTheirCells) {
+  writeSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>3</v></c><c r=\"B1\"><f>A1*2</f><v>6</v></c>"
+             "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"e\"><v>#N/A</v></c><c r=\"E1\" t=\"s\"><v>0</v></c>"
+             "<c r=\"F1\" t=\"inlineStr\"><is><t>own</t></is></c><c r=\"G1\" t=\"str\"><f>\"x\"</f><v>x</v></c>"
+             "<c r=\"I1\"><v>2.5</v></c><c r=\"J1\"><f>SUM(A1:B1,I1)</f><v>11.5</v></c></row></sheetData>",
+             "", "<si><t>shared</t></si>");
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+              auto records = [&] { return t->cellFormats != nullptr ? ArrayListPtr_size(t->cellFormats) : 0; };
+              auto held = [&](int32_t row, int32_t column) {
+                CompactTable_CellAddress at = {row, column};
+                const CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 0);
+                return cell != nullptr ? (int)cell->valueType : -1;
+              };
+              auto values = [&](const std::vector<std::string> &refs) {
+                std::string out, line;
+                std::istringstream in(CellFacts(t, refs));
+                while (std::getline(in, line)) out += line.substr(line.find('|') + 1) + " ";
+                return out;
+              };
+              EXPECT_EQ(records(), 2); // F1 and G1
+              EXPECT_EQ(held(0, 0), CompactTable_Value_Int);
+              EXPECT_EQ(held(0, 1), CompactTable_Value_Int);
+              EXPECT_EQ(held(0, 2), CompactTable_Value_Bool);
+              EXPECT_EQ(held(0, 3), CompactTable_Value_Error);
+              EXPECT_EQ(held(0, 4), CompactTable_Value_String);
+              EXPECT_EQ(held(0, 5), 0);
+              EXPECT_EQ(held(0, 8), CompactTable_Value_Double);
+              EXPECT_EQ(values({"A1", "B1", "C1", "D1", "E1", "F1", "G1", "I1", "J1"}),
+                        "n:3 n:6 b:1 e:#N/A s:shared s:own s:x n:2.5 n:11.5 ");
+              // The walk gives records and held values in address order.
+              std::string order;
+              CompactTable_ValueWalk walk;
+              CompactTable_ValueWalk_start(&walk, t);
+              int isHeld = 0;
+              for (const CompactTable_CellFormat *f; (f = CompactTable_ValueWalk_next(&walk, &isHeld)) != nullptr;)
+                order += Ref(f->row, f->column) + (isHeld ? "h " : "r ");
+              EXPECT_EQ(order, "A1h B1h C1h D1h E1h F1r G1r I1h J1h ");
+
+              // Typing a number: the value stays held, the formulas follow.
+              CompactTable_CellAddress a1 = {0, 0};
+              ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a1, 0, 0, (const uint16_t *)u"7", 0), 0);
+              EXPECT_EQ(values({"A1", "B1", "J1"}), "n:7 n:14 n:23.5 ");
+              EXPECT_EQ(held(0, 0), CompactTable_Value_Int);
+              EXPECT_EQ(records(), 2);
+              // A text: a record in its place, never both (the formula
+              // refusing it is told).
+              int entered = CompactTable_setCellContent(ctx, t, &a1, 0, 0, (const uint16_t *)u"abc", 0);
+              EXPECT_TRUE(entered == 0 || entered == SSheet_Err_Value) << entered;
+              EXPECT_EQ(values({"A1", "B1"}), "s:abc e:#VALUE! ");
+              EXPECT_EQ(held(0, 0), 0);
+              EXPECT_EQ(CompactTable_validateTableStructure(t), 0);
+              ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a1, 0, 0, (const uint16_t *)u"4", 0), 0);
+              EXPECT_EQ(values({"A1", "B1", "J1"}), "n:4 n:8 n:14.5 ");
+              EXPECT_EQ(CompactTable_validateTableStructure(t), 0);
+
+              // Made a record: the same value, now in the list.
+              CompactTable_CellAddress i1 = {0, 8};
+              ASSERT_EQ(CompactTable_materializeCellValue(t, &i1), 0);
+              EXPECT_EQ(held(0, 8), 0);
+              EXPECT_NE(CompactTable_findCellFormat(t->cellFormats, &i1), nullptr);
+              EXPECT_EQ(values({"I1"}), "n:2.5 ");
+
+              // Lines inserted move the values with their cells.
+              ASSERT_EQ(CompactTable_insertRowAt(ctx, t, 0, 1), 0);
+              EXPECT_EQ(values({"A1", "A2", "B2", "E2", "F2", "I2"}), "- n:4 n:8 s:shared s:own n:2.5 ");
+              ASSERT_EQ(CompactTable_insertColumnAt(ctx, t, 0, 1), 0);
+              EXPECT_EQ(values({"A2", "B2", "C2", "E2", "F2", "G2", "J2"}), "- n:4 n:8 e:#N/A s:shared s:own n:2.5 ");
+              EXPECT_EQ(held(1, 5), CompactTable_Value_String);
+              EXPECT_EQ(CompactTable_validateTableStructure(t), 0);
+            }),
+            0);
 }
 
 TEST_F(SsmlSheet, ProtectedSheetMakesTheWorkbookReadOnly) {
