@@ -273,7 +273,8 @@ int collectSheet(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page, 
     }
     if (err != 0 || used == 0) continue;
     BoundingBox box;
-    if (!Layout_SheetCells_cellBox(o, row, column, &box)) continue;
+    // A cell of a hidden row or column shows nothing.
+    if (!Layout_SheetCells_cellBox(o, row, column, &box) || box.x0 >= box.x1 || box.y0 >= box.y1) continue;
     Run r = {k->pageNumber, page, c, o, o->source, cell, k->pieces++, 0, 0, box.y1 + offset.y,
              box.x0 + offset.x, 1};
     int32_t index = 0;

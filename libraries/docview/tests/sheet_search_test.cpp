@@ -87,8 +87,9 @@ TEST_F(SheetSearch, CellTextIsFoundOnEveryPageOfATallSheet) {
     CompactTable *t = nullptr;
     ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
     ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"Tall", nullptr), 0);
-    for (int32_t r = 0; r < Rows; r++) t->sizes->rowBottoms[r] = (int64_t)(r + 1) * RowHeight;
-    t->sizes->totalHeight = (int64_t)Rows * RowHeight;
+    // The last row is hidden.
+    for (int32_t r = 0; r < Rows; r++) t->sizes->rowBottoms[r] = (int64_t)(r + 1 < Rows ? r + 1 : r) * RowHeight;
+    t->sizes->totalHeight = (int64_t)(Rows - 1) * RowHeight;
     auto cellAt = [&](int32_t row, int32_t column) {
       CompactTable_CellAddress at = {row, column};
       CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 1);
@@ -103,6 +104,7 @@ TEST_F(SheetSearch, CellTextIsFoundOnEveryPageOfATallSheet) {
     };
     for (int32_t r = 0; r < Rows; r++) inlineText(r, 0, ("r" + std::to_string(r)).c_str());
     inlineText(LateRow, 2, "Zebra crossing");
+    inlineText(Rows - 1, 1, "Mango");
     // A shared string.
     CompactTable_SharedString entry = {};
     entry.text = ustrdupchar("Banana split");
@@ -189,8 +191,9 @@ TEST_F(SheetSearch, CellTextIsFoundOnEveryPageOfATallSheet) {
       EXPECT_EQ(hit.info.box.y0, want.y0);
       EXPECT_EQ(hit.info.box.y1, want.y1);
     }
-    // Words in no cell, and words split over two cells, are not found.
-    for (const char16_t *missing : {u"Quokka", u"r7r8", u"1234.5"})
+    // Words in no cell, words split over two cells, a number's value
+    // unlike its shown text and a hidden row's text are not found.
+    for (const char16_t *missing : {u"Quokka", u"r7r8", u"1234.5", u"Mango"})
       EXPECT_NE(find(doc, missing).info.kind, Layout_Search_Found);
     // The number's text was made for the search only: the cell is as it was.
     EXPECT_EQ(number->type, numberType);
