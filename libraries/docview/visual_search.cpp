@@ -258,7 +258,9 @@ int collectSheet(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page, 
   const CompactTable_CellStore *store = cursor->table->store;
   int32_t cell = Layout_CompactTable_firstCellOfRow(cursor, firstRow);
   int err = 0;
-  for (; err == 0 && store != nullptr && cell < store->count && store->cells[cell].row <= lastRow; cell++) {
+  for (; err == 0 && store != nullptr && store->cells != nullptr && cell < store->count &&
+         store->cells[cell].row <= lastRow;
+       cell++) {
     const CompactTable_CellData *record = &store->cells[cell];
     int32_t row = record->row, column = record->column;
     int32_t used = 0, at = cell, next = cell;
