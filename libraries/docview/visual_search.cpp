@@ -1,5 +1,7 @@
 #include "libraries/docview/visual_search.h"
 
+#include <string.h>
+
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_extract.h"
 #include "libraries/docview/visual_select.h"
@@ -14,6 +16,8 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/editing/edr_selection.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/text_attrs.h"
@@ -149,6 +153,8 @@ struct Collect {
   int32_t pageNumber;
   int32_t pieces; // compact-text pieces numbered so far
   Layout_Extract *extract;
+  uint16_t *cellText; // a sheet cell's runs joined
+  int32_t cellTextCapacity;
 };
 
 // Room for more units and one more run; the new run (index returned in
@@ -222,6 +228,71 @@ int collectCompact(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page
   return 0;
 }
 
+// Appends length units of text to the collector's cell text at *used.
+int appendCellText(Collect *k, int32_t *used, const uint16_t *text, int32_t length) {
+  if (length <= 0 || text == nullptr) return 0;
+  int64_t want = (int64_t)*used + length;
+  if (want > 0x3FFFFFFF) return Error_OutOfMemory;
+  if (want > k->cellTextCapacity) {
+    int64_t capacity = want < 256 ? 256 : want * 2;
+    auto *grown = (uint16_t *)Pal_Mem_realloc(k->cellText, sizeof(uint16_t) * (size_t)capacity);
+    if (grown == nullptr) return Error_OutOfMemory;
+    k->cellText = grown;
+    k->cellTextCapacity = (int32_t)capacity;
+  }
+  memcpy(k->cellText + *used, text, sizeof(uint16_t) * (size_t)length);
+  *used += length;
+  return 0;
+}
+
+// The text of the cells of a sheet's page, from the sheet's cell records
+// rather than laid-out text (made only for what is drawn): each cell its
+// own piece, its runs joined, numbers as they are shown; every unit placed
+// at the cell's left edge. The piece is the cell's index in the sheet.
+int collectSheet(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page, Layout_Container *c,
+                 Point offset) {
+  int32_t firstRow = 0, lastRow = -1;
+  if (!Layout_SheetCells_pageRows(o, &firstRow, &lastRow) || lastRow < firstRow) return 0;
+  Layout_CompactTable_Extract *cursor = Layout_CompactTable_startExtract(o);
+  if (cursor == nullptr) return 0; // no sheet behind it
+  const CompactTable_CellStore *store = cursor->table->store;
+  int32_t cell = Layout_CompactTable_firstCellOfRow(cursor, firstRow);
+  int err = 0;
+  for (; err == 0 && store != nullptr && store->cells != nullptr && cell < store->count &&
+         store->cells[cell].row <= lastRow;
+       cell++) {
+    const CompactTable_CellData *record = &store->cells[cell];
+    int32_t row = record->row, column = record->column;
+    int32_t used = 0, at = cell, next = cell;
+    Layout_CompactTable_gotoText(cursor, cell, 0);
+    // The cell's runs, until the cursor moves to the next cell.
+    while (err == 0 && next == cell) {
+      const uint16_t *text = nullptr;
+      int32_t length = 0;
+      if (Layout_CompactTable_extractText(cursor, &text, &length, &at, nullptr, nullptr) != 0) break;
+      err = appendCellText(k, &used, text, length);
+      next = cursor->cell;
+    }
+    if (err != 0 || used == 0) continue;
+    BoundingBox box;
+    // A cell of a hidden row or column shows nothing.
+    if (!Layout_SheetCells_cellBox(o, row, column, &box) || box.x0 >= box.x1 || box.y0 >= box.y1) continue;
+    Run r = {k->pageNumber, page, c, o, o->source, cell, k->pieces++, 0, 0, box.y1 + offset.y,
+             box.x0 + offset.x, 1};
+    int32_t index = 0;
+    if ((err = addRun(k->u, used, r, &index)) != 0) break;
+    for (int32_t j = 0; j < used; j++) {
+      Unit &n = k->u->items[k->u->count++];
+      n.mark = 0;
+      n.folded = Ustring_convertForComparison(k->cellText[j], &n.mark, k->matchCase, k->locale);
+      n.run = index;
+      n.x = box.x0 + offset.x + j;
+    }
+  }
+  Layout_CompactTable_finishExtract(cursor);
+  return err;
+}
+
 int collectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *c,
               Point offset, int *) {
   Collect *k = (Collect *)data;
@@ -229,6 +300,7 @@ int collectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
   if (o->flags1 & Layout_Flag1_Hidden) return 0;
   if (o->source != nullptr && Edr_Obj_isExcludedFromSearch(k->doc, o->source)) return 0;
   if (o->kind == LayoutObject_CompactText) return collectCompact(k, o, page, c, offset);
+  if (o->kind == LayoutObject_SheetCells) return collectSheet(k, o, page, c, offset);
   if (o->kind != LayoutObject_Text || o->source == nullptr) return 0;
   Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
   if (t->text == nullptr || t->length <= 0) return 0;
@@ -267,13 +339,14 @@ void measureRun(Units *u, int32_t run) {
 int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale, Units *u) {
   u->count = 0;
   u->runCount = 0;
-  Collect k = {doc, vd, matchCase, locale, u, 0, 0, nullptr};
+  Collect k = {doc, vd, matchCase, locale, u, 0, 0, nullptr, nullptr, 0};
   int err = 0;
   for (Edr_Layout_Page *p = vd->pages; p != nullptr && err == 0; p = p->next, k.pageNumber++) {
     int stop = 0;
     err = Edr_Visual_traverseStaticObjsInSinglePage(p, collectCb, &k, &stop);
   }
   Layout_extractFinish(k.extract);
+  Pal_Mem_free(k.cellText);
   return err;
 }
 
@@ -410,6 +483,19 @@ int compactPieceStart(Edr_Layout_StaticObject *o, int32_t substring, int32_t *st
   return err;
 }
 
+// The row and column of cell index cell of the sheet behind a sheet's
+// cells' text object: 1, or 0 (-1 and -1) when there is no such cell.
+int sheetCellAddress(Edr_Layout_StaticObject *o, int32_t cell, int32_t *row, int32_t *column) {
+  *row = *column = -1;
+  Layout_CompactTable_Extract *cursor = Layout_CompactTable_startExtract(o);
+  if (cursor == nullptr) return 0;
+  const CompactTable_CellStore *store = cursor->table->store;
+  int found = store != nullptr && store->cells != nullptr && cell >= 0 && cell < store->count;
+  if (found) *row = store->cells[cell].row, *column = store->cells[cell].column;
+  Layout_CompactTable_finishExtract(cursor);
+  return found;
+}
+
 // The document position of one end of a displayed hit.
 int toDocumentPosition(Edr *doc, const Layout_DisplayPosition *d, Layout_DocumentPosition *p) {
   clearPosition(doc, p);
@@ -418,8 +504,11 @@ int toDocumentPosition(Edr *doc, const Layout_DisplayPosition *d, Layout_Documen
   if (obj == nullptr) return Layout_Search_Error_Gone; // text of no document object
   int32_t first = 0;
   int err = 0;
+  int32_t row = -1, column = -1;
   if (o->kind == LayoutObject_CompactText)
     err = compactPieceStart(o, d->substring, &first);
+  else if (o->kind == LayoutObject_SheetCells)
+    sheetCellAddress(o, d->substring, &row, &column);
   else
     err = Edr_Visual_getEdrTextOffset(doc, obj, o, Edr_Internal_getVisualData(doc)->pages, &first,
                                       nullptr);
@@ -433,6 +522,8 @@ int toDocumentPosition(Edr *doc, const Layout_DisplayPosition *d, Layout_Documen
   }
   p->offset = first + d->offset;
   p->substring = d->substring;
+  p->row = row;
+  p->column = column;
   return 0;
 }
 
@@ -471,10 +562,17 @@ int findEndsCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, La
         return 0;
       }
       if (p->offset >= first && p->offset < first + t->length) offset = p->offset - first;
+    } else if (o->kind == LayoutObject_SheetCells) {
+      // The same cell, on the page whose rows hold it.
+      int32_t row = -1, column = -1, firstRow = 0, lastRow = -1;
+      if (sheetCellAddress(o, p->substring, &row, &column) && row == p->row && column == p->column &&
+          Layout_SheetCells_pageRows(o, &firstRow, &lastRow) && row >= firstRow && row <= lastRow)
+        offset = p->offset;
     }
     if (offset < 0) continue;
+    int pieces = o->kind == LayoutObject_CompactText || o->kind == LayoutObject_SheetCells;
     *f->found[e] = Layout_DisplayPosition{f->doc, Edr_Visual_pageIndex(f->doc, page), page, c, o,
-                                          o->kind == LayoutObject_CompactText ? p->substring : 0,
+                                          pieces ? p->substring : 0,
                                           offset, 0};
     f->done[e] = 1;
   }
@@ -507,6 +605,7 @@ void textSizes(const Units *u, Result *r, int32_t start, int32_t end) {
     const Edr_Layout_StaticObject *o = runOf(u, i).object;
     if (o == last) continue;
     last = o;
+    if (o->kind != LayoutObject_CompactText && o->kind != LayoutObject_Text) continue;
     const void *part = Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)o);
     const Layout_TextAttrs *attrs = o->kind == LayoutObject_CompactText
                                         ? ((const Layout_CompactTextPart *)part)->attrs

@@ -8,6 +8,8 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_iterator.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/sheet_cells.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/boxlist.h"
 #include "libraries/layout/page_list.h"
@@ -155,6 +157,37 @@ int drawPiece(Select *s, Layout_Container *c, const Measure &m) {
                                   width, border, 1, fill, (s->mode & 4) ? 2 : 0);
 }
 
+// A selection in a sheet's cells (a piece is a cell, by its index in the
+// sheet): the boxes of the cells from the start's to the end's that this
+// page shows.
+int selectSheetCells(Select *s, Edr_Layout_StaticObject *o, Layout_Container *c, Point offset) {
+  int32_t first = o == s->start->object ? s->start->substring : 0;
+  int32_t last = o == s->end->object ? s->end->substring : INT32_MAX;
+  Layout_CompactTable_Extract *cursor = Layout_CompactTable_startExtract(o);
+  if (cursor == nullptr) return 0;
+  const CompactTable_CellStore *store = cursor->table->store;
+  int32_t firstRow = 0, lastRow = -1;
+  Layout_SheetCells_pageRows(o, &firstRow, &lastRow);
+  int32_t from = Layout_CompactTable_firstCellOfRow(cursor, firstRow);
+  if (from < first) from = first;
+  int err = 0;
+  for (int32_t i = from; err == 0 && store != nullptr && i < store->count && i <= last; i++) {
+    if (store->cells[i].row > lastRow) break;
+    BoundingBox box;
+    if (!Layout_SheetCells_cellBox(o, store->cells[i].row, store->cells[i].column, &box)) continue;
+    Measure m = {box, Point{0, 0}, 0, 0, nullptr};
+    err = BoxList_addBox(s->list, o, box.x0, box.y0, box.x1, box.y1);
+    if (err != 0) break;
+    if (c == s->start->container && (s->firstLine.y0 == 0x7FFFFFFF || s->firstLine.y0 == box.y0)) {
+      BoundingBox_join(&s->firstLine, &box);
+      s->firstOffset = offset;
+    }
+    err = drawPiece(s, c, m);
+  }
+  Layout_CompactTable_finishExtract(cursor);
+  return err;
+}
+
 int selectTextCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layout_Container *c,
                  Point offset, int *stop) {
   Select *s = (Select *)data;
@@ -164,6 +197,7 @@ int selectTextCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layo
   }
   int isStart = o == s->start->object, isEnd = o == s->end->object;
   if (isEnd) *stop = 1;
+  if (o->kind == LayoutObject_SheetCells) return selectSheetCells(s, o, c, offset);
   if (o->kind != LayoutObject_Text && o->kind != LayoutObject_CompactText) return 0;
   const uint16_t *whole = nullptr;
   int32_t wholeLength = 0;

@@ -392,8 +392,8 @@ const LayoutObject_Ops *const LayoutObject_CompactTable = &compactTableOps;
 /* ---- text extraction ---- */
 
 Layout_CompactTable_Extract *Layout_CompactTable_startExtract(Edr_Layout_StaticObject *o) {
-  if (o == nullptr || o->kind != LayoutObject_CompactTable || o->source == nullptr ||
-      Edr_getObjectType(o->source) != Edr_ObjectType_CompactTable)
+  if (o == nullptr || (o->kind != LayoutObject_CompactTable && o->kind != LayoutObject_SheetCells) ||
+      o->source == nullptr || Edr_getObjectType(o->source) != Edr_ObjectType_CompactTable)
     return nullptr;
   CompactTable **slot = Edr_getCompactTableData(o->source);
   if (slot == nullptr || *slot == nullptr) return nullptr;
@@ -406,6 +406,21 @@ void Layout_CompactTable_gotoText(Layout_CompactTable_Extract *c, int32_t cell, 
   if (c == nullptr) return;
   c->cell = cell;
   c->run = run;
+}
+
+int32_t Layout_CompactTable_firstCellOfRow(const Layout_CompactTable_Extract *c, int32_t row) {
+  if (c == nullptr || c->table == nullptr || c->table->store == nullptr || c->table->store->cells == nullptr)
+    return 0;
+  const CompactTable_CellStore *store = c->table->store;
+  int32_t low = 0, high = store->count;
+  while (low < high) {
+    int32_t mid = low + (high - low) / 2;
+    if (store->cells[mid].row < row)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
 }
 
 namespace {
@@ -424,7 +439,14 @@ int Layout_CompactTable_extractText(Layout_CompactTable_Extract *c, const uint16
   if (c == nullptr) return 1;
   const CompactTable_CellData *r = runAt(c->table, c->cell, c->run);
   if (r == nullptr) return 1;
-  if (position == nullptr && CompactTable_showCellText(c->table, &c->table->store->cells[c->cell]) != 0) return 1;
+  Pal_Mem_free(c->made);
+  c->made = nullptr;
+  const uint16_t *shown = r->text;
+  if (position == nullptr && c->run == 0 && r->type == CompactTable_CellType_Number && r->text == nullptr) {
+    // Made for the cursor only: the sheet's cells stay as they are.
+    if (CompactTable_numberCellText(c->table, r, &c->made) != 0) return 1;
+    shown = c->made;
+  }
   if (position != nullptr) {
     int32_t cell = c->cell, run = c->run;
     for (;;) {
@@ -441,8 +463,9 @@ int Layout_CompactTable_extractText(Layout_CompactTable_Extract *c, const uint16
     }
     c->cell = cell, c->run = run;
   }
-  if (text != nullptr) *text = r->text;
-  if (length != nullptr) *length = r->text != nullptr ? ustrlen(r->text) : 0;
+  if (position != nullptr) shown = r->text;
+  if (text != nullptr) *text = shown;
+  if (length != nullptr) *length = shown != nullptr ? ustrlen(shown) : 0;
   if (cellOut != nullptr) *cellOut = c->cell;
   if (runOut != nullptr) *runOut = c->run;
   if (CompactTable_CellData_nextRun(r) != nullptr) {
@@ -454,4 +477,8 @@ int Layout_CompactTable_extractText(Layout_CompactTable_Extract *c, const uint16
   return 0;
 }
 
-void Layout_CompactTable_finishExtract(Layout_CompactTable_Extract *c) { Pal_Mem_free(c); }
+void Layout_CompactTable_finishExtract(Layout_CompactTable_Extract *c) {
+  if (c == nullptr) return;
+  Pal_Mem_free(c->made);
+  Pal_Mem_free(c);
+}

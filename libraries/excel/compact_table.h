@@ -532,20 +532,31 @@ int CompactTable_getBBox(Kelda_Context *ctx, Edr_Layout_StaticObject *object, Bo
 int CompactTable_recalculate(CompactTable *table);
 
 // Text cursors over laid-out sheets, for search and selection: the cell
-// records and their runs in the order of the cell array.
+// records and their runs in the order of the cell array. A number cell not
+// yet shown has its display text made into the cursor's own buffer as the
+// cursor passes it (the cell is left as it is); the buffer holds the last
+// such text only.
 typedef struct Layout_CompactTable_Extract {
   CompactTable *table;
   int32_t cell;
   int32_t run;
+  uint16_t *made; // owned: the text made for the last number cell given, or null
 } Layout_CompactTable_Extract;
 // A cursor at the first run of the first cell of the sheet the static
-// object was laid out from; null for another object or out of memory.
+// object (the sheet's grid or its cells' text) was laid out from; null for
+// another object or out of memory.
 Layout_CompactTable_Extract *Layout_CompactTable_startExtract(Edr_Layout_StaticObject *table);
 void Layout_CompactTable_gotoText(Layout_CompactTable_Extract *cursor, int32_t cell, int32_t run);
-// The run at the cursor (its own text, not copied; null and 0 for a run
-// without text), then the cursor moves on. With position, the cursor first
-// moves forward to the run whose text holds it. 0 text given, 1 the end, 2
-// the position was not found (the cursor stays). Outputs may be null.
+// The index of the first cell record in row or a later row (the cell count
+// when there is none); 0 for a null cursor.
+int32_t Layout_CompactTable_firstCellOfRow(const Layout_CompactTable_Extract *cursor, int32_t row);
+// The run at the cursor (its own text, not copied, or for a number cell
+// not yet shown its display text in the cursor's buffer, valid until the
+// next call; null and 0 for a run without text), then the cursor moves on.
+// With position, the cursor first moves forward to the run whose text
+// holds it. 0 text given, 1 the end or the number's text could not be made
+// (memory or its format), 2 the position was not found (the cursor stays).
+// Outputs may be null.
 int Layout_CompactTable_extractText(Layout_CompactTable_Extract *cursor, const uint16_t **text, int32_t *length,
                                       int32_t *cell, int32_t *run, const uint16_t *position);
 void Layout_CompactTable_finishExtract(Layout_CompactTable_Extract *cursor);

@@ -1514,6 +1514,28 @@ int Layout_SheetCells_pageRows(Edr_Layout_StaticObject *o, int32_t *first, int32
   return 1;
 }
 
+int Layout_SheetCells_cellBox(Edr_Layout_StaticObject *o, int32_t row, int32_t column, BoundingBox *box) {
+  Cells *c = cellsOf(o);
+  if (c == nullptr || box == nullptr || c->table == nullptr || c->table->sizes == nullptr || c->lefts == nullptr)
+    return 0;
+  const CompactTable_TableSizes *s = c->table->sizes;
+  if (row < c->band.first || row > c->band.last || row >= s->rowCount || column < 0 || column >= c->columns)
+    return 0;
+  int32_t lastRow = row, lastColumn = column;
+  if (const CompactTable_MergeArea *m = mergeAt(c, row, column))
+    if (m->firstRow == row && m->firstColumn == column) lastRow = m->lastRow, lastColumn = m->lastColumn;
+  int64_t left = c->originX + c->lefts[column];
+  int64_t right = c->originX + c->lefts[clampTo(lastColumn + 1, column + 1, c->columns)];
+  if (c->mirror != 0) {
+    int64_t a = c->mirror - right;
+    right = c->mirror - left, left = a;
+  }
+  int64_t top = rowTop(s, row) - c->band.top, bottom = rowBottom(s, lastRow) - c->band.top;
+  *box = BoundingBox{(int32_t)(left + o->dx), (int32_t)(o->dy - bottom), (int32_t)(right + o->dx),
+                     (int32_t)(o->dy - top)};
+  return 1;
+}
+
 int32_t Layout_SheetCells_pageAt(Edr_Layout_StaticObject *o, int64_t down, int64_t *top) {
   if (top != nullptr) *top = 0;
   Cells *c = cellsOf(o);

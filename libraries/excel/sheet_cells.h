@@ -103,6 +103,12 @@ int Layout_SheetCells_layOutPage(struct Kelda_Context *ctx, Edr_Layout_StaticObj
 // object (nothing set).
 int Layout_SheetCells_pageRows(Edr_Layout_StaticObject *object, int32_t *first, int32_t *last);
 
+// The box of the cell at row and column (of its merge area when it starts
+// one) on the page of the sheet whose cells' text object is given, in page
+// coordinates with the object's offset added: 1 when the row is one of the
+// page's, else 0 (*box not set).
+int Layout_SheetCells_cellBox(Edr_Layout_StaticObject *object, int32_t row, int32_t column, BoundingBox *box);
+
 // How many merge areas laying out cells' text has looked at (for
 // measuring): a cell looks only at those that start in rows near its own.
 uint64_t Layout_SheetCells_mergeVisits(void);

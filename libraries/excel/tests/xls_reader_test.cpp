@@ -21,6 +21,7 @@
 #include "libraries/core/kelda_start.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_reader.h"
+#include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/files/file.h"
@@ -1077,7 +1078,7 @@ TEST(SheetBuild, ExtractionWalksCellsAndRuns) {
   *run = *b1;
   run->text = ustrdupchar("cd");
   CompactTable_CellData_setNextRun(b1, run);
-  Layout_CompactTable_Extract cursor = {t, 0, 0};
+  Layout_CompactTable_Extract cursor = {t, 0, 0, nullptr};
   std::vector<std::string> texts;
   std::vector<std::pair<int, int>> at;
   const uint16_t *text = nullptr;
@@ -1097,6 +1098,47 @@ TEST(SheetBuild, ExtractionWalksCellsAndRuns) {
   Layout_CompactTable_gotoText(&cursor, 0, 0);
   EXPECT_EQ(Layout_CompactTable_extractText(&cursor, &text, &length, &cell, &r, elsewhere), 2);
   EXPECT_EQ(cursor.cell, 0);
+  CompactTable_destroy(t);
+}
+
+// A number not yet shown gives its display text from the cursor's own
+// buffer; the cell keeps no text.
+TEST(SheetBuild, ExtractionMakesNumberTextsForTheCursorOnly) {
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(2, 2, 5060);
+  CompactTable *t = nullptr;
+  ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+  CompactTable_CellAddress at = {0, 1};
+  CompactTable_CellData *number = CompactTable_getCellAtAddress(t, &at, 1);
+  number->type = CompactTable_CellType_Number;
+  CompactTable_CellFormat *value = CompactTable_createCellFormat(CompactTable_Value_Double, 0, 1, nullptr);
+  ASSERT_NE(value, nullptr);
+  value->value.number = 42.5;
+  int changed = 0;
+  ASSERT_EQ(CompactTable_appendFormat(&t->cellFormats, value, &changed), 0);
+  CompactTable_CellAddress after = {1, 0};
+  CompactTable_CellData *word = CompactTable_getCellAtAddress(t, &after, 1);
+  word->type = CompactTable_CellType_Unicode;
+  word->text = ustrdupchar("w");
+  Layout_CompactTable_Extract *cursor = (Layout_CompactTable_Extract *)Pal_Mem_calloc(1, sizeof *cursor);
+  ASSERT_NE(cursor, nullptr);
+  cursor->table = t;
+  EXPECT_EQ(Layout_CompactTable_firstCellOfRow(cursor, 1), 1);
+  EXPECT_EQ(Layout_CompactTable_firstCellOfRow(cursor, 2), 2);
+  const uint16_t *text = nullptr;
+  int32_t length = 0;
+  ASSERT_EQ(Layout_CompactTable_extractText(cursor, &text, &length, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(narrow(text), "42.5");
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(text, cursor->made);
+  EXPECT_EQ(number->type, CompactTable_CellType_Number);
+  EXPECT_EQ(number->text, nullptr);
+  ASSERT_EQ(Layout_CompactTable_extractText(cursor, &text, &length, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(narrow(text), "w");
+  EXPECT_EQ(cursor->made, nullptr); // freed as the cursor moved on
+  // Finished while it holds a made text: nothing is left behind.
+  Layout_CompactTable_gotoText(cursor, 0, 0);
+  ASSERT_EQ(Layout_CompactTable_extractText(cursor, &text, &length, nullptr, nullptr, nullptr), 0);
+  Layout_CompactTable_finishExtract(cursor);
   CompactTable_destroy(t);
 }
 
