@@ -823,15 +823,16 @@ int compileOperator(Compiler *c) {
   case '*': token = SSheet_tMul, precedence = 8; break;
   case '/': token = SSheet_tDiv, precedence = 8; break;
   case '^': token = SSheet_tPower, precedence = 9; break;
-  case '=': token = SSheet_tEQ, precedence = 5; break;
+  case '&': token = SSheet_tConcat, precedence = 5; break;
+  case '=': token = SSheet_tEQ, precedence = 4; break;
   case '<':
-    precedence = 5;
+    precedence = 4;
     if (c->pos + 1 < c->length && t[1] == '=') token = SSheet_tLE, n = 2;
     else if (c->pos + 1 < c->length && t[1] == '>') token = SSheet_tNE, n = 2;
     else token = SSheet_tLT;
     break;
   default: // '>'
-    precedence = 5;
+    precedence = 4;
     if (c->pos + 1 < c->length && t[1] == '=') token = SSheet_tGE, n = 2;
     else token = SSheet_tGT;
   }
@@ -1067,7 +1068,8 @@ int compile(Compiler *c) {
       if (err == 0) err = operandDone(c, Reference);
       continue;
     }
-    if ((ch == '+' || ch == '-' || ch == '*' || ch == '/' || ch == '^' || ch == '=' || ch == '<' || ch == '>') &&
+    if ((ch == '+' || ch == '-' || ch == '*' || ch == '/' || ch == '^' || ch == '&' || ch == '=' || ch == '<' ||
+         ch == '>') &&
         (c->allowed & Op) && isOperandElement(c->element)) {
       err = compileOperator(c);
       continue;

@@ -1147,6 +1147,22 @@ int tokenBinary(EvalState *s, int code) {
   return callFunction(s, 2, Functions[code], nullptr);
 }
 
+// "&": the top two operands joined as texts. A cell of a multi-cell area
+// is no single operand.
+int tokenConcat(EvalState *s) {
+  s->position += 1;
+  if (s->top < 2) return SSheet_Err_Value;
+  const StackItem *a = &s->stack[s->top - 2], *b = &s->stack[s->top - 1];
+  if (a->area >= 0 || b->area >= 0) return SSheet_Err_Value;
+  SSheet_Value result = {};
+  int err = SSheet_Text_join(&a->value, &b->value, &result);
+  if (err != 0) return err;
+  err = keep(&s->texts, result.u.string.text);
+  if (err != 0) return err;
+  s->top -= 2;
+  return push(s, &result, -1, 0);
+}
+
 int tokenMemArea(EvalState *s, uint32_t size) {
   SSheet_ParserContext *pc = s->pc;
   uint32_t length = SSheet_read16(pc->tokens + s->position + 5);
@@ -1165,6 +1181,7 @@ int runToken(EvalState *s, int code, uint32_t size) {
   case SSheet_tAdd: case SSheet_tSub: case SSheet_tMul: case SSheet_tDiv: case SSheet_tPower:
   case SSheet_tLT: case SSheet_tLE: case SSheet_tEQ: case SSheet_tGE: case SSheet_tGT: case SSheet_tNE:
     return tokenBinary(s, code);
+  case SSheet_tConcat: return tokenConcat(s);
   case SSheet_tIsect:
   case SSheet_tUnion:
   case SSheet_tParen:

@@ -307,10 +307,10 @@ int attribute(Printer *p, const uint8_t *t) {
 }
 
 int printToken(Printer *p, const uint8_t *t, uint8_t code) {
-  static const char *const BinaryText[] = {"+", "-", "*", "/", "^", nullptr, "<", "<=", "=", ">=", ">", "<>"};
+  static const char *const BinaryText[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>"};
   char number[40];
   switch (code) {
-  case SSheet_tAdd: case SSheet_tSub: case SSheet_tMul: case SSheet_tDiv: case SSheet_tPower:
+  case SSheet_tAdd: case SSheet_tSub: case SSheet_tMul: case SSheet_tDiv: case SSheet_tPower: case SSheet_tConcat:
   case SSheet_tLT: case SSheet_tLE: case SSheet_tEQ: case SSheet_tGE: case SSheet_tGT: case SSheet_tNE:
     return binary(p, BinaryText[code - SSheet_tAdd]);
   case SSheet_tUnion:

@@ -546,11 +546,14 @@ TEST_F(SsmlFormulaValues, WorkedOutWhenNotStored) {
                          "ws['D1']='=E1+1'\nws['E1']='=D1+1'\nws['F1']='=D1*2'\n"
                          "ws['D2']='=NOSUCHFUNCTION(1)'\nws['E2']='=Other!A1'\nws['E3']='=D2+1'\n"
                          "ws['G1']=True\nwb.create_sheet('Other')['A1']=5\n"
+                         "ws['G2']='=C3&\"-\"&B1&G1'\nws['G3']='=A3&H9'\nws['G4']='=H9&\"\"'\n"
+                         "ws['H1']='=D2&\"x\"'\nws['H2']='=LEN(G2)&\"\"'\n"
                          "wb.save(sys.argv[1])\n");
   RunCommand("/usr/bin/python3 '" + dir + "/make.py' '" + dir + "/p.xlsx'");
   std::string facts;
   EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
-              facts = CellFacts(t, {"B1", "C1", "A2", "B2", "B3", "C3", "D3", "B4", "D1", "E1", "F1", "D2", "E2", "E3"});
+              facts = CellFacts(t, {"B1", "C1", "A2", "B2", "B3", "C3", "D3", "B4", "D1", "E1", "F1", "D2", "E2", "E3",
+                                    "G2", "G3", "G4", "H1", "H2"});
               // Aligned as values read: numbers as a number, truth values
               // and errors as a truth value, texts by the cell's own rule.
               auto rule = [&](int32_t row, int32_t column) {
@@ -568,7 +571,8 @@ TEST_F(SsmlFormulaValues, WorkedOutWhenNotStored) {
             0);
   EXPECT_EQ(facts, "B1=6|n:6\nC1=7|n:7\nA2=11|n:11\nB2=10|n:10\nB3=16.5|n:16.5\nC3=AB|s:AB\nD3=TRUE|b:1\n"
                    "B4=0.38|n:0.375\nD1=#NAME?|e:#NAME?\nE1=#NAME?|e:#NAME?\nF1=#NAME?|e:#NAME?\n"
-                   "D2=#NAME?|e:#NAME?\nE2=|-\nE3=#NAME?|e:#NAME?\n");
+                   "D2=#NAME?|e:#NAME?\nE2=|-\nE3=#NAME?|e:#NAME?\nG2=AB-6TRUE|s:AB-6TRUE\nG3=1.5|s:1.5\nG4=|s:\n"
+                   "H1=#NAME?|e:#NAME?\nH2=8|s:8\n");
 }
 
 // Stored results stand even where the engine would work out another; a
