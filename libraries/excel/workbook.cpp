@@ -829,6 +829,20 @@ int CompactTable_Linked_getWorksheetIndex(CompactTable_Workbook *wb, int externa
   return 0;
 }
 
+CompactTable *CompactTable_Workbook_referencedTable(CompactTable_Workbook *wb, uint32_t field) {
+  if (wb == nullptr) return nullptr;
+  int position = (int)field;
+  if (wb->externalSheetCount > 0) {
+    uint16_t index = 0;
+    int external = 0;
+    if (CompactTable_Linked_getWorksheetIndex(wb, (int)field, &index, &external) != 0 || external) return nullptr;
+    if (wb->externalSheets[field].lastSheet != wb->externalSheets[field].firstSheet) return nullptr;
+    position = index;
+  }
+  CompactTable_Worksheet *record = CompactTable_Workbook_getTableWorksheetByIndex(wb, position);
+  return record != nullptr ? (CompactTable *)record->content : nullptr;
+}
+
 int CompactTable_getLinkedWorksheetIndices(CompactTable_Workbook *wb, const CompactTable_Worksheet *record,
                                            int *count, int **indexes) {
   if (count != nullptr) *count = 0;

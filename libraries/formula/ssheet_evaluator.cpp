@@ -1283,18 +1283,7 @@ int runToken(EvalState *s, int code, uint32_t size) {
 } // namespace
 
 CompactTable *SSheet_otherSheet(const CompactTable *sheet, uint32_t field) {
-  CompactTable_Workbook *wb = sheet != nullptr ? sheet->workbook : nullptr;
-  if (wb == nullptr) return nullptr;
-  int position = (int)field;
-  if (wb->externalSheetCount > 0) {
-    uint16_t index = 0;
-    int external = 0;
-    if (CompactTable_Linked_getWorksheetIndex(wb, (int)field, &index, &external) != 0 || external) return nullptr;
-    if (wb->externalSheets[field].lastSheet != wb->externalSheets[field].firstSheet) return nullptr;
-    position = index;
-  }
-  CompactTable_Worksheet *record = CompactTable_Workbook_getTableWorksheetByIndex(wb, position);
-  return record != nullptr ? (CompactTable *)record->content : nullptr;
+  return sheet != nullptr ? CompactTable_Workbook_referencedTable(sheet->workbook, field) : nullptr;
 }
 
 void SSheet_get2dAddress(SSheet_CellPos *cell, const uint8_t *operands) {
