@@ -140,6 +140,7 @@ int needsQuotes(const char *name) {
 // A reference to another sheet: the sheet's name, "!", the cell or area;
 // "#REF!" for a sheet that is not there.
 int printOtherSheet(Printer *p, const uint8_t *t, uint8_t code) {
+  if (p->sheetName == nullptr) return SSheet_Err_Syntax; // no names to print with
   const char *name = p->sheetName != nullptr ? p->sheetName(p->sheetData, (int)SSheet_read16(t + 1)) : nullptr;
   int err = 0;
   if (name == nullptr || code == SSheet_tRefErr3d || code == SSheet_tAreaErr3d) {

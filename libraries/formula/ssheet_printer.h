@@ -22,9 +22,9 @@ int SSheet_convertBytecodeToFormula(const uint8_t *tokens, uint32_t tokenLength,
 // reference token's 16-bit sheet field names, or null when there is none.
 typedef const char *(*SSheet_SheetName)(void *data, int sheet);
 
-// SSheet_convertBytecodeToFormula that also prints references to other
-// sheets, named through sheetName (quoted where needed); without a name
-// such a reference prints as #REF!.
+// SSheet_convertBytecodeToFormula (which refuses references to other
+// sheets) that also prints those, named through sheetName (quoted where
+// needed); a sheet without a name prints as #REF!.
 int SSheet_printFormulaWithSheets(const uint8_t *tokens, uint32_t tokenLength, uint32_t totalLength,
                                   int32_t columnLimit, int32_t rowLimit, SSheet_SheetName sheetName, void *data,
                                   char **text, struct Kelda_Context *context);

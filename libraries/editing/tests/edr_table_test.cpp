@@ -862,5 +862,22 @@ TEST_F(TableEdit, OtherSheetsFollowInsertedAndDeletedLines) {
       ASSERT_EQ(undo(doc), 0);
     }
     EXPECT_EQ(CompactTable_validateTableStructure(second), 0);
+    // A formula typed into the other sheet names the first by its name,
+    // in any case, and follows its rows too.
+    std::string name = utf8(u16(b.wb->sheets->name));
+    std::u16string typed = u"=" + std::u16string(b.wb->sheets->name, b.wb->sheets->name + name.size()) + u"!A2*3";
+    for (char16_t &ch : typed) ch = ch >= 'A' && ch <= 'Z' ? (char16_t)(ch + 32) : ch;
+    ASSERT_EQ(typeIn(ctx, second, 4, 1, typed.c_str()), 0);
+    CompactTable_CellAddress b5 = {4, 1};
+    ASSERT_NE(CompactTable_findCellFormula(second, &b5), nullptr);
+    EXPECT_GE(CompactTable_findCellFormula(second, &b5)->tokenLength, 2);
+    EXPECT_EQ(formulaAt(ctx, second, 4, 1), "S!A2*3 = 6");
+    ASSERT_EQ(Edr_Table_addRow(doc, b.table, 0, 1), 0);
+    EXPECT_EQ(formulaAt(ctx, second, 4, 1), "S!A3*3 = 6");
+    // Shown for editing with the sheet's own name.
+    uint16_t *content = nullptr;
+    ASSERT_EQ(CompactTable_getCellContent(ctx, second, &b5, &content), 0);
+    EXPECT_EQ(utf8(u16(content)), "=" + name + "!A3*3");
+    Pal_Mem_free(content);
   });
 }
