@@ -625,6 +625,48 @@ int CompactTable_findOtherSheetDependencies(CompactTable *sheet, int32_t firstRo
   });
 }
 
+void CompactTable_Workbook_renumberSheets(CompactTable_Workbook *wb, int change, int a, int b) {
+  // An external-sheet list keeps the file's own numbering.
+  if (wb == nullptr || wb->externalSheetCount > 0) return;
+  auto renumber = [&](int p) {
+    if (change == CompactTable_SheetsMoved) {
+      if (p == a) return b;
+      int q = p > a ? p - 1 : p;
+      return q >= b ? q + 1 : q;
+    }
+    if (change == CompactTable_SheetDeleted) return p == a ? -1 : p > a ? p - 1 : p;
+    return p >= a ? p + 1 : p;
+  };
+  eachTable(wb, [&](CompactTable *t) {
+    for (int i = 0; t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+      CompactTable_Formula *f = formulaAt(t->formulas, i);
+      uint32_t length = 0;
+      uint8_t *tokens = f != nullptr && f->tokenLength >= 2 ? tokenCode(f, &length) : nullptr;
+      for (uint32_t position = 0; tokens != nullptr && position < length;) {
+        uint8_t code = SSheet_getTokenCode(tokens[position]);
+        uint32_t size = SSheet_tokenSize(tokens + position, length - position);
+        if (size == 0) break;
+        if (code >= SSheet_tRef3d && code <= SSheet_tAreaErr3d) {
+          uint8_t *p = tokens + position;
+          uint32_t field = SSheet_read16(p + 1);
+          int moved = field == 0xFFFF ? -1 : renumber((int)field);
+          if (moved < 0) {
+            // The sheet is gone: the reference is an error.
+            SSheet_write16(p + 1, 0xFFFF);
+            if (code == SSheet_tRef3d || code == SSheet_tArea3d)
+              p[0] = (uint8_t)((p[0] & 0x60) | (code == SSheet_tRef3d ? SSheet_tRefErr3d : SSheet_tAreaErr3d));
+          } else {
+            SSheet_write16(p + 1, (uint32_t)moved);
+          }
+          f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
+        }
+        position += size;
+      }
+    }
+    return 0;
+  });
+}
+
 int CompactTable_readsTable(const CompactTable *reader, CompactTable *table) {
   if (reader == nullptr || table == nullptr || reader->formulas == nullptr || table->workbook == nullptr) return 0;
   bool found = false;

@@ -881,3 +881,45 @@ TEST_F(TableEdit, OtherSheetsFollowInsertedAndDeletedLines) {
     Pal_Mem_free(content);
   });
 }
+
+// References to other sheets keep naming the same sheet when sheets move,
+// name none (#REF!) when it is deleted, and come back with undo.
+TEST_F(TableEdit, OtherSheetsFollowMovedAndDeletedSheets) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root, 3);
+    CompactTable *second = (CompactTable *)b.wb->sheets->next->content;
+    std::string name = utf8(u16(b.wb->sheets->name));
+    putFormula(ctx, second, 0, 1, "S!A2*10");
+    auto content = [&] {
+      CompactTable_CellAddress a = {0, 1};
+      uint16_t *text = nullptr;
+      EXPECT_EQ(CompactTable_getCellContent(ctx, second, &a, &text), 0);
+      std::string s = utf8(u16(text));
+      Pal_Mem_free(text);
+      return s;
+    };
+    const std::string start = "=" + name + "!A2*10";
+    EXPECT_EQ(content(), start);
+    auto inTransaction = [&](std::function<int()> edit) {
+      EXPECT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+      int err = edit();
+      Edr_ChangeSet_stopTransaction(doc);
+      return err;
+    };
+    ASSERT_EQ(inTransaction([&] { return Edr_Table_moveWorksheet(doc, 1, 3); }), 0); // the first sheet goes last
+    EXPECT_EQ(content(), start);
+    ASSERT_EQ(inTransaction([&] { return Edr_Table_moveWorksheet(doc, 1, 2); }), 0); // the two others swap
+    EXPECT_EQ(content(), start);
+    ASSERT_EQ(undo(doc), 0);
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(content(), start);
+    ASSERT_EQ(redo(doc), 0);
+    EXPECT_EQ(content(), start);
+    ASSERT_EQ(inTransaction([&] { return Edr_Table_deleteWorksheet(doc, 3); }), 0); // the named sheet
+    EXPECT_EQ(content(), "=#REF!*10");
+    ASSERT_EQ(undo(doc), 0);
+    ASSERT_NE(CompactTable_Workbook_getWorksheetByIndex(b.wb, 2), nullptr); // back in the workbook
+    EXPECT_EQ(content(), "=#REF!*10"); // the sheet is back, the reference is not
+  });
+}
