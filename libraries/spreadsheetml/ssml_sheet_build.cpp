@@ -997,7 +997,8 @@ int compileOtherSheets(Build *b) {
     int result = SSheet_convertFormulaWithSheets(&source, sheetByName, b->c, &code);
     if (result == Error_OutOfMemory) err = result;
     if (result == 0 && code.tokens != nullptr && code.length > 0) {
-      Pal_Mem_free(f->bytecode);
+      // The text of a shared formula's other cell lies in the record's own block.
+      if (f->bytecode != (void *)(f + 1)) Pal_Mem_free(f->bytecode);
       f->bytecode = code.tokens;
       f->tokenLength = f->totalLength = code.length;
       code.tokens = nullptr;

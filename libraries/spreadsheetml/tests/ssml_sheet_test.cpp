@@ -620,6 +620,24 @@ TEST_F(SsmlFormulaValues, OtherSheetsWorkedOut) {
   EXPECT_EQ(facts, expected);
 }
 
+// A shared formula naming another sheet, read without values: each cell
+// of the group reads its own row of that sheet.
+TEST_F(SsmlFormulaValues, SharedFormulasNamingOtherSheets) {
+  const std::string head = std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() + "><sheetData>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"Other\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"),
+                {{"rId1=/xl/ws1.xml:worksheet",
+                  head + "<row r=\"1\"><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">Other!A1*2</f></c></row>"
+                         "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"0\"/></c></row>"
+                         "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/></c></row></sheetData></worksheet>"},
+                 {"rId2=/xl/ws2.xml:worksheet",
+                  head + "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+                         "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row></sheetData></worksheet>"}});
+  std::string facts;
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) { facts = CellFacts(t, {"B1", "B2", "B3"}); }), 0);
+  EXPECT_EQ(facts, "B1=2|n:2\nB2=4|n:4\nB3=6|n:6\n");
+}
+
 // Stored results stand even where the engine would work out another; a
 // formula without one reads them; an empty text result stays empty; the
 // sheet saves the worked-out result as the formula's cached value.
