@@ -191,6 +191,12 @@ int afterStructureChange(Edr *doc, CompactTable *t, int mode, int code, int32_t 
   // Evaluation errors stay in the cells they concern; without memory the
   // values wait for the next recalculation.
   Error_signalOomIfOom(SSheet_recalc(doc->context, t, nullptr, 0, mode));
+  // Other sheets reading this one by its name see its cells moved.
+  for (CompactTable_Worksheet *w = t->workbook != nullptr ? t->workbook->sheets : nullptr; w != nullptr; w = w->next) {
+    auto *other = (CompactTable *)w->content;
+    if (w->kind == CompactTable_SheetKind_Worksheet && other != nullptr && other != t && CompactTable_readsTable(other, t))
+      Error_signalOomIfOom(SSheet_recalc(doc->context, other, nullptr, 0, mode));
+  }
   return CompactTable_Workbook_updateTableStructure(t->workbook, t, code, index, count);
 }
 

@@ -14,8 +14,10 @@
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/cell_entry.h"
+#include "libraries/formula/ssheet_recalc.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
@@ -619,6 +621,69 @@ int recordDependent(void *data, int32_t row, int32_t column) {
   return recordCell(d->doc, d->table, row, column, 0, nullptr, nullptr, nullptr);
 }
 
+// A formula of some sheet naming the edited sheet, as it was before the
+// lines went: undo puts it back (after the lines came back) and works the
+// sheet out again; redo leaves the deletion to rewrite it.
+struct FormulaKept {
+  CompactTable *table;
+  CompactTable_Formula *saved;
+};
+
+CompactTable_Formula *copyFormula(const CompactTable_Formula *f) {
+  CompactTable_Formula *g = CompactTable_Formula_createWithCode(f->bytecode, f->totalLength);
+  if (g == nullptr) return nullptr;
+  g->row = f->row;
+  g->column = f->column;
+  g->kind = f->kind;
+  g->flags = f->flags;
+  g->sharedIndex = f->sharedIndex;
+  g->tokenLength = f->tokenLength;
+  g->totalLength = f->totalLength;
+  return g;
+}
+
+int formulaKeptRevert(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (FormulaKept *)c->data;
+  if (d == nullptr || d->saved == nullptr) return 0;
+  CompactTable_Formula *g = copyFormula(d->saved);
+  if (g == nullptr) return Error_OutOfMemory;
+  int changed = 0;
+  int err = CompactTable_setCellFormula(d->table, g, &changed);
+  if (err != 0) CompactTable_Formula_destroy(g);
+  if (err == 0) Error_signalOomIfOom(SSheet_recalc(doc->context, d->table, nullptr, 0, 1));
+  return err;
+}
+
+int formulaKeptApply(Edr *, Edr_ChangeSet_Change *) { return 0; }
+
+int formulaKeptDestroy(Edr *doc, Edr_ChangeSet_Change *c) {
+  auto *d = (FormulaKept *)c->data;
+  if (d != nullptr) CompactTable_Formula_destroy(d->saved);
+  return freeData(doc, c);
+}
+
+const Edr_ChangeSet_VTable FormulaKeptKind = {formulaKeptRevert, formulaKeptApply, formulaKeptDestroy};
+
+int recordOtherDependent(void *data, CompactTable *table, const CompactTable_Formula *f) {
+  auto *dep = (Dependents *)data;
+  if (f->tokenLength < 2 || f->bytecode == nullptr || f->range != nullptr) return 0;
+  auto *d = (FormulaKept *)Pal_Mem_calloc(1, sizeof(FormulaKept));
+  if (d == nullptr) return Error_OutOfMemory;
+  d->table = table;
+  d->saved = copyFormula(f);
+  if (d->saved == nullptr) {
+    Pal_Mem_free(d);
+    return Error_OutOfMemory;
+  }
+  Edr_ChangeSet_Change change = {};
+  change.first = dep->table;
+  change.kind = &FormulaKeptKind;
+  change.data = d;
+  int err = Edr_ChangeSet_addTransaction(dep->doc, change);
+  if (err != 0) formulaKeptDestroy(dep->doc, &change);
+  return err;
+}
+
 bool sameArea(const CompactTable_MergeArea &a, const CompactTable_MergeArea &b) {
   return a.firstColumn == b.firstColumn && a.firstRow == b.firstRow && a.lastColumn == b.lastColumn &&
          a.lastRow == b.lastRow;
@@ -760,10 +825,18 @@ int Edr_ChangeSet_CompactTable_addTableDeleteChange(Edr *doc, Edr_Obj table, int
   const CompactTable_TableSizes *z = t->sizes;
   int32_t lastRow = z != nullptr ? z->rowCount - 1 : 0, lastColumn = z != nullptr ? z->columnCount - 1 : 0;
   int32_t last = index + count - 1;
-  // 1: the cells whose formulas refer into the deleted lines.
+  // 1: the formulas of any sheet that reach into the deleted lines by the
+  // sheet's name (undone last, once this sheet's cells are back), then the
+  // cells whose formulas refer into them.
   Dependents dep = {doc, table};
-  int err = isRow ? CompactTable_findDependencies(t, index, 0, last, lastColumn, recordDependent, &dep)
-                  : CompactTable_findDependencies(t, 0, index, lastRow, last, recordDependent, &dep);
+  const CompactTable_Workbook *wb = t->workbook;
+  int err = 0;
+  if (wb != nullptr)
+    err = isRow ? CompactTable_findOtherSheetDependencies(t, index, 0, last, wb->lastColumn, recordOtherDependent, &dep)
+                : CompactTable_findOtherSheetDependencies(t, 0, index, wb->lastRow, last, recordOtherDependent, &dep);
+  if (err == 0)
+    err = isRow ? CompactTable_findDependencies(t, index, 0, last, lastColumn, recordDependent, &dep)
+                : CompactTable_findDependencies(t, 0, index, lastRow, last, recordDependent, &dep);
   // 2: each line's cells, the merge areas they lie in, its size.
   CompactTable_MergeArea *seen = nullptr;
   int seenCount = 0;

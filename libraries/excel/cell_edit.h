@@ -126,6 +126,18 @@ int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t
                                   int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
                                   void *data);
 
+// Calls back with each formula of any sheet of the workbook (this one
+// included) whose references naming this sheet by name reach into the
+// range, with its table; the callback's first non-zero result ends the
+// walk and is returned.
+int CompactTable_findOtherSheetDependencies(CompactTable *sheet, int32_t firstRow, int32_t firstColumn,
+                                            int32_t lastRow, int32_t lastColumn,
+                                            int (*callback)(void *data, CompactTable *table,
+                                                            const CompactTable_Formula *formula),
+                                            void *data);
+// Whether a formula of the reader refers to the table by its sheet name.
+int CompactTable_readsTable(const CompactTable *reader, CompactTable *table);
+
 // 0x6709 when an array formula, 0x6708 when an attached object spans the
 // line so that the insertion (insert set) or deletion there would cut it;
 // else 0.

@@ -581,7 +581,127 @@ bool dependsOn(CompactTable_Formula *f, const Dependents &r) {
   return found;
 }
 
+// Visits the references to other sheets of the token code that name the
+// table; fn gets the token's position and base token (tRef3d or tArea3d).
+template <typename Fn>
+bool eachReferenceTo(CompactTable_Workbook *wb, const CompactTable *table, uint8_t *tokens, uint32_t length, Fn fn) {
+  bool changed = false;
+  uint32_t position = 0;
+  while (position < length) {
+    uint8_t code = SSheet_getTokenCode(tokens[position]);
+    uint32_t size = SSheet_tokenSize(tokens + position, length - position);
+    if (size == 0) break;
+    if ((code == SSheet_tRef3d || code == SSheet_tArea3d) &&
+        CompactTable_Workbook_referencedTable(wb, SSheet_read16(tokens + position + 1)) == table)
+      changed = fn(tokens + position, code) || changed;
+    position += size;
+  }
+  return changed;
+}
+
+// The worksheet tables of the workbook, each in turn.
+template <typename Fn> int eachTable(CompactTable_Workbook *wb, Fn fn) {
+  for (CompactTable_Worksheet *w = wb != nullptr ? wb->sheets : nullptr; w != nullptr; w = w->next) {
+    if (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr) continue;
+    int err = fn((CompactTable *)w->content);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
 } // namespace
+
+int CompactTable_findOtherSheetDependencies(CompactTable *sheet, int32_t firstRow, int32_t firstColumn,
+                                            int32_t lastRow, int32_t lastColumn,
+                                            int (*callback)(void *data, CompactTable *table,
+                                                            const CompactTable_Formula *formula),
+                                            void *data) {
+  if (sheet == nullptr || callback == nullptr || sheet->workbook == nullptr) return 0;
+  CompactTable_Workbook *wb = sheet->workbook;
+  return eachTable(wb, [&](CompactTable *t) {
+    for (int i = 0; t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+      CompactTable_Formula *f = formulaAt(t->formulas, i);
+      uint32_t length = 0;
+      uint8_t *tokens = f != nullptr ? tokenCode(f, &length) : nullptr;
+      if (tokens == nullptr) continue;
+      bool found = false;
+      eachReferenceTo(wb, sheet, tokens, length, [&](uint8_t *p, uint8_t code) {
+        int64_t r1 = SSheet_read24(p + 3), c1 = SSheet_read16(p + 6) & 0x3FFF, r2 = r1, c2 = c1;
+        if (code == SSheet_tArea3d) {
+          r2 = SSheet_read24(p + 6);
+          c1 = SSheet_read16(p + 9) & 0x3FFF;
+          c2 = SSheet_read16(p + 11) & 0x3FFF;
+        }
+        int64_t top = r1 < r2 ? r1 : r2, bottom = r1 < r2 ? r2 : r1;
+        int64_t left = c1 < c2 ? c1 : c2, right = c1 < c2 ? c2 : c1;
+        found = found || (top <= lastRow && bottom >= firstRow && left <= lastColumn && right >= firstColumn);
+        return false;
+      });
+      if (!found) continue;
+      int err = callback(data, t, f);
+      if (err != 0) return err;
+    }
+    return 0;
+  });
+}
+
+void CompactTable_Workbook_renumberSheets(CompactTable_Workbook *wb, int change, int a, int b) {
+  // An external-sheet list keeps the file's own numbering.
+  if (wb == nullptr || wb->externalSheetCount > 0) return;
+  auto renumber = [&](int p) {
+    if (change == CompactTable_SheetsMoved) {
+      if (p == a) return b;
+      int q = p > a ? p - 1 : p;
+      return q >= b ? q + 1 : q;
+    }
+    if (change == CompactTable_SheetDeleted) return p == a ? -1 : p > a ? p - 1 : p;
+    return p >= a ? p + 1 : p;
+  };
+  eachTable(wb, [&](CompactTable *t) {
+    for (int i = 0; t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+      CompactTable_Formula *f = formulaAt(t->formulas, i);
+      uint32_t length = 0;
+      uint8_t *tokens = f != nullptr && f->tokenLength >= 2 ? tokenCode(f, &length) : nullptr;
+      for (uint32_t position = 0; tokens != nullptr && position < length;) {
+        uint8_t code = SSheet_getTokenCode(tokens[position]);
+        uint32_t size = SSheet_tokenSize(tokens + position, length - position);
+        if (size == 0) break;
+        if (code >= SSheet_tRef3d && code <= SSheet_tAreaErr3d) {
+          uint8_t *p = tokens + position;
+          uint32_t field = SSheet_read16(p + 1);
+          int moved = field == 0xFFFF ? -1 : renumber((int)field);
+          if (moved < 0) {
+            // The sheet is gone: the reference is an error.
+            SSheet_write16(p + 1, 0xFFFF);
+            if (code == SSheet_tRef3d || code == SSheet_tArea3d)
+              p[0] = (uint8_t)((p[0] & 0x60) | (code == SSheet_tRef3d ? SSheet_tRefErr3d : SSheet_tAreaErr3d));
+          } else {
+            SSheet_write16(p + 1, (uint32_t)moved);
+          }
+          f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
+        }
+        position += size;
+      }
+    }
+    return 0;
+  });
+}
+
+int CompactTable_readsTable(const CompactTable *reader, CompactTable *table) {
+  if (reader == nullptr || table == nullptr || reader->formulas == nullptr || table->workbook == nullptr) return 0;
+  bool found = false;
+  for (int i = 0; i < ArrayListPtr_size(reader->formulas) && !found; i++) {
+    CompactTable_Formula *f = formulaAt(reader->formulas, i);
+    uint32_t length = 0;
+    uint8_t *tokens = f != nullptr ? tokenCode(f, &length) : nullptr;
+    if (tokens == nullptr) continue;
+    eachReferenceTo(table->workbook, table, tokens, length, [&](uint8_t *, uint8_t) {
+      found = true;
+      return false;
+    });
+  }
+  return found;
+}
 
 int CompactTable_findDependencies(CompactTable *sheet, int32_t firstRow, int32_t firstColumn, int32_t lastRow,
                                   int32_t lastColumn, int (*callback)(void *data, int32_t row, int32_t column),
@@ -710,6 +830,31 @@ int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition,
     }
     d->count = kept;
   }
+  // References from any sheet of the workbook naming this one by name
+  // follow its lines as its own references do.
+  eachTable(sheet->workbook, [&](CompactTable *t) {
+    for (int i = 0; t->formulas != nullptr && i < ArrayListPtr_size(t->formulas); i++) {
+      CompactTable_Formula *f = formulaAt(t->formulas, i);
+      uint32_t length = 0;
+      uint8_t *tokens = f != nullptr ? tokenCode(f, &length) : nullptr;
+      if (tokens == nullptr) continue;
+      bool changed = eachReferenceTo(sheet->workbook, sheet, tokens, length, [&](uint8_t *p, uint8_t code) {
+        // The token without its sheet field goes through the own-sheet rules.
+        uint8_t plain[11];
+        uint8_t base = code == SSheet_tRef3d ? SSheet_tRef : SSheet_tArea;
+        size_t rest = code == SSheet_tRef3d ? 5 : 10;
+        plain[0] = (uint8_t)((p[0] & 0x60) | base);
+        memcpy(plain + 1, p + 3, rest);
+        if (!adjustToken(plain, base, rows, columns)) return false;
+        memcpy(p + 3, plain + 1, rest);
+        if (SSheet_getTokenCode(plain[0]) != base)
+          p[0] = (uint8_t)((p[0] & 0x60) | (code == SSheet_tRef3d ? SSheet_tRefErr3d : SSheet_tAreaErr3d));
+        return true;
+      });
+      if (changed) f->flags = (uint8_t)(f->flags & ~CompactTable_Formula_FromSource);
+    }
+    return 0;
+  });
   CompactTable_Tbl_adjustCells(sheet, columnPosition, columnDelta, rowPosition, rowDelta);
   return 0;
 }

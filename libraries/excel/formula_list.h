@@ -95,3 +95,10 @@ int CompactTable_moveFormula(CompactTable_Formula *record, int32_t lastRow, int3
 // of memory.
 int adjustCells(Kelda_Context *ctx, CompactTable *sheet, int32_t columnPosition, int32_t columnDelta,
                 int32_t rowPosition, int32_t rowDelta);
+
+enum { CompactTable_SheetsMoved = 0, CompactTable_SheetDeleted = 1, CompactTable_SheetInserted = 2 };
+// Keeps the references to other sheets (which name a sheet by its position
+// when the workbook has no external-sheet list) naming the same sheets
+// after one moved from position a to b, the one at a was deleted (its
+// references become #REF!), or one was inserted at a.
+void CompactTable_Workbook_renumberSheets(CompactTable_Workbook *workbook, int change, int a, int b);

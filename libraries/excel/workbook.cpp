@@ -6,6 +6,7 @@
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -376,6 +377,7 @@ int CompactTable_Workbook_addWorksheetByIndex(CompactTable_Workbook *workbook,
   record->next = *at;
   *at = record;
   record->references++;
+  CompactTable_Workbook_renumberSheets(workbook, CompactTable_SheetInserted, position, 0);
   return 0;
 }
 
@@ -394,6 +396,7 @@ int CompactTable_Workbook_moveWorksheet(CompactTable_Workbook *workbook, int fro
   }
   moved->next = *target;
   *target = moved;
+  CompactTable_Workbook_renumberSheets(workbook, CompactTable_SheetsMoved, from, to);
   return 0;
 }
 
@@ -401,6 +404,9 @@ int CompactTable_Workbook_deleteWorksheet(CompactTable_Workbook *workbook, int p
   if (workbook == nullptr) return 16;
   CompactTable_Worksheet **at = linkAt(workbook, position);
   if (at == nullptr || *at == nullptr) return 19;
+  // The sheet's own references too, while it is in the list: undo may
+  // bring it back.
+  CompactTable_Workbook_renumberSheets(workbook, CompactTable_SheetDeleted, position, 0);
   CompactTable_Worksheet *r = *at;
   *at = r->next;
   r->next = nullptr;
@@ -827,6 +833,20 @@ int CompactTable_Linked_getWorksheetIndex(CompactTable_Workbook *wb, int externa
   }
   if (sheet != nullptr) *sheet = (uint16_t)e->firstSheet;
   return 0;
+}
+
+CompactTable *CompactTable_Workbook_referencedTable(CompactTable_Workbook *wb, uint32_t field) {
+  if (wb == nullptr) return nullptr;
+  int position = (int)field;
+  if (wb->externalSheetCount > 0) {
+    uint16_t index = 0;
+    int external = 0;
+    if (CompactTable_Linked_getWorksheetIndex(wb, (int)field, &index, &external) != 0 || external) return nullptr;
+    if (wb->externalSheets[field].lastSheet != wb->externalSheets[field].firstSheet) return nullptr;
+    position = index;
+  }
+  CompactTable_Worksheet *record = CompactTable_Workbook_getTableWorksheetByIndex(wb, position);
+  return record != nullptr ? (CompactTable *)record->content : nullptr;
 }
 
 int CompactTable_getLinkedWorksheetIndices(CompactTable_Workbook *wb, const CompactTable_Worksheet *record,

@@ -311,6 +311,11 @@ CompactTable_Dxf *CompactTable_lastDxf(CompactTable_Workbook *workbook, int list
 
 int CompactTable_Linked_getWorksheetIndex(CompactTable_Workbook *workbook, int externalIndex,
                                           uint16_t *sheet, int *external);
+// The worksheet table a reference to another sheet names by its 16-bit
+// sheet field: an index into the external-sheet list when the workbook has
+// one (a sheet of this workbook, one sheet only), else the sheet's
+// position. Null when there is no such worksheet.
+CompactTable *CompactTable_Workbook_referencedTable(CompactTable_Workbook *workbook, uint32_t field);
 // *indexes is owned by the caller (null when *count is 0).
 int CompactTable_getLinkedWorksheetIndices(CompactTable_Workbook *workbook,
                                            const CompactTable_Worksheet *record, int *count,

@@ -814,14 +814,19 @@ bool putResult(uint8_t *r, const CompactTable_CellFormat *v) {
 }
 
 // Names and references to other sheets carry indexes into the file's own
-// tables, which a formula typed since reading does not know.
-bool portableTokens(const uint8_t *tokens, uint32_t length) {
+// tables, which a formula typed since reading does not know. A reference
+// to another sheet whose index is one of the external-sheet list read
+// from the file (which the file keeps) came from the file, moved at most.
+bool portableTokens(const CompactTable_Workbook *wb, const uint8_t *tokens, uint32_t length) {
   const uint8_t *p = tokens, *end = tokens + length;
   while (p < end) {
     switch (SSheet_getTokenCode(*p)) {
-    case SSheet_tName: case SSheet_tNameX: case SSheet_tRef3d: case SSheet_tArea3d: case SSheet_tRefErr3d:
-    case SSheet_tAreaErr3d:
+    case SSheet_tName: case SSheet_tNameX:
       return false;
+    case SSheet_tRef3d: case SSheet_tArea3d: case SSheet_tRefErr3d: case SSheet_tAreaErr3d:
+      if (end - p < 3 || wb->externalSheets == nullptr || SSheet_read16(p + 1) >= wb->externalSheetCount)
+        return false;
+      break;
     default:
       break;
     }
@@ -836,7 +841,7 @@ bool portableTokens(const uint8_t *tokens, uint32_t length) {
 int writeNewFormula(Save *s, uint32_t row, uint32_t column, uint32_t xfIndex, const CompactTable_Formula *g,
                     const CompactTable_CellFormat *v, int *written) {
   *written = 0;
-  if (g->tokenLength < 2 || g->bytecode == nullptr || !portableTokens((const uint8_t *)g->bytecode, g->tokenLength))
+  if (g->tokenLength < 2 || g->bytecode == nullptr || !portableTokens(s->wb, (const uint8_t *)g->bytecode, g->tokenLength))
     return 0;
   uint8_t *b = s->buffer;
   SSheet_FormulaRecord record = {(uint8_t *)g->bytecode, g->tokenLength, g->totalLength};

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "libraries/excel/numfmt/number_format.h"
+#include "libraries/excel/workbook.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/formula/ssheet_printer.h"
 #include "libraries/platform/kelda_context.h"
@@ -155,6 +156,34 @@ int CompactTable_getCellFormatString(Kelda_Context *ctx, CompactTable *sheet, co
   return *code == nullptr ? 1 : 0;
 }
 
+
+namespace {
+
+// The names of the sheets references to other sheets name, for printing.
+struct SheetNames {
+  CompactTable_Workbook *workbook;
+  char *name; // the last name given
+};
+
+const char *sheetName(void *data, int field) {
+  auto *names = (SheetNames *)data;
+  Pal_Mem_free(names->name);
+  names->name = nullptr;
+  CompactTable *table = CompactTable_Workbook_referencedTable(names->workbook, (uint32_t)field);
+  CompactTable_Worksheet *sheet = table != nullptr ? CompactTable_Workbook_getTableWorksheetByPtr(names->workbook, table) : nullptr;
+  const uint16_t *name = sheet != nullptr ? CompactTable_Worksheet_getName(sheet) : nullptr;
+  if (name == nullptr) return nullptr;
+  size_t utf8 = 0, utf16 = 0;
+  Ustring_calculateUtf8AndUnicodeSizes(name, &utf8, &utf16);
+  names->name = (char *)Pal_Mem_malloc(utf8 > 0 ? utf8 : 1);
+  if (names->name == nullptr) return nullptr;
+  names->name[0] = 0;
+  Ustring_copyUnicodeToUtf8(names->name, name);
+  return names->name;
+}
+
+} // namespace
+
 int CompactTable_getCellContent(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellAddress *address,
                                 uint16_t **text) {
   if (text != nullptr) *text = nullptr;
@@ -167,11 +196,13 @@ int CompactTable_getCellContent(Kelda_Context *ctx, CompactTable *sheet, Compact
       *text = widenWithEquals((const char *)formula->bytecode);
       return *text == nullptr ? 1 : 0;
     }
-    const CompactTable_Workbook *wb = sheet->workbook;
+    CompactTable_Workbook *wb = sheet->workbook;
     char *printed = nullptr;
-    int err = SSheet_convertBytecodeToFormula((const uint8_t *)formula->bytecode, formula->tokenLength,
-                                              formula->totalLength, wb != nullptr ? wb->lastColumn : 0xFF,
-                                              wb != nullptr ? wb->lastRow : 0xFFFF, &printed, ctx);
+    SheetNames names = {wb, nullptr};
+    int err = SSheet_printFormulaWithSheets((const uint8_t *)formula->bytecode, formula->tokenLength,
+                                            formula->totalLength, wb != nullptr ? wb->lastColumn : 0xFF,
+                                            wb != nullptr ? wb->lastRow : 0xFFFF, sheetName, &names, &printed, ctx);
+    Pal_Mem_free(names.name);
     if (err != 0) return err;
     *text = widenWithEquals(printed != nullptr ? printed : "");
     Pal_Mem_free(printed);

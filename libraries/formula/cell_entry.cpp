@@ -241,6 +241,24 @@ int recogniseNumber(const uint16_t *text, int *consumed, int *decimals, int *sep
   return 1;
 }
 
+// The position of the workbook's sheet of the name (upper case, 8-bit
+// UTF-8), for a workbook whose references name sheets by position; -1
+// otherwise.
+int sheetOfWorkbook(void *data, const char *name) {
+  auto *wb = (CompactTable_Workbook *)data;
+  if (wb == nullptr || wb->externalSheetCount > 0) return -1;
+  int position = 0, found = -1;
+  for (CompactTable_Worksheet *w = wb->sheets; w != nullptr && found < 0; w = w->next, position++) {
+    if (w->name == nullptr) continue;
+    int32_t length = 0;
+    char *key = toUtf8(w->name, &length);
+    if (key == nullptr) return -1;
+    if (SSheet_formulaToUpper(&key) && strcmp(key, name) == 0) found = position;
+    Pal_Mem_free(key);
+  }
+  return found;
+}
+
 int parseEnteredTextHelper(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
                            int32_t ref1, int32_t ref2, int current, const uint16_t *text, CellEntry *entry) {
   if (entry != nullptr) memset(entry, 0, sizeof *entry);
@@ -262,7 +280,7 @@ int parseEnteredTextHelper(Kelda_Context *ctx, CompactTable *sheet, const Compac
     out.impliedFormat = -1;
     out.arrayData = &array;
     SSheet_FormulaText in = {ctx, utf8, length, ref1, ref2};
-    int err = SSheet_convertFormulaToBytecode(&in, &out);
+    int err = SSheet_convertFormulaWithSheets(&in, sheetOfWorkbook, sheet->workbook, &out);
     entry->kind = CellEntry_Formula;
     if (err == SSheet_Err_Syntax) {
       // The text itself is kept.

@@ -87,6 +87,8 @@ struct Compiler {
   uint8_t refClass;   // 0x00 reference, 0x20 value, 0x40 array
   int columnOffset, rowOffset;
   int noNumber; // digits at this position are a row reference
+  SSheet_SheetLookup sheetLookup; // names of other sheets, or null
+  void *sheetData;
 };
 
 const int StackStep = 20;
@@ -823,22 +825,24 @@ int compileOperator(Compiler *c) {
   case '*': token = SSheet_tMul, precedence = 8; break;
   case '/': token = SSheet_tDiv, precedence = 8; break;
   case '^': token = SSheet_tPower, precedence = 9; break;
-  case '=': token = SSheet_tEQ, precedence = 5; break;
+  case '&': token = SSheet_tConcat, precedence = 5; break;
+  case '=': token = SSheet_tEQ, precedence = 4; break;
   case '<':
-    precedence = 5;
+    precedence = 4;
     if (c->pos + 1 < c->length && t[1] == '=') token = SSheet_tLE, n = 2;
     else if (c->pos + 1 < c->length && t[1] == '>') token = SSheet_tNE, n = 2;
     else token = SSheet_tLT;
     break;
   default: // '>'
-    precedence = 5;
+    precedence = 4;
     if (c->pos + 1 < c->length && t[1] == '=') token = SSheet_tGE, n = 2;
     else token = SSheet_tGT;
   }
   // A reference that an operator takes is a value.
   if (c->element == Reference && c->out->length > 0) {
     uint8_t *last = c->out->tokens + c->out->lastToken;
-    if (*last == SSheet_tRef || *last == SSheet_tArea) *last = (uint8_t)(*last + 0x20);
+    if (*last == SSheet_tRef || *last == SSheet_tArea || *last == SSheet_tRef3d || *last == SSheet_tArea3d)
+      *last = (uint8_t)(*last + 0x20);
   }
   while (c->sidingCount > 0 && c->siding[c->sidingCount - 1].precedence >= precedence) {
     int err = writeWagon(c, c->siding[--c->sidingCount]);
@@ -997,6 +1001,100 @@ int closeGroup(Compiler *c) {
   return err;
 }
 
+/* ---- references to other sheets --------------------------------------------------------------- */
+
+int sheetNameChar(char ch) {
+  return isLetter(ch) || isDigit(ch) || ch == '_' || ch == '.' || (unsigned char)ch >= 0x80;
+}
+
+// A sheet name and its "!" at p: NAME! or 'NAME' ('' for a quote). The
+// bytes read (0 when there is none) and the name (engine-allocated, the
+// caller frees it) in *name.
+int readSheetPrefix(const Compiler *c, int p, char **name, int *error) {
+  *name = nullptr;
+  *error = 0;
+  const char *t = c->text;
+  int q = p;
+  if (q < c->length && t[q] == '\'') {
+    int start = ++q, units = 0;
+    for (; q < c->length; q++) {
+      if (t[q] != '\'') {
+        units++;
+        continue;
+      }
+      if (q + 1 < c->length && t[q + 1] == '\'') {
+        units++, q++;
+        continue;
+      }
+      break;
+    }
+    if (q >= c->length || q + 1 >= c->length || t[q + 1] != '!' || units == 0) return 0;
+    char *out = (char *)Pal_Mem_malloc((size_t)units + 1);
+    if (out == nullptr) {
+      *error = Error_OutOfMemory;
+      return 0;
+    }
+    int k = 0;
+    for (int i = start; i < q; i++) {
+      out[k++] = t[i];
+      if (t[i] == '\'') i++;
+    }
+    out[k] = 0;
+    *name = out;
+    return q + 2 - p;
+  }
+  while (q < c->length && sheetNameChar(t[q])) q++;
+  if (q == p || q >= c->length || t[q] != '!') return 0;
+  *name = Ustring_strndup(t + p, (size_t)(q - p));
+  if (*name == nullptr) *error = Error_OutOfMemory;
+  return *name != nullptr ? q + 1 - p : 0;
+}
+
+// Makes the reference token just written one of another sheet: the sheet
+// field goes in after the token byte.
+int qualifyLastRef(Compiler *c, int sheet) {
+  SSheet_Bytecode *b = c->out;
+  uint32_t at = b->lastToken;
+  uint8_t code = SSheet_getTokenCode(b->tokens[at]);
+  uint8_t cls = (uint8_t)(b->tokens[at] - code);
+  uint8_t target = code == SSheet_tRef      ? SSheet_tRef3d
+                   : code == SSheet_tArea   ? SSheet_tArea3d
+                   : code == SSheet_tRefErr ? SSheet_tRefErr3d
+                                            : SSheet_tAreaErr3d;
+  int err = reserve(b, 2);
+  if (err != 0) return err;
+  memmove(b->tokens + at + 3, b->tokens + at + 1, b->length - at - 1);
+  b->tokens[at] = (uint8_t)(target + cls);
+  SSheet_write16(b->tokens + at + 1, (uint32_t)sheet);
+  b->length = (uint16_t)(b->length + 2);
+  return 0;
+}
+
+// A reference qualified by a sheet name at the current position. *found 0
+// when the text there is no sheet name; a sheet the lookup does not know
+// makes the formula one this compiler does not accept.
+int tryOtherSheet(Compiler *c, int *found) {
+  *found = 0;
+  char *name = nullptr;
+  int error = 0;
+  int n = readSheetPrefix(c, c->pos, &name, &error);
+  if (error != 0) return error;
+  if (n == 0) return 0;
+  int sheet = c->sheetLookup != nullptr ? c->sheetLookup(c->sheetData, name) : -1;
+  Pal_Mem_free(name);
+  if (sheet < 0 || sheet > 0xFFFF) return SSheet_Err_Syntax;
+  Ref r;
+  int m = readRef(c, c->pos + n, &r);
+  if (m == 0) return SSheet_Err_Syntax;
+  *found = 1;
+  int err = emitOperandSpacing(c);
+  if (err == 0) err = emitRef(c, r, c->refClass);
+  if (err == 0) err = qualifyLastRef(c, sheet);
+  c->pos += n + m;
+  if (err == 0) err = operandDone(c, Reference);
+  return err;
+}
+
 /* ---- the checks after compiling ---------------------------------------------------------------- */
 
 // Whether every operator finds its operands and one value remains.
@@ -1067,7 +1165,8 @@ int compile(Compiler *c) {
       if (err == 0) err = operandDone(c, Reference);
       continue;
     }
-    if ((ch == '+' || ch == '-' || ch == '*' || ch == '/' || ch == '^' || ch == '=' || ch == '<' || ch == '>') &&
+    if ((ch == '+' || ch == '-' || ch == '*' || ch == '/' || ch == '^' || ch == '&' || ch == '=' || ch == '<' ||
+         ch == '>') &&
         (c->allowed & Op) && isOperandElement(c->element)) {
       err = compileOperator(c);
       continue;
@@ -1135,6 +1234,11 @@ int compile(Compiler *c) {
     if (ch == '"' && (c->allowed & St)) {
       err = compileString(c);
       continue;
+    }
+    if ((c->allowed & Re) && (ch == '\'' || sheetNameChar(ch))) {
+      int found = 0;
+      err = tryOtherSheet(c, &found);
+      if (err != 0 || found) continue;
     }
     if (c->allowed & Re) {
       int found;
@@ -1204,6 +1308,11 @@ int SSheet_isFunction(const char *text, const char *const *names) {
 }
 
 int SSheet_convertFormulaToBytecode(const SSheet_FormulaText *source, SSheet_Bytecode *output) {
+  return SSheet_convertFormulaWithSheets(source, nullptr, nullptr, output);
+}
+
+int SSheet_convertFormulaWithSheets(const SSheet_FormulaText *source, SSheet_SheetLookup lookup, void *data,
+                                    SSheet_Bytecode *output) {
   if (source == nullptr || output == nullptr || source->context == nullptr) return Error_MissingArgument;
   SSheet_Language *language = SSheet_getLanguage(source->context);
   if (language == nullptr || language->names[0] == nullptr) return Error_BadArgument;
@@ -1223,6 +1332,8 @@ int SSheet_convertFormulaToBytecode(const SSheet_FormulaText *source, SSheet_Byt
   c.refClass = 0x20;
   c.columnOffset = source->columnOffset;
   c.rowOffset = source->rowOffset;
+  c.sheetLookup = lookup;
+  c.sheetData = data;
   int err = c.length > SSheet_MaxFormulaText ? SSheet_Err_Syntax : compile(&c);
   Pal_Mem_free(c.siding);
   Pal_Mem_free(c.groups);

@@ -29,6 +29,17 @@ typedef struct SSheet_FormulaText {
 // compiler accepts (the token buffer is then freed and cleared).
 int SSheet_convertFormulaToBytecode(const SSheet_FormulaText *source, SSheet_Bytecode *output);
 
+// The sheet a reference names: called with the name as written (upper
+// case, 8-bit UTF-8, quotes removed), it gives the 16-bit sheet field of
+// the reference tokens, or -1 for a sheet the workbook does not have.
+typedef int (*SSheet_SheetLookup)(void *data, const char *name);
+
+// SSheet_convertFormulaToBytecode that also compiles references to other
+// sheets (Sheet2!A1, 'My sheet'!A1:B2) through the lookup. A formula naming
+// a sheet the lookup does not know is refused (0x670A).
+int SSheet_convertFormulaWithSheets(const SSheet_FormulaText *source, SSheet_SheetLookup lookup, void *data,
+                                    SSheet_Bytecode *output);
+
 // Replaces *text (engine-allocated, NUL-terminated UTF-8) by its upper-case
 // form, leaving quoted parts alone. 1, or 0 when out of memory (*text kept).
 int SSheet_formulaToUpper(char **text);

@@ -338,7 +338,7 @@ int addressWanted(const SSheet_ParserContext *pc, uint32_t from) {
         else
           depth -= n - 2;
       } else {
-        if (depth <= n) return wantsAddress(function);
+        if (depth <= n) return wantsAddress(function) ? function + 1 : 0;
         depth -= n - 1;
       }
     } else if (code == SSheet_tMemArea) {
@@ -1022,6 +1022,64 @@ int tokenArea(EvalState *s, uint32_t size) {
   return walkArea(s, rect, 0);
 }
 
+// A reference to another sheet: its cell or area read from that sheet's
+// table, as values (or, for ROW, COLUMN, ROWS and COLUMNS, as an address).
+// A sheet that is not there, and OFFSET from another sheet, give #REF!.
+int tokenOtherSheet(EvalState *s, int code, uint32_t size) {
+  SSheet_ParserContext *pc = s->pc;
+  const uint8_t *t = pc->tokens + s->position;
+  CompactTable *other = SSheet_otherSheet(pc->sheet, SSheet_read16(t + 1));
+  if (other == nullptr || code == SSheet_tRefErr3d || code == SSheet_tAreaErr3d) return tokenError(s, size);
+  // The token without its sheet field reads as an own-sheet one.
+  uint8_t plain[11];
+  plain[0] = code == SSheet_tRef3d ? SSheet_tRef : SSheet_tArea;
+  memcpy(plain + 1, t + 3, code == SSheet_tRef3d ? 5 : 10);
+  SSheet_Rect rect;
+  if (code == SSheet_tRef3d) {
+    SSheet_CellPos cell;
+    SSheet_get2dAddress(&cell, plain + 1);
+    rect = {cell.row, cell.column, cell.row, cell.column};
+  } else {
+    SSheet_CellPos first;
+    SSheet_AreaWalk walk;
+    uint32_t ignored = 0;
+    SSheet_extractCellArea(&first, &walk, plain + 1, &ignored, 1);
+    rect = SSheet_normaliseRect({walk.firstRow, walk.firstColumn, walk.lastRow, walk.lastColumn});
+  }
+  s->position += size;
+  if (s->ref.active) return SSheet_Err_Ref; // unions and intersections stay within a sheet
+  int wanted = addressWanted(pc, s->position);
+  if (wanted == 78 + 1) return SSheet_Err_Ref;
+  if (wanted) {
+    SSheet_Value v = {};
+    v.kind = SSheet_Kind_Reference;
+    v.u.ref = rect;
+    return push(s, &v, -1, 0);
+  }
+  // The cells are read with the other sheet in the context's place.
+  CompactTable *own = pc->sheet;
+  int32_t known = pc->extentKnown, lastRow = pc->usedLastRow, lastColumn = pc->usedLastColumn;
+  pc->sheet = other;
+  pc->extentKnown = 0;
+  int err = 0;
+  if (code == SSheet_tRef3d) {
+    SSheet_Value v;
+    int present = 0;
+    err = cellValue(s, rect.firstRow, rect.firstColumn, &v, &present);
+    if (err == 0) {
+      v.flags |= SSheet_Flag_CellRef;
+      err = push(s, &v, -1, 0);
+    }
+  } else {
+    err = walkArea(s, rect, 0);
+  }
+  pc->sheet = own;
+  pc->extentKnown = known;
+  pc->usedLastRow = lastRow;
+  pc->usedLastColumn = lastColumn;
+  return err;
+}
+
 int tokenUnary(EvalState *s, int code) {
   s->position += 1;
   if (code == SSheet_tUplus || s->top == 0) return 0;
@@ -1147,6 +1205,22 @@ int tokenBinary(EvalState *s, int code) {
   return callFunction(s, 2, Functions[code], nullptr);
 }
 
+// "&": the top two operands joined as texts. A cell of a multi-cell area
+// is no single operand.
+int tokenConcat(EvalState *s) {
+  s->position += 1;
+  if (s->top < 2) return SSheet_Err_Value;
+  const StackItem *a = &s->stack[s->top - 2], *b = &s->stack[s->top - 1];
+  if (a->area >= 0 || b->area >= 0) return SSheet_Err_Value;
+  SSheet_Value result = {};
+  int err = SSheet_Text_join(&a->value, &b->value, &result);
+  if (err != 0) return err;
+  err = keep(&s->texts, result.u.string.text);
+  if (err != 0) return err;
+  s->top -= 2;
+  return push(s, &result, -1, 0);
+}
+
 int tokenMemArea(EvalState *s, uint32_t size) {
   SSheet_ParserContext *pc = s->pc;
   uint32_t length = SSheet_read16(pc->tokens + s->position + 5);
@@ -1165,6 +1239,7 @@ int runToken(EvalState *s, int code, uint32_t size) {
   case SSheet_tAdd: case SSheet_tSub: case SSheet_tMul: case SSheet_tDiv: case SSheet_tPower:
   case SSheet_tLT: case SSheet_tLE: case SSheet_tEQ: case SSheet_tGE: case SSheet_tGT: case SSheet_tNE:
     return tokenBinary(s, code);
+  case SSheet_tConcat: return tokenConcat(s);
   case SSheet_tIsect:
   case SSheet_tUnion:
   case SSheet_tParen:
@@ -1199,11 +1274,17 @@ int runToken(EvalState *s, int code, uint32_t size) {
   case SSheet_tArea: return tokenArea(s, size);
   case SSheet_tMemArea: return tokenMemArea(s, size);
   case SSheet_tRefErr: case SSheet_tAreaErr: return tokenError(s, size);
+  case SSheet_tRef3d: case SSheet_tArea3d: case SSheet_tRefErr3d: case SSheet_tAreaErr3d:
+    return tokenOtherSheet(s, code, size);
   default: return SSheet_Err_Name;
   }
 }
 
 } // namespace
+
+CompactTable *SSheet_otherSheet(const CompactTable *sheet, uint32_t field) {
+  return sheet != nullptr ? CompactTable_Workbook_referencedTable(sheet->workbook, field) : nullptr;
+}
 
 void SSheet_get2dAddress(SSheet_CellPos *cell, const uint8_t *operands) {
   cell->row = (int32_t)SSheet_read24(operands);

@@ -42,6 +42,11 @@ int SSheet_formulaParser(SSheet_ParserContext *pc, SSheet_Value *out);
 
 int SSheet_getValueFromCellFormat(SSheet_ParserContext *pc, const CompactTable_CellFormat *cell, SSheet_Value *out);
 
+// The table a reference to another sheet names by its 16-bit sheet field
+// (an index into the workbook's external-sheet list when it has one, else
+// the sheet's position), or null when the workbook has no such worksheet.
+CompactTable *SSheet_otherSheet(const CompactTable *sheet, uint32_t field);
+
 // The cell of a tRef's operands (24-bit row, low byte of the column word).
 void SSheet_get2dAddress(SSheet_CellPos *cell, const uint8_t *operands);
 

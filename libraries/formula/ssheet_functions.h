@@ -244,3 +244,8 @@ SSHEET_HANDLER(SSheet_Text_dollar);
 // fixed notation below 20 characters, else scientific (1E+21). buffer
 // holds 32 bytes.
 void SSheet_Text_numberText(double value, char *buffer);
+// The text operator "&": the two operands as texts (numbers as the text
+// functions write them, TRUE or FALSE, nothing for an empty cell) joined
+// into a new string (the caller's). An error operand gives its code; an
+// area or array #VALUE!; 1 out of memory.
+int SSheet_Text_join(const SSheet_Value *left, const SSheet_Value *right, SSheet_Value *out);

@@ -31,6 +31,8 @@ struct Printer {
   char *space;      // plain spacing for the next token (null: none)
   char *openParen;  // spacing and "(" for the next tParen or call
   char *closeParen; // spacing and ")"
+  SSheet_SheetName sheetName; // names of other sheets, or null
+  void *sheetData;
 };
 
 const char Empty[] = "";
@@ -115,6 +117,72 @@ int printArea(Printer *p, const uint8_t *t) {
   char text[SSheet_Utils_MaxRangeRef];
   SSheet_Utils_getCompleteRefString(&r, text);
   return pushOperand(p, text);
+}
+
+// Whether a sheet name is written inside quotes: any character beyond
+// letters, digits, "_" and ".", a leading digit, or a name that reads as a
+// cell (up to three letters, then digits).
+int needsQuotes(const char *name) {
+  if (name[0] == 0 || (name[0] >= '0' && name[0] <= '9')) return 1;
+  int letters = 0, digits = 0, other = 0;
+  for (const char *q = name; *q != 0; q++) {
+    char ch = *q;
+    int letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+    int digit = ch >= '0' && ch <= '9';
+    if (!letter && !digit && ch != '_' && ch != '.') return 1;
+    if (letter && digits == 0 && other == 0) letters++;
+    else if (digit && other == 0) digits++;
+    else other++;
+  }
+  return other == 0 && digits > 0 && letters <= 3;
+}
+
+// A reference to another sheet: the sheet's name, "!", the cell or area;
+// "#REF!" for a sheet that is not there.
+int printOtherSheet(Printer *p, const uint8_t *t, uint8_t code) {
+  if (p->sheetName == nullptr) return SSheet_Err_Syntax; // no names to print with
+  const char *name = p->sheetName != nullptr ? p->sheetName(p->sheetData, (int)SSheet_read16(t + 1)) : nullptr;
+  int err = 0;
+  if (name == nullptr || code == SSheet_tRefErr3d || code == SSheet_tAreaErr3d) {
+    err = pushOperand(p, "#REF!");
+  } else {
+    // The token without its sheet field prints as its own-sheet form.
+    uint8_t plain[11];
+    size_t rest = code == SSheet_tRef3d ? 5 : 10;
+    plain[0] = code == SSheet_tRef3d ? SSheet_tRef : SSheet_tArea;
+    memcpy(plain + 1, t + 3, rest);
+    err = code == SSheet_tRef3d ? printRef(p, plain) : printArea(p, plain);
+  }
+  if (err != 0 || name == nullptr || code == SSheet_tRefErr3d || code == SSheet_tAreaErr3d) return err;
+  // The sheet name goes between the spacing and the reference.
+  char *ref = p->stack[p->count - 1];
+  size_t spacing = 0;
+  while (ref[spacing] == ' ' || ref[spacing] == '\r' || ref[spacing] == '\n') spacing++;
+  size_t n = Pal_strlen(name);
+  char *prefix = (char *)Pal_Mem_malloc(2 * n + 4);
+  if (prefix == nullptr) return Error_OutOfMemory;
+  size_t k = 0;
+  int quote = needsQuotes(name);
+  if (quote) prefix[k++] = '\'';
+  for (size_t i = 0; i < n; i++) {
+    prefix[k++] = name[i];
+    if (name[i] == '\'') prefix[k++] = '\'';
+  }
+  if (quote) prefix[k++] = '\'';
+  prefix[k++] = '!';
+  prefix[k] = 0;
+  char *joined = (char *)Pal_Mem_malloc(Pal_strlen(ref) + k + 1);
+  if (joined == nullptr) {
+    Pal_Mem_free(prefix);
+    return Error_OutOfMemory;
+  }
+  memcpy(joined, ref, spacing);
+  memcpy(joined + spacing, prefix, k);
+  strcpy(joined + spacing + k, ref + spacing);
+  Pal_Mem_free(prefix);
+  Pal_Mem_free(ref);
+  p->stack[p->count - 1] = joined;
+  return 0;
 }
 
 // The quoted text of count characters at s (wide: UTF-16); null when out
@@ -307,10 +375,10 @@ int attribute(Printer *p, const uint8_t *t) {
 }
 
 int printToken(Printer *p, const uint8_t *t, uint8_t code) {
-  static const char *const BinaryText[] = {"+", "-", "*", "/", "^", nullptr, "<", "<=", "=", ">=", ">", "<>"};
+  static const char *const BinaryText[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>"};
   char number[40];
   switch (code) {
-  case SSheet_tAdd: case SSheet_tSub: case SSheet_tMul: case SSheet_tDiv: case SSheet_tPower:
+  case SSheet_tAdd: case SSheet_tSub: case SSheet_tMul: case SSheet_tDiv: case SSheet_tPower: case SSheet_tConcat:
   case SSheet_tLT: case SSheet_tLE: case SSheet_tEQ: case SSheet_tGE: case SSheet_tGT: case SSheet_tNE:
     return binary(p, BinaryText[code - SSheet_tAdd]);
   case SSheet_tUnion:
@@ -364,6 +432,8 @@ int printToken(Printer *p, const uint8_t *t, uint8_t code) {
     return printArea(p, t);
   case SSheet_tRefErr: case SSheet_tAreaErr:
     return pushOperand(p, "#REF!");
+  case SSheet_tRef3d: case SSheet_tArea3d: case SSheet_tRefErr3d: case SSheet_tAreaErr3d:
+    return printOtherSheet(p, t, code);
   case SSheet_tExp: case SSheet_tMemArea:
     return 0;
   default:
@@ -384,6 +454,13 @@ void release(Printer *p) {
 int SSheet_convertBytecodeToFormula(const uint8_t *tokens, uint32_t tokenLength, uint32_t totalLength,
                                     int32_t columnLimit, int32_t rowLimit, char **text,
                                     Kelda_Context *context) {
+  return SSheet_printFormulaWithSheets(tokens, tokenLength, totalLength, columnLimit, rowLimit, nullptr, nullptr, text,
+                                       context);
+}
+
+int SSheet_printFormulaWithSheets(const uint8_t *tokens, uint32_t tokenLength, uint32_t totalLength,
+                                  int32_t columnLimit, int32_t rowLimit, SSheet_SheetName sheetName, void *data,
+                                  char **text, Kelda_Context *context) {
   if (text == nullptr) return Error_MissingArgument;
   if (tokenLength == 0) return 0;
   if (tokens == nullptr) return Error_MissingArgument;
@@ -398,6 +475,8 @@ int SSheet_convertBytecodeToFormula(const uint8_t *tokens, uint32_t tokenLength,
   p.rowLimit = rowLimit;
   p.names = language->names;
   p.arrayPos = tokenLength;
+  p.sheetName = sheetName;
+  p.sheetData = data;
   int err = 0;
   uint32_t pos = 0;
   while (err == 0 && pos < tokenLength) {

@@ -17,3 +17,14 @@ struct Kelda_Context;
 int SSheet_convertBytecodeToFormula(const uint8_t *tokens, uint32_t tokenLength, uint32_t totalLength,
                                     int32_t columnLimit, int32_t rowLimit, char **text,
                                     struct Kelda_Context *context);
+
+// The name (8-bit UTF-8, the callee's, valid while printing) of the sheet a
+// reference token's 16-bit sheet field names, or null when there is none.
+typedef const char *(*SSheet_SheetName)(void *data, int sheet);
+
+// SSheet_convertBytecodeToFormula (which refuses references to other
+// sheets) that also prints those, named through sheetName (quoted where
+// needed); a sheet without a name prints as #REF!.
+int SSheet_printFormulaWithSheets(const uint8_t *tokens, uint32_t tokenLength, uint32_t totalLength,
+                                  int32_t columnLimit, int32_t rowLimit, SSheet_SheetName sheetName, void *data,
+                                  char **text, struct Kelda_Context *context);

@@ -28,6 +28,7 @@ enum {
 
 typedef struct SSheet_DepEntry {
   CompactTable_Formula *formula;
+  int32_t sheet; // the sheet's place in the walk's list (0 for one sheet)
   uint32_t flags;
   int64_t count; // references leading to the edited cell
 } SSheet_DepEntry;
@@ -42,21 +43,25 @@ typedef struct SSheet_DepNode {
   SSheet_Rect area;
   int32_t next;
   int32_t editedDone;
+  int32_t areaSheet; // the sheet of the area being walked
 } SSheet_DepNode;
 
 namespace {
 
 int compareEntries(const void *a, const void *b) {
-  return SSheet_compareFormulas(&((const SSheet_DepEntry *)a)->formula, &((const SSheet_DepEntry *)b)->formula);
+  auto *x = (const SSheet_DepEntry *)a, *y = (const SSheet_DepEntry *)b;
+  if (x->sheet != y->sheet) return x->sheet < y->sheet ? -1 : 1;
+  return SSheet_compareFormulas(&x->formula, &y->formula);
 }
 
-// The first entry at or after (row, column).
-int32_t lowerBound(const SSheet_DepEntry *entries, int32_t n, int32_t row, int32_t column) {
+// The first entry at or after (sheet, row, column).
+int32_t lowerBound(const SSheet_DepEntry *entries, int32_t n, int32_t sheet, int32_t row, int32_t column) {
   int32_t lo = 0, hi = n;
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
     const CompactTable_Formula *f = entries[mid].formula;
-    if (f->row < row || (f->row == row && f->column < column))
+    int32_t s = entries[mid].sheet;
+    if (s < sheet || (s == sheet && (f->row < row || (f->row == row && f->column < column))))
       lo = mid + 1;
     else
       hi = mid;
@@ -64,9 +69,11 @@ int32_t lowerBound(const SSheet_DepEntry *entries, int32_t n, int32_t row, int32
   return lo;
 }
 
-int32_t findEntry(const SSheet_DepEntry *entries, int32_t n, int32_t row, int32_t column) {
-  int32_t i = lowerBound(entries, n, row, column);
-  return i < n && entries[i].formula->row == row && entries[i].formula->column == column ? i : -1;
+int32_t findEntry(const SSheet_DepEntry *entries, int32_t n, int32_t sheet, int32_t row, int32_t column) {
+  int32_t i = lowerBound(entries, n, sheet, row, column);
+  return i < n && entries[i].sheet == sheet && entries[i].formula->row == row && entries[i].formula->column == column
+             ? i
+             : -1;
 }
 
 struct Builder {
@@ -80,7 +87,31 @@ struct Builder {
   // Nonzero: a formula met again on the path marks the formulas of the
   // loop circular and the walk goes on.
   int32_t markCycles;
+  // The sheets of a walk over several (null for one): references to other
+  // sheets among them are followed too.
+  CompactTable *const *sheets;
+  int32_t sheetCount;
+  int32_t *order; // the entries in the order stored, beside the request's list
 };
+
+// SSheet_findCellRef that also stops on references to other sheets.
+int findAnyRef(const uint8_t *bytes, uint32_t length, uint32_t *position, uint8_t *baseToken) {
+  while (*position < length) {
+    uint8_t code = SSheet_getTokenCode(bytes[*position]);
+    if (code == SSheet_tExp || code == SSheet_tRef || code == SSheet_tArea || code == SSheet_tRefN ||
+        code == SSheet_tAreaN || code == SSheet_tRef3d || code == SSheet_tArea3d) {
+      if (SSheet_tokenSize(bytes + *position, length - *position) == 0) return SSheet_Err_Name;
+      *baseToken = code;
+      return 0;
+    }
+    const uint8_t *cursor = bytes + *position;
+    int err = SSheet_nextToken(&cursor, bytes + length);
+    if (err != 0) return err;
+    *position = (uint32_t)(cursor - bytes);
+  }
+  *position = length;
+  return 0;
+}
 
 int pushNode(Builder *b, int32_t entry) {
   if (b->depth == b->capacity) {
@@ -101,6 +132,7 @@ void store(Builder *b, int32_t entry) {
   SSheet_DepEntry *e = &b->entries[entry];
   if (e->flags & SSheet_Dep_Stored) return;
   e->flags |= SSheet_Dep_Stored;
+  if (b->order != nullptr) b->order[b->rq->count] = entry;
   b->rq->list[b->rq->count++] = e->formula;
 }
 
@@ -113,7 +145,7 @@ int reachEdited(Builder *b, int viaReference) {
   SSheet_DepNode *node = &b->path[b->depth - 1];
   b->entries[node->entry].count++;
   b->reached = 1;
-  int32_t at = findEntry(b->entries, b->count, b->rq->edited->row, b->rq->edited->column);
+  int32_t at = findEntry(b->entries, b->count, 0, b->rq->edited->row, b->rq->edited->column);
   if (at < 0) return 0;
   SSheet_DepEntry *e = &b->entries[at];
   if (viaReference && (e->flags & SSheet_Dep_OnPath)) return SSheet_Err_Circular;
@@ -127,9 +159,9 @@ int reachEdited(Builder *b, int viaReference) {
 }
 
 // The scan of the top node met a cell.
-int meetCell(Builder *b, int32_t row, int32_t column) {
+int meetCell(Builder *b, int32_t sheet, int32_t row, int32_t column) {
   if (isEdited(b, row, column)) return reachEdited(b, 1);
-  int32_t at = findEntry(b->entries, b->count, row, column);
+  int32_t at = findEntry(b->entries, b->count, sheet, row, column);
   if (at < 0) return 0;
   SSheet_DepEntry *e = &b->entries[at];
   if (e->flags & SSheet_Dep_OnPath) {
@@ -174,11 +206,11 @@ int step(Builder *b) {
     // The formulas inside the area, from the sorted entries.
     while (node->next < b->count) {
       const CompactTable_Formula *g = b->entries[node->next].formula;
-      if (g->row > r.lastRow) break;
+      if (b->entries[node->next].sheet != node->areaSheet || g->row > r.lastRow) break;
       node->next++;
       if (g->column < r.firstColumn || g->column > r.lastColumn) continue;
       if (isEdited(b, g->row, g->column)) continue; // handled above
-      return meetCell(b, g->row, g->column);
+      return meetCell(b, node->areaSheet, g->row, g->column);
     }
     node->inArea = 0;
     return 0;
@@ -190,7 +222,8 @@ int step(Builder *b) {
     return 0;
   }
   uint8_t code = 0;
-  int err = SSheet_findCellRef(tokens, length, &node->position, &code);
+  int err = b->sheets != nullptr ? findAnyRef(tokens, length, &node->position, &code)
+                                 : SSheet_findCellRef(tokens, length, &node->position, &code);
   if (err != 0) return err;
   if (node->position >= length) {
     finishNode(b);
@@ -201,18 +234,30 @@ int step(Builder *b) {
   if (size == 0) return SSheet_Err_Name;
   const uint8_t *operands = tokens + node->position + 1;
   node->position += size;
+  int32_t sheet = b->entries[node->entry].sheet;
+  if (code == SSheet_tRef3d || code == SSheet_tArea3d) {
+    // Among the walk's sheets, the reference reads as one of that sheet.
+    CompactTable *other = SSheet_otherSheet(b->sheets[sheet], SSheet_read16(operands));
+    sheet = -1;
+    for (int32_t k = 0; k < b->sheetCount && sheet < 0; k++)
+      if (b->sheets[k] == other) sheet = k;
+    if (sheet < 0) return 0;
+    operands += 2;
+    code = code == SSheet_tRef3d ? SSheet_tRef : SSheet_tArea;
+  }
   if (code == SSheet_tArea) {
     SSheet_Rect r = SSheet_normaliseRect(
         {(int32_t)SSheet_read24(operands), operands[6], (int32_t)SSheet_read24(operands + 3), operands[8]});
     node->inArea = 1;
     node->area = r;
+    node->areaSheet = sheet;
     node->editedDone = 0;
-    node->next = lowerBound(b->entries, b->count, r.firstRow, 0);
+    node->next = lowerBound(b->entries, b->count, sheet, r.firstRow, 0);
     return 0;
   }
   // A tRef or tExp: one cell.
   if (size < 6) return SSheet_Err_Name;
-  return meetCell(b, (int32_t)SSheet_read24(operands), operands[3]);
+  return meetCell(b, sheet, (int32_t)SSheet_read24(operands), operands[3]);
 }
 
 // Walks from every entry not yet visited, storing each formula after those
@@ -562,39 +607,49 @@ int callsUnknownFunction(Kelda_Context *context, const CompactTable_Formula *f, 
   return 0;
 }
 
-} // namespace
-
-int SSheet_evaluateFormulas(Kelda_Context *context, CompactTable *sheet, CompactTable_Formula *const *formulas,
-                            int32_t count) {
-  if (sheet == nullptr || (formulas == nullptr && count > 0)) return 16;
-  if (count <= 0) return 0;
+// Evaluates the formulas (each at a sheet of the list), each after those
+// of them it reads; across sheets when several is set.
+int evaluateAll(Kelda_Context *context, CompactTable *const *sheets, int32_t sheetCount,
+                const SSheet_SheetFormula *formulas, int32_t count, int several) {
   SSheet_DependencyRequest rq = {};
   rq.context = context;
-  rq.sheet = sheet;
+  rq.sheet = sheets[0];
   Builder b = {};
   b.rq = &rq;
   b.count = count;
   b.markCycles = 1;
+  if (several) {
+    b.sheets = sheets;
+    b.sheetCount = sheetCount;
+  }
   b.entries = (SSheet_DepEntry *)Pal_Mem_calloc((size_t)count, sizeof(SSheet_DepEntry));
+  b.order = (int32_t *)Pal_Mem_calloc((size_t)count, sizeof(int32_t));
   rq.list = (CompactTable_Formula **)Pal_Mem_calloc((size_t)count, sizeof(CompactTable_Formula *));
-  int err = b.entries == nullptr || rq.list == nullptr ? 1 : 0;
+  int err = b.entries == nullptr || rq.list == nullptr || b.order == nullptr ? 1 : 0;
   for (int32_t i = 0; i < count && err == 0; i++) {
-    if (formulas[i] == nullptr) err = 16;
-    else b.entries[i].formula = formulas[i];
+    if (formulas[i].formula == nullptr) err = 16;
+    else b.entries[i] = {formulas[i].formula, formulas[i].sheet, 0, 0};
   }
   if (err == 0) {
     Pal_qsort(b.entries, (size_t)count, sizeof(SSheet_DepEntry), compareEntries);
     for (int32_t i = 1; i < count && err == 0; i++)
-      if (SSheet_compareFormulas(&b.entries[i - 1].formula, &b.entries[i].formula) == 0) err = 16;
+      if (compareEntries(&b.entries[i - 1], &b.entries[i]) == 0) err = 16;
   }
   if (err == 0) err = walkAll(&b);
   Pal_Mem_free(b.path);
-  int32_t lastRow = -1, lastColumn = -1, storeFailure = 0;
-  if (err == 0) SSheet_usedExtent(sheet, &lastRow, &lastColumn);
+  int32_t storeFailure = 0;
+  // Each sheet's used extent, found once as its first formula comes.
+  auto *extents = (int32_t *)Pal_Mem_malloc((size_t)sheetCount * 2 * sizeof(int32_t));
+  if (extents == nullptr && err == 0) err = 1;
+  for (int32_t k = 0; k < sheetCount && err == 0; k++) extents[2 * k] = -2;
   for (int32_t i = 0; i < rq.count && err == 0; i++) {
     Pal_Thread_allowYield(context);
-    const CompactTable_Formula *f = rq.list[i];
-    int32_t entry = findEntry(b.entries, count, f->row, f->column);
+    int32_t entry = b.order[i];
+    const CompactTable_Formula *f = b.entries[entry].formula;
+    int32_t at = b.entries[entry].sheet;
+    CompactTable *sheet = sheets[at];
+    if (extents[2 * at] == -2) SSheet_usedExtent(sheet, &extents[2 * at], &extents[2 * at + 1]);
+    int32_t lastRow = extents[2 * at], lastColumn = extents[2 * at + 1];
     SSheet_Value v = {};
     int code = 0;
     SSheet_ParserContext pc;
@@ -604,7 +659,7 @@ int SSheet_evaluateFormulas(Kelda_Context *context, CompactTable *sheet, Compact
       if (f->tokenLength == 1 && (err = callsUnknownFunction(context, f, &unknown)) != 0) break;
       if (!unknown) continue;
       code = SSheet_Err_Name;
-    } else if (entry >= 0 && (b.entries[entry].flags & SSheet_Dep_Circular)) {
+    } else if (b.entries[entry].flags & SSheet_Dep_Circular) {
       code = SSheet_Err_Circular;
     } else {
       SSheet_setupParserContext(&pc, (const uint8_t *)f->bytecode, f->tokenLength,
@@ -635,7 +690,34 @@ int SSheet_evaluateFormulas(Kelda_Context *context, CompactTable *sheet, Compact
     if (stored == 1) err = 1;
     else if (stored != 0 && storeFailure == 0) storeFailure = stored;
   }
+  Pal_Mem_free(extents);
   Pal_Mem_free(b.entries);
+  Pal_Mem_free(b.order);
   Pal_Mem_free(rq.list);
   return err != 0 ? err : storeFailure;
+}
+
+} // namespace
+
+int SSheet_evaluateFormulas(Kelda_Context *context, CompactTable *sheet, CompactTable_Formula *const *formulas,
+                            int32_t count) {
+  if (sheet == nullptr || (formulas == nullptr && count > 0)) return 16;
+  if (count <= 0) return 0;
+  auto *items = (SSheet_SheetFormula *)Pal_Mem_malloc((size_t)count * sizeof(SSheet_SheetFormula));
+  if (items == nullptr) return 1;
+  for (int32_t i = 0; i < count; i++) items[i] = {0, formulas[i]};
+  int err = evaluateAll(context, &sheet, 1, items, count, 0);
+  Pal_Mem_free(items);
+  return err;
+}
+
+int SSheet_evaluateWorkbookFormulas(Kelda_Context *context, CompactTable *const *sheets, int32_t sheetCount,
+                                    const SSheet_SheetFormula *formulas, int32_t count) {
+  if (sheets == nullptr || sheetCount <= 0 || (formulas == nullptr && count > 0)) return 16;
+  for (int32_t i = 0; i < sheetCount; i++)
+    if (sheets[i] == nullptr) return 16;
+  for (int32_t i = 0; i < count; i++)
+    if (formulas[i].sheet < 0 || formulas[i].sheet >= sheetCount) return 16;
+  if (count <= 0) return 0;
+  return evaluateAll(context, sheets, sheetCount, formulas, count, 1);
 }

@@ -49,6 +49,20 @@ int SSheet_recalc(struct Kelda_Context *context, CompactTable *sheet, const SShe
 int SSheet_evaluateFormulas(struct Kelda_Context *context, CompactTable *sheet, CompactTable_Formula *const *formulas,
                             int32_t count);
 
+// A formula of one of several sheets: its sheet's place in their list.
+typedef struct SSheet_SheetFormula {
+  int32_t sheet;
+  CompactTable_Formula *formula;
+} SSheet_SheetFormula;
+
+// SSheet_evaluateFormulas over several sheets of one workbook (sheets,
+// sheetCount of them): a formula reading a cell of another of these sheets
+// (through a reference to another sheet) comes after the formula there,
+// and a loop through several sheets gets the circular error value. 16 a
+// null or out-of-range argument, or two records at one cell of a sheet.
+int SSheet_evaluateWorkbookFormulas(struct Kelda_Context *context, CompactTable *const *sheets, int32_t sheetCount,
+                                    const SSheet_SheetFormula *formulas, int32_t count);
+
 // Stores the error value of an engine error code in the formula's cell.
 int SSheet_storeFormatError(struct Kelda_Context *context, CompactTable *sheet, int numberFormat, int code,
                             const CompactTable_Formula *formula);

@@ -222,6 +222,43 @@ void SSheet_Text_numberText(double x, char *buffer) {
   strcpy(buffer, out);
 }
 
+namespace {
+
+// The text of one operand of "&": a string's own, a number's as the text
+// functions write it, TRUE or FALSE, nothing for an empty cell.
+const uint16_t *joinText(const SSheet_Value *v, uint16_t wide[32], int64_t *length) {
+  if (v->kind == SSheet_Kind_Empty) {
+    *length = 0;
+    return wide;
+  }
+  if (v->kind == SSheet_Kind_Boolean) {
+    const char *word = v->u.boolean ? "TRUE" : "FALSE";
+    *length = (int64_t)strlen(word);
+    for (int64_t i = 0; i < *length; i++) wide[i] = (uint8_t)word[i];
+    return wide;
+  }
+  return slotText(v, wide, length);
+}
+
+} // namespace
+
+int SSheet_Text_join(const SSheet_Value *left, const SSheet_Value *right, SSheet_Value *out) {
+  const SSheet_Value *sides[2] = {left, right};
+  for (const SSheet_Value *v : sides) {
+    if (v->kind == SSheet_Kind_Error) return SSheet_errorCodeFromValue(v->u.error);
+    if (v->kind != SSheet_Kind_String && v->kind != SSheet_Kind_Empty && v->kind != SSheet_Kind_Boolean &&
+        v->kind != SSheet_Kind_Integer && v->kind != SSheet_Kind_Number && v->kind != SSheet_Kind_DirectNumber)
+      return SSheet_Err_Value;
+  }
+  uint16_t wideLeft[32], wideRight[32];
+  int64_t nLeft = 0, nRight = 0;
+  const uint16_t *a = joinText(left, wideLeft, &nLeft);
+  const uint16_t *b = joinText(right, wideRight, &nRight);
+  // An empty result still needs a text of its own.
+  static const uint16_t Nothing[1] = {0};
+  return build(out, nLeft > 0 ? a : Nothing, nLeft, b, nRight);
+}
+
 SSHEET_HANDLER(SSheet_Text_code) {
   (void)entry;
   if (!isString(args, 0)) return SSheet_Err_Value;

@@ -54,6 +54,10 @@ int widening(uint8_t code) {
     return 1;
   case SSheet_tArea: case SSheet_tAreaErr: case SSheet_tAreaN:
     return 2;
+  case SSheet_tRef3d: case SSheet_tRefErr3d:
+    return 1;
+  case SSheet_tArea3d: case SSheet_tAreaErr3d:
+    return 2;
   default:
     return 0;
   }
@@ -98,8 +102,14 @@ int convert(const uint8_t *src, uint32_t length, uint8_t *out, uint32_t capacity
       }
     } else {
       o[0] = t[0];
-      // Each row: two bytes in the file, three in the bytecode.
+      // The sheet field of a reference to another sheet comes first.
       uint32_t rows = (uint32_t)change, from = 1, to = 1;
+      if (code >= SSheet_tRef3d) {
+        o[1] = t[1];
+        o[2] = t[2];
+        from = to = 3;
+      }
+      // Each row: two bytes in the file, three in the bytecode.
       for (uint32_t r = 0; r < rows; r++) {
         o[to] = t[from];
         o[to + 1] = t[from + 1];

@@ -293,6 +293,7 @@ void destroyContext(Ssml_Context *c) {
     s = next;
   }
   clearSheetState(c);
+  Ssml_Worksheet_freeAcrossSheets(c);
   Pal_Mem_free(c->derived);
   Ssml_Table_destroy(c->tableState);
   Ssml_Sst_destroy(c);
@@ -357,6 +358,7 @@ int Ssml_translate(Ooxml_Context *ooxml, void (*inspect)(const Ssml_Context *, i
       visited++;
       progress(doc, SheetTask, err == 0 ? 1 : 1 + total - visited);
     }
+    if (err == 0) err = Ssml_Worksheet_evaluateAcrossSheets(c);
   }
   if (c->theme != nullptr) {
     Drawingml_Theme_finalise(c->theme);

@@ -296,6 +296,15 @@ void Ssml_setCellNumber(struct CompactTable_CellData *cell, double value);
 void Ssml_readNumberText(const char *text, int32_t *valueType, int32_t *integer, double *number);
 
 // The address of a formula cell read without a value.
+// A formula cell read without a value, kept until the whole workbook is
+// read: its table, its cell and the cell's style rule before its result's
+// alignment.
+typedef struct Ssml_Unvalued {
+  struct CompactTable *table;
+  int32_t row, column;
+  uint16_t rule;
+} Ssml_Unvalued;
+
 typedef struct Ssml_CellAt {
   int32_t row, column;
 } Ssml_CellAt;
@@ -417,6 +426,16 @@ typedef struct Ssml_Context {
   struct Ssml_VmlAnchor *vmlAnchors, *vmlAnchorsTail;
   struct Ssml_VmlNote *vmlNotes, *vmlNotesTail;
   struct Ssml_CommentIndex *commentIndex; // the sheet's comments by cell
+  // The formulas of all sheets read without a value, and whether one of
+  // them refers to another sheet (they are then worked out again together
+  // once every sheet is read).
+  Ssml_Unvalued *unvalued;
+  int32_t unvaluedCount, unvaluedCapacity;
+  int unvaluedReachOthers;
+  // The workbook's sheet names in upper case (8-bit UTF-8), made when a
+  // formula first names a sheet.
+  char **sheetKeys;
+  int32_t sheetKeyCount;
   // The relationship-id cache of resolveRId.
   struct {
     void *package;
@@ -580,6 +599,12 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c);
 // Grid lines, defined names, hyperlinks, panes, the sheet's properties,
 // comments, tables and pivot tables onto the built table.
 int Ssml_Worksheet_completeSheet(Ssml_Context *c);
+// Once every sheet is read: works out again, across the sheets, the
+// formulas read without a value when one of them refers to another sheet,
+// in the order they read each other. 0, or out of memory.
+int Ssml_Worksheet_evaluateAcrossSheets(Ssml_Context *c);
+// Frees the workbook-wide formula state (the kept cells and sheet names).
+void Ssml_Worksheet_freeAcrossSheets(Ssml_Context *c);
 // Frees what the worksheet reader holds (cells, merges, formulas) and
 // resets it; a table not yet handed to the document is destroyed when
 // destroyTable is set.

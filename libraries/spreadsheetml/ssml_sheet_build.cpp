@@ -14,11 +14,14 @@
 #include "libraries/excel/formula_list.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/excel/workbook.h"
+#include "libraries/formula/ssheet_bytecode.h"
+#include "libraries/formula/ssheet_compiler.h"
 #include "libraries/formula/ssheet_recalc.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
 #include "libraries/strings/containers/arraylist.h"
@@ -930,6 +933,177 @@ int handFormulas(Build *b) {
   return err;
 }
 
+/* ---- formulas naming other sheets ---- */
+
+// The workbook's sheet names in upper case, in the order of the workbook
+// part, which is the order the sheets take in the workbook.
+int makeSheetKeys(Ssml_Context *c) {
+  if (c->sheetKeys != nullptr) return 0;
+  int32_t n = 0;
+  for (Ssml_Sheet *s = c->sheetsHead; s != nullptr; s = s->next) n++;
+  if (n == 0) return 0;
+  auto **keys = (char **)Pal_Mem_calloc((size_t)n, sizeof(char *));
+  if (keys == nullptr) return Error_OutOfMemory;
+  int32_t i = 0;
+  for (Ssml_Sheet *s = c->sheetsHead; s != nullptr; s = s->next, i++) {
+    if (s->name == nullptr) continue;
+    size_t utf8 = 0, utf16 = 0;
+    Ustring_calculateUtf8AndUnicodeSizes(s->name, &utf8, &utf16);
+    char *key = (char *)Pal_Mem_malloc(utf8 > 0 ? utf8 : 1);
+    if (key != nullptr) {
+      key[0] = 0;
+      Ustring_copyUnicodeToUtf8(key, s->name);
+    }
+    if (key == nullptr || !SSheet_formulaToUpper(&key)) {
+      Pal_Mem_free(key);
+      for (int32_t k = 0; k < i; k++) Pal_Mem_free(keys[k]);
+      Pal_Mem_free(keys);
+      return Error_OutOfMemory;
+    }
+    keys[i] = key;
+  }
+  c->sheetKeys = keys;
+  c->sheetKeyCount = n;
+  return 0;
+}
+
+// The sheet's position; a sheet the workbook does not have gets a field no
+// sheet has, which reads as #REF!.
+int sheetByName(void *data, const char *name) {
+  auto *c = (Ssml_Context *)data;
+  for (int32_t i = 0; i < c->sheetKeyCount; i++)
+    if (c->sheetKeys[i] != nullptr && strcmp(c->sheetKeys[i], name) == 0) return i;
+  return 0xFFFF;
+}
+
+int compareShared(const void *a, const void *b) {
+  int32_t x = (*(const CompactTable_Formula *const *)a)->sharedIndex;
+  int32_t y = (*(const CompactTable_Formula *const *)b)->sharedIndex;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// Formulas kept as text because they name other sheets, compiled now that
+// the sheet names are known; a shared formula's other cells from its
+// first cell's text, moved by their distance from it. A formula that still
+// does not compile stays as it is.
+int compileOtherSheets(Build *b) {
+  ArrayListPtr *list = b->table->formulas;
+  int n = list != nullptr ? ArrayListPtr_size(list) : 0;
+  CompactTable_Formula **masters = nullptr;
+  int32_t masterCount = 0;
+  int err = 0;
+  bool keys = false;
+  for (int i = 0; i < n && err == 0; i++) {
+    void *p = nullptr;
+    ArrayListPtr_get(list, i, &p);
+    auto *f = (CompactTable_Formula *)p;
+    if (f->tokenLength != 1 || f->bytecode == nullptr || f->kind == CompactTable_Formula_DataTable ||
+        strchr((const char *)f->bytecode, '!') == nullptr)
+      continue;
+    if (!keys) {
+      err = makeSheetKeys(b->c);
+      keys = true;
+      if (err != 0) break;
+    }
+    SSheet_FormulaText source = {b->ctx, (const char *)f->bytecode, (int32_t)strlen((const char *)f->bytecode), 0, 0};
+    if (f->kind == CompactTable_Formula_Shared) {
+      if (masters == nullptr) {
+        masters = (CompactTable_Formula **)Pal_Mem_malloc((size_t)n * sizeof(CompactTable_Formula *));
+        if (masters == nullptr) {
+          err = Error_OutOfMemory;
+          break;
+        }
+        for (int k = 0; k < n; k++) {
+          void *q = nullptr;
+          ArrayListPtr_get(list, k, &q);
+          if (((CompactTable_Formula *)q)->kind == CompactTable_Formula_SharedMaster)
+            masters[masterCount++] = (CompactTable_Formula *)q;
+        }
+        Pal_qsort(masters, (size_t)masterCount, sizeof(CompactTable_Formula *), compareShared);
+      }
+      CompactTable_Formula key = {};
+      key.sharedIndex = f->sharedIndex;
+      CompactTable_Formula *wanted = &key;
+      auto **found = (CompactTable_Formula **)Pal_bsearch(&wanted, masters, (size_t)masterCount,
+                                                          sizeof(CompactTable_Formula *), compareShared);
+      if (found == nullptr) continue;
+      source.rowOffset = f->row - (*found)->row;
+      source.columnOffset = f->column - (*found)->column;
+    }
+    SSheet_Bytecode code = {};
+    code.columnLimit = b->wb->lastColumn;
+    code.rowLimit = b->wb->lastRow;
+    int result = SSheet_convertFormulaWithSheets(&source, sheetByName, b->c, &code);
+    if (result == Error_OutOfMemory) err = result;
+    if (result == 0 && code.tokens != nullptr && code.length > 0) {
+      // The text of a shared formula's other cell lies in the record's own block.
+      if (f->bytecode != (void *)(f + 1)) Pal_Mem_free(f->bytecode);
+      f->bytecode = code.tokens;
+      f->tokenLength = f->totalLength = code.length;
+      code.tokens = nullptr;
+    }
+    Pal_Mem_free(code.tokens);
+  }
+  Pal_Mem_free(masters);
+  return err;
+}
+
+// Whether the formula's tokens refer to another sheet.
+bool reachesOtherSheet(const CompactTable_Formula *f) {
+  if (f->tokenLength < 2 || f->bytecode == nullptr) return false;
+  const uint8_t *t = (const uint8_t *)f->bytecode;
+  for (uint32_t p = 0; p < f->tokenLength;) {
+    uint32_t size = SSheet_tokenSize(t + p, f->tokenLength - p);
+    if (size == 0) return false;
+    uint8_t code = SSheet_getTokenCode(t[p]);
+    if (code >= SSheet_tRef3d && code <= SSheet_tAreaErr3d) return true;
+    p += size;
+  }
+  return false;
+}
+
+// A general cell format aligns a worked-out number right, a truth value or
+// an error centred, as for values read; a colour the format names stays.
+int alignResult(Ssml_Context *c, Kelda_Context *ctx, CompactTable *table, CompactTable_CellAddress address) {
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *value = CompactTable_getCellValue(table, &address, &scratch);
+  CompactTable_CellData *cell = CompactTable_getCellAtAddress(table, &address, 0);
+  if (value == nullptr || cell == nullptr) return 0;
+  const CompactTable_XF *xf = xfOf(c->workbook, cell->xfIndex);
+  int type = value->type;
+  uint32_t align = type == CompactTable_Value_Int || type == CompactTable_Value_Double ? 3
+                   : type == CompactTable_Value_Bool || type == CompactTable_Value_Error ? 2
+                                                                                          : 0;
+  if ((xf->grbit2 & 7) != 0 || xf->ifmt == 49 || align == 0) return 0;
+  int err = Ssml_Worksheet_deriveRule(c, cell, 1, align);
+  if (err == 0) err = CompactTable_updateCellColor(ctx, table, &address, nullptr);
+  return err;
+}
+
+// Keeps the formula cells read without a value for the pass over the
+// whole workbook, with their rules before alignment.
+int keepUnvalued(Build *b, CompactTable_Formula *const *formulas, int32_t count) {
+  Ssml_Context *c = b->c;
+  if (count > INT32_MAX - c->unvaluedCount) return Error_OutOfMemory;
+  if (c->unvaluedCount + count > c->unvaluedCapacity) {
+    int64_t capacity = (int64_t)c->unvaluedCount + count;
+    if (capacity < 2 * (int64_t)c->unvaluedCapacity) capacity = 2 * (int64_t)c->unvaluedCapacity;
+    if (capacity > INT32_MAX) capacity = INT32_MAX;
+    auto *grown = (Ssml_Unvalued *)Pal_Mem_realloc(c->unvalued, (size_t)capacity * sizeof(Ssml_Unvalued));
+    if (grown == nullptr) return Error_OutOfMemory;
+    c->unvalued = grown;
+    c->unvaluedCapacity = (int32_t)capacity;
+  }
+  for (int32_t i = 0; i < count; i++) {
+    CompactTable_CellAddress address = {formulas[i]->row, formulas[i]->column};
+    const CompactTable_CellData *cell = CompactTable_getCellAtAddress(b->table, &address, 0);
+    c->unvalued[c->unvaluedCount++] = {b->table, address.row, address.column,
+                                       cell != nullptr ? cell->ruleIndex : (uint16_t)0};
+    if (reachesOtherSheet(formulas[i])) c->unvaluedReachOthers = 1;
+  }
+  return 0;
+}
+
 // Whether the cell is a formula cell read without a value.
 bool unvaluedCell(Build *b, const CompactTable_CellData *cell) {
   Ssml_Worksheet *ws = &b->c->ws;
@@ -995,24 +1169,11 @@ int evaluateUnvalued(Build *b) {
     if (cell == nullptr || cell->type != CompactTable_CellType_Empty) continue;
     formulas[count++] = f;
   }
+  // Kept before alignment for the pass over the whole workbook.
+  if (err == 0) err = keepUnvalued(b, formulas, count);
   if (err == 0) err = SSheet_evaluateFormulas(b->ctx, b->table, formulas, count);
-  // A general cell format aligns numbers right, truth values and errors
-  // centred, as for values read; a colour the format names stays.
-  for (int32_t i = 0; i < count && err == 0; i++) {
-    CompactTable_CellAddress address = {formulas[i]->row, formulas[i]->column};
-    CompactTable_CellFormat scratch;
-    const CompactTable_CellFormat *value = CompactTable_getCellValue(b->table, &address, &scratch);
-    CompactTable_CellData *cell = CompactTable_getCellAtAddress(b->table, &address, 0);
-    if (value == nullptr || cell == nullptr) continue;
-    const CompactTable_XF *xf = xfOf(b->wb, cell->xfIndex);
-    int type = value->type;
-    uint32_t align = type == CompactTable_Value_Int || type == CompactTable_Value_Double ? 3
-                     : type == CompactTable_Value_Bool || type == CompactTable_Value_Error ? 2
-                                                                                            : 0;
-    if ((xf->grbit2 & 7) != 0 || xf->ifmt == 49 || align == 0) continue;
-    err = Ssml_Worksheet_deriveRule(b->c, cell, 1, align);
-    if (err == 0) err = CompactTable_updateCellColor(b->ctx, b->table, &address, nullptr);
-  }
+  for (int32_t i = 0; i < count && err == 0; i++)
+    err = alignResult(b->c, b->ctx, b->table, {formulas[i]->row, formulas[i]->column});
   // A result that cannot be stored leaves its cell blank; only a lack of
   // memory stops the load.
   if (err != Error_OutOfMemory) err = 0;
@@ -1231,6 +1392,7 @@ int Ssml_Worksheet_createSheet(Ssml_Context *c) {
   // The formulas go to the table before the cell pass, which keeps places
   // for the results of those read without a value.
   if (err == 0) err = handFormulas(&b);
+  if (err == 0 && b.ctx != nullptr) err = compileOtherSheets(&b);
   if (err == 0 && ws->unvaluedCount > 1) err = sortUnvalued(ws);
   // The typed values' list sized once for the values a cell cannot hold:
   // strings of their own, and formulas read without a value.
@@ -1420,4 +1582,54 @@ int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
   if (err == 0) err = attachList(table, &c->tables, Ssml_AttachedObj_Table_destructor, sizeof(Ssml_NamedObjectData));
   if (err == 0) err = attachList(table, &c->pivots, Ssml_AttachedObj_Pivot_destructor, sizeof(Ssml_NamedObjectData));
   return err;
+}
+
+int Ssml_Worksheet_evaluateAcrossSheets(Ssml_Context *c) {
+  if (c == nullptr) return 0;
+  Kelda_Context *ctx = c->ooxml != nullptr ? c->ooxml->context : nullptr;
+  int32_t n = c->unvaluedCount;
+  int err = 0;
+  if (c->unvaluedReachOthers && n > 0 && ctx != nullptr) {
+    // The sheets in the order their formulas were kept, each once.
+    auto **sheets = (CompactTable **)Pal_Mem_malloc((size_t)n * sizeof(CompactTable *));
+    auto *items = (SSheet_SheetFormula *)Pal_Mem_malloc((size_t)n * sizeof(SSheet_SheetFormula));
+    int32_t sheetCount = 0, count = 0;
+    if (sheets == nullptr || items == nullptr) err = Error_OutOfMemory;
+    for (int32_t i = 0; i < n && err == 0; i++) {
+      const Ssml_Unvalued &u = c->unvalued[i];
+      if (sheetCount == 0 || sheets[sheetCount - 1] != u.table) sheets[sheetCount++] = u.table;
+      CompactTable_CellAddress address = {u.row, u.column};
+      CompactTable_Formula *f = CompactTable_findCellFormula(u.table, &address);
+      if (f != nullptr) items[count++] = {sheetCount - 1, f};
+    }
+    if (err == 0) err = SSheet_evaluateWorkbookFormulas(ctx, sheets, sheetCount, items, count);
+    // Each result aligned afresh from the cell's own rule.
+    for (int32_t i = 0; i < n && err == 0; i++) {
+      const Ssml_Unvalued &u = c->unvalued[i];
+      CompactTable_CellAddress address = {u.row, u.column};
+      CompactTable_CellData *cell = CompactTable_getCellAtAddress(u.table, &address, 0);
+      if (cell == nullptr) continue;
+      cell->ruleIndex = u.rule;
+      err = alignResult(c, ctx, u.table, address);
+    }
+    Pal_Mem_free(sheets);
+    Pal_Mem_free(items);
+    // A result that cannot be stored leaves its cell as it was; only a
+    // lack of memory stops the load.
+    if (err != Error_OutOfMemory) err = 0;
+  }
+  Ssml_Worksheet_freeAcrossSheets(c);
+  return err;
+}
+
+void Ssml_Worksheet_freeAcrossSheets(Ssml_Context *c) {
+  if (c == nullptr) return;
+  Pal_Mem_free(c->unvalued);
+  c->unvalued = nullptr;
+  c->unvaluedCount = c->unvaluedCapacity = 0;
+  c->unvaluedReachOthers = 0;
+  for (int32_t i = 0; i < c->sheetKeyCount; i++) Pal_Mem_free(c->sheetKeys[i]);
+  Pal_Mem_free(c->sheetKeys);
+  c->sheetKeys = nullptr;
+  c->sheetKeyCount = 0;
 }

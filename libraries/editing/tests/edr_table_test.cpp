@@ -34,7 +34,11 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/formula/cell_entry.h"
+#include "libraries/excel/formula_list.h"
+#include "libraries/formula/ssheet_compiler.h"
 #include "libraries/formula/ssheet_language.h"
+#include "libraries/formula/ssheet_printer.h"
+#include "libraries/formula/ssheet_recalc.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -837,5 +841,159 @@ TEST_F(EditTest, TheLockCheckCountsCallsUnderTheWriteLock) {
 #else
     EXPECT_EQ(Edr_EditLock_Test_violations(), before + 1);
 #endif
+  });
+}
+
+/* ---- references from other sheets ---- */
+
+namespace {
+
+int firstSheet(void *, const char *name) { return strcmp(name, "S") == 0 ? 0 : -1; }
+const char *firstSheetName(void *, int sheet) { return sheet == 0 ? "S" : nullptr; }
+
+// Gives the cell of the sheet a formula naming the first sheet "S".
+void putFormula(Kelda_Context *ctx, CompactTable *t, int32_t row, int32_t column, const char *text) {
+  SSheet_FormulaText source = {ctx, text, (int32_t)strlen(text), 0, 0};
+  SSheet_Bytecode code = {};
+  code.columnLimit = t->workbook->lastColumn;
+  code.rowLimit = t->workbook->lastRow;
+  ASSERT_EQ(SSheet_convertFormulaWithSheets(&source, firstSheet, nullptr, &code), 0) << text;
+  CompactTable_Formula *f = CompactTable_Formula_createWithCode(code.tokens, code.length);
+  Pal_Mem_free(code.tokens);
+  ASSERT_NE(f, nullptr);
+  f->row = row;
+  f->column = column;
+  f->tokenLength = f->totalLength = code.length;
+  int changed = 0;
+  ASSERT_EQ(CompactTable_setCellFormula(t, f, &changed), 0);
+}
+
+// "text = value" of the formula at the cell.
+std::string formulaAt(Kelda_Context *ctx, CompactTable *t, int32_t row, int32_t column) {
+  CompactTable_CellAddress a = {row, column};
+  const CompactTable_Formula *f = CompactTable_findCellFormula(t, &a);
+  if (f == nullptr) return "none";
+  char *text = nullptr;
+  int err = SSheet_printFormulaWithSheets((const uint8_t *)f->bytecode, f->tokenLength, f->totalLength, 0x3FFF,
+                                          0xFFFFF, firstSheetName, nullptr, &text, ctx);
+  std::string s = err == 0 && text != nullptr ? text : "?";
+  Pal_Mem_free(text);
+  CompactTable_CellFormat scratch;
+  const CompactTable_CellFormat *v = CompactTable_getCellValue(t, &a, &scratch);
+  s += " = ";
+  if (v == nullptr) s += "-";
+  else if (v->type == CompactTable_Value_Int) s += std::to_string(v->value.integer);
+  else if (v->type == CompactTable_Value_Double) s += std::to_string((int)v->value.number);
+  else if (v->type == CompactTable_Value_Error) s += v->value.error;
+  else s += "?";
+  return s;
+}
+
+} // namespace
+
+// Formulas of another sheet naming the edited one follow its inserted and
+// deleted rows and columns as its own formulas do, a reference to a
+// deleted cell becomes #REF!, their values are worked out again, and undo
+// and redo bring each state back.
+TEST_F(TableEdit, OtherSheetsFollowInsertedAndDeletedLines) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root, 2);
+    CompactTable *second = (CompactTable *)b.wb->sheets->next->content;
+    // The first sheet: A1 1, A2 2, A3 =A1+A2, C4 3.5.
+    putFormula(ctx, second, 0, 1, "S!A2*10");
+    putFormula(ctx, second, 1, 1, "SUM(S!A1:A3)");
+    putFormula(ctx, second, 2, 1, "S!$C$4*2+COUNT(S!A1:A2)");
+    ASSERT_EQ(SSheet_recalc(ctx, second, nullptr, 0, 0), 0);
+    auto state = [&] {
+      return formulaAt(ctx, second, 0, 1) + " | " + formulaAt(ctx, second, 1, 1) + " | " +
+             formulaAt(ctx, second, 2, 1);
+    };
+    const std::string start = "S!A2*10 = 20 | SUM(S!A1:A3) = 6 | S!$C$4*2+COUNT(S!A1:A2) = 9";
+    EXPECT_EQ(state(), start);
+    struct {
+      const char *name;
+      std::function<int()> edit;
+      const char *after;
+    } steps[] = {
+        {"two rows above", [&] { return Edr_Table_addRow(doc, b.table, 0, 2); },
+         "S!A4*10 = 20 | SUM(S!A3:A5) = 6 | S!$C$6*2+COUNT(S!A3:A4) = 9"},
+        {"a column before", [&] { return Edr_Table_addColumn(doc, b.table, 0, 1); },
+         "S!B2*10 = 20 | SUM(S!B1:B3) = 6 | S!$D$4*2+COUNT(S!B1:B2) = 9"},
+        {"the row a reference names", [&] { return Edr_Table_deleteRow(doc, b.table, 1, 1); },
+         "#REF!*10 = #REF! | SUM(S!A1:A2) = #REF! | S!$C$3*2+COUNT(S!A1:A1) = 8"},
+        {"the column a reference names", [&] { return Edr_Table_deleteColumn(doc, b.table, 2, 1); },
+         "S!A2*10 = 20 | SUM(S!A1:A3) = 6 | #REF!*2+COUNT(S!A1:A2) = #REF!"},
+    };
+    for (const auto &step : steps) {
+      SCOPED_TRACE(step.name);
+      ASSERT_EQ(step.edit(), 0);
+      EXPECT_EQ(state(), step.after);
+      ASSERT_EQ(undo(doc), 0);
+      EXPECT_EQ(state(), start);
+      ASSERT_EQ(redo(doc), 0);
+      EXPECT_EQ(state(), step.after);
+      ASSERT_EQ(undo(doc), 0);
+    }
+    EXPECT_EQ(CompactTable_validateTableStructure(second), 0);
+    // A formula typed into the other sheet names the first by its name,
+    // in any case, and follows its rows too.
+    std::string name = utf8(u16(b.wb->sheets->name));
+    std::u16string typed = u"=" + std::u16string(b.wb->sheets->name, b.wb->sheets->name + name.size()) + u"!A2*3";
+    for (char16_t &ch : typed) ch = ch >= 'A' && ch <= 'Z' ? (char16_t)(ch + 32) : ch;
+    ASSERT_EQ(typeIn(ctx, second, 4, 1, typed.c_str()), 0);
+    CompactTable_CellAddress b5 = {4, 1};
+    ASSERT_NE(CompactTable_findCellFormula(second, &b5), nullptr);
+    EXPECT_GE(CompactTable_findCellFormula(second, &b5)->tokenLength, 2);
+    EXPECT_EQ(formulaAt(ctx, second, 4, 1), "S!A2*3 = 6");
+    ASSERT_EQ(Edr_Table_addRow(doc, b.table, 0, 1), 0);
+    EXPECT_EQ(formulaAt(ctx, second, 4, 1), "S!A3*3 = 6");
+    // Shown for editing with the sheet's own name.
+    uint16_t *content = nullptr;
+    ASSERT_EQ(CompactTable_getCellContent(ctx, second, &b5, &content), 0);
+    EXPECT_EQ(utf8(u16(content)), "=" + name + "!A3*3");
+    Pal_Mem_free(content);
+  });
+}
+
+// References to other sheets keep naming the same sheet when sheets move,
+// name none (#REF!) when it is deleted, and come back with undo.
+TEST_F(TableEdit, OtherSheetsFollowMovedAndDeletedSheets) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root, 3);
+    CompactTable *second = (CompactTable *)b.wb->sheets->next->content;
+    std::string name = utf8(u16(b.wb->sheets->name));
+    putFormula(ctx, second, 0, 1, "S!A2*10");
+    auto content = [&] {
+      CompactTable_CellAddress a = {0, 1};
+      uint16_t *text = nullptr;
+      EXPECT_EQ(CompactTable_getCellContent(ctx, second, &a, &text), 0);
+      std::string s = utf8(u16(text));
+      Pal_Mem_free(text);
+      return s;
+    };
+    const std::string start = "=" + name + "!A2*10";
+    EXPECT_EQ(content(), start);
+    auto inTransaction = [&](std::function<int()> edit) {
+      EXPECT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+      int err = edit();
+      Edr_ChangeSet_stopTransaction(doc);
+      return err;
+    };
+    ASSERT_EQ(inTransaction([&] { return Edr_Table_moveWorksheet(doc, 1, 3); }), 0); // the first sheet goes last
+    EXPECT_EQ(content(), start);
+    ASSERT_EQ(inTransaction([&] { return Edr_Table_moveWorksheet(doc, 1, 2); }), 0); // the two others swap
+    EXPECT_EQ(content(), start);
+    ASSERT_EQ(undo(doc), 0);
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(content(), start);
+    ASSERT_EQ(redo(doc), 0);
+    EXPECT_EQ(content(), start);
+    ASSERT_EQ(inTransaction([&] { return Edr_Table_deleteWorksheet(doc, 3); }), 0); // the named sheet
+    EXPECT_EQ(content(), "=#REF!*10");
+    ASSERT_EQ(undo(doc), 0);
+    ASSERT_NE(CompactTable_Workbook_getWorksheetByIndex(b.wb, 2), nullptr); // back in the workbook
+    EXPECT_EQ(content(), "=#REF!*10"); // the sheet is back, the reference is not
   });
 }

@@ -608,6 +608,44 @@ std::string contentAt(Kelda_Context *ctx, CompactTable *t, int32_t row, int32_t 
   return out;
 }
 
+// Formulas of another sheet follow the rows inserted in the sheet they
+// name, and are saved as formulas naming it through the file's own
+// external-sheet list.
+TEST_F(XlsWriter, ReferencesFromOtherSheetsAreSavedMoved) {
+  if (shell("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n" ||
+      shell("command -v ssconvert >/dev/null; echo $?") != "0\n")
+    GTEST_SKIP() << "no openpyxl or ssconvert";
+  shell("cd '" + dir + "' && /usr/bin/python3 -c \"import openpyxl\n"
+        "wb=openpyxl.Workbook(); d=wb.active; d.title='Data'; u=wb.create_sheet('Use')\n"
+        "d['A1']=1; d['A2']=2; d['A3']=4; u['A1']='=Data!A2*10'; u['A2']='=SUM(Data!A1:A3)'\n"
+        "wb.save('in.xlsx')\" && ssconvert in.xlsx in.xls >/dev/null 2>&1");
+  if (access((dir + "/in.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "ssconvert wrote nothing";
+  auto useTable = [](Edr *doc) {
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    return (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 1)->content;
+  };
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(SSheet_initialise(ctx), 0);
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    CompactTable *use = useTable(doc);
+    ASSERT_EQ(contentAt(ctx, use, 0, 0), "=Data!A2*10");
+    ASSERT_EQ(CompactTable_insertRowAt(ctx, firstTable(doc), 0, 1), 0);
+    EXPECT_EQ(contentAt(ctx, use, 0, 0), "=Data!A3*10");
+    EXPECT_EQ(contentAt(ctx, use, 1, 0), "=SUM(Data!A2:A4)");
+    ASSERT_EQ(save(doc, "out.xls"), 0);
+  });
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "out.xls"), 0);
+    CompactTable *use = useTable(doc);
+    EXPECT_EQ(contentAt(ctx, use, 0, 0), "=Data!A3*10");
+    EXPECT_EQ(contentAt(ctx, use, 1, 0), "=SUM(Data!A2:A4)");
+    SSheet_finalise(ctx);
+  });
+  EXPECT_EQ(shell("ssconvert -S '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; cat '" + dir +
+                  "/out.csv.1'"),
+            "20\n7\n");
+}
+
 // Formula cells edited since reading are saved as edited: a new formula as
 // a FORMULA record, a formula replaced by a value as the value; the file's
 // other formulas keep their records with their recalculated results.

@@ -63,6 +63,7 @@ TEST(Compiler, OutputsByteForByte) {
       {"$B$2:A1", {0x45, 0, 0, 0, 1, 0, 0, 0x00, 0xC0, 0x01, 0x00}}, // ordered: A1:$B$2
       {"A:C", {0x45, 0, 0, 0, 0xFF, 0xFF, 0x0F, 0x00, 0xC0, 0x02, 0xC0}},
       {"1.5", num(1.5)},
+      {"1+2&3=4", {0x1E, 1, 0, 0x1E, 2, 0, 0x03, 0x1E, 3, 0, 0x08, 0x1E, 4, 0, 0x0B}},
       {"65536", num(65536)},
       {"(1)", {0x1E, 1, 0, 0x15}},
       {" (1)", {0x1E, 1, 0, 0x19, 0x40, 2, 1, 0x15}},
@@ -109,7 +110,7 @@ TEST(Compiler, Refusals) {
   const char *tooManyArguments = "SUM(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,"
                                  "30,31)";
   const char *refused[] = {
-      tooManyArguments, "SUM()", "PI(1)", "A1&B1", "Sheet1!A1", "MYNAME", "IW1", "A1+", "SUM(1", "1)", "1\t+2",
+      tooManyArguments, "SUM()", "PI(1)", "A1&", "&1", "Sheet1!A1", "MYNAME", "IW1", "A1+", "SUM(1", "1)", "1\t+2",
       "#NAME?", "\"open", "1.2.3", "", "(1,2)", "+", "%", "-%", "A1048577", "ABC1", "1 2", "ROW(,)",
       "1E999", "{1E999}", " A1 () ", "()", "ROUND(1,- )", "SUM(- ,1)", "(1+\n)",
   };
@@ -153,6 +154,7 @@ TEST(CompilePrint, TypedTextComesBack) {
       "#REF!", "1.5", "0.1", "65536", "MID(\"abc\",1,2)", "DATE(2010,3,12)", " A1", "A1 +1", "A1\n+1",
       "SUM( A1)", "( 1)", "(1 )", " (1)", "SUM(1 )", "1+ SUM(A1)", "1 + SUM(A1)", "AND(TRUE,FALSE)",
       "SUM(1,A1:B2)+C3", "-1", "--1", "SUM(-A1)", "50%", "-0", "--0", "+0", "++0", "A:A+1", "SUM(A:A,B:B)",
+      "A1&B1", "\"a\"&1+2", "A1&B1=\"x\"", "(1&2)*3", "A1 &B1",
   };
   for (const char *text : texts) {
     Compiled f = compile(text);

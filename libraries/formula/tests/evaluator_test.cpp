@@ -70,6 +70,15 @@ TEST(Evaluator, OperatorsAndComparisons) {
       {"2>=2", "bool TRUE"},
       {"2<>2", "bool FALSE"},
       {"\"b\">\"A\"", "bool TRUE"},
+      // "&" joins texts: below the arithmetic, above the comparisons.
+      {"\"a\"&1+2", "str a3"},
+      {"1+2&3", "str 33"},
+      {"A1&B1=\"1abc\"", "bool TRUE"},
+      {"A5&D9&2.5", "str TRUE2.5"},
+      {"D9&\"\"", "str "},
+      {"0.1+0.2&\"\"", "str 0.3"},
+      {"1/0&\"a\"", "code 0x6706"},
+      {"\"a\"&A1:A2", "code 0x6701"},
   };
   f.check(cases, sizeof cases / sizeof *cases);
 }

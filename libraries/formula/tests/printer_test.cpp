@@ -67,6 +67,7 @@ TEST(Printer, Cases) {
       {"narrow columns", {0x24, 0, 0, 0, 0x01, 0xFF}, "B1", 255, 0xFFFF},
       {"absolute parts", {0x24, 4, 0, 0, 2, 0x00}, "$C$5", 0x3FFF, 0xFFFFF},
       {"tRefErr", {0x2A, 0, 0, 0, 0, 0}, "#REF!", 0x3FFF, 0xFFFFF},
+      {"tConcat", {0x1E, 1, 0, 0x1E, 2, 0, 0x08}, "1&2", 0x3FFF, 0xFFFFF},
       {"CHOOSE table stepped over",
        {0x1E, 1, 0, 0x19, 0x04, 1, 0, 4, 0, 7, 0, 0x1E, 2, 0, 0x42, 2, 100, 0}, "CHOOSE(1,2)", 0x3FFF, 0xFFFFF},
       {"tExp and tMemArea print nothing", {0x01, 0, 0, 0, 0, 0x26, 0, 0, 0, 0, 5, 0, 0x1E, 3, 0}, "3", 0x3FFF,
@@ -87,7 +88,6 @@ TEST(Printer, Refusals) {
     Bytes tokens;
     int err;
   } cases[] = {
-      {"tConcat", {0x1E, 1, 0, 0x1E, 2, 0, 0x08}, SSheet_Err_Syntax},
       {"tErr", {0x1C, 7}, SSheet_Err_Syntax},
       {"tName", {0x23, 1, 0, 0, 0}, SSheet_Err_Syntax},
       {"too few operands", {0x1E, 1, 0, 0x03}, SSheet_Err_Syntax},

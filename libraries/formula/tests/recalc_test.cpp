@@ -103,8 +103,10 @@ TEST(Recalc, ErrorsBecomeCellValues) {
   EXPECT_EQ(e.cell("A2"), "err #VALUE!");
   EXPECT_EQ(e.type("A3", "=SQRT(-1)"), 0x6703);
   EXPECT_EQ(e.cell("A3"), "err #NUM!");
-  ASSERT_EQ(e.type("A4", "=\"a\"&\"b\""), 0x6700); // concatenation has no handler token here
-  EXPECT_EQ(e.cell("A4"), "err #NAME?");
+  ASSERT_EQ(e.type("A4", "=\"a\"&A3"), 0x6703); // the error an operand of "&" holds
+  EXPECT_EQ(e.cell("A4"), "err #NUM!");
+  ASSERT_EQ(e.type("C4", "=\"a\"&\"b\""), 0);
+  EXPECT_EQ(e.cell("C4"), "str ab");
   ASSERT_EQ(e.type("B1", "=A1+1"), 0);
   EXPECT_EQ(e.cell("B1"), "err #DIV/0!");
   ASSERT_EQ(e.type("B2", "=ROUND(2.5,0)"), 0);

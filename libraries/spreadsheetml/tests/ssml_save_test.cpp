@@ -15,6 +15,7 @@
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/cell_entry.h"
 #include "libraries/formula/ssheet_language.h"
@@ -644,6 +645,62 @@ TEST_F(SsmlSave, WorkedOutFormulaResultsSavedAsCachedValues) {
                         "<c r=\"D1\" t=\"e\"><f>NOSUCHFUNCTION(1)</f><v>#NAME?</v></c>",
                         "<c r=\"E1\"><f>A1+1</f><v>40</v></c>"})
     EXPECT_NE(sheet.find(e), std::string::npos) << e << "\n" << sheet;
+}
+
+// Formulas naming other sheets are saved with the sheets' names (quoted
+// where a name needs it) and their worked-out values; rows and columns
+// inserted in a sheet move the references other sheets make to it, and
+// the workbook read again works out the same values.
+TEST_F(SsmlSave, ReferencesToOtherSheetsFollowEditsThroughSaving) {
+  if (shell("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n") GTEST_SKIP() << "no openpyxl";
+  run([this] { ASSERT_EQ(SSheet_initialise(ctx), 0); });
+  Spit(dir + "/make.py", "import openpyxl,sys\n"
+                         "wb=openpyxl.Workbook()\nd=wb.active\nd.title='Data'\nm=wb.create_sheet('My Sheet')\n"
+                         "d['A1']=1\nd['A2']=2\nd['A3']=4\nd['B1']=\"='My Sheet'!A2&\\\"!\\\"\"\n"
+                         "m['A1']='=Data!A2*10'\nm['A2']='=SUM(Data!A1:A3)'\nm['A3']='=Data!A1+Data!$A$3'\n"
+                         "wb.save(sys.argv[1])\n");
+  shell("/usr/bin/python3 '" + dir + "/make.py' '" + dir + "/p.xlsx'");
+  auto sheets = [](Edr *doc, CompactTable **data, CompactTable **mine) {
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    *data = (CompactTable *)wb->sheets->content;
+    *mine = (CompactTable *)wb->sheets->next->content;
+  };
+  auto value = [](CompactTable *t, int32_t row, int32_t column) {
+    CompactTable_CellAddress a = {row, column};
+    CompactTable_CellFormat scratch;
+    const CompactTable_CellFormat *v = CompactTable_getCellValue(t, &a, &scratch);
+    if (v == nullptr) return std::string("-");
+    if (v->type == CompactTable_Value_Int) return std::to_string(v->value.integer);
+    if (v->type == CompactTable_Value_Double) return std::to_string((int)v->value.number);
+    if (v->type == CompactTable_Value_Error) return std::string(v->value.error);
+    return std::string("?");
+  };
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) {
+              CompactTable *data = nullptr, *mine = nullptr;
+              sheets(doc, &data, &mine);
+              EXPECT_EQ(value(mine, 0, 0) + " " + value(mine, 1, 0) + " " + value(mine, 2, 0), "20 7 5");
+              Edr_writeLockDocumentNonInterruptible(doc);
+              EXPECT_EQ(CompactTable_insertRowAt(ctx, data, 0, 1), 0); // everything one row down
+              EXPECT_EQ(CompactTable_insertColumnAt(ctx, data, 0, 1), 0); // and one column right
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string mine = member("out.xlsx", "xl/worksheets/sheet2.xml");
+  for (const char *e : {"<f>Data!B3*10</f>", "<f>SUM(Data!B2:B4)</f>", "<f>Data!B2+Data!$B$4</f>"})
+    EXPECT_NE(mine.find(e), std::string::npos) << e << "\n" << mine;
+  std::string data = member("out.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_NE(data.find("<c r=\"C2\" t=\"str\"><f>'My Sheet'!A2&amp;&quot;!&quot;</f><v>7!</v>"), std::string::npos)
+      << data;
+  ASSERT_EQ(withWorkbook("out.xlsx", [&](Edr *doc) {
+              CompactTable *d = nullptr, *m = nullptr;
+              sheets(doc, &d, &m);
+              EXPECT_EQ(value(m, 0, 0) + " " + value(m, 1, 0) + " " + value(m, 2, 0), "20 7 5");
+            }),
+            0);
+  run([this] { SSheet_finalise(ctx); });
 }
 
 } // namespace

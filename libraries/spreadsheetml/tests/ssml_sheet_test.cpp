@@ -570,8 +570,8 @@ protected:
 // Formulas written without their results (as openpyxl writes them) show
 // the results the engine works out, in the cell's number format: chains in
 // either order, ranges holding other such formulas, texts; a loop and an
-// unknown function give error values; a reference to another sheet stays
-// blank.
+// unknown function give error values; texts joined with "&"; a reference
+// to another sheet reads that sheet.
 TEST_F(SsmlFormulaValues, WorkedOutWhenNotStored) {
   if (RunCommand("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n") GTEST_SKIP() << "no openpyxl";
   Spit(dir + "/make.py", "import openpyxl,sys\n"
@@ -584,11 +584,14 @@ TEST_F(SsmlFormulaValues, WorkedOutWhenNotStored) {
                          "ws['D1']='=E1+1'\nws['E1']='=D1+1'\nws['F1']='=D1*2'\n"
                          "ws['D2']='=NOSUCHFUNCTION(1)'\nws['E2']='=Other!A1'\nws['E3']='=D2+1'\n"
                          "ws['G1']=True\nwb.create_sheet('Other')['A1']=5\n"
+                         "ws['G2']='=C3&\"-\"&B1&G1'\nws['G3']='=A3&H9'\nws['G4']='=H9&\"\"'\n"
+                         "ws['H1']='=D2&\"x\"'\nws['H2']='=LEN(G2)&\"\"'\n"
                          "wb.save(sys.argv[1])\n");
   RunCommand("/usr/bin/python3 '" + dir + "/make.py' '" + dir + "/p.xlsx'");
   std::string facts;
   EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
-              facts = CellFacts(t, {"B1", "C1", "A2", "B2", "B3", "C3", "D3", "B4", "D1", "E1", "F1", "D2", "E2", "E3"});
+              facts = CellFacts(t, {"B1", "C1", "A2", "B2", "B3", "C3", "D3", "B4", "D1", "E1", "F1", "D2", "E2", "E3",
+                                    "G2", "G3", "G4", "H1", "H2"});
               // Aligned as values read: numbers as a number, truth values
               // and errors as a truth value, texts by the cell's own rule.
               auto rule = [&](int32_t row, int32_t column) {
@@ -606,7 +609,71 @@ TEST_F(SsmlFormulaValues, WorkedOutWhenNotStored) {
             0);
   EXPECT_EQ(facts, "B1=6|n:6\nC1=7|n:7\nA2=11|n:11\nB2=10|n:10\nB3=16.5|n:16.5\nC3=AB|s:AB\nD3=TRUE|b:1\n"
                    "B4=0.38|n:0.375\nD1=#NAME?|e:#NAME?\nE1=#NAME?|e:#NAME?\nF1=#NAME?|e:#NAME?\n"
-                   "D2=#NAME?|e:#NAME?\nE2=|-\nE3=#NAME?|e:#NAME?\n");
+                   "D2=#NAME?|e:#NAME?\nE2=5|n:5\nE3=#NAME?|e:#NAME?\nG2=AB-6TRUE|s:AB-6TRUE\nG3=1.5|s:1.5\nG4=|s:\n"
+                   "H1=#NAME?|e:#NAME?\nH2=8|s:8\n");
+}
+
+// The cells of every sheet of a workbook (first sheet first, "!" between
+// the sheet and the cell) as CellFacts lines.
+std::string WorkbookFacts(CompactTable_Workbook *wb, const std::vector<std::string> &refs) {
+  std::string out;
+  for (const std::string &qualified : refs) {
+    size_t bang = qualified.find('!');
+    std::string sheet = qualified.substr(0, bang), ref = qualified.substr(bang + 1);
+    for (CompactTable_Worksheet *w = wb->sheets; w != nullptr; w = w->next)
+      if (w->kind == CompactTable_SheetKind_Worksheet && w->content != nullptr && Utf8Of(w->name) == sheet)
+        out += sheet + "!" + CellFacts((CompactTable *)w->content, {ref});
+  }
+  return out;
+}
+
+// Formulas without their results that read other sheets: worked out once
+// every sheet is read, in the order they read each other across sheets
+// (either way round), through quoted names, areas and shared formulas; a
+// loop through two sheets gets the circular error value as a loop within
+// one does, a sheet the workbook does not have #REF!. Saved and read
+// again, the formulas keep naming their sheets.
+TEST_F(SsmlFormulaValues, OtherSheetsWorkedOut) {
+  if (RunCommand("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n") GTEST_SKIP() << "no openpyxl";
+  Spit(dir + "/make.py", "import openpyxl,sys\n"
+                         "wb=openpyxl.Workbook()\na=wb.active\na.title='First'\n"
+                         "b=wb.create_sheet('My Sheet')\nc=wb.create_sheet('Last')\n"
+                         "a['A1']=2\na['B1']=\"='My Sheet'!A1*10\"\na['C1']='=B1+1'\n"
+                         "a['D1']=\"=SUM('My Sheet'!A1:A3)&\\\"x\\\"\"\n"
+                         "a['E1']='=Last!A1'\na['F1']='=Nowhere!A1'\na['G1']='=first!A1+Last!B1'\n"
+                         "a['H1']=\"='My Sheet'!C1\"\n"
+                         "b['A1']='=First!A1+1'\nb['A2']=4\nb['A3']='=Last!A1*2'\nb['C1']='=First!H1'\n"
+                         "c['A1']='=First!C1+100'\nc['B1']='=UPPER(\"b\")'\n"
+                         "wb.save(sys.argv[1])\n");
+  RunCommand("/usr/bin/python3 '" + dir + "/make.py' '" + dir + "/p.xlsx'");
+  const std::vector<std::string> refs = {"First!B1", "First!C1", "First!D1", "First!E1", "First!F1",
+                                         "First!G1", "First!H1", "My Sheet!A1", "My Sheet!A3",
+                                         "My Sheet!C1", "Last!A1"};
+  const std::string expected = "First!B1=30|n:30\nFirst!C1=31|n:31\nFirst!D1=269x|s:269x\nFirst!E1=131|n:131\n"
+                               "First!F1=#REF!|e:#REF!\nFirst!G1=#VALUE!|e:#VALUE!\nFirst!H1=#NAME?|e:#NAME?\n"
+                               "My Sheet!A1=3|n:3\nMy Sheet!A3=262|n:262\nMy Sheet!C1=#NAME?|e:#NAME?\n"
+                               "Last!A1=131|n:131\n";
+  std::string facts;
+  EXPECT_EQ(translate([&](const Ssml_Context *c) { facts = WorkbookFacts(c->workbook, refs); }), 0);
+  EXPECT_EQ(facts, expected);
+}
+
+// A shared formula naming another sheet, read without values: each cell
+// of the group reads its own row of that sheet.
+TEST_F(SsmlFormulaValues, SharedFormulasNamingOtherSheets) {
+  const std::string head = std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() + "><sheetData>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"Other\" sheetId=\"2\" r:id=\"rId2\"/></sheets>"),
+                {{"rId1=/xl/ws1.xml:worksheet",
+                  head + "<row r=\"1\"><c r=\"B1\"><f t=\"shared\" ref=\"B1:B3\" si=\"0\">Other!A1*2</f></c></row>"
+                         "<row r=\"2\"><c r=\"B2\"><f t=\"shared\" si=\"0\"/></c></row>"
+                         "<row r=\"3\"><c r=\"B3\"><f t=\"shared\" si=\"0\"/></c></row></sheetData></worksheet>"},
+                 {"rId2=/xl/ws2.xml:worksheet",
+                  head + "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+                         "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row></sheetData></worksheet>"}});
+  std::string facts;
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) { facts = CellFacts(t, {"B1", "B2", "B3"}); }), 0);
+  EXPECT_EQ(facts, "B1=2|n:2\nB2=4|n:4\nB3=6|n:6\n");
 }
 
 // Stored results stand even where the engine would work out another; a
