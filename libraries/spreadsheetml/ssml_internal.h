@@ -406,6 +406,11 @@ typedef struct Ssml_Context {
   Ssml_Fill *fill;        // the fill being read
   struct CompactTable_XF *xf; // the cell format being read, until its end
   int32_t xfsCompleted;       // cell formats already completed
+  // The font records completion gave cell formats, freed with the styles:
+  // a format copied from one (a cell style made while reading) shares its
+  // record, so the formats themselves never free them.
+  void **fontRefs;
+  int32_t fontRefCount, fontRefCapacity;
   Ssml_AttachedList names;
   uint32_t sheetFlags; // bit 0 show zero values, bit 1 the 1904 date system
   Ssml_ElementStack stack;

@@ -844,8 +844,14 @@ int Ssml_Stylesheet_completeXf(Ssml_Context *c) {
           err = Ssml_Err_NoFontRecord;
           break;
         }
-        xf->fontRef = Ssml_Font_toCompactTable(c->fonts[xf->font]);
-        if (xf->fontRef == nullptr) err = Error_OutOfMemory;
+        void *record = Ssml_Font_toCompactTable(c->fonts[xf->font]);
+        err = record == nullptr ? Error_OutOfMemory : growTo(&c->fontRefs, &c->fontRefCapacity, c->fontRefCount + 1);
+        if (err == 0) {
+          c->fontRefs[c->fontRefCount++] = record;
+          xf->fontRef = record;
+        } else {
+          Pal_Mem_free(record);
+        }
       }
     }
     if (err == 0 && xf->pfmt == nullptr && xf->ifmt < wb->formatCount && wb->formats[xf->ifmt] != nullptr) {
@@ -998,10 +1004,11 @@ void Ssml_Stylesheet_destroy(Ssml_Context *c) {
   if (c == nullptr) return;
   // The cell formats' font pointers name records the import owns.
   if (c->workbook != nullptr)
-    for (int i = 0; i < c->workbook->xfCount; i++) {
-      Pal_Mem_free(c->workbook->xfs[i].fontRef);
-      c->workbook->xfs[i].fontRef = nullptr;
-    }
+    for (int i = 0; i < c->workbook->xfCount; i++) c->workbook->xfs[i].fontRef = nullptr;
+  for (int32_t i = 0; i < c->fontRefCount; i++) Pal_Mem_free(c->fontRefs[i]);
+  Pal_Mem_free(c->fontRefs);
+  c->fontRefs = nullptr;
+  c->fontRefCount = c->fontRefCapacity = 0;
   for (int32_t i = 0; i < c->fontCapacity; i++) Pal_Mem_free(c->fonts[i]);
   Pal_Mem_free(c->fonts);
   Pal_Mem_free(c->spareFont);

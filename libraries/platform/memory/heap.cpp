@@ -840,6 +840,11 @@ void Heap_free(void *pointer) {
   Heap_Statics *st = ready();
   if (st == nullptr) return;
   unsigned char *b = blockOf(pointer);
+#ifdef HEAP_ASAN
+  // A block freed twice breaks the free lists long before anything reads
+  // them: stop at the second free instead.
+  if (wordOf(b) & FreeBits) __builtin_trap();
+#endif
   size_t size = sizeOf(b);
   st->allocated -= size;
   freeBlock(st, b, size);

@@ -1515,3 +1515,19 @@ TEST_F(SsmlSheet, CorpusTextsAgreeWithSsconvert) {
 }
 
 } // namespace
+
+// A cell format made while the workbook is read (here by merging cells)
+// copies its model's font record; the import frees each record once.
+TEST_F(SsmlSheet, FormatsMadeWhileReadingShareFontRecords) {
+  writeSheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>3</v></c><c r=\"I1\"><v>2.5</v></c></row></sheetData>");
+  EXPECT_EQ(withTable([&](CompactTable *t, const Ssml_Context *) {
+              int before = t->workbook->xfCount;
+              CompactTable_MergeArea m = {7, 0, 8, 0}; // H1:I1
+              EXPECT_EQ(CompactTable_addMergeArea(ctx, t, &m, 0), 0);
+              EXPECT_GT(t->workbook->xfCount, before);
+              EXPECT_EQ(t->workbook->xfs[t->workbook->xfCount - 1].fontRef, t->workbook->xfs[0].fontRef);
+            }),
+            0);
+  // A second free of a shared record would have broken the heap by now.
+  for (int i = 0; i < 64; i++) Pal_Mem_free(Pal_Mem_malloc(32 + 16 * i));
+}
