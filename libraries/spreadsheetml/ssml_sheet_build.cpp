@@ -1347,7 +1347,7 @@ int cellPass(Build *b) {
     }
     // A formula without a value is aligned by its result's type once known.
     bool unvalued = ws->unvaluedCount > 0 && unvaluedCell(b, cell);
-    if (err == 0) err = convertCell(b, cell, unvalued ? CompactTable_Value_String : ws->valueTypes[i]);
+    if (err == 0) err = convertCell(b, cell, unvalued ? (int32_t)CompactTable_Value_String : (int32_t)ws->valueTypes[i]);
     if (err == 0 && unvalued) err = holdPlace(b, cell);
   }
   return err;
