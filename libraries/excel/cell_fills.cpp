@@ -207,14 +207,7 @@ int walkFills(CompactTable *t, int32_t first, int32_t last, CompactTable_FillFn 
   const CompactTable_CellStore *st = t->store;
   uint16_t defaultXf = t->workbook != nullptr ? t->workbook->defaultXf : 0;
   // The first cell record at or after the first row.
-  int32_t cursor = 0;
-  for (int32_t high = st != nullptr ? st->count : 0; cursor < high;) {
-    int32_t mid = cursor + (high - cursor) / 2;
-    if (st->cells[mid].row < first)
-      cursor = mid + 1;
-    else
-      high = mid;
-  }
+  int32_t cursor = CompactTable_firstCellIndexOfRow(t, first);
   int32_t rows = last + 1 < t->sizes->rowsInUse ? last + 1 : t->sizes->rowsInUse, columns = t->sizes->columnCount;
   int result = 0, stopped = 0;
   // quiet: the row before had no cells and no merge area and gave no fill.

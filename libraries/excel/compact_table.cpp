@@ -409,18 +409,7 @@ void Layout_CompactTable_gotoText(Layout_CompactTable_Extract *c, int32_t cell, 
 }
 
 int32_t Layout_CompactTable_firstCellOfRow(const Layout_CompactTable_Extract *c, int32_t row) {
-  if (c == nullptr || c->table == nullptr || c->table->store == nullptr || c->table->store->cells == nullptr)
-    return 0;
-  const CompactTable_CellStore *store = c->table->store;
-  int32_t low = 0, high = store->count;
-  while (low < high) {
-    int32_t mid = low + (high - low) / 2;
-    if (store->cells[mid].row < row)
-      low = mid + 1;
-    else
-      high = mid;
-  }
-  return low;
+  return c != nullptr ? CompactTable_firstCellIndexOfRow(c->table, row) : 0;
 }
 
 namespace {

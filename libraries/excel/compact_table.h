@@ -280,6 +280,9 @@ void CompactTable_setColumnWidths(CompactTable *table);
 /* ---- cells ---- */
 
 int32_t CompactTable_findIndexForCell(const CompactTable *table, const CompactTable_CellAddress *address);
+// The index of the first cell record at or below the row (the count when
+// none is).
+int32_t CompactTable_firstCellIndexOfRow(const CompactTable *table, int32_t row);
 // The cell record, created when missing with create set. A caller may change
 // the record's xfIndex through this pointer until its next call into the
 // table; code that changes a cell's XF otherwise (through the cell array)

@@ -414,6 +414,11 @@ int32_t CompactTable_findIndexForCell(const CompactTable *t, const CompactTable_
   return low;
 }
 
+int32_t CompactTable_firstCellIndexOfRow(const CompactTable *t, int32_t row) {
+  const CompactTable_CellAddress start = {row, 0};
+  return CompactTable_findIndexForCell(t, &start);
+}
+
 CompactTable_CellData *CompactTable_getCellAtAddress(CompactTable *t, const CompactTable_CellAddress *a, int create) {
   if (t == nullptr || a == nullptr || t->store == nullptr) return nullptr;
   CompactTable_CellStore *st = t->store;

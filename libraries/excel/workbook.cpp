@@ -835,7 +835,7 @@ int CompactTable_Linked_getWorksheetIndex(CompactTable_Workbook *wb, int externa
   return 0;
 }
 
-CompactTable *CompactTable_Workbook_referencedTable(CompactTable_Workbook *wb, uint32_t field) {
+CompactTable_Worksheet *CompactTable_Workbook_referencedWorksheet(CompactTable_Workbook *wb, uint32_t field) {
   if (wb == nullptr) return nullptr;
   int position = (int)field;
   if (wb->externalSheetCount > 0) {
@@ -845,8 +845,29 @@ CompactTable *CompactTable_Workbook_referencedTable(CompactTable_Workbook *wb, u
     if (wb->externalSheets[field].lastSheet != wb->externalSheets[field].firstSheet) return nullptr;
     position = index;
   }
-  CompactTable_Worksheet *record = CompactTable_Workbook_getTableWorksheetByIndex(wb, position);
+  return CompactTable_Workbook_getTableWorksheetByIndex(wb, position);
+}
+
+CompactTable *CompactTable_Workbook_referencedTable(CompactTable_Workbook *wb, uint32_t field) {
+  CompactTable_Worksheet *record = CompactTable_Workbook_referencedWorksheet(wb, field);
   return record != nullptr ? (CompactTable *)record->content : nullptr;
+}
+
+const char *CompactTable_SheetNames_get(void *data, int field) {
+  auto *names = (CompactTable_SheetNames *)data;
+  Pal_Mem_free(names->name);
+  names->name = nullptr;
+  if (field < 0) return nullptr;
+  CompactTable_Worksheet *sheet = CompactTable_Workbook_referencedWorksheet(names->workbook, (uint32_t)field);
+  const uint16_t *name = sheet != nullptr ? CompactTable_Worksheet_getName(sheet) : nullptr;
+  if (name == nullptr) return nullptr;
+  size_t utf8 = 0, utf16 = 0;
+  Ustring_calculateUtf8AndUnicodeSizes(name, &utf8, &utf16);
+  names->name = (char *)Pal_Mem_malloc(utf8 > 0 ? utf8 : 1);
+  if (names->name == nullptr) return nullptr;
+  names->name[0] = 0;
+  Ustring_copyUnicodeToUtf8(names->name, name);
+  return names->name;
 }
 
 int CompactTable_getLinkedWorksheetIndices(CompactTable_Workbook *wb, const CompactTable_Worksheet *record,

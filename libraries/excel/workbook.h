@@ -316,6 +316,18 @@ int CompactTable_Linked_getWorksheetIndex(CompactTable_Workbook *workbook, int e
 // one (a sheet of this workbook, one sheet only), else the sheet's
 // position. Null when there is no such worksheet.
 CompactTable *CompactTable_Workbook_referencedTable(CompactTable_Workbook *workbook, uint32_t field);
+// The worksheet record such a field names (a chart sheet too), or null.
+CompactTable_Worksheet *CompactTable_Workbook_referencedWorksheet(CompactTable_Workbook *workbook, uint32_t field);
+// The names of the sheets references name, for printing formulas: a
+// callback (data a CompactTable_SheetNames) giving the UTF-8 name of the
+// sheet the field names, kept in name until the next call; null when the
+// field names no single sheet or memory runs out. The caller frees name
+// when the printing is done.
+typedef struct CompactTable_SheetNames {
+  CompactTable_Workbook *workbook;
+  char *name;
+} CompactTable_SheetNames;
+const char *CompactTable_SheetNames_get(void *names, int field);
 // *indexes is owned by the caller (null when *count is 0).
 int CompactTable_getLinkedWorksheetIndices(CompactTable_Workbook *workbook,
                                            const CompactTable_Worksheet *record, int *count,

@@ -156,34 +156,6 @@ int CompactTable_getCellFormatString(Kelda_Context *ctx, CompactTable *sheet, co
   return *code == nullptr ? 1 : 0;
 }
 
-
-namespace {
-
-// The names of the sheets references to other sheets name, for printing.
-struct SheetNames {
-  CompactTable_Workbook *workbook;
-  char *name; // the last name given
-};
-
-const char *sheetName(void *data, int field) {
-  auto *names = (SheetNames *)data;
-  Pal_Mem_free(names->name);
-  names->name = nullptr;
-  CompactTable *table = CompactTable_Workbook_referencedTable(names->workbook, (uint32_t)field);
-  CompactTable_Worksheet *sheet = table != nullptr ? CompactTable_Workbook_getTableWorksheetByPtr(names->workbook, table) : nullptr;
-  const uint16_t *name = sheet != nullptr ? CompactTable_Worksheet_getName(sheet) : nullptr;
-  if (name == nullptr) return nullptr;
-  size_t utf8 = 0, utf16 = 0;
-  Ustring_calculateUtf8AndUnicodeSizes(name, &utf8, &utf16);
-  names->name = (char *)Pal_Mem_malloc(utf8 > 0 ? utf8 : 1);
-  if (names->name == nullptr) return nullptr;
-  names->name[0] = 0;
-  Ustring_copyUnicodeToUtf8(names->name, name);
-  return names->name;
-}
-
-} // namespace
-
 int CompactTable_getCellContent(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellAddress *address,
                                 uint16_t **text) {
   if (text != nullptr) *text = nullptr;
@@ -198,10 +170,11 @@ int CompactTable_getCellContent(Kelda_Context *ctx, CompactTable *sheet, Compact
     }
     CompactTable_Workbook *wb = sheet->workbook;
     char *printed = nullptr;
-    SheetNames names = {wb, nullptr};
+    CompactTable_SheetNames names = {wb, nullptr};
     int err = SSheet_printFormulaWithSheets((const uint8_t *)formula->bytecode, formula->tokenLength,
                                             formula->totalLength, wb != nullptr ? wb->lastColumn : 0xFF,
-                                            wb != nullptr ? wb->lastRow : 0xFFFF, sheetName, &names, &printed, ctx);
+                                            wb != nullptr ? wb->lastRow : 0xFFFF, CompactTable_SheetNames_get, &names,
+                                            &printed, ctx);
     Pal_Mem_free(names.name);
     if (err != 0) return err;
     *text = widenWithEquals(printed != nullptr ? printed : "");

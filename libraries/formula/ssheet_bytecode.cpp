@@ -151,11 +151,16 @@ int SSheet_nextToken(const uint8_t **cursor, const uint8_t *end) {
 }
 
 int SSheet_findCellRef(const uint8_t *bytes, uint32_t length, uint32_t *position, uint8_t *baseToken) {
+  return SSheet_findReference(bytes, length, position, baseToken, 0);
+}
+
+int SSheet_findReference(const uint8_t *bytes, uint32_t length, uint32_t *position, uint8_t *baseToken,
+                         int otherSheets) {
   if (bytes == nullptr || position == nullptr || baseToken == nullptr) return Error_MissingArgument;
   while (*position < length) {
     uint8_t code = SSheet_getTokenCode(bytes[*position]);
     if (code == SSheet_tExp || code == SSheet_tRef || code == SSheet_tArea || code == SSheet_tRefN ||
-        code == SSheet_tAreaN) {
+        code == SSheet_tAreaN || (otherSheets && (code == SSheet_tRef3d || code == SSheet_tArea3d))) {
       // The whole token must lie inside the formula before a caller reads it.
       if (SSheet_tokenSize(bytes + *position, length - *position) == 0) return SSheet_Err_Name;
       *baseToken = code;

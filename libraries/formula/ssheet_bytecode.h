@@ -137,6 +137,10 @@ int SSheet_nextToken(const uint8_t **cursor, const uint8_t *end);
 // stops on it with its base token in *baseToken; *position equals length at
 // the end. 0; 16 null argument; errors of SSheet_nextToken.
 int SSheet_findCellRef(const uint8_t *bytes, uint32_t length, uint32_t *position, uint8_t *baseToken);
+// The same, stopping also on references to other sheets when otherSheets
+// is set.
+int SSheet_findReference(const uint8_t *bytes, uint32_t length, uint32_t *position, uint8_t *baseToken,
+                         int otherSheets);
 
 // Fills the walk from the 10 operand bytes of an area token and gives its
 // first cell. A one-cell area without alwaysWalk advances *position over the

@@ -94,25 +94,6 @@ struct Builder {
   int32_t *order; // the entries in the order stored, beside the request's list
 };
 
-// SSheet_findCellRef that also stops on references to other sheets.
-int findAnyRef(const uint8_t *bytes, uint32_t length, uint32_t *position, uint8_t *baseToken) {
-  while (*position < length) {
-    uint8_t code = SSheet_getTokenCode(bytes[*position]);
-    if (code == SSheet_tExp || code == SSheet_tRef || code == SSheet_tArea || code == SSheet_tRefN ||
-        code == SSheet_tAreaN || code == SSheet_tRef3d || code == SSheet_tArea3d) {
-      if (SSheet_tokenSize(bytes + *position, length - *position) == 0) return SSheet_Err_Name;
-      *baseToken = code;
-      return 0;
-    }
-    const uint8_t *cursor = bytes + *position;
-    int err = SSheet_nextToken(&cursor, bytes + length);
-    if (err != 0) return err;
-    *position = (uint32_t)(cursor - bytes);
-  }
-  *position = length;
-  return 0;
-}
-
 int pushNode(Builder *b, int32_t entry) {
   if (b->depth == b->capacity) {
     int32_t capacity = b->capacity < 16 ? 16 : b->capacity * 2;
@@ -222,8 +203,7 @@ int step(Builder *b) {
     return 0;
   }
   uint8_t code = 0;
-  int err = b->sheets != nullptr ? findAnyRef(tokens, length, &node->position, &code)
-                                 : SSheet_findCellRef(tokens, length, &node->position, &code);
+  int err = SSheet_findReference(tokens, length, &node->position, &code, b->sheets != nullptr);
   if (err != 0) return err;
   if (node->position >= length) {
     finishNode(b);

@@ -231,32 +231,6 @@ bool inArrayRange(Ssml_SaveContext *ctx, int32_t row, int32_t column) {
   return false;
 }
 
-// The names of the sheets references to other sheets name, for printing.
-struct SheetNames {
-  CompactTable_Workbook *workbook;
-  char *name; // the last name given
-};
-
-const char *sheetName(void *data, int field) {
-  auto *names = (SheetNames *)data;
-  Pal_Mem_free(names->name);
-  names->name = nullptr;
-  CompactTable_Workbook *wb = names->workbook;
-  int position = field;
-  if (wb->externalSheetCount > 0) {
-    uint16_t index = 0;
-    int external = 0;
-    if (CompactTable_Linked_getWorksheetIndex(wb, field, &index, &external) != 0 || external ||
-        wb->externalSheets[field].firstSheet != wb->externalSheets[field].lastSheet)
-      return nullptr;
-    position = index;
-  }
-  CompactTable_Worksheet *sheet = CompactTable_Workbook_getTableWorksheetByIndex(wb, position);
-  const uint16_t *name = sheet != nullptr ? CompactTable_Worksheet_getName(sheet) : nullptr;
-  if (name == nullptr || Ssml_Save_utf8(name, &names->name) != 0) return nullptr;
-  return names->name;
-}
-
 int writeFormula(Ssml_SaveContext *ctx, const CompactTable_Formula *f) {
   if (f == nullptr) return 0;
   if (f->tokenLength == 0 && f->kind != CompactTable_Formula_DataTable) return 0;
@@ -276,9 +250,9 @@ int writeFormula(Ssml_SaveContext *ctx, const CompactTable_Formula *f) {
     text = f->bytecode != nullptr ? Ustring_strdup((const char *)f->bytecode) : nullptr;
     if (f->bytecode != nullptr && text == nullptr) return Error_OutOfMemory;
   } else if (f->tokenLength > 0) {
-    SheetNames names = {ctx->workbook, nullptr};
+    CompactTable_SheetNames names = {ctx->workbook, nullptr};
     err = SSheet_printFormulaWithSheets((const uint8_t *)f->bytecode, f->tokenLength, f->totalLength, 0x3FFF, 0xFFFFF,
-                                        sheetName, &names, &text, ctx->context);
+                                        CompactTable_SheetNames_get, &names, &text, ctx->context);
     Pal_Mem_free(names.name);
     if (err != 0) return err;
   }
