@@ -928,8 +928,8 @@ TEST_F(SsmlSave, EditsThroughTheForwardersReachTheFile) {
 // A workbook made by openpyxl with a hyperlink, a comment, a table and
 // column widths: a row inserted above them and a column deleted left of
 // them move them all, in the model and in the saved file; a row deleted
-// under a hyperlink's only cell drops it; a column through the table is
-// refused.
+// under a hyperlink's only cell drops it; a column through the table and a
+// row taking the comment's cell are refused.
 TEST_F(SsmlSave, RowAndColumnEditsMoveLinksCommentsTablesAndWidths) {
   if (shell("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n") GTEST_SKIP() << "no openpyxl";
   Spit(dir + "/make.py", "import openpyxl,sys\n"
@@ -972,6 +972,8 @@ TEST_F(SsmlSave, RowAndColumnEditsMoveLinksCommentsTablesAndWidths) {
               // The table (now B7:C9) cannot grow a column or lose a row.
               EXPECT_EQ(CompactTable_deleteColumnAt(ctx, one, 2, 1), 0x6708);
               EXPECT_EQ(CompactTable_insertRowAt(ctx, one, 7, 1), 0x6708);
+              // A comment's note shape cannot go with its cell.
+              EXPECT_EQ(CompactTable_deleteRowAt(ctx, one, 5, 1), 0x6708);
               CompactTable_AttachedKind *comments =
                   CompactTable_getAttachedObjectList(one, Ssml_AttachedObj_Comments_destructor);
               ASSERT_NE(comments, nullptr);
