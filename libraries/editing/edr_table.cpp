@@ -187,7 +187,9 @@ int checkLines(Edr *doc, Edr_Obj table, int32_t count, CompactTable **t) {
   return 0;
 }
 
-int afterStructureChange(Edr *doc, CompactTable *t, int mode, int code, int32_t index, int32_t count) {
+// The sheet and those reading it worked out again after a row or column
+// edit (the attached objects moved with each line).
+int afterStructureChange(Edr *doc, CompactTable *t, int mode) {
   // Evaluation errors stay in the cells they concern; without memory the
   // values wait for the next recalculation.
   Error_signalOomIfOom(SSheet_recalc(doc->context, t, nullptr, 0, mode));
@@ -197,7 +199,7 @@ int afterStructureChange(Edr *doc, CompactTable *t, int mode, int code, int32_t 
     if (w->kind == CompactTable_SheetKind_Worksheet && other != nullptr && other != t && CompactTable_readsTable(other, t))
       Error_signalOomIfOom(SSheet_recalc(doc->context, other, nullptr, 0, mode));
   }
-  return CompactTable_Workbook_updateTableStructure(t->workbook, t, code, index, count);
+  return 0;
 }
 
 // The charts of the workbook follow the sheet's rows and columns; run
@@ -250,12 +252,14 @@ int addInternal(Edr *doc, Edr_Obj table, int isColumn, int32_t index, int32_t co
   if (err != 0 || count == 0) return err;
   bool rows = !isColumn;
   if ((err = checkRoom(t, rows, count)) != 0) return err;
+  // Lines brought back by undo move the attached objects as new lines do;
+  // only the charts tell the two apart.
+  (void)restore;
   if ((err = Edr_ChangeSet_startTransactionLocked(doc)) != 0) return err;
   for (int32_t i = 0; err == 0 && i < count; i++)
     err = rows ? CompactTable_insertRowAt(doc->context, t, index, i == count - 1)
                : CompactTable_insertColumnAt(doc->context, t, index, i == count - 1);
-  int code = (rows ? 0 : 3) + (restore ? 1 : 0);
-  if (err == 0) err = afterStructureChange(doc, t, 1, code, index, count);
+  if (err == 0) err = afterStructureChange(doc, t, 1);
   if (err == 0) err = Edr_ChangeSet_CompactTable_addTableAddChange(doc, table, rows, index, count);
   if (err == 0)
     Edr_ChangeSet_stopTransactionLocked(doc);
@@ -274,7 +278,7 @@ int deleteInternal(Edr *doc, Edr_Obj table, int isColumn, int32_t index, int32_t
   for (int32_t i = 0; err == 0 && i < count; i++)
     err = rows ? CompactTable_deleteRowAt(doc->context, t, index, i == count - 1)
                : CompactTable_deleteColumnAt(doc->context, t, index, i == count - 1);
-  if (err == 0) err = afterStructureChange(doc, t, 2, rows ? 2 : 5, index, count);
+  if (err == 0) err = afterStructureChange(doc, t, 2);
   if (err == 0)
     Edr_ChangeSet_stopTransactionLocked(doc);
   else

@@ -218,10 +218,18 @@ typedef struct CompactTable_AttachedObject {
 // object before it is freed (null: nothing to do).
 typedef void (*CompactTable_AttachedObjectFn)(CompactTable_AttachedObject *object);
 
+// What row and column edits may do to the objects of a kind (none set:
+// they move, grow, shrink and drop out with their cells).
+enum {
+  CompactTable_Attached_FixedSize = 1, // no edit through the object's area
+  CompactTable_Attached_NeverDrop = 2, // no edit that takes the object's last line away
+};
+
 typedef struct CompactTable_AttachedKind {
   struct CompactTable_AttachedKind *next;
   CompactTable_AttachedObjectFn kind;
   CompactTable_AttachedObject *first; // newest first
+  int rules;                          // CompactTable_Attached_* flags
 } CompactTable_AttachedKind;
 
 typedef void (*CompactTable_TableDestructorFn)(CompactTable *table);
@@ -360,6 +368,9 @@ int CompactTable_attachObject(CompactTable *table, CompactTable_AttachedObjectFn
 CompactTable_AttachedKind *CompactTable_getAttachedObjectList(const CompactTable *table,
                                                               CompactTable_AttachedObjectFn kind);
 void *CompactTable_attachedObjectData(CompactTable_AttachedObject *object);
+// Sets the CompactTable_Attached_* rules of the kind's objects; nothing
+// when the table has none of them.
+void CompactTable_setAttachedKindRules(CompactTable *table, CompactTable_AttachedObjectFn kind, int rules);
 void CompactTable_attachedObject_setTableDestructor(CompactTable *table, CompactTable_TableDestructorFn destructor,
                                                     int which);
 

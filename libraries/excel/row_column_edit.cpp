@@ -1,6 +1,7 @@
 // Rows and columns inserted and deleted one at a time: the refusals where
-// an array formula or an object attached to cells spans the line, the move
-// of cells, values, formulas and every reference to them, merge areas,
+// an array formula or an attached object that cannot follow spans the line,
+// the move of cells, values, formulas and every reference to them, attached
+// objects, merge areas,
 // default formats, sizes and border lists, and the formats a new line
 // takes from its neighbours. Row and column forms share one walk.
 
@@ -10,6 +11,7 @@
 #include "libraries/excel/cell_edit.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/formula_list.h"
+#include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_error.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -61,11 +63,23 @@ int allowRowColInsertDelete(CompactTable *sheet, int32_t position, int rows, int
     if ((int64_t)first + k != last && (int64_t)first + k <= position && position <= last)
       return SSheet_Err_EditSpansArray;
   }
-  for (const CompactTable_AttachedKind *kind = sheet->attached; kind != nullptr; kind = kind->next)
+  // Attached objects follow the edit (CompactTable_Workbook_updateTableStructure);
+  // only kinds whose data cannot follow refuse it.
+  int32_t limit = sheet->workbook == nullptr ? -1 : rows ? sheet->workbook->lastRow : sheet->workbook->lastColumn;
+  for (const CompactTable_AttachedKind *kind = sheet->attached; kind != nullptr; kind = kind->next) {
+    if (kind->rules == 0) continue;
     for (const CompactTable_AttachedObject *o = kind->first; o != nullptr; o = o->next) {
       int32_t first = rows ? o->firstRow : o->firstColumn, last = rows ? o->lastRow : o->lastColumn;
-      if ((int64_t)first + k <= position && position <= last) return SSheet_Err_EditSpansObject;
+      if (first > last) continue;
+      if ((kind->rules & CompactTable_Attached_FixedSize) && (int64_t)first + k <= position && position <= last)
+        return SSheet_Err_EditSpansObject;
+      // A deletion of its only line, or an insertion pushing it off the
+      // sheet's last line, would take the object away.
+      if ((kind->rules & CompactTable_Attached_NeverDrop) &&
+          (insert ? first == limit && position <= first : first == position && last == position))
+        return SSheet_Err_EditSpansObject;
     }
+  }
   return 0;
 }
 
@@ -307,6 +321,10 @@ int edit(Kelda_Context *ctx, CompactTable *t, int32_t at, bool rows, bool insert
   int32_t position = insert ? at : at + 1, delta = insert ? 1 : -1;
   int32_t lastRow = t->workbook->lastRow, lastColumn = t->workbook->lastColumn;
   err = rows ? adjustCells(ctx, t, lastColumn, 0, position, delta) : adjustCells(ctx, t, position, delta, lastRow, 0);
+  // Attached objects move, grow or shrink with the line; those whose cells
+  // all go are freed.
+  int e = CompactTable_Workbook_updateTableStructure(t->workbook, t, (rows ? 0 : 3) + (insert ? 0 : 2), at, 1);
+  if (e != 0 && err == 0) err = e;
 
   // 5: cells and merge areas.
   moveCellsAndMerges(t, rows, at, delta, limit);

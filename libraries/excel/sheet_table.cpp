@@ -668,6 +668,11 @@ CompactTable_AttachedKind *CompactTable_getAttachedObjectList(const CompactTable
   return nullptr;
 }
 
+void CompactTable_setAttachedKindRules(CompactTable *t, CompactTable_AttachedObjectFn kind, int rules) {
+  CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList(t, kind);
+  if (k != nullptr) k->rules = rules;
+}
+
 void *CompactTable_attachedObjectData(CompactTable_AttachedObject *object) {
   return object != nullptr ? (char *)object + ObjectHeader : nullptr;
 }

@@ -60,10 +60,15 @@ typedef struct Ssml_SharedBox {
 } Ssml_SharedBox;
 
 typedef struct Ssml_SaveVmlState {
-  char *prefix;
+  char *prefix; // bound to the Excel namespace by the root
   int prefixLength;
   int note;
   int32_t row, column;
+  // A binding made on an element inside (some writers bind the prefixes
+  // on each shape's elements), in force until the element at localDepth
+  // ends.
+  char *localPrefix;
+  int localLength, localDepth, depth;
 } Ssml_SaveVmlState;
 
 typedef struct Ssml_SaveName Ssml_SaveName;

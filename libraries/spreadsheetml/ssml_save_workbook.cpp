@@ -375,6 +375,9 @@ void installComments(XML_Parser parser) { XML_SetElementHandler(parser, comments
 
 // The local name of a VML Excel element, or null.
 const char *vmlLocal(Ssml_SaveVmlState *v, const char *name) {
+  if (v->localPrefix != nullptr && strncmp(name, v->localPrefix, (size_t)v->localLength) == 0 &&
+      name[v->localLength] == ':')
+    return name + v->localLength + 1;
   if (v->prefix == nullptr) return nullptr;
   if (strncmp(name, v->prefix, (size_t)v->prefixLength) != 0 || name[v->prefixLength] != ':') return nullptr;
   return name + v->prefixLength + 1;
@@ -391,9 +394,13 @@ void XMLCALL vmlStart(void *user, const char *name, const char **attributes) {
   if (ctx->error != 0) return;
   Ssml_SaveVmlState *v = ctx->vml;
   int err = 0;
+  v->depth++;
   if (!ctx->partFlag && strcmp(name, "xml") == 0) {
     err = Ssml_Save_getNsPrefix(attributes, VmlExcelNs, &v->prefix, &v->prefixLength);
     ctx->partFlag = 1;
+  } else if (v->localPrefix == nullptr) {
+    err = Ssml_Save_getNsPrefix(attributes, VmlExcelNs, &v->localPrefix, &v->localLength);
+    if (v->localPrefix != nullptr) v->localDepth = v->depth;
   }
   if (blank(&ctx->text)) Ssml_Utils_freeTempBuffer(&ctx->text);
   else if (err == 0) err = Ssml_Save_flushText(ctx);
@@ -411,9 +418,23 @@ void XMLCALL vmlStart(void *user, const char *name, const char **attributes) {
   Ssml_Save_fail(ctx, err);
 }
 
+void vmlElement(Ssml_SaveContext *ctx, const char *name);
+
 void XMLCALL vmlEnd(void *user, const char *name) {
   auto *ctx = (Ssml_SaveContext *)user;
   if (ctx->error != 0) return;
+  Ssml_SaveVmlState *v = ctx->vml;
+  vmlElement(ctx, name);
+  // A binding made on the element ends with it.
+  if (v->localPrefix != nullptr && v->depth == v->localDepth) {
+    Pal_Mem_free(v->localPrefix);
+    v->localPrefix = nullptr;
+  }
+  v->depth--;
+}
+
+// The end of an element: a note's row and column are the model's.
+void vmlElement(Ssml_SaveContext *ctx, const char *name) {
   Ssml_SaveVmlState *v = ctx->vml;
   const char *local = vmlLocal(v, name);
   int err = 0;
@@ -427,10 +448,13 @@ void XMLCALL vmlEnd(void *user, const char *name) {
   if (local != nullptr && v->note && strcmp(local, "ClientData") == 0) {
     if (blank(&ctx->text)) Ssml_Utils_freeTempBuffer(&ctx->text);
     CompactTable_AttachedObject *o = findComment(ctx, v->row, v->column);
-    if (o != nullptr) {
-      char b[16], row[80], column[80];
-      Pal_sprintf(row, "%s:Row", v->prefix);
-      Pal_sprintf(column, "%s:Column", v->prefix);
+    // The prefix in force here, of any length.
+    const char *prefix = v->localPrefix != nullptr ? v->localPrefix : v->prefix;
+    char *row = o != nullptr ? Ssml_Save_createElement(prefix, "Row") : nullptr;
+    char *column = o != nullptr ? Ssml_Save_createElement(prefix, "Column") : nullptr;
+    if (o != nullptr && (row == nullptr || column == nullptr)) err = Error_OutOfMemory;
+    if (err == 0 && o != nullptr) {
+      char b[16];
       Pal_sprintf(b, "%d", o->firstRow);
       err = XmlWriter_startElement(ctx->writer, row);
       if (err == 0) err = XmlWriter_characters(ctx->writer, b, strlen(b));
@@ -440,6 +464,8 @@ void XMLCALL vmlEnd(void *user, const char *name) {
       if (err == 0) err = XmlWriter_characters(ctx->writer, b, strlen(b));
       if (err == 0) err = XmlWriter_endElement(ctx->writer);
     }
+    Pal_Mem_free(row);
+    Pal_Mem_free(column);
     v->note = 0;
   }
   if (blank(&ctx->text)) Ssml_Utils_freeTempBuffer(&ctx->text);
@@ -651,6 +677,7 @@ int Ssml_Save_Vml_savePart(Ssml_SaveContext *ctx, const uint16_t *partName) {
     else if (closeErr == Error_OutOfMemory) Error_setIgnoreErrOom();
   }
   Pal_Mem_free(state.prefix);
+  Pal_Mem_free(state.localPrefix);
   ctx->vml = nullptr;
   return err;
 }

@@ -533,7 +533,9 @@ bool hasHyperlinks(Ssml_SaveContext *ctx) {
   return list != nullptr && list->first != nullptr;
 }
 
-int writeHyperlinks(Ssml_SaveContext *ctx, const uint16_t *partName) {
+// relsNs: the relationships namespace each link with an id declares for
+// its r prefix, where the part's root does not bind it (null: bound).
+int writeHyperlinks(Ssml_SaveContext *ctx, const uint16_t *partName, const char *relsNs) {
   CompactTable *table = Ssml_Save_table(ctx->currentSheet);
   if (table == nullptr || CompactTable_getAttachedObjectList(table, Ssml_AttachedObj_Hyperlink_destructor) == nullptr)
     return 0;
@@ -547,8 +549,10 @@ int writeHyperlinks(Ssml_SaveContext *ctx, const uint16_t *partName) {
     if (d == nullptr) continue;
     char ref[48];
     Ssml_Save_rangeText(links[i]->firstRow, links[i]->firstColumn, links[i]->lastRow, links[i]->lastColumn, 0, ref);
-    const char *pairs[] = {"ref", ref, "r:id", d->relId, "location", d->location, "tooltip", d->tooltip,
-                           "display", d->display, nullptr};
+    const char *pairs[] = {"ref",     ref,         "xmlns:r", d->relId != nullptr ? relsNs : nullptr,
+                           "r:id",    d->relId,    "location", d->location,
+                           "tooltip", d->tooltip,  "display",  d->display,
+                           nullptr};
     err = Ssml_Save_leaf(ctx, "hyperlink", pairs);
     if (err == 0 && partName != nullptr && d->relId != nullptr && d->target != nullptr) {
       if (rels == nullptr) err = Opc_Rels_create(ctx->destination, partName, &rels);
@@ -625,12 +629,33 @@ struct SheetFilter {
   bool mergesDone, linksDone;
   bool paneSeenInView; // inside the current sheetView
   int viewDepth;       // depth of the open sheetView, 0 none
+  const char *relsNs;  // for writeHyperlinks
 };
 
 SheetFilter *filterOf(Ssml_SaveContext *ctx) { return (SheetFilter *)ctx->chartState; }
 
 CompactTable_AttachedObject *takePane(SheetFilter *f) {
   return f->panes.next < f->panes.count ? f->panes.panes[f->panes.next++] : nullptr;
+}
+
+// Some writers declare the relationships prefix on each element using it:
+// the rewritten links then declare it themselves, in the namespace the
+// part's main one goes with.
+int rootBindsRels(SheetFilter *f, const char **attributes) {
+  const char *const Strict = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+  char *prefix = nullptr, *strict = nullptr;
+  int length = 0;
+  int err = Ssml_Save_getNsPrefix(attributes, SheetRelsNs, &prefix, &length);
+  if (err == 0 && (prefix == nullptr || strcmp(prefix, "r") != 0)) {
+    Pal_Mem_free(prefix);
+    prefix = nullptr;
+    err = Ssml_Save_getNsPrefix(attributes, Strict, &prefix, &length);
+  }
+  if (err == 0) err = Ssml_Save_getNsPrefix(attributes, "http://purl.oclc.org/ooxml/spreadsheetml/main", &strict, &length);
+  if (err == 0) f->relsNs = prefix != nullptr && strcmp(prefix, "r") == 0 ? nullptr : strict != nullptr ? Strict : SheetRelsNs;
+  Pal_Mem_free(prefix);
+  Pal_Mem_free(strict);
+  return err;
 }
 
 // Before a worksheet child of the given rank: what belongs before it.
@@ -643,7 +668,7 @@ int insertBefore(SheetFilter *f, int rank) {
   }
   if (err == 0 && !f->linksDone && rank > HyperlinkRank) {
     f->linksDone = true;
-    if (hasHyperlinks(ctx)) err = writeHyperlinks(ctx, nullptr);
+    if (hasHyperlinks(ctx)) err = writeHyperlinks(ctx, nullptr, f->relsNs);
   }
   return err;
 }
@@ -669,6 +694,7 @@ void XMLCALL sheetStart(void *user, const char *name, const char **attributes) {
   int err = 0;
   if (ctx->depth == 1) {
     err = Ssml_Save_rootPrefix(ctx, attributes);
+    if (err == 0) err = rootBindsRels(f, attributes);
     if (err == 0) err = Ssml_Save_startElement(ctx, name, attributes);
     return Ssml_Save_fail(ctx, err);
   }
@@ -697,7 +723,7 @@ void XMLCALL sheetStart(void *user, const char *name, const char **attributes) {
     skip();
   } else if (ctx->depth == 2 && strcmp(local, "hyperlinks") == 0) {
     f->linksDone = true;
-    err = writeHyperlinks(ctx, nullptr);
+    err = writeHyperlinks(ctx, nullptr, f->relsNs);
     skip();
   } else if (strcmp(local, "customSheetView") == 0) {
     Ssml_Utils_pushElement(&ctx->stack, Ssml_El_CustomSheetViews);
@@ -808,7 +834,7 @@ int writeWholeSheet(Ssml_SaveContext *ctx, Ssml_SaveSheet *entry, int32_t n, int
   if (err == 0) err = writeCols(ctx);
   if (err == 0) err = writeSheetData(ctx);
   if (err == 0) err = writeMergeCells(ctx);
-  if (err == 0) err = writeHyperlinks(ctx, partName);
+  if (err == 0) err = writeHyperlinks(ctx, partName, nullptr);
   if (err == 0 && d != nullptr) {
     static const char *const Margins[] = {"left", "right", "top", "bottom", "header", "footer"};
     err = Ssml_Save_open(ctx, "pageMargins", nullptr);

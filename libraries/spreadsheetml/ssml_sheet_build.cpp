@@ -1581,6 +1581,15 @@ int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
   if (err == 0) err = attachList(table, &c->comments, Ssml_AttachedObj_Comments_destructor, sizeof(Ssml_CommentData));
   if (err == 0) err = attachList(table, &c->tables, Ssml_AttachedObj_Table_destructor, sizeof(Ssml_NamedObjectData));
   if (err == 0) err = attachList(table, &c->pivots, Ssml_AttachedObj_Pivot_destructor, sizeof(Ssml_NamedObjectData));
+  // A table's columns and filter and a pivot table's layout are written as
+  // read, moved but never resized: no row or column edit runs through them.
+  // A defined name's later nodes, a frozen pane and a comment's note shape
+  // need their node: no edit takes its last line away.
+  CompactTable_setAttachedKindRules(table, Ssml_AttachedObj_Table_destructor, CompactTable_Attached_FixedSize);
+  CompactTable_setAttachedKindRules(table, Ssml_AttachedObj_Pivot_destructor, CompactTable_Attached_FixedSize);
+  CompactTable_setAttachedKindRules(table, Ssml_AttachedObj_DefinedNameData_destructor, CompactTable_Attached_NeverDrop);
+  CompactTable_setAttachedKindRules(table, Ssml_AttachedObj_Pane_destructor, CompactTable_Attached_NeverDrop);
+  CompactTable_setAttachedKindRules(table, Ssml_AttachedObj_Comments_destructor, CompactTable_Attached_NeverDrop);
   return err;
 }
 

@@ -248,6 +248,42 @@ TEST_F(TableEdit, EachEditIsUndoneAndRedoneWhole) {
   });
 }
 
+// An object attached to cells follows inserted and deleted lines, and
+// their undo and redo, once for each edit (lines brought back inside it do
+// not widen it again).
+TEST_F(TableEdit, AttachedObjectsFollowEditsAndTheirUndo) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Book b(ctx, doc, root);
+    ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+    ASSERT_EQ(CompactTable_attachObject(sheetOf(b.table), nullptr, 6, 3, 7, 3, nullptr, 0), 0);
+    Edr_writeUnlockDocument(doc);
+    auto range = [&]() {
+      Edr_readLockDocument(doc);
+      CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList(sheetOf(b.table), nullptr);
+      CompactTable_AttachedObject *o = k != nullptr ? k->first : nullptr;
+      std::string r = o == nullptr ? "gone"
+                                   : std::to_string(o->firstRow) + "," + std::to_string(o->firstColumn) + ":" +
+                                         std::to_string(o->lastRow) + "," + std::to_string(o->lastColumn);
+      Edr_readUnlockDocument(doc);
+      return r;
+    };
+    ASSERT_EQ(Edr_Table_addRow(doc, b.table, 1, 2), 0);
+    EXPECT_EQ(range(), "8,3:9,3");
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(range(), "6,3:7,3");
+    ASSERT_EQ(redo(doc), 0);
+    EXPECT_EQ(range(), "8,3:9,3");
+    ASSERT_EQ(undo(doc), 0);
+    // Columns before it; then a row through it.
+    ASSERT_EQ(Edr_Table_deleteColumn(doc, b.table, 0, 2), 0);
+    EXPECT_EQ(range(), "6,1:7,1");
+    ASSERT_EQ(undo(doc), 0);
+    EXPECT_EQ(range(), "6,3:7,3");
+    ASSERT_EQ(Edr_Table_deleteRow(doc, b.table, 7, 1), 0);
+    EXPECT_EQ(range(), "6,3:6,3");
+  });
+}
+
 // A new row takes its neighbours' formats, but a deleted row brought back
 // by undo is as it was: no cell where it had none.
 TEST_F(TableEdit, UndoneDeletionsComeBackWithoutInheritedCells) {

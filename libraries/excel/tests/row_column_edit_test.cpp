@@ -1,6 +1,7 @@
 // Rows and columns inserted and deleted one at a time.
 #include "libraries/excel/tests/cell_edit_fixture.h"
 
+#include <string>
 #include <utility>
 
 #include "libraries/excel/cell_format.h"
@@ -189,7 +190,16 @@ TEST(RowColumnEdit, DependentsAreTheFormulasReferringIntoTheRange) {
   EXPECT_EQ(CompactTable_findDependencies(e.s.t, 0, 0, 9, 9, stop, nullptr), 5);
 }
 
-TEST(RowColumnEdit, ArraysAndAttachedObjectsRefuseBeingCut) {
+// Kinds of attached objects for the rules below: each counts the objects
+// it is given to free.
+namespace {
+int fixedFreed = 0, keptFreed = 0, plainFreed = 0;
+void fixedKind(CompactTable_AttachedObject *) { fixedFreed++; }
+void keptKind(CompactTable_AttachedObject *) { keptFreed++; }
+void plainKind(CompactTable_AttachedObject *) { plainFreed++; }
+} // namespace
+
+TEST(RowColumnEdit, ArraysAndAttachedObjectsThatCannotFollowRefuseBeingCut) {
   Sheet s;
   // An array formula filling rows 3-5 of column B, a two-row one in rows
   // 10-11 of column D.
@@ -206,15 +216,32 @@ TEST(RowColumnEdit, ArraysAndAttachedObjectsRefuseBeingCut) {
   };
   array(3, 5, 1);
   array(10, 11, 3);
+  // Objects that follow any edit (rows 20-22 of column A, and a sheet-wide
+  // one), a fixed-size one (rows 30-32 of column C), never-dropped ones
+  // (E41 alone, rows 44-45 of column F).
   ASSERT_EQ(CompactTable_attachObject(s.t, nullptr, 20, 0, 22, 0, nullptr, 0), 0);
+  ASSERT_EQ(CompactTable_attachObject(s.t, nullptr, 0, 0, s.wb->lastRow, s.wb->lastColumn, nullptr, 0), 0);
+  ASSERT_EQ(CompactTable_attachObject(s.t, fixedKind, 30, 2, 32, 2, nullptr, 0), 0);
+  ASSERT_EQ(CompactTable_attachObject(s.t, keptKind, 40, 4, 40, 4, nullptr, 0), 0);
+  ASSERT_EQ(CompactTable_attachObject(s.t, keptKind, 44, 5, 45, 5, nullptr, 0), 0);
+  CompactTable_setAttachedKindRules(s.t, fixedKind, CompactTable_Attached_FixedSize);
+  CompactTable_setAttachedKindRules(s.t, keptKind, CompactTable_Attached_NeverDrop);
   struct Case {
     bool row, insert;
     int at, expected;
   } cases[] = {
-      {true, false, 4, 0x6709}, {true, false, 3, 0x6709}, {true, true, 4, 0x6709}, {true, true, 5, 0x6709},
-      {true, true, 3, 0},       {true, true, 11, 0},      {true, false, 2, 0},     {false, false, 1, 0},
-      {true, false, 21, 0x6708}, {true, false, 20, 0x6708}, {true, true, 21, 0x6708}, {true, true, 20, 0},
-      {false, false, 0, 0x6708}, {false, true, 0, 0},
+      {true, false, 4, 0x6709},  {true, false, 3, 0x6709},  {true, true, 4, 0x6709},  {true, true, 5, 0x6709},
+      {true, true, 3, 0},        {true, true, 11, 0},       {true, false, 2, 0},      {false, false, 1, 0},
+      // Ordinary objects follow: no refusal through them.
+      {true, false, 21, 0},      {true, false, 20, 0},      {true, true, 21, 0},      {true, true, 20, 0},
+      {false, false, 0, 0},      {false, true, 0, 0},
+      // A fixed-size object refuses edits through it, not beside it.
+      {true, false, 31, 0x6708}, {true, false, 30, 0x6708}, {true, true, 31, 0x6708}, {true, false, 32, 0x6708},
+      {true, true, 30, 0},       {true, true, 33, 0},       {true, false, 29, 0},     {false, false, 2, 0x6708},
+      {false, true, 2, 0},       {false, true, 3, 0},
+      // A never-dropped object refuses losing its last line only.
+      {true, false, 40, 0x6708}, {false, false, 4, 0x6708}, {true, true, 40, 0},      {false, true, 4, 0},
+      {true, false, 44, 0},      {false, false, 5, 0x6708},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(allowRowColInsertDelete(s.t, c.at, c.row, c.insert), c.expected)
@@ -222,13 +249,57 @@ TEST(RowColumnEdit, ArraysAndAttachedObjectsRefuseBeingCut) {
   }
   // A refusal changes nothing.
   EXPECT_EQ(CompactTable_deleteRowAt(ctx, s.t, 4, 0), 0x6709);
+  EXPECT_EQ(CompactTable_deleteRowAt(ctx, s.t, 31, 0), 0x6708);
   EXPECT_EQ(s.t->sizes->rowCount, 50);
+  CompactTable_AttachedKind *fixed = CompactTable_getAttachedObjectList(s.t, fixedKind);
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_EQ(fixed->first->firstRow, 30);
   // An array moves whole with an insertion above it.
   ASSERT_EQ(CompactTable_insertRowAt(ctx, s.t, 2, 0), 0);
   CompactTable_CellAddress at = {4, 1};
   const CompactTable_Formula *f = CompactTable_findCellFormula(s.t, &at);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(((const CompactTable_CellAddress *)f->range)[1].row, 6);
+  EXPECT_EQ(fixed->first->firstRow, 31);
+  EXPECT_EQ(fixed->first->lastRow, 33);
+}
+
+TEST(RowColumnEdit, AttachedObjectsFollowTheirLines) {
+  Sheet s;
+  plainFreed = 0;
+  int32_t lastRow = s.wb->lastRow, lastColumn = s.wb->lastColumn;
+  // B3:C4, D10 alone, a record over every row of column F, one over every
+  // column of row 8, and the sheet-wide one.
+  ASSERT_EQ(CompactTable_attachObject(s.t, plainKind, 2, 1, 3, 2, nullptr, 0), 0);
+  ASSERT_EQ(CompactTable_attachObject(s.t, plainKind, 9, 3, 9, 3, nullptr, 0), 0);
+  ASSERT_EQ(CompactTable_attachObject(s.t, plainKind, 0, 5, lastRow, 5, nullptr, 0), 0);
+  ASSERT_EQ(CompactTable_attachObject(s.t, plainKind, 7, 0, 7, lastColumn, nullptr, 0), 0);
+  ASSERT_EQ(CompactTable_attachObject(s.t, plainKind, 0, 0, lastRow, lastColumn, nullptr, 0), 0);
+  auto ranges = [&]() {
+    std::string out;
+    CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList(s.t, plainKind);
+    for (CompactTable_AttachedObject *o = k != nullptr ? k->first : nullptr; o != nullptr; o = o->next)
+      out = std::to_string(o->firstRow) + "," + std::to_string(o->firstColumn) + ":" + std::to_string(o->lastRow) +
+            "," + std::to_string(o->lastColumn) + " " + out;
+    return out;
+  };
+  std::string R = std::to_string(lastRow), C = std::to_string(lastColumn);
+  // A row above everything but the sheet-wide and column-wide objects.
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, s.t, 0, 0), 0);
+  EXPECT_EQ(ranges(), "3,1:4,2 10,3:10,3 0,5:" + R + ",5 8,0:8," + C + " 0,0:" + R + "," + C + " ");
+  // A row inside B4:C5 grows it; one through the row record moves it on.
+  ASSERT_EQ(CompactTable_insertRowAt(ctx, s.t, 4, 0), 0);
+  EXPECT_EQ(ranges(), "3,1:5,2 11,3:11,3 0,5:" + R + ",5 9,0:9," + C + " 0,0:" + R + "," + C + " ");
+  // Column B goes: the area shrinks, D12 and column F move left.
+  ASSERT_EQ(CompactTable_deleteColumnAt(ctx, s.t, 1, 0), 0);
+  EXPECT_EQ(ranges(), "3,1:5,1 11,2:11,2 0,4:" + R + ",4 9,0:9," + C + " 0,0:" + R + "," + C + " ");
+  EXPECT_EQ(plainFreed, 0);
+  // The only cell of C12 goes, then the only row of the row record: both
+  // are freed through their kind.
+  ASSERT_EQ(CompactTable_deleteColumnAt(ctx, s.t, 2, 0), 0);
+  ASSERT_EQ(CompactTable_deleteRowAt(ctx, s.t, 9, 0), 0);
+  EXPECT_EQ(ranges(), "3,1:5,1 0,3:" + R + ",3 0,0:" + R + "," + C + " ");
+  EXPECT_EQ(plainFreed, 2);
 }
 
 TEST(RowColumnEdit, NewLinesTakeTheFormatsOfTheirNeighbours) {

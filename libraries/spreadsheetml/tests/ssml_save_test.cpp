@@ -925,6 +925,83 @@ TEST_F(SsmlSave, EditsThroughTheForwardersReachTheFile) {
       << facts;
 }
 
+// A workbook made by openpyxl with a hyperlink, a comment, a table and
+// column widths: a row inserted above them and a column deleted left of
+// them move them all, in the model and in the saved file; a row deleted
+// under a hyperlink's only cell drops it; a column through the table and a
+// row taking the comment's cell are refused.
+TEST_F(SsmlSave, RowAndColumnEditsMoveLinksCommentsTablesAndWidths) {
+  if (shell("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n") GTEST_SKIP() << "no openpyxl";
+  Spit(dir + "/make.py", "import openpyxl,sys\n"
+                         "from openpyxl.comments import Comment\n"
+                         "from openpyxl.worksheet.table import Table\n"
+                         "wb=openpyxl.Workbook(); ws=wb.active; ws.title='One'\n"
+                         "for r in range(1,10):\n"
+                         "  for c in range(1,7): ws.cell(r,c,r*10+c)\n"
+                         "ws['C6']='h1'; ws['D6']='h2'\n"
+                         "ws.add_table(Table(displayName='T',ref='C6:D8'))\n"
+                         "ws['D4'].hyperlink='https://example.com/'\n"
+                         "ws['B9'].hyperlink='https://example.org/'\n"
+                         "ws['E5'].comment=Comment('note','me')\n"
+                         "ws.column_dimensions['E'].width=30\n"
+                         "ws.column_dimensions['F'].width=12\n"
+                         "wb.save(sys.argv[1])\n");
+  shell("/usr/bin/python3 -W ignore '" + dir + "/make.py' '" + dir + "/p.xlsx'");
+  auto links = [](CompactTable *t) {
+    std::string out;
+    CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList(t, Ssml_AttachedObj_Hyperlink_destructor);
+    std::vector<std::string> all;
+    for (CompactTable_AttachedObject *o = k != nullptr ? k->first : nullptr; o != nullptr; o = o->next)
+      all.push_back(std::to_string(o->firstRow) + "," + std::to_string(o->firstColumn));
+    std::sort(all.begin(), all.end());
+    for (auto &a : all) out += a + " ";
+    return out;
+  };
+  int save = -1;
+  ASSERT_EQ(withWorkbook("p.xlsx", [&](Edr *doc) {
+              Edr_writeLockDocumentNonInterruptible(doc);
+              CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+              CompactTable *one = (CompactTable *)wb->sheets->content;
+              EXPECT_EQ(links(one), "3,3 8,1 ");
+              EXPECT_EQ(CompactTable_insertRowAt(ctx, one, 1, 1), 0);
+              EXPECT_EQ(links(one), "4,3 9,1 ");
+              EXPECT_EQ(CompactTable_deleteColumnAt(ctx, one, 0, 1), 0);
+              EXPECT_EQ(links(one), "4,2 9,0 ");
+              EXPECT_EQ(CompactTable_deleteRowAt(ctx, one, 9, 1), 0);
+              EXPECT_EQ(links(one), "4,2 ");
+              // The table (now B7:C9) cannot grow a column or lose a row.
+              EXPECT_EQ(CompactTable_deleteColumnAt(ctx, one, 2, 1), 0x6708);
+              EXPECT_EQ(CompactTable_insertRowAt(ctx, one, 7, 1), 0x6708);
+              // A comment's note shape cannot go with its cell.
+              EXPECT_EQ(CompactTable_deleteRowAt(ctx, one, 5, 1), 0x6708);
+              CompactTable_AttachedKind *comments =
+                  CompactTable_getAttachedObjectList(one, Ssml_AttachedObj_Comments_destructor);
+              ASSERT_NE(comments, nullptr);
+              EXPECT_EQ(comments->first->firstRow, 5);
+              EXPECT_EQ(comments->first->firstColumn, 3);
+              Edr_writeUnlockDocument(doc);
+              save = saveAs(doc, "out.xlsx");
+            }),
+            0);
+  ASSERT_EQ(save, 0);
+  std::string facts = shell("/usr/bin/python3 -W ignore -c \"import openpyxl,sys\n"
+                            "ws=openpyxl.load_workbook(sys.argv[1])['One']\n"
+                            "print([(c.coordinate, c.hyperlink.target) for r in ws.iter_rows() for c in r if c.hyperlink])\n"
+                            "print([(c.coordinate, c.comment.text) for r in ws.iter_rows() for c in r if c.comment])\n"
+                            "print(ws.tables['T'].ref, ws['B7'].value, ws['C9'].value)\n"
+                            "print(ws.column_dimensions['D'].width, ws.column_dimensions['E'].width)\n\" '" +
+                            dir + "/out.xlsx' 2>&1");
+  EXPECT_EQ(facts, "[('C5', 'https://example.com/')]\n[('D6', 'note')]\nB7:C9 h1 84\n30.0 12.0\n");
+  // openpyxl binds the prefixes on the elements using them.
+  std::string v = member("out.xlsx", "xl/drawings/commentsDrawing1.vml");
+  EXPECT_NE(v.find(":Row>5</"), std::string::npos) << v;
+  EXPECT_NE(v.find(":Column>3</"), std::string::npos) << v;
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import sys,zipfile; from lxml import etree; z=zipfile.ZipFile(sys.argv[1]);"
+                  " [etree.fromstring(z.read(n)) for n in z.namelist() if n.endswith(('.xml','.vml','.rels'))]; print('ok')\" '" +
+                  dir + "/out.xlsx' 2>&1"),
+            "ok\n");
+}
+
 } // namespace
 
 namespace {
