@@ -14,6 +14,7 @@
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
@@ -215,7 +216,17 @@ char *quoted(const uint8_t *s, uint32_t count, int wide) {
   return out;
 }
 
-int printNumber(char *buffer, size_t size, double value) { return usnprintfchar(buffer, size, "%g", value); }
+// A number with the fewest significant digits from 15 on that the compiler
+// reads back as the same double: a formula printed for saving or editing
+// and compiled again keeps its constants.
+int printNumber(char *buffer, size_t size, double value) {
+  int n = 0;
+  for (int digits = 15; digits <= 17; digits++) {
+    n = usnprintfchar(buffer, size, "%.*g", digits, value);
+    if (Pal_strtod(buffer, nullptr) == value) break;
+  }
+  return n;
+}
 
 double readDouble(const uint8_t *s) {
   uint64_t bits = 0;
