@@ -5,6 +5,7 @@
 // parenthesis of the next tParen or call.
 #include "libraries/formula/ssheet_printer.h"
 
+#include <float.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -218,8 +219,11 @@ char *quoted(const uint8_t *s, uint32_t count, int wide) {
 
 // A number with the fewest significant digits from 15 on that the compiler
 // reads back as the same double: a formula printed for saving or editing
-// and compiled again keeps its constants.
+// and compiled again keeps its constants. Numbers below the smallest
+// normal double, which spreadsheets hold as 0 and which do not read back
+// exactly, print as 0.
 int printNumber(char *buffer, size_t size, double value) {
+  if (value != 0 && value > -DBL_MIN && value < DBL_MIN) value = 0;
   int n = 0;
   for (int digits = 15; digits <= 17; digits++) {
     n = usnprintfchar(buffer, size, "%.*g", digits, value);

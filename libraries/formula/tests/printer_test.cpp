@@ -62,6 +62,7 @@ TEST(Printer, Cases) {
       {"seven digits", num(1234567), "1234567", 0x3FFF, 0xFFFFF},
       {"fifteen digits", num(3.14159265358979), "3.14159265358979", 0x3FFF, 0xFFFFF},
       {"seventeen digits", num(0.1 + 0.2), "0.30000000000000004", 0x3FFF, 0xFFFFF},
+      {"below the normal range", num(8e-319), "0", 0x3FFF, 0xFFFFF},
       {"whole columns", {0x25, 0, 0, 0, 0xFF, 0xFF, 0x0F, 0, 0xC0, 2, 0xC0}, "A:C", 0x3FFF, 0xFFFFF},
       {"whole rows", {0x25, 0, 0, 0, 2, 0, 0, 0, 0xC0, 0xFF, 0xC0}, "1:3", 255, 0xFFFF},
       {"ROW stored with count 1", {0x42, 1, 8, 0}, "ROW()", 0x3FFF, 0xFFFFF},
