@@ -224,12 +224,14 @@ char *quoted(const uint8_t *s, uint32_t count, int wide) {
 // exactly, print as 0.
 int printNumber(char *buffer, size_t size, double value) {
   if (value != 0 && value > -DBL_MIN && value < DBL_MIN) value = 0;
-  int n = 0;
   for (int digits = 15; digits <= 17; digits++) {
-    n = usnprintfchar(buffer, size, "%.*g", digits, value);
-    if (Pal_strtod(buffer, nullptr) == value) break;
+    int n = usnprintfchar(buffer, size, "%.*g", digits, value);
+    if (Pal_strtod(buffer, nullptr) == value) return n;
   }
-  return n;
+  // A value no text reads back as exactly (the reader rounds the last bit
+  // apart at the ends of the range): 15 digits, which read back as a value
+  // printed the same.
+  return usnprintfchar(buffer, size, "%.15g", value);
 }
 
 double readDouble(const uint8_t *s) {
