@@ -1118,6 +1118,15 @@ Cells *cellsOf(Edr_Layout_StaticObject *o) {
   return ((Layout_SheetCellsPart *)Edr_Layout_StaticObject_part(o))->cells;
 }
 
+// The object's own transform with its offset: what takes its cells' places
+// to the page.
+Wasp_Transform ownTransform(const Edr_Layout_StaticObject *o) {
+  Wasp_Transform own = o->transform != nullptr ? *o->transform : *Wasp_Transform_getId();
+  own.tx += o->dx;
+  own.ty += o->dy;
+  return own;
+}
+
 int drawChain(Kelda_Context *ctx, Edr_Layout_StaticObject *first, const BoundingBox *visible,
               const Wasp_Transform *full, Renderer_Target *target, Renderer_Options *options, Renderer_Info *info) {
   for (Edr_Layout_StaticObject *o = first; o != nullptr; o = o->next) {
@@ -1160,9 +1169,7 @@ int sheetCellsDraw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boundin
                    Renderer_Info *info) {
   Cells *c = cellsOf(o);
   if (c == nullptr || c->table == nullptr || c->table->sizes == nullptr || c->table->store == nullptr) return 0;
-  Wasp_Transform own = o->transform != nullptr ? *o->transform : *Wasp_Transform_getId();
-  own.tx += o->dx;
-  own.ty += o->dy;
+  Wasp_Transform own = ownTransform(o);
   Wasp_Transform full = own;
   if (view != nullptr) Wasp_Transform_update(&full, view);
   BoundingBox local = *visible;
@@ -1342,9 +1349,7 @@ int Layout_SheetCells_spills(Edr_Layout_StaticObject *o, const BoundingBox *box,
   if (c == nullptr || box == nullptr || spills == nullptr || count == nullptr) return 16;
   if (c->table == nullptr || c->table->sizes == nullptr || c->table->store == nullptr) return 0;
   // The range as drawing finds it, through the object's own transform.
-  Wasp_Transform own = o->transform != nullptr ? *o->transform : *Wasp_Transform_getId();
-  own.tx += o->dx;
-  own.ty += o->dy;
+  Wasp_Transform own = ownTransform(o);
   BoundingBox local = *box;
   BoundingBox_transformInverse(&local, &own);
   int32_t range[4];
