@@ -97,13 +97,6 @@ int sizeChanged(Kelda_Context *ctx, void *, const char *, int) {
   return 0;
 }
 
-// At start: the setting when there is one, else the maximum stays.
-void takeSetting(Kelda_Context *ctx) {
-  if (!ctx->properties) return;
-  uint32_t keep = (uint32_t)ctx->imageCache->maximum;
-  ImageCache_setMaxSize(ctx, Pal_Properties_getInt(ctx, ctx->properties, SizeKey, keep));
-}
-
 } // namespace
 
 int ImageCache_initialise(Kelda_Context *ctx) {
@@ -122,8 +115,10 @@ int ImageCache_initialise(Kelda_Context *ctx) {
     Pal_Mem_free(c);
     return err;
   }
-  // Start-up sets the size before the cache exists: take it now.
-  takeSetting(ctx);
+  // Only a change of the setting made while the cache exists sets its size:
+  // the values start-up stores before (the host's small default among them)
+  // would evict every decoded picture larger than them on its release, so
+  // that each redraw of a page decoded its pictures again.
   err = Pal_Properties_registerCallback(ctx, SizeKey, sizeChanged, nullptr, 0);
   if (err) {
     ImageCache_finalise(ctx);

@@ -135,7 +135,7 @@ TEST(ImageCache, MemoryManagerCallbackHonoursItsCost) {
   CacheMan_unlock(c.ctx);
 }
 
-TEST(ImageCache, SizeSettingReachesTheCache) {
+TEST(ImageCache, OnlyASizeSetWhileTheCacheExistsReachesIt) {
   Kelda_Context *ctx = KeldaTest_context();
   int ownStore = !ctx->properties, ownCallbacks = !ctx->propertyCallbacks;
   if (ownStore) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"imagecachetest");
@@ -143,12 +143,14 @@ TEST(ImageCache, SizeSettingReachesTheCache) {
   if (ownCallbacks) {
     ASSERT_EQ(Pal_Properties_initialiseCbHandlers(ctx), 0);
   }
-  // Set before the cache starts, as start-up does: the cache takes it.
+  // Set before the cache starts, as start-up does with the host's small
+  // value: the cache keeps its own maximum, so that a decoded picture
+  // larger than that value is still kept once released.
   Pal_Properties_setInt(ctx, ctx->properties, "Quarel_Image_Cache_Bytes", 0x80000, 0);
   ASSERT_EQ(ImageCache_initialise(ctx), 0);
   size_t max = 0;
   ImageCache_getMaxSize(ctx, &max);
-  EXPECT_EQ(max, 0x80000u);
+  EXPECT_EQ(max, (size_t)ImageCache_DefaultMaxSize);
   // A second reference and its finalise keep the setting bound.
   ASSERT_EQ(ImageCache_initialise(ctx), 0);
   ImageCache_finalise(ctx);
