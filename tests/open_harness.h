@@ -60,6 +60,12 @@ struct OpenHarness_Result {
   std::string png;     // the screen once settled; empty when none was written
   std::string thenPng; // the screen once the events of OpenHarness_Options::then settled; empty when none
   int exitStatus = -1; // the viewer's exit status (-1: it did not exit normally)
+  // Redraws the viewer handled after the first frame (the redraw that saw
+  // the load end) until it exited; -1 when the load's end was not seen. The
+  // script asks for two more once the screen settles (the screenshot's and
+  // the last wait's), so a screen that settles at its first frame gives 2.
+  int settleRedraws = -1;
+  bool stillBusy = false; // a wait for the screen to settle ended with the screen still busy
   bool clean = false;  // exit status 0 and nothing in findings
   std::string findings; // lines of leak and sanitizer reports, and engine memory left behind
   std::string output;   // everything the viewer wrote

@@ -155,6 +155,9 @@ void drawEverySlide(const std::string &deck, bool dom) {
   std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/" + deck;
   int slides = pptxSlides(path);
   if (slides < 0) GTEST_SKIP() << "not a readable package: " << deck;
+  // A macro-enabled presentation under a .pptx name: no agent takes it
+  // (the readers' test checks that it is refused).
+  if (deck == "keyframes.pptx") GTEST_SKIP() << "no agent takes " << deck;
   OpenHarness_Options options;
   options.pages = true;
   if (dom) options.intSettings = {"OoxmlDirect=0"};

@@ -55,10 +55,14 @@ bool refused(const std::string &format, const std::string &name) {
   if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt" &&
       format != "docx" && format != "pptx")
     return true;
-  // Presentations: a macro-enabled one no agent takes, a damaged ZIP and a
+  // Presentations: two macro-enabled ones no agent takes (their main part's
+  // content type is the macro-enabled presentation's, which the OOXML
+  // agent's content test does not take; a local file's own type names no
+  // agent, so the extension alone cannot decide: 20739), a damaged ZIP and a
   // layout without its relationships part.
   if (format == "pptx")
-    return name == "act-props.pptm" || name == "missing_rels_item.pptx" || name.find("clusterfuzz") == 0;
+    return name == "act-props.pptm" || name == "keyframes.pptx" || name == "missing_rels_item.pptx" ||
+           name.find("clusterfuzz") == 0;
   // OOXML: a part carrying a document type declaration (30214), an
   // encrypted package (a compound file, no agent's), and two damaged ZIPs.
   if (format == "docx") {
@@ -116,6 +120,7 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
     opened++;
     // A failure shows the viewer's whole output: a rare one may not come back.
     EXPECT_TRUE(r.clean) << name << ": " << r.findings << r.output;
+    EXPECT_FALSE(r.stillBusy) << name << ": the screen was still busy when the wait for it to settle ended";
     if (r.loadCode == 0) {
       loaded++;
       EXPECT_FALSE(r.png.empty()) << name << "\n" << r.output;
