@@ -46,7 +46,8 @@
 // Each redraw answers the event script's "wait idle" step: once no load
 // or image decode is pending, the redraw runs the layout pass one asked
 // for, paints, and reports idle to the platform, so a screenshot after the
-// wait is taken of a settled screen. Each action writes one line
+// wait is taken of a settled screen; otherwise it reports busy, and the
+// platform asks again. Each action writes one line
 // ("ViewGlue: ...") on the host's debug output; the first, "ViewGlue:
 // engine <1 with a document engine> <placeholder pictures>", says what the
 // started engine has.
@@ -417,7 +418,10 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
   // A redraw's answer to a wait for idle holds for what it sees from here on.
   long ticket = slot == 19 ? TabletPlatform_idleTicket() : 0;
   if (slot == 19 && g.opening) {
-    if (!g.loadDone.load()) return; // still loading: not idle
+    if (!g.loadDone.load()) { // still loading: not idle
+      TabletPlatform_reportBusy(ticket);
+      return;
+    }
     if (!g.loadSaid) {
       char line[80];
       usnprintfchar(line, sizeof line, "ViewGlue: load %ld %d\n", g.loadCode.load(), g.loadCategory.load());
@@ -486,6 +490,8 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
       }
       g.idleSaid = 1;
       TabletPlatform_reportIdle(ticket);
+    } else {
+      TabletPlatform_reportBusy(ticket);
     }
     break;
   }

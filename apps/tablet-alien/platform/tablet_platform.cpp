@@ -57,16 +57,21 @@ struct Platform {
 
   // A running "wait idle" step: the lines after it wait until the
   // application reports idle or the deadline passes; meanwhile a redraw is
-  // queued every IdleQueryMs as the question.
+  // queued as the question, and asked again IdleQueryMs after the
+  // application answered that it is still busy. A question not answered
+  // within UnansweredQueryMs (an application that never answers) is asked
+  // again all the same.
   // Each wait is numbered; a report of idle counts only with the ticket of
   // the running wait, taken before the application looked at its work.
   int waitingIdle = 0;
   int idleReported = 0;
+  int questionOpen = 0; // a question of the running wait not yet answered
   long idleDeadline = 0, nextIdleQuery = 0;
   long waitNumber = 0;
 };
 
 const long IdleQueryMs = 20;
+const long UnansweredQueryMs = 500;
 
 Platform platform;
 
@@ -302,7 +307,8 @@ long runScriptLocked(void) {
                                                                     : platform.idleDeadline;
         return until - elapsed;
       }
-      platform.nextIdleQuery = elapsed + IdleQueryMs;
+      platform.nextIdleQuery = elapsed + UnansweredQueryMs;
+      platform.questionOpen = 1;
       queueLocked(blankEvent(TabletEvent_Screen, TabletScreen_Redraw));
       return 0;
     }
@@ -315,6 +321,7 @@ long runScriptLocked(void) {
       platform.idleReported = 0;
       platform.idleDeadline = elapsed + entry.waitIdleMs;
       platform.nextIdleQuery = elapsed;
+      platform.questionOpen = 0;
     } else if (entry.screenshot) {
       platform.screenshot = entry.event.text;
       platform.screenshotPending = 1;
@@ -370,6 +377,7 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.screenshotPending = 0;
   platform.waitingIdle = 0;
   platform.idleReported = 0;
+  platform.questionOpen = 0;
   platform.windowMade = 0;
   platform.bufferWidth = options->width > 0 ? options->width : 1024;
   platform.bufferHeight = options->height > 0 ? options->height : 768;
@@ -480,6 +488,16 @@ void TabletPlatform_reportIdle(long ticket) {
   std::lock_guard<std::mutex> guard(platform.mutex);
   if (!platform.running || !platform.waitingIdle || ticket != platform.waitNumber) return;
   platform.idleReported = 1;
+  platform.questionOpen = 0;
+  wake();
+}
+
+void TabletPlatform_reportBusy(long ticket) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.running || !platform.waitingIdle || ticket != platform.waitNumber || !platform.questionOpen)
+    return;
+  platform.questionOpen = 0;
+  platform.nextIdleQuery = nowMs() - platform.startMs + IdleQueryMs;
   wake();
 }
 

@@ -24,7 +24,8 @@
 //   invoke <path>             (a document handed over by the navigator)
 //   wait idle <ms>            (the lines after it wait until the application
 //                              reports that it has no work pending, asked by a
-//                              redraw every few milliseconds; after ms the
+//                              redraw, and again a few milliseconds after each
+//                              answer that it is still busy; after ms the
 //                              script goes on with a line on standard error)
 //   exit                      (the navigator asks the application to exit)
 // Blank lines and lines starting with '#' are skipped. A scripted event is
@@ -145,6 +146,12 @@ long TabletPlatform_idleTicket(void);
 // the step started may have painted before a screenshot line ahead of the
 // step asked for the next frame, and does not end it. Any thread.
 void TabletPlatform_reportIdle(long ticket);
+// The application still had work pending when it answered the redraw it
+// took the ticket for: the running wait asks again with another redraw a
+// few milliseconds later. Until its question is answered (or half a second
+// has passed) a wait does not ask again, so that questions do not pile up
+// behind a redraw that takes long. Any thread.
+void TabletPlatform_reportBusy(long ticket);
 
 /* ---- navigator and orientation ---------------------------------------------------- */
 

@@ -234,6 +234,28 @@ TEST_F(TabletEventsTest, WaitIdleHoldsTheScriptUntilIdleIsReported) {
   TabletPlatform_reportIdle(ticket);
 }
 
+// A wait asks its question again only once the application has answered
+// that it is still busy: redraws that take long do not pile up behind each
+// other. An idle answer then ends the wait.
+TEST_F(TabletEventsTest, AWaitAsksAgainOnlyAfterABusyAnswer) {
+  ASSERT_EQ(start("0 wait idle 600000\n0 exit\n"), 0);
+  TabletEvent ev;
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  ASSERT_EQ(ev.code, TabletScreen_Redraw);
+  long ticket = TabletPlatform_idleTicket();
+  ASSERT_NE(ticket, 0);
+  // Unanswered: no second question (they came every 20 ms before).
+  EXPECT_EQ(TabletPlatform_getEvent(&ev, 200), 0);
+  TabletPlatform_reportBusy(ticket);
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  EXPECT_EQ(ev.domain, TabletEvent_Screen);
+  EXPECT_EQ(ev.code, TabletScreen_Redraw);
+  TabletPlatform_reportIdle(TabletPlatform_idleTicket());
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  EXPECT_EQ(ev.domain, TabletEvent_Navigator);
+  EXPECT_EQ(ev.code, TabletNavigator_Exit);
+}
+
 // An answer begun before a wait started does not end it: the redraw that
 // painted before a screenshot line asked for the next frame, reporting idle
 // once the wait after the screenshot has begun, leaves that wait asking
