@@ -38,7 +38,7 @@ std::string OpenHarness_findings(const std::string &out) {
 OpenHarness_Result::OpenHarness_Result(OpenHarness_Result &&o) noexcept
     : ran(o.ran), loadCode(o.loadCode), category(o.category), exportResult(o.exportResult), pages(o.pages),
       png(std::move(o.png)), thenPng(std::move(o.thenPng)), exitStatus(o.exitStatus),
-      settleRedraws(o.settleRedraws), stillBusy(o.stillBusy), clean(o.clean),
+      settleRedraws(o.settleRedraws), redrawsAfterSettled(o.redrawsAfterSettled), stillBusy(o.stillBusy), clean(o.clean),
       findings(std::move(o.findings)), output(std::move(o.output)), folder(std::move(o.folder)) {
   o.folder.clear();
 }
@@ -93,16 +93,20 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   if (at != std::string::npos) sscanf(run.out.c_str() + at, "ViewGlue: export %d", &r.exportResult);
   at = run.out.find("ViewGlue: pages ");
   if (at != std::string::npos) sscanf(run.out.c_str() + at, "ViewGlue: pages %d", &r.pages);
-  // Redraws after the first frame: the trace lines ending in "FileViewer:
-  // redraw" after the line that reports the load.
-  at = run.out.find("ViewGlue: load ");
-  if (at != std::string::npos) {
-    r.settleRedraws = 0;
-    static const std::string redraw = "FileViewer: redraw";
-    for (size_t end = run.out.find('\n', at); end != std::string::npos; end = run.out.find('\n', end + 1))
-      if (end >= redraw.size() && run.out.compare(end - redraw.size(), redraw.size(), redraw) == 0)
-        r.settleRedraws++;
-  }
+  // Redraws after the first frame, and after the screen first settled: the
+  // trace lines ending in "FileViewer: redraw" after the line that reports
+  // the load, and after the one that says the screen is idle.
+  static const std::string redraw = "FileViewer: redraw";
+  auto redrawsAfter = [&](const char *mark) {
+    size_t from = run.out.find(mark);
+    if (from == std::string::npos) return -1;
+    int n = 0;
+    for (size_t end = run.out.find('\n', from); end != std::string::npos; end = run.out.find('\n', end + 1))
+      if (end >= redraw.size() && run.out.compare(end - redraw.size(), redraw.size(), redraw) == 0) n++;
+    return n;
+  };
+  r.settleRedraws = redrawsAfter("ViewGlue: load ");
+  r.redrawsAfterSettled = redrawsAfter("ViewGlue: images idle");
   r.stillBusy = run.out.find("still busy when the wait for idle ended") != std::string::npos;
   r.findings = OpenHarness_findings(run.out);
   if (r.exitStatus != 0 && r.findings.empty())

@@ -65,6 +65,10 @@ struct OpenHarness_Result {
   // script asks for two more once the screen settles (the screenshot's and
   // the last wait's), so a screen that settles at its first frame gives 2.
   int settleRedraws = -1;
+  // Redraws after the one that first found the screen settled; -1 when none
+  // did. The script's screenshot and last wait ask for 2; more means that a
+  // settled screen asked to be redrawn again with nothing changed.
+  int redrawsAfterSettled = -1;
   bool stillBusy = false; // a wait for the screen to settle ended with the screen still busy
   bool clean = false;  // exit status 0 and nothing in findings
   std::string findings; // lines of leak and sanitizer reports, and engine memory left behind

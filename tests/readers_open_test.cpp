@@ -111,7 +111,8 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
   for (auto &e : fs::directory_iterator(dir))
     if (e.is_regular_file()) files.push_back(e.path());
   std::sort(files.begin(), files.end());
-  int opened = 0, loaded = 0, failed = 0;
+  int opened = 0, loaded = 0, failed = 0, mostRedraws = 0;
+  std::string slowest;
   for (const fs::path &p : files) {
     std::string name = p.filename().string();
     OpenHarness_Result r = OpenHarness_open(p.string());
@@ -124,14 +125,21 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
     if (r.loadCode == 0) {
       loaded++;
       EXPECT_FALSE(r.png.empty()) << name << "\n" << r.output;
+      // Once settled, the screen is redrawn only when asked: for the
+      // screenshot and for the last wait's question.
+      EXPECT_EQ(r.redrawsAfterSettled, 2) << name << ": a settled screen asked for more redraws\n" << r.output;
+      if (r.settleRedraws > mostRedraws) {
+        mostRedraws = r.settleRedraws;
+        slowest = name;
+      }
     } else {
       failed++;
       if (!refused(format, name)) ADD_FAILURE() << name << " failed to load: " << r.loadCode << "\n" << r.output;
       else printf("  %s: %ld\n", name.c_str(), r.loadCode);
     }
   }
-  printf("%s: %d files, %d opened, %d loaded, %d refused or damaged\n", format.c_str(), (int)files.size(), opened,
-         loaded, failed);
+  printf("%s: %d files, %d opened, %d loaded, %d refused or damaged; at most %d redraws after the first frame (%s)\n",
+         format.c_str(), (int)files.size(), opened, loaded, failed, mostRedraws, slowest.c_str());
 }
 
 // Japanese PDF text in fonts the files do not embed draws through the

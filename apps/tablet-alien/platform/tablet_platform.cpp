@@ -58,14 +58,16 @@ struct Platform {
   // A running "wait idle" step: the lines after it wait until the
   // application reports idle or the deadline passes; meanwhile a redraw is
   // queued as the question, and asked again IdleQueryMs after the
-  // application answered that it is still busy. A question not answered
-  // within UnansweredQueryMs (an application that never answers) is asked
-  // again all the same.
+  // application answered that it is still busy. Until the application has
+  // answered once (it may not have started, or may never answer), a
+  // question not answered within UnansweredQueryMs is asked again all the
+  // same.
   // Each wait is numbered; a report of idle counts only with the ticket of
   // the running wait, taken before the application looked at its work.
   int waitingIdle = 0;
   int idleReported = 0;
   int questionOpen = 0; // a question of the running wait not yet answered
+  int answering = 0;    // the application has answered a question
   long idleDeadline = 0, nextIdleQuery = 0;
   long waitNumber = 0;
 };
@@ -302,6 +304,7 @@ long runScriptLocked(void) {
         platform.waitingIdle = 0;
         continue;
       }
+      if (platform.questionOpen && platform.answering) return platform.idleDeadline - elapsed;
       if (elapsed < platform.nextIdleQuery) {
         long until = platform.nextIdleQuery < platform.idleDeadline ? platform.nextIdleQuery
                                                                     : platform.idleDeadline;
@@ -378,6 +381,7 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.waitingIdle = 0;
   platform.idleReported = 0;
   platform.questionOpen = 0;
+  platform.answering = 0;
   platform.windowMade = 0;
   platform.bufferWidth = options->width > 0 ? options->width : 1024;
   platform.bufferHeight = options->height > 0 ? options->height : 768;
@@ -489,6 +493,7 @@ void TabletPlatform_reportIdle(long ticket) {
   if (!platform.running || !platform.waitingIdle || ticket != platform.waitNumber) return;
   platform.idleReported = 1;
   platform.questionOpen = 0;
+  platform.answering = 1;
   wake();
 }
 
@@ -497,6 +502,7 @@ void TabletPlatform_reportBusy(long ticket) {
   if (!platform.running || !platform.waitingIdle || ticket != platform.waitNumber || !platform.questionOpen)
     return;
   platform.questionOpen = 0;
+  platform.answering = 1;
   platform.nextIdleQuery = nowMs() - platform.startMs + IdleQueryMs;
   wake();
 }

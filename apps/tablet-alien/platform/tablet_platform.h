@@ -148,9 +148,10 @@ long TabletPlatform_idleTicket(void);
 void TabletPlatform_reportIdle(long ticket);
 // The application still had work pending when it answered the redraw it
 // took the ticket for: the running wait asks again with another redraw a
-// few milliseconds later. Until its question is answered (or half a second
-// has passed) a wait does not ask again, so that questions do not pile up
-// behind a redraw that takes long. Any thread.
+// few milliseconds later. Until its question is answered a wait does not
+// ask again, so that questions do not pile up behind a redraw that takes
+// long (before the application's first answer, half a second is waited at
+// most). Any thread.
 void TabletPlatform_reportBusy(long ticket);
 
 /* ---- navigator and orientation ---------------------------------------------------- */

@@ -275,8 +275,10 @@ TEST_F(TabletEventsTest, AnIdleAnswerBegunBeforeAWaitDoesNotEndIt) {
   ASSERT_EQ(ev.code, TabletScreen_Redraw);
   long second = TabletPlatform_idleTicket();
   EXPECT_NE(second, first);
-  // The late answer from the first wait: the second still asks.
+  // The late answer from the first wait does not end the second, which
+  // asks again once its own question is answered busy.
   TabletPlatform_reportIdle(late);
+  TabletPlatform_reportBusy(second);
   ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
   EXPECT_EQ(ev.domain, TabletEvent_Screen);
   EXPECT_EQ(ev.code, TabletScreen_Redraw);
