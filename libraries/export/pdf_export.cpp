@@ -533,13 +533,34 @@ int processObject(Walk *w, Edr_Layout_StaticObject *o) {
   return 0;
 }
 
+// The container's background over its box, as the screen fills it before
+// the container's objects; nothing for an empty box or a clear colour.
+int containerBackground(Walk *w, const Layout_Container *c) {
+  const BoundingBox &b = c->box;
+  if (c->background.a == 0 || b.x0 >= b.x1 || b.y0 >= b.y1) return 0;
+  Wasp_Path *rect = nullptr;
+  if (Wasp_Path_create(&rect, 0x10000) != 0) return PdfExport_Err_NoMemory;
+  BoundingBox placed = {b.x0, b.y0 - w->y0, b.x1, b.y1 - w->y0};
+  int err = Wasp_Path_box(rect, &placed);
+  PdfExport_Colour colour = colourOf(c->background);
+  if (!err && colour.a != 255) err = addAlpha(w, colour.a, false);
+  if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, colour);
+  if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, rect, 0);
+  Wasp_Path_destroy(rect);
+  return err;
+}
+
+// One container of static objects, met in the page's tree (nested
+// containers of drawings and slides included) in the order the screen
+// draws them: its clips, its background, its objects.
 int containerFn(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
   Walk *w = (Walk *)data;
   if (c->kind != Layout_Container_Objects) return 0;
   int err = 0;
   int clipped = c->clips != nullptr;
+  int filled = c->background.a != 0 && c->box.x0 < c->box.x1 && c->box.y0 < c->box.y1;
+  if (clipped || filled) err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
   if (clipped) {
-    err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
     for (Edr_Layout_Clip *k = c->clips; !err && k != nullptr; k = k->next) {
       if (k->path == nullptr) continue;
       Wasp_Path *placed = placePath(k->path, k->transform, k->x, k->y - w->y0);
@@ -548,10 +569,11 @@ int containerFn(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
       Wasp_Path_destroy(placed);
     }
   }
+  if (!err && filled) err = containerBackground(w, c);
   for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; !err && o != nullptr;
        o = o->next)
     err = processObject(w, o);
-  if (!err && clipped) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  if (!err && (clipped || filled)) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
   return err;
 }
 
@@ -572,7 +594,7 @@ void *pageFn(Edr_Layout_Page *page, void *data, int *) {
   int stop = 0;
   if (!err) err = PdfExportContext_createEntry(pc, PdfExport_Contents, &w->contents);
   if (!err) err = PdfExportPage_setDimensions(pc, w->page, base->box.x1, -base->box.y0);
-  if (!err) err = Edr_Visual_traverseContainersInSinglePage(page, containerFn, w, &stop);
+  if (!err) err = Edr_Visual_traverseStaticContainerTree(page, page->root, containerFn, w, &stop);
   uint32_t n = 0;
   if (!err) err = PdfExportContext_addEntry(pc, w->contents, &n);
   if (!err) {

@@ -783,6 +783,66 @@ TEST_F(PdfExportTest, PopplerDrawsTheExportedPageAsTheEngineDoes) {
   RecordProperty("differing_pixels", (int)differing);
 }
 
+// Slides and drawings lay their shapes out in nested containers: each is
+// written where the screen draws it, with its background under its
+// objects. The page is not empty and its words come back.
+TEST_F(PdfExportTest, NestedContainersOfSlidesAreWritten) {
+  bool fonts = false;
+  run([&] {
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) return;
+    fonts = true;
+    VisualDoc d(ctx);
+    Layout_TextAttrs attrs = {};
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
+    Edr_Obj s = d.section();
+    Edr_Obj t = d.text(d.group(s), "Slide words");
+    Layout_Container *r = d.page(0, 0, 4, 3);
+    // root -> nested -> nested -> a shape's container of objects.
+    Layout_Container *outer = d.container(r, boxAt(0, 0, 4, 3));
+    outer->kind = Layout_Container_Nested;
+    Layout_Container *inner = nullptr, *shape = nullptr;
+    ASSERT_EQ(Layout_Container_create(&inner, r, nullptr), 0);
+    inner->kind = Layout_Container_Nested;
+    outer->content = inner;
+    ASSERT_EQ(Layout_Container_create(&shape, r, nullptr), 0);
+    shape->box = boxAt(0.5, 0.5, 3, 1);
+    shape->background = {0, 0, 255, 255};
+    inner->content = shape;
+    Edr_Layout_StaticObject *a = d.run(shape, t, boxAt(0.5, 0.5, 3, 0.2));
+    a->dx = in(0.5);
+    a->dy = -in(1);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = &attrs;
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = nullptr;
+  });
+  if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+  expectClean();
+  std::string q = qdf();
+  if (!q.empty()) {
+    // The background over the box (36, 108)-(252, 180), then the text.
+    size_t fill = q.find("0 0 1 rg\n36 108 m\n");
+    EXPECT_NE(fill, std::string::npos) << q;
+    EXPECT_LT(fill, q.find("BT\n")) << q;
+  }
+  if (have("pdftotext")) {
+    std::string text = shell("pdftotext " + path + " -");
+    EXPECT_NE(text.find("Slide words"), std::string::npos) << text;
+  }
+  if (have("pdftoppm")) {
+    shell("pdftoppm -r 24 -singlefile " + path + " /tmp/kelda_pdf_nested");
+    Rgb page;
+    ASSERT_TRUE(readPpm("/tmp/kelda_pdf_nested.ppm", &page));
+    unlink("/tmp/kelda_pdf_nested.ppm");
+    int blue = 0;
+    for (int y = 0; y < page.h; y++)
+      for (int x = 0; x < page.w; x++) blue += page.at(x, y)[2] > 200 && page.at(x, y)[0] < 60;
+    EXPECT_GT(blue, 100) << "the shape's background is drawn";
+  }
+}
+
 TEST_F(PdfExportTest, PictureModeMakesAPagePerPictureWithNotes) {
   run([&] {
     VisualDoc d(ctx);
