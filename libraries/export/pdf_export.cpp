@@ -89,8 +89,11 @@ Wasp_Path *placePath(const Wasp_Path *path, const Wasp_Transform *t, int32_t dx,
 
 /* ---- fonts of a run ---- */
 
-int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_t *glyphs,
-                int count, uint32_t *fontNumber, int *kindOut) {
+// The fonts of a run whose characters are chars and whose text (Unicode)
+// is text: the same as chars but for a document's own font, whose
+// characters are its codes.
+int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_t *text,
+                const uint16_t *glyphs, int count, uint32_t *fontNumber, int *kindOut) {
   PdfExportContext *pc = w->pc;
   const char *subtype = nullptr;
   char *name = nullptr;
@@ -98,6 +101,12 @@ int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_
   int err = PdfExportContext_createUniqueFontName(pc, chars, count, font, w->style, &subtype,
                                                   &name, &standard, &kind);
   if (err) return err;
+  // A document's own font is written by glyph ids: its codes are not the
+  // text a one-byte encoding would name, so they would show other glyphs.
+  if (!standard && kind == 0 && text != chars) {
+    subtype = "CIDFontType2";
+    kind = 2;
+  }
   PdfExportEntry *e = nullptr;
   uint32_t fileNo = 0, descNo = 0, fontNo = 0;
   if (!standard) {
@@ -127,6 +136,9 @@ int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_
     if (!err) err = PdfExportContext_addEntry(pc, e, &mapNo);
     if (err) goto fail;
     e = nullptr;
+    // The text comes back from the glyphs as the run gave it.
+    err = PdfExportCMap_addGlyphText(pc, PdfExportContext_getEntry(pc, mapNo), glyphs, text, count);
+    if (err) goto fail;
     err = PdfExportContext_createEntry(pc, PdfExport_Font, &e);
     if (!err) err = PdfExportFont_setFont(pc, e, name, "Type0", font, w->style, kind);
     if (!err) err = PdfExportFont_setFontDescendant(pc, e, fontNo);
@@ -150,14 +162,27 @@ int glyphRun(void *data, Font_Object *font, const uint16_t *chars, const uint16_
   Walk *w = (Walk *)data;
   uint32_t fontNo = 0;
   int kind = 0;
-  int err = fontsForRun(w, font, chars, glyphs, count, &fontNo, &kind);
+  // A document's own font (one read from the document, with a translator)
+  // holds its codes in the text: the translator gives the Unicode text.
+  uint16_t *unicode = nullptr;
+  const uint16_t *text = chars;
+  if (font != nullptr && font->translator.translate != nullptr && count > 0) {
+    unicode = (uint16_t *)Pal_Mem_malloc((size_t)count * sizeof(uint16_t));
+    if (unicode == nullptr) return PdfExport_Err_NoMemory;
+    memcpy(unicode, chars, (size_t)count * sizeof(uint16_t));
+    font->translator.translate(font->translator.data, unicode, count);
+    text = unicode;
+  }
+  int err = fontsForRun(w, font, chars, text, glyphs, count, &fontNo, &kind);
   if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, w->colour);
-  if (err) return err;
-  if (kind == 2)
-    return PdfExportContents_addTextGids(w->pc, w->contents, fontNo, w->size, w->flags, glyphs,
-                                         count, kind);
-  return PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, chars, count,
-                                   kind);
+  if (!err && kind == 2)
+    err = PdfExportContents_addTextGids(w->pc, w->contents, fontNo, w->size, w->flags, glyphs,
+                                        count, kind);
+  else if (!err)
+    err = PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, text, count,
+                                    kind);
+  Pal_Mem_free(unicode);
+  return err;
 }
 
 // One pass of a run of text at (x, y) in the page's PDF space.

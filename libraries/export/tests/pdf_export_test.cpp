@@ -25,6 +25,8 @@
 #include "libraries/export/pdf_export_context.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
+#include "libraries/fonts/font_derived.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/pixelcores/gradient.h"
@@ -311,6 +313,53 @@ TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
   if (have("pdftoppm")) {
     shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_text");
     EXPECT_EQ(access("/tmp/kelda_pdf_text.png", R_OK), 0);
+  }
+}
+
+// A document's own font lays its codes out as the text and turns them into
+// Unicode through its translator: such a run is written by glyph ids whose
+// ToUnicode map gives back the translated text, not the codes.
+int shiftToLower(void *, uint16_t *codes, int count) {
+  for (int i = 0; i < count; i++)
+    if (codes[i] >= 'A' && codes[i] <= 'Z') codes[i] = (uint16_t)(codes[i] + 'a' - 'A');
+  return 0;
+}
+
+TEST_F(PdfExportTest, ADocumentsOwnFontGivesBackItsTextThroughToUnicode) {
+  bool fonts = false;
+  run([&] {
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) return;
+    fonts = true;
+    Font_Object *object = Font_getFontObject(mono.font, 0);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(Font_setTextTranslator(ctx, object, nullptr, shiftToLower, nullptr), 0);
+    VisualDoc d(ctx);
+    Layout_TextAttrs attrs = {};
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
+    Edr_Obj t = d.text(d.group(d.section()), "CODES");
+    Layout_Container *r = d.page(0, 0, 4, 2);
+    Edr_Layout_StaticObject *a = d.run(r, t, boxAt(0.5, 0.5, 3, 0.2));
+    a->dx = in(0.5);
+    a->dy = -in(1);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = &attrs;
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = nullptr;
+    ASSERT_EQ(Font_setTextTranslator(ctx, object, nullptr, nullptr, nullptr), 0);
+  });
+  if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+  expectClean();
+  std::string q = qdf();
+  if (!q.empty()) {
+    EXPECT_NE(q.find("/Encoding /Identity-H"), std::string::npos) << q;
+    EXPECT_NE(q.find("beginbfchar"), std::string::npos) << q;
+    EXPECT_EQ(q.find("(CODES) Tj"), std::string::npos) << q;
+  }
+  if (have("pdftotext")) {
+    std::string text = shell("pdftotext " + path + " -");
+    EXPECT_NE(text.find("codes"), std::string::npos) << text;
   }
 }
 
