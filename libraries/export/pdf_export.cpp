@@ -185,13 +185,97 @@ int glyphRun(void *data, Font_Object *font, const uint16_t *chars, const uint16_
   return err;
 }
 
-// One pass of a run of text at (x, y) in the page's PDF space.
+bool isSpaceChar(uint16_t c) {
+  return c == 0x20 || c == 0x09 || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
+}
+
+// The advance (16.16 inches) of the first count characters of a run, its
+// spacings included, as the screen measures it.
+int32_t advanceOf(const Layout_TextAttrs *attrs, const Font_Decoration *deco, const uint16_t *text,
+                  int count) {
+  if (count <= 0) return 0;
+  int32_t box[4] = {0, 0, 0, 0};
+  int fit = 0;
+  if (Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, deco, Font_NoLimit, text,
+                       count, attrs->letterSpacing, attrs->wordSpacing, &fit, box) != 0)
+    return 0;
+  return box[2];
+}
+
+// The run's underlines, overlines and strike-throughs as the screen draws
+// them: bars of the first font's line thickness at its line positions
+// (overlines and strike-throughs above, underlines below, a double line two
+// thicknesses apart), along the whole run or, when only words are
+// underlined, along each word; filled in the pass's colour through the
+// run's matrix from its origin (x, y).
+int decorationLines(Walk *w, const Layout_TextAttrs *attrs, int32_t x, int32_t y,
+                    const Wasp_Transform *m, const uint16_t *text, int length,
+                    PdfExport_Colour colour) {
+  const uint32_t flags = attrs->decoration;
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(attrs, &deco);
+  Font_Object *font = Font_getFontObject(attrs->font, 0);
+  if (font == nullptr) return 0;
+  // Font line metrics are in 1/16384 em; an em is the size in points.
+  auto toInches = [&](int64_t v) { return (int32_t)(v * attrs->fontSize / (16384 * 72)); };
+  const int32_t d = deco.thickness > 0 ? deco.thickness : toInches(font->lineThickness);
+  int32_t offsets[7];
+  int n = 0;
+  const int32_t strike = toInches(font->overlinePosition) / 3;
+  if (flags & Layout_Text_LineThrough) {
+    offsets[n++] = strike - d;
+  } else if (flags & Layout_Text_DoubleLineThrough) {
+    offsets[n++] = strike;
+    offsets[n++] = strike - 2 * d;
+  }
+  if (flags & Layout_Text_Overline) offsets[n++] = toInches(font->overlinePosition) - d;
+  int32_t under = toInches(font->underlinePosition) - d;
+  for (int i = 0; i < deco.underlineCount && n < 7; i++, under -= 2 * d) offsets[n++] = under;
+  if (n == 0 || d <= 0) return 0;
+  Wasp_Path *bars = nullptr;
+  if (Wasp_Path_create(&bars, 0x10000) != 0) return PdfExport_Err_NoMemory;
+  const int32_t total = advanceOf(attrs, &deco, text, length);
+  const bool rtl = (flags & Layout_Text_Rtl) != 0;
+  int err = 0;
+  for (int start = 0; !err && start < length;) {
+    int end = length;
+    if (!deco.underlineSpaces) {
+      while (start < length && isSpaceChar(text[start])) start++;
+      end = start;
+      while (end < length && !isSpaceChar(text[end])) end++;
+      if (start >= length) break;
+    }
+    int32_t x0 = advanceOf(attrs, &deco, text, start), x1 = advanceOf(attrs, &deco, text, end);
+    if (rtl) {
+      int32_t t = total - x1;
+      x1 = total - x0;
+      x0 = t;
+    }
+    for (int i = 0; !err && i < n && x1 > x0; i++) {
+      BoundingBox bar = {x0, offsets[i], x1, offsets[i] + d};
+      err = Wasp_Path_box(bars, &bar);
+    }
+    start = end;
+  }
+  Wasp_Path *placed = err ? nullptr : placePath(bars, m, x, y);
+  Wasp_Path_destroy(bars);
+  if (err) return err;
+  if (placed == nullptr) return PdfExport_Err_NoMemory;
+  err = PdfExportContents_addFillColour(w->pc, w->contents, colour);
+  if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, placed, 0);
+  Wasp_Path_destroy(placed);
+  return err;
+}
+
+// One pass of a run of text at (x, y) in the page's PDF space, and its
+// decoration lines.
 int textPass(Walk *w, const Layout_TextAttrs *attrs, int32_t x, int32_t y, const Wasp_Transform *m,
              const uint16_t *text, int length, PdfExport_Colour colour) {
   w->colour = colour;
   int err = PdfExportContents_addTextStart(w->pc, w->contents, x, y, m->a, m->b, m->c, m->d, 0, 0);
   if (!err) err = Font_convertToGlyphs(attrs->font, attrs->decoration, text, length, glyphRun, w);
   if (!err) err = PdfExportContents_addTextEnd(w->pc, w->contents);
+  if (!err) err = decorationLines(w, attrs, x, y, m, text, length, colour);
   return err;
 }
 

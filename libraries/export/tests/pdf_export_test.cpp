@@ -316,6 +316,76 @@ TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
   }
 }
 
+// Underlines are drawn as the screen draws them: filled bars under the
+// text (12-point Liberation Mono, a tenth of an inch a character, from
+// (36, 216)), along the run or along each word, one or two.
+TEST_F(PdfExportTest, UnderlinesAreWrittenUnderTheText) {
+  struct Bar {
+    double x0, x1, y0, y1;
+  };
+  const struct {
+    int count, spaces;
+    std::vector<std::pair<double, double>> spans; // x0, x1 of each bar
+  } cases[] = {{1, 1, {{36, 108}}},
+               {1, 0, {{36, 72}, {79.2, 108}}},
+               {2, 1, {{36, 108}, {36, 108}}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.count * 10 + c.spaces);
+    bool fonts = false;
+    run([&] {
+      MonoFont mono(ctx);
+      if (mono.font == nullptr) return;
+      fonts = true;
+      VisualDoc d(ctx);
+      Layout_TextAttrs attrs = {};
+      attrs.font = mono.font;
+      attrs.fontSize = 12 << 16;
+      attrs.decoration = Layout_Text_Underline;
+      attrs.underlineCount = c.count;
+      attrs.underlineSpaces = c.spaces;
+      Edr_Obj t = d.text(d.group(d.section()), "Under line");
+      Layout_Container *r = d.page(0, 0, 4, 4);
+      Edr_Layout_StaticObject *a = d.run(r, t, boxAt(0.5, 0.5, 3, 0.2));
+      a->dx = in(0.5);
+      a->dy = -in(1);
+      ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = &attrs;
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = nullptr;
+    });
+    if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+    std::string q = qdf();
+    if (q.empty()) return;
+    size_t et = q.find("ET\n");
+    ASSERT_NE(et, std::string::npos) << q;
+    size_t end = q.find("f\n", et);
+    ASSERT_NE(end, std::string::npos) << "no bars after the text: " << q;
+    // Each bar: a move and three lines.
+    std::vector<Bar> bars;
+    std::istringstream in(q.substr(et + 3, end - et - 3));
+    std::string line;
+    while (std::getline(in, line)) {
+      double x = 0, y = 0;
+      char op = 0;
+      if (sscanf(line.c_str(), "%lf %lf %c", &x, &y, &op) != 3) continue;
+      if (op == 'm') bars.push_back({x, x, y, y});
+      if (op == 'l' && !bars.empty()) {
+        Bar &b = bars.back();
+        b = {std::min(b.x0, x), std::max(b.x1, x), std::min(b.y0, y), std::max(b.y1, y)};
+      }
+    }
+    ASSERT_EQ(bars.size(), c.spans.size()) << q.substr(et, end - et);
+    for (size_t i = 0; i < bars.size(); i++) {
+      EXPECT_NEAR(bars[i].x0, c.spans[i].first, 0.05) << i;
+      EXPECT_NEAR(bars[i].x1, c.spans[i].second, 0.05) << i;
+      EXPECT_LT(bars[i].y1, 216) << "under the baseline";
+      EXPECT_GT(bars[i].y0, 212) << "close under it";
+      EXPECT_GT(bars[i].y1 - bars[i].y0, 0.1) << "a visible thickness";
+    }
+    if (c.count == 2) EXPECT_LT(bars[1].y1, bars[0].y0) << "the second line below the first";
+  }
+}
+
 // A document's own font lays its codes out as the text and turns them into
 // Unicode through its translator: such a run is written by glyph ids whose
 // ToUnicode map gives back the translated text, not the codes.
