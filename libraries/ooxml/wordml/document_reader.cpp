@@ -122,6 +122,9 @@ struct Parse {
   int vmlDepth, vmlCapacity;
   Edr_StyleRule *background; // the page background, given to every section
   XmlTree *kept; // the markup of the drawing being read, for saving
+  // The open w:del's id, author and date, kept on the runs it deletes.
+  char *delId, *delAuthor, *delDate;
+  int delDepth;
 };
 
 /* ---- blocks ---- */
@@ -817,7 +820,8 @@ Block *tableBlock(Parse *p) {
 
 int startRow(Parse *p) {
   Block *b = tableBlock(p);
-  if (b == nullptr || parentTag(p) != W_tbl) return Wordml_Error_Misplaced;
+  // Rows stand in the table or in a content control's content inside it.
+  if (b == nullptr || !isOneOf(parentTag(p), {W_tbl, W_sdtContent})) return Wordml_Error_Misplaced;
   Edr *doc = p->tc->document;
   if (b->row != nullptr) Edr_Obj_releaseHandle(doc, b->row);
   b->row = nullptr;
@@ -838,7 +842,7 @@ int startRow(Parse *p) {
 
 int startCell(Parse *p) {
   Block *b = tableBlock(p);
-  if (b == nullptr || b->row == nullptr || parentTag(p) != W_tr) return Wordml_Error_Misplaced;
+  if (b == nullptr || b->row == nullptr || !isOneOf(parentTag(p), {W_tr, W_sdtContent})) return Wordml_Error_Misplaced;
   Edr *doc = p->tc->document;
   if (b->obj != nullptr) Edr_Obj_releaseHandle(doc, b->obj);
   b->obj = nullptr;
@@ -1138,7 +1142,9 @@ int Document_rEnd(Parse *p) {
       RunPr_finalise(&cellRunPr);
       RunPr_finalise(&resolved);
     }
-      if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
+    // Deleted text stays, marked as a deletion for saving.
+    if (err == 0 && r->deleted) err = Opaque_Edr_RunDeleted(doc, r->obj, p->delId, p->delAuthor, p->delDate);
+    if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
   }
   Block_destroy(r);
   // The innermost field moves on: its instruction, its result, or closed
@@ -1496,6 +1502,10 @@ int styleCell(Parse *p, Table *t, Edr_Obj cell) {
   if (p->tc->styles != nullptr) err = Styles_Hierarchy_applyTcPr(p->tc->styles, t, &resolved);
   else err = TableCellPr_applyTo(&t->tcPr, &resolved);
   if (err == 0) err = TableCell_Edr_setProperties(p->tc, t, cell, &resolved);
+  // The first cell's left margin shifts the table's rows: their indent
+  // measures to the cell's text, not its edge.
+  if (err == 0 && t->column == 1 && t->row == 1 && !t->restyling && (resolved.mask & TableCellPr_MarLeft))
+    t->firstCellMargin = TableCellPr_getTcMar(&resolved, 0);
   TableCellPr_finalise(&resolved);
   return err;
 }
@@ -1757,6 +1767,41 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
 // w:ins and w:del: their runs are read where they stand.
 int Document_ins(Parse *p) { return startIns(p); }
 
+namespace {
+
+// A WordprocessingML attribute by its local name, for names the tag tables
+// do not hold.
+const char *attByLocalName(Parse *p, const char *local, const char **a) {
+  for (int i = 0; a != nullptr && a[i] != nullptr; i += 2)
+    if (Ooxml_getNsId(a[i], p->reader.prefixes) == Ooxml_Slot_Wordprocessing && localNameIs(a[i], local)) return a[i + 1];
+  return nullptr;
+}
+
+void clearDeletion(Parse *p) {
+  Pal_Mem_free(p->delId);
+  Pal_Mem_free(p->delAuthor);
+  Pal_Mem_free(p->delDate);
+  p->delId = p->delAuthor = p->delDate = nullptr;
+}
+
+// A w:del: its attributes go to the runs inside it.
+int startDel(Parse *p, const char **a) {
+  int err = startIns(p);
+  if (err != 0) return err;
+  p->delDepth++;
+  clearDeletion(p);
+  err = Opaque_Edr_copyString(att(p, W_id, a), &p->delId);
+  if (err == 0) err = Opaque_Edr_copyString(attByLocalName(p, "author", a), &p->delAuthor);
+  if (err == 0) err = Opaque_Edr_copyString(attByLocalName(p, "date", a), &p->delDate);
+  return err;
+}
+
+void endDel(Parse *p) {
+  if (p->delDepth > 0 && --p->delDepth == 0) clearDeletion(p);
+}
+
+} // namespace
+
 // w:pict, w:object (in a run) and w:background go to the VML reader; one
 // met inside another, or a picture outside a run, is skipped.
 int Document_pict(Parse *p, OoxmlTagId tag, int *skip) {
@@ -1865,8 +1910,9 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_rPr:
     return startRPr(p);
   case W_ins:
-  case W_del:
     return Document_ins(p);
+  case W_del:
+    return startDel(p, a);
   case W_sectPr:
     return startSectPr(p);
   case W_hdr:
@@ -2003,6 +2049,7 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   case W_txbxContent: err = Document_txbxContentEnd(p); break;
   case W_hyperlink: err = endHyperlink(p); break;
   case W_fldSimple: err = endFldSimple(p); break;
+  case W_del: endDel(p); break;
   case W_tbl: err = endTable(p); break;
   case W_tblPr: err = endTblPr(p); break;
   case W_tblPrEx: p->tblPrT = nullptr; break;
@@ -2065,6 +2112,7 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   Pal_Mem_free(p->vmlKinds);
   Edr_StyleRule_destroy(p->background);
   XmlTree_destroy(p->kept);
+  clearDeletion(p);
   RunPr_Ml_destroy(p->rPrMl);
   ParagraphPr_Ml_destroy(p->pPrMl);
   SectionPr_Ml_destroy(p->sectPrMl);
