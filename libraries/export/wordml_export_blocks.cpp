@@ -154,9 +154,6 @@ bool isRunType(int32_t t) {
 
 /* ---- run properties follow the run's current style ---- */
 
-// Brings the record in line with the run's style rule where the rule
-// differs from the one the record (with the styles it inherits) gives:
-// only edits become direct formatting.
 // The start of a w:del around a deleted run, with the attributes it was
 // read with (an id and author made up when they are missing).
 int writeDeletionStart(XmlWriter *x, const Wordml_Run *run) {
@@ -185,6 +182,11 @@ bool inDeletedRun(Edr *doc, Edr_Obj text) {
   return deleted;
 }
 
+// Brings the record in line with the run's style rule where the rule
+// differs from the one the record (with the styles it inherits) gives:
+// only edits become direct formatting.
+// A deleted run's strike-through is the reader's way of showing the
+// deletion, not formatting of the run.
 int refreshRunPr(BlockWriterContext *c, Edr_Obj run, RunPr *record, bool deleted) {
   Edr *doc = c->info->document;
   Edr_StyleRule *current = nullptr;
