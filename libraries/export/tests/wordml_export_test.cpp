@@ -514,7 +514,8 @@ TEST_F(DocxSave, TrackedDeletionsStayDeleted) {
   std::string body = "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r>"
                      "<w:del w:id=\"7\" w:author=\"Ann &amp; Bo\" w:date=\"2020-01-02T03:04:05Z\"><w:r><w:rPr><w:b/></w:rPr>"
                      "<w:delText xml:space=\"preserve\">gone </w:delText><w:tab/><w:delText>too</w:delText></w:r></w:del>"
-                     "<w:ins w:id=\"8\" w:author=\"Ann\"><w:r><w:t>new</w:t></w:r></w:ins></w:p>";
+                     "<w:ins w:id=\"8\" w:author=\"Ann\"><w:r><w:t>new</w:t></w:r></w:ins>"
+                     "<w:moveFrom w:id=\"9\" w:author=\"Ann\"><w:r><w:t>moved</w:t></w:r></w:moveFrom></w:p>";
   writePackage("in.docx", {{"/word/document.xml", document(body)}});
   ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
   ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
@@ -531,6 +532,10 @@ TEST_F(DocxSave, TrackedDeletionsStayDeleted) {
     EXPECT_NE(deleted.find("<w:b/>"), std::string::npos) << deleted;
     EXPECT_EQ(deleted.find("<w:t "), std::string::npos) << deleted;
     EXPECT_EQ(deleted.find("strike"), std::string::npos) << deleted;
+    // Text moved away goes back deleted from here.
+    EXPECT_NE(xml.find("<w:del w:id=\"9\" w:author=\"Ann\"><w:r><w:delText xml:space=\"preserve\">moved</w:delText>"),
+              std::string::npos)
+        << xml;
     // The live text is what it was.
     EXPECT_EQ(xml.find("gone", end), std::string::npos) << xml;
     EXPECT_NE(xml.find(">new</w:t>", end), std::string::npos) << xml;

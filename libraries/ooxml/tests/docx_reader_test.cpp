@@ -466,6 +466,31 @@ TEST_F(DocxReader, DeletedRunsAreKeptAndStruck) {
             0);
 }
 
+// Moved text: where it went it reads as live text, where it was as struck
+// deleted text; neither is lost.
+TEST_F(DocxReader, MovedTextIsKeptOnBothSides) {
+  ASSERT_EQ(translateXml("<w:p><w:moveFrom w:id=\"3\" w:author=\"a\"><w:r><w:t>was</w:t></w:r></w:moveFrom>"
+                         "<w:r><w:t>-</w:t></w:r></w:p>"
+                         "<w:p><w:moveTo w:id=\"4\" w:author=\"a\"><w:r><w:t>went</w:t></w:r></w:moveTo></w:p>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *from = find(n, Wordml_Group_Paragraph, 0), *to = find(n, Wordml_Group_Paragraph, 1);
+                           ASSERT_NE(from, nullptr);
+                           ASSERT_NE(to, nullptr);
+                           EXPECT_EQ(text(*from), u"was-");
+                           EXPECT_EQ(text(*to), u"went");
+                           auto deleted = [](const Node &run) {
+                             return run.destroy == Wordml_Run_destroy && run.record != nullptr &&
+                                    (((const Wordml_Run *)run.record)->flags & Wordml_Run_Deleted) != 0;
+                           };
+                           EXPECT_TRUE(deleted(from->children[0]));
+                           EXPECT_STREQ(((const Wordml_Run *)from->children[0].record)->deletionId, "3");
+                           EXPECT_FALSE(deleted(from->children[1]));
+                           EXPECT_FALSE(deleted(to->children[0]));
+                         }),
+            0);
+}
+
 TEST_F(DocxReader, SectionsEndAtTheirParagraphs) {
   ASSERT_EQ(translateXml("<w:p><w:r><w:t>one</w:t></w:r></w:p>"
                          "<w:p><w:pPr><w:sectPr><w:cols w:num=\"2\"/></w:sectPr></w:pPr></w:p>"

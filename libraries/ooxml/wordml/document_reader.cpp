@@ -125,6 +125,10 @@ struct Parse {
   // The open w:del's id, author and date, kept on the runs it deletes.
   char *delId, *delAuthor, *delDate;
   int delDepth;
+  // Reader levels of the open w:moveFrom elements (moved-away text, read
+  // like a deletion), innermost last.
+  int moveFromLevels[8];
+  int moveFromCount;
 };
 
 /* ---- blocks ---- */
@@ -528,6 +532,7 @@ int startRun(Parse *p) {
       if (t == W_del) b->deleted = 1;
       if (t == W_p || t == 0) break;
     }
+    if (p->moveFromCount > 0) b->deleted = 1;
   }
   return err;
 }
@@ -1800,6 +1805,22 @@ void endDel(Parse *p) {
   if (p->delDepth > 0 && --p->delDepth == 0) clearDeletion(p);
 }
 
+// A w:moveFrom: the text moved away from here shows and saves as deleted.
+int startMoveFrom(Parse *p, const char **a) {
+  int count = p->moveFromCount;
+  if (count == (int)(sizeof p->moveFromLevels / sizeof p->moveFromLevels[0])) return Wordml_Error_Misplaced;
+  int err = startDel(p, a);
+  if (err == 0) p->moveFromLevels[p->moveFromCount++] = Wordml_Reader_level(&p->reader);
+  return err;
+}
+
+// Ends the innermost w:moveFrom when the element ending is it.
+void endMoveFrom(Parse *p) {
+  if (p->moveFromCount == 0 || p->moveFromLevels[p->moveFromCount - 1] != Wordml_Reader_level(&p->reader)) return;
+  p->moveFromCount--;
+  endDel(p);
+}
+
 } // namespace
 
 // w:pict, w:object (in a run) and w:background go to the VML reader; one
@@ -1878,6 +1899,10 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     int ns = Ooxml_getNsId(name, r->prefixes);
     if (ns == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice")) *skip = 1;
     else if (ns != Ooxml_Slot_MarkupCompatibility && ns != Ooxml_Slot_Wordprocessing) *skip = 1;
+    else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveTo"))
+      return Document_ins(p); // moved text stands here: read like an insertion
+    else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveFrom"))
+      return startMoveFrom(p, a);
     else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
     return 0;
   }
@@ -2050,6 +2075,7 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   case W_hyperlink: err = endHyperlink(p); break;
   case W_fldSimple: err = endFldSimple(p); break;
   case W_del: endDel(p); break;
+  case Ooxml_TagId_Unknown: endMoveFrom(p); break;
   case W_tbl: err = endTable(p); break;
   case W_tblPr: err = endTblPr(p); break;
   case W_tblPrEx: p->tblPrT = nullptr; break;
