@@ -155,21 +155,10 @@ bool isRunType(int32_t t) {
 /* ---- run properties follow the run's current style ---- */
 
 // The start of a w:del around a deleted run, with the attributes it was
-// read with (an id and author made up when they are missing).
+// read with.
 int writeDeletionStart(XmlWriter *x, const Wordml_Run *run) {
-  int err = XmlWriter_startElement(x, "w:del");
-  char *clean = nullptr;
-  const char *values[3] = {run->deletionId != nullptr ? run->deletionId : "0",
-                           run->deletionAuthor != nullptr ? run->deletionAuthor : "", run->deletionDate};
-  static const char *const names[3] = {"w:id", "w:author", "w:date"};
-  for (int i = 0; i < 3 && err == 0; i++) {
-    if (values[i] == nullptr) continue;
-    err = Export_getCleanUtf8(values[i], &clean);
-    if (err == 0) err = XmlWriter_attribute(x, names[i], clean);
-    Pal_Mem_free(clean);
-    clean = nullptr;
-  }
-  return err;
+  Export_Deletion d = {run->deletionId, run->deletionAuthor, run->deletionDate};
+  return Export_Deletion_start(&d, x);
 }
 
 // Whether the run holding a text object is a tracked deletion.
@@ -701,12 +690,15 @@ int WordML_Export_paragraphWriter(BlockWriterContext *c, Edr_Obj paragraph) {
     }
   }
   if (err != 0) return err;
+  Export_Deletion markDeletion = {};
+  if (p != nullptr) markDeletion = {p->markDeletionId, p->markDeletionAuthor, p->markDeletionDate};
+  const Export_Deletion *deleted = p != nullptr && p->markDeleted ? &markDeletion : nullptr;
   if (c->pendingSection != nullptr && !c->sectionWritten && isLastOfSection(doc, paragraph)) {
-    err = Export_ParagraphPr_write(p != nullptr ? &p->pPr : nullptr, p != nullptr ? &p->markRPr : nullptr,
-                                   c->pendingSection, x);
+    err = Export_ParagraphPr_writeMarked(p != nullptr ? &p->pPr : nullptr, p != nullptr ? &p->markRPr : nullptr,
+                                         deleted, c->pendingSection, x);
     c->sectionWritten = 1;
   } else if (p != nullptr) {
-    err = Export_ParagraphPr_write(&p->pPr, &p->markRPr, nullptr, x);
+    err = Export_ParagraphPr_writeMarked(&p->pPr, &p->markRPr, deleted, nullptr, x);
   }
   return err;
 }

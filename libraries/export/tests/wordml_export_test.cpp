@@ -515,7 +515,9 @@ TEST_F(DocxSave, TrackedDeletionsStayDeleted) {
                      "<w:del w:id=\"7\" w:author=\"Ann &amp; Bo\" w:date=\"2020-01-02T03:04:05Z\"><w:r><w:rPr><w:b/></w:rPr>"
                      "<w:delText xml:space=\"preserve\">gone </w:delText><w:tab/><w:delText>too</w:delText></w:r></w:del>"
                      "<w:ins w:id=\"8\" w:author=\"Ann\"><w:r><w:t>new</w:t></w:r></w:ins>"
-                     "<w:moveFrom w:id=\"9\" w:author=\"Ann\"><w:r><w:t>moved</w:t></w:r></w:moveFrom></w:p>";
+                     "<w:moveFrom w:id=\"9\" w:author=\"Ann\"><w:r><w:t>moved</w:t></w:r></w:moveFrom></w:p>"
+                     "<w:p><w:pPr><w:rPr><w:del w:id=\"5\" w:author=\"Ann\"/></w:rPr></w:pPr><w:r><w:t>joined</w:t></w:r></w:p>"
+                     "<w:p><w:pPr><w:rPr><w:b/><w:del w:id=\"6\" w:author=\"Bo\"/></w:rPr></w:pPr></w:p>";
   writePackage("in.docx", {{"/word/document.xml", document(body)}});
   ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
   ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
@@ -535,6 +537,10 @@ TEST_F(DocxSave, TrackedDeletionsStayDeleted) {
     // Text moved away goes back deleted from here.
     EXPECT_NE(xml.find("<w:del w:id=\"9\" w:author=\"Ann\"><w:r><w:delText xml:space=\"preserve\">moved</w:delText>"),
               std::string::npos)
+        << xml;
+    // Deleted paragraph marks stay deleted, before the mark's formatting.
+    EXPECT_NE(xml.find("<w:pPr><w:rPr><w:del w:id=\"5\" w:author=\"Ann\"/></w:rPr></w:pPr>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:pPr><w:rPr><w:del w:id=\"6\" w:author=\"Bo\"/><w:b/></w:rPr></w:pPr>"), std::string::npos)
         << xml;
     // The live text is what it was.
     EXPECT_EQ(xml.find("gone", end), std::string::npos) << xml;

@@ -1798,6 +1798,10 @@ int startDel(Parse *p, const char **a) {
   err = Opaque_Edr_copyString(att(p, W_id, a), &p->delId);
   if (err == 0) err = Opaque_Edr_copyString(attByLocalName(p, "author", a), &p->delAuthor);
   if (err == 0) err = Opaque_Edr_copyString(attByLocalName(p, "date", a), &p->delDate);
+  // In the paragraph mark's properties: the mark itself is deleted.
+  Block *b = top(p);
+  if (err == 0 && parentTag(p) == W_rPr && b != nullptr && b->type == Block_Paragraph && p->rPrT == &b->markRPr)
+    err = Opaque_Edr_ParagraphMarkDeleted(p->tc->document, b->obj, p->delId, p->delAuthor, p->delDate);
   return err;
 }
 

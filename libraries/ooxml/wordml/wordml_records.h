@@ -35,6 +35,10 @@ typedef struct Wordml_Paragraph {
   ParagraphPr pPr;
   RunPr markRPr;
   int32_t continuation; // 1 for a paragraph split off at a page break
+  // A tracked deletion of the paragraph mark: set, and its id, author and
+  // date as read (8-bit copies, each null when absent).
+  int32_t markDeleted;
+  char *markDeletionId, *markDeletionAuthor, *markDeletionDate;
 } Wordml_Paragraph;
 
 typedef struct Wordml_Table {
@@ -121,6 +125,9 @@ int Opaque_Edr_Run(struct Edr *document, struct Edr_Object *run, const RunPr *ru
 // deleted text.
 int Opaque_Edr_RunDeleted(struct Edr *document, struct Edr_Object *run, const char *id, const char *author,
                           const char *date);
+// Marks the paragraph's mark as a tracked deletion with its attributes.
+int Opaque_Edr_ParagraphMarkDeleted(struct Edr *document, struct Edr_Object *paragraph, const char *id,
+                                    const char *author, const char *date);
 int Opaque_Edr_Paragraph(struct Edr *document, struct Edr_Object *paragraph, const ParagraphPr *pPr,
                          const RunPr *markRPr, int32_t value);
 int Opaque_Edr_Table(struct Edr *document, struct Edr_Object *rowGroup, const TablePr *tblPr,
