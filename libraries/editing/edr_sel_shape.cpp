@@ -289,9 +289,10 @@ int shapeSetDimensions(Edr *doc, Edr_Sel_VTable *vt, int32_t width, int32_t heig
   Edr_Sel_AutoshapeData *d = shapeOf(vt);
   if (d->kind == Edr_Sel_Shape_Positioned) return resizePicture(doc, d->shape, width, height);
   if (d->kind != Edr_Sel_Shape_Slide) return Error_Edit_NotSupported;
+  // A negative length is not given: that side keeps its size.
   return changeAnchor(doc, d->shape, [&](int32_t *, int32_t size[2]) {
-    size[0] = width;
-    size[1] = height;
+    if (width >= 0) size[0] = width;
+    if (height >= 0) size[1] = height;
     return 0;
   });
 }
