@@ -161,9 +161,6 @@ int Edr_Obj_setPictureSize(Edr *doc, Edr_Obj picture, int32_t width, int32_t hei
   int err = attrRule(doc, picture, 1, &rule);
   if (err != 0) return err;
   int32_t oldW = lengthOf(rule, Edr_StyleP_Width), oldH = lengthOf(rule, Edr_StyleP_Height);
-  // A negative length is not given: that side keeps its size.
-  if (width < 0) width = oldW;
-  if (height < 0) height = oldH;
   Resize r = {oldW != 0 ? divFixed(width, oldW) : 0x10000, oldH != 0 ? divFixed(height, oldH) : 0x10000, 0, 0, 0, 0};
   err = setLength(rule, Edr_StyleP_Width, width);
   if (err == 0) err = setLength(rule, Edr_StyleP_Height, height);

@@ -17,8 +17,7 @@ struct Edr_Object;
 struct Url;
 
 int Edr_Obj_getPictureSize(struct Edr *doc, struct Edr_Object *picture, int32_t *width, int32_t *height);
-// Stores the new size (a negative width or height keeps that side's) and
-// scales the picture's content with it.
+// Stores the new size and scales the picture's content with it.
 int Edr_Obj_setPictureSize(struct Edr *doc, struct Edr_Object *picture, int32_t width, int32_t height);
 // Each output may be null, but not all four.
 int Edr_Obj_getPicturePosition(struct Edr *doc, struct Edr_Object *picture, int *vertical, int *horizontal,

@@ -649,7 +649,10 @@ int Edr_Sel_resizePicture(Edr *doc, Edr_Obj obj, int32_t width, int32_t height) 
   Edr_Obj child = nullptr;
   int err = Edr_Obj_getFirstChild(doc, obj, &child);
   if (err != 0 || child == nullptr) return err;
-  err = Edr_Obj_setPictureSize(doc, child, width, height);
+  // A negative width or height is not given: that side keeps its size.
+  int32_t oldWidth = 0, oldHeight = 0;
+  if (width < 0 || height < 0) err = Edr_Obj_getPictureSize(doc, child, &oldWidth, &oldHeight);
+  if (err == 0) err = Edr_Obj_setPictureSize(doc, child, width < 0 ? oldWidth : width, height < 0 ? oldHeight : height);
   Edr_Obj_releaseHandle(doc, child);
   return err;
 }
