@@ -10,12 +10,15 @@
 // One benchmark per corpus format, one iteration over the format's files
 // (all of them, or the first KELDA_BENCH_FILES by name), its time the median
 // of the files' settle times. Counters: files, loaded, settle median and worst
-// (ms), process end median (ms), heap peak median and largest (MiB); beside
+// (ms), process end median (ms), the process's processor time median (ms,
+// user and system: less sensitive to a busy machine than the wall clock),
+// heap peak median and largest (MiB); beside
 // them the peer on the same files at the same pixel size, from the same run:
 // `pdftoppm` for PDFs (the part of the first page the screen shows, at the
 // screen's resolution), LibreOffice's headless conversion to PNG for office files when
 // `soffice` is installed (skipped otherwise); `ratio` is our settle median
-// over the peer's median (below 1: faster than the peer). Compare ratios;
+// over the peer's median (below 1: faster than the peer), with the peer's
+// processor time median beside ours. Compare ratios;
 // absolute times depend on the machine and its load.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -23,6 +26,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +63,7 @@ struct Timing {
   double endMs = 0;      // process start to its exit
   double peakBytes = 0;  // engine heap peak when the screen settled
   int dpi = 0;           // the screen's resolution ("ViewGlue: shown <w> <h> <dpi>")
+  double cpuMs = 0;      // processor time of the whole process (all its threads)
 };
 
 double msSince(Clock::time_point start) {
@@ -66,11 +71,12 @@ double msSince(Clock::time_point start) {
 }
 
 // Spawns argv with env (nullptr: this process's) and stdout/stderr on a pipe;
-// calls line(text, msSinceStart) for each line it writes; waits for its end.
+// calls line(text, msSinceStart) for each line it writes; waits for its end
+// and adds the processor time it used (user and system, ms) to *cpuMs.
 // Returns the wait status, -1 when it did not start.
 template <class OnLine>
 int runProcess(const std::vector<std::string> &args, const std::vector<std::string> *env, Clock::time_point start,
-               OnLine line) {
+               OnLine line, double *cpuMs = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   std::vector<std::string> a = args, e = env != nullptr ? *env : std::vector<std::string>();
@@ -106,7 +112,11 @@ int runProcess(const std::vector<std::string> &args, const std::vector<std::stri
   }
   close(fds[0]);
   int status = -1;
-  waitpid(pid, &status, 0);
+  struct rusage usage = {};
+  wait4(pid, &status, 0, &usage);
+  if (cpuMs != nullptr)
+    *cpuMs += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
   return status;
 }
 
@@ -138,7 +148,7 @@ Timing openInViewer(const fs::path &file, const fs::path &home) {
       t.settled = true;
       t.settleMs = at;
     }
-  });
+  }, &t.cpuMs);
   t.endMs = msSince(start);
   t.ran = status != -1 && WIFEXITED(status);
   return t;
@@ -147,7 +157,7 @@ Timing openInViewer(const fs::path &file, const fs::path &home) {
 // The peer's time for one file, in ms; negative when it failed. The view
 // shows the first page at the screen's resolution from its top left corner:
 // pdftoppm draws the same pixels (that part of page 1 at that resolution).
-double peerMs(const std::string &format, const fs::path &file, const fs::path &out, int dpi) {
+double peerMs(const std::string &format, const fs::path &file, const fs::path &out, int dpi, double *cpuMs) {
   std::vector<std::string> args;
   if (format == "pdf")
     args = {"pdftoppm", "-f", "1", "-l", "1", "-png", "-r", std::to_string(dpi), "-x", "0", "-y", "0",
@@ -155,7 +165,7 @@ double peerMs(const std::string &format, const fs::path &file, const fs::path &o
   else
     args = {"soffice", "--headless", "--convert-to", "png", "--outdir", out.string(), file.string()};
   auto start = Clock::now();
-  int status = runProcess(args, nullptr, start, [](const std::string &, double) {});
+  int status = runProcess(args, nullptr, start, [](const std::string &, double) {}, cpuMs);
   double ms = msSince(start);
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
@@ -195,10 +205,10 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
   }
   fs::path home = tmpl;
   bool peer = havePeer(format);
-  std::vector<double> settle, end, peak, peerTimes;
+  std::vector<double> settle, end, peak, cpu, peerTimes, peerCpu;
   int loaded = 0, unsettled = 0;
   for (auto _ : state) {
-    settle.clear(), end.clear(), peak.clear(), peerTimes.clear();
+    settle.clear(), end.clear(), peak.clear(), cpu.clear(), peerTimes.clear(), peerCpu.clear();
     loaded = unsettled = 0;
     for (const fs::path &file : files) {
       Timing t = openInViewer(file, home);
@@ -212,12 +222,13 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
       loaded++;
       settle.push_back(t.settleMs);
       end.push_back(t.endMs);
+      cpu.push_back(t.cpuMs);
       peak.push_back(t.peakBytes / (1024.0 * 1024.0));
       if (peer) {
         fs::path out = home / "peer";
         fs::create_directories(out, ec);
-        double ms = peerMs(format, file, out, t.dpi > 0 ? t.dpi : 96);
-        if (ms >= 0) peerTimes.push_back(ms);
+        double cpuMs = 0, ms = peerMs(format, file, out, t.dpi > 0 ? t.dpi : 96, &cpuMs);
+        if (ms >= 0) peerTimes.push_back(ms), peerCpu.push_back(cpuMs);
         fs::remove_all(out, ec);
       }
     }
@@ -230,11 +241,13 @@ void firstPageSettled(benchmark::State &state, const std::string &format) {
   state.counters["settle_med_ms"] = median(settle);
   state.counters["settle_max_ms"] = worst(settle);
   state.counters["end_med_ms"] = median(end);
+  state.counters["cpu_med_ms"] = median(cpu);
   state.counters["heap_med_MiB"] = median(peak);
   state.counters["heap_max_MiB"] = worst(peak);
   if (!peerTimes.empty()) {
     state.counters["peer_med_ms"] = median(peerTimes);
     state.counters["peer_max_ms"] = worst(peerTimes);
+    state.counters["peer_cpu_med_ms"] = median(peerCpu);
     state.counters["ratio"] = median(settle) / median(peerTimes);
   }
   if (peer) state.SetLabel(format == "pdf" ? "vs pdftoppm" : "vs soffice");
