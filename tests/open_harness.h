@@ -59,8 +59,8 @@ struct OpenHarness_Result {
   int pages = -1;        // pages drawn when they were asked for, -1 when none were (or one failed)
   std::string png;     // the screen once settled; empty when none was written
   std::string thenPng; // the screen once the events of OpenHarness_Options::then settled; empty when none
-  int exitStatus = -1; // the viewer's exit status (-1: it did not exit normally)
-  bool clean = false;  // exit status 0 and nothing in findings
+  int exitStatus = -1; // the viewer's exit status (-1: it did not exit normally; 3: the file did not load)
+  bool clean = false;  // exit status 0 (3 when the load failed) and nothing in findings
   std::string findings; // lines of leak and sanitizer reports, and engine memory left behind
   std::string output;   // everything the viewer wrote
 
