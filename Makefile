@@ -52,9 +52,11 @@ bench: setup
 	cmake --build build/bench -j$(JOBS)
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 
+# The fuzz targets alone, no test program.
 fuzz: setup
 	@if command -v clang++ >/dev/null; then \
-		export CXX=clang++ CC=clang; $(CONFIGURE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DKELDA_FUZZ=ON $(CMAKE_COMMON) && \
+		export CXX=clang++ CC=clang; $(CONFIGURE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DKELDA_FUZZ=ON \
+			-DKELDA_TESTS=OFF $(CMAKE_COMMON) && \
 		cmake --build build/fuzz -j$(JOBS); \
 	else echo "clang is not installed: no fuzz targets"; fi
 

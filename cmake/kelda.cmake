@@ -8,14 +8,15 @@ set(CMAKE_CXX_LINK_EXECUTABLE
     "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")
 #
 #   kelda_library(NAME [DIR dir] [HOST] [EXCLUDE file...] [DEPS lib...]
-#                 [TEST_DEPS lib...] [TEST_ENV VAR=value...]
+#                 [TEST_DEPS lib...] [TEST_ENV VAR=value...] [TEST_SHARDS n]
 #                 [NO_UNITY] [UNITY_EXCLUDE file...])
 #     One static library per directory (DIR, by default the current one),
 #     made of every .cpp/.c file below it except those under a tests/ folder
 #     and those named in EXCLUDE. When DIR has a tests/ folder, its *.cpp
 #     files become the program NAME_tests, linked with the library, TEST_DEPS
 #     and GoogleTest, and registered with ctest as a few shards (run with the
-#     TEST_ENV variables in their environment).
+#     TEST_ENV variables in their environment); TEST_SHARDS sets their number
+#     for a program whose cases take longer than its count of files says.
 #     HOST marks platform code (the host layer), which may use exceptions and
 #     RTTI through the standard library; engine code is built without them.
 #     NO_UNITY compiles the library and its tests file by file; UNITY_EXCLUDE
@@ -171,7 +172,7 @@ set(KELDA_TEST_TIMEOUT 1200 CACHE STRING
     "Seconds one shard of a test program may run")
 
 function(kelda_tests name dir)
-  cmake_parse_arguments(K "NO_UNITY" "" "DEPS;ENV;ALONE" ${ARGN})
+  cmake_parse_arguments(K "NO_UNITY" "SHARDS" "DEPS;ENV;ALONE" ${ARGN})
   if(NOT KELDA_TESTS)
     return()
   endif()
@@ -194,6 +195,9 @@ function(kelda_tests name dir)
 
   list(LENGTH tsrcs nfiles)
   math(EXPR shards "(${nfiles} + ${KELDA_TEST_FILES_PER_SHARD} - 1) / ${KELDA_TEST_FILES_PER_SHARD}")
+  if(K_SHARDS)
+    set(shards ${K_SHARDS})
+  endif()
   if(shards LESS 1)
     set(shards 1)
   endif()
@@ -214,8 +218,12 @@ function(kelda_tests name dir)
 endfunction()
 
 function(kelda_library name)
-  cmake_parse_arguments(K "HOST;NO_UNITY" "DIR" "EXCLUDE;DEPS;TEST_DEPS;TEST_ENV;UNITY_EXCLUDE"
+  cmake_parse_arguments(K "HOST;NO_UNITY" "DIR;TEST_SHARDS" "EXCLUDE;DEPS;TEST_DEPS;TEST_ENV;UNITY_EXCLUDE"
                         ${ARGN})
+  set(shards "")
+  if(K_TEST_SHARDS)
+    set(shards SHARDS ${K_TEST_SHARDS})
+  endif()
   if(NOT K_DIR)
     set(K_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -235,7 +243,7 @@ function(kelda_library name)
     # A directory whose first sources have not landed yet.
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${K_DEPS})
-    kelda_tests(${name} ${K_DIR} DEPS ${K_TEST_DEPS} ENV ${K_TEST_ENV} ALONE ${alone} ${unity})
+    kelda_tests(${name} ${K_DIR} DEPS ${K_TEST_DEPS} ENV ${K_TEST_ENV} ALONE ${alone} ${unity} ${shards})
     return()
   endif()
   add_library(${name} STATIC ${srcs})
@@ -248,7 +256,7 @@ function(kelda_library name)
   if(KELDA_UNITY AND KELDA_UNITY_ENGINE AND NOT K_NO_UNITY)
     kelda_unity(${name} ${KELDA_UNITY_BATCH} "${alone}" OFF)
   endif()
-  kelda_tests(${name} ${K_DIR} DEPS ${K_TEST_DEPS} ENV ${K_TEST_ENV} ALONE ${alone} ${unity})
+  kelda_tests(${name} ${K_DIR} DEPS ${K_TEST_DEPS} ENV ${K_TEST_ENV} ALONE ${alone} ${unity} ${shards})
 endfunction()
 
 # Every static library made by kelda_library so far, for the programs that

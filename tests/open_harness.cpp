@@ -109,9 +109,12 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   r.redrawsAfterSettled = redrawsAfter("ViewGlue: images idle");
   r.stillBusy = run.out.find("still busy when the wait for idle ended") != std::string::npos;
   r.findings = OpenHarness_findings(run.out);
-  if (r.exitStatus != 0 && r.findings.empty())
+  // A file that did not load ends the viewer with status 3 after a clean
+  // shut-down; one that loaded with 0.
+  int expected = r.ran && r.loadCode != 0 ? 3 : 0;
+  if (r.exitStatus != expected && r.findings.empty())
     r.findings = "the viewer ended with status " + std::to_string(r.exitStatus) + "\n";
-  r.clean = r.exitStatus == 0 && r.findings.empty();
+  r.clean = r.exitStatus == expected && r.findings.empty();
   if (!options.then.empty() && fs::exists(thenShot)) r.thenPng = thenShot;
   if (fs::exists(shot)) {
     r.png = shot;

@@ -59,7 +59,7 @@ struct OpenHarness_Result {
   int pages = -1;        // pages drawn when they were asked for, -1 when none were (or one failed)
   std::string png;     // the screen once settled; empty when none was written
   std::string thenPng; // the screen once the events of OpenHarness_Options::then settled; empty when none
-  int exitStatus = -1; // the viewer's exit status (-1: it did not exit normally)
+  int exitStatus = -1; // the viewer's exit status (-1: it did not exit normally; 3: the file did not load)
   // Redraws the viewer handled after the first frame (the redraw that saw
   // the load end) until it exited; -1 when the load's end was not seen. The
   // script asks for two more once the screen settles (the screenshot's and
@@ -70,7 +70,7 @@ struct OpenHarness_Result {
   // settled screen asked to be redrawn again with nothing changed.
   int redrawsAfterSettled = -1;
   bool stillBusy = false; // a wait for the screen to settle ended with the screen still busy
-  bool clean = false;  // exit status 0 and nothing in findings
+  bool clean = false;  // exit status 0 (3 when the load failed) and nothing in findings
   std::string findings; // lines of leak and sanitizer reports, and engine memory left behind
   std::string output;   // everything the viewer wrote
 

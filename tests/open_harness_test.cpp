@@ -57,6 +57,7 @@ TEST_F(OpenHarness, AClaimedFileIsLoadedLaidOutAndDrawn) {
   // five placeholder pictures.
   EXPECT_NE(r.output.find("ViewGlue: engine 1 5"), std::string::npos) << r.output;
   EXPECT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_EQ(r.exitStatus, 0) << r.output;
   EXPECT_TRUE(r.clean) << r.findings << r.output;
   OpenHarness_Image page;
   ASSERT_TRUE(OpenHarness_readPng(r.png, &page)) << r.output;
@@ -71,8 +72,8 @@ TEST_F(OpenHarness, AClaimedFileIsLoadedLaidOutAndDrawn) {
     EXPECT_TRUE(near(page.at(p.x, p.y), p.colour)) << p.x << "," << p.y << " " << std::hex << page.at(p.x, p.y);
 }
 
-// Each failure is the load's outcome, not the process's: the engine shuts
-// down cleanly after it.
+// Each failure is the load's outcome: the engine shuts down cleanly after
+// it, and the viewer's exit status says the file did not load.
 TEST_F(OpenHarness, FailedLoadsReportTheirCode) {
   struct Case {
     const char *name;
@@ -90,6 +91,7 @@ TEST_F(OpenHarness, FailedLoadsReportTheirCode) {
     OpenHarness_Result r = OpenHarness_open(path);
     ASSERT_TRUE(r.ran) << r.output;
     EXPECT_EQ(r.loadCode, c.code) << r.output;
+    EXPECT_EQ(r.exitStatus, 3) << r.output; // the file it was asked to open did not load
     EXPECT_TRUE(r.clean) << r.findings << r.output;
     EXPECT_FALSE(r.png.empty()) << r.output; // the screen without a document
   }

@@ -49,6 +49,11 @@ const Case cases[] = {
     {"doc/simple-table.doc", {"created using Word 97", "Cell 1,2", "This text is below the table."}, 0},
     {"hwp/basicsReport.hwp", {"200012345", "\xe2\x97\x8b\xe2\x97\x8b\xe2\x97\x8b\xe2\x97\x8b", nullptr}, 1},
     {"pdf/mixedfonts.pdf", {"Font Types", "abcdefghijklmnopqrstuvwxyz", nullptr}, 0},
+    // A PDF's embedded font holds its own codes: its text comes back as Unicode.
+    {"pdf/vertical.pdf", {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe3\x81\x82\xe3\x81\x84", nullptr}, 0},
+    // A slide's shapes lie in nested containers.
+    {"ppt/basic_test_ppt_file.ppt", {"This is a test title", "This is a test subtitle", nullptr}, 0},
+    {"pptx/SampleShow.pptx", {"Title of the first slide", "This bit is in italic green", nullptr}, 0},
     {"xls/Formate.xls", {"Huber", "Mittag", nullptr}, 0},
     {"png/basi2c08.png", {nullptr}, 1},
 };

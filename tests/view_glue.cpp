@@ -19,7 +19,8 @@
 // agent table for the file's agent (the engine's own agents, then the
 // tests' blocks agent), and the document manager lays it out. "ViewGlue: load <code> <category>" reports the outcome (0 0 when
 // it loaded; else the error event's code and category, or -1 0 when the
-// load failed without one).
+// load failed without one); when it did not load, the viewer exits with
+// status 3 once it has shut down cleanly.
 //
 // With KELDA_VIEW_EXPORT naming a path as well, the opened document's first
 // page is exported to that path as PDF through the document's save job once
@@ -105,6 +106,10 @@
 #include "tests/blocks_agent.h"
 
 namespace {
+
+// The viewer's exit status when the file it was asked to open did not load
+// (and nothing else failed).
+const int ViewGlue_NotLoaded = 3;
 
 struct Glue {
   Kelda_Context *ctx = nullptr;
@@ -426,6 +431,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
       char line[80];
       usnprintfchar(line, sizeof line, "ViewGlue: load %ld %d\n", g.loadCode.load(), g.loadCategory.load());
       say(line);
+      if (g.loadCode.load() != 0) TabletPlatform_setExitStatus(ViewGlue_NotLoaded);
       sayMemory("load");
       g.loadSaid = true;
     }
@@ -501,6 +507,8 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
 }
 
 void stopping(Quarel_Context *) {
+  // Stopped before the load ended: the file did not load either.
+  if (g.opening && (!g.loadDone.load() || g.loadCode.load() != 0)) TabletPlatform_setExitStatus(ViewGlue_NotLoaded);
   CommonDocView_destroy(g.view);
   g.view = nullptr;
   CommonDispman_destroy(g.facade);

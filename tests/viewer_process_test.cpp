@@ -134,6 +134,28 @@ TEST(ViewerProcess, BadArgumentsEndWithAMessageAndAFailure) {
       << run.out;
 }
 
+// A run without a window ends with one line that says so and why it
+// stopped; with no display and no script, that is at once.
+TEST(ViewerProcess, AHeadlessRunSaysWhyItStopped) {
+  std::string script = writeTemp("100 key down 97\n"), exits = writeTemp("100 exit\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char *line;
+  } cases[] = {
+      {{}, "tablet-alien: ran headless (no DISPLAY is set) and stopped: it was given no event script"},
+      {{"--headless", "--script", script},
+       "tablet-alien: ran headless (--headless was given) and stopped: its event script ran out"},
+      {{"--script", exits}, "tablet-alien: ran headless (no DISPLAY is set) and stopped: its event script asked it to exit"},
+  };
+  for (const Case &c : cases) {
+    TracedRun run = runViewer(c.args, {});
+    EXPECT_TRUE(exitedCleanly(run)) << run.out;
+    EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
+  }
+  unlink(script.c_str());
+  unlink(exits.c_str());
+}
+
 // A private Xvfb on a display number it picks; stopped by its process id.
 TEST(ViewerProcess, StartsAndExitsInARealWindow) {
   if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";

@@ -223,10 +223,15 @@ int movePicture(Edr *doc, Edr_Obj shape, int32_t x, int32_t y) {
   return err;
 }
 
+// A negative width or height is not given: that side keeps its size.
 int resizePicture(Edr *doc, Edr_Obj shape, int32_t width, int32_t height) {
   Edr_Obj picture = nullptr;
   int err = pictureOf(doc, shape, &picture);
-  if (err == 0 && picture != nullptr) err = Edr_Obj_setPictureSize(doc, picture, width, height);
+  int32_t oldWidth = 0, oldHeight = 0;
+  if (err == 0 && picture != nullptr && (width < 0 || height < 0))
+    err = Edr_Obj_getPictureSize(doc, picture, &oldWidth, &oldHeight);
+  if (err == 0 && picture != nullptr)
+    err = Edr_Obj_setPictureSize(doc, picture, width < 0 ? oldWidth : width, height < 0 ? oldHeight : height);
   if (picture != nullptr) Edr_Object_releaseReference(doc, picture);
   return err;
 }
@@ -289,9 +294,10 @@ int shapeSetDimensions(Edr *doc, Edr_Sel_VTable *vt, int32_t width, int32_t heig
   Edr_Sel_AutoshapeData *d = shapeOf(vt);
   if (d->kind == Edr_Sel_Shape_Positioned) return resizePicture(doc, d->shape, width, height);
   if (d->kind != Edr_Sel_Shape_Slide) return Error_Edit_NotSupported;
+  // A negative length is not given: that side keeps its size.
   return changeAnchor(doc, d->shape, [&](int32_t *, int32_t size[2]) {
-    size[0] = width;
-    size[1] = height;
+    if (width >= 0) size[0] = width;
+    if (height >= 0) size[1] = height;
     return 0;
   });
 }

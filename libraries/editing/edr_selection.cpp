@@ -23,6 +23,9 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/excel/cell_fills.h"
+#include "libraries/excel/cell_format.h"
+#include "libraries/excel/compact_table.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_sel_cell.h"
 #include "libraries/editing/edr_sel_shape.h"
@@ -36,7 +39,11 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/styles/css.h"
+#include "libraries/styles/css_tables.h"
 #include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
 
 namespace {
@@ -642,7 +649,10 @@ int Edr_Sel_resizePicture(Edr *doc, Edr_Obj obj, int32_t width, int32_t height) 
   Edr_Obj child = nullptr;
   int err = Edr_Obj_getFirstChild(doc, obj, &child);
   if (err != 0 || child == nullptr) return err;
-  err = Edr_Obj_setPictureSize(doc, child, width, height);
+  // A negative width or height is not given: that side keeps its size.
+  int32_t oldWidth = 0, oldHeight = 0;
+  if (width < 0 || height < 0) err = Edr_Obj_getPictureSize(doc, child, &oldWidth, &oldHeight);
+  if (err == 0) err = Edr_Obj_setPictureSize(doc, child, width < 0 ? oldWidth : width, height < 0 ? oldHeight : height);
   Edr_Obj_releaseHandle(doc, child);
   return err;
 }
@@ -1154,12 +1164,71 @@ int Edr_Sel_setText(Edr *doc, const uint16_t *text) {
   return err;
 }
 
+namespace {
+
+// The selection's own declarations of Edr_Sel_setStyle: they name no style
+// property and are consumed while the text is read.
+enum { ExtWidth = 775, ExtHeight = 776, ExtIndentCurrent = 777 };
+
+const Css_ExtraProperty SelectionProperties[] = {
+    {"-kelda-width", ExtWidth},
+    {"-kelda-height", ExtHeight},
+    {"-kelda-indent-current", ExtIndentCurrent},
+    {nullptr, 0},
+};
+
+struct SelectionDeclarations {
+  Edr *doc;
+  int32_t width, height; // 16.16 inches, -1 when not given
+};
+
+// A plain number is pixels at 96 to the inch (a number reaches here in
+// 16.16); a length is taken as it is; anything else is no size.
+int32_t selectionLength(const Css_Value *value) {
+  if (value->kind == Edr_StyleV__Number) return (int32_t)((int64_t)(int32_t)value->value / 96);
+  if (value->kind == Edr_StyleV__Length) return (int32_t)value->value;
+  return -1;
+}
+
+int selectionDeclaration(int property, const Css_Value *value, intptr_t, void *data, int *keep) {
+  auto *d = (SelectionDeclarations *)data;
+  if (property == ExtWidth || property == ExtHeight) {
+    *keep = 0;
+    (property == ExtWidth ? d->width : d->height) = selectionLength(value);
+    return 0;
+  }
+  if (property == ExtIndentCurrent) {
+    *keep = 0;
+    if (value->kind != Edr_StyleV__Number) return 0;
+    return Edr_Sel_setIndentationLevel(d->doc, (int)((int32_t)value->value / 65536));
+  }
+  return 0;
+}
+
+// Reads the selection's own declarations out of css and applies them: the
+// indentation level at once, a new width or height after the text is read.
+int applySelectionDeclarations(Edr *doc, Kelda_Context *ctx, const uint16_t *css) {
+  Dom_Style_CssParserFuncs *f = ctx->cssParserFuncs;
+  if (f->parselineEx == nullptr) return 0;
+  SelectionDeclarations d = {doc, -1, -1};
+  Css_ParselineExtra extra = {selectionDeclaration, SelectionProperties, 3, &d};
+  Edr_StyleRule *rule = nullptr;
+  int err = Edr_StyleRule_create(&rule);
+  if (err == 0) err = f->parselineEx(ctx, css, -1, &extra, rule);
+  Edr_StyleRule_destroy(rule);
+  if (err == 0 && (d.width != -1 || d.height != -1)) err = Edr_Sel_setDimensions(doc, d.width, d.height);
+  return err;
+}
+
+} // namespace
+
 int Edr_Sel_setStyle(Edr *doc, const uint16_t *css) {
   if (doc == nullptr || css == nullptr) return Error_MissingArgument;
   Kelda_Context *ctx = Edr_getContext(doc);
   if (ctx == nullptr || ctx->cssParserFuncs == nullptr) return Error_NotFound;
   Edr_ChangeSet_lockEdits(doc);
   int err = Edr_ChangeSet_startTransaction(doc);
+  if (err == 0) err = applySelectionDeclarations(doc, ctx, css);
   if (err == 0 && !Edr_Sel_isCaret(doc)) err = Edr_Sel_normalise(doc);
   Edr_Sel *sel = nullptr;
   if (err == 0) err = Edr_Sel_get(doc, &sel);
@@ -1414,25 +1483,141 @@ int Edr_Sel_updateGroupStyleProp(Edr *doc, const Edr_Style_Property *properties,
   return err;
 }
 
+namespace {
+
+// The colours offered for cell backgrounds when the selected table has
+// none: red, green, blue, alpha.
+const uint8_t DefaultBackgrounds[15][4] = {
+    {0xFF, 0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF, 0xFF}, {0xFF, 0x00, 0xFF, 0xFF},
+    {0x00, 0x00, 0xFF, 0xFF}, {0xFF, 0x00, 0x00, 0xFF}, {0x00, 0x00, 0x80, 0xFF}, {0x00, 0x80, 0x80, 0xFF},
+    {0x00, 0x80, 0x00, 0xFF}, {0x80, 0x00, 0x80, 0xFF}, {0x80, 0x00, 0x00, 0xFF}, {0x80, 0x80, 0x00, 0xFF},
+    {0x80, 0x80, 0x80, 0xFF}, {0xC0, 0xC0, 0xC0, 0xFF}, {0x00, 0x00, 0x00, 0xFF},
+};
+
+// The selected cells' table (claimed, or null when the kind has no cells)
+// and their block, under both read locks. missing when there is no
+// selection.
+int selectedCells(Edr *doc, Edr_Obj *table, CompactTable_CellAddress *start, CompactTable_CellAddress *end) {
+  *table = nullptr;
+  return withSelection(doc, Error_NotFound, [&](Edr_Sel *sel) {
+    if (sel->vt->getCells == nullptr) return 0;
+    Edr_readLockDocument(doc);
+    Edr_readLockVisualData(doc);
+    int err = sel->vt->getCells(doc, sel->vt, table, start, end);
+    Edr_readUnlockVisualData(doc);
+    Edr_readUnlockDocument(doc);
+    return err;
+  });
+}
+
+CompactTable *compactTableOf(Edr_Obj table) {
+  if (table == nullptr || Edr_getObjectType(table) != Edr_ObjectType_CompactTable) return nullptr;
+  CompactTable **slot = Edr_getCompactTableData(table);
+  return slot != nullptr ? *slot : nullptr;
+}
+
+// "-kelda-bg-colors:" and "#rrggbb " for each fill colour of the selected
+// table, or for the default colours.
+int backgroundColours(Edr *doc, uint16_t **style) {
+  Edr_Obj table = nullptr;
+  CompactTable_CellAddress start = {}, end = {};
+  int err = selectedCells(doc, &table, &start, &end);
+  if (err != 0) return err;
+  uint32_t *colours = nullptr;
+  int count = 0;
+  if (table != nullptr) {
+    Edr_readLockDocument(doc);
+    CompactTable *t = compactTableOf(table);
+    err = t != nullptr ? CompactTable_getFillColours(t, &colours, 18, &count) : 0;
+    Edr_readUnlockDocument(doc);
+    Edr_Object_releaseReference(doc, table);
+    if (err != 0) return err;
+  }
+  int shown = count > 0 ? count : 15;
+  char *text = (char *)Pal_Mem_malloc(17 + 8 * (size_t)shown + 1);
+  if (text == nullptr) {
+    Pal_Mem_free(colours);
+    return 0; // the query stays in place
+  }
+  size_t at = (size_t)snprintf(text, 18, "-kelda-bg-colors:");
+  for (int i = 0; i < shown; i++) {
+    uint8_t rgb[3];
+    if (count > 0) {
+      for (int k = 0; k < 3; k++) rgb[k] = (uint8_t)(colours[i] >> (8 * k));
+    } else {
+      for (int k = 0; k < 3; k++) rgb[k] = DefaultBackgrounds[i][k];
+    }
+    at += (size_t)snprintf(text + at, 9, "#%02x%02x%02x ", rgb[0], rgb[1], rgb[2]);
+  }
+  Pal_Mem_free(colours);
+  uint16_t *answer = wide(text);
+  Pal_Mem_free(text);
+  if (answer == nullptr) return Error_OutOfMemory;
+  Pal_Mem_free(*style);
+  *style = answer;
+  return 0;
+}
+
+// "-kelda-cell-merged:merged" when a cell of the selected block is merged,
+// else "-kelda-cell-merged:unmerged"; null when the selection has no cells.
+int cellMerged(Edr *doc, uint16_t **style) {
+  Pal_Mem_free(*style);
+  *style = nullptr;
+  Edr_Obj table = nullptr;
+  CompactTable_CellAddress start = {}, end = {};
+  int err = selectedCells(doc, &table, &start, &end);
+  if (err != 0 || table == nullptr) return err;
+  bool merged = false;
+  Edr_readLockDocument(doc);
+  CompactTable *t = compactTableOf(table);
+  int32_t r0 = start.row < end.row ? start.row : end.row, r1 = start.row < end.row ? end.row : start.row;
+  int32_t c0 = start.column < end.column ? start.column : end.column;
+  int32_t c1 = start.column < end.column ? end.column : start.column;
+  // A cell of the block is merged when a merge area overlaps the block:
+  // its first cell within the block is one (the areas are few, the block's
+  // cells may be millions).
+  for (int i = 0; t != nullptr && t->store != nullptr && !merged && i < t->store->mergeCount; i++) {
+    const CompactTable_MergeArea &m = t->store->merges[i];
+    CompactTable_CellAddress a = {m.firstRow > r0 ? m.firstRow : r0, m.firstColumn > c0 ? m.firstColumn : c0};
+    if (a.row <= r1 && a.row <= m.lastRow && a.column <= c1 && a.column <= m.lastColumn)
+      merged = CompactTable_isMergedCell(t, &a) != 0;
+  }
+  Edr_readUnlockDocument(doc);
+  Edr_Object_releaseReference(doc, table);
+  *style = wide(merged ? "-kelda-cell-merged:merged" : "-kelda-cell-merged:unmerged");
+  return *style == nullptr ? (int)Error_OutOfMemory : 0;
+}
+
+} // namespace
+
 int Edr_Sel_getParticularStyles(Edr *doc, const int32_t *ids, int count, Edr_StyleRule **rule) {
   if (doc == nullptr || ids == nullptr || rule == nullptr) return Error_MissingArgument;
   *rule = nullptr;
   if (count < 1 || count > 173) return Error_BadArgument;
   return withSelection(doc, 0, [&](Edr_Sel *sel) {
     Edr_readLockDocument(doc);
+    Edr_readLockVisualData(doc);
+    Edr_StyleSheets_lock(doc, nullptr);
+    // The values in force at the first selected object: its parent's
+    // computed style, narrowed to the first cell's own rule in a sheet.
     Edr_Obj first = Edr_Sel_firstObject(doc, sel);
-    // The own rules of the object's group and the groups above it, nearest
-    // first: the first value found for each property is kept.
-    int err = first == nullptr ? (int)Error_BadArgument : Edr_StyleRule_create(rule);
-    for (Edr_Obj g = first != nullptr ? first->parent : nullptr; err == 0 && g != nullptr; g = g->parent) {
-      Edr_StyleRule *own = nullptr;
-      err = Edr_Obj_Internal_getStyleRule(doc, g, &own);
-      for (int i = 0; err == 0 && own != nullptr && i < count; i++) {
-        const Edr_Style_Property *p = Edr_StyleRule_getProperty(own, ids[i]);
-        if (p != nullptr) err = Edr_StyleRule_addPropertyOnce(*rule, p);
-      }
-      Edr_StyleRule_destroy(own);
+    Edr_Style_Context *context = nullptr;
+    Edr_StyleRule *cellRule = nullptr;
+    int err = first == nullptr ? (int)Error_BadArgument : Edr_Obj_getComputedStyle(doc, first->parent, nullptr, &context);
+    if (err == 0 && context != nullptr && Edr_getObjectType(first) == Edr_ObjectType_CompactTable &&
+        sel->vt->getCells != nullptr) {
+      CompactTable_CellAddress start = {}, end = {};
+      err = sel->vt->getCells(doc, sel->vt, nullptr, &start, &end);
+      CompactTable *t = compactTableOf(first);
+      if (err == 0 && t != nullptr) err = CompactTable_getCellAttributes(t, &start, &cellRule, 1);
+      if (err == 0 && cellRule != nullptr) Edr_Style_Context_useSingleRule(context, cellRule);
     }
+    if (err == 0 && context != nullptr) err = Edr_Style_getProperties(context, ids, count, rule);
+    if (err == 0 && *rule == nullptr) err = Edr_StyleRule_create(rule);
+    Edr_Style_Context_destroy(context);
+    Edr_StyleRule_destroy(cellRule);
+    Edr_StyleSheets_unlock(doc);
+    Edr_readUnlockVisualData(doc);
     Edr_readUnlockDocument(doc);
     if (err != 0) {
       Edr_StyleRule_destroy(*rule);
@@ -1501,7 +1686,9 @@ int Edr_Sel_getStyle(Edr *doc, uint16_t **style) {
     *style = list;
     return 0;
   }
-  // Shape, cell and background queries belong to the shape and cell kinds.
+  if (queryIs(q, "-kelda-bg-colors", 16) && q[16] == 0) return backgroundColours(doc, style);
+  if (queryIs(q, "-kelda-cell-merged", 18) && q[18] == 0) return cellMerged(doc, style);
+  // Shape queries belong to the shape kind.
   if (queryIs(q, "fill-", 5) || queryIs(q, "line-", 5) || queryIs(q, "shape-", 6)) {
     return withSelection(doc, Error_NotFound, [&](Edr_Sel *sel) {
       if (sel->vt->getShapeStyle == nullptr) return (int)Error_Edit_NotSupported;

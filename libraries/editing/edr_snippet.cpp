@@ -142,14 +142,15 @@ int Edr_Sel_removeDraggedSelection(Edr *doc) {
 namespace {
 
 constexpr int32_t PictureResolution = 96;
+// The longest side of a selection's picture, in pixels: a larger selection
+// is drawn at a lower resolution.
+constexpr int32_t PictureMaxSide = 2048;
 
-// One page of the selection in its picture: the bounds of its boxes and the
-// height of its strip of pixels.
+// One page of the selection in its picture: the bounds of its boxes.
 struct PictureStrip {
   Edr_Layout_Page *page;
   BoxList *boxes;
   BoundingBox bounds;
-  int32_t pixelHeight;
 };
 
 struct PictureWalk {
@@ -175,12 +176,30 @@ int collectStrip(Edr *, Edr_Layout_Page *page, BoxList *boxes, Edr_VisualData *,
   if ((int64_t)b.x1 - b.x0 > w->widest) w->widest = (int32_t)((int64_t)b.x1 - b.x0);
   w->height += (int64_t)b.y1 - b.y0;
   w->top = b.y0;
+  w->strips[w->count++] = PictureStrip{page, boxes, b};
+  return 0;
+}
+
+// The pixels of a box of the given size at a resolution.
+BoundingBox pictureSize(int32_t width, int32_t height, int32_t resolution) {
   Wasp_Transform id;
   Wasp_Transform_setId(&id);
-  BoundingBox screen;
-  Coord_docBoxToScreenBox(&b, &id, 0, 0, PictureResolution, &screen, 0);
-  w->strips[w->count++] = PictureStrip{page, boxes, b, screen.y1 - screen.y0};
-  return 0;
+  BoundingBox whole = {0, 0, width, height}, pixels;
+  Coord_docBoxToScreenBox(&whole, &id, 0, 0, resolution, &pixels, 0);
+  return pixels;
+}
+
+// The resolution at which a box of the given size is at most PictureMaxSide
+// pixels a side: 96 dpi, or less for a large box; 0 when even 1 dpi is too
+// much.
+int32_t pictureResolution(int32_t width, int32_t height) {
+  int64_t side = (int64_t)(width > height ? width : height) * PictureResolution / 65536 + 1;
+  int32_t resolution = side <= PictureMaxSide ? PictureResolution : (int32_t)(PictureMaxSide * PictureResolution / side);
+  for (; resolution > 0; resolution--) {
+    BoundingBox p = pictureSize(width, height, resolution);
+    if ((int64_t)p.x1 - p.x0 <= PictureMaxSide && (int64_t)p.y1 - p.y0 <= PictureMaxSide) break;
+  }
+  return resolution;
 }
 
 struct StripDraw {
@@ -190,12 +209,13 @@ struct StripDraw {
   const Wasp_Transform *view;
   Layout_Container *root;
   int32_t originX, originY;
+  int32_t resolution;
 };
 
 int drawBox(const BoundingBox *box, void *, void *data) {
   StripDraw *d = (StripDraw *)data;
   BoundingBox clip;
-  Coord_docBoxToScreenBox(box, d->view, d->originX, d->originY, PictureResolution, &clip, 0);
+  Coord_docBoxToScreenBox(box, d->view, d->originX, d->originY, d->resolution, &clip, 0);
   Renderer_Target target = {d->screen, &clip, d->originX, d->originY};
   return DisplayCont_draw(d->ctx, d->root, d->view, &target, d->options);
 }
@@ -221,12 +241,13 @@ int Edr_Sel_getVisualRepresentation(Edr *doc, Wasp_Bitmap **bitmap, Point *corne
   Wasp_Screen *screen = nullptr;
   if (err == 0 && (walk.count == 0 || walk.height <= 0)) err = Error_NotFound;
   if (err == 0 && walk.height > 0x7FFFFFFF) err = Error_BadArgument;
+  int32_t resolution = err == 0 ? pictureResolution(walk.widest, (int32_t)walk.height) : 0;
+  if (err == 0 && resolution <= 0) err = Error_BadArgument;
   if (err == 0) {
     Wasp_Transform id;
     Wasp_Transform_setId(&id);
-    BoundingBox whole = {0, 0, walk.widest, (int32_t)walk.height}, pixels;
-    Coord_docBoxToScreenBox(&whole, &id, 0, 0, PictureResolution, &pixels, 0);
-    err = Wasp_Bitmap_create(&out, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0, Pixel_bestFormat(5), PictureResolution);
+    BoundingBox pixels = pictureSize(walk.widest, (int32_t)walk.height, resolution);
+    err = Wasp_Bitmap_create(&out, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0, Pixel_bestFormat(5), resolution);
     if (err == 0) err = Wasp_Screen_createBitmap(ctx, &screen, out);
     if (err == 0) {
       for (int32_t y = 0; y < out->height; y++) {
@@ -242,10 +263,10 @@ int Edr_Sel_getVisualRepresentation(Edr *doc, Wasp_Bitmap **bitmap, Point *corne
       for (int i = 0; i < walk.count && err == 0; i++) {
         const PictureStrip &strip = walk.strips[i];
         BoundingBox at;
-        Coord_docBoxToScreenBox(&strip.bounds, &id, 0, 0, PictureResolution, &at, 0);
-        StripDraw d = {ctx, screen, &options, &id, strip.page->root, -at.x0, stripTop - at.y0};
+        Coord_docBoxToScreenBox(&strip.bounds, &id, 0, 0, resolution, &at, 0);
+        StripDraw d = {ctx, screen, &options, &id, strip.page->root, -at.x0, stripTop - at.y0, resolution};
         err = BoxList_iterate(strip.boxes, drawBox, &d);
-        stripTop += strip.pixelHeight;
+        stripTop += at.y1 - at.y0;
       }
     }
     if (err == 0) {
@@ -340,11 +361,12 @@ int Clipboard_Object_populateFromEdrSelection(Clipboard_Object *object, Edr *doc
                                               Point *corner2) {
   if (object == nullptr || doc == nullptr) return Error_BadArgument;
   // The picture is a courtesy: the snippet is made even when nothing can
-  // be drawn.
+  // be drawn, or when the picture cannot be made (too large a selection,
+  // too little memory).
   Wasp_Bitmap *picture = nullptr;
   int err = Edr_Sel_getVisualRepresentation(doc, &picture, corner1, corner2);
   if (err == 0) Clipboard_Object_setVisualRepresentation(object, picture);
-  else if (err != Error_NotFound) return err;
+  else Error_signalOomIfOom(err);
   object->captureTime = (intptr_t)Pal_time(nullptr);
   Edr *snippet = nullptr;
   err = Edr_Sel_copySelection(doc, &snippet, flags);

@@ -31,8 +31,9 @@ int Edr_Sel_getSnippetText(struct Edr *snippet, uint16_t **text);
 // Ends a drag whose drop went elsewhere: the dragged selection is made
 // current and deleted.
 int Edr_Sel_removeDraggedSelection(struct Edr *doc);
-// A picture of the current selection at 96 dpi (at most 2048 pixels a
-// side); 19 with nothing to show.
+// A picture of the current selection at 96 dpi, or at the lower resolution
+// (the bitmap's) that keeps it within 2048 pixels a side; 19 with nothing
+// to show, 8 when even 1 dpi is too large.
 int Edr_Sel_getVisualRepresentation(struct Edr *doc, struct Wasp_Bitmap **bitmap, Point *corner1, Point *corner2);
 
 typedef struct Clipboard_Object {

@@ -12,6 +12,7 @@
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/excel/sheet_build.h"
+#include "libraries/excel/xls_bytes.h"
 #include "libraries/excel/xls_reader.h"
 #include "libraries/formula/ssheet_edr.h"
 #include "libraries/formula/ssheet_style.h"
@@ -21,6 +22,7 @@
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/time/pal_locale.h"
+#include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -220,7 +222,7 @@ int Excel_associateFontsAndFormatsWithXF(CompactTable_XF *xfs, uint16_t xfCount,
 
 /* ---- size ---- */
 
-void Excel_estimateTableSize(const Excel_Sheet *sheet, Excel_Reader *, uint32_t *rows, uint32_t *columns) {
+void Excel_estimateTableSize(const Excel_Sheet *sheet, Excel_Reader *reader, uint32_t *rows, uint32_t *columns) {
   uint32_t widest = 0;
   for (uint32_t i = 0; i < sheet->rowCount; i++)
     if (sheet->rows[i]->count > widest) widest = sheet->rows[i]->count;
@@ -230,6 +232,18 @@ void Excel_estimateTableSize(const Excel_Sheet *sheet, Excel_Reader *, uint32_t 
   uint32_t r = sheet->rowsEnd > lastRow ? sheet->rowsEnd : lastRow;
   if (r < 30) r = 30;
   if (widest < 10) widest = 10;
+  // Anchored shapes of the sheet's drawing lie within the sheet: their
+  // bottom row and right column are part of it.
+  const Escher_Drawing *drawing = reader != nullptr && reader->currentSheet == sheet ? reader->drawing : nullptr;
+  for (uint32_t i = 0; drawing != nullptr && drawing->shapes != nullptr && i < drawing->shapeCount; i++) {
+    const Escher_Shape &s = drawing->shapes[i];
+    if ((s.flags & (Escher_ShapeFlag_HaveAnchor | Escher_ShapeFlag_Deleted)) != Escher_ShapeFlag_HaveAnchor ||
+        s.clientAnchor.length != 18 || s.clientAnchor.data == nullptr)
+      continue;
+    uint32_t bottom = Xls_le16(s.clientAnchor.data + 14) + 1u, right = Xls_le16(s.clientAnchor.data + 10) + 1u;
+    if (bottom > r) r = bottom;
+    if (right > widest) widest = right;
+  }
   *rows = r < MaximumRows ? r : MaximumRows;
   *columns = widest < MaximumColumns ? widest : MaximumColumns;
 }

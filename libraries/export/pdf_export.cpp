@@ -89,8 +89,11 @@ Wasp_Path *placePath(const Wasp_Path *path, const Wasp_Transform *t, int32_t dx,
 
 /* ---- fonts of a run ---- */
 
-int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_t *glyphs,
-                int count, uint32_t *fontNumber, int *kindOut) {
+// The fonts of a run whose characters are chars and whose text (Unicode)
+// is text: the same as chars but for a document's own font, whose
+// characters are its codes.
+int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_t *text,
+                const uint16_t *glyphs, int count, uint32_t *fontNumber, int *kindOut) {
   PdfExportContext *pc = w->pc;
   const char *subtype = nullptr;
   char *name = nullptr;
@@ -98,6 +101,12 @@ int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_
   int err = PdfExportContext_createUniqueFontName(pc, chars, count, font, w->style, &subtype,
                                                   &name, &standard, &kind);
   if (err) return err;
+  // A document's own font is written by glyph ids: its codes are not the
+  // text a one-byte encoding would name, so they would show other glyphs.
+  if (!standard && kind == 0 && text != chars) {
+    subtype = "CIDFontType2";
+    kind = 2;
+  }
   PdfExportEntry *e = nullptr;
   uint32_t fileNo = 0, descNo = 0, fontNo = 0;
   if (!standard) {
@@ -127,6 +136,9 @@ int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_
     if (!err) err = PdfExportContext_addEntry(pc, e, &mapNo);
     if (err) goto fail;
     e = nullptr;
+    // The text comes back from the glyphs as the run gave it.
+    err = PdfExportCMap_addGlyphText(pc, PdfExportContext_getEntry(pc, mapNo), glyphs, text, count);
+    if (err) goto fail;
     err = PdfExportContext_createEntry(pc, PdfExport_Font, &e);
     if (!err) err = PdfExportFont_setFont(pc, e, name, "Type0", font, w->style, kind);
     if (!err) err = PdfExportFont_setFontDescendant(pc, e, fontNo);
@@ -150,23 +162,120 @@ int glyphRun(void *data, Font_Object *font, const uint16_t *chars, const uint16_
   Walk *w = (Walk *)data;
   uint32_t fontNo = 0;
   int kind = 0;
-  int err = fontsForRun(w, font, chars, glyphs, count, &fontNo, &kind);
+  // A document's own font (one read from the document, with a translator)
+  // holds its codes in the text: the translator gives the Unicode text.
+  uint16_t *unicode = nullptr;
+  const uint16_t *text = chars;
+  if (font != nullptr && font->translator.translate != nullptr && count > 0) {
+    unicode = (uint16_t *)Pal_Mem_malloc((size_t)count * sizeof(uint16_t));
+    if (unicode == nullptr) return PdfExport_Err_NoMemory;
+    memcpy(unicode, chars, (size_t)count * sizeof(uint16_t));
+    font->translator.translate(font->translator.data, unicode, count);
+    text = unicode;
+  }
+  int err = fontsForRun(w, font, chars, text, glyphs, count, &fontNo, &kind);
   if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, w->colour);
-  if (err) return err;
-  if (kind == 2)
-    return PdfExportContents_addTextGids(w->pc, w->contents, fontNo, w->size, w->flags, glyphs,
-                                         count, kind);
-  return PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, chars, count,
-                                   kind);
+  if (!err && kind == 2)
+    err = PdfExportContents_addTextGids(w->pc, w->contents, fontNo, w->size, w->flags, glyphs,
+                                        count, kind);
+  else if (!err)
+    err = PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, text, count,
+                                    kind);
+  Pal_Mem_free(unicode);
+  return err;
 }
 
-// One pass of a run of text at (x, y) in the page's PDF space.
+bool isSpaceChar(uint16_t c) {
+  return c == 0x20 || c == 0x09 || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
+}
+
+// The advance (16.16 inches) of the first count characters of a run, its
+// spacings included, as the screen measures it.
+int32_t advanceOf(const Layout_TextAttrs *attrs, const Font_Decoration *deco, const uint16_t *text,
+                  int count) {
+  if (count <= 0) return 0;
+  int32_t box[4] = {0, 0, 0, 0};
+  int fit = 0;
+  if (Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, deco, Font_NoLimit, text,
+                       count, attrs->letterSpacing, attrs->wordSpacing, &fit, box) != 0)
+    return 0;
+  return box[2];
+}
+
+// The run's underlines, overlines and strike-throughs as the screen draws
+// them: bars of the first font's line thickness at its line positions
+// (overlines and strike-throughs above, underlines below, a double line two
+// thicknesses apart), along the whole run or, when only words are
+// underlined, along each word; filled in the pass's colour through the
+// run's matrix from its origin (x, y).
+int decorationLines(Walk *w, const Layout_TextAttrs *attrs, int32_t x, int32_t y,
+                    const Wasp_Transform *m, const uint16_t *text, int length,
+                    PdfExport_Colour colour) {
+  const uint32_t flags = attrs->decoration;
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(attrs, &deco);
+  Font_Object *font = Font_getFontObject(attrs->font, 0);
+  if (font == nullptr) return 0;
+  // Font line metrics are in 1/16384 em; an em is the size in points.
+  auto toInches = [&](int64_t v) { return (int32_t)(v * attrs->fontSize / (16384 * 72)); };
+  const int32_t d = deco.thickness > 0 ? deco.thickness : toInches(font->lineThickness);
+  int32_t offsets[7];
+  int n = 0;
+  const int32_t strike = toInches(font->overlinePosition) / 3;
+  if (flags & Layout_Text_LineThrough) {
+    offsets[n++] = strike - d;
+  } else if (flags & Layout_Text_DoubleLineThrough) {
+    offsets[n++] = strike;
+    offsets[n++] = strike - 2 * d;
+  }
+  if (flags & Layout_Text_Overline) offsets[n++] = toInches(font->overlinePosition) - d;
+  int32_t under = toInches(font->underlinePosition) - d;
+  for (int i = 0; i < deco.underlineCount && n < 7; i++, under -= 2 * d) offsets[n++] = under;
+  if (n == 0 || d <= 0) return 0;
+  Wasp_Path *bars = nullptr;
+  if (Wasp_Path_create(&bars, 0x10000) != 0) return PdfExport_Err_NoMemory;
+  const int32_t total = advanceOf(attrs, &deco, text, length);
+  const bool rtl = (flags & Layout_Text_Rtl) != 0;
+  int err = 0;
+  for (int start = 0; !err && start < length;) {
+    int end = length;
+    if (!deco.underlineSpaces) {
+      while (start < length && isSpaceChar(text[start])) start++;
+      end = start;
+      while (end < length && !isSpaceChar(text[end])) end++;
+      if (start >= length) break;
+    }
+    int32_t x0 = advanceOf(attrs, &deco, text, start), x1 = advanceOf(attrs, &deco, text, end);
+    if (rtl) {
+      int32_t t = total - x1;
+      x1 = total - x0;
+      x0 = t;
+    }
+    for (int i = 0; !err && i < n && x1 > x0; i++) {
+      BoundingBox bar = {x0, offsets[i], x1, offsets[i] + d};
+      err = Wasp_Path_box(bars, &bar);
+    }
+    start = end;
+  }
+  Wasp_Path *placed = err ? nullptr : placePath(bars, m, x, y);
+  Wasp_Path_destroy(bars);
+  if (err) return err;
+  if (placed == nullptr) return PdfExport_Err_NoMemory;
+  err = PdfExportContents_addFillColour(w->pc, w->contents, colour);
+  if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, placed, 0);
+  Wasp_Path_destroy(placed);
+  return err;
+}
+
+// One pass of a run of text at (x, y) in the page's PDF space, and its
+// decoration lines.
 int textPass(Walk *w, const Layout_TextAttrs *attrs, int32_t x, int32_t y, const Wasp_Transform *m,
              const uint16_t *text, int length, PdfExport_Colour colour) {
   w->colour = colour;
   int err = PdfExportContents_addTextStart(w->pc, w->contents, x, y, m->a, m->b, m->c, m->d, 0, 0);
   if (!err) err = Font_convertToGlyphs(attrs->font, attrs->decoration, text, length, glyphRun, w);
   if (!err) err = PdfExportContents_addTextEnd(w->pc, w->contents);
+  if (!err) err = decorationLines(w, attrs, x, y, m, text, length, colour);
   return err;
 }
 
@@ -533,13 +642,34 @@ int processObject(Walk *w, Edr_Layout_StaticObject *o) {
   return 0;
 }
 
+// The container's background over its box, as the screen fills it before
+// the container's objects; nothing for an empty box or a clear colour.
+int containerBackground(Walk *w, const Layout_Container *c) {
+  const BoundingBox &b = c->box;
+  if (c->background.a == 0 || b.x0 >= b.x1 || b.y0 >= b.y1) return 0;
+  Wasp_Path *rect = nullptr;
+  if (Wasp_Path_create(&rect, 0x10000) != 0) return PdfExport_Err_NoMemory;
+  BoundingBox placed = {b.x0, b.y0 - w->y0, b.x1, b.y1 - w->y0};
+  int err = Wasp_Path_box(rect, &placed);
+  PdfExport_Colour colour = colourOf(c->background);
+  if (!err && colour.a != 255) err = addAlpha(w, colour.a, false);
+  if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, colour);
+  if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, rect, 0);
+  Wasp_Path_destroy(rect);
+  return err;
+}
+
+// One container of static objects, met in the page's tree (nested
+// containers of drawings and slides included) in the order the screen
+// draws them: its clips, its background, its objects.
 int containerFn(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
   Walk *w = (Walk *)data;
   if (c->kind != Layout_Container_Objects) return 0;
   int err = 0;
   int clipped = c->clips != nullptr;
+  int filled = c->background.a != 0 && c->box.x0 < c->box.x1 && c->box.y0 < c->box.y1;
+  if (clipped || filled) err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
   if (clipped) {
-    err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
     for (Edr_Layout_Clip *k = c->clips; !err && k != nullptr; k = k->next) {
       if (k->path == nullptr) continue;
       Wasp_Path *placed = placePath(k->path, k->transform, k->x, k->y - w->y0);
@@ -548,10 +678,11 @@ int containerFn(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
       Wasp_Path_destroy(placed);
     }
   }
+  if (!err && filled) err = containerBackground(w, c);
   for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; !err && o != nullptr;
        o = o->next)
     err = processObject(w, o);
-  if (!err && clipped) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  if (!err && (clipped || filled)) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
   return err;
 }
 
@@ -572,7 +703,7 @@ void *pageFn(Edr_Layout_Page *page, void *data, int *) {
   int stop = 0;
   if (!err) err = PdfExportContext_createEntry(pc, PdfExport_Contents, &w->contents);
   if (!err) err = PdfExportPage_setDimensions(pc, w->page, base->box.x1, -base->box.y0);
-  if (!err) err = Edr_Visual_traverseContainersInSinglePage(page, containerFn, w, &stop);
+  if (!err) err = Edr_Visual_traverseStaticContainerTree(page, page->root, containerFn, w, &stop);
   uint32_t n = 0;
   if (!err) err = PdfExportContext_addEntry(pc, w->contents, &n);
   if (!err) {

@@ -105,6 +105,12 @@ struct PdfExportEntry {
   uint32_t descriptor, descendant, map, fontFile;
   int kind;
   Font_Export_Options *options;
+  // CMap: the text each glyph stood for in the runs, sorted by glyph
+  struct GlyphText {
+    uint16_t glyph;
+    uint32_t code; // a Unicode scalar value
+  } *glyphText;
+  int glyphTextCount, glyphTextCap;
   // XObject: an image handle of its own, the alpha flag and the mask
   Image_Handle *image;
   int alpha;
@@ -343,6 +349,9 @@ void clearEntry(PdfExportEntry *e) {
   e->font = nullptr;
   Font_Export_Options_destroy(e->options);
   e->options = nullptr;
+  Pal_Mem_free(e->glyphText);
+  e->glyphText = nullptr;
+  e->glyphTextCount = e->glyphTextCap = 0;
   Image_destroy(e->image);
   e->image = nullptr;
   Pal_Mem_free(e->samples);
@@ -1125,10 +1134,42 @@ int writeFontFile2(PdfExportContext *pc, PdfExportEntry *e) {
   return err;
 }
 
+// The ToUnicode CMap of the glyphs the runs used, each mapped to the text
+// it was laid out from (UTF-16BE), in blocks of at most 100 entries.
+int writeGlyphTextCMap(PdfExportContext *pc, const PdfExportEntry *e) {
+  int err = PdfExportContext_writeString(
+      pc, "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+          "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+          "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+  for (int i = 0; !err && i < e->glyphTextCount; i += 100) {
+    int n = e->glyphTextCount - i < 100 ? e->glyphTextCount - i : 100;
+    err = writef(pc, "%d beginbfchar\n", n);
+    for (int k = i; !err && k < i + n; k++) {
+      uint32_t c = e->glyphText[k].code;
+      if (c >= 0x10000)
+        err = writef(pc, "<%04x> <%04x%04x>\n", e->glyphText[k].glyph,
+                     0xD800 + ((c - 0x10000) >> 10), 0xDC00 + ((c - 0x10000) & 0x3FF));
+      else
+        err = writef(pc, "<%04x> <%04x>\n", e->glyphText[k].glyph, c);
+    }
+    if (!err) err = PdfExportContext_writeString(pc, "endbfchar\n");
+  }
+  if (!err)
+    err = PdfExportContext_writeString(
+        pc, "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+  return err;
+}
+
+// The glyphs' text as the runs gave it when there is any (the font's own
+// tables may not lead back to the text: a document's embedded font maps
+// its own codes), else the font layer's map of its glyphs.
 int writeCMap(PdfExportContext *pc, PdfExportEntry *e) {
   int err = PdfExportContext_writeString(pc, "<<\n");
   if (!err) err = PdfExportContext_startCompression(pc, 1);
-  if (!err) err = PdfExportContext_exportFontCMapToFile(pc, e->font);
+  if (!err)
+    err = e->glyphTextCount > 0 ? writeGlyphTextCMap(pc, e)
+                                : PdfExportContext_exportFontCMapToFile(pc, e->font);
   if (err) {
     if (pc->streamOpen) PdfExportContext_endCompression(pc, nullptr);
     return err;
@@ -1830,6 +1871,44 @@ int PdfExportCMap_setFont(PdfExportContext *pc, PdfExportEntry *e, Font_Object *
   int err = check(pc, e, PdfExport_CMap);
   if (!err) setFontRef(e, font);
   return err;
+}
+int PdfExportCMap_addGlyphText(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *glyphs,
+                               const uint16_t *chars, int count) {
+  int err = check(pc, e, PdfExport_CMap);
+  if (err) return err;
+  if (count > 0 && (glyphs == nullptr || chars == nullptr)) return PdfExport_Err_Null;
+  for (int i = 0; i < count; i++) {
+    uint32_t code = chars[i];
+    uint16_t glyph = glyphs[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < count && chars[i + 1] >= 0xDC00 &&
+        chars[i + 1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (chars[i + 1] - 0xDC00u);
+      if (glyph == 0xFFFF) glyph = glyphs[i + 1];
+      i++;
+    }
+    // Dropped glyphs, the missing glyph and lone surrogates stand for no text.
+    if (glyph == 0xFFFF || glyph == 0 || (code >= 0xD800 && code < 0xE000)) continue;
+    int lo = 0, hi = e->glyphTextCount;
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (e->glyphText[mid].glyph < glyph) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo < e->glyphTextCount && e->glyphText[lo].glyph == glyph) continue; // first text wins
+    if (e->glyphTextCount == e->glyphTextCap) {
+      int cap = e->glyphTextCap + 64;
+      auto *p = (PdfExportEntry::GlyphText *)Pal_Mem_realloc(
+          e->glyphText, (size_t)cap * sizeof(PdfExportEntry::GlyphText));
+      if (p == nullptr) return PdfExport_Err_NoMemory;
+      e->glyphText = p;
+      e->glyphTextCap = cap;
+    }
+    memmove(e->glyphText + lo + 1, e->glyphText + lo,
+            (size_t)(e->glyphTextCount - lo) * sizeof(*e->glyphText));
+    e->glyphText[lo] = {glyph, code};
+    e->glyphTextCount++;
+  }
+  return 0;
 }
 
 /* ---- unique font names ------------------------------------------------------------------- */

@@ -175,6 +175,12 @@ int PdfExportFontDescriptor_setFont(PdfExportContext *pc, PdfExportEntry *e, con
                                     struct Font_Object *font, uint32_t style, uint32_t fontFile,
                                     int kind);
 int PdfExportCMap_setFont(PdfExportContext *pc, PdfExportEntry *e, struct Font_Object *font);
+// Records the text (count UTF-16 units, a surrogate pair standing for its
+// glyph's first) that each of count glyph ids was laid out from; a glyph
+// keeps the first text recorded for it. The CMap is then written from these
+// glyphs. 0, 1 (no memory), 16 or 8.
+int PdfExportCMap_addGlyphText(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *glyphs,
+                               const uint16_t *chars, int count);
 
 /* ---- content operations ------------------------------------------------------------- */
 

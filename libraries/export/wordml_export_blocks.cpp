@@ -154,10 +154,29 @@ bool isRunType(int32_t t) {
 
 /* ---- run properties follow the run's current style ---- */
 
+// The start of a w:del around a deleted run, with the attributes it was
+// read with.
+int writeDeletionStart(XmlWriter *x, const Wordml_Run *run) {
+  Export_Deletion d = {run->deletionId, run->deletionAuthor, run->deletionDate};
+  return Export_Deletion_start(&d, x);
+}
+
+// Whether the run holding a text object is a tracked deletion.
+bool inDeletedRun(Edr *doc, Edr_Obj text) {
+  Edr_Obj parent = nullptr;
+  Edr_Obj_getParent(doc, text, &parent);
+  const Wordml_Run *record = parent != nullptr ? recordOf<Wordml_Run>(doc, parent, Wordml_Run_destroy) : nullptr;
+  bool deleted = record != nullptr && (record->flags & Wordml_Run_Deleted);
+  if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+  return deleted;
+}
+
 // Brings the record in line with the run's style rule where the rule
 // differs from the one the record (with the styles it inherits) gives:
 // only edits become direct formatting.
-int refreshRunPr(BlockWriterContext *c, Edr_Obj run, RunPr *record) {
+// A deleted run's strike-through is the reader's way of showing the
+// deletion, not formatting of the run.
+int refreshRunPr(BlockWriterContext *c, Edr_Obj run, RunPr *record, bool deleted) {
   Edr *doc = c->info->document;
   Edr_StyleRule *current = nullptr;
   int err = Edr_Obj_getStyleRule(doc, run, &current);
@@ -168,6 +187,11 @@ int refreshRunPr(BlockWriterContext *c, Edr_Obj run, RunPr *record) {
   ParagraphPr_initialise(doc, &empty);
   Wordml_Paragraph *para = (Wordml_Paragraph *)c->currentParagraph;
   err = RunPr_applyTo(record, &resolved);
+  if (deleted) {
+    // The reader strikes deleted text through to show it; that is no edit.
+    RunPr_set(&resolved, RunPr_Strike);
+    RunPr_setValue(&resolved, RunPr_Strike, 1);
+  }
   if (err == 0 && c->info->styles != nullptr)
     err = Styles_Hierarchy_applyRunPr(doc, c->info->styles, para != nullptr ? &para->pPr : &empty, nullptr, &resolved);
   Edr_StyleRule *expected = nullptr;
@@ -451,8 +475,12 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
       break;
     }
     bool mark = isParagraphMarker(doc, obj);
-    err = WordML_Export_textRunWriter(c, obj, skip);
-    closes = mark ? 0 : 1;
+    // Deleted text goes back as a deletion, never as live text.
+    const Wordml_Run *kept = mark ? nullptr : recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
+    bool deleted = kept != nullptr && (kept->flags & Wordml_Run_Deleted);
+    if (deleted) err = writeDeletionStart(x, kept);
+    if (err == 0) err = WordML_Export_textRunWriter(c, obj, skip);
+    closes = mark ? 0 : deleted ? 2 : 1;
     break;
   }
   case Wordml_Group_ColumnSection:
@@ -662,12 +690,15 @@ int WordML_Export_paragraphWriter(BlockWriterContext *c, Edr_Obj paragraph) {
     }
   }
   if (err != 0) return err;
+  Export_Deletion markDeletion = {};
+  if (p != nullptr) markDeletion = {p->markDeletionId, p->markDeletionAuthor, p->markDeletionDate};
+  const Export_Deletion *deleted = p != nullptr && p->markDeleted ? &markDeletion : nullptr;
   if (c->pendingSection != nullptr && !c->sectionWritten && isLastOfSection(doc, paragraph)) {
-    err = Export_ParagraphPr_write(p != nullptr ? &p->pPr : nullptr, p != nullptr ? &p->markRPr : nullptr,
-                                   c->pendingSection, x);
+    err = Export_ParagraphPr_writeMarked(p != nullptr ? &p->pPr : nullptr, p != nullptr ? &p->markRPr : nullptr,
+                                         deleted, c->pendingSection, x);
     c->sectionWritten = 1;
   } else if (p != nullptr) {
-    err = Export_ParagraphPr_write(&p->pPr, &p->markRPr, nullptr, x);
+    err = Export_ParagraphPr_writeMarked(&p->pPr, &p->markRPr, deleted, nullptr, x);
   }
   return err;
 }
@@ -698,7 +729,7 @@ int WordML_Export_textRunWriter(BlockWriterContext *c, Edr_Obj run, int *skip) {
     err = Wordml_Run_create(&temporary);
     record = temporary;
   }
-  if (err == 0) err = refreshRunPr(c, run, &record->rPr);
+  if (err == 0) err = refreshRunPr(c, run, &record->rPr, (record->flags & Wordml_Run_Deleted) != 0);
   if (err == 0) err = Export_RunPr_write(&record->rPr, x);
   char *symbol = nullptr;
   if (err == 0 && type == Wordml_Group_TextGroup) {
@@ -749,6 +780,7 @@ int WordML_Export_textWriter(BlockWriterContext *c, Edr_Obj text, XmlWriter *wri
   }
   size_t n = Export_filterUnicode(raw, count, clean);
   Pal_Mem_free(raw);
+  const char *textElement = inDeletedRun(doc, text) ? "w:delText" : "w:t";
   // Pieces: stretches of text and the break each control stands for; all
   // but the last closed at once.
   size_t i = 0;
@@ -777,7 +809,7 @@ int WordML_Export_textWriter(BlockWriterContext *c, Edr_Obj text, XmlWriter *wri
     if (utf8 == nullptr) err = Error_OutOfMemory;
     if (err == 0) {
       Ustring_copyUnicodeToUtf8(utf8, clean + i);
-      err = XmlWriter_startElement(writer, "w:t");
+      err = XmlWriter_startElement(writer, textElement);
       if (err == 0) err = XmlWriter_attribute(writer, "xml:space", "preserve");
       if (err == 0) err = XmlWriter_characters(writer, utf8, strlen(utf8));
       open = err == 0;

@@ -188,10 +188,31 @@ int valElement(XmlWriter *w, const char *name, const char *value) {
 
 } // namespace
 
-int Export_RunPr_write(const RunPr *r, XmlWriter *w) {
-  if (r == nullptr || w == nullptr) return Error_MissingArgument;
-  if (!RunPr_isSet(r, RunPr_Any)) return 0;
+int Export_Deletion_start(const Export_Deletion *d, XmlWriter *w) {
+  if (d == nullptr || w == nullptr) return Error_MissingArgument;
+  int err = start(w, "w:del");
+  const char *values[3] = {d->id != nullptr ? d->id : "0", d->author != nullptr ? d->author : "", d->date};
+  static const char *const names[3] = {"w:id", "w:author", "w:date"};
+  for (int i = 0; i < 3 && err == 0; i++) {
+    if (values[i] == nullptr) continue;
+    char *clean = nullptr;
+    err = Export_getCleanUtf8(values[i], &clean);
+    if (err == 0) err = attr(w, names[i], clean);
+    Pal_Mem_free(clean);
+  }
+  return err;
+}
+
+namespace {
+
+// The run properties; a paragraph mark's deletion (when given) comes first.
+int writeRunPr(const RunPr *r, const Export_Deletion *deletion, XmlWriter *w) {
+  if (!RunPr_isSet(r, RunPr_Any) && deletion == nullptr) return 0;
   int err = start(w, "w:rPr");
+  if (err == 0 && deletion != nullptr) {
+    err = Export_Deletion_start(deletion, w);
+    if (err == 0) err = end(w);
+  }
   Num a, b;
   if (err == 0 && RunPr_isSet(r, RunPr_RStyle) && r->rStyle != nullptr) {
     char *style = nullptr;
@@ -277,7 +298,19 @@ int Export_RunPr_write(const RunPr *r, XmlWriter *w) {
   return err;
 }
 
+} // namespace
+
+int Export_RunPr_write(const RunPr *r, XmlWriter *w) {
+  if (r == nullptr || w == nullptr) return Error_MissingArgument;
+  return writeRunPr(r, nullptr, w);
+}
+
 int Export_ParagraphPr_write(const ParagraphPr *p, const RunPr *mark, const SectionPr *sectPr, XmlWriter *w) {
+  return Export_ParagraphPr_writeMarked(p, mark, nullptr, sectPr, w);
+}
+
+int Export_ParagraphPr_writeMarked(const ParagraphPr *p, const RunPr *mark, const Export_Deletion *markDeletion,
+                                   const SectionPr *sectPr, XmlWriter *w) {
   if (w == nullptr) return Error_MissingArgument;
   int err = start(w, "w:pPr");
   Num a;
@@ -360,7 +393,12 @@ int Export_ParagraphPr_write(const ParagraphPr *p, const RunPr *mark, const Sect
     }
     if (err == 0 && (p->mask & ParagraphPr_SnapToGrid) && p->snapToGrid == 0) err = valElement(w, "w:snapToGrid", "0");
   }
-  if (err == 0 && mark != nullptr) err = Export_RunPr_write(mark, w);
+  if (err == 0 && (mark != nullptr || markDeletion != nullptr)) {
+    RunPr none;
+    RunPr_initialise(&none);
+    err = writeRunPr(mark != nullptr ? mark : &none, markDeletion, w);
+    RunPr_finalise(&none);
+  }
   if (err == 0 && sectPr != nullptr) err = Export_SectionPr_write(sectPr, w);
   if (err == 0) err = end(w);
   return err;

@@ -54,11 +54,13 @@ int showPath(Font_Figure *f, Wasp_Path *path, int32_t x, int32_t y, int stroked)
 }
 
 // Renders path into a mask at the figure's matrix (no translation) and
-// stores it under key; *mask the cached copy, or null when the cache
-// refused it.
+// stores it under key. *mask is the mask to draw: the cached copy, or, when
+// the cache cannot hold it, the mask just made, which is also handed back in
+// *owned for the caller to destroy once drawn.
 int makeMask(Font_Context *fc, Font_OpenFont *group, const Font_Figure *f, uint32_t key, Wasp_Path *path,
-             int effect, Wasp_ClipMask **mask, int stroked) {
+             int effect, Wasp_ClipMask **mask, Wasp_ClipMask **owned, int stroked) {
   *mask = nullptr;
+  *owned = nullptr;
   Wasp_Transform m = f->transform;
   m.tx = m.ty = 0;
   Wasp_Figure fig = {};
@@ -77,9 +79,12 @@ int makeMask(Font_Context *fc, Font_OpenFont *group, const Font_Figure *f, uint3
   if (err) return err;
   Wasp_ClipMask *cached = made;
   if (Font_ClipMaskCache_insertItem(fc->clipMaskCache, group, key, &f->transform, f->scale, f->resolution,
-                                    &cached))
+                                    &cached)) {
     *mask = cached;
-  Wasp_ClipMask_destroy(made);
+    Wasp_ClipMask_destroy(made);
+  } else {
+    *mask = *owned = made; // larger than the whole cache: drawn once from this copy
+  }
   return 0;
 }
 
@@ -119,10 +124,10 @@ int renderTextGlyph(const Font_GlyphWalk *w) {
     if (fc->pathCache) {
       // Only a path kept in the cache is worth the compact form.
       Wasp_Path_compress(own);
-      int stored = Font_PathCache_insertItem(fc->pathCache, group, glyph, &path);
-      Wasp_Path_destroy(own);
-      own = nullptr;
-      if (!stored) return 0; // larger than the whole cache: not drawn
+      if (Font_PathCache_insertItem(fc->pathCache, group, glyph, &path)) {
+        Wasp_Path_destroy(own);
+        own = nullptr;
+      } // else larger than the whole cache: drawn from this copy
     } else {
       Wasp_Path_complete(own);
     }
@@ -136,8 +141,10 @@ int renderTextGlyph(const Font_GlyphWalk *w) {
       int effect = w->flags & Font_Flag_EdgeUpLeft     ? Wasp_ClipMask_OutlineUpLeft
                    : w->flags & Font_Flag_EdgeDownRight ? Wasp_ClipMask_OutlineDownRight
                                                         : 0;
-      err = makeMask(fc, group, f, key, path, effect, &mask, outlined);
-      if (err == 0 && mask) err = showMask(f, mask, at, 0);
+      Wasp_ClipMask *made = nullptr;
+      err = makeMask(fc, group, f, key, path, effect, &mask, &made, outlined);
+      if (err == 0) err = showMask(f, mask, at, 0);
+      Wasp_ClipMask_destroy(made);
     } else {
       err = showPath(f, path, at, 0, outlined);
     }
@@ -345,8 +352,10 @@ int Font_Lines_render(Font_Context *fc, Font_OpenFont *group, Font_Lines *l, Fon
     int32_t fill = f->fillSetting;
     f->fillSetting = 0;
     if (err == 0 && masks) {
-      err = makeMask(fc, group, f, key, rect, 0, &mask, 0);
-      if (err == 0 && mask) err = showMask(f, mask, start, l->offsets[i]);
+      Wasp_ClipMask *made = nullptr;
+      err = makeMask(fc, group, f, key, rect, 0, &mask, &made, 0);
+      if (err == 0) err = showMask(f, mask, start, l->offsets[i]);
+      Wasp_ClipMask_destroy(made);
     } else if (err == 0) {
       err = showPath(f, rect, start, l->offsets[i], 0);
     }

@@ -39,11 +39,11 @@ int32_t kindOf(const float *m) {
   return k;
 }
 
+// A device coordinate as an integer: the reader's saturating conversion,
+// except that the top of the range is 2147483646.
 int32_t toDevice(float v) {
-  if (v != v) return 0;
-  if (v < -2147483648.0f) return INT32_MIN;
-  if (v > 2147483648.0f) return 2147483646;
-  return (int32_t)v;
+  int32_t r = PDF_floatToInt(v);
+  return r == INT32_MAX ? 2147483646 : r;
 }
 
 void devicePoint(const PDFGState *gs, float x, float y, int32_t *dx, int32_t *dy) {

@@ -348,7 +348,14 @@ void XMLCALL commentsCharacters(void *user, const char *text, int length) {
 const int32_t PixelsPerInch = 96;
 const int32_t CommentMarkPixels = 6; // the side of a comment's mark
 
-int32_t pixelsToUnits(int32_t pixels) { return (int32_t)((int64_t)pixels * 65536 / PixelsPerInch); }
+// Pixels as 16.16 inches, held to what 32 bits hold.
+int32_t pixelsToUnits(int32_t pixels) {
+  int64_t units = (int64_t)pixels * 65536 / PixelsPerInch;
+  return (int32_t)(units > 0x7FFFFFFF ? 0x7FFFFFFF : units < -0x7FFFFFFF ? -0x7FFFFFFF : units);
+}
+
+// An anchor's column or row, held to the sheet.
+int32_t clampIndex(int32_t v, int32_t last) { return v < 0 ? 0 : v > last ? last : v; }
 
 bool isAnchor(OoxmlTagId id) { return id == Ooxml_TagId_make(Ooxml_Slot_VmlExcel, 0); }
 
@@ -447,9 +454,9 @@ void endAnchor(Ssml_Context *c) {
       return Ssml_fail(c, Error_OutOfMemory);
     }
     a->object = object;
-    a->leftColumn = values[0] < 0 ? 0 : values[0];
+    a->leftColumn = clampIndex(values[0], MaxLastColumn);
     a->leftOffset = count > 1 ? pixelsToUnits(values[1]) : 0;
-    a->topRow = count > 2 && values[2] > 0 ? values[2] : 0;
+    a->topRow = count > 2 ? clampIndex(values[2], MaxLastRow) : 0;
     a->topOffset = count > 3 ? pixelsToUnits(values[3]) : 0;
     if (c->vmlAnchorsTail != nullptr) c->vmlAnchorsTail->next = a;
     else c->vmlAnchors = a;
@@ -458,7 +465,7 @@ void endAnchor(Ssml_Context *c) {
   // The anchor's last cell is part of the sheet; an anchor of fewer than
   // eight numbers names none.
   if (count >= 8 && values[4] >= 0 && values[6] >= 0)
-    Ssml_Worksheet_updateSheetSize(c, values[4] + 1, values[6] + 1);
+    Ssml_Worksheet_updateSheetSize(c, clampIndex(values[4], MaxLastColumn) + 1, clampIndex(values[6], MaxLastRow) + 1);
   Pal_Mem_free(values);
 }
 

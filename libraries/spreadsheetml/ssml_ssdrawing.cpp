@@ -57,6 +57,14 @@ void fail(Ssml_SsDrawing *d, int err) {
   if (err != 0 && d->error == 0) d->error = err;
 }
 
+// A sheet's last column and row (0-based), and the largest EMU offset whose
+// length fits 16.16 inches: anchors are held to these before they are
+// converted, so that no product leaves 64 bits.
+const int64_t LastColumn = 0x3FFF, LastRow = 0xFFFFF;
+const int64_t MaxEmu = (int64_t)0x7FFFFFFF * 914400 / 65536;
+
+int64_t clampTo(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
+
 int64_t readInt64(const char *text) {
   if (text == nullptr) return 0;
   bool negative = *text == '-';
@@ -103,9 +111,7 @@ void endAnchor(Ssml_SsDrawing *d) {
   bool ok = a.kind == 3 ? fromOk && toOk : a.kind == 2 ? fromOk && d->gotExt : d->gotPos && d->gotExt;
   if (!ok) return fail(d, Drawingml_Error_BadColour);
   if (a.kind == 3 && d->sizeCallback != nullptr) {
-    int64_t columns = a.to[2] + 1, rows = a.to[3] + 1;
-    if (columns > 0x4000) columns = 0x4000;
-    if (rows > 0x100000) rows = 0x100000;
+    int64_t columns = clampTo(a.to[2], 0, LastColumn) + 1, rows = clampTo(a.to[3], 0, LastRow) + 1;
     if (columns > 0 && rows > 0) d->sizeCallback(d->callbackContext, (int32_t)columns, (int32_t)rows);
   }
 }
@@ -218,10 +224,13 @@ int checkError(void *user) { return ((Ssml_SsDrawing *)user)->error; }
 
 int32_t clamp32(int64_t v) { return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v; }
 
+int64_t emuToInches(int64_t emu) { return clampTo(emu, -MaxEmu, MaxEmu) * 65536 / 914400; }
+
 } // namespace
 
 int32_t toInchesX(const CompactTable_TableSizes *layout, int64_t column, int64_t emu) {
-  int64_t x = emu * 65536 / 914400;
+  int64_t x = emuToInches(emu);
+  column = clampTo(column, 0, LastColumn + 1);
   if (layout != nullptr && column > 0) {
     if (column > layout->columnCount) {
       x += layout->totalWidth + (column - layout->columnCount) * (int64_t)layout->defaultColumnWidth;
@@ -233,7 +242,8 @@ int32_t toInchesX(const CompactTable_TableSizes *layout, int64_t column, int64_t
 }
 
 int32_t toInchesY(const CompactTable_TableSizes *layout, int64_t row, int64_t emu) {
-  int64_t y = emu * 65536 / 914400;
+  int64_t y = emuToInches(emu);
+  row = clampTo(row, 0, LastRow + 1);
   if (layout != nullptr && row > 0) {
     if (row > layout->rowCount)
       y += layout->totalHeight + (row - layout->rowCount) * (int64_t)layout->defaultRowHeight;

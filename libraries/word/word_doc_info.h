@@ -325,6 +325,11 @@ int languageIdToCodepage(int lid);
 // Decodes the bytes into a new NUL-terminated string (*out, caller frees);
 // nothing for 16-bit or empty text.
 int convertUint8ToUnicode(const WordText8 *text, int lid, uint16_t **out, WordDecoder *decoder);
+// Decodes count bytes of 8-bit file text (names, list texts) by the
+// document's code page into out (count units, one per byte; a code page
+// that does not map byte for byte leaves each byte as its character).
+// 0, or 1 when memory fails.
+int MSWord_decode8Bit(const wordDocInfo *info, const uint8_t *bytes, uint32_t count, uint16_t *out);
 // Reads an auto-numbering record from length bytes (52 in Word 6/95
 // files, 84 in Word 97 files, or fewer: the text is cut to the bytes given).
 int readAnld(const uint8_t *bytes, uint32_t length, WordANLD *anld, wordDocInfo *info);

@@ -211,7 +211,18 @@ int buildBookmarksTable(wordDocInfo *info) {
         err = 1;
         goto done;
       }
-      for (uint32_t k = 0; k < length; k++) checkAndRead(&c, &remaining, wide, &name[k]);
+      if (wide) {
+        for (uint32_t k = 0; k < length; k++) checkAndRead(&c, &remaining, wide, &name[k]);
+      } else {
+        // 8-bit names are in the document's code page.
+        if (MSWord_decode8Bit(info, c, length, name) != 0) {
+          Pal_Mem_free(name);
+          err = 1;
+          goto done;
+        }
+        c += length;
+        remaining -= length;
+      }
       name[length] = 0;
       skip(&c, &remaining, cbExtra < remaining ? cbExtra : remaining);
       uint32_t ibkl = readUint16NoInc(plcBkf + 4 * (cData + 1) + 4 * i);

@@ -281,6 +281,23 @@ int convertUint8ToUnicode(const WordText8 *text, int lid, uint16_t **out, WordDe
   return 0;
 }
 
+int MSWord_decode8Bit(const wordDocInfo *info, const uint8_t *bytes, uint32_t count, uint16_t *out) {
+  if (count == 0) return 0;
+  WordText8 text = {0, count, bytes};
+  WordDecoder decoder = {};
+  decoder.context = info != nullptr ? info->context : nullptr;
+  uint16_t *decoded = nullptr;
+  int err = convertUint8ToUnicode(&text, info != nullptr ? info->fib.lid : 0, &decoded, &decoder);
+  if (err == 1) return err;
+  uint32_t n = 0;
+  while (decoded != nullptr && n < count && (decoded[n] != 0 || bytes[n] == 0)) n++;
+  if (err == 0 && n == count) memcpy(out, decoded, (size_t)count * sizeof *out);
+  else
+    for (uint32_t i = 0; i < count; i++) out[i] = bytes[i];
+  Pal_Mem_free(decoded);
+  return 0;
+}
+
 int readAnld(const uint8_t *bytes, uint32_t length, WordANLD *anld, wordDocInfo *info) {
   uint8_t head[20] = {0};
   memcpy(head, bytes, length < 20 ? length : 20);
@@ -320,8 +337,6 @@ int readAnld(const uint8_t *bytes, uint32_t length, WordANLD *anld, wordDocInfo 
   }
   uint32_t n = (uint32_t)anld->cxchTextBefore + anld->cxchTextAfter;
   if (n > available) n = available;
-  size_t consumed = 0, produced = 0;
-  Uconv_FilterState state = {0, 0};
-  return Uconv_filterLatin1ToUnicode(text, n, anld->rgxch, sizeof anld->rgxch, &consumed, &produced,
-                                     &state, info->context);
+  // The number's text is in the document's code page, like its body text.
+  return MSWord_decode8Bit(info, text, n, anld->rgxch);
 }

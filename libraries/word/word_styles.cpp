@@ -24,10 +24,15 @@ static int equalsAscii(const uint16_t *s, const char *a) {
 
 // The name field of one FFN: leading NULs skipped, the NUL before the
 // alternative name made a comma, "Times" when empty.
-static uint16_t *fontName(const uint8_t *field, uint32_t units, int wide, int ixchSzAlt) {
+static uint16_t *fontName(const wordDocInfo *info, const uint8_t *field, uint32_t units, int wide, int ixchSzAlt) {
   uint16_t *u = (uint16_t *)Pal_Mem_calloc((size_t)units + 1, sizeof(uint16_t));
   if (u == nullptr) return nullptr;
-  for (uint32_t i = 0; i < units; i++) u[i] = wide ? readUint16NoInc(field + 2 * i) : field[i];
+  if (wide) {
+    for (uint32_t i = 0; i < units; i++) u[i] = readUint16NoInc(field + 2 * i);
+  } else if (MSWord_decode8Bit(info, field, units, u) != 0) {
+    Pal_Mem_free(u);
+    return nullptr;
+  }
   uint32_t skip = 0;
   while (skip < units && u[skip] == 0) {
     skip++;
@@ -99,7 +104,7 @@ static int readFonts(wordDocInfo *info, const uint8_t *table, uint32_t length) {
       for (int k = 0; k < 6; k++) font->fontSignature[k] = readUint32NoInc(f + 16 + 4 * k);
     }
     uint32_t fieldBytes = cb + 1 - nameAt;
-    font->name = fontName(f + nameAt, wide ? fieldBytes / 2 : fieldBytes, wide, ixchSzAlt);
+    font->name = fontName(info, f + nameAt, wide ? fieldBytes / 2 : fieldBytes, wide, ixchSzAlt);
     info->fontCount = (int32_t)i + 1;
     if (font->name == nullptr) return 1;
     pos += cb + 1;
@@ -198,7 +203,12 @@ static int readStyleName(wordDocInfo *info, uint32_t *pos, uint32_t end, uint16_
   }
   uint16_t *n = (uint16_t *)Pal_Mem_malloc(((size_t)length + 1) * sizeof(uint16_t));
   if (n == nullptr) return 1;
-  for (uint32_t i = 0; i < length; i++) n[i] = wide ? readUint16NoInc(s + p + 2 * i) : s[p + i];
+  if (wide) {
+    for (uint32_t i = 0; i < length; i++) n[i] = readUint16NoInc(s + p + 2 * i);
+  } else if (MSWord_decode8Bit(info, s + p, length, n) != 0) {
+    Pal_Mem_free(n);
+    return 1;
+  }
   n[length] = 0;
   *name = n;
   *pos = p + length * (wide ? 2 : 1);

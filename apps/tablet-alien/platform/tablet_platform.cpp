@@ -45,6 +45,9 @@ struct Platform {
   std::vector<ScriptEntry> script;
   size_t scriptNext = 0;
   int exitSent = 0;
+  int hadScript = 0;  // the run was given a script with at least one line
+  int scriptExit = 0; // a script line asked to exit
+  int exitStatus = 0;
   long startMs = 0;
 
   int rotation = 0;
@@ -334,6 +337,8 @@ long runScriptLocked(void) {
       entry.event.dialogId = platform.openDialog;
       queueLocked(entry.event);
     } else {
+      if (entry.event.domain == TabletEvent_Navigator && entry.event.code == TabletNavigator_Exit)
+        platform.scriptExit = 1;
       if (entry.event.domain == TabletEvent_VirtualKeyboard)
         platform.keyboardVisible = entry.event.code == TabletKeyboard_Shown;
       if (entry.event.code == TabletKeyboard_Shown &&
@@ -374,6 +379,7 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.script.clear();
   platform.scriptNext = 0;
   platform.exitSent = 0;
+  platform.scriptExit = 0;
   platform.rotation = 0;
   platform.keyboardVisible = 0;
   platform.openDialog = 0;
@@ -390,6 +396,7 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
     platform.script.clear();
     return -1;
   }
+  platform.hadScript = !platform.script.empty();
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
   platform.wakeRead = fds[0];
@@ -427,6 +434,25 @@ void TabletPlatform_finalise(void) {
 TabletPlatform_Backend TabletPlatform_backend(void) {
   std::lock_guard<std::mutex> guard(platform.mutex);
   return platform.backend;
+}
+
+const char *TabletPlatform_stopReason(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (platform.scriptExit) return "its event script asked it to exit";
+  if (platform.exitSent)
+    return platform.hadScript ? "its event script ran out" : "it was given no event script (--script FILE)";
+  return platform.backend == TabletPlatform_Backend_X11 ? "its window or the application asked it to exit"
+                                                        : "the application asked it to exit";
+}
+
+void TabletPlatform_setExitStatus(int status) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  platform.exitStatus = status;
+}
+
+int TabletPlatform_exitStatus(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  return platform.exitStatus;
 }
 
 /* ---- events ------------------------------------------------------------------------- */

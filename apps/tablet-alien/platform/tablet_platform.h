@@ -64,6 +64,15 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options);
 void TabletPlatform_finalise(void);
 // The back-end in use (Auto before initialisation).
 TabletPlatform_Backend TabletPlatform_backend(void);
+// Why the event channel asked the application to exit, in words: its event
+// script ran out, there was none, a script line asked, or the window or the
+// application did. Valid until TabletPlatform_finalise.
+const char *TabletPlatform_stopReason(void);
+// The status the process should exit with when nothing else failed (0 unless
+// set): what the application was asked to do at start did not succeed.
+// Kept across TabletPlatform_finalise.
+void TabletPlatform_setExitStatus(int status);
+int TabletPlatform_exitStatus(void);
 
 /* ---- events -------------------------------------------------------------------- */
 

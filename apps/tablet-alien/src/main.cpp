@@ -9,7 +9,10 @@
 //
 // Usage: tablet-alien [--headless] [--script FILE] [--size WxH] [DOCUMENT]
 // A start-up failure prints one line on standard error and exits with 1;
-// so does a shut-down that leaves engine memory behind.
+// so does a shut-down that leaves engine memory behind. Otherwise it exits
+// with the status the application left with the platform (0 unless what it
+// was asked to open did not load). A headless run ends with one line saying
+// so and why it stopped.
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -101,6 +104,13 @@ int main(int argc, char **argv) {
   }
   unsigned long refused = Tablet_Memory_refusals();
   if (refused != 0) fprintf(stderr, "tablet-alien: %lu engine allocations refused\n", refused);
+  // A run without a window says so, and why it ended, in one line: with no
+  // display and no script it ends as soon as it has started.
+  if (TabletPlatform_backend() == TabletPlatform_Backend_Headless)
+    fprintf(stderr, "tablet-alien: ran headless (%s) and stopped: %s\n",
+            options.backend == TabletPlatform_Backend_Headless ? "--headless was given" : "no DISPLAY is set",
+            TabletPlatform_stopReason());
+  if (status == 0) status = TabletPlatform_exitStatus();
   Tablet_Timer_destroy(ac);
   AlienThread_finalise(ac);
   Tablet_finaliseOpenGLES(ac);

@@ -696,6 +696,17 @@ TEST_F(ModelSlide, MovesAndSizesAPositionedPicture) {
     ASSERT_EQ(Edr_Obj_getPictureSize(doc, picture, &width, &height), 0);
     EXPECT_EQ(width, 3 << 16);
     EXPECT_EQ(height, 4 << 16);
+
+    // Sizes given as style text: a plain number is pixels at 96 to the
+    // inch, a length stands as it is, and a side not given keeps its size.
+    ASSERT_EQ(css(doc, "-kelda-width:96"), 0);
+    ASSERT_EQ(Edr_Obj_getPictureSize(doc, picture, &width, &height), 0);
+    EXPECT_EQ(width, 1 << 16);
+    EXPECT_EQ(height, 4 << 16);
+    ASSERT_EQ(css(doc, "-KELDA-HEIGHT:2in; -kelda-width:48"), 0);
+    ASSERT_EQ(Edr_Obj_getPictureSize(doc, picture, &width, &height), 0);
+    EXPECT_EQ(width, 1 << 15);
+    EXPECT_EQ(height, 2 << 16);
   });
 }
 

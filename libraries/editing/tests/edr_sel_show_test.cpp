@@ -7,6 +7,8 @@
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/tests/raster_png.h"
@@ -150,6 +152,63 @@ TEST_F(SelShow, SelectionPictureShowsTheSelectedText) {
     EXPECT_GT(darkPixels(picture, 0, picture->height / 2, picture->width, picture->height), 10);
     if (dir != nullptr) { EXPECT_EQ(rasterWritePng(picture, std::string(dir) + "/selection2.png"), 0); }
     Wasp_Bitmap_destroy(picture);
+    if (core) Edr_Renderer_finalise(ctx);
+    if (wasp) Wasp_finalise(ctx);
+  });
+}
+
+// A selection many pages long is drawn at the resolution that keeps its
+// picture within 2048 pixels a side, and copying it gives the snippet and
+// the picture; when the picture cannot be made, the snippet is still copied.
+TEST_F(SelShow, LargeSelectionPictureIsCappedAndCopyKeepsTheSnippet) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {});
+    for (int i = 0; i < 600; i++) p.add("A line of words that is copied");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    bool wasp = ctx->edgeTuning == nullptr, core = ctx->renderer == nullptr;
+    if (wasp) { ASSERT_EQ(Wasp_initialise(ctx), 0); }
+    if (core) { ASSERT_EQ(Renderer_initialiseCore(ctx), 0); }
+    Edr_Obj last = p.runs.back()[0];
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 0, last, (int32_t)Edr_getTextData(last)->length), 0);
+    Point c1, c2;
+    Wasp_Bitmap *picture = nullptr;
+    ASSERT_EQ(Edr_Sel_getVisualRepresentation(doc, &picture, &c1, &c2), 0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_LE(picture->width, 2048);
+    EXPECT_LE(picture->height, 2048);
+    // The long side fills the cap as far as a whole resolution does.
+    EXPECT_GE(picture->height, 2048 * picture->resolution / (picture->resolution + 1) - 2);
+    EXPECT_LT(picture->resolution, 96);
+    // The selection's height at the picture's resolution is its height.
+    EXPECT_NEAR(picture->height, (int)(((int64_t)c1.y - c2.y) * picture->resolution / 65536), 2);
+    EXPECT_GT(darkPixels(picture, 0, picture->height - picture->height / 4, picture->width, picture->height), 10);
+    const char *dir = getenv("KELDA_EDIT_PNG");
+    if (dir != nullptr) { EXPECT_EQ(rasterWritePng(picture, std::string(dir) + "/selection-large.png"), 0); }
+    Wasp_Bitmap_destroy(picture);
+
+    Clipboard_Object *clip = Clipboard_Object_create();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(Clipboard_Object_populateFromEdrSelection(clip, doc, 0, nullptr, nullptr), 0);
+    EXPECT_NE(Clipboard_Object_getVisualRepresentation(clip), nullptr);
+    EXPECT_NE(Clipboard_Object_getDocSnippet(clip), nullptr);
+    Clipboard_Object_destroy(clip);
+
+    // The picture's first allocation fails: the copy goes on without it.
+    clip = Clipboard_Object_create();
+    ASSERT_NE(clip, nullptr);
+    Pal_Mem_Test_failAllocation(1, 1);
+    int err = Clipboard_Object_populateFromEdrSelection(clip, doc, 0, nullptr, nullptr);
+    EXPECT_EQ(Pal_Mem_Test_failuresInjected(), 1u);
+    Pal_Mem_Test_disarm();
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(Clipboard_Object_getVisualRepresentation(clip), nullptr);
+    ASSERT_NE(Clipboard_Object_getDocSnippet(clip), nullptr);
+    char *text = nullptr;
+    ASSERT_EQ(Clipboard_Object_getText(clip, &text), 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text).substr(0, 30), "A line of words that is copied");
+    Pal_Mem_free(text);
+    Clipboard_Object_destroy(clip);
     if (core) Edr_Renderer_finalise(ctx);
     if (wasp) Wasp_finalise(ctx);
   });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -580,6 +581,54 @@ TEST_F(TableEdit, HeldValuesAreUndoneAndRedoneWhole) {
       EXPECT_EQ(result(), "3");
       EXPECT_EQ(CompactTable_validateTableStructure(t), 0);
     }
+  });
+}
+
+namespace {
+
+// Edr_Sel_getStyle on a copy of query: its answer as text, or "error N".
+std::string styleQuery(Edr *doc, const char16_t *query) {
+  size_t n = std::u16string(query).size();
+  uint16_t *q = (uint16_t *)Pal_Mem_malloc((n + 1) * sizeof(uint16_t));
+  memcpy(q, query, (n + 1) * sizeof(uint16_t));
+  int err = Edr_Sel_getStyle(doc, &q);
+  std::string answer = err != 0 ? "error " + std::to_string(err) : q == nullptr ? "null" : utf8(u16(q));
+  Pal_Mem_free(q);
+  return answer;
+}
+
+} // namespace
+
+// The cell queries of the selection's style: the merge state of the
+// selected block, the fill colours offered (the sheet's own, else the
+// default ones) and a property's value in the first selected cell.
+TEST_F(TableEdit, SelectionStyleQueriesOfCells) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    installHooks(doc);
+    Book b(ctx, doc, root);
+    EXPECT_EQ(styleQuery(doc, u"-kelda-cell-merged"), "error 19"); // no selection
+    EXPECT_EQ(styleQuery(doc, u"-kelda-bg-colors"), "error 19");
+    ASSERT_EQ(selectCells(doc, b.table, 0, 0, 1, 0), 0);
+    EXPECT_EQ(styleQuery(doc, u"-kelda-cell-merged"), "-kelda-cell-merged:unmerged");
+    // The merged area B5:C6 overlaps C6:D8 by one cell.
+    ASSERT_EQ(selectCells(doc, b.table, 5, 2, 7, 3), 0);
+    EXPECT_EQ(styleQuery(doc, u"-KELDA-CELL-MERGED"), "-kelda-cell-merged:merged");
+    ASSERT_EQ(selectCells(doc, b.table, 6, 1, 7, 3), 0);
+    EXPECT_EQ(styleQuery(doc, u"-kelda-cell-merged"), "-kelda-cell-merged:unmerged");
+
+    std::string before = styleQuery(doc, u"-kelda-bg-colors");
+    EXPECT_EQ(before.rfind("-kelda-bg-colors:#", 0), 0u) << before;
+    EXPECT_EQ(before.find("#ff0000"), std::string::npos) << before;
+
+    ASSERT_EQ(selectCells(doc, b.table, 0, 0, 0, 0), 0);
+    EXPECT_EQ(styleQuery(doc, u"background-color").find("#ff0000"), std::string::npos) << "no fill of its own";
+    ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"background-color:#ff0000"), 0);
+    ASSERT_EQ(selectCells(doc, b.table, 0, 0, 0, 0), 0);
+    EXPECT_NE(styleQuery(doc, u"background-color").find("#ff0000"), std::string::npos)
+        << styleQuery(doc, u"background-color");
+    std::string colours = styleQuery(doc, u"-kelda-bg-colors");
+    EXPECT_NE(colours.find("#ff0000 "), std::string::npos) << colours;
+    EXPECT_EQ(colours.rfind("-kelda-bg-colors:#", 0), 0u) << colours;
   });
 }
 

@@ -7,6 +7,12 @@
 #include "libraries/editing/tests/edit_fixture.h"
 #include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_manager.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/strings/text/ustrdict.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_dict.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/thread/pal_thread_model.h"
 #include "libraries/styles/edr_style.h"
@@ -149,6 +155,95 @@ TEST_F(TextEdit, CutDeletesWhatItCopies) {
   });
 }
 
+namespace {
+
+int32_t indentLevel = 0;
+
+int getIndent(Edr *, Edr_Obj, void *current, void *maximum) {
+  *(int32_t *)current = indentLevel;
+  *(int32_t *)maximum = 8;
+  return 0;
+}
+
+int setIndent(Edr *, Edr_Obj, int level) {
+  indentLevel = level;
+  return 0;
+}
+
+std::string query(Edr *doc, const char *text) {
+  uint16_t *q = ustrdupchar(text);
+  int err = Edr_Sel_getStyle(doc, &q);
+  std::string answer = err != 0 ? "error " + std::to_string(err) : utf8(u16(q));
+  Pal_Mem_free(q);
+  return answer;
+}
+
+} // namespace
+
+// The style of a selection is the style in force there: a weight given by
+// a named style of the document's sheet reads bold, the text beside it
+// normal. The indentation level is set and read through style text.
+TEST_F(TextEdit, SelectionStyleIsTheStyleInForce) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"strong/plain"});
+    Edr_DocumentEditCallbacks hooks = {};
+    hooks.editable = 1;
+    hooks.isObjEditable = editable;
+    hooks.setStyle = setStyle;
+    hooks.selectionDefaultUnit = defaultUnitWord;
+    hooks.getIndentLevel = getIndent;
+    hooks.setIndentLevel = setIndent;
+    Edr_setDocumentEditCallback(doc, &hooks);
+    int32_t strong = 0;
+    if (Edr_Dict_addCharString(doc, ".strong", &strong) != 0) {
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+      ASSERT_EQ(Edr_Dict_addCharString(doc, ".strong", &strong), 0);
+    }
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, Edr_StyleSheet_Author, &sheet), 0);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    Edr_Style_Property weight;
+    Edr_Style_clearProperty(&weight);
+    Edr_Style_setPropertyType(&weight, Edr_StyleP_FontWeight, Edr_StyleV_Bold);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &weight), 0);
+    Edr_StyleRule_setStyleNameSelector(rule, strong);
+    ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &rule), 0);
+    ASSERT_EQ(Edr_StyleData_addStyleSheet(doc->styleData, sheet), 0);
+    ASSERT_EQ(Edr_Obj_setGroupStyle(doc, p.runs[0][0]->parent, strong), 0);
+
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 1, p.runs[0][0], 3), 0);
+    EXPECT_EQ(query(doc, "font-weight"), "font-weight:700");
+    ASSERT_EQ(selectRange(doc, p.runs[0][1], 1, p.runs[0][1], 3), 0);
+    EXPECT_EQ(query(doc, "font-weight"), "font-weight:400");
+    Edr_StyleRule *values = nullptr;
+    const int32_t ids[1] = {Edr_StyleP_FontWeight};
+    EXPECT_EQ(Edr_Sel_getParticularStyles(doc, ids, 0, &values), 8);
+    EXPECT_EQ(Edr_Sel_getParticularStyles(doc, ids, 174, &values), 8);
+
+    indentLevel = 1;
+    EXPECT_EQ(query(doc, "-kelda-indent-current"), "-kelda-indent-current:1");
+    ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"-kelda-indent-current:3"), 0);
+    EXPECT_EQ(indentLevel, 3);
+    EXPECT_EQ(query(doc, "-kelda-indent-current"), "-kelda-indent-current:3");
+    EXPECT_EQ(query(doc, "-kelda-indent-max"), "-kelda-indent-max:8");
+    // Given with other declarations, which the selection still takes.
+    ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"font-style:italic; -kelda-indent-current:2"), 0);
+    EXPECT_EQ(indentLevel, 2);
+    EXPECT_EQ(query(doc, "font-style"), "font-style:italic");
+
+    // Text has no cells: the colours offered are the default ones, and
+    // there is no merge state.
+    std::string colours = query(doc, "-kelda-bg-colors");
+    EXPECT_EQ(colours.rfind("-kelda-bg-colors:#ffff00 #00ff00 #00ffff ", 0), 0u) << colours;
+    EXPECT_EQ(colours.size(), 17u + 8 * 15) << colours;
+    EXPECT_EQ(colours.substr(colours.size() - 8), "#000000 ");
+    uint16_t *merged = ustrdupchar("-kelda-cell-merged");
+    EXPECT_EQ(Edr_Sel_getStyle(doc, &merged), 0);
+    EXPECT_EQ(merged, nullptr);
+  });
+}
+
 TEST_F(TextEdit, StylesAndLists) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     Paras p(doc, root, {"abcd", "ef"});
@@ -170,7 +265,7 @@ TEST_F(TextEdit, StylesAndLists) {
     uint16_t *q = (uint16_t *)Pal_Mem_malloc(sizeof u"FONT-WEIGHT,color");
     memcpy(q, u"FONT-WEIGHT,color", sizeof u"FONT-WEIGHT,color");
     ASSERT_EQ(Edr_Sel_getStyle(doc, &q), 0);
-    EXPECT_NE(utf8(u16(q)).find("bold"), std::string::npos) << utf8(u16(q));
+    EXPECT_NE(utf8(u16(q)).find("font-weight:700"), std::string::npos) << utf8(u16(q));
     Pal_Mem_free(q);
     q = (uint16_t *)Pal_Mem_malloc(sizeof u"Fill-color");
     memcpy(q, u"Fill-color", sizeof u"Fill-color");

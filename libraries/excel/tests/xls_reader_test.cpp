@@ -471,6 +471,48 @@ TEST(XlsRecords, DimensionsOrderAndClamp) {
   }
 }
 
+// The size estimate: at least 30 rows by 10 columns; an anchored shape of
+// the sheet's drawing reaching row 40 and column 12 makes 41 by 13, while
+// deleted shapes and shapes without an anchor do not count.
+TEST(XlsRecords, SizeEstimateIncludesAnchoredShapes) {
+  Excel_Sheet sheet = {};
+  Excel_Reader reader = {};
+  uint32_t rows = 0, columns = 0;
+  Excel_estimateTableSize(&sheet, &reader, &rows, &columns);
+  EXPECT_EQ(rows, 30u);
+  EXPECT_EQ(columns, 10u);
+
+  auto anchor = [](uint16_t right, uint16_t bottom) {
+    std::vector<uint8_t> a(18, 0);
+    a[10] = (uint8_t)right, a[11] = (uint8_t)(right >> 8);
+    a[14] = (uint8_t)bottom, a[15] = (uint8_t)(bottom >> 8);
+    return a;
+  };
+  std::vector<uint8_t> placed = anchor(12, 40), deleted = anchor(200, 500), loose = anchor(300, 600),
+                       wide = anchor(0xFFFF, 2);
+  Escher_Shape shapes[4] = {};
+  shapes[0].flags = Escher_ShapeFlag_HaveAnchor;
+  shapes[0].clientAnchor = {placed.data(), 18};
+  shapes[1].flags = Escher_ShapeFlag_HaveAnchor | Escher_ShapeFlag_Deleted;
+  shapes[1].clientAnchor = {deleted.data(), 18};
+  shapes[2].flags = 0;
+  shapes[2].clientAnchor = {loose.data(), 18};
+  shapes[3].flags = Escher_ShapeFlag_HaveAnchor;
+  shapes[3].clientAnchor = {wide.data(), 17}; // not a cell anchor
+  Escher_Drawing drawing = {};
+  drawing.shapes = shapes;
+  drawing.shapeCount = 4;
+  reader.drawing = &drawing;
+  reader.currentSheet = &sheet;
+  Excel_estimateTableSize(&sheet, &reader, &rows, &columns);
+  EXPECT_EQ(rows, 41u);
+  EXPECT_EQ(columns, 13u);
+  // An anchor past the sheet's last column is held to the sheet.
+  shapes[3].clientAnchor.length = 18;
+  Excel_estimateTableSize(&sheet, &reader, &rows, &columns);
+  EXPECT_EQ(columns, 256u);
+}
+
 // FORMULA cached results: a number, a boolean, an error, a text from the
 // STRING record after it and an empty text; a body too short for its
 // result stops the sheet.

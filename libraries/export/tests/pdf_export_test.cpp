@@ -25,6 +25,8 @@
 #include "libraries/export/pdf_export_context.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
+#include "libraries/fonts/font_derived.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/pixelcores/gradient.h"
@@ -311,6 +313,123 @@ TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
   if (have("pdftoppm")) {
     shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_text");
     EXPECT_EQ(access("/tmp/kelda_pdf_text.png", R_OK), 0);
+  }
+}
+
+// Underlines are drawn as the screen draws them: filled bars under the
+// text (12-point Liberation Mono, a tenth of an inch a character, from
+// (36, 216)), along the run or along each word, one or two.
+TEST_F(PdfExportTest, UnderlinesAreWrittenUnderTheText) {
+  struct Bar {
+    double x0, x1, y0, y1;
+  };
+  const struct {
+    int count, spaces;
+    std::vector<std::pair<double, double>> spans; // x0, x1 of each bar
+  } cases[] = {{1, 1, {{36, 108}}},
+               {1, 0, {{36, 72}, {79.2, 108}}},
+               {2, 1, {{36, 108}, {36, 108}}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.count * 10 + c.spaces);
+    bool fonts = false;
+    run([&] {
+      MonoFont mono(ctx);
+      if (mono.font == nullptr) return;
+      fonts = true;
+      VisualDoc d(ctx);
+      Layout_TextAttrs attrs = {};
+      attrs.font = mono.font;
+      attrs.fontSize = 12 << 16;
+      attrs.decoration = Layout_Text_Underline;
+      attrs.underlineCount = c.count;
+      attrs.underlineSpaces = c.spaces;
+      Edr_Obj t = d.text(d.group(d.section()), "Under line");
+      Layout_Container *r = d.page(0, 0, 4, 4);
+      Edr_Layout_StaticObject *a = d.run(r, t, boxAt(0.5, 0.5, 3, 0.2));
+      a->dx = in(0.5);
+      a->dy = -in(1);
+      ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = &attrs;
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = nullptr;
+    });
+    if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+    std::string q = qdf();
+    if (q.empty()) return;
+    size_t et = q.find("ET\n");
+    ASSERT_NE(et, std::string::npos) << q;
+    size_t end = q.find("f\n", et);
+    ASSERT_NE(end, std::string::npos) << "no bars after the text: " << q;
+    // Each bar: a move and three lines.
+    std::vector<Bar> bars;
+    std::istringstream in(q.substr(et + 3, end - et - 3));
+    std::string line;
+    while (std::getline(in, line)) {
+      double x = 0, y = 0;
+      char op = 0;
+      if (sscanf(line.c_str(), "%lf %lf %c", &x, &y, &op) != 3) continue;
+      if (op == 'm') bars.push_back({x, x, y, y});
+      if (op == 'l' && !bars.empty()) {
+        Bar &b = bars.back();
+        b = {std::min(b.x0, x), std::max(b.x1, x), std::min(b.y0, y), std::max(b.y1, y)};
+      }
+    }
+    ASSERT_EQ(bars.size(), c.spans.size()) << q.substr(et, end - et);
+    for (size_t i = 0; i < bars.size(); i++) {
+      EXPECT_NEAR(bars[i].x0, c.spans[i].first, 0.05) << i;
+      EXPECT_NEAR(bars[i].x1, c.spans[i].second, 0.05) << i;
+      EXPECT_LT(bars[i].y1, 216) << "under the baseline";
+      EXPECT_GT(bars[i].y0, 212) << "close under it";
+      EXPECT_GT(bars[i].y1 - bars[i].y0, 0.1) << "a visible thickness";
+    }
+    if (c.count == 2) EXPECT_LT(bars[1].y1, bars[0].y0) << "the second line below the first";
+  }
+}
+
+// A document's own font lays its codes out as the text and turns them into
+// Unicode through its translator: such a run is written by glyph ids whose
+// ToUnicode map gives back the translated text, not the codes.
+int shiftToLower(void *, uint16_t *codes, int count) {
+  for (int i = 0; i < count; i++)
+    if (codes[i] >= 'A' && codes[i] <= 'Z') codes[i] = (uint16_t)(codes[i] + 'a' - 'A');
+  return 0;
+}
+
+TEST_F(PdfExportTest, ADocumentsOwnFontGivesBackItsTextThroughToUnicode) {
+  bool fonts = false;
+  run([&] {
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) return;
+    fonts = true;
+    Font_Object *object = Font_getFontObject(mono.font, 0);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(Font_setTextTranslator(ctx, object, nullptr, shiftToLower, nullptr), 0);
+    VisualDoc d(ctx);
+    Layout_TextAttrs attrs = {};
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
+    Edr_Obj t = d.text(d.group(d.section()), "CODES");
+    Layout_Container *r = d.page(0, 0, 4, 2);
+    Edr_Layout_StaticObject *a = d.run(r, t, boxAt(0.5, 0.5, 3, 0.2));
+    a->dx = in(0.5);
+    a->dy = -in(1);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = &attrs;
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = nullptr;
+    ASSERT_EQ(Font_setTextTranslator(ctx, object, nullptr, nullptr, nullptr), 0);
+  });
+  if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+  expectClean();
+  std::string q = qdf();
+  if (!q.empty()) {
+    EXPECT_NE(q.find("/Encoding /Identity-H"), std::string::npos) << q;
+    EXPECT_NE(q.find("beginbfchar"), std::string::npos) << q;
+    EXPECT_EQ(q.find("(CODES) Tj"), std::string::npos) << q;
+  }
+  if (have("pdftotext")) {
+    std::string text = shell("pdftotext " + path + " -");
+    EXPECT_NE(text.find("codes"), std::string::npos) << text;
   }
 }
 
@@ -781,6 +900,66 @@ TEST_F(PdfExportTest, PopplerDrawsTheExportedPageAsTheEngineDoes) {
   EXPECT_LE(differing * 25, total) << differing << " of " << total
                                    << " pixels differ; pictures in " << dir;
   RecordProperty("differing_pixels", (int)differing);
+}
+
+// Slides and drawings lay their shapes out in nested containers: each is
+// written where the screen draws it, with its background under its
+// objects. The page is not empty and its words come back.
+TEST_F(PdfExportTest, NestedContainersOfSlidesAreWritten) {
+  bool fonts = false;
+  run([&] {
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) return;
+    fonts = true;
+    VisualDoc d(ctx);
+    Layout_TextAttrs attrs = {};
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
+    Edr_Obj s = d.section();
+    Edr_Obj t = d.text(d.group(s), "Slide words");
+    Layout_Container *r = d.page(0, 0, 4, 3);
+    // root -> nested -> nested -> a shape's container of objects.
+    Layout_Container *outer = d.container(r, boxAt(0, 0, 4, 3));
+    outer->kind = Layout_Container_Nested;
+    Layout_Container *inner = nullptr, *shape = nullptr;
+    ASSERT_EQ(Layout_Container_create(&inner, r, nullptr), 0);
+    inner->kind = Layout_Container_Nested;
+    outer->content = inner;
+    ASSERT_EQ(Layout_Container_create(&shape, r, nullptr), 0);
+    shape->box = boxAt(0.5, 0.5, 3, 1);
+    shape->background = {0, 0, 255, 255};
+    inner->content = shape;
+    Edr_Layout_StaticObject *a = d.run(shape, t, boxAt(0.5, 0.5, 3, 0.2));
+    a->dx = in(0.5);
+    a->dy = -in(1);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = &attrs;
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = nullptr;
+  });
+  if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+  expectClean();
+  std::string q = qdf();
+  if (!q.empty()) {
+    // The background over the box (36, 108)-(252, 180), then the text.
+    size_t fill = q.find("0 0 1 rg\n36 108 m\n");
+    EXPECT_NE(fill, std::string::npos) << q;
+    EXPECT_LT(fill, q.find("BT\n")) << q;
+  }
+  if (have("pdftotext")) {
+    std::string text = shell("pdftotext " + path + " -");
+    EXPECT_NE(text.find("Slide words"), std::string::npos) << text;
+  }
+  if (have("pdftoppm")) {
+    shell("pdftoppm -r 24 -singlefile " + path + " /tmp/kelda_pdf_nested");
+    Rgb page;
+    ASSERT_TRUE(readPpm("/tmp/kelda_pdf_nested.ppm", &page));
+    unlink("/tmp/kelda_pdf_nested.ppm");
+    int blue = 0;
+    for (int y = 0; y < page.h; y++)
+      for (int x = 0; x < page.w; x++) blue += page.at(x, y)[2] > 200 && page.at(x, y)[0] < 60;
+    EXPECT_GT(blue, 100) << "the shape's background is drawn";
+  }
 }
 
 TEST_F(PdfExportTest, PictureModeMakesAPagePerPictureWithNotes) {

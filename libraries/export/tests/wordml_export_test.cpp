@@ -507,6 +507,51 @@ TEST_F(DocxSave, HeadersRepeatedAcrossSectionsKeepTheirReferences) {
   EXPECT_EQ(after, dump("in.docx"));
 }
 
+// Tracked deletions go back as deletions: the deleted words inside w:del
+// as w:delText, without the strike-through the reader shows them with, and
+// never as live text beside the inserted words; a second save keeps them so.
+TEST_F(DocxSave, TrackedDeletionsStayDeleted) {
+  std::string body = "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r>"
+                     "<w:del w:id=\"7\" w:author=\"Ann &amp; Bo\" w:date=\"2020-01-02T03:04:05Z\"><w:r><w:rPr><w:b/></w:rPr>"
+                     "<w:delText xml:space=\"preserve\">gone </w:delText><w:tab/><w:delText>too</w:delText></w:r></w:del>"
+                     "<w:ins w:id=\"8\" w:author=\"Ann\"><w:r><w:t>new</w:t></w:r></w:ins>"
+                     "<w:moveFrom w:id=\"9\" w:author=\"Ann\"><w:r><w:t>moved</w:t></w:r></w:moveFrom></w:p>"
+                     "<w:p><w:pPr><w:rPr><w:del w:id=\"5\" w:author=\"Ann\"/></w:rPr></w:pPr><w:r><w:t>joined</w:t></w:r></w:p>"
+                     "<w:p><w:pPr><w:rPr><w:b/><w:del w:id=\"6\" w:author=\"Bo\"/></w:rPr></w:pPr></w:p>";
+  writePackage("in.docx", {{"/word/document.xml", document(body)}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  for (const char *name : {"out.docx", "again.docx"}) {
+    SCOPED_TRACE(name);
+    std::string xml = part(name, "word/document.xml");
+    size_t del = xml.find("<w:del w:id=\"7\" w:author=\"Ann &amp; Bo\" w:date=\"2020-01-02T03:04:05Z\"><w:r>");
+    ASSERT_NE(del, std::string::npos) << xml;
+    size_t end = xml.find("</w:del>", del);
+    ASSERT_NE(end, std::string::npos) << xml;
+    std::string deleted = xml.substr(del, end - del);
+    EXPECT_NE(deleted.find("<w:delText xml:space=\"preserve\">gone </w:delText><w:tab/>"), std::string::npos) << deleted;
+    EXPECT_NE(deleted.find(">too</w:delText>"), std::string::npos) << deleted;
+    EXPECT_NE(deleted.find("<w:b/>"), std::string::npos) << deleted;
+    EXPECT_EQ(deleted.find("<w:t "), std::string::npos) << deleted;
+    EXPECT_EQ(deleted.find("strike"), std::string::npos) << deleted;
+    // Text moved away goes back deleted from here.
+    EXPECT_NE(xml.find("<w:del w:id=\"9\" w:author=\"Ann\"><w:r><w:delText xml:space=\"preserve\">moved</w:delText>"),
+              std::string::npos)
+        << xml;
+    // Deleted paragraph marks stay deleted, before the mark's formatting.
+    EXPECT_NE(xml.find("<w:pPr><w:rPr><w:del w:id=\"5\" w:author=\"Ann\"/></w:rPr></w:pPr>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<w:pPr><w:rPr><w:del w:id=\"6\" w:author=\"Bo\"/><w:b/></w:rPr></w:pPr>"), std::string::npos)
+        << xml;
+    // The live text is what it was.
+    EXPECT_EQ(xml.find("gone", end), std::string::npos) << xml;
+    EXPECT_NE(xml.find(">new</w:t>", end), std::string::npos) << xml;
+    if (havePythonDocx())
+      EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys; print(docx.Document(sys.argv[1]).paragraphs[0].text)\" '" +
+                      dir + "/" + name + "'"),
+                "keep new\n");
+  }
+}
+
 // A picture read from the file is written back from its kept markup: its
 // relationship id and image part stay, an attribute in a prefix only the
 // source root declares stays well-formed, and a new size reaches wp:extent.

@@ -305,6 +305,59 @@ TEST_F(FontRender, PathCacheSizeChangeRebuildsOnlyThatCache) {
   EXPECT_EQ(maskStats().entries, 0u);
 }
 
+// A glyph whose mask or path is larger than the whole cache is still drawn,
+// from the copy just made, exactly as a cached one would be: a large mask,
+// and the path of a forged glyph of 400 segments.
+TEST_F(FontRender, GlyphsLargerThanTheCachesAreDrawn) {
+  Font_Object *forged = nullptr;
+  ASSERT_EQ(Font_Forge_create(ctx, nullptr, 1000, 0, &forged), 0);
+  Font_Outline *saw = nullptr;
+  ASSERT_EQ(Font_Outline_create(&saw, 1), 0);
+  Font_Outline_Bezier_rMoveTo(saw, 0, 0);
+  for (int i = 0; i < 200; i++) {
+    Font_Outline_Bezier_rLineTo(saw, 3, 600);
+    Font_Outline_Bezier_rLineTo(saw, 1, -600);
+  }
+  Font_Outline_Bezier_close(saw);
+  ASSERT_EQ(Font_Outline_createDone(saw), 0);
+  ASSERT_EQ(Font_Forge_addOutline(forged, 'Z', saw, 0, 900), 0);
+  ASSERT_EQ(Font_Forge_createDone(ctx, forged), 0);
+  char name[64];
+  Font_Forge_getName(forged, name, sizeof name);
+  const char *names[] = {name};
+  Font_Handle *sawFont = nullptr;
+  ASSERT_EQ(Font_open(ctx, names, 1, 3, nullptr, &sawFont), 0);
+  const char16_t z = u'Z', at = u'@';
+  struct {
+    const char *cache;
+    Font_Handle *font;
+    const char16_t *text;
+    uint32_t flags;
+    int32_t pt;
+  } cases[] = {{"cache.clipmask.size", h, &at, 0, 200}, {"cache.path.size", sawFont, &z, Font_Flag_NoMasks, 14}};
+  for (const auto &c : cases) {
+    Wasp_Transform t = this->at(4, c.pt == 200 ? -60 : 4);
+    auto drawOne = [&] {
+      clear();
+      return Font_renderText(c.font, c.pt << 16, c.flags, nullptr, (const uint16_t *)c.text, 1, 0, 0, &t, nullptr,
+                             &params);
+    };
+    ASSERT_EQ(drawOne(), 0);
+    const int whole = ink();
+    ASSERT_GT(whole, 100) << c.cache;
+    Pal_Properties_setInt(ctx, ctx->properties, c.cache, 1024, 0); // 1,024 bytes
+    ASSERT_EQ(Font_cacheReInit(ctx), 0);
+    for (int pass = 0; pass < 2; pass++) { // the second finds nothing cached either
+      EXPECT_EQ(drawOne(), 0) << c.cache;
+      EXPECT_EQ(ink(), whole) << c.cache << " pass " << pass;
+    }
+  }
+  clear();
+  EXPECT_EQ(draw("ab", Font_Flag_Underline, 200, nullptr, nullptr, 4, -60), 0); // a line mask too
+  EXPECT_GT(ink(), 0);
+  Font_close(sawFont);
+}
+
 // Each glyph's coverage beside FreeType's unhinted rendering of the same
 // outline at the same size and origin (identity edge tuning).
 TEST_F(FontRender, CoverageMatchesFreeType) {

@@ -149,10 +149,11 @@ char *slugValue(const char *name) {
 // The lower-case extension of a name (without the dot), in a small buffer.
 void extensionOf(const char *name, char *out, size_t size) {
   out[0] = 0;
-  const char *dot = strrchr(name, '.');
-  if (dot == nullptr || strchr(dot, '/') != nullptr) return;
+  size_t dot = strlen(name);
+  while (dot > 0 && name[dot - 1] != '.' && name[dot - 1] != '/') dot--;
+  if (dot == 0 || name[dot - 1] != '.') return;
   size_t i = 0;
-  for (const char *p = dot + 1; *p != 0 && i + 1 < size; p++) out[i++] = (char)(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
+  for (const char *p = name + dot; *p != 0 && i + 1 < size; p++) out[i++] = (char)(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p);
   out[i] = 0;
 }
 

@@ -449,7 +449,44 @@ TEST_F(DocxReader, DeletedRunsAreKeptAndStruck) {
                            ASSERT_NE(d, nullptr);
                            EXPECT_EQ(Edr_Style_getPropertyValue(d), Edr_StyleV_LineThrough);
                            Edr_StyleRule_destroy(rule);
+                           // Marked as deleted with its deletion's attributes;
+                           // the kept properties stay the file's.
+                           const Node &gone = p->children[0];
+                           ASSERT_EQ(gone.destroy, Wordml_Run_destroy);
+                           const Wordml_Run *rec = (const Wordml_Run *)gone.record;
+                           EXPECT_TRUE(rec->flags & Wordml_Run_Deleted);
+                           EXPECT_STREQ(rec->deletionId, "1");
+                           EXPECT_STREQ(rec->deletionAuthor, "a");
+                           EXPECT_EQ(rec->deletionDate, nullptr);
+                           EXPECT_FALSE(RunPr_isSet(&rec->rPr, RunPr_Strike));
+                           const Node &added = p->children[1];
+                           EXPECT_TRUE(added.record == nullptr || !(((const Wordml_Run *)added.record)->flags & Wordml_Run_Deleted));
                            for (Edr_Obj o : {run, para, section}) Edr_Obj_releaseHandle(doc, o);
+                         }),
+            0);
+}
+
+// Moved text: where it went it reads as live text, where it was as struck
+// deleted text; neither is lost.
+TEST_F(DocxReader, MovedTextIsKeptOnBothSides) {
+  ASSERT_EQ(translateXml("<w:p><w:moveFrom w:id=\"3\" w:author=\"a\"><w:r><w:t>was</w:t></w:r></w:moveFrom>"
+                         "<w:r><w:t>-</w:t></w:r></w:p>"
+                         "<w:p><w:moveTo w:id=\"4\" w:author=\"a\"><w:r><w:t>went</w:t></w:r></w:moveTo></w:p>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *from = find(n, Wordml_Group_Paragraph, 0), *to = find(n, Wordml_Group_Paragraph, 1);
+                           ASSERT_NE(from, nullptr);
+                           ASSERT_NE(to, nullptr);
+                           EXPECT_EQ(text(*from), u"was-");
+                           EXPECT_EQ(text(*to), u"went");
+                           auto deleted = [](const Node &run) {
+                             return run.destroy == Wordml_Run_destroy && run.record != nullptr &&
+                                    (((const Wordml_Run *)run.record)->flags & Wordml_Run_Deleted) != 0;
+                           };
+                           EXPECT_TRUE(deleted(from->children[0]));
+                           EXPECT_STREQ(((const Wordml_Run *)from->children[0].record)->deletionId, "3");
+                           EXPECT_FALSE(deleted(from->children[1]));
+                           EXPECT_FALSE(deleted(to->children[0]));
                          }),
             0);
 }
@@ -1040,6 +1077,93 @@ TEST_F(DocxReader, LastRowAndColumnTakeTheOuterBorders) {
   EXPECT_EQ(bottom[1], (std::vector<int32_t>{Edr_StyleV_Double, Edr_StyleV_Double}));
   EXPECT_EQ(bottom[0], (std::vector<int32_t>{Edr_StyleV_Solid, Edr_StyleV_Solid}));
   EXPECT_EQ(right, (Grid{{Edr_StyleV_Solid, Edr_StyleV_Double}, {Edr_StyleV_Solid, Edr_StyleV_Double}}));
+}
+
+// Per table row in document order: the left margin its style gives (a
+// length; -1 when it has none).
+std::vector<int32_t> rowIndents(Edr *doc, Edr_Obj root) {
+  std::vector<int32_t> out;
+  std::function<void(Edr_Obj)> walk = [&](Edr_Obj g) {
+    Edr_Obj child = nullptr;
+    Edr_Obj_getFirstChild(doc, g, &child);
+    while (child != nullptr) {
+      int32_t type = -1;
+      if (Edr_Obj_isGroup(doc, child)) Edr_Obj_getGroupType(doc, child, &type);
+      if (type == Wordml_Group_TableRow) {
+        int32_t v = -1;
+        int32_t *ids = nullptr;
+        Edr_Obj_getGroupStyles(doc, child, &ids);
+        for (int32_t *id = ids; id != nullptr && *id != 0; id++) {
+          Edr_StyleRule *rule = nullptr;
+          Edr_StyleSheet_findRuleBySelector(doc, *id, &rule);
+          Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_MarginLeft) : nullptr;
+          if (p != nullptr) v = Edr_Style_getPropertyLength(p);
+          Edr_StyleRule_destroy(rule);
+        }
+        Pal_Mem_free(ids);
+        out.push_back(v);
+      }
+      if (type >= 0) walk(child);
+      Edr_Obj next = nullptr;
+      Edr_Obj_getNextSibling(doc, child, &next);
+      Edr_Obj_releaseHandle(doc, child);
+      child = next;
+    }
+  };
+  walk(root);
+  return out;
+}
+
+// A table's rows stand their first cell's left margin further left than
+// the table indent says, so that the cell's text lines up with the indent;
+// a nested table's rows do not, and the margin is the first cell's own
+// when it sets one.
+TEST_F(DocxReader, RowIndentLosesTheFirstCellsLeftMargin) {
+  std::string grid = "<w:tblGrid><w:gridCol w:w=\"1440\"/></w:tblGrid>";
+  std::string nested = "<w:tbl><w:tblPr><w:tblInd w:w=\"720\" w:type=\"dxa\"/></w:tblPr>" + grid +
+                       "<w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>";
+  std::vector<int32_t> indents;
+  ASSERT_EQ(translateXml("<w:tbl><w:tblPr><w:tblInd w:w=\"720\" w:type=\"dxa\"/></w:tblPr>" + grid +
+                             "<w:tr><w:tc><w:p/>" + nested + "<w:p/></w:tc></w:tr><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>"
+                             "<w:tbl><w:tblPr><w:tblInd w:w=\"720\" w:type=\"dxa\"/></w:tblPr>" + grid +
+                             "<w:tr><w:tc><w:tcPr><w:tcMar><w:left w:w=\"360\" w:type=\"dxa\"/></w:tcMar></w:tcPr>"
+                             "<w:p/></w:tc></w:tr></w:tbl><w:p/>",
+                         [&](Edr *doc, Edr_Obj root) { indents = rowIndents(doc, root); }),
+            0);
+  // The outer rows, the nested row, the second table's row.
+  EXPECT_EQ(indents, (std::vector<int32_t>{32768 - 5233, 32768, 32768 - 5233, 32768 - 16384}));
+}
+
+// Content controls around rows and cells hold them like the table does.
+TEST_F(DocxReader, RowsAndCellsInsideContentControls) {
+  std::string cell = "<w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc>";
+  ASSERT_EQ(translateXml("<w:tbl><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"1440\"/></w:tblGrid>"
+                         "<w:sdt><w:sdtPr/><w:sdtContent><w:tr>" + cell + cell + "</w:tr></w:sdtContent></w:sdt>"
+                         "<w:tr><w:sdt><w:sdtContent>" + cell + "</w:sdtContent></w:sdt>" + cell + "</w:tr></w:tbl><w:p/>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *g = find(n, Wordml_Group_TableRowGroup);
+                           ASSERT_NE(g, nullptr);
+                           ASSERT_EQ(g->children.size(), 2u);
+                           for (const Node &row : g->children) {
+                             EXPECT_EQ(row.type, Wordml_Group_TableRow);
+                             EXPECT_EQ(count(row, Wordml_Group_TableCell), 2);
+                             EXPECT_EQ(text(row), u"cc");
+                           }
+                         }),
+            0);
+  // Elsewhere a row or a cell is still misplaced.
+  EXPECT_EQ(translateXml("<w:sdt><w:sdtContent><w:tr>" + cell + "</w:tr></w:sdtContent></w:sdt><w:p/>"),
+            Wordml_Error_Translation);
+}
+
+TEST_F(DocxReader, CorpusContentControlsAroundRowsOpen) {
+  std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/Bug54771a.docx";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  copyPackage(path);
+  int rows = 0;
+  ASSERT_EQ(translate([&](Edr *doc, Edr_Obj root) { rows = count(read(doc, root), Wordml_Group_TableRow); }), 0);
+  EXPECT_GT(rows, 0);
 }
 
 /* ---- records and edit hooks ---- */

@@ -732,6 +732,31 @@ std::string attributeOf(const std::string &props, const char *element) {
   return std::regex_search(props, m, r) ? m[1].str() : "";
 }
 
+// Whether a line of a reference tool's text export starts with a list
+// label once its indentation (spaces, tabs, no-break spaces) is passed
+// over: such exports indent list lines by their level.
+bool startsWithLabel(const std::string &line, const std::string &label) {
+  size_t at = 0;
+  while (at < line.size()) {
+    if (line[at] == ' ' || line[at] == '\t') at++;
+    else if (line.compare(at, 2, "\xC2\xA0") == 0) at += 2;
+    else break;
+  }
+  return line.compare(at, label.size(), label) == 0;
+}
+
+TEST(WordmlListLabels, LabelsAreComparedAfterTheIndentation) {
+  const struct {
+    const char *line, *label;
+    bool starts;
+  } cases[] = {
+      {"1.1. Text", "1.1.", true},         {"    1.1. Text", "1.1.", true}, {"\t\ta) Text", "a)", true},
+      {"\xC2\xA0 i. Text", "i.", true},   {"  Text 1.", "1.", false},      {"  11. Text", "1.", false},
+      {"", "1.", false},
+  };
+  for (const auto &c : cases) EXPECT_EQ(startsWithLabel(c.line, c.label), c.starts) << "[" << c.line << "]";
+}
+
 TEST_F(WordmlParts, CorpusListNumbers) {
   if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
   bool office = system("command -v soffice >/dev/null 2>&1") == 0;
@@ -804,7 +829,7 @@ TEST_F(WordmlParts, CorpusListNumbers) {
     // glyph is not compared).
     for (size_t i = 0; i < labels.size() && i < lines.size(); i++) {
       if (labels[i].empty() || (unsigned char)labels[i][0] >= 0x80) continue;
-      EXPECT_EQ(lines[i].compare(0, labels[i].size(), labels[i]), 0) << name << " paragraph " << i << ": " << lines[i];
+      EXPECT_TRUE(startsWithLabel(lines[i], labels[i])) << name << " paragraph " << i << ": " << lines[i];
     }
   }
 }

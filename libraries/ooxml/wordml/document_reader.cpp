@@ -122,6 +122,13 @@ struct Parse {
   int vmlDepth, vmlCapacity;
   Edr_StyleRule *background; // the page background, given to every section
   XmlTree *kept; // the markup of the drawing being read, for saving
+  // The open w:del's id, author and date, kept on the runs it deletes.
+  char *delId, *delAuthor, *delDate;
+  int delDepth;
+  // Reader levels of the open w:moveFrom elements (moved-away text, read
+  // like a deletion), innermost last.
+  int moveFromLevels[8];
+  int moveFromCount;
 };
 
 /* ---- blocks ---- */
@@ -525,6 +532,7 @@ int startRun(Parse *p) {
       if (t == W_del) b->deleted = 1;
       if (t == W_p || t == 0) break;
     }
+    if (p->moveFromCount > 0) b->deleted = 1;
   }
   return err;
 }
@@ -817,7 +825,8 @@ Block *tableBlock(Parse *p) {
 
 int startRow(Parse *p) {
   Block *b = tableBlock(p);
-  if (b == nullptr || parentTag(p) != W_tbl) return Wordml_Error_Misplaced;
+  // Rows stand in the table or in a content control's content inside it.
+  if (b == nullptr || !isOneOf(parentTag(p), {W_tbl, W_sdtContent})) return Wordml_Error_Misplaced;
   Edr *doc = p->tc->document;
   if (b->row != nullptr) Edr_Obj_releaseHandle(doc, b->row);
   b->row = nullptr;
@@ -838,7 +847,7 @@ int startRow(Parse *p) {
 
 int startCell(Parse *p) {
   Block *b = tableBlock(p);
-  if (b == nullptr || b->row == nullptr || parentTag(p) != W_tr) return Wordml_Error_Misplaced;
+  if (b == nullptr || b->row == nullptr || !isOneOf(parentTag(p), {W_tr, W_sdtContent})) return Wordml_Error_Misplaced;
   Edr *doc = p->tc->document;
   if (b->obj != nullptr) Edr_Obj_releaseHandle(doc, b->obj);
   b->obj = nullptr;
@@ -1138,7 +1147,9 @@ int Document_rEnd(Parse *p) {
       RunPr_finalise(&cellRunPr);
       RunPr_finalise(&resolved);
     }
-      if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
+    // Deleted text stays, marked as a deletion for saving.
+    if (err == 0 && r->deleted) err = Opaque_Edr_RunDeleted(doc, r->obj, p->delId, p->delAuthor, p->delDate);
+    if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
   }
   Block_destroy(r);
   // The innermost field moves on: its instruction, its result, or closed
@@ -1496,6 +1507,10 @@ int styleCell(Parse *p, Table *t, Edr_Obj cell) {
   if (p->tc->styles != nullptr) err = Styles_Hierarchy_applyTcPr(p->tc->styles, t, &resolved);
   else err = TableCellPr_applyTo(&t->tcPr, &resolved);
   if (err == 0) err = TableCell_Edr_setProperties(p->tc, t, cell, &resolved);
+  // The first cell's left margin shifts the table's rows: their indent
+  // measures to the cell's text, not its edge.
+  if (err == 0 && t->column == 1 && t->row == 1 && !t->restyling && (resolved.mask & TableCellPr_MarLeft))
+    t->firstCellMargin = TableCellPr_getTcMar(&resolved, 0);
   TableCellPr_finalise(&resolved);
   return err;
 }
@@ -1757,6 +1772,61 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
 // w:ins and w:del: their runs are read where they stand.
 int Document_ins(Parse *p) { return startIns(p); }
 
+namespace {
+
+// A WordprocessingML attribute by its local name, for names the tag tables
+// do not hold.
+const char *attByLocalName(Parse *p, const char *local, const char **a) {
+  for (int i = 0; a != nullptr && a[i] != nullptr; i += 2)
+    if (Ooxml_getNsId(a[i], p->reader.prefixes) == Ooxml_Slot_Wordprocessing && localNameIs(a[i], local)) return a[i + 1];
+  return nullptr;
+}
+
+void clearDeletion(Parse *p) {
+  Pal_Mem_free(p->delId);
+  Pal_Mem_free(p->delAuthor);
+  Pal_Mem_free(p->delDate);
+  p->delId = p->delAuthor = p->delDate = nullptr;
+}
+
+// A w:del: its attributes go to the runs inside it.
+int startDel(Parse *p, const char **a) {
+  int err = startIns(p);
+  if (err != 0) return err;
+  p->delDepth++;
+  clearDeletion(p);
+  err = Opaque_Edr_copyString(att(p, W_id, a), &p->delId);
+  if (err == 0) err = Opaque_Edr_copyString(attByLocalName(p, "author", a), &p->delAuthor);
+  if (err == 0) err = Opaque_Edr_copyString(attByLocalName(p, "date", a), &p->delDate);
+  // In the paragraph mark's properties: the mark itself is deleted.
+  Block *b = top(p);
+  if (err == 0 && parentTag(p) == W_rPr && b != nullptr && b->type == Block_Paragraph && p->rPrT == &b->markRPr)
+    err = Opaque_Edr_ParagraphMarkDeleted(p->tc->document, b->obj, p->delId, p->delAuthor, p->delDate);
+  return err;
+}
+
+void endDel(Parse *p) {
+  if (p->delDepth > 0 && --p->delDepth == 0) clearDeletion(p);
+}
+
+// A w:moveFrom: the text moved away from here shows and saves as deleted.
+int startMoveFrom(Parse *p, const char **a) {
+  int count = p->moveFromCount;
+  if (count == (int)(sizeof p->moveFromLevels / sizeof p->moveFromLevels[0])) return Wordml_Error_Misplaced;
+  int err = startDel(p, a);
+  if (err == 0) p->moveFromLevels[p->moveFromCount++] = Wordml_Reader_level(&p->reader);
+  return err;
+}
+
+// Ends the innermost w:moveFrom when the element ending is it.
+void endMoveFrom(Parse *p) {
+  if (p->moveFromCount == 0 || p->moveFromLevels[p->moveFromCount - 1] != Wordml_Reader_level(&p->reader)) return;
+  p->moveFromCount--;
+  endDel(p);
+}
+
+} // namespace
+
 // w:pict, w:object (in a run) and w:background go to the VML reader; one
 // met inside another, or a picture outside a run, is skipped.
 int Document_pict(Parse *p, OoxmlTagId tag, int *skip) {
@@ -1833,6 +1903,10 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
     int ns = Ooxml_getNsId(name, r->prefixes);
     if (ns == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice")) *skip = 1;
     else if (ns != Ooxml_Slot_MarkupCompatibility && ns != Ooxml_Slot_Wordprocessing) *skip = 1;
+    else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveTo"))
+      return Document_ins(p); // moved text stands here: read like an insertion
+    else if (ns == Ooxml_Slot_Wordprocessing && p->rPrT == nullptr && localNameIs(name, "moveFrom"))
+      return startMoveFrom(p, a);
     else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
     return 0;
   }
@@ -1865,8 +1939,9 @@ int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const ch
   case W_rPr:
     return startRPr(p);
   case W_ins:
-  case W_del:
     return Document_ins(p);
+  case W_del:
+    return startDel(p, a);
   case W_sectPr:
     return startSectPr(p);
   case W_hdr:
@@ -2003,6 +2078,8 @@ int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   case W_txbxContent: err = Document_txbxContentEnd(p); break;
   case W_hyperlink: err = endHyperlink(p); break;
   case W_fldSimple: err = endFldSimple(p); break;
+  case W_del: endDel(p); break;
+  case Ooxml_TagId_Unknown: endMoveFrom(p); break;
   case W_tbl: err = endTable(p); break;
   case W_tblPr: err = endTblPr(p); break;
   case W_tblPrEx: p->tblPrT = nullptr; break;
@@ -2065,6 +2142,7 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   Pal_Mem_free(p->vmlKinds);
   Edr_StyleRule_destroy(p->background);
   XmlTree_destroy(p->kept);
+  clearDeletion(p);
   RunPr_Ml_destroy(p->rPrMl);
   ParagraphPr_Ml_destroy(p->pPrMl);
   SectionPr_Ml_destroy(p->sectPrMl);

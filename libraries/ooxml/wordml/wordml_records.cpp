@@ -59,6 +59,9 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   if (r == nullptr) return;
   RunPr_finalise(&r->rPr);
   XmlTree_destroy((XmlTree *)r->tree);
+  Pal_Mem_free(r->deletionId);
+  Pal_Mem_free(r->deletionAuthor);
+  Pal_Mem_free(r->deletionDate);
   Pal_Mem_free(r);
 }
 
@@ -77,6 +80,13 @@ int Wordml_Run_copy(void *data, void **newData, Edr *, Edr_Obj) {
     return err;
   }
   copy->flags = source->flags;
+  if (err == 0) err = Opaque_Edr_copyString(source->deletionId, &copy->deletionId);
+  if (err == 0) err = Opaque_Edr_copyString(source->deletionAuthor, &copy->deletionAuthor);
+  if (err == 0) err = Opaque_Edr_copyString(source->deletionDate, &copy->deletionDate);
+  if (err != 0) {
+    Wordml_Run_destroy(copy, nullptr, 0);
+    return err;
+  }
   *newData = copy;
   return 0;
 }
@@ -116,6 +126,9 @@ void Wordml_Paragraph_destroy(void *data, Edr_Obj, uint32_t) {
   if (p == nullptr) return;
   ParagraphPr_finalise(&p->pPr);
   RunPr_finalise(&p->markRPr);
+  Pal_Mem_free(p->markDeletionId);
+  Pal_Mem_free(p->markDeletionAuthor);
+  Pal_Mem_free(p->markDeletionDate);
   Pal_Mem_free(p);
 }
 
@@ -130,6 +143,14 @@ int Wordml_Paragraph_copy(void *data, void **newData, Edr *, Edr_Obj) {
     return err;
   }
   copy->continuation = source->continuation;
+  copy->markDeleted = source->markDeleted;
+  if (err == 0) err = Opaque_Edr_copyString(source->markDeletionId, &copy->markDeletionId);
+  if (err == 0) err = Opaque_Edr_copyString(source->markDeletionAuthor, &copy->markDeletionAuthor);
+  if (err == 0) err = Opaque_Edr_copyString(source->markDeletionDate, &copy->markDeletionDate);
+  if (err != 0) {
+    Wordml_Paragraph_destroy(copy, nullptr, 0);
+    return err;
+  }
   *newData = copy;
   return 0;
 }
@@ -355,6 +376,54 @@ int Opaque_Edr_Run(Edr *document, Edr_Obj run, const RunPr *runPr, void *tree, u
   }
   if (mark & 1) r->flags |= 1;
   return err;
+}
+
+int Opaque_Edr_RunDeleted(Edr *document, Edr_Obj run, const char *id, const char *author, const char *date) {
+  if (document == nullptr || run == nullptr) return Error_MissingArgument;
+  Wordml_Run *r = nullptr;
+  int err = attached<Wordml_Run>(document, run, Wordml_Run_destroy, Wordml_Run_copy, Wordml_Run_dump,
+                                 [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
+  if (err != 0) return err;
+  char *copies[3] = {nullptr, nullptr, nullptr};
+  const char *sources[3] = {id, author, date};
+  for (int i = 0; i < 3 && err == 0; i++) err = Opaque_Edr_copyString(sources[i], &copies[i]);
+  if (err != 0) {
+    for (char *c : copies) Pal_Mem_free(c);
+    return err;
+  }
+  Pal_Mem_free(r->deletionId);
+  Pal_Mem_free(r->deletionAuthor);
+  Pal_Mem_free(r->deletionDate);
+  r->deletionId = copies[0];
+  r->deletionAuthor = copies[1];
+  r->deletionDate = copies[2];
+  r->flags |= Wordml_Run_Deleted;
+  return 0;
+}
+
+int Opaque_Edr_ParagraphMarkDeleted(Edr *document, Edr_Obj paragraph, const char *id, const char *author,
+                                    const char *date) {
+  if (document == nullptr || paragraph == nullptr) return Error_MissingArgument;
+  Wordml_Paragraph *p = nullptr;
+  int err = attached<Wordml_Paragraph>(
+      document, paragraph, Wordml_Paragraph_destroy, Wordml_Paragraph_copy, Wordml_Paragraph_dump,
+      [document](Wordml_Paragraph **o) { return Wordml_Paragraph_create(document, o); }, &p);
+  if (err != 0) return err;
+  char *copies[3] = {nullptr, nullptr, nullptr};
+  const char *sources[3] = {id, author, date};
+  for (int i = 0; i < 3 && err == 0; i++) err = Opaque_Edr_copyString(sources[i], &copies[i]);
+  if (err != 0) {
+    for (char *c : copies) Pal_Mem_free(c);
+    return err;
+  }
+  Pal_Mem_free(p->markDeletionId);
+  Pal_Mem_free(p->markDeletionAuthor);
+  Pal_Mem_free(p->markDeletionDate);
+  p->markDeletionId = copies[0];
+  p->markDeletionAuthor = copies[1];
+  p->markDeletionDate = copies[2];
+  p->markDeleted = 1;
+  return 0;
 }
 
 int Opaque_Edr_Paragraph(Edr *document, Edr_Obj paragraph, const ParagraphPr *pPr, const RunPr *markRPr,

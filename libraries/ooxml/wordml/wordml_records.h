@@ -23,13 +23,22 @@ struct Word_Edit;
 typedef struct Wordml_Run {
   RunPr rPr;
   void *tree;     // opaque markup of drawing runs, or null
-  uint32_t flags; // bit 0: follows a rendered page break
+  uint32_t flags; // bit 0: follows a rendered page break; bit 1: a tracked deletion
+  // The tracked deletion's id, author and date as read (8-bit copies, each
+  // null when absent), written back around the run.
+  char *deletionId, *deletionAuthor, *deletionDate;
 } Wordml_Run;
+
+enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2 };
 
 typedef struct Wordml_Paragraph {
   ParagraphPr pPr;
   RunPr markRPr;
   int32_t continuation; // 1 for a paragraph split off at a page break
+  // A tracked deletion of the paragraph mark: set, and its id, author and
+  // date as read (8-bit copies, each null when absent).
+  int32_t markDeleted;
+  char *markDeletionId, *markDeletionAuthor, *markDeletionDate;
 } Wordml_Paragraph;
 
 typedef struct Wordml_Table {
@@ -111,6 +120,14 @@ void Wordml_Header_destroy(void *data, struct Edr_Object *obj, uint32_t slot);
 /* ---- attachment: the object's record, made when absent ---- */
 
 int Opaque_Edr_Run(struct Edr *document, struct Edr_Object *run, const RunPr *runPr, void *tree, uint32_t mark);
+// Marks the run as a tracked deletion with the deletion's attributes (each
+// may be null); the text stays in the document for showing and saving as
+// deleted text.
+int Opaque_Edr_RunDeleted(struct Edr *document, struct Edr_Object *run, const char *id, const char *author,
+                          const char *date);
+// Marks the paragraph's mark as a tracked deletion with its attributes.
+int Opaque_Edr_ParagraphMarkDeleted(struct Edr *document, struct Edr_Object *paragraph, const char *id,
+                                    const char *author, const char *date);
 int Opaque_Edr_Paragraph(struct Edr *document, struct Edr_Object *paragraph, const ParagraphPr *pPr,
                          const RunPr *markRPr, int32_t value);
 int Opaque_Edr_Table(struct Edr *document, struct Edr_Object *rowGroup, const TablePr *tblPr,

@@ -367,6 +367,44 @@ TEST_F(PdfPages, TextTransformsHairlinesAndGroupOpacity) {
         << cm;
 }
 
+// The largest x of the points of every path on a page.
+std::vector<int32_t> pathRightEdges(Edr_Obj page) {
+  std::vector<int32_t> out;
+  for (Edr_Obj o : children(page)) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_CompactPath) continue;
+    Edr_CompactPathBlock *b = *Edr_getCompactPathData(o);
+    std::vector<int32_t> block(CompactPath_BlockHead + b->count);
+    block[4] = b->count;
+    std::copy(b->words, b->words + b->count, block.begin() + CompactPath_BlockHead);
+    CompactPath_iterate(
+        block.data(),
+        [](const Wasp_Path *path, const CompactPath_Attrs *, void *user) {
+          BoundingBox box;
+          Wasp_Path_getRawBoundingBox(nullptr, path, &box);
+          ((std::vector<int32_t> *)user)->push_back(box.x1);
+          return 0;
+        },
+        &out);
+  }
+  return out;
+}
+
+// Device coordinates beyond the integers saturate: a point that lands
+// exactly on 2^31 (the page's scale of 65536/72 times 2359296 is 2^31 as
+// a float) and one beyond it both become 2147483646.
+TEST_F(PdfPages, DeviceCoordinatesSaturateAtTheTopOfTheRange) {
+  for (const char *x : {"1", "2"}) {
+    SCOPED_TRACE(x);
+    std::vector<int32_t> edges;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      std::string content = std::string("2359296 0 0 2359296 0 0 cm ") + x + " 0 m 0 0 l S";
+      ASSERT_EQ(translate(onePage(content), doc, root), 0);
+      edges = pathRightEdges(children(root)[0]);
+    });
+    EXPECT_EQ(edges, std::vector<int32_t>{2147483646});
+  }
+}
+
 // A loading thread asked to shut down stops at the first operator's test
 // with 51, draws nothing more and skips the annotations.
 TEST_F(PdfPages, ShutdownStopsThePageAtTheFirstTest) {

@@ -879,6 +879,66 @@ TEST_F(SsmlSheet, DrawingsCommentsAndChartSheets) {
   EXPECT_EQ(translate(), 0);
 }
 
+// Anchor numbers far beyond the sheet (offsets near 10^16 EMU, a VML
+// column of 2^31 - 1) are held to the sheet's last cell before they are
+// converted: the import succeeds and the sheet grows to its last column.
+TEST_F(SsmlSheet, HostileAnchorNumbersAreHeldToTheSheet) {
+  const std::string huge = "9999999999999999";
+  std::string drawing =
+      std::string("<?xml version=\"1.0\"?><xdr:wsDr ") + Xdr + ">"
+      "<xdr:twoCellAnchor><xdr:from><xdr:col>" + huge + "</xdr:col><xdr:colOff>" + huge + "</xdr:colOff><xdr:row>" +
+      huge + "</xdr:row><xdr:rowOff>-" + huge + "</xdr:rowOff></xdr:from><xdr:to><xdr:col>2</xdr:col><xdr:colOff>" +
+      huge + "</xdr:colOff><xdr:row>3</xdr:row><xdr:rowOff>" + huge + "</xdr:rowOff></xdr:to>" + Shape("a") +
+      "</xdr:twoCellAnchor><xdr:oneCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff>"
+      "<xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"" + huge + "\" cy=\"-" + huge + "\"/>" +
+      Shape("b") + "</xdr:oneCellAnchor><xdr:absoluteAnchor><xdr:pos x=\"" + huge + "\" y=\"" + huge +
+      "\"/><xdr:ext cx=\"" + huge + "\" cy=\"" + huge + "\"/>" + Shape("c") + "</xdr:absoluteAnchor></xdr:wsDr>";
+  std::string vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                    "<v:shape><x:ClientData ObjectType=\"Note\"><x:Anchor>2147483647, 2147483647, 2147483647, "
+                    "2147483647, 2147483647, 2147483647, 3, 0</x:Anchor></x:ClientData></v:shape></xml>";
+  std::map<std::string, std::string> parts = {
+      {"rId1=/xl/ws1.xml:worksheet",
+       std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+           "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><drawing r:id=\"d1\"/>"
+           "<legacyDrawing r:id=\"v1\"/></worksheet>"},
+      {"!/xl/_rels/ws1.xml.rels", SheetRels(Rel("d1", "drawing", "drawing1.xml") + Rel("v1", "vmlDrawing", "v1.vml"))},
+      {"!/xl/drawing1.xml", drawing},
+      {"!/xl/v1.vml", vml},
+  };
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"), parts);
+  EXPECT_EQ(translate([&](const Ssml_Context *c) {
+              CompactTable_Worksheet *w = c->workbook->sheets;
+              ASSERT_NE(w, nullptr);
+              CompactTable *t = (CompactTable *)w->content;
+              EXPECT_EQ(t->sizes->columnCount, 0x4000);
+              EXPECT_GE(t->sizes->rowCount, 4);
+              EXPECT_LT(t->sizes->rowCount, 1000);
+            }),
+            0);
+
+  // The conversions themselves: an edge past the sheet's last row or column
+  // is the sheet's end, and lengths beyond 32 bits are held to them.
+  int64_t bottoms[2] = {13107, 26214};
+  int32_t widths[2] = {65536, 65536};
+  CompactTable_TableSizes layout = {};
+  layout.totalHeight = 26214;
+  layout.totalWidth = 131072;
+  layout.defaultRowHeight = 13107;
+  layout.defaultColumnWidth = 65536;
+  layout.rowCount = 2;
+  layout.columnCount = 2;
+  layout.rowBottoms = bottoms;
+  layout.columnWidths = widths;
+  EXPECT_GE(toInchesX(nullptr, 0, 10000000000000000LL), 0x7FFFFFFE);
+  EXPECT_LE(toInchesX(nullptr, 0, -10000000000000000LL), -0x7FFFFFFE);
+  EXPECT_EQ(toInchesY(nullptr, 0, 914400), 65536);
+  EXPECT_EQ(toInchesX(&layout, 10000000000000000LL, 0), 0x4000 * 65536); // the sheet's right edge
+  EXPECT_EQ(toInchesY(&layout, 10000000000000000LL, 0), 0x7FFFFFFF);
+  EXPECT_EQ(toInchesX(&layout, -5, 0), 0);
+  EXPECT_EQ(toInchesY(&layout, 2, 914400), 26214 + 65536);
+  EXPECT_EQ(toInchesX(&layout, 4, 0), 4 * 65536);
+}
+
 namespace {
 
 std::string Slurped(const std::string &path) {

@@ -86,6 +86,11 @@ TEST_F(Detect, FamiliesWithCjkMaps) {
       {"ISO-2022-JP", "\x1B$B0!\x1B(B", 34, 35, 1},
       {"Shift-JIS", "\x82\xA0\x82\xA2", 34, 34, 1},
       {"EUC-KR in the Korean family", "\xB0\xA1\xB0\xA2", 33, 33, 1},
+      // Kana and kanji are valid EUC-KR pairs too, and EUC-KR comes first
+      // unless the default is Japanese; half-width katakana rule it out.
+      {"EUC-JP pairs under a Western default", "\xA4\xA2\xB0\xA1", 11, 33, 1},
+      {"EUC-JP pairs under a Japanese default", "\xA4\xA2\xB0\xA1", 34, 36, 1},
+      {"EUC-JP half-width katakana", "\x8E\xB1\xB0\xA1", 11, 36, 1},
       {"code page 949 pair", "\x81\x41", 33, 33, 1},
       {"GBK four-byte sequence", "\x81\x30\x81\x30", 38, 38, 1},
       {"Big5 with a low trail byte", "\xA4\x40", 37, 37, 1},
@@ -211,6 +216,12 @@ TEST_F(Detect, CorpusTextFiles) {
       {"utf-32.be", 11, 11},
       {"nobom-utf16le.txt", 11, 11},
       {"utf-16le.txt", 34, 34},
+      // EUC-JP feeds: their half-width katakana (8E) rule EUC-KR out, so
+      // they read as EUC-JP whatever the default.
+      {"../atom/atom.ycf.nanet.co.jp.xml", 34, 36},
+      {"../atom/overcube.com.atom.xml", 34, 36},
+      {"../atom/atom.ycf.nanet.co.jp.xml", 11, 36},
+      {"../atom/overcube.com.atom.xml", 11, 36},
   };
   for (const auto &f : files) {
     Bytes bytes = readCorpus(f.file);

@@ -802,6 +802,125 @@ TEST_F(WordSave, NestedTablesKeepTheirLevels) {
 // header only, one sharing the first's odd header with even pages of its
 // own, one with a new odd header sharing the rest. Each section shows the
 // same six texts after a save.
+// A Word 95 document in the Cyrillic code page (its language Russian): the
+// text and the names of its style, font and bookmark are read by that code
+// page, and the saved document holds the same characters, not Latin-1
+// readings of the bytes.
+TEST_F(WordSave, Word95CodePageReadsAndSavesItsCharacters) {
+  auto le = [](std::vector<uint8_t> &b, size_t at, uint32_t v, int bytes) {
+    if (b.size() < at + bytes) b.resize(at + bytes);
+    for (int i = 0; i < bytes; i++) b[at + i] = (uint8_t)(v >> (8 * i));
+  };
+  auto append = [&](std::vector<uint8_t> &b, std::initializer_list<uint32_t> words16) {
+    for (uint32_t v : words16) le(b, b.size(), v, 2);
+  };
+  // windows-1251: "Привет мир", "Обычный", "Arial Кир", "метка".
+  const std::vector<uint8_t> text = {0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2, ' ', 0xEC, 0xE8, 0xF0, '\r'};
+  const std::vector<uint8_t> style = {0xCE, 0xE1, 0xFB, 0xF7, 0xED, 0xFB, 0xE9};
+  const std::vector<uint8_t> font = {'A', 'r', 'i', 'a', 'l', ' ', 0xCA, 0xE8, 0xF0};
+  const std::vector<uint8_t> mark = {0xEC, 0xE5, 0xF2, 0xEA, 0xE0};
+  std::vector<uint8_t> w(1024, 0);
+  le(w, 0, 0xA5DC, 2), le(w, 2, 101, 2), le(w, 6, 1049, 2);
+  w.insert(w.end(), text.begin(), text.end());
+  le(w, 24, 1024, 4), le(w, 28, 1024 + (uint32_t)text.size(), 4), le(w, 52, (uint32_t)text.size(), 4);
+  // Word 6 pairs: the style sheet (1), the font table (15), the bookmark
+  // names, starts and ends (21-23), all in the WordDocument stream.
+  auto pair = [&](int index, const std::vector<uint8_t> &table) {
+    if (w.size() & 1) w.push_back(0);
+    le(w, 88 + 8 * (size_t)index, (uint32_t)w.size(), 4);
+    le(w, 92 + 8 * (size_t)index, (uint32_t)table.size(), 4);
+    w.insert(w.end(), table.begin(), table.end());
+  };
+  std::vector<uint8_t> stsh;
+  append(stsh, {14, 1, 8, 0, 0, 0, 0, 0});
+  std::vector<uint8_t> std6;
+  append(std6, {0x0000, 0xFFF1, 0x0002, 0});
+  std6.push_back((uint8_t)style.size());
+  std6.insert(std6.end(), style.begin(), style.end());
+  std6.push_back(0);
+  if (std6.size() & 1) std6.push_back(0);
+  append(std6, {2, 0, 0}); // the paragraph UPX (its istd), then an empty character UPX
+  append(stsh, {(uint32_t)std6.size()});
+  stsh.insert(stsh.end(), std6.begin(), std6.end());
+  pair(1, stsh);
+  std::vector<uint8_t> ffn = {(uint8_t)(6 + font.size()), 0, 0x90, 0x01, 204, 0};
+  ffn.insert(ffn.end(), font.begin(), font.end());
+  ffn.push_back(0);
+  std::vector<uint8_t> fonts;
+  append(fonts, {(uint32_t)(ffn.size() + 2)});
+  fonts.insert(fonts.end(), ffn.begin(), ffn.end());
+  pair(15, fonts);
+  std::vector<uint8_t> names;
+  append(names, {(uint32_t)(mark.size() + 3)});
+  names.push_back((uint8_t)mark.size());
+  names.insert(names.end(), mark.begin(), mark.end());
+  pair(21, names);
+  std::vector<uint8_t> starts, ends;
+  append(starts, {0, 0, (uint32_t)text.size(), 0, 0, 0});
+  append(ends, {6, 0, (uint32_t)text.size(), 0});
+  pair(22, starts);
+  pair(23, ends);
+  fs::path source = dir / "w95.doc", target = dir / "saved.doc";
+  run([&] {
+    Url *url = fileUrl(source);
+    Ole_docFile *out = nullptr;
+    ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
+    Url_destroy(url);
+    Ole_stream *word = nullptr;
+    ASSERT_EQ(streamCreate(out, &word, (const uint16_t *)StreamNames[0].c_str()), 0);
+    ASSERT_EQ(Ole_stream_writeGeneric(word, w.data(), (uint32_t)w.size()), 0);
+    Ole_stream_close(&word);
+    ASSERT_EQ(Ole_docFile_sync(out), 0);
+    ASSERT_EQ(Ole_docFile_close(&out), 0);
+  });
+  struct Seen {
+    std::u16string text, style, font, mark;
+  };
+  std::function<void(Edr *, Edr_Obj, std::u16string &)> markName = [&](Edr *doc, Edr_Obj group, std::u16string &out) {
+    for (Edr_Obj o = Edr_getGroupData(group)->first; o != nullptr; o = o->next) {
+      if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+      if (Edr_getGroupData(o)->type == 1) {
+        uint16_t *name = nullptr;
+        Edr_Obj_getGroupNameString(doc, o, &name);
+        if (name != nullptr) out = (const char16_t *)name;
+        Pal_Mem_free(name);
+      }
+      markName(doc, o, out);
+    }
+  };
+  auto look = [&](Edr *doc, Seen &seen) {
+    Styled styled;
+    styledText(doc, doc->root, "", styled);
+    seen.text = styled.text;
+    markName(doc, doc->root, seen.mark);
+    Export_PrivData *d = MSWord_Edr_Document_getPrivData(doc);
+    ASSERT_NE(d, nullptr);
+    for (int32_t i = 0; i < d->styleCount; i++)
+      if (d->styles[i].name != nullptr && d->styles[i].sti == 0) seen.style = (const char16_t *)d->styles[i].name;
+    for (int32_t i = 0; i < d->fontCount; i++)
+      if (d->fonts[i].name != nullptr && d->fonts[i].name[0] == 'A') seen.font = (const char16_t *)d->fonts[i].name;
+  };
+  Seen before, after;
+  int saved = -1;
+  run([&] {
+    ASSERT_EQ(load(source, [&](Edr *doc) {
+                look(doc, before);
+                Url *url = fileUrl(target);
+                saved = Export_save(ctx, doc, url);
+                Url_destroy(url);
+              }),
+              0);
+    ASSERT_EQ(saved, 0);
+    ASSERT_EQ(load(target, [&](Edr *doc) { look(doc, after); }), 0);
+  });
+  for (const Seen *s : {&before, &after}) {
+    EXPECT_TRUE(s->text.find(u"Привет мир") != std::u16string::npos) << s->text.size();
+    EXPECT_TRUE(s->style == u"Обычный") << s->style.size();
+    EXPECT_TRUE(s->font == u"Arial Кир") << s->font.size();
+    EXPECT_TRUE(s->mark == u"метка") << s->mark.size();
+  }
+}
+
 TEST_F(WordSave, SharedAndDifferingHeadersAcrossSections) {
   fs::path path = dir / "headers.doc";
   // Per section: odd header, odd footer, even header, even footer, first

@@ -1,0 +1,267 @@
+// The whole system from outside: each corpus file opened in a viewer process
+// of its own (the test build of the viewer, headless, as the host starts the
+// engine: start list, agent table, dispatcher, layout, the first page drawn
+// on the host screen), timed from the process's start to the settled screen
+// ("ViewGlue: images idle", written after the paint that shows everything
+// decoded and laid out) and to the process's end (engine shut down). The
+// engine heap's peak comes from the viewer's own report ("ViewGlue: memory
+// idle ...").
+//
+// One benchmark per corpus format, one iteration over the format's files
+// (all of them, or the first KELDA_BENCH_FILES by name), its time the median
+// of the files' settle times. Counters: files, loaded, settle median and worst
+// (ms), process end median (ms), the process's processor time median (ms,
+// user and system: less sensitive to a busy machine than the wall clock),
+// heap peak median and largest (MiB); beside
+// them the peer on the same files at the same pixel size, from the same run:
+// `pdftoppm` for PDFs (the part of the first page the screen shows, at the
+// screen's resolution), LibreOffice's headless conversion to PNG for office files when
+// `soffice` is installed (skipped otherwise); `ratio` is our settle median
+// over the peer's median (below 1: faster than the peer), with the peer's
+// processor time median beside ours. Compare ratios;
+// absolute times depend on the machine and its load.
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The host screen, in pixels.
+const int ScreenW = 800, ScreenH = 1000;
+
+const char *const Formats[] = {"doc", "docx", "xls", "xlsx", "ppt", "pptx", "pdf", "hwp",
+                               "txt", "wmf", "emf", "png", "jpeg", "gif", "bmp"};
+
+bool isOffice(const std::string &format) {
+  return format == "doc" || format == "docx" || format == "xls" || format == "xlsx" || format == "ppt" ||
+         format == "pptx";
+}
+
+struct Timing {
+  bool ran = false;      // the process started and ended
+  bool settled = false;  // the settled screen was reported
+  bool loaded = false;   // "ViewGlue: load 0 ..."
+  double settleMs = 0;   // process start to the settled screen
+  double endMs = 0;      // process start to its exit
+  double peakBytes = 0;  // engine heap peak when the screen settled
+  int dpi = 0;           // the screen's resolution ("ViewGlue: shown <w> <h> <dpi>")
+  double cpuMs = 0;      // processor time of the whole process (all its threads)
+};
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Spawns argv with env (nullptr: this process's) and stdout/stderr on a pipe;
+// calls line(text, msSinceStart) for each line it writes; waits for its end
+// and adds the processor time it used (user and system, ms) to *cpuMs.
+// Returns the wait status, -1 when it did not start.
+template <class OnLine>
+int runProcess(const std::vector<std::string> &args, const std::vector<std::string> *env, Clock::time_point start,
+               OnLine line, double *cpuMs = nullptr) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  std::vector<std::string> a = args, e = env != nullptr ? *env : std::vector<std::string>();
+  std::vector<char *> argv, envp;
+  for (std::string &s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  for (std::string &s : e) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env != nullptr ? envp.data() : environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return -1;
+  }
+  std::string pending;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+    double at = msSince(start);
+    pending.append(buf, (size_t)n);
+    size_t nl;
+    while ((nl = pending.find('\n')) != std::string::npos) {
+      line(pending.substr(0, nl), at);
+      pending.erase(0, nl + 1);
+    }
+  }
+  close(fds[0]);
+  int status = -1;
+  struct rusage usage = {};
+  wait4(pid, &status, 0, &usage);
+  if (cpuMs != nullptr)
+    *cpuMs += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+  return status;
+}
+
+// One file in the viewer: see the comment at the top.
+Timing openInViewer(const fs::path &file, const fs::path &home) {
+  Timing t;
+  fs::path script = home / "script";
+  FILE *f = fopen(script.c_str(), "w");
+  if (f == nullptr) return t;
+  fputs("0 wait idle 60000\n0 exit\n", f);
+  fclose(f);
+  std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
+                                  "KELDA_DIRECTORY=" + file.parent_path().string(),
+                                  "KELDA_VIEW_OPEN=" + file.filename().string()};
+  std::vector<std::string> args = {KELDA_VIEW_VIEWER, "--headless", "--script", script.string(), "--size",
+                                   std::to_string(ScreenW) + "x" + std::to_string(ScreenH)};
+  auto start = Clock::now();
+  int status = runProcess(args, &env, start, [&](const std::string &l, double at) {
+    long code = -1, now = 0, peak = 0, ms = 0;
+    int w = 0, h = 0, dpi = 0;
+    const char *shown = strstr(l.c_str(), "ViewGlue: shown ");
+    if (shown != nullptr && sscanf(shown, "ViewGlue: shown %d %d %d", &w, &h, &dpi) == 3) t.dpi = dpi;
+    const char *load = strstr(l.c_str(), "ViewGlue: load ");
+    if (load != nullptr && sscanf(load, "ViewGlue: load %ld", &code) == 1) t.loaded = code == 0;
+    const char *idle = strstr(l.c_str(), "ViewGlue: memory idle ");
+    if (idle != nullptr && sscanf(idle, "ViewGlue: memory idle %ld %ld %ld", &now, &peak, &ms) == 3)
+      t.peakBytes = (double)peak;
+    if (!t.settled && strstr(l.c_str(), "ViewGlue: images idle") != nullptr) {
+      t.settled = true;
+      t.settleMs = at;
+    }
+  }, &t.cpuMs);
+  t.endMs = msSince(start);
+  t.ran = status != -1 && WIFEXITED(status);
+  return t;
+}
+
+// The peer's time for one file, in ms; negative when it failed. The view
+// shows the first page at the screen's resolution from its top left corner:
+// pdftoppm draws the same pixels (that part of page 1 at that resolution).
+double peerMs(const std::string &format, const fs::path &file, const fs::path &out, int dpi, double *cpuMs) {
+  std::vector<std::string> args;
+  if (format == "pdf")
+    args = {"pdftoppm", "-f", "1", "-l", "1", "-png", "-r", std::to_string(dpi), "-x", "0", "-y", "0",
+            "-W", std::to_string(ScreenW), "-H", std::to_string(ScreenH), file.string(), (out / "page").string()};
+  else
+    args = {"soffice", "--headless", "--convert-to", "png", "--outdir", out.string(), file.string()};
+  auto start = Clock::now();
+  int status = runProcess(args, nullptr, start, [](const std::string &, double) {}, cpuMs);
+  double ms = msSince(start);
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+bool havePeer(const std::string &format) {
+  if (format == "pdf") return system("pdftoppm -v > /dev/null 2>&1") == 0;
+  if (isOffice(format)) return system("command -v soffice > /dev/null 2>&1") == 0;
+  return false;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double worst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+void firstPageSettled(benchmark::State &state, const std::string &format) {
+  fs::path dir = fs::path(KELDA_CORPUS_DIR) / format;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (auto &e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  if (const char *limit = getenv("KELDA_BENCH_FILES"))
+    if (atoi(limit) > 0 && files.size() > (size_t)atoi(limit)) files.resize((size_t)atoi(limit));
+  if (files.empty()) {
+    state.SkipWithError("no corpus files of this format");
+    return;
+  }
+  char tmpl[] = "/tmp/kelda-bench-first-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  fs::path home = tmpl;
+  bool peer = havePeer(format);
+  std::vector<double> settle, end, peak, cpu, peerTimes, peerCpu;
+  int loaded = 0, unsettled = 0;
+  for (auto _ : state) {
+    settle.clear(), end.clear(), peak.clear(), cpu.clear(), peerTimes.clear(), peerCpu.clear();
+    loaded = unsettled = 0;
+    for (const fs::path &file : files) {
+      Timing t = openInViewer(file, home);
+      // A file a reader refuses still settles (on an empty screen); it is
+      // timed only when it loaded, as the peers are only on what they read.
+      if (!t.ran || !t.loaded) continue;
+      if (!t.settled) {
+        unsettled++;
+        continue;
+      }
+      loaded++;
+      settle.push_back(t.settleMs);
+      end.push_back(t.endMs);
+      cpu.push_back(t.cpuMs);
+      peak.push_back(t.peakBytes / (1024.0 * 1024.0));
+      if (peer) {
+        fs::path out = home / "peer";
+        fs::create_directories(out, ec);
+        double cpuMs = 0, ms = peerMs(format, file, out, t.dpi > 0 ? t.dpi : 96, &cpuMs);
+        if (ms >= 0) peerTimes.push_back(ms), peerCpu.push_back(cpuMs);
+        fs::remove_all(out, ec);
+      }
+    }
+    state.SetIterationTime(median(settle) / 1000.0);
+  }
+  fs::remove_all(home, ec);
+  state.counters["files"] = (double)files.size();
+  state.counters["loaded"] = loaded;
+  state.counters["unsettled"] = unsettled;
+  state.counters["settle_med_ms"] = median(settle);
+  state.counters["settle_max_ms"] = worst(settle);
+  state.counters["end_med_ms"] = median(end);
+  state.counters["cpu_med_ms"] = median(cpu);
+  state.counters["heap_med_MiB"] = median(peak);
+  state.counters["heap_max_MiB"] = worst(peak);
+  if (!peerTimes.empty()) {
+    state.counters["peer_med_ms"] = median(peerTimes);
+    state.counters["peer_max_ms"] = worst(peerTimes);
+    state.counters["peer_cpu_med_ms"] = median(peerCpu);
+    state.counters["ratio"] = median(settle) / median(peerTimes);
+  }
+  if (peer) state.SetLabel(format == "pdf" ? "vs pdftoppm" : "vs soffice");
+}
+
+// BM_FirstPageSettled/<format>, one per corpus format.
+const bool registered = [] {
+  for (const char *format : Formats)
+    benchmark::RegisterBenchmark((std::string("BM_FirstPageSettled/") + format).c_str(), firstPageSettled,
+                                 std::string(format))
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+} // namespace
