@@ -1431,18 +1431,8 @@ int openSourceWorkbook(Save *s) {
 
 // The new temporary file beside target.
 int temporaryBeside(Kelda_Context *ctx, const Url *target, Url **temp) {
-  *temp = nullptr;
-  uint16_t *folder = Url_toString(target, Url_All);
-  if (folder == nullptr) return 1;
-  uint16_t *slash = ustrrchr(folder, '/');
-  int err = 16;
-  if (slash != nullptr) {
-    *slash = 0;
-    static const uint16_t prefix[] = {'x', 'l', 's', 0};
-    err = File_getTempUrl(ctx, folder, prefix, temp);
-  }
-  Pal_Mem_free(folder);
-  return err;
+  static const uint16_t prefix[] = {'x', 'l', 's', 0};
+  return File_getTempUrlBeside(ctx, target, prefix, temp);
 }
 
 void applyFixups(Save *s) {

@@ -1471,15 +1471,9 @@ namespace {
 // export never touches a file already there; null when the target's folder
 // cannot hold one (the export then writes the target itself).
 Url *temporaryBeside(Kelda_Context *ctx, const Url *target) {
-  uint16_t *folder = Url_toString(target, Url_All);
-  uint16_t *slash = folder != nullptr ? ustrrchr(folder, '/') : nullptr;
+  static const uint16_t prefix[] = {'p', 'd', 'f', 0};
   Url *temp = nullptr;
-  if (slash != nullptr) {
-    *slash = 0;
-    static const uint16_t prefix[] = {'p', 'd', 'f', 0};
-    if (File_getTempUrl(ctx, folder, prefix, &temp) != 0) temp = nullptr;
-  }
-  Pal_Mem_free(folder);
+  if (File_getTempUrlBeside(ctx, target, prefix, &temp) != 0) temp = nullptr;
   return temp;
 }
 

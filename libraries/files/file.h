@@ -76,6 +76,7 @@ enum {
   File_Mode_Write = 0x4,
   File_Mode_List = 0x8,
   File_Mode_RandomAccess = 0x10,
+  File_Mode_Shared = 0x40,      // with write: a file created gets the usual permissions, not the owner's only
   File_Mode_Exclusive = 0x80,   // with write: create the file, fail when it exists
   File_Mode_LargeBlocks = 0x20,
   File_Mode_ContentCheck = 0x200,

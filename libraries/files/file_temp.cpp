@@ -45,10 +45,81 @@ char *utf8Of(const uint16_t *text) {
 
 } // namespace
 
+namespace {
+
+// A path of 16-bit text: the folder part of base (up to and with its last
+// "/" or "\"), the prefix and the number in hexadecimal.
+uint16_t *tempPath(const uint16_t *base, const uint16_t *prefix, uint32_t number) {
+  size_t keep = 0, n = base != nullptr ? ustrlen(base) : 0;
+  for (size_t i = 0; i < n; i++)
+    if (base[i] == '/' || base[i] == '\\') keep = i + 1;
+  size_t p = prefix != nullptr ? ustrlen(prefix) : 0;
+  uint16_t *path = (uint16_t *)Pal_Mem_malloc((keep + p + 9) * sizeof(uint16_t));
+  if (path == nullptr) return nullptr;
+  if (keep > 0) memcpy(path, base, keep * sizeof(uint16_t));
+  if (p > 0) memcpy(path + keep, prefix, p * sizeof(uint16_t));
+  char hex[9];
+  usnprintfchar(hex, sizeof hex, "%x", number);
+  size_t k = keep + p;
+  for (const char *c = hex; *c != 0; c++) path[k++] = (uint16_t)*c;
+  path[k] = 0;
+  return path;
+}
+
+// Creates a new empty file on a random name in the folder of base's path,
+// through base's own service (so that its authority, privacy and scheme
+// hold for the new file too). Names already taken are passed over; any
+// other failure to create the file is answered as it came from the
+// service, and 255 taken names as the last create failure.
+int createBeside(Kelda_Context *context, const Url *base, const uint16_t *prefix, uint32_t mode, Url **url) {
+  *url = nullptr;
+  uint16_t *basePath = nullptr;
+  if (!Url_extractSegment(base, Url_Path, &basePath)) return Error_OutOfMemory;
+  Fs *fs = Fs_get(context);
+  int err = 0;
+  if (fs != nullptr) Pal_Thread_doMutexLock(&fs->mutex);
+  for (int tries = 0; tries < 255; tries++) {
+    // Thirty random bits: the name is hard to guess, and the exclusive
+    // create below settles any race for it.
+    uint32_t number = ((uint32_t)Pal_rand() << 15 | (uint32_t)Pal_rand()) + 1;
+    uint16_t *path = tempPath(basePath, prefix, number);
+    Url *candidate = path != nullptr ? Url_copy(base) : nullptr;
+    if (candidate == nullptr || !Url_alterSegment(candidate, Url_Path, path) ||
+        !Url_alterSegment(candidate, Url_Query, nullptr) || !Url_alterSegment(candidate, Url_Fragment, nullptr)) {
+      Pal_Mem_free(path);
+      Url_destroy(candidate);
+      err = Error_OutOfMemory;
+      break;
+    }
+    Pal_Mem_free(path);
+    File *file = nullptr;
+    err = File_open(candidate, mode | File_Mode_Write | File_Mode_Exclusive, &file, nullptr, context);
+    if (err == 0) {
+      err = File_close(file);
+      if (err == 0) {
+        *url = candidate;
+        break;
+      }
+      (void)File_delete(context, candidate);
+    }
+    // Only a name that is taken is worth another try: a folder that is
+    // missing or cannot be written fails the same way for every name.
+    int exists = 0;
+    bool taken = err != Error_OutOfMemory && err != Error_Shutdown && File_exists(context, candidate, &exists) == 0 &&
+                 exists != 0;
+    Url_destroy(candidate);
+    if (!taken) break;
+  }
+  if (fs != nullptr) Pal_Thread_doMutexUnlock(&fs->mutex);
+  Pal_Mem_free(basePath);
+  return err;
+}
+
+} // namespace
+
 int File_getTempUrl(Kelda_Context *context, const uint16_t *folder, const uint16_t *prefix, Url **url) {
   *url = nullptr;
-  Fs *fs = Fs_get(context);
-  if (fs == nullptr) return Error_MissingArgument;
+  if (Fs_get(context) == nullptr) return Error_MissingArgument;
   uint16_t *settings = nullptr;
   if (folder == nullptr) {
     settings = context->properties != nullptr
@@ -57,45 +128,34 @@ int File_getTempUrl(Kelda_Context *context, const uint16_t *folder, const uint16
     if (settings == nullptr) return Error_OutOfMemory;
     folder = settings;
   }
+  // A name in the folder stands for it: the file is made beside that name.
   char *dir = utf8Of(folder);
-  char *pre = utf8Of(prefix);
   Pal_Mem_free(settings);
-  if (dir == nullptr || pre == nullptr) {
-    Pal_Mem_free(dir);
-    Pal_Mem_free(pre);
-    return Error_OutOfMemory;
+  size_t size = dir != nullptr ? Pal_strlen(dir) + 3 : 0;
+  char *name = dir != nullptr ? (char *)Pal_Mem_malloc(size) : nullptr;
+  int err = name == nullptr ? Error_OutOfMemory : 0;
+  Url *base = nullptr;
+  if (err == 0) {
+    usnprintfchar(name, size, "%s/x", dir);
+    err = Url_fromFilename(name, &base, 1);
   }
-  size_t size = Pal_strlen(dir) + Pal_strlen(pre) + 12;
-  char *name = (char *)Pal_Mem_malloc(size);
-  int err = name == nullptr ? Error_OutOfMemory : 1;
-  Pal_Thread_doMutexLock(&fs->mutex);
-  for (int tries = 0; name != nullptr && tries < 255; tries++) {
-    // Thirty random bits: the name is hard to guess, and the exclusive
-    // create below settles any race for it.
-    uint32_t number = ((uint32_t)Pal_rand() << 15 | (uint32_t)Pal_rand()) + 1;
-    usnprintfchar(name, size, "%s/%s%x", dir, pre, number);
-    Url *candidate = nullptr;
-    err = Url_fromFilename(name, &candidate, 1);
-    if (err != 0) break;
-    File *file = nullptr;
-    err = File_open(candidate, File_Mode_Write | File_Mode_Exclusive, &file, nullptr, context);
-    if (err == 0) {
-      err = File_close(file);
-      if (err == 0) {
-        *url = candidate;
-        break;
-      }
-    }
-    Url_destroy(candidate);
-    Error_signalOomIfOom(err);
-    if (err == Error_Shutdown) break;
-    err = 1;
-  }
-  Pal_Thread_doMutexUnlock(&fs->mutex);
+  if (err == 0) err = createBeside(context, base, prefix, 0, url);
+  Url_destroy(base);
   Pal_Mem_free(name);
   Pal_Mem_free(dir);
-  Pal_Mem_free(pre);
   return err;
+}
+
+int File_getTempUrlBeside(Kelda_Context *context, const Url *target, const uint16_t *prefix, Url **url) {
+  if (url == nullptr) return Error_MissingArgument;
+  *url = nullptr;
+  if (context == nullptr || target == nullptr) return Error_MissingArgument;
+  // A file that replaces nothing gets the permissions any new file gets;
+  // one that replaces a file is made private here and takes the replaced
+  // file's permissions when it is renamed over it.
+  int exists = 0;
+  uint32_t mode = File_exists(context, target, &exists) == 0 && exists != 0 ? 0 : File_Mode_Shared;
+  return createBeside(context, target, prefix, mode, url);
 }
 
 int File_getBaseTempUrl(Kelda_Context *context, uint16_t **text) {

@@ -15,10 +15,20 @@ struct Kelda_Context;
 // A new empty file with a random name in folder (the settings path
 // "Quarel_settingsPath" when null), named folder "/" prefix and a
 // hexadecimal number; created exclusively, so two callers never get the
-// same file and an existing file is never overwritten. 1 when 255 names
-// were all taken.
+// same file and an existing file is never overwritten. A failure to create
+// it is the service's file error (780 when the folder cannot take it or
+// 255 names were all taken), 1 only when memory ran short.
 int File_getTempUrl(struct Kelda_Context *context, const uint16_t *folder, const uint16_t *prefix,
                     struct Url **url);
+// As File_getTempUrl, in target's folder and through target's own service:
+// the new Url is target's (scheme, authority, privacy) with the last
+// segment of its path replaced by prefix and a hexadecimal number. Meant
+// for a file that is written whole and then renamed over target: when
+// target does not exist yet the new file gets the permissions of any new
+// file; when it does, the file stays private until the rename gives it the
+// replaced file's permissions.
+int File_getTempUrlBeside(struct Kelda_Context *context, const struct Url *target, const uint16_t *prefix,
+                          struct Url **url);
 // The Url text of the temporary folder: "file://localhost" and the
 // property "FileTemporaryPath" (default "/tmp/", a folder under the
 // application's data directory). A new 16-bit string; 775 without both

@@ -123,7 +123,8 @@ bool isMemoryPath(FileVeneer_State *state, const char *path) {
 
 uint32_t hostFlags(uint32_t mode) {
   static const uint32_t kLow[16] = {0, 0x2, 0x9, 0x1, 0xD, 0x5, 0, 0, 0x2, 0, 0, 0, 0, 0, 0, 0};
-  return kLow[mode & 0xF] | ((mode & 0x7C00) >> 2) | ((mode & File_Mode_Exclusive) != 0 ? AlienFile_Exclusive : 0);
+  return kLow[mode & 0xF] | ((mode & 0x7C00) >> 2) | ((mode & File_Mode_Exclusive) != 0 ? AlienFile_Exclusive : 0) |
+         ((mode & File_Mode_Shared) != 0 ? AlienFile_Shared : 0);
 }
 
 void convertInfo(const AlienFileInfo *in, File_Info *out) {

@@ -486,17 +486,9 @@ int Opc_Zip_create(Opc_Zip_Data *data, const uint16_t *partName, Opc_Zip_PartDat
   const Url *url = nullptr;
   err = File_getUrl(data->file, &url);
   if (err != 0) return err;
-  uint16_t *folder = url != nullptr ? Url_toString(url, Url_All) : nullptr;
-  if (url != nullptr && folder == nullptr) return Error_OutOfMemory;
-  uint16_t *slash = folder != nullptr ? ustrrchr(folder, '/') : nullptr;
-  if (slash == nullptr) {
-    Pal_Mem_free(folder);
-    return Opc_Error_NoFolder;
-  }
-  *slash = 0;
+  if (url == nullptr) return Opc_Error_NoFolder;
   static const uint16_t prefix[] = {'o', 'p', 'c', 0};
-  err = File_getTempUrl(data->context, folder, prefix, &part->tempUrl);
-  Pal_Mem_free(folder);
+  err = File_getTempUrlBeside(data->context, url, prefix, &part->tempUrl);
   if (err == 0) {
     err = File_open(part->tempUrl, File_Mode_Read | File_Mode_Write, &part->temp, nullptr,
                     data->context);

@@ -88,7 +88,8 @@ enum {
   AlienFile_ReadOnly = 2,
   AlienFile_Truncate = 4,
   AlienFile_WriteOnly = 8,
-  AlienFile_Exclusive = 0x20 // with create: fail when the file exists
+  AlienFile_Exclusive = 0x20, // with create: fail when the file exists
+  AlienFile_Shared = 0x40     // with create: a new file gets 0666 less the umask
 };
 
 /* ---- files ----------------------------------------------------------------- */
@@ -97,7 +98,8 @@ void AlienFile_initialise(Alien_Context *ac);
 void AlienFile_finalise(Alien_Context *ac);
 
 // Opens a regular file (directories and devices are refused); new files get
-// permission 0600. The descriptor, or -1.
+// permission 0600 (0666 less the umask with AlienFile_Shared). The
+// descriptor, or -1.
 int AlienFile_open(Alien_Context *ac, const char *path, int flags);
 // Bytes read, 0 at the end, -1 on error.
 int AlienFile_read(Alien_Context *ac, int fd, void *buffer, int count);
@@ -115,6 +117,8 @@ int AlienFile_close(Alien_Context *ac, int fd);
 
 // Creates a directory (0700); also 0 when a directory is already there.
 int AlienFile_mkdir(Alien_Context *ac, const char *path);
+// Renaming over an existing file gives the renamed file that file's
+// permissions, so that replacing a file keeps who may read and write it.
 int AlienFile_rename(Alien_Context *ac, const char *name, const char *newname);
 // Copies name's contents to newname through a temporary file beside newname
 // that replaces it only when the whole copy succeeded. Copying a file onto

@@ -804,18 +804,8 @@ void freeContext(PPT_SaveContext *c) {
 
 // A new temporary file beside target.
 int temporaryBeside(Kelda_Context *ctx, const Url *target, Url **temp) {
-  *temp = nullptr;
-  uint16_t *folder = Url_toString(target, Url_All);
-  if (folder == nullptr) return Error_OutOfMemory;
-  uint16_t *slash = ustrrchr(folder, '/');
-  int err = Error_MissingArgument;
-  if (slash != nullptr) {
-    *slash = 0;
-    static const uint16_t prefix[] = {'p', 'p', 't', 0};
-    err = File_getTempUrl(ctx, folder, prefix, temp);
-  }
-  Pal_Mem_free(folder);
-  return err;
+  static const uint16_t prefix[] = {'p', 'p', 't', 0};
+  return File_getTempUrlBeside(ctx, target, prefix, temp);
 }
 
 } // namespace

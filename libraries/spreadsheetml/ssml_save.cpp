@@ -303,18 +303,8 @@ void openSource(Ssml_SaveContext *c) {
 
 // A new temporary file beside target.
 int temporaryBeside(Kelda_Context *ctx, const Url *target, Url **temp) {
-  *temp = nullptr;
-  uint16_t *folder = Url_toString(target, Url_All);
-  if (folder == nullptr) return Error_OutOfMemory;
-  uint16_t *slash = ustrrchr(folder, '/');
-  int err = Error_MissingArgument;
-  if (slash != nullptr) {
-    *slash = 0;
-    static const uint16_t prefix[] = {'x', 'l', 's', 'x', 0};
-    err = File_getTempUrl(ctx, folder, prefix, temp);
-  }
-  Pal_Mem_free(folder);
-  return err;
+  static const uint16_t prefix[] = {'x', 'l', 's', 'x', 0};
+  return File_getTempUrlBeside(ctx, target, prefix, temp);
 }
 
 void ignoreOom(int err) {

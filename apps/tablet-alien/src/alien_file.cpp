@@ -42,7 +42,7 @@ int AlienFile_open(Alien_Context *ac, const char *path, int flags) {
 
   // Opened without blocking so that a FIFO cannot stall the open; the flag
   // is dropped again once the file is known to be a regular one.
-  int fd = open(path, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+  int fd = open(path, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, (flags & AlienFile_Shared) != 0 ? 0666 : 0600);
   if (fd < 0) return -1;
 
   struct stat st;
@@ -142,6 +142,12 @@ int AlienFile_rename(Alien_Context *ac, const char *name, const char *newname) {
   name = hostPath(name);
   newname = hostPath(newname);
   if (name == nullptr || newname == nullptr) return -1;
+  // The file replaced keeps its permissions under the new content; a
+  // failure to give them (another owner's file) leaves the renamed file's.
+  struct stat replaced, moved;
+  if (stat(newname, &replaced) == 0 && S_ISREG(replaced.st_mode) && stat(name, &moved) == 0 &&
+      (moved.st_mode & 0777) != (replaced.st_mode & 0777))
+    (void)chmod(name, replaced.st_mode & 0777);
   return rename(name, newname) == 0 ? 0 : -1;
 }
 

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <string>
@@ -24,6 +25,7 @@
 #include "libraries/files/file_utils.h"
 #include "libraries/network/multipart.h"
 #include "libraries/platform/error.h"
+#include "libraries/files/file.h"
 
 namespace {
 
@@ -589,10 +591,102 @@ TEST_F(CacheTest, TemporaryFilesAreCreatedAndAnExistingOneIsNeverReused) {
   EXPECT_EQ(st.st_size, 4);
   Url_destroy(first);
   Url_destroy(second);
-  // A folder that does not exist gives no name.
+  // A folder that does not exist gives no name, and says so as a file
+  // error rather than a shortage of memory.
   Url *none = nullptr;
-  EXPECT_EQ(File_getTempUrl(ctx, (const uint16_t *)u"/absent", prefix, &none), 1);
+  EXPECT_EQ(File_getTempUrl(ctx, (const uint16_t *)u"/absent", prefix, &none), File_Err_Open);
   EXPECT_EQ(none, nullptr);
+}
+
+// A temporary beside a target lies in the target's folder on the target's
+// own address: a private address outside the engine's folder, a folder
+// other than the data directory, a folder name outside the BMP.
+TEST_F(CacheTest, TemporaryFilesBesideATargetUseTheTargetsAddress) {
+  ASSERT_EQ(mkdir((dir + "/other").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/\xF0\x9F\x98\x80").c_str(), 0700), 0);
+  const struct {
+    std::string text;
+    bool isPrivate;
+    std::string folder; // on the host
+  } cases[] = {
+      {"file://localhost/other/target.doc", false, dir + "/other"},
+      {"file://root" + EncodePath(dir) + "/other/target.doc", true, dir + "/other"},
+      {"/\xF0\x9F\x98\x80/t.doc", false, dir + "/\xF0\x9F\x98\x80"}, // a file name
+
+      {"file://localhost/t.doc?x#y", false, dir},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    Url *target = c.isPrivate ? Url_createPrivate(U16(c.text.c_str())) : UrlOf(c.text.c_str());
+    if (c.text[0] == '/') {
+      Url_destroy(target);
+      ASSERT_EQ(Url_fromFilename(c.text.c_str(), &target, 1), 0);
+    }
+    ASSERT_NE(target, nullptr);
+    Url *temp = nullptr;
+    ASSERT_EQ(File_getTempUrlBeside(ctx, target, (const uint16_t *)u"save", &temp), 0);
+    EXPECT_EQ(Url_isPrivate(temp) != 0, c.isPrivate);
+    uint16_t *local = nullptr;
+    ASSERT_EQ(File_getLocalFilename(temp, &local, ctx), 0);
+    std::string path;
+    for (const uint16_t *p = local; *p != 0; p++) path += (char)*p;
+    Pal_Mem_free(local);
+    char *text = Url_toUtf8String(temp, Url_All);
+    std::string name = text;
+    Pal_Mem_free(text);
+    size_t slash = name.rfind('/');
+    EXPECT_EQ(name.compare(slash + 1, 4, "save"), 0) << name;
+    EXPECT_EQ(name.find_first_of("?#"), std::string::npos) << name;
+    // The file is there, empty, in the target's folder.
+    std::string host = c.folder + "/" + name.substr(slash + 1);
+    struct stat st;
+    EXPECT_EQ(stat(host.c_str(), &st), 0) << host;
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(File_delete(ctx, temp), 0);
+    Url_destroy(temp);
+    Url_destroy(target);
+  }
+  // A target whose folder is missing gets a file error, not a shortage of
+  // memory, and no Url.
+  Url *target = UrlOf("file://localhost/absent/target.doc");
+  Url *temp = nullptr;
+  EXPECT_EQ(File_getTempUrlBeside(ctx, target, (const uint16_t *)u"save", &temp), File_Err_Open);
+  EXPECT_EQ(temp, nullptr);
+  Url_destroy(target);
+}
+
+// A file written beside its target and renamed over it keeps the replaced
+// file's permissions; one that replaces nothing gets those of a new file.
+TEST_F(CacheTest, ATemporaryRenamedOverItsTargetKeepsTheTargetsMode) {
+  mode_t old = umask(022);
+  const struct {
+    int existing; // -1: no file there yet
+    mode_t expect;
+  } cases[] = {{-1, 0644}, {0640, 0640}, {0604, 0604}, {0600, 0600}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.existing);
+    std::string host = dir + "/kept.doc";
+    unlink(host.c_str());
+    if (c.existing >= 0) {
+      writeFile("kept.doc", "old", false);
+      ASSERT_EQ(chmod(host.c_str(), (mode_t)c.existing), 0);
+    }
+    Url *target = UrlOf("file://localhost/kept.doc");
+    Url *temp = nullptr;
+    ASSERT_EQ(File_getTempUrlBeside(ctx, target, (const uint16_t *)u"save", &temp), 0);
+    File *file = nullptr;
+    ASSERT_EQ(File_open(temp, File_Mode_Write, &file, nullptr, ctx), 0);
+    EXPECT_EQ(File_fprintf(file, "new"), 3);
+    ASSERT_EQ(File_close(file), 0);
+    ASSERT_EQ(File_rename(ctx, temp, target), 0);
+    struct stat st;
+    ASSERT_EQ(stat(host.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expect);
+    EXPECT_EQ(st.st_size, 3);
+    Url_destroy(temp);
+    Url_destroy(target);
+  }
+  umask(old);
 }
 
 TEST_F(CacheTest, TheTemporaryFolderLiesUnderTheDataDirectory) {

@@ -44,6 +44,9 @@ typedef struct MSWord_ExportTables {
 enum { Walk_Text = 1, Walk_Fkp = 2, Walk_Headers = 3 };
 enum { Story_Main = 1, Story_Headers = 2, Story_Textboxes = 3, Story_HeaderTextboxes = 4 };
 enum { Walk_MaxCells = 64, Walk_MaxDepth = 64 };
+// The most cells a row description holds; a longer row's later cells are
+// written into its last cell.
+enum { Word_MaxRowCells = 63 };
 
 // One walk of a story: the text pass writes its characters, the formatting
 // pass counts the same characters into runs, paragraphs, rows and sections.

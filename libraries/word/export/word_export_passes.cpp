@@ -289,6 +289,35 @@ int endsInParagraph(Edr *doc, Edr_Obj cell) {
   return yes;
 }
 
+// Whether a cell lies past the cells a row can describe (all but the last
+// of them): its content then goes on as paragraphs of the row's last cell,
+// which holds the rest of the row.
+int foldedCell(Edr *doc, Edr_Obj cell) {
+  int32_t before = 0;
+  Edr_Obj o = nullptr;
+  Edr_Obj_getPreviousSibling(doc, cell, &o);
+  while (o != nullptr && before < Word_MaxRowCells - 1) {
+    if (groupType(doc, o) == Group_Cell) before++;
+    Edr_Obj previous = nullptr;
+    Edr_Obj_getPreviousSibling(doc, o, &previous);
+    Edr_Obj_releaseHandle(doc, o);
+    o = previous;
+  }
+  if (o != nullptr) Edr_Obj_releaseHandle(doc, o);
+  if (before < Word_MaxRowCells - 1) return 0;
+  int later = 0;
+  Edr_Obj_getNextSibling(doc, cell, &o);
+  while (o != nullptr && !later) {
+    later = groupType(doc, o) == Group_Cell;
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, o, &next);
+    Edr_Obj_releaseHandle(doc, o);
+    o = next;
+  }
+  if (o != nullptr) Edr_Obj_releaseHandle(doc, o);
+  return later;
+}
+
 // Whether a paragraph is the last of its cell.
 int endsCell(Edr *doc, Edr_Obj paragraph) {
   Edr_Obj next = nullptr, parent = nullptr;
@@ -298,7 +327,7 @@ int endsCell(Edr *doc, Edr_Obj paragraph) {
     return 0;
   }
   Edr_Obj_getParent(doc, paragraph, &parent);
-  int yes = parent != nullptr && groupType(doc, parent) == Group_Cell;
+  int yes = parent != nullptr && groupType(doc, parent) == Group_Cell && !foldedCell(doc, parent);
   if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
   return yes;
 }
@@ -414,10 +443,12 @@ int EdrParser_writeTextPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   case Group_Cell: {
     w->cellDepth--;
     int32_t start = w->cellDepth < Walk_MaxDepth ? w->cellStart[w->cellDepth] : -1;
-    // A nested table's cells and rows end with paragraph marks.
-    uint16_t unit = w->cellDepth > 0 ? ParagraphMark : CellMark;
+    // A nested table's cells and rows end with paragraph marks, and so
+    // does a cell folded into its row's last cell.
+    int paragraphOnly = w->cellDepth > 0 || foldedCell(doc, obj);
+    uint16_t unit = paragraphOnly ? ParagraphMark : CellMark;
     if (w->chars == start || !endsInParagraph(doc, obj)) return mark(w, unit); // a mark of its own
-    if (w->cellDepth > 0) return 0;
+    if (paragraphOnly) return 0;
     int err = Ole_stream_seekX(w->out, (int64_t)Ole_stream_tell(w->out) - 2, 0);
     return err == 0 ? writeUnicodeString(w->out, &unit, 1) : err;
   }
@@ -820,6 +851,7 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   case Group_Cell: {
     w->cellDepth--;
     int32_t start = w->cellDepth < Walk_MaxDepth ? w->cellStart[w->cellDepth] : -1;
+    int folded = foldedCell(doc, obj);
     if (w->cp == start || !endsInParagraph(doc, obj)) {
       // The cell's own mark: a paragraph in the table of its own.
       err = EdrParser_Fkp_setNextRunText(w);
@@ -828,11 +860,12 @@ int EdrParser_writeFkpPostCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
       static const uint8_t inCell[5] = {0, 0, 0x16, 0x24, 1};
       Export_Grpprl_removeAll(w->paraMods);
       if (err == 0) err = Export_Grpprl_addPrl(w->paraMods, inCell, 5);
-      if (err == 0 && w->inTable > 1) err = addNesting(w->paraMods, w->inTable, 1, 0);
+      if (err == 0 && w->inTable > 1) err = addNesting(w->paraMods, w->inTable, !folded, 0);
       if (err == 0) err = EdrParser_Fkp_setNextRunText(w);
       if (err == 0) err = EdrParser_Fkp_setNextParaText(w);
       if (err != 0) break;
     }
+    if (folded) break; // described by the row's last cell
     if (w->cells < Walk_MaxCells) {
       int32_t *ids = nullptr;
       err = Edr_Obj_getGroupStyles(doc, obj, &ids);

@@ -132,7 +132,7 @@ int MSWord_builtSprmTDefTable(MSWord_ExportContext *writer, Edr *document, int32
   (void)writer;
   *buffer = nullptr;
   *length = 0;
-  if (cellCount < 0 || cellCount > 63 || (cellCount > 0 && cellSelectors == nullptr)) return 8;
+  if (cellCount < 0 || cellCount > Word_MaxRowCells || (cellCount > 0 && cellSelectors == nullptr)) return 8;
   // A row group without styles (its properties all default) is a row of
   // its cells alone; a style name without a rule is refused.
   Edr_StyleRule *row = nullptr;

@@ -327,19 +327,6 @@ int samePath(const Url *a, const Url *b) {
   return same;
 }
 
-// The folder of the target, as a URL text (the whole URL up to its last
-// slash), so that the temporary file lies beside the target whatever the
-// URL's root.
-uint16_t *folderOf(const Url *target) {
-  uint16_t *url = Url_toString(target, Url_All);
-  if (url == nullptr) return nullptr;
-  int32_t slash = -1;
-  for (int32_t i = 0; url[i] != 0; i++)
-    if (url[i] == '/' || url[i] == '\\') slash = i;
-  if (slash < 0) url[0] = 0;
-  else url[slash] = 0;
-  return url;
-}
 
 int writeFile(MSWord_ExportContext *c, const Url *output, const Url *source) {
   int err = Ole_docFile_create(output, &c->output, c->context);
@@ -371,12 +358,10 @@ int Export_save(Kelda_Context *context, Edr *document, const Url *target) {
   if (err == 0 && source == nullptr) err = Error_MissingArgument;
   if (err != 0) return err;
   MSWord_ExportContext *c = (MSWord_ExportContext *)Pal_Mem_calloc(1, sizeof(MSWord_ExportContext));
-  uint16_t *folder = folderOf(target);
   static const uint16_t prefix[] = {'.', 's', 'a', 'v', 'e', 0};
   Url *temporary = nullptr;
-  if (c == nullptr || folder == nullptr) err = 1;
-  else if (folder[0] == 0) err = Error_BadArgument;
-  if (err == 0) err = File_getTempUrl(context, folder, prefix, &temporary);
+  if (c == nullptr) err = Error_OutOfMemory;
+  if (err == 0) err = File_getTempUrlBeside(context, target, prefix, &temporary);
   if (err == 0) {
     c->context = context;
     c->document = document;
@@ -401,6 +386,5 @@ int Export_save(Kelda_Context *context, Edr *document, const Url *target) {
   Pal_Mem_free(c);
   Url_destroy(temporary);
   Url_destroy(source);
-  Pal_Mem_free(folder);
   return err;
 }

@@ -180,13 +180,15 @@ int ensureLittle(Ole_depot *d, uint32_t m) {
   if (d->firstMiniFat == Ole_EndOfChain) return Ole_Err_NoMiniFat;
   if (m >= d->littleBound) return Ole_Err_Unallocated;
   int err = 0;
+  // A damaged mini FAT chain keeps the sectors before the damage: the
+  // little pages they describe stay readable.
   if (!d->miniFat.resolved) {
-    err = Ole_depot_resolveChain(d, d->firstMiniFat, UINT32_MAX, 1, Ole_Err_BadSector, &d->miniFat);
+    err = Ole_depot_walkChain(d, d->firstMiniFat, UINT32_MAX, 1, Ole_Err_BadSector, &d->miniFat, &d->miniFatStop);
     if (err != 0) return err;
   }
   const uint32_t perSector = d->sectorSize / 4;
   uint32_t k = m / perSector;
-  if (k >= d->miniFat.count) return Ole_Err_Unallocated;
+  if (k >= d->miniFat.count) return d->miniFatStop != 0 ? d->miniFatStop : Ole_Err_Unallocated;
   for (uint32_t i = 0; i <= k; i++) {
     err = extractTable(d, d->miniFat.sectors[i], i, &d->little, &d->littleLength, &d->littleRoom,
                        d->littleBound);

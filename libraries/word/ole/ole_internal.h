@@ -77,6 +77,7 @@ struct Ole_depot {
   Ole_chain miniStream; // big sectors of the mini stream (as many as its chain holds)
   int miniStreamStop;   // why the mini stream's chain ended early, 0 if it did not
   Ole_chain miniFat;    // sectors of the mini FAT
+  int miniFatStop;      // why the mini FAT's chain ended early, 0 if it did not
 };
 
 struct Ole_ppsentry {

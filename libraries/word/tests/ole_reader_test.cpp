@@ -425,8 +425,26 @@ TEST_F(OleReader, HostileChainsEndWithTheirCodes) {
        }, "small", Ole_Err_MiniChain, 0},
       {"mini stream shorter than its pages", [](std::vector<uint8_t> &b) { put32(b, entryAt(2) + 116, 40); }, "small",
        Ole_Err_NoSector, 0},
+      // The mini FAT's first sector, before the loop, describes "small".
       {"mini FAT chain loops", [](std::vector<uint8_t> &b) { put32(b, sectorAt(0) + 4 * kMiniFat, kMiniFat); }, "small",
-       Ole_Err_BadSector, 0},
+       Ole_Err_EndOfStream, 100},
+      {"mini FAT chain leaves the file",
+       [](std::vector<uint8_t> &b) { put32(b, sectorAt(0) + 4 * kMiniFat, 0x7FFFFFF0); }, "small",
+       Ole_Err_EndOfStream, 100},
+      // "small" moved to little page 130, which the mini FAT's missing
+      // second sector would describe.
+      {"mini FAT chain loops before a page's sector", [](std::vector<uint8_t> &b) {
+         b.resize(sectorAt(40));
+         put32(b, sectorAt(0) + 4 * kMiniFat, kMiniFat);
+         put32(b, entryAt(0) + 120, 64 * 132);
+         put32(b, entryAt(2) + 116, 130);
+       }, "small", Ole_Err_BadSector, 0},
+      // The mini stream's chain leaves the file after its first sector,
+      // which holds "small".
+      {"mini stream chain leaves the file", [](std::vector<uint8_t> &b) {
+         put32(b, entryAt(0) + 120, 2000);
+         put32(b, sectorAt(0) + 4 * kMiniStream, 0x7FFFFFF0);
+       }, "small", Ole_Err_EndOfStream, 100},
       {"no mini FAT", [](std::vector<uint8_t> &b) { put32(b, 60, 0xFFFFFFFE); }, "small", Ole_Err_NoMiniFat, 0},
       {"mini stream start is a marker", [](std::vector<uint8_t> &b) { put32(b, entryAt(0) + 116, 0xFFFFFFFE); },
        "small", Ole_Err_MiniChain, 0},
@@ -447,7 +465,8 @@ TEST_F(OleReader, HostileChainsEndWithTheirCodes) {
       ASSERT_EQ(Ole_stream_openByName(doc, &s, 0, W(U(c.stream))), 0);
       std::vector<uint8_t> buffer(8192);
       err = Ole_stream_readBlock(s, 8192, &count, buffer.data());
-      EXPECT_EQ(Ole_stream_tell(s), 0u);
+      // Only a read that reached the stream's end moves the position.
+      EXPECT_EQ(Ole_stream_tell(s), err == Ole_Err_EndOfStream ? count : 0u);
       Ole_docFile_close(&doc);
     }
     EXPECT_EQ(err, c.expected);

@@ -798,10 +798,6 @@ TEST_F(WordSave, NestedTablesKeepTheirLevels) {
   }
 }
 
-// Headers and footers across three sections: one with a first-page
-// header only, one sharing the first's odd header with even pages of its
-// own, one with a new odd header sharing the rest. Each section shows the
-// same six texts after a save.
 // A Word 95 document in the Cyrillic code page (its language Russian): the
 // text and the names of its style, font and bookmark are read by that code
 // page, and the saved document holds the same characters, not Latin-1
@@ -921,6 +917,61 @@ TEST_F(WordSave, Word95CodePageReadsAndSavesItsCharacters) {
   }
 }
 
+// A row holds at most 63 cell descriptions: a longer row is written with
+// its 63rd and later cells in its last cell, their ends as paragraph marks,
+// so that the save succeeds, no text is lost and the file reads back as a
+// row of 63 cells.
+TEST_F(WordSave, RowsOfMoreThanSixtyThreeCellsKeepTheirText) {
+  fs::path path = dir / "wide_row.doc";
+  for (int cells : {63, 64, 70}) {
+    SCOPED_TRACE(cells);
+    std::u16string expect, all;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Built d(ctx, doc);
+      d.rule(703, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 8 * 65536); });
+      d.rule(704, [&](Edr_StyleRule *r) { MSWord_Rule_addLength(r, Edr_StyleP_Width, 65536 / 10); });
+      ASSERT_EQ(Edr_Obj_setGroupType(doc, root, 5), 0);
+      Edr_Obj section = d.group(root, 19, 703);
+      Edr_Obj row = d.group(d.group(section, 20, 0), 22, 0);
+      for (int i = 0; i < cells; i++) {
+        std::u16string t(1, (char16_t)(0x100 + i));
+        d.text(d.group(d.group(d.group(row, 21, 704), 16, 0), 25, 0), t);
+        expect += t;
+        expect += i >= 62 && i < cells - 1 ? u'\r' : u'\u0007';
+        all += t;
+      }
+      expect += u"\u0007e\r";
+      all += u"e";
+      d.text(d.group(d.group(section, 16, 0), 25, 0), u"e");
+      Url *url = fileUrl(path);
+      MSWord_ExportContext x = {};
+      openWriter(ctx, doc, url, x);
+      ASSERT_EQ(MSWord_Export_manager(&x), 0);
+      EXPECT_EQ(x.fib.ccpText, expect.size());
+      closeWriter(x);
+      EXPECT_TRUE(mainText(ctx, url, expect.size()) == expect);
+      Url_destroy(url);
+    });
+    Kept back;
+    Styled text;
+    run([&] {
+      EXPECT_EQ(load(path, [&](Edr *doc) {
+                  keptParts(doc, doc->root, back);
+                  styledText(doc, doc->root, "", text);
+                }),
+                0);
+    });
+    std::vector<std::string> shape = {"table", "row"};
+    shape.insert(shape.end(), 63, "cell");
+    EXPECT_EQ(back.tables, shape);
+    EXPECT_TRUE(text.text == all);
+  }
+}
+
+// Headers and footers across three sections: one with a first-page
+// header only, one sharing the first's odd header with even pages of its
+// own, one with a new odd header sharing the rest. Each section shows the
+// same six texts after a save.
 TEST_F(WordSave, SharedAndDifferingHeadersAcrossSections) {
   fs::path path = dir / "headers.doc";
   // Per section: odd header, odd footer, even header, even footer, first
