@@ -4,7 +4,6 @@
 #include "libraries/core/os_hooks.h"
 
 #include "libraries/platform/kelda_context.h"
-#include "libraries/core/kelda_start.h"
 #include "libraries/core/key_handler.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
@@ -153,6 +152,10 @@ static int timerExpiry(Quarel_Context *core, unsigned long reference) {
 static void sendHostInitFailed(Alien_Context *host, int reason) {
   int word = reason;
   AlienEvent_information(host, AlienInformation_InitFailed, &word);
+}
+
+Kelda_Context *Kelda_newContext(void) {
+  return (Kelda_Context *)Pal_Mem_calloc(1, sizeof(Kelda_Context));
 }
 
 Quarel_Context *OsHooks_coldStartCore(Alien_Context *host, int flags) {

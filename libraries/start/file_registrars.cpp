@@ -1,6 +1,6 @@
 // Registrars of the network-reaching services and of the legacy set; see
 // file_registrars.h.
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_memory.h"
