@@ -18,7 +18,7 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/strings/containers/redblack.h"
-#include "ui/component/comp_lock.h"
+#include "libraries/platform/ui_hooks.h"
 
 static Kelda_Context *engineOf(Quarel_Context *core) {
   return core != nullptr ? core->keldaContext : nullptr;
@@ -607,10 +607,17 @@ int OsHooks_startEventLoop(Kelda_Context *engine) {
   return result;
 }
 
+// The component lock, when the UI toolkit has started it.
+static void compLock(Kelda_Context *engine, bool lock) {
+  if (engine == nullptr || engine->compLockHooks == nullptr) return;
+  if (lock) engine->compLockHooks->lock(engine);
+  else engine->compLockHooks->unlock(engine);
+}
+
 int OsHooks_startEventLoopCompLock(Kelda_Context *engine) {
-  Comp_unlock(engine);
+  compLock(engine, false);
   int result = OsHooks_startEventLoop(engine);
-  Comp_lock(engine);
+  compLock(engine, true);
   return result;
 }
 

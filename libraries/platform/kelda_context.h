@@ -38,6 +38,8 @@ struct Fs;
 struct VTableManager;
 struct Comp;
 struct Conductor;
+struct Kelda_CompLockHooks;
+struct Kelda_ConductorHooks;
 struct Cde;
 struct Image_System;
 struct UnidispContext;
@@ -197,6 +199,10 @@ struct Kelda_Context {
   // null while the formula engine is stopped.
   struct SSheet_Language *ssheetLanguage;
   int validateSheetTables;             // nonzero: each sheet table read is checked and dumped when faulty
+  // The UI toolkit's component lock and animation clock as the engine
+  // reaches them (ui_hooks.h); null while the part is not started.
+  const struct Kelda_CompLockHooks *compLockHooks;
+  const struct Kelda_ConductorHooks *conductorHooks;
   struct TcpContext *tcp;              // the TCP layer's context; null until Tcp_initialise
   struct TcpCache *tcpCache;           // the keep-alive pool; null until TcpCache_initialise
   struct Navigator *navigator;         // user-agent settings; null until Navigator_initialise
