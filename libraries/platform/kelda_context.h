@@ -40,6 +40,7 @@ struct Comp;
 struct Conductor;
 struct Kelda_CompLockHooks;
 struct Kelda_ConductorHooks;
+struct Fs_NetworkHooks;
 struct Cde;
 struct Image_System;
 struct UnidispContext;
@@ -157,6 +158,7 @@ struct Kelda_Context {
   void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
   struct Uconv_State *uconv; // code-page converter state and its CJK maps
   struct Fs *fileSystem; // file-system context: the service table and service state
+  const struct Fs_NetworkHooks *fsNetwork; // the network as the file layer reaches it; null: none
   struct AntiVirus_Checker *contentChecker; // the application's content checker, or null
   struct Conductor *conductor;         // the animation clock thread
   struct VTableManager *methodTables;  // shared method tables by interface id
