@@ -10,7 +10,7 @@
 #include <string>
 
 #include "libraries/core/agent_list.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"

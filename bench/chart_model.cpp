@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "bench/bench_support.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/drawing/chart/edr_chart.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"

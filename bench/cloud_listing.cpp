@@ -19,7 +19,7 @@
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/network/cloud/dropbox.h"
 #include "libraries/network/cloud/json_parser.h"
 #include "libraries/network/netman.h"

@@ -10,7 +10,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file_memory.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
 #include "libraries/gpu/collada/collada.h"

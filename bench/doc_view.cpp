@@ -14,7 +14,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/docview/common_dispman.h"
 #include "libraries/docview/doc_view.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupstyle.h"

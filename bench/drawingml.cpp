@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/drawingml/drawingml_autoshape.h"
 #include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/edr/edr.h"

@@ -7,7 +7,7 @@
 
 #include "bench/bench_support.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"

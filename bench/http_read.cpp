@@ -18,7 +18,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/network/netman.h"
 #include "libraries/network/tests/http_server.h"

@@ -24,7 +24,7 @@
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/images/pdfi/pdfi_decoder.h"
-#include "libraries/pdf/pdf_image_rows.h"
+#include "libraries/images/pdfi/pdf_image_rows.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"

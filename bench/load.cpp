@@ -20,7 +20,7 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/kelda_context.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"

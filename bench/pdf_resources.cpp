@@ -10,7 +10,7 @@
 
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_function.h"
-#include "libraries/pdf/pdf_image_rows.h"
+#include "libraries/images/pdfi/pdf_image_rows.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/streams/estream.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/images/image.h"

@@ -10,7 +10,7 @@
 #include "bench/bench_support.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_search.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"

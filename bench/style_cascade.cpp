@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"

@@ -14,11 +14,11 @@
 
 #include "bench/bench_support.h"
 #include "libraries/core/agent_list.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/strings/codepages/uconv.h"

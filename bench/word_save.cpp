@@ -12,7 +12,7 @@
 #include "bench/bench_support.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/word/export/word_export_save.h"
 #include "libraries/word/word_reader.h"

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"

@@ -18,7 +18,7 @@
 #include "libraries/files/cache/cache_fss.h"
 #include "libraries/files/cache/cache_index.h"
 #include "libraries/files/file_cache_index.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/platform/kelda_context.h"
 

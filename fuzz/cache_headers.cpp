@@ -13,7 +13,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/cache/cache_fss.h"
 #include "libraries/files/cache/cache_meta.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"

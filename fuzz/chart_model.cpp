@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_bytes.h"
 #include "fuzz/fuzz_engine_thread.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/drawing/chart/chart_layout.h"
 #include "libraries/drawing/chart/edr_chart.h"

@@ -13,7 +13,7 @@
 #include <initializer_list>
 
 #include "fuzz/fuzz_engine_thread.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_groupstyle.h"

@@ -13,7 +13,7 @@
 #include <string.h>
 
 #include "fuzz/fuzz_block.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/drawingml/drawingml_autoshape.h"
 #include "libraries/drawingml/drawingml_table.h"
 #include "libraries/drawingml/drawingml_tags.h"

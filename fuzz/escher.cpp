@@ -11,7 +11,7 @@
 #include <string.h>
 
 #include "fuzz/fuzz_block.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"

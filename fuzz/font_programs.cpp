@@ -12,7 +12,7 @@
 #include "libraries/fonts/font_object.h"
 #include "libraries/fonts/font_outline.h"
 #include "libraries/fonts/font_type1.h"
-#include "libraries/pdf/pdf_glyph_names.h"
+#include "libraries/fonts/pdf_glyph_names.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"

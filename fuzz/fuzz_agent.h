@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_block.h"
 #include "libraries/core/agent_list.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_properties.h"

@@ -5,7 +5,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/thread/pal_thread.h"

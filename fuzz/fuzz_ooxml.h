@@ -17,7 +17,7 @@
 
 #include "fuzz/fuzz_block.h"
 #include "fuzz/fuzz_tempdir.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/files/file.h"
 #include "libraries/ooxml/ooxml_context.h"

@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "fuzz/fuzz_engine_thread.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_document.h"

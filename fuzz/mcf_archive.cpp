@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_tempdir.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/mcf_archive.h"
 #include "libraries/files/url.h"

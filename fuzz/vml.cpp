@@ -9,7 +9,7 @@
 #include <string.h>
 
 #include "fuzz/fuzz_block.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"

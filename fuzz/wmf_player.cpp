@@ -9,7 +9,7 @@
 #include <stdlib.h>
 
 #include "fuzz/fuzz_engine_thread.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_object.h"

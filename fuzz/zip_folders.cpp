@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_block.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/url_text.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

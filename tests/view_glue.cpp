@@ -75,7 +75,7 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/core/dispatcher.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"

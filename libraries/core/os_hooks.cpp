@@ -4,7 +4,6 @@
 #include "libraries/core/os_hooks.h"
 
 #include "libraries/platform/kelda_context.h"
-#include "libraries/core/kelda_start.h"
 #include "libraries/core/key_handler.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
@@ -19,7 +18,7 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/strings/containers/redblack.h"
-#include "ui/component/comp_lock.h"
+#include "libraries/platform/ui_hooks.h"
 
 static Kelda_Context *engineOf(Quarel_Context *core) {
   return core != nullptr ? core->keldaContext : nullptr;
@@ -153,6 +152,10 @@ static int timerExpiry(Quarel_Context *core, unsigned long reference) {
 static void sendHostInitFailed(Alien_Context *host, int reason) {
   int word = reason;
   AlienEvent_information(host, AlienInformation_InitFailed, &word);
+}
+
+Kelda_Context *Kelda_newContext(void) {
+  return (Kelda_Context *)Pal_Mem_calloc(1, sizeof(Kelda_Context));
 }
 
 Quarel_Context *OsHooks_coldStartCore(Alien_Context *host, int flags) {
@@ -604,10 +607,17 @@ int OsHooks_startEventLoop(Kelda_Context *engine) {
   return result;
 }
 
+// The component lock, when the UI toolkit has started it.
+static void compLock(Kelda_Context *engine, bool lock) {
+  if (engine == nullptr || engine->compLockHooks == nullptr) return;
+  if (lock) engine->compLockHooks->lock(engine);
+  else engine->compLockHooks->unlock(engine);
+}
+
 int OsHooks_startEventLoopCompLock(Kelda_Context *engine) {
-  Comp_unlock(engine);
+  compLock(engine, false);
   int result = OsHooks_startEventLoop(engine);
-  Comp_lock(engine);
+  compLock(engine, true);
   return result;
 }
 

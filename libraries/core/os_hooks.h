@@ -184,6 +184,8 @@ Quarel_Context *OsHooks_initialiseCore(Alien_Context *host, Pal_ThreadModel_Init
 // up an engine without hooks: heap, host link, cold start and the engine
 // context. Null on failure (nothing reported).
 Quarel_Context *OsHooks_coldStartCore(Alien_Context *host, int flags);
+// A new zero-filled engine context, or null when memory is exhausted.
+Kelda_Context *Kelda_newContext(void);
 int OsHooks_initialiseProduct(Quarel_Context *core, const OsHooks_HostEvent *startEvent);
 void OsHooks_finaliseCore(Quarel_Context *core);
 int OsHooks_registerHandlers(Quarel_Context *core, const OsHooks_Handlers *table);

@@ -12,14 +12,15 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
-#include "ui/component/comp_lock.h"
+#include "libraries/platform/ui_hooks.h"
 
 static void callLocked(Quarel_Context *core, intptr_t fn, intptr_t arg, intptr_t lock) {
   if (fn == 0) return;
   Kelda_Context *ctx = core->keldaContext;
-  if (lock) Comp_lock(ctx);
+  // The component lock, when the UI toolkit has started it.
+  if (lock && ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->lock(ctx);
   ((OsHooks_CustomFn)fn)(core, (void *)arg);
-  if (lock) Comp_unlock(ctx);
+  if (lock && ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->unlock(ctx);
 }
 
 static void translationFailed(Quarel_Context *core, void *view, int err) {

@@ -5,7 +5,6 @@
 #include <stddef.h>
 
 #include "libraries/platform/kelda_context.h"
-#include "libraries/core/kelda_start.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
@@ -632,13 +631,6 @@ int QuarelTcp_notify(Quarel_Context *core, unsigned requestSeqNum, void *request
 }
 
 /* ---- hooks and stubs -------------------------------------------------------------------------- */
-
-int Quarel_Agent_RegisterAll(Quarel_Context *core) {
-  if (core == nullptr || core->keldaContext == nullptr) return 0;
-  int err = Kelda_registerAllAgents(core->keldaContext);
-  Error_signalOomIfOom(err);
-  return err == 0 ? 1 : 0;
-}
 
 
 

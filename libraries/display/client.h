@@ -846,7 +846,7 @@ void IUnidispAccurateExtent_claimingIndirectInit(IUnidispAccurateExtent *record,
                                                  IUnidispClaimable *claimable);
 // Skips the call (still releasing) when the claim yields no record.
 void IUnidispEffect_claimingIndirectInit(IUnidispEffect *record, IUnidispClaimable *claimable);
-// The animatee forwarder: IUnidispAnimatee_claimingIndirectInit in ui/animation/animatee.h.
+// The animatee forwarder: IUnidispAnimatee_claimingIndirectInit in animatee.h.
 
 /* ---- convenience calls ------------------------------------------------------------- */
 // Unless noted, the client must offer the interface.

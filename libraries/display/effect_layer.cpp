@@ -12,8 +12,8 @@
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_effect.h"
-#include "ui/animation/colour_filter.h"
-#include "ui/animation/effect_list.h"
+#include "libraries/rasteriser/colour_filter.h"
+#include "libraries/display/effect_list.h"
 
 typedef UnidispLayerBitmapEffect L;
 

@@ -23,7 +23,7 @@
 #include "libraries/rasteriser/screen.h"
 #include "libraries/render/tiling/edr_thumbnailer.h"
 #include "libraries/render/tiling/tiling_context.h"
-#include "ui/controls/docview_item.h"
+#include "libraries/docview/docview_item.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/transform.h"
-#include "ui/controls/docview_item.h"
+#include "libraries/docview/docview_item.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/animatee.h"
-#include "ui/animation/animation_prepare.h"
+#include "libraries/display/animatee.h"
+#include "libraries/display/animation_prepare.h"
 
 #include <stddef.h>
 

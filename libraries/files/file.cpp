@@ -6,9 +6,7 @@
 #include "libraries/files/file_check.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_rom.h"
-#include "libraries/network/cloud/dropbox_fss.h"
-#include "libraries/network/cloud/google_docs_fss.h"
-#include "libraries/network/network_fss.h"
+#include "libraries/files/fs_network.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -517,9 +515,17 @@ Fss *schemeService(struct Kelda_Context *context, const Url *url, int *err) {
 }
 } // namespace
 
+// The network's hooks, when the network services are registered.
+static const Fs_NetworkHooks *networkOf(struct Kelda_Context *context) {
+  return context != nullptr ? context->fsNetwork : nullptr;
+}
+
 int File_getInfoByUrl(struct Kelda_Context *context, const Url *url, uint32_t item, void **value) {
   *value = nullptr;
-  int err = GoogleDocsFss_getInfoByUrl(url, item, value, context);
+  const Fs_NetworkHooks *net = networkOf(context);
+  int err = File_Err_NotOnlineDocument;
+  if (net != nullptr && net->onlineDocumentGetInfoByUrl != nullptr)
+    err = net->onlineDocumentGetInfoByUrl(url, item, value, context);
   if (err != File_Err_NotOnlineDocument) return err;
   Fss *s = schemeService(context, url, &err);
   if (s == nullptr) return err;
@@ -549,9 +555,12 @@ int File_rename(struct Kelda_Context *context, const Url *from, const Url *to) {
 }
 
 int File_copy(struct Kelda_Context *context, const Url *from, const Url *to) {
-  int err = DropboxFss_copy(context, from, to);
+  const Fs_NetworkHooks *net = networkOf(context);
+  int err = File_Err_NotCloudStorage;
+  if (net != nullptr && net->cloudStorageCopy != nullptr) err = net->cloudStorageCopy(context, from, to);
   if (err != File_Err_NotCloudStorage) return err;
-  err = GoogleDocsFss_copy(context, from, to);
+  err = File_Err_NotOnlineDocument;
+  if (net != nullptr && net->onlineDocumentCopy != nullptr) err = net->onlineDocumentCopy(context, from, to);
   if (err != File_Err_NotOnlineDocument) return err;
   Fss *s = schemeService(context, from, &err);
   if (s == nullptr) return err;

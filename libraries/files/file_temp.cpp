@@ -6,8 +6,7 @@
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"
-#include "libraries/network/multipart.h"
-#include "libraries/network/network_fss.h"
+#include "libraries/files/fs_network.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -235,7 +234,9 @@ int File_postCommand(Kelda_Context *context, const char *text, const Multipart_P
   if (url == nullptr) return Error_OutOfMemory;
   int err = 0;
   if (formFiles != nullptr) {
-    err = Multipart_addPostFiles(context, url, 1, nullptr, formFiles);
+    const Fs_NetworkHooks *net = context != nullptr ? context->fsNetwork : nullptr;
+    err = net != nullptr && net->addPostFiles != nullptr ? net->addPostFiles(context, url, 1, nullptr, formFiles)
+                                                         : File_Err_NotSupported;
     if (err == 0) Url_setMethod(url, 1);
   }
   File *file = nullptr;

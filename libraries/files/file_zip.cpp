@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "libraries/files/url_text.h"
-#include "libraries/ooxml/pack_uri.h"
+#include "libraries/files/pack_uri.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -6,7 +6,7 @@
 #include "libraries/fonts/font_forge.h"
 #include "libraries/fonts/font_object.h"
 #include "libraries/fonts/font_outline.h"
-#include "libraries/pdf/pdf_glyph_names.h"
+#include "libraries/fonts/pdf_glyph_names.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 namespace {

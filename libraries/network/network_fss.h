@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "libraries/files/fs_network.h"
+
 struct File;
 struct Url;
 struct Kelda_Context;
@@ -33,38 +35,6 @@ int HttpFss_openConditional(struct File *file, const struct Url *url, uint32_t m
                             struct Kelda_Context *context, uint32_t lastModified, const char *entityTag,
                             int *modified);
 
-// The record handed with each event of an asynchronous fetch. Event 2
-// (response start): response, redirectTarget (null for the final
-// response), newContent (0 for a 304 answer), redirectStatus and
-// redirectFrom; the receiver may set stop, and validatorTime /
-// validatorTag for the redirected request. Event 4 (data): data and count.
-// Event 8 (complete): notReusable. Event 16 (error): error (0: none given).
-struct HttpFss_FetchEvent {
-  struct File *response;
-  struct Url *redirectTarget;
-  int newContent;
-  int redirectStatus;
-  struct Url *redirectFrom;
-  int stop;
-  uint32_t validatorTime;
-  const char *validatorTag;
-  const unsigned char *data;
-  size_t count;
-  int notReusable;
-  int error;
-  int privateData; // the request carried credentials, or the answer is private or no-store
-};
-enum {
-  HttpFss_Event_ResponseStart = 2,
-  HttpFss_Event_Data = 4,
-  HttpFss_Event_Complete = 8,
-  HttpFss_Event_Error = 16
-};
-// Events go to callback(handle, event, data, record) from the network's
-// thread until it answers 0; progress(context, data, received, total).
-typedef int (*HttpFss_FetchCallback)(void *handle, int event, void *data, struct HttpFss_FetchEvent *record);
-typedef int (*HttpFss_ProgressCallback)(struct Kelda_Context *context, void *data, uint32_t received,
-                                        uint32_t total);
 // Starts a fetch whose events arrive through callback; *file is the fetch's
 // file, closed by the receiver. 827 offline.
 int HttpFss_openAsync(struct Kelda_Context *context, const struct Url *url, int fetchValue, uint32_t mode,

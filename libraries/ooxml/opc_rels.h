@@ -15,7 +15,7 @@
 #include <stdint.h>
 
 #include "libraries/ooxml/opc.h"
-#include "libraries/ooxml/pack_uri.h"
+#include "libraries/files/pack_uri.h"
 
 struct Url;
 

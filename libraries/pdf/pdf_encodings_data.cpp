@@ -1,5 +1,5 @@
 // Base encodings of simple PDF fonts: Unicode by byte code.
-#include "libraries/pdf/pdf_glyph_names.h"
+#include "libraries/fonts/pdf_glyph_names.h"
 
 const uint16_t std2unicode[256] = {
     0x0000, 0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007,

@@ -10,7 +10,7 @@
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_forge.h"
 #include "libraries/pdf/pdf_file.h"
-#include "libraries/pdf/pdf_glyph_names.h"
+#include "libraries/fonts/pdf_glyph_names.h"
 #include "libraries/pdf/pdf_interpret.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_page_fonts.h"

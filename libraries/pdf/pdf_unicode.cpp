@@ -8,7 +8,7 @@
 #include "libraries/fonts/font.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_font.h"
-#include "libraries/pdf/pdf_glyph_names.h"
+#include "libraries/fonts/pdf_glyph_names.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_stream.h"
 #include "libraries/platform/error.h"

@@ -38,6 +38,9 @@ struct Fs;
 struct VTableManager;
 struct Comp;
 struct Conductor;
+struct Kelda_CompLockHooks;
+struct Kelda_ConductorHooks;
+struct Fs_NetworkHooks;
 struct Cde;
 struct Image_System;
 struct UnidispContext;
@@ -155,6 +158,7 @@ struct Kelda_Context {
   void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
   struct Uconv_State *uconv; // code-page converter state and its CJK maps
   struct Fs *fileSystem; // file-system context: the service table and service state
+  const struct Fs_NetworkHooks *fsNetwork; // the network as the file layer reaches it; null: none
   struct AntiVirus_Checker *contentChecker; // the application's content checker, or null
   struct Conductor *conductor;         // the animation clock thread
   struct VTableManager *methodTables;  // shared method tables by interface id
@@ -197,6 +201,10 @@ struct Kelda_Context {
   // null while the formula engine is stopped.
   struct SSheet_Language *ssheetLanguage;
   int validateSheetTables;             // nonzero: each sheet table read is checked and dumped when faulty
+  // The UI toolkit's component lock and animation clock as the engine
+  // reaches them (ui_hooks.h); null while the part is not started.
+  const struct Kelda_CompLockHooks *compLockHooks;
+  const struct Kelda_ConductorHooks *conductorHooks;
   struct TcpContext *tcp;              // the TCP layer's context; null until Tcp_initialise
   struct TcpCache *tcpCache;           // the keep-alive pool; null until TcpCache_initialise
   struct Navigator *navigator;         // user-agent settings; null until Navigator_initialise

@@ -22,7 +22,7 @@
 #include "libraries/ooxml/node_tree.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
-#include "libraries/ooxml/pack_uri.h"
+#include "libraries/files/pack_uri.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/powerpoint/escher/escher_metadata.h"
 #include "libraries/platform/print/pal_number.h"

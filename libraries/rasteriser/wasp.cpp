@@ -8,7 +8,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp_rotate.h"
-#include "ui/animation/colour_filter.h"
+#include "libraries/rasteriser/colour_filter.h"
 
 // Partial coverages 1-254 squeezed into 32-223, slope 1 around the middle.
 static const uint8_t edgeTuningTable[256] = {

@@ -7,7 +7,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/screen.h"
-#include "ui/animation/colour_filter.h"
+#include "libraries/rasteriser/colour_filter.h"
 
 static Wasp_Effect *createNode(const Wasp_EffectDescriptor *descriptor, void *data,
                                Wasp_Effect *next) {

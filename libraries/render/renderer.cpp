@@ -15,7 +15,7 @@
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
-#include "ui/animation/colour_filter.h"
+#include "libraries/rasteriser/colour_filter.h"
 
 namespace {
 

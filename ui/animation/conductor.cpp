@@ -6,6 +6,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/platform/ui_hooks.h"
 #include "libraries/strings/containers/intrusive_lists.h"
 #include "ui/animation/conductor_timer.h"
 #include "ui/component/comp_lock.h"
@@ -233,6 +234,15 @@ void release(Conductor *c) {
   Pal_Mem_free(c);
 }
 
+// What the engine's locking reaches through its context.
+const Kelda_ConductorHooks ConductorHooks = {
+    .registerConductee = Conductor_register,
+    .deregisterConductee = Conductor_deregister,
+    .reschedule = Conductor_reschedule,
+    .registerUnlockedUpdateFn = Conductor_registerUnlockedUpdateFn,
+    .deregisterUnlockedUpdateFn = Conductor_deregisterUnlockedUpdateFn,
+};
+
 } // namespace
 
 int Conductor_initialise(Kelda_Context *ctx) {
@@ -261,13 +271,17 @@ int Conductor_initialise(Kelda_Context *ctx) {
     return rc;
   }
   ctx->conductor = c;
+  ctx->conductorHooks = &ConductorHooks;
   return 0;
 }
 
 void Conductor_finalise(Kelda_Context *ctx) {
   Conductor *c = conductorOf(ctx);
   if (c == nullptr) {
-    if (ctx != nullptr) ctx->conductor = nullptr;
+    if (ctx != nullptr) {
+      ctx->conductor = nullptr;
+      ctx->conductorHooks = nullptr;
+    }
     return;
   }
   ConductorTimer_destroy(&c->timer);
@@ -275,6 +289,7 @@ void Conductor_finalise(Kelda_Context *ctx) {
   Conductor_stopConducting(ctx);
   Comp_lock(ctx);
   ctx->conductor = nullptr;
+  ctx->conductorHooks = nullptr;
   release(c);
 }
 

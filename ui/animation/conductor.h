@@ -19,22 +19,11 @@
 
 #include <stdint.h>
 
+#include "libraries/platform/ui_hooks.h"
+
 struct Kelda_Context;
 struct Conductor;
 
-enum {
-  Conductor_Remove = 0x7FFFFFFF,
-  Conductor_NextFrame = 0x7FFFFFFE,
-  Conductor_Forever = 0x3FFFFFFF // the largest delay: in practice, until rescheduled
-};
-
-// Runs on the Conductor's thread with the component lock held; returns the
-// delay (or one of the values above).
-typedef int32_t (*Conductor_StepFn)(void *data, uint32_t lastRunTime, uint32_t now);
-// Called once, with the user data, when the thread stops while the
-// conductee is still registered.
-typedef void (*Conductor_ShutdownFn)(void *data);
-typedef void (*Conductor_UpdateFn)(void *data);
 typedef uint32_t (*Conductor_TimeFn)(void *data);
 
 // Before functions run in registration order at the start of each cycle,

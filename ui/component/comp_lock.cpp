@@ -4,11 +4,19 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_rwlock.h"
+#include "libraries/platform/ui_hooks.h"
 #include "ui/component/ierror.h"
 
 namespace {
 
 Comp *compOf(Kelda_Context *ctx) { return ctx != nullptr ? ctx->compLock : nullptr; }
+
+// What the engine's locking and host door reach through its context.
+const Kelda_CompLockHooks CompLockHooks = {
+    .lock = Comp_lock,
+    .unlock = Comp_unlock,
+    .mutexHeldAssert = Comp_mutexHeldAssert,
+};
 
 } // namespace
 
@@ -31,6 +39,7 @@ int Comp_initialise(Kelda_Context *ctx) {
     return Error_OutOfMemory;
   }
   ctx->compLock = c;
+  ctx->compLockHooks = &CompLockHooks;
   return 0;
 }
 
@@ -45,6 +54,7 @@ void Comp_finalise(Kelda_Context *ctx) {
   IUnknown_release(e);
   Pal_Mem_free(c);
   ctx->compLock = nullptr;
+  ctx->compLockHooks = nullptr;
 }
 
 void Comp_lock(Kelda_Context *ctx) {

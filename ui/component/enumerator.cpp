@@ -4,6 +4,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/collection.h"
+#include "libraries/strings/containers/dictionary.h"
 #include "libraries/strings/containers/hashtable.h"
 #include "ui/component/ierror.h"
 
@@ -332,4 +333,24 @@ void *IEnumeratorClass_getCurrent(IEnumeratorClass *e) {
   }
   if (e->holdsReferences && element != nullptr) IUnknown_addRef(element);
   return element;
+}
+
+/* ---- the containers' enumerators ---- */
+
+int Collection_getEnumerator(Collection *collection, Enumerator **out) {
+  if (collection == nullptr || out == nullptr) return 16;
+  *out = nullptr;
+  return Enumerator_createColl(Collection_getContext(collection), collection, out);
+}
+
+int DictionaryInt_getEnumerator(Kelda_Context *ctx, Dictionary *dictionary, int mode,
+                                Enumerator **out) {
+  if (dictionary == nullptr || out == nullptr) return 16;
+  *out = nullptr;
+  return Enumerator_createHash(ctx, dictionary->table, mode, out);
+}
+
+int Dictionary_getEnumerator(Kelda_Context *ctx, Dictionary *dictionary, int mode,
+                             Enumerator **out) {
+  return DictionaryInt_getEnumerator(ctx, dictionary, mode, out);
 }

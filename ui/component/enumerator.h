@@ -19,6 +19,7 @@
 #include "ui/component/iunknown.h"
 
 struct Collection;
+struct Dictionary;
 struct Hashtable;
 struct IErrorClass;
 
@@ -54,6 +55,18 @@ int Enumerator_createHash(Kelda_Context *ctx, struct Hashtable *table, int mode,
 // a null record).
 int Enumerator_createOffset(Kelda_Context *ctx, struct Collection *collection, int offset,
                             Enumerator **out);
+
+// The containers' enumerators. An enumerator object over the collection,
+// made in the collection's engine context (Enumerator_createColl); 16 for
+// null.
+int Collection_getEnumerator(struct Collection *collection, Enumerator **out);
+// An enumerator object over the table (Enumerator_createHash): mode 0
+// yields pointers to the key boxes, 1 the values, 2 key and value pairs. 16
+// when the dictionary or out is null.
+int DictionaryInt_getEnumerator(Kelda_Context *ctx, struct Dictionary *dictionary, int mode,
+                                Enumerator **out);
+int Dictionary_getEnumerator(Kelda_Context *ctx, struct Dictionary *dictionary, int mode,
+                             Enumerator **out);
 
 // Calls through the table; a null enumerator gives 16, or 0 for the moves.
 int Enumerator_reset(Enumerator *e);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "libraries/files/file_service.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/core/key_handler.h"
 #include "libraries/core/qev.h"
 #include "libraries/core/screen_db.h"

@@ -16,7 +16,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_memory.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/file_veneer.h"
 #include "libraries/files/file_service.h"
 

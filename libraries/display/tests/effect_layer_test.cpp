@@ -14,7 +14,7 @@
 #include "libraries/images/image_cache.h"
 #include "libraries/pixelcores/convolve.h"
 #include "libraries/rasteriser/screen.h"
-#include "ui/animation/effect_list.h"
+#include "libraries/display/effect_list.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "libraries/platform/kelda_context.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"

@@ -18,7 +18,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/core/agent_list.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_reader.h"
 #include "libraries/excel/cell_format.h"

@@ -8,7 +8,7 @@
 #include "libraries/files/cache/cache_meta.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
-#include "libraries/network/network_fss.h"
+#include "libraries/files/fs_network.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -266,8 +266,12 @@ int netmanCallback(void *handle, int event, void *data, HttpFss_FetchEvent *reco
 int asyncOpenSource(CacheFss_Entry *e, int fetchValue, uint32_t mode) {
   CacheFss_Cache *cache = e->cache;
   e->sourceState = Opening;
-  CacheFss_OpenAsyncFn open = cache->openAsync != nullptr ? cache->openAsync : HttpFss_openAsync;
-  int err = open(cache->context, e->url, fetchValue, mode & 0x6000001, 31, netmanCallback, e, e->validatorTime,
+  CacheFss_OpenAsyncFn open = cache->openAsync;
+  if (open == nullptr) {
+    const Fs_NetworkHooks *net = cache->context != nullptr ? cache->context->fsNetwork : nullptr;
+    open = net != nullptr ? net->openAsync : nullptr;
+  }
+  int err = open == nullptr ? File_Err_Offline : open(cache->context, e->url, fetchValue, mode & 0x6000001, 31, netmanCallback, e, e->validatorTime,
                  e->validatorTag != nullptr ? e->validatorTag->text : nullptr, CacheFss_progressCallback,
                  &e->asyncFile);
   if (err != 0) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "libraries/files/cache/cache_fss.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_utils.h"
 #include "libraries/files/tests/url_test_util.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/mcf_archive.h"
 #include "libraries/strings/containers/redblack.h"

@@ -17,7 +17,7 @@
 #include "libraries/fonts/font_outline.h"
 #include "libraries/fonts/font_type1.h"
 #include "libraries/fonts/tests/font_test_util.h"
-#include "libraries/pdf/pdf_glyph_names.h"
+#include "libraries/fonts/pdf_glyph_names.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/streams/estream.h"
 

@@ -1,6 +1,7 @@
-// The COLLADA importer: a ".dae" model becomes a tree of 3D panel controls,
-// each holding a scene node and, where the model has geometry, a mesh
-// object.
+// The COLLADA importer: a ".dae" model becomes a Scene3D, which the UI's
+// content loader (ui/controls/content_load.h) turns into a tree of 3D panel
+// controls, each holding a scene node and, where the model has geometry, a
+// mesh object.
 //
 // The reader streams the document through expat and keeps a stack of
 // element handlers: each recognised element pushes its record's handler,
@@ -19,8 +20,6 @@
 
 #include <stddef.h>
 #include <stdint.h>
-
-#include "ui/component/iunknown.h"
 
 struct File;
 struct Kelda_Context;
@@ -41,18 +40,6 @@ enum {
 typedef void (*Collada_StartFn)(Collada_Parser *parser, const char *name, const char **attributes,
                                 void *workItem);
 typedef void (*Collada_EndFn)(Collada_Parser *parser, const char *name, void *workItem);
-
-/* ---- loading ------------------------------------------------------------------------ */
-
-// For a ".dae" URL, Content_Collada_load; for any other 0, the output
-// untouched. 8 for null arguments.
-int Content_load(IUnknownBaseClass *manager, IUnknownBaseClass *parent, const Url *url,
-                 IUnknownBaseClass **outControl);
-// Builds the document's control tree into *outControl: 0; 8 for null
-// arguments; 1 for no memory, an unreadable file or a document without a
-// scene; or a control's error.
-int Content_Collada_load(IUnknownBaseClass *manager, IUnknownBaseClass *parent, const Url *url,
-                         IUnknownBaseClass **outControl);
 
 /* ---- the reader ----------------------------------------------------------------------- */
 

@@ -1,6 +1,6 @@
 // The COLLADA reader's framework: the streaming parse with its handler
-// stack, the element text and number lists, and the loader that turns the
-// finished scene into controls.
+// stack, the element text and number lists. (The loader that turns the
+// finished scene into controls is the UI's: ui/controls/content_load.cpp.)
 #include "libraries/gpu/collada/collada.h"
 
 #include <expat.h>
@@ -15,7 +15,6 @@
 #include "libraries/strings/text/ustring.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "ui/interfaces/control_interfaces.h"
 
 struct Collada_AttachInfo {
   Collada_AttachInfo *parent;
@@ -124,65 +123,6 @@ template <typename Fn> int forEachToken(const char *text, int maximum, Fn fn) {
     while (*s && !isSpace(*s)) s++;
   }
   return n;
-}
-
-/* ---- the control tree ------------------------------------------------------------------ */
-
-int buildControl(IUnknownBaseClass *manager, IUnknownBaseClass *parent, IUnknownBaseClass **place,
-                 Scene3D_Node **holder) {
-  if (!manager || !place || !holder || !*holder) return Error_BadArgument;
-  Scene3D_Node *node = *holder;
-  int result = 0;
-  IUnknownBaseClass *panel = IControlMgrClass_createControl(manager, nullptr, IControlPanelClass_ID, 0, nullptr, 0, 0);
-  *place = panel;
-  if (panel == nullptr) result = Error_OutOfMemory;
-  if (!result) {
-    IUnknownBaseClass *error = IControlPanelClass_set3dMode(panel, 1);
-    if (error) {
-      IUnknownBaseClass_release(error);
-      result = Error_OutOfMemory;
-    }
-  }
-  if (!result && node->object) {
-    IUnknownBaseClass *mesh = IControlBaseClass_getMesh(panel);
-    if (mesh == nullptr) {
-      result = Error_OutOfMemory;
-    } else {
-      result = IMeshClass_setObject3D(mesh, node->object);
-      IUnknownBaseClass_release(mesh);
-    }
-  }
-  if (!result) result = IControlBaseClass_setScene3dNode(panel, node);
-  Scene3D_Node *child = node->firstChild;
-  if (!result) *holder = nullptr; // the panel owns the node from here
-  while (child) {
-    Scene3D_Node *next = child->nextSibling;
-    if (result) {
-      if (!*holder) Scene3D_destroyNodeAndChildrenAndObjects(child);
-    } else {
-      IUnknownBaseClass *childControl = nullptr;
-      Scene3D_Node *childHolder = child;
-      int err = buildControl(manager, parent, &childControl, &childHolder);
-      if (err) {
-        result = err;
-      } else {
-        IUnknownBaseClass *error = IControlPanelClass_addControl(panel, childControl);
-        IUnknownBaseClass_release(childControl);
-        if (error) {
-          IUnknownBaseClass_release(error);
-          result = Error_OutOfMemory;
-        }
-      }
-    }
-    child = next;
-  }
-  if (result) {
-    if (*holder) Scene3D_destroyNodeAndChildrenAndObjects(*holder);
-    *holder = nullptr;
-    IUnknownBaseClass_release(panel);
-    *place = nullptr;
-  }
-  return result;
 }
 
 } // namespace
@@ -323,33 +263,4 @@ int Collada_Parser_textToFloatArray(Collada_Parser *parser, float *values, int m
   if (values == nullptr) return forEachToken(parser->text, -1, [](const char *, int) {});
   return forEachToken(parser->text, maximum < 0 ? 0 : maximum,
                       [values](const char *token, int i) { values[i] = (float)Pal_atof(token); });
-}
-
-/* ---- loading ---------------------------------------------------------------------------------- */
-
-int Content_load(IUnknownBaseClass *manager, IUnknownBaseClass *parent, const Url *url,
-                 IUnknownBaseClass **outControl) {
-  if (manager == nullptr || url == nullptr || outControl == nullptr) return Error_BadArgument;
-  if (!Url_pathHasExtension(url, ".dae")) return 0;
-  return Content_Collada_load(manager, parent, url, outControl);
-}
-
-int Content_Collada_load(IUnknownBaseClass *manager, IUnknownBaseClass *parent, const Url *url,
-                         IUnknownBaseClass **outControl) {
-  if (url == nullptr || outControl == nullptr || manager == nullptr) return Error_BadArgument;
-  *outControl = nullptr;
-  Collada_Parser *parser = nullptr;
-  if (!Collada_Parser_create(nullptr, url, &parser)) return Error_OutOfMemory;
-  Scene3D *scene = Collada_Parser_parse(parser);
-  if (scene == nullptr) {
-    Collada_Parser_destroy(parser);
-    return Error_OutOfMemory;
-  }
-  Collada_Parser_ownsScene(parser, 0);
-  Scene3D_Node *holder = scene->root;
-  int result = buildControl(manager, parent, outControl, &holder);
-  scene->root = nullptr; // the node tree now belongs to the controls
-  Scene3D_destroyScene(&scene);
-  Collada_Parser_destroy(parser);
-  return result;
 }

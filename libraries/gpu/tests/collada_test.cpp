@@ -10,7 +10,7 @@
 #include <string>
 
 #include "libraries/files/file_memory.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/tests/fs_fixture.h"
 #include "libraries/files/url.h"

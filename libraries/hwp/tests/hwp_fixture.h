@@ -21,7 +21,7 @@
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/hwp/hwp_internal.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "libraries/pdf/pdf_image_rows.h"
+#include "libraries/images/pdfi/pdf_image_rows.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"

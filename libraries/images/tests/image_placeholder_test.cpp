@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/images/image_placeholder.h"
 #include "libraries/images/png/png_decoder.h"
 #include "libraries/images/tests/codec_fixture.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "libraries/files/cache/cache_fss.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
 #include "libraries/images/gif/gif_decoder.h"

@@ -9,7 +9,7 @@
 
 #include "libraries/images/pdfi/pdfi_decoder.h"
 #include "libraries/images/tests/codec_fixture.h"
-#include "libraries/pdf/pdf_image_rows.h"
+#include "libraries/images/pdfi/pdf_image_rows.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_path.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/network/cloud/cloud_test.h"
 #include "libraries/network/cloud/dropbox.h"

@@ -16,7 +16,7 @@
 
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/network/netman.h"
 #include "libraries/network/http_veneer.h"

@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "libraries/pdf/pdf_glyph_names.h"
+#include "libraries/fonts/pdf_glyph_names.h"
 
 TEST(GlyphNames, StandardNamesAndFirstOfDuplicates) {
   struct {

@@ -14,7 +14,7 @@
 #include "libraries/pdf/pdf_color.h"
 #include "libraries/pdf/pdf_function.h"
 #include "libraries/pdf/pdf_image.h"
-#include "libraries/pdf/pdf_image_rows.h"
+#include "libraries/images/pdfi/pdf_image_rows.h"
 #include "libraries/pdf/pdf_resource.h"
 #include "libraries/pdf/pdf_stream.h"
 #include "libraries/pdf/tests/pdf_fixture.h"

@@ -2,9 +2,9 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "ui/animation/conductor.h"
-#include "ui/component/comp_lock.h"
+#include "libraries/platform/ui_hooks.h"
 
 /* ---- work items ---------------------------------------------------------------- */
 
@@ -120,6 +120,41 @@ void runNow(Locking_Base *lock, void *key, void *data, Locking_ExecuteFn execute
 }
 
 /* ---- component lock implementation ---- */
+
+// The component lock's and the Conductor's calls this file makes, under
+// their own names but local to it: they go through the hooks the UI toolkit
+// fills (ui_hooks.h) and, without them, do what those parts do without
+// their records.
+void Comp_lock(Kelda_Context *ctx) {
+  if (ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->lock(ctx);
+}
+void Comp_unlock(Kelda_Context *ctx) {
+  if (ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->unlock(ctx);
+}
+void Comp_mutexHeldAssert(Kelda_Context *ctx, int held) {
+  if (ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->mutexHeldAssert(ctx, held);
+}
+int Conductor_register(Kelda_Context *ctx, Conductor_StepFn step, Conductor_ShutdownFn shutdown,
+                       void *data) {
+  if (ctx == nullptr || ctx->conductorHooks == nullptr) return Error_BadArgument;
+  return ctx->conductorHooks->registerConductee(ctx, step, shutdown, data);
+}
+int Conductor_deregister(Kelda_Context *ctx, Conductor_StepFn step, void *data) {
+  if (ctx == nullptr || ctx->conductorHooks == nullptr) return 0;
+  return ctx->conductorHooks->deregisterConductee(ctx, step, data);
+}
+int Conductor_reschedule(Kelda_Context *ctx, Conductor_StepFn step, void *data, int32_t delay) {
+  if (ctx == nullptr || ctx->conductorHooks == nullptr) return 0;
+  return ctx->conductorHooks->reschedule(ctx, step, data, delay);
+}
+int Conductor_registerUnlockedUpdateFn(Kelda_Context *ctx, Conductor_UpdateFn fn, void *data) {
+  if (ctx == nullptr || ctx->conductorHooks == nullptr) return 0;
+  return ctx->conductorHooks->registerUnlockedUpdateFn(ctx, fn, data);
+}
+void Conductor_deregisterUnlockedUpdateFn(Kelda_Context *ctx, Conductor_UpdateFn fn, void *data) {
+  if (ctx != nullptr && ctx->conductorHooks != nullptr)
+    ctx->conductorHooks->deregisterUnlockedUpdateFn(ctx, fn, data);
+}
 
 struct LockingComp {
   Locking_Base base;

@@ -13,7 +13,7 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/tests/edr_fixture.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -27,7 +27,7 @@
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/platform/memory/heap.h"

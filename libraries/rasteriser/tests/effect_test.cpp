@@ -16,7 +16,7 @@
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_effect.h"
 #include "libraries/rasteriser/wasp_error.h"
-#include "ui/animation/colour_filter.h"
+#include "libraries/rasteriser/colour_filter.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/renderer.h"
 #include "libraries/render/tests/render_test_util.h"
-#include "ui/animation/colour_filter.h"
+#include "libraries/rasteriser/colour_filter.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/containers/list.h"
-#include "ui/component/enumerator.h"
 
 struct Collection {
   Kelda_Context *ctx;
@@ -255,8 +254,6 @@ int Collection_foreach(Collection *collection, Collection_ForeachFn fn, void *da
   return 1;
 }
 
-int Collection_getEnumerator(Collection *collection, Enumerator **out) {
-  if (collection == nullptr || out == nullptr) return 16;
-  *out = nullptr;
-  return Enumerator_createColl(collection->ctx, collection, out);
+Kelda_Context *Collection_getContext(Collection *collection) {
+  return collection != nullptr ? collection->ctx : nullptr;
 }

@@ -30,9 +30,10 @@ Collection *Collection_createSynched(Kelda_Context *ctx);
 void Collection_destroy(Collection *collection);
 
 int Collection_getCount(Collection *collection);
-// An enumerator object over the collection, made in the collection's engine
-// context (the component layer's Enumerator_createColl); 16 for null.
-int Collection_getEnumerator(Collection *collection, struct Enumerator **out);
+// The engine context the collection was made in; null for null. (An
+// enumerator object over a collection: Collection_getEnumerator, in the
+// component layer's enumerator.h.)
+Kelda_Context *Collection_getContext(Collection *collection);
 // Null when index is outside 0 .. count - 1.
 void *Collection_get(Collection *collection, int index);
 // Position of the first equal pointer; -1 when absent or for null.

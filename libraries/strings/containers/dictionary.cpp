@@ -4,7 +4,6 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/collection.h"
-#include "ui/component/enumerator.h"
 
 namespace {
 
@@ -95,15 +94,3 @@ int Dictionary_getValues(Dictionary *dictionary, Collection **out) { return coll
 int DictionaryInt_getValues(Dictionary *dictionary, Collection **out) { return collect(dictionary, out, 0); }
 int Dictionary_getKeys(Dictionary *dictionary, Collection **out) { return collect(dictionary, out, 1); }
 int DictionaryInt_getKeys(Dictionary *dictionary, Collection **out) { return collect(dictionary, out, 1); }
-
-int DictionaryInt_getEnumerator(Kelda_Context *ctx, Dictionary *dictionary, int mode,
-                                Enumerator **out) {
-  if (dictionary == nullptr || out == nullptr) return 16;
-  *out = nullptr;
-  return Enumerator_createHash(ctx, dictionary->table, mode, out);
-}
-
-int Dictionary_getEnumerator(Kelda_Context *ctx, Dictionary *dictionary, int mode,
-                             Enumerator **out) {
-  return DictionaryInt_getEnumerator(ctx, dictionary, mode, out);
-}

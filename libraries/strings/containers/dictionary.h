@@ -47,13 +47,8 @@ void DictionaryInt_release(Dictionary *dictionary);
 // are valid until it changes. 0; 1 when memory fails (*out null); 16 for a
 // null dictionary or out.
 int Dictionary_getValues(Dictionary *dictionary, Collection **out);
-// An enumerator object over the table (the component layer's
-// Enumerator_createHash): mode 0 yields pointers to the key boxes, 1 the
-// values, 2 key and value pairs. 16 when the dictionary or out is null.
-int DictionaryInt_getEnumerator(Kelda_Context *ctx, Dictionary *dictionary, int mode,
-                                struct Enumerator **out);
-int Dictionary_getEnumerator(Kelda_Context *ctx, Dictionary *dictionary, int mode,
-                             struct Enumerator **out);
+// (An enumerator object over the table: Dictionary_getEnumerator, in the
+// component layer's enumerator.h.)
 int DictionaryInt_getValues(Dictionary *dictionary, Collection **out);
 int Dictionary_getKeys(Dictionary *dictionary, Collection **out);
 int DictionaryInt_getKeys(Dictionary *dictionary, Collection **out);

@@ -8,12 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_document.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"

@@ -16,7 +16,7 @@
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 // The engine through its own start list (agents, file services, code

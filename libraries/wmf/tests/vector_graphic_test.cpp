@@ -11,7 +11,7 @@
 #include "libraries/display/tree/disptree_internal.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/wmf/tests/wmf_fixture.h"

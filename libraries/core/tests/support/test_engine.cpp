@@ -6,7 +6,7 @@
 #include "apps/tablet-alien/src/alien_timer.h"
 #include "apps/tablet-alien/src/tests/task_count.h"
 #include "libraries/platform/kelda_context.h"
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/platform/error.h"

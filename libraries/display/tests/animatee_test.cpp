@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "libraries/display/client.h"
-#include "ui/animation/animatee.h"
+#include "libraries/display/animatee.h"
 
 namespace {
 

@@ -1,15 +1,19 @@
 // Registrars of the network-reaching services and of the legacy set; see
 // file_registrars.h.
-#include "libraries/files/file_registrars.h"
+#include "libraries/start/file_registrars.h"
 
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_utils.h"
 #include "libraries/files/file_zip.h"
+#include "libraries/files/fs_network.h"
 #include "libraries/network/cloud/dropbox_fss.h"
 #include "libraries/network/cloud/google_docs_fss.h"
+#include "libraries/network/multipart.h"
+#include "libraries/network/netman.h"
 #include "libraries/network/network_fss.h"
+#include "libraries/platform/kelda_context.h"
 
 namespace {
 
@@ -34,9 +38,28 @@ Fss httpOperations(const char *name) {
   return s;
 }
 
+int configureNetMan(Kelda_Context *context) { return NetMan_configure(context->netMan); }
+
+// The network as the file layer reaches it; installed with any network
+// service and kept (its functions stand without the services).
+const Fs_NetworkHooks NetworkHooks = {
+    .openAsync = HttpFss_openAsync,
+    .onlineDocumentGetInfoByUrl = GoogleDocsFss_getInfoByUrl,
+    .cloudStorageCopy = DropboxFss_copy,
+    .onlineDocumentCopy = GoogleDocsFss_copy,
+    .configureNetMan = configureNetMan,
+    .configureTcpCache = TcpCache_configure,
+    .addPostFiles = Multipart_addPostFiles,
+};
+
+void installNetwork(Kelda_Context *context, int flag) {
+  if (context != nullptr && flag != 0) context->fsNetwork = &NetworkHooks;
+}
+
 } // namespace
 
 int Fs_Systems_registerHttpFss(struct Kelda_Context *context, int flag) {
+  installNetwork(context, flag);
   Fss s = httpOperations("Http");
   s.initialise = HttpFss_initialise;
   s.finalise = HttpFss_finalise;
@@ -46,6 +69,7 @@ int Fs_Systems_registerHttpFss(struct Kelda_Context *context, int flag) {
 }
 
 int Fs_Systems_registerDropboxFss(struct Kelda_Context *context, int flag) {
+  installNetwork(context, flag);
   Fss s = httpOperations("Dropbox");
   s.open = DropboxFss_open;
   s.deleteUrl = DropboxFss_delete;
@@ -56,6 +80,7 @@ int Fs_Systems_registerDropboxFss(struct Kelda_Context *context, int flag) {
 }
 
 int Fs_Systems_registerGoogleDocsFss(struct Kelda_Context *context, int flag) {
+  installNetwork(context, flag);
   Fss s = httpOperations("GoogleDocs");
   s.open = GoogleDocsFss_open;
   s.copy = GoogleDocsFss_copy;

@@ -1,5 +1,5 @@
 // Animation targets and the claiming forwarder of display clients.
-#include "ui/animation/animatee.h"
+#include "libraries/display/animatee.h"
 
 #include "libraries/display/client.h"
 #include "libraries/platform/memory/pal_mem.h"

@@ -1,5 +1,5 @@
 // Package Urls; see pack_uri.h.
-#include "libraries/ooxml/pack_uri.h"
+#include "libraries/files/pack_uri.h"
 
 #include "libraries/files/url.h"
 #include "libraries/files/url_text.h"

@@ -1,5 +1,5 @@
 // Dispatchers of the document-view item records.
-#include "ui/controls/docview_item.h"
+#include "libraries/docview/docview_item.h"
 
 #define CALL(record, slot, ...)                                                                    \
   do {                                                                                             \

@@ -1,4 +1,4 @@
-#include "libraries/pdf/pdf_image_rows.h"
+#include "libraries/images/pdfi/pdf_image_rows.h"
 
 namespace {
 

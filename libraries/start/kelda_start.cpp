@@ -1,5 +1,5 @@
 // The start and stop lists of the engine. Contracts are in kelda_start.h.
-#include "libraries/core/kelda_start.h"
+#include "libraries/start/kelda_start.h"
 
 #include "libraries/core/agent_list.h"
 #include "libraries/word/word_reader.h"
@@ -482,10 +482,6 @@ void Kelda_Start_setTrace(Kelda_StartTraceFn fn, void *data) {
 void Kelda_Start_failStep(const char *failStep, int code) {
   failName = failStep;
   failCode = code;
-}
-
-Kelda_Context *Kelda_newContext(void) {
-  return (Kelda_Context *)Pal_Mem_calloc(1, sizeof(Kelda_Context));
 }
 
 int Kelda_initialise_pre_properties(Kelda_Context *engine, Kelda_FsRegistrar registrar, void *config) {

@@ -25,11 +25,6 @@
 typedef int (*Kelda_FsRegistrar)(Kelda_Context *ctx, int flag);
 typedef int (*Kelda_EngineFn)(Kelda_Context *ctx);
 
-/* ---- engine context ----------------------------------------------------------- */
-
-// A new zero-filled engine context, or null when memory is exhausted.
-Kelda_Context *Kelda_newContext(void);
-
 /* ---- the engine path ---------------------------------------------------------- */
 
 // 0, 8 (null engine) or the failing step's code.

@@ -1,5 +1,5 @@
 // Effect lists (the colour tint).
-#include "ui/animation/effect_list.h"
+#include "libraries/display/effect_list.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // The three colour filter effects and the gamma table builder.
-#include "ui/animation/colour_filter.h"
+#include "libraries/rasteriser/colour_filter.h"
 
 #include "libraries/pixelcores/tonemap.h"
 #include "libraries/platform/runtime/pal_maths.h"
