@@ -55,10 +55,12 @@ bool refused(const std::string &format, const std::string &name) {
   if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt" &&
       format != "docx" && format != "pptx")
     return true;
-  // Presentations: a macro-enabled one no agent takes, a damaged ZIP and a
-  // layout without its relationships part.
+  // Presentations: two whose main part is macro-enabled, which no agent
+  // takes (one named .pptx), a damaged ZIP and a layout without its
+  // relationships part.
   if (format == "pptx")
-    return name == "act-props.pptm" || name == "missing_rels_item.pptx" || name.find("clusterfuzz") == 0;
+    return name == "act-props.pptm" || name == "keyframes.pptx" || name == "missing_rels_item.pptx" ||
+           name.find("clusterfuzz") == 0;
   // OOXML: a part carrying a document type declaration (30214), an
   // encrypted package (a compound file, no agent's), and two damaged ZIPs.
   if (format == "docx") {
