@@ -30,6 +30,7 @@
 #include "libraries/presentationml/pptx_internal.h"
 #include "libraries/presentationml/pptx_save.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/fixed_point.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
@@ -615,6 +616,80 @@ int stringElement(Pptx_SlideWriter *w, NodeMngr_Node *parent, const Edr_Style_Pr
   return err;
 }
 
+// The a:gradFill of a gradient read from a run's a:gradFill: its stops in
+// order, then the a:lin of a linear one (none for the reader's default
+// direction) or the a:path and a:fillToRect of a radial or square one, with
+// values that the reader turns back into the same gradient.
+int writeGradientFill(Pptx_SlideWriter *w, NodeMngr_Node *parent, const Edr_Style_Gradient *g) {
+  static const char *const flips[] = {"none", "x", "y", "xy"};
+  NodeMngr_Node *fill = make(w, parent, NodeMngr_LastChild, A("gradFill"));
+  if (fill == nullptr) return Ppml_Err_MissingElement;
+  bool ok = true;
+  if (g->reserved[1] > 0 && g->reserved[1] < 4) ok = setAttr(fill, "flip", flips[g->reserved[1]]);
+  if (ok && g->reserved[0] == 0) ok = setAttr(fill, "rotWithShape", "0");
+  NodeMngr_Node *list = ok ? make(w, fill, NodeMngr_LastChild, A("gsLst")) : nullptr;
+  if (list == nullptr) return Ppml_Err_MissingElement;
+  int err = 0;
+  for (int32_t i = 0; i < g->count && err == 0; i++) {
+    const Edr_Style_GradientStop *stop = &g->stops[i];
+    // The position in thousandths of a percent that reads back as this one.
+    int64_t pos = roundDiv((int64_t)stop->position * 100000, 65536);
+    for (int64_t k = pos - 1; k <= pos + 1; k++)
+      if (Drml_fix(k, 100000) == stop->position) {
+        pos = k;
+        break;
+      }
+    char v[24];
+    snprintf(v, sizeof v, "%lld", (long long)pos);
+    const char *attrs[] = {"pos", v, nullptr};
+    NodeMngr_Node *gs = make(w, list, NodeMngr_LastChild, A("gs"), attrs);
+    if (gs == nullptr) return Ppml_Err_MissingElement;
+    Edr_Style_Property colour;
+    Edr_Style_clearProperty(&colour);
+    if (stop->kind == 0) {
+      const uint8_t rgba[4] = {stop->color.r, stop->color.g, stop->color.b, stop->color.a};
+      Edr_Style_setPropertyColor(&colour, Edr_StyleP_Color, rgba);
+    } else {
+      // A view of the stop's index and transforms, not owned.
+      colour.type = Edr_StyleP_Color;
+      colour.valueCode = Edr_StyleV__ColorIndex;
+      colour.value.u = (uint32_t)stop->index.index | (uint32_t)stop->index.alpha << 16;
+      colour.extra.p = stop->index.transforms;
+    }
+    if (!writeColour(w, gs, &colour, 0x10000, &err) && err == 0) err = Ppml_Err_MissingElement;
+    if (stop->kind == 0) Edr_Style_destroyProperty(&colour);
+  }
+  if (err != 0) return err;
+  if (g->shape == Edr_Style_Gradient_Linear) {
+    // The whole degree whose direction the reader computes the same way.
+    for (int32_t degrees = 0; degrees < 360; degrees++) {
+      int32_t v[4];
+      FixedMath_vectorFromAngle(degrees * 60000, &v[0], &v[1], &v[2], &v[3]);
+      if (v[0] != g->geometry[0] || v[1] != g->geometry[1] || v[2] != g->geometry[2] || v[3] != g->geometry[3]) continue;
+      char a[24];
+      snprintf(a, sizeof a, "%d", (int)(degrees * 60000));
+      const char *attrs[] = {"ang", a, "scaled", "0", nullptr};
+      if (make(w, fill, NodeMngr_LastChild, A("lin"), attrs) == nullptr) return Ppml_Err_MissingElement;
+      break;
+    }
+    return 0;
+  }
+  // The centre's offset and whether the rectangle reaches beyond the shape,
+  // as the reader derives them from a:fillToRect.
+  bool radial = g->shape == Edr_Style_Gradient_Radial;
+  int32_t x = radial ? g->geometry[0] - 0x8000 : g->geometry[0] == 0 ? 0 : 0x8000 - g->geometry[0];
+  int32_t y = radial ? g->geometry[1] - 0x8000 : g->geometry[1] == 0 ? 0 : 0x8000 - g->geometry[1];
+  bool wide = g->geometry[2] == 0x10000;
+  int64_t off = wide ? 100000 : 0;
+  const char *attrs[] = {"path", radial ? "circle" : "rect", nullptr};
+  NodeMngr_Node *path = make(w, fill, NodeMngr_LastChild, A("path"), attrs);
+  NodeMngr_Node *rect = path != nullptr ? make(w, path, NodeMngr_LastChild, A("fillToRect")) : nullptr;
+  if (rect == nullptr || !setAttrInt(rect, "l", 3 * (int64_t)x + off) || !setAttrInt(rect, "t", 3 * (int64_t)y + off) ||
+      !setAttrInt(rect, "r", -3 * (int64_t)x + off) || !setAttrInt(rect, "b", -3 * (int64_t)y + off))
+    return Ppml_Err_MissingElement;
+  return 0;
+}
+
 // The run properties of rule as attributes and children of element (rPr,
 // endParaRPr or defRPr). inherited: properties the reader adds to every
 // paragraph from the shape's own style, left out when equal. *any: whether
@@ -654,7 +729,12 @@ int writeRunProperties(Pptx_SlideWriter *w, NodeMngr_Node *e, const Edr_StyleRul
   if (!ok) return Ppml_Err_MissingElement;
   // Children, in the schema's order: fill, then the fonts.
   p = prop(rule, Edr_StyleP_Color);
-  if (p != nullptr && !sameProperty(p, prop(inherited, Edr_StyleP_Color))) {
+  if (p != nullptr && keyword(rule, Edr_StyleP_Color) == Edr_StyleV_GradientFilled) {
+    const Edr_Style_Property *g = prop(rule, Edr_StyleP_KeldaGradient);
+    if (g != nullptr && g->valueCode == Edr_StyleV__Gradient && g->value.p != nullptr &&
+        (err = writeGradientFill(w, e, (const Edr_Style_Gradient *)g->value.p)) != 0)
+      return err;
+  } else if (p != nullptr && !sameProperty(p, prop(inherited, Edr_StyleP_Color))) {
     NodeMngr_Node *fill = make(w, e, NodeMngr_LastChild, A("solidFill"));
     if (fill == nullptr) return Ppml_Err_MissingElement;
     if (!writeColour(w, fill, p, 0x10000, &err) && err == 0 && !NodeMngr_destroyBranch(fill, 1)) err = Ppml_Err_MissingElement;

@@ -4,7 +4,9 @@
 
 #include <png.h>
 #include <setjmp.h>
+#include <string.h>
 
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -29,7 +31,9 @@ struct Png_DecodeState {
   int interlaced;
   int hasAlpha;
   uint32_t flags;
-  Wasp_Bitmap *bitmap, *alphaBitmap;
+  Wasp_Bitmap *bitmap, *alphaBitmap; // the stripe being filled (null: none held)
+  int32_t stripeBase, stripeRows;     // its first output row and how many it takes
+  int32_t stripeIndex;                // the next row within it
   png_bytep rowBuffer;
   png_bytepp rowPointers;
   size_t rowBytes;
@@ -89,6 +93,35 @@ void dimGotInfo(png_structp png, png_infop info) {
   png_longjmp(png, 1);
 }
 
+// Hands the stripe held back to the framework and forgets it. Rows of a
+// stripe the data never reached (a file cut short) are cleared first, so
+// that no rows of the stripe before show through.
+int returnStripe(Png_DecodeState *st) {
+  if (st->bitmap == nullptr) return 0;
+  bool ownStripe = st->bitmap == st->decodeData->stripe; // else the stored bitmap, filled beforehand
+  if (ownStripe && !st->interlaced && st->stripeIndex < st->stripeRows && st->bitmap->format == Pixel_Format_b5g6r5) {
+    size_t bytes = Wasp_Bitmap_naturalStride(st->bitmap->width, st->bitmap->format);
+    for (int32_t y = st->stripeIndex; y < st->stripeRows && y < st->bitmap->height; y++)
+      memset(Wasp_Bitmap_pixelAt(st->bitmap, 0, y), 0xFF, bytes);
+    for (int32_t y = st->stripeIndex; st->alphaBitmap != nullptr && y < st->stripeRows && y < st->alphaBitmap->height;
+         y++)
+      memset(Wasp_Bitmap_pixelAt(st->alphaBitmap, 0, y), 0,
+             Wasp_Bitmap_naturalStride(st->alphaBitmap->width, st->alphaBitmap->format));
+  }
+  int err = Image_Decoder_returnStripe(st->decodeData, st->bitmap, st->alphaBitmap);
+  if (ownStripe && !st->interlaced && st->stripeIndex > 0) {
+    // Its rows are in the stored bitmap now: they are reported next.
+    if (st->stripeBase < st->firstRow) st->firstRow = st->stripeBase;
+    if (st->stripeBase + st->stripeIndex - 1 > st->lastRow) st->lastRow = st->stripeBase + st->stripeIndex - 1;
+  }
+  st->bitmap = st->alphaBitmap = nullptr;
+  if (err == Error_OutOfMemory) {
+    Error_setIgnoreErrOom();
+    err = 0;
+  }
+  return err;
+}
+
 void gotInfo(png_structp png, png_infop info) {
   Png_DecodeState *st = (Png_DecodeState *)png_get_progressive_ptr(png);
   int depth = 0, colourType = 0, interlace = 0;
@@ -107,15 +140,14 @@ void gotInfo(png_structp png, png_infop info) {
   st->hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
   if (!st->hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
 
-  // Without stripe reduction in the framework the decoder writes the whole
-  // bitmap at its full size.
-  int err = Image_Decoder_setDimensions(st->decodeData, (int32_t)st->width, (int32_t)st->height, st->dpi, 0, 3,
-                                        nullptr, st->flags);
+  // Rows go through the framework's stripes (8 rows; the whole picture for
+  // an interlaced one), so that it can reduce a large picture as it comes
+  // instead of holding it at its full size.
+  int err = Image_Decoder_setDimensions(st->decodeData, (int32_t)st->width, (int32_t)st->height, st->dpi,
+                                        st->interlaced ? 0 : 8, 3, nullptr, st->flags);
   if (err == 0)
-    err = Image_Decoder_getBitmap(st->decodeData, &st->bitmap, st->pixelFormat,
-                                  st->hasAlpha ? &st->alphaBitmap : nullptr, st->alphaFormat, st->hasAlpha);
-  if (err == 0 && (st->bitmap == nullptr || st->bitmap->width != (int32_t)st->width ||
-                   st->bitmap->height != (int32_t)st->height || (st->hasAlpha && st->alphaBitmap == nullptr)))
+    err = Image_Decoder_stripeBitmap(st->decodeData, st->pixelFormat, st->alphaFormat, st->hasAlpha, 0, nullptr);
+  if (err == 0 && (st->decodeData->outWidth != (int32_t)st->width || st->decodeData->outHeight != (int32_t)st->height))
     err = Image_Error_Reduced;
   if (err != 0) fail(png, st, err);
   Image_Decoder_setTransparent(st->decodeData, st->hasAlpha);
@@ -146,14 +178,47 @@ void gotRow(png_structp png, png_bytep newRow, png_uint_32 rowNumber, int pass) 
   png_bytep row = st->rowPointers[rowNumber];
   if (newRow != nullptr) {
     png_progressive_combine_row(png, row, newRow);
-    uint8_t *destination = Wasp_Bitmap_pixelAt(st->bitmap, 0, (int32_t)rowNumber);
+    // The stripe for this row: an interlaced picture's is the whole of it.
+    int32_t y = st->interlaced ? 0 : (int32_t)rowNumber;
+    if (st->bitmap != nullptr && (y < st->stripeBase || y >= st->stripeBase + st->stripeRows)) {
+      int err = returnStripe(st);
+      if (err != 0) fail(png, st, err);
+    }
+    if (st->bitmap == nullptr) {
+      int32_t rows = 0;
+      st->stripeBase = y;
+      int err = Image_Decoder_getStripe(st->decodeData, &st->bitmap, &st->alphaBitmap, y, &rows);
+      if (err != 0) fail(png, st, err);
+      st->stripeBase = st->decodeData->stripeRow;
+      st->stripeRows = rows;
+      st->stripeIndex = 0;
+      if (st->bitmap == nullptr || rows <= 0 || st->bitmap->width < (int32_t)st->width ||
+          st->bitmap->height < rows || (st->hasAlpha && st->alphaBitmap == nullptr))
+        fail(png, st, Image_Error_Reduced);
+    }
+    int32_t at = (int32_t)rowNumber - st->stripeBase;
+    if (at < 0 || at >= st->stripeRows) fail(png, st, Image_Error_Reduced);
+    uint8_t *destination = Wasp_Bitmap_pixelAt(st->bitmap, 0, at);
     if (st->hasAlpha)
       Wasp_Pixel_convertBlockRgba(st->converter, row, (ptrdiff_t)st->rowBytes, (int32_t)st->width, 1, destination,
-                                  st->bitmap->stride, Wasp_Bitmap_pixelAt(st->alphaBitmap, 0, (int32_t)rowNumber),
+                                  st->bitmap->stride, Wasp_Bitmap_pixelAt(st->alphaBitmap, 0, at),
                                   st->alphaBitmap->stride);
     else // the filler byte of every pixel is dropped
       Wasp_Pixel_convertBlockRgbx(st->opaqueConverter, row, (ptrdiff_t)st->rowBytes, (int32_t)st->width, 1,
                                   destination, st->bitmap->stride);
+    if (!st->interlaced) {
+      st->stripeIndex = at + 1;
+      // Rows written into the stored bitmap itself count at once; a
+      // stripe's when it is handed back.
+      if (st->bitmap != st->decodeData->stripe) {
+        if ((int32_t)rowNumber < st->firstRow) st->firstRow = (int32_t)rowNumber;
+        if ((int32_t)rowNumber > st->lastRow) st->lastRow = (int32_t)rowNumber;
+      }
+      if (st->stripeIndex >= st->stripeRows) {
+        int err = returnStripe(st);
+        if (err != 0) fail(png, st, err);
+      }
+    }
   }
   (void)pass;
   if (st->interlaced) {
@@ -167,8 +232,6 @@ void gotRow(png_structp png, png_bytep newRow, png_uint_32 rowNumber, int pass) 
     }
     return;
   }
-  if ((int32_t)rowNumber < st->firstRow) st->firstRow = (int32_t)rowNumber;
-  if ((int32_t)rowNumber > st->lastRow) st->lastRow = (int32_t)rowNumber;
 }
 
 // Makes the structures; 0 or the failure's code.
@@ -262,8 +325,8 @@ int Image_Png_getDimensions(Kelda_Context *ctx, void *, EStream *stream, Image_D
   if (err == 0) err = start(&st, &png, &info, dimGotInfo, nullptr, nullptr);
   if (err == 0) err = pump(&st, png, info, b);
   if (err == 0 && st.stop)
-    err = Image_Decoder_setDimensions(dd, (int32_t)st.width, (int32_t)st.height, st.dpi, 0, 3, nullptr,
-                                      statusFlags(stream));
+    err = Image_Decoder_setDimensions(dd, (int32_t)st.width, (int32_t)st.height, st.dpi, st.interlaced ? 0 : 8, 3,
+                                      nullptr, statusFlags(stream));
   if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
   EStream_destroy(b);
   return err;
@@ -286,6 +349,10 @@ int Image_Png_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
   int err = openSignature(stream, &b);
   if (err == 0) err = start(&st, &png, &info, gotInfo, gotRow, nullptr);
   if (err == 0) err = pump(&st, png, info, b);
+  int returned = returnStripe(&st); // a stripe still held, of a file cut short
+  if (err == 0) err = returned;
+  if (err == 0 && st.rowPointers != nullptr && !st.interlaced && st.lastRow >= st.firstRow)
+    err = Image_Decoder_moreDecoded(dd, 0, st.firstRow, (int32_t)st.width, st.lastRow - st.firstRow + 1);
   if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
   EStream_destroy(b);
   Pal_Mem_free(st.rowPointers);

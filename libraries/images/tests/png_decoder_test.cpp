@@ -9,6 +9,8 @@
 #include "libraries/images/png/png_decoder.h"
 #include "libraries/images/tests/codec_fixture.h"
 #include "libraries/platform/event/event_internal.h"
+#include "libraries/platform/memory/heap.h"
+#include "libraries/rasteriser/bitmap_convert.h"
 
 namespace {
 
@@ -277,6 +279,50 @@ TEST_F(PngDecoder, EveryCorpusPngGivesLibpngsOutcome) {
     for (const char *name : {"basn3p08.png", "basi6a08.png"}) {
       Decoded d = decode(readFile(std::string(KELDA_CORPUS_DIR) + "/png/" + name));
       writeLookPng(std::string("/tmp/kelda-png-") + name, d);
+    }
+  });
+}
+
+// With fixed subsampling a large picture is reduced as its rows arrive:
+// the result is the full decode halved by the framework's reducers, and the
+// decode never holds the picture at its full size.
+TEST_F(PngDecoder, FixedSubsamplingReducesAsRowsArrive) {
+  struct Case {
+    const char *name;
+    PngSpec spec;
+  } cases[] = {
+      {"RGB", {.width = 1000, .height = 800, .colourType = PNG_COLOR_TYPE_RGB}},
+      {"RGBA", {.width = 997, .height = 801, .colourType = PNG_COLOR_TYPE_RGB_ALPHA}},
+  };
+  run([&] {
+    for (const Case &c : cases) {
+      std::vector<uint8_t> bytes = makePng(c.spec);
+      ASSERT_FALSE(bytes.empty()) << c.name;
+      Decoded full = decode(bytes);
+      ASSERT_TRUE(full.ok()) << c.name;
+      ctx->images->subsampleThreshold = 320; // 1000 x 800 → 500 x 400 → 250 x 200
+      const size_t before = Pal_Mem_Test_allocatedBytes();
+      Heap_resetPeakAlloc();
+      Decoded reduced = decode(bytes, nullptr, -1, 4 | Image_Flag_FixedSubsample);
+      const size_t peak = Heap_getPeakAlloc() - before;
+      ASSERT_TRUE(reduced.ok()) << c.name << " claim " << reduced.claimError << " fatal " << reduced.fatal;
+      const int32_t w = ((int32_t)c.spec.width + 3) / 4, h = ((int32_t)c.spec.height + 3) / 4;
+      EXPECT_EQ(reduced.width, w) << c.name;
+      EXPECT_EQ(reduced.height, h) << c.name;
+      // Far below the 1.6 MB of the full bitmap.
+      EXPECT_LT(peak, (size_t)500000) << c.name;
+      std::vector<uint8_t> pixels = full.pixels, alpha = full.alpha;
+      const int32_t fw = full.width, fh = full.height;
+      Wasp_Bitmap_subSample565[2](pixels.data(), (ptrdiff_t)fw * 2, fw, fh);
+      if (!alpha.empty()) Wasp_Bitmap_subSample8[2](alpha.data(), fw, fw, fh);
+      std::vector<uint8_t> want, wantAlpha;
+      for (int32_t y = 0; y < h; y++) {
+        const uint8_t *row = pixels.data() + (size_t)y * 4 * fw * 2;
+        want.insert(want.end(), row, row + (size_t)w * 2);
+        if (!alpha.empty()) wantAlpha.insert(wantAlpha.end(), alpha.data() + (size_t)y * 4 * fw, alpha.data() + (size_t)y * 4 * fw + w);
+      }
+      EXPECT_TRUE(reduced.pixels == want) << c.name << ": pixels differ from the reduced full decode";
+      EXPECT_TRUE(reduced.alpha == wantAlpha) << c.name << ": alpha differs from the reduced full decode";
     }
   });
 }

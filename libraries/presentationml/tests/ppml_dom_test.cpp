@@ -173,6 +173,15 @@ bool sameBox(const std::string &a, const std::string &b) {
 // relationships part.
 bool unreadable(const std::string &name) { return name.find("clusterfuzz") == 0; }
 
+// Whether the package's main part has the macro-enabled presentation
+// content type (act-props.pptm, keyframes.pptx): this reader's content kinds
+// leave it out, and the agent refuses such a package before either reader.
+bool macroEnabledMain(const std::string &path) {
+  return RunCommand("/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) +
+                    "/libraries/presentationml/tests/main_type.py' '" + path + "'") ==
+         "application/vnd.ms-powerpoint.presentation.macroEnabled.main+xml\n";
+}
+
 TEST_F(PpmlDomTest, CorpusDecksReadLikeTheDirectReader) {
   std::vector<std::string> decks = corpusDecks();
   if (decks.empty()) GTEST_SKIP() << "no corpus";
@@ -197,7 +206,11 @@ TEST_F(PpmlDomTest, CorpusDecksReadLikeTheDirectReader) {
     // else its first "body"; the direct reader also takes the layout's
     // "body" for a placeholder without type (see
     // UntypedPlaceholderInheritsTheMasterBody).
-    if (name == "act-props.pptm" || a != 0) continue;
+    if (macroEnabledMain(path)) {
+      EXPECT_EQ(dom.size(), 0u) << name;
+      continue;
+    }
+    if (a != 0) continue;
     ASSERT_EQ(dom.size(), direct.size()) << name;
     for (size_t i = 0; i < dom.size(); i++) {
       // Texts: the slide's own paragraphs, in order.

@@ -623,6 +623,27 @@ std::string PropertyValueText(const Edr_Style_Property *p) {
       out += "," + std::to_string(t->kind) + "/" + std::to_string(t->amount);
     return out;
   }
+  case Edr_StyleV__Gradient: {
+    // Kind, geometry, the two stored words and every stop.
+    const Edr_Style_Gradient *g = (const Edr_Style_Gradient *)p->value.p;
+    if (g == nullptr) return out + ":-";
+    out += ":" + std::to_string(g->shape) + "/" + std::to_string(g->reserved[0]) + "/" + std::to_string(g->reserved[1]);
+    for (int32_t v : g->geometry) out += "," + std::to_string(v);
+    for (int32_t i = 0; i < g->count; i++) {
+      const Edr_Style_GradientStop &st = g->stops[i];
+      out += " @" + std::to_string(st.position) + ":";
+      if (st.kind == 0) {
+        char c[16];
+        snprintf(c, sizeof c, "%02X%02X%02X%02X", st.color.r, st.color.g, st.color.b, st.color.a);
+        out += c;
+      } else {
+        out += "s" + std::to_string(st.index.index) + "/" + std::to_string(st.index.alpha);
+        for (const Edr_Style_ColorTransform *t = st.index.transforms; t; t = t->next)
+          out += "," + std::to_string(t->kind) + "/" + std::to_string(t->amount);
+      }
+    }
+    return out;
+  }
   default:
     if (p->valueCode < 28) out += ":" + std::to_string(p->value.i) + "/" + std::to_string(p->extra.i);
     return out;
@@ -838,6 +859,50 @@ TEST_F(PptxSlideWriterTest, UneditedShapesKeepTheirBytesAndRewrittenOnesReadBack
                             "type=\"datetime1\"", "<a:t>Tom &amp; Jerry's &lt;b&gt;</a:t>", "<a:buChar char=\"\xE2\x80\xA2\"/>",
                             "<a:schemeClr val=\"accent1\"><a:lumMod val=\"50000\"/></a:schemeClr>"})
     EXPECT_NE(slide.find(piece), std::string::npos) << piece << "\n" << slide;
+}
+
+// Runs filled with a gradient keep it when their text is written anew:
+// linear at an angle, a wide circle, a square path, the flip and
+// rotate-with-shape flags, stops of scheme colours with transforms and of
+// colours with alpha.
+TEST_F(PptxSlideWriterTest, GradientFilledRunsReadBackTheSame) {
+  auto run = [](const std::string &text, const std::string &fill) {
+    return "<a:r><a:rPr lang=\"en-US\" sz=\"2400\" b=\"1\">" + fill + "</a:rPr><a:t>" + text + "</a:t></a:r>";
+  };
+  const std::string stops =
+      "<a:gsLst><a:gs pos=\"10000\"><a:schemeClr val=\"accent2\"><a:tint val=\"10000\"/><a:satMod val=\"155000\"/>"
+      "</a:schemeClr></a:gs><a:gs pos=\"60000\"><a:srgbClr val=\"3366CC\"><a:alpha val=\"40000\"/></a:srgbClr></a:gs>"
+      "<a:gs pos=\"100000\"><a:schemeClr val=\"accent1\"/></a:gs></a:gsLst>";
+  const std::string body =
+      "<p:txBody><a:bodyPr/><a:lstStyle/><a:p>" +
+      run("Linear", "<a:gradFill>" + stops + "<a:lin ang=\"5400000\" scaled=\"0\"/></a:gradFill>") +
+      run("Tilted", "<a:gradFill flip=\"x\" rotWithShape=\"0\">" + stops + "<a:lin ang=\"13500000\"/></a:gradFill>") +
+      run("Default", "<a:gradFill>" + stops + "</a:gradFill>") + "</a:p><a:p>" +
+      run("Circle", "<a:gradFill>" + stops +
+                        "<a:path path=\"circle\"><a:fillToRect l=\"50000\" t=\"-80000\" r=\"150000\" b=\"180000\"/>"
+                        "</a:path></a:gradFill>") +
+      run("Square", "<a:gradFill>" + stops +
+                        "<a:path path=\"rect\"><a:fillToRect l=\"30000\" t=\"60000\" r=\"0\" b=\"6000\"/></a:path>"
+                        "</a:gradFill>") +
+      "</a:p></p:txBody>";
+  const std::string shape = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"Grad\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+                            "<p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"3657600\" cy=\"1828800\"/></a:xfrm>"
+                            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr>" +
+                            body + "</p:sp>";
+  writeDeck({SlidePart(shape)});
+  RunCommand("cp '" + dir + "/p.pptx' '" + dir + "/source.pptx'");
+  auto before = readAll("source.pptx");
+  int gradients = 0;
+  for (const auto &slide : before.second)
+    for (const std::string &line : slide.second) gradients += line.find("KeldaGradient=") != std::string::npos;
+  ASSERT_GE(gradients, 5); // every run read its fill
+  Pptx_Save_Slide_Test_forceRewrite(1);
+  ASSERT_EQ(save("rewritten.pptx"), 0);
+  EXPECT_EQ(Check(dir + "/rewritten.pptx"), "ok");
+  std::string slide = Member(dir + "/rewritten.pptx", "ppt/slides/slide1.xml");
+  EXPECT_EQ(slide.find(body), std::string::npos); // the text was written anew
+  auto after = readAll("rewritten.pptx");
+  EXPECT_EQ(after.second, before.second) << slide;
 }
 
 TEST_F(PptxSlideWriterTest, CorpusDecksRewrittenReadBackTheSame) {
