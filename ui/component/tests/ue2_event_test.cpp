@@ -427,7 +427,7 @@ TEST_F(UE2EventTest, EveryArityRunsInOrderWithTheHandlerAndDataOfRunTime) {
     handlerCells[2] = (UE2Event_Fn)handler2;
     cleanupCells[2] = (UE2Event_Fn)cleanup2;
     EXPECT_EQ(UE2Event_queue2(ctx, owner, &cleanupCells[2], &handlerCells[2], 201, 202, &sync, &userData), 0);
-    handlerCells[5] = nullptr; // the call queued with it finds no handler
+    handlerCells[3] = (UE2Event_Fn)handler3;
     cleanupCells[3] = (UE2Event_Fn)cleanup3;
     EXPECT_EQ(UE2Event_queue3(ctx, owner, &cleanupCells[3], &handlerCells[3], 301, 302, 303, &sync, &userData), 0);
     handlerCells[4] = (UE2Event_Fn)handler4;
@@ -465,6 +465,7 @@ TEST_F(UE2EventTest, EveryArityRunsInOrderWithTheHandlerAndDataOfRunTime) {
     EXPECT_EQ(UE2Event_queue14(ctx, owner, &cleanupCells[14], &handlerCells[14], 1401, 1402, 1403, 1404, 1405, 1406, 1407, 1408, 1409, 1410, 1411, 1412, 1413, 1414, &sync, &userData), 0);
     EXPECT_EQ(owner->refCount, 16);
     userData = (void *)7;
+    handlerCells[5] = nullptr; // the call queued with it finds no handler
     handlerCells[5] = nullptr; // the call queued with it finds no handler
     UE2Event_SyncData_lock(&sync, 0);
     UE2Event_queueWaitEmpty(ctx);
