@@ -78,8 +78,9 @@ int DocumentMgr_create(Kelda_Context *ctx, IDocumentMgrClass **out) {
   int err = 0;
   for (int i = 0; err == 0 && i < ModuleCount; i++) {
     if (!(down & Modules[i].bit)) continue;
+    // Marked first: a module whose start failed half-way is taken down too.
+    d->broughtUp |= Modules[i].bit;
     err = Modules[i].start(ctx);
-    if (err == 0) d->broughtUp |= Modules[i].bit;
   }
   if (err == 0) {
     err = Pal_Thread_mutexInit(ctx, &d->mutex);
