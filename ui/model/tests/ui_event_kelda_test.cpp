@@ -22,7 +22,7 @@ TEST(KeyTranslation, RotationsComposeAndUndo) {
   EXPECT_EQ(UIEventKelda_rotateKey(UIKey_Left, 2), UIKey_Right);
   EXPECT_EQ(UIEventKelda_rotateKey(UIKey_Right, -1), UIKey_Up);
   const int kinds[] = {1, -1, 2, 0, 3, 7};
-  for (int key : {UIKey_Up, UIKey_Down, UIKey_Left, UIKey_Right, 0x41, 0x10005}) {
+  for (int key : {(int)UIKey_Up, (int)UIKey_Down, (int)UIKey_Left, (int)UIKey_Right, 0x41, 0x10005}) {
     int k = key;
     for (int i = 0; i < 4; i++) k = UIEventKelda_rotateKey(k, 1);
     EXPECT_EQ(k, key);
