@@ -1,6 +1,8 @@
 #include "app/fileviewer/fileviewer_runtime.h"
 
+#include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/rasteriser/targscreen.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
 #include "ui/component/comp_lock.h"
@@ -67,7 +69,9 @@ void stopUiEvents(FileViewer_Runtime *rt) {
 }
 
 int startScreen(FileViewer_Runtime *rt) {
-  int err = Screen_create(rt->ctx, &rt->screen);
+  // The component speaks for the engine's first screen: the host's.
+  int err = Kelda_Screen_get(rt->ctx, 0) == nullptr ? TargScreen_initialise(rt->ctx) : 0;
+  if (err == 0) err = Screen_create(rt->ctx, &rt->screen);
   if (err == 0 && (err = registerComponent(rt, &rt->screen->base)) != 0) {
     IUnknown_release(rt->screen);
     rt->screen = nullptr;

@@ -90,9 +90,9 @@ void unlock(IScreenClass *s) { Kelda_Screen_unlock(s->screen); }
 
 void update(IScreenClass *s, int x, int y, int width, int height) {
   if (s->screen == nullptr) return;
-  // The UI's y grows upwards from the bottom; the screen's rows downwards.
-  int H = s->screen->height;
-  const int32_t rect[4] = {x, H - y - height, x + width, H - y};
+  // The UI's y grows upwards from the bottom, as the host screen's update
+  // rectangles do: the screen maps it onto its rows, once.
+  const int32_t rect[4] = {x, y, x + width, y + height};
   Kelda_Screen_updateArea(s->screen, rect);
 }
 void blockUpdates(IScreenClass *s) { Kelda_Screen_blockUpdates(s->screen); }

@@ -4,8 +4,8 @@
 // resize-and-rotate of the whole display.
 //
 // Rotations follow QuarelRotation: 1 = 0°, 2 = 90°, 3 = 180°, 4 = 270°, 0
-// no change. The UI measures y upwards from the bottom of the screen; update
-// converts its rectangle to the screen's rows there and nowhere else.
+// no change. The UI measures y upwards from the bottom of the screen, as
+// the host screen's update rectangles do.
 // Every method expects the component lock.
 #pragma once
 
@@ -80,7 +80,8 @@ void IScreen_getInputRotation(IScreenClass *s, int *rotation);
 void *IScreen_lock(IScreenClass *s);
 void IScreen_unlock(IScreenClass *s);
 // Shows the area of width by height whose bottom-left corner is (x, y),
-// with y measured upwards from the bottom of the screen.
+// with y measured upwards from the bottom of the screen, as the host
+// screen's update rectangles are; the screen maps it onto its rows.
 void IScreen_update(IScreenClass *s, int x, int y, int width, int height);
 void IScreen_blockUpdates(IScreenClass *s);
 void IScreen_unblockUpdates(IScreenClass *s);

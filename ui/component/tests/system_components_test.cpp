@@ -98,7 +98,9 @@ protected:
 
 /* ---- screen -------------------------------------------------------------------------- */
 
-TEST_F(SystemComponents, ScreenUpdateMeasuresYUpFromTheBottom) {
+// The rectangle stays y-up: the host screen maps it onto its rows (the
+// gallery's screenshots show where).
+TEST_F(SystemComponents, ScreenUpdatePassesTheYUpRectangle) {
   IScreenClass *s = nullptr;
   ASSERT_EQ(Screen_create(ctx, &s), 0);
   int w = 0, h = 0;
@@ -108,9 +110,9 @@ TEST_F(SystemComponents, ScreenUpdateMeasuresYUpFromTheBottom) {
   struct Case {
     int x, y, w, h;
     const char *shown;
-  } cases[] = {{0, 0, 200, 30, "show 0,70,200,100"}, // rows H-h to H
-               {10, 20, 5, 30, "show 10,50,15,80"},
-               {0, 70, 200, 30, "show 0,0,200,30"}};
+  } cases[] = {{0, 0, 200, 30, "show 0,0,200,30"}, // the screen shows rows H-h to H
+               {10, 20, 5, 30, "show 10,20,15,50"},
+               {0, 70, 200, 30, "show 0,70,200,100"}};
   for (const Case &c : cases) {
     fakes[0].log.clear();
     IScreen_update(s, c.x, c.y, c.w, c.h);
