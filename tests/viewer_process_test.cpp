@@ -91,7 +91,9 @@ TEST(ViewerProcess, ScriptedInputReachesTheProductInOrder) {
       "keyPress 10 0", // return arrives as a line feed
       "keyRelease 10",
       "keyPress 9 0",
-      "keyRelease 9", // the arrow key never reaches the engine
+      "keyRelease 9",
+      "keyPress 1 0", // the left arrow arrives as the engine's key code
+      "keyRelease 1",
       "resizeRotate 768 1024 0 0 1", // a quarter turn swaps the size
       "redraw",                     // a half turn only redraws
       "keyboardVisible 1 1",

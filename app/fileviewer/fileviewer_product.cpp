@@ -1,4 +1,5 @@
 #include "app/fileviewer/fileviewer_product.h"
+#include "app/fileviewer/fileviewer_runtime.h"
 
 #include <stdint.h>
 
@@ -77,9 +78,26 @@ int traceSlot(int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t
   return slot == 50 ? 1 : 0;
 }
 
+// Keys, pointer events and committed text go on to the UI runtime's
+// UI-event sinks.
+void feedRuntime(int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
+  FileViewer_Runtime *rt = FileViewer_Runtime_get();
+  if (rt == nullptr) return;
+  switch (slot) {
+  case 0: FileViewer_Runtime_key(rt, (int)a, 1); break;
+  case 1: FileViewer_Runtime_key(rt, (int)a, 0); break;
+  case 8:
+  case 9:
+  case 10: FileViewer_Runtime_pointer(rt, slot - 8, (int)b, (int)c, (int)d); break;
+  case 45: FileViewer_Runtime_text(rt, (const char *)a); break;
+  default: break;
+  }
+}
+
 template <int Slot>
 int handler(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   int result = traceSlot(Slot, a, b, c, d, e);
+  feedRuntime(Slot, a, b, c, d);
   if (glue != nullptr && glue->handle != nullptr) glue->handle(core, Slot, a, b, c, d, e);
   return result;
 }
@@ -149,6 +167,7 @@ const OsHooks_Handlers Handlers = {
 struct Product {
   Quarel_Context *core;
   Pal_Thread *thread;
+  FileViewer_Runtime runtime;
 };
 
 const uint16_t PropertySetName[] = {'p', 'r', 'o', 'p', 'e', 'r', 't', 'y', 0};
@@ -182,6 +201,9 @@ void applicationThread(void *data) {
   if (err == 0) {
     AlienConfig_initialiseAgents(core, host);
     CommonUserRequest_initialise(core);
+    err = FileViewer_Runtime_start(&product->runtime, ctx);
+  }
+  if (err == 0) {
     started = 1;
     trace("FileViewer: started\n");
     if (glue != nullptr && glue->started != nullptr) glue->started(core);
@@ -191,6 +213,7 @@ void applicationThread(void *data) {
   // The loop runs even after a failed start, so that shut-down is heard.
   OsHooks_processEvents(ctx);
   if (started && glue != nullptr && glue->stopping != nullptr) glue->stopping(core);
+  if (started) FileViewer_Runtime_stop(&product->runtime);
   CommonUserRequest_finalise(core);
   // A start that failed after the property store was made undoes it too.
   if (started || ctx->properties != nullptr) Kelda_finalise(ctx, Fs_Systems_registerLegacy);

@@ -19,11 +19,8 @@ struct IErrorClass;
 
 typedef struct UE2Error UE2Error;
 
-// The part of a client context that errors use; the client runtime keeps
-// its other state beside it.
-struct UE2ClientContext {
-  UE2Error *noMemError; // preallocated by UE2Error_initialise
-};
+// The client context (ue2/ue2_client.h); errors use its preallocated error.
+#include "ui/component/ue2/ue2_client_context.h"
 
 enum {
   UE2Error_Unknown = 0x10000000,        // what getters report when they cannot tell

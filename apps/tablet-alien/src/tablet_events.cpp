@@ -64,8 +64,16 @@ static void handleScreenEvent(Alien_Context *ac, const TabletEvent *event) {
         symbol = 10;
       else if (symbol == TabletKey_Backspace)
         symbol = 8;
+      else if (symbol == TabletKey_Left)
+        symbol = 1; // the cursor keys go in as the engine's key codes
+      else if (symbol == TabletKey_Right)
+        symbol = 2;
+      else if (symbol == TabletKey_Up)
+        symbol = 3;
+      else if (symbol == TabletKey_Down)
+        symbol = 4;
       else if (symbol >= 0xF000)
-        return; // function and cursor keys do not reach the engine
+        return; // function keys do not reach the engine
       pthread_mutex_lock(&ac->lock);
       if (event->keyFlags & TabletKeyFlag_Down)
         QuarelApp_keyPress(ac->quarelContext, symbol, nullptr);

@@ -101,7 +101,8 @@ TEST_F(TabletEventsTest, ScriptDrivesTheEngineEntries) {
       "QuarelPointer_down",      "QuarelPointer_move",
       "QuarelPointer_up",        "QuarelApp_keyPress",
       "QuarelApp_keyRelease",    "QuarelApp_keyPress",
-      "QuarelApp_keyRelease",    "QuarelApp_keyboardVisible",
+      "QuarelApp_keyPress",      "QuarelApp_keyRelease",
+      "QuarelApp_keyboardVisible",
       "QuarelScreen_setActiveRectangle", "QuarelScreen_resizeRotate",
       "QuarelApp_keyboardVisible", "QuarelScreen_setActiveRectangle"};
   ASSERT_EQ(entries(), expected);
@@ -111,26 +112,27 @@ TEST_F(TabletEventsTest, ScriptDrivesTheEngineEntries) {
   EXPECT_EQ(KeldaTest_call(0).args[1], 10);
   EXPECT_EQ(KeldaTest_call(0).args[2], 20);
   EXPECT_EQ(KeldaTest_call(1).args[0], 0x8001);
-  // Return reaches the engine as 10, 'a' as itself, the arrow not at all,
-  // tab as 9, backspace as 8.
+  // Return reaches the engine as 10, 'a' as itself, the left arrow as the
+  // engine's key code 1, tab as 9, backspace as 8.
   EXPECT_EQ(KeldaTest_call(3).args[0], 10);
   EXPECT_EQ(KeldaTest_call(4).args[0], 'a');
-  EXPECT_EQ(KeldaTest_call(5).args[0], 9);
-  EXPECT_EQ(KeldaTest_call(6).args[0], 8);
+  EXPECT_EQ(KeldaTest_call(5).args[0], 1);
+  EXPECT_EQ(KeldaTest_call(6).args[0], 9);
+  EXPECT_EQ(KeldaTest_call(7).args[0], 8);
   // The keyboard takes a third of the height off the active rectangle.
-  EXPECT_EQ(KeldaTest_call(7).args[1], 1);
-  EXPECT_EQ(KeldaTest_call(8).args[0], 200);
-  EXPECT_EQ(KeldaTest_call(8).args[1], 100 - 33);
+  EXPECT_EQ(KeldaTest_call(8).args[1], 1);
+  EXPECT_EQ(KeldaTest_call(9).args[0], 200);
+  EXPECT_EQ(KeldaTest_call(9).args[1], 100 - 33);
   // Portrait ignores the sensor at 0 and turns at 90: width and height swap.
-  EXPECT_EQ(KeldaTest_call(9).args[0], 100);
-  EXPECT_EQ(KeldaTest_call(9).args[1], 200);
+  EXPECT_EQ(KeldaTest_call(10).args[0], 100);
+  EXPECT_EQ(KeldaTest_call(10).args[1], 200);
   EXPECT_EQ(TabletPlatform_getRotation(), 90);
   int w = 0, h = 0;
   ASSERT_EQ(TabletPlatform_getBufferSize(&w, &h), 0);
   EXPECT_EQ(w, 100);
   EXPECT_EQ(h, 200);
-  EXPECT_EQ(KeldaTest_call(10).args[1], 0);
-  EXPECT_EQ(KeldaTest_call(11).args[1], 200);
+  EXPECT_EQ(KeldaTest_call(11).args[1], 0);
+  EXPECT_EQ(KeldaTest_call(12).args[1], 200);
 }
 
 int notifiedResult;

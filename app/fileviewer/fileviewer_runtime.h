@@ -1,0 +1,44 @@
+// The UI runtime of the test product: the UE2 command thread, the
+// component manager with the system components (UI events, screen,
+// system, document manager) and the product's UE2 client, brought up on
+// the product's thread once the engine has started and taken down in
+// reverse after the core loop ends.
+//
+// Each step writes "Runtime: <step>" on the host's debug output as it
+// comes up and "Runtime: <step> down" as it goes; a failing step writes
+// "** <step> failed" and undoes those before it.
+#pragma once
+
+#include "libraries/core/quarel_api.h"
+
+struct IComponentMgrClass;
+struct IUIEventComponentClass;
+struct IScreenClass;
+struct UE2ClientContext;
+
+typedef struct FileViewer_Runtime {
+  Kelda_Context *ctx;
+  struct IComponentMgrClass *manager;
+  struct IUIEventComponentClass *uiEvents;
+  struct IScreenClass *screen;
+  struct IUnknownBaseClass *system;
+  struct IUnknownBaseClass *documentMgr;
+  struct UE2ClientContext *client;
+  int stepsDone;
+} FileViewer_Runtime;
+
+// Brings the runtime up. 0, or the failing step's code (nothing left up).
+int FileViewer_Runtime_start(FileViewer_Runtime *rt, Kelda_Context *ctx);
+// Waits for the command thread's queue to empty, then takes every step
+// down in reverse. Accepts a runtime that never started.
+void FileViewer_Runtime_stop(FileViewer_Runtime *rt);
+// The running runtime, or null.
+FileViewer_Runtime *FileViewer_Runtime_get(void);
+
+// The product's input handlers: a key (engine key code), a pointer event
+// (phase 0 down, 1 move, 2 up) and committed text, handed as UI events to
+// the sinks of the UI-event component under the component lock. The
+// result of the sink, or 0.
+int FileViewer_Runtime_key(FileViewer_Runtime *rt, int engineKey, int pressed);
+int FileViewer_Runtime_pointer(FileViewer_Runtime *rt, int phase, int id, int x, int y);
+int FileViewer_Runtime_text(FileViewer_Runtime *rt, const char *text);

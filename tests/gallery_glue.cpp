@@ -1,0 +1,192 @@
+// Glue of the UI gallery: a test-only build of the viewer whose screens are
+// chosen by name (KELDA_GALLERY). Each screen draws through the UI
+// runtime's components once the engine has started, and again on every
+// redraw and resize; the event script then takes screenshots of it.
+//
+// The glue also registers sinks for key, pointer and text events with the
+// UI-event component; each event that reaches them writes one line:
+// "Gallery: key <UI key code> <pressed>", "Gallery: pointer <phase> <x>
+// <y>", "Gallery: text <text>". "Gallery: screen <name>" says which screen
+// was drawn, "Gallery: no screen <name>" that the name is unknown.
+//
+// Screens:
+//   runtime  the framework's background colour ("FV_bgColour") over the
+//            whole screen and a band over the bottom sixth of the buffer,
+//            drawn through the screen component's lock, update (y up) and
+//            unlock.
+#include <dlfcn.h>
+#include <glob.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "app/fileviewer/fileviewer_product.h"
+#include "app/fileviewer/fileviewer_runtime.h"
+#include "libraries/core/screen_db.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/print/str_format.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "ui/component/comp_lock.h"
+#include "ui/component/screen.h"
+#include "ui/component/ui_events.h"
+
+namespace {
+
+const uint32_t BandColour = 0x204080ffu; // 0xRRGGBBAA
+
+struct Gallery {
+  FileViewer_Runtime *rt = nullptr;
+  const char *screen = nullptr;
+  IUIEventHandlerClass *sinks[3] = {};
+} gallery;
+
+void say(const char *line) { AlienDebug_output(line); }
+
+int onKey(IUIEventHandlerClass *, const UIEvent *e) {
+  char line[64];
+  usnprintfchar(line, sizeof line, "Gallery: key %d %d\n", e->words[0], e->words[1]);
+  say(line);
+  return 1;
+}
+
+int onPointer(IUIEventHandlerClass *, const UIEvent *e) {
+  char line[64];
+  usnprintfchar(line, sizeof line, "Gallery: pointer %d %d %d\n", e->words[2], e->words[0],
+                e->words[1]);
+  say(line);
+  return 1;
+}
+
+int onText(IUIEventHandlerClass *, const UIEvent *e) {
+  char line[128];
+  usnprintfchar(line, sizeof line, "Gallery: text %s\n", e->text != nullptr ? e->text : "");
+  say(line);
+  return 1;
+}
+
+// One pixel of colour (0xRRGGBBAA) in the screen's format.
+void put(uint8_t *p, int format, uint32_t colour) {
+  unsigned r = colour >> 24, g = (colour >> 16) & 0xFF, b = (colour >> 8) & 0xFF;
+  if (format == Pixel_Format_r8g8b8x8) {
+    p[0] = (uint8_t)r;
+    p[1] = (uint8_t)g;
+    p[2] = (uint8_t)b;
+    p[3] = 0xFF;
+  } else { // 16-bit, red in the top bits
+    uint16_t v = (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    memcpy(p, &v, 2);
+  }
+}
+
+void drawRuntime(FileViewer_Runtime *rt) {
+  Kelda_Context *ctx = rt->ctx;
+  uint32_t bg = Pal_Properties_getInt(ctx, ctx->properties, "FV_bgColour", 0x808080ffu);
+  Comp_lock(ctx);
+  IScreenClass *s = rt->screen;
+  uint8_t *base = (uint8_t *)IScreen_lock(s);
+  Kelda_Screen *ks = s->screen;
+  if (base != nullptr && ks != nullptr) {
+    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
+    int format = ks->pixelFormat;
+    int bytes = format == Pixel_Format_r8g8b8x8 ? 4 : 2;
+    size_t stride = Wasp_Bitmap_naturalStride(W, format);
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++)
+        put(base + (size_t)y * stride + (size_t)x * bytes, format, y >= H - H / 6 ? BandColour : bg);
+  }
+  IScreen_unlock(s);
+  int w = 0, h = 0;
+  IScreen_getDimensions(s, &w, &h);
+  IScreen_update(s, 0, 0, w, h);
+  Comp_unlock(ctx);
+}
+
+struct Screen {
+  const char *name;
+  void (*draw)(FileViewer_Runtime *rt);
+};
+
+const Screen Screens[] = {{"runtime", drawRuntime}};
+
+void draw() {
+  if (gallery.rt == nullptr || gallery.screen == nullptr) return;
+  for (const Screen &s : Screens) {
+    if (strcmp(s.name, gallery.screen) != 0) continue;
+    s.draw(gallery.rt);
+    return;
+  }
+}
+
+void started(Quarel_Context *) {
+  gallery.rt = FileViewer_Runtime_get();
+  gallery.screen = getenv("KELDA_GALLERY");
+  if (gallery.rt == nullptr) return;
+  const IUIEventHandler_ProcessFn fns[3] = {onKey, onPointer, onText};
+  const int types[3] = {UIEvent_Key, UIEvent_Pointer, UIEvent_Text};
+  Comp_lock(gallery.rt->ctx);
+  for (int i = 0; i < 3; i++) {
+    gallery.sinks[i] =
+        IUIEventHandlerClass_create(gallery.rt->ctx, 0, &gallery.rt->uiEvents->base);
+    IUIEventHandler_setProcess(gallery.sinks[i], fns[i]);
+    if (gallery.sinks[i] != nullptr)
+      IUnknown_release(
+          IUIEventComponent_registerForEvents(gallery.rt->uiEvents, types[i], gallery.sinks[i]));
+  }
+  Comp_unlock(gallery.rt->ctx);
+  bool known = false;
+  for (const Screen &s : Screens) known = known || (gallery.screen != nullptr && strcmp(s.name, gallery.screen) == 0);
+  char line[96];
+  usnprintfchar(line, sizeof line, known ? "Gallery: screen %s\n" : "Gallery: no screen %s\n",
+                gallery.screen != nullptr ? gallery.screen : "");
+  say(line);
+  draw();
+}
+
+// A resize or rotation of the host's screen goes to the screen component;
+// redraws and resizes repaint the screen.
+void handle(Quarel_Context *, int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
+  if (slot == 17 && gallery.rt != nullptr) {
+    Comp_lock(gallery.rt->ctx);
+    IErrorClass *err = IScreen_resize(gallery.rt->screen, (int)a, (int)b, (int)c, (int)d, (int)e);
+    Comp_unlock(gallery.rt->ctx);
+    if (err != nullptr) say("Gallery: resize failed\n");
+    IUnknown_release(err);
+  }
+  if (slot == 19 || slot == 17) draw();
+}
+
+void stopping(Quarel_Context *) {
+  if (gallery.rt == nullptr) return;
+  Comp_lock(gallery.rt->ctx);
+  for (IUIEventHandlerClass *&sink : gallery.sinks) {
+    if (sink == nullptr) continue;
+    IUnknown_release(IUIEventComponent_registerForEvents(gallery.rt->uiEvents, 0, sink));
+    IUnknownBaseClass_release(&sink->sink.base);
+    sink = nullptr;
+  }
+  Comp_unlock(gallery.rt->ctx);
+  gallery.rt = nullptr;
+}
+
+const FileViewer_Glue Glue = {started, handle, stopping};
+
+// The GL driver stays loaded until the process ends, so that the leak
+// check at exit can still name the blocks it keeps.
+void keepDriverLoaded() {
+  glob_t found;
+  if (glob("/usr/lib/*/dri/swrast_dri.so", 0, nullptr, &found) != 0) return;
+  for (size_t i = 0; i < found.gl_pathc; i++) dlopen(found.gl_pathv[i], RTLD_LAZY | RTLD_NODELETE);
+  globfree(&found);
+}
+
+// Installed before main starts the engine.
+struct Install {
+  Install() {
+    keepDriverLoaded();
+    FileViewer_setGlue(&Glue);
+  }
+} install;
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "ui/component/component_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "ui/component/comp_lock.h"
+#include "ui/component/enumerator.h"
+#include "ui/component/ierror.h"
+#include "ui/component/tests/registry_fixture.h"
+#include "ui/model/ui_model_man.h"
+
+namespace {
+
+// A component of a test class: its id, how often initialise ran, and an
+// optional error from initialise.
+struct Fake {
+  IUnknownBaseClass base;
+  InterfaceID id;
+  int initialised;
+  int failCode;
+};
+
+std::vector<std::string> *heard;
+
+char *fakeName(IUnknownBaseClass *) { return nullptr; }
+InterfaceID fakeId(IUnknownBaseClass *o) { return ((Fake *)o)->id; }
+IErrorClass *fakeInit(IUnknownBaseClass *o, IComponentMgrClass *) {
+  Fake *f = (Fake *)o;
+  f->initialised++;
+  return f->failCode != 0 ? IError_createError(o->context, f->failCode) : nullptr;
+}
+void fillFake(void *table) {
+  IComponent_Methods *t = (IComponent_Methods *)table;
+  IUnknownBaseClass_fillMethods(&t->unknown);
+  t->getName = fakeName;
+  t->getID = fakeId;
+  t->initialise = fakeInit;
+  t->save = IComponent_nothing;
+  t->restore = IComponent_nothing;
+}
+
+void onRegister(IComponentRegistrationEventClass *sink, IUnknownBaseClass *c, int flag) {
+  heard->push_back(std::to_string((int)(intptr_t)sink->sink.owner) + ":" +
+                   std::to_string(((Fake *)c)->id & 0xFF) + (flag ? "+" : "-"));
+}
+
+class ComponentMgr : public RegistryTest {
+protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    heard = &log;
+    ASSERT_EQ(ComponentManager_create(ctx, 0, &m), 0);
+    ASSERT_NE(m, nullptr);
+    Comp_lock(ctx);
+  }
+  void TearDown() override {
+    Comp_unlock(ctx);
+    ComponentManager_destroy(ctx, m);
+    EXPECT_EQ(ctx->compLock, nullptr);
+    EXPECT_EQ(ctx->uiModelMan, nullptr);
+    RegistryTest::TearDown();
+  }
+  Fake *fake(InterfaceID id, int failCode = 0) {
+    Fake *f = (Fake *)IUnknownBaseClass_new(ctx, sizeof(Fake), 0x10F0100, 8, fillFake, nullptr);
+    f->id = id;
+    f->failCode = failCode;
+    return f;
+  }
+  IComponentRegistrationEventClass *sink(int owner) {
+    IComponentRegistrationEventClass *s =
+        IComponentRegistrationEventClass_create(ctx, 0x10F0200, (IUnknownBaseClass *)(intptr_t)owner);
+    ((IComponentRegistration_Methods *)s->sink.base.methodTable)->onComponentRegister = onRegister;
+    return s;
+  }
+  static int number(IErrorClass *e) {
+    int n = IErrorClass_getNumber(e);
+    IUnknown_release(e);
+    return n;
+  }
+  IComponentMgrClass *m = nullptr;
+  std::vector<std::string> log;
+};
+
+TEST_F(ComponentMgr, RegistrationTable) {
+  Fake *a = fake(0x10F0001), *b = fake(0x10F0002), *twin = fake(0x10F0001);
+  Fake *failing = fake(0x10F0003, 19), *stranger = fake(0x10F0004);
+  IComponentRegistrationEventClass *s1 = sink(1), *s2 = sink(2);
+  EXPECT_EQ(ComponentManager_registerForEvents(m, &s1->sink.base, 1), nullptr);
+  EXPECT_EQ(ComponentManager_registerForEvents(m, &s2->sink.base, 1), nullptr);
+  EXPECT_EQ(ComponentManager_registerForEvents(m, &s1->sink.base, 1), nullptr); // held once
+  EXPECT_EQ(Collection_getCount(m->sinks), 2);
+
+  EXPECT_EQ(ComponentManager_registerComponent(m, &a->base), nullptr);
+  EXPECT_EQ(a->base.refCount, 2);
+  // Duplicate id: refused with 6, initialise ran once, nothing changes.
+  EXPECT_EQ(number(ComponentManager_registerComponent(m, &a->base)), 6);
+  EXPECT_EQ(number(ComponentManager_registerComponent(m, &twin->base)), 6);
+  EXPECT_EQ(a->initialised, 1);
+  EXPECT_EQ(twin->initialised, 0);
+  // A failing initialise is returned as it is and files nothing.
+  EXPECT_EQ(number(ComponentManager_registerComponent(m, &failing->base)), 19);
+  EXPECT_EQ(failing->base.refCount, 1);
+  EXPECT_EQ(ComponentManager_getComponent(m, 0x10F0003), nullptr);
+  EXPECT_EQ(ComponentManager_registerComponent(m, &b->base), nullptr);
+
+  // Found with one more reference; unknown ids give null.
+  IUnknownBaseClass *got = ComponentManager_getComponent(m, 0x10F0001);
+  EXPECT_EQ(got, &a->base);
+  EXPECT_EQ(a->base.refCount, 3);
+  IUnknown_release(got);
+  EXPECT_EQ(ComponentManager_getComponent(m, 0x10F0009), nullptr);
+
+  // Enumeration takes a snapshot with a reference on every component.
+  IEnumeratorClass *e = nullptr;
+  ASSERT_EQ(ComponentManager_enumerateComponents(m, &e), nullptr);
+  EXPECT_EQ(a->base.refCount, 3);
+  EXPECT_EQ(b->base.refCount, 3);
+  int seen = 0;
+  while (IEnumeratorClass_moveNext(e)) {
+    IUnknownBaseClass *c = (IUnknownBaseClass *)IEnumeratorClass_getCurrent(e);
+    EXPECT_TRUE(c == &a->base || c == &b->base);
+    IUnknown_release(c);
+    seen++;
+  }
+  EXPECT_EQ(seen, 2);
+  IUnknown_release(e);
+  EXPECT_EQ(a->base.refCount, 2);
+
+  // Unregistration, also of a stranger, is told to every sink in order.
+  ComponentManager_unregisterComponent(m, &stranger->base);
+  EXPECT_EQ(stranger->base.refCount, 1);
+  ComponentManager_unregisterComponent(m, &a->base);
+  EXPECT_EQ(a->base.refCount, 1);
+  EXPECT_EQ(ComponentManager_registerForEvents(m, &s2->sink.base, 0), nullptr);
+  ComponentManager_registerForEvents(m, &s2->sink.base, 0); // not there: nothing
+  ComponentManager_unregisterComponent(m, &b->base);
+  EXPECT_EQ(log, (std::vector<std::string>{"1:1+", "2:1+", "1:2+", "2:2+", "1:4-", "2:4-", "1:1-",
+                                           "2:1-", "1:2-"}));
+  EXPECT_EQ(number(ComponentManager_enumerateComponents(m, nullptr)), 8);
+  ComponentManager_registerForEvents(m, &s1->sink.base, 0);
+  for (Fake *f : {a, b, twin, failing, stranger}) IUnknown_release(f);
+  IUnknownBaseClass_release(&s1->sink.base);
+  IUnknownBaseClass_release(&s2->sink.base);
+}
+
+TEST_F(ComponentMgr, LoadUiModelLoadsTheThemeOnlyWhenGiven) {
+  const uint16_t theme[] = {'t', 0};
+  EXPECT_EQ(ComponentManager_loadUiModel(m, "model", nullptr), nullptr);
+  EXPECT_EQ(ctx->uiModelMan->systemLoaded, 1);
+  EXPECT_EQ(ctx->uiModelMan->themeLoaded, 0);
+  EXPECT_EQ(ComponentManager_loadUiModel(m, "model", theme), nullptr);
+  EXPECT_EQ(ctx->uiModelMan->themeLoaded, 1);
+  EXPECT_EQ(number(ComponentManager_loadUiModel(m, nullptr, nullptr)), 8);
+  EXPECT_EQ(ComponentManager_getUiModel(m), ctx->uiModelMan);
+  EXPECT_EQ(ComponentManager_getUiModel(nullptr), nullptr);
+}
+
+TEST_F(RegistryTest, ComponentManagerCreateRefusesBadArgumentsAndUndoesEveryFailure) {
+  IComponentMgrClass *m = (IComponentMgrClass *)1;
+  EXPECT_EQ(ComponentManager_create(nullptr, 0, &m), 8);
+  EXPECT_EQ(ComponentManager_create(ctx, 0, nullptr), 8);
+  EXPECT_EQ(ComponentManager_create(ctx, 1, &m), 8);
+  EXPECT_EQ(m, nullptr);
+  EXPECT_EQ(ctx->compLock, nullptr);
+  struct Run {
+    static int work(void *data) {
+      Kelda_Context *c = (Kelda_Context *)data;
+      IComponentMgrClass *mgr = nullptr;
+      int err = ComponentManager_create(c, 0, &mgr);
+      if (err != 0) {
+        if (mgr != nullptr || c->compLock != nullptr || c->uiModelMan != nullptr) return 0;
+        return err;
+      }
+      ComponentManager_destroy(c, mgr);
+      return 0;
+    }
+  };
+  // A first run makes the shared method tables, which the registry keeps.
+  ASSERT_EQ(Run::work(ctx), 0);
+  // The lock's own bookkeeping may meet a failure and carry on: a run may
+  // then succeed, but never leak.
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(Run::work, ctx, Pal_Mem_Test_AllowRecovery, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault;
+}
+
+} // namespace
