@@ -378,6 +378,21 @@ int Opaque_Edr_Run(Edr *document, Edr_Obj run, const RunPr *runPr, void *tree, u
   return err;
 }
 
+// Copies a revision's id, author and date into copies[0..2]; on failure
+// nothing is kept.
+static int copyRevision(const char *id, const char *author, const char *date, char *copies[3]) {
+  const char *sources[3] = {id, author, date};
+  int err = 0;
+  for (int i = 0; i < 3 && err == 0; i++) err = Opaque_Edr_copyString(sources[i], &copies[i]);
+  if (err != 0) {
+    for (int i = 0; i < 3; i++) {
+      Pal_Mem_free(copies[i]);
+      copies[i] = nullptr;
+    }
+  }
+  return err;
+}
+
 int Opaque_Edr_RunDeleted(Edr *document, Edr_Obj run, const char *id, const char *author, const char *date) {
   if (document == nullptr || run == nullptr) return Error_MissingArgument;
   Wordml_Run *r = nullptr;
@@ -385,12 +400,8 @@ int Opaque_Edr_RunDeleted(Edr *document, Edr_Obj run, const char *id, const char
                                  [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
   if (err != 0) return err;
   char *copies[3] = {nullptr, nullptr, nullptr};
-  const char *sources[3] = {id, author, date};
-  for (int i = 0; i < 3 && err == 0; i++) err = Opaque_Edr_copyString(sources[i], &copies[i]);
-  if (err != 0) {
-    for (char *c : copies) Pal_Mem_free(c);
-    return err;
-  }
+  err = copyRevision(id, author, date, copies);
+  if (err != 0) return err;
   Pal_Mem_free(r->deletionId);
   Pal_Mem_free(r->deletionAuthor);
   Pal_Mem_free(r->deletionDate);
@@ -410,12 +421,8 @@ int Opaque_Edr_ParagraphMarkDeleted(Edr *document, Edr_Obj paragraph, const char
       [document](Wordml_Paragraph **o) { return Wordml_Paragraph_create(document, o); }, &p);
   if (err != 0) return err;
   char *copies[3] = {nullptr, nullptr, nullptr};
-  const char *sources[3] = {id, author, date};
-  for (int i = 0; i < 3 && err == 0; i++) err = Opaque_Edr_copyString(sources[i], &copies[i]);
-  if (err != 0) {
-    for (char *c : copies) Pal_Mem_free(c);
-    return err;
-  }
+  err = copyRevision(id, author, date, copies);
+  if (err != 0) return err;
   Pal_Mem_free(p->markDeletionId);
   Pal_Mem_free(p->markDeletionAuthor);
   Pal_Mem_free(p->markDeletionDate);
