@@ -53,6 +53,10 @@ struct DocTracker;
 struct Font_Context;
 struct Gpu_State;
 struct Renderer_Core;
+struct CommandProcessor;
+struct RecursiveMutex;
+struct UiModelMan;
+struct Collection;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -205,4 +209,9 @@ struct Kelda_Context {
   struct HttpVeneerState *httpVeneer;  // the HTTP client's shared record; null until HttpVeneer_initialise
   struct NetMan *netMan;               // the network manager; null until NetMan_initialise
   struct GoogleDocsFss_PathMap *docsPathMap; // the online-documents path map; null until first used
+  // The user-interface runtime (filled by the UI layer as it starts).
+  struct CommandProcessor *ue2Event;   // the UE2 command thread; null when stopped
+  struct RecursiveMutex *ue2HandlerLock; // the one lock of every application handler
+  struct UiModelMan *uiModelMan;       // the UI model manager; null when stopped
+  struct Collection *ue2Clients;       // the UE2 client contexts; null when none was made
 };
