@@ -165,3 +165,19 @@ TEST_F(UiModelManTest, EveryAllocationFailureEndsCleanly) {
 }
 
 } // namespace
+
+namespace {
+
+// The project's own system model, copied from the source tree, loads as
+// start-up loads it.
+TEST_F(UiModelManTest, LoadsTheProjectSystemModel) {
+  std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/ui/model/data/system", dir + "/system");
+  ASSERT_EQ(UiModelMan_loadSystem(man, "system"), 0);
+  // The metadata stays with the loaded model; merges carry definitions only.
+  ASSERT_NE(UiModel_getModelName(man->systemModel), nullptr);
+  EXPECT_STREQ(UiModel_getModelName(man->systemModel)->text, "system");
+  EXPECT_EQ(count(UiModelMan_getSystemModel(man)->controls), count(man->systemModel->controls));
+  EXPECT_GE(count(man->systemModel->controls), 1);
+}
+
+} // namespace
