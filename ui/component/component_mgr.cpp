@@ -10,7 +10,7 @@
 #include "ui/component/component_util.h"
 #include "ui/component/enumerator.h"
 #include "ui/component/ierror.h"
-#include "ui/model/ui_model_man.h"
+#include "ui/model/ui_model_manager.h"
 
 namespace {
 

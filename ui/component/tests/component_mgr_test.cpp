@@ -12,7 +12,7 @@
 #include "ui/component/enumerator.h"
 #include "ui/component/ierror.h"
 #include "ui/component/tests/registry_fixture.h"
-#include "ui/model/ui_model_man.h"
+#include "ui/model/ui_model_manager.h"
 
 namespace {
 
@@ -148,13 +148,12 @@ TEST_F(ComponentMgr, RegistrationTable) {
   IUnknownBaseClass_release(&s2->sink.base);
 }
 
-TEST_F(ComponentMgr, LoadUiModelLoadsTheThemeOnlyWhenGiven) {
-  const uint16_t theme[] = {'t', 0};
-  EXPECT_EQ(ComponentManager_loadUiModel(m, "model", nullptr), nullptr);
-  EXPECT_EQ(ctx->uiModelMan->systemLoaded, 1);
-  EXPECT_EQ(ctx->uiModelMan->themeLoaded, 0);
-  EXPECT_EQ(ComponentManager_loadUiModel(m, "model", theme), nullptr);
-  EXPECT_EQ(ctx->uiModelMan->themeLoaded, 1);
+// The load goes to the context's model manager: a folder that is not there
+// is its error, a missing name is 8.
+TEST_F(ComponentMgr, LoadUiModelGoesToTheModelManager) {
+  IErrorClass *missing = ComponentManager_loadUiModel(m, "no-such-model-folder", nullptr);
+  EXPECT_NE(missing, nullptr);
+  EXPECT_NE(number(missing), 0);
   EXPECT_EQ(number(ComponentManager_loadUiModel(m, nullptr, nullptr)), 8);
   EXPECT_EQ(ComponentManager_getUiModel(m), ctx->uiModelMan);
   EXPECT_EQ(ComponentManager_getUiModel(nullptr), nullptr);

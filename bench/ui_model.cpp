@@ -1,0 +1,105 @@
+// The UI model on the start-up path: a 200-definition model folder and a
+// theme parsed and merged into the flattened system model, beside expat
+// alone parsing an XML file of the same size; and the project's own system
+// model loaded as start-up loads it.
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_registrars.h"
+#include "libraries/platform/kelda_context.h"
+#include "ui/model/ui_model_manager.h"
+
+namespace {
+
+struct Folder {
+  std::string dir;
+  size_t modelBytes = 0;
+  std::string xml;
+  Folder() {
+    char pattern[] = "/tmp/uimodel-bench-XXXXXX";
+    dir = mkdtemp(pattern);
+    std::filesystem::create_directories(dir + "/big");
+    std::filesystem::create_directories(dir + "/system");
+    std::string model = "#metadata {\n name: bench;\n author: bench;\n version: 1;\n}\n";
+    std::string theme = model;
+    static const char *types[] = {"button", "label", "checkbox", "slider", "textfield"};
+    for (int i = 0; i < 199; i++) {
+      std::string sel = std::string(types[i % 5]) + (i < 5 ? "" : ".style" + std::to_string(i));
+      model += sel + " {\n alpha: " + std::to_string(i % 256) + ";\n width: " + std::to_string(i) +
+               ";\n colour: #00FF80;\n alignment: middlecentre;\n visible: true;\n"
+               " image: pics/p" + std::to_string(i) + ".png;\n text: \"Label\\n" + std::to_string(i) +
+               "\";\n position: 3, 4;\n}\n";
+      if (i % 4 == 0) theme += sel + " {\n alpha: 200;\n colour: #102030;\n}\n";
+    }
+    modelBytes = model.size() + theme.size();
+    std::ofstream(dir + "/big/bench.model") << model;
+    std::ofstream(dir + "/big/bench.theme") << theme;
+    xml = "<?xml version=\"1.0\"?>\n<model>\n";
+    for (int i = 0; xml.size() < modelBytes; i++)
+      xml += " <control selector=\"button.style" + std::to_string(i) +
+             "\" alpha=\"12\" width=\"40\" colour=\"#00FF80\" alignment=\"middlecentre\">"
+             "<text>Label</text></control>\n";
+    xml += "</model>\n";
+    std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/ui/model/data/system", dir + "/system",
+                          std::filesystem::copy_options::overwrite_existing);
+    setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+    Fs_initialise(KeldaTest_context(), Fs_Systems_registerLegacy);
+  }
+};
+
+Folder &folder() {
+  static Folder f;
+  return f;
+}
+
+void BM_UiModel_FlattenedFromModelAndTheme(benchmark::State &state) {
+  Folder &f = folder();
+  Kelda_Context *ctx = KeldaTest_context();
+  std::vector<uint16_t> theme;
+  for (char c : std::string("file:///big/bench.theme")) theme.push_back((uint16_t)c);
+  theme.push_back(0);
+  for (auto _ : state) {
+    UiModelMan_initialise(ctx);
+    int err = UiModelMan_loadSystem(ctx->uiModelMan, "big");
+    if (err == 0) err = UiModelMan_loadSystemTheme(ctx->uiModelMan, theme.data());
+    if (err != 0) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(UiModelMan_getSystemModel(ctx->uiModelMan));
+    UiModelMan_finalise(ctx);
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)f.modelBytes);
+}
+BENCHMARK(BM_UiModel_FlattenedFromModelAndTheme)->Unit(benchmark::kMicrosecond);
+
+void BM_UiModel_ExpatSameSize(benchmark::State &state) {
+  Folder &f = folder();
+  for (auto _ : state) {
+    XML_Parser p = XML_ParserCreate("utf-8");
+    for (size_t i = 0; i < f.xml.size(); i += 4096)
+      XML_Parse(p, f.xml.data() + i, (int)std::min<size_t>(4096, f.xml.size() - i), XML_FALSE);
+    XML_Parse(p, "", 0, XML_TRUE);
+    XML_ParserFree(p);
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)f.xml.size());
+}
+BENCHMARK(BM_UiModel_ExpatSameSize)->Unit(benchmark::kMicrosecond);
+
+void BM_UiModel_SystemModelAtStartUp(benchmark::State &state) {
+  folder();
+  Kelda_Context *ctx = KeldaTest_context();
+  for (auto _ : state) {
+    UiModelMan_initialise(ctx);
+    if (UiModelMan_loadSystem(ctx->uiModelMan, "system") != 0) state.SkipWithError("load failed");
+    UiModelMan_finalise(ctx);
+  }
+}
+BENCHMARK(BM_UiModel_SystemModelAtStartUp)->Unit(benchmark::kMicrosecond);
+
+} // namespace
