@@ -13,8 +13,8 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/start/file_registrars.h"
 #include "ui/model/ui_model_manager.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/start/file_registrars.h"
 #include "ui/model/ui_model_manager.h"
 #include "ui/model/ui_parser.h"
 

@@ -15,9 +15,9 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/strings/containers/dictionary.h"
 #include "libraries/strings/containers/list.h"
 #include "libraries/strings/text/ustrdict.h"
