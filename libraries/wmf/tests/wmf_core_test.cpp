@@ -471,6 +471,67 @@ TEST(WmfText, EmfTextPlacementAndBounds) {
   EXPECT_EQ(t.texts[0].text, std::u16string(u"hi"));
 }
 
+// META_EXTTEXTOUT with an advance array: each letter at its own advance,
+// unless the text is clipped or the record cannot hold the whole array;
+// the advances move the current position on.
+TEST(WmfText, ExtTextOutAdvances) {
+  auto extTextOut = [](Wmf &w, int x, int y, int options, const char *s, std::vector<int> dx) {
+    Bytes p;
+    put16(p, y);
+    put16(p, x);
+    put16(p, (int)strlen(s));
+    put16(p, options);
+    if (options & 6)
+      for (int v : {0, 0, 100, 100}) put16(p, v);
+    for (const char *c = s; *c; c++) p.push_back((uint8_t)*c);
+    if (p.size() & 1) p.push_back(0);
+    for (int v : dx) put16(p, v);
+    w.raw(0xA32, p);
+  };
+  struct Case {
+    const char *what;
+    int options;
+    std::vector<int> dx;
+    std::vector<std::pair<std::u16string, int32_t>> want; // text and x of each output
+  } cases[] = {
+      {"advances", 0, {30, 20, 10}, {{u"a", 100}, {u"b", 130}, {u"c", 150}}},
+      {"opaque box before the string", 2, {30, 20, 10}, {{u"a", 100}, {u"b", 130}, {u"c", 150}}},
+      {"clipped", 4, {30, 20, 10}, {{u"abc", 100}}},
+      {"array cut short", 0, {30, 20}, {{u"abc", 100}}},
+      {"no array", 0, {}, {{u"abc", 100}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Wmf w;
+    font(w, 20, "Arial");
+    w.rec(0x12D, {0});
+    extTextOut(w, 100, 40, c.options, "abc", c.dx);
+    Recorder r;
+    ASSERT_EQ(r.play(w.bare()), 0);
+    ASSERT_EQ(r.texts.size(), c.want.size());
+    for (size_t i = 0; i < c.want.size(); i++) {
+      EXPECT_EQ(r.texts[i].text, c.want[i].first) << i;
+      EXPECT_EQ(r.texts[i].x, c.want[i].second) << i;
+      EXPECT_EQ(r.texts[i].y, -40) << i;
+    }
+  }
+
+  // Text at (0, 0) is placed at the current position, which the advances
+  // of the text before moved on.
+  Wmf w;
+  font(w, 20, "Arial");
+  w.rec(0x12D, {0});
+  w.rec(0x214, {40, 100}); // move to (100, 40)
+  extTextOut(w, 0, 0, 0, "ab", {30, 20});
+  extTextOut(w, 0, 0, 0, "c", {});
+  Recorder r;
+  ASSERT_EQ(r.play(w.bare()), 0);
+  ASSERT_EQ(r.texts.size(), 3u);
+  EXPECT_EQ(r.texts[0].x, 100);
+  EXPECT_EQ(r.texts[1].x, 130);
+  EXPECT_EQ(r.texts[2].x, 150);
+}
+
 TEST(WmfEmf, YieldsBeforeEvery256thRecord) {
   static int yields;
   yields = 0;
