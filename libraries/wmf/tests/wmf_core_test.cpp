@@ -176,6 +176,58 @@ TEST(WmfRecords, DibStretchBltOfOnePixelPattern) {
   EXPECT_TRUE(r.bitmaps.empty());
 }
 
+// Every record that carries a DIB draws it into its destination (10, 20)
+// of 30 x 40 logical units, as a BMP file whose pixels start after the
+// DIB's header.
+TEST(WmfRecords, BitmapRecordsDrawTheirDib) {
+  // A 2 x 2, 24-bit DIB: 40-byte header, then two rows of 8 bytes.
+  Bytes dib;
+  put32(dib, 40);
+  put32(dib, 2);
+  put32(dib, 2);
+  put16(dib, 1);
+  put16(dib, 24);
+  for (int i = 0; i < 6; i++) put32(dib, 0);
+  for (int i = 0; i < 16; i++) dib.push_back((uint8_t)(0x10 + i));
+  auto wmf = [&](int fn, std::vector<int> fixed) {
+    Wmf w;
+    Bytes p;
+    put32(p, 0x00CC0020); // source copy
+    for (int v : fixed) put16(p, v);
+    p.insert(p.end(), dib.begin(), dib.end());
+    w.raw(fn, p);
+    return w.bare();
+  };
+  Emf stretchDiBits;
+  stretchDiBits.bounds[2] = stretchDiBits.bounds[3] = 1000; // one output unit per logical unit
+  {
+    Bytes p(16, 0); // bounds
+    for (int64_t v : {10, 20, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 30, 40}) put32(p, v);
+    p.insert(p.end(), dib.begin(), dib.end());
+    stretchDiBits.raw(81, p);
+  }
+  struct Case {
+    const char *what;
+    Bytes file;
+  } cases[] = {
+      // source y, x; destination height, width, y, x
+      {"META_DIBBITBLT", wmf(0x940, {0, 0, 40, 30, 20, 10})},
+      {"META_DIBBITBLT with the reserved word", wmf(0x940, {0, 0, 0, 40, 30, 20, 10})},
+      // source height, width, y, x; destination height, width, y, x
+      {"META_DIBSTRETCHBLT", wmf(0xB41, {2, 2, 0, 0, 40, 30, 20, 10})},
+      // colour usage, then as META_DIBSTRETCHBLT
+      {"META_STRETCHDIB", wmf(0xF43, {0, 2, 2, 0, 0, 40, 30, 20, 10})},
+      {"EMR_STRETCHDIBITS", stretchDiBits.build()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder r;
+    ASSERT_EQ(r.play(c.file), 0);
+    ASSERT_EQ(r.bitmaps.size(), 1u);
+    EXPECT_EQ(r.bitmaps[0], (std::vector<int32_t>{10, -20, 40, -60, (int32_t)dib.size(), 14 + 40}));
+  }
+}
+
 TEST(WmfObjects, PensBrushesAndStock) {
   struct Case {
     const char *name;
