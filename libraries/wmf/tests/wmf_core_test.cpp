@@ -176,6 +176,58 @@ TEST(WmfRecords, DibStretchBltOfOnePixelPattern) {
   EXPECT_TRUE(r.bitmaps.empty());
 }
 
+// Every record that carries a DIB draws it into its destination (10, 20)
+// of 30 x 40 logical units, as a BMP file whose pixels start after the
+// DIB's header.
+TEST(WmfRecords, BitmapRecordsDrawTheirDib) {
+  // A 2 x 2, 24-bit DIB: 40-byte header, then two rows of 8 bytes.
+  Bytes dib;
+  put32(dib, 40);
+  put32(dib, 2);
+  put32(dib, 2);
+  put16(dib, 1);
+  put16(dib, 24);
+  for (int i = 0; i < 6; i++) put32(dib, 0);
+  for (int i = 0; i < 16; i++) dib.push_back((uint8_t)(0x10 + i));
+  auto wmf = [&](int fn, std::vector<int> fixed) {
+    Wmf w;
+    Bytes p;
+    put32(p, 0x00CC0020); // source copy
+    for (int v : fixed) put16(p, v);
+    p.insert(p.end(), dib.begin(), dib.end());
+    w.raw(fn, p);
+    return w.bare();
+  };
+  Emf stretchDiBits;
+  stretchDiBits.bounds[2] = stretchDiBits.bounds[3] = 1000; // one output unit per logical unit
+  {
+    Bytes p(16, 0); // bounds
+    for (int64_t v : {10, 20, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 30, 40}) put32(p, v);
+    p.insert(p.end(), dib.begin(), dib.end());
+    stretchDiBits.raw(81, p);
+  }
+  struct Case {
+    const char *what;
+    Bytes file;
+  } cases[] = {
+      // source y, x; destination height, width, y, x
+      {"META_DIBBITBLT", wmf(0x940, {0, 0, 40, 30, 20, 10})},
+      {"META_DIBBITBLT with the reserved word", wmf(0x940, {0, 0, 0, 40, 30, 20, 10})},
+      // source height, width, y, x; destination height, width, y, x
+      {"META_DIBSTRETCHBLT", wmf(0xB41, {2, 2, 0, 0, 40, 30, 20, 10})},
+      // colour usage, then as META_DIBSTRETCHBLT
+      {"META_STRETCHDIB", wmf(0xF43, {0, 2, 2, 0, 0, 40, 30, 20, 10})},
+      {"EMR_STRETCHDIBITS", stretchDiBits.build()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder r;
+    ASSERT_EQ(r.play(c.file), 0);
+    ASSERT_EQ(r.bitmaps.size(), 1u);
+    EXPECT_EQ(r.bitmaps[0], (std::vector<int32_t>{10, -20, 40, -60, (int32_t)dib.size(), 14 + 40}));
+  }
+}
+
 TEST(WmfObjects, PensBrushesAndStock) {
   struct Case {
     const char *name;
@@ -469,6 +521,67 @@ TEST(WmfText, EmfTextPlacementAndBounds) {
   ASSERT_EQ(t.play(a.build()), 0);
   ASSERT_EQ(t.texts.size(), 1u);
   EXPECT_EQ(t.texts[0].text, std::u16string(u"hi"));
+}
+
+// META_EXTTEXTOUT with an advance array: each letter at its own advance,
+// unless the text is clipped or the record cannot hold the whole array;
+// the advances move the current position on.
+TEST(WmfText, ExtTextOutAdvances) {
+  auto extTextOut = [](Wmf &w, int x, int y, int options, const char *s, std::vector<int> dx) {
+    Bytes p;
+    put16(p, y);
+    put16(p, x);
+    put16(p, (int)strlen(s));
+    put16(p, options);
+    if (options & 6)
+      for (int v : {0, 0, 100, 100}) put16(p, v);
+    for (const char *c = s; *c; c++) p.push_back((uint8_t)*c);
+    if (p.size() & 1) p.push_back(0);
+    for (int v : dx) put16(p, v);
+    w.raw(0xA32, p);
+  };
+  struct Case {
+    const char *what;
+    int options;
+    std::vector<int> dx;
+    std::vector<std::pair<std::u16string, int32_t>> want; // text and x of each output
+  } cases[] = {
+      {"advances", 0, {30, 20, 10}, {{u"a", 100}, {u"b", 130}, {u"c", 150}}},
+      {"opaque box before the string", 2, {30, 20, 10}, {{u"a", 100}, {u"b", 130}, {u"c", 150}}},
+      {"clipped", 4, {30, 20, 10}, {{u"abc", 100}}},
+      {"array cut short", 0, {30, 20}, {{u"abc", 100}}},
+      {"no array", 0, {}, {{u"abc", 100}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Wmf w;
+    font(w, 20, "Arial");
+    w.rec(0x12D, {0});
+    extTextOut(w, 100, 40, c.options, "abc", c.dx);
+    Recorder r;
+    ASSERT_EQ(r.play(w.bare()), 0);
+    ASSERT_EQ(r.texts.size(), c.want.size());
+    for (size_t i = 0; i < c.want.size(); i++) {
+      EXPECT_EQ(r.texts[i].text, c.want[i].first) << i;
+      EXPECT_EQ(r.texts[i].x, c.want[i].second) << i;
+      EXPECT_EQ(r.texts[i].y, -40) << i;
+    }
+  }
+
+  // Text at (0, 0) is placed at the current position, which the advances
+  // of the text before moved on.
+  Wmf w;
+  font(w, 20, "Arial");
+  w.rec(0x12D, {0});
+  w.rec(0x214, {40, 100}); // move to (100, 40)
+  extTextOut(w, 0, 0, 0, "ab", {30, 20});
+  extTextOut(w, 0, 0, 0, "c", {});
+  Recorder r;
+  ASSERT_EQ(r.play(w.bare()), 0);
+  ASSERT_EQ(r.texts.size(), 3u);
+  EXPECT_EQ(r.texts[0].x, 100);
+  EXPECT_EQ(r.texts[1].x, 130);
+  EXPECT_EQ(r.texts[2].x, 150);
 }
 
 TEST(WmfEmf, YieldsBeforeEvery256thRecord) {

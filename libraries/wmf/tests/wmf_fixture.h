@@ -144,7 +144,7 @@ struct Recorder {
   };
   std::vector<Path> paths;
   std::vector<Text> texts;
-  std::vector<std::vector<int32_t>> bitmaps; // rect and the DIB length
+  std::vector<std::vector<int32_t>> bitmaps; // rect, the DIB length and the BMP's pixel offset
   std::vector<std::vector<int32_t>> clips;
   int pops = 0, origins = 0, contexts = 0;
   Kelda_Context *ctx = nullptr;
@@ -182,9 +182,11 @@ struct Recorder {
     of(p)->texts.push_back(r);
     return 0;
   }
-  static int createBitmap(void *p, const WMF_OutputStyle *, int32_t, int32_t, uint8_t **, size_t length,
+  static int createBitmap(void *p, const WMF_OutputStyle *, int32_t, int32_t, uint8_t **buffer, size_t length,
                           const int32_t rect[4], const Wasp_Transform *) {
-    of(p)->bitmaps.push_back({rect[0], rect[1], rect[2], rect[3], (int32_t)length});
+    const uint8_t *b = *buffer;
+    int32_t offset = b[10] | b[11] << 8 | b[12] << 16 | b[13] << 24;
+    of(p)->bitmaps.push_back({rect[0], rect[1], rect[2], rect[3], (int32_t)length, offset});
     return 0; // not taken: the player frees it
   }
   static int pop(void *p) {
