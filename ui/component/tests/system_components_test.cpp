@@ -6,6 +6,7 @@
 
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/screen_db.h"
+#include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/event/worker.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -332,6 +333,38 @@ TEST_F(SystemComponents, ClientFetchesEachCachedComponentOnceAndRunsTheSystemCal
     EXPECT_EQ(ctx->ue2Clients, nullptr);
     EXPECT_EQ(sys->base.refCount, 1);
     IUnknown_release(sys);
+  });
+}
+
+// The host hears once that the last client went, and never while the
+// engine shuts down.
+TEST_F(SystemComponents, TheLastClientGoingIsToldOnceAndNeverAtShutDown) {
+  run([&] {
+    KeldaTest_recordInformationEvents(1);
+    auto make = [&] {
+      UE2ClientContext *c = UE2Client_initialise();
+      EXPECT_NE(c, nullptr);
+      EXPECT_EQ(UE2Client_initialiseLocal(ctx, manager, c, nullptr, nullptr, nullptr, nullptr), 1);
+      return c;
+    };
+    UE2ClientContext *first = make(), *second = make();
+    UE2Client_finalise(first);
+    EXPECT_EQ(KeldaTest_informationEventCount(UE2Client_LastClientEvent), 0);
+    UE2Client_finalise(second);
+    EXPECT_EQ(KeldaTest_informationEventCount(UE2Client_LastClientEvent), 1);
+    UE2Client_finalise(nullptr);
+    EXPECT_EQ(KeldaTest_informationEventCount(UE2Client_LastClientEvent), 1);
+
+    // Shut-down: the clients go without a word, one by one or all at once.
+    UE2ClientContext *third = make();
+    ctx->core->shuttingDown = 1;
+    UE2Client_finalise(third);
+    make();
+    UE2Client_finaliseAll(ctx);
+    ctx->core->shuttingDown = 0;
+    EXPECT_EQ(KeldaTest_informationEventCount(UE2Client_LastClientEvent), 1);
+    EXPECT_EQ(ctx->ue2Clients, nullptr);
+    KeldaTest_recordInformationEvents(0);
   });
 }
 
