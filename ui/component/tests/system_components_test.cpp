@@ -6,6 +6,8 @@
 
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/screen_db.h"
+#include "libraries/edr/cde.h"
+#include "libraries/edr/edr.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/event/worker.h"
 #include "libraries/platform/kelda_context.h"
@@ -380,6 +382,7 @@ TEST_F(SystemComponents, DocumentManagerTakesDownOnlyWhatItBroughtUp) {
     EXPECT_NE(ctx->renderer, nullptr);
     EXPECT_NE(ctx->workerPool, nullptr);
     EXPECT_EQ(d->broughtUp & DocumentMgr_Tracker, 0u);
+    EXPECT_NE(ctx->cde->edrPlugin, nullptr); // the thumbnailer
     IUnknown_release(d);
     EXPECT_EQ(ctx->cde, nullptr);
     EXPECT_EQ(ctx->renderer, nullptr);
@@ -408,6 +411,43 @@ TEST_F(SystemComponents, DocumentManagerTakesDownOnlyWhatItBroughtUp) {
     Pal_Mem_Test_Report r;
     EXPECT_EQ(Pal_Mem_Test_everyFailure(Run::work, ctx, Pal_Mem_Test_AllowRecovery, &r), 0)
         << "allocation " << r.failedAt << " fault " << r.fault;
+    Worker_finalise(ctx);
+  });
+}
+
+// The thumbnailer is registered as the document engine's plug-in when the
+// engine has none, and withdrawn again only then; a plug-in the engine
+// already has stays, through creation and destruction.
+TEST_F(SystemComponents, DocumentManagerRegistersTheThumbnailerOnlyWhereNoneIs) {
+  run([&] {
+    ASSERT_EQ(Worker_initialise(ctx), 0);
+    ASSERT_EQ(Edr_initialise(ctx), 0);
+    ASSERT_EQ(Cde_initialise(ctx, nullptr, 0), 0);
+    ASSERT_EQ(ctx->cde->edrPlugin, nullptr);
+    IDocumentMgrClass *d = nullptr;
+    ASSERT_EQ(DocumentMgr_create(ctx, &d), 0);
+    EXPECT_EQ(d->broughtUp & (DocumentMgr_Engine | DocumentMgr_Thumbnailer), (uint32_t)DocumentMgr_Thumbnailer);
+    void *thumbnailer = ctx->cde->edrPlugin;
+    EXPECT_NE(thumbnailer, nullptr);
+    IUnknown_release(d);
+    ASSERT_NE(ctx->cde, nullptr);
+    EXPECT_EQ(ctx->cde->edrPlugin, nullptr);
+
+    struct Own {
+      static int factory(Kelda_Context *, Edr *, void **plugin) {
+        *plugin = nullptr;
+        return 0;
+      }
+    };
+    CDE_registerEdrPlugin(ctx, Own::factory);
+    ASSERT_EQ(DocumentMgr_create(ctx, &d), 0);
+    EXPECT_EQ(d->broughtUp & DocumentMgr_Thumbnailer, 0u);
+    EXPECT_EQ(ctx->cde->edrPlugin, (void *)Own::factory);
+    IUnknown_release(d);
+    EXPECT_EQ(ctx->cde->edrPlugin, (void *)Own::factory);
+    CDE_registerEdrPlugin(ctx, nullptr);
+    Cde_finalise(ctx);
+    Edr_finalise(ctx);
     Worker_finalise(ctx);
   });
 }
