@@ -1,8 +1,10 @@
 #include "ui/component/component_mgr.h"
 
+#include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/containers/collection.h"
 #include "libraries/strings/containers/dictionary.h"
@@ -64,6 +66,28 @@ void fillManager(void *table) {
 
 void sinkNothing(IComponentRegistrationEventClass *, IUnknownBaseClass *, int) {}
 
+// Loads the system model from a folder and says on the debug output how it
+// went: the number of definitions the system model holds, or the failure.
+// Start-up goes on either way; only the load's result is handed back.
+int loadSystemModel(UiModelMan *man, const char *folder) {
+  int err = UiModelMan_loadSystem(man, folder);
+  if (err != 0) {
+    char line[64];
+    usnprintfchar(line, sizeof line, "** UiModelMan_loadSystem failed (%d)\n", err);
+    AlienDebug_output(line);
+    return err;
+  }
+  int count = 0;
+  UiControlList *list = UiModel_getModelControls(UiModelMan_getSystemModel(man));
+  for (UiModel_Control *c = UiControlList_getFirst(list); c != nullptr;
+       c = UiControlList_getNext(list, c))
+    count++;
+  char line[64];
+  usnprintfchar(line, sizeof line, "UiModelMan_loadSystem: %d definitions\n", count);
+  AlienDebug_output(line);
+  return 0;
+}
+
 } // namespace
 
 char *IComponent_getName(void *component) {
@@ -111,7 +135,7 @@ int ComponentManager_create(Kelda_Context *ctx, int reserved, IComponentMgrClass
       if (name == nullptr) {
         err = Error_OutOfMemory;
       } else {
-        int load = UiModelMan_loadSystem(ctx->uiModelMan, name);
+        int load = loadSystemModel(ctx->uiModelMan, name);
         if (load == Error_OutOfMemory) Error_setIgnoreErrOom();
         Pal_Mem_free(name);
       }

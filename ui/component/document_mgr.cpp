@@ -8,6 +8,7 @@
 #include "libraries/platform/event/worker.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/render/renderer.h"
+#include "libraries/render/tiling/edr_thumbnailer.h"
 #include "ui/component/component_util.h"
 
 namespace {
@@ -42,6 +43,13 @@ bool engineUp(Kelda_Context *ctx) { return ctx->cde != nullptr; }
 bool rendererUp(Kelda_Context *ctx) { return ctx->renderer != nullptr; }
 bool trackerUp(Kelda_Context *ctx) { return ctx->docTracker != nullptr; }
 int startEngine(Kelda_Context *ctx) { return Cde_initialise(ctx, nullptr, 0); }
+// Any plug-in already registered is the engine's own choice and stays.
+bool thumbnailerUp(Kelda_Context *ctx) { return ctx->cde != nullptr && ctx->cde->edrPlugin != nullptr; }
+int startThumbnailer(Kelda_Context *ctx) {
+  EdrThumbnailer_register(ctx);
+  return 0;
+}
+void stopThumbnailer(Kelda_Context *ctx) { CDE_registerEdrPlugin(ctx, nullptr); }
 int startLayout(Kelda_Context *) { return Layout_initialise(); }
 void stopLayout(Kelda_Context *) { Layout_finalise(); }
 
@@ -49,6 +57,7 @@ const Module Modules[] = {
     {DocumentMgr_Workers, workersUp, Worker_initialise, Worker_finalise},
     {DocumentMgr_Model, engineUp, Edr_initialise, Edr_finalise},
     {DocumentMgr_Engine, engineUp, startEngine, Cde_finalise},
+    {DocumentMgr_Thumbnailer, thumbnailerUp, startThumbnailer, stopThumbnailer},
     {DocumentMgr_Renderer, rendererUp, Edr_Renderer_initialise, Edr_Renderer_finalise},
     {DocumentMgr_Layout, engineUp, startLayout, stopLayout},
     {DocumentMgr_Tracker, trackerUp, DocTracker_initialise, DocTracker_finalise},

@@ -1,8 +1,9 @@
 // The document manager component ("Document Manager", 0x102000A): ties the
 // document engine's modules to the component framework. Creating it brings
 // up each module the documents need that is not already up (worker pool,
-// document model, document engine, renderer core, layout, document
-// tracker) and remembers which; its destruction takes down exactly those,
+// document model, document engine, the document thumbnailer as the
+// engine's plug-in, renderer core, layout, document tracker) and remembers
+// which; its destruction takes down exactly those,
 // in reverse. Modules the engine's start list brought up stay with it.
 #pragma once
 
@@ -17,7 +18,8 @@ enum {
   DocumentMgr_Engine = 1 << 2,
   DocumentMgr_Renderer = 1 << 3,
   DocumentMgr_Layout = 1 << 4,
-  DocumentMgr_Tracker = 1 << 5
+  DocumentMgr_Tracker = 1 << 5,
+  DocumentMgr_Thumbnailer = 1 << 6 // the document thumbnailer as the engine's plug-in
 };
 
 typedef struct IDocumentMgrClass {

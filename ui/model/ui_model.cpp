@@ -264,6 +264,16 @@ static int loadDirectory(Kelda_Context *context, UiModel *model, const char *dir
   int err = Url_fromFilename(directoryName, &folder, 1);
   if (err != 0) return err;
   if (folder == nullptr) return 1;
+  // An absolute name is a path of the host's own file system (as the host's
+  // configuration names the system model's folder), read from its root.
+  static const uint16_t root[] = {'r', 'o', 'o', 't', 0};
+  if (directoryName[0] == '/') {
+    if (!Url_alterSegment(folder, Url_Authority, root)) {
+      Url_destroy(folder);
+      return 1;
+    }
+    Url_setPrivate(folder, 1);
+  }
   if (Url_ensureTrailingSlash(folder) != 0) {
     Url_destroy(folder);
     return 1;

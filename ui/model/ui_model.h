@@ -60,8 +60,8 @@ int UiModel_loadModel(struct Kelda_Context *context, UiModel *model, const uint1
 // One file as the model's theme (reverting an existing theme first).
 int UiModel_loadTheme(struct Kelda_Context *context, UiModel *model, const uint16_t *urlText);
 // Every ".model" and ".permissions" file of a folder (UTF-8 file name or
-// URL), at most 20, in the order of the listing. On failure the model is
-// left reverted.
+// URL; an absolute name is a path of the host's file system), at most 20,
+// in the order of the listing. On failure the model is left reverted.
 int UiModel_loadModelDir(struct Kelda_Context *context, UiModel *model, const char *directoryName);
 // Copies name, author, version and description out of the metadata block
 // ("#metadata"); 19 without one.

@@ -72,7 +72,7 @@ void AlienConfig_ready(Alien_Context *ac) {
 
   QuarelApp_setTimeSlice(pc, 1, 40);
 
-  std::string settings, data, documents;
+  std::string settings, data, documents, models;
   int haveDirs = AlienConfig_settingsDirectory(&settings) == 0 &&
                  AlienConfig_dataDirectory(&data) == 0 &&
                  AlienConfig_documentsDirectory(&documents) == 0;
@@ -92,6 +92,9 @@ void AlienConfig_ready(Alien_Context *ac) {
   // The binary CMaps the build makes from the system's CMap data.
   QuarelConfig_setString(pc, "Fonts_Bincmaps", KELDA_BINCMAPS_DIR);
 #endif
+  // The system UI model, installed beside the program.
+  if (AlienConfig_uiModelDirectory(&models) == 0)
+    QuarelConfig_setString(pc, "Quarel_uiModelDirectory", models.c_str());
   QuarelConfig_setInt(pc, "Quarel_saveActionOnShutdown", 2);
   QuarelConfig_setInt(pc, "QuarelConfig_emailSupported", 0);
   QuarelConfig_setInt(pc, "QuarelConfig_cameraSupported", 0);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "libraries/platform/alien_config.h"
 
@@ -39,6 +40,17 @@ int AlienConfig_documentsDirectory(std::string *path) {
   const char *home = absoluteEnv("HOME");
   if (home == nullptr) return -1;
   *path = std::string(home) + "/Documents";
+  return 0;
+}
+
+int AlienConfig_uiModelDirectory(std::string *path) {
+  char program[4096];
+  ssize_t n = readlink("/proc/self/exe", program, sizeof program - 1);
+  if (n <= 0) return -1;
+  program[n] = 0;
+  char *slash = strrchr(program, '/');
+  if (slash == nullptr) return -1;
+  *path = std::string(program, (size_t)(slash - program)) + "/uimodel/system";
   return 0;
 }
 

@@ -13,3 +13,6 @@ int AlienConfig_settingsDirectory(std::string *path);
 int AlienConfig_dataDirectory(std::string *path);
 // $HOME/Documents: the user's documents.
 int AlienConfig_documentsDirectory(std::string *path);
+// <the program's folder>/uimodel/system: the system UI model installed
+// beside the viewer program. -1 when the program's path cannot be read.
+int AlienConfig_uiModelDirectory(std::string *path);

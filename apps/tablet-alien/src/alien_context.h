@@ -42,6 +42,9 @@ struct Alien_Context {
   struct OpenGLContext *glContext;
   QuarelUserRequest_Request *pendingRequest; // image pick waiting for a dialog
   int numPages;
+  // Called first with every information event the host receives; null
+  // normally (test programs record the events through it).
+  void (*informationObserver)(Alien_Context *ac, int event, void *eventData);
 };
 
 // The global host context, written once by main (or a test harness) before

@@ -61,6 +61,7 @@ static void requestOrientation(Alien_Context *ac, AlienScreenOrientation orienta
 }
 
 void AlienEvent_information(Alien_Context *ac, AlienInformation_Event event, void *eventData) {
+  if (ac != nullptr && ac->informationObserver != nullptr) ac->informationObserver(ac, (int)event, eventData);
   if (ac == nullptr || eventData == nullptr) return;
   if (event == AlienInformation_SetRequestedOrientation) {
     auto *info = (AlienInformation_SetRequestedOrientationInfo *)eventData;

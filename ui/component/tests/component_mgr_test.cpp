@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "libraries/files/file.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/start/file_registrars.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "ui/component/comp_lock.h"
@@ -157,6 +164,63 @@ TEST_F(ComponentMgr, LoadUiModelGoesToTheModelManager) {
   EXPECT_EQ(number(ComponentManager_loadUiModel(m, nullptr, nullptr)), 8);
   EXPECT_EQ(ComponentManager_getUiModel(m), ctx->uiModelMan);
   EXPECT_EQ(ComponentManager_getUiModel(nullptr), nullptr);
+}
+
+// Creation loads the system model from the folder the configuration names
+// and says so on the debug output; a damaged folder is told and creation
+// goes on with an empty system model. Without the key nothing is loaded.
+TEST_F(RegistryTest, CreationLoadsTheConfiguredSystemModelAndTellsTheOutcome) {
+  char pattern[] = "/tmp/component-model-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  std::filesystem::create_directories(dir + "/good");
+  std::filesystem::create_directories(dir + "/bad");
+  const std::string meta = "#metadata {\n name: test;\n}\n";
+  std::ofstream(dir + "/good/a.model") << meta << "button {\n alpha: 7;\n}\nlabel {\n alpha: 8;\n}\n";
+  std::ofstream(dir + "/bad/a.model") << meta << "button {\n alpha 7;\n}\n";
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
+  Pal_Properties *store = Pal_Properties_initialise(ctx, (const uint16_t *)u"ComponentMgrTest");
+  ASSERT_NE(store, nullptr);
+  ctx->properties = store;
+  struct Case {
+    const char *folder; // null: the key is unset
+    const char *said;   // the debug output's line, or null for none
+    int definitions;
+  } cases[] = {
+      {"good", "UiModelMan_loadSystem: 3 definitions\n", 3},
+      {"bad", "** UiModelMan_loadSystem failed (36610)\n", 0},
+      {"missing", "** UiModelMan_loadSystem failed", 0},
+      {nullptr, nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    if (c.folder != nullptr) {
+      std::string path = dir + "/" + c.folder;
+      std::vector<uint16_t> text(path.begin(), path.end());
+      text.push_back(0);
+      Pal_Properties_setString(ctx, store, "Quarel_uiModelDirectory", text.data(), 0);
+    } else {
+      Pal_Properties_setString(ctx, store, "Quarel_uiModelDirectory", nullptr, 0);
+    }
+    testing::internal::CaptureStdout();
+    IComponentMgrClass *m = nullptr;
+    int err = ComponentManager_create(ctx, 0, &m);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(err, 0) << c.folder;
+    int definitions = 0;
+    UiControlList *list = UiModel_getModelControls(UiModelMan_getSystemModel(ComponentManager_getUiModel(m)));
+    for (UiModel_Control *d = UiControlList_getFirst(list); d != nullptr; d = UiControlList_getNext(list, d))
+      definitions++;
+    EXPECT_EQ(definitions, c.definitions) << c.folder;
+    if (c.said != nullptr)
+      EXPECT_NE(out.find(c.said), std::string::npos) << c.folder << ": " << out;
+    else
+      EXPECT_EQ(out.find("UiModelMan"), std::string::npos) << out;
+    ComponentManager_destroy(ctx, m);
+  }
+  ctx->properties = nullptr;
+  Pal_Properties_finalise(ctx, store);
+  Fs_finalise(ctx, Fs_Systems_registerLegacy);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(RegistryTest, ComponentManagerCreateRefusesBadArgumentsAndUndoesEveryFailure) {

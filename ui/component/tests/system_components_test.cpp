@@ -6,6 +6,9 @@
 
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/screen_db.h"
+#include "libraries/edr/cde.h"
+#include "libraries/edr/edr.h"
+#include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/event/worker.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -335,6 +338,38 @@ TEST_F(SystemComponents, ClientFetchesEachCachedComponentOnceAndRunsTheSystemCal
   });
 }
 
+// The host hears once that the last client went, and never while the
+// engine shuts down.
+TEST_F(SystemComponents, TheLastClientGoingIsToldOnceAndNeverAtShutDown) {
+  run([&] {
+    KeldaTest_recordInformationEvents(1);
+    auto make = [&] {
+      UE2ClientContext *c = UE2Client_initialise();
+      EXPECT_NE(c, nullptr);
+      EXPECT_EQ(UE2Client_initialiseLocal(ctx, manager, c, nullptr, nullptr, nullptr, nullptr), 1);
+      return c;
+    };
+    UE2ClientContext *first = make(), *second = make();
+    UE2Client_finalise(first);
+    EXPECT_EQ(KeldaTest_informationEventCount(UE2Client_LastClientEvent), 0);
+    UE2Client_finalise(second);
+    EXPECT_EQ(KeldaTest_informationEventCount(UE2Client_LastClientEvent), 1);
+    UE2Client_finalise(nullptr);
+    EXPECT_EQ(KeldaTest_informationEventCount(UE2Client_LastClientEvent), 1);
+
+    // Shut-down: the clients go without a word, one by one or all at once.
+    UE2ClientContext *third = make();
+    ctx->core->shuttingDown = 1;
+    UE2Client_finalise(third);
+    make();
+    UE2Client_finaliseAll(ctx);
+    ctx->core->shuttingDown = 0;
+    EXPECT_EQ(KeldaTest_informationEventCount(UE2Client_LastClientEvent), 1);
+    EXPECT_EQ(ctx->ue2Clients, nullptr);
+    KeldaTest_recordInformationEvents(0);
+  });
+}
+
 /* ---- document manager --------------------------------------------------------------- */
 
 TEST_F(SystemComponents, DocumentManagerTakesDownOnlyWhatItBroughtUp) {
@@ -347,6 +382,7 @@ TEST_F(SystemComponents, DocumentManagerTakesDownOnlyWhatItBroughtUp) {
     EXPECT_NE(ctx->renderer, nullptr);
     EXPECT_NE(ctx->workerPool, nullptr);
     EXPECT_EQ(d->broughtUp & DocumentMgr_Tracker, 0u);
+    EXPECT_NE(ctx->cde->edrPlugin, nullptr); // the thumbnailer
     IUnknown_release(d);
     EXPECT_EQ(ctx->cde, nullptr);
     EXPECT_EQ(ctx->renderer, nullptr);
@@ -375,6 +411,43 @@ TEST_F(SystemComponents, DocumentManagerTakesDownOnlyWhatItBroughtUp) {
     Pal_Mem_Test_Report r;
     EXPECT_EQ(Pal_Mem_Test_everyFailure(Run::work, ctx, Pal_Mem_Test_AllowRecovery, &r), 0)
         << "allocation " << r.failedAt << " fault " << r.fault;
+    Worker_finalise(ctx);
+  });
+}
+
+// The thumbnailer is registered as the document engine's plug-in when the
+// engine has none, and withdrawn again only then; a plug-in the engine
+// already has stays, through creation and destruction.
+TEST_F(SystemComponents, DocumentManagerRegistersTheThumbnailerOnlyWhereNoneIs) {
+  run([&] {
+    ASSERT_EQ(Worker_initialise(ctx), 0);
+    ASSERT_EQ(Edr_initialise(ctx), 0);
+    ASSERT_EQ(Cde_initialise(ctx, nullptr, 0), 0);
+    ASSERT_EQ(ctx->cde->edrPlugin, nullptr);
+    IDocumentMgrClass *d = nullptr;
+    ASSERT_EQ(DocumentMgr_create(ctx, &d), 0);
+    EXPECT_EQ(d->broughtUp & (DocumentMgr_Engine | DocumentMgr_Thumbnailer), (uint32_t)DocumentMgr_Thumbnailer);
+    void *thumbnailer = ctx->cde->edrPlugin;
+    EXPECT_NE(thumbnailer, nullptr);
+    IUnknown_release(d);
+    ASSERT_NE(ctx->cde, nullptr);
+    EXPECT_EQ(ctx->cde->edrPlugin, nullptr);
+
+    struct Own {
+      static int factory(Kelda_Context *, Edr *, void **plugin) {
+        *plugin = nullptr;
+        return 0;
+      }
+    };
+    CDE_registerEdrPlugin(ctx, Own::factory);
+    ASSERT_EQ(DocumentMgr_create(ctx, &d), 0);
+    EXPECT_EQ(d->broughtUp & DocumentMgr_Thumbnailer, 0u);
+    EXPECT_EQ(ctx->cde->edrPlugin, (void *)Own::factory);
+    IUnknown_release(d);
+    EXPECT_EQ(ctx->cde->edrPlugin, (void *)Own::factory);
+    CDE_registerEdrPlugin(ctx, nullptr);
+    Cde_finalise(ctx);
+    Edr_finalise(ctx);
     Worker_finalise(ctx);
   });
 }

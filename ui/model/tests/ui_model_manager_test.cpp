@@ -178,6 +178,51 @@ TEST_F(UiModelManTest, LoadsTheProjectSystemModel) {
   EXPECT_STREQ(UiModel_getModelName(man->systemModel)->text, "system");
   EXPECT_EQ(count(UiModelMan_getSystemModel(man)->controls), count(man->systemModel->controls));
   EXPECT_GE(count(man->systemModel->controls), 1);
+
+  // Defaults by type, read as the element and animation classes read them:
+  // the type's definition enumerated from the flattened system model.
+  struct Default {
+    int32_t type, property, number, second;
+  } defaults[] = {
+      {UiType_Text, 20, 0xFFFFFF, 0},           // colour
+      {UiType_Text, UiProp_Alignment, 4, 0},    // middle centre
+      {UiType_Text, 95, 0, 0},                  // truncation none
+      {UiType_Font, 81, 24, 0},                 // size
+      {UiType_Font, UiProp_FontWeight, 3, 0},   // normal
+      {UiType_Border, 91, 0, 0},                // thickness
+      {UiType_Border, 20, 0xFF00FF, 0},         // colour
+      {UiType_Background, 20, 0x7F7F7F, 0},     // colour
+      {UiType_Background, 92, -1, 0},           // tile width
+      {UiType_Background, 9, 0, 0},             // autoresize false
+      {UiType_Blur, 66, 5, 0},                  // radius
+      {UiType_Blur, UiProp_EffectStyle, 1, 0},  // blur
+      {UiType_Colourise, 20, 0xFF0000, 0},      // colour
+      {UiType_Shadow, 58, 0, -4},               // offset
+      {UiType_Shadow, 43, 255, 0},              // glow threshold
+      {UiType_Flux, 27, 500, 0},                // duration
+      {UiType_Move, 94, 4, 0},                  // overshoot
+      {UiType_Move, 65, 2, 0},                  // ease in and out
+      {UiType_Zoom, UiProp_AnchorType, 8, 0},   // centre
+      {UiType_Fade, UiProp_Alpha, 255, 0},
+      {UiType_PropertyAnim, 65, 1, 0},          // ease out
+      {UiType_Morph, 27, 200, 0},               // duration
+  };
+  UiModel *system = UiModelMan_getSystemModel(man);
+  for (const Default &d : defaults) {
+    UiModel_PropertyQuery query = {d.property, nullptr};
+    int found = 0;
+    ASSERT_EQ(UiModel_enumerateProperties(system, d.type, nullptr, 0, UiModel_getProperty, &query, &found), 0);
+    ASSERT_NE(query.value, nullptr) << "type " << d.type << " property " << d.property;
+    EXPECT_EQ(query.value->number, d.number) << "type " << d.type << " property " << d.property;
+    if (d.property == 58) EXPECT_EQ(query.value->second, d.second);
+    UiModel_Value_destroy(query.value);
+  }
+  // Every block parsed whole: no value was rejected into the null value.
+  for (UiModel_Control *c = UiControlList_getFirst(system->controls); c != nullptr;
+       c = UiControlList_getNext(system->controls, c))
+    for (List_Item *n = List_getNext(c->properties, nullptr); n != nullptr; n = List_getNext(c->properties, n))
+      EXPECT_NE(((UiModel_Property *)List_getData(n))->value.kind, UiModel_Value_Null)
+          << "property " << ((UiModel_Property *)List_getData(n))->number;
 }
 
 } // namespace

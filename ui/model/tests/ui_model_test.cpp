@@ -129,6 +129,18 @@ TEST_F(UiModelFileTest, FolderLoadsTakeModelAndPermissionFiles) {
   EXPECT_EQ(count(model->controls), 21); // 20 files, one shared metadata block
 }
 
+// An absolute name is the host's own path, not one under the engine's
+// folder; relative file names in the model then start from that folder.
+TEST_F(UiModelFileTest, AnAbsoluteFolderNameIsAHostPath) {
+  write("host/a.model", std::string(kMeta) + "button {\n alpha: 1;\n image: up.png;\n}\n");
+  ASSERT_EQ(UiModel_loadModelDir(ctx, model, (dir + "/host").c_str()), 0);
+  EXPECT_EQ(prop(model, model->controls, "button", 3)->value.number, 1);
+  EXPECT_STREQ(prop(model, model->controls, "button", 49)->value.text,
+               ("file://root" + dir + "/host/up.png").c_str());
+  UiModel_revertToCreated(model);
+  EXPECT_NE(UiModel_loadModelDir(ctx, model, "/host"), 0); // not under the engine's folder
+}
+
 TEST_F(UiModelFileTest, ADamagedFileLeavesTheFolderModelEmpty) {
   write("bad/a.model", std::string(kMeta) + "button {\n alpha: 1;\n}\n");
   write("bad/b.model", "label {\n alpha 1;\n}\n");

@@ -5,14 +5,23 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "apps/tablet-alien/src/alien_config_dirs.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/tests/config_double.h"
 #include "libraries/platform/alien_config.h"
 
 namespace {
+
+// The folder of this test program, where the system UI model is installed
+// as it is beside the viewer.
+std::string programFolder() {
+  std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  return program.substr(0, program.rfind('/'));
+}
 
 class HostConfig : public ::testing::Test {
 protected:
@@ -60,6 +69,7 @@ TEST_F(HostConfig, PushesTheDefaultsInOrder) {
 #ifdef KELDA_BINCMAPS_DIR
       std::string("setString(Fonts_Bincmaps,") + KELDA_BINCMAPS_DIR + ")",
 #endif
+      "setString(Quarel_uiModelDirectory," + programFolder() + "/uimodel/system)",
       "setInt(Quarel_saveActionOnShutdown,2)",
       "setInt(QuarelConfig_emailSupported,0)",
       "setInt(QuarelConfig_cameraSupported,0)",
@@ -91,6 +101,13 @@ TEST_F(HostConfig, TheBinaryCMapFolderHoldsTheJapaneseCMaps) {
   }
 }
 #endif
+
+TEST_F(HostConfig, TheSystemUiModelIsInstalledBesideTheProgram) {
+  std::string models;
+  ASSERT_EQ(AlienConfig_uiModelDirectory(&models), 0);
+  EXPECT_EQ(models, programFolder() + "/uimodel/system");
+  EXPECT_EQ(access((models + "/system.model").c_str(), R_OK), 0) << models;
+}
 
 TEST_F(HostConfig, LocaleTextIsCutToElevenCharacters) {
   const std::pair<const char *, const char *> cases[] = {
@@ -152,9 +169,9 @@ TEST_F(HostConfig, WithoutAnAbsoluteHomeNoDirectoryIsOffered) {
       EXPECT_EQ(call.find("Folder"), std::string::npos) << call;
     }
 #ifdef KELDA_BINCMAPS_DIR
-    EXPECT_EQ(KeldaTest_configCalls().size(), 26u); // with the binary CMap folder
+    EXPECT_EQ(KeldaTest_configCalls().size(), 27u); // with the binary CMap folder
 #else
-    EXPECT_EQ(KeldaTest_configCalls().size(), 25u);
+    EXPECT_EQ(KeldaTest_configCalls().size(), 26u);
 #endif
   }
 }

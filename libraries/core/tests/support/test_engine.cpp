@@ -20,6 +20,37 @@ static Quarel_Context *testCore;
 
 Alien_Context *KeldaTest_host(void) { return testHost; }
 
+static int informationCodes[16];
+static int informationCounts[16];
+static int informationKinds;
+
+// Counts by code; codes beyond the table's room are not kept.
+static void recordInformation(Alien_Context *, int event, void *) {
+  for (int i = 0; i < informationKinds; i++) {
+    if (informationCodes[i] == event) {
+      informationCounts[i]++;
+      return;
+    }
+  }
+  if (informationKinds < 16) {
+    informationCodes[informationKinds] = event;
+    informationCounts[informationKinds] = 1;
+    informationKinds++;
+  }
+}
+
+void KeldaTest_recordInformationEvents(int on) {
+  testHost->informationObserver = nullptr;
+  informationKinds = 0;
+  if (on) testHost->informationObserver = recordInformation;
+}
+
+int KeldaTest_informationEventCount(int code) {
+  for (int i = 0; i < informationKinds; i++)
+    if (informationCodes[i] == code) return informationCounts[i];
+  return 0;
+}
+
 int KeldaTest_startHostThreads(void) {
   if (AlienThread_start(testHost) != 0) return -1;
   testHost->currentThread = testHost->mainThread;

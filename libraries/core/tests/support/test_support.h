@@ -64,3 +64,7 @@ struct KeldaTest_HostThreads {
 };
 KeldaTest_HostThreads KeldaTest_hostThreads(void);
 
+// Information events the host receives: while recording, each event's
+// code is counted (recording again starts the counts afresh).
+void KeldaTest_recordInformationEvents(int on);
+int KeldaTest_informationEventCount(int code);
