@@ -1,16 +1,11 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/animation/animator.h"
 #include "ui/animation/conductor.h"
 #include "ui/model/layout/layout_helpers.h"
 
 namespace {
-
-// Eased progress (0 to 0x10000) of a linear progress under an easing code.
-int32_t animateInEase(int32_t progress, int32_t profile) {
-  (void)profile;
-  return progress;
-}
 
 void destroyChildRecord(LayoutManagerData *data) { Pal_Mem_free(data); }
 
@@ -165,7 +160,7 @@ void LayoutManager_Helper_preAnimate(Kelda_Context *ctx, LayoutAnimateInData *da
     } else {
       uint32_t t = data->elapsed < (uint32_t)data->duration ? data->elapsed : (uint32_t)data->duration;
       int32_t linear = (int32_t)(((int64_t)t << 16) / data->duration);
-      data->progress = animateInEase(linear, data->profile & ~LayoutAnimateIn_SkipOffPanel);
+      data->progress = Animation_Interpolate_applyProfile(linear, data->profile & ~LayoutAnimateIn_SkipOffPanel);
     }
   }
 }
@@ -197,12 +192,12 @@ void LayoutManager_Helper_animate(LayoutAnimateInData *data, LayoutElement *e, L
     ep = data->progress;
   } else {
     int64_t t = (int64_t)data->elapsed - (int64_t)data->started * data->stagger;
-    if (t <= 0)
+    if (r->state == 2 || (t > 0 && t >= data->duration))
+      ep = 0x10000; // a skipped child is in place at once
+    else if (t <= 0)
       ep = 0;
-    else if (t >= data->duration || r->state == 2)
-      ep = 0x10000;
     else
-      ep = animateInEase((int32_t)((t << 16) / data->duration),
+      ep = Animation_Interpolate_applyProfile((int32_t)((t << 16) / data->duration),
                          data->profile & ~LayoutAnimateIn_SkipOffPanel);
   }
   int32_t e8 = ep >> 8;
