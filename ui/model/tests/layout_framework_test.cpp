@@ -21,6 +21,22 @@ TEST(LayoutManagerContext, InitialiseWithoutContextAndFinaliseTwice) {
   EXPECT_EQ(lm, nullptr);
 }
 
+TEST(LayoutManagerContext, LiveManagersAreCountedAndMustGoFirst) {
+  Kelda_Context *ctx = KeldaTest_context();
+  ASSERT_EQ(LayoutManager_initialise(ctx), 0);
+  LayoutManager *box = nullptr, *border = nullptr;
+  ASSERT_EQ(LayoutManager_createLayoutManagerBox(ctx, &box), 0);
+  ASSERT_EQ(LayoutManager_createLayoutManagerBorder(ctx, &border), 0);
+  EXPECT_EQ(ctx->layoutManagers->liveManagers, 2);
+#ifndef NDEBUG
+  EXPECT_DEATH(LayoutManager_finalise(ctx), "liveManagers");
+#endif
+  box->methods->destroy(box);
+  border->methods->destroy(border);
+  EXPECT_EQ(ctx->layoutManagers->liveManagers, 0);
+  EXPECT_EQ(LayoutManager_finalise(ctx), 0);
+}
+
 TEST_F(LayoutTest, UnbuiltKindsAndMissingPlacesAreRefused) {
   LayoutManager *lm = (LayoutManager *)&log;
   EXPECT_EQ(LayoutManager_createLayoutManagerGrid(ctx, 0, 2, 2, 10, 10, nullptr, nullptr, &lm), 8);
