@@ -79,7 +79,11 @@ TEST_F(LayoutTest, BoxOnAWidePanelDoesNotOverflow) {
   panel.install(lm);
   EXPECT_EQ(panel.layout(), 0);
   for (int i = 0; i < 4; i++) EXPECT_EQ(panel.children[i]->pos.x, 10000 * i);
-  // The same with direction 1 and a far display position.
+  // One step further: the last child at 40000 × 0x10000 >> 16.
+  lm->methods->setDisplayPos(lm, 256);
+  EXPECT_EQ(panel.layout(), 0);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(panel.children[i]->pos.x, 10000 * (i + 1));
+  // Direction 1 and a far display position.
   panel.direction = 1;
   lm->methods->setDisplayPos(lm, 256 * 1000);
   EXPECT_EQ(panel.layout(), 0);
