@@ -12,40 +12,11 @@
 #include "ui/animation/animator.h"
 #include "ui/animation/tests/conductor_fixture.h"
 #include "ui/animation/tests/recording_animatee.h"
+#include "ui/animation/tests/test_element.h"
 #include "ui/component/ierror.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {
-
-// A control stand-in: its animation facet hands out a recording animatee.
-struct Element {
-  IUnknownBaseClass base;
-  IAnimationElementClass *facet;
-  RecordingAnimatee *animatee;
-};
-
-Animatee *giveAnimatee(IUnknownBaseClass *facet, const char *) {
-  Element *e = (Element *)((IAnimationElementClass *)facet)->owner;
-  return e->animatee != nullptr ? &e->animatee->animatee : nullptr;
-}
-IUnknownBaseClass *queryElement(IUnknownBaseClass *o, InterfaceID id) {
-  Element *e = (Element *)o;
-  if (id == IAnimationElementClass_ID && e->facet != nullptr) {
-    IUnknownBaseClass_addRef(o);
-    return &e->facet->base;
-  }
-  if (id != 0) return nullptr;
-  IUnknownBaseClass_addRef(o);
-  return o;
-}
-void fillElement(void *table) {
-  IUnknownBaseClass_fillMethods((IUnknown_Methods *)table);
-  ((IUnknown_Methods *)table)->queryInterface = queryElement;
-}
-void destroyElement(IUnknownBaseClass *o) {
-  Element *e = (Element *)o;
-  if (e->facet != nullptr) IUnknownBaseClass_release(&e->facet->base);
-}
 
 std::vector<int> *heardBy(IAnimationEventClass *sink) { return (std::vector<int> *)sink->classData; }
 void record(IAnimationEventClass *sink, int event) { heardBy(sink)->push_back(event); }
@@ -78,15 +49,9 @@ protected:
     });
   }
   IUnknownBaseClass *element(RecordingAnimatee *animatee, bool withFacet = true) {
-    Element *e = (Element *)IUnknownBaseClass_new(ctx, sizeof(Element), 0x1060100, 3, fillElement,
-                                                  destroyElement);
-    e->animatee = animatee;
-    if (withFacet) {
-      e->facet = IAnimationElementClass_create(ctx, &e->base, nullptr);
-      e->facet->methods.createAnimatee = giveAnimatee;
-    }
-    owned.push_back(&e->base);
-    return &e->base;
+    IUnknownBaseClass *e = TestElement_create(ctx, animatee, withFacet);
+    owned.push_back(e);
+    return e;
   }
   // An animation kept until the test ends, driving animatee when given.
   IUnknownBaseClass *keep(IAnimationClass *a, RecordingAnimatee *animatee = nullptr) {
