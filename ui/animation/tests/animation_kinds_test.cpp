@@ -190,6 +190,22 @@ TEST_F(AnimationKinds, ZoomKeepsItsAnchorFixed) {
   }
 }
 
+TEST_F(AnimationKinds, LargeZoomFactorsAreScaledIn64Bits) {
+  RecordingAnimatee &out = make();
+  out.values = {{0, 0}, {1, 0}, {2, 40000}, {3, 10}, {9, 255}, {4, 0x10000}, {5, 0x10000}};
+  IUnknownBaseClass *z = nullptr;
+  locked([&] {
+    z = keep(IZoomAnimationClass_new(ctx), &out);
+    IZoomAnimationClass_setPercent((IAnimationClass *)z, 0x10000 + 40000); // low 16 bits: 40000
+    IZoomAnimationClass_setAnchor((IAnimationClass *)z, 3);                // right centre
+    IAnimation_setDuration(z, 0);
+  });
+  ASSERT_EQ(start(z, false), 0);
+  EXPECT_EQ(out.values[Animatee_ScaleX], 26214400); // 400 times, rounded
+  // The right edge stays: x = -(40000 x 399), without 32-bit overflow.
+  EXPECT_EQ(out.values[Animatee_X], -15960000);
+}
+
 TEST_F(AnimationKinds, AZoomToItsOwnStateStillRunsOneTrack) {
   RecordingAnimatee &out = make();
   out.values = {{0, 10}, {1, 10}, {2, 100}, {3, 50}, {9, 255}, {4, 0x10000}, {5, 0x10000}};
