@@ -33,6 +33,7 @@
 #include "ui/component/ui_events.h"
 
 void Gallery_drawLayout(FileViewer_Runtime *rt); // gallery_layout.cpp
+void GalleryAnimation_draw(FileViewer_Runtime *rt); // gallery_animation.cpp
 
 namespace {
 
@@ -110,7 +111,8 @@ struct Screen {
   void (*draw)(FileViewer_Runtime *rt);
 };
 
-const Screen Screens[] = {{"runtime", drawRuntime}, {"layout", Gallery_drawLayout}};
+const Screen Screens[] = {{"runtime", drawRuntime}, {"layout", Gallery_drawLayout},
+                          {"animation", GalleryAnimation_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -25,6 +25,7 @@ struct RecordingAnimatee {
   std::vector<std::string> *trace = nullptr; // shared log, with name
   const char *name = "out";
   int destroyed = 0;
+  bool answerGets = true;
 
   static int message(Animatee *a, uint32_t word, intptr_t value, int32_t size) {
     RecordingAnimatee *r = (RecordingAnimatee *)a;
@@ -32,7 +33,7 @@ struct RecordingAnimatee {
     uint32_t property = word & Animatee_PropertyMask;
     if ((word & Animatee_Get) != 0) {
       auto it = r->values.find(property);
-      if (it == r->values.end() || size != 4) return 0;
+      if (!r->answerGets || it == r->values.end() || size != 4) return 0;
       *(int32_t *)value = it->second;
       return 1;
     }
