@@ -1,11 +1,32 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/animation/animator.h"
-#include "ui/animation/conductor.h"
+#include "libraries/platform/ui_hooks.h"
 #include "ui/model/layout/layout_helpers.h"
 
 namespace {
+
+// The Conductor and the easing of the animation profiles, reached through
+// the hooks the animation library fills as it starts.
+uint32_t now(Kelda_Context *ctx) {
+  const Kelda_ConductorHooks *h = ctx != nullptr ? ctx->conductorHooks : nullptr;
+  return h != nullptr && h->getTime != nullptr ? h->getTime(ctx) : 0;
+}
+
+int32_t ease(Kelda_Context *ctx, int32_t progress, int32_t profile) {
+  const Kelda_ConductorHooks *h = ctx != nullptr ? ctx->conductorHooks : nullptr;
+  return h != nullptr && h->applyProfile != nullptr ? h->applyProfile(progress, profile) : progress;
+}
+
+int registerFrame(Kelda_Context *ctx, Conductor_StepFn step, Conductor_ShutdownFn shutdown, void *data) {
+  const Kelda_ConductorHooks *h = ctx != nullptr ? ctx->conductorHooks : nullptr;
+  return h != nullptr ? h->registerConductee(ctx, step, shutdown, data) : LayoutManager_ErrNoContext;
+}
+
+void deregisterFrame(Kelda_Context *ctx, Conductor_StepFn step, void *data) {
+  const Kelda_ConductorHooks *h = ctx != nullptr ? ctx->conductorHooks : nullptr;
+  if (h != nullptr) h->deregisterConductee(ctx, step, data);
+}
 
 void destroyChildRecord(LayoutManagerData *data) { Pal_Mem_free(data); }
 
@@ -51,7 +72,7 @@ void animateInShutdown(void *p) {
 void finish(LayoutAnimateInData *data) {
   data->active = 0;
   if (data->inConductee) return; // the conductee ends itself when the pass returns
-  Conductor_deregister(data->context, animateInFrame, data);
+  deregisterFrame(data->context, animateInFrame, data);
   finishCallback(data);
 }
 
@@ -70,6 +91,28 @@ int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ?
 bool overlaps(const LayoutPair &pos, const LayoutPair &size, int32_t W, int32_t H) {
   return (int64_t)pos.x < W && (int64_t)pos.x + size.x > 0 && (int64_t)pos.y < H &&
          (int64_t)pos.y + size.y > 0;
+}
+
+// Captures one child's geometry into a new record it holds as its manager
+// data; *rc becomes 1 when memory runs out (the walk stops).
+int capture(LayoutElement *e, void *data) {
+  if (e == nullptr) return 1;
+  LayoutAnimateInChild *r = (LayoutAnimateInChild *)Pal_Mem_calloc(1, sizeof(LayoutAnimateInChild));
+  if (r == nullptr) {
+    *(int *)data = Error_OutOfMemory;
+    return 0;
+  }
+  r->base.destroy = destroyChildRecord;
+  const LayoutElement_Methods *m = e->methods;
+  m->getDimension(e, &r->dimension);
+  m->getTranslation(e, &r->translation);
+  m->getScale(e, &r->scale);
+  m->getRotation(e, &r->rotation);
+  m->getHighlight(e, &r->highlight);
+  r->z = m->getZ(e);
+  r->alpha = m->getAlpha(e);
+  m->setManagerData(e, &r->base);
+  return 1;
 }
 
 } // namespace
@@ -97,35 +140,12 @@ int LayoutManager_Helper_animateIn(Kelda_Context *ctx, LayoutContainer *c,
   data->done = done;
   data->inConductee = 0;
   data->abandon = 0;
-  data->startTime = Conductor_getTime(ctx);
+  data->startTime = now(ctx);
 
-  Enumerator *en = nullptr;
-  int rc = c->methods->getEnumerator(c, &en);
-  if (rc == 0) rc = Enumerator_reset(en);
-  while (rc == 0 && Enumerator_moveNext(en)) {
-    void *current = nullptr;
-    rc = Enumerator_getCurrent(en, &current);
-    LayoutElement *e = (LayoutElement *)current;
-    if (rc != 0 || e == nullptr) continue;
-    LayoutAnimateInChild *r =
-        (LayoutAnimateInChild *)Pal_Mem_calloc(1, sizeof(LayoutAnimateInChild));
-    if (r == nullptr) {
-      rc = Error_OutOfMemory;
-      break;
-    }
-    r->base.destroy = destroyChildRecord;
-    const LayoutElement_Methods *m = e->methods;
-    m->getDimension(e, &r->dimension);
-    m->getTranslation(e, &r->translation);
-    m->getScale(e, &r->scale);
-    m->getRotation(e, &r->rotation);
-    m->getHighlight(e, &r->highlight);
-    r->z = m->getZ(e);
-    r->alpha = m->getAlpha(e);
-    m->setManagerData(e, &r->base);
-  }
-  Enumerator_close(en);
-  if (rc == 0) rc = Conductor_register(ctx, animateInFrame, animateInShutdown, data);
+  int captured = 0;
+  int rc = c->methods->foreach(c, capture, &captured);
+  if (rc == 0) rc = captured;
+  if (rc == 0) rc = registerFrame(ctx, animateInFrame, animateInShutdown, data);
   if (rc != 0) {
     data->active = 0;
     data->done = nullptr;
@@ -142,7 +162,7 @@ void LayoutManager_Helper_abandonAnimateIn(LayoutAnimateInData *data) {
 void LayoutManager_Helper_preAnimate(Kelda_Context *ctx, LayoutAnimateInData *data) {
   if (data == nullptr || !data->active) return;
   data->stepCount = -1;
-  data->elapsed = Conductor_getTime(ctx != nullptr ? ctx : data->context) - data->startTime;
+  data->elapsed = now(ctx != nullptr ? ctx : data->context) - data->startTime;
   if ((int32_t)data->elapsed < 0) data->elapsed = 0;
   if (data->abandon) {
     data->profile = 0;
@@ -160,7 +180,7 @@ void LayoutManager_Helper_preAnimate(Kelda_Context *ctx, LayoutAnimateInData *da
     } else {
       uint32_t t = data->elapsed < (uint32_t)data->duration ? data->elapsed : (uint32_t)data->duration;
       int32_t linear = (int32_t)(((int64_t)t << 16) / data->duration);
-      data->progress = Animation_Interpolate_applyProfile(linear, data->profile & ~LayoutAnimateIn_SkipOffPanel);
+      data->progress = ease(data->context, linear, data->profile & ~LayoutAnimateIn_SkipOffPanel);
     }
   }
 }
@@ -197,7 +217,7 @@ void LayoutManager_Helper_animate(LayoutAnimateInData *data, LayoutElement *e, L
     else if (t <= 0)
       ep = 0;
     else
-      ep = Animation_Interpolate_applyProfile((int32_t)((t << 16) / data->duration),
+      ep = ease(data->context, (int32_t)((t << 16) / data->duration),
                          data->profile & ~LayoutAnimateIn_SkipOffPanel);
   }
   int32_t e8 = ep >> 8;
@@ -256,6 +276,6 @@ void LayoutManager_Helper_postAnimate(LayoutAnimateInData *data) {
 void LayoutManager_Helper_destroy(LayoutAnimateInData *data) {
   if (data == nullptr || !data->active) return;
   data->active = 0;
-  if (!data->inConductee) Conductor_deregister(data->context, animateInFrame, data);
+  if (!data->inConductee) deregisterFrame(data->context, animateInFrame, data);
   finishCallback(data);
 }

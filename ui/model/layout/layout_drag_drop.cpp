@@ -4,26 +4,29 @@
 
 namespace {
 
-// Finds the element at index (null when none) and raises the top z above
-// every child's z.
+struct Finding {
+  LayoutDragDrop *state;
+  int index, at, count;
+};
+
+int findStep(LayoutElement *e, void *data) {
+  Finding *f = (Finding *)data;
+  if (f->at >= f->count) return 0;
+  int i = f->at++;
+  if (e == nullptr) return 1;
+  if (i == f->index) f->state->element = e;
+  int32_t z = e->methods->getZ(e);
+  if (z >= f->state->topZ) f->state->topZ = z == INT32_MAX ? z : z + 1;
+  return 1;
+}
+
+// Finds the element at index (null when none), counting every child slot
+// up to the container's count, and raises the top z above every child's z.
 int findDragged(LayoutDragDrop *s, int index) {
   LayoutContainer *c = s->container;
   s->element = nullptr;
-  int n = c->methods->getNumElements(c);
-  Enumerator *en = nullptr;
-  int rc = c->methods->getEnumerator(c, &en);
-  if (rc == 0) rc = Enumerator_reset(en);
-  for (int i = 0; rc == 0 && i < n && Enumerator_moveNext(en); i++) {
-    void *current = nullptr;
-    rc = Enumerator_getCurrent(en, &current);
-    LayoutElement *e = (LayoutElement *)current;
-    if (rc != 0 || e == nullptr) continue;
-    if (i == index) s->element = e;
-    int32_t z = e->methods->getZ(e);
-    if (z >= s->topZ) s->topZ = z == INT32_MAX ? z : z + 1;
-  }
-  Enumerator_close(en);
-  return rc;
+  Finding f = {s, index, 0, c->methods->getNumElements(c)};
+  return c->methods->foreach(c, findStep, &f);
 }
 
 } // namespace

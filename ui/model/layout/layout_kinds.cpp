@@ -26,6 +26,17 @@ int kindStopAnimateIn(LayoutManager *lm) {
 
 LayoutManagerBox *box(LayoutManager *lm) { return (LayoutManagerBox *)lm; }
 
+// One Box pass: child slots are counted from 0, null ones included.
+struct BoxWalk {
+  LayoutManagerBox *box;
+  int64_t W, H;
+  int n;
+  int direction;
+  int index;
+};
+
+int boxStep(LayoutElement *e, void *data);
+
 int boxLayout(LayoutManager *lm, LayoutContainer *c) {
   LayoutManagerBox *b = box(lm);
   LayoutManager_Helper_preAnimate(lm->context, &b->animateIn);
@@ -37,46 +48,45 @@ int boxLayout(LayoutManager *lm, LayoutContainer *c) {
     LayoutManager_Helper_postAnimate(&b->animateIn);
     return rc;
   }
-  int d = 0;
-  c->methods->getDirection(c, &d);
-  Enumerator *en = nullptr;
-  rc = c->methods->getEnumerator(c, &en);
-  if (rc == 0) rc = Enumerator_reset(en);
-  for (int64_t i = 0; rc == 0 && Enumerator_moveNext(en); i++) {
-    void *current = nullptr;
-    rc = Enumerator_getCurrent(en, &current);
-    LayoutElement *e = (LayoutElement *)current;
-    if (rc != 0 || e == nullptr) continue;
-    LayoutPair cs = {0, 0};
-    e->methods->getDimension(e, &cs);
-    int64_t t = (((int64_t)b->displayPos + 256 * i) * 256) / n;
-    int64_t x, y;
-    switch (d) {
-    case 1:
-      x = ((W * (0x10000 - t)) >> 16) - cs.x;
-      y = (H - cs.y) >> 1;
-      break;
-    case 2:
-      x = (W - cs.x) >> 1;
-      y = (H * t) >> 16;
-      break;
-    case 3:
-      x = (W - cs.x) >> 1;
-      y = ((H * (0x10000 - t)) >> 16) - cs.y;
-      break;
-    default:
-      x = (W * t) >> 16;
-      y = (H - cs.y) >> 1;
-      break;
-    }
-    LayoutPair pos = {(int32_t)x, (int32_t)y};
-    LayoutManager_Helper_animate(&b->animateIn, e, nullptr, &pos, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr);
-    e->methods->setTranslation(e, &pos);
-  }
-  Enumerator_close(en);
+  BoxWalk w = {b, W, H, n, 0, 0};
+  c->methods->getDirection(c, &w.direction);
+  rc = c->methods->foreach(c, boxStep, &w);
   LayoutManager_Helper_postAnimate(&b->animateIn);
   return rc;
+}
+
+int boxStep(LayoutElement *e, void *data) {
+  BoxWalk *w = (BoxWalk *)data;
+  int64_t i = w->index++;
+  if (e == nullptr) return 1;
+  int64_t W = w->W, H = w->H;
+  LayoutPair cs = {0, 0};
+  e->methods->getDimension(e, &cs);
+  int64_t t = (((int64_t)w->box->displayPos + 256 * i) * 256) / w->n;
+  int64_t x, y;
+  switch (w->direction) {
+  case 1:
+    x = ((W * (0x10000 - t)) >> 16) - cs.x;
+    y = (H - cs.y) >> 1;
+    break;
+  case 2:
+    x = (W - cs.x) >> 1;
+    y = (H * t) >> 16;
+    break;
+  case 3:
+    x = (W - cs.x) >> 1;
+    y = ((H * (0x10000 - t)) >> 16) - cs.y;
+    break;
+  default:
+    x = (W * t) >> 16;
+    y = (H - cs.y) >> 1;
+    break;
+  }
+  LayoutPair pos = {(int32_t)x, (int32_t)y};
+  LayoutManager_Helper_animate(&w->box->animateIn, e, nullptr, &pos, nullptr, nullptr, nullptr,
+                               nullptr, nullptr);
+  e->methods->setTranslation(e, &pos);
+  return 1;
 }
 
 void boxDestroy(LayoutManager *lm) {
@@ -277,6 +287,35 @@ int constrainedDragStop(LayoutManager *lm) {
 
 LayoutManagerBorder *border(LayoutManager *lm) { return (LayoutManagerBorder *)lm; }
 
+struct RegionScan {
+  LayoutElement **region;
+  int rc;
+};
+
+// The first enabled region property of a child (kinds 26 to 30).
+int firstRegion(LayoutProperty *p, void *data) {
+  *(int32_t *)data = p->kind;
+  return 1;
+}
+
+// A child claims the region of its first region property; a later child
+// claiming the same region replaces an earlier one.
+int scanRegion(LayoutElement *e, void *data) {
+  RegionScan *scan = (RegionScan *)data;
+  if (e == nullptr) return 1;
+  LayoutProperty regions = {};
+  regions.kind = LayoutFilter_Regions;
+  int32_t kind = 0;
+  int rc = e->methods->foreachProperty(e, firstRegion, &regions, &kind);
+  if (rc != 0 && kind == 0) {
+    scan->rc = rc;
+    return 0;
+  }
+  if (kind >= LayoutKind_TopRegion && kind <= LayoutKind_CentreRegion)
+    scan->region[kind - LayoutKind_TopRegion] = e;
+  return 1;
+}
+
 int borderLayout(LayoutManager *lm, LayoutContainer *c) {
   LayoutManagerBorder *b = border(lm);
   LayoutAnimateInData *anim = &b->constrained.animateIn;
@@ -293,26 +332,9 @@ int borderLayout(LayoutManager *lm, LayoutContainer *c) {
   b->top = b->left = b->right = b->bottom = LayoutPair{0, 0};
   LayoutElement *region[5] = {};
 
-  Enumerator *en = nullptr;
-  rc = c->methods->getEnumerator(c, &en);
-  if (rc == 0) rc = Enumerator_reset(en);
-  LayoutProperty regions = {};
-  regions.kind = LayoutFilter_Regions;
-  while (rc == 0 && Enumerator_moveNext(en)) {
-    void *current = nullptr;
-    rc = Enumerator_getCurrent(en, &current);
-    LayoutElement *e = (LayoutElement *)current;
-    if (rc != 0 || e == nullptr) continue;
-    Enumerator *pe = nullptr;
-    rc = e->methods->getProperties(e, &regions, &pe);
-    if (rc == 0 && Enumerator_moveNext(pe)) {
-      void *p = nullptr;
-      rc = Enumerator_getCurrent(pe, &p);
-      if (rc == 0 && p != nullptr) region[((LayoutProperty *)p)->kind - LayoutKind_TopRegion] = e;
-    }
-    Enumerator_close(pe);
-  }
-  Enumerator_close(en);
+  RegionScan scan = {region, 0};
+  rc = c->methods->foreach(c, scanRegion, &scan);
+  if (rc == 0) rc = scan.rc;
 
   // Regions in order: top, bottom, left, right, centre.
   static const int order[5] = {0, 1, 2, 3, 4};

@@ -72,22 +72,16 @@ int LayoutManager_createLayoutManagerGrid(Kelda_Context *, int, int, int, int32_
   return LayoutManager_ErrNoContext;
 }
 
+namespace {
+int discardOne(LayoutElement *e, void *) {
+  if (e != nullptr && e->methods->getManagerData(e) != nullptr) e->methods->setManagerData(e, nullptr);
+  return 1;
+}
+} // namespace
+
 void LayoutContainer_Helper_discardManagerData(LayoutContainer *c) {
   if (c == nullptr) return;
-  Enumerator *e = nullptr;
-  int rc = c->methods->getEnumerator(c, &e);
-  if (rc == 0 && e != nullptr) {
-    rc = Enumerator_reset(e);
-    while (rc == 0 && Enumerator_moveNext(e)) {
-      void *current = nullptr;
-      rc = Enumerator_getCurrent(e, &current);
-      LayoutElement *el = (LayoutElement *)current;
-      if (rc != 0 || el == nullptr) continue;
-      if (el->methods->getManagerData(el) != nullptr) el->methods->setManagerData(el, nullptr);
-    }
-  }
-  Enumerator_close(e);
-  if (rc == Error_OutOfMemory) Error_setIgnoreErrOom();
+  if (c->methods->foreach(c, discardOne, nullptr) == Error_OutOfMemory) Error_setIgnoreErrOom();
 }
 
 void LayoutManager_Position_shiftByOrigin(LayoutElement *e, LayoutPair *position) {

@@ -23,9 +23,11 @@
 
 #include <stdint.h>
 
-#include "ui/component/enumerator.h"
-
 struct Kelda_Context;
+// The component layer's enumerators (reset, moveNext, move, getCurrent,
+// close through a table in their first word); the managers walk children
+// with the containers' foreach and never call them.
+typedef struct Enumerator Enumerator;
 
 struct LayoutManager;
 struct LayoutContainer;
@@ -174,11 +176,21 @@ struct LayoutManager {
   Kelda_Context *context;
 };
 
+// The table of the layout-property enumerators: the slot order of every
+// enumerator's table (its first word), the move slot empty.
+struct LayoutPropertyEnumerator_Methods {
+  int (*reset)(Enumerator *e);
+  int (*moveNext)(Enumerator *e);
+  int (*move)(Enumerator *e, int n);
+  int (*getCurrent)(Enumerator *e, void **out);
+  void (*close)(Enumerator *e);
+};
+
 // One per engine context (Kelda_Context::layoutManagers). The kind tables
 // are filled once at creation; instances point into them.
 struct LayoutManagerContext {
   Kelda_Context *context;
-  Enumerator_Methods propertyEnumerator; // the layout-property enumerators' table
+  LayoutPropertyEnumerator_Methods propertyEnumerator;
   LayoutManager_Methods border;
   LayoutManager_Methods box;
   LayoutManager_Methods grid;

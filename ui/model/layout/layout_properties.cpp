@@ -5,7 +5,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 
 struct LayoutPropertyEnumerator {
-  const Enumerator_Methods *methods;
+  const LayoutPropertyEnumerator_Methods *methods;
   LayoutPropertyEnumerator *next;
   LayoutPropertyEnumerator *prev;
   LayoutProperties *set;
@@ -349,7 +349,7 @@ void LayoutPropertyEnumeratorImpl_close(Enumerator *en) {
   Pal_Mem_free(e);
 }
 
-void LayoutPropertyEnumeratorImpl_initialise(Enumerator_Methods *table) {
+void LayoutPropertyEnumeratorImpl_initialise(LayoutPropertyEnumerator_Methods *table) {
   table->reset = LayoutPropertyEnumeratorImpl_reset;
   table->moveNext = LayoutPropertyEnumeratorImpl_moveNext;
   table->move = LayoutPropertyEnumeratorImpl_move;

@@ -153,7 +153,7 @@ LayoutValue LayoutValue_scale(int32_t scale);
 LayoutValue LayoutValue_percentage(int32_t percent);
 
 // The enumerator table of the layout-manager context.
-void LayoutPropertyEnumeratorImpl_initialise(Enumerator_Methods *table);
+void LayoutPropertyEnumeratorImpl_initialise(LayoutPropertyEnumerator_Methods *table);
 int LayoutPropertyEnumeratorImpl_reset(Enumerator *e);
 int LayoutPropertyEnumeratorImpl_moveNext(Enumerator *e);
 int LayoutPropertyEnumeratorImpl_getCurrent(Enumerator *e, void **out);

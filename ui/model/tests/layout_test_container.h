@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libraries/platform/kelda_context.h"
+#include "ui/component/enumerator.h"
 #include "ui/model/layout/layout_helpers.h"
 #include "ui/model/layout/layout_manager.h"
 #include "ui/model/layout/layout_properties.h"
@@ -173,7 +174,7 @@ struct TestContainer : TestNode {
   LayoutManager *manager = nullptr;
   int direction = 0;
   int depth = 0;
-  int enumeratorError = 0; // nonzero: getEnumerator fails with it
+  int enumeratorError = 0; // nonzero: getEnumerator and foreach fail with it
   int layouts = 0;         // manager layouts run
   int countOverride = -1;  // 0 or more: getNumElements answers this
 
@@ -277,6 +278,7 @@ inline int cGetNumElements(LayoutContainer *c) {
   return tc(c)->countOverride >= 0 ? tc(c)->countOverride : (int)tc(c)->children.size();
 }
 inline int cForeach(LayoutContainer *c, LayoutContainer_ForeachFn fn, void *data) {
+  if (tc(c)->enumeratorError != 0) return tc(c)->enumeratorError;
   for (TestNode *n : tc(c)->children)
     if (fn(n != nullptr ? n->element() : nullptr, data) == 0) break;
   return 0;
