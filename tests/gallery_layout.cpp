@@ -13,12 +13,16 @@
 //
 // "Gallery: layout tap" is written for each tap, "Gallery: layout done
 // <panel>" when a panel's animate-in has ended. A redraw answers the event
-// script's "wait idle" once no animate-in runs.
+// script's "wait idle" once no animate-in runs; with KELDA_GALLERY_TAPS=n,
+// every answer after the first idle one is busy until n taps have come, so
+// that a redraw the engine takes ahead of a queued tap cannot end a wait
+// meant for the tap's animation.
 //
 // The screen brings up the Conductor and the layout-manager context when
 // the runtime has none, and takes them down with its panels when the
 // component manager goes (the screen files a small component there).
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -58,7 +62,8 @@ struct Panels {
   IUIEventHandlerClass *previousPointer = nullptr;
   IUnknownBaseClass *component = nullptr;
   Conductor_UpdateInterface update = {};
-  int done[3] = {};
+  int taps = 0, expectedTaps = 0;
+  bool answeredIdle = false;
 };
 Panels *panels = nullptr;
 
@@ -70,6 +75,7 @@ TestContainer *panelAt(int i) {
 
 /* ---- painting ---- */
 
+// One pixel of rgb (0xRRGGBB) in the screen's format, and back.
 void put(uint8_t *p, int format, uint32_t rgb) {
   unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
   if (format == Pixel_Format_r8g8b8x8) {
@@ -83,6 +89,14 @@ void put(uint8_t *p, int format, uint32_t rgb) {
   }
 }
 
+uint32_t get(const uint8_t *p, int format) {
+  if (format == Pixel_Format_r8g8b8x8) return ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
+  uint16_t v;
+  memcpy(&v, p, 2);
+  uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
+  return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
 uint32_t blend(uint32_t over, uint32_t under, int alpha) {
   uint32_t out = 0;
   for (int shift = 0; shift < 24; shift += 8) {
@@ -92,42 +106,59 @@ uint32_t blend(uint32_t over, uint32_t under, int alpha) {
   return out;
 }
 
-// Paints into an RGB canvas, then copies it into the screen. Called with
-// the component lock held.
+struct Target {
+  uint8_t *base;
+  size_t stride;
+  int format, bytes, W, H;
+};
+
+// Fills a rectangle clipped to the screen: opaque colours are copied, the
+// others blended with what is there.
+void fill(const Target &t, int x0, int y0, int w, int h, uint32_t colour, int alpha) {
+  int xa = std::max(x0, 0), xb = std::min(x0 + w, t.W);
+  int ya = std::max(y0, 0), yb = std::min(y0 + h, t.H);
+  if (xa >= xb || ya >= yb || alpha <= 0) return;
+  uint8_t pixel[4];
+  put(pixel, t.format, colour);
+  for (int y = ya; y < yb; y++) {
+    uint8_t *p = t.base + (size_t)y * t.stride + (size_t)xa * t.bytes;
+    for (int x = xa; x < xb; x++, p += t.bytes) {
+      if (alpha >= 255)
+        memcpy(p, pixel, (size_t)t.bytes);
+      else
+        put(p, t.format, blend(colour, get(p, t.format), alpha));
+    }
+  }
+}
+
+// Paints the ground, the panels and their children (clipped to their
+// panel, in z order) into the screen. Called with the component lock held.
 void paint() {
   if (panels == nullptr || panels->rt == nullptr) return;
   IScreenClass *s = panels->rt->screen;
   uint8_t *base = (uint8_t *)IScreen_lock(s);
   Kelda_Screen *ks = s != nullptr ? s->screen : nullptr;
   if (base != nullptr && ks != nullptr) {
-    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    std::vector<uint32_t> canvas((size_t)W * H, Ground);
-    auto fill = [&](int x0, int y0, int w, int h, uint32_t colour, int alpha) {
-      for (int y = std::max(y0, 0); y < std::min(y0 + h, H); y++)
-        for (int x = std::max(x0, 0); x < std::min(x0 + w, W); x++) {
-          uint32_t &d = canvas[(size_t)y * W + x];
-          d = blend(colour, d, alpha);
-        }
-    };
+    Target t;
+    t.base = base;
+    t.format = ks->pixelFormat;
+    t.bytes = t.format == Pixel_Format_r8g8b8x8 ? 4 : 2;
+    t.W = Kelda_Screen_getNaturalWidth(ks);
+    t.H = Kelda_Screen_getNaturalHeight(ks);
+    t.stride = Wasp_Bitmap_naturalStride(t.W, t.format);
+    fill(t, 0, 0, t.W, t.H, Ground, 255);
     for (int i = 0; i < 3; i++) {
       TestContainer *p = panelAt(i);
       LayoutPair o = panels->origin[i];
-      fill(o.x, o.y, p->dim.x, p->dim.y, PanelColour, 255);
+      fill(t, o.x, o.y, p->dim.x, p->dim.y, PanelColour, 255);
       std::vector<TestNode *> order(p->children.begin(), p->children.end());
       std::stable_sort(order.begin(), order.end(), [](TestNode *a, TestNode *b) { return a->z < b->z; });
       for (TestNode *n : order) {
-        // Children are clipped to their panel.
         int x0 = std::max(n->pos.x, 0), y0 = std::max(n->pos.y, 0);
         int x1 = std::min(n->pos.x + n->dim.x, p->dim.x), y1 = std::min(n->pos.y + n->dim.y, p->dim.y);
-        if (x1 > x0 && y1 > y0) fill(o.x + x0, o.y + y0, x1 - x0, y1 - y0, n->colour, n->alpha);
+        if (x1 > x0 && y1 > y0) fill(t, o.x + x0, o.y + y0, x1 - x0, y1 - y0, n->colour, n->alpha);
       }
     }
-    int format = ks->pixelFormat;
-    int bytes = format == Pixel_Format_r8g8b8x8 ? 4 : 2;
-    size_t stride = Wasp_Bitmap_naturalStride(W, format);
-    for (int y = 0; y < H; y++)
-      for (int x = 0; x < W; x++)
-        put(base + (size_t)y * stride + (size_t)x * bytes, format, canvas[(size_t)y * W + x]);
   }
   IScreen_unlock(s);
   int w = 0, h = 0;
@@ -245,6 +276,7 @@ bool animating() {
 
 void tap() {
   say("Gallery: layout tap\n");
+  panels->taps++;
   for (int i = 0; i < 3; i++) {
     TestContainer *p = panelAt(i);
     LayoutManager *lm = p->manager;
@@ -316,6 +348,8 @@ bool setUp(FileViewer_Runtime *rt) {
   panels = new Panels;
   panels->rt = rt;
   panels->ctx = ctx;
+  const char *taps = getenv("KELDA_GALLERY_TAPS");
+  panels->expectedTaps = taps != nullptr ? atoi(taps) : 0;
   if (ctx->layoutManagers == nullptr) {
     if (LayoutManager_initialise(ctx) != 0) return false;
     panels->ownLayoutContext = true;
@@ -357,7 +391,11 @@ void Gallery_drawLayout(FileViewer_Runtime *rt) {
     if (ks != nullptr) place(Kelda_Screen_getNaturalWidth(ks), Kelda_Screen_getNaturalHeight(ks));
     paint();
   }
-  bool busy = panels != nullptr && panels->rt != nullptr && animating();
+  bool busy = false;
+  if (panels != nullptr && panels->rt != nullptr && ticket != 0) {
+    busy = animating() || (panels->answeredIdle && panels->taps < panels->expectedTaps);
+    if (!busy) panels->answeredIdle = true;
+  }
   Comp_unlock(ctx);
   if (ticket != 0) {
     if (busy)

@@ -84,6 +84,9 @@ TEST(UiGalleryLayout, BoxesFlyIntoPlaceAndFollowARotation) {
   std::string script = folder + "/script";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
+  // The screen answers busy until the tap has come (KELDA_GALLERY_TAPS):
+  // the engine may take a redraw asked for at start-up after the tap was
+  // queued, but before it. The turn's wait is doubled for the same reason.
   fprintf(f,
           "0 wait idle 60000\n"
           "3000 touch down 0 10 20\n"
@@ -92,12 +95,13 @@ TEST(UiGalleryLayout, BoxesFlyIntoPlaceAndFollowARotation) {
           "3100 screenshot %s/rest.png\n"
           "3200 rotate 90\n"
           "4200 wait idle 60000\n"
+          "4200 wait idle 60000\n"
           "4200 screenshot %s/turned.png\n"
           "4300 exit\n",
           folder.c_str(), folder.c_str());
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
-                                 {"KELDA_GALLERY=layout"});
+                                 {"KELDA_GALLERY=layout", "KELDA_GALLERY_TAPS=1"});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("still busy"), std::string::npos) << run.out;
