@@ -32,6 +32,9 @@
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
 
+void Gallery_drawLayout(FileViewer_Runtime *rt); // gallery_layout.cpp
+void GalleryAnimation_draw(FileViewer_Runtime *rt); // gallery_animation.cpp
+
 namespace {
 
 const uint32_t BandColour = 0x204080ffu; // 0xRRGGBBAA
@@ -108,7 +111,8 @@ struct Screen {
   void (*draw)(FileViewer_Runtime *rt);
 };
 
-const Screen Screens[] = {{"runtime", drawRuntime}};
+const Screen Screens[] = {{"runtime", drawRuntime}, {"layout", Gallery_drawLayout},
+                          {"animation", GalleryAnimation_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

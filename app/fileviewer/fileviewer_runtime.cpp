@@ -5,6 +5,8 @@
 #include "libraries/rasteriser/targscreen.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
+#include "ui/animation/animation.h"
+#include "ui/animation/animation_class.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/document_mgr.h"
@@ -109,6 +111,20 @@ void stopDocuments(FileViewer_Runtime *rt) {
   rt->documentMgr = nullptr;
 }
 
+// The engine component starts the Conductor when it is filed and stops it
+// when its last reference goes.
+int startAnimation(FileViewer_Runtime *rt) {
+  IAnimationEngineClass *e = nullptr;
+  int err = AnimationEngine_create(rt->ctx, &e);
+  if (err == 0 && (err = registerComponent(rt, &e->base)) != 0) IUnknown_release(e);
+  if (err == 0) rt->animationEngine = &e->base;
+  return err;
+}
+void stopAnimation(FileViewer_Runtime *rt) {
+  unregisterComponent(rt, rt->animationEngine);
+  rt->animationEngine = nullptr;
+}
+
 int startClient(FileViewer_Runtime *rt) {
   rt->client = UE2Client_initialise();
   if (rt->client == nullptr) return 1;
@@ -140,6 +156,7 @@ const Step Steps[] = {
     {"Screen", startScreen, stopScreen},
     {"System", startSystem, stopSystem},
     {"DocumentManager", startDocuments, stopDocuments},
+    {"AnimationEngine", startAnimation, stopAnimation},
     {"UE2Client", startClient, stopClient},
 };
 const int StepCount = (int)(sizeof Steps / sizeof Steps[0]);

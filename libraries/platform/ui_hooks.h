@@ -37,7 +37,9 @@ typedef void (*Conductor_ShutdownFn)(void *data);
 typedef void (*Conductor_UpdateFn)(void *data);
 
 // Conductor_register, Conductor_deregister, Conductor_reschedule,
-// Conductor_registerUnlockedUpdateFn and Conductor_deregisterUnlockedUpdateFn.
+// Conductor_registerUnlockedUpdateFn, Conductor_deregisterUnlockedUpdateFn,
+// Conductor_getTime, and the easing of the animation profiles
+// (Animation_Interpolate_applyProfile) for the layout managers' animate-in.
 struct Kelda_ConductorHooks {
   int (*registerConductee)(struct Kelda_Context *ctx, Conductor_StepFn step,
                            Conductor_ShutdownFn shutdown, void *data);
@@ -45,4 +47,6 @@ struct Kelda_ConductorHooks {
   int (*reschedule)(struct Kelda_Context *ctx, Conductor_StepFn step, void *data, int32_t delay);
   int (*registerUnlockedUpdateFn)(struct Kelda_Context *ctx, Conductor_UpdateFn fn, void *data);
   void (*deregisterUnlockedUpdateFn)(struct Kelda_Context *ctx, Conductor_UpdateFn fn, void *data);
+  uint32_t (*getTime)(struct Kelda_Context *ctx);
+  int32_t (*applyProfile)(int32_t progress, int32_t profile);
 };

@@ -8,6 +8,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/ui_hooks.h"
 #include "libraries/strings/containers/intrusive_lists.h"
+#include "ui/animation/animator.h"
 #include "ui/animation/conductor_timer.h"
 #include "ui/component/comp_lock.h"
 
@@ -241,12 +242,14 @@ const Kelda_ConductorHooks ConductorHooks = {
     .reschedule = Conductor_reschedule,
     .registerUnlockedUpdateFn = Conductor_registerUnlockedUpdateFn,
     .deregisterUnlockedUpdateFn = Conductor_deregisterUnlockedUpdateFn,
+    .getTime = Conductor_getTime,
+    .applyProfile = Animation_Interpolate_applyProfile,
 };
 
 } // namespace
 
 int Conductor_initialise(Kelda_Context *ctx) {
-  if (ctx == nullptr) return Error_BadArgument;
+  if (ctx == nullptr || ctx->conductor != nullptr) return Error_BadArgument;
   Conductor *c = (Conductor *)Pal_Mem_calloc(1, sizeof *c);
   if (c == nullptr) return Error_OutOfMemory;
   c->ctx = ctx;

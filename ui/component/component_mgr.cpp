@@ -12,6 +12,7 @@
 #include "ui/component/component_util.h"
 #include "ui/component/enumerator.h"
 #include "ui/component/ierror.h"
+#include "ui/model/layout/layout_manager.h"
 #include "ui/model/ui_model_manager.h"
 
 namespace {
@@ -127,6 +128,7 @@ int ComponentManager_create(Kelda_Context *ctx, int reserved, IComponentMgrClass
     return Error_OutOfMemory;
   }
   err = UiModelMan_initialise(ctx);
+  if (err == 0) err = LayoutManager_initialise(ctx);
   if (err == 0) {
     uint16_t *dir = Pal_Properties_getString(ctx, ctx->properties, "Quarel_uiModelDirectory", nullptr);
     if (dir != nullptr) {
@@ -144,6 +146,7 @@ int ComponentManager_create(Kelda_Context *ctx, int reserved, IComponentMgrClass
   if (err != 0) {
     IUnknownBaseClass_release(&m->base);
     Comp_unlock(ctx);
+    LayoutManager_finalise(ctx);
     UiModelMan_finalise(ctx);
     Comp_finalise(ctx);
     return err;
@@ -159,6 +162,8 @@ void ComponentManager_destroy(Kelda_Context *ctx, IComponentMgrClass *manager) {
   Comp_lock(ctx);
   IUnknownBaseClass_release(&manager->base);
   Comp_unlock(ctx);
+  // Every layout manager belongs to a control or component released above.
+  LayoutManager_finalise(ctx);
   UiModelMan_finalise(ctx);
   Comp_finalise(ctx);
 }

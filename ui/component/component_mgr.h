@@ -64,14 +64,15 @@ struct IComponentMgr_Methods {
                                      const uint16_t *theme);
 };
 
-// Creates the component lock, the manager and the UI model manager, and
-// loads the system UI model named by "Quarel_uiModelDirectory" when set.
+// Creates the component lock, the manager, the UI model manager and the
+// layout managers' context, and loads the system UI model named by "Quarel_uiModelDirectory" when set.
 // reserved must be 0. 0; 8 for a null context or out, or a non-zero
 // reserved word; otherwise the failing step's code (1 for memory), with
 // every step undone.
 int ComponentManager_create(Kelda_Context *ctx, int reserved, IComponentMgrClass **out);
-// Releases the caller's reference under the lock, then finalises the UI
-// model manager and the component lock. Null manager: nothing.
+// Releases the caller's reference under the lock, then finalises the
+// layout managers' context, the UI model manager and the component lock.
+// Null manager: nothing.
 void ComponentManager_destroy(Kelda_Context *ctx, IComponentMgrClass *manager);
 struct UiModelMan *ComponentManager_getUiModel(IComponentMgrClass *manager);
 

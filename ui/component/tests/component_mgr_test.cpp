@@ -63,6 +63,7 @@ protected:
     heard = &log;
     ASSERT_EQ(ComponentManager_create(ctx, 0, &m), 0);
     ASSERT_NE(m, nullptr);
+    EXPECT_NE(ctx->layoutManagers, nullptr); // the layout managers' kind tables
     Comp_lock(ctx);
   }
   void TearDown() override {
@@ -70,6 +71,7 @@ protected:
     ComponentManager_destroy(ctx, m);
     EXPECT_EQ(ctx->compLock, nullptr);
     EXPECT_EQ(ctx->uiModelMan, nullptr);
+    EXPECT_EQ(ctx->layoutManagers, nullptr);
     RegistryTest::TearDown();
   }
   Fake *fake(InterfaceID id, int failCode = 0) {
@@ -236,7 +238,9 @@ TEST_F(RegistryTest, ComponentManagerCreateRefusesBadArgumentsAndUndoesEveryFail
       IComponentMgrClass *mgr = nullptr;
       int err = ComponentManager_create(c, 0, &mgr);
       if (err != 0) {
-        if (mgr != nullptr || c->compLock != nullptr || c->uiModelMan != nullptr) return 0;
+        if (mgr != nullptr || c->compLock != nullptr || c->uiModelMan != nullptr ||
+            c->layoutManagers != nullptr)
+          return 0;
         return err;
       }
       ComponentManager_destroy(c, mgr);

@@ -1,0 +1,105 @@
+#include "ui/model/layout/layout_manager.h"
+
+#include <assert.h>
+
+#include "libraries/platform/error.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "ui/model/layout/layout_helpers.h"
+#include "ui/model/layout/layout_properties.h"
+
+int LayoutManager_initialise(Kelda_Context *ctx) {
+  if (ctx == nullptr) return LayoutManager_ErrNoContext;
+  LayoutManagerContext *lmc =
+      (LayoutManagerContext *)Pal_Mem_calloc(1, sizeof(LayoutManagerContext));
+  if (lmc == nullptr) return Error_OutOfMemory;
+  lmc->context = ctx;
+  LayoutPropertyEnumeratorImpl_initialise(&lmc->propertyEnumerator);
+  LayoutManagerBoxImpl_initialise(&lmc->box);
+  // Grid, MathPath and the kinds after Border belong to the touch
+  // controllers; their tables stay empty until those are built.
+  LayoutManagerConstrainedImpl_initialise(&lmc->constrained);
+  LayoutManagerBorderImpl_initialise(&lmc->border);
+  ctx->layoutManagers = lmc;
+  return 0;
+}
+
+int LayoutManager_finalise(Kelda_Context *ctx) {
+  if (ctx == nullptr || ctx->layoutManagers == nullptr) return 0;
+  // Every manager points into the context: the controls go first.
+  assert(ctx->layoutManagers->liveManagers == 0);
+  Pal_Mem_free(ctx->layoutManagers);
+  ctx->layoutManagers = nullptr;
+  return 0;
+}
+
+void LayoutManagerImpl_initialise(LayoutManager_Methods *table) {
+  table->animateIn = nullptr;
+  table->stopAnimateIn = nullptr;
+  table->dragElementStart = nullptr;
+  table->dragElement = nullptr;
+  table->dragElementSwitch = nullptr;
+  table->dragElementStop = nullptr;
+  table->getVisibleRangeChange = LayoutManagerImpl_getVisibleRangeChange;
+}
+
+int LayoutManagerImpl_instantiate(Kelda_Context *ctx, LayoutManager *lm) {
+  if (ctx == nullptr || ctx->layoutManagers == nullptr) return LayoutManager_ErrNoContext;
+  lm->context = ctx;
+  ctx->layoutManagers->liveManagers++;
+  return 0;
+}
+
+void LayoutManagerImpl_destroyInstance(LayoutManager *lm) {
+  if (lm == nullptr || lm->context == nullptr || lm->context->layoutManagers == nullptr) return;
+  lm->context->layoutManagers->liveManagers--;
+  lm->context = nullptr;
+}
+
+int LayoutManagerImpl_getVisibleRangeChange(LayoutManager *, LayoutContainer *c, int *first,
+                                            int *last, int *count) {
+  int n = c != nullptr ? c->methods->getNumElements(c) : 0;
+  if (first != nullptr) *first = 0;
+  if (last != nullptr) *last = n;
+  if (count != nullptr) *count = n;
+  return 1;
+}
+
+int LayoutManager_createLayoutManagerGrid(Kelda_Context *, int, int, int, int32_t, int32_t, void *,
+                                          void *, LayoutManager **out) {
+  if (out == nullptr) return LayoutManager_ErrMissingArgument;
+  *out = nullptr;
+  return LayoutManager_ErrNoContext;
+}
+
+namespace {
+int discardOne(LayoutElement *e, void *) {
+  if (e != nullptr && e->methods->getManagerData(e) != nullptr) e->methods->setManagerData(e, nullptr);
+  return 1;
+}
+} // namespace
+
+void LayoutContainer_Helper_discardManagerData(LayoutContainer *c) {
+  if (c == nullptr) return;
+  if (c->methods->foreach(c, discardOne, nullptr) == Error_OutOfMemory) Error_setIgnoreErrOom();
+}
+
+void LayoutManager_Position_shiftByOrigin(LayoutElement *e, LayoutPair *position) {
+  LayoutPair origin = {0, 0};
+  if (e == nullptr || position == nullptr || e->methods->getOrigin(e, &origin) != 0) return;
+  position->x += origin.x;
+  position->y += origin.y;
+}
+
+void LayoutManager_Position_shiftBackByOrigin(LayoutElement *e, LayoutPair *position) {
+  LayoutPair origin = {0, 0};
+  if (e == nullptr || position == nullptr || e->methods->getOrigin(e, &origin) != 0) return;
+  position->x -= origin.x;
+  position->y -= origin.y;
+}
+
+int32_t LayoutManager_relativeScale(int32_t oldSize, int32_t newSize) {
+  if (oldSize <= 0 || newSize <= 0) return 0x10000;
+  int64_t s = ((int64_t)newSize << 16) / oldSize;
+  return s > INT32_MAX ? INT32_MAX : (int32_t)s;
+}
