@@ -1,0 +1,68 @@
+// The resource control reader: resource files are PDI texts (pdi.h) whose
+// entities are controls (button, label, panel, ...) nested as the controls
+// are nested. Rscctrl_loadDefinition hands out the text of one top-level
+// control entity; Rscctrl_loadControl builds the control tree of one
+// top-level control through the control manager and hands out its root.
+#pragma once
+
+#include <stdint.h>
+
+#include "ui/model/pdi.h"
+
+struct Kelda_Context;
+struct IUnknownBaseClass;
+struct CtrlRunTimeContext;
+
+enum {
+  Rscctrl_MaxBuffer = 4 * 1024 * 1024, // the largest resource file read
+  Rscctrl_PathSize = 256,
+  Rscctrl_StackSize = 20
+};
+
+// Looks up string number in data's table: 0 and the text, or a code.
+typedef int (*Rscctrl_StringFn)(void *data, int32_t number, const char **text);
+
+typedef struct Rscctrl {
+  struct IUnknownBaseClass *controlManager;
+  struct CtrlRunTimeContext *runTimeContext;
+  struct Kelda_Context *context;
+  char *text; // owned
+  const char *definitionStart;
+  const char *definitionEnd;
+  Pdi pdi;
+  char path[Rscctrl_PathSize];
+  int32_t kind;
+  int32_t definitionOnly;
+  int32_t baseLevel;
+  int32_t currentLevel;
+  int32_t stackCount;
+  struct IUnknownBaseClass *stack[Rscctrl_StackSize];
+  int32_t stackKinds[Rscctrl_StackSize];
+  int32_t stackLevels[Rscctrl_StackSize]; // the depth each entry was pushed at
+  int32_t lastPushed;
+  int32_t requestedId;
+  int32_t found;
+  int32_t failed;
+  int32_t designGiven;
+  int64_t designWidth, designHeight; // the design screen
+  int64_t inputWidth, inputHeight;   // the device's input area
+  int64_t unitNumerator, unitDenominator;
+  Rscctrl_StringFn stringLookup;
+  void *stringData;
+} Rscctrl;
+
+// Sets the reader up over text (copied; may be null). 1, or 0 when the
+// copy fails.
+int Rscctrl_initialise(Rscctrl *reader, struct IUnknownBaseClass *controlManager,
+                       struct Kelda_Context *ctx, struct CtrlRunTimeContext *runTimeContext,
+                       Rscctrl_StringFn lookup, void *lookupData, const char *text);
+void Rscctrl_finalise(Rscctrl *reader);
+// Reads the file at location (UTF-8 URL text) into the reader, at most
+// 4 MiB. 1, or 0 when it cannot be read.
+int Rscctrl_buffer(Rscctrl *reader, const char *location);
+// The text of top-level control number index (counted from 0) through
+// *out, a new string the caller frees. 1, or 0 when there is none.
+int Rscctrl_loadDefinition(Rscctrl *reader, int32_t index, char **out, int flags);
+// Builds top-level control number index (a negative index: the first) and
+// hands out its root with one reference. 1, or 0.
+int Rscctrl_loadControl(Rscctrl *reader, int32_t index, struct IUnknownBaseClass **out, int flags);
