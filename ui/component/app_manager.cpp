@@ -302,9 +302,11 @@ int32_t getStereoDepth(IApplicationMgrClass *m) {
   return m != nullptr ? (int32_t)property(m, StereoDepth) : 0;
 }
 
-void information(IApplicationMgrClass *m, int code, intptr_t value) {
+// Sends the host an information event whose record is one word.
+void information(IApplicationMgrClass *m, int code, int32_t value) {
   Kelda_Context *ctx = m->base.context;
-  if (ctx->core != nullptr) OsHooks_AlienEvent_information(ctx->core->alienContext, code, (void *)value);
+  int32_t record = value;
+  if (ctx->core != nullptr) OsHooks_AlienEvent_information(ctx->core->alienContext, code, &record);
 }
 
 IErrorClass *setFullScreen(IApplicationMgrClass *m, int32_t flag) {
@@ -315,8 +317,7 @@ IErrorClass *setFullScreen(IApplicationMgrClass *m, int32_t flag) {
 
 IErrorClass *setRequestedOrientation(IApplicationMgrClass *m, int32_t orientation) {
   if (m == nullptr) return badArgument(nullptr);
-  information(m, ApplicationMgr_OrientationEvent,
-              orientation == 1 ? 0x10001 : orientation == 2 ? 0x10002 : 0x10000);
+  information(m, ApplicationMgr_OrientationEvent, ApplicationManager_hostOrientation(orientation));
   return nullptr;
 }
 
@@ -451,6 +452,10 @@ int32_t ApplicationManager_idFromName(const char *name) {
   uint32_t h = 5381;
   for (const char *p = name; p != nullptr && *p != '\0'; p++) h = h * 33u + (uint32_t)(int32_t)(signed char)*p;
   return (int32_t)(h % 0xFFFFFEu + 1u);
+}
+
+int32_t ApplicationManager_hostOrientation(int32_t orientation) {
+  return orientation == 1 ? 0x10001 : orientation == 2 ? 0x10002 : 0x10000;
 }
 
 IApplicationMgr_Methods *IApplicationMgr_methods(IApplicationMgrClass *m) {

@@ -241,6 +241,9 @@ IApplicationMgrClass *IApplicationMgrClass_new(Kelda_Context *ctx);
 IApplicationMgr_Methods *IApplicationMgr_methods(IApplicationMgrClass *m);
 // The id an application named name gets when created with id 0.
 int32_t ApplicationManager_idFromName(const char *name);
+// The orientation the host is asked for: 0x10001 landscape for 1, 0x10002
+// portrait for 2, 0x10000 default for anything else.
+int32_t ApplicationManager_hostOrientation(int32_t orientation);
 // The key that cycles the foreground application on key-down (0 at
 // creation) and the key that takes a screenshot on key-up (0xE001).
 void ApplicationManager_setKeys(IApplicationMgrClass *m, uint16_t switchKey, uint16_t screenshotKey);
