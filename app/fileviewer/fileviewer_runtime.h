@@ -15,6 +15,7 @@ struct IComponentMgrClass;
 struct IUIEventComponentClass;
 struct IScreenClass;
 struct UE2ClientContext;
+struct IApplicationMgrClass;
 
 typedef struct FileViewer_Runtime {
   Kelda_Context *ctx;
@@ -25,6 +26,7 @@ typedef struct FileViewer_Runtime {
   struct IUnknownBaseClass *documentMgr;
   struct UE2ClientContext *client;
   int stepsDone;
+  struct IApplicationMgrClass *applicationMgr;
 } FileViewer_Runtime;
 
 // Brings the runtime up. 0, or the failing step's code (nothing left up).
@@ -42,3 +44,18 @@ FileViewer_Runtime *FileViewer_Runtime_get(void);
 int FileViewer_Runtime_key(FileViewer_Runtime *rt, int engineKey, int pressed);
 int FileViewer_Runtime_pointer(FileViewer_Runtime *rt, int phase, int id, int x, int y);
 int FileViewer_Runtime_text(FileViewer_Runtime *rt, const char *text);
+
+// Host notifications for every application, handed to the application
+// manager under the component lock: a resize (stage, width, height, left,
+// top, rotation), the active rectangle (width, height,
+// left, top), the on-screen keyboard (flag, shown), deactivation and
+// activation. 1 when the runtime took it.
+enum {
+  FileViewer_Notify_Resize = 1,
+  FileViewer_Notify_ActiveRectangle = 2,
+  FileViewer_Notify_KeyboardVisible = 3,
+  FileViewer_Notify_Deactivate = 4,
+  FileViewer_Notify_Activate = 5
+};
+int FileViewer_Runtime_notify(FileViewer_Runtime *rt, int event, int a, int b, int c, int d, int e,
+                              int f);
