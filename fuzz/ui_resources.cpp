@@ -8,7 +8,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/files/file.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"

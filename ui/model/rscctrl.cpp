@@ -81,7 +81,9 @@ bool failed(IErrorClass *error) {
 const int64_t UnitLimit = 0x3FFFFFFF;
 
 // The definition of one control entity while it is read.
-struct Definition {
+} // namespace
+
+struct Rscctrl_Definition {
   int32_t kind;
   uint32_t given[4];
   int32_t id;
@@ -100,6 +102,8 @@ struct Definition {
   bool propertyGiven[128];
   IUnknownBaseClass *control; // one reference
 };
+
+namespace {
 
 // Reads "%d" or "%d,%d" etc. into outputs; false when not every output was
 // read (those read keep their values).
@@ -174,7 +178,7 @@ int update(IUnknownBaseClass *control, int32_t kind) {
   return 1;
 }
 
-void adjust(Rscctrl *r, Definition *d) {
+void adjust(Rscctrl *r, Rscctrl_Definition *d) {
   d->x = convert(r, d->x, false);
   d->width = convert(r, d->width, false);
   d->y = convert(r, d->y, true);
@@ -206,7 +210,7 @@ void adjust(Rscctrl *r, Definition *d) {
   }
 }
 
-int create(Rscctrl *r, Definition *d) {
+int create(Rscctrl *r, Rscctrl_Definition *d) {
   const Entity *e = entityOfKind(d->kind);
   if (e == nullptr || e->id == 0) return 0;
   d->control = IControlMgrClass_createControlIn(r->controlManager, r->runTimeContext, e->id, d->id,
@@ -246,7 +250,7 @@ int create(Rscctrl *r, Definition *d) {
   return 1;
 }
 
-int push(Rscctrl *r, Definition *d) {
+int push(Rscctrl *r, Rscctrl_Definition *d) {
   if (d->control == nullptr) return 0;
   r->lastPushed = 0;
   if (r->stackCount > 0) {
@@ -300,7 +304,7 @@ struct Buffers {
   }
 };
 
-void frameParameter(Rscctrl *r, Definition *d, const char *name, const char *value) {
+void frameParameter(Rscctrl *r, Rscctrl_Definition *d, const char *name, const char *value) {
   if (compare(name, "position") == 0) {
     d->given[0] |= 1;
     numbers(value, 2, &d->x, &d->y);
@@ -340,7 +344,7 @@ void frameParameter(Rscctrl *r, Definition *d, const char *name, const char *val
 }
 
 // The text of a record's value, or of string "string" when the value is empty.
-void recordText(Rscctrl *r, Pdi *pdi, Definition *d, Buffers &b) {
+void recordText(Rscctrl *r, Pdi *pdi, Rscctrl_Definition *d, Buffers &b) {
   int n = 0;
   for (; b.value[n] != '\0' && n < (int)sizeof d->text - 1; n++) d->text[n] = b.value[n];
   d->text[n] = '\0';
@@ -364,7 +368,7 @@ void recordText(Rscctrl *r, Pdi *pdi, Definition *d, Buffers &b) {
   }
 }
 
-void displayRecord(Pdi *pdi, Definition *d, Buffers &b) {
+void displayRecord(Pdi *pdi, Rscctrl_Definition *d, Buffers &b) {
   d->display = true;
   numbers(b.value, 1, &d->visible);
   Buffers p;
@@ -374,7 +378,7 @@ void displayRecord(Pdi *pdi, Definition *d, Buffers &b) {
     if (compare(p.name, "enabled") == 0) numbers(p.value, 1, &d->enabled);
 }
 
-void propertyRecord(Pdi *pdi, Definition *d, Buffers &b) {
+void propertyRecord(Pdi *pdi, Rscctrl_Definition *d, Buffers &b) {
   int32_t value = 0, type = -1;
   numbers(b.value, 1, &value);
   Buffers p;
@@ -389,7 +393,7 @@ void propertyRecord(Pdi *pdi, Definition *d, Buffers &b) {
 }
 
 int processControl(Rscctrl *r, Pdi *pdi, int32_t kind, bool topLevel) {
-  Definition *d = (Definition *)Pal_Mem_calloc(1, sizeof *d);
+  Rscctrl_Definition *d = (Rscctrl_Definition *)Pal_Mem_calloc(1, sizeof *d);
   if (d == nullptr) return 0;
   d->kind = kind;
   d->alpha = -1;
@@ -639,4 +643,106 @@ int Rscctrl_loadControl(Rscctrl *reader, int32_t id, IUnknownBaseClass **out, in
   update(root, kind);
   *out = root;
   return 1;
+}
+
+/* ---- the steps, one by one ----------------------------------------------------------------- */
+
+Rscctrl *Rscctrl_create(IUnknownBaseClass *controlManager, Kelda_Context *ctx,
+                        CtrlRunTimeContext *runTimeContext, const char *text) {
+  Rscctrl *r = (Rscctrl *)Pal_Mem_malloc(sizeof *r);
+  if (r == nullptr) return nullptr;
+  if (!Rscctrl_initialise(r, controlManager, ctx, runTimeContext, nullptr, nullptr, text)) {
+    Pal_Mem_free(r);
+    return nullptr;
+  }
+  return r;
+}
+
+int Rscctrl_process(Pdi *pdi, void *reader, int depth, const char *entityName) {
+  return process(pdi, reader, depth, entityName);
+}
+
+int Rscctrl_controlCreate(Rscctrl *reader, Rscctrl_Definition *definition) {
+  return reader != nullptr && definition != nullptr ? create(reader, definition) : 0;
+}
+
+int Rscctrl_controlAdjust(Rscctrl *reader, Rscctrl_Definition *definition) {
+  if (reader == nullptr || definition == nullptr) return 0;
+  adjust(reader, definition);
+  return 1;
+}
+
+int Rscctrl_controlPush(Rscctrl *reader, Rscctrl_Definition *definition) {
+  return reader != nullptr && definition != nullptr ? push(reader, definition) : 0;
+}
+
+int Rscctrl_controlPop(Rscctrl *reader) { return reader != nullptr ? pop(reader) : 0; }
+
+int Rscctrl_controlUpdate(Rscctrl *reader, Rscctrl_Definition *definition) {
+  if (reader == nullptr || definition == nullptr) return 0;
+  update(definition->control, definition->kind);
+  return 1;
+}
+
+int Rscctrl_controlCheck(Rscctrl *, Rscctrl_Definition *definition, int32_t mask,
+                         IUnknownBaseClass **control) {
+  if (control != nullptr) *control = definition != nullptr ? definition->control : nullptr;
+  if (definition == nullptr || definition->control == nullptr) return 0;
+  return mask == 0 || (definition->kind & mask) != 0;
+}
+
+int Rscctrl_controlDestroy(Rscctrl *reader, Rscctrl_Definition *definition) {
+  if (reader == nullptr || definition == nullptr) return 0;
+  release(definition->control);
+  definition->control = nullptr;
+  return 1;
+}
+
+int Rscctrl_scanDecode(Rscctrl *, Rscctrl_Definition *definition, const char *format, const char *text,
+                       uint32_t code, ...) {
+  if (definition == nullptr || format == nullptr || text == nullptr) return 0;
+  uint32_t group = code >> 28;
+  if (group < 4) definition->given[group] |= code & 0x0FFFFFFF;
+  va_list outs;
+  va_start(outs, code);
+  int ok = 0;
+  if (Pal_strcmp(format, "%79s") == 0) {
+    char *out = va_arg(outs, char *);
+    if (out != nullptr) word(text, out);
+    ok = out != nullptr;
+  } else if (Pal_strcmp(format, "0x") == 0) {
+    int32_t *out = va_arg(outs, int32_t *);
+    const char *p = text;
+    while (*p == ' ' || *p == '\t') p++;
+    if (out != nullptr && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+      uint32_t v = 0;
+      int digits = 0;
+      for (p += 2; digits < 8; p++, digits++) {
+        int d = *p >= '0' && *p <= '9' ? *p - '0' : *p >= 'a' && *p <= 'f' ? *p - 'a' + 10
+                : *p >= 'A' && *p <= 'F' ? *p - 'A' + 10 : -1;
+        if (d < 0) break;
+        v = v << 4 | (uint32_t)d;
+      }
+      if (digits > 0) {
+        *out = (int32_t)v;
+        ok = 1;
+      }
+    }
+  } else {
+    // "%d", "%d,%d", "%d,%d,%d,%d": one output per number.
+    int count = 1;
+    for (const char *f = format; *f != '\0'; f++) count += *f == ',';
+    int32_t *o[4] = {};
+    for (int i = 0; i < count && i < 4; i++) o[i] = va_arg(outs, int32_t *);
+    int32_t v[4] = {};
+    for (int i = 0; i < count && i < 4; i++)
+      if (o[i] != nullptr) v[i] = *o[i];
+    if (count <= 4 && numbers(text, count, &v[0], &v[1], &v[2], &v[3])) {
+      for (int i = 0; i < count; i++)
+        if (o[i] != nullptr) *o[i] = v[i];
+      ok = 1;
+    }
+  }
+  va_end(outs);
+  return ok;
 }

@@ -51,6 +51,9 @@ typedef struct Rscctrl {
   void *stringData;
 } Rscctrl;
 
+// One control entity's values while it is read (rscctrl.cpp).
+typedef struct Rscctrl_Definition Rscctrl_Definition;
+
 // Sets the reader up over text (copied; may be null). 1, or 0 when the
 // copy fails.
 int Rscctrl_initialise(Rscctrl *reader, struct IUnknownBaseClass *controlManager,
@@ -66,3 +69,33 @@ int Rscctrl_loadDefinition(Rscctrl *reader, int32_t index, char **out, int flags
 // Builds top-level control number index (a negative index: the first) and
 // hands out its root with one reference. 1, or 0.
 int Rscctrl_loadControl(Rscctrl *reader, int32_t index, struct IUnknownBaseClass **out, int flags);
+
+// A new reader over a copy of text (may be null); null when memory fails.
+// Finalise, then free with Pal_Mem_free.
+Rscctrl *Rscctrl_create(struct IUnknownBaseClass *controlManager, struct Kelda_Context *ctx,
+                        struct CtrlRunTimeContext *runTimeContext, const char *text);
+// The entity callback given to the PDI reader: 1 to go on, 0 to stop.
+int Rscctrl_process(Pdi *pdi, void *reader, int depth, const char *entityName);
+
+// The steps of building one control; 1 success, 0 failure.
+// Creates and configures the definition's control through the manager.
+int Rscctrl_controlCreate(Rscctrl *reader, Rscctrl_Definition *definition);
+// Design units, aspect correction and extents.
+int Rscctrl_controlAdjust(Rscctrl *reader, Rscctrl_Definition *definition);
+// Attaches the control to the innermost container; pushes containers.
+int Rscctrl_controlPush(Rscctrl *reader, Rscctrl_Definition *definition);
+// Closes the innermost open container (updated, then released).
+int Rscctrl_controlPop(Rscctrl *reader);
+// Updates a container's layout; 1 for every kind.
+int Rscctrl_controlUpdate(Rscctrl *reader, Rscctrl_Definition *definition);
+// Hands out the definition's control; 1 when mask is 0 or shares a bit
+// with the definition's kind word.
+int Rscctrl_controlCheck(Rscctrl *reader, Rscctrl_Definition *definition, int32_t mask,
+                         struct IUnknownBaseClass **control);
+// Releases the definition's reference to its control.
+int Rscctrl_controlDestroy(Rscctrl *reader, Rscctrl_Definition *definition);
+// Marks bit code & 0x0FFFFFFF of given-flag group code >> 28, then reads
+// text with format ("%d", "%d,%d", "%d,%d,%d,%d", "0x" hexadecimal, "%79s")
+// into the outputs; outputs not read keep their values. 1 when all were read.
+int Rscctrl_scanDecode(Rscctrl *reader, Rscctrl_Definition *definition, const char *format,
+                       const char *text, uint32_t code, ...);

@@ -713,21 +713,39 @@ void UE2Application_cancelDrag(UE2Application *app) {
 
 /* ---- handlers ------------------------------------------------------------------------------ */
 
-#define SETTER(Name, Type, event)                                                            \
-  UE2Error *UE2Application_set##Name##Handler(UE2Application *app, Type h, void *data) {     \
-    return setHandler(app, event, (UE2Event_Fn)h, data);                                     \
-  }
-SETTER(OnStart, UE2Application_Handler, UE2AppEvent_Start)
-SETTER(OnStop, UE2Application_StopHandler, UE2AppEvent_Stop)
-SETTER(OnForeground, UE2Application_Handler, UE2AppEvent_Foreground)
-SETTER(OnBackground, UE2Application_Handler, UE2AppEvent_Background)
-SETTER(OnResize, UE2Application_ResizeHandler, UE2AppEvent_Resize)
-SETTER(OnMsg, UE2Application_MsgHandler, UE2AppEvent_Message)
-SETTER(OnDestroy, UE2Application_Handler, UE2AppEvent_Destroy)
-SETTER(OnDeactivate, UE2Application_Handler, UE2AppEvent_Deactivate)
-SETTER(OnActivate, UE2Application_Handler, UE2AppEvent_Activate)
-SETTER(OnKeyboardVisible, UE2Application_KeyboardHandler, UE2AppEvent_KeyboardVisible)
-SETTER(OnActiveRectangle, UE2Application_RectangleHandler, UE2AppEvent_ActiveRectangle)
+UE2Error *UE2Application_setOnStartHandler(UE2Application *app, UE2Application_Handler h, void *data) {
+  return setHandler(app, UE2AppEvent_Start, (UE2Event_Fn)h, data);
+}
+UE2Error *UE2Application_setOnStopHandler(UE2Application *app, UE2Application_StopHandler h, void *data) {
+  return setHandler(app, UE2AppEvent_Stop, (UE2Event_Fn)h, data);
+}
+UE2Error *UE2Application_setOnForegroundHandler(UE2Application *app, UE2Application_Handler h, void *data) {
+  return setHandler(app, UE2AppEvent_Foreground, (UE2Event_Fn)h, data);
+}
+UE2Error *UE2Application_setOnBackgroundHandler(UE2Application *app, UE2Application_Handler h, void *data) {
+  return setHandler(app, UE2AppEvent_Background, (UE2Event_Fn)h, data);
+}
+UE2Error *UE2Application_setOnResizeHandler(UE2Application *app, UE2Application_ResizeHandler h, void *data) {
+  return setHandler(app, UE2AppEvent_Resize, (UE2Event_Fn)h, data);
+}
+UE2Error *UE2Application_setOnMsgHandler(UE2Application *app, UE2Application_MsgHandler h, void *data) {
+  return setHandler(app, UE2AppEvent_Message, (UE2Event_Fn)h, data);
+}
+UE2Error *UE2Application_setOnDestroyHandler(UE2Application *app, UE2Application_Handler h, void *data) {
+  return setHandler(app, UE2AppEvent_Destroy, (UE2Event_Fn)h, data);
+}
+UE2Error *UE2Application_setOnDeactivateHandler(UE2Application *app, UE2Application_Handler h, void *data) {
+  return setHandler(app, UE2AppEvent_Deactivate, (UE2Event_Fn)h, data);
+}
+UE2Error *UE2Application_setOnActivateHandler(UE2Application *app, UE2Application_Handler h, void *data) {
+  return setHandler(app, UE2AppEvent_Activate, (UE2Event_Fn)h, data);
+}
+UE2Error *UE2Application_setOnKeyboardVisibleHandler(UE2Application *app, UE2Application_KeyboardHandler h, void *data) {
+  return setHandler(app, UE2AppEvent_KeyboardVisible, (UE2Event_Fn)h, data);
+}
+UE2Error *UE2Application_setOnActiveRectangleHandler(UE2Application *app, UE2Application_RectangleHandler h, void *data) {
+  return setHandler(app, UE2AppEvent_ActiveRectangle, (UE2Event_Fn)h, data);
+}
 
 UE2Error *UE2Application_postMsg(UE2Application *app, uintptr_t first, uintptr_t second,
                                  UE2Application_MsgCleanup cleanup) {
