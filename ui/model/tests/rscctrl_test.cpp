@@ -266,6 +266,21 @@ TEST_F(RscctrlTest, AspectCorrectionNeedsUsableSizes) {
   EXPECT_NE(std::find(got.begin(), got.end(), "label-1 scale 100,100"), got.end());
 }
 
+TEST_F(RscctrlTest, IndexesAndLengthsAreCheckedBeforeUse) {
+  // Property numbers outside 0..127 are left out; a style name keeps 79
+  // characters.
+  std::string style(100, 's');
+  std::string text = "BEGIN;style=" + style + ":label\nproperty;type=128:5\nproperty;type=-1:6\n"
+                     "property;type=127:7\nproperty;type=99999999999:8\nEND:label\n";
+  EXPECT_EQ(build(text, 0), "label-1");
+  std::vector<std::string> got = take();
+  EXPECT_EQ(got[0], "create label-1 " + std::string(79, 's') + " 0,0");
+  std::vector<std::string> properties;
+  for (const std::string &line : got)
+    if (line.find(" property ") != std::string::npos) properties.push_back(line);
+  EXPECT_EQ(properties, (std::vector<std::string>{"label-1 property 127,7"}));
+}
+
 TEST_F(RscctrlTest, FilesOverTheCapAreNotRead) {
   write("big.rsc", std::string(Rscctrl_MaxBuffer + 1, ' '));
   write("small.rsc", Dialog);
