@@ -6,6 +6,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/containers/collection.h"
+#include "ui/component/panel_event.h"
 #include "ui/component/tests/app_fixture.h"
 
 using namespace apptest;
@@ -194,6 +195,29 @@ TEST_F(StackTest, StoppingRaisesTheNextAndRemovalNeverLeavesAStaleForeground) {
     m()->removeApplication(manager, apps[2]);
     EXPECT_EQ(Collection_getCount(manager->applications), before - 1);
     EXPECT_EQ(foreground(), 1);
+    drop();
+    Comp_unlock(ctx);
+  });
+}
+
+TEST_F(StackTest, AFocusedMainPanelRaisesItsApplication) {
+  run([&] {
+    Comp_lock(ctx);
+    make();
+    IUnknown_release(m()->setForeground(manager, apps[2]));
+    take();
+    // The panel sink is registered with the panel for focus events only;
+    // a focus gained raises the application, a focus lost does nothing.
+    ASSERT_NE(panels[0]->sink, nullptr);
+    PanelEvent_Methods *t = (PanelEvent_Methods *)panels[0]->sink->methodTable;
+    t->onFocus((PanelEventClass *)panels[0]->sink, 0);
+    EXPECT_EQ(foreground(), 3);
+    t->onFocus((PanelEventClass *)panels[0]->sink, 1);
+    EXPECT_EQ(foreground(), 1);
+    EXPECT_EQ(take(), (Lines{"panel1 front", "sink1 foreground 3", "sink3 background 1"}));
+    // Events the sink was given no callback for are never passed on.
+    t->onShow((PanelEventClass *)panels[0]->sink);
+    EXPECT_EQ(take(), Lines{});
     drop();
     Comp_unlock(ctx);
   });
