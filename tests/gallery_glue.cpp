@@ -32,6 +32,7 @@
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
 
+void GalleryAnimation_draw(FileViewer_Runtime *rt); // gallery_animation.cpp
 void drawApps(FileViewer_Runtime *rt); // gallery_apps.cpp
 
 namespace {
@@ -110,7 +111,9 @@ struct Screen {
   void (*draw)(FileViewer_Runtime *rt);
 };
 
-const Screen Screens[] = {{"runtime", drawRuntime}, {"apps", drawApps}};
+const Screen Screens[] = {{"runtime", drawRuntime},
+                          {"animation", GalleryAnimation_draw},
+                          {"apps", drawApps}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

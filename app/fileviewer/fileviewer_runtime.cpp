@@ -5,6 +5,8 @@
 #include "libraries/rasteriser/targscreen.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
+#include "ui/animation/animation.h"
+#include "ui/animation/animation_class.h"
 #include "ui/component/application.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
@@ -110,6 +112,19 @@ void stopDocuments(FileViewer_Runtime *rt) {
   rt->documentMgr = nullptr;
 }
 
+// The engine component starts the Conductor when it is filed and stops it
+// when its last reference goes.
+int startAnimation(FileViewer_Runtime *rt) {
+  IAnimationEngineClass *e = nullptr;
+  int err = AnimationEngine_create(rt->ctx, &e);
+  if (err == 0 && (err = registerComponent(rt, &e->base)) != 0) IUnknown_release(e);
+  if (err == 0) rt->animationEngine = &e->base;
+  return err;
+}
+void stopAnimation(FileViewer_Runtime *rt) {
+  unregisterComponent(rt, rt->animationEngine);
+  rt->animationEngine = nullptr;
+}
 int startApplications(FileViewer_Runtime *rt) {
   int err = ApplicationManager_create(rt->ctx, &rt->applicationMgr);
   if (err == 0 && (err = registerComponent(rt, &rt->applicationMgr->base)) != 0) {
@@ -154,6 +169,7 @@ const Step Steps[] = {
     {"Screen", startScreen, stopScreen},
     {"System", startSystem, stopSystem},
     {"DocumentManager", startDocuments, stopDocuments},
+    {"AnimationEngine", startAnimation, stopAnimation},
     {"ApplicationManager", startApplications, stopApplications},
     {"UE2Client", startClient, stopClient},
 };

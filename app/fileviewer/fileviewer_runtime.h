@@ -1,6 +1,6 @@
 // The UI runtime of the test product: the UE2 command thread, the
 // component manager with the system components (UI events, screen,
-// system, document manager) and the product's UE2 client, brought up on
+// system, document manager, animation engine) and the product's UE2 client, brought up on
 // the product's thread once the engine has started and taken down in
 // reverse after the core loop ends.
 //
@@ -26,6 +26,7 @@ typedef struct FileViewer_Runtime {
   struct IUnknownBaseClass *documentMgr;
   struct UE2ClientContext *client;
   int stepsDone;
+  struct IUnknownBaseClass *animationEngine;
   struct IApplicationMgrClass *applicationMgr;
 } FileViewer_Runtime;
 

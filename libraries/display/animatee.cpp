@@ -1,11 +1,32 @@
-// Animation targets and the claiming forwarder of display clients.
+// Animatees and the claiming forwarder of display clients.
 #include "libraries/display/animatee.h"
 
 #include "libraries/display/client.h"
 #include "libraries/platform/memory/pal_mem.h"
 
-intptr_t Animatee_sendMessage(Animatee *animatee, int message, intptr_t a, intptr_t b) {
-  return animatee->message(animatee, message, a, b);
+void Animatee_initialise(Animatee *animatee, Kelda_Context *engine, Animatee_MessageFn message,
+                         Animatee_DestroyFn destroy) {
+  animatee->engine = engine;
+  animatee->refCount = 1;
+  animatee->message = message;
+  animatee->destroy = destroy;
+}
+
+void Animatee_claimReference(Animatee *animatee) {
+  if (animatee != nullptr) animatee->refCount++;
+}
+
+void Animatee_destroy(Animatee *animatee) {
+  if (animatee == nullptr) return;
+  if (--animatee->refCount == 0 && animatee->destroy != nullptr) animatee->destroy(animatee);
+}
+
+int Animatee_sendMessage(Animatee *animatee, uint32_t message, intptr_t value, int32_t size) {
+  return animatee->message(animatee, message, value, size);
+}
+
+Kelda_Context *Animatee_getKeldaContext(Animatee *animatee) {
+  return animatee != nullptr ? animatee->engine : nullptr;
 }
 
 namespace {
@@ -15,10 +36,10 @@ struct ClaimingAnimatee {
 };
 } // namespace
 
-static intptr_t forwardMessage(Animatee *animatee, int message, intptr_t a, intptr_t b) {
+static int forwardMessage(Animatee *animatee, uint32_t message, intptr_t value, int32_t size) {
   IUnidispClaimable *claimable = ((ClaimingAnimatee *)animatee)->claimable;
   Animatee *target = (Animatee *)IUnidispClaimable_claimInterface(claimable, iidUnidispAnimatee);
-  intptr_t result = target->message(target, message, a, b);
+  int result = target != nullptr ? target->message(target, message, value, size) : 0;
   IUnidispClaimable_release(claimable);
   return result;
 }

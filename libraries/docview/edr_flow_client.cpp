@@ -238,12 +238,12 @@ int addEffectLayer(void *object, intptr_t value) {
   return 0;
 }
 
-intptr_t animateeMessage(Animatee *a, int message, intptr_t x, intptr_t y) {
+int animateeMessage(Animatee *a, uint32_t message, intptr_t value, int32_t size) {
   Flow *f = (Flow *)((char *)a - offsetof(Flow, animatee));
   Animatee *target =
       f->content != nullptr ? (Animatee *)UnidispClient_queryInterface(f->content, iidUnidispAnimatee)
                             : nullptr;
-  return target != nullptr ? Animatee_sendMessage(target, message, x, y) : 0;
+  return target != nullptr ? Animatee_sendMessage(target, message, value, size) : 0;
 }
 
 void animateeDestroy(Animatee *) {} // part of the wrapper
@@ -430,7 +430,7 @@ int UnidispClientEdrFlow_create(Kelda_Context *ctx, UnidispClient *mgr, Edr *doc
   f->opaqueData = IUnidispOpaqueData{f, opaqueStore, opaqueRetrieve};
   f->hitTestDisable = IUnidispHitTestDisable{f, setHitTestDisable};
   f->effectPrep = IUnidispEffectPrep{f, addEffectLayer};
-  f->animatee = Animatee{ctx, 1, animateeMessage, animateeDestroy};
+  Animatee_initialise(&f->animatee, ctx, animateeMessage, animateeDestroy);
   f->ctx = ctx;
   f->post = post;
   if (doc != nullptr) Edr_createReference(doc);

@@ -246,7 +246,7 @@ const Kelda_ConductorHooks ConductorHooks = {
 } // namespace
 
 int Conductor_initialise(Kelda_Context *ctx) {
-  if (ctx == nullptr) return Error_BadArgument;
+  if (ctx == nullptr || ctx->conductor != nullptr) return Error_BadArgument;
   Conductor *c = (Conductor *)Pal_Mem_calloc(1, sizeof *c);
   if (c == nullptr) return Error_OutOfMemory;
   c->ctx = ctx;

@@ -34,8 +34,9 @@ struct Conductor_UpdateInterface {
   void *data;
 };
 
-// Called with the component lock held. 0, 8 (null ctx), 1 (memory) or the
-// error of the failing step (nothing is left behind).
+// Called with the component lock held. 0, 8 (null ctx, or a Conductor
+// already running: the animation engine component owns it), 1 (memory) or
+// the error of the failing step (nothing is left behind).
 int Conductor_initialise(Kelda_Context *ctx);
 // Called with the component lock held (it is left while the thread is
 // joined). Stops the thread and frees everything; conductees still listed

@@ -193,7 +193,7 @@ UE2Control *itemHandle(IControlEventClass *s, IUnknownBaseClass *item) {
   if (h->children != nullptr) {
     found = UE2Control_findCtrlInCollection(h->children, item);
   } else if ((found = UE2Control_fromInterface(s->application, item)) != nullptr) {
-    UE2Control_setStatus(found, UE2Control_Status_MadeForEvent);
+    UE2Control_setStatus(found, UE2Control_MadeForEvent);
   }
   UE2Control_addRef(found);
   return found;
@@ -295,7 +295,7 @@ void destroyError(uintptr_t, uintptr_t, uintptr_t, uintptr_t error, void *) {
 void dropItem(uintptr_t item) {
   UE2Control *h = (UE2Control *)item;
   if (h == nullptr) return;
-  if (UE2Control_getStatus(h) & UE2Control_Status_MadeForEvent) UE2Control_destroy(h);
+  if (UE2Control_getStatus(h) & UE2Control_MadeForEvent) UE2Control_destroy(h);
   UE2Control_destroy(h);
 }
 void dropItem4(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *) { dropItem(item); }

@@ -20,14 +20,14 @@ typedef std::vector<std::string> Lines;
 int destroyed = 0;
 void destroyHandle(UE2Control *h) {
   destroyed++;
-  if (--h->references == 0) delete h;
+  if (--h->refCount == 0) delete h;
 }
 
 UE2Control *newHandle(void *application, IUnknownBaseClass *object) {
   UE2Control *h = new UE2Control{};
   h->client = application != nullptr ? *(UE2ClientContext **)application : nullptr;
   h->application = application;
-  h->references = 1;
+  h->refCount = 1;
   h->destroy = destroyHandle;
   h->interface = object;
   return h;
@@ -44,7 +44,7 @@ void mouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t copy, void *) 
 }
 void selectHandler(uintptr_t, uintptr_t, uintptr_t item, uintptr_t index, void *) {
   note("select " + std::to_string(index) + " " +
-       std::to_string(((UE2Control *)item)->references));
+       std::to_string(((UE2Control *)item)->refCount));
 }
 void passwordHandler(uintptr_t, uintptr_t zero, uintptr_t text, void *) {
   note("password " + std::to_string(zero) + " " + (const char *)text);

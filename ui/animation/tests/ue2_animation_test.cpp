@@ -1,0 +1,240 @@
+// UE2 fade and sequence handles over a running animation engine: handlers
+// arrive on the UE2 command thread, never after the handle is destroyed.
+#include "ui/animation/ue2_animation.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "ui/animation/animation.h"
+#include "ui/animation/animation_class.h"
+#include "ui/animation/tests/recording_animatee.h"
+#include "ui/animation/tests/test_element.h"
+#include "ui/component/comp_lock.h"
+#include "ui/component/component_mgr.h"
+#include "ui/component/ierror.h"
+#include "ui/component/ue2/ue2_client.h"
+#include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_control.h"
+
+namespace {
+
+struct Heard {
+  uintptr_t app, handle, event;
+  void *user;
+  std::string thread;
+};
+std::vector<Heard> *heard;
+Kelda_Context *engine;
+
+void handler(uintptr_t app, uintptr_t handle, uintptr_t event, void *user) {
+  const char *name = Pal_Thread_getName(Pal_Thread_self(engine));
+  heard->push_back({app, handle, event, user, name != nullptr ? name : ""});
+}
+
+struct SimpleRunProbe {
+  IProfiledAnimation p;
+  void *running;
+};
+
+int number(UE2Error *e) {
+  int n = 0;
+  if (e != nullptr) UE2Error_getNumber(e, &n);
+  UE2Error_destroy(e);
+  return n;
+}
+
+class UE2AnimationTest : public EngineThreads {
+protected:
+  void SetUp() override {
+    EngineThreads::SetUp();
+    engine = ctx;
+    heard = &seen;
+    deterministicClock(true);
+    core->clockBase = 1000;
+    startEvents();
+    run([this] {
+      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      ASSERT_EQ(VTableManager_initialise(ctx), 0);
+      ASSERT_EQ(UE2Event_initialise(ctx), 0);
+      ASSERT_EQ(ComponentManager_create(ctx, 0, &manager), 0);
+      IAnimationEngineClass *e = nullptr;
+      ASSERT_EQ(AnimationEngine_create(ctx, &e), 0);
+      Comp_lock(ctx);
+      ASSERT_EQ(ComponentManager_registerComponent(manager, &e->base), nullptr);
+      Comp_unlock(ctx);
+      IUnknown_release(e);
+      client = UE2Client_initialise();
+      ASSERT_NE(client, nullptr);
+      ASSERT_EQ(UE2Client_initialiseLocal(ctx, manager, client, nullptr, nullptr, nullptr, nullptr), 1);
+    });
+    app.client = client;
+  }
+  void TearDown() override {
+    run([this] {
+      UE2Event_queueWaitEmpty(ctx);
+      Comp_lock(ctx);
+      for (UE2Control &c : controls) IUnknown_release(c.interface);
+      Comp_unlock(ctx);
+      UE2Client_finaliseAll(ctx);
+      Comp_lock(ctx);
+      IUnknownBaseClass *e = ComponentManager_getComponent(manager, IAnimationEngineClass_ID);
+      ComponentManager_unregisterComponent(manager, e);
+      IUnknown_release(e); // the last reference: the Conductor stops
+      Comp_unlock(ctx);
+      EXPECT_EQ(ctx->conductor, nullptr);
+      ComponentManager_destroy(ctx, manager);
+      UE2Event_finalise(ctx);
+      VTableManager_finalise(ctx);
+    });
+    EngineThreads::TearDown();
+  }
+  void at(uint32_t t) {
+    core->clockBase = t;
+    Kelda_Timer_updateSystemTime(core);
+    enter();
+  }
+  // Runs every soft thread, the command thread among them, until all idle.
+  void drain() {
+    run([] {});
+  }
+  UE2Control *control(int32_t alpha) {
+    RecordingAnimatee &a = animatees.emplace_back(ctx);
+    a.values[Animatee_Alpha] = alpha;
+    UE2Control &c = controls.emplace_back();
+    c = UE2Control{client, &app, 1, 0, nullptr, nullptr, nullptr, nullptr};
+    run([&] {
+      Comp_lock(ctx);
+      c.interface = TestElement_create(ctx, &a);
+      Comp_unlock(ctx);
+    });
+    return &c;
+  }
+  RecordingAnimatee &animateeOf(UE2Control *c) {
+    return *((TestElement *)c->interface)->animatee;
+  }
+  IComponentMgrClass *manager = nullptr;
+  UE2ClientContext *client = nullptr;
+  UE2Handle app = {nullptr};
+  std::list<RecordingAnimatee> animatees;
+  std::list<UE2Control> controls;
+  std::vector<Heard> seen;
+};
+
+TEST_F(UE2AnimationTest, AFadeReportsItsEndOnTheCommandThread) {
+  UE2Control *box = control(255);
+  UE2Animation *fade = nullptr;
+  run([&] {
+    EXPECT_EQ(number(UE2FadeAnimation_create(nullptr, nullptr, &fade)), 0x10000003);
+    ASSERT_EQ(number(UE2FadeAnimation_create(&app, nullptr, &fade)), 0);
+    EXPECT_EQ(number(UE2FadeAnimation_setDuration(fade, 100)), 0);
+    EXPECT_EQ(number(UE2FadeAnimation_setAlpha(fade, 300)), 0);
+    uint8_t alpha = 0;
+    EXPECT_EQ(number(UE2FadeAnimation_getAlpha(fade, &alpha)), 0);
+    EXPECT_EQ(alpha, 44);
+    EXPECT_EQ(number(UE2FadeAnimation_getAlpha(fade, nullptr)), 0x10000003);
+    EXPECT_EQ(number(UE2FadeAnimation_getAlpha(nullptr, &alpha)), 0x10000002);
+    uint32_t ms = 0;
+    EXPECT_EQ(number(UE2FadeAnimation_getDuration(fade, &ms)), 0);
+    EXPECT_EQ(ms, 100u);
+    EXPECT_EQ(number(UE2FadeAnimation_setAlpha(fade, 0)), 0);
+    EXPECT_EQ(number(UE2FadeAnimation_addControl(fade, nullptr)), 0x10000003);
+    EXPECT_EQ(number(UE2FadeAnimation_addControl(fade, box)), 0);
+    EXPECT_EQ(number(UE2Animation_start(fade, handler, (void *)7)), 0);
+  });
+  at(1100);
+  drain();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].app, (uintptr_t)&app);
+  EXPECT_EQ(seen[0].handle, (uintptr_t)fade);
+  EXPECT_EQ(seen[0].event, (uintptr_t)Animation_Finished);
+  EXPECT_EQ(seen[0].user, (void *)7);
+  EXPECT_NE(seen[0].thread, "Conductor"); // the command thread
+  EXPECT_NE(seen[0].thread, "test");
+  EXPECT_EQ(animateeOf(box).values[Animatee_Alpha], 0);
+  run([&] { UE2Animation_destroy(fade); });
+}
+
+TEST_F(UE2AnimationTest, ADestroyedHandleHearsNothingButTheFadeEndsOnScreen) {
+  UE2Control *box = control(255);
+  UE2Animation *fade = nullptr;
+  run([&] {
+    ASSERT_EQ(number(UE2FadeAnimation_run(&app, nullptr, 100, box, 300, handler, nullptr, &fade)), 0);
+    UE2Animation_destroy(fade);
+  });
+  at(1100);
+  drain();
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(animateeOf(box).values[Animatee_Alpha], 44); // 300 as its low eight bits
+}
+
+TEST_F(UE2AnimationTest, StartingWithoutAHandlerRegistersNothingUntilOneIsGiven) {
+  UE2Control *box = control(0);
+  UE2Animation *fade = nullptr;
+  run([&] {
+    ASSERT_EQ(number(UE2FadeAnimation_create(&app, nullptr, &fade)), 0);
+    UE2FadeAnimation_setDuration(fade, 50);
+    UE2FadeAnimation_setAlpha(fade, 200);
+    UE2FadeAnimation_addControl(fade, box);
+    EXPECT_EQ(number(UE2FadeAnimation_start(fade, nullptr, nullptr)), 0);
+  });
+  at(1050);
+  drain();
+  EXPECT_TRUE(seen.empty());
+  run([&] { EXPECT_EQ(number(UE2FadeAnimation_start(fade, handler, nullptr)), 0); });
+  at(1100);
+  drain();
+  EXPECT_EQ(seen.size(), 1u);
+  run([&] { UE2Animation_destroy(fade); });
+}
+
+TEST_F(UE2AnimationTest, ASequenceOfOneAnimationStartsAndStopsThatAnimation) {
+  UE2Control *a = control(0), *b = control(0);
+  UE2Animation *first = nullptr, *second = nullptr, *one = nullptr, *both = nullptr;
+  run([&] {
+    ASSERT_EQ(number(UE2FadeAnimation_create(&app, nullptr, &first)), 0);
+    ASSERT_EQ(number(UE2FadeAnimation_create(&app, nullptr, &second)), 0);
+    UE2FadeAnimation_setDuration(first, 100);
+    UE2FadeAnimation_setAlpha(first, 100);
+    UE2FadeAnimation_addControl(first, a);
+    UE2FadeAnimation_setDuration(second, 100);
+    UE2FadeAnimation_setAlpha(second, 200);
+    UE2FadeAnimation_addControl(second, b);
+    EXPECT_EQ(number(UE2Animation_composeSequential(nullptr, nullptr, &one)), 0x10000003);
+    ASSERT_EQ(number(UE2Animation_composeSequential(nullptr, second, &one)), 0);
+    EXPECT_EQ(one->interface, second->interface);
+    ASSERT_EQ(number(UE2Animation_composeSequential(first, second, &both)), 0);
+    EXPECT_EQ(number(UE2Animation_start(one, handler, (void *)1)), 0);
+    EXPECT_EQ(one->sink->base.refCount, 2);
+    EXPECT_NE(((SimpleRunProbe *)one->interface)->running, nullptr);
+  });
+  at(1050);
+  run([&] { EXPECT_EQ(number(UE2Animation_stop(one)), 0); });
+  drain();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].event, (uintptr_t)Animation_Stopped);
+  EXPECT_EQ(seen[0].handle, (uintptr_t)one);
+  seen.clear();
+  run([&] { EXPECT_EQ(number(UE2Animation_start(both, handler, (void *)2)), 0); });
+  at(1150);
+  at(1250);
+  drain();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].event, (uintptr_t)Animation_Finished);
+  EXPECT_EQ(animateeOf(a).values[Animatee_Alpha], 100);
+  EXPECT_EQ(animateeOf(b).values[Animatee_Alpha], 200);
+  run([&] {
+    UE2Animation_destroy(both);
+    UE2Animation_destroy(one);
+    UE2Animation_destroy(second);
+    UE2Animation_destroy(first);
+  });
+}
+
+} // namespace
