@@ -40,21 +40,37 @@ int release(IUnknownBaseClass *o) {
   }
   return n;
 }
-IErrorClass *anything(IUnknownBaseClass *) { return nullptr; }
-IErrorClass *addControl(IUnknownBaseClass *, IUnknownBaseClass *) { return nullptr; }
+// Each slot the reader calls, with its own type.
+IErrorClass *plain(IUnknownBaseClass *) { return nullptr; }
+IErrorClass *oneInt(IUnknownBaseClass *, int32_t) { return nullptr; }
+IErrorClass *twoInts(IUnknownBaseClass *, int32_t, int32_t) { return nullptr; }
+IErrorClass *object(IUnknownBaseClass *, IUnknownBaseClass *) { return nullptr; }
+IErrorClass *text(IUnknownBaseClass *, const char *) { return nullptr; }
 
 IUnknownBaseClass *create(IUnknownBaseClass *, CtrlRunTimeContext *, InterfaceID id, int32_t,
                           const char *, int32_t, int32_t) {
   Control *c = (Control *)calloc(1, sizeof *c);
   if (c == nullptr) return nullptr;
   live++;
-  for (void *&slot : c->table) slot = (void *)anything;
   IUnknown_Methods *m = (IUnknown_Methods *)c->table;
   m->queryInterface = nullptr;
   m->addRef = addRef;
   m->release = release;
+  const int pairs[] = {IControlBase_Slot_setProperty, IControlBase_Slot_setPosition,
+                       IControlBase_Slot_setDimensions, IControlBase_Slot_setScale, IControlBase_Slot_setOrigin};
+  const int ints[] = {IControlBase_Slot_setVisible, IControlBase_Slot_setEnabled, IControlBase_Slot_setAlpha,
+                      IControlLabel_Slot_setAutoSize};
+  for (int slot : pairs)
+    c->table[slot] = (void *)twoInts;
+  for (int slot : ints)
+    c->table[slot] = (void *)oneInt;
+  c->table[IControlBase_Slot_setBorder] = (void *)object;
+  c->table[IControlBase_Slot_setBackground] = (void *)object;
+  c->table[IControlBase_Slot_setText] = (void *)text;
+  c->table[IControlPanel_Slot_update] = (void *)plain;
   // Containers keep no children here: adding is accepted and forgotten.
-  c->table[IControlPanel_Slot_addControl] = (void *)addControl;
+  bool container = id == 0x106000F || id == 0x1060010 || id == 0x1060011 || id == 0x1060017 || id == 0x1060019;
+  if (container) c->table[IControlPanel_Slot_addControl] = (void *)object;
   c->base.methodTable = m;
   c->base.methodCount = IControlBase_SlotCount;
   c->base.refCount = 1;
