@@ -1,8 +1,8 @@
 // The UI runtime of the test product: the UE2 command thread, the
 // component manager with the system components (UI events, screen,
-// system, document manager, animation engine) and the product's UE2 client, brought up on
-// the product's thread once the engine has started and taken down in
-// reverse after the core loop ends.
+// system, document manager, animation engine, application manager) and the
+// product's UE2 client, brought up on the product's thread once the engine
+// has started and taken down in reverse after the core loop ends.
 //
 // Each step writes "Runtime: <step>" on the host's debug output as it
 // comes up and "Runtime: <step> down" as it goes; a failing step writes
