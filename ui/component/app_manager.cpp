@@ -175,6 +175,8 @@ void moveToBottom(IApplicationMgrClass *m, IApplicationClass *a) {
 
 IApplicationClass *setForeground(IApplicationMgrClass *m, IApplicationClass *a) {
   if (m == nullptr) return nullptr;
+  // The foreground is always one of the listed applications.
+  if (a != nullptr && !Collection_contains(m->applications, a)) return nullptr;
   if (a != nullptr && a == m->foreground) {
     IApplication_moveMainPanelToForeground(a);
     IUnknown_addRef(a);
