@@ -5,6 +5,8 @@
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/tests/app_fixture.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "libraries/core/screen_db.h"
+#include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_client.h"
 
 using namespace apptest;
@@ -223,6 +225,38 @@ TEST_F(UE2AppTest, TheClientStopsAndDropsItsApplicationsWhenItGoes) {
     EXPECT_EQ(Collection_getCount(manager->applications), 0);
     IUnknown_release(s);
   });
+}
+
+TEST_F(UE2AppTest, TheScreenIsFoundWhenItRegistersAfterTheManager) {
+  ASSERT_EQ(ScreenDB_initialise(ctx), 0);
+  Kelda_Screen *ks = nullptr;
+  ASSERT_EQ(Kelda_Screen_initialise(ctx, &ks), 0);
+  ks->width = 320;
+  ks->height = 200;
+  ASSERT_EQ(Screen_add(ctx, ks), 0);
+  run([&] {
+    IScreenClass *screen = nullptr;
+    ASSERT_EQ(Screen_create(ctx, &screen), 0);
+    Comp_lock(ctx);
+    EXPECT_EQ(ComponentManager_registerComponent(components, &screen->base), nullptr);
+    Comp_unlock(ctx);
+    UE2Application *app = nullptr;
+    ASSERT_EQ(UE2Application_create(client, "s", 9, &app), nullptr);
+    int32_t w = 0, h = 0, rotation = 0;
+    EXPECT_EQ(UE2Application_getDimensions(app, &w, &h), nullptr);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(UE2Application_getRotation(app, &rotation), nullptr);
+    EXPECT_EQ(rotation, 1);
+    UE2Application_destroy(app);
+    // Once the screen leaves, the manager forgets it.
+    Comp_lock(ctx);
+    ComponentManager_unregisterComponent(components, &screen->base);
+    EXPECT_EQ(manager->screen, nullptr);
+    IUnknown_release(screen);
+    Comp_unlock(ctx);
+  });
+  ScreenDB_finalise(ctx);
 }
 
 TEST_F(UE2AppTest, ScreenCallsWithoutAScreenAndRedrawNesting) {
