@@ -299,10 +299,22 @@ IErrorClass *loadTheme(IApplicationClass *a, const char *file) {
   return IControlBase_updateControlStyles(a->mainPanel, UiModelMan_getTheme(modelManager(a), getID(a)));
 }
 
-IErrorClass *load(IApplicationClass *a, const char *, IUnknownBaseClass **out) {
+IErrorClass *load(IApplicationClass *a, const char *name, IUnknownBaseClass **out) {
   if (out != nullptr) *out = nullptr;
-  // Content loading needs the control layer, which is not part of this build.
-  return error(a, Error_BadArgument);
+  if (a == nullptr || name == nullptr || out == nullptr) return error(a, Error_BadArgument);
+  // Names resolve against the application's resources and the system
+  // model's root ("res://app/...", "res://model/...").
+  UiModelMan *man = modelManager(a);
+  const Url *root = man != nullptr ? UiModel_getModelRoot(UiModelMan_getSystemModel(man)) : nullptr;
+  Url *url = nullptr;
+  int err = CtrlRunTimeContext_resolveResource(root, a->runTimeContext.path, name, 1, &url);
+  if (err == 0) {
+    Url_setPrivacyRule(url, 0x10);
+    Application_ContentLoadFn contentLoad = a->manager != nullptr ? a->manager->contentLoad : nullptr;
+    err = contentLoad != nullptr ? contentLoad(a->controlManager, nullptr, url, out) : Error_BadArgument;
+  }
+  Url_destroy(url);
+  return error(a, err);
 }
 
 IErrorClass *suspendRedraw(IApplicationClass *a) {

@@ -176,6 +176,13 @@ char *IApplication_getResourcedUpPath(const char *base, const char *file);
 
 /* ---- the manager ------------------------------------------------------------------- */
 
+struct Url;
+// Loads the content at url into a new control tree through the control
+// manager: 0 and the root (one reference) in *out, or a code. Whoever
+// brings the control layer up gives it to the manager.
+typedef int (*Application_ContentLoadFn)(IUnknownBaseClass *controlManager, IUnknownBaseClass *parent,
+                                         const struct Url *url, IUnknownBaseClass **out);
+
 struct IApplicationMgrClass {
   IUnknownBaseClass base;
   char *name;
@@ -190,6 +197,7 @@ struct IApplicationMgrClass {
   IUnknownBaseClass *stoppedSink;
   uint16_t switchKey;
   uint16_t screenshotKey;
+  Application_ContentLoadFn contentLoad; // null: applications load no content
 };
 
 struct IApplicationMgr_Methods {

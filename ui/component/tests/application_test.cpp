@@ -6,6 +6,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/containers/collection.h"
+#include "libraries/files/url.h"
 #include "ui/component/panel_event.h"
 #include "ui/component/tests/app_fixture.h"
 
@@ -363,6 +364,33 @@ TEST_F(AppTest, ModelIntWithoutAModelClearsItsOutput) {
     int32_t value = 99;
     EXPECT_EQ(engineNumber(a(app)->getModelInt(app, "button.", "width", &value)), 19);
     EXPECT_EQ(value, 0);
+    m()->removeApplication(manager, app);
+    IUnknown_release(app);
+    Comp_unlock(ctx);
+  });
+}
+
+std::string loaded;
+int recordLoad(IUnknownBaseClass *, IUnknownBaseClass *parent, const Url *url, IUnknownBaseClass **out) {
+  char *text = Url_toUtf8String(url, 7);
+  loaded = std::string(text != nullptr ? text : "") + (Url_getPrivacyRule(url) ? " private" : "") +
+           (parent == nullptr ? "" : " parent");
+  Pal_Mem_free(text);
+  *out = nullptr;
+  return 0;
+}
+
+TEST_F(AppTest, ContentLoadsResolveAgainstTheResources) {
+  run([&] {
+    Comp_lock(ctx);
+    IApplicationClass *app = m()->createApplication(manager, "c", 23);
+    IUnknownBaseClass *control = nullptr;
+    // Without a loader there is nothing to load with.
+    EXPECT_EQ(engineNumber(a(app)->load(app, "x.dae", &control)), 8);
+    manager->contentLoad = recordLoad;
+    EXPECT_EQ(a(app)->setResourcePath(app, "/res"), nullptr);
+    EXPECT_EQ(a(app)->load(app, "res://app/models/x.dae", &control), nullptr);
+    EXPECT_EQ(loaded, "file:///res/models/x.dae private");
     m()->removeApplication(manager, app);
     IUnknown_release(app);
     Comp_unlock(ctx);
