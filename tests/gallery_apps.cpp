@@ -4,7 +4,7 @@
 // names, "/gallery" under the engine's folder when unset), in the
 // locale KELDA_GALLERY_LOCALE (en-gb when unset), beside a second
 // application ("second"). The key "s" switches the foreground application;
-// the key-up of 0xE001 writes "screengrab.bmp".
+// the key-up of 0xE001 writes "screengrab.bmp" into the engine's folder.
 //
 // Trace lines: "Gallery: apps string <id> <text>", "Gallery: apps model
 // <window width> <title height>", "Gallery: apps definition <first line>",
@@ -92,7 +92,11 @@ IErrorClass *panelScreenshot(IUnknownBaseClass *, const char *file) {
     put32(22, (uint32_t)H);
     header[26] = 1;
     header[28] = 24;
-    FILE *f = fopen(file, "wb");
+    // The name is a file in the engine's folder, as "file:///<name>" is.
+    char path[512];
+    const char *folder = getenv("KELDA_DIRECTORY");
+    snprintf(path, sizeof path, "%s/%s", folder != nullptr ? folder : ".", file);
+    FILE *f = fopen(path, "wb");
     if (f != nullptr) {
       fwrite(header, 1, sizeof header, f);
       uint8_t *line = (uint8_t *)calloc(1, (size_t)row);

@@ -87,7 +87,9 @@ TEST(UiGalleryApps, TheGalleryRunsAsAnApplication) {
                   "7500 key down s\n"
                   "7600 key up s\n"
                   "8000 key down a\n"
-                  "8500 exit\n");
+                  "8200 key down 0xE001\n"
+                  "8300 key up 0xE001\n"
+                  "8800 exit\n");
   const std::vector<std::string> &lines = r.lines;
   // Model, theme and strings, then both applications start, the second
   // last and in front.
@@ -119,10 +121,23 @@ TEST(UiGalleryApps, TheGalleryRunsAsAnApplication) {
   EXPECT_TRUE(rectangle) << r.result.out;
   // The switch key (on key-down) brings the gallery back in front; its
   // key-up and other keys go to the main panel.
-  std::vector<std::string> last(lines.end() - std::min<size_t>(lines.size(), 4), lines.end());
+  // The screenshot key is taken on key-up: its key-down goes to the panel.
+  std::vector<std::string> last(lines.end() - std::min<size_t>(lines.size(), 6), lines.end());
   EXPECT_EQ(last, (std::vector<std::string>{"Gallery: apps gallery foreground", "Gallery: apps second background",
-                                            "Gallery: apps key 115 0", "Gallery: apps key 97 1"}))
+                                            "Gallery: apps key 115 0", "Gallery: apps key 97 1",
+                                            "Gallery: apps key 57345 1",
+                                            "Gallery: apps screenshot screengrab.bmp"}))
       << r.result.out;
+  // A picture of the screen as it stands (portrait now).
+  FILE *bmp = fopen((r.folder + "/screengrab.bmp").c_str(), "rb");
+  ASSERT_NE(bmp, nullptr);
+  unsigned char header[54] = {};
+  EXPECT_EQ(fread(header, 1, sizeof header, bmp), sizeof header);
+  fclose(bmp);
+  EXPECT_EQ(header[0], 'B');
+  EXPECT_EQ(header[1], 'M');
+  int bw = header[18] | header[19] << 8, bh = header[22] | header[23] << 8;
+  EXPECT_LT(bw, bh);
 
   OpenHarness_Image upright, turned, keyboard;
   ASSERT_TRUE(OpenHarness_readPng(r.folder + "/upright.png", &upright)) << r.result.out;
