@@ -34,6 +34,7 @@
 
 void Gallery_drawLayout(FileViewer_Runtime *rt); // gallery_layout.cpp
 void GalleryAnimation_draw(FileViewer_Runtime *rt); // gallery_animation.cpp
+void drawApps(FileViewer_Runtime *rt); // gallery_apps.cpp
 
 namespace {
 
@@ -111,8 +112,10 @@ struct Screen {
   void (*draw)(FileViewer_Runtime *rt);
 };
 
-const Screen Screens[] = {{"runtime", drawRuntime}, {"layout", Gallery_drawLayout},
-                          {"animation", GalleryAnimation_draw}};
+const Screen Screens[] = {{"runtime", drawRuntime},
+                          {"layout", Gallery_drawLayout},
+                          {"animation", GalleryAnimation_draw},
+                          {"apps", drawApps}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -80,7 +80,7 @@ int traceSlot(int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t
 
 // Keys, pointer events and committed text go on to the UI runtime's
 // UI-event sinks.
-void feedRuntime(int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
+void feedRuntime(int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   FileViewer_Runtime *rt = FileViewer_Runtime_get();
   if (rt == nullptr) return;
   switch (slot) {
@@ -90,6 +90,14 @@ void feedRuntime(int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
   case 9:
   case 10: FileViewer_Runtime_pointer(rt, slot - 8, (int)b, (int)c, (int)d); break;
   case 45: FileViewer_Runtime_text(rt, (const char *)a); break;
+  // The screen's notifications go to every application: a resize (stage 2,
+  // after it), the active rectangle, the on-screen keyboard, deactivation
+  // and activation.
+  case 17: FileViewer_Runtime_notify(rt, FileViewer_Notify_Resize, 2, (int)a, (int)b, (int)c, (int)d, (int)e); break;
+  case 21: FileViewer_Runtime_notify(rt, FileViewer_Notify_ActiveRectangle, (int)a, (int)b, (int)c, (int)d, 0, 0); break;
+  case 46: FileViewer_Runtime_notify(rt, FileViewer_Notify_KeyboardVisible, (int)a, (int)b, 0, 0, 0, 0); break;
+  case 47: FileViewer_Runtime_notify(rt, FileViewer_Notify_Deactivate, 0, 0, 0, 0, 0, 0); break;
+  case 48: FileViewer_Runtime_notify(rt, FileViewer_Notify_Activate, 0, 0, 0, 0, 0, 0); break;
   default: break;
   }
 }
@@ -97,7 +105,7 @@ void feedRuntime(int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
 template <int Slot>
 int handler(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   int result = traceSlot(Slot, a, b, c, d, e);
-  feedRuntime(Slot, a, b, c, d);
+  feedRuntime(Slot, a, b, c, d, e);
   if (glue != nullptr && glue->handle != nullptr) glue->handle(core, Slot, a, b, c, d, e);
   return result;
 }

@@ -7,6 +7,7 @@
 #include "libraries/platform/print/str_format.h"
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_class.h"
+#include "ui/component/application.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/document_mgr.h"
@@ -124,6 +125,18 @@ void stopAnimation(FileViewer_Runtime *rt) {
   unregisterComponent(rt, rt->animationEngine);
   rt->animationEngine = nullptr;
 }
+int startApplications(FileViewer_Runtime *rt) {
+  int err = ApplicationManager_create(rt->ctx, &rt->applicationMgr);
+  if (err == 0 && (err = registerComponent(rt, &rt->applicationMgr->base)) != 0) {
+    IUnknown_release(rt->applicationMgr);
+    rt->applicationMgr = nullptr;
+  }
+  return err;
+}
+void stopApplications(FileViewer_Runtime *rt) {
+  unregisterComponent(rt, &rt->applicationMgr->base);
+  rt->applicationMgr = nullptr;
+}
 
 int startClient(FileViewer_Runtime *rt) {
   rt->client = UE2Client_initialise();
@@ -157,6 +170,7 @@ const Step Steps[] = {
     {"System", startSystem, stopSystem},
     {"DocumentManager", startDocuments, stopDocuments},
     {"AnimationEngine", startAnimation, stopAnimation},
+    {"ApplicationManager", startApplications, stopApplications},
     {"UE2Client", startClient, stopClient},
 };
 const int StepCount = (int)(sizeof Steps / sizeof Steps[0]);
@@ -222,4 +236,22 @@ int FileViewer_Runtime_text(FileViewer_Runtime *rt, const char *text) {
   if (rt == nullptr || rt->uiEvents == nullptr) return 0;
   UIEvent e = {UIEvent_Text, {}, text};
   return send(rt, &rt->uiEvents->textHandler, &e);
+}
+
+int FileViewer_Runtime_notify(FileViewer_Runtime *rt, int event, int a, int b, int c, int d, int e,
+                              int f) {
+  if (rt == nullptr || rt->applicationMgr == nullptr) return 0;
+  IApplicationMgrClass *m = rt->applicationMgr;
+  IApplicationMgr_Methods *t = IApplicationMgr_methods(m);
+  Comp_lock(rt->ctx);
+  switch (event) {
+  case FileViewer_Notify_Resize: t->notifyScreenResize(m, a, b, c, d, e, f); break;
+  case FileViewer_Notify_ActiveRectangle: t->notifyActiveRectangle(m, a, b, c, d); break;
+  case FileViewer_Notify_KeyboardVisible: t->notifyKeyboardVisible(m, a, b); break;
+  case FileViewer_Notify_Deactivate: t->notifyDeactivate(m); break;
+  case FileViewer_Notify_Activate: t->notifyActivate(m); break;
+  default: break;
+  }
+  Comp_unlock(rt->ctx);
+  return 1;
 }

@@ -1,8 +1,8 @@
 // The UI runtime of the test product: the UE2 command thread, the
 // component manager with the system components (UI events, screen,
-// system, document manager, animation engine) and the product's UE2 client, brought up on
-// the product's thread once the engine has started and taken down in
-// reverse after the core loop ends.
+// system, document manager, animation engine, application manager) and the
+// product's UE2 client, brought up on the product's thread once the engine
+// has started and taken down in reverse after the core loop ends.
 //
 // Each step writes "Runtime: <step>" on the host's debug output as it
 // comes up and "Runtime: <step> down" as it goes; a failing step writes
@@ -15,6 +15,7 @@ struct IComponentMgrClass;
 struct IUIEventComponentClass;
 struct IScreenClass;
 struct UE2ClientContext;
+struct IApplicationMgrClass;
 
 typedef struct FileViewer_Runtime {
   Kelda_Context *ctx;
@@ -26,6 +27,7 @@ typedef struct FileViewer_Runtime {
   struct UE2ClientContext *client;
   int stepsDone;
   struct IUnknownBaseClass *animationEngine;
+  struct IApplicationMgrClass *applicationMgr;
 } FileViewer_Runtime;
 
 // Brings the runtime up. 0, or the failing step's code (nothing left up).
@@ -43,3 +45,18 @@ FileViewer_Runtime *FileViewer_Runtime_get(void);
 int FileViewer_Runtime_key(FileViewer_Runtime *rt, int engineKey, int pressed);
 int FileViewer_Runtime_pointer(FileViewer_Runtime *rt, int phase, int id, int x, int y);
 int FileViewer_Runtime_text(FileViewer_Runtime *rt, const char *text);
+
+// Host notifications for every application, handed to the application
+// manager under the component lock: a resize (stage, width, height, left,
+// top, rotation), the active rectangle (width, height,
+// left, top), the on-screen keyboard (flag, shown), deactivation and
+// activation. 1 when the runtime took it.
+enum {
+  FileViewer_Notify_Resize = 1,
+  FileViewer_Notify_ActiveRectangle = 2,
+  FileViewer_Notify_KeyboardVisible = 3,
+  FileViewer_Notify_Deactivate = 4,
+  FileViewer_Notify_Activate = 5
+};
+int FileViewer_Runtime_notify(FileViewer_Runtime *rt, int event, int a, int b, int c, int d, int e,
+                              int f);

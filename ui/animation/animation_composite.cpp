@@ -376,9 +376,14 @@ void fillRepeat(void *table) {
 void delayEnded(Animation *animation, void *user, int event) {
   DelayAnimation *d = (DelayAnimation *)user;
   bool ends = event == Animation_Finished || event == Animation_Stopped;
-  if (ends && d->running == (Animation_Interpolate *)animation) {
-    d->running = nullptr;
-    Animation_destroy(animation);
+  if (ends) {
+    // An animator stopped inside the frame that ran it ends by itself
+    // later; it has nothing more to say to this animation.
+    Animation_deregisterCallback(animation);
+    if (d->running == (Animation_Interpolate *)animation) {
+      d->running = nullptr;
+      Animation_destroy(animation);
+    }
   }
   IAnimationClass_report(&d->common, event);
   if (ends) IUnknownBaseClass_release(&d->common.base);

@@ -77,9 +77,14 @@ void runEnded(Animation *animation, void *user, int event) {
   SimpleAnimation *s = (SimpleAnimation *)user;
   IAnimationClass *a = common(s);
   bool ends = event == Animation_Finished || event == Animation_Stopped;
-  if (ends && s->running == (Animation_Interpolate *)animation) {
-    s->running = nullptr;
-    Animation_destroy(animation);
+  if (ends) {
+    // An animator stopped inside the frame that ran it ends by itself
+    // later; it has nothing more to say to this animation.
+    Animation_deregisterCallback(animation);
+    if (s->running == (Animation_Interpolate *)animation) {
+      s->running = nullptr;
+      Animation_destroy(animation);
+    }
   }
   IAnimationClass_report(a, event);
   if (ends) IUnknownBaseClass_release(&a->base);

@@ -445,3 +445,46 @@ TEST_F(AnimationKinds, ModelPropertiesOutOfRangeLeaveTheProfile) {
 }
 
 } // namespace
+
+namespace {
+
+void stopOther(IAnimationEventClass *sink, int event) {
+  if (event == Animation_Finished) IUnknown_release(IAnimation_stop((IUnknownBaseClass *)sink->classData));
+}
+
+// A stop from another animation's end, in a frame that has already run the
+// stopped animation's animator, reaches its sink once; the animator that
+// ends by itself later says nothing more.
+TEST_F(AnimationKinds, AStopInsideTheFrameThatRanTheAnimationEndsItOnce) {
+  RecordingAnimatee &out = make();
+  out.values[Animatee_Alpha] = 0;
+  IUnknownBaseClass *a1 = fade(&out, 255, 100), *b1 = fade(&out, 255, 300);
+  IUnknownBaseClass *a2 = fade(&out, 255, 100), *b2 = fade(&out, 255, 300);
+  std::vector<int> heard1, heard2;
+  IAnimationEventClass *stop1 = nullptr, *stop2 = nullptr, *of1 = nullptr, *of2 = nullptr;
+  locked([&] {
+    stop1 = IAnimationEventClass_newWith(ctx, stopOther, b1);
+    stop2 = IAnimationEventClass_newWith(ctx, stopOther, b2);
+    of1 = IAnimationEventClass_newWith(ctx, record, &heard1);
+    of2 = IAnimationEventClass_newWith(ctx, record, &heard2);
+    IAnimation_registerForEvents(a1, &stop1->base, 1);
+    IAnimation_registerForEvents(a2, &stop2->base, 1);
+    IAnimation_registerForEvents(b1, &of1->base, 1);
+    IAnimation_registerForEvents(b2, &of2->base, 1);
+    // Started so that the two pairs run in opposite orders within a frame.
+    for (IUnknownBaseClass *a : {a1, b1, b2, a2}) EXPECT_EQ(code(IAnimation_start(a)), 0);
+  });
+  at(1100);
+  at(1200);
+  at(1300);
+  at(1400);
+  EXPECT_EQ(heard1, (std::vector<int>{Animation_Stopped}));
+  EXPECT_EQ(heard2, (std::vector<int>{Animation_Stopped}));
+  EXPECT_EQ(b1->refCount, 1); // no run left holding it
+  EXPECT_EQ(b2->refCount, 1);
+  locked([&] {
+    for (IAnimationEventClass *s : {stop1, stop2, of1, of2}) IUnknownBaseClass_release(&s->base);
+  });
+}
+
+} // namespace

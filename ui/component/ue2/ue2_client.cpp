@@ -9,6 +9,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/ue2_error.h"
+#include "ui/component/ue2/ue2_application.h"
 
 namespace {
 
@@ -72,8 +73,9 @@ void UE2Client_finalise(UE2ClientContext *client) {
   if (client == nullptr) return;
   client->closing = 1;
   if (client->finaliseHook != nullptr) client->finaliseHook(client);
-  // The applications are stopped and dropped by the application API before
-  // this point; the list itself goes here.
+  // Every application is stopped and its handle dropped as often as it is
+  // referenced, before the list goes.
+  UE2Application_finaliseAll(client);
   Collection_destroy(client->applications);
   client->applications = nullptr;
   UE2ComponentManager_destroy(client->componentCache);

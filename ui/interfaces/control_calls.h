@@ -1,0 +1,277 @@
+// The calls that applications, the application manager and the resource
+// reader make on controls and on the control manager, and the run-time
+// context a control is created under.
+//
+// Controls and the control manager are interface objects (ui/component);
+// each call below goes through one slot of the object's method table and
+// does nothing (null, 0) when the object is null or its table has no such
+// slot. The slot numbers are those of the control classes; the three calls
+// without a public slot of their own (event delivery, screenshots and
+// style updates) sit in the extension slots at the end of the table.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/files/url.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/ustring.h"
+#include "ui/component/iunknown.h"
+#include "ui/model/ui_model_manager.h"
+
+struct IErrorClass;
+struct UIEvent;
+
+// The run-time context a control is created under: the owning
+// application's id and its resource path (owned 8-bit text or null).
+typedef struct CtrlRunTimeContext {
+  int32_t applicationId;
+  char *path;
+} CtrlRunTimeContext;
+
+// Fills *out with a copy of path (may be null). 0; 8 for a null out; 1
+// when the copy fails.
+inline int CtrlRunTimeContext_initialise(Kelda_Context *, const char *path, CtrlRunTimeContext *out) {
+  if (out == nullptr) return 8;
+  out->applicationId = 0;
+  out->path = nullptr;
+  if (path != nullptr && (out->path = Ustring_strdup(path)) == nullptr) return 1;
+  return 0;
+}
+inline void CtrlRunTimeContext_finalise(CtrlRunTimeContext *context) {
+  if (context == nullptr) return;
+  Pal_Mem_free(context->path);
+  context->path = nullptr;
+}
+
+// Slots of the control manager (component 0x106001A).
+enum {
+  IControlMgr_Slot_createControl = 8,
+  IControlMgr_Slot_suspendRedraw = 9,
+  IControlMgr_Slot_resumeRedraw = 10,
+  IControlMgr_Slot_cancelDrag = 14
+};
+
+// Slots of every control.
+enum {
+  IControlBase_Slot_setVisible = 16,
+  IControlBase_Slot_positionBelow = 39,
+  IControlBase_Slot_processUIEvent = 140,
+  IControlBase_Slot_takeScreenshot = 141,
+  IControlBase_Slot_updateControlStyles = 142,
+  IControlBase_SlotCount = 143
+};
+
+typedef IUnknownBaseClass *(*IControlMgr_CreateControlFn)(IUnknownBaseClass *manager,
+                                                          CtrlRunTimeContext *context,
+                                                          InterfaceID interfaceId, int32_t argument,
+                                                          const char *resourceName, int32_t x,
+                                                          int32_t y);
+typedef struct IErrorClass *(*IControl_ErrorFn)(IUnknownBaseClass *object);
+typedef void (*IControl_VoidFn)(IUnknownBaseClass *object);
+typedef struct IErrorClass *(*IControl_SetIntFn)(IUnknownBaseClass *object, int32_t value);
+typedef struct IErrorClass *(*IControl_PositionBelowFn)(IUnknownBaseClass *control,
+                                                       IUnknownBaseClass *reference);
+typedef int (*IControl_ProcessUIEventFn)(IUnknownBaseClass *control, const struct UIEvent *event);
+typedef struct IErrorClass *(*IControl_ScreenshotFn)(IUnknownBaseClass *control, const char *file);
+typedef struct IErrorClass *(*IControl_StylesFn)(IUnknownBaseClass *control, void *theme);
+
+// The word in the given slot of object's table, or null.
+inline void *ControlCalls_slot(IUnknownBaseClass *object, int slot) {
+  if (object == nullptr || object->methodTable == nullptr || object->methodCount <= slot) return nullptr;
+  return ((void **)object->methodTable)[slot];
+}
+
+// A new control (one reference for the caller) or null.
+inline IUnknownBaseClass *IControlMgrClass_createControlIn(IUnknownBaseClass *manager,
+                                                           CtrlRunTimeContext *context,
+                                                           InterfaceID interfaceId, int32_t argument,
+                                                           const char *resourceName, int32_t x,
+                                                           int32_t y) {
+  IControlMgr_CreateControlFn fn =
+      (IControlMgr_CreateControlFn)ControlCalls_slot(manager, IControlMgr_Slot_createControl);
+  return fn != nullptr ? fn(manager, context, interfaceId, argument, resourceName, x, y) : nullptr;
+}
+inline struct IErrorClass *IControlMgrClass_suspendRedraw(IUnknownBaseClass *manager) {
+  IControl_ErrorFn fn = (IControl_ErrorFn)ControlCalls_slot(manager, IControlMgr_Slot_suspendRedraw);
+  return fn != nullptr ? fn(manager) : nullptr;
+}
+inline struct IErrorClass *IControlMgrClass_resumeRedraw(IUnknownBaseClass *manager) {
+  IControl_ErrorFn fn = (IControl_ErrorFn)ControlCalls_slot(manager, IControlMgr_Slot_resumeRedraw);
+  return fn != nullptr ? fn(manager) : nullptr;
+}
+inline void IControlMgrClass_cancelDrag(IUnknownBaseClass *manager) {
+  IControl_VoidFn fn = (IControl_VoidFn)ControlCalls_slot(manager, IControlMgr_Slot_cancelDrag);
+  if (fn != nullptr) fn(manager);
+}
+
+// Hides the control: its setVisible with 0.
+inline struct IErrorClass *IControlBase_hide(IUnknownBaseClass *control) {
+  IControl_SetIntFn fn = (IControl_SetIntFn)ControlCalls_slot(control, IControlBase_Slot_setVisible);
+  return fn != nullptr ? fn(control, 0) : nullptr;
+}
+// Moves control below reference among its siblings; a null reference
+// brings it in front of them all.
+inline struct IErrorClass *IControlBase_positionBelow(IUnknownBaseClass *control,
+                                                      IUnknownBaseClass *reference) {
+  IControl_PositionBelowFn fn =
+      (IControl_PositionBelowFn)ControlCalls_slot(control, IControlBase_Slot_positionBelow);
+  return fn != nullptr ? fn(control, reference) : nullptr;
+}
+// Delivers a UI event to the control; its result (non-zero: consumed), 0
+// when it takes no events.
+inline int IControlBase_processUIEvent(IUnknownBaseClass *control, const struct UIEvent *event) {
+  IControl_ProcessUIEventFn fn =
+      (IControl_ProcessUIEventFn)ControlCalls_slot(control, IControlBase_Slot_processUIEvent);
+  return fn != nullptr ? fn(control, event) : 0;
+}
+// Writes a picture of what the control shows to the named file.
+inline struct IErrorClass *IControlBase_takeScreenshot(IUnknownBaseClass *control, const char *file) {
+  IControl_ScreenshotFn fn =
+      (IControl_ScreenshotFn)ControlCalls_slot(control, IControlBase_Slot_takeScreenshot);
+  return fn != nullptr ? fn(control, file) : nullptr;
+}
+// Restyles the control and its children from a theme model.
+inline struct IErrorClass *IControlBase_updateControlStyles(IUnknownBaseClass *control, void *theme) {
+  IControl_StylesFn fn =
+      (IControl_StylesFn)ControlCalls_slot(control, IControlBase_Slot_updateControlStyles);
+  return fn != nullptr ? fn(control, theme) : nullptr;
+}
+
+// Slots 51 and 52 of every control: a sink gets the control's events of
+// mask until deregistered (0x7FFFFF removes it altogether).
+enum {
+  IControlBase_Slot_registerEventHandler = 51,
+  IControlBase_Slot_deregisterEventHandler = 52,
+  IControlBase_AllEvents = 0x7FFFFF,
+  IControlBase_FocusEvents = 0x1800 // focus gained (2048) and lost (4096)
+};
+typedef struct IErrorClass *(*IControl_EventHandlerFn)(IUnknownBaseClass *control, uint32_t mask,
+                                                      void *reserved, IUnknownBaseClass *sink);
+inline struct IErrorClass *IControlBase_registerEventHandler(IUnknownBaseClass *control,
+                                                             uint32_t mask, IUnknownBaseClass *sink) {
+  IControl_EventHandlerFn fn =
+      (IControl_EventHandlerFn)ControlCalls_slot(control, IControlBase_Slot_registerEventHandler);
+  return fn != nullptr ? fn(control, mask, nullptr, sink) : nullptr;
+}
+inline struct IErrorClass *IControlBase_deregisterEventHandler(IUnknownBaseClass *control,
+                                                               uint32_t mask, IUnknownBaseClass *sink) {
+  IControl_EventHandlerFn fn =
+      (IControl_EventHandlerFn)ControlCalls_slot(control, IControlBase_Slot_deregisterEventHandler);
+  return fn != nullptr ? fn(control, mask, nullptr, sink) : nullptr;
+}
+
+/* ---- resource names ------------------------------------------------------------------ */
+
+// A new Url for text: "res://app/x" against applicationPath, "res://model/x"
+// against modelRoot (either may be null: the name is then left
+// unresolved), a bare path ("/x") as a file URL, anything else parsed as it
+// stands. 0; 8 for null arguments; 1 when memory fails or the text is no URL.
+inline int CtrlRunTimeContext_resolveResource(const struct Url *modelRoot, const char *applicationPath,
+                                              const char *name, int, struct Url **out) {
+  if (out != nullptr) *out = nullptr;
+  if (name == nullptr || out == nullptr) return 8;
+  const char app[] = "res://app/", mdl[] = "res://model/", scheme[] = "file://";
+  char *root = nullptr;
+  const char *base = nullptr, *rest = name;
+  if (Ustring_strncasecmp(name, app, sizeof app - 1) == 0 && applicationPath != nullptr) {
+    base = applicationPath;
+    rest = name + sizeof app - 1;
+  } else if (Ustring_strncasecmp(name, mdl, sizeof mdl - 1) == 0 && modelRoot != nullptr) {
+    if ((root = Url_toUtf8String(modelRoot, 7)) == nullptr) return 1;
+    // The root names a file: its folder is the base.
+    char *slash = Pal_strrchr(root, '/');
+    if (slash != nullptr) slash[1] = '\0';
+    base = root;
+    rest = name + sizeof mdl - 1;
+  }
+  bool bare = base == nullptr && name[0] == '/';
+  size_t n = (base != nullptr ? Pal_strlen(base) + 1 : 0) + (bare ? sizeof scheme : 0) + Pal_strlen(rest) + 1;
+  char *text = (char *)Pal_Mem_malloc(n);
+  if (text == nullptr) {
+    Pal_Mem_free(root);
+    return 1;
+  }
+  text[0] = '\0';
+  if (bare) Pal_strcat(text, scheme);
+  if (base != nullptr) {
+    Pal_strcat(text, base);
+    size_t nb = Pal_strlen(base);
+    if (nb > 0 && base[nb - 1] != '/') Pal_strcat(text, "/");
+  }
+  Pal_strcat(text, rest);
+  Pal_Mem_free(root);
+  // A resolved path without a scheme is a file path.
+  if (base != nullptr && text[0] == '/') {
+    char *file = (char *)Pal_Mem_malloc(sizeof scheme + Pal_strlen(text));
+    if (file == nullptr) {
+      Pal_Mem_free(text);
+      return 1;
+    }
+    Pal_strcpy(file, scheme);
+    Pal_strcat(file, text);
+    Pal_Mem_free(text);
+    text = file;
+  }
+  *out = Url_createFromUtf8(text);
+  Pal_Mem_free(text);
+  return *out != nullptr ? 0 : 1;
+}
+
+// A resource name resolved against the system UI model's root (when the
+// engine has one), else parsed as a URL. 0 and a new Url; 8 for null
+// arguments; 1 when memory fails.
+inline int CtrlRunTimeContext_resolveResourceModel(Kelda_Context *ctx, const char *name,
+                                                   struct Url **out) {
+  if (ctx == nullptr) return 8;
+  const struct Url *root = nullptr;
+  if (ctx->uiModelMan != nullptr)
+    root = UiModel_getModelRoot(UiModelMan_getSystemModel(ctx->uiModelMan));
+  return CtrlRunTimeContext_resolveResource(root, nullptr, name, 1, out);
+}
+
+/* ---- building controls from resource definitions ---------------------------------------- */
+
+// The slots the resource reader calls, and the shapes of their functions.
+enum {
+  IControlBase_Slot_setProperty = 9,    // (number, value)
+  IControlBase_Slot_setPosition = 12,   // (x, y)
+  IControlBase_Slot_setDimensions = 14, // (width, height)
+  IControlBase_Slot_setEnabled = 19,    // (flag)
+  IControlBase_Slot_setScale = 21,      // (x percent, y percent)
+  IControlBase_Slot_setOrigin = 27,     // (x, y)
+  IControlBase_Slot_setBorder = 31,     // (element or null)
+  IControlBase_Slot_setBackground = 33, // (element or null)
+  IControlBase_Slot_setAlpha = 38,      // (alpha)
+  IControlBase_Slot_setText = 73,       // (UTF-8 text)
+  IControlPanel_Slot_addControl = 75,   // (child)
+  IControlLabel_Slot_setAutoSize = 79,  // (flag)
+  IControlPanel_Slot_update = 83        // ()
+};
+typedef struct IErrorClass *(*IControl_SetPairFn)(IUnknownBaseClass *control, int32_t a, int32_t b);
+typedef struct IErrorClass *(*IControl_SetObjectFn)(IUnknownBaseClass *control, IUnknownBaseClass *object);
+typedef struct IErrorClass *(*IControl_SetTextFn)(IUnknownBaseClass *control, const char *text);
+
+// The calls; a control without the slot answers null (success).
+inline struct IErrorClass *IControl_callInt(IUnknownBaseClass *control, int slot, int32_t value) {
+  IControl_SetIntFn fn = (IControl_SetIntFn)ControlCalls_slot(control, slot);
+  return fn != nullptr ? fn(control, value) : nullptr;
+}
+inline struct IErrorClass *IControl_callPair(IUnknownBaseClass *control, int slot, int32_t a, int32_t b) {
+  IControl_SetPairFn fn = (IControl_SetPairFn)ControlCalls_slot(control, slot);
+  return fn != nullptr ? fn(control, a, b) : nullptr;
+}
+inline struct IErrorClass *IControl_callObject(IUnknownBaseClass *control, int slot,
+                                               IUnknownBaseClass *object) {
+  IControl_SetObjectFn fn = (IControl_SetObjectFn)ControlCalls_slot(control, slot);
+  return fn != nullptr ? fn(control, object) : nullptr;
+}
+inline struct IErrorClass *IControl_callText(IUnknownBaseClass *control, int slot, const char *text) {
+  IControl_SetTextFn fn = (IControl_SetTextFn)ControlCalls_slot(control, slot);
+  return fn != nullptr ? fn(control, text) : nullptr;
+}
+inline struct IErrorClass *IControl_call(IUnknownBaseClass *control, int slot) {
+  IControl_ErrorFn fn = (IControl_ErrorFn)ControlCalls_slot(control, slot);
+  return fn != nullptr ? fn(control) : nullptr;
+}
