@@ -6,7 +6,8 @@
 // sequence of a move and a fade to 128 (yellow) and a repeat, twice, of a
 // sequence of two moves (magenta). The screen is painted again after every
 // Conductor frame that changed a box. A redraw reports the gallery busy to
-// the event script's "wait idle" while any of them runs.
+// the event script's "wait idle" while any of them runs, and, once it has
+// answered idle, until a tap has started them.
 //
 // Lines: "Gallery: animations started", "Gallery: animation ended <n>"
 // (the number still running).
@@ -53,6 +54,7 @@ struct State {
   FileViewer_Runtime *rt = nullptr;
   bool ready = false;
   bool started = false;
+  bool answeredIdle = false;
   bool dirty = false;
   int running = 0;
   Box boxes[BoxCount] = {};
@@ -339,7 +341,11 @@ void GalleryAnimation_draw(FileViewer_Runtime *rt) {
   Comp_lock(rt->ctx);
   if (!state.ready) setUp(rt);
   if (state.rt != nullptr) paint();
-  bool busy = state.running > 0;
+  // After the first idle answer, the screen stays busy until the tap has
+  // started the animations, so a "wait idle" after the tap never answers
+  // before the tap was taken.
+  bool busy = state.running > 0 || (ticket != 0 && state.answeredIdle && !state.started);
+  if (ticket != 0 && !busy) state.answeredIdle = true;
   Comp_unlock(rt->ctx);
   if (ticket == 0) return;
   if (busy)

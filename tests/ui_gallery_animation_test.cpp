@@ -48,6 +48,7 @@ TEST(UiGalleryAnimation, BoxesComeToRestWhereTheirAnimationsEnd) {
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
   fprintf(f,
+          "3900 wait idle 30000\n"
           "4000 screenshot %s/before.png\n"
           "4500 touch down 0 10 10\n"
           "4600 touch up 0 10 10\n"
