@@ -222,4 +222,5 @@ struct Kelda_Context {
   struct RecursiveMutex *ue2HandlerLock; // the one lock of every application handler
   struct UiModelMan *uiModelMan;       // the UI model manager; null when stopped
   struct Collection *ue2Clients;       // the UE2 client contexts; null when none was made
+  struct UIControlContext *uiControl;  // the control context; null when none was made
 };

@@ -37,7 +37,8 @@ typedef void (*Conductor_ShutdownFn)(void *data);
 typedef void (*Conductor_UpdateFn)(void *data);
 
 // Conductor_register, Conductor_deregister, Conductor_reschedule,
-// Conductor_registerUnlockedUpdateFn and Conductor_deregisterUnlockedUpdateFn.
+// Conductor_registerUnlockedUpdateFn, Conductor_deregisterUnlockedUpdateFn and
+// Conductor_isRunningOnConductorThread.
 struct Kelda_ConductorHooks {
   int (*registerConductee)(struct Kelda_Context *ctx, Conductor_StepFn step,
                            Conductor_ShutdownFn shutdown, void *data);
@@ -45,4 +46,5 @@ struct Kelda_ConductorHooks {
   int (*reschedule)(struct Kelda_Context *ctx, Conductor_StepFn step, void *data, int32_t delay);
   int (*registerUnlockedUpdateFn)(struct Kelda_Context *ctx, Conductor_UpdateFn fn, void *data);
   void (*deregisterUnlockedUpdateFn)(struct Kelda_Context *ctx, Conductor_UpdateFn fn, void *data);
+  int (*isRunningOnConductorThread)(struct Kelda_Context *ctx);
 };

@@ -241,6 +241,7 @@ const Kelda_ConductorHooks ConductorHooks = {
     .reschedule = Conductor_reschedule,
     .registerUnlockedUpdateFn = Conductor_registerUnlockedUpdateFn,
     .deregisterUnlockedUpdateFn = Conductor_deregisterUnlockedUpdateFn,
+    .isRunningOnConductorThread = Conductor_isRunningOnConductorThread,
 };
 
 } // namespace
