@@ -611,7 +611,9 @@ void UIControl_Control_Internal_calculateTreeTransform(UIControl_Control *c) {
   DispTree_Object_setTransform(c->tree, c->root, &n);
   Wasp_Transform back;
   DispTree_Object_getTransform(c->root, &back);
-  int aligned = (back.a == 0 && back.d == 0) || (back.b == 0 && back.c == 0);
+  // Rectangles stay axis-aligned rectangles, and no axis collapses.
+  int aligned = ((back.a == 0 && back.d == 0) || (back.b == 0 && back.c == 0)) &&
+                Wasp_Transform_determinant(&back) != 0;
   if (c->shape && !UIControl_Shape_getTransparency(c->shape) && aligned)
     c->flags &= ~(uint32_t)UIControl_Flag_Transparent;
   else
