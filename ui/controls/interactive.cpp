@@ -165,8 +165,10 @@ void UIControl_Interactive_Internal_getNearestPointToLine(UIControl_Control *, i
       py = y1;
     }
   }
-  *outX = (int32_t)((int64_t)width * px / 0x10000);
-  *outY = (int32_t)((int64_t)height * py / 0x10000);
+  // To the nearest pixel: a fraction that stands for a whole pixel (45 of
+  // 100 is 29491/65536) must give that pixel back, not the one before.
+  *outX = (int32_t)(((int64_t)width * px + (px < 0 ? -0x8000 : 0x8000)) / 0x10000);
+  *outY = (int32_t)(((int64_t)height * py + (py < 0 ? -0x8000 : 0x8000)) / 0x10000);
 }
 
 static void constrainDragPosition(UIControl_Control *c, int32_t *x, int32_t *y) {

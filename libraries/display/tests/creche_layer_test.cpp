@@ -256,3 +256,16 @@ TEST(CrecheLayer, AnEmptyAreaAwayFromTheOriginTakesNoRoom) {
   EXPECT_EQ(UnidispHitData_getClient(hits, 0), &n.background->base);
   UnidispHitData_destroy(hits);
 }
+
+TEST(CrecheLayer, AHiddenChildOfAHybridContainerIsSkippedWhenDrawn) {
+  Nest n(0, 1);
+  TestRect *k = TestRect_create(n.ctx, 0xff, 0);
+  n.kids.push_back(k);
+  Point o{5, 5};
+  ASSERT_EQ(UnidispManager_addClient(n.box, &k->base, 4, nullptr, 0, &o,
+                                     BoundingBox_getMinInvalid()),
+            0);
+  UnidispManager_updateDisplayArea(n.root, BoundingBox_getMax());
+  UnidispManager_commitUpdates(n.root);
+  EXPECT_EQ(k->renders, 0);
+}
