@@ -278,7 +278,10 @@ void UIControl_Container_Internal_propagateChildExtentChangeUpwards(UIControl_Co
   int32_t tx = c->transform.tx, ty = c->transform.ty;
   BoundingBox current;
   UIControl_Control_Internal_getExtent(c, &current);
-  BoundingBox inner = {current.x0 - tx, current.y0 - ty, current.x1 - tx, current.y1 - ty};
+  // The space of the container's own box: a child that reached beyond it may
+  // have been what widened the published extent.
+  BoundingBox inner = {c->extent.x0 - tx, c->extent.y0 - ty, c->extent.x1 - tx,
+                       c->extent.y1 - ty};
   BoundingBox remembered = current;
   if (oldBox->x0 < inner.x0 || oldBox->y0 < inner.y0 || oldBox->x1 > inner.x1 ||
       oldBox->y1 > inner.y1) {

@@ -662,15 +662,20 @@ void UIControl_Control_Internal_updateDerived(UIControl_Control *c, uint32_t mas
   if (low == UIControl_Change_ClientArea) {
     UIControl_Control_Internal_unidispUpdateClientArea(c);
   } else if (low == UIControl_Change_Position && c->client) {
-    Point origin, start;
-    BoundingBox want, have;
-    UIControl_Control_Internal_requiredExtent(c, &origin, &want);
-    int err = UnidispClient_getFullExtent(c->client, &start, &have);
-    if (err || have.x1 - have.x0 != want.x1 - want.x0 || have.y1 - have.y0 != want.y1 - want.y0 ||
-        have.x0 >= have.x1 || want.x0 >= want.x1)
-      ignoreOom(UnidispClient_Extent_moveWithOrigin(c->client, &origin, &want));
-    else
-      ignoreOom(UnidispClient_Extent_pan(c->client, want.x0 - have.x0, want.y0 - have.y0));
+    if (c->client->placement) {
+      Point origin, start;
+      BoundingBox want, have;
+      UIControl_Control_Internal_requiredExtent(c, &origin, &want);
+      int placed = UnidispClient_getFullExtent(c->client, &start, &have);
+      // A pan keeps the size: only a placed, non-empty box of the same size pans.
+      if (placed && have.x0 < have.x1 && have.y0 < have.y1 && want.x0 < want.x1 &&
+          want.y0 < want.y1 && (int64_t)have.x1 - have.x0 == (int64_t)want.x1 - want.x0 &&
+          (int64_t)have.y1 - have.y0 == (int64_t)want.y1 - want.y0 &&
+          start.x - have.x0 == origin.x - want.x0 && start.y - have.y0 == origin.y - want.y0)
+        ignoreOom(UnidispClient_Extent_pan(c->client, want.x0 - have.x0, want.y0 - have.y0));
+      else
+        ignoreOom(UnidispClient_Extent_moveWithOrigin(c->client, &origin, &want));
+    }
   } else {
     UIControl_Control_Internal_unidispUpdateExtent(c);
   }

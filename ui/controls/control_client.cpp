@@ -290,7 +290,7 @@ void UIControl_Control_Internal_getExtent(UIControl_Control *c, BoundingBox *box
   if (c->client && c->client->placement) {
     Point origin;
     BoundingBox full;
-    if (UnidispClient_getFullExtent(c->client, &origin, &full) == 0 && full.x0 < full.x1 &&
+    if (UnidispClient_getFullExtent(c->client, &origin, &full) && full.x0 < full.x1 &&
         full.y0 < full.y1) {
       *box = full;
       return;
