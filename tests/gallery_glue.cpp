@@ -32,6 +32,8 @@
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
 
+void Gallery_drawPanels(FileViewer_Runtime *rt); // gallery_panels.cpp
+
 namespace {
 
 const uint32_t BandColour = 0x204080ffu; // 0xRRGGBBAA
@@ -108,7 +110,7 @@ struct Screen {
   void (*draw)(FileViewer_Runtime *rt);
 };
 
-const Screen Screens[] = {{"runtime", drawRuntime}};
+const Screen Screens[] = {{"runtime", drawRuntime}, {"panels", Gallery_drawPanels}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
