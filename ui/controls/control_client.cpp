@@ -74,9 +74,9 @@ static int clientIsTransparent(void *object) {
   if (c->flags & UIControl_Flag_Transparent)
     return 1;
   BoundingBox e;
-  if (UnidispClient_getExtent(c->client, &e) != 0)
+  if (!UnidispClient_getExtent(c->client, &e)) // not placed
     return 1;
-  return e.x1 - e.x0 != c->width || e.y1 - e.y0 != c->height;
+  return (int64_t)e.x1 - e.x0 != c->width || (int64_t)e.y1 - e.y0 != c->height;
 }
 
 // The absolute position of the control's origin point.
