@@ -658,8 +658,6 @@ void UIControl_Panel_Internal_get2dEquivCameraViewMatrix(UIControl_Panel *, int3
   if (half < 1)
     half = 1; // tan 0 would divide by zero
   int64_t t = tanDegrees(half);
-  if (t == 0)
-    t = 1;
   matrix[3 * 4 + 2] = (int32_t)(-((s / 2) << 16) / t);
 }
 

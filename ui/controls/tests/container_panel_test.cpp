@@ -238,8 +238,14 @@ TEST_F(Containers, PanelSettingsAndTheirLimits) {
   UIControl_Panel_Internal_get2dEquivCameraViewMatrix(p, 0x5A0000, 800, m);
   EXPECT_EQ(m[14], -400 * 0x10000);
   EXPECT_EQ(m[0], 0x10000);
-  UIControl_Panel_Internal_get2dEquivCameraViewMatrix(p, 0x10000, 800, m); // 1 degree
-  EXPECT_LT(m[14], -400 * 0x10000);
+  // Under 2 degrees the half angle is taken as 1 degree, not 0 (tan 0).
+  UIControl_Panel_Internal_get2dEquivCameraViewMatrix(p, 0x20000, 800, m);
+  const int32_t twoDegrees = m[14];
+  EXPECT_LT(twoDegrees, -400 * 0x10000);
+  for (int32_t fov : {0x10000, 0x8000, 0}) {
+    UIControl_Panel_Internal_get2dEquivCameraViewMatrix(p, fov, 800, m);
+    EXPECT_EQ(m[14], twoDegrees) << fov;
+  }
   // Filters: a child that is not in the panel still has them removed.
   ASSERT_EQ(UIControl_Panel_addChildAnimateeFilter(p, &filterRemoves, filterAdd, filterRemove), 0);
   UIControl_Control *stranger = leaf(~0u, 0, 0, 5, 5);

@@ -177,4 +177,16 @@ TEST_F(Geometry, SetExtentTellsTheParentOnlyOfANewSize) {
   release(p);
 }
 
+TEST_F(Geometry, AResolutionOfZeroIsTakenAs96) {
+  openScreen();
+  UIControl_Control *c = leaf(0x808080, 0, 0, 20, 10);
+  uc->resolution = 0;
+  UIControl_Control_setPosition(c, 30, 40);
+  EXPECT_TRUE(BoundingBox_eq(&c->extent, &c->publishedExtent));
+  Wasp_Transform t;
+  DispTree_Object_getTransform(c->root, &t);
+  EXPECT_EQ(t.tx, 0); // the translation is the client's origin, not the tree's
+  release(c);
+}
+
 } // namespace

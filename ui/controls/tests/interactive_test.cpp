@@ -114,6 +114,7 @@ TEST_F(Interactive, NearestPointOfASegment) {
       {100, 10, 0x4000, 0x8000, 0xC000, 0x8000, 100, 50},  // onto the segment
       {30, 70, 0x8000, 0x8000, 0x8000, 0x8000, 100, 50},   // a point segment
       {60, 45, 0, 0x7333, 0x10000, 0x7333, 60, 45},         // 45 of 100 stays 45
+      {199, 50, 0, 0x8000, 0x10000, 0x8000, 199, 50},       // products beyond 32 bits
   };
   for (const auto &k : cases) {
     int32_t x, y;
