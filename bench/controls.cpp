@@ -57,7 +57,9 @@ struct Screen {
       Comp_initialise(ctx);
       UIControlContext_Features f = {};
       f.dispEngInitialise = makeDispEng;
-      UIControlContext_initialise(ctx, root, &f, 0, &uc);
+      // As the control manager starts it: the lock hooks bracket every
+      // locked burst of changes with one atomic update of the screen.
+      UIControlContext_initialise(ctx, root, &f, 1, &uc);
     }
   }
   ~Screen() {
@@ -162,23 +164,28 @@ void BM_EventTo100Targets(benchmark::State &state) {
 }
 BENCHMARK(BM_EventTo100Targets);
 
-void BM_AddAndRemove2000Children(benchmark::State &state) {
+void BM_AddAndRemoveChildren(benchmark::State &state) {
   Screen s(true);
   UIControl_Control *top = s.rootPanel();
   std::vector<UIControl_Control *> kids;
-  for (int i = 0; i < 2000; i++) {
+  const int n = (int)state.range(0);
+  for (int i = 0; i < n; i++) {
     kids.push_back(s.leaf(0x808080, (i * 7) % 700, (i * 13) % 500, 20, 20));
     s.controls.push_back(kids.back());
   }
   for (auto _ : state) {
+    Comp_lock(s.ctx);
     for (UIControl_Control *k : kids)
       UIControl_Container_add(top, k);
+    Comp_unlock(s.ctx);
+    Comp_lock(s.ctx);
     for (size_t i = kids.size(); i-- > 0;)
       UIControl_Container_remove(top, kids[i]);
+    Comp_unlock(s.ctx);
   }
-  state.SetItemsProcessed(state.iterations() * 2000);
+  state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_AddAndRemove2000Children)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddAndRemoveChildren)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_HitTestIn500Controls(benchmark::State &state) {
   Screen s(true);
