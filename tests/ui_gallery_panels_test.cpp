@@ -67,7 +67,7 @@ TEST(UiGalleryPanels, TapsFocusDragsHidesAndRestacks) {
   std::string probeScript = folder + "/probe";
   FILE *f = fopen(probeScript.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fprintf(f, "3000 screenshot %s/start.png\n3500 exit\n", folder.c_str());
+  fprintf(f, "5000 screenshot %s/start.png\n5500 exit\n", folder.c_str());
   fclose(f);
   ViewerRun first = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", probeScript},
                                    {"KELDA_GALLERY=panels"});
@@ -85,30 +85,30 @@ TEST(UiGalleryPanels, TapsFocusDragsHidesAndRestacks) {
   ASSERT_NE(f, nullptr);
   int ox = L.orangeX(), oy = L.orangeY();
   fprintf(f,
-          "2500 touch down 0 %d %d\n"
-          "2550 touch up 0 %d %d\n"
-          "2700 screenshot %s/focused.png\n"
-          "3000 key down 0xF054\n" // cursor down: the next control of the left panel
-          "3050 key up 0xF054\n"
-          "3200 touch down 0 %d %d\n"
-          "3250 touch move 0 %d %d\n"
-          "3300 touch move 0 %d %d\n"
-          "3350 touch up 0 %d %d\n"
-          "3500 screenshot %s/dragged.png\n"
-          "3600 touch down 0 %d %d\n"
-          "3650 touch up 0 %d %d\n"
-          "3700 key down 104\n" // h: hide the focused control
-          "3750 key up 104\n"
-          "3900 screenshot %s/hidden.png\n"
-          "4000 key down 115\n" // s: show it again
-          "4050 key up 115\n"
-          "4100 touch down 0 %d %d\n"
-          "4150 touch up 0 %d %d\n"
-          "4200 screenshot %s/under.png\n"
-          "4300 key down 114\n" // r: raise the focused control
-          "4350 key up 114\n"
-          "4500 screenshot %s/raised.png\n"
-          "4700 exit\n",
+          "5000 touch down 0 %d %d\n"
+          "5050 touch up 0 %d %d\n"
+          "5200 screenshot %s/focused.png\n"
+          "5500 key down 0xF054\n" // cursor down: the next control of the left panel
+          "5550 key up 0xF054\n"
+          "5700 touch down 0 %d %d\n"
+          "5750 touch move 0 %d %d\n"
+          "5800 touch move 0 %d %d\n"
+          "5850 touch up 0 %d %d\n"
+          "6000 screenshot %s/dragged.png\n"
+          "6100 touch down 0 %d %d\n"
+          "6150 touch up 0 %d %d\n"
+          "6200 key down 104\n" // h: hide the focused control
+          "6250 key up 104\n"
+          "6400 screenshot %s/hidden.png\n"
+          "6500 key down 115\n" // s: show it again
+          "6550 key up 115\n"
+          "6600 touch down 0 %d %d\n"
+          "6650 touch up 0 %d %d\n"
+          "6700 screenshot %s/under.png\n"
+          "6800 key down 114\n" // r: raise the focused control
+          "6850 key up 114\n"
+          "7000 screenshot %s/raised.png\n"
+          "7200 exit\n",
           L.redX(), L.redY(), L.redX(), L.redY(), folder.c_str(), ox, oy, ox + 30, oy + 25, ox + 60,
           oy + 40, ox + 60, oy + 40, folder.c_str(), L.blueX(), L.blueY(), L.blueX(), L.blueY(),
           folder.c_str(), L.greenX(), L.greenY(), L.greenX(), L.greenY(), folder.c_str(),
