@@ -35,6 +35,7 @@
 void Gallery_drawLayout(FileViewer_Runtime *rt); // gallery_layout.cpp
 void GalleryAnimation_draw(FileViewer_Runtime *rt); // gallery_animation.cpp
 void drawApps(FileViewer_Runtime *rt); // gallery_apps.cpp
+void Gallery_drawPanels(FileViewer_Runtime *rt); // gallery_panels.cpp
 
 namespace {
 
@@ -115,7 +116,8 @@ struct Screen {
 const Screen Screens[] = {{"runtime", drawRuntime},
                           {"layout", Gallery_drawLayout},
                           {"animation", GalleryAnimation_draw},
-                          {"apps", drawApps}};
+                          {"apps", drawApps},
+                          {"panels", Gallery_drawPanels}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -35,7 +35,8 @@ static void recomputeWindowExtent(C *c) {
 
 static void setInnerExtent(C *c, const Point *origin, const BoundingBox *area) {
   BoundingBox e = {0, 0, 0, 0};
-  if (area)
+  // An empty area (the seed box of a hidden client) has no inner extent.
+  if (area && area->x0 < area->x1 && area->y0 < area->y1)
     e = {area->x0 - origin->x, area->y0 - origin->y, area->x1 - origin->x, area->y1 - origin->y};
   Error_signalOomIfOom(IUnidispManager_setExtent(innerManager(c), &e));
 }

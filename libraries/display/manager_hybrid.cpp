@@ -13,7 +13,9 @@ typedef UnidispManagerHybrid H;
 static int isEmpty(const BoundingBox *b) { return b->x0 >= b->x1 || b->y0 >= b->y1; }
 
 static BoundingBox moved(const BoundingBox *b, int dx, int dy) {
-  if (BoundingBox_isMax(b))
+  // The max box stays unbounded; an empty box (a hidden client's seed box)
+  // stays empty without its edges overflowing.
+  if (BoundingBox_isMax(b) || isEmpty(b))
     return *b;
   return BoundingBox{b->x0 + dx, b->y0 + dy, b->x1 + dx, b->y1 + dy};
 }

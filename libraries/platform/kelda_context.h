@@ -223,4 +223,5 @@ struct Kelda_Context {
   struct UiModelMan *uiModelMan;       // the UI model manager; null when stopped
   struct Collection *ue2Clients;       // the UE2 client contexts; null when none was made
   struct LayoutManagerContext *layoutManagers; // the layout managers' kind tables; null when stopped
+  struct UIControlContext *uiControl;  // the control context; null when none was made
 };

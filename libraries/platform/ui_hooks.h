@@ -38,8 +38,9 @@ typedef void (*Conductor_UpdateFn)(void *data);
 
 // Conductor_register, Conductor_deregister, Conductor_reschedule,
 // Conductor_registerUnlockedUpdateFn, Conductor_deregisterUnlockedUpdateFn,
-// Conductor_getTime, and the easing of the animation profiles
-// (Animation_Interpolate_applyProfile) for the layout managers' animate-in.
+// Conductor_getTime, Conductor_isRunningOnConductorThread, and the easing of
+// the animation profiles (Animation_Interpolate_applyProfile) for the layout
+// managers' animate-in.
 struct Kelda_ConductorHooks {
   int (*registerConductee)(struct Kelda_Context *ctx, Conductor_StepFn step,
                            Conductor_ShutdownFn shutdown, void *data);
@@ -49,4 +50,5 @@ struct Kelda_ConductorHooks {
   void (*deregisterUnlockedUpdateFn)(struct Kelda_Context *ctx, Conductor_UpdateFn fn, void *data);
   uint32_t (*getTime)(struct Kelda_Context *ctx);
   int32_t (*applyProfile)(int32_t progress, int32_t profile);
+  int (*isRunningOnConductorThread)(struct Kelda_Context *ctx);
 };

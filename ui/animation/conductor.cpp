@@ -244,6 +244,7 @@ const Kelda_ConductorHooks ConductorHooks = {
     .deregisterUnlockedUpdateFn = Conductor_deregisterUnlockedUpdateFn,
     .getTime = Conductor_getTime,
     .applyProfile = Animation_Interpolate_applyProfile,
+    .isRunningOnConductorThread = Conductor_isRunningOnConductorThread,
 };
 
 } // namespace

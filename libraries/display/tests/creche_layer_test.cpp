@@ -240,3 +240,32 @@ TEST(CrecheLayer, ChildrenLearnTheContainerAreaOrThePassedThroughWindow) {
 }
 
 } // namespace
+
+TEST(CrecheLayer, AnEmptyAreaAwayFromTheOriginTakesNoRoom) {
+  Nest n(0, 1);
+  // A container placed with an origin and the empty seed box (as a hidden
+  // control asks to be) moves without overflowing and keeps no extent.
+  Point o{30, 20};
+  UnidispManager_removeClient(n.root, n.box);
+  ASSERT_EQ(UnidispManager_addClient(n.box, n.box, 4, nullptr, 0, &o, BoundingBox_getMinInvalid()),
+            0);
+  UnidispManager_commitUpdates(n.root);
+  UnidispHitData *hits = nullptr;
+  ASSERT_EQ(UnidispManager_findAt(n.root, 35, 25, &hits), 0);
+  ASSERT_EQ(UnidispHitData_getCount(hits), 1);
+  EXPECT_EQ(UnidispHitData_getClient(hits, 0), &n.background->base);
+  UnidispHitData_destroy(hits);
+}
+
+TEST(CrecheLayer, AHiddenChildOfAHybridContainerIsSkippedWhenDrawn) {
+  Nest n(0, 1);
+  TestRect *k = TestRect_create(n.ctx, 0xff, 0);
+  n.kids.push_back(k);
+  Point o{5, 5};
+  ASSERT_EQ(UnidispManager_addClient(n.box, &k->base, 4, nullptr, 0, &o,
+                                     BoundingBox_getMinInvalid()),
+            0);
+  UnidispManager_updateDisplayArea(n.root, BoundingBox_getMax());
+  UnidispManager_commitUpdates(n.root);
+  EXPECT_EQ(k->renders, 0);
+}

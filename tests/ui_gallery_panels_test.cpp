@@ -1,0 +1,176 @@
+// The UI gallery's "panels" screen run headless: taps focus controls (the
+// focused one is outlined), a cursor key moves the focus, a draggable
+// control is dragged along a horizontal line, a control is hidden, shown
+// and raised; the trace names each event and the screenshots show it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace {
+
+// Within the rounding of a 16-bit screen in every channel.
+bool near(uint32_t got, uint32_t want) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    int a = (int)((got >> shift) & 0xFF), b = (int)((want >> shift) & 0xFF);
+    if (a - b > 8 || b - a > 8) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> panelLines(const std::string &out) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t end = out.find('\n', pos);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(pos, end - pos);
+    size_t at = line.find("Gallery: panels ");
+    if (at != std::string::npos) lines.push_back(line.substr(at + 16));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+// The scene's geometry for a screen W × H (as gallery_panels.cpp lays it out).
+struct Layout {
+  int W, H, pw, ph;
+  Layout(int w, int h) : W(w), H(h), pw(w / 2 - 24), ph(h - 48) {}
+  int leftX() const { return 16; }
+  int rightX() const { return W / 2 + 8; }
+  // Centres of the leaves in screen coordinates.
+  int redX() const { return leftX() + 16 + pw / 6; }
+  int redY() const { return 24 + 16 + ph / 8; }
+  int blueX() const { return leftX() + pw / 5 + pw / 6; }
+  int blueY() const { return 24 + ph / 3 + 8 + ph / 8; }
+  int greenX() const { return leftX() + 16 + pw / 4 + pw / 6; }
+  int greenY() const { return 24 + 16 + ph / 6 + ph / 16; }
+  // A point where blue lies over green.
+  int overlapX() const { return leftX() + (16 + pw / 4 + pw / 5 + pw / 3) / 2; }
+  int overlapY() const { return 24 + (ph / 3 + 8 + 16 + ph / 6 + ph / 4) / 2; }
+  int orangeX() const { return rightX() + 16 + pw / 10; }
+  int orangeY() const { return 24 + ph / 2 + 40 + ph / 12; }
+};
+
+TEST(UiGalleryPanels, TapsFocusDragsHidesAndRestacks) {
+  char dir[] = "/tmp/ui-gallery-panels-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string folder = dir;
+  // A first run only to learn the screen's size from a screenshot.
+  std::string probeScript = folder + "/probe";
+  FILE *f = fopen(probeScript.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "5000 screenshot %s/start.png\n5500 exit\n", folder.c_str());
+  fclose(f);
+  ViewerRun first = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", probeScript},
+                                   {"KELDA_GALLERY=panels"});
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+  OpenHarness_Image start;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/start.png", &start)) << first.out;
+  Layout L(start.width, start.height);
+  EXPECT_TRUE(near(start.at(4, 4), 0x303030)) << std::hex << start.at(4, 4);
+  EXPECT_TRUE(near(start.at(L.leftX() + 4, 30), 0xE8E8E8));
+  EXPECT_TRUE(near(start.at(L.redX(), L.redY()), 0xC03030));
+  EXPECT_TRUE(near(start.at(L.orangeX(), L.orangeY()), 0xE08020));
+
+  std::string script = folder + "/script";
+  f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  int ox = L.orangeX(), oy = L.orangeY();
+  fprintf(f,
+          "5000 touch down 0 %d %d\n"
+          "5050 touch up 0 %d %d\n"
+          "5200 screenshot %s/focused.png\n"
+          "5500 key down 0xF054\n" // cursor down: the next control of the left panel
+          "5550 key up 0xF054\n"
+          "5700 touch down 0 %d %d\n"
+          "5750 touch move 0 %d %d\n"
+          "5800 touch move 0 %d %d\n"
+          "5850 touch up 0 %d %d\n"
+          "6000 screenshot %s/dragged.png\n"
+          "6100 touch down 0 %d %d\n"
+          "6150 touch up 0 %d %d\n"
+          "6200 key down 104\n" // h: hide the focused control
+          "6250 key up 104\n"
+          "6400 screenshot %s/hidden.png\n"
+          "6500 key down 115\n" // s: show it again
+          "6550 key up 115\n"
+          "6600 touch down 0 %d %d\n"
+          "6650 touch up 0 %d %d\n"
+          "6700 screenshot %s/under.png\n"
+          "6800 key down 114\n" // r: raise the focused control
+          "6850 key up 114\n"
+          "7000 screenshot %s/raised.png\n"
+          "7200 exit\n",
+          L.redX(), L.redY(), L.redX(), L.redY(), folder.c_str(), ox, oy, ox + 30, oy + 25, ox + 60,
+          oy + 40, ox + 60, oy + 40, folder.c_str(), L.blueX(), L.blueY(), L.blueX(), L.blueY(),
+          folder.c_str(), L.greenX(), L.greenY(), L.greenX(), L.greenY(), folder.c_str(),
+          folder.c_str());
+  fclose(f);
+  ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
+                                 {"KELDA_GALLERY=panels"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  std::vector<std::string> lines = panelLines(run.out);
+  auto has = [&](const std::string &line) {
+    for (const std::string &l : lines)
+      if (l == line) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("tap red")) << run.out;
+  EXPECT_TRUE(has("focus red")) << run.out;
+  EXPECT_TRUE(has("focus green")) << run.out; // the cursor key moved it on
+  EXPECT_TRUE(has("tap orange")) << run.out;
+  EXPECT_TRUE(has("focus blue")) << run.out;
+  EXPECT_TRUE(has("hide blue")) << run.out;
+  EXPECT_TRUE(has("show blue")) << run.out;
+  EXPECT_TRUE(has("focus red")) << run.out; // blue was hidden: the focus moved on
+  EXPECT_TRUE(has("tap green")) << run.out;
+  EXPECT_TRUE(has("raise green")) << run.out;
+  // The drag keeps the height it started at.
+  int starts = 0, ends = 0;
+  for (const std::string &l : lines) {
+    if (l.rfind("drag start orange", 0) == 0) starts++;
+    if (l.rfind("drag end orange", 0) == 0) {
+      ends++;
+      EXPECT_EQ(l, "drag end orange " + std::to_string(ox + 60) + " " + std::to_string(oy));
+    }
+  }
+  EXPECT_EQ(starts, 1) << run.out;
+  EXPECT_EQ(ends, 1) << run.out;
+
+  OpenHarness_Image focusedPng, dragged, hidden, under, raised;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/focused.png", &focusedPng)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/dragged.png", &dragged)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/hidden.png", &hidden)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/under.png", &under)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/raised.png", &raised)) << run.out;
+  // The focused red box is outlined in black; its middle stays red.
+  int redLeft = L.leftX() + 16;
+  EXPECT_TRUE(near(focusedPng.at(redLeft, L.redY()), 0x000000))
+      << std::hex << focusedPng.at(redLeft, L.redY());
+  EXPECT_TRUE(near(focusedPng.at(L.redX(), L.redY()), 0xC03030));
+  // The orange box moved 60 to the right and not down.
+  EXPECT_TRUE(near(dragged.at(ox + 60, oy), 0xE08020)) << std::hex << dragged.at(ox + 60, oy);
+  EXPECT_TRUE(near(dragged.at(ox - L.pw / 10 + 2, oy), 0xC8D8F0));
+  EXPECT_FALSE(near(dragged.at(ox + 60, oy + L.ph / 12 + 4), 0xE08020));
+  // Hidden: the left panel shows through where blue was.
+  EXPECT_TRUE(near(hidden.at(L.blueX(), L.blueY()), 0xE8E8E8)) << std::hex << hidden.at(L.blueX(), L.blueY());
+  EXPECT_TRUE(near(under.at(L.blueX(), L.blueY()), 0x3040C0));
+  // Raised: green now lies over blue where they overlap.
+  EXPECT_TRUE(near(under.at(L.overlapX(), L.overlapY()), 0x3040C0))
+      << std::hex << under.at(L.overlapX(), L.overlapY());
+  EXPECT_TRUE(near(raised.at(L.overlapX(), L.overlapY()), 0x30A030))
+      << std::hex << raised.at(L.overlapX(), L.overlapY());
+  if (getenv("KELDA_GALLERY_KEEP") == nullptr) std::filesystem::remove_all(folder);
+}
+
+} // namespace
