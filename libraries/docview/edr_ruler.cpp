@@ -81,8 +81,9 @@ int findCtCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layout_C
 }
 
 Edr_Layout_StaticObject *findCompactTable(Edr *doc, Edr_Layout_Page *page) {
-  FindTable f = {Layout_compactTableKind(Edr_getContext(doc)), nullptr};
-  if (f.kind == nullptr) return nullptr; // no sheets
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(doc);
+  if (hooks == nullptr) return nullptr; // no sheets
+  FindTable f = {hooks->compactTable, nullptr};
   int stop = 0;
   int err = Edr_Visual_traverseStaticObjsInSinglePage(page, findCtCb, &f, &stop);
   Error_signalOomIfOom(err);
@@ -308,7 +309,7 @@ int renderTable(Ruler *r, Wasp_Screen *screen, const BoundingBox *box, const Bou
       bool named;
       if (horizontal) {
         lb = BoundingBox{box->x0 + (int32_t)M, box->y0, box->x0 + (int32_t)G, box->y0 + thickness - 1};
-        const Layout_Hooks *hooks = Layout_hooksOf(Edr_getContext(r->doc));
+        const Layout_Hooks *hooks = Layout_hooksOfDocument(r->doc);
         named = G - M >= 6 && hooks != nullptr && hooks->columnName(j, 0, label) > 0;
       } else {
         lb = BoundingBox{box->x0, box->y0 + (int32_t)M + 1, box->x0 + thickness + 1, box->y0 + (int32_t)G};

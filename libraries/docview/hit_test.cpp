@@ -151,7 +151,7 @@ int testHitPoint(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layo
     // On a page of a tall sheet the offset is the page's first row, so
     // that the point, relative to the page's rows, names a cell.
     int32_t firstRow = 0, lastRow = 0;
-    const Layout_Hooks *hooks = Layout_hooksOf(Edr_getContext(q->doc));
+    const Layout_Hooks *hooks = Layout_hooksOfDocument(q->doc);
     q->textOffset = hooks != nullptr && hooks->sheetPageRows(o, &firstRow, &lastRow) ? firstRow : 0;
     q->after = (o->box.x0 + o->box.x1) / 2 < l.x;
   }

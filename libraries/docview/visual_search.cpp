@@ -250,7 +250,7 @@ int appendCellText(Collect *k, int32_t *used, const uint16_t *text, int32_t leng
 // at the cell's left edge. The piece is the cell's index in the sheet.
 int collectSheet(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page, Layout_Container *c,
                  Point offset) {
-  const Layout_Hooks *hooks = Layout_hooksOf(Edr_getContext(k->doc));
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(k->doc);
   int32_t firstRow = 0, lastRow = -1;
   if (hooks == nullptr || !hooks->sheetPageRows(o, &firstRow, &lastRow) || lastRow < firstRow) return 0;
   Layout_CompactTable_Extract *cursor = hooks->startExtract(o);
@@ -296,7 +296,8 @@ int collectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
   if (o->flags1 & Layout_Flag1_Hidden) return 0;
   if (o->source != nullptr && Edr_Obj_isExcludedFromSearch(k->doc, o->source)) return 0;
   if (o->kind == LayoutObject_CompactText) return collectCompact(k, o, page, c, offset);
-  if (o->kind == Layout_sheetCellsKind(Edr_getContext(k->doc))) return collectSheet(k, o, page, c, offset);
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(k->doc);
+  if (hooks != nullptr && o->kind == hooks->sheetCells) return collectSheet(k, o, page, c, offset);
   if (o->kind != LayoutObject_Text || o->source == nullptr) return 0;
   Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
   if (t->text == nullptr || t->length <= 0) return 0;
@@ -501,7 +502,7 @@ int toDocumentPosition(Edr *doc, const Layout_DisplayPosition *d, Layout_Documen
   int32_t first = 0;
   int err = 0;
   int32_t row = -1, column = -1;
-  const Layout_Hooks *hooks = Layout_hooksOf(Edr_getContext(doc));
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(doc);
   if (o->kind == LayoutObject_CompactText)
     err = compactPieceStart(o, d->substring, &first);
   else if (hooks != nullptr && o->kind == hooks->sheetCells)
@@ -538,7 +539,7 @@ int findEndsCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, La
                Point, int *stop) {
   FindEnds *f = (FindEnds *)data;
   if (o->source == nullptr) return 0;
-  const Layout_Hooks *hooks = Layout_hooksOf(Edr_getContext(f->doc));
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(f->doc);
   for (int e = 0; e < 2; e++) {
     if (f->done[e] || o->source != f->objects[e]) continue;
     const Layout_DocumentPosition *p = f->positions[e];

@@ -162,7 +162,7 @@ int drawPiece(Select *s, Layout_Container *c, const Measure &m) {
 int selectSheetCells(Select *s, Edr_Layout_StaticObject *o, Layout_Container *c, Point offset) {
   int32_t first = o == s->start->object ? s->start->substring : 0;
   int32_t last = o == s->end->object ? s->end->substring : INT32_MAX;
-  const Layout_Hooks *hooks = Layout_hooksOf(Edr_getContext(s->doc));
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(s->doc);
   Layout_CompactTable_Extract *cursor = hooks != nullptr ? hooks->startExtract(o) : nullptr;
   if (cursor == nullptr) return 0;
   int32_t firstRow = 0, lastRow = -1;
@@ -197,7 +197,8 @@ int selectTextCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layo
   }
   int isStart = o == s->start->object, isEnd = o == s->end->object;
   if (isEnd) *stop = 1;
-  if (o->kind == Layout_sheetCellsKind(Edr_getContext(s->doc))) return selectSheetCells(s, o, c, offset);
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(s->doc);
+  if (hooks != nullptr && o->kind == hooks->sheetCells) return selectSheetCells(s, o, c, offset);
   if (o->kind != LayoutObject_Text && o->kind != LayoutObject_CompactText) return 0;
   const uint16_t *whole = nullptr;
   int32_t wholeLength = 0;

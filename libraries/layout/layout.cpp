@@ -1,4 +1,5 @@
 #include "libraries/layout/layout.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/edr/edr_hooks.h"
 
 #include "libraries/edr/cde.h"
@@ -502,4 +503,8 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
   Edr_StyleSheets_unlock(doc);
   if (claimed) Edr_Layout_freeRenderBuffer(w.ctx);
   return err;
+}
+
+const Layout_Hooks *Layout_hooksOfDocument(Edr *doc) {
+  return doc != nullptr ? Layout_hooksOf(Edr_getContext(doc)) : nullptr;
 }

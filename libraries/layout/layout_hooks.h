@@ -99,6 +99,8 @@ struct Layout_Hooks {
 static inline const struct Layout_Hooks *Layout_hooksOf(const Kelda_Context *ctx) {
   return ctx != nullptr ? ctx->layoutHooks : nullptr;
 }
+// The table of doc's engine, or null (also for a null document).
+const struct Layout_Hooks *Layout_hooksOfDocument(struct Edr *doc);
 // The kinds of a sheet's grid and cells' text; null without the sheets.
 static inline const LayoutObject_Ops *Layout_compactTableKind(const Kelda_Context *ctx) {
   const struct Layout_Hooks *h = Layout_hooksOf(ctx);
