@@ -1,5 +1,4 @@
 #include "libraries/docview/edr_visual.h"
-#include "libraries/edr/edr_hooks.h"
 
 #include "libraries/docview/visual_search.h"
 #include "libraries/docview/visual_traverse.h"
@@ -11,6 +10,7 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/files/url.h"

@@ -1,6 +1,4 @@
 #include "libraries/docview/hit_test.h"
-#include "libraries/layout/layout_hooks.h"
-#include "libraries/edr/edr_hooks.h"
 
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/geo_nav.h"
@@ -9,8 +7,10 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/layout_utils.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/kelda_context.h"

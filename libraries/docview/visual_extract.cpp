@@ -1,10 +1,10 @@
 #include "libraries/docview/visual_extract.h"
-#include "libraries/layout/layout_hooks.h"
 
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/fonts/font.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/text_attrs.h"

@@ -1,6 +1,4 @@
 #include "libraries/docview/visual_search.h"
-#include "libraries/layout/layout_hooks.h"
-#include "libraries/edr/edr_hooks.h"
 
 #include <string.h>
 
@@ -13,10 +11,12 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_nodetrail.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/text_attrs.h"

@@ -1,10 +1,10 @@
 #include "libraries/edr/edr_dump.h"
-#include "libraries/edr/edr_hooks.h"
 
 #include <string.h>
 
 #include "libraries/edr/cde_event.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"

@@ -1,10 +1,10 @@
 #include "libraries/edr/edr_focus.h"
-#include "libraries/edr/edr_hooks.h"
 
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_handler.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_internal.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"

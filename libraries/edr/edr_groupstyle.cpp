@@ -1,11 +1,11 @@
 #include "libraries/edr/edr_groupstyle.h"
-#include "libraries/edr/edr_hooks.h"
 
 #include <string.h>
 
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_group.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"

@@ -1,10 +1,10 @@
 #include "libraries/edr/edr_primitive.h"
-#include "libraries/edr/edr_hooks.h"
 
 #include <stddef.h>
 #include <string.h>
 
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_internal.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/platform/error.h"

@@ -1,7 +1,7 @@
 #include "libraries/edr/edr_sections.h"
-#include "libraries/edr/edr_hooks.h"
 
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font_derived.h"

@@ -1,6 +1,6 @@
 #include "libraries/edr/edr_sectiontext.h"
-#include "libraries/edr/edr_hooks.h"
 
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_iterator.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/platform/error.h"

@@ -1,11 +1,11 @@
 #include "libraries/edr/edr_text.h"
-#include "libraries/edr/edr_hooks.h"
 
 #include <stddef.h>
 #include <string.h>
 
 #include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"

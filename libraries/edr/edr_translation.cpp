@@ -1,8 +1,8 @@
 #include "libraries/edr/edr_translation.h"
-#include "libraries/edr/edr_hooks.h"
 
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_sections.h"

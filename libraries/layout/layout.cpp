@@ -1,5 +1,4 @@
 #include "libraries/layout/layout.h"
-#include "libraries/layout/layout_hooks.h"
 #include "libraries/edr/edr_hooks.h"
 
 #include "libraries/edr/cde.h"
@@ -10,6 +9,7 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/layout_table.h"

@@ -1,5 +1,4 @@
 #include "libraries/layout/page_list.h"
-#include "libraries/layout/layout_hooks.h"
 
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_animation.h"
@@ -9,6 +8,7 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_manager.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/partial_layout.h"
 #include "libraries/pixelcores/scalers.h"
