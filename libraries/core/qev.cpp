@@ -12,7 +12,6 @@
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
-#include "libraries/network/tcp.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustring.h"
@@ -614,9 +613,15 @@ int QuarelUserRequest_notify(Quarel_Context *core, QuarelUserRequest_Request *re
   return result;
 }
 
+// The TCP layer's hooks, or null while it is not started.
+static const Qev_NetworkHooks *networkHooks(Quarel_Context *core) {
+  return core->keldaContext != nullptr ? core->keldaContext->networkHooks : nullptr;
+}
+
 int QuarelNetwork_connectionReady(Quarel_Context *core, QuarelConnectionResult result) {
   if (core == nullptr) return 0;
-  Tcp_connectionReady(core, result);
+  const Qev_NetworkHooks *net = networkHooks(core);
+  if (net != nullptr) net->tcpConnectionReady(core, result);
   if (core->hooks != nullptr && !inScheduler(core)) OsHooks_requestNewSchedulerRun(core);
   return 1;
 }
@@ -625,7 +630,8 @@ int QuarelNetwork_connectionReady(Quarel_Context *core, QuarelConnectionResult r
 // connection's request in flight.
 int QuarelTcp_notify(Quarel_Context *core, unsigned requestSeqNum, void *requestHandle) {
   if (core == nullptr) return 0;
-  int woken = Tcp_notify(core, requestSeqNum, requestHandle);
+  const Qev_NetworkHooks *net = networkHooks(core);
+  int woken = net != nullptr ? net->tcpNotify(core, requestSeqNum, requestHandle) : 0;
   if (woken && core->hooks != nullptr && !inScheduler(core)) OsHooks_requestNewSchedulerRun(core);
   return woken;
 }

@@ -11,6 +11,16 @@
 
 #include "libraries/core/quarel_api.h"
 
+// The TCP layer as the host's notifications reach it: the network fills
+// this table in the engine context (Kelda_Context::networkHooks) when its
+// TCP layer starts and clears it when it stops; without it a notification
+// wakes nothing.
+struct Qev_NetworkHooks {
+  // 1 when a waiting request was woken.
+  int (*tcpNotify)(Quarel_Context *core, unsigned sequenceNumber, void *requestHandle);
+  void (*tcpConnectionReady)(Quarel_Context *core, QuarelConnectionResult result);
+};
+
 int QevCore_start(Alien_Context *host, void *startData, Quarel_ProductEntry entry,
                   Pal_ThreadModel_Initialiser threadModel, int flags);
 int QevCore_keyPress(Quarel_Context *core, int key, int repeat);

@@ -1,6 +1,7 @@
 // The document view: its document client, rulers, pan limits, zoom steps
 // and point conversions.
 #include "libraries/docview/doc_view.h"
+#include "libraries/edr/edr_hooks.h"
 
 #include "libraries/display/client.h"
 #include "libraries/display/default_layer.h"
@@ -11,7 +12,6 @@
 #include "libraries/docview/edr_ruler.h"
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
-#include "libraries/editing/edr_selection.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
@@ -687,7 +687,9 @@ int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y
   }
   (void)x1;
   (void)y1;
-  int err = Edr_Sel_select(doc, obj, offset, after ? offset + 1 : offset, &docPoint, 1, mode);
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  int err = hooks != nullptr ? hooks->selSelect(doc, obj, offset, after ? offset + 1 : offset, &docPoint, 1, mode)
+                             : (int)Edr_Hooks_Error_NoEditing;
   Edr_Obj_releaseHandle(doc, obj);
   return err;
 }
@@ -698,11 +700,14 @@ int UnidispDocView_setInsertionPoint(UnidispDocView *v, int x, int y) {
 
 int UnidispDocView_pasteClip(UnidispDocView *v, Edr *doc, int mode, int x, int y, int *result) {
   if (v == nullptr) return UnidispDocView_Error_NullView;
+  if (doc == nullptr) return Error_MissingArgument;
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  if (hooks == nullptr) return Edr_Hooks_Error_NoEditing;
   Edr_Sel *sel = nullptr;
-  int err = Edr_Sel_get(doc, &sel);
+  int err = hooks->selGet(doc, &sel);
   if (err != 0) return err;
-  int needsPosition = Edr_Sel_pasteRequiresPosition(sel);
-  Edr_Sel_destroy(doc, sel);
+  int needsPosition = hooks->selPasteRequiresPosition(sel);
+  hooks->selDestroy(doc, sel);
   Edr *target = nullptr;
   int32_t section = 0, page = 0;
   Point point = {0, 0};
@@ -728,7 +733,7 @@ int UnidispDocView_pasteClip(UnidispDocView *v, Edr *doc, int mode, int x, int y
   int32_t index = 0;
   err = Edr_Layout_getDocumentPageNumber(&index, target, section, page);
   if (err != 0) return err;
-  return Edr_Sel_pasteClip(target, doc, mode, index, point.x, point.y, result);
+  return hooks->selPasteClip(target, doc, mode, index, point.x, point.y, result);
 }
 
 int UnidispDocView_getSelectionLimits(UnidispDocView *v, int *startKind, int *endKind,
@@ -743,8 +748,10 @@ int UnidispDocView_getSelectionLimits(UnidispDocView *v, int *startKind, int *en
   Point e2 = {0, 0};
   BoundingBox b = {0, 0, 0, 0};
   uint32_t caps = 0;
-  int err = Edr_Sel_getLimits(doc, section, page, &sk, &ek, start, end, &e2, &b, flags);
-  if (err == 0) err = Edr_Sel_getCapabilities(doc, &caps);
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  if (hooks == nullptr) return Edr_Hooks_Error_NoEditing;
+  int err = hooks->selGetLimits(doc, section, page, &sk, &ek, start, end, &e2, &b, flags);
+  if (err == 0) err = hooks->selGetCapabilities(doc, &caps);
   if (err != 0) return err;
   if (startKind != nullptr) *startKind = sk;
   if (endKind != nullptr) *endKind = ek;

@@ -1,14 +1,13 @@
 // The ruler client: page state, ticks, document updates.
 #include "libraries/docview/edr_ruler.h"
+#include "libraries/layout/layout_hooks.h"
 
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
-#include "libraries/excel/compact_table.h"
 #include "libraries/fonts/font.h"
-#include "libraries/formula/ssheet_utils.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/rasteriser/wasp_rotate.h"
@@ -64,22 +63,31 @@ void *query(void *object, UnidispIid iid) {
 
 void repaint(Ruler *r) { UnidispClient_contentChange(&r->base, BoundingBox_getMax(), nullptr); }
 
-// Finds the first spreadsheet table of a page; data is the object slot.
+// Finds the first spreadsheet table of a page; data is the search: the
+// grid's kind and the object slot.
+struct FindTable {
+  const LayoutObject_Ops *kind;
+  Edr_Layout_StaticObject *table;
+};
+
 int findCtCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layout_Container *, Point,
              int *stop) {
-  if (o->kind == LayoutObject_CompactTable) {
-    *(Edr_Layout_StaticObject **)data = o;
+  FindTable *f = (FindTable *)data;
+  if (o->kind == f->kind) {
+    f->table = o;
     *stop = 1;
   }
   return 0;
 }
 
-Edr_Layout_StaticObject *findCompactTable(Edr_Layout_Page *page) {
-  Edr_Layout_StaticObject *table = nullptr;
+Edr_Layout_StaticObject *findCompactTable(Edr *doc, Edr_Layout_Page *page) {
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(doc);
+  if (hooks == nullptr) return nullptr; // no sheets
+  FindTable f = {hooks->compactTable, nullptr};
   int stop = 0;
-  int err = Edr_Visual_traverseStaticObjsInSinglePage(page, findCtCb, &table, &stop);
+  int err = Edr_Visual_traverseStaticObjsInSinglePage(page, findCtCb, &f, &stop);
   Error_signalOomIfOom(err);
-  return err == 0 ? table : nullptr;
+  return err == 0 ? f.table : nullptr;
 }
 
 // Re-evaluates the state from the page followed; repaints the strip.
@@ -87,7 +95,7 @@ void docChanged(Ruler *r) {
   int state = UnidispRuler_NoPage;
   Edr_Layout_Page *page = nullptr;
   if (r->doc != nullptr && Edr_Layout_getPage(&page, r->doc, r->section, r->page, 0) == 0) {
-    state = findCompactTable(page) != nullptr ? UnidispRuler_Table : UnidispRuler_Page;
+    state = findCompactTable(r->doc, page) != nullptr ? UnidispRuler_Table : UnidispRuler_Page;
     Edr_Layout_releasePage(page, 0);
   }
   if (state != r->state) {
@@ -230,7 +238,7 @@ int drawLabel(Ruler *r, Wasp_Screen *screen, const BoundingBox *box, const Bound
   if (b.x1 > clip->x1) b.x1 = clip->x1;
   if (b.y1 > clip->y1) b.y1 = clip->y1;
   if (r->font == nullptr || b.x0 >= b.x1 || b.y0 >= b.y1) return 0;
-  uint16_t text[SSheet_Utils_MaxColumnRef + 8];
+  uint16_t text[Layout_Hooks_MaxColumnRef + 8];
   int n = 0;
   while (n < (int)(sizeof text / sizeof text[0]) && label[n] != '\0') {
     text[n] = (uint16_t)label[n];
@@ -265,7 +273,7 @@ int renderTable(Ruler *r, Wasp_Screen *screen, const BoundingBox *box, const Bou
   Edr_Layout_Page *page = nullptr;
   if (r->doc == nullptr || Edr_Layout_getPage(&page, r->doc, r->section, r->page, 0) != 0) return 0;
   int err = 0;
-  Edr_Layout_StaticObject *table = findCompactTable(page);
+  Edr_Layout_StaticObject *table = findCompactTable(r->doc, page);
   const Layout_CompactTable_Rulers *header =
       table != nullptr
           ? (const Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table))->rulers
@@ -301,7 +309,8 @@ int renderTable(Ruler *r, Wasp_Screen *screen, const BoundingBox *box, const Bou
       bool named;
       if (horizontal) {
         lb = BoundingBox{box->x0 + (int32_t)M, box->y0, box->x0 + (int32_t)G, box->y0 + thickness - 1};
-        named = G - M >= 6 && SSheet_Utils_getColumnRefString(j, 0, label) > 0;
+        const Layout_Hooks *hooks = Layout_hooksOfDocument(r->doc);
+        named = G - M >= 6 && hooks != nullptr && hooks->columnName(j, 0, label) > 0;
       } else {
         lb = BoundingBox{box->x0, box->y0 + (int32_t)M + 1, box->x0 + thickness + 1, box->y0 + (int32_t)G};
         usnprintfchar(label, sizeof label, "%d", (int)(j + 1 + (int64_t)header->firstRow));

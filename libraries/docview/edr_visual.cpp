@@ -10,9 +10,9 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_services.h"
-#include "libraries/editing/edr_selection.h"
 #include "libraries/files/url.h"
 #include "libraries/layout/boxlist.h"
 #include "libraries/layout/layout_utils.h"
@@ -110,7 +110,8 @@ int selectionHighlightPropertiesCallback(Kelda_Context *ctx, void *data, const c
   int hasPages = vd->pages != nullptr;
   unlockFocus(vd);
   if (hasPages && doc != nullptr) {
-    int err = Edr_Sel_restoreHighlight(doc, -1);
+    const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+    int err = hooks != nullptr ? hooks->selRestoreHighlight(doc, -1) : 0;
     if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
   }
   return 0;

@@ -7,10 +7,10 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_translation.h"
-#include "libraries/editing/edr_selection.h"
-#include "libraries/excel/sheet_cells.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/layout_utils.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/kelda_context.h"
@@ -23,6 +23,13 @@
 #include "libraries/render/text_path_renderer.h"
 
 namespace {
+
+// Whether the document's current selection is a caret (the caller holds
+// the locks); never without editing.
+int isCaret(Edr *doc) {
+  const Edr_Hooks *hooks = Edr_hooksOfDocument(doc);
+  return hooks != nullptr && hooks->selInternalIsCaret(doc);
+}
 
 int32_t scratchResolution(int32_t resolution) {
   return 96 * (resolution > 0 && resolution < 0x10000 ? resolution : 1);
@@ -114,7 +121,7 @@ int testHitPoint(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layo
   if (q->classFlags & Edr_Nearest_EditableSelected) {
     // Selected editable objects: only where a selection is drawn, which a
     // caret never is.
-    if (Edr_Sel_Internal_isCaret(q->doc)) return 0;
+    if (isCaret(q->doc)) return 0;
     int in = 0;
     if (Edr_Visual_pointIsWithinDecorationLimits(q->doc, q->page, nullptr, q->screen, q->transform,
                                                  q->screenPoint, &in) != 0 ||
@@ -144,7 +151,8 @@ int testHitPoint(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layo
     // On a page of a tall sheet the offset is the page's first row, so
     // that the point, relative to the page's rows, names a cell.
     int32_t firstRow = 0, lastRow = 0;
-    q->textOffset = Layout_SheetCells_pageRows(o, &firstRow, &lastRow) ? firstRow : 0;
+    const Layout_Hooks *hooks = Layout_hooksOfDocument(q->doc);
+    q->textOffset = hooks != nullptr && hooks->sheetPageRows(o, &firstRow, &lastRow) ? firstRow : 0;
     q->after = (o->box.x0 + o->box.x1) / 2 < l.x;
   }
   return 0;
@@ -290,7 +298,7 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
     int editable = 0;
     Edr_Document_Edit_isObjEditable(doc, o->source, &editable, nullptr);
     if (!editable) return 0;
-    if ((cls & Edr_Nearest_EditableSelected) && Edr_Sel_Internal_isCaret(doc)) return 0;
+    if ((cls & Edr_Nearest_EditableSelected) && isCaret(doc)) return 0;
   }
   if ((cls & Edr_Nearest_Content) && isContentless(o->source)) return 0;
 

@@ -3,8 +3,8 @@
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_object.h"
-#include "libraries/excel/compact_table.h"
 #include "libraries/fonts/font.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/text_attrs.h"
@@ -169,10 +169,12 @@ int Layout_extractObjectFullText(Edr_Layout_StaticObject *o, const uint16_t **te
     if (tp != nullptr && *text != nullptr && tp->text >= *text && tp->text < *text + *length) return 1;
     // The run's own text places the cursor: 1 ends the table, 2 (the run
     // is none of the table's) ends the cursor.
-    int r = Layout_CompactTable_extractText(*table, text, length, nullptr, nullptr,
-                                            tp != nullptr ? tp->text : nullptr);
+    const Layout_Hooks *hooks = (*table)->hooks;
+    int r = hooks != nullptr ? hooks->extractText(*table, text, length, nullptr, nullptr,
+                                                  tp != nullptr ? tp->text : nullptr)
+                             : 1;
     if (r == 0) return 1;
-    Layout_CompactTable_finishExtract(*table);
+    if (hooks != nullptr) hooks->finishExtract(*table);
     *table = nullptr;
     if (r == 1) return 0;
   }

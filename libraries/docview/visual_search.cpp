@@ -11,13 +11,12 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_nodetrail.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
-#include "libraries/editing/edr_selection.h"
-#include "libraries/excel/compact_table.h"
-#include "libraries/excel/sheet_cells.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/text_attrs.h"
@@ -251,32 +250,29 @@ int appendCellText(Collect *k, int32_t *used, const uint16_t *text, int32_t leng
 // at the cell's left edge. The piece is the cell's index in the sheet.
 int collectSheet(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page, Layout_Container *c,
                  Point offset) {
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(k->doc);
   int32_t firstRow = 0, lastRow = -1;
-  if (!Layout_SheetCells_pageRows(o, &firstRow, &lastRow) || lastRow < firstRow) return 0;
-  Layout_CompactTable_Extract *cursor = Layout_CompactTable_startExtract(o);
+  if (hooks == nullptr || !hooks->sheetPageRows(o, &firstRow, &lastRow) || lastRow < firstRow) return 0;
+  Layout_CompactTable_Extract *cursor = hooks->startExtract(o);
   if (cursor == nullptr) return 0; // no sheet behind it
-  const CompactTable_CellStore *store = cursor->table->store;
-  int32_t cell = Layout_CompactTable_firstCellOfRow(cursor, firstRow);
+  int32_t cell = hooks->firstCellOfRow(cursor, firstRow);
+  int32_t row = -1, column = -1;
   int err = 0;
-  for (; err == 0 && store != nullptr && store->cells != nullptr && cell < store->count &&
-         store->cells[cell].row <= lastRow;
-       cell++) {
-    const CompactTable_CellData *record = &store->cells[cell];
-    int32_t row = record->row, column = record->column;
+  for (; err == 0 && hooks->cellAddress(cursor, cell, &row, &column) && row <= lastRow; cell++) {
     int32_t used = 0, at = cell, next = cell;
-    Layout_CompactTable_gotoText(cursor, cell, 0);
+    hooks->gotoText(cursor, cell, 0);
     // The cell's runs, until the cursor moves to the next cell.
     while (err == 0 && next == cell) {
       const uint16_t *text = nullptr;
       int32_t length = 0;
-      if (Layout_CompactTable_extractText(cursor, &text, &length, &at, nullptr, nullptr) != 0) break;
+      if (hooks->extractText(cursor, &text, &length, &at, nullptr, nullptr) != 0) break;
       err = appendCellText(k, &used, text, length);
       next = cursor->cell;
     }
     if (err != 0 || used == 0) continue;
     BoundingBox box;
     // A cell of a hidden row or column shows nothing.
-    if (!Layout_SheetCells_cellBox(o, row, column, &box) || box.x0 >= box.x1 || box.y0 >= box.y1) continue;
+    if (!hooks->sheetCellBox(o, row, column, &box) || box.x0 >= box.x1 || box.y0 >= box.y1) continue;
     Run r = {k->pageNumber, page, c, o, o->source, cell, k->pieces++, 0, 0, box.y1 + offset.y,
              box.x0 + offset.x, 1};
     int32_t index = 0;
@@ -289,7 +285,7 @@ int collectSheet(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page, 
       n.x = box.x0 + offset.x + j;
     }
   }
-  Layout_CompactTable_finishExtract(cursor);
+  hooks->finishExtract(cursor);
   return err;
 }
 
@@ -300,7 +296,8 @@ int collectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
   if (o->flags1 & Layout_Flag1_Hidden) return 0;
   if (o->source != nullptr && Edr_Obj_isExcludedFromSearch(k->doc, o->source)) return 0;
   if (o->kind == LayoutObject_CompactText) return collectCompact(k, o, page, c, offset);
-  if (o->kind == LayoutObject_SheetCells) return collectSheet(k, o, page, c, offset);
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(k->doc);
+  if (hooks != nullptr && o->kind == hooks->sheetCells) return collectSheet(k, o, page, c, offset);
   if (o->kind != LayoutObject_Text || o->source == nullptr) return 0;
   Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
   if (t->text == nullptr || t->length <= 0) return 0;
@@ -485,14 +482,14 @@ int compactPieceStart(Edr_Layout_StaticObject *o, int32_t substring, int32_t *st
 
 // The row and column of cell index cell of the sheet behind a sheet's
 // cells' text object: 1, or 0 (-1 and -1) when there is no such cell.
-int sheetCellAddress(Edr_Layout_StaticObject *o, int32_t cell, int32_t *row, int32_t *column) {
+int sheetCellAddress(const Layout_Hooks *hooks, Edr_Layout_StaticObject *o, int32_t cell, int32_t *row,
+                     int32_t *column) {
   *row = *column = -1;
-  Layout_CompactTable_Extract *cursor = Layout_CompactTable_startExtract(o);
+  Layout_CompactTable_Extract *cursor = hooks->startExtract(o);
   if (cursor == nullptr) return 0;
-  const CompactTable_CellStore *store = cursor->table->store;
-  int found = store != nullptr && store->cells != nullptr && cell >= 0 && cell < store->count;
-  if (found) *row = store->cells[cell].row, *column = store->cells[cell].column;
-  Layout_CompactTable_finishExtract(cursor);
+  int found = hooks->cellAddress(cursor, cell, row, column);
+  if (!found) *row = *column = -1;
+  hooks->finishExtract(cursor);
   return found;
 }
 
@@ -505,10 +502,11 @@ int toDocumentPosition(Edr *doc, const Layout_DisplayPosition *d, Layout_Documen
   int32_t first = 0;
   int err = 0;
   int32_t row = -1, column = -1;
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(doc);
   if (o->kind == LayoutObject_CompactText)
     err = compactPieceStart(o, d->substring, &first);
-  else if (o->kind == LayoutObject_SheetCells)
-    sheetCellAddress(o, d->substring, &row, &column);
+  else if (hooks != nullptr && o->kind == hooks->sheetCells)
+    sheetCellAddress(hooks, o, d->substring, &row, &column);
   else
     err = Edr_Visual_getEdrTextOffset(doc, obj, o, Edr_Internal_getVisualData(doc)->pages, &first,
                                       nullptr);
@@ -541,6 +539,7 @@ int findEndsCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, La
                Point, int *stop) {
   FindEnds *f = (FindEnds *)data;
   if (o->source == nullptr) return 0;
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(f->doc);
   for (int e = 0; e < 2; e++) {
     if (f->done[e] || o->source != f->objects[e]) continue;
     const Layout_DocumentPosition *p = f->positions[e];
@@ -562,15 +561,15 @@ int findEndsCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, La
         return 0;
       }
       if (p->offset >= first && p->offset < first + t->length) offset = p->offset - first;
-    } else if (o->kind == LayoutObject_SheetCells) {
+    } else if (hooks != nullptr && o->kind == hooks->sheetCells) {
       // The same cell, on the page whose rows hold it.
       int32_t row = -1, column = -1, firstRow = 0, lastRow = -1;
-      if (sheetCellAddress(o, p->substring, &row, &column) && row == p->row && column == p->column &&
-          Layout_SheetCells_pageRows(o, &firstRow, &lastRow) && row >= firstRow && row <= lastRow)
+      if (sheetCellAddress(hooks, o, p->substring, &row, &column) && row == p->row && column == p->column &&
+          hooks->sheetPageRows(o, &firstRow, &lastRow) && row >= firstRow && row <= lastRow)
         offset = p->offset;
     }
     if (offset < 0) continue;
-    int pieces = o->kind == LayoutObject_CompactText || o->kind == LayoutObject_SheetCells;
+    int pieces = o->kind == LayoutObject_CompactText || (hooks != nullptr && o->kind == hooks->sheetCells);
     *f->found[e] = Layout_DisplayPosition{f->doc, Edr_Visual_pageIndex(f->doc, page), page, c, o,
                                           pieces ? p->substring : 0,
                                           offset, 0};
@@ -1542,10 +1541,12 @@ void opStop(Edr *doc) {
       if (err == 0 && Edr_NodeTrail_getHandle(doc, r->end.trail, &b, &unused) != 0) b = nullptr;
       if (b == nullptr) err = Layout_Search_Error_Gone;
     }
+    const Edr_Hooks *hooks = Edr_hooksOf(ctx);
+    if (err == 0 && hooks == nullptr) err = Edr_Hooks_Error_NoEditing;
     if (err == 0)
-      err = Edr_Sel_select(doc, a, r->start.offset, r->start.offset, nullptr, 0, Edr_Sel_Mode_Caret);
+      err = hooks->selSelect(doc, a, r->start.offset, r->start.offset, nullptr, 0, Edr_Sel_Mode_Caret);
     if (err == 0)
-      err = Edr_Sel_select(doc, b, r->end.offset, r->end.offset + 1, nullptr, 0, Edr_Sel_Mode_MoveEnd);
+      err = hooks->selSelect(doc, b, r->end.offset, r->end.offset + 1, nullptr, 0, Edr_Sel_Mode_MoveEnd);
     if (r->start.trail != nullptr) {
       if (a != nullptr) Edr_Obj_releaseHandle(doc, a);
       if (b != nullptr) Edr_Obj_releaseHandle(doc, b);

@@ -8,10 +8,9 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_iterator.h"
-#include "libraries/excel/compact_table.h"
-#include "libraries/excel/sheet_cells.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/boxlist.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/text_attrs.h"
@@ -163,18 +162,19 @@ int drawPiece(Select *s, Layout_Container *c, const Measure &m) {
 int selectSheetCells(Select *s, Edr_Layout_StaticObject *o, Layout_Container *c, Point offset) {
   int32_t first = o == s->start->object ? s->start->substring : 0;
   int32_t last = o == s->end->object ? s->end->substring : INT32_MAX;
-  Layout_CompactTable_Extract *cursor = Layout_CompactTable_startExtract(o);
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(s->doc);
+  Layout_CompactTable_Extract *cursor = hooks != nullptr ? hooks->startExtract(o) : nullptr;
   if (cursor == nullptr) return 0;
-  const CompactTable_CellStore *store = cursor->table->store;
   int32_t firstRow = 0, lastRow = -1;
-  Layout_SheetCells_pageRows(o, &firstRow, &lastRow);
-  int32_t from = Layout_CompactTable_firstCellOfRow(cursor, firstRow);
+  hooks->sheetPageRows(o, &firstRow, &lastRow);
+  int32_t from = hooks->firstCellOfRow(cursor, firstRow);
   if (from < first) from = first;
   int err = 0;
-  for (int32_t i = from; err == 0 && store != nullptr && i < store->count && i <= last; i++) {
-    if (store->cells[i].row > lastRow) break;
+  int32_t row = -1, column = -1;
+  for (int32_t i = from; err == 0 && i <= last && hooks->cellAddress(cursor, i, &row, &column); i++) {
+    if (row > lastRow) break;
     BoundingBox box;
-    if (!Layout_SheetCells_cellBox(o, store->cells[i].row, store->cells[i].column, &box)) continue;
+    if (!hooks->sheetCellBox(o, row, column, &box)) continue;
     Measure m = {box, Point{0, 0}, 0, 0, nullptr};
     err = BoxList_addBox(s->list, o, box.x0, box.y0, box.x1, box.y1);
     if (err != 0) break;
@@ -184,7 +184,7 @@ int selectSheetCells(Select *s, Edr_Layout_StaticObject *o, Layout_Container *c,
     }
     err = drawPiece(s, c, m);
   }
-  Layout_CompactTable_finishExtract(cursor);
+  hooks->finishExtract(cursor);
   return err;
 }
 
@@ -197,7 +197,8 @@ int selectTextCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layo
   }
   int isStart = o == s->start->object, isEnd = o == s->end->object;
   if (isEnd) *stop = 1;
-  if (o->kind == LayoutObject_SheetCells) return selectSheetCells(s, o, c, offset);
+  const Layout_Hooks *hooks = Layout_hooksOfDocument(s->doc);
+  if (hooks != nullptr && o->kind == hooks->sheetCells) return selectSheetCells(s, o, c, offset);
   if (o->kind != LayoutObject_Text && o->kind != LayoutObject_CompactText) return 0;
   const uint16_t *whole = nullptr;
   int32_t wholeLength = 0;

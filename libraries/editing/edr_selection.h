@@ -21,6 +21,7 @@
 
 #include <stdint.h>
 
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/rasteriser/box.h"
 
 struct Edr;
@@ -176,18 +177,7 @@ void Edr_Sel_finaliseSelectionShowData(Edr_Sel_ShowData *show);
 
 /* ---- operations on the current selection ------------------------------------------------ */
 
-// Select modes.
-enum {
-  Edr_Sel_Mode_Character = 0,
-  Edr_Sel_Mode_Word = 1,
-  Edr_Sel_Mode_Caret = 2,
-  Edr_Sel_Mode_Auto = 3,
-  Edr_Sel_Mode_Default = 4,
-  Edr_Sel_Mode_DragHandle = 5,      // the handle the user grabbed (start first)
-  Edr_Sel_Mode_DragOtherHandle = 6, // the other handle
-  Edr_Sel_Mode_MoveStart = 7,
-  Edr_Sel_Mode_MoveEnd = 8
-};
+// Select modes: Edr_Sel_Mode_* (edr_hooks.h).
 
 // Makes and (when show) shows a new selection at obj; 8 for a null
 // document or object, 1558 when obj may not be edited.

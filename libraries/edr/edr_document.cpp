@@ -10,8 +10,8 @@
 #include "libraries/platform/event/event.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/files/file.h"
-#include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/cde.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/cde_event.h"
 #include "libraries/edr/cde_ondemand.h"
 #include "libraries/edr/edr_display.h"
@@ -26,8 +26,6 @@
 #include "libraries/edr/edr_services.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_updateq.h"
-#include "libraries/editing/edr_changeset.h"
-#include "libraries/editing/edr_selection.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/images/image.h"
@@ -308,7 +306,8 @@ int Edr_create(Kelda_Context *ctx, Edr **out, Edr_Obj *root) {
   doc->highestUniqueId = -1;
   doc->context = ctx;
   // The undo history comes first: it needs nothing else of the document.
-  int err = Edr_ChangeSet_initialise(doc);
+  const Edr_Hooks *hooks = Edr_hooksOf(ctx);
+  int err = hooks != nullptr ? hooks->changeSetInitialise(doc) : 0;
   if (err != 0) {
     Pal_Mem_free(doc);
     return err;
@@ -316,7 +315,7 @@ int Edr_create(Kelda_Context *ctx, Edr **out, Edr_Obj *root) {
   for (int stage = Stage_VisualRecord; stage < Stage_Done; stage++) {
     err = build(ctx, doc, stage);
     if (err != 0) {
-      Edr_ChangeSet_finalise(doc);
+      if (hooks != nullptr) hooks->changeSetFinalise(doc);
       undo(doc, stage);
       return err;
     }
@@ -412,6 +411,8 @@ uint32_t Edr_getId(Edr *doc) { return doc->id; }
 uint32_t Edr_getSerial(Edr *doc) { return doc->serial; }
 Kelda_Context *Edr_getContext(Edr *doc) { return doc->context; }
 
+const Edr_Hooks *Edr_hooksOfDocument(const Edr *doc) { return doc != nullptr ? Edr_hooksOf(doc->context) : nullptr; }
+
 /* ---- destruction ---------------------------------------------------------------------- */
 
 // Frees the mutex, the visual record and the record of a document whose
@@ -482,10 +483,13 @@ void Edr_destroy(Edr *doc) {
   Edr_DocList_remove(doc);
   Pal_Mem_free(doc->title);
   doc->title = nullptr;
-  Edr_Sel_destroy(doc, (Edr_Sel *)vr->selections[0]);
-  Edr_Sel_destroy(doc, (Edr_Sel *)vr->selections[1]);
+  const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+  if (hooks != nullptr) {
+    hooks->selDestroy(doc, (Edr_Sel *)vr->selections[0]);
+    hooks->selDestroy(doc, (Edr_Sel *)vr->selections[1]);
+  }
   vr->selections[0] = vr->selections[1] = nullptr;
-  Edr_ChangeSet_finalise(doc);
+  if (hooks != nullptr) hooks->changeSetFinalise(doc);
 
   destroyContent(doc);
   Edr_Sections_finalise(doc);
@@ -513,7 +517,7 @@ void Edr_destroy(Edr *doc) {
   Pal_Thread_doMutexDestroy(&doc->daMutex);
   Pal_Thread_semaphoreDestroy(&doc->insecureContent);
   RWLock_destroy(&doc->docLock);
-  Edr_DrawingInfo_destroy(doc);
+  if (hooks != nullptr) hooks->drawingInfoDestroy(doc);
   File_close(doc->fileHandle);
   doc->fileHandle = nullptr;
 

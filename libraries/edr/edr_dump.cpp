@@ -4,10 +4,10 @@
 
 #include "libraries/edr/cde_event.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
-#include "libraries/excel/compact_table.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_abort.h"
@@ -239,9 +239,11 @@ void dumpObject(DumpState *s, Edr_Obj obj, int indent) {
     }
     break;
   }
-  case Edr_ObjectType_CompactTable:
-    CompactTable_dump(stream, *Edr_getCompactTableData(obj));
+  case Edr_ObjectType_CompactTable: {
+    const Edr_Hooks *hooks = Edr_hooksOfDocument(s->doc);
+    if (hooks != nullptr) hooks->compactTableDump(stream, *Edr_getCompactTableData(obj));
     break;
+  }
   case Edr_ObjectType_CompactPath:
     ufprintfchar(stream, "Compact path, %d words", (*Edr_getCompactPathData(obj))->count);
     break;

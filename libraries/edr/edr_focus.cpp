@@ -4,12 +4,12 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_handler.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_internal.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
-#include "libraries/excel/compact_table.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 
@@ -309,12 +309,12 @@ void Edr_recalculateNeeded(Edr *doc) {
 
 namespace {
 int recalculateOne(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *data) {
-  (void)doc;
   (void)stop;
   (void)skip;
   (void)data;
   if (Edr_getObjectType(obj) != Edr_ObjectType_CompactTable) return 0;
-  return CompactTable_recalculate(*Edr_getCompactTableData(obj));
+  const Edr_Hooks *hooks = Edr_hooksOf(Edr_getContext(doc));
+  return hooks != nullptr ? hooks->compactTableRecalculate(*Edr_getCompactTableData(obj)) : 0;
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_group.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
@@ -632,10 +633,8 @@ int Edr_Obj_getStyleValue(Edr *doc, Edr_Obj obj, int32_t type, uint16_t *code) {
 
 /* ---- shape groups --------------------------------------------------------------------- */
 
-#include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_primitive.h"
-#include "libraries/powerpoint/escher.h"
 
 namespace {
 
@@ -668,16 +667,17 @@ int Edr_Primitive_drawing(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, con
   // The name and the drawing information are checked before the group is
   // made: a failure leaves no half-made shape in the tree.
   const int drawingml = doc->docType == Edr_StyleV_Pptml || (doc->docType >= 309 && doc->docType <= 311);
-  if (Escher_validateAutoshapeType(shapeName, drawingml) != 0 ||
+  const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+  if (hooks == nullptr || hooks->validateAutoshapeType(shapeName, drawingml) != 0 ||
       doc->drawingInfo == nullptr)
     return Error_NotFound;
   Edr_Obj group = nullptr;
   int err = Edr_Primitive_group(doc, ref, position, 0, &group);
   if (err != 0) return err;
-  err = Edr_Drawing_assignShapeId(doc, nullptr, group);
+  err = hooks->drawingAssignShapeId(doc, nullptr, group);
   int32_t type = 0;
   if (err == 0) err = Edr_Dict_addCharString(doc, shapeName, &type);
-  if (err == 0) err = Edr_Drawing_shapeTypeAdded(doc);
+  if (err == 0) err = hooks->drawingShapeTypeAdded(doc);
   if (err == 0) err = Edr_Obj_setGroupType(doc, group, type);
   Edr_StyleRule *rule = nullptr;
   if (err == 0) rule = anchorRule(x, y, &err);
@@ -691,7 +691,7 @@ int Edr_Primitive_drawing(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, con
     if (err != 0) Edr_StyleRule_destroy(rule);
   }
   if (err == 0) err = Edr_Obj_setGroupInlineStyleRule(doc, group, rule);
-  if (err == 0) err = Edr_Drawing_setShapeDefaults(doc, group);
+  if (err == 0) err = hooks->drawingSetShapeDefaults(doc, group);
   if (err != 0) {
     Edr_Obj_releaseHandle(doc, group);
     return err;

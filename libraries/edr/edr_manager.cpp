@@ -1,4 +1,5 @@
 #include "libraries/edr/edr_manager.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_internal.h"
 
 #include "libraries/edr/cde.h"
@@ -9,7 +10,6 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/docview/visual_search.h"
-#include "libraries/editing/edr_selection.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
@@ -647,11 +647,12 @@ void rememberSelectionPage(Edr *doc) {
   if (ctx == nullptr || ctx->cde == nullptr || ctx->cde->incrementalLayout == 0 ||
       !Edr_Class_test(doc, Edr_Class_Atomic))
     return;
+  const Edr_Hooks *hooks = Edr_hooksOf(ctx);
   Edr_Sel *selection = nullptr;
-  if (Edr_Sel_get(doc, &selection) != 0 || selection == nullptr) return;
+  if (hooks == nullptr || hooks->selGet(doc, &selection) != 0 || selection == nullptr) return;
   Edr_readLockDocument(doc);
   Edr_readLockVisualData(doc);
-  Edr_Obj first = Edr_Sel_firstObject(doc, selection);
+  Edr_Obj first = hooks->selFirstObject(doc, selection);
   int err = first != nullptr ? Edr_Object_claimReference(doc, first) : 0;
   int32_t section = -1, page = -1;
   if (first == nullptr && err == 0) err = Layout_Status_NoSuchPage;
@@ -666,13 +667,13 @@ void rememberSelectionPage(Edr *doc) {
   }
   Edr_readUnlockVisualData(doc);
   Edr_readUnlockDocument(doc);
-  Edr_Sel_destroy(doc, selection);
+  hooks->selDestroy(doc, selection);
   int startKind = 0, endKind = 0;
   Point a = {}, b = {}, c = {};
   BoundingBox box = {};
   uint32_t flags = 0;
   if (err == 0)
-    err = Edr_Sel_getLimits(doc, section, page, &startKind, &endKind, &a, &b, &c, &box, &flags);
+    err = hooks->selGetLimits(doc, section, page, &startKind, &endKind, &a, &b, &c, &box, &flags);
   if (err != 0) {
     if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
     return;

@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "libraries/docview/edr_visual.h"
-#include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/cde_event.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_group.h"
 #include "libraries/edr/edr_internal.h"
@@ -14,8 +14,6 @@
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_sections.h"
-#include "libraries/editing/edr_changeset.h"
-#include "libraries/excel/compact_table.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
@@ -370,7 +368,8 @@ int Edr_insertObjectInternal(Edr *doc, Edr_Obj ref, int position, Edr_Obj first,
   }
 
   // Recorded before anything moves; nothing moves when it cannot be.
-  int recorded = Edr_ChangeSet_Tree_insertObject(doc, ref, position, first, end, isNew);
+  const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+  int recorded = hooks != nullptr ? hooks->changeSetInsertObject(doc, ref, position, first, end, isNew) : 0;
   if (recorded != 0) return recorded;
 
   if (position == Edr_InsertPosition_Unattached) {
@@ -456,7 +455,8 @@ int Edr_Obj_destroyInternal(Edr *doc, Edr_Obj obj) {
   // The removal is recorded (the record claiming its own reference) before
   // the caller's reference is dropped; nothing changes when it cannot be.
   if (obj->parent != nullptr) {
-    int recorded = Edr_ChangeSet_Tree_deleteObject(doc, obj);
+    const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+    int recorded = hooks != nullptr ? hooks->changeSetDeleteObject(doc, obj) : 0;
     if (recorded != 0) return recorded;
   }
   int err = 0;
@@ -512,9 +512,11 @@ static void finaliseGroup(Edr *doc, Edr_Obj obj) {
     Pal_Mem_free(link);
     break;
   }
-  case Edr_Manager_Drawing:
-    Edr_Drawing_finaliseObj(doc, obj);
+  case Edr_Manager_Drawing: {
+    const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+    if (hooks != nullptr) hooks->drawingFinaliseObj(doc, obj);
     break;
+  }
   case Edr_Manager_Script:
     Url_destroy((Url *)g->managerData);
     break;
@@ -587,7 +589,8 @@ static int finaliseOne(Edr *doc, Edr_Obj obj, int *stop, void *data) {
   }
   case Edr_ObjectType_CompactTable: {
     CompactTable **table = Edr_getCompactTableData(obj);
-    CompactTable_destroy(*table);
+    const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+    if (hooks != nullptr) hooks->compactTableDestroy(*table);
     *table = nullptr;
     break;
   }

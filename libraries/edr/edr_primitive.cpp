@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_internal.h"
-#include "libraries/excel/compact_table.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -175,7 +175,8 @@ int Edr_Primitive_compactTable(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out
   Edr_Obj obj = nullptr;
   int err = Edr_Object_createObject(doc, &obj, Edr_ObjectType_CompactTable, sizeof(CompactTable *));
   if (err != 0) {
-    CompactTable_destroy(table);
+    const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+    if (hooks != nullptr) hooks->compactTableDestroy(table);
     return err;
   }
   *Edr_getCompactTableData(obj) = table;

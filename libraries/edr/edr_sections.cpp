@@ -1,8 +1,8 @@
 #include "libraries/edr/edr_sections.h"
 
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_image.h"
-#include "libraries/excel/workbook.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/layout/layout.h"
@@ -633,14 +633,13 @@ void Edr_destroyPurgeableObject(Edr *doc, Edr_Obj obj) {
   if (take) Edr_destroyObject(doc, obj);
 }
 
-// The workbook's deleted strings have the removable strings' layout.
-static_assert(sizeof(Edr_RemovableString) == sizeof(CompactTable_DeletedString));
-
 int Edr_getRemovableStrings(Edr *doc, void **list) {
   *list = nullptr;
   int err = Edr_writeLockDocument(doc);
   if (err != 0) return err;
-  *list = CompactTable_Workbook_takeDeletedStrings(CompactTable_Workbook_retrieveFromEdrLocked(doc));
+  // The workbook's deleted strings have the removable strings' layout.
+  const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+  if (hooks != nullptr) *list = hooks->workbookTakeDeletedStrings(hooks->workbookRetrieveLocked(doc));
   Edr_writeUnlockDocument(doc);
   return 0;
 }
@@ -651,8 +650,9 @@ void Edr_restoreRemovableStrings(Edr *doc, void *list) {
     Edr_destroyRemovableStrings(&list);
     return;
   }
-  CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
-  if (wb != nullptr) CompactTable_Workbook_restoreDeletedStrings(wb, (CompactTable_DeletedString *)list);
+  const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+  CompactTable_Workbook *wb = hooks != nullptr ? hooks->workbookRetrieveLocked(doc) : nullptr;
+  if (wb != nullptr) hooks->workbookRestoreDeletedStrings(wb, (CompactTable_DeletedString *)list);
   Edr_writeUnlockDocument(doc);
   if (wb == nullptr) Edr_destroyRemovableStrings(&list);
 }

@@ -1,7 +1,7 @@
 #include "libraries/edr/edr_sectiontext.h"
 
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_iterator.h"
-#include "libraries/excel/compact_table.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -62,31 +62,14 @@ int addLineBreak(Writer *w) {
 }
 
 // The sheet's name, then each row's cell texts (every run in chain order,
-// nothing between them) ending with a line break.
+// nothing between them) ending with a line break: the sheet code walks it.
+int sheetText(void *writer, const uint16_t *text, int32_t length) { return addText((Writer *)writer, text, length); }
+int sheetBreak(void *writer) { return addLineBreak((Writer *)writer); }
+
 int appendSheet(Writer *w, const CompactTable *table) {
   if (table == nullptr) return 0;
-  const CompactTable_Worksheet *sheet = CompactTable_Workbook_getTableWorksheetByPtr(table->workbook, table);
-  const uint16_t *name = CompactTable_Worksheet_getName(sheet);
-  int err = 0;
-  if (name != nullptr && name[0] != 0) err = addText(w, name, ustrlen(name));
-  if (err == 0) err = addLineBreak(w);
-  const CompactTable_CellStore *store = table->store;
-  for (int32_t i = 0; err == 0 && store != nullptr && i < store->count; i++) {
-    if (store->cells[i].type == CompactTable_CellType_Number) {
-      uint16_t *made = nullptr;
-      err = CompactTable_numberCellText(table, &store->cells[i], &made);
-      int32_t length = made != nullptr ? ustrlen(made) : 0;
-      if (err == 0 && length > 0) err = addText(w, made, length);
-      Pal_Mem_free(made);
-    }
-    for (const CompactTable_CellData *run = &store->cells[i]; err == 0 && run != nullptr;
-         run = CompactTable_CellData_nextRun(run)) {
-      int32_t length = ustrlen(run->text);
-      if (length > 0) err = addText(w, run->text, length);
-    }
-    if (err == 0 && (i + 1 == store->count || store->cells[i + 1].row != store->cells[i].row)) err = addLineBreak(w);
-  }
-  return err;
+  const Edr_Hooks *hooks = Edr_hooksOf(Edr_getContext(w->doc));
+  return hooks != nullptr ? hooks->appendSheetText(table, sheetText, sheetBreak, w) : 0;
 }
 
 uint16_t valueOf(Edr_Style_Context *ctx, int32_t id) {

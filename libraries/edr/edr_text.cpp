@@ -5,10 +5,10 @@
 
 #include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
-#include "libraries/editing/edr_changeset.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
@@ -79,7 +79,8 @@ int Edr_Obj_setTextInternal(Edr *doc, Edr_Obj obj, uint16_t *buffer, int32_t len
     int err = makeSpare(doc, &spare);
     if (err != 0) return err;
   }
-  int recorded = Edr_ChangeSet_Tree_replaceText(doc, obj, buffer, length);
+  const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+  int recorded = hooks != nullptr ? hooks->changeSetReplaceText(doc, obj, buffer, length) : 0;
   if (recorded != 0) {
     if (spare != nullptr) Edr_destroyObject(doc, spare);
     return recorded;

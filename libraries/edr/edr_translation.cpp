@@ -2,11 +2,10 @@
 
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_sections.h"
-#include "libraries/editing/edr_changeset.h"
-#include "libraries/export/pdf_export.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
@@ -109,8 +108,8 @@ int Edr_saveAs(Kelda_Context *ctx, Edr *doc, const Url *target) {
 }
 
 int Edr_exportAs(Kelda_Context *ctx, Edr *doc, const Url *target, intptr_t a, intptr_t b, intptr_t c) {
-  (void)ctx;
-  return PdfExport_export(doc, target, a, b, c);
+  const Edr_Hooks *hooks = Edr_hooksOf(doc != nullptr ? doc->context : ctx);
+  return hooks != nullptr ? hooks->pdfExport(doc, target, a, b, c) : (int)Edr_Hooks_Error_NoExport;
 }
 
 namespace {
@@ -286,15 +285,16 @@ int editedIfDone(Edr *doc, int result, const int *done) {
 }
 
 template <typename Call> int inTransaction(Edr *doc, bool hooked, Call call) {
-  int err = Edr_ChangeSet_startTransaction(doc);
+  const Edr_Hooks *hooks = Edr_hooksOf(doc->context);
+  int err = hooks != nullptr ? hooks->changeSetStartTransaction(doc) : 0;
   if (err != 0) return err;
   int result = hooked ? call() : Error_Edr_NoEditHook;
   if (result != 0) {
-    Edr_ChangeSet_cancelTransaction(doc);
+    if (hooks != nullptr) hooks->changeSetCancelTransaction(doc);
     return result;
   }
   edited(doc, 0);
-  Edr_ChangeSet_stopTransaction(doc);
+  if (hooks != nullptr) hooks->changeSetStopTransaction(doc);
   return 0;
 }
 

@@ -383,7 +383,16 @@ int CompactTable_getBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBo
 
 namespace {
 
-const LayoutObject_Ops compactTableOps = {CompactTable_draw, CompactTable_cost, CompactTable_getBBox};
+// The grid's part owns its fills, borders and rulers.
+void destroyCompactTablePart(Edr_Layout_StaticObject *o) {
+  Layout_CompactTablePart *c = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
+  Layout_CompactTable_Background_destroy(c->background);
+  Layout_CompactTable_Borders_destroy(c->borders);
+  Layout_CompactTable_Rulers_destroy(c->rulers);
+}
+
+const LayoutObject_Ops compactTableOps = {CompactTable_draw, CompactTable_cost, CompactTable_getBBox,
+                                          (int)sizeof(Layout_CompactTablePart), destroyCompactTablePart};
 
 } // namespace
 
@@ -470,4 +479,41 @@ void Layout_CompactTable_finishExtract(Layout_CompactTable_Extract *c) {
   if (c == nullptr) return;
   Pal_Mem_free(c->made);
   Pal_Mem_free(c);
+}
+
+int Layout_CompactTable_cellAddress(const Layout_CompactTable_Extract *c, int32_t cell, int32_t *row,
+                                    int32_t *column) {
+  const CompactTable_CellStore *store = c != nullptr && c->table != nullptr ? c->table->store : nullptr;
+  if (store == nullptr || store->cells == nullptr || cell < 0 || cell >= store->count) return 0;
+  *row = store->cells[cell].row;
+  *column = store->cells[cell].column;
+  return 1;
+}
+
+int CompactTable_appendText(const CompactTable *table, int (*text)(void *, const uint16_t *, int32_t),
+                            int (*lineBreak)(void *), void *writer) {
+  if (table == nullptr) return 0;
+  const CompactTable_Worksheet *sheet = CompactTable_Workbook_getTableWorksheetByPtr(table->workbook, table);
+  const uint16_t *name = CompactTable_Worksheet_getName(sheet);
+  int err = 0;
+  if (name != nullptr && name[0] != 0) err = text(writer, name, ustrlen(name));
+  if (err == 0) err = lineBreak(writer);
+  const CompactTable_CellStore *store = table->store;
+  for (int32_t i = 0; err == 0 && store != nullptr && i < store->count; i++) {
+    if (store->cells[i].type == CompactTable_CellType_Number) {
+      uint16_t *made = nullptr;
+      err = CompactTable_numberCellText(table, &store->cells[i], &made);
+      int32_t length = made != nullptr ? ustrlen(made) : 0;
+      if (err == 0 && length > 0) err = text(writer, made, length);
+      Pal_Mem_free(made);
+    }
+    for (const CompactTable_CellData *run = &store->cells[i]; err == 0 && run != nullptr;
+         run = CompactTable_CellData_nextRun(run)) {
+      int32_t length = ustrlen(run->text);
+      if (length > 0) err = text(writer, run->text, length);
+    }
+    if (err == 0 && (i + 1 == store->count || store->cells[i + 1].row != store->cells[i].row))
+      err = lineBreak(writer);
+  }
+  return err;
 }

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "libraries/excel/workbook.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/static_object.h"
 
 typedef struct Edr Edr;
@@ -466,20 +467,7 @@ typedef struct Layout_CompactTable_Borders {
   Layout_CompactTable_SlopedSegment *sloped;
 } Layout_CompactTable_Borders;
 
-// What the rulers of a document view read of a laid-out sheet block: the
-// table's offsets, its column right edges and row bottoms (cumulative from
-// the sheet's top left, in document units) and the half widths of the
-// column and row lines. One allocation: the arrays follow the record.
-typedef struct Layout_CompactTable_Rulers {
-  int32_t x1, x2;  // the table's two horizontal offsets
-  int32_t y;       // its vertical offset
-  int32_t headerX; // the header layout's horizontal offset
-  int32_t columns, rows;
-  int32_t *columnEnds;
-  int32_t *rowEnds;
-  int32_t columnHalfWidth, rowHalfWidth;
-  int32_t firstRow; // the sheet row of rowEnds[0] (a page of a tall sheet starts lower)
-} Layout_CompactTable_Rulers;
+// The rulers record (Layout_CompactTable_Rulers) is layout's (layout_hooks.h).
 // A record with zeroed boundary arrays, freed by
 // Layout_CompactTable_Rulers_destroy; null when the counts are negative or
 // too large, or memory runs out.
@@ -545,17 +533,8 @@ int CompactTable_getBBox(Kelda_Context *ctx, Edr_Layout_StaticObject *object, Bo
 // (border_lists.h): 0, 16 for a null table, 1 out of memory.
 int CompactTable_recalculate(CompactTable *table);
 
-// Text cursors over laid-out sheets, for search and selection: the cell
-// records and their runs in the order of the cell array. A number cell not
-// yet shown has its display text made into the cursor's own buffer as the
-// cursor passes it (the cell is left as it is); the buffer holds the last
-// such text only.
-typedef struct Layout_CompactTable_Extract {
-  CompactTable *table;
-  int32_t cell;
-  int32_t run;
-  uint16_t *made; // owned: the text made for the last number cell given, or null
-} Layout_CompactTable_Extract;
+// Text cursors over laid-out sheets (Layout_CompactTable_Extract, a record of
+// layout_hooks.h).
 // A cursor at the first run of the first cell of the sheet the static
 // object (the sheet's grid or its cells' text) was laid out from; null for
 // another object or out of memory.
@@ -574,3 +553,14 @@ int32_t Layout_CompactTable_firstCellOfRow(const Layout_CompactTable_Extract *cu
 int Layout_CompactTable_extractText(Layout_CompactTable_Extract *cursor, const uint16_t **text, int32_t *length,
                                       int32_t *cell, int32_t *run, const uint16_t *position);
 void Layout_CompactTable_finishExtract(Layout_CompactTable_Extract *cursor);
+// The row and column of the cursor's sheet's cell record cell: 1, or 0
+// (nothing set) when there is no such record.
+int Layout_CompactTable_cellAddress(const Layout_CompactTable_Extract *cursor, int32_t cell, int32_t *row,
+                                    int32_t *column);
+
+// The sheet's name, then each row's cell texts (every run in chain order,
+// nothing between them, a number cell not yet shown by its display text)
+// ending with a line break, handed to text and lineBreak; the first
+// non-zero result of either stops the walk and is returned.
+int CompactTable_appendText(const CompactTable *table, int (*text)(void *, const uint16_t *, int32_t),
+                            int (*lineBreak)(void *), void *writer);

@@ -1213,7 +1213,13 @@ int sheetCellsGetBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBox *
   return 0;
 }
 
-const LayoutObject_Ops sheetCellsOps = {sheetCellsDraw, sheetCellsCost, sheetCellsGetBBox};
+// The cells' part owns the sheet's working layout record.
+void sheetCellsDestroyPart(Edr_Layout_StaticObject *o) {
+  Layout_CompactTable_destroy(((Layout_SheetCellsPart *)Edr_Layout_StaticObject_part(o))->cells, 1);
+}
+
+const LayoutObject_Ops sheetCellsOps = {sheetCellsDraw, sheetCellsCost, sheetCellsGetBBox,
+                                        (int)sizeof(Layout_SheetCellsPart), sheetCellsDestroyPart};
 
 // Joins the extent of the text that may reach beyond the sheet's edges:
 // that of the last cell with text of each row (it may spill out on the

@@ -1,4 +1,5 @@
 #include "libraries/layout/layout.h"
+#include "libraries/edr/edr_hooks.h"
 
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_display.h"
@@ -7,8 +8,8 @@
 #include "libraries/edr/edr_iterator.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
-#include "libraries/editing/edr_selection.h"
 #include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/layout_table.h"
@@ -125,7 +126,8 @@ int Layout_Display_update(const Layout_DisplayRecord *record, int mode, Layout_C
     Edr_Layout_destroyContainerList(root);
     return err;
   }
-  if (highlightPage >= 0 && Edr_Sel_restoreHighlight(doc, highlightPage) == 1)
+  const Edr_Hooks *hooks = Edr_hooksOf(Edr_getContext(doc));
+  if (highlightPage >= 0 && hooks != nullptr && hooks->selRestoreHighlight(doc, highlightPage) == 1)
     Error_setIgnoreErrOom();
   if (Edr_Internal_isAutoDisplay(doc)) {
     Edr_setDispmanRunning(doc, 0);
@@ -390,7 +392,8 @@ done:
   if (w->layout->selection[1] >= 0) {
     // The selection ends on a page of this section: restore its highlight.
     unlockSheets(doc);
-    int e = Edr_Sel_restoreHighlight(doc, w->layout->selection[0]);
+    const Edr_Hooks *hooks = Edr_hooksOf(Edr_getContext(doc));
+    int e = hooks != nullptr ? hooks->selRestoreHighlight(doc, w->layout->selection[0]) : 0;
     lockSheets(doc);
     w->layout->selection[1] = -2;
     if (e == 1)
@@ -500,4 +503,8 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
   Edr_StyleSheets_unlock(doc);
   if (claimed) Edr_Layout_freeRenderBuffer(w.ctx);
   return err;
+}
+
+const Layout_Hooks *Layout_hooksOfDocument(Edr *doc) {
+  return doc != nullptr ? Layout_hooksOf(Edr_getContext(doc)) : nullptr;
 }

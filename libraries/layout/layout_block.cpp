@@ -1,10 +1,9 @@
 // Block elements: pushing a block, positioning floats and absolute and
 // relative blocks, and placing a block's content line by line into the
 // free areas of the page's packer.
-#include "libraries/drawing/chart/chart_layout.h"
-#include "libraries/drawing/drawing_layout.h"
 #include "libraries/docview/visual_animation.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_iterator.h"
 #include "libraries/edr/edr_object.h"
@@ -14,8 +13,6 @@
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_fill.h"
-#include "libraries/excel/compact_table.h"
-#include "libraries/excel/sheet_cells.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/reflow_hooks.h"
@@ -54,9 +51,9 @@ int isGroup(Edr_Obj o) { return o != nullptr && Edr_getObjectType(o) == Edr_Obje
 // object places, laid out in the flow where it stands.
 int holdsChart(Layout_State *s, Edr_Obj o) {
   Edr_Obj first = isGroup(o) ? Edr_getFirstObjectInGroup(o) : nullptr;
-  return first != nullptr && Edr_Chart_getObjectType(s->doc, first, s->shared != nullptr ? &s->shared->chartTypes
-                                                                                          : nullptr) ==
-                                 Edr_Chart_Object_Chart;
+  const Layout_Hooks *hooks = Layout_hooksOf(s->ctx);
+  return first != nullptr && hooks != nullptr &&
+         hooks->isChart(s->doc, first, s->shared != nullptr ? &s->shared->chartTypes : nullptr);
 }
 
 int lineHasText(const Edr_Layout_List *list) {
@@ -644,10 +641,11 @@ int Layout_processBlockObject(Layout_State **state, const Layout_Item *item, int
     if (err != 0) return err;
     if (placed) *margin = inside;
   }
-  if (Edr_getManagerType(item->object) == Edr_Manager_Drawing) return Layout_Drawing_process(s, item);
-  if (Edr_Chart_getObjectType(s->doc, item->object, s->shared != nullptr ? &s->shared->chartTypes : nullptr) ==
-      Edr_Chart_Object_Chart)
-    return Layout_Chart_process(s, item);
+  const Layout_Hooks *hooks = Layout_hooksOf(s->ctx);
+  if (Edr_getManagerType(item->object) == Edr_Manager_Drawing)
+    return hooks != nullptr ? hooks->processDrawing(s, item) : 0;
+  if (hooks != nullptr && hooks->isChart(s->doc, item->object, s->shared != nullptr ? &s->shared->chartTypes : nullptr))
+    return hooks->processChart(s, item);
   if (Layout_State_pushBlock(s) != 0) return 1;
   Layout_State_CurrentBlock_init(s, item->style, leftInset, rightInset);
   s->block.marginInterruptions = Margin_getInterruptions(margin);
@@ -685,8 +683,10 @@ int Layout_processBlockObjectIgnorePosition(Layout_State **state, const Layout_I
   case Edr_StyleV_None:
   case Edr_StyleV_KeldaInlineScale:
     return 0;
-  case Edr_StyleV_Drawing:
-    return Layout_Drawing_process(s, item);
+  case Edr_StyleV_Drawing: {
+    const Layout_Hooks *hooks = Layout_hooksOf(s->ctx);
+    return hooks != nullptr ? hooks->processDrawing(s, item) : 0;
+  }
   case Edr_StyleV_ListItem: {
     int32_t type = valueOf(style, Edr_StyleP_ListStyleType);
     if (type != Edr_StyleV_Circle && type != Edr_StyleV_Disc && type != Edr_StyleV_Square &&
@@ -1516,7 +1516,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       }
       if (t == Edr_ObjectType_CompactTable) {
         // A sheet: its grid on this line, its cells' text as the view draws it.
-        err = Layout_processCompactTable(s, &item);
+        const Layout_Hooks *hooks = Layout_hooksOf(s->ctx);
+        err = hooks != nullptr ? hooks->processCompactTable(s, &item) : 0;
         if (err != 0) break;
         continue;
       }

@@ -4,11 +4,10 @@
 // when content no longer fits; finishing a page folds its lists into the
 // root container and hands it to the page list.
 #include "libraries/edr/edr_document.h"
+#include "libraries/layout/layout_hooks.h"
+#include "libraries/edr/edr_hooks.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_sections.h"
-#include "libraries/editing/edr_selection.h"
-#include "libraries/excel/compact_table.h"
-#include "libraries/excel/sheet_cells.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -186,15 +185,17 @@ int placeFooter(Layout_PageSequence *rec, Edr_Layout_List *list, BoundingBox *bo
 // page is handed over, or -1.
 int32_t selectionPage(Layout_State *p, Layout_Container *root) {
   Layout_Context *lc = p->layoutContext;
+  const Edr_Hooks *hooks = Edr_hooksOf(p->ctx);
   Edr_Sel *selection = nullptr;
-  if (lc == nullptr || Edr_Sel_get(p->doc, &selection) != 0 || selection == nullptr) return -1;
+  if (lc == nullptr || hooks == nullptr || hooks->selGet(p->doc, &selection) != 0 || selection == nullptr)
+    return -1;
   int32_t page = p->pageSequence->page + p->pageSequence->docPageBase;
-  Edr_Obj first = Edr_Sel_firstObject(p->doc, selection);
-  Edr_Obj last = Edr_Sel_lastObject(p->doc, selection);
+  Edr_Obj first = hooks->selFirstObject(p->doc, selection);
+  Edr_Obj last = hooks->selLastObject(p->doc, selection);
   int holdsFirst = lc->selection[0] == -1 && first != nullptr &&
                    Layout_Container_hasObject(root, first);
   int holdsLast = last != nullptr && Layout_Container_hasObject(root, last);
-  Edr_Sel_destroy(p->doc, selection);
+  hooks->selDestroy(p->doc, selection);
   return Layout_Selection_notePage(lc->selection, page, holdsFirst, holdsLast);
 }
 
@@ -204,20 +205,24 @@ int32_t selectionPage(Layout_State *p, Layout_Container *root) {
 struct TallSheet {
   Edr_Layout_StaticObject *cells;
   int64_t rowsHeight;
+  const Layout_Hooks *hooks; // the sheet code's, when cells is set
 };
 
-TallSheet findTallSheet(Layout_Container *root) {
-  TallSheet found = {nullptr, 0};
+TallSheet findTallSheet(Kelda_Context *ctx, Layout_Container *root) {
+  TallSheet found = {nullptr, 0, nullptr};
+  const Layout_Hooks *hooks = Layout_hooksOf(ctx);
+  if (hooks == nullptr) return found;
   for (Layout_Container *c = root; c != nullptr; c = c->next) {
     if (c->kind != 0) continue;
     for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
-      if (o->kind != LayoutObject_CompactTable) continue;
+      if (o->kind != hooks->compactTable) continue;
       auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
       auto *rulers = (const Layout_CompactTable_Rulers *)part->rulers;
       auto *cells = (Edr_Layout_StaticObject *)part->sheetCells;
-      if (cells == nullptr || rulers == nullptr || rulers->rows <= 0 || Layout_SheetCells_nextPageRow(cells) < 0)
+      if (cells == nullptr || rulers == nullptr || rulers->rows <= 0 || hooks->sheetNextPageRow(cells) < 0)
         continue;
       found.cells = cells;
+      found.hooks = hooks;
       found.rowsHeight = rulers->rowEnds[rulers->rows - 1];
       return found;
     }
@@ -261,7 +266,7 @@ int32_t sheetPageOf(const TallSheet &sheet, int64_t y, int64_t *pageTop) {
   *pageTop = 0;
   int64_t down = (int64_t)sheet.cells->dy - y;
   if (down < sheet.rowsHeight) return 0;
-  int32_t k = Layout_SheetCells_pageAt(sheet.cells, down, pageTop);
+  int32_t k = sheet.hooks->sheetPageAt(sheet.cells, down, pageTop);
   return k > 0 ? k : 0;
 }
 
@@ -334,12 +339,13 @@ void moveBelowSheet(Layout_Container *root, const TallSheet &sheet, SheetPages *
 
 // The lowest point of a page's content other than its sheet and what spans
 // the whole page (its background or border), or low when that is lower.
-int64_t lowestBeside(Layout_Container *root, int64_t low) {
+int64_t lowestBeside(Kelda_Context *ctx, Layout_Container *root, int64_t low) {
+  const LayoutObject_Ops *grid = Layout_compactTableKind(ctx), *cells = Layout_sheetCellsKind(ctx);
   for (Layout_Container *c = root; c != nullptr; c = c->next) {
     if (c != root && !pageWide(c, root->box) && c->box.y0 < low) low = c->box.y0;
     if (c->kind != 0) continue;
     for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
-      if (o->kind == LayoutObject_CompactTable || o->kind == LayoutObject_SheetCells || o->box.y0 > o->box.y1)
+      if (o->kind == grid || o->kind == cells || o->box.y0 > o->box.y1)
         continue;
       int64_t y0 = (int64_t)o->box.y0 + o->dy, y1 = (int64_t)o->box.y1 + o->dy;
       if (y1 >= root->box.y1 && y0 <= root->box.y0) continue;
@@ -357,17 +363,17 @@ int makeSheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *ro
                    Edr_Style_Context *style, SheetPages *more) {
   *more = SheetPages{nullptr, 0};
   int64_t lastTop = 0;
-  int32_t count = Layout_SheetCells_pageAt(sheet.cells, INT64_MAX, &lastTop);
+  int32_t count = sheet.hooks->sheetPageAt(sheet.cells, INT64_MAX, &lastTop);
   if (count <= 0) return 0;
   more->pages = (Layout_Container **)Pal_Mem_calloc((size_t)count, sizeof(Layout_Container *));
   if (more->pages == nullptr) return 1;
   more->count = count;
   int64_t foot = sheetFoot(sheet, root, style);
-  int32_t row = Layout_SheetCells_nextPageRow(sheet.cells);
+  int32_t row = sheet.hooks->sheetNextPageRow(sheet.cells);
   int err = 0;
   for (int32_t k = 0; k < count && row >= 0 && err == 0; k++) {
     Edr_Layout_StaticObject *table = nullptr, *text = nullptr;
-    err = Layout_SheetCells_layOutPage(p->ctx, sheet.cells, row, &table, &text, &row);
+    err = sheet.hooks->sheetLayOutPage(p->ctx, sheet.cells, row, &table, &text, &row);
     if (err != 0 || table == nullptr) break;
     auto *rulers = (const Layout_CompactTable_Rulers *)((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table))->rulers;
     int64_t height = rulers->rows > 0 ? rulers->rowEnds[rulers->rows - 1] : 0;
@@ -393,7 +399,7 @@ int makeSheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *ro
   moveBelowSheet(root, sheet, more);
   // Each page ends the foot below its rows and what else it holds: the
   // first no lower than it did, the others no higher than their rows.
-  int64_t bottom = lowestBeside(root, (int64_t)sheet.cells->dy - sheet.rowsHeight) - foot;
+  int64_t bottom = lowestBeside(p->ctx, root, (int64_t)sheet.cells->dy - sheet.rowsHeight) - foot;
   if (bottom > root->box.y0) {
     for (Layout_Container *c = root->next; c != nullptr; c = c->next)
       if (pageWide(c, root->box)) c->box.y0 = (int32_t)bottom;
@@ -402,7 +408,7 @@ int makeSheetPages(Layout_State *p, const TallSheet &sheet, Layout_Container *ro
   for (int32_t k = 0; k < more->count; k++) {
     Layout_Container *r = more->pages[k];
     if (r == nullptr) continue;
-    bottom = lowestBeside(r, (int64_t)r->box.y0 + foot) - foot;
+    bottom = lowestBeside(p->ctx, r, (int64_t)r->box.y0 + foot) - foot;
     if (bottom < r->box.y0) r->box.y0 = bottom < INT32_MIN ? INT32_MIN : (int32_t)bottom;
   }
   return 0;
@@ -481,7 +487,7 @@ int finishPage(Layout_State **state, int status) {
       root->page = rec->page;
       int32_t highlight = selectionPage(p, root);
       const intptr_t *request = p->shared->restart;
-      TallSheet sheet = p->mode != 2 ? findTallSheet(root) : TallSheet{nullptr, 0};
+      TallSheet sheet = p->mode != 2 ? findTallSheet(p->ctx, root) : TallSheet{nullptr, 0, nullptr};
       SheetPages more = {nullptr, 0};
       if (request != nullptr && rec->page > request[Layout_Request_LastPage]) {
         // Beyond what the restart asked for.

@@ -1,6 +1,5 @@
 #include "libraries/layout/layout_state.h"
 
-#include "libraries/drawing/chart/edr_chart.h"
 
 #include "libraries/edr/edr_document.h"
 #include "libraries/layout/layout_flow.h"
@@ -101,7 +100,7 @@ void Layout_StateShared_deleteRef(Layout_StateShared *shared) {
   Pal_Mem_free(shared->lineage);
   if (shared->marker != nullptr) Edr_Layout_StaticObject_destroy(shared->marker);
   if (shared->markerBorder != nullptr) Edr_Layout_StaticObject_destroy(shared->markerBorder);
-  Edr_Chart_destroyTypeCache(shared->chartTypes);
+  Pal_Mem_free(shared->chartTypes); // the chart code's type cache: one plain block
   Pal_Mem_free(shared);
 }
 

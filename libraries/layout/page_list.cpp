@@ -8,7 +8,7 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_manager.h"
-#include "libraries/excel/compact_table.h"
+#include "libraries/layout/layout_hooks.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/partial_layout.h"
 #include "libraries/pixelcores/scalers.h"
@@ -261,10 +261,8 @@ int Edr_Layout_getPageTitle(Edr *doc, int32_t index, int32_t maxLength, char **t
   int32_t section = 0, number = 0;
   int err = Edr_Layout_getSectionAndPage(&section, &number, doc, index);
   if (err != 0) return err;
-  CompactTable_Workbook *book = CompactTable_Workbook_retrieveFromEdr(doc);
-  if (book == nullptr) return 0;
-  CompactTable_Worksheet *sheet = CompactTable_Workbook_getWorksheetByIndex(book, section & 0xFFFF);
-  const uint16_t *name = sheet != nullptr ? CompactTable_Worksheet_getName(sheet) : nullptr;
+  const Layout_Hooks *hooks = Layout_hooksOf(doc->context);
+  const uint16_t *name = hooks != nullptr ? hooks->sheetName(doc, section & 0xFFFF) : nullptr;
   if (name == nullptr) return 0;
   int32_t n = 0;
   while (name[n] != 0 && n < maxLength) n++;

@@ -1,10 +1,8 @@
 #include "libraries/layout/static_object.h"
 
-#include "libraries/excel/compact_table.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/path_object.h"
-#include "libraries/excel/sheet_cells.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -51,8 +49,7 @@ int Edr_Layout_StaticObject_getStructureSize(const LayoutObject_Ops *kind) {
   if (kind == LayoutObject_ImageUrl) return (int)sizeof(Layout_ImageUrlPart);
   if (kind == LayoutObject_CompactText) return (int)sizeof(Layout_CompactTextPart);
   if (kind == LayoutObject_CompactPath) return (int)sizeof(Layout_CompactPathPart);
-  if (kind == LayoutObject_CompactTable) return (int)sizeof(Layout_CompactTablePart);
-  if (kind == LayoutObject_SheetCells) return (int)sizeof(Layout_SheetCellsPart);
+  if (kind != nullptr && kind->partSize > 0) return kind->partSize;
   return -1;
 }
 
@@ -115,13 +112,8 @@ void Edr_Layout_StaticObject_destroy(Edr_Layout_StaticObject *o) {
       Wasp_Bitmap_destroy(im->bitmap); // frees the pixels when the bitmap owns them
   } else if (o->kind == LayoutObject_CompactText) {
     releaseAttrs(o, ((Layout_CompactTextPart *)part)->attrs);
-  } else if (o->kind == LayoutObject_CompactTable) {
-    Layout_CompactTablePart *c = (Layout_CompactTablePart *)part;
-    Layout_CompactTable_Background_destroy(c->background);
-    Layout_CompactTable_Borders_destroy(c->borders);
-    Layout_CompactTable_Rulers_destroy(c->rulers);
-  } else if (o->kind == LayoutObject_SheetCells) {
-    Layout_CompactTable_destroy(((Layout_SheetCellsPart *)part)->cells, 1);
+  } else if (o->kind != nullptr && o->kind->destroyPart != nullptr) {
+    o->kind->destroyPart(o);
   } else if (o->kind == LayoutObject_Box) {
     Layout_BoxPart *b = (Layout_BoxPart *)part;
     if (b->fillKind == Layout_Fill_Gradient) Gradient_Fill_destroy(b->fill.gradient);

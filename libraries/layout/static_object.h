@@ -2,7 +2,8 @@
 // images, compact text and paths, spreadsheet blocks), positioned on a page.
 // The record is shared with the renderers: a header, then the part of its
 // kind. A kind is the address of its operation table {draw, cost, getBBox};
-// kinds are told apart only by comparing that address.
+// kinds are told apart only by comparing that address. A kind defined
+// above layout also says how large its part is and how to free it.
 //
 // While a page is laid out, objects are collected in static-object lists:
 // chains grouped into z-order levels or, once a clip has been pushed, into
@@ -44,6 +45,11 @@ typedef struct LayoutObject_Ops {
               const struct Wasp_Transform *transform, struct Renderer_Target *target,
               struct Renderer_Options *options, uint32_t *cost);
   int (*getBBox)(Kelda_Context *ctx, Edr_Layout_StaticObject *object, BoundingBox *box);
+  // Kinds whose code lives above layout (a sheet's grid and cells' text)
+  // give the size of their part and free what it owns; layout's own kinds
+  // leave both 0.
+  int partSize;
+  void (*destroyPart)(Edr_Layout_StaticObject *object);
 } LayoutObject_Ops;
 
 // Flag byte 1.

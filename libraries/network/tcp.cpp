@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "libraries/core/qev.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -64,6 +65,12 @@ static void readTimeouts(Kelda_Context *ctx, TcpContext *t) {
       (int)Pal_Properties_getInt(ctx, ctx->properties, "Quarel_HTTP_receiveTimer", 60);
 }
 
+// The host's notifications reach the TCP layer through the core's hooks.
+static const Qev_NetworkHooks NetworkHooks = {
+    .tcpNotify = Tcp_notify,
+    .tcpConnectionReady = Tcp_connectionReady,
+};
+
 int Tcp_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
   TcpContext *t = ctx->tcp;
@@ -92,6 +99,7 @@ int Tcp_initialise(Kelda_Context *ctx) {
   }
   readTimeouts(ctx, t);
   ctx->tcp = t;
+  ctx->networkHooks = &NetworkHooks;
   return 0;
 }
 
@@ -99,6 +107,7 @@ void Tcp_finalise(Kelda_Context *ctx) {
   TcpContext *t = contextOf(ctx);
   if (t == nullptr || --t->references > 0) return;
   ctx->tcp = nullptr;
+  ctx->networkHooks = nullptr;
   Pal_Thread_semaphoreDestroy(&t->prepareSemaphore);
   Pal_Thread_doMutexDestroy(&t->prepareMutex);
   // Records still alive keep working without the registry's protection.

@@ -224,4 +224,10 @@ struct Kelda_Context {
   struct Collection *ue2Clients;       // the UE2 client contexts; null when none was made
   struct LayoutManagerContext *layoutManagers; // the layout managers' kind tables; null when stopped
   struct UIControlContext *uiControl;  // the control context; null when none was made
+  // Hooks of lower layers into higher ones, filled when the start list brings
+  // the higher part up and cleared when it stops; null while it is absent.
+  const struct Qev_NetworkHooks *networkHooks; // the core's host entries into TCP (core/qev.h)
+  const struct DispTree_VectorGraphicHooks *vectorGraphicHooks; // metafile fills (display/tree/disptree.h)
+  const struct Edr_Hooks *edrHooks;            // the document model into editing, drawing, sheets (edr/edr_hooks.h)
+  const struct Layout_Hooks *layoutHooks;      // layout and the view into sheets, charts, drawings (layout/layout_hooks.h)
 };

@@ -1,6 +1,8 @@
 // The start and stop lists of the engine. Contracts are in kelda_start.h.
 #include "libraries/start/kelda_start.h"
 
+#include "libraries/start/document_hooks.h"
+
 #include "libraries/core/agent_list.h"
 #include "libraries/word/word_reader.h"
 #include "libraries/excel/xls_agent.h"
@@ -52,6 +54,7 @@
 #include "libraries/network/network_fss.h"
 #include "libraries/network/tcp.h"
 #include "libraries/text/txt_reader.h"
+#include "libraries/wmf/vector_graphic.h"
 #include "libraries/wmf/wmf_edr.h"
 #include "libraries/word/ole/ole.h"
 
@@ -241,8 +244,17 @@ int startPlaceholders(Kelda_Context *ctx, const StartArgs *a) {
 }
 void stopPlaceholders(Kelda_Context *ctx, const StartArgs *) { ImagePlaceholder_finalise(ctx); }
 
-int startEdr(Kelda_Context *ctx, const StartArgs *) { return Edr_initialise(ctx); }
-void stopEdr(Kelda_Context *ctx, const StartArgs *) { Edr_finalise(ctx); }
+// The document model, with its and layout's hooks into the code above them.
+int startEdr(Kelda_Context *ctx, const StartArgs *) {
+  DocumentHooks_install(ctx);
+  int err = Edr_initialise(ctx);
+  if (err != 0) DocumentHooks_remove(ctx);
+  return err;
+}
+void stopEdr(Kelda_Context *ctx, const StartArgs *) {
+  Edr_finalise(ctx);
+  DocumentHooks_remove(ctx);
+}
 
 // The document engine; its shut-down waits for documents still being
 // destroyed on a worker.
@@ -290,8 +302,23 @@ void stopCss(Kelda_Context *ctx, const StartArgs *) { Css_finalise(ctx); }
 int startRenderer(Kelda_Context *ctx, const StartArgs *) { return Edr_Renderer_initialise(ctx); }
 void stopRenderer(Kelda_Context *ctx, const StartArgs *) { Edr_Renderer_finalise(ctx); }
 
-int startWmf(Kelda_Context *, const StartArgs *) { return WMF_Core_initialise(); }
-void stopWmf(Kelda_Context *, const StartArgs *) { WMF_Core_finalise(); }
+// The metafile player, and the display tree's hooks into it.
+int startWmf(Kelda_Context *ctx, const StartArgs *) {
+  int err = WMF_Core_initialise();
+  if (err == 0) ctx->vectorGraphicHooks = &VectorGraphic_displayHooks;
+  return err;
+}
+void stopWmf(Kelda_Context *ctx, const StartArgs *) {
+  ctx->vectorGraphicHooks = nullptr;
+  WMF_Core_finalise();
+}
+
+// The foundation path's display trees reach the metafile player too.
+int startMetafiles(Kelda_Context *ctx, const StartArgs *) {
+  ctx->vectorGraphicHooks = &VectorGraphic_displayHooks;
+  return 0;
+}
+void stopMetafiles(Kelda_Context *ctx, const StartArgs *) { ctx->vectorGraphicHooks = nullptr; }
 
 int startAgents(Kelda_Context *ctx, const StartArgs *) { return AgentList_initialise(ctx); }
 void stopAgents(Kelda_Context *ctx, const StartArgs *) { AgentList_finalise(ctx); }
@@ -359,6 +386,7 @@ const Step FoundationSteps[] = {
     {"FileSystems", startFileSystemsMultiple, stopFileSystemsMultiple},
     {"Uconv", startUconv, stopUconv},
     {"Properties", startProperties, stopProperties},
+    {"Metafiles", startMetafiles, stopMetafiles},
 };
 
 enum { PathPre = 0, PathPost = 1, PathFoundation = 2 };

@@ -255,3 +255,13 @@ int VectorGraphic_load(VectorGraphic *graphic, DispTree *tree, DispTree_Object *
   if (err != 0) dropNode(graphic);
   return err;
 }
+
+const DispTree_VectorGraphicHooks VectorGraphic_displayHooks = {
+    .create = VectorGraphic_create,
+    .destroy = VectorGraphic_destroy,
+    .isVectorGraphicFile = VectorGraphic_isVectorGraphicFile,
+    .load = VectorGraphic_load,
+    .createText = VectorGraphic_createDispTreeText,
+    .coreInitialise = WMF_Core_initialise,
+    .coreFinalise = WMF_Core_finalise,
+};

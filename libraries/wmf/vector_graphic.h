@@ -8,18 +8,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "libraries/display/tree/disptree.h"
 #include "libraries/wmf/wmf.h"
 
 struct Url;
-struct DispTree;
-struct DispTree_Object;
 
-typedef struct VectorGraphic {
-  void *owner;                   // the engine context, kept unchanged
-  struct Url *url;               // owned copy
-  struct DispTree *tree;         // while loaded
-  struct DispTree_Object *node;  // the group the load made, or null
-} VectorGraphic;
+// The record (VectorGraphic) is the display tree's (disptree.h), which
+// reaches these functions through VectorGraphic_displayHooks.
 
 // A new handle on a copy of url, not loaded; null when out of memory.
 VectorGraphic *VectorGraphic_create(void *owner, const struct Url *url);
@@ -44,3 +39,7 @@ int VectorGraphic_parsefromWmf(const uint8_t *data, size_t size, struct DispTree
 // metafile text hook (the arguments of WmfOutputCallbacks.createText).
 int VectorGraphic_createDispTreeText(void *state, const WMF_OutputStyle *style, int32_t escapement, int32_t x,
                                      int32_t y, const uint16_t *text, int32_t count);
+
+// The table the start list puts in the engine context
+// (Kelda_Context::vectorGraphicHooks) for the display tree's metafile fills.
+extern const struct DispTree_VectorGraphicHooks VectorGraphic_displayHooks;

@@ -24,6 +24,8 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/wmf/vector_graphic.h"
 
 namespace {
 
@@ -557,16 +559,25 @@ TEST(DisplayTree, AGradientsVaryingAlphaIsScaledByTheNodesOpacity) {
 }
 
 TEST(DisplayTree, OnlyTheFullConfigurationInstallsTheMetafileTextHook) {
+  Kelda_Context *ctx = KeldaTest_context();
+  // Without the metafile player's hooks even the full configuration has none.
+  DispEng *bare = nullptr;
+  ASSERT_EQ(DispEng_initialise(ctx, &bare), 0);
+  EXPECT_EQ(DispTree_Context_getWmfOutputText(DispEng_getDispTreeContext(bare)), nullptr);
+  DispEng_finalise(bare);
+  ctx->vectorGraphicHooks = &VectorGraphic_displayHooks; // as the start list does
   DispEng *full = nullptr, *lite = nullptr;
-  ASSERT_EQ(DispEng_initialise(KeldaTest_context(), &full), 0);
-  ASSERT_EQ(DispEng_initialiseLite(KeldaTest_context(), &lite), 0);
-  EXPECT_NE(DispTree_Context_getWmfOutputText(DispEng_getDispTreeContext(full)), nullptr);
+  ASSERT_EQ(DispEng_initialise(ctx, &full), 0);
+  ASSERT_EQ(DispEng_initialiseLite(ctx, &lite), 0);
+  EXPECT_EQ(DispTree_Context_getWmfOutputText(DispEng_getDispTreeContext(full)),
+            (void *)VectorGraphic_createDispTreeText);
   EXPECT_EQ(DispTree_Context_getWmfOutputText(DispEng_getDispTreeContext(lite)), nullptr);
   // The reduced configuration has no image or text kinds.
   EXPECT_EQ(DispTree_Context_getOps(DispEng_getDispTreeContext(lite), DispTree_Kind_Text)->render, nullptr);
   DispEng_finalise(full);
   DispEng_finalise(lite);
   DispEng_finalise(nullptr);
+  ctx->vectorGraphicHooks = nullptr;
 }
 
 } // namespace

@@ -358,6 +358,34 @@ int DispTree_Shape_setImageFillFromUrl(DispTree *tree, DispTree_Object *node, co
 // it is loaded under the node, whose children its display nodes become.
 struct VectorGraphic;
 int DispTree_Shape_setImageFillVectorGraphic(DispTree *tree, DispTree_Object *node, struct VectorGraphic *graphic);
+
+// Metafile fills: the metafile player (VectorGraphic_*) sits above the
+// display, which reaches it through this table in the engine context
+// (Kelda_Context::vectorGraphicHooks), filled when the player starts. A
+// graphic names a metafile by URL and, once loaded, owns one group node
+// under which the played picture hangs. Without the table a metafile URL is taken as a picture, a graphic handed
+// in cannot be loaded, and full contexts get no metafile text.
+struct WMF_OutputStyle;
+struct Url;
+typedef struct VectorGraphic {
+  void *owner;                   // the engine context, kept unchanged
+  struct Url *url;               // owned copy
+  struct DispTree *tree;         // while loaded
+  struct DispTree_Object *node;  // the group the load made, or null
+} VectorGraphic;
+struct DispTree_VectorGraphicHooks {
+  struct VectorGraphic *(*create)(void *owner, const struct Url *url);
+  void (*destroy)(struct VectorGraphic **graphic);
+  int (*isVectorGraphicFile)(const struct Url *url);
+  int (*load)(struct VectorGraphic *graphic, DispTree *tree, DispTree_Object *parent);
+  // The metafile text receiver of full contexts.
+  int (*createText)(void *state, const struct WMF_OutputStyle *style, int32_t escapement, int32_t x, int32_t y,
+                    const uint16_t *text, int32_t count);
+  // The player's set-up and tear-down around each display engine
+  // (WMF_Core_initialise, WMF_Core_finalise).
+  int (*coreInitialise)(void);
+  int (*coreFinalise)(void);
+};
 // Fills the shape with an asynchronous image, which stays its caller's (it
 // must outlive the fill). waiting: its size is not known yet; the fill's
 // size is then its placeholder's (30 × 30 without one). Until the picture's

@@ -4,6 +4,7 @@
 #include "libraries/display/tree/cache.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/gpu/gpu.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/stroke.h"
 
 
@@ -128,3 +129,14 @@ void DispTree_gpuDropModel(struct Gpu_Model *model);
 enum { DispTree_Walk_Skip = -1, DispTree_Walk_Stop = -2 };
 typedef int (*DispTree_VisitFn)(DispTree_Object *node, void *user);
 int DispTree_walk(DispTree_Object *root, DispTree_VisitFn visit, void *user);
+
+// The metafile player's hooks of engine (null: none).
+static inline const DispTree_VectorGraphicHooks *DispTree_vectorHooks(struct Kelda_Context *engine) {
+  return engine != nullptr ? engine->vectorGraphicHooks : nullptr;
+}
+// Destroys *graphic through its owner's hooks; null allowed.
+static inline void DispTree_destroyVectorGraphic(VectorGraphic **graphic) {
+  if (graphic == nullptr || *graphic == nullptr) return;
+  const DispTree_VectorGraphicHooks *hooks = DispTree_vectorHooks((struct Kelda_Context *)(*graphic)->owner);
+  if (hooks != nullptr) hooks->destroy(graphic);
+}

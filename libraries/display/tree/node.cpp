@@ -4,7 +4,6 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/wmf/vector_graphic.h"
 
 const BoundingBox DispTree_emptyBox = {0x7FFFFFFF, 0x7FFFFFFF, (int32_t)0x80000000, (int32_t)0x80000000};
 
@@ -66,7 +65,8 @@ static int engineCreate(Kelda_Context *engine, DispTree_Context_Filler filler, D
   }
   e->engine = engine;
   *out = e;
-  Error_signalOomIfOom(WMF_Core_initialise());
+  const DispTree_VectorGraphicHooks *hooks = DispTree_vectorHooks(engine);
+  if (hooks != nullptr) Error_signalOomIfOom(hooks->coreInitialise());
   return 0;
 }
 
@@ -79,9 +79,10 @@ int DispEng_initialiseLite(Kelda_Context *engine, DispEng **out) {
 void DispEng_finalise(DispEng *eng) {
   if (!eng)
     return;
+  const DispTree_VectorGraphicHooks *hooks = DispTree_vectorHooks(eng->engine);
   DispTree_Context_destroy(eng->context);
   Pal_Mem_free(eng);
-  WMF_Core_finalise();
+  if (hooks != nullptr) hooks->coreFinalise();
 }
 Kelda_Context *DispEng_getKeldaContext(const DispEng *eng) { return eng ? eng->engine : nullptr; }
 DispTree_Context *DispEng_getDispTreeContext(const DispEng *eng) { return eng ? eng->context : nullptr; }
@@ -93,9 +94,9 @@ int DispTree_Context_create(Kelda_Context *engine, DispTree_Context_Filler fille
   DispTree_Context *c = (DispTree_Context *)Pal_Mem_calloc(1, sizeof *c);
   if (!c)
     return Error_OutOfMemory;
+  c->engine = engine; // the full filler asks it for the metafile player
   if (filler)
     filler(c, c->ops);
-  c->engine = engine;
   int err = DispTree_Cache_create(&c->cache);
   if (err) {
     Pal_Mem_free(c);
@@ -113,7 +114,8 @@ void DispTree_Context_initOpsLite(DispTree_Context *context, DispTree_NodeOps *o
 
 void DispTree_Context_initOpsFull(DispTree_Context *context, DispTree_NodeOps *ops) {
   DispTree_Context_initOpsLite(context, ops);
-  context->wmfOutputText = (void *)VectorGraphic_createDispTreeText;
+  const DispTree_VectorGraphicHooks *hooks = DispTree_vectorHooks(context->engine);
+  context->wmfOutputText = hooks != nullptr ? (void *)hooks->createText : nullptr;
   DispTree_Shape_initialiseOpsExtra(&ops[DispTree_Kind_Shape]);
   DispTree_Text_initialiseOps(&ops[DispTree_Kind_Text]);
   DispTree_Image_initialiseOps(&ops[DispTree_Kind_Image]);

@@ -1,7 +1,6 @@
 // Shape nodes: a path with a background colour, a fill and an outline,
 // drawn through the screen's figure.
 #include "libraries/display/tree/disptree_internal.h"
-#include "libraries/wmf/vector_graphic.h"
 
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/pixelcores/gradient.h"
@@ -33,7 +32,7 @@ void removeFill(DispTree *tree, DispTree_ShapeData *s) {
   if (s->fillType == DispTree_Fill_Image)
     DispTree_ImageFill_destroy(tree, s);
   if (s->fillType == DispTree_Fill_Vector)
-    VectorGraphic_destroy(&s->vectorFill);
+    DispTree_destroyVectorGraphic(&s->vectorFill);
   if (s->fillType == DispTree_Fill_Gradient) {
     Gradient_Fill_destroy(s->gradient);
     s->gradient = nullptr;

@@ -16,7 +16,6 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
-#include "libraries/wmf/vector_graphic.h"
 
 struct DispTree_ImageFill {
   Wasp_Transform fill; // image pixels to the shape's units, before the orientation
@@ -580,13 +579,14 @@ int DispTree_Shape_prepareImageFillAsync(DispTree *tree, DispTree_Object *node, 
 int DispTree_Shape_setImageFillVectorGraphic(DispTree *tree, DispTree_Object *node, VectorGraphic *graphic) {
   DispTree_ShapeData *s = shapeOf(node);
   if (!tree || !s || !graphic) {
-    VectorGraphic_destroy(&graphic);
+    DispTree_destroyVectorGraphic(&graphic);
     return Error_MissingArgument;
   }
   DispTree_Shape_setNoFill(tree, node);
-  int err = VectorGraphic_load(graphic, tree, node);
+  const DispTree_VectorGraphicHooks *hooks = DispTree_vectorHooks((Kelda_Context *)graphic->owner);
+  int err = hooks != nullptr ? hooks->load(graphic, tree, node) : (int)Error_BadArgument;
   if (err) {
-    VectorGraphic_destroy(&graphic);
+    DispTree_destroyVectorGraphic(&graphic);
     return err;
   }
   s->vectorFill = graphic;
@@ -599,8 +599,9 @@ int DispTree_Shape_setImageFillFromUrl(DispTree *tree, DispTree_Object *node, co
   if (!tree || !url || !shapeOf(node))
     return Error_MissingArgument;
   // Metafiles are drawn as display nodes of their own under the shape.
-  if (VectorGraphic_isVectorGraphicFile(url)) {
-    VectorGraphic *graphic = VectorGraphic_create(tree->context->engine, url);
+  const DispTree_VectorGraphicHooks *hooks = DispTree_vectorHooks(tree->context->engine);
+  if (hooks != nullptr && hooks->isVectorGraphicFile(url)) {
+    VectorGraphic *graphic = hooks->create(tree->context->engine, url);
     if (!graphic)
       return Error_OutOfMemory;
     return DispTree_Shape_setImageFillVectorGraphic(tree, node, graphic);

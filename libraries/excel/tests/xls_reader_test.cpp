@@ -1120,7 +1120,7 @@ TEST(SheetBuild, ExtractionWalksCellsAndRuns) {
   *run = *b1;
   run->text = ustrdupchar("cd");
   CompactTable_CellData_setNextRun(b1, run);
-  Layout_CompactTable_Extract cursor = {t, 0, 0, nullptr};
+  Layout_CompactTable_Extract cursor = {t, 0, 0, nullptr, nullptr};
   std::vector<std::string> texts;
   std::vector<std::pair<int, int>> at;
   const uint16_t *text = nullptr;

@@ -52,6 +52,7 @@ class TcpTest : public HostJobs {
     HostJobs::SetUp();
     ASSERT_EQ(host->quarelContext, core);
     ASSERT_EQ(Tcp_initialise(ctx), 0);
+    ASSERT_NE(ctx->networkHooks, nullptr); // the host's notifications reach the TCP layer through it
     server = listenLoopback(&port);
     ASSERT_GE(server, 0);
   }
@@ -59,6 +60,7 @@ class TcpTest : public HostJobs {
     close(server);
     Tcp_finalise(ctx);
     EXPECT_EQ(ctx->tcp, nullptr);
+    EXPECT_EQ(ctx->networkHooks, nullptr);
     EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
     Tablet_Tcp_setTimeouts(30000, 60, 1000);
     HostJobs::TearDown();

@@ -1,0 +1,109 @@
+// The document model's hooks into the subsystems above it.
+//
+// The document model sits below editing, the drawing and chart code, the
+// sheets and the exporters, yet a document keeps an undo history and a
+// selection that editing makes, records its primitive edits into that
+// history, hands drawing and sheet objects back to their code when they go,
+// and exports through the PDF writer. The document view and layout reach
+// the selection too. The start list fills this table in the engine context
+// (Kelda_Context::edrHooks) when it starts the document model and clears it
+// when it stops. A null table means none of those parts is present: a
+// document then keeps no history or selection, records nothing, frees no
+// drawing or sheet data (none can have been made) and cannot export.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/platform/kelda_context.h"
+#include "libraries/rasteriser/box.h"
+
+struct Edr;
+struct Edr_Object;
+typedef struct Edr_Sel Edr_Sel;
+typedef struct CompactTable CompactTable;
+typedef struct CompactTable_Workbook CompactTable_Workbook;
+typedef struct CompactTable_DeletedString CompactTable_DeletedString;
+struct Url;
+
+// Receives a sheet's text (appendSheetText): texts with their length, and
+// line breaks; a non-zero result stops the walk and is returned.
+typedef int (*Edr_SheetTextFn)(void *writer, const uint16_t *text, int32_t length);
+typedef int (*Edr_SheetBreakFn)(void *writer);
+
+// Edr_exportAs without the exporter: the exporter's own "not available".
+// A selection call without editing: its "no such operation".
+enum { Edr_Hooks_Error_NoExport = 769, Edr_Hooks_Error_NoEditing = 9 };
+
+// Select modes (selSelect, Edr_Sel_select).
+enum {
+  Edr_Sel_Mode_Character = 0,
+  Edr_Sel_Mode_Word = 1,
+  Edr_Sel_Mode_Caret = 2,
+  Edr_Sel_Mode_Auto = 3,
+  Edr_Sel_Mode_Default = 4,
+  Edr_Sel_Mode_DragHandle = 5,      // the handle the user grabbed (start first)
+  Edr_Sel_Mode_DragOtherHandle = 6, // the other handle
+  Edr_Sel_Mode_MoveStart = 7,
+  Edr_Sel_Mode_MoveEnd = 8
+};
+
+struct Edr_Hooks {
+  // The undo history (Edr_ChangeSet_*).
+  int (*changeSetInitialise)(struct Edr *doc);
+  void (*changeSetFinalise)(struct Edr *doc);
+  int (*changeSetStartTransaction)(struct Edr *doc);
+  void (*changeSetStopTransaction)(struct Edr *doc);
+  void (*changeSetCancelTransaction)(struct Edr *doc);
+  int (*changeSetInsertObject)(struct Edr *doc, struct Edr_Object *target, int position, struct Edr_Object *first,
+                               struct Edr_Object *last, int isNew);
+  int (*changeSetDeleteObject)(struct Edr *doc, struct Edr_Object *obj);
+  int (*changeSetReplaceText)(struct Edr *doc, struct Edr_Object *obj, const uint16_t *buffer, int length);
+
+  // The selection (Edr_Sel_*).
+  void (*selDestroy)(struct Edr *doc, struct Edr_Sel *sel);
+  int (*selGet)(struct Edr *doc, struct Edr_Sel **out);
+  struct Edr_Object *(*selFirstObject)(struct Edr *doc, struct Edr_Sel *sel);
+  struct Edr_Object *(*selLastObject)(struct Edr *doc, struct Edr_Sel *sel);
+  int (*selGetLimits)(struct Edr *doc, int32_t section, int32_t page, int *hasStart, int *hasEnd, Point *start,
+                      Point *end, Point *attach, BoundingBox *bounds, uint32_t *flags);
+  int (*selGetCapabilities)(struct Edr *doc, uint32_t *bits);
+  int (*selRestoreHighlight)(struct Edr *doc, int pageRequest);
+  int (*selInternalIsCaret)(struct Edr *doc);
+  int (*selSelect)(struct Edr *doc, struct Edr_Object *obj, int32_t start, int32_t end, const Point *point,
+                   int show, int mode);
+  int (*selPasteRequiresPosition)(struct Edr_Sel *sel);
+  int (*selPasteClip)(struct Edr *doc, struct Edr *snippet, int flags, int32_t page, int32_t x, int32_t y,
+                      int *pasted);
+
+  // Drawings and autoshapes.
+  void (*drawingInfoDestroy)(struct Edr *doc);
+  void (*drawingFinaliseObj)(struct Edr *doc, struct Edr_Object *object);
+  int (*drawingAssignShapeId)(struct Edr *doc, struct Edr_Object *drawing, struct Edr_Object *shape);
+  int (*drawingShapeTypeAdded)(struct Edr *doc);
+  int (*drawingSetShapeDefaults)(struct Edr *doc, struct Edr_Object *group);
+  int (*validateAutoshapeType)(const char *name, int drawingml);
+
+  // Sheets: the cell table a compact-table object owns and the workbook.
+  void (*compactTableDestroy)(struct CompactTable *table);
+  void (*compactTableDump)(int stream, struct CompactTable *table);
+  int (*compactTableRecalculate)(struct CompactTable *table);
+  // The sheet's name, then each row's cell texts, each row ending with a
+  // line break.
+  int (*appendSheetText)(const struct CompactTable *table, Edr_SheetTextFn text, Edr_SheetBreakFn lineBreak,
+                         void *writer);
+  struct CompactTable_Workbook *(*workbookRetrieveLocked)(struct Edr *doc);
+  struct CompactTable_DeletedString *(*workbookTakeDeletedStrings)(struct CompactTable_Workbook *workbook);
+  void (*workbookRestoreDeletedStrings)(struct CompactTable_Workbook *workbook,
+                                        struct CompactTable_DeletedString *list);
+
+  // PdfExport_export.
+  int (*pdfExport)(struct Edr *doc, const struct Url *target, intptr_t mode, intptr_t pageList,
+                   intptr_t pageCount);
+};
+
+// The table of ctx, or null.
+static inline const struct Edr_Hooks *Edr_hooksOf(const Kelda_Context *ctx) {
+  return ctx != nullptr ? ctx->edrHooks : nullptr;
+}
+// The table of doc's engine, or null (also for a null document).
+const struct Edr_Hooks *Edr_hooksOfDocument(const struct Edr *doc);

@@ -1,0 +1,119 @@
+// The tables of the document model's and layout's hooks, filled with the
+// functions of the subsystems above them.
+
+#include "libraries/start/document_hooks.h"
+
+#include "libraries/drawing/chart/chart_layout.h"
+#include "libraries/drawing/chart/edr_chart.h"
+#include "libraries/drawing/drawing_layout.h"
+#include "libraries/drawing/edr_drawing.h"
+#include "libraries/edr/edr_hooks.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_selection.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/sheet_cells.h"
+#include "libraries/excel/workbook.h"
+#include "libraries/export/pdf_export.h"
+#include "libraries/formula/ssheet_utils.h"
+#include "libraries/layout/layout_hooks.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/powerpoint/escher.h"
+
+// The workbook's deleted strings have the removable strings' layout.
+static_assert(sizeof(Edr_RemovableString) == sizeof(CompactTable_DeletedString));
+static_assert((int)Edr_Hooks_Error_NoExport == (int)PdfExport_Error_NotAvailable);
+static_assert((int)Edr_Hooks_Error_NoEditing == (int)Error_Edit_NotSupported);
+static_assert((int)Layout_Hooks_MaxColumnRef == (int)SSheet_Utils_MaxColumnRef);
+
+namespace {
+
+int isChart(Edr *doc, Edr_Obj object, int32_t **cache) {
+  return Edr_Chart_getObjectType(doc, object, cache) == Edr_Chart_Object_Chart;
+}
+
+const uint16_t *sheetName(Edr *doc, int index) {
+  CompactTable_Workbook *book = CompactTable_Workbook_retrieveFromEdr(doc);
+  if (book == nullptr) return nullptr;
+  CompactTable_Worksheet *sheet = CompactTable_Workbook_getWorksheetByIndex(book, index);
+  return sheet != nullptr ? CompactTable_Worksheet_getName(sheet) : nullptr;
+}
+
+extern const Layout_Hooks LayoutHooks;
+
+// A cursor that knows the code it came from.
+Layout_CompactTable_Extract *startExtract(Edr_Layout_StaticObject *table) {
+  Layout_CompactTable_Extract *cursor = Layout_CompactTable_startExtract(table);
+  if (cursor != nullptr) cursor->hooks = &LayoutHooks;
+  return cursor;
+}
+
+const Edr_Hooks EdrHooks = {
+    .changeSetInitialise = Edr_ChangeSet_initialise,
+    .changeSetFinalise = Edr_ChangeSet_finalise,
+    .changeSetStartTransaction = Edr_ChangeSet_startTransaction,
+    .changeSetStopTransaction = Edr_ChangeSet_stopTransaction,
+    .changeSetCancelTransaction = Edr_ChangeSet_cancelTransaction,
+    .changeSetInsertObject = Edr_ChangeSet_Tree_insertObject,
+    .changeSetDeleteObject = Edr_ChangeSet_Tree_deleteObject,
+    .changeSetReplaceText = Edr_ChangeSet_Tree_replaceText,
+    .selDestroy = Edr_Sel_destroy,
+    .selGet = Edr_Sel_get,
+    .selFirstObject = Edr_Sel_firstObject,
+    .selLastObject = Edr_Sel_lastObject,
+    .selGetLimits = Edr_Sel_getLimits,
+    .selGetCapabilities = Edr_Sel_getCapabilities,
+    .selRestoreHighlight = Edr_Sel_restoreHighlight,
+    .selInternalIsCaret = Edr_Sel_Internal_isCaret,
+    .selSelect = Edr_Sel_select,
+    .selPasteRequiresPosition = Edr_Sel_pasteRequiresPosition,
+    .selPasteClip = Edr_Sel_pasteClip,
+    .drawingInfoDestroy = Edr_DrawingInfo_destroy,
+    .drawingFinaliseObj = Edr_Drawing_finaliseObj,
+    .drawingAssignShapeId = Edr_Drawing_assignShapeId,
+    .drawingShapeTypeAdded = Edr_Drawing_shapeTypeAdded,
+    .drawingSetShapeDefaults = Edr_Drawing_setShapeDefaults,
+    .validateAutoshapeType = Escher_validateAutoshapeType,
+    .compactTableDestroy = CompactTable_destroy,
+    .compactTableDump = CompactTable_dump,
+    .compactTableRecalculate = CompactTable_recalculate,
+    .appendSheetText = CompactTable_appendText,
+    .workbookRetrieveLocked = CompactTable_Workbook_retrieveFromEdrLocked,
+    .workbookTakeDeletedStrings = CompactTable_Workbook_takeDeletedStrings,
+    .workbookRestoreDeletedStrings = CompactTable_Workbook_restoreDeletedStrings,
+    .pdfExport = PdfExport_export,
+};
+
+const Layout_Hooks LayoutHooks = {
+    .compactTable = LayoutObject_CompactTable,
+    .sheetCells = LayoutObject_SheetCells,
+    .processCompactTable = Layout_processCompactTable,
+    .isChart = isChart,
+    .processChart = Layout_Chart_process,
+    .processDrawing = Layout_Drawing_process,
+    .sheetNextPageRow = Layout_SheetCells_nextPageRow,
+    .sheetPageAt = Layout_SheetCells_pageAt,
+    .sheetLayOutPage = Layout_SheetCells_layOutPage,
+    .sheetPageRows = Layout_SheetCells_pageRows,
+    .sheetCellBox = Layout_SheetCells_cellBox,
+    .startExtract = startExtract,
+    .gotoText = Layout_CompactTable_gotoText,
+    .firstCellOfRow = Layout_CompactTable_firstCellOfRow,
+    .extractText = Layout_CompactTable_extractText,
+    .finishExtract = Layout_CompactTable_finishExtract,
+    .cellAddress = Layout_CompactTable_cellAddress,
+    .sheetName = sheetName,
+    .columnName = SSheet_Utils_getColumnRefString,
+};
+
+} // namespace
+
+void DocumentHooks_install(Kelda_Context *ctx) {
+  ctx->edrHooks = &EdrHooks;
+  ctx->layoutHooks = &LayoutHooks;
+}
+
+void DocumentHooks_remove(Kelda_Context *ctx) {
+  ctx->edrHooks = nullptr;
+  ctx->layoutHooks = nullptr;
+}
