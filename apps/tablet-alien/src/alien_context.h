@@ -20,6 +20,7 @@ struct TimerInfo;
 struct SemaphorePool;
 struct AlienThread;
 struct OpenGLContext;
+struct MemoryScreen;
 
 struct Alien_Context {
   Quarel_Context *quarelContext; // engine's core context, or null
@@ -42,6 +43,7 @@ struct Alien_Context {
   struct OpenGLContext *glContext;
   QuarelUserRequest_Request *pendingRequest; // image pick waiting for a dialog
   int numPages;
+  struct MemoryScreen *memoryScreen; // the headless screen's frames; null with GL
 };
 
 // The global host context, written once by main (or a test harness) before
