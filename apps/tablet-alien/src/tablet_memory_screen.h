@@ -1,8 +1,9 @@
 // The headless host's screen: the engine's frames are kept in a plain
-// memory buffer (8-bit RGBA, top row first, the window's size) and the
-// screenshots are written from it, without a GL context. Each frame holds
-// exactly the pixels the GL path shows for the same buffer (a 5-6-5 pixel
-// widened by repeating its top bits), so screenshots match either way.
+// memory buffer (a copy of the engine's buffer, as given) and the
+// screenshots and snapshots are made from it, without a GL context. They
+// hold exactly the pixels the GL path shows for the same buffer (a 5-6-5
+// pixel widened to 8-bit RGB by repeating its top bits), so screenshots
+// match either way.
 #pragma once
 
 #include "apps/tablet-alien/src/alien_context.h"
