@@ -340,10 +340,6 @@ void AlienGpu_setBlendMode(Alien_Context *ac, AlienBlendMode srcBlend, AlienBlen
 // the read when no frame holds it. Other formats leave the buffer alone.
 void AlienGpu_getDisplaySnapshot(Alien_Context *ac, void *buffer, QuarelScreenFormat format,
                                  unsigned width, unsigned height, unsigned widthBytes) {
-  if (ac != nullptr && ac->memoryScreen != nullptr) {
-    Tablet_MemoryScreen_snapshot(ac, buffer, format, width, height, widthBytes);
-    return;
-  }
   if (ac == nullptr || ac->glContext == nullptr || buffer == nullptr) return;
   if (format != QuarelScreenFormat_r8g8b8x8 && format != QuarelScreenFormat_b5g6r5) return;
   unsigned bpp = format == QuarelScreenFormat_r8g8b8x8 ? 4 : 2;

@@ -1,5 +1,6 @@
 // The headless memory screen against the GL path: the same engine buffer
-// gives the same screenshot bytes and the same snapshot either way.
+// gives the same screenshot bytes either way; without GL no GPU frame is
+// drawn, so snapshots read nothing.
 #include <EGL/egl.h>
 #include <gtest/gtest.h>
 #include <stdint.h>
@@ -113,20 +114,30 @@ TEST_F(MemoryScreenTest, FramesMatchTheGlPathByteForByte) {
     EXPECT_FALSE(memory.hadGl) << c.name;
     ASSERT_FALSE(gl.png.empty()) << c.name;
     EXPECT_TRUE(gl.png == memory.png) << c.name;
-    EXPECT_TRUE(gl.rgbx == memory.rgbx) << c.name;
-    EXPECT_TRUE(gl.rgb565 == memory.rgb565) << c.name;
+    for (unsigned char b : memory.rgbx) ASSERT_EQ(b, 0x5A) << c.name;
+    for (uint16_t v : memory.rgb565) ASSERT_EQ(v, 0x5A5A) << c.name;
   }
-  // The 5-6-5 frame's top left pixel is 0 (black), its last 0xFFFF (white);
-  // the 5-6-5 snapshot reads the bottom rows back to the values shown.
-  Shown memory = show(true, b565.data(), QuarelScreenFormat_b5g6r5, Side, Side, stride);
-  EXPECT_EQ(memory.rgbx[0], 0);
-  EXPECT_EQ(memory.rgbx[memory.rgbx.size() - 4], 255);
-  for (int x = 0; x < Side; x++) EXPECT_EQ(memory.rgb565[(size_t)7 * Side + x], (uint16_t)(0xFF00 + x));
+  // The GL frame's 5-6-5 snapshot reads the bottom rows back to the values
+  // shown, and the screenshot's top left pixel is 0 (black), its last
+  // 0xFFFF (white).
+  Shown gl = show(false, b565.data(), QuarelScreenFormat_b5g6r5, Side, Side, stride);
+  for (int x = 0; x < Side; x++) EXPECT_EQ(gl.rgb565[(size_t)7 * Side + x], (uint16_t)(0xFF00 + x));
+  std::string path = "/tmp/memory-screen-" + std::to_string(getpid()) + "-check.png";
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(gl.png.data(), 1, gl.png.size(), f);
+  fclose(f);
+  TestImage image;
+  ASSERT_TRUE(TestImage_read(path.c_str(), &image));
+  unlink(path.c_str());
+  EXPECT_EQ(image.at(0, 0)[0], 0);
+  EXPECT_EQ(image.at(Side - 1, Side - 1)[0], 255);
+  EXPECT_EQ(image.at(Side - 1, Side - 1)[2], 255);
 }
 
-// Before the first frame and for formats it cannot take the snapshot
-// leaves the buffer alone; a buffer of half the window's size fills it.
-TEST_F(MemoryScreenTest, SnapshotsAndStretching) {
+// A buffer of half the window's size fills it, each pixel doubled; frames
+// are counted, a format the GL path cannot show is passed over.
+TEST_F(MemoryScreenTest, StretchesASmallerBufferOverTheWindow) {
   TabletPlatform_Options options = {};
   options.backend = TabletPlatform_Backend_Headless;
   options.width = 4;
@@ -134,22 +145,25 @@ TEST_F(MemoryScreenTest, SnapshotsAndStretching) {
   ASSERT_EQ(TabletPlatform_initialise(&options), 0);
   ASSERT_EQ(Tablet_initialiseMemoryScreen(ac), 0);
   EXPECT_EQ(Tablet_initialiseMemoryScreen(ac), -1);
-  unsigned char out[4 * 2 * 4];
-  memset(out, 0x5A, sizeof out);
-  AlienGpu_getDisplaySnapshot(ac, out, QuarelScreenFormat_r8g8b8x8, 4, 2, 16);
-  for (unsigned char b : out) EXPECT_EQ(b, 0x5A);
+  EXPECT_EQ(Tablet_MemoryScreen_frames(ac), 0);
+  std::string path = "/tmp/memory-screen-" + std::to_string(getpid()) + "-small.png";
+  TabletPlatform_requestScreenshot(path.c_str());
+  unsigned char pixel[4] = {};
+  Tablet_showScreenBuffer(ac, pixel, QuarelScreenFormat_uyvy, 1, 1, 4);
+  EXPECT_EQ(Tablet_MemoryScreen_frames(ac), 0);
   // 2 x 1 buffer: red, blue.
   uint16_t half[2] = {0xF800, 0x001F};
   Tablet_showScreenBuffer(ac, half, QuarelScreenFormat_b5g6r5, 2, 1, 4);
-  AlienGpu_getDisplaySnapshot(ac, out, QuarelScreenFormat_g8, 4, 2, 16);
-  AlienGpu_getDisplaySnapshot(ac, out, QuarelScreenFormat_r8g8b8x8, 5, 2, 20);
-  for (unsigned char b : out) EXPECT_EQ(b, 0x5A);
-  AlienGpu_getDisplaySnapshot(ac, out, QuarelScreenFormat_r8g8b8x8, 4, 2, 16);
+  EXPECT_EQ(Tablet_MemoryScreen_frames(ac), 1);
+  TestImage image;
+  ASSERT_TRUE(TestImage_read(path.c_str(), &image));
+  unlink(path.c_str());
+  ASSERT_EQ(image.width, 4);
+  ASSERT_EQ(image.height, 2);
   for (int y = 0; y < 2; y++)
     for (int x = 0; x < 4; x++) {
-      const unsigned char *p = &out[(y * 4 + x) * 4];
-      EXPECT_EQ(p[0], x < 2 ? 255 : 0) << x << "," << y;
-      EXPECT_EQ(p[2], x < 2 ? 0 : 255) << x << "," << y;
+      EXPECT_EQ(image.at(x, y)[0], x < 2 ? 255 : 0) << x << "," << y;
+      EXPECT_EQ(image.at(x, y)[2], x < 2 ? 0 : 255) << x << "," << y;
     }
   Tablet_finaliseMemoryScreen(ac);
   Tablet_finaliseMemoryScreen(ac);
