@@ -43,7 +43,7 @@ struct Alien_Context {
   struct OpenGLContext *glContext;
   QuarelUserRequest_Request *pendingRequest; // image pick waiting for a dialog
   int numPages;
-  struct MemoryScreen *memoryScreen; // the headless screen's frames; null with GL
+  struct MemoryScreen *memoryScreen; // the headless screen (no GL); null with GL
 };
 
 // The global host context, written once by main (or a test harness) before

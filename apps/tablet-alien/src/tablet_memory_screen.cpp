@@ -6,9 +6,9 @@
 
 #include "apps/tablet-alien/platform/tablet_platform.h"
 
-// The window's size when the last frame was shown. The frame itself is not
-// kept: copying it would touch megabytes of fresh memory on every start
-// for nothing, as a screenshot is taken when the frame is shown.
+// What the screen keeps: only a count. The frame itself is not kept:
+// copying it would touch megabytes of fresh memory on every start for
+// nothing, as a screenshot is taken when the frame is shown.
 struct MemoryScreen {
   int frames; // frames shown
 };
