@@ -195,6 +195,9 @@ void applicationThread(void *data) {
     ctx->properties = Pal_Properties_initialise(ctx, PropertySetName);
     err = ctx->properties != nullptr ? Pal_Properties_initialiseCbHandlers(ctx) : Error_OutOfMemory;
   }
+  // The host's configuration and the modules set many persistent values as
+  // they start: the store is written once, when the start has ended.
+  Pal_Properties_holdSaves(ctx->properties);
   if (err == 0) {
     AlienConfig_ready(host);
     uint16_t *resources = Pal_Properties_getString(ctx, ctx->properties, "Quarel_resourcePath",
@@ -211,6 +214,7 @@ void applicationThread(void *data) {
     CommonUserRequest_initialise(core);
     err = FileViewer_Runtime_start(&product->runtime, ctx);
   }
+  Pal_Properties_releaseSaves(ctx->properties);
   if (err == 0) {
     started = 1;
     trace("FileViewer: started\n");

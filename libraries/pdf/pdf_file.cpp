@@ -8,6 +8,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_stream.h"
 #include "libraries/pdf/pdf_encrypt.h"
+#include "libraries/pdf/pdf_function.h"
 #include "libraries/pdf/pdf_image.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_page_fonts.h"
@@ -104,6 +105,7 @@ int PDFFile_Close(PDFFile *pdf, struct Edr *document) {
   PDFPathCache_clearCache(pdf);
   PDFImage_clearCache(pdf->imageCache);
   pdf->imageCache = nullptr;
+  PDFFunction_clearCache(pdf);
   PDFFile_Cleanup(pdf, document, 0);
   PDFPageManager_destroy(pdf);
   PDFResource_Clear(pdf);

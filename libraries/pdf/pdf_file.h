@@ -90,6 +90,8 @@ typedef struct PDFFile {
   // Page size rules made so far: {width, height, selector}.
   int32_t sizeRuleCount;
   int32_t sizeRules[16][3];
+  // Decoded samples of the sampled functions met (pdf_function.h).
+  void *functionCache;
 } PDFFile;
 
 // Steps of the /Prev chain; subsections of all steps (every lookup walks

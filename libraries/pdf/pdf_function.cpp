@@ -1,5 +1,7 @@
-// Function evaluation. Every call reads the dictionary again: nothing is
-// compiled or kept between evaluations.
+// Function evaluation. Every call reads the dictionary again; only the
+// decoded samples of sampled functions are kept between evaluations (per
+// file, keyed by the stream's object and place in the file), since a colour
+// space's tint transform is evaluated for every colour it paints.
 #include "libraries/pdf/pdf_function.h"
 
 #include <string.h>
@@ -152,6 +154,71 @@ uint32_t readSample(const unsigned char *data, uint64_t bit, int width) {
   return value;
 }
 
+// The decoded samples kept for the file: a few streams, a bounded total.
+enum { SampleCache_Entries = 16 };
+const size_t SampleCache_MaxBytes = 1024 * 1024;
+
+struct SampleEntry {
+  uint32_t objectNumber;
+  uint32_t generation;
+  uint32_t dataOffset;
+  unsigned char *data; // null: a free slot
+  size_t length;
+};
+
+struct SampleCache {
+  SampleEntry entries[SampleCache_Entries];
+  int next; // the slot the next entry replaces when all are taken
+  size_t bytes;
+};
+
+// The function stream's decoded samples: *owned is 1 when the caller must
+// free *data (not kept), 0 when the cache holds them (valid until the next
+// call). A stream that is not an object of the file is decoded each time.
+int samplesOf(PDFFile *pdf, PDFObject *fn, unsigned char **data, size_t *length, int *owned) {
+  *data = nullptr;
+  *length = 0;
+  *owned = 1;
+  if (fn->entry == nullptr || fn->value.p == nullptr) return PDFStream_asMemory(pdf, fn, data, length);
+  uint32_t number = fn->entry->objectNumber, generation = fn->entry->generation;
+  uint32_t offset = ((PDFStreamRecord *)fn->value.p)->dataOffset;
+  SampleCache *c = (SampleCache *)pdf->functionCache;
+  if (c != nullptr)
+    for (SampleEntry &e : c->entries)
+      if (e.data != nullptr && e.objectNumber == number && e.generation == generation && e.dataOffset == offset) {
+        *data = e.data;
+        *length = e.length;
+        *owned = 0;
+        return 0;
+      }
+  int err = PDFStream_asMemory(pdf, fn, data, length);
+  if (err != 0 || *data == nullptr || *length == 0 || *length > SampleCache_MaxBytes) return err;
+  if (c == nullptr) {
+    // Without room for the cache the samples stay the caller's.
+    c = (SampleCache *)Pal_Mem_calloc(1, sizeof(SampleCache));
+    if (c == nullptr) return 0;
+    pdf->functionCache = c;
+  }
+  // Room for the new samples: entries go in turn until the total fits.
+  int slot = -1;
+  for (int i = 0; i < SampleCache_Entries && slot < 0; i++)
+    if (c->entries[i].data == nullptr) slot = i;
+  while (slot < 0 || c->bytes + *length > SampleCache_MaxBytes) {
+    SampleEntry &victim = c->entries[c->next];
+    if (victim.data != nullptr) {
+      c->bytes -= victim.length;
+      Pal_Mem_free(victim.data);
+      victim.data = nullptr;
+    }
+    if (slot < 0) slot = c->next;
+    c->next = (c->next + 1) % SampleCache_Entries;
+  }
+  c->entries[slot] = SampleEntry{number, generation, offset, *data, *length};
+  c->bytes += *length;
+  *owned = 0;
+  return 0;
+}
+
 int type0(PDFFile *pdf, PDFObject *fn, const Inputs &inputs, int32_t *outputCount, float **outputs) {
   int32_t m = 0, rangeLength = 0;
   int err = lengthOf(pdf, fn, PDFName_Size, &m);
@@ -185,10 +252,11 @@ int type0(PDFFile *pdf, PDFObject *fn, const Inputs &inputs, int32_t *outputCoun
     return err;
   unsigned char *data = nullptr;
   size_t length = 0;
+  int owned = 1;
   if (fn->kind != PDFObject_Stream) return PDF_Error_BadFunction;
-  if ((err = PDFStream_asMemory(pdf, fn, &data, &length)) != 0) return err;
+  if ((err = samplesOf(pdf, fn, &data, &length, &owned)) != 0) return err;
   if (data == nullptr || length == 0) {
-    Pal_Mem_free(data);
+    if (owned) Pal_Mem_free(data);
     return PDF_Error_BadFunction;
   }
   // Index of the sample below the encoded inputs, the first input varying
@@ -215,7 +283,7 @@ int type0(PDFFile *pdf, PDFObject *fn, const Inputs &inputs, int32_t *outputCoun
     float out = (float)(decode[2 * j] + r * (decode[2 * j + 1] - decode[2 * j]) / maxSample);
     (*outputs)[j] = clampTo(out, range[2 * j], range[2 * j + 1]);
   }
-  Pal_Mem_free(data);
+  if (owned) Pal_Mem_free(data);
   if (err != 0) return err;
   *outputCount = n;
   return 0;
@@ -269,6 +337,23 @@ int typed(PDFFile *pdf, PDFObject *fn, int32_t want, int32_t inputCount, const f
 }
 
 } // namespace
+
+void PDFFunction_clearCache(PDFFile *pdf) {
+  if (pdf == nullptr || pdf->functionCache == nullptr) return;
+  SampleCache *c = (SampleCache *)pdf->functionCache;
+  for (SampleEntry &e : c->entries) Pal_Mem_free(e.data);
+  Pal_Mem_free(c);
+  pdf->functionCache = nullptr;
+}
+
+int PDFFunction_cachedSamples(PDFFile *pdf, size_t *bytes) {
+  SampleCache *c = pdf != nullptr ? (SampleCache *)pdf->functionCache : nullptr;
+  int count = 0;
+  if (c != nullptr)
+    for (const SampleEntry &e : c->entries) count += e.data != nullptr;
+  if (bytes != nullptr) *bytes = c != nullptr ? c->bytes : 0;
+  return count;
+}
 
 int PDFStream_asFunction(PDFFile *pdf, PDFObject *function, int32_t inputCount, const float *inputs,
                          int32_t *outputCount, float **outputs) {

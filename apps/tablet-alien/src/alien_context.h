@@ -20,6 +20,7 @@ struct TimerInfo;
 struct SemaphorePool;
 struct AlienThread;
 struct OpenGLContext;
+struct MemoryScreen;
 
 struct Alien_Context {
   Quarel_Context *quarelContext; // engine's core context, or null
@@ -45,6 +46,7 @@ struct Alien_Context {
   // Called first with every information event the host receives; null
   // normally (test programs record the events through it).
   void (*informationObserver)(Alien_Context *ac, int event, void *eventData);
+  struct MemoryScreen *memoryScreen; // the headless screen (no GL); null with GL
 };
 
 // The global host context, written once by main (or a test harness) before

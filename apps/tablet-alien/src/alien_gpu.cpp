@@ -8,6 +8,7 @@
 
 
 #include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
 #include "libraries/platform/alien_gpu.h"
 
@@ -186,6 +187,10 @@ void AlienGpu_endRendering(Alien_Context *ac) {
 
 void Tablet_showScreenBuffer(Alien_Context *ac, const void *buffer, QuarelScreenFormat format,
                              int width, int height, int stride) {
+  if (ac != nullptr && ac->memoryScreen != nullptr) {
+    Tablet_MemoryScreen_show(ac, buffer, format, width, height, stride);
+    return;
+  }
   if (ac == nullptr || ac->glContext == nullptr || buffer == nullptr || width <= 0 ||
       height <= 0)
     return;

@@ -11,8 +11,14 @@
 // host mutex. The thread touches the engine's request records only under
 // the host mutex and only while the connection has not been destroyed;
 // bytes move through buffers of the connection's own.
+//
+// libcurl and OpenSSL are loaded when the first connection is made, not
+// when the process starts: loading and initialising them (and the
+// libraries they pull in) costs every start tens of milliseconds that a
+// viewer that never connects would spend for nothing.
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -86,8 +92,94 @@ void Tablet_Tcp_setTrustedCertificates(const char *caFile) {
   pthread_mutex_unlock(&settingsLock);
 }
 
+/* ---- the libraries, loaded at the first connection ----------------------------------- */
+
+// Every libcurl and OpenSSL function this file calls.
+#define TCP_LIBRARY_FUNCTIONS(X)                                                                        \
+  X(curl_global_init) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_getinfo) X(curl_easy_perform)  \
+  X(curl_easy_recv) X(curl_easy_send) X(curl_easy_setopt) X(curl_free) X(curl_url) X(curl_url_cleanup)  \
+  X(curl_url_get) X(curl_url_set) X(ERR_clear_error) X(OPENSSL_thread_stop) X(SSL_CTX_ctrl)             \
+  X(SSL_CTX_free) X(SSL_CTX_load_verify_locations) X(SSL_CTX_new) X(SSL_CTX_set_default_verify_paths)   \
+  X(SSL_CTX_set_options) X(SSL_CTX_set_verify) X(SSL_connect) X(SSL_ctrl) X(SSL_free) X(SSL_get0_param) \
+  X(SSL_get_error) X(SSL_get_verify_result) X(SSL_new) X(SSL_read) X(SSL_set1_host) X(SSL_set_fd)       \
+  X(SSL_write) X(TLS_client_method) X(X509_VERIFY_PARAM_set1_ip_asc)
+
+static struct {
+#define TCP_LIBRARY_POINTER(name) decltype(&::name) name;
+  TCP_LIBRARY_FUNCTIONS(TCP_LIBRARY_POINTER)
+#undef TCP_LIBRARY_POINTER
+} tcpLibrary;
+
 static pthread_once_t curlOnce = PTHREAD_ONCE_INIT;
-static void initialiseCurl(void) { curl_global_init(CURL_GLOBAL_DEFAULT); }
+static int librariesLoaded; // written once under curlOnce
+
+// Fills the table from libcurl and the OpenSSL it uses; 1 when done,
+// 0 when a library or a function is missing (the table stays empty).
+static int loadLibraries(void) {
+  void *curl = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  void *ssl = dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL);
+  if (curl == nullptr || ssl == nullptr) return 0;
+  decltype(tcpLibrary) table = {};
+#define TCP_LIBRARY_LOOKUP(name)                                                   \
+  {                                                                                \
+    void *f = dlsym(curl, #name);                                                  \
+    if (f == nullptr) f = dlsym(ssl, #name);                                       \
+    if (f == nullptr) return 0;                                                    \
+    memcpy(&table.name, &f, sizeof f);                                             \
+  }
+  TCP_LIBRARY_FUNCTIONS(TCP_LIBRARY_LOOKUP)
+#undef TCP_LIBRARY_LOOKUP
+  tcpLibrary = table;
+  return 1;
+}
+
+// The calls below go through the table.
+#undef curl_easy_setopt
+#undef curl_easy_getinfo
+#define curl_global_init tcpLibrary.curl_global_init
+#define curl_easy_init tcpLibrary.curl_easy_init
+#define curl_easy_cleanup tcpLibrary.curl_easy_cleanup
+#define curl_easy_getinfo tcpLibrary.curl_easy_getinfo
+#define curl_easy_perform tcpLibrary.curl_easy_perform
+#define curl_easy_recv tcpLibrary.curl_easy_recv
+#define curl_easy_send tcpLibrary.curl_easy_send
+#define curl_easy_setopt tcpLibrary.curl_easy_setopt
+#define curl_free tcpLibrary.curl_free
+#define curl_url tcpLibrary.curl_url
+#define curl_url_cleanup tcpLibrary.curl_url_cleanup
+#define curl_url_get tcpLibrary.curl_url_get
+#define curl_url_set tcpLibrary.curl_url_set
+#define ERR_clear_error tcpLibrary.ERR_clear_error
+#define OPENSSL_thread_stop tcpLibrary.OPENSSL_thread_stop
+#define SSL_CTX_ctrl tcpLibrary.SSL_CTX_ctrl
+#define SSL_CTX_free tcpLibrary.SSL_CTX_free
+#define SSL_CTX_load_verify_locations tcpLibrary.SSL_CTX_load_verify_locations
+#define SSL_CTX_new tcpLibrary.SSL_CTX_new
+#define SSL_CTX_set_default_verify_paths tcpLibrary.SSL_CTX_set_default_verify_paths
+#define SSL_CTX_set_options tcpLibrary.SSL_CTX_set_options
+#define SSL_CTX_set_verify tcpLibrary.SSL_CTX_set_verify
+#define SSL_connect tcpLibrary.SSL_connect
+#define SSL_ctrl tcpLibrary.SSL_ctrl
+#define SSL_free tcpLibrary.SSL_free
+#define SSL_get0_param tcpLibrary.SSL_get0_param
+#define SSL_get_error tcpLibrary.SSL_get_error
+#define SSL_get_verify_result tcpLibrary.SSL_get_verify_result
+#define SSL_new tcpLibrary.SSL_new
+#define SSL_read tcpLibrary.SSL_read
+#define SSL_set1_host tcpLibrary.SSL_set1_host
+#define SSL_set_fd tcpLibrary.SSL_set_fd
+#define SSL_write tcpLibrary.SSL_write
+#define TLS_client_method tcpLibrary.TLS_client_method
+#define X509_VERIFY_PARAM_set1_ip_asc tcpLibrary.X509_VERIFY_PARAM_set1_ip_asc
+
+// Loads libcurl (the build's ABI, version 4) and the OpenSSL it uses
+// (version 3) for good, fills the table and initialises curl. Nothing is
+// filled when a library or a function is missing: connections then fail.
+static void initialiseCurl(void) {
+  if (!loadLibraries()) return;
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
+  librariesLoaded = 1;
+}
 
 /* ---- records -------------------------------------------------------------------- */
 
@@ -429,6 +521,7 @@ static QuarelTcpReturnStatus initConnection(QuarelTcpRequest *r) {
   if (d.address == nullptr || urlHost(d.address).empty() || d.port < 1 || d.port > 65535)
     return QuarelTcpAddressError;
   pthread_once(&curlOnce, initialiseCurl);
+  if (!librariesLoaded) return QuarelTcpCreateConnectionError;
 
   auto *c = new (std::nothrow) AlienTcpConnection();
   if (c == nullptr) return QuarelTcpMemoryError;
@@ -615,9 +708,9 @@ void AlienTcp_requestTerminate(QuarelTcpRequest *r) {
 }
 
 
+// The libraries wait for the first connection.
 QuarelTcpReturnStatus AlienTcp_initialise(Alien_Context *alienContext) {
   (void)alienContext;
-  pthread_once(&curlOnce, initialiseCurl);
   return QuarelTcpSuccess;
 }
 

@@ -1,7 +1,8 @@
 // The viewer process: the host's entry and its platform event loop.
 //
 // main() makes the host record, opens the platform (an X11 window when
-// DISPLAY is set, headless otherwise) and the GL context, starts the host
+// DISPLAY is set, headless otherwise) and the screen (the window's GL
+// context; headless, frames kept in memory, no GL at all), starts the host
 // thread service and then the engine with the file-viewer product, all
 // engine calls under the host mutex. It then hands each platform event to
 // Tablet_handleEvent until the platform asks to exit, shuts the engine down
@@ -24,6 +25,7 @@
 #include "apps/tablet-alien/src/alien_thread.h"
 #include "apps/tablet-alien/src/alien_timer.h"
 #include "apps/tablet-alien/src/tablet_events.h"
+#include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/thread/pal_thread_alien.h"
@@ -37,6 +39,11 @@ static int fail(Alien_Context *ac, const char *what) {
   fprintf(stderr, "tablet-alien: %s\n", what);
   if (ac != nullptr) Alien_Context_destroy(ac);
   return 1;
+}
+
+static void finaliseScreen(Alien_Context *ac) {
+  Tablet_finaliseOpenGLES(ac);
+  Tablet_finaliseMemoryScreen(ac);
 }
 
 int main(int argc, char **argv) {
@@ -59,13 +66,17 @@ int main(int argc, char **argv) {
   if (ac == nullptr) return fail(nullptr, "no memory for the host context");
   Alien_setGlobalContext(ac);
   if (TabletPlatform_initialise(&options) != 0) return fail(ac, "the platform could not start");
-  if (Tablet_initialiseOpenGLES(ac) != 0) {
+  // Headless, nothing is shown: the frames go to memory, where the
+  // screenshots are taken, and no GL driver is loaded.
+  int screen = TabletPlatform_backend() == TabletPlatform_Backend_Headless ? Tablet_initialiseMemoryScreen(ac)
+                                                                          : Tablet_initialiseOpenGLES(ac);
+  if (screen != 0) {
     TabletPlatform_finalise();
     return fail(ac, "the window and GL context could not be made");
   }
   ac->screenLock = AlienScreenOrientation_Default;
   if (AlienThread_start(ac) != 0) {
-    Tablet_finaliseOpenGLES(ac);
+    finaliseScreen(ac);
     TabletPlatform_finalise();
     return fail(ac, "the host thread service could not start");
   }
@@ -77,7 +88,7 @@ int main(int argc, char **argv) {
   pthread_mutex_unlock(&ac->lock);
   if (!started) {
     AlienThread_finalise(ac);
-    Tablet_finaliseOpenGLES(ac);
+    finaliseScreen(ac);
     TabletPlatform_finalise();
     return fail(ac, "the engine could not start");
   }
@@ -113,7 +124,7 @@ int main(int argc, char **argv) {
   if (status == 0) status = TabletPlatform_exitStatus();
   Tablet_Timer_destroy(ac);
   AlienThread_finalise(ac);
-  Tablet_finaliseOpenGLES(ac);
+  finaliseScreen(ac);
   TabletPlatform_finalise();
   Alien_Context_destroy(ac);
   return status;

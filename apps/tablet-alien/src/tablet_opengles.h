@@ -26,7 +26,9 @@ int Tablet_initialiseOpenGLES(Alien_Context *ac);
 void Tablet_resizeOpenGLES(Alien_Context *ac, int width, int height);
 // Shows the engine's screen buffer (width x height pixels of format, rows
 // stride bytes apart, top row first) as the window's next frame, stretched
-// over the whole window; a pending screenshot is taken of that frame.
+// over the whole window; a pending screenshot is taken of that frame. With
+// a memory screen (tablet_memory_screen.h) in place of GL, the frame goes
+// there.
 void Tablet_showScreenBuffer(Alien_Context *ac, const void *buffer, QuarelScreenFormat format,
                              int width, int height, int stride);
 // Releases everything Tablet_initialiseOpenGLES made; null record accepted.

@@ -289,6 +289,75 @@ TEST(PdfColours, SpacesFromResources) {
   PDFResource_Clear(f.pdf);
 }
 
+// A sampled function's stream is decoded once: later evaluations (of the
+// same function, in colours painted with it) give the values a fresh decode
+// gives. At most 16 functions and 1 MiB of samples are kept; a larger one is
+// decoded each time, and closing the file frees what was kept.
+TEST(PdfFunctions, SampledFunctionsKeepTheirSamplesAndTheirValues) {
+  std::string rgb;
+  for (int i = 0; i < 8; i++) rgb += std::string({(char)(i * 30), (char)(255 - i * 30), (char)(i * 7)});
+  std::vector<std::string> objects = {
+      "<< /ColorSpace << /Sep [/Separation /Spot /DeviceRGB 3 0 R] >> >>", // 2
+      stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [8] /BitsPerSample 8", rgb), // 3
+  };
+  // 4..20: seventeen one-output functions, function k giving k / 255.
+  for (int k = 0; k < 17; k++)
+    objects.push_back(stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8",
+                             std::string(2, (char)k)));
+  // 21: more samples than are kept (1.2 MB of 8-bit samples).
+  std::string big(1200000, '\0');
+  for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i % 251);
+  objects.push_back(stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [1200000] /BitsPerSample 8", big));
+  OpenPdf f(objects);
+  ASSERT_EQ(PDFResource_Push(f.pdf, f.object(2)), 0);
+  PDFColorRecord colour;
+  memset(&colour, 0, sizeof colour);
+  ASSERT_EQ(PDFColor_setColorSpaceName(f.pdf, &colour, nameId(f.pdf, "Sep")), 0);
+  ASSERT_EQ(colour.kind, PDFColor_Separation);
+  // Each tint paints the sample below it; decoded once, kept for the rest.
+  std::vector<Rgba> first;
+  for (int pass = 0; pass < 3; pass++) {
+    if (pass == 2) PDFFunction_clearCache(f.pdf);
+    for (int t = 0; t <= 20; t++) {
+      float tint = t / 20.0f;
+      PDFColor_setColorFromFloats(&colour, 1, &tint);
+      Rgba r = styleOf(f.pdf, colour);
+      int sample = (int)(tint * 7);
+      if (pass == 0) {
+        EXPECT_EQ(r.v[0], sample * 30) << t;
+        EXPECT_EQ(r.v[1], 255 - sample * 30) << t;
+        EXPECT_EQ(r.v[2], sample * 7) << t;
+        first.push_back(r);
+      } else {
+        EXPECT_EQ(memcmp(r.v, first[(size_t)t].v, 4), 0) << "pass " << pass << " tint " << t;
+      }
+    }
+    size_t bytes = 0;
+    EXPECT_EQ(PDFFunction_cachedSamples(f.pdf, &bytes), 1) << pass;
+    EXPECT_EQ(bytes, rgb.size()) << pass;
+  }
+  // Seventeen functions: sixteen kept, each value right whether kept or not.
+  for (int round = 0; round < 2; round++)
+    for (int k = 0; k < 17; k++) {
+      Evaluated e = evaluate(f.pdf, f.object(4 + k), {0.5f});
+      ASSERT_EQ(e.err, 0) << k;
+      ASSERT_EQ(e.out.size(), 1u);
+      EXPECT_NEAR(e.out[0], k / 255.0f, 1e-6) << k;
+    }
+  EXPECT_EQ(PDFFunction_cachedSamples(f.pdf, nullptr), 16);
+  // The large one is right and not kept; nothing kept goes beyond 1 MiB.
+  for (int i : {0, 1000, 1199999}) {
+    Evaluated e = evaluate(f.pdf, f.object(21), {i / 1199999.0f});
+    ASSERT_EQ(e.err, 0);
+    ASSERT_EQ(e.out.size(), 1u);
+    EXPECT_NEAR(e.out[0], (i % 251) / 255.0f, 1e-6) << i;
+  }
+  size_t bytes = 0;
+  EXPECT_EQ(PDFFunction_cachedSamples(f.pdf, &bytes), 16);
+  EXPECT_LE(bytes, (size_t)1024 * 1024);
+  PDFResource_Pop(f.pdf);
+}
+
 // ---- image parameters ----
 
 // The parameter record of an image stream, built as the image reader

@@ -55,6 +55,7 @@ struct Pal_Properties {
   int byteOrder; // 0 none seen, 1 big-endian, 2 little-endian
   Kelda_Context *ctx;
   int escaped; // the file being read marks its values as escaped
+  int held;    // Pal_Properties_holdSaves calls not yet released: sets wait to be saved
 };
 
 /* ---- small helpers ------------------------------------------------------------------------ */
@@ -724,6 +725,22 @@ int Pal_Properties_save(Pal_Properties *store) {
   return result;
 }
 
+void Pal_Properties_holdSaves(Pal_Properties *store) {
+  if (store == nullptr) return;
+  Pal_Thread_doMutexLock(&store->mutex);
+  store->held++;
+  Pal_Thread_doMutexUnlock(&store->mutex);
+}
+
+int Pal_Properties_releaseSaves(Pal_Properties *store) {
+  if (store == nullptr) return 0;
+  Pal_Thread_doMutexLock(&store->mutex);
+  if (store->held > 0) store->held--;
+  int result = store->held == 0 ? saveLocked(store) : 1;
+  Pal_Thread_doMutexUnlock(&store->mutex);
+  return result;
+}
+
 /* ---- getters ------------------------------------------------------------------------------ */
 
 // The entry of name in section "default", or null; the caller holds the
@@ -823,7 +840,9 @@ static void setValue(Kelda_Context *ctx, Pal_Properties *store, const char *name
     Error_signalOomIfOom(err);
     return;
   }
-  Pal_Properties_save(store);
+  Pal_Thread_doMutexLock(&store->mutex);
+  if (store->held == 0) saveLocked(store);
+  Pal_Thread_doMutexUnlock(&store->mutex);
   Pal_Properties_callback(ctx, name, type);
 }
 

@@ -6,7 +6,8 @@
 // text. When the host names a properties directory, the store is backed by
 // "<directory>/<name>.dat" (UTF-16LE with a byte-order mark), read when the
 // store is created and rewritten whole, through a temporary file that then
-// replaces it, whenever a persistent value changes. Values set with persist 0
+// replaces it, whenever a persistent value changes (or, while saves are
+// held, once when they are released). Values set with persist 0
 // (defaults recorded by readers, values of a choices file) live for the run
 // only. The engine context keeps its store in its property-store slot.
 //
@@ -45,6 +46,13 @@ void Pal_Properties_finalise(Kelda_Context *ctx, Pal_Properties *store);
 // write); 0 for a null store, no file, or a failed write (the store stays
 // dirty and the old file stays as it was).
 int Pal_Properties_save(Pal_Properties *store);
+// Holds the saves that persistent sets make: until as many releases as holds
+// have been made, a set only marks the store dirty (a start-up that sets
+// many values then writes the file once). The last release saves when
+// dirty and returns as Pal_Properties_save does (1 while still held); an
+// explicit save and finalise write whether held or not. Null accepted (0).
+void Pal_Properties_holdSaves(Pal_Properties *store);
+int Pal_Properties_releaseSaves(Pal_Properties *store);
 
 // A new 16-bit copy of the value (the caller frees it), or null when the key
 // has no value. An absent key records def as a memory-only value and gives a

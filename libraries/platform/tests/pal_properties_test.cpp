@@ -130,6 +130,55 @@ TEST_F(PropertiesTest, AFailedSaveLeavesTheOldFileWhole) {
   Pal_Properties_finalise(ctx, store);
 }
 
+// Held saves: sets mark the store dirty and write nothing until the last
+// release, which writes every value at once; an explicit save and finalise
+// write while held; after the release each set writes at once again.
+TEST_F(PropertiesTest, HeldSavesWriteOnceAtTheLastRelease) {
+  spit(file(), le(u"[default]\na=1\n"));
+  Pal_Properties *store = open();
+  ASSERT_NE(store, nullptr);
+  Pal_Properties_holdSaves(store);
+  Pal_Properties_holdSaves(store);
+  set(store, "b", u"2");
+  Pal_Properties_setInt(ctx, store, "c", 3, 1);
+  const unsigned char bytes[] = {0xAB};
+  Pal_Properties_setData(ctx, store, "d", bytes, 1, 1);
+  EXPECT_EQ(slurp(file()), le(u"[default]\na=1\n"));
+  EXPECT_EQ(Pal_Properties_releaseSaves(store), 1);
+  EXPECT_EQ(slurp(file()), le(u"[default]\na=1\n"));
+  EXPECT_EQ(Pal_Properties_releaseSaves(store), 1);
+  const std::string all = le(u"[default]\nd=ab\nc=3\nb=2\na=1\n");
+  EXPECT_EQ(slurp(file()), all);
+  // Released: a set writes at once; an extra release changes nothing.
+  set(store, "e", u"5");
+  EXPECT_EQ(slurp(file()), le(u"[default]\ne=5\nd=ab\nc=3\nb=2\na=1\n"));
+  EXPECT_EQ(Pal_Properties_releaseSaves(store), 1);
+  // Held again: an explicit save writes.
+  Pal_Properties_holdSaves(store);
+  set(store, "f", u"6");
+  EXPECT_EQ(Pal_Properties_save(store), 1);
+  EXPECT_EQ(get(store, "f"), u"6");
+  EXPECT_NE(slurp(file()).find(le(u"f=6").substr(2)), std::string::npos);
+  // Still held: finalise writes what the last set left.
+  set(store, "g", u"7");
+  Pal_Properties_finalise(ctx, store);
+  store = open();
+  ASSERT_NE(store, nullptr);
+  for (const auto &kv : {std::pair<const char *, std::u16string>{"a", u"1"}, {"b", u"2"}, {"c", u"3"},
+                         {"e", u"5"}, {"f", u"6"}, {"g", u"7"}})
+    EXPECT_EQ(get(store, kv.first), kv.second) << kv.first;
+  int length = 0;
+  unsigned char *d = Pal_Properties_getData(ctx, store, "d", &length);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(length, 1);
+  EXPECT_EQ(d[0], 0xAB);
+  Pal_Mem_free(d);
+  Pal_Properties_finalise(ctx, store);
+  // Null stores are accepted.
+  Pal_Properties_holdSaves(nullptr);
+  EXPECT_EQ(Pal_Properties_releaseSaves(nullptr), 0);
+}
+
 TEST_F(PropertiesTest, GetIntRecordsDefaultsInMemoryOnly) {
   spit(file(), le(u"[default]\nbad=12a\n"));
   Pal_Properties *store = open();

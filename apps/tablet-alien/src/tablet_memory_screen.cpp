@@ -1,0 +1,128 @@
+#include "apps/tablet-alien/src/tablet_memory_screen.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "apps/tablet-alien/platform/tablet_platform.h"
+
+// What the screen keeps: only a count. The frame itself is not kept:
+// copying it would touch megabytes of fresh memory on every start for
+// nothing, as a screenshot is taken when the frame is shown.
+struct MemoryScreen {
+  int frames; // frames shown
+};
+
+int Tablet_initialiseMemoryScreen(Alien_Context *ac) {
+  if (ac == nullptr || ac->memoryScreen != nullptr || ac->glContext != nullptr) return -1;
+  MemoryScreen *screen = (MemoryScreen *)calloc(1, sizeof *screen);
+  if (screen == nullptr) return -1;
+  int width = 0, height = 0;
+  if (TabletPlatform_createWindow(&width, &height) != 0) {
+    free(screen);
+    return -1;
+  }
+  ac->screenContext = nullptr;
+  ac->window = nullptr;
+  ac->screenWidth = width;
+  ac->screenHeight = height;
+  ac->memoryScreen = screen;
+  return 0;
+}
+
+void Tablet_finaliseMemoryScreen(Alien_Context *ac) {
+  if (ac == nullptr || ac->memoryScreen == nullptr) return;
+  free(ac->memoryScreen);
+  ac->memoryScreen = nullptr;
+  TabletPlatform_destroyWindow();
+}
+
+// A 5- or 6-bit channel widened to 8 bits by repeating its top bits: the
+// nearest 8-bit value, as the GL path converts it.
+static inline unsigned char widen5(unsigned v) { return (unsigned char)(v << 3 | v >> 2); }
+static inline unsigned char widen6(unsigned v) { return (unsigned char)(v << 2 | v >> 4); }
+
+// One source pixel as R, G, B, 255.
+static inline void toRgba(const unsigned char *src, QuarelScreenFormat format, unsigned char *dst) {
+  switch (format) {
+    case QuarelScreenFormat_b5g6r5: {
+      uint16_t v;
+      memcpy(&v, src, 2);
+      dst[0] = widen5(v >> 11), dst[1] = widen6(v >> 5 & 63), dst[2] = widen5(v & 31);
+      break;
+    }
+    case QuarelScreenFormat_r8g8b8x8:
+    case QuarelScreenFormat_r8g8b8:
+      dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+      break;
+    default:
+      // A one-channel image is an alpha mask to the GL path, drawn in the
+      // model colour (white).
+      dst[0] = dst[1] = dst[2] = 255;
+      break;
+  }
+  dst[3] = 255;
+}
+
+static int bytesPerPixel(QuarelScreenFormat format) {
+  switch (format) {
+    case QuarelScreenFormat_b5g6r5:
+      return 2;
+    case QuarelScreenFormat_g8:
+      return 1;
+    case QuarelScreenFormat_r8g8b8x8:
+      return 4;
+    case QuarelScreenFormat_r8g8b8:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// The buffer (width x height pixels of format, bytes each, rows stride
+// apart) as 8-bit RGBA of the window's size w x h, top row first, into rgba.
+static void toWindow(const unsigned char *pixels, QuarelScreenFormat format, int width, int height,
+                     int bytes, int stride, int w, int h, unsigned char *rgba) {
+  for (int y = 0; y < h; y++) {
+    // A buffer of another size than the window is stretched over it, each
+    // window pixel taking the buffer pixel under its centre.
+    int sy = h == height ? y : (int)(((int64_t)y * 2 + 1) * height / ((int64_t)h * 2));
+    const unsigned char *row = pixels + (size_t)sy * (size_t)stride;
+    unsigned char *dst = rgba + (size_t)y * (size_t)w * 4;
+    if (w == width && format == QuarelScreenFormat_b5g6r5) {
+      for (int x = 0; x < w; x++, dst += 4) {
+        uint16_t v;
+        memcpy(&v, row + (size_t)x * 2, 2);
+        dst[0] = widen5(v >> 11), dst[1] = widen6(v >> 5 & 63), dst[2] = widen5(v & 31), dst[3] = 255;
+      }
+    } else {
+      for (int x = 0; x < w; x++) {
+        int sx = w == width ? x : (int)(((int64_t)x * 2 + 1) * width / ((int64_t)w * 2));
+        toRgba(row + (size_t)sx * bytes, format, dst + (size_t)x * 4);
+      }
+    }
+  }
+}
+
+void Tablet_MemoryScreen_show(Alien_Context *ac, const void *buffer, QuarelScreenFormat format,
+                              int width, int height, int stride) {
+  if (ac == nullptr || ac->memoryScreen == nullptr || buffer == nullptr || width <= 0 ||
+      height <= 0)
+    return;
+  int bytes = bytesPerPixel(format);
+  if (bytes == 0 || stride < width * bytes) return;
+  int w = ac->screenWidth, h = ac->screenHeight;
+  if (w <= 0 || h <= 0) return;
+  ac->memoryScreen->frames++;
+  char path[TabletEvent_TextSize];
+  if (!TabletPlatform_takeScreenshotRequest(path, sizeof path)) return;
+  unsigned char *rgba = (unsigned char *)malloc((size_t)w * (size_t)h * 4);
+  if (rgba == nullptr) return;
+  toWindow((const unsigned char *)buffer, format, width, height, bytes, stride, w, h, rgba);
+  TabletPlatform_writePng(path, rgba, w, h, w * 4, 0);
+  free(rgba);
+}
+
+int Tablet_MemoryScreen_frames(Alien_Context *ac) {
+  return ac != nullptr && ac->memoryScreen != nullptr ? ac->memoryScreen->frames : 0;
+}
