@@ -14,8 +14,6 @@
 //            whole screen and a band over the bottom sixth of the buffer,
 //            drawn through the screen component's lock, update (y up) and
 //            unlock.
-#include <dlfcn.h>
-#include <glob.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,6 +29,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
+#include "tests/gl_driver.h"
 
 void Gallery_drawLayout(FileViewer_Runtime *rt); // gallery_layout.cpp
 void GalleryAnimation_draw(FileViewer_Runtime *rt); // gallery_animation.cpp
@@ -181,19 +180,10 @@ void stopping(Quarel_Context *) {
 
 const FileViewer_Glue Glue = {started, handle, stopping};
 
-// The GL driver stays loaded until the process ends, so that the leak
-// check at exit can still name the blocks it keeps.
-void keepDriverLoaded() {
-  glob_t found;
-  if (glob("/usr/lib/*/dri/swrast_dri.so", 0, nullptr, &found) != 0) return;
-  for (size_t i = 0; i < found.gl_pathc; i++) dlopen(found.gl_pathv[i], RTLD_LAZY | RTLD_NODELETE);
-  globfree(&found);
-}
-
 // Installed before main starts the engine.
 struct Install {
   Install() {
-    keepDriverLoaded();
+    GlDriver_keepLoaded();
     FileViewer_setGlue(&Glue);
   }
 } install;

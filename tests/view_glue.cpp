@@ -53,8 +53,6 @@
 // engine <1 with a document engine> <placeholder pictures>", says what the
 // started engine has.
 #include <ctype.h>
-#include <dlfcn.h>
-#include <glob.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -104,6 +102,7 @@
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "tests/blocks_agent.h"
+#include "tests/gl_driver.h"
 
 namespace {
 
@@ -526,28 +525,6 @@ void stopping(Quarel_Context *) {
   say("ViewGlue: closed\n");
 }
 
-// Headless (no display, or --headless given) the viewer keeps its frames
-// in memory and never loads the driver.
-bool mayUseGl() {
-  if (getenv("DISPLAY") == nullptr) return false;
-  FILE *f = fopen("/proc/self/cmdline", "rb");
-  if (f == nullptr) return true;
-  std::string args;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) args.append(buf, n);
-  fclose(f);
-  return args.find(std::string("--headless\0", 11)) == std::string::npos;
-}
-
-void keepDriverLoaded() {
-  if (!mayUseGl()) return;
-  glob_t found;
-  if (glob("/usr/lib/*/dri/swrast_dri.so", 0, nullptr, &found) != 0) return;
-  for (size_t i = 0; i < found.gl_pathc; i++) dlopen(found.gl_pathv[i], RTLD_LAZY | RTLD_NODELETE);
-  globfree(&found);
-}
-
 const FileViewer_Glue Table = {started, handle, stopping};
 
 // KELDA_VIEW_FAIL_ROW names a row of the engine's start list that meets
@@ -566,7 +543,7 @@ void exhaustRow(const char *step, int starting, void *) {
 // the blocks it keeps.
 struct Install {
   Install() {
-    keepDriverLoaded();
+    GlDriver_keepLoaded();
     FileViewer_setGlue(&Table);
     failRow = getenv("KELDA_VIEW_FAIL_ROW");
     if (failRow != nullptr) Kelda_Start_setTrace(exhaustRow, nullptr);
