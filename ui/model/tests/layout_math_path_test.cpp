@@ -85,6 +85,16 @@ TEST_F(PathTest, EllipseDepthScalesAndFades) {
   EXPECT_EQ(index, -1);
 }
 
+TEST_F(PathTest, WidePanelsDoNotOverflow) {
+  // sin × 2cx passes 32 bits beyond 32,768 px: a quarter turn round a ring
+  // 40,000 px wide lies at 20,000 + 40,000 / 3.
+  TestContainer panel(ctx, 40000, 300, &log);
+  path(panel, 2, 4, {0, 0});
+  EXPECT_EQ(panel.layout(), 0);
+  EXPECT_EQ(panel.children[1]->pos.x, 20000 + 13333);
+  EXPECT_EQ(panel.children[3]->pos.x, 20000 - 13334);
+}
+
 TEST_F(PathTest, DisplayRangeSpreadsTheShownChildrenOverThePath) {
   TestContainer panel(ctx, 300, 300, &log);
   LayoutManager *lm = path(panel, 2, 10);
