@@ -16,10 +16,13 @@ int LayoutManager_initialise(Kelda_Context *ctx) {
   lmc->context = ctx;
   LayoutPropertyEnumeratorImpl_initialise(&lmc->propertyEnumerator);
   LayoutManagerBoxImpl_initialise(&lmc->box);
-  // Grid, MathPath and the kinds after Border belong to the touch
-  // controllers; their tables stay empty until those are built.
+  LayoutManagerGridImpl_initialise(&lmc->grid);
+  LayoutManagerMathPath_initialise(&lmc->mathPath);
   LayoutManagerConstrainedImpl_initialise(&lmc->constrained);
   LayoutManagerBorderImpl_initialise(&lmc->border);
+  LayoutManagerMathPath3d_initialise(&lmc->mathPath3d);
+  LayoutManagerMathPathFunc_initialise(&lmc->mathPathFunc);
+  LayoutManagerTransitionList_initialise(&lmc->transitionList);
   ctx->layoutManagers = lmc;
   return 0;
 }
@@ -63,13 +66,6 @@ int LayoutManagerImpl_getVisibleRangeChange(LayoutManager *, LayoutContainer *c,
   if (last != nullptr) *last = n;
   if (count != nullptr) *count = n;
   return 1;
-}
-
-int LayoutManager_createLayoutManagerGrid(Kelda_Context *, int, int, int, int32_t, int32_t, void *,
-                                          void *, LayoutManager **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
-  *out = nullptr;
-  return LayoutManager_ErrNoContext;
 }
 
 namespace {

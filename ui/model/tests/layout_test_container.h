@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/gpu/gpu_camera.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/enumerator.h"
 #include "ui/model/layout/layout_helpers.h"
@@ -20,6 +21,15 @@ struct TestNode {
   std::string name;
   LayoutPair dim{0, 0}, pos{0, 0}, scale{0x10000, 0x10000}, rot{0, 0}, origin{0, 0};
   int32_t highlight = 0, z = 0, alpha = 255;
+  int visible = 1, enabled = 1;
+  int lastProperty = -1; // the last animation property set, and its value
+  int32_t lastPropertyValue = 0;
+  // 3-D attributes: the matrix, the camera (absent until hasCamera) and
+  // the local bounds.
+  Matrix matrix{{0x10000, 0, 0, 0, 0, 0x10000, 0, 0, 0, 0, 0x10000, 0, 0, 0, 0, 0x10000}};
+  Camera camera{};
+  int hasCamera = 0;
+  BoundingBox3D bounds{};
   uint32_t colour = 0; // for pictures: 0xRRGGBB
   LayoutManagerData *data = nullptr;
   int dataDestroyed = 0; // records this node destroyed through setManagerData
@@ -78,6 +88,12 @@ inline int hitTest(LayoutElement *e, const LayoutPair *p) {
 }
 inline int getOne(LayoutElement *) { return 1; }
 inline int setInt(LayoutElement *, int) { return 0; }
+inline int getVisibility(LayoutElement *e) { return node(e)->visible; }
+inline int setVisibility(LayoutElement *e, int v) {
+  node(e)->visible = v;
+  return 0;
+}
+inline int getEnabled(LayoutElement *e) { return node(e)->enabled; }
 inline int getAlpha(LayoutElement *e) { return node(e)->alpha; }
 inline int setAlpha(LayoutElement *e, int a) {
   node(e)->alpha = a;
@@ -91,7 +107,11 @@ inline int setZ(LayoutElement *e, int32_t z) {
   return 0;
 }
 inline int getOrigin(LayoutElement *e, LayoutPair *o) { *o = node(e)->origin; return 0; }
-inline int setAnimationProperty(LayoutElement *, int, int32_t) { return 0; }
+inline int setAnimationProperty(LayoutElement *e, int property, int32_t value) {
+  node(e)->lastProperty = property;
+  node(e)->lastPropertyValue = value;
+  return 0;
+}
 inline LayoutManagerData *getManagerData(LayoutElement *e) { return node(e)->data; }
 inline int setManagerData(LayoutElement *e, LayoutManagerData *d) {
   TestNode *n = node(e);
@@ -125,15 +145,36 @@ inline int disableProperties(LayoutElement *e, const LayoutProperty *f) {
 inline int queryProperties(LayoutElement *e, const LayoutProperty *f) {
   return LayoutProperties_queryProperties(node(e)->props, f);
 }
-inline int get3d(LayoutElement *, void *) { return 0; }
-inline int set3d(LayoutElement *, const void *) { return 0; }
+inline int getMatrix3D(LayoutElement *e, void *o) {
+  *(Matrix *)o = node(e)->matrix;
+  return 0;
+}
+inline int setMatrix3D(LayoutElement *e, const void *m) {
+  node(e)->matrix = *(const Matrix *)m;
+  return 0;
+}
+inline int getCamera3D(LayoutElement *e, void *o) {
+  if (!node(e)->hasCamera) return 8;
+  *(Camera *)o = node(e)->camera;
+  return 0;
+}
+inline int setCamera3D(LayoutElement *e, const void *c) {
+  node(e)->camera = *(const Camera *)c;
+  node(e)->hasCamera = 1;
+  return 0;
+}
+inline int getLocalBounds3D(LayoutElement *e, void *o) {
+  *(BoundingBox3D *)o = node(e)->bounds;
+  return 0;
+}
 
 #define LAYOUT_TEST_ELEMENT_SLOTS                                                                  \
   getDimension, setDimension, getTranslation, setTranslation, getScale, setScale, getRotation,     \
-      setRotation, getHighlight, setHighlight, getSize, getSize, getSize, hitTest, getOne, setInt, \
-      getOne, setInt, getAlpha, setAlpha, getZ, setZ, getOrigin, setAnimationProperty,              \
+      setRotation, getHighlight, setHighlight, getSize, getSize, getSize, hitTest, getVisibility,   \
+      setVisibility, getEnabled, setInt, getAlpha, setAlpha, getZ, setZ, getOrigin, setAnimationProperty,              \
       getManagerData, setManagerData, addProperty, removeProperty, foreachProperty, getProperties,  \
-      enableProperties, disableProperties, queryProperties, get3d, set3d, get3d, set3d, get3d
+      enableProperties, disableProperties, queryProperties, getMatrix3D, setMatrix3D, getCamera3D, \
+      setCamera3D, getLocalBounds3D
 
 inline const LayoutElement_Methods ElementMethods = {LAYOUT_TEST_ELEMENT_SLOTS};
 
