@@ -129,3 +129,4 @@ int LayoutManagerConstrainedImpl_applyConstraints(LayoutManager *lm, LayoutEleme
 void LayoutManagerBoxImpl_initialise(LayoutManager_Methods *table);
 void LayoutManagerConstrainedImpl_initialise(LayoutManager_Methods *table);
 void LayoutManagerBorderImpl_initialise(LayoutManager_Methods *table);
+void LayoutManagerGridImpl_initialise(LayoutManagerGrid_Methods *table);

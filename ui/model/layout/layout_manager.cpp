@@ -16,8 +16,7 @@ int LayoutManager_initialise(Kelda_Context *ctx) {
   lmc->context = ctx;
   LayoutPropertyEnumeratorImpl_initialise(&lmc->propertyEnumerator);
   LayoutManagerBoxImpl_initialise(&lmc->box);
-  // Grid, MathPath and the kinds after Border belong to the touch
-  // controllers; their tables stay empty until those are built.
+  LayoutManagerGridImpl_initialise(&lmc->grid);
   LayoutManagerConstrainedImpl_initialise(&lmc->constrained);
   LayoutManagerBorderImpl_initialise(&lmc->border);
   ctx->layoutManagers = lmc;
@@ -63,13 +62,6 @@ int LayoutManagerImpl_getVisibleRangeChange(LayoutManager *, LayoutContainer *c,
   if (last != nullptr) *last = n;
   if (count != nullptr) *count = n;
   return 1;
-}
-
-int LayoutManager_createLayoutManagerGrid(Kelda_Context *, int, int, int, int32_t, int32_t, void *,
-                                          void *, LayoutManager **out) {
-  if (out == nullptr) return LayoutManager_ErrMissingArgument;
-  *out = nullptr;
-  return LayoutManager_ErrNoContext;
 }
 
 namespace {

@@ -176,6 +176,103 @@ struct LayoutManager {
   Kelda_Context *context;
 };
 
+/* ---- the kinds' own operations ----------------------------------------------- */
+
+// The grid's highlight callback: called with its user data when the grid
+// moved the highlight itself; flag is the caller's final flag when the
+// grid's type asks for it (0x20000), else 1, or 0 for an unreported move.
+typedef void (*LayoutManagerGrid_HighlightFn)(void *userData, int flag);
+// Converts a pair of units to pixels at a 16.16 zoom.
+typedef void (*LayoutManagerGrid_UnitConverterFn)(void *userData, const LayoutPair *in,
+                                                  int32_t zoom, LayoutPair *out);
+
+// The Grid kind: the common slots 0 to 11 (its 12 to 15 stay empty), then
+// its own operations. Bounds are {min x, min y, max x + 1, max y + 1}.
+struct LayoutManagerGrid_Methods {
+  LayoutManager_Methods base;
+  int (*getDisplayPos2d)(LayoutManager *lm, LayoutPair *out);
+  int (*setDisplayPos2d)(LayoutManager *lm, int32_t x, int32_t y);
+  int (*getDragPos)(LayoutManager *lm, LayoutContainer *c, LayoutPair *drag, int32_t bounds[4],
+                    int32_t elastic);
+  int (*setDragPos)(LayoutManager *lm, LayoutContainer *c, LayoutPair *drag, int final,
+                    int32_t elastic);
+  int (*calculateDragPos2d)(LayoutManager *lm, LayoutContainer *c, int32_t penX, int32_t penY,
+                            int32_t dragX, int32_t dragY, int32_t downX, int32_t downY,
+                            LayoutPair *out);
+  // nudge: in {dx, dy}, out the target cell's position.
+  int (*adjustNudge)(LayoutManager *lm, LayoutContainer *c, const LayoutPair *display,
+                     LayoutPair *nudge);
+  int (*getSteppedSelectionCoord2d)(LayoutManager *lm, LayoutContainer *c, int32_t x, int32_t y,
+                                    LayoutPair *out);
+  int (*getSteppedCoord2d)(LayoutManager *lm, LayoutContainer *c, int32_t x, int32_t y,
+                           LayoutPair *out);
+  int (*getPositionForIndex)(LayoutManager *lm, const LayoutPair *index, LayoutPair *out);
+  int (*getIndexForPosition)(LayoutManager *lm, const LayoutPair *position, LayoutPair *out);
+  int (*setElasticMargins)(LayoutManager *lm, int32_t left, int32_t right, int32_t maxY,
+                           int32_t minY);
+  int (*getRows)(LayoutManager *lm, int *out);
+  int (*setRows)(LayoutManager *lm, LayoutContainer *c, int rows);
+  int (*getCols)(LayoutManager *lm, int *out);
+  int (*setCols)(LayoutManager *lm, LayoutContainer *c, int columns);
+  int (*getRealCounts)(LayoutManager *lm, LayoutContainer *c, int *columns, int *rows,
+                       int32_t *rangeX, int32_t *rangeY);
+  int (*getType)(LayoutManager *lm, int *out);
+  int (*setType)(LayoutManager *lm, LayoutContainer *c, int type);
+  int (*getStep)(LayoutManager *lm, int32_t *x, int32_t *y);
+  int (*setStep)(LayoutManager *lm, LayoutContainer *c, int32_t x, int32_t y);
+  int (*getWrapType)(LayoutManager *lm, int *out);
+  int (*setWrapType)(LayoutManager *lm, int type);
+  int (*setUnitConverter)(LayoutManager *lm, LayoutManagerGrid_UnitConverterFn fn, void *userData);
+  int (*setCellSizeByIndex)(LayoutManager *lm, int index, int32_t width, int32_t height);
+  int (*setZoomFactor)(LayoutManager *lm, int32_t zoom);
+  int (*getZoomFactor)(LayoutManager *lm, int32_t *out);
+  int (*setCellSeparation)(LayoutManager *lm, int32_t x, int32_t y);
+  int (*getCellSeparation)(LayoutManager *lm, int32_t *x, int32_t *y);
+  int (*getScrollForCell)(LayoutManager *lm, int index, int32_t *x, int32_t *y);
+  int (*getCellAtPosition)(LayoutManager *lm, int32_t x, int32_t y, int *index, int32_t *outX,
+                           int32_t *outY);
+  int (*onChange)(LayoutManager *lm, int flags);
+};
+
+// The MathPath kind (slots 0 to 15, then 16 to 22).
+struct LayoutManagerMathPath_Methods {
+  LayoutManager_Methods base;
+  int (*getType)(LayoutManager *lm, int32_t *out);
+  int (*setType)(LayoutManager *lm, int32_t type);
+  int (*getDisplayRange)(LayoutManager *lm, LayoutPair *out);        // {start, end}
+  int (*setDisplayRange)(LayoutManager *lm, const LayoutPair *range); // null: {0, 0}
+  int (*getDepthProperties)(LayoutManager *lm, int32_t *scale, int32_t *alpha);
+  int (*setDepthProperties)(LayoutManager *lm, int32_t scale, int32_t alpha);
+  // Places one child; g its position along the path from the display
+  // position, n the number displayed.
+  int (*positionElement)(LayoutManager *lm, const LayoutPair *containerSize, LayoutElement *e,
+                         int32_t g, int32_t n, int32_t negatedDisplayPos, int32_t highlight);
+};
+
+// The MathPath3d kind: the MathPath slots, then 23 and 24 (matrices are the
+// GPU layer's 16.16 Matrix).
+struct LayoutManagerMathPath3d_Methods {
+  LayoutManagerMathPath_Methods mathPath;
+  int (*get3DBaseMatrixNormal)(LayoutManager *lm, LayoutContainer *c, void *matrix);
+  int (*get3DBaseMatrixSelectedFillView)(LayoutManager *lm, LayoutContainer *c, void *matrix);
+};
+
+// The MathPathFunc kind: the MathPath slots, then 23 and 24.
+struct LayoutManagerMathPathFunc_Methods {
+  LayoutManagerMathPath_Methods mathPath;
+  int (*getInputSettings)(LayoutManager *lm, int32_t *mode, int32_t *scale);
+  int (*setInputSettings)(LayoutManager *lm, int32_t mode, int32_t scale);
+};
+
+// The TransitionList kind (slots 0 to 15, then 16 to 19).
+struct LayoutManagerTransitionList_Methods {
+  LayoutManager_Methods base;
+  int (*getInputSettings)(LayoutManager *lm, int32_t *direction, int32_t *scale);
+  int (*setInputSettings)(LayoutManager *lm, int32_t direction, int32_t scale);
+  int (*getWrapping)(LayoutManager *lm, int32_t *out);
+  int (*setWrapping)(LayoutManager *lm, int32_t flag);
+};
+
 // The table of the layout-property enumerators: the slot order of every
 // enumerator's table (its first word), the move slot empty.
 struct LayoutPropertyEnumerator_Methods {
@@ -193,12 +290,12 @@ struct LayoutManagerContext {
   LayoutPropertyEnumerator_Methods propertyEnumerator;
   LayoutManager_Methods border;
   LayoutManager_Methods box;
-  LayoutManager_Methods grid;
-  LayoutManager_Methods mathPath;
+  LayoutManagerGrid_Methods grid;
+  LayoutManagerMathPath_Methods mathPath;
   LayoutManager_Methods constrained;
-  LayoutManager_Methods mathPath3d;
-  LayoutManager_Methods mathPathFunc;
-  LayoutManager_Methods transitionList;
+  LayoutManagerMathPath3d_Methods mathPath3d;
+  LayoutManagerMathPathFunc_Methods mathPathFunc;
+  LayoutManagerTransitionList_Methods transitionList;
   int liveManagers; // instances not yet destroyed
 };
 
@@ -229,11 +326,35 @@ int LayoutManagerImpl_getVisibleRangeChange(LayoutManager *lm, LayoutContainer *
 int LayoutManager_createLayoutManagerBox(Kelda_Context *ctx, LayoutManager **out);
 int LayoutManager_createLayoutManagerConstrained(Kelda_Context *ctx, LayoutManager **out);
 int LayoutManager_createLayoutManagerBorder(Kelda_Context *ctx, LayoutManager **out);
-// The grid kind is not available yet: clears out and returns 8 (16 without
-// out).
+// The grid (out cleared first): type, configured rows and columns (a count,
+// -1 as many as fit, -2 from the child count), the cell step in units (a
+// negative step sizes that axis by the children), and the highlight
+// callback with its user data (either may be null).
 int LayoutManager_createLayoutManagerGrid(Kelda_Context *ctx, int type, int rows, int columns,
-                                          int32_t stepX, int32_t stepY, void *highlightCallback,
+                                          int32_t stepX, int32_t stepY,
+                                          LayoutManagerGrid_HighlightFn highlightCallback,
                                           void *userData, LayoutManager **out);
+
+// A kind's whole table, from an instance of that kind (its table starts
+// with the common slots).
+inline const LayoutManagerGrid_Methods *LayoutManagerGrid_methods(const LayoutManager *lm) {
+  return (const LayoutManagerGrid_Methods *)(const void *)lm->methods;
+}
+inline const LayoutManagerMathPath_Methods *LayoutManagerMathPath_methods(const LayoutManager *lm) {
+  return (const LayoutManagerMathPath_Methods *)(const void *)lm->methods;
+}
+inline const LayoutManagerMathPath3d_Methods *
+LayoutManagerMathPath3d_methods(const LayoutManager *lm) {
+  return (const LayoutManagerMathPath3d_Methods *)(const void *)lm->methods;
+}
+inline const LayoutManagerMathPathFunc_Methods *
+LayoutManagerMathPathFunc_methods(const LayoutManager *lm) {
+  return (const LayoutManagerMathPathFunc_Methods *)(const void *)lm->methods;
+}
+inline const LayoutManagerTransitionList_Methods *
+LayoutManagerTransitionList_methods(const LayoutManager *lm) {
+  return (const LayoutManagerTransitionList_Methods *)(const void *)lm->methods;
+}
 
 // Drops every child's manager data (each record is destroyed once).
 void LayoutContainer_Helper_discardManagerData(LayoutContainer *c);

@@ -37,9 +37,9 @@ TEST(LayoutManagerContext, LiveManagersAreCountedAndMustGoFirst) {
   EXPECT_EQ(LayoutManager_finalise(ctx), 0);
 }
 
-TEST_F(LayoutTest, UnbuiltKindsAndMissingPlacesAreRefused) {
+TEST_F(LayoutTest, MissingContextsAndPlacesAreRefused) {
   LayoutManager *lm = (LayoutManager *)&log;
-  EXPECT_EQ(LayoutManager_createLayoutManagerGrid(ctx, 0, 2, 2, 10, 10, nullptr, nullptr, &lm), 8);
+  EXPECT_EQ(LayoutManager_createLayoutManagerGrid(nullptr, 0, 2, 2, 10, 10, nullptr, nullptr, &lm), 8);
   EXPECT_EQ(lm, nullptr);
   EXPECT_EQ(LayoutManager_createLayoutManagerGrid(ctx, 0, 2, 2, 10, 10, nullptr, nullptr, nullptr), 16);
   EXPECT_EQ(LayoutManager_createLayoutManagerConstrained(ctx, nullptr), 16);

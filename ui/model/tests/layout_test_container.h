@@ -20,6 +20,7 @@ struct TestNode {
   std::string name;
   LayoutPair dim{0, 0}, pos{0, 0}, scale{0x10000, 0x10000}, rot{0, 0}, origin{0, 0};
   int32_t highlight = 0, z = 0, alpha = 255;
+  int visible = 1, enabled = 1;
   uint32_t colour = 0; // for pictures: 0xRRGGBB
   LayoutManagerData *data = nullptr;
   int dataDestroyed = 0; // records this node destroyed through setManagerData
@@ -78,6 +79,12 @@ inline int hitTest(LayoutElement *e, const LayoutPair *p) {
 }
 inline int getOne(LayoutElement *) { return 1; }
 inline int setInt(LayoutElement *, int) { return 0; }
+inline int getVisibility(LayoutElement *e) { return node(e)->visible; }
+inline int setVisibility(LayoutElement *e, int v) {
+  node(e)->visible = v;
+  return 0;
+}
+inline int getEnabled(LayoutElement *e) { return node(e)->enabled; }
 inline int getAlpha(LayoutElement *e) { return node(e)->alpha; }
 inline int setAlpha(LayoutElement *e, int a) {
   node(e)->alpha = a;
@@ -130,8 +137,8 @@ inline int set3d(LayoutElement *, const void *) { return 0; }
 
 #define LAYOUT_TEST_ELEMENT_SLOTS                                                                  \
   getDimension, setDimension, getTranslation, setTranslation, getScale, setScale, getRotation,     \
-      setRotation, getHighlight, setHighlight, getSize, getSize, getSize, hitTest, getOne, setInt, \
-      getOne, setInt, getAlpha, setAlpha, getZ, setZ, getOrigin, setAnimationProperty,              \
+      setRotation, getHighlight, setHighlight, getSize, getSize, getSize, hitTest, getVisibility,   \
+      setVisibility, getEnabled, setInt, getAlpha, setAlpha, getZ, setZ, getOrigin, setAnimationProperty,              \
       getManagerData, setManagerData, addProperty, removeProperty, foreachProperty, getProperties,  \
       enableProperties, disableProperties, queryProperties, get3d, set3d, get3d, set3d, get3d
 
