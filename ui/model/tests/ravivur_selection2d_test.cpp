@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/animation/tests/conductor_fixture.h"
+#include "ui/model/interaction/ravivur_grid.h"
 #include "ui/model/interaction/ravivur_selection2d.h"
 #include "ui/model/tests/layout_test_container.h"
 
@@ -72,6 +73,22 @@ protected:
       EXPECT_EQ(panel->manager, lm);
       ASSERT_EQ(Animation_start(&c->animator.animation), 0);
     });
+  }
+  // The grid controller on a W × W panel with children 50-pixel children.
+  void makeGrid(int rows, int columns, int children, int32_t step = 100, int32_t W = 300) {
+    locked([&] {
+      panel = new TestContainer(ctx, W, W, &log);
+      for (int i = 0; i < children; i++) panel->add(ctx, "c" + std::to_string(i), {50, 50});
+      c = Ravivur_Grid_create(ctx, panel->container(), 0, rows, columns, 0, 0, step, step, 0, 400,
+                              nullptr, onState, nullptr, &face);
+      ASSERT_NE(c, nullptr);
+      ASSERT_EQ(Animation_start(&c->animator.animation), 0);
+    });
+  }
+  int32_t index() {
+    int32_t i = -1;
+    locked([&] { EXPECT_EQ(Ravivur_Grid_getHighlight(c, &i), 0); });
+    return i;
   }
   void settle(int n = 100) {
     for (int i = 0; i < n && c->state != Ravivur2d_Idle; i++) frame(conductorNow + 16);
@@ -190,6 +207,54 @@ TEST_F(Selection2dTest, AZeroDurationLeavesThePosition) {
   EXPECT_EQ(c->state, Ravivur2d_Idle);
   EXPECT_EQ(c->displayX, 0);
   EXPECT_EQ(c->displayY, 0);
+}
+
+TEST_F(Selection2dTest, GridIndicesWrapAndSurviveColumnChanges) {
+  makeGrid(3, 3, 9);
+  EXPECT_EQ(index(), 0);
+  locked([&] { Ravivur_Grid_nudgeHighlight(c, -1); });
+  settle();
+  EXPECT_EQ(index(), 8);
+  locked([&] { Ravivur_Grid_setHighlight(c, 7); });
+  settle();
+  int32_t col = 0, row = 0;
+  locked([&] { Ravivur_Grid_getHighlight2d(c, &col, &row); });
+  EXPECT_EQ(col, 1);
+  EXPECT_EQ(row, 2);
+  locked([&] { EXPECT_EQ(Ravivur_Grid_setColumnCount(c, 4), 0); });
+  settle();
+  locked([&] { Ravivur_Grid_getHighlight2d(c, &col, &row); });
+  EXPECT_EQ(col, 3);
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(index(), 7);
+  int n = 0;
+  locked([&] { Ravivur_Grid_getColumnCount(c, &n); });
+  EXPECT_EQ(n, 4);
+}
+
+// Before the grid has columns: a highlight is kept until it has, and a nudge
+// does nothing.
+TEST_F(Selection2dTest, GridHighlightBeforeColumnsIsKept) {
+  makeGrid(3, 3, 0, -1); // cells sized by children, of which there are none
+  int columns = -1, rows = -1;
+  locked([&] { Ravivur_Grid_getRealCounts(c, &columns, &rows, nullptr, nullptr); });
+  ASSERT_EQ(columns, 0);
+  locked([&] {
+    EXPECT_EQ(Ravivur_Grid_setHighlight(c, 5), 0);
+    EXPECT_EQ(Ravivur_Grid_nudgeHighlight(c, 1), 0);
+  });
+  EXPECT_EQ(index(), 5);
+  locked([&] {
+    for (int i = 0; i < 9; i++) panel->add(ctx, "c" + std::to_string(i), {50, 50});
+    Ravivur_Grid_onChange(c, 1);
+    panel->layout();
+  });
+  EXPECT_EQ(index(), 5);
+  settle();
+  int32_t col = 0, row = 0;
+  locked([&] { Ravivur_Grid_getHighlight2d(c, &col, &row); });
+  EXPECT_EQ(col, 2);
+  EXPECT_EQ(row, 1);
 }
 
 } // namespace
