@@ -130,3 +130,46 @@ void LayoutManagerBoxImpl_initialise(LayoutManager_Methods *table);
 void LayoutManagerConstrainedImpl_initialise(LayoutManager_Methods *table);
 void LayoutManagerBorderImpl_initialise(LayoutManager_Methods *table);
 void LayoutManagerGridImpl_initialise(LayoutManagerGrid_Methods *table);
+
+// The MathPath kinds' record (the 3-D and function kinds extend it).
+struct LayoutManagerMathPath {
+  LayoutManager base;
+  int32_t type; // path type with the no-wrap flag (bit 30)
+  int32_t displayPos;
+  int32_t rangeStart, rangeEnd;
+  int32_t depthScale, depthAlpha; // 16.16
+  LayoutAnimateInData animateIn;
+  LayoutDragDrop *drag;
+  int32_t positionChanged;
+  int32_t lastCount, lastFirst, lastLast;
+  int32_t changeCounter;
+};
+
+struct LayoutManagerMathPathFunc {
+  LayoutManagerMathPath mathPath;
+  int32_t dragMode;  // 1 vertical, 2 circular, else horizontal
+  int32_t dragScale; // 16.16
+};
+
+enum { LayoutMathPath_NoWrap = 0x40000000 };
+
+// atnTbl[i] = round(atan(i / 16) × 32768 / π); sinTbl[i] = sin(2π i / 64)
+// × 65536 truncated toward zero.
+extern const int32_t atnTbl[17];
+extern const int32_t sinTbl[65];
+
+// 16.16 table sine of a 16-bit angle, and the depth (1 - cos a) / 2.
+int32_t LayoutManagerMathPath_sin(int32_t angle);
+int32_t LayoutManagerMathPath_depth(int32_t angle);
+// The number of children displayed along the path for count children.
+int32_t LayoutManagerMathPath_maxDisplayed(const LayoutManagerMathPath *mp, int32_t count);
+// Sets up the record of a path kind of type (table left to the caller).
+int LayoutManagerMathPathImpl_instantiate(Kelda_Context *ctx, LayoutManagerMathPath *mp,
+                                          int32_t type);
+// Releases the path kinds' common parts (not the record).
+void LayoutManagerMathPathImpl_destroyInstance(LayoutManagerMathPath *mp);
+
+void LayoutManagerMathPath_initialise(LayoutManagerMathPath_Methods *table);
+void LayoutManagerMathPathFunc_initialise(LayoutManagerMathPathFunc_Methods *table);
+void LayoutManagerMathPath3d_initialise(LayoutManagerMathPath3d_Methods *table);
+void LayoutManagerTransitionList_initialise(LayoutManagerTransitionList_Methods *table);

@@ -17,8 +17,11 @@ int LayoutManager_initialise(Kelda_Context *ctx) {
   LayoutPropertyEnumeratorImpl_initialise(&lmc->propertyEnumerator);
   LayoutManagerBoxImpl_initialise(&lmc->box);
   LayoutManagerGridImpl_initialise(&lmc->grid);
+  LayoutManagerMathPath_initialise(&lmc->mathPath);
   LayoutManagerConstrainedImpl_initialise(&lmc->constrained);
   LayoutManagerBorderImpl_initialise(&lmc->border);
+  LayoutManagerMathPathFunc_initialise(&lmc->mathPathFunc);
+  LayoutManagerTransitionList_initialise(&lmc->transitionList);
   ctx->layoutManagers = lmc;
   return 0;
 }

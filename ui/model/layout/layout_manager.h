@@ -356,6 +356,24 @@ LayoutManagerTransitionList_methods(const LayoutManager *lm) {
   return (const LayoutManagerTransitionList_Methods *)(const void *)lm->methods;
 }
 
+// The math-path kinds (out cleared first): type is the path type, bit 30
+// (0x40000000) the no-wrap flag. MathPath draws types 0 to 5 (others as
+// the ellipse), MathPath3d types 6 to 8, MathPathFunc type 9 with its drag
+// mode (1 vertical, 2 circular, else horizontal) and 16.16 drag scale.
+int LayoutManager_createLayoutManagerMathPath(Kelda_Context *ctx, int32_t type, LayoutManager **out);
+int LayoutManager_createLayoutManagerMathPath3d(Kelda_Context *ctx, int32_t type,
+                                                LayoutManager **out);
+int LayoutManager_createLayoutManagerMathPathFunc(Kelda_Context *ctx, int32_t type,
+                                                  int32_t dragMode, int32_t dragScale,
+                                                  LayoutManager **out);
+// True for the three-dimensional path types 6, 7 and 8 (bit 30 ignored).
+int LayoutManager_is3DMathPathType(int32_t type);
+// The 16-bit screen angle of (x, y) seen from (cx, cy), clockwise from the
+// positive x axis (below the centre is 0x4000).
+int32_t LayoutManagerMathPath_getLlamaAngle(int32_t x, int32_t y, int32_t cx, int32_t cy);
+// The pages kind (out cleared first).
+int LayoutManager_createLayoutManagerTransitionList(Kelda_Context *ctx, LayoutManager **out);
+
 // Drops every child's manager data (each record is destroyed once).
 void LayoutContainer_Helper_discardManagerData(LayoutContainer *c);
 

@@ -21,6 +21,8 @@ struct TestNode {
   LayoutPair dim{0, 0}, pos{0, 0}, scale{0x10000, 0x10000}, rot{0, 0}, origin{0, 0};
   int32_t highlight = 0, z = 0, alpha = 255;
   int visible = 1, enabled = 1;
+  int lastProperty = -1; // the last animation property set, and its value
+  int32_t lastPropertyValue = 0;
   uint32_t colour = 0; // for pictures: 0xRRGGBB
   LayoutManagerData *data = nullptr;
   int dataDestroyed = 0; // records this node destroyed through setManagerData
@@ -98,7 +100,11 @@ inline int setZ(LayoutElement *e, int32_t z) {
   return 0;
 }
 inline int getOrigin(LayoutElement *e, LayoutPair *o) { *o = node(e)->origin; return 0; }
-inline int setAnimationProperty(LayoutElement *, int, int32_t) { return 0; }
+inline int setAnimationProperty(LayoutElement *e, int property, int32_t value) {
+  node(e)->lastProperty = property;
+  node(e)->lastPropertyValue = value;
+  return 0;
+}
 inline LayoutManagerData *getManagerData(LayoutElement *e) { return node(e)->data; }
 inline int setManagerData(LayoutElement *e, LayoutManagerData *d) {
   TestNode *n = node(e);
