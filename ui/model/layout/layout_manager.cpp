@@ -20,6 +20,7 @@ int LayoutManager_initialise(Kelda_Context *ctx) {
   LayoutManagerMathPath_initialise(&lmc->mathPath);
   LayoutManagerConstrainedImpl_initialise(&lmc->constrained);
   LayoutManagerBorderImpl_initialise(&lmc->border);
+  LayoutManagerMathPath3d_initialise(&lmc->mathPath3d);
   LayoutManagerMathPathFunc_initialise(&lmc->mathPathFunc);
   LayoutManagerTransitionList_initialise(&lmc->transitionList);
   ctx->layoutManagers = lmc;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/gpu/gpu_camera.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/enumerator.h"
 #include "ui/model/layout/layout_helpers.h"
@@ -23,6 +24,12 @@ struct TestNode {
   int visible = 1, enabled = 1;
   int lastProperty = -1; // the last animation property set, and its value
   int32_t lastPropertyValue = 0;
+  // 3-D attributes: the matrix, the camera (absent until hasCamera) and
+  // the local bounds.
+  Matrix matrix{{0x10000, 0, 0, 0, 0, 0x10000, 0, 0, 0, 0, 0x10000, 0, 0, 0, 0, 0x10000}};
+  Camera camera{};
+  int hasCamera = 0;
+  BoundingBox3D bounds{};
   uint32_t colour = 0; // for pictures: 0xRRGGBB
   LayoutManagerData *data = nullptr;
   int dataDestroyed = 0; // records this node destroyed through setManagerData
@@ -138,15 +145,36 @@ inline int disableProperties(LayoutElement *e, const LayoutProperty *f) {
 inline int queryProperties(LayoutElement *e, const LayoutProperty *f) {
   return LayoutProperties_queryProperties(node(e)->props, f);
 }
-inline int get3d(LayoutElement *, void *) { return 0; }
-inline int set3d(LayoutElement *, const void *) { return 0; }
+inline int getMatrix3D(LayoutElement *e, void *o) {
+  *(Matrix *)o = node(e)->matrix;
+  return 0;
+}
+inline int setMatrix3D(LayoutElement *e, const void *m) {
+  node(e)->matrix = *(const Matrix *)m;
+  return 0;
+}
+inline int getCamera3D(LayoutElement *e, void *o) {
+  if (!node(e)->hasCamera) return 8;
+  *(Camera *)o = node(e)->camera;
+  return 0;
+}
+inline int setCamera3D(LayoutElement *e, const void *c) {
+  node(e)->camera = *(const Camera *)c;
+  node(e)->hasCamera = 1;
+  return 0;
+}
+inline int getLocalBounds3D(LayoutElement *e, void *o) {
+  *(BoundingBox3D *)o = node(e)->bounds;
+  return 0;
+}
 
 #define LAYOUT_TEST_ELEMENT_SLOTS                                                                  \
   getDimension, setDimension, getTranslation, setTranslation, getScale, setScale, getRotation,     \
       setRotation, getHighlight, setHighlight, getSize, getSize, getSize, hitTest, getVisibility,   \
       setVisibility, getEnabled, setInt, getAlpha, setAlpha, getZ, setZ, getOrigin, setAnimationProperty,              \
       getManagerData, setManagerData, addProperty, removeProperty, foreachProperty, getProperties,  \
-      enableProperties, disableProperties, queryProperties, get3d, set3d, get3d, set3d, get3d
+      enableProperties, disableProperties, queryProperties, getMatrix3D, setMatrix3D, getCamera3D, \
+      setCamera3D, getLocalBounds3D
 
 inline const LayoutElement_Methods ElementMethods = {LAYOUT_TEST_ELEMENT_SLOTS};
 
