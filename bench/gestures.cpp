@@ -3,6 +3,7 @@
 // Counter: one match as a percentage of the 16 ms frame.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -37,13 +38,14 @@ void BM_MatchAgainst100Templates(benchmark::State &state) {
   Gestures_Path *pen = Gestures_createPathFromPoints((int32_t)pts.size(), pts.data());
   Gestures_MatchResult best[1];
   int32_t count = 0;
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     Gestures_matchGesture(lib, group, pen, 1, &count, best);
     benchmark::DoNotOptimize(best[0].score);
   }
-  state.counters["pct_of_frame"] = benchmark::Counter(
-      (double)state.iterations() * 100.0 / 16e-3,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  state.counters["us_per_match"] = us / (double)state.iterations();
+  state.counters["pct_of_frame"] = 100.0 * us / ((double)state.iterations() * 16000.0);
   Gestures_destroyPath(pen);
   Gestures_destroyGroup(group);
   Gestures_finalise(lib);
