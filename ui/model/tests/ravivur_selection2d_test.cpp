@@ -74,12 +74,12 @@ protected:
       ASSERT_EQ(Animation_start(&c->animator.animation), 0);
     });
   }
-  // The grid controller on a W × W panel with children 50-pixel children.
-  void makeGrid(int rows, int columns, int children, int32_t step = 100, int32_t W = 300) {
+  // The grid controller on a 300 × 300 panel with 50-pixel children.
+  void makeGrid(int rows, int columns, int children, int32_t step = 100, int type = 0) {
     locked([&] {
-      panel = new TestContainer(ctx, W, W, &log);
+      panel = new TestContainer(ctx, 300, 300, &log);
       for (int i = 0; i < children; i++) panel->add(ctx, "c" + std::to_string(i), {50, 50});
-      c = Ravivur_Grid_create(ctx, panel->container(), 0, rows, columns, 0, 0, step, step, 0, 400,
+      c = Ravivur_Grid_create(ctx, panel->container(), type, rows, columns, 0, 0, step, step, 0, 400,
                               nullptr, onState, nullptr, &face);
       ASSERT_NE(c, nullptr);
       ASSERT_EQ(Animation_start(&c->animator.animation), 0);
@@ -176,6 +176,30 @@ TEST_F(Selection2dTest, ADragPastTheEndSnapsBack) {
   EXPECT_LT(xs.front(), 0); // in the elastic margin, before the resting minimum
   EXPECT_EQ(xs.back(), 0);   // back at the resting minimum
   EXPECT_NE(std::find(states.begin(), states.end(), Ravivur2d_SnappingBack), states.end());
+}
+
+// A fling coasts at no more than the velocity limit, slows down, waits and
+// snaps back: 4 → 6 → 7 → 0.
+TEST_F(Selection2dTest, AFlingCoastsThenRests) {
+  makeGrid(10, 10, 100, 100, 3);
+  locked([&] {
+    Ravivur_Selection2d_penDown(c, 250, 100, 1, 10000);
+    for (int i = 1; i <= 5; i++) Ravivur_Selection2d_penDown(c, 250 - 10 * i, 100, 1, 10000 + 10 * i);
+    Ravivur_Selection2d_penUp(c, 10050);
+  });
+  EXPECT_EQ(c->velocityX, 0x8000);
+  EXPECT_EQ(c->velocityY, 0);
+  int32_t released = c->dragX;
+  std::vector<int32_t> states;
+  for (int i = 0; i < 200 && c->state != Ravivur2d_Idle; i++) {
+    frame(conductorNow + 16);
+    if (states.empty() || states.back() != c->state) states.push_back(c->state);
+  }
+  EXPECT_EQ(states.back(), Ravivur2d_Idle);
+  EXPECT_NE(std::find(states.begin(), states.end(), Ravivur2d_SnappingBack), states.end());
+  // 0.5 units per ms falling by 16/65536 per ms: 2,048 ms, 512 units at most.
+  EXPECT_GT(c->dragX, released + 400);
+  EXPECT_LE(c->dragX, released + 512);
 }
 
 TEST_F(Selection2dTest, PenCancelRestsWithoutSnappingBack) {
