@@ -101,6 +101,8 @@ TEST_P(PresentationSlides, EverySlideIsDrawn) {
     EXPECT_TRUE(drawn || r.pages == 0) << "every slide of the deck is one colour";
 }
 
+// Without the corpus there are no decks and the suite is empty.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PresentationSlides);
 INSTANTIATE_TEST_SUITE_P(Decks, PresentationSlides, ::testing::ValuesIn(decks()), [](const auto &info) {
   std::string name;
   for (char ch : info.param) name += isalnum((unsigned char)ch) ? ch : '_';
@@ -190,6 +192,8 @@ class PptxSlides : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PptxSlides, EverySlideIsDrawn) { drawEverySlide(GetParam(), false); }
 
+// Without the corpus there are no decks and the suite is empty.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PptxSlides);
 INSTANTIATE_TEST_SUITE_P(Decks, PptxSlides, ::testing::ValuesIn(pptxDecks()), [](const auto &info) {
   std::string name;
   for (char ch : info.param) name += isalnum((unsigned char)ch) ? ch : '_';
@@ -255,6 +259,8 @@ class PptxSlidesDom : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PptxSlidesDom, EverySlideIsDrawn) { drawEverySlide(GetParam(), true); }
 
+// Without the corpus there are no decks and the suite is empty.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PptxSlidesDom);
 INSTANTIATE_TEST_SUITE_P(Decks, PptxSlidesDom, ::testing::ValuesIn(pptxDecks()), [](const auto &info) {
   std::string name;
   for (char ch : info.param) name += isalnum((unsigned char)ch) ? ch : '_';

@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,12 +15,14 @@
 
 namespace pdftest {
 
+// The corpus's PDF folder, or "" when this clone has none (tests then skip).
 inline std::string corpusDir() {
 #ifdef KELDA_CORPUS_DIR
-  return std::string(KELDA_CORPUS_DIR) + "/pdf";
-#else
-  return "";
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/pdf";
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir, ec)) return dir;
 #endif
+  return "";
 }
 
 inline std::string readFile(const std::string &path) {
