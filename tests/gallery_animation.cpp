@@ -29,6 +29,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
+#include "tests/gallery_paint.h"
 
 void GalleryAnimation_draw(FileViewer_Runtime *rt);
 
@@ -140,28 +141,6 @@ IUnknownBaseClass *makeElement(Kelda_Context *ctx, Box *box) {
 
 /* ---- painting -------------------------------------------------------------------------------- */
 
-void put(uint8_t *p, int format, uint32_t rgb) {
-  unsigned r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  if (format == Pixel_Format_r8g8b8x8) {
-    p[0] = (uint8_t)r;
-    p[1] = (uint8_t)g;
-    p[2] = (uint8_t)b;
-    p[3] = 0xFF;
-  } else {
-    uint16_t v = (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    memcpy(p, &v, 2);
-  }
-}
-
-uint32_t blend(uint32_t over, uint32_t under, int alpha) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    uint32_t a = (over >> shift) & 0xFF, b = (under >> shift) & 0xFF;
-    out |= ((a * (uint32_t)alpha + b * (uint32_t)(255 - alpha) + 127) / 255) << shift;
-  }
-  return out;
-}
-
 // Paints the background and the boxes; called with the component lock.
 void paint() {
   IScreenClass *s = state.rt->screen;
@@ -173,14 +152,14 @@ void paint() {
     int bytes = format == Pixel_Format_r8g8b8x8 ? 4 : 2;
     size_t stride = Wasp_Bitmap_naturalStride(W, format);
     for (int y = 0; y < H; y++)
-      for (int x = 0; x < W; x++) put(base + (size_t)y * stride + (size_t)x * bytes, format, Background);
+      for (int x = 0; x < W; x++) GalleryPaint_put(base + (size_t)y * stride + (size_t)x * bytes, format, Background);
     for (const Box &b : state.boxes) {
       int64_t w = ((int64_t)b.w * b.scaleX) >> 16, h = ((int64_t)b.h * b.scaleY) >> 16;
       int x0 = b.x < 0 ? 0 : b.x, y0 = b.y < 0 ? 0 : b.y;
       int64_t x1 = b.x + w > W ? W : b.x + w, y1 = b.y + h > H ? H : b.y + h;
-      uint32_t c = blend(b.colour, Background, b.alpha < 0 ? 0 : b.alpha > 255 ? 255 : b.alpha);
+      uint32_t c = GalleryPaint_blend(b.colour, Background, b.alpha < 0 ? 0 : b.alpha > 255 ? 255 : b.alpha);
       for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) put(base + (size_t)y * stride + (size_t)x * bytes, format, c);
+        for (int x = x0; x < x1; x++) GalleryPaint_put(base + (size_t)y * stride + (size_t)x * bytes, format, c);
     }
   }
   IScreen_unlock(s);

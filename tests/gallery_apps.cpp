@@ -34,6 +34,7 @@
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
+#include "tests/gallery_paint.h"
 
 void drawApps(FileViewer_Runtime *rt);
 
@@ -240,22 +241,6 @@ void make(FileViewer_Runtime *rt) {
   trace(UE2Application_start(apps.second, 1), "start");
 }
 
-// One pixel of colour (0xRRGGBBAA) in the screen's format, blended by its
-// alpha over black.
-void put(uint8_t *p, int format, uint32_t colour) {
-  unsigned a = colour & 0xFF;
-  unsigned r = (colour >> 24) * a / 255, g = ((colour >> 16) & 0xFF) * a / 255, b = ((colour >> 8) & 0xFF) * a / 255;
-  if (format == Pixel_Format_r8g8b8x8) {
-    p[0] = (uint8_t)r;
-    p[1] = (uint8_t)g;
-    p[2] = (uint8_t)b;
-    p[3] = 0xFF;
-  } else {
-    uint16_t v = (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    memcpy(p, &v, 2);
-  }
-}
-
 } // namespace
 
 void drawApps(FileViewer_Runtime *rt) {
@@ -278,7 +263,8 @@ void drawApps(FileViewer_Runtime *rt) {
       for (int x = 0; x < W; x++) {
         uint32_t colour = y < H / 6 ? apps.band : apps.window;
         if (covered > 0 && y >= H - covered) colour = 0x808080ffu;
-        put(base + (size_t)y * stride + (size_t)x * bytes, format, colour);
+        GalleryPaint_put(base + (size_t)y * stride + (size_t)x * bytes, format,
+                         GalleryPaint_blend(colour >> 8, 0, (int)(colour & 0xFF)));
       }
   }
   IScreen_unlock(s);

@@ -29,6 +29,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
+#include "tests/gallery_paint.h"
 #include "tests/gl_driver.h"
 
 void Gallery_drawLayout(FileViewer_Runtime *rt); // gallery_layout.cpp
@@ -70,20 +71,6 @@ int onText(IUIEventHandlerClass *, const UIEvent *e) {
   return 1;
 }
 
-// One pixel of colour (0xRRGGBBAA) in the screen's format.
-void put(uint8_t *p, int format, uint32_t colour) {
-  unsigned r = colour >> 24, g = (colour >> 16) & 0xFF, b = (colour >> 8) & 0xFF;
-  if (format == Pixel_Format_r8g8b8x8) {
-    p[0] = (uint8_t)r;
-    p[1] = (uint8_t)g;
-    p[2] = (uint8_t)b;
-    p[3] = 0xFF;
-  } else { // 16-bit, red in the top bits
-    uint16_t v = (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    memcpy(p, &v, 2);
-  }
-}
-
 void drawRuntime(FileViewer_Runtime *rt) {
   Kelda_Context *ctx = rt->ctx;
   uint32_t bg = Pal_Properties_getInt(ctx, ctx->properties, "FV_bgColour", 0x808080ffu);
@@ -98,7 +85,8 @@ void drawRuntime(FileViewer_Runtime *rt) {
     size_t stride = Wasp_Bitmap_naturalStride(W, format);
     for (int y = 0; y < H; y++)
       for (int x = 0; x < W; x++)
-        put(base + (size_t)y * stride + (size_t)x * bytes, format, y >= H - H / 6 ? BandColour : bg);
+        GalleryPaint_put(base + (size_t)y * stride + (size_t)x * bytes, format,
+                         (y >= H - H / 6 ? BandColour : bg) >> 8);
   }
   IScreen_unlock(s);
   int w = 0, h = 0;

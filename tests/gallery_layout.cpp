@@ -42,6 +42,7 @@
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
 #include "ui/model/tests/layout_test_container.h"
+#include "tests/gallery_paint.h"
 
 void Gallery_drawLayout(FileViewer_Runtime *rt);
 
@@ -75,37 +76,6 @@ TestContainer *panelAt(int i) {
 
 /* ---- painting ---- */
 
-// One pixel of rgb (0xRRGGBB) in the screen's format, and back.
-void put(uint8_t *p, int format, uint32_t rgb) {
-  unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  if (format == Pixel_Format_r8g8b8x8) {
-    p[0] = (uint8_t)r;
-    p[1] = (uint8_t)g;
-    p[2] = (uint8_t)b;
-    p[3] = 0xFF;
-  } else {
-    uint16_t v = (uint16_t)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    memcpy(p, &v, 2);
-  }
-}
-
-uint32_t get(const uint8_t *p, int format) {
-  if (format == Pixel_Format_r8g8b8x8) return ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | p[2];
-  uint16_t v;
-  memcpy(&v, p, 2);
-  uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
-  return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
-}
-
-uint32_t blend(uint32_t over, uint32_t under, int alpha) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    unsigned s = (over >> shift) & 0xFF, d = (under >> shift) & 0xFF;
-    out |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
-  }
-  return out;
-}
-
 struct Target {
   uint8_t *base;
   size_t stride;
@@ -119,14 +89,14 @@ void fill(const Target &t, int x0, int y0, int w, int h, uint32_t colour, int al
   int ya = std::max(y0, 0), yb = std::min(y0 + h, t.H);
   if (xa >= xb || ya >= yb || alpha <= 0) return;
   uint8_t pixel[4];
-  put(pixel, t.format, colour);
+  GalleryPaint_put(pixel, t.format, colour);
   for (int y = ya; y < yb; y++) {
     uint8_t *p = t.base + (size_t)y * t.stride + (size_t)xa * t.bytes;
     for (int x = xa; x < xb; x++, p += t.bytes) {
       if (alpha >= 255)
         memcpy(p, pixel, (size_t)t.bytes);
       else
-        put(p, t.format, blend(colour, get(p, t.format), alpha));
+        GalleryPaint_put(p, t.format, GalleryPaint_blend(colour, GalleryPaint_get(p, t.format), alpha));
     }
   }
 }

@@ -159,3 +159,34 @@ bool OpenHarness_readPng(const std::string &path, OpenHarness_Image *image) {
   fclose(f);
   return true;
 }
+
+bool OpenHarness_nearColour(uint32_t got, uint32_t want) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    int a = (int)((got >> shift) & 0xFF), b = (int)((want >> shift) & 0xFF);
+    if (a - b > 8 || b - a > 8) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> OpenHarness_linesWith(const std::string &output,
+                                               const std::vector<std::string> &markers) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < output.size()) {
+    size_t end = output.find('\n', pos);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(pos, end - pos);
+    for (const std::string &m : markers) {
+      size_t at = line.find(m);
+      if (at != std::string::npos) lines.push_back(line.substr(at));
+    }
+    pos = end + 1;
+  }
+  return lines;
+}
+
+int OpenHarness_count(const std::string &output, const std::string &text) {
+  int n = 0;
+  for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) n++;
+  return n;
+}

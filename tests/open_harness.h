@@ -97,3 +97,15 @@ struct OpenHarness_Image {
   uint32_t at(int x, int y) const;
 };
 bool OpenHarness_readPng(const std::string &path, OpenHarness_Image *image);
+
+// True when two 0xRRGGBB colours agree within the rounding of a 16-bit
+// screen (8 steps) in every channel.
+bool OpenHarness_nearColour(uint32_t got, uint32_t want);
+
+// The lines of a process's output that contain one of the markers, each
+// from its marker on (the host may put a time before it).
+std::vector<std::string> OpenHarness_linesWith(const std::string &output,
+                                               const std::vector<std::string> &markers);
+
+// How often a text stands in a process's output.
+int OpenHarness_count(const std::string &output, const std::string &text);

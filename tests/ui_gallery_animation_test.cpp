@@ -16,14 +16,7 @@
 
 namespace {
 
-// Within the rounding of a 16-bit screen in every channel.
-bool near(uint32_t got, uint32_t want) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    int a = (int)((got >> shift) & 0xFF), b = (int)((want >> shift) & 0xFF);
-    if (a - b > 8 || b - a > 8) return false;
-  }
-  return true;
-}
+bool near(uint32_t got, uint32_t want) { return OpenHarness_nearColour(got, want); }
 
 uint32_t blend(uint32_t over, uint32_t under, int alpha) {
   uint32_t out = 0;
@@ -32,12 +25,6 @@ uint32_t blend(uint32_t over, uint32_t under, int alpha) {
     out |= ((a * alpha + b * (255 - alpha) + 127) / 255) << shift;
   }
   return out;
-}
-
-size_t count(const std::string &out, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) n++;
-  return n;
 }
 
 TEST(UiGalleryAnimation, BoxesComeToRestWhereTheirAnimationsEnd) {
@@ -62,8 +49,8 @@ TEST(UiGalleryAnimation, BoxesComeToRestWhereTheirAnimationsEnd) {
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Gallery: screen animation"), std::string::npos) << run.out;
-  EXPECT_EQ(count(run.out, "Gallery: animations started"), 1u) << run.out;
-  EXPECT_EQ(count(run.out, "Gallery: animation ended"), 5u) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "Gallery: animations started"), 1) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "Gallery: animation ended"), 5) << run.out;
   EXPECT_NE(run.out.find("Gallery: animation ended 0"), std::string::npos) << run.out;
 
   OpenHarness_Image before, rest;

@@ -18,34 +18,13 @@
 
 namespace {
 
-std::vector<std::string> linesWith(const std::string &out, const std::string &prefix) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < out.size()) {
-    size_t end = out.find('\n', pos);
-    if (end == std::string::npos) end = out.size();
-    std::string line = out.substr(pos, end - pos);
-    size_t at = line.find(prefix);
-    if (at != std::string::npos) lines.push_back(line.substr(at));
-    pos = end + 1;
-  }
-  return lines;
-}
-
 bool has(const std::vector<std::string> &lines, const std::string &line) {
   for (const std::string &l : lines)
     if (l == line) return true;
   return false;
 }
 
-// Within the rounding of a 16-bit screen in every channel.
-bool near(uint32_t got, uint32_t want) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    int a = (int)((got >> shift) & 0xFF), b = (int)((want >> shift) & 0xFF);
-    if (a - b > 8 || b - a > 8) return false;
-  }
-  return true;
-}
+bool near(uint32_t got, uint32_t want) { return OpenHarness_nearColour(got, want); }
 
 struct AppsRun {
   std::string folder;
@@ -73,7 +52,7 @@ AppsRun runApps(const char *locale, const std::string &events) {
                              "KELDA_GALLERY_RESOURCES=/gallery", std::string("KELDA_GALLERY_LOCALE=") + locale});
   EXPECT_TRUE(WIFEXITED(r.result.status) && WEXITSTATUS(r.result.status) == 0) << r.result.out;
   EXPECT_EQ(r.result.out.find("Sanitizer"), std::string::npos) << r.result.out;
-  r.lines = linesWith(r.result.out, "Gallery: apps ");
+  r.lines = OpenHarness_linesWith(r.result.out, {"Gallery: apps "});
   return r;
 }
 

@@ -17,20 +17,7 @@ namespace {
 
 const int Margin = 12;
 
-// Within the rounding of a 16-bit screen in every channel.
-bool near(uint32_t got, uint32_t want) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    int a = (int)((got >> shift) & 0xFF), b = (int)((want >> shift) & 0xFF);
-    if (a - b > 8 || b - a > 8) return false;
-  }
-  return true;
-}
-
-int count(const std::string &out, const std::string &line) {
-  int n = 0;
-  for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) n++;
-  return n;
-}
+bool near(uint32_t got, uint32_t want) { return OpenHarness_nearColour(got, want); }
 
 int scaled(int percent, int extent) { return (int)(((int64_t)percent * 0x10000 / 100 * extent) >> 16); }
 
@@ -105,11 +92,11 @@ TEST(UiGalleryLayout, BoxesFlyIntoPlaceAndFollowARotation) {
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("still busy"), std::string::npos) << run.out;
-  EXPECT_EQ(count(run.out, "Gallery: screen layout"), 1) << run.out;
-  EXPECT_EQ(count(run.out, "Gallery: layout tap"), 1) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "Gallery: screen layout"), 1) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "Gallery: layout tap"), 1) << run.out;
   for (const char *panel : {"box", "constrained", "border"})
-    EXPECT_EQ(count(run.out, std::string("Gallery: layout done ") + panel + "\n"), 1) << run.out;
-  EXPECT_EQ(count(run.out, "failed"), 0) << run.out;
+    EXPECT_EQ(OpenHarness_count(run.out, std::string("Gallery: layout done ") + panel + "\n"), 1) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "failed"), 0) << run.out;
 
   OpenHarness_Image rest, turned;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/rest.png", &rest)) << run.out;

@@ -16,26 +16,12 @@
 
 namespace {
 
-// Within the rounding of a 16-bit screen in every channel.
-bool near(uint32_t got, uint32_t want) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    int a = (int)((got >> shift) & 0xFF), b = (int)((want >> shift) & 0xFF);
-    if (a - b > 8 || b - a > 8) return false;
-  }
-  return true;
-}
+bool near(uint32_t got, uint32_t want) { return OpenHarness_nearColour(got, want); }
 
+// The gallery's panel lines, without their "Gallery: panels " marker.
 std::vector<std::string> panelLines(const std::string &out) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < out.size()) {
-    size_t end = out.find('\n', pos);
-    if (end == std::string::npos) end = out.size();
-    std::string line = out.substr(pos, end - pos);
-    size_t at = line.find("Gallery: panels ");
-    if (at != std::string::npos) lines.push_back(line.substr(at + 16));
-    pos = end + 1;
-  }
+  std::vector<std::string> lines = OpenHarness_linesWith(out, {"Gallery: panels "});
+  for (std::string &line : lines) line.erase(0, 16);
   return lines;
 }
 

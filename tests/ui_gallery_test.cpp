@@ -17,30 +17,7 @@
 
 namespace {
 
-// Within the rounding of a 16-bit screen in every channel.
-bool near(uint32_t got, uint32_t want) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    int a = (int)((got >> shift) & 0xFF), b = (int)((want >> shift) & 0xFF);
-    if (a - b > 8 || b - a > 8) return false;
-  }
-  return true;
-}
-
-std::vector<std::string> linesWith(const std::string &out, const std::vector<std::string> &prefixes) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < out.size()) {
-    size_t end = out.find('\n', pos);
-    if (end == std::string::npos) end = out.size();
-    std::string line = out.substr(pos, end - pos);
-    for (const std::string &p : prefixes) {
-      size_t at = line.find(p);
-      if (at != std::string::npos) lines.push_back(line.substr(at));
-    }
-    pos = end + 1;
-  }
-  return lines;
-}
+bool near(uint32_t got, uint32_t want) { return OpenHarness_nearColour(got, want); }
 
 TEST(UiGallery, RuntimeScreenTakesInputAndRotates) {
   char dir[] = "/tmp/ui-gallery-XXXXXX";
@@ -80,7 +57,7 @@ TEST(UiGallery, RuntimeScreenTakesInputAndRotates) {
       "Runtime: System down",
       "Runtime: Screen down", "Runtime: UIEvents down", "Runtime: ComponentManager down",
       "Runtime: UE2Event down", "Runtime: Registry down"};
-  EXPECT_EQ(linesWith(run.out, {"Runtime: ", "Gallery: "}), want) << run.out;
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"Runtime: ", "Gallery: "}), want) << run.out;
 
   OpenHarness_Image upright, turned;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/upright.png", &upright)) << run.out;
