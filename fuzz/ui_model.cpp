@@ -16,23 +16,24 @@
 #include "libraries/start/file_registrars.h"
 #include "ui/model/ui_model_manager.h"
 #include "ui/model/ui_parser.h"
+#include "fuzz/fuzz_tempdir.h"
 
-static char gDir[64];
+static std::string gDir;
 static const uint16_t kUrl[] = {'f', 'i', 'l', 'e', ':', '/', '/', '/', 'i', 'n', '.', 'm', 'o', 'd', 'e', 'l', 0};
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int err = KeldaTest_startEngine();
   if (err != 0) return err;
-  strcpy(gDir, "/tmp/fuzz-ui-model-XXXXXX");
-  if (mkdtemp(gDir) == nullptr) abort();
-  setenv("KELDA_DIRECTORY", gDir, 1);
+  gDir = FuzzTempDir_make("fuzz_ui_model_");
+  if (gDir.empty()) return 1;
+  setenv("KELDA_DIRECTORY", gDir.c_str(), 1);
   return Fs_initialise(KeldaTest_context(), Fs_Systems_registerLegacy);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 65536) return 0;
   char path[96];
-  snprintf(path, sizeof path, "%s/in.model", gDir);
+  snprintf(path, sizeof path, "%s/in.model", gDir.c_str());
   FILE *f = fopen(path, "wb");
   if (f == nullptr) return 0;
   fwrite(data, 1, size, f);

@@ -19,10 +19,11 @@
 #include "ui/interfaces/control_calls.h"
 #include "ui/model/resource.h"
 #include "ui/model/rscctrl.h"
+#include "fuzz/fuzz_tempdir.h"
 
 namespace {
 
-char gDir[64];
+std::string gDir;
 
 // Controls: every slot answers success; counted references.
 struct Control {
@@ -93,9 +94,9 @@ int lookup(void *, int32_t number, const char **text) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int err = KeldaTest_startEngine();
   if (err != 0) return err;
-  strcpy(gDir, "/tmp/fuzz-ui-resources-XXXXXX");
-  if (mkdtemp(gDir) == nullptr) abort();
-  setenv("KELDA_DIRECTORY", gDir, 1);
+  gDir = FuzzTempDir_make("fuzz_ui_resources_");
+  if (gDir.empty()) return 1;
+  setenv("KELDA_DIRECTORY", gDir.c_str(), 1);
   manager.base.methodTable = (IUnknown_Methods *)manager.table;
   manager.base.methodCount = 16;
   manager.base.refCount = 1;
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 65536) return 0;
   char path[96];
-  snprintf(path, sizeof path, "%s/in.src", gDir);
+  snprintf(path, sizeof path, "%s/in.src", gDir.c_str());
   FILE *f = fopen(path, "wb");
   if (f == nullptr) return 0;
   fwrite(data, 1, size, f);
