@@ -126,9 +126,10 @@ TEST(UiGalleryApps, TheGalleryRunsAsAnApplication) {
   EXPECT_LT(turned.width, turned.height);
   for (const OpenHarness_Image *png : {&upright, &turned, &keyboard}) {
     int w = png->width, h = png->height;
-    // The model's window colour in the middle, the band at the top.
+    // The model's window colour in the middle, the band at the top: its
+    // colour 0xE0A020 shaded by the theme's alpha 200 over black.
     EXPECT_TRUE(near(png->at(w / 2, h / 2), 0x3060a0u)) << std::hex << png->at(w / 2, h / 2);
-    EXPECT_FALSE(near(png->at(w / 2, 2), 0x3060a0u)) << std::hex << png->at(w / 2, 2);
+    EXPECT_TRUE(near(png->at(w / 2, 2), 0xB07E19u)) << std::hex << png->at(w / 2, 2);
   }
   // The keyboard's part of the screen is grey.
   EXPECT_TRUE(near(keyboard.at(keyboard.width / 2, keyboard.height - 2), 0x808080u))
