@@ -275,3 +275,132 @@ inline struct IErrorClass *IControl_call(IUnknownBaseClass *control, int slot) {
   IControl_ErrorFn fn = (IControl_ErrorFn)ControlCalls_slot(control, slot);
   return fn != nullptr ? fn(control) : nullptr;
 }
+
+// The rest of the calls the resource reader makes: per control class (the
+// numbers repeat between classes, each class has its own table) and on the
+// background, bitmap, font and text-parameter elements.
+enum {
+  IControlMgr_Slot_createElement = 13,          // (element interface id, data) → element
+  IControlBase_Slot_setRotation = 25,           // (16-bit rotation)
+  IControlBase_Slot_getBackground = 34,         // (&element)
+  IControlBase_Slot_setAcceleratorKey = 44,     // (flag)
+  IControlBase_Slot_setFocusIndex = 46,         // (index)
+  IControlBase_Slot_addConstraint = 55,         // (kind, value)
+  IControlBase_Slot_addPercentageConstraint = 56, // (kind, percentage)
+  IControlBase_Slot_removeConstraints = 57,     // (kind)
+  IControlBase_Slot_updateBackground = 62,      // see IControl_UpdateBackgroundFn
+  IControlBase_Slot_updateBorder = 63,          // (colour, alpha, thickness, mask)
+  IControlBase_Slot_setInteractionStyle = 65,   // (style)
+  IControlBase_Slot_setDragSupport = 67,        // (flags)
+  // Controls that show text: button, check box, label, radio button, text field.
+  IControlText_Slot_setTextParams = 75,         // (element)
+  IControlText_Slot_getTextParams = 76,         // () → new element
+  IControlText_Slot_setFont = 77,               // (element)
+  IControlText_Slot_getFont = 78,               // () → new element
+  IControlCheckBox_Slot_setCheckAlignment = 89,
+  IControlCheckBox_Slot_setState = 91,
+  IControlTextField_Slot_setCursorPosition = 81,
+  IControlTextField_Slot_setLineNumber = 83,
+  IControlTextField_Slot_setMargins = 86,       // (four margins)
+  IControlTextField_Slot_setWrapping = 88,
+  IControlTextField_Slot_setMultiline = 90,
+  IControlTextField_Slot_setEditMode = 92,
+  IControlTextField_Slot_setPasswordMode = 94,
+  IControlPanel_Slot_setCaching = 81,
+  IControlPanel_Slot_setFocusMode = 96,
+  IControlGrid_Slot_setHighlightStyle = 107,
+  IControlGrid_Slot_setInertiaConfig = 111,     // (velocity limit, deceleration)
+  IControlGrid_Slot_setColumnCount = 113,
+  IControlGrid_Slot_setRowCount = 115,
+  IControlGrid_Slot_setType = 117,
+  IControlGrid_Slot_setCellSize = 119,          // (width, height)
+  IControlGrid_Slot_setCellSeparation = 125,    // (x, y)
+  IControlGrid_Slot_setDragMargins = 131,       // (four margins)
+  IControlImage_Slot_setThumbnailDisplay = 75,
+  IControlImage_Slot_setDecodeMode = 77,
+  IControlImage_Slot_setSubsampleMode = 81,     // (three numbers)
+  IControlMathPath_Slot_setType = 108,
+  IControlMathPath_Slot_setDisplayRange = 113,  // (start, end)
+  IControlMathPath_Slot_setDepthProperties = 115, // (scale, alpha)
+  IControlSlider_Slot_setMin = 104,
+  IControlSlider_Slot_setMax = 106,
+  IControlSlider_Slot_setValue = 108,
+  IControlSlider_Slot_setStep = 110,
+  IControlSlider_Slot_addPoint = 115,           // (x, y)
+  IControlSlider_Slot_setSnap = 120,
+  IBackground_Slot_setTileSizes = 5,            // (width, height)
+  IBackground_Slot_getImage = 8,                // () → new bitmap element
+  IBackground_Slot_setAutoResize = 16,
+  IBackground_Slot_setShareSource = 18,
+  IBackground_Slot_setOrientation = 20,
+  IBackground_Slot_setPatchMargins = 22,        // (left, right, bottom, top)
+  IBitmap_Slot_getDimensions = 11,              // (&width, &height)
+  IFont_Slot_setName = 4,                       // (8-bit text)
+  IFont_Slot_setSize = 6,                       // (16-bit size)
+  IFont_Slot_setStyle = 8,
+  IFont_Slot_setWeight = 10,
+  ITextParams_Slot_setColour = 4,
+  ITextParams_Slot_setAlpha = 6,
+  ITextParams_Slot_setAlignment = 8,
+  ITextParams_Slot_setTruncation = 10,
+  IFontClass_ID = 0x1070003
+};
+typedef IUnknownBaseClass *(*IControlMgr_CreateElementFn)(IUnknownBaseClass *manager,
+                                                          InterfaceID interfaceId, void *data);
+typedef struct IErrorClass *(*IControl_UpdateBackgroundFn)(
+    IUnknownBaseClass *control, int32_t imageStyle, const char *imagePath, int32_t imageAlpha,
+    int32_t colour, int32_t colourAlpha, int32_t tileWidth, int32_t tileHeight, int32_t autoResize,
+    int32_t shareSource, int32_t orientation, int32_t margin1, int32_t margin2, int32_t margin3,
+    int32_t margin4, int32_t flags);
+typedef struct IErrorClass *(*IControl_SetThreeFn)(IUnknownBaseClass *control, int32_t a, int32_t b,
+                                                   int32_t c);
+typedef struct IErrorClass *(*IControl_SetFourFn)(IUnknownBaseClass *control, int32_t a, int32_t b,
+                                                  int32_t c, int32_t d);
+typedef struct IErrorClass *(*IControl_GetObjectFn)(IUnknownBaseClass *control, IUnknownBaseClass **out);
+typedef IUnknownBaseClass *(*IControl_MakeFn)(IUnknownBaseClass *control);
+typedef struct IErrorClass *(*IControl_GetPairFn)(IUnknownBaseClass *control, int32_t *a, int32_t *b);
+
+// A new element of the interface id from the control manager, or null.
+inline IUnknownBaseClass *IControlMgrClass_createElement(IUnknownBaseClass *manager, InterfaceID id,
+                                                         void *data) {
+  IControlMgr_CreateElementFn fn =
+      (IControlMgr_CreateElementFn)ControlCalls_slot(manager, IControlMgr_Slot_createElement);
+  return fn != nullptr ? fn(manager, id, data) : nullptr;
+}
+inline struct IErrorClass *IControl_callThree(IUnknownBaseClass *control, int slot, int32_t a,
+                                              int32_t b, int32_t c) {
+  IControl_SetThreeFn fn = (IControl_SetThreeFn)ControlCalls_slot(control, slot);
+  return fn != nullptr ? fn(control, a, b, c) : nullptr;
+}
+inline struct IErrorClass *IControl_callFour(IUnknownBaseClass *control, int slot, int32_t a,
+                                             int32_t b, int32_t c, int32_t d) {
+  IControl_SetFourFn fn = (IControl_SetFourFn)ControlCalls_slot(control, slot);
+  return fn != nullptr ? fn(control, a, b, c, d) : nullptr;
+}
+// The object a getter slot hands out through *out (null when the slot is
+// missing).
+inline struct IErrorClass *IControl_callGetObject(IUnknownBaseClass *control, int slot,
+                                                  IUnknownBaseClass **out) {
+  *out = nullptr;
+  IControl_GetObjectFn fn = (IControl_GetObjectFn)ControlCalls_slot(control, slot);
+  return fn != nullptr ? fn(control, out) : nullptr;
+}
+// A new object from a slot that makes one (null when the slot is missing).
+inline IUnknownBaseClass *IControl_callMake(IUnknownBaseClass *control, int slot) {
+  IControl_MakeFn fn = (IControl_MakeFn)ControlCalls_slot(control, slot);
+  return fn != nullptr ? fn(control) : nullptr;
+}
+inline struct IErrorClass *IControl_callGetPair(IUnknownBaseClass *control, int slot, int32_t *a,
+                                                int32_t *b) {
+  IControl_GetPairFn fn = (IControl_GetPairFn)ControlCalls_slot(control, slot);
+  return fn != nullptr ? fn(control, a, b) : nullptr;
+}
+inline struct IErrorClass *IControlBase_updateBackground(IUnknownBaseClass *control, int32_t style,
+                                                         const char *image, int32_t alpha,
+                                                         int32_t colour, int32_t colourAlpha) {
+  IControl_UpdateBackgroundFn fn =
+      (IControl_UpdateBackgroundFn)ControlCalls_slot(control, IControlBase_Slot_updateBackground);
+  return fn != nullptr ? fn(control, style, image, alpha, colour, colourAlpha, 0, 0, 0, 0, 0, 0, 1, 1,
+                            0, 31)
+                       : nullptr;
+}

@@ -49,6 +49,9 @@ typedef struct Rscctrl {
   int64_t unitNumerator, unitDenominator;
   Rscctrl_StringFn stringLookup;
   void *stringData;
+  struct IUnknownBaseClass *defaultFont; // the resource's font element, one reference, or null
+  char recordName[Pdi_NameSize];         // the record being read
+  char recordValue[256];
 } Rscctrl;
 
 // One control entity's values while it is read (rscctrl.cpp).
@@ -77,11 +80,40 @@ Rscctrl *Rscctrl_create(struct IUnknownBaseClass *controlManager, struct Kelda_C
 // The entity callback given to the PDI reader: 1 to go on, 0 to stop.
 int Rscctrl_process(Pdi *pdi, void *reader, int depth, const char *entityName);
 
+// The steps of reading. The entity steps read the PDI reader's current
+// entity (its kind in reader->kind); the record steps fill definition from
+// the reader's current record (recordName, recordValue and its
+// parameters). 1 to go on, 0 to stop.
+int Rscctrl_processControlEntity(Rscctrl *reader);
+int Rscctrl_processResourceEntity(Rscctrl *reader);
+int Rscctrl_processButton(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_processLabel(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_processCheckbox(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_processRadiobutton(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_processTextfield(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_processBackground(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_processDisplay(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_processFont(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_processInteract(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_processTextparams(Rscctrl *reader, Rscctrl_Definition *definition);
+
 // The steps of building one control; 1 success, 0 failure.
 // Creates and configures the definition's control through the manager.
 int Rscctrl_controlCreate(Rscctrl *reader, Rscctrl_Definition *definition);
 // Design units, aspect correction and extents.
 int Rscctrl_controlAdjust(Rscctrl *reader, Rscctrl_Definition *definition);
+// The font section (or the resource's default font) and the settings of
+// each kind on the definition's control; 1 for a definition of another
+// kind. Lists have no entity in resource files: Rscctrl_controlList has
+// nothing to apply.
+int Rscctrl_controlFont(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_controlLabel(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_controlCheckbox(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_controlImage(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_controlGrid(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_controlMathpath(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_controlSlider(Rscctrl *reader, Rscctrl_Definition *definition);
+int Rscctrl_controlList(Rscctrl *reader, Rscctrl_Definition *definition);
 // Attaches the control to the innermost container; pushes containers.
 int Rscctrl_controlPush(Rscctrl *reader, Rscctrl_Definition *definition);
 // Closes the innermost open container (updated, then released).

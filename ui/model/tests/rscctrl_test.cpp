@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ void note(const std::string &s) { calls->push_back(s); }
 struct Control {
   IUnknownBaseClass base;
   std::string *name;
+  std::vector<std::string> *slotNames;
   void *table[IControlBase_SlotCount];
 };
 
@@ -35,6 +37,7 @@ int release(IUnknownBaseClass *o) {
   int n = --o->refCount;
   if (n == 0) {
     delete ((Control *)o)->name;
+    delete ((Control *)o)->slotNames;
     delete (Control *)o;
   }
   return n;
@@ -80,6 +83,44 @@ IErrorClass *update(IUnknownBaseClass *o) {
   return nullptr;
 }
 
+// Recorders for the other slots: each control keeps a name per slot.
+std::string slotName(IUnknownBaseClass *o, int slot);
+template <int Slot> IErrorClass *rec1(IUnknownBaseClass *o, int32_t a) {
+  note(nameOf(o) + " " + slotName(o, Slot) + " " + std::to_string(a));
+  return nullptr;
+}
+template <int Slot> IErrorClass *rec2(IUnknownBaseClass *o, int32_t a, int32_t b) {
+  note(nameOf(o) + " " + slotName(o, Slot) + " " + std::to_string(a) + "," + std::to_string(b));
+  return nullptr;
+}
+template <int Slot> IErrorClass *rec3(IUnknownBaseClass *o, int32_t a, int32_t b, int32_t c) {
+  note(nameOf(o) + " " + slotName(o, Slot) + " " + std::to_string(a) + "," + std::to_string(b) + "," +
+       std::to_string(c));
+  return nullptr;
+}
+template <int Slot> IErrorClass *rec4(IUnknownBaseClass *o, int32_t a, int32_t b, int32_t c, int32_t d) {
+  note(nameOf(o) + " " + slotName(o, Slot) + " " + std::to_string(a) + "," + std::to_string(b) + "," +
+       std::to_string(c) + "," + std::to_string(d));
+  return nullptr;
+}
+template <int Slot> IErrorClass *recText(IUnknownBaseClass *o, const char *text) {
+  note(nameOf(o) + " " + slotName(o, Slot) + " " + text);
+  return nullptr;
+}
+template <int Slot> IErrorClass *recObject(IUnknownBaseClass *o, IUnknownBaseClass *e) {
+  note(nameOf(o) + " " + slotName(o, Slot) + " " + (e != nullptr ? nameOf(e) : "none"));
+  return nullptr;
+}
+IErrorClass *updateBackground(IUnknownBaseClass *o, int32_t style, const char *image, int32_t alpha,
+                              int32_t colour, int32_t tint, int32_t a, int32_t b, int32_t c, int32_t d,
+                              int32_t e, int32_t f, int32_t g, int32_t h, int32_t i, int32_t flags) {
+  std::string rest;
+  for (int32_t v : {a, b, c, d, e, f, g, h, i, flags}) rest += "," + std::to_string(v);
+  note(nameOf(o) + " updateBackground " + std::to_string(style) + "," + (image != nullptr ? image : "-") +
+       "," + std::to_string(alpha) + "," + std::to_string(colour) + "," + std::to_string(tint) + rest);
+  return nullptr;
+}
+
 const char *kindName(InterfaceID id) {
   switch (id) {
   case 0x1060001: return "button";
@@ -87,12 +128,28 @@ const char *kindName(InterfaceID id) {
   case 0x1060011: return "panel";
   case 0x1060019: return "window";
   case 0x1060017: return "slider";
+  case 0x1060005: return "checkbox";
+  case 0x1060012: return "radio";
+  case 0x1060018: return "textfield";
+  case 0x106000F: return "grid";
+  case 0x1060007: return "image";
+  case 0x1060010: return "mathpath";
   default: return "control";
   }
 }
 
+struct Named {
+  int slot;
+  const char *name;
+  void *fn;
+};
+
+// The recorded slots of each class beyond those every control has.
+std::vector<Named> classSlots(InterfaceID id);
+
 Control *makeControl(const std::string &name, InterfaceID id) {
   Control *c = new Control{};
+  c->slotNames = new std::vector<std::string>(IControlBase_SlotCount);
   c->name = new std::string(name);
   IUnknown_Methods *m = (IUnknown_Methods *)c->table;
   m->addRef = addRef;
@@ -108,16 +165,117 @@ Control *makeControl(const std::string &name, InterfaceID id) {
   c->table[IControlBase_Slot_setBackground] = (void *)setBackground;
   c->table[IControlBase_Slot_setAlpha] = (void *)setAlpha;
   c->table[IControlBase_Slot_setText] = (void *)setText;
-  bool container = id == 0x1060011 || id == 0x1060019 || id == 0x1060017;
+  bool container = id == 0x1060011 || id == 0x1060019 || id == 0x1060017 || id == 0x106000F || id == 0x1060010;
   c->table[container ? IControlPanel_Slot_addControl : IControlBase_Slot_setText] =
       container ? (void *)addControl : (void *)setText;
   if (id == 0x1060009) c->table[IControlLabel_Slot_setAutoSize] = (void *)setAutoSize;
   if (container) c->table[IControlPanel_Slot_update] = (void *)update;
+  for (const Named &n : classSlots(id)) {
+    c->table[n.slot] = n.fn;
+    (*c->slotNames)[n.slot] = n.name;
+  }
   c->base.methodTable = m;
   c->base.methodCount = IControlBase_SlotCount;
   c->base.refCount = 1;
   c->base.interfaceId = id;
   return c;
+}
+
+std::string slotName(IUnknownBaseClass *o, int slot) { return (*((Control *)o)->slotNames)[slot]; }
+
+// Elements handed out by getters: new recording objects.
+IErrorClass *getBackground(IUnknownBaseClass *, IUnknownBaseClass **out) {
+  *out = &makeControl("background", 0x1070000)->base;
+  return nullptr;
+}
+IUnknownBaseClass *getImage(IUnknownBaseClass *) { return &makeControl("bitmap", 0x1070001)->base; }
+IErrorClass *getDimensions(IUnknownBaseClass *, int32_t *w, int32_t *h) {
+  *w = 120;
+  *h = 30;
+  return nullptr;
+}
+IUnknownBaseClass *getFont(IUnknownBaseClass *) { return &makeControl("font", 0x1070003)->base; }
+IUnknownBaseClass *getTextParams(IUnknownBaseClass *) { return &makeControl("textparams", 0x1070005)->base; }
+
+std::vector<Named> classSlots(InterfaceID id) {
+  std::vector<Named> out;
+  auto add = [&](std::initializer_list<Named> list) { out.insert(out.end(), list); };
+  bool text = id == 0x1060001 || id == 0x1060005 || id == 0x1060009 || id == 0x1060012 || id == 0x1060018;
+  bool container = id == 0x1060011 || id == 0x1060019 || id == 0x106000F || id == 0x1060010 || id == 0x1060017;
+  if ((id >> 16) == 0x106)
+    add({{25, "rotation", (void *)rec1<25>},
+         {34, "getBackground", (void *)getBackground},
+         {44, "accelerator", (void *)rec1<44>},
+         {46, "focusIndex", (void *)rec1<46>},
+         {55, "constraint", (void *)rec2<55>},
+         {56, "percentConstraint", (void *)rec2<56>},
+         {57, "removeConstraints", (void *)rec1<57>},
+         {62, "updateBackground", (void *)updateBackground},
+         {63, "updateBorder", (void *)rec4<63>},
+         {65, "interaction", (void *)rec1<65>},
+         {67, "drag", (void *)rec1<67>}});
+  if (text)
+    add({{75, "setTextParams", (void *)recObject<75>},
+         {76, "getTextParams", (void *)getTextParams},
+         {77, "setFont", (void *)recObject<77>},
+         {78, "getFont", (void *)getFont}});
+  if (id == 0x1060005 || id == 0x1060012)
+    add({{89, "checkAlignment", (void *)rec1<89>}, {91, "state", (void *)rec1<91>}});
+  if (id == 0x1060018)
+    add({{81, "cursor", (void *)rec1<81>},
+         {83, "line", (void *)rec1<83>},
+         {86, "margins", (void *)rec4<86>},
+         {88, "wrapping", (void *)rec1<88>},
+         {90, "multiline", (void *)rec1<90>},
+         {92, "editMode", (void *)rec1<92>},
+         {94, "password", (void *)rec1<94>}});
+  if (container) add({{81, "caching", (void *)rec1<81>}, {96, "focusMode", (void *)rec1<96>}});
+  if (id == 0x106000F)
+    add({{107, "highlight", (void *)rec1<107>},
+         {111, "inertia", (void *)rec2<111>},
+         {113, "columns", (void *)rec1<113>},
+         {115, "rows", (void *)rec1<115>},
+         {117, "type", (void *)rec1<117>},
+         {119, "cellSize", (void *)rec2<119>},
+         {125, "cellSeparation", (void *)rec2<125>},
+         {131, "dragMargins", (void *)rec4<131>}});
+  if (id == 0x1060007)
+    add({{75, "thumbnail", (void *)rec1<75>},
+         {77, "decodeMode", (void *)rec1<77>},
+         {81, "subsample", (void *)rec3<81>}});
+  if (id == 0x1060010)
+    add({{108, "type", (void *)rec1<108>}, {113, "range", (void *)rec2<113>}, {115, "depth", (void *)rec2<115>}});
+  if (id == 0x1060017)
+    add({{104, "min", (void *)rec1<104>},
+         {106, "max", (void *)rec1<106>},
+         {108, "value", (void *)rec1<108>},
+         {110, "step", (void *)rec1<110>},
+         {115, "point", (void *)rec2<115>},
+         {120, "snap", (void *)rec1<120>}});
+  if (id == 0x1070000)
+    add({{5, "tile", (void *)rec2<5>},
+         {8, "getImage", (void *)getImage},
+         {16, "autoResize", (void *)rec1<16>},
+         {18, "share", (void *)rec1<18>},
+         {20, "orientation", (void *)rec1<20>},
+         {22, "patch", (void *)rec4<22>}});
+  if (id == 0x1070001) add({{11, "getDimensions", (void *)getDimensions}});
+  if (id == 0x1070003)
+    add({{4, "name", (void *)recText<4>},
+         {6, "size", (void *)rec1<6>},
+         {8, "style", (void *)rec1<8>},
+         {10, "weight", (void *)rec1<10>}});
+  if (id == 0x1070005)
+    add({{4, "colour", (void *)rec1<4>},
+         {6, "alpha", (void *)rec1<6>},
+         {8, "alignment", (void *)rec1<8>},
+         {10, "truncation", (void *)rec1<10>}});
+  return out;
+}
+
+IUnknownBaseClass *createElement(IUnknownBaseClass *, InterfaceID id, void *) {
+  note("element " + std::to_string(id));
+  return &makeControl("defaultfont", id)->base;
 }
 
 IUnknownBaseClass *createControl(IUnknownBaseClass *, CtrlRunTimeContext *, InterfaceID id,
@@ -142,6 +300,7 @@ protected:
     manager.base.methodCount = 16;
     manager.base.refCount = 1;
     manager.table[IControlMgr_Slot_createControl] = (void *)createControl;
+    manager.table[IControlMgr_Slot_createElement] = (void *)createElement;
     ASSERT_EQ(ScreenDB_initialise(ctx), 0);
     Kelda_Screen *s = nullptr;
     ASSERT_EQ(Kelda_Screen_initialise(ctx, &s), 0);
@@ -157,9 +316,9 @@ protected:
     ModelTest::TearDown();
   }
   // Builds control id of text; the root's name, or "" when none.
-  std::string build(const std::string &text, int32_t id) {
+  std::string build(const std::string &text, int32_t id, Rscctrl_StringFn lookup = nullptr) {
     Rscctrl r;
-    EXPECT_TRUE(Rscctrl_initialise(&r, &manager.base, ctx, nullptr, nullptr, nullptr, text.c_str()));
+    EXPECT_TRUE(Rscctrl_initialise(&r, &manager.base, ctx, nullptr, lookup, nullptr, text.c_str()));
     IUnknownBaseClass *root = nullptr;
     int ok = Rscctrl_loadControl(&r, id, &root, 0);
     Rscctrl_finalise(&r);
@@ -344,6 +503,99 @@ TEST_F(RscctrlTest, ResourceSetsHandOutDefinitionsAndControls) {
   EXPECT_EQ(Resource_getControl(res, &manager.base, nullptr, "no entities\n", -1, &control), 19);
   Resource_finalise(res);
   Pal_Mem_free(res);
+}
+
+// The calls after the frame: from the first call past "scale" (every
+// control without adjust gets its 100 % scale) up to the end.
+std::vector<std::string> afterFrame(const std::vector<std::string> &calls) {
+  std::vector<std::string> out;
+  bool on = false;
+  for (const std::string &c : calls) {
+    if (on) out.push_back(c);
+    if (c.find(" scale 100,100") != std::string::npos) on = true;
+  }
+  return out;
+}
+
+// Each kind's record: its values reach the control's own slots in the
+// order of the build.
+TEST_F(RscctrlTest, EachKindGetsItsSettings) {
+  const struct {
+    const char *text;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"BEGIN;id=1:checkbox\ncheckbox;state=1;alignment=2:Tick\nEND:checkbox\n",
+       {"checkbox1 no border", "checkbox1 text Tick", "checkbox1 state 1", "checkbox1 checkAlignment 2"}},
+      {"BEGIN;id=1:radiobutton\nradiobutton;alignment=3:One\nEND:radiobutton\n",
+       {"radio1 no border", "radio1 text One", "radio1 checkAlignment 3"}},
+      {"BEGIN;id=1:textfield\ntextfield;line=2;cursor=4;multiline=1;wrapping=1;editmode=3;"
+       "margins=1,2,3,4;password=1:Hello\nEND:textfield\n",
+       {"textfield1 no border", "textfield1 line 2", "textfield1 cursor 4", "textfield1 multiline 1",
+        "textfield1 wrapping 1", "textfield1 editMode 3", "textfield1 margins 1,2,3,4", "textfield1 password 1",
+        "textfield1 text Hello"}},
+      // "order" 3,4: three rows and four columns; the cell size converted
+      // (design 100 wide on an input area 200 wide: -50 across is 25).
+      {"BEGIN:resource\nscreen:100,400\nBEGIN;id=1:grid\ngrid;order=3,4;highlight=2;inertia=100,8;"
+       "margins=1,2,3,4;cellsize=-50,-50;cellseparation=5,6:7\nEND:grid\nEND:resource\n",
+       {"grid1 no border", "grid1 type 7", "grid1 rows 3", "grid1 columns 4", "grid1 highlight 2",
+        "grid1 inertia 100,8", "grid1 dragMargins 1,2,3,4", "grid1 cellSize 25,50", "grid1 cellSeparation 5,6",
+        // The root scaled from the design screen to the input area.
+        "grid1 property 4,131072", "grid1 property 5,65536", "grid1 update"}},
+      {"BEGIN;id=1:image\nimage;subsample=1,2,3;thumbnail=1:2\nEND:image\n",
+       {"image1 no border", "image1 decodeMode 2", "image1 subsample 1,2,3", "image1 thumbnail 1"}},
+      {"BEGIN;id=1:mathpath\nmathpath;range=-2,2;depth=32768,16384:6\nEND:mathpath\n",
+       {"mathpath1 no border", "mathpath1 type 6", "mathpath1 range -2,2", "mathpath1 depth 32768,16384",
+        "mathpath1 update"}},
+      // Two points, each added before the value; defaults where nothing
+      // is given are not sent.
+      {"BEGIN;id=1:slider\nslider;range=10,20;step=2;snap=1;point=1,5;point=2,6:15\nEND:slider\n",
+       {"slider1 no border", "slider1 min 10", "slider1 max 20", "slider1 step 2", "slider1 snap 1",
+        "slider1 point 1,5", "slider1 point 2,6", "slider1 value 15", "slider1 update"}},
+  };
+  for (const auto &c : cases) {
+    EXPECT_NE(build(c.text, 0), "") << c.text;
+    EXPECT_EQ(afterFrame(take()), c.calls) << c.text;
+  }
+}
+
+// Every section on one label, in the order of the build: background with
+// its element, frame, border, constraints (a fifth is ignored), display,
+// font, interaction, properties, text parameters, transform, text.
+TEST_F(RscctrlTest, SectionsAreAppliedInTheirOrder) {
+  const char *text =
+      "BEGIN;id=1;position=5,6;size=40,20:label\n"
+      "background;alpha=128;tint=64;style=2;shared=1;orientation=3;tile=8,9;patchlr=1,2;patchtb=3,4:"
+      "pics/a.png,0x00FF00\n"
+      "border;thickness=2;alpha=99:0xFF0000\n"
+      "constraint;mode=0;value=10:1\nconstraint;mode=1;value=50:2\nconstraint;mode=7:3\n"
+      "constraint;mode=0;value=1:4\nconstraint;mode=0;value=1:5\n"
+      "display;enabled=0:1\n"
+      "font;name=Serif;style=256;weight=5:12\n"
+      "interact;accelerator=0;style=2;drag=0:3\n"
+      "property;type=9:77\n"
+      "textparams;alpha=200;alignment=6;truncation=2:0x123456\n"
+      "transform;origin=4,5;rotation=-90:150\n"
+      "label:Hi\n"
+      "END:label\n";
+  EXPECT_EQ(build(text, 1), "label1");
+  std::vector<std::string> want = {
+      "create label1 - 5,6",
+      "label1 updateBackground 2,pics/a.png,128,65280,64,0,0,0,0,0,0,1,1,0,31",
+      "background share 1", "background autoResize 0", "background orientation 3", "background tile 8,9",
+      "background patch 1,2,4,3", "label1 background",
+      "label1 position 5,6", "label1 scale 100,100", "label1 size 40,20",
+      "label1 updateBorder 16711680,99,2,7",
+      "label1 constraint 1,10", "label1 percentConstraint 2,50", "label1 removeConstraints 3",
+      "label1 constraint 4,1",
+      "label1 enabled 0", "label1 visible 1",
+      "font name Serif", "font style 256", "font weight 5", "font size 12", "label1 setFont font",
+      "label1 focusIndex 3", "label1 accelerator 0", "label1 interaction 2", "label1 drag 0",
+      "label1 property 9,77",
+      "textparams colour 1193046", "textparams alpha 200", "textparams alignment 6", "textparams truncation 2",
+      "label1 setTextParams textparams",
+      "label1 scale 150,150", "label1 origin 4,5", "label1 rotation -90",
+      "label1 text Hi"};
+  EXPECT_EQ(take(), want);
 }
 
 } // namespace
