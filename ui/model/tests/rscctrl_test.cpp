@@ -598,4 +598,96 @@ TEST_F(RscctrlTest, SectionsAreAppliedInTheirOrder) {
   EXPECT_EQ(take(), want);
 }
 
+// A resource's font replaces the one before it and goes to every text
+// control without a font section; a control with one gets its own.
+TEST_F(RscctrlTest, TheResourceFontIsTheDefault) {
+  const char *text =
+      "BEGIN:resource\n"
+      "screen:200,800\n"
+      "font;name=First:9\n"
+      "font;name=Sans;style=512;weight=7:-20\n"
+      "BEGIN;id=1:panel\n"
+      "BEGIN;id=2:label\nlabel:A\nEND:label\n"
+      "BEGIN;id=3:button\nfont:14\nbutton:B\nEND:button\n"
+      "END:panel\n"
+      "END:resource\n";
+  EXPECT_EQ(build(text, 1), "panel1");
+  std::vector<std::string> got = take();
+  std::vector<std::string> fonts;
+  for (const std::string &c : got)
+    if (c.find("font") != std::string::npos || c.find("element") != std::string::npos) fonts.push_back(c);
+  // -20 on the vertical axis: 20 × 800 / 400 = 40.
+  EXPECT_EQ(fonts, (std::vector<std::string>{
+                       "element 17235971", "defaultfont name First", "defaultfont style 0", "defaultfont weight 3",
+                       "defaultfont size 9", "element 17235971", "defaultfont name Sans", "defaultfont style 512",
+                       "defaultfont weight 7", "defaultfont size 40", "label2 setFont defaultfont",
+                       "font size 14", "button3 setFont font"}));
+  // Without a way to make the font the resource entity ends: nothing is
+  // built.
+  manager.table[IControlMgr_Slot_createElement] = nullptr;
+  EXPECT_EQ(build(text, 1), "");
+}
+
+// Values that cannot be read keep their defaults, lists and names keep to
+// their bounds, and a "string" is looked up only without a record value; a
+// failing lookup ends the entity.
+TEST_F(RscctrlTest, ValuesKeepToTheirBounds) {
+  std::string points;
+  for (int i = 0; i < 33; i++) points += ";point=" + std::to_string(i) + "," + std::to_string(i);
+  EXPECT_NE(build("BEGIN;id=1:slider\nslider" + points + ":5\nEND:slider\n", 1), "");
+  int added = 0;
+  for (const std::string &c : take()) added += c.find(" point ") != std::string::npos;
+  EXPECT_EQ(added, 32);
+  // Points stop at the first negative number.
+  EXPECT_NE(build("BEGIN;id=1:slider\nslider;point=1,1;point=-1,4;point=3,3:5\nEND:slider\n", 1), "");
+  added = 0;
+  for (const std::string &c : take()) added += c.find(" point ") != std::string::npos;
+  EXPECT_EQ(added, 1);
+
+  std::string image(300, 'i');
+  std::string font(100, 'f');
+  // An image name keeps 255 characters, a font name 79; a colour reads at
+  // most 8 hexadecimal digits; a thickness that cannot be read keeps 1 and
+  // a font size 10 (its key is there: it is sent).
+  EXPECT_EQ(build("BEGIN;id=1:label\nbackground:" + image + "\nborder;thickness=x:0x123456789\n"
+                  "font;name=" + font + ":big\nEND:label\n", 1),
+            "label1");
+  std::vector<std::string> got = take();
+  EXPECT_EQ(got[1], "label1 updateBackground 0," + std::string(255, 'i') + ",255,0,0,0,0,0,0,0,0,1,1,0,31");
+  EXPECT_NE(std::find(got.begin(), got.end(), "label1 updateBorder 305419896,255,1,7"), got.end());
+  EXPECT_NE(std::find(got.begin(), got.end(), "font name " + std::string(79, 'f')), got.end());
+  EXPECT_NE(std::find(got.begin(), got.end(), "font size 10"), got.end());
+
+  static int lookups;
+  lookups = 0;
+  Rscctrl_StringFn lookup = [](void *, int32_t number, const char **text) {
+    lookups++;
+    *text = "Looked up";
+    return number == 13 ? 9 : 0;
+  };
+  EXPECT_EQ(build("BEGIN;id=1:label\nlabel;string=4:Own\nEND:label\n", 1, lookup), "label1");
+  EXPECT_EQ(lookups, 0);
+  got = take();
+  EXPECT_NE(std::find(got.begin(), got.end(), "label1 text Own"), got.end());
+  EXPECT_EQ(build("BEGIN;id=1:button\nbutton;string=4:\nEND:button\n", 1, lookup), "button1");
+  got = take();
+  EXPECT_NE(std::find(got.begin(), got.end(), "button1 text Looked up"), got.end());
+  EXPECT_EQ(build("BEGIN;id=1:button\nbutton;string=13:\nEND:button\n", 1, lookup), "");
+}
+
+// Adjust bits 4 and 8 take the background image's size; "autosize" in a
+// background leaves the control at the background's own size.
+TEST_F(RscctrlTest, SizesFromTheBackground) {
+  EXPECT_EQ(build("BEGIN;id=1;size=10,10;adjust=4:label\nEND:label\n", 1), "label1");
+  std::vector<std::string> got = take();
+  EXPECT_NE(std::find(got.begin(), got.end(), "label1 size 120,10"), got.end());
+  EXPECT_EQ(build("BEGIN;id=1;size=10,10;adjust=12:label\nEND:label\n", 1), "label1");
+  got = take();
+  EXPECT_NE(std::find(got.begin(), got.end(), "label1 size 120,30"), got.end());
+  EXPECT_EQ(build("BEGIN;id=1;size=10,10:label\nbackground;autosize=1:a.png\nEND:label\n", 1), "label1");
+  got = take();
+  EXPECT_NE(std::find(got.begin(), got.end(), "background autoResize 1"), got.end());
+  for (const std::string &c : got) EXPECT_EQ(c.find(" size "), std::string::npos) << c;
+}
+
 } // namespace
