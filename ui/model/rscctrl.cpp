@@ -512,7 +512,10 @@ int push(Rscctrl *r, Rscctrl_Definition *d) {
       return 0;
     }
   }
-  if (isContainer(d->kind) || r->stackCount == 0) {
+  // Whether it is pushed as a container goes by the entity being read (its
+  // kind word may carry the kind bits of other records).
+  bool container = isContainer(r->kind);
+  if (container || r->stackCount == 0) {
     if (r->stackCount >= Rscctrl_StackSize) {
       release(d->control);
       d->control = nullptr;
@@ -522,7 +525,7 @@ int push(Rscctrl *r, Rscctrl_Definition *d) {
     r->stackKinds[r->stackCount] = d->kind;
     r->stackLevels[r->stackCount] = r->currentLevel;
     r->stackCount++;
-    r->lastPushed = isContainer(d->kind) ? 1 : 0;
+    r->lastPushed = container ? 1 : 0;
   } else {
     release(d->control); // the parent keeps it
   }
