@@ -1,0 +1,22 @@
+// The render cache, the 3D flip and the warp effect clients are not built
+// yet: none can be made, and a control asked for one shows its plain
+// content.
+#include "ui/animation/animation_effects.h"
+
+int UnidispEffectCache_create(Kelda_Context *, UnidispClient *, UnidispClient *, UnidispClient *, int,
+                              UnidispClient **client) {
+  if (client != nullptr) *client = nullptr;
+  return 1;
+}
+
+int UnidispEffect3D_create(Kelda_Context *, UnidispClient *, UnidispClient *, UnidispClient *,
+                           UnidispClient **client) {
+  if (client != nullptr) *client = nullptr;
+  return 1;
+}
+
+int UnidispEffectWarp_create(Kelda_Context *, UnidispClient *, UnidispClient *, UnidispClient *,
+                             UnidispClient **client) {
+  if (client != nullptr) *client = nullptr;
+  return 1;
+}
