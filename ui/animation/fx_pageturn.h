@@ -10,8 +10,8 @@
 struct Wasp_Bitmap;
 struct Fx_Pageturn;
 
-// A renderer for a page of the given radius; the angle in radians. 0, or 1
-// when it cannot be made (*renderer null).
+// A renderer for a page of the given radius; the angle in radians. 0, 1
+// when memory runs out, or another error (*renderer null).
 int Fx_Pageturn_create(int32_t radius, float angle, uint32_t colour, int32_t curlWidth,
                        int32_t shadowX, int32_t shadowY, int32_t fade, Fx_Pageturn **renderer);
 // Null is allowed.

@@ -9,6 +9,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/animation_prepare.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/animation/animation_effects.h"
 #include "ui/animation/effect_transform.h"
@@ -386,6 +387,18 @@ TEST(AnimationLayer, FailedCreationLeavesNoEffectAndRetries) {
   EXPECT_EQ(logged.current->matrix.tx, 5);
   EXPECT_EQ(logged.current->matrix.ty, 1);
   EXPECT_EQ(r.send(200, 0), 0);
+}
+
+TEST(AnimationLayer, EffectsNotYetBuiltShowNothingAndReportNoShortage) {
+  Rig r(false);
+  Error_readIgnoreErrOom();
+  EXPECT_EQ(r.send(18, 0x4000), 0); // the page-curl renderer cannot be made
+  EXPECT_EQ(r.send(83, 2), 1);      // nor the render cache
+  EXPECT_EQ(r.send(28, 4), 1);      // nor the 3D flip
+  int mesh = 0;
+  EXPECT_EQ(r.send(61, (intptr_t)&mesh, 4), 0);
+  EXPECT_EQ(r.layer->effect, nullptr);
+  EXPECT_EQ(Error_readIgnoreErrOom(), 0); // the host hears of no out-of-memory
 }
 
 TEST(AnimationLayer, RealTransformClientMovesTheContentAndGoesAtRest) {
