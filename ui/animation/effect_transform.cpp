@@ -211,9 +211,8 @@ int renderBitmap(T *t, IUnidispDisplayable *d, Unidisp_WaspContext *dc, Wasp_Scr
 int renderGpu(T *t, IUnidispDisplayable *d, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
               const BoundingBox *target, const BoundingBox *clip, int opacity, const Point *offset) {
   int32_t w = target->x1 - target->x0, h = target->y1 - target->y0;
-  int tw = 0, th = 0;
-  if (t->texture != nullptr) Gpu_getTextureSizeInUse(t->texture, &tw, &th);
-  int valid = t->texture != nullptr && tw == w && th == h && t->textureOffset.x == offset->x &&
+  int valid = t->texture != nullptr && t->textureWidth == w && t->textureHeight == h &&
+              t->textureOffset.x == offset->x &&
               t->textureOffset.y == offset->y && Gpu_isCachedTexture(t->texture) &&
               Gpu_isCachedVertexBuffer(t->vertexBuffer);
   int err = 0;
@@ -225,6 +224,8 @@ int renderGpu(T *t, IUnidispDisplayable *d, Unidisp_WaspContext *dc, Wasp_Screen
     if (t->texture != nullptr)
       t->vertexBuffer = Gpu_createVertexBufferForTexture(t->texture, 0, 0, (float)w, (float)h);
     t->textureOffset = *offset;
+    t->textureWidth = w;
+    t->textureHeight = h;
     if (err != 0) return err;
     if (t->texture == nullptr || t->vertexBuffer == nullptr) return Error_OutOfMemory;
   }

@@ -51,6 +51,7 @@ struct UnidispEffectTransform {
   Gpu_Texture *texture;
   Gpu_VertexBuffer *vertexBuffer;
   Point textureOffset;
+  int32_t textureWidth, textureHeight; // of the content in the texture (its image may be padded)
   EffectTransform_Matrix62 transform;
   ComplexFill_CacheHandle *fillHandles[2]; // colour, alpha
   int directGpuModels;
