@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "libraries/display/snapshot.h"
+#include "libraries/gpu/gpu_maths.h"
+#include "libraries/strings/containers/intrusive_lists.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/cacheman.h"
@@ -253,6 +255,77 @@ int renderGpu(T *t, IUnidispDisplayable *d, Unidisp_WaspContext *dc, Wasp_Screen
   return 0;
 }
 
+// A 2D transform (16.16 linear part, translation as given) as a row-vector
+// 4 x 4 matrix.
+void asMatrix(MatrixF *m, double a, double b, double c, double d, double tx, double ty) {
+  MatrixF_setIdentityMatrix(m);
+  m->m[0] = (float)a;
+  m->m[1] = (float)b;
+  m->m[4] = (float)c;
+  m->m[5] = (float)d;
+  m->m[12] = (float)tx;
+  m->m[13] = (float)ty;
+}
+
+// The content's own GPU models drawn through the transform: each turned
+// about the content's bottom-left corner P (y up from the screen's bottom)
+// and carried into the screen's rotation.
+int renderDirect(T *t, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
+                 const BoundingBox *target, int opacity) {
+  IUnidispGpu *g = (IUnidispGpu *)UnidispClient_queryInterface(t->content, iidUnidispGpu);
+  if (g == nullptr) return 0;
+  int32_t ws = Wasp_Screen_getRotWidth(screen), hs = Wasp_Screen_getRotHeight(screen);
+  Wasp_Screen *flat = nullptr;
+  int err = Wasp_Screen_create(t->ctx, &flat, ws, hs, screen->colour.format, screen->colour.resolution,
+                               screen->colour.pixels);
+  if (err != 0) return err;
+  Wasp_Screen_setUsingGpu(flat, 1);
+  DblList list = {};
+  Unidisp_WaspContext local = {};
+  Unidisp_WaspContext *ctxDc = dc != nullptr ? dc : &local;
+  DblList *saved = Wasp_Context_getModelList(ctxDc);
+  Wasp_Context_setModelList(ctxDc, &list);
+  err = IUnidispGpu_addModelsToList(g, ctxDc, flat, origin, target, 255, &list);
+  Wasp_Context_setModelList(ctxDc, saved);
+  Wasp_Screen_destroy(flat);
+
+  double px = origin->x, py = hs - origin->y - (t->childExtent.y1 - t->childExtent.y0);
+  MatrixF toP, turn, fromP, rotation;
+  asMatrix(&toP, 1, 0, 0, 1, -px, -py);
+  asMatrix(&turn, t->transform.a / 65536.0, t->transform.b / 65536.0, t->transform.c / 65536.0,
+           t->transform.d / 65536.0, t->transform.tx, t->transform.ty);
+  asMatrix(&fromP, 1, 0, 0, 1, px, py);
+  // The screen's turn, as the display's own models are carried.
+  int r = Wasp_Screen_getRotation(screen);
+  double w = screen->colour.width, h = screen->colour.height;
+  if (r == 1)
+    asMatrix(&rotation, 0, 1, -1, 0, h, 0);
+  else if (r == 2)
+    asMatrix(&rotation, -1, 0, 0, -1, w, h);
+  else if (r == -1)
+    asMatrix(&rotation, 0, -1, 1, 0, w - h, h);
+  else
+    asMatrix(&rotation, 1, 0, 0, 1, 0, 0);
+  MatrixF about, step;
+  MatrixF_multiplyMatrix(&toP, &turn, &step);
+  MatrixF_multiplyMatrix(&step, &fromP, &about);
+  MatrixF_multiplyMatrix(&about, &rotation, &step);
+  about = step;
+  int scale = opacity + opacity / 128;
+  for (DblList_Node *n = list.first; n != nullptr; n = n->next) {
+    Gpu_Model *m = ((Gpu_ModelNode *)n)->model;
+    uint32_t alpha = (m->colour & 0xFF) * (uint32_t)scale / 256;
+    m->colour = Gpu_preMultiplyRGBA((m->colour & 0xFFFFFF00u) | alpha);
+    MatrixF placed;
+    MatrixF_multiplyMatrix((const MatrixF *)&m->transform, &about, &placed);
+    memcpy(&m->transform, &placed, sizeof placed);
+    Gpu_setEntireModel(m);
+    Gpu_drawModel(m->primitiveType);
+  }
+  Gpu_clearModelList(&list);
+  return err;
+}
+
 int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
            const BoundingBox *area, const BoundingBox *clip, const UnidispChange *change,
            int opacity) {
@@ -267,9 +340,10 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
     return IUnidispDisplayable_render(d, dc, screen, origin, area, clip, change, opacity);
   Point offset = {o.x - e.x0, o.y - e.y0};
   Pal_Thread_doMutexLock(&t->mutex);
-  int err = Wasp_Screen_getUsingGpu(screen)
-                ? renderGpu(t, d, dc, screen, origin, &target, clip, opacity, &offset)
-                : renderBitmap(t, d, dc, screen, &target, clip, opacity, &offset);
+  int err = !Wasp_Screen_getUsingGpu(screen)
+                ? renderBitmap(t, d, dc, screen, &target, clip, opacity, &offset)
+            : t->directGpuModels ? renderDirect(t, dc, screen, origin, &target, opacity)
+                                 : renderGpu(t, d, dc, screen, origin, &target, clip, opacity, &offset);
   Pal_Thread_doMutexUnlock(&t->mutex);
   return err;
 }

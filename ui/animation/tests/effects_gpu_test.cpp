@@ -7,6 +7,7 @@
 #include <math.h>
 
 #include "libraries/gpu/gpu.h"
+#include "libraries/gpu/gpu_maths.h"
 #include "libraries/gpu/tests/gpu_test_fixture.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/rasteriser/screen.h"
@@ -169,6 +170,62 @@ TEST_F(EffectsGpu, FluxCapturesBothPanelsAsTextures) {
   EffectFluxSettings_finalise(&s);
   EXPECT_EQ(s.incomingTexture, nullptr);
   Flux_finalise(ctx);
+}
+
+} // namespace
+
+namespace {
+
+// The content's own models: one, placed with the identity.
+Gpu_Model contentModel;
+int addModel(void *, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *, const BoundingBox *, int,
+             void *models) {
+  EXPECT_EQ(Wasp_Screen_getUsingGpu(screen), 1);
+  MatrixF_setIdentityMatrix((MatrixF *)&contentModel.transform);
+  contentModel.colour = 0xFF0000FFu;
+  Gpu_appendModelToList(&contentModel, (DblList *)models);
+  return 0;
+}
+
+TEST_F(EffectsGpu, DirectModelsAreTurnedAboutTheContentsCorner) {
+  RecordingManager man;
+  RecordingManager_init(&man);
+  man.origin = {20, 10};
+  man.extent = {20, 10, 60, 40};
+  PatternClient content;
+  PatternClient_init(&content, 20, 10, 40, 30, 0x0000E0);
+  UnidispClient *client = nullptr;
+  ASSERT_EQ(UnidispEffectTransform_create(ctx, &content.base, &content.base, 1, &man.base, &client), 0);
+  EffectTransform_Matrix62 quarter = {0, 0x10000, -0x10000, 0, 0, 0};
+  Animatee_sendMessage((Animatee *)UnidispClient_queryInterface(client, iidUnidispAnimatee), 62,
+                       (intptr_t)&quarter, 24);
+  IUnidispDisplayable *d = (IUnidispDisplayable *)UnidispClient_queryInterface(client, iidUnidispDisplayable);
+  Point origin = {20, 10};
+  BoundingBox clip = {0, 0, W, H};
+  Unidisp_WaspContext dc = {};
+  // Without a GPU interface nothing is drawn.
+  Gpu_beginRendering();
+  EXPECT_EQ(IUnidispDisplayable_render(d, &dc, gpuScreen, &origin, &clip, &clip, nullptr, 128), 0);
+  Gpu_endRendering();
+  EXPECT_EQ(content.renders, 0);
+  content.answersGpu = true;
+  content.gpu.addModelsToList = addModel;
+  Gpu_beginRendering();
+  EXPECT_EQ(IUnidispDisplayable_render(d, &dc, gpuScreen, &origin, &clip, &clip, nullptr, 128), 0);
+  Gpu_endRendering();
+  EXPECT_EQ(content.renders, 0);
+  // Turned a quarter about P = (20, 70 - 10 - 30): (x, y) -> (P.x - (y - P.y), P.y + (x - P.x)).
+  const float *m = ((MatrixF *)&contentModel.transform)->m;
+  EXPECT_FLOAT_EQ(m[0], 0);
+  EXPECT_FLOAT_EQ(m[1], 1);
+  EXPECT_FLOAT_EQ(m[4], -1);
+  EXPECT_FLOAT_EQ(m[5], 0);
+  EXPECT_FLOAT_EQ(m[12], 20 + 30);
+  EXPECT_FLOAT_EQ(m[13], 30 - 20);
+  // Its alpha scaled by the opacity (128 + 1) / 256, premultiplied.
+  EXPECT_EQ(contentModel.colour & 0xFF, 0x80u);
+  EXPECT_EQ(contentModel.colour >> 24, 0x80u);
+  UnidispClient_destroy(client);
 }
 
 } // namespace
