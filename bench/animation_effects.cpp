@@ -9,6 +9,8 @@
 #include <pixman.h>
 #include <string.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
@@ -118,17 +120,28 @@ void BM_TransformClientRender(benchmark::State &state) {
   IUnidispDisplayable *d = (IUnidispDisplayable *)UnidispClient_queryInterface(client, iidUnidispDisplayable);
   BoundingBox clip = {0, 0, SW, SH};
   Unidisp_WaspContext dc = {};
+  // Range 0: the same transform every frame (the prepared fill is reused);
+  // 1: the angle moves every frame, as in an animation.
+  bool animated = state.range(0) != 0;
+  Animatee *a = (Animatee *)UnidispClient_queryInterface(client, iidUnidispAnimatee);
+  int step = 0;
   for (auto _ : state) {
+    if (animated) {
+      m = turn(30 + (step++ % 20) * 0.5, 1.2);
+      Animatee_sendMessage(a, 62, (intptr_t)&m, 24);
+    }
     int err = IUnidispDisplayable_render(d, &dc, screen, &content.origin, &clip, &clip, nullptr, 255);
+    if (err != 0) state.SkipWithError("render failed");
     benchmark::DoNotOptimize(err);
   }
   state.SetItemsProcessed(state.iterations() * (int64_t)C * C);
-  state.SetLabel("512x512 turned 30 degrees, 120 %, bilinear");
+  state.SetLabel(animated ? "512x512, 120 %, angle moving from 30 degrees, bilinear"
+                          : "512x512 turned 30 degrees, 120 %, bilinear, repeated");
   UnidispClient_destroy(client);
   Wasp_Screen_destroy(screen);
   ComplexFill_finalise(ctx);
 }
-BENCHMARK(BM_TransformClientRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformClientRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PixmanTransformComposite(benchmark::State &state) {
   std::vector<uint32_t> src((size_t)C * C);
@@ -147,8 +160,18 @@ void BM_PixmanTransformComposite(benchmark::State &state) {
   t.matrix[1][1] = pixman_double_to_fixed(a / det);
   pixman_image_set_transform(s, &t);
   pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  // Only the part of the screen the turned picture covers (the transform
+  // client draws its turned box, not the screen).
+  const double corners[4][2] = {{0, 0}, {C, 0}, {0, C}, {C, C}};
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  for (const auto &p : corners) {
+    double x = a * p[0] + c * p[1], y = b * p[0] + dd * p[1];
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  int bx = std::max(0, (int)x0), by = std::max(0, (int)y0);
+  int bw = std::min(SW, (int)x1 + 1) - bx, bh = std::min(SH, (int)y1 + 1) - by;
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, SW, SH);
+    pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, bx, by, 0, 0, bx, by, bw, bh);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * (int64_t)C * C);
@@ -214,6 +237,7 @@ void BM_FluxCreate(benchmark::State &state) {
   for (auto _ : state) {
     FluxInstance *f = nullptr;
     int err = EffectFluxSettings_fluxCreate(r.ctx, &r.s, C, C, r.screen, &r.dc, &r.outgoing.base, 255, &f);
+    if (err != 0 || f == nullptr) state.SkipWithError("no instance");
     benchmark::DoNotOptimize(err);
     EffectFluxSettings_fluxDestroy(r.ctx, &r.s, f);
   }
@@ -243,17 +267,19 @@ void BM_FluxFrame(benchmark::State &state) {
   FluxRig r;
   FluxInstance *f = nullptr;
   EffectFluxSettings_fluxCreate(r.ctx, &r.s, C, C, r.screen, &r.dc, &r.outgoing.base, 255, &f);
+  if (f == nullptr) state.SkipWithError("no instance");
   int32_t progress = 0;
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     Flux_setProgress(f, r.ctx, progress, &r.dc);
     progress = (progress + 0x111) & 0xFFFF;
     benchmark::ClobberMemory();
   }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EffectFluxSettings_fluxDestroy(r.ctx, &r.s, f);
-  // The share of a 60 Hz frame one setProgress takes.
-  state.counters["frame_share"] = benchmark::Counter((double)state.iterations() / 62.5,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel("setProgress of a 512x512 copy module; frame_share = time / 16 ms");
+  // The share of a 60 Hz frame (16 ms) one setProgress takes, in per cent.
+  state.counters["frame_percent"] = state.iterations() ? seconds / state.iterations() / 0.016 * 100 : 0;
+  state.SetLabel("setProgress of a 512x512 copy module");
 }
 BENCHMARK(BM_FluxFrame)->Unit(benchmark::kMicrosecond);
 
