@@ -229,3 +229,59 @@ TEST_F(EffectsGpu, DirectModelsAreTurnedAboutTheContentsCorner) {
 }
 
 } // namespace
+
+namespace {
+
+// The texture drawn on a turned screen lands where the bitmap drawing does:
+// both compared as stored (unturned) pixels.
+TEST_F(EffectsGpu, TurnedScreensMatchTheBitmapDrawing) {
+  RecordingManager man;
+  RecordingManager_init(&man);
+  man.origin = {12, 20};
+  man.extent = {12, 20, 52, 50};
+  PatternClient content;
+  PatternClient_init(&content, 12, 20, 40, 30, 0x0000E0);
+  content.rects.push_back({{0, 0, 40, 8}, 0xE0E0E0, 255});
+  content.rects.push_back({{0, 8, 10, 30}, 0x00C000, 255});
+  UnidispClient *client = nullptr;
+  ASSERT_EQ(UnidispEffectTransform_create(ctx, &content.base, &content.base, 0, &man.base, &client), 0);
+  EffectTransform_Matrix62 m = {0xE000, 0x4000, -0x4000, 0xE000, 6, -3};
+  Animatee_sendMessage((Animatee *)UnidispClient_queryInterface(client, iidUnidispAnimatee), 62, (intptr_t)&m, 24);
+  IUnidispDisplayable *d = (IUnidispDisplayable *)UnidispClient_queryInterface(client, iidUnidispDisplayable);
+  Point origin = {12, 20};
+  Unidisp_WaspContext dc = {};
+  for (int rotation : {1, 2, -1}) {
+    SCOPED_TRACE(rotation);
+    Wasp_Screen_setRotation(gpuScreen, rotation);
+    BoundingBox clip = {0, 0, Wasp_Screen_getRotWidth(gpuScreen), Wasp_Screen_getRotHeight(gpuScreen)};
+    Gpu_beginRendering();
+    Gpu_clearScreen(0xFFFFFFFF);
+    ASSERT_EQ(IUnidispDisplayable_render(d, &dc, gpuScreen, &origin, &clip, &clip, nullptr, 255), 0);
+    Gpu_endRendering();
+    std::vector<uint8_t> shot = snapshot();
+    writePng(shot, ("turned" + std::to_string(rotation)).c_str());
+    Wasp_Screen *soft = TestScreen_create(ctx, W, H, Pixel_Format_b5g6r5, rotation, 0xFFFFFF);
+    ASSERT_EQ(IUnidispDisplayable_render(d, &dc, soft, &origin, &clip, &clip, nullptr, 255), 0);
+    Wasp_Screen_setRotation(soft, 0); // read as stored
+    int inked = 0, differ = 0;
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++) {
+        uint32_t want = TestScreen_pixel(soft, x, y);
+        const uint8_t *p = at(shot, x, y);
+        uint32_t got = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+        if (want != 0xFFFFFF) inked++;
+        int worst = 0;
+        for (int k = 0; k < 24; k += 8)
+          worst = std::max(worst, abs((int)((got >> k) & 0xFF) - (int)((want >> k) & 0xFF)));
+        if (worst > 40) differ++;
+      }
+    EXPECT_GT(inked, 800);
+    // Only edge pixels may differ (the GPU does not anti-alias them).
+    EXPECT_LT(differ, inked / 8) << lastPng;
+    Wasp_Screen_destroy(soft);
+  }
+  Wasp_Screen_setRotation(gpuScreen, 0);
+  UnidispClient_destroy(client);
+}
+
+} // namespace
