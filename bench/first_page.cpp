@@ -131,7 +131,11 @@ Timing openInViewer(const fs::path &file, const fs::path &home) {
   std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
                                   "KELDA_DIRECTORY=" + file.parent_path().string(),
                                   "KELDA_VIEW_OPEN=" + file.filename().string()};
-  std::vector<std::string> args = {KELDA_VIEW_VIEWER, "--headless", "--script", script.string(), "--size",
+  // KELDA_BENCH_VIEWER names another build of the viewer (an older one, to
+  // compare two builds on the same machine state).
+  const char *viewer = getenv("KELDA_BENCH_VIEWER");
+  std::vector<std::string> args = {viewer != nullptr && viewer[0] != 0 ? viewer : KELDA_VIEW_VIEWER, "--headless",
+                                   "--script", script.string(), "--size",
                                    std::to_string(ScreenW) + "x" + std::to_string(ScreenH)};
   auto start = Clock::now();
   int status = runProcess(args, &env, start, [&](const std::string &l, double at) {

@@ -481,7 +481,8 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
       Pal_Thread_doMutexUnlock(&g.doc->managerMutex);
     }
     if (pending == 0 && g.loadCode.load() == 0 && exportPending()) pending = 1;
-    CommonDispman_fullUpdate(g.facade);
+    // What changed since the last frame is drawn; the rest is shown as it stands.
+    CommonDispman_Unidisp_showFrame(g.facade);
     if (pending == 0) {
       if (!g.idleSaid) {
         say("ViewGlue: images idle\n");

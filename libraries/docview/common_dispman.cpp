@@ -548,6 +548,21 @@ int CommonDispman_Unidisp_fullUpdate(CommonDispman *f) {
   return 0;
 }
 
+int CommonDispman_Unidisp_showFrame(CommonDispman *f) {
+  // A frame drawn on the GPU is only shown by drawing it.
+  if (Gpu_isEnabled()) return CommonDispman_Unidisp_fullUpdate(f);
+  Guard g(f->lock);
+  UnidispManager_doPendingUpdates(f->manager);
+  UnidispDisplay *display = UnidispManager_getDisplay(f->manager);
+  if (display != nullptr) {
+    BoundingBox area;
+    UnidispManager_getDisplayArea(f->manager, &area);
+    UnidispDisplay_update(display, &area);
+  }
+  UnidispManager_commitUpdates(f->manager);
+  return 0;
+}
+
 int CommonDispman_Unidisp_changeScreen(CommonDispman *f, Kelda_Screen *screen) {
   if (screen == nullptr || screen->resolution <= 0) return CommonDispman_Error_BadScreen;
   UnidispDisplay *display = nullptr;

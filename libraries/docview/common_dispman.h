@@ -153,6 +153,10 @@ int CommonDispman_Unidisp_setDrawRotation(CommonDispman *f, int rotation);
 int CommonDispman_Unidisp_setVisible(CommonDispman *f, int flag);
 int CommonDispman_Unidisp_getVisible(CommonDispman *f);
 int CommonDispman_Unidisp_fullUpdate(CommonDispman *f);
+// Draws the areas still pending and shows the whole screen again as it
+// stands, without drawing anything that has not changed: for a host that
+// asks for its window's picture (an expose, a screenshot). 0.
+int CommonDispman_Unidisp_showFrame(CommonDispman *f);
 int CommonDispman_Unidisp_changeScreen(CommonDispman *f, struct Kelda_Screen *screen);
 
 // What lies at screen point (x, y); the caller holds the facade's lock.

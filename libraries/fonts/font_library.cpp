@@ -147,7 +147,80 @@ int addFile(Kelda_Context *ctx, Font_Local *lib, const Url *url, const char *row
   return error;
 }
 
-int parseLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory, const char *line) {
+// The names of a folder's entries, read once: a map row naming a plain file
+// the folder does not hold is passed over without trying to open it (the
+// open would fail, which skips the row all the same). null names: unknown,
+// every row is tried.
+struct FolderNames {
+  uint16_t **names;
+  int count;
+};
+
+// A plain ASCII file name that the folder's listing shows as it stands: no
+// path, no URL, no escapes, no hidden file.
+bool isPlainLeaf(const char *name) {
+  if (name[0] == 0 || name[0] == '.') return false;
+  for (const char *p = name; *p; p++) {
+    unsigned char c = (unsigned char)*p;
+    if (c < 0x20 || c >= 0x7F || c == '/' || c == '\\' || c == ':' || c == '%' || c == '?' || c == '#') return false;
+  }
+  return true;
+}
+
+// Whether the folder may hold the file: true unless the name is a plain
+// leaf and no entry has it (ASCII letters compared without case).
+bool mayHold(const FolderNames *folder, const char *name) {
+  if (folder == nullptr || folder->names == nullptr || !isPlainLeaf(name)) return true;
+  for (int i = 0; i < folder->count; i++) {
+    const uint16_t *e = folder->names[i];
+    const char *n = name;
+    while (*n && *e && Pal_tolower((unsigned char)*n) == (*e < 0x80 ? Pal_tolower((int)*e) : -1)) n++, e++;
+    if (*n == 0 && *e == 0) return true;
+  }
+  return false;
+}
+
+void freeFolderNames(FolderNames *folder) {
+  for (int i = 0; folder->names && i < folder->count; i++) Pal_Mem_free(folder->names[i]);
+  Pal_Mem_free(folder->names);
+  folder->names = nullptr;
+  folder->count = 0;
+}
+
+// Lists the folder's entry names; on any failure the names stay unknown.
+void listFolder(Kelda_Context *ctx, const Url *directory, FolderNames *folder) {
+  folder->names = nullptr;
+  folder->count = 0;
+  File *listing = nullptr;
+  if (File_open(directory, File_Mode_List, &listing, nullptr, ctx) != 0) return;
+  int capacity = 0, error = 0;
+  uint16_t **names = nullptr;
+  int n = 0;
+  while (error == 0) {
+    const uint16_t *name = nullptr;
+    error = File_enumerateDirectory(listing, &name);
+    if (error || name == nullptr) break;
+    if (n == capacity) {
+      int cap = capacity ? capacity * 2 : 32;
+      uint16_t **grown = (uint16_t **)Pal_Mem_realloc(names, (size_t)cap * sizeof *grown);
+      if (grown == nullptr) {
+        error = Error_OutOfMemory;
+        break;
+      }
+      names = grown, capacity = cap;
+    }
+    names[n] = ustrdup(name);
+    if (names[n] == nullptr) error = Error_OutOfMemory;
+    else n++;
+  }
+  if (File_close(listing) != 0 && error == 0) error = 1;
+  folder->names = names;
+  folder->count = n;
+  if (error) freeFolderNames(folder);
+}
+
+int parseLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory, const FolderNames *folder,
+                 const char *line) {
   const char *fields[7][2];
   const char *p = line;
   for (int i = 0; i < 7; i++) {
@@ -172,7 +245,7 @@ int parseLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory, cons
   char *file = copyText(fields[6][0], (size_t)(fields[6][1] - fields[6][0]));
   Url *url = names && file ? Font_Local_resolveName(directory, file) : nullptr;
   int error = url ? 0 : Error_OutOfMemory;
-  if (error == 0 && !hasUrl(lib, url)) error = addFile(ctx, lib, url, names, word, &lang);
+  if (error == 0 && mayHold(folder, file) && !hasUrl(lib, url)) error = addFile(ctx, lib, url, names, word, &lang);
   Url_destroy(url);
   Pal_Mem_free(names);
   Pal_Mem_free(file);
@@ -266,6 +339,7 @@ struct MapReader {
   Kelda_Context *ctx;
   Font_Local *lib;
   const Url *directory;
+  const FolderNames *folder;
   char line[256];
   size_t used;
   int section; // 0 none or other, 1 library, 2 defaults
@@ -287,7 +361,7 @@ struct MapReader {
         section = equalNoCase(line, n, "[Library]") ? 1 : equalNoCase(line, n, "[Defaults]") ? 2 : 0;
         continue;
       }
-      if (section == 1) error = parseLibrary(ctx, lib, directory, line);
+      if (section == 1) error = parseLibrary(ctx, lib, directory, folder, line);
       else if (section == 2) error = parseDefaults(lib, line);
       if (tolerated(error)) error = 0;
     }
@@ -299,17 +373,21 @@ struct MapReader {
 
 int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory) {
   Font_Context *fc = ctx->fonts;
-  MapReader reader = {ctx, lib, directory, {0}, 0, 0};
+  FolderNames folder = {nullptr, 0};
+  MapReader reader = {ctx, lib, directory, &folder, {0}, 0, 0};
   Url *map = fc && fc->fontsDirectory ? Font_Local_resolveName(fc->fontsDirectory, "map") : nullptr;
   if (fc && fc->fontsDirectory && map == nullptr) return Error_OutOfMemory;
   File *file = nullptr;
   int error = map ? File_open(map, File_Mode_Read, &file, nullptr, ctx) : File_Err_Open;
   Url_destroy(map);
+  if (error != 0 && error != File_Err_Open) return error;
+  listFolder(ctx, directory, &folder);
   if (error == File_Err_Open) {
     // No map in the fonts directory: the built-in one.
-    return reader.feed((const unsigned char *)Font_builtInMap, Pal_strlen(Font_builtInMap));
+    error = reader.feed((const unsigned char *)Font_builtInMap, Pal_strlen(Font_builtInMap));
+    freeFolderNames(&folder);
+    return error;
   }
-  if (error) return error;
   unsigned char chunk[256];
   while (error == 0) {
     const unsigned char *data = nullptr;
@@ -322,6 +400,7 @@ int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *direc
     if (error || length == 0) break;
     error = reader.feed(chunk, length);
   }
+  freeFolderNames(&folder);
   int closeError = File_close(file);
   return error ? error : closeError;
 }

@@ -224,8 +224,7 @@ static int loadFace(Kelda_Context *ctx, const Url *url, uint32_t kind, uint32_t 
   int error = Font_Object_create(ctx, kind, 0, nullptr, &o);
   if (error) return error;
   o->destroyObject = Font_TrueType_destroyObject;
-  error = Font_Stream_create(ctx, url, nullptr, 0, Font_Stream_BigEndian, &o->stream);
-  if (error == 0) error = Font_Stream_open(ctx, o->stream);
+  error = Font_Stream_createOpen(ctx, url, Font_Stream_BigEndian, &o->stream);
   if (error == 0) error = Font_TrueType_loadFont(o, offset, preferred);
   if (error == 0 && names) error = Font_TrueType_loadCharacteristics(o);
   // An sfnt of stroke glyphs is a stroke font whatever its name.

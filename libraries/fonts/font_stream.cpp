@@ -14,8 +14,9 @@ static const uint32_t WindowSize = Font_Stream_WindowSize;
 
 static void closeQuietly(File *file) { Error_signalOomIfOom(File_close(file)); }
 
-int Font_Stream_create(Kelda_Context *ctx, const Url *url, File *file, uint32_t size,
-                       int byteOrder, Font_Stream **out) {
+// With keepOpen the file measured stays open as the stream's file.
+static int createStream(Kelda_Context *ctx, const Url *url, File *file, uint32_t size, int byteOrder,
+                        int keepOpen, Font_Stream **out) {
   *out = NULL;
   Font_Stream *s = (Font_Stream *)Pal_Mem_calloc(1, sizeof *s);
   if (s == NULL) return Error_OutOfMemory;
@@ -32,11 +33,16 @@ int Font_Stream_create(Kelda_Context *ctx, const Url *url, File *file, uint32_t 
         // Font offsets are 32-bit: a larger file is read in its first 4 GiB.
         s->size = length > UINT32_MAX ? UINT32_MAX : (uint32_t)length;
       }
-      closeQuietly(f);
     }
     if (error == 0) {
       s->url = Url_copy(url);
       if (s->url == NULL) error = Error_OutOfMemory;
+    }
+    if (error == 0 && keepOpen) {
+      s->file = f;
+      s->open = 1;
+    } else if (f != NULL) {
+      closeQuietly(f);
     }
     if (error) {
       Pal_Mem_free(s);
@@ -48,6 +54,17 @@ int Font_Stream_create(Kelda_Context *ctx, const Url *url, File *file, uint32_t 
   }
   *out = s;
   return 0;
+}
+
+int Font_Stream_create(Kelda_Context *ctx, const Url *url, File *file, uint32_t size, int byteOrder,
+                       Font_Stream **out) {
+  return createStream(ctx, url, file, size, byteOrder, 0, out);
+}
+
+int Font_Stream_createOpen(Kelda_Context *ctx, const Url *url, int byteOrder, Font_Stream **out) {
+  *out = NULL;
+  if (url == NULL) return Error_BadArgument;
+  return createStream(ctx, url, NULL, 0, byteOrder, 1, out);
 }
 
 static void dropWindow(Font_Stream *s) {

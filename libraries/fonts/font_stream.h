@@ -53,6 +53,11 @@ struct Font_Stream {
 // cleared first and set only on success.
 int Font_Stream_create(struct Kelda_Context *ctx, const struct Url *url, struct File *file,
                        uint32_t size, int byteOrder, Font_Stream **stream);
+// As Font_Stream_create with a URL, but the file opened to measure it stays
+// open as the stream's file (as after Font_Stream_open): one open where a
+// reader starts at once. Font_Stream_close closes it as usual.
+int Font_Stream_createOpen(struct Kelda_Context *ctx, const struct Url *url, int byteOrder,
+                           Font_Stream **stream);
 // Closes the stream and the adopted file and frees it; null allowed.
 void Font_Stream_destroy(Font_Stream *stream);
 int Font_Stream_open(struct Kelda_Context *ctx, Font_Stream *stream);

@@ -53,6 +53,39 @@ void pass(const uint8_t *src, int32_t first, ptrdiff_t srcAlong, ptrdiff_t srcLi
   }
 }
 
+// The vertical pass in memory order: output row i mixes four rows of the
+// intermediate image, from the window's place for that row on, with
+// records[i]'s weights; every pixel gets the value the column walk of
+// Wasp_MScaler_scale_up_b5g6r5_D gives it. A tap of weight 0 reads another
+// tap's row (the weights sum to 1024, so one is not 0) and adds nothing.
+void verticalRows(const uint8_t *inter, ptrdiff_t interRow, uint8_t *dst, ptrdiff_t dstStride,
+                  const Wasp_MScaler_Weights *records, int32_t rows, int32_t width) {
+  int64_t pos = 0;
+  for (int32_t i = 0; i < rows; i++, dst += dstStride) {
+    const Wasp_MScaler_Weights *r = &records[i];
+    const int32_t w0 = r->w[0], w1 = r->w[1], w2 = r->w[2], w3 = Wasp_MScaler_w3(r);
+    const int32_t w[4] = {w0, w1, w2, w3};
+    int read = 0;
+    while (read < 3 && w[read] == 0) read++;
+    const uint8_t *line[4];
+    for (int m = 0; m < 4; m++) line[m] = inter + (ptrdiff_t)(pos + (w[m] != 0 ? m : read)) * interRow;
+    const uint8_t *l0 = line[0], *l1 = line[1], *l2 = line[2], *l3 = line[3];
+    for (int32_t x = 0; x < width; x++) {
+      uint16_t p0, p1, p2, p3;
+      memcpy(&p0, l0 + 2 * (ptrdiff_t)x, 2);
+      memcpy(&p1, l1 + 2 * (ptrdiff_t)x, 2);
+      memcpy(&p2, l2 + 2 * (ptrdiff_t)x, 2);
+      memcpy(&p3, l3 + 2 * (ptrdiff_t)x, 2);
+      int32_t b = 512 + w0 * (p0 & 0x1F) + w1 * (p1 & 0x1F) + w2 * (p2 & 0x1F) + w3 * (p3 & 0x1F);
+      int32_t g = 0x4000 + w0 * (p0 & 0x7E0) + w1 * (p1 & 0x7E0) + w2 * (p2 & 0x7E0) + w3 * (p3 & 0x7E0);
+      int32_t red = 0x100000 + w0 * (p0 & 0xF800) + w1 * (p1 & 0xF800) + w2 * (p2 & 0xF800) + w3 * (p3 & 0xF800);
+      uint16_t v = (uint16_t)(clampField(b, 10, 31) | clampField(g, 15, 63) << 5 | clampField(red, 21, 31) << 11);
+      memcpy(dst + 2 * (ptrdiff_t)x, &v, 2);
+    }
+    if (r->w[3] & Wasp_MScaler_Advance) pos++;
+  }
+}
+
 bool windowValid(int32_t scaled, int32_t offset, int32_t length) {
   return scaled >= 1 && length >= 1 && offset >= 0 && (int64_t)offset + length <= scaled;
 }
@@ -157,8 +190,7 @@ int fast_mitchell_scale_region(const uint8_t *srcPixels, const Scaler_Region *re
         Wasp_MScaler_scale_up_b5g6r5(srcPixels + (ptrdiff_t)(r0 - region->y) * srcStride,
                                      xFirst - region->x, inter + (r0 - yFirst) * interRow, xr,
                                      srcStride, interRow, dw, r1 - r0);
-      Wasp_MScaler_scale_up_b5g6r5_D(inter, 0, destination->pixels, yr, interRow,
-                                     destination->stride, dh, dw);
+      verticalRows(inter, interRow, destination->pixels, destination->stride, yr, dh, dw);
       err = 0;
     }
   }

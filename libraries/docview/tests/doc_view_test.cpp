@@ -237,6 +237,39 @@ TEST_F(DocView, FacadeStartsCoveredAndPaintsItsColour) {
   });
 }
 
+// Showing a frame again draws only what is pending: the rest of the screen
+// is shown as it stands (here a marker the facade never painted), where a
+// full update paints the whole screen anew.
+TEST_F(DocView, ShowingAFrameDrawsOnlyWhatIsPending) {
+  run([&] {
+    TestScreen ts;
+    ts.open(ctx, W, H, Dpi);
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0xFF0000FFu, &f), 0);
+    ASSERT_EQ(f->ops.setVisible(f, 1), 0);
+    f->ops.fullUpdate(f);
+    ASSERT_TRUE(near(ts.rgb(10, 10), 0xFF0000));
+    std::fill(ts.pixels.begin(), ts.pixels.end(), 0x001F); // blue, not the facade's red
+    size_t before = ts.shown.size();
+    EXPECT_EQ(CommonDispman_Unidisp_showFrame(f), 0);
+    EXPECT_TRUE(near(ts.rgb(10, 10), 0x0000FF));
+    EXPECT_TRUE(near(ts.rgb(W - 1, H - 1), 0x0000FF));
+    ASSERT_GT(ts.shown.size(), before);
+    EXPECT_EQ(ts.shown.back(), (std::vector<int32_t>{0, 0, W, H}));
+    // A pending area (the left half, y down) is drawn; the right half stays.
+    BoundingBox left = {0, 0, W / 2, H};
+    UnidispManager_updateDisplayArea(f->manager, &left);
+    EXPECT_EQ(CommonDispman_Unidisp_showFrame(f), 0);
+    EXPECT_TRUE(near(ts.rgb(10, 10), 0xFF0000));
+    EXPECT_TRUE(near(ts.rgb(W - 10, 10), 0x0000FF));
+    EXPECT_EQ(ts.shown.back(), (std::vector<int32_t>{0, 0, W, H}));
+    f->ops.fullUpdate(f);
+    EXPECT_TRUE(near(ts.rgb(W - 10, 10), 0xFF0000));
+    f->ops.destroy(f);
+    ts.close();
+  });
+}
+
 // The client buffer is reserved only outside redraw mode 1; a new screen
 // takes over the display with its own size; the item-manager slots do
 // nothing in the own configuration.

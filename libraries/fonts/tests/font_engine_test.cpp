@@ -19,6 +19,7 @@
 #include "libraries/fonts/font_handle.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/fonts/font_metrics.h"
+#include "libraries/fonts/font_stream.h"
 #include "libraries/fonts/font_units.h"
 #include "libraries/fonts/tests/font_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -952,6 +953,88 @@ TEST_F(FontHostFolders, BuiltInMapNamesTheHostFaces) {
     EXPECT_EQ(firstFontNames(h).rfind(c.face, 0), 0u) << c.name << ": " << firstFontNames(h);
     Font_close(h);
   }
+  Font_finalise(ctx);
+  Url_destroy(none);
+  Pal_Properties_finalise(ctx, ctx->properties);
+  ctx->properties = savedProperties;
+  ctx->fonts = saved;
+}
+
+// The host's four font folders as the product names them: the faces that
+// requests choose (the first font of each handle and its fallbacks, by file
+// and style word) and the library's size stay as they were when every face
+// was read at start.
+TEST_F(FontHostFolders, RequestsChooseTheSameFacesFromTheFourHostFolders) {
+  static const char *const folders[] = {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu",
+                                        "/usr/share/fonts/truetype/droid", "/usr/share/fonts/truetype/nanum"};
+  for (const char *f : folders)
+    if (access(f, R_OK) != 0) GTEST_SKIP() << f << " is not installed";
+  Font_Context *saved = ctx->fonts;
+  Pal_Properties *savedProperties = ctx->properties;
+  ctx->fonts = nullptr;
+  ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"hostfonts");
+  ASSERT_NE(ctx->properties, nullptr);
+  std::string list;
+  for (const char *f : folders) list += (list.empty() ? "" : ",") + std::string(f);
+  Pal_Properties_setString(ctx, ctx->properties, "Quarel_fontsDirectory", (const uint16_t *)u(list.c_str()).c_str(), 0);
+  Url *none = privateUrl("file://root/nonexistent/kelda-fonts/");
+  ASSERT_EQ(Font_initialise(ctx, none), 0);
+  EXPECT_EQ(HostFonts_load(ctx), 0);
+  EXPECT_EQ(ctx->fonts->library->count, 47);
+  // "file#style" of each font a handle holds, primary first.
+  auto chosen = [&](const char *name, uint32_t request) {
+    Font_Handle *h = nullptr;
+    std::string out;
+    if (Font_open(ctx, &name, 1, request, nullptr, &h) != 0) return std::string("failed");
+    for (int i = 0; i < h->count; i++) {
+      Font_Object *f = h->fonts[i]->object;
+      Font_Object *file = f->base ? f->base : f;
+      const Url *url = file->stream ? Font_Stream_getUrl(file->stream) : nullptr;
+      char *text = url ? Url_toUtf8String(url, 0xFFFF) : nullptr;
+      std::string path = text ? text : "?";
+      Pal_Mem_free(text);
+      char style[16];
+      snprintf(style, sizeof style, "#%x", f->characteristics);
+      out += (i ? " " : "") + path.substr(path.rfind('/') + 1) + style;
+    }
+    Font_close(h);
+    return out;
+  };
+  struct {
+    const char *name;
+    uint32_t request;
+    const char *faces;
+  } cases[] = {
+      {"Times New Roman", 0x3, "LiberationSerif-Regular.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Times New Roman", 0x6, "LiberationSerif-Bold.ttf#6 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Times New Roman", 0x103, "LiberationSerif-Italic.ttf#103 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Times New Roman", 0x106, "LiberationSerif-BoldItalic.ttf#106 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Arial", 0x3, "LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Arial", 0x6, "LiberationSans-Bold.ttf#6 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Helvetica", 0x103, "LiberationSans-Italic.ttf#103 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Courier New", 0x3, "LiberationMono-Regular.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Courier New", 0x6, "LiberationMono-Bold.ttf#6 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Calibri", 0x3, "LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Symbol", 0x3, "DejaVuSans.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 ?#3"},
+      {"Wingdings", 0x3, "DejaVuSans.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 ?#3"},
+      {"DejaVu Sans", 0x3, "DejaVuSans.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 ?#3"},
+      {"DejaVu Sans Mono", 0x6, "DejaVuSansMono-Bold.ttf#6 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"DejaVu Serif", 0x103, "DejaVuSerif-Italic.ttf#103 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"NanumGothic", 0x3, "NanumGothic.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"NanumMyeongjo", 0x6, "NanumMyeongjoBold.ttf#6 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Batang", 0x3, "NanumMyeongjo.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"MS Mincho", 0x3, "DroidSansFallbackFull.ttf#3 LiberationSans-Regular.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"unicode", 0x3, "DroidSansFallbackFull.ttf#3 LiberationSans-Regular.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"lang-ja_jp", 0x3, "DroidSansFallbackFull.ttf#3 LiberationSans-Regular.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"lang-ko_kr", 0x3, "NanumGothic.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"No Such Face", 0x3, "LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"sans-serif", 0x3, "LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"serif", 0x6, "LiberationSerif-Bold.ttf#6 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"monospace", 0x3, "LiberationMono-Regular.ttf#3 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Georgia", 0x106, "LiberationSerif-BoldItalic.ttf#106 LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+      {"Liberation Sans Narrow", 0x3, "LiberationSans-Regular.ttf#3 DroidSansFallbackFull.ttf#3 NanumGothic.ttf#3 DejaVuSans.ttf#3 ?#3"},
+  };
+  for (auto &c : cases) EXPECT_EQ(chosen(c.name, c.request), c.faces) << c.name << " " << c.request;
   Font_finalise(ctx);
   Url_destroy(none);
   Pal_Properties_finalise(ctx, ctx->properties);

@@ -105,6 +105,41 @@ TEST(ScalerMitchell, FlatColoursClampingAndWindows) {
   Wasp_Bitmap_destroy(whole);
 }
 
+// The scaler's image, pixel for pixel, is the horizontal pass followed by
+// the vertical pass down each column (the two passes as the header gives
+// them), for whole images and windows of several sizes.
+TEST(ScalerMitchell, RowOrderMatchesTheColumnPasses) {
+  srand(7);
+  struct Case {
+    int sw, sh, w, h, x, y, dw, dh;
+  } cases[] = {{5, 4, 13, 11, 0, 0, 13, 11}, {9, 7, 31, 20, 3, 5, 20, 9},
+               {40, 30, 97, 200, 10, 60, 61, 101}, {4, 4, 400, 300, 399, 0, 1, 300}};
+  for (const Case &c : cases) {
+    Wasp_Bitmap *src = ScalerTest_noise(c.sw, c.sh, 5), *got = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&got, c.dw, c.dh, 5, 1), 0);
+    ASSERT_EQ(fast_mitchell_scale_bitmap(src, c.w, c.h, got, c.y, c.x), 0);
+    std::vector<Wasp_MScaler_Weights> xr((size_t)c.dw), yr((size_t)c.dh);
+    int32_t xEnd, yEnd;
+    int32_t xFirst = mk_contrib_up(c.w, c.x, c.x + c.dw, xr.data(), c.sw, &xEnd);
+    int32_t yFirst = mk_contrib_up(c.h, c.y, c.y + c.dh, yr.data(), c.sh, &yEnd);
+    int32_t r0 = std::max(yFirst, 0), r1 = std::min(yEnd, c.sh);
+    std::vector<uint16_t> inter((size_t)c.dw * (size_t)(yEnd - yFirst)), want((size_t)c.dw * c.dh);
+    Wasp_MScaler_scale_up_b5g6r5((const uint8_t *)src->pixels + (ptrdiff_t)r0 * src->stride, xFirst,
+                                 (uint8_t *)&inter[(size_t)(r0 - yFirst) * c.dw], xr.data(), src->stride,
+                                 2 * c.dw, c.dw, r1 - r0);
+    Wasp_MScaler_scale_up_b5g6r5_D((const uint8_t *)inter.data(), 0, (uint8_t *)want.data(), yr.data(), 2 * c.dw,
+                                   2 * c.dw, c.dh, c.dw);
+    for (int y = 0; y < c.dh; y++)
+      for (int x = 0; x < c.dw; x++) {
+        uint16_t v;
+        memcpy(&v, Wasp_Bitmap_pixelAt(got, x, y), 2);
+        ASSERT_EQ(v, want[(size_t)y * c.dw + x]) << c.w << "x" << c.h << " at " << x << "," << y;
+      }
+    Wasp_Bitmap_destroy(src);
+    Wasp_Bitmap_destroy(got);
+  }
+}
+
 TEST(ScalerMitchell, RefusalsAndFallback) {
   srand(2);
   Wasp_Bitmap *b565 = ScalerTest_noise(4, 4, 5), *g8 = ScalerTest_noise(4, 4, 1),
