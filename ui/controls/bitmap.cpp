@@ -3,7 +3,6 @@
 
 #include <string.h>
 
-#include "libraries/display/tree/disptree.h"
 #include "libraries/files/url.h"
 #include "libraries/images/async_image.h"
 #include "libraries/images/image.h"
@@ -23,6 +22,22 @@ typedef UIControl_Bitmap B;
 enum { ImageFlags = 0x5, ImageOwnInstance = 0x40 };
 
 static const char *bitmapGetType(UIControl_Object *) { return "bitmap"; }
+
+// The image layer's option callback: decoded bitmaps carry the controls'
+// display-tree resolution (0x10000 units per inch), so that fills map
+// picture pixels onto the tree without a second scale.
+static int treeResolution(void *, int key, void *value, int *type) {
+  if (key != 5) {
+    if (type)
+      *type = -1;
+    return 0;
+  }
+  if (type)
+    *type = 4;
+  if (value)
+    *(int32_t *)value = 0x10000;
+  return 0;
+}
 
 static void closeContent(B *b) {
   switch (b->kind) {
@@ -220,7 +235,7 @@ static int openBlob(B *b) {
   if (err)
     return err;
   Image_Handle *image = nullptr;
-  err = Image_createFromEStream(b->engine, stream, DispTree_setImageResolution, nullptr, 0, 0,
+  err = Image_createFromEStream(b->engine, stream, treeResolution, nullptr, 0, 0,
                                 imageFlags(b), &image);
   if (!err)
     b->content = image;
@@ -252,7 +267,7 @@ static int openPixels(B *b) {
                               b->pixelHeight, colour->pixels, colour->stride, alpha->pixels,
                               alpha->stride);
   Image_Handle *image = nullptr;
-  err = Image_createFromWaspBitmap(b->engine, colour, alpha, DispTree_setImageResolution, nullptr,
+  err = Image_createFromWaspBitmap(b->engine, colour, alpha, treeResolution, nullptr,
                                    &image);
   if (err) {
     Wasp_Bitmap_destroy(colour);
@@ -282,7 +297,7 @@ static int openUrl(B *b) {
   } else {
     b->kind = UIControl_Bitmap_Image;
     Image_Handle *image = nullptr;
-    int err = Image_create(b->engine, b->url, nullptr, nullptr, DispTree_setImageResolution,
+    int err = Image_create(b->engine, b->url, nullptr, nullptr, treeResolution,
                            nullptr, 0, 0, imageFlags(b), &image);
     if (err)
       return err;
@@ -528,7 +543,7 @@ int UIControl_Bitmap_copy(B *b, UIControl_Bitmap **out) {
         err = UIControl_DataBlob_getEStream(c->blob, &stream);
       Image_Handle *image = nullptr;
       if (!err)
-        err = Image_createFromEStream(b->engine, stream, DispTree_setImageResolution, nullptr, 0,
+        err = Image_createFromEStream(b->engine, stream, treeResolution, nullptr, 0,
                                       0, imageFlags(b), &image);
       c->content = image;
     } else {

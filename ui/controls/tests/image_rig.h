@@ -14,6 +14,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/wmf/vector_graphic.h"
 #include "ui/controls/data_blob.h"
 #include "ui/controls/tests/controls_fixture.h"
 
@@ -52,9 +53,9 @@ inline Url *ImageRig_corpus(const std::string &file) {
 inline std::pair<uint8_t *, uint32_t> ImageRig_png(int w, int h, bool withAlpha,
                                                    std::function<uint32_t(int, int)> colour) {
   Wasp_Bitmap *c = nullptr, *a = nullptr;
-  EXPECT_EQ(Wasp_Bitmap_create(&c, w, h, 5, 0x10000), 0);
+  EXPECT_EQ(Wasp_Bitmap_create(&c, w, h, 5, 72), 0);
   if (withAlpha)
-    EXPECT_EQ(Wasp_Bitmap_create(&a, w, h, 1, 0x10000), 0);
+    EXPECT_EQ(Wasp_Bitmap_create(&a, w, h, 1, 72), 0);
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
       uint32_t v = colour(x, y);
