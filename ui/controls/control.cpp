@@ -4,6 +4,7 @@
 
 #include "libraries/display/animatee.h"
 #include "ui/controls/control_animation.h"
+#include "ui/controls/control_attach.h"
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"
 #include "libraries/display/tree/disptree.h"
@@ -80,10 +81,6 @@ static void setEnabledEntry(UIControl_Control *c, int flag) {
   UIControl_Control_Internal_updateFocusState(c);
 }
 static int getEnabledEntry(UIControl_Control *c) { return (c->flags & UIControl_Flag_Enabled) != 0; }
-static void setHighlightStyleEntry(UIControl_Control *c, int32_t style, void *data) {
-  c->highlightStyle = style;
-  c->highlightData = data;
-}
 static void setThumbnailPolicyEntry(UIControl_Control *c, int32_t policy) {
   c->thumbnailPolicy = policy;
   if (c->tree)
@@ -142,7 +139,7 @@ void UIControl_Control_Internal_create(UIControlContext *context, UIControl_Cont
   o->setShape = UIControl_Control_Internal_setShape;
   o->setZ = UIControl_Control_Internal_setZ;
   o->setAcceleratorKey = setAccelEntry;
-  o->setHighlightStyle = setHighlightStyleEntry;
+  o->setHighlightStyle = UIControl_Control_Internal_setHighlightStyle;
   o->applyEffect = UIControl_Control_Internal_applyEffect;
   o->setThumbnailPolicy = setThumbnailPolicyEntry;
   o->setSubsampleMode = setSubsampleModeEntry;
@@ -725,6 +722,7 @@ int UIControl_Control_Internal_setShape(UIControl_Control *c, UIControl_Object *
   int err = UIControl_Shape_Internal_init(shape, c->context, c->tree, c->root);
   if (!err)
     err = UIControl_Shape_setDimensions(shape, c->width, c->height);
+  UIControl_Shape_setAsyncImageCallback(shape, UIControl_Control_Internal_asyncImageCallback, c);
   // The shape changes what the tree covers and whether it is opaque.
   UIControl_Control_Internal_updateDerived(c, UIControl_Change_Size | UIControl_Change_ClientArea);
   return err;

@@ -14,6 +14,7 @@
 #include "ui/component/enumerator.h"
 #include "ui/controls/control.h"
 #include "ui/controls/control_animation.h"
+#include "ui/controls/control_attach.h"
 #include "ui/controls/panel.h"
 #include "ui/model/layout/layout_manager.h"
 #include "ui/model/layout/layout_properties.h"
@@ -223,10 +224,6 @@ const LayoutContainer_Methods UIControl_PanelLayout_methods = {
     setDirection,            PanelLayout_getNumElements, PanelLayout_foreach,
     PanelLayout_getEnumerator};
 
-void UIControl_Control_Internal_setHighlight(UIControl_Control *c, int32_t opacity, int) {
-  if (c)
-    c->highlightOpacity = opacity;
-}
 
 /* ---- creation ---------------------------------------------------------------------------- */
 

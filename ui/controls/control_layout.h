@@ -66,9 +66,6 @@ int UIControl_Control_disableConstraints(UIControl_Control *control, int kind);
 int UIControl_Control_removeConstraints(UIControl_Control *control, int kind);
 // Slot 23: sends (message, value) to the control's animatee.
 int ControlLayout_setAnimationProperty(LayoutElement *element, int property, int32_t value);
-// Stores highlight opacity (forced or not) for the highlight drawing.
-void UIControl_Control_Internal_setHighlight(UIControl_Control *control, int32_t opacity,
-                                             int forced);
 
 /* ---- panels ------------------------------------------------------------------------------ */
 
