@@ -168,9 +168,15 @@ static void updateBackground(S *s) {
     tw = th = 4;
     break;
   }
+  int32_t offsetY = units(s, oy);
+  // The tree repeats tiles from the rectangle's bottom edge (it counts y
+  // upwards): shift them so that one starts at the top left corner, in the
+  // tree's own units so that no rounding creeps in.
+  if (repeat && units(s, th) > 0)
+    offsetY = units(s, s->height) % units(s, th);
   DispTree_Shape_setImageFillRepeat(s->tree, s->node, repeat);
   DispTree_Shape_setImageFillTileSize(s->tree, s->node, units(s, tw), units(s, th));
-  DispTree_Shape_setImageFillOffset(s->tree, s->node, units(s, ox), units(s, oy));
+  DispTree_Shape_setImageFillOffset(s->tree, s->node, units(s, ox), offsetY);
   DispTree_Shape_setImageFillOpacity(s->tree, s->node, s->backgroundOpacity);
   notify(s, 0);
 }

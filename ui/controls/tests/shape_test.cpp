@@ -130,6 +130,15 @@ TEST_F(Shape, BackgroundStylesPlaceThePicture) {
       EXPECT_EQ(at(12 + 25 * i, 20), ControlsPixel(stripes[i])) << "stretch " << i;
     EXPECT_EQ(UIControl_Shape_getTransparency(s), 0); // an opaque picture hides the back
 
+    // The picture's top row is drawn at the top.
+    UIControl_Bitmap *halves = picture(4, 4, [](int, int y) { return y < 2 ? Red : Blue; });
+    ASSERT_EQ(UIControl_Shape_addBackground(s, halves), 0);
+    commit();
+    EXPECT_EQ(at(50, 5), ControlsPixel(Red));
+    EXPECT_EQ(at(50, 35), ControlsPixel(Blue));
+    UIControl_Object_destroy(&halves->object);
+    ASSERT_EQ(UIControl_Shape_addBackground(s, wide), 0);
+
     // Fit: 200 × 100 covers 100 × 40 at 80 × 40 ... the height rules here.
     UIControl_Control_setDimensions(c, 100, 100);
     UIControl_Shape_setBackgroundStyle(s, UIControl_Shape_Fit);
@@ -147,6 +156,17 @@ TEST_F(Shape, BackgroundStylesPlaceThePicture) {
       EXPECT_EQ(at(x, 50), ControlsPixel(Red)) << x;
     for (int x : {5, 13, 85})
       EXPECT_EQ(at(x, 50), ControlsPixel(Blue)) << x;
+    // Tiles start at the top left corner: an 8 × 8 picture, red over blue,
+    // on a shape 100 high.
+    UIControl_Bitmap *rows = picture(8, 8, [](int, int y) { return y < 4 ? Red : Blue; });
+    ASSERT_EQ(UIControl_Shape_addBackground(s, rows), 0);
+    commit();
+    for (int y : {0, 3, 8, 11, 96, 99})
+      EXPECT_EQ(at(50, y), ControlsPixel(Red)) << y;
+    for (int y : {4, 7, 12, 92})
+      EXPECT_EQ(at(50, y), ControlsPixel(Blue)) << y;
+    UIControl_Object_destroy(&rows->object);
+    ASSERT_EQ(UIControl_Shape_addBackground(s, small), 0);
     // A tile size of its own: 20 × 10.
     UIControl_Shape_setBackgroundTileSize(s, 20, 10);
     commit();
