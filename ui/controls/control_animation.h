@@ -13,9 +13,9 @@
 
 #include "libraries/gpu/gpu_maths.h"
 #include "libraries/display/animatee.h"
+#include "ui/animation/animatee_filter.h"
 
 struct UIControl_Control;
-struct AnimateeFilter;
 
 // Pending-change bits.
 enum {

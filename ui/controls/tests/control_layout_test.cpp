@@ -480,3 +480,60 @@ TEST_F(ControlLayout, TransformRequestsOutliveTheSendersMatrices) {
 }
 
 } // namespace
+
+namespace {
+
+// A keyframe table in a control's filter chain: setting the key property
+// (x) sets the output (alpha) by interpolation; on a panel the table
+// reaches children added later and leaves with them.
+TEST_F(ControlLayout, FilterTablesDriveOnePropertyFromAnother) {
+  openScreen();
+  AnimateeFilterTable *table = nullptr;
+  ASSERT_EQ(AnimateeFilterTable_create(ctx, &table), 0);
+  ASSERT_EQ(AnimateeFilterTable_setDimensions(table, 2, 2), 0);
+  AnimateeFilterTable_setLabel(table, 0, Animatee_X);
+  AnimateeFilterTable_setLabel(table, 1, Animatee_Alpha);
+  AnimateeFilterTable_setElement(table, 0, 0, 0);
+  AnimateeFilterTable_setElement(table, 0, 1, 255);
+  AnimateeFilterTable_setElement(table, 1, 0, 100);
+  AnimateeFilterTable_setElement(table, 1, 1, 55);
+  AnimateeFilter *filter = (AnimateeFilter *)table;
+
+  UIControl_Control *a = leaf(~0u, 0, 0, 10, 10), *b = leaf(~0u, 0, 0, 10, 10);
+  ASSERT_EQ(UIControl_Control_Animation_addAnimateeFilter(a, filter), 0);
+  LayoutElement *ea = UIControl_Control_getLayoutElement(a);
+  ea->methods->setAnimationProperty(ea, Animatee_X, 50);
+  EXPECT_EQ(a->x, 0); // the key is taken: its outputs go on instead
+  EXPECT_EQ(a->alpha, 155);
+  EXPECT_EQ(b->alpha, 255); // only the attached control
+  UIControl_Control_Animation_removeAnimateeFilter(a, filter);
+  ea->methods->setAnimationProperty(ea, Animatee_X, 100);
+  EXPECT_EQ(a->x, 100);
+  EXPECT_EQ(a->alpha, 155);
+
+  // Attached to a panel's children: a child added later is covered.
+  UIControl_Panel *p = panel(~0u, 0, 0, 100, 100);
+  ASSERT_EQ(UIControl_Panel_addChildAnimateeFilter(
+                p, filter, [](UIControl_Control *c, void *f) {
+                  return UIControl_Control_Animation_addAnimateeFilter(c, (AnimateeFilter *)f);
+                },
+                [](UIControl_Control *c, void *f) {
+                  UIControl_Control_Animation_removeAnimateeFilter(c, (AnimateeFilter *)f);
+                  return 0;
+                }),
+            0);
+  ASSERT_EQ(UIControl_Container_add(C(p), b), 0);
+  LayoutElement *eb = UIControl_Control_getLayoutElement(b);
+  eb->methods->setAnimationProperty(eb, Animatee_X, 25);
+  EXPECT_EQ(b->alpha, 205);
+  UIControl_Panel_removeChildAnimateeFilter(p, filter);
+  eb->methods->setAnimationProperty(eb, Animatee_X, 100);
+  EXPECT_EQ(b->alpha, 205);
+  Animatee_destroy(&filter->animatee);
+  UIControl_Container_remove(C(p), b);
+  release(a);
+  release(b);
+  release(p);
+}
+
+} // namespace
