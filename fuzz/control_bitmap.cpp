@@ -18,7 +18,11 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/images/image.h"
+#include "libraries/images/image_formats.h"
+#include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/iunknown.h"
 #include "ui/controls/bitmap.h"
 #include "ui/controls/data_blob.h"
 #include "ui/controls/panel.h"
@@ -63,19 +67,34 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (err != 0)
     return err;
   Kelda_Context *ctx = KeldaTest_context();
+  if ((!ctx->edgeTuning && Wasp_initialise(ctx) != 0) || VTableManager_initialise(ctx) != 0 ||
+      Comp_initialise(ctx) != 0 ||
+      (ctx->images == nullptr && (Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5) != 0 ||
+                                  Image_Formats_initialise(ctx) != 0))) {
+    fprintf(stderr, "control_bitmap: no component layer or image system\n");
+    abort();
+  }
   Comp_lock(ctx);
   UnidispDisplay *display = nullptr;
   UnidispClient *constructor = nullptr;
   if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, nullptr, 0,
                             &display) != 0 ||
       UnidispManagerDefaultConstructor_create(0, 0, &constructor) != 0 ||
-      UnidispClientDisplay_create(ctx, constructor, &root) != 0 || UnidispManager_displayAttach(root, display) != 1)
+      UnidispClientDisplay_create(ctx, constructor, &root) != 0 || UnidispManager_displayAttach(root, display) != 1) {
+    fprintf(stderr, "control_bitmap: no display\n");
     abort();
+  }
   UIControlContext_Features features = {};
   features.dispEngInitialise = makeDispEng;
-  if (UIControlContext_initialise(ctx, root, &features, 0, &uc) != 0 ||
-      UIControl_Panel_create(uc, &panel) != 0 || UIControl_Control_init((UIControl_Control *)panel, uc) != 0)
+  err = UIControlContext_initialise(ctx, root, &features, 0, &uc);
+  if (err == 0)
+    err = UIControl_Panel_create(uc, &panel);
+  if (err == 0)
+    err = UIControl_Control_init((UIControl_Control *)panel, uc);
+  if (err != 0) {
+    fprintf(stderr, "control_bitmap: no control context (%d)\n", err);
     abort();
+  }
   UIControl_Control_setDimensions((UIControl_Control *)panel, W, H);
   UIControl_Panel_setRoot(panel);
   if (UIControl_Panel_show(panel, 1) != 0)
