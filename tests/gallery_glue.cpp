@@ -37,6 +37,7 @@ void GalleryAnimation_draw(FileViewer_Runtime *rt); // gallery_animation.cpp
 void drawApps(FileViewer_Runtime *rt); // gallery_apps.cpp
 void Gallery_drawPanels(FileViewer_Runtime *rt); // gallery_panels.cpp
 void Gallery_drawTouch(FileViewer_Runtime *rt); // gallery_touch.cpp
+void GalleryShapes_draw(FileViewer_Runtime *rt); // gallery_shapes.cpp
 
 namespace {
 
@@ -106,7 +107,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"animation", GalleryAnimation_draw},
                           {"apps", drawApps},
                           {"panels", Gallery_drawPanels},
-                          {"touch", Gallery_drawTouch}};
+                          {"touch", Gallery_drawTouch},
+                          {"shapes", GalleryShapes_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
