@@ -1,0 +1,76 @@
+// Resource names: each root, the theme-package cut, names that try to
+// climb above their root, and the errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "libraries/files/url.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "ui/interfaces/ctrl_runtime.h"
+
+namespace {
+
+// The resolved URL as text, or "error N".
+std::string resolve(const char *base, const char *path, const char *name, int relative) {
+  Url *url = nullptr;
+  int err = CtrlRunTimeContext_resolveResource(base, path, name, relative, &url);
+  if (err != 0) {
+    EXPECT_EQ(url, nullptr);
+    return "error " + std::to_string(err);
+  }
+  char *text = Url_toUtf8String(url, Url_All);
+  std::string out = text != nullptr ? text : "(null)";
+  Pal_Mem_free(text);
+  Url_destroy(url);
+  return out;
+}
+
+TEST(ResourceNames, ResolveAgainstEachRoot) {
+  const char *app = "file://localhost/apps/viewer/";
+  const char *model = "file://localhost/model/";
+  struct Case {
+    const char *base, *path, *name;
+    int relative;
+    const char *want;
+  } cases[] = {
+      {nullptr, app, "res://app/img/a.png", 1, "res://localhost/apps/viewer/img/a.png"},
+      {nullptr, app, "res://mcf/b.png", 1, "file://localhost/apps/b.png"},
+      {nullptr, "file://localhost/themes/dark.mcf/", "res://mcf/b.png", 1, "file://localhost/themes/b.png"},
+      {nullptr, app, "c.png", 1, "file://localhost/apps/viewer/c.png"},
+      {model, app, "c.png", 0, "file://localhost/model/c.png"},
+      {model, nullptr, "res://model/m/x.png", 0, "res://localhost/model/m/x.png"},
+      // One separator between a root and a rest that have none.
+      {nullptr, "file://localhost/apps", "res://app/x.png", 1, "res://localhost/apps/x.png"},
+      // Nothing climbs above its root.
+      {nullptr, app, "res://app/../x.png", 1, "res://localhost/apps/viewer/x.png"},
+      {nullptr, app, "res://app/a/../../../etc/x", 1, "res://localhost/apps/viewer/etc/x"},
+      {nullptr, app, "res://app/%2e%2E/x", 1, "res://localhost/apps/viewer/x"},
+      {nullptr, app, "res://app/a/./b/../c.png", 1, "res://localhost/apps/viewer/a/c.png"},
+      {model, nullptr, "res://model/../../x", 0, "res://localhost/model/x"},
+      {nullptr, app, "../../secret", 1, "file://localhost/apps/viewer/secret"},
+      // Errors: no root for the rule, an empty name.
+      {nullptr, nullptr, "res://app/x.png", 1, "error 8"},
+      {nullptr, nullptr, "res://mcf/x.png", 1, "error 8"},
+      {nullptr, nullptr, "plain.png", 1, "error 8"},
+      {nullptr, app, "res://model/x.png", 1, "error 8"},
+      {nullptr, app, "", 1, "error 8"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(resolve(c.base, c.path, c.name, c.relative), c.want) << c.name << " on " << (c.path ? c.path : "-");
+}
+
+TEST(ResourceNames, OtherSchemesStandAsTheyAre) {
+  EXPECT_EQ(resolve(nullptr, nullptr, "http://example.org/a.png", 1), "http://example.org/a.png");
+  Url *url = nullptr;
+  EXPECT_EQ(CtrlRunTimeContext_resolveResource(nullptr, nullptr, nullptr, 1, &url), 8);
+  EXPECT_EQ(CtrlRunTimeContext_resolveResource(nullptr, nullptr, "x", 1, nullptr), 8);
+}
+
+TEST(ResourceNames, ContextKeepsIdAndPath) {
+  CtrlRunTimeContext *c = (CtrlRunTimeContext *)1;
+  EXPECT_EQ(CtrlRunTimeContext_initialise(nullptr, 5, &c), 8);
+  EXPECT_EQ(c, nullptr);
+  CtrlRunTimeContext_finalise(nullptr);
+}
+
+} // namespace
