@@ -63,7 +63,7 @@ IPBitmapClass *IPBitmapClass_new(Kelda_Context *ctx) {
 
 void IPBitmapClass_destructor(IUnknownBaseClass *object) {
   IPBitmapClass *element = (IPBitmapClass *)object;
-  if (element == nullptr) return;
+  if (element == nullptr || element->bitmap == nullptr) return;
   UIControl_Object_destroy(&element->bitmap->object);
   element->bitmap = nullptr;
 }
@@ -143,7 +143,7 @@ IErrorClass *IPBitmapClass_setPixels(IPBitmapClass *element, int32_t width, int3
   Comp_mutexHeldAssert(element->base.context, 1);
   // Sizes are checked here in 64 bits before the bitmap sees them.
   if (width <= 0 || height <= 0 || pixels == nullptr ||
-      (int64_t)width * height * 4 > (int64_t)UIControl_Bitmap_MaxPixelBytes)
+      (int64_t)width * height > (int64_t)UIControl_Bitmap_MaxPixelBytes / 4)
     return error(element, Error_BadArgument);
   return error(element, UIControl_Bitmap_setPixels(element->bitmap, width, height, pixels));
 }
