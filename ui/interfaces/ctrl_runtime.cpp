@@ -45,12 +45,35 @@ bool isDots(const char *segment, size_t n, int dots) {
 // rest with its "." and ".." path segments folded, never above its start;
 // the query or fragment (from "?" or "#") is kept as it stands. A new
 // string or null for memory.
-char *fold(const char *rest) {
-  size_t n = Pal_strlen(rest);
+char *fold(const char *given) {
+  // Dots and separators written "%2e" and "%2f" are what a file path
+  // decodes them to, so they are folded as such.
+  size_t n = Pal_strlen(given);
+  char *rest = (char *)Pal_Mem_malloc(n + 1);
+  if (rest == nullptr) return nullptr;
+  size_t m = 0;
+  bool inPath = true;
+  for (size_t i = 0; i < n; i++) {
+    if (given[i] == '?' || given[i] == '#') inPath = false;
+    char c = given[i];
+    if (inPath && c == '%' && i + 2 < n && given[i + 1] == '2') {
+      char d = given[i + 2];
+      if (d == 'e' || d == 'E' || d == 'f' || d == 'F') {
+        c = d == 'e' || d == 'E' ? '.' : '/';
+        i += 2;
+      }
+    }
+    rest[m++] = c;
+  }
+  rest[m] = '\0';
+  n = m;
   size_t pathEnd = 0;
   while (pathEnd < n && rest[pathEnd] != '?' && rest[pathEnd] != '#') pathEnd++;
   char *out = (char *)Pal_Mem_malloc(n + 1);
-  if (out == nullptr) return nullptr;
+  if (out == nullptr) {
+    Pal_Mem_free(rest);
+    return nullptr;
+  }
   size_t o = 0;
   bool leading = pathEnd > 0 && rest[0] == '/';
   if (leading) out[o++] = '/';
@@ -79,6 +102,7 @@ char *fold(const char *rest) {
   memcpy(out + o, rest + pathEnd, n - pathEnd);
   o += n - pathEnd;
   out[o] = '\0';
+  Pal_Mem_free(rest);
   return out;
 }
 
@@ -157,12 +181,19 @@ int CtrlRunTimeContext_resolveResource(const char *base, const char *resourcePat
   char *folded = fold(rest);
   if (folded == nullptr) return Error_OutOfMemory;
   size_t restLength = Pal_strlen(folded);
-  char *text = (char *)Pal_Mem_malloc(rootLength + restLength + 2);
+  // A root written as a bare file path ("/res") is a file URL.
+  const char fileScheme[] = "file://";
+  bool bare = root[0] == '/';
+  char *text = (char *)Pal_Mem_malloc(rootLength + restLength + 2 + (bare ? sizeof fileScheme : 0));
   if (text == nullptr) {
     Pal_Mem_free(folded);
     return Error_OutOfMemory;
   }
   size_t o = 0;
+  if (bare) {
+    memcpy(text, fileScheme, sizeof fileScheme - 1);
+    text += sizeof fileScheme - 1;
+  }
   if (cutting) {
     memcpy(text, root, cut);
     o = cut;
@@ -181,6 +212,7 @@ int CtrlRunTimeContext_resolveResource(const char *base, const char *resourcePat
   }
   text[o] = '\0';
   Pal_Mem_free(folded);
+  if (bare) text -= sizeof fileScheme - 1;
   Url *made = Url_createFromUtf8(text);
   Pal_Mem_free(text);
   if (made == nullptr) return Error_OutOfMemory;

@@ -41,10 +41,15 @@ TEST(ResourceNames, ResolveAgainstEachRoot) {
       {model, nullptr, "res://model/m/x.png", 0, "res://localhost/model/m/x.png"},
       // One separator between a root and a rest that have none.
       {nullptr, "file://localhost/apps", "res://app/x.png", 1, "res://localhost/apps/x.png"},
+      // A bare path as the root is a file path.
+      {nullptr, "/res", "res://app/m/x.dae", 1, "res:///res/m/x.dae"},
+      {nullptr, "/res/", "y.png", 1, "file:///res/y.png"},
       // Nothing climbs above its root.
       {nullptr, app, "res://app/../x.png", 1, "res://localhost/apps/viewer/x.png"},
       {nullptr, app, "res://app/a/../../../etc/x", 1, "res://localhost/apps/viewer/etc/x"},
       {nullptr, app, "res://app/%2e%2E/x", 1, "res://localhost/apps/viewer/x"},
+      {nullptr, app, "res://app/a%2f..%2F..%2fx", 1, "res://localhost/apps/viewer/x"},
+      {nullptr, app, "res://app/a?b=../../c", 1, "res://localhost/apps/viewer/a?b=../../c"},
       {nullptr, app, "res://app/a/./b/../c.png", 1, "res://localhost/apps/viewer/a/c.png"},
       {model, nullptr, "res://model/../../x", 0, "res://localhost/model/x"},
       {nullptr, app, "../../secret", 1, "file://localhost/apps/viewer/secret"},
