@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/interfaces/ctrl_runtime.h"
@@ -75,6 +76,19 @@ TEST(ResourceNames, ContextKeepsIdAndPath) {
   CtrlRunTimeContext *c = (CtrlRunTimeContext *)1;
   EXPECT_EQ(CtrlRunTimeContext_initialise(nullptr, 5, &c), 8);
   EXPECT_EQ(c, nullptr);
+  Kelda_Context *ctx = KeldaTest_context();
+  EXPECT_EQ(CtrlRunTimeContext_initialise(ctx, 5, nullptr), 8);
+  // The id is pointer-sized: a model's address fits.
+  intptr_t id = (intptr_t)&c;
+  ASSERT_EQ(CtrlRunTimeContext_initialise(ctx, id, &c), 0);
+  EXPECT_EQ(c->applicationId, id);
+  EXPECT_EQ(c->path, nullptr);
+  EXPECT_EQ(CtrlRunTimeContext_setPath(c, "file://localhost/a/"), 0);
+  EXPECT_STREQ(c->path, "file://localhost/a/");
+  EXPECT_EQ(CtrlRunTimeContext_setPath(c, nullptr), 0);
+  EXPECT_EQ(c->path, nullptr);
+  EXPECT_EQ(CtrlRunTimeContext_setPath(nullptr, "x"), 8);
+  CtrlRunTimeContext_finalise(c);
   CtrlRunTimeContext_finalise(nullptr);
 }
 
