@@ -18,11 +18,19 @@
 
 namespace {
 
-std::string decodedPath(Url *url) {
-  char *path = nullptr;
-  if (!Url_extractSegmentStr(url, Url_Path, &path) || path == nullptr) return "";
-  std::string out = path;
+// The path as the file layer reads it: decoded, in 16-bit units.
+std::u16string decodedPath(Url *url) {
+  uint16_t *path = nullptr;
+  if (!Url_extractSegment(url, Url_Path, &path) || path == nullptr) return u"";
+  std::u16string out;
+  for (uint16_t *p = path; *p != 0; p++) out.push_back((char16_t)*p);
   Pal_Mem_free(path);
+  return out;
+}
+
+std::u16string wide(const char *ascii) {
+  std::u16string out;
+  for (; *ascii != '\0'; ascii++) out.push_back((char16_t)*ascii);
   return out;
 }
 
@@ -36,9 +44,10 @@ void check(const char *base, const char *resourcePath, const char *name, int rel
   bool scheme = strncmp(name, "res://app/", 10) != 0 && strncmp(name, "res://model/", 12) != 0 &&
                 strncmp(name, "res://mcf/", 10) != 0 && strchr(name, ':') != nullptr;
   if (!scheme) {
-    std::string path = decodedPath(url);
-    if (path.compare(0, strlen(floor), floor) != 0) abort();
-    if (path.find("/../") != std::string::npos || (path.size() >= 3 && path.compare(path.size() - 3, 3, "/..") == 0))
+    std::u16string path = decodedPath(url), start = wide(floor);
+    if (path.compare(0, start.size(), start) != 0) abort();
+    if (path.find(u"/../") != std::u16string::npos ||
+        (path.size() >= 3 && path.compare(path.size() - 3, 3, u"/..") == 0))
       abort();
   }
   Url_destroy(url);

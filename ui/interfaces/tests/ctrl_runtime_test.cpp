@@ -54,6 +54,7 @@ TEST(ResourceNames, ResolveAgainstEachRoot) {
       {nullptr, app, "res://app/a/./b/../c.png", 1, "res://localhost/apps/viewer/a/c.png"},
       {model, nullptr, "res://model/../../x", 0, "res://localhost/model/x"},
       {nullptr, app, "../../secret", 1, "file://localhost/apps/viewer/secret"},
+      {nullptr, app, "\xC8\xAF..", 1, "file://localhost/apps/viewer/\xC8\xAF.."},
       // Errors: no root for the rule, an empty name.
       {nullptr, nullptr, "res://app/x.png", 1, "error 8"},
       {nullptr, nullptr, "res://mcf/x.png", 1, "error 8"},
