@@ -232,6 +232,9 @@ int CtrlRunTimeContext_resolveResource(const char *base, const char *resourcePat
 int CtrlRunTimeContext_resolveResourceModel(Kelda_Context *ctx, const char *name, Url **url) {
   if (url != nullptr) *url = nullptr;
   if (ctx == nullptr || name == nullptr || url == nullptr) return Error_BadArgument;
+  // An absolute path names a file in the engine's folder, not one under
+  // the model.
+  if (name[0] == '/') return Url_fromFilename(name, url, 1);
   const Url *root = nullptr;
   if (ctx->uiModelMan != nullptr) root = UiModel_getModelRoot(UiModelMan_getSystemModel(ctx->uiModelMan));
   char *text = root != nullptr ? Url_toUtf8String(root, Url_All) : nullptr;

@@ -41,7 +41,8 @@ int CtrlRunTimeContext_setPath(CtrlRunTimeContext *context, const char *path);
 int CtrlRunTimeContext_resolveResource(const char *base, const char *resourcePath, const char *name,
                                        int relativeToApplication, struct Url **url);
 // name resolved against the system UI model's root (relative names too),
-// or parsed as a URL when there is none. 0; 8 for missing arguments; 1 for
+// or parsed as a URL when there is none; an absolute path ("/x") is a file
+// in the engine's folder. 0; 8 for missing arguments; 1 for
 // memory or an unparsable name.
 int CtrlRunTimeContext_resolveResourceModel(struct Kelda_Context *ctx, const char *name,
                                             struct Url **url);

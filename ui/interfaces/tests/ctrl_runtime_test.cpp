@@ -73,6 +73,16 @@ TEST(ResourceNames, OtherSchemesStandAsTheyAre) {
   EXPECT_EQ(CtrlRunTimeContext_resolveResource(nullptr, nullptr, "x", 1, nullptr), 8);
 }
 
+TEST(ResourceNames, AnAbsolutePathAgainstTheModelIsAFile) {
+  Url *url = nullptr;
+  ASSERT_EQ(CtrlRunTimeContext_resolveResourceModel(KeldaTest_context(), "/gallery", &url), 0);
+  char *text = Url_toUtf8String(url, Url_All);
+  EXPECT_STREQ(text, "file://localhost/gallery");
+  Pal_Mem_free(text);
+  Url_destroy(url);
+  EXPECT_EQ(CtrlRunTimeContext_resolveResourceModel(nullptr, "x", &url), 8);
+}
+
 TEST(ResourceNames, ContextKeepsIdAndPath) {
   CtrlRunTimeContext *c = (CtrlRunTimeContext *)1;
   EXPECT_EQ(CtrlRunTimeContext_initialise(nullptr, 5, &c), 8);
