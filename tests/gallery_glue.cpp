@@ -38,6 +38,8 @@ void drawApps(FileViewer_Runtime *rt); // gallery_apps.cpp
 void Gallery_drawPanels(FileViewer_Runtime *rt); // gallery_panels.cpp
 void Gallery_drawTouch(FileViewer_Runtime *rt); // gallery_touch.cpp
 void GalleryEffects_draw(FileViewer_Runtime *rt); // gallery_effects.cpp
+void GalleryShapes_draw(FileViewer_Runtime *rt); // gallery_shapes.cpp
+void GalleryElements_draw(FileViewer_Runtime *rt); // gallery_elements.cpp
 
 namespace {
 
@@ -108,7 +110,9 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"apps", drawApps},
                           {"panels", Gallery_drawPanels},
                           {"touch", Gallery_drawTouch},
-                          {"effects", GalleryEffects_draw}};
+                          {"effects", GalleryEffects_draw},
+                          {"shapes", GalleryShapes_draw},
+                          {"elements", GalleryElements_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -84,7 +84,7 @@ void fire(IApplicationClass *a, const Fire &f) {
 /* ---- slots -------------------------------------------------------------------------- */
 
 char *getName(IApplicationClass *a) { return a != nullptr ? Component_strdup(a->name) : nullptr; }
-int32_t getID(IApplicationClass *a) { return a != nullptr ? a->runTimeContext.applicationId : 0; }
+int32_t getID(IApplicationClass *a) { return a != nullptr && a->runTimeContext != nullptr ? (int32_t)a->runTimeContext->applicationId : 0; }
 
 void dropPanel(IApplicationClass *a) {
   if (a->panelSink != nullptr) {
@@ -183,7 +183,7 @@ IErrorClass *registerEventHandler(IApplicationClass *a, uint32_t mask, IUnknownB
 IUnknownBaseClass *createControl(IApplicationClass *a, InterfaceID id, int32_t argument,
                                  const char *resourceName, int32_t x, int32_t y) {
   if (a == nullptr) return nullptr;
-  return IControlMgrClass_createControlIn(a->controlManager, &a->runTimeContext, id, argument,
+  return IControlMgrClass_createControlIn(a->controlManager, a->runTimeContext, id, argument,
                                           resourceName, x, y);
 }
 
@@ -206,8 +206,8 @@ IErrorClass *setResourcePath(IApplicationClass *a, const char *path) {
   if (err != 0) return error(a, err);
   char *copy = Resource_getPath(a->resources);
   if (copy == nullptr && a->resources->path != nullptr) return IError_createNoMemError(a->base.context);
-  Pal_Mem_free(a->runTimeContext.path);
-  a->runTimeContext.path = copy;
+  Pal_Mem_free(a->runTimeContext->path);
+  a->runTimeContext->path = copy;
   return nullptr;
 }
 
@@ -261,14 +261,14 @@ IErrorClass *getResourceControl(IApplicationClass *a, const char *name, int32_t 
   if (out != nullptr) *out = nullptr;
   if (a == nullptr || name == nullptr || out == nullptr) return error(a, Error_BadArgument);
   if (resources(a) != 0) return IError_createNoMemError(a->base.context);
-  return error(a, Resource_getControl(a->resources, a->controlManager, &a->runTimeContext, name,
+  return error(a, Resource_getControl(a->resources, a->controlManager, a->runTimeContext, name,
                                       index, out));
 }
 
 char *getResourceDefinition(IApplicationClass *a, const char *name, int32_t index) {
   if (a == nullptr || resources(a) != 0) return nullptr;
   char *text = nullptr;
-  int err = Resource_getDefinition(a->resources, a->controlManager, &a->runTimeContext, name,
+  int err = Resource_getDefinition(a->resources, a->controlManager, a->runTimeContext, name,
                                    index, &text);
   if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
   return text;
@@ -280,7 +280,7 @@ UiModelMan *modelManager(IApplicationClass *a) { return a->base.context->uiModel
 IErrorClass *loadFile(IApplicationClass *a, const char *file,
                       int (*load)(UiModelMan *, int32_t, const uint16_t *)) {
   if (a == nullptr || file == nullptr) return error(a, Error_BadArgument);
-  char *path = IApplication_getResourcedUpPath(a->runTimeContext.path, file);
+  char *path = IApplication_getResourcedUpPath(a->runTimeContext->path, file);
   uint16_t *url = Component_unicodeFromUtf8(path);
   Pal_Mem_free(path);
   if (url == nullptr) return error(a, Error_OutOfMemory);
@@ -306,8 +306,11 @@ IErrorClass *load(IApplicationClass *a, const char *name, IUnknownBaseClass **ou
   // model's root ("res://app/...", "res://model/...").
   UiModelMan *man = modelManager(a);
   const Url *root = man != nullptr ? UiModel_getModelRoot(UiModelMan_getSystemModel(man)) : nullptr;
+  char *base = root != nullptr ? Url_toUtf8String(root, Url_All) : nullptr;
+  if (root != nullptr && base == nullptr) return IError_createNoMemError(a->base.context);
   Url *url = nullptr;
-  int err = CtrlRunTimeContext_resolveResource(root, a->runTimeContext.path, name, 1, &url);
+  int err = CtrlRunTimeContext_resolveResource(base, a->runTimeContext->path, name, 1, &url);
+  Pal_Mem_free(base);
   if (err == 0) {
     Url_setPrivacyRule(url, 0x10);
     Application_ContentLoadFn contentLoad = a->manager != nullptr ? a->manager->contentLoad : nullptr;
@@ -377,7 +380,8 @@ void destructor(IUnknownBaseClass *o) {
     Resource_finalise(a->resources);
     Pal_Mem_free(a->resources);
   }
-  CtrlRunTimeContext_finalise(&a->runTimeContext);
+  CtrlRunTimeContext_finalise(a->runTimeContext);
+  a->runTimeContext = nullptr;
 }
 
 void fill(void *table) {
@@ -431,7 +435,7 @@ IApplicationClass *IApplicationClass_new(Kelda_Context *ctx) {
       ctx, sizeof(IApplicationClass), IApplicationClass_ID, IApplication_SlotCount, fill, destructor);
   if (a == nullptr) return nullptr;
   a->handlers = Collection_create(ctx);
-  if (a->handlers == nullptr || CtrlRunTimeContext_initialise(ctx, nullptr, &a->runTimeContext) != 0) {
+  if (a->handlers == nullptr || CtrlRunTimeContext_initialise(ctx, 0, &a->runTimeContext) != 0) {
     IUnknownBaseClass_release(&a->base);
     Error_setIgnoreErrOom();
     return nullptr;
@@ -454,7 +458,7 @@ IApplicationClass *IApplicationClass_create(Kelda_Context *ctx, IApplicationMgrC
   IUnknown_addRef(manager);
   a->controlManager = controlManager;
   IUnknown_addRef(controlManager);
-  a->runTimeContext.applicationId = id;
+  a->runTimeContext->applicationId = id;
   return a;
 }
 

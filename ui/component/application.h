@@ -96,7 +96,7 @@ struct IApplicationClass {
   struct PanelEventClass *panelSink;      // registered with the main panel, or null
   IUnknownBaseClass *controlManager;      // one reference, or null
   IUnknownBaseClass *dataProviderManager; // one reference once fetched, or null
-  CtrlRunTimeContext runTimeContext;      // the id and the resource path
+  CtrlRunTimeContext *runTimeContext;     // the id and the resource path (owned)
   struct Resource *resources;             // made on first use
   int32_t redrawSuspensions;
 };

@@ -3,6 +3,8 @@
 #include "ui/controls/control.h"
 
 #include "libraries/display/animatee.h"
+#include "ui/controls/control_animation.h"
+#include "ui/controls/control_attach.h"
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"
 #include "libraries/display/tree/disptree.h"
@@ -79,10 +81,6 @@ static void setEnabledEntry(UIControl_Control *c, int flag) {
   UIControl_Control_Internal_updateFocusState(c);
 }
 static int getEnabledEntry(UIControl_Control *c) { return (c->flags & UIControl_Flag_Enabled) != 0; }
-static void setHighlightStyleEntry(UIControl_Control *c, int32_t style, void *data) {
-  c->highlightStyle = style;
-  c->highlightData = data;
-}
 static void setThumbnailPolicyEntry(UIControl_Control *c, int32_t policy) {
   c->thumbnailPolicy = policy;
   if (c->tree)
@@ -121,6 +119,7 @@ void UIControl_Control_Internal_create(UIControlContext *context, UIControl_Cont
   o->layoutCreate = context ? context->features.controlLayoutCreate : nullptr;
   o->layoutDestroy = context ? context->features.controlLayoutDestroy : nullptr;
   o->init = UIControl_Control_Internal_init;
+  o->onMessage = UIControl_Control_Animation_Internal_onMessage;
   o->setPosition = UIControl_Control_Internal_setPosition;
   o->setDimensions = UIControl_Control_Internal_setDimensions;
   o->setExtent = UIControl_Control_Internal_setExtent;
@@ -140,7 +139,7 @@ void UIControl_Control_Internal_create(UIControlContext *context, UIControl_Cont
   o->setShape = UIControl_Control_Internal_setShape;
   o->setZ = UIControl_Control_Internal_setZ;
   o->setAcceleratorKey = setAccelEntry;
-  o->setHighlightStyle = setHighlightStyleEntry;
+  o->setHighlightStyle = UIControl_Control_Internal_setHighlightStyle;
   o->applyEffect = UIControl_Control_Internal_applyEffect;
   o->setThumbnailPolicy = setThumbnailPolicyEntry;
   o->setSubsampleMode = setSubsampleModeEntry;
@@ -592,6 +591,21 @@ static int32_t toTree(int64_t v, int32_t resolution) {
   return (int32_t)(v * 0x10000 / resolution);
 }
 
+// Opaque only under an opaque shape whose rectangle stays an axis-aligned
+// rectangle with no collapsed axis.
+static void updateTransparency(UIControl_Control *c) {
+  if (!c->tree || !c->root)
+    return;
+  Wasp_Transform back;
+  DispTree_Object_getTransform(c->root, &back);
+  int aligned = ((back.a == 0 && back.d == 0) || (back.b == 0 && back.c == 0)) &&
+                Wasp_Transform_determinant(&back) != 0;
+  if (c->shape && !UIControl_Shape_getTransparency(c->shape) && aligned)
+    c->flags &= ~(uint32_t)UIControl_Flag_Transparent;
+  else
+    c->flags |= UIControl_Flag_Transparent;
+}
+
 void UIControl_Control_Internal_calculateTreeTransform(UIControl_Control *c) {
   Wasp_Transform m = c->transform;
   m.tx = m.ty = 0;
@@ -609,15 +623,7 @@ void UIControl_Control_Internal_calculateTreeTransform(UIControl_Control *c) {
   if (!c->tree)
     return;
   DispTree_Object_setTransform(c->tree, c->root, &n);
-  Wasp_Transform back;
-  DispTree_Object_getTransform(c->root, &back);
-  // Rectangles stay axis-aligned rectangles, and no axis collapses.
-  int aligned = ((back.a == 0 && back.d == 0) || (back.b == 0 && back.c == 0)) &&
-                Wasp_Transform_determinant(&back) != 0;
-  if (c->shape && !UIControl_Shape_getTransparency(c->shape) && aligned)
-    c->flags &= ~(uint32_t)UIControl_Flag_Transparent;
-  else
-    c->flags |= UIControl_Flag_Transparent;
+  updateTransparency(c);
 }
 
 void UIControl_Control_Internal_calculateExtent(UIControl_Control *c) {
@@ -695,6 +701,7 @@ static void onShapeChange(UIControl_Control *c, UIControl_Shape *shape, int kind
       Error_setIgnoreErrOom();
     DispTree_Object_destroy(c->tree, shape->node);
   }
+  updateTransparency(c);
   if (UIControl_Shape_getBorderThickness(shape) == c->borderThickness)
     UIControl_Control_Internal_unidispUpdateClientArea(c);
   else
@@ -715,6 +722,7 @@ int UIControl_Control_Internal_setShape(UIControl_Control *c, UIControl_Object *
   int err = UIControl_Shape_Internal_init(shape, c->context, c->tree, c->root);
   if (!err)
     err = UIControl_Shape_setDimensions(shape, c->width, c->height);
+  UIControl_Shape_setAsyncImageCallback(shape, UIControl_Control_Internal_asyncImageCallback, c);
   // The shape changes what the tree covers and whether it is opaque.
   UIControl_Control_Internal_updateDerived(c, UIControl_Change_Size | UIControl_Change_ClientArea);
   return err;

@@ -152,6 +152,11 @@ void UIControlContext_finalise(UIControlContext *c) {
   for (int i = 0; i < UIControl_Type_Count; i++)
     Pal_Mem_free(c->vtables[i]);
   Comp_deregisterLockCallbacks(c->engine, UIControlContext_onLock, UIControlContext_onUnlock, c);
+  // A refresh still waiting on the Conductor must not reach the freed context.
+  const Kelda_ConductorHooks *hooks = c->engine ? c->engine->conductorHooks : nullptr;
+  if (c->refreshRequested && hooks && hooks->deregisterConductee)
+    hooks->deregisterConductee(c->engine, refreshStep, c);
+  c->refreshRequested = 0;
   DispEng_finalise(c->dispEng);
   Collection_destroy(c->controls);
   if (c->animationEngine && c->releaseAnimationEngine)

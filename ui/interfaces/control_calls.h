@@ -18,32 +18,11 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/iunknown.h"
+#include "ui/interfaces/ctrl_runtime.h"
 #include "ui/model/ui_model_manager.h"
 
 struct IErrorClass;
 struct UIEvent;
-
-// The run-time context a control is created under: the owning
-// application's id and its resource path (owned 8-bit text or null).
-typedef struct CtrlRunTimeContext {
-  int32_t applicationId;
-  char *path;
-} CtrlRunTimeContext;
-
-// Fills *out with a copy of path (may be null). 0; 8 for a null out; 1
-// when the copy fails.
-inline int CtrlRunTimeContext_initialise(Kelda_Context *, const char *path, CtrlRunTimeContext *out) {
-  if (out == nullptr) return 8;
-  out->applicationId = 0;
-  out->path = nullptr;
-  if (path != nullptr && (out->path = Ustring_strdup(path)) == nullptr) return 1;
-  return 0;
-}
-inline void CtrlRunTimeContext_finalise(CtrlRunTimeContext *context) {
-  if (context == nullptr) return;
-  Pal_Mem_free(context->path);
-  context->path = nullptr;
-}
 
 // Slots of the control manager (component 0x106001A).
 enum {
@@ -160,75 +139,6 @@ inline struct IErrorClass *IControlBase_deregisterEventHandler(IUnknownBaseClass
   IControl_EventHandlerFn fn =
       (IControl_EventHandlerFn)ControlCalls_slot(control, IControlBase_Slot_deregisterEventHandler);
   return fn != nullptr ? fn(control, mask, nullptr, sink) : nullptr;
-}
-
-/* ---- resource names ------------------------------------------------------------------ */
-
-// A new Url for text: "res://app/x" against applicationPath, "res://model/x"
-// against modelRoot (either may be null: the name is then left
-// unresolved), a bare path ("/x") as a file URL, anything else parsed as it
-// stands. 0; 8 for null arguments; 1 when memory fails or the text is no URL.
-inline int CtrlRunTimeContext_resolveResource(const struct Url *modelRoot, const char *applicationPath,
-                                              const char *name, int, struct Url **out) {
-  if (out != nullptr) *out = nullptr;
-  if (name == nullptr || out == nullptr) return 8;
-  const char app[] = "res://app/", mdl[] = "res://model/", scheme[] = "file://";
-  char *root = nullptr;
-  const char *base = nullptr, *rest = name;
-  if (Ustring_strncasecmp(name, app, sizeof app - 1) == 0 && applicationPath != nullptr) {
-    base = applicationPath;
-    rest = name + sizeof app - 1;
-  } else if (Ustring_strncasecmp(name, mdl, sizeof mdl - 1) == 0 && modelRoot != nullptr) {
-    if ((root = Url_toUtf8String(modelRoot, 7)) == nullptr) return 1;
-    // The root names a file: its folder is the base.
-    char *slash = Pal_strrchr(root, '/');
-    if (slash != nullptr) slash[1] = '\0';
-    base = root;
-    rest = name + sizeof mdl - 1;
-  }
-  bool bare = base == nullptr && name[0] == '/';
-  size_t n = (base != nullptr ? Pal_strlen(base) + 1 : 0) + (bare ? sizeof scheme : 0) + Pal_strlen(rest) + 1;
-  char *text = (char *)Pal_Mem_malloc(n);
-  if (text == nullptr) {
-    Pal_Mem_free(root);
-    return 1;
-  }
-  text[0] = '\0';
-  if (bare) Pal_strcat(text, scheme);
-  if (base != nullptr) {
-    Pal_strcat(text, base);
-    size_t nb = Pal_strlen(base);
-    if (nb > 0 && base[nb - 1] != '/') Pal_strcat(text, "/");
-  }
-  Pal_strcat(text, rest);
-  Pal_Mem_free(root);
-  // A resolved path without a scheme is a file path.
-  if (base != nullptr && text[0] == '/') {
-    char *file = (char *)Pal_Mem_malloc(sizeof scheme + Pal_strlen(text));
-    if (file == nullptr) {
-      Pal_Mem_free(text);
-      return 1;
-    }
-    Pal_strcpy(file, scheme);
-    Pal_strcat(file, text);
-    Pal_Mem_free(text);
-    text = file;
-  }
-  *out = Url_createFromUtf8(text);
-  Pal_Mem_free(text);
-  return *out != nullptr ? 0 : 1;
-}
-
-// A resource name resolved against the system UI model's root (when the
-// engine has one), else parsed as a URL. 0 and a new Url; 8 for null
-// arguments; 1 when memory fails.
-inline int CtrlRunTimeContext_resolveResourceModel(Kelda_Context *ctx, const char *name,
-                                                   struct Url **out) {
-  if (ctx == nullptr) return 8;
-  const struct Url *root = nullptr;
-  if (ctx->uiModelMan != nullptr)
-    root = UiModel_getModelRoot(UiModelMan_getSystemModel(ctx->uiModelMan));
-  return CtrlRunTimeContext_resolveResource(root, nullptr, name, 1, out);
 }
 
 /* ---- building controls from resource definitions ---------------------------------------- */

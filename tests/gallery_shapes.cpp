@@ -1,0 +1,440 @@
+// The UI gallery's "shapes" screen: controls made by the control core,
+// laid out by layout managers and drawn with the full shape: four
+// backgrounds made from pictures the gallery draws itself (a gradient
+// stretched, a checker tiled, stripes fitted to cover, a frame as a
+// nine-patch), a thick border, a gradient fill, a border panel (header,
+// side bar, centre) and a constrained panel (a child at half the width
+// against the right edge). A tap (pointer up) moves the orange box and
+// fades it to alpha 96 through the animation engine, the box's animatee
+// being the control's own.
+//
+// Lines: "Gallery: shapes ready", "Gallery: shapes animations started",
+// "Gallery: shapes animation ended <n>" (the number still running). A
+// redraw reports the gallery busy to "wait idle" while the animations run.
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "app/fileviewer/fileviewer_runtime.h"
+#include "apps/tablet-alien/platform/tablet_platform.h"
+#include "libraries/core/screen_db.h"
+#include "libraries/display/display.h"
+#include "libraries/display/manager_default.h"
+#include "libraries/display/tree/disptree.h"
+#include "libraries/pixelcores/gradient.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
+#include "libraries/platform/ui_hooks.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "tests/gallery_paint.h"
+#include "ui/animation/animation_class.h"
+#include "ui/animation/animation_element.h"
+#include "ui/animation/animation_event.h"
+#include "ui/animation/conductor.h"
+#include "ui/component/comp_lock.h"
+#include "ui/component/screen.h"
+#include "ui/component/ui_events.h"
+#include "ui/controls/bitmap.h"
+#include "ui/controls/control_layout.h"
+#include "ui/controls/panel.h"
+#include "ui/controls/shape.h"
+#include "ui/model/layout/layout_properties.h"
+
+void GalleryShapes_draw(FileViewer_Runtime *rt);
+
+namespace {
+
+struct Mover {
+  IUnknownBaseClass base;
+  IAnimationElementClass *facet;
+  IAnimationElement_ControlData data;
+};
+
+struct State {
+  FileViewer_Runtime *rt = nullptr;
+  bool ready = false, started = false, answeredIdle = false;
+  int running = 0;
+  int width = 0, height = 0;
+  std::vector<uint16_t> pixels;
+  UnidispDisplay *display = nullptr;
+  UnidispClient *constructor = nullptr, *root = nullptr;
+  UIControlContext *uc = nullptr;
+  std::vector<UIControl_Control *> controls; // parents before children
+  UIControl_Control *orange = nullptr;
+  Mover *mover = nullptr;
+  IUIEventHandlerClass *tapSink = nullptr;
+  IAnimationEventClass *endSink = nullptr;
+  IUnknownBaseClass *animations[2] = {};
+  Conductor_UpdateInterface redraw = {};
+} state;
+
+void say(const char *line) { AlienDebug_output(line); }
+
+/* ---- the display's host side ---- */
+
+void *hostLock(void *) { return state.pixels.data(); }
+void hostUnlock(void *, UnidispDisplay *) {}
+void hostUpdate(void *, int, int, int, int) {}
+void *noBuffer(void *) { return nullptr; }
+
+void present() {
+  UnidispManager_commitUpdates(state.root);
+  IScreenClass *s = state.rt->screen;
+  uint8_t *base = (uint8_t *)IScreen_lock(s);
+  Kelda_Screen *ks = s != nullptr ? s->screen : nullptr;
+  if (base != nullptr && ks != nullptr && Kelda_Screen_getNaturalWidth(ks) == state.width &&
+      Kelda_Screen_getNaturalHeight(ks) == state.height) {
+    int format = ks->pixelFormat, bytes = format == Pixel_Format_r8g8b8x8 ? 4 : 2;
+    size_t stride = Wasp_Bitmap_naturalStride(state.width, format);
+    for (int y = 0; y < state.height; y++)
+      for (int x = 0; x < state.width; x++) {
+        uint16_t v = state.pixels[(size_t)y * state.width + x];
+        uint32_t rgb = (uint32_t)((v >> 11) * 255 / 31) << 16 | (uint32_t)(((v >> 5) & 63) * 255 / 63) << 8 |
+                       (uint32_t)((v & 31) * 255 / 31);
+        GalleryPaint_put(base + (size_t)y * stride + (size_t)x * bytes, format, rgb);
+      }
+  }
+  IScreen_unlock(s);
+  int w = 0, h = 0;
+  IScreen_getDimensions(s, &w, &h);
+  IScreen_update(s, 0, 0, w, h);
+}
+
+/* ---- pictures the gallery draws ---- */
+
+// A bitmap of w × h pixels colour(x, y) = 0xAARRGGBB.
+template <typename F> UIControl_Bitmap *picture(int w, int h, F colour) {
+  std::vector<uint8_t> bgra((size_t)w * h * 4);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      uint32_t c = colour(x, y);
+      uint8_t *p = &bgra[((size_t)y * w + x) * 4];
+      p[0] = (uint8_t)c;
+      p[1] = (uint8_t)(c >> 8);
+      p[2] = (uint8_t)(c >> 16);
+      p[3] = (uint8_t)(c >> 24);
+    }
+  UIControl_Bitmap *b = nullptr;
+  if (UIControl_Bitmap_create(state.uc, &b) != 0)
+    return nullptr;
+  UIControl_Bitmap_init(b, state.rt->ctx);
+  UIControl_Bitmap_setPixels(b, w, h, bgra.data());
+  return b;
+}
+
+/* ---- controls ---- */
+
+int makeDispEng(Kelda_Context *ctx, DispEng **out) { return DispEng_initialise(ctx, out); }
+
+UIControl_Control *leaf() {
+  UIControl_Interactive *i = (UIControl_Interactive *)Pal_Mem_calloc(1, sizeof(UIControl_Interactive));
+  if (i == nullptr)
+    return nullptr;
+  UIControl_Control *c = &i->control;
+  if (UIControl_Object_Internal_setVtable(&c->object, state.uc, 0, 40) != 0) {
+    Pal_Mem_free(i);
+    return nullptr;
+  }
+  UIControl_Interactive_Internal_create(state.uc, c);
+  c->object.vtable->destroy = UIControl_Interactive_Internal_destroy;
+  return c;
+}
+
+// A control (a panel, a border panel or a leaf) at (x, y) of w × h placed by
+// its parent's constrained manager, with a background colour.
+UIControl_Control *add(UIControl_Control *parent, int kind, uint32_t colour, int x, int y, int w,
+                       int h) {
+  UIControl_Control *c = nullptr;
+  if (kind == 0) {
+    c = leaf();
+  } else {
+    UIControl_Panel *p = nullptr;
+    if ((kind == 1 ? UIControl_Panel_create(state.uc, &p) : UIControl_Panel_Border_create(state.uc, &p)) == 0)
+      c = (UIControl_Control *)p;
+  }
+  UIControl_Shape *s = nullptr;
+  if (c == nullptr || UIControl_Control_init(c, state.uc) != 0 || UIControl_Control_getShape(c, 1, &s) != 0) {
+    if (c != nullptr)
+      UIControl_Object_destroy(&c->object);
+    return nullptr;
+  }
+  UIControl_Control_setFlags(c, UIControl_Flag_Snap, UIControl_Flag_Snap);
+  UIControl_Shape_setBgColour(s, colour);
+  UIControl_Control_setDimensions(c, w, h);
+  UIControl_Control_addConstraint(c, LayoutKind_Left, x);
+  UIControl_Control_addConstraint(c, LayoutKind_Top, y);
+  if (parent != nullptr && UIControl_Container_add(parent, c) != 0) {
+    UIControl_Object_destroy(&c->object);
+    return nullptr;
+  }
+  state.controls.push_back(c);
+  return c;
+}
+
+void background(UIControl_Control *c, UIControl_Bitmap *b, int style) {
+  if (c == nullptr || b == nullptr)
+    return;
+  UIControl_Shape *s = c->shape;
+  UIControl_Shape_setBgColourFill(s, 0);
+  UIControl_Shape_addBackground(s, b);
+  UIControl_Shape_setBackgroundStyle(s, style);
+  UIControl_Object_destroy(&b->object); // the shape keeps its own copy
+}
+
+void build() {
+  UIControl_Control *top = add(nullptr, 1, 0x283040, 0, 0, state.width, state.height);
+  if (top == nullptr)
+    return;
+  UIControl_Panel_setRoot((UIControl_Panel *)top);
+  // Row 1: the four background styles, 160 × 100 each.
+  UIControl_Control *stretch = add(top, 0, 0, 20, 20, 160, 100);
+  UIControl_Control *tile = add(top, 0, 0, 200, 20, 160, 100);
+  UIControl_Control *fit = add(top, 0, 0, 380, 20, 100, 100);
+  UIControl_Control *nine = add(top, 0, 0, 500, 20, 160, 100);
+  background(stretch, picture(64, 16, [](int x, int) {
+               uint32_t r = (uint32_t)(255 - x * 4), b = (uint32_t)(x * 4);
+               return 0xFF000000u | r << 16 | 0x20u << 8 | b;
+             }), UIControl_Shape_Stretch);
+  background(tile, picture(16, 16, [](int x, int y) { return ((x / 8 + y / 8) & 1) ? 0xFF202020u : 0xFFF0F0F0u; }),
+             UIControl_Shape_Tile);
+  const uint32_t stripes[4] = {0xFFD03030, 0xFF30B040, 0xFF3050D0, 0xFFE0C020};
+  background(fit, picture(200, 100, [&](int x, int) { return stripes[x / 50]; }), UIControl_Shape_Fit);
+  if (nine != nullptr) {
+    const int32_t margins[4] = {8, 8, 8, 8};
+    UIControl_Shape_setPatchMargins(nine->shape, margins);
+    background(nine, picture(24, 24, [](int x, int y) {
+                 bool edge = x < 8 || y < 8 || x >= 16 || y >= 16;
+                 return edge ? 0xFF6030A0u : 0xFFF8F0FFu;
+               }), UIControl_Shape_NinePatch);
+  }
+  // Row 2: a thick border and a gradient.
+  UIControl_Control *bordered = add(top, 0, 0xF0E070, 20, 140, 160, 100);
+  if (bordered != nullptr) {
+    UIControl_Shape_setBorderColour(bordered->shape, 0xC02020);
+    UIControl_Shape_setBorderThickness(bordered->shape, 10);
+  }
+  UIControl_Control *graded = add(top, 0, 0, 200, 140, 160, 100);
+  Gradient_Style *g = nullptr;
+  if (graded != nullptr && Gradient_Style_create(&g, 2) == 0) {
+    g->kind = Gradient_Style_Linear;
+    g->geometry[2] = 0x10000;
+    g->stops[0] = {0, Gradient_stopColour(0x20, 0xA0, 0xF0, 255)};
+    g->stops[1] = {0x10000, Gradient_stopColour(0xF0, 0x40, 0x80, 255)};
+    UIControl_Shape_setBgColourFill(graded->shape, 0);
+    UIControl_Shape_setFill(graded->shape, 1);
+    UIControl_Shape_setGradientFill(graded->shape, g);
+  }
+  // Row 3: a border panel and a constrained panel.
+  UIControl_Control *border = add(top, 2, 0xFFFFFF, 20, 260, 200, 140);
+  if (border != nullptr) {
+    UIControl_Control *header = add(border, 0, 0x30A050, 0, 0, 10, 10);
+    UIControl_Control *side = add(border, 0, 0x3060C0, 0, 0, 10, 10);
+    UIControl_Control *centre = add(border, 0, 0xF8F8F8, 0, 0, 10, 10);
+    UIControl_Control_addConstraint(header, LayoutKind_TopRegion, 0);
+    UIControl_Control_addConstraint(header, LayoutKind_MaxHeight, 30);
+    UIControl_Control_addConstraint(side, LayoutKind_LeftRegion, 0);
+    UIControl_Control_addConstraint(side, LayoutKind_MaxWidth, 40);
+    UIControl_Control_addConstraint(centre, LayoutKind_CentreRegion, 0);
+  }
+  UIControl_Control *plain = add(top, 1, 0xD0D0E0, 240, 260, 200, 140);
+  if (plain != nullptr) {
+    UIControl_Control *half = add(plain, 0, 0x8040C0, 0, 0, 10, 60);
+    UIControl_Control_removeConstraints(half, LayoutKind_Left);
+    UIControl_Control_addPercentageConstraint(half, LayoutKind_Width, 50);
+    UIControl_Control_addConstraint(half, LayoutKind_Right, 0);
+    UIControl_Control_addConstraint(half, LayoutKind_Top, 40);
+  }
+  // The box that a tap moves and fades.
+  state.orange = add(top, 0, 0xF08020, 500, 160, 100, 60);
+  for (UIControl_Control *c : state.controls)
+    if (UIControl_Control_isContainer(c))
+      UIControl_Panel_update((UIControl_Panel *)c);
+  UIControl_Panel_show((UIControl_Panel *)top, 1);
+}
+
+bool buildScene(int W, int H) {
+  Kelda_Context *ctx = state.rt->ctx;
+  state.width = W;
+  state.height = H;
+  state.pixels.assign((size_t)W * H, 0);
+  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, &state, 0,
+                            &state.display) != 0 ||
+      UnidispManagerDefaultConstructor_create(0, 0, &state.constructor) != 0 ||
+      UnidispClientDisplay_create(ctx, state.constructor, &state.root) != 0 ||
+      UnidispManager_displayAttach(state.root, state.display) != 1)
+    return false;
+  UIControlContext_Features features = {};
+  features.dispEngInitialise = makeDispEng;
+  UIControl_Layout_fillFeatures(&features);
+  if (UIControlContext_initialise(ctx, state.root, &features, 0, &state.uc) != 0)
+    return false;
+  build();
+  return !state.controls.empty();
+}
+
+/* ---- animations ---- */
+
+IUnknownBaseClass *queryMover(IUnknownBaseClass *o, InterfaceID id) {
+  Mover *m = (Mover *)o;
+  IUnknownBaseClass *answer = id == IAnimationElementClass_ID ? &m->facet->base : id == InterfaceID_Any ? o : nullptr;
+  if (answer != nullptr)
+    IUnknownBaseClass_addRef(o);
+  return answer;
+}
+void fillMover(void *table) {
+  IUnknownBaseClass_fillMethods((IUnknown_Methods *)table);
+  ((IUnknown_Methods *)table)->queryInterface = queryMover;
+}
+void destroyMover(IUnknownBaseClass *o) {
+  Mover *m = (Mover *)o;
+  if (m->facet != nullptr)
+    IUnknownBaseClass_release(&m->facet->base);
+}
+
+void ended(IAnimationEventClass *, int event) {
+  if (event != 2 && event != 3)
+    return;
+  state.running--;
+  char line[64];
+  usnprintfchar(line, sizeof line, "Gallery: shapes animation ended %d\n", state.running);
+  say(line);
+}
+
+IAnimationClass *simple(IAnimationEngineClass *engine, InterfaceID type, uint32_t ms) {
+  IUnknownBaseClass *a = nullptr;
+  IUnknown_release(IAnimationEngineClass_createAnimation(engine, type, nullptr, &a));
+  IAnimationClass *anim = (IAnimationClass *)a;
+  if (anim == nullptr)
+    return nullptr;
+  IUnknown_release(IAnimation_setDuration(&anim->base, ms));
+  IUnknown_release(IAnimation_addElement(&anim->base, &state.mover->base));
+  return anim;
+}
+
+void startAll() {
+  IAnimationEngineClass *engine = (IAnimationEngineClass *)state.rt->animationEngine;
+  if (engine == nullptr || state.mover == nullptr)
+    return;
+  IAnimationClass *move = simple(engine, IMoveAnimationClass_ID, 600);
+  if (move != nullptr)
+    IUnknown_release(IMoveAnimationClass_addPosition(move, 560, 300));
+  IAnimationClass *fade = simple(engine, IFadeAnimationClass_ID, 600);
+  if (fade != nullptr)
+    IUnknown_release(IFadeAnimationClass_setAlpha(fade, 96));
+  state.animations[0] = (IUnknownBaseClass *)move;
+  state.animations[1] = (IUnknownBaseClass *)fade;
+  for (IUnknownBaseClass *a : state.animations) {
+    if (a == nullptr)
+      continue;
+    IUnknown_release(IAnimation_registerForEvents(a, &state.endSink->base, 1));
+    IErrorClass *err = IAnimation_start(a);
+    if (err == nullptr)
+      state.running++;
+    IUnknown_release(err);
+  }
+  say("Gallery: shapes animations started\n");
+}
+
+int onTap(IUIEventHandlerClass *, const UIEvent *e) {
+  if (e->words[2] != 2 || state.started || state.rt == nullptr)
+    return 1;
+  state.started = true;
+  Comp_lock(state.rt->ctx);
+  startAll();
+  Comp_unlock(state.rt->ctx);
+  return 1;
+}
+
+void afterFrame(void *) {
+  if (state.uc != nullptr && state.rt != nullptr)
+    present();
+}
+
+int32_t keeper(void *, uint32_t, uint32_t) { return Conductor_Forever; }
+
+// When the Conductor stops: everything the screen made goes.
+void cleanUp(void *) {
+  Kelda_Context *ctx = state.rt->ctx;
+  Conductor_deregisterUpdateInterface(ctx, &state.redraw);
+  for (IUnknownBaseClass *&a : state.animations) {
+    IUnknown_release(a);
+    a = nullptr;
+  }
+  if (state.endSink != nullptr)
+    IUnknownBaseClass_release(&state.endSink->base);
+  state.endSink = nullptr;
+  if (state.mover != nullptr)
+    IUnknownBaseClass_release(&state.mover->base);
+  state.mover = nullptr;
+  if (state.tapSink != nullptr) {
+    IUnknown_release(IUIEventComponent_registerForEvents(state.rt->uiEvents, 0, state.tapSink));
+    IUnknownBaseClass_release(&state.tapSink->sink.base);
+    state.tapSink = nullptr;
+  }
+  for (size_t i = state.controls.size(); i-- > 0;)
+    UIControl_Object_destroy(&state.controls[i]->object);
+  state.controls.clear();
+  UIControlContext_finalise(state.uc);
+  state.uc = nullptr;
+  if (state.root != nullptr) {
+    UnidispDisplay_destroy(UnidispManager_displayDetach(state.root));
+    UnidispClient_destroy(state.root);
+  }
+  UnidispClient_destroy(state.constructor);
+  state.root = state.constructor = nullptr;
+  state.rt = nullptr;
+}
+
+void setUp(FileViewer_Runtime *rt) {
+  Kelda_Context *ctx = rt->ctx;
+  state.rt = rt;
+  state.ready = true;
+  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
+  if (ks == nullptr || !buildScene(Kelda_Screen_getNaturalWidth(ks), Kelda_Screen_getNaturalHeight(ks))) {
+    say("Gallery: shapes scene failed\n");
+    return;
+  }
+  Mover *m = (Mover *)IUnknownBaseClass_new(ctx, sizeof(Mover), 0x1060201, 3, fillMover, destroyMover);
+  if (m != nullptr) {
+    m->data.control = state.orange;
+    m->facet = IAnimationElementClass_create(ctx, &m->base, &m->data);
+    if (m->facet == nullptr) {
+      IUnknownBaseClass_release(&m->base);
+      m = nullptr;
+    }
+  }
+  state.mover = m;
+  state.endSink = IAnimationEventClass_newWith(ctx, ended, nullptr);
+  state.tapSink = IUIEventHandlerClass_create(ctx, 0, &rt->uiEvents->base);
+  IUIEventHandler_setProcess(state.tapSink, onTap);
+  if (state.tapSink != nullptr)
+    IUnknown_release(IUIEventComponent_registerForEvents(rt->uiEvents, UIEvent_Pointer, state.tapSink));
+  state.redraw = Conductor_UpdateInterface{nullptr, afterFrame, nullptr};
+  Conductor_registerUpdateInterface(ctx, &state.redraw);
+  Conductor_register(ctx, keeper, cleanUp, nullptr);
+  say("Gallery: shapes ready\n");
+}
+
+} // namespace
+
+void GalleryShapes_draw(FileViewer_Runtime *rt) {
+  long ticket = TabletPlatform_idleTicket();
+  Comp_lock(rt->ctx);
+  if (!state.ready)
+    setUp(rt);
+  if (state.uc != nullptr)
+    present();
+  bool busy = state.running > 0 || (ticket != 0 && state.answeredIdle && !state.started);
+  if (ticket != 0 && !busy)
+    state.answeredIdle = true;
+  Comp_unlock(rt->ctx);
+  if (ticket == 0)
+    return;
+  if (busy)
+    TabletPlatform_reportBusy(ticket);
+  else
+    TabletPlatform_reportIdle(ticket);
+}
