@@ -60,6 +60,8 @@ struct CommandProcessor;
 struct RecursiveMutex;
 struct UiModelMan;
 struct Collection;
+struct DataProviderContext;
+struct DataProvider_ControlHooks;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -230,4 +232,9 @@ struct Kelda_Context {
   const struct DispTree_VectorGraphicHooks *vectorGraphicHooks; // metafile fills (display/tree/disptree.h)
   const struct Edr_Hooks *edrHooks;            // the document model into editing, drawing, sheets (edr/edr_hooks.h)
   const struct Layout_Hooks *layoutHooks;      // layout and the view into sheets, charts, drawings (layout/layout_hooks.h)
+  // The data providers' context (made with the data-provider manager) and
+  // the bitmap control as the data providers reach it
+  // (libraries/dataproviders/dataprovider.h); null while absent.
+  struct DataProviderContext *dataProviders;
+  const struct DataProvider_ControlHooks *dataProviderControls;
 };
