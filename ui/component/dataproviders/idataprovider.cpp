@@ -744,7 +744,7 @@ void IDataProviderBaseEventClass_destructor(IUnknownBaseClass *sink) {
   UE2Event_SyncData_finalise(&((IDataProviderBaseEventClass *)sink)->guard);
 }
 
-void IDataProviderBaseEventClass_onDataChangedDestroy(void) {}
+void IDataProviderBaseEventClass_onDataChangedDestroy(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *) {}
 
 void IDataProviderBaseEventClass_onDataChanged(IDataProviderBaseEventClass *s, int32_t reason, int32_t argument,
                                                int32_t row, int32_t column) {

@@ -238,7 +238,7 @@ int IDataProviderBaseEventClass_onValidate(IDataProviderBaseEventClass *sink, in
                                            int32_t column);
 void IDataProviderBaseEventClass_onTransform(IDataProviderBaseEventClass *sink, int32_t row, int32_t column,
                                              int *accepted, void *argument1, void *argument2, void *argument3);
-void IDataProviderBaseEventClass_onDataChangedDestroy(void);
+void IDataProviderBaseEventClass_onDataChangedDestroy(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *);
 
 /* ---- the shared slots -------------------------------------------------------------------- */
 
