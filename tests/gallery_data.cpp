@@ -3,7 +3,7 @@
 // "Fake", 1,000 rows {id, name, size}), a connection, a statement and its
 // result set; the first twelve rows and the last one are read through the
 // UE2 result-set calls and drawn as lines of text (a 5 x 7 pixel font, three
-// times enlarged) under a title band.
+// times enlarged) under a title band and a line of column names.
 //
 // Trace lines: "Gallery: data size <rows>", "Gallery: data row <id>
 // <name> <size>" for every row shown, "Gallery: data error <what>
@@ -174,8 +174,9 @@ void GalleryData_draw(FileViewer_Runtime *rt) {
     char title[64];
     usnprintfchar(title, sizeof title, "FAKE:ROWS  %d ROWS", data.size);
     cv.text(Advance, LineHeight / 2 + Scale, title, Paper);
+    cv.text(Advance, 2 * LineHeight + LineHeight / 2, "  ID  NAME         SIZE", Band);
     for (int i = 0; i < data.count; i++) {
-      int y = 2 * LineHeight + LineHeight / 2 + i * LineHeight;
+      int y = 3 * LineHeight + LineHeight / 2 + i * LineHeight + (i == 12 ? LineHeight / 2 : 0);
       if (i % 2 == 0) cv.fill(0, y - Scale * 2, cv.width, y + LineHeight - Scale * 2, 0xE6E0D0);
       cv.text(Advance, y, data.lines[i], Ink);
     }
