@@ -12,15 +12,17 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/arraylist.h"
 
+enum { FakeDriver_MaxRows = 10000 };
+
 struct FakeDriver {
-  int rows = 1000;       // rows of the table
+  int rows = 1000;       // rows of the table, at most FakeDriver_MaxRows
   int batch = 50;        // rows per load
   int capacity = 200;    // window capacity
   bool forward = true;   // install the forward loader
   bool backward = true;  // install the backward loader
   bool initial = true;   // install the initial loader
-  char names[1000][24];  // the table's "name" column, updated by writes
-  int sizes[1000];       // the "size" column
+  char names[FakeDriver_MaxRows][24]; // the table's "name" column, updated by writes
+  int sizes[FakeDriver_MaxRows];       // the "size" column
   int writes = 0, inserts = 0, deletes = 0;
   int lastWriteId = 0;   // id of the last row written back
   int lastColumns[8] = {};
@@ -31,7 +33,7 @@ inline FakeDriver *FakeDriver_current = nullptr;
 
 inline void FakeDriver_reset(FakeDriver *f) {
   *f = FakeDriver{};
-  for (int i = 0; i < 1000; i++) {
+  for (int i = 0; i < FakeDriver_MaxRows; i++) {
     snprintf(f->names[i], sizeof f->names[i], "Row %d", i + 1);
     f->sizes[i] = 10 * (i + 1);
   }
