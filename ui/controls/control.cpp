@@ -3,6 +3,7 @@
 #include "ui/controls/control.h"
 
 #include "libraries/display/animatee.h"
+#include "ui/controls/control_animation.h"
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"
 #include "libraries/display/tree/disptree.h"
@@ -121,6 +122,7 @@ void UIControl_Control_Internal_create(UIControlContext *context, UIControl_Cont
   o->layoutCreate = context ? context->features.controlLayoutCreate : nullptr;
   o->layoutDestroy = context ? context->features.controlLayoutDestroy : nullptr;
   o->init = UIControl_Control_Internal_init;
+  o->onMessage = UIControl_Control_Animation_Internal_onMessage;
   o->setPosition = UIControl_Control_Internal_setPosition;
   o->setDimensions = UIControl_Control_Internal_setDimensions;
   o->setExtent = UIControl_Control_Internal_setExtent;
@@ -592,6 +594,21 @@ static int32_t toTree(int64_t v, int32_t resolution) {
   return (int32_t)(v * 0x10000 / resolution);
 }
 
+// Opaque only under an opaque shape whose rectangle stays an axis-aligned
+// rectangle with no collapsed axis.
+static void updateTransparency(UIControl_Control *c) {
+  if (!c->tree || !c->root)
+    return;
+  Wasp_Transform back;
+  DispTree_Object_getTransform(c->root, &back);
+  int aligned = ((back.a == 0 && back.d == 0) || (back.b == 0 && back.c == 0)) &&
+                Wasp_Transform_determinant(&back) != 0;
+  if (c->shape && !UIControl_Shape_getTransparency(c->shape) && aligned)
+    c->flags &= ~(uint32_t)UIControl_Flag_Transparent;
+  else
+    c->flags |= UIControl_Flag_Transparent;
+}
+
 void UIControl_Control_Internal_calculateTreeTransform(UIControl_Control *c) {
   Wasp_Transform m = c->transform;
   m.tx = m.ty = 0;
@@ -609,15 +626,7 @@ void UIControl_Control_Internal_calculateTreeTransform(UIControl_Control *c) {
   if (!c->tree)
     return;
   DispTree_Object_setTransform(c->tree, c->root, &n);
-  Wasp_Transform back;
-  DispTree_Object_getTransform(c->root, &back);
-  // Rectangles stay axis-aligned rectangles, and no axis collapses.
-  int aligned = ((back.a == 0 && back.d == 0) || (back.b == 0 && back.c == 0)) &&
-                Wasp_Transform_determinant(&back) != 0;
-  if (c->shape && !UIControl_Shape_getTransparency(c->shape) && aligned)
-    c->flags &= ~(uint32_t)UIControl_Flag_Transparent;
-  else
-    c->flags |= UIControl_Flag_Transparent;
+  updateTransparency(c);
 }
 
 void UIControl_Control_Internal_calculateExtent(UIControl_Control *c) {
@@ -695,6 +704,7 @@ static void onShapeChange(UIControl_Control *c, UIControl_Shape *shape, int kind
       Error_setIgnoreErrOom();
     DispTree_Object_destroy(c->tree, shape->node);
   }
+  updateTransparency(c);
   if (UIControl_Shape_getBorderThickness(shape) == c->borderThickness)
     UIControl_Control_Internal_unidispUpdateClientArea(c);
   else
