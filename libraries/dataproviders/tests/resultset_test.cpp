@@ -349,4 +349,73 @@ TEST_F(WindowTest, ARowFromTheResultSetIsAViewOfItsRow) {
   EXPECT_EQ(DataProvider_ResultSet_Call_loadBlobFromImageFile(rs, "nope", "/x"), DataProvider_Err_RowName);
 }
 
+/* ---- image columns through the control hooks ------------------------------------------------ */
+
+struct FakeBitmap {
+  std::string source; // the bytes of the data blob it shows
+  std::string jpeg;   // what it encodes
+};
+struct FakeBlob {
+  std::string bytes;
+};
+int blobsAlive = 0;
+void *fbControlContext(void *) { return (void *)1; }
+int fbBlobCreate(void *, void **blob) {
+  *blob = new FakeBlob;
+  blobsAlive++;
+  return 0;
+}
+int fbBlobSet(void *blob, uint8_t *bytes, int32_t length) {
+  ((FakeBlob *)blob)->bytes.assign((const char *)bytes, (size_t)length);
+  Pal_Mem_free(bytes);
+  return 0;
+}
+void fbBlobDestroy(void **blob) {
+  delete (FakeBlob *)*blob;
+  *blob = nullptr;
+  blobsAlive--;
+}
+int fbSetBlob(void *bitmap, void *blob) {
+  ((FakeBitmap *)bitmap)->source = ((FakeBlob *)blob)->bytes;
+  fbBlobDestroy(&blob);
+  return 0;
+}
+int fbJpeg(void *bitmap, int32_t *length, uint8_t **bytes) {
+  const std::string &j = ((FakeBitmap *)bitmap)->jpeg;
+  if (j.empty()) return 0x8E05;
+  *length = (int32_t)j.size();
+  *bytes = (uint8_t *)Pal_Mem_malloc(j.size());
+  memcpy(*bytes, j.data(), j.size());
+  return 0;
+}
+const DataProvider_ControlHooks FakeHooks = {nullptr, fbControlContext, fbBlobCreate, fbBlobSet,
+                                             fbBlobDestroy, fbSetBlob, fbJpeg};
+
+TEST_F(WindowTest, ImageColumnsMoveBytesBetweenBitmapsAndBlobs) {
+  engine->dataProviderControls = &FakeHooks;
+  open();
+  ASSERT_EQ(DataProvider_ResultSet_Call_insertRow(rs), 0);
+  FakeBitmap picture{"", std::string("\xFF\xD8jpeg\0bytes", 12)};
+  // The bitmap's JPEG data becomes the blob of column 4 of the insert row.
+  EXPECT_EQ(DataProvider_ResultSet_Call_useBitmapImageForColumn(rs, &picture, 4), 0);
+  ASSERT_EQ(DataProvider_ResultSet_Call_updateRow(rs), 0);
+  int32_t length = 0;
+  EXPECT_EQ(DataProvider_ResultSet_Call_getBlob(rs, 4, &length, nullptr), 0);
+  EXPECT_EQ(length, 12);
+  // And back: the column's bytes become another bitmap's source.
+  FakeBitmap shown;
+  EXPECT_EQ(DataProvider_ResultSet_Call_useColumnForBitmapImage(rs, &shown, 4), 0);
+  EXPECT_EQ(shown.source, picture.jpeg);
+  EXPECT_EQ(blobsAlive, 0);
+  // A bitmap without an image, a column of no blob, an unknown name.
+  FakeBitmap empty;
+  EXPECT_EQ(DataProvider_ResultSet_Call_useBitmapImageForColumn(rs, &empty, 4), 0x8E05);
+  ASSERT_EQ(DataProvider_ResultSet_Call_moveTo(rs, 5), 0);
+  EXPECT_EQ(DataProvider_ResultSet_Call_useColumnForBitmapImage(rs, &shown, 2), DataProvider_Err_RowType);
+  EXPECT_EQ(DataProvider_ResultSet_Call_useColumnByNameForBitmapImage(rs, &shown, "nope"), DataProvider_Err_RowName);
+  EXPECT_EQ(DataProvider_ResultSet_Call_useBitmapImageForColumn(rs, &picture, 0), DataProvider_Err_NoColumn);
+  EXPECT_EQ(blobsAlive, 0);
+  engine->dataProviderControls = nullptr;
+}
+
 } // namespace
