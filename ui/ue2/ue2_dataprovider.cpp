@@ -42,6 +42,18 @@ UE2Error *wrap(Handle *h, IDataProviderBaseClass *interface, Handle **out, WrapF
   return e;
 }
 
+// The end of a call that yields an interface: its error, or the interface
+// wrapped in a new handle.
+UE2Error *yielded(Handle *h, IErrorClass *e, IDataProviderBaseClass *got, Handle **out, WrapFn create) {
+  if (e != nullptr) {
+    Comp_lock(engineOf(h));
+    IUnknown_release(got);
+    Comp_unlock(engineOf(h));
+    return UE2Error_fromInterface(h->client, e);
+  }
+  return got != nullptr ? wrap(h, got, out, create) : nullptr;
+}
+
 IDataProviderBaseEventClass *makeSink(Handle *h) {
   if (h->sink != nullptr) return h->sink;
   if (h->sinkFactory == nullptr || (h->sink = h->sinkFactory(engineOf(h))) == nullptr) return nullptr;
@@ -242,29 +254,102 @@ UE2Error *UE2DataProviderBase_getID(Handle *h, int32_t *id) {
 Handle *UE2DataProviderBase_from(Handle *h) { return h; }
 int UE2DataProviderBase_detachChild(void) { return 0; }
 
-#define UE2_KIND_FUNCTIONS(Kind)                                                                         \
-  IDataProviderBaseClass *Kind##_getInterface(Handle *h) { return getInterfaceLocked(h); }              \
-  UE2Error *Kind##_getID(Handle *h, int32_t *id) { return UE2DataProviderBase_getID(h, id); }           \
-  void Kind##_destroy(Handle *h) { destroyHandle(h); }                                                  \
-  Handle *Kind##_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface) {           \
-    return fromInterface(client, interface, Kind##_getInterface, Kind##_destroy);                       \
-  }                                                                                                     \
-  UE2Error *Kind##_setProperty(Handle *h, int number, intptr_t value) { return setProperty(h, number, value); } \
-  UE2Error *Kind##_getProperty(Handle *h, int number, int32_t *value) { return getProperty(h, number, value); } \
-  UE2Error *Kind##_setOnDataChangeHandler(Handle *h, UE2DataProvider_DataChangedHandler handler, void *data) { \
-    return setHandler(h, DataProvider_Event_DataChanged, (UE2Event_Fn)handler, data);                   \
-  }                                                                                                     \
-  UE2Error *Kind##_create(UE2Application *app, IDataProviderBaseClass *interface, Handle **out) {       \
-    return UE2DataProviderBase_createInternal(app, 0, 44, Kind##_getInterface, Kind##_destroy,           \
-                                              IDataProviderBaseEventClass_new, interface, out);          \
-  }
+IDataProviderBaseClass *UE2DataSource_getInterface(Handle *h) { return getInterfaceLocked(h); }
+UE2Error *UE2DataSource_getID(Handle *h, int32_t *id) { return UE2DataProviderBase_getID(h, id); }
+void UE2DataSource_destroy(Handle *h) { destroyHandle(h); }
+Handle *UE2DataSource_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface) {
+  return fromInterface(client, interface, UE2DataSource_getInterface, UE2DataSource_destroy);
+}
+UE2Error *UE2DataSource_setProperty(Handle *h, int number, intptr_t value) { return setProperty(h, number, value); }
+UE2Error *UE2DataSource_getProperty(Handle *h, int number, int32_t *value) { return getProperty(h, number, value); }
+UE2Error *UE2DataSource_setOnDataChangeHandler(Handle *h, UE2DataProvider_DataChangedHandler handler, void *data) {
+  return setHandler(h, DataProvider_Event_DataChanged, (UE2Event_Fn)handler, data);
+}
+UE2Error *UE2DataSource_create(UE2Application *app, IDataProviderBaseClass *interface, Handle **out) {
+  return UE2DataProviderBase_createInternal(app, 0, 44, UE2DataSource_getInterface, UE2DataSource_destroy, IDataProviderBaseEventClass_new,
+                                            interface, out);
+}
 
-UE2_KIND_FUNCTIONS(UE2DataSource)
-UE2_KIND_FUNCTIONS(UE2Connection)
-UE2_KIND_FUNCTIONS(UE2Statement)
-UE2_KIND_FUNCTIONS(UE2MetaData)
-UE2_KIND_FUNCTIONS(UE2ResultSet)
-UE2_KIND_FUNCTIONS(UE2Row)
+IDataProviderBaseClass *UE2Connection_getInterface(Handle *h) { return getInterfaceLocked(h); }
+UE2Error *UE2Connection_getID(Handle *h, int32_t *id) { return UE2DataProviderBase_getID(h, id); }
+void UE2Connection_destroy(Handle *h) { destroyHandle(h); }
+Handle *UE2Connection_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface) {
+  return fromInterface(client, interface, UE2Connection_getInterface, UE2Connection_destroy);
+}
+UE2Error *UE2Connection_setProperty(Handle *h, int number, intptr_t value) { return setProperty(h, number, value); }
+UE2Error *UE2Connection_getProperty(Handle *h, int number, int32_t *value) { return getProperty(h, number, value); }
+UE2Error *UE2Connection_setOnDataChangeHandler(Handle *h, UE2DataProvider_DataChangedHandler handler, void *data) {
+  return setHandler(h, DataProvider_Event_DataChanged, (UE2Event_Fn)handler, data);
+}
+UE2Error *UE2Connection_create(UE2Application *app, IDataProviderBaseClass *interface, Handle **out) {
+  return UE2DataProviderBase_createInternal(app, 0, 44, UE2Connection_getInterface, UE2Connection_destroy, IDataProviderBaseEventClass_new,
+                                            interface, out);
+}
+
+IDataProviderBaseClass *UE2Statement_getInterface(Handle *h) { return getInterfaceLocked(h); }
+UE2Error *UE2Statement_getID(Handle *h, int32_t *id) { return UE2DataProviderBase_getID(h, id); }
+void UE2Statement_destroy(Handle *h) { destroyHandle(h); }
+Handle *UE2Statement_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface) {
+  return fromInterface(client, interface, UE2Statement_getInterface, UE2Statement_destroy);
+}
+UE2Error *UE2Statement_setProperty(Handle *h, int number, intptr_t value) { return setProperty(h, number, value); }
+UE2Error *UE2Statement_getProperty(Handle *h, int number, int32_t *value) { return getProperty(h, number, value); }
+UE2Error *UE2Statement_setOnDataChangeHandler(Handle *h, UE2DataProvider_DataChangedHandler handler, void *data) {
+  return setHandler(h, DataProvider_Event_DataChanged, (UE2Event_Fn)handler, data);
+}
+UE2Error *UE2Statement_create(UE2Application *app, IDataProviderBaseClass *interface, Handle **out) {
+  return UE2DataProviderBase_createInternal(app, 0, 44, UE2Statement_getInterface, UE2Statement_destroy, IDataProviderBaseEventClass_new,
+                                            interface, out);
+}
+
+IDataProviderBaseClass *UE2MetaData_getInterface(Handle *h) { return getInterfaceLocked(h); }
+UE2Error *UE2MetaData_getID(Handle *h, int32_t *id) { return UE2DataProviderBase_getID(h, id); }
+void UE2MetaData_destroy(Handle *h) { destroyHandle(h); }
+Handle *UE2MetaData_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface) {
+  return fromInterface(client, interface, UE2MetaData_getInterface, UE2MetaData_destroy);
+}
+UE2Error *UE2MetaData_setProperty(Handle *h, int number, intptr_t value) { return setProperty(h, number, value); }
+UE2Error *UE2MetaData_getProperty(Handle *h, int number, int32_t *value) { return getProperty(h, number, value); }
+UE2Error *UE2MetaData_setOnDataChangeHandler(Handle *h, UE2DataProvider_DataChangedHandler handler, void *data) {
+  return setHandler(h, DataProvider_Event_DataChanged, (UE2Event_Fn)handler, data);
+}
+UE2Error *UE2MetaData_create(UE2Application *app, IDataProviderBaseClass *interface, Handle **out) {
+  return UE2DataProviderBase_createInternal(app, 0, 44, UE2MetaData_getInterface, UE2MetaData_destroy, IDataProviderBaseEventClass_new,
+                                            interface, out);
+}
+
+IDataProviderBaseClass *UE2ResultSet_getInterface(Handle *h) { return getInterfaceLocked(h); }
+UE2Error *UE2ResultSet_getID(Handle *h, int32_t *id) { return UE2DataProviderBase_getID(h, id); }
+void UE2ResultSet_destroy(Handle *h) { destroyHandle(h); }
+Handle *UE2ResultSet_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface) {
+  return fromInterface(client, interface, UE2ResultSet_getInterface, UE2ResultSet_destroy);
+}
+UE2Error *UE2ResultSet_setProperty(Handle *h, int number, intptr_t value) { return setProperty(h, number, value); }
+UE2Error *UE2ResultSet_getProperty(Handle *h, int number, int32_t *value) { return getProperty(h, number, value); }
+UE2Error *UE2ResultSet_setOnDataChangeHandler(Handle *h, UE2DataProvider_DataChangedHandler handler, void *data) {
+  return setHandler(h, DataProvider_Event_DataChanged, (UE2Event_Fn)handler, data);
+}
+UE2Error *UE2ResultSet_create(UE2Application *app, IDataProviderBaseClass *interface, Handle **out) {
+  return UE2DataProviderBase_createInternal(app, 0, 44, UE2ResultSet_getInterface, UE2ResultSet_destroy, IDataProviderBaseEventClass_new,
+                                            interface, out);
+}
+
+IDataProviderBaseClass *UE2Row_getInterface(Handle *h) { return getInterfaceLocked(h); }
+UE2Error *UE2Row_getID(Handle *h, int32_t *id) { return UE2DataProviderBase_getID(h, id); }
+void UE2Row_destroy(Handle *h) { destroyHandle(h); }
+Handle *UE2Row_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface) {
+  return fromInterface(client, interface, UE2Row_getInterface, UE2Row_destroy);
+}
+UE2Error *UE2Row_setProperty(Handle *h, int number, intptr_t value) { return setProperty(h, number, value); }
+UE2Error *UE2Row_getProperty(Handle *h, int number, int32_t *value) { return getProperty(h, number, value); }
+UE2Error *UE2Row_setOnDataChangeHandler(Handle *h, UE2DataProvider_DataChangedHandler handler, void *data) {
+  return setHandler(h, DataProvider_Event_DataChanged, (UE2Event_Fn)handler, data);
+}
+UE2Error *UE2Row_create(UE2Application *app, IDataProviderBaseClass *interface, Handle **out) {
+  return UE2DataProviderBase_createInternal(app, 0, 44, UE2Row_getInterface, UE2Row_destroy, IDataProviderBaseEventClass_new,
+                                            interface, out);
+}
+
 
 /* ---- data sources ------------------------------------------------------------------------ */
 
@@ -306,56 +391,104 @@ UE2Error *UE2DataSource_getConnection(Handle *h, const char *parameters, Handle 
 
 /* ---- calls of one slot ------------------------------------------------------------------------- */
 
-// Handle check, argument check, one slot under the lock.
-#define CLIENT_CALL(name, params, clear, check, methods, slot, args)                                    \
-  UE2Error *name params {                                                                               \
-    clear;                                                                                              \
-    if (!valid(h)) return badHandle(h);                                                                 \
-    if (!(check)) return badArgument(h);                                                                \
-    Comp_lock(engineOf(h));                                                                             \
-    IErrorClass *e = methods(h->interface)->slot args;                                                  \
-    Comp_unlock(engineOf(h));                                                                           \
-    return UE2Error_fromInterface(h->client, e);                                                        \
-  }
+UE2Error *UE2Connection_prepareStatement(Handle *h, const char *sql, Handle **out) {
+  if (out != nullptr) *out = nullptr;
+  if (!valid(h)) return badHandle(h);
+  if (out == nullptr) return badArgument(h);
+  IDataProviderBaseClass *got = nullptr;
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IConnection_methods(h->interface)->prepareStatement(h->interface, sql, &got);
+  Comp_unlock(engineOf(h));
+  return yielded(h, e, got, out, UE2Statement_create);
+}
 
-// A call that yields an interface, wrapped in a new handle.
-#define CLIENT_YIELD(name, params, methods, slot, args, create)                                         \
-  UE2Error *name params {                                                                               \
-    if (out != nullptr) *out = nullptr;                                                                 \
-    if (!valid(h)) return badHandle(h);                                                                 \
-    if (out == nullptr) return badArgument(h);                                                          \
-    IDataProviderBaseClass *got = nullptr;                                                              \
-    Comp_lock(engineOf(h));                                                                             \
-    IErrorClass *e = methods(h->interface)->slot args;                                                  \
-    Comp_unlock(engineOf(h));                                                                           \
-    if (e != nullptr) {                                                                                 \
-      Comp_lock(engineOf(h));                                                                           \
-      IUnknown_release(got);                                                                            \
-      Comp_unlock(engineOf(h));                                                                         \
-      return UE2Error_fromInterface(h->client, e);                                                      \
-    }                                                                                                   \
-    if (got == nullptr) return nullptr;                                                                 \
-    return wrap(h, got, out, create);                                                                   \
-  }
+UE2Error *UE2Connection_getDatabaseMetadata(Handle *h, Handle **out) {
+  if (out != nullptr) *out = nullptr;
+  if (!valid(h)) return badHandle(h);
+  if (out == nullptr) return badArgument(h);
+  IDataProviderBaseClass *got = nullptr;
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IConnection_methods(h->interface)->getDatabaseMetadata(h->interface, &got);
+  Comp_unlock(engineOf(h));
+  return yielded(h, e, got, out, UE2MetaData_create);
+}
 
-#define NOCLEAR (void)0
+UE2Error *UE2Connection_begin(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IConnection_methods(h->interface)->begin(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
 
-CLIENT_YIELD(UE2Connection_prepareStatement, (Handle * h, const char *sql, Handle **out), IConnection_methods,
-             prepareStatement, (h->interface, sql, &got), UE2Statement_create)
-CLIENT_YIELD(UE2Connection_getDatabaseMetadata, (Handle * h, Handle **out), IConnection_methods, getDatabaseMetadata,
-             (h->interface, &got), UE2MetaData_create)
-CLIENT_CALL(UE2Connection_begin, (Handle * h), NOCLEAR, true, IConnection_methods, begin, (h->interface))
-CLIENT_CALL(UE2Connection_commit, (Handle * h), NOCLEAR, true, IConnection_methods, commit, (h->interface))
-CLIENT_CALL(UE2Connection_rollback, (Handle * h), NOCLEAR, true, IConnection_methods, rollback, (h->interface))
-CLIENT_YIELD(UE2Statement_executeQuery, (Handle * h, Handle **out), IStatement_methods, executeQuery,
-             (h->interface, &got), UE2ResultSet_create)
-CLIENT_CALL(UE2Statement_execute, (Handle * h), NOCLEAR, true, IStatement_methods, execute, (h->interface))
-CLIENT_YIELD(UE2MetaData_getCatalogues, (Handle * h, Handle **out), IMetaData_methods, getCatalogues,
-             (h->interface, &got), UE2ResultSet_create)
-CLIENT_YIELD(UE2MetaData_getSchemas, (Handle * h, Handle **out), IMetaData_methods, getSchemas, (h->interface, &got),
-             UE2ResultSet_create)
-CLIENT_YIELD(UE2MetaData_getTables, (Handle * h, const char *c, const char *s, const char *t, Handle **out),
-             IMetaData_methods, getTables, (h->interface, c, s, t, &got), UE2ResultSet_create)
+UE2Error *UE2Connection_commit(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IConnection_methods(h->interface)->commit(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Connection_rollback(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IConnection_methods(h->interface)->rollback(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Statement_executeQuery(Handle *h, Handle **out) {
+  if (out != nullptr) *out = nullptr;
+  if (!valid(h)) return badHandle(h);
+  if (out == nullptr) return badArgument(h);
+  IDataProviderBaseClass *got = nullptr;
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IStatement_methods(h->interface)->executeQuery(h->interface, &got);
+  Comp_unlock(engineOf(h));
+  return yielded(h, e, got, out, UE2ResultSet_create);
+}
+
+UE2Error *UE2Statement_execute(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IStatement_methods(h->interface)->execute(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2MetaData_getCatalogues(Handle *h, Handle **out) {
+  if (out != nullptr) *out = nullptr;
+  if (!valid(h)) return badHandle(h);
+  if (out == nullptr) return badArgument(h);
+  IDataProviderBaseClass *got = nullptr;
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IMetaData_methods(h->interface)->getCatalogues(h->interface, &got);
+  Comp_unlock(engineOf(h));
+  return yielded(h, e, got, out, UE2ResultSet_create);
+}
+
+UE2Error *UE2MetaData_getSchemas(Handle *h, Handle **out) {
+  if (out != nullptr) *out = nullptr;
+  if (!valid(h)) return badHandle(h);
+  if (out == nullptr) return badArgument(h);
+  IDataProviderBaseClass *got = nullptr;
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IMetaData_methods(h->interface)->getSchemas(h->interface, &got);
+  Comp_unlock(engineOf(h));
+  return yielded(h, e, got, out, UE2ResultSet_create);
+}
+
+UE2Error *UE2MetaData_getTables(Handle *h, const char *c, const char *s, const char *t, Handle **out) {
+  if (out != nullptr) *out = nullptr;
+  if (!valid(h)) return badHandle(h);
+  if (out == nullptr) return badArgument(h);
+  IDataProviderBaseClass *got = nullptr;
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IMetaData_methods(h->interface)->getTables(h->interface, c, s, t, &got);
+  Comp_unlock(engineOf(h));
+  return yielded(h, e, got, out, UE2ResultSet_create);
+}
+
 
 UE2Error *UE2Statement_setParameters(Handle *h, ...) {
   if (!valid(h)) return badHandle(h);
@@ -383,61 +516,321 @@ UE2Error *UE2Statement_setParameters(Handle *h, ...) {
 
 /* ---- result sets ----------------------------------------------------------------------------- */
 
-#define RS(name, params, clear, check, slot, args)                                                      \
-  CLIENT_CALL(UE2ResultSet_##name, params, clear, check, IResultSet_methods, slot, args)
-
 static IUnknownBaseClass *bitmapInterface(UE2Bitmap *b) { return b != nullptr ? b->interface : nullptr; }
 
-RS(first, (Handle * h), NOCLEAR, true, first, (h->interface))
-RS(last, (Handle * h), NOCLEAR, true, last, (h->interface))
-RS(next, (Handle * h), NOCLEAR, true, next, (h->interface))
-RS(previous, (Handle * h), NOCLEAR, true, previous, (h->interface))
-RS(moveTo, (Handle * h, int32_t n), NOCLEAR, true, moveTo, (h->interface, n))
-RS(moveBy, (Handle * h, int32_t n), NOCLEAR, true, moveBy, (h->interface, n))
-RS(beforeFirst, (Handle * h), NOCLEAR, true, beforeFirst, (h->interface))
-RS(afterLast, (Handle * h), NOCLEAR, true, afterLast, (h->interface))
-RS(getSize, (Handle * h, int32_t *n), NOCLEAR, n != nullptr, getSize, (h->interface, n))
-RS(isNull, (Handle * h, int c, int *f), NOCLEAR, f != nullptr, isNull, (h->interface, c, f))
-RS(getTypeOfValue, (Handle * h, int c, int *t), NOCLEAR, t != nullptr, getTypeOfValue, (h->interface, c, t))
-RS(getInt, (Handle * h, int c, int32_t *v), NOCLEAR, v != nullptr, getInt, (h->interface, c, v))
-RS(getLong, (Handle * h, int c, int64_t *v), NOCLEAR, v != nullptr, getLong, (h->interface, c, v))
-RS(getString, (Handle * h, int c, char *b, int32_t *l), NOCLEAR, l != nullptr, getString, (h->interface, c, b, l))
-RS(getBlob, (Handle * h, int c, void *b, int32_t *l), NOCLEAR, l != nullptr, getBlob, (h->interface, c, l, b))
-RS(isNullByName, (Handle * h, const char *n, int *f), NOCLEAR, n != nullptr && f != nullptr, isNullByName,
-   (h->interface, n, f))
-RS(getTypeOfValueByName, (Handle * h, const char *n, int *t), NOCLEAR, n != nullptr && t != nullptr,
-   getTypeOfValueByName, (h->interface, n, t))
-RS(getIntByName, (Handle * h, const char *n, int32_t *v), NOCLEAR, n != nullptr && v != nullptr, getIntByName,
-   (h->interface, n, v))
-RS(getLongByName, (Handle * h, const char *n, int64_t *v), NOCLEAR, n != nullptr && v != nullptr, getLongByName,
-   (h->interface, n, v))
-RS(getStringByName, (Handle * h, const char *n, char *b, int32_t *l), NOCLEAR, n != nullptr && l != nullptr,
-   getStringByName, (h->interface, n, b, l))
-RS(getBlobByName, (Handle * h, const char *n, void *b, int32_t *l), NOCLEAR, n != nullptr && l != nullptr,
-   getBlobByName, (h->interface, n, l, b))
-RS(setInt, (Handle * h, int c, int32_t v), NOCLEAR, true, setInt, (h->interface, c, v))
-RS(setLong, (Handle * h, int c, int64_t v), NOCLEAR, true, setLong, (h->interface, c, v))
-RS(setString, (Handle * h, int c, const char *t), NOCLEAR, true, setString, (h->interface, c, t))
-RS(setBlob, (Handle * h, int c, const void *d, int32_t l), NOCLEAR, true, setBlob, (h->interface, c, d, l))
-RS(setIntByName, (Handle * h, const char *n, int32_t v), NOCLEAR, n != nullptr, setIntByName, (h->interface, n, v))
-RS(setLongByName, (Handle * h, const char *n, int64_t v), NOCLEAR, n != nullptr, setLongByName, (h->interface, n, v))
-RS(setStringByName, (Handle * h, const char *n, const char *t), NOCLEAR, n != nullptr, setStringByName,
-   (h->interface, n, t))
-RS(setBlobByName, (Handle * h, const char *n, const void *d, int32_t l), NOCLEAR, n != nullptr, setBlobByName,
-   (h->interface, n, d, l))
-RS(updateRow, (Handle * h), NOCLEAR, true, updateRow, (h->interface))
-RS(insertRow, (Handle * h), NOCLEAR, true, insertRow, (h->interface))
-RS(deleteRow, (Handle * h), NOCLEAR, true, deleteRow, (h->interface))
-RS(useColumnForBitmapImage, (Handle * h, UE2Bitmap *b, int c), NOCLEAR, true, useColumnForBitmapImage,
-   (h->interface, bitmapInterface(b), c))
-RS(useColumnByNameForBitmapImage, (Handle * h, UE2Bitmap *b, const char *n), NOCLEAR, true,
-   useColumnByNameForBitmapImage, (h->interface, bitmapInterface(b), n))
-RS(loadBlobFromImageFile, (Handle * h, const char *n, const char *f), NOCLEAR, true, loadBlobFromImageFile,
-   (h->interface, n, f))
-RS(loadBlobFromImageFileForColumn, (Handle * h, const char *f, int c), NOCLEAR, true, loadBlobFromImageFileForColumn,
-   (h->interface, f, c))
-RS(useBitmapImageForColumn, (Handle * h, UE2Bitmap *b, int c), NOCLEAR, true, useBitmapImageForColumn,
-   (h->interface, bitmapInterface(b), c))
+UE2Error *UE2ResultSet_first(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->first(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_last(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->last(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_next(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->next(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_previous(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->previous(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_moveTo(Handle *h, int32_t n) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->moveTo(h->interface, n);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_moveBy(Handle *h, int32_t n) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->moveBy(h->interface, n);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_beforeFirst(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->beforeFirst(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_afterLast(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->afterLast(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_getSize(Handle *h, int32_t *n) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->getSize(h->interface, n);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_isNull(Handle *h, int c, int *f) {
+  if (!valid(h)) return badHandle(h);
+  if (!(f != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->isNull(h->interface, c, f);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_getTypeOfValue(Handle *h, int c, int *t) {
+  if (!valid(h)) return badHandle(h);
+  if (!(t != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->getTypeOfValue(h->interface, c, t);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_getInt(Handle *h, int c, int32_t *v) {
+  if (!valid(h)) return badHandle(h);
+  if (!(v != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->getInt(h->interface, c, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_getLong(Handle *h, int c, int64_t *v) {
+  if (!valid(h)) return badHandle(h);
+  if (!(v != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->getLong(h->interface, c, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_getString(Handle *h, int c, char *b, int32_t *l) {
+  if (!valid(h)) return badHandle(h);
+  if (!(l != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->getString(h->interface, c, b, l);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_getBlob(Handle *h, int c, void *b, int32_t *l) {
+  if (!valid(h)) return badHandle(h);
+  if (!(l != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->getBlob(h->interface, c, l, b);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_isNullByName(Handle *h, const char *n, int *f) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr && f != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->isNullByName(h->interface, n, f);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_getTypeOfValueByName(Handle *h, const char *n, int *t) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr && t != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->getTypeOfValueByName(h->interface, n, t);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_getIntByName(Handle *h, const char *n, int32_t *v) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr && v != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->getIntByName(h->interface, n, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_getLongByName(Handle *h, const char *n, int64_t *v) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr && v != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->getLongByName(h->interface, n, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_getStringByName(Handle *h, const char *n, char *b, int32_t *l) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr && l != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->getStringByName(h->interface, n, b, l);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_getBlobByName(Handle *h, const char *n, void *b, int32_t *l) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr && l != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->getBlobByName(h->interface, n, l, b);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_setInt(Handle *h, int c, int32_t v) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->setInt(h->interface, c, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_setLong(Handle *h, int c, int64_t v) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->setLong(h->interface, c, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_setString(Handle *h, int c, const char *t) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->setString(h->interface, c, t);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_setBlob(Handle *h, int c, const void *d, int32_t l) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->setBlob(h->interface, c, d, l);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_setIntByName(Handle *h, const char *n, int32_t v) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->setIntByName(h->interface, n, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_setLongByName(Handle *h, const char *n, int64_t v) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->setLongByName(h->interface, n, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_setStringByName(Handle *h, const char *n, const char *t) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->setStringByName(h->interface, n, t);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_setBlobByName(Handle *h, const char *n, const void *d, int32_t l) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->setBlobByName(h->interface, n, d, l);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_updateRow(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->updateRow(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_insertRow(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->insertRow(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_deleteRow(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->deleteRow(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_useColumnForBitmapImage(Handle *h, UE2Bitmap *b, int c) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->useColumnForBitmapImage(h->interface, bitmapInterface(b), c);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_useColumnByNameForBitmapImage(Handle *h, UE2Bitmap *b, const char *n) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->useColumnByNameForBitmapImage(h->interface, bitmapInterface(b), n);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_loadBlobFromImageFile(Handle *h, const char *n, const char *f) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->loadBlobFromImageFile(h->interface, n, f);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_loadBlobFromImageFileForColumn(Handle *h, const char *f, int c) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->loadBlobFromImageFileForColumn(h->interface, f, c);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2ResultSet_useBitmapImageForColumn(Handle *h, UE2Bitmap *b, int c) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IResultSet_methods(h->interface)->useBitmapImageForColumn(h->interface, bitmapInterface(b), c);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
 
 UE2Error *UE2ResultSet_getRow(Handle *h, Handle **out) {
   if (out != nullptr) *out = nullptr;
@@ -463,36 +856,200 @@ UE2Error *UE2Row_setOnTransformHandler(Handle *h, UE2DataProvider_TransformHandl
   return setHandler(h, DataProvider_Event_Transform, (UE2Event_Fn)handler, data);
 }
 
-#define ROW(name, params, check, slot, args) CLIENT_CALL(UE2Row_##name, params, NOCLEAR, check, IRow_methods, slot, args)
+UE2Error *UE2Row_isNull(Handle *h, int c, int *f) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->isNull(h->interface, c, f);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
 
-ROW(isNull, (Handle * h, int c, int *f), true, isNull, (h->interface, c, f))
-ROW(getTypeOfValue, (Handle * h, int c, int *t), true, getTypeOfValue, (h->interface, c, t))
-ROW(getInt, (Handle * h, int c, int32_t *v), true, getInt, (h->interface, c, v))
-ROW(getLong, (Handle * h, int c, int64_t *v), true, getLong, (h->interface, c, v))
-ROW(getString, (Handle * h, int c, char *b, int32_t *l), true, getString, (h->interface, c, b, l))
-ROW(getBlob, (Handle * h, int c, void *b, int32_t *l), true, getBlob, (h->interface, c, l, b))
-ROW(isNullByName, (Handle * h, const char *n, int *f), n != nullptr, isNullByName, (h->interface, n, f))
-ROW(getTypeOfValueByName, (Handle * h, const char *n, int *t), n != nullptr, getTypeOfValueByName, (h->interface, n, t))
-ROW(getIntByName, (Handle * h, const char *n, int32_t *v), n != nullptr, getIntByName, (h->interface, n, v))
-ROW(getLongByName, (Handle * h, const char *n, int64_t *v), n != nullptr, getLongByName, (h->interface, n, v))
-ROW(getStringByName, (Handle * h, const char *n, char *b, int32_t *l), n != nullptr, getStringByName,
-    (h->interface, n, b, l))
-ROW(getBlobByName, (Handle * h, const char *n, void *b, int32_t *l), n != nullptr, getBlobByName,
-    (h->interface, n, l, b))
-ROW(setInt, (Handle * h, int c, int32_t v), true, setInt, (h->interface, c, v))
-ROW(setLong, (Handle * h, int c, int64_t v), true, setLong, (h->interface, c, v))
-ROW(setString, (Handle * h, int c, const char *t), true, setString, (h->interface, c, t))
-ROW(setBlob, (Handle * h, int c, const void *d, int32_t l), true, setBlob, (h->interface, c, d, l))
-ROW(setIntByName, (Handle * h, const char *n, int32_t v), n != nullptr, setIntByName, (h->interface, n, v))
-ROW(setLongByName, (Handle * h, const char *n, int64_t v), n != nullptr, setLongByName, (h->interface, n, v))
-ROW(setStringByName, (Handle * h, const char *n, const char *t), n != nullptr, setStringByName, (h->interface, n, t))
-ROW(setBlobByName, (Handle * h, const char *n, const void *d, int32_t l), n != nullptr, setBlobByName,
-    (h->interface, n, d, l))
-ROW(update, (Handle * h), true, update, (h->interface))
-ROW(useColumnForBitmapImage, (Handle * h, UE2Bitmap *b, int c), true, useColumnForBitmapImage,
-    (h->interface, bitmapInterface(b), c))
-ROW(useColumnByNameForBitmapImage, (Handle * h, UE2Bitmap *b, const char *n), true, useColumnByNameForBitmapImage,
-    (h->interface, bitmapInterface(b), n))
+UE2Error *UE2Row_getTypeOfValue(Handle *h, int c, int *t) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->getTypeOfValue(h->interface, c, t);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_getInt(Handle *h, int c, int32_t *v) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->getInt(h->interface, c, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_getLong(Handle *h, int c, int64_t *v) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->getLong(h->interface, c, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_getString(Handle *h, int c, char *b, int32_t *l) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->getString(h->interface, c, b, l);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_getBlob(Handle *h, int c, void *b, int32_t *l) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->getBlob(h->interface, c, l, b);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_isNullByName(Handle *h, const char *n, int *f) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->isNullByName(h->interface, n, f);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_getTypeOfValueByName(Handle *h, const char *n, int *t) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->getTypeOfValueByName(h->interface, n, t);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_getIntByName(Handle *h, const char *n, int32_t *v) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->getIntByName(h->interface, n, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_getLongByName(Handle *h, const char *n, int64_t *v) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->getLongByName(h->interface, n, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_getStringByName(Handle *h, const char *n, char *b, int32_t *l) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->getStringByName(h->interface, n, b, l);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_getBlobByName(Handle *h, const char *n, void *b, int32_t *l) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->getBlobByName(h->interface, n, l, b);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_setInt(Handle *h, int c, int32_t v) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->setInt(h->interface, c, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_setLong(Handle *h, int c, int64_t v) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->setLong(h->interface, c, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_setString(Handle *h, int c, const char *t) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->setString(h->interface, c, t);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_setBlob(Handle *h, int c, const void *d, int32_t l) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->setBlob(h->interface, c, d, l);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_setIntByName(Handle *h, const char *n, int32_t v) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->setIntByName(h->interface, n, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_setLongByName(Handle *h, const char *n, int64_t v) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->setLongByName(h->interface, n, v);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_setStringByName(Handle *h, const char *n, const char *t) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->setStringByName(h->interface, n, t);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_setBlobByName(Handle *h, const char *n, const void *d, int32_t l) {
+  if (!valid(h)) return badHandle(h);
+  if (!(n != nullptr)) return badArgument(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->setBlobByName(h->interface, n, d, l);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_update(Handle *h) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->update(h->interface);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_useColumnForBitmapImage(Handle *h, UE2Bitmap *b, int c) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->useColumnForBitmapImage(h->interface, bitmapInterface(b), c);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
+UE2Error *UE2Row_useColumnByNameForBitmapImage(Handle *h, UE2Bitmap *b, const char *n) {
+  if (!valid(h)) return badHandle(h);
+  Comp_lock(engineOf(h));
+  IErrorClass *e = IRow_methods(h->interface)->useColumnByNameForBitmapImage(h->interface, bitmapInterface(b), n);
+  Comp_unlock(engineOf(h));
+  return UE2Error_fromInterface(h->client, e);
+}
+
 
 IDataProviderBaseEventClass *IRowEventClass_new(Kelda_Context *) { return nullptr; }
 IDataProviderBaseEventClass *IConnectionEventClass_new(Kelda_Context *) { return nullptr; }

@@ -60,22 +60,57 @@ UE2Error *UE2DataProviderBase_getID(UE2DataProviderBase *handle, int32_t *id);
 UE2DataProviderBase *UE2DataProviderBase_from(UE2DataProviderBase *handle);
 int UE2DataProviderBase_detachChild(void);
 
-// The seven functions every kind has.
-#define UE2_DATAPROVIDER_KIND(Kind)                                                                      \
-  IDataProviderBaseClass *Kind##_getInterface(UE2DataProviderBase *handle);                             \
-  UE2Error *Kind##_getID(UE2DataProviderBase *handle, int32_t *id);                                     \
-  void Kind##_destroy(UE2DataProviderBase *handle);                                                     \
-  UE2DataProviderBase *Kind##_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface); \
-  UE2Error *Kind##_setProperty(UE2DataProviderBase *handle, int number, intptr_t value);                \
-  UE2Error *Kind##_getProperty(UE2DataProviderBase *handle, int number, int32_t *value);                \
-  UE2Error *Kind##_setOnDataChangeHandler(UE2DataProviderBase *handle, UE2DataProvider_DataChangedHandler h, \
-                                          void *userData);
-UE2_DATAPROVIDER_KIND(UE2DataSource)
-UE2_DATAPROVIDER_KIND(UE2Connection)
-UE2_DATAPROVIDER_KIND(UE2Statement)
-UE2_DATAPROVIDER_KIND(UE2MetaData)
-UE2_DATAPROVIDER_KIND(UE2ResultSet)
-UE2_DATAPROVIDER_KIND(UE2Row)
+// The seven functions every kind has: the interface (read under the lock),
+// the id, destroy, a handle for an interface, the two property calls and
+// the data-changed handler (null removes it).
+IDataProviderBaseClass *UE2DataSource_getInterface(UE2DataProviderBase *handle);
+UE2Error *UE2DataSource_getID(UE2DataProviderBase *handle, int32_t *id);
+void UE2DataSource_destroy(UE2DataProviderBase *handle);
+UE2DataProviderBase *UE2DataSource_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface);
+UE2Error *UE2DataSource_setProperty(UE2DataProviderBase *handle, int number, intptr_t value);
+UE2Error *UE2DataSource_getProperty(UE2DataProviderBase *handle, int number, int32_t *value);
+UE2Error *UE2DataSource_setOnDataChangeHandler(UE2DataProviderBase *handle, UE2DataProvider_DataChangedHandler h,
+                                     void *userData);
+IDataProviderBaseClass *UE2Connection_getInterface(UE2DataProviderBase *handle);
+UE2Error *UE2Connection_getID(UE2DataProviderBase *handle, int32_t *id);
+void UE2Connection_destroy(UE2DataProviderBase *handle);
+UE2DataProviderBase *UE2Connection_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface);
+UE2Error *UE2Connection_setProperty(UE2DataProviderBase *handle, int number, intptr_t value);
+UE2Error *UE2Connection_getProperty(UE2DataProviderBase *handle, int number, int32_t *value);
+UE2Error *UE2Connection_setOnDataChangeHandler(UE2DataProviderBase *handle, UE2DataProvider_DataChangedHandler h,
+                                     void *userData);
+IDataProviderBaseClass *UE2Statement_getInterface(UE2DataProviderBase *handle);
+UE2Error *UE2Statement_getID(UE2DataProviderBase *handle, int32_t *id);
+void UE2Statement_destroy(UE2DataProviderBase *handle);
+UE2DataProviderBase *UE2Statement_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface);
+UE2Error *UE2Statement_setProperty(UE2DataProviderBase *handle, int number, intptr_t value);
+UE2Error *UE2Statement_getProperty(UE2DataProviderBase *handle, int number, int32_t *value);
+UE2Error *UE2Statement_setOnDataChangeHandler(UE2DataProviderBase *handle, UE2DataProvider_DataChangedHandler h,
+                                     void *userData);
+IDataProviderBaseClass *UE2MetaData_getInterface(UE2DataProviderBase *handle);
+UE2Error *UE2MetaData_getID(UE2DataProviderBase *handle, int32_t *id);
+void UE2MetaData_destroy(UE2DataProviderBase *handle);
+UE2DataProviderBase *UE2MetaData_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface);
+UE2Error *UE2MetaData_setProperty(UE2DataProviderBase *handle, int number, intptr_t value);
+UE2Error *UE2MetaData_getProperty(UE2DataProviderBase *handle, int number, int32_t *value);
+UE2Error *UE2MetaData_setOnDataChangeHandler(UE2DataProviderBase *handle, UE2DataProvider_DataChangedHandler h,
+                                     void *userData);
+IDataProviderBaseClass *UE2ResultSet_getInterface(UE2DataProviderBase *handle);
+UE2Error *UE2ResultSet_getID(UE2DataProviderBase *handle, int32_t *id);
+void UE2ResultSet_destroy(UE2DataProviderBase *handle);
+UE2DataProviderBase *UE2ResultSet_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface);
+UE2Error *UE2ResultSet_setProperty(UE2DataProviderBase *handle, int number, intptr_t value);
+UE2Error *UE2ResultSet_getProperty(UE2DataProviderBase *handle, int number, int32_t *value);
+UE2Error *UE2ResultSet_setOnDataChangeHandler(UE2DataProviderBase *handle, UE2DataProvider_DataChangedHandler h,
+                                     void *userData);
+IDataProviderBaseClass *UE2Row_getInterface(UE2DataProviderBase *handle);
+UE2Error *UE2Row_getID(UE2DataProviderBase *handle, int32_t *id);
+void UE2Row_destroy(UE2DataProviderBase *handle);
+UE2DataProviderBase *UE2Row_fromInterface(UE2ClientContext *client, IDataProviderBaseClass *interface);
+UE2Error *UE2Row_setProperty(UE2DataProviderBase *handle, int number, intptr_t value);
+UE2Error *UE2Row_getProperty(UE2DataProviderBase *handle, int number, int32_t *value);
+UE2Error *UE2Row_setOnDataChangeHandler(UE2DataProviderBase *handle, UE2DataProvider_DataChangedHandler h,
+                                     void *userData);
 
 /* ---- data sources ------------------------------------------------------------------------ */
 

@@ -28,7 +28,11 @@ IDataProviderMgrClass *managerOf(IDataProviderBaseClass *self) {
   return c != nullptr ? (IDataProviderMgrClass *)c->manager : nullptr;
 }
 
-IErrorClass *classInitialise(IDataProviderBaseClass *self) { return self == nullptr ? err(self, Error_BadArgument) : nullptr; }
+IUnknownBaseClass *classQuery(IUnknownBaseClass *self, InterfaceID id, InterfaceID own) {
+  if (self == nullptr || (id != 0 && id != own)) return nullptr;
+  IUnknownBaseClass_addRef(self);
+  return self;
+}
 
 void fillBase(void *table) {
   IDataProviderBase_Methods *t = (IDataProviderBase_Methods *)table;
@@ -49,7 +53,8 @@ typedef int (*CreateImplFn)(DataProviderContext *context, DataProvider_Base **ou
 // One shape for every interface class: the table inside the object, or
 // shared through the registry.
 IDataProviderBaseClass *makeInterface(Kelda_Context *ctx, InterfaceID id, int slotCount, void (*fill)(void *),
-                                      CreateImplFn create, bool shared) {
+                                      CreateImplFn create, bool shared,
+                                      IErrorClass *(*initialise)(IDataProviderBaseClass *)) {
   if (ctx == nullptr) return nullptr;
   size_t at = (sizeof(IDataProviderBaseClass) + sizeof(AnySlot) - 1) / sizeof(AnySlot) * sizeof(AnySlot);
   size_t size = at + (shared ? 0 : (size_t)slotCount * sizeof(AnySlot));
@@ -74,7 +79,7 @@ IDataProviderBaseClass *makeInterface(Kelda_Context *ctx, InterfaceID id, int sl
     Pal_Mem_free(o);
     return nullptr;
   }
-  o->initialise = classInitialise;
+  o->initialise = initialise;
   int e = create(o->dataProviders, &o->implementation);
   if (e == 0 && Pal_Thread_mutexInit(ctx, &o->base.mutex) != 0) e = Error_OutOfMemory;
   if (e != 0) {
@@ -127,11 +132,13 @@ void dataChangedThunk(uintptr_t app, uintptr_t handle, uintptr_t reason, uintptr
                    (int32_t)column, s->dataChangedData);
 }
 
+} // namespace
+
 /* ---- data sources -------------------------------------------------------------------------- */
 
 typedef int (*RegisterFn)(DataProvider_DataSource *);
 
-IErrorClass *registerProvider(IDataProviderBaseClass *self, IDataProviderBaseClass **out, RegisterFn fn) {
+static IErrorClass *registerProvider(IDataProviderBaseClass *self, IDataProviderBaseClass **out, RegisterFn fn) {
   if (out == nullptr) return err(self, Error_BadArgument);
   *out = nullptr;
   held(self);
@@ -152,20 +159,20 @@ IErrorClass *registerProvider(IDataProviderBaseClass *self, IDataProviderBaseCla
   IErrorClass *name(IDataProviderBaseClass *self, IDataProviderBaseClass **out) {                       \
     return registerProvider(self, out, fn);                                                             \
   }
-REGISTER(dsRegSqlite, DataProvider_DataSource_registerSqliteDataProvider)
-REGISTER(dsRegFileSys, DataProvider_DataSource_registerFileSysDataProvider)
-REGISTER(dsRegWmm, DataProvider_DataSource_registerWmmDataProvider)
-REGISTER(dsRegPop, DataProvider_DataSource_registerPopDataProvider)
-REGISTER(dsRegZip, DataProvider_DataSource_registerZipDataProvider)
-REGISTER(dsRegCloud, DataProvider_DataSource_registerCloudDataProvider)
+REGISTER(IDataSourceClass_registerSqliteDataProvider, DataProvider_DataSource_registerSqliteDataProvider)
+REGISTER(IDataSourceClass_registerFileSysDataProvider, DataProvider_DataSource_registerFileSysDataProvider)
+REGISTER(IDataSourceClass_registerWmmDataProvider, DataProvider_DataSource_registerWmmDataProvider)
+REGISTER(IDataSourceClass_registerPopDataProvider, DataProvider_DataSource_registerPopDataProvider)
+REGISTER(IDataSourceClass_registerZipDataProvider, DataProvider_DataSource_registerZipDataProvider)
+REGISTER(IDataSourceClass_registerCloudDataProvider, DataProvider_DataSource_registerCloudDataProvider)
 
-IErrorClass *dsSetSpecifier(IDataProviderBaseClass *self, const char *specifier) {
+IErrorClass *IDataSourceClass_setSpecifier(IDataProviderBaseClass *self, const char *specifier) {
   held(self);
   if (self == nullptr || self->implementation == nullptr) return err(self, Error_BadArgument);
   return err(self, DataProvider_DataSource_setSpecifier(IMPL(DataProvider_DataSource, self), specifier));
 }
 
-IErrorClass *dsGetConnection(IDataProviderBaseClass *self, const char *parameters, IDataProviderBaseClass **out) {
+IErrorClass *IDataSourceClass_getConnection(IDataProviderBaseClass *self, const char *parameters, IDataProviderBaseClass **out) {
   if (out == nullptr) return err(self, Error_BadArgument);
   *out = nullptr;
   held(self);
@@ -183,17 +190,17 @@ IErrorClass *dsGetConnection(IDataProviderBaseClass *self, const char *parameter
   return err(self, e);
 }
 
-void fillDataSource(void *table) {
+static void fillDataSource(void *table) {
   fillBase(table);
   IDataSource_Methods *t = (IDataSource_Methods *)table;
-  t->registerSqliteDataProvider = dsRegSqlite;
-  t->registerFileSysDataProvider = dsRegFileSys;
-  t->registerWmmDataProvider = dsRegWmm;
-  t->registerPopDataProvider = dsRegPop;
-  t->registerZipDataProvider = dsRegZip;
-  t->registerCloudDataProvider = dsRegCloud;
-  t->setSpecifier = dsSetSpecifier;
-  t->getConnection = dsGetConnection;
+  t->registerSqliteDataProvider = IDataSourceClass_registerSqliteDataProvider;
+  t->registerFileSysDataProvider = IDataSourceClass_registerFileSysDataProvider;
+  t->registerWmmDataProvider = IDataSourceClass_registerWmmDataProvider;
+  t->registerPopDataProvider = IDataSourceClass_registerPopDataProvider;
+  t->registerZipDataProvider = IDataSourceClass_registerZipDataProvider;
+  t->registerCloudDataProvider = IDataSourceClass_registerCloudDataProvider;
+  t->setSpecifier = IDataSourceClass_setSpecifier;
+  t->getConnection = IDataSourceClass_getConnection;
 }
 
 /* ---- connections, statements, metadata -------------------------------------------------------- */
@@ -201,7 +208,7 @@ void fillDataSource(void *table) {
 // Makes the new objects a call yields: ids[0] is handed out, the others
 // (made after it) are released after the call.
 template <typename Call>
-IErrorClass *yielding(IDataProviderBaseClass *self, IDataProviderBaseClass **out, InterfaceID first,
+static IErrorClass *yielding(IDataProviderBaseClass *self, IDataProviderBaseClass **out, InterfaceID first,
                       InterfaceID second, Call call) {
   if (out == nullptr) return err(self, Error_BadArgument);
   *out = nullptr;
@@ -224,50 +231,60 @@ IErrorClass *yielding(IDataProviderBaseClass *self, IDataProviderBaseClass **out
   return nullptr;
 }
 
-IErrorClass *cnPrepare(IDataProviderBaseClass *self, const char *sql, IDataProviderBaseClass **out) {
+IErrorClass *IConnectionClass_prepareStatement(IDataProviderBaseClass *self, const char *sql, IDataProviderBaseClass **out) {
   return yielding(self, out, DataProviderInterfaceID_Statement, 0, [&](DataProvider_Base *s, DataProvider_Base *) {
     return DataProvider_Connection_Call_prepareStatement(IMPL(DataProvider_Connection, self), sql,
                                                          (DataProvider_Statement *)s);
   });
 }
 
-IErrorClass *cnMetadata(IDataProviderBaseClass *self, IDataProviderBaseClass **out) {
+IErrorClass *IConnectionClass_getDatabaseMetadata(IDataProviderBaseClass *self, IDataProviderBaseClass **out) {
   return yielding(self, out, DataProviderInterfaceID_MetaData, 0, [&](DataProvider_Base *md, DataProvider_Base *) {
     return DataProvider_Connection_Call_getDatabaseMetadata(IMPL(DataProvider_Connection, self),
                                                             (DataProvider_MetaData *)md);
   });
 }
 
-#define SIMPLE(name, call)                                                                               \
-  IErrorClass *name(IDataProviderBaseClass *self) {                                                      \
-    held(self);                                                                                          \
-    if (self == nullptr || self->implementation == nullptr) return IError_createError(nullptr, Error_BadArgument); \
-    return err(self, call);                                                                              \
-  }
-SIMPLE(cnBegin, DataProvider_Connection_Call_begin(IMPL(DataProvider_Connection, self)))
-SIMPLE(cnCommit, DataProvider_Connection_Call_commit(IMPL(DataProvider_Connection, self)))
-SIMPLE(cnRollback, DataProvider_Connection_Call_rollback(IMPL(DataProvider_Connection, self)))
-SIMPLE(stExecute, DataProvider_Statement_Call_execute(IMPL(DataProvider_Statement, self)))
+IErrorClass *IConnectionClass_begin(IDataProviderBaseClass *self) {
+  held(self);
+  if (self == nullptr || self->implementation == nullptr) return IError_createError(nullptr, Error_BadArgument);
+  return err(self, DataProvider_Connection_Call_begin(IMPL(DataProvider_Connection, self)));
+}
+IErrorClass *IConnectionClass_commit(IDataProviderBaseClass *self) {
+  held(self);
+  if (self == nullptr || self->implementation == nullptr) return IError_createError(nullptr, Error_BadArgument);
+  return err(self, DataProvider_Connection_Call_commit(IMPL(DataProvider_Connection, self)));
+}
+IErrorClass *IConnectionClass_rollback(IDataProviderBaseClass *self) {
+  held(self);
+  if (self == nullptr || self->implementation == nullptr) return IError_createError(nullptr, Error_BadArgument);
+  return err(self, DataProvider_Connection_Call_rollback(IMPL(DataProvider_Connection, self)));
+}
+IErrorClass *IStatementClass_execute(IDataProviderBaseClass *self) {
+  held(self);
+  if (self == nullptr || self->implementation == nullptr) return IError_createError(nullptr, Error_BadArgument);
+  return err(self, DataProvider_Statement_Call_execute(IMPL(DataProvider_Statement, self)));
+}
 
-IErrorClass *stSetInt(IDataProviderBaseClass *self, int index, int32_t value) {
+IErrorClass *IStatementClass_setParameterInteger(IDataProviderBaseClass *self, int index, int32_t value) {
   held(self);
   if (self == nullptr || self->implementation == nullptr) return IError_createError(nullptr, Error_BadArgument);
   return err(self, DataProvider_Statement_Call_setParameterInteger(IMPL(DataProvider_Statement, self), index, value));
 }
 
-IErrorClass *stSetString(IDataProviderBaseClass *self, int index, const char *text) {
+IErrorClass *IStatementClass_setParameterString(IDataProviderBaseClass *self, int index, const char *text) {
   held(self);
   if (self == nullptr || self->implementation == nullptr) return IError_createError(nullptr, Error_BadArgument);
   return err(self, DataProvider_Statement_Call_setParameterString(IMPL(DataProvider_Statement, self), index, text));
 }
 
-IErrorClass *stQuery(IDataProviderBaseClass *self, IDataProviderBaseClass **out) {
+IErrorClass *IStatementClass_executeQuery(IDataProviderBaseClass *self, IDataProviderBaseClass **out) {
   return yielding(self, out, DataProviderInterfaceID_ResultSet, 0, [&](DataProvider_Base *r, DataProvider_Base *) {
     return DataProvider_Statement_Call_executeQuery(IMPL(DataProvider_Statement, self), (DPResultSet *)r);
   });
 }
 
-IErrorClass *mdCatalogues(IDataProviderBaseClass *self, IDataProviderBaseClass **out) {
+IErrorClass *IMetaDataClass_getCatalogues(IDataProviderBaseClass *self, IDataProviderBaseClass **out) {
   return yielding(self, out, DataProviderInterfaceID_ResultSet, DataProviderInterfaceID_Statement,
                   [&](DataProvider_Base *r, DataProvider_Base *s) {
                     return DataProvider_MetaData_Call_getCatalogues(IMPL(DataProvider_MetaData, self),
@@ -275,7 +292,7 @@ IErrorClass *mdCatalogues(IDataProviderBaseClass *self, IDataProviderBaseClass *
                   });
 }
 
-IErrorClass *mdSchemas(IDataProviderBaseClass *self, IDataProviderBaseClass **out) {
+IErrorClass *IMetaDataClass_getSchemas(IDataProviderBaseClass *self, IDataProviderBaseClass **out) {
   return yielding(self, out, DataProviderInterfaceID_ResultSet, DataProviderInterfaceID_Statement,
                   [&](DataProvider_Base *r, DataProvider_Base *s) {
                     return DataProvider_MetaData_Call_getSchemas(IMPL(DataProvider_MetaData, self),
@@ -283,7 +300,7 @@ IErrorClass *mdSchemas(IDataProviderBaseClass *self, IDataProviderBaseClass **ou
                   });
 }
 
-IErrorClass *mdTables(IDataProviderBaseClass *self, const char *catalogue, const char *schema, const char *table,
+IErrorClass *IMetaDataClass_getTables(IDataProviderBaseClass *self, const char *catalogue, const char *schema, const char *table,
                       IDataProviderBaseClass **out) {
   return yielding(self, out, DataProviderInterfaceID_ResultSet, DataProviderInterfaceID_Statement,
                   [&](DataProvider_Base *r, DataProvider_Base *s) {
@@ -292,38 +309,38 @@ IErrorClass *mdTables(IDataProviderBaseClass *self, const char *catalogue, const
                   });
 }
 
-void fillConnection(void *table) {
+static void fillConnection(void *table) {
   fillBase(table);
   IConnection_Methods *t = (IConnection_Methods *)table;
-  t->prepareStatement = cnPrepare;
-  t->getDatabaseMetadata = cnMetadata;
-  t->begin = cnBegin;
-  t->commit = cnCommit;
-  t->rollback = cnRollback;
+  t->prepareStatement = IConnectionClass_prepareStatement;
+  t->getDatabaseMetadata = IConnectionClass_getDatabaseMetadata;
+  t->begin = IConnectionClass_begin;
+  t->commit = IConnectionClass_commit;
+  t->rollback = IConnectionClass_rollback;
 }
 
-void fillStatement(void *table) {
+static void fillStatement(void *table) {
   fillBase(table);
   IStatement_Methods *t = (IStatement_Methods *)table;
-  t->executeQuery = stQuery;
-  t->execute = stExecute;
-  t->setParameterInteger = stSetInt;
-  t->setParameterString = stSetString;
+  t->executeQuery = IStatementClass_executeQuery;
+  t->execute = IStatementClass_execute;
+  t->setParameterInteger = IStatementClass_setParameterInteger;
+  t->setParameterString = IStatementClass_setParameterString;
 }
 
-void fillMetaData(void *table) {
+static void fillMetaData(void *table) {
   fillBase(table);
   IMetaData_Methods *t = (IMetaData_Methods *)table;
-  t->getCatalogues = mdCatalogues;
-  t->getSchemas = mdSchemas;
-  t->getTables = mdTables;
+  t->getCatalogues = IMetaDataClass_getCatalogues;
+  t->getSchemas = IMetaDataClass_getSchemas;
+  t->getTables = IMetaDataClass_getTables;
 }
 
 /* ---- result sets and rows -------------------------------------------------------------------- */
 
-bool named(const char *name) { return name != nullptr && name[0] != 0; }
+static bool named(const char *name) { return name != nullptr && name[0] != 0; }
 
-void *controlOf(IDataProviderBaseClass *self, IUnknownBaseClass *bitmap) {
+static void *controlOf(IDataProviderBaseClass *self, IUnknownBaseClass *bitmap) {
   const DataProvider_ControlHooks *h = self->base.context->dataProviderControls;
   return h != nullptr && h->bitmapControl != nullptr ? h->bitmapControl(bitmap) : (void *)bitmap;
 }
@@ -339,8 +356,8 @@ void *controlOf(IDataProviderBaseClass *self, IUnknownBaseClass *bitmap) {
     return err(self, call);                                                                              \
   }
 
-#define RS_OP(name, params, check, args) OP(rs_, DPResultSet, name, params, check, DataProvider_ResultSet_Call_##name args)
-#define ROW_OP(name, params, check, args) OP(row_, DPRow, name, params, check, DataProvider_Row_Call_##name args)
+#define RS_OP(name, params, check, args) OP(IResultSetClass_, DPResultSet, name, params, check, DataProvider_ResultSet_Call_##name args)
+#define ROW_OP(name, params, check, args) OP(IRowClass_, DPRow, name, params, check, DataProvider_Row_Call_##name args)
 
 RS_OP(first, (IDPB * self), true, (impl))
 RS_OP(last, (IDPB * self), true, (impl))
@@ -384,7 +401,7 @@ RS_OP(loadBlobFromImageFileForColumn, (IDPB * self, const char *f, int c), f != 
 RS_OP(useBitmapImageForColumn, (IDPB * self, IUnknownBaseClass *b, int c), b != nullptr && c > 0,
       (impl, controlOf(self, b), c))
 
-IErrorClass *rs_getSize(IDPB *self, int32_t *count) {
+IErrorClass *IResultSetClass_getSize(IDPB *self, int32_t *count) {
   if (count == nullptr) return err(self, Error_BadArgument);
   *count = -1;
   held(self);
@@ -393,7 +410,7 @@ IErrorClass *rs_getSize(IDPB *self, int32_t *count) {
   return err(self, DataProvider_ResultSet_Call_getSize(IMPL(DPResultSet, self), count));
 }
 
-IErrorClass *rs_getRow(IDPB *self, IDPB **out) {
+IErrorClass *IResultSetClass_getRow(IDPB *self, IDPB **out) {
   if (out == nullptr) return err(self, Error_BadArgument);
   *out = nullptr;
   held(self);
@@ -410,25 +427,25 @@ IErrorClass *rs_getRow(IDPB *self, IDPB **out) {
   return nullptr;
 }
 
-void fillResultSet(void *table) {
+static void fillResultSet(void *table) {
   fillBase(table);
   *(IResultSet_Methods *)table = IResultSet_Methods{
       .base = *(IDataProviderBase_Methods *)table,
-      .first = rs_first, .last = rs_last, .next = rs_next, .previous = rs_previous, .moveTo = rs_moveTo,
-      .moveBy = rs_moveBy, .beforeFirst = rs_beforeFirst, .afterLast = rs_afterLast, .getSize = rs_getSize,
-      .getRow = rs_getRow, .isNull = rs_isNull, .getTypeOfValue = rs_getTypeOfValue, .getInt = rs_getInt,
-      .getLong = rs_getLong, .getString = rs_getString, .getBlob = rs_getBlob, .isNullByName = rs_isNullByName,
-      .getTypeOfValueByName = rs_getTypeOfValueByName, .getIntByName = rs_getIntByName,
-      .getLongByName = rs_getLongByName, .getStringByName = rs_getStringByName, .getBlobByName = rs_getBlobByName,
-      .setInt = rs_setInt, .setLong = rs_setLong, .setString = rs_setString, .setBlob = rs_setBlob,
-      .setIntByName = rs_setIntByName, .setLongByName = rs_setLongByName, .setStringByName = rs_setStringByName,
-      .setBlobByName = rs_setBlobByName, .fireDataChanged = rs_fireDataChanged,
-      .fireDataChangedByName = rs_fireDataChangedByName, .updateRow = rs_updateRow, .insertRow = rs_insertRow,
-      .deleteRow = rs_deleteRow, .useColumnForBitmapImage = rs_useColumnForBitmapImage,
-      .useColumnByNameForBitmapImage = rs_useColumnByNameForBitmapImage,
-      .loadBlobFromImageFile = rs_loadBlobFromImageFile,
-      .loadBlobFromImageFileForColumn = rs_loadBlobFromImageFileForColumn,
-      .useBitmapImageForColumn = rs_useBitmapImageForColumn};
+      .first = IResultSetClass_first, .last = IResultSetClass_last, .next = IResultSetClass_next, .previous = IResultSetClass_previous, .moveTo = IResultSetClass_moveTo,
+      .moveBy = IResultSetClass_moveBy, .beforeFirst = IResultSetClass_beforeFirst, .afterLast = IResultSetClass_afterLast, .getSize = IResultSetClass_getSize,
+      .getRow = IResultSetClass_getRow, .isNull = IResultSetClass_isNull, .getTypeOfValue = IResultSetClass_getTypeOfValue, .getInt = IResultSetClass_getInt,
+      .getLong = IResultSetClass_getLong, .getString = IResultSetClass_getString, .getBlob = IResultSetClass_getBlob, .isNullByName = IResultSetClass_isNullByName,
+      .getTypeOfValueByName = IResultSetClass_getTypeOfValueByName, .getIntByName = IResultSetClass_getIntByName,
+      .getLongByName = IResultSetClass_getLongByName, .getStringByName = IResultSetClass_getStringByName, .getBlobByName = IResultSetClass_getBlobByName,
+      .setInt = IResultSetClass_setInt, .setLong = IResultSetClass_setLong, .setString = IResultSetClass_setString, .setBlob = IResultSetClass_setBlob,
+      .setIntByName = IResultSetClass_setIntByName, .setLongByName = IResultSetClass_setLongByName, .setStringByName = IResultSetClass_setStringByName,
+      .setBlobByName = IResultSetClass_setBlobByName, .fireDataChanged = IResultSetClass_fireDataChanged,
+      .fireDataChangedByName = IResultSetClass_fireDataChangedByName, .updateRow = IResultSetClass_updateRow, .insertRow = IResultSetClass_insertRow,
+      .deleteRow = IResultSetClass_deleteRow, .useColumnForBitmapImage = IResultSetClass_useColumnForBitmapImage,
+      .useColumnByNameForBitmapImage = IResultSetClass_useColumnByNameForBitmapImage,
+      .loadBlobFromImageFile = IResultSetClass_loadBlobFromImageFile,
+      .loadBlobFromImageFileForColumn = IResultSetClass_loadBlobFromImageFileForColumn,
+      .useBitmapImageForColumn = IResultSetClass_useBitmapImageForColumn};
 }
 
 ROW_OP(isNull, (IDPB * self, int c, int *f), f != nullptr, (impl, c, f))
@@ -463,59 +480,59 @@ ROW_OP(useColumnByNameForBitmapImage, (IDPB * self, IUnknownBaseClass *b, const 
 ROW_OP(useBitmapImageForColumn, (IDPB * self, IUnknownBaseClass *b, int c), b != nullptr && c > 0,
        (impl, controlOf(self, b), c))
 
-void fillRow(void *table) {
+static void fillRow(void *table) {
   fillBase(table);
   *(IRow_Methods *)table = IRow_Methods{
       .base = *(IDataProviderBase_Methods *)table,
-      .isNull = row_isNull, .getTypeOfValue = row_getTypeOfValue, .getInt = row_getInt, .getLong = row_getLong,
-      .getString = row_getString, .getBlob = row_getBlob, .isNullByName = row_isNullByName,
-      .getTypeOfValueByName = row_getTypeOfValueByName, .getIntByName = row_getIntByName,
-      .getLongByName = row_getLongByName, .getStringByName = row_getStringByName,
-      .getBlobByName = row_getBlobByName, .setInt = row_setInt, .setLong = row_setLong,
-      .setString = row_setString, .setBlob = row_setBlob, .setIntByName = row_setIntByName,
-      .setLongByName = row_setLongByName, .setStringByName = row_setStringByName,
-      .setBlobByName = row_setBlobByName, .fireDataChanged = row_fireDataChanged,
-      .fireDataChangedByName = row_fireDataChangedByName, .fireValidate = row_fireValidate,
-      .fireTransformString = row_fireTransformString, .update = row_update,
-      .useColumnForBitmapImage = row_useColumnForBitmapImage,
-      .useColumnByNameForBitmapImage = row_useColumnByNameForBitmapImage,
-      .useBitmapImageForColumn = row_useBitmapImageForColumn};
+      .isNull = IRowClass_isNull, .getTypeOfValue = IRowClass_getTypeOfValue, .getInt = IRowClass_getInt, .getLong = IRowClass_getLong,
+      .getString = IRowClass_getString, .getBlob = IRowClass_getBlob, .isNullByName = IRowClass_isNullByName,
+      .getTypeOfValueByName = IRowClass_getTypeOfValueByName, .getIntByName = IRowClass_getIntByName,
+      .getLongByName = IRowClass_getLongByName, .getStringByName = IRowClass_getStringByName,
+      .getBlobByName = IRowClass_getBlobByName, .setInt = IRowClass_setInt, .setLong = IRowClass_setLong,
+      .setString = IRowClass_setString, .setBlob = IRowClass_setBlob, .setIntByName = IRowClass_setIntByName,
+      .setLongByName = IRowClass_setLongByName, .setStringByName = IRowClass_setStringByName,
+      .setBlobByName = IRowClass_setBlobByName, .fireDataChanged = IRowClass_fireDataChanged,
+      .fireDataChangedByName = IRowClass_fireDataChangedByName, .fireValidate = IRowClass_fireValidate,
+      .fireTransformString = IRowClass_fireTransformString, .update = IRowClass_update,
+      .useColumnForBitmapImage = IRowClass_useColumnForBitmapImage,
+      .useColumnByNameForBitmapImage = IRowClass_useColumnByNameForBitmapImage,
+      .useBitmapImageForColumn = IRowClass_useBitmapImageForColumn};
 }
 
 /* ---- typed-property placeholder ------------------------------------------------------------ */
 
-IErrorClass *dpGetInt(IDPB *self, int, int32_t *v) {
+IErrorClass *IDataProviderClass_getPropertyInteger(IDPB *self, int, int32_t *v) {
   if (v == nullptr) return err(self, Error_BadArgument);
   *v = 0;
   return nullptr;
 }
-IErrorClass *dpSetInt(IDPB *, int, int32_t) { return nullptr; }
-IErrorClass *dpGetString(IDPB *self, int, void *, char **v) {
+IErrorClass *IDataProviderClass_setPropertyInteger(IDPB *, int, int32_t) { return nullptr; }
+IErrorClass *IDataProviderClass_getPropertyString(IDPB *self, int, void *, char **v) {
   if (v == nullptr) return err(self, Error_BadArgument);
   *v = nullptr;
   return nullptr;
 }
-IErrorClass *dpSetString(IDPB *self, int, const char *v) { return v == nullptr ? err(self, Error_BadArgument) : nullptr; }
-IErrorClass *dpGetBlob(IDPB *self, int, void **v) {
+IErrorClass *IDataProviderClass_setPropertyString(IDPB *self, int, const char *v) { return v == nullptr ? err(self, Error_BadArgument) : nullptr; }
+IErrorClass *IDataProviderClass_getPropertyBlob(IDPB *self, int, void **v) {
   if (v == nullptr) return err(self, Error_BadArgument);
   *v = nullptr;
   return nullptr;
 }
-IErrorClass *dpSetBlob(IDPB *self, int, int32_t, const void *b) { return b == nullptr ? err(self, Error_BadArgument) : nullptr; }
+IErrorClass *IDataProviderClass_setPropertyBlob(IDPB *self, int, int32_t, const void *b) { return b == nullptr ? err(self, Error_BadArgument) : nullptr; }
 
-void fillDataProvider(void *table) {
+static void fillDataProvider(void *table) {
   fillBase(table);
   IDataProvider_Methods *t = (IDataProvider_Methods *)table;
-  t->getPropertyInteger = dpGetInt;
-  t->setPropertyInteger = dpSetInt;
-  t->getPropertyString = dpGetString;
-  t->setPropertyString = dpSetString;
-  t->getPropertyBlob = dpGetBlob;
-  t->setPropertyBlob = dpSetBlob;
+  t->getPropertyInteger = IDataProviderClass_getPropertyInteger;
+  t->setPropertyInteger = IDataProviderClass_setPropertyInteger;
+  t->getPropertyString = IDataProviderClass_getPropertyString;
+  t->setPropertyString = IDataProviderClass_setPropertyString;
+  t->getPropertyBlob = IDataProviderClass_getPropertyBlob;
+  t->setPropertyBlob = IDataProviderClass_setPropertyBlob;
 }
 
 #define CREATE(name, T, fn)                                                                             \
-  int name(DataProviderContext *c, DataProvider_Base **out) {                                           \
+  static int name(DataProviderContext *c, DataProvider_Base **out) {                                           \
     T *o = nullptr;                                                                                     \
     int e = fn(c, &o);                                                                                  \
     *out = o != nullptr ? &o->base : nullptr;                                                           \
@@ -531,16 +548,16 @@ CREATE(makeProvider, DataProvider_DataProvider, DataProvider_DataProvider_create
 
 /* ---- the manager ------------------------------------------------------------------------- */
 
-IUnknownBaseClass *mgrQuery(IUnknownBaseClass *o, InterfaceID id) {
+IUnknownBaseClass *IDataProviderMgrClass_queryInterface(IUnknownBaseClass *o, InterfaceID id) {
   if (o == nullptr || (id != 0 && id != IComponent_ID && id != IDataProviderMgr_ID)) return nullptr;
   IUnknownBaseClass_addRef(o);
   return o;
 }
-char *mgrName(IUnknownBaseClass *o) { return Component_strdup(((IDataProviderMgrClass *)o)->name); }
-InterfaceID mgrId(IUnknownBaseClass *) { return IDataProviderMgr_ID; }
-void onComponentRegister(IComponentRegistrationEventClass *, IUnknownBaseClass *, int) {}
+char *IDataProviderMgrClass_getName(IUnknownBaseClass *o) { return Component_strdup(((IDataProviderMgrClass *)o)->name); }
+InterfaceID IDataProviderMgrClass_getID(IUnknownBaseClass *) { return IDataProviderMgr_ID; }
+void IDataProviderMgrClass_onComponentRegister(IComponentRegistrationEventClass *, IUnknownBaseClass *, int) {}
 
-IErrorClass *mgrInitialise(IUnknownBaseClass *o, IComponentMgrClass *cm) {
+IErrorClass *IDataProviderMgrClass_initialise(IUnknownBaseClass *o, IComponentMgrClass *cm) {
   IDataProviderMgrClass *m = (IDataProviderMgrClass *)o;
   if (cm == nullptr) return IError_createNoMemError(o != nullptr ? o->context : nullptr);
   IErrorClass *e = ComponentManager_registerForEvents(cm, (IUnknownBaseClass *)m->registrationSink, 1);
@@ -551,25 +568,25 @@ IErrorClass *mgrInitialise(IUnknownBaseClass *o, IComponentMgrClass *cm) {
   return nullptr;
 }
 
-IErrorClass *mgrNoSave(IUnknownBaseClass *o) { return IError_createError(o != nullptr ? o->context : nullptr, 9); }
-IErrorClass *mgrNothing(IDataProviderMgrClass *) { return nullptr; }
+IErrorClass *IDataProviderMgrClass_save(IUnknownBaseClass *o) { return IError_createError(o != nullptr ? o->context : nullptr, 9); }
+IErrorClass *IDataProviderMgrClass_restore(IUnknownBaseClass *o) { return IDataProviderMgrClass_save(o); }
+IErrorClass *IDataProviderMgrClass_deleteDataProvider(IDataProviderMgrClass *) { return nullptr; }
+IErrorClass *IDataProviderMgrClass_enumerateDataProviders(IDataProviderMgrClass *) { return nullptr; }
 
-void fillManager(void *table) {
+static void fillManager(void *table) {
   IDataProviderMgr_Methods *t = (IDataProviderMgr_Methods *)table;
-  t->component.unknown.queryInterface = mgrQuery;
+  t->component.unknown.queryInterface = IDataProviderMgrClass_queryInterface;
   t->component.unknown.addRef = IUnknownBaseClass_addRef;
   t->component.unknown.release = IUnknownBaseClass_release;
-  t->component.getName = mgrName;
-  t->component.getID = mgrId;
-  t->component.initialise = mgrInitialise;
-  t->component.save = mgrNoSave;
-  t->component.restore = mgrNoSave;
+  t->component.getName = IDataProviderMgrClass_getName;
+  t->component.getID = IDataProviderMgrClass_getID;
+  t->component.initialise = IDataProviderMgrClass_initialise;
+  t->component.save = IDataProviderMgrClass_save;
+  t->component.restore = IDataProviderMgrClass_restore;
   t->createDataProvider = IDataProviderMgrClass_createDataProvider;
-  t->deleteDataProvider = mgrNothing;
-  t->enumerateDataProviders = mgrNothing;
+  t->deleteDataProvider = IDataProviderMgrClass_deleteDataProvider;
+  t->enumerateDataProviders = IDataProviderMgrClass_enumerateDataProviders;
 }
-
-} // namespace
 
 /* ---- the shared slots -------------------------------------------------------------------- */
 
@@ -774,28 +791,80 @@ void IDataProviderBaseEventClass_onTransform(IDataProviderBaseEventClass *s, int
   UE2Event_SyncData_lock(&s->guard, 0);
 }
 
+/* ---- per-class initialise, destructor and queryInterface ------------------------------------ */
+
+IErrorClass *IDataSourceClass_initialise(IDataProviderBaseClass *self) {
+  return self == nullptr ? IError_createError(nullptr, Error_BadArgument) : nullptr;
+}
+void IDataSourceClass_destructor(IUnknownBaseClass *self) { IDataProviderBaseClass_destructor(self); }
+IUnknownBaseClass *IDataSourceClass_queryInterface(IUnknownBaseClass *self, InterfaceID id) {
+  return classQuery(self, id, DataProviderInterfaceID_DataSource);
+}
+IErrorClass *IConnectionClass_initialise(IDataProviderBaseClass *self) {
+  return self == nullptr ? IError_createError(nullptr, Error_BadArgument) : nullptr;
+}
+void IConnectionClass_destructor(IUnknownBaseClass *self) { IDataProviderBaseClass_destructor(self); }
+IUnknownBaseClass *IConnectionClass_queryInterface(IUnknownBaseClass *self, InterfaceID id) {
+  return classQuery(self, id, DataProviderInterfaceID_Connection);
+}
+IErrorClass *IStatementClass_initialise(IDataProviderBaseClass *self) {
+  return self == nullptr ? IError_createError(nullptr, Error_BadArgument) : nullptr;
+}
+void IStatementClass_destructor(IUnknownBaseClass *self) { IDataProviderBaseClass_destructor(self); }
+IUnknownBaseClass *IStatementClass_queryInterface(IUnknownBaseClass *self, InterfaceID id) {
+  return classQuery(self, id, DataProviderInterfaceID_Statement);
+}
+IErrorClass *IResultSetClass_initialise(IDataProviderBaseClass *self) {
+  return self == nullptr ? IError_createError(nullptr, Error_BadArgument) : nullptr;
+}
+void IResultSetClass_destructor(IUnknownBaseClass *self) { IDataProviderBaseClass_destructor(self); }
+IUnknownBaseClass *IResultSetClass_queryInterface(IUnknownBaseClass *self, InterfaceID id) {
+  return classQuery(self, id, DataProviderInterfaceID_ResultSet);
+}
+IErrorClass *IRowClass_initialise(IDataProviderBaseClass *self) {
+  return self == nullptr ? IError_createError(nullptr, Error_BadArgument) : nullptr;
+}
+void IRowClass_destructor(IUnknownBaseClass *self) { IDataProviderBaseClass_destructor(self); }
+IUnknownBaseClass *IRowClass_queryInterface(IUnknownBaseClass *self, InterfaceID id) {
+  return classQuery(self, id, DataProviderInterfaceID_Row);
+}
+IErrorClass *IMetaDataClass_initialise(IDataProviderBaseClass *self) {
+  return self == nullptr ? IError_createError(nullptr, Error_BadArgument) : nullptr;
+}
+void IMetaDataClass_destructor(IUnknownBaseClass *self) { IDataProviderBaseClass_destructor(self); }
+IUnknownBaseClass *IMetaDataClass_queryInterface(IUnknownBaseClass *self, InterfaceID id) {
+  return classQuery(self, id, DataProviderInterfaceID_MetaData);
+}
+IErrorClass *IDataProviderClass_initialise(IDataProviderBaseClass *self) {
+  return self == nullptr ? IError_createError(nullptr, Error_BadArgument) : nullptr;
+}
+void IDataProviderClass_destructor(IUnknownBaseClass *self) { IDataProviderBaseClass_destructor(self); }
+IUnknownBaseClass *IDataProviderClass_queryInterface(IUnknownBaseClass *self, InterfaceID id) {
+  return classQuery(self, id, DataProviderInterfaceID_DataProvider);
+}
+
 /* ---- the classes ------------------------------------------------------------------------- */
 
 IDataProviderBaseClass *IDataSourceClass_new(Kelda_Context *ctx) {
-  return makeInterface(ctx, DataProviderInterfaceID_DataSource, 18, fillDataSource, makeDataSource, true);
+  return makeInterface(ctx, DataProviderInterfaceID_DataSource, 18, fillDataSource, makeDataSource, true, IDataSourceClass_initialise);
 }
 IDataProviderBaseClass *IConnectionClass_new(Kelda_Context *ctx) {
-  return makeInterface(ctx, DataProviderInterfaceID_Connection, 15, fillConnection, makeConnection, false);
+  return makeInterface(ctx, DataProviderInterfaceID_Connection, 15, fillConnection, makeConnection, false, IConnectionClass_initialise);
 }
 IDataProviderBaseClass *IStatementClass_new(Kelda_Context *ctx) {
-  return makeInterface(ctx, DataProviderInterfaceID_Statement, 14, fillStatement, makeStatement, false);
+  return makeInterface(ctx, DataProviderInterfaceID_Statement, 14, fillStatement, makeStatement, false, IStatementClass_initialise);
 }
 IDataProviderBaseClass *IResultSetClass_new(Kelda_Context *ctx) {
-  return makeInterface(ctx, DataProviderInterfaceID_ResultSet, 50, fillResultSet, makeResultSet, false);
+  return makeInterface(ctx, DataProviderInterfaceID_ResultSet, 50, fillResultSet, makeResultSet, false, IResultSetClass_initialise);
 }
 IDataProviderBaseClass *IRowClass_new(Kelda_Context *ctx) {
-  return makeInterface(ctx, DataProviderInterfaceID_Row, 38, fillRow, makeRow, false);
+  return makeInterface(ctx, DataProviderInterfaceID_Row, 38, fillRow, makeRow, false, IRowClass_initialise);
 }
 IDataProviderBaseClass *IMetaDataClass_new(Kelda_Context *ctx) {
-  return makeInterface(ctx, DataProviderInterfaceID_MetaData, 13, fillMetaData, makeMetaData, false);
+  return makeInterface(ctx, DataProviderInterfaceID_MetaData, 13, fillMetaData, makeMetaData, false, IMetaDataClass_initialise);
 }
 IDataProviderBaseClass *IDataProviderClass_new(Kelda_Context *ctx) {
-  return makeInterface(ctx, DataProviderInterfaceID_DataProvider, 16, fillDataProvider, makeProvider, false);
+  return makeInterface(ctx, DataProviderInterfaceID_DataProvider, 16, fillDataProvider, makeProvider, false, IDataProviderClass_initialise);
 }
 
 #define METHODS(fn, T, id)                                                                               \
@@ -817,7 +886,7 @@ IDataProviderMgrClass *IDataProviderMgrClass_new(Kelda_Context *ctx) {
   m->registrationSink = IComponentRegistrationEventClass_create(ctx, IDataProviderMgr_ID, &m->base);
   if (m->registrationSink != nullptr)
     ((IComponentRegistration_Methods *)m->registrationSink->sink.base.methodTable)->onComponentRegister =
-        onComponentRegister;
+        IDataProviderMgrClass_onComponentRegister;
   if (m->name == nullptr || m->registrationSink == nullptr ||
       DataProviderRunTimeContext_initialise(ctx, nullptr, &m->runTimeContext) != 0) {
     IUnknownBaseClass_release(&m->base);

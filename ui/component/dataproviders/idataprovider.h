@@ -277,6 +277,127 @@ IMetaData_Methods *IMetaData_methods(IDataProviderBaseClass *o);
 IResultSet_Methods *IResultSet_methods(IDataProviderBaseClass *o);
 IRow_Methods *IRow_methods(IDataProviderBaseClass *o);
 
+/* ---- the slots of each class (the tables hold them) ---------------------------------------- */
+
+IErr *IDataSourceClass_registerSqliteDataProvider(IDataProviderBaseClass *self, IDataProviderBaseClass **provider);
+IErr *IDataSourceClass_registerFileSysDataProvider(IDataProviderBaseClass *self, IDataProviderBaseClass **provider);
+IErr *IDataSourceClass_registerWmmDataProvider(IDataProviderBaseClass *self, IDataProviderBaseClass **provider);
+IErr *IDataSourceClass_registerPopDataProvider(IDataProviderBaseClass *self, IDataProviderBaseClass **provider);
+IErr *IDataSourceClass_registerZipDataProvider(IDataProviderBaseClass *self, IDataProviderBaseClass **provider);
+IErr *IDataSourceClass_registerCloudDataProvider(IDataProviderBaseClass *self, IDataProviderBaseClass **provider);
+IErr *IDataSourceClass_setSpecifier(IDataProviderBaseClass *self, const char *specifier);
+IErr *IDataSourceClass_getConnection(IDataProviderBaseClass *self, const char *parameters, IDataProviderBaseClass **connection);
+IErr *IConnectionClass_prepareStatement(IDataProviderBaseClass *self, const char *sql, IDataProviderBaseClass **statement);
+IErr *IConnectionClass_getDatabaseMetadata(IDataProviderBaseClass *self, IDataProviderBaseClass **metadata);
+IErr *IConnectionClass_begin(IDataProviderBaseClass *self);
+IErr *IConnectionClass_commit(IDataProviderBaseClass *self);
+IErr *IConnectionClass_rollback(IDataProviderBaseClass *self);
+IErr *IStatementClass_executeQuery(IDataProviderBaseClass *self, IDataProviderBaseClass **resultSet);
+IErr *IStatementClass_execute(IDataProviderBaseClass *self);
+IErr *IStatementClass_setParameterInteger(IDataProviderBaseClass *self, int index, int32_t value);
+IErr *IStatementClass_setParameterString(IDataProviderBaseClass *self, int index, const char *text);
+IErr *IMetaDataClass_getCatalogues(IDataProviderBaseClass *self, IDataProviderBaseClass **resultSet);
+IErr *IMetaDataClass_getSchemas(IDataProviderBaseClass *self, IDataProviderBaseClass **resultSet);
+IErr *IMetaDataClass_getTables(IDataProviderBaseClass *self, const char *catalogue, const char *schemaPattern, const char *tablePattern, IDataProviderBaseClass **resultSet);
+IErr *IResultSetClass_first(IDPB *self);
+IErr *IResultSetClass_last(IDPB *self);
+IErr *IResultSetClass_next(IDPB *self);
+IErr *IResultSetClass_previous(IDPB *self);
+IErr *IResultSetClass_moveTo(IDPB *self, int32_t rowNumber);
+IErr *IResultSetClass_moveBy(IDPB *self, int32_t offset);
+IErr *IResultSetClass_beforeFirst(IDPB *self);
+IErr *IResultSetClass_afterLast(IDPB *self);
+IErr *IResultSetClass_getSize(IDPB *self, int32_t *count);
+IErr *IResultSetClass_getRow(IDPB *self, IDPB **row);
+IErr *IResultSetClass_isNull(IDPB *self, int column, int *flag);
+IErr *IResultSetClass_getTypeOfValue(IDPB *self, int column, int *type);
+IErr *IResultSetClass_getInt(IDPB *self, int column, int32_t *value);
+IErr *IResultSetClass_getLong(IDPB *self, int column, int64_t *value);
+IErr *IResultSetClass_getString(IDPB *self, int column, char *buffer, int32_t *length);
+IErr *IResultSetClass_getBlob(IDPB *self, int column, int32_t *length, void *buffer);
+IErr *IResultSetClass_isNullByName(IDPB *self, const char *name, int *flag);
+IErr *IResultSetClass_getTypeOfValueByName(IDPB *self, const char *name, int *type);
+IErr *IResultSetClass_getIntByName(IDPB *self, const char *name, int32_t *value);
+IErr *IResultSetClass_getLongByName(IDPB *self, const char *name, int64_t *value);
+IErr *IResultSetClass_getStringByName(IDPB *self, const char *name, char *buffer, int32_t *length);
+IErr *IResultSetClass_getBlobByName(IDPB *self, const char *name, int32_t *length, void *buffer);
+IErr *IResultSetClass_setInt(IDPB *self, int column, int32_t value);
+IErr *IResultSetClass_setLong(IDPB *self, int column, int64_t value);
+IErr *IResultSetClass_setString(IDPB *self, int column, const char *text);
+IErr *IResultSetClass_setBlob(IDPB *self, int column, const void *data, int32_t length);
+IErr *IResultSetClass_setIntByName(IDPB *self, const char *name, int32_t value);
+IErr *IResultSetClass_setLongByName(IDPB *self, const char *name, int64_t value);
+IErr *IResultSetClass_setStringByName(IDPB *self, const char *name, const char *text);
+IErr *IResultSetClass_setBlobByName(IDPB *self, const char *name, const void *data, int32_t length);
+IErr *IResultSetClass_fireDataChanged(IDPB *self, int column);
+IErr *IResultSetClass_fireDataChangedByName(IDPB *self, const char *name);
+IErr *IResultSetClass_updateRow(IDPB *self);
+IErr *IResultSetClass_insertRow(IDPB *self);
+IErr *IResultSetClass_deleteRow(IDPB *self);
+IErr *IResultSetClass_useColumnForBitmapImage(IDPB *self, IUnknownBaseClass *bitmap, int column);
+IErr *IResultSetClass_useColumnByNameForBitmapImage(IDPB *self, IUnknownBaseClass *bitmap, const char *name);
+IErr *IResultSetClass_loadBlobFromImageFile(IDPB *self, const char *name, const char *fileName);
+IErr *IResultSetClass_loadBlobFromImageFileForColumn(IDPB *self, const char *fileName, int column);
+IErr *IResultSetClass_useBitmapImageForColumn(IDPB *self, IUnknownBaseClass *bitmap, int column);
+IErr *IRowClass_isNull(IDPB *self, int column, int *flag);
+IErr *IRowClass_getTypeOfValue(IDPB *self, int column, int *type);
+IErr *IRowClass_getInt(IDPB *self, int column, int32_t *value);
+IErr *IRowClass_getLong(IDPB *self, int column, int64_t *value);
+IErr *IRowClass_getString(IDPB *self, int column, char *buffer, int32_t *length);
+IErr *IRowClass_getBlob(IDPB *self, int column, int32_t *length, void *buffer);
+IErr *IRowClass_isNullByName(IDPB *self, const char *name, int *flag);
+IErr *IRowClass_getTypeOfValueByName(IDPB *self, const char *name, int *type);
+IErr *IRowClass_getIntByName(IDPB *self, const char *name, int32_t *value);
+IErr *IRowClass_getLongByName(IDPB *self, const char *name, int64_t *value);
+IErr *IRowClass_getStringByName(IDPB *self, const char *name, char *buffer, int32_t *length);
+IErr *IRowClass_getBlobByName(IDPB *self, const char *name, int32_t *length, void *buffer);
+IErr *IRowClass_setInt(IDPB *self, int column, int32_t value);
+IErr *IRowClass_setLong(IDPB *self, int column, int64_t value);
+IErr *IRowClass_setString(IDPB *self, int column, const char *text);
+IErr *IRowClass_setBlob(IDPB *self, int column, const void *data, int32_t length);
+IErr *IRowClass_setIntByName(IDPB *self, const char *name, int32_t value);
+IErr *IRowClass_setLongByName(IDPB *self, const char *name, int64_t value);
+IErr *IRowClass_setStringByName(IDPB *self, const char *name, const char *text);
+IErr *IRowClass_setBlobByName(IDPB *self, const char *name, const void *data, int32_t length);
+IErr *IRowClass_fireDataChanged(IDPB *self, int column);
+IErr *IRowClass_fireDataChangedByName(IDPB *self, const char *name);
+IErr *IRowClass_fireValidate(IDPB *self, int column);
+IErr *IRowClass_fireTransformString(IDPB *self, int column, char *buffer, int32_t *length);
+IErr *IRowClass_update(IDPB *self);
+IErr *IRowClass_useColumnForBitmapImage(IDPB *self, IUnknownBaseClass *bitmap, int column);
+IErr *IRowClass_useColumnByNameForBitmapImage(IDPB *self, IUnknownBaseClass *bitmap, const char *name);
+IErr *IRowClass_useBitmapImageForColumn(IDPB *self, IUnknownBaseClass *bitmap, int column);
+IErr *IDataProviderClass_getPropertyInteger(IDPB *self, int number, int32_t *value);
+IErr *IDataProviderClass_setPropertyInteger(IDPB *self, int number, int32_t value);
+IErr *IDataProviderClass_getPropertyString(IDPB *self, int number, void *spare, char **value);
+IErr *IDataProviderClass_setPropertyString(IDPB *self, int number, const char *value);
+IErr *IDataProviderClass_getPropertyBlob(IDPB *self, int number, void **value);
+IErr *IDataProviderClass_setPropertyBlob(IDPB *self, int number, int32_t length, const void *blob);
+
+// Each class's initialise (error 8 for a null object), destructor (the
+// shared one) and queryInterface (0 and the class's own id; no table uses it).
+IErr *IDataSourceClass_initialise(IDataProviderBaseClass *self);
+void IDataSourceClass_destructor(IUnknownBaseClass *self);
+IUnknownBaseClass *IDataSourceClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErr *IConnectionClass_initialise(IDataProviderBaseClass *self);
+void IConnectionClass_destructor(IUnknownBaseClass *self);
+IUnknownBaseClass *IConnectionClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErr *IStatementClass_initialise(IDataProviderBaseClass *self);
+void IStatementClass_destructor(IUnknownBaseClass *self);
+IUnknownBaseClass *IStatementClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErr *IResultSetClass_initialise(IDataProviderBaseClass *self);
+void IResultSetClass_destructor(IUnknownBaseClass *self);
+IUnknownBaseClass *IResultSetClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErr *IRowClass_initialise(IDataProviderBaseClass *self);
+void IRowClass_destructor(IUnknownBaseClass *self);
+IUnknownBaseClass *IRowClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErr *IMetaDataClass_initialise(IDataProviderBaseClass *self);
+void IMetaDataClass_destructor(IUnknownBaseClass *self);
+IUnknownBaseClass *IMetaDataClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErr *IDataProviderClass_initialise(IDataProviderBaseClass *self);
+void IDataProviderClass_destructor(IUnknownBaseClass *self);
+IUnknownBaseClass *IDataProviderClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+
 /* ---- the manager ------------------------------------------------------------------------- */
 
 struct IDataProviderMgrClass {
@@ -299,6 +420,18 @@ static_assert(IDATAPROVIDER_SLOT(IDataProviderMgr_Methods, createDataProvider) =
 // 0; 8 for a null out; 1 when the manager or its context cannot be made.
 int DataProviderManager_create(Kelda_Context *ctx, IDataProviderMgrClass **out);
 IDataProviderMgrClass *IDataProviderMgrClass_new(Kelda_Context *ctx);
+IUnknownBaseClass *IDataProviderMgrClass_queryInterface(IUnknownBaseClass *m, InterfaceID id);
+char *IDataProviderMgrClass_getName(IUnknownBaseClass *m);
+InterfaceID IDataProviderMgrClass_getID(IUnknownBaseClass *m);
+// Registers the manager's registration sink with the component manager and
+// keeps a reference on it; the no-memory error for a null one.
+IErr *IDataProviderMgrClass_initialise(IUnknownBaseClass *m, IComponentMgrClass *componentManager);
+IErr *IDataProviderMgrClass_save(IUnknownBaseClass *m);    // error 9
+IErr *IDataProviderMgrClass_restore(IUnknownBaseClass *m); // error 9
+IErr *IDataProviderMgrClass_deleteDataProvider(IDataProviderMgrClass *m);
+IErr *IDataProviderMgrClass_enumerateDataProviders(IDataProviderMgrClass *m);
+void IDataProviderMgrClass_onComponentRegister(IComponentRegistrationEventClass *sink, IUnknownBaseClass *component,
+                                               int flag);
 void IDataProviderMgrClass_destructor(IUnknownBaseClass *m);
 // A new interface object (one reference) of a data-provider id, or null.
 IDataProviderBaseClass *IDataProviderMgrClass_createDataProvider(IDataProviderMgrClass *m, InterfaceID id,
