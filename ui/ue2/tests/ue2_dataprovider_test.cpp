@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "libraries/dataproviders/tests/fake_driver.h"
+#include "libraries/strings/containers/collection.h"
 #include "ui/component/application.h"
 #include "ui/component/tests/app_fixture.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -343,6 +344,40 @@ TEST_F(DataProviderClientTest, NoHandlerRunsOnceItsClientCloses) {
   });
   drain();
   EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(DataProviderClientTest, HandlerRegistrationsMergeAndSplitTheirMasks) {
+  Comp_lock(ctx);
+  IDataProviderBaseClass *row = IDataProviderMgrClass_createDataProvider(dpm, DataProviderInterfaceID_Row, 0);
+  IDataProviderBaseEventClass *sink = IDataProviderBaseEventClass_new(ctx);
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(sink, nullptr);
+  IDataProviderBase_Methods *t = (IDataProviderBase_Methods *)row->base.methodTable;
+  auto mask = [&]() -> uint64_t {
+    DataProvider_EventsTargetItem *i = row->implementation->targets;
+    return i != nullptr ? i->mask : 0;
+  };
+  EXPECT_EQ(t->registerEventHandler(row, nullptr, 1, 0, sink), nullptr);
+  EXPECT_EQ(t->registerEventHandler(row, nullptr, 2, 0, sink), nullptr);
+  EXPECT_EQ(Collection_getCount(row->handlers), 1);
+  EXPECT_EQ(mask(), 3u);
+  EXPECT_EQ(t->deregisterEventHandler(row, nullptr, 1, 0, sink), nullptr);
+  EXPECT_EQ(mask(), 2u);
+  EXPECT_EQ(sink->base.refCount, 2); // the registration holds one
+  EXPECT_EQ(t->registerEventHandler(row, nullptr, 0, 0, sink), nullptr); // mask 0: away entirely
+  EXPECT_EQ(Collection_getCount(row->handlers), 0);
+  EXPECT_EQ(row->implementation->targets, nullptr);
+  EXPECT_EQ(sink->base.refCount, 1);
+  IErrorClass *e = t->deregisterEventHandler(row, nullptr, 7, 0, sink); // unknown handler
+  EXPECT_EQ(e != nullptr ? IErrorClass_getNumber(e) : 0, Error_BadArgument);
+  IUnknown_release(e);
+  int32_t value = -1;
+  e = t->getProperty(row, 1, &value);
+  EXPECT_EQ(e != nullptr ? IErrorClass_getNumber(e) : 0, Error_BadArgument);
+  IUnknown_release(e);
+  IUnknown_release(sink);
+  IUnknown_release(row);
+  Comp_unlock(ctx);
 }
 
 } // namespace
