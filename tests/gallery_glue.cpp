@@ -40,6 +40,7 @@ void Gallery_drawTouch(FileViewer_Runtime *rt); // gallery_touch.cpp
 void GalleryEffects_draw(FileViewer_Runtime *rt); // gallery_effects.cpp
 void GalleryShapes_draw(FileViewer_Runtime *rt); // gallery_shapes.cpp
 void GalleryElements_draw(FileViewer_Runtime *rt); // gallery_elements.cpp
+void GalleryData_draw(FileViewer_Runtime *rt); // gallery_data.cpp
 
 namespace {
 
@@ -112,7 +113,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"touch", Gallery_drawTouch},
                           {"effects", GalleryEffects_draw},
                           {"shapes", GalleryShapes_draw},
-                          {"elements", GalleryElements_draw}};
+                          {"elements", GalleryElements_draw},
+                          {"data", GalleryData_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -46,13 +46,14 @@ TEST(UiGallery, RuntimeScreenTakesInputAndRotates) {
   std::vector<std::string> want = {
       "Runtime: Registry", "Runtime: UE2Event", "Runtime: ComponentManager", "Runtime: UIEvents",
       "Runtime: Screen", "Runtime: System", "Runtime: DocumentManager", "Runtime: AnimationEngine",
-      "Runtime: ApplicationManager", "Runtime: UE2Client",
+      "Runtime: DataProviderManager", "Runtime: ApplicationManager", "Runtime: UE2Client",
       "Gallery: screen runtime",
       "Gallery: pointer 0 10 20", "Gallery: pointer 2 10 20",
       "Gallery: key 97 1",
       "Gallery: key 65537 1", // the up arrow as the UI's cursor key
       "Gallery: key 65537 0",
-      "Runtime: UE2Client down", "Runtime: ApplicationManager down", "Runtime: AnimationEngine down",
+      "Runtime: UE2Client down", "Runtime: ApplicationManager down",
+      "Runtime: DataProviderManager down", "Runtime: AnimationEngine down",
       "Runtime: DocumentManager down",
       "Runtime: System down",
       "Runtime: Screen down", "Runtime: UIEvents down", "Runtime: ComponentManager down",

@@ -10,6 +10,7 @@
 #include "ui/component/application.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
+#include "ui/component/dataproviders/idataprovider.h"
 #include "ui/component/document_mgr.h"
 #include "ui/component/ierror.h"
 #include "ui/component/screen.h"
@@ -125,6 +126,19 @@ void stopAnimation(FileViewer_Runtime *rt) {
   unregisterComponent(rt, rt->animationEngine);
   rt->animationEngine = nullptr;
 }
+// The data-provider manager: every data source, connection, statement and
+// result set of the applications is made through it.
+int startDataProviders(FileViewer_Runtime *rt) {
+  IDataProviderMgrClass *m = nullptr;
+  int err = DataProviderManager_create(rt->ctx, &m);
+  if (err == 0 && (err = registerComponent(rt, &m->base)) != 0) IUnknown_release(m);
+  if (err == 0) rt->dataProviderMgr = &m->base;
+  return err;
+}
+void stopDataProviders(FileViewer_Runtime *rt) {
+  unregisterComponent(rt, rt->dataProviderMgr);
+  rt->dataProviderMgr = nullptr;
+}
 int startApplications(FileViewer_Runtime *rt) {
   int err = ApplicationManager_create(rt->ctx, &rt->applicationMgr);
   if (err == 0 && (err = registerComponent(rt, &rt->applicationMgr->base)) != 0) {
@@ -170,6 +184,7 @@ const Step Steps[] = {
     {"System", startSystem, stopSystem},
     {"DocumentManager", startDocuments, stopDocuments},
     {"AnimationEngine", startAnimation, stopAnimation},
+    {"DataProviderManager", startDataProviders, stopDataProviders},
     {"ApplicationManager", startApplications, stopApplications},
     {"UE2Client", startClient, stopClient},
 };

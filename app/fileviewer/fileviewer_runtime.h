@@ -1,6 +1,7 @@
 // The UI runtime of the test product: the UE2 command thread, the
 // component manager with the system components (UI events, screen,
-// system, document manager, animation engine, application manager) and the
+// system, document manager, animation engine, data-provider manager,
+// application manager) and the
 // product's UE2 client, brought up on the product's thread once the engine
 // has started and taken down in reverse after the core loop ends.
 //
@@ -28,6 +29,7 @@ typedef struct FileViewer_Runtime {
   int stepsDone;
   struct IUnknownBaseClass *animationEngine;
   struct IApplicationMgrClass *applicationMgr;
+  struct IUnknownBaseClass *dataProviderMgr;
 } FileViewer_Runtime;
 
 // Brings the runtime up. 0, or the failing step's code (nothing left up).

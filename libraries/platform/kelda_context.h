@@ -60,6 +60,8 @@ struct CommandProcessor;
 struct RecursiveMutex;
 struct UiModelMan;
 struct Collection;
+struct DataProviderContext;
+struct DataProvider_ControlHooks;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -235,4 +237,9 @@ struct Kelda_Context {
   // The animation effects layer as the display clients reach it
   // (display/animation_prepare.h); null while the animation engine is stopped.
   const struct UnidispAnimation_Hooks *animationHooks;
+  // The data providers' context (made with the data-provider manager) and
+  // the bitmap control as the data providers reach it
+  // (libraries/dataproviders/dataprovider.h); null while absent.
+  struct DataProviderContext *dataProviders;
+  const struct DataProvider_ControlHooks *dataProviderControls;
 };

@@ -7,6 +7,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/component_util.h"
+#include "ui/component/dataproviders/idataprovider.h"
 #include "ui/component/ierror.h"
 #include "ui/component/panel_event.h"
 #include "ui/component/screen.h"
@@ -187,10 +188,30 @@ IUnknownBaseClass *createControl(IApplicationClass *a, InterfaceID id, int32_t a
                                           resourceName, x, y);
 }
 
-IErrorClass *createDataProvider(IApplicationClass *a, const char *, IUnknownBaseClass **out) {
+// A data source of the specifier, made by the data-provider manager (found
+// through the component manager on first use); null in *out and no error
+// when there is no manager.
+IErrorClass *createDataProvider(IApplicationClass *a, const char *specifier, IUnknownBaseClass **out) {
   if (out != nullptr) *out = nullptr;
-  if (a == nullptr) return error(a, Error_BadArgument);
-  // No data-provider manager is built yet: there is nothing to create with.
+  if (a == nullptr || out == nullptr) return error(a, Error_BadArgument);
+  if (a->dataProviderManager == nullptr) {
+    IComponentMgrClass *cm =
+        (IComponentMgrClass *)IUnknown_queryInterface(a->manager, IComponentMgrClass_ID);
+    a->dataProviderManager = cm != nullptr ? ComponentManager_getComponent(cm, IDataProviderMgr_ID) : nullptr;
+    IUnknown_release(cm);
+  }
+  if (a->dataProviderManager == nullptr) return nullptr;
+  IDataProviderBaseClass *ds = IDataProviderMgrClass_createDataProvider(
+      (IDataProviderMgrClass *)a->dataProviderManager, DataProviderInterfaceID_DataSource, 0);
+  if (ds == nullptr) return IError_createNoMemError(a->base.context);
+  if (specifier != nullptr) {
+    IErrorClass *e = IDataSource_methods(ds)->setSpecifier(ds, specifier);
+    if (e != nullptr) {
+      IUnknown_release(ds);
+      return e;
+    }
+  }
+  *out = &ds->base;
   return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "libraries/platform/ui_hooks.h"
 #include "ui/component/comp_lock.h"
 #include "ui/controls/control.h"
+#include "ui/controls/dataprovider_hooks.h"
 
 /* ---- lock hooks ------------------------------------------------------------------------- */
 
@@ -106,6 +107,7 @@ int UIControlContext_initialise(Kelda_Context *engine, UnidispClient *displayMan
   }
   *out = c;
   engine->uiControl = c;
+  engine->dataProviderControls = &UIControl_DataProviderHooks;
   return 0;
 fail:
   if (registered)
@@ -162,8 +164,10 @@ void UIControlContext_finalise(UIControlContext *c) {
   if (c->animationEngine && c->releaseAnimationEngine)
     c->releaseAnimationEngine(c->animationEngine);
   hideNullClient(c);
-  if (c->engine && c->engine->uiControl == c)
+  if (c->engine && c->engine->uiControl == c) {
     c->engine->uiControl = nullptr;
+    c->engine->dataProviderControls = nullptr;
+  }
   Pal_Mem_free(c);
 }
 

@@ -1,0 +1,49 @@
+#include "ui/controls/dataprovider_hooks.h"
+
+#include "ui/controls/bitmap.h"
+#include "ui/controls/data_blob.h"
+
+namespace {
+
+void *controlContext(void *control) {
+  UIControl_Bitmap *b = (UIControl_Bitmap *)control;
+  return b != nullptr ? UIControlContext_getContext(b->engine) : nullptr;
+}
+
+int dataBlobCreate(void *context, void **blob) {
+  UIControl_DataBlob *b = nullptr;
+  int err = UIControl_DataBlob_create((UIControlContext *)context, &b);
+  *blob = b;
+  return err;
+}
+
+int dataBlobSetBlob(void *blob, uint8_t *bytes, int32_t length) {
+  return UIControl_DataBlob_setBlob((UIControl_DataBlob *)blob, bytes, (uint32_t)length);
+}
+
+void dataBlobDestroy(void **blob) { UIControl_DataBlob_destroy((UIControl_DataBlob **)blob); }
+
+int bitmapSetDataBlob(void *bitmap, void *blob) {
+  return UIControl_Bitmap_setDataBlob((UIControl_Bitmap *)bitmap, (UIControl_DataBlob *)blob);
+}
+
+int bitmapGetJpegData(void *bitmap, int32_t *length, uint8_t **bytes) {
+  uint32_t n = 0;
+  int err = UIControl_Bitmap_getJpegData((UIControl_Bitmap *)bitmap, &n, bytes);
+  *length = (int32_t)n;
+  return err;
+}
+
+} // namespace
+
+// The bitmap interface classes are not built yet: the image-column calls
+// are given the bitmap control itself.
+const DataProvider_ControlHooks UIControl_DataProviderHooks = {
+    .bitmapControl = nullptr,
+    .controlContext = controlContext,
+    .dataBlobCreate = dataBlobCreate,
+    .dataBlobSetBlob = dataBlobSetBlob,
+    .dataBlobDestroy = dataBlobDestroy,
+    .bitmapSetDataBlob = bitmapSetDataBlob,
+    .bitmapGetJpegData = bitmapGetJpegData,
+};
