@@ -1,0 +1,141 @@
+// The dissolve transition: the incoming picture fades in over the outgoing
+// one, optionally under water ripples.
+#include "libraries/pixelcores/fx_stretch.h"
+#include "libraries/pixelcores/fxcore.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "ui/animation/transitions/ripple.h"
+#include "ui/animation/transitions/transition_common.h"
+
+namespace {
+
+struct Dissolve {
+  FXCore *fx;
+  FXBuffer *out;
+  FXBuffer *in;
+  uint32_t level; // alpha × 65536
+  uint32_t step;
+  int32_t alpha;
+  FXBuffer *rippleBuffer;
+  FX_Ripple *ripple;
+  int32_t outWidth, outHeight;
+};
+
+void destroy(void *data, Kelda_Context *) {
+  Dissolve *d = (Dissolve *)data;
+  if (d == nullptr) return;
+  FX_Ripple_finalise(d->ripple);
+  FXCore_FXBuffer_destroy(d->rippleBuffer);
+  FXCore_FXBuffer_destroy(d->in);
+  FXCore_FXBuffer_destroy(d->out);
+  FXCore_finalise(d->fx);
+  Pal_Mem_free(d);
+}
+
+int create(void **out, int32_t parameter, int32_t steps, void *, Wasp_Bitmap *inBitmap,
+           Wasp_Bitmap *inMask, Wasp_Bitmap *outBitmap, Wasp_Bitmap *outMask,
+           Gpu_Texture *inTexture, Gpu_Texture *outTexture, int32_t inWidth, int32_t inHeight,
+           int32_t outWidth, int32_t outHeight, Kelda_Context *ctx) {
+  if (out == nullptr) return 16;
+  *out = nullptr;
+  if (!FluxCommon_sizesOk(inWidth, inHeight, outWidth, outHeight)) return 8;
+  Dissolve *d = (Dissolve *)Pal_Mem_calloc(1, sizeof(Dissolve));
+  if (d == nullptr) return 1;
+  d->outWidth = outWidth;
+  d->outHeight = outHeight;
+  d->fx = FluxCommon_context();
+  if (d->fx != nullptr) d->out = FluxCommon_wrap(outBitmap, outMask, outTexture, outWidth, outHeight);
+  if (d->out != nullptr) d->in = FluxCommon_wrap(inBitmap, inMask, inTexture, inWidth, inHeight);
+  if (d->in == nullptr) {
+    destroy(d, ctx);
+    return 8;
+  }
+  uint32_t s = steps > 0 ? 0xFF0000u / (uint32_t)steps : 0xFF0000u;
+  d->step = s < 0x10000 ? 0x10000 : s;
+  if (parameter & 1) {
+    unsigned planes = (inMask != nullptr || outMask != nullptr) ? 5 : 1;
+    if (!FXCore_FXBuffer_create(&d->rippleBuffer, outWidth, outHeight, 0, planes) ||
+        (d->ripple = FX_Ripple_init(d->fx, d->rippleBuffer, 1)) == nullptr) {
+      destroy(d, ctx);
+      return 8;
+    }
+    for (int i = 0; i < 250; i++) FX_Ripple_addPoint(d->ripple, -1, -1, 5, 500);
+  }
+  *out = d;
+  return 0;
+}
+
+int checkParameters(int32_t parameter, void *, Kelda_Context *) {
+  return (uint32_t)parameter < 2;
+}
+
+int setProperties(void *, void *, Kelda_Context *) { return 0; }
+
+void draw(Dissolve *d, int32_t v, Unidisp_WaspContext *dc) {
+  if (dc == nullptr) return;
+  uint32_t a = d->level >> 16;
+  d->alpha = a > 255 ? 255 : (int32_t)a;
+  FXBuffer *target = FluxCommon_target(dc, d->outWidth, d->outHeight);
+  if (target == nullptr) return;
+  FXBuffer *drawing = d->ripple != nullptr ? d->rippleBuffer : target;
+  FXCore_enableRenderBuffer(d->fx, 1);
+  FXCore_enableStencilBuffer(d->fx, 0);
+  BoundingBox box;
+  FluxCommon_bounds(d->out, &box);
+  BoundingBox inBox;
+  FluxCommon_bounds(d->in, &inBox);
+  if (d->in->alphaBuffer != nullptr || d->out->alphaBuffer != nullptr) {
+    d->fx->flags |= FXCORE_BLEND;
+    d->fx->srcBlend = FXBlend_Src_SrcAlpha;
+    d->fx->dstBlend = FXBlend_Dst_OneMinusSrcAlpha;
+    if (drawing->alphaBuffer != nullptr) {
+      FXCore_setRenderBufferClearColour(d->fx, 0);
+      FXCore_FXBuffer_clear(d->fx, drawing, FXBUFFER_COLOUR | FXBUFFER_ALPHA);
+    }
+    FXCore_FXBuffer_stretchBlt(d->fx, d->out, drawing, &box, &box, 255 - d->alpha, 0);
+    FXCore_FXBuffer_stretchBlt(d->fx, d->in, drawing, &inBox, &box, d->alpha, 0);
+  } else if (d->alpha < 255) {
+    FXCore_FXBuffer_stretchBlt(d->fx, d->out, drawing, &box, &box, 255, 0);
+    FXCore_FXBuffer_stretchBlt(d->fx, d->in, drawing, &inBox, &box, d->alpha, 0);
+  } else {
+    // The last frame: the incoming picture alone.
+    FXCore_FXBuffer_stretchBlt(d->fx, d->in, drawing, &inBox, &box, 255, 0);
+  }
+  if (d->ripple != nullptr) FX_Ripple_apply(d->fx, d->ripple, target, 2, v, 1, 1);
+  FluxCommon_endFrame(d->fx, target);
+}
+
+int setProgress(void *data, Kelda_Context *, int32_t p, Unidisp_WaspContext *dc) {
+  Dissolve *d = (Dissolve *)data;
+  if (d == nullptr) return 0;
+  d->level = p < 0 ? 0 : p <= 0x10000 ? (uint32_t)p * 255 : 0xFF0000;
+  draw(d, p, dc);
+  return p != 0x10000;
+}
+
+int stepLevel(Dissolve *d) {
+  uint64_t next = (uint64_t)d->level + d->step;
+  d->level = next > 0xFF0000 ? 0xFF0000 : (uint32_t)next;
+  return next < 0xFF0000;
+}
+
+int advance(void *data, Kelda_Context *, Unidisp_WaspContext *dc) {
+  Dissolve *d = (Dissolve *)data;
+  if (d == nullptr) return 0;
+  int more = stepLevel(d);
+  draw(d, (int32_t)(d->level / 255), dc);
+  return more;
+}
+
+int skip(void *data, Kelda_Context *) {
+  Dissolve *d = (Dissolve *)data;
+  if (d == nullptr) return 0;
+  if (d->ripple != nullptr)
+    FX_Ripple_apply(d->fx, d->ripple, d->rippleBuffer, 2, (int32_t)(d->level / 255), 1, 0);
+  return stepLevel(d);
+}
+
+} // namespace
+
+const FluxTransitionOps FluxTransition_dissolveOps = {create,  destroy, checkParameters,
+                                                      setProperties, advance, skip,
+                                                      setProgress};

@@ -1,0 +1,11 @@
+#include "ui/animation/transitions/transition_common.h"
+
+
+const FluxTransitionOps *FluxTransition_ops(int id) {
+  switch (id) {
+    case FluxModule_Dissolve: return &FluxTransition_dissolveOps;
+    case FluxModule_Slide: return &FluxTransition_slideOps;
+    case FluxModule_Wipe: return &FluxTransition_wipeOps;
+    default: return nullptr;
+  }
+}
