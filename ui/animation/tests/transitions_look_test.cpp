@@ -27,6 +27,11 @@ TEST(TransitionLook, FramesEndOnTheIncomingPicture) {
       {FluxModule_Wipe, 0x130, "wipe-diag-tl"},   {FluxModule_Wipe, 0x330, "wipe-diag-pair"},
       {FluxModule_Wipe, 0xF31, "wipe-diag-all-2"}, {FluxModule_Wipe, 0x1130, "wipe-diag-rev"},
       {FluxModule_Wipe, 0x1F40, "wipe-star-rev"}, {FluxModule_Wipe, 0x02310F40, "wipe-star"},
+      {FluxModule_Flip, 0, "flip-y"},            {FluxModule_Flip, 0x10, "flip-x"},
+      {FluxModule_Flip, 0x40, "flip-door"},      {FluxModule_Flip, 0x80, "flip-cube"},
+      {FluxModule_Flip, 0x100, "flip-page"},     {FluxModule_Flip, 0x07, "flip-blinds"},
+      {FluxModule_Flip, 0x17, "flip-blinds-x"},  {FluxModule_Flip, 0x220, "flip-rev-reflect"},
+      {FluxModule_Fly, 0, "fly"},                {FluxModule_Fly, 0x600, "fly-shadow"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

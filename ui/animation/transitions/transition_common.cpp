@@ -1,6 +1,7 @@
 #include "ui/animation/transitions/transition_common.h"
 
 #include "libraries/gpu/gpu.h"
+#include "libraries/pixelcores/fx_stretch.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/error.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -69,4 +70,18 @@ int FluxCommon_sizesOk(int32_t inWidth, int32_t inHeight, int32_t outWidth, int3
   return inWidth > 0 && inHeight > 0 && outWidth > 0 && outHeight > 0 &&
          inWidth <= Wasp_Bitmap_MaxSide && inHeight <= Wasp_Bitmap_MaxSide &&
          outWidth <= Wasp_Bitmap_MaxSide && outHeight <= Wasp_Bitmap_MaxSide;
+}
+
+void FluxCommon_drawWhole(FXCore *fx, const FXBuffer *picture, Unidisp_WaspContext *dc,
+                          int32_t width, int32_t height) {
+  FXBuffer *target = FluxCommon_target(dc, width, height);
+  if (target == nullptr) return;
+  uint32_t saved = fx->flags;
+  fx->flags = (fx->flags | FXCORE_RENDER_BUFFER) & ~(uint32_t)(FXCORE_BLEND | FXCORE_STENCIL);
+  BoundingBox from, to;
+  FluxCommon_bounds(picture, &from);
+  FluxCommon_bounds(target, &to);
+  FXCore_FXBuffer_stretchBlt(fx, picture, target, &from, &to, 255, 0);
+  fx->flags = saved;
+  FXCore_FXBuffer_destroy(target);
 }

@@ -85,5 +85,9 @@ void FluxCommon_endFrame(FXCore *fx, FXBuffer *target);
 // The whole box of a buffer.
 struct BoundingBox;
 void FluxCommon_bounds(const FXBuffer *buffer, BoundingBox *out);
+// Draws the picture over the whole target, opaque (the end frame of the 3D
+// transitions, whose projected quads land within a pixel of it).
+void FluxCommon_drawWhole(FXCore *fx, const FXBuffer *picture, Unidisp_WaspContext *dc,
+                          int32_t width, int32_t height);
 // 1 when both sizes are usable pictures.
 int FluxCommon_sizesOk(int32_t inWidth, int32_t inHeight, int32_t outWidth, int32_t outHeight);
