@@ -230,4 +230,9 @@ struct Kelda_Context {
   const struct DispTree_VectorGraphicHooks *vectorGraphicHooks; // metafile fills (display/tree/disptree.h)
   const struct Edr_Hooks *edrHooks;            // the document model into editing, drawing, sheets (edr/edr_hooks.h)
   const struct Layout_Hooks *layoutHooks;      // layout and the view into sheets, charts, drawings (layout/layout_hooks.h)
+  // The Flux transition registry (ui/animation/flux.h); null while stopped.
+  struct FluxRegistry *flux;
+  // The animation effects layer as the display clients reach it
+  // (display/animation_prepare.h); null while the animation engine is stopped.
+  const struct UnidispAnimation_Hooks *animationHooks;
 };

@@ -5,11 +5,13 @@
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/animation/animation_element.h"
 #include "ui/animation/animation_event.h"
 #include "ui/animation/conductor.h"
+#include "ui/animation/flux.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/ierror.h"
@@ -266,6 +268,10 @@ IErrorClass *IAnimationEngineClass_initialise(IUnknownBaseClass *engine, ICompon
   IAnimationEngineClass *e = (IAnimationEngineClass *)engine;
   int err = Conductor_initialise(e->base.context);
   if (err != 0) return IError_createError(e->base.context, err);
+  // The transitions are an optional part: without them a control shows no
+  // transition, and the engine still starts.
+  if (Flux_initialise(e->base.context) != 0 || Flux_registerAllModules(e->base.context) != 0)
+    Pal_Debug_puts("** Flux_initialise failed\n");
   if (manager != nullptr) IUnknown_addRef(manager);
   IUnknown_release(e->componentManager);
   e->componentManager = manager;
@@ -336,7 +342,10 @@ IErrorClass *IAnimationEngineClass_createDelay(IAnimationEngineClass *engine, ui
 
 void IAnimationEngineClass_destructor(IUnknownBaseClass *engine) {
   IAnimationEngineClass *e = (IAnimationEngineClass *)engine;
-  if (e->componentManager != nullptr) Conductor_finalise(e->base.context);
+  if (e->componentManager != nullptr) {
+    Flux_finalise(e->base.context);
+    Conductor_finalise(e->base.context);
+  }
   Pal_Mem_free(e->name);
   e->name = nullptr;
   IUnknown_release(e->componentManager);
