@@ -77,15 +77,17 @@ struct TransitionRig {
 
   void *create(int id, int32_t parameter, int32_t steps = 60, void *extra = nullptr, int *rc = nullptr) {
     void *data = nullptr;
-    int r = FluxTransition_ops(id)->create(&data, parameter, steps, extra, in, inMask, out, outMask,
+    int r = FluxTransition_ops(id)->create(&data, (uint32_t)parameter, steps, extra, in, inMask, out, outMask,
                                            nullptr, nullptr, w, h, w, h, KeldaTest_context());
     if (rc != nullptr) *rc = r;
     return data;
   }
   void destroy(int id, void *data) { FluxTransition_ops(id)->destroy(data, KeldaTest_context()); }
-  int setProgress(int id, void *data, int32_t p) {
-    return FluxTransition_ops(id)->setProgress(data, KeldaTest_context(), p, dc);
+  void setProgress(int id, void *data, int32_t p) {
+    FluxTransition_ops(id)->setProgress(data, KeldaTest_context(), p, dc);
   }
+  int advance(int id, void *data) { return FluxTransition_ops(id)->advance(data, KeldaTest_context(), dc); }
+  int skip(int id, void *data) { return FluxTransition_ops(id)->skip(data, KeldaTest_context()); }
   // One frame of a fresh module at progress p.
   void frame(int id, int32_t parameter, int32_t p) {
     void *data = create(id, parameter);

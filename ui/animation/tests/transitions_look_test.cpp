@@ -32,6 +32,10 @@ TEST(TransitionLook, FramesEndOnTheIncomingPicture) {
       {FluxModule_Flip, 0x100, "flip-page"},     {FluxModule_Flip, 0x07, "flip-blinds"},
       {FluxModule_Flip, 0x17, "flip-blinds-x"},  {FluxModule_Flip, 0x220, "flip-rev-reflect"},
       {FluxModule_Fly, 0, "fly"},                {FluxModule_Fly, 0x600, "fly-shadow"},
+      {FluxModule_PageTurn, 0, "turn"},          {FluxModule_PageTurn, 6, "turn-mirrored"},
+      {FluxModule_PageTurn, 1, "turn-rev"},      {FluxModule_PageTurnHQ, 30, "curl-30"},
+      {FluxModule_PageTurnHQ, 90, "curl-90"},    {FluxModule_PageTurnHQ, 150, "curl-150"},
+      {FluxModule_PageTurnHQ, 270, "curl-270"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

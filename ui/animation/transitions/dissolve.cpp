@@ -31,10 +31,12 @@ void destroy(void *data, Kelda_Context *) {
   Pal_Mem_free(d);
 }
 
-int create(void **out, int32_t parameter, int32_t steps, void *, Wasp_Bitmap *inBitmap,
+int create(void **out, uint32_t parameterWord, int steps, const void *, Wasp_Bitmap *inBitmap,
            Wasp_Bitmap *inMask, Wasp_Bitmap *outBitmap, Wasp_Bitmap *outMask,
-           Gpu_Texture *inTexture, Gpu_Texture *outTexture, int32_t inWidth, int32_t inHeight,
-           int32_t outWidth, int32_t outHeight, Kelda_Context *ctx) {
+           Gpu_Texture *inTexture, Gpu_Texture *outTexture, int inWidth, int inHeight,
+           int outWidth, int outHeight, Kelda_Context *ctx) {
+  int32_t parameter = (int32_t)parameterWord;
+  (void)parameter;
   if (out == nullptr) return 16;
   *out = nullptr;
   if (!FluxCommon_sizesOk(inWidth, inHeight, outWidth, outHeight)) return 8;
@@ -64,11 +66,11 @@ int create(void **out, int32_t parameter, int32_t steps, void *, Wasp_Bitmap *in
   return 0;
 }
 
-int checkParameters(int32_t parameter, void *, Kelda_Context *) {
-  return (uint32_t)parameter < 2;
+int checkParameters(uint32_t parameter, const void *, Kelda_Context *) {
+  return parameter < 2;
 }
 
-int setProperties(void *, void *, Kelda_Context *) { return 0; }
+int setProperties(void *, const void *, Kelda_Context *) { return 0; }
 
 void draw(Dissolve *d, int32_t v, Unidisp_WaspContext *dc) {
   if (dc == nullptr) return;
@@ -104,7 +106,7 @@ void draw(Dissolve *d, int32_t v, Unidisp_WaspContext *dc) {
   FluxCommon_endFrame(d->fx, target);
 }
 
-int setProgress(void *data, Kelda_Context *, int32_t p, Unidisp_WaspContext *dc) {
+int progress(void *data, int32_t p, Unidisp_WaspContext *dc) {
   Dissolve *d = (Dissolve *)data;
   if (d == nullptr) return 0;
   d->level = p < 0 ? 0 : p <= 0x10000 ? (uint32_t)p * 255 : 0xFF0000;
@@ -118,7 +120,8 @@ int stepLevel(Dissolve *d) {
   return next < 0xFF0000;
 }
 
-int advance(void *data, Kelda_Context *, Unidisp_WaspContext *dc) {
+int advance(void *data, Kelda_Context *, void *drawing) {
+  Unidisp_WaspContext *dc = (Unidisp_WaspContext *)drawing;
   Dissolve *d = (Dissolve *)data;
   if (d == nullptr) return 0;
   int more = stepLevel(d);
@@ -134,8 +137,12 @@ int skip(void *data, Kelda_Context *) {
   return stepLevel(d);
 }
 
+void setProgress(void *data, Kelda_Context *, int32_t p, void *drawing) {
+  progress(data, p, (Unidisp_WaspContext *)drawing);
+}
+
 } // namespace
 
-const FluxTransitionOps FluxTransition_dissolveOps = {create,  destroy, checkParameters,
+const FluxModule FluxTransition_dissolveOps = {create,  destroy, checkParameters,
                                                       setProperties, advance, skip,
                                                       setProgress};

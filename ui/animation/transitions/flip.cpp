@@ -229,10 +229,12 @@ bool buildBlinds(Flip *f, int32_t inW, int32_t inH) {
   return true;
 }
 
-int create(void **out, int32_t parameter, int32_t steps, void *extra, Wasp_Bitmap *inBitmap,
+int create(void **out, uint32_t parameterWord, int steps, const void *extra, Wasp_Bitmap *inBitmap,
            Wasp_Bitmap *inMask, Wasp_Bitmap *outBitmap, Wasp_Bitmap *outMask,
-           Gpu_Texture *inTexture, Gpu_Texture *outTexture, int32_t inWidth, int32_t inHeight,
-           int32_t outWidth, int32_t outHeight, Kelda_Context *ctx) {
+           Gpu_Texture *inTexture, Gpu_Texture *outTexture, int inWidth, int inHeight,
+           int outWidth, int outHeight, Kelda_Context *ctx) {
+  int32_t parameter = (int32_t)parameterWord;
+  (void)parameter;
   if (out == nullptr) return 16;
   *out = nullptr;
   if (!FluxCommon_sizesOk(inWidth, inHeight, outWidth, outHeight)) return 8;
@@ -271,8 +273,8 @@ int create(void **out, int32_t parameter, int32_t steps, void *extra, Wasp_Bitma
   return 0;
 }
 
-int checkParameters(int32_t, void *, Kelda_Context *) { return 1; }
-int setProperties(void *, void *, Kelda_Context *) { return 0; }
+int checkParameters(uint32_t, const void *, Kelda_Context *) { return 1; }
+int setProperties(void *, const void *, Kelda_Context *) { return 0; }
 
 int32_t turn(int32_t start, int32_t end, int32_t p) {
   int32_t a = (int32_t)(start + (((int64_t)end - start) * p >> 16));
@@ -349,7 +351,7 @@ void draw(Flip *f, Unidisp_WaspContext *dc) {
   FluxCommon_endFrame(f->fx, target);
 }
 
-int setProgress(void *data, Kelda_Context *, int32_t p, Unidisp_WaspContext *dc) {
+int progress(void *data, int32_t p, Unidisp_WaspContext *dc) {
   Flip *f = (Flip *)data;
   if (f == nullptr) return 0;
   updateMatrices(f, p);
@@ -363,7 +365,7 @@ int setProgress(void *data, Kelda_Context *, int32_t p, Unidisp_WaspContext *dc)
 int stepOn(Flip *f, Unidisp_WaspContext *dc, bool drawing) {
   if (f->step < f->steps - 1) {
     f->step++;
-    if (drawing) setProgress(f, nullptr, (int32_t)(((int64_t)f->step << 16) / f->steps), dc);
+    if (drawing) progress(f, (int32_t)(((int64_t)f->step << 16) / f->steps), dc);
     return 1;
   }
   if (f->step != f->steps && drawing && f->out->pixels != nullptr && f->in->pixels != nullptr) {
@@ -382,7 +384,8 @@ int stepOn(Flip *f, Unidisp_WaspContext *dc, bool drawing) {
   return 0;
 }
 
-int advance(void *data, Kelda_Context *, Unidisp_WaspContext *dc) {
+int advance(void *data, Kelda_Context *, void *drawing) {
+  Unidisp_WaspContext *dc = (Unidisp_WaspContext *)drawing;
   Flip *f = (Flip *)data;
   return f != nullptr ? stepOn(f, dc, true) : 0;
 }
@@ -392,7 +395,11 @@ int skip(void *data, Kelda_Context *) {
   return f != nullptr ? stepOn(f, nullptr, false) : 0;
 }
 
+void setProgress(void *data, Kelda_Context *, int32_t p, void *drawing) {
+  progress(data, p, (Unidisp_WaspContext *)drawing);
+}
+
 } // namespace
 
-const FluxTransitionOps FluxTransition_flipOps = {create,  destroy, checkParameters,
+const FluxModule FluxTransition_flipOps = {create,  destroy, checkParameters,
                                                   setProperties, advance, skip, setProgress};

@@ -41,10 +41,12 @@ void destroy(void *data, Kelda_Context *) {
   Pal_Mem_free(f);
 }
 
-int create(void **out, int32_t parameter, int32_t steps, void *, Wasp_Bitmap *inBitmap,
+int create(void **out, uint32_t parameterWord, int steps, const void *, Wasp_Bitmap *inBitmap,
            Wasp_Bitmap *inMask, Wasp_Bitmap *outBitmap, Wasp_Bitmap *outMask,
-           Gpu_Texture *inTexture, Gpu_Texture *outTexture, int32_t inWidth, int32_t inHeight,
-           int32_t outWidth, int32_t outHeight, Kelda_Context *ctx) {
+           Gpu_Texture *inTexture, Gpu_Texture *outTexture, int inWidth, int inHeight,
+           int outWidth, int outHeight, Kelda_Context *ctx) {
+  int32_t parameter = (int32_t)parameterWord;
+  (void)parameter;
   if (out == nullptr) return 16;
   *out = nullptr;
   if (!FluxCommon_sizesOk(inWidth, inHeight, outWidth, outHeight)) return 8;
@@ -88,8 +90,8 @@ int create(void **out, int32_t parameter, int32_t steps, void *, Wasp_Bitmap *in
   return 0;
 }
 
-int checkParameters(int32_t, void *, Kelda_Context *) { return 1; }
-int setProperties(void *, void *, Kelda_Context *) { return 0; }
+int checkParameters(uint32_t, const void *, Kelda_Context *) { return 1; }
+int setProperties(void *, const void *, Kelda_Context *) { return 0; }
 
 void shadow(Fly *f, FXBuffer *target, const BoundingBox *clip) {
   Vector corners[4];
@@ -126,7 +128,7 @@ void shadow(Fly *f, FXBuffer *target, const BoundingBox *clip) {
   f->fx->srcBlend = sb, f->fx->dstBlend = db;
 }
 
-int setProgress(void *data, Kelda_Context *, int32_t p, Unidisp_WaspContext *dc) {
+int progress(void *data, int32_t p, Unidisp_WaspContext *dc) {
   Fly *f = (Fly *)data;
   if (f == nullptr) return 0;
   int32_t q = p < 0 ? 0 : p > 0x10000 ? 0x10000 : p;
@@ -175,15 +177,16 @@ int setProgress(void *data, Kelda_Context *, int32_t p, Unidisp_WaspContext *dc)
 int stepOn(Fly *f, Unidisp_WaspContext *dc, bool drawing) {
   if (f->step < f->steps - 1) {
     f->step++;
-    if (drawing) setProgress(f, nullptr, (int32_t)(((int64_t)f->step << 16) / f->steps), dc);
+    if (drawing) progress(f, (int32_t)(((int64_t)f->step << 16) / f->steps), dc);
     return 1;
   }
   f->step = f->steps;
-  if (drawing) setProgress(f, nullptr, 0x10000, dc);
+  if (drawing) progress(f, 0x10000, dc);
   return 0;
 }
 
-int advance(void *data, Kelda_Context *, Unidisp_WaspContext *dc) {
+int advance(void *data, Kelda_Context *, void *drawing) {
+  Unidisp_WaspContext *dc = (Unidisp_WaspContext *)drawing;
   Fly *f = (Fly *)data;
   return f != nullptr ? stepOn(f, dc, true) : 0;
 }
@@ -193,7 +196,11 @@ int skip(void *data, Kelda_Context *) {
   return f != nullptr ? stepOn(f, nullptr, false) : 0;
 }
 
+void setProgress(void *data, Kelda_Context *, int32_t p, void *drawing) {
+  progress(data, p, (Unidisp_WaspContext *)drawing);
+}
+
 } // namespace
 
-const FluxTransitionOps FluxTransition_flyOps = {create,  destroy, checkParameters,
+const FluxModule FluxTransition_flyOps = {create,  destroy, checkParameters,
                                                  setProperties, advance, skip, setProgress};

@@ -44,10 +44,12 @@ void destroy(void *data, Kelda_Context *) {
   Pal_Mem_free(s);
 }
 
-int create(void **out, int32_t parameter, int32_t steps, void *extra, Wasp_Bitmap *inBitmap,
+int create(void **out, uint32_t parameterWord, int steps, const void *extra, Wasp_Bitmap *inBitmap,
            Wasp_Bitmap *inMask, Wasp_Bitmap *outBitmap, Wasp_Bitmap *outMask,
-           Gpu_Texture *inTexture, Gpu_Texture *outTexture, int32_t inWidth, int32_t inHeight,
-           int32_t outWidth, int32_t outHeight, Kelda_Context *ctx) {
+           Gpu_Texture *inTexture, Gpu_Texture *outTexture, int inWidth, int inHeight,
+           int outWidth, int outHeight, Kelda_Context *ctx) {
+  int32_t parameter = (int32_t)parameterWord;
+  (void)parameter;
   if (out == nullptr) return 16;
   *out = nullptr;
   if (!FluxCommon_sizesOk(inWidth, inHeight, outWidth, outHeight)) return 8;
@@ -101,14 +103,14 @@ int create(void **out, int32_t parameter, int32_t steps, void *extra, Wasp_Bitma
   return 0;
 }
 
-int checkParameters(int32_t parameter, void *, Kelda_Context *) {
+int checkParameters(uint32_t parameter, const void *, Kelda_Context *) {
   int dir = parameter & 0xF, inMode = parameter & 0x30, outMode = parameter & 0xC0;
   if (dir > 8 || inMode == 0x30 || outMode == 0xC0 || (inMode == 0 && outMode == 0)) return 0;
   if (dir == 8) return (inMode == 0x20 && outMode == 0) || (outMode == 0x80 && inMode == 0);
   return 1;
 }
 
-int setProperties(void *, void *, Kelda_Context *) { return 0; }
+int setProperties(void *, const void *, Kelda_Context *) { return 0; }
 
 inline int32_t px(int32_t v) { return (int32_t)(((int64_t)v + 0x8000) >> 16); }
 
@@ -190,7 +192,7 @@ int32_t lerp(const Motion &m, int32_t p) {
   return (int32_t)(m.start + (((int64_t)m.end - m.start) * p >> 16));
 }
 
-int setProgress(void *data, Kelda_Context *, int32_t p, Unidisp_WaspContext *dc) {
+int progress(void *data, int32_t p, Unidisp_WaspContext *dc) {
   Slide *s = (Slide *)data;
   if (s == nullptr) return 0;
   Motion *all[4] = {&s->inX, &s->inY, &s->outX, &s->outY};
@@ -217,7 +219,8 @@ int skip(void *data, Kelda_Context *) {
   return moving;
 }
 
-int advance(void *data, Kelda_Context *ctx, Unidisp_WaspContext *dc) {
+int advance(void *data, Kelda_Context *ctx, void *drawing) {
+  Unidisp_WaspContext *dc = (Unidisp_WaspContext *)drawing;
   Slide *s = (Slide *)data;
   if (s == nullptr) return 0;
   int r = skip(data, ctx);
@@ -225,7 +228,11 @@ int advance(void *data, Kelda_Context *ctx, Unidisp_WaspContext *dc) {
   return r;
 }
 
+void setProgress(void *data, Kelda_Context *, int32_t p, void *drawing) {
+  progress(data, p, (Unidisp_WaspContext *)drawing);
+}
+
 } // namespace
 
-const FluxTransitionOps FluxTransition_slideOps = {create,  destroy, checkParameters,
+const FluxModule FluxTransition_slideOps = {create,  destroy, checkParameters,
                                                    setProperties, advance, skip, setProgress};

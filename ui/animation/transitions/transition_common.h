@@ -1,5 +1,5 @@
-// What every transition module shares: the seven operations in the order the
-// engine's registry keeps them, the module ids, and the steps of the common
+// What every transition module shares: its table of seven operations for
+// the Flux registry, and the steps of the common
 // module shape (FX context, wrapping of the two pictures, the drawing
 // context's target buffer and the blending set-up).
 //
@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include "ui/animation/flux.h"
+
 struct FXBuffer;
 struct FXCore;
 struct Gpu_Texture;
@@ -17,52 +19,26 @@ struct Kelda_Context;
 struct Unidisp_WaspContext;
 struct Wasp_Bitmap;
 
-enum {
-  FluxModule_Dissolve = 0,
-  FluxModule_Wipe = 1,
-  FluxModule_Flip = 2,
-  FluxModule_Slide = 3,
-  FluxModule_PageTurn = 4,
-  FluxModule_PageTurnHQ = 5,
-  FluxModule_Fly = 6
-};
+// Each module's operations, and its registration under its fixed index.
+extern const FluxModule FluxTransition_dissolveOps;
+extern const FluxModule FluxTransition_wipeOps;
+extern const FluxModule FluxTransition_flipOps;
+extern const FluxModule FluxTransition_slideOps;
+extern const FluxModule FluxTransition_pageTurnOps;
+extern const FluxModule FluxTransition_pageTurnHQOps;
+extern const FluxModule FluxTransition_flyOps;
 
-typedef int (*FluxTransition_Create)(void **out, int32_t parameter, int32_t steps, void *extra,
-                                     Wasp_Bitmap *inBitmap, Wasp_Bitmap *inMask,
-                                     Wasp_Bitmap *outBitmap, Wasp_Bitmap *outMask,
-                                     Gpu_Texture *inTexture, Gpu_Texture *outTexture,
-                                     int32_t inWidth, int32_t inHeight, int32_t outWidth,
-                                     int32_t outHeight, Kelda_Context *ctx);
-typedef void (*FluxTransition_Destroy)(void *data, Kelda_Context *ctx);
-typedef int (*FluxTransition_CheckParameters)(int32_t parameter, void *extra, Kelda_Context *ctx);
-typedef int (*FluxTransition_SetProperties)(void *data, void *properties, Kelda_Context *ctx);
-typedef int (*FluxTransition_Advance)(void *data, Kelda_Context *ctx, Unidisp_WaspContext *dc);
-typedef int (*FluxTransition_Skip)(void *data, Kelda_Context *ctx);
-typedef int (*FluxTransition_SetProgress)(void *data, Kelda_Context *ctx, int32_t progress,
-                                          Unidisp_WaspContext *dc);
+// Each registers its module with Flux_registerModule and returns its result.
+int Flux_Dissolve_register(struct Kelda_Context *ctx);
+int Flux_Wipe_register(struct Kelda_Context *ctx);
+int Flux_Flip_register(struct Kelda_Context *ctx);
+int Flux_Slide_register(struct Kelda_Context *ctx);
+int Flux_PageTurn_register(struct Kelda_Context *ctx);
+int Flux_PageTurnHQ_register(struct Kelda_Context *ctx);
+int Flux_Fly_register(struct Kelda_Context *ctx);
 
-// One module's operations, in registration order.
-struct FluxTransitionOps {
-  FluxTransition_Create create;
-  FluxTransition_Destroy destroy;
-  FluxTransition_CheckParameters checkParameters;
-  FluxTransition_SetProperties setProperties;
-  FluxTransition_Advance advance;
-  FluxTransition_Skip skip;
-  FluxTransition_SetProgress setProgress;
-};
-
-// Each module's operations.
-extern const FluxTransitionOps FluxTransition_dissolveOps;
-extern const FluxTransitionOps FluxTransition_wipeOps;
-extern const FluxTransitionOps FluxTransition_flipOps;
-extern const FluxTransitionOps FluxTransition_slideOps;
-extern const FluxTransitionOps FluxTransition_pageTurnOps;
-extern const FluxTransitionOps FluxTransition_pageTurnHQOps;
-extern const FluxTransitionOps FluxTransition_flyOps;
-
-// The operations of each module, by module id (null above 6).
-const FluxTransitionOps *FluxTransition_ops(int id);
+// The operations of each module, by module index (null above 6).
+const FluxModule *FluxTransition_ops(int index);
 
 /* ---- the common module shape (for the modules' own use) -------------------------- */
 

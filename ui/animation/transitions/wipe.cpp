@@ -172,10 +172,12 @@ void setupRound(Wipe *w, int star) {
   }
 }
 
-int create(void **out, int32_t parameter, int32_t steps, void *, Wasp_Bitmap *inBitmap,
+int create(void **out, uint32_t parameterWord, int steps, const void *, Wasp_Bitmap *inBitmap,
            Wasp_Bitmap *inMask, Wasp_Bitmap *outBitmap, Wasp_Bitmap *outMask,
-           Gpu_Texture *inTexture, Gpu_Texture *outTexture, int32_t inWidth, int32_t inHeight,
-           int32_t outWidth, int32_t outHeight, Kelda_Context *ctx) {
+           Gpu_Texture *inTexture, Gpu_Texture *outTexture, int inWidth, int inHeight,
+           int outWidth, int outHeight, Kelda_Context *ctx) {
+  int32_t parameter = (int32_t)parameterWord;
+  (void)parameter;
   if (out == nullptr) return 16;
   *out = nullptr;
   if (!FluxCommon_sizesOk(inWidth, inHeight, outWidth, outHeight)) return 8;
@@ -230,8 +232,7 @@ int create(void **out, int32_t parameter, int32_t steps, void *, Wasp_Bitmap *in
   return 0;
 }
 
-int checkParameters(int32_t parameter, void *, Kelda_Context *) {
-  uint32_t p = (uint32_t)parameter;
+int checkParameters(uint32_t p, const void *, Kelda_Context *) {
   if ((p & 0xF00) == 0) return 0;
   int x = !!(p & 0x100) + !!(p & 0x200), y = !!(p & 0x400) + !!(p & 0x800);
   bool ripple = p & Wipe_Ripple;
@@ -246,7 +247,7 @@ int checkParameters(int32_t parameter, void *, Kelda_Context *) {
   }
 }
 
-int setProperties(void *, void *, Kelda_Context *) { return 0; }
+int setProperties(void *, const void *, Kelda_Context *) { return 0; }
 
 // The blending of the directly drawn shapes.
 void shapeBlendSetUp(Wipe *w, FXBuffer *drawing) {
@@ -723,7 +724,7 @@ int frame(Wipe *w, int32_t p, Unidisp_WaspContext *dc) {
   return p != 0x10000;
 }
 
-int setProgress(void *data, Kelda_Context *, int32_t p, Unidisp_WaspContext *dc) {
+int progress(void *data, int32_t p, Unidisp_WaspContext *dc) {
   Wipe *w = (Wipe *)data;
   if (w == nullptr) return 0;
   if (p < 0) p = 0;
@@ -731,7 +732,8 @@ int setProgress(void *data, Kelda_Context *, int32_t p, Unidisp_WaspContext *dc)
   return frame(w, p, dc);
 }
 
-int advance(void *data, Kelda_Context *, Unidisp_WaspContext *dc) {
+int advance(void *data, Kelda_Context *, void *drawing) {
+  Unidisp_WaspContext *dc = (Unidisp_WaspContext *)drawing;
   Wipe *w = (Wipe *)data;
   if (w == nullptr || w->step >= w->steps) return 0;
   w->step++;
@@ -745,7 +747,11 @@ int skip(void *data, Kelda_Context *) {
   return w->step < w->steps;
 }
 
+void setProgress(void *data, Kelda_Context *, int32_t p, void *drawing) {
+  progress(data, p, (Unidisp_WaspContext *)drawing);
+}
+
 } // namespace
 
-const FluxTransitionOps FluxTransition_wipeOps = {create,  destroy, checkParameters,
+const FluxModule FluxTransition_wipeOps = {create,  destroy, checkParameters,
                                                   setProperties, advance, skip, setProgress};
