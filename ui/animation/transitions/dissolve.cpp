@@ -1,8 +1,10 @@
 // The dissolve transition: the incoming picture fades in over the outgoing
 // one, optionally under water ripples.
+#include "libraries/pixelcores/convolve.h"
 #include "libraries/pixelcores/fx_stretch.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "ui/animation/transitions/ripple.h"
 #include "ui/animation/transitions/transition_common.h"
 
@@ -18,7 +20,37 @@ struct Dissolve {
   FXBuffer *rippleBuffer;
   FX_Ripple *ripple;
   int32_t outWidth, outHeight;
+  Wasp_Bitmap *inBitmap, *outBitmap; // borrowed; null on the GPU path
+  int32_t tablesAlpha;               // the alpha the mixing tables hold, -1 for none
+  int32_t tables[128];
 };
+
+// Mixes the two opaque pictures into the drawing buffer at the alpha with
+// exact per-channel weights; false when the buffer or the pictures do not
+// allow it (the FX blit then mixes them).
+bool mixExactly(Dissolve *d, FXBuffer *drawing) {
+  if (d->inBitmap == nullptr || d->outBitmap == nullptr || drawing->width != d->outWidth ||
+      drawing->height != d->outHeight || d->inBitmap->width != d->outWidth ||
+      d->inBitmap->height != d->outHeight || d->inBitmap->format != Pixel_Format_b5g6r5 ||
+      d->outBitmap->format != Pixel_Format_b5g6r5 || drawing->clip.x0 > 0 || drawing->clip.y0 > 0 ||
+      drawing->clip.x1 < drawing->width || drawing->clip.y1 < drawing->height)
+    return false;
+  Wasp_Bitmap *dst = Fx_Util_bitmapFromFxBuf(drawing);
+  if (dst == nullptr) return false;
+  if (d->tablesAlpha != d->alpha) {
+    // Weight of the incoming picture, rounded: alpha / 255 in 16.16.
+    int64_t x = ((int64_t)d->alpha * 0x10000 + 127) / 255;
+    for (int32_t i = 0; i < 64; i++) {
+      d->tables[i] = (int32_t)(((int64_t)i << 16) - i * x + 0x8000);
+      d->tables[64 + i] = (int32_t)(i * x);
+    }
+    d->tablesAlpha = d->alpha;
+  }
+  Blend_Tables t = {d->tables, d->tables + 64};
+  Blend_b5g6r5(&t, d->outBitmap, d->inBitmap, dst);
+  Wasp_Bitmap_destroy(dst);
+  return true;
+}
 
 void destroy(void *data, Kelda_Context *) {
   Dissolve *d = (Dissolve *)data;
@@ -44,6 +76,9 @@ int create(void **out, uint32_t parameterWord, int steps, const void *, Wasp_Bit
   if (d == nullptr) return 1;
   d->outWidth = outWidth;
   d->outHeight = outHeight;
+  d->tablesAlpha = -1;
+  if (inTexture == nullptr && outTexture == nullptr && inMask == nullptr && outMask == nullptr)
+    d->inBitmap = inBitmap, d->outBitmap = outBitmap;
   d->fx = FluxCommon_context();
   if (d->fx != nullptr) d->out = FluxCommon_wrap(outBitmap, outMask, outTexture, outWidth, outHeight);
   if (d->out != nullptr) d->in = FluxCommon_wrap(inBitmap, inMask, inTexture, inWidth, inHeight);
@@ -95,6 +130,8 @@ void draw(Dissolve *d, int32_t v, Unidisp_WaspContext *dc) {
     }
     FXCore_FXBuffer_stretchBlt(d->fx, d->out, drawing, &box, &box, 255 - d->alpha, 0);
     FXCore_FXBuffer_stretchBlt(d->fx, d->in, drawing, &inBox, &box, d->alpha, 0);
+  } else if (d->alpha < 255 && mixExactly(d, drawing)) {
+    // mixed
   } else if (d->alpha < 255) {
     FXCore_FXBuffer_stretchBlt(d->fx, d->out, drawing, &box, &box, 255, 0);
     FXCore_FXBuffer_stretchBlt(d->fx, d->in, drawing, &inBox, &box, d->alpha, 0);

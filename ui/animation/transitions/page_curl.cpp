@@ -89,9 +89,9 @@ void walk(Fx_Pageturn *r, int32_t progress, const Surface &s, const int32_t offs
   const int32_t ox = offset[0], oy = offset[1];
   BoundingBox c = {0, 0, s.dest->width, s.dest->height};
   if (clip != nullptr) BoundingBox_intersect(&c, clip);
-  // The page's own box in the destination.
+  // Nothing is drawn off the page: callers may pass the whole screen.
   BoundingBox page = {ox, oy, ox + g, oy + h};
-  (void)page;
+  BoundingBox_intersect(&c, &page);
   if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
   int64_t wl = 32 - (((int64_t)progress * r->fade) >> 19);
   const int32_t w = (int32_t)(wl < 0 ? 0 : wl > 32 ? 32 : wl);
@@ -110,6 +110,9 @@ void walk(Fx_Pageturn *r, int32_t progress, const Surface &s, const int32_t offs
   int64_t M = ((int64_t)(top[OverX] - o) << 16) + c2 * (F + o) + s2 * V0 - sn * 2 * R;
   int64_t L = cs * 2 * R + s2 * (o + F) - ((int64_t)top[OverY] << 16) - c2 * V0;
   const int64_t lift = (((int64_t)progress * (0x10000 - progress)) >> 16) * r->band;
+  // Before the turn begins the page lies flat: the cylinder's own strip at
+  // the page's edge is not drawn.
+  const bool flat = progress <= 0;
   auto onPage = [&](int64_t x, int64_t y) { return x >= 0 && x < g && y >= 0 && y < h; };
   // The source pixel at page (x, y), with its alpha.
   auto read = [&](int64_t x, int64_t y, uint8_t *a) -> uint16_t {
@@ -147,9 +150,9 @@ void walk(Fx_Pageturn *r, int32_t progress, const Surface &s, const int32_t offs
           if (ap != nullptr) *ap = da;
         }
       };
-      int64_t N = k >> 15;
+      int64_t N = flat ? 2 * (int64_t)R : k >> 15;
       if (!lifted && N >= 2 * R) {
-        int64_t bx = m >> 16, by = l >> 16;
+        int64_t bx = flat ? -1 : m >> 16, by = l >> 16;
         if (!alpha) {
           if (onPage(bx, by)) {
             *dp = mix(r->tint, read(bx, by, nullptr), (uint32_t)O);
