@@ -84,6 +84,9 @@ void walk(Fx_Pageturn *r, int32_t progress, const Surface &s, const int32_t offs
           const BoundingBox *clip, bool alpha) {
   if (r == nullptr || s.source == nullptr || s.dest == nullptr || offset == nullptr) return;
   if (s.source->format != Pixel_Format_b5g6r5 || s.dest->format != Pixel_Format_b5g6r5) return;
+  // At the end the page has left: what lies beneath shows unchanged (a
+  // steep fold would otherwise still hold the page's edge on the cylinder).
+  if (progress >= 0x10000) return;
   if (r->stale) buildTables(r);
   const int32_t g = s.source->width, h = s.source->height, R = r->radius;
   const int32_t ox = offset[0], oy = offset[1];

@@ -226,8 +226,14 @@ int32_t PageFlip_run(PageFlip *f, void (*callback)(void *data), void *data) {
   const int32_t cap = 4 * ((Wd + Hd) >> 8) + 64;
   int32_t frames = 0;
   int64_t x = Wd, y = Hd;
+  // The walk is in the page's own frame (home at A); setPos takes positions
+  // in the keep-x, keep-y sense, so mirrored axes are turned back first.
+  auto place = [&](int64_t px, int64_t py) {
+    int32_t X = (int32_t)(px >> 8), Y = (int32_t)(py >> 8);
+    PageFlip_setPos(f, f->keepX ? X : (Wd >> 8) - X, f->keepY ? Y : (Hd >> 8) - Y);
+  };
   auto frame = [&]() {
-    PageFlip_setPos(f, (int32_t)(x >> 8), (int32_t)(y >> 8));
+    place(x, y);
     PageFlip_draw(f);
     if (callback != nullptr) callback(data);
     frames++;
@@ -237,15 +243,14 @@ int32_t PageFlip_run(PageFlip *f, void (*callback)(void *data), void *data) {
     x -= (Hd - y) / 4;
     frame();
   } while (f->P1u.x > 0 && frames < cap);
-  // The corner climbs back to its home edge, judged by the position handed
-  // to setPos (the page's own frame may be mirrored).
+  // The corner climbs back to its home edge.
   while (Hd > y && frames < 2 * cap) {
     frame();
     y += 512;
     y += (Hd - y) / 4;
     x -= (Hd - y) / 4;
   }
-  PageFlip_setPos(f, -(Wd >> 8), Hd >> 8);
+  place(-(int64_t)Wd, Hd);
   PageFlip_draw(f);
   if (callback != nullptr) callback(data);
   return frames + 1;
