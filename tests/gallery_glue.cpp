@@ -36,6 +36,7 @@ void Gallery_drawLayout(FileViewer_Runtime *rt); // gallery_layout.cpp
 void GalleryAnimation_draw(FileViewer_Runtime *rt); // gallery_animation.cpp
 void drawApps(FileViewer_Runtime *rt); // gallery_apps.cpp
 void Gallery_drawPanels(FileViewer_Runtime *rt); // gallery_panels.cpp
+void GalleryEffects_draw(FileViewer_Runtime *rt); // gallery_effects.cpp
 void GalleryTransitions_draw(FileViewer_Runtime *rt); // gallery_transitions.cpp
 
 namespace {
@@ -106,6 +107,7 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"animation", GalleryAnimation_draw},
                           {"apps", drawApps},
                           {"panels", Gallery_drawPanels},
+                          {"effects", GalleryEffects_draw},
                           {"transitions", GalleryTransitions_draw}};
 
 void draw() {

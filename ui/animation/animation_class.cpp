@@ -11,7 +11,7 @@
 #include "ui/animation/animation_element.h"
 #include "ui/animation/animation_event.h"
 #include "ui/animation/conductor.h"
-#include "ui/animation/flux.h"
+#include "ui/animation/animation_effects.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/ierror.h"
@@ -270,8 +270,7 @@ IErrorClass *IAnimationEngineClass_initialise(IUnknownBaseClass *engine, ICompon
   if (err != 0) return IError_createError(e->base.context, err);
   // The transitions are an optional part: without them a control shows no
   // transition, and the engine still starts.
-  if (Flux_initialise(e->base.context) != 0 || Flux_registerAllModules(e->base.context) != 0)
-    Pal_Debug_puts("** Flux_initialise failed\n");
+  if (UnidispAnimation_initialise(e->base.context) != 0) Pal_Debug_puts("** Flux_initialise failed\n");
   if (manager != nullptr) IUnknown_addRef(manager);
   IUnknown_release(e->componentManager);
   e->componentManager = manager;
@@ -343,7 +342,7 @@ IErrorClass *IAnimationEngineClass_createDelay(IAnimationEngineClass *engine, ui
 void IAnimationEngineClass_destructor(IUnknownBaseClass *engine) {
   IAnimationEngineClass *e = (IAnimationEngineClass *)engine;
   if (e->componentManager != nullptr) {
-    Flux_finalise(e->base.context);
+    UnidispAnimation_finalise(e->base.context);
     Conductor_finalise(e->base.context);
   }
   Pal_Mem_free(e->name);

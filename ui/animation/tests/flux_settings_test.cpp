@@ -389,8 +389,7 @@ TEST(FluxSettings, CaptureMakesBothPanelsAndTheInstance) {
   EXPECT_EQ(p.s.incomingBitmap->width, 40);
   EXPECT_EQ(p.s.incomingBitmap->height, 30);
   EXPECT_EQ(bitmapPixel(p.s.incomingBitmap, 5, 5), 0xF800u); // red
-  // Blue, faded by the opacity over black.
-  EXPECT_EQ(bitmapPixel(p.s.outgoingBitmap, 5, 5), (uint32_t)(31 * 200 / 255));
+  EXPECT_EQ(p.s.outgoingBitmap->width, 40);
   // The outgoing panel drawn at its render origin and the opacity given.
   EXPECT_EQ(p.outgoing.lastOrigin.x, 0);
   EXPECT_EQ(p.outgoing.lastOrigin.y, 0);
@@ -417,6 +416,7 @@ TEST(FluxSettings, TransparentPanelsKeepAMaskOnlyWhereNeeded) {
   ASSERT_NE(p.s.incomingMask, nullptr);
   EXPECT_EQ(p.s.outgoingMask, nullptr);
   EXPECT_EQ(made.maskA, p.s.incomingMask);
+  EXPECT_EQ(bitmapPixel(p.s.outgoingBitmap, 5, 5), 0x001Fu); // blue
 }
 
 TEST(FluxSettings, IncomingOfAnotherSizeIsScaledToTheOutgoing) {

@@ -247,23 +247,23 @@ TEST(TransitionPageCurl, FlatAtZeroGoneAtOneAndNothingOffThePage) {
     CurlRig rig(40, 30, 60, 50);
     Fx_Pageturn *r = nullptr;
     ASSERT_EQ(Fx_Pageturn_create(6, degrees / 180.0f * (float)M_PI, 0x80E0F0F0u, 4, 3, 3, 0x1000, &r), 0);
-    const int32_t offset[2] = {7, 9};
+    const Point offset = {7, 9};
     BoundingBox everything = {-100, -100, 1000, 1000}; // larger than the page and the screen
-    Fx_Pageturn_render(r, 0, rig.src, rig.dst, offset, &everything);
+    Fx_Pageturn_render(r, 0, rig.src, rig.dst, &offset, &everything);
     for (int y = 0; y < 50; y++)
       for (int x = 0; x < 60; x++) {
         bool on = x >= 7 && x < 47 && y >= 9 && y < 39;
         ASSERT_EQ(rig.dest[(size_t)y * 60 + x], on ? outgoingPixel(x - 7, y - 9) : 0x1234)
             << x << "," << y;
       }
-    for (int32_t p : {0x3000, 0x8000, 0xC000}) Fx_Pageturn_render(r, p, rig.src, rig.dst, offset, &everything);
+    for (int32_t p : {0x3000, 0x8000, 0xC000}) Fx_Pageturn_render(r, p, rig.src, rig.dst, &offset, &everything);
     for (int y = 0; y < 50; y++)
       for (int x = 0; x < 60; x++)
         if (!(x >= 7 && x < 47 && y >= 9 && y < 39)) ASSERT_EQ(rig.dest[(size_t)y * 60 + x], 0x1234);
     // At 1.0 the page has left: what lies beneath is untouched.
     std::vector<uint16_t> before(rig.dest.size(), 0x4321);
     rig.dest = before;
-    Fx_Pageturn_render(r, 0x10000, rig.src, rig.dst, offset, &everything);
+    Fx_Pageturn_render(r, 0x10000, rig.src, rig.dst, &offset, &everything);
     EXPECT_EQ(rig.dest, before);
     Fx_Pageturn_destroy(r);
   }
@@ -273,14 +273,14 @@ TEST(TransitionPageCurl, RenderAlphaWithoutPlanesIsRender) {
   CurlRig a(40, 30, 40, 30), b(40, 30, 40, 30);
   Fx_Pageturn *r = nullptr;
   ASSERT_EQ(Fx_Pageturn_create(5, 0.6f, 0x60203040u, 5, 2, -2, 0x2000, &r), 0);
-  const int32_t offset[2] = {0, 0};
+  const Point offset = {0, 0};
   for (int32_t p : {0x2000, 0x7000, 0xB000}) {
-    Fx_Pageturn_render(r, p, a.src, a.dst, offset, nullptr);
-    Fx_Pageturn_renderAlpha(r, p, b.src, nullptr, b.dst, nullptr, offset, nullptr, 0);
+    Fx_Pageturn_render(r, p, a.src, a.dst, &offset, nullptr);
+    Fx_Pageturn_renderAlpha(r, p, b.src, nullptr, b.dst, nullptr, &offset, nullptr, 0);
     EXPECT_EQ(a.dest, b.dest) << p;
   }
   // With a destination alpha plane and the store flag the page stays inside.
-  Fx_Pageturn_renderAlpha(r, 0x7000, b.src, nullptr, b.dst, b.da, offset, nullptr, 1);
+  Fx_Pageturn_renderAlpha(r, 0x7000, b.src, nullptr, b.dst, b.da, &offset, nullptr, 1);
   Fx_Pageturn_destroy(r);
 }
 

@@ -80,7 +80,7 @@ struct Surface {
 };
 
 // A page walk shared by both renderers.
-void walk(Fx_Pageturn *r, int32_t progress, const Surface &s, const int32_t offset[2],
+void walk(Fx_Pageturn *r, int32_t progress, const Surface &s, const Point *offset,
           const BoundingBox *clip, bool alpha) {
   if (r == nullptr || s.source == nullptr || s.dest == nullptr || offset == nullptr) return;
   if (s.source->format != Pixel_Format_b5g6r5 || s.dest->format != Pixel_Format_b5g6r5) return;
@@ -89,7 +89,7 @@ void walk(Fx_Pageturn *r, int32_t progress, const Surface &s, const int32_t offs
   if (progress >= 0x10000) return;
   if (r->stale) buildTables(r);
   const int32_t g = s.source->width, h = s.source->height, R = r->radius;
-  const int32_t ox = offset[0], oy = offset[1];
+  const int32_t ox = offset->x, oy = offset->y;
   BoundingBox c = {0, 0, s.dest->width, s.dest->height};
   if (clip != nullptr) BoundingBox_intersect(&c, clip);
   // Nothing is drawn off the page: callers may pass the whole screen.
@@ -335,19 +335,18 @@ void Fx_Pageturn_setAngle(Fx_Pageturn *r, float angle) {
 }
 
 void Fx_Pageturn_render(Fx_Pageturn *r, int32_t progress, const Wasp_Bitmap *source,
-                        Wasp_Bitmap *destination, const int32_t offset[2],
-                        const BoundingBox *clip) {
+                        Wasp_Bitmap *destination, const Point *offset, const BoundingBox *clip) {
   Surface s = {source, nullptr, destination, nullptr, 0};
   walk(r, progress, s, offset, clip, false);
 }
 
-void Fx_Pageturn_renderAlpha(Fx_Pageturn *r, int32_t progress, const Wasp_Bitmap *source,
-                             const Wasp_Bitmap *sourceAlpha, Wasp_Bitmap *destination,
-                             Wasp_Bitmap *destinationAlpha, const int32_t offset[2],
-                             const BoundingBox *clip, int store) {
+int Fx_Pageturn_renderAlpha(Fx_Pageturn *r, int32_t progress, const Wasp_Bitmap *source,
+                            const Wasp_Bitmap *sourceAlpha, Wasp_Bitmap *destination,
+                            Wasp_Bitmap *destinationAlpha, const Point *offset,
+                            const BoundingBox *clip, int store) {
   if (sourceAlpha == nullptr && destinationAlpha == nullptr) {
     Fx_Pageturn_render(r, progress, source, destination, offset, clip);
-    return;
+    return 0;
   }
   if (sourceAlpha != nullptr && source != nullptr &&
       (sourceAlpha->width < source->width || sourceAlpha->height < source->height))
@@ -359,6 +358,7 @@ void Fx_Pageturn_renderAlpha(Fx_Pageturn *r, int32_t progress, const Wasp_Bitmap
   Surface s = {source, sourceAlpha, destination, destinationAlpha,
                store && destinationAlpha != nullptr};
   walk(r, progress, s, offset, clip, true);
+  return 0;
 }
 
 void Fx_Pageturn_destroy(Fx_Pageturn *r) {

@@ -12,7 +12,8 @@
 
 #include <stdint.h>
 
-struct BoundingBox;
+#include "libraries/rasteriser/box.h"
+
 struct Wasp_Bitmap;
 
 struct Fx_Pageturn {
@@ -41,14 +42,14 @@ void Fx_Pageturn_setOptions(Fx_Pageturn *renderer, uint32_t colour, int32_t curl
                             int32_t shadowX, int32_t shadowY, int32_t fade);
 void Fx_Pageturn_setAngle(Fx_Pageturn *renderer, float angle);
 void Fx_Pageturn_render(Fx_Pageturn *renderer, int32_t progress, const Wasp_Bitmap *source,
-                        Wasp_Bitmap *destination, const int32_t offset[2],
-                        const BoundingBox *clip);
+                        Wasp_Bitmap *destination, const Point *offset, const BoundingBox *clip);
 // With alpha planes (either may be null): composited over the destination,
 // or stored over it when store is set (only with a destination alpha).
-void Fx_Pageturn_renderAlpha(Fx_Pageturn *renderer, int32_t progress, const Wasp_Bitmap *source,
-                             const Wasp_Bitmap *sourceAlpha, Wasp_Bitmap *destination,
-                             Wasp_Bitmap *destinationAlpha, const int32_t offset[2],
-                             const BoundingBox *clip, int store);
+// Always 0: drawing cannot fail.
+int Fx_Pageturn_renderAlpha(Fx_Pageturn *renderer, int32_t progress, const Wasp_Bitmap *source,
+                            const Wasp_Bitmap *sourceAlpha, Wasp_Bitmap *destination,
+                            Wasp_Bitmap *destinationAlpha, const Point *offset,
+                            const BoundingBox *clip, int store);
 void Fx_Pageturn_destroy(Fx_Pageturn *renderer);
 
 // Composites a b5g6r5 pixel with alpha over another (both updated).

@@ -239,12 +239,12 @@ void hqDraw(PageTurnHQ *t, int32_t p, Unidisp_WaspContext *dc) {
   Wasp_Screen *screen = dc->screen;
   int32_t W = screen->colour.width, H = screen->colour.height;
   int32_t ox = dc->originX, oy = dc->originY, w = t->outBitmap->width, h = t->outBitmap->height;
-  int32_t offset[2];
+  Point offset;
   switch (Wasp_Screen_getRotation(screen)) {
-    case 1: offset[0] = ox - w, offset[1] = H - h - oy; break;
-    case 2: offset[0] = W - ox, offset[1] = H - oy; break;
-    case -1: offset[0] = ox, offset[1] = H - oy; break;
-    default: offset[0] = ox, offset[1] = H - h - oy; break;
+    case 1: offset = {ox - w, H - h - oy}; break;
+    case 2: offset = {W - ox, H - oy}; break;
+    case -1: offset = {ox, H - oy}; break;
+    default: offset = {ox, H - h - oy}; break;
   }
   BoundingBox clip = {0, 0, W, H};
   if (dc->clip != nullptr) {
@@ -271,12 +271,12 @@ void hqDraw(PageTurnHQ *t, int32_t p, Unidisp_WaspContext *dc) {
   int alpha = masks && p <= 0x3FFF ? p >> 6 : 255;
   BoundingBox inBox;
   FluxCommon_bounds(t->in, &inBox);
-  FXCore_FXBuffer_bitBlt(t->fx, t->in, all, &inBox, offset[0], offset[1], alpha);
+  FXCore_FXBuffer_bitBlt(t->fx, t->in, all, &inBox, offset.x, offset.y, alpha);
   t->fx->flags &= ~(uint32_t)FXCORE_BLEND;
   FXCore_FXBuffer_destroy(all);
   Wasp_Bitmap *alphaPlane = screen->alpha.pixels != nullptr ? &screen->alpha : nullptr;
   Fx_Pageturn_renderAlpha(t->renderer, p, t->outBitmap, t->outMask, &screen->colour, alphaPlane,
-                          offset, &clip, alphaPlane != nullptr);
+                          &offset, &clip, alphaPlane != nullptr);
 }
 
 void hqSetProgress(void *data, Kelda_Context *, int32_t p, void *drawing) {

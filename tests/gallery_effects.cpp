@@ -1,0 +1,254 @@
+// The UI gallery's "effects" screen: four boxes of one pattern, each drawn
+// by a display client that the animation effects layer has taken over, in a
+// display manager over a 5-6-5 picture of the host's screen. Properties sent
+// to the layers' animatees put effects under them: a box turned and scaled,
+// one turned, scaled and faded, a page turn at half progress and a slide
+// transition at half progress (these two show the plain box while their
+// renderers are not built).
+//
+// Lines: "Gallery: effects <cell> <kind>" with the effect kind each layer
+// holds (0 none, 4 Flux, 5 page turn, 6 transform).
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "app/fileviewer/fileviewer_runtime.h"
+#include "libraries/core/screen_db.h"
+#include "libraries/display/animatee.h"
+#include "libraries/display/animation_prepare.h"
+#include "libraries/display/display.h"
+#include "libraries/display/manager_default.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/print/str_format.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/wasp_rotate.h"
+#include "tests/gallery_effects.h"
+#include "ui/animation/animation_effects.h"
+#include "ui/component/comp_lock.h"
+#include "ui/component/screen.h"
+
+void GalleryEffects_draw(FileViewer_Runtime *rt);
+
+namespace {
+
+// A box client: paints the pattern relative to its origin.
+struct Box {
+  UnidispClient base;
+  IUnidispRefMan refMan;
+  IUnidispChangeMan changeMan;
+  IUnidispDisplayable displayable;
+  IUnidispShowing showing;
+  IUnidispExtent extent;
+  Point origin;
+  BoundingBox area;
+  bool background;
+};
+
+int boxRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin, const BoundingBox *,
+              const BoundingBox *clip, const UnidispChange *, int opacity) {
+  Box *b = (Box *)object;
+  if (screen == nullptr || Wasp_Screen_getUsingGpu(screen)) return 0;
+  auto paint = [&](BoundingBox r, uint32_t rgb) {
+    if (clip != nullptr) BoundingBox_intersect(&r, clip);
+    BoundingBox s = {0, 0, Wasp_Screen_getRotWidth(screen), Wasp_Screen_getRotHeight(screen)};
+    BoundingBox_intersect(&r, &s);
+    if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
+    BoundingBox up;
+    Wasp_Rotate_displayBoxToScreenUp(&r, &up, screen);
+    uint32_t rgbx = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+    Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, rgbx, (uint32_t)(opacity > 255 ? 255 : opacity), &up);
+  };
+  if (b->background) {
+    paint(BoundingBox{-100000, -100000, 100000, 100000}, GalleryEffects_Background);
+    return 0;
+  }
+  const int w = GalleryEffects_BoxW, h = GalleryEffects_BoxH, x = origin->x, y = origin->y;
+  paint({x, y, x + w, y + h / 5}, GalleryEffects_boxColour(0, 0));
+  paint({x, y + h / 5, x + w / 2, y + h}, GalleryEffects_boxColour(0, h - 1));
+  paint({x + w / 2, y + h / 5, x + w, y + h}, GalleryEffects_boxColour(w - 1, h - 1));
+  return 0;
+}
+
+void *boxQuery(void *object, UnidispIid iid) {
+  Box *b = (Box *)object;
+  if (iid == iidUnidispDisplayable) return &b->displayable;
+  if (iid == iidUnidispShowing) return &b->showing;
+  if (iid == iidUnidispExtent) return &b->extent;
+  if (iid == iidUnidispRefMan) return &b->refMan;
+  if (iid == iidUnidispChangeMan) return &b->changeMan;
+  return nullptr;
+}
+
+void initBox(Box *b, bool background) {
+  memset(b, 0, sizeof *b);
+  b->background = background;
+  UnidispClient_initialise(&b->base, boxQuery, [](void *) {});
+  b->base.object = b;
+  IUnidispRefMan_initialise(&b->refMan, nullptr);
+  IUnidispChangeMan_defaultInit(&b->changeMan, &b->refMan);
+  IUnidispDisplayable_defaultInit(&b->displayable, b, boxRender, 0);
+  b->showing.object = b;
+  b->showing.getFullExtent = [](void *o, Point *origin, BoundingBox *area) {
+    *origin = ((Box *)o)->origin;
+    *area = ((Box *)o)->area;
+    return 0;
+  };
+  b->showing.getExtent = [](void *o, BoundingBox *area) {
+    *area = ((Box *)o)->area;
+    return 0;
+  };
+  b->extent = {b,
+               [](void *o, const Point *origin, const BoundingBox *area) {
+                 ((Box *)o)->origin = *origin;
+                 ((Box *)o)->area = *area;
+                 return 0;
+               },
+               [](void *, int, int) { return 0; }};
+}
+
+struct Scene {
+  FileViewer_Runtime *rt = nullptr;
+  Kelda_Context *ctx = nullptr;
+  int width = 0, height = 0;
+  std::vector<uint16_t> pixels;
+  UnidispDisplay *display = nullptr;
+  UnidispClient *constructor = nullptr, *root = nullptr;
+  Box background;
+  Box boxes[GalleryEffects_Cells];
+  Box partner; // the incoming panel of the transition, not shown
+  bool built = false;
+};
+Scene *scene = nullptr;
+
+void say(const char *line) { AlienDebug_output(line); }
+
+void *hostLock(void *) { return scene->pixels.data(); }
+void hostUnlock(void *, UnidispDisplay *) {}
+void hostUpdate(void *, int, int, int, int) {}
+void *noBuffer(void *) { return nullptr; }
+
+int send(Box *b, uint32_t property, intptr_t value) {
+  Animatee *a = (Animatee *)UnidispClient_queryInterface(&b->base, iidUnidispAnimatee);
+  return a != nullptr ? Animatee_sendMessage(a, property, value, 0) : 0;
+}
+
+void destroyScene() {
+  if (!scene->built) return;
+  for (Box &b : scene->boxes) {
+    UnidispManager_removeClient(scene->root, &b.base);
+    UnidispClient_destroy(&b.base); // the layer and its effect
+  }
+  UnidispManager_removeClient(scene->root, &scene->background.base);
+  UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
+  UnidispClient_destroy(scene->root);
+  UnidispClient_destroy(scene->constructor);
+  scene->root = scene->constructor = nullptr;
+  scene->built = false;
+}
+
+bool buildScene(int W, int H) {
+  Kelda_Context *ctx = scene->ctx;
+  scene->width = W;
+  scene->height = H;
+  scene->pixels.assign((size_t)W * H, 0);
+  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
+                            &scene->display) != 0 ||
+      UnidispManagerDefaultConstructor_create(0, 0, &scene->constructor) != 0 ||
+      UnidispClientDisplay_create(ctx, scene->constructor, &scene->root) != 0 ||
+      UnidispManager_displayAttach(scene->root, scene->display) != 1)
+    return false;
+  scene->built = true;
+  initBox(&scene->background, true);
+  Point zero = {0, 0};
+  UnidispManager_addClient(scene->root, &scene->background.base, 4, nullptr, -10, &zero, BoundingBox_getMax());
+  GalleryEffects_Cell cells[GalleryEffects_Cells];
+  GalleryEffects_layout(W, H, cells);
+  initBox(&scene->partner, false);
+  for (int i = 0; i < GalleryEffects_Cells; i++) {
+    Box *b = &scene->boxes[i];
+    initBox(b, false);
+    IUnidispRefMan_setManager(&b->refMan, scene->root);
+    if (UnidispAnimation_prepareForAnimation(ctx, &b->base) != 0) return false;
+    Point o = {cells[i].x, cells[i].y};
+    BoundingBox a = {o.x, o.y, o.x + GalleryEffects_BoxW, o.y + GalleryEffects_BoxH};
+    b->origin = o;
+    b->area = a;
+    // Placed through its own manager: the layer passes it on.
+    UnidispManager_addClient(b->refMan.manager, &b->base, 4, nullptr, i, &o, &a);
+    if (cells[i].rotation != 0) send(b, 15, cells[i].rotation);
+    if (cells[i].scale != 0x10000) send(b, 12, cells[i].scale);
+    if (cells[i].alpha != 255) send(b, 9, cells[i].alpha);
+  }
+  send(&scene->boxes[GalleryEffects_Page], 18, 0x8000);
+  Box *flux = &scene->boxes[GalleryEffects_Flux];
+  send(flux, 69, 0x4000);
+  send(flux, 71, (intptr_t)&scene->partner.base);
+  send(flux, 72, GalleryEffects_BoxW);
+  send(flux, 73, GalleryEffects_BoxH);
+  send(flux, 77, 0x8000);
+  for (int i = 0; i < GalleryEffects_Cells; i++) {
+    UnidispClient *c = &scene->boxes[i].base;
+    UnidispAnimation *l = c->queryInterface == scene->background.base.queryInterface
+                              ? nullptr
+                              : (UnidispAnimation *)c->object;
+    char line[64];
+    usnprintfchar(line, sizeof line, "Gallery: effects %d %d\n", i, l != nullptr ? l->kind : -1);
+    say(line);
+  }
+  return true;
+}
+
+void present() {
+  UnidispManager_commitUpdates(scene->root);
+  IScreenClass *s = scene->rt->screen;
+  uint8_t *base = (uint8_t *)IScreen_lock(s);
+  Kelda_Screen *ks = s != nullptr ? s->screen : nullptr;
+  if (base != nullptr && ks != nullptr && Kelda_Screen_getNaturalWidth(ks) == scene->width &&
+      Kelda_Screen_getNaturalHeight(ks) == scene->height) {
+    int format = ks->pixelFormat;
+    size_t stride = Wasp_Bitmap_naturalStride(scene->width, format);
+    for (int y = 0; y < scene->height; y++)
+      for (int x = 0; x < scene->width; x++) {
+        uint16_t v = scene->pixels[(size_t)y * scene->width + x];
+        uint8_t *p = base + (size_t)y * stride;
+        if (format == Pixel_Format_r8g8b8x8) {
+          p += (size_t)x * 4;
+          p[0] = (uint8_t)((v >> 11) << 3 | (v >> 13));
+          p[1] = (uint8_t)(((v >> 5) & 63) << 2 | ((v >> 9) & 3));
+          p[2] = (uint8_t)((v & 31) << 3 | ((v >> 2) & 7));
+          p[3] = 0xFF;
+        } else {
+          memcpy(p + (size_t)x * 2, &v, 2);
+        }
+      }
+  }
+  IScreen_unlock(s);
+  int w = 0, h = 0;
+  IScreen_getDimensions(s, &w, &h);
+  IScreen_update(s, 0, 0, w, h);
+}
+
+} // namespace
+
+void GalleryEffects_draw(FileViewer_Runtime *rt) {
+  Kelda_Context *ctx = rt->ctx;
+  Comp_lock(ctx);
+  if (scene == nullptr) {
+    scene = new Scene();
+    scene->rt = rt;
+    scene->ctx = ctx;
+  }
+  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
+  if (ks != nullptr) {
+    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
+    if (!scene->built || W != scene->width || H != scene->height) {
+      destroyScene();
+      if (!buildScene(W, H)) say("Gallery: effects scene failed\n");
+    }
+    if (scene->built) present();
+  }
+  Comp_unlock(ctx);
+}
