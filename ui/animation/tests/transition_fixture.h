@@ -30,6 +30,8 @@ struct TransitionRig {
   int w, h;          // pictures
   int W, H;          // screen
   int ox = 0, oy = 0; // destination origin (y up)
+  int rowPixels;      // colour pixels from one screen row to the next
+  int alphaStride;    // bytes from one alpha row to the next
   std::vector<uint16_t> inPixels, outPixels, screenPixels;
   std::vector<uint8_t> inMaskBytes, outMaskBytes, screenAlpha;
   Wasp_Bitmap *in = nullptr, *out = nullptr, *inMask = nullptr, *outMask = nullptr;
@@ -38,6 +40,8 @@ struct TransitionRig {
 
   TransitionRig(int pw, int ph, int sw = 0, int sh = 0, bool masks = false, bool screenAlphaPlane = false)
       : w(pw), h(ph), W(sw ? sw : pw), H(sh ? sh : ph) {
+    rowPixels = (int)(Wasp_Bitmap_naturalStride(W, Pixel_Format_b5g6r5) / 2);
+    alphaStride = (int)Wasp_Bitmap_naturalStride(W, Pixel_Format_g8);
     inPixels.resize((size_t)w * h);
     outPixels.resize((size_t)w * h);
     for (int y = 0; y < h; y++)
@@ -53,9 +57,9 @@ struct TransitionRig {
       EXPECT_EQ(Wasp_Bitmap_createFromPaddedBlock(&inMask, w, h, Pixel_Format_g8, 96, inMaskBytes.data(), w), 0);
       EXPECT_EQ(Wasp_Bitmap_createFromPaddedBlock(&outMask, w, h, Pixel_Format_g8, 96, outMaskBytes.data(), w), 0);
     }
-    screenPixels.assign((size_t)W * H, 0x1234);
+    screenPixels.assign((size_t)rowPixels * H, 0x1234);
     if (screenAlphaPlane) {
-      screenAlpha.assign((size_t)W * H, 0);
+      screenAlpha.assign((size_t)alphaStride * H, 0);
       EXPECT_EQ(Wasp_Screen_createAlpha(KeldaTest_context(), &screen, W, H, Pixel_Format_b5g6r5, 96,
                                         screenPixels.data(), Pixel_Format_g8, screenAlpha.data()), 0);
     } else {
@@ -73,7 +77,8 @@ struct TransitionRig {
   }
   void clearScreen(uint16_t v = 0x1234) { std::fill(screenPixels.begin(), screenPixels.end(), v); }
   // Screen pixel at memory column x, memory row y.
-  uint16_t at(int x, int y) const { return screenPixels[(size_t)y * W + x]; }
+  uint16_t at(int x, int y) const { return screenPixels[(size_t)y * rowPixels + x]; }
+  uint8_t alphaAt(int x, int y) const { return screenAlpha[(size_t)y * alphaStride + x]; }
 
   void *create(int id, int32_t parameter, int32_t steps = 60, void *extra = nullptr, int *rc = nullptr) {
     void *data = nullptr;

@@ -116,7 +116,7 @@ BoundingBox window(TransitionRig &rig) {
   EXPECT_NE(t, nullptr);
   if (t == nullptr) return {0, 0, 0, 0};
   ptrdiff_t at = t->pixels - rig.screenPixels.data();
-  BoundingBox b = {(int32_t)(at % rig.W), (int32_t)(at / rig.W), 0, 0};
+  BoundingBox b = {(int32_t)(at % rig.rowPixels), (int32_t)(at / rig.rowPixels), 0, 0};
   b.x1 = b.x0 + t->width, b.y1 = b.y0 + t->height;
   FXCore_FXBuffer_destroy(t);
   return b;
@@ -131,7 +131,7 @@ TEST(TransitionModules, EveryModuleStaysInsideItsTargetInEveryRotation) {
                                         << " masks " << masks);
         // A picture wider than high on a larger screen, placed away from its
         // corner, so that turned targets and stencils differ in shape.
-        TransitionRig rig(37, 23, 80, 80, masks);
+        TransitionRig rig(37, 23, 81, 80, masks, masks);
         Wasp_Screen_setRotation(rig.screen, rotation);
         rig.dc->originX = 40;
         rig.dc->originY = 40;
@@ -268,6 +268,36 @@ TEST(TransitionModules, WipeStepsAndStencilOfATurnedTarget) {
   EXPECT_EQ(rig.advance(FluxModule_Wipe, data), 0); // after the last step
   EXPECT_EQ(rig.skip(FluxModule_Wipe, data), 0);
   rig.destroy(FluxModule_Wipe, data);
+}
+
+TEST(TransitionModules, PageCurlOnAScreenWithAlphaKeepsOutsideItsClip) {
+  // The screen is larger than the pictures and has an alpha plane; the
+  // drawing context clips to the picture's left half (y up).
+  TransitionRig rig(30, 20, 50, 40, false, true);
+  rig.clearScreen(0x4321);
+  std::fill(rig.screenAlpha.begin(), rig.screenAlpha.end(), 99);
+  rig.dc->originX = 5;
+  rig.dc->originY = 10;
+  rig.dc->clipBox = {5, 10, 20, 30};
+  rig.dc->clip = &rig.dc->clipBox;
+  int rc;
+  void *data = rig.create(FluxModule_PageTurnHQ, 40, 60, nullptr, &rc);
+  ASSERT_EQ(rc, 0);
+  rig.setProgress(FluxModule_PageTurnHQ, data, 0x8000);
+  rig.destroy(FluxModule_PageTurnHQ, data);
+  // In memory rows: the clip is columns 5..19, rows 40 - 30 .. 40 - 10.
+  int changedInside = 0;
+  for (int y = 0; y < 40; y++)
+    for (int x = 0; x < 50; x++) {
+      bool inside = x >= 5 && x < 20 && y >= 10 && y < 30;
+      if (!inside) {
+        ASSERT_EQ(rig.at(x, y), 0x4321) << x << "," << y;
+        ASSERT_EQ(rig.alphaAt(x, y), 99) << x << "," << y;
+      } else {
+        changedInside += rig.at(x, y) != 0x4321;
+      }
+    }
+  EXPECT_GT(changedInside, 0);
 }
 
 TEST(TransitionModules, FlipCopiesTheIncomingPictureAtTheEnd) {

@@ -251,6 +251,9 @@ void hqDraw(PageTurnHQ *t, int32_t p, Unidisp_WaspContext *dc) {
     BoundingBox k = {dc->clip->x0, H - dc->clip->y1, dc->clip->x1, H - dc->clip->y0};
     BoundingBox_intersect(&clip, &k);
   }
+  // Only the page's own box is drawn (and, on a screen with alpha, cleared).
+  BoundingBox page = {offset.x, offset.y, offset.x + w, offset.y + h};
+  BoundingBox_intersect(&clip, &page);
   // The incoming picture beneath, in the clip box only.
   FXBuffer *all = Fx_Util_fxBufFromScreen(screen);
   if (all == nullptr) return;
