@@ -279,6 +279,12 @@ TEST(TransitionPageCurl, RenderAlphaWithoutPlanesIsRender) {
     Fx_Pageturn_renderAlpha(r, p, b.src, nullptr, b.dst, nullptr, &offset, nullptr, 0);
     EXPECT_EQ(a.dest, b.dest) << p;
   }
+  // A plane that is not g8 is no alpha plane: drawn as without one.
+  CurlRig c(40, 30, 40, 30), d(40, 30, 40, 30);
+  Fx_Pageturn_render(r, 0x5000, c.src, c.dst, &offset, nullptr);
+  Fx_Pageturn_renderAlpha(r, 0x5000, d.src, nullptr, d.dst, d.src, &offset, nullptr, 1);
+  EXPECT_EQ(c.dest, d.dest);
+  EXPECT_EQ(c.page, d.page); // nothing written into the would-be plane
   // With a destination alpha plane and the store flag the page stays inside.
   Fx_Pageturn_renderAlpha(r, 0x7000, b.src, nullptr, b.dst, b.da, &offset, nullptr, 1);
   Fx_Pageturn_destroy(r);

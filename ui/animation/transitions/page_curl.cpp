@@ -348,11 +348,14 @@ int Fx_Pageturn_renderAlpha(Fx_Pageturn *r, int32_t progress, const Wasp_Bitmap 
     Fx_Pageturn_render(r, progress, source, destination, offset, clip);
     return 0;
   }
-  if (sourceAlpha != nullptr && source != nullptr &&
-      (sourceAlpha->width < source->width || sourceAlpha->height < source->height))
+  // An alpha plane is used only when it is g8 and covers its picture.
+  if (sourceAlpha != nullptr &&
+      (source == nullptr || sourceAlpha->format != Pixel_Format_g8 || sourceAlpha->pixels == nullptr ||
+       sourceAlpha->width < source->width || sourceAlpha->height < source->height))
     sourceAlpha = nullptr;
-  if (destinationAlpha != nullptr && destination != nullptr &&
-      (destinationAlpha->width < destination->width ||
+  if (destinationAlpha != nullptr &&
+      (destination == nullptr || destinationAlpha->format != Pixel_Format_g8 ||
+       destinationAlpha->pixels == nullptr || destinationAlpha->width < destination->width ||
        destinationAlpha->height < destination->height))
     destinationAlpha = nullptr;
   Surface s = {source, sourceAlpha, destination, destinationAlpha,

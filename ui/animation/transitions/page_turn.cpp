@@ -277,7 +277,8 @@ void hqDraw(PageTurnHQ *t, int32_t p, Unidisp_WaspContext *dc) {
   FXCore_FXBuffer_bitBlt(t->fx, t->in, all, &inBox, offset.x, offset.y, alpha);
   t->fx->flags &= ~(uint32_t)FXCORE_BLEND;
   FXCore_FXBuffer_destroy(all);
-  Wasp_Bitmap *alphaPlane = screen->alpha.pixels != nullptr ? &screen->alpha : nullptr;
+  Wasp_Bitmap *alphaPlane =
+      screen->alpha.pixels != nullptr && screen->alpha.format == Pixel_Format_g8 ? &screen->alpha : nullptr;
   Fx_Pageturn_renderAlpha(t->renderer, p, t->outBitmap, t->outMask, &screen->colour, alphaPlane,
                           &offset, &clip, alphaPlane != nullptr);
 }
