@@ -344,10 +344,6 @@ int Fx_Pageturn_renderAlpha(Fx_Pageturn *r, int32_t progress, const Wasp_Bitmap 
                             const Wasp_Bitmap *sourceAlpha, Wasp_Bitmap *destination,
                             Wasp_Bitmap *destinationAlpha, const Point *offset,
                             const BoundingBox *clip, int store) {
-  if (sourceAlpha == nullptr && destinationAlpha == nullptr) {
-    Fx_Pageturn_render(r, progress, source, destination, offset, clip);
-    return 0;
-  }
   // An alpha plane is used only when it is g8 and covers its picture.
   if (sourceAlpha != nullptr &&
       (source == nullptr || sourceAlpha->format != Pixel_Format_g8 || sourceAlpha->pixels == nullptr ||
@@ -358,6 +354,10 @@ int Fx_Pageturn_renderAlpha(Fx_Pageturn *r, int32_t progress, const Wasp_Bitmap 
        destinationAlpha->pixels == nullptr || destinationAlpha->width < destination->width ||
        destinationAlpha->height < destination->height))
     destinationAlpha = nullptr;
+  if (sourceAlpha == nullptr && destinationAlpha == nullptr) {
+    Fx_Pageturn_render(r, progress, source, destination, offset, clip);
+    return 0;
+  }
   Surface s = {source, sourceAlpha, destination, destinationAlpha,
                store && destinationAlpha != nullptr};
   walk(r, progress, s, offset, clip, true);
