@@ -41,6 +41,7 @@ void GalleryEffects_draw(FileViewer_Runtime *rt); // gallery_effects.cpp
 void GalleryShapes_draw(FileViewer_Runtime *rt); // gallery_shapes.cpp
 void GalleryElements_draw(FileViewer_Runtime *rt); // gallery_elements.cpp
 void GalleryData_draw(FileViewer_Runtime *rt); // gallery_data.cpp
+void GalleryTransitions_draw(FileViewer_Runtime *rt); // gallery_transitions.cpp
 
 namespace {
 
@@ -114,7 +115,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"effects", GalleryEffects_draw},
                           {"shapes", GalleryShapes_draw},
                           {"elements", GalleryElements_draw},
-                          {"data", GalleryData_draw}};
+                          {"data", GalleryData_draw},
+                          {"transitions", GalleryTransitions_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -118,13 +118,19 @@ void checkShot(const OpenHarness_Image &png, const char *name) {
     }
   EXPECT_GT(compared, png.width * png.height / 2);
   EXPECT_EQ(bad, 0);
-  // Inside the turned boxes: their colours, the faded one half over grey.
-  for (int k : {GalleryEffects_Page, GalleryEffects_Flux}) {
-    const GalleryEffects_Cell &c = cells[k];
-    EXPECT_TRUE(OpenHarness_nearColour(png.at(c.x + 10, c.y + 5), GalleryEffects_boxColour(10, 5)));
-    EXPECT_TRUE(OpenHarness_nearColour(png.at(c.x + 20, c.y + 60), GalleryEffects_boxColour(20, 60)));
-    EXPECT_TRUE(OpenHarness_nearColour(png.at(c.x + 140, c.y + 60), GalleryEffects_boxColour(140, 60)));
-  }
+  // The transition cell half way through its cover: the partner has slid
+  // in over the left half (showing its own right half), the box keeps the
+  // right half. The page at half progress still lies flat at its top left
+  // and has curled away from its bottom right, showing the background.
+  const GalleryEffects_Cell &c = cells[GalleryEffects_Flux];
+  const int half = GalleryEffects_BoxW / 2;
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(c.x + 10, c.y + 5), GalleryEffects_boxColour(10 + half, 5)));
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(c.x + 20, c.y + 60), GalleryEffects_boxColour(20 + half, 60)));
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(c.x + 140, c.y + 60), GalleryEffects_boxColour(140, 60)));
+  const GalleryEffects_Cell &page = cells[GalleryEffects_Page];
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(page.x + 10, page.y + 5), GalleryEffects_boxColour(10, 5)));
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(page.x + 140, page.y + 60), GalleryEffects_Background))
+      << std::hex << png.at(page.x + 140, page.y + 60);
 }
 
 TEST(UiGalleryEffects, TurnedScaledAndFadedBoxesMatchPixmanUprightAndTurned) {
@@ -147,11 +153,11 @@ TEST(UiGalleryEffects, TurnedScaledAndFadedBoxesMatchPixmanUprightAndTurned) {
                                  {"KELDA_GALLERY=effects"});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
-  // Both layouts: transforms under the first two, none under the page (its
-  // renderer cannot be made yet), a Flux client under the transition.
+  // Both layouts: transforms under the first two, a page-turn client under
+  // the page, a Flux client under the transition.
   std::vector<std::string> want = {"Gallery: screen effects", "Gallery: effects 0 6", "Gallery: effects 1 6",
-                                   "Gallery: effects 2 0",    "Gallery: effects 3 4", "Gallery: effects 0 6",
-                                   "Gallery: effects 1 6",    "Gallery: effects 2 0", "Gallery: effects 3 4"};
+                                   "Gallery: effects 2 5",    "Gallery: effects 3 4", "Gallery: effects 0 6",
+                                   "Gallery: effects 1 6",    "Gallery: effects 2 5", "Gallery: effects 3 4"};
   EXPECT_EQ(OpenHarness_linesWith(run.out, {"Gallery: "}), want) << run.out;
   EXPECT_EQ(run.out.find("AlienError_error"), std::string::npos) << run.out;
 

@@ -241,7 +241,9 @@ void FxCore_FxBuffer_createAlphaBufferFromBlock(FXBuffer *buffer, uint8_t *block
 void FxCore_FxBuffer_createStencilBufferFromBlock(FXBuffer *buffer, uint8_t *block,
                                                   int32_t size, int32_t stride) {
   FxCore_FxBuffer_destroyStencilBuffer(buffer);
-  if (!blockFits(buffer, block, size, stride)) return;
+  // Clearing the stencil plane writes whole rows of the stride.
+  if (!blockFits(buffer, block, size, stride) || (int64_t)size < (int64_t)stride * buffer->height)
+    return;
   buffer->stencilBuffer = block;
   buffer->stencilStride = stride;
   buffer->flags |= FXBUFFER_EXTERNAL_STENCIL;

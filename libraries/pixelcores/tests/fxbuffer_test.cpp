@@ -110,6 +110,19 @@ TEST(FxBuffer, PlanesAndOwnership) {
   EXPECT_FALSE(b->flags & FXBUFFER_EXTERNAL_ALPHA);
   FxCore_FxBuffer_createAlphaBuffer(b);
   ASSERT_NE(b->alphaBuffer, nullptr);
+  // A stencil block must hold every row at its stride, which clearing
+  // writes: 5 + 5 + 4 bytes hold the pixels at a stride of 5, not the clear.
+  FXCore *core = nullptr;
+  ASSERT_EQ(FXCore_initialise(&core), 1);
+  std::vector<uint8_t> rows(5 * 3 + 1, 7);
+  FxCore_FxBuffer_createStencilBufferFromBlock(b, rows.data(), 14, 5);
+  EXPECT_EQ(b->stencilBuffer, nullptr);
+  FxCore_FxBuffer_createStencilBufferFromBlock(b, rows.data(), 15, 5);
+  ASSERT_EQ(b->stencilBuffer, rows.data());
+  FXCore_FXBuffer_clear(core, b, FXBUFFER_STENCIL);
+  EXPECT_EQ(rows[14], 0);
+  EXPECT_EQ(rows[15], 7); // past the block
+  FXCore_finalise(core);
   FxCore_FxBuffer_createStencilBufferFromBlock(b, block.data(), 12, 4);
   FxCore_FxBuffer_createStencilBuffer(b);
   EXPECT_FALSE(b->flags & FXBUFFER_EXTERNAL_STENCIL);

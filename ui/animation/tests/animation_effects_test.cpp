@@ -392,13 +392,19 @@ TEST(AnimationLayer, FailedCreationLeavesNoEffectAndRetries) {
 TEST(AnimationLayer, EffectsNotYetBuiltShowNothingAndReportNoShortage) {
   Rig r(false);
   Error_readIgnoreErrOom();
-  EXPECT_EQ(r.send(18, 0x4000), 0); // the page-curl renderer cannot be made
-  EXPECT_EQ(r.send(83, 2), 1);      // nor the render cache
+  EXPECT_EQ(r.send(83, 2), 1);      // the render cache cannot be made
   EXPECT_EQ(r.send(28, 4), 1);      // nor the 3D flip
   int mesh = 0;
   EXPECT_EQ(r.send(61, (intptr_t)&mesh, 4), 0);
   EXPECT_EQ(r.layer->effect, nullptr);
   EXPECT_EQ(Error_readIgnoreErrOom(), 0); // the host hears of no out-of-memory
+}
+
+TEST(AnimationLayer, PageTurnPropertyMakesThePageCurlEffect) {
+  Rig r(false);
+  EXPECT_EQ(r.send(18, 0x4000), 1);
+  EXPECT_EQ(r.layer->kind, UnidispAnimation_Pageturn);
+  EXPECT_NE(r.layer->effect, nullptr);
 }
 
 TEST(AnimationLayer, RealTransformClientMovesTheContentAndGoesAtRest) {

@@ -14,6 +14,7 @@
 #include "libraries/platform/time/pal_clock.h"
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_class.h"
+#include "ui/animation/animation_event.h"
 #include "ui/animation/tests/recording_animatee.h"
 #include "ui/animation/tests/test_element.h"
 #include "ui/component/comp_lock.h"
