@@ -2,10 +2,14 @@
 // shows a 256 × 192 picture stretched, tiled (at its own size), fitted to
 // cover and as a nine-patch, drawn through the display manager; beside
 // them pixman compositing the same picture the same way into a 5-6-5
-// buffer (the nine-patch as its nine scaled pieces). The engine's peak
-// heap during the frames is reported as peak_bytes.
+// buffer (the nine-patch as its nine scaled pieces). The engine draws the
+// control's display tree into a screen of its own; its fills keep the
+// scaled picture between frames, which pixman, called plainly, does not.
+// The engine's peak heap during the frames is reported as peak_bytes.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+
+#include <stdio.h>
 
 #include <vector>
 
@@ -13,9 +17,11 @@
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/display/tree/disptree.h"
+#include "libraries/images/image.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
@@ -53,10 +59,15 @@ struct Screen {
   UnidispClient *constructor = nullptr, *root = nullptr;
   UIControlContext *uc = nullptr;
   UIControl_Control *top = nullptr, *box = nullptr;
+  bool ownImages = false;
 
   explicit Screen(int style) {
     if (!ctx->edgeTuning)
       Wasp_initialise(ctx);
+    if (ctx->images == nullptr) {
+      Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5);
+      ownImages = true;
+    }
     UnidispDisplay_create(ctx, W, H, 96, Host::lock, Host::unlock, Host::update, Host::none, Host::none,
                           &host, 0, &display);
     UnidispManagerDefaultConstructor_create(0, 0, &constructor);
@@ -66,7 +77,9 @@ struct Screen {
     Comp_initialise(ctx);
     UIControlContext_Features f = {};
     f.dispEngInitialise = makeDispEng;
-    UIControlContext_initialise(ctx, root, &f, 1, &uc);
+    int err = UIControlContext_initialise(ctx, root, &f, 0, &uc);
+    if (err)
+      fprintf(stderr, "no control context: %d\n", err);
     UIControl_Panel *p = nullptr;
     UIControl_Panel_create(uc, &p);
     top = (UIControl_Control *)p;
@@ -115,18 +128,26 @@ struct Screen {
     UnidispDisplay_destroy(UnidispManager_displayDetach(root));
     UnidispClient_destroy(root);
     UnidispClient_destroy(constructor);
+    if (ownImages)
+      Image_finalise(ctx);
   }
 };
 
 void BM_ShapeBackground(benchmark::State &state) {
   Screen s((int)state.range(0));
+  // The control's display tree drawn into a screen of its own: the shape's
+  // fill is the whole of the work.
+  std::vector<uint16_t> out((size_t)W * H);
+  Wasp_Screen *screen = nullptr;
+  Wasp_Screen_create(s.ctx, &screen, W, H, Pixel_Format_b5g6r5, 96, out.data());
+  DispTree_Target target = {screen, nullptr, 0, 0};
   Heap_resetPeakAlloc();
-  for (auto _ : state) {
-    UnidispManager_updateDisplayArea(s.root, BoundingBox_getMax());
-    UnidispManager_commitUpdates(s.root);
-  }
+  for (auto _ : state)
+    benchmark::DoNotOptimize(DispTree_Object_render(s.box->tree, s.box->root, &target));
   state.counters["peak_bytes"] = (double)Heap_getPeakAlloc();
+
   state.SetItemsProcessed(state.iterations() * (int64_t)W * H);
+  Wasp_Screen_destroy(screen);
 }
 BENCHMARK(BM_ShapeBackground)
     ->ArgName("style")
@@ -169,8 +190,7 @@ void BM_PixmanBackground(benchmark::State &state) {
       piece(src, dst, 0, 0, PW, PH, 0, 0, W, H, PIXMAN_REPEAT_NONE);
       break;
     case UIControl_Shape_Tile:
-      piece(src, dst, 0, 0, PW, PH, 0, 0, W, H, PIXMAN_REPEAT_NORMAL);
-      pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, W, H);
+      piece(src, dst, 0, 0, W, H, 0, 0, W, H, PIXMAN_REPEAT_NORMAL); // at its own size
       break;
     case UIControl_Shape_Fit: {
       int tw = H * PW / PH; // 1024: the picture's 4:3 fills 1024 × 768 exactly
