@@ -405,7 +405,7 @@ int UIControl_Panel_update(UIControl_Panel *p) {
 
 // The panel layout reads the old size for the manager's relative scale,
 // then stores the new one through the container.
-static int panelSetDimensions(UIControl_Control *c, int32_t width, int32_t height) {
+static int Panel_setDimensions(UIControl_Control *c, int32_t width, int32_t height) {
   UIControlContext_Features *f = &c->context->features;
   if (f->panelLayoutSetDimensions)
     return f->panelLayoutSetDimensions(c, width, height);
@@ -675,7 +675,7 @@ void UIControl_Panel_Internal_create(UIControlContext *context, UIControl_Contro
     UIControlContext_Features *f = &context->features;
     t->getType = panelGetType;
     t->control.calculateIsDisplayed = panelCalculateIsDisplayed;
-    t->control.setDimensions = panelSetDimensions;
+    t->control.setDimensions = Panel_setDimensions;
     t->control.layoutCreate = f->panelLayoutCreate;
     t->control.layoutDestroy = f->panelLayoutDestroy;
     if (f->panelAdjustSuggestedProperties)
