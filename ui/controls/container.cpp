@@ -80,7 +80,7 @@ void UIControl_Container_Internal_clearManagerData(UIControl_Control *child) {
   child->layoutManagerData = nullptr;
   UIControl_ManagerDataDestroy destroy = *(UIControl_ManagerDataDestroy *)data;
   if (destroy)
-    destroy(data, nullptr, child);
+    destroy(data);
 }
 
 static void leave(UIControl_Control *c, UIControl_Control *child) {

@@ -3,6 +3,7 @@
 #include "ui/controls/control.h"
 
 #include "libraries/display/animatee.h"
+#include "ui/controls/control_animation.h"
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"
 #include "libraries/display/tree/disptree.h"
@@ -121,6 +122,7 @@ void UIControl_Control_Internal_create(UIControlContext *context, UIControl_Cont
   o->layoutCreate = context ? context->features.controlLayoutCreate : nullptr;
   o->layoutDestroy = context ? context->features.controlLayoutDestroy : nullptr;
   o->init = UIControl_Control_Internal_init;
+  o->onMessage = UIControl_Control_Animation_Internal_onMessage;
   o->setPosition = UIControl_Control_Internal_setPosition;
   o->setDimensions = UIControl_Control_Internal_setDimensions;
   o->setExtent = UIControl_Control_Internal_setExtent;

@@ -159,12 +159,11 @@ struct UIControl_Control {
   uint32_t eventTypeMask, eventSubMask;
   UIControl_EventsTargetItem *eventTargets;
   UIControl_EventsTargetItem embeddedTarget;
-  void *layoutManagerData; // first word: void (*)(void *old, void *next, UIControl_Control *)
+  void *layoutManagerData; // first word: void (*)(void *data), called with the record
 };
 
 // The destroy function a layout manager puts in the first word of its data.
-typedef void (*UIControl_ManagerDataDestroy)(void *data, void *replacement,
-                                             UIControl_Control *control);
+typedef void (*UIControl_ManagerDataDestroy)(void *data);
 
 /* ---- creation and lifetime -------------------------------------------------------------- */
 

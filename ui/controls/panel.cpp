@@ -16,6 +16,7 @@
 #include "ui/controls/control_animation.h"
 #include "ui/controls/control_client.h"
 #include "ui/controls/shape.h"
+#include "ui/model/layout/layout_manager.h"
 
 static UIControl_Panel *P(UIControl_Control *c) { return (UIControl_Panel *)c; }
 static UIControl_Container *K(UIControl_Control *c) { return (UIControl_Container *)c; }
@@ -388,8 +389,11 @@ int UIControl_Panel_Internal_replace(UIControl_Control *c, int index, UIControl_
 }
 
 int UIControl_Panel_Internal_update(UIControl_Control *c) {
-  // The panel layout's pass joins here once layout managers exist.
-  return UIControl_Container_Internal_update(c);
+  int err = UIControl_Container_Internal_update(c);
+  LayoutContainer *k = (LayoutContainer *)P(c)->layout;
+  if (!err && k)
+    err = k->methods->layout(k);
+  return err;
 }
 
 int UIControl_Panel_update(UIControl_Panel *p) {
@@ -399,12 +403,13 @@ int UIControl_Panel_update(UIControl_Panel *p) {
   return T(C(p))->container.update(C(p));
 }
 
+// The panel layout reads the old size for the manager's relative scale,
+// then stores the new one through the container.
 static int panelSetDimensions(UIControl_Control *c, int32_t width, int32_t height) {
-  int err = UIControl_Container_Internal_setDimensions(c, width, height);
   UIControlContext_Features *f = &c->context->features;
-  if (!err && f->panelLayoutSetDimensions)
-    err = f->panelLayoutSetDimensions(c, width, height);
-  return err;
+  if (f->panelLayoutSetDimensions)
+    return f->panelLayoutSetDimensions(c, width, height);
+  return UIControl_Container_Internal_setDimensions(c, width, height);
 }
 
 /* ---- shown state and derived geometry ---------------------------------------------------------- */

@@ -31,7 +31,7 @@ static uint32_t fillColour(UIControl_Shape *s) {
 static void applyAll(UIControl_Shape *s) {
   DispTree_Shape_setBgColour(s->tree, s->node, fillColour(s));
   DispTree_Shape_setLineThickness(s->tree, s->node, units(s, s->borderThickness));
-  DispTree_Shape_setLineColour(s->tree, s->node, UIControl_Colour_rgbAlphaToTree(s->borderColour, 255));
+  DispTree_Shape_setLineColour(s->tree, s->node, UIControl_Colour_rgbAlphaToTree(s->borderColour, s->borderAlpha));
   DispTree_Shape_setFlags(s->tree, s->node, 2, (s->flags & Snap) ? 2 : 0);
 }
 
@@ -69,6 +69,8 @@ int UIControl_Shape_create(UIControlContext *context, UIControl_Shape **out) {
   s->flags = Fill_Colour | AutoSize;
   s->bgColour = 0x7F7F7F;
   s->bgColourAlpha = 255;
+  s->borderAlpha = 255;
+  s->backgroundOpacity = 255;
   s->borderColour = 0xFF00FF;
   *out = s;
   return 0;
@@ -172,3 +174,17 @@ int UIControl_Shape_getTransparency(UIControl_Shape *s) {
 }
 
 DispTree_Object *UIControl_Shape_getNode(UIControl_Shape *s) { return s ? s->node : nullptr; }
+
+void UIControl_Shape_setBorderAlpha(UIControl_Shape *s, int alpha) {
+  if (!s || s->borderAlpha == (uint8_t)alpha)
+    return;
+  s->borderAlpha = (uint8_t)alpha;
+  refresh(s);
+}
+int UIControl_Shape_getBorderAlpha(UIControl_Shape *s) { return s ? s->borderAlpha : 255; }
+
+void UIControl_Shape_setBackgroundOpacity(UIControl_Shape *s, int opacity) {
+  if (s)
+    s->backgroundOpacity = (uint8_t)opacity;
+}
+int UIControl_Shape_getBackgroundOpacity(UIControl_Shape *s) { return s ? s->backgroundOpacity : 255; }

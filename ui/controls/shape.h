@@ -28,6 +28,8 @@ struct UIControl_Shape {
   uint32_t flags;            // 0x1 colour fill, 0x2 fill on, 0x4 auto size, 0x10 snap
   uint16_t borderThickness;  // pixels
   uint8_t bgColourAlpha;
+  uint8_t borderAlpha;
+  uint8_t backgroundOpacity;
   uint32_t bgColour;         // 0xRRGGBB
   uint32_t borderColour;     // 0xRRGGBB
   int32_t width, height;
@@ -48,6 +50,10 @@ int UIControl_Shape_getBgColourFill(UIControl_Shape *shape);
 void UIControl_Shape_setBorderThickness(UIControl_Shape *shape, int thickness);
 int UIControl_Shape_getBorderThickness(UIControl_Shape *shape);
 void UIControl_Shape_setBorderColour(UIControl_Shape *shape, uint32_t rgb);
+void UIControl_Shape_setBorderAlpha(UIControl_Shape *shape, int alpha);
+int UIControl_Shape_getBorderAlpha(UIControl_Shape *shape);
+void UIControl_Shape_setBackgroundOpacity(UIControl_Shape *shape, int opacity);
+int UIControl_Shape_getBackgroundOpacity(UIControl_Shape *shape);
 void UIControl_Shape_setSnap(UIControl_Shape *shape, int on);
 // 1 when what is behind may show through.
 int UIControl_Shape_getTransparency(UIControl_Shape *shape);

@@ -202,10 +202,9 @@ TEST_F(AnimationElementFacet, ReferencesAreTheOwners) {
   EXPECT_EQ(IUnknown_release(f), 3);
   EXPECT_EQ(IUnknown_release(f), 2);
   EXPECT_EQ(IUnknown_release(f), 1);
-  // No control data: no animatee; the least form of the control's
-  // animatee hands out none either.
+  // No control data, or data without a control: no animatee.
   EXPECT_EQ(IAnimationElement_createAnimatee(&f->base, "move"), nullptr);
-  IAnimationElement_ControlData data = {(void *)0x10};
+  IAnimationElement_ControlData data = {nullptr};
   f->controlData = &data;
   EXPECT_EQ(IAnimationElement_createAnimatee(&f->base, "move"), nullptr);
   EXPECT_EQ(f->animatee, nullptr);

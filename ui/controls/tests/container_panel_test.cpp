@@ -99,7 +99,7 @@ struct ManagerData {
   UIControl_ManagerDataDestroy destroy;
   int *destroyed;
 };
-void destroyManagerData(void *data, void *, UIControl_Control *) {
+void destroyManagerData(void *data) {
   ++*((ManagerData *)data)->destroyed;
 }
 
