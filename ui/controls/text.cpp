@@ -168,7 +168,7 @@ int UIControl_Text_Internal_init(UIControl_Text *t, Font_Handle *font, DispTree 
   }
   UIControl_Text_setColour(t, t->colour);
   if (t->text)
-    return DispTree_Text_setText(tree, node, t->text, Pal_strlen(t->text));
+    return UIControl_Text_setText(t, t->text, Pal_strlen(t->text));
   return 0;
 }
 
