@@ -15,10 +15,13 @@
 #include "libraries/fonts/font.h"
 #include "libraries/strings/text/ustring.h"
 
+#include "ui/controls/container.h"
+#include "ui/controls/control_layout.h"
 #include "ui/controls/font.h"
 #include "ui/controls/label.h"
 #include "ui/controls/tests/controls_fixture.h"
 #include "ui/controls/text.h"
+#include "ui/model/layout/layout_manager.h"
 
 struct Fired {
   uint32_t cls, type, sub;
@@ -93,6 +96,9 @@ protected:
   void openWidgets(int w = 320, int h = 240) {
     // scripts/setup installs fonts-dejavu-core.
     ASSERT_TRUE(fonts.start(ctx)) << "the DejaVu fonts are missing";
+    ASSERT_EQ(LayoutManager_initialise(ctx), 0);
+    layout = true;
+    UIControl_Layout_fillFeatures(&features);
     features.fontInitialise = UIControlContext_fontInitialise;
     features.fontFinalise = UIControlContext_fontFinalise;
     openScreen(w, h, 96);
@@ -100,10 +106,13 @@ protected:
   }
   void TearDown() override {
     closeScreen();
+    if (layout)
+      LayoutManager_finalise(ctx);
     fonts.stop();
     ControlsTest::TearDown();
   }
   WidgetFonts fonts;
+  bool layout = false;
   UIControl_Font *font(const char *name = "DejaVu Sans", int size = 20) {
     UIControl_Font *f = nullptr;
     EXPECT_EQ(UIControl_Font_create(uc, &f), 0);
