@@ -356,7 +356,7 @@ static int gridInsert(UIControl_Control *c, int index, UIControl_Control *child)
   int err = UIControl_Panel_Internal_insertByIndex(c, index, child);
   return err ? err : setUpChild(c, child);
 }
-static int gridReplace(UIControl_Control *c, int index, UIControl_Control *child) {
+int UIControl_Panel_Grid_Internal_replace(UIControl_Control *c, int index, UIControl_Control *child) {
   int ok = UIControl_Panel_Internal_replace(c, index, child);
   return ok && setUpChild(c, child) == 0 ? 1 : 0;
 }
@@ -597,7 +597,7 @@ void UIControl_Panel_Grid_Internal_create(UIControlContext *context, UIControl_C
   t->control.onEventhandler = UIControl_Panel_Grid_Internal_onEventhandler;
   t->container.add = gridAdd;
   t->container.insertByIndex = gridInsert;
-  t->container.replace = gridReplace;
+  t->container.replace = UIControl_Panel_Grid_Internal_replace;
   t->container.allowDragChildStart = allowDragChildStart;
   t->container.suggestProperties = suggestProperties;
   t->container.onChange = gridOnChange;

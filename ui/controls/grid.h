@@ -120,6 +120,8 @@ uint32_t UIControl_Panel_Grid_Internal_onEventhandler(UIControl_Control *grid,
                                                       UIControl_Control *source,
                                                       const UIControl_Event *event);
 int UIControl_Panel_Grid_Internal_onLayout(UIControl_Control *grid);
+// The panel's replace, then the new child set up as a cell; 1 when both worked.
+int UIControl_Panel_Grid_Internal_replace(UIControl_Control *grid, int index, UIControl_Control *child);
 
 /* ---- lists ------------------------------------------------------------------------------- */
 
