@@ -36,6 +36,7 @@ void Gallery_drawLayout(FileViewer_Runtime *rt); // gallery_layout.cpp
 void GalleryAnimation_draw(FileViewer_Runtime *rt); // gallery_animation.cpp
 void drawApps(FileViewer_Runtime *rt); // gallery_apps.cpp
 void Gallery_drawPanels(FileViewer_Runtime *rt); // gallery_panels.cpp
+void Gallery_drawWidgets(FileViewer_Runtime *rt); // gallery_widgets.cpp
 
 namespace {
 
@@ -104,7 +105,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"layout", Gallery_drawLayout},
                           {"animation", GalleryAnimation_draw},
                           {"apps", drawApps},
-                          {"panels", Gallery_drawPanels}};
+                          {"panels", Gallery_drawPanels},
+                          {"widgets", Gallery_drawWidgets}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
