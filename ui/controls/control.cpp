@@ -594,6 +594,21 @@ static int32_t toTree(int64_t v, int32_t resolution) {
   return (int32_t)(v * 0x10000 / resolution);
 }
 
+// Opaque only under an opaque shape whose rectangle stays an axis-aligned
+// rectangle with no collapsed axis.
+static void updateTransparency(UIControl_Control *c) {
+  if (!c->tree || !c->root)
+    return;
+  Wasp_Transform back;
+  DispTree_Object_getTransform(c->root, &back);
+  int aligned = ((back.a == 0 && back.d == 0) || (back.b == 0 && back.c == 0)) &&
+                Wasp_Transform_determinant(&back) != 0;
+  if (c->shape && !UIControl_Shape_getTransparency(c->shape) && aligned)
+    c->flags &= ~(uint32_t)UIControl_Flag_Transparent;
+  else
+    c->flags |= UIControl_Flag_Transparent;
+}
+
 void UIControl_Control_Internal_calculateTreeTransform(UIControl_Control *c) {
   Wasp_Transform m = c->transform;
   m.tx = m.ty = 0;
@@ -611,15 +626,7 @@ void UIControl_Control_Internal_calculateTreeTransform(UIControl_Control *c) {
   if (!c->tree)
     return;
   DispTree_Object_setTransform(c->tree, c->root, &n);
-  Wasp_Transform back;
-  DispTree_Object_getTransform(c->root, &back);
-  // Rectangles stay axis-aligned rectangles, and no axis collapses.
-  int aligned = ((back.a == 0 && back.d == 0) || (back.b == 0 && back.c == 0)) &&
-                Wasp_Transform_determinant(&back) != 0;
-  if (c->shape && !UIControl_Shape_getTransparency(c->shape) && aligned)
-    c->flags &= ~(uint32_t)UIControl_Flag_Transparent;
-  else
-    c->flags |= UIControl_Flag_Transparent;
+  updateTransparency(c);
 }
 
 void UIControl_Control_Internal_calculateExtent(UIControl_Control *c) {
@@ -697,6 +704,7 @@ static void onShapeChange(UIControl_Control *c, UIControl_Shape *shape, int kind
       Error_setIgnoreErrOom();
     DispTree_Object_destroy(c->tree, shape->node);
   }
+  updateTransparency(c);
   if (UIControl_Shape_getBorderThickness(shape) == c->borderThickness)
     UIControl_Control_Internal_unidispUpdateClientArea(c);
   else

@@ -193,6 +193,10 @@ int renderPicture(Kelda_Context *engine, Wasp_Figure *figure, const Wasp_Transfo
       d->transform = transform;
       d->owner = engine;
       d->tileMode = 0;
+      // A tree whose units are not the screen's pixels (the controls' trees
+      // count 0x10000 units per inch) reaches the screen at its resolution
+      // over the tree's.
+      d->useResolution = target->screen->colour.resolution != treeResolution;
       d->flags = (imageFlags & DispTree_ImageFlag_Scaling) ? 1 : 4;
       d->clip = target->clip;
     }

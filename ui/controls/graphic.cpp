@@ -1,0 +1,67 @@
+// Graphics (the render-ready rule) and image controls.
+#include "ui/controls/graphic.h"
+
+#include "libraries/platform/memory/pal_mem.h"
+
+int UIControl_Graphic_Internal_create(UIControlContext *context, UIControl_Graphic *g) {
+  UIControl_Object_Internal_create(context, &g->object);
+  g->tree = nullptr;
+  g->holder = nullptr;
+  g->object.vtable->graphic.isRenderReady = UIControl_Graphic_isRenderReady;
+  return 0;
+}
+
+int UIControl_Graphic_Internal_init(UIControl_Graphic *g, DispTree *tree, DispTree_Object *holder) {
+  g->tree = tree;
+  g->holder = holder;
+  return 0;
+}
+
+int UIControl_Graphic_isRenderReady(UIControl_Object *o) {
+  UIControl_Graphic *g = (UIControl_Graphic *)o;
+  return g && g->tree && g->holder;
+}
+
+void UIControl_Graphic_Internal_destroy(UIControl_Object *o) { UIControl_Object_Internal_destroy(o); }
+
+void UIControl_Graphic_notify(UIControl_Graphic *g, int flag) {
+  if (g && g->owner && g->onChange)
+    g->onChange(g->owner, g, flag);
+}
+
+/* ---- image controls ----------------------------------------------------------------------- */
+
+static const char *imageGetType(UIControl_Object *) { return "image"; }
+
+int UIControl_Image_processUIEvent(UIControl_Control *c, const UIControl_UIEvent *event, int mode) {
+  if (mode == 1 && !(c->flags & UIControl_Flag_Enabled))
+    return 1;
+  return UIControl_Interactive_Internal_processUIEvent(c, event, mode);
+}
+
+void UIControl_Image_Internal_create(UIControlContext *context, UIControl_Control *c) {
+  UIControl_Interactive_Internal_create(context, c);
+  c->object.vtable->getType = imageGetType;
+  c->object.vtable->control.processUIEvent = UIControl_Image_processUIEvent;
+}
+
+void UIControl_Image_Internal_destroy(UIControl_Object *o) { UIControl_Interactive_Internal_destroy(o); }
+
+int UIControl_Image_create(UIControlContext *context, UIControl_Image **out) {
+  if (!out)
+    return 8;
+  *out = nullptr;
+  UIControl_Image *image = (UIControl_Image *)Pal_Mem_calloc(1, sizeof(UIControl_Image));
+  if (!image)
+    return 1;
+  UIControl_Control *c = &image->control;
+  int err = UIControl_Object_Internal_setVtable(&c->object, context, UIControl_Type_Image, 40);
+  if (err) {
+    Pal_Mem_free(image);
+    return err;
+  }
+  UIControl_Image_Internal_create(context, c);
+  c->object.vtable->destroy = UIControl_Image_Internal_destroy;
+  *out = image;
+  return 0;
+}
