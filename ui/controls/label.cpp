@@ -276,6 +276,8 @@ static int stateSetDimensions(UIControl_Control *c, int32_t width, int32_t heigh
 static void onShapeChange(UIControl_Control *c, UIControl_Shape *, int kind) {
   if (kind == 1)
     Error_signalOomIfOom(reposition(c));
+  else
+    UIControl_Control_Internal_unidispUpdateClientArea(c); // the picture changed in place
 }
 
 static int stateSetShape(UIControl_Control *c, UIControl_Object *shape) {
