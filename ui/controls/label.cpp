@@ -5,6 +5,7 @@
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/controls/bitmap.h"
 #include "ui/controls/container.h"
 #include "ui/controls/shape.h"
 #include "ui/controls/text.h"
@@ -244,13 +245,6 @@ static int stateRepositionText(UIControl_Control *c) {
   return UIControl_Text_reposition(L(c)->text, x, y, bw, bh);
 }
 
-// Places the image shape's node (pixels, y up from the bottom edge).
-static void placeShape(UIControl_Shape *shape, int32_t x, int32_t y) {
-  if (shape->tree && shape->node)
-    DispTree_Object_setPos(shape->tree, shape->node, UIControl_Text_Internal_toTreePos(shape->context, x),
-                           UIControl_Text_Internal_toTreePos(shape->context, y));
-}
-
 static int reposition(UIControl_Control *c) {
   UIControl_StateButton *s = S(c);
   int err = T(c)->label.repositionText(c);
@@ -260,7 +254,7 @@ static int reposition(UIControl_Control *c) {
     uint32_t a = s->imageAlignment;
     int32_t y = (a >= 1 && a <= 3) ? h - sh : (a >= 7 && a <= 9) ? 0 : h / 2 - sh / 2;
     int32_t x = (a == 3 || a == 6 || a == 9) ? w - sw : (a == 1 || a == 4 || a == 7) ? 0 : w / 2 - sw / 2;
-    placeShape(s->imageShape, x, y);
+    Error_signalOomIfOom(UIControl_Shape_setPosition(s->imageShape, x, y));
   }
   UIControl_Control_Internal_unidispUpdateClientArea(c);
   return err;
@@ -334,6 +328,8 @@ int UIControl_StateButton_getShape(UIControl_Control *c, UIControl_Shape **out) 
     int err = UIControl_Shape_create(c->context, &shape);
     if (err)
       return err;
+    UIControl_Shape_setBackgroundTile(shape, 0);
+    UIControl_Shape_setBackgroundOpacity(shape, 255);
     UIControl_Shape_setBgColourAlpha(shape, 0);
     UIControl_Object_setParent(&shape->object, &c->object);
     shape->owner = c;
@@ -365,9 +361,24 @@ uint32_t UIControl_StateButton_getShapeAlignment(UIControl_Control *c) {
 int UIControl_StateButton_Internal_updateShapeBitmap(UIControl_Control *c, const Url *url) {
   if (!c || !S(c)->imageShape || !url)
     return 0;
-  // Pictures reach shapes with the bitmap sources; until then the state
-  // shows through the image shape's colour, which the caller sets.
-  return 0;
+  UIControl_Shape *shape = S(c)->imageShape;
+  UIControl_Shape_removeBackground(shape);
+  UIControl_Bitmap *b = nullptr;
+  int err = UIControl_Bitmap_create(c->context, &b);
+  if (err)
+    return err;
+  UIControl_Bitmap_init(b, c->context->engine);
+  Url *copy = Url_copy(url);
+  err = copy ? UIControl_Bitmap_setUrl(b, copy) : 1;
+  if (!err)
+    err = UIControl_Shape_addBackground(shape, b);
+  if (!err) {
+    int32_t w = 0, h = 0;
+    UIControl_Bitmap_getDimensions(b, &w, &h, nullptr, nullptr);
+    err = UIControl_Shape_setDimensions(shape, w, h);
+  }
+  UIControl_Object_destroy((UIControl_Object *)b);
+  return err;
 }
 
 /* ---- check boxes and radio buttons -------------------------------------------------------- */
