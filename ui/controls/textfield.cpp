@@ -285,8 +285,6 @@ static size_t breakPiece(const char *s, size_t rest, size_t fit) {
   return fit;
 }
 
-static int noLineFeedFrom(const char *p) { return Pal_strchr(p, '\n') == nullptr; }
-
 int UIControl_TextField_Internal_createTextItems(UIControl_TextField *f) {
   UIControl_Control *c = &f->interactive.control;
   UIControl_TextField_Internal_destroyLines(f);
@@ -319,6 +317,8 @@ int UIControl_TextField_Internal_createTextItems(UIControl_TextField *f) {
         if (lf)
           paraEnd = lf;
       }
+      // Wrapped lines of the last paragraph have no line feed after them.
+      int lastParagraph = paraEnd == end;
       size_t paraLen = (size_t)(paraEnd - p);
       if (f->multiline && paraEnd < end && paraLen > 0 && p[paraLen - 1] == '\r')
         paraLen--;
@@ -340,7 +340,7 @@ int UIControl_TextField_Internal_createTextItems(UIControl_TextField *f) {
             piece = rest;
           } else if (f->wrapping) {
             piece = breakPiece(p + done, rest, fit);
-            line->wrapped = noLineFeedFrom(p + done);
+            line->wrapped = lastParagraph;
           } else {
             piece = fit + (size_t)UIControl_TextField_Internal_characterSize(p + done + fit, p + paraLen);
           }
