@@ -129,6 +129,44 @@ TEST_F(GridTest, TheAttachedSliderFollowsTheActiveArea) {
   ASSERT_EQ(UIControl_Panel_Grid_Internal_onLayout(g), 0);
   EXPECT_EQ(UIControl_SliderBase_getMax(sc), 50 + 301);
   EXPECT_EQ(thumb->height, 100 * 200 / 401);
+  // An active area taller than everything: the denominator falls below 0
+  // and the thumb takes the slider's whole height.
+  UIControl_Panel_Grid_setActiveArea(g, 0, 0, 0, 1000);
+  ASSERT_EQ(UIControl_Panel_Grid_Internal_onLayout(g), 0);
+  EXPECT_EQ(thumb->height, 200);
+}
+
+TEST_F(GridTest, ADraggedChildOutsideScrollsTheGridUntilItIsBack) {
+  UIControl_Control *g = grid(6, 300, 200);
+  // On the screen with a background, so that it has render bounds.
+  place(g, 0x303030, 0, 0, 300, 200);
+  ASSERT_EQ(UIControl_Container_add((UIControl_Control *)top, g), 0);
+  UIControl_Control *child = UIControl_Container_get(g, 0);
+  UIControl_Panel_Grid *pg = (UIControl_Panel_Grid *)g;
+  UIControl_Event start = {1, 0x10000, 0, {10, 10}};
+  ASSERT_NE(UIControl_Panel_Grid_Internal_onEventhandler(g, child, &start), 0u);
+  // Past the right edge: the pen goes from the centre to the left by the
+  // overflow on each drag event.
+  UIControl_Control_setPosition(child, 300 - child->width + 20, 10);
+  UIControl_Event drag = {1, 0x20000, 0, {300 - child->width + 20, 10}};
+  UIControl_Panel_Grid_Internal_onEventhandler(g, child, &drag);
+  // The panel's drag placed the child; its overflow past the right edge is
+  // what the pen moves by.
+  int32_t gx0, gy0, gx1, gy1, cx0, cy0, cx1, cy1;
+  UIControl_Control_getRenderBounds(g, &gx0, &gy0, &gx1, &gy1);
+  UIControl_Control_getRenderBounds(child, &cx0, &cy0, &cx1, &cy1);
+  int32_t over = cx1 - gx1;
+  ASSERT_GT(over, 0);
+  ASSERT_EQ(pg->autoScroll, 1);
+  EXPECT_EQ(pg->autoX, (gx0 + gx1) / 2 - over);
+  EXPECT_EQ(pg->autoY, (gy0 + gy1) / 2);
+  UIControl_Panel_Grid_Internal_onEventhandler(g, child, &drag);
+  EXPECT_EQ(pg->autoX, (gx0 + gx1) / 2 - 2 * over);
+  // Back inside: the pen is cancelled.
+  UIControl_Control_setPosition(child, 50, 10);
+  UIControl_Event back = {1, 0x20000, 0, {50, 10}};
+  UIControl_Panel_Grid_Internal_onEventhandler(g, child, &back);
+  EXPECT_EQ(pg->autoScroll, 0);
 }
 
 TEST_F(GridTest, ListCellsFollowItsSizeAndChildCount) {
