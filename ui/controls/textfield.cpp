@@ -724,7 +724,7 @@ int UIControl_TextField_getIndexFromHitPoint(UIControl_Control *c, int32_t x, in
 
 static const char *fieldGetType(UIControl_Object *) { return "textfield"; }
 
-static int fieldSetDimensions(UIControl_Control *c, int32_t w, int32_t h) {
+static int TextField_setDimensions(UIControl_Control *c, int32_t w, int32_t h) {
   if (c->width == w && c->height == h)
     return 0;
   UIControl_Control_Internal_updateDimensions(c, w, h);
@@ -738,7 +738,7 @@ void UIControl_TextField_Internal_create(UIControlContext *context, UIControl_Co
   UIControl_Interactive_Internal_create(context, c);
   UIControl_Vtable *t = T(c);
   t->getType = fieldGetType;
-  t->control.setDimensions = fieldSetDimensions;
+  t->control.setDimensions = TextField_setDimensions;
   t->control.setFocus = UIControl_TextField_Internal_setFocus;
   t->control.processUIEvent = UIControl_TextField_processUIEvent;
   UIControl_TextField *f = F(c);
