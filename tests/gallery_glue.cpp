@@ -42,6 +42,7 @@ void GalleryShapes_draw(FileViewer_Runtime *rt); // gallery_shapes.cpp
 void GalleryElements_draw(FileViewer_Runtime *rt); // gallery_elements.cpp
 void GalleryData_draw(FileViewer_Runtime *rt); // gallery_data.cpp
 void GalleryTransitions_draw(FileViewer_Runtime *rt); // gallery_transitions.cpp
+void Gallery_drawWidgets(FileViewer_Runtime *rt); // gallery_widgets.cpp
 
 namespace {
 
@@ -116,7 +117,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"shapes", GalleryShapes_draw},
                           {"elements", GalleryElements_draw},
                           {"data", GalleryData_draw},
-                          {"transitions", GalleryTransitions_draw}};
+                          {"transitions", GalleryTransitions_draw},
+                          {"widgets", Gallery_drawWidgets}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -35,6 +35,7 @@ struct UIControl_Control;
 struct UIControl_Panel;
 struct UIControl_UIEvent;
 struct UIControl_Event;
+struct UIControl_Text;
 struct UIControlContext;
 struct Enumerator;
 
@@ -172,7 +173,7 @@ struct UIControl_SliderOps {
 
 // Labels and buttons (state buttons add toggle).
 struct UIControl_LabelOps {
-  int (*setText)(UIControl_Control *label, const char *text);
+  int (*setText)(UIControl_Control *label, UIControl_Text *text);
   int (*repositionText)(UIControl_Control *label);
   int (*toggle)(UIControl_Control *button);
 };

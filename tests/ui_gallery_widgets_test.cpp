@@ -1,0 +1,162 @@
+// The UI gallery's "widgets" screen run headless: an event script taps the
+// buttons, the check box (twice) and a radio button, drags the slider's
+// thumb and taps its track, types into the inline text field through the
+// host's keys, taps the modal field (answered by the screen's preset),
+// selects a list row and a grid cell. The trace follows each handler; the
+// screenshots taken after "wait idle" show the states, and the large
+// DejaVu Sans labels are read back with tesseract.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace {
+
+bool near(uint32_t got, uint32_t want) { return OpenHarness_nearColour(got, want); }
+
+std::vector<std::string> widgetLines(const std::string &out) {
+  std::vector<std::string> lines = OpenHarness_linesWith(out, {"Gallery: widgets "});
+  for (std::string &line : lines)
+    line.erase(0, 17);
+  return lines;
+}
+
+// The text tesseract reads in a crop of a screenshot (one line), trimmed.
+std::string ocr(const std::string &png, int x, int y, int w, int h) {
+  std::string crop = png + "." + std::to_string(x) + "_" + std::to_string(y) + ".png";
+  std::string cmd = "/usr/bin/convert '" + png + "' -crop " + std::to_string(w) + "x" +
+                    std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                    " -scale 200% '" + crop + "' && tesseract '" + crop + "' stdout --psm 7 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr)
+    return "";
+  std::string text;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p) != nullptr)
+    text += buf;
+  pclose(p);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f'))
+    text.pop_back();
+  return text;
+}
+
+TEST(UiGalleryWidgets, ControlsRespondToTouchAndTyping) {
+  if (system("command -v tesseract >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "tesseract-ocr is missing (scripts/setup installs it)";
+  char dir[] = "/tmp/ui-gallery-widgets-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string folder = dir;
+  // The scene's fixed places (gallery_widgets.cpp), on a 1024 × 768 screen.
+  struct Step {
+    const char *what;
+    int x, y, x2, y2;
+  } steps[] = {
+      {"tap", 88, 100, 0, 0},      // OK
+      {"tap", 100, 158, 0, 0},     // the check box: indeterminate to unchecked
+      {"tap", 150, 210, 0, 0},     // radio B
+      {"drag", 87, 264, 150, 270}, // the slider's thumb, off its line
+      {"tap", 220, 264, 0, 0},     // the slider's track
+      {"tap", 160, 318, 0, 0},     // the inline field: editing starts
+      {"key a", 0, 0, 0, 0},
+      {"key b", 0, 0, 0, 0},
+      {"shot typed", 0, 0, 0, 0},
+      {"tap", 160, 374, 0, 0},     // the modal field: the preset answers
+      {"tap", 600, 76, 0, 0},      // list row "Banana"
+      {"tap", 632, 272, 0, 0},     // grid cell 1
+      {"tap", 140, 160, 0, 0},     // the check box again: checked
+  };
+  std::string script;
+  int t = 5000;
+  char line[256];
+  for (const Step &s : steps) {
+    std::string w = s.what;
+    if (w == "tap") {
+      snprintf(line, sizeof line, "%d touch down 0 %d %d\n%d touch up 0 %d %d\n", t, s.x, s.y, t + 50,
+               s.x, s.y);
+    } else if (w == "drag") {
+      snprintf(line, sizeof line,
+               "%d touch down 0 %d %d\n%d touch move 0 %d %d\n%d touch move 0 %d %d\n%d touch up 0 %d %d\n",
+               t, s.x, s.y, t + 50, (s.x + s.x2) / 2, s.y2, t + 100, s.x2, s.y2, t + 150, s.x2, s.y2);
+    } else if (w.rfind("key ", 0) == 0) {
+      snprintf(line, sizeof line, "%d key down %s\n%d key up %s\n", t, w.c_str() + 4, t + 50, w.c_str() + 4);
+    } else {
+      snprintf(line, sizeof line, "%d wait idle 1500\n%d screenshot %s/%s.png\n", t, t, folder.c_str(),
+               w.c_str() + 5);
+    }
+    script += line;
+    t += 400;
+  }
+  snprintf(line, sizeof line, "%d wait idle 1500\n%d screenshot %s/after.png\n%d exit\n", t, t,
+           folder.c_str(), t + 100);
+  script += line;
+  std::string path = folder + "/script";
+  FILE *f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(script.c_str(), f);
+  fclose(f);
+
+  ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
+                                 {"KELDA_GALLERY=widgets"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("widgets scene failed"), std::string::npos) << run.out;
+  std::vector<std::string> lines = widgetLines(run.out);
+  // Each handler's line, in the order the script drove them.
+  const std::vector<std::string> expected = {
+      "select ok 1",     "check 2",          "radio two 1",         "radio one 2",
+      "value slider 60 8", "value slider 90 1", "edit begin field",   "text field Type hereab",
+      "edit end field",  "edit begin modal", "text modal Preset answer", "list 1 1 0",
+      "grid select 1",   "check 1"};
+  size_t at = 0;
+  for (const std::string &want : expected) {
+    size_t found = at;
+    while (found < lines.size() && lines[found] != want)
+      found++;
+    EXPECT_LT(found, lines.size()) << "missing or out of order: " << want << "\n" << run.out;
+    if (found < lines.size())
+      at = found + 1;
+  }
+
+  OpenHarness_Image typed, after;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/typed.png", &typed)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/after.png", &after)) << run.out;
+  ASSERT_EQ(after.width, 1024);
+  ASSERT_EQ(after.height, 768);
+  EXPECT_TRUE(near(after.at(88, 86), 0x2E7D32));   // OK pressed once: green
+  EXPECT_TRUE(near(after.at(248, 86), 0x1565C0));  // Cancel untouched
+  EXPECT_TRUE(near(typed.at(24, 146), 0x9E9E9E));  // unchecked
+  EXPECT_TRUE(near(after.at(24, 146), 0x2E7D32));  // checked
+  EXPECT_TRUE(near(after.at(128, 200), 0xC62828)); // radio B checked
+  EXPECT_TRUE(near(after.at(28, 200), 0x9E9E9E));  // radio A unchecked
+  // The slider's thumb sits at 90 of 0..100 (x 16 + 216 - 12) on its line.
+  EXPECT_TRUE(near(after.at(16 + 216, 250), 0xFFCA28)) << std::hex << after.at(232, 250);
+  EXPECT_TRUE(near(after.at(90, 250), 0x263238));
+  EXPECT_TRUE(near(after.at(632, 272), 0xFFFFFF)); // the selected grid cell
+  // The caret shows in the field being edited (a dark column after the text).
+  int dark = 0;
+  for (int x = 120; x < 300; x++)
+    dark += typed.at(x, 318) == 0x000000 || near(typed.at(x, 318), 0x101010);
+  EXPECT_GT(dark, 0);
+  // The selected row is highlighted somewhere in the list.
+  int amber = 0;
+  for (int y = 16; y < 216; y += 4)
+    amber += near(after.at(700, y), 0xFFB300);
+  EXPECT_GT(amber, 4);
+
+  // Read back what a person reads.
+  EXPECT_EQ(ocr(folder + "/after.png", 8, 4, 300, 60), "Widgets");
+  EXPECT_EQ(ocr(folder + "/after.png", 176, 76, 144, 48), "Cancel");
+  // (The caret after the text may read as a bar.)
+  EXPECT_EQ(ocr(folder + "/typed.png", 16, 296, 300, 44).rfind("Type hereab", 0), 0u);
+  EXPECT_EQ(ocr(folder + "/after.png", 16, 352, 304, 44), "Preset answer");
+  EXPECT_NE(ocr(folder + "/after.png", 16, 136, 304, 44).find("Check"), std::string::npos);
+}
+
+} // namespace
