@@ -390,7 +390,9 @@ TEST_F(AppTest, ContentLoadsResolveAgainstTheResources) {
     manager->contentLoad = recordLoad;
     EXPECT_EQ(a(app)->setResourcePath(app, "/res"), nullptr);
     EXPECT_EQ(a(app)->load(app, "res://app/models/x.dae", &control), nullptr);
-    EXPECT_EQ(loaded, "res:///res/models/x.dae private");
+    // The absolute resource path is a file of the engine's folder
+    // ("file://localhost/res"), and the loaded name keeps its host.
+    EXPECT_EQ(loaded, "res://localhost/res/models/x.dae private");
     m()->removeApplication(manager, app);
     IUnknown_release(app);
     Comp_unlock(ctx);
