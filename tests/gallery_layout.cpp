@@ -43,6 +43,7 @@
 #include "ui/component/ui_events.h"
 #include "ui/model/tests/layout_test_container.h"
 #include "tests/gallery_paint.h"
+#include "tests/gallery_screen.h"
 
 void Gallery_drawLayout(FileViewer_Runtime *rt);
 
@@ -299,19 +300,6 @@ void tearDown(IUnknownBaseClass *) {
   panels = nullptr;
 }
 
-char *componentName(IUnknownBaseClass *) { return nullptr; }
-InterfaceID componentID(IUnknownBaseClass *) { return GalleryLayoutID; }
-
-void fillComponent(void *table) {
-  IComponent_Methods *t = (IComponent_Methods *)table;
-  IUnknownBaseClass_fillMethods(&t->unknown);
-  t->getName = componentName;
-  t->getID = componentID;
-  t->initialise = IComponent_initialiseNothing;
-  t->save = IComponent_nothing;
-  t->restore = IComponent_nothing;
-}
-
 // Called with the component lock held. False when something is missing.
 bool setUp(FileViewer_Runtime *rt) {
   Kelda_Context *ctx = rt->ctx;
@@ -333,16 +321,10 @@ bool setUp(FileViewer_Runtime *rt) {
   buildPanels();
 
   panels->previousPointer = rt->uiEvents->pointerHandler;
-  panels->sink = IUIEventHandlerClass_create(ctx, 0, &rt->uiEvents->base);
-  IUIEventHandler_setProcess(panels->sink, onPointer);
-  if (panels->sink != nullptr)
-    IUnknown_release(IUIEventComponent_registerForEvents(rt->uiEvents, UIEvent_Pointer, panels->sink));
+  panels->sink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
 
-  panels->component = IUnknownBaseClass_new(ctx, sizeof(IUnknownBaseClass), GalleryLayoutID, 8,
-                                            fillComponent, tearDown);
+  panels->component = GalleryScreen_registerComponent(rt, GalleryLayoutID, tearDown);
   if (panels->component == nullptr) return false;
-  IUnknown_release(ComponentManager_registerComponent(rt->manager, panels->component));
-  IUnknown_release(panels->component); // the component manager holds it now
   return true;
 }
 

@@ -35,6 +35,7 @@
 #include "ui/component/ui_events.h"
 #include "ui/controls/panel.h"
 #include "ui/controls/shape.h"
+#include "tests/gallery_screen.h"
 
 void Gallery_drawPanels(FileViewer_Runtime *rt);
 
@@ -381,26 +382,6 @@ void tearDown(IUnknownBaseClass *) {
   scene = nullptr;
 }
 
-char *componentName(IUnknownBaseClass *) { return nullptr; }
-InterfaceID componentID(IUnknownBaseClass *) { return GalleryPanelsID; }
-void fillComponent(void *table) {
-  IComponent_Methods *t = (IComponent_Methods *)table;
-  IUnknownBaseClass_fillMethods(&t->unknown);
-  t->getName = componentName;
-  t->getID = componentID;
-  t->initialise = IComponent_initialiseNothing;
-  t->save = IComponent_nothing;
-  t->restore = IComponent_nothing;
-}
-
-IUIEventHandlerClass *sinkFor(FileViewer_Runtime *rt, int type, IUIEventHandler_ProcessFn fn) {
-  IUIEventHandlerClass *sink = IUIEventHandlerClass_create(rt->ctx, 0, &rt->uiEvents->base);
-  IUIEventHandler_setProcess(sink, fn);
-  if (sink != nullptr)
-    IUnknown_release(IUIEventComponent_registerForEvents(rt->uiEvents, type, sink));
-  return sink;
-}
-
 // Called with the component lock held.
 bool setUp(FileViewer_Runtime *rt) {
   scene = new Scene;
@@ -408,14 +389,10 @@ bool setUp(FileViewer_Runtime *rt) {
   scene->ctx = rt->ctx;
   scene->previousPointer = rt->uiEvents->pointerHandler;
   scene->previousKey = rt->uiEvents->keyHandler;
-  scene->pointerSink = sinkFor(rt, UIEvent_Pointer, onPointer);
-  scene->keySink = sinkFor(rt, UIEvent_Key, onKey);
-  scene->component = IUnknownBaseClass_new(rt->ctx, sizeof(IUnknownBaseClass), GalleryPanelsID, 8,
-                                           fillComponent, tearDown);
-  if (scene->component == nullptr)
-    return false;
-  IUnknown_release(ComponentManager_registerComponent(rt->manager, scene->component));
-  IUnknown_release(scene->component); // the component manager holds it now
+  scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
+  scene->keySink = GalleryScreen_sink(rt, UIEvent_Key, onKey);
+  scene->component = GalleryScreen_registerComponent(rt, GalleryPanelsID, tearDown);
+  if (scene->component == nullptr) return false;
   return true;
 }
 

@@ -53,6 +53,7 @@
 #include "ui/model/interaction/ravivur_mathpath.h"
 #include "ui/model/tests/layout_test_container.h"
 #include "tests/gallery_paint.h"
+#include "tests/gallery_screen.h"
 
 void Gallery_drawTouch(FileViewer_Runtime *rt);
 
@@ -483,19 +484,6 @@ void tearDown(IUnknownBaseClass *) {
   touch = nullptr;
 }
 
-char *componentName(IUnknownBaseClass *) { return nullptr; }
-InterfaceID componentID(IUnknownBaseClass *) { return GalleryTouchID; }
-
-void fillComponent(void *table) {
-  IComponent_Methods *t = (IComponent_Methods *)table;
-  IUnknownBaseClass_fillMethods(&t->unknown);
-  t->getName = componentName;
-  t->getID = componentID;
-  t->initialise = IComponent_initialiseNothing;
-  t->save = IComponent_nothing;
-  t->restore = IComponent_nothing;
-}
-
 // Called with the component lock held. False when something is missing.
 bool setUp(FileViewer_Runtime *rt, int W, int H) {
   Kelda_Context *ctx = rt->ctx;
@@ -518,20 +506,14 @@ bool setUp(FileViewer_Runtime *rt, int W, int H) {
     if (Conductor_initialise(ctx) != 0) return false;
     touch->ownConductor = true;
   }
-  touch->component = IUnknownBaseClass_new(ctx, sizeof(IUnknownBaseClass), GalleryTouchID, 8,
-                                           fillComponent, tearDown);
+  touch->component = GalleryScreen_registerComponent(rt, GalleryTouchID, tearDown);
   if (touch->component == nullptr) return false;
-  IUnknown_release(ComponentManager_registerComponent(rt->manager, touch->component));
-  IUnknown_release(touch->component); // the component manager holds it now
   touch->update = {nullptr, afterFrame, nullptr};
   Conductor_registerUpdateInterface(ctx, &touch->update);
   if (!buildPanels(W, H)) return false;
 
   touch->previousPointer = rt->uiEvents->pointerHandler;
-  touch->sink = IUIEventHandlerClass_create(ctx, 0, &rt->uiEvents->base);
-  IUIEventHandler_setProcess(touch->sink, onPointer);
-  if (touch->sink != nullptr)
-    IUnknown_release(IUIEventComponent_registerForEvents(rt->uiEvents, UIEvent_Pointer, touch->sink));
+  touch->sink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
   return true;
 }
 

@@ -45,6 +45,7 @@
 #include "ui/controls/slider.h"
 #include "ui/controls/text.h"
 #include "ui/controls/textfield.h"
+#include "tests/gallery_screen.h"
 
 void Gallery_drawWidgets(FileViewer_Runtime *rt);
 
@@ -610,40 +611,16 @@ void tearDown(IUnknownBaseClass *) {
   scene = nullptr;
 }
 
-char *componentName(IUnknownBaseClass *) { return nullptr; }
-InterfaceID componentID(IUnknownBaseClass *) { return GalleryWidgetsID; }
-void fillComponent(void *table) {
-  IComponent_Methods *t = (IComponent_Methods *)table;
-  IUnknownBaseClass_fillMethods(&t->unknown);
-  t->getName = componentName;
-  t->getID = componentID;
-  t->initialise = IComponent_initialiseNothing;
-  t->save = IComponent_nothing;
-  t->restore = IComponent_nothing;
-}
-
-IUIEventHandlerClass *sinkFor(FileViewer_Runtime *rt, int type, IUIEventHandler_ProcessFn fn) {
-  IUIEventHandlerClass *sink = IUIEventHandlerClass_create(rt->ctx, 0, &rt->uiEvents->base);
-  IUIEventHandler_setProcess(sink, fn);
-  if (sink != nullptr)
-    IUnknown_release(IUIEventComponent_registerForEvents(rt->uiEvents, type, sink));
-  return sink;
-}
-
 bool setUp(FileViewer_Runtime *rt) {
   scene = new Scene;
   scene->rt = rt;
   scene->ctx = rt->ctx;
   scene->previousPointer = rt->uiEvents->pointerHandler;
   scene->previousKey = rt->uiEvents->keyHandler;
-  scene->pointerSink = sinkFor(rt, UIEvent_Pointer, onPointer);
-  scene->keySink = sinkFor(rt, UIEvent_Key, onKey);
-  scene->component = IUnknownBaseClass_new(rt->ctx, sizeof(IUnknownBaseClass), GalleryWidgetsID, 8,
-                                           fillComponent, tearDown);
-  if (scene->component == nullptr)
-    return false;
-  IUnknown_release(ComponentManager_registerComponent(rt->manager, scene->component));
-  IUnknown_release(scene->component);
+  scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
+  scene->keySink = GalleryScreen_sink(rt, UIEvent_Key, onKey);
+  scene->component = GalleryScreen_registerComponent(rt, GalleryWidgetsID, tearDown);
+  if (scene->component == nullptr) return false;
   return true;
 }
 
