@@ -693,7 +693,7 @@ void UIControl_Control_Internal_updateDerived(UIControl_Control *c, uint32_t mas
 
 /* ---- shape ----------------------------------------------------------------------------------- */
 
-static void onShapeChange(UIControl_Control *c, UIControl_Shape *shape, int kind) {
+void UIControl_Control_Internal_onShapeChange(UIControl_Control *c, UIControl_Shape *shape, int kind) {
   if (kind == 1 && shape->node && c->tree) {
     DispTree_Object_createReference(c->tree, shape->node);
     DispTree_Object_remove(c->tree, shape->node);
@@ -718,7 +718,7 @@ int UIControl_Control_Internal_setShape(UIControl_Control *c, UIControl_Object *
     return 0;
   shape->object.parent = &c->object;
   shape->owner = c;
-  shape->onChange = onShapeChange;
+  shape->onChange = UIControl_Control_Internal_onShapeChange;
   int err = UIControl_Shape_Internal_init(shape, c->context, c->tree, c->root);
   if (!err)
     err = UIControl_Shape_setDimensions(shape, c->width, c->height);

@@ -254,6 +254,9 @@ int UIControl_Control_Internal_setVisible(UIControl_Control *control, int flag);
 int UIControl_Control_Internal_setFocus(UIControl_Control *control, int flag, int propagate);
 void UIControl_Control_Internal_updateFocusState(UIControl_Control *control);
 int UIControl_Control_Internal_setShape(UIControl_Control *control, UIControl_Object *shape);
+// The default handling of a change of the control's background shape (kind 1:
+// its node was rebuilt, and goes back below the control's other nodes).
+void UIControl_Control_Internal_onShapeChange(UIControl_Control *control, UIControl_Shape *shape, int kind);
 // The attached shape; with create, one is made and attached when missing.
 int UIControl_Control_getShape(UIControl_Control *control, int create, UIControl_Shape **out);
 int UIControl_Control_setShape(UIControl_Control *control, UIControl_Shape *shape);

@@ -274,12 +274,20 @@ static void onShapeChange(UIControl_Control *c, UIControl_Shape *, int kind) {
     UIControl_Control_Internal_unidispUpdateClientArea(c); // the picture changed in place
 }
 
+// The control's own background shape: the default handling first; a
+// rebuilt node places the picture and the text again.
+static void onControlShapeChange(UIControl_Control *c, UIControl_Shape *shape, int kind) {
+  UIControl_Control_Internal_onShapeChange(c, shape, kind);
+  if (kind == 1)
+    Error_signalOomIfOom(reposition(c));
+}
+
 static int stateSetShape(UIControl_Control *c, UIControl_Object *shape) {
   int err = UIControl_Control_Internal_setShape(c, shape);
   if (err)
     return err;
-  // The background shape's own node being rebuilt puts the image above it
-  // again only through a reposition; the image keeps its place otherwise.
+  if (c->shape)
+    c->shape->onChange = onControlShapeChange;
   return 0;
 }
 

@@ -74,4 +74,35 @@ TEST_F(StateImage, EachStateShowsItsPictureAndEquivalentUrlsDoNotReload) {
   remove("/tmp/kelda-widgets-off.png");
 }
 
+// When the button's own background shape rebuilds its node, the picture is
+// placed again above it (here after being moved away by hand).
+TEST_F(StateImage, ARebuiltBackgroundPlacesThePictureAgain) {
+  writePng("/tmp/kelda-widgets-rebuilt.png", 12, 10, 0xFF00A000);
+  ImageRig_run([this] {
+    openScreen(200, 100);
+    UIControl_CheckBox *cb = nullptr;
+    ASSERT_EQ(UIControl_CheckBox_create(uc, &cb), 0);
+    UIControl_Control *c = (UIControl_Control *)cb;
+    ASSERT_EQ(UIControl_Control_init(c, uc), 0);
+    UIControl_Control_setDimensions(c, 100, 40);
+    UIControl_Shape *s = nullptr;
+    ASSERT_EQ(UIControl_StateButton_getShape(c, &s), 0);
+    ::Url *on = ImageRig_url("file://root/tmp/kelda-widgets-rebuilt.png");
+    ASSERT_EQ(UIControl_CheckBox_setUrl(c, 1, on), 0);
+    ASSERT_EQ(UIControl_CheckBox_setCheckState(c, 1), 0);
+    EXPECT_EQ(s->y, 15);
+    UIControl_Shape *background = nullptr;
+    ASSERT_EQ(UIControl_Control_getShape(c, 1, &background), 0);
+    ASSERT_NE(background, nullptr);
+    ASSERT_EQ(UIControl_Shape_setPosition(s, 7, 3), 0);
+    // A new size rebuilds the background's node.
+    ASSERT_EQ(UIControl_Shape_setDimensions(background, 90, 30), 0);
+    EXPECT_EQ(s->x, 0);
+    EXPECT_EQ(s->y, 15);
+    Url_destroy(on);
+    release(c);
+  });
+  remove("/tmp/kelda-widgets-rebuilt.png");
+}
+
 } // namespace
