@@ -117,52 +117,14 @@ Wasp_Transform drawingTransform(T *t, Wasp_Screen *screen) {
   return m;
 }
 
-int renderBitmap(T *t, IUnidispDisplayable *d, Unidisp_WaspContext *dc, Wasp_Screen *screen,
-                 const BoundingBox *target, const BoundingBox *clip, int opacity, const Point *offset) {
-  int32_t w = target->x1 - target->x0, h = target->y1 - target->y0;
-  CacheMan_lock(t->ctx);
-  if (t->bitmap != nullptr &&
-      (t->cacheWidth != w || t->cacheHeight != h || t->cacheOffset.x != offset->x || t->cacheOffset.y != offset->y))
-    decache(t);
-  else if (t->bitmap != nullptr)
-    ImageCache_touchLocked(t->ctx, &t->entry);
-  int cached = 1;
-  if (t->bitmap == nullptr) {
-    CacheMan_unlock(t->ctx);
-    invalidateFills(t);
-    Wasp_Bitmap *colour = nullptr, *mask = nullptr;
-    int transparent = IUnidispDisplayable_isTransparent(d);
-    int err = Unidisp_snapshotDisplayable(t->ctx, dc, 0, screen->colour.format, screen->colour.resolution, offset,
-                                          w, h, d, 255, &colour, transparent ? &mask : nullptr, 0);
-    if (err != 0) return err;
-    if (mask != nullptr && !Unidisp_isMaskNeeded(mask)) {
-      Wasp_Bitmap_destroy(mask);
-      mask = nullptr;
-    }
-    CacheMan_lock(t->ctx);
-    if (colour == nullptr) {
-      Wasp_Bitmap_destroy(mask);
-      CacheMan_unlock(t->ctx);
-      return Error_OutOfMemory;
-    }
-    t->bitmap = colour;
-    t->mask = mask;
-    t->cacheWidth = w;
-    t->cacheHeight = h;
-    t->cacheOffset = *offset;
-    ImageCache_clearEntry(&t->entry, evict);
-    cached = ImageCache_encacheLocked(t->ctx, &t->entry, cost(colour) + cost(mask));
-  }
-  ImageCache_addReferenceLocked(t->ctx, &t->entry);
-  CacheMan_unlock(t->ctx);
-
-  // The target box as a path in the content's y-up frame (origin at its
-  // bottom-left corner), drawn and filled through the transform.
+// Draws the cached content as the box (0, 0, w, h) through m onto the
+// screen, placed with its top-left corner at corner (display space).
+int drawThrough(T *t, Wasp_Screen *screen, const Point *corner, const BoundingBox *clip, int32_t w, int32_t h,
+                const Wasp_Transform *transform, int opacity) {
   Unidisp_WaspContext target2 = {};
-  Point corner = {target->x0, target->y0};
-  Unidisp_WaspContext_getDc(nullptr, &target2, screen, &corner, clip, h);
+  Unidisp_WaspContext_getDc(nullptr, &target2, screen, corner, clip, h);
   target2.clip = &target2.clipBox;
-  Wasp_Transform m = drawingTransform(t, screen);
+  Wasp_Transform m = *transform;
   Wasp_Path *path = nullptr;
   int err = Wasp_Path_create(&path, screen->colour.resolution);
   BoundingBox box = {0, 0, w, h};
@@ -203,11 +165,104 @@ int renderBitmap(T *t, IUnidispDisplayable *d, Unidisp_WaspContext *dc, Wasp_Scr
   }
   Wasp_Path_destroy(path);
 
+  return err;
+}
+
+int renderBitmap(T *t, IUnidispDisplayable *d, Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                 const BoundingBox *target, const BoundingBox *clip, int opacity, const Point *offset) {
+  int32_t w = target->x1 - target->x0, h = target->y1 - target->y0;
+  CacheMan_lock(t->ctx);
+  if (t->bitmap != nullptr &&
+      (t->cacheWidth != w || t->cacheHeight != h || t->cacheOffset.x != offset->x || t->cacheOffset.y != offset->y))
+    decache(t);
+  else if (t->bitmap != nullptr)
+    ImageCache_touchLocked(t->ctx, &t->entry);
+  int cached = 1;
+  if (t->bitmap == nullptr) {
+    CacheMan_unlock(t->ctx);
+    invalidateFills(t);
+    Wasp_Bitmap *colour = nullptr, *mask = nullptr;
+    int transparent = IUnidispDisplayable_isTransparent(d);
+    int err = Unidisp_snapshotDisplayable(t->ctx, dc, 0, screen->colour.format, screen->colour.resolution, offset,
+                                          w, h, d, 255, &colour, transparent ? &mask : nullptr, 0);
+    if (err != 0) return err;
+    if (mask != nullptr && !Unidisp_isMaskNeeded(mask)) {
+      Wasp_Bitmap_destroy(mask);
+      mask = nullptr;
+    }
+    CacheMan_lock(t->ctx);
+    if (colour == nullptr) {
+      Wasp_Bitmap_destroy(mask);
+      CacheMan_unlock(t->ctx);
+      return Error_OutOfMemory;
+    }
+    t->bitmap = colour;
+    t->mask = mask;
+    t->cacheWidth = w;
+    t->cacheHeight = h;
+    t->cacheOffset = *offset;
+    ImageCache_clearEntry(&t->entry, evict);
+    cached = ImageCache_encacheLocked(t->ctx, &t->entry, cost(colour) + cost(mask));
+  }
+  ImageCache_addReferenceLocked(t->ctx, &t->entry);
+  CacheMan_unlock(t->ctx);
+
+  // The target box as a path in the content's y-up frame (origin at its
+  // bottom-left corner), drawn and filled through the transform; on a
+  // side-by-side stereo screen once into each half-width eye.
+  Wasp_Transform m = drawingTransform(t, screen);
+  Point corner = {target->x0, target->y0};
+  uint32_t mode = 0;
+  Wasp_Screen *left = nullptr, *right = nullptr;
+  Wasp_Screen_getStereo(screen, &mode, &left, &right);
+  int err;
+  if (mode == 10 && left != nullptr) {
+    Wasp_Transform stereo;
+    Wasp_Screen_getStereoTransform(screen, &stereo);
+    Wasp_Transform_update(&m, &stereo);
+    Point eyeCorner;
+    BoundingBox eyeClip;
+    Wasp_Screen_updateStereoOriginArea(mode, &corner, &eyeCorner, clip != nullptr ? clip : target, &eyeClip);
+    err = drawThrough(t, left, &eyeCorner, &eyeClip, w, h, &m, opacity);
+    if (err == 0 && right != nullptr) err = drawThrough(t, right, &eyeCorner, &eyeClip, w, h, &m, opacity);
+    Wasp_Screen_stereoRecombine(screen, clip != nullptr ? clip : target);
+  } else {
+    err = drawThrough(t, screen, &corner, clip, w, h, &m, opacity);
+  }
+
   CacheMan_lock(t->ctx);
   ImageCache_removeReferenceLocked(t->ctx, &t->entry);
   if (!cached) freeBitmaps(t);
   CacheMan_unlock(t->ctx);
   return err;
+}
+
+// Renders the content into a new render-target texture of w x h (origin at
+// the offset), kept in t->texture; leaves it null when no render target
+// can be made. An error of the content's drawing is returned.
+int renderIntoTarget(T *t, IUnidispDisplayable *d, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *offset,
+                     int32_t w, int32_t h) {
+  Gpu_Texture *texture = Gpu_createRenderTargetTexture(w, h);
+  if (texture == nullptr) return 0;
+  Wasp_Screen *s = nullptr;
+  int err = Wasp_Screen_create(t->ctx, &s, w, h, screen->colour.format, screen->colour.resolution,
+                               screen->colour.pixels);
+  if (err == 0) {
+    Gpu_Texture *previous = Gpu_getRenderTargetTexture();
+    Gpu_setRenderTarget(texture);
+    Wasp_Screen_setUsingGpu(s, 1);
+    Gpu_clearScreen(0);
+    BoundingBox whole = {0, 0, w, h};
+    err = IUnidispDisplayable_render(d, dc, s, offset, &whole, &whole, nullptr, 255);
+    Wasp_Screen_destroy(s);
+    Gpu_setRenderTarget(previous);
+  }
+  if (err != 0) {
+    Gpu_destroyTexture(texture);
+    return err;
+  }
+  t->texture = texture;
+  return 0;
 }
 
 int renderGpu(T *t, IUnidispDisplayable *d, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
@@ -222,9 +277,17 @@ int renderGpu(T *t, IUnidispDisplayable *d, Unidisp_WaspContext *dc, Wasp_Screen
     dropTexture(t);
     BoundingBox whole = {0, 0, w, h};
     Point o = *offset;
-    err = Unidisp_gpuSnapshot(t->ctx, d, dc, screen, &o, &whole, &whole, 0, &t->texture);
-    if (t->texture != nullptr)
-      t->vertexBuffer = Gpu_createVertexBufferForTexture(t->texture, 0, 0, (float)w, (float)h);
+    // A content that draws itself on GPU screens is drawn into a render
+    // target; any other is snapshotted in software.
+    if (IUnidispDisplayable_getCapabilities(d) & 1) err = renderIntoTarget(t, d, dc, screen, &o, w, h);
+    if (t->texture != nullptr) {
+      // A render target is stored upside down.
+      t->vertexBuffer = Gpu_createVertexBufferForTexture(t->texture, 0, 0, (float)w, (float)-h);
+    } else if (err == 0) {
+      err = Unidisp_gpuSnapshot(t->ctx, d, dc, screen, &o, &whole, &whole, 0, &t->texture);
+      if (t->texture != nullptr)
+        t->vertexBuffer = Gpu_createVertexBufferForTexture(t->texture, 0, 0, (float)w, (float)h);
+    }
     t->textureOffset = *offset;
     t->textureWidth = w;
     t->textureHeight = h;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "libraries/gpu/gpu.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_rotate.h"
@@ -21,6 +22,32 @@ void *managerQuery(void *object, UnidispIid iid) {
 
 PatternClient *pat(void *o) { return (PatternClient *)o; }
 
+// The rectangles as solid quads on the GPU (y up from the screen's foot).
+void drawOnGpu(PatternClient *c, Wasp_Screen *screen, const Point *origin, const BoundingBox *clip, int opacity) {
+  Gpu_setStandard2dCameraTransform();
+  MatrixF identity;
+  MatrixF_setIdentityMatrix(&identity);
+  Gpu_setModelTransformF(&identity);
+  Gpu_setTexture(nullptr);
+  for (const PatternRect &r : c->rects) {
+    BoundingBox b = {r.box.x0 + origin->x, r.box.y0 + origin->y, r.box.x1 + origin->x, r.box.y1 + origin->y};
+    if (clip) BoundingBox_intersect(&b, clip);
+    if (b.x0 >= b.x1 || b.y0 >= b.y1) continue;
+    BoundingBox up;
+    Wasp_Rotate_displayBoxToScreenUp(&b, &up, screen);
+    float v[4][3] = {{(float)up.x0, (float)up.y0, 0}, {(float)up.x1, (float)up.y0, 0},
+                     {(float)up.x0, (float)up.y1, 0}, {(float)up.x1, (float)up.y1, 0}};
+    Gpu_VertexBuffer *vb = Gpu_createVertexBuffer(AlienVertexFormat_XYZ, 4, sizeof v, v, nullptr);
+    if (vb == nullptr) continue;
+    uint32_t alpha = r.alpha * (uint32_t)(opacity > 255 ? 255 : opacity) / 255;
+    uint32_t rgba = (r.colour & 0xFF) << 24 | (r.colour >> 8 & 0xFF) << 16 | (r.colour >> 16 & 0xFF) << 8 | alpha;
+    Gpu_setVertexBuffer(vb);
+    Gpu_setColour(Gpu_preMultiplyRGBA(rgba));
+    Gpu_drawModel(AlienPrimitiveType_TriangleStrip);
+    Gpu_destroyVertexBuffer(vb);
+  }
+}
+
 int render(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin,
            const BoundingBox *, const BoundingBox *clip, const UnidispChange *, int opacity) {
   PatternClient *c = pat(object);
@@ -28,7 +55,11 @@ int render(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point
   c->lastOpacity = opacity;
   c->lastOrigin = *origin;
   if (c->failRender) return c->failRender;
-  if (screen == nullptr || Wasp_Screen_getUsingGpu(screen)) return 0;
+  if (screen == nullptr) return 0;
+  if (Wasp_Screen_getUsingGpu(screen)) {
+    if (c->drawsOnGpu) drawOnGpu(c, screen, origin, clip, opacity);
+    return 0;
+  }
   for (const PatternRect &r : c->rects) {
     BoundingBox b = {r.box.x0 + origin->x, r.box.y0 + origin->y, r.box.x1 + origin->x,
                      r.box.y1 + origin->y};
@@ -51,6 +82,8 @@ int hitTest(void *object, int x, int y, int, UnidispHitData *hits) {
   c->lastHit = {x, y};
   return hits ? UnidispHitData_addClient(hits, &c->base) : 0;
 }
+
+int capabilities(void *object) { return pat(object)->drawsOnGpu ? 1 : 0; }
 
 void *patternQuery(void *object, UnidispIid iid) {
   PatternClient *c = pat(object);
@@ -124,6 +157,7 @@ void PatternClient_init(PatternClient *c, int x, int y, int w, int h, uint32_t c
   IUnidispDisplayable_defaultInit(&c->displayable, c, render, 0);
   c->displayable.isTransparent = isTransparent;
   c->displayable.hitTest = hitTest;
+  c->displayable.getCapabilities = capabilities;
   memset(&c->showing, 0, sizeof c->showing);
   c->showing.object = c;
   c->showing.getFullExtent = [](void *o, Point *origin, BoundingBox *area) {

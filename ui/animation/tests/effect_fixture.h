@@ -47,6 +47,7 @@ struct PatternClient {
   IUnidispExtent extent;
   IUnidispGpu gpu;
   bool answersGpu = false;
+  bool drawsOnGpu = false; // draws its rectangles itself on GPU screens
   bool answersShowing = true;
   std::vector<PatternRect> rects;
   int transparent = 0;

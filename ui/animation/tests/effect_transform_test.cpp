@@ -333,6 +333,48 @@ TEST(EffectTransform, EveryRotationShowsTheSamePicture) {
   Wasp_Screen_destroy(upright);
 }
 
+// On a side-by-side stereo screen each eye shows the content squeezed to
+// half its width: eye column i shows what the plain screen shows at 2i.
+TEST(EffectTransform, SideBySideStereoDrawsEachEyeAtHalfWidth) {
+  EffectTransform_Matrix62 m = turnAndScale(0, 1.0, 6, -4);
+  Rig r(true);
+  r.set(m);
+  Wasp_Screen *plain = r.draw(0);
+  Wasp_Screen *s = TestScreen_create(r.ctx, SW, SH, Pixel_Format_b5g6r5, 0, 0x808080);
+  ASSERT_EQ(Wasp_Screen_setStereo(s, 10), 0);
+  Unidisp_WaspContext dc = {};
+  BoundingBox area = UnidispEffectTransform_transformedExtent(&r.fx()->transform, &ContentOrigin, &ContentExtent);
+  BoundingBox clip = {0, 0, SW, SH};
+  ASSERT_EQ(IUnidispDisplayable_render(r.displayable(), &dc, s, &ContentOrigin, &area, &clip, nullptr, 255), 0);
+  Wasp_Screen_setStereo(s, 0);
+  const int half = SW / 2;
+  int compared = 0, differ = 0;
+  for (int y = 0; y < SH; y++)
+    for (int i = 1; i < half - 1; i++) {
+      // Compare away from the content's edges, where the plain screen's
+      // neighbours agree.
+      uint32_t a = TestScreen_pixel(plain, 2 * i, y), b = TestScreen_pixel(plain, 2 * i + 1, y);
+      uint32_t c = TestScreen_pixel(plain, 2 * i - 1, y);
+      uint32_t up = TestScreen_pixel(plain, 2 * i, y > 0 ? y - 1 : y);
+      uint32_t down = TestScreen_pixel(plain, 2 * i, y < SH - 1 ? y + 1 : y);
+      if (channelDiff(a, b) > 24 || channelDiff(a, c) > 24 || channelDiff(a, up) > 24 ||
+          channelDiff(a, down) > 24)
+        continue;
+      compared++;
+      for (int eye : {0, half})
+        if (channelDiff(TestScreen_pixel(s, eye + i, y), a) > Tolerance) {
+          differ++;
+          if (differ < 8)
+            ADD_FAILURE() << "eye " << eye << " column " << i << " row " << y << " " << std::hex
+                          << TestScreen_pixel(s, eye + i, y) << " plain " << a;
+        }
+    }
+  EXPECT_GT(compared, SW * SH / 3);
+  EXPECT_EQ(differ, 0);
+  Wasp_Screen_destroy(s);
+  Wasp_Screen_destroy(plain);
+}
+
 TEST(EffectTransform, OpacityFadesTheContent) {
   Rig r;
   r.set({0x10000, 0, 0, 0x10000, 0, 1});

@@ -41,7 +41,12 @@ class EffectsGpu : public GpuTest {
   Wasp_Screen *gpuScreen = nullptr;
 };
 
+// A content that draws itself on GPU screens is rendered into a render
+// target (stored upside down); any other is snapshotted in software. Both
+// match the bitmap drawing.
 TEST_F(EffectsGpu, TransformedTextureMatchesTheBitmapDrawing) {
+  for (bool drawsOnGpu : {false, true}) {
+  SCOPED_TRACE(drawsOnGpu ? "render target" : "snapshot");
   RecordingManager man;
   RecordingManager_init(&man);
   man.origin = {20, 10};
@@ -49,6 +54,7 @@ TEST_F(EffectsGpu, TransformedTextureMatchesTheBitmapDrawing) {
   PatternClient content;
   PatternClient_init(&content, 20, 10, 40, 30, 0x0000E0); // red
   content.rects.push_back({{0, 0, 40, 8}, 0xE0E0E0, 255});  // a light band on top
+  content.drawsOnGpu = drawsOnGpu;
   UnidispClient *client = nullptr;
   ASSERT_EQ(UnidispEffectTransform_create(ctx, &content.base, &content.base, 0, &man.base, &client), 0);
   double r = 25 * M_PI / 180;
@@ -67,8 +73,9 @@ TEST_F(EffectsGpu, TransformedTextureMatchesTheBitmapDrawing) {
   ASSERT_EQ(IUnidispDisplayable_render(d, &dc, gpuScreen, &origin, &clip, &clip, nullptr, 255), 0);
   Gpu_endRendering();
   std::vector<uint8_t> shot = snapshot();
-  writePng(shot, "transform");
+  writePng(shot, drawsOnGpu ? "transform-target" : "transform");
   ASSERT_NE(((UnidispEffectTransform *)client->object)->texture, nullptr);
+  EXPECT_EQ(Gpu_isTextureInverted(((UnidispEffectTransform *)client->object)->texture), drawsOnGpu ? 1 : 0);
   EXPECT_EQ(content.renders, 1);
 
   Wasp_Screen *soft = TestScreen_create(ctx, W, H, Pixel_Format_b5g6r5, 0, 0xFFFFFF);
@@ -107,6 +114,7 @@ TEST_F(EffectsGpu, TransformedTextureMatchesTheBitmapDrawing) {
   EXPECT_EQ(((UnidispEffectTransform *)client->object)->texture, nullptr);
   Wasp_Screen_destroy(soft);
   UnidispClient_destroy(client);
+  }
 }
 
 struct Made {
