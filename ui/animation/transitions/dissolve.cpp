@@ -107,10 +107,26 @@ int checkParameters(uint32_t parameter, const void *, Kelda_Context *) {
 
 int setProperties(void *, const void *, Kelda_Context *) { return 0; }
 
+// The GPU frame: the outgoing picture, then the incoming one over it at the
+// alpha (no ripple).
+void drawGpu(Dissolve *d, FluxGpuFrame *g) {
+  BoundingBox outBox, inBox;
+  FluxCommon_bounds(d->out, &outBox);
+  FluxCommon_bounds(d->in, &inBox);
+  if (d->alpha < 255) FluxGpu_stretch(g, d->out, &outBox, &outBox, 255, nullptr);
+  FluxGpu_stretch(g, d->in, &inBox, &outBox, d->alpha, nullptr);
+  FluxGpu_end(g);
+}
+
 void draw(Dissolve *d, int32_t v, Unidisp_WaspContext *dc) {
   if (dc == nullptr) return;
   uint32_t a = d->level >> 16;
   d->alpha = a > 255 ? 255 : (int32_t)a;
+  FluxGpuFrame g;
+  if (FluxGpu_begin(&g, dc, d->outWidth, d->outHeight)) {
+    drawGpu(d, &g);
+    return;
+  }
   FXBuffer *target = FluxCommon_target(dc, d->outWidth, d->outHeight);
   if (target == nullptr) return;
   FXBuffer *drawing = d->ripple != nullptr ? d->rippleBuffer : target;

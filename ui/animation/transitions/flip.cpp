@@ -308,8 +308,66 @@ void updateMatrices(Flip *f, int32_t p) {
   }
 }
 
-void draw(Flip *f, Unidisp_WaspContext *dc) {
+// The frame on a GPU screen: the FX core draws the objects through the
+// camera with the viewport over the target box.
+void drawGpu(Flip *f, int32_t rot, FluxGpuFrame *g, bool whole) {
+  if (whole) {
+    BoundingBox inBox, all = {0, 0, g->width, g->height};
+    FluxCommon_bounds(f->in, &inBox);
+    FluxGpu_stretch(g, f->in, &inBox, &all, 255, nullptr);
+    FluxGpu_end(g);
+    return;
+  }
+  uint32_t p = (uint32_t)f->parameter;
+  bool odd = rot == 1 || rot == -1;
+  bool doorOrCube = p & (Flip_Door | Flip_Cube);
+  bool reflect = (p & Flip_Reflect) &&
+                 (odd ? ((p & Flip_AboutX) || !doorOrCube) : !((p & Flip_AboutX) && doorOrCube));
+  FXBuffer screen = {};
+  screen.width = g->width;
+  screen.height = g->height;
+  screen.flags = FXBUFFER_GPU_SCREEN;
+  BoundingBox all = {0, 0, g->width, g->height};
+  FluxGpu_camera(g, f->camera);
+  for (int32_t i = 0; i < f->count; i++) {
+    FXCore3D_Object *o = f->objects[i];
+    if (reflect) {
+      Matrix saved = o->transform, mirror, m;
+      Matrix_setIdentityMatrix(&mirror);
+      if (odd)
+        mirror.m[0] = -One;
+      else
+        mirror.m[5] = -One;
+      Matrix_multiplyMatrix(&saved, &mirror, &m);
+      int32_t d = o->bounds.max.x - o->bounds.min.x;
+      if (rot == 0) m.m[13] -= One;
+      if (rot == 2) m.m[13] += One;
+      if (rot == 1) m.m[12] += d;
+      if (rot == -1) m.m[12] -= d;
+      o->transform = m;
+      o->colour[3] = 128;
+      FXCore_setCullMode(f->fx, 2);
+      FXCore3D_drawObj(f->fx, &screen, o, f->camera, nullptr, &all);
+      o->colour[3] = 255;
+      o->transform = saved;
+    }
+    FXCore_setCullMode(f->fx, 1);
+    FXCore3D_drawObj(f->fx, &screen, o, f->camera, nullptr, &all);
+  }
+  FluxGpu_end(g);
+}
+
+void draw(Flip *f, Unidisp_WaspContext *dc, bool whole) {
   if (dc == nullptr) return;
+  FluxGpuFrame g;
+  if (FluxGpu_begin(&g, dc, f->outWidth, f->outHeight)) {
+    drawGpu(f, Wasp_Screen_getRotation(dc->screen), &g, whole);
+    return;
+  }
+  if (whole && f->in->pixels != nullptr) {
+    FluxCommon_drawWhole(f->fx, f->in, dc, f->outWidth, f->outHeight);
+    return;
+  }
   FXBuffer *target = FluxCommon_target(dc, f->outWidth, f->outHeight);
   if (target == nullptr) return;
   bool alpha = f->in->alphaBuffer != nullptr || f->out->alphaBuffer != nullptr;
@@ -355,10 +413,7 @@ int progress(void *data, int32_t p, Unidisp_WaspContext *dc) {
   Flip *f = (Flip *)data;
   if (f == nullptr) return 0;
   updateMatrices(f, p);
-  if (p >= 0x10000 && dc != nullptr && f->in->pixels != nullptr)
-    FluxCommon_drawWhole(f->fx, f->in, dc, f->outWidth, f->outHeight);
-  else
-    draw(f, dc);
+  draw(f, dc, p >= 0x10000);
   return p < 0x10000;
 }
 

@@ -3,6 +3,7 @@
 // face the camera, with an optional reflection and shadow.
 #include <string.h>
 
+#include "libraries/gpu/gpu.h"
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_maths.h"
 #include "libraries/pixelcores/fx_object.h"
@@ -93,6 +94,26 @@ int create(void **out, uint32_t parameterWord, int steps, const void *, Wasp_Bit
 int checkParameters(uint32_t, const void *, Kelda_Context *) { return 1; }
 int setProperties(void *, const void *, Kelda_Context *) { return 0; }
 
+// The shadow's corners on the target (whole pixels, y down); false when the
+// card casts none.
+bool shadowCorners(Fly *f, int32_t (*xy)[2]) {
+  Vector corners[4];
+  if (!FxCore3D_getQuadCorners(f->quad, corners)) return false;
+  Matrix vp, m;
+  Matrix_multiplyMatrix(&f->camera->view, &f->camera->projection, &vp);
+  Matrix_multiplyMatrix(&vp, &f->camera->viewport, &m);
+  for (int i = 0; i < 4; i++) {
+    Vector v = corners[i], r;
+    v.y = -One / 2;
+    v.w = One;
+    Matrix_multiplyVector(&v, &m, &r);
+    if (r.w == 0) return false;
+    xy[i][0] = r.x / r.w;
+    xy[i][1] = r.y / r.w;
+  }
+  return true;
+}
+
 void shadow(Fly *f, FXBuffer *target, const BoundingBox *clip) {
   Vector corners[4];
   if (!FxCore3D_getQuadCorners(f->quad, corners)) return;
@@ -128,6 +149,64 @@ void shadow(Fly *f, FXBuffer *target, const BoundingBox *clip) {
   f->fx->srcBlend = sb, f->fx->dstBlend = db;
 }
 
+// The frame on a GPU screen: the outgoing picture, the reflection, the
+// shadow as a black quadrilateral at half alpha, and the card.
+void drawGpu(Fly *f, int32_t q, FluxGpuFrame *g) {
+  BoundingBox outBox, inBox, all = {0, 0, g->width, g->height};
+  FluxCommon_bounds(f->out, &outBox);
+  FluxCommon_bounds(f->in, &inBox);
+  if (q == 0x10000) {
+    FluxGpu_stretch(g, f->in, &inBox, &all, 255, nullptr);
+    FluxGpu_end(g);
+    return;
+  }
+  FluxGpu_stretch(g, f->out, &outBox, &all, 255, nullptr);
+  int32_t xy[4][2];
+  if ((f->parameter & Fly_Shadow) && shadowCorners(f, xy)) {
+    // Corners come top-left, top-right, bottom-left, bottom-right: a strip.
+    float v[4][3];
+    for (int i = 0; i < 4; i++) {
+      v[i][0] = (float)(g->x + xy[i][0]);
+      v[i][1] = (float)(g->top - xy[i][1]);
+      v[i][2] = 0;
+    }
+    Gpu_VertexBuffer *vb = Gpu_createVertexBuffer(AlienVertexFormat_XYZ, 4, (int)sizeof v, v, nullptr);
+    if (vb != nullptr) {
+      Gpu_setBoundingBox(&g->clip);
+      Gpu_setStandard2dCameraTransform();
+      Gpu_Model model = {};
+      model.vertexBuffer = vb;
+      model.primitiveType = AlienPrimitiveType_TriangleStrip;
+      MatrixF_setIdentityMatrix((MatrixF *)&model.transform);
+      model.colour = 0x00000080u; // black at half alpha, premultiplied
+      Gpu_setEntireModel(&model);
+      Gpu_drawModel(model.primitiveType);
+      Gpu_destroyVertexBuffer(vb);
+    }
+  }
+  FXBuffer screen = {};
+  screen.width = g->width;
+  screen.height = g->height;
+  screen.flags = FXBUFFER_GPU_SCREEN;
+  FluxGpu_camera(g, f->camera);
+  if (f->parameter & Fly_Reflect) {
+    Matrix saved = f->quad->transform, mirror, m;
+    Matrix_setIdentityMatrix(&mirror);
+    mirror.m[5] = -One;
+    Matrix_multiplyMatrix(&saved, &mirror, &m);
+    m.m[13] -= 4096;
+    f->quad->transform = m;
+    f->quad->colour[3] = 128;
+    FXCore_setCullMode(f->fx, 2);
+    FXCore3D_drawObj(f->fx, &screen, f->quad, f->camera, nullptr, &all);
+    FXCore_setCullMode(f->fx, 1);
+    f->quad->colour[3] = 255;
+    f->quad->transform = saved;
+  }
+  FXCore3D_drawObj(f->fx, &screen, f->quad, f->camera, nullptr, &all);
+  FluxGpu_end(g);
+}
+
 int progress(void *data, int32_t p, Unidisp_WaspContext *dc) {
   Fly *f = (Fly *)data;
   if (f == nullptr) return 0;
@@ -141,6 +220,11 @@ int progress(void *data, int32_t p, Unidisp_WaspContext *dc) {
   rot.m[12] = pos.x, rot.m[13] = pos.y, rot.m[14] = pos.z;
   f->quad->transform = rot;
   if (dc == nullptr) return p < 0x10000;
+  FluxGpuFrame g;
+  if (FluxGpu_begin(&g, dc, f->outWidth, f->outHeight)) {
+    drawGpu(f, q, &g);
+    return p < 0x10000;
+  }
   if (q == 0x10000 && f->in->pixels != nullptr) {
     FluxCommon_drawWhole(f->fx, f->in, dc, f->outWidth, f->outHeight);
     return 0;

@@ -151,7 +151,39 @@ void rectangles(const Slide *s, int32_t tw, int32_t th, BoundingBox *N, Bounding
 
 bool empty(const BoundingBox &b) { return b.x0 >= b.x1 || b.y0 >= b.y1; }
 
+// The GPU frame: the same rectangles and bands as the software frame, each
+// picture stretched into its rectangle.
+void renderGpu(Slide *s, FluxGpuFrame *g) {
+  int32_t tw = g->width, th = g->height;
+  BoundingBox N, O, inBox, outBox;
+  rectangles(s, tw, th, &N, &O);
+  FluxCommon_bounds(s->in, &inBox);
+  FluxCommon_bounds(s->out, &outBox);
+  if (!empty(N)) FluxGpu_stretch(g, s->in, &inBox, &N, 255, nullptr);
+  bool overlap = !empty(N) && !empty(O) && N.x0 < O.x1 && O.x0 < N.x1 && N.y0 < O.y1 &&
+                 O.y0 < N.y1;
+  if ((s->parameter & 0x30) == 0 || !overlap) {
+    if (!empty(O)) FluxGpu_stretch(g, s->out, &outBox, &O, 255, nullptr);
+  } else {
+    BoundingBox bands[4] = {{0, 0, tw, N.y0},
+                            {0, N.y0, N.x0, N.y1},
+                            {N.x1, N.y0, tw, N.y1},
+                            {0, N.y1, tw, th}};
+    for (BoundingBox &b : bands) {
+      BoundingBox k;
+      BoundingBox_intersect2(&b, &O, &k);
+      if (!empty(k)) FluxGpu_stretch(g, s->out, &k, &k, 255, nullptr);
+    }
+  }
+  FluxGpu_end(g);
+}
+
 void render(Slide *s, Unidisp_WaspContext *dc) {
+  FluxGpuFrame g;
+  if (FluxGpu_begin(&g, dc, s->outWidth, s->outHeight)) {
+    renderGpu(s, &g);
+    return;
+  }
   FXBuffer *target = FluxCommon_target(dc, s->outWidth, s->outHeight);
   if (target == nullptr) return;
   FXCore_enableRenderBuffer(s->fx, 1);

@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include "libraries/rasteriser/box.h"
 #include "ui/animation/flux.h"
 
 struct FXBuffer;
@@ -67,3 +68,38 @@ void FluxCommon_drawWhole(FXCore *fx, const FXBuffer *picture, Unidisp_WaspConte
                           int32_t width, int32_t height);
 // 1 when both sizes are usable pictures.
 int FluxCommon_sizesOk(int32_t inWidth, int32_t inHeight, int32_t outWidth, int32_t outHeight);
+
+/* ---- frames on a GPU screen -------------------------------------------------------- */
+
+// Where a frame lands on a screen drawn by the GPU: the target box (the
+// picture's size, sides exchanged for a quarter turn) on the stored screen,
+// as the software path's target buffer lies in the screen's memory. Target
+// coordinates grow x rightwards and y downwards from the box's top-left
+// corner; the GPU's grow y upwards from the screen's foot.
+struct FluxGpuFrame {
+  int32_t x, top;        // stored column of the box's left edge; y-up of its top edge
+  int32_t width, height; // the box's sides
+  BoundingBox clip;      // the drawing context's clip within the box, y-up
+  BoundingBox savedScissor;
+};
+// 1 with the frame set up (2D camera, scissor saved) when the drawing
+// context's screen is drawn by the GPU and the box lies on it; else 0.
+int FluxGpu_begin(FluxGpuFrame *f, Unidisp_WaspContext *dc, int32_t width, int32_t height);
+// Restores the scissor and the 2D camera.
+void FluxGpu_end(FluxGpuFrame *f);
+// The picture's box `from` (picture coordinates) stretched onto `to` (target
+// coordinates) at alpha, limited to `to`, to `limit` (target coordinates,
+// may be null) and to the clip.
+void FluxGpu_stretch(const FluxGpuFrame *f, FXBuffer *picture, const BoundingBox *from,
+                     const BoundingBox *to, int alpha, const BoundingBox *limit);
+// A triangle (target coordinates) showing the picture at the same
+// coordinates, limited to `limit` (may be null) and to the clip.
+void FluxGpu_triangle(const FluxGpuFrame *f, FXBuffer *picture, const int32_t (*points)[2],
+                      const BoundingBox *limit);
+// A filled circle showing the picture at the same coordinates.
+void FluxGpu_disc(const FluxGpuFrame *f, FXBuffer *picture, int32_t cx, int32_t cy, int32_t radius,
+                  const BoundingBox *limit);
+// Sets the viewport over the target box and the camera's projection, for
+// the FX core's GPU drawing of 3D objects; FluxGpu_end undoes it.
+struct Camera;
+void FluxGpu_camera(const FluxGpuFrame *f, const Camera *camera);

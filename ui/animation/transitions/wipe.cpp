@@ -48,6 +48,7 @@ struct Wipe {
   int32_t cw, ch; // 16.16
   FX_Ripple *ripple;
   int32_t inWidth, inHeight, outWidth, outHeight;
+  FluxGpuFrame *gpu; // set while a frame is drawn on a GPU screen
 };
 
 inline int32_t pix(int64_t v) { return (int32_t)((v + 0x8000) >> 16); }
@@ -280,11 +281,20 @@ void copyBox(Wipe *w, const FXBuffer *picture, FXBuffer *drawing, int64_t ox, in
   BoundingBox b = {pix(ox + x0), pix(oy + y0), pix(ox + x1), pix(oy + y1)};
   if (clip != nullptr) BoundingBox_intersect(&b, clip);
   if (empty(b)) return;
-  FXCore_FXBuffer_stretchBlt(w->fx, picture, drawing, &b, &b, 255, 0);
+  if (w->gpu != nullptr)
+    FluxGpu_stretch(w->gpu, (FXBuffer *)picture, &b, &b, 255, nullptr);
+  else
+    FXCore_FXBuffer_stretchBlt(w->fx, picture, drawing, &b, &b, 255, 0);
 }
 
 void triangle(Wipe *w, const FXBuffer *picture, FXBuffer *drawing, int64_t ox, int64_t oy,
               const int32_t (*pts)[2], const BoundingBox *clip) {
+  if (w->gpu != nullptr) {
+    int32_t q[3][2];
+    for (int k = 0; k < 3; k++) q[k][0] = pix(ox + pts[k][0]), q[k][1] = pix(oy + pts[k][1]);
+    FluxGpu_triangle(w->gpu, (FXBuffer *)picture, q, clip);
+    return;
+  }
   FXCore3D_ScreenVertex v[3];
   memset(v, 0, sizeof v);
   for (int k = 0; k < 3; k++) {
@@ -658,8 +668,78 @@ void compositeRound(Wipe *w, FXBuffer *drawing) {
   FXCore_FXBuffer_stretchBlt(fx, w->in, drawing, &inBox, &outBox, 255, 0);
 }
 
+// The circles and stars on the GPU: the picture outside the shapes whole,
+// then the other picture inside each cell's shape, limited to the cell.
+void drawRoundGpu(Wipe *w, int32_t p) {
+  bool rev = w->parameter & Wipe_Reversed;
+  FXBuffer *outside = rev ? w->in : w->out, *inside = rev ? w->out : w->in;
+  BoundingBox outBox, from;
+  FluxCommon_bounds(w->out, &outBox);
+  FluxCommon_bounds(outside, &from);
+  FluxGpu_stretch(w->gpu, outside, &from, &outBox, 255, nullptr);
+  int64_t cur = (int64_t)w->startRadius + mul(w->speed, p);
+  if (cur < w->minRadius) cur = w->minRadius;
+  if (cur > w->maxRadius) cur = w->maxRadius;
+  w->radius = (int32_t)cur;
+  int32_t rpx = pix(cur);
+  bool star = shapeOf(w->parameter) == 4;
+  if (star) {
+    int32_t rot = mul(w->finalRotation, p);
+    if (rot > 0x1680000) rot -= 0x1680000;
+    w->rotation = rot;
+  }
+  Point tips[16], valleys[16];
+  for (int32_t i = 0; i < w->n; i++)
+    for (int32_t j = 0; j < w->n; j++) {
+      BoundingBox box;
+      cellBox(w, i, j, w->cw, w->ch, &box);
+      int32_t cx = pix((int64_t)j * w->cw + w->centreX), cy = pix((int64_t)i * w->ch + w->centreY);
+      if (!star) {
+        FluxGpu_disc(w->gpu, inside, cx, cy, rpx, &box);
+        continue;
+      }
+      starPoints(w, cx, cy, tips, valleys);
+      int32_t n = w->points;
+      auto tri = [&](Point a, Point b, Point c) {
+        int32_t q[3][2] = {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}};
+        FluxGpu_triangle(w->gpu, inside, q, &box);
+      };
+      for (int32_t k = 0; k < n; k++) tri(tips[k], valleys[k], valleys[(k + 1) % n]);
+      for (int32_t m = 0; m + 2 < n; m++) tri(valleys[1 + m], valleys[2 + m], valleys[0]);
+    }
+}
+
+// A frame on a GPU screen: the software frame's pieces drawn from the
+// textures (no ripple).
+int frameGpu(Wipe *w, int32_t p, FluxGpuFrame *g) {
+  w->gpu = g;
+  if (w->finished || p == 0x10000) {
+    w->finished = 1;
+    BoundingBox inBox, all = {0, 0, g->width, g->height};
+    FluxCommon_bounds(w->in, &inBox);
+    FluxGpu_stretch(g, w->in, &inBox, &all, 255, nullptr);
+  } else {
+    FXBuffer drawing = {};
+    drawing.width = g->width;
+    drawing.height = g->height;
+    drawing.clip = {0, 0, g->width, g->height};
+    switch (shapeOf(w->parameter)) {
+      case 0: applyRect(w, &drawing, p); break;
+      case 2: applyTriangle(w, &drawing, p); break;
+      case 3: applyDiag(w, &drawing, p); break;
+      default: drawRoundGpu(w, p); break;
+    }
+    w->fx->flags &= ~(uint32_t)FXCORE_BLEND;
+  }
+  w->gpu = nullptr;
+  FluxGpu_end(g);
+  return p != 0x10000;
+}
+
 int frame(Wipe *w, int32_t p, Unidisp_WaspContext *dc) {
   if (dc == nullptr) return 0;
+  FluxGpuFrame g;
+  if (FluxGpu_begin(&g, dc, w->outWidth, w->outHeight)) return frameGpu(w, p, &g);
   FXBuffer *target = FluxCommon_target(dc, w->outWidth, w->outHeight);
   if (target == nullptr) return 0;
   FXCore *fx = w->fx;
