@@ -77,10 +77,14 @@ int PageFlip_create(PageFlip **out, Wasp_Screen *screen, Wasp_Bitmap *front, Was
     PageFlip_destroy(f);
     return 8;
   }
-  f->fx->srcBlend = FXBlend_Src_SrcAlpha;
-  f->fx->dstBlend = FXBlend_Dst_OneMinusSrcAlpha;
-  f->fx->flags |= FXCORE_BLEND;
   f->target = Fx_Util_fxBufFromScreen(screen);
+  // Pictures are blended over a screen with an alpha plane; on an opaque
+  // screen they are copied (blending would round every pixel).
+  if (f->target != nullptr && f->target->alphaBuffer != nullptr) {
+    f->fx->srcBlend = FXBlend_Src_SrcAlpha;
+    f->fx->dstBlend = FXBlend_Dst_OneMinusSrcAlpha;
+    f->fx->flags |= FXCORE_BLEND;
+  }
   f->frontBuffer = f->target ? wrap(front, frontMask) : nullptr;
   f->backBuffer = f->frontBuffer ? wrap(back, backMask) : nullptr;
   f->flapTexture = f->backBuffer ? (reverse ? wrap(back, backMask) : wrap(front, frontMask)) : nullptr;
@@ -172,8 +176,11 @@ void PageFlip_draw(PageFlip *f) {
     whole(f, page);
     return;
   }
+  // The flat part keeps the far corner (b, a) while the fold leaves the
+  // page through the side edge; once it leaves through the far edge the
+  // corner is lifted.
   Point flat[5] = {{E, a}, {E, c}, P1, P3, {b, a}};
-  fill(f, flat, P3.x == b ? 4 : 5, page, 0);
+  fill(f, flat, P3.x == b ? 5 : 4, page, 0);
   Point homeP = {b, c};
   Point shadow[4] = {sub4(Q, homeP), sub4(P2, homeP), P3, P1};
   fill(f, shadow, 4, nullptr, 0x40000000u);
