@@ -192,3 +192,76 @@ TEST_F(TransitionsGpu, PageTurnsRefuseTextures) {
 }
 
 } // namespace
+
+namespace {
+
+// On a turned screen the frame lands in the same stored pixels as the
+// software frame: a picture wider than high, placed away from the corner.
+TEST_F(TransitionsGpu, TurnedScreensMatchTheSoftwareFrames) {
+  const int w = 40, h = 24;
+  TransitionRig soft(w, h, PW, PH);
+  Gpu_beginRendering();
+  Gpu_Texture *in = Gpu_createTexture(soft.inPixels.data(), nullptr, w, h, w, h, 0, 0, nullptr);
+  Gpu_Texture *out = Gpu_createTexture(soft.outPixels.data(), nullptr, w, h, w, h, 0, 0, nullptr);
+  Gpu_endRendering();
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  const struct {
+    int module;
+    int32_t parameter;
+    double meanLimit;
+  } cases[] = {{FluxModule_Dissolve, 0, 3},   {FluxModule_Slide, 0x10, 3}, {FluxModule_Wipe, 0x302, 3},
+               {FluxModule_Wipe, 0xF30, 8},   {FluxModule_Wipe, 0x511, 8}, {FluxModule_Flip, 0x80, 20},
+               {FluxModule_Fly, 0x400, 20}};
+  for (int rotation : {1, 2, -1})
+    for (const auto &c : cases) {
+      SCOPED_TRACE(testing::Message() << "rotation " << rotation << " module " << c.module << " parameter 0x"
+                                      << std::hex << c.parameter);
+      Wasp_Screen_setRotation(gpuScreen, rotation);
+      Wasp_Screen_setRotation(soft.screen, rotation);
+      dc->originX = soft.dc->originX = 40;
+      dc->originY = soft.dc->originY = 40;
+      void *data = nullptr;
+      Gpu_beginRendering();
+      ASSERT_EQ(FluxTransition_ops(c.module)->create(&data, (uint32_t)c.parameter, 60, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, in, out, w, h, w, h, ctx),
+                0);
+      Gpu_endRendering();
+      for (int32_t p : {0x8000, 0x10000}) {
+        std::vector<uint8_t> shot = gpuFrame(c.module, data, p);
+        soft.clearScreen(0xFFFF);
+        soft.frame(c.module, c.parameter, p);
+        double sum = 0;
+        int unequal = 0;
+        for (int y = 0; y < PH; y++)
+          for (int x = 0; x < PW; x++) {
+            uint16_t v = soft.at(x, y);
+            const uint8_t *g = at(shot, x, y);
+            int want[3] = {(v >> 11) << 3 | (v >> 13), ((v >> 5) & 63) << 2 | ((v >> 9) & 3),
+                           (v & 31) << 3 | ((v >> 2) & 7)};
+            for (int k = 0; k < 3; k++) sum += abs(want[k] - g[k]);
+            unequal += (uint16_t)((g[0] >> 3) << 11 | (g[1] >> 2) << 5 | g[2] >> 3) != v;
+          }
+        double mean = sum / (3.0 * PW * PH);
+        writePng(shot, ("turned-" + std::to_string(rotation) + "-" + std::to_string(c.module) + "-" +
+                        std::to_string(p)).c_str());
+        // A quarter-turned target is the picture's size with its sides
+        // exchanged: the last frames stretch the picture into it, and the
+        // GPU samples a stretch a fraction of a pixel apart.
+        if (p == 0x10000 && rotation == 2)
+          EXPECT_EQ(unequal, 0) << lastPng;
+        else
+          EXPECT_LT(mean, p == 0x10000 ? 20 : c.meanLimit) << lastPng;
+      }
+      Gpu_beginRendering();
+      FluxTransition_ops(c.module)->destroy(data, ctx);
+      Gpu_endRendering();
+    }
+  Wasp_Screen_setRotation(gpuScreen, 0);
+  Gpu_beginRendering();
+  Gpu_destroyTexture(in);
+  Gpu_destroyTexture(out);
+  Gpu_endRendering();
+}
+
+} // namespace
