@@ -1,7 +1,6 @@
 #include "libraries/dataproviders/drivers/sqlite_os.h"
 
 #include <stdarg.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "libraries/files/file.h"
@@ -397,7 +396,6 @@ int p_kelda_sqlite3_open(const char *name, int flags, KeldaDbConnection *connect
   KeldaDbContext *s = state();
   if (s == nullptr) return SQLITE_MISUSE;
   int rc = sqlite3_open_v2(name, &connection->db, flags, "kelda");
-  fprintf(stderr, "DBG open %s flags %d rc %d %s\n", name, flags, rc, connection->db ? sqlite3_errmsg(connection->db) : "");
   if (rc != SQLITE_OK) {
     sqlite3_close(connection->db);
     connection->db = nullptr;
@@ -459,7 +457,6 @@ int keldaOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, in
     if (url == nullptr) return SQLITE_CANTOPEN;
     int exists = 0;
     int err = fileExists(ctx, url, &exists);
-    fprintf(stderr, "DBG xopen %s flags %x exists %d err %d\n", name, flags, exists, err);
     if (((flags & SQLITE_OPEN_EXCLUSIVE) && (exists || err != 0)) ||
         (!(flags & SQLITE_OPEN_CREATE) && (err != 0 || !exists))) {
       Url_destroy(url);
@@ -512,7 +509,6 @@ int keldaOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, in
         flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
       }
     }
-    fprintf(stderr, "DBG fileopen err %d\n", err);
     if (err != 0 || lock->file == nullptr) {
       noteOom(err);
       lock->file = nullptr;

@@ -195,7 +195,16 @@ int Sqlite_writeRow(void *owner, Single_Row *row, Single_Row *headerRow, int32_t
   if (err == 0 && sqlite3_step(st) != SQLITE_DONE) err = DataProvider_Err_WriteRow;
   if (err == 0 && insert) {
     int id = ResultSetWindow_getIdColumn(r->window);
-    if (id >= 1) err = Single_Row_setLong(row, id, (int64_t)sqlite3_last_insert_rowid(d->db));
+    if (id >= 1 && (row->marker != nullptr || (err = Single_Row_ensureColumn(row, id, SingleRow_Type_Integer)) == 0)) {
+      // The whole 64-bit row id, whatever the element held before.
+      Single_Row_Element *e = Single_Row_element(row, id);
+      if (e == nullptr) return DataProvider_Err_NoColumn;
+      uint64_t rowid = (uint64_t)sqlite3_last_insert_rowid(d->db);
+      Single_Row_clearRowValue(e);
+      e->type = SingleRow_Type_Integer;
+      e->word0 = (uint32_t)rowid;
+      e->word1 = (uint32_t)(rowid >> 32);
+    }
   }
   if (err == 0) {
     // Only a written row loses its changed marks: a failed write (a busy

@@ -158,25 +158,6 @@ TEST_F(SqliteDriver, StatementsKnowTheirTableByTheWholeIdentifier) {
   }));
 }
 
-// Reads every row of a result set as "a|b|…" lines.
-std::string readAll(DataProvider_ResultSet *r, int columns) {
-  std::string out;
-  while (DataProvider_ResultSet_Call_next(r) == 0) {
-    for (int c = 1; c <= columns; c++) {
-      int32_t length = 0;
-      char buffer[256] = "";
-      if (DataProvider_ResultSet_Call_getString(r, c, nullptr, &length) != 0 || length > 256) {
-        out += "?";
-      } else {
-        DataProvider_ResultSet_Call_getString(r, c, buffer, &length);
-        out += buffer;
-      }
-      out += c < columns ? "|" : "\n";
-    }
-  }
-  return out;
-}
-
 struct Query {
   DataProvider_Statement *s = nullptr;
   DataProvider_ResultSet *r = nullptr;
@@ -343,12 +324,17 @@ TEST_F(SqliteDriver, ABusyDatabaseIsRetriedThenReported) {
     DataProvider_Connection *holder = nullptr, *c = nullptr;
     ASSERT_EQ(connect(d, nullptr, &holder), 0);
     ASSERT_EQ(connect(d, nullptr, &c), 0);
-    ASSERT_EQ(exec(holder, "BEGIN EXCLUSIVE"), 0);
-    ASSERT_EQ(exec(holder, "INSERT INTO t VALUES (2)"), 0);
-    execute = exec(c, "INSERT INTO t VALUES (3)");
+    // Both statements are prepared while the database is free.
+    DataProvider_Statement *insert = nullptr;
+    ASSERT_EQ(DataProvider_Statement_create(dp, &insert), 0);
+    ASSERT_EQ(DataProvider_Connection_Call_prepareStatement(c, "INSERT INTO t VALUES (3)", insert), 0);
     Query q;
     runQuery(dp, c, "SELECT a FROM t", q);
     ASSERT_EQ(q.err, 0);
+    ASSERT_EQ(exec(holder, "BEGIN EXCLUSIVE"), 0);
+    ASSERT_EQ(exec(holder, "INSERT INTO t VALUES (2)"), 0);
+    execute = DataProvider_Statement_Call_execute(insert);
+    DataProvider_Base_destroy(&insert->base);
     load = DataProvider_ResultSet_Call_first(q.r);
     ASSERT_EQ(exec(holder, "COMMIT"), 0);
     DataProvider_Base_destroy(&c->base);
