@@ -176,6 +176,12 @@ DbLock *createDbLock(Kelda_Context *ctx, Url *url) {
 
 KeldaFile *kfile(sqlite3_file *file) { return (KeldaFile *)file; }
 
+// Two names of one file: scheme and host compared without case, path and
+// query exactly (the hash of Url_cmpEquivalent tells hosts apart by case).
+bool equivalent(const Url *a, const Url *b) {
+  return Url_cmp(a, b, Url_Scheme | Url_Authority | Url_Path | Url_Query) == 0;
+}
+
 /* ---- the state ------------------------------------------------------------------------------ */
 
 void destroyState(Kelda_Context *ctx, KeldaDbContext *s, int mutexes) {
@@ -470,7 +476,7 @@ int keldaOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, in
   f->level = KeldaLock_None;
   DbLock *lock = nullptr;
   for (KeldaFile *o = s->openFiles; o != nullptr; o = o->next) {
-    if (o->dbLock != nullptr && Url_cmpEquivalent(o->dbLock->url, url)) {
+    if (o->dbLock != nullptr && equivalent(o->dbLock->url, url)) {
       lock = o->dbLock;
       break;
     }
