@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "libraries/dataproviders/tests/sqlite_fixture.h"
+#include "libraries/platform/print/pal_debug.h"
 
 namespace {
 
@@ -233,6 +234,8 @@ TEST_F(SqliteDriver, RowsWriteBackWithQuotedNamesAndStoreTheNewRowId) {
   makeDb("w.db", "CREATE TABLE my_table(id INTEGER PRIMARY KEY, \"order\" TEXT, \"the size\" INTEGER, pic BLOB);"
                  "INSERT INTO my_table VALUES (1, 'a', 10, NULL), (5000000000, 'b', 20, x'0102');");
   int64_t newId = 0;
+  std::string debug;
+  Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &debug);
   ASSERT_TRUE(drive([&] {
     DataProvider_DataSource *d = source("SQLite:w.db");
     DataProvider_Connection *c = nullptr;
@@ -257,7 +260,15 @@ TEST_F(SqliteDriver, RowsWriteBackWithQuotedNamesAndStoreTheNewRowId) {
     DataProvider_Base_destroy(&c->base);
     DataProvider_Base_destroy(&d->base);
   }));
+  Pal_Debug_setCapture(nullptr, nullptr);
   EXPECT_EQ(newId, 5000000001);
+  // The debug lines show the statements and the lengths bound, never a value.
+  EXPECT_NE(debug.find("update sql = UPDATE \"my_table\" SET \"order\"=?, \"the size\"=? WHERE \"id\"=?\n"),
+            std::string::npos) << debug;
+  EXPECT_NE(debug.find("insert sql = INSERT INTO \"my_table\" ( \"order\", \"the size\" ) VALUES ( ?, ? );\n"),
+            std::string::npos) << debug;
+  EXPECT_NE(debug.find("bind_text 1 length=6\n"), std::string::npos) << debug;
+  EXPECT_EQ(debug.find("second"), std::string::npos) << debug;
   EXPECT_EQ(rows("w.db", "SELECT id, \"order\", \"the size\", hex(pic) FROM my_table ORDER BY id"),
             "1|a|10|\n5000000000|second|21|0102\n5000000001|third|30|\n");
 }
