@@ -139,8 +139,11 @@ void readRows(FileViewer_Runtime *rt) {
   IUnknownBaseClass *iface = nullptr;
   Comp_lock(rt->ctx);
   IErrorClass *e = IApplication_methods(app->application)->createDataProvider(app->application, specifier(), &iface);
-  if (iface != nullptr && strncmp(specifier(), "Fake:", 5) == 0)
-    FakeDriver_register((DataProvider_DataSource *)((IDataProviderBaseClass *)iface)->implementation);
+  if (iface != nullptr) {
+    DataProvider_DataSource *source = (DataProvider_DataSource *)((IDataProviderBaseClass *)iface)->implementation;
+    if (strncmp(specifier(), "Fake:", 5) == 0) FakeDriver_register(source);
+    else DataProvider_DataSource_registerSqliteDataProvider(source);
+  }
   Comp_unlock(rt->ctx);
   UE2DataSource *ds = nullptr;
   UE2Connection *c = nullptr;

@@ -73,6 +73,16 @@ int stepAll(sqlite3_stmt *st) {
   }
 }
 
+// Runs a generic set-up on an object that already lives, keeping its
+// references and parent (its holders keep counting on them).
+template <typename T, typename Fn> void setUpKeeping(DataProviderContext *context, T *object, Fn setUp) {
+  DataProvider_Base kept = object->base;
+  setUp(context, object);
+  object->base.strong = kept.strong;
+  object->base.weak = kept.weak;
+  object->base.parent = kept.parent;
+}
+
 } // namespace
 
 /* ---- connections ---------------------------------------------------------------------------- */
@@ -127,7 +137,7 @@ int Sqlite_Connection_Internal_create(DataProvider_DataSource *dataSource, const
                                                                               DataProvider_Driver_Sqlite,
                                               9, Sqlite_Connection_Class_initVtable);
   if (err != 0) return err;
-  DataProvider_Connection_Internal_create(context, connection);
+  setUpKeeping(context, connection, DataProvider_Connection_Internal_create);
   connection->dataSource = dataSource;
   connection->driver = nullptr;
   if (dataSource != nullptr)
@@ -300,7 +310,7 @@ int Sqlite_Statement_Internal_create(DataProviderContext *context, DataProvider_
                                               (int)DataProvider_Class_DriverStatement + DataProvider_Driver_Sqlite, 8,
                                               Sqlite_Statement_Class_initVtable);
   if (err != 0) return err;
-  DataProvider_Statement_Internal_create(context, statement);
+  setUpKeeping(context, statement, DataProvider_Statement_Internal_create);
   statement->connection = connection;
   Sqlite_StatementData *d = (Sqlite_StatementData *)Pal_Mem_calloc(1, sizeof *d);
   if (d == nullptr) {
@@ -374,7 +384,7 @@ int p_kelda_Sqlite_MetaData_Internal_create(DataProviderContext *context, DataPr
                                               (int)DataProvider_Class_DriverMetaData + DataProvider_Driver_Sqlite, 7,
                                               p_kelda_Sqlite_MetaData_Class_initVtable);
   if (err != 0) return err;
-  DataProvider_MetaData_Internal_create(context, metadata);
+  setUpKeeping(context, metadata, DataProvider_MetaData_Internal_create);
   metadata->connection = connection;
   return 0;
 }

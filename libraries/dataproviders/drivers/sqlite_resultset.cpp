@@ -102,7 +102,14 @@ int Sqlite_ResultSet_Private_executeQuery(RSet *resultSet, DataProvider_Statemen
   if (err != 0) return err;
   Pal_Mem_free(resultSet->driver);
   resultSet->driver = nullptr;
-  if ((err = DataProvider_ResultSet_Internal_create(context, resultSet)) != 0) return err;
+  // The generic set-up, keeping the references and parent of a result set
+  // that already lives.
+  DataProvider_Base kept = resultSet->base;
+  err = DataProvider_ResultSet_Internal_create(context, resultSet);
+  resultSet->base.strong = kept.strong;
+  resultSet->base.weak = kept.weak;
+  resultSet->base.parent = kept.parent;
+  if (err != 0) return err;
   resultSet->statement = statement;
   resultSet->driver = (void **)Pal_Mem_calloc(1, sizeof(void *));
   if (resultSet->driver == nullptr) {
