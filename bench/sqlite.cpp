@@ -6,7 +6,9 @@
 //   VFS (the engine's file API and locks), beside SQLite's unix VFS in the
 //   same folder.
 // Work runs on a soft thread (SQLite's mutexes are soft-thread mutexes), so
-// times are wall-clock.
+// times are wall-clock. First record (sanitizer debug tree, busy machine):
+// loaders 30.4 ms against sqlite3_step 3.86 ms (7.9 times); kelda VFS
+// 84.7 ms against the unix VFS 103 ms (0.82 times).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
