@@ -71,12 +71,17 @@ int Db_initialise(void) {
   if (ctx == nullptr) return Error_MissingArgument;
   if (ctx->dbRecord != nullptr) return 0;
   if (!p_kelda_sqlite3_kelda_initialise()) return Error_OutOfMemory;
+  // A failed start is not stopped: the layer brought up here goes down again.
   Db_Record *record = (Db_Record *)Pal_Mem_calloc(1, sizeof *record);
-  if (record == nullptr) return Error_OutOfMemory;
+  if (record == nullptr) {
+    p_kelda_sqlite3_kelda_finalise(0);
+    return Error_OutOfMemory;
+  }
   int err = Pal_Thread_mutexInit(ctx, &record->mutex);
   if (err != 0) {
     Pal_Mem_free(record);
     ctx->dbRecord = nullptr;
+    p_kelda_sqlite3_kelda_finalise(0);
     return err;
   }
   ctx->dbRecord = record;
