@@ -1,6 +1,8 @@
 // The UI gallery's "data" screen: a data source made through the
 // application's createDataProvider over the in-memory driver (scheme
-// "Fake", 1,000 rows {id, name, size}), a connection, a statement and its
+// "Fake", 1,000 rows {id, name, size}) or, when KELDA_GALLERY_DATA names
+// one, over another specifier (such as "SQLite:rows.db", whose table rows
+// has the same columns), a connection, a statement and its
 // result set; the first twelve rows and the last one are read through the
 // UE2 result-set calls and drawn as lines of text (a 5 x 7 pixel font, three
 // times enlarged) under a title band and a line of column names.
@@ -9,6 +11,7 @@
 // <name> <size>" for every row shown, "Gallery: data error <what>
 // <number>" on failure.
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "app/fileviewer/fileviewer_runtime.h"
@@ -93,6 +96,12 @@ struct DataScreen {
 };
 DataScreen data;
 
+// The data source's specifier.
+const char *specifier() {
+  const char *s = getenv("KELDA_GALLERY_DATA");
+  return s != nullptr && s[0] != 0 ? s : "Fake:rows";
+}
+
 void say(const char *format, const char *text, long a = 0) {
   char line[160];
   usnprintfchar(line, sizeof line, format, text, a);
@@ -129,8 +138,12 @@ void readRows(FileViewer_Runtime *rt) {
   if (!ok(UE2Application_create(rt->client, "data", 0x44, &app), "application")) return;
   IUnknownBaseClass *iface = nullptr;
   Comp_lock(rt->ctx);
-  IErrorClass *e = IApplication_methods(app->application)->createDataProvider(app->application, "Fake:rows", &iface);
-  if (iface != nullptr) FakeDriver_register((DataProvider_DataSource *)((IDataProviderBaseClass *)iface)->implementation);
+  IErrorClass *e = IApplication_methods(app->application)->createDataProvider(app->application, specifier(), &iface);
+  if (iface != nullptr) {
+    DataProvider_DataSource *source = (DataProvider_DataSource *)((IDataProviderBaseClass *)iface)->implementation;
+    if (strncmp(specifier(), "Fake:", 5) == 0) FakeDriver_register(source);
+    else DataProvider_DataSource_registerSqliteDataProvider(source);
+  }
   Comp_unlock(rt->ctx);
   UE2DataSource *ds = nullptr;
   UE2Connection *c = nullptr;
@@ -172,7 +185,7 @@ void GalleryData_draw(FileViewer_Runtime *rt) {
     cv.fill(0, 0, cv.width, cv.height, Background);
     cv.fill(0, 0, cv.width, 2 * LineHeight, Band);
     char title[64];
-    usnprintfchar(title, sizeof title, "FAKE:ROWS  %d ROWS", data.size);
+    usnprintfchar(title, sizeof title, "%s  %d ROWS", specifier(), data.size);
     cv.text(Advance, LineHeight / 2 + Scale, title, Paper);
     cv.text(Advance, 2 * LineHeight + LineHeight / 2, "  ID  NAME         SIZE", Band);
     for (int i = 0; i < data.count; i++) {

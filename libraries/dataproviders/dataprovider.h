@@ -45,6 +45,7 @@ enum {
   DataProvider_Err_Begin = 0x9816,
   DataProvider_Err_Commit = 0x9817,
   DataProvider_Err_Rollback = 0x9818,
+  DataProvider_Err_WriteRow = 0x981D,      // a row cannot be written back (no statement, table or value)
   DataProvider_Err_Pending = 0x9822,        // a connection still completing its opening
   DataProvider_Err_Last = 0x9824
 };

@@ -1,5 +1,6 @@
 #include "libraries/dataproviders/dataprovider_classes.h"
 
+#include "libraries/dataproviders/drivers/sqlite_driver.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -9,7 +10,7 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
 
-DataProvider_ConnectionCreateFn DataProvider_driverConnectionCreate[6] = {};
+DataProvider_ConnectionCreateFn DataProvider_driverConnectionCreate[6] = {Sqlite_Connection_Internal_create};
 
 namespace {
 

@@ -74,6 +74,7 @@ enum {
   Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/core/doc_tracker.h)
   Error_Hangul = 0x6D00,      // Hangul_Err_ (libraries/hwp/hwp.h)
   Error_ContentCheck = 0x6F00, // the files' content check (File_Err_CheckRestFirst, libraries/files/file.h)
+  Error_DbUtil = 0x7100,      // Db_Util_Err_ (libraries/dataproviders/drivers/sqlite_driver.h)
   Error_Ooxml = 0x7600,       // Ooxml_Error_ (libraries/ooxml/ooxml_parser.h)
   Error_Spreadsheetml = 0x7700, // Ssml_Err_ (libraries/spreadsheetml/spreadsheetml.h)
   Error_Opc = 0x7A00,         // Opc_Error_ (libraries/ooxml/opc.h)

@@ -242,4 +242,10 @@ struct Kelda_Context {
   // (libraries/dataproviders/dataprovider.h); null while absent.
   struct DataProviderContext *dataProviders;
   const struct DataProvider_ControlHooks *dataProviderControls;
+  // The SQLite layer (libraries/dataproviders/drivers/sqlite_os.h and
+  // db_setup.h): its per-engine state, the engine's database record and the
+  // registry of device-table names; null while absent.
+  struct KeldaDbContext *keldaDbContext;
+  struct Db_Record *dbRecord;
+  struct Db_DeviceTables *dbDeviceTables;
 };

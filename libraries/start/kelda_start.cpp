@@ -11,6 +11,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/core/screen_db.h"
+#include "libraries/dataproviders/drivers/db_setup.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/files/file.h"
@@ -329,6 +330,8 @@ int startTracker(Kelda_Context *ctx, const StartArgs *) { return DocTracker_init
 void stopTracker(Kelda_Context *ctx, const StartArgs *) { DocTracker_finalise(ctx); }
 
 int startOle(Kelda_Context *, const StartArgs *) { return Ole_initialise(); }
+int startDb(Kelda_Context *, const StartArgs *) { return Db_initialise(); }
+void stopDb(Kelda_Context *ctx, const StartArgs *) { Db_finalise(ctx); }
 void stopOle(Kelda_Context *, const StartArgs *) { Ole_finalise(); }
 
 /* ---- the lists -------------------------------------------------------------------------- */
@@ -373,7 +376,7 @@ const Step PostSteps[] = {
     {"AgentList", startAgents, stopAgents},
     {"ScreenModule", startScreenModule, nullptr},
     {"DocTracker", startTracker, stopTracker},
-    {"Db", nullptr, nullptr},                    // the database layer
+    {"Db", startDb, stopDb},                     // the database layer
 };
 
 const Step FoundationSteps[] = {

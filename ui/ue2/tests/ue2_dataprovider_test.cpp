@@ -128,8 +128,8 @@ TEST_F(DataProviderClientTest, DataSourcesOfEachKind) {
     EXPECT_EQ(number(UE2DataSource_getProperty(ds, 61, &transaction)), UE2Error_BadArgument);
     EXPECT_EQ(number(UE2DataSource_getProperty(ds, 1, &transaction)), Error_BadArgument);
     UE2Connection *c = nullptr;
-    // The SQLite driver is not part of this build yet.
-    EXPECT_EQ(number(UE2DataSource_getConnection(ds, nullptr, &c)), DataProvider_Err_NotSupported);
+    // The SQLite driver answers; a path without a file service cannot be opened.
+    EXPECT_EQ(number(UE2DataSource_getConnection(ds, nullptr, &c)), DataProvider_Err_Open);
     EXPECT_EQ(c, nullptr);
     UE2DataSource_destroy(ds);
     // A name with its prefix is not prefixed again.
