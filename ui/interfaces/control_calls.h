@@ -5,9 +5,10 @@
 // Controls and the control manager are interface objects (ui/component);
 // each call below goes through one slot of the object's method table and
 // does nothing (null, 0) when the object is null or its table has no such
-// slot. The slot numbers are those of the control classes; the three calls
-// without a public slot of their own (event delivery, screenshots and
-// style updates) sit in the extension slots at the end of the table.
+// slot. The slot numbers are those of the control classes; objects that are
+// not control objects (a client's own panel object) may take UI events,
+// screenshots and style updates in the extension slots at the end of their
+// table.
 #pragma once
 
 #include <stdint.h>
@@ -18,6 +19,7 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/iunknown.h"
+#include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/model/ui_model_manager.h"
 
@@ -98,19 +100,8 @@ inline struct IErrorClass *IControlBase_positionBelow(IUnknownBaseClass *control
       (IControl_PositionBelowFn)ControlCalls_slot(control, IControlBase_Slot_positionBelow);
   return fn != nullptr ? fn(control, reference) : nullptr;
 }
-// Delivers a UI event to the control; its result (non-zero: consumed), 0
-// when it takes no events.
-inline int IControlBase_processUIEvent(IUnknownBaseClass *control, const struct UIEvent *event) {
-  IControl_ProcessUIEventFn fn =
-      (IControl_ProcessUIEventFn)ControlCalls_slot(control, IControlBase_Slot_processUIEvent);
-  return fn != nullptr ? fn(control, event) : 0;
-}
-// Writes a picture of what the control shows to the named file.
-inline struct IErrorClass *IControlBase_takeScreenshot(IUnknownBaseClass *control, const char *file) {
-  IControl_ScreenshotFn fn =
-      (IControl_ScreenshotFn)ControlCalls_slot(control, IControlBase_Slot_takeScreenshot);
-  return fn != nullptr ? fn(control, file) : nullptr;
-}
+// IControlBase_processUIEvent and IControlBase_takeScreenshot (UI-event
+// delivery and screenshots): see ctrl_base.h.
 // Restyles the control and its children from a theme model.
 inline struct IErrorClass *IControlBase_updateControlStyles(IUnknownBaseClass *control, void *theme) {
   IControl_StylesFn fn =

@@ -369,6 +369,14 @@ IControlBase_EventHandler *getEventHandler(IControlBaseClass *object, IUnknownBa
 int matchEventHandler(void *record, void *handler);
 int destroyEventHandler(void *record, void *unused);
 void removeEventHandlers(IControlBaseClass *object);
+// 1 when object is a control interface object (answers 0x1060000).
+int IControlBase_isControl(IUnknownBaseClass *object);
+// Delivers a UI event (ui/component/ui_events.h) to the control: non-zero
+// when taken. A key's release and repeats go to the control its press went
+// to; a disabled control takes nothing. An object that is not a control
+// object takes the event in its table's extension slot (control_calls.h),
+// when it has one.
+int IControlBase_processUIEvent(IUnknownBaseClass *object, const struct UIEvent *event);
 
 /* ---- geometry, appearance, effects and snapshots ------------------------------------------ */
 
@@ -434,6 +442,10 @@ IErrorClass *IControlBaseClass_setTransparent(IControlBaseClass *object, int32_t
 // IControlBaseClass_setScene3dNode: see control_interfaces.h.
 IErrorClass *IControlBaseClass_snapshot(IControlBaseClass *object, struct Wasp_Bitmap **bitmap,
                                         struct Wasp_Bitmap **mask);
+// Saves a screenshot of the display the control belongs to (file name or
+// URL); nothing is reported. An object that is not a control object takes
+// it in its table's extension slot, when it has one.
+void IControlBase_takeScreenshot(IUnknownBaseClass *object, const char *fileName);
 // Fills a seven-word tonemap description from a tonemap effect (null: the
 // neutral one).
 void setTonemapSpec(IUnknownBaseClass *tonemap, int32_t *description);

@@ -7,6 +7,7 @@
 #include "ui/component/comp_lock.h"
 #include "ui/component/ui_events.h"
 #include "ui/controls/control.h"
+#include "ui/interfaces/control_calls.h"
 #include "ui/interfaces/ctrl_base.h"
 
 namespace {
@@ -173,3 +174,60 @@ intptr_t IControlBaseClass_getEventHandlerData(IControlBaseClass *o, IUnknownBas
   return r != nullptr ? r->data : 0;
 }
 
+/* ---- UI events ----------------------------------------------------------------------------- */
+
+int IControlBase_isControl(IUnknownBaseClass *object) {
+  if (object == nullptr || object->methodTable == nullptr || object->methodTable->queryInterface == nullptr) return 0;
+  IUnknownBaseClass *q = object->methodTable->queryInterface(object, IControlBaseClass_ID);
+  if (q == nullptr) return 0;
+  IUnknown_release(q);
+  return 1;
+}
+
+int IControlBase_processUIEvent(IUnknownBaseClass *object, const UIEvent *event) {
+  if (object != nullptr && !IControlBase_isControl(object)) {
+    IControl_ProcessUIEventFn fn = (IControl_ProcessUIEventFn)ControlCalls_slot(object, IControlBase_Slot_processUIEvent);
+    return fn != nullptr ? fn(object, event) : 0;
+  }
+  IControlBaseClass *o = (IControlBaseClass *)object;
+  UIControl_Control *c = GetControlImpl(o);
+  if (c == nullptr || event == nullptr || !UIControl_Control_getEnabled(c)) return 0;
+  UIControl_UIEvent e = {};
+  if (event->type != UIEvent_Key) {
+    e.kind = event->type;
+    if (event->type == UIEvent_Pointer) {
+      // words: x, y, phase, pointer id.
+      e.type = event->words[2];
+      e.data[0] = event->words[3];
+      e.data[1] = event->words[0];
+      e.data[2] = event->words[1];
+    } else if (event->type == UIEvent_Text) {
+      e.data[0] = (intptr_t)event->text;
+    } else {
+      for (int i = 0; i < 4; i++) e.data[i] = event->words[i];
+    }
+    return UIControl_Control_processUIEvent(c, &e, 2);
+  }
+  // Keys: words are the code, pressed (1 press, 0 release) and a repeat word.
+  int32_t key = event->words[0];
+  bool press = event->words[1] != 0;
+  bool firstPress = press && event->words[2] == 0;
+  e.kind = UIControl_UIEvent_Key;
+  e.type = press ? 0 : 1;
+  e.data[0] = key;
+  e.data[1] = event->words[2];
+  UIControlContext *uc = c->context;
+  UIControl_Control *target = nullptr;
+  if (firstPress) {
+    UIControlContext_setKeyDownControl(uc, key, c);
+    target = c;
+    UIControl_Object_addRef(&c->object);
+  } else {
+    target = UIControlContext_getKeyDownControl(uc, key);
+    if (target == nullptr) return 0;
+  }
+  int handled = UIControl_Control_processUIEvent(target, &e, 2);
+  if (!press || !handled) UIControlContext_setKeyDownControl(uc, key, nullptr);
+  UIControl_Object_destroy(&target->object);
+  return handled;
+}

@@ -18,6 +18,7 @@
 #include "ui/controls/control.h"
 #include "ui/controls/control_attach.h"
 #include "ui/controls/mesh.h"
+#include "ui/interfaces/control_calls.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
@@ -587,3 +588,18 @@ IErrorClass *IControlBaseClass_snapshot(IControlBaseClass *o, Wasp_Bitmap **bitm
   return err(o, UIControl_Control_snapshot(c, bitmap, mask, BoundingBox_getMax()));
 }
 
+void IControlBase_takeScreenshot(IUnknownBaseClass *object, const char *fileName) {
+  if (object != nullptr && !IControlBase_isControl(object)) {
+    IControl_ScreenshotFn fn = (IControl_ScreenshotFn)ControlCalls_slot(object, IControlBase_Slot_takeScreenshot);
+    if (fn != nullptr) IUnknown_release(fn(object, fileName));
+    return;
+  }
+  UIControl_Control *c = GetControlImpl((IControlBaseClass *)object);
+  if (c == nullptr || fileName == nullptr || c->context == nullptr) return;
+  Url *url = nullptr;
+  if (Url_fromFilename(fileName, &url, 1) != 0 || url == nullptr) return;
+  char *text = Url_toUtf8String(url, Url_All);
+  if (text != nullptr) UnidispManager_saveScreenshot(c->context->displayManager, text);
+  Pal_Mem_free(text);
+  Url_destroy(url);
+}

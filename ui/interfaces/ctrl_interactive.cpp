@@ -366,8 +366,8 @@ uint32_t IControlInteractiveClass_onEventInternal(void *selfData, UIControl_Cont
     if (previous != nullptr) IUnknown_release(previous);
     result = 1;
   }
-  if (!IControlBase_methods(self)->getEnabled(self)) return 0;
-  if (high == 0 && mask != 0 && (mask & ~0xDB97u) == 0) IControlInteractiveClass_uiModelEventHandler(self, source, event);
+  if (high == 0 && mask != 0 && (mask & ~0xDB97u) == 0 && IControlBase_methods(self)->getEnabled(self))
+    IControlInteractiveClass_uiModelEventHandler(self, source, event);
   return result;
 }
 
@@ -412,8 +412,9 @@ uint32_t IControlInteractiveClass_onEventhandler(void *recordData, UIControl_Con
   switch (mask) {
   case 0x1:
   case 0x2:
-    if (!IControlInteractive_keyPasses((Collection *)r->data, (uint32_t)event->data[0])) return 0;
-    if (m->onKey != nullptr) m->onKey(client, (int32_t)event->data[0], mask == 0x2, (uintptr_t)event->data[1]);
+    // Key events carry the detail word first, then the key.
+    if (!IControlInteractive_keyPasses((Collection *)r->data, (uint32_t)event->data[1])) return 0;
+    if (m->onKey != nullptr) m->onKey(client, (int32_t)event->data[1], mask == 0x2, (uintptr_t)event->data[0]);
     return 1;
   case 0x4: mouse = 4; break;
   case 0x8: mouse = 16; break;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "libraries/display/animatee.h"
+#include "libraries/strings/containers/collection.h"
 #include "libraries/platform/error.h"
 #include "ui/animation/animatee_filter.h"
 #include "ui/component/event_classes.h"
