@@ -117,19 +117,22 @@ enum {
   IControlBase_AllEvents = 0x7FFFFF,
   IControlBase_FocusEvents = 0x1800 // focus gained (2048) and lost (4096)
 };
-typedef struct IErrorClass *(*IControl_EventHandlerFn)(IUnknownBaseClass *control, uint32_t mask,
-                                                      void *reserved, IUnknownBaseClass *sink);
+// The slots' own shape: (control, an ignored word, mask low, mask high,
+// handler).
+typedef struct IErrorClass *(*IControl_EventHandlerFn)(IUnknownBaseClass *control, intptr_t ignored,
+                                                      uint32_t maskLow, uint32_t maskHigh,
+                                                      IUnknownBaseClass *sink);
 inline struct IErrorClass *IControlBase_registerEventHandler(IUnknownBaseClass *control,
                                                              uint32_t mask, IUnknownBaseClass *sink) {
   IControl_EventHandlerFn fn =
       (IControl_EventHandlerFn)ControlCalls_slot(control, IControlBase_Slot_registerEventHandler);
-  return fn != nullptr ? fn(control, mask, nullptr, sink) : nullptr;
+  return fn != nullptr ? fn(control, 0, mask, 0, sink) : nullptr;
 }
 inline struct IErrorClass *IControlBase_deregisterEventHandler(IUnknownBaseClass *control,
                                                                uint32_t mask, IUnknownBaseClass *sink) {
   IControl_EventHandlerFn fn =
       (IControl_EventHandlerFn)ControlCalls_slot(control, IControlBase_Slot_deregisterEventHandler);
-  return fn != nullptr ? fn(control, mask, nullptr, sink) : nullptr;
+  return fn != nullptr ? fn(control, 0, mask, 0, sink) : nullptr;
 }
 
 /* ---- building controls from resource definitions ---------------------------------------- */
