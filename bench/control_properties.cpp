@@ -34,7 +34,15 @@ int makeLabel(UIControlContext *uc, UIControl_Control **out) {
   *out = (UIControl_Control *)l;
   return e;
 }
-void labelFill(void *table) { *(IControlInteractive_Methods *)table = IControlInteractive_Template; }
+IUnknownBaseClass *labelQuery(IUnknownBaseClass *o, InterfaceID id) {
+  static const InterfaceID ids[] = {0x106007F, IControlInteractiveClass_ID};
+  return IControlBaseClass_queryClass(o, id, ids, 2);
+}
+void labelFill(void *table) {
+  IControlInteractive_Methods *m = (IControlInteractive_Methods *)table;
+  *m = IControlInteractive_Template;
+  m->common.unknown.queryInterface = labelQuery;
+}
 void labelDestructor(IUnknownBaseClass *o) {
   IControlInteractiveClass_finalise((IControlBaseClass *)o);
   IControlBaseClass_destroyAll(o);
@@ -88,7 +96,7 @@ struct Scene {
   }
   ~Scene() {
     IUnknown_release(control);
-    UIControl_Object_destroy(&top->object);
+    UIControl_Object_destroy((UIControl_Object *)top);
     CtrlRunTimeContext_finalise(runtime);
     UIControlContext_finalise(uc);
     Comp_finalise(ctx);
