@@ -250,8 +250,16 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
            const BoundingBox *clip, const UnidispChange *, int opacity) {
   E *e = (E *)object;
   if (screen == nullptr || isEmpty(&e->extent)) return 0;
-  // On a GPU screen the plane is not drawn yet.
-  if (Wasp_Screen_getUsingGpu(screen)) return 0;
+  if (Wasp_Screen_getUsingGpu(screen)) {
+    // The plane is not drawn through the GPU camera yet: the child is shown
+    // flat, where it would be without the effect.
+    IUnidispDisplayable *d = childDisplayable(e);
+    if (d == nullptr) return 0;
+    BoundingBox area = e->extent;
+    BoundingBox_intersect(&area, clip);
+    if (isEmpty(&area)) return 0;
+    return IUnidispDisplayable_render(d, dc, screen, &e->origin, &e->extent, &area, nullptr, opacity);
+  }
   return renderSoftware(e, dc, screen, origin, clip, opacity);
 }
 

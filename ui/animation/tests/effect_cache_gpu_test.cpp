@@ -1,12 +1,13 @@
-// The effect cache on a GPU screen, drawn headless: the child is drawn into
-// a texture once and the texture is kept across frames whatever the
-// caching flags say.
+// The effect clients on a GPU screen, drawn headless: the effect cache
+// draws its child into a texture once and keeps the texture across frames
+// whatever the caching flags say; the 3D effect shows its child flat.
 #include <gtest/gtest.h>
 
 #include "libraries/gpu/gpu.h"
 #include "libraries/gpu/tests/gpu_test_fixture.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
+#include "ui/animation/effects/effect_3d.h"
 #include "ui/animation/effects/effect_cache.h"
 #include "ui/animation/tests/effect_fixture.h"
 
@@ -65,5 +66,33 @@ TEST_F(EffectCacheGpu, KeepsTheTextureEvenWithoutTheCacheBit) {
   ASSERT_EQ(IUnidispDisplayable_render(d, &dc, gpuScreen, &origin, &box, &box, nullptr, 255), 0);
   Gpu_endRendering();
   EXPECT_EQ(content.renders, 2);
+  UnidispClient_destroy(client);
+}
+
+TEST_F(EffectCacheGpu, The3DEffectShowsItsChildFlat) {
+  RecordingManager man;
+  RecordingManager_init(&man);
+  man.origin = {10, 10};
+  man.extent = {10, 10, 50, 40};
+  PatternClient content;
+  PatternClient_init(&content, 10, 10, 40, 30, 0x0000FF);
+  content.answersGpu = true;
+  UnidispClient *client = nullptr;
+  ASSERT_EQ(UnidispEffect3D_create(ctx, &content.base, &content.base, &man.base, &client), 0);
+  Matrix turn;
+  Matrix_setYRotationMatrix(&turn, 30 << 16);
+  ASSERT_EQ(Animatee_sendMessage((Animatee *)UnidispClient_queryInterface(client, iidUnidispAnimatee), 84,
+                                 (intptr_t)&turn, (int32_t)sizeof turn),
+            1);
+  IUnidispDisplayable *d = (IUnidispDisplayable *)UnidispClient_queryInterface(client, iidUnidispDisplayable);
+  Point origin = {10, 10};
+  BoundingBox all = {0, 0, width, height};
+  Unidisp_WaspContext dc = {};
+  Gpu_beginRendering();
+  Gpu_clearScreen(0xFFFFFFFF);
+  ASSERT_EQ(IUnidispDisplayable_render(d, &dc, gpuScreen, &origin, &all, &all, nullptr, 255), 0);
+  Gpu_endRendering();
+  EXPECT_EQ(content.renders, 1);
+  EXPECT_EQ(content.lastOrigin.x, 10);
   UnidispClient_destroy(client);
 }
