@@ -67,3 +67,102 @@ TEST_F(CtrlTest, MeshConstructionUnderEveryFailureLeavesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+const IMesh_Methods *methods(IMeshClass *m) { return (const IMesh_Methods *)m->base.methodTable; }
+
+TEST_F(CtrlTest, MeshSlotsMapStylesAndCheckLengths) {
+  ImageRig_run([this] {
+    openAll();
+    IMeshClass *e = IMeshClass_create(ctx, nullptr, nullptr);
+    ASSERT_TRUE(e && e->mesh);
+    IMeshClass_setRunTimeContext(e, runtime);
+    const IMesh_Methods *m = methods(e);
+    // Render styles: 1 → 2, 2 → 4, others 34; read back through the table.
+    struct Style {
+      int32_t set, meshStyle, back;
+    } styles[] = {{1, 2, 1}, {2, 4, 2}, {7, 34, 0}, {0, 34, 0}};
+    for (const Style &s : styles) {
+      EXPECT_EQ(m->setRenderStyle(e, s.set), nullptr);
+      EXPECT_EQ(UIControl_Mesh_getRenderStyle(e->mesh), s.meshStyle) << s.set;
+      EXPECT_EQ(m->getRenderStyle(e), s.back) << s.set;
+    }
+    EXPECT_EQ(m->setFiltering(e, 1), nullptr);
+    EXPECT_EQ(m->getFiltering(e), 1);
+    EXPECT_EQ(m->setFiltering(e, 2), nullptr);
+    EXPECT_EQ(m->getFiltering(e), 0);
+    // Two triangles over four vertices.
+    ASSERT_EQ(m->setNumVertices(e, 4), nullptr);
+    ASSERT_EQ(m->setNumTriangles(e, 2), nullptr);
+    EXPECT_EQ(m->getNumVertices(e), 4);
+    EXPECT_EQ(m->getNumTriangles(e), 2);
+    int32_t v[16] = {0, 0, 0, 0x10000, 0x10000, 0, 0, 0x10000, 0, 0x10000, 0, 0x10000, 0x10000, 0x10000, 0, 0x10000};
+    EXPECT_EQ(m->setVertices(e, sizeof v, v), nullptr);
+    EXPECT_EQ(m->setVertexByIndex(e, 3, 5, 6, 7), nullptr);
+    int32_t x = 0, y = 0, z = 0;
+    EXPECT_EQ(m->getVertexByIndex(e, 3, &x, &y, &z), nullptr);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 6);
+    EXPECT_EQ(z, 7);
+    EXPECT_EQ(number(m->getVertexByIndex(e, 9, &x, &y, &z)), 8);
+    EXPECT_EQ(x, 0);
+    int32_t indices[6] = {0, 1, 2, 1, 3, 2};
+    // Lengths: negative, a partial element or a null buffer give 8; a longer
+    // buffer gives the mesh its own count.
+    struct Length {
+      int32_t bytes;
+      const void *buffer;
+      int code;
+    } lengths[] = {{-4, indices, 8}, {5, indices, 8}, {INT32_MIN, indices, 8}, {24, nullptr, 8}, {24, indices, 0}};
+    for (const Length &l : lengths)
+      EXPECT_EQ(number(m->setTriangleIndices(e, l.bytes, l.buffer)), l.code) << l.bytes;
+    int32_t longer[64] = {0, 1, 2, 1, 3, 2};
+    EXPECT_EQ(m->setTriangleIndices(e, sizeof longer, longer), nullptr);
+    int32_t back[6] = {};
+    EXPECT_EQ(m->getTriangleIndices(e, sizeof back, back), nullptr);
+    EXPECT_EQ(back[4], 3);
+    EXPECT_EQ(number(m->getVertices(e, 17, v)), 8);
+    // Bounds: filled only for a 32-byte record.
+    int32_t bounds[8];
+    for (int32_t &b : bounds) b = -7;
+    EXPECT_EQ(number(m->getBounds(e, 16, bounds)), 8); // the mesh without a record
+    EXPECT_EQ(bounds[0], -7);
+    EXPECT_EQ(m->getBounds(e, 32, bounds), nullptr);
+    EXPECT_EQ(bounds[4], 0x10000); // max x
+    // A texture path under the application needs a resource path.
+    EXPECT_EQ(number(m->setTexturePath(e, "res://app/t.png")), 8);
+    EXPECT_EQ(m->getTexturePath(e), nullptr);
+    // Null elements and meshes do nothing.
+    EXPECT_EQ(m->getNumVertices(nullptr), 0);
+    EXPECT_EQ(m->setVertices(nullptr, 16, v), nullptr);
+    IUnknown_release(e);
+    closeAll();
+  });
+}
+
+TEST_F(CtrlTest, SettingAMeshCopiesItIntoTheControls) {
+  ImageRig_run([this] {
+    openAll();
+    IControlBaseClass *c = make(PanelClass);
+    IMeshClass *e = IMeshClass_create(ctx, nullptr, nullptr);
+    const IMesh_Methods *m = methods(e);
+    ASSERT_EQ(m->setNumVertices(e, 3), nullptr);
+    ASSERT_EQ(m->setNumTriangles(e, 1), nullptr);
+    EXPECT_EQ(IControlBase_methods(c)->setMesh(c, e), nullptr);
+    IMeshClass *own = IControlBaseClass_getMesh(c);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own->mesh, e->mesh);
+    EXPECT_EQ(methods(own)->getNumVertices(own), 3);
+    EXPECT_EQ(methods(own)->getNumTriangles(own), 1);
+    EXPECT_EQ(number(IControlBaseClass_setMesh(nullptr, e)), 8);
+    EXPECT_EQ(IMeshClass_updateControl(nullptr, c->data.implementation), 8);
+    EXPECT_EQ(IMeshClass_setObject3D(nullptr, nullptr), 8);
+    IUnknown_release(own);
+    IUnknown_release(e);
+    IUnknown_release(c);
+    closeAll();
+  });
+}
+
+} // namespace
