@@ -5,6 +5,7 @@
 #include "libraries/rasteriser/targscreen.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/platform/time/pal_clock.h"
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_class.h"
 #include "ui/component/application.h"
@@ -243,7 +244,7 @@ int FileViewer_Runtime_key(FileViewer_Runtime *rt, int engineKey, int pressed) {
 
 int FileViewer_Runtime_pointer(FileViewer_Runtime *rt, int phase, int id, int x, int y) {
   if (rt == nullptr || rt->uiEvents == nullptr) return 0;
-  UIEvent e = {UIEvent_Pointer, {x, y, phase, id}, nullptr};
+  UIEvent e = {UIEvent_Pointer, {x, y, phase, id}, nullptr, Pal_ms_clock()};
   return send(rt, &rt->uiEvents->pointerHandler, &e);
 }
 
