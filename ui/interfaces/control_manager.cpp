@@ -18,6 +18,8 @@
 #include "ui/controls/control_layout.h"
 #include "ui/controls/font.h"
 #include "ui/interfaces/control_calls.h"
+#include "ui/interfaces/ctrl_base.h"
+#include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
 #include "ui/model/interaction/gesture_manager.h"
@@ -74,7 +76,7 @@ const ControlRow Controls[] = {
     {0x1060007, nullptr},  // image
     {0x1060009, nullptr},  // label
     {0x106000A, nullptr},  // list
-    {0x106000E, nullptr},  // border panel
+    {0x106000E, IControlBorderClass_new},  // border panel
     {0x106000F, nullptr},  // grid panel
     {0x1060010, nullptr},  // math-path panel
     {0x1060012, nullptr},  // radio button
@@ -87,8 +89,8 @@ const ControlRow Controls[] = {
 };
 // The core table: the classes every build has.
 const ControlRow CoreControls[] = {
-    {0x1060011, nullptr}, // panel
-    {0x1060019, nullptr}, // window
+    {0x1060011, IControlPanelClass_new}, // panel
+    {0x1060019, IControlWindowClass_new}, // window
 };
 
 const ControlRow *findRow(const ControlRow *rows, size_t count, InterfaceID id) {
@@ -100,7 +102,7 @@ const ControlRow *findRow(const ControlRow *rows, size_t count, InterfaceID id) 
 IUnknownBaseClass *makeControl(Kelda_Context *ctx, const ControlRow *row, int32_t controlId) {
   if (row->make == nullptr) return nullptr;
   IUnknownBaseClass *control = row->make(ctx);
-  (void)controlId;
+  if (control != nullptr) IControlBaseClass_setControlId((IControlBaseClass *)control, controlId);
   return control;
 }
 
@@ -374,17 +376,30 @@ IUnknownBaseClass *IControlMgrClass_createControl(IUnknownBaseClass *self, CtrlR
   IControlMgrClass *m = M(self);
   if (m == nullptr) return nullptr;
   Comp_mutexHeldAssert(m->base.context, 1);
-  IUnknownBaseClass *control = ControlManager_controlCreate(m->base.context, id, controlId);
+  IControlBaseClass *control = (IControlBaseClass *)ControlManager_controlCreate(m->base.context, id, controlId);
   if (control == nullptr) return nullptr;
-  (void)context;
-  (void)name;
-  IErrorClass *err = IControl_callPair(control, IControlBase_Slot_setPosition, x, y);
+  IControlBase_setRunTimeContext(control, context != nullptr ? context : m->runTimeContext);
+  CtrlRunTimeContext *rtc = control->data.runTimeContext;
+  UiModel *model = rtc != nullptr ? UiModelMan_getModel(modelManager(m), (int32_t)rtc->applicationId, 1, 1) : nullptr;
+  IErrorClass *err = IControlBaseClass_initialise(control, m->uiControlContext, model);
+  if (err == nullptr) err = IControlBase_methods(control)->setPosition(control, x, y);
+  if (err == nullptr && name != nullptr) {
+    char *copy = Ustring_strdup(name);
+    if (copy == nullptr) err = IError_createError(m->base.context, Error_OutOfMemory);
+    Pal_Mem_free(control->data.styleName);
+    control->data.styleName = copy;
+  }
+  if (err == nullptr && control->data.initialise != nullptr) {
+    err = control->data.initialise(control, name, 0, model);
+    // A control whose style cannot be loaded is still returned.
+    if (err == nullptr) IUnknown_release(IControlBase_methods(control)->loadUiModel(control, model, name, 0));
+  }
   if (err != nullptr) {
     IUnknown_release(err);
     IUnknown_release(control);
     return nullptr;
   }
-  return control;
+  return &control->base;
 }
 
 IErrorClass *IControlMgrClass_suspendRedraw(IControlMgrClass *m) {

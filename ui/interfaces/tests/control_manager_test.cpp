@@ -157,7 +157,7 @@ TEST_F(ControlManagerTest, ElementFactoryMakesEveryKnownIdAndNothingElse) {
   for (InterfaceID id : {0x1060006u, 0x12345u})
     EXPECT_EQ(IControlMgrClass_create(&m->base, id, nullptr), nullptr);
   EXPECT_EQ(ControlManager_controlCreate(ctx, 0x1060006, 7), nullptr);
-  EXPECT_EQ(IControlMgrClass_createControl(&m->base, nullptr, 0x12345, 1, nullptr, 0, 0), nullptr);
+  EXPECT_EQ(IControlMgrClass_createControl(&m->base, (CtrlRunTimeContext *)nullptr, 0x12345, 1, nullptr, 0, 0), nullptr);
   EXPECT_EQ(IControlMgrClass_create(nullptr, 0x1070003, nullptr), nullptr);
   Comp_unlock(ctx);
 }
