@@ -19,6 +19,7 @@
 #include "ui/controls/font.h"
 #include "ui/interfaces/control_calls.h"
 #include "ui/interfaces/ctrl_base.h"
+#include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
@@ -70,16 +71,16 @@ struct ControlRow {
 // The full table: every control class of the application.
 const ControlRow Controls[] = {
     {0xC0F0CD, nullptr},   // page
-    {0x1060001, nullptr},  // button
+    {0x1060001, IControlButtonClass_new},  // button
     {0x1060002, nullptr},  // canvas
-    {0x1060005, nullptr},  // check box
+    {0x1060005, IControlCheckBoxClass_new},  // check box
     {0x1060007, nullptr},  // image
-    {0x1060009, nullptr},  // label
+    {0x1060009, IControlLabelClass_new},  // label
     {0x106000A, nullptr},  // list
     {0x106000E, IControlBorderClass_new},  // border panel
     {0x106000F, nullptr},  // grid panel
     {0x1060010, nullptr},  // math-path panel
-    {0x1060012, nullptr},  // radio button
+    {0x1060012, IControlRadioButtonClass_new},  // radio button
     {0x1060013, nullptr},  // scrollbar
     {0x1060017, nullptr},  // slider
     {0x1060018, nullptr},  // text field

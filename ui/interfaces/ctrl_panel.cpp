@@ -224,8 +224,6 @@ IControlPanel_Methods makePanelTemplate(IUnknown_QueryInterfaceFn query) {
   return t;
 }
 
-const IControlPanel_Methods PanelTemplate = makePanelTemplate(IControlPanelClass_queryInterface);
-const IControlPanel_Methods WindowTemplate = makePanelTemplate(IControlWindowClass_queryInterface);
 
 IControlBorder_Methods makeBorderTemplate() {
   IControlBorder_Methods t = {};
@@ -234,11 +232,12 @@ IControlBorder_Methods makeBorderTemplate() {
   t.addBorderConstraint = IControlBorderClass_addBorderConstraint;
   return t;
 }
-const IControlBorder_Methods BorderTemplate = makeBorderTemplate();
 
-void fillPanel(void *table) { *(IControlPanel_Methods *)table = PanelTemplate; }
-void fillWindow(void *table) { *(IControlPanel_Methods *)table = WindowTemplate; }
-void fillBorder(void *table) { *(IControlBorder_Methods *)table = BorderTemplate; }
+// The tables are built when a class is constructed: they copy the
+// interactive template, which another file initialises.
+void fillPanel(void *table) { *(IControlPanel_Methods *)table = makePanelTemplate(IControlPanelClass_queryInterface); }
+void fillWindow(void *table) { *(IControlPanel_Methods *)table = makePanelTemplate(IControlWindowClass_queryInterface); }
+void fillBorder(void *table) { *(IControlBorder_Methods *)table = makeBorderTemplate(); }
 
 int createPanel(UIControlContext *context, UIControl_Control **out) {
   UIControl_Panel *p = nullptr;

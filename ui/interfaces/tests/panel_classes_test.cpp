@@ -9,57 +9,21 @@
 #include "libraries/strings/containers/collection.h"
 #include "ui/controls/container.h"
 #include "ui/controls/control_layout.h"
-#include "ui/controls/tests/controls_fixture.h"
-#include "ui/interfaces/control_manager.h"
+#include "ui/interfaces/tests/manager_fixture.h"
 #include "ui/interfaces/ctrl_panel.h"
-#include "ui/model/layout/layout_manager.h"
 
 namespace {
 
-class PanelClasses : public ControlsTest {
+class PanelClasses : public ManagerTest {
 protected:
-  void SetUp() override {
-    ControlsTest::SetUp();
-    ownLayout = ctx->layoutManagers == nullptr;
-    if (ownLayout) ASSERT_EQ(LayoutManager_initialise(ctx), 0);
-    openScreen(200, 200);
-    UIControlContext_finalise(uc);
-    uc = nullptr;
-    ASSERT_EQ(ControlManager_create(ctx, root, 0, &m), 0);
-    uc = m->uiControlContext;
-    Comp_lock(ctx);
-  }
-  void TearDown() override {
-    for (size_t i = made.size(); i-- > 0;) IUnknown_release(made[i]);
-    IUnknown_release(m);
-    Comp_unlock(ctx);
-    uc = nullptr;
-    if (ownLayout) LayoutManager_finalise(ctx);
-    ControlsTest::TearDown();
-  }
-  IControlBaseClass *make(InterfaceID id, int32_t controlId = 0, int x = 0, int y = 0) {
-    IUnknownBaseClass *c = IControlMgrClass_createControl(&m->base, (CtrlRunTimeContext *)nullptr, id, controlId, nullptr, x, y);
-    EXPECT_NE(c, nullptr) << std::hex << id;
-    if (c != nullptr) made.push_back(c);
-    return (IControlBaseClass *)c;
-  }
   static const IControlPanel_Methods *P(IControlBaseClass *p) {
     return (const IControlPanel_Methods *)p->base.methodTable;
-  }
-  static int number(IErrorClass *e) {
-    int n = e != nullptr ? IErrorClass_getNumber(e) : 0;
-    IUnknown_release(e);
-    return n;
   }
   int32_t count(IControlBaseClass *p) {
     int32_t n = -1;
     EXPECT_EQ(P(p)->getControlCount(p, &n), nullptr);
     return n;
   }
-
-  IControlMgrClass *m = nullptr;
-  std::vector<IUnknownBaseClass *> made;
-  bool ownLayout = false;
 };
 
 TEST_F(PanelClasses, TheFactoryMakesPanelsWindowsAndBorderPanels) {
