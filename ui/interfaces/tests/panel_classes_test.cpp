@@ -3,6 +3,8 @@
 // the panel and through collections, lazily filled entries over wrapped
 // ranges, the take-over of another panel's children keeping their places,
 // and the border regions.
+#include <stdint.h>
+
 #include <vector>
 
 #include "libraries/platform/error.h"
@@ -169,11 +171,21 @@ TEST_F(PanelClasses, ATakeOverKeepsScreenPlaces) {
   EXPECT_EQ(x, 40);
   EXPECT_EQ(y, 60);
   EXPECT_EQ(sx, 0x20000);
+  // A far position times the 16.16 ratio needs 64 bits.
+  IControlBaseClass *far = make(IControlPanelClass_ID, 0, 100000, -100000);
+  IControlBaseClass *from = make(IControlPanelClass_ID, 0, 10, 10);
+  ASSERT_EQ(number(P(from)->addControl(from, &far->base)), 0);
+  IUnknown_release(IControlBase_methods(from)->setScale(from, 400, 400));
+  UIControl_Event wide = {5, 0, 0x4, {(intptr_t)from, 0, 0, 0, 0, 0, 0}};
+  EXPECT_EQ(IControlPanelClass_onEventInternal(target, GetControlImpl(target), &wide), 1u);
+  UIControl_Control_getPosition(GetControlImpl(far), &x, &y);
+  EXPECT_EQ(x, 400000);
+  EXPECT_EQ(y, -400000);
   // An empty source moves nothing and succeeds.
   IControlBaseClass *third = make(IControlPanelClass_ID);
   UIControl_Event none = {5, 0, 0x4, {(intptr_t)third, 0, 0, 0, 0, 0, 0}};
   EXPECT_EQ(IControlPanelClass_onEventInternal(target, GetControlImpl(target), &none), 1u);
-  EXPECT_EQ(count(target), 1);
+  EXPECT_EQ(count(target), 2);
 }
 
 TEST_F(PanelClasses, BorderRegions) {
