@@ -5,6 +5,7 @@
 #include "libraries/rasteriser/targscreen.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/platform/time/pal_clock.h"
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_class.h"
 #include "ui/component/application.h"
@@ -237,19 +238,23 @@ FileViewer_Runtime *FileViewer_Runtime_get(void) { return running; }
 
 int FileViewer_Runtime_key(FileViewer_Runtime *rt, int engineKey, int pressed) {
   if (rt == nullptr || rt->uiEvents == nullptr) return 0;
-  UIEvent e = {UIEvent_Key, {UIEventKelda_keyTranslateFromKelda(engineKey), pressed, 0, 0}, nullptr};
+  UIEvent e = {UIEvent_Key, {UIEventKelda_keyTranslateFromKelda(engineKey), pressed, 0, 0}, nullptr, 0};
   return send(rt, &rt->uiEvents->keyHandler, &e);
 }
 
 int FileViewer_Runtime_pointer(FileViewer_Runtime *rt, int phase, int id, int x, int y) {
+  return FileViewer_Runtime_pointerAt(rt, phase, id, x, y, Pal_ms_clock());
+}
+
+int FileViewer_Runtime_pointerAt(FileViewer_Runtime *rt, int phase, int id, int x, int y, uint32_t time) {
   if (rt == nullptr || rt->uiEvents == nullptr) return 0;
-  UIEvent e = {UIEvent_Pointer, {x, y, phase, id}, nullptr};
+  UIEvent e = {UIEvent_Pointer, {x, y, phase, id}, nullptr, time};
   return send(rt, &rt->uiEvents->pointerHandler, &e);
 }
 
 int FileViewer_Runtime_text(FileViewer_Runtime *rt, const char *text) {
   if (rt == nullptr || rt->uiEvents == nullptr) return 0;
-  UIEvent e = {UIEvent_Text, {}, text};
+  UIEvent e = {UIEvent_Text, {}, text, 0};
   return send(rt, &rt->uiEvents->textHandler, &e);
 }
 

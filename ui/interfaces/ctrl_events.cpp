@@ -201,6 +201,7 @@ int IControlBase_processUIEvent(IUnknownBaseClass *object, const UIEvent *event)
       e.data[0] = event->words[3];
       e.data[1] = event->words[0];
       e.data[2] = event->words[1];
+      e.data[3] = (intptr_t)event->time;
     } else if (event->type == UIEvent_Text) {
       e.data[0] = (intptr_t)event->text;
     } else {

@@ -45,7 +45,7 @@ UIControl_EventsTargetItem *targetOf(UIControl_Control *c, void *user) {
   return nullptr;
 }
 
-UIEvent keyEvent(int code, int pressed) { return UIEvent{UIEvent_Key, {code, pressed, 0, 0}, nullptr}; }
+UIEvent keyEvent(int code, int pressed) { return UIEvent{UIEvent_Key, {code, pressed, 0, 0}, nullptr, 0}; }
 
 TEST_F(CtrlTest, BatchUpdateSendsOneFlaggedRunAndTheSpecialFields) {
   ImageRig_run([this] {

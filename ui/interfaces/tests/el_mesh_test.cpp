@@ -42,7 +42,7 @@ TEST_F(CtrlTest, AnElementOverAControlsMeshOutlivesTheControl) {
     IUnknown_release(c);
     EXPECT_EQ(e->mesh->object.refCount, 1);
     IUnknown_release(e);
-    EXPECT_EQ(IControlBaseClass_getMesh(nullptr), nullptr);
+    EXPECT_EQ(IControlBaseClass_getMesh((IControlBaseClass *)nullptr), nullptr);
     closeAll();
   });
 }
@@ -157,7 +157,7 @@ TEST_F(CtrlTest, SettingAMeshCopiesItIntoTheControls) {
     EXPECT_EQ(methods(own)->getNumTriangles(own), 1);
     EXPECT_EQ(number(IControlBaseClass_setMesh(nullptr, e)), 8);
     EXPECT_EQ(IMeshClass_updateControl(nullptr, c->data.implementation), 8);
-    EXPECT_EQ(IMeshClass_setObject3D(nullptr, nullptr), 8);
+    EXPECT_EQ(IMeshClass_setObject3D((IMeshClass *)nullptr, nullptr), 8);
     IUnknown_release(own);
     IUnknown_release(e);
     IUnknown_release(c);
