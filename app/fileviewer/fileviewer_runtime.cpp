@@ -19,6 +19,7 @@
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ui_events.h"
+#include "ui/controls/content_load.h"
 #include "ui/model/ui_event_kelda.h"
 
 namespace {
@@ -142,6 +143,8 @@ void stopDataProviders(FileViewer_Runtime *rt) {
 }
 int startApplications(FileViewer_Runtime *rt) {
   int err = ApplicationManager_create(rt->ctx, &rt->applicationMgr);
+  // Applications load 3D content into controls through the control classes.
+  if (err == 0) rt->applicationMgr->contentLoad = Content_load;
   if (err == 0 && (err = registerComponent(rt, &rt->applicationMgr->base)) != 0) {
     IUnknown_release(rt->applicationMgr);
     rt->applicationMgr = nullptr;
