@@ -88,7 +88,7 @@ void feedRuntime(int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intpt
   case 1: FileViewer_Runtime_key(rt, (int)a, 0); break;
   case 8:
   case 9:
-  case 10: FileViewer_Runtime_pointer(rt, slot - 8, (int)b, (int)c, (int)d); break;
+  case 10: FileViewer_Runtime_pointerAt(rt, slot - 8, (int)b, (int)c, (int)d, (uint32_t)a); break;
   case 45: FileViewer_Runtime_text(rt, (const char *)a); break;
   // The screen's notifications go to every application: a resize (stage 2,
   // after it), the active rectangle, the on-screen keyboard, deactivation

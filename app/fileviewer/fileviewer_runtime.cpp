@@ -5,6 +5,7 @@
 #include "libraries/rasteriser/targscreen.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/platform/time/pal_clock.h"
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_class.h"
 #include "ui/component/application.h"
@@ -18,6 +19,7 @@
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ui_events.h"
+#include "ui/controls/content_load.h"
 #include "ui/model/ui_event_kelda.h"
 
 namespace {
@@ -141,6 +143,8 @@ void stopDataProviders(FileViewer_Runtime *rt) {
 }
 int startApplications(FileViewer_Runtime *rt) {
   int err = ApplicationManager_create(rt->ctx, &rt->applicationMgr);
+  // Applications load 3D content into controls through the control classes.
+  if (err == 0) rt->applicationMgr->contentLoad = Content_load;
   if (err == 0 && (err = registerComponent(rt, &rt->applicationMgr->base)) != 0) {
     IUnknown_release(rt->applicationMgr);
     rt->applicationMgr = nullptr;
@@ -237,19 +241,23 @@ FileViewer_Runtime *FileViewer_Runtime_get(void) { return running; }
 
 int FileViewer_Runtime_key(FileViewer_Runtime *rt, int engineKey, int pressed) {
   if (rt == nullptr || rt->uiEvents == nullptr) return 0;
-  UIEvent e = {UIEvent_Key, {UIEventKelda_keyTranslateFromKelda(engineKey), pressed, 0, 0}, nullptr};
+  UIEvent e = {UIEvent_Key, {UIEventKelda_keyTranslateFromKelda(engineKey), pressed, 0, 0}, nullptr, 0};
   return send(rt, &rt->uiEvents->keyHandler, &e);
 }
 
 int FileViewer_Runtime_pointer(FileViewer_Runtime *rt, int phase, int id, int x, int y) {
+  return FileViewer_Runtime_pointerAt(rt, phase, id, x, y, Pal_ms_clock());
+}
+
+int FileViewer_Runtime_pointerAt(FileViewer_Runtime *rt, int phase, int id, int x, int y, uint32_t time) {
   if (rt == nullptr || rt->uiEvents == nullptr) return 0;
-  UIEvent e = {UIEvent_Pointer, {x, y, phase, id}, nullptr};
+  UIEvent e = {UIEvent_Pointer, {x, y, phase, id}, nullptr, time};
   return send(rt, &rt->uiEvents->pointerHandler, &e);
 }
 
 int FileViewer_Runtime_text(FileViewer_Runtime *rt, const char *text) {
   if (rt == nullptr || rt->uiEvents == nullptr) return 0;
-  UIEvent e = {UIEvent_Text, {}, text};
+  UIEvent e = {UIEvent_Text, {}, text, 0};
   return send(rt, &rt->uiEvents->textHandler, &e);
 }
 

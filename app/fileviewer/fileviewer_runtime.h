@@ -10,6 +10,8 @@
 // "** <step> failed" and undoes those before it.
 #pragma once
 
+#include <stdint.h>
+
 #include "libraries/core/quarel_api.h"
 
 struct IComponentMgrClass;
@@ -46,6 +48,9 @@ FileViewer_Runtime *FileViewer_Runtime_get(void);
 // result of the sink, or 0.
 int FileViewer_Runtime_key(FileViewer_Runtime *rt, int engineKey, int pressed);
 int FileViewer_Runtime_pointer(FileViewer_Runtime *rt, int phase, int id, int x, int y);
+// The same with the host's time stamp of the event (milliseconds); the
+// call above stamps the event with the engine's clock.
+int FileViewer_Runtime_pointerAt(FileViewer_Runtime *rt, int phase, int id, int x, int y, uint32_t time);
 int FileViewer_Runtime_text(FileViewer_Runtime *rt, const char *text);
 
 // Host notifications for every application, handed to the application

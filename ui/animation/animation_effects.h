@@ -114,8 +114,9 @@ int UnidispAnimation_wrap(Kelda_Context *ctx, UnidispClient *client);
 int UnidispAnimation_initialise(Kelda_Context *ctx);
 void UnidispAnimation_finalise(Kelda_Context *ctx);
 
-// Effects built elsewhere; until then they cannot be made (8) and the layer
-// shows no effect for them.
+// The render cache (effects/effect_cache.h) and the 3D plane
+// (effects/effect_3d.h); the warp cannot be made yet (8) and the layer
+// shows no effect for it.
 int UnidispEffectCache_create(Kelda_Context *ctx, UnidispClient *layered, UnidispClient *content,
                               UnidispClient *manager, int mode, UnidispClient **client);
 int UnidispEffect3D_create(Kelda_Context *ctx, UnidispClient *layered, UnidispClient *content,

@@ -22,11 +22,13 @@ enum {
 };
 
 // A UI event: the type, then its words (key: code, pressed; pointer: x, y,
-// phase 0 down 1 move 2 up, pointer id; text: a UTF-8 pointer in text).
+// phase 0 down 1 move 2 up, pointer id; text: a UTF-8 pointer in text) and
+// the time stamp of a pointer event in milliseconds.
 typedef struct UIEvent {
   int32_t type;
   int32_t words[4];
   const char *text;
+  uint32_t time;
 } UIEvent;
 
 typedef struct IUIEventHandlerClass IUIEventHandlerClass;

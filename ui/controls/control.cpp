@@ -5,6 +5,7 @@
 #include "libraries/display/animatee.h"
 #include "ui/controls/control_animation.h"
 #include "ui/controls/control_attach.h"
+#include "ui/controls/mesh.h"
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"
 #include "libraries/display/tree/disptree.h"
@@ -205,7 +206,11 @@ void UIControl_Control_Internal_destroy(UIControl_Object *object) {
     UnidispClient_destroy(c->client);
     c->client = nullptr;
   }
-  UIControl_Object_destroy(c->mesh);
+  if (c->mesh) {
+    // Someone else may still hold the mesh: it must not point back here.
+    UIControl_Mesh_attachToControl((UIControl_Mesh *)c->mesh, nullptr);
+    UIControl_Object_destroy(c->mesh);
+  }
   c->mesh = nullptr;
   Pal_Mem_free(c->opStack3d);
   c->opStack3d = nullptr;

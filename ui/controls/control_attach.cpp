@@ -151,8 +151,10 @@ int UIControl_Control_setMesh(UIControl_Control *c, UIControl_Mesh *mesh) {
     return 16;
   UIControl_Object *old = c->mesh;
   c->mesh = mesh ? &mesh->object : nullptr;
-  if (old && old != c->mesh)
+  if (old && old != c->mesh) {
+    UIControl_Mesh_attachToControl((UIControl_Mesh *)old, nullptr);
     UIControl_Object_destroy(old);
+  }
   UIControl_Mesh_attachToControl(mesh, c);
   return 0;
 }

@@ -5,9 +5,10 @@
 // Controls and the control manager are interface objects (ui/component);
 // each call below goes through one slot of the object's method table and
 // does nothing (null, 0) when the object is null or its table has no such
-// slot. The slot numbers are those of the control classes; the three calls
-// without a public slot of their own (event delivery, screenshots and
-// style updates) sit in the extension slots at the end of the table.
+// slot. The slot numbers are those of the control classes; objects that are
+// not control objects (a client's own panel object) may take UI events,
+// screenshots and style updates in the extension slots at the end of their
+// table.
 #pragma once
 
 #include <stdint.h>
@@ -18,11 +19,22 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/iunknown.h"
+#include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/model/ui_model_manager.h"
 
 struct IErrorClass;
 struct UIEvent;
+
+// The helpers below call a slot through the framework's generic object
+// type, while each class types its table with its own object type: the
+// call is the interface-object convention, not a mismatch, so the
+// sanitizer's function-type check is left out of them.
+#if defined(__clang__)
+#define CONTROL_CALLS_GENERIC __attribute__((no_sanitize("function")))
+#else
+#define CONTROL_CALLS_GENERIC
+#endif
 
 // Slots of the control manager (component 0x106001A).
 enum {
@@ -57,13 +69,13 @@ typedef struct IErrorClass *(*IControl_ScreenshotFn)(IUnknownBaseClass *control,
 typedef struct IErrorClass *(*IControl_StylesFn)(IUnknownBaseClass *control, void *theme);
 
 // The word in the given slot of object's table, or null.
-inline void *ControlCalls_slot(IUnknownBaseClass *object, int slot) {
+CONTROL_CALLS_GENERIC inline void *ControlCalls_slot(IUnknownBaseClass *object, int slot) {
   if (object == nullptr || object->methodTable == nullptr || object->methodCount <= slot) return nullptr;
   return ((void **)object->methodTable)[slot];
 }
 
 // A new control (one reference for the caller) or null.
-inline IUnknownBaseClass *IControlMgrClass_createControlIn(IUnknownBaseClass *manager,
+CONTROL_CALLS_GENERIC inline IUnknownBaseClass *IControlMgrClass_createControlIn(IUnknownBaseClass *manager,
                                                            CtrlRunTimeContext *context,
                                                            InterfaceID interfaceId, int32_t argument,
                                                            const char *resourceName, int32_t x,
@@ -72,47 +84,36 @@ inline IUnknownBaseClass *IControlMgrClass_createControlIn(IUnknownBaseClass *ma
       (IControlMgr_CreateControlFn)ControlCalls_slot(manager, IControlMgr_Slot_createControl);
   return fn != nullptr ? fn(manager, context, interfaceId, argument, resourceName, x, y) : nullptr;
 }
-inline struct IErrorClass *IControlMgrClass_suspendRedraw(IUnknownBaseClass *manager) {
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControlMgrClass_suspendRedraw(IUnknownBaseClass *manager) {
   IControl_ErrorFn fn = (IControl_ErrorFn)ControlCalls_slot(manager, IControlMgr_Slot_suspendRedraw);
   return fn != nullptr ? fn(manager) : nullptr;
 }
-inline struct IErrorClass *IControlMgrClass_resumeRedraw(IUnknownBaseClass *manager) {
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControlMgrClass_resumeRedraw(IUnknownBaseClass *manager) {
   IControl_ErrorFn fn = (IControl_ErrorFn)ControlCalls_slot(manager, IControlMgr_Slot_resumeRedraw);
   return fn != nullptr ? fn(manager) : nullptr;
 }
-inline void IControlMgrClass_cancelDrag(IUnknownBaseClass *manager) {
+CONTROL_CALLS_GENERIC inline void IControlMgrClass_cancelDrag(IUnknownBaseClass *manager) {
   IControl_VoidFn fn = (IControl_VoidFn)ControlCalls_slot(manager, IControlMgr_Slot_cancelDrag);
   if (fn != nullptr) fn(manager);
 }
 
 // Hides the control: its setVisible with 0.
-inline struct IErrorClass *IControlBase_hide(IUnknownBaseClass *control) {
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControlBase_hide(IUnknownBaseClass *control) {
   IControl_SetIntFn fn = (IControl_SetIntFn)ControlCalls_slot(control, IControlBase_Slot_setVisible);
   return fn != nullptr ? fn(control, 0) : nullptr;
 }
 // Moves control below reference among its siblings; a null reference
 // brings it in front of them all.
-inline struct IErrorClass *IControlBase_positionBelow(IUnknownBaseClass *control,
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControlBase_positionBelow(IUnknownBaseClass *control,
                                                       IUnknownBaseClass *reference) {
   IControl_PositionBelowFn fn =
       (IControl_PositionBelowFn)ControlCalls_slot(control, IControlBase_Slot_positionBelow);
   return fn != nullptr ? fn(control, reference) : nullptr;
 }
-// Delivers a UI event to the control; its result (non-zero: consumed), 0
-// when it takes no events.
-inline int IControlBase_processUIEvent(IUnknownBaseClass *control, const struct UIEvent *event) {
-  IControl_ProcessUIEventFn fn =
-      (IControl_ProcessUIEventFn)ControlCalls_slot(control, IControlBase_Slot_processUIEvent);
-  return fn != nullptr ? fn(control, event) : 0;
-}
-// Writes a picture of what the control shows to the named file.
-inline struct IErrorClass *IControlBase_takeScreenshot(IUnknownBaseClass *control, const char *file) {
-  IControl_ScreenshotFn fn =
-      (IControl_ScreenshotFn)ControlCalls_slot(control, IControlBase_Slot_takeScreenshot);
-  return fn != nullptr ? fn(control, file) : nullptr;
-}
+// IControlBase_processUIEvent and IControlBase_takeScreenshot (UI-event
+// delivery and screenshots): see ctrl_base.h.
 // Restyles the control and its children from a theme model.
-inline struct IErrorClass *IControlBase_updateControlStyles(IUnknownBaseClass *control, void *theme) {
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControlBase_updateControlStyles(IUnknownBaseClass *control, void *theme) {
   IControl_StylesFn fn =
       (IControl_StylesFn)ControlCalls_slot(control, IControlBase_Slot_updateControlStyles);
   return fn != nullptr ? fn(control, theme) : nullptr;
@@ -126,19 +127,22 @@ enum {
   IControlBase_AllEvents = 0x7FFFFF,
   IControlBase_FocusEvents = 0x1800 // focus gained (2048) and lost (4096)
 };
-typedef struct IErrorClass *(*IControl_EventHandlerFn)(IUnknownBaseClass *control, uint32_t mask,
-                                                      void *reserved, IUnknownBaseClass *sink);
-inline struct IErrorClass *IControlBase_registerEventHandler(IUnknownBaseClass *control,
+// The slots' own shape: (control, an ignored word, mask low, mask high,
+// handler).
+typedef struct IErrorClass *(*IControl_EventHandlerFn)(IUnknownBaseClass *control, intptr_t ignored,
+                                                      uint32_t maskLow, uint32_t maskHigh,
+                                                      IUnknownBaseClass *sink);
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControlBase_registerEventHandler(IUnknownBaseClass *control,
                                                              uint32_t mask, IUnknownBaseClass *sink) {
   IControl_EventHandlerFn fn =
       (IControl_EventHandlerFn)ControlCalls_slot(control, IControlBase_Slot_registerEventHandler);
-  return fn != nullptr ? fn(control, mask, nullptr, sink) : nullptr;
+  return fn != nullptr ? fn(control, 0, mask, 0, sink) : nullptr;
 }
-inline struct IErrorClass *IControlBase_deregisterEventHandler(IUnknownBaseClass *control,
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControlBase_deregisterEventHandler(IUnknownBaseClass *control,
                                                                uint32_t mask, IUnknownBaseClass *sink) {
   IControl_EventHandlerFn fn =
       (IControl_EventHandlerFn)ControlCalls_slot(control, IControlBase_Slot_deregisterEventHandler);
-  return fn != nullptr ? fn(control, mask, nullptr, sink) : nullptr;
+  return fn != nullptr ? fn(control, 0, mask, 0, sink) : nullptr;
 }
 
 /* ---- building controls from resource definitions ---------------------------------------- */
@@ -164,24 +168,24 @@ typedef struct IErrorClass *(*IControl_SetObjectFn)(IUnknownBaseClass *control, 
 typedef struct IErrorClass *(*IControl_SetTextFn)(IUnknownBaseClass *control, const char *text);
 
 // The calls; a control without the slot answers null (success).
-inline struct IErrorClass *IControl_callInt(IUnknownBaseClass *control, int slot, int32_t value) {
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControl_callInt(IUnknownBaseClass *control, int slot, int32_t value) {
   IControl_SetIntFn fn = (IControl_SetIntFn)ControlCalls_slot(control, slot);
   return fn != nullptr ? fn(control, value) : nullptr;
 }
-inline struct IErrorClass *IControl_callPair(IUnknownBaseClass *control, int slot, int32_t a, int32_t b) {
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControl_callPair(IUnknownBaseClass *control, int slot, int32_t a, int32_t b) {
   IControl_SetPairFn fn = (IControl_SetPairFn)ControlCalls_slot(control, slot);
   return fn != nullptr ? fn(control, a, b) : nullptr;
 }
-inline struct IErrorClass *IControl_callObject(IUnknownBaseClass *control, int slot,
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControl_callObject(IUnknownBaseClass *control, int slot,
                                                IUnknownBaseClass *object) {
   IControl_SetObjectFn fn = (IControl_SetObjectFn)ControlCalls_slot(control, slot);
   return fn != nullptr ? fn(control, object) : nullptr;
 }
-inline struct IErrorClass *IControl_callText(IUnknownBaseClass *control, int slot, const char *text) {
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControl_callText(IUnknownBaseClass *control, int slot, const char *text) {
   IControl_SetTextFn fn = (IControl_SetTextFn)ControlCalls_slot(control, slot);
   return fn != nullptr ? fn(control, text) : nullptr;
 }
-inline struct IErrorClass *IControl_call(IUnknownBaseClass *control, int slot) {
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControl_call(IUnknownBaseClass *control, int slot) {
   IControl_ErrorFn fn = (IControl_ErrorFn)ControlCalls_slot(control, slot);
   return fn != nullptr ? fn(control) : nullptr;
 }
@@ -271,41 +275,41 @@ typedef IUnknownBaseClass *(*IControl_MakeFn)(IUnknownBaseClass *control);
 typedef struct IErrorClass *(*IControl_GetPairFn)(IUnknownBaseClass *control, int32_t *a, int32_t *b);
 
 // A new element of the interface id from the control manager, or null.
-inline IUnknownBaseClass *IControlMgrClass_createElement(IUnknownBaseClass *manager, InterfaceID id,
+CONTROL_CALLS_GENERIC inline IUnknownBaseClass *IControlMgrClass_createElement(IUnknownBaseClass *manager, InterfaceID id,
                                                          void *data) {
   IControlMgr_CreateElementFn fn =
       (IControlMgr_CreateElementFn)ControlCalls_slot(manager, IControlMgr_Slot_createElement);
   return fn != nullptr ? fn(manager, id, data) : nullptr;
 }
-inline struct IErrorClass *IControl_callThree(IUnknownBaseClass *control, int slot, int32_t a,
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControl_callThree(IUnknownBaseClass *control, int slot, int32_t a,
                                               int32_t b, int32_t c) {
   IControl_SetThreeFn fn = (IControl_SetThreeFn)ControlCalls_slot(control, slot);
   return fn != nullptr ? fn(control, a, b, c) : nullptr;
 }
-inline struct IErrorClass *IControl_callFour(IUnknownBaseClass *control, int slot, int32_t a,
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControl_callFour(IUnknownBaseClass *control, int slot, int32_t a,
                                              int32_t b, int32_t c, int32_t d) {
   IControl_SetFourFn fn = (IControl_SetFourFn)ControlCalls_slot(control, slot);
   return fn != nullptr ? fn(control, a, b, c, d) : nullptr;
 }
 // The object a getter slot hands out through *out (null when the slot is
 // missing).
-inline struct IErrorClass *IControl_callGetObject(IUnknownBaseClass *control, int slot,
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControl_callGetObject(IUnknownBaseClass *control, int slot,
                                                   IUnknownBaseClass **out) {
   *out = nullptr;
   IControl_GetObjectFn fn = (IControl_GetObjectFn)ControlCalls_slot(control, slot);
   return fn != nullptr ? fn(control, out) : nullptr;
 }
 // A new object from a slot that makes one (null when the slot is missing).
-inline IUnknownBaseClass *IControl_callMake(IUnknownBaseClass *control, int slot) {
+CONTROL_CALLS_GENERIC inline IUnknownBaseClass *IControl_callMake(IUnknownBaseClass *control, int slot) {
   IControl_MakeFn fn = (IControl_MakeFn)ControlCalls_slot(control, slot);
   return fn != nullptr ? fn(control) : nullptr;
 }
-inline struct IErrorClass *IControl_callGetPair(IUnknownBaseClass *control, int slot, int32_t *a,
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControl_callGetPair(IUnknownBaseClass *control, int slot, int32_t *a,
                                                 int32_t *b) {
   IControl_GetPairFn fn = (IControl_GetPairFn)ControlCalls_slot(control, slot);
   return fn != nullptr ? fn(control, a, b) : nullptr;
 }
-inline struct IErrorClass *IControlBase_updateBackground(IUnknownBaseClass *control, int32_t style,
+CONTROL_CALLS_GENERIC inline struct IErrorClass *IControlBase_updateBackground(IUnknownBaseClass *control, int32_t style,
                                                          const char *image, int32_t alpha,
                                                          int32_t colour, int32_t colourAlpha) {
   IControl_UpdateBackgroundFn fn =

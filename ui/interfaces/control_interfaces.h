@@ -23,7 +23,7 @@ enum { IControlPanelClass_ID = 0x1060011 };
 // caller; null on any failure.
 IUnknownBaseClass *IControlMgrClass_createControl(IUnknownBaseClass *manager, void *runTimeContext,
                                                   InterfaceID interfaceId, int32_t controlId,
-                                                  const uint16_t *resourceName, int32_t x, int32_t y);
+                                                  const char *resourceName, int32_t x, int32_t y);
 // Null, or an error object the caller releases.
 IUnknownBaseClass *IControlPanelClass_set3dMode(IUnknownBaseClass *panel, int32_t mode);
 // The control's mesh element (a new reference), or null.

@@ -194,3 +194,133 @@ IErrorClass *IBackgroundClass_updateShape(IUnknownBaseClass *control, IBackgroun
 // A new element from the shape's background in *element.
 IErrorClass *IBackgroundClass_newfromShape(IUnknownBaseClass *control, Kelda_Context *ctx,
                                            struct UIControl_Shape *shape, IBackgroundClass **element);
+
+/* ---- font and text-parameter elements ------------------------------------------------- */
+
+// Values a client reads from a control's text, changes and gives back:
+// neither wraps a control object. A control never keeps an element; its
+// setFont / setTextParams copy the values out.
+
+struct UIControl_Font;
+struct UIControl_Text;
+
+enum {
+  IPFontClass_ID = 0x1070003,
+  ITextParamsClass_ID = 0x1070005,
+  IPFont_NameSize = 64
+};
+
+typedef struct IPFontClass {
+  IUnknownBaseClass base;
+  char name[IPFont_NameSize]; // at most 63 bytes, cut on a UTF-8 character boundary
+  uint16_t size;              // 24
+  int32_t mode;               // 0
+  uint32_t attributes;        // 3: weight in bits 0-3, style in bits 8-11
+  int32_t decorations[3];     // 1, -1, 0
+} IPFontClass;
+
+typedef struct IPFont_Methods {
+  IUnknown_Methods unknown;
+  char *(*getName)(IPFontClass *element);
+  IErrorClass *(*setName)(IPFontClass *element, const char *name);
+  int32_t (*getSize)(IPFontClass *element);
+  IErrorClass *(*setSize)(IPFontClass *element, int32_t size);
+  int32_t (*getStyle)(IPFontClass *element);
+  IErrorClass *(*setStyle)(IPFontClass *element, int32_t style);
+  int32_t (*getWeight)(IPFontClass *element);
+  IErrorClass *(*setWeight)(IPFontClass *element, int32_t weight);
+  int32_t (*getMode)(IPFontClass *element);
+  IErrorClass *(*setMode)(IPFontClass *element, int32_t mode);
+  IErrorClass *(*setDecorations)(IPFontClass *element, int32_t first, int32_t second, int32_t third);
+} IPFont_Methods;
+static_assert(offsetof(IPFont_Methods, setName) == 4 * sizeof(void *));
+static_assert(offsetof(IPFont_Methods, setDecorations) == 13 * sizeof(void *));
+enum { IPFont_SlotCount = 14 };
+
+typedef struct ITextParamsClass {
+  IUnknownBaseClass base;
+  uint8_t alpha;       // 255
+  uint32_t colour;     // 0xFFFFFF
+  int32_t alignment;   // 5; 1 to 12
+  int32_t truncation;  // 1; 1 to 3
+} ITextParamsClass;
+
+typedef struct ITextParams_Methods {
+  IUnknown_Methods unknown;
+  uint32_t (*getColour)(ITextParamsClass *element);
+  IErrorClass *(*setColour)(ITextParamsClass *element, uint32_t colour);
+  int32_t (*getAlpha)(ITextParamsClass *element);
+  IErrorClass *(*setAlpha)(ITextParamsClass *element, int32_t alpha);
+  int32_t (*getAlignment)(ITextParamsClass *element);
+  IErrorClass *(*setAlignment)(ITextParamsClass *element, int32_t alignment);
+  int32_t (*getTruncation)(ITextParamsClass *element);
+  IErrorClass *(*setTruncation)(ITextParamsClass *element, int32_t truncation);
+} ITextParams_Methods;
+static_assert(offsetof(ITextParams_Methods, setColour) == 4 * sizeof(void *));
+static_assert(offsetof(ITextParams_Methods, setTruncation) == 10 * sizeof(void *));
+enum { ITextParams_SlotCount = 11 };
+
+// Applies an element to a target (a control's setFont / setTextParams
+// adapter); an error object or null.
+typedef IErrorClass *(*IElement_ApplyFn)(void *target, IUnknownBaseClass *element);
+
+// New elements with the defaults; null for a null context or no memory.
+IPFontClass *IPFontClass_new(Kelda_Context *ctx);
+ITextParamsClass *ITextParamsClass_new(Kelda_Context *ctx);
+void IPFontClass_destructor(IUnknownBaseClass *element);
+void ITextParamsClass_destructor(IUnknownBaseClass *element);
+// A new element with the model's "font" (or "text") type defaults and then
+// the definition of name applied; model may be null. Null only when the
+// element cannot be made.
+IPFontClass *IPFontClass_create(Kelda_Context *ctx, struct UiModel *model, const char *name);
+ITextParamsClass *ITextParamsClass_create(Kelda_Context *ctx, struct UiModel *model, const char *name);
+// Makes an element as create does and applies it to target; reports nothing.
+void IPFontClass_initialiseFontParams(Kelda_Context *ctx, IElement_ApplyFn apply, void *target,
+                                      struct UiModel *model, const char *name);
+void ITextParamsClass_initialiseTextParams(Kelda_Context *ctx, IElement_ApplyFn apply, void *target,
+                                           struct UiModel *model, const char *name);
+// The model handlers of the two definitions (always 0).
+int IPFontClass_handleModelProperty(struct UiModel *model, int32_t number,
+                                    const struct UiModel_Value *value, void *element);
+int ITextParamsClass_handleModelProperty(struct UiModel *model, int32_t number,
+                                         const struct UiModel_Value *value, void *element);
+
+// Sets the flagged values through the element's own slots (font: 0x1 size,
+// 0x2 name, 0x4 style, 0x8 weight, 0x10 mode; text: 0x1 colour, 0x2 alpha,
+// 0x4 alignment, 0x8 truncation), stopping at the first refusal.
+IErrorClass *IPFontClass_update(IPFontClass *element, int32_t size, const char *name, int32_t style,
+                                int32_t weight, int32_t mode, uint32_t flags);
+IErrorClass *ITextParamsClass_update(ITextParamsClass *element, uint32_t colour, int32_t alpha,
+                                     int32_t alignment, int32_t truncation, uint32_t flags);
+// A new element describing font; null for a null font, an empty name or
+// no memory.
+IPFontClass *IPFontClass_newfromFont(Kelda_Context *ctx, struct UIControl_Font *font);
+// Writes name, size, attributes, mode and decorations into font. Error 8
+// for a null element; an empty name leaves the font's name.
+IErrorClass *IPFontClass_updateFont(IPFontClass *element, struct UIControl_Font *font);
+// Text object → element (values the element refuses are dropped) and
+// element → text object.
+void ITextParamsClass_getParams(ITextParamsClass *element, struct UIControl_Text *text);
+void ITextParamsClass_setParams(ITextParamsClass *element, struct UIControl_Text *text);
+
+char *IPFontClass_getName(IPFontClass *element);
+IErrorClass *IPFontClass_setName(IPFontClass *element, const char *name);
+int32_t IPFontClass_getSize(IPFontClass *element);
+IErrorClass *IPFontClass_setSize(IPFontClass *element, int32_t size);
+int32_t IPFontClass_getStyle(IPFontClass *element);
+IErrorClass *IPFontClass_setStyle(IPFontClass *element, int32_t style);
+// 3 for a null element.
+int32_t IPFontClass_getWeight(IPFontClass *element);
+IErrorClass *IPFontClass_setWeight(IPFontClass *element, int32_t weight);
+int32_t IPFontClass_getMode(IPFontClass *element);
+IErrorClass *IPFontClass_setMode(IPFontClass *element, int32_t mode);
+IErrorClass *IPFontClass_setDecorations(IPFontClass *element, int32_t first, int32_t second,
+                                        int32_t third);
+uint32_t ITextParamsClass_getColour(ITextParamsClass *element);
+IErrorClass *ITextParamsClass_setColour(ITextParamsClass *element, uint32_t colour);
+int32_t ITextParamsClass_getAlpha(ITextParamsClass *element);
+IErrorClass *ITextParamsClass_setAlpha(ITextParamsClass *element, int32_t alpha);
+int32_t ITextParamsClass_getAlignment(ITextParamsClass *element);
+IErrorClass *ITextParamsClass_setAlignment(ITextParamsClass *element, int32_t alignment);
+int32_t ITextParamsClass_getTruncation(ITextParamsClass *element);
+IErrorClass *ITextParamsClass_setTruncation(ITextParamsClass *element, int32_t truncation);

@@ -53,12 +53,12 @@ inline IErrorClass *panelPositionBelow(IUnknownBaseClass *o, IUnknownBaseClass *
   note(tag(o, ref == nullptr ? "front" : "below"));
   return nullptr;
 }
-inline IErrorClass *panelRegister(IUnknownBaseClass *o, uint32_t mask, void *, IUnknownBaseClass *sink) {
+inline IErrorClass *panelRegister(IUnknownBaseClass *o, intptr_t, uint32_t mask, uint32_t, IUnknownBaseClass *sink) {
   note(tag(o, ("register " + std::to_string(mask)).c_str()));
   ((Panel *)o)->sink = sink;
   return nullptr;
 }
-inline IErrorClass *panelDeregister(IUnknownBaseClass *o, uint32_t mask, void *, IUnknownBaseClass *) {
+inline IErrorClass *panelDeregister(IUnknownBaseClass *o, intptr_t, uint32_t mask, uint32_t, IUnknownBaseClass *) {
   note(tag(o, ("deregister " + std::to_string(mask)).c_str()));
   ((Panel *)o)->sink = nullptr;
   return nullptr;

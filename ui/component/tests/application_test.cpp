@@ -16,7 +16,7 @@ namespace {
 
 typedef std::vector<std::string> Lines;
 
-UIEvent key(int code, int pressed) { return UIEvent{UIEvent_Key, {code, pressed, 0, 0}, nullptr}; }
+UIEvent key(int code, int pressed) { return UIEvent{UIEvent_Key, {code, pressed, 0, 0}, nullptr, 0}; }
 
 TEST_F(AppTest, ApplicationIdsComeFromTheCallerOrTheName) {
   run([&] {

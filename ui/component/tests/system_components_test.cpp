@@ -212,7 +212,7 @@ TEST_F(SystemComponents, UIEventsGoToTheOneSinkOfTheirType) {
   const int results[] = {5, 6, 0, 5, 0, 0};
   const int types[] = {1, 2, 8, 32, 63, 4};
   for (int i = 0; i < 6; i++) {
-    UIEvent e = {types[i], {}, nullptr};
+    UIEvent e = {types[i], {}, nullptr, 0};
     EXPECT_EQ(IUIEventComponent_processUIEvent(c, &e), results[i]) << types[i];
   }
   EXPECT_EQ(log, (std::vector<std::string>{"A1", "B2", "A32"}));
@@ -223,7 +223,7 @@ TEST_F(SystemComponents, UIEventsGoToTheOneSinkOfTheirType) {
   EXPECT_EQ(c->handler8, nullptr);
   EXPECT_EQ(c->pointerHandler, b);
   IUIEventHandlerClass *empty = nullptr;
-  UIEvent key = {1, {}, nullptr};
+  UIEvent key = {1, {}, nullptr, 0};
   EXPECT_EQ(IUIEventComponent_sendEvent(&empty, &key), 0);
   IUnknownBaseClass_release(&a->sink.base);
   IUnknownBaseClass_release(&b->sink.base);

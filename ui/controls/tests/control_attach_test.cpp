@@ -159,9 +159,9 @@ TEST_F(Attach, MeshesAndSnapshots) {
     EXPECT_EQ(m, nullptr);
     EXPECT_EQ(UIControl_Control_getMesh(c, 1, &m), 0);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->geometry, UIControl_Mesh_Quad);
+    EXPECT_EQ(m->flags & 0x130002u, 0x130002u); // the default quad, valid at once
     EXPECT_EQ(m->control, c);
-    EXPECT_EQ(UIControl_Control_getObject3D(c), nullptr); // no 3D object in this form
+    EXPECT_EQ(UIControl_Control_getObject3D(c), m->object3d);
     UIControl_Control_invalidateMeshTexture(c);
     EXPECT_EQ(m->flags & 1, 1u);
 

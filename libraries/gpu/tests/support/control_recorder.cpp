@@ -72,7 +72,7 @@ int64_t ControlRecorder_countTriangles(const RecordedControl *root) {
 /* ---- the control interface calls -------------------------------------------------------- */
 
 IUnknownBaseClass *IControlMgrClass_createControl(IUnknownBaseClass *manager, void *, InterfaceID interfaceId, int32_t,
-                                                  const uint16_t *, int32_t, int32_t) {
+                                                  const char *, int32_t, int32_t) {
   if (manager == nullptr || current == nullptr || interfaceId != IControlPanelClass_ID) return nullptr;
   if (++current->created == current->failCreateAt) return nullptr;
   IUnknownBaseClass *c = newObject();
