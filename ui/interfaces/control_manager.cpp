@@ -23,6 +23,7 @@
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
+#include "ui/interfaces/mesh_element.h"
 #include "ui/model/interaction/gesture_manager.h"
 #include "ui/model/ui_model_manager.h"
 
@@ -293,10 +294,11 @@ IUnknownBaseClass *ControlManager_elementCreateCore(IControlMgrClass *m, Interfa
     return (IUnknownBaseClass *)IBackgroundClass_create(ctx, m->runTimeContext, system, name);
   case IPBitmapClass_ID:
     return (IUnknownBaseClass *)IPBitmapClass_create(ctx, m->runTimeContext, system, name);
+  case IMeshClass_ID: return (IUnknownBaseClass *)IMeshClass_create(ctx, system, data);
   default:
-    // Property-function tables and propagators (0xAB01, 0xAB02), the nine
-    // effects (0x1000000 to 0x1000008) and meshes (0x1070006) make nothing
-    // until their classes are built.
+    // Property-function tables and propagators (0xAB01, 0xAB02) and the
+    // nine effects (0x1000000 to 0x1000008) make nothing until their
+    // classes are built.
     return nullptr;
   }
 }

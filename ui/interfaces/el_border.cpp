@@ -48,7 +48,7 @@ void IBorderClass_destructor(IUnknownBaseClass *) {}
 int handleBorderProperty(UiModel *, int32_t number, const UiModel_Value *value, void *data) {
   IBorderClass *element = (IBorderClass *)data;
   int32_t n = 0;
-  if (element == nullptr || value == nullptr || UiModel_Value_toInt(value, &n) != 0) return 0;
+  if (element == nullptr || value == nullptr || !UiModel_Value_toInt(value, &n)) return 0;
   switch (number) {
   case 3: element->alpha = (uint8_t)n; break;
   case 19:

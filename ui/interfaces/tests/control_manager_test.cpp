@@ -147,7 +147,7 @@ TEST_F(ControlManagerTest, ElementFactoryMakesEveryKnownIdAndNothingElse) {
   Comp_lock(ctx);
   // The cursor component (0x1030000) is made but handed out as null: the
   // platform has no pointer cursor.
-  for (InterfaceID id : {0x1020009u, 0x1070000u, 0x1070001u, 0x1070002u, 0x1070003u, 0x1070005u}) {
+  for (InterfaceID id : {0x1020009u, 0x1070000u, 0x1070001u, 0x1070002u, 0x1070003u, 0x1070005u, 0x1070006u}) {
     IUnknownBaseClass *e = IControlMgrClass_create(&m->base, id, nullptr);
     ASSERT_NE(e, nullptr) << std::hex << id;
     EXPECT_EQ(e->interfaceId, id) << std::hex << id;
