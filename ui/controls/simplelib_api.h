@@ -28,7 +28,7 @@ struct Kelda_Context;
 struct Quarel_Context;
 struct Kelda_Screen;
 struct Edr;
-struct Edr_Obj;
+struct Edr_Object;
 struct DocViewItemManager;
 struct UnidispClient;
 struct Locking_Base;
@@ -258,7 +258,7 @@ typedef struct SimpleLib_Functions {
   // Flags bits 0-4 describe the object; the object handle is claimed.
   int (*getObjectAtPosition)(SimpleLib *h, int32_t x, int32_t y, intptr_t word, int searchFlags,
                              uint32_t *flags, intptr_t *outWord, struct Edr **doc,
-                             struct Edr_Obj **object);
+                             struct Edr_Object **object);
   int (*handleKeyEvent)(SimpleLib *h, int kind, intptr_t repeat, int *handled);
   int (*handleKeyRelease)(SimpleLib *h, int kind, int *handled);
   struct Edr *(*getDocument)(SimpleLib *h);
