@@ -91,8 +91,10 @@ static void touchBookkeeping(UIControl_FvSimple *c, int type, int32_t id, int32_
 }
 
 static void pointer(UIControl_FvSimple *c, const UIControl_UIEvent *e) {
+  // The control's own origin on screen (a panel's extent is that of its
+  // children, so it cannot place the pointer).
   int32_t ax = 0, ay = 0;
-  UIControl_Control_Internal_getAbsolutePosition(C(c), &ax, &ay);
+  UIControl_Control_Internal_getTransformedCoord(C(c), 0, 0, &ax, &ay);
   int32_t x = (int32_t)e->data[1] - ax, y = (int32_t)e->data[2] - ay;
   int32_t id = (int32_t)e->data[0];
   uint32_t time = (uint32_t)e->data[3];
