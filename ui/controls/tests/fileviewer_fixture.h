@@ -6,6 +6,8 @@
 
 #include "libraries/platform/event/locking.h"
 #include "ui/controls/container.h"
+#include "ui/controls/control_layout.h"
+#include "ui/model/layout/layout_manager.h"
 #include "ui/controls/fileviewer.h"
 #include "ui/controls/tests/controls_fixture.h"
 #include "ui/controls/tests/fake_simplelib.h"
@@ -71,6 +73,10 @@ class FileViewerTest : public ControlsTest {
 protected:
   void SetUp() override {
     ControlsTest::SetUp();
+    // Panel layouts, which grids need.
+    ASSERT_EQ(LayoutManager_initialise(ctx), 0);
+    layout = true;
+    UIControl_Layout_fillFeatures(&features);
     openScreen(640, 480);
     FakeSimpleLib::current() = &fake;
     functions = fake.table();
@@ -87,6 +93,8 @@ protected:
     if (root != nullptr) UIControl_Object_destroy(&((UIControl_Control *)root)->object);
     root = nullptr;
     lock.drop();
+    closeScreen();
+    if (layout) LayoutManager_finalise(ctx);
     UIControl_SimpleLib_set(ctx, nullptr);
     FakeSimpleLib::current() = nullptr;
     ControlsTest::TearDown();
@@ -131,5 +139,6 @@ protected:
   UIControl_FvSimple *fv = nullptr;
   UIControl_Panel *root = nullptr;
   int initResult = -1;
+  bool layout = false;
   std::vector<FiredEvent> fired;
 };
