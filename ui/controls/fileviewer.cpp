@@ -17,6 +17,10 @@
 #include "libraries/start/file_registrars.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "ui/component/comp_lock.h"
+#include "libraries/display/client.h"
+#include "libraries/display/creche_layer.h"
+#include "libraries/display/manager_default.h"
+#include "ui/controls/control_client.h"
 #include "ui/controls/fileviewer_internal.h"
 
 #define C(x) ((UIControl_Control *)(x))
@@ -329,8 +333,52 @@ void UIControl_FvSimple_Internal_destroy(UIControl_Object *object) {
   UIControl_Panel_Internal_destroy(object);
 }
 
+static void fvClientDestroy(void *object) {
+  UIControl_ControlClient *k = (UIControl_ControlClient *)object;
+  UIControl_Control_Internal_unidispFinalise(k);
+  Pal_Mem_free(k);
+}
+
+static int fvClientRender(void *, Unidisp_WaspContext *, Wasp_Screen *, const Point *,
+                          const BoundingBox *, const BoundingBox *, const UnidispChange *, int) {
+  return 0;
+}
+
+static int fvClientCaps(void *) { return 1; }
+
+static int fvClientHitTest(void *object, int, int, int, UnidispHitData *hits) {
+  UIControl_ControlClient *k = (UIControl_ControlClient *)object;
+  return UnidispHitData_addClient(hits, &k->base);
+}
+
+// The control's client draws nothing itself; its views' clients live in a
+// sheltered creche with a manager of its own (caching opaque content while
+// the engine renders without tiles).
 int UIControl_FvSimple_unidispCreate(UIControl_Control *control) {
-  return UIControl_Panel_unidispCreate(control);
+  UIControl_ControlClient *k =
+      (UIControl_ControlClient *)Pal_Mem_calloc(1, sizeof(UIControl_ControlClient));
+  if (k == nullptr) return Error_OutOfMemory;
+  k->owner = control;
+  UnidispClient_initialise(&k->base, UIControl_Control_Internal_unidispQueryInterface,
+                           fvClientDestroy);
+  k->base.object = k;
+  Kelda_Context *engine = control->context->engine;
+  UIControl_Control_Internal_unidispInitialise(engine, k);
+  k->displayable.render = fvClientRender;
+  k->displayable.getCapabilities = fvClientCaps;
+  k->displayable.hitTest = fvClientHitTest;
+  UnidispClient *constructor = nullptr;
+  int err = UnidispManagerDefaultConstructor_create(engine->tiling == nullptr, 1, &constructor);
+  if (err == 0) {
+    err = UnidispLayerCreche_addCrecheSheltered(engine, constructor, &k->base);
+    UnidispClient_destroy(constructor);
+  }
+  if (err != 0) {
+    UnidispClient_destroy(&k->base);
+    return err;
+  }
+  control->client = &k->base;
+  return 0;
 }
 
 int UIControl_FvSimple_Internal_create(UIControlContext *context, UIControl_Control *control) {

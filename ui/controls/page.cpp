@@ -49,6 +49,7 @@ static void *pageClientQuery(void *object, UnidispIid iid) {
 
 static void pageClientDestroy(void *object) {
   PageClient *k = (PageClient *)object;
+  if (k->page != nullptr) k->page->clientRecord = nullptr;
   UnidispClient_destroy(k->inner);
   Pal_Mem_free(k);
 }
@@ -69,10 +70,7 @@ static int panControl(void *object, int dx, int dy) {
   return 0;
 }
 
-static PageClient *pageClient(UIControl_Page *p) {
-  UnidispClient *k = C(p)->client;
-  return k != nullptr && k->destroy == pageClientDestroy ? (PageClient *)k->object : nullptr;
-}
+static PageClient *pageClient(UIControl_Page *p) { return (PageClient *)p->clientRecord; }
 
 // The scale change the inner client reports.
 static void setScaleDirect(void *object, int32_t sx, int32_t sy) {
@@ -134,6 +132,15 @@ static int pageUnidispCreate(UIControl_Control *control) {
     }
     err = UnidispAnimation_prepareForAnimation(engine, k->inner);
   }
+  if (err == 0 && !p->dummyMode) {
+    // Shown as it is: the control places it.
+    IUnidispOpaqueData *d =
+        (IUnidispOpaqueData *)UnidispClient_queryInterface(k->inner, iidUnidispOpaqueData);
+    if (d != nullptr) IUnidispOpaqueData_store(d, p);
+    p->clientRecord = k;
+    control->client = k->inner;
+    return 0;
+  }
   if (err == 0) {
     IUnidispExtent *x = (IUnidispExtent *)UnidispClient_queryInterface(k->inner, iidUnidispExtent);
     if (x != nullptr) {
@@ -149,6 +156,7 @@ static int pageUnidispCreate(UIControl_Control *control) {
     IUnidispOpaqueData *d =
         (IUnidispOpaqueData *)UnidispClient_queryInterface(k->inner, iidUnidispOpaqueData);
     if (d != nullptr) IUnidispOpaqueData_store(d, p);
+    p->clientRecord = k;
     control->client = &k->base;
     return 0;
   }
@@ -240,7 +248,12 @@ void UIControl_Page_Internal_destroy(UIControl_Object *object) {
   p->screen = nullptr;
   Edr *doc = p->document;
   p->document = nullptr;
+  // Outside placeholder mode the record is not the control's client: the
+  // control destroys the document client, the record goes here.
+  PageClient *k = pageClient(p);
+  int wrapped = k != nullptr && C(p)->client == &k->base;
   UIControl_Interactive_Internal_destroy(object);
+  if (!wrapped && k != nullptr) Pal_Mem_free(k);
   if (doc != nullptr) Edr_destroy(doc);
 }
 

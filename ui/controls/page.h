@@ -7,7 +7,10 @@
 // between its pixels (y down) and document points (16.16, y up) for hit
 // tests (links, objects), selection geometry and shape insertion. Hit
 // tests run against a rasteriser screen without pixel memory of the
-// file-viewer control's geometry.
+// file-viewer control's geometry. In placeholder mode the control's display
+// client wraps the document client, whose moves and scale changes are
+// redirected to the control; otherwise the document client itself is the
+// control's display client.
 //
 // A rulers set is a horizontal and a vertical ruler control (type "ruler")
 // along the top and left of a view and a square corner label; the ruler
@@ -40,6 +43,7 @@ typedef struct UIControl_Page {
   UIControl_Page_ScaleFn scaleCallback;
   void *callbackUser;
   int synchronous;
+  void *clientRecord; // the document client and its saved interfaces
 } UIControl_Page;
 
 // 0; 1 when memory is exhausted; 8 without out.
