@@ -143,6 +143,7 @@ static void eventHandler(void *user, const intptr_t *w) {
     break;
   case SimpleLib_Event_Error:
     sub = 0x10;
+    c->status &= ~1u; // a save or export that failed reports no result
     d[0] = w[2] >= 0 && w[2] <= 5 ? w[2] : 0;
     d[1] = w[3] == 1;
     break;

@@ -81,7 +81,7 @@ TEST_F(FileViewerTest, SavingTwiceIsRefusedUntilTheSaveEnds) {
   // saving again.
   std::vector<std::vector<intptr_t>> enders = {
       {SimpleLib_Event_EditResult, 0, 2}, {SimpleLib_Event_EditResult, 0, 4},
-      {SimpleLib_Event_EditResult, 0, 1}, {SimpleLib_Event_Closed}};
+      {SimpleLib_Event_EditResult, 0, 1}, {SimpleLib_Event_Closed}, {SimpleLib_Event_Error, 0, 2}};
   for (auto &e : enders) {
     fake.send(e);
     EXPECT_EQ(UIControl_FvSimple_saveDocument(fv, nullptr), 0) << "event " << e[0];
