@@ -44,6 +44,7 @@ void GalleryData_draw(FileViewer_Runtime *rt); // gallery_data.cpp
 void GalleryTransitions_draw(FileViewer_Runtime *rt); // gallery_transitions.cpp
 void Gallery_drawWidgets(FileViewer_Runtime *rt); // gallery_widgets.cpp
 void GalleryControls_draw(FileViewer_Runtime *rt); // gallery_controls.cpp
+void GalleryDocument_draw(FileViewer_Runtime *rt); // gallery_document.cpp
 
 namespace {
 
@@ -120,7 +121,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"data", GalleryData_draw},
                           {"transitions", GalleryTransitions_draw},
                           {"widgets", Gallery_drawWidgets},
-                          {"controls", GalleryControls_draw}};
+                          {"controls", GalleryControls_draw},
+                          {"document", GalleryDocument_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -140,6 +140,10 @@ static int resize(void *object) {
   BoundingBox e;
   if (!placement(l, &origin, &e))
     return 0;
+  // A client placed before it has an area (the empty box) starts at its
+  // origin.
+  if (e.x0 > e.x1 || e.y0 > e.y1)
+    e = BoundingBox{origin.x, origin.y, origin.x, origin.y};
   int64_t wr, hr;
   requiredSize(l, &wr, &hr);
   int32_t w = pixels(wr), h = pixels(hr);

@@ -248,4 +248,7 @@ struct Kelda_Context {
   struct KeldaDbContext *keldaDbContext;
   struct Db_Record *dbRecord;
   struct Db_DeviceTables *dbDeviceTables;
+  // The simple application library as the file-viewer control reaches it
+  // (ui/controls/simplelib_api.h); null while the library is absent.
+  const struct SimpleLib_Functions *simpleLib;
 };

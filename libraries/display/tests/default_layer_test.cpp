@@ -181,3 +181,33 @@ TEST(CommandTarget, CentreOnABoxFarFromTheOrigin) {
 }
 
 } // namespace
+
+// A client placed before it has an area (the empty box) is sized at its
+// origin when it resizes, instead of adding its size to the empty box's
+// edge.
+TEST(CommandTarget, AClientWithoutAnAreaResizesAtItsOrigin) {
+  Kelda_Context *ctx = KeldaTest_context();
+  TestHost host{640, 480};
+  UnidispDisplay *display = nullptr;
+  UnidispClient *constructor = nullptr, *root = nullptr, *box = nullptr;
+  ASSERT_EQ(UnidispDisplay_create(ctx, 640, 480, 96, TestHost::lock, TestHost::unlock,
+                                  TestHost::update, nullptr, nullptr, &host, 0, &display),
+            0);
+  ASSERT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &constructor), 0);
+  ASSERT_EQ(UnidispClientDisplay_create(ctx, constructor, &root), 0);
+  ASSERT_EQ(UnidispManager_displayAttach(root, display), 1);
+  ASSERT_EQ(UnidispClientBox_create(ctx, root, 200, 100, 0xff3080c0, 0, &box), 0);
+  Point o{30, 40};
+  BoundingBox empty = *BoundingBox_getMinInvalid();
+  ASSERT_EQ(UnidispManager_addClient(root, box, 4, nullptr, 0, &o, &empty), 0);
+  ASSERT_EQ(UnidispCommandTargetDefault_initialise(box, nullptr), 0);
+  UnidispClient_resize(box);
+  BoundingBox a{0, 0, 0, 0};
+  UnidispManager_getClientExtent(root, box, nullptr, &a);
+  EXPECT_BOX(a, 30, 40, 230, 140);
+  UnidispManager_removeClient(root, box);
+  UnidispClient_destroy(box);
+  UnidispDisplay_destroy(UnidispManager_displayDetach(root));
+  UnidispClient_destroy(root);
+  UnidispClient_destroy(constructor);
+}

@@ -1,0 +1,112 @@
+// The UI gallery's "document" screen run headless over a corpus PDF (skipped
+// without the corpus): the document opens through the dispatcher into a
+// page control inside a file-viewer control, its page takes the size
+// pdfinfo gives, a tap on the link annotation qpdf lists reports its URL
+// (within 5 pixels) and a tap away from it none, and a drag moves the page.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The gallery's document lines, without their "Gallery: document " marker.
+std::vector<std::string> documentLines(const std::string &out) {
+  std::vector<std::string> lines = OpenHarness_linesWith(out, {"Gallery: document "});
+  for (std::string &line : lines) line.erase(0, 18);
+  return lines;
+}
+
+// The first page's size in points, from pdfinfo.
+bool pageSize(const std::string &path, double *w, double *h) {
+  std::string command = "pdfinfo -f 1 -l 1 '" + path + "' 2>/dev/null";
+  FILE *p = popen(command.c_str(), "r");
+  if (p == nullptr) return false;
+  char line[512];
+  bool found = false;
+  while (fgets(line, sizeof line, p) != nullptr) {
+    if (sscanf(line, "Page size: %lf x %lf", w, h) == 2 ||
+        sscanf(line, "Page    1 size: %lf x %lf", w, h) == 2)
+      found = true;
+  }
+  pclose(p);
+  return found;
+}
+
+TEST(UiGalleryDocument, OpensAPdfTapsItsLinkAndDragsThePage) {
+  fs::path pdf = fs::path(KELDA_CORPUS_DIR) / "pdf" / "mixedfonts.pdf";
+  if (!fs::exists(pdf)) GTEST_SKIP() << "no corpus";
+  double wpt = 0, hpt = 0;
+  if (!pageSize(pdf.string(), &wpt, &hpt)) GTEST_SKIP() << "no pdfinfo";
+  // The link annotation (qpdf --json lists /Rect [2.83 1.0 19.0 2.16]) in
+  // the page's pixels at 96 dots per inch, y down.
+  const double px = 96.0 / 72.0;
+  int linkX = (int)std::lround((2.83 + 19.0) / 2 * px);
+  int linkY = (int)std::lround((hpt - (1.0 + 2.16) / 2) * px);
+  int linkBottom = (int)std::ceil((hpt - 1.0) * px);
+
+  char dir[] = "/tmp/ui-gallery-document-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string folder = dir;
+  // The page starts at (20, 20); the drag moves it up by 600 pixels.
+  int pageY = 20 - 600;
+  std::string script = folder + "/script";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f,
+          "100 wait idle 60000\n"
+          "200 screenshot %s/start.png\n"
+          "5000 touch down 0 300 300\n"
+          "5050 touch up 0 300 300\n"
+          "5200 touch down 0 500 700\n"
+          "5250 touch move 0 500 500\n"
+          "5300 touch move 0 500 300\n"
+          "5350 touch move 0 500 100\n"
+          "5400 touch up 0 500 100\n"
+          "5500 wait idle 60000\n"
+          "5600 screenshot %s/dragged.png\n"
+          "6000 touch down 0 %d %d\n"
+          "6050 touch up 0 %d %d\n"
+          "6200 touch down 0 %d %d\n"
+          "6250 touch up 0 %d %d\n"
+          "6400 touch down 0 %d %d\n"
+          "6450 touch up 0 %d %d\n"
+          "6800 exit\n",
+          folder.c_str(), folder.c_str(), 20 + linkX, pageY + linkY, 20 + linkX, pageY + linkY,
+          20 + linkX, pageY + linkBottom + 5, 20 + linkX, pageY + linkBottom + 5, 20 + linkX,
+          pageY + linkBottom + 20, 20 + linkX, pageY + linkBottom + 20);
+  fclose(f);
+  ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
+                                 {"KELDA_GALLERY=document",
+                                  "KELDA_DIRECTORY=" + (fs::path(KELDA_CORPUS_DIR) / "pdf").string(),
+                                  "KELDA_GALLERY_DOCUMENT=mixedfonts.pdf"});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  std::vector<std::string> lines = documentLines(run.out);
+  ASSERT_GE(lines.size(), 7u) << run.out;
+  EXPECT_EQ(lines[0], "load 0");
+  int w = 0, h = 0;
+  ASSERT_EQ(sscanf(lines[1].c_str(), "page %d %d", &w, &h), 2) << lines[1];
+  EXPECT_NEAR(w, wpt * px, 1.0);
+  EXPECT_NEAR(h, hpt * px, 1.0);
+  EXPECT_EQ(lines[2].rfind("no link", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3], "drag 20 " + std::to_string(pageY));
+  EXPECT_EQ(lines[4], "link http://www.tcpdf.org");
+  EXPECT_EQ(lines[5], "link http://www.tcpdf.org"); // 5 pixels below: still found
+  EXPECT_EQ(lines[6].rfind("no link", 0), 0u) << lines[6];
+  OpenHarness_Image start;
+  EXPECT_TRUE(OpenHarness_readPng(folder + "/start.png", &start));
+  fs::remove_all(folder);
+}
+
+} // namespace
