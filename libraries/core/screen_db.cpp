@@ -189,7 +189,8 @@ uint32_t waspFlags(const Kelda_Screen *screen) {
 } // namespace
 
 Wasp_Screen *Kelda_Screen_createWaspScreen(Kelda_Screen *screen) {
-  if (screen == nullptr) return nullptr;
+  // A description without pixel memory cannot be drawn on.
+  if (screen == nullptr || screen->base == nullptr) return nullptr;
   Wasp_Screen *out = nullptr;
   int err = Wasp_Screen_createEx(screen->binding, &out, screen->width, screen->height, screen->pixelFormat,
                                  screen->resolution, screen->base, waspFlags(screen));

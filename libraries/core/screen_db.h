@@ -118,8 +118,8 @@ int Kelda_Screen_getResolution(Kelda_Screen *screen);
 // A new rasteriser screen over the host screen's buffer, with its size,
 // pixel format and resolution; over the buffer's cell when the screen holds
 // its buffer indirectly, so that drawing follows the buffer when it moves.
-// Null for a null screen or when the rasteriser refuses (out of memory is
-// recorded as dropped). The caller destroys it with Wasp_Screen_destroy.
+// Null for a null screen, a screen without a buffer, or when the
+// rasteriser refuses (out of memory is recorded as dropped). The caller destroys it with Wasp_Screen_destroy.
 struct Wasp_Screen *Kelda_Screen_createWaspScreen(Kelda_Screen *screen);
 // Re-points waspScreen at the host screen's current buffer, size, format
 // and resolution. 0, or 16 for a null argument.

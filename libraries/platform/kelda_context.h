@@ -242,4 +242,7 @@ struct Kelda_Context {
   // (libraries/dataproviders/dataprovider.h); null while absent.
   struct DataProviderContext *dataProviders;
   const struct DataProvider_ControlHooks *dataProviderControls;
+  // The simple application library as the file-viewer control reaches it
+  // (ui/controls/simplelib_api.h); null while the library is absent.
+  const struct SimpleLib_Functions *simpleLib;
 };

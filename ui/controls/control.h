@@ -63,12 +63,13 @@ enum {
 
 enum { UIControl_NoKey = 0xFFFF00 };
 
-// A fired event: class bits, type bits, sub bits and its data words.
+// A fired event: class bits, type bits, sub bits and its data words (the
+// file viewer's selection-region events carry twelve).
 struct UIControl_Event {
   uint32_t cls;
   uint32_t type;
   uint32_t sub;
-  intptr_t data[7];
+  intptr_t data[12];
 };
 
 typedef uint32_t (*UIControl_EventHandler)(void *user, UIControl_Control *control,

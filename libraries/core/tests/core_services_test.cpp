@@ -611,6 +611,13 @@ TEST(ScreenDatabase, RasteriserScreensFollowTheHostScreensBuffer) {
   EXPECT_EQ(Wasp_Screen_colourPixels(ws), (uint8_t *)first);
   Wasp_Screen_destroy(ws);
 
+  // A description without a buffer gives no screen: nothing could be drawn
+  // on it safely.
+  screen.flags = 0;
+  screen.base = nullptr;
+  EXPECT_EQ(Kelda_Screen_createWaspScreen(&screen), nullptr);
+  screen.base = first;
+
   // A size the rasteriser refuses gives no screen; null arguments are refused.
   screen.width = 0;
   EXPECT_EQ(Kelda_Screen_createWaspScreen(&screen), nullptr);
