@@ -61,7 +61,7 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
   lib->resize = nullptr;
   lib->zoomInfo = lib->shutdownEntry = lib->search = nullptr;
   memset(&lib->displayConfig, 0, sizeof lib->displayConfig);
-  if (lib->config.displayConfigHook != nullptr) lib->config.displayConfigHook(&lib->displayConfig);
+  if (lib->config.displayConfig != nullptr) lib->config.displayConfig(&lib->displayConfig);
   lib->useHqCacheZoom = 0;
   memset(lib->zoomState, 0, sizeof lib->zoomState);
   lib->focusRectUsed = lib->screenUpdatePending = 0;
@@ -82,7 +82,7 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
     err = Uconv_toUnicode(root, &root16, 1, ctx);
     if (err == 0) err = Uconv_toUnicode(fonts, &fonts16, 1, ctx);
     if (err == 0) err = Uconv_toUnicode(resources, &resources16, 1, ctx);
-    if (err == 0 && Kelda_initialise_pre_properties(ctx, lib->config.registrar, nullptr) != 0) err = Error_OutOfMemory;
+    if (err == 0 && Kelda_initialise_pre_properties(ctx, lib->config.registerFileSystems, nullptr) != 0) err = Error_OutOfMemory;
     if (err == 0) {
       ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"x");
       if (ctx->properties == nullptr) err = Error_OutOfMemory;
@@ -91,7 +91,7 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
     if (err == 0) err = AppSimple_initPrefs(lib);
     if (err == 0) {
       AlienConfig_ready(core->alienContext);
-      if (lib->config.propertiesHook != nullptr) lib->config.propertiesHook(ctx);
+      if (lib->config.word11 != 0) ((void (*)(Kelda_Context *))lib->config.word11)(ctx);
       Pal_Properties_setInt(ctx, ctx->properties, "translateFileSize", (uint32_t)lib->config.translateFileSize, 0);
       Pal_Properties_setInt(ctx, ctx->properties, "OptimiseTextDaForTessalin", 1, 0);
     }
@@ -101,14 +101,14 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
   if (err == 0) {
     AppSimple_initEncoding(ctx);
     lib->tuningPending = 1;
-    AppSimple_FeatureTuning_update(lib, lib->config.tuning);
+    AppSimple_FeatureTuning_update(lib, lib->config.featureTuning);
     Handler_initialise(lib);
     if (!AppSimple_setDefaultResizeHandlers(lib)) err = Error_OutOfMemory;
   }
   if (err == 0) err = SimpleControl_registerHandlers(lib);
   if (err == 0) err = FeatureAccess_initialise(lib);
   if (err == 0 && lib->foreground) {
-    Pal_Properties_setInt(ctx, ctx->properties, "Dispman_MaxHqInterrupts", (uint32_t)lib->config.maxHqInterrupts, 0);
+    Pal_Properties_setInt(ctx, ctx->properties, "Dispman_MaxHqInterrupts", (uint32_t)lib->config.hqInterruptions, 0);
     if (Kelda_initialise_post_propertiesCommon(ctx, nullptr, fonts16, resources16, Image_Formats_initialise,
                                                (Kelda_EngineFn)lib->displayConfig.word0,
                                                (Kelda_EngineFn)lib->displayConfig.word1) != 0)
@@ -151,14 +151,14 @@ int SimpleContext_postInitialise(SimpleLib *lib) {
   if (lib->tracker == nullptr) return Error_MissingArgument;
   lib->background = ctx->properties != nullptr ? SimpleApp_getBackgroundColour(ctx) : 0x808080FFu;
   // The history service is not part of this engine: its hooks stay unset.
-  int err = CommonDispman_create(&lib->displayConfig, lib->config.displayClient, ctx,
+  int err = CommonDispman_create(&lib->displayConfig, (const CommonDispman_SharedConfig *)lib->config.docViewHost, ctx,
                                  SimpleScreen_screen(lib->screen), lib->background, &lib->dispman);
   if (err != 0) return err;
   err = SimpleDocument_initialise(lib);
   if (err == 0) err = AppSimple_registerEventHandlers(lib, 1);
   if (err != 0) return err;
   SimpleZoomInfo_init(lib);
-  return lib->config.postInitialiseHook != nullptr ? lib->config.postInitialiseHook(ctx) : 0;
+  return lib->config.word19 != 0 ? ((int (*)(Kelda_Context *))lib->config.word19)(ctx) : 0;
 }
 
 int SimpleContext_finalise(SimpleLib *lib, int finaliseEngine) {
@@ -185,11 +185,11 @@ int SimpleContext_finalise(SimpleLib *lib, int finaliseEngine) {
   SimpleDocument_finalise(lib);
   CommonDispman_destroy(lib->dispman);
   lib->dispman = nullptr;
-  if (finaliseEngine && lib->foreground) Kelda_finalise(ctx, lib->config.registrar);
+  if (finaliseEngine && lib->foreground) Kelda_finalise(ctx, lib->config.registerFileSystems);
   SimpleScreen_destroy(lib->screen);
   lib->screen = nullptr;
-  Pal_Mem_free(lib->config.tuning);
-  lib->config.tuning = nullptr;
+  Pal_Mem_free(lib->config.featureTuning);
+  lib->config.featureTuning = nullptr;
   FeatureAccess_finalise(lib);
   Handler_finalise(lib);
   AppSimple_freeRenderBuffer(lib);

@@ -11,9 +11,9 @@
 void SimpleLib_send(SimpleLib *lib, const SimpleLib_Event *event) {
   if (lib == nullptr || lib->eventFn == nullptr || event == nullptr) return;
   if (lib->exclusion != nullptr)
-    for (const intptr_t *code = lib->exclusion; *code != SimpleLib_Event_ExclusionEnd; code++)
+    for (const int *code = lib->exclusion; *code != SimpleLib_Event_ListEnd; code++)
       if (*code == event->code) return;
-  lib->eventFn(lib->ctx, lib, event, lib->eventUserData);
+  lib->eventFn(lib->eventUserData, (const intptr_t *)event);
 }
 
 int SimpleLib_sendCallback(SimpleLib *lib, const SimpleLib_Event *event) {
@@ -136,7 +136,7 @@ int SimpleLib_errorEvent(Quarel_Context *, int code, void *data, void *userData)
   auto *error = (const QuarelErrorData *)data;
   e.payload[1] = error != nullptr && error->errorCause == QuarelErrorCause_OutOfMemory;
   // Errors are not filtered by the exclusion list.
-  lib->eventFn(lib->ctx, lib, &e, lib->eventUserData);
+  lib->eventFn(lib->eventUserData, (const intptr_t *)&e);
   return 0;
 }
 

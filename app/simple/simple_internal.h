@@ -391,7 +391,7 @@ struct SimpleLib {
   struct Quarel_Context *core;
   SimpleLib_EventFn eventFn;
   void *eventUserData;
-  const intptr_t *exclusion;
+  const int *exclusion;
   int foreground;    // 1 when initialisation ran the engine's start
   int infoCallbackOn; // SimpleContext_infoEvent is registered
 };

@@ -81,7 +81,7 @@ int SimpleLib_create(Quarel_Context *core, const SimpleLib_Config *config, Kelda
   if (err != 0) {
     removeCreated(lib);
     // The tuning record stays the caller's.
-    lib->config.tuning = nullptr;
+    lib->config.featureTuning = nullptr;
     SimpleContext_finalise(lib, 0);
     if (SimpleContext_self(core) == lib) OsHooks_removeContextItem(core, OsHooks_ContextItem_SimpleApp);
     Pal_Mem_free(lib);
@@ -103,7 +103,7 @@ void SimpleLib_destroy(SimpleLib **handle) {
   *handle = nullptr;
 }
 
-void SimpleLib_setEventHandler(SimpleLib *lib, SimpleLib_EventFn fn, void *userData, const intptr_t *exclusion) {
+void SimpleLib_setEventHandler(SimpleLib *lib, SimpleLib_EventFn fn, void *userData, const int *exclusion) {
   if (lib == nullptr) return;
   lib->eventFn = fn;
   lib->eventUserData = userData;

@@ -17,6 +17,7 @@
 #include <stdint.h>
 
 #include "app/simple/common_dispman_api.h"
+#include "ui/controls/simplelib_api.h"
 #include "libraries/platform/error.h"
 
 struct Kelda_Context;
@@ -25,8 +26,6 @@ struct Kelda_Screen;
 struct Url;
 struct Edr;
 
-typedef struct SimpleLib SimpleLib;
-typedef struct SimpleApp_FeatureTuning SimpleApp_FeatureTuning;
 
 enum {
   SimpleLib_Err_NoDocument = Error_Edr + 0,           // 1536: no document in the slot
@@ -36,48 +35,25 @@ enum {
   SimpleLib_Err_DownloadLimit = 894
 };
 
-// The caller's configuration: 25 words, copied into the handle.
-typedef struct SimpleLib_Config {
-  intptr_t noStartupUnblock;        // 0: non-zero keeps the screen blocked at load end
-  intptr_t flowMode;                // 1: default flow mode (0x10000 normal)
-  intptr_t scrollIndicator;         // 2
-  intptr_t textSize;                // 3: flow-mode text size, 16.16
-  intptr_t smartScrolling;          // 4: 0 forces smart scrolling off
-  intptr_t word5;
-  intptr_t translateFileSize;       // 6: value of "translateFileSize"
-  SimpleApp_FeatureTuning *tuning;  // 7: owned by the handle once created
-  intptr_t maxHqInterrupts;         // 8: value of "Dispman_MaxHqInterrupts"
-  intptr_t word9, word10;
-  void (*propertiesHook)(struct Kelda_Context *ctx); // 11: once the property handlers exist
-  intptr_t keepLowMemoryAnimationsOff; // 12
-  intptr_t thumbnailsMax;           // 13: "Quarel_thumbnailsMax"
-  intptr_t imageCacheBytes;         // 14: "Quarel_Image_Cache_Bytes" unless -1
-  intptr_t cacheMaxSize;            // 15: "Quarel_CacheMaxSize"
-  intptr_t renderBuffers;           // 16: number of render buffers
-  intptr_t autoDisplay;             // 17: 0 disables auto display of new documents
-  intptr_t word18;
-  int (*postInitialiseHook)(struct Kelda_Context *ctx); // 19: result of the post-initialisation
-  int (*registrar)(struct Kelda_Context *ctx, int flag); // 20: file-system registration
-  void (*displayConfigHook)(SimpleApp_DisplayConfig *config); // 21
-  const CommonDispman_SharedConfig *displayClient; // 22: handed to the facade's create
-  intptr_t word23;
-  intptr_t javaScript;              // 24: 2 leaves "EnableJS" alone
-} SimpleLib_Config;
-
+// The configuration record (SimpleLib_Config), the feature-tuning record,
+// the event types and the embedder's document-view record are shared with
+// the file-viewer control (ui/controls/simplelib_api.h). Configuration
+// words the record leaves untyped: word 0 non-zero keeps the start-up
+// screen block at load end; word 11 a hook called with the engine context
+// once the property handlers exist; word 12 keeps "LowMemoryAnimations"
+// off; word 19 a hook whose result ends the post-initialisation.
 static_assert(sizeof(SimpleLib_Config) == 25 * sizeof(intptr_t), "25 words");
 
-// An application event: code 0-29, a zero word and twelve payload words
-// (texts travel as pointers, valid during the call only).
+// An application event: code 0-29 (SimpleLib_EventType), a zero word and
+// twelve payload words (texts travel as pointers, valid during the call
+// only). The event function receives it as its fourteen words.
 typedef struct SimpleLib_Event {
   intptr_t code;
   intptr_t zero;
   intptr_t payload[12]; // words 2-13
 } SimpleLib_Event;
 
-enum { SimpleLib_Event_ExclusionEnd = 30 };
-
-typedef void (*SimpleLib_EventFn)(struct Kelda_Context *ctx, SimpleLib *lib,
-                                  const SimpleLib_Event *event, void *userData);
+static_assert(sizeof(SimpleLib_Event) == 14 * sizeof(intptr_t), "14 words");
 
 /* ---- creation ------------------------------------------------------------------- */
 
@@ -89,7 +65,7 @@ int SimpleLib_create(struct Quarel_Context *core, const SimpleLib_Config *config
 void SimpleLib_destroy(SimpleLib **lib);
 // The exclusion list (codes ending with 30) stays the caller's.
 void SimpleLib_setEventHandler(SimpleLib *lib, SimpleLib_EventFn fn, void *userData,
-                               const intptr_t *exclusionList);
+                               const int *exclusionList);
 // Sends a record through the exclusion filter; 8 without handle, function or record.
 int SimpleLib_sendCallback(SimpleLib *lib, const SimpleLib_Event *event);
 CommonDispman *SimpleLib_getCommonDispman(SimpleLib *lib);
@@ -230,3 +206,11 @@ int SimpleLib_searchForPrinters(SimpleLib *lib);
 int SimpleLib_printDocument(SimpleLib *lib, const int32_t *pages, int count, intptr_t options,
                             const char *name, uint8_t byteOption, intptr_t value1,
                             intptr_t value2);
+
+/* ---- the control's table -------------------------------------------------------------- */
+
+// The table of this library's functions the file-viewer control calls
+// through, and its storing in the engine context (at start-up, by the
+// product that starts the engine).
+const SimpleLib_Functions *SimpleLib_functions(void);
+void SimpleLib_install(struct Kelda_Context *ctx);

@@ -9,17 +9,16 @@
 #include "libraries/platform/properties/pal_properties.h"
 
 const SimpleApp_FeatureTuning AlienFeatureTuning = {
-    .zoomIn = 1.4, .zoomOut = 0.6, .zoomInRepeat = 1.4, .zoomOutRepeat = 0.6,
-    .tessalinIn = 1.2, .tessalinOut = 0.8, .tessalinInRepeat = 1.2, .tessalinOutRepeat = 0.8,
-    .zoomMin = 0.05, .zoomMax = 8.0,
-    .panUp = -32, .panDown = 32, .panLeft = 32, .panRight = -32,
-    .panUpRepeat = -16, .panDownRepeat = 16, .panLeftRepeat = 16, .panRightRepeat = -16,
-    .panToPage = 0, .panToPageLeftRight = 0, .panBorderWidth = 0, .panIterations = 1,
+    .zoomInAmount = 1.4, .zoomOutAmount = 0.6, .zoomInRepeatAmount = 1.4, .zoomOutRepeatAmount = 0.6,
+    .tessalinInAmount = 1.2, .tessalinOutAmount = 0.8, .tessalinInRepeatAmount = 1.2, .tessalinOutRepeatAmount = 0.8,
+    .zoomLimitMin = 0.05, .zoomLimitMax = 8.0,
+    .panUpAmount = -32, .panDownAmount = 32, .panLeftAmount = 32, .panRightAmount = -32,
+    .panUpRepeatAmount = -16, .panDownRepeatAmount = 16, .panLeftRepeatAmount = 16, .panRightRepeatAmount = -16,
+    .panToPageEnable = 0, .panToPageLeftRight = 0, .panBorderWidth = 0, .panIterations = 1,
     .zoomIterations = 3, .tessalinPanIterations = 1, .tessalinIterations = 1,
     .panVertMin = 0, .panVertMax = 0x7FFFFFFF, .alwaysCentreSearchResult = 0,
     .panLimitsReporting = 0x10001, .flowModeKeepZoom = 1, .fitSmallImages = 0, .fitZoomAsFloor = 0,
-    .panFocusObjsOnscreen = 0, .smartScrolling = 1, .reserved35 = 0, .reserved36 = 0,
-    .fitZoomAsMinimum = 1, .reserved38 = 0};
+    .panFocusObjsOnscreen = 0, .enableSmartScrolling = 1, .afterSmartScrolling = {0, 0, 1, 0}};
 
 SimpleApp_FeatureTuning *SimpleApp_FeatureTuning_createDefaults(const SimpleApp_FeatureTuning *source) {
   SimpleApp_FeatureTuning *t = (SimpleApp_FeatureTuning *)Pal_Mem_malloc(sizeof *t);
@@ -55,30 +54,30 @@ int AppSimple_FeatureTuning_update(SimpleLib *lib, SimpleApp_FeatureTuning *t) {
   if (lib == nullptr || t == nullptr || !lib->tuningPending) return 1;
   Kelda_Context *ctx = lib->ctx;
   if (ctx == nullptr || ctx->properties == nullptr) return 1;
-  t->zoomMin = getZoomInProperty(ctx, "FV_ZoomLimitMin", t->zoomMin);
-  t->zoomMax = getZoomInProperty(ctx, "FV_ZoomLimitMax", t->zoomMax);
-  t->zoomIn = getZoomInProperty(ctx, "FV_zoomInAmount", t->zoomIn);
-  t->zoomOut = getZoomOutProperty(ctx, "FV_zoomOutAmount", t->zoomOut, t->zoomIn);
-  t->zoomInRepeat = getZoomInProperty(ctx, "FV_zoomInRepeatAmount", t->zoomInRepeat);
-  t->zoomOutRepeat = getZoomOutProperty(ctx, "FV_zoomOutRepeatAmount", t->zoomOutRepeat, t->zoomInRepeat);
-  t->tessalinIn = getZoomInProperty(ctx, "FV_tessalinInAmount", t->tessalinIn);
-  t->tessalinOut = getZoomOutProperty(ctx, "FV_tessalinOutAmount", t->tessalinOut, t->tessalinIn);
-  t->tessalinInRepeat = getZoomInProperty(ctx, "FV_tessalinInRepeatAmount", t->tessalinInRepeat);
-  t->tessalinOutRepeat =
-      getZoomOutProperty(ctx, "FV_tessalinOutRepeatAmount", t->tessalinOutRepeat, t->tessalinInRepeat);
+  t->zoomLimitMin = getZoomInProperty(ctx, "FV_ZoomLimitMin", t->zoomLimitMin);
+  t->zoomLimitMax = getZoomInProperty(ctx, "FV_ZoomLimitMax", t->zoomLimitMax);
+  t->zoomInAmount = getZoomInProperty(ctx, "FV_zoomInAmount", t->zoomInAmount);
+  t->zoomOutAmount = getZoomOutProperty(ctx, "FV_zoomOutAmount", t->zoomOutAmount, t->zoomInAmount);
+  t->zoomInRepeatAmount = getZoomInProperty(ctx, "FV_zoomInRepeatAmount", t->zoomInRepeatAmount);
+  t->zoomOutRepeatAmount = getZoomOutProperty(ctx, "FV_zoomOutRepeatAmount", t->zoomOutRepeatAmount, t->zoomInRepeatAmount);
+  t->tessalinInAmount = getZoomInProperty(ctx, "FV_tessalinInAmount", t->tessalinInAmount);
+  t->tessalinOutAmount = getZoomOutProperty(ctx, "FV_tessalinOutAmount", t->tessalinOutAmount, t->tessalinInAmount);
+  t->tessalinInRepeatAmount = getZoomInProperty(ctx, "FV_tessalinInRepeatAmount", t->tessalinInRepeatAmount);
+  t->tessalinOutRepeatAmount =
+      getZoomOutProperty(ctx, "FV_tessalinOutRepeatAmount", t->tessalinOutRepeatAmount, t->tessalinInRepeatAmount);
   static const struct {
     const char *key;
     size_t offset;
   } ints[] = {
-      {"FV_panUpAmount", offsetof(SimpleApp_FeatureTuning, panUp)},
-      {"FV_panDownAmount", offsetof(SimpleApp_FeatureTuning, panDown)},
-      {"FV_panLeftAmount", offsetof(SimpleApp_FeatureTuning, panLeft)},
-      {"FV_panRightAmount", offsetof(SimpleApp_FeatureTuning, panRight)},
-      {"FV_panUpRepeatAmount", offsetof(SimpleApp_FeatureTuning, panUpRepeat)},
-      {"FV_panDownRepeatAmount", offsetof(SimpleApp_FeatureTuning, panDownRepeat)},
-      {"FV_panLeftRepeatAmount", offsetof(SimpleApp_FeatureTuning, panLeftRepeat)},
-      {"FV_panRightRepeatAmount", offsetof(SimpleApp_FeatureTuning, panRightRepeat)},
-      {"FV_panToPageEnable", offsetof(SimpleApp_FeatureTuning, panToPage)},
+      {"FV_panUpAmount", offsetof(SimpleApp_FeatureTuning, panUpAmount)},
+      {"FV_panDownAmount", offsetof(SimpleApp_FeatureTuning, panDownAmount)},
+      {"FV_panLeftAmount", offsetof(SimpleApp_FeatureTuning, panLeftAmount)},
+      {"FV_panRightAmount", offsetof(SimpleApp_FeatureTuning, panRightAmount)},
+      {"FV_panUpRepeatAmount", offsetof(SimpleApp_FeatureTuning, panUpRepeatAmount)},
+      {"FV_panDownRepeatAmount", offsetof(SimpleApp_FeatureTuning, panDownRepeatAmount)},
+      {"FV_panLeftRepeatAmount", offsetof(SimpleApp_FeatureTuning, panLeftRepeatAmount)},
+      {"FV_panRightRepeatAmount", offsetof(SimpleApp_FeatureTuning, panRightRepeatAmount)},
+      {"FV_panToPageEnable", offsetof(SimpleApp_FeatureTuning, panToPageEnable)},
       {"FV_panToPageLeftRight", offsetof(SimpleApp_FeatureTuning, panToPageLeftRight)},
       {"FV_panBorderWidth", offsetof(SimpleApp_FeatureTuning, panBorderWidth)},
       {"FV_panIterations", offsetof(SimpleApp_FeatureTuning, panIterations)},
@@ -96,9 +95,9 @@ int AppSimple_FeatureTuning_update(SimpleLib *lib, SimpleApp_FeatureTuning *t) {
   if (readInt(ctx, "EnableImages", 1) != 0) t->fitSmallImages = readInt(ctx, "FitSmallImages", 1) != 0;
   getTuningProperty(ctx, "FV_panFocusObjsOnscreen", &t->panFocusObjsOnscreen);
   if (lib->config.smartScrolling == 0)
-    t->smartScrolling = 0;
+    t->enableSmartScrolling = 0;
   else
-    t->smartScrolling = readInt(ctx, "Quarel_enableSmartScrolling", t->smartScrolling != 0) != 0;
+    t->enableSmartScrolling = readInt(ctx, "Quarel_enableSmartScrolling", t->enableSmartScrolling != 0) != 0;
   lib->tuningPending = 0;
   return 1;
 }

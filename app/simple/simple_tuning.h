@@ -7,20 +7,11 @@
 
 #include <stdint.h>
 
+#include "ui/controls/simplelib_api.h"
+
 struct SimpleLib;
 
-typedef struct SimpleApp_FeatureTuning {
-  double zoomIn, zoomOut, zoomInRepeat, zoomOutRepeat;
-  double tessalinIn, tessalinOut, tessalinInRepeat, tessalinOutRepeat;
-  double zoomMin, zoomMax;
-  int32_t panUp, panDown, panLeft, panRight;
-  int32_t panUpRepeat, panDownRepeat, panLeftRepeat, panRightRepeat;
-  int32_t panToPage, panToPageLeftRight, panBorderWidth, panIterations;
-  int32_t zoomIterations, tessalinPanIterations, tessalinIterations;
-  int32_t panVertMin, panVertMax, alwaysCentreSearchResult, panLimitsReporting;
-  int32_t flowModeKeepZoom, fitSmallImages, fitZoomAsFloor, panFocusObjsOnscreen;
-  int32_t smartScrolling, reserved35, reserved36, fitZoomAsMinimum, reserved38;
-} SimpleApp_FeatureTuning;
+// The record itself is shared with the file-viewer control (simplelib_api.h).
 
 static_assert(sizeof(SimpleApp_FeatureTuning) == 10 * sizeof(double) + 28 * sizeof(int32_t),
               "ten doubles and 28 integers");
