@@ -69,7 +69,10 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
   lib->reflowWeak = nullptr;
   lib->reflowPerZoom = lib->updatesBlocked = 0;
 
-  if (core->userRequests == nullptr && !CommonUserRequest_initialise(core)) return Error_OutOfMemory;
+  if (core->userRequests == nullptr) {
+    if (!CommonUserRequest_initialise(core)) return Error_OutOfMemory;
+    lib->ownsUserRequests = 1;
+  }
 
   // The engine's own start runs only for the application the core runs in
   // the foreground; an application started inside a running engine (a
@@ -188,6 +191,10 @@ int SimpleContext_finalise(SimpleLib *lib, int finaliseEngine) {
   if (finaliseEngine && lib->foreground) Kelda_finalise(ctx, lib->config.registerFileSystems);
   SimpleScreen_destroy(lib->screen);
   lib->screen = nullptr;
+  // A broker the product made stays the product's.
+  if (lib->ownsUserRequests && lib->core != nullptr && lib->core->userRequests != nullptr)
+    CommonUserRequest_finalise(lib->core);
+  lib->ownsUserRequests = 0;
   Pal_Mem_free(lib->config.featureTuning);
   lib->config.featureTuning = nullptr;
   FeatureAccess_finalise(lib);

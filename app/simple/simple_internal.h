@@ -394,6 +394,7 @@ struct SimpleLib {
   const int *exclusion;
   int foreground;    // 1 when initialisation ran the engine's start
   int infoCallbackOn; // SimpleContext_infoEvent is registered
+  int ownsUserRequests; // the broker was made by this handle
 };
 
 /* ---- the view's operations (zoom, pan, pages, preferences ...) --------------------- */
