@@ -15,6 +15,8 @@
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/core/user_request.h"
 #include "libraries/edr/edr.h"
+#include "libraries/files/file.h"
+#include "libraries/files/url.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -366,6 +368,85 @@ TEST_F(Framework, ClosingTheOnlySlotKeepsIt) {
     EXPECT_EQ(SimpleLib_loadDocument(lib, nullptr, nullptr, 0, 0), 0);
   });
   EXPECT_NE(std::find(facadeCalls.begin(), facadeCalls.end(), "view reopen"), facadeCalls.end());
+  destroy(&lib);
+}
+
+/* ---- the pending-load machine on a slot ------------------------------------------------------ */
+
+Url *fileUrl(const char *name) {
+  Url *url = nullptr;
+  EXPECT_EQ(Url_fromFilename(name, &url, 1), 0);
+  return url;
+}
+
+// The machine's roads on a live slot, each step checked at once (on the
+// core thread, before any translation has run): loads queue behind a
+// pending one, a third replaces the second, a loading slot stops first,
+// the confirmation swaps the pending document in and the old document's
+// end answers it.
+TEST_F(Framework, PendingLoadsFollowTheirTable) {
+  SimpleLib *lib = nullptr;
+  ASSERT_EQ(create(&lib, config()), 0);
+  onCore([&] {
+    SimpleDocument *doc = SimpleDocument_getCurrent(lib);
+    SimpleDocument_Load *l = doc->load;
+    Edr *shown = doc->doc;
+    // Idle: the load starts at once; the old document stays shown.
+    Url *first = fileUrl("no-such-first.txt");
+    ASSERT_EQ(SimpleDocument_startNewDocLoad(doc, first, 1), 0);
+    EXPECT_EQ(l->state, SimpleLoad_Pending);
+    EXPECT_TRUE(SimpleDocument_checkFlags(doc, SimpleDoc_Busy | SimpleDoc_Loading));
+    ASSERT_NE(l->pendingDoc, nullptr);
+    EXPECT_EQ(doc->doc, shown);
+    EXPECT_EQ(SimpleDocument_getUrl(doc), first); // the pending URL while pending
+    EXPECT_EQ(SimpleDocument_getEdrFlags(lib, l->pendingDoc) & DocTracker_Pending, DocTracker_Pending);
+    // Queued during pending; a third replaces the second.
+    ASSERT_EQ(SimpleDocument_startNewDocLoad(doc, fileUrl("no-such-second.txt"), 1), 0);
+    Url *third = fileUrl("no-such-third.txt");
+    ASSERT_EQ(SimpleDocument_startNewDocLoad(doc, third, 1), 0);
+    EXPECT_EQ(l->state, SimpleLoad_Pending);
+    EXPECT_EQ(l->queued, 1);
+    EXPECT_EQ(l->queuedUrl, third);
+    // The confirmation swaps the pending document in.
+    Edr *pending = l->pendingDoc;
+    facadeCalls.clear();
+    infos.clear();
+    SimpleDocument_handlePendingEvent(doc, SimpleLoad_Confirm);
+    EXPECT_EQ(l->state, SimpleLoad_Swapping);
+    EXPECT_EQ(doc->doc, pending);
+    EXPECT_EQ(l->pendingDoc, nullptr);
+    EXPECT_EQ(l->url, first);
+    EXPECT_EQ(facadeCalls, (std::vector<std::string>{"view close", "view reopen"}));
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos.back()[0], 0x1000C);
+    // The old document gone with a load queued: the translation is told to
+    // stop and the slot waits for the end of the shown load (state 1).
+    SimpleDocument_handlePendingEvent(doc, SimpleLoad_Destroyed);
+    EXPECT_EQ(l->state, SimpleLoad_Stopping);
+    EXPECT_TRUE(SimpleDocument_checkFlags(doc, SimpleDoc_Stopped));
+    // That end starts the queued load.
+    SimpleDocument_handlePendingEvent(doc, SimpleLoad_ShownEnded);
+    EXPECT_EQ(l->state, SimpleLoad_Pending);
+    EXPECT_EQ(l->queued, 0);
+    EXPECT_EQ(l->pendingUrl, third);
+    // A failed pending load is cancelled: back to idle, the shown one kept.
+    SimpleDocument_handlePendingEvent(doc, SimpleLoad_PendingFailed);
+    EXPECT_EQ(l->pendingDoc, nullptr);
+    EXPECT_EQ(l->state, SimpleLoad_Idle);
+    EXPECT_FALSE(SimpleDocument_checkFlags(doc, SimpleDoc_Busy));
+    EXPECT_EQ(doc->doc, pending);
+    // A slot still loading its shown document stops it first.
+    Url *fourth = fileUrl("no-such-fourth.txt");
+    ASSERT_EQ(SimpleDocument_startNewDocLoad(doc, fourth, 1), 0);
+    EXPECT_EQ(l->state, SimpleLoad_Stopping);
+    EXPECT_EQ(l->pendingDoc, nullptr);
+    EXPECT_EQ(l->queuedUrl, fourth);
+    SimpleDocument_handlePendingEvent(doc, SimpleLoad_SwapFailed); // a stop completed
+    EXPECT_EQ(l->state, SimpleLoad_Pending);
+    EXPECT_EQ(l->pendingUrl, fourth);
+  });
+  // The translations run (and fail: the files do not exist); the handle
+  // then goes with whatever is pending.
   destroy(&lib);
 }
 
