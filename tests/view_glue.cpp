@@ -24,6 +24,10 @@
 // load failed without one); when it did not load, the viewer exits with
 // status 3 once it has shut down cleanly.
 //
+// KELDA_VIEW_DIRECT set opens it by the former road instead, for a
+// comparison: the document straight through the dispatcher into a document
+// view over the display facade, without the framework.
+//
 // With KELDA_VIEW_EXPORT naming a path as well, the opened document's first
 // page is exported to that path as PDF through the document's save job once
 // it has loaded and laid out; "ViewGlue: export <result>" gives the job's
@@ -245,7 +249,7 @@ int show(Kelda_Screen *screen) {
 // Whether weak is a top-level document of the opened file's slot: the one
 // shown or the one loading in its place, not one it replaced.
 bool topLevel(Edr *weak) {
-  if (g.opening) {
+  if (g.lib != nullptr) {
     DocTracker *tracker = g.ctx->docTracker;
     int flags = weak != nullptr && tracker != nullptr ? DocTracker_getEdrFlags(tracker, 0, weak) : 0;
     return (flags & (DocTracker_Main | DocTracker_Deleting)) == DocTracker_Main;
@@ -313,13 +317,21 @@ int openDocument(const char *name) {
   for (int type : {Event_Type_Information, Event_Type_Error})
     if (err == 0) err = Kelda_registerEventHandler(g.ctx, type, loadEvent, nullptr);
   g.handlersOn = true;
-  if (err == 0) err = openFramework(g.ctx->core, Kelda_Screen_get(g.ctx, 0));
+  // KELDA_VIEW_DIRECT: the former road, without the framework: a document
+  // shown through the facade and a document view, loaded by the dispatcher.
+  bool direct = getenv("KELDA_VIEW_DIRECT") != nullptr;
+  if (err == 0 && direct) err = Kelda_documentCreate(g.ctx, &g.doc, &g.root);
+  if (err == 0) err = direct ? show(Kelda_Screen_get(g.ctx, 0)) : openFramework(g.ctx->core, Kelda_Screen_get(g.ctx, 0));
   if (err != 0) return err;
+  auto load = [&](Url *url) {
+    return direct ? Dispatcher_translateDocument(g.ctx, g.doc, g.root, url, nullptr, 0)
+                  : SimpleLib_loadDocument(g.lib, nullptr, url, 0, 0);
+  };
   // An http or https address is opened as it stands.
   if (strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0) {
     Url *remote = Url_createFromUtf8(name);
     if (remote == nullptr) return Error_OutOfMemory;
-    return SimpleLib_loadDocument(g.lib, nullptr, remote, 0, 0);
+    return load(remote);
   }
   // The name's bytes other than the plain ones of a URL path are escaped.
   std::string text = "file://localhost/";
@@ -334,7 +346,7 @@ int openDocument(const char *name) {
   }
   Url *url = Url_createFromUtf8(text.c_str());
   if (url == nullptr) return Error_OutOfMemory;
-  return SimpleLib_loadDocument(g.lib, nullptr, url, 0, 0);
+  return load(url);
 }
 
 void exported(void *, int *result) {

@@ -125,17 +125,18 @@ int SimpleContext_initialise(SimpleLib *lib, Kelda_Screen *screen, const char *r
   }
   if (err == 0 && lib->foreground && !AlienConfig_initialiseAgents(core, core->alienContext)) err = Error_OutOfMemory;
   int chosenHere = 0;
+  int index = 0;
   if (err == 0) {
     int kind = screenKind(ctx);
     if (ctx->tiling == nullptr)
       lib->useHqCacheZoom = Pal_Properties_getInt(ctx, ctx->properties, "Quarel_UseHQCacheZoom", 0) != 0;
     if (screen == nullptr) {
-      screen = TargScreen_getScreen(ctx, kind, nullptr);
+      screen = TargScreen_getScreen(ctx, kind, &index);
       if (screen == nullptr) screen = Kelda_Screen_get(ctx, 0);
       chosenHere = 1;
     }
     if (lib->screenHook != nullptr) {
-      Kelda_Screen *kindScreen = TargScreen_getScreen(ctx, kind, nullptr);
+      Kelda_Screen *kindScreen = TargScreen_getScreen(ctx, kind, &index);
       if (kindScreen == nullptr) kindScreen = Kelda_Screen_get(ctx, 0);
       lib->screenHook(ctx, kindScreen, TargScreen_getAlienBase(kindScreen));
     }

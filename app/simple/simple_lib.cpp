@@ -300,7 +300,9 @@ int SimpleLib_fitPage(SimpleLib *lib, int index, int flag) {
   if (lib == nullptr || index < 0 || index > 3) return 0;
   return AppSimple_fitPage(lib, SimpleDocument_getCurrent(lib), kinds[index], flag != 0);
 }
-int SimpleLib_calcFitZoom(SimpleLib *lib, int32_t *, int32_t *, int32_t *) { return lib != nullptr ? 0 : Error_MissingArgument; }
+int SimpleLib_calcFitZoom(SimpleLib *lib, int32_t *a, int32_t *b, int32_t *c) {
+  return lib != nullptr ? AppSimple_calcFitZoom(lib, SimpleDocument_getCurrent(lib), 0, a, b, c) : Error_MissingArgument;
+}
 void SimpleLib_setZoom(SimpleLib *lib, int32_t zoom, int x, int y, int flags) {
   if (lib != nullptr) AppSimple_setZoom(SimpleDocument_getCurrent(lib), zoom, 12, x, y, flags, 1);
 }
@@ -332,7 +334,9 @@ void SimpleLib_setPanLimits(SimpleLib *lib) {
   if (lib != nullptr) AppSimple_setPanLimitsForDoc(SimpleDocument_getCurrent(lib));
 }
 void SimpleLib_adjustPanLimits(SimpleLib *, const BoundingBox *) {}
-void SimpleLib_panToSelection(SimpleLib *, int, int) {}
+void SimpleLib_panToSelection(SimpleLib *lib, int a, int b) {
+  if (lib != nullptr) AppSimple_panToSelection(lib, a, b);
+}
 void SimpleLib_panToAnchorDestination(SimpleLib *lib, const char *anchor) {
   SimpleDocument *doc = SimpleDocument_getCurrent(lib);
   if (doc == nullptr || doc->doc == nullptr || anchor == nullptr) return;
@@ -378,15 +382,13 @@ int SimpleLib_flowModeGetEvent(SimpleLib *lib) {
 void SimpleLib_flowModeSetEvent(SimpleLib *, int) {}
 void SimpleLib_flowModeSetTextSizeEvent(SimpleLib *, int32_t) {}
 void SimpleLib_setSingleViewState(SimpleLib *, int, void *) {}
-void SimpleLib_getSingleViewState(SimpleLib *, void **record) {
-  if (record != nullptr) *record = nullptr;
-}
+void SimpleLib_getSingleViewState(SimpleLib *lib, void **record) { AppSimple_getSingleViewState(lib, record); }
 void SimpleLib_positionChanged(SimpleLib *, intptr_t) {}
 
 /* ---- keys, pointer, focus ------------------------------------------------------------------ */
 
-void SimpleLib_handleKeyEvent(SimpleLib *, int, int, int *out) {
-  if (out != nullptr) *out = 0;
+void SimpleLib_handleKeyEvent(SimpleLib *lib, int key, int value, int *out) {
+  if (lib != nullptr) AppSimple_handleKeyEvent(lib, key, value, out, 0);
 }
 void SimpleLib_handleKeyRelease(SimpleLib *, int) {}
 int SimpleLib_enforceFocusableRectangle(SimpleLib *lib, int) {
@@ -479,7 +481,9 @@ void SimpleLib_snapToResult(SimpleLib *) {}
 /* ---- save, export, send, print ----------------------------------------------------------- */
 
 int SimpleLib_saveDocument(SimpleLib *lib, const char *, intptr_t, intptr_t) { return lib != nullptr ? 0 : Error_BadArgument; }
-int SimpleLib_exportDocument(SimpleLib *lib, const char *) { return lib != nullptr ? 0 : Error_BadArgument; }
+int SimpleLib_exportDocument(SimpleLib *lib, const char *name) {
+  return lib != nullptr ? AppSimple_exportDocument(lib, name, 0, nullptr, 0) : Error_BadArgument;
+}
 int SimpleLib_sendDocument(SimpleLib *lib, intptr_t, intptr_t) { return lib != nullptr ? 0 : Error_BadArgument; }
 int SimpleLib_exportAndSendDocument(SimpleLib *lib, const char *, intptr_t) { return lib != nullptr ? 0 : Error_BadArgument; }
 int SimpleLib_searchForPrinters(SimpleLib *lib) { return lib != nullptr ? 0 : Error_BadArgument; }

@@ -295,7 +295,8 @@ int AppSimple_physicalRotation(SimpleLib *lib, int rotation) {
   Kelda_Screen *current = SimpleScreen_screen(lib->screen);
   uint32_t flags = current != nullptr ? current->flags : 0;
   Kelda_Screen *taken[4] = {};
-  for (int r = 0; r < 4; r++) taken[r] = TargScreen_getScreenAll(ctx, r, nullptr);
+  int index = 0;
+  for (int r = 0; r < 4; r++) taken[r] = TargScreen_getScreenAll(ctx, r, &index);
   for (int r = 0; r < 4; r++)
     if (taken[r] != nullptr && Screen_updateRotation(taken[r], turns) == Error_OutOfMemory) Error_setIgnoreErrOom();
   // Each screen moves to the end of the list in order of its natural
@@ -307,10 +308,11 @@ int AppSimple_physicalRotation(SimpleLib *lib, int rotation) {
       if (s == nullptr || (int)((s->flags >> Kelda_Screen_RotationShift) & 3) != natural) continue;
       if (Screen_add(ctx, s) == Error_OutOfMemory) Error_setIgnoreErrOom();
     }
-  Kelda_Screen *chosen = TargScreen_getScreen(ctx, (int)((flags >> Kelda_Screen_RotationShift) & 3), nullptr);
+  Kelda_Screen *chosen = TargScreen_getScreen(ctx, (int)((flags >> Kelda_Screen_RotationShift) & 3), &index);
   if (chosen != nullptr) {
     SimpleScreen_setScreen(lib->screen, chosen);
-    TargScreen_updateDefaultsFromAlien(ctx, chosen);
+    // Only a screen of the target screen service has defaults to refresh.
+    if (chosen->provider != nullptr) TargScreen_updateDefaultsFromAlien(ctx, chosen);
   }
   return 0;
 }

@@ -70,3 +70,17 @@ int SimpleApp_requestTransition(SimpleLib *, Url *, int, int *answer) {
   if (answer != nullptr) *answer = 0x10001;
   return 0;
 }
+int AppSimple_calcFitZoom(SimpleLib *, SimpleDocument *, int, int32_t *a, int32_t *b, int32_t *c) {
+  if (a != nullptr) *a = 0x10000;
+  if (b != nullptr) *b = 0x10000;
+  if (c != nullptr) *c = 0x10000;
+  return 0;
+}
+int AppSimple_exportDocument(SimpleLib *, const char *, int, void *, int) { return 0; }
+void AppSimple_getSingleViewState(SimpleLib *, void **record) {
+  if (record != nullptr) *record = nullptr;
+}
+void AppSimple_handleKeyEvent(SimpleLib *, int, int, int *out, int) {
+  if (out != nullptr) *out = 0;
+}
+void AppSimple_panToSelection(SimpleLib *, int, int) {}

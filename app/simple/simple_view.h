@@ -56,6 +56,12 @@ void SimpleZoomInfo_init(struct SimpleLib *lib);
 void SimpleZoomInfo_finalise(struct SimpleLib *lib);
 void SimpleZoomInfo_resetPoint(struct SimpleLib *lib);
 int32_t SimpleZoomInfo_getZoomConfig(struct SimpleLib *lib);
+int AppSimple_calcFitZoom(struct SimpleLib *lib, struct SimpleDocument *doc, int flag, int32_t *a, int32_t *b,
+                          int32_t *c);
+int AppSimple_exportDocument(struct SimpleLib *lib, const char *name, int kind, void *data, int flag);
+void AppSimple_getSingleViewState(struct SimpleLib *lib, void **record);
+void AppSimple_handleKeyEvent(struct SimpleLib *lib, int key, int value, int *out, int flag);
+void AppSimple_panToSelection(struct SimpleLib *lib, int a, int b);
 // Asks the application whether a load may go ahead: 0 and *answer
 // 0x10000 accepts; refused in this form (*answer 0x10001).
 int SimpleApp_requestTransition(struct SimpleLib *lib, struct Url *url, int type, int *answer);

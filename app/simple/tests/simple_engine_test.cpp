@@ -450,6 +450,48 @@ TEST_F(Framework, PendingLoadsFollowTheirTable) {
   destroy(&lib);
 }
 
+/* ---- physical rotation ------------------------------------------------------------------------ */
+
+// After the device turned, the screens are listed again in order of their
+// natural orientation; a screen whose move fails for want of memory stays
+// listed.
+TEST_F(Framework, PhysicalRotationLosesNoScreen) {
+  onCore([&] {
+    bool ownDb = ctx->screens == nullptr;
+    ASSERT_EQ(ScreenDB_initialise(ctx), 0);
+    int before = Kelda_Screen_getCount(ctx);
+    Kelda_Screen *a = nullptr, *b = nullptr;
+    ASSERT_EQ(Kelda_Screen_initialise(ctx, &a), 0);
+    ASSERT_EQ(Kelda_Screen_initialise(ctx, &b), 0);
+    a->flags = 1u << Kelda_Screen_RotationShift;                                      // natural 1, own 0
+    b->flags = (0u << Kelda_Screen_RotationShift) | (1u << Kelda_Screen_InputRotationShift); // natural 0, own 1
+    ASSERT_EQ(Screen_add(ctx, a), 0);
+    ASSERT_EQ(Screen_add(ctx, b), 0);
+    SimpleLib lib = {};
+    lib.ctx = ctx;
+    lib.core = core;
+    lib.screen = SimpleScreen_create(a, 0);
+    ASSERT_NE(lib.screen, nullptr);
+    // Every move fails: both screens stay.
+    Pal_Mem_Test_failAllocation(1, 0);
+    EXPECT_EQ(AppSimple_physicalRotation(&lib, 1), 0);
+    Pal_Mem_Test_disarm();
+    EXPECT_EQ(Kelda_Screen_getCount(ctx), before + 2);
+    // With memory: natural orientation 0 first, then 1.
+    EXPECT_EQ(AppSimple_physicalRotation(&lib, 1), 0);
+    ASSERT_EQ(Kelda_Screen_getCount(ctx), before + 2);
+    EXPECT_EQ(Kelda_Screen_get(ctx, before), b);
+    EXPECT_EQ(Kelda_Screen_get(ctx, before + 1), a);
+    EXPECT_EQ(SimpleScreen_screen(lib.screen), a); // the screen of the remembered natural orientation
+    SimpleScreen_destroy(lib.screen);
+    Screen_remove(ctx, a);
+    Screen_remove(ctx, b);
+    Kelda_Screen_finalise(a);
+    Kelda_Screen_finalise(b);
+    if (ownDb) ScreenDB_finalise(ctx);
+  });
+}
+
 /* ---- the engine event queue --------------------------------------------------------------------- */
 
 std::vector<intptr_t> processed;
