@@ -14,13 +14,19 @@
 // known once decoded, lays the page out again.
 //
 // With KELDA_VIEW_OPEN naming a file in the engine's file directory, it
-// opens that file instead, as an application does: a new document, shown
-// through a document view, is loaded through the dispatcher, which asks the
-// agent table for the file's agent (the engine's own agents, then the
-// tests' blocks agent), and the document manager lays it out. "ViewGlue: load <code> <category>" reports the outcome (0 0 when
+// opens that file instead, as an application does: through the application
+// framework (SimpleLib, in its own display configuration), whose document
+// slot loads the file in the background into a pending document through
+// the dispatcher, which asks the agent table for the file's agent (the
+// engine's own agents, then the tests' blocks agent), swaps it in when its
+// translation asks to be shown, and the document manager lays it out. "ViewGlue: load <code> <category>" reports the outcome (0 0 when
 // it loaded; else the error event's code and category, or -1 0 when the
 // load failed without one); when it did not load, the viewer exits with
 // status 3 once it has shut down cleanly.
+//
+// KELDA_VIEW_DIRECT set opens it by the former road instead, for a
+// comparison: the document straight through the dispatcher into a document
+// view over the display facade, without the framework.
 //
 // With KELDA_VIEW_EXPORT naming a path as well, the opened document's first
 // page is exported to that path as PDF through the document's save job once
@@ -70,6 +76,8 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "app/simple/common_dispman_api.h"
+#include "app/simple/simple_internal.h"
+#include "libraries/core/doc_tracker.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/core/dispatcher.h"
@@ -118,6 +126,7 @@ struct Glue {
   int idleSaid = 0;
   CommonDispman *facade = nullptr;
   UnidispDocView *view = nullptr;
+  SimpleLib *lib = nullptr; // the framework's handle, when a file is opened
   int lastX = 0, lastY = 0;
   bool down = false;
   // Opening a file: the load's outcome, set by the engine's event thread.
@@ -237,21 +246,67 @@ int show(Kelda_Screen *screen) {
   return err;
 }
 
+// Whether weak is a top-level document of the opened file's slot: the one
+// shown or the one loading in its place, not one it replaced.
+bool topLevel(Edr *weak) {
+  if (g.lib != nullptr) {
+    DocTracker *tracker = g.ctx->docTracker;
+    int flags = weak != nullptr && tracker != nullptr ? DocTracker_getEdrFlags(tracker, 0, weak) : 0;
+    return (flags & (DocTracker_Main | DocTracker_Deleting)) == DocTracker_Main;
+  }
+  return weak == g.doc;
+}
+
 // The engine's information and error events about the opened document:
 // the first error is the load's outcome; completion (15, or 16 after a
 // failure) ends the load.
 void loadEvent(Kelda_Context *, Event *e, void *, int *) {
   if (e->type == Event_Type_Error) {
     auto *p = (Edr_ErrorEvent *)e->payload;
-    if (p->weak != g.doc || g.loadCode.load() != 0) return;
+    if (!topLevel(p->weak) || g.loadCode.load() != 0) return;
     g.loadCategory = p->category;
     g.loadCode = (long)p->value;
   } else if (e->type == Event_Type_Information) {
     auto *p = (Edr_InfoEvent *)e->payload;
-    if (p->weak != g.doc || (p->kind != 15 && p->kind != 16)) return;
+    if (!topLevel(p->weak) || (p->kind != 15 && p->kind != 16)) return;
     if (p->kind == 16 && g.loadCode.load() == 0) g.loadCode = -1;
     g.loadDone = 1;
   }
+}
+
+void ownDisplay(void *record) { SimpleApp_DisplayConfig_enableUnidisp((SimpleApp_DisplayConfig *)record); }
+
+// The framework's handle over the host screen, in its own display
+// configuration, with its slot's document view shown.
+int openFramework(Quarel_Context *core, Kelda_Screen *screen) {
+  SimpleLib_Config c = {};
+  c.flowMode = 0x10000;
+  c.flowModeTextSize = 0xC0000;
+  c.smartScrolling = 1;
+  c.thumbnailsMax = 5;
+  c.cacheMaxSize = 0x20000;
+  c.renderBuffers = 5;
+  c.autoDisplay = 1;
+  c.displayConfig = ownDisplay;
+  c.scriptSetting = 2;
+  c.featureTuning = SimpleApp_FeatureTuning_createDefaults(nullptr);
+  if (c.featureTuning == nullptr) return Error_OutOfMemory;
+  int err = SimpleLib_create(core, &c, screen, &g.lib);
+  if (err != 0) {
+    Pal_Mem_free(c.featureTuning);
+    return err;
+  }
+  g.facade = SimpleLib_getCommonDispman(g.lib);
+  g.view = SimpleDocument_getDocView(SimpleDocument_getCurrent(g.lib));
+  g.doc = SimpleLib_getDocument(g.lib);
+  err = CommonDispman_setVisible(g.facade, 1);
+  char line[160];
+  if (err == 0 && g.facade != nullptr)
+    usnprintfchar(line, sizeof line, "ViewGlue: shown %d %d %d\n", g.facade->W, g.facade->H, g.facade->resolution);
+  else
+    usnprintfchar(line, sizeof line, "ViewGlue: failed %d\n", err);
+  say(line);
+  return err;
 }
 
 // Starts loading the named file (in the engine's file directory) into a
@@ -262,14 +317,21 @@ int openDocument(const char *name) {
   for (int type : {Event_Type_Information, Event_Type_Error})
     if (err == 0) err = Kelda_registerEventHandler(g.ctx, type, loadEvent, nullptr);
   g.handlersOn = true;
-  if (err == 0) err = Kelda_documentCreate(g.ctx, &g.doc, &g.root);
-  if (err == 0) err = show(Kelda_Screen_get(g.ctx, 0));
+  // KELDA_VIEW_DIRECT: the former road, without the framework: a document
+  // shown through the facade and a document view, loaded by the dispatcher.
+  bool direct = getenv("KELDA_VIEW_DIRECT") != nullptr;
+  if (err == 0 && direct) err = Kelda_documentCreate(g.ctx, &g.doc, &g.root);
+  if (err == 0) err = direct ? show(Kelda_Screen_get(g.ctx, 0)) : openFramework(g.ctx->core, Kelda_Screen_get(g.ctx, 0));
   if (err != 0) return err;
+  auto load = [&](Url *url) {
+    return direct ? Dispatcher_translateDocument(g.ctx, g.doc, g.root, url, nullptr, 0)
+                  : SimpleLib_loadDocument(g.lib, nullptr, url, 0, 0);
+  };
   // An http or https address is opened as it stands.
   if (strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0) {
     Url *remote = Url_createFromUtf8(name);
     if (remote == nullptr) return Error_OutOfMemory;
-    return Dispatcher_translateDocument(g.ctx, g.doc, g.root, remote, nullptr, 0);
+    return load(remote);
   }
   // The name's bytes other than the plain ones of a URL path are escaped.
   std::string text = "file://localhost/";
@@ -284,7 +346,7 @@ int openDocument(const char *name) {
   }
   Url *url = Url_createFromUtf8(text.c_str());
   if (url == nullptr) return Error_OutOfMemory;
-  return Dispatcher_translateDocument(g.ctx, g.doc, g.root, url, nullptr, 0);
+  return load(url);
 }
 
 void exported(void *, int *result) {
@@ -421,6 +483,8 @@ int writePages(const char *dir) {
 void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr_t d, intptr_t) {
   // A redraw's answer to a wait for idle holds for what it sees from here on.
   long ticket = slot == 19 ? TabletPlatform_idleTicket() : 0;
+  // The framework's slot shows the loaded document once it is swapped in.
+  if (g.lib != nullptr) g.doc = SimpleLib_getDocument(g.lib);
   if (slot == 19 && g.opening) {
     if (!g.loadDone.load()) { // still loading: not idle
       TabletPlatform_reportBusy(ticket);
@@ -509,6 +573,13 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
 void stopping(Quarel_Context *) {
   // Stopped before the load ended: the file did not load either.
   if (g.opening && (!g.loadDone.load() || g.loadCode.load() != 0)) TabletPlatform_setExitStatus(ViewGlue_NotLoaded);
+  if (g.lib != nullptr) {
+    // The framework's slots, view and facade go with its handle.
+    SimpleLib_destroy(&g.lib);
+    g.view = nullptr;
+    g.facade = nullptr;
+    g.doc = nullptr;
+  }
   CommonDocView_destroy(g.view);
   g.view = nullptr;
   CommonDispman_destroy(g.facade);

@@ -1,4 +1,6 @@
 #include "app/fileviewer/fileviewer_product.h"
+
+#include "app/simple/simple_lib.h"
 #include "app/fileviewer/fileviewer_runtime.h"
 
 #include <stdint.h>
@@ -214,6 +216,8 @@ void applicationThread(void *data) {
     CommonUserRequest_initialise(core);
     err = FileViewer_Runtime_start(&product->runtime, ctx);
   }
+  // The document control reaches the application framework through its table.
+  if (err == 0) SimpleLib_install(ctx);
   Pal_Properties_releaseSaves(ctx->properties);
   if (err == 0) {
     started = 1;
@@ -225,12 +229,13 @@ void applicationThread(void *data) {
   // The loop runs even after a failed start, so that shut-down is heard.
   OsHooks_processEvents(ctx);
   if (started && glue != nullptr && glue->stopping != nullptr) glue->stopping(core);
+  UIControl_SimpleLib_set(ctx, nullptr);
   if (started) FileViewer_Runtime_stop(&product->runtime);
   CommonUserRequest_finalise(core);
   // A start that failed after the property store was made undoes it too.
   if (started || ctx->properties != nullptr) Kelda_finalise(ctx, Fs_Systems_registerLegacy);
   else Kelda_finalise_pre_properties(ctx, Fs_Systems_registerLegacy);
-  OsHooks_removeContextItem(core, OsHooks_ContextItem_SimpleApp);
+  OsHooks_removeContextItem(core, OsHooks_ContextItem_FileViewer);
   Pal_Mem_free(product);
   trace("FileViewer: finished\n");
 }
@@ -240,13 +245,13 @@ int productEntry(Quarel_Context *core, void *) {
   Product *product = (Product *)Pal_Mem_calloc(1, sizeof *product);
   if (product == nullptr) return 0;
   product->core = core;
-  if (OsHooks_addContextItem(core, OsHooks_ContextItem_SimpleApp, product) != 0) {
+  if (OsHooks_addContextItem(core, OsHooks_ContextItem_FileViewer, product) != 0) {
     Pal_Mem_free(product);
     return 0;
   }
   if (Pal_Thread_create(core->keldaContext, &product->thread, 4, applicationThread, product,
                         "dispManAppThread", 0) != 0) {
-    OsHooks_removeContextItem(core, OsHooks_ContextItem_SimpleApp);
+    OsHooks_removeContextItem(core, OsHooks_ContextItem_FileViewer);
     Pal_Mem_free(product);
     return 0;
   }

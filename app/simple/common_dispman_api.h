@@ -69,3 +69,67 @@ int CommonDocView_convertPointScreenToDoc(UnidispDocView *v, struct Edr *doc, co
 int CommonDocView_setFlowMode(UnidispDocView *v, int mode, int32_t parameter);
 void CommonDocView_setFontSize(UnidispDocView *v, int32_t size);
 int32_t CommonDocView_getFontSize(UnidispDocView *v);
+
+// The facade's remaining slots, by name. Defaults without the facade or
+// slot: getDisplay null; getMinPageSizeInInches, changeScreen,
+// isFocusedObject, opaqueCacheEnabled 0; opaqueCacheGetMode 1; the rest do
+// nothing (out-parameters untouched).
+struct UnidispDisplay *CommonDispman_getDisplay(CommonDispman *f);
+int CommonDispman_getMinPageSizeInInches(CommonDispman *f, int page, float *width, float *height);
+// value is not read by the display side.
+int CommonDispman_changeScreen(CommonDispman *f, struct Kelda_Screen *screen, int value);
+void CommonDispman_setHqUpdatesInterruptible(CommonDispman *f, int on);
+int CommonDispman_isFocusedObject(CommonDispman *f, int x, int y, intptr_t *activation,
+                                  Wasp_Transform *transform);
+void CommonDispman_setFocus(CommonDispman *f, struct Edr *doc, int x, int y, uint32_t flags,
+                            int strength);
+void CommonDispman_setFocusWithCallback(CommonDispman *f, struct Edr *doc, int x, int y,
+                                        uint32_t flags, int strength,
+                                        CommonDispman_FocusFilter filter, void *data);
+void CommonDispman_getFocusRectangle(CommonDispman *f, BoundingBox *box);
+void CommonDispman_setFocusRectangle(CommonDispman *f, const BoundingBox *box);
+void CommonDispman_getUnidispManager(CommonDispman *f, struct UnidispClient **manager,
+                                     struct Locking_Base **lock, int *shared);
+int CommonDispman_opaqueCacheEnabled(CommonDispman *f);
+void CommonDispman_opaqueCacheSetMode(CommonDispman *f, int mode, int value);
+int CommonDispman_opaqueCacheGetMode(CommonDispman *f);
+void CommonDispman_opaqueCachePanAll(CommonDispman *f, int dx, int dy);
+void CommonDispman_opaqueCacheSetTransform(CommonDispman *f, const Wasp_Transform *t, int commit);
+void CommonDispman_opaqueCacheRedraw(CommonDispman *f);
+void CommonDispman_getClipContentBox(CommonDispman *f, BoundingBox *box);
+void CommonDispman_getPageAtPosition(CommonDispman *f, intptr_t x, intptr_t y, intptr_t page,
+                                     intptr_t xInPage, intptr_t yInPage);
+void CommonDispman_motionTrackingEnable(CommonDispman *f, int on);
+void CommonDispman_pageSizesChanged(CommonDispman *f);
+
+// The document view's remaining slots. Defaults: create 0 and no view;
+// reopen, getScreenOffset, getSelection, setInsertionPoint, pasteClip,
+// getDocAndPage, getViewDocPageAndSection, getSelectionLimits,
+// changePageViewed 0; getViewPanOffset (0, 0); the rest do nothing.
+int CommonDocView_create(CommonDispman *f, struct Edr *doc, UnidispDocView **view);
+void CommonDocView_close(UnidispDocView *v);
+int CommonDocView_reopen(UnidispDocView *v, struct Edr *doc);
+void CommonDocView_setScrollPosition(UnidispDocView *v, int32_t x, int32_t y);
+void CommonDocView_getScrollPosition(UnidispDocView *v, int32_t *x, int32_t *y);
+void CommonDocView_panWithHqOnLimit(UnidispDocView *v, int dx, int dy);
+void CommonDocView_getZoomLimits(UnidispDocView *v, int32_t *minimum, int32_t *maximum);
+void CommonDocView_getPanLimits(UnidispDocView *v, BoundingBox *box);
+void CommonDocView_getPagePanLimits(UnidispDocView *v, BoundingBox *box);
+int CommonDocView_getScreenOffset(UnidispDocView *v, Point *offset);
+int CommonDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y1, int objectFlag,
+                               int selectionFlag, int mode);
+int CommonDocView_setInsertionPoint(UnidispDocView *v, int x, int y);
+int CommonDocView_pasteClip(UnidispDocView *v, struct Edr *doc, int clip, int x, int y, int *result);
+int CommonDocView_getDocAndPage(UnidispDocView *v, struct Edr **doc, int32_t *page);
+int CommonDocView_getViewDocPageAndSection(UnidispDocView *v, struct Edr **doc, int32_t *page,
+                                           int32_t *section);
+int CommonDocView_getSelectionLimits(UnidispDocView *v, int *start, int *end, Point *startPoint,
+                                     Point *endPoint, Point *third, BoundingBox *box, uint32_t *value,
+                                     uint32_t *capabilities);
+int CommonDocView_changePageViewed(UnidispDocView *v, struct Edr *doc, int32_t page, int32_t section,
+                                   int32_t value, int flag);
+void CommonDocView_clearHqUpdates(UnidispDocView *v);
+void CommonDocView_getFlowMode(UnidispDocView *v, int *mode, int32_t *width);
+void CommonDocView_adjustMargins(UnidispDocView *v, int kind, int *a, int *b, int *c, int *d);
+void CommonDocView_setMargins(UnidispDocView *v, const void *section, intptr_t page);
+Point CommonDocView_getViewPanOffset(UnidispDocView *v, intptr_t x, intptr_t y);

@@ -87,7 +87,8 @@ enum {
   Error_UiControls = 0x8E00,  // UIControl_Err_ (ui/controls/bitmap.h)
   Error_UiParser = 0x8F00,    // UiParser_Err_ of the UI model file parser
   Error_CmdProc = 0x9500,     // Error_CmdProc_ (libraries/platform/event/command_processor.h)
-  Error_DataProvider = 0x9800 // DataProvider_Err_ 0x9801-0x9824 (libraries/dataproviders/dataprovider.h)
+  Error_DataProvider = 0x9800, // DataProvider_Err_ 0x9801-0x9824 (libraries/dataproviders/dataprovider.h)
+  Error_SimpleLib = 0x5C00    // SimpleLib_Err_ (app/simple/simple_lib.h)
 };
 
 // Block of a code and its number inside the block.

@@ -112,10 +112,10 @@ typedef struct SimpleApp_FeatureTuning {
   int32_t panLimitsReporting;       // "FV_panLimitsReporting"
   int32_t flowModeKeepZoom;         // "Quarel_flowModeKeepZoom"
   int32_t fitSmallImages;           // "FitSmallImages"
+  int32_t fitZoomAsFloor;           // no property
   int32_t panFocusObjsOnscreen;     // "FV_panFocusObjsOnscreen"
   int32_t enableSmartScrolling;     // "Quarel_enableSmartScrolling"
-  int32_t afterSmartScrolling[4];   // the third is 1
-  int32_t reserved[8];
+  int32_t afterSmartScrolling[4];   // no properties; the third (fit zoom as minimum) is 1
 } SimpleApp_FeatureTuning;
 
 // The embedder's document views: the item manager the library makes its

@@ -1,0 +1,492 @@
+// The handle: creation, destruction, the event function and the public
+// entries, each of which checks the handle and forwards.
+#include "app/simple/simple_internal.h"
+
+#include <string.h>
+
+#include "libraries/core/os_hooks.h"
+#include "libraries/core/user_request.h"
+#include "libraries/edr/edr.h"
+#include "libraries/files/file.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/ui_hooks.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+// Holds the component lock (recursive) for an entry's duration, when the
+// UI toolkit has started it.
+struct CompLock {
+  Kelda_Context *ctx;
+  explicit CompLock(SimpleLib *lib) : ctx(lib != nullptr ? lib->ctx : nullptr) {
+    if (ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->lock(ctx);
+  }
+  explicit CompLock(Kelda_Context *c) : ctx(c) {
+    if (ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->lock(ctx);
+  }
+  ~CompLock() {
+    if (ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->unlock(ctx);
+  }
+};
+
+struct HandlerRow {
+  int number;
+  Handler_Fn fn;
+};
+const HandlerRow CreateHandlers[] = {
+    {Handler_PageChanged, SimpleLib_pageChangedHandler},
+    {Handler_RefreshThumbnail, SimpleLib_refreshThumbnailHandler},
+    {Handler_HqRenderComplete, SimpleLib_hqRenderCompleteHandler},
+    {Handler_DocFlags, SimpleLib_documentFlagsHandler},
+    {Handler_Transaction, SimpleLib_transactionChangedHandler},
+    {Handler_Send, SimpleLib_sendHandler},
+    {Handler_PrintProgress, SimpleLib_printProgressHandler},
+};
+
+void removeCreated(SimpleLib *lib) {
+  for (const HandlerRow &row : CreateHandlers) Handler_remove(lib, row.fn);
+  OsHooks_removeInfoEventCbFn(lib->core, SimpleLib_infoEvent);
+  OsHooks_removeErrorEventCbFn(lib->core, SimpleLib_errorEvent);
+}
+
+SimpleDocument *docOf(SimpleLib *lib, void *view) { return SimpleDocument_fromQuarelView(lib, view); }
+
+} // namespace
+
+int SimpleLib_create(Quarel_Context *core, const SimpleLib_Config *config, Kelda_Screen *screen, SimpleLib **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  *out = nullptr;
+  if (core == nullptr || config == nullptr || core->keldaContext == nullptr) return Error_MissingArgument;
+  CompLock guard(core->keldaContext);
+  auto *lib = (SimpleLib *)Pal_Mem_calloc(1, sizeof(SimpleLib));
+  if (lib == nullptr) return Error_OutOfMemory;
+  lib->core = core;
+  lib->ctx = core->keldaContext;
+  lib->config = *config;
+  int err = OsHooks_addInfoEventCbFn(core, SimpleLib_infoEvent, nullptr, 1, lib);
+  if (err == 0) err = OsHooks_addErrorEventCbFn(core, SimpleLib_errorEvent, nullptr, 1, lib);
+  if (err == 0) err = OsHooks_addContextItem(core, OsHooks_ContextItem_SimpleApp, lib);
+  if (err == 0)
+    err = SimpleContext_initialise(lib, screen, "file://localhost/kelda_dir", "file://localhost/kelda_dir/Fonts/",
+                                   "file://localhost/kelda_dir/Resource/");
+  if (err == 0) err = SimpleContext_postInitialise(lib);
+  if (err == 0)
+    for (const HandlerRow &row : CreateHandlers)
+      if (!Handler_add(lib, row.number, row.fn)) {
+        err = Error_BadArgument;
+        break;
+      }
+  if (err != 0) {
+    removeCreated(lib);
+    // The tuning record stays the caller's.
+    lib->config.featureTuning = nullptr;
+    SimpleContext_finalise(lib, 0);
+    if (SimpleContext_self(core) == lib) OsHooks_removeContextItem(core, OsHooks_ContextItem_SimpleApp);
+    Pal_Mem_free(lib);
+    return err;
+  }
+  lib->created = 1;
+  *out = lib;
+  return 0;
+}
+
+void SimpleLib_destroy(SimpleLib **handle) {
+  if (handle == nullptr || *handle == nullptr) return;
+  SimpleLib *lib = *handle;
+  CompLock guard(lib);
+  removeCreated(lib);
+  SimpleContext_finalise(lib, 0);
+  if (SimpleContext_self(lib->core) == lib) OsHooks_removeContextItem(lib->core, OsHooks_ContextItem_SimpleApp);
+  Pal_Mem_free(lib);
+  *handle = nullptr;
+}
+
+void SimpleLib_setEventHandler(SimpleLib *lib, SimpleLib_EventFn fn, void *userData, const int *exclusion) {
+  if (lib == nullptr) return;
+  lib->eventFn = fn;
+  lib->eventUserData = userData;
+  lib->exclusion = exclusion;
+}
+
+CommonDispman *SimpleLib_getCommonDispman(SimpleLib *lib) { return lib != nullptr ? lib->dispman : nullptr; }
+
+/* ---- loading and documents -------------------------------------------------------------- */
+
+int SimpleLib_loadDocument(SimpleLib *lib, void *view, Url *url, int flags, int ask) {
+  if (lib == nullptr) {
+    Url_destroy(url);
+    return Error_MissingArgument;
+  }
+  CompLock guard(lib);
+  if (ask) {
+    Url *about = url;
+    int type = url != nullptr ? ((flags & 0x8) ? 0x10002 : 0x10000) : 0x10005;
+    if (url == nullptr) {
+      SimpleDocument *doc = docOf(lib, view);
+      about = doc != nullptr ? SimpleDocument_getUrl(doc) : nullptr;
+      if (about == nullptr) return 0;
+    }
+    int answer = 0;
+    int err = SimpleApp_requestTransition(lib, about, type, &answer);
+    if (err != 0 || answer != 0x10000) {
+      Url_destroy(url);
+      QuarelErrorData data = {(Quarel_View *)view, QuarelErrorCause_Unknown};
+      OsHooks_sendErrorEvent(lib->core, QuarelDocumentError_DocumentTranslationFailed, &data);
+      return err != 0 ? Error_OutOfMemory : 0;
+    }
+  }
+  return SimpleContext_loadNewDocument(lib, view, url, flags, 1);
+}
+
+int SimpleLib_loadDocumentFromFilename(SimpleLib *lib, void *view, const char *name, int flags, int ask) {
+  if (lib == nullptr) return Error_MissingArgument;
+  Url *url = nullptr;
+  if (name != nullptr) {
+    int err = Url_fromFilename(name, &url, 1);
+    if (err != 0) {
+      SimpleLib_sendLoadFailed(lib, view, err);
+      return err;
+    }
+  }
+  return SimpleLib_loadDocument(lib, view, url, flags, ask);
+}
+
+void SimpleLib_closeDocument(SimpleLib *lib, void *view) {
+  if (lib == nullptr) return;
+  CompLock guard(lib);
+  SimpleContext_closeDocument(lib, view);
+}
+
+void SimpleLib_stopDocEvent(SimpleLib *lib, void *view) {
+  if (lib != nullptr) AppSimple_stopDoc(lib, view);
+}
+
+Edr *SimpleLib_getDocument(SimpleLib *lib) {
+  SimpleDocument *doc = SimpleDocument_getCurrent(lib);
+  return doc != nullptr ? doc->doc : nullptr;
+}
+
+int SimpleLib_viewSelect(SimpleLib *lib, void *view) {
+  if (lib == nullptr) return 0;
+  SimpleDocument_setCurrent(docOf(lib, view));
+  return 0;
+}
+
+int SimpleLib_getDocFileType(SimpleLib *lib, void *view, int *type) {
+  if (lib == nullptr) return Error_MissingArgument;
+  SimpleDocument *doc = docOf(lib, view);
+  if (doc == nullptr || type == nullptr) return Error_BadArgument;
+  *type = AppSimple_getFileTypeFromMime(doc);
+  return 0;
+}
+
+static uint32_t flagOfType(int type) {
+  switch (type) {
+  case 1: return SimpleDoc_Edited;
+  case 2: return SimpleDoc_Info40;
+  case 4: return SimpleDoc_Displayed;
+  default: return 0;
+  }
+}
+
+int SimpleLib_getDocFlag(SimpleLib *lib, void *view, int type, int *value) {
+  if (lib == nullptr) return Error_MissingArgument;
+  SimpleDocument *doc = docOf(lib, view);
+  uint32_t mask = flagOfType(type);
+  if (doc == nullptr || mask == 0 || value == nullptr) return Error_BadArgument;
+  *value = SimpleDocument_checkFlags(doc, mask);
+  return 0;
+}
+
+int SimpleLib_setDocFlag(SimpleLib *lib, void *view, int type, int on) {
+  if (lib == nullptr) return Error_MissingArgument;
+  SimpleDocument *doc = docOf(lib, view);
+  uint32_t mask = flagOfType(type);
+  if (doc == nullptr || mask == 0) return Error_BadArgument;
+  SimpleDocument_setFlags(doc, mask, on);
+  return 0;
+}
+
+int SimpleLib_startTransaction(SimpleLib *lib, void *view) {
+  if (lib == nullptr) return Error_MissingArgument;
+  SimpleDocument *doc = docOf(lib, view);
+  return doc != nullptr ? SimpleDocument_startTransaction(doc) : Error_BadArgument;
+}
+void SimpleLib_stopTransaction(SimpleLib *lib, void *view) { SimpleDocument_stopTransaction(docOf(lib, view)); }
+void SimpleLib_cancelTransaction(SimpleLib *lib, void *view) { SimpleDocument_cancelTransaction(docOf(lib, view)); }
+
+int SimpleLib_getNumberOfUndoOperations(SimpleLib *lib, int *count) {
+  return lib != nullptr && count != nullptr ? AppSimple_getNumberOfUndoOperations(lib, count) : Error_MissingArgument;
+}
+int SimpleLib_getNumberOfRedoOperations(SimpleLib *lib, int *count) {
+  return lib != nullptr && count != nullptr ? AppSimple_getNumberOfRedoOperations(lib, count) : Error_MissingArgument;
+}
+int SimpleLib_undoOperation(SimpleLib *lib) { return lib != nullptr ? AppSimple_undoOperation(lib) : Error_MissingArgument; }
+int SimpleLib_redoOperation(SimpleLib *lib) { return lib != nullptr ? AppSimple_redoOperation(lib) : Error_MissingArgument; }
+
+void *SimpleLib_getFileInfo(SimpleLib *lib, void *view) {
+  if (lib != nullptr) AppSimple_sendFileInfoEvent(lib, view);
+  return nullptr;
+}
+
+// The history service is not part of this engine: sessions are 0 and the
+// history entries do nothing.
+intptr_t SimpleLib_getHistorySessionKey(SimpleLib *lib, void *view) {
+  return SimpleDocument_getSessionKey(docOf(lib, view));
+}
+int SimpleLib_goForward(SimpleLib *, void *) { return 0; }
+int SimpleLib_goBack(SimpleLib *, void *) { return 0; }
+int SimpleLib_registerForSessionHistoryEvents(SimpleLib *, void *, void *, void *) { return 0; }
+
+/* ---- screen ---------------------------------------------------------------------------------- */
+
+int SimpleLib_getScreenResolution(SimpleLib *lib) { return lib != nullptr ? SimpleScreen_resolution(lib->screen) : 0; }
+
+int SimpleLib_changeScreen(SimpleLib *lib, Kelda_Screen *screen, int value) {
+  if (lib == nullptr) return Error_MissingArgument;
+  return CommonDispman_changeScreen(lib->dispman, screen, value);
+}
+
+int SimpleLib_handlerCallResizeStart(SimpleLib *lib, void *, int width, int height, int value) {
+  if (lib == nullptr) return 0;
+  SimpleApp_ResizeRecord record = {value, 0, width != 0 && height != 0, 0, SimpleScreen_rotation(lib->screen)};
+  Handler_call(lib, Handler_ResizeStart, &record);
+  return 0;
+}
+
+int SimpleLib_handlerCallResizeEnd(SimpleLib *lib, void *, int width, int height, int value) {
+  if (lib == nullptr) return 0;
+  SimpleApp_ResizeRecord record = {value, 0, width != 0 && height != 0, 0, SimpleScreen_rotation(lib->screen)};
+  Handler_call(lib, Handler_ResizeEnd, &record);
+  AppSimple_sendZoomInfo(lib, 0, 0x10006);
+  return 0;
+}
+
+int SimpleLib_getScrInfo(SimpleLib *lib, int *a, int *b, int *c) {
+  if (lib == nullptr) return 0;
+  int32_t w = 0, h = 0, x = 0;
+  AppSimple_getScrInfo(lib, &w, &h, &x, nullptr);
+  if (a != nullptr) *a = w;
+  if (b != nullptr) *b = h;
+  if (c != nullptr) *c = x;
+  return 1;
+}
+
+void SimpleLib_getScreenOffset(SimpleLib *lib, Point *offset) {
+  if (offset == nullptr) return;
+  if (lib == nullptr) {
+    offset->x = offset->y = 0;
+    return;
+  }
+  CommonDocView_getScreenOffset(SimpleDocument_getDocView(SimpleDocument_getCurrent(lib)), offset);
+}
+
+void SimpleLib_getPageBoundingBox(SimpleLib *lib, BoundingBox *box) {
+  if (box == nullptr) return;
+  if (lib == nullptr) {
+    box->x0 = box->y1 = 0x7FFFFFFF;
+    box->x1 = box->y0 = (int32_t)0x80000000;
+    return;
+  }
+  CommonDocView_getPageBoundingBox(SimpleDocument_getDocView(SimpleDocument_getCurrent(lib)), box);
+}
+
+/* ---- view ----------------------------------------------------------------------------------- */
+
+int SimpleLib_fitPage(SimpleLib *lib, int index, int flag) {
+  static const int kinds[4] = {0, 1, 2, 4};
+  if (lib == nullptr || index < 0 || index > 3) return 0;
+  return AppSimple_fitPage(lib, SimpleDocument_getCurrent(lib), kinds[index], flag != 0);
+}
+int SimpleLib_calcFitZoom(SimpleLib *lib, int32_t *a, int32_t *b, int32_t *c) {
+  return lib != nullptr ? AppSimple_calcFitZoom(lib, SimpleDocument_getCurrent(lib), 0, a, b, c) : Error_MissingArgument;
+}
+void SimpleLib_setZoom(SimpleLib *lib, int32_t zoom, int x, int y, int flags) {
+  if (lib != nullptr) AppSimple_setZoom(SimpleDocument_getCurrent(lib), zoom, 12, x, y, flags, 1);
+}
+void SimpleLib_getZoomLimits(SimpleLib *lib, int32_t *minimum, int32_t *maximum) {
+  int32_t lo = 0x10000, hi = 0x80000;
+  if (lib != nullptr) CommonDocView_getZoomLimits(SimpleDocument_getDocView(SimpleDocument_getCurrent(lib)), &lo, &hi);
+  if (minimum != nullptr) *minimum = lo;
+  if (maximum != nullptr) *maximum = hi;
+}
+int32_t SimpleLib_getCurrentZoom(SimpleLib *lib) { return lib != nullptr ? AppSimple_getZoom(lib) : 0x10000; }
+void SimpleLib_getZoom(SimpleLib *lib, int reason) {
+  if (lib != nullptr) AppSimple_sendZoomInfo(lib, 1, reason);
+}
+int32_t SimpleLib_getZoomCentreSetting(SimpleLib *lib) { return lib != nullptr ? SimpleZoomInfo_getZoomConfig(lib) : 0x10000; }
+void SimpleLib_resetZoomPoint(SimpleLib *lib) {
+  if (lib != nullptr) SimpleZoomInfo_resetPoint(lib);
+}
+void SimpleLib_panEvent(SimpleLib *lib, void *view, intptr_t dx, intptr_t dy, intptr_t) {
+  SimpleDocument *doc = docOf(lib, view);
+  if (doc != nullptr) SimpleControl_panByPixels(lib, doc, (int)dx, (int)dy, 0, 0, 0);
+}
+void SimpleLib_zoomEvent(SimpleLib *, void *, intptr_t, intptr_t, intptr_t) {}
+void SimpleLib_panPositionEvent(SimpleLib *, int, int) {}
+void SimpleLib_setPan(SimpleLib *, int, int) {}
+void SimpleLib_getPan(SimpleLib *, int) {}
+void SimpleLib_panPageByPixels(SimpleLib *, intptr_t, intptr_t) {}
+void SimpleLib_calcPixelsToPanPage(SimpleLib *, intptr_t, intptr_t) {}
+void SimpleLib_setPanLimits(SimpleLib *lib) {
+  if (lib != nullptr) AppSimple_setPanLimitsForDoc(SimpleDocument_getCurrent(lib));
+}
+void SimpleLib_adjustPanLimits(SimpleLib *, const BoundingBox *) {}
+void SimpleLib_panToSelection(SimpleLib *lib, int a, int b) {
+  if (lib != nullptr) AppSimple_panToSelection(lib, a, b);
+}
+void SimpleLib_panToAnchorDestination(SimpleLib *lib, const char *anchor) {
+  SimpleDocument *doc = SimpleDocument_getCurrent(lib);
+  if (doc == nullptr || doc->doc == nullptr || anchor == nullptr) return;
+  uint16_t *name = ustrdupchar(anchor);
+  if (name == nullptr) {
+    Error_setIgnoreErrOom();
+    return;
+  }
+  AppSimple_panToAnchorDestination(lib, doc, doc->doc, name, nullptr, 0);
+  Pal_Mem_free(name);
+}
+int SimpleLib_setCurrentPage(SimpleLib *lib, void *view, int page) {
+  if (lib == nullptr) return Error_MissingArgument;
+  return AppSimple_gotoPage(lib, docOf(lib, view), page);
+}
+int SimpleLib_setCurrentPageFromSource(SimpleLib *lib, void *view, int, int page) {
+  return SimpleLib_setCurrentPage(lib, view, page);
+}
+int SimpleLib_getCurrentPage(SimpleLib *lib, void *view, int *page) {
+  if (lib == nullptr || page == nullptr) return Error_MissingArgument;
+  *page = AppSimple_getCurrentPageNumber(docOf(lib, view));
+  return 0;
+}
+int SimpleLib_getPageCount(SimpleLib *lib, void *view, int *count) {
+  if (lib == nullptr || count == nullptr) return Error_MissingArgument;
+  *count = AppSimple_getPageCount(docOf(lib, view));
+  return 0;
+}
+int SimpleLib_addPage(SimpleLib *lib, intptr_t) { return lib != nullptr ? 0 : Error_MissingArgument; }
+int SimpleLib_deletePage(SimpleLib *lib, intptr_t) { return lib != nullptr ? 0 : Error_MissingArgument; }
+int SimpleLib_duplicatePage(SimpleLib *lib, intptr_t, intptr_t) { return lib != nullptr ? 0 : Error_MissingArgument; }
+int SimpleLib_movePage(SimpleLib *lib, intptr_t, intptr_t) { return lib != nullptr ? 0 : Error_MissingArgument; }
+int SimpleLib_editPage(SimpleLib *lib, int kind) {
+  if (lib == nullptr) return Error_MissingArgument;
+  return kind >= 0x10003 && kind <= 0x10005 ? 0 : Error_BadArgument;
+}
+int SimpleLib_updateToShowDocumentArea(SimpleLib *lib, int, const BoundingBox *, int, int) {
+  return lib != nullptr ? 0 : Error_MissingArgument;
+}
+int SimpleLib_flowModeGetEvent(SimpleLib *lib) {
+  return lib != nullptr ? SimpleDocument_getFlowMode(SimpleDocument_getCurrent(lib)) : 0;
+}
+void SimpleLib_flowModeSetEvent(SimpleLib *, int) {}
+void SimpleLib_flowModeSetTextSizeEvent(SimpleLib *, int32_t) {}
+void SimpleLib_setSingleViewState(SimpleLib *, int, void *) {}
+void SimpleLib_getSingleViewState(SimpleLib *lib, void **record) { AppSimple_getSingleViewState(lib, record); }
+void SimpleLib_positionChanged(SimpleLib *, intptr_t) {}
+
+/* ---- keys, pointer, focus ------------------------------------------------------------------ */
+
+void SimpleLib_handleKeyEvent(SimpleLib *lib, int key, int value, int *out) {
+  if (lib != nullptr) AppSimple_handleKeyEvent(lib, key, value, out, 0);
+}
+void SimpleLib_handleKeyRelease(SimpleLib *, int) {}
+int SimpleLib_enforceFocusableRectangle(SimpleLib *lib, int) {
+  if (lib == nullptr) return Error_MissingArgument;
+  lib->focusRectUsed = 1;
+  return 0;
+}
+int SimpleLib_setFocusableRectangle(SimpleLib *lib, int x0, int y0, int x1, int y1) {
+  if (lib == nullptr) return Error_MissingArgument;
+  if (lib->dispman == nullptr || lib->dispman->ops.setFocusRectangle == nullptr) return Error_BadArgument;
+  BoundingBox box = {x0, y0, x1, y1};
+  CommonDispman_setFocusRectangle(lib->dispman, &box);
+  return 0;
+}
+void *SimpleLib_setPointerToFocus(SimpleLib *) { return nullptr; }
+int SimpleLib_registerPointerCallbacks(SimpleLib *) { return 0; }
+void *SimpleLib_unregisterPointerCallbacks(SimpleLib *lib) {
+  if (lib != nullptr) {
+    Handler_remove(lib, SimpleLib_movePointerToFocusHandler);
+    Handler_remove(lib, SimpleLib_movePointerToFocusOnEndZoom);
+  }
+  return nullptr;
+}
+int SimpleLib_stopStartImageAnimations(SimpleLib *lib, int) { return lib != nullptr ? 0 : Error_MissingArgument; }
+
+/* ---- selection, clipboard, tables, search ------------------------------------------------- */
+
+#define NEEDS_HANDLE(lib) ((lib) != nullptr ? 0 : Error_MissingArgument)
+int SimpleLib_moveSelection(SimpleLib *lib, int, int, int) { return NEEDS_HANDLE(lib); }
+void SimpleLib_getSelectionRegion(SimpleLib *) {}
+int SimpleLib_cancelSelection(SimpleLib *lib) { return NEEDS_HANDLE(lib); }
+int SimpleLib_setSelectionDimensions(SimpleLib *lib, int, int) { return NEEDS_HANDLE(lib); }
+int SimpleLib_setSelectionPosition(SimpleLib *lib, int, int) { return NEEDS_HANDLE(lib); }
+void SimpleLib_setSelectionPoint(SimpleLib *, int, int, int) {}
+static int noText(SimpleLib *lib, char **text) {
+  if (text != nullptr) *text = nullptr;
+  return NEEDS_HANDLE(lib);
+}
+int SimpleLib_getSelectionCellFormat(SimpleLib *lib, char **text) { return noText(lib, text); }
+int SimpleLib_setSelectionCellFormat(SimpleLib *lib, const char *) { return NEEDS_HANDLE(lib); }
+int SimpleLib_getSelectionText(SimpleLib *lib, char **text) { return noText(lib, text); }
+int SimpleLib_setSelectionText(SimpleLib *lib, const char *) { return NEEDS_HANDLE(lib); }
+int SimpleLib_getSelectionStyle(SimpleLib *lib, char **text) { return noText(lib, text); }
+int SimpleLib_setSelectionStyle(SimpleLib *lib, const char *) { return NEEDS_HANDLE(lib); }
+int SimpleLib_copyClip(SimpleLib *lib, void *clip, intptr_t) { return lib != nullptr && clip != nullptr ? 0 : Error_MissingArgument; }
+int SimpleLib_pasteClip(SimpleLib *lib, void *clip, intptr_t, intptr_t) {
+  return lib != nullptr && clip != nullptr ? 0 : Error_MissingArgument;
+}
+int SimpleLib_setClipText(SimpleLib *lib, void *clip, const char *) {
+  return lib != nullptr && clip != nullptr ? 0 : Error_MissingArgument;
+}
+int SimpleLib_removeDraggedSelection(SimpleLib *lib) { return NEEDS_HANDLE(lib); }
+int SimpleLib_setInsertionPoint(SimpleLib *lib, const Point *, int) { return NEEDS_HANDLE(lib); }
+int SimpleLib_getObjectAtPosition(SimpleLib *lib, int, int, int, int, void **object, void **document,
+                                  BoundingBox *box, int *kind) {
+  if (lib == nullptr || object == nullptr || document == nullptr || box == nullptr || kind == nullptr)
+    return Error_MissingArgument;
+  *object = nullptr;
+  *document = nullptr;
+  *kind = 0;
+  return 0;
+}
+int SimpleLib_insertImage(SimpleLib *lib, Url *) { return NEEDS_HANDLE(lib); }
+int SimpleLib_insertImageFromFilename(SimpleLib *lib, const char *name) {
+  Url *url = nullptr;
+  int err = Url_fromFilename(name, &url, 1);
+  if (err != 0) return err;
+  err = SimpleLib_insertImage(lib, url);
+  Url_destroy(url);
+  return err;
+}
+int SimpleLib_tableMergeSelectedCells(SimpleLib *lib) { return NEEDS_HANDLE(lib); }
+int SimpleLib_tableUnmergeSelectedCells(SimpleLib *lib) { return NEEDS_HANDLE(lib); }
+int SimpleLib_tableGetColumnSize(SimpleLib *lib, int32_t *size) {
+  return lib != nullptr && size != nullptr ? 0 : Error_MissingArgument;
+}
+int SimpleLib_tableGetRowSize(SimpleLib *lib, int32_t *size) { return lib != nullptr && size != nullptr ? 0 : Error_MissingArgument; }
+int SimpleLib_tableSetColumnSize(SimpleLib *lib, const int32_t *) { return NEEDS_HANDLE(lib); }
+int SimpleLib_tableSetRowSize(SimpleLib *lib, const int32_t *) { return NEEDS_HANDLE(lib); }
+int SimpleLib_tableInsertRowColumn(SimpleLib *lib, int) { return NEEDS_HANDLE(lib); }
+int SimpleLib_tableDeleteRowColumn(SimpleLib *lib, int) { return NEEDS_HANDLE(lib); }
+int SimpleLib_searchStart(SimpleLib *, void *) { return 0; }
+void SimpleLib_searchForward(SimpleLib *) {}
+void SimpleLib_searchBack(SimpleLib *) {}
+void SimpleLib_searchCancel(SimpleLib *) {}
+void SimpleLib_searchGotoPage(SimpleLib *, int) {}
+void SimpleLib_searchSnapToResultId(SimpleLib *, int) {}
+void SimpleLib_snapToResult(SimpleLib *) {}
+
+/* ---- save, export, send, print ----------------------------------------------------------- */
+
+int SimpleLib_saveDocument(SimpleLib *lib, const char *, intptr_t, intptr_t) { return lib != nullptr ? 0 : Error_BadArgument; }
+int SimpleLib_exportDocument(SimpleLib *lib, const char *name) {
+  return lib != nullptr ? AppSimple_exportDocument(lib, name, 0, nullptr, 0) : Error_BadArgument;
+}
+int SimpleLib_sendDocument(SimpleLib *lib, intptr_t, intptr_t) { return lib != nullptr ? 0 : Error_BadArgument; }
+int SimpleLib_exportAndSendDocument(SimpleLib *lib, const char *, intptr_t) { return lib != nullptr ? 0 : Error_BadArgument; }
+int SimpleLib_searchForPrinters(SimpleLib *lib) { return lib != nullptr ? 0 : Error_BadArgument; }
+int SimpleLib_printDocument(SimpleLib *lib, const int32_t *, int, intptr_t, const char *, uint8_t, intptr_t, intptr_t) {
+  return lib != nullptr ? 0 : Error_BadArgument;
+}

@@ -1,0 +1,253 @@
+// Engine event processing: a filter copies the engine events the framework
+// listens to onto the handle's queue, and the core thread processes them one
+// at a time (errors to host errors, information to SimpleApp_handleInformation,
+// the translation's go-ahead question to the pending-load machine,
+// network notifications to information events).
+#include "app/simple/simple_internal.h"
+
+#include <string.h>
+
+#include "libraries/core/dispatcher.h"
+#include "libraries/core/doc_tracker.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/files/file.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/event/event_notify.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+
+namespace {
+
+const int Registered[] = {Event_Type_Error,  Event_Type_Information, Event_Type_Transition, Event_Type_Thumbnail,
+                          Event_Type_Request, Event_Type_Confirmation, Event_Type_Notify, Event_Type_Authentication};
+
+// Information kinds the filter queues: 0-4, 6, 9-17, 22, 30, 31, 34-45, 48-50.
+bool queuedKind(int kind) {
+  if (kind < 0 || kind > 50) return false;
+  static const uint64_t mask = 0x1Full | (1ull << 6) | (0x1FFull << 9) | (1ull << 22) | (3ull << 30) |
+                               (0xFFFull << 34) | (7ull << 48);
+  return (mask >> kind) & 1;
+}
+
+void handleEvent(Kelda_Context *, Event *event, void *data, int *) {
+  auto *lib = (SimpleLib *)data;
+  if (event == nullptr || event->type > Event_Type_Thumbnail || event->type == Event_Type_Document) return;
+  if (event->type == Event_Type_Information) {
+    auto *p = (const Edr_InfoEvent *)event->payload;
+    if (p == nullptr || !queuedKind(p->kind)) return;
+  }
+  if (Simple_EventQ_enqueue(lib, event) == Error_OutOfMemory) Error_setIgnoreErrOom();
+}
+
+void sendInfo(SimpleLib *lib, int code, const intptr_t *data) { OsHooks_sendInfoEvent(lib->core, code, (void *)data); }
+
+void sendError(SimpleLib *lib, SimpleDocument *doc, int error, int cause) {
+  QuarelErrorData data = {(Quarel_View *)SimpleDocument_toQuarelView(doc), (QuarelErrorCause)cause};
+  OsHooks_sendErrorEvent(lib->core, error, &data);
+}
+
+// Host error, cause and whether the kind ends the load, by error kind;
+// error 0 sends none.
+struct ErrorRow {
+  int error;
+  int endsLoad;
+};
+ErrorRow errorRow(int kind) {
+  switch (kind) {
+  case 0: return {QuarelDocumentError_AgentMatchFailed, 1};
+  case 1:
+  case 2: return {QuarelDocumentError_AgentMatchFailedNoData, 1};
+  case 3: return {QuarelDocumentError_DocumentTranslationFailed, 1};
+  case 4: return {QuarelDocumentError_DocumentPasswordProtected, 0};
+  case 5: return {QuarelDocumentError_InternalError, 1};
+  case 6: case 7: case 10: case 19: case 20: case 21: case 22: case 23: return {0, 0};
+  case 15: return {QuarelError_UnsupportedJSPopup, 0};
+  case 16: return {QuarelDocumentError_UnsupportedCharset, 0};
+  case 17: return {QuarelError_UploadFileTooLarge, 0};
+  case 18: return {QuarelDocumentError_DocumentTranslationFailed, 1};
+  default: return {QuarelDocumentError_InternalError, 0};
+  }
+}
+
+void processError(SimpleLib *lib, const Edr_ErrorEvent *e) {
+  int kind = e->category;
+  // Edit results are reported whatever the document.
+  if (kind >= 19 && kind <= 23) {
+    static const intptr_t values[] = {0x1004, 0x1002, 0x1000, 0x1005, 0x1001};
+    intptr_t d[1] = {values[kind - 19]};
+    sendInfo(lib, 0x10018, d);
+  }
+  SimpleDocument *doc = AppSimple_getSimpleDocFromEvent(lib, e->weak, nullptr);
+  if (doc == nullptr || e->weak == nullptr) return;
+  int flags = SimpleDocument_getEdrFlags(lib, e->weak);
+  if ((flags & DocTracker_Deleting) || !(flags & DocTracker_Main)) return;
+  ErrorRow row = errorRow(kind);
+  int cause = QuarelErrorCause_Unknown;
+  if (kind == 3 && e->value == 1) cause = QuarelErrorCause_OutOfMemory;
+  if (kind == 5 && SimpleDocument_checkFlags(doc, SimpleDoc_Stopped)) {
+    SimpleDocument_handlePendingEvent(doc, SimpleLoad_SwapFailed);
+    SimpleDocument_handlePendingEvent(doc, SimpleLoad_Confirm);
+    SimpleDocument_handlePendingEvent(doc, SimpleLoad_Destroyed);
+    return;
+  }
+  if (kind == 7) {
+    SimpleDocument_handlePendingEvent(doc, SimpleLoad_PendingFailed);
+    return;
+  }
+  if (kind == 18) SimpleDocument_setFlags(doc, SimpleDoc_KeptError, 1);
+  if (row.endsLoad && (flags & DocTracker_Pending)) SimpleDocument_setFlags(doc, SimpleDoc_PendingError, 1);
+  if (row.error != 0) sendError(lib, doc, row.error, cause);
+}
+
+void processConfirm(SimpleLib *lib, Event *event) {
+  auto *c = (ConfirmEvent *)event->payload;
+  if (c == nullptr || c->kind != 5) return;
+  // The document model's question: word 4 holds its record.
+  auto *q = (const Edr_ConfirmRecord *)c->word[0];
+  if (q == nullptr || q->kind != 0) return;
+  SimpleDocument *doc = SimpleDocument_fromWeakEdr(lib, q->weak);
+  if (doc == nullptr) return;
+  int flags = SimpleDocument_getEdrFlags(lib, q->weak);
+  if (SimpleDocument_checkFlags(doc, SimpleDoc_Busy) && (flags & DocTracker_Main)) {
+    SimpleDocument_holdConfirmEvent(doc, event);
+    SimpleDocument_handlePendingEvent(doc, SimpleLoad_Confirm);
+  }
+}
+
+void processNotify(SimpleLib *lib, const NotifyEvent *n) {
+  SimpleDocument *doc = nullptr;
+  void *view = n->word[0];
+  if (view != nullptr) {
+    doc = SimpleDocument_fromQuarelView(lib, view);
+    if (doc == nullptr) return;
+  } else {
+    doc = SimpleDocument_getCurrent(lib);
+  }
+  intptr_t v = (intptr_t)n->word[1];
+  switch (n->kind) {
+  case 0: {
+    if (n->word[3] == nullptr) return;
+    intptr_t d[5] = {(intptr_t)view, v, n->word[2] != nullptr, (intptr_t)n->word[3], 0x10000};
+    if (doc != nullptr) doc->statusCode = (int)v;
+    if (v != 0) sendInfo(lib, 0x1001A, d);
+    break;
+  }
+  case 1: {
+    char *text = doc != nullptr ? AppSimple_getFileUrl(lib, doc) : nullptr;
+    intptr_t d[4] = {(intptr_t)view, v >= 0 && v <= 3 ? 0x10000 + v : 0, (intptr_t)n->word[2], (intptr_t)text};
+    sendInfo(lib, 0x1001D, d);
+    Pal_Mem_free(text);
+    if (v != 1 && doc != nullptr) SimpleDocument_setFlags(doc, SimpleDoc_NetworkStopped, 1);
+    break;
+  }
+  case 2: {
+    intptr_t d[6] = {(intptr_t)view, (intptr_t)n->word[1], (intptr_t)n->word[2], 0x10000,
+                     (intptr_t)n->word[3], (intptr_t)n->word[4]};
+    if (doc != nullptr && n->word[2] != nullptr) {
+      if (n->word[4] != nullptr) SimpleDocument_setFlags(doc, SimpleDoc_Redirected, 1);
+      Url *url = nullptr;
+      if (Url_fromFilename((const char *)n->word[2], &url, 1) == 0)
+        SimpleDocument_setUrl(doc, url);
+      else
+        Error_setIgnoreErrOom();
+    }
+    sendInfo(lib, 0x1001E, d);
+    break;
+  }
+  case 3: {
+    intptr_t d[5] = {(intptr_t)view, v >= 0 && v <= 3 ? 0x10000 + v : 0, (intptr_t)n->word[2], 0x10000,
+                     (intptr_t)n->word[3]};
+    sendInfo(lib, 0x1001F, d);
+    break;
+  }
+  case 4: {
+    intptr_t d[4] = {(intptr_t)view, v >= 0 && v <= 2 ? 0x10000 + v : 0, (intptr_t)n->word[2], 0x10000};
+    sendInfo(lib, 0x10020, d);
+    break;
+  }
+  case 5: {
+    if (v == 0) return;
+    intptr_t d[4] = {(intptr_t)view, v >= 1 && v <= 14 ? 0x10000 + v - 1 : 0, (intptr_t)n->word[2], 0x10000};
+    sendInfo(lib, 0x10024, d);
+    break;
+  }
+  case 6: {
+    intptr_t d[3] = {(intptr_t)view, v, (intptr_t)n->word[2]};
+    sendInfo(lib, 0x10025, d);
+    break;
+  }
+  case 7: {
+    intptr_t d[2] = {(intptr_t)view, v};
+    sendInfo(lib, 0x1002F, d);
+    break;
+  }
+  case 8: {
+    if (v < 0 || v > 3) return;
+    if (Pal_Properties_getInt(lib->ctx, lib->ctx->properties, "Quarel_ReducedNotifyNetworkActivity", 0) != 0) {
+      if (doc == nullptr || v <= doc->networkStage) return;
+      doc->networkStage = (int)v;
+    }
+    intptr_t d[5] = {(intptr_t)view, v, (intptr_t)n->word[2], 0x10000, (intptr_t)n->word[3]};
+    sendInfo(lib, 0x10030, d);
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+} // namespace
+
+SimpleDocument *AppSimple_getSimpleDocFromEvent(SimpleLib *lib, Edr *weak, Edr *doc) {
+  if (weak != nullptr) return SimpleDocument_fromWeakEdr(lib, weak);
+  if (doc != nullptr) return SimpleDocument_fromEdr(lib, doc);
+  return SimpleDocument_getCurrent(lib);
+}
+
+int SimpleLib_processEvent(SimpleLib *lib, Event *event) {
+  if (lib == nullptr || event == nullptr) return 0;
+  if (lib->tracker != nullptr) DocTracker_handleEvent(lib->tracker, event);
+  switch (event->type) {
+  case Event_Type_Error:
+    if (event->payload != nullptr) processError(lib, (const Edr_ErrorEvent *)event->payload);
+    break;
+  case Event_Type_Information:
+    SimpleApp_handleInformation(lib->ctx, event, lib);
+    break;
+  case Event_Type_Confirmation:
+    processConfirm(lib, event);
+    break;
+  case Event_Type_Notify:
+    if (event->payload != nullptr) processNotify(lib, (const NotifyEvent *)event->payload);
+    break;
+  default:
+    // Input requests, transitions, authentication and thumbnails: their
+    // questions stay unanswered (the engine's defaults hold).
+    break;
+  }
+  return 0;
+}
+
+int AppSimple_registerEventHandlers(SimpleLib *lib, int on) {
+  if (lib == nullptr || lib->ctx == nullptr) return 0;
+  if (on) {
+    int err = Simple_EventQ_create(lib, SimpleLib_processEvent);
+    if (err != 0) return err;
+    for (int type : Registered) Kelda_registerEventHandler(lib->ctx, type, handleEvent, lib);
+    return 0;
+  }
+  if (lib->eventQ == nullptr) return 0;
+  for (int type : Registered) Kelda_deregisterEventHandler(lib->ctx, type, handleEvent, lib);
+  Simple_EventQ_destroy(lib);
+  return 0;
+}
+
+int SimpleLib_identifyContentType(Edr *doc, const char *urlText) {
+  (void)doc;
+  return urlText == nullptr ? 0x10002 : 0x10000;
+}
