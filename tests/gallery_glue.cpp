@@ -43,6 +43,7 @@ void GalleryElements_draw(FileViewer_Runtime *rt); // gallery_elements.cpp
 void GalleryData_draw(FileViewer_Runtime *rt); // gallery_data.cpp
 void GalleryTransitions_draw(FileViewer_Runtime *rt); // gallery_transitions.cpp
 void Gallery_drawWidgets(FileViewer_Runtime *rt); // gallery_widgets.cpp
+void GalleryEffects3D_draw(FileViewer_Runtime *rt); // gallery_effects3d.cpp
 
 namespace {
 
@@ -118,7 +119,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"elements", GalleryElements_draw},
                           {"data", GalleryData_draw},
                           {"transitions", GalleryTransitions_draw},
-                          {"widgets", Gallery_drawWidgets}};
+                          {"widgets", Gallery_drawWidgets},
+                          {"effects3d", GalleryEffects3D_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
