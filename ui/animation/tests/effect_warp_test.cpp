@@ -1,0 +1,183 @@
+// The warp grid and the warp effect display client: mesh messages and
+// their refusals, a regular mesh drawing its child undeformed, a moved
+// point deforming it, and grids too small to draw.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/images/image_cache.h"
+#include "libraries/pixelcores/fxcore.h"
+#include "libraries/rasteriser/wasp.h"
+#include "ui/animation/effects/effect_warp.h"
+#include "ui/animation/effects/fx_warp.h"
+#include "ui/animation/tests/effect_fixture.h"
+
+namespace {
+
+// A mesh block of columns x rows, regular unless changed.
+std::vector<int32_t> regular(int32_t columns, int32_t rows) {
+  std::vector<int32_t> m = {columns, rows};
+  for (int32_t i = 0; i < rows; i++)
+    for (int32_t j = 0; j < columns; j++) {
+      m.push_back((j << 16) / (columns - 1));
+      m.push_back((i << 16) / (rows - 1));
+    }
+  return m;
+}
+
+struct Rig {
+  Kelda_Context *ctx = KeldaTest_context();
+  RecordingManager man;
+  PatternClient content;
+  UnidispClient *client = nullptr;
+  Rig() {
+    EXPECT_EQ(ImageCache_initialise(ctx), 0);
+    RecordingManager_init(&man);
+    PatternClient_init(&content, 8, 6, 40, 30, 0x0000FF);
+    content.rects.push_back({{20, 0, 40, 30}, 0xFF0000, 255}); // right half blue
+    EXPECT_EQ(UnidispEffectWarp_create(ctx, &content.base, &content.base, &man.base, &client), 0);
+  }
+  ~Rig() {
+    UnidispClient_destroy(client);
+    ImageCache_finalise(ctx);
+  }
+  UnidispEffectWarp *warp() { return (UnidispEffectWarp *)client->object; }
+  int send(uint32_t word, const void *value, int32_t size) {
+    return Animatee_sendMessage((Animatee *)UnidispClient_queryInterface(client, iidUnidispAnimatee), word,
+                                (intptr_t)value, size);
+  }
+  int sendMesh(const std::vector<int32_t> &m) {
+    return send(EffectWarp_Mesh, m.data(), (int32_t)(m.size() * 4));
+  }
+  int render(Wasp_Screen *screen) {
+    IUnidispDisplayable *d = (IUnidispDisplayable *)UnidispClient_queryInterface(client, iidUnidispDisplayable);
+    Unidisp_WaspContext dc = {};
+    Point o{8, 6};
+    BoundingBox box{8, 6, 48, 36}, all{0, 0, 64, 48};
+    return IUnidispDisplayable_render(d, &dc, screen, &o, &box, &all, nullptr, 255);
+  }
+};
+
+} // namespace
+
+TEST(EffectWarp, MeshMessagesAndRefusals) {
+  Rig r;
+  int32_t header[2] = {0, 0};
+  // Before any mesh a get has nothing to answer.
+  EXPECT_EQ(r.send(EffectWarp_Mesh | Animatee_Get, header, 8), 0);
+  std::vector<int32_t> good = regular(3, 2);
+  struct Case {
+    const char *what;
+    int32_t columns, rows, size;
+  } refused[] = {
+      {"header only", 3, 2, 8},
+      {"one column", 1, 2, 24},
+      {"one row", 3, 1, 32},
+      {"257 rows", 2, 257, (2 * 257 + 1) * 8},
+      {"size off by one word", 3, 2, 52},
+      // (214748365 x 5 + 1) x 8 wraps to 16 in 32 bits.
+      {"overflowing counts", 214748365, 5, 16},
+      {"negative", -3, -2, 56},
+  };
+  for (const Case &c : refused) {
+    SCOPED_TRACE(c.what);
+    std::vector<int32_t> m = good;
+    m[0] = c.columns;
+    m[1] = c.rows;
+    m.resize((size_t)(c.size > 16 ? c.size : 16) / 4 + 1);
+    EXPECT_EQ(r.send(EffectWarp_Mesh, m.data(), c.size), 0);
+    EXPECT_EQ(r.warp()->mesh, nullptr);
+  }
+  EXPECT_TRUE(r.man.calls.empty());
+  ASSERT_EQ(r.sendMesh(good), 1);
+  EXPECT_EQ(r.man.count("update"), 1);
+  EXPECT_EQ(r.warp()->meshBytes, 56u);
+  ASSERT_EQ(r.send(EffectWarp_Mesh | Animatee_Get, header, 8), 1);
+  EXPECT_EQ(header[0], 3);
+  EXPECT_EQ(header[1], 2);
+  std::vector<int32_t> back(14);
+  EXPECT_EQ(r.send(EffectWarp_Mesh | Animatee_Get, back.data(), 56), 1);
+  EXPECT_EQ(back, good);
+  EXPECT_EQ(r.send(EffectWarp_Mesh | Animatee_Get, back.data(), 20), 0);
+  EXPECT_EQ(r.send(62, good.data(), 56), 0);
+  EXPECT_EQ(UnidispEffectWarp_meshBytes(256, 256), (size_t)(256 * 256 + 1) * 8);
+  EXPECT_EQ(UnidispEffectWarp_meshBytes(2, 1), 0u);
+}
+
+TEST(EffectWarp, RegularMeshDrawsTheChildUndeformed) {
+  Rig r;
+  Wasp_Screen *direct = TestScreen_create(r.ctx, 64, 48, Pixel_Format_b5g6r5, 0, 0xFFFFFF);
+  Wasp_Screen *warped = TestScreen_create(r.ctx, 64, 48, Pixel_Format_b5g6r5, 0, 0xFFFFFF);
+  // Without a mesh the child is drawn as it is.
+  ASSERT_EQ(r.render(direct), 0);
+  ASSERT_EQ(r.sendMesh(regular(5, 4)), 1);
+  ASSERT_EQ(r.render(warped), 0);
+  ASSERT_NE(r.warp()->grid, nullptr);
+  // Filtered sampling may blend the two colours at their common edge.
+  int differ = 0;
+  for (int y = 0; y < 48; y++)
+    for (int x = 0; x < 64; x++) {
+      if (x == 8 + 19 || x == 8 + 20) continue;
+      uint32_t a = TestScreen_pixel(direct, x, y), b = TestScreen_pixel(warped, x, y);
+      for (int s = 0; s < 24; s += 8) {
+        int d = (int)((a >> s) & 0xFF) - (int)((b >> s) & 0xFF);
+        if (d > 8 || d < -8) differ++;
+      }
+    }
+  EXPECT_EQ(differ, 0);
+  // Drawn again from the kept snapshot.
+  ASSERT_EQ(r.render(warped), 0);
+  EXPECT_EQ(r.content.renders, 2);
+  // A point pulled right: the left part of the picture stretches.
+  std::vector<int32_t> pulled = regular(3, 2);
+  pulled[2 + 2 * 1] = 0xC000; // top middle point to 3/4 of the width
+  pulled[2 + 2 * 4] = 0xC000; // bottom middle point too
+  ASSERT_EQ(r.sendMesh(pulled), 1);
+  Wasp_Screen_clear(warped, Pixel_Format_r8g8b8x8, 0xFFFFFF);
+  ASSERT_EQ(r.render(warped), 0);
+  EXPECT_EQ(TestScreen_pixel(warped, 8 + 25, 20), 0xFF0000u); // red where blue was
+  EXPECT_EQ(TestScreen_pixel(warped, 8 + 35, 20), 0x0000FFu);
+  EXPECT_EQ(r.content.renders, 2); // a new mesh keeps the snapshot
+  // A change of the child drops the snapshot.
+  BoundingBox b{0, 0, 1, 1};
+  UnidispManager_updateClientArea(r.client, &r.content.base, &b, nullptr);
+  EXPECT_EQ(r.warp()->snapshot, nullptr);
+  Wasp_Screen_destroy(direct);
+  Wasp_Screen_destroy(warped);
+}
+
+TEST(EffectWarp, GridsTooSmallDrawNothing) {
+  Kelda_Context *ctx = KeldaTest_context();
+  (void)ctx;
+  FXCore *core = nullptr;
+  ASSERT_TRUE(FXCore_initialise(&core));
+  FXBuffer *source = nullptr, *target = nullptr;
+  ASSERT_TRUE(FXCore_FXBuffer_create(&source, 8, 8, 0, FXBUFFER_COLOUR));
+  ASSERT_TRUE(FXCore_FXBuffer_create(&target, 16, 16, 0, FXBUFFER_COLOUR));
+  for (int i = 0; i < 64; i++) source->pixels[i] = 0xF800;
+  for (int i = 0; i < 256; i++) target->pixels[i] = 0xFFFF;
+  EXPECT_EQ(FX_Warp_create(core, 8, 8, 0, 2, 5, source), nullptr);
+  EXPECT_EQ(FX_Warp_create(core, 8, 8, 2, 257, 5, source), nullptr);
+  FX_Warp *row = FX_Warp_create(core, 8, 8, 4, 1, 5, source);
+  ASSERT_NE(row, nullptr);
+  FX_Warp_warp(core, row, target, 0, 0, nullptr, nullptr);
+  for (int i = 0; i < 256; i++) ASSERT_EQ(target->pixels[i], 0xFFFF);
+  FX_Warp *grid = FX_Warp_create(core, 8, 8, 3, 3, 5, source);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(FX_Warp_countPoints(grid), 9);
+  EXPECT_EQ(FX_Warp_findGridPoint(grid, 8, 8), 8);
+  Point p{2, 3};
+  FX_Warp_setGridPoint(grid, 4, &p);
+  FX_Warp_setGridPoint(grid, 9, &p); // ignored
+  EXPECT_EQ(FX_Warp_findGridPoint(grid, 2, 2), 4);
+  FX_Warp_warp(core, grid, target, 4, 4, nullptr, nullptr);
+  EXPECT_EQ(target->pixels[6 * 16 + 6], 0xF800);
+  EXPECT_EQ(target->pixels[0], 0xFFFF);
+  FX_Warp_destroy(row);
+  FX_Warp_destroy(grid);
+  FX_Warp_destroy(nullptr);
+  FXCore_FXBuffer_destroy(source);
+  FXCore_FXBuffer_destroy(target);
+  FXCore_finalise(core);
+}
