@@ -5,10 +5,11 @@
 // them: the first box is cached as an image (caching value 2), the second
 // is turned 25 degrees about its vertical axis in perspective with a
 // reflection below it, the third is tipped 30 degrees about its
-// horizontal axis.
+// horizontal axis, the fourth is drawn through a 3 x 3 warp mesh whose
+// middle point is pulled towards the bottom right.
 //
 // Lines: "Gallery: effects3d <cell> <kind>" with the effect kind each layer
-// holds (1 cache, 3 the 3D plane).
+// holds (1 cache, 3 the 3D plane, 7 the warp).
 #include <stdint.h>
 #include <string.h>
 
@@ -187,6 +188,11 @@ bool buildScene(int W, int H) {
   Box *tipped = &scene->boxes[GalleryEffects3D_Tipped];
   send(tipped, UnidispAnimation_StepValue, GalleryEffects3D_TipTurn);
   send(tipped, UnidispAnimation_StepKind, FlipOp_RotateX);
+  int32_t mesh[2 + 18];
+  GalleryEffects3D_mesh(mesh);
+  Animatee *warped = (Animatee *)UnidispClient_queryInterface(&scene->boxes[GalleryEffects3D_Warped].base,
+                                                              iidUnidispAnimatee);
+  if (warped != nullptr) Animatee_sendMessage(warped, UnidispAnimation_WarpMesh, (intptr_t)mesh, (int32_t)sizeof mesh);
   for (int i = 0; i < GalleryEffects3D_Cells; i++) {
     UnidispAnimation *l = (UnidispAnimation *)scene->boxes[i].base.object;
     char line[64];

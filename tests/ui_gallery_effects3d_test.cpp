@@ -2,7 +2,8 @@
 // quarter: a box cached as an image is drawn once and shows its pattern,
 // a box turned about its vertical axis keeps its halves either side of the
 // axis and shows a fading reflection below, a box tipped about its
-// horizontal axis keeps its halves either side.
+// horizontal axis keeps its halves either side, a box warped through a
+// mesh shows its red half stretched.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -56,6 +57,13 @@ void checkShot(const OpenHarness_Image &png, const char *name) {
   Point p = cells[GalleryEffects3D_Tipped];
   EXPECT_TRUE(OpenHarness_nearColour(png.at(p.x + 40, p.y + H / 2 + 5), Red)) << std::hex << png.at(p.x + 40, p.y + 55);
   EXPECT_TRUE(OpenHarness_nearColour(png.at(p.x + 120, p.y + H / 2 + 5), Blue));
+  // The warped box: the middle point at three quarters stretches the red
+  // half to the right and down; the corners stay.
+  Point w = cells[GalleryEffects3D_Warped];
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(w.x + 100, w.y + 60), Red)) << std::hex << png.at(w.x + 100, w.y + 60);
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(w.x + W - 4, w.y + H - 4), Blue));
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(w.x + 4, w.y + 2), Band));
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(w.x + 3, w.y + H - 3), Red));
 }
 
 TEST(UiGalleryEffects3D, CachedTurnedAndTippedBoxesUprightAndTurned) {
@@ -78,10 +86,11 @@ TEST(UiGalleryEffects3D, CachedTurnedAndTippedBoxesUprightAndTurned) {
                                  {"KELDA_GALLERY=effects3d"});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
-  std::vector<std::string> kinds = OpenHarness_linesWith(run.out, {"Gallery: effects3d 0", "Gallery: effects3d 1",
-                                                                   "Gallery: effects3d 2"});
+  std::vector<std::string> kinds = OpenHarness_linesWith(
+      run.out, {"Gallery: effects3d 0", "Gallery: effects3d 1", "Gallery: effects3d 2", "Gallery: effects3d 3"});
   std::vector<std::string> want = {"Gallery: effects3d 0 1", "Gallery: effects3d 1 3", "Gallery: effects3d 2 3",
-                                   "Gallery: effects3d 0 1", "Gallery: effects3d 1 3", "Gallery: effects3d 2 3"};
+                                   "Gallery: effects3d 3 7", "Gallery: effects3d 0 1", "Gallery: effects3d 1 3",
+                                   "Gallery: effects3d 2 3", "Gallery: effects3d 3 7"};
   EXPECT_EQ(kinds, want) << run.out;
   // Every redraw of the cached box comes from its image: drawn once when
   // placed and once into the image, in each layout, however often the
