@@ -114,7 +114,11 @@ void effect3d(FuzzBytes &in) {
     BoundingBox part = {(int8_t)in.byte(), (int8_t)in.byte(), in.byte(), in.byte()};
     UnidispManager_updateClientArea(client, &child.base, &part, nullptr);
     IUnidispDisplayable_render(d, &dc, screen, &o, &all, &all, nullptr, 255);
-    for (int i = 0; i < 4; i++) IUnidispDisplayable_hitTest(d, (int8_t)in.byte(), (int8_t)in.byte(), 0, nullptr);
+    UnidispHitData *hits = nullptr;
+    if (UnidispHitData_create(&hits) == 0) {
+      for (int i = 0; i < 4; i++) IUnidispDisplayable_hitTest(d, (int8_t)in.byte(), (int8_t)in.byte(), 0, hits);
+      UnidispHitData_destroy(hits);
+    }
     Wasp_Screen_destroy(screen);
   }
   UnidispClient_destroy(client);
