@@ -1,9 +1,11 @@
 // Warp grids.
 #include "ui/animation/effects/fx_warp.h"
 
+#include "libraries/pixelcores/fx_2d.h"
 #include "libraries/pixelcores/fx_triangle.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp_rotate.h"
 
@@ -110,4 +112,126 @@ void FX_Warp_destroy(FX_Warp *g) {
   if (g == nullptr) return;
   Pal_Mem_free(g->points);
   Pal_Mem_free(g);
+}
+
+void FX_Warp_setSelectionCirclePos(FX_Warp *g, int32_t x, int32_t y) {
+  if (g) g->circleX = x, g->circleY = y;
+}
+void FX_Warp_getSelectionCirclePos(const FX_Warp *g, int32_t *x, int32_t *y) {
+  if (x) *x = g ? g->circleX : 0;
+  if (y) *y = g ? g->circleY : 0;
+}
+void FX_Warp_setSelectionCircleRadius(FX_Warp *g, int32_t radius) {
+  if (g) g->circleRadius = radius;
+}
+int32_t FX_Warp_getSelectionCircleRadius(const FX_Warp *g) { return g ? g->circleRadius : 0; }
+void FX_Warp_setSelectionCircleState(FX_Warp *g, int32_t state) {
+  if (g) g->circleState = state;
+}
+int32_t FX_Warp_getSelectionCircleState(const FX_Warp *g) { return g ? g->circleState : 0; }
+
+namespace {
+
+int32_t sign(int64_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+// Moves every point within r of (cx, cy): k(d) in 16.16 per unit sign.
+template <typename Step> void moveInside(FX_Warp *g, int32_t cx, int32_t cy, int32_t r, Step step) {
+  if (g == nullptr || r <= 0) return;
+  int64_t r2 = (int64_t)r * r;
+  for (int32_t i = 0; i < g->columns * g->rows; i++) {
+    FX_WarpPoint *p = &g->points[i];
+    int64_t dx = (((int64_t)cx << 16) - p->x) >> 16, dy = (((int64_t)cy << 16) - p->y) >> 16;
+    int64_t d2 = dx * dx + dy * dy;
+    if (d2 >= r2) continue;
+    step(p, dx, dy, Pal_sqrt((double)d2) / r);
+  }
+}
+
+} // namespace
+
+void FX_Warp_implodePoints(FX_Warp *g) {
+  if (g == nullptr) return;
+  moveInside(g, g->circleX, g->circleY, g->circleRadius, [](FX_WarpPoint *p, int64_t dx, int64_t dy, double f) {
+    int32_t k = (int32_t)(f * 65536 * 0.75);
+    p->x += sign(dx) * k;
+    p->y += sign(dy) * k;
+  });
+}
+
+void FX_Warp_explodePoints(FX_Warp *g) {
+  if (g == nullptr) return;
+  moveInside(g, g->circleX, g->circleY, g->circleRadius, [](FX_WarpPoint *p, int64_t dx, int64_t dy, double f) {
+    int32_t k = (int32_t)((1 - f) * 65536 * 0.75);
+    p->x -= sign(dx) * k;
+    p->y -= sign(dy) * k;
+  });
+}
+
+void FX_Warp_moveGridPoints(FX_Warp *g, const Point *centre, int32_t radius, int32_t mx, int32_t my) {
+  if (g == nullptr || centre == nullptr) return;
+  moveInside(g, centre->x, centre->y, radius, [&](FX_WarpPoint *p, int64_t, int64_t, double f) {
+    double k = (1 - f) * 65536 * 0.75;
+    p->x += (int32_t)(mx * k);
+    p->y += (int32_t)(my * k);
+  });
+}
+
+void FX_Warp_drawLines(FXCore *context, const FX_Warp *g, FXBuffer *target, uint32_t colour) {
+  if (g == nullptr || target == nullptr) return;
+  BoundingBox bounds = {0, 0, target->width, target->height};
+  auto at = [&](int32_t i, int32_t j) { return &g->points[i * g->columns + j]; };
+  auto line = [&](const FX_WarpPoint *a, const FX_WarpPoint *b) {
+    FXCore2D_drawLine(context, target, a->x >> 16, a->y >> 16, b->x >> 16, b->y >> 16, colour, &bounds);
+  };
+  for (int32_t i = 0; i < g->rows; i++)
+    for (int32_t j = 0; j < g->columns; j++) {
+      if (j + 1 < g->columns) line(at(i, j), at(i, j + 1));
+      if (i + 1 < g->rows) line(at(i, j), at(i + 1, j));
+      if (i + 1 < g->rows && j + 1 < g->columns) {
+        line(at(i, j), at(i + 1, j + 1));
+        line(at(i, j + 1), at(i + 1, j));
+      }
+    }
+}
+
+void FX_Warp_drawPoints(FXCore *context, const FX_Warp *g, FXBuffer *target, uint32_t colour, int32_t x, int32_t y,
+                        const BoundingBox *clip) {
+  if (g == nullptr || target == nullptr) return;
+  BoundingBox box = {0, 0, target->width, target->height};
+  if (clip != nullptr) BoundingBox_intersect(&box, clip);
+  for (int32_t i = 0; i < g->columns * g->rows; i++) {
+    int32_t px = (g->points[i].x >> 16) + x, py = (g->points[i].y >> 16) + y;
+    FXCore2D_drawRect(context, target, px - 2, py - 2, px + 3, py + 3, colour, 1, &box);
+  }
+}
+
+void FX_Warp_drawSelectionCircle(FXCore *context, const FX_Warp *g, FXBuffer *target) {
+  if (g == nullptr || target == nullptr) return;
+  BoundingBox bounds = {0, 0, target->width, target->height};
+  int32_t cx = g->circleX, cy = g->circleY, r = g->circleRadius;
+  switch (g->circleState) {
+  case 0:
+    FXCore2D_drawCircle(context, target, cx, cy, r, 0xFF00FF00u, 0, &bounds);
+    return;
+  case 1:
+    FXCore2D_drawCircle(context, target, cx, cy, r, 0xFF0000FFu, 0, &bounds);
+    FXCore2D_drawCircle(context, target, cx, cy, r / 2, 0xFF0000FFu, 0, &bounds);
+    return;
+  case 2:
+  case 3: {
+    uint32_t colour = g->circleState == 2 ? 0xFFFF0000u : 0xFF00FFFFu;
+    int32_t t = g->circleState == 2 ? 30 : 10;
+    FXCore2D_drawCircle(context, target, cx, cy, r, colour, 0, &bounds);
+    const int32_t dirs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+    for (const auto &d : dirs) {
+      int32_t sx = d[0], sy = d[1];
+      FXCore2D_drawLine(context, target, cx + 10 * sx, cy + 10 * sy, cx + 30 * sx, cy + 30 * sy, colour, &bounds);
+      FXCore2D_drawLine(context, target, cx + t * sx, cy + t * sy, cx + 20 * sx, cy + t * sy, colour, &bounds);
+      FXCore2D_drawLine(context, target, cx + t * sx, cy + t * sy, cx + t * sx, cy + 20 * sy, colour, &bounds);
+    }
+    return;
+  }
+  default:
+    return;
+  }
 }

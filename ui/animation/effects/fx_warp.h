@@ -44,3 +44,24 @@ int32_t FX_Warp_countPoints(const FX_Warp *grid);
 void FX_Warp_warp(FXCore *context, FX_Warp *grid, FXBuffer *target, int32_t x, int32_t y, const BoundingBox *clip,
                   const Wasp_Screen *screen);
 void FX_Warp_destroy(FX_Warp *grid);
+
+// Editing. The selection circle (centre and radius in pixels, state 0 to 3).
+void FX_Warp_setSelectionCirclePos(FX_Warp *grid, int32_t x, int32_t y);
+void FX_Warp_getSelectionCirclePos(const FX_Warp *grid, int32_t *x, int32_t *y);
+void FX_Warp_setSelectionCircleRadius(FX_Warp *grid, int32_t radius);
+int32_t FX_Warp_getSelectionCircleRadius(const FX_Warp *grid);
+void FX_Warp_setSelectionCircleState(FX_Warp *grid, int32_t state);
+int32_t FX_Warp_getSelectionCircleState(const FX_Warp *grid);
+// Points inside the selection circle move towards its centre (implode) or
+// away from it (explode), by up to 0.75 pixel, most near the centre for
+// explode and near the rim for implode.
+void FX_Warp_implodePoints(FX_Warp *grid);
+void FX_Warp_explodePoints(FX_Warp *grid);
+// Points within radius of centre move by (mx, my) × 0.75 × (1 − d ÷ radius).
+void FX_Warp_moveGridPoints(FX_Warp *grid, const Point *centre, int32_t radius, int32_t mx, int32_t my);
+// Overlays: the grid's lines, its points as small squares, the selection
+// circle (with arrows for the explode and implode states).
+void FX_Warp_drawLines(FXCore *context, const FX_Warp *grid, FXBuffer *target, uint32_t colour);
+void FX_Warp_drawPoints(FXCore *context, const FX_Warp *grid, FXBuffer *target, uint32_t colour, int32_t x,
+                        int32_t y, const BoundingBox *clip);
+void FX_Warp_drawSelectionCircle(FXCore *context, const FX_Warp *grid, FXBuffer *target);

@@ -181,3 +181,45 @@ TEST(EffectWarp, GridsTooSmallDrawNothing) {
   FXCore_FXBuffer_destroy(target);
   FXCore_finalise(core);
 }
+
+TEST(EffectWarp, EditingMovesPointsInsideTheCircle) {
+  FXCore *core = nullptr;
+  ASSERT_TRUE(FXCore_initialise(&core));
+  FXBuffer *source = nullptr;
+  ASSERT_TRUE(FXCore_FXBuffer_create(&source, 40, 40, 0, FXBUFFER_COLOUR));
+  FX_Warp *g = FX_Warp_create(core, 40, 40, 5, 5, 15, source); // points every 10 pixels
+  ASSERT_NE(g, nullptr);
+  int32_t cx = 0, cy = 0;
+  FX_Warp_getSelectionCirclePos(g, &cx, &cy);
+  EXPECT_EQ(cx, 20);
+  EXPECT_EQ(FX_Warp_getSelectionCircleRadius(g), 15);
+  const FX_WarpPoint before = g->points[1 * 5 + 2]; // (20, 10): 10 above the centre
+  const FX_WarpPoint corner = g->points[0];
+  FX_Warp_implodePoints(g);
+  EXPECT_EQ(g->points[7].x, before.x);                              // on the axis: no x move
+  EXPECT_EQ(g->points[7].y, before.y + (int32_t)(10.0 / 15 * 65536 * 0.75)); // towards the centre
+  EXPECT_EQ(g->points[0].x, corner.x);                              // outside the circle
+  FX_Warp_reset(core, g);
+  FX_Warp_explodePoints(g);
+  EXPECT_EQ(g->points[7].y, before.y - (int32_t)((1 - 10.0 / 15) * 65536 * 0.75));
+  FX_Warp_reset(core, g);
+  Point c{20, 20};
+  FX_Warp_moveGridPoints(g, &c, 15, 2, 0);
+  EXPECT_EQ(g->points[12].x, (20 << 16) + (int32_t)(2 * 65536 * 0.75)); // the centre point, full weight
+  EXPECT_EQ(g->points[7].y, before.y);
+  // Overlays draw inside the target and nowhere else.
+  FXBuffer *target = nullptr;
+  ASSERT_TRUE(FXCore_FXBuffer_create(&target, 48, 48, 0, FXBUFFER_COLOUR));
+  for (int i = 0; i < 48 * 48; i++) target->pixels[i] = 0;
+  FX_Warp_drawLines(core, g, target, 0xFFFFFFFFu);
+  FX_Warp_setSelectionCircleState(g, 2);
+  FX_Warp_drawSelectionCircle(core, g, target);
+  FX_Warp_drawPoints(core, g, target, 0xFF0000FFu, 0, 0, nullptr);
+  int inked = 0;
+  for (int i = 0; i < 48 * 48; i++) inked += target->pixels[i] != 0;
+  EXPECT_GT(inked, 200);
+  FX_Warp_destroy(g);
+  FXCore_FXBuffer_destroy(source);
+  FXCore_FXBuffer_destroy(target);
+  FXCore_finalise(core);
+}
