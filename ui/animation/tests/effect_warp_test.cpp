@@ -1,8 +1,10 @@
-// The warp grid and the warp effect display client: mesh messages and
-// their refusals, a regular mesh drawing its child undeformed, a moved
-// point deforming it, and grids too small to draw.
+// The warp grid, the warp effect display client and the warp animator:
+// mesh messages and their refusals, a regular mesh drawing its child
+// undeformed, a moved point deforming it, grids too small to draw, editing,
+// and meshes interpolated from the animator's own copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
@@ -10,7 +12,10 @@
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/animation/effects/effect_warp.h"
+#include "ui/animation/conductor.h"
 #include "ui/animation/effects/fx_warp.h"
+#include "ui/animation/effects/warp_animator.h"
+#include "ui/animation/tests/recording_animatee.h"
 #include "ui/animation/tests/effect_fixture.h"
 
 namespace {
@@ -222,4 +227,46 @@ TEST(EffectWarp, EditingMovesPointsInsideTheCircle) {
   FXCore_FXBuffer_destroy(source);
   FXCore_FXBuffer_destroy(target);
   FXCore_finalise(core);
+}
+
+TEST(EffectWarp, AnimatorInterpolatesCopiesOfItsMeshes) {
+  Kelda_Context *ctx = KeldaTest_context();
+  RecordingAnimatee rec;
+  std::vector<int32_t> start = regular(3, 2), end = regular(3, 2), other = regular(2, 2);
+  end[2 + 2 * 1] = 0xC000; // top middle point moves right
+  Animation_WarpSettings bad = {AnimationProfile_Linear, start.data(), other.data()};
+  EXPECT_EQ(Animation_Warp_create(ctx, 100, 16, &bad, &rec.animatee), nullptr); // grids differ
+  std::vector<int32_t> oneRow = {3, 1, 0, 0, 0x8000, 0, 0x10000, 0};
+  Animation_WarpSettings flat = {AnimationProfile_Linear, oneRow.data(), oneRow.data()};
+  EXPECT_EQ(Animation_Warp_create(ctx, 100, 16, &flat, &rec.animatee), nullptr);
+  Animation_WarpSettings s = {AnimationProfile_Linear, start.data(), end.data()};
+  Animator *a = Animation_Warp_create(ctx, 100, 16, &s, &rec.animatee);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(((Animation_Warp *)a)->endIsRegular, 0);
+  // The caller's meshes may go: the animator keeps its own.
+  std::fill(start.begin(), start.end(), 0x7FFFFFFF);
+  std::fill(end.begin(), end.end(), -1);
+  EXPECT_EQ(a->update(a, 0, 50), 16);
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.messages[0].word, EffectWarp_Mesh);
+  EXPECT_EQ(rec.messages[0].size, 56);
+  const int32_t *sent = (const int32_t *)rec.messages[0].value;
+  EXPECT_EQ(sent[0], 3);
+  EXPECT_EQ(sent[2 + 2 * 1], 0x8000 + 0x2000); // half way from 0.5 to 0.75
+  EXPECT_EQ(sent[3 + 2 * 1], 0);
+  Animation_destroy(&a->animation);
+  EXPECT_EQ(rec.destroyed, 0);
+
+  // Back to the regular mesh: the last frame removes the deformation.
+  std::vector<int32_t> bent = regular(3, 2), flatEnd = regular(3, 2);
+  bent[2] = 0x1000;
+  Animation_WarpSettings home = {AnimationProfile_Linear, bent.data(), flatEnd.data()};
+  a = Animation_Warp_create(ctx, 100, 16, &home, &rec.animatee);
+  ASSERT_NE(a, nullptr);
+  rec.messages.clear();
+  EXPECT_EQ(a->update(a, 0, 100), Conductor_Remove);
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.messages[0].value, 0);
+  EXPECT_EQ(rec.messages[0].size, 0);
+  Animation_destroy(&a->animation);
 }
