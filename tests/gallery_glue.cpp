@@ -45,6 +45,7 @@ void GalleryTransitions_draw(FileViewer_Runtime *rt); // gallery_transitions.cpp
 void Gallery_drawWidgets(FileViewer_Runtime *rt); // gallery_widgets.cpp
 void GalleryControls_draw(FileViewer_Runtime *rt); // gallery_controls.cpp
 void GalleryDocument_draw(FileViewer_Runtime *rt); // gallery_document.cpp
+void GalleryEffects3D_draw(FileViewer_Runtime *rt); // gallery_effects3d.cpp
 
 namespace {
 
@@ -122,7 +123,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"transitions", GalleryTransitions_draw},
                           {"widgets", Gallery_drawWidgets},
                           {"controls", GalleryControls_draw},
-                          {"document", GalleryDocument_draw}};
+                          {"document", GalleryDocument_draw},
+                          {"effects3d", GalleryEffects3D_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -34,7 +34,13 @@ void Tonemap_build(const Tonemap_Specifier *spec, uint8_t *curve) {
   bool shaped = ((uint32_t)spec->gain | (uint32_t)spec->bias) != 0x10000;
   for (int i = 0; i < 256; i++) {
     int64_t h = i;
-    if (gamma != 1.0) h = (int64_t)Pal_ceil(Pal_pow(i / 255.0, gamma) * 255.0);
+    if (gamma != 1.0) {
+      // A negative gamma sends dark levels towards infinity; beyond a
+      // million the curve value is saturated either way, and the integer
+      // arithmetic below stays in range.
+      double v = Pal_ceil(Pal_pow(i / 255.0, gamma) * 255.0);
+      h = v < 1e6 ? (int64_t)v : 1000000;
+    }
     int64_t m = br - 128 + (h - 128) * ct / 256;
     int64_t l = i < 128 ? (md != 0 ? md * m / 127 : 0) : md + (255 - md) * (m - 127) / 128;
     l = clampByte(l);

@@ -114,9 +114,7 @@ int UnidispAnimation_wrap(Kelda_Context *ctx, UnidispClient *client);
 int UnidispAnimation_initialise(Kelda_Context *ctx);
 void UnidispAnimation_finalise(Kelda_Context *ctx);
 
-// The render cache (effects/effect_cache.h) and the 3D plane
-// (effects/effect_3d.h); the warp cannot be made yet (8) and the layer
-// shows no effect for it.
+// The render cache, the 3D plane and the warp (ui/animation/effects/).
 int UnidispEffectCache_create(Kelda_Context *ctx, UnidispClient *layered, UnidispClient *content,
                               UnidispClient *manager, int mode, UnidispClient **client);
 int UnidispEffect3D_create(Kelda_Context *ctx, UnidispClient *layered, UnidispClient *content,

@@ -50,6 +50,13 @@ TEST(Tonemap, Curves) {
   // Hostile words give a curve, never a trap.
   Tonemap_Specifier h = {0, 0, INT32_MIN, INT32_MAX, INT32_MIN, -1, INT32_MAX};
   Tonemap_build(&h, plain);
+  // A negative or tiny gamma raises dark levels without bound: saturated.
+  for (int32_t gamma : {-1, -0x10000, -0x7FFFFFFF, 1}) {
+    Tonemap_Specifier n = s;
+    n.gamma = gamma;
+    Tonemap_build(&n, plain);
+    EXPECT_EQ(plain[0], gamma < 0 ? 255 : 0) << gamma;
+  }
 }
 
 TEST(Tonemap, Bitmaps) {

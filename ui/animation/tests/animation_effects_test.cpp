@@ -389,14 +389,19 @@ TEST(AnimationLayer, FailedCreationLeavesNoEffectAndRetries) {
   EXPECT_EQ(r.send(200, 0), 0);
 }
 
-TEST(AnimationLayer, EffectsNotYetBuiltShowNothingAndReportNoShortage) {
+TEST(AnimationLayer, CacheThreeDAndWarpClientsAreMadeForTheirProperties) {
   Rig r(false);
   Error_readIgnoreErrOom();
-  EXPECT_EQ(r.send(83, 2), 1);      // the render cache cannot be made
-  EXPECT_EQ(r.send(28, 4), 1);      // nor the 3D flip
+  EXPECT_EQ(r.send(83, 2), 1);
+  EXPECT_EQ(r.layer->kind, UnidispAnimation_Cache);
+  EXPECT_NE(r.layer->effect, nullptr);
+  EXPECT_EQ(r.send(28, 4), 1);
+  EXPECT_EQ(r.layer->kind, UnidispAnimation_3D);
+  EXPECT_NE(r.layer->effect, nullptr);
+  // A mesh too short for its header is refused by the warp client.
   int mesh = 0;
   EXPECT_EQ(r.send(61, (intptr_t)&mesh, 4), 0);
-  EXPECT_EQ(r.layer->effect, nullptr);
+  EXPECT_EQ(r.layer->kind, UnidispAnimation_Warp);
   EXPECT_EQ(Error_readIgnoreErrOom(), 0); // the host hears of no out-of-memory
 }
 

@@ -1,0 +1,263 @@
+// The UI gallery's "effects3d" screen: boxes of the "effects" screen's
+// pattern, each drawn by a display client that the animation effects layer
+// has taken over, in a display manager over a 5-6-5 picture of the host's
+// screen. Properties sent to the layers' animatees put effect clients under
+// them: the first box is cached as an image (caching value 2), the second
+// is turned 25 degrees about its vertical axis in perspective with a
+// reflection below it, the third is tipped 30 degrees about its
+// horizontal axis, the fourth is drawn through a 3 x 3 warp mesh whose
+// middle point is pulled towards the bottom right.
+//
+// Lines: "Gallery: effects3d <cell> <kind>" with the effect kind each layer
+// holds (1 cache, 3 the 3D plane, 7 the warp).
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "app/fileviewer/fileviewer_runtime.h"
+#include "libraries/core/screen_db.h"
+#include "libraries/display/animatee.h"
+#include "libraries/display/animation_prepare.h"
+#include "libraries/display/display.h"
+#include "libraries/display/manager_default.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/print/str_format.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/wasp_rotate.h"
+#include "tests/gallery_effects.h"
+#include "tests/gallery_effects3d.h"
+#include "ui/animation/animation_effects.h"
+#include "ui/component/comp_lock.h"
+#include "ui/component/screen.h"
+
+void GalleryEffects3D_draw(FileViewer_Runtime *rt);
+
+namespace {
+
+struct Box {
+  UnidispClient base;
+  IUnidispRefMan refMan;
+  IUnidispChangeMan changeMan;
+  IUnidispDisplayable displayable;
+  IUnidispShowing showing;
+  IUnidispExtent extent;
+  Point origin;
+  BoundingBox area;
+  bool background;
+  int renders;
+};
+
+int boxRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin, const BoundingBox *,
+              const BoundingBox *clip, const UnidispChange *, int opacity) {
+  Box *b = (Box *)object;
+  if (screen == nullptr || Wasp_Screen_getUsingGpu(screen)) return 0;
+  b->renders++;
+  auto paint = [&](BoundingBox r, uint32_t rgb) {
+    if (clip != nullptr) BoundingBox_intersect(&r, clip);
+    BoundingBox s = {0, 0, Wasp_Screen_getRotWidth(screen), Wasp_Screen_getRotHeight(screen)};
+    BoundingBox_intersect(&r, &s);
+    if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
+    BoundingBox up;
+    Wasp_Rotate_displayBoxToScreenUp(&r, &up, screen);
+    uint32_t rgbx = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+    Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, rgbx, (uint32_t)(opacity > 255 ? 255 : opacity), &up);
+  };
+  if (b->background) {
+    paint(BoundingBox{-100000, -100000, 100000, 100000}, GalleryEffects_Background);
+    return 0;
+  }
+  const int w = GalleryEffects_BoxW, h = GalleryEffects_BoxH, x = origin->x, y = origin->y;
+  paint({x, y, x + w, y + h / 5}, GalleryEffects_boxColour(0, 0));
+  paint({x, y + h / 5, x + w / 2, y + h}, GalleryEffects_boxColour(0, h - 1));
+  paint({x + w / 2, y + h / 5, x + w, y + h}, GalleryEffects_boxColour(w - 1, h - 1));
+  return 0;
+}
+
+void *boxQuery(void *object, UnidispIid iid) {
+  Box *b = (Box *)object;
+  if (iid == iidUnidispDisplayable) return &b->displayable;
+  if (iid == iidUnidispShowing) return &b->showing;
+  if (iid == iidUnidispExtent) return &b->extent;
+  if (iid == iidUnidispRefMan) return &b->refMan;
+  if (iid == iidUnidispChangeMan) return &b->changeMan;
+  return nullptr;
+}
+
+void initBox(Box *b, bool background) {
+  memset(b, 0, sizeof *b);
+  b->background = background;
+  UnidispClient_initialise(&b->base, boxQuery, [](void *) {});
+  b->base.object = b;
+  IUnidispRefMan_initialise(&b->refMan, nullptr);
+  IUnidispChangeMan_defaultInit(&b->changeMan, &b->refMan);
+  IUnidispDisplayable_defaultInit(&b->displayable, b, boxRender, 0);
+  b->showing.object = b;
+  b->showing.getFullExtent = [](void *o, Point *origin, BoundingBox *area) {
+    *origin = ((Box *)o)->origin;
+    *area = ((Box *)o)->area;
+    return 0;
+  };
+  b->showing.getExtent = [](void *o, BoundingBox *area) {
+    *area = ((Box *)o)->area;
+    return 0;
+  };
+  b->extent = {b,
+               [](void *o, const Point *origin, const BoundingBox *area) {
+                 ((Box *)o)->origin = *origin;
+                 ((Box *)o)->area = *area;
+                 return 0;
+               },
+               [](void *, int, int) { return 0; }};
+}
+
+struct Scene {
+  FileViewer_Runtime *rt = nullptr;
+  Kelda_Context *ctx = nullptr;
+  int width = 0, height = 0;
+  std::vector<uint16_t> pixels;
+  UnidispDisplay *display = nullptr;
+  UnidispClient *constructor = nullptr, *root = nullptr;
+  Box background;
+  Box boxes[GalleryEffects3D_Cells];
+  bool built = false;
+};
+Scene *scene = nullptr;
+
+void say(const char *line) { AlienDebug_output(line); }
+
+void *hostLock(void *) { return scene->pixels.data(); }
+void hostUnlock(void *, UnidispDisplay *) {}
+void hostUpdate(void *, int, int, int, int) {}
+void *noBuffer(void *) { return nullptr; }
+
+int send(Box *b, uint32_t property, intptr_t value) {
+  Animatee *a = (Animatee *)UnidispClient_queryInterface(&b->base, iidUnidispAnimatee);
+  return a != nullptr ? Animatee_sendMessage(a, property, value, 0) : 0;
+}
+
+void destroyScene() {
+  if (!scene->built) return;
+  for (Box &b : scene->boxes) {
+    UnidispManager_removeClient(scene->root, &b.base);
+    UnidispClient_destroy(&b.base);
+  }
+  UnidispManager_removeClient(scene->root, &scene->background.base);
+  UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
+  UnidispClient_destroy(scene->root);
+  UnidispClient_destroy(scene->constructor);
+  scene->root = scene->constructor = nullptr;
+  scene->built = false;
+}
+
+bool buildScene(int W, int H) {
+  Kelda_Context *ctx = scene->ctx;
+  scene->width = W;
+  scene->height = H;
+  scene->pixels.assign((size_t)W * H, 0);
+  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
+                            &scene->display) != 0 ||
+      UnidispManagerDefaultConstructor_create(0, 0, &scene->constructor) != 0 ||
+      UnidispClientDisplay_create(ctx, scene->constructor, &scene->root) != 0 ||
+      UnidispManager_displayAttach(scene->root, scene->display) != 1)
+    return false;
+  scene->built = true;
+  initBox(&scene->background, true);
+  Point zero = {0, 0};
+  UnidispManager_addClient(scene->root, &scene->background.base, 4, nullptr, -10, &zero, BoundingBox_getMax());
+  Point cells[GalleryEffects3D_Cells];
+  GalleryEffects3D_layout(W, H, cells);
+  for (int i = 0; i < GalleryEffects3D_Cells; i++) {
+    Box *b = &scene->boxes[i];
+    initBox(b, false);
+    IUnidispRefMan_setManager(&b->refMan, scene->root);
+    if (UnidispAnimation_prepareForAnimation(ctx, &b->base) != 0) return false;
+    Point o = cells[i];
+    BoundingBox a = {o.x, o.y, o.x + GalleryEffects_BoxW, o.y + GalleryEffects_BoxH};
+    b->origin = o;
+    b->area = a;
+    UnidispManager_addClient(b->refMan.manager, &b->base, 4, nullptr, i, &o, &a);
+  }
+  send(&scene->boxes[GalleryEffects3D_Cached], UnidispAnimation_Caching, 2);
+  Box *tilted = &scene->boxes[GalleryEffects3D_Tilted];
+  send(tilted, UnidispAnimation_Mode3D, GalleryEffects3D_Reflection);
+  send(tilted, UnidispAnimation_StepValue, GalleryEffects3D_TiltTurn);
+  send(tilted, UnidispAnimation_StepKind, FlipOp_RotateY);
+  Box *tipped = &scene->boxes[GalleryEffects3D_Tipped];
+  send(tipped, UnidispAnimation_StepValue, GalleryEffects3D_TipTurn);
+  send(tipped, UnidispAnimation_StepKind, FlipOp_RotateX);
+  int32_t mesh[2 + 18];
+  GalleryEffects3D_mesh(mesh);
+  Animatee *warped = (Animatee *)UnidispClient_queryInterface(&scene->boxes[GalleryEffects3D_Warped].base,
+                                                              iidUnidispAnimatee);
+  if (warped != nullptr) Animatee_sendMessage(warped, UnidispAnimation_WarpMesh, (intptr_t)mesh, (int32_t)sizeof mesh);
+  for (int i = 0; i < GalleryEffects3D_Cells; i++) {
+    UnidispAnimation *l = (UnidispAnimation *)scene->boxes[i].base.object;
+    char line[64];
+    usnprintfchar(line, sizeof line, "Gallery: effects3d %d %d\n", i, l != nullptr ? l->kind : -1);
+    say(line);
+  }
+  return true;
+}
+
+void present() {
+  UnidispManager_commitUpdates(scene->root);
+  IScreenClass *s = scene->rt->screen;
+  uint8_t *base = (uint8_t *)IScreen_lock(s);
+  Kelda_Screen *ks = s != nullptr ? s->screen : nullptr;
+  if (base != nullptr && ks != nullptr && Kelda_Screen_getNaturalWidth(ks) == scene->width &&
+      Kelda_Screen_getNaturalHeight(ks) == scene->height) {
+    int format = ks->pixelFormat;
+    size_t stride = Wasp_Bitmap_naturalStride(scene->width, format);
+    for (int y = 0; y < scene->height; y++)
+      for (int x = 0; x < scene->width; x++) {
+        uint16_t v = scene->pixels[(size_t)y * scene->width + x];
+        uint8_t *p = base + (size_t)y * stride;
+        if (format == Pixel_Format_r8g8b8x8) {
+          p += (size_t)x * 4;
+          p[0] = (uint8_t)((v >> 11) << 3 | (v >> 13));
+          p[1] = (uint8_t)(((v >> 5) & 63) << 2 | ((v >> 9) & 3));
+          p[2] = (uint8_t)((v & 31) << 3 | ((v >> 2) & 7));
+          p[3] = 0xFF;
+        } else {
+          memcpy(p + (size_t)x * 2, &v, 2);
+        }
+      }
+  }
+  IScreen_unlock(s);
+  int w = 0, h = 0;
+  IScreen_getDimensions(s, &w, &h);
+  IScreen_update(s, 0, 0, w, h);
+}
+
+} // namespace
+
+void GalleryEffects3D_draw(FileViewer_Runtime *rt) {
+  Kelda_Context *ctx = rt->ctx;
+  Comp_lock(ctx);
+  if (scene == nullptr) {
+    scene = new Scene();
+    scene->rt = rt;
+    scene->ctx = ctx;
+  }
+  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
+  if (ks != nullptr) {
+    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
+    if (!scene->built || W != scene->width || H != scene->height) {
+      destroyScene();
+      if (!buildScene(W, H)) say("Gallery: effects3d scene failed\n");
+    }
+    if (scene->built) {
+      present();
+      // The cached box is drawn once when placed and once into its image,
+      // however often the screen is drawn afterwards.
+      char line[64];
+      usnprintfchar(line, sizeof line, "Gallery: effects3d cached renders %d\n",
+                    scene->boxes[GalleryEffects3D_Cached].renders);
+      say(line);
+    }
+  }
+  Comp_unlock(ctx);
+}
