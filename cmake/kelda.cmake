@@ -41,9 +41,17 @@ set(CMAKE_CXX_LINK_EXECUTABLE
 # printers outside a class, declares an engine function or variable itself,
 # holds no test (support: stand-ins, fixtures), or sits beside a header of
 # its own name (whose declarations it defines).
-# Engine files share one translation unit plainly: a file-local name (a
-# static function, a name in an unnamed namespace, a macro) defined by two
-# files of one batch clashes.
+# Engine files share one translation unit plainly, so the batches are made
+# so that no two files of one share a file-level name (kelda_unity_names
+# reads the names off the lines that start in a file's first column, and
+# the enumerators): a private helper of one file never meets, nor overloads,
+# another's. A file's own macros are undefined after it, and a file that
+# brings a namespace into file scope is compiled alone. What the scan cannot
+# see (a private name that hides a name a header of an earlier file in the
+# batch declares) fails to compile, never compiles to something else: such
+# a file is named in UNITY_EXCLUDE, or its private name made more specific.
+# The test tree (`make test`) turns KELDA_UNITY_ENGINE on; a developer's own
+# tree keeps files alone unless asked, so that an edit recompiles one file.
 #
 # UNITY_EXCLUDE in a kelda_library() call names further files (relative to
 # its DIR, tests/ ones included) compiled alone; NO_UNITY compiles a whole
