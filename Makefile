@@ -30,7 +30,7 @@ run: release
 # The sanitizer tree is compiled with clang when it is installed: it compiles
 # the test programs in about 60 % of GCC's time. A tree keeps the compiler it
 # was first configured with. The engine's libraries are compiled in batches
-# too (cmake/kelda.cmake), which saves about a third of their compile time.
+# too (cmake/kelda.cmake), which saves about 40 % of their compile time.
 SANITIZE_CC = if [ ! -f build/test/CMakeCache.txt ] && command -v clang++ >/dev/null; then \
 	export CC=clang CXX=clang++; fi;
 

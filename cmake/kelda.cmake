@@ -50,6 +50,9 @@ set(CMAKE_CXX_LINK_EXECUTABLE
 # see (a private name that hides a name a header of an earlier file in the
 # batch declares) fails to compile, never compiles to something else: such
 # a file is named in UNITY_EXCLUDE, or its private name made more specific.
+# A batch is one member of the library's archive: a file whose references
+# only some programs resolve (with a test stand-in) is compiled alone, or
+# it would be linked into every program that needs one of its batch mates.
 # The test tree (`make test`) turns KELDA_UNITY_ENGINE on; a developer's own
 # tree keeps files alone unless asked, so that an edit recompiles one file.
 #
