@@ -29,12 +29,14 @@ run: release
 
 # The sanitizer tree is compiled with clang when it is installed: it compiles
 # the test programs in about 60 % of GCC's time. A tree keeps the compiler it
-# was first configured with.
+# was first configured with. The engine's libraries are compiled in batches
+# too (cmake/kelda.cmake), which saves about 40 % of their compile time.
 SANITIZE_CC = if [ ! -f build/test/CMakeCache.txt ] && command -v clang++ >/dev/null; then \
 	export CC=clang CXX=clang++; fi;
 
 test: setup
-	$(SANITIZE_CC) $(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON $(CMAKE_COMMON)
+	$(SANITIZE_CC) $(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON \
+		-DKELDA_UNITY_ENGINE=ON $(CMAKE_COMMON)
 	cmake --build build/test -j$(JOBS)
 	@cd build/test && ctest --output-on-failure -j$(JOBS) || { \
 		echo "Failed test cases:"; bash ../../scripts/test-failures .; exit 1; }

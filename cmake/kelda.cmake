@@ -41,15 +41,27 @@ set(CMAKE_CXX_LINK_EXECUTABLE
 # printers outside a class, declares an engine function or variable itself,
 # holds no test (support: stand-ins, fixtures), or sits beside a header of
 # its own name (whose declarations it defines).
-# Engine files share one translation unit plainly: a file-local name (a
-# static function, a name in an unnamed namespace, a macro) defined by two
-# files of one batch clashes.
+# Engine files share one translation unit plainly, so the batches are made
+# so that no two files of one share a file-level name (kelda_unity_names
+# reads the names off the lines that start in a file's first column, and
+# the enumerators): a private helper of one file never meets, nor overloads,
+# another's. A file's own macros are undefined after it, and a file that
+# brings a namespace into file scope is compiled alone. What the scan cannot
+# see (a private name that hides a name a header of an earlier file in the
+# batch declares) fails to compile, never compiles to something else: such
+# a file is named in UNITY_EXCLUDE, or its private name made more specific.
+# A batch is one member of the library's archive: a file whose references
+# only some programs resolve (with a test stand-in) is compiled alone, or
+# it would be linked into every program that needs one of its batch mates.
+# The test tree (`make test`) turns KELDA_UNITY_ENGINE on; a developer's own
+# tree keeps files alone unless asked, so that an edit recompiles one file.
 #
 # UNITY_EXCLUDE in a kelda_library() call names further files (relative to
 # its DIR, tests/ ones included) compiled alone; NO_UNITY compiles a whole
 # library and its tests file by file; -DKELDA_UNITY=OFF turns batches off
 # everywhere, for instance to find which file a warning comes from.
 option(KELDA_UNITY "Compile test programs (and libraries) in batches of files" ON)
+option(KELDA_TEST_PCH "Compile test programs with a precompiled GoogleTest header (clang)" ON)
 option(KELDA_UNITY_ENGINE "Compile the engine's libraries in batches too" OFF)
 set(KELDA_UNITY_BATCH 8 CACHE STRING "Engine source files per batch of a unity build")
 set(KELDA_UNITY_TEST_BATCH 16 CACHE STRING "Test source files per batch of a unity build")
@@ -61,7 +73,7 @@ function(kelda_unity_text out wrap)
   if(wrap)
     foreach(f ${ARGN})
       file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|else|endif|include)")
-      foreach(l ${lines})
+      foreach(l IN LISTS lines)
         if(l MATCHES "#[ \t]*include" AND NOT l MATCHES "#[ \t]*include[ \t]*(<[^>.]*(\\.h|\\.hpp)?>|\"[^\"]*\\.(h|hpp)\"|[A-Z_][A-Z0-9_]*[ \t]*$)")
           continue()
         endif()
@@ -75,10 +87,68 @@ function(kelda_unity_text out wrap)
       string(REGEX REPLACE "[^A-Za-z0-9]" "_" space ${rel})
       string(APPEND text "namespace kelda_unity_${space} {\n#include \"${rel}\"\n}\n")
     else()
+      # A file's own macros end with it, as they would in its own unit.
       string(APPEND text "#include \"${rel}\"\n")
+      file(STRINGS ${f} defines REGEX "^[ \t]*#[ \t]*define[ \t]+[A-Za-z_]")
+      set(undone "")
+      foreach(d IN LISTS defines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*define[ \t]+([A-Za-z_][A-Za-z0-9_]*).*" "\\1" m "${d}")
+        if(NOT m IN_LIST undone)
+          list(APPEND undone ${m})
+          string(APPEND text "#undef ${m}\n")
+        endif()
+      endforeach()
     endif()
   endforeach()
   set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The names an engine file defines at file level (the lines that start in
+# its first column): functions, variables, types and aliases. Public names
+# are defined once in a library, so a name two files share is private to
+# at least one of them.
+function(kelda_unity_names out f)
+  # Brackets and semicolons would confuse CMake's lists: they become angle
+  # brackets and commas first.
+  file(READ ${f} text)
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "<" text "${text}")
+  string(REPLACE "]" ">" text "${text}")
+  string(REPLACE "\\" "/" text "${text}")
+  string(REGEX MATCHALL "(^|\n)[A-Za-z_][^\n]*" lines "${text}")
+  set(names "")
+  foreach(l IN LISTS lines)
+    string(STRIP "${l}" l)
+    if(l MATCHES "^(namespace|extern \"C\"|template|return|using namespace)")
+      continue()
+    endif()
+    set(n "")
+    if(l MATCHES "^using[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*=")
+      set(n ${CMAKE_MATCH_1})
+    elseif(l MATCHES "^(typedef[ \t]+)?(struct|class|union|enum)([ \t]+class)?[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*(final)?[ \t]*(:[^:]|{|$)")
+      set(n ${CMAKE_MATCH_4})
+    elseif(l MATCHES "^typedef[ \t][^,]*[ *]([A-Za-z_][A-Za-z0-9_]*)[ \t]*(<[^>]*>)?[ \t]*,")
+      set(n ${CMAKE_MATCH_1})
+    elseif(l MATCHES "^[A-Za-z_][A-Za-z0-9_ ,:<>*&]*[ *&]([A-Za-z_][A-Za-z0-9_]*)[ \t]*(\\(|=|<|{|,|$)")
+      set(n ${CMAKE_MATCH_1})
+    endif()
+    if(NOT "${n}" STREQUAL "" AND NOT "${n}" MATCHES
+       "^(int|void|char|bool|auto|unsigned|signed|long|short|float|double|const|constexpr|static|inline|operator|sizeof|decltype|alignas|noexcept)$")
+      list(APPEND names ${n})
+    endif()
+  endforeach()
+  # Enumerators, wherever their enumeration stands.
+  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])enum[ \t\n][^{,]*{[^}]*}" enums "${text}")
+  foreach(e IN LISTS enums)
+    string(REGEX REPLACE "//[^\n]*" "" e "${e}")
+    string(REGEX MATCHALL "[{,][ \t\n]*[A-Za-z_][A-Za-z0-9_]*" items "${e}")
+    foreach(x IN LISTS items)
+      string(REGEX REPLACE "^[{,][ \t\n]*" "" x "${x}")
+      list(APPEND names ${x})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
 # Replaces the .cpp files of target's sources by batches of batch files each,
@@ -87,6 +157,7 @@ function(kelda_unity target batch alone wrap)
   get_target_property(srcs ${target} SOURCES)
   set(grouped "")
   foreach(f ${srcs})
+    get_filename_component(f ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     if(NOT f MATCHES "\\.cpp$" OR f IN_LIST alone)
       continue()
     endif()
@@ -110,6 +181,14 @@ function(kelda_unity target batch alone wrap)
         continue()
       endif()
     endif()
+    if(NOT wrap)
+      # A namespace brought into file scope would stay open for the files
+      # after it.
+      file(STRINGS ${f} opened REGEX "^using namespace")
+      if(opened)
+        continue()
+      endif()
+    endif()
     list(APPEND grouped ${f})
   endforeach()
   list(LENGTH grouped n)
@@ -118,22 +197,68 @@ function(kelda_unity target batch alone wrap)
   endif()
   list(SORT grouped)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${target})
-  set(i 0)
-  set(members "")
   set(batches "")
-  list(LENGTH grouped left)
-  foreach(f ${grouped})
-    list(APPEND members ${f})
-    math(EXPR left "${left} - 1")
-    list(LENGTH members m)
-    if(m EQUAL batch OR left EQUAL 0)
-      kelda_unity_text(text ${wrap} ${members})
-      file(CONFIGURE OUTPUT ${dir}/batch_${i}.cpp CONTENT "${text}")
-      list(APPEND batches ${dir}/batch_${i}.cpp)
-      math(EXPR i "${i} + 1")
-      set(members "")
-    endif()
-  endforeach()
+  if(wrap)
+    set(i 0)
+    set(members "")
+    list(LENGTH grouped left)
+    foreach(f ${grouped})
+      list(APPEND members ${f})
+      math(EXPR left "${left} - 1")
+      list(LENGTH members m)
+      if(m EQUAL batch OR left EQUAL 0)
+        kelda_unity_text(text ${wrap} ${members})
+        file(CONFIGURE OUTPUT ${dir}/batch_${i}.cpp CONTENT "${text}")
+        list(APPEND batches ${dir}/batch_${i}.cpp)
+        math(EXPR i "${i} + 1")
+        set(members "")
+      endif()
+    endforeach()
+  else()
+    # Engine files share their batch's scope, so two files that define the
+    # same name at file level (a private helper, a table, a type) go into
+    # different batches: each file joins the first batch that has room and
+    # none of its names.
+    set(nb 0)
+    foreach(f ${grouped})
+      kelda_unity_names(names ${f})
+      set(placed -1)
+      if(nb GREATER 0)
+        math(EXPR lastb "${nb} - 1")
+        foreach(b RANGE ${lastb})
+          list(LENGTH members_${b} m)
+          if(NOT m LESS batch)
+            continue()
+          endif()
+          set(clash OFF)
+          foreach(x IN LISTS names)
+            if(x IN_LIST names_${b})
+              set(clash ON)
+              break()
+            endif()
+          endforeach()
+          if(NOT clash)
+            set(placed ${b})
+            break()
+          endif()
+        endforeach()
+      endif()
+      if(placed LESS 0)
+        set(placed ${nb})
+        set(members_${nb} "")
+        set(names_${nb} "")
+        math(EXPR nb "${nb} + 1")
+      endif()
+      list(APPEND members_${placed} ${f})
+      list(APPEND names_${placed} ${names})
+    endforeach()
+    math(EXPR lastb "${nb} - 1")
+    foreach(b RANGE ${lastb})
+      kelda_unity_text(text OFF ${members_${b}})
+      file(CONFIGURE OUTPUT ${dir}/batch_${b}.cpp CONTENT "${text}")
+      list(APPEND batches ${dir}/batch_${b}.cpp)
+    endforeach()
+  endif()
   # The sources stay in the target for IDEs but compile through the batches.
   set_source_files_properties(${grouped} TARGET_DIRECTORY ${target}
                               PROPERTIES HEADER_FILE_ONLY ON)
@@ -156,9 +281,17 @@ endfunction()
 #
 # Test sources are compiled without optimisation, which halves their compile
 # time; the engine code they test keeps the build's flags and sanitizers.
-# (A precompiled header of GoogleTest and gmock was tried: with GCC most of a
-# test file's time is template instantiation and code generation, and loading
-# the large header cost more than parsing saved.)
+#
+# With clang, every test program also reuses one precompiled GoogleTest
+# header, made once by kelda_test_pch: parsing gtest.h cost about 3 seconds
+# of each test file's or batch's compile, loading it costs a fraction of
+# that. The programs' own definitions (data folders) are not in the header,
+# which clang accepts as long as no definition of the header differs. The
+# header carries no time stamps of its inputs, so that ccache's copy of it
+# (see KELDA_LAUNCHER) stays valid in another clone. (With GCC most of a test
+# file's time was template instantiation and code generation, and loading
+# the large header cost more than parsing saved: GCC keeps no precompiled
+# header.)
 #
 # Each program runs as a few processes, not one per case: the cases are split
 # by GoogleTest's own sharding into one shard per KELDA_TEST_FILES_PER_SHARD
@@ -170,6 +303,23 @@ set(KELDA_TEST_FILES_PER_SHARD 6 CACHE STRING
     "Test source files per ctest shard of a test program")
 set(KELDA_TEST_TIMEOUT 1200 CACHE STRING
     "Seconds one shard of a test program may run")
+
+# Makes target compile with the shared precompiled GoogleTest header; the
+# target's own compile options must be those of the test programs (-O0).
+function(kelda_test_pch target)
+  if(NOT KELDA_TEST_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  if(NOT TARGET kelda_test_pch)
+    set(src ${CMAKE_BINARY_DIR}/kelda_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${src} CONTENT "// The shared precompiled test header is made beside this file.\n")
+    add_library(kelda_test_pch OBJECT ${src})
+    target_link_libraries(kelda_test_pch PRIVATE GTest::gtest)
+    target_compile_options(kelda_test_pch PRIVATE -O0 "SHELL:-Xclang -fno-pch-timestamp")
+    target_precompile_headers(kelda_test_pch PRIVATE <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM kelda_test_pch)
+endfunction()
 
 function(kelda_tests name dir)
   cmake_parse_arguments(K "NO_UNITY" "SHARDS" "DEPS;ENV;ALONE" ${ARGN})
@@ -185,6 +335,7 @@ function(kelda_tests name dir)
                         kelda_test_main kelda_test_support
                         GTest::gmock GTest::gtest Threads::Threads)
   target_compile_options(${name}_tests PRIVATE -O0)
+  kelda_test_pch(${name}_tests)
   target_compile_definitions(${name}_tests PRIVATE
       KELDA_CORPUS_DIR="${KELDA_CORPUS_DIR}"
       KELDA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

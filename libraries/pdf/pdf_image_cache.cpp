@@ -25,7 +25,7 @@ struct Entry {
   int32_t colour; // the colour a mask paints
 };
 
-struct ImageCache {
+struct PdfImageCache {
   Entry **slots;
   uint32_t count, capacity;
 };
@@ -43,9 +43,9 @@ void place(Entry **slots, uint32_t capacity, Entry *e) {
 // Room for one more entry: the table is made, or doubled once more than
 // half full.
 int makeRoom(PDFFile *pdf) {
-  ImageCache *c = (ImageCache *)pdf->imageCache;
+  PdfImageCache *c = (PdfImageCache *)pdf->imageCache;
   if (c == nullptr) {
-    c = (ImageCache *)Pal_Mem_calloc(1, sizeof(ImageCache));
+    c = (PdfImageCache *)Pal_Mem_calloc(1, sizeof(PdfImageCache));
     if (c == nullptr) return Error_OutOfMemory;
     c->slots = (Entry **)Pal_Mem_calloc(FirstCapacity, sizeof(Entry *));
     if (c->slots == nullptr) {
@@ -81,7 +81,7 @@ int isImageMask(PDFFile *pdf, PDFObject *image) {
 int PDFImage_checkCacheColour(PDFFile *pdf, int32_t *offsetKey, int32_t objectNumber, int32_t generation,
                               int32_t colour, Image_Handle **image, int32_t *width, int32_t *height) {
   *image = nullptr;
-  ImageCache *c = pdf != nullptr ? (ImageCache *)pdf->imageCache : nullptr;
+  PdfImageCache *c = pdf != nullptr ? (PdfImageCache *)pdf->imageCache : nullptr;
   if (c == nullptr) return 0;
   for (uint32_t i = slotOf(objectNumber, *offsetKey, c->capacity); c->slots[i] != nullptr;
        i = (i + 1) & (c->capacity - 1)) {
@@ -136,7 +136,7 @@ int PDFImage_create(PDFFile *pdf, PDFObject *dict, PDFScanner *scanner, int32_t 
     return err;
   }
   *e = Entry{made, *width, *height, offsetKey, endOffset, objectNumber, generation, mask, colour};
-  ImageCache *c = (ImageCache *)pdf->imageCache;
+  PdfImageCache *c = (PdfImageCache *)pdf->imageCache;
   place(c->slots, c->capacity, e);
   c->count++;
   // The cache keeps the first reference; the caller gets its own.
@@ -144,7 +144,7 @@ int PDFImage_create(PDFFile *pdf, PDFObject *dict, PDFScanner *scanner, int32_t 
 }
 
 void PDFImage_clearCache(void *cache) {
-  ImageCache *c = (ImageCache *)cache;
+  PdfImageCache *c = (PdfImageCache *)cache;
   if (c == nullptr) return;
   for (uint32_t i = 0; i < c->capacity; i++)
     if (c->slots[i] != nullptr) {
@@ -156,7 +156,7 @@ void PDFImage_clearCache(void *cache) {
 }
 
 int PDFImage_cachedCount(PDFFile *pdf, uint32_t *capacity) {
-  ImageCache *c = pdf != nullptr ? (ImageCache *)pdf->imageCache : nullptr;
+  PdfImageCache *c = pdf != nullptr ? (PdfImageCache *)pdf->imageCache : nullptr;
   if (capacity != nullptr) *capacity = c != nullptr ? c->capacity : 0;
   return c != nullptr ? (int)c->count : 0;
 }
