@@ -398,7 +398,13 @@ static int mgrCreateItem(void *o, Edr *doc, int display, int, DocViewItem **slot
   return 0;
 }
 
-static void mgrDestroy(void *o) { Pal_Mem_free(o); }
+// Items the library has not destroyed go with their manager, so that no page
+// keeps calling back into an item or a manager that is gone.
+static void mgrDestroy(void *o) {
+  UIControl_DocViewItemManager *m = MGR(o);
+  while (m->items != nullptr) mgrDestroyItem(o, (DocViewItem *)m->items);
+  Pal_Mem_free(o);
+}
 
 static void mgrGetClipContentBox(void *o, BoundingBox *box) {
   if (box == nullptr) return;
