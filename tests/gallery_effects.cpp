@@ -29,6 +29,7 @@
 #include "ui/animation/animation_effects.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/screen.h"
+#include "tests/gallery_screen.h"
 
 void GalleryEffects_draw(FileViewer_Runtime *rt);
 
@@ -203,32 +204,7 @@ bool buildScene(int W, int H) {
 
 void present() {
   UnidispManager_commitUpdates(scene->root);
-  IScreenClass *s = scene->rt->screen;
-  uint8_t *base = (uint8_t *)IScreen_lock(s);
-  Kelda_Screen *ks = s != nullptr ? s->screen : nullptr;
-  if (base != nullptr && ks != nullptr && Kelda_Screen_getNaturalWidth(ks) == scene->width &&
-      Kelda_Screen_getNaturalHeight(ks) == scene->height) {
-    int format = ks->pixelFormat;
-    size_t stride = Wasp_Bitmap_naturalStride(scene->width, format);
-    for (int y = 0; y < scene->height; y++)
-      for (int x = 0; x < scene->width; x++) {
-        uint16_t v = scene->pixels[(size_t)y * scene->width + x];
-        uint8_t *p = base + (size_t)y * stride;
-        if (format == Pixel_Format_r8g8b8x8) {
-          p += (size_t)x * 4;
-          p[0] = (uint8_t)((v >> 11) << 3 | (v >> 13));
-          p[1] = (uint8_t)(((v >> 5) & 63) << 2 | ((v >> 9) & 3));
-          p[2] = (uint8_t)((v & 31) << 3 | ((v >> 2) & 7));
-          p[3] = 0xFF;
-        } else {
-          memcpy(p + (size_t)x * 2, &v, 2);
-        }
-      }
-  }
-  IScreen_unlock(s);
-  int w = 0, h = 0;
-  IScreen_getDimensions(s, &w, &h);
-  IScreen_update(s, 0, 0, w, h);
+  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Repeat);
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 // The gallery screens' component and event sinks (see gallery_screen.h).
 #include "tests/gallery_screen.h"
 
+#include <string.h>
+
+#include "libraries/core/screen_db.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "tests/gallery_paint.h"
 #include "ui/component/component_mgr.h"
+#include "ui/component/screen.h"
 
 namespace {
 
@@ -35,4 +41,38 @@ IUIEventHandlerClass *GalleryScreen_sink(FileViewer_Runtime *rt, int type, IUIEv
   IUIEventHandler_setProcess(sink, fn);
   if (sink != nullptr) IUnknown_release(IUIEventComponent_registerForEvents(rt->uiEvents, type, sink));
   return sink;
+}
+
+void GalleryScreen_present565(FileViewer_Runtime *rt, const uint16_t *pixels, int width, int height,
+                              GalleryScreen_Widen widen) {
+  IScreenClass *s = rt->screen;
+  uint8_t *base = (uint8_t *)IScreen_lock(s);
+  Kelda_Screen *ks = s != nullptr ? s->screen : nullptr;
+  if (base != nullptr && ks != nullptr && Kelda_Screen_getNaturalWidth(ks) == width &&
+      Kelda_Screen_getNaturalHeight(ks) == height) {
+    int format = ks->pixelFormat;
+    size_t stride = Wasp_Bitmap_naturalStride(width, format);
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        uint16_t v = pixels[(size_t)y * width + x];
+        uint8_t *p = base + (size_t)y * stride;
+        if (format != Pixel_Format_r8g8b8x8) {
+          memcpy(p + (size_t)x * 2, &v, 2);
+          continue;
+        }
+        unsigned r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+        uint32_t rgb;
+        if (widen == GalleryScreen_Scale)
+          rgb = (r * 255 / 31) << 16 | (g * 255 / 63) << 8 | b * 255 / 31;
+        else if (widen == GalleryScreen_Repeat)
+          rgb = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+        else
+          rgb = r << 19 | g << 10 | b << 3;
+        GalleryPaint_put(p + (size_t)x * 4, format, rgb);
+      }
+  }
+  IScreen_unlock(s);
+  int w = 0, h = 0;
+  IScreen_getDimensions(s, &w, &h);
+  IScreen_update(s, 0, 0, w, h);
 }

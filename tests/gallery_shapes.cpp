@@ -42,6 +42,7 @@
 #include "ui/controls/panel.h"
 #include "ui/controls/shape.h"
 #include "ui/model/layout/layout_properties.h"
+#include "tests/gallery_screen.h"
 
 void GalleryShapes_draw(FileViewer_Runtime *rt);
 
@@ -82,25 +83,7 @@ void *noBuffer(void *) { return nullptr; }
 
 void present() {
   UnidispManager_commitUpdates(state.root);
-  IScreenClass *s = state.rt->screen;
-  uint8_t *base = (uint8_t *)IScreen_lock(s);
-  Kelda_Screen *ks = s != nullptr ? s->screen : nullptr;
-  if (base != nullptr && ks != nullptr && Kelda_Screen_getNaturalWidth(ks) == state.width &&
-      Kelda_Screen_getNaturalHeight(ks) == state.height) {
-    int format = ks->pixelFormat, bytes = format == Pixel_Format_r8g8b8x8 ? 4 : 2;
-    size_t stride = Wasp_Bitmap_naturalStride(state.width, format);
-    for (int y = 0; y < state.height; y++)
-      for (int x = 0; x < state.width; x++) {
-        uint16_t v = state.pixels[(size_t)y * state.width + x];
-        uint32_t rgb = (uint32_t)((v >> 11) * 255 / 31) << 16 | (uint32_t)(((v >> 5) & 63) * 255 / 63) << 8 |
-                       (uint32_t)((v & 31) * 255 / 31);
-        GalleryPaint_put(base + (size_t)y * stride + (size_t)x * bytes, format, rgb);
-      }
-  }
-  IScreen_unlock(s);
-  int w = 0, h = 0;
-  IScreen_getDimensions(s, &w, &h);
-  IScreen_update(s, 0, 0, w, h);
+  GalleryScreen_present565(state.rt, state.pixels.data(), state.width, state.height, GalleryScreen_Scale);
 }
 
 /* ---- pictures the gallery draws ---- */
