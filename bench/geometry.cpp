@@ -153,7 +153,7 @@ void BM_Dash_FloatFloor(benchmark::State &state) {
   for (auto _ : state) {
     out.clear();
     float left = dashes[0];
-    int on = 1, entry = 0;
+    int entry = 0;
     for (size_t i = 0; i < pts.size(); i++) {
       Pt a = pts[i], b = pts[(i + 1) % pts.size()];
       float dx = b.x - a.x, dy = b.y - a.y, len = sqrtf(dx * dx + dy * dy), at = 0;
@@ -161,7 +161,6 @@ void BM_Dash_FloatFloor(benchmark::State &state) {
         at += left;
         out.push_back({a.x + dx * at / len, a.y + dy * at / len});
         entry = (entry + 1) % 2;
-        on ^= 1;
         left = dashes[entry];
       }
       left -= len - at;
