@@ -643,11 +643,16 @@ void UIControl_Control_Internal_calculateExtent(UIControl_Control *c) {
     c->extent = *BoundingBox_getMinInvalid();
     return;
   }
-  int32_t tx = c->transform.tx, ty = c->transform.ty;
-  c->extent.x0 = b.x0 + tx;
-  c->extent.x1 = b.x1 + tx;
-  c->extent.y0 = ty + c->height - b.y1;
-  c->extent.y1 = ty + c->height - b.y0;
+  // Sums in 64 bits, kept to the coordinate range: a control placed near its
+  // end has its extent stop there.
+  auto clamp = [](int64_t v) {
+    return (int32_t)(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  };
+  int64_t tx = c->transform.tx, ty = c->transform.ty, h = c->height;
+  c->extent.x0 = clamp(b.x0 + tx);
+  c->extent.x1 = clamp(b.x1 + tx);
+  c->extent.y0 = clamp(ty + h - b.y1);
+  c->extent.y1 = clamp(ty + h - b.y0);
 }
 
 void UIControl_Control_Internal_calculateDerived(UIControl_Control *c, uint32_t mask) {

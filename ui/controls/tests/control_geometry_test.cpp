@@ -189,4 +189,14 @@ TEST_F(Geometry, AResolutionOfZeroIsTakenAs96) {
   release(c);
 }
 
+TEST_F(Geometry, AnExtentFarOutStopsAtTheLargestCoordinate) {
+  openScreen();
+  UIControl_Control *c = leaf(0x808080, 0, 0, 20, 10);
+  UIControl_Control_setPosition(c, INT32_MAX - 5, INT32_MIN + 5);
+  EXPECT_EQ(c->extent.x0, INT32_MAX - 5);
+  EXPECT_EQ(c->extent.x1, INT32_MAX);
+  EXPECT_LE(c->extent.y0, c->extent.y1);
+  release(c);
+}
+
 } // namespace
