@@ -36,13 +36,16 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
+#include "bench/bench_process.h"
 
-extern char **environ;
+namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_process::Clock;
+using bench_process::median;
+using bench_process::msSince;
+using bench_process::runProcess;
 
 // The host screen, in pixels.
 const int ScreenW = 800, ScreenH = 1000;
@@ -65,60 +68,6 @@ struct Timing {
   int dpi = 0;           // the screen's resolution ("ViewGlue: shown <w> <h> <dpi>")
   double cpuMs = 0;      // processor time of the whole process (all its threads)
 };
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Spawns argv with env (nullptr: this process's) and stdout/stderr on a pipe;
-// calls line(text, msSinceStart) for each line it writes; waits for its end
-// and adds the processor time it used (user and system, ms) to *cpuMs.
-// Returns the wait status, -1 when it did not start.
-template <class OnLine>
-int runProcess(const std::vector<std::string> &args, const std::vector<std::string> *env, Clock::time_point start,
-               OnLine line, double *cpuMs = nullptr) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  std::vector<std::string> a = args, e = env != nullptr ? *env : std::vector<std::string>();
-  std::vector<char *> argv, envp;
-  for (std::string &s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  for (std::string &s : e) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env != nullptr ? envp.data() : environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return -1;
-  }
-  std::string pending;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) {
-    double at = msSince(start);
-    pending.append(buf, (size_t)n);
-    size_t nl;
-    while ((nl = pending.find('\n')) != std::string::npos) {
-      line(pending.substr(0, nl), at);
-      pending.erase(0, nl + 1);
-    }
-  }
-  close(fds[0]);
-  int status = -1;
-  struct rusage usage = {};
-  wait4(pid, &status, 0, &usage);
-  if (cpuMs != nullptr)
-    *cpuMs += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-  return status;
-}
 
 // One file in the viewer: see the comment at the top.
 Timing openInViewer(const fs::path &file, const fs::path &home) {
@@ -178,13 +127,6 @@ bool havePeer(const std::string &format) {
   if (format == "pdf") return system("pdftoppm -v > /dev/null 2>&1") == 0;
   if (isOffice(format)) return system("command -v soffice > /dev/null 2>&1") == 0;
   return false;
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 double worst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }

@@ -13,18 +13,17 @@
 // framework road `ratio`, its median over the direct road's from the same
 // run (above 1: slower than the direct road).
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "bench/bench_process.h"
 
 namespace fs = std::filesystem;
 
@@ -49,33 +48,10 @@ Run openOnce(const fs::path &file, bool direct, const fs::path &home) {
                                   "KELDA_VIEW_OPEN=" + file.filename().string()};
   if (direct) env.push_back("KELDA_VIEW_DIRECT=1");
   std::vector<std::string> args = {KELDA_VIEW_VIEWER, "--headless", "--script", script.string(), "--size", "800x1000"};
-  int fds[2];
-  if (pipe(fds) != 0) return r;
-  std::vector<char *> argv, envp;
-  for (std::string &s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  for (std::string &s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return r;
-  }
   std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (bench_process::runProcess(args, &env, bench_process::Clock::now(),
+                                [&](const std::string &line, double) { out += line + "\n"; }) == -1)
+    return r;
   long code = -1, now = 0, peak = 0, ms = 0;
   const char *load = strstr(out.c_str(), "ViewGlue: load ");
   if (load != nullptr && sscanf(load, "ViewGlue: load %ld", &code) == 1) r.loaded = code == 0;
@@ -87,12 +63,7 @@ Run openOnce(const fs::path &file, bool direct, const fs::path &home) {
   return r;
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench_process::median;
 
 std::map<std::string, double> directMedian; // by file, from this run
 
