@@ -394,25 +394,21 @@ int ResultSetWindow_last(ResultSetWindow *w) {
   return r;
 }
 
-int ResultSetWindow_beforeFirst(ResultSetWindow *w) {
+// Moves to one of the two places outside the rows (before the first, after
+// the last), writing back the row it leaves.
+static int moveOutside(ResultSetWindow *w, int32_t place) {
   if (w == nullptr) return DataProvider_Err_NoRow;
-  if (w->position == ResultSetWindow_BeforeFirst) return 0;
+  if (w->position == place) return 0;
   int err = prepare(w);
   if (err != 0) return err;
   int r = writeBackCurrent(w);
-  w->position = ResultSetWindow_BeforeFirst;
+  w->position = place;
   return r;
 }
 
-int ResultSetWindow_afterLast(ResultSetWindow *w) {
-  if (w == nullptr) return DataProvider_Err_NoRow;
-  if (w->position == ResultSetWindow_AfterLast) return 0;
-  int err = prepare(w);
-  if (err != 0) return err;
-  int r = writeBackCurrent(w);
-  w->position = ResultSetWindow_AfterLast;
-  return r;
-}
+int ResultSetWindow_beforeFirst(ResultSetWindow *w) { return moveOutside(w, ResultSetWindow_BeforeFirst); }
+
+int ResultSetWindow_afterLast(ResultSetWindow *w) { return moveOutside(w, ResultSetWindow_AfterLast); }
 
 int ResultSetWindow_moveTo(ResultSetWindow *w, int32_t rowNumber) {
   if (w == nullptr) return DataProvider_Err_NoRow;
