@@ -1,5 +1,6 @@
 #include "libraries/dataproviders/dataprovider_classes.h"
 
+#include "libraries/dataproviders/drivers/filesys_driver.h"
 #include "libraries/dataproviders/drivers/sqlite_driver.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
@@ -10,7 +11,8 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
 
-DataProvider_ConnectionCreateFn DataProvider_driverConnectionCreate[6] = {Sqlite_Connection_Internal_create};
+DataProvider_ConnectionCreateFn DataProvider_driverConnectionCreate[6] = {Sqlite_Connection_Internal_create,
+                                                                     FileSys_Connection_Internal_create};
 
 namespace {
 

@@ -1,0 +1,245 @@
+#include <string.h>
+
+#include "libraries/dataproviders/drivers/filesys_driver.h"
+#include "libraries/dataproviders/drivers/sqlite_driver.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/print/pal_number.h"
+#include "libraries/platform/runtime/pal_string.h"
+
+namespace {
+
+// The schema of "files.db", a format the explorer shares: kept as it stands.
+const char CreateScript[] =
+    "BEGIN;"
+    "CREATE TABLE IF NOT EXISTS Directory ( dir_id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, "
+    "checkSum INTEGER, lastVisitedFull INTEGER, lastVisitedPartial INTEGER, search TEXT );"
+    "CREATE TABLE IF NOT EXISTS File ( id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,  type INTEGER "
+    "NOT NULL,  createTime INTEGER, modifiedTime INTEGER, fileSize INTEGER NOT NULL, attrib INTEGER NOT NULL,  "
+    "ranking INTEGER NOT NULL,  dir_id REFERENCES Directory(dir_id) NOT NULL );"
+    "CREATE TABLE IF NOT EXISTS Image ( image_id INTEGER PRIMARY KEY AUTOINCREMENT, captureTime INTEGER, width "
+    "INTEGER, height INTEGER, file_id, FOREIGN KEY (file_id) REFERENCES File(id) );"
+    "CREATE TABLE IF NOT EXISTS Document ( doc_id INTEGER PRIMARY KEY AUTOINCREMENT, pageCount INTEGER, wordCount "
+    "INTEGER, pictureCount INTEGER, viewingTime INTEGER, editCount INTEGER, acquisitionMethod INTEGER, page "
+    "INTEGER, flowMode INTEGER, zoomLevel INTEGER, xScroll INTEGER, yScroll INTEGER, layoutWidth INTEGER, "
+    "accessTime INTEGER, sendTime INTEGER, printTime INTEGER, presentTime INTEGER, file_id, UNIQUE (file_id), "
+    "FOREIGN KEY (file_id) REFERENCES File(id) );"
+    "CREATE TABLE IF NOT EXISTS Thumbnail ( thumb_id INTEGER PRIMARY KEY AUTOINCREMENT, thumbWidth INTEGER, "
+    "thumbHeight INTEGER, thumb BLOB, file_id, UNIQUE (file_id), FOREIGN KEY (file_id) REFERENCES File(id) );"
+    "CREATE INDEX IF NOT EXISTS Path_idx ON Directory(path);"
+    "CREATE INDEX IF NOT EXISTS Name_idx ON File(name);"
+    "CREATE INDEX IF NOT EXISTS FileSize_idx ON File(fileSize);"
+    "CREATE INDEX IF NOT EXISTS AccessTime_idx ON Document(accessTime);"
+    "COMMIT;";
+
+FileSys_ConnectionData *connData(DataProvider_Connection *c) {
+  return c != nullptr ? (FileSys_ConnectionData *)c->driver : nullptr;
+}
+
+bool automatic(DataProvider_Connection *c) {
+  return DataProvider_Base_Internal_convertToInt(DataProvider_Base_Internal_getValue(&c->base, "transaction")) != 0;
+}
+
+// Executes sql; on failure logs format with the code and message.
+int execLogged(sqlite3 *db, const char *sql, const char *format) {
+  char *message = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+  if (rc != SQLITE_OK && format != nullptr) Debug_printf(format, rc, message != nullptr ? message : "");
+  sqlite3_free(message);
+  return rc;
+}
+
+const char *connectionType(DataProvider_Base *) { return "FileSysConnection"; }
+
+int parseFileSysParams(DataProvider_Base *connection, const char *parameters, ...) {
+  return DataProvider_Base_Internal_parseParams(connection, parameters, (const char *)nullptr);
+}
+
+// The version check and, when needed, the schema's creation.
+int createFilesTable(sqlite3 *db) {
+  sqlite3_stmt *st = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version;", -1, &st, nullptr) != SQLITE_OK) {
+    Debug_printf("FileSys_Connection_createFilesTable failed\n");
+    return FileSys_Err_Folder;
+  }
+  int rc = SQLITE_BUSY;
+  for (int attempt = 0; attempt < 5; attempt++) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ERROR) rc = sqlite3_reset(st);
+    if (rc != SQLITE_BUSY) break;
+    if (attempt < 4) sqlite3_sleep(3 << attempt);
+  }
+  if (rc == SQLITE_ROW) {
+    const unsigned char *version = sqlite3_column_text(st, 0);
+    bool current = version != nullptr && Pal_strcmp((const char *)version, "7") == 0;
+    int reset = sqlite3_reset(st);
+    if (!current) {
+      execLogged(db, "DROP TABLE Directory;DROP TABLE File;DROP TABLE Image;DROP TABLE Document;DROP TABLE Thumbnail;",
+                 "DROPPING TABLES FAILED err=%d, errmsg=%s\n");
+      execLogged(db, "PRAGMA user_version=7;", "SETTING SCHEMA FAILED err=%d, errmsg=%s\n");
+    }
+    if (reset != SQLITE_OK && reset != SQLITE_BUSY) {
+      sqlite3_finalize(st);
+      Debug_printf("FileSys_Connection_createFilesTable failed\n");
+      return DataProvider_Err_Execute;
+    }
+  }
+  sqlite3_finalize(st);
+  if (execLogged(db, CreateScript, "CREATE TABLES FAILED err=%d, errmsg=%s\n") != SQLITE_OK) {
+    // A failed script leaves its transaction open.
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Debug_printf("FileSys_Connection_createFilesTable failed\n");
+    return FileSys_Err_Folder;
+  }
+  return 0;
+}
+
+int startTransactionsOf(DataProvider_Connection *c) {
+  return automatic(c) ? FileSys_Connection_Internal_begin(c) : 0;
+}
+
+} // namespace
+
+void FileSys_Connection_Class_initVtable(DataProviderContext *context, DataProvider_Base *object) {
+  DataProvider_Connection_Class_initVtable(context, object);
+  DataProvider_ConnectionVtable *t = DataProvider_vtable(DataProvider_ConnectionVtable, object);
+  t->base.getType = connectionType;
+  t->base.destroy = FileSys_Connection_Internal_destroy;
+  t->base.init = FileSys_Connection_Internal_init;
+  t->prepareStatement = FileSys_Connection_Internal_prepareStatement;
+  t->getDatabaseMetadata = FileSys_Connection_Internal_getDatabaseMetadata;
+  t->begin = FileSys_Connection_Internal_begin;
+  t->commit = FileSys_Connection_Internal_commit;
+  t->rollback = FileSys_Connection_Internal_rollback;
+}
+
+int FileSys_Connection_Internal_init(DataProvider_Base *) { return 0; }
+
+int FileSys_Connection_Internal_create(DataProvider_DataSource *dataSource, const char *parameterString,
+                                       DataProvider_Connection *connection) {
+  if (connection == nullptr) return Error_BadArgument;
+  DataProviderContext *context = connection->base.context;
+  int err = DataProvider_Base_Class_setVtable(&connection->base, context,
+                                              (int)DataProvider_Class_DriverConnection + DataProvider_Driver_FileSys,
+                                              9, FileSys_Connection_Class_initVtable);
+  if (err != 0) return err;
+  DataProvider_Base kept = connection->base;
+  DataProvider_Connection_Internal_create(context, connection);
+  connection->base.strong = kept.strong;
+  connection->base.weak = kept.weak;
+  connection->base.parent = kept.parent;
+  connection->dataSource = dataSource;
+  connection->driver = nullptr;
+  if (dataSource != nullptr)
+    err = DataProvider_Base_Internal_copyParams(&connection->base, &dataSource->base, parseFileSysParams,
+                                                "databasePath", "databasePath", "transaction", "windowsize",
+                                                "pooled", "query", (const char *)nullptr);
+  FileSys_ConnectionData *d = nullptr;
+  if (err == 0) {
+    d = (FileSys_ConnectionData *)Pal_Mem_calloc(1, sizeof *d);
+    if (d == nullptr) err = Error_OutOfMemory;
+    connection->driver = d;
+  }
+  if (err == 0) err = DataProvider_Base_Internal_parseParams(&connection->base, parameterString, (const char *)nullptr);
+  if (err == 0) err = Sqlite_Connection_Internal_setDefault(&connection->base);
+  if (err == 0 && !p_kelda_sqlite3_kelda_initialise()) err = DataProvider_Err_Open;
+  if (err == 0) {
+    const char *path = DataProvider_Base_Internal_getValue(&connection->base, "databasePath");
+    const char *flagsText = DataProvider_Base_Internal_getValue(&connection->base, "flags");
+    // SQLite's own URI parsing stays off whatever the flags ask.
+    int flags = (flagsText != nullptr ? Pal_atoi(flagsText) : 6) & ~SQLITE_OPEN_URI;
+    int rc = path != nullptr ? p_kelda_sqlite3_open(path, flags, &d->handle) : SQLITE_MISUSE;
+    if (rc != SQLITE_OK) {
+      Debug_printf("DB OPEN FAILED path=%s err=%d\n", path != nullptr ? path : "(null)", rc);
+      Debug_printf("openDatabase failed\n");
+      err = DataProvider_Err_Open;
+    }
+  }
+  if (err == 0) {
+    sqlite3_exec(d->handle.db, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+    Debug_printf("DB OPEN SUCCEEDED db=%p\n", (void *)d->handle.db);
+    if (dataSource != nullptr) {
+      dataSource->fileSysConnections++;
+      d->counted = 1;
+    }
+    if (dataSource == nullptr || dataSource->fileSysConnections == 1) err = createFilesTable(d->handle.db);
+  }
+  if (err == 0) {
+    err = startTransactionsOf(connection);
+    if (err != 0) Debug_printf("startTransactions failed\n");
+  }
+  if (err != 0) FileSys_Connection_Internal_destroy(&connection->base);
+  return err;
+}
+
+void FileSys_Connection_Internal_destroy(DataProvider_Base *object) {
+  DataProvider_Connection *c = (DataProvider_Connection *)object;
+  FileSys_ConnectionData *d = connData(c);
+  bool counted = false;
+  if (d != nullptr) {
+    if (d->transactionOpen && automatic(c)) {
+      // The commit would open the next transaction: commit alone here.
+      if (execLogged(d->handle.db, "COMMIT", "TRANSACTION COMMIT FAILED err=%d, errmsg=%s\n") != SQLITE_OK)
+        Debug_printf("WARNING: failed to stop a transaction in progress\n");
+      d->transactionOpen = 0;
+    }
+    int rc = p_kelda_sqlite3_close(&d->handle);
+    if (rc != SQLITE_OK) Debug_printf("WARNING: failed to close database err=%d\n", rc);
+    counted = d->counted != 0;
+    Pal_Mem_free(d);
+    c->driver = nullptr;
+  }
+  DataProvider_DataSource *ds = c->dataSource;
+  if (ds != nullptr) {
+    if (counted) ds->fileSysConnections--;
+    if (counted && ds->sqliteConnections < 1 && ds->fileSysConnections < 1 && ds->popConnections < 1 &&
+        !p_kelda_sqlite3_kelda_finalise(0))
+      Debug_printf("WARNING: database(s) still open when connection closed\n");
+    c->dataSource = nullptr;
+  }
+  DataProvider_Connection_Internal_destroy(object);
+}
+
+sqlite3 *FileSys_Connection_Internal_getHandle(DataProvider_Connection *connection) {
+  FileSys_ConnectionData *d = connData(connection);
+  return d != nullptr ? d->handle.db : nullptr;
+}
+
+int FileSys_Connection_Internal_begin(DataProvider_Connection *connection) {
+  FileSys_ConnectionData *d = connData(connection);
+  if (d == nullptr) return DataProvider_Err_Begin;
+  if (!d->transactionOpen &&
+      execLogged(d->handle.db, "BEGIN", "TRANSACTION BEGIN FAILED err=%d, errmsg=%s\n") != SQLITE_OK)
+    return DataProvider_Err_Begin;
+  d->transactionOpen = 1;
+  return 0;
+}
+
+int FileSys_Connection_Internal_commit(DataProvider_Connection *connection) {
+  FileSys_ConnectionData *d = connData(connection);
+  if (d == nullptr ||
+      execLogged(d->handle.db, "COMMIT", "TRANSACTION COMMIT FAILED err=%d, errmsg=%s\n") != SQLITE_OK)
+    return DataProvider_Err_Commit;
+  d->transactionOpen = 0;
+  return startTransactionsOf(connection);
+}
+
+int FileSys_Connection_Internal_rollback(DataProvider_Connection *connection) {
+  FileSys_ConnectionData *d = connData(connection);
+  if (d == nullptr ||
+      execLogged(d->handle.db, "ROLLBACK", "TRANSACTION ROLLBACK FAILED err=%d, errmsg=%s\n") != SQLITE_OK)
+    return DataProvider_Err_Rollback;
+  d->transactionOpen = 0;
+  return startTransactionsOf(connection);
+}
+
+int FileSys_Connection_Internal_prepareStatement(DataProvider_Connection *connection, const char *sql,
+                                                 DataProvider_Statement *statement) {
+  return FileSys_Statement_Internal_create(connection->base.context, connection, sql, 0, 1, statement);
+}
+
+int FileSys_Connection_Internal_getDatabaseMetadata(DataProvider_Connection *connection,
+                                                    DataProvider_MetaData *metadata) {
+  return FileSys_MetaData_Internal_create(connection->base.context, connection, metadata);
+}
