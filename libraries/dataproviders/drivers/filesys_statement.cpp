@@ -158,6 +158,11 @@ int FileSys_Statement_Internal_create(DataProviderContext *context, DataProvider
         err = prepare(d->db, texts[1], &d->backward);
         if (err == 0) err = prepare(d->db, texts[2], &d->forward);
         if (err == 0) err = prepare(d->db, texts[3], &d->count);
+        // A placeholder the map does not know of ("=?" is one token) would
+        // page with the wrong values: such a query is refused.
+        if (err == 0 && (sqlite3_bind_parameter_count(d->forward) != d->mapCount ||
+                         sqlite3_bind_parameter_count(d->backward) != d->mapCount))
+          err = SqlParser_Err_Syntax;
       }
     }
     for (char *t : texts) Pal_Mem_free(t);
@@ -684,6 +689,18 @@ int FileSys_writeRow(void *owner, Single_Row *row, Single_Row *header, int32_t *
   } else if (!insert && nameChanged) {
     err = renameFile(engine, d->db, id, nullptr, name);
   }
+  if (err == 0 && !insert && pathChanged) {
+    // The moved file's row follows it when its new folder is indexed.
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(d->db,
+                           "UPDATE File SET dir_id=COALESCE((SELECT dir_id FROM Directory WHERE path=?), dir_id) "
+                           "WHERE id=?;",
+                           -1, &st, nullptr) != SQLITE_OK ||
+        sqlite3_bind_text(st, 1, path, -1, SQLITE_TRANSIENT) != SQLITE_OK || sqlite3_bind_int(st, 2, id) != SQLITE_OK)
+      err = DataProvider_Err_Prepare;
+    if (err == 0) err = stepOnce(st);
+    sqlite3_finalize(st);
+  }
   if (err != 0) return err;
   err = FileSys_writeTable(owner, row, header, changed, insert, "File", FileColumns);
   if (err == 0 && insert && name != nullptr && path != nullptr) {
@@ -847,7 +864,8 @@ int appendVolumeTables(Kelda_Context *engine, RSet *r, bool volumesOnly) {
   for (size_t i = 1; err == 0 && i <= count; i++) {
     FileSys_VolumeInfo items[12] = {};
     for (int k = 0; k < 12; k++) items[k].type = k + 1;
-    if (File_getVolumeInfoByUrl(engine, list[i], items, 12) != 0) continue;
+    // By the root's index: the list and the answers come from one record.
+    if (File_getVolumeInfoByRootIndex(engine, (int)i - 1, items, 12) != 0) continue;
     char *root = Url_toUtf8String(list[i], Url_All);
     char *media = items[3].error == 0 ? utf8Of((const uint16_t *)items[3].value.pointer) : nullptr;
     char *account = items[11].error == 0 ? utf8Of((const uint16_t *)items[11].value.pointer) : nullptr;
@@ -897,6 +915,11 @@ int FileSys_MetaData_Internal_getCatalogues(DataProvider_MetaData *metadata, Dat
       "name, tbl_name, sql FROM sqlite_temp_master;";
   int err = FileSys_Statement_Internal_create(metadata->base.context, metadata->connection, Sql, 1, 0, statement);
   if (err == 0) err = FileSys_ResultSet_Private_executeQuery(resultSet, statement, 1, 1);
+  if (err == 0) {
+    // Loaded first, so that the volumes follow the catalogue's rows.
+    err = DataProvider_ResultSet_Call_afterLast(resultSet);
+    if (err == DataProvider_Err_NoRow) err = 0;
+  }
   if (err == 0) err = appendVolumeCatalogues(engineOf(&metadata->base), resultSet);
   if (err == 0) err = DataProvider_ResultSet_Call_beforeFirst(resultSet);
   return err;
