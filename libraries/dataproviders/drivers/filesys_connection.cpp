@@ -8,10 +8,8 @@
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/runtime/pal_string.h"
 
-namespace {
-
 // The schema of "files.db", a format the explorer shares: kept as it stands.
-const char CreateScript[] =
+extern const char FileSys_CreateScript[] =
     "BEGIN;"
     "CREATE TABLE IF NOT EXISTS Directory ( dir_id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL, "
     "checkSum INTEGER, lastVisitedFull INTEGER, lastVisitedPartial INTEGER, search TEXT );"
@@ -32,6 +30,8 @@ const char CreateScript[] =
     "CREATE INDEX IF NOT EXISTS FileSize_idx ON File(fileSize);"
     "CREATE INDEX IF NOT EXISTS AccessTime_idx ON Document(accessTime);"
     "COMMIT;";
+
+namespace {
 
 FileSys_ConnectionData *connData(DataProvider_Connection *c) {
   return c != nullptr ? (FileSys_ConnectionData *)c->driver : nullptr;
@@ -86,7 +86,7 @@ int createFilesTable(sqlite3 *db) {
     }
   }
   sqlite3_finalize(st);
-  if (execLogged(db, CreateScript, "CREATE TABLES FAILED err=%d, errmsg=%s\n") != SQLITE_OK) {
+  if (execLogged(db, FileSys_CreateScript, "CREATE TABLES FAILED err=%d, errmsg=%s\n") != SQLITE_OK) {
     // A failed script leaves its transaction open.
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     Debug_printf("FileSys_Connection_createFilesTable failed\n");

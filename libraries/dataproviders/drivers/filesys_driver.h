@@ -32,8 +32,10 @@ enum {
   FileSys_Err_BadName = 0x981E      // a name or path a write-back refuses
 };
 
-// The schema version of "files.db".
+// The schema version of "files.db", and the script that creates it (one
+// text of eleven statements, a transaction around the tables and indexes).
 enum { FileSys_SchemaVersion = 7 };
+extern const char FileSys_CreateScript[];
 
 typedef struct FileSys_ConnectionData {
   KeldaDbConnection handle;
