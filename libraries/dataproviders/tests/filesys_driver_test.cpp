@@ -373,24 +373,26 @@ TEST_F(FileIndex, ScansRecordNewChangedAndDeletedEntries) {
 }
 
 TEST_F(FileIndex, FoldersNamedLikePatternsRemoveOnlyTheirOwnRows) {
+  // Each folder holds a folder "in" with a file "f": a pattern "p/a*/*"
+  // would reach "p/ab/in".
   for (const char *name : {"a*", "a?", "[x]", "ab", "x", "a"}) {
-    folder(std::string("p/") + name);
-    write(std::string("p/") + name + "/f");
+    folder(std::string("p/") + name + "/in");
+    write(std::string("p/") + name + "/in/f");
   }
   const std::string root = path("p"), params = "recursive=1&path=" + root;
   withIndex([&](DataProvider_Connection *c) { ASSERT_EQ(refresh(c, params), 0); });
-  EXPECT_EQ(index("SELECT count(*) FROM Directory"), "7\n");
+  EXPECT_EQ(index("SELECT count(*) FROM Directory"), "13\n");
   for (const char *gone : {"a*", "[x]", "a?"}) {
     fs::remove_all(path(std::string("p/") + gone));
     withIndex([&](DataProvider_Connection *c) { ASSERT_EQ(refresh(c, params), 0); });
-    std::string dirs = index("SELECT substr(path, " + std::to_string(root.size() + 1) +
-                                            ") FROM Directory ORDER BY path");
-    std::string files = index("SELECT substr(path, " + std::to_string(root.size() + 1) +
-                                             ") FROM File JOIN Directory USING (dir_id) WHERE name = 'f' ORDER BY path");
-    EXPECT_EQ(dirs.find(std::string("/") + gone + "\n"), std::string::npos) << gone;
+    std::string from = std::to_string(root.size() + 1);
+    std::string dirs = index("SELECT substr(path, " + from + ") FROM Directory ORDER BY path");
+    std::string files =
+        index("SELECT substr(path, " + from + ") FROM File JOIN Directory USING (dir_id) WHERE name = 'f' ORDER BY path");
+    EXPECT_EQ(dirs.find(std::string("/") + gone + "/in\n"), std::string::npos) << gone;
     for (const char *stays : {"ab", "x", "a"}) {
-      EXPECT_NE(dirs.find(std::string("/") + stays + "\n"), std::string::npos) << gone << " took " << stays;
-      EXPECT_NE(files.find(std::string("/") + stays + "\n"), std::string::npos) << gone << " took " << stays;
+      EXPECT_NE(dirs.find(std::string("/") + stays + "/in\n"), std::string::npos) << gone << " took " << stays;
+      EXPECT_NE(files.find(std::string("/") + stays + "/in\n"), std::string::npos) << gone << " took " << stays;
     }
   }
 }
