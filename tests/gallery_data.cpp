@@ -7,9 +7,14 @@
 // UE2 result-set calls and drawn as lines of text (a 5 x 7 pixel font, three
 // times enlarged) under a title band and a line of column names.
 //
+// Over "FileSys:files.db" the screen lists the folder KELDA_GALLERY_FOLDER
+// from the file index (its files by name, the size column being fileSize),
+// twelve rows a page, and a vertical drag pages it: up to the next twelve,
+// down to the previous ones; each page is read anew through the chain.
+//
 // Trace lines: "Gallery: data size <rows>", "Gallery: data row <id>
-// <name> <size>" for every row shown, "Gallery: data error <what>
-// <number>" on failure.
+// <name> <size>" for every row shown, "Gallery: data page <first row>" for
+// each page of a folder, "Gallery: data error <what> <number>" on failure.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,6 +32,9 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/ue2/ue2_dataprovider.h"
 #include "tests/gallery_paint.h"
+#include "tests/gallery_screen.h"
+
+void GalleryData_draw(FileViewer_Runtime *rt);
 
 namespace {
 
@@ -93,8 +101,15 @@ struct DataScreen {
   int count = 0;
   int32_t size = 0;
   bool read = false;
+  int top = 1;      // a folder's first row shown
+  int downY = -1;   // where a drag began
+  FileViewer_Runtime *rt = nullptr;
+  IUIEventHandlerClass *pointerSink = nullptr;
+  IUnknownBaseClass *component = nullptr;
 };
 DataScreen data;
+const InterfaceID GalleryDataID = 0x7E570011;
+const int PageRows = 12;
 
 // The data source's specifier.
 const char *specifier() {
@@ -107,6 +122,8 @@ void say(const char *format, const char *text, long a = 0) {
   usnprintfchar(line, sizeof line, format, text, a);
   AlienDebug_output(line);
 }
+
+bool fileIndex() { return strncmp(specifier(), "FileSys:", 8) == 0; }
 
 bool ok(UE2Error *e, const char *what) {
   if (e == nullptr) return true;
@@ -130,9 +147,11 @@ void addRow(UE2ResultSet *r) {
   if (data.count < 14) usnprintfchar(data.lines[data.count++], 64, "%4d  %-10s %6d", id, name, size);
 }
 
-// Reads the rows once through the whole chain.
+// Reads the rows through the whole chain: the first twelve and the last,
+// or a folder's page from data.top.
 void readRows(FileViewer_Runtime *rt) {
   data.read = true;
+  data.count = 0;
   FakeDriver_reset(&data.fake);
   UE2Application *app = nullptr;
   if (!ok(UE2Application_create(rt->client, "data", 0x44, &app), "application")) return;
@@ -142,6 +161,7 @@ void readRows(FileViewer_Runtime *rt) {
   if (iface != nullptr) {
     DataProvider_DataSource *source = (DataProvider_DataSource *)((IDataProviderBaseClass *)iface)->implementation;
     if (strncmp(specifier(), "Fake:", 5) == 0) FakeDriver_register(source);
+    else if (fileIndex()) DataProvider_DataSource_registerFileSysDataProvider(source);
     else DataProvider_DataSource_registerSqliteDataProvider(source);
   }
   Comp_unlock(rt->ctx);
@@ -149,14 +169,37 @@ void readRows(FileViewer_Runtime *rt) {
   UE2Connection *c = nullptr;
   UE2Statement *s = nullptr;
   UE2ResultSet *r = nullptr;
-  if (ok(UE2Error_fromInterface(rt->client, e), "createDataProvider") && iface != nullptr &&
-      ok(UE2DataSource_create(app, (IDataProviderBaseClass *)iface, &ds), "handle") &&
-      ok(UE2DataSource_getConnection(ds, nullptr, &c), "connection") &&
-      ok(UE2Connection_prepareStatement(c, "select id, name, size from rows", &s), "statement") &&
-      ok(UE2Statement_executeQuery(s, &r), "query") && ok(UE2ResultSet_getSize(r, &data.size), "getSize")) {
+  const char *folder = getenv("KELDA_GALLERY_FOLDER");
+  char parameters[600];
+  usnprintfchar(parameters, sizeof parameters, "path=%s", folder != nullptr ? folder : "");
+  bool opened = ok(UE2Error_fromInterface(rt->client, e), "createDataProvider") && iface != nullptr &&
+                ok(UE2DataSource_create(app, (IDataProviderBaseClass *)iface, &ds), "handle") &&
+                ok(UE2DataSource_getConnection(ds, nullptr, &c), "connection");
+  if (opened && fileIndex()) {
+    // The folder is bound as a value, the listing's parameters as a string.
+    opened = ok(UE2Connection_prepareStatement(c,
+                                               "SELECT id, name, fileSize AS size FROM knownFiles WHERE path = ? "
+                                               "ORDER BY name COLLATE NOCASE",
+                                               &s),
+                "statement") &&
+             ok(UE2Statement_setParameters(s, UE2Statement_String, folder != nullptr ? folder : "",
+                                           UE2Statement_ParameterString, parameters, UE2Statement_End),
+                "parameters");
+  } else if (opened) {
+    opened = ok(UE2Connection_prepareStatement(c, "select id, name, size from rows", &s), "statement");
+  }
+  if (opened && ok(UE2Statement_executeQuery(s, &r), "query") && ok(UE2ResultSet_getSize(r, &data.size), "getSize")) {
     say("Gallery: data size %s%ld\n", "", data.size);
-    for (int i = 0; i < 12 && UE2ResultSet_next(r) == nullptr; i++) addRow(r);
-    if (ok(UE2ResultSet_last(r), "last")) addRow(r);
+    if (fileIndex()) {
+      say("Gallery: data page %s%ld\n", "", data.top);
+      if (ok(UE2ResultSet_moveTo(r, data.top), "page")) {
+        addRow(r);
+        for (int i = 1; i < PageRows && UE2ResultSet_next(r) == nullptr; i++) addRow(r);
+      }
+    } else {
+      for (int i = 0; i < PageRows && UE2ResultSet_next(r) == nullptr; i++) addRow(r);
+      if (ok(UE2ResultSet_last(r), "last")) addRow(r);
+    }
   }
   UE2ResultSet_destroy(r);
   UE2Statement_destroy(s);
@@ -165,10 +208,47 @@ void readRows(FileViewer_Runtime *rt) {
   UE2Application_destroy(app);
 }
 
+// A vertical drag of a folder's listing pages it.
+int onPointer(IUIEventHandlerClass *, const UIEvent *e) {
+  int phase = e->words[2], y = e->words[1];
+  if (phase == 0) data.downY = y;
+  if (phase != 2 || data.downY < 0 || data.rt == nullptr) return 1;
+  int moved = y - data.downY, top = data.top;
+  data.downY = -1;
+  if (moved < -40 && top + PageRows <= data.size) top += PageRows;
+  else if (moved > 40 && top > 1) top = top > PageRows ? top - PageRows : 1;
+  if (top == data.top) return 1;
+  data.top = top;
+  readRows(data.rt);
+  GalleryData_draw(data.rt);
+  return 1;
+}
+
+void tearDown(IUnknownBaseClass *) {
+  if (data.pointerSink != nullptr && data.rt != nullptr) {
+    IUnknown_release(IUIEventComponent_registerForEvents(data.rt->uiEvents, 0, data.pointerSink));
+    IUnknownBaseClass_release(&data.pointerSink->sink.base);
+  }
+  data.pointerSink = nullptr;
+  data.rt = nullptr;
+}
+
+// A folder's listing takes the pointer for its drags.
+void listenForDrags(FileViewer_Runtime *rt) {
+  data.rt = rt;
+  Comp_lock(rt->ctx);
+  data.component = GalleryScreen_registerComponent(rt, GalleryDataID, tearDown);
+  if (data.component != nullptr) data.pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
+  Comp_unlock(rt->ctx);
+}
+
 } // namespace
 
 void GalleryData_draw(FileViewer_Runtime *rt) {
-  if (!data.read) readRows(rt);
+  if (!data.read) {
+    readRows(rt);
+    if (fileIndex()) listenForDrags(rt);
+  }
   Kelda_Context *ctx = rt->ctx;
   Comp_lock(ctx);
   IScreenClass *screen = rt->screen;
@@ -189,7 +269,7 @@ void GalleryData_draw(FileViewer_Runtime *rt) {
     cv.text(Advance, LineHeight / 2 + Scale, title, Paper);
     cv.text(Advance, 2 * LineHeight + LineHeight / 2, "  ID  NAME         SIZE", Band);
     for (int i = 0; i < data.count; i++) {
-      int y = 3 * LineHeight + LineHeight / 2 + i * LineHeight + (i == 12 ? LineHeight / 2 : 0);
+      int y = 3 * LineHeight + LineHeight / 2 + i * LineHeight + (i == PageRows ? LineHeight / 2 : 0);
       if (i % 2 == 0) cv.fill(0, y - Scale * 2, cv.width, y + LineHeight - Scale * 2, 0xE6E0D0);
       cv.text(Advance, y, data.lines[i], Ink);
     }

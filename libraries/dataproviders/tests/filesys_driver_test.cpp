@@ -397,6 +397,18 @@ TEST_F(FileIndex, FoldersNamedLikePatternsRemoveOnlyTheirOwnRows) {
   }
 }
 
+TEST_F(FileIndex, AFolderGivenWithATrailingSeparatorHasNoDoubleOne) {
+  folder("t/sub");
+  write("t/sub/f");
+  const std::string root = path("t") + "/", params = "recursive=1&path=" + root;
+  withIndex([&](DataProvider_Connection *c) { ASSERT_EQ(refresh(c, params), 0); });
+  EXPECT_EQ(index("SELECT path FROM Directory ORDER BY path"), root + "\n" + root + "sub\n");
+  fs::remove_all(path("t/sub"));
+  withIndex([&](DataProvider_Connection *c) { ASSERT_EQ(refresh(c, params), 0); });
+  EXPECT_EQ(index("SELECT path FROM Directory ORDER BY path"), root + "\n");
+  EXPECT_EQ(index("SELECT count(*) FROM File"), "0\n");
+}
+
 TEST_F(FileIndex, AFolderThatFailsToListKeepsItsRows) {
   wrapFileService();
   folder("k/brokenlater");
