@@ -497,6 +497,11 @@ int FileSys_DirEnum_loadFilesFromOneDirectory(DataProvider_Statement *statement,
     }
   }
 
+  // A filtered scan of a folder indexed in full leaves the names the filter
+  // hides as they are, and the folder's full checksum with them, so that
+  // the next full scan still compares the whole listing.
+  bool keepHidden = partialScan && dir->search == nullptr;
+
   // The merge of the sorted listing with the folder's rows.
   ArrayListPtr *changes = *changeList;
   sqlite3_stmt *rows = err == 0 ? prepared(d, FileSys_Sql_FolderRows, &err) : nullptr;
@@ -530,7 +535,9 @@ int FileSys_DirEnum_loadFilesFromOneDirectory(DataProvider_Statement *statement,
       }
       int32_t id = sqlite3_column_int(rows, 0);
       if (order > 0) {
-        err = FileSys_DirEnum_addRemoveToChangeList(changes, id, name);
+        uint32_t attrib = (uint32_t)sqlite3_column_int64(rows, 4);
+        if (!keepHidden || passes(name, Pal_strlen(name), extensionList, (attrib & File_Attr_Directory) != 0))
+          err = FileSys_DirEnum_addRemoveToChangeList(changes, id, name);
       } else {
         if ((uint32_t)sqlite3_column_int64(rows, 2) != e->modifiedTime ||
             (uint64_t)sqlite3_column_int64(rows, 3) != e->size || (uint32_t)sqlite3_column_int64(rows, 4) != e->attrib)
@@ -547,7 +554,7 @@ int FileSys_DirEnum_loadFilesFromOneDirectory(DataProvider_Statement *statement,
 
   // The folder's new state.
   bool searchChanged = dir->search != nullptr && !sameSearch(dir->search, extensionsText);
-  uint32_t checkSum = partialScan && dir->search != nullptr ? partial : full;
+  uint32_t checkSum = keepHidden ? dir->checkSum : partialScan && dir->search != nullptr ? partial : full;
   int64_t visitedFull = partialScan ? 0 : dir->modifiedTime, visitedPartial = partialScan ? dir->modifiedTime : 0;
   sqlite3_stmt *st = prepared(d, searchChanged ? FileSys_Sql_UpdateDirectorySearch : FileSys_Sql_UpdateDirectory, &err);
   if (st == nullptr) return err;

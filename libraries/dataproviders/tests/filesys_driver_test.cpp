@@ -450,6 +450,22 @@ TEST_F(FileIndex, APartialScanListsMatchingNamesAndFolders) {
   EXPECT_EQ(index("SELECT search, lastVisitedFull FROM Directory"), ".doc,.xls|0\n");
 }
 
+TEST_F(FileIndex, AFilteredScanOfAFullyIndexedFolderKeepsTheOtherNames) {
+  folder("m");
+  write("m/a.doc");
+  write("m/b.txt");
+  const std::string params = "path=" + path("m");
+  withIndex([&](DataProvider_Connection *c) { ASSERT_EQ(refresh(c, params), 0); });
+  write("m/c.doc");
+  withIndex([&](DataProvider_Connection *c) { ASSERT_EQ(refresh(c, "extensions=.doc&" + params), 0); });
+  EXPECT_EQ(index("SELECT name FROM File ORDER BY name"), "a.doc\nb.txt\nc.doc\n");
+  EXPECT_EQ(index("SELECT search IS NULL FROM Directory"), "1\n");
+  // The next full scan sees the whole folder again.
+  write("m/b.txt", "longer");
+  withIndex([&](DataProvider_Connection *c) { ASSERT_EQ(refresh(c, params), 0); });
+  EXPECT_EQ(index("SELECT name, fileSize FROM File ORDER BY name"), "a.doc|1\nb.txt|6\nc.doc|1\n");
+}
+
 /* ---- write-back ------------------------------------------------------------------------------------------ */
 
 TEST_F(FileIndex, RowsRenameMoveCreateAndDeleteTheirFiles) {
