@@ -31,13 +31,12 @@ TEST(UiGalleryFileIndex, AFolderListedFromTheIndexPagesByADrag) {
   std::filesystem::create_directories(list);
   for (int i = 1; i <= 30; i++) std::ofstream(list + "/" + row(i)) << std::string((size_t)i, 'x');
   std::string first = home + "/first.png", next = home + "/next.png", back = home + "/back.png";
-  const std::string wait = " wait idle 60000\n";
   std::string script = home + "/script";
-  std::ofstream(script) << "0" << wait << "0 screenshot " << first << "\n"
-                        << "3000 touch down 0 300 600\n3100 touch move 0 300 200\n3200 touch up 0 300 200\n"
-                        << "4000" << wait << "4100 screenshot " << next << "\n"
-                        << "5000 touch down 0 300 200\n5100 touch move 0 300 600\n5200 touch up 0 300 600\n"
-                        << "6000" << wait << "6100 screenshot " << back << "\n7000 exit\n";
+  std::ofstream(script) << "4000 screenshot " << first << "\n"
+                        << "5000 touch down 0 300 600\n5100 touch move 0 300 200\n5200 touch up 0 300 200\n"
+                        << "7000 screenshot " << next << "\n"
+                        << "8000 touch down 0 300 200\n8100 touch move 0 300 600\n8200 touch up 0 300 600\n"
+                        << "10000 screenshot " << back << "\n11000 exit\n";
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
                                  {"KELDA_GALLERY=data", "KELDA_GALLERY_DATA=FileSys:files.db",
                                   "KELDA_GALLERY_FOLDER=" + list, "XDG_CONFIG_HOME=" + home + "/config",
