@@ -4,7 +4,11 @@
 //   SQLite stepping the rewritten main SELECT alone on the built index;
 // - paging through the whole listing with the window's forward queries,
 //   beside one LIMIT/OFFSET query per page of the same size.
-// Work runs on a soft thread, so times are wall-clock.
+// Work runs on a soft thread, so times are wall-clock. First record
+// (sanitizer debug tree, load average 31 on 8 cores): first listing 1688 ms
+// against the SELECT alone 13.2 ms (128 times: the scan and the 10,000
+// inserts are the cost); paging through 1446 ms against LIMIT/OFFSET pages
+// 3081 ms (0.47 times).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -104,6 +108,7 @@ void firstListing(void *data) {
     }
     KeldaDbConnection h;
     sqlite3_stmt *st = nullptr;
+    p_kelda_sqlite3_kelda_initialise(); // the listing's close took the layer down
     std::string limited = std::string(Direct) + " LIMIT " + std::to_string(Page);
     if (p_kelda_sqlite3_open(databaseUrl().c_str(), SQLITE_OPEN_READONLY, &h) != SQLITE_OK ||
         sqlite3_prepare_v2(h.db, limited.c_str(), -1, &st, nullptr) != SQLITE_OK) {
@@ -149,6 +154,7 @@ void paging(void *data) {
   }
   KeldaDbConnection h;
   sqlite3_stmt *st = nullptr;
+  p_kelda_sqlite3_kelda_initialise();
   std::string paged = std::string(Direct) + " LIMIT ? OFFSET ?";
   if (p_kelda_sqlite3_open(databaseUrl().c_str(), SQLITE_OPEN_READONLY, &h) != SQLITE_OK ||
       sqlite3_prepare_v2(h.db, paged.c_str(), -1, &st, nullptr) != SQLITE_OK) {
