@@ -9,6 +9,7 @@
 #include "libraries/gpu/gpu_scene.h"
 #include "libraries/pixelcores/fx_object.h"
 #include "ui/controls/container.h"
+#include "ui/controls/control_animation.h"
 #include "ui/controls/control_attach.h"
 #include "ui/controls/scene3d.h"
 
@@ -205,6 +206,68 @@ TEST_F(Scene3DPanel, HitsReportTheChildThenThePanel) {
       UnidispHitData_destroy(hits);
     }
     release(a);
+    release(p);
+  });
+}
+
+TEST_F(Scene3DPanel, OperationStackAndTransformsReachTheNode) {
+  ImageRig_run([this] {
+    openScreen(200, 160);
+    UIControl_Panel *p = rootPanel(0x0000FF, 200, 160);
+    UIControl_Control *flat = leaf(0xFF0000, 0, 0, 20, 20);
+    Animatee *f = nullptr;
+    ASSERT_EQ(UIControl_Control_Animation_getAnimatee(flat, &f), 0);
+    // Without a 3D node the numbers are the animation layer's.
+    EXPECT_EQ(Animatee_sendMessage(f, UIControl_Property_OpKind, FlipOp_TranslateX, 0), 0);
+    EXPECT_EQ(flat->opStack3d, nullptr);
+    Animatee_destroy(f);
+
+    ASSERT_EQ(UIControl_Panel_Internal_set3dMode(p, 1), 0);
+    UIControl_Control *a = leaf(0xFF0000, 20, 100, 60, 40);
+    ASSERT_EQ(UIControl_Container_add(C(p), a), 0);
+    Scene3D_Node *n = nodeOf(a);
+    ASSERT_NE(n, nullptr);
+    Animatee *an = nullptr;
+    ASSERT_EQ(UIControl_Control_Animation_getAnimatee(a, &an), 0);
+    const uint32_t B = Animatee_Batch;
+    EXPECT_EQ(Animatee_sendMessage(an, UIControl_Property_OpKind | B, FlipOp_TranslateX, 0), 1);
+    EXPECT_EQ(Animatee_sendMessage(an, UIControl_Property_OpValue | B, 30 << 16, 0), 1);
+    EXPECT_EQ(Animatee_sendMessage(an, (UIControl_Property_OpKind + 1) | B, FlipOp_TranslateY, 0), 1);
+    EXPECT_EQ(Animatee_sendMessage(an, (UIControl_Property_OpValue + 1) | B, -(10 << 16), 0), 1);
+    EXPECT_EQ(Animatee_sendMessage(an, UIControl_Property_OpKind | B, FlipOp_TranslateX, 8), 0);
+    EXPECT_EQ(n->local.m[12], -50 << 16); // nothing until the commit
+    EXPECT_EQ(Animatee_sendMessage(an, Animatee_Commit, 0, 0), 1);
+    EXPECT_EQ(n->local.m[12], 30 << 16);
+    EXPECT_EQ(n->local.m[13], -(10 << 16));
+    int32_t kind = -1;
+    EXPECT_EQ(Animatee_sendMessage(an, (UIControl_Property_OpKind + 1) | Animatee_Get, (intptr_t)&kind, 4), 1);
+    EXPECT_EQ(kind, FlipOp_TranslateY);
+    // A quarter turn about z.
+    Animatee_sendMessage(an, (UIControl_Property_OpKind + 2) | B, FlipOp_RotateZ, 0);
+    Animatee_sendMessage(an, (UIControl_Property_OpValue + 2) | B, 0x4000, 0);
+    Animatee_sendMessage(an, Animatee_Commit, 0, 0);
+    EXPECT_NEAR(n->local.m[0], 0, 2);
+    EXPECT_NEAR(abs(n->local.m[1]), 0x10000, 2);
+
+    // The first kind back to the end: no stack, no transform.
+    Animatee_sendMessage(an, UIControl_Property_OpKind, FlipOp_End, 0);
+    EXPECT_EQ(a->opStack3d, nullptr);
+    EXPECT_EQ(n->local.m[12], 0);
+    EXPECT_EQ(n->local.m[0], 0x10000);
+
+    // A whole local matrix is applied to the node and read back from it.
+    int32_t m[16] = {};
+    for (int i = 0; i < 16; i += 5)
+      m[i] = 0x10000;
+    m[14] = 5 << 16;
+    Animatee_sendMessage(an, UIControl_Property_LocalTransform, (intptr_t)m, 64);
+    EXPECT_EQ(n->local.m[14], 5 << 16);
+    int32_t got[16] = {};
+    Animatee_sendMessage(an, (uint32_t)UIControl_Property_LocalTransform | Animatee_Get, (intptr_t)got, 64);
+    EXPECT_EQ(got[14], 5 << 16);
+    Animatee_destroy(an);
+    release(a);
+    release(flat);
     release(p);
   });
 }
