@@ -2,7 +2,10 @@
 // a panel and removed again; hit tests in a tree of 500 controls; and full
 // frames of a 200-control panel tree drawn through the display manager,
 // beside the same manager drawing 200 plain box clients of the same sizes
-// and places (the floor of what the controls can cost).
+// and places (the floor of what the controls can cost); and frames of a
+// panel of 20 children drawn flat beside the same panel in 3D mode, its
+// children turned about y through their operation stacks (snapshot
+// textures kept), with the live engine bytes after the frames.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -13,11 +16,14 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/display/simple_clients.h"
 #include "libraries/display/tree/disptree.h"
+#include "libraries/images/image_cache.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
+#include "ui/controls/control_animation.h"
 #include "ui/controls/panel.h"
 #include "ui/controls/shape.h"
 
@@ -243,5 +249,44 @@ void BM_FramesOf200PlainClients(benchmark::State &state) {
   frames(state, s);
 }
 BENCHMARK(BM_FramesOf200PlainClients)->Unit(benchmark::kMillisecond);
+
+// A root panel with 20 children in a 5 × 4 grid, in 3D mode or flat.
+void panelOf20(benchmark::State &state, bool in3d) {
+  Kelda_Context *ctx = KeldaTest_context();
+  ImageCache_initialise(ctx);
+  {
+    Screen s(true);
+    size_t base = Pal_Mem_Test_allocatedBytes();
+    UIControl_Control *top = s.rootPanel();
+    if (in3d)
+      UIControl_Panel_Internal_set3dMode((UIControl_Panel *)top, 1);
+    std::mt19937 rng(11);
+    for (int i = 0; i < 20; i++) {
+      int x = 20 + (i % 5) * 155, y = 20 + (i / 5) * 140;
+      UIControl_Control *l = s.leaf((uint32_t)rng() & 0xF8FCF8, x, y, 140, 120);
+      UIControl_Container_add(top, l);
+      s.controls.push_back(l);
+      if (in3d) {
+        Animatee *a = nullptr;
+        UIControl_Control_Animation_getAnimatee(l, &a);
+        Animatee_sendMessage(a, (uint32_t)UIControl_Property_OpKind | Animatee_Batch, FlipOp_RotateY, 0);
+        Animatee_sendMessage(a, (uint32_t)UIControl_Property_OpValue | Animatee_Batch, 0x800 * (i % 7), 0);
+        Animatee_sendMessage(a, Animatee_Commit, 0, 0);
+        Animatee_destroy(a);
+      }
+    }
+    frames(state, s);
+    state.counters["liveMiB"] = (double)(Pal_Mem_Test_allocatedBytes() - base) / (1 << 20);
+    state.counters["framesPerCpuSecond"] = benchmark::Counter((double)state.iterations(),
+                                                              benchmark::Counter::kIsRate);
+  }
+  ImageCache_finalise(ctx);
+}
+
+void BM_FramesOfAFlatPanelOf20(benchmark::State &state) { panelOf20(state, false); }
+BENCHMARK(BM_FramesOfAFlatPanelOf20)->Unit(benchmark::kMillisecond);
+
+void BM_FramesOfA3DPanelOf20(benchmark::State &state) { panelOf20(state, true); }
+BENCHMARK(BM_FramesOfA3DPanelOf20)->Unit(benchmark::kMillisecond);
 
 } // namespace
