@@ -108,3 +108,55 @@ TEST_F(PropertyFunctions, APropagatorRepeatsItsMappedControlsChanges) {
   send(source, Animatee_Y, 60);
   EXPECT_EQ(impl(target)->y, 40);
 }
+
+#include "ui/component/component_mgr.h"
+#include "ui/component/ue2/ue2_client.h"
+#include "ui/component/ue2_error.h"
+#include "ui/interfaces/ue2_property_function.h"
+#include "ui/ue2/ue2_control.h"
+
+namespace {
+
+int ue2Number(UE2Error *e) {
+  int n = 0;
+  if (e != nullptr) UE2Error_getNumber(e, &n);
+  UE2Error_destroy(e);
+  return n;
+}
+
+} // namespace
+
+// An application's table handle: the factory needs the client's control
+// manager; a handle over a table attaches it and releases it at the end.
+TEST_F(PropertyFunctions, AnApplicationsTableHandle) {
+  UE2ClientContext *client = UE2Client_initialise();
+  ASSERT_NE(client, nullptr);
+  UE2Handle app{client};
+  UE2PropertyFunctionTable *t = nullptr;
+  EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_create(&app, 2, 2, nullptr)), UE2Error_BadArgument);
+  EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_create(&app, 2, 2, &t)), UE2Error_NoComponent);
+  EXPECT_EQ(t, nullptr);
+  IPropertyFunctionClass *f =
+      (IPropertyFunctionClass *)ControlManager_elementCreate(m, IPropertyFunctionTableClass_ID, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(number(IPropertyFunctionTable_setDimensions(f, 2, 2)), 0);
+  t = UE2PropertyFunctionTable_fromInterface(&app, &f->base);
+  ASSERT_NE(t, nullptr);
+  IUnknown_release(f);
+  EXPECT_EQ(t->interface->refCount, 1); // the handle's only
+  EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_setColumnPropertyType(t, 0, Animatee_X)), 0);
+  EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_setColumnPropertyType(t, 1, Animatee_Alpha)), 0);
+  EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_setColumnPropertyType(t, 5, Animatee_Alpha)), 8);
+  EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_setElement(t, 1, 0, 100)), 0);
+  EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_setElement(t, 1, 1, 100)), 0);
+  IControlBaseClass *c = make(IControlPanelClass_ID);
+  UE2Control handle{client, &app, 1, 0, nullptr, nullptr, &c->base, nullptr};
+  int32_t refs = c->base.refCount;
+  EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_attach(t, &handle)), 0);
+  EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_attach(nullptr, &handle)), UE2Error_InvalidHandle);
+  send(c, Animatee_X, 50);
+  EXPECT_EQ(impl(c)->alpha, 50);
+  UE2PropertyFunctionTable_destroy(t); // the last reference: detached
+  EXPECT_EQ(c->base.refCount, refs);
+  UE2Client_finaliseAll(ctx); // the engine's client list goes too
+}
