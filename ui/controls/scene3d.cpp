@@ -688,3 +688,12 @@ void UIControl_Scene3D_ensureChildrenUpToDate(S *s) {
   if (s->endCap && childCount(s) != s->endCapChildren)
     buildEndCap(s, childCount(s));
 }
+
+void UIControl_Scene3D_setNode(S *s, Scene3D_Node *old, Scene3D_Node *node) {
+  if (!s || !node)
+    return;
+  if (s->scene && s->scene->root == old)
+    s->scene->root = node;
+  if (s->node == old || !s->node)
+    s->node = node;
+}

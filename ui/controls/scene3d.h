@@ -70,3 +70,6 @@ void UIControl_Scene3D_setEndCap(UIControl_Scene3D *client, int on, uint32_t col
 UIControl_Scene3D *UIControl_Scene3D_fromControl(UIControl_Control *control);
 // Brings every child's node up to date (meshes, bounds, the end cap).
 void UIControl_Scene3D_ensureChildrenUpToDate(UIControl_Scene3D *client);
+// The panel's 3D node was replaced (old is already gone): the client's
+// scene root or nested node becomes the new one.
+void UIControl_Scene3D_setNode(UIControl_Scene3D *client, Scene3D_Node *old, Scene3D_Node *node);
