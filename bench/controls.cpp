@@ -5,7 +5,9 @@
 // and places (the floor of what the controls can cost); and frames of a
 // panel of 20 children drawn flat beside the same panel in 3D mode, its
 // children turned about y through their operation stacks (snapshot
-// textures kept), with the live engine bytes after the frames.
+// textures kept), with the live engine bytes after the frames; and the
+// peak engine bytes while such a 3D panel, cached, is drawn beside a
+// high-quality page turn between two screen-sized pictures (cap 64 MiB).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -20,7 +22,12 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
+#include "ui/animation/animation_effects.h"
+#include "ui/animation/flux.h"
+#include "ui/animation/transitions/transition_common.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
 #include "ui/controls/control_animation.h"
@@ -282,6 +289,59 @@ void panelOf20(benchmark::State &state, bool in3d) {
   }
   ImageCache_finalise(ctx);
 }
+
+void BM_Cached3DPanelBesideAPageTurn(benchmark::State &state) {
+  Kelda_Context *ctx = KeldaTest_context();
+  ImageCache_initialise(ctx);
+  UnidispAnimation_initialise(ctx); // the effects layer caches the panel
+  {
+    Screen s(true);
+    size_t base = Pal_Mem_Test_allocatedBytes(), peak = 0;
+    UIControl_Control *top = s.rootPanel();
+    UIControl_Panel_Internal_set3dMode((UIControl_Panel *)top, 1);
+    for (int i = 0; i < 20; i++) {
+      UIControl_Control *l = s.leaf(0x3060C0 + (uint32_t)i * 0x0800, 20 + (i % 5) * 155, 20 + (i / 5) * 140, 140, 120);
+      UIControl_Container_add(top, l);
+      s.controls.push_back(l);
+    }
+    UIControl_Panel_Internal_setCaching((UIControl_Panel *)top, 1);
+    state.counters["cached"] = UIControl_Panel_Internal_getCaching(top) & 1;
+    // The page turn between two pictures of the screen's size.
+    Wasp_Bitmap *in = nullptr, *out = nullptr;
+    Wasp_Bitmap_create(&in, W, H, Pixel_Format_b5g6r5, 96);
+    Wasp_Bitmap_create(&out, W, H, Pixel_Format_b5g6r5, 96);
+    std::vector<uint16_t> target((size_t)W * H);
+    Wasp_Screen *screen = nullptr;
+    Wasp_Screen_create(ctx, &screen, W, H, Pixel_Format_b5g6r5, 96, target.data());
+    Unidisp_WaspContext *dc = Unidisp_WaspContext_create();
+    dc->screen = screen;
+    dc->clip = nullptr;
+    const FluxModule *turn = FluxTransition_ops(FluxModule_PageTurnHQ);
+    void *data = nullptr;
+    turn->create(&data, 30, 60, nullptr, in, nullptr, out, nullptr, nullptr, nullptr, W, H, W, H, ctx);
+    int32_t progress = 0;
+    for (auto _ : state) {
+      UnidispManager_updateDisplayArea(s.root, BoundingBox_getMax());
+      UnidispManager_commitUpdates(s.root);
+      progress = (progress + 0x800) & 0xFFFF;
+      if (data != nullptr)
+        turn->setProgress(data, ctx, progress, dc);
+      size_t now = Pal_Mem_Test_allocatedBytes() - base;
+      if (now > peak)
+        peak = now;
+    }
+    state.counters["peakMiB"] = (double)peak / (1 << 20);
+    if (data != nullptr)
+      turn->destroy(data, ctx);
+    Unidisp_WaspContext_destroy(dc);
+    Wasp_Screen_destroy(screen);
+    Wasp_Bitmap_destroy(in);
+    Wasp_Bitmap_destroy(out);
+  }
+  UnidispAnimation_finalise(ctx);
+  ImageCache_finalise(ctx);
+}
+BENCHMARK(BM_Cached3DPanelBesideAPageTurn)->Unit(benchmark::kMillisecond);
 
 void BM_FramesOfAFlatPanelOf20(benchmark::State &state) { panelOf20(state, false); }
 BENCHMARK(BM_FramesOfAFlatPanelOf20)->Unit(benchmark::kMillisecond);
