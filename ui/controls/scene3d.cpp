@@ -94,7 +94,8 @@ int setupSceneModelAndCamera(S *s, Scene3D_Node *root) {
     return 1;
   Vector target = {0, 0, One, One}, up = {0, One, 0, 0};
   Camera_setViewMatrix(camera, &eye, &target, &up);
-  Camera_setProjectionMatrix(camera, 44, (int32_t)(((int64_t)w << 16) / h), One, 655360000);
+  // The camera's aspect value is height over width, as each drawing sets it.
+  Camera_setProjectionMatrix(camera, 44, (int32_t)(((int64_t)h << 16) / w), One, 655360000);
   Scene3D *scene = Scene3D_createScene(root, camera, nullptr);
   if (!scene) {
     Camera_destroy(camera);
@@ -213,8 +214,8 @@ int renderImage(S *s, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *o
     return 0; // the 3D drawing needs the whole panel on the screen
   UIControl_Scene3D_ensureChildrenUpToDate(s);
   Camera *camera = s->scene->camera;
-  Matrix savedView = camera->view;
-  int32_t savedFov = camera->fieldOfView;
+  Matrix savedView = camera->view, savedProjection = camera->projection;
+  int32_t savedFov = camera->fieldOfView, savedAspect = camera->aspect;
   if (eyeOffset) {
     camera->view.m[12] += eyeOffset;
   }
@@ -278,9 +279,10 @@ int renderImage(S *s, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *o
   }
   Scene3D_drawScene(s->core, buffer, s->scene, &buffer->clip);
   camera->view = savedView;
-  Camera_setProjectionMatrix(camera, savedFov, camera->aspect, camera->nearZ, camera->farZ);
+  camera->projection = savedProjection;
+  camera->fieldOfView = savedFov;
+  camera->aspect = savedAspect;
   root->alpha = savedAlpha;
-  Scene3D_markNodeDirty(root);
   FXCore_enableZBuffer(s->core, 0);
   buffer->zBuffer = nullptr;
   FXCore_FXBuffer_destroy(buffer);
