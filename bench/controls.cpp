@@ -2,7 +2,12 @@
 // a panel and removed again; hit tests in a tree of 500 controls; and full
 // frames of a 200-control panel tree drawn through the display manager,
 // beside the same manager drawing 200 plain box clients of the same sizes
-// and places (the floor of what the controls can cost).
+// and places (the floor of what the controls can cost); and frames of a
+// panel of 20 children drawn flat beside the same panel in 3D mode, its
+// children turned about y through their operation stacks (snapshot
+// textures kept), with the live engine bytes after the frames; and the
+// peak engine bytes while such a 3D panel, cached, is drawn beside a
+// high-quality page turn between two screen-sized pictures (cap 64 MiB).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -13,11 +18,19 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/display/simple_clients.h"
 #include "libraries/display/tree/disptree.h"
+#include "libraries/images/image_cache.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
+#include "ui/animation/animation_effects.h"
+#include "ui/animation/flux.h"
+#include "ui/animation/transitions/transition_common.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/iunknown.h"
+#include "ui/controls/control_animation.h"
 #include "ui/controls/panel.h"
 #include "ui/controls/shape.h"
 
@@ -243,5 +256,97 @@ void BM_FramesOf200PlainClients(benchmark::State &state) {
   frames(state, s);
 }
 BENCHMARK(BM_FramesOf200PlainClients)->Unit(benchmark::kMillisecond);
+
+// A root panel with 20 children in a 5 × 4 grid, in 3D mode or flat.
+void panelOf20(benchmark::State &state, bool in3d) {
+  Kelda_Context *ctx = KeldaTest_context();
+  ImageCache_initialise(ctx);
+  {
+    Screen s(true);
+    size_t base = Pal_Mem_Test_allocatedBytes();
+    UIControl_Control *top = s.rootPanel();
+    if (in3d)
+      UIControl_Panel_Internal_set3dMode((UIControl_Panel *)top, 1);
+    std::mt19937 rng(11);
+    for (int i = 0; i < 20; i++) {
+      int x = 20 + (i % 5) * 155, y = 20 + (i / 5) * 140;
+      UIControl_Control *l = s.leaf((uint32_t)rng() & 0xF8FCF8, x, y, 140, 120);
+      UIControl_Container_add(top, l);
+      s.controls.push_back(l);
+      if (in3d) {
+        Animatee *a = nullptr;
+        UIControl_Control_Animation_getAnimatee(l, &a);
+        Animatee_sendMessage(a, (uint32_t)UIControl_Property_OpKind | Animatee_Batch, FlipOp_RotateY, 0);
+        Animatee_sendMessage(a, (uint32_t)UIControl_Property_OpValue | Animatee_Batch, 0x800 * (i % 7), 0);
+        Animatee_sendMessage(a, Animatee_Commit, 0, 0);
+        Animatee_destroy(a);
+      }
+    }
+    frames(state, s);
+    state.counters["liveMiB"] = (double)(Pal_Mem_Test_allocatedBytes() - base) / (1 << 20);
+    state.counters["framesPerCpuSecond"] = benchmark::Counter((double)state.iterations(),
+                                                              benchmark::Counter::kIsRate);
+  }
+  ImageCache_finalise(ctx);
+}
+
+void BM_Cached3DPanelBesideAPageTurn(benchmark::State &state) {
+  Kelda_Context *ctx = KeldaTest_context();
+  ImageCache_initialise(ctx);
+  UnidispAnimation_initialise(ctx); // the effects layer caches the panel
+  {
+    Screen s(true);
+    size_t base = Pal_Mem_Test_allocatedBytes(), peak = 0;
+    UIControl_Control *top = s.rootPanel();
+    UIControl_Panel_Internal_set3dMode((UIControl_Panel *)top, 1);
+    for (int i = 0; i < 20; i++) {
+      UIControl_Control *l = s.leaf(0x3060C0 + (uint32_t)i * 0x0800, 20 + (i % 5) * 155, 20 + (i / 5) * 140, 140, 120);
+      UIControl_Container_add(top, l);
+      s.controls.push_back(l);
+    }
+    UIControl_Panel_Internal_setCaching((UIControl_Panel *)top, 1);
+    state.counters["cached"] = UIControl_Panel_Internal_getCaching(top) & 1;
+    // The page turn between two pictures of the screen's size.
+    Wasp_Bitmap *in = nullptr, *out = nullptr;
+    Wasp_Bitmap_create(&in, W, H, Pixel_Format_b5g6r5, 96);
+    Wasp_Bitmap_create(&out, W, H, Pixel_Format_b5g6r5, 96);
+    std::vector<uint16_t> target((size_t)W * H);
+    Wasp_Screen *screen = nullptr;
+    Wasp_Screen_create(ctx, &screen, W, H, Pixel_Format_b5g6r5, 96, target.data());
+    Unidisp_WaspContext *dc = Unidisp_WaspContext_create();
+    dc->screen = screen;
+    dc->clip = nullptr;
+    const FluxModule *turn = FluxTransition_ops(FluxModule_PageTurnHQ);
+    void *data = nullptr;
+    turn->create(&data, 30, 60, nullptr, in, nullptr, out, nullptr, nullptr, nullptr, W, H, W, H, ctx);
+    int32_t progress = 0;
+    for (auto _ : state) {
+      UnidispManager_updateDisplayArea(s.root, BoundingBox_getMax());
+      UnidispManager_commitUpdates(s.root);
+      progress = (progress + 0x800) & 0xFFFF;
+      if (data != nullptr)
+        turn->setProgress(data, ctx, progress, dc);
+      size_t now = Pal_Mem_Test_allocatedBytes() - base;
+      if (now > peak)
+        peak = now;
+    }
+    state.counters["peakMiB"] = (double)peak / (1 << 20);
+    if (data != nullptr)
+      turn->destroy(data, ctx);
+    Unidisp_WaspContext_destroy(dc);
+    Wasp_Screen_destroy(screen);
+    Wasp_Bitmap_destroy(in);
+    Wasp_Bitmap_destroy(out);
+  }
+  UnidispAnimation_finalise(ctx);
+  ImageCache_finalise(ctx);
+}
+BENCHMARK(BM_Cached3DPanelBesideAPageTurn)->Unit(benchmark::kMillisecond);
+
+void BM_FramesOfAFlatPanelOf20(benchmark::State &state) { panelOf20(state, false); }
+BENCHMARK(BM_FramesOfAFlatPanelOf20)->Unit(benchmark::kMillisecond);
+
+void BM_FramesOfA3DPanelOf20(benchmark::State &state) { panelOf20(state, true); }
+BENCHMARK(BM_FramesOfA3DPanelOf20)->Unit(benchmark::kMillisecond);
 
 } // namespace

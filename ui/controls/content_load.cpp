@@ -36,8 +36,10 @@ int buildControl(IUnknownBaseClass *manager, IUnknownBaseClass *parent, IUnknown
       IUnknownBaseClass_release(mesh);
     }
   }
-  if (!result) result = IControlBaseClass_setScene3dNode(panel, node);
+  // The children are taken first: a control taking a node keeps none of
+  // its children (they stay linked to one another).
   Scene3D_Node *child = node->firstChild;
+  if (!result) result = IControlBaseClass_setScene3dNode(panel, node);
   if (!result) *holder = nullptr; // the panel owns the node from here
   while (child) {
     Scene3D_Node *next = child->nextSibling;

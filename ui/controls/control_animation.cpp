@@ -4,10 +4,12 @@
 #include <string.h>
 
 #include "libraries/display/client.h"
+#include "libraries/gpu/gpu_scene.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/animatee_filter.h"
 #include "ui/controls/container.h"
+#include "ui/controls/control_attach.h"
 #include "ui/controls/control.h"
 #include "ui/controls/panel.h"
 #include "ui/controls/shape.h"
@@ -170,6 +172,18 @@ static int apply(CA *a) {
     a->forwardedBatch = 0;
   }
   int err = 0;
+  if (a->pending & UIControl_Pending_OpStack) {
+    UIControl_OpStack3D *stack = (UIControl_OpStack3D *)c->opStack3d;
+    Scene3D_Node *node = (Scene3D_Node *)c->node3d;
+    if (stack && node) {
+      stack->op.output = &node->local;
+      if (FlipOp_updateMatrix(&stack->op)) {
+        Scene3D_markNodeDirty(node);
+        ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(c));
+      }
+    }
+    a->pending &= ~(uint32_t)UIControl_Pending_OpStack;
+  }
   if (a->pending & UIControl_Pending_Position) {
     err = UIControl_Control_setPosition(c, a->x, a->y);
     if (err)
@@ -224,10 +238,21 @@ static int apply(CA *a) {
                             UIControl_Pending_Rotation);
   // Transforms reach a 3D node; without one the request is only marked
   // applied.
-  if (a->local.progress != c->localProgress)
-    c->localProgress = a->local.progress;
-  if (a->world.progress != c->worldProgress)
-    c->worldProgress = a->world.progress;
+  for (int world = 0; world < 2; world++) {
+    UIControl_TransformRequest *r = world ? &a->world : &a->local;
+    int32_t *applied = world ? &c->worldProgress : &c->localProgress;
+    if (r->progress == *applied)
+      continue;
+    if (c->node3d) {
+      Matrix m = r->start;
+      if (memcmp(&r->start, &r->end, sizeof m) != 0)
+        Matrix3D_interpolateRotationMatrix(&r->start, &r->end, r->progress, &m);
+      err = world ? UIControl_Control_setWorldMatrix3D(c, &m) : UIControl_Control_setLocalMatrix3D(c, &m);
+      if (err)
+        goto failed;
+    }
+    *applied = r->progress;
+  }
   if (isContainer(c)) {
     UIControl_Panel *p = (UIControl_Panel *)c;
     if (a->camera.progress != p->cameraProgress) {
@@ -312,7 +337,13 @@ int UIControl_Control_Animation_Internal_onMessage(Animatee *animatee, uint32_t 
   case UIControl_Property_WorldTransform: {
     UIControl_TransformRequest *r = n == UIControl_Property_LocalTransform ? &a->local : &a->world;
     if (get) {
-      if (isTransformSize(size) && size != 64 && value) {
+      Scene3D_Node *node = (Scene3D_Node *)c->node3d;
+      if (size == 64 && value && node) {
+        if (n == UIControl_Property_WorldTransform)
+          Scene3D_updateParentWorldMatrices(node);
+        memcpy((void *)value, n == UIControl_Property_LocalTransform ? node->local.m : node->world.m,
+               sizeof node->local.m);
+      } else if (isTransformSize(size) && size != 64 && value) {
         Animatee_TransformStep *step = (Animatee_TransformStep *)value;
         step->progress = r->progress;
         step->start = r->start.m;
@@ -412,7 +443,49 @@ int UIControl_Control_Animation_Internal_onMessage(Animatee *animatee, uint32_t 
       ignoreOom(lm->methods->stopAnimateIn(lm));
     return 1;
   }
-  default: {
+  case Animatee_Commit:
+    if (!c->node3d)
+      goto forward;
+    if (get)
+      return 0;
+    a->pending |= UIControl_Pending_OpStack;
+    break;
+  default:
+    if (n >= UIControl_Property_OpKind && n < (uint32_t)UIControl_Property_OpValue + (uint32_t)FlipOp_MaxSteps &&
+        c->node3d) {
+      int kind = n < UIControl_Property_OpValue;
+      int index = (int)n - (kind ? UIControl_Property_OpKind : UIControl_Property_OpValue);
+      UIControl_OpStack3D *stack = (UIControl_OpStack3D *)c->opStack3d;
+      if (get) {
+        if (size != 4)
+          return 0;
+        FlipOp_Step *step = stack ? &stack->op.steps[index] : nullptr;
+        return put(value, step ? (kind ? step->kind : step->value) : 0);
+      }
+      if (size != 0)
+        return 0;
+      if (!stack) {
+        stack = (UIControl_OpStack3D *)Pal_Mem_calloc(1, sizeof(UIControl_OpStack3D));
+        if (!stack)
+          return 1;
+        stack->distance = 0x640000;
+        c->opStack3d = stack;
+      }
+      FlipOp_Step *step = &stack->op.steps[index];
+      (kind ? step->kind : step->value) = v;
+      step->dirty = 1;
+      if (kind && stack->op.steps[0].kind == FlipOp_End) {
+        // No first operation: the stack goes and the node is left untransformed.
+        Pal_Mem_free(stack);
+        c->opStack3d = nullptr;
+        Scene3D_Node *node = (Scene3D_Node *)c->node3d;
+        Matrix_setIdentityMatrix(&node->local);
+        Scene3D_markNodeDirty(node);
+        ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(c));
+      }
+      break;
+    }
+  forward: {
     Animatee *ca = clientAnimatee(c);
     result = ca ? Animatee_sendMessage(ca, message, value, size) : 0;
     if (get)

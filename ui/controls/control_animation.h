@@ -48,8 +48,17 @@ enum {
   UIControl_Property_BorderAlpha = 58,
   UIControl_Property_OriginX = 59,
   UIControl_Property_OriginY = 60,
+  UIControl_Property_OpKind = 28,  // to 37: the kind of operation 0 to 9
+  UIControl_Property_OpValue = 38, // to 47: the value of operation 0 to 9
   UIControl_Property_AnimationNotice = 95,
   UIControl_Property_StopLayoutAnimation = 96
+};
+
+// A control's 3D operation stack: up to ten translations and rotations
+// whose product becomes the local matrix of the control's 3D node.
+struct UIControl_OpStack3D {
+  FlipOp op;
+  int32_t distance; // 100.0
 };
 
 // The value of message 95: six words handed on as the data of a panel event.

@@ -13,6 +13,7 @@
 #include "libraries/platform/error.h"
 #include "ui/controls/bitmap.h"
 #include "ui/controls/mesh.h"
+#include "ui/controls/scene3d.h"
 #include "ui/controls/shape.h"
 
 static void ignoreOom(int err) {
@@ -208,8 +209,11 @@ int UIControl_Control_setSceneNode3d(UIControl_Control *c, Scene3D_Node *node) {
   }
   c->node3d = node;
   Scene3D_markNodeDirty(node);
-  if (c->client && UnidispClient_queryInterface(c->client, iidUnidispScene3D))
+  UIControl_Scene3D *scene = UIControl_Scene3D_fromControl(c);
+  if (scene) {
+    UIControl_Scene3D_setNode(scene, old, node);
     ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(c));
+  }
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "libraries/display/clientdb.h"
 #include "libraries/display/effect_layer.h"
 #include "libraries/display/tree/disptree.h"
+#include "libraries/gpu/gpu_scene.h"
 #include "libraries/pixelcores/convolve.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -24,8 +25,9 @@ static void ignoreOom(int err) {
 
 /* ---- client side --------------------------------------------------------------------------- */
 
-static int renderTree(UIControl_Control *c, Wasp_Screen *screen, const Point *origin,
-                      const BoundingBox *clip, int opacity) {
+int UIControl_Control_Internal_renderTree(UIControl_Control *c, Wasp_Screen *screen,
+                                          const Point *origin, const BoundingBox *clip,
+                                          int opacity) {
   if (!c->tree)
     return 0;
   Unidisp_WaspContext dc = {};
@@ -48,7 +50,7 @@ static int clientRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen
                         const Point *origin, const BoundingBox *, const BoundingBox *clip,
                         const UnidispChange *, int opacity) {
   UIControl_ControlClient *k = (UIControl_ControlClient *)object;
-  return renderTree(k->owner, screen, origin, clip, opacity);
+  return UIControl_Control_Internal_renderTree(k->owner, screen, origin, clip, opacity);
 }
 
 static int clientAddModels(void *object, Unidisp_WaspContext *, Wasp_Screen *screen,
@@ -59,7 +61,7 @@ static int clientAddModels(void *object, Unidisp_WaspContext *, Wasp_Screen *scr
   if (!c->tree)
     return 0;
   DispTree_setGpuModelList(c->tree, (DblList *)models);
-  int err = renderTree(c, screen, origin, clip, opacity);
+  int err = UIControl_Control_Internal_renderTree(c, screen, origin, clip, opacity);
   DispTree_setGpuModelList(c->tree, nullptr);
   ignoreOom(err);
   return err == 0 ? 1 : 0;
@@ -304,6 +306,10 @@ void UIControl_Control_Internal_updateAlpha(UIControl_Control *c) {
   if (c->client && parent &&
       ((parent->client && UnidispClient_queryInterface(parent->client, iidUnidispScene3D)) ||
        UnidispClient_queryInterface(c->client, iidUnidispScene3D))) {
+    if (c->node3d) {
+      Scene3D_Node *n = (Scene3D_Node *)c->node3d;
+      n->alpha = c->alpha;
+    }
     UIControl_Control_Internal_unidispUpdateClient3d(c);
     return;
   }

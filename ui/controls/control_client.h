@@ -16,3 +16,9 @@ struct UIControl_ControlClient {
   IUnidispGpu gpu;
   UIControl_Control *owner;
 };
+
+// Draws the control's display-tree node at origin (its transform combined
+// with the screen's rotation for the drawing); the tree's result.
+int UIControl_Control_Internal_renderTree(UIControl_Control *control, Wasp_Screen *screen,
+                                          const Point *origin, const BoundingBox *clip,
+                                          int opacity);

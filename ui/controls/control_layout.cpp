@@ -9,6 +9,7 @@
 #include "libraries/display/client.h"
 #include "libraries/gpu/gpu_camera.h"
 #include "libraries/gpu/gpu_maths.h"
+#include "libraries/gpu/gpu_scene.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/enumerator.h"
@@ -162,13 +163,20 @@ static int queryProperties(LayoutElement *e, const LayoutProperty *filter) {
   return LayoutProperties_queryProperties(L(e)->properties, filter);
 }
 
-// 3D attributes: the control's 3D node comes with its 3D scene; without
+// 3D attributes: the control's 3D node (inside a panel in 3D mode); without
 // one the identity, zero bounds and no camera are reported.
-static int getMatrix3D(LayoutElement *, void *out) {
-  Matrix_setIdentityMatrix((Matrix *)out);
+static int getMatrix3D(LayoutElement *e, void *out) {
+  Scene3D_Node *n = (Scene3D_Node *)C(e)->node3d;
+  if (n)
+    *(Matrix *)out = n->local;
+  else
+    Matrix_setIdentityMatrix((Matrix *)out);
   return 0;
 }
-static int setMatrix3D(LayoutElement *, const void *) { return 0; }
+static int setMatrix3D(LayoutElement *e, const void *matrix) {
+  ignoreOom(UIControl_Control_setLocalMatrix3D(C(e), (const Matrix *)matrix));
+  return 0;
+}
 static Camera *cameraOf(UIControl_Control *c) {
   if (!c->client || !UnidispClient_queryInterface(c->client, iidUnidispCamera3D))
     return nullptr;
@@ -191,8 +199,9 @@ static int setCamera3D(LayoutElement *e, const void *in) {
   }
   return 0;
 }
-static int getLocalBounds3D(LayoutElement *, void *out) {
-  *(BoundingBox3D *)out = *BoundingBox3D_getZero();
+static int getLocalBounds3D(LayoutElement *e, void *out) {
+  Scene3D_Node *n = (Scene3D_Node *)C(e)->node3d;
+  *(BoundingBox3D *)out = n ? n->bounds : *BoundingBox3D_getZero();
   return 0;
 }
 

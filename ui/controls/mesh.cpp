@@ -13,6 +13,7 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "ui/controls/control.h"
 #include "ui/controls/control_attach.h"
+#include "ui/controls/scene3d.h"
 
 namespace {
 
@@ -112,7 +113,11 @@ int updateTexture(FXCore3D_Object *object, const FXCore *core, void *data) {
   if ((m->flags & UIControl_Mesh_TextureInvalid) && (m->flags & UIControl_Mesh_Snapshot)) {
     destroyTexture(m);
     Wasp_Bitmap *colour = nullptr, *alpha = nullptr;
+    // A 3D panel's snapshot shows its 2D node only.
+    UIControl_Scene3D *scene = UIControl_Scene3D_fromControl(m->control);
+    if (scene) scene->snapshot = 1;
     int err = UIControl_Control_snapshot(m->control, &colour, &alpha, nullptr);
+    if (scene) scene->snapshot = 0;
     if (err) return err;
     if (colour) {
       m->snapshot = colour;
@@ -297,9 +302,10 @@ int UIControl_Mesh_createQuadForControl(UIControl_Control *control, UIControl_Me
   if (!control || !m) return 8;
   BoundingBox e;
   UIControl_Control_Internal_getExtent(control, &e);
-  int32_t w = e.x1 - e.x0, h = e.y1 - e.y0;
-  if (w < 0) w = 0;
-  if (h < 0) h = 0;
+  // An empty extent (the minimum invalid box among them) gives a zero quad.
+  int64_t w64 = (int64_t)e.x1 - e.x0, h64 = (int64_t)e.y1 - e.y0;
+  int32_t w = w64 < 0 ? 0 : w64 > 0x7FFF ? 0x7FFF : (int32_t)w64;
+  int32_t h = h64 < 0 ? 0 : h64 > 0x7FFF ? 0x7FFF : (int32_t)h64;
   int32_t hw = w << 15, hh = h << 15;
   Vector corners[4] = {{-hw, hh, 0, One}, {hw, hh, 0, One}, {hw, -hh, 0, One}, {-hw, -hh, 0, One}};
   int32_t mapping[8] = {0, 0, w, 0, 0, h, w, h};

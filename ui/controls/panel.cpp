@@ -4,17 +4,22 @@
 #include "ui/controls/panel.h"
 
 #include <limits.h>
+#include <string.h>
 
 #include "libraries/display/animatee.h"
 #include "libraries/display/animation_prepare.h"
 #include "libraries/display/creche_layer.h"
 #include "libraries/display/manager_hybrid.h"
+#include "libraries/gpu/gpu_camera.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/strings/containers/collection.h"
 #include "ui/controls/control_animation.h"
+#include "ui/controls/control_attach.h"
 #include "ui/controls/control_client.h"
+#include "ui/controls/mesh.h"
+#include "ui/controls/scene3d.h"
 #include "ui/controls/shape.h"
 #include "ui/model/layout/layout_manager.h"
 
@@ -627,31 +632,90 @@ int UIControl_Panel_Internal_set3dMode(UIControl_Panel *p, int flag) {
     return 8;
   if ((p->container.mode3d != 0) == (flag != 0))
     return 0;
-  // The 3D scene client is not part of this build.
-  if (flag)
-    return 8;
-  int err = UIControl_Panel_Internal_replaceUnidispClient(p, UIControl_Panel_unidispCreate);
-  if (!err)
-    p->container.mode3d = 0;
-  return err;
+  int old = p->container.mode3d;
+  p->container.mode3d = flag != 0;
+  int err = UIControl_Panel_Internal_replaceUnidispClient(
+      p, flag ? UIControl_Scene3D_unidispCreate : UIControl_Panel_unidispCreate);
+  if (err) {
+    p->container.mode3d = old;
+    return err;
+  }
+  UIControl_Mesh *mesh = (UIControl_Mesh *)C(p)->mesh;
+  if (flag && mesh && (mesh->flags & UIControl_Mesh_DefaultQuad))
+    return UIControl_Control_setMesh(C(p), nullptr);
+  return 0;
 }
 
-int UIControl_Panel_Internal_getZBuffer(UIControl_Panel *) { return 0; }
-int UIControl_Panel_Internal_setZBuffer(UIControl_Panel *, int) { return 0; }
-int32_t UIControl_Panel_Internal_getCameraFOV(UIControl_Panel *) { return 0; }
-int UIControl_Panel_Internal_setCameraFOV(UIControl_Panel *, int32_t) { return 0; }
+static UIControl_Scene3D *scene3d(UIControl_Panel *p) {
+  return p ? UIControl_Scene3D_fromControl(C(p)) : nullptr;
+}
+
+static Camera *camera3d(UIControl_Panel *p) {
+  UIControl_Control *c = p ? C(p) : nullptr;
+  if (!c || !c->client || !UnidispClient_queryInterface(c->client, iidUnidispCamera3D))
+    return nullptr;
+  return (Camera *)UnidispClient_getCamera3D(c->client);
+}
+
+int UIControl_Panel_Internal_getZBuffer(UIControl_Panel *p) {
+  UIControl_Scene3D *s = scene3d(p);
+  return s ? s->depth : 0;
+}
+
+int UIControl_Panel_Internal_setZBuffer(UIControl_Panel *p, int flag) {
+  UIControl_Scene3D *s = scene3d(p);
+  if (s && (s->depth != 0) != (flag != 0)) {
+    s->depth = flag != 0;
+    ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(C(p)));
+  }
+  return 0;
+}
+
+int32_t UIControl_Panel_Internal_getCameraFOV(UIControl_Panel *p) {
+  Camera *camera = camera3d(p);
+  return camera ? camera->fieldOfView << 16 : 0;
+}
+
+int UIControl_Panel_Internal_setCameraFOV(UIControl_Panel *p, int32_t fov) {
+  Camera *camera = camera3d(p);
+  if (!camera)
+    return 0;
+  Camera_setProjectionMatrix(camera, fov >> 16, camera->aspect, camera->nearZ, camera->farZ);
+  ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(C(p)));
+  return 0;
+}
 
 static void identity16(int32_t m[16]) {
   for (int i = 0; i < 16; i++)
     m[i] = i % 5 == 0 ? 0x10000 : 0;
 }
 
-void UIControl_Panel_Internal_getCameraViewMatrix(UIControl_Panel *, int32_t matrix[16]) {
-  if (matrix)
+void UIControl_Panel_Internal_getCameraViewMatrix(UIControl_Panel *p, int32_t matrix[16]) {
+  if (!matrix)
+    return;
+  Camera *camera = camera3d(p);
+  if (!camera) {
     identity16(matrix);
+    return;
+  }
+  memcpy(matrix, camera->view.m, 12 * sizeof(int32_t));
+  matrix[12] = camera->eye.x;
+  matrix[13] = camera->eye.y;
+  matrix[14] = camera->eye.z;
+  matrix[15] = camera->eye.w;
 }
 
-int UIControl_Panel_Internal_setCameraViewMatrix(UIControl_Panel *, const int32_t *) { return 0; }
+int UIControl_Panel_Internal_setCameraViewMatrix(UIControl_Panel *p, const int32_t *matrix) {
+  Camera *camera = camera3d(p);
+  if (!camera || !matrix)
+    return 0;
+  memcpy(camera->view.m, matrix, 16 * sizeof(int32_t));
+  camera->eye = {matrix[12], matrix[13], matrix[14], matrix[15]};
+  for (int i = 12; i < 15; i++)
+    camera->view.m[i] = -camera->view.m[i];
+  ignoreOom(UIControl_Control_Internal_unidispUpdateClient3d(C(p)));
+  return 0;
+}
 
 void UIControl_Panel_Internal_get2dEquivCameraViewMatrix(UIControl_Panel *, int32_t fov,
                                                          int32_t size, int32_t matrix[16]) {

@@ -24,6 +24,7 @@
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
+#include "ui/interfaces/property_function.h"
 #include "ui/model/interaction/gesture_manager.h"
 #include "ui/model/ui_model_manager.h"
 
@@ -295,9 +296,12 @@ IUnknownBaseClass *ControlManager_elementCreateCore(IControlMgrClass *m, Interfa
   case IPBitmapClass_ID:
     return (IUnknownBaseClass *)IPBitmapClass_create(ctx, m->runTimeContext, system, name);
   case IMeshClass_ID: return (IUnknownBaseClass *)IMeshClass_create(ctx, system, data);
+  case IPropertyFunctionTableClass_ID:
+    return (IUnknownBaseClass *)IPropertyFunctionTableClass_create(ctx, system, data);
+  case IPropertyFunctionPropagatorClass_ID:
+    return (IUnknownBaseClass *)IPropertyFunctionPropagatorClass_create(ctx, system, data);
   default:
-    // Property-function tables and propagators (0xAB01, 0xAB02) and the
-    // nine effects (0x1000000 to 0x1000008) make nothing until their
+    // The nine effects (0x1000000 to 0x1000008) make nothing until their
     // classes are built.
     return nullptr;
   }

@@ -231,9 +231,10 @@ TEST_F(Containers, PanelSettingsAndTheirLimits) {
   ASSERT_EQ(UIControl_Container_add(C(p), a), 0);
   UIControl_Panel_Internal_getCombinedChildExtent(p, &x0, &y0, &x1, &y1);
   EXPECT_EQ((std::vector<int32_t>{x0, y0, x1, y1}), (std::vector<int32_t>{10, 20, 40, 60}));
-  EXPECT_EQ(UIControl_Panel_Internal_set3dMode(p, 1), 8);
-  EXPECT_EQ(UIControl_Panel_Internal_get3dMode(p), 0);
+  EXPECT_EQ(UIControl_Panel_Internal_set3dMode(p, 1), 0);
+  EXPECT_EQ(UIControl_Panel_Internal_get3dMode(p), 1);
   EXPECT_EQ(UIControl_Panel_Internal_set3dMode(p, 0), 0);
+  EXPECT_EQ(UIControl_Panel_Internal_get3dMode(p), 0);
   int32_t m[16];
   UIControl_Panel_Internal_get2dEquivCameraViewMatrix(p, 0x5A0000, 800, m);
   EXPECT_EQ(m[14], -400 * 0x10000);

@@ -9,6 +9,7 @@
 #include "libraries/display/animatee.h"
 #include "libraries/display/client.h"
 #include "libraries/gpu/gpu_camera.h"
+#include "libraries/gpu/gpu_scene.h"
 #include "ui/controls/control_animation.h"
 #include "ui/controls/control_layout.h"
 #include "ui/model/layout/layout_manager.h"
@@ -533,6 +534,45 @@ TEST_F(ControlLayout, FilterTablesDriveOnePropertyFromAnother) {
   UIControl_Container_remove(C(p), b);
   release(a);
   release(b);
+  release(p);
+}
+
+// A layout manager reaches the 3D node of a child of a panel in 3D mode:
+// its local matrix both ways and its bounds; a control without a node
+// reports the identity and the zero box.
+TEST_F(ControlLayout, ThreeDAttributesReachTheNode) {
+  openScreen(200, 160);
+  UIControl_Panel *p = rootPanel(0x101010, 200, 160);
+  UIControl_Control *flat = leaf(~0u, 0, 0, 10, 10);
+  LayoutElement *ef = UIControl_Control_getLayoutElement(flat);
+  ASSERT_NE(ef, nullptr);
+  Matrix m;
+  ef->methods->getMatrix3D(ef, &m);
+  EXPECT_EQ(m.m[0], 0x10000);
+  EXPECT_EQ(m.m[12], 0);
+  BoundingBox3D box;
+  ef->methods->getLocalBounds3D(ef, &box);
+  EXPECT_TRUE(BoundingBox3D_eq(&box, BoundingBox3D_getZero()));
+
+  ASSERT_EQ(UIControl_Panel_Internal_set3dMode(p, 1), 0);
+  UIControl_Control *c = leaf(~0u, 20, 30, 60, 40);
+  ASSERT_EQ(UIControl_Container_add(C(p), c), 0);
+  LayoutElement *e = UIControl_Control_getLayoutElement(c);
+  Scene3D_Node *n = (Scene3D_Node *)c->node3d;
+  ASSERT_NE(n, nullptr);
+  n->local.m[12] = 5 << 16;
+  n->bounds.max.x = 30 << 16;
+  e->methods->getMatrix3D(e, &m);
+  EXPECT_EQ(m.m[12], 5 << 16);
+  e->methods->getLocalBounds3D(e, &box);
+  EXPECT_EQ(box.max.x, 30 << 16);
+  m.m[14] = 7 << 16;
+  e->methods->setMatrix3D(e, &m);
+  Matrix back;
+  e->methods->getMatrix3D(e, &back);
+  EXPECT_EQ(back.m[14], 7 << 16);
+  release(c);
+  release(flat);
   release(p);
 }
 
