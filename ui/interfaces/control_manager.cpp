@@ -22,6 +22,7 @@
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_runtime.h"
+#include "ui/interfaces/ctrl_selector.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
 #include "ui/model/interaction/gesture_manager.h"
@@ -80,14 +81,14 @@ const ControlRow Controls[] = {
     {0x106000A, nullptr},  // list
     {0x106000E, IControlBorderClass_new},  // border panel
     {0x106000F, nullptr},  // grid panel
-    {0x1060010, nullptr},  // math-path panel
+    {0x1060010, IControlMathPathClass_new},  // math-path panel
     {0x1060012, IControlRadioButtonClass_new},  // radio button
     {0x1060013, nullptr},  // scrollbar
     {0x1060017, nullptr},  // slider
     {0x1060018, nullptr},  // text field
     {0x106001B, nullptr},  // file viewer
     {0x106001C, nullptr},  // input request
-    {0x106001F, nullptr},  // transition list
+    {0x106001F, IControlTransitionListClass_new},  // transition list
 };
 // The core table: the classes every build has.
 const ControlRow CoreControls[] = {

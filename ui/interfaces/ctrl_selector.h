@@ -1,0 +1,204 @@
+// The selector panels and the canvas as interface classes.
+//
+// A math-path panel (0x1060010) and a transition list (0x106001F) are panel
+// interface objects over the one-dimensional selector panels of
+// ui/controls/mathpath.h: they pass highlights, path types, display ranges,
+// depth, input settings, drag margins and the settle animation through,
+// flush the UE2 property cache in one batch, and turn the panels' select,
+// highlight, visible-range and scroll events into calls of the client's
+// selector event object.
+//
+// A canvas (0x1060002) is an interactive control whose one own slot hands
+// out its drawing context (0x1060003), an interface object over the canvas
+// control's 2D context; fill and stroke styles (0x1060004) are value
+// objects over one style record each.
+#pragma once
+
+#include <stdint.h>
+
+#include "ui/interfaces/ctrl_panel.h"
+
+struct Matrix;
+struct UIControl_CanvasContext2D;
+struct UIControl_Context2D_Style;
+
+enum {
+  IControlMathPathClass_ID = 0x1060010,
+  IControlTransitionListClass_ID = 0x106001F,
+  IControlCanvasClass_ID = 0x1060002,
+  IControlCanvasContext2DClass_ID = 0x1060003,
+  IControlCanvasStyleClass_ID = 0x1060004,
+  IControlMathPath_SlotCount = 127,
+  IControlTransitionList_SlotCount = 119,
+  IControlCanvas_SlotCount = 74,
+  IControlCanvasContext2D_SlotCount = 39,
+  IControlCanvasStyle_SlotCount = 8
+};
+
+// The selector events (select, changed, visible range, scroll) of math
+// paths and transition lists to the client's selector event object.
+uint32_t IControlSelector_deliver(void *record, struct UIControl_Control *source,
+                                  const struct UIControl_Event *event);
+
+/* ---- math paths --------------------------------------------------------------------------- */
+
+typedef struct IControlMathPath_Methods {
+  IControlPanel_Methods panel;
+  void (*setHighlight)(IControlObj *self, int32_t index);                                  // 103
+  int32_t (*getHighlight)(IControlObj *self);                                              // 104
+  void (*nudgeHighlight)(IControlObj *self, int32_t step);                                 // 105
+  int32_t (*getHighlightStyle)(IControlObj *self);                                         // 106
+  IErrorClass *(*setHighlightStyle)(IControlObj *self, int32_t style);                     // 107
+  IErrorClass *(*setType)(IControlObj *self, int32_t type);                                // 108
+  int32_t (*getType)(IControlObj *self);                                                   // 109
+  IErrorClass *(*pauseAnimation)(IControlObj *self);                                       // 110
+  IErrorClass *(*resumeAnimation)(IControlObj *self);                                      // 111
+  IErrorClass *(*getDisplayRange)(IControlObj *self, int32_t *first, int32_t *second);     // 112
+  IErrorClass *(*setDisplayRange)(IControlObj *self, int32_t first, int32_t second);       // 113
+  IErrorClass *(*getDepthProperties)(IControlObj *self, int32_t *a, int32_t *b);           // 114
+  IErrorClass *(*setDepthProperties)(IControlObj *self, int32_t a, int32_t b);             // 115
+  IErrorClass *(*getInputSettings)(IControlObj *self, int32_t *a, int32_t *b);             // 116
+  IErrorClass *(*setInputSettings)(IControlObj *self, int32_t a, int32_t b);               // 117
+  IErrorClass *(*get3dBaseMatrixNormal)(IControlObj *self, struct Matrix *matrix);         // 118
+  IErrorClass *(*get3dBaseMatrixSelectedFillView)(IControlObj *self, struct Matrix *matrix); // 119
+  IErrorClass *(*getDragMargins)(IControlObj *self, int32_t *a, int32_t *b);               // 120
+  IErrorClass *(*setDragMargins)(IControlObj *self, int32_t a, int32_t b);                 // 121
+  IErrorClass *(*setSettleAnimationType)(IControlObj *self, int32_t type, int32_t options); // 122
+  IErrorClass *(*getSettleAnimationType)(IControlObj *self, int32_t *type, int32_t *options); // 123
+  IErrorClass *(*setSettleAnimationDuration)(IControlObj *self, int32_t duration);         // 124
+  int32_t (*getSettleAnimationDuration)(IControlObj *self);                                // 125
+  IErrorClass *(*updateMathPath)(IControlObj *self, const int32_t *values, const uint32_t *dirty,
+                                 int32_t originX, int32_t originY, int32_t visible, int32_t enabled,
+                                 intptr_t userData, int32_t caching, int32_t clipping, int32_t extent,
+                                 int32_t mode3d, int32_t zBuffer, int32_t focusMode, int32_t rangeFirst,
+                                 int32_t rangeSecond, int32_t type, int32_t highlight, int32_t style,
+                                 int32_t depthA, int32_t depthB, uint32_t flags, int32_t inputA,
+                                 int32_t inputB); // 126
+} IControlMathPath_Methods;
+ICONTROL_SLOT(IControlMathPath_Methods, setHighlight, 103);
+ICONTROL_SLOT(IControlMathPath_Methods, setType, 108);
+ICONTROL_SLOT(IControlMathPath_Methods, get3dBaseMatrixNormal, 118);
+ICONTROL_SLOT(IControlMathPath_Methods, updateMathPath, 126);
+static_assert(sizeof(IControlMathPath_Methods) == IControlMathPath_SlotCount * sizeof(void *));
+
+IUnknownBaseClass *IControlMathPathClass_new(Kelda_Context *ctx);
+IErrorClass *IControlMathPathClass_initialise(IControlBaseClass *self, const char *name, intptr_t argument,
+                                              struct UiModel *model);
+IUnknownBaseClass *IControlMathPathClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErrorClass *IControlMathPathClass_registerEventHandler(IControlBaseClass *self, intptr_t ignored,
+                                                        uint32_t maskLow, uint32_t maskHigh,
+                                                        IUnknownBaseClass *client);
+IErrorClass *IControlMathPathClass_deregisterEventHandler(IControlBaseClass *self, intptr_t ignored,
+                                                          uint32_t maskLow, uint32_t maskHigh,
+                                                          IUnknownBaseClass *client);
+IErrorClass *IControlMathPathClass_loadUiModel(IControlBaseClass *self, struct UiModel *model,
+                                               const char *name, int32_t trigger);
+int IControlMathPathClass_handleMathPathProperty(struct UiModel *model, int32_t number,
+                                                 const struct UiModel_Value *value, void *self);
+uint32_t IControlMathPathClass_onEventhandler(void *record, struct UIControl_Control *source,
+                                              const struct UIControl_Event *event);
+void IControlMathPathClass_setHighlight(IControlBaseClass *self, int32_t index);
+int32_t IControlMathPathClass_getHighlight(IControlBaseClass *self);
+void IControlMathPathClass_nudgeHighlight(IControlBaseClass *self, int32_t step);
+int32_t IControlMathPathClass_getHighlightStyle(IControlBaseClass *self);
+IErrorClass *IControlMathPathClass_setHighlightStyle(IControlBaseClass *self, int32_t style);
+// Client kinds 1 to 10 (bit 30 kept); others set kind 0 and give error 8.
+IErrorClass *IControlMathPathClass_setType(IControlBaseClass *self, int32_t type);
+// Implementation kinds 4, 5 and 9 (and above) read back as 1.
+int32_t IControlMathPathClass_getType(IControlBaseClass *self);
+IErrorClass *IControlMathPathClass_pauseAnimation(IControlBaseClass *self);
+IErrorClass *IControlMathPathClass_resumeAnimation(IControlBaseClass *self);
+IErrorClass *IControlMathPathClass_getDisplayRange(IControlBaseClass *self, int32_t *first, int32_t *second);
+IErrorClass *IControlMathPathClass_setDisplayRange(IControlBaseClass *self, int32_t first, int32_t second);
+// Defaults (0, 0) go into the non-null outs first; a null out gives 8.
+IErrorClass *IControlMathPathClass_getDepthProperties(IControlBaseClass *self, int32_t *a, int32_t *b);
+IErrorClass *IControlMathPathClass_setDepthProperties(IControlBaseClass *self, int32_t a, int32_t b);
+// Defaults (0, 0x10000) go into the non-null outs first; a null out gives 8.
+IErrorClass *IControlMathPathClass_getInputSettings(IControlBaseClass *self, int32_t *a, int32_t *b);
+IErrorClass *IControlMathPathClass_setInputSettings(IControlBaseClass *self, int32_t a, int32_t b);
+IErrorClass *IControlMathPathClass_get3dBaseMatrixNormal(IControlBaseClass *self, struct Matrix *matrix);
+IErrorClass *IControlMathPathClass_get3dBaseMatrixSelectedFillView(IControlBaseClass *self,
+                                                                   struct Matrix *matrix);
+IErrorClass *IControlMathPathClass_getDragMargins(IControlBaseClass *self, int32_t *a, int32_t *b);
+IErrorClass *IControlMathPathClass_setDragMargins(IControlBaseClass *self, int32_t a, int32_t b);
+IErrorClass *IControlMathPathClass_setSettleAnimationType(IControlBaseClass *self, int32_t type, int32_t options);
+IErrorClass *IControlMathPathClass_getSettleAnimationType(IControlBaseClass *self, int32_t *type,
+                                                          int32_t *options);
+IErrorClass *IControlMathPathClass_setSettleAnimationDuration(IControlBaseClass *self, int32_t duration);
+int32_t IControlMathPathClass_getSettleAnimationDuration(IControlBaseClass *self);
+IErrorClass *IControlMathPathClass_updateMathPath(IControlBaseClass *self, const int32_t *values,
+                                                  const uint32_t *dirty, int32_t originX, int32_t originY,
+                                                  int32_t visible, int32_t enabled, intptr_t userData,
+                                                  int32_t caching, int32_t clipping, int32_t extent,
+                                                  int32_t mode3d, int32_t zBuffer, int32_t focusMode,
+                                                  int32_t rangeFirst, int32_t rangeSecond, int32_t type,
+                                                  int32_t highlight, int32_t style, int32_t depthA,
+                                                  int32_t depthB, uint32_t flags, int32_t inputA,
+                                                  int32_t inputB);
+
+/* ---- transition lists --------------------------------------------------------------------- */
+
+typedef struct IControlTransitionList_Methods {
+  IControlPanel_Methods panel;
+  void (*setHighlight)(IControlObj *self, int32_t index);                                  // 103
+  int32_t (*getHighlight)(IControlObj *self);                                              // 104
+  void (*nudgeHighlight)(IControlObj *self, int32_t step);                                 // 105
+  int32_t (*getHighlightStyle)(IControlObj *self);                                         // 106
+  IErrorClass *(*setHighlightStyle)(IControlObj *self, int32_t style);                     // 107
+  IErrorClass *(*getInputSettings)(IControlObj *self, int32_t *a, int32_t *b);             // 108
+  IErrorClass *(*setInputSettings)(IControlObj *self, int32_t a, int32_t b);               // 109
+  IErrorClass *(*getDragMargins)(IControlObj *self, int32_t *a, int32_t *b);               // 110
+  IErrorClass *(*setDragMargins)(IControlObj *self, int32_t a, int32_t b);                 // 111
+  IErrorClass *(*setSettleAnimationType)(IControlObj *self, int32_t type, int32_t options); // 112
+  IErrorClass *(*getSettleAnimationType)(IControlObj *self, int32_t *type, int32_t *options); // 113
+  IErrorClass *(*setSettleAnimationDuration)(IControlObj *self, int32_t duration);         // 114
+  int32_t (*getSettleAnimationDuration)(IControlObj *self);                                // 115
+  IErrorClass *(*setWrapping)(IControlObj *self, int32_t wrapping);                        // 116
+  int32_t (*getWrapping)(IControlObj *self);                                               // 117
+  IErrorClass *(*updateTransitionList)(IControlObj *self, const int32_t *values, const uint32_t *dirty,
+                                       int32_t originX, int32_t originY, int32_t visible,
+                                       int32_t enabled, intptr_t userData, int32_t caching,
+                                       int32_t clipping, int32_t extent, int32_t mode3d, int32_t zBuffer,
+                                       int32_t focusMode, int32_t highlight, int32_t style,
+                                       uint32_t flags, int32_t inputA, int32_t inputB); // 118
+} IControlTransitionList_Methods;
+ICONTROL_SLOT(IControlTransitionList_Methods, getInputSettings, 108);
+ICONTROL_SLOT(IControlTransitionList_Methods, updateTransitionList, 118);
+static_assert(sizeof(IControlTransitionList_Methods) == IControlTransitionList_SlotCount * sizeof(void *));
+
+IUnknownBaseClass *IControlTransitionListClass_new(Kelda_Context *ctx);
+IErrorClass *IControlTransitionListClass_initialise(IControlBaseClass *self, const char *name,
+                                                    intptr_t argument, struct UiModel *model);
+IUnknownBaseClass *IControlTransitionListClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErrorClass *IControlTransitionListClass_registerEventHandler(IControlBaseClass *self, intptr_t ignored,
+                                                              uint32_t maskLow, uint32_t maskHigh,
+                                                              IUnknownBaseClass *client);
+IErrorClass *IControlTransitionListClass_deregisterEventHandler(IControlBaseClass *self, intptr_t ignored,
+                                                                uint32_t maskLow, uint32_t maskHigh,
+                                                                IUnknownBaseClass *client);
+IErrorClass *IControlTransitionListClass_loadUiModel(IControlBaseClass *self, struct UiModel *model,
+                                                     const char *name, int32_t trigger);
+uint32_t IControlTransitionListClass_onEventhandler(void *record, struct UIControl_Control *source,
+                                                    const struct UIControl_Event *event);
+void IControlTransitionListClass_setHighlight(IControlBaseClass *self, int32_t index);
+int32_t IControlTransitionListClass_getHighlight(IControlBaseClass *self);
+void IControlTransitionListClass_nudgeHighlight(IControlBaseClass *self, int32_t step);
+int32_t IControlTransitionListClass_getHighlightStyle(IControlBaseClass *self);
+IErrorClass *IControlTransitionListClass_setHighlightStyle(IControlBaseClass *self, int32_t style);
+IErrorClass *IControlTransitionListClass_getInputSettings(IControlBaseClass *self, int32_t *a, int32_t *b);
+IErrorClass *IControlTransitionListClass_setInputSettings(IControlBaseClass *self, int32_t a, int32_t b);
+IErrorClass *IControlTransitionListClass_getDragMargins(IControlBaseClass *self, int32_t *a, int32_t *b);
+IErrorClass *IControlTransitionListClass_setDragMargins(IControlBaseClass *self, int32_t a, int32_t b);
+IErrorClass *IControlTransitionListClass_setSettleAnimationType(IControlBaseClass *self, int32_t type,
+                                                                int32_t options);
+IErrorClass *IControlTransitionListClass_getSettleAnimationType(IControlBaseClass *self, int32_t *type,
+                                                                int32_t *options);
+IErrorClass *IControlTransitionListClass_setSettleAnimationDuration(IControlBaseClass *self, int32_t duration);
+int32_t IControlTransitionListClass_getSettleAnimationDuration(IControlBaseClass *self);
+IErrorClass *IControlTransitionListClass_setWrapping(IControlBaseClass *self, int32_t wrapping);
+int32_t IControlTransitionListClass_getWrapping(IControlBaseClass *self);
+IErrorClass *IControlTransitionListClass_updateTransitionList(
+    IControlBaseClass *self, const int32_t *values, const uint32_t *dirty, int32_t originX, int32_t originY,
+    int32_t visible, int32_t enabled, intptr_t userData, int32_t caching, int32_t clipping, int32_t extent,
+    int32_t mode3d, int32_t zBuffer, int32_t focusMode, int32_t highlight, int32_t style, uint32_t flags,
+    int32_t inputA, int32_t inputB);
