@@ -298,7 +298,9 @@ int UIControl_Canvas_refresh(UIControl_Canvas *k) {
   DispTree_Object *node = UIControl_Shape_getNode(k->picture);
   DispTree_Object *own = c->shape ? UIControl_Shape_getNode(c->shape) : nullptr;
   if (!err && node && own && c->tree && c->root) {
+    // The move unlinks the node: the extra reference keeps it alive.
     DispTree_Object_createReference(c->tree, node);
+    DispTree_Object_remove(c->tree, node);
     err = DispTree_Object_insertAfter(c->tree, c->root, node, own);
     DispTree_Object_destroy(c->tree, node);
   }

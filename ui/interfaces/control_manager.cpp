@@ -74,7 +74,7 @@ struct ControlRow {
 const ControlRow Controls[] = {
     {0xC0F0CD, nullptr},   // page
     {0x1060001, IControlButtonClass_new},  // button
-    {0x1060002, nullptr},  // canvas
+    {0x1060002, IControlCanvasClass_new},  // canvas
     {0x1060005, IControlCheckBoxClass_new},  // check box
     {0x1060007, nullptr},  // image
     {0x1060009, IControlLabelClass_new},  // label
@@ -278,7 +278,8 @@ IUnknownBaseClass *ControlManager_elementCreate(IControlMgrClass *m, InterfaceID
     return (IUnknownBaseClass *)IPFontClass_create(ctx, UiModelMan_getSystemModel(modelManager(m)), name);
   case ITextParamsClass_ID:
     return (IUnknownBaseClass *)ITextParamsClass_create(ctx, UiModelMan_getSystemModel(modelManager(m)), name);
-  case 0x1060004: // canvas style
+  case IControlCanvasStyleClass_ID:
+    return (IUnknownBaseClass *)IControlCanvasStyleClass_create(ctx, UiModelMan_getSystemModel(modelManager(m)));
   case 0x106001D: // clipboard clip
     return nullptr;
   default: return ControlManager_elementCreateCore(m, id, data);

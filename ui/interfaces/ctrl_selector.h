@@ -202,3 +202,109 @@ IErrorClass *IControlTransitionListClass_updateTransitionList(
     int32_t visible, int32_t enabled, intptr_t userData, int32_t caching, int32_t clipping, int32_t extent,
     int32_t mode3d, int32_t zBuffer, int32_t focusMode, int32_t highlight, int32_t style, uint32_t flags,
     int32_t inputA, int32_t inputB);
+
+/* ---- canvases ----------------------------------------------------------------------------- */
+
+typedef struct IControlCanvasClass {
+  IControlInteractiveClass interactive;
+  IUnknownBaseClass *context2d; // the cached 2D-context interface (one reference), or null
+} IControlCanvasClass;
+
+typedef struct IControlCanvas_Methods {
+  IControlInteractive_Methods interactive;
+  IUnknownBaseClass *(*getContext2D)(IControlObj *self); // 73
+} IControlCanvas_Methods;
+static_assert(sizeof(IControlCanvas_Methods) == IControlCanvas_SlotCount * sizeof(void *));
+
+typedef struct IControlCanvasContext2DClass {
+  IUnknownBaseClass base;
+  struct UIControl_CanvasContext2D *context; // one reference
+} IControlCanvasContext2DClass;
+
+typedef struct IControlCanvasStyleClass {
+  IUnknownBaseClass base;
+  struct UIControl_Context2D_Style *style; // owned, or null
+} IControlCanvasStyleClass;
+
+typedef IControlCanvasContext2DClass ICtx2D;
+typedef IControlCanvasStyleClass IStyle;
+typedef struct IControlCanvasContext2D_Methods {
+  IUnknown_Methods unknown;
+  IErrorClass *(*beginPath)(ICtx2D *self);                                                  // 3
+  IErrorClass *(*closePath)(ICtx2D *self);                                                  // 4
+  IErrorClass *(*rect)(ICtx2D *self, int32_t x, int32_t y, int32_t w, int32_t h);           // 5
+  IErrorClass *(*clearRect)(ICtx2D *self, int32_t x, int32_t y, int32_t w, int32_t h);      // 6
+  IErrorClass *(*fillRect)(ICtx2D *self, int32_t x, int32_t y, int32_t w, int32_t h);       // 7
+  IErrorClass *(*strokeRect)(ICtx2D *self, int32_t x, int32_t y, int32_t w, int32_t h);     // 8
+  IErrorClass *(*drawImage)(ICtx2D *self, void *image, int32_t x, int32_t y);               // 9
+  IErrorClass *(*moveTo)(ICtx2D *self, int32_t x, int32_t y);                               // 10
+  IErrorClass *(*lineTo)(ICtx2D *self, int32_t x, int32_t y);                               // 11
+  IErrorClass *(*clip)(ICtx2D *self);                                                       // 12
+  IErrorClass *(*fill)(ICtx2D *self);                                                       // 13
+  IErrorClass *(*stroke)(ICtx2D *self);                                                     // 14
+  IErrorClass *(*arc)(ICtx2D *self, int32_t x, int32_t y, int32_t r, int32_t start, int32_t end,
+                      int32_t direction);                                                   // 15
+  IErrorClass *(*bezierCurveTo)(ICtx2D *self, int32_t c1x, int32_t c1y, int32_t c2x, int32_t c2y, int32_t x,
+                                int32_t y);                                                 // 16
+  IErrorClass *(*quadraticCurveTo)(ICtx2D *self, int32_t cx, int32_t cy, int32_t x, int32_t y); // 17
+  IErrorClass *(*translate)(ICtx2D *self, int32_t x, int32_t y);                            // 18
+  IErrorClass *(*setFillStyle)(ICtx2D *self, IStyle *style);                                // 19
+  IStyle *(*getFillStyle)(ICtx2D *self);                                                    // 20
+  IErrorClass *(*setStrokeStyle)(ICtx2D *self, IStyle *style);                              // 21
+  IStyle *(*getStrokeStyle)(ICtx2D *self);                                                  // 22
+  IErrorClass *(*setMitreLimit)(ICtx2D *self, int32_t limit);                               // 23
+  int32_t (*getMitreLimit)(ICtx2D *self);                                                   // 24
+  IErrorClass *(*setLineCap)(ICtx2D *self, int32_t cap);                                    // 25
+  int32_t (*getLineCap)(ICtx2D *self);                                                      // 26
+  IErrorClass *(*setLineJoin)(ICtx2D *self, int32_t join);                                  // 27
+  int32_t (*getLineJoin)(ICtx2D *self);                                                     // 28
+  IErrorClass *(*setLineWidth)(ICtx2D *self, int32_t width);                                // 29
+  int32_t (*getLineWidth)(ICtx2D *self);                                                    // 30
+  uint32_t (*getAlpha)(ICtx2D *self);                                                       // 31
+  IErrorClass *(*setAlpha)(ICtx2D *self, int32_t alpha);                                    // 32
+  int32_t (*getCompositeMode)(ICtx2D *self);                                                // 33
+  IErrorClass *(*setCompositeMode)(ICtx2D *self, int32_t mode);                             // 34
+  IErrorClass *(*rotate)(ICtx2D *self, int32_t angle);                                      // 35
+  IErrorClass *(*scale)(ICtx2D *self, int32_t x, int32_t y);                                // 36
+  IErrorClass *(*save)(ICtx2D *self);                                                       // 37
+  IErrorClass *(*restore)(ICtx2D *self);                                                    // 38
+} IControlCanvasContext2D_Methods;
+static_assert(sizeof(IControlCanvasContext2D_Methods) == IControlCanvasContext2D_SlotCount * sizeof(void *));
+
+typedef struct IControlCanvasStyle_Methods {
+  IUnknown_Methods unknown;
+  IErrorClass *(*createLinearGradient)(IStyle *self, int32_t x0, int32_t y0, int32_t x1, int32_t y1); // 3
+  IErrorClass *(*createRadialGradient)(IStyle *self, int32_t x0, int32_t y0, int32_t r0, int32_t x1, int32_t y1,
+                                       int32_t r1);                                                  // 4
+  IErrorClass *(*createPattern)(IStyle *self, void *image, int32_t repetition);                      // 5
+  IErrorClass *(*createFromColour)(IStyle *self, uint32_t colour);                                   // 6
+  IErrorClass *(*addColourStop)(IStyle *self, int32_t offset, uint32_t colour);                      // 7
+} IControlCanvasStyle_Methods;
+static_assert(sizeof(IControlCanvasStyle_Methods) == IControlCanvasStyle_SlotCount * sizeof(void *));
+
+IUnknownBaseClass *IControlCanvasClass_new(Kelda_Context *ctx);
+IUnknownBaseClass *IControlCanvasClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+// The same context interface on every call, with a reference for the
+// caller; null for a null object or when it cannot be made.
+IUnknownBaseClass *IControlCanvasClass_getContext2D(IControlBaseClass *self);
+void IControlCanvasClass_destructor(IUnknownBaseClass *self);
+
+// Null for a null engine context or context; takes its own reference.
+IControlCanvasContext2DClass *IControlCanvasContext2DClass_create(Kelda_Context *ctx,
+                                                                  struct UIControl_CanvasContext2D *context);
+IUnknownBaseClass *IControlCanvasContext2DClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+
+// A style object holding no style (the model is not used).
+IControlCanvasStyleClass *IControlCanvasStyleClass_create(Kelda_Context *ctx, struct UiModel *model);
+// Takes style over; null (the style left to the caller) on failure.
+IControlCanvasStyleClass *IControlCanvasStyleClass_createFromStyle(Kelda_Context *ctx,
+                                                                   struct UIControl_Context2D_Style *style);
+struct UIControl_Context2D_Style *IControlCanvasStyleClass_getStyle(IControlCanvasStyleClass *self);
+IUnknownBaseClass *IControlCanvasStyleClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErrorClass *IControlCanvasStyleClass_createLinearGradient(IStyle *self, int32_t x0, int32_t y0, int32_t x1,
+                                                           int32_t y1);
+IErrorClass *IControlCanvasStyleClass_createRadialGradient(IStyle *self, int32_t x0, int32_t y0, int32_t r0,
+                                                           int32_t x1, int32_t y1, int32_t r1);
+IErrorClass *IControlCanvasStyleClass_createPattern(IStyle *self, void *image, int32_t repetition);
+IErrorClass *IControlCanvasStyleClass_createFromColour(IStyle *self, uint32_t colour);
+IErrorClass *IControlCanvasStyleClass_addColourStop(IStyle *self, int32_t offset, uint32_t colour);
