@@ -80,11 +80,11 @@ const ControlRow Controls[] = {
     {0x1060009, IControlLabelClass_new},  // label
     {0x106000A, nullptr},  // list
     {0x106000E, IControlBorderClass_new},  // border panel
-    {0x106000F, nullptr},  // grid panel
+    {0x106000F, IControlGridClass_new},  // grid panel
     {0x1060010, IControlMathPathClass_new},  // math-path panel
     {0x1060012, IControlRadioButtonClass_new},  // radio button
-    {0x1060013, nullptr},  // scrollbar
-    {0x1060017, nullptr},  // slider
+    {0x1060013, IControlScrollbarClass_new},  // scrollbar
+    {0x1060017, IControlSliderClass_new},  // slider
     {0x1060018, nullptr},  // text field
     {0x106001B, nullptr},  // file viewer
     {0x106001C, nullptr},  // input request

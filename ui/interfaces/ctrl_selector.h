@@ -308,3 +308,232 @@ IErrorClass *IControlCanvasStyleClass_createRadialGradient(IStyle *self, int32_t
 IErrorClass *IControlCanvasStyleClass_createPattern(IStyle *self, void *image, int32_t repetition);
 IErrorClass *IControlCanvasStyleClass_createFromColour(IStyle *self, uint32_t colour);
 IErrorClass *IControlCanvasStyleClass_addColourStop(IStyle *self, int32_t offset, uint32_t colour);
+
+/* ---- grids -------------------------------------------------------------------------------- */
+
+enum {
+  IControlGridClass_ID = 0x106000F,
+  IControlGrid_SlotCount = 135,
+  IControlGrid_TypeFlags = 0x3F000 // passed to and from the grid unchanged
+};
+
+typedef struct IControlGridClass {
+  IControlPanelClass panel;
+  IUnknownBaseClass *slider; // the attached slider interface (one reference), or null
+} IControlGridClass;
+
+typedef struct IControlGrid_Methods {
+  IControlPanel_Methods panel;
+  void (*setHighlight)(IControlObj *self, int32_t index);                                   // 103
+  int32_t (*getHighlight)(IControlObj *self);                                               // 104
+  void (*nudgeHighlight)(IControlObj *self, int32_t step);                                  // 105
+  int32_t (*getHighlightStyle)(IControlObj *self);                                          // 106
+  IErrorClass *(*setHighlightStyle)(IControlObj *self, int32_t style);                      // 107
+  void (*setHighlight2d)(IControlObj *self, int32_t column, int32_t row);                   // 108
+  void (*getHighlight2d)(IControlObj *self, int32_t *column, int32_t *row);                 // 109
+  void (*nudgeHighlight2d)(IControlObj *self, int32_t columns, int32_t rows);               // 110
+  void (*setInertiaConfig)(IControlObj *self, int32_t a, int32_t b);                        // 111
+  void (*getInertiaConfig)(IControlObj *self, int32_t *a, int32_t *b);                      // 112
+  void (*setColumnCount)(IControlObj *self, int32_t count);                                 // 113
+  int32_t (*getColumnCount)(IControlObj *self);                                             // 114
+  void (*setRowCount)(IControlObj *self, int32_t count);                                    // 115
+  int32_t (*getRowCount)(IControlObj *self);                                                // 116
+  void (*setType)(IControlObj *self, int32_t type);                                         // 117
+  int32_t (*getType)(IControlObj *self);                                                    // 118
+  void (*setCellSize)(IControlObj *self, int32_t width, int32_t height);                    // 119
+  void (*getCellSize)(IControlObj *self, int32_t *width, int32_t *height);                  // 120
+  void (*setCellSizeUnits)(IControlObj *self, int32_t units);                               // 121
+  IErrorClass *(*setCellSizeByIndex)(IControlObj *self, int32_t index, int32_t width, int32_t height); // 122
+  void (*setZoomFactor)(IControlObj *self, int32_t factor);                                 // 123
+  void (*getZoomFactor)(IControlObj *self, int32_t *factor);                                // 124
+  void (*setCellSeparation)(IControlObj *self, int32_t x, int32_t y);                       // 125
+  void (*getCellSeparation)(IControlObj *self, int32_t *x, int32_t *y);                     // 126
+  IErrorClass *(*getScrollForCell)(IControlObj *self, int32_t index, int32_t *x, int32_t *y); // 127
+  IErrorClass *(*getScrollDetails)(IControlObj *self, int32_t *a, int32_t *b, int32_t *c, int32_t *d); // 128
+  IErrorClass *(*setScrollDetails)(IControlObj *self, int32_t x, int32_t y);                // 129
+  IErrorClass *(*getDragMargins)(IControlObj *self, int32_t *a, int32_t *b, int32_t *c, int32_t *d); // 130
+  IErrorClass *(*setDragMargins)(IControlObj *self, int32_t a, int32_t b, int32_t c, int32_t d); // 131
+  IErrorClass *(*updateGrid)(IControlObj *self, const int32_t *values, const uint32_t *dirty, int32_t originX,
+                             int32_t originY, int32_t visible, int32_t enabled, intptr_t userData,
+                             int32_t caching, int32_t clipping, int32_t extent, int32_t mode3d, int32_t zBuffer,
+                             int32_t focusMode, int32_t columns, int32_t rows, int32_t cellWidth,
+                             int32_t cellHeight, int32_t type, int32_t highlight, int32_t highlightColumn,
+                             int32_t highlightRow, int32_t style, int32_t inertiaA, int32_t inertiaB,
+                             uint32_t flags); // 132
+  IErrorClass *(*attachSlider)(IControlObj *self, IUnknownBaseClass *slider);               // 133
+  void (*setActiveArea)(IControlObj *self, int32_t x0, int32_t y0, int32_t x1, int32_t y1); // 134
+} IControlGrid_Methods;
+ICONTROL_SLOT(IControlGrid_Methods, setHighlight, 103);
+ICONTROL_SLOT(IControlGrid_Methods, setType, 117);
+ICONTROL_SLOT(IControlGrid_Methods, attachSlider, 133);
+static_assert(sizeof(IControlGrid_Methods) == IControlGrid_SlotCount * sizeof(void *));
+
+IUnknownBaseClass *IControlGridClass_new(Kelda_Context *ctx);
+void IControlGridClass_destructor(IUnknownBaseClass *self);
+IErrorClass *IControlGridClass_initialise(IControlBaseClass *self, const char *name, intptr_t argument,
+                                          struct UiModel *model);
+IUnknownBaseClass *IControlGridClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErrorClass *IControlGridClass_registerEventHandler(IControlBaseClass *self, intptr_t ignored, uint32_t maskLow,
+                                                    uint32_t maskHigh, IUnknownBaseClass *client);
+IErrorClass *IControlGridClass_deregisterEventHandler(IControlBaseClass *self, intptr_t ignored,
+                                                      uint32_t maskLow, uint32_t maskHigh,
+                                                      IUnknownBaseClass *client);
+IErrorClass *IControlGridClass_loadUiModel(IControlBaseClass *self, struct UiModel *model, const char *name,
+                                           int32_t trigger);
+int IControlGridClass_handleGridProperty(struct UiModel *model, int32_t number, const struct UiModel_Value *value,
+                                         void *self);
+// Also the list's delivery of the grid's events.
+uint32_t IControlGridClass_onEventhandler(void *record, struct UIControl_Control *source,
+                                          const struct UIControl_Event *event);
+IErrorClass *IControlGridClass_setFocusMode(IControlBaseClass *self, int32_t mode);
+int32_t IControlGridClass_getFocusMode(IControlBaseClass *self);
+// Client type word -> the grid's (kind 3 kept) and back (kind 3 -> 0).
+int32_t IControlGrid_typeToGrid(int32_t type);
+int32_t IControlGrid_typeFromGrid(int32_t type);
+void IControlGridClass_setHighlight(IControlBaseClass *self, int32_t index);
+int32_t IControlGridClass_getHighlight(IControlBaseClass *self);
+void IControlGridClass_nudgeHighlight(IControlBaseClass *self, int32_t step);
+int32_t IControlGridClass_getHighlightStyle(IControlBaseClass *self);
+IErrorClass *IControlGridClass_setHighlightStyle(IControlBaseClass *self, int32_t style);
+void IControlGridClass_setHighlight2d(IControlBaseClass *self, int32_t column, int32_t row);
+void IControlGridClass_getHighlight2d(IControlBaseClass *self, int32_t *column, int32_t *row);
+void IControlGridClass_nudgeHighlight2d(IControlBaseClass *self, int32_t columns, int32_t rows);
+void IControlGridClass_setInertiaConfig(IControlBaseClass *self, int32_t a, int32_t b);
+void IControlGridClass_getInertiaConfig(IControlBaseClass *self, int32_t *a, int32_t *b);
+void IControlGridClass_setColumnCount(IControlBaseClass *self, int32_t count);
+int32_t IControlGridClass_getColumnCount(IControlBaseClass *self);
+void IControlGridClass_setRowCount(IControlBaseClass *self, int32_t count);
+int32_t IControlGridClass_getRowCount(IControlBaseClass *self);
+void IControlGridClass_setType(IControlBaseClass *self, int32_t type);
+int32_t IControlGridClass_getType(IControlBaseClass *self);
+void IControlGridClass_setCellSize(IControlBaseClass *self, int32_t width, int32_t height);
+void IControlGridClass_getCellSize(IControlBaseClass *self, int32_t *width, int32_t *height);
+void IControlGridClass_setCellSizeUnits(IControlBaseClass *self, int32_t units);
+IErrorClass *IControlGridClass_setCellSizeByIndex(IControlBaseClass *self, int32_t index, int32_t width,
+                                                  int32_t height);
+void IControlGridClass_setZoomFactor(IControlBaseClass *self, int32_t factor);
+void IControlGridClass_getZoomFactor(IControlBaseClass *self, int32_t *factor);
+void IControlGridClass_setCellSeparation(IControlBaseClass *self, int32_t x, int32_t y);
+void IControlGridClass_getCellSeparation(IControlBaseClass *self, int32_t *x, int32_t *y);
+IErrorClass *IControlGridClass_getScrollForCell(IControlBaseClass *self, int32_t index, int32_t *x, int32_t *y);
+IErrorClass *IControlGridClass_getScrollDetails(IControlBaseClass *self, int32_t *a, int32_t *b, int32_t *c,
+                                                int32_t *d);
+IErrorClass *IControlGridClass_setScrollDetails(IControlBaseClass *self, int32_t x, int32_t y);
+IErrorClass *IControlGridClass_getDragMargins(IControlBaseClass *self, int32_t *a, int32_t *b, int32_t *c,
+                                              int32_t *d);
+IErrorClass *IControlGridClass_setDragMargins(IControlBaseClass *self, int32_t a, int32_t b, int32_t c, int32_t d);
+IErrorClass *IControlGridClass_updateGrid(IControlBaseClass *self, const int32_t *values, const uint32_t *dirty,
+                                          int32_t originX, int32_t originY, int32_t visible, int32_t enabled,
+                                          intptr_t userData, int32_t caching, int32_t clipping, int32_t extent,
+                                          int32_t mode3d, int32_t zBuffer, int32_t focusMode, int32_t columns,
+                                          int32_t rows, int32_t cellWidth, int32_t cellHeight, int32_t type,
+                                          int32_t highlight, int32_t highlightColumn, int32_t highlightRow,
+                                          int32_t style, int32_t inertiaA, int32_t inertiaB, uint32_t flags);
+// The new slider's reference is taken before the old one is released, so
+// re-attaching the only reference keeps the slider alive.
+IErrorClass *IControlGridClass_attachSlider(IControlBaseClass *self, IUnknownBaseClass *slider);
+void IControlGridClass_setActiveArea(IControlBaseClass *self, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+/* ---- slider base, slider and scrollbar ---------------------------------------------------- */
+
+enum {
+  IControlSliderBaseClass_ID = 0x1060016,
+  IControlSliderClass_ID = 0x1060017,
+  IControlScrollbarClass_ID = 0x1060013,
+  IControlSliderBase_SlotCount = 119,
+  IControlSlider_SlotCount = 122
+};
+
+typedef struct IControlSliderBaseClass {
+  IControlPanelClass panel;
+  int32_t thumbDragSupport; // the thumb's drag support before it was added
+} IControlSliderBaseClass;
+
+typedef struct IControlSliderBase_Methods {
+  IControlPanel_Methods panel;
+  IErrorClass *(*getMin)(IControlObj *self, int32_t *out);                        // 103
+  IErrorClass *(*setMin)(IControlObj *self, int32_t value);                       // 104
+  IErrorClass *(*getMax)(IControlObj *self, int32_t *out);                        // 105
+  IErrorClass *(*setMax)(IControlObj *self, int32_t value);                       // 106
+  IErrorClass *(*getValue)(IControlObj *self, int32_t *out);                      // 107
+  IErrorClass *(*setValue)(IControlObj *self, int32_t value);                     // 108
+  IErrorClass *(*getStep)(IControlObj *self, int32_t *out);                       // 109
+  IErrorClass *(*setStep)(IControlObj *self, int32_t value);                      // 110
+  IErrorClass *(*getProfileType)(IControlObj *self, int32_t *out);                // 111
+  IErrorClass *(*setProfileType)(IControlObj *self, int32_t value);               // 112
+  IErrorClass *(*getProfileOption)(IControlObj *self, int32_t *out);              // 113
+  IErrorClass *(*setProfileOption)(IControlObj *self, int32_t value);             // 114
+  IErrorClass *(*addPoint)(IControlObj *self, int32_t x, int32_t y);              // 115
+  IErrorClass *(*insertPoint)(IControlObj *self, int32_t index, int32_t x, int32_t y); // 116
+  IErrorClass *(*removePoints)(IControlObj *self);                                // 117
+  IErrorClass *(*updateSliderBase)(IControlObj *self, const int32_t *values, const uint32_t *dirty,
+                                   int32_t originX, int32_t originY, int32_t visible, int32_t enabled,
+                                   intptr_t userData, int32_t min, int32_t max, int32_t value, int32_t step,
+                                   int32_t profileType, int32_t profileOption, uint32_t flags); // 118
+} IControlSliderBase_Methods;
+ICONTROL_SLOT(IControlSliderBase_Methods, getMin, 103);
+ICONTROL_SLOT(IControlSliderBase_Methods, updateSliderBase, 118);
+static_assert(sizeof(IControlSliderBase_Methods) == IControlSliderBase_SlotCount * sizeof(void *));
+
+// The slider's snap and the scrollbar's page step share the slots.
+typedef struct IControlSlider_Methods {
+  IControlSliderBase_Methods base;
+  IErrorClass *(*getExtra)(IControlObj *self, int32_t *out); // 119 getSnap / getPageStep
+  IErrorClass *(*setExtra)(IControlObj *self, int32_t value); // 120 setSnap / setPageStep
+  IErrorClass *(*update)(IControlObj *self, const int32_t *values, const uint32_t *dirty, int32_t originX,
+                         int32_t originY, int32_t visible, int32_t enabled, intptr_t userData, int32_t min,
+                         int32_t max, int32_t value, int32_t step, int32_t profileType, int32_t profileOption,
+                         int32_t extra, uint32_t flags); // 121 updateSlider / updateScrollbar
+} IControlSlider_Methods;
+static_assert(sizeof(IControlSlider_Methods) == IControlSlider_SlotCount * sizeof(void *));
+
+IUnknownBaseClass *IControlSliderBaseClass_new(Kelda_Context *ctx);
+IUnknownBaseClass *IControlSliderClass_new(Kelda_Context *ctx);
+IUnknownBaseClass *IControlScrollbarClass_new(Kelda_Context *ctx);
+void IControlSliderBaseClass_destructor(IUnknownBaseClass *self);
+void IControlSliderClass_destructor(IUnknownBaseClass *self);
+void IControlScrollbarClass_destructor(IUnknownBaseClass *self);
+IErrorClass *IControlSliderBaseClass_initialise(IControlBaseClass *self, const char *name, intptr_t argument,
+                                                struct UiModel *model);
+IErrorClass *IControlSliderClass_initialise(IControlBaseClass *self, const char *name, intptr_t argument,
+                                            struct UiModel *model);
+IErrorClass *IControlScrollbarClass_initialise(IControlBaseClass *self, const char *name, intptr_t argument,
+                                               struct UiModel *model);
+IUnknownBaseClass *IControlSliderBaseClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IUnknownBaseClass *IControlSliderClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IUnknownBaseClass *IControlScrollbarClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErrorClass *IControlSliderBaseClass_registerEventHandler(IControlBaseClass *self, intptr_t ignored,
+                                                          uint32_t maskLow, uint32_t maskHigh,
+                                                          IUnknownBaseClass *client);
+IErrorClass *IControlSliderClass_registerEventHandler(IControlBaseClass *self, intptr_t ignored, uint32_t maskLow,
+                                                      uint32_t maskHigh, IUnknownBaseClass *client);
+IErrorClass *IControlScrollbarClass_registerEventHandler(IControlBaseClass *self, intptr_t ignored,
+                                                         uint32_t maskLow, uint32_t maskHigh,
+                                                         IUnknownBaseClass *client);
+IErrorClass *IControlSliderBaseClass_deregisterEventHandler(IControlBaseClass *self, intptr_t ignored,
+                                                            uint32_t maskLow, uint32_t maskHigh,
+                                                            IUnknownBaseClass *client);
+IErrorClass *IControlSliderBaseClass_loadUiModel(IControlBaseClass *self, struct UiModel *model,
+                                                 const char *name, int32_t trigger);
+IErrorClass *IControlSliderClass_loadUiModel(IControlBaseClass *self, struct UiModel *model, const char *name,
+                                             int32_t trigger);
+IErrorClass *IControlScrollbarClass_loadUiModel(IControlBaseClass *self, struct UiModel *model, const char *name,
+                                                int32_t trigger);
+// A reload of the style starts the custom points afresh: "...-point0"
+// removes the points there are before it inserts.
+int IControlSliderBaseClass_handleModelProperty(struct UiModel *model, int32_t number,
+                                                const struct UiModel_Value *value, void *self);
+int IControlSliderClass_handleModelProperty(struct UiModel *model, int32_t number,
+                                            const struct UiModel_Value *value, void *self);
+int IControlScrollbarClass_handleModelProperty(struct UiModel *model, int32_t number,
+                                               const struct UiModel_Value *value, void *self);
+uint32_t IControlSliderBaseClass_onEventhandler(void *record, struct UIControl_Control *source,
+                                                const struct UIControl_Event *event);
+uint32_t IControlSliderClass_onEventhandler(void *record, struct UIControl_Control *source,
+                                            const struct UIControl_Event *event);
+uint32_t IControlScrollbarClass_onEventhandler(void *record, struct UIControl_Control *source,
+                                               const struct UIControl_Event *event);
+uint32_t IControlSliderBaseClass_onEventInternal(void *self, struct UIControl_Control *source,
+                                                 const struct UIControl_Event *event);
+IErrorClass *IControlSliderBaseClass_addControl(IControlBaseClass *self, IUnknownBaseClass *child);
+IErrorClass *IControlSliderBaseClass_removeControl(IControlBaseClass *self, IUnknownBaseClass *child);
