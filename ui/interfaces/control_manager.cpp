@@ -78,7 +78,7 @@ const ControlRow Controls[] = {
     {0x1060005, IControlCheckBoxClass_new},  // check box
     {0x1060007, nullptr},  // image
     {0x1060009, IControlLabelClass_new},  // label
-    {0x106000A, nullptr},  // list
+    {0x106000A, IControlListClass_new},  // list
     {0x106000E, IControlBorderClass_new},  // border panel
     {0x106000F, IControlGridClass_new},  // grid panel
     {0x1060010, IControlMathPathClass_new},  // math-path panel

@@ -537,3 +537,68 @@ uint32_t IControlSliderBaseClass_onEventInternal(void *self, struct UIControl_Co
                                                  const struct UIControl_Event *event);
 IErrorClass *IControlSliderBaseClass_addControl(IControlBaseClass *self, IUnknownBaseClass *child);
 IErrorClass *IControlSliderBaseClass_removeControl(IControlBaseClass *self, IUnknownBaseClass *child);
+
+/* ---- lists -------------------------------------------------------------------------------- */
+
+enum { IControlListClass_ID = 0x106000A, IControlList_SlotCount = 124 };
+
+typedef struct IControlList_Methods {
+  IControlPanel_Methods panel;
+  void (*setHighlight)(IControlObj *self, int32_t index);                          // 103
+  int32_t (*getHighlight)(IControlObj *self);                                      // 104
+  void (*nudgeHighlight)(IControlObj *self, int32_t step);                         // 105
+  int32_t (*getHighlightStyle)(IControlObj *self);                                 // 106
+  IErrorClass *(*setHighlightStyle)(IControlObj *self, int32_t style);             // 107
+  IErrorClass *(*getSelectionMode)(IControlObj *self, int32_t *out);               // 108
+  IErrorClass *(*setSelectionMode)(IControlObj *self, int32_t mode);               // 109
+  IErrorClass *(*getSelectedEnumerator)(IControlObj *self, struct IEnumeratorClass **out); // 110
+  IErrorClass *(*selectControl)(IControlObj *self, IUnknownBaseClass *child, int32_t flag); // 111
+  IErrorClass *(*selectByIndex)(IControlObj *self, int32_t index, int32_t flag);   // 112
+  IErrorClass *(*resetSelected)(IControlObj *self, int32_t flag);                  // 113
+  IErrorClass *(*getSelectedCount)(IControlObj *self, int32_t *out);               // 114
+  IErrorClass *(*getCellSize)(IControlObj *self, int32_t *out);                    // 115
+  IErrorClass *(*setCellSize)(IControlObj *self, int32_t size);                    // 116
+  IErrorClass *(*getOrientation)(IControlObj *self, int32_t *out);                 // 117
+  IErrorClass *(*setOrientation)(IControlObj *self, int32_t orientation);          // 118
+  IErrorClass *(*getScrollDetails)(IControlObj *self, int32_t *range, int32_t *position); // 119
+  IErrorClass *(*setScrollDetails)(IControlObj *self, int32_t position);           // 120
+  IErrorClass *(*getDragMargins)(IControlObj *self, int32_t *a, int32_t *b);       // 121
+  IErrorClass *(*setDragMargins)(IControlObj *self, int32_t a, int32_t b);         // 122
+  IErrorClass *(*updateList)(IControlObj *self, const int32_t *values, const uint32_t *dirty, int32_t originX,
+                             int32_t originY, int32_t visible, int32_t enabled, intptr_t userData,
+                             int32_t caching, int32_t clipping, int32_t extent, int32_t mode3d, int32_t zBuffer,
+                             int32_t focusMode, int32_t highlight, int32_t style, int32_t selectionMode,
+                             int32_t orientation, int32_t cellSize, uint32_t flags); // 123
+} IControlList_Methods;
+ICONTROL_SLOT(IControlList_Methods, getSelectionMode, 108);
+ICONTROL_SLOT(IControlList_Methods, updateList, 123);
+static_assert(sizeof(IControlList_Methods) == IControlList_SlotCount * sizeof(void *));
+
+// One allocation: the panel object, the selected set and the list's own
+// table (not shared, not registered).
+typedef struct IControlListClass {
+  IControlPanelClass panel;
+  struct Collection *selected; // interface objects, not counted
+  IControlList_Methods table;
+} IControlListClass;
+
+IUnknownBaseClass *IControlListClass_new(Kelda_Context *ctx);
+void IControlListClass_destructor(IUnknownBaseClass *self);
+IErrorClass *IControlListClass_initialise(IControlBaseClass *self, const char *name, intptr_t argument,
+                                          struct UiModel *model);
+IUnknownBaseClass *IControlListClass_queryInterface(IUnknownBaseClass *self, InterfaceID id);
+IErrorClass *IControlListClass_registerEventHandler(IControlBaseClass *self, intptr_t ignored, uint32_t maskLow,
+                                                    uint32_t maskHigh, IUnknownBaseClass *client);
+IErrorClass *IControlListClass_loadUiModel(IControlBaseClass *self, struct UiModel *model, const char *name,
+                                           int32_t trigger);
+int IControlListClass_handleListProperty(struct UiModel *model, int32_t number, const struct UiModel_Value *value,
+                                         void *self);
+// The list event reaches slot 19 of a client made for lists only (more
+// than 19 methods, not one of the selector event classes whose slot 19
+// means something else); other clients do not hear it.
+uint32_t IControlListClass_onEventhandler(void *record, struct UIControl_Control *source,
+                                          const struct UIControl_Event *event);
+IErrorClass *IControlListClass_setFocusMode(IControlBaseClass *self, int32_t mode);
+// Built at call time from the list's own selected set, so a child taken
+// out of the list is never enumerated.
+IErrorClass *IControlListClass_getSelectedEnumerator(IControlBaseClass *self, struct IEnumeratorClass **out);

@@ -20,12 +20,12 @@
 namespace {
 
 // A client event object with the selector's slots and the slider's slot 15.
-struct Client {
+struct GridClient {
   IControlEventClass object;
   IControlEvent_SelectorMethods table;
   std::vector<std::string> lines;
   IUnknownBaseClass *expected[8] = {};
-  static Client *of(IControlEventClass *s) { return (Client *)s; }
+  static GridClient *of(IControlEventClass *s) { return (GridClient *)s; }
   std::string child(IUnknownBaseClass *c) {
     for (int i = 0; i < 8; i++)
       if (c != nullptr && expected[i] == c) return "child" + std::to_string(i);
@@ -148,7 +148,7 @@ TEST_F(GridSliderClasses, TwoDimensionalEventsNameTheChildByRowAndColumn) {
   IControlBaseClass *g = grid(9);
   G(g)->setColumnCount(g, 3);
   G(g)->setRowCount(g, 3);
-  Client client;
+  GridClient client;
   client.open(ctx, IControlSelector2dEventClass_ID);
   Collection *children = ((IControlPanelClass *)g)->children;
   for (int i = 0; i < 8; i++) client.expected[i] = (IUnknownBaseClass *)Collection_get(children, i);
@@ -159,7 +159,7 @@ TEST_F(GridSliderClasses, TwoDimensionalEventsNameTheChildByRowAndColumn) {
   UIControl_Event e = {5, 0, 0x4000, {1, 2}}; // column 1, row 2
   UIControl_Control_fireEvent(GetControlImpl(g), &e);
   EXPECT_EQ(client.lines, std::vector<std::string>{"select2d child7 1,2"});
-  EXPECT_EQ(IControlBase_methods(g)->deregisterEventHandler(g, 0, 0, 0x4000, &client.object.base), nullptr);
+  EXPECT_EQ(IControlBase_methods(g)->deregisterEventHandler(g, 0, 0x7FFFFF, 0, &client.object.base), nullptr);
   client.close();
 }
 
@@ -252,7 +252,7 @@ TEST_F(GridSliderClasses, AReloadedStyleKeepsTwoPoints) {
 
 TEST_F(GridSliderClasses, ValueChangesReachTheClientUnlessDisabled) {
   IControlBaseClass *slider = make(IControlSliderClass_ID);
-  Client client;
+  GridClient client;
   client.open(ctx, IControlSliderBaseEventClass_ID);
   ASSERT_EQ(IControlBase_methods(slider)->registerEventHandler(slider, 0, 0, 0x40000, &client.object.base), nullptr);
   UIControl_Event e = {133, 0, 0x40000, {30, 8}};
@@ -262,7 +262,7 @@ TEST_F(GridSliderClasses, ValueChangesReachTheClientUnlessDisabled) {
   UIControl_Control_fireEvent(GetControlImpl(slider), &e);
   EXPECT_EQ(client.lines.size(), 1u);
   IUnknown_release(IControlBase_methods(slider)->setEnabled(slider, 1));
-  EXPECT_EQ(IControlBase_methods(slider)->deregisterEventHandler(slider, 0, 0, 0x40000, &client.object.base), nullptr);
+  EXPECT_EQ(IControlBase_methods(slider)->deregisterEventHandler(slider, 0, 0x7FFFFF, 0, &client.object.base), nullptr);
   client.close();
 }
 

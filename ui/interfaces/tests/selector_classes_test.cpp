@@ -256,7 +256,7 @@ TEST_F(SelectorClasses, EventsReachTheClientWithTheChildAtTheIndex) {
   UIControl_Control_fireEvent(impl, &select);
   EXPECT_TRUE(client.lines.empty());
   IUnknown_release(IControlBase_methods(list)->setEnabled(list, 1));
-  EXPECT_EQ(IControlBase_methods(list)->deregisterEventHandler(list, 0, 0, 0x3C00, &client.object.base), nullptr);
+  EXPECT_EQ(IControlBase_methods(list)->deregisterEventHandler(list, 0, 0x7FFFFF, 0, &client.object.base), nullptr);
   client.close();
 }
 
