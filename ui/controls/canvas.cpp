@@ -34,7 +34,8 @@ Canvas2D_Command record(int number, intptr_t a = 0, intptr_t b = 0, intptr_t c =
 
 // The engine's coordinates, lengths, line widths and mitre limits are whole
 // pixels; the context's are 16.16 (rounded to the nearest pixel). Scale
-// factors, angles and the arc's radius travel in 16.16 on both sides.
+// factors, angles, the arc's radius and colour-stop offsets travel in
+// 16.16 on both sides; gradient geometry is converted like coordinates.
 intptr_t px(int32_t v) { return (intptr_t)(((int64_t)v + 0x8000) >> 16); }
 
 bool valid(UIControl_CanvasContext2D *k) { return k && k->canvas; }
@@ -551,7 +552,7 @@ int UIControl_Context2D_Style_createLinearGradient(int32_t x0, int32_t y0, int32
                                                    UIControl_Context2D_Style **out) {
   if (!out)
     return Error_MissingArgument;
-  const int32_t geometry[4] = {x0, y0, x1, y1};
+  const int32_t geometry[4] = {(int32_t)px(x0), (int32_t)px(y0), (int32_t)px(x1), (int32_t)px(y1)};
   CanvasGradient *g = nullptr;
   int err = CanvasGradient_createLinear(geometry, &g);
   return gradientStyle(UIControl_Context2D_LinearGradient, g, err, out);
@@ -562,7 +563,8 @@ int UIControl_Context2D_Style_createRadialGradient(int32_t x0, int32_t y0, int32
                                                    UIControl_Context2D_Style **out) {
   if (!out)
     return Error_MissingArgument;
-  const int32_t geometry[6] = {x0, y0, r0, x1, y1, r1};
+  const int32_t geometry[6] = {(int32_t)px(x0), (int32_t)px(y0), (int32_t)px(r0),
+                                (int32_t)px(x1), (int32_t)px(y1), (int32_t)px(r1)};
   CanvasGradient *g = nullptr;
   int err = CanvasGradient_createRadial(geometry, &g);
   return gradientStyle(UIControl_Context2D_RadialGradient, g, err, out);

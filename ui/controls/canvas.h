@@ -142,7 +142,7 @@ int UIControl_CanvasContext2D_getStrokeStyle(UIControl_CanvasContext2D *context,
 
 /* ---- styles ------------------------------------------------------------------------------ */
 
-// colour 0xRRGGBB, opaque.
+// Coordinates and radii in 16.16, as the context's. colour 0xRRGGBB, opaque.
 int UIControl_Context2D_Style_createColour(uint32_t colour, UIControl_Context2D_Style **out);
 int UIControl_Context2D_Style_createLinearGradient(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                                    UIControl_Context2D_Style **out);
