@@ -143,7 +143,7 @@ void canvasCommands(FuzzBytes &in) {
   if (in.byte() & 1 ? CanvasGradient_createLinear(geometry, &gradient) : CanvasGradient_createRadial(geometry, &gradient))
     gradient = nullptr;
   for (int i = in.byte() % 4; i > 0 && gradient; i--) {
-    CanvasGradient_Stop stop = {in.coord(), in.word()};
+    CanvasGradient_Stop stop = {in.coord(), (uint32_t)in.word()};
     CanvasGradient_addColourStop(gradient, &stop);
   }
   int commands = in.byte() % 40, detachAt = in.byte() % 64;
