@@ -243,6 +243,10 @@ bool buildScene(int W, int H) {
   scene->window = make(IControlWindowClass_ID, nullptr, 0, 0, W, H, WindowColour, nullptr, 0, false);
   if (scene->window == nullptr) return false;
   IControlBaseClass *win = scene->window;
+  // Landscape: pages and canvas on the right; portrait: below the slider.
+  bool portrait = W < H;
+  int pagesX = portrait ? 300 : 670, pagesY = portrait ? 460 : 20;
+  int canvasX = portrait ? 300 : 700, canvasY = portrait ? 720 : 360;
 
   // The grid: one column of 40 numbered cells, a scrollbar beside it.
   scene->grid = make(IControlGridClass_ID, win, 20, 20, 200, 300, WindowColour);
@@ -271,14 +275,14 @@ bool buildScene(int W, int H) {
   listen(scene->path, IControlSelectorEventClass_ID, fillPath, 0x800);
 
   // The transition list: four pages, previous and next below.
-  scene->pages = make(IControlTransitionListClass_ID, win, 670, 20, 300, 200, WindowColour);
+  scene->pages = make(IControlTransitionListClass_ID, win, pagesX, pagesY, 300, 200, WindowColour);
   if (scene->pages == nullptr) return false;
   const IControlTransitionList_Methods *tl = (const IControlTransitionList_Methods *)scene->pages->base.methodTable;
   IUnknown_release(tl->setSettleAnimationDuration(scene->pages, 0));
   for (int i = 0; i < 4; i++) make(IControlPanelClass_ID, scene->pages, 0, 0, 300, 200, PageColours[i]);
   listen(scene->pages, IControlSelectorEventClass_ID, fillPage, 0x800);
-  scene->previous = make(IControlButtonClass_ID, win, 670, 240, 140, 50, ButtonColour, "Previous");
-  scene->next = make(IControlButtonClass_ID, win, 830, 240, 140, 50, ButtonColour, "Next");
+  scene->previous = make(IControlButtonClass_ID, win, pagesX, pagesY + 205, 140, 50, ButtonColour, "Previous");
+  scene->next = make(IControlButtonClass_ID, win, pagesX + 160, pagesY + 205, 140, 50, ButtonColour, "Next");
   if (scene->previous == nullptr || scene->next == nullptr) return false;
   listen(scene->previous, 0x1050001, fillPrevious, 0x1);
   listen(scene->next, 0x1050001, fillNext, 0x1);
@@ -304,7 +308,7 @@ bool buildScene(int W, int H) {
   listen(scene->slider, IControlSliderBaseEventClass_ID, fillValue, 0x40000);
 
   // The canvas.
-  scene->canvas = make(IControlCanvasClass_ID, win, 700, 360, 300, 300, CanvasColour);
+  scene->canvas = make(IControlCanvasClass_ID, win, canvasX, canvasY, 300, 300, CanvasColour);
   if (scene->canvas == nullptr) return false;
   drawCanvas(scene->canvas);
 

@@ -96,18 +96,31 @@ TEST(UiGallerySelectors, ListsPagesGridAndCanvasThroughTheirInterfaces) {
   EXPECT_TRUE(near(next.at(30, 420), 0x546E7A));
   EXPECT_TRUE(near(next.at(30, 470), 0x2E7D32));
   EXPECT_TRUE(near(start.at(370, 420), 0xFFB300));
-  // The grid after the drag is the grid before it moved up by 120 px,
-  // over the rows both show.
-  int same = 0, total = 0;
-  for (int y = 160; y < 300; y += 3)
-    for (int x = 24; x < 216; x += 4) {
-      total++;
-      same += near(scrolled.at(x, y - 120), start.at(x, y));
+  // The grid after the drag is the grid before it moved up, over the rows
+  // both show: find the shift that matches best (the drag is 120 px; a
+  // fling may carry it further) and require a near-exact match there.
+  int bestShift = -1, bestSame = 0, total = 0;
+  for (int shift = 1; shift <= 280; shift++) {
+    int same = 0, count = 0;
+    for (int y = 20 + shift; y < 320; y += 3)
+      for (int x = 24; x < 216; x += 6) {
+        count++;
+        same += near(scrolled.at(x, y - shift), start.at(x, y));
+      }
+    if (count > 0 && same * 1000 / count > (bestShift < 0 ? -1 : bestSame * 1000 / total)) {
+      bestShift = shift;
+      bestSame = same;
+      total = count;
     }
-  EXPECT_GT(same * 100, total * 95) << same << " of " << total;
-  // Turned, the screen is built again for the new size.
+  }
+  EXPECT_GE(bestShift, 100) << bestSame << " of " << total;
+  EXPECT_GT(bestSame * 100, total * 95) << "shift " << bestShift;
+  // Turned, the screen is built again for the new size: the pages and the
+  // canvas go below the slider (pages 300,460; canvas 300,720).
   EXPECT_EQ(turned.width, 768);
-  EXPECT_TRUE(near(turned.at(700 + 40, 360 + 60), 0xE53935));
+  EXPECT_TRUE(near(turned.at(300 + 80, 720 + 60), 0xE53935));
+  EXPECT_TRUE(near(turned.at(300 + 276, 720 + 245), 0xFDD835));
+  EXPECT_TRUE(near(turned.at(310, 470), 0x00897B)); // built afresh: the first page
   std::string cleanup = "rm -rf '" + folder + "'";
   if (!HasFailure()) EXPECT_EQ(system(cleanup.c_str()), 0);
   else printf("screens kept in %s\n", folder.c_str());
