@@ -1,6 +1,6 @@
 // The UI gallery's "selectors" screen run headless: taps select two list
 // items, "Next" turns the transition list to its second page, a drag
-// scrolls the grid, and the screen turns. The trace follows the client
+// drags the slider's thumb, scrolls the grid, and the screen turns. The trace follows the client
 // calls; the screenshots after "wait idle" show the canvas drawing in its
 // model coordinates and colours, the selected items, the page and the
 // grid shifted by the drag.
@@ -45,6 +45,15 @@ TEST(UiGallerySelectors, ListsPagesGridAndCanvasThroughTheirInterfaces) {
       "8050 touch up 0 900 265\n"
       "8500 wait idle 1500\n"
       "8500 screenshot " + folder + "/next.png\n"
+      // The slider's thumb (at value 25 of 0-100, centred on x 370) dragged
+      // 100 px right: the value follows by 25.
+      "9000 touch down 0 370 420\n"
+      "9100 touch move 0 390 420\n"
+      "9200 touch move 0 430 420\n"
+      "9300 touch move 0 470 420\n"
+      "9400 touch up 0 470 420\n"
+      "10000 wait idle 1500\n"
+      "10000 screenshot " + folder + "/slid.png\n"
       // A drag of 120 px up over the grid.
       "10500 touch down 0 120 280\n"
       "10600 touch move 0 120 240\n"
@@ -68,7 +77,8 @@ TEST(UiGallerySelectors, ListsPagesGridAndCanvasThroughTheirInterfaces) {
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("selectors scene failed"), std::string::npos) << run.out;
   std::vector<std::string> lines = selectorLines(run.out);
-  const std::vector<std::string> expected = {"ready", "list 0 1", "list 2 1", "page 1"};
+  const std::vector<std::string> expected = {"ready", "list 0 1", "list 2 1", "page 1",
+                                             "value id=30 v=50 reason=8"};
   size_t at = 0;
   for (const std::string &want : expected) {
     size_t found = at;
@@ -77,9 +87,10 @@ TEST(UiGallerySelectors, ListsPagesGridAndCanvasThroughTheirInterfaces) {
     if (found < lines.size()) at = found + 1;
   }
 
-  OpenHarness_Image start, next, scrolled, turned;
+  OpenHarness_Image start, next, slid, scrolled, turned;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/start.png", &start)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/next.png", &next));
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/slid.png", &slid));
   ASSERT_TRUE(OpenHarness_readPng(folder + "/scrolled.png", &scrolled));
   ASSERT_TRUE(OpenHarness_readPng(folder + "/turned.png", &turned));
   // The canvas: its model coordinates from the canvas's top left (700,360).
@@ -96,6 +107,8 @@ TEST(UiGallerySelectors, ListsPagesGridAndCanvasThroughTheirInterfaces) {
   EXPECT_TRUE(near(next.at(30, 420), 0x546E7A));
   EXPECT_TRUE(near(next.at(30, 470), 0x2E7D32));
   EXPECT_TRUE(near(start.at(370, 420), 0xFFB300));
+  EXPECT_TRUE(near(slid.at(470, 420), 0xFFB300)); // moved by the 100 px the value implies
+  EXPECT_TRUE(near(slid.at(370, 420), 0x37474F));
   // The grid after the drag is the grid before it moved up, over the rows
   // both show: find the shift that matches best (the drag is 120 px; a
   // fling may carry it further) and require a near-exact match there.
