@@ -3,7 +3,9 @@
 // effect client given a child extent, a transform, perspective distance,
 // pivot and reflection, then drawn into a small screen and hit-tested.
 // Transforms may be singular, points may fall behind the eye, extents may
-// be empty or inverted.
+// be empty or inverted. Then a canvas command sequence: any command numbers
+// with any arguments, colour and gradient styles with stops, saved states,
+// and a context detached from its canvas part way.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -12,6 +14,8 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/client.h"
 #include "libraries/display/effect_list.h"
+#include "libraries/gpu/canvas/canvas.h"
+#include "libraries/gpu/canvas/canvas2d.h"
 #include "libraries/images/image_cache.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
@@ -124,11 +128,51 @@ void effect3d(FuzzBytes &in) {
   UnidispClient_destroy(client);
 }
 
+void canvasCommands(FuzzBytes &in) {
+  Kelda_Context *ctx = KeldaTest_context();
+  Canvas *canvas = nullptr;
+  Canvas2D *c = nullptr;
+  if (Canvas_create(ctx, 1 + in.byte() % 48, 1 + in.byte() % 32, Pixel_Format_b5g6r5, 96 << 16, &canvas)) return;
+  if (Canvas2D_create(ctx, canvas, nullptr, &c)) {
+    Canvas_destroy(canvas);
+    return;
+  }
+  CanvasGradient *gradient = nullptr;
+  int32_t geometry[6];
+  for (int32_t &g : geometry) g = (int8_t)in.byte();
+  if (in.byte() & 1 ? CanvasGradient_createLinear(geometry, &gradient) : CanvasGradient_createRadial(geometry, &gradient))
+    gradient = nullptr;
+  for (int i = in.byte() % 4; i > 0 && gradient; i--) {
+    CanvasGradient_Stop stop = {in.coord(), (uint32_t)in.word()};
+    CanvasGradient_addColourStop(gradient, &stop);
+  }
+  int commands = in.byte() % 40, detachAt = in.byte() % 64;
+  for (int i = 0; i < commands; i++) {
+    if (i == detachAt) Canvas2D_detach(c);
+    Canvas2D_Command cmd = {};
+    cmd.word[0] = in.byte() % 36;
+    for (int k = 1; k < 11; k++) cmd.word[k] = (int8_t)in.byte() % 3 == 0 ? in.coord() : (int8_t)in.byte();
+    if (cmd.word[0] == Canvas2D_SetFillStyle || cmd.word[0] == Canvas2D_SetStrokeStyle) {
+      // Styles carry a gradient or a colour, never a made-up pointer.
+      cmd.word[1] = gradient != nullptr && (in.byte() & 1) ? Canvas2D_Style_Gradient : Canvas2D_Style_Colour;
+      cmd.word[2] = cmd.word[1] == Canvas2D_Style_Gradient ? (intptr_t)gradient : (intptr_t)in.word();
+    }
+    Canvas2D_cmd(c, &cmd);
+    Canvas2D_Command q = {};
+    q.word[0] = in.byte() % 9;
+    Canvas2D_get(c, &q);
+  }
+  Canvas2D_destroy(c);
+  CanvasGradient_destroy(gradient);
+  Canvas_destroy(canvas);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzBytes in = {data, size};
   effectList(in);
   effect3d(in);
+  canvasCommands(in);
   return 0;
 }

@@ -300,9 +300,12 @@ IErrorClass *IAnimationEngineClass_createAnimation(IAnimationEngineClass *engine
   case IMoveAnimationClass_ID: a = IMoveAnimationClass_new(ctx); break;
   case IPropertyAnimationClass_ID: a = IPropertyAnimationClass_new(ctx); break;
   case IZoomAnimationClass_ID: a = IZoomAnimationClass_new(ctx); break;
-  default: break; // morph and warp are not built; the composites have their own calls
+  case IMorphAnimationClass_ID: a = IMorphAnimationClass_create(ctx, model, definition); break;
+  case IWarpAnimationClass_ID: a = IWarpAnimationClass_create(ctx); break;
+  default: break; // the composites have their own calls
   }
-  if (a != nullptr) IAnimationClass_readDefinition(a, model, definition);
+  if (a != nullptr && type != IMorphAnimationClass_ID && type != IWarpAnimationClass_ID)
+    IAnimationClass_readDefinition(a, model, definition);
   return handOut(engine, a, out);
 }
 

@@ -222,6 +222,49 @@ struct IErrorClass *IPropertyAnimationClass_getComplexProperty(IAnimationClass *
 struct IErrorClass *IPropertyAnimationClass_modifyProperty(IAnimationClass *a, int32_t property,
                                                            int32_t start, int32_t end);
 
+/* ---- morph and warp ------------------------------------------------------------------------ */
+
+// The morph's start (value: an IMorphAnimation_Request) and stop (no value)
+// messages to its container.
+enum { IMorphAnimation_StartMessage = 95, IMorphAnimation_StopMessage = 96 };
+
+// What a container is asked to run; it calls done(user, 0, 0) once when the
+// transition has ended.
+struct IMorphAnimation_Request {
+  void *initialControl;
+  int32_t profile; // form | curve
+  int32_t duration; // ms
+  int32_t delay;    // ms
+  void (*done)(void *user, intptr_t, intptr_t);
+  void *user;
+};
+
+// A morph reading its "profile", "transition" and "duration" from the
+// definition (may be null) of model; null when memory fails.
+IAnimationClass *IMorphAnimationClass_create(Kelda_Context *ctx, struct UiModel *model,
+                                             const char *definition);
+IAnimationClass *IWarpAnimationClass_create(Kelda_Context *ctx);
+
+struct IMorphAnimation_Methods {
+  IProfiledAnimation_Methods profiled;
+  struct IErrorClass *(*setInitialControl)(IAnimationClass *a, void *control);
+  struct IErrorClass *(*setDelay)(IAnimationClass *a, int32_t ms);
+  int32_t (*getDelay)(IAnimationClass *a);
+};
+// Meshes begin with their column and row counts; neither is owned.
+struct IWarpAnimation_Methods {
+  IProfiledAnimation_Methods profiled;
+  struct IErrorClass *(*setStartMesh)(IAnimationClass *a, const int32_t *mesh);
+  struct IErrorClass *(*setEndMesh)(IAnimationClass *a, const int32_t *mesh);
+};
+
+// Error 8 for a missing control or one already set.
+struct IErrorClass *IMorphAnimationClass_setInitialControl(IAnimationClass *a, void *control);
+struct IErrorClass *IMorphAnimationClass_setDelay(IAnimationClass *a, int32_t ms);
+int32_t IMorphAnimationClass_getDelay(IAnimationClass *a);
+struct IErrorClass *IWarpAnimationClass_setStartMesh(IAnimationClass *a, const int32_t *mesh);
+struct IErrorClass *IWarpAnimationClass_setEndMesh(IAnimationClass *a, const int32_t *mesh);
+
 // Reads the kind's settings from the definition name (may be null) of
 // model under the kind's type, then re-applies them. Nothing for a null
 // model.

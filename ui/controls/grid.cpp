@@ -248,8 +248,15 @@ int UIControl_Panel_Grid_setCellSizeUnits(UIControl_Control *c, int units) {
     return Ravivur_Grid_setUnitConverter(R(c), scaleInchesToPixels, (void *)(intptr_t)c->context->resolution);
   return Ravivur_Grid_setUnitConverter(R(c), nullptr, nullptr);
 }
+// The layout grows its table of sizes to the index: an index far beyond the
+// children (more than 128 past them, or past 1 << 20) is refused.
 int UIControl_Panel_Grid_setCellSizeByIndex(UIControl_Control *c, int index, int32_t w, int32_t h) {
-  return R(c) ? Ravivur_Grid_setCellSizeByIndex(R(c), index, w, h) : 8;
+  if (!R(c))
+    return 8;
+  int64_t limit = (int64_t)UIControl_Container_getCount(c) + 128;
+  if (index < 0 || index > limit || index > (1 << 20))
+    return 8;
+  return Ravivur_Grid_setCellSizeByIndex(R(c), index, w, h);
 }
 int UIControl_Panel_Grid_getCellSeparation(UIControl_Control *c, int32_t *x, int32_t *y) {
   return R(c) ? Ravivur_Grid_getCellSeparation(R(c), x, y) : 8;

@@ -22,6 +22,7 @@
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_runtime.h"
+#include "ui/interfaces/ctrl_selector.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
 #include "ui/interfaces/property_function.h"
@@ -74,21 +75,21 @@ struct ControlRow {
 const ControlRow Controls[] = {
     {0xC0F0CD, nullptr},   // page
     {0x1060001, IControlButtonClass_new},  // button
-    {0x1060002, nullptr},  // canvas
+    {0x1060002, IControlCanvasClass_new},  // canvas
     {0x1060005, IControlCheckBoxClass_new},  // check box
     {0x1060007, nullptr},  // image
     {0x1060009, IControlLabelClass_new},  // label
-    {0x106000A, nullptr},  // list
+    {0x106000A, IControlListClass_new},  // list
     {0x106000E, IControlBorderClass_new},  // border panel
-    {0x106000F, nullptr},  // grid panel
-    {0x1060010, nullptr},  // math-path panel
+    {0x106000F, IControlGridClass_new},  // grid panel
+    {0x1060010, IControlMathPathClass_new},  // math-path panel
     {0x1060012, IControlRadioButtonClass_new},  // radio button
-    {0x1060013, nullptr},  // scrollbar
-    {0x1060017, nullptr},  // slider
+    {0x1060013, IControlScrollbarClass_new},  // scrollbar
+    {0x1060017, IControlSliderClass_new},  // slider
     {0x1060018, nullptr},  // text field
     {0x106001B, nullptr},  // file viewer
     {0x106001C, nullptr},  // input request
-    {0x106001F, nullptr},  // transition list
+    {0x106001F, IControlTransitionListClass_new},  // transition list
 };
 // The core table: the classes every build has.
 const ControlRow CoreControls[] = {
@@ -278,7 +279,8 @@ IUnknownBaseClass *ControlManager_elementCreate(IControlMgrClass *m, InterfaceID
     return (IUnknownBaseClass *)IPFontClass_create(ctx, UiModelMan_getSystemModel(modelManager(m)), name);
   case ITextParamsClass_ID:
     return (IUnknownBaseClass *)ITextParamsClass_create(ctx, UiModelMan_getSystemModel(modelManager(m)), name);
-  case 0x1060004: // canvas style
+  case IControlCanvasStyleClass_ID:
+    return (IUnknownBaseClass *)IControlCanvasStyleClass_create(ctx, UiModelMan_getSystemModel(modelManager(m)));
   case 0x106001D: // clipboard clip
     return nullptr;
   default: return ControlManager_elementCreateCore(m, id, data);

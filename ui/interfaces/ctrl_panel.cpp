@@ -270,6 +270,10 @@ IUnknownBaseClass *construct(Kelda_Context *ctx, InterfaceID id, int slots, size
 
 /* ---- construction ------------------------------------------------------------------------ */
 
+void IControlPanel_fillTemplate(IControlPanel_Methods *table, IUnknown_QueryInterfaceFn query) {
+  *table = makePanelTemplate(query);
+}
+
 int IControlBaseClass_baseConstructor(IControlBaseClass *object) {
   if (object == nullptr) return 0;
   panelOf(object)->children = Collection_create(object->base.context);

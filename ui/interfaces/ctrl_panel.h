@@ -166,6 +166,10 @@ IErrorClass *IControlPanelClass_setDefaultControlResource(IControlBaseClass *sel
                                                           const char *name, intptr_t value);
 IErrorClass *IControlPanelClass_setChildProperty(IControlBaseClass *self, int32_t index, intptr_t value);
 
+// Writes the panel slots every panel class starts from, answering queries
+// with query (classes built on the panel then set their own slots).
+void IControlPanel_fillTemplate(IControlPanel_Methods *table, IUnknown_QueryInterfaceFn query);
+
 // The checks of addControl for child under panel: 0, 8 or 0x8E01.
 int IControlPanel_checkChild(IControlBaseClass *panel, IUnknownBaseClass *child);
 

@@ -410,6 +410,22 @@ void keepTranslation(Wasp_Transform *t, void (*change)(Wasp_Transform *, int32_t
   t->ty = ty;
 }
 
+// The commands that touch the target's pixels.
+bool paints(int32_t number) {
+  switch (number) {
+  case Canvas2D_ClearRect:
+  case Canvas2D_FillRect:
+  case Canvas2D_StrokeRect:
+  case Canvas2D_Clip:
+  case Canvas2D_DrawImage:
+  case Canvas2D_Fill:
+  case Canvas2D_Stroke:
+    return true;
+  default:
+    return false;
+  }
+}
+
 int run(Canvas2D *c, const Canvas2D_Command *cmd) {
   Canvas2D_State *s = c->current;
   Wasp_Path *path = c->path;
@@ -539,8 +555,14 @@ void Canvas2D_destroy(Canvas2D *context) {
 
 int Canvas2D_cmd(Canvas2D *context, const Canvas2D_Command *command) {
   if (context == nullptr || command == nullptr) return Error_MissingArgument;
-  if ((uint32_t)word32(command, 0) > Canvas2D_ScreenReset) return 0;
+  int32_t number = word32(command, 0);
+  if ((uint32_t)number > Canvas2D_ScreenReset) return 0;
+  if (context->target == nullptr && paints(number)) return Error_MissingArgument;
   return run(context, command);
+}
+
+void Canvas2D_detach(Canvas2D *context) {
+  if (context) context->target = nullptr;
 }
 
 int Canvas2D_cmds(Canvas2D *context, const Canvas2D_Command *commands, int count) {

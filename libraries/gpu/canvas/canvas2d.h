@@ -110,9 +110,14 @@ struct Canvas2D {
 // error, with nothing left behind.
 int Canvas2D_create(Kelda_Context *context, Canvas *target, const Wasp_Transform *base, Canvas2D **out);
 void Canvas2D_destroy(Canvas2D *context);
-// 16 for null pointers; 0 (nothing done) for a number outside 0..33;
-// otherwise the command's result.
+// 16 for null pointers, and for a painting command of a detached context;
+// 0 (nothing done) for a number outside 0..33; otherwise the command's
+// result.
 int Canvas2D_cmd(Canvas2D *context, const Canvas2D_Command *command);
+// Points the context at no target (its canvas is about to go): the
+// commands that paint then answer 16, path, transform and style commands
+// still run. Null accepted.
+void Canvas2D_detach(Canvas2D *context);
 // Runs count records in order, stopping at the first failure (returned).
 int Canvas2D_cmds(Canvas2D *context, const Canvas2D_Command *commands, int count);
 // Reads item word[0] into word[1] (and word[2] for styles, with no

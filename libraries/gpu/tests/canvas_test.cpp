@@ -240,3 +240,20 @@ TEST(Canvas2D, CompositeOperatorsWorkOnTheWholeSurface) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Canvas2D, ADetachedContextPaintsNothingButKeepsItsPath) {
+  Rig r;
+  Canvas2D_detach(r.ctx);
+  EXPECT_EQ(r.run({cmd(Canvas2D_MoveTo, {1, 1}), cmd(Canvas2D_LineTo, {9, 9}), cmd(Canvas2D_Translate, {2, 2})}), 0);
+  for (intptr_t n : {Canvas2D_Fill, Canvas2D_Stroke, Canvas2D_FillRect, Canvas2D_ClearRect, Canvas2D_StrokeRect,
+                     Canvas2D_Clip, Canvas2D_DrawImage}) {
+    Canvas2D_Command c = cmd(n, {0, 0, 4, 4});
+    EXPECT_EQ(Canvas2D_cmd(r.ctx, &c), 16) << n;
+  }
+  EXPECT_EQ(r.alpha(5, 5), 0);
+  Canvas2D_detach(nullptr);
+}
+
+} // namespace
