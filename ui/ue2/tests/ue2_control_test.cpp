@@ -291,4 +291,41 @@ TEST_F(UE2ControlTest, ADestroyUnderTheComponentLockWhileAHandlerRunsEnds) {
   Pal_Thread_semaphoreDestroy(&inHandler);
 }
 
+// The back-pointer of the event object is cleared under the component
+// lock: a control delivering an event under the lock while a destroy waits
+// for it still finds its handle, and the call it queues is then skipped.
+TEST_F(UE2ControlTest, TheBackPointerGoesUnderTheComponentLock) {
+  UE2Control *h = make();
+  focusCalls = 0;
+  Pal_Thread_Semaphore go;
+  ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &go, 0, 1), 0);
+  IControlEventClass *ev = nullptr;
+  void *seen = nullptr;
+  run([&] {
+    EXPECT_EQ(number(UE2Control_setOnFocusHandler(h, onFocus, nullptr)), 0);
+    ev = h->eventObject;
+    IUnknown_addRef(&ev->base);
+  });
+  start(
+      [&] {
+        Pal_Thread_semaphoreWait(&go);
+        UE2Control_destroy(h); // waits for the lock
+      },
+      4);
+  start([&] {
+    Comp_lock(ctx); // as a control delivering an event
+    Pal_Thread_semaphoreSignal(&go); // the destroy runs until it waits
+    seen = ev->control;
+    eventSlots(ev)->onFocus(ev, 1);
+    Comp_unlock(ctx);
+  });
+  enter();
+  drain();
+  EXPECT_EQ(seen, (void *)h);
+  EXPECT_EQ(focusCalls, 0);
+  EXPECT_EQ(ev->control, nullptr);
+  run([&] { IUnknown_release(&ev->base); });
+  Pal_Thread_semaphoreDestroy(&go);
+}
+
 } // namespace

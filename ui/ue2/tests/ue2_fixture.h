@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <string.h>
+
 #include <string>
 #include <vector>
 
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/strings/text/ustring.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/tests/app_fixture.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -27,6 +31,8 @@ namespace ue2test {
 using apptest::note;
 
 enum : InterfaceID { RecClassId = 0x10F70A1, NotMade = 0xBAD };
+
+inline IUnknownBaseClass *makeRecBitmap(Kelda_Context *ctx, const char *path = nullptr);
 
 // A recording control object.
 struct Rec {
@@ -215,7 +221,7 @@ inline IErrorClass *recRemoveConstraints(IControlBaseClass *o, int32_t k) {
 }
 inline IErrorClass *recSnapshot(IControlBaseClass *o, int32_t x, int32_t y, int32_t w, int32_t h, IPBitmapClass **out) {
   note("getImageSnapshot " + S(x) + " " + S(y) + " " + S(w) + " " + S(h));
-  *out = R(o)->snapshot ? IPBitmapClass_new(o->base.context) : nullptr;
+  *out = R(o)->snapshot ? (IPBitmapClass *)makeRecBitmap(o->base.context) : nullptr;
   return result(o, 61);
 }
 inline IErrorClass *recUpdateBackground(IControlBaseClass *o, int32_t style, const char *path, int32_t imageAlpha,
@@ -334,6 +340,160 @@ inline Rec *makeRec(Kelda_Context *ctx, InterfaceID reported, int32_t controlId)
   return r;
 }
 
+// A recording mesh element: counts, style, filtering and the texture path
+// are kept; arrays record the byte counts they are given.
+struct RecMesh {
+  IUnknownBaseClass base;
+  int32_t vertices, triangles, style, filtering;
+  char path[64];
+  int32_t bounds[8];
+};
+inline RecMesh *RM(IMeshClass *m) { return (RecMesh *)m; }
+inline IErrorClass *rmSetStyle(IMeshClass *m, int32_t v) { return RM(m)->style = v, nullptr; }
+inline int32_t rmGetStyle(IMeshClass *m) { return RM(m)->style; }
+inline IErrorClass *rmSetVertices(IMeshClass *m, int32_t v) { return RM(m)->vertices = v, nullptr; }
+inline int32_t rmGetVertices(IMeshClass *m) { return RM(m)->vertices; }
+inline IErrorClass *rmSetTriangles(IMeshClass *m, int32_t v) { return RM(m)->triangles = v, nullptr; }
+inline int32_t rmGetTriangles(IMeshClass *m) { return RM(m)->triangles; }
+template <int Slot>
+IErrorClass *rmSetArray(IMeshClass *, int32_t bytes, const void *) {
+  note("mesh slot " + S(Slot) + " " + S(bytes));
+  return nullptr;
+}
+template <int Slot>
+IErrorClass *rmGetArray(IMeshClass *, int32_t bytes, void *) {
+  note("mesh slot " + S(Slot) + " " + S(bytes));
+  return nullptr;
+}
+inline IErrorClass *rmPlanar(IMeshClass *) {
+  note("mesh planar");
+  return nullptr;
+}
+inline IErrorClass *rmSetVertex(IMeshClass *, int32_t i, int32_t x, int32_t y, int32_t z) {
+  note("mesh vertex " + S(i) + " " + S(x) + "," + S(y) + "," + S(z));
+  return nullptr;
+}
+inline IErrorClass *rmGetVertex(IMeshClass *, int32_t i, int32_t *x, int32_t *y, int32_t *z) {
+  *x = i, *y = i + 1, *z = i + 2;
+  return nullptr;
+}
+inline IErrorClass *rmSetFiltering(IMeshClass *m, int32_t v) { return RM(m)->filtering = v, nullptr; }
+inline int32_t rmGetFiltering(IMeshClass *m) { return RM(m)->filtering; }
+inline IErrorClass *rmGetBounds(IMeshClass *m, int32_t size, void *out) {
+  note("mesh bounds " + S(size));
+  memcpy(out, RM(m)->bounds, sizeof RM(m)->bounds);
+  return nullptr;
+}
+inline int32_t rmGetTextureSource(IMeshClass *) { return 2; }
+inline IErrorClass *rmSnapshot(IMeshClass *) {
+  note("mesh snapshot");
+  return nullptr;
+}
+inline char *rmGetPath(IMeshClass *m) { return RM(m)->path[0] ? Ustring_strdup(RM(m)->path) : nullptr; }
+inline IErrorClass *rmSetPath(IMeshClass *m, const char *p) {
+  snprintf(RM(m)->path, sizeof RM(m)->path, "%s", p ? p : "");
+  return nullptr;
+}
+inline void rmFill(void *table) {
+  IMesh_Methods *t = (IMesh_Methods *)table;
+  IUnknownBaseClass_fillMethods(&t->unknown);
+  t->setRenderStyle = rmSetStyle;
+  t->getRenderStyle = rmGetStyle;
+  t->setNumVertices = rmSetVertices;
+  t->getNumVertices = rmGetVertices;
+  t->setNumTriangles = rmSetTriangles;
+  t->getNumTriangles = rmGetTriangles;
+  t->setVertices = rmSetArray<9>;
+  t->getVertices = rmGetArray<10>;
+  t->setTriangleIndices = rmSetArray<11>;
+  t->getTriangleIndices = rmGetArray<12>;
+  t->setTriangleFaceColours = rmSetArray<13>;
+  t->getTriangleFaceColours = rmGetArray<14>;
+  t->setTriangleCornerColours = rmSetArray<15>;
+  t->getTriangleCornerColours = rmGetArray<16>;
+  t->setTriangleTextureCoordinates = rmSetArray<17>;
+  t->getTriangleTextureCoordinates = rmGetArray<18>;
+  t->applyPlanarMappedTextureCoordinates = rmPlanar;
+  t->setVertexByIndex = rmSetVertex;
+  t->getVertexByIndex = rmGetVertex;
+  t->setFiltering = rmSetFiltering;
+  t->getFiltering = rmGetFiltering;
+  t->getBounds = rmGetBounds;
+  t->getTextureSource = rmGetTextureSource;
+  t->setSnapshotTexture = rmSnapshot;
+  t->getTexturePath = rmGetPath;
+  t->setTexturePath = rmSetPath;
+}
+inline IUnknownBaseClass *makeRecMesh(Kelda_Context *ctx) {
+  return IUnknownBaseClass_new(ctx, sizeof(RecMesh), IMeshClass_ID, IMesh_SlotCount, rmFill, nullptr);
+}
+
+// A recording bitmap element: path, share source, orientation, padding
+// and dimensions are kept; its status is set by the test.
+struct RecBitmap {
+  IUnknownBaseClass base;
+  char path[64];
+  int32_t share, orientation, padding, width, height;
+  uint32_t status;
+  int32_t failedCode;
+};
+inline RecBitmap *RB(IPBitmapClass *b) { return (RecBitmap *)b; }
+inline char *rbGetPath(IPBitmapClass *b) { return RB(b)->path[0] ? Ustring_strdup(RB(b)->path) : nullptr; }
+inline IErrorClass *rbSetPath(IPBitmapClass *b, const char *p) {
+  snprintf(RB(b)->path, sizeof RB(b)->path, "%s", p ? p : "");
+  return nullptr;
+}
+inline IErrorClass *rbSetPixels(IPBitmapClass *b, int32_t w, int32_t h, const uint8_t *) {
+  RB(b)->width = w, RB(b)->height = h, RB(b)->path[0] = 0;
+  return nullptr;
+}
+inline IErrorClass *rbSetScale(IPBitmapClass *, int32_t w, int32_t h) {
+  note("scale " + S(w) + "x" + S(h));
+  return nullptr;
+}
+inline IErrorClass *rbSetPadding(IPBitmapClass *b, int32_t p) { return RB(b)->padding = p, nullptr; }
+inline IErrorClass *rbGetPadding(IPBitmapClass *b, int32_t *p) { return *p = RB(b)->padding, nullptr; }
+inline int rbGetShare(IPBitmapClass *b) { return RB(b)->share; }
+inline IErrorClass *rbSetShare(IPBitmapClass *b, int s) { return RB(b)->share = s, nullptr; }
+inline IErrorClass *rbGetDimensions(IPBitmapClass *b, int32_t *w, int32_t *h) {
+  *w = RB(b)->width, *h = RB(b)->height;
+  return nullptr;
+}
+inline IErrorClass *rbGetOrientation(IPBitmapClass *b, int32_t *o, int32_t *p) {
+  *o = RB(b)->orientation, *p = 90;
+  return nullptr;
+}
+inline IErrorClass *rbSetOrientation(IPBitmapClass *b, int32_t o) { return RB(b)->orientation = o, nullptr; }
+inline void rbGetStatus(IPBitmapClass *b, uint32_t *status, IErrorClass **error) {
+  if (status != nullptr) *status = RB(b)->status;
+  if (error != nullptr) *error = RB(b)->failedCode ? IError_createError(b->base.context, RB(b)->failedCode) : nullptr;
+}
+inline void rbFill(void *table) {
+  IPBitmap_Methods *t = (IPBitmap_Methods *)table;
+  IUnknownBaseClass_fillMethods(&t->unknown);
+  t->getPath = rbGetPath;
+  t->setPath = rbSetPath;
+  t->setPixels = rbSetPixels;
+  t->setScaleDimensions = rbSetScale;
+  t->setPadding = rbSetPadding;
+  t->getPadding = rbGetPadding;
+  t->getShareSource = rbGetShare;
+  t->setShareSource = rbSetShare;
+  t->getDimensions = rbGetDimensions;
+  t->getOrientation = rbGetOrientation;
+  t->setOrientation = rbSetOrientation;
+  t->getStatus = rbGetStatus;
+}
+inline IUnknownBaseClass *makeRecBitmap(Kelda_Context *ctx, const char *path) {
+  RecBitmap *b = (RecBitmap *)IUnknownBaseClass_new(ctx, sizeof(RecBitmap), IPBitmapClass_ID, IPBitmap_SlotCount,
+                                                     rbFill, nullptr);
+  if (b != nullptr) {
+    b->share = 1;
+    if (path != nullptr) snprintf(b->path, sizeof b->path, "%s", path);
+  }
+  return &b->base;
+}
+
 // The fake control manager's slots 8 and 13.
 inline IUnknownBaseClass *cmCreateControl(IUnknownBaseClass *self, CtrlRunTimeContext *, InterfaceID id,
                                           int32_t controlId, const char *name, int32_t x, int32_t y) {
@@ -347,9 +507,9 @@ inline IUnknownBaseClass *cmCreateElement(IUnknownBaseClass *self, InterfaceID i
   const char *name = (const char *)data;
   switch (id) {
   case IBorderClass_ID: return (IUnknownBaseClass *)IBorderClass_create(ctx, nullptr, name);
-  case IPBitmapClass_ID: return (IUnknownBaseClass *)IPBitmapClass_create(ctx, nullptr, nullptr, name);
+  case IPBitmapClass_ID: return makeRecBitmap(ctx, name);
   case IBackgroundClass_ID: return (IUnknownBaseClass *)IBackgroundClass_create(ctx, nullptr, nullptr, name);
-  case IMeshClass_ID: return (IUnknownBaseClass *)IMeshClass_create(ctx, nullptr, data);
+  case IMeshClass_ID: return makeRecMesh(ctx);
   default: return nullptr;
   }
 }
