@@ -1,26 +1,85 @@
-// A property cache over a real control: twenty numbered values set while
-// the cache is open reach the control's animatee as one batch (one apply at
-// its last value), where the same calls without a cache apply one by one.
+// Handles over real controls, made through the real control manager: twenty
+// numbered values set in one property cache reach the control's animatee
+// as one batch (one apply at its last value), where the same calls without
+// a cache apply one by one.
 #include <gtest/gtest.h>
 
-#include "ui/component/ue2/ue2_application.h"
+#include "libraries/display/display.h"
+#include "libraries/display/manager_default.h"
+#include "libraries/rasteriser/wasp.h"
 #include "ui/controls/control_animation.h"
 #include "ui/interfaces/tests/ctrl_fixture.h"
-#include "ui/ue2/ue2_control.h"
+#include "ui/model/layout/layout_manager.h"
+#include "ui/ue2/tests/ue2_fixture.h"
 
-using namespace ctrltest;
+using namespace ue2test;
 
 namespace {
 
-int number(UE2Error *e) {
-  int n = 0;
-  if (e != nullptr && e->kind == UE2Error_Kind_Interface) n = IErrorClass_getNumber(e->component.error);
-  else UE2Error_getNumber(e, &n);
-  UE2Error_destroy(e);
-  return e == nullptr ? 0 : n;
-}
+std::vector<uint16_t> screen(160 * 120);
+void *hostLock(void *) { return screen.data(); }
+void hostUnlock(void *, UnidispDisplay *) {}
+void hostUpdate(void *, int, int, int, int) {}
+void *noBuffer(void *) { return nullptr; }
 
-class UE2BatchTest : public CtrlTest {};
+class UE2RealTest : public UE2Test {
+protected:
+  void SetUp() override {
+    UE2Test::SetUp();
+    run([&] {
+      if (!ctx->edgeTuning) ASSERT_EQ(Wasp_initialise(ctx), 0);
+      ownLayout = ctx->layoutManagers == nullptr;
+      if (ownLayout) ASSERT_EQ(LayoutManager_initialise(ctx), 0);
+      ASSERT_EQ(UnidispDisplay_create(ctx, 160, 120, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer,
+                                      nullptr, 0, &display),
+                0);
+      ASSERT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &constructor), 0);
+      ASSERT_EQ(UnidispClientDisplay_create(ctx, constructor, &root), 0);
+      ASSERT_EQ(UnidispManager_displayAttach(root, display), 1);
+      ASSERT_EQ(ControlManager_create(ctx, root, 0, &manager), 0);
+      // The real manager in place of the recording one, for a new client.
+      UE2Client_finaliseAll(ctx);
+      Comp_lock(ctx);
+      ComponentManager_unregisterComponent(components, controlManager);
+      EXPECT_EQ(ComponentManager_registerComponent(components, &manager->base), nullptr);
+      Comp_unlock(ctx);
+      client = UE2Client_initialise();
+      ASSERT_NE(client, nullptr);
+      ASSERT_EQ(UE2Client_initialiseLocal(ctx, components, client, nullptr, nullptr, UE2Client_UE2Features, nullptr), 1);
+      ASSERT_EQ(UE2Application_create(client, "real", 6, &app), nullptr);
+      ASSERT_EQ(UE2Application_start(app, 0), nullptr);
+    });
+  }
+  void TearDown() override {
+    run([&] {
+      UE2Client_finaliseAll(ctx);
+      Comp_lock(ctx);
+      ComponentManager_unregisterComponent(components, &manager->base);
+      EXPECT_EQ(ComponentManager_registerComponent(components, controlManager), nullptr);
+      IUnknown_release(manager);
+      Comp_unlock(ctx);
+      UnidispDisplay_destroy(UnidispManager_displayDetach(root));
+      UnidispClient_destroy(root);
+      UnidispClient_destroy(constructor);
+      if (ownLayout) LayoutManager_finalise(ctx);
+    });
+    UE2Test::TearDown();
+  }
+  UE2Control *label() {
+    UE2Control *h = nullptr;
+    run([&] {
+      EXPECT_EQ(number(UE2Control_createInternal(app, nullptr, 3, 10, 10, UE2Control_LabelID, sizeof(UE2Control),
+                                                 UE2Control_getInterfaceGeneric, UE2Control_destroyGeneric,
+                                                 IControlLabelEventClass_new, &h)),
+                0);
+    });
+    return h;
+  }
+  IControlMgrClass *manager = nullptr;
+  UnidispDisplay *display = nullptr;
+  UnidispClient *constructor = nullptr, *root = nullptr;
+  bool ownLayout = false;
+};
 
 // Twenty values: every numbered property a label takes (sixteen), then
 // position and size once more.
@@ -42,42 +101,36 @@ int applies(const std::vector<uint32_t> &log) {
   return n;
 }
 
-TEST_F(UE2BatchTest, TwentyPropertiesInOneCacheAreOneApply) {
-  ImageRig_run([this] {
-    openAll();
-    IControlBaseClass *o = make(LabelClass);
+TEST_F(UE2RealTest, TwentyPropertiesInOneCacheAreOneApply) {
+  UE2Control *h = label();
+  ASSERT_NE(h, nullptr);
+  run([&] {
+    IControlBaseClass *o = (IControlBaseClass *)h->controlInterface;
     std::vector<uint32_t> log;
-    Recorder rec(ctx, &log);
+    ctrltest::Recorder rec(ctx, &log);
+    Comp_lock(ctx);
     ASSERT_EQ(UIControl_Control_Animation_addAnimateeFilter(o->data.implementation, &rec.filter), 0);
-    UE2ClientContext client = {};
-    client.engine = ctx;
-    UE2Application app = {};
-    app.client = &client;
-    UE2Control h = {};
-    h.clientContext = &client;
-    h.application = &app;
-    h.refCount = 1;
-    h.controlInterface = &o->base;
-
-    setTwenty(&h, 0);
+    Comp_unlock(ctx);
+    setTwenty(h, 0);
     EXPECT_EQ(log.size(), 20u);
     EXPECT_EQ(applies(log), 15); // each pair is one apply
 
     log.clear();
-    ASSERT_EQ(number(UE2Control_beginPropertyCacheGeneric(&h)), 0);
-    setTwenty(&h, 5);
+    ASSERT_EQ(number(UE2Control_beginPropertyCacheGeneric(h)), 0);
+    setTwenty(h, 5);
     EXPECT_TRUE(log.empty());
-    ASSERT_EQ(number(UE2Control_endPropertyCacheGeneric(&h)), 0);
+    ASSERT_EQ(number(UE2Control_endPropertyCacheGeneric(h)), 0);
     EXPECT_EQ(log.size(), 16u); // the repeated values once
     EXPECT_EQ(applies(log), 1);
     int32_t x = 0, y = 0, w = 0, ht = 0;
-    IControlBaseClass_getPosition(o, &x, &y);
-    IControlBaseClass_getDimensions(o, &w, &ht);
-    EXPECT_EQ(x, 15);
-    EXPECT_EQ(ht, 35);
+    EXPECT_EQ(number(UE2Control_getPosition(h, &x, &y)), 0);
+    EXPECT_EQ(number(UE2Control_getDimensions(h, &w, &ht)), 0);
+    EXPECT_EQ(x * 1000 + y, 15014);
+    EXPECT_EQ(w * 1000 + ht, 52035);
+    Comp_lock(ctx);
     UIControl_Control_Animation_removeAnimateeFilter(o->data.implementation, &rec.filter);
-    IUnknown_release(o);
-    closeAll();
+    Comp_unlock(ctx);
+    UE2Control_destroy(h);
   });
 }
 
