@@ -46,6 +46,7 @@ void Gallery_drawWidgets(FileViewer_Runtime *rt); // gallery_widgets.cpp
 void GalleryControls_draw(FileViewer_Runtime *rt); // gallery_controls.cpp
 void GalleryDocument_draw(FileViewer_Runtime *rt); // gallery_document.cpp
 void GalleryEffects3D_draw(FileViewer_Runtime *rt); // gallery_effects3d.cpp
+void GalleryUE2_draw(FileViewer_Runtime *rt); // gallery_ue2.cpp
 
 namespace {
 
@@ -124,7 +125,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"widgets", Gallery_drawWidgets},
                           {"controls", GalleryControls_draw},
                           {"document", GalleryDocument_draw},
-                          {"effects3d", GalleryEffects3D_draw}};
+                          {"effects3d", GalleryEffects3D_draw},
+                          {"ue2", GalleryUE2_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
