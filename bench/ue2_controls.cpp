@@ -256,6 +256,10 @@ void runOn(void (*fn)(void *), void *data, Kelda_Context *ctx) {
 
 template <void (*Work)(void *)>
 void deliver(benchmark::State &state, bool handler) {
+  if (KeldaTest_startSoftThreads() != 0) {
+    state.SkipWithError("no soft threads");
+    return;
+  }
   Scene s;
   Delivery d = {&s, nullptr, {}, 0};
   delivery = &d;
