@@ -15,10 +15,12 @@
 //                          one property cache
 // The host gives downs, moves and ups; as the controls screen does, an up
 // within the wander threshold of its down is followed by a click. Keys go
-// to the key target. "ready" is written once the window is shown, "gone"
-// when the application's destroy handler took the scene down.
+// to the key target; 's' saves the display as a BMP ("shot"). "ready" is
+// written once the window is shown, "gone" when the application's destroy
+// handler took the scene down.
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -347,6 +349,14 @@ int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
 // (as the product's input layer hands them on).
 int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
   if (scene == nullptr || scene->keyed == nullptr) return 0;
+  // 's' saves the window's display as the control layer sees it (a BMP at
+  // KELDA_GALLERY_SHOT), when that is set.
+  const char *shot = getenv("KELDA_GALLERY_SHOT");
+  if (e->words[0] == 's' && e->words[1] != 0 && shot != nullptr) {
+    IControlBase_takeScreenshot(UE2Control_getInterface(scene->window), shot);
+    say("shot");
+    return 1;
+  }
   UIEvent key = *e;
   if (key.words[0] >= UIKey_Up && key.words[0] <= UIKey_Right) key.words[0] += (int)UIKey_CtlUp - (int)UIKey_Up;
   int taken = IControlBase_processUIEvent(UE2Control_getInterface(scene->keyed), &key);
