@@ -38,7 +38,9 @@ UE2Control *UE2Window_fromInterface(UE2Application *application, IUnknownBaseCla
 IUnknownBaseClass *UE2Panel_getInterface(UE2Control *panel) { return panel != nullptr ? panel->controlInterface : nullptr; }
 
 void UE2Panel_destroy(UE2Control *h) {
-  if (h == nullptr || --h->refCount > 0) return;
+  if (h == nullptr) return;
+  ue2control::assertSoftThread(ue2control::engine(h));
+  if (--h->refCount > 0) return;
   UE2Panel *p = (UE2Panel *)h;
   if (p->children != nullptr) {
     while (Collection_getCount(p->children) > 0) {

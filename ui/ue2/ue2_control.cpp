@@ -1,8 +1,6 @@
 // Control handles: creation, destruction, references, identity, names.
 #include "ui/ue2/ue2_control.h"
 
-#include <assert.h>
-
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -15,15 +13,6 @@
 using namespace ue2control;
 
 namespace {
-
-// Counts change without a lock: they must not yield, and run on soft
-// threads only (one runs at a time).
-void assertSoftThread([[maybe_unused]] UE2Control *h) {
-#ifndef NDEBUG
-  Kelda_Context *ctx = engine(h);
-  assert(ctx == nullptr || Pal_Thread_self(ctx) != nullptr);
-#endif
-}
 
 // The end of a destruction handed to the UE2 event thread: runs after the
 // calls queued before it, none of which runs a handler any more.
@@ -124,7 +113,7 @@ void UE2Control_destroyInternal(UE2Control *h) {
 
 void UE2Control_destroyGeneric(UE2Control *h) {
   if (h == nullptr) return;
-  assertSoftThread(h);
+  assertSoftThread(engine(h));
   if (--h->refCount > 0) return;
   UE2Control_destroyCache(&h->propertyCache);
   UE2Control_destroyInternal(h);
@@ -136,7 +125,7 @@ void UE2Control_destroy(UE2Control *h) {
 
 void UE2Control_addRef(UE2Control *h) {
   if (h == nullptr) return;
-  assertSoftThread(h);
+  assertSoftThread(engine(h));
   h->refCount++;
 }
 

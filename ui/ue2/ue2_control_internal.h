@@ -2,6 +2,8 @@
 // component lock around a call, and the interface slots of a handle.
 #pragma once
 
+#include <assert.h>
+
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
@@ -42,6 +44,14 @@ struct Locked {
   Locked(const Locked &) = delete;
   Locked &operator=(const Locked &) = delete;
 };
+
+// Handle counts change without a lock: only on soft threads (one runs at
+// a time), and with no yield between reading and writing them.
+inline void assertSoftThread([[maybe_unused]] Kelda_Context *ctx) {
+#ifndef NDEBUG
+  assert(ctx == nullptr || Pal_Thread_self(ctx) != nullptr);
+#endif
+}
 
 // An interface error for a missing slot (an object without slots 65-72).
 inline IErrorClass *noSlot(UE2Control *h) { return IError_createError(engine(h), 8); }

@@ -7,6 +7,7 @@
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
 #include "ui/interfaces/control_manager.h"
+#include "ui/ue2/ue2_control_internal.h"
 
 Kelda_Context *UE2Element_engine(UE2ElementHandle *h) {
   return h != nullptr && h->clientContext != nullptr ? h->clientContext->engine : nullptr;
@@ -59,7 +60,9 @@ UE2ElementHandle *UE2Element_fromInterface(UE2Application *application, IUnknown
 }
 
 void UE2Element_destroy(UE2ElementHandle *h, UE2Element_DestroyCacheFn destroyCache) {
-  if (h == nullptr || --h->refCount > 0) return;
+  if (h == nullptr) return;
+  ue2control::assertSoftThread(UE2Element_engine(h));
+  if (--h->refCount > 0) return;
   if (h->elementInterface != nullptr) {
     Kelda_Context *ctx = UE2Element_engine(h);
     Comp_lock(ctx);
