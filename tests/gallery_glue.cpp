@@ -47,6 +47,7 @@ void GalleryControls_draw(FileViewer_Runtime *rt); // gallery_controls.cpp
 void GalleryDocument_draw(FileViewer_Runtime *rt); // gallery_document.cpp
 void GalleryEffects3D_draw(FileViewer_Runtime *rt); // gallery_effects3d.cpp
 void GallerySelectors_draw(FileViewer_Runtime *rt); // gallery_selectors.cpp
+void GalleryUE2_draw(FileViewer_Runtime *rt); // gallery_ue2.cpp
 
 namespace {
 
@@ -126,7 +127,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"controls", GalleryControls_draw},
                           {"document", GalleryDocument_draw},
                           {"effects3d", GalleryEffects3D_draw},
-                          {"selectors", GallerySelectors_draw}};
+                          {"selectors", GallerySelectors_draw},
+                          {"ue2", GalleryUE2_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -102,3 +102,14 @@ void Comp_deregisterLockCallbacks(Kelda_Context *ctx, Comp_CallbackFn lockCallba
 }
 
 void Comp_mutexHeldAssert(Kelda_Context *, int) {}
+
+int Comp_heldByCaller(Kelda_Context *ctx) {
+  Comp *c = compOf(ctx);
+  if (c == nullptr) return 0;
+  RecursiveMutex *m = c->mutex;
+  Pal_Thread *self = Pal_Thread_self(ctx);
+  Pal_Thread_doMutexLock(&m->guard);
+  int held = m->ownerThread == self && m->depth > 0;
+  Pal_Thread_doMutexUnlock(&m->guard);
+  return held;
+}

@@ -50,3 +50,5 @@ void Comp_deregisterLockCallbacks(Kelda_Context *ctx, Comp_CallbackFn lockCallba
 // Marks a place where the caller must hold the lock (held 1) or not (0);
 // checks nothing.
 void Comp_mutexHeldAssert(Kelda_Context *ctx, int held);
+// 1 when the calling soft thread holds the lock (at any depth), else 0.
+int Comp_heldByCaller(Kelda_Context *ctx);

@@ -10,11 +10,15 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
-#include "ui/interfaces/ue2_control_calls.h"
+#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_control.h"
 
 namespace {
 
 UE2Control *controlOf(IControlEventClass *s) { return (UE2Control *)s->control; }
+// The client child list of a container's handle (the panel family's sinks
+// serve container handles only).
+Collection *childrenOf(IControlEventClass *s) { return ((UE2Panel *)s->control)->children; }
 
 // Whether a gated event is to be dropped: the client is going, or the
 // application is not started.
@@ -135,7 +139,7 @@ uintptr_t onHide(IControlEventClass *s) {
 uintptr_t onDragChild(IControlEventClass *s, int32_t state, IUnknownBaseClass *child, int32_t index) {
   ControlEvent_Record *r = wanted(s, ControlEvent_Own1, true);
   if (r == nullptr) return 0;
-  UE2Control *c = UE2Control_findCtrlInCollection(controlOf(s)->children, child);
+  UE2Control *c = UE2Control_findCtrlInCollection(childrenOf(s), child);
   if (c != nullptr) queue(s, r, {app(s), ctl(s), w(state), (uintptr_t)c, w(index)});
   return 0;
 }
@@ -145,8 +149,8 @@ uintptr_t onDragOverChild(IControlEventClass *s, int32_t kind, IUnknownBaseClass
   ControlEvent_Record *r = wanted(s, ControlEvent_Own2, true);
   if (r == nullptr) return 0;
   UE2Control *h = controlOf(s);
-  UE2Control *c = UE2Control_findCtrlInCollection(h->children, child);
-  UE2Control *d = UE2Control_findCtrlInCollection(h->children, dragged);
+  UE2Control *c = UE2Control_findCtrlInCollection(childrenOf(s), child);
+  UE2Control *d = UE2Control_findCtrlInCollection(childrenOf(s), dragged);
   if (d == nullptr) d = UE2Control_findCtrlInCollection(h->dragSources, dragged);
   if (c != nullptr && d != nullptr) queue(s, r, {app(s), ctl(s), w(kind), (uintptr_t)c, w(index), (uintptr_t)d});
   return 0;
@@ -188,11 +192,10 @@ uintptr_t onDecode(IControlEventClass *s, int32_t status, IUnknownBaseClass *err
 // made for this event (marked so and referenced once more); null when
 // neither.
 UE2Control *itemHandle(IControlEventClass *s, IUnknownBaseClass *item) {
-  UE2Control *h = controlOf(s);
   UE2Control *found = nullptr;
-  if (h->children != nullptr) {
-    found = UE2Control_findCtrlInCollection(h->children, item);
-  } else if ((found = UE2Control_fromInterface(s->application, item)) != nullptr) {
+  if (childrenOf(s) != nullptr) {
+    found = UE2Control_findCtrlInCollection(childrenOf(s), item);
+  } else if ((found = UE2Control_fromInterface((UE2Application *)s->application, item)) != nullptr) {
     UE2Control_setStatus(found, UE2Control_MadeForEvent);
   }
   UE2Control_addRef(found);

@@ -516,7 +516,7 @@ UE2Error *UE2Statement_setParameters(Handle *h, ...) {
 
 /* ---- result sets ----------------------------------------------------------------------------- */
 
-static IUnknownBaseClass *bitmapInterface(UE2Bitmap *b) { return b != nullptr ? b->interface : nullptr; }
+static IUnknownBaseClass *bitmapInterface(UE2Bitmap *b) { return UE2Bitmap_getInterface(b); }
 
 UE2Error *UE2ResultSet_first(Handle *h) {
   if (!valid(h)) return badHandle(h);

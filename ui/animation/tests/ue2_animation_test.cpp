@@ -81,7 +81,7 @@ protected:
     run([this] {
       UE2Event_queueWaitEmpty(ctx);
       Comp_lock(ctx);
-      for (UE2Control &c : controls) IUnknown_release(c.interface);
+      for (UE2Control &c : controls) IUnknown_release(c.controlInterface);
       Comp_unlock(ctx);
       UE2Client_finaliseAll(ctx);
       Comp_lock(ctx);
@@ -109,16 +109,19 @@ protected:
     RecordingAnimatee &a = animatees.emplace_back(ctx);
     a.values[Animatee_Alpha] = alpha;
     UE2Control &c = controls.emplace_back();
-    c = UE2Control{client, &app, 1, 0, nullptr, nullptr, nullptr, nullptr};
+    c = UE2Control{};
+    c.clientContext = client;
+    c.application = (UE2Application *)&app;
+    c.refCount = 1;
     run([&] {
       Comp_lock(ctx);
-      c.interface = TestElement_create(ctx, &a);
+      c.controlInterface = TestElement_create(ctx, &a);
       Comp_unlock(ctx);
     });
     return &c;
   }
   RecordingAnimatee &animateeOf(UE2Control *c) {
-    return *((TestElement *)c->interface)->animatee;
+    return *((TestElement *)c->controlInterface)->animatee;
   }
   IComponentMgrClass *manager = nullptr;
   UE2ClientContext *client = nullptr;

@@ -9,7 +9,8 @@
 #include "ui/component/tests/app_fixture.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
-#include "ui/interfaces/ue2_control_calls.h"
+#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_control.h"
 
 using namespace apptest;
 
@@ -20,16 +21,17 @@ typedef std::vector<std::string> Lines;
 int destroyed = 0;
 void destroyHandle(UE2Control *h) {
   destroyed++;
-  if (--h->refCount == 0) delete h;
+  if (--h->refCount == 0) delete (UE2Panel *)h;
 }
 
 UE2Control *newHandle(void *application, IUnknownBaseClass *object) {
-  UE2Control *h = new UE2Control{};
-  h->client = application != nullptr ? *(UE2ClientContext **)application : nullptr;
-  h->application = application;
+  // Panel-sized: the selector sinks read the child list of their handle.
+  UE2Control *h = &(new UE2Panel{})->control;
+  h->clientContext = application != nullptr ? *(UE2ClientContext **)application : nullptr;
+  h->application = (UE2Application *)application;
   h->refCount = 1;
-  h->destroy = destroyHandle;
-  h->interface = object;
+  h->destroyFunction = destroyHandle;
+  h->controlInterface = object;
   return h;
 }
 
@@ -64,7 +66,7 @@ protected:
     control = newHandle(app, nullptr);
   }
   void TearDown() override {
-    delete control;
+    delete (UE2Panel *)control;
     run([&] { UE2Client_finaliseAll(ctx); });
     AppTest::TearDown();
   }

@@ -150,7 +150,11 @@ TEST_F(PropertyFunctions, AnApplicationsTableHandle) {
   EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_setElement(t, 1, 0, 100)), 0);
   EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_setElement(t, 1, 1, 100)), 0);
   IControlBaseClass *c = make(IControlPanelClass_ID);
-  UE2Control handle{client, &app, 1, 0, nullptr, nullptr, &c->base, nullptr};
+  UE2Control handle{};
+  handle.clientContext = client;
+  handle.application = &app;
+  handle.refCount = 1;
+  handle.controlInterface = &c->base;
   int32_t refs = c->base.refCount;
   EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_attach(t, &handle)), 0);
   EXPECT_EQ(ue2Number(UE2PropertyFunctionTable_attach(nullptr, &handle)), UE2Error_InvalidHandle);

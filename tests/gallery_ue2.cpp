@@ -1,0 +1,417 @@
+// The UI gallery's "ue2" screen: the controls window driven through UE2
+// handles. An application of the runtime's client makes every control
+// through the control manager (filed with the runtime's component manager,
+// over a display manager drawing a 5-6-5 picture of the host's screen);
+// the window is a generic container handle. Handlers run on the UE2 event
+// thread, write a trace line ("Gallery: ue2 " and the line) and change the
+// controls through their handles:
+//   select id=7            the button (turns green)
+//   checkstate id=12 v=N   the check box (amber 0, grey 2, green 1)
+//   key id=5 0xK down|up   the key target, filtered to one key (its frame
+//                          turns white while the key is down)
+//   drag start id=9        the drag source (turns purple)
+//   rollover / rollout id=N the button, under a hovering pointer
+//   batch id=3 x=X y=Y     a tap on the label moves and resizes it through
+//                          one property cache
+// The host gives downs, moves and ups; as the controls screen does, an up
+// within the wander threshold of its down is followed by a click. Keys go
+// to the key target; 's' saves the display as a BMP ("shot"). "ready" is
+// written once the window is shown, "gone" when the application's destroy
+// handler took the scene down.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "app/fileviewer/fileviewer_runtime.h"
+#include "libraries/core/screen_db.h"
+#include "libraries/display/display.h"
+#include "libraries/display/manager_default.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/kelda_context.h"
+#include "ui/component/comp_lock.h"
+#include "ui/component/component_mgr.h"
+#include "ui/component/event_classes.h"
+#include "ui/component/screen.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ui_events.h"
+#include "ui/interfaces/control_manager.h"
+#include "ui/interfaces/ctrl_button.h"
+#include "ui/interfaces/ctrl_panel.h"
+#include "ui/model/ui_event_kelda.h"
+#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_control.h"
+#include "tests/gallery_screen.h"
+
+void GalleryUE2_draw(FileViewer_Runtime *rt);
+
+namespace {
+
+const InterfaceID GalleryUE2ID = 0x7E57000E;
+
+enum : uint32_t {
+  WindowColour = 0x263238,
+  ButtonColour = 0x1565C0,
+  SelectedColour = 0x2E7D32,
+  LabelColour = 0x37474F,
+  Indeterminate = 0xFFB300,
+  Unchecked = 0x9E9E9E,
+  Checked = 0x2E7D32,
+  KeyColour = 0x00838F,
+  KeyDown = 0xFFFFFF,
+  DragColour = 0x6A1B9A,
+  Dragging = 0xAB47BC
+};
+
+// The key target takes this key only.
+const int32_t FilteredKey = 0xFFFF04;
+
+struct Scene {
+  FileViewer_Runtime *rt = nullptr;
+  Kelda_Context *ctx = nullptr;
+  int width = 0, height = 0;
+  std::vector<uint16_t> pixels;
+  UnidispDisplay *display = nullptr;
+  UnidispClient *constructor = nullptr, *root = nullptr;
+  IControlMgrClass *manager = nullptr;
+  UE2Application *app = nullptr;
+  UE2Control *window = nullptr, *button = nullptr, *label = nullptr, *check = nullptr, *keyed = nullptr,
+             *dragged = nullptr;
+  IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
+  IUnknownBaseClass *component = nullptr;
+  int downX = 0, downY = 0;
+  uint32_t downTime = 0;
+  int batches = 0;
+  bool gone = false; // the application went: nothing is built again
+};
+Scene *scene = nullptr;
+
+void say(const std::string &line) { AlienDebug_output(("Gallery: ue2 " + line + "\n").c_str()); }
+
+// Reports a failed call by name; true when it succeeded.
+bool ok(UE2Error *e, const char *what) {
+  if (e == nullptr) return true;
+  int n = 0;
+  UE2Error_getNumber(e, &n);
+  char line[96];
+  snprintf(line, sizeof line, "%s failed 0x%X", what, (unsigned)n);
+  say(line);
+  UE2Error_destroy(e);
+  return false;
+}
+
+/* ---- the display's host side ---- */
+
+void *hostLock(void *) { return scene->pixels.data(); }
+void hostUnlock(void *, UnidispDisplay *) {}
+void hostUpdate(void *, int, int, int, int) {}
+void *noBuffer(void *) { return nullptr; }
+
+// Called with the component lock held.
+void present() {
+  if (scene == nullptr || scene->root == nullptr) return;
+  UnidispManager_commitUpdates(scene->root);
+  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
+}
+
+void colour(UE2Control *h, uint32_t rgb) {
+  ok(UE2Control_setBackgroundProperties(h, 1, (int)rgb, 2, 255, 0), "background");
+}
+
+int32_t idOf(uintptr_t control) {
+  int32_t id = 0;
+  ok(UE2Control_getID((UE2Control *)control, &id), "getID");
+  return id;
+}
+
+// After a handler changed something: the picture to the host.
+void shown() {
+  if (scene == nullptr) return;
+  Comp_lock(scene->ctx);
+  present();
+  Comp_unlock(scene->ctx);
+}
+
+/* ---- handlers (UE2 event thread) ---- */
+
+void onSelect(uintptr_t, uintptr_t control, void *) {
+  say("select id=" + std::to_string(idOf(control)));
+  colour((UE2Control *)control, SelectedColour);
+  shown();
+}
+
+void onCheckState(uintptr_t, uintptr_t control, uintptr_t state, void *) {
+  int32_t v = (int32_t)state;
+  say("checkstate id=" + std::to_string(idOf(control)) + " v=" + std::to_string(v));
+  colour((UE2Control *)control, v == 1 ? Checked : v == 2 ? Unchecked : Indeterminate);
+  shown();
+}
+
+void onKey(uintptr_t, uintptr_t control, uintptr_t key, uintptr_t released, uintptr_t, void *) {
+  char line[64];
+  snprintf(line, sizeof line, "key id=%d 0x%X %s", idOf(control), (unsigned)key, released ? "up" : "down");
+  say(line);
+  ok(UE2Control_setBorderProperties((UE2Control *)control, 1, (int)KeyDown, 2, 255, 3, released ? 0 : 6, 0),
+     "border");
+  shown();
+}
+
+void onDrag(uintptr_t, uintptr_t control, uintptr_t state, void *) {
+  const char *what = state == 1 ? "start" : state == 2 ? "move" : state == 4 ? "end" : "cancel";
+  if (state == 2) return; // moves are many
+  say(std::string("drag ") + what + " id=" + std::to_string(idOf(control)));
+  colour((UE2Control *)control, state == 1 ? Dragging : DragColour);
+  shown();
+}
+
+void onRollover(uintptr_t, uintptr_t control, uintptr_t, void *) {
+  say("rollover id=" + std::to_string(idOf(control)));
+}
+void onRollout(uintptr_t, uintptr_t control, uintptr_t, void *) {
+  say("rollout id=" + std::to_string(idOf(control)));
+}
+
+// A tap on the label moves and resizes it through one property cache.
+void onLabelMouse(uintptr_t, uintptr_t control, uintptr_t, uintptr_t, void *) {
+  if (scene == nullptr) return;
+  UE2Control *h = (UE2Control *)control;
+  int n = ++scene->batches;
+  int32_t x = 320 + 40 * n, y = 40 + 10 * n;
+  ok(UE2Control_beginPropertyCacheGeneric(h), "beginPropertyCache");
+  ok(UE2Control_setPosition(h, x, y), "setPosition");
+  ok(UE2Control_setDimensions(h, 300, 54), "setDimensions");
+  ok(UE2Control_setAlpha(h, 255), "setAlpha");
+  ok(UE2Control_setBackgroundProperties(h, 1, (int)0x5D4037, 0), "background");
+  ok(UE2Control_endPropertyCacheGeneric(h), "endPropertyCache");
+  say("batch id=" + std::to_string(idOf(control)) + " x=" + std::to_string(x) + " y=" + std::to_string(y));
+  shown();
+}
+
+// The application goes with the client: its handles go first.
+void destroyScene();
+void onDestroy(UE2ClientContext *, UE2Application *, void *) {
+  if (scene == nullptr) return;
+  Comp_lock(scene->ctx);
+  destroyScene();
+  scene->app = nullptr;
+  scene->gone = true;
+  Comp_unlock(scene->ctx);
+  say("gone");
+}
+
+/* ---- building ---- */
+
+UE2Control *make(InterfaceID id, int32_t controlId, int x, int y, int w, int h, uint32_t rgb, const char *text,
+                 UE2Control_NewEventObjectFn events) {
+  UE2Control *c = nullptr;
+  bool container = id == IControlWindowClass_ID;
+  if (!ok(UE2Control_createInternal(scene->app, nullptr, controlId, x, y, id,
+                                    container ? sizeof(UE2Panel) : sizeof(UE2Control),
+                                    container ? UE2Panel_getInterface : UE2Control_getInterfaceGeneric,
+                                    container ? UE2Panel_destroy : UE2Control_destroyGeneric, events, &c),
+          "create"))
+    return nullptr;
+  ok(UE2Control_setDimensions(c, w, h), "setDimensions");
+  colour(c, rgb);
+  IControlBaseClass *o = (IControlBaseClass *)UE2Control_getInterface(c);
+  if (text != nullptr) {
+    if (id == IControlLabelClass_ID)
+      IUnknown_release(((const IControlLabel_Methods *)o->base.methodTable)->setText(o, text));
+    else
+      IUnknown_release(((const IControlButton_Methods *)o->base.methodTable)->setText(o, text));
+  }
+  if (scene->window != nullptr) {
+    // Panels have no client handle calls yet: the window's own slot.
+    IControlBaseClass *w = (IControlBaseClass *)UE2Control_getInterface(scene->window);
+    IUnknown_release(((const IControlPanel_Methods *)w->base.methodTable)->addControl(w, &o->base));
+  }
+  return c;
+}
+
+// The handles, and the manager's filing: called when the application goes
+// (before the client) or with the screen.
+void destroyScene() {
+  for (UE2Control **h : {&scene->button, &scene->label, &scene->check, &scene->keyed, &scene->dragged,
+                         &scene->window}) {
+    UE2Control_destroy(*h);
+    *h = nullptr;
+  }
+  if (scene->manager != nullptr) ComponentManager_unregisterComponent(scene->rt->manager, &scene->manager->base);
+}
+
+// The manager and the display: with the screen, once the application (which
+// holds the manager too) is gone.
+void destroyDisplay() {
+  IUnknown_release(scene->manager);
+  scene->manager = nullptr;
+  if (scene->root != nullptr) {
+    UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
+    UnidispClient_destroy(scene->root);
+  }
+  UnidispClient_destroy(scene->constructor);
+  scene->root = scene->constructor = nullptr;
+  scene->display = nullptr;
+}
+
+bool buildScene(int W, int H) {
+  Kelda_Context *ctx = scene->ctx;
+  scene->width = W;
+  scene->height = H;
+  scene->pixels.assign((size_t)W * H, 0);
+  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
+                            &scene->display) != 0 ||
+      UnidispManagerDefaultConstructor_create(0, 0, &scene->constructor) != 0 ||
+      UnidispClientDisplay_create(ctx, scene->constructor, &scene->root) != 0 ||
+      UnidispManager_displayAttach(scene->root, scene->display) != 1)
+    return false;
+  if (ControlManager_create(ctx, scene->root, 0, &scene->manager) != 0) return false;
+  IErrorClass *e = ComponentManager_registerComponent(scene->rt->manager, &scene->manager->base);
+  if (e != nullptr) {
+    IUnknown_release(e);
+    return false;
+  }
+  if (scene->app == nullptr) {
+    if (!ok(UE2Application_create(scene->rt->client, "ue2 gallery", 0x55, &scene->app), "application")) return false;
+    ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
+    ok(UE2Application_start(scene->app, 0), "start");
+  }
+  scene->window = make(IControlWindowClass_ID, 1, 0, 0, W, H, WindowColour, nullptr, IControlPanelEventClass_new);
+  if (scene->window == nullptr) return false;
+  scene->button = make(IControlButtonClass_ID, 7, 40, 40, 240, 64, ButtonColour, "Press me",
+                       IControlButtonEventClass_new);
+  scene->label = make(IControlLabelClass_ID, 3, 320, 40, 360, 64, LabelColour, "Tap to move",
+                      IControlLabelEventClass_new);
+  scene->check = make(IControlCheckBoxClass_ID, 12, 40, 140, 240, 52, Indeterminate, "Option",
+                      IControlCheckBoxEventClass_new);
+  scene->keyed = make(IControlButtonClass_ID, 5, 40, 240, 240, 52, KeyColour, "Keys", IControlButtonEventClass_new);
+  scene->dragged = make(IControlButtonClass_ID, 9, 40, 340, 240, 52, DragColour, "Drag me",
+                        IControlButtonEventClass_new);
+  for (UE2Control *c : {scene->button, scene->label, scene->check, scene->keyed, scene->dragged})
+    if (c == nullptr) return false;
+  // The button's select and the check box's state are their classes' own
+  // events (the second mask word); the rest are common handlers.
+  ok(UE2Control_setHandler(scene->button, ControlEvent_Own1, (UE2Event_Fn)(UE2Event_Handler2)onSelect, nullptr, 0,
+                           0x1),
+     "select handler");
+  ok(UE2Control_setOnRolloverHandler(scene->button, onRollover, nullptr), "rollover handler");
+  ok(UE2Control_setOnRolloutHandler(scene->button, onRollout, nullptr), "rollout handler");
+  ok(UE2Control_setHandler(scene->check, ControlEvent_Own1, (UE2Event_Fn)(UE2Event_Handler3)onCheckState, nullptr,
+                           0, 0x2),
+     "checkstate handler");
+  ok(UE2Control_setOnKeyHandler(scene->keyed, onKey, nullptr), "key handler");
+  ok(UE2Control_setKeyFilters(scene->keyed, 1, FilteredKey, UE2Control_KeyFilterEnd), "key filters");
+  ok(UE2Control_setDragSupport(scene->dragged, 1), "drag support");
+  ok(UE2Control_setOnDragHandler(scene->dragged, onDrag, nullptr, 0xF), "drag handler");
+  ok(UE2Control_setOnMouseHandler(scene->label, onLabelMouse, nullptr, 0x8), "mouse handler"); // ups
+  IControlBaseClass *w = (IControlBaseClass *)UE2Control_getInterface(scene->window);
+  IUnknown_release(((const IControlPanel_Methods *)w->base.methodTable)->show(w));
+  say("ready");
+  return true;
+}
+
+/* ---- input ---- */
+
+int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
+  int consumed = 0;
+  if (scene != nullptr && scene->previousPointer != nullptr && scene->previousPointer != sink) {
+    const IUIEventHandler_Methods *m = (const IUIEventHandler_Methods *)scene->previousPointer->sink.base.methodTable;
+    if (m != nullptr && m->processUIEvent != nullptr) consumed = m->processUIEvent(scene->previousPointer, e);
+  }
+  if (scene == nullptr || scene->manager == nullptr) return consumed;
+  int x = e->words[0], y = e->words[1], phase = e->words[2];
+  if (phase == 0) {
+    scene->downX = x;
+    scene->downY = y;
+    scene->downTime = e->time;
+  } else if (phase == 1) {
+    ControlManager_PointerSlot *s = &scene->manager->slots[0];
+    if (s->state == ControlManager_Dragging) scene->downTime = ~0u; // a drag: no click at the end
+  } else if (phase == 2) {
+    // The click the input layer would make of a touch that stayed put.
+    int32_t w = scene->manager->wanderThreshold;
+    if (x - scene->downX <= w && scene->downX - x <= w && y - scene->downY <= w && scene->downY - y <= w &&
+        scene->downTime != ~0u) {
+      UIEvent click = *e;
+      click.words[0] = scene->downX;
+      click.words[1] = scene->downY;
+      click.words[2] = 0x100 + ControlManager_Click;
+      consumed |= IControlMgrClass_processUIEvent(scene->manager->uiEventSink, &click);
+    }
+  }
+  present();
+  return consumed != 0 ? consumed : 1;
+}
+
+// Keys go to the key target, the cursor keys in the controls' numbering
+// (as the product's input layer hands them on).
+int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
+  if (scene == nullptr || scene->keyed == nullptr) return 0;
+  // 's' saves the window's display as the control layer sees it (a BMP at
+  // KELDA_GALLERY_SHOT), when that is set.
+  const char *shot = getenv("KELDA_GALLERY_SHOT");
+  if (e->words[0] == 's' && e->words[1] != 0 && shot != nullptr) {
+    IControlBase_takeScreenshot(UE2Control_getInterface(scene->window), shot);
+    say("shot");
+    return 1;
+  }
+  UIEvent key = *e;
+  if (key.words[0] >= UIKey_Up && key.words[0] <= UIKey_Right) key.words[0] += (int)UIKey_CtlUp - (int)UIKey_Up;
+  int taken = IControlBase_processUIEvent(UE2Control_getInterface(scene->keyed), &key);
+  present();
+  return taken != 0 ? taken : 1;
+}
+
+/* ---- the component that takes the screen down ---- */
+
+void dropSinks() {
+  for (IUIEventHandlerClass **s : {&scene->pointerSink, &scene->keySink}) {
+    if (*s == nullptr) continue;
+    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, *s));
+    IUnknownBaseClass_release(&(*s)->sink.base);
+    *s = nullptr;
+  }
+}
+
+void tearDown(IUnknownBaseClass *) {
+  if (scene == nullptr) return;
+  dropSinks();
+  destroyScene();
+  destroyDisplay();
+  delete scene;
+  scene = nullptr;
+}
+
+bool setUp(FileViewer_Runtime *rt) {
+  scene = new Scene;
+  scene->rt = rt;
+  scene->ctx = rt->ctx;
+  scene->component = GalleryScreen_registerComponent(rt, GalleryUE2ID, tearDown);
+  return scene->component != nullptr;
+}
+
+} // namespace
+
+// Draws the screen: sets it up on the first call, builds it again for a new
+// screen size, and copies the picture to the host.
+void GalleryUE2_draw(FileViewer_Runtime *rt) {
+  Kelda_Context *ctx = rt->ctx;
+  Comp_lock(ctx);
+  if (scene == nullptr && !setUp(rt)) say("set-up failed");
+  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
+  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
+    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
+    // Built once: the application keeps the control manager it made its
+    // controls with, so a new screen size keeps the first scene.
+    if (!scene->gone && scene->manager == nullptr) {
+      if (!buildScene(W, H)) say("scene failed");
+      scene->previousPointer = rt->uiEvents->pointerHandler;
+      scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
+      scene->keySink = GalleryScreen_sink(rt, UIEvent_Key, onKeyEvent);
+    }
+    if (scene->manager != nullptr) present();
+  }
+  Comp_unlock(ctx);
+}

@@ -1,0 +1,267 @@
+// The UI gallery's "ue2" screen run headless: the controls window driven
+// through UE2 handles. Taps select the button and step the check box, a key
+// press reaches the key target through its filter (another key does not),
+// a tap on the label moves it through one property cache, and a hold and a
+// move drag a button. Each handler writes a trace line on the UE2 event
+// thread; the screenshots show what the handlers changed.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apps/tablet-alien/src/tests/xvfb_server.h"
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace gallery_ue2 {
+
+bool near(uint32_t got, uint32_t want) { return OpenHarness_nearColour(got, want); }
+
+std::vector<std::string> ue2Lines(const std::string &out) {
+  std::vector<std::string> lines = OpenHarness_linesWith(out, {"Gallery: ue2 "});
+  for (std::string &line : lines) line.erase(0, line.find("Gallery: ue2 ") + 13);
+  return lines;
+}
+
+// Places of gallery_ue2.cpp: button 40,40 240×64; label 320,40 360×64;
+// check box 40,140 240×52; key target 40,240; drag source 40,340.
+const char *Strokes =
+    "6000 touch down 0 160 72\n"
+    "6050 touch up 0 160 72\n"
+    "6500 touch down 0 160 166\n"
+    "6550 touch up 0 160 166\n"
+    "7000 key down 97\n"
+    "7050 key up 97\n"
+    "7100 key down 61523\n" // right: the one key the target takes
+    "7150 key up 61523\n"
+    "7500 touch down 0 400 72\n"
+    "7550 touch up 0 400 72\n";
+
+TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
+  char dir[] = "/tmp/ui-gallery-ue2-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string folder = dir;
+  std::string script = "4000 wait idle 1500\n"
+                       "4000 screenshot " + folder + "/start.png\n" + Strokes +
+                       "8000 wait idle 1500\n"
+                       "8000 screenshot " + folder + "/after.png\n"
+                       // Held, then moved: a drag of the last button.
+                       "10000 touch down 0 160 366\n"
+                       "10600 touch move 0 161 366\n"
+                       "10700 touch move 0 200 366\n"
+                       "10800 touch up 0 200 366\n"
+                       "11500 wait idle 1500\n"
+                       "11500 screenshot " + folder + "/dragged.png\n"
+                       "13000 exit\n";
+  std::string path = folder + "/script";
+  FILE *f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(script.c_str(), f);
+  fclose(f);
+
+  ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path}, {"KELDA_GALLERY=ue2"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  std::vector<std::string> lines = ue2Lines(run.out);
+  const std::vector<std::string> expected = {"ready",
+                                             "select id=7",
+                                             "checkstate id=12 v=2",
+                                             "key id=5 0xFFFF04 down",
+                                             "key id=5 0xFFFF04 up",
+                                             "batch id=3 x=360 y=50",
+                                             "drag start id=9",
+                                             "gone"};
+  size_t at = 0;
+  for (const std::string &want : expected) {
+    size_t found = at;
+    while (found < lines.size() && lines[found] != want) found++;
+    EXPECT_LT(found, lines.size()) << "missing or out of order: " << want << "\n" << run.out;
+    if (found < lines.size()) at = found + 1;
+  }
+  // The filtered key reached no handler; the label moved once.
+  int keys = 0, batches = 0;
+  for (const std::string &l : lines) {
+    keys += l.rfind("key ", 0) == 0;
+    batches += l.rfind("batch ", 0) == 0;
+  }
+  EXPECT_EQ(keys, 2) << run.out;
+  EXPECT_EQ(batches, 1) << run.out;
+
+  OpenHarness_Image start, after, dragged;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/start.png", &start)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/after.png", &after));
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/dragged.png", &dragged));
+  EXPECT_TRUE(near(start.at(600, 600), 0x263238));  // the window
+  EXPECT_TRUE(near(start.at(44, 44), 0x1565C0));    // the button
+  EXPECT_TRUE(near(start.at(324, 44), 0x37474F));   // the label where it was made
+  EXPECT_TRUE(near(start.at(44, 144), 0xFFB300));   // indeterminate
+  EXPECT_TRUE(near(after.at(44, 44), 0x2E7D32));    // selected
+  EXPECT_TRUE(near(after.at(44, 144), 0x9E9E9E));   // unchecked
+  // The label moved to 360,50 and resized to 300×54 in one batch.
+  EXPECT_TRUE(near(after.at(324, 44), 0x263238));
+  EXPECT_TRUE(near(after.at(364, 54), 0x5D4037));
+  EXPECT_TRUE(near(after.at(656, 100), 0x5D4037));
+  EXPECT_TRUE(near(after.at(664, 54), 0x263238));
+  // Dragged 40 px to the right.
+  EXPECT_TRUE(near(dragged.at(44, 344), 0x263238));
+  EXPECT_TRUE(near(dragged.at(84, 344), 0x6A1B9A));
+  std::string cleanup = "rm -rf '" + folder + "'";
+  if (!HasFailure()) EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+// Runs the gallery with args and the extra environment, handing each line
+// of its output to onLine as it comes (the program waits meanwhile only if
+// onLine blocks). The output and the wait status.
+ViewerRun runReading(const std::vector<std::string> &args, const std::vector<std::string> &extra,
+                     const std::function<void(const std::string &)> &onLine) {
+  ViewerRun run;
+  int fds[2];
+  if (pipe(fds) != 0) return run;
+  char home[] = "/tmp/viewer-home-XXXXXX";
+  if (mkdtemp(home) == nullptr) return run;
+  std::vector<std::string> env = {std::string("HOME=") + home,
+                                  std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
+                                  "PATH=/usr/bin:/bin"};
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<std::string> all = {KELDA_GALLERY_VIEWER};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char *> envp, argv;
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (std::string &a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid;
+  int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc == 0) {
+    char buf[4096];
+    ssize_t n;
+    std::string pending;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) {
+      run.out.append(buf, (size_t)n);
+      pending.append(buf, (size_t)n);
+      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+        onLine(pending.substr(0, end));
+    }
+    waitpid(pid, &run.status, 0);
+  }
+  close(fds[0]);
+  std::string rm = std::string("rm -rf '") + home + "'";
+  if (system(rm.c_str()) != 0) run.out += "\nhome not removed";
+  return run;
+}
+
+int shell(const std::string &command) { return system(command.c_str()); }
+
+// Pixels of two pictures differing by more than fuzz percent, as
+// ImageMagick's compare counts them; -1 when it cannot tell.
+long differingPixels(const std::string &a, const std::string &b, int fuzz) {
+  std::string command = "compare -metric AE -fuzz " + std::to_string(fuzz) + "% '" + a + "' '" + b + "' null: 2>&1";
+  FILE *p = popen(command.c_str(), "r");
+  if (p == nullptr) return -1;
+  char text[64] = {};
+  size_t n = fread(text, 1, sizeof text - 1, p);
+  pclose(p);
+  char *end = text;
+  long count = strtol(text, &end, 10);
+  return n > 0 && end != text ? count : -1; // compare's complaints are not counts
+}
+
+// The same window in a real X server, driven by real pointer and key
+// events (xdotool): the handlers answer as headless, the host's PNG agrees
+// with the headless one and with what the X server shows (import), and
+// the control layer's own screenshot (a BMP) is the host's PNG.
+TEST(UiGalleryUE2, ARealWindowAnswersRealPointerAndKeys) {
+  if (!XvfbServer_available() || access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0)
+    GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+  char dir[] = "/tmp/ui-gallery-ue2-x11-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string folder = dir;
+  // The same state headless, for the comparison.
+  std::string headless = "4000 wait idle 1500\n" + std::string(Strokes) + "8000 wait idle 1500\n"
+                         "8000 screenshot " + folder + "/headless.png\n"
+                         "9000 exit\n";
+  // In the window: xdotool acts once the screen is ready; the host's
+  // screenshot and the control layer's follow well after.
+  std::string windowed = "20000 wait idle 1500\n"
+                         "20000 screenshot " + folder + "/host.png\n"
+                         "20100 key down 115\n"
+                         "20150 key up 115\n"
+                         "23000 exit\n";
+  for (auto [name, text] : {std::pair{"headless", headless}, std::pair{"windowed", windowed}}) {
+    FILE *f = fopen((folder + "/" + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(text.c_str(), f);
+    fclose(f);
+  }
+  ViewerRun first = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", folder + "/headless"},
+                                   {"KELDA_GALLERY=ue2"});
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+
+  std::string display, error;
+  pid_t server = XvfbServer_start("1280x1024x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  std::string x = "DISPLAY=" + display + " ";
+  bool drove = false, captured = false;
+  ViewerRun run = runReading(
+      {"--script", folder + "/windowed"},
+      {"DISPLAY=" + display, "KELDA_GALLERY=ue2", "KELDA_DIRECTORY=" + folder, "KELDA_GALLERY_SHOT=shot.bmp"},
+      [&](const std::string &line) {
+        if (line.find("Gallery: ue2 ready") != std::string::npos) {
+          // The places of the headless strokes, then the key the target takes
+          // and one it does not.
+          std::string w = "$(xdotool search --sync --name Viewer | head -1)";
+          drove = shell("export " + x + "; W=" + w + "; " +
+                        "xdotool mousemove --window $W 160 72 click 1 && "
+                        "xdotool mousemove --window $W 160 166 click 1 && "
+                        "xdotool key --window $W a Right && "
+                        "xdotool mousemove --window $W 400 72 click 1") == 0;
+        } else if (line.find("Gallery: ue2 shot") != std::string::npos) {
+          captured = shell(x + "import -window \"$(" + x + "xdotool search --name Viewer | head -1)\" '" + folder +
+                           "/window.png'") == 0;
+        }
+      });
+  XvfbServer_stop(server);
+  EXPECT_TRUE(drove);
+  EXPECT_TRUE(captured);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  std::vector<std::string> lines = ue2Lines(run.out);
+  const std::vector<std::string> expected = {"ready",        "rollover id=7",          "select id=7",
+                                             "rollout id=7", "checkstate id=12 v=2",   "key id=5 0xFFFF04 down",
+                                             "key id=5 0xFFFF04 up", "batch id=3 x=360 y=50", "shot", "gone"};
+  size_t at = 0;
+  for (const std::string &want : expected) {
+    size_t found = at;
+    while (found < lines.size() && lines[found] != want) found++;
+    EXPECT_LT(found, lines.size()) << "missing or out of order: " << want << "\n" << run.out;
+    if (found < lines.size()) at = found + 1;
+  }
+  // The host's picture is the headless one; the X server shows it.
+  std::string host = folder + "/host.png";
+  EXPECT_EQ(differingPixels(host, folder + "/headless.png", 2), 0);
+  EXPECT_EQ(differingPixels(host, folder + "/window.png", 2), 0);
+  // The control layer's BMP of the same frame, pixel by pixel.
+  std::string check = "/usr/bin/python3 -c \"import sys; from PIL import Image, ImageChops; "
+                      "a = Image.open(sys.argv[1]).convert('RGB'); b = Image.open(sys.argv[2]).convert('RGB'); "
+                      "sys.exit(0 if a.size == b.size and ImageChops.difference(a, b).getbbox() is None else 1)\" '" +
+                      folder + "/shot.bmp' '" + host + "'";
+  EXPECT_EQ(shell(check), 0);
+  if (!HasFailure()) EXPECT_EQ(shell("rm -rf '" + folder + "'"), 0);
+}
+
+} // namespace gallery_ue2
