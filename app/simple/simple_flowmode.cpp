@@ -53,6 +53,15 @@ int32_t FlowMode_get(SimpleDocument *doc, int32_t *width) {
   return mode == 1 ? 0x10001 : mode == 2 ? 0x10002 : 0x10000;
 }
 
+int32_t AppSimple_flowReflowWidth(SimpleLib *lib, int32_t width) {
+  if (lib == nullptr) return width;
+  if (width == 0) width = reflowWidth(lib);
+  SimpleApp_FeatureTuning *t = viewTuning(lib);
+  if (t != nullptr && t->flowModeKeepZoom == 1 && lib->zoomStep > 0x10000)
+    width = clamp32((int64_t)width * 65536 / lib->zoomStep);
+  return width;
+}
+
 int FlowMode_set(SimpleDocument *doc, int32_t mode, int32_t width) {
   SimpleLib *lib = libOf(doc);
   FlowMode_Feature *f = flowFeature(lib);
@@ -65,10 +74,7 @@ int FlowMode_set(SimpleDocument *doc, int32_t mode, int32_t width) {
   bool applies = (mode == 0x10002 && AppSimple_isDocTessalinReflowable(doc)) ||
                  (mode == 0x10001 && AppSimple_isDocReflowable(doc));
   if (applies) {
-    if (width == 0) width = reflowWidth(lib);
-    SimpleApp_FeatureTuning *t = viewTuning(lib);
-    if (t != nullptr && t->flowModeKeepZoom == 1 && lib->zoomStep > 0x10000)
-      width = clamp32((int64_t)width * 65536 / lib->zoomStep);
+    width = AppSimple_flowReflowWidth(lib, width);
     viewMode = mode == 0x10002 ? 2 : 1;
     if (mode == 0x10001) setUpThumbnails(lib, 0x10001);
   } else {

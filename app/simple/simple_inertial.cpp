@@ -38,7 +38,7 @@ struct Simple_InertialState {
   float decay[3];
   uint32_t (*clock)(void *);
   void *clockData;
-  int (*post)(void *, Simple_InertialState *);
+  int (*post)(void *, SimpleLib *);
   void *postData;
 };
 
@@ -144,9 +144,11 @@ void pressSetup(Simple_InertialState *s) {
   updateClipInfo(s);
 }
 
+} // namespace
+
 // The posted frame: data is the handle, so that the state is looked up
 // again under the component lock (destroy empties the slot under it).
-void lockingCallbackScroll(void *, void *data) {
+void Simple_InertialScrolling_postedFrame(void *, void *data) {
   auto *lib = (SimpleLib *)data;
   Kelda_Context *ctx = lib->ctx;
   const Kelda_CompLockHooks *hooks = ctx != nullptr ? ctx->compLockHooks : nullptr;
@@ -163,9 +165,11 @@ void lockingCallbackScroll(void *, void *data) {
   if (s != nullptr && !direct && ctx != nullptr) Pal_Thread_yieldToHostEnvironment(ctx);
 }
 
+namespace {
+
 // 1 when the next frame was queued.
 int queueNextScroll(Simple_InertialState *s) {
-  if (s->post != nullptr) return s->post(s->postData, s);
+  if (s->post != nullptr) return s->post(s->postData, s->lib);
   if (!s->fetched) {
     UnidispClient *manager = nullptr;
     int shared = 0;
@@ -174,7 +178,7 @@ int queueNextScroll(Simple_InertialState *s) {
     s->fetched = 1;
   }
   if (s->lock == nullptr) return 0;
-  int err = Locking_Callback_post(Locking_Base_getCallback(s->lock), s, s->lib, lockingCallbackScroll, nullptr, nullptr);
+  int err = Locking_Callback_post(Locking_Base_getCallback(s->lock), s, s->lib, Simple_InertialScrolling_postedFrame, nullptr, nullptr);
   if (err != 0) {
     viewIgnoreOom(err);
     return 0;
@@ -394,8 +398,7 @@ void Simple_InertialScrolling_setClock(Simple_InertialState *s, uint32_t (*clock
   s->clockData = data;
 }
 
-void Simple_InertialScrolling_setPoster(Simple_InertialState *s, int (*post)(void *, Simple_InertialState *),
-                                        void *data) {
+void Simple_InertialScrolling_setPoster(Simple_InertialState *s, int (*post)(void *, SimpleLib *), void *data) {
   if (s == nullptr) return;
   s->post = post;
   s->postData = data;

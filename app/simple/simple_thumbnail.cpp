@@ -104,7 +104,9 @@ int AppSimple_scaleThumbnail(Kelda_Context *engine, int width, int height, Wasp_
   int64_t s = w * big <= (int64_t)width * 65536 && h * big <= (int64_t)height * 65536 ? big : small;
   int64_t scaledW = w * s, scaledH = h * s;
   if (scaledW < 0x10000 || scaledH < 0x10000) return Error_SimpleLib;
-  int32_t sw = (int32_t)(scaledW >> 16), sh = (int32_t)(scaledH >> 16);
+  // Rounded to the nearest pixel, never beyond the target.
+  int64_t rw = (scaledW + 0x8000) >> 16, rh = (scaledH + 0x8000) >> 16;
+  int32_t sw = (int32_t)(rw < width ? rw : width), sh = (int32_t)(rh < height ? rh : height);
   Wasp_Bitmap *scaled = nullptr, *target = nullptr;
   int err = Wasp_Bitmap_create(&scaled, sw, sh, src->format, src->resolution);
   if (err == 0) err = Wasp_Bitmap_scale(engine, src, sw, sh, scaled, 0, 0, 1);

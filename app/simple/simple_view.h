@@ -213,8 +213,11 @@ void Simple_InertialScrolling_destroy(struct SimpleLib *lib);
 // frame run at once, whether an axis moves, and a frame-posting hook that
 // replaces the display side's locking object (1 when posted).
 void Simple_InertialScrolling_setClock(Simple_InertialState *state, uint32_t (*clock)(void *), void *data);
-void Simple_InertialScrolling_setPoster(Simple_InertialState *state, int (*post)(void *data, Simple_InertialState *),
+void Simple_InertialScrolling_setPoster(Simple_InertialState *state, int (*post)(void *data, struct SimpleLib *lib),
                                         void *data);
+// The work a frame posts: looks the state up again through the handle
+// under the component lock, then runs the frame.
+void Simple_InertialScrolling_postedFrame(void *key, void *lib);
 void Simple_InertialScrolling_frame(Simple_InertialState *state);
 int Simple_InertialScrolling_moving(const Simple_InertialState *state);
 // The release velocity of an axis (0 x, 1 y), pixels per millisecond.
@@ -312,6 +315,9 @@ void FlowMode_result(struct SimpleDocument *doc, int ok);
 void FlowMode_adjust(struct SimpleDocument *doc);
 void reportFlowModeStatus(struct SimpleDocument *doc, int status);
 void AppSimple_freeViewState(struct SimpleLib *lib, SimpleViewState *state);
+// The reflow width a switch uses: the screen's (width 0) divided by the
+// zoom step when the zoom is kept (16.16 inches).
+int32_t AppSimple_flowReflowWidth(struct SimpleLib *lib, int32_t width);
 // The flow-mode feature's mode of a document (0x10000 without the feature).
 int32_t AppSimple_flowModeOf(struct SimpleDocument *doc);
 
