@@ -143,13 +143,12 @@ void AppSimple_initThumbnailSize(SimpleLib *lib, intptr_t kind) {
 
 void AppSimple_setThumbnailMargin(SimpleLib *, int) {} // the first feature slot stays empty
 
-namespace {
-
-// A thumbnail side from a property: 0 (none) up to 2048.
-int32_t side(SimpleLib *lib, const char *key) {
+int32_t AppSimple_thumbnailSide(SimpleLib *lib, const char *key) {
   uint32_t v = viewProp(lib, key, 0);
   return v > AppSimple_ThumbnailMaxSide ? AppSimple_ThumbnailMaxSide : (int32_t)v;
 }
+
+namespace {
 
 void sendThumbnail(SimpleLib *lib, SimpleDocument *doc, Wasp_Bitmap *b, int page) {
   int64_t bytes = (int64_t)b->height * (b->stride < 0 ? -(int64_t)b->stride : b->stride);
@@ -173,7 +172,7 @@ void AppSimple_processThumbnail(SimpleLib *lib, Edr *weak, int section, int page
     viewIgnoreOom(err);
     return;
   }
-  int32_t w = side(lib, "Quarel_thumbnailWidth"), h = side(lib, "Quarel_thumbnailHeight");
+  int32_t w = AppSimple_thumbnailSide(lib, "Quarel_thumbnailWidth"), h = AppSimple_thumbnailSide(lib, "Quarel_thumbnailHeight");
   uint32_t maxScaled = viewProp(lib, "Quarel_thumbnailsMaxScaled", 0);
   if (w != 0 && h != 0 && (maxScaled == 0 || (int64_t)maxScaled > page)) {
     viewIgnoreOom(AppSimple_scaleThumbnail(lib->ctx, w, h, &turned));

@@ -333,6 +333,8 @@ int AppSimple_getThumbnailDimension(struct SimpleDocument *doc, int page, int *w
 int AppSimple_scaleThumbnail(struct Kelda_Context *engine, int width, int height, struct Wasp_Bitmap **bitmap);
 void AppSimple_initThumbnailSize(struct SimpleLib *lib, intptr_t kind);
 void AppSimple_setThumbnailMargin(struct SimpleLib *lib, int margin);
+// A thumbnail side from an integer property: 0 (none) up to 2048.
+int32_t AppSimple_thumbnailSide(struct SimpleLib *lib, const char *key);
 // The thumbnail-ready step of engine event processing: renders, scales
 // (sides from the properties, at most 2048) and sends 0x10007.
 void AppSimple_processThumbnail(struct SimpleLib *lib, struct Edr *weak, int section, int pageInSection);
