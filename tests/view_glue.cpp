@@ -24,6 +24,11 @@
 // load failed without one); when it did not load, the viewer exits with
 // status 3 once it has shut down cleanly.
 //
+// Opened through the framework, touch drags reach it as pan gestures (a
+// fast release glides, and springs back at an edge) and '+' and '-' as a
+// zoom gesture about the visible centre; each page change it reports is
+// said as "ViewGlue: page changed <page> <count>".
+//
 // KELDA_VIEW_DIRECT set opens it by the former road instead, for a
 // comparison: the document straight through the dispatcher into a document
 // view over the display facade, without the framework.
@@ -103,6 +108,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/targscreen.h"
 #include "libraries/strings/text/ustring.h"
@@ -276,6 +282,15 @@ void loadEvent(Kelda_Context *, Event *e, void *, int *) {
 
 void ownDisplay(void *record) { SimpleApp_DisplayConfig_enableUnidisp((SimpleApp_DisplayConfig *)record); }
 
+// The framework's application events the tests read: "ViewGlue: page
+// changed <page> <count>" (0-based page) for each page change reported.
+void frameworkEvent(void *, const intptr_t *event) {
+  if (event == nullptr || event[0] != 14) return;
+  char line[80];
+  usnprintfchar(line, sizeof line, "ViewGlue: page changed %ld %ld\n", (long)event[2], (long)event[3]);
+  say(line);
+}
+
 // The framework's handle over the host screen, in its own display
 // configuration, with its slot's document view shown.
 int openFramework(Quarel_Context *core, Kelda_Screen *screen) {
@@ -296,6 +311,7 @@ int openFramework(Quarel_Context *core, Kelda_Screen *screen) {
     Pal_Mem_free(c.featureTuning);
     return err;
   }
+  SimpleLib_setEventHandler(g.lib, frameworkEvent, nullptr, nullptr);
   g.facade = SimpleLib_getCommonDispman(g.lib);
   g.view = SimpleDocument_getDocView(SimpleDocument_getCurrent(g.lib));
   g.doc = SimpleLib_getDocument(g.lib);
@@ -429,7 +445,30 @@ void started(Quarel_Context *core) {
   }
 }
 
+// Through the framework: the zoom gesture of one step about the visible
+// centre, and pans as a gesture whose release may glide.
+void frameworkZoomStep(int up) {
+  int32_t z = SimpleLib_getCurrentZoom(g.lib);
+  int32_t next = up ? z * 2 : z / 2;
+  AppSimple_handleZoomEvent(g.lib, next, -1, -1, 0x10003);
+  AppSimple_handleZoomEvent(g.lib, next, -1, -1, 0x10006);
+  char line[80];
+  usnprintfchar(line, sizeof line, "ViewGlue: zoom %d\n", (int)SimpleLib_getCurrentZoom(g.lib));
+  say(line);
+}
+
+void frameworkPan(int x, int y, int phase) {
+  int dx = x - g.lastX, dy = y - g.lastY;
+  SimpleLib_panEvent(g.lib, (void *)(uintptr_t)Pal_ms_clock(), dx, dy, phase);
+  g.lastX = x;
+  g.lastY = y;
+}
+
 void zoomStep(int up) {
+  if (g.lib != nullptr) {
+    frameworkZoomStep(up);
+    return;
+  }
   int32_t z = CommonDocView_getZoom(g.view);
   int32_t next = up ? z * 2 : z / 2;
   CommonDocView_setZoom(g.view, next, g.facade->W / 2, g.facade->H / 2, 0, 0, 0);
@@ -512,13 +551,22 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     g.down = true;
     g.lastX = (int)c;
     g.lastY = (int)d;
+    if (g.lib != nullptr) frameworkPan((int)c, (int)d, 0x10003);
     break;
   case 9:
-    if (g.down) panTo((int)c, (int)d);
+    if (g.down && g.lib != nullptr)
+      frameworkPan((int)c, (int)d, 0x10004);
+    else if (g.down)
+      panTo((int)c, (int)d);
     break;
   case 10:
     if (g.down) {
-      panTo((int)c, (int)d);
+      if (g.lib != nullptr) {
+        frameworkPan((int)c, (int)d, 0x10004);
+        frameworkPan((int)c, (int)d, 0x10005);
+      } else {
+        panTo((int)c, (int)d);
+      }
       BoundingBox b;
       CommonDocView_getPageBoundingBox(g.view, &b);
       char line[96];

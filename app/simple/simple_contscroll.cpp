@@ -161,6 +161,10 @@ int doEnable(SimpleLib *lib, int on) {
   if (on) {
     if (f->slot[FeatureAccess_ContScroll] != nullptr) return 1;
     if (doc != nullptr && AppSimple_flowModeOf(doc) == 0x10002) return 0;
+    // The column is laid out by an embedder's item manager; a display of
+    // the framework's own has none, and the mode would take every
+    // vertical pan away there.
+    if (lib->dispman == nullptr || lib->dispman->itemManager == nullptr) return 0;
     auto *table = (ContScroll_Ops *)Pal_Mem_malloc(sizeof(ContScroll_Ops));
     if (table == nullptr) return 0;
     int ok = Handler_add(lib, Handler_PageChanged, eventHandler) && Handler_add(lib, Handler_LoadEnd, docLoadedHandler) &&

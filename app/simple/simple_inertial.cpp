@@ -174,7 +174,9 @@ int queueNextScroll(Simple_InertialState *s) {
     UnidispClient *manager = nullptr;
     int shared = 0;
     CommonDispman_getUnidispManager(s->lib->dispman, &manager, &s->lock, &shared);
-    s->runDirectly = manager != nullptr && shared == 0;
+    // With an embedder's shared display the posted work already runs
+    // where the frame may; otherwise it goes back to the core thread.
+    s->runDirectly = shared != 0;
     s->fetched = 1;
   }
   if (s->lock == nullptr) return 0;
@@ -386,7 +388,15 @@ void Simple_InertialScrolling_destroy(SimpleLib *lib) {
   if (hooks != nullptr) hooks->lock(ctx);
   lib->features->slot[FeatureAccess_Inertial] = nullptr;
   Simple_InertialState *s = ops->state;
-  if (s != nullptr && s->lock != nullptr) Locking_Callback_clear(Locking_Base_getCallback(s->lock), s);
+  // Work still posted is withdrawn while the facade (and its lock) lives;
+  // once the facade is gone its queue went with it.
+  if (s != nullptr && s->lock != nullptr && lib->dispman != nullptr) {
+    UnidispClient *manager = nullptr;
+    Locking_Base *lock = nullptr;
+    int shared = 0;
+    CommonDispman_getUnidispManager(lib->dispman, &manager, &lock, &shared);
+    if (lock != nullptr) Locking_Callback_clear(Locking_Base_getCallback(lock), s);
+  }
   Pal_Mem_free(s);
   Pal_Mem_free(ops);
   if (hooks != nullptr) hooks->unlock(ctx);

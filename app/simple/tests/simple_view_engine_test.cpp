@@ -54,6 +54,7 @@ int facadeCreate(Kelda_Context *ctx, const CommonDispman_SharedConfig *, Kelda_S
   f->colour = colour;
   f->ops.destroy = facadeDestroy;
   f->ops.createDocView = createView;
+  f->itemManager = (DocViewItemManager *)f; // a column is laid out (never read here)
   *out = f;
   return 0;
 }

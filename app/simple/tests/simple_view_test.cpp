@@ -106,6 +106,7 @@ struct Rig : ::testing::Test {
     dispman.ops.opaqueCacheEnabled = cacheEnabled;
     dispman.ops.opaqueCacheGetMode = cacheGetMode;
     dispman.ops.opaqueCacheSetMode = cacheSetMode;
+    dispman.itemManager = (DocViewItemManager *)&view; // a column is laid out (never read here)
     lib.dispman = &dispman;
     lib.documents = &list;
     list.current = &doc;
@@ -486,6 +487,11 @@ TEST_F(Inertia, AFramePostedBeforeDestroyRunsNothing) {
 /* ---- continuous scrolling --------------------------------------------------------------------- */
 
 TEST_F(Rig, ContinuousScrollingSwitchesOnOnceAndNotInTessalin) {
+  DocViewItemManager *manager = dispman.itemManager;
+  dispman.itemManager = nullptr; // no column without an embedder's item manager
+  ContScroll_enableContinuousScrollingMode(&lib, 1);
+  EXPECT_EQ(lib.features->slot[FeatureAccess_ContScroll], nullptr);
+  dispman.itemManager = manager;
   ContScroll_enableContinuousScrollingMode(&lib, 1);
   void *table = lib.features->slot[FeatureAccess_ContScroll];
   ASSERT_NE(table, nullptr);
