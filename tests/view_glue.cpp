@@ -551,7 +551,14 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     g.down = true;
     g.lastX = (int)c;
     g.lastY = (int)d;
-    if (g.lib != nullptr) frameworkPan((int)c, (int)d, 0x10003);
+    if (g.lib != nullptr) {
+      BoundingBox b;
+      CommonDocView_getPageBoundingBox(g.view, &b);
+      char line[96];
+      usnprintfchar(line, sizeof line, "ViewGlue: page from %d %d %d %d\n", b.x0, b.y0, b.x1, b.y1);
+      say(line);
+      frameworkPan((int)c, (int)d, 0x10003);
+    }
     break;
   case 9:
     if (g.down && g.lib != nullptr)

@@ -22,15 +22,27 @@ namespace {
 
 bool searchInProgress(SimpleLib *lib) { return FeatureAccess_get(lib, FeatureAccess_Search) != nullptr; }
 
-int shownPage(SimpleDocument *doc, Edr **shown) {
-  Edr *d = nullptr;
-  int32_t page = -1;
-  if (CommonDocView_getDocAndPage(viewOf(doc), &d, &page) != 0) page = -1;
-  if (shown != nullptr) *shown = d;
-  return d != nullptr ? page : -1;
-}
+int shownPage(SimpleDocument *doc, Edr **shown) { return AppSimple_viewPage(doc, shown); }
 
 } // namespace
+
+int AppSimple_viewPage(SimpleDocument *doc, Edr **shown) {
+  if (shown != nullptr) *shown = nullptr;
+  UnidispDocView *view = viewOf(doc);
+  if (view == nullptr) return -1;
+  Edr *d = nullptr;
+  int32_t inSection = 0, section = 0;
+  // The view answers with a section and the page within it, non-zero when
+  // a page is shown.
+  if (CommonDocView_getViewDocPageAndSection(view, &d, &inSection, &section) != 0 && d != nullptr) {
+    int32_t page = -1;
+    if (Edr_Layout_getDocumentPageNumber(&page, d, section, inSection) != 0) page = -1;
+    if (shown != nullptr) *shown = d;
+    return page;
+  }
+  if (CommonDocView_getDocAndPage(view, &d, nullptr) != 0 && shown != nullptr) *shown = d;
+  return -1;
+}
 
 int AppSimple_isValidPageNumber(SimpleDocument *doc, int page) {
   if (doc == nullptr || doc->doc == nullptr || page < 0) return 0;

@@ -96,9 +96,7 @@ void AppSimple_getPageBoundingBox(SimpleDocument *doc, BoundingBox *box) {
   if (AppSimple_flowModeOf(doc) == 0x10002) {
     int w = 0, h = 0;
     AppSimple_getScrInfo(libOf(doc), &w, &h, nullptr, 0);
-    Edr *shown = nullptr;
-    int32_t page = -1;
-    if (CommonDocView_getDocAndPage(view, &shown, &page) == 0 && page >= 0) {
+    if (AppSimple_viewPage(doc, nullptr) >= 0) {
       int32_t p1 = 0, p2 = 0;
       CommonDocView_getScrollPosition(view, &p1, &p2);
       *box = {0, p2 - p1, w, p2 + h};

@@ -127,6 +127,9 @@ void AppSimple_adjustPageAfterLoad(struct SimpleLib *lib, struct SimpleDocument 
 
 /* ---- pages --------------------------------------------------------------------------------- */
 
+// The 0-based page the document's view shows (-1 when none) and, in
+// *shown, the document it shows (null when none).
+int AppSimple_viewPage(struct SimpleDocument *doc, struct Edr **shown);
 int AppSimple_gotoPage(struct SimpleLib *lib, struct SimpleDocument *doc, int page);
 int AppSimple_pageChange(struct SimpleLib *lib, struct SimpleDocument *doc, int page);
 int AppSimple_changePage(struct SimpleLib *lib, struct SimpleDocument *doc, int direction, int *page);

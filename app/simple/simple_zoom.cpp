@@ -67,9 +67,8 @@ int AppSimple_calcFitZoom(SimpleLib *lib, SimpleDocument *doc, int screenKind, i
   UnidispDocView *view = viewOf(doc);
   if (lib == nullptr || view == nullptr) return 0;
   Edr *shown = nullptr;
-  int32_t page = -1;
-  CommonDocView_getDocAndPage(view, &shown, &page);
-  if (shown != doc->doc || doc->doc == nullptr) return 0;
+  int32_t page = AppSimple_viewPage(doc, &shown);
+  if (shown != doc->doc || doc->doc == nullptr || page < 0) return 0;
   int32_t section = 0, inSection = 0;
   int err = Edr_Layout_getSectionAndPage(&section, &inSection, doc->doc, page);
   float W = 0, H = 0, w = 0, h = 0;
@@ -320,8 +319,15 @@ void AppSimple_getReflowAnchor(SimpleLib *lib, int x, int y) {
     viewIgnoreOom(err);
     return;
   }
+  Edr_WeakRef weak = nullptr;
+  Edr_WeakRef_create(&weak, doc);
+  if (weak == nullptr) {
+    Edr_Obj_releaseHandle(doc, obj);
+    Error_setIgnoreErrOom();
+    return;
+  }
   lib->reflowObject = obj;
-  lib->reflowWeak = doc;
+  lib->reflowWeak = weak;
   lib->reflowX = offset;
   lib->reflowY = after;
 }
