@@ -29,6 +29,8 @@
 // zoom gesture about the visible centre; each page change it reports is
 // said as "ViewGlue: page changed <page> <count>".
 //
+// KELDA_VIEW_NO_GLIDE set leaves the framework without inertial scrolling.
+//
 // KELDA_VIEW_DIRECT set opens it by the former road instead, for a
 // comparison: the document straight through the dispatcher into a document
 // view over the display facade, without the framework.
@@ -135,6 +137,9 @@ struct Glue {
   SimpleLib *lib = nullptr; // the framework's handle, when a file is opened
   int lastX = 0, lastY = 0;
   bool down = false;
+  // A drag's cost: redraws while the finger is down, the thread CPU time
+  // of the moves and redraws in that time, and the dearest single one.
+  long dragFrames = 0, dragCpuUs = 0, dragWorstUs = 0;
   // Opening a file: the load's outcome, set by the engine's event thread.
   bool opening = false;
   bool handlersOn = false;
@@ -312,6 +317,9 @@ int openFramework(Quarel_Context *core, Kelda_Screen *screen) {
     return err;
   }
   SimpleLib_setEventHandler(g.lib, frameworkEvent, nullptr, nullptr);
+  // KELDA_VIEW_NO_GLIDE: no inertial scrolling, so that a page stays where
+  // it was laid out (the readers' screenshots look at it from the top left).
+  if (getenv("KELDA_VIEW_NO_GLIDE") != nullptr) Simple_InertialScrolling_destroy(g.lib);
   g.facade = SimpleLib_getCommonDispman(g.lib);
   g.view = SimpleDocument_getDocView(SimpleDocument_getCurrent(g.lib));
   g.doc = SimpleLib_getDocument(g.lib);
@@ -518,8 +526,38 @@ int writePages(const char *dir) {
   return written;
 }
 
-// Slots: 0 key press, 8 pointer down, 9 move, 10 up, 19 redraw.
-void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr_t d, intptr_t) {
+long threadCpuUs() {
+  struct timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+}
+
+void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d);
+
+// Slots: 0 key press, 8 pointer down, 9 move, 10 up, 19 redraw. While the
+// finger is down the moves and redraws are timed; the touch up says
+// "ViewGlue: drag <redraws> <CPU microseconds> <dearest microseconds>
+// <engine heap peak>".
+void handle(Quarel_Context *core, int slot, intptr_t a, intptr_t, intptr_t c, intptr_t d, intptr_t) {
+  bool timed = g.down && (slot == 9 || slot == 19);
+  long before = timed ? threadCpuUs() : 0;
+  handleEvent(core, slot, a, c, d);
+  if (timed) {
+    long spent = threadCpuUs() - before;
+    g.dragCpuUs += spent;
+    if (spent > g.dragWorstUs) g.dragWorstUs = spent;
+    if (slot == 19) g.dragFrames++;
+  }
+  if (slot == 8) g.dragFrames = g.dragCpuUs = g.dragWorstUs = 0;
+  if (slot == 10) {
+    char line[128];
+    usnprintfchar(line, sizeof line, "ViewGlue: drag %ld %ld %ld %ld\n", g.dragFrames, g.dragCpuUs, g.dragWorstUs,
+                  (long)Heap_getPeakAlloc());
+    say(line);
+  }
+}
+
+void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d) {
   // A redraw's answer to a wait for idle holds for what it sees from here on.
   long ticket = slot == 19 ? TabletPlatform_idleTicket() : 0;
   // The framework's slot shows the loaded document once it is swapped in.
@@ -600,6 +638,11 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
       Pal_Thread_doMutexUnlock(&g.doc->managerMutex);
     }
     if (pending == 0 && g.loadCode.load() == 0 && exportPending()) pending = 1;
+    // A glide of the framework still under way: not settled yet.
+    if (pending == 0 && g.lib != nullptr) {
+      auto *glide = (Simple_InertialOps *)FeatureAccess_get(g.lib, FeatureAccess_Inertial);
+      if (glide != nullptr && Simple_InertialScrolling_moving(glide->state)) pending = 1;
+    }
     // What changed since the last frame is drawn; the rest is shown as it stands.
     CommonDispman_Unidisp_showFrame(g.facade);
     if (pending == 0) {
