@@ -266,9 +266,9 @@ Url *historyUrlForPage(SimpleDocument *doc, int page) {
   char text[sizeof "page-" + 10];
   snprintf(text, sizeof text, "%s%d", "page-", page + 1);
   uint16_t *wide = ustrdupchar(text);
-  int err = wide != nullptr ? Url_alterSegment(copy, 0x10, wide) : Error_OutOfMemory;
+  int ok = wide != nullptr && Url_alterSegment(copy, 0x10, wide); // 1 on success
   Pal_Mem_free(wide);
-  if (err != 0) {
+  if (!ok) {
     Url_destroy(copy);
     return nullptr;
   }

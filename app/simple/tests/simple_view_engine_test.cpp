@@ -13,6 +13,7 @@
 #include "libraries/core/screen_db.h"
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/core/user_request.h"
+#include "libraries/files/url.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -241,6 +242,19 @@ TEST_F(ViewEngine, ThumbnailSidesAreBounded) {
     EXPECT_EQ(Pal_Properties_getInt(ctx, ctx->properties, "Quarel_thumbMaxSize", 0), 1048u);
     AppSimple_initThumbnailSize(lib, 0x10001);
     EXPECT_EQ(Pal_Properties_getInt(ctx, ctx->properties, "Quarel_thumbMaxSize", 0), 4096u);
+  });
+}
+
+// Leaving page 2 (0-based) for an anchor records the page left, 1-based,
+// as the fragment "page-3" of the document's address.
+TEST_F(ViewEngine, AnAnchorJumpRecordsThePageLeft) {
+  create();
+  onCore([&] {
+    SimpleDocument_setUrl(doc, Url_createFromUtf8("file://localhost/paper.pdf"));
+    char *text = AppSimple_anchorHistoryText(doc, 2);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "file://localhost/paper.pdf#page-3");
+    Pal_Mem_free(text);
   });
 }
 
