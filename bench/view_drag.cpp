@@ -2,15 +2,15 @@
 // the viewer, headless: through the application framework (pan gestures
 // into the framework's pan control) beside the same drag straight through
 // the document view (KELDA_VIEW_DIRECT, the baseline). The viewer reports
-// the drag's cost itself ("ViewGlue: drag <redraws> <CPU us> <dearest us>
-// <heap peak>"): the redraws and the thread CPU time of the moves and
-// redraws while the finger was down, so the process's start-up and the
-// load are left out.
+// the drag's cost itself ("ViewGlue: drag <moves> <CPU us> <dearest us>
+// <heap peak>"): the moves (one frame each) and the core thread's CPU time
+// of the moves and redraws while the finger was down, so the process's
+// start-up, the load and the display's own drawing threads are left out.
 //
 // Counters, medians of a few runs (KELDA_BENCH_RUNS, default 3): frames per
-// CPU second (redraws over the CPU time), the dearest single move or
-// redraw (ms), the engine heap's peak (MiB) and, for the framework, the
-// ratio of its CPU time to the direct road's from the same run.
+// CPU second (moves over that CPU time), the dearest single move or redraw
+// (ms), the engine heap's peak (MiB) and, for the framework, the ratio of
+// its CPU time to the direct road's from the same run.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -137,8 +137,9 @@ struct Glue {
   SimpleLib *lib = nullptr; // the framework's handle, when a file is opened
   int lastX = 0, lastY = 0;
   bool down = false;
-  // A drag's cost: redraws while the finger is down, the thread CPU time
-  // of the moves and redraws in that time, and the dearest single one.
+  // A drag's cost: the moves while the finger is down (one frame each),
+  // the thread CPU time of the moves and redraws in that time, and the
+  // dearest single one.
   long dragFrames = 0, dragCpuUs = 0, dragWorstUs = 0;
   // Opening a file: the load's outcome, set by the engine's event thread.
   bool opening = false;
@@ -536,7 +537,7 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
 
 // Slots: 0 key press, 8 pointer down, 9 move, 10 up, 19 redraw. While the
 // finger is down the moves and redraws are timed; the touch up says
-// "ViewGlue: drag <redraws> <CPU microseconds> <dearest microseconds>
+// "ViewGlue: drag <moves> <CPU microseconds> <dearest microseconds>
 // <engine heap peak>".
 void handle(Quarel_Context *core, int slot, intptr_t a, intptr_t, intptr_t c, intptr_t d, intptr_t) {
   bool timed = g.down && (slot == 9 || slot == 19);
@@ -546,7 +547,7 @@ void handle(Quarel_Context *core, int slot, intptr_t a, intptr_t, intptr_t c, in
     long spent = threadCpuUs() - before;
     g.dragCpuUs += spent;
     if (spent > g.dragWorstUs) g.dragWorstUs = spent;
-    if (slot == 19) g.dragFrames++;
+    if (slot == 9) g.dragFrames++;
   }
   if (slot == 8) g.dragFrames = g.dragCpuUs = g.dragWorstUs = 0;
   if (slot == 10) {
