@@ -76,8 +76,12 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
     env.push_back("KELDA_VIEW_EXPORT_MODE=" + std::to_string(options.exportMode));
   }
   if (options.pages) env.push_back("KELDA_VIEW_PAGES=" + r.folder);
-  std::string settings;
-  for (const std::string &s : options.intSettings) settings += (settings.empty() ? "" : ";") + s;
+  env.push_back("KELDA_VIEW_NO_GLIDE=1");
+  // The readers' pages are looked at as laid out, at 100 % from the top
+  // left: not fitted to the screen, small pages neither zoomed up nor
+  // glided to the centre (a caller's own setting comes later and wins).
+  std::string settings = "FV_InitialZoom=6553600;FitSmallImages=0";
+  for (const std::string &s : options.intSettings) settings += ";" + s;
   if (!settings.empty()) env.push_back("KELDA_VIEW_SETINT=" + settings);
   ViewerRun run = ViewerRun_start(
       {"--headless", "--script", script, "--size",

@@ -47,6 +47,8 @@ struct OpenHarness_Options {
   int exportMode = 0;            // 0 the page as drawn, 1 a page per picture
   bool pages = false;            // every laid-out page drawn to page-<n>.png in the result's folder
   std::vector<std::string> intSettings; // "Name=value" integer settings stored before the file opens
+                                        // (after "FV_InitialZoom=6553600;FitSmallImages=0":
+                                        // the page at 100 %, not fitted)
   std::string then; // event-script lines ("0 touch down 0 10 20\n" ...) sent after the first screenshot;
                     // the screen is taken again once they have settled (OpenHarness_Result::thenPng)
 };

@@ -24,6 +24,13 @@
 // load failed without one); when it did not load, the viewer exits with
 // status 3 once it has shut down cleanly.
 //
+// Opened through the framework, touch drags reach it as pan gestures (a
+// fast release glides, and springs back at an edge) and '+' and '-' as a
+// zoom gesture about the visible centre; each page change it reports is
+// said as "ViewGlue: page changed <page> <count>".
+//
+// KELDA_VIEW_NO_GLIDE set leaves the framework without inertial scrolling.
+//
 // KELDA_VIEW_DIRECT set opens it by the former road instead, for a
 // comparison: the document straight through the dispatcher into a document
 // view over the display facade, without the framework.
@@ -103,6 +110,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/targscreen.h"
 #include "libraries/strings/text/ustring.h"
@@ -129,6 +137,10 @@ struct Glue {
   SimpleLib *lib = nullptr; // the framework's handle, when a file is opened
   int lastX = 0, lastY = 0;
   bool down = false;
+  // A drag's cost: the moves while the finger is down (one frame each),
+  // the thread CPU time of the moves and redraws in that time, and the
+  // dearest single one.
+  long dragFrames = 0, dragCpuUs = 0, dragWorstUs = 0;
   // Opening a file: the load's outcome, set by the engine's event thread.
   bool opening = false;
   bool handlersOn = false;
@@ -276,6 +288,15 @@ void loadEvent(Kelda_Context *, Event *e, void *, int *) {
 
 void ownDisplay(void *record) { SimpleApp_DisplayConfig_enableUnidisp((SimpleApp_DisplayConfig *)record); }
 
+// The framework's application events the tests read: "ViewGlue: page
+// changed <page> <count>" (0-based page) for each page change reported.
+void frameworkEvent(void *, const intptr_t *event) {
+  if (event == nullptr || event[0] != 14) return;
+  char line[80];
+  usnprintfchar(line, sizeof line, "ViewGlue: page changed %ld %ld\n", (long)event[2], (long)event[3]);
+  say(line);
+}
+
 // The framework's handle over the host screen, in its own display
 // configuration, with its slot's document view shown.
 int openFramework(Quarel_Context *core, Kelda_Screen *screen) {
@@ -296,6 +317,10 @@ int openFramework(Quarel_Context *core, Kelda_Screen *screen) {
     Pal_Mem_free(c.featureTuning);
     return err;
   }
+  SimpleLib_setEventHandler(g.lib, frameworkEvent, nullptr, nullptr);
+  // KELDA_VIEW_NO_GLIDE: no inertial scrolling, so that a page stays where
+  // it was laid out (the readers' screenshots look at it from the top left).
+  if (getenv("KELDA_VIEW_NO_GLIDE") != nullptr) Simple_InertialScrolling_destroy(g.lib);
   g.facade = SimpleLib_getCommonDispman(g.lib);
   g.view = SimpleDocument_getDocView(SimpleDocument_getCurrent(g.lib));
   g.doc = SimpleLib_getDocument(g.lib);
@@ -429,7 +454,30 @@ void started(Quarel_Context *core) {
   }
 }
 
+// Through the framework: the zoom gesture of one step about the visible
+// centre, and pans as a gesture whose release may glide.
+void frameworkZoomStep(int up) {
+  int32_t z = SimpleLib_getCurrentZoom(g.lib);
+  int32_t next = up ? z * 2 : z / 2;
+  AppSimple_handleZoomEvent(g.lib, next, -1, -1, 0x10003);
+  AppSimple_handleZoomEvent(g.lib, next, -1, -1, 0x10006);
+  char line[80];
+  usnprintfchar(line, sizeof line, "ViewGlue: zoom %d\n", (int)SimpleLib_getCurrentZoom(g.lib));
+  say(line);
+}
+
+void frameworkPan(int x, int y, int phase) {
+  int dx = x - g.lastX, dy = y - g.lastY;
+  SimpleLib_panEvent(g.lib, (void *)(uintptr_t)Pal_ms_clock(), dx, dy, phase);
+  g.lastX = x;
+  g.lastY = y;
+}
+
 void zoomStep(int up) {
+  if (g.lib != nullptr) {
+    frameworkZoomStep(up);
+    return;
+  }
   int32_t z = CommonDocView_getZoom(g.view);
   int32_t next = up ? z * 2 : z / 2;
   CommonDocView_setZoom(g.view, next, g.facade->W / 2, g.facade->H / 2, 0, 0, 0);
@@ -479,8 +527,38 @@ int writePages(const char *dir) {
   return written;
 }
 
-// Slots: 0 key press, 8 pointer down, 9 move, 10 up, 19 redraw.
-void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr_t d, intptr_t) {
+long threadCpuUs() {
+  struct timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+}
+
+void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d);
+
+// Slots: 0 key press, 8 pointer down, 9 move, 10 up, 19 redraw. While the
+// finger is down the moves and redraws are timed; the touch up says
+// "ViewGlue: drag <moves> <CPU microseconds> <dearest microseconds>
+// <engine heap peak>".
+void handle(Quarel_Context *core, int slot, intptr_t a, intptr_t, intptr_t c, intptr_t d, intptr_t) {
+  bool timed = g.down && (slot == 9 || slot == 19);
+  long before = timed ? threadCpuUs() : 0;
+  handleEvent(core, slot, a, c, d);
+  if (timed) {
+    long spent = threadCpuUs() - before;
+    g.dragCpuUs += spent;
+    if (spent > g.dragWorstUs) g.dragWorstUs = spent;
+    if (slot == 9) g.dragFrames++;
+  }
+  if (slot == 8) g.dragFrames = g.dragCpuUs = g.dragWorstUs = 0;
+  if (slot == 10) {
+    char line[128];
+    usnprintfchar(line, sizeof line, "ViewGlue: drag %ld %ld %ld %ld\n", g.dragFrames, g.dragCpuUs, g.dragWorstUs,
+                  (long)Heap_getPeakAlloc());
+    say(line);
+  }
+}
+
+void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d) {
   // A redraw's answer to a wait for idle holds for what it sees from here on.
   long ticket = slot == 19 ? TabletPlatform_idleTicket() : 0;
   // The framework's slot shows the loaded document once it is swapped in.
@@ -512,13 +590,29 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     g.down = true;
     g.lastX = (int)c;
     g.lastY = (int)d;
+    if (g.lib != nullptr) {
+      BoundingBox b;
+      CommonDocView_getPageBoundingBox(g.view, &b);
+      char line[96];
+      usnprintfchar(line, sizeof line, "ViewGlue: page from %d %d %d %d\n", b.x0, b.y0, b.x1, b.y1);
+      say(line);
+      frameworkPan((int)c, (int)d, 0x10003);
+    }
     break;
   case 9:
-    if (g.down) panTo((int)c, (int)d);
+    if (g.down && g.lib != nullptr)
+      frameworkPan((int)c, (int)d, 0x10004);
+    else if (g.down)
+      panTo((int)c, (int)d);
     break;
   case 10:
     if (g.down) {
-      panTo((int)c, (int)d);
+      if (g.lib != nullptr) {
+        frameworkPan((int)c, (int)d, 0x10004);
+        frameworkPan((int)c, (int)d, 0x10005);
+      } else {
+        panTo((int)c, (int)d);
+      }
       BoundingBox b;
       CommonDocView_getPageBoundingBox(g.view, &b);
       char line[96];
@@ -545,6 +639,11 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
       Pal_Thread_doMutexUnlock(&g.doc->managerMutex);
     }
     if (pending == 0 && g.loadCode.load() == 0 && exportPending()) pending = 1;
+    // A glide of the framework still under way: not settled yet.
+    if (pending == 0 && g.lib != nullptr) {
+      auto *glide = (Simple_InertialOps *)FeatureAccess_get(g.lib, FeatureAccess_Inertial);
+      if (glide != nullptr && Simple_InertialScrolling_moving(glide->state)) pending = 1;
+    }
     // What changed since the last frame is drawn; the rest is shown as it stands.
     CommonDispman_Unidisp_showFrame(g.facade);
     if (pending == 0) {

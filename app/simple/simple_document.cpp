@@ -381,6 +381,7 @@ int SimpleDocument_create(SimpleLib *lib, SimpleDocument **out) {
   err = setupEmptyDocument(doc);
   if (err == 0) err = CommonDocView_create(lib->dispman, doc->doc, &load->view);
   if (err == 0) AppSimple_setPanLimitsForDoc(doc);
+  if (err == 0 && ContScroll_ops(lib) != nullptr) ContScroll_ops(lib)->createDoc(doc, doc->doc);
   if (err == 0 && FeatureAccess_get(lib, FeatureAccess_FlowMode) != nullptr) {
     lib->config.flowMode = (int32_t)Pal_Properties_getInt(lib->ctx, lib->ctx->properties, "Quarel_flowMode",
                                                           (uint32_t)lib->config.flowMode);
@@ -401,6 +402,7 @@ void SimpleDocument_destroy(SimpleLib *lib, SimpleDocument *doc) {
   if (lib == nullptr || doc == nullptr) return;
   DocTracker_remove(lib->tracker, doc->viewKey);
   SimpleDocument_Load *l = doc->load;
+  ContScroll_destroyDoc(doc);
   destroyEdr(doc);
   if (l->heldConfirm != nullptr) signalTranslationThread(doc, 0);
   Url_destroy(l->queuedUrl);

@@ -47,10 +47,31 @@ void handlePageSizeUpdate(SimpleLib *lib, SimpleDocument *doc) {
   }
 }
 
+// Once per document, at its first page: continuous scrolling for paged
+// documents, not for pictures.
+void chooseContinuousScrolling(SimpleLib *lib, SimpleDocument *doc) {
+  if (doc->doc != nullptr) {
+    int32_t type = 0;
+    Edr_getMime(doc->doc, nullptr, &type);
+    if (type != 0 && type != 57) doc->fileType = type;
+  }
+  static const int pictures[] = {4, 10, 16, 17, 18, 25, 33, 37, 48};
+  int on = 1;
+  for (int t : pictures)
+    if (doc->fileType == t) on = 0;
+  ContScroll_enableContinuousScrollingMode(lib, on);
+  auto *flow = (FlowMode_Feature *)FeatureAccess_get(lib, FeatureAccess_FlowMode);
+  if (flow != nullptr) flow->adjust(doc);
+  doc->load->flags |= SimpleDoc_ContScroll;
+}
+
 void handleFlowModeComplete(SimpleLib *lib, SimpleDocument *doc) {
   CommonDispman_startAtomicUpdate(lib->dispman);
   CommonDispman_pageSizesChanged(lib->dispman);
   CommonDocView_setZoom(SimpleDocument_getDocView(doc), 0, 0, 0, 21, 0, 1);
+  if (ContScroll_ops(lib) != nullptr) ContScroll_ops(lib)->zoom(doc, 0, 21);
+  auto *flow = (FlowMode_Feature *)FeatureAccess_get(lib, FeatureAccess_FlowMode);
+  if (flow != nullptr) flow->result(doc, 1);
   AppSimple_adjustPage(lib, doc, SimpleDocument_checkFlags(doc, SimpleDoc_Loading) && doc->viewState == 0 ? 15 : 24, 1);
   CommonDispman_stopAtomicUpdate(lib->dispman);
   if (lib->updatesBlocked || lib->screenUpdatePending) {
@@ -179,6 +200,8 @@ void SimpleApp_handleInformation(Kelda_Context *, Event *event, SimpleLib *lib) 
   }
   case 1:
     AppSimple_updatePage(lib, doc);
+    if (!SimpleDocument_checkFlags(doc, SimpleDoc_ContScroll)) chooseContinuousScrolling(lib, doc);
+    AppSimple_continueViewState(lib, doc);
     break;
   case 2:
     AppSimple_updatePage(lib, doc);
@@ -224,6 +247,7 @@ void SimpleApp_handleInformation(Kelda_Context *, Event *event, SimpleLib *lib) 
       Handler_call(lib, Handler_PageSizes, nullptr);
     }
     AppSimple_updatePage(lib, doc);
+    AppSimple_continueViewState(lib, doc);
     break;
   case 13:
     infoOut(lib, 0x1002B, &view);

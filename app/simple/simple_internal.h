@@ -73,11 +73,6 @@ int Simple_EventQ_count(SimpleLib *lib);
 
 /* ---- feature access --------------------------------------------------------------- */
 
-typedef struct FeatureAccess_Feature {
-  void (*destroy)(SimpleLib *lib); // slot 6's destroy operation
-  void *state;
-} FeatureAccess_Feature;
-
 typedef struct FeatureAccess {
   void *slot[7]; // 1 flow mode, 3 view state, 4 search, 5 continuous scrolling, 6 inertial scrolling
 } FeatureAccess;
@@ -243,6 +238,8 @@ struct SimpleDocument {
   int statusCode;
   int updatesBlocked;
   int counted; // 1 once the list counts the slot
+  int interaction;                 // 1 once a pan or zoom event reached the slot
+  struct ContScroll_Record *contScroll; // the continuous-scrolling record while that mode is on
 };
 
 typedef struct SimpleDocument_List {
@@ -341,6 +338,8 @@ void SimpleLib_sendLoadFailed(SimpleLib *lib, void *view, int code);
 
 typedef struct SimpleLib_KeyHandlerNode {
   struct SimpleLib_KeyHandlerNode *next;
+  // 1 consumes the key; released 0 for a press, 1 for a release.
+  int (*handler)(struct Quarel_Context *core, int key, int repeat, int released);
 } SimpleLib_KeyHandlerNode;
 
 struct SimpleLib {

@@ -266,11 +266,12 @@ int SimpleLib_handlerCallResizeEnd(SimpleLib *lib, void *, int width, int height
 
 int SimpleLib_getScrInfo(SimpleLib *lib, int *a, int *b, int *c) {
   if (lib == nullptr) return 0;
-  int32_t w = 0, h = 0, x = 0;
-  AppSimple_getScrInfo(lib, &w, &h, &x, nullptr);
+  int w = 0, h = 0;
+  Point centre = {0, 0};
+  AppSimple_getScrInfo(lib, &w, &h, &centre, 1);
   if (a != nullptr) *a = w;
   if (b != nullptr) *b = h;
-  if (c != nullptr) *c = x;
+  if (c != nullptr) *c = centre.x;
   return 1;
 }
 
@@ -308,11 +309,11 @@ void SimpleLib_setZoom(SimpleLib *lib, int32_t zoom, int x, int y, int flags) {
 }
 void SimpleLib_getZoomLimits(SimpleLib *lib, int32_t *minimum, int32_t *maximum) {
   int32_t lo = 0x10000, hi = 0x80000;
-  if (lib != nullptr) CommonDocView_getZoomLimits(SimpleDocument_getDocView(SimpleDocument_getCurrent(lib)), &lo, &hi);
+  if (lib != nullptr) AppSimple_getZoomLimits(lib, nullptr, &lo, &hi);
   if (minimum != nullptr) *minimum = lo;
   if (maximum != nullptr) *maximum = hi;
 }
-int32_t SimpleLib_getCurrentZoom(SimpleLib *lib) { return lib != nullptr ? AppSimple_getZoom(lib) : 0x10000; }
+int32_t SimpleLib_getCurrentZoom(SimpleLib *lib) { return lib != nullptr ? AppSimple_getZoom(lib, nullptr) : 0x10000; }
 void SimpleLib_getZoom(SimpleLib *lib, int reason) {
   if (lib != nullptr) AppSimple_sendZoomInfo(lib, 1, reason);
 }
@@ -320,20 +321,26 @@ int32_t SimpleLib_getZoomCentreSetting(SimpleLib *lib) { return lib != nullptr ?
 void SimpleLib_resetZoomPoint(SimpleLib *lib) {
   if (lib != nullptr) SimpleZoomInfo_resetPoint(lib);
 }
-void SimpleLib_panEvent(SimpleLib *lib, void *view, intptr_t dx, intptr_t dy, intptr_t) {
-  SimpleDocument *doc = docOf(lib, view);
-  if (doc != nullptr) SimpleControl_panByPixels(lib, doc, (int)dx, (int)dy, 0, 0, 0);
+void SimpleLib_panEvent(SimpleLib *lib, void *source, intptr_t dx, intptr_t dy, intptr_t phase) {
+  AppSimple_handlePanEvent(lib, (intptr_t)source, (int)dx, (int)dy, (int)phase);
 }
-void SimpleLib_zoomEvent(SimpleLib *, void *, intptr_t, intptr_t, intptr_t) {}
-void SimpleLib_panPositionEvent(SimpleLib *, int, int) {}
-void SimpleLib_setPan(SimpleLib *, int, int) {}
-void SimpleLib_getPan(SimpleLib *, int) {}
-void SimpleLib_panPageByPixels(SimpleLib *, intptr_t, intptr_t) {}
-void SimpleLib_calcPixelsToPanPage(SimpleLib *, intptr_t, intptr_t) {}
-void SimpleLib_setPanLimits(SimpleLib *lib) {
-  if (lib != nullptr) AppSimple_setPanLimitsForDoc(SimpleDocument_getCurrent(lib));
+void SimpleLib_zoomEvent(SimpleLib *lib, void *zoom, intptr_t x, intptr_t y, intptr_t phase) {
+  AppSimple_handleZoomEvent(lib, (int32_t)(intptr_t)zoom, (int)x, (int)y, (int)phase);
 }
-void SimpleLib_adjustPanLimits(SimpleLib *, const BoundingBox *) {}
+void SimpleLib_panPositionEvent(SimpleLib *lib, int code, int value) {
+  if (lib != nullptr) AppSimple_handlePanPositionEvent(lib, code, value);
+}
+void SimpleLib_setPan(SimpleLib *lib, int x, int y) { AppSimple_setPanInfo(lib, x, y); }
+void SimpleLib_getPan(SimpleLib *lib, int reason) { AppSimple_sendPanInfo(lib, reason); }
+void SimpleLib_panPageByPixels(SimpleLib *lib, intptr_t dx, intptr_t dy) {
+  AppSimple_panPageByPixels(lib, (int)dx, (int)dy, 0, 0);
+}
+void SimpleLib_calcPixelsToPanPage(SimpleLib *lib, intptr_t code, intptr_t out) {
+  int *xy = (int *)out;
+  if (xy != nullptr) AppSimple_calcPixelsToPanPage(lib, (int)code, &xy[0], &xy[1]);
+}
+void SimpleLib_setPanLimits(SimpleLib *lib) { AppSimple_setPanLimits(lib); }
+void SimpleLib_adjustPanLimits(SimpleLib *lib, const BoundingBox *limits) { AppSimple_adjustPanLimits(lib, limits); }
 void SimpleLib_panToSelection(SimpleLib *lib, int a, int b) {
   if (lib != nullptr) AppSimple_panToSelection(lib, a, b);
 }
@@ -357,44 +364,62 @@ int SimpleLib_setCurrentPageFromSource(SimpleLib *lib, void *view, int, int page
 }
 int SimpleLib_getCurrentPage(SimpleLib *lib, void *view, int *page) {
   if (lib == nullptr || page == nullptr) return Error_MissingArgument;
-  *page = AppSimple_getCurrentPageNumber(docOf(lib, view));
+  *page = -1;
+  AppSimple_getCurrentPageNumber(docOf(lib, view), page);
   return 0;
 }
 int SimpleLib_getPageCount(SimpleLib *lib, void *view, int *count) {
   if (lib == nullptr || count == nullptr) return Error_MissingArgument;
-  *count = AppSimple_getPageCount(docOf(lib, view));
+  *count = -1;
+  AppSimple_getPageCount(docOf(lib, view), count);
   return 0;
 }
-int SimpleLib_addPage(SimpleLib *lib, intptr_t) { return lib != nullptr ? 0 : Error_MissingArgument; }
-int SimpleLib_deletePage(SimpleLib *lib, intptr_t) { return lib != nullptr ? 0 : Error_MissingArgument; }
-int SimpleLib_duplicatePage(SimpleLib *lib, intptr_t, intptr_t) { return lib != nullptr ? 0 : Error_MissingArgument; }
-int SimpleLib_movePage(SimpleLib *lib, intptr_t, intptr_t) { return lib != nullptr ? 0 : Error_MissingArgument; }
+int SimpleLib_addPage(SimpleLib *lib, intptr_t position) {
+  return lib != nullptr ? AppSimple_addPage(lib, (int)position) : Error_MissingArgument;
+}
+int SimpleLib_deletePage(SimpleLib *lib, intptr_t page) {
+  return lib != nullptr ? AppSimple_deletePage(lib, (int)page) : Error_MissingArgument;
+}
+int SimpleLib_duplicatePage(SimpleLib *lib, intptr_t page, intptr_t position) {
+  return lib != nullptr ? AppSimple_duplicatePage(lib, (int)page, (int)position) : Error_MissingArgument;
+}
+int SimpleLib_movePage(SimpleLib *lib, intptr_t page, intptr_t position) {
+  return lib != nullptr ? AppSimple_movePage(lib, (int)page, (int)position) : Error_MissingArgument;
+}
 int SimpleLib_editPage(SimpleLib *lib, int kind) {
   if (lib == nullptr) return Error_MissingArgument;
   return kind >= 0x10003 && kind <= 0x10005 ? 0 : Error_BadArgument;
 }
-int SimpleLib_updateToShowDocumentArea(SimpleLib *lib, int, const BoundingBox *, int, int) {
-  return lib != nullptr ? 0 : Error_MissingArgument;
+int SimpleLib_updateToShowDocumentArea(SimpleLib *lib, int page, const BoundingBox *box, int minimum, int maximum) {
+  if (lib == nullptr) return Error_MissingArgument;
+  return AppSimple_updateToShowDocumentArea(SimpleDocument_getCurrent(lib), page, box, minimum, maximum);
 }
 int SimpleLib_flowModeGetEvent(SimpleLib *lib) {
-  return lib != nullptr ? SimpleDocument_getFlowMode(SimpleDocument_getCurrent(lib)) : 0;
+  if (lib == nullptr) return 0;
+  AppSimple_flowModeGetEvent(lib);
+  return AppSimple_flowModeOf(SimpleDocument_getCurrent(lib));
 }
-void SimpleLib_flowModeSetEvent(SimpleLib *, int) {}
-void SimpleLib_flowModeSetTextSizeEvent(SimpleLib *, int32_t) {}
-void SimpleLib_setSingleViewState(SimpleLib *, int, void *) {}
+void SimpleLib_flowModeSetEvent(SimpleLib *lib, int mode) { AppSimple_flowModeSetEvent(lib, mode); }
+void SimpleLib_flowModeSetTextSizeEvent(SimpleLib *lib, int32_t size) { AppSimple_flowModeSetTextSizeEvent(lib, size); }
+void SimpleLib_setSingleViewState(SimpleLib *lib, int kind, void *state) {
+  AppSimple_setSingleViewState(lib, kind, (SimpleViewState *)state);
+}
 void SimpleLib_getSingleViewState(SimpleLib *lib, void **record) { AppSimple_getSingleViewState(lib, record); }
-void SimpleLib_positionChanged(SimpleLib *, intptr_t) {}
+void SimpleLib_positionChanged(SimpleLib *lib, intptr_t value) { AppSimple_positionChanged(lib, value); }
 
 /* ---- keys, pointer, focus ------------------------------------------------------------------ */
 
 void SimpleLib_handleKeyEvent(SimpleLib *lib, int key, int value, int *out) {
   if (lib != nullptr) AppSimple_handleKeyEvent(lib, key, value, out, 0);
 }
-void SimpleLib_handleKeyRelease(SimpleLib *, int) {}
-int SimpleLib_enforceFocusableRectangle(SimpleLib *lib, int) {
+void SimpleLib_handleKeyRelease(SimpleLib *lib, int key) {
+  int handled = 0;
+  AppSimple_handleKeyRelease(lib, key, &handled);
+}
+int SimpleLib_enforceFocusableRectangle(SimpleLib *lib, int on) {
   if (lib == nullptr) return Error_MissingArgument;
   lib->focusRectUsed = 1;
-  return 0;
+  return AppSimple_enforceFocusableRectangle(lib, on);
 }
 int SimpleLib_setFocusableRectangle(SimpleLib *lib, int x0, int y0, int x1, int y1) {
   if (lib == nullptr) return Error_MissingArgument;

@@ -225,6 +225,12 @@ int SimpleLib_processEvent(SimpleLib *lib, Event *event) {
   case Event_Type_Notify:
     if (event->payload != nullptr) processNotify(lib, (const NotifyEvent *)event->payload);
     break;
+  case Event_Type_Thumbnail:
+    if (event->payload != nullptr) {
+      auto *t = (const Edr_ThumbEvent *)event->payload;
+      AppSimple_processThumbnail(lib, t->weak, (int)t->word2, (int)t->word3);
+    }
+    break;
   default:
     // Input requests, transitions, authentication and thumbnails: their
     // questions stay unanswered (the engine's defaults hold).

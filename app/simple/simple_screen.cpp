@@ -147,9 +147,9 @@ void allScreens(Kelda_Context *ctx, int request, int upTo) {
 }
 
 int keepCentre(SimpleLib *lib, SimpleDocument *doc, int32_t oldX, int32_t oldY) {
-  int32_t x = 0, y = 0;
-  AppSimple_getScrInfo(lib, nullptr, nullptr, &x, &y);
-  int dx = x - oldX, dy = oldY - y;
+  Point c = {0, 0};
+  AppSimple_getScrInfo(lib, nullptr, nullptr, &c, 1);
+  int dx = c.x - oldX, dy = oldY - c.y;
   if (dx == 0 && dy == 0) return 0;
   SimpleControl_panByPixels(lib, doc, dx, dy, 0, 1, 0);
   return 1;
@@ -160,8 +160,9 @@ int doRotateResize(SimpleLib *lib, int width, int height, int x, int y, int rota
   if (doc == nullptr) return 0;
   Kelda_Context *ctx = lib->ctx;
   Kelda_Screen *screen = SimpleScreen_screen(lib->screen);
-  int32_t w = 0, h = 0, ox = 0, oy = 0;
-  AppSimple_getScrInfo(lib, &w, &h, nullptr, nullptr);
+  int w = 0, h = 0;
+  int32_t ox = 0, oy = 0;
+  AppSimple_getScrInfo(lib, &w, &h, nullptr, 1);
   TargScreen_getTopLeft(screen, &ox, &oy);
   int resizing = width != 0 && height != 0;
   if (!resizing) {
@@ -331,7 +332,13 @@ static void resizeStart(SimpleLib *lib, void *data) {
     Pal_Mem_free(state);
     return;
   }
-  AppSimple_getScrInfo(lib, &state->width, &state->height, &state->centreX, &state->centreY);
+  Point centre = {0, 0};
+  int sw = 0, sh = 0;
+  AppSimple_getScrInfo(lib, &sw, &sh, &centre, 1);
+  state->width = sw;
+  state->height = sh;
+  state->centreX = centre.x;
+  state->centreY = centre.y;
   AppSimple_getReflowAnchor(lib, state->centreX, state->centreY);
   auto *record = (const SimpleApp_ResizeRecord *)data;
   if (record != nullptr && record->rotating && ((record->rotation ^ SimpleScreen_rotation(lib->screen)) & 1)) {
@@ -353,7 +360,7 @@ static void resizeEnd(SimpleLib *lib, void *data) {
   int flow = SimpleDocument_getFlowMode(doc);
   int relaid = 0;
   if (FeatureAccess_get(lib, FeatureAccess_FlowMode) != nullptr && flow != 0x10000) {
-    if (AppSimple_doReflowPerZoom(lib, doc) == 0) {
+    if (AppSimple_doReflowPerZoom(lib) == 0) {
       UnidispDocView *view = SimpleDocument_getDocView(doc);
       int mode = 0;
       int32_t width = 0;
@@ -373,8 +380,8 @@ static void resizeEnd(SimpleLib *lib, void *data) {
   } else {
     if (value == 2) {
       if (!relaid) {
-        int32_t newWidth = 0;
-        AppSimple_getScrInfo(lib, &newWidth, nullptr, nullptr, nullptr);
+        int newWidth = 0;
+        AppSimple_getScrInfo(lib, &newWidth, nullptr, nullptr, 1);
         int32_t keep = record != nullptr && record->rotating ? state->height : state->width;
         BoundingBox page = {};
         CommonDocView_getPageBoundingBox(SimpleDocument_getDocView(doc), &page);

@@ -68,15 +68,14 @@ int resizeEnd(SimpleLib *h, Kelda_Screen *screen, int a, int b, int c) {
   HANDLE(h);
   return SimpleLib_handlerCallResizeEnd(h, screen, a, b, c);
 }
-int panEvent(SimpleLib *h, uint32_t, int32_t dx, int32_t dy, int kind) {
+int panEvent(SimpleLib *h, uint32_t time, int32_t dx, int32_t dy, int kind) {
   HANDLE(h);
-  SimpleLib_panEvent(h, nullptr, dx, dy, kind);
+  SimpleLib_panEvent(h, (void *)(uintptr_t)time, dx, dy, kind);
   return 0;
 }
 int zoomEvent(SimpleLib *h, uint32_t zoom, int32_t x, int32_t y, int kind) {
   HANDLE(h);
-  SimpleLib_zoomEvent(h, nullptr, zoom, x, y);
-  (void)kind;
+  SimpleLib_zoomEvent(h, (void *)(uintptr_t)zoom, x, y, kind);
   return 0;
 }
 uint32_t getCurrentZoom(SimpleLib *h) { return (uint32_t)SimpleLib_getCurrentZoom(h); }

@@ -108,16 +108,24 @@ int FeatureAccess_initialise(SimpleLib *lib) {
   FeatureAccess *f = (FeatureAccess *)Pal_Mem_calloc(1, sizeof *f);
   if (f == nullptr) return Error_OutOfMemory;
   lib->features = f;
-  // The flow-mode, inertial-scrolling and view-state features are built
-  // later; their slots stay empty and the plain behaviour applies.
+  // A feature that cannot be made leaves its slot empty: the plain
+  // behaviour applies.
+  Quarel_Feature_flowMode(lib);
+  Quarel_Feature_inertialScrolling(lib);
+  Quarel_Feature_state(lib);
   return 0;
 }
 
 void FeatureAccess_finalise(SimpleLib *lib) {
   if (lib == nullptr || lib->features == nullptr) return;
   FeatureAccess *f = lib->features;
-  for (int i = 0; i <= 5; i++) Pal_Mem_free(f->slot[i]);
-  auto *inertial = (FeatureAccess_Feature *)f->slot[FeatureAccess_Inertial];
+  for (int i = 0; i <= 2; i++) Pal_Mem_free(f->slot[i]);
+  auto *state = (ViewState_Feature *)f->slot[FeatureAccess_ViewState];
+  if (state != nullptr) AppSimple_freeViewState(lib, state->pending);
+  Pal_Mem_free(state);
+  Pal_Mem_free(f->slot[FeatureAccess_Search]);
+  Pal_Mem_free(f->slot[FeatureAccess_ContScroll]);
+  auto *inertial = (Simple_InertialOps *)f->slot[FeatureAccess_Inertial];
   if (inertial != nullptr && inertial->destroy != nullptr) inertial->destroy(lib);
   Pal_Mem_free(f);
   lib->features = nullptr;

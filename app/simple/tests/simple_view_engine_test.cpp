@@ -1,0 +1,261 @@
+// The view of the framework over a running engine core: key pans and zoom
+// keys queue their control events on the core's queue, continuous
+// scrolling follows every document slot, thumbnail sides from the property
+// store. The display facade and its document views are recording stand-ins.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <vector>
+
+#include "app/simple/simple_internal.h"
+#include "libraries/core/app_event.h"
+#include "libraries/core/doc_tracker.h"
+#include "libraries/core/screen_db.h"
+#include "libraries/core/tests/core_fixture.h"
+#include "libraries/core/user_request.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/event/shutdown.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/start/kelda_start.h"
+
+namespace {
+
+struct View {
+  UnidispDocView v;
+  int32_t zoom;
+};
+
+int32_t viewZoom(UnidispDocView *v) { return ((View *)v)->zoom; }
+void viewLimits(UnidispDocView *, int32_t *lo, int32_t *hi) {
+  *lo = 0x1000;
+  *hi = 0x80000;
+}
+void viewDestroy(UnidispDocView *v) { Pal_Mem_free(v); }
+void viewBox(UnidispDocView *, BoundingBox *b) { *b = {0, 0, 480, 800}; }
+int createView(CommonDispman *, Edr *, UnidispDocView **out) {
+  auto *v = (View *)Pal_Mem_calloc(1, sizeof(View));
+  if (v == nullptr) return Error_OutOfMemory;
+  v->zoom = 0x10000;
+  v->v.ops.destroy = viewDestroy;
+  v->v.ops.getZoom = viewZoom;
+  v->v.ops.getZoomLimits = viewLimits;
+  v->v.ops.getPageBoundingBox = viewBox;
+  *out = &v->v;
+  return 0;
+}
+void facadeDestroy(CommonDispman *f) { Pal_Mem_free(f); }
+int facadeCreate(Kelda_Context *ctx, const CommonDispman_SharedConfig *, Kelda_Screen *screen, uint32_t colour,
+                 CommonDispman **out) {
+  auto *f = (CommonDispman *)Pal_Mem_calloc(1, sizeof(CommonDispman));
+  if (f == nullptr) return Error_OutOfMemory;
+  f->context = ctx;
+  f->screen = screen;
+  f->colour = colour;
+  f->ops.destroy = facadeDestroy;
+  f->ops.createDocView = createView;
+  f->itemManager = (DocViewItemManager *)f; // a column is laid out (never read here)
+  *out = f;
+  return 0;
+}
+void displayConfig(void *record) {
+  auto *config = (SimpleApp_DisplayConfig *)record;
+  memset(config, 0, sizeof *config);
+  config->create = facadeCreate;
+}
+
+Kelda_Screen Screen = [] {
+  Kelda_Screen s = {};
+  s.width = 480;
+  s.height = 800;
+  s.resolution = 160;
+  return s;
+}();
+
+// Takes every queued control event of the code off the queue: {a, b, c}.
+struct Taken {
+  int code;
+  std::vector<std::vector<intptr_t>> events;
+};
+int takeControl(AppEvent *e, void *data) {
+  auto *t = (Taken *)data;
+  if (e->kind != 1 || e->e.code != t->code) return 0;
+  t->events.push_back({e->e.data[0], e->e.data[1], e->e.data[2]});
+  return 1;
+}
+
+class ViewEngine : public core_test::CoreEngine {
+ protected:
+  SimpleLib *lib = nullptr;
+  SimpleDocument *doc = nullptr;
+
+  void SetUp() override {
+    start(true);
+    ASSERT_NE(core, nullptr);
+    onCore([&] {
+      ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
+      ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
+      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      ASSERT_EQ(DocTracker_initialise(ctx), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
+    });
+  }
+  void TearDown() override {
+    onCore([&] {
+      if (lib != nullptr) SimpleLib_destroy(&lib);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
+      DocTracker_finalise(ctx);
+      CommonUserRequest_finalise(core);
+      ShutdownCallbacks_run(ctx);
+      Event_stopTimer(ctx, ctx->events);
+      Event_finalise(&ctx->events);
+      ShutdownCallbacks_finalise(ctx);
+    });
+    CoreEngine::TearDown();
+  }
+  void setInt(const char *key, uint32_t value) {
+    onCore([&] { Pal_Properties_setInt(ctx, ctx->properties, key, value, 0); });
+  }
+  // A handle with one current slot; tuning adjusted by tune before the
+  // record is handed over.
+  void create(void (*tune)(SimpleApp_FeatureTuning *) = nullptr) {
+    onCore([&] {
+      SimpleLib_Config c = {};
+      c.flowMode = 0x10000;
+      c.smartScrolling = 1;
+      c.renderBuffers = 1;
+      c.autoDisplay = 1;
+      c.displayConfig = displayConfig;
+      c.scriptSetting = 2;
+      c.featureTuning = SimpleApp_FeatureTuning_createDefaults(nullptr);
+      if (tune != nullptr) tune(c.featureTuning);
+      ASSERT_EQ(SimpleLib_create(core, &c, &Screen, &lib), 0);
+      doc = SimpleDocument_getCurrent(lib);
+      if (doc == nullptr) {
+        ASSERT_EQ(SimpleDocument_create(lib, &doc), 0);
+        SimpleDocument_setCurrent(doc);
+      }
+    });
+  }
+  std::vector<std::vector<intptr_t>> take(int code) {
+    Taken t = {code, {}};
+    AppEvent_removeCustom(OsHooks_getEventQueue(core), &t, takeControl);
+    return t.events;
+  }
+};
+
+TEST_F(ViewEngine, KeyPansQueueOnePanAtEachRotation) {
+  create();
+  for (int rotation : {0, 1}) {
+    std::vector<std::vector<intptr_t>> events;
+    onCore([&] {
+      SimpleScreen_setDrawRotation(lib->screen, rotation);
+      int handled = 0;
+      AppSimple_handleKeyEvent(lib, 0x10003, 0, &handled, 0); // up, first press
+      EXPECT_EQ(handled, 1);
+      events = take(16);
+    });
+    ASSERT_EQ(events.size(), 1u) << rotation;
+    EXPECT_EQ(events[0], (std::vector<intptr_t>{0, 32, 0x10004})) << rotation;
+  }
+  // An auto-repeat of the rotate key is not handled.
+  onCore([&] {
+    SimpleScreen_setDrawRotation(lib->screen, 0);
+    int handled = 1;
+    AppSimple_handleKeyEvent(lib, 0x10008, 2, &handled, 0);
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(SimpleScreen_rotation(lib->screen), 0);
+  });
+}
+
+TEST_F(ViewEngine, AZoomKeyStepsInThreeEvents) {
+  create();
+  std::vector<std::vector<intptr_t>> events;
+  onCore([&] {
+    int handled = 0;
+    AppSimple_handleKeyEvent(lib, 0x10007, 0, &handled, 0);
+    events = take(19);
+  });
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], (std::vector<intptr_t>{-1, -1, 74274}));
+  EXPECT_EQ(events[1], (std::vector<intptr_t>{-1, -1, 83012}));
+  EXPECT_EQ(events[2], (std::vector<intptr_t>{-1, -1, 91752}));
+}
+
+// Step counts come from the property store: 0 would divide by zero and a
+// huge count would queue millions of events; both are held to 1-16.
+TEST_F(ViewEngine, ZoomAndPanIterationsAreClamped) {
+  struct {
+    uint32_t value;
+    size_t zooms;
+  } rows[] = {{0, 1}, {0xFFFFFFFFu, 1}, {1000000, 16}};
+  for (const auto &r : rows) {
+    setInt("FV_zoomIterations", r.value);
+    setInt("FV_panIterations", r.value);
+    create();
+    std::vector<std::vector<intptr_t>> zooms, pans;
+    onCore([&] {
+      int handled = 0;
+      AppSimple_handleKeyEvent(lib, 0x10007, 0, &handled, 0);
+      zooms = take(19);
+      AppSimple_handleKeyEvent(lib, 0x10004, 0, &handled, 0);
+      pans = take(16);
+      SimpleLib_destroy(&lib);
+    });
+    EXPECT_EQ(zooms.size(), r.zooms) << r.value;
+    ASSERT_FALSE(zooms.empty());
+    EXPECT_EQ(zooms.back()[2], 91752) << r.value;
+    intptr_t total = 0;
+    for (const auto &p : pans) total += p[1];
+    EXPECT_EQ(total, -32) << r.value; // the whole step arrives, however split
+    EXPECT_LE(pans.size(), 16u);
+  }
+}
+
+// Switching continuous scrolling off frees the record of every slot.
+TEST_F(ViewEngine, ContinuousScrollingOffFreesEveryRecord) {
+  setInt("Quarel_maxDocuments", 2);
+  create();
+  SimpleDocument *second = nullptr;
+  onCore([&] {
+    ContScroll_enableContinuousScrollingMode(lib, 1);
+    ASSERT_NE(doc->contScroll, nullptr);
+    ASSERT_EQ(SimpleDocument_create(lib, &second), 0); // made while the mode is on
+    EXPECT_NE(second->contScroll, nullptr);
+    ContScroll_enableContinuousScrollingMode(lib, 0);
+    EXPECT_EQ(doc->contScroll, nullptr);
+    EXPECT_EQ(second->contScroll, nullptr);
+    EXPECT_EQ(FeatureAccess_get(lib, FeatureAccess_ContScroll), nullptr);
+  });
+}
+
+// Thumbnail sides from the property store are held to 2048.
+TEST_F(ViewEngine, ThumbnailSidesAreBounded) {
+  create();
+  setInt("Quarel_thumbnailWidth", 100000);
+  setInt("Quarel_thumbnailHeight", 300);
+  onCore([&] {
+    EXPECT_EQ(AppSimple_thumbnailSide(lib, "Quarel_thumbnailWidth"), 2048);
+    EXPECT_EQ(AppSimple_thumbnailSide(lib, "Quarel_thumbnailHeight"), 300);
+    AppSimple_initThumbnailSize(lib, 0x10000);
+    EXPECT_EQ(Pal_Properties_getInt(ctx, ctx->properties, "Quarel_thumbMaxSize", 0), 1048u);
+    AppSimple_initThumbnailSize(lib, 0x10001);
+    EXPECT_EQ(Pal_Properties_getInt(ctx, ctx->properties, "Quarel_thumbMaxSize", 0), 4096u);
+  });
+}
+
+// Leaving page 2 (0-based) for an anchor records the page left, 1-based,
+// as the fragment "page-3" of the document's address.
+TEST_F(ViewEngine, AnAnchorJumpRecordsThePageLeft) {
+  create();
+  onCore([&] {
+    SimpleDocument_setUrl(doc, Url_createFromUtf8("file://localhost/paper.pdf"));
+    char *text = AppSimple_anchorHistoryText(doc, 2);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "file://localhost/paper.pdf#page-3");
+    Pal_Mem_free(text);
+  });
+}
+
+} // namespace
