@@ -152,7 +152,6 @@ TEST_F(PropertyFunctions, AnApplicationsTableHandle) {
   IControlBaseClass *c = make(IControlPanelClass_ID);
   UE2Control handle{};
   handle.clientContext = client;
-  handle.application = &app;
   handle.refCount = 1;
   handle.controlInterface = &c->base;
   int32_t refs = c->base.refCount;
