@@ -290,7 +290,7 @@ int Pop_Connection_Open(DataProvider_Connection *connection) {
   int err = Tcp_createConnection(engineOf(&connection->base), server, port, secure ? 1 : 0, &d->tcp);
   if (err != 0) {
     d->tcp = nullptr;
-    return err;
+    return secure && err == Tcp_Err_Ssl ? Pop_Err_Protocol : err;
   }
   d->channel = Pop_tcpChannel(d->tcp);
   if (secure) {
@@ -318,7 +318,8 @@ int Pop_Connection_Open(DataProvider_Connection *connection) {
   if (err != 0) {
     Tcp_destroyConnection(d->tcp);
     d->tcp = nullptr;
-    return err;
+    // A server whose certificate was refused is a failed POP3 connection.
+    return secure && err == Tcp_Err_Ssl ? Pop_Err_Protocol : err;
   }
   d->state = Pop_State_Greeted;
   return 0;

@@ -81,33 +81,66 @@ int64_t intOf(Single_Row *row, int column) {
   return v;
 }
 
+// Reads what is left of a multi-line reply up to its final "." line.
+int drain(Pop_Reader *reader, int state) {
+  for (;;) {
+    char c;
+    int err = Pop_next(reader, &c);
+    if (err != 0) return err;
+    switch (state) {
+    case 0: state = c == '\r' ? 1 : 0; break;
+    case 1: state = c == '\n' ? 2 : c == '\r' ? 1 : 0; break;
+    case 2: state = c == '.' ? 3 : c == '\r' ? 1 : 0; break;
+    case 3: state = c == '\r' ? 4 : 0; break;
+    default:
+      if (c == '\n') return 0;
+      state = c == '\r' ? 1 : 0;
+      break;
+    }
+  }
+}
+
+// The scan listing after its status line; false when it ended on an
+// unexpected character (the rest of the reply is then still unread).
+bool scanListing(Pop_Reader &reader, ArrayListPtr *rows, bool *broken);
+
 void listPhase(Pop_Channel *channel, char *buffer, ArrayListPtr *rows) {
   Pop_Reader reader;
   if (startReply(channel, &reader, buffer, "LIST\r\n") != 0) return;
+  bool broken = false;
+  // A listing given up on is read to its end, so that the next command's
+  // reply is not taken from its remainder.
+  if (!scanListing(reader, rows, &broken) && !broken) drain(&reader, 0);
+}
+
+bool scanListing(Pop_Reader &reader, ArrayListPtr *rows, bool *broken) {
   int state = 0, nDigits = 0, sDigits = 0;
   int64_t n = 0, s = 0;
   int32_t number = ArrayListPtr_size(rows) + 1;
   for (;;) {
     char c;
-    if (Pop_next(&reader, &c) != 0) return;
+    if (Pop_next(&reader, &c) != 0) {
+      *broken = true;
+      return false;
+    }
     switch (state) {
     case 0:
       if (digit(c)) {
-        if (!addDigit(&n, &nDigits, c)) return;
+        if (!addDigit(&n, &nDigits, c)) return false;
       } else if (c == ' ' && nDigits > 0) {
         state = 1;
       } else if (c == '.' && nDigits == 0) {
         state = 3;
       } else {
-        return;
+        return false;
       }
       break;
     case 1:
       if (digit(c)) {
-        if (!addDigit(&s, &sDigits, c)) return;
+        if (!addDigit(&s, &sDigits, c)) return false;
       } else if (c == '\r' && sDigits > 0) {
         Single_Row *row = ResultSetWindow_newRow(number, 8);
-        if (row == nullptr) return;
+        if (row == nullptr) return false;
         int err = ReadOnly_appendInt(row, n);
         if (err == 0) err = ReadOnly_appendInt(row, s);
         if (err == 0) err = ReadOnly_appendNull(row);
@@ -115,25 +148,25 @@ void listPhase(Pop_Channel *channel, char *buffer, ArrayListPtr *rows) {
         if (err == 0) err = ReadOnly_appendInt(row, 0);
         for (int k = 0; k < 3 && err == 0; k++) err = ReadOnly_appendNull(row);
         if (err != 0) Single_Row_destroy(row);
-        else if (ReadOnly_addRow(rows, row) != 0) return;
+        else if (ReadOnly_addRow(rows, row) != 0) return false;
         else number++;
         n = s = 0;
         nDigits = sDigits = 0;
         state = 2;
       } else {
-        return;
+        return false;
       }
       break;
     case 2:
-      if (c != '\n') return;
+      if (c != '\n') return false;
       state = 0;
       break;
     case 3:
-      if (c != '\r') return;
+      if (c != '\r') return false;
       state = 4;
       break;
     default:
-      return; // LF: the listing is complete; anything else ends it too
+      return c == '\n'; // LF: the listing is complete
     }
   }
 }
@@ -151,33 +184,21 @@ void uidlPhase(Pop_Channel *channel, char *buffer, ArrayListPtr *rows) {
       return;
     }
     while (digit(c)) {
-      if (!addDigit(&n, &digits, c) || Pop_next(&reader, &c) != 0) return;
+      if (!addDigit(&n, &digits, c)) {
+        drain(&reader, 0);
+        return;
+      }
+      if (Pop_next(&reader, &c) != 0) return;
     }
-    if (c != ' ' || digits == 0) return;
+    if (c != ' ' || digits == 0) {
+      drain(&reader, c == '\r' ? 1 : 0);
+      return;
+    }
     char line[LineSize];
     if (Pop_readLine(&reader, line) != 0) return;
     // Messages are numbered from 1: a number 0 names no row.
     Single_Row *row = n >= 1 ? rowAt(rows, n - 1) : nullptr;
     if (row != nullptr) setText(row, 2, line, Pal_strlen(line));
-  }
-}
-
-// Reads what is left of a multi-line reply up to its final "." line.
-int drain(Pop_Reader *reader, int state) {
-  for (;;) {
-    char c;
-    int err = Pop_next(reader, &c);
-    if (err != 0) return err;
-    switch (state) {
-    case 0: state = c == '\r' ? 1 : 0; break;
-    case 1: state = c == '\n' ? 2 : c == '\r' ? 1 : 0; break;
-    case 2: state = c == '.' ? 3 : c == '\r' ? 1 : 0; break;
-    case 3: state = c == '\r' ? 4 : 0; break;
-    default:
-      if (c == '\n') return 0;
-      state = c == '\r' ? 1 : 0;
-      break;
-    }
   }
 }
 
@@ -403,8 +424,15 @@ int Pop_retrieve(Pop_Channel *channel, int64_t number, int64_t size, char **text
   *length = 0;
   if (channel == nullptr || number < 1) return Pop_Err_Protocol;
   char buffer[BufferSize];
-  char request[64];
-  usnprintfchar(request, sizeof request, "RETR %lld\r\n", (long long)number);
+  char request[32] = "RETR ";
+  char digits[24];
+  int nd = 0;
+  for (uint64_t v = (uint64_t)number; v > 0 && nd < 20; v /= 10) digits[nd++] = (char)('0' + v % 10);
+  size_t at = 5;
+  while (nd > 0) request[at++] = digits[--nd];
+  request[at++] = '\r';
+  request[at++] = '\n';
+  request[at] = 0;
   Pop_Reader reader;
   int err = startReply(channel, &reader, buffer, request);
   if (err != 0) return err;
