@@ -91,7 +91,7 @@ void markOutcome(Conn *c, int failed) {
 int appendEncoded(String_Buffer *b, const char *v) {
   static const char Hex[] = "0123456789ABCDEF";
   for (const unsigned char *p = (const unsigned char *)(v != nullptr ? v : ""); *p != 0; p++) {
-    char out[3];
+    char out[4] = {0, 0, 0, 0}; // terminated: the buffer reads its text as a string
     int n = 1;
     if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '-' ||
         *p == '.' || *p == '_' || *p == '*')
@@ -104,6 +104,7 @@ int appendEncoded(String_Buffer *b, const char *v) {
       out[2] = Hex[*p & 15];
       n = 3;
     }
+    out[n] = 0;
     if (String_Buffer_append(out, n, b) != 0) return Error_OutOfMemory;
   }
   return 0;
@@ -265,13 +266,24 @@ int Cloud_Connection_Dropbox_Open(Conn *connection, Cloud_ConnectionData *d) {
   char *key = setting(engine, "Cloud_storageConsumerKey", "gd8rk3ye6vbt0qa");
   char *consumerSecret = setting(engine, "Cloud_storageConsumerSecret", "p7tq2xv9mwk4rja");
   DropboxConfig *config = nullptr;
-  if (key == nullptr || consumerSecret == nullptr) err = Error_OutOfMemory;
-  else
-    err = DropboxConfig_create(s->dropbox, key, consumerSecret, value(connection, "accountServer"),
-                               value(connection, "contentServer"), value(connection, "cloudPort"), token, secret,
-                               &config);
+  // A host setting may carry its port ("host:port"): the configuration
+  // takes them apart.
+  char *server = Ustring_strdup(value(connection, "accountServer"));
+  char *content = Ustring_strdup(value(connection, "contentServer"));
+  const char *port = value(connection, "cloudPort");
+  char *colon = server != nullptr ? Pal_strrchr(server, ':') : nullptr;
+  if (colon != nullptr && colon[1] >= '0' && colon[1] <= '9') {
+    *colon = 0;
+    port = colon + 1;
+  }
+  char *contentColon = content != nullptr ? Pal_strrchr(content, ':') : nullptr;
+  if (contentColon != nullptr && contentColon[1] >= '0' && contentColon[1] <= '9') *contentColon = 0;
+  if (key == nullptr || consumerSecret == nullptr || server == nullptr || content == nullptr) err = Error_OutOfMemory;
+  else err = DropboxConfig_create(s->dropbox, key, consumerSecret, server, content, port, token, secret, &config);
   Pal_Mem_free(key);
   Pal_Mem_free(consumerSecret);
+  Pal_Mem_free(server);
+  Pal_Mem_free(content);
   if (err != 0) return err;
   const char *user = value(connection, "cloudUser");
   const char *password = value(connection, "cloudPass");

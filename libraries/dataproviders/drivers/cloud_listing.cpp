@@ -108,6 +108,41 @@ const char *isoZone(const char *text) {
 
 void freeLinks(ArrayListPtr *visited) { ArrayListPtr_destroy(&visited); }
 
+// A page's address without its "alt=json" parameters, as pages are compared.
+char *pageKey(const char *link) {
+  char *out = Ustring_strdup(link);
+  if (out == nullptr) return nullptr;
+  for (char *at; (at = strstr(out, "alt=json")) != nullptr;) {
+    char *end = at + 8;
+    if (at > out && (at[-1] == '?' || at[-1] == '&')) at--;
+    if (*at == '?' && *end == '&') {
+      at++;
+      end++;
+    }
+    memmove(at, end, Pal_strlen(end) + 1);
+  }
+  return out;
+}
+
+// Records a page; true when it was seen before (or cannot be recorded).
+bool seenBefore(ArrayListPtr *visited, const char *link) {
+  char *key = pageKey(link);
+  if (key == nullptr) return true;
+  for (int i = 0; i < ArrayListPtr_size(visited); i++) {
+    void *p = nullptr;
+    ArrayListPtr_get(visited, i, &p);
+    if (Pal_strcmp((const char *)p, key) == 0) {
+      Pal_Mem_free(key);
+      return true;
+    }
+  }
+  if (ArrayListPtr_add(visited, key) != 0) {
+    Pal_Mem_free(key);
+    return true;
+  }
+  return false;
+}
+
 } // namespace
 
 /* ---- statements ---------------------------------------------------------------------------- */
@@ -397,27 +432,19 @@ int GoogleDocs_initialLoad(void *owner, int32_t, ArrayListPtr *rows, Single_Row 
   if (documentsBase == nullptr || spreadsheetsBase == nullptr || key == nullptr || root == nullptr ||
       ArrayListPtr_create(8, 8, Pal_Mem_free, &visited) != 0)
     err = Error_OutOfMemory;
-  if (err == 0) err = GoogleDocs_load(r, feed != nullptr ? feed : root, rows);
+  const char *first = feed != nullptr ? feed : root;
+  if (err == 0) {
+    (void)seenBefore(visited, first);
+    err = GoogleDocs_load(r, first, rows);
+  }
   for (int pages = 1; err == 0 && r->driver[1] != nullptr; pages++) {
     // Only the service's own https pages are followed, each once, and not
     // without end.
     const char *link = (const char *)r->driver[1];
-    bool known = false;
-    for (int i = 0; i < ArrayListPtr_size(visited) && !known; i++) {
-      void *p = nullptr;
-      ArrayListPtr_get(visited, i, &p);
-      known = Pal_strcmp((const char *)p, link) == 0;
-    }
     bool allowed = startsWith(link, documentsBase) || startsWith(link, spreadsheetsBase);
-    if (known || !allowed || pages >= Cloud_MaxFeedPages) {
+    if (!allowed || pages >= Cloud_MaxFeedPages || seenBefore(visited, link)) {
       Pal_Mem_free(r->driver[1]);
       r->driver[1] = nullptr;
-      break;
-    }
-    char *copy = Ustring_strdup(link);
-    if (copy == nullptr || ArrayListPtr_add(visited, copy) != 0) {
-      Pal_Mem_free(copy);
-      err = Error_OutOfMemory;
       break;
     }
     err = GoogleDocs_load(r, nullptr, rows);
