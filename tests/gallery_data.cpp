@@ -7,6 +7,11 @@
 // UE2 result-set calls and drawn as lines of text (a 5 x 7 pixel font, three
 // times enlarged) under a title band and a line of column names.
 //
+// A listing driver's specifier ("ZIP:...", "CLOUD:...") lists a folder
+// instead: KELDA_GALLERY_DATA_PARAMS holds the connection's parameters and
+// KELDA_GALLERY_DATA_SQL the statement (the folder of a cloud listing);
+// the rows show their position, "name" and "size".
+//
 // Trace lines: "Gallery: data size <rows>", "Gallery: data row <id>
 // <name> <size>" for every row shown, "Gallery: data error <what>
 // <number>" on failure.
@@ -102,6 +107,12 @@ const char *specifier() {
   return s != nullptr && s[0] != 0 ? s : "Fake:rows";
 }
 
+bool listing() { return strncmp(specifier(), "ZIP:", 4) == 0 || strncmp(specifier(), "CLOUD:", 6) == 0; }
+const char *fromEnvironment(const char *name, const char *otherwise) {
+  const char *s = getenv(name);
+  return s != nullptr && s[0] != 0 ? s : otherwise;
+}
+
 void say(const char *format, const char *text, long a = 0) {
   char line[160];
   usnprintfchar(line, sizeof line, format, text, a);
@@ -117,10 +128,10 @@ bool ok(UE2Error *e, const char *what) {
   return false;
 }
 
-void addRow(UE2ResultSet *r) {
-  int32_t id = 0, size = 0, length = 0;
+void addRow(UE2ResultSet *r, int32_t position) {
+  int32_t id = position, size = 0, length = 0;
   char name[32] = "";
-  if (!ok(UE2ResultSet_getInt(r, 1, &id), "id") || !ok(UE2ResultSet_getStringByName(r, "name", nullptr, &length), "length") ||
+  if ((!listing() && !ok(UE2ResultSet_getInt(r, 1, &id), "id")) || !ok(UE2ResultSet_getStringByName(r, "name", nullptr, &length), "length") ||
       length > (int32_t)sizeof name || !ok(UE2ResultSet_getStringByName(r, "name", name, &length), "name") ||
       !ok(UE2ResultSet_getIntByName(r, "size", &size), "size"))
     return;
@@ -142,6 +153,8 @@ void readRows(FileViewer_Runtime *rt) {
   if (iface != nullptr) {
     DataProvider_DataSource *source = (DataProvider_DataSource *)((IDataProviderBaseClass *)iface)->implementation;
     if (strncmp(specifier(), "Fake:", 5) == 0) FakeDriver_register(source);
+    else if (strncmp(specifier(), "ZIP:", 4) == 0) DataProvider_DataSource_registerZipDataProvider(source);
+    else if (strncmp(specifier(), "CLOUD:", 6) == 0) DataProvider_DataSource_registerCloudDataProvider(source);
     else DataProvider_DataSource_registerSqliteDataProvider(source);
   }
   Comp_unlock(rt->ctx);
@@ -151,12 +164,14 @@ void readRows(FileViewer_Runtime *rt) {
   UE2ResultSet *r = nullptr;
   if (ok(UE2Error_fromInterface(rt->client, e), "createDataProvider") && iface != nullptr &&
       ok(UE2DataSource_create(app, (IDataProviderBaseClass *)iface, &ds), "handle") &&
-      ok(UE2DataSource_getConnection(ds, nullptr, &c), "connection") &&
-      ok(UE2Connection_prepareStatement(c, "select id, name, size from rows", &s), "statement") &&
+      ok(UE2DataSource_getConnection(ds, fromEnvironment("KELDA_GALLERY_DATA_PARAMS", nullptr), &c), "connection") &&
+      ok(UE2Connection_prepareStatement(c, fromEnvironment("KELDA_GALLERY_DATA_SQL", "select id, name, size from rows"),
+                                        &s),
+         "statement") &&
       ok(UE2Statement_executeQuery(s, &r), "query") && ok(UE2ResultSet_getSize(r, &data.size), "getSize")) {
     say("Gallery: data size %s%ld\n", "", data.size);
-    for (int i = 0; i < 12 && UE2ResultSet_next(r) == nullptr; i++) addRow(r);
-    if (ok(UE2ResultSet_last(r), "last")) addRow(r);
+    for (int i = 0; i < 12 && UE2ResultSet_next(r) == nullptr; i++) addRow(r, i + 1);
+    if (ok(UE2ResultSet_last(r), "last")) addRow(r, data.size);
   }
   UE2ResultSet_destroy(r);
   UE2Statement_destroy(s);

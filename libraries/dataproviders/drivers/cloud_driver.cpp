@@ -329,14 +329,15 @@ void Cloud_Connection_completedCallback(void *pending, int code, int failed) {
   if (p == nullptr) return;
   Conn *c = p->connection;
   Kelda_Context *engine = engineOf(&c->base);
-  // The settings database first, then the component lock.
+  // The component lock (recursive) first, then the settings database: the
+  // data-provider calls of the store run under it as every other one does.
+  lockComponents(engine);
   if (failed == 0 && p->config != nullptr) {
     StringMap *map = DropboxConfig_toMap(p->config);
     if (map == nullptr) Error_setIgnoreErrOom();
     else Error_signalOomIfOom(Cloud_Connection_writeAccessTokenAndSecretFromMap(c, map));
     StringMap_destroy(&map);
   }
-  lockComponents(engine);
   fireOutcome(c, code, failed);
   markOutcome(c, failed);
   Cloud_ConnectionData *d = connData(c);
@@ -513,6 +514,7 @@ void Cloud_Connection_googleCompleted(Cloud_Completion *completion, const char *
   if (g == nullptr) return;
   bool documents = completion == g->documentsCompletion;
   Kelda_Context *engine = engineOf(&c->base);
+  lockComponents(engine);
   if (token != nullptr) {
     char *host = FilePath_serviceHost(engine, FilePath_Host_Documents);
     int err = host != nullptr ? Cloud_Connection_writeAccessTokenAndSecret(
@@ -522,7 +524,6 @@ void Cloud_Connection_googleCompleted(Cloud_Completion *completion, const char *
     Error_signalOomIfOom(err);
     Pal_Mem_free(host);
   }
-  lockComponents(engine);
   // One event for the pair: when the other request has completed too.
   bool otherDone = documents ? g->spreadsheetsCompletion == nullptr : g->documentsCompletion == nullptr;
   if (otherDone && fireOutcome(c, code, failed) != 0)

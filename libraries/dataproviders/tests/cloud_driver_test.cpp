@@ -105,7 +105,9 @@ public:
     }
   }
   // The bodies of the requests to a path.
-  std::vector<std::string> bodies(const std::string &path) {
+  // The bodies (or, with field "sig", the signature checks) of the
+  // requests to a path.
+  std::vector<std::string> bodies(const std::string &path, const char *field = "body") {
     std::vector<std::string> out;
     std::ifstream in(log);
     std::string line;
@@ -115,7 +117,7 @@ public:
       StringMap *map = nullptr;
       if (JSONParser_parse(parser, line.c_str(), &map) != 0) continue;
       const char *p = (const char *)StringMap_get(map, "path");
-      const char *b = (const char *)StringMap_get(map, "body");
+      const char *b = (const char *)StringMap_get(map, field);
       if (p != nullptr && std::string(p).rfind(path, 0) == 0) out.push_back(b != nullptr ? b : "");
       StringMap_destroy(&map);
     }
@@ -247,6 +249,8 @@ TEST_F(CloudDriver, StoredTokensListAFolderAndTheAccount) {
     DataProvider_ResultSet_Call_getSize(r, &size);
     EXPECT_EQ(size, 3);
     release(&r->base);
+    // Signed with the consumer key and secret of the settings.
+    EXPECT_EQ(standIn->bodies("/0/metadata", "sig"), std::vector<std::string>{"ok"});
 
     DataProvider_MetaData *m = nullptr;
     ASSERT_EQ(DataProvider_MetaData_create(dp, &m), 0);
