@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ArrayListPtr *rows = nullptr;
   if (ArrayListPtr_create(8, 8, dropRow, &rows) == 0) {
     Cloud_storageRows(tree, rows, "api.example.test");
-    StringMap *feed = StringMap_getMap(tree, "feed");
+    Any *value = (Any *)Hashtable_search(tree->table, "feed");
+    StringMap *feed = value != nullptr && value->kind == Any_Kind_StringMap ? (StringMap *)value->value.pointer : nullptr;
     GoogleDocsFss_PathMap map = {StringMap_create(), nullptr, nullptr};
     Cloud_documentsRows(feed != nullptr ? feed : tree, rows, "/listed", &map, "https://docs.example.test/",
                         "https://sheets.example.test/");

@@ -34,14 +34,25 @@ Cloud_ConnectionData *connData(RSet *r) {
 }
 Kelda_Context *engineOf(RSet *r) { return r != nullptr && r->base.context != nullptr ? r->base.context->engine : nullptr; }
 
+// Values of a reply's tree, each only when it has the kind asked for: a
+// service's reply may hold any kind under any key.
 StringMap *mapOf(Any *a) {
   return a != nullptr && a->kind == Any_Kind_StringMap ? (StringMap *)a->value.pointer : nullptr;
 }
+Any *valueOf(StringMap *m, const char *key) {
+  return m != nullptr && m->table != nullptr ? (Any *)Hashtable_search(m->table, key) : nullptr;
+}
 const char *text(StringMap *m, const char *key) {
-  return m != nullptr ? (const char *)StringMap_get(m, key) : nullptr;
+  Any *a = valueOf(m, key);
+  return a != nullptr && a->kind == Any_Kind_Utf8 ? (const char *)a->value.pointer : nullptr;
+}
+StringMap *mapAt(StringMap *m, const char *key) { return mapOf(valueOf(m, key)); }
+ArrayListStruct *arrayAt(StringMap *m, const char *key) {
+  Any *a = valueOf(m, key);
+  return a != nullptr && a->kind == Any_Kind_ArrayListStruct ? (ArrayListStruct *)a->value.pointer : nullptr;
 }
 // map[key]["$t"]
-const char *dollarT(StringMap *m, const char *key) { return text(m != nullptr ? StringMap_getMap(m, key) : nullptr, "$t"); }
+const char *dollarT(StringMap *m, const char *key) { return text(mapAt(m, key), "$t"); }
 
 Any *element(ArrayListStruct *list, int i) {
   void *p = nullptr;
@@ -264,7 +275,7 @@ int DropBox_writeToResultSet(Any *entry, ArrayListPtr *rows, Cloud_ConnectionDat
 }
 
 int Cloud_storageRows(StringMap *folder, ArrayListPtr *rows, const char *apiHost) {
-  ArrayListStruct *contents = folder != nullptr ? StringMap_getArray(folder, "contents") : nullptr;
+  ArrayListStruct *contents = folder != nullptr ? arrayAt(folder, "contents") : nullptr;
   if (contents == nullptr) return 0;
   int32_t counter = ArrayListPtr_size(rows) + 1;
   for (int pass = 0; pass < 2; pass++) {
@@ -322,7 +333,7 @@ int GoogleDocs_writeToResultSet(Any *entry, ArrayListPtr *rows, Cloud_Connection
   const char *updated = dollarT(m, "updated");
   const char *resourceId = dollarT(m, "gd$resourceId");
   if (resourceId == nullptr) return 0;
-  StringMap *content = StringMap_getMap(m, "content");
+  StringMap *content = mapAt(m, "content");
   const char *src = text(content, "src");
   const char *colon = Pal_strchr(resourceId, ':');
   char *kind = colon != nullptr ? Ustring_strndup(resourceId, (size_t)(colon - resourceId)) : Ustring_strdup(resourceId);
@@ -349,7 +360,7 @@ int GoogleDocs_writeToResultSet(Any *entry, ArrayListPtr *rows, Cloud_Connection
 
 int Cloud_documentsRows(StringMap *feed, ArrayListPtr *rows, const char *listedPath, GoogleDocsFss_PathMap *pathMap,
                         const char *documentsBase, const char *spreadsheetsBase) {
-  ArrayListStruct *entries = feed != nullptr ? StringMap_getArray(feed, "entry") : nullptr;
+  ArrayListStruct *entries = feed != nullptr ? arrayAt(feed, "entry") : nullptr;
   if (entries == nullptr) return 0;
   int32_t counter = ArrayListPtr_size(rows) + 1;
   for (int pass = 0; pass < 2; pass++) {
@@ -384,11 +395,11 @@ int GoogleDocs_load(RSet *r, const char *url, ArrayListPtr *rows) {
   if (err == 0 && (RESTUtility_executeRequest(engine, u, &reply) != 0 || reply == nullptr ||
                    StringMap_exists(reply, "ERROR")))
     err = Cloud_Err_Listing;
-  StringMap *body = reply != nullptr ? StringMap_getMap(reply, "body") : nullptr;
-  StringMap *feed = body != nullptr ? StringMap_getMap(body, "feed") : nullptr;
+  StringMap *body = reply != nullptr ? mapAt(reply, "body") : nullptr;
+  StringMap *feed = body != nullptr ? mapAt(body, "feed") : nullptr;
   if (err == 0 && feed == nullptr) err = Cloud_Err_Listing;
   if (err == 0) {
-    ArrayListStruct *links = StringMap_getArray(feed, "link");
+    ArrayListStruct *links = arrayAt(feed, "link");
     for (int i = 0; links != nullptr && i < ArrayListStruct_size(links); i++) {
       StringMap *l = mapOf(element(links, i));
       if (l == nullptr || Pal_strcmp(text(l, "rel") != nullptr ? text(l, "rel") : "", "next") != 0) continue;
@@ -425,7 +436,7 @@ int GoogleDocs_initialLoad(void *owner, int32_t, ArrayListPtr *rows, Single_Row 
                                        : nullptr;
   if (key != nullptr) FilePath_terminalSlash(key, 0);
   const char *feed = key != nullptr && folder != nullptr && Pal_strcmp(folder, "/") != 0 && map->folders != nullptr
-                         ? (const char *)StringMap_get(map->folders, key)
+                         ? text(map->folders, key)
                          : nullptr;
   char *root = documentsBase != nullptr ? join(documentsBase, "feeds/default/private/full/folder%3Aroot/contents") : nullptr;
   ArrayListPtr *visited = nullptr;
@@ -595,9 +606,9 @@ int Cloud_MetaData_Internal_getTables(DataProvider_MetaData *metadata, const cha
     StringMap *reply = nullptr;
     int err = RESTUtility_executeRequest(engine, u, &reply);
     if (err == 0) {
-      StringMap *body = reply != nullptr ? StringMap_getMap(reply, "body") : nullptr;
-      StringMap *entry = body != nullptr ? StringMap_getMap(body, "entry") : nullptr;
-      ArrayListStruct *authors = entry != nullptr ? StringMap_getArray(entry, "author") : nullptr;
+      StringMap *body = reply != nullptr ? mapAt(reply, "body") : nullptr;
+      StringMap *entry = body != nullptr ? mapAt(body, "entry") : nullptr;
+      ArrayListStruct *authors = entry != nullptr ? arrayAt(entry, "author") : nullptr;
       StringMap *author = authors != nullptr && ArrayListStruct_size(authors) > 0 ? mapOf(element(authors, 0)) : nullptr;
       err = Cloud_MetaData_Internal_setTable(resultSet, dollarT(author, "name"), "",
                                              decimal(dollarT(entry, "gd$quotaBytesTotal")),

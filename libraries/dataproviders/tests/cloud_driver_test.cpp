@@ -69,6 +69,39 @@ TEST(CloudTexts, SignInBodyDecodesToTheFieldsSent) {
                  "source=Xkfcyi-Adk-7.1\nlogintoken=tok en\n");
 }
 
+// Listings whose values have other kinds than the service's give rows of
+// what fits, never a read of a value as another kind.
+TEST(CloudTexts, ListingsOfOddKindsAreReadSafely) {
+  const struct {
+    const char *json;
+    int storageRows, documentRows;
+  } cases[] = {
+      {"{\"contents\": \"x\", \"entry\": {\"a\": 1}}", 0, 0},
+      {"{\"contents\": [{\"path\": {\"a\": \"b\"}, \"is_dir\": [1], \"size\": {}}, 7]}", 1, 0},
+      {"{\"entry\": [{\"title\": \"T\", \"updated\": \"/m/a\", \"gd$resourceId\": {\"$t\": \"folder:f\"},"
+       " \"content\": {\"src\": [\"s\"]}}, {\"gd$resourceId\": \"z\"}]}",
+       0, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.json);
+    JSONParser *parser = nullptr;
+    StringMap *tree = nullptr;
+    ASSERT_EQ(JSONParser_create(&parser), 0);
+    ASSERT_EQ(JSONParser_parse(parser, c.json, &tree), 0);
+    JSONParser_destroy(&parser);
+    ArrayListPtr *rows = nullptr;
+    ASSERT_EQ(ArrayListPtr_create(8, 8, [](void *p) { Single_Row_destroy((Single_Row *)p); }, &rows), 0);
+    EXPECT_EQ(Cloud_storageRows(tree, rows, "api.test"), 0);
+    EXPECT_EQ(ArrayListPtr_size(rows), c.storageRows);
+    GoogleDocsFss_PathMap map = {StringMap_create(), nullptr, nullptr};
+    EXPECT_EQ(Cloud_documentsRows(tree, rows, "/", &map, "https://docs.test/", "https://sheets.test/"), 0);
+    EXPECT_EQ(ArrayListPtr_size(rows), c.storageRows + c.documentRows);
+    StringMap_destroy(&map.folders);
+    ArrayListPtr_destroy(&rows);
+    StringMap_destroy(&tree);
+  }
+}
+
 /* ---- against the stand-in ---- */
 
 class StandIn {
