@@ -12,6 +12,11 @@
 // twelve rows a page, and a vertical drag pages it: up to the next twelve,
 // down to the previous ones; each page is read anew through the chain.
 //
+// A listing driver's specifier ("ZIP:...", "CLOUD:...") lists a folder
+// instead: KELDA_GALLERY_DATA_PARAMS holds the connection's parameters and
+// KELDA_GALLERY_DATA_SQL the statement (the folder of a cloud listing);
+// the rows show their position, "name" and "size".
+//
 // Trace lines: "Gallery: data size <rows>", "Gallery: data row <id>
 // <name> <size>" for every row shown, "Gallery: data page <first row>" for
 // each page of a folder, "Gallery: data error <what> <number>" on failure.
@@ -117,6 +122,12 @@ const char *specifier() {
   return s != nullptr && s[0] != 0 ? s : "Fake:rows";
 }
 
+bool listing() { return strncmp(specifier(), "ZIP:", 4) == 0 || strncmp(specifier(), "CLOUD:", 6) == 0; }
+const char *fromEnvironment(const char *name, const char *otherwise) {
+  const char *s = getenv(name);
+  return s != nullptr && s[0] != 0 ? s : otherwise;
+}
+
 void say(const char *format, const char *text, long a = 0) {
   char line[160];
   usnprintfchar(line, sizeof line, format, text, a);
@@ -134,10 +145,10 @@ bool ok(UE2Error *e, const char *what) {
   return false;
 }
 
-void addRow(UE2ResultSet *r) {
-  int32_t id = 0, size = 0, length = 0;
+void addRow(UE2ResultSet *r, int32_t position) {
+  int32_t id = position, size = 0, length = 0;
   char name[32] = "";
-  if (!ok(UE2ResultSet_getInt(r, 1, &id), "id") || !ok(UE2ResultSet_getStringByName(r, "name", nullptr, &length), "length") ||
+  if ((!listing() && !ok(UE2ResultSet_getInt(r, 1, &id), "id")) || !ok(UE2ResultSet_getStringByName(r, "name", nullptr, &length), "length") ||
       length > (int32_t)sizeof name || !ok(UE2ResultSet_getStringByName(r, "name", name, &length), "name") ||
       !ok(UE2ResultSet_getIntByName(r, "size", &size), "size"))
     return;
@@ -162,6 +173,8 @@ void readRows(FileViewer_Runtime *rt) {
     DataProvider_DataSource *source = (DataProvider_DataSource *)((IDataProviderBaseClass *)iface)->implementation;
     if (strncmp(specifier(), "Fake:", 5) == 0) FakeDriver_register(source);
     else if (fileIndex()) DataProvider_DataSource_registerFileSysDataProvider(source);
+    else if (strncmp(specifier(), "ZIP:", 4) == 0) DataProvider_DataSource_registerZipDataProvider(source);
+    else if (strncmp(specifier(), "CLOUD:", 6) == 0) DataProvider_DataSource_registerCloudDataProvider(source);
     else DataProvider_DataSource_registerSqliteDataProvider(source);
   }
   Comp_unlock(rt->ctx);
@@ -174,7 +187,9 @@ void readRows(FileViewer_Runtime *rt) {
   usnprintfchar(parameters, sizeof parameters, "path=%s", folder != nullptr ? folder : "");
   bool opened = ok(UE2Error_fromInterface(rt->client, e), "createDataProvider") && iface != nullptr &&
                 ok(UE2DataSource_create(app, (IDataProviderBaseClass *)iface, &ds), "handle") &&
-                ok(UE2DataSource_getConnection(ds, nullptr, &c), "connection");
+                ok(UE2DataSource_getConnection(ds, fileIndex() ? nullptr : fromEnvironment("KELDA_GALLERY_DATA_PARAMS", nullptr),
+                                               &c),
+                   "connection");
   if (opened && fileIndex()) {
     // The folder is bound as a value, the listing's parameters as a string.
     opened = ok(UE2Connection_prepareStatement(c,
@@ -186,19 +201,21 @@ void readRows(FileViewer_Runtime *rt) {
                                            UE2Statement_ParameterString, parameters, UE2Statement_End),
                 "parameters");
   } else if (opened) {
-    opened = ok(UE2Connection_prepareStatement(c, "select id, name, size from rows", &s), "statement");
+    opened = ok(UE2Connection_prepareStatement(
+                    c, fromEnvironment("KELDA_GALLERY_DATA_SQL", "select id, name, size from rows"), &s),
+                "statement");
   }
   if (opened && ok(UE2Statement_executeQuery(s, &r), "query") && ok(UE2ResultSet_getSize(r, &data.size), "getSize")) {
     say("Gallery: data size %s%ld\n", "", data.size);
     if (fileIndex()) {
       say("Gallery: data page %s%ld\n", "", data.top);
       if (ok(UE2ResultSet_moveTo(r, data.top), "page")) {
-        addRow(r);
-        for (int i = 1; i < PageRows && UE2ResultSet_next(r) == nullptr; i++) addRow(r);
+        addRow(r, (int32_t)data.top);
+        for (int i = 1; i < PageRows && UE2ResultSet_next(r) == nullptr; i++) addRow(r, (int32_t)data.top + i);
       }
     } else {
-      for (int i = 0; i < PageRows && UE2ResultSet_next(r) == nullptr; i++) addRow(r);
-      if (ok(UE2ResultSet_last(r), "last")) addRow(r);
+      for (int i = 0; i < PageRows && UE2ResultSet_next(r) == nullptr; i++) addRow(r, i + 1);
+      if (ok(UE2ResultSet_last(r), "last")) addRow(r, (int32_t)data.size);
     }
   }
   UE2ResultSet_destroy(r);

@@ -1,7 +1,10 @@
 #include "libraries/dataproviders/dataprovider_classes.h"
 
+#include "libraries/dataproviders/drivers/cloud_driver.h"
 #include "libraries/dataproviders/drivers/filesys_driver.h"
+#include "libraries/dataproviders/drivers/pop_driver.h"
 #include "libraries/dataproviders/drivers/sqlite_driver.h"
+#include "libraries/dataproviders/drivers/zip_driver.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -11,8 +14,9 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
 
-DataProvider_ConnectionCreateFn DataProvider_driverConnectionCreate[6] = {Sqlite_Connection_Internal_create,
-                                                                     FileSys_Connection_Internal_create};
+DataProvider_ConnectionCreateFn DataProvider_driverConnectionCreate[6] = {
+    Sqlite_Connection_Internal_create, FileSys_Connection_Internal_create, nullptr, Pop_Connection_Internal_create,
+    Zip_Connection_Internal_create,    Cloud_Connection_Internal_create};
 
 namespace {
 

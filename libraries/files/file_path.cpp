@@ -28,6 +28,7 @@ const struct {
     {"Cloud_documentsContentDomain", "googleusercontent.com"},
     {"Cloud_documentsHost", "docs.google.com"},
     {"Cloud_spreadsheetsHost", "spreadsheets.google.com"},
+    {"Cloud_signInHost", "www.google.com"},
 };
 
 const struct {

@@ -74,7 +74,8 @@ enum {
   FilePath_Host_DocumentsContent = 3, // a domain: matched as the end of a host
   FilePath_Host_Documents = 4,
   FilePath_Host_Spreadsheets = 5,
-  FilePath_HostCount = 6
+  FilePath_Host_SignIn = 6, // the online-documents service's sign-in host
+  FilePath_HostCount = 7
 };
 // A new 8-bit text of one host: the property's value when the context has
 // one set, else the built-in value (also for a null context). Null when out

@@ -251,4 +251,7 @@ struct Kelda_Context {
   // The simple application library as the file-viewer control reaches it
   // (ui/controls/simplelib_api.h); null while the library is absent.
   const struct SimpleLib_Functions *simpleLib;
+  // The mail texts the POP3 driver fetched
+  // (libraries/dataproviders/drivers/message_cache.h); null until the first.
+  struct MessageCache *messageCache;
 };

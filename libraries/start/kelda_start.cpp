@@ -12,6 +12,7 @@
 #include "libraries/core/quarel_api.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/dataproviders/drivers/db_setup.h"
+#include "libraries/dataproviders/drivers/message_cache.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/files/file.h"
@@ -333,6 +334,8 @@ int startOle(Kelda_Context *, const StartArgs *) { return Ole_initialise(); }
 int startDb(Kelda_Context *, const StartArgs *) { return Db_initialise(); }
 void stopDb(Kelda_Context *ctx, const StartArgs *) { Db_finalise(ctx); }
 void stopOle(Kelda_Context *, const StartArgs *) { Ole_finalise(); }
+// The mail texts' cache is made by its first user; its stop releases it.
+void stopMessageCache(Kelda_Context *ctx, const StartArgs *) { MessageCache_destroy(&ctx->messageCache); }
 
 /* ---- the lists -------------------------------------------------------------------------- */
 
@@ -376,6 +379,7 @@ const Step PostSteps[] = {
     {"AgentList", startAgents, stopAgents},
     {"ScreenModule", startScreenModule, nullptr},
     {"DocTracker", startTracker, stopTracker},
+    {"MessageCache", nullptr, stopMessageCache}, // made by the POP3 driver's first fetch
     {"Db", startDb, stopDb},                     // the database layer
 };
 

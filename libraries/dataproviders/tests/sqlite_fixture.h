@@ -37,7 +37,7 @@ protected:
     // Local file URLs reach the whole file system.
     setenv("KELDA_DIRECTORY", "/", 1);
     run([this] {
-      ASSERT_EQ(KeldaTest_startWholeEngine(ctx, Fs_Systems_registerLegacy, (const uint16_t *)u"file:///none/"), 0);
+      ASSERT_EQ(KeldaTest_startWholeEngine(ctx, registrar, (const uint16_t *)u"file:///none/"), 0);
       uint16_t *settings = ustrdupchar(dir.c_str());
       Pal_Properties_setString(ctx, ctx->properties, "Quarel_settingsPath", settings, 0);
       Pal_Mem_free(settings);
@@ -48,7 +48,7 @@ protected:
   void TearDown() override {
     run([this] {
       DataProviderContext_finalise(dp);
-      KeldaTest_stopWholeEngine(ctx, Fs_Systems_registerLegacy);
+      KeldaTest_stopWholeEngine(ctx, registrar);
     });
     EngineThreads::TearDown();
     unsetenv("KELDA_DIRECTORY");
@@ -155,4 +155,6 @@ protected:
 
   std::string dir;
   DataProviderContext *dp = nullptr;
+  // The file services the engine starts with.
+  int (*registrar)(Kelda_Context *ctx, int flag) = Fs_Systems_registerLegacy;
 };

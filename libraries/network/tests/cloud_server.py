@@ -7,6 +7,8 @@ and serves, by path:
     /0/files/dropbox/...;
   - the OAuth token endpoints: /oauth/ (1.0a), /oauth10/ (1.0), /odd/ (a
     token holding "&" and "/"), /fail/ (401);
+  - the online-documents sign-in /accounts/ClientLogin, the folder feeds
+    of the cloud-folder listings and /feeds/metadata/default;
   - the online-documents feeds: /feeds/default/private/full/<id>,
     /feeds/media/<id> (updates), creates on /feeds/default/private/full and
     /feeds/upload/<folder>, and /feeds/download/....
@@ -137,6 +139,13 @@ class Handler(BaseHTTPRequestHandler):
                 return self.send(200, '{"path": "%s", "is_deleted": true}' % rest)
             if rest == "/big":
                 return self.send(200, BIG)
+            if rest == "/mixed":
+                return self.send(200, json.dumps({"path": "/mixed", "is_dir": True, "contents": [
+                    {"path": "/mixed/b.txt", "is_dir": False, "size": "2.5 MB", "thumb_exists": False,
+                     "modified": "Tue, 15 Dec 2026 10:00:00 +0100"},
+                    {"path": "/mixed/a", "is_dir": True, "size": "0 bytes", "modified": "Tue, 15 Dec 2026 10:00:00 +0000"},
+                    {"path": "/mixed/c.doc", "is_dir": False, "size": "225.4KB", "thumb_exists": True,
+                     "modified": "Tue, 15 Dec 2026 10:00:00 -0030"}]}))
             if rest in ("", "/"):
                 return self.send(200, json.dumps({"path": "/", "is_dir": True, "hash": "roothash", "contents": [
                     {"path": "/a.doc", "bytes": 10, "is_dir": False},
@@ -156,6 +165,45 @@ class Handler(BaseHTTPRequestHandler):
                              {"etag": "v1", "mime-type": "text/plain"})
         if path.startswith("/0/files/dropbox/") and self.command == "POST":
             return self.send(200, '{"uploaded": true}')
+        # The online-documents sign-in: the form's fields decide.
+        if path == "/accounts/ClientLogin" and self.command == "POST":
+            email = form.get("Email", [""])[0]
+            service = form.get("service", [""])[0]
+            if email == "disabled@example.test":
+                return self.send(403, "Error=AccountDisabled\n", "text/plain")
+            if form.get("Passwd", [""])[0] != "p&s=s+w%rd":
+                return self.send(403, "Error=BadAuthentication\n", "text/plain")
+            return self.send(200, "SID=s\nLSID=l\nAuth=TOK-%s\n" % service, "text/plain")
+        # The cloud-folder listings: a root of two pages, a folder whose feed
+        # names itself as the next page, and the account's metadata.
+        base = "https://127.0.0.1:%d/" % port
+        def entry(kind, ident, title, src=None, updated="2026-12-15T10:00:00.000Z"):
+            e = {"title": {"$t": title}, "updated": {"$t": updated}, "gd$resourceId": {"$t": "%s:%s" % (kind, ident)}}
+            if src:
+                e["content"] = {"type": "application/atom+xml", "src": src}
+            return e
+        if path == "/feeds/default/private/full/folder%3Aroot/contents":
+            return self.send(200, json.dumps({"feed": {
+                "link": [{"rel": "self", "href": base + "x"}, {"rel": "next", "href": base + "feeds/page2"}],
+                "entry": [entry("document", "d1", "Report", base + "feeds/download/documents/Export?id=d1"),
+                          entry("folder", "bobs", "Bob's files",
+                                base + "feeds/default/private/full/folder%3Abobs/contents"),
+                          entry("spreadsheet", "s1", "Sums", base + "feeds/download/spreadsheets/Export?key=s1",
+                                "2026-12-15T12:00:00.000+02:00"),
+                          {"title": {"$t": "no id"}}]}}))
+        if path == "/feeds/page2":
+            return self.send(200, json.dumps({"feed": {
+                "link": [{"rel": "next", "href": "https://elsewhere.example/feeds/page3"}],
+                "entry": [entry("pdf", "p1", "Paper.pdf", base + "feeds/download/p1"),
+                          entry("folder", "empty", "Empty", base + "feeds/default/private/full/folder%3Aempty/contents")]}}))
+        if path == "/feeds/default/private/full/folder%3Abobs/contents":
+            return self.send(200, json.dumps({"feed": {
+                "link": [{"rel": "next", "href": base + "feeds/default/private/full/folder%3Abobs/contents?alt=json"}],
+                "entry": [entry("drawing", "g1", "Sketch", base + "feeds/download/g1")]}}))
+        if path == "/feeds/metadata/default":
+            return self.send(200, json.dumps({"entry": {
+                "author": [{"name": {"$t": "Ann Test"}, "email": {"$t": "ann@example.test"}}],
+                "gd$quotaBytesTotal": {"$t": "10737418240"}, "gd$quotaBytesUsed": {"$t": "1234"}}}))
         # Online documents.
         if path.startswith("/feeds/default/private/full/") and self.command == "GET":
             rid = path[len("/feeds/default/private/full/"):]

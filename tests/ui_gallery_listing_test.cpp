@@ -1,0 +1,89 @@
+// The gallery's "data" screen over a read-only listing driver, through the
+// host's real entry, headless: a corpus ZIP archive's top folder.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+
+namespace {
+
+std::string runGallery(const std::vector<std::string> &extra, const std::string &script, int *status) {
+  std::vector<std::string> env = {std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
+                                  "PATH=/usr/bin:/bin", "KELDA_GALLERY=data", "KELDA_DIRECTORY=/"};
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<std::string> args = {KELDA_GALLERY_VIEWER, "--headless", "--script", script};
+  std::vector<char *> envp, argv;
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid;
+  std::string out;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc == 0) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+    waitpid(pid, status, 0);
+  }
+  close(fds[0]);
+  return out;
+}
+
+// Runs the screen and checks the lines and the screenshot's ink.
+void showAndCheck(const std::string &home, const std::vector<std::string> &env, const std::vector<std::string> &want) {
+  std::string script = home + "/script";
+  std::ofstream(script) << "5000 screenshot " << home << "/data.png\n6000 exit\n";
+  int status = -1;
+  std::string out = runGallery(env, script, &status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+  EXPECT_EQ(OpenHarness_linesWith(out, {"Gallery: screen", "Gallery: data"}), want) << out;
+  OpenHarness_Image png;
+  ASSERT_TRUE(OpenHarness_readPng(home + "/data.png", &png)) << out;
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(png.width - 4, 4), 0x2E5E4Eu));
+  int ink = 0;
+  for (int y = 60; y < png.height; y++)
+    for (int x = 0; x < png.width; x++) ink += OpenHarness_nearColour(png.at(x, y), 0x202020u) ? 1 : 0;
+  EXPECT_GT(ink, 3 * 8 * 60);
+}
+
+std::string tempHome(const char *name) {
+  std::string pattern = std::string("/tmp/ui-gallery-") + name + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back(0);
+  return mkdtemp(buffer.data()) != nullptr ? std::string(buffer.data()) : "";
+}
+
+TEST(UiGalleryListing, AZipArchivesFolder) {
+  std::string archive = std::string(KELDA_CORPUS_DIR) + "/zip/files_and_dirs.zip";
+  if (!std::filesystem::exists(archive)) GTEST_SKIP() << "no corpus";
+  std::string home = tempHome("zip");
+  ASSERT_FALSE(home.empty());
+  std::filesystem::create_directories(home + "/.config/kelda");
+  showAndCheck(home, {"HOME=" + home, "KELDA_GALLERY_DATA=ZIP://localhost" + archive},
+               {"Gallery: screen data", "Gallery: data size 3", "Gallery: data row 1 file0.txt 18",
+                "Gallery: data row 2 dir1 0", "Gallery: data row 3 dir2 0", "Gallery: data row 3 dir2 0"});
+  if (getenv("KELDA_GALLERY_KEEP") == nullptr) std::filesystem::remove_all(home);
+}
+
+} // namespace
