@@ -170,15 +170,27 @@ bool build() {
   // (its initialisation reports 16) but hosts its views all the same.
   int err = UIControl_Control_init(fv, uc);
   if (err != 0 && err != 16) return false;
+  // With the library present its display covers the viewer (a curtain at
+  // Z 100) until a document of its own is laid out; the gallery's document
+  // is not the library's, so its page and rulers stand above that.
+  const int32_t AboveLibrary = 200;
+  // The viewer clips its pages to its own box, which its shape gives.
+  if (UIControl_Control_getShape(fv, 1, &s) != 0) return false;
+  UIControl_Shape_setBgColour(s, 0x808080);
   UIControl_Control_setDimensions(fv, W, H);
   if (UIControl_Container_add(top, fv) != 0) return false;
   UIControl_Control_setVisible(fv, 1);
   if (UIControl_DocView_Rulers_create(fv, &scene->rulers) != 0) return false;
+  for (UIControl_Control *c : {(UIControl_Control *)scene->rulers->horizontal,
+                               (UIControl_Control *)scene->rulers->vertical,
+                               (UIControl_Control *)scene->rulers->corner})
+    UIControl_Control_setZ(c, AboveLibrary + UIControl_Control_getZ(c));
   if (UIControl_Page_create(uc, &scene->page) != 0) return false;
   UIControl_Control *page = (UIControl_Control *)scene->page;
   UIControl_Page_setEdr(scene->page, scene->doc, (void *)(intptr_t)1);
   if (UIControl_Control_init(page, uc) != 0) return false;
   UIControl_Page_setSynchronous(scene->page, 1);
+  UIControl_Control_setZ(page, AboveLibrary);
   if (UIControl_Container_add(fv, page) != 0) return false;
   UIControl_Control_setVisible(page, 1);
   UIControl_Control_setPosition(page, PageX, PageY);

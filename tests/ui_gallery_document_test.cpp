@@ -3,6 +3,8 @@
 // page control inside a file-viewer control, its page takes the size
 // pdfinfo gives, a tap on the link annotation qpdf lists reports its URL
 // (within 5 pixels) and a tap away from it none, and a drag moves the page.
+// The screenshots before and after the drag show the page as pdftoppm draws
+// it, with the rulers along the top and the left.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,6 +45,31 @@ bool pageSize(const std::string &path, double *w, double *h) {
   }
   pclose(p);
   return found;
+}
+
+// The share of 12 × 12 cells of the screen, within (x0, y0)–(x1, y1), on
+// which the screen and the reference page (placed at (px, py)) agree about
+// holding ink (a pixel darker than mid grey); 0 when no cell has ink in
+// either.
+double inkAgreement(const OpenHarness_Image &screen, const OpenHarness_Image &page, int px, int py,
+                    int x0, int y0, int x1, int y1) {
+  auto dark = [](uint32_t c) {
+    return c != 0xFFFFFFFFu && ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 128;
+  };
+  int agree = 0, inked = 0;
+  for (int cy = y0; cy + 12 <= y1; cy += 12)
+    for (int cx = x0; cx + 12 <= x1; cx += 12) {
+      bool a = false, b = false;
+      for (int y = cy; y < cy + 12; y++)
+        for (int x = cx; x < cx + 12; x++) {
+          a = a || dark(screen.at(x, y));
+          b = b || dark(page.at(x - px, y - py));
+        }
+      if (!a && !b) continue;
+      inked++;
+      if (a == b) agree++;
+    }
+  return inked == 0 ? 0.0 : (double)agree / inked;
 }
 
 TEST(UiGalleryDocument, OpensAPdfTapsItsLinkAndDragsThePage) {
@@ -104,8 +132,30 @@ TEST(UiGalleryDocument, OpensAPdfTapsItsLinkAndDragsThePage) {
   EXPECT_EQ(lines[4], "link http://www.tcpdf.org");
   EXPECT_EQ(lines[5], "link http://www.tcpdf.org"); // 5 pixels below: still found
   EXPECT_EQ(lines[6].rfind("no link", 0), 0u) << lines[6];
-  OpenHarness_Image start;
-  EXPECT_TRUE(OpenHarness_readPng(folder + "/start.png", &start));
+  // What a reader sees: the page as pdftoppm draws it at 96 dots per inch,
+  // at (20, 20) and after the drag 600 pixels higher, below and right of
+  // the rulers.
+  OpenHarness_Image start, dragged, reference;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/start.png", &start));
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/dragged.png", &dragged));
+  std::string command = "pdftoppm -r 96 -f 1 -l 1 -singlefile -png '" + pdf.string() + "' '" +
+                        folder + "/reference' 2>/dev/null";
+  if (system(command.c_str()) == 0 && OpenHarness_readPng(folder + "/reference.png", &reference)) {
+    EXPECT_GT(inkAgreement(start, reference, 20, 20, 24, 24, start.width, start.height), 0.9);
+    EXPECT_GT(inkAgreement(dragged, reference, 20, pageY, 24, 24, dragged.width, dragged.height),
+              0.9);
+    // Before the drag the page's top (its title) is on screen, after it its
+    // foot: the two pictures differ where the page moved.
+    EXPECT_LT(inkAgreement(dragged, reference, 20, 20, 24, 24, dragged.width, dragged.height), 0.5);
+  }
+  EXPECT_EQ(start.at(700, 700), 0xFFFFFFu) << "the page";
+  for (const OpenHarness_Image *image : {&start, &dragged}) {
+    // The rulers' strips along the top and the left, and their corner.
+    for (auto [x, y] : {std::pair{300, 10}, std::pair{10, 300}, std::pair{10, 10}})
+      EXPECT_TRUE(OpenHarness_nearColour(image->at(x, y), 0xB0C0C9))
+          << x << "," << y << ": " << std::hex << image->at(x, y);
+  }
+  EXPECT_EQ(dragged.at(700, 700), start.at(900, 700)) << "the viewer below the dragged page";
   fs::remove_all(folder);
 }
 
