@@ -486,7 +486,4 @@ int SimpleLib_exportDocument(SimpleLib *lib, const char *name) {
 }
 int SimpleLib_sendDocument(SimpleLib *lib, intptr_t, intptr_t) { return lib != nullptr ? 0 : Error_BadArgument; }
 int SimpleLib_exportAndSendDocument(SimpleLib *lib, const char *, intptr_t) { return lib != nullptr ? 0 : Error_BadArgument; }
-int SimpleLib_searchForPrinters(SimpleLib *lib) { return lib != nullptr ? 0 : Error_BadArgument; }
-int SimpleLib_printDocument(SimpleLib *lib, const int32_t *, int, intptr_t, const char *, uint8_t, intptr_t, intptr_t) {
-  return lib != nullptr ? 0 : Error_BadArgument;
-}
+

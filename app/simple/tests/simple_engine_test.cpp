@@ -778,4 +778,72 @@ TEST_F(Questions, TheInputRequestAsksTheHostForAText) {
   destroy(&lib);
 }
 
+// Printing: the host answers in its own records (every field written);
+// the application hears each printer and the search's end, and the print's
+// end with the host's message.
+TEST_F(Questions, PrinterSearchAndPrintingReportTheHostsAnswers) {
+  SimpleLib *lib = nullptr;
+  ASSERT_EQ(create(&lib, config()), 0);
+  static std::vector<std::vector<intptr_t>> events;
+  static QuarelPrint_PrinterInfo printers[2] = {{"id1", "Office", "first floor", QuarelPrint_Emulation_PCL6, 1},
+                                                {"id2", "Lab", "", QuarelPrint_Emulation_GDI, 0}};
+  static QuarelUserRequest_PrintDocument seen;
+  static std::vector<unsigned> seenPages;
+  static QuarelUserRequest_Result printResult;
+  events.clear();
+  auto host = [](Quarel_Context *core, QuarelUserRequest_Request *r, void *) {
+    if (r->type == QuarelUserRequest_Type_SearchForPrinters) {
+      auto *s = (QuarelUserRequest_SearchForPrinters *)r->requestData;
+      *s = {nullptr, "any", printers, 2};
+      r->result = QuarelUserRequest_Result_Accepted;
+    } else {
+      auto *p = (QuarelUserRequest_PrintDocument *)r->requestData;
+      seen = *p;
+      seen.identifier = nullptr;
+      seenPages.assign(p->pages, p->pages + p->numPages);
+      EXPECT_STREQ(p->identifier, "report");
+      *p = {nullptr, nullptr, 0, 0, nullptr, 0, QuarelPrint_Emulation_Unknown, 0, "done"};
+      r->result = printResult;
+    }
+    CommonUserRequest_internalNotify(core, r, nullptr);
+  };
+  onCore([&] {
+    for (auto type : {QuarelUserRequest_Type_SearchForPrinters, QuarelUserRequest_Type_PrintDocument})
+      ASSERT_EQ(CommonUserRequest_registerHandler(core, type, host, noTerminate, nullptr), 1);
+    SimpleLib_setEventHandler(
+        lib,
+        [](void *, const intptr_t *e) {
+          if (e[0] == 28)
+            events.push_back({28, (intptr_t)std::string((const char *)e[2]).size(), e[5], e[6]});
+          else if (e[0] == 29 || e[0] == 25)
+            events.push_back({e[0], e[2], e[0] == 25 && e[3] != 0 ? (intptr_t)((const char *)e[3])[0] : 0});
+        },
+        nullptr, nullptr);
+    EXPECT_EQ(SimpleLib_searchForPrinters(lib), 0);
+  });
+  EXPECT_EQ(events, (std::vector<std::vector<intptr_t>>{{28, 3, QuarelPrint_Emulation_PCL6, 1},
+                                                          {28, 3, QuarelPrint_Emulation_GDI, 0},
+                                                          {29, 0x10000, 0}}));
+  const int32_t pages[3] = {0, 2, 5};
+  for (auto result : {QuarelUserRequest_Result_Accepted, QuarelUserRequest_Result_Rejected,
+                      QuarelUserRequest_Result_Error}) {
+    events.clear();
+    printResult = result;
+    onCore([&] { EXPECT_EQ(SimpleLib_printDocument(lib, pages, 3, 2, "report", 1, 4, 3), 0); });
+    EXPECT_EQ(seenPages, (std::vector<unsigned>{0, 2, 5}));
+    EXPECT_EQ(seen.numCopies, 2u);
+    EXPECT_EQ(seen.colour, 1);
+    EXPECT_EQ(seen.emulation, QuarelPrint_Emulation_PCL5);
+    EXPECT_EQ(seen.quality, 3u);
+    intptr_t word = result == QuarelUserRequest_Result_Error ? 0x10002 : result;
+    EXPECT_EQ(events, (std::vector<std::vector<intptr_t>>{{25, word, 'd'}}));
+  }
+  onCore([&] {
+    EXPECT_EQ(SimpleLib_printDocument(lib, nullptr, 2, 0, nullptr, 0, 0, 0), 8);
+    for (auto type : {QuarelUserRequest_Type_SearchForPrinters, QuarelUserRequest_Type_PrintDocument})
+      CommonUserRequest_deRegisterHandler(core, type);
+  });
+  destroy(&lib);
+}
+
 } // namespace
