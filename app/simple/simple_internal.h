@@ -397,6 +397,20 @@ struct SimpleLib {
   int ownsUserRequests; // the broker was made by this handle
 };
 
+/* ---- the component lock ------------------------------------------------------------ */
+
+// Every public entry holds the component lock (recursive, when the UI toolkit
+// has started it) for its duration: the document control calls in under it
+// already, other callers get it here.
+struct SimpleLib_EntryLock {
+  struct Kelda_Context *ctx;
+  explicit SimpleLib_EntryLock(SimpleLib *lib);
+  explicit SimpleLib_EntryLock(struct Kelda_Context *c);
+  ~SimpleLib_EntryLock();
+  SimpleLib_EntryLock(const SimpleLib_EntryLock &) = delete;
+  SimpleLib_EntryLock &operator=(const SimpleLib_EntryLock &) = delete;
+};
+
 /* ---- questions to the user ------------------------------------------------------- */
 
 struct Edr_RequestEvent;

@@ -138,6 +138,7 @@ void printDestroy(void *requestData, void *) {
 
 int SimpleLib_searchForPrinters(SimpleLib *lib) {
   if (lib == nullptr) return Error_BadArgument;
+  SimpleLib_EntryLock guard(lib);
   auto *s = (PrinterSearch *)Pal_Mem_calloc(1, sizeof(PrinterSearch));
   if (s == nullptr) return Error_OutOfMemory;
   s->lib = lib;
@@ -150,6 +151,7 @@ int SimpleLib_searchForPrinters(SimpleLib *lib) {
 int SimpleLib_printDocument(SimpleLib *lib, const int32_t *pages, int count, intptr_t options, const char *name,
                             uint8_t byteOption, intptr_t value1, intptr_t value2) {
   if (lib == nullptr) return Error_BadArgument;
+  SimpleLib_EntryLock guard(lib);
   if (count < 0 || (count > 0 && pages == nullptr)) return Error_BadArgument;
   auto *job = (PrintJob *)Pal_Mem_calloc(1, sizeof(PrintJob));
   if (job == nullptr) return Error_OutOfMemory;

@@ -5,6 +5,7 @@
 // stand-in chosen through the display-configuration hook.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -572,9 +573,13 @@ TEST_F(QueueTest, DestroyWhileADrainIsPostedOrRunning) {
 /* ---- questions to the user ---------------------------------------------------------- */
 
 // A component lock that counts its levels (one thread holds it here).
-int lockDepth = 0;
+int lockDepth = 0, locksTaken = 0;
 const Kelda_CompLockHooks CountingLock = {
-    .lock = [](Kelda_Context *) { lockDepth++; },
+    .lock =
+        [](Kelda_Context *) {
+          lockDepth++;
+          locksTaken++;
+        },
     .unlock = [](Kelda_Context *) { lockDepth--; },
     .mutexHeldAssert = [](Kelda_Context *, int) {},
     .unlockAll =
@@ -842,6 +847,43 @@ TEST_F(Questions, PrinterSearchAndPrintingReportTheHostsAnswers) {
     EXPECT_EQ(SimpleLib_printDocument(lib, nullptr, 2, 0, nullptr, 0, 0, 0), 8);
     for (auto type : {QuarelUserRequest_Type_SearchForPrinters, QuarelUserRequest_Type_PrintDocument})
       CommonUserRequest_deRegisterHandler(core, type);
+  });
+  destroy(&lib);
+}
+
+// Every entry holds the component lock for its duration, whoever calls.
+TEST_F(Questions, EntriesHoldTheComponentLock) {
+  SimpleLib *lib = nullptr;
+  ASSERT_EQ(create(&lib, config()), 0);
+  onCore([&] {
+    int value = 0;
+    int32_t lo = 0, hi = 0;
+    BoundingBox box;
+    Point offset;
+    const std::vector<std::pair<const char *, std::function<void()>>> entries = {
+        {"getDocument", [&] { SimpleLib_getDocument(lib); }},
+        {"viewSelect", [&] { SimpleLib_viewSelect(lib, nullptr); }},
+        {"getDocFlag", [&] { SimpleLib_getDocFlag(lib, nullptr, 1, &value); }},
+        {"setDocFlag", [&] { SimpleLib_setDocFlag(lib, nullptr, 1, 0); }},
+        {"getNumberOfUndoOperations", [&] { SimpleLib_getNumberOfUndoOperations(lib, &value); }},
+        {"getScreenResolution", [&] { SimpleLib_getScreenResolution(lib); }},
+        {"getPageBoundingBox", [&] { SimpleLib_getPageBoundingBox(lib, &box); }},
+        {"getScreenOffset", [&] { SimpleLib_getScreenOffset(lib, &offset); }},
+        {"getZoomLimits", [&] { SimpleLib_getZoomLimits(lib, &lo, &hi); }},
+        {"getCurrentZoom", [&] { SimpleLib_getCurrentZoom(lib); }},
+        {"setPanLimits", [&] { SimpleLib_setPanLimits(lib); }},
+        {"getPageCount", [&] { SimpleLib_getPageCount(lib, nullptr, &value); }},
+        {"handleKeyEvent", [&] { SimpleLib_handleKeyEvent(lib, 0, 0, &value); }},
+        {"setEventHandler", [&] { SimpleLib_setEventHandler(lib, nullptr, nullptr, nullptr); }},
+        {"searchForPrinters", [&] { SimpleLib_searchForPrinters(lib); }},
+    };
+    for (const auto &[name, call] : entries) {
+      locksTaken = 0;
+      lockDepth = 0;
+      call();
+      EXPECT_GE(locksTaken, 1) << name;
+      EXPECT_EQ(lockDepth, 0) << name;
+    }
   });
   destroy(&lib);
 }
