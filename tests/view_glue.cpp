@@ -24,6 +24,13 @@
 // load failed without one); when it did not load, the viewer exits with
 // status 3 once it has shut down cleanly.
 //
+// With KELDA_VIEW_NEXT naming a second file, the key 'n' loads it into the
+// same slot through the framework (also while the first is still loading:
+// it then takes the first's place), "ViewGlue: next <result>"; the load
+// that follows is reported as the first one was, and the viewer's exit
+// status follows the last load. The framework's error events reach the
+// application as event 4: "ViewGlue: event 4 <kind> <out of memory>".
+//
 // KELDA_VIEW_DIRECT set opens it by the former road instead, for a
 // comparison: the document straight through the dispatcher into a document
 // view over the display facade, without the framework.
@@ -136,6 +143,7 @@ struct Glue {
   std::atomic<long> loadCode{0};
   std::atomic<int> loadCategory{0};
   bool loadSaid = false;
+  Edr *replaced = nullptr; // a document still loading when the next file was opened
   // Exporting the opened file: 0 not begun, 1 running, 2 ended, 3 said.
   const char *exportTo = nullptr;
   std::atomic<int> exportState{0};
@@ -249,6 +257,7 @@ int show(Kelda_Screen *screen) {
 // Whether weak is a top-level document of the opened file's slot: the one
 // shown or the one loading in its place, not one it replaced.
 bool topLevel(Edr *weak) {
+  if (weak != nullptr && weak == g.replaced) return false;
   if (g.lib != nullptr) {
     DocTracker *tracker = g.ctx->docTracker;
     int flags = weak != nullptr && tracker != nullptr ? DocTracker_getEdrFlags(tracker, 0, weak) : 0;
@@ -274,6 +283,14 @@ void loadEvent(Kelda_Context *, Event *e, void *, int *) {
   }
 }
 
+// The framework's events to the application: errors (event 4) are traced.
+void appEvent(void *, const intptr_t *event) {
+  if (event[0] != 4) return;
+  char line[80];
+  usnprintfchar(line, sizeof line, "ViewGlue: event 4 %d %d\n", (int)event[2], (int)event[3]);
+  say(line);
+}
+
 void ownDisplay(void *record) { SimpleApp_DisplayConfig_enableUnidisp((SimpleApp_DisplayConfig *)record); }
 
 // The framework's handle over the host screen, in its own display
@@ -296,6 +313,7 @@ int openFramework(Quarel_Context *core, Kelda_Screen *screen) {
     Pal_Mem_free(c.featureTuning);
     return err;
   }
+  SimpleLib_setEventHandler(g.lib, appEvent, nullptr, nullptr);
   g.facade = SimpleLib_getCommonDispman(g.lib);
   g.view = SimpleDocument_getDocView(SimpleDocument_getCurrent(g.lib));
   g.doc = SimpleLib_getDocument(g.lib);
@@ -307,6 +325,42 @@ int openFramework(Quarel_Context *core, Kelda_Screen *screen) {
     usnprintfchar(line, sizeof line, "ViewGlue: failed %d\n", err);
   say(line);
   return err;
+}
+
+// The file URL of a name in the engine's file directory, its bytes other
+// than the plain ones of a URL path escaped.
+std::string fileUrl(const char *name) {
+  std::string text = "file://localhost/";
+  for (const unsigned char *p = (const unsigned char *)name; *p != 0; p++) {
+    if (isalnum(*p) || strchr("-._~/", *p) != nullptr) {
+      text += (char)*p;
+    } else {
+      char escaped[4];
+      snprintf(escaped, sizeof escaped, "%%%02X", *p);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+// The KELDA_VIEW_NEXT file into the framework's slot; the load starts afresh.
+void openNext() {
+  const char *name = getenv("KELDA_VIEW_NEXT");
+  if (name == nullptr || g.lib == nullptr) return;
+  // A document still loading is stopped and replaced: its end is not the
+  // next file's.
+  SimpleDocument *slot = SimpleDocument_getCurrent(g.lib);
+  g.replaced = slot != nullptr && slot->load != nullptr ? slot->load->pendingDoc : nullptr;
+  g.loadCode = 0;
+  g.loadCategory = 0;
+  g.loadDone = 0;
+  g.loadSaid = false;
+  g.idleSaid = 0;
+  Url *url = Url_createFromUtf8(fileUrl(name).c_str());
+  int err = url != nullptr ? SimpleLib_loadDocument(g.lib, nullptr, url, 0, 0) : Error_OutOfMemory;
+  char line[64];
+  usnprintfchar(line, sizeof line, "ViewGlue: next %d\n", err);
+  say(line);
 }
 
 // Starts loading the named file (in the engine's file directory) into a
@@ -494,7 +548,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
       char line[80];
       usnprintfchar(line, sizeof line, "ViewGlue: load %ld %d\n", g.loadCode.load(), g.loadCategory.load());
       say(line);
-      if (g.loadCode.load() != 0) TabletPlatform_setExitStatus(ViewGlue_NotLoaded);
+      TabletPlatform_setExitStatus(g.loadCode.load() != 0 ? ViewGlue_NotLoaded : 0);
       sayMemory("load");
       g.loadSaid = true;
     }
@@ -507,6 +561,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
   switch (slot) {
   case 0:
     if (a == '+' || a == '-') zoomStep(a == '+');
+    if (a == 'n') openNext();
     break;
   case 8:
     g.down = true;
