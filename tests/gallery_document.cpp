@@ -7,7 +7,8 @@
 // directory) is loaded; its first page is shown at (20, 20) below and
 // right of the rulers, which are shown once the page is laid out. A touch
 // that goes up where it went down looks for a link within 5 pixels and
-// traces "Gallery: document link <url>" (or "... no link <x> <y>"); a touch
+// traces "Gallery: document link <url> kind <k>" (or "... no link <x> <y>
+// kind <k>"), k the kind bits of the object there; a touch
 // that moves drags the page, and the rulers follow ("... drag <x> <y>",
 // the page's position). "Gallery: document page <w> <h>" gives the page's
 // size in pixels once it is laid out, "... load <code>" the load's outcome.
@@ -301,11 +302,13 @@ int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
       usnprintfchar(line, sizeof line, "Gallery: document drag %d %d\n", px, py);
     } else {
       char *url = nullptr;
+      uint32_t kind = 0;
       UIControl_Page_getLinkUrlAtPosition(scene->page, x - px, y - py, 5, &url);
+      UIControl_Page_getDocObjectAtPosition(scene->page, x - px, y - py, 5, &kind);
       if (url != nullptr)
-        usnprintfchar(line, sizeof line, "Gallery: document link %s\n", url);
+        usnprintfchar(line, sizeof line, "Gallery: document link %s kind %x\n", url, kind);
       else
-        usnprintfchar(line, sizeof line, "Gallery: document no link %d %d\n", x - px, y - py);
+        usnprintfchar(line, sizeof line, "Gallery: document no link %d %d kind %x\n", x - px, y - py, kind);
       Pal_Mem_free(url);
     }
     say(line);

@@ -129,8 +129,10 @@ TEST(UiGalleryDocument, OpensAPdfTapsItsLinkAndDragsThePage) {
   EXPECT_NEAR(h, hpt * px, 1.0);
   EXPECT_EQ(lines[2].rfind("no link", 0), 0u) << lines[2];
   EXPECT_EQ(lines[3], "drag 20 " + std::to_string(pageY));
-  EXPECT_EQ(lines[4], "link http://www.tcpdf.org");
-  EXPECT_EQ(lines[5], "link http://www.tcpdf.org"); // 5 pixels below: still found
+  // On the link's text: a link (0x80000) over editable text (0x10000); 5
+  // pixels below the link alone, still found.
+  EXPECT_EQ(lines[4], "link http://www.tcpdf.org kind 90000");
+  EXPECT_EQ(lines[5], "link http://www.tcpdf.org kind 80000");
   EXPECT_EQ(lines[6].rfind("no link", 0), 0u) << lines[6];
   // What a reader sees: the page as pdftoppm draws it at 96 dots per inch,
   // at (20, 20) and after the drag 600 pixels higher, below and right of
@@ -157,6 +159,60 @@ TEST(UiGalleryDocument, OpensAPdfTapsItsLinkAndDragsThePage) {
   }
   EXPECT_EQ(dragged.at(700, 700), start.at(900, 700)) << "the viewer below the dragged page";
   fs::remove_all(folder);
+}
+
+// A word-processing document's page takes the size its section gives
+// (twips at 96 dots per inch); a spreadsheet's page is laid out from its
+// cells, and its rulers label the columns and rows. Each page is drawn.
+TEST(UiGalleryDocument, WordAndSpreadsheetPagesTakeTheirSizes) {
+  struct Case {
+    const char *folder, *file;
+    int width, height; // 0: only drawn, with labelled rulers
+  } cases[] = {{"docx", "Bug54771a.docx", 12240 * 96 / 1440, 15840 * 96 / 1440},
+               {"docx", "Styles.docx", (11906 * 96 + 720) / 1440, (16838 * 96 + 720) / 1440},
+               {"xlsx", "SampleSS.xlsx", 0, 0}};
+  for (const Case &c : cases) {
+    fs::path file = fs::path(KELDA_CORPUS_DIR) / c.folder / c.file;
+    if (!fs::exists(file)) GTEST_SKIP() << "no corpus";
+    char dir[] = "/tmp/ui-gallery-document-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string folder = dir;
+    std::string script = folder + "/script";
+    FILE *f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "100 wait idle 60000\n200 screenshot %s/page.png\n300 exit\n", folder.c_str());
+    fclose(f);
+    ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
+                                   {"KELDA_GALLERY=document", "KELDA_DIRECTORY=" + file.parent_path().string(),
+                                    std::string("KELDA_GALLERY_DOCUMENT=") + c.file});
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+    std::vector<std::string> lines = documentLines(run.out);
+    ASSERT_GE(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], "load 0") << c.file;
+    int w = 0, h = 0;
+    ASSERT_EQ(sscanf(lines[1].c_str(), "page %d %d", &w, &h), 2) << lines[1];
+    OpenHarness_Image page;
+    ASSERT_TRUE(OpenHarness_readPng(folder + "/page.png", &page));
+    if (c.width != 0) {
+      EXPECT_NEAR(w, c.width, 1) << c.file;
+      EXPECT_NEAR(h, c.height, 1) << c.file;
+    } else {
+      EXPECT_GT(w, 100) << c.file;
+      EXPECT_GT(h, 100) << c.file;
+      // Row labels in the vertical ruler, column labels in the horizontal one.
+      int dark = 0;
+      for (int y = 20; y < 400; y++)
+        for (int x = 2; x < 18; x++) dark += (page.at(x, y) & 0xFF) < 0x60;
+      EXPECT_GT(dark, 50) << "row labels";
+      dark = 0;
+      for (int y = 2; y < 18; y++)
+        for (int x = 40; x < 600; x++) dark += (page.at(x, y) & 0xFF) < 0x60;
+      EXPECT_GT(dark, 30) << "column labels";
+    }
+    // The page is drawn: white paper with something on it.
+    EXPECT_EQ(page.at(20 + w / 2, 20 + 4), 0xFFFFFFu) << c.file;
+    fs::remove_all(folder);
+  }
 }
 
 } // namespace
