@@ -14,11 +14,15 @@
 // size in pixels once it is laid out, "... load <code>" the load's outcome.
 //
 // Redraws answer the script's "wait idle" as busy until the page is laid
-// out and drawn.
+// out and drawn. With KELDA_GALLERY_DRAG_COST set, a drag also reports the
+// frames presented and the processor time taken from its touch down until
+// the screen has settled after it ("Gallery: drag cost <frames> frames <us>
+// cpu-us <engine heap peak> peak").
 #include <ctype.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <atomic>
 #include <string>
@@ -41,6 +45,7 @@
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -85,6 +90,10 @@ struct Scene {
   int downX = 0, downY = 0, lastX = 0, lastY = 0;
   IUIEventHandlerClass *pointerSink = nullptr, *previousPointer = nullptr;
   IUnknownBaseClass *component = nullptr;
+  long frames = 0;         // pictures presented
+  long dragFrames = 0;     // frames when the touch went down
+  double dragCpuMs = 0;    // the process's processor time then
+  bool dragEnded = false;  // its cost is reported once the screen settles
 };
 Scene *scene = nullptr;
 
@@ -97,7 +106,15 @@ void hostUnlock(void *, UnidispDisplay *) {}
 void hostUpdate(void *, int, int, int, int) {}
 void *noBuffer(void *) { return nullptr; }
 
+// The process's processor time so far, in ms.
+double cpuMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
 void present() {
+  scene->frames++;
   UnidispManager_commitUpdates(scene->root);
   GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
 }
@@ -284,6 +301,8 @@ int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
   if (phase == 0) {
     scene->down = true, scene->moved = false;
     scene->downX = scene->lastX = x, scene->downY = scene->lastY = y;
+    scene->dragFrames = scene->frames;
+    scene->dragCpuMs = cpuMs();
   } else if (scene->down && phase == 1) {
     if (abs(x - scene->downX) > 4 || abs(y - scene->downY) > 4) scene->moved = true;
     if (scene->moved) {
@@ -300,6 +319,7 @@ int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
     UIControl_Control_getPosition(page, &px, &py);
     if (scene->moved) {
       usnprintfchar(line, sizeof line, "Gallery: document drag %d %d\n", px, py);
+      scene->dragEnded = true;
     } else {
       char *url = nullptr;
       uint32_t kind = 0;
@@ -395,6 +415,14 @@ void GalleryDocument_draw(FileViewer_Runtime *rt) {
     // A few frames after sizing, for what the page's client posts.
     if (!pending && scene->draws++ >= 40) busy = false;
     if (scene->loadCode.load() != 0) busy = false;
+    if (!busy && scene->dragEnded && getenv("KELDA_GALLERY_DRAG_COST") != nullptr) {
+      char cost[96];
+      usnprintfchar(cost, sizeof cost, "Gallery: drag cost %ld frames %ld cpu-us %ld peak\n",
+                    scene->frames - scene->dragFrames, (long)((cpuMs() - scene->dragCpuMs) * 1000),
+                    (long)Heap_getPeakAlloc());
+      say(cost);
+    }
+    if (!busy) scene->dragEnded = false;
   }
   Comp_unlock(ctx);
   if (busy) TabletPlatform_reportBusy(ticket);

@@ -57,6 +57,10 @@
 // row meets exhausted memory as it starts, so that a test can see the
 // engine refuse to start.
 //
+// With KELDA_VIEW_DRAG_COST set, a drag also reports the frames shown and the
+// processor time taken from its touch down until the screen has settled
+// after it ("ViewGlue: drag cost <frames> frames <us> cpu-us <engine heap peak> peak").
+//
 // Each redraw answers the event script's "wait idle" step: once no load
 // or image decode is pending, the redraw runs the layout pass one asked
 // for, paints, and reports idle to the platform, so a screenshot after the
@@ -143,6 +147,9 @@ struct Glue {
   std::atomic<long> loadCode{0};
   std::atomic<int> loadCategory{0};
   bool loadSaid = false;
+  long frames = 0, dragFrames = 0; // frames shown, and when a touch went down
+  double dragCpuMs = 0;            // the process's processor time then
+  bool dragEnded = false;          // a drag's cost is reported once the screen settles
   Edr *replaced = nullptr; // a document still loading when the next file was opened
   // Exporting the opened file: 0 not begun, 1 running, 2 ended, 3 said.
   const char *exportTo = nullptr;
@@ -155,6 +162,13 @@ void say(const char *text) { AlienDebug_output(text); }
 
 // "ViewGlue: memory <stage> <engine bytes now> <peak so far> <ms since the
 // open began>": what the engine heap held at a stage of an open.
+// The process's processor time so far, in ms.
+double cpuMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
 void sayMemory(const char *stage) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -567,6 +581,8 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     g.down = true;
     g.lastX = (int)c;
     g.lastY = (int)d;
+    g.dragFrames = g.frames;
+    g.dragCpuMs = cpuMs();
     break;
   case 9:
     if (g.down) panTo((int)c, (int)d);
@@ -579,6 +595,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
       char line[96];
       usnprintfchar(line, sizeof line, "ViewGlue: page at %d %d\n", b.x0, b.y0);
       say(line);
+      g.dragEnded = true;
     }
     g.down = false;
     break;
@@ -602,6 +619,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     if (pending == 0 && g.loadCode.load() == 0 && exportPending()) pending = 1;
     // What changed since the last frame is drawn; the rest is shown as it stands.
     CommonDispman_Unidisp_showFrame(g.facade);
+    g.frames++;
     if (pending == 0) {
       if (!g.idleSaid) {
         say("ViewGlue: images idle\n");
@@ -614,6 +632,13 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
         }
       }
       g.idleSaid = 1;
+      if (g.dragEnded && getenv("KELDA_VIEW_DRAG_COST") != nullptr) {
+        char line[96];
+        usnprintfchar(line, sizeof line, "ViewGlue: drag cost %ld frames %ld cpu-us %ld peak\n", g.frames - g.dragFrames,
+                      (long)((cpuMs() - g.dragCpuMs) * 1000), (long)Heap_getPeakAlloc());
+        say(line);
+      }
+      g.dragEnded = false;
       TabletPlatform_reportIdle(ticket);
     } else {
       TabletPlatform_reportBusy(ticket);
