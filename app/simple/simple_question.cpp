@@ -198,13 +198,14 @@ void SimpleApp_processInputRequest(SimpleLib *lib, const Edr_RequestEvent *e) {
   } else {
     r->host.format.type = QuarelUserRequest_FormatSpec_None;
   }
+  Quarel_Context *core = lib->core;
   QuarelUserRequest_Request *request = CommonUserRequest_requestNonBlock(
-      lib->core, (Quarel_View *)SimpleDocument_toQuarelView(doc), QuarelUserRequest_Type_String, r,
-      stringRequestCopyFn, destroyStringRequestData, reqInputOnCallbackFn, w);
+      core, (Quarel_View *)SimpleDocument_toQuarelView(doc), QuarelUserRequest_Type_String, r, stringRequestCopyFn,
+      destroyStringRequestData, reqInputOnCallbackFn, w);
   if (waitFor(w) != 0 && !__atomic_load_n(&w->answered, __ATOMIC_ACQUIRE) && request != nullptr)
-    CommonUserRequest_requestTerminate(lib->core, request);
-  // The loop handled other events: the slot may have gone.
-  doc = SimpleDocument_fromWeakEdr(lib, weak);
+    CommonUserRequest_requestTerminate(core, request);
+  // The loop handled other events: the handle and the slot may have gone.
+  doc = SimpleContext_self(core) == lib ? SimpleDocument_fromWeakEdr(lib, weak) : nullptr;
   if (doc != nullptr && doc->doc != nullptr && w->text != nullptr) sendText(doc->doc, w->text);
   waitingRelease(w);
 }
@@ -266,11 +267,12 @@ void SimpleApp_processPasswordQuestion(SimpleLib *lib, ConfirmEvent *c) {
     Error_setIgnoreErrOom();
     return;
   }
+  Quarel_Context *core = lib->core; // the loop may destroy the handle
   QuarelUserRequest_Request *request =
-      CommonUserRequest_requestNonBlock(lib->core, nullptr, QuarelUserRequest_Type_Document_Password, r,
+      CommonUserRequest_requestNonBlock(core, nullptr, QuarelUserRequest_Type_Document_Password, r,
                                         passwordRequestCopyFn, destroyPasswordRequestData, reqDocPasswordCallbackFn, w);
   if (waitFor(w) != 0 && !__atomic_load_n(&w->answered, __ATOMIC_ACQUIRE) && request != nullptr)
-    CommonUserRequest_requestTerminate(lib->core, request);
+    CommonUserRequest_requestTerminate(core, request);
   auto **slot = (char **)c->word[0];
   if (w->text != nullptr && slot != nullptr) {
     // The sender takes the text over.
