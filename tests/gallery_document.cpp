@@ -7,17 +7,22 @@
 // directory) is loaded; its first page is shown at (20, 20) below and
 // right of the rulers, which are shown once the page is laid out. A touch
 // that goes up where it went down looks for a link within 5 pixels and
-// traces "Gallery: document link <url>" (or "... no link <x> <y>"); a touch
+// traces "Gallery: document link <url> kind <k>" (or "... no link <x> <y>
+// kind <k>"), k the kind bits of the object there; a touch
 // that moves drags the page, and the rulers follow ("... drag <x> <y>",
 // the page's position). "Gallery: document page <w> <h>" gives the page's
 // size in pixels once it is laid out, "... load <code>" the load's outcome.
 //
 // Redraws answer the script's "wait idle" as busy until the page is laid
-// out and drawn.
+// out and drawn. With KELDA_GALLERY_DRAG_COST set, a drag also reports the
+// frames presented and the processor time taken from its touch down until
+// the screen has settled after it ("Gallery: drag cost <frames> frames <us>
+// cpu-us <engine heap peak> peak").
 #include <ctype.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <atomic>
 #include <string>
@@ -40,6 +45,7 @@
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -84,6 +90,10 @@ struct Scene {
   int downX = 0, downY = 0, lastX = 0, lastY = 0;
   IUIEventHandlerClass *pointerSink = nullptr, *previousPointer = nullptr;
   IUnknownBaseClass *component = nullptr;
+  long frames = 0;         // pictures presented
+  long dragFrames = 0;     // frames when the touch went down
+  double dragCpuMs = 0;    // the process's processor time then
+  bool dragEnded = false;  // its cost is reported once the screen settles
 };
 Scene *scene = nullptr;
 
@@ -96,7 +106,15 @@ void hostUnlock(void *, UnidispDisplay *) {}
 void hostUpdate(void *, int, int, int, int) {}
 void *noBuffer(void *) { return nullptr; }
 
+// The process's processor time so far, in ms.
+double cpuMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
 void present() {
+  scene->frames++;
   UnidispManager_commitUpdates(scene->root);
   GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
 }
@@ -170,15 +188,27 @@ bool build() {
   // (its initialisation reports 16) but hosts its views all the same.
   int err = UIControl_Control_init(fv, uc);
   if (err != 0 && err != 16) return false;
+  // With the library present its display covers the viewer (a curtain at
+  // Z 100) until a document of its own is laid out; the gallery's document
+  // is not the library's, so its page and rulers stand above that.
+  const int32_t AboveLibrary = 200;
+  // The viewer clips its pages to its own box, which its shape gives.
+  if (UIControl_Control_getShape(fv, 1, &s) != 0) return false;
+  UIControl_Shape_setBgColour(s, 0x808080);
   UIControl_Control_setDimensions(fv, W, H);
   if (UIControl_Container_add(top, fv) != 0) return false;
   UIControl_Control_setVisible(fv, 1);
   if (UIControl_DocView_Rulers_create(fv, &scene->rulers) != 0) return false;
+  for (UIControl_Control *c : {(UIControl_Control *)scene->rulers->horizontal,
+                               (UIControl_Control *)scene->rulers->vertical,
+                               (UIControl_Control *)scene->rulers->corner})
+    UIControl_Control_setZ(c, AboveLibrary + UIControl_Control_getZ(c));
   if (UIControl_Page_create(uc, &scene->page) != 0) return false;
   UIControl_Control *page = (UIControl_Control *)scene->page;
   UIControl_Page_setEdr(scene->page, scene->doc, (void *)(intptr_t)1);
   if (UIControl_Control_init(page, uc) != 0) return false;
   UIControl_Page_setSynchronous(scene->page, 1);
+  UIControl_Control_setZ(page, AboveLibrary);
   if (UIControl_Container_add(fv, page) != 0) return false;
   UIControl_Control_setVisible(page, 1);
   UIControl_Control_setPosition(page, PageX, PageY);
@@ -271,6 +301,8 @@ int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
   if (phase == 0) {
     scene->down = true, scene->moved = false;
     scene->downX = scene->lastX = x, scene->downY = scene->lastY = y;
+    scene->dragFrames = scene->frames;
+    scene->dragCpuMs = cpuMs();
   } else if (scene->down && phase == 1) {
     if (abs(x - scene->downX) > 4 || abs(y - scene->downY) > 4) scene->moved = true;
     if (scene->moved) {
@@ -287,13 +319,16 @@ int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
     UIControl_Control_getPosition(page, &px, &py);
     if (scene->moved) {
       usnprintfchar(line, sizeof line, "Gallery: document drag %d %d\n", px, py);
+      scene->dragEnded = true;
     } else {
       char *url = nullptr;
+      uint32_t kind = 0;
       UIControl_Page_getLinkUrlAtPosition(scene->page, x - px, y - py, 5, &url);
+      UIControl_Page_getDocObjectAtPosition(scene->page, x - px, y - py, 5, &kind);
       if (url != nullptr)
-        usnprintfchar(line, sizeof line, "Gallery: document link %s\n", url);
+        usnprintfchar(line, sizeof line, "Gallery: document link %s kind %x\n", url, kind);
       else
-        usnprintfchar(line, sizeof line, "Gallery: document no link %d %d\n", x - px, y - py);
+        usnprintfchar(line, sizeof line, "Gallery: document no link %d %d kind %x\n", x - px, y - py, kind);
       Pal_Mem_free(url);
     }
     say(line);
@@ -380,6 +415,14 @@ void GalleryDocument_draw(FileViewer_Runtime *rt) {
     // A few frames after sizing, for what the page's client posts.
     if (!pending && scene->draws++ >= 40) busy = false;
     if (scene->loadCode.load() != 0) busy = false;
+    if (!busy && scene->dragEnded && getenv("KELDA_GALLERY_DRAG_COST") != nullptr) {
+      char cost[96];
+      usnprintfchar(cost, sizeof cost, "Gallery: drag cost %ld frames %ld cpu-us %ld peak\n",
+                    scene->frames - scene->dragFrames, (long)((cpuMs() - scene->dragCpuMs) * 1000),
+                    (long)Heap_getPeakAlloc());
+      say(cost);
+    }
+    if (!busy) scene->dragEnded = false;
   }
   Comp_unlock(ctx);
   if (busy) TabletPlatform_reportBusy(ticket);

@@ -31,6 +31,13 @@
 //
 // KELDA_VIEW_NO_GLIDE set leaves the framework without inertial scrolling.
 //
+// With KELDA_VIEW_NEXT naming a second file, the key 'n' loads it into the
+// same slot through the framework (also while the first is still loading:
+// it then takes the first's place), "ViewGlue: next <result>"; the load
+// that follows is reported as the first one was, and the viewer's exit
+// status follows the last load. The framework's error events reach the
+// application as event 4: "ViewGlue: event 4 <kind> <out of memory>".
+//
 // KELDA_VIEW_DIRECT set opens it by the former road instead, for a
 // comparison: the document straight through the dispatcher into a document
 // view over the display facade, without the framework.
@@ -56,6 +63,10 @@
 // With KELDA_VIEW_FAIL_ROW naming a row of the engine's start list, that
 // row meets exhausted memory as it starts, so that a test can see the
 // engine refuse to start.
+//
+// With KELDA_VIEW_DRAG_COST set, a drag also reports the frames shown and the
+// processor time taken from its touch down until the screen has settled
+// after it ("ViewGlue: drag cost <frames> frames <us> cpu-us <engine heap peak> peak").
 //
 // Each redraw answers the event script's "wait idle" step: once no load
 // or image decode is pending, the redraw runs the layout pass one asked
@@ -148,6 +159,10 @@ struct Glue {
   std::atomic<long> loadCode{0};
   std::atomic<int> loadCategory{0};
   bool loadSaid = false;
+  long frames = 0, dragFrames = 0; // frames shown, and when a touch went down
+  double dragCpuMs = 0;            // the process's processor time then
+  bool dragEnded = false;          // a drag's cost is reported once the screen settles
+  Edr *replaced = nullptr; // a document still loading when the next file was opened
   // Exporting the opened file: 0 not begun, 1 running, 2 ended, 3 said.
   const char *exportTo = nullptr;
   std::atomic<int> exportState{0};
@@ -159,6 +174,13 @@ void say(const char *text) { AlienDebug_output(text); }
 
 // "ViewGlue: memory <stage> <engine bytes now> <peak so far> <ms since the
 // open began>": what the engine heap held at a stage of an open.
+// The process's processor time so far, in ms.
+double cpuMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
 void sayMemory(const char *stage) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -261,6 +283,7 @@ int show(Kelda_Screen *screen) {
 // Whether weak is a top-level document of the opened file's slot: the one
 // shown or the one loading in its place, not one it replaced.
 bool topLevel(Edr *weak) {
+  if (weak != nullptr && weak == g.replaced) return false;
   if (g.lib != nullptr) {
     DocTracker *tracker = g.ctx->docTracker;
     int flags = weak != nullptr && tracker != nullptr ? DocTracker_getEdrFlags(tracker, 0, weak) : 0;
@@ -286,11 +309,20 @@ void loadEvent(Kelda_Context *, Event *e, void *, int *) {
   }
 }
 
+// The framework's events to the application: errors (event 4) are traced.
+void appEvent(void *, const intptr_t *event) {
+  if (event[0] != 4) return;
+  char line[80];
+  usnprintfchar(line, sizeof line, "ViewGlue: event 4 %d %d\n", (int)event[2], (int)event[3]);
+  say(line);
+}
+
 void ownDisplay(void *record) { SimpleApp_DisplayConfig_enableUnidisp((SimpleApp_DisplayConfig *)record); }
 
 // The framework's application events the tests read: "ViewGlue: page
 // changed <page> <count>" (0-based page) for each page change reported.
 void frameworkEvent(void *, const intptr_t *event) {
+  if (event != nullptr && event[0] == 4) appEvent(nullptr, event);
   if (event == nullptr || event[0] != 14) return;
   char line[80];
   usnprintfchar(line, sizeof line, "ViewGlue: page changed %ld %ld\n", (long)event[2], (long)event[3]);
@@ -332,6 +364,42 @@ int openFramework(Quarel_Context *core, Kelda_Screen *screen) {
     usnprintfchar(line, sizeof line, "ViewGlue: failed %d\n", err);
   say(line);
   return err;
+}
+
+// The file URL of a name in the engine's file directory, its bytes other
+// than the plain ones of a URL path escaped.
+std::string fileUrl(const char *name) {
+  std::string text = "file://localhost/";
+  for (const unsigned char *p = (const unsigned char *)name; *p != 0; p++) {
+    if (isalnum(*p) || strchr("-._~/", *p) != nullptr) {
+      text += (char)*p;
+    } else {
+      char escaped[4];
+      snprintf(escaped, sizeof escaped, "%%%02X", *p);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+// The KELDA_VIEW_NEXT file into the framework's slot; the load starts afresh.
+void openNext() {
+  const char *name = getenv("KELDA_VIEW_NEXT");
+  if (name == nullptr || g.lib == nullptr) return;
+  // A document still loading is stopped and replaced: its end is not the
+  // next file's.
+  SimpleDocument *slot = SimpleDocument_getCurrent(g.lib);
+  g.replaced = slot != nullptr && slot->load != nullptr ? slot->load->pendingDoc : nullptr;
+  g.loadCode = 0;
+  g.loadCategory = 0;
+  g.loadDone = 0;
+  g.loadSaid = false;
+  g.idleSaid = 0;
+  Url *url = Url_createFromUtf8(fileUrl(name).c_str());
+  int err = url != nullptr ? SimpleLib_loadDocument(g.lib, nullptr, url, 0, 0) : Error_OutOfMemory;
+  char line[64];
+  usnprintfchar(line, sizeof line, "ViewGlue: next %d\n", err);
+  say(line);
 }
 
 // Starts loading the named file (in the engine's file directory) into a
@@ -572,7 +640,7 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
       char line[80];
       usnprintfchar(line, sizeof line, "ViewGlue: load %ld %d\n", g.loadCode.load(), g.loadCategory.load());
       say(line);
-      if (g.loadCode.load() != 0) TabletPlatform_setExitStatus(ViewGlue_NotLoaded);
+      TabletPlatform_setExitStatus(g.loadCode.load() != 0 ? ViewGlue_NotLoaded : 0);
       sayMemory("load");
       g.loadSaid = true;
     }
@@ -585,11 +653,14 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
   switch (slot) {
   case 0:
     if (a == '+' || a == '-') zoomStep(a == '+');
+    if (a == 'n') openNext();
     break;
   case 8:
     g.down = true;
     g.lastX = (int)c;
     g.lastY = (int)d;
+    g.dragFrames = g.frames;
+    g.dragCpuMs = cpuMs();
     if (g.lib != nullptr) {
       BoundingBox b;
       CommonDocView_getPageBoundingBox(g.view, &b);
@@ -618,6 +689,7 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
       char line[96];
       usnprintfchar(line, sizeof line, "ViewGlue: page at %d %d\n", b.x0, b.y0);
       say(line);
+      g.dragEnded = true;
     }
     g.down = false;
     break;
@@ -646,6 +718,7 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
     }
     // What changed since the last frame is drawn; the rest is shown as it stands.
     CommonDispman_Unidisp_showFrame(g.facade);
+    g.frames++;
     if (pending == 0) {
       if (!g.idleSaid) {
         say("ViewGlue: images idle\n");
@@ -658,6 +731,13 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
         }
       }
       g.idleSaid = 1;
+      if (g.dragEnded && getenv("KELDA_VIEW_DRAG_COST") != nullptr) {
+        char line[96];
+        usnprintfchar(line, sizeof line, "ViewGlue: drag cost %ld frames %ld cpu-us %ld peak\n", g.frames - g.dragFrames,
+                      (long)((cpuMs() - g.dragCpuMs) * 1000), (long)Heap_getPeakAlloc());
+        say(line);
+      }
+      g.dragEnded = false;
       TabletPlatform_reportIdle(ticket);
     } else {
       TabletPlatform_reportBusy(ticket);

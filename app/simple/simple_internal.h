@@ -396,6 +396,33 @@ struct SimpleLib {
   int ownsUserRequests; // the broker was made by this handle
 };
 
+/* ---- the component lock ------------------------------------------------------------ */
+
+// Every public entry holds the component lock (recursive, when the UI toolkit
+// has started it) for its duration: the document control calls in under it
+// already, other callers get it here.
+struct SimpleLib_EntryLock {
+  struct Kelda_Context *ctx;
+  explicit SimpleLib_EntryLock(SimpleLib *lib);
+  explicit SimpleLib_EntryLock(struct Kelda_Context *c);
+  ~SimpleLib_EntryLock();
+  SimpleLib_EntryLock(const SimpleLib_EntryLock &) = delete;
+  SimpleLib_EntryLock &operator=(const SimpleLib_EntryLock &) = delete;
+};
+
+/* ---- questions to the user ------------------------------------------------------- */
+
+struct Edr_RequestEvent;
+struct ConfirmEvent;
+// An input request of kind 0 for a document of the handle: the host is asked
+// for a text (a nested event loop runs meanwhile) and the answer goes to the
+// document's focused object as key events carrying it.
+void SimpleApp_processInputRequest(SimpleLib *lib, const struct Edr_RequestEvent *request);
+// A confirmation of kind 4: the host is asked for the document's password;
+// with one, the sender's answer word becomes 1 and its result slot takes an
+// engine-heap copy, else the answer word stays 0.
+void SimpleApp_processPasswordQuestion(SimpleLib *lib, struct ConfirmEvent *confirm);
+
 /* ---- the view's operations (zoom, pan, pages, preferences ...) --------------------- */
 
 // See simple_view.h: the forms built so far of the operations the events

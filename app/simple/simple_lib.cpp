@@ -14,22 +14,15 @@
 #include "libraries/platform/ui_hooks.h"
 #include "libraries/strings/text/ustring.h"
 
-namespace {
+SimpleLib_EntryLock::SimpleLib_EntryLock(SimpleLib *lib) : SimpleLib_EntryLock(lib != nullptr ? lib->ctx : nullptr) {}
+SimpleLib_EntryLock::SimpleLib_EntryLock(Kelda_Context *c) : ctx(c) {
+  if (ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->lock(ctx);
+}
+SimpleLib_EntryLock::~SimpleLib_EntryLock() {
+  if (ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->unlock(ctx);
+}
 
-// Holds the component lock (recursive) for an entry's duration, when the
-// UI toolkit has started it.
-struct CompLock {
-  Kelda_Context *ctx;
-  explicit CompLock(SimpleLib *lib) : ctx(lib != nullptr ? lib->ctx : nullptr) {
-    if (ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->lock(ctx);
-  }
-  explicit CompLock(Kelda_Context *c) : ctx(c) {
-    if (ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->lock(ctx);
-  }
-  ~CompLock() {
-    if (ctx != nullptr && ctx->compLockHooks != nullptr) ctx->compLockHooks->unlock(ctx);
-  }
-};
+namespace {
 
 struct HandlerRow {
   int number;
@@ -59,7 +52,7 @@ int SimpleLib_create(Quarel_Context *core, const SimpleLib_Config *config, Kelda
   if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
   if (core == nullptr || config == nullptr || core->keldaContext == nullptr) return Error_MissingArgument;
-  CompLock guard(core->keldaContext);
+  SimpleLib_EntryLock guard(core->keldaContext);
   auto *lib = (SimpleLib *)Pal_Mem_calloc(1, sizeof(SimpleLib));
   if (lib == nullptr) return Error_OutOfMemory;
   lib->core = core;
@@ -95,7 +88,7 @@ int SimpleLib_create(Quarel_Context *core, const SimpleLib_Config *config, Kelda
 void SimpleLib_destroy(SimpleLib **handle) {
   if (handle == nullptr || *handle == nullptr) return;
   SimpleLib *lib = *handle;
-  CompLock guard(lib);
+  SimpleLib_EntryLock guard(lib);
   removeCreated(lib);
   SimpleContext_finalise(lib, 0);
   if (SimpleContext_self(lib->core) == lib) OsHooks_removeContextItem(lib->core, OsHooks_ContextItem_SimpleApp);
@@ -104,13 +97,17 @@ void SimpleLib_destroy(SimpleLib **handle) {
 }
 
 void SimpleLib_setEventHandler(SimpleLib *lib, SimpleLib_EventFn fn, void *userData, const int *exclusion) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return;
   lib->eventFn = fn;
   lib->eventUserData = userData;
   lib->exclusion = exclusion;
 }
 
-CommonDispman *SimpleLib_getCommonDispman(SimpleLib *lib) { return lib != nullptr ? lib->dispman : nullptr; }
+CommonDispman *SimpleLib_getCommonDispman(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr ? lib->dispman : nullptr;
+}
 
 /* ---- loading and documents -------------------------------------------------------------- */
 
@@ -119,7 +116,7 @@ int SimpleLib_loadDocument(SimpleLib *lib, void *view, Url *url, int flags, int 
     Url_destroy(url);
     return Error_MissingArgument;
   }
-  CompLock guard(lib);
+  SimpleLib_EntryLock guard(lib);
   if (ask) {
     Url *about = url;
     int type = url != nullptr ? ((flags & 0x8) ? 0x10002 : 0x10000) : 0x10005;
@@ -141,6 +138,7 @@ int SimpleLib_loadDocument(SimpleLib *lib, void *view, Url *url, int flags, int 
 }
 
 int SimpleLib_loadDocumentFromFilename(SimpleLib *lib, void *view, const char *name, int flags, int ask) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
   Url *url = nullptr;
   if (name != nullptr) {
@@ -155,26 +153,30 @@ int SimpleLib_loadDocumentFromFilename(SimpleLib *lib, void *view, const char *n
 
 void SimpleLib_closeDocument(SimpleLib *lib, void *view) {
   if (lib == nullptr) return;
-  CompLock guard(lib);
+  SimpleLib_EntryLock guard(lib);
   SimpleContext_closeDocument(lib, view);
 }
 
 void SimpleLib_stopDocEvent(SimpleLib *lib, void *view) {
+  SimpleLib_EntryLock guard(lib);
   if (lib != nullptr) AppSimple_stopDoc(lib, view);
 }
 
 Edr *SimpleLib_getDocument(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
   SimpleDocument *doc = SimpleDocument_getCurrent(lib);
   return doc != nullptr ? doc->doc : nullptr;
 }
 
 int SimpleLib_viewSelect(SimpleLib *lib, void *view) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return 0;
   SimpleDocument_setCurrent(docOf(lib, view));
   return 0;
 }
 
 int SimpleLib_getDocFileType(SimpleLib *lib, void *view, int *type) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
   SimpleDocument *doc = docOf(lib, view);
   if (doc == nullptr || type == nullptr) return Error_BadArgument;
@@ -192,6 +194,7 @@ static uint32_t flagOfType(int type) {
 }
 
 int SimpleLib_getDocFlag(SimpleLib *lib, void *view, int type, int *value) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
   SimpleDocument *doc = docOf(lib, view);
   uint32_t mask = flagOfType(type);
@@ -201,6 +204,7 @@ int SimpleLib_getDocFlag(SimpleLib *lib, void *view, int type, int *value) {
 }
 
 int SimpleLib_setDocFlag(SimpleLib *lib, void *view, int type, int on) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
   SimpleDocument *doc = docOf(lib, view);
   uint32_t mask = flagOfType(type);
@@ -210,23 +214,39 @@ int SimpleLib_setDocFlag(SimpleLib *lib, void *view, int type, int on) {
 }
 
 int SimpleLib_startTransaction(SimpleLib *lib, void *view) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
   SimpleDocument *doc = docOf(lib, view);
   return doc != nullptr ? SimpleDocument_startTransaction(doc) : Error_BadArgument;
 }
-void SimpleLib_stopTransaction(SimpleLib *lib, void *view) { SimpleDocument_stopTransaction(docOf(lib, view)); }
-void SimpleLib_cancelTransaction(SimpleLib *lib, void *view) { SimpleDocument_cancelTransaction(docOf(lib, view)); }
+void SimpleLib_stopTransaction(SimpleLib *lib, void *view) {
+  SimpleLib_EntryLock guard(lib);
+  SimpleDocument_stopTransaction(docOf(lib, view));
+}
+void SimpleLib_cancelTransaction(SimpleLib *lib, void *view) {
+  SimpleLib_EntryLock guard(lib);
+  SimpleDocument_cancelTransaction(docOf(lib, view));
+}
 
 int SimpleLib_getNumberOfUndoOperations(SimpleLib *lib, int *count) {
+  SimpleLib_EntryLock guard(lib);
   return lib != nullptr && count != nullptr ? AppSimple_getNumberOfUndoOperations(lib, count) : Error_MissingArgument;
 }
 int SimpleLib_getNumberOfRedoOperations(SimpleLib *lib, int *count) {
+  SimpleLib_EntryLock guard(lib);
   return lib != nullptr && count != nullptr ? AppSimple_getNumberOfRedoOperations(lib, count) : Error_MissingArgument;
 }
-int SimpleLib_undoOperation(SimpleLib *lib) { return lib != nullptr ? AppSimple_undoOperation(lib) : Error_MissingArgument; }
-int SimpleLib_redoOperation(SimpleLib *lib) { return lib != nullptr ? AppSimple_redoOperation(lib) : Error_MissingArgument; }
+int SimpleLib_undoOperation(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr ? AppSimple_undoOperation(lib) : Error_MissingArgument;
+}
+int SimpleLib_redoOperation(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr ? AppSimple_redoOperation(lib) : Error_MissingArgument;
+}
 
 void *SimpleLib_getFileInfo(SimpleLib *lib, void *view) {
+  SimpleLib_EntryLock guard(lib);
   if (lib != nullptr) AppSimple_sendFileInfoEvent(lib, view);
   return nullptr;
 }
@@ -234,6 +254,7 @@ void *SimpleLib_getFileInfo(SimpleLib *lib, void *view) {
 // The history service is not part of this engine: sessions are 0 and the
 // history entries do nothing.
 intptr_t SimpleLib_getHistorySessionKey(SimpleLib *lib, void *view) {
+  SimpleLib_EntryLock guard(lib);
   return SimpleDocument_getSessionKey(docOf(lib, view));
 }
 int SimpleLib_goForward(SimpleLib *, void *) { return 0; }
@@ -242,14 +263,19 @@ int SimpleLib_registerForSessionHistoryEvents(SimpleLib *, void *, void *, void 
 
 /* ---- screen ---------------------------------------------------------------------------------- */
 
-int SimpleLib_getScreenResolution(SimpleLib *lib) { return lib != nullptr ? SimpleScreen_resolution(lib->screen) : 0; }
+int SimpleLib_getScreenResolution(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr ? SimpleScreen_resolution(lib->screen) : 0;
+}
 
 int SimpleLib_changeScreen(SimpleLib *lib, Kelda_Screen *screen, int value) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
   return CommonDispman_changeScreen(lib->dispman, screen, value);
 }
 
 int SimpleLib_handlerCallResizeStart(SimpleLib *lib, void *, int width, int height, int value) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return 0;
   SimpleApp_ResizeRecord record = {value, 0, width != 0 && height != 0, 0, SimpleScreen_rotation(lib->screen)};
   Handler_call(lib, Handler_ResizeStart, &record);
@@ -257,6 +283,7 @@ int SimpleLib_handlerCallResizeStart(SimpleLib *lib, void *, int width, int heig
 }
 
 int SimpleLib_handlerCallResizeEnd(SimpleLib *lib, void *, int width, int height, int value) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return 0;
   SimpleApp_ResizeRecord record = {value, 0, width != 0 && height != 0, 0, SimpleScreen_rotation(lib->screen)};
   Handler_call(lib, Handler_ResizeEnd, &record);
@@ -265,6 +292,7 @@ int SimpleLib_handlerCallResizeEnd(SimpleLib *lib, void *, int width, int height
 }
 
 int SimpleLib_getScrInfo(SimpleLib *lib, int *a, int *b, int *c) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return 0;
   int w = 0, h = 0;
   Point centre = {0, 0};
@@ -276,6 +304,7 @@ int SimpleLib_getScrInfo(SimpleLib *lib, int *a, int *b, int *c) {
 }
 
 void SimpleLib_getScreenOffset(SimpleLib *lib, Point *offset) {
+  SimpleLib_EntryLock guard(lib);
   if (offset == nullptr) return;
   if (lib == nullptr) {
     offset->x = offset->y = 0;
@@ -285,6 +314,7 @@ void SimpleLib_getScreenOffset(SimpleLib *lib, Point *offset) {
 }
 
 void SimpleLib_getPageBoundingBox(SimpleLib *lib, BoundingBox *box) {
+  SimpleLib_EntryLock guard(lib);
   if (box == nullptr) return;
   if (lib == nullptr) {
     box->x0 = box->y1 = 0x7FFFFFFF;
@@ -297,54 +327,85 @@ void SimpleLib_getPageBoundingBox(SimpleLib *lib, BoundingBox *box) {
 /* ---- view ----------------------------------------------------------------------------------- */
 
 int SimpleLib_fitPage(SimpleLib *lib, int index, int flag) {
+  SimpleLib_EntryLock guard(lib);
   static const int kinds[4] = {0, 1, 2, 4};
   if (lib == nullptr || index < 0 || index > 3) return 0;
   return AppSimple_fitPage(lib, SimpleDocument_getCurrent(lib), kinds[index], flag != 0);
 }
 int SimpleLib_calcFitZoom(SimpleLib *lib, int32_t *a, int32_t *b, int32_t *c) {
+  SimpleLib_EntryLock guard(lib);
   return lib != nullptr ? AppSimple_calcFitZoom(lib, SimpleDocument_getCurrent(lib), 0, a, b, c) : Error_MissingArgument;
 }
 void SimpleLib_setZoom(SimpleLib *lib, int32_t zoom, int x, int y, int flags) {
+  SimpleLib_EntryLock guard(lib);
   if (lib != nullptr) AppSimple_setZoom(SimpleDocument_getCurrent(lib), zoom, 12, x, y, flags, 1);
 }
 void SimpleLib_getZoomLimits(SimpleLib *lib, int32_t *minimum, int32_t *maximum) {
+  SimpleLib_EntryLock guard(lib);
   int32_t lo = 0x10000, hi = 0x80000;
   if (lib != nullptr) AppSimple_getZoomLimits(lib, nullptr, &lo, &hi);
   if (minimum != nullptr) *minimum = lo;
   if (maximum != nullptr) *maximum = hi;
 }
-int32_t SimpleLib_getCurrentZoom(SimpleLib *lib) { return lib != nullptr ? AppSimple_getZoom(lib, nullptr) : 0x10000; }
+int32_t SimpleLib_getCurrentZoom(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr ? AppSimple_getZoom(lib, nullptr) : 0x10000;
+}
 void SimpleLib_getZoom(SimpleLib *lib, int reason) {
+  SimpleLib_EntryLock guard(lib);
   if (lib != nullptr) AppSimple_sendZoomInfo(lib, 1, reason);
 }
-int32_t SimpleLib_getZoomCentreSetting(SimpleLib *lib) { return lib != nullptr ? SimpleZoomInfo_getZoomConfig(lib) : 0x10000; }
+int32_t SimpleLib_getZoomCentreSetting(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr ? SimpleZoomInfo_getZoomConfig(lib) : 0x10000;
+}
 void SimpleLib_resetZoomPoint(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
   if (lib != nullptr) SimpleZoomInfo_resetPoint(lib);
 }
 void SimpleLib_panEvent(SimpleLib *lib, void *source, intptr_t dx, intptr_t dy, intptr_t phase) {
+  SimpleLib_EntryLock guard(lib);
   AppSimple_handlePanEvent(lib, (intptr_t)source, (int)dx, (int)dy, (int)phase);
 }
 void SimpleLib_zoomEvent(SimpleLib *lib, void *zoom, intptr_t x, intptr_t y, intptr_t phase) {
+  SimpleLib_EntryLock guard(lib);
   AppSimple_handleZoomEvent(lib, (int32_t)(intptr_t)zoom, (int)x, (int)y, (int)phase);
 }
 void SimpleLib_panPositionEvent(SimpleLib *lib, int code, int value) {
+  SimpleLib_EntryLock guard(lib);
   if (lib != nullptr) AppSimple_handlePanPositionEvent(lib, code, value);
 }
-void SimpleLib_setPan(SimpleLib *lib, int x, int y) { AppSimple_setPanInfo(lib, x, y); }
-void SimpleLib_getPan(SimpleLib *lib, int reason) { AppSimple_sendPanInfo(lib, reason); }
+void SimpleLib_setPan(SimpleLib *lib, int x, int y) {
+  SimpleLib_EntryLock guard(lib);
+  AppSimple_setPanInfo(lib, x, y);
+}
+void SimpleLib_getPan(SimpleLib *lib, int reason) {
+  SimpleLib_EntryLock guard(lib);
+  AppSimple_sendPanInfo(lib, reason);
+}
 void SimpleLib_panPageByPixels(SimpleLib *lib, intptr_t dx, intptr_t dy) {
+  SimpleLib_EntryLock guard(lib);
   AppSimple_panPageByPixels(lib, (int)dx, (int)dy, 0, 0);
 }
 void SimpleLib_calcPixelsToPanPage(SimpleLib *lib, intptr_t code, intptr_t out) {
+  SimpleLib_EntryLock guard(lib);
   int *xy = (int *)out;
   if (xy != nullptr) AppSimple_calcPixelsToPanPage(lib, (int)code, &xy[0], &xy[1]);
 }
-void SimpleLib_setPanLimits(SimpleLib *lib) { AppSimple_setPanLimits(lib); }
-void SimpleLib_adjustPanLimits(SimpleLib *lib, const BoundingBox *limits) { AppSimple_adjustPanLimits(lib, limits); }
+void SimpleLib_setPanLimits(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  AppSimple_setPanLimits(lib);
+}
+void SimpleLib_adjustPanLimits(SimpleLib *lib, const BoundingBox *limits) {
+  SimpleLib_EntryLock guard(lib);
+  AppSimple_adjustPanLimits(lib, limits);
+}
 void SimpleLib_panToSelection(SimpleLib *lib, int a, int b) {
+  SimpleLib_EntryLock guard(lib);
   if (lib != nullptr) AppSimple_panToSelection(lib, a, b);
 }
 void SimpleLib_panToAnchorDestination(SimpleLib *lib, const char *anchor) {
+  SimpleLib_EntryLock guard(lib);
   SimpleDocument *doc = SimpleDocument_getCurrent(lib);
   if (doc == nullptr || doc->doc == nullptr || anchor == nullptr) return;
   uint16_t *name = ustrdupchar(anchor);
@@ -356,72 +417,100 @@ void SimpleLib_panToAnchorDestination(SimpleLib *lib, const char *anchor) {
   Pal_Mem_free(name);
 }
 int SimpleLib_setCurrentPage(SimpleLib *lib, void *view, int page) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
   return AppSimple_gotoPage(lib, docOf(lib, view), page);
 }
 int SimpleLib_setCurrentPageFromSource(SimpleLib *lib, void *view, int, int page) {
+  SimpleLib_EntryLock guard(lib);
   return SimpleLib_setCurrentPage(lib, view, page);
 }
 int SimpleLib_getCurrentPage(SimpleLib *lib, void *view, int *page) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr || page == nullptr) return Error_MissingArgument;
   *page = -1;
   AppSimple_getCurrentPageNumber(docOf(lib, view), page);
   return 0;
 }
 int SimpleLib_getPageCount(SimpleLib *lib, void *view, int *count) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr || count == nullptr) return Error_MissingArgument;
   *count = -1;
   AppSimple_getPageCount(docOf(lib, view), count);
   return 0;
 }
 int SimpleLib_addPage(SimpleLib *lib, intptr_t position) {
+  SimpleLib_EntryLock guard(lib);
   return lib != nullptr ? AppSimple_addPage(lib, (int)position) : Error_MissingArgument;
 }
 int SimpleLib_deletePage(SimpleLib *lib, intptr_t page) {
+  SimpleLib_EntryLock guard(lib);
   return lib != nullptr ? AppSimple_deletePage(lib, (int)page) : Error_MissingArgument;
 }
 int SimpleLib_duplicatePage(SimpleLib *lib, intptr_t page, intptr_t position) {
+  SimpleLib_EntryLock guard(lib);
   return lib != nullptr ? AppSimple_duplicatePage(lib, (int)page, (int)position) : Error_MissingArgument;
 }
 int SimpleLib_movePage(SimpleLib *lib, intptr_t page, intptr_t position) {
+  SimpleLib_EntryLock guard(lib);
   return lib != nullptr ? AppSimple_movePage(lib, (int)page, (int)position) : Error_MissingArgument;
 }
 int SimpleLib_editPage(SimpleLib *lib, int kind) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
   return kind >= 0x10003 && kind <= 0x10005 ? 0 : Error_BadArgument;
 }
 int SimpleLib_updateToShowDocumentArea(SimpleLib *lib, int page, const BoundingBox *box, int minimum, int maximum) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
   return AppSimple_updateToShowDocumentArea(SimpleDocument_getCurrent(lib), page, box, minimum, maximum);
 }
 int SimpleLib_flowModeGetEvent(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return 0;
   AppSimple_flowModeGetEvent(lib);
   return AppSimple_flowModeOf(SimpleDocument_getCurrent(lib));
 }
-void SimpleLib_flowModeSetEvent(SimpleLib *lib, int mode) { AppSimple_flowModeSetEvent(lib, mode); }
-void SimpleLib_flowModeSetTextSizeEvent(SimpleLib *lib, int32_t size) { AppSimple_flowModeSetTextSizeEvent(lib, size); }
+void SimpleLib_flowModeSetEvent(SimpleLib *lib, int mode) {
+  SimpleLib_EntryLock guard(lib);
+  AppSimple_flowModeSetEvent(lib, mode);
+}
+void SimpleLib_flowModeSetTextSizeEvent(SimpleLib *lib, int32_t size) {
+  SimpleLib_EntryLock guard(lib);
+  AppSimple_flowModeSetTextSizeEvent(lib, size);
+}
 void SimpleLib_setSingleViewState(SimpleLib *lib, int kind, void *state) {
+  SimpleLib_EntryLock guard(lib);
   AppSimple_setSingleViewState(lib, kind, (SimpleViewState *)state);
 }
-void SimpleLib_getSingleViewState(SimpleLib *lib, void **record) { AppSimple_getSingleViewState(lib, record); }
-void SimpleLib_positionChanged(SimpleLib *lib, intptr_t value) { AppSimple_positionChanged(lib, value); }
+void SimpleLib_getSingleViewState(SimpleLib *lib, void **record) {
+  SimpleLib_EntryLock guard(lib);
+  AppSimple_getSingleViewState(lib, record);
+}
+void SimpleLib_positionChanged(SimpleLib *lib, intptr_t value) {
+  SimpleLib_EntryLock guard(lib);
+  AppSimple_positionChanged(lib, value);
+}
 
 /* ---- keys, pointer, focus ------------------------------------------------------------------ */
 
 void SimpleLib_handleKeyEvent(SimpleLib *lib, int key, int value, int *out) {
+  SimpleLib_EntryLock guard(lib);
   if (lib != nullptr) AppSimple_handleKeyEvent(lib, key, value, out, 0);
 }
 void SimpleLib_handleKeyRelease(SimpleLib *lib, int key) {
+  SimpleLib_EntryLock guard(lib);
   int handled = 0;
   AppSimple_handleKeyRelease(lib, key, &handled);
 }
 int SimpleLib_enforceFocusableRectangle(SimpleLib *lib, int on) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
   lib->focusRectUsed = 1;
   return AppSimple_enforceFocusableRectangle(lib, on);
 }
 int SimpleLib_setFocusableRectangle(SimpleLib *lib, int x0, int y0, int x1, int y1) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
   if (lib->dispman == nullptr || lib->dispman->ops.setFocusRectangle == nullptr) return Error_BadArgument;
   BoundingBox box = {x0, y0, x1, y1};
@@ -431,44 +520,90 @@ int SimpleLib_setFocusableRectangle(SimpleLib *lib, int x0, int y0, int x1, int 
 void *SimpleLib_setPointerToFocus(SimpleLib *) { return nullptr; }
 int SimpleLib_registerPointerCallbacks(SimpleLib *) { return 0; }
 void *SimpleLib_unregisterPointerCallbacks(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
   if (lib != nullptr) {
     Handler_remove(lib, SimpleLib_movePointerToFocusHandler);
     Handler_remove(lib, SimpleLib_movePointerToFocusOnEndZoom);
   }
   return nullptr;
 }
-int SimpleLib_stopStartImageAnimations(SimpleLib *lib, int) { return lib != nullptr ? 0 : Error_MissingArgument; }
+int SimpleLib_stopStartImageAnimations(SimpleLib *lib, int) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr ? 0 : Error_MissingArgument;
+}
 
 /* ---- selection, clipboard, tables, search ------------------------------------------------- */
 
 #define NEEDS_HANDLE(lib) ((lib) != nullptr ? 0 : Error_MissingArgument)
-int SimpleLib_moveSelection(SimpleLib *lib, int, int, int) { return NEEDS_HANDLE(lib); }
+int SimpleLib_moveSelection(SimpleLib *lib, int, int, int) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
 void SimpleLib_getSelectionRegion(SimpleLib *) {}
-int SimpleLib_cancelSelection(SimpleLib *lib) { return NEEDS_HANDLE(lib); }
-int SimpleLib_setSelectionDimensions(SimpleLib *lib, int, int) { return NEEDS_HANDLE(lib); }
-int SimpleLib_setSelectionPosition(SimpleLib *lib, int, int) { return NEEDS_HANDLE(lib); }
+int SimpleLib_cancelSelection(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
+int SimpleLib_setSelectionDimensions(SimpleLib *lib, int, int) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
+int SimpleLib_setSelectionPosition(SimpleLib *lib, int, int) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
 void SimpleLib_setSelectionPoint(SimpleLib *, int, int, int) {}
 static int noText(SimpleLib *lib, char **text) {
   if (text != nullptr) *text = nullptr;
   return NEEDS_HANDLE(lib);
 }
-int SimpleLib_getSelectionCellFormat(SimpleLib *lib, char **text) { return noText(lib, text); }
-int SimpleLib_setSelectionCellFormat(SimpleLib *lib, const char *) { return NEEDS_HANDLE(lib); }
-int SimpleLib_getSelectionText(SimpleLib *lib, char **text) { return noText(lib, text); }
-int SimpleLib_setSelectionText(SimpleLib *lib, const char *) { return NEEDS_HANDLE(lib); }
-int SimpleLib_getSelectionStyle(SimpleLib *lib, char **text) { return noText(lib, text); }
-int SimpleLib_setSelectionStyle(SimpleLib *lib, const char *) { return NEEDS_HANDLE(lib); }
-int SimpleLib_copyClip(SimpleLib *lib, void *clip, intptr_t) { return lib != nullptr && clip != nullptr ? 0 : Error_MissingArgument; }
+int SimpleLib_getSelectionCellFormat(SimpleLib *lib, char **text) {
+  SimpleLib_EntryLock guard(lib);
+  return noText(lib, text);
+}
+int SimpleLib_setSelectionCellFormat(SimpleLib *lib, const char *) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
+int SimpleLib_getSelectionText(SimpleLib *lib, char **text) {
+  SimpleLib_EntryLock guard(lib);
+  return noText(lib, text);
+}
+int SimpleLib_setSelectionText(SimpleLib *lib, const char *) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
+int SimpleLib_getSelectionStyle(SimpleLib *lib, char **text) {
+  SimpleLib_EntryLock guard(lib);
+  return noText(lib, text);
+}
+int SimpleLib_setSelectionStyle(SimpleLib *lib, const char *) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
+int SimpleLib_copyClip(SimpleLib *lib, void *clip, intptr_t) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr && clip != nullptr ? 0 : Error_MissingArgument;
+}
 int SimpleLib_pasteClip(SimpleLib *lib, void *clip, intptr_t, intptr_t) {
+  SimpleLib_EntryLock guard(lib);
   return lib != nullptr && clip != nullptr ? 0 : Error_MissingArgument;
 }
 int SimpleLib_setClipText(SimpleLib *lib, void *clip, const char *) {
+  SimpleLib_EntryLock guard(lib);
   return lib != nullptr && clip != nullptr ? 0 : Error_MissingArgument;
 }
-int SimpleLib_removeDraggedSelection(SimpleLib *lib) { return NEEDS_HANDLE(lib); }
-int SimpleLib_setInsertionPoint(SimpleLib *lib, const Point *, int) { return NEEDS_HANDLE(lib); }
+int SimpleLib_removeDraggedSelection(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
+int SimpleLib_setInsertionPoint(SimpleLib *lib, const Point *, int) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
 int SimpleLib_getObjectAtPosition(SimpleLib *lib, int, int, int, int, void **object, void **document,
                                   BoundingBox *box, int *kind) {
+  SimpleLib_EntryLock guard(lib);
   if (lib == nullptr || object == nullptr || document == nullptr || box == nullptr || kind == nullptr)
     return Error_MissingArgument;
   *object = nullptr;
@@ -476,8 +611,12 @@ int SimpleLib_getObjectAtPosition(SimpleLib *lib, int, int, int, int, void **obj
   *kind = 0;
   return 0;
 }
-int SimpleLib_insertImage(SimpleLib *lib, Url *) { return NEEDS_HANDLE(lib); }
+int SimpleLib_insertImage(SimpleLib *lib, Url *) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
 int SimpleLib_insertImageFromFilename(SimpleLib *lib, const char *name) {
+  SimpleLib_EntryLock guard(lib);
   Url *url = nullptr;
   int err = Url_fromFilename(name, &url, 1);
   if (err != 0) return err;
@@ -485,16 +624,38 @@ int SimpleLib_insertImageFromFilename(SimpleLib *lib, const char *name) {
   Url_destroy(url);
   return err;
 }
-int SimpleLib_tableMergeSelectedCells(SimpleLib *lib) { return NEEDS_HANDLE(lib); }
-int SimpleLib_tableUnmergeSelectedCells(SimpleLib *lib) { return NEEDS_HANDLE(lib); }
+int SimpleLib_tableMergeSelectedCells(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
+int SimpleLib_tableUnmergeSelectedCells(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
 int SimpleLib_tableGetColumnSize(SimpleLib *lib, int32_t *size) {
+  SimpleLib_EntryLock guard(lib);
   return lib != nullptr && size != nullptr ? 0 : Error_MissingArgument;
 }
-int SimpleLib_tableGetRowSize(SimpleLib *lib, int32_t *size) { return lib != nullptr && size != nullptr ? 0 : Error_MissingArgument; }
-int SimpleLib_tableSetColumnSize(SimpleLib *lib, const int32_t *) { return NEEDS_HANDLE(lib); }
-int SimpleLib_tableSetRowSize(SimpleLib *lib, const int32_t *) { return NEEDS_HANDLE(lib); }
-int SimpleLib_tableInsertRowColumn(SimpleLib *lib, int) { return NEEDS_HANDLE(lib); }
-int SimpleLib_tableDeleteRowColumn(SimpleLib *lib, int) { return NEEDS_HANDLE(lib); }
+int SimpleLib_tableGetRowSize(SimpleLib *lib, int32_t *size) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr && size != nullptr ? 0 : Error_MissingArgument;
+}
+int SimpleLib_tableSetColumnSize(SimpleLib *lib, const int32_t *) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
+int SimpleLib_tableSetRowSize(SimpleLib *lib, const int32_t *) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
+int SimpleLib_tableInsertRowColumn(SimpleLib *lib, int) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
+int SimpleLib_tableDeleteRowColumn(SimpleLib *lib, int) {
+  SimpleLib_EntryLock guard(lib);
+  return NEEDS_HANDLE(lib);
+}
 int SimpleLib_searchStart(SimpleLib *, void *) { return 0; }
 void SimpleLib_searchForward(SimpleLib *) {}
 void SimpleLib_searchBack(SimpleLib *) {}
@@ -505,13 +666,20 @@ void SimpleLib_snapToResult(SimpleLib *) {}
 
 /* ---- save, export, send, print ----------------------------------------------------------- */
 
-int SimpleLib_saveDocument(SimpleLib *lib, const char *, intptr_t, intptr_t) { return lib != nullptr ? 0 : Error_BadArgument; }
-int SimpleLib_exportDocument(SimpleLib *lib, const char *name) {
-  return lib != nullptr ? AppSimple_exportDocument(lib, name, 0, nullptr, 0) : Error_BadArgument;
-}
-int SimpleLib_sendDocument(SimpleLib *lib, intptr_t, intptr_t) { return lib != nullptr ? 0 : Error_BadArgument; }
-int SimpleLib_exportAndSendDocument(SimpleLib *lib, const char *, intptr_t) { return lib != nullptr ? 0 : Error_BadArgument; }
-int SimpleLib_searchForPrinters(SimpleLib *lib) { return lib != nullptr ? 0 : Error_BadArgument; }
-int SimpleLib_printDocument(SimpleLib *lib, const int32_t *, int, intptr_t, const char *, uint8_t, intptr_t, intptr_t) {
+int SimpleLib_saveDocument(SimpleLib *lib, const char *, intptr_t, intptr_t) {
+  SimpleLib_EntryLock guard(lib);
   return lib != nullptr ? 0 : Error_BadArgument;
 }
+int SimpleLib_exportDocument(SimpleLib *lib, const char *name) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr ? AppSimple_exportDocument(lib, name, 0, nullptr, 0) : Error_BadArgument;
+}
+int SimpleLib_sendDocument(SimpleLib *lib, intptr_t, intptr_t) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr ? 0 : Error_BadArgument;
+}
+int SimpleLib_exportAndSendDocument(SimpleLib *lib, const char *, intptr_t) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr ? 0 : Error_BadArgument;
+}
+

@@ -106,6 +106,10 @@ void processError(SimpleLib *lib, const Edr_ErrorEvent *e) {
 
 void processConfirm(SimpleLib *lib, Event *event) {
   auto *c = (ConfirmEvent *)event->payload;
+  if (c != nullptr && c->kind == 4) {
+    SimpleApp_processPasswordQuestion(lib, c);
+    return;
+  }
   if (c == nullptr || c->kind != 5) return;
   // The document model's question: word 4 holds its record.
   auto *q = (const Edr_ConfirmRecord *)c->word[0];
@@ -231,9 +235,12 @@ int SimpleLib_processEvent(SimpleLib *lib, Event *event) {
       AppSimple_processThumbnail(lib, t->weak, (int)t->word2, (int)t->word3);
     }
     break;
+  case Event_Type_Request:
+    SimpleApp_processInputRequest(lib, (const Edr_RequestEvent *)event->payload);
+    break;
   default:
-    // Input requests, transitions, authentication and thumbnails: their
-    // questions stay unanswered (the engine's defaults hold).
+    // Transitions and authentication: their questions stay
+    // unanswered (the engine's defaults hold).
     break;
   }
   return 0;

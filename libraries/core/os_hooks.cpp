@@ -607,17 +607,15 @@ int OsHooks_startEventLoop(Kelda_Context *engine) {
   return result;
 }
 
-// The component lock, when the UI toolkit has started it.
-static void compLock(Kelda_Context *engine, bool lock) {
-  if (engine == nullptr || engine->compLockHooks == nullptr) return;
-  if (lock) engine->compLockHooks->lock(engine);
-  else engine->compLockHooks->unlock(engine);
-}
-
+// The nested loop runs without the component lock, at whatever depth the
+// caller held it (entries nest: a control's call into the library, the
+// library's own entry), so that the threads the loop waits for can take it;
+// the same depth is taken again afterwards.
 int OsHooks_startEventLoopCompLock(Kelda_Context *engine) {
-  compLock(engine, false);
+  const Kelda_CompLockHooks *hooks = engine != nullptr ? engine->compLockHooks : nullptr;
+  int depth = hooks != nullptr ? hooks->unlockAll(engine) : 0;
   int result = OsHooks_startEventLoop(engine);
-  compLock(engine, true);
+  if (hooks != nullptr) hooks->relock(engine, depth);
   return result;
 }
 

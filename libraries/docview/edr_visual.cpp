@@ -648,6 +648,13 @@ int canSetFocus(Edr *doc, Edr_Obj obj, void *area) {
 
 int Edr_Focus_sendEvent(Edr *doc, const int32_t event[14]) {
   if (doc == nullptr || event == nullptr) return 0;
+  intptr_t words[Edr_ObjEvent_Words];
+  for (int i = 0; i < Edr_ObjEvent_Words; i++) words[i] = event[i];
+  return Edr_Focus_sendEventWords(doc, words);
+}
+
+int Edr_Focus_sendEventWords(Edr *doc, const intptr_t event[14]) {
+  if (doc == nullptr || event == nullptr) return 0;
   Edr *fdoc = nullptr;
   Edr_Obj obj = nullptr;
   Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr);

@@ -115,6 +115,9 @@ int Edr_Focus_anyActive(struct Edr *doc);
 int Edr_Focus_isFocus(struct Edr *doc, struct Edr_Object *obj, void *area);
 // Dispatches a fourteen-word event record on the innermost focused object.
 int Edr_Focus_sendEvent(struct Edr *doc, const int32_t event[14]);
+// The same with pointer-sized words, for events that carry a pointer (a
+// text).
+int Edr_Focus_sendEventWords(struct Edr *doc, const intptr_t event[14]);
 // Box of obj's laid-out representation; {0,0,0,0} and page -1 when none.
 int Edr_Layout_getObjBox(struct Edr *doc, struct Edr_Object *obj, BoundingBox *box,
                          int32_t *pageIndex);

@@ -19,6 +19,12 @@ struct Kelda_CompLockHooks {
   void (*lock)(struct Kelda_Context *ctx);
   void (*unlock)(struct Kelda_Context *ctx);
   void (*mutexHeldAssert)(struct Kelda_Context *ctx, int held);
+  // Leaves every level the calling thread holds and answers how many it
+  // held (0 when it held none); relock takes that many levels again. A
+  // nested event loop runs between the two, so that other threads may take
+  // the lock while it waits.
+  int (*unlockAll)(struct Kelda_Context *ctx);
+  void (*relock)(struct Kelda_Context *ctx, int depth);
 };
 
 // A conductee's step returns the delay in ms to its next run, or one of these.

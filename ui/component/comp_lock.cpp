@@ -16,6 +16,8 @@ const Kelda_CompLockHooks CompLockHooks = {
     .lock = Comp_lock,
     .unlock = Comp_unlock,
     .mutexHeldAssert = Comp_mutexHeldAssert,
+    .unlockAll = Comp_unlockAll,
+    .relock = Comp_relock,
 };
 
 } // namespace
@@ -75,6 +77,18 @@ void Comp_unlock(Kelda_Context *ctx) {
     c->depth--;
   }
   RecursiveMutex_unlock(c->mutex);
+}
+
+int Comp_unlockAll(Kelda_Context *ctx) {
+  Comp *c = compOf(ctx);
+  if (c == nullptr) return 0;
+  int depth = RecursiveMutex_heldDepth(c->mutex);
+  for (int i = 0; i < depth; i++) Comp_unlock(ctx);
+  return depth;
+}
+
+void Comp_relock(Kelda_Context *ctx, int depth) {
+  for (int i = 0; i < depth; i++) Comp_lock(ctx);
 }
 
 int Comp_registerLockCallbacks(Kelda_Context *ctx, Comp_CallbackFn lockCallback,

@@ -40,6 +40,10 @@ void Comp_finalise(Kelda_Context *ctx);
 // Takes one level / leaves one level. Nothing for a null ctx or no record.
 void Comp_lock(Kelda_Context *ctx);
 void Comp_unlock(Kelda_Context *ctx);
+// Leaves every level the calling thread holds, answering how many (0 when
+// it held none); Comp_relock takes that many again.
+int Comp_unlockAll(Kelda_Context *ctx);
+void Comp_relock(Kelda_Context *ctx, int depth);
 // 0 when stored; 1 when a pair is already registered.
 int Comp_registerLockCallbacks(Kelda_Context *ctx, Comp_CallbackFn lockCallback,
                                Comp_CallbackFn unlockCallback, void *data);

@@ -670,6 +670,21 @@ void UIControl_Control_Internal_calculateDerived(UIControl_Control *c, uint32_t 
     T(c)->control.calculateIsDisplayed(c);
 }
 
+void UIControl_Control_Internal_calculateBoxDerived(UIControl_Control *c, uint32_t mask) {
+  UIControl_Control_Internal_calculateDerived(c, mask);
+  if (mask & 0x0F) {
+    auto clamp = [](int64_t v) {
+      return (int32_t)(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    };
+    if (c->width > 0 && c->height > 0)
+      c->extent = {c->x, c->y, clamp((int64_t)c->x + c->width), clamp((int64_t)c->y + c->height)};
+    else
+      c->extent = *BoundingBox_getMinInvalid();
+  }
+  if (mask & 0x4F)
+    c->publishedExtent = c->extent;
+}
+
 void UIControl_Control_Internal_updateDerived(UIControl_Control *c, uint32_t mask) {
   BoundingBox old;
   UIControl_Control_Internal_getExtent(c, &old);

@@ -244,6 +244,10 @@ int UIControl_Control_Internal_setDimensions(UIControl_Control *control, int32_t
 int UIControl_Control_Internal_setExtent(UIControl_Control *control, int32_t x, int32_t y,
                                          int32_t width, int32_t height);
 void UIControl_Control_Internal_calculateDerived(UIControl_Control *control, uint32_t mask);
+// calculateDerived for a control whose own drawing is a display client of
+// its size (a page or a ruler): its box is (x, y, x + width, y + height),
+// unscaled, and empty while the control has no area.
+void UIControl_Control_Internal_calculateBoxDerived(UIControl_Control *control, uint32_t mask);
 void UIControl_Control_Internal_calculateIsDisplayed(UIControl_Control *control);
 void UIControl_Control_Internal_updateDerived(UIControl_Control *control, uint32_t mask);
 // Steps 1 and 2 of calculateDerived for a given transform: the local

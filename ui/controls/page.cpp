@@ -209,10 +209,6 @@ static void pageSetScale(UIControl_Control *c, int32_t sx, int32_t sy) {
   Error_signalOomIfOom(err == Error_OutOfMemory ? err : 0);
 }
 
-static void pageCalculateDerived(UIControl_Control *c, uint32_t mask) {
-  UIControl_Control_Internal_calculateDerived(c, mask);
-}
-
 static int pageInit(UIControl_Control *c, UIControlContext *context) {
   int err = UIControl_Control_Internal_init(c, context);
   if (err != 0) return err;
@@ -237,7 +233,7 @@ void UIControl_Page_Internal_create(UIControlContext *context, UIControl_Control
     t->control.setDimensions = pageSetDimensions;
     t->control.setExtent = pageSetExtent;
     t->control.setScale = pageSetScale;
-    t->control.calculateDerived = pageCalculateDerived;
+    t->control.calculateDerived = UIControl_Control_Internal_calculateBoxDerived;
     t->control.processUIEvent = pageProcessUIEvent;
   }
 }

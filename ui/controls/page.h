@@ -108,6 +108,7 @@ typedef void (*UIControl_Ruler_ModeFn)(void *user, int mode);
 typedef struct UIControl_Ruler {
   UIControl_Interactive interactive;
   int32_t orientation; // 1 horizontal, 0 vertical
+  void *clientRecord;  // the ruler client and its mode-change callback
 } UIControl_Ruler;
 
 int UIControl_Ruler_create(UIControlContext *context, UIControl_Ruler **out);

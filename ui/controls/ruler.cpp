@@ -38,8 +38,7 @@ static void rulerClientDestroy(void *object) {
 }
 
 static RulerClient *rulerClient(UIControl_Ruler *r) {
-  UnidispClient *k = r != nullptr ? C(r)->client : nullptr;
-  return k != nullptr && k->destroy == rulerClientDestroy ? (RulerClient *)k->object : nullptr;
+  return r != nullptr ? (RulerClient *)r->clientRecord : nullptr;
 }
 
 static void rulerStateChange(UnidispClient *, void *data, int mode) {
@@ -64,17 +63,18 @@ static int rulerUnidispCreate(UIControl_Control *control) {
     UnidispClient_destroy(&k->base);
     return err;
   }
-  control->client = &k->base;
+  // The ruler client itself is the control's display client: the manager
+  // places the client its showing record names, and the control follows
+  // that placement when it moves, restacks or shows. The record keeps the
+  // mode-change callback and goes with the control.
+  r->clientRecord = k;
+  control->client = k->inner;
   return 0;
 }
 
 /* ---- ruler control ----------------------------------------------------------------------------- */
 
 static const char *Ruler_getType(UIControl_Object *) { return "ruler"; }
-
-static void rulerCalculateDerived(UIControl_Control *c, uint32_t mask) {
-  UIControl_Control_Internal_calculateDerived(c, mask);
-}
 
 static IUnidispRuler *rulerInterface(UIControl_Ruler *r) {
   RulerClient *k = rulerClient(r);
@@ -101,14 +101,20 @@ void UIControl_Ruler_Internal_create(UIControlContext *context, UIControl_Contro
   if (t->getType != Ruler_getType) {
     t->getType = Ruler_getType;
     t->control.unidispCreate = rulerUnidispCreate;
-    t->control.calculateDerived = rulerCalculateDerived;
+    t->control.calculateDerived = UIControl_Control_Internal_calculateBoxDerived;
     t->control.processUIEvent = UIControl_Ruler_Internal_processUIEvent;
     t->control.setScale = UIControl_Ruler_Internal_setScale;
   }
 }
 
 void UIControl_Ruler_Internal_destroy(UIControl_Object *object) {
+  UIControl_Ruler *r = (UIControl_Ruler *)object;
+  RulerClient *k = rulerClient(r);
+  // The control destroys its display client, the inner ruler client.
+  if (k != nullptr) k->inner = nullptr;
   UIControl_Interactive_Internal_destroy(object);
+  r->clientRecord = nullptr;
+  if (k != nullptr) Pal_Mem_free(k);
 }
 
 int UIControl_Ruler_create(UIControlContext *context, UIControl_Ruler **out) {

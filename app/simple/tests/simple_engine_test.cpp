@@ -5,6 +5,7 @@
 // stand-in chosen through the display-configuration hook.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/start/kelda_start.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/platform/event/event_notify.h"
+#include "libraries/platform/ui_hooks.h"
+#include "libraries/platform/event/worker.h"
 
 namespace {
 
@@ -562,6 +568,324 @@ TEST_F(QueueTest, DestroyWhileADrainIsPostedOrRunning) {
   EXPECT_EQ(processed, (std::vector<intptr_t>{1, 8}));
   EXPECT_EQ(lib.eventQ, nullptr);
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+}
+
+/* ---- questions to the user ---------------------------------------------------------- */
+
+// A component lock that counts its levels (one thread holds it here).
+int lockDepth = 0, locksTaken = 0;
+const Kelda_CompLockHooks CountingLock = {
+    .lock =
+        [](Kelda_Context *) {
+          lockDepth++;
+          locksTaken++;
+        },
+    .unlock = [](Kelda_Context *) { lockDepth--; },
+    .mutexHeldAssert = [](Kelda_Context *, int) {},
+    .unlockAll =
+        [](Kelda_Context *) {
+          int depth = lockDepth;
+          lockDepth = 0;
+          return depth;
+        },
+    .relock = [](Kelda_Context *, int depth) { lockDepth += depth; },
+};
+
+struct Questions : Framework {
+  void SetUp() override {
+    Framework::SetUp();
+    saved = ctx->compLockHooks;
+    ctx->compLockHooks = &CountingLock;
+    lockDepth = 0;
+    // Non-blocking requests run on workers.
+    onCore([&] {
+      ASSERT_EQ(CommonUserRequest_initialise(core), 1);
+      if (ctx->workerPool == nullptr) ASSERT_EQ(Worker_initialise(ctx), 0);
+    });
+    answer = nullptr;
+    depthsSeen.clear();
+    requests.clear();
+  }
+  void TearDown() override {
+    ctx->compLockHooks = saved;
+    onCore([&] {
+      CommonUserRequest_finalise(core);
+      while (ctx->workerPool != nullptr) Worker_finalise(ctx);
+    });
+    Framework::TearDown();
+  }
+  // The host's side: each request is answered from the core thread, that
+  // is from within the asker's nested loop, with `answer` (null: rejected).
+  static void handler(Quarel_Context *core, QuarelUserRequest_Request *r, void *) {
+    requests.push_back(r->type);
+    if (r->type == QuarelUserRequest_Type_String) {
+      auto *s = (QuarelUserRequest_String *)r->requestData;
+      stringSeen = {s->stringDefault != nullptr ? s->stringDefault : "", s->maxChar, s->multiline, s->secret,
+                    (int)s->format.type, (int)s->format.data.required};
+    }
+    CommonUserRequest_claimReference(r);
+    ASSERT_EQ(OsHooks_queueCustomEvent(core, answerOnCore, r, nullptr), 0);
+  }
+  static void noTerminate(Quarel_Context *, void *) {}
+  static void answerOnCore(Quarel_Context *core, void *data) {
+    auto *r = (QuarelUserRequest_Request *)data;
+    depthsSeen.push_back(lockDepth);
+    if (r->type == QuarelUserRequest_Type_Document_Password)
+      ((QuarelUserRequest_Password *)r->requestData)->password = (char *)answer;
+    else
+      ((QuarelUserRequest_String *)r->requestData)->string = (char *)answer;
+    r->result = answer != nullptr ? QuarelUserRequest_Result_Accepted : QuarelUserRequest_Result_Rejected;
+    CommonUserRequest_internalNotify(core, r, nullptr);
+    CommonUserRequest_releaseReference(r);
+  }
+  struct StringSeen {
+    std::string text;
+    int maxChar, multiline, secret, format, required;
+    bool operator==(const StringSeen &) const = default;
+  };
+  static inline const char *answer;
+  static inline std::vector<int> depthsSeen;
+  static inline std::vector<int> requests;
+  static inline StringSeen stringSeen;
+  const Kelda_CompLockHooks *saved = nullptr;
+};
+
+// The nested loop runs without the lock at whatever depth its caller held
+// it (a control's call and the framework's own entry), and takes that
+// depth again afterwards.
+TEST_F(Questions, TheNestedLoopRunsWithoutTheLockAtAnyDepth) {
+  for (int held : {1, 2, 3}) {
+    int seen = -1;
+    onCore([&] {
+      lockDepth = held;
+      ASSERT_EQ(OsHooks_queueCustomEvent(
+                    core,
+                    [](Quarel_Context *q, void *p) {
+                      *(int *)p = lockDepth;
+                      OsHooks_stopEventLoop(q->keldaContext);
+                    },
+                    &seen, nullptr),
+                0);
+      EXPECT_EQ(OsHooks_startEventLoopCompLock(ctx), 0);
+      EXPECT_EQ(lockDepth, held);
+      lockDepth = 0;
+    });
+    EXPECT_EQ(seen, 0) << "held " << held;
+  }
+}
+
+// A document's password: answered from within the nested loop (the lock
+// dropped to its whole depth), a preset, or refused.
+TEST_F(Questions, ThePasswordQuestionWaitsForItsAnswer) {
+  SimpleLib *lib = nullptr;
+  ASSERT_EQ(create(&lib, config()), 0);
+  onCore([&] {
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_Document_Password, handler, noTerminate,
+                                                nullptr),
+              1);
+  });
+  struct Case {
+    const char *answer;
+    const char *preset;
+    int answered;
+    const char *text;
+    int loops;
+  } cases[] = {{"s3cret", nullptr, 1, "s3cret", 1}, {nullptr, nullptr, 0, nullptr, 1}, {nullptr, "pre", 1, "pre", 0}};
+  for (const Case &c : cases) {
+    answer = c.answer;
+    depthsSeen.clear();
+    int answerWord = 7;
+    char *text = nullptr;
+    onCore([&] {
+      if (c.preset != nullptr) ASSERT_EQ(CommonUserRequest_setNextPassword(core, c.preset), 0);
+      ConfirmEvent confirm = {};
+      confirm.kind = 4;
+      confirm.answer = &answerWord;
+      confirm.word[0] = &text;
+      Event e = {};
+      e.type = Event_Type_Confirmation;
+      e.payload = &confirm;
+      lockDepth = 2; // the control's call and the framework's entry
+      SimpleLib_processEvent(lib, &e);
+      EXPECT_EQ(lockDepth, 2);
+      lockDepth = 0;
+    });
+    EXPECT_EQ(answerWord, c.answered) << (c.answer ? c.answer : "none");
+    EXPECT_STREQ(text, c.text);
+    Pal_Mem_free(text);
+    EXPECT_EQ(depthsSeen, std::vector<int>(c.loops, 0));
+  }
+  onCore([&] { CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Document_Password); });
+  destroy(&lib);
+}
+
+// An input request: the host sees the request's fields; a request for a
+// document that is no slot of the handle asks nothing.
+TEST_F(Questions, TheInputRequestAsksTheHostForAText) {
+  SimpleLib *lib = nullptr;
+  ASSERT_EQ(create(&lib, config()), 0);
+  onCore([&] {
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_String, handler, noTerminate, nullptr), 1);
+  });
+  answer = "typed";
+  static uint16_t defaultText[] = {'a', 'b', 0};
+  static uint16_t spec[] = {'N', 0};
+  struct Case {
+    intptr_t flags;
+    int format, mark;
+    StringSeen want;
+  } cases[] = {{5, 0, 0, {"ab", 12, 1, 1, QuarelUserRequest_FormatSpec_None, 0}},
+               {0, 1, 2, {"ab", 12, 0, 0, QuarelUserRequest_FormatSpec_WCss, QuarelUserRequest_InputRequired_True}},
+               {0, 1, 7,
+                {"ab", 12, 0, 0, QuarelUserRequest_FormatSpec_WCss, QuarelUserRequest_InputRequired_NotSpecified}}};
+  for (const Case &c : cases) {
+    requests.clear();
+    depthsSeen.clear();
+    onCore([&] {
+      Edr_RequestEvent r = {};
+      r.kind = Edr_Request_Input;
+      r.weak = SimpleDocument_getCurrent(lib)->doc;
+      r.obj = (Edr_Obj)c.flags;
+      r.text = defaultText;
+      r.word4 = 12;
+      r.textCount = c.format;
+      r.word6 = c.mark;
+      r.text2 = spec;
+      Event e = {};
+      e.type = Event_Type_Request;
+      e.payload = &r;
+      lockDepth = 1;
+      SimpleLib_processEvent(lib, &e);
+      EXPECT_EQ(lockDepth, 1);
+      lockDepth = 0;
+    });
+    EXPECT_EQ(requests, std::vector<int>{QuarelUserRequest_Type_String});
+    EXPECT_TRUE(stringSeen == c.want) << stringSeen.text << " " << stringSeen.format << " " << stringSeen.required;
+    EXPECT_EQ(depthsSeen, std::vector<int>{0});
+  }
+  requests.clear();
+  Edr *other = nullptr;
+  onCore([&] {
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Kelda_documentCreate(ctx, &other, &root), 0);
+    Edr_Obj_releaseHandle(other, root);
+    Edr_RequestEvent r = {};
+    r.kind = Edr_Request_Input;
+    r.weak = other;
+    Event e = {};
+    e.type = Event_Type_Request;
+    e.payload = &r;
+    SimpleLib_processEvent(lib, &e);
+    Kelda_documentDestroy(other);
+  });
+  EXPECT_TRUE(requests.empty());
+  onCore([&] { CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_String); });
+  destroy(&lib);
+}
+
+// Printing: the host answers in its own records (every field written);
+// the application hears each printer and the search's end, and the print's
+// end with the host's message.
+TEST_F(Questions, PrinterSearchAndPrintingReportTheHostsAnswers) {
+  SimpleLib *lib = nullptr;
+  ASSERT_EQ(create(&lib, config()), 0);
+  static std::vector<std::vector<intptr_t>> events;
+  static QuarelPrint_PrinterInfo printers[2] = {{"id1", "Office", "first floor", QuarelPrint_Emulation_PCL6, 1},
+                                                {"id2", "Lab", "", QuarelPrint_Emulation_GDI, 0}};
+  static QuarelUserRequest_PrintDocument seen;
+  static std::vector<unsigned> seenPages;
+  static QuarelUserRequest_Result printResult;
+  events.clear();
+  auto host = [](Quarel_Context *core, QuarelUserRequest_Request *r, void *) {
+    if (r->type == QuarelUserRequest_Type_SearchForPrinters) {
+      auto *s = (QuarelUserRequest_SearchForPrinters *)r->requestData;
+      *s = {nullptr, "any", printers, 2};
+      r->result = QuarelUserRequest_Result_Accepted;
+    } else {
+      auto *p = (QuarelUserRequest_PrintDocument *)r->requestData;
+      seen = *p;
+      seen.identifier = nullptr;
+      seenPages.assign(p->pages, p->pages + p->numPages);
+      EXPECT_STREQ(p->identifier, "report");
+      *p = {nullptr, nullptr, 0, 0, nullptr, 0, QuarelPrint_Emulation_Unknown, 0, "done"};
+      r->result = printResult;
+    }
+    CommonUserRequest_internalNotify(core, r, nullptr);
+  };
+  onCore([&] {
+    for (auto type : {QuarelUserRequest_Type_SearchForPrinters, QuarelUserRequest_Type_PrintDocument})
+      ASSERT_EQ(CommonUserRequest_registerHandler(core, type, host, noTerminate, nullptr), 1);
+    SimpleLib_setEventHandler(
+        lib,
+        [](void *, const intptr_t *e) {
+          if (e[0] == 28)
+            events.push_back({28, (intptr_t)std::string((const char *)e[2]).size(), e[5], e[6]});
+          else if (e[0] == 29 || e[0] == 25)
+            events.push_back({e[0], e[2], e[0] == 25 && e[3] != 0 ? (intptr_t)((const char *)e[3])[0] : 0});
+        },
+        nullptr, nullptr);
+    EXPECT_EQ(SimpleLib_searchForPrinters(lib), 0);
+  });
+  EXPECT_EQ(events, (std::vector<std::vector<intptr_t>>{{28, 3, QuarelPrint_Emulation_PCL6, 1},
+                                                          {28, 3, QuarelPrint_Emulation_GDI, 0},
+                                                          {29, 0x10000, 0}}));
+  const int32_t pages[3] = {0, 2, 5};
+  for (auto result : {QuarelUserRequest_Result_Accepted, QuarelUserRequest_Result_Rejected,
+                      QuarelUserRequest_Result_Error}) {
+    events.clear();
+    printResult = result;
+    onCore([&] { EXPECT_EQ(SimpleLib_printDocument(lib, pages, 3, 2, "report", 1, 4, 3), 0); });
+    EXPECT_EQ(seenPages, (std::vector<unsigned>{0, 2, 5}));
+    EXPECT_EQ(seen.numCopies, 2u);
+    EXPECT_EQ(seen.colour, 1);
+    EXPECT_EQ(seen.emulation, QuarelPrint_Emulation_PCL5);
+    EXPECT_EQ(seen.quality, 3u);
+    intptr_t word = result == QuarelUserRequest_Result_Error ? 0x10002 : result;
+    EXPECT_EQ(events, (std::vector<std::vector<intptr_t>>{{25, word, 'd'}}));
+  }
+  onCore([&] {
+    EXPECT_EQ(SimpleLib_printDocument(lib, nullptr, 2, 0, nullptr, 0, 0, 0), 8);
+    for (auto type : {QuarelUserRequest_Type_SearchForPrinters, QuarelUserRequest_Type_PrintDocument})
+      CommonUserRequest_deRegisterHandler(core, type);
+  });
+  destroy(&lib);
+}
+
+// Every entry holds the component lock for its duration, whoever calls.
+TEST_F(Questions, EntriesHoldTheComponentLock) {
+  SimpleLib *lib = nullptr;
+  ASSERT_EQ(create(&lib, config()), 0);
+  onCore([&] {
+    int value = 0;
+    int32_t lo = 0, hi = 0;
+    BoundingBox box;
+    Point offset;
+    const std::vector<std::pair<const char *, std::function<void()>>> entries = {
+        {"getDocument", [&] { SimpleLib_getDocument(lib); }},
+        {"viewSelect", [&] { SimpleLib_viewSelect(lib, nullptr); }},
+        {"getDocFlag", [&] { SimpleLib_getDocFlag(lib, nullptr, 1, &value); }},
+        {"setDocFlag", [&] { SimpleLib_setDocFlag(lib, nullptr, 1, 0); }},
+        {"getNumberOfUndoOperations", [&] { SimpleLib_getNumberOfUndoOperations(lib, &value); }},
+        {"getScreenResolution", [&] { SimpleLib_getScreenResolution(lib); }},
+        {"getPageBoundingBox", [&] { SimpleLib_getPageBoundingBox(lib, &box); }},
+        {"getScreenOffset", [&] { SimpleLib_getScreenOffset(lib, &offset); }},
+        {"getZoomLimits", [&] { SimpleLib_getZoomLimits(lib, &lo, &hi); }},
+        {"getCurrentZoom", [&] { SimpleLib_getCurrentZoom(lib); }},
+        {"setPanLimits", [&] { SimpleLib_setPanLimits(lib); }},
+        {"getPageCount", [&] { SimpleLib_getPageCount(lib, nullptr, &value); }},
+        {"handleKeyEvent", [&] { SimpleLib_handleKeyEvent(lib, 0, 0, &value); }},
+        {"setEventHandler", [&] { SimpleLib_setEventHandler(lib, nullptr, nullptr, nullptr); }},
+        {"searchForPrinters", [&] { SimpleLib_searchForPrinters(lib); }},
+    };
+    for (const auto &[name, call] : entries) {
+      locksTaken = 0;
+      lockDepth = 0;
+      call();
+      EXPECT_GE(locksTaken, 1) << name;
+      EXPECT_EQ(lockDepth, 0) << name;
+    }
+  });
+  destroy(&lib);
 }
 
 } // namespace

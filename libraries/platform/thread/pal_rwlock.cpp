@@ -41,6 +41,15 @@ void RecursiveMutex_unlock(RecursiveMutex *rm) {
   Pal_Thread_doMutexUnlock(&rm->lock);
 }
 
+int RecursiveMutex_heldDepth(RecursiveMutex *rm) {
+  Pal_Thread *self = Pal_Thread_self(rm->context);
+  Pal_Thread_doMutexLock(&rm->guard);
+  int owned = rm->ownerThread == self;
+  Pal_Thread_doMutexUnlock(&rm->guard);
+  // Only the owner changes the depth: read without the guard it is exact.
+  return owned ? rm->depth : 0;
+}
+
 void RecursiveMutex_finalise(RecursiveMutex *rm) {
   Pal_Thread_doMutexDestroy(&rm->guard);
   Pal_Thread_doMutexDestroy(&rm->lock);

@@ -36,6 +36,9 @@ int RecursiveMutex_initialise(Kelda_Context *ctx, RecursiveMutex *rm);
 int RecursiveMutex_lock(RecursiveMutex *rm);
 // Only the owner may unlock; the outermost unlock frees the mutex.
 void RecursiveMutex_unlock(RecursiveMutex *rm);
+// The levels the calling soft thread holds: 0 when another thread (or
+// none) owns the mutex.
+int RecursiveMutex_heldDepth(RecursiveMutex *rm);
 void RecursiveMutex_finalise(RecursiveMutex *rm);
 
 /* ---- reader/writer lock ---------------------------------------------------------- */

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/thread/pal_rwlock.h"
+#include "libraries/platform/ui_hooks.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
@@ -143,6 +145,24 @@ TEST_F(CompLockThreads, AnotherThreadWaitsUntilTheOutermostUnlock) {
   }, nullptr));
   ASSERT_FALSE(enter());
   EXPECT_EQ(order.all(), (std::vector<int>{1, 1, 2, 3}));
+}
+
+} // namespace
+
+namespace {
+
+// A nested event loop leaves every level its thread holds and takes them
+// all again afterwards; a thread that holds none leaves none.
+TEST_F(CompLock, UnlockAllLeavesEveryLevelAndRelockTakesThemAgain) {
+  EXPECT_EQ(Comp_unlockAll(ctx), 0);
+  for (int i = 0; i < 3; i++) Comp_lock(ctx);
+  EXPECT_EQ(RecursiveMutex_heldDepth(ctx->compLock->mutex), 3);
+  EXPECT_EQ(ctx->compLockHooks->unlockAll(ctx), 3);
+  EXPECT_EQ(RecursiveMutex_heldDepth(ctx->compLock->mutex), 0);
+  ctx->compLockHooks->relock(ctx, 3);
+  EXPECT_EQ(RecursiveMutex_heldDepth(ctx->compLock->mutex), 3);
+  for (int i = 0; i < 3; i++) Comp_unlock(ctx);
+  EXPECT_EQ(RecursiveMutex_heldDepth(ctx->compLock->mutex), 0);
 }
 
 } // namespace

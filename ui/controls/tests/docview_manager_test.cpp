@@ -209,3 +209,35 @@ TEST_F(DocViewManagerTest, EasingProfiles) {
   EXPECT_EQ(UIControl_DocViewItem_easingProfile(0x1000D), 48);
   EXPECT_EQ(UIControl_DocViewItem_easingProfile(0x1000E), 0);
 }
+
+// Where a control stands is where its display client is placed in the file
+// viewer: a page (its own size, not its drawing's) and a shown ruler, and
+// both follow a move.
+TEST_F(DocViewManagerTest, PagesAndRulersArePlacedWhereTheyStandAndFollowAMove) {
+  makeItem(0, 0, 0, 0);
+  UIControl_Control *page = (UIControl_Control *)item->page;
+  UIControl_Control_setVisible(page, 1);
+  ASSERT_EQ(UIControl_Control_setDimensions(page, 300, 200), 0);
+  ASSERT_EQ(UIControl_Control_setPosition(page, 40, 30), 0);
+  UIControl_DocView_Rulers_onModeChange(item->rulers, 1, 2);
+  UIControl_DocView_Rulers_onModeChange(item->rulers, 0, 2);
+  UIControl_Control *h = (UIControl_Control *)item->rulers->horizontal;
+  struct Case {
+    UIControl_Control *control;
+    int32_t dx, dy;
+  } cases[] = {{page, 0, 0}, {page, -10, 500}, {h, 0, 0}, {h, 0, 50}};
+  for (const Case &c : cases) {
+    int32_t x = 0, y = 0;
+    UIControl_Control_getPosition(c.control, &x, &y);
+    ASSERT_EQ(UIControl_Control_setPosition(c.control, x + c.dx, y + c.dy), 0);
+    x += c.dx, y += c.dy;
+    Point origin = {0, 0};
+    BoundingBox area = {0, 0, 0, 0};
+    ASSERT_TRUE(UnidispClient_getFullExtent(c.control->client, &origin, &area))
+        << c.control->object.vtable->getType(&c.control->object);
+    EXPECT_EQ(area.x0, x);
+    EXPECT_EQ(area.y0, y);
+    EXPECT_EQ(area.x1, x + c.control->width);
+    EXPECT_EQ(area.y1, y + c.control->height);
+  }
+}

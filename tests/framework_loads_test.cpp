@@ -1,0 +1,121 @@
+// The framework's loads in the test viewer, headless over corpus files
+// (skipped without the corpus): a damaged PDF reaches the application as
+// error event 4 of kind 1 and the next file opens in the same slot; a file
+// opened while another is still loading takes its place, and the screen
+// shows it.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the test viewer over first, with 'n' opening next at `nextAt` ms.
+struct Outcome {
+  ViewerRun run;
+  std::vector<std::string> lines;
+  OpenHarness_Image screen;
+};
+Outcome openThenNext(const std::string &first, const std::string &next, int nextAt, const std::string &folder) {
+  std::string script = folder + "/script";
+  FILE *f = fopen(script.c_str(), "w");
+  fprintf(f,
+          "%d key down n\n"
+          "%d key up n\n"
+          "%d wait idle 60000\n"
+          "%d screenshot %s/next.png\n"
+          "%d exit\n",
+          nextAt, nextAt + 20, nextAt + 100, nextAt + 200, folder.c_str(), nextAt + 400);
+  fclose(f);
+  Outcome r;
+  r.run = ViewerRun_exec(KELDA_VIEW_VIEWER, {"--headless", "--script", script},
+                         {"KELDA_DIRECTORY=" + (fs::path(KELDA_CORPUS_DIR) / "pdf").string(),
+                          "KELDA_VIEW_OPEN=" + first, "KELDA_VIEW_NEXT=" + next});
+  r.lines = OpenHarness_linesWith(r.run.out, {"ViewGlue: load", "ViewGlue: next", "ViewGlue: event"});
+  OpenHarness_readPng(folder + "/next.png", &r.screen);
+  return r;
+}
+
+// Dark pixels in the screen's top half: a page with text drawn, not a blank one.
+int inked(const OpenHarness_Image &image) {
+  int n = 0;
+  for (int y = 0; y < image.height / 2; y++)
+    for (int x = 0; x < image.width; x++) {
+      uint32_t c = image.at(x, y);
+      if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 100) n++;
+    }
+  return n;
+}
+
+class FrameworkLoads : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(KELDA_CORPUS_DIR) / "pdf" / "bad1.pdf")) GTEST_SKIP() << "no corpus";
+    char dir[] = "/tmp/framework-loads-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+  }
+  void TearDown() override {
+    if (!folder.empty()) fs::remove_all(folder);
+  }
+  std::string folder;
+};
+
+TEST_F(FrameworkLoads, ADamagedPdfIsErrorFourKindOneAndTheNextFileOpens) {
+  // 'n' once the first load has failed.
+  Outcome r = openThenNext("bad1.pdf", "mixedfonts.pdf", 3000, folder);
+  ASSERT_TRUE(WIFEXITED(r.run.status)) << r.run.out;
+  EXPECT_EQ(WEXITSTATUS(r.run.status), 0) << r.run.out; // the last load loaded
+  ASSERT_GE(r.lines.size(), 3u) << r.run.out;
+  EXPECT_EQ(r.lines[0], "ViewGlue: event 4 1 0");
+  EXPECT_EQ(r.lines[r.lines.size() - 2], "ViewGlue: next 0");
+  EXPECT_EQ(r.lines.back(), "ViewGlue: load 0 0");
+  EXPECT_EQ(OpenHarness_count(r.run.out, "ViewGlue: event 4"), 1) << r.run.out;
+  EXPECT_GT(inked(r.screen), 500) << "the next file's page";
+}
+
+TEST_F(FrameworkLoads, AFileOpenedDuringALoadTakesItsPlace) {
+  // 'n' while the first (a long PDF) is still loading.
+  Outcome r = openThenNext("tracemonkey.pdf", "mixedfonts.pdf", 1, folder);
+  ASSERT_TRUE(WIFEXITED(r.run.status)) << r.run.out;
+  EXPECT_EQ(WEXITSTATUS(r.run.status), 0) << r.run.out;
+  ASSERT_GE(r.lines.size(), 2u) << r.run.out;
+  EXPECT_EQ(r.lines[0], "ViewGlue: next 0");
+  EXPECT_EQ(r.lines.back(), "ViewGlue: load 0 0");
+  EXPECT_EQ(OpenHarness_count(r.run.out, "ViewGlue: event 4"), 0) << r.run.out;
+  // The page shown is the second file's, as pdftoppm draws it at the
+  // screen's 170 dots per inch, its top left at the screen's.
+  OpenHarness_Image reference;
+  std::string command = "pdftoppm -r 170 -f 1 -l 1 -singlefile -png '" +
+                        (fs::path(KELDA_CORPUS_DIR) / "pdf" / "mixedfonts.pdf").string() + "' '" + folder +
+                        "/reference' 2>/dev/null";
+  EXPECT_GT(inked(r.screen), 500);
+  if (system(command.c_str()) == 0 && OpenHarness_readPng(folder + "/reference.png", &reference)) {
+    auto dark = [](uint32_t c) {
+      return c != 0xFFFFFFFFu && ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 128;
+    };
+    int agree = 0, inkedCells = 0;
+    for (int cy = 4; cy + 12 <= r.screen.height; cy += 12)
+      for (int cx = 4; cx + 12 <= r.screen.width; cx += 12) {
+        bool a = false, b = false;
+        for (int y = cy; y < cy + 12; y++)
+          for (int x = cx; x < cx + 12; x++) a = a || dark(r.screen.at(x, y)), b = b || dark(reference.at(x, y));
+        if (!a && !b) continue;
+        inkedCells++;
+        agree += a == b;
+      }
+    EXPECT_GT(agree, inkedCells * 85 / 100) << agree << " of " << inkedCells;
+  }
+}
+
+} // namespace
