@@ -159,8 +159,8 @@ struct Glue {
   std::atomic<long> loadCode{0};
   std::atomic<int> loadCategory{0};
   bool loadSaid = false;
-  long frames = 0, dragFrames = 0; // frames shown, and when a touch went down
-  double dragCpuMs = 0;            // the process's processor time then
+  long frames = 0, costFrames = 0; // frames shown, and when a touch went down
+  double costCpuMs = 0;            // the process's processor time then
   bool dragEnded = false;          // a drag's cost is reported once the screen settles
   Edr *replaced = nullptr; // a document still loading when the next file was opened
   // Exporting the opened file: 0 not begun, 1 running, 2 ended, 3 said.
@@ -659,8 +659,8 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
     g.down = true;
     g.lastX = (int)c;
     g.lastY = (int)d;
-    g.dragFrames = g.frames;
-    g.dragCpuMs = cpuMs();
+    g.costFrames = g.frames;
+    g.costCpuMs = cpuMs();
     if (g.lib != nullptr) {
       BoundingBox b;
       CommonDocView_getPageBoundingBox(g.view, &b);
@@ -733,8 +733,8 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
       g.idleSaid = 1;
       if (g.dragEnded && getenv("KELDA_VIEW_DRAG_COST") != nullptr) {
         char line[96];
-        usnprintfchar(line, sizeof line, "ViewGlue: drag cost %ld frames %ld cpu-us %ld peak\n", g.frames - g.dragFrames,
-                      (long)((cpuMs() - g.dragCpuMs) * 1000), (long)Heap_getPeakAlloc());
+        usnprintfchar(line, sizeof line, "ViewGlue: drag cost %ld frames %ld cpu-us %ld peak\n", g.frames - g.costFrames,
+                      (long)((cpuMs() - g.costCpuMs) * 1000), (long)Heap_getPeakAlloc());
         say(line);
       }
       g.dragEnded = false;
