@@ -32,6 +32,14 @@ bool textIs(const SqlNode *node, const char *text) {
   return n == strlen(text) && memcmp(t, text, n) == 0;
 }
 
+// 1 when the terminal is followed by "." in its text (a table qualifier).
+bool qualifies(const SqlNode *node) {
+  if (node->source == nullptr) return false;
+  const unsigned char *p = (const unsigned char *)node->source + node->end;
+  while (*p == ' ' || (*p >= 0x09 && *p <= 0x0D) || *p == 0xA0) p++;
+  return *p == '.';
+}
+
 // The virtual column a terminal names, or -1.
 int columnOf(const SqlNode *node) {
   if (node->code != SqlTok_Identifier) return -1;
@@ -245,7 +253,9 @@ int terminalPrinter(SqlNode *node, SqlVisitor *visitor) {
     put(d, "File");
     return 0;
   }
-  if (s->joinPrinted && textIs(node, "File")) return 0;
+  // The join prints the table itself; a qualifier such as "File.id" in a
+  // condition or an ordering still needs its table name.
+  if (s->joinPrinted && textIs(node, "File") && !qualifies(node)) return 0;
   int err = printTerminal(node, visitor);
   if (node->code == SqlTok_Parameter) record(d, s, -1);
   if (node->code == SqlTok_Select && (s->usage & (1u << FileSysColumn_File)) != 0 &&

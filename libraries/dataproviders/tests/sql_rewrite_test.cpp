@@ -288,6 +288,11 @@ TEST(FileSysRewrite, JoinsConditionsAndMaps) {
       // A query naming File gets DISTINCT after SELECT in every text.
       {"SELECT File.id, name FROM knownFiles", "SELECT DISTINCT File . id , name FROM File ",
        "SELECT DISTINCT File . id", "SELECT DISTINCT File . id", {1}},
+      // A qualified name after the join keeps its table name.
+      {"SELECT id, path FROM knownFiles WHERE File.id > ? ORDER BY File.id",
+       "JOIN Directory ON File.dir_id=Directory.dir_id WHERE File . id > ? ORDER BY File . id LIMIT 100 ",
+       "WHERE File . id > ? AND id > ? ORDER BY File . id LIMIT 100 ",
+       "WHERE File . id > ? AND id < ? ORDER BY File . id DESC LIMIT 100 ", {-1, 1}},
       // Its own LIMIT: the main text keeps it, the paging texts carry the
       // window's only.
       {"SELECT id, name FROM knownFiles ORDER BY name LIMIT 5", "ORDER BY name LIMIT 5 ",
