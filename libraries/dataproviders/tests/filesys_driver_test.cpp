@@ -529,6 +529,28 @@ TEST_F(FileIndex, RowsRenameMoveCreateAndDeleteTheirFiles) {
             "Bob's notes (2).doc|" + other + "\n");
 }
 
+TEST_F(FileIndex, AThumbnailChangeReachesTheRowOfItsFile) {
+  folder("th");
+  for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) write(std::string("th/") + name);
+  const std::string root = path("th");
+  withIndex([&](DataProvider_Connection *c) { ASSERT_EQ(refresh(c, "path=" + root), 0); });
+  ASSERT_EQ(index("SELECT id, name FROM File ORDER BY id"), "1|a.jpg\n2|b.jpg\n3|c.jpg\n");
+  // Thumbnails numbered apart from their files: a's is thumbnail 3, c's 1.
+  makeDb("files.db", "INSERT INTO Thumbnail (thumb_id, thumbWidth, file_id) VALUES (1, 10, 3), (3, 30, 1);");
+  withIndex([&](DataProvider_Connection *c) {
+    Query q;
+    query(c, "SELECT id, name, thumbWidth FROM knownFiles WHERE path = ? ORDER BY name", "path=" + root, q, {root});
+    ASSERT_EQ(q.err, 0);
+    for (int n : {1, 2}) { // a.jpg, then b.jpg which has no thumbnail yet
+      ASSERT_EQ(DataProvider_ResultSet_Call_moveTo(q.r, n), 0);
+      EXPECT_EQ(DataProvider_ResultSet_Call_setIntByName(q.r, "thumbWidth", 70 + n), 0);
+      EXPECT_EQ(DataProvider_ResultSet_Call_updateRow(q.r), 0);
+    }
+  });
+  EXPECT_EQ(index("SELECT file_id, thumb_id, thumbWidth FROM Thumbnail ORDER BY file_id"),
+            "1|3|71\n2|4|72\n3|1|10\n");
+}
+
 /* ---- metadata ------------------------------------------------------------------------------------------------ */
 
 TEST_F(FileIndex, MetadataListsTheCatalogueAndTheVolumes) {
