@@ -182,7 +182,21 @@ Analysis *analysisOf(SqlVisitor *v) { return (Analysis *)v->data; }
 } // namespace
 
 int findColumnsStatement(SqlNode *node, SqlVisitor *visitor) { return SqlVisitor_visitChildren(node, visitor); }
-int findColumnsSelectCore(SqlNode *node, SqlVisitor *visitor) { return SqlVisitor_visitChildren(node, visitor); }
+int findColumnsSelectCore(SqlNode *node, SqlVisitor *visitor) {
+  FileSys_TransformState *s = analysisOf(visitor)->state;
+  if (!s->coreSeen) {
+    s->coreSeen = 1;
+    int n = children(node);
+    for (int i = 0; i < n; i++) {
+      SqlNode *c = childAt(node, i);
+      if (c->kind != SqlNode_ResultColumn) continue;
+      s->resultColumns++;
+      SqlNode *first = children(c) > 0 ? childAt(c, 0) : nullptr;
+      if (first != nullptr && first->kind == SqlNode_Terminal && first->code == SqlTok_Star) s->star = 1;
+    }
+  }
+  return SqlVisitor_visitChildren(node, visitor);
+}
 
 int findColumnsSelect(SqlNode *node, SqlVisitor *visitor) {
   FileSys_TransformState *s = analysisOf(visitor)->state;
@@ -256,6 +270,12 @@ int terminalPrinter(SqlNode *node, SqlVisitor *visitor) {
   // The join prints the table itself; a qualifier such as "File.id" in a
   // condition or an ordering still needs its table name.
   if (s->joinPrinted && textIs(node, "File") && !qualifies(node)) return 0;
+  if (node->code == SqlTok_From && s->selectDepth == 1 && !s->countText) {
+    for (int k = 0; k < s->extraCount; k++) {
+      put(d, ",");
+      put(d, ColumnNames[s->extra[k]]);
+    }
+  }
   int err = printTerminal(node, visitor);
   if (node->code == SqlTok_Parameter) record(d, s, -1);
   if (node->code == SqlTok_Select && (s->usage & (1u << FileSysColumn_File)) != 0 &&
@@ -306,6 +326,7 @@ int selectPrinter2(SqlNode *node, SqlVisitor *visitor) {
   FileSys_TransformState *s = stateOf(visitor);
   int32_t savedJoin = s->joinPrinted;
   s->joinPrinted = 0;
+  s->selectDepth++;
   bool ownLimit = node->end != 0, limitPrinted = false;
   int n = children(node);
   int err = 0;
@@ -319,6 +340,7 @@ int selectPrinter2(SqlNode *node, SqlVisitor *visitor) {
   }
   if (err == 0 && !ownLimit && !limitPrinted && s->limit > 0) printLimit(d, s->limit);
   s->joinPrinted = savedJoin;
+  s->selectDepth--;
   return err;
 }
 
@@ -332,6 +354,7 @@ int selectPrinter(SqlNode *node, SqlVisitor *visitor) {
   s->idOrderPrinted = 0;
   s->inOrderBy = 0;
   s->skipping = 0;
+  s->selectDepth++;
   bool finished = false;
   int n = children(node);
   int err = 0;
@@ -369,6 +392,7 @@ int selectPrinter(SqlNode *node, SqlVisitor *visitor) {
   s->idOrderPrinted = saved.idOrderPrinted;
   s->inOrderBy = saved.inOrderBy;
   s->skipping = saved.skipping;
+  s->selectDepth = saved.selectDepth;
   return err;
 }
 
@@ -452,6 +476,8 @@ void resetPrinting(FileSys_TransformState *s, int mode, int limit) {
   s->skipping = 0;
   s->counting = 0;
   s->recording = 0;
+  s->selectDepth = 0;
+  s->countText = 0;
 }
 
 int printWith(Kelda_Context *context, SqlTree *tree, const SqlVisitFn *table, FileSys_TransformState *s,
@@ -497,11 +523,27 @@ int p_kelda_transformSQL(Kelda_Context *context, SqlTree *tree, const char *, in
     }
   }
 
+  // An ordering column that is not selected is added after the select list
+  // (not where "*" selects everything, nor under DISTINCT, which it would
+  // change); the paging texts read its boundary value from there. id keeps
+  // its stand-in, the first result column.
+  if (!s.star && (s.usage & (1u << FileSysColumn_Distinct)) == 0) {
+    for (const FileSys_OrderSlot &slot : s.slots) {
+      int c = slot.column;
+      if (c < 0 || c == FileSysColumn_Id || c == FileSysColumn_Thumb || c == FileSysColumn_File ||
+          s.resultPosition[c] != 0)
+        continue;
+      s.extra[s.extraCount++] = c;
+      s.resultPosition[c] = s.resultColumns + s.extraCount;
+    }
+  }
+
   char *texts[4] = {};
   resetPrinting(&s, 0, limit);
   err = printWith(context, tree, MainTable, &s, &texts[0]);
   if (err == 0 && count != nullptr) {
     resetPrinting(&s, 1, 0);
+    s.countText = 1;
     err = printWith(context, tree, CountTable, &s, &texts[3]);
   }
   if (err == 0) {

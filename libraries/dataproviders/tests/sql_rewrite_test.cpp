@@ -293,6 +293,19 @@ TEST(FileSysRewrite, JoinsConditionsAndMaps) {
        "JOIN Directory ON File.dir_id=Directory.dir_id WHERE File . id > ? ORDER BY File . id LIMIT 100 ",
        "WHERE File . id > ? AND id > ? ORDER BY File . id LIMIT 100 ",
        "WHERE File . id > ? AND id < ? ORDER BY File . id DESC LIMIT 100 ", {-1, 1}},
+      // Ordering columns the select list lacks follow it in the main and
+      // paging texts, and the map reads them there.
+      {"SELECT id, type FROM knownFiles WHERE path = ? ORDER BY name",
+       "SELECT id , type , name FROM File LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id WHERE path = ? "
+       "ORDER BY name LIMIT 100 ",
+       "SELECT id , type , name FROM File LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id WHERE path = ? "
+       "AND ( ( name > ? ) OR ( name = ? AND id > ? ) ) ",
+       "SELECT id , type , name FROM", {-1, 3, 3, 1}},
+      {"SELECT id, name FROM knownFiles ORDER BY (attrib&6) DESC, accessTime, name",
+       "SELECT id , name , attrib , accessTime FROM File LEFT OUTER JOIN Document ON File.id=Document.file_id ",
+       "( ( (attrib&6) < (?&6) ) OR ( (attrib&6) = (?&6) AND accessTime > ? ) OR ( (attrib&6) = (?&6) AND "
+       "accessTime = ? AND name > ? ) )",
+       "SELECT id , name , attrib , accessTime FROM", {3, 3, 4, 3, 4, 2}},
       // Its own LIMIT: the main text keeps it, the paging texts carry the
       // window's only.
       {"SELECT id, name FROM knownFiles ORDER BY name LIMIT 5", "ORDER BY name LIMIT 5 ",
