@@ -21,6 +21,29 @@ const uint32_t DocumentColumns = (0x3Fu << FileSysColumn_PageCount) | (1u << Fil
 const uint32_t ImageColumns = 7u << FileSysColumn_CaptureTime;
 const uint32_t ThumbnailColumns = 7u << FileSysColumn_ThumbWidth;
 
+// Where a virtual column stands in "SELECT *" of File and the tables joined
+// for the usage set: each table's columns in the order the schema creates
+// them, the tables in the join's order. 0 for File (the table name).
+int32_t starPosition(uint32_t usage, int column) {
+  struct Table {
+    uint32_t columns;
+    int32_t width;
+  } const tables[] = {{0, 9}, {DirectoryColumns, 6}, {DocumentColumns, 18}, {ImageColumns, 5}, {ThumbnailColumns, 5}};
+  // 1-based place of each column inside its own table.
+  static const int8_t place[FileSysColumn_Count] = {1, 2, 3, 0, 4, 5, 6, 7, 2, 3, 4, 2, 3,
+                                                    4, 5, 6, 7, 2, 3, 4, 8, 2, 0, 0, 14};
+  if (place[column] == 0) return 0;
+  int32_t offset = 0;
+  for (int t = 0; t < 5; t++) {
+    bool joined = t == 0 || (usage & tables[t].columns) != 0;
+    bool inTable = t == 0 ? ((1u << column) & (DirectoryColumns | DocumentColumns | ImageColumns | ThumbnailColumns)) == 0
+                          : ((1u << column) & tables[t].columns) != 0;
+    if (inTable) return joined ? offset + place[column] : 0;
+    if (joined) offset += tables[t].width;
+  }
+  return 0;
+}
+
 FileSys_TransformState *stateOf(SqlVisitor *v) { return (FileSys_TransformState *)((SqlPrintData *)v->data)->user; }
 SqlPrintData *printOf(SqlVisitor *v) { return (SqlPrintData *)v->data; }
 
@@ -536,6 +559,13 @@ int p_kelda_transformSQL(Kelda_Context *context, SqlTree *tree, const char *, in
       s.extra[s.extraCount++] = c;
       s.resultPosition[c] = s.resultColumns + s.extraCount;
     }
+  }
+
+  // "*" alone selects the joined tables' columns in the schema's order.
+  if (s.star && s.resultColumns == 1) {
+    for (const FileSys_OrderSlot &slot : s.slots)
+      if (slot.column >= 0 && s.resultPosition[slot.column] == 0)
+        s.resultPosition[slot.column] = starPosition(s.usage, slot.column);
   }
 
   char *texts[4] = {};

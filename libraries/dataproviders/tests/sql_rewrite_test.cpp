@@ -211,7 +211,8 @@ const char Schema[] =
     "INTEGER, file_id );"
     "CREATE TABLE Document ( doc_id INTEGER PRIMARY KEY AUTOINCREMENT, pageCount INTEGER, wordCount INTEGER, "
     "pictureCount INTEGER, viewingTime INTEGER, editCount INTEGER, acquisitionMethod INTEGER, page INTEGER, "
-    "accessTime INTEGER, file_id, UNIQUE (file_id) );"
+    "flowMode INTEGER, zoomLevel INTEGER, xScroll INTEGER, yScroll INTEGER, layoutWidth INTEGER, accessTime "
+    "INTEGER, sendTime INTEGER, printTime INTEGER, presentTime INTEGER, file_id, UNIQUE (file_id) );"
     "CREATE TABLE Thumbnail ( thumb_id INTEGER PRIMARY KEY AUTOINCREMENT, thumbWidth INTEGER, thumbHeight INTEGER, "
     "thumb BLOB, file_id, UNIQUE (file_id) );";
 
@@ -325,6 +326,45 @@ TEST(FileSysRewrite, JoinsConditionsAndMaps) {
     int parameters = -1;
     EXPECT_EQ(prepareAll(r, &parameters), 0) << c.sql;
     EXPECT_EQ(parameters, (int)r.map.size()) << c.sql;
+  }
+}
+
+// The names of the main text's result columns that the map's entries
+// point at (own parameters left out).
+std::vector<std::string> mappedNames(const Rewrite &r) {
+  sqlite3 *db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, Schema, nullptr, nullptr, nullptr);
+  sqlite3_stmt *st = nullptr;
+  std::vector<std::string> names;
+  if (sqlite3_prepare_v2(db, r.main.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    for (int position : r.map) {
+      if (position < 0) continue;
+      const char *name = position >= 1 ? sqlite3_column_name(st, position - 1) : nullptr;
+      names.push_back(name != nullptr ? name : "<" + std::to_string(position) + ">");
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return names;
+}
+
+TEST(FileSysRewrite, TheMapPointsAtTheOrderingColumnsInTheRow) {
+  struct Case {
+    const char *sql;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"SELECT id, type FROM knownFiles WHERE path = ? ORDER BY name", {"name", "name", "id"}},
+      {"SELECT * FROM knownFiles ORDER BY name", {"name", "name", "id"}},
+      {"SELECT * FROM knownFiles WHERE path = ? ORDER BY accessTime DESC, ranking",
+       {"accessTime", "accessTime", "ranking", "accessTime", "ranking", "id"}},
+      {"SELECT * FROM knownFiles ORDER BY thumbHeight, width, path",
+       {"thumbHeight", "thumbHeight", "width", "thumbHeight", "width", "path"}},
+  };
+  for (const Case &c : cases) {
+    Rewrite r = rewrite(c.sql);
+    ASSERT_EQ(r.err, 0) << c.sql;
+    EXPECT_EQ(mappedNames(r), c.names) << c.sql << "\n" << r.main;
   }
 }
 
