@@ -9,11 +9,17 @@
 // against the SELECT alone 13.2 ms (128 times: the scan and the 10,000
 // inserts are the cost); paging through 1446 ms against LIMIT/OFFSET pages
 // 3081 ms (0.47 times).
+// The engine heap's peak during the first listing is reported as peakMiB
+// (whole heap) and listingPeakMiB (above what was live before); Release
+// build, load average 13: 3.41 and 3.40 MiB, far under the 64 MiB cap
+// (process resident set 13.2 MiB), and the first listing 103 to 164 ms
+// against the SELECT alone 2.2 ms.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -21,6 +27,7 @@
 #include "libraries/dataproviders/drivers/filesys_driver.h"
 #include "libraries/dataproviders/drivers/sqlite_os.h"
 #include "libraries/dataproviders/resultset.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/start/file_registrars.h"
 
 namespace {
@@ -126,11 +133,18 @@ void firstListing(void *data) {
     p_kelda_sqlite3_close(&h);
     return;
   }
+  // The engine heap (SQLite's allocations included) at its peak during the
+  // listings, whole and above what was live before them.
+  size_t base = Heap_getAllocCount();
+  Heap_resetPeakAlloc();
   for (auto _ : *run->state) {
     unlink((folder + "/files.db").c_str());
     Listing l;
     if (l.open() != 0 || DataProvider_ResultSet_Call_first(l.result) != 0) return run->state->SkipWithError("listing");
   }
+  size_t peak = Heap_getPeakAlloc();
+  run->state->counters["peakMiB"] = (double)peak / (1 << 20);
+  run->state->counters["listingPeakMiB"] = (double)(peak - std::min(peak, base)) / (1 << 20);
 }
 
 void paging(void *data) {

@@ -576,9 +576,9 @@ int FileSys_writeTable(void *owner, Single_Row *row, Single_Row *header, int32_t
       add(headerName(header, picked[k]));
       add("=?");
     }
-    add(file ? " WHERE id=?" : Pal_strcmp(table, "Thumbnail") == 0 ? " WHERE thumb_id=?"
-                           : Pal_strcmp(table, "Document") == 0    ? " WHERE doc_id=?"
-                                                                   : " WHERE file_id=?");
+    // The key is the file's id: a thumbnail belongs to its file by file_id,
+    // its own thumb_id numbers it among the thumbnails.
+    add(file ? " WHERE id=?" : Pal_strcmp(table, "Document") == 0 ? " WHERE doc_id=?" : " WHERE file_id=?");
   } else {
     add(file ? "INSERT INTO File ( " : "INSERT OR REPLACE INTO ");
     if (!file) {
@@ -646,7 +646,10 @@ int FileSys_writeTable(void *owner, Single_Row *row, Single_Row *header, int32_t
     int id = ResultSetWindow_getIdColumn(r->window);
     if (id >= 1) err = storeId(row, id, sqlite3_last_insert_rowid(d->db));
   }
+  // A file without a thumbnail yet gets one made from the changed values.
+  bool none = err == 0 && !insert && !file && sqlite3_changes(d->db) == 0;
   sqlite3_finalize(st);
+  if (none && Pal_strcmp(table, "Thumbnail") == 0) return FileSys_writeTable(owner, row, header, changed, 1, table, columns);
   return err;
 }
 

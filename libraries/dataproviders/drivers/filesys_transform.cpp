@@ -21,6 +21,29 @@ const uint32_t DocumentColumns = (0x3Fu << FileSysColumn_PageCount) | (1u << Fil
 const uint32_t ImageColumns = 7u << FileSysColumn_CaptureTime;
 const uint32_t ThumbnailColumns = 7u << FileSysColumn_ThumbWidth;
 
+// Where a virtual column stands in "SELECT *" of File and the tables joined
+// for the usage set: each table's columns in the order the schema creates
+// them, the tables in the join's order. 0 for File (the table name).
+int32_t starPosition(uint32_t usage, int column) {
+  struct Table {
+    uint32_t columns;
+    int32_t width;
+  } const tables[] = {{0, 9}, {DirectoryColumns, 6}, {DocumentColumns, 18}, {ImageColumns, 5}, {ThumbnailColumns, 5}};
+  // 1-based place of each column inside its own table.
+  static const int8_t place[FileSysColumn_Count] = {1, 2, 3, 0, 4, 5, 6, 7, 2, 3, 4, 2, 3,
+                                                    4, 5, 6, 7, 2, 3, 4, 8, 2, 0, 0, 14};
+  if (place[column] == 0) return 0;
+  int32_t offset = 0;
+  for (int t = 0; t < 5; t++) {
+    bool joined = t == 0 || (usage & tables[t].columns) != 0;
+    bool inTable = t == 0 ? ((1u << column) & (DirectoryColumns | DocumentColumns | ImageColumns | ThumbnailColumns)) == 0
+                          : ((1u << column) & tables[t].columns) != 0;
+    if (inTable) return joined ? offset + place[column] : 0;
+    if (joined) offset += tables[t].width;
+  }
+  return 0;
+}
+
 FileSys_TransformState *stateOf(SqlVisitor *v) { return (FileSys_TransformState *)((SqlPrintData *)v->data)->user; }
 SqlPrintData *printOf(SqlVisitor *v) { return (SqlPrintData *)v->data; }
 
@@ -30,6 +53,14 @@ bool textIs(const SqlNode *node, const char *text) {
   size_t n = 0;
   const char *t = SqlNode_text(node, &n);
   return n == strlen(text) && memcmp(t, text, n) == 0;
+}
+
+// 1 when the terminal is followed by "." in its text (a table qualifier).
+bool qualifies(const SqlNode *node) {
+  if (node->source == nullptr) return false;
+  const unsigned char *p = (const unsigned char *)node->source + node->end;
+  while (*p == ' ' || (*p >= 0x09 && *p <= 0x0D) || *p == 0xA0) p++;
+  return *p == '.';
 }
 
 // The virtual column a terminal names, or -1.
@@ -174,7 +205,21 @@ Analysis *analysisOf(SqlVisitor *v) { return (Analysis *)v->data; }
 } // namespace
 
 int findColumnsStatement(SqlNode *node, SqlVisitor *visitor) { return SqlVisitor_visitChildren(node, visitor); }
-int findColumnsSelectCore(SqlNode *node, SqlVisitor *visitor) { return SqlVisitor_visitChildren(node, visitor); }
+int findColumnsSelectCore(SqlNode *node, SqlVisitor *visitor) {
+  FileSys_TransformState *s = analysisOf(visitor)->state;
+  if (!s->coreSeen) {
+    s->coreSeen = 1;
+    int n = children(node);
+    for (int i = 0; i < n; i++) {
+      SqlNode *c = childAt(node, i);
+      if (c->kind != SqlNode_ResultColumn) continue;
+      s->resultColumns++;
+      SqlNode *first = children(c) > 0 ? childAt(c, 0) : nullptr;
+      if (first != nullptr && first->kind == SqlNode_Terminal && first->code == SqlTok_Star) s->star = 1;
+    }
+  }
+  return SqlVisitor_visitChildren(node, visitor);
+}
 
 int findColumnsSelect(SqlNode *node, SqlVisitor *visitor) {
   FileSys_TransformState *s = analysisOf(visitor)->state;
@@ -245,7 +290,15 @@ int terminalPrinter(SqlNode *node, SqlVisitor *visitor) {
     put(d, "File");
     return 0;
   }
-  if (s->joinPrinted && textIs(node, "File")) return 0;
+  // The join prints the table itself; a qualifier such as "File.id" in a
+  // condition or an ordering still needs its table name.
+  if (s->joinPrinted && textIs(node, "File") && !qualifies(node)) return 0;
+  if (node->code == SqlTok_From && s->selectDepth == 1 && !s->countText) {
+    for (int k = 0; k < s->extraCount; k++) {
+      put(d, ",");
+      put(d, ColumnNames[s->extra[k]]);
+    }
+  }
   int err = printTerminal(node, visitor);
   if (node->code == SqlTok_Parameter) record(d, s, -1);
   if (node->code == SqlTok_Select && (s->usage & (1u << FileSysColumn_File)) != 0 &&
@@ -296,6 +349,7 @@ int selectPrinter2(SqlNode *node, SqlVisitor *visitor) {
   FileSys_TransformState *s = stateOf(visitor);
   int32_t savedJoin = s->joinPrinted;
   s->joinPrinted = 0;
+  s->selectDepth++;
   bool ownLimit = node->end != 0, limitPrinted = false;
   int n = children(node);
   int err = 0;
@@ -309,6 +363,7 @@ int selectPrinter2(SqlNode *node, SqlVisitor *visitor) {
   }
   if (err == 0 && !ownLimit && !limitPrinted && s->limit > 0) printLimit(d, s->limit);
   s->joinPrinted = savedJoin;
+  s->selectDepth--;
   return err;
 }
 
@@ -322,6 +377,7 @@ int selectPrinter(SqlNode *node, SqlVisitor *visitor) {
   s->idOrderPrinted = 0;
   s->inOrderBy = 0;
   s->skipping = 0;
+  s->selectDepth++;
   bool finished = false;
   int n = children(node);
   int err = 0;
@@ -359,6 +415,7 @@ int selectPrinter(SqlNode *node, SqlVisitor *visitor) {
   s->idOrderPrinted = saved.idOrderPrinted;
   s->inOrderBy = saved.inOrderBy;
   s->skipping = saved.skipping;
+  s->selectDepth = saved.selectDepth;
   return err;
 }
 
@@ -442,6 +499,8 @@ void resetPrinting(FileSys_TransformState *s, int mode, int limit) {
   s->skipping = 0;
   s->counting = 0;
   s->recording = 0;
+  s->selectDepth = 0;
+  s->countText = 0;
 }
 
 int printWith(Kelda_Context *context, SqlTree *tree, const SqlVisitFn *table, FileSys_TransformState *s,
@@ -487,11 +546,34 @@ int p_kelda_transformSQL(Kelda_Context *context, SqlTree *tree, const char *, in
     }
   }
 
+  // An ordering column that is not selected is added after the select list
+  // (not where "*" selects everything, nor under DISTINCT, which it would
+  // change); the paging texts read its boundary value from there. id keeps
+  // its stand-in, the first result column.
+  if (!s.star && (s.usage & (1u << FileSysColumn_Distinct)) == 0) {
+    for (const FileSys_OrderSlot &slot : s.slots) {
+      int c = slot.column;
+      if (c < 0 || c == FileSysColumn_Id || c == FileSysColumn_Thumb || c == FileSysColumn_File ||
+          s.resultPosition[c] != 0)
+        continue;
+      s.extra[s.extraCount++] = c;
+      s.resultPosition[c] = s.resultColumns + s.extraCount;
+    }
+  }
+
+  // "*" alone selects the joined tables' columns in the schema's order.
+  if (s.star && s.resultColumns == 1) {
+    for (const FileSys_OrderSlot &slot : s.slots)
+      if (slot.column >= 0 && s.resultPosition[slot.column] == 0)
+        s.resultPosition[slot.column] = starPosition(s.usage, slot.column);
+  }
+
   char *texts[4] = {};
   resetPrinting(&s, 0, limit);
   err = printWith(context, tree, MainTable, &s, &texts[0]);
   if (err == 0 && count != nullptr) {
     resetPrinting(&s, 1, 0);
+    s.countText = 1;
     err = printWith(context, tree, CountTable, &s, &texts[3]);
   }
   if (err == 0) {

@@ -73,6 +73,15 @@ typedef struct FileSys_TransformState {
   int32_t mapCapacity;
   int32_t recording;
   int32_t failed;     // out of memory while recording
+  // Ordering columns the select list lacks: printed after it in the main
+  // and paging texts so that the boundary row carries their values.
+  int32_t extra[3];
+  int32_t extraCount;
+  int32_t resultColumns; // result columns of the first select core
+  int32_t star;          // its select list has "*"
+  int32_t coreSeen;
+  int32_t selectDepth;   // printing: nesting of select statements
+  int32_t countText;     // printing the count text
 } FileSys_TransformState;
 
 // Rewrites a parsed query on knownFiles. limit is the LIMIT of the main and

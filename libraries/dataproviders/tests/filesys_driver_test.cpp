@@ -250,7 +250,7 @@ const char ListingSql[] = "SELECT id,name,type,path,fileSize,modifiedTime,attrib
 const char ListingOrder[] = " ORDER BY (attrib&6) DESC, name COLLATE NOCASE";
 
 // Walks the listing by moveTo from the first row to the last and back.
-std::vector<std::string> walk(DataProvider_ResultSet *r, int rows, bool backwards) {
+std::vector<std::string> walk(DataProvider_ResultSet *r, int rows, bool backwards, const char *column = "name") {
   std::vector<std::string> names;
   for (int i = 0; i < rows; i++) {
     int n = backwards ? rows - i : i + 1;
@@ -261,7 +261,7 @@ std::vector<std::string> walk(DataProvider_ResultSet *r, int rows, bool backward
     names.push_back(std::to_string(n) + ":" + [&] {
       char buffer[64] = "";
       int32_t length = sizeof buffer;
-      DataProvider_ResultSet_Call_getStringByName(r, "name", buffer, &length);
+      DataProvider_ResultSet_Call_getStringByName(r, column, buffer, &length);
       return std::string(buffer);
     }());
   }
@@ -314,6 +314,31 @@ TEST_F(FileIndex, AThousandFilesPageBothWaysAsTheDirectQueryOrdersThem) {
     EXPECT_EQ(reversed, expected) << bound;
     EXPECT_EQ(sizes[bound], 1005) << bound;
   }
+}
+
+TEST_F(FileIndex, AListingOrderedByAColumnItDoesNotSelectPagesToTheEnd) {
+  std::string list = folder("unselected");
+  for (int i = 0; i < 450; i++) write("unselected/f" + std::to_string((i * 7919) % 450) + ".doc");
+  std::vector<std::string> forward, backward;
+  withIndex([&](DataProvider_Connection *c) {
+    Query q;
+    query(c, "SELECT id, type FROM knownFiles WHERE path = ? ORDER BY name", "windowsize=200&path=" + list, q, {list});
+    ASSERT_EQ(q.err, 0);
+    forward = walk(q.r, 450, false, "id");
+    backward = walk(q.r, 450, true, "id");
+  });
+  std::string direct = index("SELECT id FROM File JOIN Directory USING (dir_id) WHERE path = '" + list +
+                             "' ORDER BY name, id");
+  std::vector<std::string> expected;
+  size_t at = 0;
+  for (int n = 1; at < direct.size(); n++) {
+    size_t end = direct.find('\n', at);
+    expected.push_back(std::to_string(n) + ":" + direct.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(expected.size(), 450u);
+  EXPECT_EQ(forward, expected);
+  EXPECT_EQ(std::vector<std::string>(backward.rbegin(), backward.rend()), expected);
 }
 
 TEST_F(FileIndex, AListingHoldsOnlyItsOwnFolder) {
@@ -527,6 +552,28 @@ TEST_F(FileIndex, RowsRenameMoveCreateAndDeleteTheirFiles) {
   // A crafted name is a name like any other: no row of another file moved.
   EXPECT_EQ(index("SELECT name, path FROM File JOIN Directory USING (dir_id) WHERE name LIKE 'Bob%'"),
             "Bob's notes (2).doc|" + other + "\n");
+}
+
+TEST_F(FileIndex, AThumbnailChangeReachesTheRowOfItsFile) {
+  folder("th");
+  for (const char *name : {"a.jpg", "b.jpg", "c.jpg"}) write(std::string("th/") + name);
+  const std::string root = path("th");
+  withIndex([&](DataProvider_Connection *c) { ASSERT_EQ(refresh(c, "path=" + root), 0); });
+  ASSERT_EQ(index("SELECT id, name FROM File ORDER BY id"), "1|a.jpg\n2|b.jpg\n3|c.jpg\n");
+  // Thumbnails numbered apart from their files: a's is thumbnail 3, c's 1.
+  makeDb("files.db", "INSERT INTO Thumbnail (thumb_id, thumbWidth, file_id) VALUES (1, 10, 3), (3, 30, 1);");
+  withIndex([&](DataProvider_Connection *c) {
+    Query q;
+    query(c, "SELECT id, name, thumbWidth FROM knownFiles WHERE path = ? ORDER BY name", "path=" + root, q, {root});
+    ASSERT_EQ(q.err, 0);
+    for (int n : {1, 2}) { // a.jpg, then b.jpg which has no thumbnail yet
+      ASSERT_EQ(DataProvider_ResultSet_Call_moveTo(q.r, n), 0);
+      EXPECT_EQ(DataProvider_ResultSet_Call_setIntByName(q.r, "thumbWidth", 70 + n), 0);
+      EXPECT_EQ(DataProvider_ResultSet_Call_updateRow(q.r), 0);
+    }
+  });
+  EXPECT_EQ(index("SELECT file_id, thumb_id, thumbWidth FROM Thumbnail ORDER BY file_id"),
+            "1|3|71\n2|4|72\n3|1|10\n");
 }
 
 /* ---- metadata ------------------------------------------------------------------------------------------------ */

@@ -211,7 +211,8 @@ const char Schema[] =
     "INTEGER, file_id );"
     "CREATE TABLE Document ( doc_id INTEGER PRIMARY KEY AUTOINCREMENT, pageCount INTEGER, wordCount INTEGER, "
     "pictureCount INTEGER, viewingTime INTEGER, editCount INTEGER, acquisitionMethod INTEGER, page INTEGER, "
-    "accessTime INTEGER, file_id, UNIQUE (file_id) );"
+    "flowMode INTEGER, zoomLevel INTEGER, xScroll INTEGER, yScroll INTEGER, layoutWidth INTEGER, accessTime "
+    "INTEGER, sendTime INTEGER, printTime INTEGER, presentTime INTEGER, file_id, UNIQUE (file_id) );"
     "CREATE TABLE Thumbnail ( thumb_id INTEGER PRIMARY KEY AUTOINCREMENT, thumbWidth INTEGER, thumbHeight INTEGER, "
     "thumb BLOB, file_id, UNIQUE (file_id) );";
 
@@ -288,6 +289,24 @@ TEST(FileSysRewrite, JoinsConditionsAndMaps) {
       // A query naming File gets DISTINCT after SELECT in every text.
       {"SELECT File.id, name FROM knownFiles", "SELECT DISTINCT File . id , name FROM File ",
        "SELECT DISTINCT File . id", "SELECT DISTINCT File . id", {1}},
+      // A qualified name after the join keeps its table name.
+      {"SELECT id, path FROM knownFiles WHERE File.id > ? ORDER BY File.id",
+       "JOIN Directory ON File.dir_id=Directory.dir_id WHERE File . id > ? ORDER BY File . id LIMIT 100 ",
+       "WHERE File . id > ? AND id > ? ORDER BY File . id LIMIT 100 ",
+       "WHERE File . id > ? AND id < ? ORDER BY File . id DESC LIMIT 100 ", {-1, 1}},
+      // Ordering columns the select list lacks follow it in the main and
+      // paging texts, and the map reads them there.
+      {"SELECT id, type FROM knownFiles WHERE path = ? ORDER BY name",
+       "SELECT id , type , name FROM File LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id WHERE path = ? "
+       "ORDER BY name LIMIT 100 ",
+       "SELECT id , type , name FROM File LEFT OUTER JOIN Directory ON File.dir_id=Directory.dir_id WHERE path = ? "
+       "AND ( ( name > ? ) OR ( name = ? AND id > ? ) ) ",
+       "SELECT id , type , name FROM", {-1, 3, 3, 1}},
+      {"SELECT id, name FROM knownFiles ORDER BY (attrib&6) DESC, accessTime, name",
+       "SELECT id , name , attrib , accessTime FROM File LEFT OUTER JOIN Document ON File.id=Document.file_id ",
+       "( ( (attrib&6) < (?&6) ) OR ( (attrib&6) = (?&6) AND accessTime > ? ) OR ( (attrib&6) = (?&6) AND "
+       "accessTime = ? AND name > ? ) )",
+       "SELECT id , name , attrib , accessTime FROM", {3, 3, 4, 3, 4, 2}},
       // Its own LIMIT: the main text keeps it, the paging texts carry the
       // window's only.
       {"SELECT id, name FROM knownFiles ORDER BY name LIMIT 5", "ORDER BY name LIMIT 5 ",
@@ -307,6 +326,45 @@ TEST(FileSysRewrite, JoinsConditionsAndMaps) {
     int parameters = -1;
     EXPECT_EQ(prepareAll(r, &parameters), 0) << c.sql;
     EXPECT_EQ(parameters, (int)r.map.size()) << c.sql;
+  }
+}
+
+// The names of the main text's result columns that the map's entries
+// point at (own parameters left out).
+std::vector<std::string> mappedNames(const Rewrite &r) {
+  sqlite3 *db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, Schema, nullptr, nullptr, nullptr);
+  sqlite3_stmt *st = nullptr;
+  std::vector<std::string> names;
+  if (sqlite3_prepare_v2(db, r.main.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    for (int position : r.map) {
+      if (position < 0) continue;
+      const char *name = position >= 1 ? sqlite3_column_name(st, position - 1) : nullptr;
+      names.push_back(name != nullptr ? name : "<" + std::to_string(position) + ">");
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return names;
+}
+
+TEST(FileSysRewrite, TheMapPointsAtTheOrderingColumnsInTheRow) {
+  struct Case {
+    const char *sql;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"SELECT id, type FROM knownFiles WHERE path = ? ORDER BY name", {"name", "name", "id"}},
+      {"SELECT * FROM knownFiles ORDER BY name", {"name", "name", "id"}},
+      {"SELECT * FROM knownFiles WHERE path = ? ORDER BY accessTime DESC, ranking",
+       {"accessTime", "accessTime", "ranking", "accessTime", "ranking", "id"}},
+      {"SELECT * FROM knownFiles ORDER BY thumbHeight, width, path",
+       {"thumbHeight", "thumbHeight", "width", "thumbHeight", "width", "path"}},
+  };
+  for (const Case &c : cases) {
+    Rewrite r = rewrite(c.sql);
+    ASSERT_EQ(r.err, 0) << c.sql;
+    EXPECT_EQ(mappedNames(r), c.names) << c.sql << "\n" << r.main;
   }
 }
 
