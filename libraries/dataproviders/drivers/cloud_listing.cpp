@@ -46,11 +46,8 @@ const char *text(StringMap *m, const char *key) {
   Any *a = valueOf(m, key);
   return a != nullptr && a->kind == Any_Kind_Utf8 ? (const char *)a->value.pointer : nullptr;
 }
-StringMap *mapAt(StringMap *m, const char *key) { return mapOf(valueOf(m, key)); }
-ArrayListStruct *arrayAt(StringMap *m, const char *key) {
-  Any *a = valueOf(m, key);
-  return a != nullptr && a->kind == Any_Kind_ArrayListStruct ? (ArrayListStruct *)a->value.pointer : nullptr;
-}
+StringMap *mapAt(StringMap *m, const char *key) { return StringMap_getMap(m, key); }
+ArrayListStruct *arrayAt(StringMap *m, const char *key) { return StringMap_getArray(m, key); }
 // map[key]["$t"]
 const char *dollarT(StringMap *m, const char *key) { return text(mapAt(m, key), "$t"); }
 

@@ -122,12 +122,24 @@ void *StringMap_get(const StringMap *map, const char *key) {
   return a != nullptr ? a->value.pointer : nullptr;
 }
 
+namespace {
+
+// The key's container of the given kind; null when the key is absent or
+// holds another kind (a string where a map was expected, say).
+void *getKind(const StringMap *map, const char *key, uint32_t kind) {
+  if (map == nullptr || key == nullptr) return nullptr;
+  Any *a = (Any *)Hashtable_search(map->table, key);
+  return a != nullptr && a->kind == kind ? a->value.pointer : nullptr;
+}
+
+} // namespace
+
 ArrayListStruct *StringMap_getArray(const StringMap *map, const char *key) {
-  return (ArrayListStruct *)StringMap_get(map, key);
+  return (ArrayListStruct *)getKind(map, key, Any_Kind_ArrayListStruct);
 }
 
 StringMap *StringMap_getMap(const StringMap *map, const char *key) {
-  return (StringMap *)StringMap_get(map, key);
+  return (StringMap *)getKind(map, key, Any_Kind_StringMap);
 }
 
 int StringMap_exists(const StringMap *map, const char *key) {

@@ -74,6 +74,8 @@ int StringMap_putMap(StringMap *map, const char *key, StringMap *nested);
 // The first word of the key's value area, whatever the kind; null when
 // the key is absent.
 void *StringMap_get(const StringMap *map, const char *key);
+// The key's array or nested map; null when the key is absent or its value
+// is of another kind.
 ArrayListStruct *StringMap_getArray(const StringMap *map, const char *key);
 StringMap *StringMap_getMap(const StringMap *map, const char *key);
 int StringMap_exists(const StringMap *map, const char *key);

@@ -121,6 +121,13 @@ TEST_F(StringMapTest, ArraysAndPutAll) {
   EXPECT_NE(StringMap_get(dst, "s"), StringMap_get(src, "s")); // string duplicated
   EXPECT_STREQ((char *)StringMap_get(dst, "s"), "text");
   EXPECT_EQ(StringMap_getArray(dst, "list"), arr); // array shared
+  // A value of another kind is no container: a reply may hold a string
+  // where a reader expects a map or an array.
+  EXPECT_NE(StringMap_getMap(dst, "map"), nullptr);
+  EXPECT_EQ(StringMap_getMap(dst, "s"), nullptr);
+  EXPECT_EQ(StringMap_getMap(dst, "list"), nullptr);
+  EXPECT_EQ(StringMap_getArray(dst, "map"), nullptr);
+  EXPECT_EQ(StringMap_getArray(dst, "n"), nullptr);
   EXPECT_EQ(arr->referenceCount, 2);
   int64_t n = 0;
   StringMap_Entry e;
