@@ -251,4 +251,10 @@ struct Kelda_Context {
   // The simple application library as the file-viewer control reaches it
   // (ui/controls/simplelib_api.h); null while the library is absent.
   const struct SimpleLib_Functions *simpleLib;
+  // The cookie store (libraries/network/cookies.h), the history service and
+  // the link-visited hook the document model asks (libraries/core/history_db.h,
+  // libraries/dataproviders/history/history.h); null while absent.
+  struct Cookies *cookies;
+  struct History *history;
+  struct HistoryDb *historyDb;
 };
