@@ -12,6 +12,8 @@
 #include "libraries/core/quarel_api.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/dataproviders/drivers/db_setup.h"
+#include "libraries/dataproviders/history/history.h"
+#include "libraries/core/history_db.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/files/file.h"
@@ -333,6 +335,18 @@ int startOle(Kelda_Context *, const StartArgs *) { return Ole_initialise(); }
 int startDb(Kelda_Context *, const StartArgs *) { return Db_initialise(); }
 void stopDb(Kelda_Context *ctx, const StartArgs *) { Db_finalise(ctx); }
 void stopOle(Kelda_Context *, const StartArgs *) { Ole_finalise(); }
+// The history, and the link-visited hook the document model asks, answered
+// from the history.
+void stopHistoryDb(Kelda_Context *ctx, const StartArgs *) { HistoryDb_finalise(ctx); }
+int startHistory(Kelda_Context *ctx, const StartArgs *) {
+  int err = History_initialise(ctx);
+  if (err == 0 && ctx->history != nullptr) {
+    err = HistoryDb_initialise(ctx, History_linkVisited);
+    if (err != 0) History_finalise(ctx);
+  }
+  return err;
+}
+void stopHistory(Kelda_Context *ctx, const StartArgs *) { History_finalise(ctx); }
 
 /* ---- the lists -------------------------------------------------------------------------- */
 
@@ -377,6 +391,8 @@ const Step PostSteps[] = {
     {"ScreenModule", startScreenModule, nullptr},
     {"DocTracker", startTracker, stopTracker},
     {"Db", startDb, stopDb},                     // the database layer
+    {"HistoryDb", nullptr, stopHistoryDb},
+    {"History", startHistory, stopHistory},
 };
 
 const Step FoundationSteps[] = {
