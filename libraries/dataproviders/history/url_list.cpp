@@ -45,7 +45,7 @@ void reposition(UrlList *list, UrlListItem *e) {
   bool descending = (list->order & UrlList_Order_Descending) != 0;
   for (List_Item *n = l->head; n != nullptr; n = n->next) {
     if (n == e->node) continue;
-    int c = cmp(&e, &n->data);
+    int c = cmp(e, n->data);
     if ((!descending && c < 0) || (descending && c > 0)) {
       List_move(l, e->node, n, List_Placement_Before);
       return;
@@ -759,7 +759,7 @@ int UrlList_findMultipleSortByUrl(Kelda_Context *ctx, const UrlList *list, const
 
 /* ---- comparators and sorting ----------------------------------------------------------- */
 
-#define ITEMS const UrlListItem *x = *(UrlListItem *const *)a, *y = *(UrlListItem *const *)b
+#define ITEMS const UrlListItem *x = (const UrlListItem *)a, *y = (const UrlListItem *)b
 int UrlList_urlComparisonFn(const void *a, const void *b) {
   ITEMS;
   if (x->url == nullptr || y->url == nullptr) return sign((int64_t)(x->url != nullptr) - (y->url != nullptr));
