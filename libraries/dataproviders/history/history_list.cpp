@@ -46,8 +46,25 @@ int indexOf(const HistoryList *list, const UrlListItem *e) {
   return e != nullptr ? UrlList_getIndexOfItem(list->urls, e) : -1;
 }
 
+// Makes the list's folder when it does not exist yet.
+void makeFolder(HistoryList *list) {
+  if (list->folder == nullptr || list->folder[0] == 0) return;
+  uint16_t *slash = ustrdupchar("/");
+  uint16_t *text = slash != nullptr ? ustrconcat(list->folder, slash, nullptr) : nullptr;
+  Url *url = nullptr;
+  if (text != nullptr && Url_fromUtf16Filename(text, &url, 1) == 0 && url != nullptr) {
+    Url_setPrivate(url, 1);
+    Error_signalOomIfOom(File_createPath(url, list->context));
+  }
+  Url_destroy(url);
+  Pal_Mem_free(text);
+  Pal_Mem_free(slash);
+}
+
 void writeFile(HistoryList *list) {
-  if (list->file != nullptr) Error_signalOomIfOom(UrlList_serialise(list->urls, list->file, 0, list->context));
+  if (list->file == nullptr || !list->urls->dirty) return;
+  makeFolder(list);
+  Error_signalOomIfOom(UrlList_serialise(list->urls, list->file, 0, list->context));
 }
 
 // The oldest entry (smallest date before now; the smallest date of all when
@@ -507,6 +524,7 @@ int HistoryList_saveThumbnail(HistoryList *list, UrlListItem *entry, const Wasp_
     return 0;
   uint16_t *name = thumbnailName(list->folder, entry->date);
   if (name == nullptr) return 0;
+  makeFolder(list);
   Url *url = nullptr;
   int n = ustrlen(name);
   for (char digit = '0';; digit++) {
