@@ -398,54 +398,140 @@ int History_Session_getSize(Kelda_Context *ctx, int key) {
   return l != nullptr ? HistoryList_getNumberOfEntries(l) : -1;
 }
 
-#define HISTORY_FORWARD_PTR(name, type, call)                              \
-  type name(Kelda_Context *ctx, int key, int index) {                      \
-    HistoryList *l = listOf(ctx, key);                                     \
-    return l != nullptr ? call(l, index) : nullptr;                        \
-  }
-HISTORY_FORWARD_PTR(History_Session_getUrlUtf8, char *, HistoryList_getUrlUtf8)
-HISTORY_FORWARD_PTR(History_Session_getUrl, Url *, HistoryList_getUrl)
-HISTORY_FORWARD_PTR(History_Session_getTitle, char *, HistoryList_getTitleUtf8)
-HISTORY_FORWARD_PTR(History_Session_getThumbnailUrl, Url *, HistoryList_getThumbnailUrl)
-HISTORY_FORWARD_PTR(History_Session_getThumbnailUrlUtf8, char *, HistoryList_getThumbnailUrlUtf8)
-#undef HISTORY_FORWARD_PTR
+type name(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? call(l, index) : nullptr;
+}
+
+char * History_Session_getUrlUtf8(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_getUrlUtf8(l, index) : nullptr;
+}
+
+Url * History_Session_getUrl(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_getUrl(l, index) : nullptr;
+}
+
+char * History_Session_getTitle(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_getTitleUtf8(l, index) : nullptr;
+}
+
+Url * History_Session_getThumbnailUrl(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_getThumbnailUrl(l, index) : nullptr;
+}
+
+char * History_Session_getThumbnailUrlUtf8(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_getThumbnailUrlUtf8(l, index) : nullptr;
+}
 
 uint32_t History_Session_getDate(Kelda_Context *ctx, int key, int index) {
   HistoryList *l = listOf(ctx, key);
   return l != nullptr ? HistoryList_getDate(l, index) : 0;
 }
 
-#define HISTORY_FORWARD_GET(name, call)                                    \
-  int32_t name(Kelda_Context *ctx, int key, int index) {                   \
-    HistoryList *l = listOf(ctx, key);                                     \
-    return l != nullptr ? (int32_t)call(l, index) : -1;                    \
-  }
-HISTORY_FORWARD_GET(History_Session_getFlowMode, HistoryList_getFlowMode)
-HISTORY_FORWARD_GET(History_Session_getHeight, HistoryList_getHeight)
-HISTORY_FORWARD_GET(History_Session_getWidth, HistoryList_getWidth)
-HISTORY_FORWARD_GET(History_Session_getYpos, HistoryList_getYpos)
-HISTORY_FORWARD_GET(History_Session_getXpos, HistoryList_getXpos)
-HISTORY_FORWARD_GET(History_Session_getZoom, HistoryList_getZoom)
-HISTORY_FORWARD_GET(History_Session_getPageNum, HistoryList_getPageNum)
-HISTORY_FORWARD_GET(History_Session_getDocumentType, HistoryList_getDocumentType)
-#undef HISTORY_FORWARD_GET
+int32_t name(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? (int32_t)call(l, index) : -1;
+}
 
-#define HISTORY_FORWARD_SET(name, type, call)                              \
-  int name(Kelda_Context *ctx, int key, int index, type value) {           \
-    HistoryList *l = listOf(ctx, key);                                     \
-    return l != nullptr ? call(l, index, value) : 0;                       \
-  }
-HISTORY_FORWARD_SET(History_Session_setFlowMode, int32_t, HistoryList_setFlowMode)
-HISTORY_FORWARD_SET(History_Session_setHeight, int32_t, HistoryList_setHeight)
-HISTORY_FORWARD_SET(History_Session_setWidth, int32_t, HistoryList_setWidth)
-HISTORY_FORWARD_SET(History_Session_setYpos, int32_t, HistoryList_setYpos)
-HISTORY_FORWARD_SET(History_Session_setXpos, int32_t, HistoryList_setXpos)
-HISTORY_FORWARD_SET(History_Session_setZoom, int32_t, HistoryList_setZoom)
-HISTORY_FORWARD_SET(History_Session_setPageNum, int32_t, HistoryList_setPageNum)
-HISTORY_FORWARD_SET(History_Session_setTitleUtf8, const char *, HistoryList_setTitleUtf8)
-HISTORY_FORWARD_SET(History_Session_setCategoryNameUtf8, const char *, HistoryList_setCategoryNameUtf8)
-HISTORY_FORWARD_SET(History_Session_setCategory, int32_t, HistoryList_setCategory)
-#undef HISTORY_FORWARD_SET
+int32_t History_Session_getFlowMode(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? (int32_t)HistoryList_getFlowMode(l, index) : -1;
+}
+
+int32_t History_Session_getHeight(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? (int32_t)HistoryList_getHeight(l, index) : -1;
+}
+
+int32_t History_Session_getWidth(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? (int32_t)HistoryList_getWidth(l, index) : -1;
+}
+
+int32_t History_Session_getYpos(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? (int32_t)HistoryList_getYpos(l, index) : -1;
+}
+
+int32_t History_Session_getXpos(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? (int32_t)HistoryList_getXpos(l, index) : -1;
+}
+
+int32_t History_Session_getZoom(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? (int32_t)HistoryList_getZoom(l, index) : -1;
+}
+
+int32_t History_Session_getPageNum(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? (int32_t)HistoryList_getPageNum(l, index) : -1;
+}
+
+int32_t History_Session_getDocumentType(Kelda_Context *ctx, int key, int index) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? (int32_t)HistoryList_getDocumentType(l, index) : -1;
+}
+
+int name(Kelda_Context *ctx, int key, int index, type value) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? call(l, index, value) : 0;
+}
+
+int History_Session_setFlowMode(Kelda_Context *ctx, int key, int index, int32_t value) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_setFlowMode(l, index, value) : 0;
+}
+
+int History_Session_setHeight(Kelda_Context *ctx, int key, int index, int32_t value) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_setHeight(l, index, value) : 0;
+}
+
+int History_Session_setWidth(Kelda_Context *ctx, int key, int index, int32_t value) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_setWidth(l, index, value) : 0;
+}
+
+int History_Session_setYpos(Kelda_Context *ctx, int key, int index, int32_t value) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_setYpos(l, index, value) : 0;
+}
+
+int History_Session_setXpos(Kelda_Context *ctx, int key, int index, int32_t value) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_setXpos(l, index, value) : 0;
+}
+
+int History_Session_setZoom(Kelda_Context *ctx, int key, int index, int32_t value) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_setZoom(l, index, value) : 0;
+}
+
+int History_Session_setPageNum(Kelda_Context *ctx, int key, int index, int32_t value) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_setPageNum(l, index, value) : 0;
+}
+
+int History_Session_setTitleUtf8(Kelda_Context *ctx, int key, int index, const char * value) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_setTitleUtf8(l, index, value) : 0;
+}
+
+int History_Session_setCategoryNameUtf8(Kelda_Context *ctx, int key, int index, const char * value) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_setCategoryNameUtf8(l, index, value) : 0;
+}
+
+int History_Session_setCategory(Kelda_Context *ctx, int key, int index, int32_t value) {
+  HistoryList *l = listOf(ctx, key);
+  return l != nullptr ? HistoryList_setCategory(l, index, value) : 0;
+}
 
 int History_Session_setFlags(Kelda_Context *ctx, int key, int index, int set, uint32_t bits) {
   HistoryList *l = listOf(ctx, key);

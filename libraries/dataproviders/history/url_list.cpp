@@ -511,21 +511,61 @@ int UrlList_setThumbnailUrl(UrlList *list, UrlListItem *e, Url *url, Url **old) 
   return 0;
 }
 
-#define URLLIST_SETTER(name, field, type)                        \
-  int name(UrlList *list, UrlListItem *e, type value) {          \
-    if (list == nullptr || e == nullptr) return 1;               \
-    e->field = value;                                            \
-    list->dirty = 1;                                             \
-    return 0;                                                    \
-  }
-URLLIST_SETTER(UrlList_setPageNum, pageNum, uint32_t)
-URLLIST_SETTER(UrlList_setZoom, zoom, uint32_t)
-URLLIST_SETTER(UrlList_setXpos, xpos, int32_t)
-URLLIST_SETTER(UrlList_setYpos, ypos, int32_t)
-URLLIST_SETTER(UrlList_setWidth, width, int32_t)
-URLLIST_SETTER(UrlList_setHeight, height, int32_t)
-URLLIST_SETTER(UrlList_setFlowMode, flowMode, int32_t)
-#undef URLLIST_SETTER
+int name(UrlList *list, UrlListItem *e, type value) {
+  if (list == nullptr || e == nullptr) return 1;
+  e->field = value;
+  list->dirty = 1;
+  return 0;
+}
+
+int UrlList_setPageNum(UrlList *list, UrlListItem *e, uint32_t value) {
+  if (list == nullptr || e == nullptr) return 1;
+  e->pageNum = value;
+  list->dirty = 1;
+  return 0;
+}
+
+int UrlList_setZoom(UrlList *list, UrlListItem *e, uint32_t value) {
+  if (list == nullptr || e == nullptr) return 1;
+  e->zoom = value;
+  list->dirty = 1;
+  return 0;
+}
+
+int UrlList_setXpos(UrlList *list, UrlListItem *e, int32_t value) {
+  if (list == nullptr || e == nullptr) return 1;
+  e->xpos = value;
+  list->dirty = 1;
+  return 0;
+}
+
+int UrlList_setYpos(UrlList *list, UrlListItem *e, int32_t value) {
+  if (list == nullptr || e == nullptr) return 1;
+  e->ypos = value;
+  list->dirty = 1;
+  return 0;
+}
+
+int UrlList_setWidth(UrlList *list, UrlListItem *e, int32_t value) {
+  if (list == nullptr || e == nullptr) return 1;
+  e->width = value;
+  list->dirty = 1;
+  return 0;
+}
+
+int UrlList_setHeight(UrlList *list, UrlListItem *e, int32_t value) {
+  if (list == nullptr || e == nullptr) return 1;
+  e->height = value;
+  list->dirty = 1;
+  return 0;
+}
+
+int UrlList_setFlowMode(UrlList *list, UrlListItem *e, int32_t value) {
+  if (list == nullptr || e == nullptr) return 1;
+  e->flowMode = value;
+  list->dirty = 1;
+  return 0;
+}
 
 int UrlList_setFlags(UrlList *list, UrlListItem *e, int set, uint32_t bits) {
   if (list == nullptr || e == nullptr) return 1;
