@@ -398,10 +398,6 @@ int History_Session_getSize(Kelda_Context *ctx, int key) {
   return l != nullptr ? HistoryList_getNumberOfEntries(l) : -1;
 }
 
-type name(Kelda_Context *ctx, int key, int index) {
-  HistoryList *l = listOf(ctx, key);
-  return l != nullptr ? call(l, index) : nullptr;
-}
 
 char * History_Session_getUrlUtf8(Kelda_Context *ctx, int key, int index) {
   HistoryList *l = listOf(ctx, key);
@@ -433,10 +429,6 @@ uint32_t History_Session_getDate(Kelda_Context *ctx, int key, int index) {
   return l != nullptr ? HistoryList_getDate(l, index) : 0;
 }
 
-int32_t name(Kelda_Context *ctx, int key, int index) {
-  HistoryList *l = listOf(ctx, key);
-  return l != nullptr ? (int32_t)call(l, index) : -1;
-}
 
 int32_t History_Session_getFlowMode(Kelda_Context *ctx, int key, int index) {
   HistoryList *l = listOf(ctx, key);
@@ -478,10 +470,6 @@ int32_t History_Session_getDocumentType(Kelda_Context *ctx, int key, int index) 
   return l != nullptr ? (int32_t)HistoryList_getDocumentType(l, index) : -1;
 }
 
-int name(Kelda_Context *ctx, int key, int index, type value) {
-  HistoryList *l = listOf(ctx, key);
-  return l != nullptr ? call(l, index, value) : 0;
-}
 
 int History_Session_setFlowMode(Kelda_Context *ctx, int key, int index, int32_t value) {
   HistoryList *l = listOf(ctx, key);

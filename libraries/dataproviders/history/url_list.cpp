@@ -511,12 +511,6 @@ int UrlList_setThumbnailUrl(UrlList *list, UrlListItem *e, Url *url, Url **old) 
   return 0;
 }
 
-int name(UrlList *list, UrlListItem *e, type value) {
-  if (list == nullptr || e == nullptr) return 1;
-  e->field = value;
-  list->dirty = 1;
-  return 0;
-}
 
 int UrlList_setPageNum(UrlList *list, UrlListItem *e, uint32_t value) {
   if (list == nullptr || e == nullptr) return 1;
