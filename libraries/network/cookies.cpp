@@ -891,9 +891,7 @@ int Cookies_initialise(Kelda_Context *ctx) {
     else {
       uint32_t n = size / EntryBytes;
       for (uint32_t i = 0; i < n && !reset; i++)
-        if ((getLe32(image + (size_t)i * EntryBytes) & ~(uint32_t)Flag_FileMask) != 0 ||
-            (getLe32(image + (size_t)i * EntryBytes) & Flag_Session) != 0)
-          reset = true;
+        if ((getLe32(image + (size_t)i * EntryBytes) & ~(uint32_t)Flag_FileMask) != 0) reset = true;
       if (!reset) {
         c->entries = (Entry *)Pal_Mem_calloc(n, sizeof(Entry));
         if (c->entries == nullptr) reset = true;
@@ -907,7 +905,6 @@ int Cookies_initialise(Kelda_Context *ctx) {
             e.hash = getLe32(r + 8);
             e.expiry = getLe32(r + 12);
             e.lastAccess = getLe32(r + 16);
-            if (e.expiry == 0) reset = true; // a persistent entry always has an expiry
           }
         }
       }
