@@ -76,7 +76,8 @@ TEST(UiGalleryData, ALoopbackFeedAndTheHistoryAreShown) {
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
   // The rotations redraw the screen once the feed has arrived.
-  fprintf(f, "3000 rotate 90\n3500 rotate 0\n4500 screenshot %s/feed.png\n5500 exit\n", folder.c_str());
+  fprintf(f, "3000 rotate 90\n3500 rotate 0\n5500 rotate 90\n6000 rotate 0\n7000 screenshot %s/feed.png\n8000 exit\n",
+          folder.c_str());
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
                                  {"KELDA_GALLERY=data", "KELDA_GALLERY_FEED=" + url});
