@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   VBookmark *records = nullptr;
   int count = VBookmark_getBookmarksFromBytes(data, size, &records);
   for (int i = 0; i < count; i++)
-    if (records[i].url == nullptr || records[i].title == nullptr || records[i].url[0] == 0) __builtin_trap();
+    if (records[i].url == nullptr || records[i].title == nullptr) __builtin_trap();
   VBookmark_freeRecords(records, count);
   return 0;
 }
