@@ -261,8 +261,16 @@ void listenForDrags(FileViewer_Runtime *rt) {
 
 } // namespace
 
+// The feed and history view (gallery_data_feed.cpp).
+const char *GalleryDataFeed_url();
+int GalleryDataFeed_lines(FileViewer_Runtime *rt, char (*lines)[64], int max, char *title, size_t titleSize);
+
 void GalleryData_draw(FileViewer_Runtime *rt) {
-  if (!data.read) {
+  char title[64];
+  bool feed = GalleryDataFeed_url() != nullptr;
+  if (feed) {
+    data.count = GalleryDataFeed_lines(rt, data.lines, 14, title, sizeof title);
+  } else if (!data.read) {
     readRows(rt);
     if (fileIndex()) listenForDrags(rt);
   }
@@ -281,12 +289,11 @@ void GalleryData_draw(FileViewer_Runtime *rt) {
     cv.stride = Wasp_Bitmap_naturalStride(cv.width, cv.format);
     cv.fill(0, 0, cv.width, cv.height, Background);
     cv.fill(0, 0, cv.width, 2 * LineHeight, Band);
-    char title[64];
-    usnprintfchar(title, sizeof title, "%s  %d ROWS", specifier(), data.size);
+    if (!feed) usnprintfchar(title, sizeof title, "%s  %d ROWS", specifier(), data.size);
     cv.text(Advance, LineHeight / 2 + Scale, title, Paper);
-    cv.text(Advance, 2 * LineHeight + LineHeight / 2, "  ID  NAME         SIZE", Band);
+    if (!feed) cv.text(Advance, 2 * LineHeight + LineHeight / 2, "  ID  NAME         SIZE", Band);
     for (int i = 0; i < data.count; i++) {
-      int y = 3 * LineHeight + LineHeight / 2 + i * LineHeight + (i == PageRows ? LineHeight / 2 : 0);
+      int y = 3 * LineHeight + LineHeight / 2 + i * LineHeight + (i == PageRows && !feed ? LineHeight / 2 : 0);
       if (i % 2 == 0) cv.fill(0, y - Scale * 2, cv.width, y + LineHeight - Scale * 2, 0xE6E0D0);
       cv.text(Advance, y, data.lines[i], Ink);
     }

@@ -4,6 +4,8 @@
 
 #include "libraries/edr/edr_dict.h"
 #include "libraries/core/agent_list.h"
+#include "libraries/core/history_db.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_internal.h"
 #include "libraries/edr/edr_manager.h"
@@ -363,7 +365,16 @@ int Edr_Obj_setUniqueId(Edr *doc, Edr_Obj group, int32_t n) { return makeUniqueI
 /* ---- hyperlinks and links ------------------------------------------------------------ */
 
 int Edr_Obj_setHyperlink(Edr *doc, Edr_Obj group, const Url *url, uint32_t flags) {
-  // No visit history is kept in this system: the flags are stored as given.
+  // A link to a visited target gets bit 0, when the history answers.
+  if (url != nullptr && doc != nullptr && HistoryDb_enabled(doc->context)) {
+    Url *resolved = nullptr;
+    int err = Edr_resolveUrl(doc, url, &resolved);
+    int visited = 0;
+    if (err == 0) err = HistoryDb_linkVisited(doc->context, resolved != nullptr ? resolved : url, &visited);
+    Url_destroy(resolved);
+    if (err != 0) return err;
+    if (visited) flags |= 1;
+  }
   return writeGroup(doc, group, true, [&](Edr_Group *) {
     Url *copy = nullptr;
     if (url != nullptr) {

@@ -254,4 +254,10 @@ struct Kelda_Context {
   // The mail texts the POP3 driver fetched
   // (libraries/dataproviders/drivers/message_cache.h); null until the first.
   struct MessageCache *messageCache;
+  // The cookie store (libraries/network/cookies.h), the history service and
+  // the link-visited hook the document model asks (libraries/core/history_db.h,
+  // libraries/dataproviders/history/history.h); null while absent.
+  struct Cookies *cookies;
+  struct History *history;
+  struct HistoryDb *historyDb;
 };

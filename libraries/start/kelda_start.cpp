@@ -13,6 +13,8 @@
 #include "libraries/core/screen_db.h"
 #include "libraries/dataproviders/drivers/db_setup.h"
 #include "libraries/dataproviders/drivers/message_cache.h"
+#include "libraries/dataproviders/history/history.h"
+#include "libraries/core/history_db.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/files/file.h"
@@ -336,6 +338,18 @@ void stopDb(Kelda_Context *ctx, const StartArgs *) { Db_finalise(ctx); }
 void stopOle(Kelda_Context *, const StartArgs *) { Ole_finalise(); }
 // The mail texts' cache is made by its first user; its stop releases it.
 void stopMessageCache(Kelda_Context *ctx, const StartArgs *) { MessageCache_destroy(&ctx->messageCache); }
+// The history, and the link-visited hook the document model asks, answered
+// from the history.
+void stopHistoryDb(Kelda_Context *ctx, const StartArgs *) { HistoryDb_finalise(ctx); }
+int startHistory(Kelda_Context *ctx, const StartArgs *) {
+  int err = History_initialise(ctx);
+  if (err == 0 && ctx->history != nullptr) {
+    err = HistoryDb_initialise(ctx, History_linkVisited);
+    if (err != 0) History_finalise(ctx);
+  }
+  return err;
+}
+void stopHistory(Kelda_Context *ctx, const StartArgs *) { History_finalise(ctx); }
 
 /* ---- the lists -------------------------------------------------------------------------- */
 
@@ -381,6 +395,8 @@ const Step PostSteps[] = {
     {"DocTracker", startTracker, stopTracker},
     {"MessageCache", nullptr, stopMessageCache}, // made by the POP3 driver's first fetch
     {"Db", startDb, stopDb},                     // the database layer
+    {"HistoryDb", nullptr, stopHistoryDb},
+    {"History", startHistory, stopHistory},
 };
 
 const Step FoundationSteps[] = {

@@ -85,7 +85,7 @@ TEST_F(StartOrder, BothPathsRunInOrderAndFinaliseInReverse) {
   EXPECT_EQ(starts.front(), "ShutdownCallbacks");
   EXPECT_EQ(starts[10], "SSheet");
   EXPECT_EQ(starts[11], "Choices");
-  EXPECT_EQ(starts.back(), "Db");
+  EXPECT_EQ(starts.back(), "History");
   // Post-properties modules stop first, each path in reverse.
   std::vector<std::string> reversed(starts.rbegin(), starts.rend());
   EXPECT_EQ(stops, reversed);
@@ -101,7 +101,7 @@ TEST_F(StartOrder, AFailingStepUnwindsWhatCameBefore) {
   const char *steps[] = {"ShutdownCallbacks", "Worker", "Event", "FileSystems", "Uconv", "SSheet",
                          "Choices", "FileCache", "Jpeg", "Mimeout", "Image", "ImageFormats",
                          "ImagePlaceholder", "Css", "Edr", "Cde", "ScreenDB", "AppFinalise", "Layout",
-                         "AgentList", "ScreenModule", "Db"};
+                         "AgentList", "ScreenModule", "Db", "History"};
   Kelda_Start_setTrace(recordStep, nullptr);
   for (const char *step : steps) {
     startTrace.clear();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "libraries/core/history_db.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_internal.h"
@@ -183,6 +184,58 @@ TEST_F(GroupAttrs, AttributesLinksManagersAndAltText) {
     EXPECT_EQ(narrow(value), "a picture");
     Pal_Mem_free(value);
     Edr_Obj_releaseHandle(doc, g);
+  });
+}
+
+} // namespace
+
+namespace {
+
+// A history that has seen one address.
+int seenOne(Kelda_Context *, const Url *url, int *visited) {
+  char *text = Url_toUtf8String(url, Url_All);
+  *visited = text != nullptr && std::string(text) == "http://example.com/seen";
+  Pal_Mem_free(text);
+  return 0;
+}
+
+int failing(Kelda_Context *, const Url *, int *visited) {
+  *visited = 0;
+  return 77;
+}
+
+// With a link-visited function installed, a link whose resolved target was
+// visited gets bit 0; without one the flags stay as given.
+TEST_F(GroupAttrs, VisitedLinksGetBitZero) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_Obj g = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &g), 0);
+    struct Case {
+      HistoryDb_LinkVisitedFn fn;
+      const char *link;
+      uint32_t given, stored;
+      int result;
+    } cases[] = {
+        {nullptr, "http://example.com/seen", 0, 0, 0},
+        {seenOne, "http://example.com/seen", 0, 1, 0},
+        {seenOne, "http://example.com/seen", 6, 7, 0},
+        {seenOne, "http://example.com/other", 2, 2, 0},
+        {failing, "http://example.com/seen", 0, 0, 77},
+    };
+    for (const Case &c : cases) {
+      Url *url = Url_createFromUtf8(c.link);
+      ASSERT_EQ(Edr_Obj_setHyperlink(doc, g, url, 0), 0); // a known state first
+      ASSERT_EQ(HistoryDb_initialise(ctx, c.fn), 0);
+      EXPECT_EQ(Edr_Obj_setHyperlink(doc, g, url, c.given), c.result) << c.link;
+      Url_destroy(url);
+      uint32_t flags = 99;
+      Url *back = nullptr;
+      ASSERT_EQ(Edr_Obj_getHyperlink(doc, g, &back, &flags), 0);
+      Url_destroy(back);
+      if (c.result == 0) EXPECT_EQ(flags, c.stored) << c.link;
+      HistoryDb_finalise(ctx);
+    }
+    EXPECT_EQ(ctx->historyDb, nullptr);
   });
 }
 
