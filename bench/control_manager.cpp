@@ -5,6 +5,13 @@
 // chain of panels 20 deep in a window of 1,000 controls (a press captured
 // by the innermost button, then moves), beside the display manager's
 // UnidispManager_findAt at the same point alone.
+//
+// Figures (Release, shared 8-core machine, CPU time): the thousand styled
+// buttons took 264 ms while the cycle check on each addition read the
+// panel's linked child list by index (quadratic per addition); walking the
+// list item by item, 8.7 ms (10.5 ms with a full build running beside it),
+// against 0.8-0.9 ms for the core alone; live engine bytes 2.7 MiB against
+// 1.2 MiB. A move through the chain 5.0 us against 3.9 us for findAt alone.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -8,11 +8,24 @@
 // fades it to alpha 96 through the animation engine, the box's animatee
 // being the control's own.
 //
+// An image control shows a picture decoded in the background: until the
+// picture is asked for it shows its placeholder (a grey card with a dark
+// cross), and the same tap asks for the picture (a sunset of bands), which
+// replaces the placeholder once decoded. Both are BMP files the screen
+// writes into a folder of its own under /tmp, removed when it goes.
+//
 // Lines: "Gallery: shapes ready", "Gallery: shapes animations started",
-// "Gallery: shapes animation ended <n>" (the number still running). A
-// redraw reports the gallery busy to "wait idle" while the animations run.
+// "Gallery: shapes animation ended <n>" (the number still running),
+// "Gallery: shapes picture shown <status> <error>" (the picture's status
+// bits in hex once it arrived or failed). A redraw reports the gallery busy to
+// "wait idle" while the animations run and while the picture is decoding.
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+
+#include <string>
 
 #include <vector>
 
@@ -22,6 +35,8 @@
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/display/tree/disptree.h"
+#include "libraries/files/url.h"
+#include "libraries/images/async_image.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
@@ -38,6 +53,7 @@
 #include "ui/component/screen.h"
 #include "ui/component/ui_events.h"
 #include "ui/controls/bitmap.h"
+#include "ui/controls/control_attach.h"
 #include "ui/controls/control_layout.h"
 #include "ui/controls/panel.h"
 #include "ui/controls/shape.h"
@@ -65,6 +81,8 @@ struct State {
   UIControlContext *uc = nullptr;
   std::vector<UIControl_Control *> controls; // parents before children
   UIControl_Control *orange = nullptr;
+  UIControl_Control *photo = nullptr; // the image control
+  bool pictureAsked = false, pictureShown = false;
   Mover *mover = nullptr;
   IUIEventHandlerClass *tapSink = nullptr;
   IAnimationEventClass *endSink = nullptr;
@@ -106,6 +124,50 @@ template <typename F> UIControl_Bitmap *picture(int w, int h, F colour) {
   UIControl_Bitmap_init(b, state.rt->ctx);
   UIControl_Bitmap_setPixels(b, w, h, bgra.data());
   return b;
+}
+
+// The screen's own folder for the image control's files ("" until made).
+std::string folder;
+
+// "file://root<folder>/<name>": the host path as it stands, in a private
+// Url (the engine's own, which may name host paths).
+Url *fileUrl(const char *name) {
+  std::string text = "file://root" + folder + "/" + name;
+  std::vector<uint16_t> wide(text.begin(), text.end());
+  wide.push_back(0);
+  return Url_createPrivate(wide.data());
+}
+
+// Writes a w × h 24-bit BMP of colour(x, y) = 0xRRGGBB into the folder.
+template <typename F> bool writeBmp(const char *name, int w, int h, F colour) {
+  int row = (w * 3 + 3) & ~3;
+  uint32_t size = 54 + (uint32_t)row * h;
+  uint8_t header[54] = {'B', 'M'};
+  auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; i++) header[at + i] = (uint8_t)(v >> (8 * i));
+  };
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, (uint32_t)w);
+  put32(22, (uint32_t)h);
+  header[26] = 1;
+  header[28] = 24;
+  FILE *f = fopen((folder + "/" + name).c_str(), "wb");
+  if (f == nullptr)
+    return false;
+  fwrite(header, 1, sizeof header, f);
+  std::vector<uint8_t> line((size_t)row);
+  for (int y = h - 1; y >= 0; y--) { // bottom row first
+    for (int x = 0; x < w; x++) {
+      uint32_t c = colour(x, y);
+      line[(size_t)x * 3] = (uint8_t)c;
+      line[(size_t)x * 3 + 1] = (uint8_t)(c >> 8);
+      line[(size_t)x * 3 + 2] = (uint8_t)(c >> 16);
+    }
+    fwrite(line.data(), 1, line.size(), f);
+  }
+  return fclose(f) == 0;
 }
 
 /* ---- controls ---- */
@@ -232,6 +294,32 @@ void build() {
   }
   // The box that a tap moves and fades.
   state.orange = add(top, 0, 0xF08020, 500, 160, 100, 60);
+  // The image control: its placeholder now, the picture once a tap asks
+  // for it and it is decoded in the background.
+  state.photo = add(top, 0, 0x404040, 680, 20, 160, 120);
+  char made[] = "/tmp/kelda-gallery-shapes-XXXXXX";
+  if (folder.empty() && mkdtemp(made) != nullptr)
+    folder = made;
+  if (state.photo != nullptr && !folder.empty() &&
+      writeBmp("gallery-placeholder.bmp", 32, 24,
+               [](int x, int y) { return (x - y * 4 / 3 == 0 || x + y * 4 / 3 == 31) ? 0x303030u : 0xB0B0B0u; }) &&
+      writeBmp("gallery-picture.bmp", 160, 120, [](int, int y) {
+        return y < 40 ? 0xF0A030u : y < 80 ? 0xD04060u : 0x302070u;
+      })) {
+    UIControl_Shape *s = state.photo->shape;
+    Url *placeholder = fileUrl("gallery-placeholder.bmp");
+    UIControl_Shape_setPlaceholder(s, 0, placeholder);
+    Url_destroy(placeholder);
+    UIControl_Shape_setBackgroundDecodeMode(s, 1);
+    UIControl_Shape_setBackgroundAsyncRequest(s, 0); // nothing is decoded until the tap
+    UIControl_Bitmap *b = nullptr;
+    if (UIControl_Bitmap_create(state.uc, &b) == 0) {
+      UIControl_Bitmap_init(b, state.rt->ctx);
+      UIControl_Bitmap_setMode(b, 1);
+      UIControl_Bitmap_setUrl(b, fileUrl("gallery-picture.bmp"));
+      background(state.photo, b, UIControl_Shape_Stretch);
+    }
+  }
   for (UIControl_Control *c : state.controls)
     if (UIControl_Control_isContainer(c))
       UIControl_Panel_update((UIControl_Panel *)c);
@@ -327,13 +415,36 @@ int onTap(IUIEventHandlerClass *, const UIEvent *e) {
   state.started = true;
   Comp_lock(state.rt->ctx);
   startAll();
+  if (state.photo != nullptr) {
+    state.pictureAsked = true;
+    UIControl_Control_setBackgroundAsyncRequest(state.photo, 0xF);
+  }
   Comp_unlock(state.rt->ctx);
   return 1;
 }
 
+// Whether the image control's picture has arrived (or failed): the
+// placeholder is then gone.
+bool pictureSettled() {
+  if (state.photo == nullptr || state.photo->shape == nullptr)
+    return true;
+  uint32_t status = state.photo->shape->lastAsyncStatus;
+  return (status & (AsyncImage_FullReady | AsyncImage_Error)) != 0;
+}
+
 void afterFrame(void *) {
-  if (state.uc != nullptr && state.rt != nullptr)
-    present();
+  if (state.uc == nullptr || state.rt == nullptr)
+    return;
+  present();
+  if (state.pictureAsked && !state.pictureShown && pictureSettled()) {
+    state.pictureShown = true;
+    uint32_t status = 0;
+    int error = 0;
+    AsyncImage_getStatus(UIControl_Bitmap_getAsyncImage(state.photo->shape->background), &status, &error);
+    char line[80];
+    usnprintfchar(line, sizeof line, "Gallery: shapes picture shown %x %d\n", (unsigned)status, error);
+    say(line);
+  }
 }
 
 int32_t keeper(void *, uint32_t, uint32_t) { return Conductor_Forever; }
@@ -360,6 +471,7 @@ void cleanUp(void *) {
   for (size_t i = state.controls.size(); i-- > 0;)
     UIControl_Object_destroy(&state.controls[i]->object);
   state.controls.clear();
+  state.photo = nullptr;
   UIControlContext_finalise(state.uc);
   state.uc = nullptr;
   if (state.root != nullptr) {
@@ -369,6 +481,12 @@ void cleanUp(void *) {
   UnidispClient_destroy(state.constructor);
   state.root = state.constructor = nullptr;
   state.rt = nullptr;
+  if (!folder.empty()) {
+    for (const char *name : {"gallery-placeholder.bmp", "gallery-picture.bmp"})
+      unlink((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+    folder.clear();
+  }
 }
 
 void setUp(FileViewer_Runtime *rt) {
@@ -410,7 +528,8 @@ void GalleryShapes_draw(FileViewer_Runtime *rt) {
     setUp(rt);
   if (state.uc != nullptr)
     present();
-  bool busy = state.running > 0 || (ticket != 0 && state.answeredIdle && !state.started);
+  bool busy = state.running > 0 || (ticket != 0 && state.answeredIdle && !state.started) ||
+              (state.pictureAsked && !state.pictureShown);
   if (ticket != 0 && !busy)
     state.answeredIdle = true;
   Comp_unlock(rt->ctx);

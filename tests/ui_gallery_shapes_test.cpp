@@ -1,7 +1,9 @@
 // The UI gallery's "shapes" screen run headless: the four background
 // styles, a thick border, a gradient, a border panel and a constrained
-// panel laid out by their managers, and a box moved and faded by a tap
-// through the animation engine. The screenshots are compared with what the
+// panel laid out by their managers, a box moved and faded by a tap
+// through the animation engine, and an image control showing its
+// placeholder until the tap asks for its picture, decoded in the
+// background. The screenshots are compared with what the
 // gallery's pictures must give, the stretched gradient also with Pillow's
 // own resize of the same picture.
 #include <gtest/gtest.h>
@@ -144,6 +146,19 @@ TEST(UiGalleryShapes, BackgroundsPanelsAndATappedBox) {
   EXPECT_TRUE(near(rest.at(610, 330), faded)) << std::hex << rest.at(610, 330) << " " << faded;
   EXPECT_TRUE(near(rest.at(655, 355), faded));
   EXPECT_TRUE(near(rest.at(665, 330), back));
+  // The image control (680, 20, 160 × 120): its placeholder (grey) until
+  // the tap asks for the picture, which is then decoded in the background
+  // on the image queue: the picture asked for is there (0x4), no error.
+  EXPECT_TRUE(near(before.at(760, 30), 0xB0B0B0)) << std::hex << before.at(760, 30);
+  EXPECT_TRUE(near(before.at(760, 130), 0xB0B0B0)) << std::hex << before.at(760, 130);
+  std::vector<std::string> shown = OpenHarness_linesWith(run.out, {"Gallery: shapes picture shown "});
+  ASSERT_EQ(shown.size(), 1u) << run.out;
+  unsigned status = 0;
+  int error = -1;
+  ASSERT_EQ(sscanf(shown[0].c_str() + shown[0].find("shown ") + 6, "%x %d", &status, &error), 2) << shown[0];
+  EXPECT_NE(status & 0x4u, 0u) << shown[0];
+  EXPECT_EQ(error, 0) << shown[0];
+  EXPECT_FALSE(near(rest.at(760, 30), 0xB0B0B0)) << std::hex << rest.at(760, 30); // the placeholder is gone
   if (getenv("KELDA_GALLERY_KEEP") == nullptr) std::filesystem::remove_all(folder);
 }
 

@@ -252,6 +252,10 @@ int AsyncImage_copy(AsyncImage *src, AsyncImage **out) {
   a->placeholderIndex = src->placeholderIndex;
   a->thumbError = src->thumbError;
   Pal_Thread_doMutexUnlock(&src->mutex);
+  // The copy follows the shared image's information as the source does:
+  // a copy made while the information is pending learns of it too (and at
+  // once when it is already known).
+  Image_asyncInfoSetCallback(a->image, infoArrived, a);
   *out = a;
   return 0;
 }

@@ -214,11 +214,13 @@ void stopJpeg(Kelda_Context *ctx, const StartArgs *) { Jpeg_finalise(ctx); }
 int startMimeout(Kelda_Context *ctx, const StartArgs *) { return Mimeout_initialise(ctx); }
 void stopMimeout(Kelda_Context *ctx, const StartArgs *) { Mimeout_finalise(ctx); }
 
-// The image system with its two "imageJob" workers: pictures decode in the
-// background and animations run on the detached worker; the shutdown
-// callbacks stop the workers before the soft threads go.
+// The image system with its two "imageJob" workers and the queue of
+// asynchronous images ("Image_AsyncQueue"): pictures decode in the
+// background, animations run on the detached worker, and pictures asked for
+// on demand (backgrounds and image controls loaded by URL) are served by the
+// queue; the shutdown callbacks stop the threads before the soft threads go.
 int startImage(Kelda_Context *ctx, const StartArgs *a) {
-  return Image_initialise(ctx, a->resourceDirectory, 0, Pixel_Format_b5g6r5);
+  return Image_initialise(ctx, a->resourceDirectory, Image_Start_AsyncQueue, Pixel_Format_b5g6r5);
 }
 void stopImage(Kelda_Context *ctx, const StartArgs *) { Image_finalise(ctx); }
 

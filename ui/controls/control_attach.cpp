@@ -257,6 +257,12 @@ uint32_t UIControl_Control_Internal_asyncImageCallback(void *data, UIControl_Sha
         UIControl_Vtable *st = s->object.vtable;
         if (st->graphic.onParentDimensionChange)
           st->graphic.onParentDimensionChange(&s->object, c->width, c->height);
+        // The fill waited for the picture's size with the placeholder's;
+        // set it again now that the size is known (the shape's own size
+        // may not have changed, which rebuilds nothing), so that the next
+        // drawing asks for the picture itself.
+        if (async && s->node)
+          ignoreOom(UIControl_Shape_addBackground(s, b));
         if (c->tree) {
           ignoreOom(DispTree_setSubsampleMode(c->tree, c->subsample[0], c->subsample[1],
                                               c->subsample[2]));

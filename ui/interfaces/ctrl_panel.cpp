@@ -43,17 +43,32 @@ bool isPanel(IUnknownBaseClass *object) {
   return true;
 }
 
-// Whether child sits anywhere in panel's subtree.
+bool inSubtree(IControlBaseClass *panel, IUnknownBaseClass *child, int depth);
+
+struct SubtreeSearch {
+  IUnknownBaseClass *child;
+  int depth;
+  bool found;
+};
+
+// Collection_foreach step of inSubtree: 0 (stop) once the child is found.
+int searchChild(void *item, void *data) {
+  SubtreeSearch *s = (SubtreeSearch *)data;
+  IUnknownBaseClass *c = (IUnknownBaseClass *)item;
+  if (c == nullptr) return 1;
+  if (c == s->child || (isPanel(c) && inSubtree(C(c), s->child, s->depth + 1))) s->found = true;
+  return s->found ? 0 : 1;
+}
+
+// Whether child sits anywhere in panel's subtree. The child lists are
+// linked lists: they are walked item by item, never read by index, so one
+// search costs the subtree's size.
 bool inSubtree(IControlBaseClass *panel, IUnknownBaseClass *child, int depth) {
   Collection *children = panelOf(panel)->children;
   if (children == nullptr || depth > 1000) return false;
-  for (int i = 0; i < Collection_getCount(children); i++) {
-    IUnknownBaseClass *c = (IUnknownBaseClass *)Collection_get(children, i);
-    if (c == nullptr) continue;
-    if (c == child) return true;
-    if (isPanel(c) && inSubtree(C(c), child, depth + 1)) return true;
-  }
-  return false;
+  SubtreeSearch s = {child, depth, false};
+  Collection_foreach(children, searchChild, &s);
+  return s.found;
 }
 
 // Attaches a child entry that the list now holds: parent word and

@@ -388,6 +388,63 @@ TEST_F(AsyncImages, AnAsyncImageFollowsItsStatusThroughTheQueue) {
   rmdir(dir.c_str());
 }
 
+// A copy made while the information is still being read (as a shape keeps
+// its own copy of a background) learns of it as the source does; a copy
+// made afterwards knows it at once. Without that the copy stays at
+// "information asked" and its picture is never claimed.
+TEST_F(AsyncImages, ACopyMadeWhileTheInformationIsPendingLearnsIt) {
+  char tmpl[] = "/tmp/kelda-async-copy-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  auto bytes = Synthetic_picture(90, 12, 9, 0x66);
+  FILE *f = fopen((dir + "/pic.syn").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  AsyncImage *a = nullptr, *early = nullptr, *late = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(&c)), 0);
+    Url *url = Url_createFromUtf8("file:///pic.syn");
+    ASSERT_EQ(AsyncImage_create(ctx, url, 96, nullptr, 0, &a), 0);
+    Url_destroy(url);
+    AsyncImage_setConfig(a, AsyncImage_Config_Queue);
+    AsyncImage_requestInfo(a);
+    ASSERT_EQ(AsyncImage_copy(a, &early), 0);
+    uint32_t status = 0;
+    AsyncImage_getStatus(early, &status, nullptr);
+    EXPECT_EQ(status & AsyncImage_InfoKnown, 0u);
+  });
+  run([&] {
+    for (AsyncImage *copy : {a, early}) {
+      uint32_t status = 0;
+      AsyncImage_getStatus(copy, &status, nullptr);
+      EXPECT_EQ(status & 0x3u, 0x3u) << (copy == a ? "source" : "early copy");
+      int32_t w = 0, h = 0;
+      EXPECT_EQ(AsyncImage_getInfo(copy, &w, &h, nullptr, nullptr, nullptr), 1);
+      EXPECT_TRUE(w == 12 && h == 9) << w << " " << h;
+    }
+    ASSERT_EQ(AsyncImage_copy(a, &late), 0);
+    uint32_t status = 0;
+    AsyncImage_getStatus(late, &status, nullptr);
+    EXPECT_EQ(status & 0x3u, 0x3u);
+    // Both copies can claim the picture now.
+    int pending = 0;
+    EXPECT_EQ(AsyncImage_claim(early, AsyncImage_Claim_Full, 0, 0, &pending, nullptr), 0);
+    AsyncImage_release(early);
+    AsyncImage_destroy(late);
+    AsyncImage_destroy(early);
+    AsyncImage_destroy(a);
+  });
+  Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  unsetenv("KELDA_DIRECTORY");
+  unlink((dir + "/pic.syn").c_str());
+  rmdir(dir.c_str());
+}
+
 // A grey width x height JPEG from the engine's encoder.
 std::vector<uint8_t> greyJpeg(int32_t width, int32_t height) {
   Wasp_Bitmap *b = nullptr;
