@@ -40,7 +40,9 @@ Outcome openThenNext(const std::string &first, const std::string &next, int next
   Outcome r;
   r.run = ViewerRun_exec(KELDA_VIEW_VIEWER, {"--headless", "--script", script},
                          {"KELDA_DIRECTORY=" + (fs::path(KELDA_CORPUS_DIR) / "pdf").string(),
-                          "KELDA_VIEW_OPEN=" + first, "KELDA_VIEW_NEXT=" + next});
+                          "KELDA_VIEW_OPEN=" + first, "KELDA_VIEW_NEXT=" + next,
+                          // The page as laid out, at 100 % from the top left.
+                          "KELDA_VIEW_NO_GLIDE=1", "KELDA_VIEW_SETINT=FV_InitialZoom=6553600;FitSmallImages=0"});
   r.lines = OpenHarness_linesWith(r.run.out, {"ViewGlue: load", "ViewGlue: next", "ViewGlue: event"});
   OpenHarness_readPng(folder + "/next.png", &r.screen);
   return r;

@@ -116,7 +116,7 @@ TEST_F(MathPathTest, ChildrenNeverStartADrag) {
   }
 }
 
-TEST_F(MathPathTest, PathTypesAndTheRefusedThreeDimensionalSwitch) {
+TEST_F(MathPathTest, PathTypesAndTheThreeDimensionalSwitch) {
   UIControl_Control *p = make(false, 3);
   int32_t type = -1;
   ASSERT_EQ(UIControl_Panel_MathPath_getType(p, &type), 0);
@@ -124,10 +124,10 @@ TEST_F(MathPathTest, PathTypesAndTheRefusedThreeDimensionalSwitch) {
   EXPECT_EQ(UIControl_Panel_MathPath_setType(p, 2 | 0x40000000), 0);
   UIControl_Panel_MathPath_getType(p, &type);
   EXPECT_EQ(type, 2 | 0x40000000);
-  // A 3D path needs the panel's 3D mode; while it is refused the type stays.
-  EXPECT_NE(UIControl_Panel_MathPath_setType(p, 6), 0);
+  // A 3D path turns the panel's 3D mode on; a flat one turns it off.
+  EXPECT_EQ(UIControl_Panel_MathPath_setType(p, 6), 0);
   UIControl_Panel_MathPath_getType(p, &type);
-  EXPECT_EQ(type, 2 | 0x40000000);
+  EXPECT_EQ(type, 6);
   EXPECT_EQ(UIControl_Panel_MathPath_setType(p, 1), 0);
   UIControl_Panel_MathPath_getType(p, &type);
   EXPECT_EQ(type, 1);
