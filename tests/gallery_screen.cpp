@@ -8,6 +8,7 @@
 #include "tests/gallery_paint.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/screen.h"
+#include "ui/interfaces/control_manager.h"
 
 namespace {
 
@@ -75,4 +76,37 @@ void GalleryScreen_present565(FileViewer_Runtime *rt, const uint16_t *pixels, in
   int w = 0, h = 0;
   IScreen_getDimensions(s, &w, &h);
   IScreen_update(s, 0, 0, w, h);
+}
+
+int GalleryScreen_routePointer(IControlMgrClass *manager, IUIEventHandlerClass *sink, IUIEventHandlerClass *previous,
+                               GalleryScreen_Stroke *stroke, const UIEvent *e, void (*dragStarted)()) {
+  int consumed = 0;
+  if (previous != nullptr && previous != sink) {
+    const IUIEventHandler_Methods *m = (const IUIEventHandler_Methods *)previous->sink.base.methodTable;
+    if (m != nullptr && m->processUIEvent != nullptr) consumed = m->processUIEvent(previous, e);
+  }
+  if (manager == nullptr) return consumed;
+  int x = e->words[0], y = e->words[1], phase = e->words[2];
+  if (phase == 0) {
+    stroke->downX = x;
+    stroke->downY = y;
+    stroke->downTime = e->time;
+  } else if (phase == 1) {
+    ControlManager_PointerSlot *s = &manager->slots[0];
+    if (s->state == ControlManager_Dragging && s->down.data[3] == (intptr_t)stroke->downTime) {
+      if (dragStarted != nullptr) dragStarted();
+      stroke->downTime = ~0u; // once per stroke, and no click at its end
+    }
+  } else if (phase == 2) {
+    int32_t w = manager->wanderThreshold;
+    if (x - stroke->downX <= w && stroke->downX - x <= w && y - stroke->downY <= w && stroke->downY - y <= w &&
+        stroke->downTime != ~0u) {
+      UIEvent click = *e;
+      click.words[0] = stroke->downX;
+      click.words[1] = stroke->downY;
+      click.words[2] = 0x100 + ControlManager_Click;
+      consumed |= IControlMgrClass_processUIEvent(manager->uiEventSink, &click);
+    }
+  }
+  return consumed;
 }

@@ -28,3 +28,22 @@ enum GalleryScreen_Widen { GalleryScreen_Shift, GalleryScreen_Repeat, GalleryScr
 // with the component lock held.
 void GalleryScreen_present565(FileViewer_Runtime *rt, const uint16_t *pixels, int width, int height,
                               GalleryScreen_Widen widen);
+
+struct IControlMgrClass;
+
+// Where a screen's pointer stroke went down, and when: the stroke's click is
+// made at that place; a time of ~0 marks a stroke that became a drag.
+struct GalleryScreen_Stroke {
+  int downX = 0, downY = 0;
+  uint32_t downTime = 0;
+};
+
+// Routes one pointer event for a screen whose controls a control manager
+// routes itself: the event first goes to `previous` (the sink registered
+// before the screen's own, when it is another), then a release within the
+// manager's wander threshold of its press becomes the click the product's
+// input layer would make, unless the stroke became a drag (dragStarted,
+// when given, is called once when it does). Returns what the handlers
+// consumed; a null manager only passes the event on.
+int GalleryScreen_routePointer(IControlMgrClass *manager, IUIEventHandlerClass *sink, IUIEventHandlerClass *previous,
+                               GalleryScreen_Stroke *stroke, const UIEvent *e, void (*dragStarted)());

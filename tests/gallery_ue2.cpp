@@ -82,8 +82,7 @@ struct Scene {
              *dragged = nullptr;
   IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
   IUnknownBaseClass *component = nullptr;
-  int downX = 0, downY = 0;
-  uint32_t downTime = 0;
+  GalleryScreen_Stroke stroke;
   int batches = 0;
   bool gone = false; // the application went: nothing is built again
 };
@@ -315,32 +314,9 @@ bool buildScene(int W, int H) {
 /* ---- input ---- */
 
 int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
-  int consumed = 0;
-  if (scene != nullptr && scene->previousPointer != nullptr && scene->previousPointer != sink) {
-    const IUIEventHandler_Methods *m = (const IUIEventHandler_Methods *)scene->previousPointer->sink.base.methodTable;
-    if (m != nullptr && m->processUIEvent != nullptr) consumed = m->processUIEvent(scene->previousPointer, e);
-  }
-  if (scene == nullptr || scene->manager == nullptr) return consumed;
-  int x = e->words[0], y = e->words[1], phase = e->words[2];
-  if (phase == 0) {
-    scene->downX = x;
-    scene->downY = y;
-    scene->downTime = e->time;
-  } else if (phase == 1) {
-    ControlManager_PointerSlot *s = &scene->manager->slots[0];
-    if (s->state == ControlManager_Dragging) scene->downTime = ~0u; // a drag: no click at the end
-  } else if (phase == 2) {
-    // The click the input layer would make of a touch that stayed put.
-    int32_t w = scene->manager->wanderThreshold;
-    if (x - scene->downX <= w && scene->downX - x <= w && y - scene->downY <= w && scene->downY - y <= w &&
-        scene->downTime != ~0u) {
-      UIEvent click = *e;
-      click.words[0] = scene->downX;
-      click.words[1] = scene->downY;
-      click.words[2] = 0x100 + ControlManager_Click;
-      consumed |= IControlMgrClass_processUIEvent(scene->manager->uiEventSink, &click);
-    }
-  }
+  if (scene == nullptr) return 0;
+  int consumed = GalleryScreen_routePointer(scene->manager, sink, scene->previousPointer, &scene->stroke, e, nullptr);
+  if (scene->manager == nullptr) return consumed;
   present();
   return consumed != 0 ? consumed : 1;
 }
