@@ -264,16 +264,3 @@ int productEntry(Quarel_Context *core, void *) {
 Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void) { return productEntry; }
 
 void FileViewer_setGlue(const FileViewer_Glue *g) { glue = g; }
-
-int fsRegister(Kelda_Context *context, int flag) {
-  static const Fs_Registrar kOrder[] = {Fs_Systems_registerFileFss,  Fs_Systems_registerMemFss,
-                                         Fs_Systems_registerMcfFss,   Fs_Systems_registerResFss,
-                                         Fs_Systems_registerZvfsFss,  Fs_Systems_registerHttpFss,
-                                         Fs_Systems_registerCacheFss, Fs_Systems_registerDropboxFss,
-                                         Fs_Systems_registerGoogleDocsFss};
-  for (Fs_Registrar registrar : kOrder) {
-    int err = registrar(context, flag);
-    if (err != 0) return err;
-  }
-  return 0;
-}

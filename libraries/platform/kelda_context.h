@@ -146,6 +146,7 @@ struct Quarel_Context {
   struct CommonUserRequest *userRequests;
   Pal_Locale_Conventions localeConventions; // the host's; numberConventions points here once set
   int dateStringsFinaliser;   // 1 once the date texts' clean-up is registered
+  void *applicationHost;      // the display-manager application host's record, or null
 };
 
 struct Kelda_Context {

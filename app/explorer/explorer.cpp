@@ -1,0 +1,7 @@
+#include "app/explorer/explorer.h"
+
+int UE2FileViewerExplorer_initialise(UE2FileViewerApp *) { return 0; }
+
+void UE2FileViewerExplorer_destroy(UE2FileViewerApp *) {}
+
+void UE2FileViewerExplorer_finalise(UE2FileViewerApp *) {}

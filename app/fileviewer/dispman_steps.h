@@ -1,0 +1,23 @@
+// The named steps of the display-manager host's bring-up and shutdown, and
+// the switches through which tests watch them and make one fail.
+#pragma once
+
+#include <stdint.h>
+
+// The number of bring-up steps (1 to DispmanApp_StepCount).
+enum { DispmanApp_StepCount = 51 };
+
+// The bring-up step n's name (its failure message where it has one), or
+// null for a number out of range.
+const char *DispmanApp_stepName(int n);
+// Step n (1-based; 0 none) fails with code instead of running; its
+// failure path then runs as for a real failure.
+void DispmanApp_failStep(int n, int code);
+// Called with each bring-up step's number before it runs and, with the
+// negated number, for each shutdown step (numbered from 1) as it runs.
+typedef void (*DispmanApp_StepTraceFn)(int step, void *data);
+void DispmanApp_setStepTrace(DispmanApp_StepTraceFn fn, void *data);
+
+// The shutdown sequence; the handler of slot 4 and the failure path.
+struct Quarel_Context;
+int shutdownEventFn(struct Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
