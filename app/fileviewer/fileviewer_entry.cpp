@@ -1,0 +1,344 @@
+// The file viewer's start-up: the host-event table's product slots, the
+// product's bring-up step, the UE2 client's functions and the record's
+// clean-up.
+#include "app/fileviewer/fileviewer_app.h"
+
+#include <string.h>
+
+#include "app/fileviewer/dispman_app.h"
+#include "app/simple/simple_lib.h"
+#include "libraries/core/qev.h"
+#include "libraries/files/file_path.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "ui/component/comp_lock.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_client.h"
+#include "ui/component/ue2_error.h"
+
+namespace {
+
+struct Package {
+  int size;
+  const char *name;
+};
+const Package Packages[] = {{240, "carbon-blue-240.mcf"},
+                            {320, "carbon-blue-320.mcf"},
+                            {480, "carbon-blue-480.mcf"},
+                            {600, "carbon-blue-tablet.mcf"}};
+
+UE2FileViewerApp *recordOf(Kelda_Context *engine) {
+  return engine != nullptr && engine->core != nullptr
+             ? (UE2FileViewerApp *)OsHooks_lookupContextItem(engine->core, OsHooks_ContextItem_FileViewer)
+             : nullptr;
+}
+
+SimpleLib *simpleOf(Quarel_Context *core) {
+  return (SimpleLib *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_SimpleApp);
+}
+
+// The product's forwarding slots enter the framework under the component
+// lock, as every other caller of its handle does.
+template <typename Fn> int forward(Quarel_Context *core, Fn fn) {
+  SimpleLib *lib = simpleOf(core);
+  if (lib == nullptr) return 0;
+  Kelda_Context *engine = core->keldaContext;
+  Comp_lock(engine);
+  int result = fn(lib);
+  Comp_unlock(engine);
+  return result;
+}
+
+int panPosition(Quarel_Context *core, intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_panPositionEvent(lib, (int)x, (int)y); return 0; });
+}
+int zoom(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_zoomEvent(lib, nullptr, a, b, c); return 0; });
+}
+int getZoom(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [](SimpleLib *lib) { SimpleLib_getZoom(lib, 0x10006); return 0; });
+}
+int setZoom(Quarel_Context *core, intptr_t zoomValue, intptr_t x, intptr_t y, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_setZoom(lib, (int32_t)zoomValue, (int)x, (int)y, 0); return 0; });
+}
+int pan(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_panEvent(lib, nullptr, a, b, c); return 0; });
+}
+int getPan(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [](SimpleLib *lib) { SimpleLib_getPan(lib, 0x10006); return 0; });
+}
+int setPan(Quarel_Context *core, intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_setPan(lib, (int)x, (int)y); return 0; });
+}
+int flowModeSet(Quarel_Context *core, intptr_t mode, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_flowModeSetEvent(lib, (int)mode); return 0; });
+}
+int flowModeGet(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [](SimpleLib *lib) { return SimpleLib_flowModeGetEvent(lib); });
+}
+int flowModeSetTextSize(Quarel_Context *core, intptr_t size, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_flowModeSetTextSizeEvent(lib, (int32_t)size); return 0; });
+}
+int closeDoc(Quarel_Context *core, intptr_t view, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_closeDocument(lib, (void *)view); return 0; });
+}
+
+void setIntProperties(Kelda_Context *e, const char *const *names, const uint32_t *values, int count) {
+  for (int i = 0; i < count; i++) Pal_Properties_setInt(e, e->properties, names[i], values[i], 0);
+}
+
+void platformInitialise(UE2FileViewerApp *record) {
+  Kelda_Context *e = record->engineContext;
+  static const char *const Names[] = {"FV_zoomAfterResize", "FV_inertialScrollingDecay0", "FV_inertialScrollingDecay1",
+                                      "FV_inertialScrollingDecay2", "Quarel_SelectionFillColour",
+                                      "Quarel_SelectionFieldFillColour", "Quarel_SelectionBorderColour",
+                                      "Quarel_InsertionCaretWidthDivisor", "Quarel_touchscreenTolerance",
+                                      "EdrChangesetSupport", "FV_pageFitDefault", "History.enable", "FV_ZoomLimitMin"};
+  static const uint32_t Values[] = {3, 52, 327, 26, 8453913, 8453913, 8454079, 2, 4, 1, 0, 0, 1};
+  setIntProperties(e, Names, Values, (int)(sizeof Values / sizeof Values[0]));
+  Pal_Properties_registerCallback(e, "Quarel_saveActionOnShutdown", properties_Callback, record, 1);
+  Pal_Properties_registerCallback(e, "Quarel_inlineTextEntry", properties_Callback, record, 1);
+}
+
+void platformFinalise(UE2FileViewerApp *record) {
+  Kelda_Context *e = record->engineContext;
+  if (e->core != nullptr) OsHooks_removeContextItem(e->core, OsHooks_ContextItem_FileViewer);
+  if (Pal_Properties_unregisterCallback(e, "Quarel_saveActionOnShutdown", properties_Callback, record) == 1)
+    Error_setIgnoreErrOom();
+  if (Pal_Properties_unregisterCallback(e, "Quarel_inlineTextEntry", properties_Callback, record) == 1)
+    Error_setIgnoreErrOom();
+}
+
+int errorNumber(UE2Error *error) {
+  if (error == nullptr) return 0;
+  int number = 0;
+  char *text = nullptr;
+  UE2Error_getNumber(error, &number);
+  UE2Error_getError(error, &text);
+  Pal_Mem_free(text);
+  UE2Error_destroy(error);
+  return number != 0 ? number : Error_BadArgument;
+}
+
+} // namespace
+
+int UE2FileViewer_layoutSize(const AlienScreenConfiguration *first, const AlienScreenConfiguration *second) {
+  if (first == nullptr || second == nullptr) return 600;
+  unsigned dw = second->pixelsPerThousandInchesWidth / 1000, dh = second->pixelsPerThousandInchesHeight / 1000;
+  unsigned D = dw > dh ? dw : dh;
+  int M = second->quarelScreenWidth > second->quarelScreenHeight ? second->quarelScreenWidth : second->quarelScreenHeight;
+  if (D > 280) return M + 50 < 1440 ? 480 : 600;
+  if (M + 50 >= 1024) return 600;
+  int H = first->quarelScreenHeight, W = first->quarelScreenWidth, P = first->physicalScreenHeight;
+  if ((H >= 480 || (P >= 480 && H >= 430)) && W >= 480) return 480;
+  if ((H >= 320 || (P >= 320 && H >= 270)) && W >= 320) return 320;
+  return 240;
+}
+
+const char *UE2FileViewer_themePackage(int layoutSize) {
+  for (const Package &p : Packages)
+    if (p.size == layoutSize) return p.name;
+  return Packages[3].name;
+}
+
+char *UE2FileViewer_busyPlaceholder(const char *resourcePath, int layoutSize) {
+  const char *r = resourcePath != nullptr ? resourcePath : "";
+  if (r[0] == '/') r++;
+  const char *package = UE2FileViewer_themePackage(layoutSize);
+  size_t rn = strlen(r), pn = strlen(package);
+  int slash = rn > 0 && r[rn - 1] == '/';
+  const char *tail = "/busy-background.png";
+  char *out = (char *)Pal_Mem_malloc(rn + 1 + pn + strlen(tail) + 1);
+  if (out == nullptr) return nullptr;
+  size_t n = 0;
+  memcpy(out, r, rn);
+  n = rn;
+  if (!slash) out[n++] = '/';
+  memcpy(out + n, package, pn);
+  n += pn;
+  strcpy(out + n, tail);
+  return out;
+}
+
+int Dialogs_RomFiles_register(Kelda_Context *) { return 0; }
+
+int properties_Callback(Kelda_Context *engine, void *data, const char *key, int) {
+  UE2FileViewerApp *record = (UE2FileViewerApp *)data;
+  if (record == nullptr) return 1;
+  if (key != nullptr && strcmp(key, "Quarel_inlineTextEntry") == 0) {
+    record->inlineTextEntry = Pal_Properties_getInt(engine, engine->properties, key, 0) == 1;
+    return 0;
+  }
+  if (key != nullptr && strcmp(key, "Quarel_saveActionOnShutdown") == 0) {
+    int v = (int)Pal_Properties_getInt(engine, engine->properties, key, 0);
+    record->closeAction = v;
+    record->shutdownCloseAction = v;
+    return 0;
+  }
+  return 1;
+}
+
+int romfilesAndUIModelInit(Kelda_Context *engine) {
+  if (engine == nullptr) return 0;
+  Dialogs_RomFiles_register(engine);
+  Alien_Context *host = engine->core != nullptr ? engine->core->alienContext : nullptr;
+  AlienScreenConfiguration first = {}, second = {};
+  AlienScreen_getConfiguration(host, &first);
+  Pal_Properties_setInt(engine, engine->properties, "mcf.filestore.size", 0, 0);
+  AlienScreen_getConfiguration(host, &second);
+  int size = UE2FileViewer_layoutSize(&first, &second);
+  uint16_t *r16 = Pal_Properties_getString(engine, engine->properties, "Quarel_resourcePath", nullptr);
+  UE2FileViewerApp *record = recordOf(engine);
+  if (record != nullptr) record->layoutSize = size;
+  if (r16 == nullptr) return 0;
+  size_t n = 0;
+  while (r16[n] != 0) n++;
+  char *base = (char *)Pal_Mem_malloc(n + 1);
+  if (base != nullptr) {
+    for (size_t i = 0; i <= n; i++) base[i] = (char)(r16[i] & 0xFF);
+    const char *package = UE2FileViewer_themePackage(size);
+    char *directory = FilePath_concat(base, package, (const char *)nullptr);
+    if (directory != nullptr) {
+      size_t dn = strlen(directory);
+      uint16_t *d16 = (uint16_t *)Pal_Mem_malloc((dn + 1) * sizeof *d16);
+      if (d16 != nullptr) {
+        for (size_t i = 0; i <= dn; i++) d16[i] = (unsigned char)directory[i];
+        Pal_Properties_setString(engine, engine->properties, "Quarel_uiModelDirectory", d16, 0);
+        Pal_Mem_free(d16);
+      }
+    }
+    if (record != nullptr) {
+      record->uiModelDirectory = directory;
+      directory = nullptr;
+      record->helpDocumentPath = FilePath_concat(base, "help.mcf/help.pdf", (const char *)nullptr);
+      record->gettingStartedPath = FilePath_concat(base, "help.mcf/getting-started.pptx", (const char *)nullptr);
+      record->presenterGuidePath = FilePath_concat(base, "help.mcf/presenter-ui.pptx", (const char *)nullptr);
+      record->printRoomGuidePath = FilePath_concat(base, "help.mcf/print-room-ui.pdf", (const char *)nullptr);
+      record->templatesPath = FilePath_concat(base, "templates.mcf/", (const char *)nullptr);
+      record->splashPortraitPath = FilePath_concat(base, package, "splash-screen-portrait.jpg", (const char *)nullptr);
+      record->splashLandscapePath = FilePath_concat(base, package, "splash-screen-landscape.jpg", (const char *)nullptr);
+    }
+    Pal_Mem_free(directory);
+    char *busy = UE2FileViewer_busyPlaceholder(base, size);
+    if (busy != nullptr) {
+      size_t bn = strlen(busy);
+      uint16_t *b16 = (uint16_t *)Pal_Mem_malloc((bn + 1) * sizeof *b16);
+      if (b16 != nullptr) {
+        for (size_t i = 0; i <= bn; i++) b16[i] = (unsigned char)busy[i];
+        Pal_Properties_setString(engine, engine->properties, "Quarel_backgroundImagePlaceholder", b16, 0);
+        Pal_Mem_free(b16);
+      }
+      Pal_Mem_free(busy);
+    }
+    Pal_Mem_free(base);
+  }
+  Pal_Mem_free(r16);
+  return 0;
+}
+
+int UE2FileViewerEntry_newApp(UE2ClientContext *client) {
+  void *data = nullptr;
+  UE2Client_getAppData(client, &data);
+  UE2FileViewerApp *record = (UE2FileViewerApp *)data;
+  if (record == nullptr) return 0;
+  UE2Application *application = nullptr;
+  UE2Error *error = UE2Application_create(client, "Ue2Fileviewer App", 0, &application);
+  if (error == nullptr) {
+    UE2Application_setUserData(application, record);
+    error = UE2Application_setResourcePath(application, "res://model/");
+    if (error != nullptr) {
+      UE2Application_destroy(application);
+      application = nullptr;
+    }
+  }
+  if (error == nullptr) {
+    record->application = application;
+    error = UE2Application_loadModel(application, "fileviewer.model");
+    if (error == nullptr) error = UE2Application_loadTheme(application, "fileviewer.theme");
+    if (error != nullptr) {
+      UE2Application_destroy(application);
+      record->application = nullptr;
+    }
+  }
+  if (error == nullptr) {
+    platformInitialise(record);
+    error = UE2Application_start(application, 1);
+  }
+  if (error == nullptr) {
+    record->client = client;
+    UE2Application_getDimensions(application, &record->screenWidth, &record->screenHeight);
+    UE2Application_getRotation(application, &record->screenRotation);
+    UE2Client_setAppData(client, record);
+    error = UE2Application_sendForeground(application);
+  }
+  return errorNumber(error);
+}
+
+UE2ClientContext *UE2FileViewerEntry_closeApp(UE2ClientContext *client) {
+  void *data = nullptr;
+  UE2Client_getAppData(client, &data);
+  if (data == nullptr) return nullptr;
+  UE2FileViewerEntry_cleanup(data);
+  UE2Client_setAppData(client, nullptr);
+  return client;
+}
+
+// The UE2 client's finalise hook.
+static void closeAppHook(UE2ClientContext *client) { UE2FileViewerEntry_closeApp(client); }
+
+void UE2FileViewerEntry_cleanup(void *data) {
+  UE2FileViewerApp *record = (UE2FileViewerApp *)data;
+  if (record == nullptr) return;
+  char **paths[] = {&record->helpDocumentPath,  &record->gettingStartedPath, &record->presenterGuidePath,
+                    &record->printRoomGuidePath, &record->splashPortraitPath, &record->splashLandscapePath,
+                    &record->templatesPath,      &record->uiModelDirectory};
+  for (char **p : paths) {
+    Pal_Mem_free(*p);
+    *p = nullptr;
+  }
+  if (record->application != nullptr) UE2Application_destroy(record->application);
+  record->application = nullptr;
+  if (record->hostCallbacks[UE2FileViewerApp_PlatformFinalise].function != nullptr) platformFinalise(record);
+  Pal_Mem_free(record);
+}
+
+int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
+  UE2FileViewerApp *record = (UE2FileViewerApp *)Pal_Mem_calloc(1, sizeof *record);
+  if (record == nullptr) return 0;
+  OsHooks_Handlers table = {};
+  table.panPosition = panPosition;
+  table.zoom = zoom;
+  table.getZoom = getZoom;
+  table.setZoom = setZoom;
+  table.pan = pan;
+  table.getPan = getPan;
+  table.setPan = setPan;
+  table.flowModeSet = flowModeSet;
+  table.flowModeGet = flowModeGet;
+  table.flowModeSetTextSize = flowModeSetTextSize;
+  table.closeDocument = closeDoc;
+  record->engineContext = core->keldaContext;
+  record->hostCallbacks[UE2FileViewerApp_PlatformInitialise] = {(void *)platformInitialise, record};
+  record->hostCallbacks[UE2FileViewerApp_PlatformFinalise] = {(void *)platformFinalise, record};
+  intptr_t imageOption = 0;
+  DispmanApp_getDefaultConfig(&imageOption);
+  imageOption = 0;
+  if (OsHooks_addContextItem(core, OsHooks_ContextItem_FileViewer, record) != 0) {
+    Pal_Mem_free(record);
+    return 0;
+  }
+  if (DispmanApp_initialiseCombined(core, initialiseUE2FileViewerApp, romfilesAndUIModelInit,
+                                    UE2FileViewerEntry_newApp, closeAppHook, UE2FileViewerEntry_cleanup, record,
+                                    &table, &imageOption) == 0) {
+    OsHooks_removeContextItem(core, OsHooks_ContextItem_FileViewer);
+    Pal_Mem_free(record);
+    return 0;
+  }
+  const intptr_t *start = (const intptr_t *)startRecord;
+  if (start != nullptr && start[3] != 0) return QevDocument_load(core, 1, (const char *)start[3], nullptr, 0);
+  return 1;
+}
