@@ -89,8 +89,12 @@ struct Bringup {
   int initFailedSent;
 };
 
+// Start-up messages go to the host's debug output, one line each.
 void say(const char *text) {
-  if (text != nullptr && text[0] != '\0') uprintfchar("%s\n", text);
+  if (text == nullptr || text[0] == '\0') return;
+  char line[160];
+  usnprintfchar(line, sizeof line, "%s\n", text);
+  AlienDebug_output(line);
 }
 
 void lock(Bringup *b) {
@@ -114,7 +118,9 @@ int registerComponent(Bringup *b, IUnknownBaseClass *component, const char *mess
   OsHooks_sendInitFailed(b->app->engine->core, InitFailedReason);
   b->initFailedSent = 1;
   char *text = IErrorClass_getError(e);
-  uprintfchar("** IError was: %s\n", text != nullptr ? text : "");
+  char line[256];
+  usnprintfchar(line, sizeof line, "** IError was: %s\n", text != nullptr ? text : "");
+  AlienDebug_output(line);
   IUnknown_release(e);
   Pal_Mem_free(text);
   return -1;
@@ -641,7 +647,11 @@ void failurePath(Bringup *b, int code, int sendInitFailed) {
   DispmanApp *app = b->app;
   Quarel_Context *core = app->engine->core;
   if (sendInitFailed && !b->initFailedSent) OsHooks_sendInitFailed(core, InitFailedReason);
-  if (b->foundationError != 0) uprintfchar("** Foundation Error_Num was: %d\n", b->foundationError);
+  if (b->foundationError != 0) {
+    char line[64];
+    usnprintfchar(line, sizeof line, "** Foundation Error_Num was: %d\n", b->foundationError);
+    AlienDebug_output(line);
+  }
   while (b->lockDepth > 0) unlock(b);
   if (app->productCleanup != nullptr) {
     if (app->client != nullptr) {

@@ -1,0 +1,108 @@
+// The file viewer's host started in the viewer process: its bring-up runs
+// step by step; a step made to fail prints its message, tells the host
+// init-failed once, runs the whole shutdown and the process ends cleanly
+// with every engine block returned.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace {
+
+size_t count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+struct Case {
+  int step;
+  const char *message; // null: the step prints none
+};
+
+class FileViewerStart : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    script = std::string(dir) + "/script";
+    FILE *f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("2500 exit\n", f);
+    fclose(f);
+  }
+  void TearDown() override {
+    std::string rm = std::string("rm -rf '") + dir + "'";
+    EXPECT_EQ(system(rm.c_str()), 0);
+  }
+  ViewerRun start(const std::vector<std::string> &extra) {
+    std::vector<std::string> env = extra;
+    env.push_back(std::string("KELDA_DIRECTORY=") + dir);
+    return ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script}, env);
+  }
+  char dir[40] = "/tmp/kelda-fvstart-XXXXXX";
+  std::string script;
+};
+
+TEST_F(FileViewerStart, EveryStepRunsInOrderThenTheShutdownInItsThreeBlocks) {
+  ViewerRun run = start({"KELDA_START_TRACE=1"});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  size_t last = 0;
+  for (int n = 1; n <= 50; n++) {
+    size_t at = run.out.find("Start: step " + std::to_string(n) + "\n");
+    ASSERT_NE(at, std::string::npos) << n << run.out;
+    EXPECT_GT(at, last) << n;
+    last = at;
+  }
+  // Without the application's model the client cannot start (step 50): the
+  // start fails quietly, once, and everything goes down again.
+  EXPECT_EQ(count(run.out, "Start: init-failed"), 1u) << run.out;
+  EXPECT_EQ(count(run.out, "Start: init-complete"), 0u) << run.out;
+  for (int n = 1; n <= 3; n++) EXPECT_EQ(count(run.out, "Start: shutdown " + std::to_string(n) + "\n"), 1u) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+}
+
+TEST_F(FileViewerStart, AFailingStepPrintsItsMessageFailsOnceAndShutsDownCleanly) {
+  const Case cases[] = {
+      {1, "VTableManager_initialise failed"},
+      {2, "** Foundation_initialise failed"},
+      {8, "** appInitFn failed"},
+      {12, "** Image_initialise failed"},
+      {18, "** Gpu_initialise failed"},
+      {24, "** Unable to initialise Component Manager"},
+      {27, "** Unable to initialise Tiling"},
+      {30, "** Unable to initialise Application Manager"},
+      {33, "** Unable to initialise Newsfeed Engine"},
+      {39, nullptr},
+      {41, "** Unable to initialise Control Manager"},
+      {44, "** Unable to initialise Locking_Comp"},
+      {46, "** DispmanInput_create failed"},
+      {47, "** Conductor_registerUpdateInterface failed"},
+  };
+  // A few processes at a time: each starts and ends an engine.
+  const size_t batch = 4;
+  for (size_t first = 0; first < sizeof cases / sizeof cases[0]; first += batch) {
+    std::vector<std::future<ViewerRun>> runs;
+    size_t end = std::min(first + batch, sizeof cases / sizeof cases[0]);
+    for (size_t i = first; i < end; i++)
+      runs.push_back(std::async(std::launch::async, [this, &cases, i] {
+        return start({"KELDA_START_FAIL_STEP=" + std::to_string(cases[i].step), "KELDA_START_FAIL_CODE=8"});
+      }));
+    for (size_t i = first; i < end; i++) {
+      ViewerRun run = runs[i - first].get();
+      SCOPED_TRACE(cases[i].step);
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+      if (cases[i].message != nullptr) EXPECT_EQ(count(run.out, std::string(cases[i].message) + "\n"), 1u) << run.out;
+      EXPECT_EQ(count(run.out, "Start: init-failed"), 1u) << run.out;
+      // Only a failing foundation reports its own code.
+      EXPECT_EQ(count(run.out, "** Foundation Error_Num was: 8"), cases[i].step == 2 ? 1u : 0u) << run.out;
+      EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    }
+  }
+}
+
+} // namespace

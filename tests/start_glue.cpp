@@ -1,0 +1,45 @@
+// The glue of the viewer build that starts the file viewer's own host: the
+// host's entry asks this file for the product, which is the file viewer's
+// initialisation. With KELDA_START_FAIL_STEP=n the host's bring-up step n
+// fails with code 1 (or KELDA_START_FAIL_CODE), so that a test can watch
+// the failure path of every step. Each step's number is written as
+// "Start: step n" before it runs when KELDA_START_TRACE is set.
+#include <stdlib.h>
+
+#include "app/fileviewer/dispman_steps.h"
+#include "app/fileviewer/fileviewer_app.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/core/quarel_api.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/print/str_format.h"
+
+namespace {
+
+void traceStep(int step, void *) {
+  char line[48];
+  usnprintfchar(line, sizeof line, step > 0 ? "Start: step %d\n" : "Start: shutdown %d\n", step > 0 ? step : -step);
+  AlienDebug_output(line);
+}
+
+// Reports the start's outcome the host is told of: init-complete and
+// init-failed.
+int information(Quarel_Context *, int code, void *, void *) {
+  if (code == 0x10000) AlienDebug_output("Start: init-complete\n");
+  if (code == 0x10001) AlienDebug_output("Start: init-failed\n");
+  return 0;
+}
+
+int entry(Quarel_Context *core, void *startRecord) {
+  OsHooks_addInfoEventCbFn(core, information, nullptr, 1, nullptr);
+  return initialiseUE2FileViewerApp(core, startRecord);
+}
+
+} // namespace
+
+Quarel_ProductEntry FileViewerStart_entry(void) {
+  const char *step = getenv("KELDA_START_FAIL_STEP");
+  const char *code = getenv("KELDA_START_FAIL_CODE");
+  if (step != nullptr) DispmanApp_failStep(atoi(step), code != nullptr ? atoi(code) : 1);
+  if (getenv("KELDA_START_TRACE") != nullptr) DispmanApp_setStepTrace(traceStep, nullptr);
+  return entry;
+}
