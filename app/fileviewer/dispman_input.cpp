@@ -94,11 +94,9 @@ int isQueuedHold(AppEvent *event, void *input) {
 }
 
 // On the timer thread: the gesture itself is sent from the core thread.
-void holdTimer(Kelda_Context *ctx, void *dataOrInfo) {
+void holdTimer(Kelda_Context *, void *dataOrInfo) {
   Event_TimerInfo *info = (Event_TimerInfo *)dataOrInfo;
-  if (ctx == nullptr || info == nullptr) return;
-  if (OsHooks_queueCustomEvent(ctx->core, holdOnCoreThread, info->data, nullptr) == 1)
-    Error_setIgnoreErrOom();
+  if (info != nullptr && DispmanInput_queueHold((DispmanInput *)info->data) == 1) Error_setIgnoreErrOom();
 }
 
 void removeHoldTimer(DispmanInput *input) {
@@ -122,6 +120,12 @@ int outside(const DispmanInput *input, int x, int y, uint32_t time) {
 }
 
 } // namespace
+
+int DispmanInput_queueHold(DispmanInput *input) {
+  Kelda_Context *ctx = engineOf(input);
+  if (ctx == nullptr || ctx->core == nullptr) return Error_BadArgument;
+  return OsHooks_queueCustomEvent(ctx->core, holdOnCoreThread, input, nullptr);
+}
 
 int DispmanInput_translateKey(int engineKey) {
   for (const KeyRow &row : Keys)

@@ -71,6 +71,9 @@ void DispmanInput_mouseEvent(DispmanInput *input, int kind, uint32_t time, int b
 // The change callback of the two threshold properties; 0.
 int thresholdsCallback(struct Kelda_Context *ctx, void *input, const char *key, int type);
 
+// What the hold timer does when it expires (on the timer thread): queues
+// DispmanInput_holdExpired for the core thread. 0 when queued.
+int DispmanInput_queueHold(DispmanInput *input);
 // Sends the hold gesture as the core thread does when the hold timer has
 // expired (the timer thread only queues this). For the core thread.
 void DispmanInput_holdExpired(DispmanInput *input);
