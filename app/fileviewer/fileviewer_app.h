@@ -18,6 +18,7 @@ struct UE2ClientContext;
 struct UE2Application;
 struct UE2Control;
 struct UE2Animation;
+struct UE2Error;
 
 // One {function, user data} pair through which the application reaches the
 // host; the user data is the record.
@@ -91,6 +92,50 @@ int properties_Callback(Kelda_Context *engine, void *record, const char *key, in
 // The compiled-in dialog images registered as ROM files; 0 or the first
 // registration's code.
 int Dialogs_RomFiles_register(Kelda_Context *engine);
+
+// The product's slots of the host-event table: each passes the host's
+// request to the application framework (context item 1) under the
+// component lock; without the framework the report slots answer 0 and the
+// others do nothing.
+int UE2FileViewerApp_panPositionEvent(Quarel_Context *core, intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t);
+int UE2FileViewerApp_zoomEvent(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t);
+int UE2FileViewerApp_getZoom(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+int UE2FileViewerApp_setZoomEvent(Quarel_Context *core, intptr_t zoom, intptr_t x, intptr_t y, intptr_t, intptr_t);
+int UE2FileViewerApp_panEvent(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t, intptr_t);
+int UE2FileViewerApp_getPanEvent(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+int UE2FileViewerApp_setPanEvent(Quarel_Context *core, intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t);
+int UE2FileViewerApp_flowModeSetEvent(Quarel_Context *core, intptr_t mode, intptr_t, intptr_t, intptr_t, intptr_t);
+int UE2FileViewerApp_flowModeGetEvent(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+int UE2FileViewerApp_flowModeSetTextSizeEvent(Quarel_Context *core, intptr_t size, intptr_t, intptr_t, intptr_t,
+                                              intptr_t);
+int UE2FileViewerApp_closeDocEvent(Quarel_Context *core, intptr_t view, intptr_t, intptr_t, intptr_t, intptr_t);
+
+// Builds the application in its window once the entry has created, loaded
+// and started it: null or the first UE2 error. Finalise takes down what
+// exists; null allowed.
+struct UE2Error *UE2FileViewerApp_initialise(struct UE2ClientContext *client, struct UE2Application *application,
+                                             UE2FileViewerApp *app);
+void UE2FileViewerApp_finalise(UE2FileViewerApp *app);
+// Whether the application may end now (1), and the request to end.
+int UE2FileViewerApp_queryShutdown(UE2FileViewerApp *app);
+void UE2FileViewerApp_requestShutdown(UE2FileViewerApp *app, intptr_t argument);
+
+// The layout tests.
+int UE2FileViewerApp_useTablet(const UE2FileViewerApp *app);
+int UE2FileViewerApp_useWQVGA(const UE2FileViewerApp *app);
+
+// The application's shutdown questions through the client: whether it may
+// end now (1 without application data), and the request to end.
+int UE2FileViewerEntry_queryShutdown(struct UE2ClientContext *client);
+void UE2FileViewerEntry_requestShutdown(struct UE2ClientContext *client, intptr_t argument);
+
+// Splash redraw hold: suspends or resumes the application's redraws;
+// the UE2 error, or null.
+struct UE2Error *UE2FileViewerApp_suspendSplashScreen(UE2FileViewerApp *app);
+struct UE2Error *UE2FileViewerApp_resumeSplashScreen(UE2FileViewerApp *app);
+// Removes the splash: stops its hold, releases the redraw hold and tells
+// the host (splash-done) once. Nothing without a record or a splash.
+void UE2FileViewerApp_destroySplashScreen(UE2FileViewerApp *app);
 
 /* ---- layout size and paths --------------------------------------------------------------- */
 

@@ -53,40 +53,6 @@ template <typename Fn> int forward(Quarel_Context *core, Fn fn) {
   return result;
 }
 
-int panPosition(Quarel_Context *core, intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t) {
-  return forward(core, [&](SimpleLib *lib) { SimpleLib_panPositionEvent(lib, (int)x, (int)y); return 0; });
-}
-int zoom(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t, intptr_t) {
-  return forward(core, [&](SimpleLib *lib) { SimpleLib_zoomEvent(lib, nullptr, a, b, c); return 0; });
-}
-int getZoom(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-  return forward(core, [](SimpleLib *lib) { SimpleLib_getZoom(lib, 0x10006); return 0; });
-}
-int setZoom(Quarel_Context *core, intptr_t zoomValue, intptr_t x, intptr_t y, intptr_t, intptr_t) {
-  return forward(core, [&](SimpleLib *lib) { SimpleLib_setZoom(lib, (int32_t)zoomValue, (int)x, (int)y, 0); return 0; });
-}
-int pan(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t, intptr_t) {
-  return forward(core, [&](SimpleLib *lib) { SimpleLib_panEvent(lib, nullptr, a, b, c); return 0; });
-}
-int getPan(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-  return forward(core, [](SimpleLib *lib) { SimpleLib_getPan(lib, 0x10006); return 0; });
-}
-int setPan(Quarel_Context *core, intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t) {
-  return forward(core, [&](SimpleLib *lib) { SimpleLib_setPan(lib, (int)x, (int)y); return 0; });
-}
-int flowModeSet(Quarel_Context *core, intptr_t mode, intptr_t, intptr_t, intptr_t, intptr_t) {
-  return forward(core, [&](SimpleLib *lib) { SimpleLib_flowModeSetEvent(lib, (int)mode); return 0; });
-}
-int flowModeGet(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-  return forward(core, [](SimpleLib *lib) { return SimpleLib_flowModeGetEvent(lib); });
-}
-int flowModeSetTextSize(Quarel_Context *core, intptr_t size, intptr_t, intptr_t, intptr_t, intptr_t) {
-  return forward(core, [&](SimpleLib *lib) { SimpleLib_flowModeSetTextSizeEvent(lib, (int32_t)size); return 0; });
-}
-int closeDoc(Quarel_Context *core, intptr_t view, intptr_t, intptr_t, intptr_t, intptr_t) {
-  return forward(core, [&](SimpleLib *lib) { SimpleLib_closeDocument(lib, (void *)view); return 0; });
-}
-
 void setIntProperties(Kelda_Context *e, const char *const *names, const uint32_t *values, int count) {
   for (int i = 0; i < count; i++) Pal_Properties_setInt(e, e->properties, names[i], values[i], 0);
 }
@@ -113,6 +79,12 @@ void platformFinalise(UE2FileViewerApp *record) {
     Error_setIgnoreErrOom();
 }
 
+// Tells the host the splash screen has gone.
+void splashScreenDoneFn(UE2FileViewerApp *record) {
+  Kelda_Context *engine = record != nullptr ? record->engineContext : nullptr;
+  if (engine != nullptr && engine->core != nullptr) OsHooks_sendInfoEvent(engine->core, 0x10008, nullptr);
+}
+
 int errorNumber(UE2Error *error) {
   if (error == nullptr) return 0;
   int number = 0;
@@ -125,6 +97,40 @@ int errorNumber(UE2Error *error) {
 }
 
 } // namespace
+
+int UE2FileViewerApp_panPositionEvent(Quarel_Context *core, intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_panPositionEvent(lib, (int)x, (int)y); return 0; });
+}
+int UE2FileViewerApp_zoomEvent(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_zoomEvent(lib, nullptr, a, b, c); return 0; });
+}
+int UE2FileViewerApp_getZoom(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [](SimpleLib *lib) { SimpleLib_getZoom(lib, 0x10006); return 0; });
+}
+int UE2FileViewerApp_setZoomEvent(Quarel_Context *core, intptr_t zoomValue, intptr_t x, intptr_t y, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_setZoom(lib, (int32_t)zoomValue, (int)x, (int)y, 0); return 0; });
+}
+int UE2FileViewerApp_panEvent(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_panEvent(lib, nullptr, a, b, c); return 0; });
+}
+int UE2FileViewerApp_getPanEvent(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [](SimpleLib *lib) { SimpleLib_getPan(lib, 0x10006); return 0; });
+}
+int UE2FileViewerApp_setPanEvent(Quarel_Context *core, intptr_t x, intptr_t y, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_setPan(lib, (int)x, (int)y); return 0; });
+}
+int UE2FileViewerApp_flowModeSetEvent(Quarel_Context *core, intptr_t mode, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_flowModeSetEvent(lib, (int)mode); return 0; });
+}
+int UE2FileViewerApp_flowModeGetEvent(Quarel_Context *core, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [](SimpleLib *lib) { return SimpleLib_flowModeGetEvent(lib); });
+}
+int UE2FileViewerApp_flowModeSetTextSizeEvent(Quarel_Context *core, intptr_t size, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_flowModeSetTextSizeEvent(lib, (int32_t)size); return 0; });
+}
+int UE2FileViewerApp_closeDocEvent(Quarel_Context *core, intptr_t view, intptr_t, intptr_t, intptr_t, intptr_t) {
+  return forward(core, [&](SimpleLib *lib) { SimpleLib_closeDocument(lib, (void *)view); return 0; });
+}
 
 int UE2FileViewer_layoutSize(const AlienScreenConfiguration *first, const AlienScreenConfiguration *second) {
   if (first == nullptr || second == nullptr) return 600;
@@ -268,10 +274,8 @@ int UE2FileViewerEntry_newApp(UE2ClientContext *client) {
     platformInitialise(record);
     error = UE2Application_start(application, 1);
   }
+  if (error == nullptr) error = UE2FileViewerApp_initialise(client, application, record);
   if (error == nullptr) {
-    record->client = client;
-    UE2Application_getDimensions(application, &record->screenWidth, &record->screenHeight);
-    UE2Application_getRotation(application, &record->screenRotation);
     UE2Client_setAppData(client, record);
     error = UE2Application_sendForeground(application);
   }
@@ -293,6 +297,7 @@ static void closeAppHook(UE2ClientContext *client) { UE2FileViewerEntry_closeApp
 void UE2FileViewerEntry_cleanup(void *data) {
   UE2FileViewerApp *record = (UE2FileViewerApp *)data;
   if (record == nullptr) return;
+  UE2FileViewerApp_finalise(record);
   char **paths[] = {&record->helpDocumentPath,  &record->gettingStartedPath, &record->presenterGuidePath,
                     &record->printRoomGuidePath, &record->splashPortraitPath, &record->splashLandscapePath,
                     &record->templatesPath,      &record->uiModelDirectory};
@@ -310,20 +315,21 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   UE2FileViewerApp *record = (UE2FileViewerApp *)Pal_Mem_calloc(1, sizeof *record);
   if (record == nullptr) return 0;
   OsHooks_Handlers table = {};
-  table.panPosition = panPosition;
-  table.zoom = zoom;
-  table.getZoom = getZoom;
-  table.setZoom = setZoom;
-  table.pan = pan;
-  table.getPan = getPan;
-  table.setPan = setPan;
-  table.flowModeSet = flowModeSet;
-  table.flowModeGet = flowModeGet;
-  table.flowModeSetTextSize = flowModeSetTextSize;
-  table.closeDocument = closeDoc;
+  table.panPosition = UE2FileViewerApp_panPositionEvent;
+  table.zoom = UE2FileViewerApp_zoomEvent;
+  table.getZoom = UE2FileViewerApp_getZoom;
+  table.setZoom = UE2FileViewerApp_setZoomEvent;
+  table.pan = UE2FileViewerApp_panEvent;
+  table.getPan = UE2FileViewerApp_getPanEvent;
+  table.setPan = UE2FileViewerApp_setPanEvent;
+  table.flowModeSet = UE2FileViewerApp_flowModeSetEvent;
+  table.flowModeGet = UE2FileViewerApp_flowModeGetEvent;
+  table.flowModeSetTextSize = UE2FileViewerApp_flowModeSetTextSizeEvent;
+  table.closeDocument = UE2FileViewerApp_closeDocEvent;
   record->engineContext = core->keldaContext;
   record->hostCallbacks[UE2FileViewerApp_PlatformInitialise] = {(void *)platformInitialise, record};
   record->hostCallbacks[UE2FileViewerApp_PlatformFinalise] = {(void *)platformFinalise, record};
+  record->hostCallbacks[UE2FileViewerApp_SplashScreenDone] = {(void *)splashScreenDoneFn, record};
   intptr_t imageOption = 0;
   DispmanApp_getDefaultConfig(&imageOption);
   imageOption = 0;
@@ -341,4 +347,70 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   const intptr_t *start = (const intptr_t *)startRecord;
   if (start != nullptr && start[3] != 0) return QevDocument_load(core, 1, (const char *)start[3], nullptr, 0);
   return 1;
+}
+
+int UE2FileViewerApp_useTablet(const UE2FileViewerApp *app) { return app != nullptr && app->layoutSize == 600; }
+int UE2FileViewerApp_useWQVGA(const UE2FileViewerApp *app) { return app != nullptr && app->layoutSize == 240; }
+
+int UE2FileViewerEntry_queryShutdown(UE2ClientContext *client) {
+  void *data = nullptr;
+  UE2Client_getAppData(client, &data);
+  return data != nullptr ? UE2FileViewerApp_queryShutdown((UE2FileViewerApp *)data) : 1;
+}
+
+void UE2FileViewerEntry_requestShutdown(UE2ClientContext *client, intptr_t argument) {
+  void *data = nullptr;
+  UE2Client_getAppData(client, &data);
+  if (data != nullptr) UE2FileViewerApp_requestShutdown((UE2FileViewerApp *)data, argument);
+}
+
+UE2Error *UE2FileViewerApp_suspendSplashScreen(UE2FileViewerApp *app) {
+  if (app == nullptr || app->splashRedrawSuspended) return nullptr;
+  UE2Error *e = UE2Application_suspendRedraw(app->application);
+  if (e == nullptr) app->splashRedrawSuspended = 1;
+  return e;
+}
+
+UE2Error *UE2FileViewerApp_resumeSplashScreen(UE2FileViewerApp *app) {
+  if (app == nullptr || !app->splashRedrawSuspended) return nullptr;
+  UE2Error *e = UE2Application_resumeRedraw(app->application);
+  if (e == nullptr) app->splashRedrawSuspended = 0;
+  return e;
+}
+
+void UE2FileViewerApp_destroySplashScreen(UE2FileViewerApp *app) {
+  if (app == nullptr || app->splashPanel == nullptr) return;
+  app->splashPanel = nullptr;
+  if (app->splashRedrawSuspended) {
+    UE2Error *e = UE2FileViewerApp_resumeSplashScreen(app);
+    if (e != nullptr) UE2Error_destroy(e);
+  }
+  const UE2FileViewerApp_HostCallback &done = app->hostCallbacks[UE2FileViewerApp_SplashScreenDone];
+  if (done.function != nullptr) ((void (*)(UE2FileViewerApp *))done.function)((UE2FileViewerApp *)done.userData);
+}
+
+UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *application, UE2FileViewerApp *app) {
+  if (app == nullptr) return nullptr;
+  app->client = client;
+  app->application = application;
+  UE2Error *e = UE2Application_setResourceLocale(application, nullptr);
+  if (e == nullptr) e = UE2Application_getResourceString(application, 0, nullptr);
+  if (e == nullptr) e = UE2Application_getDimensions(application, &app->screenWidth, &app->screenHeight);
+  if (e == nullptr) e = UE2Application_getRotation(application, &app->screenRotation);
+  return e;
+}
+
+void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
+  if (app == nullptr) return;
+  UE2FileViewerApp_destroySplashScreen(app);
+  if (app->splashRedrawSuspended) {
+    UE2Error *e = UE2FileViewerApp_resumeSplashScreen(app);
+    if (e != nullptr) UE2Error_destroy(e);
+  }
+}
+
+int UE2FileViewerApp_queryShutdown(UE2FileViewerApp *) { return 1; }
+
+void UE2FileViewerApp_requestShutdown(UE2FileViewerApp *app, intptr_t argument) {
+  if (app != nullptr) app->shutdownArgument = argument;
 }
