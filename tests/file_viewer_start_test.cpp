@@ -66,6 +66,21 @@ TEST_F(FileViewerStart, EveryStepRunsInOrderThenTheShutdownInItsThreeBlocks) {
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
 }
 
+TEST_F(FileViewerStart, ARunningHostSaysInitCompleteOnceAndShutsDownOnTheShutdownEvent) {
+  ViewerRun run = start({"KELDA_START_PLAIN=1", "KELDA_START_TRACE=1"});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(count(run.out, "Start: new application"), 1u) << run.out;
+  EXPECT_EQ(count(run.out, "Start: init-complete"), 1u) << run.out;
+  EXPECT_EQ(count(run.out, "Start: init-failed"), 0u) << run.out;
+  // The shutdown runs once, after the start completed.
+  size_t complete = run.out.find("Start: init-complete");
+  size_t shutdown = run.out.find("Start: shutdown 1\n");
+  ASSERT_NE(shutdown, std::string::npos) << run.out;
+  EXPECT_GT(shutdown, complete);
+  EXPECT_EQ(count(run.out, "Start: shutdown 3\n"), 1u) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+}
+
 TEST_F(FileViewerStart, AFailingStepPrintsItsMessageFailsOnceAndShutsDownCleanly) {
   const Case cases[] = {
       {1, "VTableManager_initialise failed"},

@@ -3,9 +3,13 @@
 // initialisation. With KELDA_START_FAIL_STEP=n the host's bring-up step n
 // fails with code 1 (or KELDA_START_FAIL_CODE), so that a test can watch
 // the failure path of every step. Each step's number is written as
-// "Start: step n" before it runs when KELDA_START_TRACE is set.
+// "Start: step n" before it runs when KELDA_START_TRACE is set. With
+// KELDA_START_PLAIN set the host starts a product without a UI model, whose
+// client start does nothing, so that the running host and its shutdown by
+// the shutdown event can be watched on their own.
 #include <stdlib.h>
 
+#include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "libraries/core/os_hooks.h"
@@ -29,6 +33,18 @@ int information(Quarel_Context *, int code, void *, void *) {
   return 0;
 }
 
+int plainNewApp(UE2ClientContext *) {
+  AlienDebug_output("Start: new application\n");
+  return 0;
+}
+
+int plainEntry(Quarel_Context *core, void *) {
+  OsHooks_addInfoEventCbFn(core, information, nullptr, 1, nullptr);
+  intptr_t imageOption = 0;
+  return DispmanApp_initialiseCombined(core, plainEntry, nullptr, plainNewApp, nullptr, nullptr, nullptr, nullptr,
+                                       &imageOption);
+}
+
 int entry(Quarel_Context *core, void *startRecord) {
   OsHooks_addInfoEventCbFn(core, information, nullptr, 1, nullptr);
   return initialiseUE2FileViewerApp(core, startRecord);
@@ -41,5 +57,5 @@ Quarel_ProductEntry FileViewerStart_entry(void) {
   const char *code = getenv("KELDA_START_FAIL_CODE");
   if (step != nullptr) DispmanApp_failStep(atoi(step), code != nullptr ? atoi(code) : 1);
   if (getenv("KELDA_START_TRACE") != nullptr) DispmanApp_setStepTrace(traceStep, nullptr);
-  return entry;
+  return getenv("KELDA_START_PLAIN") != nullptr ? plainEntry : entry;
 }
