@@ -171,8 +171,8 @@ typedef struct UE2FileViewerApp_SplashLayout {
 // natural size IW × IH, labels l1 (version) and l2 (notice) and margins.
 void UE2FileViewerApp_splashLayout(int W, int H, int R, int IW, int IH, int l1w, int l1h, int l2w, int mx, int my,
                                    UE2FileViewerApp_SplashLayout *out);
-// The version label's text from the build's issue text: its characters
+// The version label's text from the build's version text: its characters
 // from the 17th up to the first "@", a space and the text between the first
 // and the next "@" (or the end), at most 31 characters. Empty unless the
 // text has a 17th character and an "@" after it.
-void UE2FileViewerApp_splashVersion(const char *issue, char out[32]);
+void UE2FileViewerApp_splashVersion(const char *versionText, char out[32]);

@@ -100,10 +100,10 @@ void UE2FileViewerApp_splashLayout(int W, int H, int R, int IW, int IH, int l1w,
   }
 }
 
-void UE2FileViewerApp_splashVersion(const char *issue, char out[32]) {
+void UE2FileViewerApp_splashVersion(const char *versionText, char out[32]) {
   out[0] = '\0';
-  if (issue == nullptr || strlen(issue) < 17) return;
-  const char *name = issue + 16;
+  if (versionText == nullptr || strlen(versionText) < 17) return;
+  const char *name = versionText + 16;
   const char *first = strchr(name, '@');
   if (first == nullptr) return;
   const char *second = strchr(first + 1, '@');

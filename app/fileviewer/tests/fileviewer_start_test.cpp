@@ -105,7 +105,7 @@ TEST(FileViewerSplash, LayoutScalesOnlyOutsideEightyFiveToHundred) {
 
 TEST(FileViewerSplash, VersionLabelNeedsItsNameAndAnAtSign) {
   const struct {
-    const char *issue, *want;
+    const char *text, *want;
   } rows[] = {
       {"KELDA-VERSION-01Kelda Viewer@1.0.0@2026-12@core", "Kelda Viewer 1.0.0"},
       {"KELDA-VERSION-01Viewer@2.1", "Viewer 2.1"},
@@ -118,8 +118,8 @@ TEST(FileViewerSplash, VersionLabelNeedsItsNameAndAnAtSign) {
   for (const auto &r : rows) {
     char out[32];
     memset(out, 'x', sizeof out);
-    UE2FileViewerApp_splashVersion(r.issue, out);
-    EXPECT_STREQ(out, r.want) << (r.issue != nullptr ? r.issue : "null");
+    UE2FileViewerApp_splashVersion(r.text, out);
+    EXPECT_STREQ(out, r.want) << (r.text != nullptr ? r.text : "null");
   }
 }
 
