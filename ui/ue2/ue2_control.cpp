@@ -9,6 +9,7 @@
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/ue2/containers_least.h"
 #include "ui/ue2/ue2_control_internal.h"
+#include "ui/ue2/ue2_fileviewer.h"
 
 using namespace ue2control;
 
@@ -181,6 +182,7 @@ void *UE2Control_fromInterfaceCore(void *application, IUnknownBaseClass *object,
   switch (id) {
   case UE2Control_PanelID: return UE2Panel_fromInterface((UE2Application *)application, object);
   case UE2Control_WindowID: return UE2Window_fromInterface((UE2Application *)application, object);
+  case UE2Control_FileViewerID: return UE2FileViewer_fromInterface((UE2Application *)application, object);
   default: return nullptr;
   }
 }

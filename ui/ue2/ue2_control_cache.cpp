@@ -7,6 +7,7 @@
 #include "ui/ue2/elements_least.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
+#include "ui/ue2/ue2_fileviewer.h"
 
 using namespace ue2control;
 
@@ -91,6 +92,7 @@ UE2Error *UE2Control_beginPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
   case UE2Control_PanelID: return UE2Panel_beginPropertyCache((UE2Control *)handle);
   case UE2Control_WindowID: return UE2Window_beginPropertyCache((UE2Control *)handle);
+  case UE2Control_FileViewerID: return UE2FileViewer_beginPropertyCache((UE2FileViewer *)handle);
   default: return nullptr;
   }
 }
@@ -99,6 +101,7 @@ UE2Error *UE2Control_endPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
   case UE2Control_PanelID: return UE2Panel_endPropertyCache((UE2Control *)handle, id);
   case UE2Control_WindowID: return UE2Window_endPropertyCache((UE2Control *)handle, id);
+  case UE2Control_FileViewerID: return UE2FileViewer_endPropertyCache((UE2FileViewer *)handle);
   default: return nullptr;
   }
 }
