@@ -3,7 +3,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
-#include "ui/ue2/elements_least.h"
+#include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_bitmap.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"

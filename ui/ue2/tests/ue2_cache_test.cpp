@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/elements_least.h"
+#include "ui/ue2/ue2_font.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/tests/ue2_cache_cases.h"
 #include "ui/ue2/tests/ue2_fixture.h"
@@ -182,10 +182,10 @@ TEST_F(UE2CacheTest, TagListsReadPointersAsPointers) {
   });
   block[0] = 'X'; // the caches hold their own copies
   ASSERT_NE(font, nullptr);
-  EXPECT_STREQ(font->name, "Sans");
-  EXPECT_EQ(font->size, 12);
-  EXPECT_EQ(font->style, 1);
-  EXPECT_EQ(font->dirtyFlags, 0x7u);
+  EXPECT_STREQ(font->fontName, "Sans");
+  EXPECT_EQ(font->fontSize, 12);
+  EXPECT_EQ(font->fontStyle, 1);
+  EXPECT_EQ(font->fontDirtyFlags, 0x7u);
   run([&] {
     EXPECT_EQ(number(UE2Control_endPropertyCacheWith(h, recordUpdate, nullptr)), 0);
     UE2Font_destroyCache(font);

@@ -510,6 +510,8 @@ inline IUnknownBaseClass *cmCreateElement(IUnknownBaseClass *self, InterfaceID i
   case IPBitmapClass_ID: return makeRecBitmap(ctx, name);
   case IBackgroundClass_ID: return (IUnknownBaseClass *)IBackgroundClass_create(ctx, nullptr, nullptr, name);
   case IMeshClass_ID: return makeRecMesh(ctx);
+  case IPFontClass_ID: return (IUnknownBaseClass *)IPFontClass_create(ctx, nullptr, name);
+  case ITextParamsClass_ID: return (IUnknownBaseClass *)ITextParamsClass_create(ctx, nullptr, name);
   default: return nullptr;
   }
 }
