@@ -42,7 +42,7 @@
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/ui_event_kelda.h"
-#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_control.h"
 #include "tests/gallery_screen.h"
 
@@ -207,12 +207,11 @@ UE2Control *make(InterfaceID id, int32_t controlId, int x, int y, int w, int h, 
                  UE2Control_NewEventObjectFn events) {
   UE2Control *c = nullptr;
   bool container = id == IControlWindowClass_ID;
-  if (!ok(UE2Control_createInternal(scene->app, nullptr, controlId, x, y, id,
-                                    container ? sizeof(UE2Panel) : sizeof(UE2Control),
-                                    container ? UE2Panel_getInterface : UE2Control_getInterfaceGeneric,
-                                    container ? UE2Panel_destroy : UE2Control_destroyGeneric, events, &c),
-          "create"))
-    return nullptr;
+  UE2Error *made = container ? UE2Window_create(scene->app, nullptr, controlId, x, y, (UE2Window **)&c)
+                             : UE2Control_createInternal(scene->app, nullptr, controlId, x, y, id, sizeof(UE2Control),
+                                                         UE2Control_getInterfaceGeneric, UE2Control_destroyGeneric,
+                                                         events, &c);
+  if (!ok(made, "create")) return nullptr;
   ok(UE2Control_setDimensions(c, w, h), "setDimensions");
   colour(c, rgb);
   IControlBaseClass *o = (IControlBaseClass *)UE2Control_getInterface(c);

@@ -10,7 +10,7 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_control.h"
 
 namespace {
@@ -18,7 +18,9 @@ namespace {
 UE2Control *controlOf(IControlEventClass *s) { return (UE2Control *)s->control; }
 // The client child list of a container's handle (the panel family's sinks
 // serve container handles only).
-Collection *childrenOf(IControlEventClass *s) { return ((UE2Panel *)s->control)->children; }
+// The container's client child list; only container classes call the
+// operations that look there, and only container handles own them.
+Collection *childrenOf(IControlEventClass *s) { return ((UE2Panel *)s->control)->childList; }
 
 // Whether a gated event is to be dropped: the client is going, or the
 // application is not started.

@@ -7,7 +7,8 @@
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_client.h"
-#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_control_internal.h"
 
 using namespace ue2control;
@@ -181,6 +182,15 @@ void *UE2Control_fromInterfaceCore(void *application, IUnknownBaseClass *object,
   switch (id) {
   case UE2Control_PanelID: return UE2Panel_fromInterface((UE2Application *)application, object);
   case UE2Control_WindowID: return UE2Window_fromInterface((UE2Application *)application, object);
+  case UE2Control_GridID: return UE2Grid_fromInterface((UE2Application *)application, object);
+  case UE2Control_MathPathID: return UE2MathPath_fromInterface((UE2Application *)application, object);
+  case UE2Control_TransitionListID: return UE2TransitionList_fromInterface((UE2Application *)application, object);
+  case UE2Control_SliderID: return UE2Slider_fromInterface((UE2Application *)application, object);
+  case UE2Control_ButtonID: return UE2Button_fromInterface((UE2Application *)application, object);
+  case UE2Control_LabelID: return UE2Label_fromInterface((UE2Application *)application, object);
+  case UE2Control_CheckBoxID: return UE2CheckBox_fromInterface((UE2Application *)application, object);
+  case UE2Control_RadioButtonID: return UE2RadioButton_fromInterface((UE2Application *)application, object);
+  case UE2Control_PageID: return UE2Page_fromInterface((UE2Application *)application, object);
   default: return nullptr;
   }
 }

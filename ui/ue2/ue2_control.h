@@ -363,6 +363,7 @@ void UE2Control_destroyDragLists(UE2Control *handle);
 
 /* ---- containers --------------------------------------------------------------------------- */
 
-// Clears the child's parent word and removes it from the parent panel's
-// client child list when the parent word names that panel.
-void UE2Control_detachChild(UE2Control *parent, UE2Control *child);
+// Takes child out of the container's client child list when the container
+// (a container handle with a list) and the child's parent wrap the same
+// object: clears the parent word and gives 1; else 0. Drops no reference.
+int UE2Control_detachChild(UE2Control *container, UE2Control *child);
