@@ -10,6 +10,7 @@
 #include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_control_internal.h"
+#include "ui/ue2/ue2_text_control.h"
 
 using namespace ue2control;
 
@@ -116,6 +117,7 @@ void UE2Control_destroyGeneric(UE2Control *h) {
   if (h == nullptr) return;
   assertSoftThread(engine(h));
   if (--h->refCount > 0) return;
+  UE2TextControl_destroyTypedCache(h);
   UE2Control_destroyCache(&h->propertyCache);
   UE2Control_destroyInternal(h);
 }

@@ -4,7 +4,11 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/ue2/ue2_background.h"
+#include "ui/ue2/ue2_button.h"
+#include "ui/ue2/ue2_checkbox.h"
+#include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_radiobutton.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
 
@@ -91,6 +95,10 @@ UE2Error *UE2Control_beginPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
   case UE2Control_PanelID: return UE2Panel_beginPropertyCache((UE2Panel *)handle);
   case UE2Control_WindowID: return UE2Window_beginPropertyCache((UE2Window *)handle);
+  case UE2Control_ButtonID: return UE2Button_beginPropertyCache((UE2Button *)handle);
+  case UE2Control_LabelID: return UE2Label_beginPropertyCache((UE2Label *)handle);
+  case UE2Control_CheckBoxID: return UE2CheckBox_beginPropertyCache((UE2CheckBox *)handle);
+  case UE2Control_RadioButtonID: return UE2RadioButton_beginPropertyCache((UE2RadioButton *)handle);
   default: return nullptr;
   }
 }
@@ -99,6 +107,10 @@ UE2Error *UE2Control_endPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
   case UE2Control_PanelID: return UE2Panel_endPropertyCache((UE2Panel *)handle);
   case UE2Control_WindowID: return UE2Window_endPropertyCache((UE2Window *)handle);
+  case UE2Control_ButtonID: return UE2Button_endPropertyCache((UE2Button *)handle);
+  case UE2Control_LabelID: return UE2Label_endPropertyCache((UE2Label *)handle);
+  case UE2Control_CheckBoxID: return UE2CheckBox_endPropertyCache((UE2CheckBox *)handle);
+  case UE2Control_RadioButtonID: return UE2RadioButton_endPropertyCache((UE2RadioButton *)handle);
   default: return nullptr;
   }
 }

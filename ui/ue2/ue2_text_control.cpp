@@ -56,6 +56,22 @@ void UE2TextControl_destroyCache(UE2Control *h, const UE2TextControlKind *k) {
   UE2Control_destroyCache(&h->propertyCache);
 }
 
+void UE2TextControl_destroyTypedCache(UE2Control *h) {
+  if (h == nullptr || h->propertyCache == nullptr || h->controlInterface == nullptr) return;
+  InterfaceID id;
+  {
+    Locked lock(h);
+    id = slots(h)->getInterfaceID(object(h));
+  }
+  switch (id) {
+  case UE2Control_ButtonID: UE2TextControl_destroyCache(h, &UE2Button_textKind); break;
+  case UE2Control_LabelID: UE2TextControl_destroyCache(h, &UE2Label_textKind); break;
+  case UE2Control_CheckBoxID: UE2TextControl_destroyCache(h, &UE2CheckBox_textKind); break;
+  case UE2Control_RadioButtonID: UE2TextControl_destroyCache(h, &UE2RadioButton_textKind); break;
+  default: break;
+  }
+}
+
 UE2Error *UE2TextControl_endPropertyCache(UE2Control *h, const UE2TextControlKind *k) {
   if (!valid(h)) return invalid(h);
   if (h->propertyCache == nullptr) return nullptr;

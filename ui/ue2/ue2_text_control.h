@@ -47,6 +47,9 @@ UE2Error *UE2TextControl_beginPropertyCache(UE2Control *handle, const UE2TextCon
 UE2Error *UE2TextControl_endPropertyCache(UE2Control *handle, const UE2TextControlKind *kind);
 // Discards an open cache with everything it owns; nothing when none.
 void UE2TextControl_destroyCache(UE2Control *handle, const UE2TextControlKind *kind);
+// The same for a handle whose control is of a text-bearing type (by its
+// interface id); other handles are left alone. For a handle's last destroy.
+void UE2TextControl_destroyTypedCache(UE2Control *handle);
 
 // Slots 73-78, the same on every text-bearing class.
 UE2Error *UE2TextControl_setText(UE2Control *handle, const UE2TextControlKind *kind, const char *text);
