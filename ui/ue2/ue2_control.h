@@ -58,6 +58,7 @@ typedef struct UE2ElementHandle UE2Bitmap;
 
 enum {
   UE2Control_MadeForEvent = 0x1, // status bit: a handle made to deliver one queued call
+  UE2Control_TextCacheOpen = 0x2, // status bit: the open cache is a text-bearing type's
   UE2Control_MaxProperty = 60,
   UE2Control_PropertyCount = 61,
   UE2Control_MoreFollows = 0x40000000,

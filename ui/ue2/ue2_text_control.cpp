@@ -44,6 +44,7 @@ UE2Error *UE2TextControl_beginPropertyCache(UE2Control *h, const UE2TextControlK
   e = UE2TextParams_createCache(h->application, field<UE2TextParamsCache *>(h->propertyCache, k->paramsField));
   if (e == nullptr) e = UE2Font_createCache(h->application, field<UE2FontCache *>(h->propertyCache, k->fontField));
   if (e != nullptr) UE2TextControl_destroyCache(h, k);
+  else h->statusBits |= UE2Control_TextCacheOpen;
   return e;
 }
 
@@ -54,10 +55,13 @@ void UE2TextControl_destroyCache(UE2Control *h, const UE2TextControlKind *k) {
   UE2Font_destroyCache(*field<UE2FontCache *>(c, k->fontField));
   Pal_Mem_free(*field<char *>(c, k->textField));
   UE2Control_destroyCache(&h->propertyCache);
+  h->statusBits &= ~(uintptr_t)UE2Control_TextCacheOpen;
 }
 
 void UE2TextControl_destroyTypedCache(UE2Control *h) {
-  if (h == nullptr || h->propertyCache == nullptr || h->controlInterface == nullptr) return;
+  if (h == nullptr || h->propertyCache == nullptr || h->controlInterface == nullptr ||
+      (h->statusBits & UE2Control_TextCacheOpen) == 0)
+    return;
   InterfaceID id;
   {
     Locked lock(h);
