@@ -8,6 +8,7 @@
 #include "ui/ue2/ue2_checkbox.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_page.h"
 #include "ui/ue2/ue2_radiobutton.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
@@ -99,6 +100,7 @@ UE2Error *UE2Control_beginPropertyCacheCore(void *handle, InterfaceID id) {
   case UE2Control_LabelID: return UE2Label_beginPropertyCache((UE2Label *)handle);
   case UE2Control_CheckBoxID: return UE2CheckBox_beginPropertyCache((UE2CheckBox *)handle);
   case UE2Control_RadioButtonID: return UE2RadioButton_beginPropertyCache((UE2RadioButton *)handle);
+  case UE2Control_PageID: return UE2Page_beginPropertyCache((UE2Page *)handle);
   default: return nullptr;
   }
 }
@@ -111,6 +113,7 @@ UE2Error *UE2Control_endPropertyCacheCore(void *handle, InterfaceID id) {
   case UE2Control_LabelID: return UE2Label_endPropertyCache((UE2Label *)handle);
   case UE2Control_CheckBoxID: return UE2CheckBox_endPropertyCache((UE2CheckBox *)handle);
   case UE2Control_RadioButtonID: return UE2RadioButton_endPropertyCache((UE2RadioButton *)handle);
+  case UE2Control_PageID: return UE2Page_endPropertyCache((UE2Page *)handle);
   default: return nullptr;
   }
 }
