@@ -11,6 +11,7 @@
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_control_internal.h"
 #include "ui/ue2/ue2_text_control.h"
+#include "ui/ue2/ue2_fileviewer.h"
 
 using namespace ue2control;
 
@@ -193,6 +194,7 @@ void *UE2Control_fromInterfaceCore(void *application, IUnknownBaseClass *object,
   case UE2Control_CheckBoxID: return UE2CheckBox_fromInterface((UE2Application *)application, object);
   case UE2Control_RadioButtonID: return UE2RadioButton_fromInterface((UE2Application *)application, object);
   case UE2Control_PageID: return UE2Page_fromInterface((UE2Application *)application, object);
+  case UE2Control_FileViewerID: return UE2FileViewer_fromInterface((UE2Application *)application, object);
   default: return nullptr;
   }
 }
