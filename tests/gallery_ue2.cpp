@@ -7,6 +7,11 @@
 // controls through their handles:
 //   select id=7            the button (turns green)
 //   checkstate id=12 v=N   the check box (amber 0, grey 2, green 1)
+//   checkstate id=14|15 v=N the radio buttons "One" and "Two" (320,140 and
+//                          520,140, 180×52); with KELDA_GALLERY_STATE_IMAGES
+//                          a URL prefix, the toggles show the images
+//                          checked.png, unchecked.png, indeterminate.png
+//                          there
 //   key id=5 0xK down|up   the key target, filtered to one key (its frame
 //                          turns white while the key is down)
 //   drag start id=9        the drag source (turns purple)
@@ -43,7 +48,11 @@
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/ui_event_kelda.h"
 #include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/ue2_button.h"
+#include "ui/ue2/ue2_checkbox.h"
 #include "ui/ue2/ue2_control.h"
+#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_radiobutton.h"
 #include "tests/gallery_screen.h"
 
 void GalleryUE2_draw(FileViewer_Runtime *rt);
@@ -79,7 +88,7 @@ struct Scene {
   IControlMgrClass *manager = nullptr;
   UE2Application *app = nullptr;
   UE2Control *window = nullptr, *button = nullptr, *label = nullptr, *check = nullptr, *keyed = nullptr,
-             *dragged = nullptr;
+             *dragged = nullptr, *radios[2] = {};
   IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
   IUnknownBaseClass *component = nullptr;
   GalleryScreen_Stroke stroke;
@@ -149,6 +158,12 @@ void onCheckState(uintptr_t, uintptr_t control, uintptr_t state, void *) {
   shown();
 }
 
+// A radio button's state: traced only (its image shows the state).
+void onRadioState(uintptr_t, uintptr_t control, uintptr_t state, void *) {
+  say("checkstate id=" + std::to_string(idOf(control)) + " v=" + std::to_string((int32_t)state));
+  shown();
+}
+
 void onKey(uintptr_t, uintptr_t control, uintptr_t key, uintptr_t released, uintptr_t, void *) {
   char line[64];
   snprintf(line, sizeof line, "key id=%d 0x%X %s", idOf(control), (unsigned)key, released ? "up" : "down");
@@ -179,12 +194,12 @@ void onLabelMouse(uintptr_t, uintptr_t control, uintptr_t, uintptr_t, void *) {
   UE2Control *h = (UE2Control *)control;
   int n = ++scene->batches;
   int32_t x = 320 + 40 * n, y = 40 + 10 * n;
-  ok(UE2Control_beginPropertyCacheGeneric(h), "beginPropertyCache");
+  ok(UE2Label_beginPropertyCache((UE2Label *)h), "beginPropertyCache");
   ok(UE2Control_setPosition(h, x, y), "setPosition");
   ok(UE2Control_setDimensions(h, 300, 54), "setDimensions");
   ok(UE2Control_setAlpha(h, 255), "setAlpha");
   ok(UE2Control_setBackgroundProperties(h, 1, (int)0x5D4037, 0), "background");
-  ok(UE2Control_endPropertyCacheGeneric(h), "endPropertyCache");
+  ok(UE2Label_endPropertyCache((UE2Label *)h), "endPropertyCache");
   say("batch id=" + std::to_string(idOf(control)) + " x=" + std::to_string(x) + " y=" + std::to_string(y));
   shown();
 }
@@ -203,36 +218,55 @@ void onDestroy(UE2ClientContext *, UE2Application *, void *) {
 
 /* ---- building ---- */
 
-UE2Control *make(InterfaceID id, int32_t controlId, int x, int y, int w, int h, uint32_t rgb, const char *text,
-                 UE2Control_NewEventObjectFn events) {
+UE2Control *make(InterfaceID id, int32_t controlId, int x, int y, int w, int h, uint32_t rgb, const char *text) {
   UE2Control *c = nullptr;
-  bool container = id == IControlWindowClass_ID;
-  UE2Error *made = container ? UE2Window_create(scene->app, nullptr, controlId, x, y, (UE2Window **)&c)
-                             : UE2Control_createInternal(scene->app, nullptr, controlId, x, y, id, sizeof(UE2Control),
-                                                         UE2Control_getInterfaceGeneric, UE2Control_destroyGeneric,
-                                                         events, &c);
+  UE2Error *made = nullptr;
+  switch (id) {
+  case IControlWindowClass_ID: made = UE2Window_create(scene->app, nullptr, controlId, x, y, (UE2Window **)&c); break;
+  case IControlLabelClass_ID: made = UE2Label_create(scene->app, nullptr, controlId, x, y, (UE2Label **)&c); break;
+  case IControlCheckBoxClass_ID:
+    made = UE2CheckBox_create(scene->app, nullptr, controlId, x, y, (UE2CheckBox **)&c);
+    break;
+  case IControlRadioButtonClass_ID:
+    made = UE2RadioButton_create(scene->app, nullptr, controlId, x, y, (UE2RadioButton **)&c);
+    break;
+  default: made = UE2Button_create(scene->app, nullptr, controlId, x, y, (UE2Button **)&c); break;
+  }
   if (!ok(made, "create")) return nullptr;
   ok(UE2Control_setDimensions(c, w, h), "setDimensions");
   colour(c, rgb);
-  IControlBaseClass *o = (IControlBaseClass *)UE2Control_getInterface(c);
   if (text != nullptr) {
-    if (id == IControlLabelClass_ID)
-      IUnknown_release(((const IControlLabel_Methods *)o->base.methodTable)->setText(o, text));
-    else
-      IUnknown_release(((const IControlButton_Methods *)o->base.methodTable)->setText(o, text));
+    switch (id) {
+    case IControlLabelClass_ID: ok(UE2Label_setText((UE2Label *)c, text), "setText"); break;
+    case IControlCheckBoxClass_ID: ok(UE2CheckBox_setText((UE2CheckBox *)c, text), "setText"); break;
+    case IControlRadioButtonClass_ID: ok(UE2RadioButton_setText((UE2RadioButton *)c, text), "setText"); break;
+    default: ok(UE2Button_setText((UE2Button *)c, text), "setText"); break;
+    }
   }
-  if (scene->window != nullptr) {
-    // Panels have no client handle calls yet: the window's own slot.
-    IControlBaseClass *w = (IControlBaseClass *)UE2Control_getInterface(scene->window);
-    IUnknown_release(((const IControlPanel_Methods *)w->base.methodTable)->addControl(w, &o->base));
-  }
+  if (scene->window != nullptr) ok(UE2Window_addControl((UE2Window *)scene->window, c), "addControl");
   return c;
+}
+
+// With KELDA_GALLERY_STATE_IMAGES giving a URL prefix ("file:///" names the
+// engine's folder), the toggles show the images there named
+// checked.png, unchecked.png and (check box) indeterminate.png.
+void stateImages(UE2Control *c, bool radio) {
+  const char *prefix = getenv("KELDA_GALLERY_STATE_IMAGES");
+  if (prefix == nullptr) return;
+  const char *names[] = {"checked", "unchecked", "indeterminate"};
+  for (int state = 1; state <= (radio ? 2 : 3); state++) {
+    std::string path = std::string(prefix) + names[state - 1] + ".png";
+    ok(radio ? UE2RadioButton_setImagePath((UE2RadioButton *)c, state, path.c_str())
+             : UE2CheckBox_setImagePath((UE2CheckBox *)c, state, path.c_str()),
+       "setImagePath");
+  }
 }
 
 // The handles, and the manager's filing: called when the application goes
 // (before the client) or with the screen.
 void destroyScene() {
-  for (UE2Control **h : {&scene->button, &scene->label, &scene->check, &scene->keyed, &scene->dragged,
+  for (UE2Control **h : {&scene->button, &scene->label, &scene->check, &scene->radios[0], &scene->radios[1],
+                         &scene->keyed, &scene->dragged,
                          &scene->window}) {
     UE2Control_destroy(*h);
     *h = nullptr;
@@ -276,28 +310,28 @@ bool buildScene(int W, int H) {
     ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
     ok(UE2Application_start(scene->app, 0), "start");
   }
-  scene->window = make(IControlWindowClass_ID, 1, 0, 0, W, H, WindowColour, nullptr, IControlPanelEventClass_new);
+  scene->window = make(IControlWindowClass_ID, 1, 0, 0, W, H, WindowColour, nullptr);
   if (scene->window == nullptr) return false;
-  scene->button = make(IControlButtonClass_ID, 7, 40, 40, 240, 64, ButtonColour, "Press me",
-                       IControlButtonEventClass_new);
-  scene->label = make(IControlLabelClass_ID, 3, 320, 40, 360, 64, LabelColour, "Tap to move",
-                      IControlLabelEventClass_new);
-  scene->check = make(IControlCheckBoxClass_ID, 12, 40, 140, 240, 52, Indeterminate, "Option",
-                      IControlCheckBoxEventClass_new);
-  scene->keyed = make(IControlButtonClass_ID, 5, 40, 240, 240, 52, KeyColour, "Keys", IControlButtonEventClass_new);
-  scene->dragged = make(IControlButtonClass_ID, 9, 40, 340, 240, 52, DragColour, "Drag me",
-                        IControlButtonEventClass_new);
+  scene->button = make(IControlButtonClass_ID, 7, 40, 40, 240, 64, ButtonColour, "Press me");
+  scene->label = make(IControlLabelClass_ID, 3, 320, 40, 360, 64, LabelColour, "Tap to move");
+  scene->check = make(IControlCheckBoxClass_ID, 12, 40, 140, 240, 52, Indeterminate, "Option");
+  stateImages(scene->check, false);
+  for (int i = 0; i < 2; i++) {
+    scene->radios[i] = make(IControlRadioButtonClass_ID, 14 + i, 320 + 200 * i, 140, 180, 52, Unchecked,
+                            i == 0 ? "One" : "Two");
+    if (scene->radios[i] == nullptr) return false;
+    stateImages(scene->radios[i], true);
+    ok(UE2RadioButton_setOnCheckStateChangedHandler((UE2RadioButton *)scene->radios[i], onRadioState, nullptr),
+       "radio handler");
+  }
+  scene->keyed = make(IControlButtonClass_ID, 5, 40, 240, 240, 52, KeyColour, "Keys");
+  scene->dragged = make(IControlButtonClass_ID, 9, 40, 340, 240, 52, DragColour, "Drag me");
   for (UE2Control *c : {scene->button, scene->label, scene->check, scene->keyed, scene->dragged})
     if (c == nullptr) return false;
-  // The button's select and the check box's state are their classes' own
-  // events (the second mask word); the rest are common handlers.
-  ok(UE2Control_setHandler(scene->button, ControlEvent_Own1, (UE2Event_Fn)(UE2Event_Handler2)onSelect, nullptr, 0,
-                           0x1),
-     "select handler");
+  ok(UE2Button_setOnSelectHandler((UE2Button *)scene->button, onSelect, nullptr), "select handler");
   ok(UE2Control_setOnRolloverHandler(scene->button, onRollover, nullptr), "rollover handler");
   ok(UE2Control_setOnRolloutHandler(scene->button, onRollout, nullptr), "rollout handler");
-  ok(UE2Control_setHandler(scene->check, ControlEvent_Own1, (UE2Event_Fn)(UE2Event_Handler3)onCheckState, nullptr,
-                           0, 0x2),
+  ok(UE2CheckBox_setOnCheckStateChangedHandler((UE2CheckBox *)scene->check, onCheckState, nullptr),
      "checkstate handler");
   ok(UE2Control_setOnKeyHandler(scene->keyed, onKey, nullptr), "key handler");
   ok(UE2Control_setKeyFilters(scene->keyed, 1, FilteredKey, UE2Control_KeyFilterEnd), "key filters");
