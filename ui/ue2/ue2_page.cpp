@@ -44,10 +44,24 @@ UE2Error *UE2Page_endPropertyCache(UE2Page *page) {
   if (h->propertyCache == nullptr) return nullptr;
   Locked lock(h);
   if (UE2Error *e = UE2Control_endPropertyCacheInternal(h)) return e; // the cache stays open
-  // The page's interface has no batch slot of its own: the common update
-  // applies the recorded values through its slots, in the batch's order.
+  // The page's interface has no batch slot of its own: the recorded values
+  // go through its slots in the batch's order, the numbered properties
+  // ascending (each but the last with the more-follows flag), then origin,
+  // visibility, enabled state and data.
   UE2PropertyCache *c = h->propertyCache;
-  IErrorClass *e = UE2Control_updateCommon(h, c);
+  IErrorClass *e = nullptr;
+  int last = -1;
+  for (int n = 0; n < UE2Control_PropertyCount; n++)
+    if (c->dirtyProperties[n / 32] & (1u << (n % 32))) last = n;
+  for (int n = 0; n <= last && e == nullptr; n++)
+    if (c->dirtyProperties[n / 32] & (1u << (n % 32)))
+      e = slots(h)->setProperty(object(h), (uint32_t)n | (n != last ? UE2Control_MoreFollows : 0),
+                                c->propertyValues[n]);
+  if (e == nullptr && (c->dirtyFlags & UE2PropertyCache_Origin))
+    e = slots(h)->setOrigin(object(h), c->originX, c->originY);
+  if (e == nullptr && (c->dirtyFlags & UE2PropertyCache_Visible)) e = slots(h)->setVisible(object(h), c->visible);
+  if (e == nullptr && (c->dirtyFlags & UE2PropertyCache_Enabled)) e = slots(h)->setEnabled(object(h), c->enabled);
+  if (e == nullptr && (c->dirtyFlags & UE2PropertyCache_Data)) e = slots(h)->setData(object(h), c->data);
   if (e == nullptr && (c->dirtyFlags & UE2PropertyCache_AcceleratorKey))
     e = slots(h)->setAcceleratorKey(object(h), c->acceleratorKey);
   if (e == nullptr && (c->dirtyFlags & UE2PropertyCache_FocusIndex))
