@@ -33,4 +33,15 @@ TEST_F(PageTitle, CutsAfterWholeCharacters) {
   }
 }
 
+// A page control showing no document has no title.
+TEST_F(PageTitle, NoDocumentNoTitle) {
+  openScreen();
+  UIControl_Page *page = nullptr;
+  ASSERT_EQ(UIControl_Page_create(uc, &page), 0);
+  uint16_t *title = (uint16_t *)1;
+  EXPECT_EQ(UIControl_Page_getTitle(page, 0, 24, &title), 0);
+  EXPECT_EQ(title, nullptr);
+  UIControl_Object_destroy((UIControl_Object *)page);
+}
+
 } // namespace
