@@ -115,7 +115,10 @@ void UE2Control_destroyInternal(UE2Control *h) {
 void UE2Control_destroyGeneric(UE2Control *h) {
   if (h == nullptr) return;
   assertSoftThread(engine(h));
-  if (--h->refCount > 0) return;
+  {
+    Locked lock(h);
+    if (--h->refCount > 0) return;
+  }
   UE2Control_destroyCache(&h->propertyCache);
   UE2Control_destroyInternal(h);
 }
@@ -127,6 +130,7 @@ void UE2Control_destroy(UE2Control *h) {
 void UE2Control_addRef(UE2Control *h) {
   if (h == nullptr) return;
   assertSoftThread(engine(h));
+  Locked lock(h);
   h->refCount++;
 }
 
