@@ -273,4 +273,25 @@ TEST_F(UE2WindowTest, TheFileViewersKeyFilters) {
   run([&] { UE2Window_destroy(w); });
 }
 
+// The main window is the window handle's object; the application hands it
+// back as a new window handle.
+TEST_F(UE2WindowTest, TheMainWindowIsTheHandlesObject) {
+  run([&] {
+    UE2Window *w = nullptr;
+    ASSERT_EQ(number(UE2Window_create(app, nullptr, 2, 0, 0, &w)), 0);
+    EXPECT_EQ(number(UE2Application_setMainWindow(app, w)), 0);
+    // The application's own sink on the window hears its focus.
+    EXPECT_EQ(number(UE2Window_show(w)), 0);
+    EXPECT_EQ(number(UE2Window_setFocus(w)), 0);
+    UE2Control *back = (UE2Control *)UE2Application_getMainWindow(app);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back, UE2Control_from(w));
+    EXPECT_TRUE(UE2Control_equals(back, UE2Control_from(w)));
+    EXPECT_NE(UE2Window_fromControl(back, 0), nullptr);
+    EXPECT_EQ(((UE2Panel *)back)->childList, nullptr);
+    UE2Control_destroy(back);
+    UE2Window_destroy(w);
+  });
+}
+
 } // namespace
