@@ -270,7 +270,7 @@ int UE2ControlCollection_setByIndex(Col *c, int32_t index, UE2Control *control) 
     Lock lock(c);
     if (index < Collection_getCount(c->childList)) {
       void *was = nullptr;
-      if (Collection_replace(c->childList, index, control, &was) != 0) return done;
+      if (Collection_replace(c->childList, index, control, &was) == 0) return done;
       old = (UE2Control *)was;
     } else {
       // The engine's list is longer than the mirror: pad with empty places.

@@ -117,7 +117,10 @@ void UE2Control_destroyInternal(UE2Control *h) {
 void UE2Control_destroyGeneric(UE2Control *h) {
   if (h == nullptr) return;
   assertSoftThread(engine(h));
-  if (--h->refCount > 0) return;
+  {
+    Locked lock(h);
+    if (--h->refCount > 0) return;
+  }
   UE2TextControl_destroyTypedCache(h);
   UE2Control_destroyCache(&h->propertyCache);
   UE2Control_destroyInternal(h);
@@ -130,6 +133,7 @@ void UE2Control_destroy(UE2Control *h) {
 void UE2Control_addRef(UE2Control *h) {
   if (h == nullptr) return;
   assertSoftThread(engine(h));
+  Locked lock(h);
   h->refCount++;
 }
 
@@ -255,10 +259,13 @@ UE2Error *UE2Control_hitTest(UE2Control *h, int32_t x, int32_t y, int32_t *out) 
   return nullptr;
 }
 
+IUnknownBaseClass *UE2Control_handleInterface(void *handle) { return UE2Control_getInterface((UE2Control *)handle); }
+
 void UE2Client_UE2Features(UE2ClientContext *client, void *) {
   if (client == nullptr) return;
   // The core kinds; the control families add theirs in front.
   client->features.fromInterface = UE2Control_fromInterfaceCore;
   client->features.beginPropertyCache = UE2Control_beginPropertyCacheCore;
   client->features.endPropertyCache = UE2Control_endPropertyCacheCore;
+  client->features.handleInterface = UE2Control_handleInterface;
 }

@@ -173,7 +173,9 @@ UE2Error *UE2Control_getID(UE2Control *handle, int32_t *out);
 // A new handle (count 1, its own reference) of the type the object's
 // interface id names, made by the client's feature table; null when none.
 UE2Control *UE2Control_fromInterface(struct UE2Application *application, IUnknownBaseClass *object);
-// The core kinds of the feature table: panels and windows; null for others.
+// The feature table's reader of a handle's interface object.
+IUnknownBaseClass *UE2Control_handleInterface(void *handle);
+// The core kinds of the feature table: the typed handles; null for others.
 void *UE2Control_fromInterfaceCore(void *application, IUnknownBaseClass *object, InterfaceID id);
 // The parent handle with one reference the caller owns, or null (success).
 UE2Error *UE2Control_getParent(UE2Control *handle, UE2Control **out);
