@@ -320,6 +320,7 @@ int UIControl_Page_setSectionAndPage(UIControl_Page *p, int32_t section, int32_t
 
 int UIControl_Page_setPage(UIControl_Page *p, int32_t documentPage) {
   if (p == nullptr) return 16;
+  if (p->document == nullptr) return 8; // no document: no page to show
   int32_t section = 0, page = 0;
   int err = Edr_Layout_getSectionAndPage(&section, &page, p->document, documentPage);
   if (err != 0) return err;
@@ -331,6 +332,10 @@ int UIControl_Page_setPage(UIControl_Page *p, int32_t documentPage) {
 
 int UIControl_Page_getPage(UIControl_Page *p, int32_t *documentPage) {
   if (p == nullptr || documentPage == nullptr) return 16;
+  if (p->document == nullptr) {
+    *documentPage = -1; // nothing shown
+    return 0;
+  }
   int err = Edr_Layout_getDocumentPageNumber(documentPage, p->document, p->section, p->page);
   if (err == 4097) {
     *documentPage = -1;

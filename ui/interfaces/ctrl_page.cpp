@@ -116,6 +116,11 @@ uint32_t IControlPageClass_onEventhandler(void *recordData, UIControl_Control *s
 
 IErrorClass *IControlPageClass_setDocument(B *o, IUnknownBaseClass *fileViewer) {
   if (fileViewer == nullptr) return badNoContext();
+  // The implementation reads the viewer as a file-viewer control: another
+  // control would be misread.
+  IUnknownBaseClass *asViewer = IUnknown_queryInterface(fileViewer, IControlFileViewerClass_ID);
+  if (asViewer == nullptr) return bad(o);
+  IUnknown_release(asViewer);
   UIControl_Control *viewer = GetControlImpl((B *)fileViewer);
   UIControl_Page *p = o != nullptr ? (UIControl_Page *)GetControlImpl(o) : nullptr;
   if (p == nullptr || viewer == nullptr) return bad(o);

@@ -28,6 +28,9 @@ IUnknownBaseClass *clipInterface(UE2Control *h, UE2FileViewerClip *clip) {
   return hooks != nullptr && hooks->clipGetInterface != nullptr ? hooks->clipGetInterface(clip) : nullptr;
 }
 UE2FileViewerPropertyCache *cacheOf(UE2Control *h) { return (UE2FileViewerPropertyCache *)h->propertyCache; }
+// The handle's type functions in the common handle's shape.
+IUnknownBaseClass *getInterfaceOf(UE2Control *h) { return UE2FileViewer_getInterface((UE2FileViewer *)h); }
+void destroyOf(UE2Control *h) { UE2FileViewer_destroy((UE2FileViewer *)h); }
 
 } // namespace
 
@@ -63,8 +66,7 @@ UE2Error *UE2FileViewer_create(UE2Application *application, const char *resource
   Kelda_Context *ctx =
       application != nullptr && application->client != nullptr ? application->client->engine : nullptr;
   return UE2Control_createInternal(application, resourceName, controlId, x, y, UE2FileViewer_InterfaceID,
-                                   sizeof(UE2FileViewer), (UE2Control_GetInterfaceFn)UE2FileViewer_getInterface,
-                                   (UE2Control_DestroyFn)UE2FileViewer_destroy, eventClassOf(ctx),
+                                   sizeof(UE2FileViewer), getInterfaceOf, destroyOf, eventClassOf(ctx),
                                    (UE2Control **)out);
 }
 
@@ -98,8 +100,8 @@ UE2FileViewer *UE2FileViewer_fromInterface(UE2Application *application, IUnknown
   h->application = application;
   h->refCount = 1;
   h->newEventObject = eventClassOf(application->client->engine);
-  h->destroyFunction = (UE2Control_DestroyFn)UE2FileViewer_destroy;
-  h->getInterfaceFunction = (UE2Control_GetInterfaceFn)UE2FileViewer_getInterface;
+  h->destroyFunction = destroyOf;
+  h->getInterfaceFunction = getInterfaceOf;
   h->controlInterface = object;
   h->controlId = slots(h)->getID(ue2control::object(h));
   Locked lock(h);

@@ -46,38 +46,87 @@ UE2Error *UE2FileViewer_setEventHandler(UE2FileViewer *f, uint32_t bit, UE2Event
   return wrap(h, e);
 }
 
-#define ON(name, bit)                                                                                           \
-  UE2Error *UE2FileViewer_setOn##name##Handler(UE2FileViewer *h, UE2FileViewer_##name##Handler f, void *u) {     \
-    return UE2FileViewer_setEventHandler(h, bit, (UE2Event_Fn)f, u);                                            \
-  }
-ON(DocumentLoading, 0x1)
-ON(DocumentLoaded, 0x2)
-ON(DocumentProgress, 0x4)
-ON(DocumentClosed, 0x8)
-ON(Error, 0x10)
-ON(Zoom, 0x20)
-ON(FlowMode, 0x40)
-ON(DocumentScroll, 0x80)
-ON(Pan, 0x100)
-ON(PanLimits, 0x200)
-ON(DocumentInfo, 0x400)
-ON(FocusInfo, 0x1000)
-ON(PageChange, 0x2000)
-ON(RefreshThumbnail, 0x4000)
-ON(Search, 0x8000)
-ON(DocPosChanged, 0x10000)
-ON(HqRenderComplete, 0x20000)
-ON(SelectionRegion, 0x40000)
-ON(DocAttributesChanged, 0x80000)
-ON(EditResult, 0x100000)
-ON(DocumentLayout, 0x200000)
-ON(TransactionChanged, 0x400000)
-ON(Send, 0x800000)
-ON(Print, 0x1000000)
-ON(PrintProgress, 0x2000000)
-ON(PrinterFound, 0x4000000)
-ON(SearchForPrinters, 0x8000000)
-#undef ON
+UE2Error *UE2FileViewer_setOnDocumentLoadingHandler(UE2FileViewer *h, UE2FileViewer_DocumentLoadingHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x1, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnDocumentLoadedHandler(UE2FileViewer *h, UE2FileViewer_DocumentLoadedHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x2, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnDocumentProgressHandler(UE2FileViewer *h, UE2FileViewer_DocumentProgressHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x4, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnDocumentClosedHandler(UE2FileViewer *h, UE2FileViewer_DocumentClosedHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x8, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnErrorHandler(UE2FileViewer *h, UE2FileViewer_ErrorHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x10, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnZoomHandler(UE2FileViewer *h, UE2FileViewer_ZoomHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x20, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnFlowModeHandler(UE2FileViewer *h, UE2FileViewer_FlowModeHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x40, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnDocumentScrollHandler(UE2FileViewer *h, UE2FileViewer_DocumentScrollHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x80, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnPanHandler(UE2FileViewer *h, UE2FileViewer_PanHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x100, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnPanLimitsHandler(UE2FileViewer *h, UE2FileViewer_PanLimitsHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x200, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnDocumentInfoHandler(UE2FileViewer *h, UE2FileViewer_DocumentInfoHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x400, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnFocusInfoHandler(UE2FileViewer *h, UE2FileViewer_FocusInfoHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x1000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnPageChangeHandler(UE2FileViewer *h, UE2FileViewer_PageChangeHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x2000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnRefreshThumbnailHandler(UE2FileViewer *h, UE2FileViewer_RefreshThumbnailHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x4000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnSearchHandler(UE2FileViewer *h, UE2FileViewer_SearchHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x8000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnDocPosChangedHandler(UE2FileViewer *h, UE2FileViewer_DocPosChangedHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x10000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnHqRenderCompleteHandler(UE2FileViewer *h, UE2FileViewer_HqRenderCompleteHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x20000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnSelectionRegionHandler(UE2FileViewer *h, UE2FileViewer_SelectionRegionHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x40000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnDocAttributesChangedHandler(UE2FileViewer *h, UE2FileViewer_DocAttributesChangedHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x80000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnEditResultHandler(UE2FileViewer *h, UE2FileViewer_EditResultHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x100000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnDocumentLayoutHandler(UE2FileViewer *h, UE2FileViewer_DocumentLayoutHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x200000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnTransactionChangedHandler(UE2FileViewer *h, UE2FileViewer_TransactionChangedHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x400000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnSendHandler(UE2FileViewer *h, UE2FileViewer_SendHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x800000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnPrintHandler(UE2FileViewer *h, UE2FileViewer_PrintHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x1000000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnPrintProgressHandler(UE2FileViewer *h, UE2FileViewer_PrintProgressHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x2000000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnPrinterFoundHandler(UE2FileViewer *h, UE2FileViewer_PrinterFoundHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x4000000, (UE2Event_Fn)f, u);
+}
+UE2Error *UE2FileViewer_setOnSearchForPrintersHandler(UE2FileViewer *h, UE2FileViewer_SearchForPrintersHandler f, void *u) {
+  return UE2FileViewer_setEventHandler(h, 0x8000000, (UE2Event_Fn)f, u);
+}
 
 UE2Error *UE2FileViewer_setOnFocusHandler(UE2FileViewer *h, UE2Control_FocusHandler f, void *u) {
   return UE2Control_setOnFocusHandler(H(h), f, u);
