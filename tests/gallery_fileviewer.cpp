@@ -51,7 +51,7 @@
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/interfaces/ctrl_panel.h"
-#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_fileviewer.h"
 #include "tests/gallery_screen.h"
@@ -223,10 +223,7 @@ bool buildScene(int W, int H) {
     return false;
   ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
   ok(UE2Application_start(scene->app, 0), "start");
-  if (!ok(UE2Control_createInternal(scene->app, nullptr, 1, 0, 0, IControlWindowClass_ID, sizeof(UE2Panel),
-                                    UE2Panel_getInterface, UE2Panel_destroy, IControlPanelEventClass_new,
-                                    &scene->window),
-          "window"))
+  if (!ok(UE2Window_create(scene->app, nullptr, 1, 0, 0, (UE2Window **)&scene->window), "window"))
     return false;
   ok(UE2Control_setDimensions(scene->window, W, H), "window size");
   ok(UE2Control_setBackgroundProperties(scene->window, 1, 0x263238, 2, 255, 0), "window colour");

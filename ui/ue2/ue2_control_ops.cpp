@@ -3,7 +3,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
-#include "ui/ue2/elements_least.h"
+#include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_bitmap.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
@@ -325,6 +325,8 @@ UE2Error *UE2Control_getImageSnapshot(UE2Control *h, int32_t x, int32_t y, int32
   if (out != nullptr) *out = nullptr;
   if (!valid(h)) return invalid(h);
   if (out == nullptr) return bad(h);
+  // A snapshot is width × height 32-bit pixels, kept within 64 MiB.
+  if (width < 0 || height < 0 || (int64_t)width * height > ((int64_t)64 << 20) / 4) return bad(h);
   Locked lock(h);
   IPBitmapClass *bitmap = nullptr;
   IErrorClass *e = slots(h)->getImageSnapshot(object(h), x, y, width, height, &bitmap);

@@ -3,7 +3,7 @@
 // getters and setters with and without a cache, and snapshots.
 #include <gtest/gtest.h>
 
-#include "ui/ue2/elements_least.h"
+#include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_bitmap.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_mesh.h"
