@@ -1,8 +1,10 @@
 // Container handles over real panels: 2,000 buttons added through a panel
 // handle, each found again by its control ID and by its index, then the
 // handle destroyed (its client list let go), beside the same adds and
-// lookups made on the panel's interface alone. A lookup by ID searches the
-// client list from its end, so finding every child that way is O(n²).
+// lookups made on the panel's interface alone (each call under the
+// component lock, as the handle's members take it). A lookup by ID
+// searches the client list from its end, so finding every child that way
+// is O(n²).
 #include <benchmark/benchmark.h>
 
 #include "ui/ue2/tests/container_world.h"
@@ -56,19 +58,23 @@ void BM_PanelInterfaceAddFind(benchmark::State &state) {
   for (auto _ : state) {
     IControlBaseClass *p = (IControlBaseClass *)f.world.object(UE2Control_PanelID, 1);
     const IControlPanel_Methods *m = (const IControlPanel_Methods *)p->base.methodTable;
-    Comp_lock(ctx);
-    for (UE2Button *b : f.buttons) IUnknown_release(m->addControl(p, UE2Button_getInterface(b)));
+    // Each call under the component lock, as the handle's members make it.
+    auto locked = [ctx](auto call) {
+      Comp_lock(ctx);
+      call();
+      Comp_unlock(ctx);
+    };
+    for (UE2Button *b : f.buttons) locked([&] { IUnknown_release(m->addControl(p, UE2Button_getInterface(b))); });
     for (int i = 0; i < Children; i++) {
       IUnknownBaseClass *c = nullptr;
-      IUnknown_release(m->getControlById(p, 1000 + i, &c));
-      IUnknown_release(c);
+      locked([&] { IUnknown_release(m->getControlById(p, 1000 + i, &c)); });
+      locked([&] { IUnknown_release(c); });
       c = nullptr;
-      IUnknown_release(m->getControlByIndex(p, i, &c));
-      IUnknown_release(c);
+      locked([&] { IUnknown_release(m->getControlByIndex(p, i, &c)); });
+      locked([&] { IUnknown_release(c); });
     }
-    for (UE2Button *b : f.buttons) IUnknown_release(m->removeControl(p, UE2Button_getInterface(b)));
-    IUnknown_release(p);
-    Comp_unlock(ctx);
+    for (UE2Button *b : f.buttons) locked([&] { IUnknown_release(m->removeControl(p, UE2Button_getInterface(b))); });
+    locked([&] { IUnknown_release(p); });
   }
   state.SetItemsProcessed(state.iterations() * Children);
 }

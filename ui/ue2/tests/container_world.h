@@ -18,6 +18,7 @@
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_client.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/layout/layout_manager.h"
@@ -68,7 +69,8 @@ struct World {
   }
   IUnknownBaseClass *object(InterfaceID id, int32_t controlId) {
     Comp_lock(ctx);
-    IUnknownBaseClass *o = IControlMgrClass_createControl(&manager->base, nullptr, id, controlId, nullptr, 0, 0);
+    IUnknownBaseClass *o =
+        IControlMgrClass_createControl(&manager->base, (CtrlRunTimeContext *)nullptr, id, controlId, nullptr, 0, 0);
     Comp_unlock(ctx);
     return o;
   }
