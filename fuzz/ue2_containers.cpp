@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "libraries/platform/thread/pal_thread.h"
 #include "ui/ue2/tests/container_world.h"
 #include "ui/ue2/ue2_collection.h"
 
@@ -24,16 +25,16 @@ void fail(const char *what) {
   abort();
 }
 
-} // namespace
+struct Input {
+  const uint8_t *data;
+  size_t size;
+};
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  if (KeldaTest_startEngine() != 0) abort();
-  world = new World;
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size > 512) return 0;
+// The run, on a soft thread (handle counts change only there).
+void runInput(void *arg) {
+  const uint8_t *data = ((Input *)arg)->data;
+  size_t size = ((Input *)arg)->size;
+  if (world == nullptr) world = new World;
   UE2Panel *p[3];
   UE2Button *b[8];
   for (int i = 0; i < 3; i++)
@@ -106,5 +107,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (UE2Control_getRefCount(C(y)) != 1 || C(y)->parent != nullptr) fail("a child kept its list reference");
     UE2Button_destroy(y);
   }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  int err = KeldaTest_startEngine();
+  if (err == 0) err = KeldaTest_startSoftThreads();
+  return err;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size > 512) return 0;
+  Input input = {data, size};
+  Pal_Thread *t = nullptr;
+  if (Pal_Thread_create(KeldaTest_context(), &t, 2, runInput, &input, "containers", 0) != 0) abort();
+  Pal_Thread_detach(t);
+  KeldaTest_runSchedulerToIdle();
   return 0;
 }
