@@ -57,7 +57,7 @@ const char *Strokes =
 // A colour as the 5-6-5 screen holds it.
 uint32_t q565(uint32_t rgb) {
   uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  r = (r * 31 + 127) / 255, g = (g * 63 + 127) / 255, b = (b * 31 + 127) / 255;
+  r >>= 3, g >>= 2, b >>= 3;
   r = r << 3 | r >> 2, g = g << 2 | g >> 4, b = b << 3 | b >> 2;
   return r << 16 | g << 8 | b;
 }

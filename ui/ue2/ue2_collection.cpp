@@ -43,11 +43,7 @@ int entryOf(Collection *list, int32_t index, IUnknownBaseClass *object) {
     UE2Control *e = (UE2Control *)Collection_get(list, index);
     if (e != nullptr && face(e) == object) return index;
   }
-  for (int i = n; i-- > 0;) {
-    UE2Control *e = (UE2Control *)Collection_get(list, i);
-    if (e != nullptr && face(e) == object) return i;
-  }
-  return -1;
+  return ue2control::lastIndexWhere(list, [object](UE2Control *e) { return face(e) == object; });
 }
 
 // Drops the list's reference on a handle taken out of the list.

@@ -73,11 +73,9 @@ void addRefLocked(UE2Control *h) {
   h->refCount++;
 }
 
-// The index of item in list, searched from the end; -1 when absent.
+// The index of item in list (its last place); -1 when absent.
 int lastIndexOf(Collection *list, void *item) {
-  for (int i = Collection_getCount(list); i-- > 0;)
-    if (Collection_get(list, i) == item) return i;
-  return -1;
+  return lastIndexWhere(list, [item](UE2Control *h) { return h == item; });
 }
 
 } // namespace
@@ -291,14 +289,13 @@ UE2Error *UE2Panel_getControl(UE2Panel *p, int32_t controlId, UE2Control **out) 
   if (!container(h)) return invalid(h);
   if (out == nullptr) return bad(h);
   if (p->childList != nullptr) {
+    // The last handle with the ID, as a search from the end finds it.
     Locked lock(h);
-    for (int i = Collection_getCount(p->childList); i-- > 0;) {
+    int i = lastIndexWhere(p->childList, [controlId](UE2Control *c) { return (int32_t)c->controlId == controlId; });
+    if (i >= 0) {
       UE2Control *c = (UE2Control *)Collection_get(p->childList, i);
-      if (c != nullptr && (int32_t)c->controlId == controlId) {
-        c->refCount++;
-        *out = c;
-        return nullptr;
-      }
+      c->refCount++;
+      *out = c;
     }
     return nullptr;
   }
@@ -342,13 +339,10 @@ UE2Error *UE2Panel_getControlByIndex(UE2Panel *p, int32_t index, UE2Control **ou
   UE2Control *found = nullptr;
   if (p->childList != nullptr) {
     Locked lock(h);
-    for (int i = Collection_getCount(p->childList); i-- > 0;) {
-      UE2Control *c = (UE2Control *)Collection_get(p->childList, i);
-      if (c != nullptr && c->controlInterface == child) {
-        c->refCount++;
-        found = c;
-        break;
-      }
+    int i = lastIndexWhere(p->childList, [child](UE2Control *c) { return c->controlInterface == child; });
+    if (i >= 0) {
+      found = (UE2Control *)Collection_get(p->childList, i);
+      found->refCount++;
     }
   }
   if (found == nullptr) found = UE2Control_fromInterface(h->application, child);

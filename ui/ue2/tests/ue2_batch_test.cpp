@@ -16,7 +16,6 @@ using namespace ue2test;
 
 namespace {
 
-
 // Twenty values: every numbered property a label takes (sixteen), then
 // position and size once more.
 void setTwenty(UE2Control *h, int round) {
