@@ -3,6 +3,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/event_classes.h"
+#include "ui/component/ue2/ue2_client.h"
 #include "ui/ue2/ue2_control_internal.h"
 
 namespace {
@@ -67,4 +68,21 @@ UE2Error *UE2Panel_endPropertyCache(UE2Control *panel, InterfaceID) { return UE2
 UE2Error *UE2Window_beginPropertyCache(UE2Control *window) { return UE2Control_beginPropertyCacheGeneric(window); }
 UE2Error *UE2Window_endPropertyCache(UE2Control *window, InterfaceID) {
   return UE2Control_endPropertyCacheGeneric(window);
+}
+
+UE2Error *UE2Panel_transferAllControls(UE2Control *from, UE2Control *to) {
+  UE2Panel *f = (UE2Panel *)from, *t = (UE2Panel *)to;
+  if (f == nullptr || t == nullptr || f->children == nullptr) return nullptr;
+  if (t->children == nullptr && (t->children = Collection_create(to->clientContext != nullptr
+                                                                     ? UE2Client_getKeldaContext(to->clientContext)
+                                                                     : nullptr)) == nullptr)
+    return UE2Error_createOutOfMemory(to->clientContext);
+  for (int n = Collection_getCount(f->children); n > 0; n--) {
+    UE2Control *child = (UE2Control *)Collection_get(f->children, 0);
+    int err = Collection_add(t->children, child);
+    if (err != 0) return convertToUE2Error(to->clientContext, err);
+    child->parent = to;
+    Collection_removeByIndex(f->children, 0);
+  }
+  return nullptr;
 }

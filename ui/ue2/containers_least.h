@@ -26,3 +26,7 @@ UE2Error *UE2Panel_beginPropertyCache(UE2Control *panel);
 UE2Error *UE2Panel_endPropertyCache(UE2Control *panel, InterfaceID id);
 UE2Error *UE2Window_beginPropertyCache(UE2Control *window);
 UE2Error *UE2Window_endPropertyCache(UE2Control *window, InterfaceID id);
+// Moves every handle of from's client list to the end of to's (references
+// and parent words move with them); the interfaces are not called. The
+// list's error code as a UE2Error when an append fails (the move stops).
+UE2Error *UE2Panel_transferAllControls(UE2Control *from, UE2Control *to);

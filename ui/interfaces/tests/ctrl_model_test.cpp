@@ -224,10 +224,11 @@ TEST_F(CtrlTest, BackgroundAndBorderUpdates) {
   });
 }
 
-// An effect object answering the shadow id alone, with its getters.
+// An effect object answering the shadow id alone, with its getters where
+// the shadow class has them (after getName in slot 3).
 struct Shadow {
   IUnknownBaseClass base;
-  void *slots[9];
+  void *slots[16];
 };
 IUnknownBaseClass *shadowQuery(IUnknownBaseClass *o, InterfaceID id) {
   if (id != 0 && id != 0x1000006) return nullptr;
@@ -257,13 +258,13 @@ TEST_F(CtrlTest, EffectsAreOneDescriptionPerAnsweredId) {
     t->control.applyEffect = recordEffect;
     Shadow s = {};
     s.base.refCount = 1;
-    s.base.methodCount = 9;
+    s.base.methodCount = 16;
     s.base.methodTable = (IUnknown_Methods *)s.slots;
     s.slots[0] = (void *)shadowQuery;
     s.slots[2] = (void *)shadowRelease;
-    s.slots[3] = (void *)shadowColour;
-    s.slots[4] = (void *)shadowRadius;
-    s.slots[8] = (void *)shadowOffset;
+    s.slots[4] = (void *)shadowColour;
+    s.slots[6] = (void *)shadowRadius;
+    s.slots[14] = (void *)shadowOffset;
     EXPECT_EQ(IControlBase_methods(a)->applyEffect(a, &s.base), nullptr);
     EXPECT_EQ(IControlBase_methods(a)->applyEffect(a, nullptr), nullptr);
     t->control.applyEffect = saved;
