@@ -122,7 +122,14 @@ enum {
   PropWidth = 100
 };
 
-int first(const UiModel_Value *value, int32_t *n) { return value != nullptr && UiModel_Value_toInt(value, n); }
+// The first value word of a number, point or range.
+int first(const UiModel_Value *value, int32_t *n) {
+  if (value == nullptr) return 0;
+  if (UiModel_Value_toInt(value, n)) return 1;
+  if (value->kind != UiModel_Value_PointKind && value->kind != UiModel_Value_RangeKind) return 0;
+  *n = value->number;
+  return 1;
+}
 
 int readBlur(UiModel *, int32_t property, const UiModel_Value *value, void *data) {
   IEffectBlurClass *e = (IEffectBlurClass *)data;
