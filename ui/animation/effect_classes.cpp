@@ -1,5 +1,7 @@
 #include "ui/animation/effect_classes.h"
 
+#include <stdint.h>
+
 #include "libraries/display/animatee.h"
 #include "libraries/display/client.h"
 #include "libraries/platform/error.h"
@@ -338,6 +340,12 @@ void tonemapRgbDestructor(IUnknownBaseClass *e) {
 
 int send(Animatee *a, uint32_t property, intptr_t value) { return Animatee_sendMessage(a, property, value, 0); }
 
+// a − b, held within 32 bits: an unplaced control's extent is unbounded.
+int32_t difference(int32_t a, int32_t b) {
+  int64_t d = (int64_t)a - b;
+  return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : (int32_t)d;
+}
+
 } // namespace
 
 /* ---- creation ----------------------------------------------------------------------------------- */
@@ -561,13 +569,14 @@ IErrorClass *IEffectFluxClass_start(IUnknownBaseClass *e) {
     return bad(e);
   Point origin = {0, 0};
   BoundingBox box = {0, 0, 0, 0};
-  if (inClient != nullptr) UnidispClient_getFullExtent(inClient, &origin, &box);
-  if (!(box.x0 < box.x1 && box.y0 < box.y1)) {
+  if (inClient == nullptr || !UnidispClient_getFullExtent(inClient, &origin, &box) ||
+      !(box.x0 < box.x1 && box.y0 < box.y1)) {
     UIControl_Control_Internal_getExtent(f->incoming, &box);
     UIControl_Control_getOrigin(f->incoming, &origin.x, &origin.y);
+    if (!(box.x0 < box.x1 && box.y0 < box.y1)) box = {0, 0, 0, 0}; // nothing published yet
   }
-  if (!send(target, 72, box.x1 - box.x0) || !send(target, 73, box.y1 - box.y0) ||
-      !send(target, 74, origin.x - box.x0) || !send(target, 75, origin.y - box.y0))
+  if (!send(target, 72, difference(box.x1, box.x0)) || !send(target, 73, difference(box.y1, box.y0)) ||
+      !send(target, 74, difference(origin.x, box.x0)) || !send(target, 75, difference(origin.y, box.y0)))
     return bad(e);
   if ((f->type & 0xFFFF) >= 0x7000 && (f->type & 0xFFFF) <= 0x7FFF) {
     if (!send(target, 78, f->innerShadow[0]) || !send(target, 79, f->innerShadow[1]) ||

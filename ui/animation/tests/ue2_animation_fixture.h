@@ -172,8 +172,9 @@ protected:
   std::list<RecordingAnimatee> animatees;
   std::list<UE2Control> controls;
   std::vector<Heard> seen;
-  // A handle over a fresh test element whose animatee starts at alpha.
+  // A handle over object, with a reference of its own.
   UE2Control *handleOver(IUnknownBaseClass *object) {
+    IUnknown_addRef(object);
     UE2Control &c = controls.emplace_back();
     c = UE2Control{};
     c.clientContext = client;
