@@ -28,7 +28,9 @@ protected:
                                             "label {\n alpha: 200;\n}\n"
                                             "label.big {\n width: 77;\n}\n"
                                             ".small {\n width: 11;\n}\n"
-                                            "label:onMouseDown {\n alpha: 50;\n}\n";
+                                            "label:onMouseDown {\n alpha: 50;\n}\n"
+                                            "shadow.soft {\n radius: 9;\n}\n"
+                                            ".shadowed {\n shadow: soft;\n}\n";
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);
@@ -41,6 +43,33 @@ protected:
   void closeModel() { UiModelMan_finalise(ctx); }
   std::string dir;
 };
+
+// A style naming a shadow applies the shadow that name defines.
+std::vector<std::vector<int32_t>> *modelEffects;
+void recordModelEffect(UIControl_Control *, const int32_t *e) {
+  modelEffects->push_back(e != nullptr ? std::vector<int32_t>(e, e + 8) : std::vector<int32_t>{-1});
+}
+
+TEST_F(CtrlModelTest, AStyledShadowIsApplied) {
+  ImageRig_run([this] {
+    openAll();
+    openModel();
+    IControlBaseClass *a = make(LabelClass, 5, 5, 40, 30);
+    std::vector<std::vector<int32_t>> got;
+    modelEffects = &got;
+    UIControl_Vtable *t = a->data.implementation->object.vtable;
+    auto saved = t->control.applyEffect;
+    t->control.applyEffect = recordModelEffect;
+    EXPECT_EQ(IControlBase_methods(a)->applyStyle(a, "shadowed"), nullptr);
+    t->control.applyEffect = saved;
+    ASSERT_EQ(got.size(), 1u);
+    // The shadow's defaults but the radius its definition gives.
+    EXPECT_EQ(got[0], (std::vector<int32_t>{4, 0xFF, 9, 0, 255, 1, 0, -4}));
+    IUnknown_release(a);
+    closeModel();
+    closeAll();
+  });
+}
 
 TEST_F(CtrlModelTest, SetStyleRemembersApplyStyleDoesNot) {
   ImageRig_run([this] {
