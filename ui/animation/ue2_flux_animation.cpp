@@ -268,9 +268,6 @@ void UE2FluxAnimation_destroy(UE2Animation *h) {
 /* ---- shells ----------------------------------------------------------------------------------- */
 
 #define SHELL_COMMON(Kind, Type)                                                                             \
-  UE2Error *Kind##_create(void *application, const char *style, UE2Animation **out) {                      \
-    return createShell(application, style, Type, Kind##_destroy, Kind##_start, Kind##_stop, out);          \
-  }                                                                                                        \
   UE2Error *Kind##_getDuration(UE2Animation *h, int32_t *ms) { return UE2FluxAnimation_getDuration(h, ms); } \
   UE2Error *Kind##_setDuration(UE2Animation *h, int32_t ms) { return UE2FluxAnimation_setDuration(h, ms); }  \
   UE2Error *Kind##_setOutgoing(UE2Animation *h, UE2Control *c) { return UE2FluxAnimation_setOutgoing(h, c); } \
@@ -312,6 +309,31 @@ SHELL_COMMON(UE2CoverAnimation, UE2FluxAnimation_Cover)
 SHELL_TYPED(UE2CoverAnimation)
 SHELL_SETTYPE(UE2CoverAnimation)
 SHELL_COMMON(UE2DissolveAnimation, UE2FluxAnimation_Dissolve)
+
+UE2Error *UE2FlipAnimation_create(void *application, const char *style, UE2Animation **out) {
+  return createShell(application, style, UE2FluxAnimation_Flip, UE2FlipAnimation_destroy, UE2FlipAnimation_start,
+                     UE2FlipAnimation_stop, out);
+}
+UE2Error *UE2BlindsAnimation_create(void *application, const char *style, UE2Animation **out) {
+  return createShell(application, style, UE2FluxAnimation_Blinds, UE2BlindsAnimation_destroy,
+                     UE2BlindsAnimation_start, UE2BlindsAnimation_stop, out);
+}
+UE2Error *UE2WipeAnimation_create(void *application, const char *style, UE2Animation **out) {
+  return createShell(application, style, UE2FluxAnimation_Wipe, UE2WipeAnimation_destroy, UE2WipeAnimation_start,
+                     UE2WipeAnimation_stop, out);
+}
+UE2Error *UE2DisplaceAnimation_create(void *application, const char *style, UE2Animation **out) {
+  return createShell(application, style, UE2FluxAnimation_Displace, UE2DisplaceAnimation_destroy,
+                     UE2DisplaceAnimation_start, UE2DisplaceAnimation_stop, out);
+}
+UE2Error *UE2CoverAnimation_create(void *application, const char *style, UE2Animation **out) {
+  return createShell(application, style, UE2FluxAnimation_Cover, UE2CoverAnimation_destroy, UE2CoverAnimation_start,
+                     UE2CoverAnimation_stop, out);
+}
+UE2Error *UE2DissolveAnimation_create(void *application, const char *style, UE2Animation **out) {
+  return createShell(application, style, UE2FluxAnimation_Dissolve, UE2DissolveAnimation_destroy,
+                     UE2DissolveAnimation_start, UE2DissolveAnimation_stop, out);
+}
 
 UE2Error *UE2FlipAnimation_addBounceBack(UE2Animation *h) { return addFlags(h, 4); }
 UE2Error *UE2FlipAnimation_addReflections(UE2Animation *h) { return addFlags(h, 2); }

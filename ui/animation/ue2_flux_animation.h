@@ -58,7 +58,6 @@ UE2Error *UE2FluxAnimation_stop(UE2Animation *handle);
 void UE2FluxAnimation_destroy(UE2Animation *handle);
 
 #define UE2_FLUX_SHELL_COMMON(Kind)                                                                          \
-  UE2Error *Kind##_create(void *application, const char *style, UE2Animation **out);                       \
   UE2Error *Kind##_getDuration(UE2Animation *handle, int32_t *ms);                                         \
   UE2Error *Kind##_setDuration(UE2Animation *handle, int32_t ms);                                          \
   UE2Error *Kind##_setOutgoing(UE2Animation *handle, UE2Control *control);                                 \
@@ -71,6 +70,15 @@ void UE2FluxAnimation_destroy(UE2Animation *handle);
   UE2Error *Kind##_getType(UE2Animation *handle, int32_t *form, int32_t *curve, int32_t *type);            \
   UE2Error *Kind##_getMinFrameInterval(UE2Animation *handle, int32_t *ms);                                 \
   UE2Error *Kind##_setMinFrameInterval(UE2Animation *handle, int32_t ms);
+
+// Each kind's create: a Flux handle with its type word, event sink and
+// functions; a failing step destroys what was made.
+UE2Error *UE2FlipAnimation_create(void *application, const char *style, UE2Animation **out);
+UE2Error *UE2BlindsAnimation_create(void *application, const char *style, UE2Animation **out);
+UE2Error *UE2WipeAnimation_create(void *application, const char *style, UE2Animation **out);
+UE2Error *UE2DisplaceAnimation_create(void *application, const char *style, UE2Animation **out);
+UE2Error *UE2CoverAnimation_create(void *application, const char *style, UE2Animation **out);
+UE2Error *UE2DissolveAnimation_create(void *application, const char *style, UE2Animation **out);
 
 UE2_FLUX_SHELL_COMMON(UE2FlipAnimation)
 UE2_FLUX_SHELL_TYPED(UE2FlipAnimation)
