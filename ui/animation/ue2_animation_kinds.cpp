@@ -10,7 +10,7 @@
 #include "ui/component/ierror.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_control.h"
 
 namespace {
@@ -159,7 +159,7 @@ IErrorClass *callMorph(UE2Animation *h, int slot, void *control) {
 // to the slot.
 UE2Error *setPanel(UE2Animation *h, UE2Control *panel, UE2Control **held, int slot) {
   if (!usable(h) || panel == nullptr) return errorNum(h, UE2Error_BadArgument);
-  if (*held != nullptr) UE2Panel_destroy(*held);
+  if (*held != nullptr) UE2Panel_destroy((UE2Panel *)*held);
   UE2Control_addRef(panel);
   *held = panel;
   return locked(h, [&] { return callMorph(h, slot, UE2Control_getInterface(panel)); });
@@ -368,7 +368,8 @@ UE2Error *UE2MorphAnimation_start(UE2Animation *h, UE2Animation_Handler handler,
   if (err != nullptr) return err;
   Kelda_Context *ctx = engineOf(h);
   Comp_lock(ctx);
-  err = UE2Panel_transferAllControls(M(h)->initialPanel, M(h)->finalPanel);
+  if (M(h)->initialPanel != nullptr && M(h)->finalPanel != nullptr)
+    err = UE2Panel_transferAllControls((UE2Panel *)M(h)->initialPanel, (UE2Panel *)M(h)->finalPanel);
   Comp_unlock(ctx);
   return err;
 }
@@ -380,8 +381,8 @@ UE2Error *UE2MorphAnimation_stop(UE2Animation *h) { return UE2Animation_stopHand
 void UE2MorphAnimation_destroy(UE2Animation *h) {
   if (h == nullptr || --h->refCount > 0) return;
   if (h->interface != nullptr) UE2Animation_endHandle(h);
-  UE2Panel_destroy(M(h)->initialPanel);
-  UE2Panel_destroy(M(h)->finalPanel);
+  UE2Panel_destroy((UE2Panel *)M(h)->initialPanel);
+  UE2Panel_destroy((UE2Panel *)M(h)->finalPanel);
   Pal_Mem_free(h);
 }
 

@@ -3,7 +3,7 @@
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_client.h"
-#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_members.h"
 #include "ui/ue2/elements_least.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
@@ -89,16 +89,16 @@ UE2Error *UE2Control_endPropertyCache(UE2Control *h) {
 
 UE2Error *UE2Control_beginPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
-  case UE2Control_PanelID: return UE2Panel_beginPropertyCache((UE2Control *)handle);
-  case UE2Control_WindowID: return UE2Window_beginPropertyCache((UE2Control *)handle);
+  case UE2Control_PanelID: return UE2Panel_beginPropertyCache((UE2Panel *)handle);
+  case UE2Control_WindowID: return UE2Window_beginPropertyCache((UE2Window *)handle);
   default: return nullptr;
   }
 }
 
 UE2Error *UE2Control_endPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
-  case UE2Control_PanelID: return UE2Panel_endPropertyCache((UE2Control *)handle, id);
-  case UE2Control_WindowID: return UE2Window_endPropertyCache((UE2Control *)handle, id);
+  case UE2Control_PanelID: return UE2Panel_endPropertyCache((UE2Panel *)handle);
+  case UE2Control_WindowID: return UE2Window_endPropertyCache((UE2Window *)handle);
   default: return nullptr;
   }
 }

@@ -327,6 +327,8 @@ UE2Error *UE2Control_getImageSnapshot(UE2Control *h, int32_t x, int32_t y, int32
   if (out != nullptr) *out = nullptr;
   if (!valid(h)) return invalid(h);
   if (out == nullptr) return bad(h);
+  // A snapshot is width × height 32-bit pixels, kept within 64 MiB.
+  if (width < 0 || height < 0 || (int64_t)width * height > ((int64_t)64 << 20) / 4) return bad(h);
   Locked lock(h);
   IPBitmapClass *bitmap = nullptr;
   IErrorClass *e = slots(h)->getImageSnapshot(object(h), x, y, width, height, &bitmap);

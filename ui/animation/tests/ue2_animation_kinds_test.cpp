@@ -7,7 +7,9 @@
 
 #include "libraries/strings/containers/collection.h"
 #include "ui/animation/anim_helper.h"
-#include "ui/ue2/containers_least.h"
+#include "ui/interfaces/ctrl_base.h"
+#include "ui/interfaces/ctrl_panel.h"
+#include "ui/ue2/ue2_panel.h"
 
 namespace {
 
@@ -210,11 +212,25 @@ TEST_F(UE2Kinds, RunFunctionsLeaveNothingBehindWhenAStepFails) {
   });
 }
 
-// Panels as the morph sees them: handles with a client list.
+// Panels as the morph sees them: handles with a client list over
+// elements that report the panel id.
 struct Panels {
   UE2Panel initial{}, final_{};
   UE2Control child1{}, child2{};
 };
+InterfaceID panelId(IControlObj *) { return UE2Control_PanelID; }
+void fillPanel(void *table) {
+  TestElement_fill(table);
+  ((IControlBase_Methods *)table)->getInterfaceID = panelId;
+}
+IUnknownBaseClass *panelElement(Kelda_Context *ctx, RecordingAnimatee *animatee) {
+  TestElement *e = (TestElement *)IUnknownBaseClass_new(ctx, sizeof(TestElement), 0x1060111, IControlPanel_SlotCount,
+                                                        fillPanel, TestElement_destroy);
+  e->animatee = animatee;
+  e->facet = IAnimationElementClass_create(ctx, &e->base, nullptr);
+  e->facet->methods.createAnimatee = TestElement_giveAnimatee;
+  return &e->base;
+}
 
 TEST_F(UE2Kinds, AMorphHoldsItsPanelsAndMovesTheChildrenWhenItStarts) {
   UE2Control *a = control(0), *b = control(0), *c = control(0);
@@ -223,9 +239,14 @@ TEST_F(UE2Kinds, AMorphHoldsItsPanelsAndMovesTheChildrenWhenItStarts) {
   p.final_.control = *b;
   UE2Control *initial = &p.initial.control, *final_ = &p.final_.control;
   run([&] {
-    p.initial.children = Collection_create(ctx);
-    Collection_add(p.initial.children, &p.child1);
-    Collection_add(p.initial.children, &p.child2);
+    Comp_lock(ctx);
+    initial->controlInterface = panelElement(ctx, &animateeOf(a));
+    final_->controlInterface = panelElement(ctx, &animateeOf(b));
+    Comp_unlock(ctx);
+    p.initial.childList = Collection_create(ctx);
+    p.final_.childList = Collection_create(ctx);
+    Collection_add(p.initial.childList, &p.child1);
+    Collection_add(p.initial.childList, &p.child2);
     p.child1.parent = p.child2.parent = initial;
     UE2Animation *morph = nullptr;
     ASSERT_EQ(number(UE2MorphAnimation_create(&app, nullptr, &morph)), 0);
@@ -243,9 +264,9 @@ TEST_F(UE2Kinds, AMorphHoldsItsPanelsAndMovesTheChildrenWhenItStarts) {
     EXPECT_EQ(number(UE2MorphAnimation_getDelay(morph, &delay)), 0);
     EXPECT_EQ(delay, 25);
     EXPECT_EQ(number(UE2MorphAnimation_start(morph, handler, nullptr)), 0);
-    EXPECT_EQ(Collection_getCount(p.initial.children), 0);
-    ASSERT_EQ(Collection_getCount(p.final_.children), 2);
-    EXPECT_EQ(Collection_get(p.final_.children, 0), &p.child1);
+    EXPECT_EQ(Collection_getCount(p.initial.childList), 0);
+    ASSERT_EQ(Collection_getCount(p.final_.childList), 2);
+    EXPECT_EQ(Collection_get(p.final_.childList, 0), &p.child1);
     EXPECT_EQ(p.child2.parent, final_);
     // A second holder's reference keeps everything until the last destroy.
     morph->refCount++;
@@ -259,8 +280,12 @@ TEST_F(UE2Kinds, AMorphHoldsItsPanelsAndMovesTheChildrenWhenItStarts) {
     UE2MorphAnimation_destroy(morph);
     EXPECT_EQ(initial->refCount, 1);
     EXPECT_EQ(final_->refCount, 1);
-    Collection_destroy(p.initial.children);
-    Collection_destroy(p.final_.children);
+    Collection_destroy(p.initial.childList);
+    Collection_destroy(p.final_.childList);
+    Comp_lock(ctx);
+    IUnknown_release(initial->controlInterface);
+    IUnknown_release(final_->controlInterface);
+    Comp_unlock(ctx);
   });
   drain();
 }
