@@ -1,6 +1,7 @@
 // The control manager component: its object, slots, sinks, thresholds
 // and the two factories of its feature table. Pointer routing is in
 // pointer_routing.cpp.
+#include "ui/animation/effect_classes.h"
 #include "ui/interfaces/control_manager.h"
 
 #include <string.h>
@@ -303,9 +304,8 @@ IUnknownBaseClass *ControlManager_elementCreateCore(IControlMgrClass *m, Interfa
   case IPropertyFunctionPropagatorClass_ID:
     return (IUnknownBaseClass *)IPropertyFunctionPropagatorClass_create(ctx, system, data);
   default:
-    // The nine effects (0x1000000 to 0x1000008) make nothing until their
-    // classes are built.
-    return nullptr;
+    // The nine effects (0x1000000 to 0x1000008), or nothing.
+    return IEffectClass_create(ctx, id, system, name);
   }
 }
 

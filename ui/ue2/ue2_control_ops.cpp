@@ -1,6 +1,7 @@
 // Control handles: the common operations (geometry, appearance, state,
 // styles, constraints, elements, snapshots).
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/animation/ue2_effect.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
 #include "ui/ue2/ue2_background.h"
@@ -306,11 +307,12 @@ UE2Error *UE2Control_positionAbove(UE2Control *h, UE2Control *other) {
 
 UE2Error *UE2Control_applyEffect(UE2Control *h, void *effect) {
   if (!usable(h)) return unusable();
-  // Effect handles have no interface to give yet: only removal reaches
-  // the control.
-  if (effect != nullptr) return UE2Error_createErrorNum(h->clientContext, UE2Error_BadArgument);
+  // An effect handle without an interface is refused; null removes the
+  // control's effects.
+  IUnknownBaseClass *interface = UE2Effect_getInterface((UE2Effect *)effect);
+  if (effect != nullptr && interface == nullptr) return UE2Error_createErrorNum(h->clientContext, UE2Error_BadArgument);
   Locked lock(h);
-  return wrap(h, slots(h)->applyEffect(object(h), nullptr));
+  return wrap(h, slots(h)->applyEffect(object(h), interface));
 }
 
 UE2Error *UE2Control_getRenderBounds(UE2Control *h, int32_t *x, int32_t *y, int32_t *width, int32_t *height) {
