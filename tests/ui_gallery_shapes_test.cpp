@@ -115,6 +115,9 @@ TEST(UiGalleryShapes, BackgroundsPanelsAndATappedBox) {
   EXPECT_TRUE(near(before.at(427, 70), 0x30B040));
   EXPECT_TRUE(near(before.at(432, 70), 0x3050D0));
   EXPECT_TRUE(near(before.at(476, 70), 0x3050D0));
+  // Copied one to one up to its edges: no blend of the hidden stripes.
+  EXPECT_TRUE(near(before.at(380, 70), 0x30B040)) << std::hex << before.at(380, 70);
+  EXPECT_TRUE(near(before.at(479, 70), 0x3050D0)) << std::hex << before.at(479, 70);
   // Nine-patch (500, 20, 160 × 100): 8-pixel purple edges round a pale centre.
   for (int x : {501, 506, 653, 658}) EXPECT_TRUE(near(before.at(x, 70), 0x6030A0)) << x;
   for (int y : {21, 26, 113, 118}) EXPECT_TRUE(near(before.at(580, y), 0x6030A0)) << y;
