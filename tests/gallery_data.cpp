@@ -15,7 +15,9 @@
 // A listing driver's specifier ("ZIP:...", "CLOUD:...") lists a folder
 // instead: KELDA_GALLERY_DATA_PARAMS holds the connection's parameters and
 // KELDA_GALLERY_DATA_SQL the statement (the folder of a cloud listing);
-// the rows show their position, "name" and "size".
+// the rows show their position, "name" and "size". KELDA_GALLERY_TRUST
+// names a file of certificate authorities the host's secure connections
+// trust in place of the system's (a loopback stand-in's test authority).
 //
 // Trace lines: "Gallery: data size <rows>", "Gallery: data row <id>
 // <name> <size>" for every row shown, "Gallery: data page <first row>" for
@@ -25,6 +27,7 @@
 #include <string.h>
 
 #include "app/fileviewer/fileviewer_runtime.h"
+#include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/dataproviders/tests/fake_driver.h"
 #include "libraries/platform/alien_services.h"
@@ -163,6 +166,8 @@ void addRow(UE2ResultSet *r, int32_t position) {
 void readRows(FileViewer_Runtime *rt) {
   data.read = true;
   data.count = 0;
+  const char *trust = getenv("KELDA_GALLERY_TRUST");
+  if (trust != nullptr && trust[0] != 0) Tablet_Tcp_setTrustedCertificates(trust);
   FakeDriver_reset(&data.fake);
   UE2Application *app = nullptr;
   if (!ok(UE2Application_create(rt->client, "data", 0x44, &app), "application")) return;

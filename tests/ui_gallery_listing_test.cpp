@@ -1,7 +1,11 @@
-// The gallery's "data" screen over a read-only listing driver, through the
-// host's real entry, headless: a corpus ZIP archive's top folder.
+// The gallery's "data" screen over the read-only listing drivers, through
+// the host's real entry, headless: a corpus ZIP archive's top folder, and a
+// folder of the loopback stand-in of the cloud-storage service (its test
+// CA trusted through KELDA_GALLERY_TRUST, its hosts and consumer key set in the
+// settings file).
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +20,16 @@
 #include "tests/open_harness.h"
 
 namespace {
+
+void writeUtf16(const std::string &path, const std::string &text) {
+  std::ofstream f(path, std::ios::binary);
+  f.put((char)0xFF);
+  f.put((char)0xFE);
+  for (char c : text) {
+    f.put(c);
+    f.put(0);
+  }
+}
 
 std::string runGallery(const std::vector<std::string> &extra, const std::string &script, int *status) {
   std::vector<std::string> env = {std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
@@ -83,6 +97,55 @@ TEST(UiGalleryListing, AZipArchivesFolder) {
   showAndCheck(home, {"HOME=" + home, "KELDA_GALLERY_DATA=ZIP://localhost" + archive},
                {"Gallery: screen data", "Gallery: data size 3", "Gallery: data row 1 file0.txt 18",
                 "Gallery: data row 2 dir1 0", "Gallery: data row 3 dir2 0", "Gallery: data row 3 dir2 0"});
+  if (getenv("KELDA_GALLERY_KEEP") == nullptr) std::filesystem::remove_all(home);
+}
+
+TEST(UiGalleryListing, ACloudFolderOfTheLoopbackStandIn) {
+  std::string home = tempHome("cloud");
+  ASSERT_FALSE(home.empty());
+  std::string settings = home + "/.config/kelda";
+  std::filesystem::create_directories(settings);
+  if (system(("sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + home).c_str()) != 0)
+    GTEST_SKIP() << "no openssl";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t server = fork();
+  if (server == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    std::vector<std::string> args = {"/usr/bin/python3", KELDA_SOURCE_DIR "/libraries/network/tests/cloud_server.py",
+                                     home + "/good.pem", home + "/good.key", home + "/requests.log", "ckey", "csecret"};
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  int port = atoi(line.c_str());
+  if (port <= 0) {
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    GTEST_SKIP() << "no stand-in service (python3 with oauthlib)";
+  }
+  std::string host = "127.0.0.1:" + std::to_string(port);
+  writeUtf16(settings + "/property.dat", "[default]\r\nCloud_storageApiHost=" + host + "\r\nCloud_storageContentHost=" +
+                                             host + "\r\nCloud_storageConsumerKey=ckey\r\n"
+                                                    "Cloud_storageConsumerSecret=csecret\r\n");
+  showAndCheck(home,
+               {"HOME=" + home, "KELDA_GALLERY_TRUST=" + home + "/ca.pem", "KELDA_GALLERY_DATA=CLOUD:",
+                "KELDA_GALLERY_DATA_PARAMS=accountServer=dropbox://" + host +
+                    "/&cloudUser=ann&cloudPass=&accessToken=acctok&accessSecret=accsecret",
+                "KELDA_GALLERY_DATA_SQL=SELECT * FROM dropbox WHERE path='/mixed'"},
+               {"Gallery: screen data", "Gallery: data size 3", "Gallery: data row 1 a 0",
+                "Gallery: data row 2 b.txt 2621440", "Gallery: data row 3 c.doc 230809",
+                "Gallery: data row 3 c.doc 230809"});
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
   if (getenv("KELDA_GALLERY_KEEP") == nullptr) std::filesystem::remove_all(home);
 }
 

@@ -115,6 +115,9 @@ TEST(UiGalleryShapes, BackgroundsPanelsAndATappedBox) {
   EXPECT_TRUE(near(before.at(427, 70), 0x30B040));
   EXPECT_TRUE(near(before.at(432, 70), 0x3050D0));
   EXPECT_TRUE(near(before.at(476, 70), 0x3050D0));
+  // Copied one to one up to its edges: no blend of the hidden stripes.
+  EXPECT_TRUE(near(before.at(380, 70), 0x30B040)) << std::hex << before.at(380, 70);
+  EXPECT_TRUE(near(before.at(479, 70), 0x3050D0)) << std::hex << before.at(479, 70);
   // Nine-patch (500, 20, 160 × 100): 8-pixel purple edges round a pale centre.
   for (int x : {501, 506, 653, 658}) EXPECT_TRUE(near(before.at(x, 70), 0x6030A0)) << x;
   for (int y : {21, 26, 113, 118}) EXPECT_TRUE(near(before.at(580, y), 0x6030A0)) << y;
@@ -149,8 +152,15 @@ TEST(UiGalleryShapes, BackgroundsPanelsAndATappedBox) {
   // The image control (680, 20, 160 × 120): its placeholder (grey) until
   // the tap asks for the picture, which is then decoded in the background
   // on the image queue: the picture asked for is there (0x4), no error.
+  // The placeholder, a 32 × 24 grey card crossed by dark diagonals, is
+  // stretched five times: its corners and its crossing are dark, the card
+  // between them grey.
   EXPECT_TRUE(near(before.at(760, 30), 0xB0B0B0)) << std::hex << before.at(760, 30);
   EXPECT_TRUE(near(before.at(760, 130), 0xB0B0B0)) << std::hex << before.at(760, 130);
+  EXPECT_TRUE(near(before.at(700, 100), 0xB0B0B0)) << std::hex << before.at(700, 100);
+  for (auto p : {std::pair<int, int>{682, 22}, {837, 22}, {687, 137}, {762, 82}})
+    EXPECT_TRUE(near(before.at(p.first, p.second), 0x303030))
+        << p.first << "," << p.second << std::hex << " " << before.at(p.first, p.second);
   std::vector<std::string> shown = OpenHarness_linesWith(run.out, {"Gallery: shapes picture shown "});
   ASSERT_EQ(shown.size(), 1u) << run.out;
   unsigned status = 0;
@@ -159,6 +169,17 @@ TEST(UiGalleryShapes, BackgroundsPanelsAndATappedBox) {
   EXPECT_NE(status & 0x4u, 0u) << shown[0];
   EXPECT_EQ(error, 0) << shown[0];
   EXPECT_FALSE(near(rest.at(760, 30), 0xB0B0B0)) << std::hex << rest.at(760, 30); // the placeholder is gone
+  // The picture, 160 × 120 at its own size: three bands 40 high, orange,
+  // rose and indigo, across the whole width.
+  const struct {
+    int y;
+    uint32_t colour;
+  } bands[] = {{21, 0xF0A030}, {59, 0xF0A030}, {61, 0xD04060}, {99, 0xD04060}, {101, 0x302070}, {138, 0x302070}};
+  for (const auto &band : bands)
+    for (int x : {681, 760, 838})
+      EXPECT_TRUE(near(rest.at(x, band.y), band.colour))
+          << x << "," << band.y << std::hex << " " << rest.at(x, band.y) << " " << band.colour;
+  EXPECT_TRUE(near(rest.at(760, 141), back)) << std::hex << rest.at(760, 141);
   if (getenv("KELDA_GALLERY_KEEP") == nullptr) std::filesystem::remove_all(folder);
 }
 

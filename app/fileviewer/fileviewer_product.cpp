@@ -193,7 +193,9 @@ void applicationThread(void *data) {
   Kelda_Context *ctx = core->keldaContext;
   Alien_Context *host = core->alienContext;
   int started = 0;
-  int err = Kelda_initialise_pre_properties(ctx, Fs_Systems_registerLegacy, nullptr);
+  // The application's own set of file-system services: the legacy set
+  // lacks the cloud services, whose URLs the cloud folder driver opens.
+  int err = Kelda_initialise_pre_properties(ctx, fsRegister, nullptr);
   if (err == 0) {
     ctx->properties = Pal_Properties_initialise(ctx, PropertySetName);
     err = ctx->properties != nullptr ? Pal_Properties_initialiseCbHandlers(ctx) : Error_OutOfMemory;
@@ -236,8 +238,8 @@ void applicationThread(void *data) {
   if (started) FileViewer_Runtime_stop(&product->runtime);
   CommonUserRequest_finalise(core);
   // A start that failed after the property store was made undoes it too.
-  if (started || ctx->properties != nullptr) Kelda_finalise(ctx, Fs_Systems_registerLegacy);
-  else Kelda_finalise_pre_properties(ctx, Fs_Systems_registerLegacy);
+  if (started || ctx->properties != nullptr) Kelda_finalise(ctx, fsRegister);
+  else Kelda_finalise_pre_properties(ctx, fsRegister);
   OsHooks_removeContextItem(core, OsHooks_ContextItem_FileViewer);
   Pal_Mem_free(product);
   trace("FileViewer: finished\n");

@@ -5,9 +5,10 @@
 // line on the host's debug output ("FileViewer: <slot> <arguments>\n"),
 // registers itself as context item 1 and starts the soft thread
 // "dispManAppThread", which runs the engine path (engine start with the
-// legacy set of file-system services, the property store, the host's settings, the rest of
-// the engine, the document agents), then the core event loop until
-// shut-down, then finalises the engine.
+// application's set of file-system services, fsRegister; the property
+// store, the host's settings, the rest of the engine, the document
+// agents), then the core event loop until shut-down, then finalises the
+// engine.
 #pragma once
 
 #include "libraries/core/quarel_api.h"

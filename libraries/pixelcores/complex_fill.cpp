@@ -42,16 +42,23 @@ inline int32_t clamp32(int64_t v) {
   return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (int32_t)v;
 }
 
+// v × f in 16.16, rounded to nearest.
+inline int64_t mulRound(int64_t v, int64_t f) { return (int64_t)(((__int128)v * f + 0x8000) >> 16); }
+
 // The caller's transform scaled by f (16.16), with the fine translation in
-// 1/256 pixel and whole pixels in tx, ty.
+// 1/256 pixel and whole pixels in tx, ty: the terms are scaled by f × 256,
+// then by 1/256, each step rounded to nearest, so that a transform in other
+// units that comes to one pixel a pixel is exactly that (truncation left it
+// a hair short, and the fill then smoothed a picture meant to be copied).
 void scaleBy(const Wasp_Transform &in, int64_t f, Wasp_Transform *t, int64_t *fineX,
              int64_t *fineY) {
-  t->a = clamp32(((int64_t)in.a * f) >> 16);
-  t->b = clamp32(((int64_t)in.b * f) >> 16);
-  t->c = clamp32(((int64_t)in.c * f) >> 16);
-  t->d = clamp32(((int64_t)in.d * f) >> 16);
-  *fineX = ((__int128)in.tx * f * 256) >> 16;
-  *fineY = ((__int128)in.ty * f * 256) >> 16;
+  const int64_t f8 = f * 256;
+  t->a = clamp32(mulRound(mulRound(in.a, f8), 0x100));
+  t->b = clamp32(mulRound(mulRound(in.b, f8), 0x100));
+  t->c = clamp32(mulRound(mulRound(in.c, f8), 0x100));
+  t->d = clamp32(mulRound(mulRound(in.d, f8), 0x100));
+  *fineX = mulRound(in.tx, f8);
+  *fineY = mulRound(in.ty, f8);
   t->tx = clamp32(*fineX >> 8);
   t->ty = clamp32(*fineY >> 8);
 }

@@ -58,7 +58,7 @@ template <class Base> class AsyncRig : public Base {
     placeholder = stem + "-placeholder.png";
     // 8 × 6: red left half, blue right half; the placeholder all green.
     writeRgbPng(picture, 8, 6, [](int x, int) { return x < 4 ? 0xFF0000u : 0x0000FFu; });
-    writeRgbPng(placeholder, 4, 4, [](int, int) { return 0x00FF00u; });
+    writeRgbPng(placeholder, 4, 4, placeholderColour);
     pixels.assign((size_t)W * H, White);
     run([this] {
       ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers | Image_Start_AsyncQueue, Pixel_Format_b5g6r5),
@@ -68,11 +68,11 @@ template <class Base> class AsyncRig : public Base {
       ASSERT_EQ(DispEng_initialise(ctx, &eng), 0);
       DispTree_Options o;
       DispTree_Options_initialise(&o);
-      o.treeResolution = 96;
+      o.treeResolution = treeResolution;
       o.resourceResolution = 96;
       ASSERT_EQ(DispTree_create(DispEng_getDispTreeContext(eng), &o, &tree, &root), 0);
       ASSERT_EQ(Wasp_Screen_create(ctx, &screen, W, H, Pixel_Format_b5g6r5, 96, pixels.data()), 0);
-      BoundingBox box = {0, 0, 40, 30};
+      BoundingBox box = {0, 0, u(40), u(30)};
       ASSERT_EQ(DispTree_Shape_createRectangle(tree, &box, &shape), 0);
       ASSERT_EQ(DispTree_Object_append(tree, root, shape), 0);
       DispTree_Object_destroy(tree, shape); // the tree holds it
@@ -108,6 +108,10 @@ template <class Base> class AsyncRig : public Base {
   // y up, as the tree counts.
   uint16_t px(int x, int y) const { return pixels[(size_t)(H - 1 - y) * W + x]; }
   void dump(const char *name) const { dumpTreePng(name, W, H, [this](int x, int y) { return px(x, y); }); }
+  // Pixels of the 96 dpi screen in tree units.
+  int32_t u(int32_t pixels) const { return (int32_t)((int64_t)pixels * treeResolution / 96); }
+  int32_t treeResolution = 96;
+  std::function<uint32_t(int, int)> placeholderColour = [](int, int) { return 0x00FF00u; };
   Kelda_Context *ctx = KeldaTest_context();
   std::string picture, placeholder;
   std::vector<uint16_t> pixels;
@@ -119,6 +123,17 @@ template <class Base> class AsyncRig : public Base {
 };
 
 class TreeAsyncFill : public AsyncRig<::testing::Test> {};
+// A tree counting 0x10000 units per inch, as the controls' trees do, drawn
+// on a 96 dpi screen.
+class TreeAsyncFillInches : public AsyncRig<::testing::Test> {
+ protected:
+  void SetUp() override {
+    treeResolution = 0x10000;
+    // A placeholder of two halves too: green left, red right.
+    placeholderColour = [](int x, int) { return x < 2 ? 0x00FF00u : 0xFF0000u; };
+    AsyncRig<::testing::Test>::SetUp();
+  }
+};
 
 class TreeAsyncFillGpu : public AsyncRig<GpuTest> {
  protected:
@@ -199,6 +214,33 @@ TEST_F(TreeAsyncFill, ShowsThePlaceholderUntilThePictureArrives) {
       EXPECT_EQ(px(35, 15), Blue);
       EXPECT_EQ(px(45, 15), White);
     }
+  });
+}
+
+// The picture's pixels, and the placeholder's, are spread over the shape
+// as they are, whatever resolution the decoded files carry of their own.
+TEST_F(TreeAsyncFillInches, ThePlaceholderAndThePictureKeepTheirPixels) {
+  run([this] { AsyncImage_requestInfo(image); });
+  run([this] {
+    ASSERT_EQ(DispTree_Shape_setImageFillAsync(tree, shape, image, 0), 0);
+    DispTree_Shape_setImageFillTileSize(tree, shape, u(40), u(30));
+    ASSERT_EQ(render(), 0);
+    dump("async-inches-pending");
+    EXPECT_EQ(px(5, 15), Green);
+    EXPECT_EQ(px(15, 2), Green);
+    EXPECT_EQ(px(25, 27), Red);
+    EXPECT_EQ(px(35, 15), Red);
+    EXPECT_EQ(px(45, 15), White);
+  });
+  run([this] {
+    DispTree_Shape_resetImageFillAsync(tree, shape);
+    ASSERT_EQ(render(), 0);
+    dump("async-inches-arrived");
+    EXPECT_EQ(px(5, 15), Red);
+    EXPECT_EQ(px(12, 2), Red);
+    EXPECT_EQ(px(28, 27), Blue);
+    EXPECT_EQ(px(35, 15), Blue);
+    EXPECT_EQ(px(45, 15), White);
   });
 }
 

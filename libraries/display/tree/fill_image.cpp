@@ -29,7 +29,24 @@ struct ClaimRecord {
   Wasp_Bitmap *colour, *alpha;
   int count;
   int rightEye;
+  int32_t resolution;            // the tree's, at which the fill's transform is expressed
+  Wasp_Bitmap colourAt, alphaAt; // the claimed bitmaps restated at that resolution
 };
+
+// The fill's transform maps the claimed pixels into the tree's units
+// whatever resolution the picture has of its own (the fill transform
+// already holds it). A bitmap carrying another resolution would be scaled
+// by it a second time (a decoded file's 72 or 96 against a tree's 0x10000
+// units per inch blows one pixel up over the whole shape): the fills get
+// the same pixels restated at the tree's resolution.
+Wasp_Bitmap *atTreeResolution(Wasp_Bitmap *b, int32_t resolution, Wasp_Bitmap *copy) {
+  if (!b || b->resolution == 0 || b->resolution == resolution)
+    return b;
+  *copy = *b;
+  copy->ownsPixels = 0;
+  copy->resolution = resolution;
+  return copy;
+}
 
 void releaseAll(ClaimRecord *r) {
   if (r->claim && !r->async)
@@ -48,6 +65,8 @@ int claimFill(void *data, Wasp_Bitmap **source, int isAlpha) {
     if (err || !delivered)
       r->colour = r->alpha = nullptr;
     r->got = 0;
+    r->colour = atTreeResolution(r->colour, r->resolution, &r->colourAt);
+    r->alpha = atTreeResolution(r->alpha, r->resolution, &r->alphaAt);
   } else if (r->count == 0) {
     Image_ClaimRange range = {(uint32_t)r->first, (uint32_t)r->second, 0};
     int status = 0;
@@ -65,6 +84,8 @@ int claimFill(void *data, Wasp_Bitmap **source, int isAlpha) {
       releaseAll(r);
       return DispTree_Error_NotDecoded;
     }
+    r->colour = atTreeResolution(r->colour, r->resolution, &r->colourAt);
+    r->alpha = atTreeResolution(r->alpha, r->resolution, &r->alphaAt);
   }
   if (isAlpha) {
     if (r->alpha)
@@ -151,7 +172,7 @@ int renderPicture(Kelda_Context *engine, Wasp_Figure *figure, const Wasp_Transfo
   transform = &levelled;
   int slot = Wasp_Screen_getStereoId(target->screen) == 0x40 ? 2 : 0;
   void **caches = DispTree_Cache_getHandleData(*handle);
-  ClaimRecord record = {image, async, nullptr, lo, hi, expect, -1, nullptr, nullptr, 0, slot == 2};
+  ClaimRecord record = {image, async, nullptr, lo, hi, expect, -1, nullptr, nullptr, 0, slot == 2, treeResolution, {}, {}};
   // Margins in the complex fill's order: start and end columns, end and
   // start rows.
   int32_t margins[4] = {};

@@ -189,6 +189,31 @@ TEST(ComplexFill, IdentityImageIsADirectViewHeldUntilDestroy) {
   EXPECT_EQ(f.src.releases, 2);
 }
 
+// A transform in units of 0x10000 an inch that comes to one source pixel a
+// screen pixel at 96 dpi (its terms cut short, as a tree's are) copies the
+// picture as it is, with no smoothing: the resolution scaling rounds.
+TEST(ComplexFill, ATransformInInchesThatComesToOnePixelAPixelCopiesThePicture) {
+  Fill f;
+  f.src.colour->resolution = 0x10000;
+  const int32_t perPixel = (int32_t)((0x10000LL << 16) / kRes); // 44739242, a hair short
+  for (int32_t at : {0, 3}) {
+    SCOPED_TRACE(at);
+    f.t = {perPixel, 0, 0, perPixel, (int32_t)((int64_t)at * 0x10000 / kRes), 0};
+    f.d.nominalResolution = 0x10000;
+    f.d.useResolution = 1;
+    f.d.flags = 1; // smoothing asked for wherever the map is not one to one
+    f.d.noDirect = 1;
+    BoundingBox area = {at, 0, at + 8, 6};
+    Wasp_Bitmap *b = nullptr;
+    ASSERT_EQ(f.create(area, &b), 0);
+    ASSERT_NE(b, nullptr);
+    std::vector<uint16_t> got = Fill::pixels(b);
+    ComplexFill_BitmapTiled_destroy(&f.d, b);
+    f.t = {0x10000, 0, 0, 0x10000, at, 0};
+    EXPECT_EQ(got, f.fresh(area));
+  }
+}
+
 TEST(ComplexFill, FiguresDrawFillsAndAnAlphaWithoutAlphaPlaneIsOpaque) {
   Fill f;
   Wasp_Figure fig = {};
