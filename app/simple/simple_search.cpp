@@ -234,7 +234,7 @@ void freeQueued(OsHooks_CoreEvent *record) {
 }
 
 // On the search worker: copy and queue.
-void searchPostResult(void *user, int direction, const Layout_SearchResultInfo *info) {
+void postResult(void *user, int direction, const Layout_SearchResultInfo *info) {
   auto *doc = (SimpleDocument *)user;
   if (info == nullptr || doc == nullptr || doc->owner == nullptr) return;
   Quarel_Context *core = doc->owner->core;
@@ -364,6 +364,10 @@ int queueStart(Quarel_Context *core, const char *text, int matchCase, int32_t p1
 
 } // namespace
 
+void searchPostResult(void *user, int direction, const Layout_SearchResultInfo *info) {
+  postResult(user, direction, info);
+}
+
 int32_t AppSimple_searchParameter(int32_t value) {
   int64_t v = (int64_t)value * 65536;
   return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
@@ -409,11 +413,11 @@ void AppSimple_searchStart(SimpleLib *lib, SimpleSearch_Start *start) {
       lib->features->slot[FeatureAccess_Search] = feature;
     }
   }
+  // A start lets the screen move again, whatever step blocked it.
+  if (doc->updatesBlocked) blockScreenUpdates(doc, 0);
   int32_t pages = 0;
   if (err == 0) err = Edr_Layout_countPages(shown, &pages);
   if (err == 0) {
-    // A start always lets the screen move again, whatever step blocked it.
-    blockScreenUpdates(doc, 0);
     freeListState(lib);
     if (start->list) {
       auto *list = (ListState *)Pal_Mem_calloc(1, sizeof(ListState));

@@ -57,7 +57,18 @@ UnidispDocView *contView(SimpleLib *lib, SimpleDocument *doc, int i) {
   return ops != nullptr && ops->getDocView != nullptr ? ops->getDocView(doc, i) : nullptr;
 }
 
-void toApplication(SimpleLib *lib, Point *p) { AppSimple_convertDeviceAndInternalScreenCoords(lib, p); }
+// The document views answer in display space (y down, the screen's current
+// rotation); the framework's internal frame counts y up; the application's
+// points are device points. These two are the only crossings.
+int screenHeight(SimpleLib *lib) { return lib != nullptr && lib->screen != nullptr ? SimpleScreen_height(lib->screen) : 0; }
+void toApplication(SimpleLib *lib, Point *p) {
+  p->y = screenHeight(lib) - p->y;
+  AppSimple_convertDeviceAndInternalScreenCoords(lib, p);
+}
+void fromApplication(SimpleLib *lib, Point *p) {
+  AppSimple_convertDeviceAndInternalScreenCoords(lib, p);
+  p->y = screenHeight(lib) - p->y;
+}
 
 struct Region {
   UnidispDocView *view;
@@ -240,7 +251,7 @@ void AppSimple_setSelectionPoint(SimpleLib *lib, int kind, int x, int y) {
   Current c = current(lib);
   if (c.doc == nullptr || kind < 0 || kind > 5) return;
   Point p = {x, y};
-  AppSimple_convertDeviceAndInternalScreenCoords(lib, &p);
+  fromApplication(lib, &p);
   UnidispDocView *view = SimpleDocument_getDocViewAtPoint(c.doc, p.x, p.y);
   if (view == nullptr) view = c.view;
   Edr *shown = shownOf(view);
@@ -261,8 +272,8 @@ void AppSimple_setSelectionPoint(SimpleLib *lib, int kind, int x, int y) {
 }
 
 static int docDifference(SimpleLib *lib, Point a, Point b, Point *out, Current &c) {
-  AppSimple_convertDeviceAndInternalScreenCoords(lib, &a);
-  AppSimple_convertDeviceAndInternalScreenCoords(lib, &b);
+  fromApplication(lib, &a);
+  fromApplication(lib, &b);
   Point da = {0, 0}, db = {0, 0};
   int err = CommonDocView_convertPointScreenToDoc(c.view, c.edr, &a, &da);
   if (err == 0) err = CommonDocView_convertPointScreenToDoc(c.view, c.edr, &b, &db);
@@ -292,7 +303,7 @@ int AppSimple_setSelectionPosition(SimpleLib *lib, int x, int y) {
   Current c = current(lib);
   if (r.view == nullptr || !r.hasStart || !r.hasEnd || shownOf(c.view) == nullptr) return 0;
   Point p = {x, y}, d = {0, 0};
-  AppSimple_convertDeviceAndInternalScreenCoords(lib, &p);
+  fromApplication(lib, &p);
   err = CommonDocView_convertPointScreenToDoc(c.view, c.edr, &p, &d);
   if (err != 0) return err;
   return Edr_Sel_setPosition(c.edr, d.x, d.y);

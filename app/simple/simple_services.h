@@ -113,6 +113,10 @@ void AppSimple_searchFinalise(struct SimpleLib *lib);
 int AppSimple_searchInProgress(struct SimpleLib *lib);
 int AppSimple_waitingForTranslation(struct SimpleLib *lib);
 void AppSimple_reportOutOfMemory(struct Quarel_Context *core, void *unused);
+struct Layout_SearchResultInfo;
+// The search service's report of a step for the slot user (from its
+// worker): copied and queued for the core thread.
+void searchPostResult(void *user, int direction, const struct Layout_SearchResultInfo *info);
 // The search service's parameter: a whole number times 65536, held to the
 // 32-bit range.
 int32_t AppSimple_searchParameter(int32_t value);
