@@ -202,6 +202,8 @@ void SimpleApp_handleTransition(struct Kelda_Context *engine, struct Event *even
 // The transition type of a link's flags (first match: popup, new view,
 // script, refresh, else normal).
 int SimpleApp_transitionType(int flags);
+// 1 for the schemes a link may open outside the engine: http, https, mailto.
+int SimpleApp_mayOpenExternally(const struct Url *url);
 int doTransitionRequest(struct SimpleLib *lib, struct SimpleDocument *doc, const struct Url *url, int type,
                         int frame, int *answer);
 

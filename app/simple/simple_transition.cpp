@@ -48,6 +48,9 @@ void documentLink(SimpleLib *lib, SimpleDocument *doc, Edr *edr, Edr_TransitionE
   Kelda_Context *ctx = lib->ctx;
   int flags = t->flags;
   if (flags & Flag_External) {
+    // Only web and mail addresses go outside; a link to a local file or
+    // any other scheme is not launched.
+    if (!SimpleApp_mayOpenExternally(t->target)) return;
     Url *copy = Url_copy(t->target);
     Edr *external = nullptr;
     Edr_Object *root = nullptr;
@@ -189,6 +192,11 @@ void frameLink(SimpleLib *lib, SimpleDocument *doc, Edr *edr, Edr_TransitionEven
 }
 
 } // namespace
+
+int SimpleApp_mayOpenExternally(const Url *url) {
+  int scheme = url != nullptr ? Url_getScheme(url) : Url_SchemeNone;
+  return scheme == Url_SchemeHttp || scheme == Url_SchemeHttps || scheme == Url_SchemeMailto;
+}
 
 int SimpleApp_transitionType(int flags) {
   if (flags & Flag_Popup) return QuarelUserRequest_TransitionType_Popup;

@@ -641,6 +641,18 @@ TEST_F(Services, TransitionTypesFollowTheirFlags) {
   EXPECT_EQ(SimpleApp_transitionType(0x40 | 0x20), 0x10004);
   EXPECT_EQ(SimpleApp_transitionType(0x20), 0x10003);
   EXPECT_EQ(SimpleApp_transitionType(0x1), 0x10000);
+  struct Case {
+    const char *url;
+    int external;
+  };
+  const Case cases[] = {{"http://example.test/a", 1}, {"https://example.test/a", 1}, {"mailto:a@example.test", 1},
+                        {"file:///etc/passwd", 0},     {"javascript:alert(1)", 0},    {"tel:123", 0}};
+  for (const Case &c : cases) {
+    Url *url = Url_createFromUtf8(c.url);
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(SimpleApp_mayOpenExternally(url), c.external) << c.url;
+    Url_destroy(url);
+  }
 }
 
 } // namespace
