@@ -656,3 +656,114 @@ TEST_F(Services, TransitionTypesFollowTheirFlags) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::vector<std::string>> asked; // what the host was shown
+const char *HostUser = "alice";
+const char *HostPassword = "s3cret";
+QuarelUserRequest_Result HostAnswer = QuarelUserRequest_Result_Accepted;
+void answerAuth(Quarel_Context *core, QuarelUserRequest_Request *r, void *) {
+  auto *a = (QuarelUserRequest_Authentication *)r->requestData;
+  asked.push_back({std::to_string(a->fields), a->usernameDefault != nullptr ? a->usernameDefault : "<none>",
+                   a->passwordDefault != nullptr ? a->passwordDefault : "<none>", a->realm, a->host});
+  // The host answers the fields it was asked for.
+  if (a->fields != QuarelUserRequest_Authentication_PasswordOnly) a->username = (char *)HostUser;
+  if (a->fields != QuarelUserRequest_Authentication_UserNameOnly) a->password = (char *)HostPassword;
+  r->result = HostAnswer;
+  CommonUserRequest_internalNotify(core, r, nullptr);
+}
+void answerCertificate(Quarel_Context *core, QuarelUserRequest_Request *r, void *) {
+  auto *c = (QuarelUserRequest_Certificate *)r->requestData;
+  asked.push_back({std::to_string(c->error), c->host != nullptr ? c->host : "<none>", c->notBefore, c->notAfter});
+  r->result = HostAnswer;
+  CommonUserRequest_internalNotify(core, r, nullptr);
+}
+void noEnd(Quarel_Context *, void *) {}
+
+std::string narrow16(const uint16_t *s) {
+  std::string out;
+  for (; s != nullptr && *s != 0; s++) out.push_back((char)*s);
+  return out;
+}
+
+} // namespace
+
+// The network layer's questions: the host is asked without blocking the
+// core thread; an accepted answer is written into the question and the
+// question proceeds, a refused one leaves the stored answers as they were
+// and cancels it. Sub-kinds 0-3 ask for names and passwords (the defaults
+// offered by kind), 4-7 about certificates (dates as HTTP dates).
+TEST_F(Services, QuestionsOfTheNetworkLayerReachTheHostAndReturn) {
+  struct Case {
+    int kind;
+    QuarelUserRequest_Result answer;
+    std::vector<std::string> shown;
+    int outcome; // 2 proceed, 3 cancel
+    const char *user;
+  };
+  const std::string Fields[3] = {std::to_string(QuarelUserRequest_Authentication_UserNamePassword),
+                                 std::to_string(QuarelUserRequest_Authentication_UserNameOnly),
+                                 std::to_string(QuarelUserRequest_Authentication_PasswordOnly)};
+  const char *Date0 = "Thu, 01 Jan 1970 00:00:00 GMT", *Date1 = "Sun, 09 Sep 2001 01:46:40 GMT";
+  const Case cases[] = {
+      {0, QuarelUserRequest_Result_Accepted, {Fields[1], "old", "<none>", "realm", "host.test"}, 2, "alice"},
+      {1, QuarelUserRequest_Result_Accepted, {Fields[2], "<none>", "", "realm", "host.test"}, 2, "old"},
+      {2, QuarelUserRequest_Result_Accepted, {Fields[0], "old", "", "realm", "host.test"}, 2, "alice"},
+      {3, QuarelUserRequest_Result_Rejected, {Fields[0], "old", "", "realm", "host.test"}, 3, "old"},
+      {4, QuarelUserRequest_Result_Accepted,
+       {std::to_string(QuarelUserRequest_Certificate_HostError), "host.test", Date0, Date1}, 2, "old"},
+      {5, QuarelUserRequest_Result_Rejected,
+       {std::to_string(QuarelUserRequest_Certificate_AuthError), "dns.test", Date0, Date1}, 3, "old"},
+      {6, QuarelUserRequest_Result_Accepted,
+       {std::to_string(QuarelUserRequest_Certificate_DateError), "dns.test", Date0, Date1}, 2, "old"},
+      {7, QuarelUserRequest_Result_Error,
+       {std::to_string(QuarelUserRequest_Certificate_CertError), "dns.test", Date0, Date1}, 3, "old"}};
+  onCore([&] {
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_Authentication, answerAuth, noEnd, nullptr),
+              1);
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_Certificate, answerCertificate, noEnd,
+                                                nullptr),
+              1);
+  });
+  drain();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    asked.clear();
+    HostAnswer = c.answer;
+    HttpAuthRequest *q = nullptr;
+    onCore([&] {
+      ASSERT_EQ(httpVeneer_Auth_create(ctx, &q), 0);
+      q->user = ustrdupchar("old");
+      q->realm = Ustring_strdup("realm");
+      q->host = Ustring_strdup("host.test");
+      q->url = Ustring_strdup("http://host.test/private");
+      q->dnsNames = ustrdupchar("dns.test");
+      q->notBefore = 0;
+      q->notAfter = 1000000000;
+      httpVeneer_Auth_addRef(q); // the test's own
+      void *words[2] = {(void *)(intptr_t)c.kind, q};
+      Event e = {};
+      e.type = Event_Type_Authentication;
+      e.payload = words;
+      EXPECT_EQ(SimpleAuth_handleEvent(ctx, &e, lib), 0);
+      // Taken: the event's clean-up must not cancel it.
+      EXPECT_EQ(q->answer, 1);
+    });
+    for (int i = 0; i < 100 && q->answer == 1; i++) onCore([] {});
+    EXPECT_EQ(q->answer, c.outcome);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], c.shown);
+    EXPECT_EQ(narrow16(q->user), c.user);
+    if (c.kind <= 2) EXPECT_EQ(narrow16(q->password), c.kind == 0 ? "" : "s3cret");
+    onCore([&] {
+      Pal_Mem_free(q->dnsNames);
+      q->dnsNames = nullptr;
+      httpVeneer_Auth_releaseRef(q);
+    });
+  }
+  onCore([&] {
+    CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Authentication);
+    CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Certificate);
+  });
+}
