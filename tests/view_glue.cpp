@@ -131,6 +131,9 @@
 #include "tests/blocks_agent.h"
 #include "tests/gl_driver.h"
 
+// The search key 'f' (view_find.cpp).
+void ViewGlue_findKey(SimpleLib *lib);
+
 namespace {
 
 // The viewer's exit status when the file it was asked to open did not load
@@ -654,6 +657,7 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
   case 0:
     if (a == '+' || a == '-') zoomStep(a == '+');
     if (a == 'n') openNext();
+    if (a == 'f' && g.lib != nullptr) ViewGlue_findKey(g.lib);
     break;
   case 8:
     g.down = true;

@@ -182,3 +182,58 @@ void AppSimple_continueViewState(SimpleLib *lib, SimpleDocument *doc) {
   if (v != nullptr && v->active && v->pending != nullptr && doc != nullptr && doc == SimpleDocument_getCurrent(lib))
     v->set(doc);
 }
+
+// The application's kept view states: {states, count, host rotation 1..4}.
+typedef struct SimpleViewStateEvent {
+  SimpleViewState **states;
+  int count;
+  int hostRotation;
+} SimpleViewStateEvent;
+
+void AppSimple_setViewStateEvent(SimpleLib *lib, void *record) {
+  auto *event = (SimpleViewStateEvent *)record;
+  if (event == nullptr) return;
+  ViewState_Feature *v = simple_view::viewStateFeature(lib);
+  if (v != nullptr && event->states != nullptr && event->count > 0) {
+    bool abandon = false;
+    if (!(v->steps & 1)) {
+      int rotation = event->hostRotation >= 1 && event->hostRotation <= 4 ? AppSimple_convertRotation(event->hostRotation) : 0;
+      if (rotation != SimpleScreen_rotation(lib->screen)) {
+        int err = AppSimple_rotateScreen(lib, rotation);
+        ignoreOom(err);
+        abandon = err != 0;
+      }
+      if (!abandon) v->steps |= 1;
+    }
+    if (!abandon) {
+      AppSimple_freeViewState(lib, v->pending);
+      v->pending = event->states[0];
+      event->states[0] = nullptr;
+      v->active = 1;
+      SimpleDocument *doc = SimpleDocument_getCurrent(lib);
+      if (doc != nullptr) v->set(doc);
+    }
+  }
+  for (int i = 0; event->states != nullptr && i < event->count; i++) AppSimple_freeViewState(lib, event->states[i]);
+  Pal_Mem_free(event->states);
+  Pal_Mem_free(event);
+}
+
+void AppSimple_getViewStateEvent(SimpleLib *lib) {
+  if (lib == nullptr) return;
+  SimpleDocument *doc = SimpleDocument_getCurrent(lib);
+  ViewState_Feature *v = simple_view::viewStateFeature(lib);
+  SimpleViewState **states = nullptr;
+  if (doc != nullptr && v != nullptr) {
+    states = (SimpleViewState **)Pal_Mem_calloc(1, sizeof(SimpleViewState *));
+    if (states != nullptr) ignoreOom(v->get(doc, &states[0]));
+  }
+  intptr_t list[4] = {(intptr_t)states, 1, AppSimple_convertRotationAlien(SimpleScreen_rotation(lib->screen)),
+                      SimpleScreen_width(lib->screen) == SimpleScreen_maxWidth(lib->screen) &&
+                          SimpleScreen_height(lib->screen) == SimpleScreen_maxHeight(lib->screen)};
+  bool has = states != nullptr && states[0] != nullptr;
+  intptr_t d[3] = {(intptr_t)SimpleDocument_toQuarelView(doc), has ? (intptr_t)list : 0, has ? 1 : 0};
+  OsHooks_sendInfoEvent(lib->core, 0x1E000, d);
+  if (states != nullptr) AppSimple_freeViewState(lib, states[0]);
+  Pal_Mem_free(states);
+}

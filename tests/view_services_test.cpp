@@ -1,0 +1,73 @@
+// The framework's search end to end: the test viewer opens a PDF through
+// the application framework, the key 'f' searches it for a word and steps
+// to the next hit; the framework reports each hit with its page and the
+// screen shows the hit highlighted. Headless.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pixels of the screen that differ between two shots.
+int changed(const OpenHarness_Image &a, const OpenHarness_Image &b) {
+  int n = 0;
+  for (int y = 0; y < a.height && y < b.height; y++)
+    for (int x = 0; x < a.width && x < b.width; x++)
+      if (!OpenHarness_nearColour(a.at(x, y), b.at(x, y))) n++;
+  return n;
+}
+
+TEST(FrameworkServices, TheSearchKeyFindsAWordAndStepsToTheNextHit) {
+  std::string pdf = std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf";
+  if (access(pdf.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  char dir[] = "/tmp/view-find-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, before = d + "/before.png", first = d + "/first.png", second = d + "/second.png",
+              script = d + "/script";
+  const std::string wait = " wait idle 60000\n";
+  std::string text = "0" + wait + "0 screenshot " + before + "\n" +
+                     "1000 key down f\n1100 key up f\n" +
+                     "3000" + wait + "3100 screenshot " + first + "\n" +
+                     "4000 key down f\n4100 key up f\n" +
+                     "6000" + wait + "6100 screenshot " + second + "\n" + "7000" + wait + "7100 exit\n";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
+                                  {"KELDA_DIRECTORY=" + fs::path(pdf).parent_path().string(),
+                                   "KELDA_VIEW_OPEN=tracemonkey.pdf", "KELDA_VIEW_NO_GLIDE=1",
+                                   "KELDA_VIEW_FIND=Trace"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: load 0 0"), std::string::npos) << run.out;
+  // Two hits found (status 0x10000, no error cause, forward) on page 1.
+  size_t at = run.out.find("ViewGlue: found 10000 10000 10000 1");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: found 10000 10000 10000", at + 10), std::string::npos) << run.out;
+  OpenHarness_Image a, b, c;
+  ASSERT_TRUE(OpenHarness_readPng(before, &a)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(first, &b)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(second, &c)) << run.out;
+  // The hit is drawn: the screen changes where the highlight goes, and
+  // moves on with the second hit.
+  EXPECT_GT(changed(a, b), 50);
+  EXPECT_GT(changed(b, c), 50);
+  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+    fs::copy_file(first, std::string(keep) + "/find-first.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(second, std::string(keep) + "/find-second.png", fs::copy_options::overwrite_existing);
+  }
+  fs::remove_all(d);
+}
+
+} // namespace
