@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +68,57 @@ TEST(FrameworkServices, TheSearchKeyFindsAWordAndStepsToTheNextHit) {
     fs::copy_file(first, std::string(keep) + "/find-first.png", fs::copy_options::overwrite_existing);
     fs::copy_file(second, std::string(keep) + "/find-second.png", fs::copy_options::overwrite_existing);
   }
+  fs::remove_all(d);
+}
+
+} // namespace
+
+namespace {
+
+// Typed text reaches the saved file: the test viewer opens a copy of a Word
+// document through the framework, 's' puts the caret on the first line,
+// types and saves under a new name through a temporary file; the saved
+// file is a Word document whose text holds what was typed, the copy that
+// was opened is unchanged, and no temporary file is left.
+TEST(FrameworkServices, TheSaveKeyWritesTypedTextIntoAWordFile) {
+  std::string docx = std::string(KELDA_CORPUS_DIR) + "/docx/sample.docx";
+  if (access(docx.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "no python3-docx";
+  char dir[] = "/tmp/view-save-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, files = d + "/files", shot = d + "/typed.png", script = d + "/script";
+  fs::create_directory(files);
+  fs::copy_file(docx, files + "/sample.docx");
+  const std::string wait = " wait idle 60000\n";
+  std::string text = "0" + wait + "1000 key down s\n1100 key up s\n" + "3000" + wait + "3100 screenshot " + shot +
+                     "\n" + "4000" + wait + "4100 exit\n";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
+                                  {"KELDA_DIRECTORY=" + files, "KELDA_VIEW_OPEN=sample.docx", "KELDA_VIEW_NO_GLIDE=1",
+                                   "KELDA_VIEW_TYPE_AT=250,47",
+                                   "KELDA_VIEW_TYPE=Zebra quartz ", "KELDA_VIEW_SAVE=saved.docx"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: typed 0"), std::string::npos) << run.out;
+  // Edit results: started, saved, ended, in this order.
+  size_t at = run.out.find("ViewGlue: edit result 0");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  at = run.out.find("ViewGlue: edit result 20", at);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: edit result 1", at), std::string::npos) << run.out;
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(files)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"sample.docx", "saved.docx"}));
+  EXPECT_EQ(fs::file_size(files + "/sample.docx"), fs::file_size(docx));
+  std::string read = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                     "sys.exit(0 if any('Zebra quartz' in p.text for p in d.paragraphs) else 1)\" '" +
+                     files + "/saved.docx'";
+  EXPECT_EQ(system(read.c_str()), 0);
+  if (const char *keep = getenv("KELDA_VIEW_PNG"))
+    fs::copy_file(shot, std::string(keep) + "/save-typed.png", fs::copy_options::overwrite_existing);
   fs::remove_all(d);
 }
 
