@@ -457,7 +457,7 @@ int SimpleLib_movePage(SimpleLib *lib, intptr_t page, intptr_t position) {
 int SimpleLib_editPage(SimpleLib *lib, int kind) {
   SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
-  return kind >= 0x10003 && kind <= 0x10005 ? 0 : Error_BadArgument;
+  return AppSimple_editPage(lib, kind);
 }
 int SimpleLib_updateToShowDocumentArea(SimpleLib *lib, int page, const BoundingBox *box, int minimum, int maximum) {
   SimpleLib_EntryLock guard(lib);

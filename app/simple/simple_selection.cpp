@@ -412,14 +412,23 @@ int AppSimple_tableSetRowSize(SimpleLib *lib, const int32_t *size) {
   WITH_TABLE(lib, Edr_Table_setRowSize(c.edr, t.table, t.firstRow, t.lastRow, *size))
 }
 
-static int insertRowColumn(Edr *edr, const TableRange &t, int kind) {
-  int32_t rows = t.lastRow - t.firstRow + 1, columns = t.lastColumn - t.firstColumn + 1;
+void AppSimple_tableInsertPlace(int kind, int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow,
+                                int *column, int32_t *index, int32_t *count) {
+  *column = kind != 0x10003 && kind != 0x10004;
   switch (kind) {
-  case 0x10003: return Edr_Table_addRow(edr, t.table, t.firstRow, rows);
-  case 0x10004: return Edr_Table_addRow(edr, t.table, t.lastRow + 1, rows);
-  case 0x10005: return Edr_Table_addColumn(edr, t.table, t.firstColumn, columns);
-  default: return Edr_Table_addColumn(edr, t.table, t.lastColumn + 1, columns);
+  case 0x10003: *index = firstRow; break;
+  case 0x10004: *index = lastRow + 1; break;
+  case 0x10005: *index = firstColumn; break;
+  default: *index = lastColumn + 1; break;
   }
+  *count = *column ? lastColumn - firstColumn + 1 : lastRow - firstRow + 1;
+}
+
+static int insertRowColumn(Edr *edr, const TableRange &t, int kind) {
+  int column = 0;
+  int32_t index = 0, count = 0;
+  AppSimple_tableInsertPlace(kind, t.firstColumn, t.firstRow, t.lastColumn, t.lastRow, &column, &index, &count);
+  return column ? Edr_Table_addColumn(edr, t.table, index, count) : Edr_Table_addRow(edr, t.table, index, count);
 }
 
 int AppSimple_tableInsertRowColumn(SimpleLib *lib, int kind) { WITH_TABLE(lib, insertRowColumn(c.edr, t, kind)) }

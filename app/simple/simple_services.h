@@ -145,6 +145,10 @@ int AppSimple_tableSetColumnSize(struct SimpleLib *lib, const int32_t *size);
 int AppSimple_tableGetRowSize(struct SimpleLib *lib, int32_t *size);
 int AppSimple_tableSetRowSize(struct SimpleLib *lib, const int32_t *size);
 int AppSimple_tableInsertRowColumn(struct SimpleLib *lib, int kind);
+// Where a table insert of that kind goes for the selected range: rows or
+// columns (*column), the first index and as many as are selected.
+void AppSimple_tableInsertPlace(int kind, int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow,
+                                int *column, int32_t *index, int32_t *count);
 int AppSimple_tableDeleteRowColumn(struct SimpleLib *lib, int kind);
 int AppSimple_editPage(struct SimpleLib *lib, int kind);
 int AppSimple_copyClip(struct SimpleLib *lib, struct Clipboard_Object *clip, int option);

@@ -634,6 +634,34 @@ TEST_F(Services, DownloadableTypesMatchWithWildcards) {
   for (const Case &c : cases) EXPECT_EQ(CommonDownload_mimeMatches(c.list, c.mime), c.matches) << c.list << " " << c.mime;
 }
 
+// Table inserts go beside the selected range and number as many as are
+// selected: rows 2-4 (columns 1-2) give three rows at 5 below, at 2 above;
+// two columns at 3 after, at 1 before.
+TEST_F(Services, TableInsertsNumberTheSelectedRange) {
+  struct Case {
+    int kind;
+    int column;
+    int32_t index, count;
+  };
+  const Case cases[] = {{0x10004, 0, 5, 3}, {0x10003, 0, 2, 3}, {0x10006, 1, 3, 2}, {0x10005, 1, 1, 2}};
+  for (const Case &c : cases) {
+    int column = -1;
+    int32_t index = -1, count = -1;
+    AppSimple_tableInsertPlace(c.kind, 1, 2, 2, 4, &column, &index, &count);
+    EXPECT_EQ(column, c.column) << c.kind;
+    EXPECT_EQ(index, c.index) << c.kind;
+    EXPECT_EQ(count, c.count) << c.kind;
+  }
+  onCore([&] {
+    // No table selected: 19 from the public entries.
+    int32_t size = 0;
+    EXPECT_EQ(SimpleLib_tableInsertRowColumn(lib, 0x10004), 19);
+    EXPECT_EQ(SimpleLib_tableGetRowSize(lib, &size), 19);
+    // The first page cannot move towards the start.
+    EXPECT_EQ(SimpleLib_editPage(lib, 0x10003), 8);
+  });
+}
+
 // Transition types by flags: the first match wins.
 TEST_F(Services, TransitionTypesFollowTheirFlags) {
   EXPECT_EQ(SimpleApp_transitionType(0x8 | 0x2), 0x10001);
