@@ -1,7 +1,8 @@
 // The framework's search end to end: the test viewer opens a PDF through
 // the application framework, the key 'f' searches it for a word and steps
 // to the next hit; the framework reports each hit with its page and the
-// screen shows the hit highlighted. Headless.
+// screen shows the hit highlighted, headless and under a private Xvfb. The
+// key 's' types into a Word document and saves it.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -29,7 +31,7 @@ int changed(const OpenHarness_Image &a, const OpenHarness_Image &b) {
   return n;
 }
 
-TEST(FrameworkServices, TheSearchKeyFindsAWordAndStepsToTheNextHit) {
+void findAndStep(const std::vector<std::string> &args, const std::vector<std::string> &env, const char *tag) {
   std::string pdf = std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf";
   if (access(pdf.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
   char dir[] = "/tmp/view-find-XXXXXX";
@@ -46,10 +48,12 @@ TEST(FrameworkServices, TheSearchKeyFindsAWordAndStepsToTheNextHit) {
   ASSERT_NE(f, nullptr);
   fputs(text.c_str(), f);
   fclose(f);
-  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
-                                  {"KELDA_DIRECTORY=" + fs::path(pdf).parent_path().string(),
-                                   "KELDA_VIEW_OPEN=tracemonkey.pdf", "KELDA_VIEW_NO_GLIDE=1",
-                                   "KELDA_VIEW_FIND=Trace"});
+  std::vector<std::string> all = args, environment = env;
+  all.insert(all.end(), {"--script", script, "--size", "640x480"});
+  environment.insert(environment.end(), {"KELDA_DIRECTORY=" + fs::path(pdf).parent_path().string(),
+                                         "KELDA_VIEW_OPEN=tracemonkey.pdf", "KELDA_VIEW_NO_GLIDE=1",
+                                         "KELDA_VIEW_FIND=Trace"});
+  ViewerRun run = ViewerRun_start(all, environment);
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_NE(run.out.find("ViewGlue: load 0 0"), std::string::npos) << run.out;
   // Two hits found (status 0x10000, no error cause, forward) on page 1.
@@ -65,10 +69,21 @@ TEST(FrameworkServices, TheSearchKeyFindsAWordAndStepsToTheNextHit) {
   EXPECT_GT(changed(a, b), 50);
   EXPECT_GT(changed(b, c), 50);
   if (const char *keep = getenv("KELDA_VIEW_PNG")) {
-    fs::copy_file(first, std::string(keep) + "/find-first.png", fs::copy_options::overwrite_existing);
-    fs::copy_file(second, std::string(keep) + "/find-second.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(first, std::string(keep) + "/find-first-" + tag + ".png", fs::copy_options::overwrite_existing);
+    fs::copy_file(second, std::string(keep) + "/find-second-" + tag + ".png", fs::copy_options::overwrite_existing);
   }
   fs::remove_all(d);
+}
+
+TEST(FrameworkServices, TheSearchKeyFindsAWordAndStepsToTheNextHit) { findAndStep({"--headless"}, {}, "headless"); }
+
+TEST(FrameworkServices, TheSearchKeyFindsAWordUnderXvfb) {
+  if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
+  std::string display, error;
+  pid_t server = XvfbServer_start("800x600x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  findAndStep({}, {"DISPLAY=" + display}, "x11");
+  XvfbServer_stop(server);
 }
 
 } // namespace
