@@ -257,11 +257,17 @@ int AppSimple_exportDocument(SimpleLib *lib, const char *fileName, int option, c
   return exportDocument(lib, fileName, option, 0, pages, count);
 }
 
+namespace {
+// A send's name is one file of the folder: not empty, no separator, no
+// parent step.
+bool safeSendName(const char *name) {
+  return name != nullptr && name[0] != 0 && strchr(name, '/') == nullptr && strchr(name, '\\') == nullptr &&
+         strstr(name, "..") == nullptr;
+}
+} // namespace
+
 char *AppSimple_joinSendName(const char *folder, const char *name) {
-  if (folder == nullptr || name == nullptr || name[0] == 0) return nullptr;
-  // A name is one file in the folder: no separator and no parent step.
-  if (strchr(name, '/') != nullptr || strchr(name, '\\') != nullptr || strstr(name, "..") != nullptr)
-    return nullptr;
+  if (folder == nullptr || !safeSendName(name)) return nullptr;
   size_t f = strlen(folder), n = strlen(name);
   bool slash = f > 0 && folder[f - 1] == '/';
   auto *out = (char *)Pal_Mem_malloc(f + n + 2);
@@ -277,12 +283,9 @@ int AppSimple_exportAndSendDocument(SimpleLib *lib, const char *fileName) {
   if (lib == nullptr) return Error_MissingArgument;
   char *folder = settingsFolder(lib);
   if (folder == nullptr) return Error_OutOfMemory;
-  char *target = AppSimple_joinSendName(folder, fileName);
+  char *target = safeSendName(fileName) ? AppSimple_joinSendName(folder, fileName) : nullptr;
   Pal_Mem_free(folder);
-  if (target == nullptr) return fileName == nullptr || fileName[0] == 0 || strchr(fileName, '/') != nullptr ||
-                                        strchr(fileName, '\\') != nullptr || strstr(fileName, "..") != nullptr
-                                    ? Error_BadArgument
-                                    : Error_OutOfMemory;
+  if (target == nullptr) return safeSendName(fileName) ? Error_OutOfMemory : Error_BadArgument;
   int err = exportDocument(lib, target, 0, 1, nullptr, 0);
   Pal_Mem_free(target);
   return err;
@@ -298,8 +301,7 @@ int AppSimple_sendDocument(SimpleLib *lib, const char *fileName) {
     target = AppSimple_joinSendName(folder, fileName);
     Pal_Mem_free(folder);
     if (target == nullptr) return Error_BadArgument;
-  } else if (fileName != nullptr && (fileName[0] == 0 || strchr(fileName, '/') != nullptr ||
-                                     strchr(fileName, '\\') != nullptr || strstr(fileName, "..") != nullptr)) {
+  } else if (fileName != nullptr && !safeSendName(fileName)) {
     return Error_BadArgument;
   }
   int err = 0;
