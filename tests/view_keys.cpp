@@ -6,7 +6,8 @@
 // types KELDA_VIEW_TYPE there and saves the document to the file
 // KELDA_VIEW_SAVE names (in the engine's file directory); "ViewGlue:
 // typed <result>" and each edit result "ViewGlue: edit result <value>"
-// are said, and the screen stays busy until the save has ended.
+// are said. The screen stays busy until a search step has reported and a
+// save has ended.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +24,7 @@ namespace {
 bool started = false;
 bool listening = false;
 bool saving = false;
+bool searching = false; // a step waits for its report
 
 int sayReport(Quarel_Context *, int code, void *data, void *) {
   if (data == nullptr) return 0;
@@ -35,6 +37,7 @@ int sayReport(Quarel_Context *, int code, void *data, void *) {
     return 0;
   }
   if (code != 0x11000 && code != 0x11001) return 0;
+  if (d[0] != 0x10004) searching = false; // the step's own report, not progress
   char line[128];
   snprintf(line, sizeof line, "ViewGlue: found %lx %lx %lx %ld\n", (long)d[0], (long)d[1], (long)d[2],
                 (long)d[3]);
@@ -49,7 +52,7 @@ void listen(SimpleLib *lib) {
 
 } // namespace
 
-bool ViewGlue_keysBusy() { return saving; }
+bool ViewGlue_keysBusy() { return saving || searching; }
 
 void ViewGlue_saveKey(SimpleLib *lib) {
   const char *at = getenv("KELDA_VIEW_TYPE_AT"), *text = getenv("KELDA_VIEW_TYPE"), *name = getenv("KELDA_VIEW_SAVE");
@@ -79,5 +82,6 @@ void ViewGlue_findKey(SimpleLib *lib) {
     SimpleLib_searchStart(lib, start);
     started = true;
   }
+  searching = true;
   SimpleLib_searchForward(lib);
 }

@@ -41,9 +41,12 @@ void findAndStep(const std::vector<std::string> &args, const std::vector<std::st
   const std::string wait = " wait idle 60000\n";
   std::string text = "0" + wait + "0 screenshot " + before + "\n" +
                      "1000 key down f\n1100 key up f\n" +
-                     "3000" + wait + "3100 screenshot " + first + "\n" +
+                     // A key reaches the engine after the host's own queue (an X server's under
+                     // Xvfb): the second wait starts once the key has surely been handled.
+                     "3000" + wait + "3500" + wait + "3600 screenshot " + first + "\n" +
                      "4000 key down f\n4100 key up f\n" +
-                     "6000" + wait + "6100 screenshot " + second + "\n" + "7000" + wait + "7100 exit\n";
+                     "6000" + wait + "6500" + wait + "6600 screenshot " + second + "\n" + "7000" + wait +
+                     "7100 exit\n";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
   fputs(text.c_str(), f);
