@@ -131,6 +131,12 @@
 #include "tests/blocks_agent.h"
 #include "tests/gl_driver.h"
 
+// The search key 'f' and the save key 's' (view_keys.cpp); a save under
+// way keeps the screen busy.
+void ViewGlue_findKey(SimpleLib *lib);
+void ViewGlue_saveKey(SimpleLib *lib);
+bool ViewGlue_keysBusy();
+
 namespace {
 
 // The viewer's exit status when the file it was asked to open did not load
@@ -654,6 +660,8 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
   case 0:
     if (a == '+' || a == '-') zoomStep(a == '+');
     if (a == 'n') openNext();
+    if (a == 'f' && g.lib != nullptr) ViewGlue_findKey(g.lib);
+    if (a == 's' && g.lib != nullptr) ViewGlue_saveKey(g.lib);
     break;
   case 8:
     g.down = true;
@@ -711,6 +719,7 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
       Pal_Thread_doMutexUnlock(&g.doc->managerMutex);
     }
     if (pending == 0 && g.loadCode.load() == 0 && exportPending()) pending = 1;
+    if (pending == 0 && ViewGlue_keysBusy()) pending = 1;
     // A glide of the framework still under way: not settled yet.
     if (pending == 0 && g.lib != nullptr) {
       auto *glide = (Simple_InertialOps *)FeatureAccess_get(g.lib, FeatureAccess_Inertial);

@@ -154,7 +154,10 @@ int SimpleContext_postInitialise(SimpleLib *lib) {
   lib->tracker = ctx->docTracker;
   if (lib->tracker == nullptr) return Error_MissingArgument;
   lib->background = ctx->properties != nullptr ? SimpleApp_getBackgroundColour(ctx) : 0x808080FFu;
-  // The history service is not part of this engine: its hooks stay unset.
+  // With the history on ("History.enable"), it hears the views' information.
+  if (ctx->history != nullptr && lib->core != nullptr &&
+      OsHooks_addInfoEventCbFn(lib->core, SimpleContext_infoEvent, nullptr, 1, lib) == 0)
+    lib->infoCallbackOn = 1;
   int err = CommonDispman_create(&lib->displayConfig, (const CommonDispman_SharedConfig *)lib->config.docViewHost, ctx,
                                  SimpleScreen_screen(lib->screen), lib->background, &lib->dispman);
   if (err != 0) return err;
@@ -279,5 +282,11 @@ void SimpleContext_closeDocument(SimpleLib *lib, void *view) {
   SimpleScreen_update(lib->screen, 0);
 }
 
-int SimpleContext_infoEvent(Quarel_Context *, int, void *, void *) { return 0; }
+int SimpleContext_infoEvent(Quarel_Context *core, int code, void *data, void *userData) {
+  auto *lib = (SimpleLib *)userData;
+  SimpleDocument *doc = lib != nullptr ? SimpleDocument_getCurrent(lib) : nullptr;
+  if (doc == nullptr || code == 0x10007) return 0;
+  History_eventHandler(core, code, data, SimpleDocument_getSessionKey(doc));
+  return 0;
+}
 void SimpleContext_historyReloadFn(void *, intptr_t, SimpleLib *, const char *) {}

@@ -134,7 +134,8 @@ void handleDocLoadEnd(SimpleLib *lib, SimpleDocument *doc, int trackerFlags) {
   }
   void *view = SimpleDocument_toQuarelView(doc);
   if (send) {
-    char *url = AppSimple_getFileUrl(lib, doc);
+    char *url = nullptr;
+    AppSimple_getFileUrl(doc, &url);
     int32_t encoding = 0;
     if (doc->doc != nullptr) Edr_getEncoding(doc->doc, &encoding);
     intptr_t flags = (l->flags & SimpleDoc_KeptError) ? 1 : 0;
@@ -191,7 +192,8 @@ void SimpleApp_handleInformation(Kelda_Context *, Event *event, SimpleLib *lib) 
   intptr_t view = (intptr_t)SimpleDocument_toQuarelView(doc);
   switch (kind) {
   case 0: {
-    char *url = AppSimple_getFileUrl(lib, doc);
+    char *url = nullptr;
+    AppSimple_getFileUrl(doc, &url);
     intptr_t d[2] = {view, (intptr_t)url};
     infoOut(lib, 0x10027, d);
     Pal_Mem_free(url);
@@ -267,9 +269,8 @@ void SimpleApp_handleInformation(Kelda_Context *, Event *event, SimpleLib *lib) 
     infoOut(lib, 0x1000E, &view);
     break;
   case 30: {
-    int percent = 0;
-    intptr_t a = 0, b = 0;
-    AppSimple_getFileProgress(lib, doc, &percent, &a, &b);
+    int32_t a = 0, b = 0;
+    int percent = AppSimple_getFileProgress(lib, doc, &a, &b);
     if (percent != doc->progress) {
       doc->progress = percent;
       if (SimpleDocument_checkFlags(doc, SimpleDoc_Loading)) {

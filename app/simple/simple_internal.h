@@ -428,3 +428,4 @@ void SimpleApp_processPasswordQuestion(SimpleLib *lib, struct ConfirmEvent *conf
 // See simple_view.h: the forms built so far of the operations the events
 // and the API forward to.
 #include "app/simple/simple_view.h"
+#include "app/simple/simple_services.h"

@@ -126,8 +126,8 @@ int SimpleLib_loadDocument(SimpleLib *lib, void *view, Url *url, int flags, int 
       if (about == nullptr) return 0;
     }
     int answer = 0;
-    int err = SimpleApp_requestTransition(lib, about, type, &answer);
-    if (err != 0 || answer != 0x10000) {
+    int err = SimpleApp_requestTransition(lib->core, view, about, type, &answer);
+    if (err != 0 || !answer) {
       Url_destroy(url);
       QuarelErrorData data = {(Quarel_View *)view, QuarelErrorCause_Unknown};
       OsHooks_sendErrorEvent(lib->core, QuarelDocumentError_DocumentTranslationFailed, &data);
@@ -180,8 +180,7 @@ int SimpleLib_getDocFileType(SimpleLib *lib, void *view, int *type) {
   if (lib == nullptr) return Error_MissingArgument;
   SimpleDocument *doc = docOf(lib, view);
   if (doc == nullptr || type == nullptr) return Error_BadArgument;
-  *type = AppSimple_getFileTypeFromMime(doc);
-  return 0;
+  return AppSimple_getFileTypeFromMime(doc, type);
 }
 
 static uint32_t flagOfType(int type) {
@@ -458,7 +457,7 @@ int SimpleLib_movePage(SimpleLib *lib, intptr_t page, intptr_t position) {
 int SimpleLib_editPage(SimpleLib *lib, int kind) {
   SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
-  return kind >= 0x10003 && kind <= 0x10005 ? 0 : Error_BadArgument;
+  return AppSimple_editPage(lib, kind);
 }
 int SimpleLib_updateToShowDocumentArea(SimpleLib *lib, int page, const BoundingBox *box, int minimum, int maximum) {
   SimpleLib_EntryLock guard(lib);
@@ -512,94 +511,99 @@ int SimpleLib_enforceFocusableRectangle(SimpleLib *lib, int on) {
 int SimpleLib_setFocusableRectangle(SimpleLib *lib, int x0, int y0, int x1, int y1) {
   SimpleLib_EntryLock guard(lib);
   if (lib == nullptr) return Error_MissingArgument;
-  if (lib->dispman == nullptr || lib->dispman->ops.setFocusRectangle == nullptr) return Error_BadArgument;
   BoundingBox box = {x0, y0, x1, y1};
-  CommonDispman_setFocusRectangle(lib->dispman, &box);
-  return 0;
+  return SimpleApp_Focus_setFocusableRectangle(lib, &box) ? 0 : Error_BadArgument;
 }
-void *SimpleLib_setPointerToFocus(SimpleLib *) { return nullptr; }
-int SimpleLib_registerPointerCallbacks(SimpleLib *) { return 0; }
+void *SimpleLib_setPointerToFocus(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  SimpleApp_movePointerToFocus(lib);
+  return nullptr;
+}
+int SimpleLib_registerPointerCallbacks(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  if (lib == nullptr) return 0;
+  int added = SimpleApp_registerPointerCallbacks(lib);
+  if (added) {
+    Handler_add(lib, Handler_PageSizes, SimpleLib_movePointerToFocusHandler);
+    Handler_add(lib, Handler_ResizeEnd, SimpleLib_movePointerToFocusHandler);
+    Handler_add(lib, Handler_ZoomPan, SimpleLib_movePointerToFocusOnEndZoom);
+  }
+  return added;
+}
 void *SimpleLib_unregisterPointerCallbacks(SimpleLib *lib) {
   SimpleLib_EntryLock guard(lib);
   if (lib != nullptr) {
+    SimpleApp_unregisterPointerCallbacks(lib);
     Handler_remove(lib, SimpleLib_movePointerToFocusHandler);
     Handler_remove(lib, SimpleLib_movePointerToFocusOnEndZoom);
   }
   return nullptr;
 }
-int SimpleLib_stopStartImageAnimations(SimpleLib *lib, int) {
+int SimpleLib_stopStartImageAnimations(SimpleLib *lib, int start) {
   SimpleLib_EntryLock guard(lib);
-  return lib != nullptr ? 0 : Error_MissingArgument;
+  if (lib == nullptr) return Error_MissingArgument;
+  return start ? SimpleApp_restartImageAnimationsInternal(lib, nullptr) : SimpleApp_stopImageAnimationsInternal(lib, nullptr);
 }
 
 /* ---- selection, clipboard, tables, search ------------------------------------------------- */
 
-#define NEEDS_HANDLE(lib) ((lib) != nullptr ? 0 : Error_MissingArgument)
-int SimpleLib_moveSelection(SimpleLib *lib, int, int, int) {
-  SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
+#define ENTRY(lib, call)                                                                                               \
+  SimpleLib_EntryLock guard(lib);                                                                                      \
+  return (lib) != nullptr ? (call) : Error_MissingArgument;
+
+int SimpleLib_moveSelection(SimpleLib *lib, int startStep, int endStep, int report) {
+  ENTRY(lib, AppSimple_moveSelection(lib, startStep, endStep, report))
 }
-void SimpleLib_getSelectionRegion(SimpleLib *) {}
-int SimpleLib_cancelSelection(SimpleLib *lib) {
+void SimpleLib_getSelectionRegion(SimpleLib *lib) {
   SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
+  if (lib != nullptr) AppSimple_getSelectionRegion(lib);
 }
-int SimpleLib_setSelectionDimensions(SimpleLib *lib, int, int) {
+int SimpleLib_cancelSelection(SimpleLib *lib) { ENTRY(lib, AppSimple_cancelSelection(lib)) }
+int SimpleLib_setSelectionDimensions(SimpleLib *lib, int width, int height) {
+  ENTRY(lib, AppSimple_setSelectionDimensions(lib, width, height))
+}
+int SimpleLib_setSelectionPosition(SimpleLib *lib, int x, int y) { ENTRY(lib, AppSimple_setSelectionPosition(lib, x, y)) }
+void SimpleLib_setSelectionPoint(SimpleLib *lib, int x, int y, int end) {
   SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
-}
-int SimpleLib_setSelectionPosition(SimpleLib *lib, int, int) {
-  SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
-}
-void SimpleLib_setSelectionPoint(SimpleLib *, int, int, int) {}
-static int noText(SimpleLib *lib, char **text) {
-  if (text != nullptr) *text = nullptr;
-  return NEEDS_HANDLE(lib);
+  if (lib != nullptr) AppSimple_setSelectionPoint(lib, end, x, y);
 }
 int SimpleLib_getSelectionCellFormat(SimpleLib *lib, char **text) {
-  SimpleLib_EntryLock guard(lib);
-  return noText(lib, text);
+  if (text != nullptr) *text = nullptr;
+  ENTRY(lib, AppSimple_getSelectionCellFormat(lib, text))
 }
-int SimpleLib_setSelectionCellFormat(SimpleLib *lib, const char *) {
-  SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
+int SimpleLib_setSelectionCellFormat(SimpleLib *lib, const char *text) {
+  ENTRY(lib, AppSimple_setSelectionCellFormat(lib, text))
 }
 int SimpleLib_getSelectionText(SimpleLib *lib, char **text) {
-  SimpleLib_EntryLock guard(lib);
-  return noText(lib, text);
+  if (text != nullptr) *text = nullptr;
+  ENTRY(lib, AppSimple_getSelectionText(lib, text))
 }
-int SimpleLib_setSelectionText(SimpleLib *lib, const char *) {
-  SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
+int SimpleLib_setSelectionText(SimpleLib *lib, const char *text) { ENTRY(lib, AppSimple_setSelectionText(lib, text)) }
+int SimpleLib_getSelectionStyle(SimpleLib *lib, char **text) { ENTRY(lib, AppSimple_getSelectionStyle(lib, text)) }
+int SimpleLib_setSelectionStyle(SimpleLib *lib, const char *declarations) {
+  ENTRY(lib, AppSimple_setSelectionStyle(lib, declarations))
 }
-int SimpleLib_getSelectionStyle(SimpleLib *lib, char **text) {
+int SimpleLib_copyClip(SimpleLib *lib, void *clip, intptr_t option) {
   SimpleLib_EntryLock guard(lib);
-  return noText(lib, text);
+  if (lib == nullptr || clip == nullptr) return Error_MissingArgument;
+  return AppSimple_copyClip(lib, (Clipboard_Object *)clip, (int)option);
 }
-int SimpleLib_setSelectionStyle(SimpleLib *lib, const char *) {
+int SimpleLib_pasteClip(SimpleLib *lib, void *clip, intptr_t option, intptr_t point) {
   SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
+  if (lib == nullptr || clip == nullptr) return Error_MissingArgument;
+  const Point *at = (const Point *)point;
+  int result = 0;
+  return AppSimple_pasteClip(lib, (Clipboard_Object *)clip, (int)option, at != nullptr ? at->x : 0,
+                             at != nullptr ? at->y : 0, &result);
 }
-int SimpleLib_copyClip(SimpleLib *lib, void *clip, intptr_t) {
+int SimpleLib_setClipText(SimpleLib *lib, void *clip, const char *text) {
   SimpleLib_EntryLock guard(lib);
-  return lib != nullptr && clip != nullptr ? 0 : Error_MissingArgument;
+  if (lib == nullptr || clip == nullptr) return Error_MissingArgument;
+  return AppSimple_setClipText(lib, (Clipboard_Object *)clip, text);
 }
-int SimpleLib_pasteClip(SimpleLib *lib, void *clip, intptr_t, intptr_t) {
-  SimpleLib_EntryLock guard(lib);
-  return lib != nullptr && clip != nullptr ? 0 : Error_MissingArgument;
-}
-int SimpleLib_setClipText(SimpleLib *lib, void *clip, const char *) {
-  SimpleLib_EntryLock guard(lib);
-  return lib != nullptr && clip != nullptr ? 0 : Error_MissingArgument;
-}
-int SimpleLib_removeDraggedSelection(SimpleLib *lib) {
-  SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
-}
-int SimpleLib_setInsertionPoint(SimpleLib *lib, const Point *, int) {
-  SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
+int SimpleLib_removeDraggedSelection(SimpleLib *lib) { ENTRY(lib, AppSimple_removeDraggedSelection(lib)) }
+int SimpleLib_setInsertionPoint(SimpleLib *lib, const Point *point, int) {
+  ENTRY(lib, AppSimple_setInsertionPoint(lib, point != nullptr ? point->x : 0, point != nullptr ? point->y : 0))
 }
 int SimpleLib_getObjectAtPosition(SimpleLib *lib, int, int, int, int, void **object, void **document,
                                   BoundingBox *box, int *kind) {
@@ -611,10 +615,7 @@ int SimpleLib_getObjectAtPosition(SimpleLib *lib, int, int, int, int, void **obj
   *kind = 0;
   return 0;
 }
-int SimpleLib_insertImage(SimpleLib *lib, Url *) {
-  SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
-}
+int SimpleLib_insertImage(SimpleLib *lib, Url *image) { ENTRY(lib, AppSimple_insertImage(lib, image)) }
 int SimpleLib_insertImageFromFilename(SimpleLib *lib, const char *name) {
   SimpleLib_EntryLock guard(lib);
   Url *url = nullptr;
@@ -624,62 +625,75 @@ int SimpleLib_insertImageFromFilename(SimpleLib *lib, const char *name) {
   Url_destroy(url);
   return err;
 }
-int SimpleLib_tableMergeSelectedCells(SimpleLib *lib) {
-  SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
-}
-int SimpleLib_tableUnmergeSelectedCells(SimpleLib *lib) {
-  SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
-}
+int SimpleLib_tableMergeSelectedCells(SimpleLib *lib) { ENTRY(lib, AppSimple_tableMergeSelectedCells(lib)) }
+int SimpleLib_tableUnmergeSelectedCells(SimpleLib *lib) { ENTRY(lib, AppSimple_tableUnmergeSelectedCells(lib)) }
 int SimpleLib_tableGetColumnSize(SimpleLib *lib, int32_t *size) {
   SimpleLib_EntryLock guard(lib);
-  return lib != nullptr && size != nullptr ? 0 : Error_MissingArgument;
+  return lib != nullptr && size != nullptr ? AppSimple_tableGetColumnSize(lib, size) : Error_MissingArgument;
 }
 int SimpleLib_tableGetRowSize(SimpleLib *lib, int32_t *size) {
   SimpleLib_EntryLock guard(lib);
-  return lib != nullptr && size != nullptr ? 0 : Error_MissingArgument;
+  return lib != nullptr && size != nullptr ? AppSimple_tableGetRowSize(lib, size) : Error_MissingArgument;
 }
-int SimpleLib_tableSetColumnSize(SimpleLib *lib, const int32_t *) {
+int SimpleLib_tableSetColumnSize(SimpleLib *lib, const int32_t *size) {
+  ENTRY(lib, AppSimple_tableSetColumnSize(lib, size))
+}
+int SimpleLib_tableSetRowSize(SimpleLib *lib, const int32_t *size) { ENTRY(lib, AppSimple_tableSetRowSize(lib, size)) }
+int SimpleLib_tableInsertRowColumn(SimpleLib *lib, int kind) {
+  ENTRY(lib, AppSimple_tableInsertRowColumn(lib, kind >= 0x10003 && kind <= 0x10005 ? kind : 0x10006))
+}
+int SimpleLib_tableDeleteRowColumn(SimpleLib *lib, int kind) {
+  ENTRY(lib, AppSimple_tableDeleteRowColumn(lib, kind == 0x10003 ? kind : 0x10004))
+}
+int SimpleLib_searchStart(SimpleLib *lib, void *search) {
   SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
+  if (lib != nullptr && search != nullptr) AppSimple_searchStart(lib, (SimpleSearch_Start *)search);
+  return 0;
 }
-int SimpleLib_tableSetRowSize(SimpleLib *lib, const int32_t *) {
+void SimpleLib_searchForward(SimpleLib *lib) {
   SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
+  AppSimple_searchForward(lib);
 }
-int SimpleLib_tableInsertRowColumn(SimpleLib *lib, int) {
+void SimpleLib_searchBack(SimpleLib *lib) {
   SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
+  AppSimple_searchBack(lib);
 }
-int SimpleLib_tableDeleteRowColumn(SimpleLib *lib, int) {
+void SimpleLib_searchCancel(SimpleLib *lib) {
   SimpleLib_EntryLock guard(lib);
-  return NEEDS_HANDLE(lib);
+  AppSimple_searchCancel(lib);
 }
-int SimpleLib_searchStart(SimpleLib *, void *) { return 0; }
-void SimpleLib_searchForward(SimpleLib *) {}
-void SimpleLib_searchBack(SimpleLib *) {}
-void SimpleLib_searchCancel(SimpleLib *) {}
-void SimpleLib_searchGotoPage(SimpleLib *, int) {}
-void SimpleLib_searchSnapToResultId(SimpleLib *, int) {}
-void SimpleLib_snapToResult(SimpleLib *) {}
+void SimpleLib_searchGotoPage(SimpleLib *lib, int page) {
+  SimpleLib_EntryLock guard(lib);
+  AppSimple_searchGotoPage(lib, page);
+}
+void SimpleLib_searchSnapToResultId(SimpleLib *lib, int id) {
+  SimpleLib_EntryLock guard(lib);
+  AppSimple_searchSnapToResultId(lib, id);
+}
+void SimpleLib_snapToResult(SimpleLib *lib) {
+  SimpleLib_EntryLock guard(lib);
+  if (lib == nullptr) return;
+  if (AppSimple_searchInProgress(lib)) AppSimple_searchSnapToResult(lib);
+  AppSimple_panToSelection(lib, 10, 1);
+}
 
 /* ---- save, export, send, print ----------------------------------------------------------- */
 
-int SimpleLib_saveDocument(SimpleLib *lib, const char *, intptr_t, intptr_t) {
+int SimpleLib_saveDocument(SimpleLib *lib, const char *name, intptr_t, intptr_t) {
   SimpleLib_EntryLock guard(lib);
-  return lib != nullptr ? 0 : Error_BadArgument;
+  return lib != nullptr ? AppSimple_saveDocument(lib, name) : Error_BadArgument;
 }
 int SimpleLib_exportDocument(SimpleLib *lib, const char *name) {
   SimpleLib_EntryLock guard(lib);
   return lib != nullptr ? AppSimple_exportDocument(lib, name, 0, nullptr, 0) : Error_BadArgument;
 }
-int SimpleLib_sendDocument(SimpleLib *lib, intptr_t, intptr_t) {
+// The name (8-bit) of the file to send, or null for the document's own name.
+int SimpleLib_sendDocument(SimpleLib *lib, intptr_t name, intptr_t) {
   SimpleLib_EntryLock guard(lib);
-  return lib != nullptr ? 0 : Error_BadArgument;
+  return lib != nullptr ? AppSimple_sendDocument(lib, (const char *)name) : Error_BadArgument;
 }
-int SimpleLib_exportAndSendDocument(SimpleLib *lib, const char *, intptr_t) {
+int SimpleLib_exportAndSendDocument(SimpleLib *lib, const char *name, intptr_t) {
   SimpleLib_EntryLock guard(lib);
-  return lib != nullptr ? 0 : Error_BadArgument;
+  return lib != nullptr ? AppSimple_exportAndSendDocument(lib, name) : Error_BadArgument;
 }
 

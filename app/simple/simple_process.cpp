@@ -142,7 +142,8 @@ void processNotify(SimpleLib *lib, const NotifyEvent *n) {
     break;
   }
   case 1: {
-    char *text = doc != nullptr ? AppSimple_getFileUrl(lib, doc) : nullptr;
+    char *text = nullptr;
+    AppSimple_getFileUrl(doc, &text);
     intptr_t d[4] = {(intptr_t)view, v >= 0 && v <= 3 ? 0x10000 + v : 0, (intptr_t)n->word[2], (intptr_t)text};
     sendInfo(lib, 0x1001D, d);
     Pal_Mem_free(text);
@@ -238,9 +239,13 @@ int SimpleLib_processEvent(SimpleLib *lib, Event *event) {
   case Event_Type_Request:
     SimpleApp_processInputRequest(lib, (const Edr_RequestEvent *)event->payload);
     break;
+  case Event_Type_Transition:
+    SimpleApp_handleTransition(lib->ctx, event, lib);
+    break;
+  case Event_Type_Authentication:
+    SimpleAuth_handleEvent(lib->ctx, event, lib);
+    break;
   default:
-    // Transitions and authentication: their questions stay
-    // unanswered (the engine's defaults hold).
     break;
   }
   return 0;

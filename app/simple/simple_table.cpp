@@ -7,6 +7,7 @@
 #include "app/simple/simple_internal.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/codepages/uconv.h"
 
 static_assert(sizeof(SimpleLib_DocViewHost) == sizeof(CommonDispman_SharedConfig) &&
                   offsetof(SimpleLib_DocViewHost, displayClient) == offsetof(CommonDispman_SharedConfig, manager) &&
@@ -31,10 +32,23 @@ int closeDocument(SimpleLib *h, void *view) {
   SimpleLib_closeDocument(h, view);
   return 0;
 }
-int saveDocument(SimpleLib *h, const void *target) { return SimpleLib_saveDocument(h, (const char *)target, 0, 0); }
-int exportDocument(SimpleLib *h, const uint16_t *) { return SimpleLib_exportDocument(h, nullptr); }
-int sendDocument(SimpleLib *h, intptr_t arg) { return SimpleLib_sendDocument(h, arg, 0); }
-int exportAndSendDocument(SimpleLib *h, intptr_t arg) { return SimpleLib_exportAndSendDocument(h, nullptr, arg); }
+int saveDocumentEntry(SimpleLib *h, const void *target) {
+  return SimpleLib_saveDocument(h, (const char *)target, 0, 0);
+}
+// The control names the export's target in 16 bits.
+int exportDocumentEntry(SimpleLib *h, const uint16_t *target) {
+  if (h == nullptr) return SimpleLib_exportDocument(h, nullptr);
+  char *name = nullptr;
+  int err = target != nullptr ? Uconv_fromUnicode(target, &name, Uconv_Encoding_Utf8, nullptr) : 0;
+  if (err == 0) err = SimpleLib_exportDocument(h, name);
+  Pal_Mem_free(name);
+  return err;
+}
+// Both take the 8-bit file name as the argument word.
+int sendDocumentEntry(SimpleLib *h, intptr_t name) { return SimpleLib_sendDocument(h, name, 0); }
+int exportAndSendDocumentEntry(SimpleLib *h, intptr_t name) {
+  return SimpleLib_exportAndSendDocument(h, (const char *)name, 0);
+}
 int printDocument(SimpleLib *h, intptr_t pages, intptr_t count, intptr_t options, intptr_t name, intptr_t byteOption,
                   intptr_t value1, intptr_t value2) {
   return SimpleLib_printDocument(h, (const int32_t *)pages, (int)count, options, (const char *)name,
@@ -186,10 +200,10 @@ const SimpleLib_Functions Table = {
     .displayConfigEnableShared = displayConfigEnableShared,
     .loadDocumentFromFilename = SimpleLib_loadDocumentFromFilename,
     .closeDocument = closeDocument,
-    .saveDocument = saveDocument,
-    .exportDocument = exportDocument,
-    .sendDocument = sendDocument,
-    .exportAndSendDocument = exportAndSendDocument,
+    .saveDocument = saveDocumentEntry,
+    .exportDocument = exportDocumentEntry,
+    .sendDocument = sendDocumentEntry,
+    .exportAndSendDocument = exportAndSendDocumentEntry,
     .printDocument = printDocument,
     .searchForPrinters = SimpleLib_searchForPrinters,
     .startTransaction = SimpleLib_startTransaction,

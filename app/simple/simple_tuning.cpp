@@ -123,6 +123,8 @@ void FeatureAccess_finalise(SimpleLib *lib) {
   auto *state = (ViewState_Feature *)f->slot[FeatureAccess_ViewState];
   if (state != nullptr) AppSimple_freeViewState(lib, state->pending);
   Pal_Mem_free(state);
+  auto *search = (SimpleSearch_Feature *)f->slot[FeatureAccess_Search];
+  if (search != nullptr && search->finalise != nullptr) search->finalise(lib);
   Pal_Mem_free(f->slot[FeatureAccess_Search]);
   Pal_Mem_free(f->slot[FeatureAccess_ContScroll]);
   auto *inertial = (Simple_InertialOps *)f->slot[FeatureAccess_Inertial];

@@ -359,22 +359,26 @@ void AppSimple_handlerCallResizeStart(struct SimpleLib *lib, void *window, int w
 void AppSimple_handlerCallResizeEnd(struct SimpleLib *lib, void *window, int width, int height, intptr_t value);
 void AppSimple_startIdent(struct SimpleLib *lib, intptr_t value);
 
-/* ---- document information, stopping and transitions (least forms) -------------------------- */
+/* ---- document information and stopping ------------------------------------------------ */
 
+// Stops the loading of a view's document (nothing once fully loaded).
 void AppSimple_stopDoc(struct SimpleLib *lib, void *view);
+int stopDocCallback(void *unused, struct Edr *weak);
 void AppSimple_sendFileInfoEvent(struct SimpleLib *lib, void *view);
-// The URL of a slot as 8-bit text (owned by the caller), or null.
-char *AppSimple_getFileUrl(struct SimpleLib *lib, struct SimpleDocument *doc);
-void AppSimple_getFileProgress(struct SimpleLib *lib, struct SimpleDocument *doc, int *percent, intptr_t *a,
-                               intptr_t *b);
-int AppSimple_getFileTypeFromMime(struct SimpleDocument *doc);
-int AppSimple_exportDocument(struct SimpleLib *lib, const char *name, int kind, void *data, int flag);
+// Texts are 8-bit, the caller's, null when not available.
+int AppSimple_getFileUrl(struct SimpleDocument *doc, char **text);
+int AppSimple_getFileTitle(struct SimpleDocument *doc, char **text);
+int AppSimple_getFileMime(struct SimpleDocument *doc, char **text);
+// The overall percentage (-1 without progress); done and total of the pages.
+int AppSimple_getFileProgress(struct SimpleLib *lib, struct SimpleDocument *doc, int32_t *done, int32_t *total);
+int AppSimple_getFileTypeFromMime(struct SimpleDocument *doc, int *type);
 void AppSimple_getSingleViewState(struct SimpleLib *lib, void **record);
 // Starts restoring a view state (taking it over); 8 without the feature or
 // for kind 0 or less.
 int AppSimple_setSingleViewState(struct SimpleLib *lib, int kind, SimpleViewState *state);
 // A layout update reached doc: a restore under way goes on as far as it can.
 void AppSimple_continueViewState(struct SimpleLib *lib, struct SimpleDocument *doc);
-// Asks the application whether a load may go ahead: 0 and *answer
-// 0x10000 accepts; refused in this form (*answer 0x10001).
-int SimpleApp_requestTransition(struct SimpleLib *lib, struct Url *url, int type, int *answer);
+// Asks the application about a load of the view's slot (*answer 1 accepted,
+// else 0); 0, or 1 when the URL text cannot be made.
+int SimpleApp_requestTransition(struct Quarel_Context *core, void *view, const struct Url *url, int type,
+                                int *answer);

@@ -184,7 +184,10 @@ int HttpAuth_getCredentialsForUrl(Kelda_Context *ctx, const char *url, char **us
 // password, 16-bit, from the stored credentials or the ones that failed),
 // puts its answers there (freeing what they replace, Pal_Mem blocks), sets
 // remember when they are to be kept for later sessions, and calls proceed
-// or cancel. A question no handler answers is cancelled.
+// or cancel. A question no handler answers is cancelled. A handler that
+// answers later (from another thread) claims a reference and sets answer to
+// 1 (taken) before the event goes: the question then lives until proceed or
+// cancel has run and the reference is released.
 typedef struct HttpAuthRequest HttpAuthRequest;
 struct HttpAuthRequest {
   void (*proceed)(HttpAuthRequest *question);

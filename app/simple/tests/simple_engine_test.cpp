@@ -876,6 +876,19 @@ TEST_F(Questions, EntriesHoldTheComponentLock) {
         {"handleKeyEvent", [&] { SimpleLib_handleKeyEvent(lib, 0, 0, &value); }},
         {"setEventHandler", [&] { SimpleLib_setEventHandler(lib, nullptr, nullptr, nullptr); }},
         {"searchForPrinters", [&] { SimpleLib_searchForPrinters(lib); }},
+        {"getSelectionRegion", [&] { SimpleLib_getSelectionRegion(lib); }},
+        {"moveSelection", [&] { SimpleLib_moveSelection(lib, 1, 1, 0); }},
+        {"cancelSelection", [&] { SimpleLib_cancelSelection(lib); }},
+        {"setSelectionPoint", [&] { SimpleLib_setSelectionPoint(lib, 1, 1, 0); }},
+        {"tableInsertRowColumn", [&] { SimpleLib_tableInsertRowColumn(lib, 0x10004); }},
+        {"searchForward", [&] { SimpleLib_searchForward(lib); }},
+        {"searchCancel", [&] { SimpleLib_searchCancel(lib); }},
+        {"snapToResult", [&] { SimpleLib_snapToResult(lib); }},
+        {"saveDocument", [&] { SimpleLib_saveDocument(lib, "/nonexistent/x.docx", 0, 0); }},
+        {"exportAndSendDocument", [&] { SimpleLib_exportAndSendDocument(lib, "x.pdf", 0); }},
+        {"setFocusableRectangle", [&] { SimpleLib_setFocusableRectangle(lib, 0, 0, 1, 1); }},
+        {"setPointerToFocus", [&] { SimpleLib_setPointerToFocus(lib); }},
+        {"stopStartImageAnimations", [&] { SimpleLib_stopStartImageAnimations(lib, 1); }},
     };
     for (const auto &[name, call] : entries) {
       locksTaken = 0;

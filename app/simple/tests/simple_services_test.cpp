@@ -1,0 +1,797 @@
+// The framework's document services over a running engine core: saving
+// through a temporary file and the edit results it reports, sending (a copy
+// made for the send, never the source), the copy loop over short loans,
+// the names a send accepts, search reports, the selection region, the
+// pointer and the focusable rectangle, the history hooks and the
+// authentication questions. The display facade and its document views are
+// recording stand-ins; files live in the test's own folder.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/simple/simple_internal.h"
+#include "libraries/core/doc_tracker.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/core/tests/core_fixture.h"
+#include "libraries/core/user_request.h"
+#include "libraries/docview/visual_search.h"
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_service.h"
+#include "libraries/files/url.h"
+#include "libraries/network/http_veneer.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/event/shutdown.h"
+#include "libraries/platform/event/worker.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/start/file_registrars.h"
+#include "libraries/start/kelda_start.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+std::vector<std::vector<intptr_t>> infos; // {code, words...} of the information events watched
+
+int recordInfo(Quarel_Context *, int code, void *data, void *) {
+  auto *d = (const intptr_t *)data;
+  switch (code) {
+  case 0x10018:
+  case 0x1F100: infos.push_back({code, d[0]}); break;
+  case 0x11000:
+  case 0x11001: infos.push_back({code, d[0], d[1], d[2], d[3]}); break;
+  case 0x1F000: {
+    std::vector<intptr_t> e = {code};
+    for (int i = 1; i < 13; i++) e.push_back(d[i]);
+    infos.push_back(e);
+    break;
+  }
+  default: break;
+  }
+  return 0;
+}
+
+// The stand-in document view: shows the slot's document; its selection
+// limits are the test's.
+struct View {
+  UnidispDocView v;
+  Edr *shown;
+  int limitsResult, hasStart, hasEnd;
+  Point start, end;
+  BoundingBox box;
+};
+View *lastView;
+void viewDestroy(UnidispDocView *v) { Pal_Mem_free(v); }
+int viewReopen(UnidispDocView *v, Edr *doc) {
+  ((View *)v)->shown = doc;
+  return 0;
+}
+int viewDocAndPage(UnidispDocView *v, Edr **doc, int32_t *page) {
+  if (doc != nullptr) *doc = ((View *)v)->shown;
+  if (page != nullptr) *page = 0;
+  return ((View *)v)->shown != nullptr;
+}
+int viewLimits(UnidispDocView *uv, int *start, int *end, Point *sp, Point *ep, Point *, BoundingBox *box,
+               uint32_t *flags, uint32_t *caps) {
+  auto *v = (View *)uv;
+  *start = v->hasStart;
+  *end = v->hasEnd;
+  if (v->hasStart) *sp = v->start;
+  if (v->hasEnd) *ep = v->end;
+  if (v->hasStart) *box = v->box;
+  *flags = 0x20;
+  *caps = 0x7;
+  return v->limitsResult;
+}
+int viewToScreen(UnidispDocView *, Edr *, const Point *in, Point *out) {
+  *out = {in->x / 10, in->y / 10};
+  return 0;
+}
+int createView(CommonDispman *, Edr *doc, UnidispDocView **out) {
+  auto *v = (View *)Pal_Mem_calloc(1, sizeof(View));
+  if (v == nullptr) return Error_OutOfMemory;
+  v->shown = doc;
+  v->v.ops.destroy = viewDestroy;
+  v->v.ops.reopen = viewReopen;
+  v->v.ops.getDocAndPage = viewDocAndPage;
+  v->v.ops.getSelectionLimits = viewLimits;
+  v->v.ops.convertPointDocToScreen = viewToScreen;
+  lastView = v;
+  *out = &v->v;
+  return 0;
+}
+BoundingBox focusRect;
+void facadeSetFocus(CommonDispman *, const BoundingBox *b) { focusRect = *b; }
+void facadeDestroy(CommonDispman *f) { Pal_Mem_free(f); }
+int facadeCreate(Kelda_Context *ctx, const CommonDispman_SharedConfig *, Kelda_Screen *screen, uint32_t colour,
+                 CommonDispman **out) {
+  auto *f = (CommonDispman *)Pal_Mem_calloc(1, sizeof(CommonDispman));
+  if (f == nullptr) return Error_OutOfMemory;
+  f->context = ctx;
+  f->screen = screen;
+  f->colour = colour;
+  f->ops.destroy = facadeDestroy;
+  f->ops.createDocView = createView;
+  f->ops.setFocusRectangle = facadeSetFocus;
+  *out = f;
+  return 0;
+}
+void displayConfig(void *record) {
+  auto *config = (SimpleApp_DisplayConfig *)record;
+  memset(config, 0, sizeof *config);
+  config->create = facadeCreate;
+}
+
+Kelda_Screen Screen = [] {
+  Kelda_Screen s = {};
+  s.width = 480;
+  s.height = 800;
+  s.resolution = 160;
+  return s;
+}();
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void writeFile(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+std::vector<std::string> listDir(const std::string &dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto &e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The document's writer: the bytes below into the file it is given.
+std::string SavedBytes = "the new contents";
+int writeDocument(Kelda_Context *, Edr *, const Url *target) {
+  char *path = Url_toUtf8String(target, Url_Path);
+  if (path == nullptr) return Error_OutOfMemory;
+  writeFile(path, SavedBytes);
+  Pal_Mem_free(path);
+  return 0;
+}
+
+class Services : public core_test::CoreEngine {
+ protected:
+  SimpleLib *lib = nullptr;
+  SimpleDocument *doc = nullptr;
+  std::string dir;
+  bool ownsFiles = false;
+  bool hadDirectory = false;
+  std::string oldDirectory;
+
+  void SetUp() override {
+    // File URLs name paths from the root here.
+    const char *old = getenv("KELDA_DIRECTORY");
+    oldDirectory = old != nullptr ? old : "";
+    hadDirectory = old != nullptr;
+    setenv("KELDA_DIRECTORY", "/", 1);
+    start(true);
+    ASSERT_NE(core, nullptr);
+    onCore([&] {
+      ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
+      ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
+      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      ASSERT_EQ(DocTracker_initialise(ctx), 0);
+      ASSERT_EQ(Worker_initialise(ctx), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
+      if (Fs_get(ctx) == nullptr) {
+        ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
+        ownsFiles = true;
+      }
+      ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordInfo, nullptr, 1, nullptr), 0);
+      SimpleLib_Config c = {};
+      c.flowMode = 0x10000;
+      c.renderBuffers = 1;
+      c.autoDisplay = 1;
+      c.displayConfig = displayConfig;
+      c.scriptSetting = 2;
+      c.featureTuning = SimpleApp_FeatureTuning_createDefaults(nullptr);
+      ASSERT_EQ(SimpleLib_create(core, &c, &Screen, &lib), 0);
+      doc = SimpleDocument_getCurrent(lib);
+      ASSERT_NE(doc, nullptr);
+      ASSERT_EQ(Edr_setSaveAsCallback(doc->doc, writeDocument), 0);
+    });
+    dir = home + "/files";
+    mkdir(dir.c_str(), 0700);
+    infos.clear();
+  }
+  void TearDown() override {
+    onCore([&] {
+      if (lib != nullptr) SimpleLib_destroy(&lib);
+      OsHooks_removeInfoEventCbFn(core, recordInfo);
+      if (ownsFiles) Fs_finalise(ctx, Fs_Systems_registerLegacy);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
+      Worker_finalise(ctx);
+      DocTracker_finalise(ctx);
+      CommonUserRequest_finalise(core);
+      ShutdownCallbacks_run(ctx);
+      Event_stopTimer(ctx, ctx->events);
+      Event_finalise(&ctx->events);
+      ShutdownCallbacks_finalise(ctx);
+    });
+    CoreEngine::TearDown();
+    if (hadDirectory)
+      setenv("KELDA_DIRECTORY", oldDirectory.c_str(), 1);
+    else
+      unsetenv("KELDA_DIRECTORY");
+  }
+  void setString(const char *key, const std::string &value) {
+    onCore([&] {
+      uint16_t *wide = ustrdupchar(value.c_str());
+      Pal_Properties_setString(ctx, ctx->properties, key, wide, 0);
+      Pal_Mem_free(wide);
+    });
+  }
+  // The slot shows the file at path (its URL), as a loaded document would.
+  void showFile(const std::string &path) {
+    onCore([&] {
+      Url *url = nullptr;
+      ASSERT_EQ(Url_fromFilename(path.c_str(), &url, 0), 0);
+      ASSERT_EQ(Edr_setSourceUrl(doc->doc, url), 0);
+      SimpleDocument_setUrl(doc, url);
+    });
+  }
+  // Runs until the engine has no work left (the save's worker included).
+  void settle() {
+    for (int i = 0; i < 200; i++) {
+      drain();
+      onCore([] {});
+    }
+  }
+  std::vector<std::vector<intptr_t>> editResults() {
+    std::vector<std::vector<intptr_t>> out;
+    for (auto &e : infos)
+      if (e[0] == 0x10018 || e[0] == 0x1F100) out.push_back(e);
+    return out;
+  }
+};
+
+// The file service of file URLs with its rename and copy made to fail, for
+// the length of one test.
+struct FailingMoves {
+  Fss *service = nullptr;
+  int (*rename)(Kelda_Context *, const Url *, const Url *) = nullptr;
+  int (*copy)(Kelda_Context *, const Url *, const Url *) = nullptr;
+  static int fail(Kelda_Context *, const Url *, const Url *) { return 780; }
+  FailingMoves(Kelda_Context *ctx, bool renameFails, bool copyFails) {
+    Url *url = Url_createFromUtf8("file:///tmp/x");
+    uint32_t slot = 0;
+    if (url != nullptr && Fs_getFssByScheme(url, &slot) == 0) service = &Fs_get(ctx)->services[slot];
+    Url_destroy(url);
+    if (service == nullptr) return;
+    rename = service->rename;
+    copy = service->copy;
+    if (renameFails) service->rename = fail;
+    if (copyFails) service->copy = fail;
+  }
+  ~FailingMoves() {
+    if (service == nullptr) return;
+    service->rename = rename;
+    service->copy = copy;
+  }
+};
+
+// A save over an existing file ends with one rename: the file holds the new
+// contents, nothing else is left in the folder, the document's source is
+// the file, and the application hears 0, 20, 1. When the rename fails a
+// copy stands in; when both fail the old file is untouched, the written
+// file is kept beside it and the result is 21.
+TEST_F(Services, ASaveReplacesTheTargetOnlyOnceTheNewFileIsComplete) {
+  struct Case {
+    bool renameFails, copyFails;
+    intptr_t result;
+    const char *contents;
+    size_t files;
+  };
+  const Case cases[] = {{false, false, 20, "the new contents", 1},
+                        {true, false, 20, "the new contents", 1},
+                        {true, true, 21, "the old contents", 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.result + (c.renameFails ? 100 : 0));
+    std::string cmd = "rm -rf '" + dir + "'/*";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    std::string target = dir + "/report.docx";
+    writeFile(target, "the old contents");
+    infos.clear();
+    {
+      FailingMoves moves(ctx, c.renameFails, c.copyFails);
+      ASSERT_NE(moves.service, nullptr);
+      onCore([&] { ASSERT_EQ(AppSimple_saveDocument(lib, target.c_str()), 0); });
+      settle();
+    }
+    EXPECT_EQ(editResults(), (std::vector<std::vector<intptr_t>>{{0x10018, 0}, {0x10018, c.result}, {0x10018, 1}}));
+    EXPECT_EQ(readFile(target), c.contents);
+    auto files = listDir(dir);
+    EXPECT_EQ(files.size(), c.files);
+    if (c.files == 2 && files.size() == 2) {
+      std::string kept = dir + "/" + (files[0] == "report.docx" ? files[1] : files[0]);
+      EXPECT_EQ(readFile(kept), "the new contents");
+    } else {
+      onCore([&] {
+        Url *source = nullptr;
+        ASSERT_EQ(Edr_getSourceUrl(doc->doc, &source), 0);
+        char *text = Url_toUtf8String(source, Url_Path);
+        EXPECT_STREQ(text, target.c_str());
+        Pal_Mem_free(text);
+        Url_destroy(source);
+      });
+    }
+  }
+}
+
+// An export sends the export result after the edit results and leaves the
+// document's source alone; a save the engine fails reports 21.
+TEST_F(Services, ExportAndFailedSaveReportTheirResults) {
+  std::string source = dir + "/source.docx";
+  writeFile(source, "source");
+  showFile(source);
+  std::string target = dir + "/out.pdf";
+  onCore([&] { ASSERT_EQ(Edr_setSaveAsCallback(doc->doc, nullptr), 0); });
+  onCore([&] { ASSERT_EQ(AppSimple_saveDocument(lib, target.c_str()), 0); });
+  settle();
+  EXPECT_EQ(editResults(), (std::vector<std::vector<intptr_t>>{{0x10018, 0}, {0x10018, 21}, {0x10018, 1}}));
+  EXPECT_EQ(listDir(dir), (std::vector<std::string>{"source.docx"}));
+  onCore([&] {
+    EXPECT_EQ(AppSimple_exportDocument(lib, nullptr, 0, nullptr, 0), 8);
+    EXPECT_EQ(AppSimple_exportAndSendDocument(lib, "x.pdf"), 1); // no settings folder
+  });
+}
+
+// A send's name is one file in the settings folder: separators and parent
+// steps are refused.
+TEST_F(Services, SendNamesStayInTheSettingsFolder) {
+  struct Case {
+    const char *folder, *name, *joined;
+  };
+  const Case cases[] = {{"/s", "a.pdf", "/s/a.pdf"},  {"/s/", "a.pdf", "/s/a.pdf"}, {"/s", "../a.pdf", nullptr},
+                        {"/s", "a/b.pdf", nullptr},   {"/s", "a\\b.pdf", nullptr},  {"/s", "..", nullptr},
+                        {"/s", "", nullptr},          {"/s", nullptr, nullptr}};
+  for (const Case &c : cases) {
+    char *joined = AppSimple_joinSendName(c.folder, c.name);
+    if (c.joined == nullptr)
+      EXPECT_EQ(joined, nullptr) << c.name;
+    else
+      EXPECT_STREQ(joined, c.joined);
+    Pal_Mem_free(joined);
+  }
+  setString("Quarel_settingsPath", dir);
+  onCore([&] {
+    EXPECT_EQ(AppSimple_exportAndSendDocument(lib, "../escape.pdf"), 8);
+    EXPECT_EQ(AppSimple_sendDocument(lib, "sub/escape.docx"), 8);
+  });
+  settle();
+  EXPECT_TRUE(listDir(dir).empty());
+}
+
+std::vector<std::string> attachments, subjects, mimes;
+void answerMessage(Quarel_Context *core, QuarelUserRequest_Request *r, void *) {
+  auto *m = (QuarelUserRequest_MessageEdit *)r->requestData;
+  for (unsigned i = 0; i < m->attachmentCount; i++) {
+    attachments.push_back(m->attachments[i]);
+    mimes.push_back(m->mimetypes[i]);
+  }
+  subjects.push_back(m->subject);
+  // What the host sees is read before the answer deletes it.
+  attachments.push_back(readFile(m->attachments[0]));
+  r->result = QuarelUserRequest_Result_Accepted;
+  CommonUserRequest_internalNotify(core, r, nullptr);
+}
+void noTerminate(Quarel_Context *, void *) {}
+
+// An unedited document is sent as a copy made for the send in the
+// temporary folder: the source is neither written nor deleted, the copy is
+// deleted once the host has answered, and no edit results are sent.
+TEST_F(Services, SendingAnUneditedDocumentSendsACopyAndKeepsTheSource) {
+  std::string source = dir + "/letter.docx";
+  std::string bytes(10000, 'x');
+  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (char)('a' + i % 26);
+  writeFile(source, bytes);
+  struct stat before;
+  ASSERT_EQ(stat(source.c_str(), &before), 0);
+  showFile(source);
+  std::string temp = home + "/temp";
+  mkdir(temp.c_str(), 0700);
+  setString("FileTemporaryPath", temp + "/");
+  attachments.clear();
+  subjects.clear();
+  mimes.clear();
+  onCore([&] {
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_MessageEdit, answerMessage, noTerminate,
+                                                nullptr),
+              1);
+  });
+  drain();
+  onCore([&] { ASSERT_EQ(AppSimple_sendDocument(lib, nullptr), 0); });
+  settle();
+  ASSERT_EQ(attachments.size(), 2u);
+  EXPECT_EQ(attachments[0].rfind(temp, 0), 0u) << attachments[0];
+  EXPECT_EQ(attachments[1], bytes);
+  EXPECT_EQ(readFile(source), bytes);
+  struct stat after;
+  ASSERT_EQ(stat(source.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtime, before.st_mtime);
+  EXPECT_TRUE(listDir(temp).empty());
+  EXPECT_EQ(listDir(dir), (std::vector<std::string>{"letter.docx"}));
+  EXPECT_TRUE(editResults().empty());
+  onCore([&] { CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_MessageEdit); });
+}
+
+// The copy goes on after a short read loan: only an empty loan ends it.
+int (*realRead)(File *, size_t, const unsigned char **, size_t *);
+int shortRead(File *file, size_t maximum, const unsigned char **data, size_t *length) {
+  int err = realRead(file, maximum < 1000 ? maximum : 1000, data, length);
+  if (err == 0 && *length > 1000) *length = 1000;
+  return err;
+}
+
+TEST_F(Services, TheCopyEndsOnlyOnAnEmptyLoan) {
+  std::string from = dir + "/from.bin", to = dir + "/to.bin";
+  std::string bytes(9000, 0);
+  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (char)(i * 7);
+  writeFile(from, bytes);
+  onCore([&] {
+    Url *a = nullptr, *b = nullptr;
+    ASSERT_EQ(Url_fromFilename(from.c_str(), &a, 0), 0);
+    ASSERT_EQ(Url_fromFilename(to.c_str(), &b, 0), 0);
+    uint32_t slot = 0;
+    ASSERT_EQ(Fs_getFssByScheme(a, &slot), 0);
+    Fss *service = &Fs_get(ctx)->services[slot];
+    realRead = service->read;
+    service->read = shortRead;
+    File *in = nullptr, *out = nullptr;
+    ASSERT_EQ(File_open(a, File_Mode_Read, &in, nullptr, ctx), 0);
+    ASSERT_EQ(File_open(b, File_Mode_Write, &out, nullptr, ctx), 0);
+    EXPECT_EQ(SimpleSave_copyFile(in, out), 0);
+    File_close(in);
+    File_close(out);
+    service->read = realRead;
+    Url_destroy(a);
+    Url_destroy(b);
+  });
+  EXPECT_EQ(readFile(to), bytes);
+}
+
+// The selection region: a selection reports its points and box with bit 0
+// added to the flags; none reports zeros with the flags as given; a point
+// not found keeps its sentinel.
+TEST_F(Services, TheSelectionRegionCarriesItsPointsOrItsSentinels) {
+  onCore([&] {
+    View *v = (View *)SimpleDocument_getDocView(doc);
+    ASSERT_NE(v, nullptr);
+    v->hasStart = 1;
+    v->start = {10, 20};
+    v->box = {10, 20, 110, 60};
+    AppSimple_getSelectionRegion(lib);
+    v->hasStart = 0;
+    AppSimple_getSelectionRegion(lib);
+  });
+  ASSERT_EQ(infos.size(), 2u);
+  const int32_t Max = 0x7FFFFFFF;
+  EXPECT_EQ(infos[0], (std::vector<intptr_t>{0x1F000, 0x21, 7, 10, 20, Max, Max, Max, Max, 10, 60, 110, 20}));
+  EXPECT_EQ(infos[1], (std::vector<intptr_t>{0x1F000, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// Search steps without a search service, and a start with no text, report
+// an error with their cause; a search of a slot whose view shows nothing
+// reports "no document there".
+TEST_F(Services, SearchFailuresReportTheirCauses) {
+  onCore([&] {
+    AppSimple_searchForward(lib); // no search running
+    auto *start = (SimpleSearch_Start *)Pal_Mem_calloc(1, sizeof(SimpleSearch_Start));
+    start->text = ustrdupchar("");
+    AppSimple_searchStart(lib, start);
+    ((View *)SimpleDocument_getDocView(doc))->shown = nullptr;
+    start = (SimpleSearch_Start *)Pal_Mem_calloc(1, sizeof(SimpleSearch_Start));
+    start->text = ustrdupchar("word");
+    AppSimple_searchStart(lib, start);
+  });
+  ASSERT_EQ(infos.size(), 3u);
+  EXPECT_EQ(infos[0][1], 0x10003);
+  EXPECT_EQ(infos[0][3], 0x10000); // forward
+  // The stand-in view shows no page: page word 0.
+  EXPECT_EQ(infos[1], (std::vector<intptr_t>{0x11000, 0x10003, 0x10001, 0x10002, 0}));
+  EXPECT_EQ(infos[2][2], 0x10003);
+  EXPECT_EQ(AppSimple_searchParameter(40000), INT32_MAX);
+  EXPECT_EQ(AppSimple_searchParameter(-40000), INT32_MIN);
+  EXPECT_EQ(AppSimple_searchParameter(3), 3 * 65536);
+}
+
+// A step's report for a slot closed in the meantime is one error ("no
+// document there"); a report of progress carries the page searched.
+TEST_F(Services, AReportAfterCloseIsOneError) {
+  onCore([&] {
+    // A slot that has gone: its view key names nothing now.
+    SimpleDocument gone = *doc;
+    gone.viewKey = 0xBEEF;
+    SimpleDocument *second = &gone;
+    Layout_SearchResultInfo info;
+    memset(&info, 0, sizeof info);
+    info.kind = 1;
+    info.page = 4;
+    searchPostResult(second, 0, &info);
+    info.kind = 4;
+    searchPostResult(doc, 0, &info);
+  });
+  drain();
+  onCore([] {});
+  ASSERT_EQ(infos.size(), 2u);
+  EXPECT_EQ(infos[0], (std::vector<intptr_t>{0x11000, 0x10003, 0x10003, 0x10000, 0}));
+  EXPECT_EQ(infos[1], (std::vector<intptr_t>{0x11000, 0x10004, 0x10000, 0x10002, 5}));
+}
+
+// A new start lets the screen move again even when the start itself fails.
+TEST_F(Services, ANewStartUnblocksTheScreen) {
+  onCore([&] {
+    doc->updatesBlocked = 1;
+    SimpleScreen_blockUpdates(lib->screen, 1);
+    auto *start = (SimpleSearch_Start *)Pal_Mem_calloc(1, sizeof(SimpleSearch_Start));
+    start->text = ustrdupchar("");
+    AppSimple_searchStart(lib, start);
+    EXPECT_EQ(doc->updatesBlocked, 0);
+  });
+}
+
+// The pointer's point: the midpoint strictly inside, else a corner on the
+// screen (edges count), else no move.
+TEST_F(Services, ThePointerGoesToTheVisiblePartOfTheFocus) {
+  struct Case {
+    Point p0, p1;
+    bool moves;
+    Point at;
+  };
+  const int W = 480, H = 800;
+  const Case cases[] = {{{10, 10}, {30, 50}, true, {20, 30}},
+                        {{0, 10}, {0, 50}, true, {0, 30}},        // midpoint 0: the first corner
+                        {{-40, 10}, {40, 50}, true, {40, 30}},    // midpoint 0, first corner off: the second
+                        {{-50, 10}, {-10, 50}, false, {0, 0}},    // wholly left
+                        {{10, 700}, {30, 1200}, true, {20, 700}}, // midpoint below: the first corner's y
+                        {{W, 10}, {W + 100, 50}, true, {W, 30}}};
+  for (const Case &c : cases) {
+    Point at = {0, 0};
+    EXPECT_EQ(SimpleApp_pointerPoint(c.p0, c.p1, W, H, &at) != 0, c.moves);
+    if (c.moves) EXPECT_EQ(at.x * 10000 + at.y, c.at.x * 10000 + c.at.y);
+  }
+}
+
+// The focusable rectangle: within the screen and ordered, edges and empty
+// rectangles accepted.
+TEST_F(Services, TheFocusableRectangleIsCheckedAgainstTheScreen) {
+  struct Case {
+    BoundingBox r;
+    int accepted;
+  };
+  const Case cases[] = {{{0, 0, 480, 800}, 1}, {{0, 0, 481, 800}, 0}, {{10, 10, 5, 20}, 0},
+                        {{5, 5, 5, 5}, 1},     {{-1, 0, 10, 10}, 0},  {{0, 0, 480, 801}, 0}};
+  onCore([&] {
+    for (const Case &c : cases) {
+      focusRect = {-7, -7, -7, -7};
+      EXPECT_EQ(SimpleApp_Focus_setFocusableRectangle(lib, &c.r), c.accepted);
+      EXPECT_EQ(focusRect.x0, c.accepted ? c.r.x0 : -7);
+      EXPECT_EQ(SimpleLib_setFocusableRectangle(lib, c.r.x0, c.r.y0, c.r.x1, c.r.y1), c.accepted ? 0 : 8);
+    }
+  });
+}
+
+// Two registrations share one pointer item; it goes with the last.
+TEST_F(Services, PointerRegistrationsAreCounted) {
+  onCore([&] {
+    EXPECT_EQ(CommonPointer_registerHandlers(core), 1);
+    EXPECT_EQ(CommonPointer_registerHandlers(core), 1);
+    auto *item = (SimpleApp_PointerItem *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_HostPointer);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->useCount, 2);
+    CommonPointer_unregisterHandlers(core);
+    EXPECT_EQ(OsHooks_lookupContextItem(core, OsHooks_ContextItem_HostPointer), item);
+    CommonPointer_unregisterHandlers(core);
+    EXPECT_EQ(OsHooks_lookupContextItem(core, OsHooks_ContextItem_HostPointer), nullptr);
+    // Image animations of a view no slot holds: nothing, and no error.
+    EXPECT_EQ(SimpleApp_restartImageAnimationsInternal(lib, (void *)(uintptr_t)0x7777), 0);
+    EXPECT_EQ(SimpleApp_stopImageAnimationsInternal(lib, nullptr), 0);
+    EXPECT_EQ(SimpleApp_restartImageAnimationsInternal(lib, nullptr), 0);
+  });
+}
+
+// Without a history (or without data) the history hook does nothing.
+TEST_F(Services, TheHistoryHookIsInertWithoutAHistory) {
+  onCore([&] {
+    intptr_t data[4] = {1, (intptr_t) "title", (intptr_t) "file:///a", (intptr_t) "text/plain"};
+    EXPECT_EQ(ctx->history, nullptr);
+    EXPECT_EQ(History_eventHandler(core, 0x1000A, data, 1), 0);
+    EXPECT_EQ(History_eventHandler(core, 0x1000A, nullptr, 1), 0);
+  });
+}
+
+// The download list's entries: "type/*" by prefix, "*" everything, else the
+// whole type; case does not matter.
+TEST_F(Services, DownloadableTypesMatchWithWildcards) {
+  struct Case {
+    const char *list, *mime;
+    int matches;
+  };
+  const Case cases[] = {{"application/*", "application/pdf", 1},   {"application/*", "text/html", 0},
+                        {"text/html application/PDF", "application/pdf", 1},
+                        {"text/html", "text/htmlx", 0},             {"*", "image/png", 1},
+                        {"image/png *", "text/plain", 1},            {"", "text/plain", 0},
+                        {"  application/zip  ", "APPLICATION/ZIP", 1}};
+  for (const Case &c : cases) EXPECT_EQ(CommonDownload_mimeMatches(c.list, c.mime), c.matches) << c.list << " " << c.mime;
+}
+
+// Table inserts go beside the selected range and number as many as are
+// selected: rows 2-4 (columns 1-2) give three rows at 5 below, at 2 above;
+// two columns at 3 after, at 1 before.
+TEST_F(Services, TableInsertsNumberTheSelectedRange) {
+  struct Case {
+    int kind;
+    int column;
+    int32_t index, count;
+  };
+  const Case cases[] = {{0x10004, 0, 5, 3}, {0x10003, 0, 2, 3}, {0x10006, 1, 3, 2}, {0x10005, 1, 1, 2}};
+  for (const Case &c : cases) {
+    int column = -1;
+    int32_t index = -1, count = -1;
+    AppSimple_tableInsertPlace(c.kind, 1, 2, 2, 4, &column, &index, &count);
+    EXPECT_EQ(column, c.column) << c.kind;
+    EXPECT_EQ(index, c.index) << c.kind;
+    EXPECT_EQ(count, c.count) << c.kind;
+  }
+  onCore([&] {
+    // No table selected: 19 from the public entries.
+    int32_t size = 0;
+    EXPECT_EQ(SimpleLib_tableInsertRowColumn(lib, 0x10004), 19);
+    EXPECT_EQ(SimpleLib_tableGetRowSize(lib, &size), 19);
+    // The first page cannot move towards the start.
+    EXPECT_EQ(SimpleLib_editPage(lib, 0x10003), 8);
+  });
+}
+
+// Transition types by flags: the first match wins.
+TEST_F(Services, TransitionTypesFollowTheirFlags) {
+  EXPECT_EQ(SimpleApp_transitionType(0x8 | 0x2), 0x10001);
+  EXPECT_EQ(SimpleApp_transitionType(0x2 | 0x40), 0x10002);
+  EXPECT_EQ(SimpleApp_transitionType(0x40 | 0x20), 0x10004);
+  EXPECT_EQ(SimpleApp_transitionType(0x20), 0x10003);
+  EXPECT_EQ(SimpleApp_transitionType(0x1), 0x10000);
+  struct Case {
+    const char *url;
+    int external;
+  };
+  const Case cases[] = {{"http://example.test/a", 1}, {"https://example.test/a", 1}, {"mailto:a@example.test", 1},
+                        {"file:///etc/passwd", 0},     {"javascript:alert(1)", 0},    {"tel:123", 0}};
+  for (const Case &c : cases) {
+    Url *url = Url_createFromUtf8(c.url);
+    ASSERT_NE(url, nullptr);
+    EXPECT_EQ(SimpleApp_mayOpenExternally(url), c.external) << c.url;
+    Url_destroy(url);
+  }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::vector<std::string>> asked; // what the host was shown
+const char *HostUser = "alice";
+const char *HostPassword = "s3cret";
+QuarelUserRequest_Result HostAnswer = QuarelUserRequest_Result_Accepted;
+void answerAuth(Quarel_Context *core, QuarelUserRequest_Request *r, void *) {
+  auto *a = (QuarelUserRequest_Authentication *)r->requestData;
+  asked.push_back({std::to_string(a->fields), a->usernameDefault != nullptr ? a->usernameDefault : "<none>",
+                   a->passwordDefault != nullptr ? a->passwordDefault : "<none>", a->realm, a->host});
+  // The host answers the fields it was asked for.
+  if (a->fields != QuarelUserRequest_Authentication_PasswordOnly) a->username = (char *)HostUser;
+  if (a->fields != QuarelUserRequest_Authentication_UserNameOnly) a->password = (char *)HostPassword;
+  r->result = HostAnswer;
+  CommonUserRequest_internalNotify(core, r, nullptr);
+}
+void answerCertificate(Quarel_Context *core, QuarelUserRequest_Request *r, void *) {
+  auto *c = (QuarelUserRequest_Certificate *)r->requestData;
+  asked.push_back({std::to_string(c->error), c->host != nullptr ? c->host : "<none>", c->notBefore, c->notAfter});
+  r->result = HostAnswer;
+  CommonUserRequest_internalNotify(core, r, nullptr);
+}
+void noEnd(Quarel_Context *, void *) {}
+
+std::string narrow16(const uint16_t *s) {
+  std::string out;
+  for (; s != nullptr && *s != 0; s++) out.push_back((char)*s);
+  return out;
+}
+
+} // namespace
+
+// The network layer's questions: the host is asked without blocking the
+// core thread; an accepted answer is written into the question and the
+// question proceeds, a refused one leaves the stored answers as they were
+// and cancels it. Sub-kinds 0-3 ask for names and passwords (the defaults
+// offered by kind), 4-7 about certificates (dates as HTTP dates).
+TEST_F(Services, QuestionsOfTheNetworkLayerReachTheHostAndReturn) {
+  struct Case {
+    int kind;
+    QuarelUserRequest_Result answer;
+    std::vector<std::string> shown;
+    int outcome; // 2 proceed, 3 cancel
+    const char *user;
+  };
+  const std::string Fields[3] = {std::to_string(QuarelUserRequest_Authentication_UserNamePassword),
+                                 std::to_string(QuarelUserRequest_Authentication_UserNameOnly),
+                                 std::to_string(QuarelUserRequest_Authentication_PasswordOnly)};
+  const char *Date0 = "Thu, 01 Jan 1970 00:00:00 GMT", *Date1 = "Sun, 09 Sep 2001 01:46:40 GMT";
+  const Case cases[] = {
+      {0, QuarelUserRequest_Result_Accepted, {Fields[1], "old", "<none>", "realm", "host.test"}, 2, "alice"},
+      {1, QuarelUserRequest_Result_Accepted, {Fields[2], "<none>", "", "realm", "host.test"}, 2, "old"},
+      {2, QuarelUserRequest_Result_Accepted, {Fields[0], "old", "", "realm", "host.test"}, 2, "alice"},
+      {3, QuarelUserRequest_Result_Rejected, {Fields[0], "old", "", "realm", "host.test"}, 3, "old"},
+      {4, QuarelUserRequest_Result_Accepted,
+       {std::to_string(QuarelUserRequest_Certificate_HostError), "host.test", Date0, Date1}, 2, "old"},
+      {5, QuarelUserRequest_Result_Rejected,
+       {std::to_string(QuarelUserRequest_Certificate_AuthError), "dns.test", Date0, Date1}, 3, "old"},
+      {6, QuarelUserRequest_Result_Accepted,
+       {std::to_string(QuarelUserRequest_Certificate_DateError), "dns.test", Date0, Date1}, 2, "old"},
+      {7, QuarelUserRequest_Result_Error,
+       {std::to_string(QuarelUserRequest_Certificate_CertError), "dns.test", Date0, Date1}, 3, "old"}};
+  onCore([&] {
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_Authentication, answerAuth, noEnd, nullptr),
+              1);
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_Certificate, answerCertificate, noEnd,
+                                                nullptr),
+              1);
+  });
+  drain();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    asked.clear();
+    HostAnswer = c.answer;
+    HttpAuthRequest *q = nullptr;
+    onCore([&] {
+      ASSERT_EQ(httpVeneer_Auth_create(ctx, &q), 0);
+      q->user = ustrdupchar("old");
+      q->realm = Ustring_strdup("realm");
+      q->host = Ustring_strdup("host.test");
+      q->url = Ustring_strdup("http://host.test/private");
+      q->dnsNames = ustrdupchar("dns.test");
+      q->notBefore = 0;
+      q->notAfter = 1000000000;
+      httpVeneer_Auth_addRef(q); // the test's own
+      void *words[2] = {(void *)(intptr_t)c.kind, q};
+      Event e = {};
+      e.type = Event_Type_Authentication;
+      e.payload = words;
+      EXPECT_EQ(SimpleAuth_handleEvent(ctx, &e, lib), 0);
+      // Taken: the event's clean-up must not cancel it.
+      EXPECT_EQ(q->answer, 1);
+    });
+    for (int i = 0; i < 100 && q->answer == 1; i++) onCore([] {});
+    EXPECT_EQ(q->answer, c.outcome);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], c.shown);
+    EXPECT_EQ(narrow16(q->user), c.user);
+    if (c.kind <= 2) EXPECT_EQ(narrow16(q->password), c.kind == 0 ? "" : "s3cret");
+    onCore([&] {
+      Pal_Mem_free(q->dnsNames);
+      q->dnsNames = nullptr;
+      httpVeneer_Auth_releaseRef(q);
+    });
+  }
+  onCore([&] {
+    CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Authentication);
+    CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Certificate);
+  });
+}

@@ -1,0 +1,87 @@
+// The test viewer's keys for the framework's services. 'f' searches the
+// document opened through the framework for the word KELDA_VIEW_FIND
+// names, and each further 'f' steps to the next hit; every search report
+// is said as "ViewGlue: found <status> <cause> <direction> <page>". 's'
+// puts the caret at the point KELDA_VIEW_TYPE_AT ("x,y", screen pixels),
+// types KELDA_VIEW_TYPE there and saves the document to the file
+// KELDA_VIEW_SAVE names (in the engine's file directory); "ViewGlue:
+// typed <result>" and each edit result "ViewGlue: edit result <value>"
+// are said. The screen stays busy until a search step has reported and a
+// save has ended.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "app/simple/simple_internal.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+bool started = false;
+bool listening = false;
+bool saving = false;
+bool searching = false; // a step waits for its report
+
+int sayReport(Quarel_Context *, int code, void *data, void *) {
+  if (data == nullptr) return 0;
+  auto *d = (const intptr_t *)data;
+  if (code == 0x10018) {
+    char line[64];
+    snprintf(line, sizeof line, "ViewGlue: edit result %ld\n", (long)d[0]);
+    AlienDebug_output(line);
+    if (d[0] == 1) saving = false;
+    return 0;
+  }
+  if (code != 0x11000 && code != 0x11001) return 0;
+  if (d[0] != 0x10004) searching = false; // the step's own report, not progress
+  char line[128];
+  snprintf(line, sizeof line, "ViewGlue: found %lx %lx %lx %ld\n", (long)d[0], (long)d[1], (long)d[2],
+                (long)d[3]);
+  AlienDebug_output(line);
+  return 0;
+}
+
+void listen(SimpleLib *lib) {
+  if (!listening) OsHooks_addInfoEventCbFn(lib->core, sayReport, nullptr, 1, nullptr);
+  listening = true;
+}
+
+} // namespace
+
+bool ViewGlue_keysBusy() { return saving || searching; }
+
+void ViewGlue_saveKey(SimpleLib *lib) {
+  const char *at = getenv("KELDA_VIEW_TYPE_AT"), *text = getenv("KELDA_VIEW_TYPE"), *name = getenv("KELDA_VIEW_SAVE");
+  const char *dir = getenv("KELDA_DIRECTORY");
+  int x = 0, y = 0;
+  if (lib == nullptr || at == nullptr || text == nullptr || name == nullptr || dir == nullptr ||
+      sscanf(at, "%d,%d", &x, &y) != 2)
+    return;
+  listen(lib);
+  SimpleLib_setSelectionPoint(lib, x, y, 5);
+  int err = SimpleLib_setSelectionText(lib, text);
+  char line[64];
+  snprintf(line, sizeof line, "ViewGlue: typed %d\n", err);
+  AlienDebug_output(line);
+  // The file URL's path is taken from the engine's file directory.
+  saving = SimpleLib_saveDocument(lib, name, 0, 0) == 0;
+}
+
+void ViewGlue_findKey(SimpleLib *lib) {
+  const char *word = getenv("KELDA_VIEW_FIND");
+  if (lib == nullptr || word == nullptr) return;
+  if (!started) {
+    listen(lib);
+    auto *start = (SimpleSearch_Start *)Pal_Mem_calloc(1, sizeof(SimpleSearch_Start));
+    if (start == nullptr) return;
+    start->text = ustrdupchar(word);
+    SimpleLib_searchStart(lib, start);
+    started = true;
+  }
+  searching = true;
+  SimpleLib_searchForward(lib);
+}
