@@ -26,26 +26,27 @@ IUnknownBaseClass *engineQueryInterface(IUnknownBaseClass *o, InterfaceID id) {
   return o;
 }
 
-char *engineGetName(IUrlEngineClass *e) {
+char *engineGetName(IUnknownBaseClass *e) {
   if (e == nullptr) return nullptr;
-  Comp_mutexHeldAssert(e->base.context, 1);
+  Comp_mutexHeldAssert(e->context, 1);
   size_t n = strlen(UrlEngineName) + 1;
   char *copy = (char *)Pal_Mem_malloc(n);
   if (copy != nullptr) memcpy(copy, UrlEngineName, n);
   return copy;
 }
 
-InterfaceID engineGetID(IUrlEngineClass *) { return IUrlEngineClass_ID; }
+InterfaceID engineGetID(IUnknownBaseClass *) { return IUrlEngineClass_ID; }
 
-IErrorClass *engineInitialise(IUrlEngineClass *e, IComponentMgrClass *manager) {
-  if (e == nullptr) return IError_createError(nullptr, Error_BadArgument);
+IErrorClass *engineInitialise(IUnknownBaseClass *o, IComponentMgrClass *manager) {
+  if (o == nullptr) return IError_createError(nullptr, Error_BadArgument);
+  IUrlEngineClass *e = (IUrlEngineClass *)o;
   IUnknown_addRef(manager);
   IUnknown_release(e->componentManager);
   e->componentManager = manager;
   return nullptr;
 }
 
-IErrorClass *engineNothing(IUrlEngineClass *) { return nullptr; }
+IErrorClass *engineNothing(IUnknownBaseClass *) { return nullptr; }
 
 IErrorClass *engineCreateUrl(IUrlEngineClass *e, const char *text, IUrlClass **out) {
   if (out != nullptr) *out = nullptr;

@@ -70,11 +70,12 @@ typedef struct IUrlRequestClass IUrlRequestClass;
 
 typedef struct IUrlEngine_Methods {
   IUnknown_Methods unknown;
-  char *(*getName)(IUrlEngineClass *e);
-  InterfaceID (*getID)(IUrlEngineClass *e);
-  struct IErrorClass *(*initialise)(IUrlEngineClass *e, struct IComponentMgrClass *manager);
-  struct IErrorClass *(*save)(IUrlEngineClass *e);
-  struct IErrorClass *(*restore)(IUrlEngineClass *e);
+  // Slots 3 to 7 as every component's (IComponent_Methods).
+  char *(*getName)(IUnknownBaseClass *e);
+  InterfaceID (*getID)(IUnknownBaseClass *e);
+  struct IErrorClass *(*initialise)(IUnknownBaseClass *e, struct IComponentMgrClass *manager);
+  struct IErrorClass *(*save)(IUnknownBaseClass *e);
+  struct IErrorClass *(*restore)(IUnknownBaseClass *e);
   struct IErrorClass *(*createUrl)(IUrlEngineClass *e, const char *text, IUrlClass **out);
 } IUrlEngine_Methods;
 
@@ -114,9 +115,6 @@ struct IUrlClass {
   int32_t timeout;
   IUrl_Methods table;
 };
-
-typedef uintptr_t (*IUrlRequest_SinkFn)(IUnknownBaseClass *sink, int32_t status, int32_t response,
-                                         int32_t length, int32_t received);
 
 typedef struct IUrlRequest_Methods {
   IUnknown_Methods unknown;

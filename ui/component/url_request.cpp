@@ -9,15 +9,16 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/event_classes.h"
 #include "ui/component/ierror.h"
 #include "ui/component/url_engine.h"
 
 namespace {
 
 // The sink's slot 3.
-IUrlRequest_SinkFn requestSinkSlot(IUnknownBaseClass *sink) {
+IUrlRequestEvent_StatusFn requestSinkSlot(IUnknownBaseClass *sink) {
   if (sink == nullptr || sink->methodCount < 4) return nullptr;
-  return (IUrlRequest_SinkFn)((void **)sink->methodTable)[3];
+  return (IUrlRequestEvent_StatusFn)((void **)sink->methodTable)[3];
 }
 
 int32_t requestClamp(size_t n) { return n > (size_t)INT32_MAX ? INT32_MAX : (int32_t)n; }
@@ -313,8 +314,8 @@ int IUrlRequestClass_downloadCallback(void *data, uint32_t kind, void *info) {
     Comp_unlock(ctx);
     return 1;
   }
-  if (IUrlRequest_SinkFn fn = requestSinkSlot(r->sink))
-    fn(r->sink, (int32_t)r->status, r->responseCode, r->contentLength, requestClamp(r->received));
+  if (IUrlRequestEvent_StatusFn fn = requestSinkSlot(r->sink))
+    fn((IControlEventClass *)r->sink, (int32_t)r->status, r->responseCode, r->contentLength, requestClamp(r->received));
   if (!ends) {
     Comp_unlock(ctx);
     return 1;

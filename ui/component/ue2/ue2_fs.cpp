@@ -32,7 +32,9 @@ void fsReport(UE2Fs *f, int32_t event, void *data, size_t length, int32_t done, 
   }
 }
 
-int fsReadCallback(void *data, uint32_t kind, void *info) {
+} // namespace
+
+int UE2Fs_readCallback(void *data, uint32_t kind, void *info) {
   UE2Fs *f = (UE2Fs *)data;
   if (f == nullptr || !f->running) return 0;
   HttpFss_FetchEvent *record = (HttpFss_FetchEvent *)info;
@@ -63,6 +65,8 @@ int fsReadCallback(void *data, uint32_t kind, void *info) {
   default: return 0;
   }
 }
+
+namespace {
 
 // The Url of a UTF-8 text, as a code: 0, or 1 when no Url results.
 int fsParse(const char *text, Url **url) {
@@ -129,7 +133,7 @@ size_t UE2Fs_read(UE2Fs *f, void *buffer, size_t length) {
     File_OpenRequest request;
     Fs_initialiseOpenData(url, File_Mode_Read, ctx, &request);
     request.mode |= File_Request_Direct | File_Request_NonBlocking;
-    request.nonBlockCallback = fsReadCallback;
+    request.nonBlockCallback = UE2Fs_readCallback;
     request.nonBlockData = f;
     request.eventBits = 31;
     request.fetchValue = 2;

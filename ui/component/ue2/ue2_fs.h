@@ -70,3 +70,7 @@ UE2Error *UE2Fs_volumeLogout(UE2ClientContext *client, const char *url);
 
 // Sorts count elements of size bytes in place; equal elements may move.
 void UE2Search_qsort(void *base, size_t count, size_t size, int (*compare)(const void *, const void *));
+
+// The file-system service's callback of an asynchronous read (data is the
+// UE2Fs): 1 goes on, 0 ends.
+int UE2Fs_readCallback(void *data, uint32_t kind, void *info);

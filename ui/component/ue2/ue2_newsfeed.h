@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
 
 struct UE2Application;
@@ -20,12 +21,9 @@ struct INewsfeedEventClass;
 
 typedef struct UE2Newsfeed UE2Newsfeed;
 
-typedef void (*UE2Newsfeed_MetaDataHandler)(struct UE2Application *application, UE2Newsfeed *feed, const char *title,
-                                            const char *id, int64_t updated, void *userData);
-typedef void (*UE2Newsfeed_EntryDataHandler)(struct UE2Application *application, UE2Newsfeed *feed,
-                                             const char *title, const char *id, int64_t updated, const char *link,
-                                             const char *contentType, const char *contentSrc, const char *content,
-                                             void *userData);
+// The values arrive as words: the texts as const char *, updated as int64_t.
+typedef UE2Event_Handler5 UE2Newsfeed_MetaDataHandler;
+typedef UE2Event_Handler9 UE2Newsfeed_EntryDataHandler;
 
 struct UE2Newsfeed {
   UE2ClientContext *client;

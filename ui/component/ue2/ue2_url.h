@@ -19,6 +19,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
 
 struct UE2Application;
@@ -41,9 +42,9 @@ typedef struct UE2UrlRequest {
   struct IControlEventClass *sink;  // one reference, or null
 } UE2UrlRequest;
 
-typedef void (*UE2UrlRequest_Handler)(struct UE2Application *application, UE2UrlRequest *request,
-                                      int32_t status, int32_t response, int32_t length, int32_t received,
-                                      void *userData);
+// The handler's values arrive as words: application, request handle, then
+// status, response code, content length and bytes received as int32_t.
+typedef UE2Event_Handler6 UE2UrlRequest_Handler;
 
 UE2Error *UE2Url_create(struct UE2Application *application, const char *text, UE2Url **out);
 void UE2Url_destroy(UE2Url *url);
