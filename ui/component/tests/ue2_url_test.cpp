@@ -254,6 +254,21 @@ TEST_F(RequestSteps, EmptyBlocksReportDataAndLateCallbacksAreIgnored) {
   EXPECT_EQ(take(body), "abcdefabcdef");
 }
 
+TEST_F(RequestSteps, ABodyThatCannotGrowEndsTheFetchAsFailed) {
+  HttpFss_FetchEvent data = {};
+  data.data = (const unsigned char *)"abcdef";
+  data.count = 6;
+  EXPECT_EQ(step(4, &data), 1);
+  request->received = SIZE_MAX - 3; // a count the buffer could never reach
+  EXPECT_EQ(step(4, &data), 0);
+  EXPECT_EQ(seen.steps.back()[0], 0x73);
+  EXPECT_EQ(request->state & IUrlRequest_Finished, (uint32_t)IUrlRequest_Finished);
+  request->received = 6; // the data so far is kept
+  Comp_lock(ctx);
+  EXPECT_EQ(take(request->table.getResponseData(request)), "abcdef");
+  Comp_unlock(ctx);
+}
+
 TEST_F(RequestSteps, ARedirectIsRefusedWithoutAutoRedirect) {
   Url *target = Url_createFromUtf8("http://elsewhere/");
   HttpFss_FetchEvent headers = {};
