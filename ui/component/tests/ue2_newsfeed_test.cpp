@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "libraries/network/tests/http_server.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "ui/component/tests/net_app_fixture.h"
 
 namespace {
@@ -190,6 +191,26 @@ TEST_F(UE2NewsfeedTest, ANullHandlerStopsBothAndStaleHandlesAreRefused) {
     UE2Newsfeed_destroy(f);
     UE2Newsfeed_destroy(nullptr);
   });
+}
+
+void mustNotRun(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *) { ADD_FAILURE() << "ran"; }
+
+TEST_F(UE2NewsfeedTest, TextsOfDroppedReportsAreFreed) {
+  size_t before = Pal_Mem_Test_allocatedBytes();
+  run([&] {
+    INewsfeedEventClass *sink = INewsfeedEventClass_new(ctx);
+    ASSERT_NE(sink, nullptr);
+    sink->newsfeed = sink; // any handle: the sink reports only with one
+    sink->records[INewsfeedEvent_MetaData].handler = (UE2Event_Fn)(UE2Newsfeed_MetaDataHandler)mustNotRun;
+    INewsfeedEvent_Methods *m = (INewsfeedEvent_Methods *)sink->base.methodTable;
+    Comp_lock(ctx);
+    m->onMetaData(&sink->base, "a title long enough to notice", "urn:id", 5);
+    Comp_unlock(ctx);
+    UE2Event_SyncData_destroy(&sink->guard); // the handle goes before the call runs
+    IUnknown_release(sink);
+  }, 6);
+  drain();
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
 }
 
 } // namespace
