@@ -50,6 +50,7 @@ void GallerySelectors_draw(FileViewer_Runtime *rt); // gallery_selectors.cpp
 void GalleryUE2_draw(FileViewer_Runtime *rt); // gallery_ue2.cpp
 void GalleryUE2Text_draw(FileViewer_Runtime *rt); // gallery_ue2text.cpp
 void GalleryFileViewer_draw(FileViewer_Runtime *rt); // gallery_fileviewer.cpp
+void GalleryNetwork_draw(FileViewer_Runtime *rt); // gallery_network.cpp
 
 namespace {
 
@@ -132,7 +133,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"selectors", GallerySelectors_draw},
                           {"ue2", GalleryUE2_draw},
                           {"text", GalleryUE2Text_draw},
-                          {"fileviewer", GalleryFileViewer_draw}};
+                          {"fileviewer", GalleryFileViewer_draw},
+                          {"network", GalleryNetwork_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
