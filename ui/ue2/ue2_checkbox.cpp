@@ -49,58 +49,83 @@ const IControlCheckBox_Methods *stateSlots(UE2Control *h) {
 }
 IControlObj *obj(UE2Control *h) { return (IControlObj *)h->controlInterface; }
 
+// Both toggles keep their state and alignment at the same place of their cache.
+static_assert(offsetof(UE2CheckBoxPropertyCache, checkState) == offsetof(UE2RadioButtonPropertyCache, checkState));
+static_assert(offsetof(UE2CheckBoxPropertyCache, checkAlignment) ==
+              offsetof(UE2RadioButtonPropertyCache, checkAlignment));
+
 } // namespace
 
-UE2Error *UE2CheckBox_setState(UE2CheckBox *h, int32_t state) {
-  return UE2TextControl_setCached(UE2Control_from(h), offsetof(UE2CheckBoxPropertyCache, checkState),
-                                  UE2PropertyCache_CheckState, state, [](UE2Control *c, int32_t v) {
+UE2Error *UE2CheckControl_setState(UE2Control *h, int32_t state) {
+  return UE2TextControl_setCached(h, offsetof(UE2CheckBoxPropertyCache, checkState), UE2PropertyCache_CheckState,
+                                  state, [](UE2Control *c, int32_t v) {
                                     const IControlCheckBox_Methods *m = stateSlots(c);
                                     return m != nullptr ? m->setState(obj(c), v) : ue2control::noSlot(c);
                                   });
 }
 
-UE2Error *UE2CheckBox_getState(UE2CheckBox *h, int32_t *out) {
-  if (out != nullptr) *out = 3;
-  return UE2TextControl_getCached(UE2Control_from(h), offsetof(UE2CheckBoxPropertyCache, checkState),
-                                  UE2PropertyCache_CheckState, out, [](UE2Control *c) {
-                                    const IControlCheckBox_Methods *m = stateSlots(c);
-                                    return m != nullptr ? m->getState(obj(c)) : 3;
-                                  });
+namespace {
+
+// A control without the toggle slots answers the type's preset.
+template <int32_t Preset> int32_t askState(UE2Control *c) {
+  const IControlCheckBox_Methods *m = stateSlots(c);
+  return m != nullptr ? m->getState(obj(c)) : Preset;
 }
 
-UE2Error *UE2CheckBox_setCheckAlignment(UE2CheckBox *h, int32_t alignment) {
-  return UE2TextControl_setCached(UE2Control_from(h), offsetof(UE2CheckBoxPropertyCache, checkAlignment),
+} // namespace
+
+UE2Error *UE2CheckControl_getState(UE2Control *h, int32_t preset, int32_t *out) {
+  if (out != nullptr) *out = preset;
+  return UE2TextControl_getCached(h, offsetof(UE2CheckBoxPropertyCache, checkState), UE2PropertyCache_CheckState,
+                                  out, preset == 2 ? askState<2> : askState<3>);
+}
+
+UE2Error *UE2CheckControl_setCheckAlignment(UE2Control *h, int32_t alignment) {
+  return UE2TextControl_setCached(h, offsetof(UE2CheckBoxPropertyCache, checkAlignment),
                                   UE2PropertyCache_CheckAlignment, alignment, [](UE2Control *c, int32_t v) {
                                     const IControlCheckBox_Methods *m = stateSlots(c);
                                     return m != nullptr ? m->setCheckAlignment(obj(c), v) : ue2control::noSlot(c);
                                   });
 }
 
-UE2Error *UE2CheckBox_getCheckAlignment(UE2CheckBox *h, int32_t *out) {
+UE2Error *UE2CheckControl_getCheckAlignment(UE2Control *h, int32_t *out) {
   if (out != nullptr) *out = 5;
-  return UE2TextControl_getCached(UE2Control_from(h), offsetof(UE2CheckBoxPropertyCache, checkAlignment),
+  return UE2TextControl_getCached(h, offsetof(UE2CheckBoxPropertyCache, checkAlignment),
                                   UE2PropertyCache_CheckAlignment, out, [](UE2Control *c) {
                                     const IControlCheckBox_Methods *m = stateSlots(c);
                                     return m != nullptr ? m->getCheckAlignment(obj(c)) : 5;
                                   });
 }
 
-UE2Error *UE2CheckBox_setImagePath(UE2CheckBox *handle, int32_t state, const char *path) {
-  UE2Control *h = UE2Control_from(handle);
+UE2Error *UE2CheckControl_setImagePath(UE2Control *h, int32_t lastState, int32_t state, const char *path) {
   if (!ue2control::valid(h)) return ue2control::invalid(h);
-  if (state < 1 || state > 3) return ue2control::bad(h);
+  if (state < 1 || state > lastState) return ue2control::bad(h);
   ue2control::Locked lock(h);
   const IControlCheckBox_Methods *m = stateSlots(h);
   return ue2control::wrap(h, m != nullptr ? m->setImagePath(obj(h), state, path) : ue2control::noSlot(h));
 }
 
-UE2Error *UE2CheckBox_getImagePath(UE2CheckBox *handle, int32_t state, char **out) {
+UE2Error *UE2CheckControl_getImagePath(UE2Control *h, int32_t state, char **out) {
   if (out != nullptr) *out = nullptr;
-  UE2Control *h = UE2Control_from(handle);
   if (!ue2control::valid(h)) return ue2control::invalid(h);
   if (out == nullptr) return ue2control::bad(h);
   ue2control::Locked lock(h);
   const IControlCheckBox_Methods *m = stateSlots(h);
   if (m != nullptr) *out = m->getImagePath(obj(h), state);
   return nullptr;
+}
+
+UE2Error *UE2CheckBox_setState(UE2CheckBox *h, int32_t state) { return UE2CheckControl_setState(UE2Control_from(h), state); }
+UE2Error *UE2CheckBox_getState(UE2CheckBox *h, int32_t *out) { return UE2CheckControl_getState(UE2Control_from(h), 3, out); }
+UE2Error *UE2CheckBox_setCheckAlignment(UE2CheckBox *h, int32_t alignment) {
+  return UE2CheckControl_setCheckAlignment(UE2Control_from(h), alignment);
+}
+UE2Error *UE2CheckBox_getCheckAlignment(UE2CheckBox *h, int32_t *out) {
+  return UE2CheckControl_getCheckAlignment(UE2Control_from(h), out);
+}
+UE2Error *UE2CheckBox_setImagePath(UE2CheckBox *h, int32_t state, const char *path) {
+  return UE2CheckControl_setImagePath(UE2Control_from(h), 3, state, path);
+}
+UE2Error *UE2CheckBox_getImagePath(UE2CheckBox *h, int32_t state, char **out) {
+  return UE2CheckControl_getImagePath(UE2Control_from(h), state, out);
 }

@@ -1,9 +1,5 @@
 #include "ui/ue2/ue2_radiobutton.h"
 
-#include <stddef.h>
-
-#include "ui/interfaces/ctrl_button.h"
-#include "ui/ue2/ue2_control_internal.h"
 #include "ui/ue2/ue2_text_control.h"
 
 UE2Error *UE2RadioButton_beginPropertyCache(UE2RadioButton *h) { return UE2TextControl_beginPropertyCache(UE2Control_from(h), &UE2RadioButton_textKind); }
@@ -37,67 +33,17 @@ UE2Error *UE2RadioButton_setFontProperties(UE2RadioButton *h, ...) {
   return e;
 }
 
-namespace {
-
-const IControlCheckBox_Methods *stateSlots(UE2Control *h) {
-  return h->controlInterface->methodCount >= IControlCheckBox_SlotCount
-             ? (const IControlCheckBox_Methods *)h->controlInterface->methodTable
-             : nullptr;
-}
-IControlObj *obj(UE2Control *h) { return (IControlObj *)h->controlInterface; }
-
-} // namespace
-
-UE2Error *UE2RadioButton_setState(UE2RadioButton *h, int32_t state) {
-  return UE2TextControl_setCached(UE2Control_from(h), offsetof(UE2RadioButtonPropertyCache, checkState),
-                                  UE2PropertyCache_CheckState, state, [](UE2Control *c, int32_t v) {
-                                    const IControlCheckBox_Methods *m = stateSlots(c);
-                                    return m != nullptr ? m->setState(obj(c), v) : ue2control::noSlot(c);
-                                  });
-}
-
-UE2Error *UE2RadioButton_getState(UE2RadioButton *h, int32_t *out) {
-  if (out != nullptr) *out = 2;
-  return UE2TextControl_getCached(UE2Control_from(h), offsetof(UE2RadioButtonPropertyCache, checkState),
-                                  UE2PropertyCache_CheckState, out, [](UE2Control *c) {
-                                    const IControlCheckBox_Methods *m = stateSlots(c);
-                                    return m != nullptr ? m->getState(obj(c)) : 2;
-                                  });
-}
-
+UE2Error *UE2RadioButton_setState(UE2RadioButton *h, int32_t state) { return UE2CheckControl_setState(UE2Control_from(h), state); }
+UE2Error *UE2RadioButton_getState(UE2RadioButton *h, int32_t *out) { return UE2CheckControl_getState(UE2Control_from(h), 2, out); }
 UE2Error *UE2RadioButton_setCheckAlignment(UE2RadioButton *h, int32_t alignment) {
-  return UE2TextControl_setCached(UE2Control_from(h), offsetof(UE2RadioButtonPropertyCache, checkAlignment),
-                                  UE2PropertyCache_CheckAlignment, alignment, [](UE2Control *c, int32_t v) {
-                                    const IControlCheckBox_Methods *m = stateSlots(c);
-                                    return m != nullptr ? m->setCheckAlignment(obj(c), v) : ue2control::noSlot(c);
-                                  });
+  return UE2CheckControl_setCheckAlignment(UE2Control_from(h), alignment);
 }
-
 UE2Error *UE2RadioButton_getCheckAlignment(UE2RadioButton *h, int32_t *out) {
-  if (out != nullptr) *out = 5;
-  return UE2TextControl_getCached(UE2Control_from(h), offsetof(UE2RadioButtonPropertyCache, checkAlignment),
-                                  UE2PropertyCache_CheckAlignment, out, [](UE2Control *c) {
-                                    const IControlCheckBox_Methods *m = stateSlots(c);
-                                    return m != nullptr ? m->getCheckAlignment(obj(c)) : 5;
-                                  });
+  return UE2CheckControl_getCheckAlignment(UE2Control_from(h), out);
 }
-
-UE2Error *UE2RadioButton_setImagePath(UE2RadioButton *handle, int32_t state, const char *path) {
-  UE2Control *h = UE2Control_from(handle);
-  if (!ue2control::valid(h)) return ue2control::invalid(h);
-  if (state < 1 || state > 2) return ue2control::bad(h);
-  ue2control::Locked lock(h);
-  const IControlCheckBox_Methods *m = stateSlots(h);
-  return ue2control::wrap(h, m != nullptr ? m->setImagePath(obj(h), state, path) : ue2control::noSlot(h));
+UE2Error *UE2RadioButton_setImagePath(UE2RadioButton *h, int32_t state, const char *path) {
+  return UE2CheckControl_setImagePath(UE2Control_from(h), 2, state, path);
 }
-
-UE2Error *UE2RadioButton_getImagePath(UE2RadioButton *handle, int32_t state, char **out) {
-  if (out != nullptr) *out = nullptr;
-  UE2Control *h = UE2Control_from(handle);
-  if (!ue2control::valid(h)) return ue2control::invalid(h);
-  if (out == nullptr) return ue2control::bad(h);
-  ue2control::Locked lock(h);
-  const IControlCheckBox_Methods *m = stateSlots(h);
-  if (m != nullptr) *out = m->getImagePath(obj(h), state);
-  return nullptr;
+UE2Error *UE2RadioButton_getImagePath(UE2RadioButton *h, int32_t state, char **out) {
+  return UE2CheckControl_getImagePath(UE2Control_from(h), state, out);
 }

@@ -73,6 +73,16 @@ UE2Error *UE2TextControl_getCached(UE2Control *handle, size_t field, uint32_t fl
 // The kinds of the four text-bearing types.
 extern const UE2TextControlKind UE2Button_textKind;
 extern const UE2TextControlKind UE2Label_textKind;
+// The toggle members shared by check box and radio button: `preset` is
+// what getState answers for a control without the toggle slots (3 for a
+// check box, 2 for a radio button), `lastState` the type's last image state.
+UE2Error *UE2CheckControl_setState(UE2Control *handle, int32_t state);
+UE2Error *UE2CheckControl_getState(UE2Control *handle, int32_t preset, int32_t *out);
+UE2Error *UE2CheckControl_setCheckAlignment(UE2Control *handle, int32_t alignment);
+UE2Error *UE2CheckControl_getCheckAlignment(UE2Control *handle, int32_t *out);
+UE2Error *UE2CheckControl_setImagePath(UE2Control *handle, int32_t lastState, int32_t state, const char *path);
+UE2Error *UE2CheckControl_getImagePath(UE2Control *handle, int32_t state, char **out);
+
 extern const UE2TextControlKind UE2CheckBox_textKind;
 extern const UE2TextControlKind UE2RadioButton_textKind;
 

@@ -196,20 +196,26 @@ TEST_F(UE2NewsfeedTest, ANullHandlerStopsBothAndStaleHandlesAreRefused) {
 void mustNotRun(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *) { ADD_FAILURE() << "ran"; }
 
 TEST_F(UE2NewsfeedTest, TextsOfDroppedReportsAreFreed) {
+  auto dropOneReport = [&] {
+    run([&] {
+      INewsfeedEventClass *sink = INewsfeedEventClass_new(ctx);
+      ASSERT_NE(sink, nullptr);
+      sink->newsfeed = sink; // any handle: the sink reports only with one
+      sink->records[INewsfeedEvent_MetaData].handler = (UE2Event_Fn)(UE2Newsfeed_MetaDataHandler)mustNotRun;
+      INewsfeedEvent_Methods *m = (INewsfeedEvent_Methods *)sink->base.methodTable;
+      Comp_lock(ctx);
+      m->onMetaData(&sink->base, "a title long enough to notice", "urn:id", 5);
+      Comp_unlock(ctx);
+      UE2Event_SyncData_destroy(&sink->guard); // the handle goes before the call runs
+      IUnknown_release(sink);
+    }, 6);
+    drain();
+  };
+  // The first report sets up what the event thread keeps for its life;
+  // the second must give back everything it took.
+  dropOneReport();
   size_t before = Pal_Mem_Test_allocatedBytes();
-  run([&] {
-    INewsfeedEventClass *sink = INewsfeedEventClass_new(ctx);
-    ASSERT_NE(sink, nullptr);
-    sink->newsfeed = sink; // any handle: the sink reports only with one
-    sink->records[INewsfeedEvent_MetaData].handler = (UE2Event_Fn)(UE2Newsfeed_MetaDataHandler)mustNotRun;
-    INewsfeedEvent_Methods *m = (INewsfeedEvent_Methods *)sink->base.methodTable;
-    Comp_lock(ctx);
-    m->onMetaData(&sink->base, "a title long enough to notice", "urn:id", 5);
-    Comp_unlock(ctx);
-    UE2Event_SyncData_destroy(&sink->guard); // the handle goes before the call runs
-    IUnknown_release(sink);
-  }, 6);
-  drain();
+  dropOneReport();
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
 }
 

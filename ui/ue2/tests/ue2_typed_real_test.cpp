@@ -4,18 +4,14 @@
 // back, and a label's batch.
 #include <gtest/gtest.h>
 
-#include "libraries/display/display.h"
-#include "libraries/display/manager_default.h"
-#include "libraries/rasteriser/wasp.h"
 #include "ui/controls/control.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
-#include "ui/model/layout/layout_manager.h"
 #include "ui/ue2/ue2_checkbox.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_radiobutton.h"
-#include "ui/ue2/tests/ue2_fixture.h"
+#include "ui/ue2/tests/ue2_real_fixture.h"
 
 using namespace ue2test;
 
@@ -23,54 +19,12 @@ namespace {
 
 typedef std::vector<std::string> Lines;
 
-std::vector<uint16_t> screen(160 * 120);
-void *hostLock(void *) { return screen.data(); }
-void hostUnlock(void *, UnidispDisplay *) {}
-void hostUpdate(void *, int, int, int, int) {}
-void *noBuffer(void *) { return nullptr; }
-
-class UE2TypedRealTest : public UE2Test {
+class UE2TypedRealTest : public UE2RealTest {
 protected:
-  void SetUp() override {
-    UE2Test::SetUp();
-    run([&] {
-      if (!ctx->edgeTuning) ASSERT_EQ(Wasp_initialise(ctx), 0);
-      ownLayout = ctx->layoutManagers == nullptr;
-      if (ownLayout) ASSERT_EQ(LayoutManager_initialise(ctx), 0);
-      ASSERT_EQ(UnidispDisplay_create(ctx, 160, 120, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer,
-                                      nullptr, 0, &display),
-                0);
-      ASSERT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &constructor), 0);
-      ASSERT_EQ(UnidispClientDisplay_create(ctx, constructor, &root), 0);
-      ASSERT_EQ(UnidispManager_displayAttach(root, display), 1);
-      ASSERT_EQ(ControlManager_create(ctx, root, 0, &manager), 0);
-      UE2Client_finaliseAll(ctx);
-      Comp_lock(ctx);
-      ComponentManager_unregisterComponent(components, controlManager);
-      EXPECT_EQ(ComponentManager_registerComponent(components, &manager->base), nullptr);
-      Comp_unlock(ctx);
-      client = UE2Client_initialise();
-      ASSERT_NE(client, nullptr);
-      ASSERT_EQ(UE2Client_initialiseLocal(ctx, components, client, nullptr, nullptr, UE2Client_UE2Features, nullptr), 1);
-      ASSERT_EQ(UE2Application_create(client, "real", 6, &app), nullptr);
-      ASSERT_EQ(UE2Application_start(app, 0), nullptr);
-    });
-  }
   void TearDown() override {
-    run([&] {
-      UE2Event_queueWaitEmpty(ctx);
-      UE2Client_finaliseAll(ctx);
-      Comp_lock(ctx);
-      ComponentManager_unregisterComponent(components, &manager->base);
-      EXPECT_EQ(ComponentManager_registerComponent(components, controlManager), nullptr);
-      IUnknown_release(manager);
-      Comp_unlock(ctx);
-      UnidispDisplay_destroy(UnidispManager_displayDetach(root));
-      UnidispClient_destroy(root);
-      UnidispClient_destroy(constructor);
-      if (ownLayout) LayoutManager_finalise(ctx);
-    });
-    UE2Test::TearDown();
+    // Events the taps queued are delivered before the manager goes.
+    run([&] { UE2Event_queueWaitEmpty(ctx); });
+    UE2RealTest::TearDown();
   }
   // A click on the control, as the pointer layer delivers one.
   void tap(UE2Control *h) {
@@ -79,10 +33,6 @@ protected:
     UIControl_Control_processUIEvent(GetControlImpl((IControlBaseClass *)h->controlInterface), &click, 0);
     Comp_unlock(ctx);
   }
-  IControlMgrClass *manager = nullptr;
-  UnidispDisplay *display = nullptr;
-  UnidispClient *constructor = nullptr, *root = nullptr;
-  bool ownLayout = false;
 };
 
 void onState(uintptr_t, uintptr_t control, uintptr_t state, void *) {
