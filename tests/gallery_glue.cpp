@@ -48,6 +48,7 @@ void GalleryDocument_draw(FileViewer_Runtime *rt); // gallery_document.cpp
 void GalleryEffects3D_draw(FileViewer_Runtime *rt); // gallery_effects3d.cpp
 void GallerySelectors_draw(FileViewer_Runtime *rt); // gallery_selectors.cpp
 void GalleryUE2_draw(FileViewer_Runtime *rt); // gallery_ue2.cpp
+void GalleryUE2Anim_draw(FileViewer_Runtime *rt); // gallery_ue2anim.cpp
 
 namespace {
 
@@ -128,7 +129,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"document", GalleryDocument_draw},
                           {"effects3d", GalleryEffects3D_draw},
                           {"selectors", GallerySelectors_draw},
-                          {"ue2", GalleryUE2_draw}};
+                          {"ue2", GalleryUE2_draw},
+                          {"ue2anim", GalleryUE2Anim_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
