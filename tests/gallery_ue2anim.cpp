@@ -6,6 +6,7 @@
 //   Move      a move animation of the blue button to the right
 //   Fade      a property animation fading the amber label to alpha 64
 //   Morph     a morph carrying the red button from one panel to another
+//             (refused while panels do not play morphs: "morph failed")
 //   Dissolve  a Flux dissolve from panel A (green) to panel B (purple)
 //   Flip      a Flux flip back from B to A
 //   Wipe      a wipe from A to B through the wipe kind's own functions
