@@ -51,6 +51,7 @@ void GalleryUE2_draw(FileViewer_Runtime *rt); // gallery_ue2.cpp
 void GalleryUE2Text_draw(FileViewer_Runtime *rt); // gallery_ue2text.cpp
 void GalleryFileViewer_draw(FileViewer_Runtime *rt); // gallery_fileviewer.cpp
 void GalleryNetwork_draw(FileViewer_Runtime *rt); // gallery_network.cpp
+void GalleryUE2Anim_draw(FileViewer_Runtime *rt); // gallery_ue2anim.cpp
 
 namespace {
 
@@ -134,7 +135,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"ue2", GalleryUE2_draw},
                           {"text", GalleryUE2Text_draw},
                           {"fileviewer", GalleryFileViewer_draw},
-                          {"network", GalleryNetwork_draw}};
+                          {"network", GalleryNetwork_draw},
+                          {"ue2anim", GalleryUE2Anim_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -66,17 +66,25 @@ void dropModel(L *l) {
   l->modelValid = 0;
 }
 
+// a + b held within 32 bits: an area may be the unbounded box.
+int32_t effectShift(int32_t a, int64_t b) {
+  int64_t r = (int64_t)a + b;
+  return r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : (int32_t)r;
+}
+
 BoundingBox effectExtent(const L *l, const BoundingBox *a) {
   BoundingBox e = *a;
   if (l->kinds & UnidispBitmapEffect_Shadow) {
-    int32_t g = l->shadow.smear + Convolve_getStandardRadius(l->shadow.kernel);
-    BoundingBox grown = {a->x0 - g, a->y0 - g, a->x1 + g, a->y1 + g};
-    BoundingBox moved = {grown.x0 + l->shadow.offsetX, grown.y0 - l->shadow.offsetY,
-                         grown.x1 + l->shadow.offsetX, grown.y1 - l->shadow.offsetY};
+    int64_t g = (int64_t)l->shadow.smear + Convolve_getStandardRadius(l->shadow.kernel);
+    BoundingBox grown = {effectShift(a->x0, -g), effectShift(a->y0, -g), effectShift(a->x1, g),
+                         effectShift(a->y1, g)};
+    int64_t dx = l->shadow.offsetX, dy = -(int64_t)l->shadow.offsetY;
+    BoundingBox moved = {effectShift(grown.x0, dx), effectShift(grown.y0, dy), effectShift(grown.x1, dx),
+                         effectShift(grown.y1, dy)};
     e = grown;
     BoundingBox_join(&e, &moved);
   } else if ((l->kinds & UnidispBitmapEffect_Reflection) && l->reflection.length > 0) {
-    e.y1 += l->reflection.length;
+    e.y1 = effectShift(e.y1, l->reflection.length);
   }
   return e;
 }
@@ -199,7 +207,12 @@ int renderSoftware(L *l, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
   if (!l->kinds || screen == nullptr)
     return d ? IUnidispDisplayable_render(d, dc, screen, origin, area, clip, change, used) : 0;
   if (used == 0 || isEmpty(area)) return 0;
-  int32_t w = area->x1 - area->x0, h = area->y1 - area->y0;
+  int64_t wide = (int64_t)area->x1 - area->x0, high = (int64_t)area->y1 - area->y0;
+  // An unbounded area (a client not yet placed) has no picture to make: the
+  // content draws as it is.
+  if (wide > INT32_MAX || high > INT32_MAX)
+    return d ? IUnidispDisplayable_render(d, dc, screen, origin, area, clip, change, used) : 0;
+  int32_t w = (int32_t)wide, h = (int32_t)high;
   int rotation = Wasp_Screen_getRotation(screen);
   uint32_t stereo = Wasp_Screen_getFlags(screen) & StereoSideBySide;
   CacheMan_lock(l->engine);
@@ -473,7 +486,10 @@ int UnidispLayerBitmapEffect_initialise(Kelda_Context *engine, UnidispClient *cl
   l->client = client;
   l->engine = engine;
   l->opacity = 255;
-  IUnidispRefMan_initialise(&l->refMan, UnidispRefMan_getManager(client));
+  // The manager as the client's change interface gives it: the same call
+  // below hands that manager's place to the layer, so a client already
+  // taken over by another layer keeps one chain up to its real manager.
+  IUnidispRefMan_initialise(&l->refMan, UnidispChangeMan_getManager(client));
   IUnidispChangeMan_defaultInit(&l->changeMan, &l->refMan);
   l->displayable = {l, render, isTransparent, hitTest, informWindowExtent, getCapabilities};
   l->alpha = {l, setAlpha, getAlpha};

@@ -571,8 +571,10 @@ IErrorClass *IEffectFluxClass_start(IUnknownBaseClass *e) {
   BoundingBox box = {0, 0, 0, 0};
   if (inClient == nullptr || !UnidispClient_getFullExtent(inClient, &origin, &box) ||
       !(box.x0 < box.x1 && box.y0 < box.y1)) {
+    // Where the control would place its client when shown: at its
+    // translation, over its published extent.
     UIControl_Control_Internal_getExtent(f->incoming, &box);
-    UIControl_Control_getOrigin(f->incoming, &origin.x, &origin.y);
+    origin = {f->incoming->transform.tx, f->incoming->transform.ty};
     if (!(box.x0 < box.x1 && box.y0 < box.y1)) box = {0, 0, 0, 0}; // nothing published yet
   }
   if (!send(target, 72, difference(box.x1, box.x0)) || !send(target, 73, difference(box.y1, box.y0)) ||

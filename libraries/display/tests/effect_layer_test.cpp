@@ -141,6 +141,22 @@ TEST(EffectLayer, ShadowAndReflectionWidenTheExtentAndExcludeEachOther) {
   EXPECT_NE(r.at(35, 32), 0xFFFF); // the mirror image below
 }
 
+// A client not yet placed has the unbounded area: its shadow's extent stays
+// unbounded instead of wrapping round.
+TEST(EffectLayer, AShadowOfAnUnboundedClientStaysUnbounded) {
+  Rig r;
+  Shadow s = {0x000000, 1, 12, 12, 2, 0};
+  ASSERT_EQ(UnidispClient_setShadow(&r.rect->base, &s), 0);
+  Point o{20, 10};
+  const BoundingBox *all = BoundingBox_getMax();
+  UnidispManager_moveClient(UnidispRefMan_getManager(&r.rect->base), &r.rect->base, &o, all);
+  BoundingBox e = r.extent();
+  EXPECT_LE(e.x0, all->x0);
+  EXPECT_LE(e.y0, all->y0);
+  EXPECT_GE(e.x1, all->x1);
+  EXPECT_GE(e.y1, all->y1);
+}
+
 TEST(EffectLayer, UpdatesCoverTheWholeExtentAndPicturesAreRebuilt) {
   Rig r;
   Shadow s = {0x000000, 1, 4, 3, 2, 0};

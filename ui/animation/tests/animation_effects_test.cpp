@@ -9,6 +9,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/animation_prepare.h"
+#include "libraries/display/effect_layer.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/animation/animation_effects.h"
@@ -152,6 +153,19 @@ TEST(AnimationLayer, TakesTheClientOverInPlace) {
   EXPECT_EQ(UnidispAnimation_wrap(KeldaTest_context(), &p.base), 0);
   UnidispClient_destroy(&p.base);
   EXPECT_EQ(p.destroyed, 1);
+}
+
+// A bitmap effect put on a client the layer has taken over sits between
+// the layer and the real manager: a content update climbs once to that
+// manager (it went round the two layers for ever).
+TEST(AnimationLayer, ABitmapEffectOverTheLayerReachesTheRealManager) {
+  Rig r;
+  UnidispClient *c = &r.content.base;
+  ASSERT_EQ(UnidispLayerBitmapEffect_initialise(r.ctx, c), 0);
+  ASSERT_EQ(UnidispChangeMan_getManager(c), &r.man.base);
+  int before = r.man.count("update");
+  UnidispManager_updateClientArea(r.content.refMan.manager, c, BoundingBox_getMax(), nullptr);
+  EXPECT_EQ(r.man.count("update"), before + 1);
 }
 
 TEST(AnimationLayer, PrepareReachesTheLayerThroughTheEngineHook) {

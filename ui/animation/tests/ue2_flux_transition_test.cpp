@@ -173,6 +173,33 @@ TEST_F(FluxTransitions, ADissolveSendsItsSettingsAndSwapsThePanelsAtTheEnd) {
   });
 }
 
+// A hidden incoming control has no client extent: its size and the place
+// of its origin come from where the control would put its client, the
+// origin at the extent's corner (not the control's own transform origin).
+TEST_F(FluxTransitions, AHiddenIncomingControlSendsItsOwnPlace) {
+  IUnknownBaseClass *a = make(0, 0, 60, 40), *b = make(0, 0, 50, 30);
+  UE2Control *from = handleOver(a), *to = handleOver(b);
+  UE2Animation *dissolve = nullptr;
+  run([&] {
+    Comp_lock(ctx);
+    UIControl_Control *in = impl(b);
+    UIControl_Control_setVisible(in, 0);
+    in->transform.tx = 220;
+    in->transform.ty = 360;
+    in->publishedExtent = {220, 360, 270, 390};
+    Comp_unlock(ctx);
+    ASSERT_EQ(number(UE2DissolveAnimation_create(&app, nullptr, &dissolve)), 0);
+    EXPECT_EQ(number(UE2DissolveAnimation_setOutgoing(dissolve, from)), 0);
+    EXPECT_EQ(number(UE2DissolveAnimation_setIncoming(dissolve, to)), 0);
+    EXPECT_EQ(number(startWithLayer(dissolve, a)), 0);
+  });
+  EXPECT_EQ(last(72), 50);
+  EXPECT_EQ(last(73), 30);
+  EXPECT_EQ(last(74), 0);
+  EXPECT_EQ(last(75), 0);
+  run([&] { UE2Animation_destroy(dissolve); });
+}
+
 TEST_F(FluxTransitions, EveryFamilyStartsAndEndsWithItsEvents) {
   struct Family {
     UE2Error *(*create)(void *, const char *, UE2Animation **);
