@@ -353,6 +353,8 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   return 1;
 }
 
+Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void) { return initialiseUE2FileViewerApp; }
+
 int UE2FileViewerApp_useTablet(const UE2FileViewerApp *app) { return app != nullptr && app->layoutSize == 600; }
 int UE2FileViewerApp_useWQVGA(const UE2FileViewerApp *app) { return app != nullptr && app->layoutSize == 240; }
 
