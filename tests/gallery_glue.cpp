@@ -48,6 +48,8 @@ void GalleryDocument_draw(FileViewer_Runtime *rt); // gallery_document.cpp
 void GalleryEffects3D_draw(FileViewer_Runtime *rt); // gallery_effects3d.cpp
 void GallerySelectors_draw(FileViewer_Runtime *rt); // gallery_selectors.cpp
 void GalleryUE2_draw(FileViewer_Runtime *rt); // gallery_ue2.cpp
+void GalleryUE2Text_draw(FileViewer_Runtime *rt); // gallery_ue2text.cpp
+void GalleryFileViewer_draw(FileViewer_Runtime *rt); // gallery_fileviewer.cpp
 
 namespace {
 
@@ -128,7 +130,9 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"document", GalleryDocument_draw},
                           {"effects3d", GalleryEffects3D_draw},
                           {"selectors", GallerySelectors_draw},
-                          {"ue2", GalleryUE2_draw}};
+                          {"ue2", GalleryUE2_draw},
+                          {"text", GalleryUE2Text_draw},
+                          {"fileviewer", GalleryFileViewer_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

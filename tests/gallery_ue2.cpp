@@ -2,17 +2,30 @@
 // handles. An application of the runtime's client makes every control
 // through the control manager (filed with the runtime's component manager,
 // over a display manager drawing a 5-6-5 picture of the host's screen);
-// the window is a generic container handle. Handlers run on the UE2 event
-// thread, write a trace line ("Gallery: ue2 " and the line) and change the
-// controls through their handles:
+// the window is made as the file viewer makes its own (control ID 2, the
+// screen's size, a key handler taking three keys, no border, no
+// background, the application's main window, shown), and holds a colour
+// backdrop, a bordered panel with the key target, a panel at 50 % and one
+// at alpha 128, buttons, a label and a check box, all typed handles.
+// Handlers run on the UE2 event thread, write a trace line ("Gallery: ue2 "
+// and the line) and change the controls through their handles:
 //   select id=7            the button (turns green)
 //   checkstate id=12 v=N   the check box (amber 0, grey 2, green 1)
+//   checkstate id=14|15 v=N the radio buttons "One" and "Two" (320,140 and
+//                          520,140, 180×52); with KELDA_GALLERY_STATE_IMAGES
+//                          a URL prefix, the toggles show the images
+//                          checked.png, unchecked.png, indeterminate.png
+//                          there
 //   key id=5 0xK down|up   the key target, filtered to one key (its frame
 //                          turns white while the key is down)
 //   drag start id=9        the drag source (turns purple)
 //   rollover / rollout id=N the button, under a hovering pointer
 //   batch id=3 x=X y=Y     a tap on the label moves and resizes it through
 //                          one property cache
+//   select id=23, hide id=22  the hide button hides the faint panel, whose
+//                          hide handler answers
+//   window key 0xK down|up the window, for the three keys it takes (the
+//                          host's backspace and tab among them)
 // The host gives downs, moves and ups; as the controls screen does, an up
 // within the wander threshold of its down is followed by a click. Keys go
 // to the key target; 's' saves the display as a BMP ("shot"). "ready" is
@@ -42,8 +55,11 @@
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/ui_event_kelda.h"
-#include "ui/ue2/containers_least.h"
-#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/ue2_button.h"
+#include "ui/ue2/ue2_checkbox.h"
+#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_radiobutton.h"
 #include "tests/gallery_screen.h"
 
 void GalleryUE2_draw(FileViewer_Runtime *rt);
@@ -63,7 +79,12 @@ enum : uint32_t {
   KeyColour = 0x00838F,
   KeyDown = 0xFFFFFF,
   DragColour = 0x6A1B9A,
-  Dragging = 0xAB47BC
+  Dragging = 0xAB47BC,
+  FrameColour = 0x455A64,
+  FrameBorder = 0xFFD54F,
+  HalfColour = 0x00897B,
+  FaintColour = 0xE53935,
+  HiderColour = 0x5E35B1
 };
 
 // The key target takes this key only.
@@ -78,8 +99,10 @@ struct Scene {
   UnidispClient *constructor = nullptr, *root = nullptr;
   IControlMgrClass *manager = nullptr;
   UE2Application *app = nullptr;
-  UE2Control *window = nullptr, *button = nullptr, *label = nullptr, *check = nullptr, *keyed = nullptr,
-             *dragged = nullptr;
+  UE2Window *window = nullptr;
+  UE2Panel *backdrop = nullptr, *framed = nullptr, *half = nullptr, *faint = nullptr;
+  UE2Control *button = nullptr, *label = nullptr, *check = nullptr, *keyed = nullptr, *dragged = nullptr,
+             *hider = nullptr, *radios[2] = {};
   IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
   IUnknownBaseClass *component = nullptr;
   GalleryScreen_Stroke stroke;
@@ -142,10 +165,31 @@ void onSelect(uintptr_t, uintptr_t control, void *) {
   shown();
 }
 
+// The hide button hides the faint panel.
+void onHideSelect(uintptr_t, uintptr_t control, void *) {
+  say("select id=" + std::to_string(idOf(control)));
+  if (scene != nullptr && scene->faint != nullptr) ok(UE2Panel_setVisible(scene->faint, 0), "setVisible");
+  shown();
+}
+
+void onHidden(uintptr_t, uintptr_t control, void *) { say("hide id=" + std::to_string(idOf(control))); }
+
+void onWindowKey(uintptr_t, uintptr_t, uintptr_t key, uintptr_t released, uintptr_t, void *) {
+  char line[64];
+  snprintf(line, sizeof line, "window key 0x%X %s", (unsigned)key, released ? "up" : "down");
+  say(line);
+}
+
 void onCheckState(uintptr_t, uintptr_t control, uintptr_t state, void *) {
   int32_t v = (int32_t)state;
   say("checkstate id=" + std::to_string(idOf(control)) + " v=" + std::to_string(v));
   colour((UE2Control *)control, v == 1 ? Checked : v == 2 ? Unchecked : Indeterminate);
+  shown();
+}
+
+// A radio button's state: traced only (its image shows the state).
+void onRadioState(uintptr_t, uintptr_t control, uintptr_t state, void *) {
+  say("checkstate id=" + std::to_string(idOf(control)) + " v=" + std::to_string((int32_t)state));
   shown();
 }
 
@@ -179,12 +223,12 @@ void onLabelMouse(uintptr_t, uintptr_t control, uintptr_t, uintptr_t, void *) {
   UE2Control *h = (UE2Control *)control;
   int n = ++scene->batches;
   int32_t x = 320 + 40 * n, y = 40 + 10 * n;
-  ok(UE2Control_beginPropertyCacheGeneric(h), "beginPropertyCache");
+  ok(UE2Label_beginPropertyCache((UE2Label *)h), "beginPropertyCache");
   ok(UE2Control_setPosition(h, x, y), "setPosition");
   ok(UE2Control_setDimensions(h, 300, 54), "setDimensions");
   ok(UE2Control_setAlpha(h, 255), "setAlpha");
   ok(UE2Control_setBackgroundProperties(h, 1, (int)0x5D4037, 0), "background");
-  ok(UE2Control_endPropertyCacheGeneric(h), "endPropertyCache");
+  ok(UE2Label_endPropertyCache((UE2Label *)h), "endPropertyCache");
   say("batch id=" + std::to_string(idOf(control)) + " x=" + std::to_string(x) + " y=" + std::to_string(y));
   shown();
 }
@@ -203,38 +247,60 @@ void onDestroy(UE2ClientContext *, UE2Application *, void *) {
 
 /* ---- building ---- */
 
+// A typed handle of the control id names, sized, coloured, labelled and
+// put into the container (the window when null).
 UE2Control *make(InterfaceID id, int32_t controlId, int x, int y, int w, int h, uint32_t rgb, const char *text,
-                 UE2Control_NewEventObjectFn events) {
+                 UE2Panel *into = nullptr) {
   UE2Control *c = nullptr;
-  bool container = id == IControlWindowClass_ID;
-  if (!ok(UE2Control_createInternal(scene->app, nullptr, controlId, x, y, id,
-                                    container ? sizeof(UE2Panel) : sizeof(UE2Control),
-                                    container ? UE2Panel_getInterface : UE2Control_getInterfaceGeneric,
-                                    container ? UE2Panel_destroy : UE2Control_destroyGeneric, events, &c),
-          "create"))
-    return nullptr;
+  UE2Application *app = scene->app;
+  UE2Error *made = nullptr;
+  switch (id) {
+  case IControlPanelClass_ID: made = UE2Panel_create(app, nullptr, controlId, x, y, (UE2Panel **)&c); break;
+  case IControlLabelClass_ID: made = UE2Label_create(app, nullptr, controlId, x, y, (UE2Label **)&c); break;
+  case IControlCheckBoxClass_ID: made = UE2CheckBox_create(app, nullptr, controlId, x, y, (UE2CheckBox **)&c); break;
+  case IControlRadioButtonClass_ID:
+    made = UE2RadioButton_create(app, nullptr, controlId, x, y, (UE2RadioButton **)&c);
+    break;
+  default: made = UE2Button_create(app, nullptr, controlId, x, y, (UE2Button **)&c); break;
+  }
+  if (!ok(made, "create")) return nullptr;
   ok(UE2Control_setDimensions(c, w, h), "setDimensions");
   colour(c, rgb);
-  IControlBaseClass *o = (IControlBaseClass *)UE2Control_getInterface(c);
   if (text != nullptr) {
-    if (id == IControlLabelClass_ID)
-      IUnknown_release(((const IControlLabel_Methods *)o->base.methodTable)->setText(o, text));
-    else
-      IUnknown_release(((const IControlButton_Methods *)o->base.methodTable)->setText(o, text));
+    switch (id) {
+    case IControlLabelClass_ID: ok(UE2Label_setText((UE2Label *)c, text), "setText"); break;
+    case IControlCheckBoxClass_ID: ok(UE2CheckBox_setText((UE2CheckBox *)c, text), "setText"); break;
+    case IControlRadioButtonClass_ID: ok(UE2RadioButton_setText((UE2RadioButton *)c, text), "setText"); break;
+    default: ok(UE2Button_setText((UE2Button *)c, text), "setText"); break;
+    }
   }
-  if (scene->window != nullptr) {
-    // Panels have no client handle calls yet: the window's own slot.
-    IControlBaseClass *w = (IControlBaseClass *)UE2Control_getInterface(scene->window);
-    IUnknown_release(((const IControlPanel_Methods *)w->base.methodTable)->addControl(w, &o->base));
-  }
+  ok(into != nullptr ? UE2Panel_addControl(into, c) : UE2Window_addControl(scene->window, c), "addControl");
   return c;
+}
+
+// With KELDA_GALLERY_STATE_IMAGES giving a URL prefix ("file:///" names the
+// engine's folder), the toggles show the images there named
+// checked.png, unchecked.png and (check box) indeterminate.png.
+void stateImages(UE2Control *c, bool radio) {
+  const char *prefix = getenv("KELDA_GALLERY_STATE_IMAGES");
+  if (prefix == nullptr) return;
+  const char *names[] = {"checked", "unchecked", "indeterminate"};
+  for (int state = 1; state <= (radio ? 2 : 3); state++) {
+    std::string path = std::string(prefix) + names[state - 1] + ".png";
+    ok(radio ? UE2RadioButton_setImagePath((UE2RadioButton *)c, state, path.c_str())
+             : UE2CheckBox_setImagePath((UE2CheckBox *)c, state, path.c_str()),
+       "setImagePath");
+  }
 }
 
 // The handles, and the manager's filing: called when the application goes
 // (before the client) or with the screen.
 void destroyScene() {
-  for (UE2Control **h : {&scene->button, &scene->label, &scene->check, &scene->keyed, &scene->dragged,
-                         &scene->window}) {
+  for (UE2Control **h : {&scene->button, &scene->label, &scene->check, &scene->radios[0], &scene->radios[1],
+                         &scene->keyed, &scene->dragged,
+                         &scene->hider, (UE2Control **)&scene->backdrop, (UE2Control **)&scene->framed,
+                         (UE2Control **)&scene->half, (UE2Control **)&scene->faint,
+                         (UE2Control **)&scene->window}) {
     UE2Control_destroy(*h);
     *h = nullptr;
   }
@@ -277,36 +343,57 @@ bool buildScene(int W, int H) {
     ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
     ok(UE2Application_start(scene->app, 0), "start");
   }
-  scene->window = make(IControlWindowClass_ID, 1, 0, 0, W, H, WindowColour, nullptr, IControlPanelEventClass_new);
-  if (scene->window == nullptr) return false;
-  scene->button = make(IControlButtonClass_ID, 7, 40, 40, 240, 64, ButtonColour, "Press me",
-                       IControlButtonEventClass_new);
-  scene->label = make(IControlLabelClass_ID, 3, 320, 40, 360, 64, LabelColour, "Tap to move",
-                      IControlLabelEventClass_new);
-  scene->check = make(IControlCheckBoxClass_ID, 12, 40, 140, 240, 52, Indeterminate, "Option",
-                      IControlCheckBoxEventClass_new);
-  scene->keyed = make(IControlButtonClass_ID, 5, 40, 240, 240, 52, KeyColour, "Keys", IControlButtonEventClass_new);
-  scene->dragged = make(IControlButtonClass_ID, 9, 40, 340, 240, 52, DragColour, "Drag me",
-                        IControlButtonEventClass_new);
-  for (UE2Control *c : {scene->button, scene->label, scene->check, scene->keyed, scene->dragged})
+  // The window, as the file viewer makes its own.
+  if (!ok(UE2Window_create(scene->app, nullptr, 2, 0, 0, &scene->window), "window")) return false;
+  UE2Window *w = scene->window;
+  ok(UE2Window_setDimensions(w, W, H), "window dimensions");
+  ok(UE2Window_setOnKeyHandler(w, onWindowKey, nullptr), "window key handler");
+  ok(UE2Window_setKeyFilters(w, 1, 0xFFFF08, 1, 0xFFFF15, 1, 0xFFFF09, UE2Control_KeyFilterEnd), "window filters");
+  ok(UE2Window_setBorder(w, nullptr), "window border");
+  ok(UE2Window_setBackground(w, nullptr), "window background");
+  ok(UE2Application_setMainWindow(scene->app, w), "main window");
+  // Its contents: a colour backdrop first.
+  scene->backdrop = (UE2Panel *)make(IControlPanelClass_ID, 1, 0, 0, W, H, WindowColour, nullptr);
+  scene->button = make(IControlButtonClass_ID, 7, 40, 40, 240, 64, ButtonColour, "Press me");
+  scene->label = make(IControlLabelClass_ID, 3, 320, 40, 360, 64, LabelColour, "Tap to move");
+  scene->check = make(IControlCheckBoxClass_ID, 12, 40, 140, 240, 52, Indeterminate, "Option");
+  if (scene->check != nullptr) stateImages(scene->check, false);
+  for (int i = 0; i < 2; i++) {
+    scene->radios[i] = make(IControlRadioButtonClass_ID, 14 + i, 320 + 200 * i, 140, 180, 52, Unchecked,
+                            i == 0 ? "One" : "Two");
+    if (scene->radios[i] == nullptr) return false;
+    stateImages(scene->radios[i], true);
+    ok(UE2RadioButton_setOnCheckStateChangedHandler((UE2RadioButton *)scene->radios[i], onRadioState, nullptr),
+       "radio handler");
+  }
+  scene->framed = (UE2Panel *)make(IControlPanelClass_ID, 20, 20, 220, 280, 92, FrameColour, nullptr);
+  if (scene->framed != nullptr)
+    ok(UE2Panel_setBorderProperties(scene->framed, 1, (int)FrameBorder, 2, 255, 3, 4, 0), "frame border");
+  scene->keyed = make(IControlButtonClass_ID, 5, 20, 20, 240, 52, KeyColour, "Keys", scene->framed);
+  scene->dragged = make(IControlButtonClass_ID, 9, 40, 340, 240, 52, DragColour, "Drag me");
+  scene->hider = make(IControlButtonClass_ID, 23, 720, 40, 200, 64, HiderColour, "Hide");
+  scene->half = (UE2Panel *)make(IControlPanelClass_ID, 21, 720, 160, 200, 100, HalfColour, nullptr);
+  scene->faint = (UE2Panel *)make(IControlPanelClass_ID, 22, 720, 300, 200, 100, FaintColour, nullptr);
+  for (UE2Control *c : {scene->button, scene->label, scene->check, scene->keyed, scene->dragged, scene->hider,
+                        (UE2Control *)scene->backdrop, (UE2Control *)scene->framed, (UE2Control *)scene->half,
+                        (UE2Control *)scene->faint})
     if (c == nullptr) return false;
-  // The button's select and the check box's state are their classes' own
-  // events (the second mask word); the rest are common handlers.
-  ok(UE2Control_setHandler(scene->button, ControlEvent_Own1, (UE2Event_Fn)(UE2Event_Handler2)onSelect, nullptr, 0,
-                           0x1),
-     "select handler");
-  ok(UE2Control_setOnRolloverHandler(scene->button, onRollover, nullptr), "rollover handler");
-  ok(UE2Control_setOnRolloutHandler(scene->button, onRollout, nullptr), "rollout handler");
-  ok(UE2Control_setHandler(scene->check, ControlEvent_Own1, (UE2Event_Fn)(UE2Event_Handler3)onCheckState, nullptr,
-                           0, 0x2),
+  ok(UE2Panel_setScale(scene->half, 50, 50), "scale");
+  ok(UE2Panel_setAlpha(scene->faint, 128), "alpha");
+  ok(UE2Button_setOnSelectHandler((UE2Button *)scene->button, onSelect, nullptr), "select handler");
+  ok(UE2Button_setOnRolloverHandler((UE2Button *)scene->button, onRollover, nullptr), "rollover handler");
+  ok(UE2Button_setOnRolloutHandler((UE2Button *)scene->button, onRollout, nullptr), "rollout handler");
+  ok(UE2CheckBox_setOnCheckStateChangedHandler((UE2CheckBox *)scene->check, onCheckState, nullptr),
      "checkstate handler");
-  ok(UE2Control_setOnKeyHandler(scene->keyed, onKey, nullptr), "key handler");
-  ok(UE2Control_setKeyFilters(scene->keyed, 1, FilteredKey, UE2Control_KeyFilterEnd), "key filters");
-  ok(UE2Control_setDragSupport(scene->dragged, 1), "drag support");
-  ok(UE2Control_setOnDragHandler(scene->dragged, onDrag, nullptr, 0xF), "drag handler");
-  ok(UE2Control_setOnMouseHandler(scene->label, onLabelMouse, nullptr, 0x8), "mouse handler"); // ups
-  IControlBaseClass *w = (IControlBaseClass *)UE2Control_getInterface(scene->window);
-  IUnknown_release(((const IControlPanel_Methods *)w->base.methodTable)->show(w));
+  ok(UE2Button_setOnKeyHandler((UE2Button *)scene->keyed, onKey, nullptr), "key handler");
+  ok(UE2Button_setKeyFilters((UE2Button *)scene->keyed, 1, FilteredKey, UE2Control_KeyFilterEnd), "key filters");
+  ok(UE2Button_setDragSupport((UE2Button *)scene->dragged, 1), "drag support");
+  ok(UE2Button_setOnDragHandler((UE2Button *)scene->dragged, onDrag, nullptr, 0xF), "drag handler");
+  ok(UE2Label_setOnMouseHandler((UE2Label *)scene->label, onLabelMouse, nullptr, 0x8), "mouse handler"); // ups
+  ok(UE2Button_setOnSelectHandler((UE2Button *)scene->hider, onHideSelect, nullptr), "hide select handler");
+  ok(UE2Panel_setOnHideHandler(scene->faint, onHidden, nullptr), "hide handler");
+  ok(UE2Window_show(w), "show");
+  ok(UE2Window_setFocus(w), "focus"); // the window hears the keys it filters
   say("ready");
   return true;
 }
@@ -329,12 +416,19 @@ int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
   // KELDA_GALLERY_SHOT), when that is set.
   const char *shot = getenv("KELDA_GALLERY_SHOT");
   if (e->words[0] == 's' && e->words[1] != 0 && shot != nullptr) {
-    IControlBase_takeScreenshot(UE2Control_getInterface(scene->window), shot);
+    IControlBase_takeScreenshot(UE2Window_getInterface(scene->window), shot);
     say("shot");
     return 1;
   }
   UIEvent key = *e;
   if (key.words[0] >= UIKey_Up && key.words[0] <= UIKey_Right) key.words[0] += (int)UIKey_CtlUp - (int)UIKey_Up;
+  // The window hears every key through its filters, backspace and tab in
+  // the controls' numbering (0xFFFF00 and the engine's code); the key
+  // target hears them too.
+  UIEvent windowKey = key;
+  int engineKey = UIEventKelda_keyTranslateToKelda(key.words[0]);
+  if (key.words[0] >= 0x10000 && (engineKey == 8 || engineKey == 9)) windowKey.words[0] = 0xFFFF00 + engineKey;
+  IControlBase_processUIEvent(UE2Window_getInterface(scene->window), &windowKey);
   int taken = IControlBase_processUIEvent(UE2Control_getInterface(scene->keyed), &key);
   present();
   return taken != 0 ? taken : 1;

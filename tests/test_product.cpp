@@ -1,6 +1,7 @@
 #include "tests/test_product.h"
 
 #include "app/fileviewer/dispman_app.h"
+#include "app/fileviewer/fileviewer_events_least.h"
 
 #include "app/simple/simple_lib.h"
 #include "app/fileviewer/fileviewer_runtime.h"
@@ -220,6 +221,7 @@ void applicationThread(void *data) {
   }
   // The document control reaches the application framework through its table.
   if (err == 0) SimpleLib_install(ctx);
+  if (err == 0) FileViewer_installUe2Hooks(ctx);
   Pal_Properties_releaseSaves(ctx->properties);
   if (err == 0) {
     started = 1;
@@ -232,6 +234,7 @@ void applicationThread(void *data) {
   OsHooks_processEvents(ctx);
   if (started && glue != nullptr && glue->stopping != nullptr) glue->stopping(core);
   UIControl_SimpleLib_set(ctx, nullptr);
+  FileViewer_removeUe2Hooks(ctx);
   if (started) FileViewer_Runtime_stop(&product->runtime);
   CommonUserRequest_finalise(core);
   // A start that failed after the property store was made undoes it too.

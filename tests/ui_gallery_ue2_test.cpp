@@ -1,9 +1,13 @@
 // The UI gallery's "ue2" screen run headless: the controls window driven
-// through UE2 handles. Taps select the button and step the check box, a key
-// press reaches the key target through its filter (another key does not),
-// a tap on the label moves it through one property cache, and a hold and a
-// move drag a button. Each handler writes a trace line on the UE2 event
-// thread; the screenshots show what the handlers changed.
+// through UE2 handles, the window made as the file viewer makes its own.
+// Taps select the button and step the check box, a key press reaches the
+// key target through its filter (another key does not), backspace reaches
+// the window through its three-key filter, a tap on the label moves it
+// through one property cache, a tap on the hide button hides the faint
+// panel (whose hide handler answers), and a hold and a move drag a button.
+// Each handler writes a trace line on the UE2 event thread; the
+// screenshots show the panels (bordered, at 50 %, at alpha 128) and what
+// the handlers changed.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -31,7 +35,9 @@ std::vector<std::string> ue2Lines(const std::string &out) {
 }
 
 // Places of gallery_ue2.cpp: button 40,40 240×64; label 320,40 360×64;
-// check box 40,140 240×52; key target 40,240; drag source 40,340.
+// check box 40,140 240×52; key target 40,240 in a panel 20,220 280×92 with
+// a 4 px border; drag source 40,340; hide button 720,40 200×64; a panel
+// 720,160 200×100 at 50 %; a panel 720,300 200×100 at alpha 128.
 const char *Strokes =
     "6000 touch down 0 160 72\n"
     "6050 touch up 0 160 72\n"
@@ -41,8 +47,37 @@ const char *Strokes =
     "7050 key up 97\n"
     "7100 key down 61523\n" // right: the one key the target takes
     "7150 key up 61523\n"
+    "7200 key down 61448\n" // backspace: one the window takes
+    "7250 key up 61448\n"
     "7500 touch down 0 400 72\n"
-    "7550 touch up 0 400 72\n";
+    "7550 touch up 0 400 72\n"
+    "7700 touch down 0 800 72\n" // the hide button
+    "7750 touch up 0 800 72\n";
+
+// A colour as the 5-6-5 screen holds it.
+uint32_t q565(uint32_t rgb) {
+  uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  r >>= 3, g >>= 2, b >>= 3;
+  r = r << 3 | r >> 2, g = g << 2 | g >> 4, b = b << 3 | b >> 2;
+  return r << 16 | g << 8 | b;
+}
+// src over dst at alpha (of 255), on the screen's colours.
+uint32_t blend(uint32_t src, uint32_t dst, uint32_t alpha) {
+  src = q565(src), dst = q565(dst);
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+    out |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
+  }
+  return q565(out);
+}
+bool within(uint32_t got, uint32_t want, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    int a = (int)((got >> shift) & 0xFF), b = (int)((want >> shift) & 0xFF);
+    if (a - b > tolerance || b - a > tolerance) return false;
+  }
+  return true;
+}
 
 TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
   char dir[] = "/tmp/ui-gallery-ue2-XXXXXX";
@@ -76,7 +111,11 @@ TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
                                              "checkstate id=12 v=2",
                                              "key id=5 0xFFFF04 down",
                                              "key id=5 0xFFFF04 up",
+                                             "window key 0xFFFF08 down",
+                                             "window key 0xFFFF08 up",
                                              "batch id=3 x=360 y=50",
+                                             "select id=23",
+                                             "hide id=22",
                                              "drag start id=9",
                                              "gone"};
   size_t at = 0;
@@ -87,12 +126,14 @@ TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
     if (found < lines.size()) at = found + 1;
   }
   // The filtered key reached no handler; the label moved once.
-  int keys = 0, batches = 0;
+  int keys = 0, windowKeys = 0, batches = 0;
   for (const std::string &l : lines) {
     keys += l.rfind("key ", 0) == 0;
+    windowKeys += l.rfind("window key ", 0) == 0;
     batches += l.rfind("batch ", 0) == 0;
   }
   EXPECT_EQ(keys, 2) << run.out;
+  EXPECT_EQ(windowKeys, 2) << run.out; // 'a' and right are not the window's
   EXPECT_EQ(batches, 1) << run.out;
 
   OpenHarness_Image start, after, dragged;
@@ -103,6 +144,21 @@ TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
   EXPECT_TRUE(near(start.at(44, 44), 0x1565C0));    // the button
   EXPECT_TRUE(near(start.at(324, 44), 0x37474F));   // the label where it was made
   EXPECT_TRUE(near(start.at(44, 144), 0xFFB300));   // indeterminate
+  // The bordered panel round the key target.
+  EXPECT_TRUE(near(start.at(21, 260), 0xFFD54F));
+  EXPECT_TRUE(near(start.at(298, 260), 0xFFD54F));
+  EXPECT_TRUE(near(start.at(26, 226), 0x455A64));
+  EXPECT_TRUE(near(start.at(44, 244), 0x00838F));
+  // The panel at 50 % covers 720,160 to 820,210, and nothing beyond.
+  for (auto [x, y] : {std::pair{721, 161}, std::pair{818, 208}}) EXPECT_TRUE(near(start.at(x, y), 0x00897B)) << x;
+  for (auto [x, y] : {std::pair{822, 170}, std::pair{730, 212}, std::pair{900, 250}})
+    EXPECT_TRUE(near(start.at(x, y), 0x263238)) << x << "," << y;
+  // The panel at alpha 128 over the backdrop, within 2.
+  for (auto [x, y] : {std::pair{722, 302}, std::pair{918, 398}})
+    EXPECT_TRUE(within(start.at(x, y), blend(0xE53935, 0x263238, 128), 2))
+        << std::hex << start.at(x, y) << " " << blend(0xE53935, 0x263238, 128);
+  EXPECT_TRUE(near(start.at(922, 350), 0x263238));
+  EXPECT_TRUE(near(after.at(800, 350), 0x263238)); // hidden
   EXPECT_TRUE(near(after.at(44, 44), 0x2E7D32));    // selected
   EXPECT_TRUE(near(after.at(44, 144), 0x9E9E9E));   // unchecked
   // The label moved to 360,50 and resized to 300×54 in one batch.
@@ -228,8 +284,9 @@ TEST(UiGalleryUE2, ARealWindowAnswersRealPointerAndKeys) {
           drove = shell("export " + x + "; W=" + w + "; " +
                         "xdotool mousemove --window $W 160 72 click 1 && "
                         "xdotool mousemove --window $W 160 166 click 1 && "
-                        "xdotool key --window $W a Right && "
-                        "xdotool mousemove --window $W 400 72 click 1") == 0;
+                        "xdotool key --window $W a Right BackSpace && "
+                        "xdotool mousemove --window $W 400 72 click 1 && "
+                        "xdotool mousemove --window $W 800 72 click 1") == 0;
         } else if (line.find("Gallery: ue2 shot") != std::string::npos) {
           captured = shell(x + "import -window \"$(" + x + "xdotool search --name Viewer | head -1)\" '" + folder +
                            "/window.png'") == 0;
@@ -243,7 +300,8 @@ TEST(UiGalleryUE2, ARealWindowAnswersRealPointerAndKeys) {
   std::vector<std::string> lines = ue2Lines(run.out);
   const std::vector<std::string> expected = {"ready",        "rollover id=7",          "select id=7",
                                              "rollout id=7", "checkstate id=12 v=2",   "key id=5 0xFFFF04 down",
-                                             "key id=5 0xFFFF04 up", "batch id=3 x=360 y=50", "shot", "gone"};
+                                             "key id=5 0xFFFF04 up", "window key 0xFFFF08 down",
+                                             "batch id=3 x=360 y=50", "select id=23", "hide id=22", "shot", "gone"};
   size_t at = 0;
   for (const std::string &want : expected) {
     size_t found = at;

@@ -261,4 +261,7 @@ struct Kelda_Context {
   struct Cookies *cookies;
   struct History *history;
   struct HistoryDb *historyDb;
+  // The file-viewer application as the UE2 file-viewer handles reach it
+  // (ui/ue2/ue2_fileviewer.h); null while the application is absent.
+  const struct UE2FileViewer_AppHooks *ue2FileViewerApp;
 };

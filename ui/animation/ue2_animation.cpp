@@ -1,4 +1,5 @@
 #include "ui/animation/ue2_animation.h"
+#include "ui/animation/ue2_animation_internal.h"
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/animation_class.h"
@@ -34,14 +35,15 @@ template <typename Call> UE2Error *locked(UE2Animation *h, Call call) {
   return UE2Error_fromInterface(h->client, e);
 }
 
-// A handle over interface (a reference of its own is taken; the caller
-// keeps its one) with a new event sink. Null when memory fails.
-UE2Animation *makeHandle(UE2ClientContext *client, void *application, IUnknownBaseClass *interface,
-                         void (*destroy)(UE2Animation *),
-                         UE2Error *(*start)(UE2Animation *, UE2Animation_Handler, void *),
-                         UE2Error *(*stop)(UE2Animation *)) {
+} // namespace
+
+UE2Animation *UE2Animation_makeHandle(UE2ClientContext *client, void *application, IUnknownBaseClass *interface,
+                                      size_t size, void (*destroy)(UE2Animation *),
+                                      UE2Error *(*start)(UE2Animation *, UE2Animation_Handler, void *),
+                                      UE2Error *(*stop)(UE2Animation *)) {
   Kelda_Context *ctx = UE2Client_getKeldaContext(client);
-  UE2Animation *h = (UE2Animation *)Pal_Mem_calloc(1, sizeof *h);
+  if (size < sizeof(UE2Animation)) size = sizeof(UE2Animation);
+  UE2Animation *h = (UE2Animation *)Pal_Mem_calloc(1, size);
   if (h == nullptr) return nullptr;
   h->sink = IAnimationEventClass_new(ctx);
   if (h->sink == nullptr) {
@@ -64,7 +66,15 @@ UE2Animation *makeHandle(UE2ClientContext *client, void *application, IUnknownBa
   return h;
 }
 
-UE2Error *startHandle(UE2Animation *h, UE2Animation_Handler handler, void *userData) {
+void UE2Animation_setHandler(UE2Animation *h, UE2Animation_Handler handler, void *userData) {
+  IAnimationEventClass *sink = h->sink;
+  UE2Event_SyncData_lock(&sink->syncData, 1);
+  sink->handler = (UE2Event_Fn)handler;
+  sink->userData = userData;
+  UE2Event_SyncData_lock(&sink->syncData, 0);
+}
+
+UE2Error *UE2Animation_startHandle(UE2Animation *h, UE2Animation_Handler handler, void *userData) {
   if (h == nullptr || h->interface == nullptr) return errorNum(h, UE2Error_BadArgument);
   IAnimationEventClass *sink = h->sink;
   UE2Event_SyncData_lock(&sink->syncData, 1);
@@ -80,7 +90,7 @@ UE2Error *startHandle(UE2Animation *h, UE2Animation_Handler handler, void *userD
   return UE2Error_fromInterface(h->client, e);
 }
 
-UE2Error *stopHandle(UE2Animation *h) {
+UE2Error *UE2Animation_stopHandle(UE2Animation *h) {
   if (h == nullptr || h->interface == nullptr) return errorNum(h, UE2Error_BadArgument);
   Kelda_Context *ctx = engineOf(h);
   Comp_lock(ctx);
@@ -89,8 +99,13 @@ UE2Error *stopHandle(UE2Animation *h) {
   return nullptr;
 }
 
-void destroyHandle(UE2Animation *h) {
+void UE2Animation_destroyHandle(UE2Animation *h) {
   if (h == nullptr || --h->refCount > 0) return;
+  UE2Animation_endHandle(h);
+  Pal_Mem_free(h);
+}
+
+void UE2Animation_endHandle(UE2Animation *h) {
   Kelda_Context *ctx = engineOf(h);
   IAnimationEventClass *sink = h->sink;
   Comp_lock(ctx);
@@ -102,10 +117,9 @@ void destroyHandle(UE2Animation *h) {
   IUnknownBaseClass_release(&sink->base);
   IUnknown_release(h->interface);
   Comp_unlock(ctx);
-  Pal_Mem_free(h);
+  h->sink = nullptr;
+  h->interface = nullptr;
 }
-
-} // namespace
 
 UE2Error *UE2Animation_start(UE2Animation *handle, UE2Animation_Handler handler, void *userData) {
   if (handle == nullptr || handle->start == nullptr) return nullptr;
@@ -146,7 +160,7 @@ UE2Error *UE2FadeAnimation_create(void *application, const char *definition, UE2
   UE2Error *err = UE2Animation_getAnimationInterface(application, definition, IFadeAnimationClass_ID, &fade);
   if (err != nullptr) return err;
   if (fade == nullptr) return UE2Error_createErrorNum(client, UE2Error_FactoryFailed);
-  UE2Animation *h = makeHandle(client, application, fade, UE2FadeAnimation_destroy,
+  UE2Animation *h = UE2Animation_makeHandle(client, application, fade, sizeof(UE2Animation), UE2FadeAnimation_destroy,
                                UE2FadeAnimation_start, UE2FadeAnimation_stop);
   Kelda_Context *ctx = UE2Client_getKeldaContext(client);
   Comp_lock(ctx);
@@ -217,12 +231,12 @@ UE2Error *UE2FadeAnimation_addControl(UE2Animation *handle, UE2Control *control)
 }
 
 UE2Error *UE2FadeAnimation_start(UE2Animation *handle, UE2Animation_Handler handler, void *userData) {
-  return startHandle(handle, handler, userData);
+  return UE2Animation_startHandle(handle, handler, userData);
 }
 
-UE2Error *UE2FadeAnimation_stop(UE2Animation *handle) { return stopHandle(handle); }
+UE2Error *UE2FadeAnimation_stop(UE2Animation *handle) { return UE2Animation_stopHandle(handle); }
 
-void UE2FadeAnimation_destroy(UE2Animation *handle) { destroyHandle(handle); }
+void UE2FadeAnimation_destroy(UE2Animation *handle) { UE2Animation_destroyHandle(handle); }
 
 UE2Error *UE2FadeAnimation_run(void *application, const char *definition, uint32_t ms,
                                UE2Control *control, int32_t alpha, UE2Animation_Handler handler,
@@ -284,7 +298,7 @@ UE2Error *UE2Animation_composeSequential(UE2Animation *first, UE2Animation *seco
     interface = from->interface;
   }
   if (interface == nullptr) return UE2Error_createErrorNum(client, UE2Error_FactoryFailed);
-  UE2Animation *h = makeHandle(client, from->application, interface, UE2SeqAnimation_destroy,
+  UE2Animation *h = UE2Animation_makeHandle(client, from->application, interface, sizeof(UE2Animation), UE2SeqAnimation_destroy,
                                UE2SeqAnimation_start, UE2SeqAnimation_stop);
   Comp_lock(ctx);
   IUnknown_release(interface);
@@ -295,9 +309,9 @@ UE2Error *UE2Animation_composeSequential(UE2Animation *first, UE2Animation *seco
 }
 
 UE2Error *UE2SeqAnimation_start(UE2Animation *handle, UE2Animation_Handler handler, void *userData) {
-  return startHandle(handle, handler, userData);
+  return UE2Animation_startHandle(handle, handler, userData);
 }
 
-UE2Error *UE2SeqAnimation_stop(UE2Animation *handle) { return stopHandle(handle); }
+UE2Error *UE2SeqAnimation_stop(UE2Animation *handle) { return UE2Animation_stopHandle(handle); }
 
-void UE2SeqAnimation_destroy(UE2Animation *handle) { destroyHandle(handle); }
+void UE2SeqAnimation_destroy(UE2Animation *handle) { UE2Animation_destroyHandle(handle); }

@@ -84,3 +84,91 @@ UE2Error *UE2Animation_composeSequential(UE2Animation *first, UE2Animation *seco
 UE2Error *UE2SeqAnimation_start(UE2Animation *handle, UE2Animation_Handler handler, void *userData);
 UE2Error *UE2SeqAnimation_stop(UE2Animation *handle);
 void UE2SeqAnimation_destroy(UE2Animation *handle);
+
+/* ---- move, property, morph, delay and parallel ------------------------------------------------ */
+
+// A morph handle: the common words, then the panels it holds (one
+// reference each, or null).
+typedef struct UE2MorphAnimationHandle {
+  UE2Animation common;
+  UE2Control *initialPanel;
+  UE2Control *finalPanel;
+} UE2MorphAnimationHandle;
+
+// 1 when both handles are given and wrap the same animation interface.
+int UE2Animation_equals(UE2Animation *a, UE2Animation *b);
+// A delay of ms from the animation engine.
+UE2Error *UE2Animation_createDelay(void *application, uint32_t ms, UE2Animation **out);
+// A handle running first and second together; with one of them null, the
+// handle wraps the other's animation. The inputs stay the caller's.
+UE2Error *UE2Animation_composeParallel(UE2Animation *first, UE2Animation *second, UE2Animation **out);
+UE2Error *UE2DelayAnimation_start(UE2Animation *handle, UE2Animation_Handler handler, void *userData);
+UE2Error *UE2DelayAnimation_stop(UE2Animation *handle);
+void UE2DelayAnimation_destroy(UE2Animation *handle);
+UE2Error *UE2ParAnimation_start(UE2Animation *handle, UE2Animation_Handler handler, void *userData);
+UE2Error *UE2ParAnimation_stop(UE2Animation *handle);
+void UE2ParAnimation_destroy(UE2Animation *handle);
+
+// Move animations. Setters and getters check handle, application, client
+// and interface (0x10000002); setType, addPosition and getPosition handle,
+// interface and client (0x10000003).
+UE2Error *UE2MoveAnimation_create(void *application, const char *style, UE2Animation **out);
+UE2Error *UE2MoveAnimation_start(UE2Animation *handle, UE2Animation_Handler handler, void *userData);
+UE2Error *UE2MoveAnimation_stop(UE2Animation *handle);
+void UE2MoveAnimation_destroy(UE2Animation *handle);
+UE2Error *UE2MoveAnimation_setDuration(UE2Animation *handle, uint32_t ms);
+UE2Error *UE2MoveAnimation_getDuration(UE2Animation *handle, uint32_t *ms);
+UE2Error *UE2MoveAnimation_setMinFrameInterval(UE2Animation *handle, int32_t ms);
+UE2Error *UE2MoveAnimation_getMinFrameInterval(UE2Animation *handle, int32_t *ms);
+UE2Error *UE2MoveAnimation_setType(UE2Animation *handle, int32_t form, int32_t curve);
+UE2Error *UE2MoveAnimation_getType(UE2Animation *handle, int32_t *form, int32_t *curve);
+UE2Error *UE2MoveAnimation_addControl(UE2Animation *handle, UE2Control *control);
+UE2Error *UE2MoveAnimation_addPosition(UE2Animation *handle, int32_t x, int32_t y);
+UE2Error *UE2MoveAnimation_getPosition(UE2Animation *handle, int32_t index, int32_t *x, int32_t *y);
+// Creates, configures (duration, control, position, easing) and starts a
+// move in one call; on failure the handle is destroyed and *out null.
+UE2Error *UE2MoveAnimation_run(void *application, const char *style, uint32_t ms, UE2Control *control,
+                               int32_t x, int32_t y, int32_t form, int32_t curve,
+                               UE2Animation_Handler handler, void *userData, UE2Animation **out);
+
+// Property animations.
+UE2Error *UE2PropertyAnimation_create(void *application, const char *style, UE2Animation **out);
+UE2Error *UE2PropertyAnimation_start(UE2Animation *handle, UE2Animation_Handler handler, void *userData);
+UE2Error *UE2PropertyAnimation_stop(UE2Animation *handle);
+void UE2PropertyAnimation_destroy(UE2Animation *handle);
+UE2Error *UE2PropertyAnimation_setDuration(UE2Animation *handle, uint32_t ms);
+UE2Error *UE2PropertyAnimation_getDuration(UE2Animation *handle, uint32_t *ms);
+UE2Error *UE2PropertyAnimation_setMinFrameInterval(UE2Animation *handle, int32_t ms);
+UE2Error *UE2PropertyAnimation_getMinFrameInterval(UE2Animation *handle, int32_t *ms);
+UE2Error *UE2PropertyAnimation_setType(UE2Animation *handle, int32_t form, int32_t curve);
+UE2Error *UE2PropertyAnimation_getType(UE2Animation *handle, int32_t *form, int32_t *curve);
+UE2Error *UE2PropertyAnimation_addControl(UE2Animation *handle, UE2Control *control);
+// Adds or replaces the property.
+UE2Error *UE2PropertyAnimation_addProperty(UE2Animation *handle, int32_t property, int32_t start, int32_t end);
+// Sixteen words (a 4×4 matrix) each.
+UE2Error *UE2PropertyAnimation_addPropertyMatrix3d(UE2Animation *handle, int32_t property, const int32_t *start,
+                                                   const int32_t *end);
+UE2Error *UE2PropertyAnimation_getProperty(UE2Animation *handle, int32_t property, int32_t *start, int32_t *end);
+UE2Error *UE2PropertyAnimation_getPropertyMatrix3d(UE2Animation *handle, int32_t property, int32_t *start,
+                                                   int32_t *end);
+
+// Morph animations: the children of the initial panel move into the final
+// panel once the morph has started.
+UE2Error *UE2MorphAnimation_create(void *application, const char *style, UE2Animation **out);
+UE2Error *UE2MorphAnimation_start(UE2Animation *handle, UE2Animation_Handler handler, void *userData);
+UE2Error *UE2MorphAnimation_stop(UE2Animation *handle);
+void UE2MorphAnimation_destroy(UE2Animation *handle);
+UE2Error *UE2MorphAnimation_setDuration(UE2Animation *handle, uint32_t ms);
+UE2Error *UE2MorphAnimation_getDuration(UE2Animation *handle, uint32_t *ms);
+UE2Error *UE2MorphAnimation_setMinFrameInterval(UE2Animation *handle, int32_t ms);
+UE2Error *UE2MorphAnimation_getMinFrameInterval(UE2Animation *handle, int32_t *ms);
+UE2Error *UE2MorphAnimation_setType(UE2Animation *handle, int32_t form, int32_t curve);
+UE2Error *UE2MorphAnimation_getType(UE2Animation *handle, int32_t *form, int32_t *curve);
+// Hold the panel (dropping one held before) and pass its interface on.
+UE2Error *UE2MorphAnimation_setInitialPanel(UE2Animation *handle, UE2Control *panel);
+UE2Error *UE2MorphAnimation_setFinalPanel(UE2Animation *handle, UE2Control *panel);
+UE2Error *UE2MorphAnimation_setDelay(UE2Animation *handle, int32_t ms);
+UE2Error *UE2MorphAnimation_getDelay(UE2Animation *handle, int32_t *ms);
+UE2Error *UE2MorphAnimation_run(void *application, const char *style, uint32_t ms, int32_t delay,
+                                UE2Control *initialPanel, UE2Control *finalPanel, int32_t form, int32_t curve,
+                                UE2Animation_Handler handler, void *userData, UE2Animation **out);

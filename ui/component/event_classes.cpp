@@ -10,7 +10,7 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_control.h"
 
 namespace {
@@ -18,7 +18,9 @@ namespace {
 UE2Control *controlOf(IControlEventClass *s) { return (UE2Control *)s->control; }
 // The client child list of a container's handle (the panel family's sinks
 // serve container handles only).
-Collection *childrenOf(IControlEventClass *s) { return ((UE2Panel *)s->control)->children; }
+// The container's client child list; only container classes call the
+// operations that look there, and only container handles own them.
+Collection *childrenOf(IControlEventClass *s) { return ((UE2Panel *)s->control)->childList; }
 
 // Whether a gated event is to be dropped: the client is going, or the
 // application is not started.
@@ -122,7 +124,8 @@ uintptr_t onDrag(IControlEventClass *s, int32_t state) {
 uintptr_t onDragOver(IControlEventClass *s, int32_t kind, IUnknownBaseClass *dragged) {
   ControlEvent_Record *r = wanted(s, ControlEvent_DragOver, true);
   if (r == nullptr) return 0;
-  UE2Control *source = UE2Control_findCtrlInCollection(controlOf(s)->dragSources, dragged);
+  // The dragged control is one of this control's drag-over candidates.
+  UE2Control *source = UE2Control_findCtrlInCollection(controlOf(s)->dragTargets, dragged);
   if (source != nullptr) queue(s, r, {app(s), ctl(s), w(kind), (uintptr_t)source});
   return 0;
 }
@@ -151,7 +154,7 @@ uintptr_t onDragOverChild(IControlEventClass *s, int32_t kind, IUnknownBaseClass
   UE2Control *h = controlOf(s);
   UE2Control *c = UE2Control_findCtrlInCollection(childrenOf(s), child);
   UE2Control *d = UE2Control_findCtrlInCollection(childrenOf(s), dragged);
-  if (d == nullptr) d = UE2Control_findCtrlInCollection(h->dragSources, dragged);
+  if (d == nullptr) d = UE2Control_findCtrlInCollection(h->dragTargets, dragged);
   if (c != nullptr && d != nullptr) queue(s, r, {app(s), ctl(s), w(kind), (uintptr_t)c, w(index), (uintptr_t)d});
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "ui/component/event_classes.h"
 #include "ui/component/iunknown.h"
 
 enum { PanelEvent_ID = 0x1050009 };
@@ -31,19 +32,11 @@ typedef struct PanelEventClass {
   PanelEvent_Callbacks callbacks;
 } PanelEventClass;
 
-// The table held inside the object. Slots 6 to 10, 13 and 14 are the
-// panel events this sink does not take; they answer 0.
-typedef int (*PanelEvent_UnusedFn)(PanelEventClass *sink);
-struct PanelEvent_Methods {
-  IUnknown_Methods unknown;
-  void (*onFocus)(PanelEventClass *sink, int gained);
-  void (*onMouse)(PanelEventClass *sink, int kind, void *pointer);
-  void (*onGesture)(PanelEventClass *sink, int gesture, int value2);
-  PanelEvent_UnusedFn unused6[5];
-  void (*onShow)(PanelEventClass *sink);
-  void (*onHide)(PanelEventClass *sink);
-  PanelEvent_UnusedFn unused13[2];
-};
+// The table held inside the object: the panel event operations as the
+// controls call them (the sink is passed as the event object). The events
+// this sink does not take (key, rollover, rollout, drag, drag over and the
+// two child drags) answer 0.
+typedef IControlEvent_PanelMethods PanelEvent_Methods;
 
 // A new sink with a copy of callbacks (may be null: none), or null when
 // memory runs out (recorded as dropped). Released with IUnknown_release.

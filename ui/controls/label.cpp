@@ -394,12 +394,14 @@ int UIControl_StateButton_Internal_updateShapeBitmap(UIControl_Control *c, const
 static UIControl_CheckBox *CB(UIControl_Control *c) { return (UIControl_CheckBox *)c; }
 static UIControl_RadioButton *RB(UIControl_Control *c) { return (UIControl_RadioButton *)c; }
 
-static int setState(UIControl_Control *c, int32_t *field, Url **urls, int32_t state, uint32_t cls) {
+// Any state is stored and reported; only states 1..images have an image,
+// and another keeps the image shown.
+static int setState(UIControl_Control *c, int32_t *field, Url **urls, int images, int32_t state, uint32_t cls) {
   if (*field == state)
     return 0;
   *field = state;
   int err = 0;
-  if (urls[state - 1]) {
+  if (state >= 1 && state <= images && urls[state - 1]) {
     err = UIControl_StateButton_Internal_updateShapeBitmap(c, urls[state - 1]);
     if (!err)
       UIControl_Control_Internal_unidispUpdateClientArea(c);
@@ -410,16 +412,16 @@ static int setState(UIControl_Control *c, int32_t *field, Url **urls, int32_t st
 }
 
 int UIControl_CheckBox_setCheckState(UIControl_Control *c, int32_t state) {
-  if (!c || state < 1 || state > 3)
+  if (!c)
     return 8;
-  return setState(c, &CB(c)->checkState, CB(c)->urls, state, UIControl_CheckBox_EventClass);
+  return setState(c, &CB(c)->checkState, CB(c)->urls, 3, state, UIControl_CheckBox_EventClass);
 }
 int32_t UIControl_CheckBox_getCheckState(UIControl_Control *c) { return c ? CB(c)->checkState : 0; }
 
 int UIControl_RadioButton_setCheckState(UIControl_Control *c, int32_t state) {
-  if (!c || state < 1 || state > 2)
+  if (!c)
     return 8;
-  return setState(c, &RB(c)->checkState, RB(c)->urls, state, UIControl_RadioButton_EventClass);
+  return setState(c, &RB(c)->checkState, RB(c)->urls, 2, state, UIControl_RadioButton_EventClass);
 }
 int32_t UIControl_RadioButton_getCheckState(UIControl_Control *c) { return c ? RB(c)->checkState : 0; }
 

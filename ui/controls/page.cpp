@@ -22,6 +22,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
@@ -319,6 +320,7 @@ int UIControl_Page_setSectionAndPage(UIControl_Page *p, int32_t section, int32_t
 
 int UIControl_Page_setPage(UIControl_Page *p, int32_t documentPage) {
   if (p == nullptr) return 16;
+  if (p->document == nullptr) return 8; // no document: no page to show
   int32_t section = 0, page = 0;
   int err = Edr_Layout_getSectionAndPage(&section, &page, p->document, documentPage);
   if (err != 0) return err;
@@ -330,6 +332,10 @@ int UIControl_Page_setPage(UIControl_Page *p, int32_t documentPage) {
 
 int UIControl_Page_getPage(UIControl_Page *p, int32_t *documentPage) {
   if (p == nullptr || documentPage == nullptr) return 16;
+  if (p->document == nullptr) {
+    *documentPage = -1; // nothing shown
+    return 0;
+  }
   int err = Edr_Layout_getDocumentPageNumber(documentPage, p->document, p->section, p->page);
   if (err == 4097) {
     *documentPage = -1;
@@ -351,20 +357,29 @@ int UIControl_Page_getNaturalDimensions(UIControl_Page *p, int32_t, int32_t *wid
   return 0;
 }
 
-int UIControl_Page_getTitle(UIControl_Page *p, int32_t a, int32_t b, uint16_t **title) {
-  (void)b;
+int UIControl_Page_titleFromUtf8(const char *utf8, int32_t maxChars, uint16_t **title) {
+  *title = (uint16_t *)Pal_Mem_malloc(Ustring_getLengthOfUtf8AsUnicode(utf8) * sizeof(uint16_t));
+  if (*title == nullptr) return Error_OutOfMemory;
+  Ustring_copyUtf8ToUnicode(*title, utf8);
+  // At most maxChars characters: a surrogate pair is one and stays whole.
+  int32_t chars = 0;
+  size_t i = 0;
+  while ((*title)[i] != 0 && chars < maxChars) {
+    bool pair = ((*title)[i] & 0xFC00) == 0xD800 && ((*title)[i + 1] & 0xFC00) == 0xDC00;
+    i += pair ? 2 : 1;
+    chars++;
+  }
+  (*title)[i] = 0;
+  return 0;
+}
+
+int UIControl_Page_getTitle(UIControl_Page *p, int32_t a, int32_t maxChars, uint16_t **title) {
   if (p == nullptr || title == nullptr) return 16;
   *title = nullptr;
+  if (p->document == nullptr) return 0; // nothing shown: no title
   char *t = nullptr;
   int err = Edr_Layout_getPageTitle(p->document, a, 0x7FFF, &t);
-  if (err == 0 && t != nullptr) {
-    size_t n = strlen(t);
-    *title = (uint16_t *)Pal_Mem_malloc((n + 1) * sizeof(uint16_t));
-    if (*title == nullptr) err = Error_OutOfMemory;
-    else {
-      for (size_t i = 0; i <= n; i++) (*title)[i] = (unsigned char)t[i];
-    }
-  }
+  if (err == 0 && t != nullptr) err = UIControl_Page_titleFromUtf8(t, maxChars, title);
   Pal_Mem_free(t);
   return err;
 }

@@ -64,7 +64,13 @@ int UIControl_Page_setPage(UIControl_Page *page, int32_t documentPage);
 int UIControl_Page_getPage(UIControl_Page *page, int32_t *documentPage);
 int UIControl_Page_getNaturalDimensions(UIControl_Page *page, int32_t word, int32_t *width,
                                         int32_t *height);
-int UIControl_Page_getTitle(UIControl_Page *page, int32_t a, int32_t b, uint16_t **title);
+// The title of the document page a (spreadsheets: its sheet's name) as new
+// 16-bit text of at most maxChars characters (a surrogate pair counts as
+// one), tabs as spaces; null for documents without titles. 0 or an error.
+int UIControl_Page_getTitle(UIControl_Page *page, int32_t a, int32_t maxChars, uint16_t **title);
+// The title's step from the layout's UTF-8 name: new 16-bit text of at most
+// maxChars characters (none for maxChars <= 0). 0 or Error_OutOfMemory.
+int UIControl_Page_titleFromUtf8(const char *utf8, int32_t maxChars, uint16_t **title);
 int UIControl_Page_setMotionCallbacks(UIControl_Page *page, UIControl_Page_MoveFn move,
                                       UIControl_Page_ScaleFn scale, void *user);
 int UIControl_Page_setZoomOrig(UIControl_Page *page, int32_t x, int32_t y);

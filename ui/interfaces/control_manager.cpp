@@ -1,6 +1,7 @@
 // The control manager component: its object, slots, sinks, thresholds
 // and the two factories of its feature table. Pointer routing is in
 // pointer_routing.cpp.
+#include "ui/animation/effect_classes.h"
 #include "ui/interfaces/control_manager.h"
 
 #include <string.h>
@@ -20,6 +21,7 @@
 #include "ui/interfaces/control_calls.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_button.h"
+#include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/ctrl_selector.h"
@@ -73,7 +75,7 @@ struct ControlRow {
 
 // The full table: every control class of the application.
 const ControlRow Controls[] = {
-    {0xC0F0CD, nullptr},   // page
+    {0xC0F0CD, IControlPageClass_new},   // page
     {0x1060001, IControlButtonClass_new},  // button
     {0x1060002, IControlCanvasClass_new},  // canvas
     {0x1060005, IControlCheckBoxClass_new},  // check box
@@ -87,7 +89,7 @@ const ControlRow Controls[] = {
     {0x1060013, IControlScrollbarClass_new},  // scrollbar
     {0x1060017, IControlSliderClass_new},  // slider
     {0x1060018, nullptr},  // text field
-    {0x106001B, nullptr},  // file viewer
+    {0x106001B, IControlFileViewerClass_new},  // file viewer
     {0x106001C, nullptr},  // input request
     {0x106001F, IControlTransitionListClass_new},  // transition list
 };
@@ -281,8 +283,7 @@ IUnknownBaseClass *ControlManager_elementCreate(IControlMgrClass *m, InterfaceID
     return (IUnknownBaseClass *)ITextParamsClass_create(ctx, UiModelMan_getSystemModel(modelManager(m)), name);
   case IControlCanvasStyleClass_ID:
     return (IUnknownBaseClass *)IControlCanvasStyleClass_create(ctx, UiModelMan_getSystemModel(modelManager(m)));
-  case 0x106001D: // clipboard clip
-    return nullptr;
+  case IClipClass_ID: return (IUnknownBaseClass *)IClipClass_create(ctx, m->runTimeContext);
   default: return ControlManager_elementCreateCore(m, id, data);
   }
 }
@@ -303,9 +304,8 @@ IUnknownBaseClass *ControlManager_elementCreateCore(IControlMgrClass *m, Interfa
   case IPropertyFunctionPropagatorClass_ID:
     return (IUnknownBaseClass *)IPropertyFunctionPropagatorClass_create(ctx, system, data);
   default:
-    // The nine effects (0x1000000 to 0x1000008) make nothing until their
-    // classes are built.
-    return nullptr;
+    // The nine effects (0x1000000 to 0x1000008), or nothing.
+    return IEffectClass_create(ctx, id, system, name);
   }
 }
 

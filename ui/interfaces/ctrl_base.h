@@ -94,6 +94,7 @@ typedef struct IControlBase_EventHandler {
   IUnknownBaseClass *handler; // one reference
   intptr_t data;
   IControlBase_HandlerDataDestroyFn dataDestroy;
+  intptr_t lastDocAttributes; // the file viewer's last document-attributes value given to this handler
 } IControlBase_EventHandler;
 
 /* ---- the method tables ------------------------------------------------------------------ */

@@ -419,8 +419,8 @@ IErrorClass *IControlBaseClass_updateBorder(IControlBaseClass *o, int32_t colour
 
 /* ---- effects ---------------------------------------------------------------------------------- */
 
-// The effect interfaces, each answered by an effect object with its own
-// getters in slots 3 onwards, in the order of the parameters below.
+// The effect interfaces, each answered by an effect object whose getters
+// follow its getName (slot 3), each before its setter.
 namespace {
 
 enum {
@@ -456,8 +456,9 @@ void setTonemapSpec(IUnknownBaseClass *tonemap, int32_t *d) {
   d[0] = 0;
   for (int i = 1; i < 7; i++) d[i] = 0x10000;
   if (tonemap == nullptr) return;
-  // flags, gamma, brightness, contrast, midpoint, bias, gain: slots 3-9.
-  for (int i = 0; i < 7; i++) d[i] = getInt(tonemap, 3 + i);
+  // flags, gamma, brightness, contrast, midpoint, bias, gain: the getters
+  // of slots 4 to 16.
+  for (int i = 0; i < 7; i++) d[i] = getInt(tonemap, 4 + 2 * i);
 }
 
 IErrorClass *IControlBaseClass_applyEffect(IControlBaseClass *o, IUnknownBaseClass *effect) {
@@ -476,34 +477,34 @@ IErrorClass *IControlBaseClass_applyEffect(IControlBaseClass *o, IUnknownBaseCla
     switch (id) {
     case EffectBlend:
       d[0] = 0;
-      d[1] = getInt(f, 3);
+      d[1] = getInt(f, 4);
       break;
     case EffectBlur:
       d[0] = 1;
-      d[1] = getInt(f, 3);
-      d[2] = getInt(f, 4);
+      d[1] = getInt(f, 4);
+      d[2] = getInt(f, 6);
       break;
     case EffectColourise:
       d[0] = 2;
-      d[1] = getInt(f, 3);
+      d[1] = getInt(f, 4);
       break;
     case EffectGrey: {
       d[0] = 3;
-      GetThreeFn fn = (GetThreeFn)slot(f, 3);
+      GetThreeFn fn = (GetThreeFn)slot(f, 4);
       if (fn != nullptr) fn(f, &d[1], &d[2], &d[3]);
       break;
     }
     case EffectShadow: {
       d[0] = 4;
-      for (int i = 0; i < 5; i++) d[1 + i] = getInt(f, 3 + i); // colour, radius, glow radius, threshold, style
-      GetTwoFn fn = (GetTwoFn)slot(f, 8);
+      for (int i = 0; i < 5; i++) d[1 + i] = getInt(f, 4 + 2 * i); // colour, radius, glow radius, threshold, style
+      GetTwoFn fn = (GetTwoFn)slot(f, 14);
       if (fn != nullptr) fn(f, &d[6], &d[7]);
       break;
     }
     case EffectReflection: {
       d[0] = 7;
-      d[1] = getInt(f, 3);
-      GetTwoFn fn = (GetTwoFn)slot(f, 4);
+      d[1] = getInt(f, 4);
+      GetTwoFn fn = (GetTwoFn)slot(f, 6);
       if (fn != nullptr) fn(f, &d[2], &d[3]);
       d[2] &= 0xFF;
       d[3] &= 0xFF;
@@ -516,7 +517,7 @@ IErrorClass *IControlBaseClass_applyEffect(IControlBaseClass *o, IUnknownBaseCla
     case EffectTonemapRgb: {
       d[0] = 6;
       IUnknownBaseClass *r = nullptr, *g = nullptr, *b = nullptr;
-      GetTonemapsFn fn = (GetTonemapsFn)slot(f, 3);
+      GetTonemapsFn fn = (GetTonemapsFn)slot(f, 4);
       if (fn != nullptr) fn(f, &r, &g, &b);
       setTonemapSpec(r, &d[1]);
       setTonemapSpec(g, &d[8]);

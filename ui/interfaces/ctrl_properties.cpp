@@ -7,6 +7,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/animation/animation_class.h"
+#include "ui/animation/effect_classes.h"
 #include "ui/animation/animation_element.h"
 #include "ui/component/comp_lock.h"
 #include "ui/controls/control.h"
@@ -201,9 +202,15 @@ int IControlBaseClass_handleModelProperty(UiModel *model, int32_t number, const 
     if (m->getScale(o, &a, &b) == nullptr) drop(m->setScale(o, a, v));
     break;
   case 80:
-    // Shadows of kind 1 need the shadow effect class, which this engine
-    // does not have yet; any other kind removes the control's effects.
-    if (value == nullptr || value->kind != 1) drop(m->applyEffect(o, nullptr));
+    // A name makes the shadow it defines, applied once; any other value
+    // removes the control's effects.
+    if (value != nullptr && value->kind == UiModel_Value_TextKind && text != nullptr) {
+      IEffectShadowClass *shadow = IEffectShadowClass_create(o->base.context, model, text);
+      if (shadow != nullptr) drop(m->applyEffect(o, &shadow->base));
+      IUnknown_release(shadow);
+    } else {
+      drop(m->applyEffect(o, nullptr));
+    }
     break;
   case 99: drop(m->setVisible(o, v & 0xFF)); break;
   case 100:

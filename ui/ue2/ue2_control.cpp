@@ -7,8 +7,11 @@
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_client.h"
-#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_control_internal.h"
+#include "ui/ue2/ue2_text_control.h"
+#include "ui/ue2/ue2_fileviewer.h"
 
 using namespace ue2control;
 
@@ -114,7 +117,11 @@ void UE2Control_destroyInternal(UE2Control *h) {
 void UE2Control_destroyGeneric(UE2Control *h) {
   if (h == nullptr) return;
   assertSoftThread(engine(h));
-  if (--h->refCount > 0) return;
+  {
+    Locked lock(h);
+    if (--h->refCount > 0) return;
+  }
+  UE2TextControl_destroyTypedCache(h);
   UE2Control_destroyCache(&h->propertyCache);
   UE2Control_destroyInternal(h);
 }
@@ -126,6 +133,7 @@ void UE2Control_destroy(UE2Control *h) {
 void UE2Control_addRef(UE2Control *h) {
   if (h == nullptr) return;
   assertSoftThread(engine(h));
+  Locked lock(h);
   h->refCount++;
 }
 
@@ -181,6 +189,16 @@ void *UE2Control_fromInterfaceCore(void *application, IUnknownBaseClass *object,
   switch (id) {
   case UE2Control_PanelID: return UE2Panel_fromInterface((UE2Application *)application, object);
   case UE2Control_WindowID: return UE2Window_fromInterface((UE2Application *)application, object);
+  case UE2Control_GridID: return UE2Grid_fromInterface((UE2Application *)application, object);
+  case UE2Control_MathPathID: return UE2MathPath_fromInterface((UE2Application *)application, object);
+  case UE2Control_TransitionListID: return UE2TransitionList_fromInterface((UE2Application *)application, object);
+  case UE2Control_SliderID: return UE2Slider_fromInterface((UE2Application *)application, object);
+  case UE2Control_ButtonID: return UE2Button_fromInterface((UE2Application *)application, object);
+  case UE2Control_LabelID: return UE2Label_fromInterface((UE2Application *)application, object);
+  case UE2Control_CheckBoxID: return UE2CheckBox_fromInterface((UE2Application *)application, object);
+  case UE2Control_RadioButtonID: return UE2RadioButton_fromInterface((UE2Application *)application, object);
+  case UE2Control_PageID: return UE2Page_fromInterface((UE2Application *)application, object);
+  case UE2Control_FileViewerID: return UE2FileViewer_fromInterface((UE2Application *)application, object);
   default: return nullptr;
   }
 }
@@ -241,10 +259,13 @@ UE2Error *UE2Control_hitTest(UE2Control *h, int32_t x, int32_t y, int32_t *out) 
   return nullptr;
 }
 
+IUnknownBaseClass *UE2Control_handleInterface(void *handle) { return UE2Control_getInterface((UE2Control *)handle); }
+
 void UE2Client_UE2Features(UE2ClientContext *client, void *) {
   if (client == nullptr) return;
   // The core kinds; the control families add theirs in front.
   client->features.fromInterface = UE2Control_fromInterfaceCore;
   client->features.beginPropertyCache = UE2Control_beginPropertyCacheCore;
   client->features.endPropertyCache = UE2Control_endPropertyCacheCore;
+  client->features.handleInterface = UE2Control_handleInterface;
 }

@@ -58,6 +58,7 @@ typedef struct UE2ElementHandle UE2Bitmap;
 
 enum {
   UE2Control_MadeForEvent = 0x1, // status bit: a handle made to deliver one queued call
+  UE2Control_TextCacheOpen = 0x2, // status bit: the open cache is a text-bearing type's
   UE2Control_MaxProperty = 60,
   UE2Control_PropertyCount = 61,
   UE2Control_MoreFollows = 0x40000000,
@@ -172,7 +173,9 @@ UE2Error *UE2Control_getID(UE2Control *handle, int32_t *out);
 // A new handle (count 1, its own reference) of the type the object's
 // interface id names, made by the client's feature table; null when none.
 UE2Control *UE2Control_fromInterface(struct UE2Application *application, IUnknownBaseClass *object);
-// The core kinds of the feature table: panels and windows; null for others.
+// The feature table's reader of a handle's interface object.
+IUnknownBaseClass *UE2Control_handleInterface(void *handle);
+// The core kinds of the feature table: the typed handles; null for others.
 void *UE2Control_fromInterfaceCore(void *application, IUnknownBaseClass *object, InterfaceID id);
 // The parent handle with one reference the caller owns, or null (success).
 UE2Error *UE2Control_getParent(UE2Control *handle, UE2Control **out);
@@ -363,6 +366,7 @@ void UE2Control_destroyDragLists(UE2Control *handle);
 
 /* ---- containers --------------------------------------------------------------------------- */
 
-// Clears the child's parent word and removes it from the parent panel's
-// client child list when the parent word names that panel.
-void UE2Control_detachChild(UE2Control *parent, UE2Control *child);
+// Takes child out of the container's client child list when the container
+// (a container handle with a list) and the child's parent wrap the same
+// object: clears the parent word and gives 1; else 0. Drops no reference.
+int UE2Control_detachChild(UE2Control *container, UE2Control *child);

@@ -3,10 +3,16 @@
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_client.h"
-#include "ui/ue2/containers_least.h"
-#include "ui/ue2/elements_least.h"
+#include "ui/ue2/ue2_background.h"
+#include "ui/ue2/ue2_button.h"
+#include "ui/ue2/ue2_checkbox.h"
+#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_page.h"
+#include "ui/ue2/ue2_radiobutton.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
+#include "ui/ue2/ue2_fileviewer.h"
 
 using namespace ue2control;
 
@@ -89,16 +95,28 @@ UE2Error *UE2Control_endPropertyCache(UE2Control *h) {
 
 UE2Error *UE2Control_beginPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
-  case UE2Control_PanelID: return UE2Panel_beginPropertyCache((UE2Control *)handle);
-  case UE2Control_WindowID: return UE2Window_beginPropertyCache((UE2Control *)handle);
+  case UE2Control_PanelID: return UE2Panel_beginPropertyCache((UE2Panel *)handle);
+  case UE2Control_WindowID: return UE2Window_beginPropertyCache((UE2Window *)handle);
+  case UE2Control_ButtonID: return UE2Button_beginPropertyCache((UE2Button *)handle);
+  case UE2Control_LabelID: return UE2Label_beginPropertyCache((UE2Label *)handle);
+  case UE2Control_CheckBoxID: return UE2CheckBox_beginPropertyCache((UE2CheckBox *)handle);
+  case UE2Control_RadioButtonID: return UE2RadioButton_beginPropertyCache((UE2RadioButton *)handle);
+  case UE2Control_PageID: return UE2Page_beginPropertyCache((UE2Page *)handle);
+  case UE2Control_FileViewerID: return UE2FileViewer_beginPropertyCache((UE2FileViewer *)handle);
   default: return nullptr;
   }
 }
 
 UE2Error *UE2Control_endPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
-  case UE2Control_PanelID: return UE2Panel_endPropertyCache((UE2Control *)handle, id);
-  case UE2Control_WindowID: return UE2Window_endPropertyCache((UE2Control *)handle, id);
+  case UE2Control_PanelID: return UE2Panel_endPropertyCache((UE2Panel *)handle);
+  case UE2Control_WindowID: return UE2Window_endPropertyCache((UE2Window *)handle);
+  case UE2Control_ButtonID: return UE2Button_endPropertyCache((UE2Button *)handle);
+  case UE2Control_LabelID: return UE2Label_endPropertyCache((UE2Label *)handle);
+  case UE2Control_CheckBoxID: return UE2CheckBox_endPropertyCache((UE2CheckBox *)handle);
+  case UE2Control_RadioButtonID: return UE2RadioButton_endPropertyCache((UE2RadioButton *)handle);
+  case UE2Control_PageID: return UE2Page_endPropertyCache((UE2Page *)handle);
+  case UE2Control_FileViewerID: return UE2FileViewer_endPropertyCache((UE2FileViewer *)handle);
   default: return nullptr;
   }
 }
@@ -269,20 +287,20 @@ static UE2Error *readFont(UE2FontCache *v, va_list *tags, bool owned, UE2ClientC
         int failed = 0;
         char *copy = UE2Element_copyText(name, &failed);
         if (failed) return UE2Error_createOutOfMemory(client);
-        Pal_Mem_free(v->name);
-        v->name = copy;
+        Pal_Mem_free(v->fontName);
+        v->fontName = copy;
       } else {
-        v->name = (char *)name;
+        v->fontName = (char *)name;
       }
-      v->dirtyFlags |= 0x2;
+      v->fontDirtyFlags |= 0x2;
       continue;
     }
     int value = va_arg(*tags, int);
     switch (tag) {
-    case 2: v->size = (uint16_t)value; v->dirtyFlags |= 0x1; break;
-    case 3: v->style = value; v->dirtyFlags |= 0x4; break;
-    case 4: v->weight = value; v->dirtyFlags |= 0x8; break;
-    case 5: v->mode = value; v->dirtyFlags |= 0x10; break;
+    case 2: v->fontSize = (uint16_t)value; v->fontDirtyFlags |= 0x1; break;
+    case 3: v->fontStyle = value; v->fontDirtyFlags |= 0x4; break;
+    case 4: v->fontWeight = value; v->fontDirtyFlags |= 0x8; break;
+    case 5: v->fontMode = value; v->fontDirtyFlags |= 0x10; break;
     default: return UE2Error_createErrorNum(client, UE2Error_BadArgument);
     }
   }
@@ -333,7 +351,7 @@ UE2Error *UE2Control_setFontProperties(UE2Control *h, UE2FontCache *cache, va_li
     return bad(h);
   }
   if (apply == nullptr) return nullptr;
-  return wrap(h, apply(h, v.size, v.name, v.style, v.weight, v.mode, v.dirtyFlags));
+  return wrap(h, apply(h, v.fontSize, v.fontName, v.fontStyle, v.fontWeight, v.fontMode, v.fontDirtyFlags));
 }
 
 UE2Error *UE2Control_setBorderPropertiesInternal(UE2Control *h, va_list *tags) {

@@ -38,6 +38,7 @@ uint32_t UE2Control_dragMask(uint32_t kinds) { return maskOf(kinds, DragKinds, 4
 uint32_t UE2Control_dragOverMask(uint32_t kinds) { return maskOf(kinds, DragOverKinds, 3); }
 
 UE2Error *UE2Control_makeEventObject(UE2Control *h) {
+  Locked lock(h);
   if (h->eventObject != nullptr) return nullptr;
   IControlEventClass *ev = h->newEventObject != nullptr ? h->newEventObject(engine(h)) : nullptr;
   if (ev == nullptr) return UE2Error_createOutOfMemory(h->clientContext);
@@ -144,6 +145,7 @@ UE2Error *UE2Control_setKeyFilters(UE2Control *h, ...) {
 UE2Error *UE2Control_addDragTarget(UE2Control *a, UE2Control *b) {
   if (a == nullptr || b == nullptr) return UE2Error_createErrorNum(a != nullptr ? a->clientContext : nullptr,
                                                                    UE2Error_BadArgument);
+  Locked lock(a);
   if (UE2Error *e = addTo(a, &a->dragTargets, b)) return e;
   if (UE2Error *e = addTo(b, &b->dragSources, a)) {
     UE2Control_removeDragTarget(a, b);
@@ -154,6 +156,7 @@ UE2Error *UE2Control_addDragTarget(UE2Control *a, UE2Control *b) {
 
 void UE2Control_removeDragTarget(UE2Control *a, UE2Control *b) {
   if (a == nullptr || b == nullptr) return;
+  Locked lock(a);
   removeFrom(a->dragTargets, b);
   removeFrom(b->dragSources, a);
 }
@@ -183,6 +186,7 @@ UE2Error *UE2Control_removeDragOverCandidate(UE2Control *a, UE2Control *b) {
 
 void UE2Control_destroyDragLists(UE2Control *a) {
   if (a == nullptr) return;
+  Locked lock(a);
   if (Collection *sources = a->dragSources) {
     for (int i = 0; i < Collection_getCount(sources); i++) {
       UE2Control *s = (UE2Control *)Collection_get(sources, i);

@@ -4,6 +4,7 @@
 
 #include <assert.h>
 
+#include "libraries/strings/containers/collection.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
@@ -55,5 +56,23 @@ inline void assertSoftThread([[maybe_unused]] Kelda_Context *ctx) {
 
 // An interface error for a missing slot (an object without slots 65-72).
 inline IErrorClass *noSlot(UE2Control *h) { return IError_createError(engine(h), 8); }
+
+// The index of the last handle in a client list for which match(handle)
+// holds, -1 when none: one walk (an index read costs a walk of its own).
+template <typename Match>
+int lastIndexWhere(struct Collection *list, Match match) {
+  struct Walk {
+    Match *match;
+    int at, found;
+    static int step(void *item, void *data) {
+      Walk *w = (Walk *)data;
+      if (item != nullptr && (*w->match)((UE2Control *)item)) w->found = w->at;
+      w->at++;
+      return 1;
+    }
+  } walk = {&match, 0, -1};
+  Collection_foreach(list, Walk::step, &walk);
+  return walk.found;
+}
 
 } // namespace ue2control

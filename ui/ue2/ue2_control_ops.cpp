@@ -1,9 +1,10 @@
 // Control handles: the common operations (geometry, appearance, state,
 // styles, constraints, elements, snapshots).
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/animation/ue2_effect.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
-#include "ui/ue2/elements_least.h"
+#include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_bitmap.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
@@ -306,11 +307,12 @@ UE2Error *UE2Control_positionAbove(UE2Control *h, UE2Control *other) {
 
 UE2Error *UE2Control_applyEffect(UE2Control *h, void *effect) {
   if (!usable(h)) return unusable();
-  // Effect handles have no interface to give yet: only removal reaches
-  // the control.
-  if (effect != nullptr) return UE2Error_createErrorNum(h->clientContext, UE2Error_BadArgument);
+  // An effect handle without an interface is refused; null removes the
+  // control's effects.
+  IUnknownBaseClass *interface = UE2Effect_getInterface((UE2Effect *)effect);
+  if (effect != nullptr && interface == nullptr) return UE2Error_createErrorNum(h->clientContext, UE2Error_BadArgument);
   Locked lock(h);
-  return wrap(h, slots(h)->applyEffect(object(h), nullptr));
+  return wrap(h, slots(h)->applyEffect(object(h), interface));
 }
 
 UE2Error *UE2Control_getRenderBounds(UE2Control *h, int32_t *x, int32_t *y, int32_t *width, int32_t *height) {
@@ -325,6 +327,8 @@ UE2Error *UE2Control_getImageSnapshot(UE2Control *h, int32_t x, int32_t y, int32
   if (out != nullptr) *out = nullptr;
   if (!valid(h)) return invalid(h);
   if (out == nullptr) return bad(h);
+  // A snapshot is width × height 32-bit pixels, kept within 64 MiB.
+  if (width < 0 || height < 0 || (int64_t)width * height > ((int64_t)64 << 20) / 4) return bad(h);
   Locked lock(h);
   IPBitmapClass *bitmap = nullptr;
   IErrorClass *e = slots(h)->getImageSnapshot(object(h), x, y, width, height, &bitmap);

@@ -23,6 +23,7 @@ UE2Error *UE2Element_invalid(UE2ElementHandle *h) {
 }
 
 UE2Error *UE2Element_create(UE2Application *application, InterfaceID id, void *data, UE2ElementHandle **out) {
+  if (out != nullptr) *out = nullptr;
   if (application == nullptr || application->client == nullptr || out == nullptr)
     return UE2Error_createErrorNum(nullptr, UE2Error_BadArgument);
   UE2ClientContext *client = application->client;

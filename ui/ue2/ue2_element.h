@@ -83,12 +83,12 @@ typedef struct UE2TextParamsCache {
 } UE2TextParamsCache;
 
 typedef struct UE2FontCache {
-  uint32_t dirtyFlags; // 0x1 size, 0x2 name, 0x4 style, 0x8 weight, 0x10 mode
-  uint16_t size;
-  char *name; // owned, or null
-  int32_t style;
-  int32_t weight;
-  int32_t mode;
+  uint32_t fontDirtyFlags; // 0x1 size, 0x2 name, 0x4 style, 0x8 weight, 0x10 mode
+  uint16_t fontSize;
+  char *fontName; // owned, or null
+  int32_t fontStyle;
+  int32_t fontWeight;
+  int32_t fontMode;
 } UE2FontCache;
 
 /* ---- the shared steps (used by every kind) --------------------------------------------------- */
@@ -104,7 +104,8 @@ UE2Error *UE2Element_invalid(UE2ElementHandle *handle);
 // The factory step of every kind's create: 0x10000003 for a missing
 // application, client or out (no client), 0x10000005 without a control
 // manager, 0x10000006 when nothing was made; the out-of-memory error when
-// the handle cannot be made. *out is untouched on failure.
+// the handle cannot be made. *out is cleared first and stays null on
+// failure.
 UE2Error *UE2Element_create(struct UE2Application *application, InterfaceID id, void *data,
                             UE2ElementHandle **out);
 // A new handle with its own reference on object; null when an argument is

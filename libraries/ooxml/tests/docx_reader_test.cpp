@@ -1430,8 +1430,9 @@ TEST_F(DocxReader, CorpusTextsAndRunFormattingMatchTheReference) {
     compared++;
     EXPECT_EQ(got, expected) << path;
   }
-  EXPECT_EQ(packages, 21);
-  EXPECT_EQ(translated, 20);
+  // The corpus grows: every package but the one with an external entity translates.
+  EXPECT_GE(packages, 21);
+  EXPECT_EQ(translated, packages - 1);
   EXPECT_GT(compared, 15);
 }
 

@@ -2,6 +2,8 @@
 // arrive on the UE2 command thread, never after the handle is destroyed.
 #include "ui/animation/ue2_animation.h"
 
+#include "ui/animation/tests/ue2_animation_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <list>
@@ -26,109 +28,9 @@
 
 namespace {
 
-struct Heard {
-  uintptr_t app, handle, event;
-  void *user;
-  std::string thread;
-};
-std::vector<Heard> *heard;
-Kelda_Context *engine;
-
-void handler(uintptr_t app, uintptr_t handle, uintptr_t event, void *user) {
-  const char *name = Pal_Thread_getName(Pal_Thread_self(engine));
-  heard->push_back({app, handle, event, user, name != nullptr ? name : ""});
-}
-
 struct SimpleRunProbe {
   IProfiledAnimation p;
   void *running;
-};
-
-int number(UE2Error *e) {
-  int n = 0;
-  if (e != nullptr) UE2Error_getNumber(e, &n);
-  UE2Error_destroy(e);
-  return n;
-}
-
-class UE2AnimationTest : public EngineThreads {
-protected:
-  void SetUp() override {
-    EngineThreads::SetUp();
-    engine = ctx;
-    heard = &seen;
-    deterministicClock(true);
-    core->clockBase = 1000;
-    startEvents();
-    run([this] {
-      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      ASSERT_EQ(VTableManager_initialise(ctx), 0);
-      ASSERT_EQ(UE2Event_initialise(ctx), 0);
-      ASSERT_EQ(ComponentManager_create(ctx, 0, &manager), 0);
-      IAnimationEngineClass *e = nullptr;
-      ASSERT_EQ(AnimationEngine_create(ctx, &e), 0);
-      Comp_lock(ctx);
-      ASSERT_EQ(ComponentManager_registerComponent(manager, &e->base), nullptr);
-      Comp_unlock(ctx);
-      IUnknown_release(e);
-      client = UE2Client_initialise();
-      ASSERT_NE(client, nullptr);
-      ASSERT_EQ(UE2Client_initialiseLocal(ctx, manager, client, nullptr, nullptr, nullptr, nullptr), 1);
-    });
-    app.client = client;
-  }
-  void TearDown() override {
-    run([this] {
-      UE2Event_queueWaitEmpty(ctx);
-      Comp_lock(ctx);
-      for (UE2Control &c : controls) IUnknown_release(c.controlInterface);
-      Comp_unlock(ctx);
-      UE2Client_finaliseAll(ctx);
-      Comp_lock(ctx);
-      IUnknownBaseClass *e = ComponentManager_getComponent(manager, IAnimationEngineClass_ID);
-      ComponentManager_unregisterComponent(manager, e);
-      IUnknown_release(e); // the last reference: the Conductor stops
-      Comp_unlock(ctx);
-      EXPECT_EQ(ctx->conductor, nullptr);
-      ComponentManager_destroy(ctx, manager);
-      UE2Event_finalise(ctx);
-      VTableManager_finalise(ctx);
-    });
-    EngineThreads::TearDown();
-  }
-  void at(uint32_t t) {
-    core->clockBase = t;
-    Kelda_Timer_updateSystemTime(core);
-    enter();
-  }
-  // Runs every soft thread, the command thread among them, until all idle.
-  void drain() {
-    run([] {});
-  }
-  UE2Control *control(int32_t alpha) {
-    RecordingAnimatee &a = animatees.emplace_back(ctx);
-    a.values[Animatee_Alpha] = alpha;
-    UE2Control &c = controls.emplace_back();
-    c = UE2Control{};
-    c.clientContext = client;
-    c.application = (UE2Application *)&app;
-    c.refCount = 1;
-    run([&] {
-      Comp_lock(ctx);
-      c.controlInterface = TestElement_create(ctx, &a);
-      Comp_unlock(ctx);
-    });
-    return &c;
-  }
-  RecordingAnimatee &animateeOf(UE2Control *c) {
-    return *((TestElement *)c->controlInterface)->animatee;
-  }
-  IComponentMgrClass *manager = nullptr;
-  UE2ClientContext *client = nullptr;
-  UE2Handle app = {nullptr};
-  std::list<RecordingAnimatee> animatees;
-  std::list<UE2Control> controls;
-  std::vector<Heard> seen;
 };
 
 TEST_F(UE2AnimationTest, AFadeReportsItsEndOnTheCommandThread) {

@@ -211,13 +211,13 @@ TEST_F(StackTest, AFocusedMainPanelRaisesItsApplication) {
     // a focus gained raises the application, a focus lost does nothing.
     ASSERT_NE(panels[0]->sink, nullptr);
     PanelEvent_Methods *t = (PanelEvent_Methods *)panels[0]->sink->methodTable;
-    t->onFocus((PanelEventClass *)panels[0]->sink, 0);
+    t->base.onFocus((IControlEventClass *)panels[0]->sink, 0);
     EXPECT_EQ(foreground(), 3);
-    t->onFocus((PanelEventClass *)panels[0]->sink, 1);
+    t->base.onFocus((IControlEventClass *)panels[0]->sink, 1);
     EXPECT_EQ(foreground(), 1);
     EXPECT_EQ(take(), (Lines{"panel1 front", "sink1 foreground 3", "sink3 background 1"}));
     // Events the sink was given no callback for are never passed on.
-    t->onShow((PanelEventClass *)panels[0]->sink);
+    t->onShow((IControlEventClass *)panels[0]->sink);
     EXPECT_EQ(take(), Lines{});
     drop();
     Comp_unlock(ctx);

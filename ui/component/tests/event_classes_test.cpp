@@ -9,7 +9,7 @@
 #include "ui/component/tests/app_fixture.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
-#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_control.h"
 
 using namespace apptest;

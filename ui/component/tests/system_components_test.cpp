@@ -248,17 +248,23 @@ TEST_F(SystemComponents, PanelSinkCallsAtOnceAndOnlyWhatItWasGiven) {
   PanelEventClass *p = EventClass_createPanelEvent(ctx, (void *)1, (void *)2, &cb);
   ASSERT_NE(p, nullptr);
   PanelEvent_Methods *t = (PanelEvent_Methods *)p->base.methodTable;
-  EXPECT_EQ(t->unknown.queryInterface(&p->base, 0), &p->base);
-  EXPECT_EQ(t->unknown.queryInterface(&p->base, PanelEvent_ID), &p->base);
+  EXPECT_EQ(t->base.unknown.queryInterface(&p->base, 0), &p->base);
+  EXPECT_EQ(t->base.unknown.queryInterface(&p->base, PanelEvent_ID), &p->base);
   EXPECT_EQ(p->base.refCount, 3);
-  t->onMouse(p, 1, nullptr);
-  t->onMouse(p, 2, nullptr); // other kinds: nothing
-  t->onFocus(p, 1);
-  t->onGesture(p, 3, 4); // not given: never called
-  t->onShow(p);
-  t->onHide(p);
-  for (PanelEvent_UnusedFn f : t->unused6) EXPECT_EQ(f(p), 0);
-  for (PanelEvent_UnusedFn f : t->unused13) EXPECT_EQ(f(p), 0);
+  // Called as the controls call an event object.
+  IControlEventClass *e = (IControlEventClass *)p;
+  t->base.onMouse(e, 1, nullptr);
+  t->base.onMouse(e, 2, nullptr); // other kinds: nothing
+  t->base.onFocus(e, 1);
+  t->base.onGesture(e, 3, 4); // not given: never called
+  t->onShow(e);
+  t->onHide(e);
+  EXPECT_EQ(t->base.onKey(e, 0x41, 0, 0), 0u);
+  EXPECT_EQ(t->base.onRollover(e, nullptr), 0u);
+  EXPECT_EQ(t->base.onDrag(e, 1), 0u);
+  EXPECT_EQ(t->base.onDragOver(e, 1, nullptr), 0u);
+  EXPECT_EQ(t->onDragChild(e, 1, nullptr, 0), 0u);
+  EXPECT_EQ(t->onDragOverChild(e, 1, nullptr, 0, nullptr), 0u);
   EXPECT_EQ(log, (std::vector<std::string>{"mouse3", "focus1", "show"}));
   IUnknown_release(p);
   IUnknown_release(p);

@@ -499,11 +499,11 @@ UE2Error *UE2Application_setMainPanelInterface(UE2Application *app, IUnknownBase
 
 UE2Error *UE2Application_setMainWindow(UE2Application *app, void *window) {
   if (stale(app)) return staleError(app);
-  // Window handles keep their interface after the client context; a handle
-  // without either does nothing.
+  // The control layer reads the window handle's interface; a handle
+  // without a client, or without one, does nothing.
   UE2Handle *h = (UE2Handle *)window;
-  if (h == nullptr || h->client == nullptr) return nullptr;
-  IUnknownBaseClass *panel = ((IUnknownBaseClass **)window)[1];
+  if (h == nullptr || h->client == nullptr || app->client->features.handleInterface == nullptr) return nullptr;
+  IUnknownBaseClass *panel = app->client->features.handleInterface(window);
   return UE2Application_setMainPanelInterface(app, panel);
 }
 

@@ -20,6 +20,8 @@ typedef struct UE2Client_Features {
   void *(*fromInterface)(void *application, IUnknownBaseClass *object, InterfaceID id);
   UE2Error *(*beginPropertyCache)(void *handle, InterfaceID id);
   UE2Error *(*endPropertyCache)(void *handle, InterfaceID id);
+  // The interface object of a control handle (no reference added), or null.
+  IUnknownBaseClass *(*handleInterface)(void *handle);
 } UE2Client_Features;
 
 struct UE2ClientContext {

@@ -319,14 +319,18 @@ TEST_F(WidgetsTest, CheckBoxesCycleAndRadioGroupsStayInTheirContainer) {
   ASSERT_EQ(checks.events.size(), 2u);
   EXPECT_EQ(checks.events[0].d0, 2);
   EXPECT_EQ(checks.events[1].d0, 1);
+  // A state without an image is stored and reported all the same; only
+  // the three image states take an image.
   for (int bad : {0, 4, -1}) {
-    EXPECT_EQ(UIControl_CheckBox_setCheckState(box, bad), 8);
+    EXPECT_EQ(UIControl_CheckBox_setCheckState(box, bad), 0);
+    EXPECT_EQ(UIControl_CheckBox_getCheckState(box), bad);
     static const uint16_t name[] = {'x', '.', 'p', 'n', 'g', 0};
     Url *u = Url_create(name);
     EXPECT_EQ(UIControl_CheckBox_setUrl(box, bad, u), 8);
     Url_destroy(u);
   }
-  EXPECT_EQ(UIControl_CheckBox_getCheckState(box), 1);
+  EXPECT_EQ(checks.events.size(), 5u);
+  ASSERT_EQ(UIControl_CheckBox_setCheckState(box, 1), 0);
 
   // Three radios in one panel, one in another.
   UIControl_Panel *a = panel(~0u, 0, 60, 300, 40), *bp = panel(~0u, 0, 120, 300, 40);
@@ -353,7 +357,8 @@ TEST_F(WidgetsTest, CheckBoxesCycleAndRadioGroupsStayInTheirContainer) {
   UIControl_Control_processUIEvent(r[1], &click, 2);        // checked stays checked
   EXPECT_EQ(UIControl_RadioButton_getCheckState(r[1]), 1);
   EXPECT_EQ(radios.events.size(), 2u);
-  EXPECT_EQ(UIControl_RadioButton_setCheckState(r[1], 3), 8);
+  EXPECT_EQ(UIControl_RadioButton_setCheckState(r[1], 3), 0);
+  EXPECT_EQ(UIControl_RadioButton_getCheckState(r[1]), 3);
 }
 
 } // namespace

@@ -28,7 +28,9 @@ protected:
                                             "label {\n alpha: 200;\n}\n"
                                             "label.big {\n width: 77;\n}\n"
                                             ".small {\n width: 11;\n}\n"
-                                            "label:onMouseDown {\n alpha: 50;\n}\n";
+                                            "label:onMouseDown {\n alpha: 50;\n}\n"
+                                            "shadow.soft {\n radius: 9;\n}\n"
+                                            ".shadowed {\n shadow: soft;\n}\n";
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);
@@ -41,6 +43,33 @@ protected:
   void closeModel() { UiModelMan_finalise(ctx); }
   std::string dir;
 };
+
+// A style naming a shadow applies the shadow that name defines.
+std::vector<std::vector<int32_t>> *modelEffects;
+void recordModelEffect(UIControl_Control *, const int32_t *e) {
+  modelEffects->push_back(e != nullptr ? std::vector<int32_t>(e, e + 8) : std::vector<int32_t>{-1});
+}
+
+TEST_F(CtrlModelTest, AStyledShadowIsApplied) {
+  ImageRig_run([this] {
+    openAll();
+    openModel();
+    IControlBaseClass *a = make(LabelClass, 5, 5, 40, 30);
+    std::vector<std::vector<int32_t>> got;
+    modelEffects = &got;
+    UIControl_Vtable *t = a->data.implementation->object.vtable;
+    auto saved = t->control.applyEffect;
+    t->control.applyEffect = recordModelEffect;
+    EXPECT_EQ(IControlBase_methods(a)->applyStyle(a, "shadowed"), nullptr);
+    t->control.applyEffect = saved;
+    ASSERT_EQ(got.size(), 1u);
+    // The shadow's defaults but the radius its definition gives.
+    EXPECT_EQ(got[0], (std::vector<int32_t>{4, 0xFF, 9, 0, 255, 1, 0, -4}));
+    IUnknown_release(a);
+    closeModel();
+    closeAll();
+  });
+}
 
 TEST_F(CtrlModelTest, SetStyleRemembersApplyStyleDoesNot) {
   ImageRig_run([this] {
@@ -224,10 +253,11 @@ TEST_F(CtrlTest, BackgroundAndBorderUpdates) {
   });
 }
 
-// An effect object answering the shadow id alone, with its getters.
+// An effect object answering the shadow id alone, with its getters where
+// the shadow class has them (after getName in slot 3).
 struct Shadow {
   IUnknownBaseClass base;
-  void *slots[9];
+  void *slots[16];
 };
 IUnknownBaseClass *shadowQuery(IUnknownBaseClass *o, InterfaceID id) {
   if (id != 0 && id != 0x1000006) return nullptr;
@@ -257,13 +287,13 @@ TEST_F(CtrlTest, EffectsAreOneDescriptionPerAnsweredId) {
     t->control.applyEffect = recordEffect;
     Shadow s = {};
     s.base.refCount = 1;
-    s.base.methodCount = 9;
+    s.base.methodCount = 16;
     s.base.methodTable = (IUnknown_Methods *)s.slots;
     s.slots[0] = (void *)shadowQuery;
     s.slots[2] = (void *)shadowRelease;
-    s.slots[3] = (void *)shadowColour;
-    s.slots[4] = (void *)shadowRadius;
-    s.slots[8] = (void *)shadowOffset;
+    s.slots[4] = (void *)shadowColour;
+    s.slots[6] = (void *)shadowRadius;
+    s.slots[14] = (void *)shadowOffset;
     EXPECT_EQ(IControlBase_methods(a)->applyEffect(a, &s.base), nullptr);
     EXPECT_EQ(IControlBase_methods(a)->applyEffect(a, nullptr), nullptr);
     t->control.applyEffect = saved;

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "libraries/platform/memory/pal_mem.h"
-#include "ui/ue2/elements_least.h"
+#include "ui/ue2/ue2_font.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/tests/ue2_cache_cases.h"
 #include "ui/ue2/tests/ue2_fixture.h"
@@ -66,7 +66,7 @@ TEST_F(UE2CacheTest, NumbersAreRefusedWithoutACacheToo) {
 }
 
 TEST_F(UE2CacheTest, EndingWithoutACacheDoesNothingAndBeginningTwiceKeepsTheFirst) {
-  UE2Control *h = make(UE2Control_PanelID);
+  UE2Control *h = make(UE2Control_PanelID, 7, sizeof(UE2Panel), IControlPanelEventClass_new);
   run([&] {
     EXPECT_EQ(number(UE2Control_endPropertyCache(h)), 0);
     EXPECT_EQ(number(UE2Control_beginPropertyCache(h)), 0); // through the feature table
@@ -79,7 +79,8 @@ TEST_F(UE2CacheTest, EndingWithoutACacheDoesNothingAndBeginningTwiceKeepsTheFirs
     EXPECT_EQ(h->propertyCache, nullptr);
     UE2Control_destroy(h);
   });
-  EXPECT_EQ(take(), (Lines{"setVisible 1"}));
+  // A container applies its batch in one call.
+  EXPECT_EQ(take(), (Lines{"updatePanel flags=2 dirty=0,0 caching=0 clipping=0 extent=0 scroll=0,0 3d=0 z=0 focus=0"}));
 }
 
 // A failing background or border keeps the cache open, unflushed; a failing
@@ -116,20 +117,22 @@ TEST_F(UE2CacheTest, FlushErrors) {
   }
 }
 
-// The common update of the generic end fails on the recording object (it
-// has no implementation); the later steps still run and the first error
-// is the result.
-TEST_F(UE2CacheTest, AFailedUpdateStillAppliesTheLaterSteps) {
-  UE2Control *h = make(UE2Control_WindowID);
+// A container's batch goes to the object in one updatePanel call; when
+// that fails, the steps after it are not taken, the cache is closed and
+// the error is the result.
+TEST_F(UE2CacheTest, AFailedPanelUpdateStopsTheLaterSteps) {
+  UE2Control *h = make(UE2Control_WindowID, 7, sizeof(UE2Panel), IControlPanelEventClass_new);
   run([&] {
+    rec(h)->failingHigh = 1ull << (95 - 32);
     ASSERT_EQ(number(UE2Control_beginPropertyCache(h)), 0);
     EXPECT_EQ(number(UE2Control_setPosition(h, 1, 2)), 0);
     EXPECT_EQ(number(UE2Control_setDragSupport(h, 1)), 0);
-    EXPECT_EQ(number(UE2Control_endPropertyCache(h)), 8);
+    EXPECT_EQ(number(UE2Control_endPropertyCache(h)), 0x77);
     EXPECT_EQ(h->propertyCache, nullptr);
     UE2Control_destroy(h);
   });
-  EXPECT_EQ(take(), (Lines{"setDragSupport 1"}));
+  EXPECT_EQ(take(), (Lines{"updatePanel flags=64 dirty=3,0 caching=0 clipping=0 extent=0 scroll=0,0 3d=0 z=0 "
+                           "focus=0"}));
 }
 
 IErrorClass *applyText(UE2Control *, uint32_t colour, int32_t alpha, int32_t alignment, int32_t truncation,
@@ -182,10 +185,10 @@ TEST_F(UE2CacheTest, TagListsReadPointersAsPointers) {
   });
   block[0] = 'X'; // the caches hold their own copies
   ASSERT_NE(font, nullptr);
-  EXPECT_STREQ(font->name, "Sans");
-  EXPECT_EQ(font->size, 12);
-  EXPECT_EQ(font->style, 1);
-  EXPECT_EQ(font->dirtyFlags, 0x7u);
+  EXPECT_STREQ(font->fontName, "Sans");
+  EXPECT_EQ(font->fontSize, 12);
+  EXPECT_EQ(font->fontStyle, 1);
+  EXPECT_EQ(font->fontDirtyFlags, 0x7u);
   run([&] {
     EXPECT_EQ(number(UE2Control_endPropertyCacheWith(h, recordUpdate, nullptr)), 0);
     UE2Font_destroyCache(font);

@@ -141,7 +141,7 @@ TEST_F(UE2ControlTest, ReferencesStatusAndIdentity) {
 }
 
 // fromInterface asks the object for its id and the feature table for a
-// handle: the core dispatcher makes panels and windows, nothing else.
+// handle: the core dispatcher makes the typed handles, nothing else.
 TEST_F(UE2ControlTest, WrappingGoesThroughTheFeatureTable) {
   run([&] {
     Rec *panel = makeRec(ctx, UE2Control_PanelID, 31);
@@ -156,10 +156,17 @@ TEST_F(UE2ControlTest, WrappingGoesThroughTheFeatureTable) {
     EXPECT_TRUE(UE2Control_equals(p1, p2)); // two handles, one object
     EXPECT_EQ(panel->base.base.refCount, 3);
     EXPECT_EQ(p1->controlId, 31);
-    EXPECT_EQ(UE2Control_fromInterface(app, &button->base.base), nullptr);
+    UE2Control *b = UE2Control_fromInterface(app, &button->base.base);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->controlId, 33);
+    EXPECT_EQ(b->newEventObject, IControlButtonEventClass_new);
+    UE2Control_destroy(b);
+    Rec *other = makeRec(ctx, 0x1060007, 34); // an image: not a type of this table
+    EXPECT_EQ(UE2Control_fromInterface(app, &other->base.base), nullptr);
+    IUnknown_release(other);
     EXPECT_EQ(UE2Control_fromInterface(nullptr, &panel->base.base), nullptr);
     EXPECT_EQ(UE2Control_fromInterface(app, nullptr), nullptr);
-    EXPECT_EQ(UE2Control_fromInterfaceCore(app, &button->base.base, 0x1060001), nullptr);
+    EXPECT_EQ(UE2Control_fromInterfaceCore(app, &button->base.base, 0x1060007), nullptr);
     UE2Control_destroy(p1);
     UE2Control_destroy(p2);
     UE2Control_destroy(w);

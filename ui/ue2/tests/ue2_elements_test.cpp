@@ -25,8 +25,9 @@ TEST_F(UE2ElementsTest, CreationThroughTheFactory) {
     // A factory that makes nothing.
     IControlMgr_Methods *m = (IControlMgr_Methods *)controlManager->methodTable;
     m->create = [](IUnknownBaseClass *, InterfaceID, void *) -> IUnknownBaseClass * { return nullptr; };
+    b = sentinel;
     EXPECT_EQ(number(UE2Bitmap_create(app, "x", &b)), UE2Error_FactoryFailed);
-    EXPECT_EQ(b, sentinel);
+    EXPECT_EQ(b, nullptr); // cleared first, so no stale handle survives a failure
     m->create = cmCreateElement;
     EXPECT_EQ(number(UE2Bitmap_create(app, "photo.png", &b)), 0);
     ASSERT_NE(b, sentinel);
@@ -58,10 +59,10 @@ TEST_F(UE2ElementsTest, WithoutAControlManagerNothingIsMade) {
     cache->componentManager = nullptr;
     UE2Bitmap *sentinel = (UE2Bitmap *)0x1, *b = sentinel;
     EXPECT_EQ(number(UE2Bitmap_create(app, "x", &b)), UE2Error_NoComponent);
-    EXPECT_EQ(b, sentinel);
+    EXPECT_EQ(b, nullptr);
     UE2Border *border = sentinel;
     EXPECT_EQ(number(UE2Border_create(app, "x", &border)), UE2Error_NoComponent);
-    EXPECT_EQ(border, sentinel);
+    EXPECT_EQ(border, nullptr);
     cache->components[1] = manager;
     cache->componentManager = components;
   });

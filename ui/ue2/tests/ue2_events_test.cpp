@@ -79,7 +79,8 @@ TEST_F(UE2EventsTest, HandlersReachTheApplication) {
     EXPECT_EQ(number(UE2Control_setOnKeyHandler(h, onKey, (void *)3)), 0);
     EXPECT_EQ(number(UE2Control_setOnMouseHandler(h, onMouse, nullptr, 0x4)), 0);
     EXPECT_EQ(number(UE2Control_setOnDragOverHandler(h, onDragOver, nullptr, 0x1)), 0);
-    EXPECT_EQ(number(UE2Control_addDragOverCandidate(source, h)), 0);
+    // h takes source as a control that may be dragged over it.
+    EXPECT_EQ(number(UE2Control_addDragOverCandidate(h, source)), 0);
     ControlEvent_Pointer p = {{11, 0, 0, 0, 0, 0, 0}};
     eventSlots(h)->onKey(h->eventObject, 0xFFFF04, 0, 0);
     eventSlots(h)->onMouse(h->eventObject, 4, &p);

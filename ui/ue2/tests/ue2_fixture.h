@@ -21,9 +21,10 @@
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_base.h"
+#include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
-#include "ui/ue2/containers_least.h"
+#include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_control.h"
 
 namespace ue2test {
@@ -330,9 +331,14 @@ inline void recDestructor(IUnknownBaseClass *o) {
   IUnknown_release(R((IControlBaseClass *)o)->parent);
   IUnknown_release(R((IControlBaseClass *)o)->mesh);
 }
+// Container ids get the panel's slots as well (ue2_rec_panel.h).
+inline bool recIsContainer(InterfaceID id) { return UE2Panel_isContainerId(id) != 0; }
+inline void recPanelFill(void *table);
 inline Rec *makeRec(Kelda_Context *ctx, InterfaceID reported, int32_t controlId) {
-  Rec *r = (Rec *)IUnknownBaseClass_new(ctx, sizeof(Rec), RecClassId, IControlInteractive_SlotCount, recFill,
-                                        recDestructor);
+  bool container = recIsContainer(reported);
+  Rec *r = (Rec *)IUnknownBaseClass_new(ctx, sizeof(Rec), container ? RecClassId + 1 : RecClassId,
+                                        container ? (int)IControlPanel_SlotCount : (int)IControlInteractive_SlotCount,
+                                        container ? recPanelFill : recFill, recDestructor);
   if (r != nullptr) {
     r->reported = reported;
     r->controlId = controlId;
@@ -510,6 +516,8 @@ inline IUnknownBaseClass *cmCreateElement(IUnknownBaseClass *self, InterfaceID i
   case IPBitmapClass_ID: return makeRecBitmap(ctx, name);
   case IBackgroundClass_ID: return (IUnknownBaseClass *)IBackgroundClass_create(ctx, nullptr, nullptr, name);
   case IMeshClass_ID: return makeRecMesh(ctx);
+  case IPFontClass_ID: return (IUnknownBaseClass *)IPFontClass_create(ctx, nullptr, name);
+  case ITextParamsClass_ID: return (IUnknownBaseClass *)ITextParamsClass_create(ctx, nullptr, name);
   default: return nullptr;
   }
 }
@@ -572,3 +580,5 @@ protected:
 };
 
 } // namespace ue2test
+
+#include "ui/ue2/tests/ue2_rec_panel.h"

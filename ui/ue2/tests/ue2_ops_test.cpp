@@ -3,7 +3,8 @@
 // getters and setters with and without a cache, and snapshots.
 #include <gtest/gtest.h>
 
-#include "ui/ue2/elements_least.h"
+#include "ui/animation/ue2_effect.h"
+#include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_bitmap.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_mesh.h"
@@ -140,8 +141,11 @@ TEST_F(UE2OpsTest, StylesConstraintsAndEffects) {
     UE2Control none = {};
     EXPECT_EQ(number(UE2Control_setStyle(&none, "a")), UE2Error_InvalidHandle);
     EXPECT_EQ(number(UE2Control_applyEffect(h, nullptr)), 0);
-    int effect = 0;
-    EXPECT_EQ(number(UE2Control_applyEffect(h, &effect)), UE2Error_BadArgument);
+    UE2Effect empty = {};
+    EXPECT_EQ(number(UE2Control_applyEffect(h, &empty)), UE2Error_BadArgument);
+    UE2Effect effect = {};
+    effect.interface = UE2Control_getInterface(h); // any object reaches the slot
+    EXPECT_EQ(number(UE2Control_applyEffect(h, &effect)), 0);
     EXPECT_EQ(number(UE2Control_positionAbove(h, nullptr)), 0);
     EXPECT_EQ(number(UE2Control_positionBelow(h, h)), 0);
     EXPECT_EQ(number(UE2Control_setFocus(h)), 0);
@@ -149,7 +153,7 @@ TEST_F(UE2OpsTest, StylesConstraintsAndEffects) {
     UE2Control_destroy(h);
   });
   EXPECT_EQ(take(), (Lines{"setStyle a", "applyStyle b", "addConstraint 0 10", "addPercentageConstraint 21 50",
-                           "removeConstraints 21", "applyEffect none", "positionAbove none", "positionBelow other",
+                           "removeConstraints 21", "applyEffect none", "applyEffect some", "positionAbove none", "positionBelow other",
                            "setFocus", "setInteractionStyle 2"}));
 }
 

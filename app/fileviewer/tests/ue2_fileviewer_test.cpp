@@ -1,0 +1,532 @@
+// The UE2 file-viewer handle over a recording file-viewer object: every
+// call reaches its slot with its arguments, results come back by form,
+// invalid handles are refused; the property cache, the registrations of
+// the document events with the file viewer's client event class, and clip
+// handles.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/fileviewer/fileviewer_events_least.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/interfaces/ctrl_fileviewer.h"
+#include "ui/ue2/tests/ue2_fixture.h"
+#include "ui/ue2/ue2_fileviewer.h"
+
+using namespace ue2test;
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+typedef IControlBaseClass B;
+
+enum : InterfaceID { FvRecId = 0x10F70B1 };
+
+int failSlot = -1;
+IErrorClass *res(B *o, int slot) { return slot == failSlot ? IError_createError(o->base.context, 0x77) : nullptr; }
+void put(int slot, std::initializer_list<long long> v) {
+  std::string s = std::to_string(slot);
+  for (long long x : v) s += " " + std::to_string(x);
+  note(s);
+}
+#define E(slot, ...)                                                                                            \
+  put(slot, {__VA_ARGS__});                                                                                     \
+  return res(o, slot)
+
+IUnknownBaseClass *fvQuery(IUnknownBaseClass *o, InterfaceID id) {
+  if (o == nullptr || (id != 0 && id != 0x106001B && id != FvRecId)) return nullptr;
+  IUnknownBaseClass_addRef(o);
+  return o;
+}
+
+void fvFill(void *table) {
+  recFill(table);
+  IControlFileViewer_Methods *t = (IControlFileViewer_Methods *)table;
+  t->panel.interactive.common.unknown.queryInterface = fvQuery;
+  t->panel.updatePanel = [](B *o, const int32_t *values, const uint32_t *dirty, int32_t ox, int32_t oy, int32_t vis,
+                            int32_t en, intptr_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                            int32_t, uint32_t flags) -> IErrorClass * {
+    E(95, dirty[0], values[9], ox, oy, vis, en, flags);
+  };
+  t->openDocument = [](B *o, const char *n) -> IErrorClass * { E(103, n[0]); };
+  t->closeDocument = [](B *o) -> IErrorClass * { E(104); };
+  t->saveDocument = [](B *o, const char *n) -> IErrorClass * { E(105, n[0]); };
+  t->exportDocument = [](B *o, const char *n) -> IErrorClass * { E(106, n[0]); };
+  t->sendDocument = [](B *o, const char *n) -> IErrorClass * { E(107, n[0]); };
+  t->exportAndSendDocument = [](B *o, const char *n) -> IErrorClass * { E(108, n[0]); };
+  t->printDocument = [](B *o, const int32_t *p, int32_t n, int32_t c, const char *id, uint8_t col, int32_t em,
+                        int32_t q) -> IErrorClass * { E(109, p[0], n, c, id[0], col, em, q); };
+  t->searchForPrinters = [](B *o, int32_t w) -> IErrorClass * { E(110, w); };
+  t->setDocumentZoom = [](B *o, uint32_t z, int32_t x, int32_t y, int32_t a, int32_t b, int32_t c) -> IErrorClass * {
+    E(111, z, x, y, a, b, c);
+  };
+  t->requestDocumentZoom = [](B *o) -> IErrorClass * { E(112); };
+  t->setDocumentPosition = [](B *o, int32_t x, int32_t y) -> IErrorClass * { E(113, x, y); };
+  t->getCurrentPagePosition = [](B *o, int32_t *x, int32_t *y, int32_t *w, int32_t *h) -> IErrorClass * {
+    *x = 1, *y = 2, *w = 3, *h = 4;
+    E(114);
+  };
+  t->requestDocumentPosition = [](B *o) -> IErrorClass * { E(115); };
+  t->setFlowMode = [](B *o, int32_t m) -> IErrorClass * { E(116, m); };
+  t->requestFlowMode = [](B *o) -> IErrorClass * { E(117); };
+  t->getPageDimensions = [](B *o, int32_t p, int32_t s, int32_t *w, int32_t *h) -> IErrorClass * {
+    *w = 30, *h = 40;
+    E(118, p, s);
+  };
+  t->setDocumentPage = [](B *o, int32_t p) -> IErrorClass * { E(119, p); };
+  t->setDocumentPageFromSource = [](B *o, int32_t s, int32_t p) -> IErrorClass * { E(120, s, p); };
+  t->setFlowModeTextSize = [](B *o, int32_t s) -> IErrorClass * { E(121, s); };
+  t->panDocumentPosition = [](B *o, int32_t p, int32_t k) -> IErrorClass * { E(122, p, k); };
+  t->panDocumentBy = [](B *o, int32_t x, int32_t y, int32_t k) -> IErrorClass * { E(123, x, y, k); };
+  t->panToAnchor = [](B *o, const char *a) -> IErrorClass * { E(124, a[0]); };
+  t->requestSelectionRegion = [](B *) { put(125, {}); };
+  t->setSelectionPoint = [](B *, int32_t k, int32_t x, int32_t y) { put(126, {k, x, y}); };
+  t->setSelectionPosition = [](B *o, int32_t x, int32_t y) -> IErrorClass * { E(127, x, y); };
+  t->setSelectionDimensions = [](B *o, int32_t w, int32_t h) -> IErrorClass * { E(128, w, h); };
+  t->setSelectionBounds = [](B *o, int32_t x, int32_t y, int32_t w, int32_t h) -> IErrorClass * {
+    E(129, x, y, w, h);
+  };
+  t->cancelSelection = [](B *o) -> IErrorClass * { E(130); };
+  t->copyClip = [](B *o, IClipClass *c, int32_t f) -> IErrorClass * { E(131, c != nullptr, f); };
+  t->setClipText = [](B *o, IClipClass *c, const char *s) -> IErrorClass * { E(132, c != nullptr, s[0]); };
+  t->pasteClip = [](B *o, IClipClass *c, int32_t m, int32_t x, int32_t y, intptr_t *r) -> IErrorClass * {
+    *r = 99;
+    E(133, c != nullptr, m, x, y);
+  };
+  t->insertImage = [](B *o, const char *n) -> IErrorClass * { E(134, n[0]); };
+  t->removeDraggedSelection = [](B *o, IClipClass *c) -> IErrorClass * { E(135, c != nullptr); };
+  t->searchStart = [](B *o, const char *s, int32_t a, int32_t b, int32_t c) -> IErrorClass * {
+    E(136, s[0], a, b, c);
+  };
+  t->searchStartList = [](B *o, const char *s, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                          int32_t f) -> IErrorClass * { E(137, s[0], a, b, c, d, e, f); };
+  t->searchForward = [](B *) { put(138, {}); };
+  t->searchBackward = [](B *) { put(139, {}); };
+  t->searchGotoPage = [](B *, int32_t w) { put(140, {w}); };
+  t->searchCancel = [](B *) { put(141, {}); };
+  t->searchSnapToResultId = [](B *, int32_t id) { put(142, {id}); };
+  t->panToSelection = [](B *, int32_t f) { put(143, {f}); };
+  t->setAutoGesture = [](B *o, int32_t m) -> IErrorClass * { E(144, m); };
+  t->getAutoGesture = [](B *) -> int32_t { return put(145, {}), 0x10002; };
+  t->getTouchCount = [](B *) -> int32_t { return put(146, {}), 2; };
+  t->setZoomCentre = [](B *o, int32_t x, int32_t y) -> IErrorClass * { E(147, x, y); };
+  t->getDocumentItemTypeAtPosition = [](B *, int32_t x, int32_t y, int32_t d) -> uint32_t {
+    return put(148, {x, y, d}), 0x40000u;
+  };
+  t->setInsertionPoint = [](B *o, int32_t x, int32_t y) -> IErrorClass * { E(149, x, y); };
+  t->setSelectionStyle = [](B *o, const char *s) -> IErrorClass * { E(150, s[0]); };
+  t->getSelectionStyle = [](B *o, char **s) -> IErrorClass * { E(151, (*s)[0]); };
+  t->setSelectionText = [](B *o, const char *s) -> IErrorClass * { E(152, s[0]); };
+  t->getSelectionText = [](B *o, char **) -> IErrorClass * { E(153); };
+  t->setSelectionCellFormat = [](B *o, const char *s) -> IErrorClass * { E(156, s[0]); };
+  t->getSelectionCellFormat = [](B *o, char **) -> IErrorClass * { E(157); };
+  t->tableDeleteRowColumn = [](B *o, int32_t k) -> IErrorClass * { E(158, k); };
+  t->tableInsertRowColumn = [](B *o, int32_t k) -> IErrorClass * { E(159, k); };
+  t->tableSetRowSize = [](B *o, int32_t s) -> IErrorClass * { E(160, s); };
+  t->tableGetRowSize = [](B *o, int32_t *) -> IErrorClass * { E(161); };
+  t->tableSetColumnSize = [](B *o, int32_t s) -> IErrorClass * { E(162, s); };
+  t->tableGetColumnSize = [](B *o, int32_t *) -> IErrorClass * { E(163); };
+  t->tableMergeSelectedCells = [](B *o) -> IErrorClass * { E(164); };
+  t->tableUnmergeSelectedCells = [](B *o) -> IErrorClass * { E(165); };
+  t->editPage = [](B *o, int32_t k) -> IErrorClass * { E(166, k); };
+  t->movePage = [](B *o, int32_t a, int32_t b) -> IErrorClass * { E(167, a, b); };
+  t->duplicatePage = [](B *o, int32_t a, int32_t b) -> IErrorClass * { E(168, a, b); };
+  t->deletePage = [](B *o, int32_t a) -> IErrorClass * { E(169, a); };
+  t->addPage = [](B *o, int32_t a) -> IErrorClass * { E(170, a); };
+  t->undoOperation = [](B *o) -> IErrorClass * { E(171); };
+  t->getNumberOfUndoOperations = [](B *o, int32_t *) -> IErrorClass * { E(172); };
+  t->redoOperation = [](B *o) -> IErrorClass * { E(173); };
+  t->getNumberOfRedoOperations = [](B *o, int32_t *) -> IErrorClass * { E(174); };
+  t->setFocusableRectangle = [](B *o, int32_t a, int32_t b, int32_t c, int32_t d) -> IErrorClass * {
+    E(175, a, b, c, d);
+  };
+  t->setReservedRectangle = [](B *o, int32_t a, int32_t b, int32_t c, int32_t d) -> IErrorClass * {
+    E(176, a, b, c, d);
+  };
+  t->enforceFocusableRectangle = [](B *o, int32_t a) -> IErrorClass * { E(177, a); };
+  t->setDocAttribute = [](B *o, int32_t a, int32_t v) -> IErrorClass * { E(178, a, v); };
+  t->getDocAttribute = [](B *o, int32_t a, int32_t *) -> IErrorClass * { E(179, a); };
+  t->getDocFileType = [](B *o, int32_t *) -> IErrorClass * { E(180); };
+  t->insertAutoshapeAtPosition = [](B *o, const char *k, const char *a, int32_t x, int32_t y) -> IErrorClass * {
+    E(181, k[0], a[0], x, y);
+  };
+  t->getSingleViewState = [](B *o, int32_t i, intptr_t *, int32_t *, int32_t *, int32_t *, int32_t *, int32_t *,
+                             int32_t *) -> IErrorClass * { E(182, i); };
+  t->setSingleViewState = [](B *o, int32_t i, intptr_t n, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                             int32_t f) -> IErrorClass * { E(183, i, ((const char *)n)[0], a, b, c, d, e, f); };
+  t->getActiveArea = [](B *, int32_t *a, int32_t *b, int32_t *c, int32_t *d) {
+    *a = 5, *b = 6, *c = 7, *d = 8;
+    put(184, {});
+  };
+  t->getPageTransition = [](B *o, int32_t s, char **) -> IErrorClass * { E(185, s); };
+  t->startTransaction = [](B *o) -> IErrorClass * { E(186); };
+  t->stopTransaction = [](B *o) -> IErrorClass * { E(187); };
+  t->cancelTransaction = [](B *o) -> IErrorClass * { E(188); };
+}
+
+IUnknownBaseClass *createFileViewers(IUnknownBaseClass *self, CtrlRunTimeContext *rt, InterfaceID id, int32_t cid,
+                                     const char *name, int32_t x, int32_t y) {
+  if (id != 0x106001B) return cmCreateControl(self, rt, id, cid, name, x, y);
+  Rec *r = (Rec *)IUnknownBaseClass_new(self->context, sizeof(Rec), FvRecId, IControlFileViewer_SlotCount, fvFill,
+                                        recDestructor);
+  if (r != nullptr) r->reported = 0x106001B, r->controlId = cid, r->enabled = 1;
+  return (IUnknownBaseClass *)r;
+}
+
+class UE2FileViewerTest : public UE2Test {
+protected:
+  void SetUp() override {
+    UE2Test::SetUp();
+    ((IControlMgr_Methods *)controlManager->methodTable)->createControl = createFileViewers;
+    FileViewer_installUe2Hooks(ctx);
+    failSlot = -1;
+  }
+  void TearDown() override {
+    FileViewer_removeUe2Hooks(ctx);
+    UE2Test::TearDown();
+  }
+  UE2FileViewer *viewer() {
+    UE2FileViewer *f = nullptr;
+    run([&] { EXPECT_EQ(number(UE2FileViewer_create(app, "fv", 6, 1, 2, &f)), 0); });
+    take();
+    return f;
+  }
+};
+
+struct Call {
+  std::string note; // what the slot writes; empty: no slot is called
+  bool wrapped;     // the slot's error comes back
+  std::function<UE2Error *(UE2FileViewer *)> call;
+};
+
+char *styleText = (char *)"f";
+
+const int32_t Pages[] = {4};
+int32_t o1, o2, o3, o4;
+intptr_t pasted;
+uint32_t kind;
+
+std::vector<Call> calls(UE2FileViewerClip *clip) {
+  return {
+      {"103 100", true, [](UE2FileViewer *f) { return UE2FileViewer_openDocument(f, "doc"); }},
+      {"104", true, [](UE2FileViewer *f) { return UE2FileViewer_closeDocument(f); }},
+      {"105 115", true, [](UE2FileViewer *f) { return UE2FileViewer_saveDocument(f, "s"); }},
+      {"106 101", true, [](UE2FileViewer *f) { return UE2FileViewer_exportDocument(f, "e"); }},
+      {"107 110", true, [](UE2FileViewer *f) { return UE2FileViewer_sendDocument(f, "n"); }},
+      {"108 120", true, [](UE2FileViewer *f) { return UE2FileViewer_exportAndSendDocument(f, "x"); }},
+      {"109 4 1 2 112 1 3 5", true,
+       [](UE2FileViewer *f) { return UE2FileViewer_printDocument(f, Pages, 1, 2, "p", 1, 3, 5); }},
+      {"110 9", true, [](UE2FileViewer *f) { return UE2FileViewer_searchForPrinters(f, 9); }},
+      {"180", true, [](UE2FileViewer *f) { return UE2FileViewer_getDocFileType(f, &o1); }},
+      {"179 4", true, [](UE2FileViewer *f) { return UE2FileViewer_getDocAttribute(f, 4, &o1); }},
+      {"178 2 1", true, [](UE2FileViewer *f) { return UE2FileViewer_setDocAttribute(f, 2, 1); }},
+      {"171", true, [](UE2FileViewer *f) { return UE2FileViewer_undoOperation(f); }},
+      {"173", true, [](UE2FileViewer *f) { return UE2FileViewer_redoOperation(f); }},
+      {"172", true, [](UE2FileViewer *f) { return UE2FileViewer_getNumberOfUndoOperations(f, &o1); }},
+      {"174", true, [](UE2FileViewer *f) { return UE2FileViewer_getNumberOfRedoOperations(f, &o1); }},
+      {"170 0", true, [](UE2FileViewer *f) { return UE2FileViewer_addPage(f, 0); }},
+      {"169 3", true, [](UE2FileViewer *f) { return UE2FileViewer_deletePage(f, 3); }},
+      {"168 3 5", true, [](UE2FileViewer *f) { return UE2FileViewer_duplicatePage(f, 3, 5); }},
+      {"167 5 3", true, [](UE2FileViewer *f) { return UE2FileViewer_movePage(f, 5, 3); }},
+      {"185 0", true, [](UE2FileViewer *f) { return UE2FileViewer_getPageTransition(f, 0, nullptr); }},
+      {"119 2", true, [](UE2FileViewer *f) { return UE2FileViewer_setDocumentPage(f, 2); }},
+      {"120 65537 2", true, [](UE2FileViewer *f) { return UE2FileViewer_setDocumentPageFromSource(f, 0x10001, 2); }},
+      {"186", true, [](UE2FileViewer *f) { return UE2FileViewer_startTransaction(f); }},
+      {"187", true, [](UE2FileViewer *f) { return UE2FileViewer_stopTransaction(f); }},
+      {"188", true, [](UE2FileViewer *f) { return UE2FileViewer_cancelTransaction(f); }},
+      {"166 65541", true, [](UE2FileViewer *f) { return UE2FileViewer_editPage(f, 0x10005); }},
+      {"", false, [](UE2FileViewer *f) { return UE2FileViewer_editPage(f, 0x10006); }},
+      {"111 131072 -1 -1 65540 2 300", true,
+       [](UE2FileViewer *f) { return UE2FileViewer_setDocumentZoom(f, 0x20000, -1, -1, 0x10004, 2, 300); }},
+      {"112", true, [](UE2FileViewer *f) { return UE2FileViewer_requestDocumentZoom(f); }},
+      {"147 -1 -1", true, [](UE2FileViewer *f) { return UE2FileViewer_setZoomCentre(f, -1, -1); }},
+      {"113 7 8", true, [](UE2FileViewer *f) { return UE2FileViewer_setDocumentPosition(f, 7, 8); }},
+      {"115", true, [](UE2FileViewer *f) { return UE2FileViewer_requestDocumentPosition(f); }},
+      {"114", true, [](UE2FileViewer *f) { return UE2FileViewer_getCurrentPagePosition(f, &o1, &o2, &o3, &o4); }},
+      {"122 3 65536", true, [](UE2FileViewer *f) { return UE2FileViewer_panDocumentPosition(f, 3, 0x10000); }},
+      {"123 -4 9 65536", true, [](UE2FileViewer *f) { return UE2FileViewer_panDocumentBy(f, -4, 9, 0x10000); }},
+      {"124 97", true, [](UE2FileViewer *f) { return UE2FileViewer_panToAnchor(f, "a"); }},
+      {"116 3", true, [](UE2FileViewer *f) { return UE2FileViewer_setFlowMode(f, 3); }},
+      {"117", true, [](UE2FileViewer *f) { return UE2FileViewer_requestFlowMode(f); }},
+      {"121 12", true, [](UE2FileViewer *f) { return UE2FileViewer_setFlowModeTextSize(f, 12); }},
+      {"118 2 1", true, [](UE2FileViewer *f) { return UE2FileViewer_getPageDimensions(f, 2, 1, &o1, &o2); }},
+      {"176 1 2 3 4", true, [](UE2FileViewer *f) { return UE2FileViewer_setReservedRectangle(f, 1, 2, 3, 4); }},
+      {"175 1 2 3 4", true, [](UE2FileViewer *f) { return UE2FileViewer_setFocusableRectangle(f, 1, 2, 3, 4); }},
+      {"177 1", true, [](UE2FileViewer *f) { return UE2FileViewer_enforceFocusableRectangle(f, 1); }},
+      {"143 65538", false, [](UE2FileViewer *f) { return UE2FileViewer_panToSelection(f, 0x10002); }},
+      {"184", false, [](UE2FileViewer *f) { return UE2FileViewer_getActiveArea(f, &o1, &o2, &o3, &o4); }},
+      {"146", false, [](UE2FileViewer *f) { return UE2FileViewer_getTouchCount(f, &o1); }},
+      {"144 65539", true, [](UE2FileViewer *f) { return UE2FileViewer_setAutoGesture(f, 0x10003); }},
+      {"145", false, [](UE2FileViewer *f) { return UE2FileViewer_getAutoGesture(f, &o1); }},
+      {"129 1 2 3 4", true, [](UE2FileViewer *f) { return UE2FileViewer_setSelectionBounds(f, 1, 2, 3, 4); }},
+      {"128 3 4", true, [](UE2FileViewer *f) { return UE2FileViewer_setSelectionDimensions(f, 3, 4); }},
+      {"127 1 2", true, [](UE2FileViewer *f) { return UE2FileViewer_setSelectionPosition(f, 1, 2); }},
+      {"130", true, [](UE2FileViewer *f) { return UE2FileViewer_cancelSelection(f); }},
+      {"153", true, [](UE2FileViewer *f) { return UE2FileViewer_getSelectionText(f, nullptr); }},
+      {"152 116", true, [](UE2FileViewer *f) { return UE2FileViewer_setSelectionText(f, "t"); }},
+      {"151 102", true, [](UE2FileViewer *f) { return UE2FileViewer_getSelectionStyle(f, &styleText); }},
+      {"150 102", true, [](UE2FileViewer *f) { return UE2FileViewer_setSelectionStyle(f, "f"); }},
+      {"157", true, [](UE2FileViewer *f) { return UE2FileViewer_getSelectionCellFormat(f, nullptr); }},
+      {"156 48", true, [](UE2FileViewer *f) { return UE2FileViewer_setSelectionCellFormat(f, "0"); }},
+      {"149 5 6", true, [](UE2FileViewer *f) { return UE2FileViewer_setInsertionPoint(f, 5, 6); }},
+      {"134 105", true, [](UE2FileViewer *f) { return UE2FileViewer_insertImage(f, "i"); }},
+      {"181 117 102 7 8", true,
+       [](UE2FileViewer *f) { return UE2FileViewer_insertAutoshapeAtPosition(f, "url", "f", 7, 8); }},
+      {"164", true, [](UE2FileViewer *f) { return UE2FileViewer_tableMergeSelectedCells(f); }},
+      {"165", true, [](UE2FileViewer *f) { return UE2FileViewer_tableUnmergeSelectedCells(f); }},
+      {"163", true, [](UE2FileViewer *f) { return UE2FileViewer_tableGetColumnSize(f, &o1); }},
+      {"162 11", true, [](UE2FileViewer *f) { return UE2FileViewer_tableSetColumnSize(f, 11); }},
+      {"161", true, [](UE2FileViewer *f) { return UE2FileViewer_tableGetRowSize(f, &o1); }},
+      {"160 12", true, [](UE2FileViewer *f) { return UE2FileViewer_tableSetRowSize(f, 12); }},
+      {"159 65542", true, [](UE2FileViewer *f) { return UE2FileViewer_tableInsertRowColumn(f, 0x10006); }},
+      {"", false, [](UE2FileViewer *f) { return UE2FileViewer_tableInsertRowColumn(f, 0x10007); }},
+      {"158 65540", true, [](UE2FileViewer *f) { return UE2FileViewer_tableDeleteRowColumn(f, 0x10004); }},
+      {"", false, [](UE2FileViewer *f) { return UE2FileViewer_tableDeleteRowColumn(f, 0x10005); }},
+      {"136 119 0 8 24", true, [](UE2FileViewer *f) { return UE2FileViewer_searchStart(f, "w", 0, 8, 24); }},
+      {"137 119 0 8 24 1 2 3", true,
+       [](UE2FileViewer *f) { return UE2FileViewer_searchStartList(f, "w", 0, 8, 24, 1, 2, 3); }},
+      {"126 5 1 2", false, [](UE2FileViewer *f) { return UE2FileViewer_setSelectionPoint(f, 5, 1, 2); }},
+      {"125", false, [](UE2FileViewer *f) { return UE2FileViewer_requestSelectionRegion(f); }},
+      {"148 1 2 3", false,
+       [](UE2FileViewer *f) { return UE2FileViewer_getDocumentItemTypeAtPosition(f, 1, 2, 3, &kind); }},
+      {"131 1 1", true, [clip](UE2FileViewer *f) { return UE2FileViewer_copyClip(f, clip, 1); }},
+      {"132 1 116", true, [clip](UE2FileViewer *f) { return UE2FileViewer_setClipText(f, clip, "t"); }},
+      {"133 1 2 3 4", true, [clip](UE2FileViewer *f) { return UE2FileViewer_pasteClip(f, clip, 2, 3, 4, &pasted); }},
+      {"135 0", true, [](UE2FileViewer *f) { return UE2FileViewer_removeDraggedSelection(f, nullptr); }},
+      {"138", false, [](UE2FileViewer *f) { return UE2FileViewer_searchForward(f); }},
+      {"139", false, [](UE2FileViewer *f) { return UE2FileViewer_searchBackward(f); }},
+      {"140 3", false, [](UE2FileViewer *f) { return UE2FileViewer_searchGotoPage(f, 3); }},
+      {"142 4", false, [](UE2FileViewer *f) { return UE2FileViewer_searchSnapToResultId(f, 4); }},
+      {"141", false, [](UE2FileViewer *f) { return UE2FileViewer_searchCancel(f); }},
+  };
+}
+
+TEST_F(UE2FileViewerTest, EveryCallReachesItsSlotWithItsArguments) {
+  UE2FileViewer *f = viewer();
+  ASSERT_NE(f, nullptr);
+  UE2FileViewerClip *clip = nullptr;
+  run([&] { ASSERT_EQ(number(UE2FileViewerClip_create(app, nullptr, &clip)), 0); });
+  for (const Call &c : calls(clip)) {
+    run([&] { EXPECT_EQ(number(c.call(f)), 0) << c.note; });
+    EXPECT_EQ(take(), c.note.empty() ? Lines{} : Lines{c.note});
+    // A failing slot: its error comes back wrapped, or is not reported.
+    if (!c.note.empty()) {
+      failSlot = std::stoi(c.note.substr(0, 3));
+      run([&] { EXPECT_EQ(number(c.call(f)), c.wrapped ? 0x77 : 0) << c.note; });
+      failSlot = -1;
+      take();
+    }
+    // Invalid handles: refused before any slot.
+    run([&] {
+      EXPECT_EQ(number(c.call(nullptr)), UE2Error_InvalidHandle) << c.note;
+      IUnknownBaseClass *object = f->control.controlInterface;
+      f->control.controlInterface = nullptr;
+      UE2Error *e = c.call(f);
+      f->control.controlInterface = object;
+      ASSERT_NE(e, nullptr) << c.note;
+      EXPECT_EQ(e->client, client) << c.note;
+      EXPECT_EQ(number(e), UE2Error_InvalidHandle) << c.note;
+    });
+    EXPECT_EQ(take(), Lines{}) << c.note;
+  }
+  // The values the slots give.
+  EXPECT_EQ(pasted, 99);
+  EXPECT_EQ(kind, 0x40000u);
+  run([&] {
+    EXPECT_EQ(number(UE2FileViewer_getTouchCount(f, &o1)), 0);
+    EXPECT_EQ(o1, 2);
+    EXPECT_EQ(number(UE2FileViewer_getActiveArea(f, &o1, &o2, &o3, &o4)), 0);
+    EXPECT_EQ(std::vector<int32_t>({o1, o2, o3, o4}), std::vector<int32_t>({5, 6, 7, 8}));
+    UE2FileViewerClip_destroy(clip);
+    UE2FileViewer_destroy(f);
+  });
+}
+
+TEST_F(UE2FileViewerTest, MissingOutsAndInvalidHandlesLeaveTheOutsAlone) {
+  UE2FileViewer *f = viewer();
+  ASSERT_NE(f, nullptr);
+  run([&] {
+    EXPECT_EQ(number(UE2FileViewer_getTouchCount(f, nullptr)), UE2Error_BadArgument);
+    EXPECT_EQ(number(UE2FileViewer_getDocumentItemTypeAtPosition(f, 1, 2, 3, nullptr)), UE2Error_BadArgument);
+    EXPECT_EQ(number(UE2FileViewer_getSingleViewState(f, 1, nullptr)), UE2Error_BadArgument);
+    EXPECT_EQ(number(UE2FileViewer_getAutoGesture(f, nullptr)), UE2Error_BadArgument);
+    int32_t mode = 0;
+    EXPECT_EQ(number(UE2FileViewer_getAutoGesture(nullptr, &mode)), UE2Error_InvalidHandle);
+    EXPECT_EQ(mode, 0x10001);
+    int32_t a = 9, b = 9, c = 9, d = 9;
+    EXPECT_EQ(number(UE2FileViewer_getActiveArea(nullptr, &a, &b, &c, &d)), UE2Error_InvalidHandle);
+    EXPECT_EQ(a + b + c + d, 36);
+    UE2FileViewer_SingleViewState *s = (UE2FileViewer_SingleViewState *)1;
+    EXPECT_EQ(number(UE2FileViewer_getSingleViewState(nullptr, 1, &s)), UE2Error_InvalidHandle);
+    EXPECT_EQ(s, (UE2FileViewer_SingleViewState *)1); // no record made
+    UE2FileViewer_destroy(f);
+  });
+  take();
+}
+
+// The record is handed out zeroed: a failing control leaves nothing to free
+// but the record.
+TEST_F(UE2FileViewerTest, SingleViewStatesPassTheirSevenWords) {
+  UE2FileViewer *f = viewer();
+  ASSERT_NE(f, nullptr);
+  run([&] {
+    failSlot = 182;
+    UE2FileViewer_SingleViewState *s = nullptr;
+    EXPECT_EQ(number(UE2FileViewer_getSingleViewState(f, 1, &s)), 0x77);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->name, nullptr);
+    for (int32_t v : s->values) EXPECT_EQ(v, 0);
+    UE2Mem_free(s->name);
+    UE2Mem_free(s);
+    failSlot = -1;
+    char name[] = "view";
+    UE2FileViewer_SingleViewState state = {name, {1, 2, 3, 4, 5, 6}};
+    EXPECT_EQ(number(UE2FileViewer_setSingleViewState(f, 2, &state)), 0);
+    UE2FileViewer_destroy(f);
+  });
+  EXPECT_EQ(take(), (Lines{"182 1", "183 2 118 1 2 3 4 5 6"}));
+}
+
+TEST_F(UE2FileViewerTest, ThePropertyCacheKeepsTheAutoGestureAndAppliesEverything) {
+  UE2FileViewer *f = viewer();
+  ASSERT_NE(f, nullptr);
+  run([&] {
+    EXPECT_EQ(number(UE2Control_beginPropertyCache(&f->control)), 0);
+    EXPECT_EQ(number(UE2FileViewer_setAutoGesture(f, 0x10003)), 0);
+    int32_t mode = 0, x = 0, y = 0;
+    EXPECT_EQ(number(UE2FileViewer_getAutoGesture(f, &mode)), 0);
+    EXPECT_EQ(mode, 0x10003);
+    EXPECT_EQ(number(UE2FileViewer_setOrigin(f, 4, 5)), 0);
+    EXPECT_EQ(number(UE2FileViewer_getOrigin(f, &x, &y)), 0);
+    EXPECT_EQ(x * 10 + y, 45);
+    EXPECT_EQ(number(UE2FileViewer_setVisible(f, 0)), 0);
+    int32_t visible = -1;
+    EXPECT_EQ(number(UE2FileViewer_getVisible(f, &visible)), 0);
+    EXPECT_EQ(visible, 0);
+    EXPECT_EQ(number(UE2FileViewer_setAlpha(f, 200)), 0);
+    EXPECT_EQ(number(UE2FileViewer_setAcceleratorKey(f, 33)), 0);
+    EXPECT_EQ(number(UE2FileViewer_setDragSupport(f, 1)), 0);
+    EXPECT_EQ(number(UE2FileViewer_getProperty(f, 61, &x)), UE2Error_BadArgument);
+  });
+  // Nothing reached the control while the cache was open.
+  EXPECT_EQ(take(), Lines{});
+  run([&] {
+    EXPECT_EQ(number(UE2Control_endPropertyCache(&f->control)), 0);
+    EXPECT_EQ(number(UE2FileViewer_endPropertyCache(f)), 0); // none open
+    UE2FileViewer_destroy(f);
+  });
+  Lines got = take();
+  ASSERT_FALSE(got.empty());
+  // The common values in one batch (property 9 dirty, origin and visible),
+  // then the special values, then the auto-gesture mode.
+  EXPECT_EQ(got.front(), "95 512 200 4 5 0 0 3");
+  EXPECT_EQ(got.back(), "144 65539");
+  EXPECT_NE(std::find(got.begin(), got.end(), "setDragSupport 1"), got.end());
+}
+
+void onSearch(uintptr_t, uintptr_t handle, uintptr_t a, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
+              uintptr_t text, void *user) {
+  note("search " + S((intptr_t)a) + " " + (text ? (const char *)text : "null") + " user=" + S((intptr_t)user) +
+       " id=" + S(((UE2Control *)handle)->controlId));
+}
+void onZoom(uintptr_t, uintptr_t, uintptr_t zoom, uintptr_t, uintptr_t, uintptr_t phase, void *) {
+  note("zoom " + S((intptr_t)zoom) + " " + S((intptr_t)phase));
+}
+void onPan(uintptr_t, uintptr_t, uintptr_t rect, uintptr_t phase, void *) {
+  const int32_t *r = (const int32_t *)rect;
+  note("pan " + S(r[0]) + " " + S(r[3]) + " " + S((intptr_t)phase));
+}
+void onError(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t error, void *) {
+  note("error " + S((intptr_t)kind) + " " + (error ? "object" : "none"));
+}
+
+TEST_F(UE2FileViewerTest, DocumentEventsReachTheirHandlers) {
+  UE2FileViewer *f = viewer();
+  ASSERT_NE(f, nullptr);
+  run([&] {
+    EXPECT_EQ(number(UE2FileViewer_setOnSearchHandler(f, onSearch, (void *)7)), 0);
+    IControlEventClass *ev = f->control.eventObject;
+    ASSERT_NE(ev, nullptr);
+    EXPECT_EQ(ev->base.interfaceId, 0x1050011u);
+    EXPECT_EQ(ev->base.methodCount, 38);
+    EXPECT_EQ(number(UE2FileViewer_setOnZoomHandler(f, onZoom, nullptr)), 0);
+    EXPECT_EQ(number(UE2FileViewer_setOnPanHandler(f, onPan, nullptr)), 0);
+    EXPECT_EQ(number(UE2FileViewer_setOnErrorHandler(f, onError, nullptr)), 0);
+    EXPECT_EQ(f->control.eventObject, ev); // one object for every event
+    EXPECT_EQ(number(UE2FileViewer_setOnFocusHandler(f, nullptr, nullptr)), 0);
+  });
+  EXPECT_EQ(take(), (Lines{"register 0 32768", "register 0 32", "register 0 256", "register 0 16",
+                           "deregister 6144 0"}));
+  const IControlFileViewerEvent_Methods *m =
+      (const IControlFileViewerEvent_Methods *)f->control.eventObject->base.methodTable;
+  IFvClient *c = &f->control.eventObject->base;
+  run([&] {
+    char word[] = "needle";
+    Comp_lock(ctx);
+    m->onSearch(c, 1, 2, 3, 4, 5, 6, (intptr_t)word);
+    word[0] = 'X'; // the handler sees its own copy
+    m->onZoom(c, 0x20000, 1, 2, 0x10009);
+    int32_t rect[4] = {1, 2, 3, 4};
+    m->onPan(c, rect, 0x10005);
+    m->onError(c, 9, IError_createError(ctx, 1));
+    m->onDocumentLoaded(c, 0); // no handler: nothing
+    Comp_unlock(ctx);
+  });
+  drain();
+  EXPECT_EQ(take(), (Lines{"search 1 needle user=7 id=6", "zoom 131072 65539", "pan 1 4 65541", "error 65539 object"}));
+  // Cleared: the bit is deregistered and the others stay.
+  run([&] {
+    EXPECT_EQ(number(UE2FileViewer_setOnSearchHandler(f, nullptr, nullptr)), 0);
+    Comp_lock(ctx);
+    m->onSearch(c, 1, 2, 3, 4, 5, 6, 0);
+    m->onZoom(c, 5, 1, 2, 0x10003);
+    Comp_unlock(ctx);
+  });
+  drain();
+  EXPECT_EQ(take(), (Lines{"deregister 0 32768", "zoom 5 65539"}));
+  // After the last destroy nothing reaches the application.
+  run([&] {
+    UE2Control_addRef(&f->control);
+    UE2FileViewer_destroy(f);
+    EXPECT_EQ(f->control.refCount, 1);
+    IControlEventClass *ev = f->control.eventObject;
+    IUnknown_addRef(&ev->base);
+    UE2FileViewer_destroy(f);
+    Comp_lock(ctx);
+    m->onZoom(&ev->base, 5, 1, 2, 0x10003);
+    IUnknown_release(&ev->base);
+    Comp_unlock(ctx);
+  });
+  drain();
+  for (const std::string &line : take()) EXPECT_EQ(line.find("zoom"), std::string::npos) << line;
+}
+
+TEST_F(UE2FileViewerTest, HandlesFromControlsAndInterfaces) {
+  UE2FileViewer *f = viewer();
+  UE2Control *button = make();
+  ASSERT_TRUE(f && button);
+  run([&] {
+    EXPECT_EQ(UE2FileViewer_fromControl(button, 1), nullptr);
+    EXPECT_EQ(UE2FileViewer_fromControl(&f->control, 1), f);
+    EXPECT_EQ(f->control.refCount, 2);
+    UE2FileViewer_destroy(f);
+    UE2Control *other = UE2Control_fromInterface(app, f->control.controlInterface);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->destroyFunction, f->control.destroyFunction);
+    EXPECT_EQ(other->controlId, 6);
+    EXPECT_TRUE(UE2Control_equals(other, &f->control));
+    UE2Control_destroy(other);
+    UE2Control_destroy(button);
+    UE2FileViewer_destroy(f);
+    // Without the application's table no event object can be made.
+    FileViewer_removeUe2Hooks(ctx);
+    UE2FileViewer *bare = nullptr;
+    EXPECT_EQ(number(UE2FileViewer_create(app, "fv", 8, 0, 0, &bare)), 0);
+    EXPECT_EQ(number(UE2FileViewer_setOnZoomHandler(bare, onZoom, nullptr)), UE2Error_NoMemory);
+    EXPECT_EQ(bare->control.eventObject, nullptr);
+    UE2FileViewer_destroy(bare);
+  });
+  take();
+}
+
+} // namespace

@@ -1,0 +1,396 @@
+// The UI gallery's "file viewer" screen: a document shown by a file-viewer
+// control driven through its UE2 handle, beside a page control that shows
+// one page of the same document fitted in a box. An application of the
+// runtime's client makes both controls through the control manager (over
+// a display manager drawing a 5-6-5 picture of the host's screen) inside a
+// window; the file viewer fills the window left of the box.
+//
+// The document named by KELDA_GALLERY_FILE is opened when the screen is
+// built. The file viewer's events are traced as "Gallery: fileviewer "
+// and the event:
+//   loading | progress a b c | loaded pages N | error kind | layout v
+//   zoom z min max phase | pan x0 y0 x1 y1 phase | page n
+//   search status kind direction page id position text
+// Keys: 'z' zooms to 150 % about the centre, 'f' searches for the word of
+// KELDA_GALLERY_SEARCH, 'n' goes to the next result, 'c' copies the
+// selection to a clip and pastes it back ("copy r", "paste r"), 'p' shows
+// page 2 in the page control ("page control r shows n"), 's' saves the
+// window's display as a BMP at KELDA_GALLERY_SHOT. A one-finger drag pans
+// the document (the control's own gesture). "ready" is written once the
+// window is shown.
+//
+// Redraws answer the script's "wait idle" as busy until the document has
+// loaded and its layout has settled.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "app/fileviewer/fileviewer_events_least.h"
+#include "app/fileviewer/fileviewer_runtime.h"
+#include "apps/tablet-alien/platform/tablet_platform.h"
+#include "libraries/core/screen_db.h"
+#include "libraries/display/display.h"
+#include "libraries/display/manager_default.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/event/locking.h"
+#include "libraries/platform/kelda_context.h"
+#include "ui/component/comp_lock.h"
+#include "ui/component/component_mgr.h"
+#include "ui/component/event_classes.h"
+#include "ui/component/screen.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ui_events.h"
+#include "ui/controls/fileviewer.h"
+#include "ui/interfaces/control_manager.h"
+#include "ui/interfaces/ctrl_fileviewer.h"
+#include "ui/interfaces/ctrl_panel.h"
+#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/ue2_fileviewer.h"
+#include "tests/gallery_screen.h"
+
+void GalleryFileViewer_draw(FileViewer_Runtime *rt);
+
+namespace {
+
+const InterfaceID GalleryFileViewerID = 0x7E570015;
+const int BoxWidth = 200, BoxHeight = 260, BoxMargin = 10;
+
+struct Scene {
+  FileViewer_Runtime *rt = nullptr;
+  Kelda_Context *ctx = nullptr;
+  int width = 0, height = 0;
+  std::vector<uint16_t> pixels;
+  UnidispDisplay *display = nullptr;
+  UnidispClient *constructor = nullptr, *root = nullptr;
+  IControlMgrClass *manager = nullptr;
+  Locking_Base *lock = nullptr; // the documents' work runs under the component lock
+  UE2Application *app = nullptr;
+  UE2Control *window = nullptr, *page = nullptr;
+  UE2FileViewer *fv = nullptr;
+  UE2FileViewerClip *clip = nullptr;
+  IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
+  IUnknownBaseClass *component = nullptr;
+  GalleryScreen_Stroke stroke;
+  std::atomic<int> loaded{0}, failed{0};
+  int quiet = 0; // redraws since the layout settled
+  bool gone = false;
+};
+Scene *scene = nullptr;
+
+void say(const std::string &line) { AlienDebug_output(("Gallery: fileviewer " + line + "\n").c_str()); }
+
+bool ok(UE2Error *e, const char *what) {
+  if (e == nullptr) return true;
+  int n = 0;
+  UE2Error_getNumber(e, &n);
+  char line[96];
+  snprintf(line, sizeof line, "%s failed 0x%X", what, (unsigned)n);
+  say(line);
+  UE2Error_destroy(e);
+  return false;
+}
+
+std::string num(intptr_t v) { return std::to_string((long long)v); }
+
+/* ---- the display's host side ---- */
+
+void *hostLock(void *) { return scene->pixels.data(); }
+void hostUnlock(void *, UnidispDisplay *) {}
+void hostUpdate(void *, int, int, int, int) {}
+void *noBuffer(void *) { return nullptr; }
+
+// Called with the component lock held.
+void present() {
+  if (scene == nullptr || scene->root == nullptr) return;
+  UnidispManager_commitUpdates(scene->root);
+  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
+}
+
+// The document the file viewer shows, or null. Called with the lock held.
+Edr *documentOf() {
+  IUnknownBaseClass *o = scene->fv != nullptr ? scene->fv->control.controlInterface : nullptr;
+  UIControl_FvSimple *c = o != nullptr ? (UIControl_FvSimple *)GetControlImpl((IControlBaseClass *)o) : nullptr;
+  return c != nullptr ? UIControl_DocViewItemManager_getDocument(c->manager) : nullptr;
+}
+
+/* ---- handlers (UE2 event thread) ---- */
+
+void onLoading(uintptr_t, uintptr_t, uintptr_t, void *) { say("loading"); }
+void onProgress(uintptr_t, uintptr_t, uintptr_t a, uintptr_t b, uintptr_t c, void *) {
+  say("progress " + num((intptr_t)a) + " " + num((intptr_t)b) + " " + num((intptr_t)c));
+}
+void onLoaded(uintptr_t, uintptr_t, uintptr_t, void *) {
+  if (scene == nullptr) return;
+  int32_t pages = 0;
+  Comp_lock(scene->ctx);
+  if (Edr *doc = documentOf()) Edr_Layout_countPages(doc, &pages);
+  Comp_unlock(scene->ctx);
+  say("loaded pages " + num(pages));
+  scene->loaded = 1;
+}
+void onError(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t error, void *) {
+  say("error " + num((intptr_t)kind) + (error != 0 ? " with error" : ""));
+  if (scene != nullptr) scene->failed = 1;
+}
+void onZoom(uintptr_t, uintptr_t, uintptr_t z, uintptr_t mn, uintptr_t mx, uintptr_t phase, void *) {
+  say("zoom " + num((intptr_t)z) + " " + num((intptr_t)mn) + " " + num((intptr_t)mx) + " " + num((intptr_t)phase));
+}
+void onPan(uintptr_t, uintptr_t, uintptr_t rect, uintptr_t phase, void *) {
+  const int32_t *r = (const int32_t *)rect;
+  say("pan " + num(r[0]) + " " + num(r[1]) + " " + num(r[2]) + " " + num(r[3]) + " " + num((intptr_t)phase));
+}
+void onPage(uintptr_t, uintptr_t, uintptr_t page, uintptr_t, void *) { say("page " + num((intptr_t)page)); }
+void onLayout(uintptr_t, uintptr_t, uintptr_t v, void *) { say("layout " + num((intptr_t)v)); }
+void onSearch(uintptr_t, uintptr_t, uintptr_t status, uintptr_t kind, uintptr_t dir, uintptr_t page, uintptr_t id,
+              uintptr_t position, uintptr_t text, void *) {
+  say("search " + num((intptr_t)status) + " " + num((intptr_t)kind) + " " + num((intptr_t)dir) + " " +
+      num((intptr_t)page) + " " + num((intptr_t)id) + " " + num((intptr_t)position) + " " +
+      (text != 0 ? (const char *)text : "-"));
+}
+
+void destroyScene();
+void onDestroy(UE2ClientContext *, UE2Application *, void *) {
+  if (scene == nullptr) return;
+  Comp_lock(scene->ctx);
+  destroyScene();
+  scene->app = nullptr;
+  scene->gone = true;
+  Comp_unlock(scene->ctx);
+}
+
+/* ---- building ---- */
+
+void addToWindow(IUnknownBaseClass *child) {
+  IControlBaseClass *w = (IControlBaseClass *)UE2Control_getInterface(scene->window);
+  IUnknown_release(((const IControlPanel_Methods *)w->base.methodTable)->addControl(w, child));
+}
+
+void destroyScene() {
+  UE2FileViewerClip_destroy(scene->clip);
+  scene->clip = nullptr;
+  UE2FileViewer_destroy(scene->fv);
+  scene->fv = nullptr;
+  for (UE2Control **h : {&scene->page, &scene->window}) {
+    UE2Control_destroy(*h);
+    *h = nullptr;
+  }
+  if (scene->manager != nullptr) ComponentManager_unregisterComponent(scene->rt->manager, &scene->manager->base);
+}
+
+void destroyDisplay() {
+  IUnknown_release(scene->manager);
+  scene->manager = nullptr;
+  if (scene->root != nullptr) {
+    UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
+    UnidispClient_destroy(scene->root);
+  }
+  UnidispClient_destroy(scene->constructor);
+  scene->root = scene->constructor = nullptr;
+  scene->display = nullptr;
+  Locking_Base_destroy(scene->lock);
+  scene->lock = nullptr;
+}
+
+bool buildScene(int W, int H) {
+  Kelda_Context *ctx = scene->ctx;
+  scene->width = W;
+  scene->height = H;
+  scene->pixels.assign((size_t)W * H, 0);
+  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
+                            &scene->display) != 0 ||
+      UnidispManagerDefaultConstructor_create(0, 0, &scene->constructor) != 0 ||
+      UnidispClientDisplay_create(ctx, scene->constructor, &scene->root) != 0 ||
+      UnidispManager_displayAttach(scene->root, scene->display) != 1)
+    return false;
+  if (ControlManager_create(ctx, scene->root, 0, &scene->manager) != 0) return false;
+  if (Locking_Comp_create(ctx, &scene->lock) != 0) return false;
+  UIControlContext_setLockingBase(scene->manager->uiControlContext, scene->lock);
+  IErrorClass *e = ComponentManager_registerComponent(scene->rt->manager, &scene->manager->base);
+  if (e != nullptr) {
+    IUnknown_release(e);
+    return false;
+  }
+  FileViewer_installUe2Hooks(ctx);
+  if (!ok(UE2Application_create(scene->rt->client, "file viewer gallery", 0x56, &scene->app), "application"))
+    return false;
+  ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
+  ok(UE2Application_start(scene->app, 0), "start");
+  if (!ok(UE2Window_create(scene->app, nullptr, 1, 0, 0, (UE2Window **)&scene->window), "window"))
+    return false;
+  ok(UE2Control_setDimensions(scene->window, W, H), "window size");
+  ok(UE2Control_setBackgroundProperties(scene->window, 1, 0x263238, 2, 255, 0), "window colour");
+  int viewWidth = W - BoxWidth - 2 * BoxMargin;
+  if (!ok(UE2FileViewer_create(scene->app, nullptr, 2, 0, 0, &scene->fv), "file viewer")) return false;
+  ok(UE2FileViewer_setDimensions(scene->fv, viewWidth, H), "file viewer size");
+  ok(UE2FileViewer_setBackgroundProperties(scene->fv, 1, 0x9E9E9E, 2, 255, 0), "file viewer colour");
+  addToWindow(scene->fv->control.controlInterface);
+  if (!ok(UE2Control_createInternal(scene->app, nullptr, 3, viewWidth + BoxMargin, BoxMargin, IControlPageClass_ID,
+                                    sizeof(UE2Control), UE2Control_getInterfaceGeneric, UE2Control_destroyGeneric,
+                                    IControlPageEventClass_new, &scene->page),
+          "page control"))
+    return false;
+  ok(UE2Control_setDimensions(scene->page, BoxWidth, BoxHeight), "page size");
+  ok(UE2Control_setBackgroundProperties(scene->page, 1, 0xECEFF1, 2, 255, 0), "page colour");
+  addToWindow(UE2Control_getInterface(scene->page));
+  ok(UE2FileViewerClip_create(scene->app, nullptr, &scene->clip), "clip");
+  UE2FileViewer *fv = scene->fv;
+  ok(UE2FileViewer_setOnDocumentLoadingHandler(fv, onLoading, nullptr), "loading handler");
+  ok(UE2FileViewer_setOnDocumentProgressHandler(fv, onProgress, nullptr), "progress handler");
+  ok(UE2FileViewer_setOnDocumentLoadedHandler(fv, onLoaded, nullptr), "loaded handler");
+  ok(UE2FileViewer_setOnErrorHandler(fv, onError, nullptr), "error handler");
+  ok(UE2FileViewer_setOnZoomHandler(fv, onZoom, nullptr), "zoom handler");
+  ok(UE2FileViewer_setOnPanHandler(fv, onPan, nullptr), "pan handler");
+  ok(UE2FileViewer_setOnPageChangeHandler(fv, onPage, nullptr), "page handler");
+  ok(UE2FileViewer_setOnDocumentLayoutHandler(fv, onLayout, nullptr), "layout handler");
+  ok(UE2FileViewer_setOnSearchHandler(fv, onSearch, nullptr), "search handler");
+  ok(UE2FileViewer_setAutoGesture(fv, 0x10001), "auto gesture");
+  IControlBaseClass *w = (IControlBaseClass *)UE2Control_getInterface(scene->window);
+  IUnknown_release(((const IControlPanel_Methods *)w->base.methodTable)->show(w));
+  say("ready");
+  const char *file = getenv("KELDA_GALLERY_FILE");
+  if (file != nullptr) ok(UE2FileViewer_openDocument(fv, file), "open");
+  return true;
+}
+
+/* ---- input ---- */
+
+int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
+  if (scene == nullptr) return 0;
+  int consumed = GalleryScreen_routePointer(scene->manager, sink, scene->previousPointer, &scene->stroke, e, nullptr);
+  if (scene->manager == nullptr) return consumed;
+  scene->quiet = 0;
+  present();
+  return consumed != 0 ? consumed : 1;
+}
+
+void showPage() {
+  IControlBaseClass *p = (IControlBaseClass *)UE2Control_getInterface(scene->page);
+  const IControlPage_Methods *m = (const IControlPage_Methods *)p->base.methodTable;
+  IErrorClass *e = m->setDocument(p, scene->fv->control.controlInterface);
+  int code = e != nullptr ? IErrorClass_getNumber(e) : 0;
+  IUnknown_release(e);
+  if (code == 0) {
+    e = m->setPage(p, 1); // the document's second page, counted from 0
+    code = e != nullptr ? IErrorClass_getNumber(e) : 0;
+    IUnknown_release(e);
+  }
+  if (code == 0) IUnknown_release(m->fitTo(p, BoxWidth, BoxHeight));
+  int32_t shown = -1;
+  IUnknown_release(m->getPage(p, &shown));
+  say("page control " + num(code) + " shows " + num(shown));
+}
+
+int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
+  if (scene == nullptr || scene->fv == nullptr || e->words[1] == 0) return 0;
+  UE2FileViewer *fv = scene->fv;
+  scene->quiet = 0;
+  switch (e->words[0]) {
+  case 'z':
+    ok(UE2FileViewer_setDocumentZoom(fv, 0x18000, -1, -1, 0x10006, 0, 0), "zoom");
+    ok(UE2FileViewer_requestDocumentZoom(fv), "zoom request");
+    break;
+  case 'f': {
+    const char *word = getenv("KELDA_GALLERY_SEARCH");
+    ok(UE2FileViewer_searchStart(fv, word != nullptr ? word : "the", 0, 8, 24), "search");
+    break;
+  }
+  case 'n': ok(UE2FileViewer_searchForward(fv), "next"); break;
+  case 'c': {
+    ok(UE2FileViewer_setSelectionBounds(fv, 20, 20, 200, 30), "select");
+    UE2Error *copied = UE2FileViewer_copyClip(fv, scene->clip, 0);
+    int n = 0;
+    if (copied != nullptr) UE2Error_getNumber(copied, &n);
+    UE2Error_destroy(copied);
+    say("copy " + num(n));
+    intptr_t result = 0;
+    UE2Error *pasted = UE2FileViewer_pasteClip(fv, scene->clip, 0, 40, 40, &result);
+    n = 0;
+    if (pasted != nullptr) UE2Error_getNumber(pasted, &n);
+    UE2Error_destroy(pasted);
+    say("paste " + num(n));
+    break;
+  }
+  case 'p': showPage(); break;
+  case 's': {
+    const char *shot = getenv("KELDA_GALLERY_SHOT");
+    if (shot != nullptr) IControlBase_takeScreenshot(UE2Control_getInterface(scene->window), shot);
+    say("shot");
+    break;
+  }
+  default: return 0;
+  }
+  present();
+  return 1;
+}
+
+/* ---- the component that takes the screen down ---- */
+
+void dropSinks() {
+  for (IUIEventHandlerClass **s : {&scene->pointerSink, &scene->keySink}) {
+    if (*s == nullptr) continue;
+    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, *s));
+    IUnknownBaseClass_release(&(*s)->sink.base);
+    *s = nullptr;
+  }
+}
+
+void tearDown(IUnknownBaseClass *) {
+  if (scene == nullptr) return;
+  dropSinks();
+  destroyScene();
+  destroyDisplay();
+  delete scene;
+  scene = nullptr;
+}
+
+bool setUp(FileViewer_Runtime *rt) {
+  scene = new Scene;
+  scene->rt = rt;
+  scene->ctx = rt->ctx;
+  scene->component = GalleryScreen_registerComponent(rt, GalleryFileViewerID, tearDown);
+  return scene->component != nullptr;
+}
+
+// Whether the document's layout is still running. Called with the lock held.
+bool laying() {
+  Edr *doc = documentOf();
+  if (doc == nullptr) return false;
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  bool pending = doc->passInProgress || doc->layoutPending;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return pending;
+}
+
+} // namespace
+
+void GalleryFileViewer_draw(FileViewer_Runtime *rt) {
+  Kelda_Context *ctx = rt->ctx;
+  long ticket = TabletPlatform_idleTicket();
+  bool busy = true;
+  Comp_lock(ctx);
+  if (scene == nullptr && !setUp(rt)) say("set-up failed");
+  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
+  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
+    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
+    if (!scene->gone && scene->manager == nullptr) {
+      if (!buildScene(W, H)) say("scene failed");
+      scene->previousPointer = rt->uiEvents->pointerHandler;
+      scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
+      scene->keySink = GalleryScreen_sink(rt, UIEvent_Key, onKeyEvent);
+    }
+    if (scene->manager != nullptr) present();
+    bool settled = (scene->loaded.load() && !laying()) || scene->failed.load() || getenv("KELDA_GALLERY_FILE") == nullptr;
+    if (settled && scene->quiet++ >= 20) busy = false;
+  }
+  Comp_unlock(ctx);
+  if (busy) TabletPlatform_reportBusy(ticket);
+  else TabletPlatform_reportIdle(ticket);
+}
