@@ -22,7 +22,7 @@ release: setup
 
 run: release
 	@if [ -x build/release/apps/tablet-alien/tablet-alien ]; then \
-		build/release/apps/tablet-alien/tablet-alien $(ARGS); \
+		KELDA_DIRECTORY_RO="$(CURDIR)/build/release/res" build/release/apps/tablet-alien/tablet-alien $(ARGS); \
 	else \
 		echo "the viewer program is not built yet"; \
 	fi

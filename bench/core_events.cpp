@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 
-#include "app/fileviewer/fileviewer_product.h"
+#include "tests/test_product.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_thread.h"
 #include "libraries/core/os_hooks.h"
@@ -172,7 +172,7 @@ void BM_IdleEngineMemory(benchmark::State &state) {
   for (auto _ : state) {
     unsigned long before = Tablet_Memory_currentAllocation();
     pthread_mutex_lock(&host->lock);
-    int started = QuarelApp_start(host, nullptr, Quarel_EntryPoint_dispmanUe2FileViewer(),
+    int started = QuarelApp_start(host, nullptr, FileViewerTest_entry(),
                                   Quarel_ThreadModel_alienThreads(), 1);
     Quarel_Context *viewer = host->quarelContext;
     if (!started || viewer == benchCore) {

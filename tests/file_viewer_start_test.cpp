@@ -58,10 +58,24 @@ TEST_F(FileViewerStart, EveryStepRunsInOrderThenTheShutdownInItsThreeBlocks) {
     EXPECT_GT(at, last) << n;
     last = at;
   }
-  // Without the application's model the client cannot start (step 50): the
+  // Without the application's theme packages (no read-only resource
+  // directory) the client cannot start (step 50): the
   // start fails quietly, once, and everything goes down again.
   EXPECT_EQ(count(run.out, "Start: init-failed"), 1u) << run.out;
   EXPECT_EQ(count(run.out, "Start: init-complete"), 0u) << run.out;
+  for (int n = 1; n <= 3; n++) EXPECT_EQ(count(run.out, "Start: shutdown " + std::to_string(n) + "\n"), 1u) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+}
+
+TEST_F(FileViewerStart, WithTheBuildsThemePackagesTheApplicationStartsAndShutsDownCleanly) {
+  ViewerRun run = start({"KELDA_START_TRACE=1", std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(count(run.out, "Start: init-complete"), 1u) << run.out;
+  EXPECT_EQ(count(run.out, "Start: init-failed"), 0u) << run.out;
+  size_t complete = run.out.find("Start: init-complete");
+  size_t shutdown = run.out.find("Start: shutdown 1\n");
+  ASSERT_NE(shutdown, std::string::npos) << run.out;
+  EXPECT_GT(shutdown, complete);
   for (int n = 1; n <= 3; n++) EXPECT_EQ(count(run.out, "Start: shutdown " + std::to_string(n) + "\n"), 1u) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
 }

@@ -18,7 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/fileviewer/fileviewer_product.h"
+#include "tests/test_product.h"
 #include "app/fileviewer/fileviewer_runtime.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"

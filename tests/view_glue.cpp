@@ -87,7 +87,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_product.h"
+#include "tests/test_product.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/docview/visual_thumbnail.h"
 #include "libraries/edr/cde.h"

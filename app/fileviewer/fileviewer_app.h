@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include "libraries/core/os_hooks.h"
+#include "libraries/core/quarel_api.h"
 #include "libraries/platform/alien_types.h"
 
 struct UE2ClientContext;
@@ -74,6 +75,9 @@ typedef struct UE2FileViewerApp {
 
 /* ---- entry --------------------------------------------------------------------------- */
 
+// The product's initialisation function, which the host hands to
+// QuarelApp_start: initialiseUE2FileViewerApp.
+Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void);
 // 1 when the host started (or the start-up document's load result), 0 on
 // failure (nothing kept).
 int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord);

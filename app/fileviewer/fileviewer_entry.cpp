@@ -255,7 +255,11 @@ int UE2FileViewerEntry_newApp(UE2ClientContext *client) {
   UE2Error *error = UE2Application_create(client, "Ue2Fileviewer App", 0, &application);
   if (error == nullptr) {
     UE2Application_setUserData(application, record);
-    error = UE2Application_setResourcePath(application, "res://model/");
+    // "res://model/" names the UI model's folder, the theme package the
+    // start-up chose; the model loader joins the resource path and the file
+    // name as they stand, so the folder itself is given when it is known.
+    const char *folder = record->uiModelDirectory != nullptr ? record->uiModelDirectory : "res://model/";
+    error = UE2Application_setResourcePath(application, folder);
     if (error != nullptr) {
       UE2Application_destroy(application);
       application = nullptr;
@@ -348,6 +352,8 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   if (start != nullptr && start[3] != 0) return QevDocument_load(core, 1, (const char *)start[3], nullptr, 0);
   return 1;
 }
+
+Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void) { return initialiseUE2FileViewerApp; }
 
 int UE2FileViewerApp_useTablet(const UE2FileViewerApp *app) { return app != nullptr && app->layoutSize == 600; }
 int UE2FileViewerApp_useWQVGA(const UE2FileViewerApp *app) { return app != nullptr && app->layoutSize == 240; }

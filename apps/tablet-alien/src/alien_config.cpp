@@ -76,7 +76,13 @@ void AlienConfig_ready(Alien_Context *ac) {
   int haveDirs = AlienConfig_settingsDirectory(&settings) == 0 &&
                  AlienConfig_dataDirectory(&data) == 0 &&
                  AlienConfig_documentsDirectory(&documents) == 0;
-  std::string resources = "file://localhost" + data + "/app/native/res";
+  // The application's resources (its theme packages): the read-only
+  // resource directory when the environment names one (KELDA_DIRECTORY_RO,
+  // as `make run` does with the build's packed resources), else the
+  // installed folder below the user's data folder.
+  const char *packed = getenv("KELDA_DIRECTORY_RO");
+  std::string resources =
+      packed != nullptr && packed[0] == '/' ? std::string("file://resource") : "file://localhost" + data + "/app/native/res";
 
   QuarelConfig_setInt(pc, "Quarel_Image_Cache_Bytes", 0x80000);
   QuarelConfig_setInt(pc, "DispmanPageBufferSize", ac->screenWidth * ac->screenHeight * 2);

@@ -19,7 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/fileviewer/fileviewer_product.h"
+#include "app/fileviewer/fileviewer_app.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_thread.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_product.h"
+#include "app/fileviewer/dispman_app.h"
 #include "libraries/files/file_check.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_stream.h"

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ protected:
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
     setenv("LANG", "en_GB.UTF-8", 1);
+    unsetenv("KELDA_DIRECTORY_RO");
     ac = Alien_Context_create();
     ASSERT_NE(ac, nullptr);
     ac->screenWidth = 480;
@@ -90,6 +92,27 @@ TEST_F(HostConfig, PushesTheDefaultsInOrder) {
       "fontWgl4()",
   };
   EXPECT_EQ(KeldaTest_configCalls(), expected);
+}
+
+TEST_F(HostConfig, AReadOnlyResourceDirectoryIsTheResourcePath) {
+  const struct {
+    const char *directory; // null: unset
+    std::string path;
+  } rows[] = {
+      {"/opt/res", "file://resource"},
+      {"relative/res", "file://localhost" + top + "/.local/share/kelda/app/native/res"},
+      {nullptr, "file://localhost" + top + "/.local/share/kelda/app/native/res"},
+  };
+  for (const auto &r : rows) {
+    if (r.directory != nullptr) setenv("KELDA_DIRECTORY_RO", r.directory, 1);
+    else unsetenv("KELDA_DIRECTORY_RO");
+    KeldaTest_configCalls().clear();
+    AlienConfig_ready(ac);
+    const auto &calls = KeldaTest_configCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "setString(Quarel_resourcePath," + r.path + ")"), calls.end())
+        << (r.directory != nullptr ? r.directory : "(unset)");
+  }
+  unsetenv("KELDA_DIRECTORY_RO");
 }
 
 #ifdef KELDA_BINCMAPS_DIR

@@ -1,4 +1,6 @@
-#include "app/fileviewer/fileviewer_product.h"
+#include "tests/test_product.h"
+
+#include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/fileviewer_events_least.h"
 
 #include "app/simple/simple_lib.h"
@@ -266,6 +268,6 @@ int productEntry(Quarel_Context *core, void *) {
 
 } // namespace
 
-Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void) { return productEntry; }
+Quarel_ProductEntry FileViewerTest_entry(void) { return productEntry; }
 
 void FileViewer_setGlue(const FileViewer_Glue *g) { glue = g; }

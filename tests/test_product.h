@@ -1,5 +1,5 @@
-// The test product: a stand-in for the file-viewer application that brings
-// the engine up the way the application does and reports what it is asked.
+// The test product: a fixture of the test builds of the viewer (tests/)
+// that brings the engine up and reports what it is asked.
 //
 // Its entry installs a handler table in which every slot writes one trace
 // line on the host's debug output ("FileViewer: <slot> <arguments>\n"),
@@ -13,13 +13,9 @@
 
 #include "libraries/core/quarel_api.h"
 
-// The product's entry for QuarelApp_start.
-Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void);
-
-// The application's registrar of file-system services: File, Mem, Mcf,
-// Res, Zvfs (with Zip), Http, Cache, Dropbox, GoogleDocs, with the same
-// flag; stops at the first error.
-int fsRegister(Kelda_Context *context, int flag);
+// The product's entry for QuarelApp_start; the test builds compile the
+// host's entry with it in place of the file viewer's.
+Quarel_ProductEntry FileViewerTest_entry(void);
 
 // Glue a test-only build of the viewer links in to drive the engine from
 // the product's thread: started runs once the engine has started, handle

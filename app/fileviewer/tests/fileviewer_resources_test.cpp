@@ -1,0 +1,173 @@
+// The file viewer's packed theme packages: every member the build packed
+// reads back through the resource service exactly as its source file, the
+// string table loads in the engine's reader with the strings the
+// application formats, and the splash pictures have the sizes each
+// package's screens ask for.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "libraries/files/file_service.h"
+#include "libraries/files/tests/url_test_util.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/tests/soft_thread_harness.h"
+#include "libraries/start/file_registrars.h"
+#include "ui/model/resource.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char *const Sizes[] = {"240", "320", "480", "tablet"};
+
+Kelda_Context *engine;
+
+std::string slurp(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Member name -> source file of one package, as the build packs it.
+std::map<std::string, fs::path> sourcesOf(const std::string &size) {
+  std::map<std::string, fs::path> members;
+  for (const fs::path &folder : {fs::path(KELDA_RESOURCE_SOURCE) / "model",
+                                fs::path(KELDA_RESOURCE_SOURCE) / "images" / ("carbon-blue-" + size)})
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file()) members[fs::relative(entry.path(), folder).generic_string()] = entry.path();
+  return members;
+}
+
+struct Read {
+  std::string url;
+  int err = -1;
+  std::string bytes;
+};
+
+void readThread(void *p) {
+  Read *r = (Read *)p;
+  Url *url = UrlOf(r->url.c_str());
+  File *f = nullptr;
+  r->err = File_open(url, File_Mode_Read, &f, nullptr, engine);
+  Url_destroy(url);
+  if (r->err != 0) return;
+  for (;;) {
+    const unsigned char *data;
+    size_t n;
+    r->err = File_read(f, 4096, &data, &n);
+    if (r->err != 0) break;
+    r->bytes.append((const char *)data, n);
+    File_readDone(f, n);
+    if (n == 0) break;
+  }
+  File_close(f);
+}
+
+class FileViewerResources : public SoftThreads {
+protected:
+  void SetUp() override {
+    SoftThreads::SetUp();
+    engine = ctx;
+    setenv("KELDA_DIRECTORY_RO", KELDA_RESOURCE_DIR, 1);
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
+    installed = true;
+  }
+  void TearDown() override {
+    if (installed) Fs_finalise(ctx, Fs_Systems_registerLegacy);
+    Pal_Thread_detach(spawn(1, [](void *) {}, nullptr, "reap"));
+    EXPECT_FALSE(enter());
+    unsetenv("KELDA_DIRECTORY_RO");
+    SoftThreads::TearDown();
+  }
+  bool installed = false;
+};
+
+TEST_F(FileViewerResources, EveryPackedMemberReadsBackAsItsSource) {
+  std::vector<Read> reads;
+  std::vector<std::string> wanted;
+  for (const char *size : Sizes)
+    for (const auto &[name, path] : sourcesOf(size)) {
+      Read r;
+      r.url = "res://resource/carbon-blue-" + std::string(size) + ".mcf/" + name;
+      reads.push_back(r);
+      wanted.push_back(slurp(path));
+    }
+  // Every package has the model, the theme, the string table and its pictures.
+  ASSERT_EQ(reads.size(), 4u * 6u + 2u);
+  for (Read &r : reads) Pal_Thread_detach(spawn(1, readThread, &r, "reader"));
+  ASSERT_FALSE(enter());
+  for (size_t i = 0; i < reads.size(); i++) {
+    EXPECT_EQ(reads[i].err, 0) << reads[i].url;
+    EXPECT_TRUE(reads[i].bytes == wanted[i]) << reads[i].url;
+  }
+}
+
+// The width and height of a PNG (IHDR) or baseline JPEG (SOF0) picture.
+std::pair<int, int> pictureSize(const std::string &b) {
+  if (b.size() > 24 && b.compare(1, 3, "PNG") == 0) {
+    auto be = [&](size_t at) { return (int)((uint8_t)b[at] << 24 | (uint8_t)b[at + 1] << 16 | (uint8_t)b[at + 2] << 8 | (uint8_t)b[at + 3]); };
+    return {be(16), be(20)};
+  }
+  for (size_t at = 2; at + 9 < b.size();) {
+    if ((uint8_t)b[at] != 0xFF) break;
+    uint8_t marker = (uint8_t)b[at + 1];
+    size_t length = (uint8_t)b[at + 2] << 8 | (uint8_t)b[at + 3];
+    if (marker == 0xC0)
+      return {(uint8_t)b[at + 7] << 8 | (uint8_t)b[at + 8], (uint8_t)b[at + 5] << 8 | (uint8_t)b[at + 6]};
+    at += 2 + length;
+  }
+  return {0, 0};
+}
+
+TEST(FileViewerResourceFiles, SplashPicturesHaveTheirScreensSizes) {
+  const struct {
+    const char *size, *name;
+    int w, h;
+  } rows[] = {
+      {"240", "splash-screen-portrait.jpg", 240, 320},     {"240", "splash-screen-landscape.jpg", 320, 240},
+      {"320", "splash-screen-portrait.jpg", 320, 480},     {"480", "splash-screen-landscape.jpg", 800, 480},
+      {"tablet", "splash-screen-landscape.jpg", 1024, 600}, {"tablet", "splash-screen-portrait.jpg", 600, 1024},
+      {"tablet", "xga-splash-screen-landscape.jpg", 1024, 768}, {"tablet", "xga-splash-screen-portrait.jpg", 768, 1024},
+  };
+  for (const auto &r : rows) {
+    auto [w, h] = pictureSize(slurp(fs::path(KELDA_RESOURCE_SOURCE) / "images" / ("carbon-blue-" + std::string(r.size)) / r.name));
+    EXPECT_EQ(w, r.w) << r.size << " " << r.name;
+    EXPECT_EQ(h, r.h) << r.size << " " << r.name;
+  }
+  for (const char *size : Sizes) {
+    auto [w, h] = pictureSize(slurp(fs::path(KELDA_RESOURCE_SOURCE) / "images" / ("carbon-blue-" + std::string(size)) / "busy-background.png"));
+    EXPECT_GT(w, 0) << size;
+    EXPECT_EQ(w, h) << size;
+  }
+}
+
+TEST(FileViewerResourceFiles, TheStringTableLoadsWithOneFileNameInTheDeleteQuestion) {
+  Kelda_Context *context = KeldaTest_context();
+  std::string text = slurp(fs::path(KELDA_RESOURCE_SOURCE) / "model" / "en-gb" / "string-table.src");
+  Resource *r = Resource_create(context);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(Resource_StringManager_initialiseFromText(r, 0, text.data(), text.size()), 0);
+  // The strings the application names by number, each with a text.
+  for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 21, 22, 24, 29, 31, 32, 33, 34, 38, 45, 46, 53, 58, 64, 66,
+                 72, 86, 448, 449}) {
+    const char *s = nullptr;
+    EXPECT_EQ(Resource_StringManager_getString(r, 0, id, &s), 0) << id;
+    EXPECT_TRUE(s != nullptr && s[0] != '\0') << id;
+  }
+  const char *question = nullptr;
+  ASSERT_EQ(Resource_StringManager_getString(r, 0, 64, &question), 0);
+  std::string q = question != nullptr ? question : "";
+  size_t first = q.find('%');
+  ASSERT_NE(first, std::string::npos) << q;
+  EXPECT_EQ(q.compare(first, 2, "%s"), 0) << q;
+  EXPECT_EQ(q.find('%', first + 1), std::string::npos) << q;
+  Resource_finalise(r);
+  Pal_Mem_free(r);
+}
+
+} // namespace
