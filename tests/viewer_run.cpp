@@ -21,6 +21,14 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
   std::vector<std::string> env = {std::string("HOME=") + home,
                                   std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
                                   "PATH=/usr/bin:/bin"};
+  // Mesa unloads its software driver when the display closes, and a block
+  // the driver keeps is then reported from an unknown module that no
+  // suppression can name. Loading the driver up front keeps it mapped to
+  // the end, so its leaks are matched by name like the other GL libraries'.
+  static const char kDriver[] = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
+  for (const std::string &e : extra)
+    if (e.compare(0, 8, "DISPLAY=") == 0 && access(kDriver, R_OK) == 0)
+      env.push_back(std::string("LD_PRELOAD=") + kDriver);
   env.insert(env.end(), extra.begin(), extra.end());
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
