@@ -25,6 +25,7 @@
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/ctrl_selector.h"
+#include "ui/interfaces/ctrl_textfield.h"
 #include "ui/interfaces/elements.h"
 #include "ui/interfaces/mesh_element.h"
 #include "ui/interfaces/property_function.h"
@@ -88,7 +89,7 @@ const ControlRow Controls[] = {
     {0x1060012, IControlRadioButtonClass_new},  // radio button
     {0x1060013, IControlScrollbarClass_new},  // scrollbar
     {0x1060017, IControlSliderClass_new},  // slider
-    {0x1060018, nullptr},  // text field
+    {0x1060018, IControlTextFieldClass_new},  // text field
     {0x106001B, IControlFileViewerClass_new},  // file viewer
     {0x106001C, nullptr},  // input request
     {0x106001F, IControlTransitionListClass_new},  // transition list

@@ -198,6 +198,7 @@ void *UE2Control_fromInterfaceCore(void *application, IUnknownBaseClass *object,
   case UE2Control_CheckBoxID: return UE2CheckBox_fromInterface((UE2Application *)application, object);
   case UE2Control_RadioButtonID: return UE2RadioButton_fromInterface((UE2Application *)application, object);
   case UE2Control_PageID: return UE2Page_fromInterface((UE2Application *)application, object);
+  case UE2Control_TextFieldID: return UE2TextField_fromInterface((UE2Application *)application, object);
   case UE2Control_FileViewerID: return UE2FileViewer_fromInterface((UE2Application *)application, object);
   default: return nullptr;
   }

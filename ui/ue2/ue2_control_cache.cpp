@@ -9,6 +9,7 @@
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_page.h"
+#include "ui/ue2/ue2_textfield.h"
 #include "ui/ue2/ue2_radiobutton.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
@@ -102,6 +103,7 @@ UE2Error *UE2Control_beginPropertyCacheCore(void *handle, InterfaceID id) {
   case UE2Control_CheckBoxID: return UE2CheckBox_beginPropertyCache((UE2CheckBox *)handle);
   case UE2Control_RadioButtonID: return UE2RadioButton_beginPropertyCache((UE2RadioButton *)handle);
   case UE2Control_PageID: return UE2Page_beginPropertyCache((UE2Page *)handle);
+  case UE2Control_TextFieldID: return UE2TextField_beginPropertyCache((UE2TextField *)handle);
   case UE2Control_FileViewerID: return UE2FileViewer_beginPropertyCache((UE2FileViewer *)handle);
   default: return nullptr;
   }
@@ -116,6 +118,7 @@ UE2Error *UE2Control_endPropertyCacheCore(void *handle, InterfaceID id) {
   case UE2Control_CheckBoxID: return UE2CheckBox_endPropertyCache((UE2CheckBox *)handle);
   case UE2Control_RadioButtonID: return UE2RadioButton_endPropertyCache((UE2RadioButton *)handle);
   case UE2Control_PageID: return UE2Page_endPropertyCache((UE2Page *)handle);
+  case UE2Control_TextFieldID: return UE2TextField_endPropertyCache((UE2TextField *)handle);
   case UE2Control_FileViewerID: return UE2FileViewer_endPropertyCache((UE2FileViewer *)handle);
   default: return nullptr;
   }
