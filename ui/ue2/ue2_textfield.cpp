@@ -256,14 +256,43 @@ UE2Error *UE2TextField_getAutoScrollMode(UE2TextField *h, int32_t *out) {
 
 /* ---- fonts and text parameters ---- */
 
-UE2Error *UE2TextField_setFont(UE2TextField *h, UE2Font *font) {
-  return UE2TextControl_setFont(UE2Control_from(h), &UE2TextField_textKind, font);
+// Under a cache only values pending in the element handle travel to the
+// field: a handle without an element cache of its own is given an empty
+// one (from then on it batches its own setters), and its cache replaces
+// what was pending for the field.
+UE2Error *UE2TextField_setFont(UE2TextField *handle, UE2Font *font) {
+  UE2Control *h = UE2Control_from(handle);
+  if (!valid(h)) return invalid(h);
+  {
+    Locked lock(h);
+    if (UE2FontCache *pending = UE2TextControl_font(h, &UE2TextField_textKind)) {
+      if (font == nullptr) return nullptr;
+      if (font->elementCache == nullptr)
+        if (UE2Error *e = UE2Font_createCache(h->application, (UE2FontCache **)&font->elementCache)) return e;
+      UE2Font_copyCache((UE2FontCache *)font->elementCache, pending);
+      return nullptr;
+    }
+  }
+  return UE2TextControl_setFont(h, &UE2TextField_textKind, font);
 }
 UE2Error *UE2TextField_getFont(UE2TextField *h, UE2Font **out) {
   return UE2TextControl_getFont(UE2Control_from(h), &UE2TextField_textKind, out);
 }
-UE2Error *UE2TextField_setTextParams(UE2TextField *h, UE2TextParams *params) {
-  return UE2TextControl_setTextParams(UE2Control_from(h), &UE2TextField_textKind, params);
+UE2Error *UE2TextField_setTextParams(UE2TextField *handle, UE2TextParams *params) {
+  UE2Control *h = UE2Control_from(handle);
+  if (!valid(h)) return invalid(h);
+  {
+    Locked lock(h);
+    if (UE2TextParamsCache *pending = UE2TextControl_params(h, &UE2TextField_textKind)) {
+      if (params == nullptr) return nullptr;
+      if (params->elementCache == nullptr)
+        if (UE2Error *e = UE2TextParams_createCache(h->application, (UE2TextParamsCache **)&params->elementCache))
+          return e;
+      UE2TextParams_copyCache((UE2TextParamsCache *)params->elementCache, pending);
+      return nullptr;
+    }
+  }
+  return UE2TextControl_setTextParams(h, &UE2TextField_textKind, params);
 }
 UE2Error *UE2TextField_getTextParams(UE2TextField *h, UE2TextParams **out) {
   return UE2TextControl_getTextParams(UE2Control_from(h), &UE2TextField_textKind, out);

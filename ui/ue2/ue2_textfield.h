@@ -68,10 +68,11 @@ UE2Error *UE2TextField_getTapCaretMode(UE2TextField *handle, int32_t *out);
 UE2Error *UE2TextField_setAutoScrollMode(UE2TextField *handle, int32_t on);
 UE2Error *UE2TextField_getAutoScrollMode(UE2TextField *handle, int32_t *out);
 
-// Fonts and text parameters, as element handles or tag lists. In a batch an
-// element with pending values of its own lends them to the batch (one
-// without is applied at once), null changes nothing, and a getter's new
-// element shows the values pending for the field.
+// Fonts and text parameters, as element handles or tag lists. In a batch
+// the values pending in the element handle replace those pending for the
+// field (a handle with none is given an empty element cache, so it drops
+// them), null changes nothing, and a getter's new element shows the values
+// pending for the field.
 UE2Error *UE2TextField_setFont(UE2TextField *handle, UE2Font *font);
 // A new element the caller destroys; 0x10000003 when the field has no font.
 UE2Error *UE2TextField_getFont(UE2TextField *handle, UE2Font **out);
