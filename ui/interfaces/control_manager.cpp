@@ -22,6 +22,7 @@
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
+#include "ui/interfaces/ctrl_inputrequest.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/ctrl_selector.h"
@@ -90,7 +91,7 @@ const ControlRow Controls[] = {
     {0x1060017, IControlSliderClass_new},  // slider
     {0x1060018, nullptr},  // text field
     {0x106001B, IControlFileViewerClass_new},  // file viewer
-    {0x106001C, nullptr},  // input request
+    {0x106001C, IControlInputRequestClass_new},  // input request
     {0x106001F, IControlTransitionListClass_new},  // transition list
 };
 // The core table: the classes every build has.
