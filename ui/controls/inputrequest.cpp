@@ -93,8 +93,14 @@ int UIControl_InputRequest_registerHandler(UIControl_Control *c, int32_t kind) {
   }
   if (!B(r)->registerHandler(r->core, (QuarelUserRequest_Type)kind,
                              UIControl_InputRequest_Internal_onRequest,
-                             UIControl_InputRequest_Internal_onTerminate, r->weak))
+                             UIControl_InputRequest_Internal_onTerminate, r->weak)) {
+    // The broker holds no kind of ours: the weak reference has no owner.
+    if (r->registrations == 0 && r->weak) {
+      UIControl_Object_destroyWeakRef(r->weak);
+      r->weak = nullptr;
+    }
     return 1;
+  }
   r->registrations++;
   return 0;
 }
@@ -127,7 +133,7 @@ void UIControl_InputRequest_Internal_onRequest(Quarel_Context *, QuarelUserReque
     return;
   }
   UIControl_InputRequest *r = IR(c);
-  UIControl_Event e = {UIControl_InputRequest_EventClass, 0, 0, {0, 0, 0, 0, 0, 0, 0}};
+  UIControl_Event e = {UIControl_InputRequest_EventClass, 0, 0, {}};
   int kept = 1;
   switch (request ? (int)request->type : 0) {
   case QuarelUserRequest_Type_Authentication: {
@@ -139,8 +145,7 @@ void UIControl_InputRequest_Internal_onRequest(Quarel_Context *, QuarelUserReque
     e.data[4] = a ? (intptr_t)a->usernameDefault : 0;
     e.data[5] = a ? (intptr_t)a->passwordDefault : 0;
     e.data[6] = a ? (intptr_t)a->realm : 0;
-    // The host name does not fit the event's seven words; handlers read it
-    // from the request.
+    e.data[7] = a ? (intptr_t)a->host : 0;
     break;
   }
   case QuarelUserRequest_Type_Document_Password: {
@@ -158,6 +163,8 @@ void UIControl_InputRequest_Internal_onRequest(Quarel_Context *, QuarelUserReque
     e.data[4] = s ? s->multiline : 0;
     e.data[5] = s ? s->secret : 0;
     e.data[6] = s ? s->format.type : 0;
+    e.data[7] = s ? s->format.data.required : 0;
+    e.data[8] = s ? (intptr_t)s->format.data.specification : 0;
     break;
   }
   case QuarelUserRequest_Type_SearchNextPage: {
