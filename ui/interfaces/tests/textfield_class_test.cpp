@@ -1,8 +1,10 @@
 // Text fields made through the control manager: queries and defaults, an
 // object without its control, the batch update's order, text parameters
 // applied in full around a refused alignment, fonts (also on a field with
-// no font object), the "textfield" properties and editing events to a
-// client while enabled.
+// no font object), the "textfield" properties, editing events to a client
+// and the model's editing triggers while enabled.
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -23,6 +25,7 @@
 #include "ui/interfaces/ctrl_textfield.h"
 #include "ui/controls/tests/widgets_fixture.h"
 #include "ui/interfaces/tests/manager_fixture.h"
+#include "ui/model/ui_model_manager.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {
@@ -258,3 +261,49 @@ TEST_F(TextFieldClass, EditingEventsReachAClientWhileEnabled) {
 }
 
 } // namespace
+
+// The model's "onEditingStart" and "onEditingFinish" sets apply when the
+// field reports those events, and not while it is disabled.
+TEST_F(TextFieldClass, ModelTriggersApplyTheirSets) {
+  char pattern[] = "/tmp/textfield-model-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  {
+    FILE *f = fopen((dir + "/system.model").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("#metadata {\n name: system;\n}\n"
+          "textfield:onEditingStart {\n text: started;\n}\n"
+          "textfield:onEditingFinish {\n text: finished;\n wrapping: true;\n multiline: false;\n"
+          " editmode: readonly;\n}\n",
+          f);
+    fclose(f);
+  }
+  bool ownModels = ctx->uiModelMan == nullptr;
+  if (ownModels) ASSERT_EQ(UiModelMan_initialise(ctx), 0);
+  ASSERT_EQ(UiModelMan_loadSystem(ctx->uiModelMan, dir.c_str()), 0);
+  CtrlRunTimeContext *rtc = nullptr;
+  ASSERT_EQ(CtrlRunTimeContext_initialise(ctx, 0, &rtc), 0);
+  IControlBaseClass *f = make(IControlTextFieldClass_ID, 5, 0, 0, rtc);
+  ASSERT_NE(f, nullptr);
+  UIControl_Control *c = GetControlImpl(f);
+  EXPECT_EQ(number(TM(f)->setText(f, "x")), 0);
+  IUnknown_release(IControlBase_methods(f)->setEnabled(f, 0));
+  UIControl_Control_Internal_fire(c, 0x11, 0, 0x1, 0, 0, 0, 0);
+  EXPECT_EQ(text(TM(f)->getText(f)), "x");
+  IUnknown_release(IControlBase_methods(f)->setEnabled(f, 1));
+  UIControl_Control_Internal_fire(c, 0x11, 0, 0x1, 0, 0, 0, 0);
+  EXPECT_EQ(text(TM(f)->getText(f)), "started");
+  EXPECT_EQ(TM(f)->getWrapping(f), 0);
+  UIControl_Control_Internal_fire(c, 0x11, 0, 0x2, 0, 0, 0, 0);
+  EXPECT_EQ(text(TM(f)->getText(f)), "finished");
+  // Flags and the edit mode as the model writes them: booleans, keywords.
+  EXPECT_EQ(TM(f)->getWrapping(f), 1);
+  EXPECT_EQ(TM(f)->getMultiline(f), 0);
+  EXPECT_EQ(TM(f)->getEditMode(f), 0);
+  for (size_t i = made.size(); i-- > 0;) IUnknown_release(made[i]);
+  made.clear();
+  CtrlRunTimeContext_finalise(rtc);
+  if (ownModels) UiModelMan_finalise(ctx);
+  std::string cleanup = "rm -rf '" + dir + "'";
+  EXPECT_EQ(system(cleanup.c_str()), 0);
+}
