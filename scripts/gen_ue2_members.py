@@ -38,6 +38,12 @@ CONTAINERS = {'panel', 'window', 'container'}
 NOT_ON_PAGE = {'setInteractionStyle', 'getInteractionStyle', 'setDragSupport', 'getDragSupport',
                'addDragOverCandidate', 'removeDragOverCandidate'}
 
+# Members a type writes itself beside its own (type, name).
+OWN_MEMBERS = {
+    # Under a text field's property cache a mesh is applied nowhere.
+    ('UE2TextField', 'setMesh'),
+}
+
 # Shared control members: name, return, parameters after the handle; the
 # body forwards to UE2Control_<name> unless a body is given ({h} is the
 # control handle, {args} the argument names).
@@ -303,6 +309,8 @@ def gen():
                 continue
             if t == 'UE2Panel' and name in ('getID', 'getName', 'setName'):
                 continue  # the panel's own, in ue2_panel.cpp
+            if (t, name) in OWN_MEMBERS:
+                continue
             h.append(sig(t, name, ret, params) + ';\n')
             if len(entry) > 3:
                 body = entry[3].replace('{h}', hc)

@@ -3265,9 +3265,6 @@ UE2Error *UE2TextField_setBorder(UE2TextField *handle, UE2Border *border) {
 UE2Error *UE2TextField_getBorder(UE2TextField *handle, UE2Border **out) {
   return UE2Control_getBorder(UE2Control_from(handle), out);
 }
-UE2Error *UE2TextField_setMesh(UE2TextField *handle, UE2Mesh *mesh) {
-  return UE2Control_setMesh(UE2Control_from(handle), mesh);
-}
 UE2Error *UE2TextField_getMesh(UE2TextField *handle, UE2Mesh **out) {
   return UE2Control_getMesh(UE2Control_from(handle), out);
 }

@@ -1059,7 +1059,6 @@ UE2Error *UE2TextField_setBackground(UE2TextField *handle, UE2Background *backgr
 UE2Error *UE2TextField_getBackground(UE2TextField *handle, UE2Background **out);
 UE2Error *UE2TextField_setBorder(UE2TextField *handle, UE2Border *border);
 UE2Error *UE2TextField_getBorder(UE2TextField *handle, UE2Border **out);
-UE2Error *UE2TextField_setMesh(UE2TextField *handle, UE2Mesh *mesh);
 UE2Error *UE2TextField_getMesh(UE2TextField *handle, UE2Mesh **out);
 UE2Error *UE2TextField_setBackgroundProperties(UE2TextField *handle, ...);
 UE2Error *UE2TextField_setBorderProperties(UE2TextField *handle, ...);

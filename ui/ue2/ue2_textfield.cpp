@@ -318,3 +318,15 @@ UE2Error *UE2TextField_setPropertyInternal(UE2TextField *h, uint32_t number, int
 UE2Error *UE2TextField_getPropertyInternal(UE2TextField *h, uint32_t number, int32_t *out) {
   return UE2Control_getPropertyInternal(UE2Control_from(h), number, out);
 }
+
+// Without a cache the mesh goes to the field; with one open it is recorded
+// nowhere and applied at no flush (the text field's cache keeps no mesh).
+UE2Error *UE2TextField_setMesh(UE2TextField *handle, UE2Mesh *mesh) {
+  UE2Control *h = UE2Control_from(handle);
+  if (!valid(h)) return invalid(h);
+  {
+    Locked lock(h);
+    if (h->propertyCache != nullptr) return nullptr;
+  }
+  return UE2Control_setMesh(h, mesh);
+}

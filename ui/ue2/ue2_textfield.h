@@ -84,6 +84,10 @@ UE2Error *UE2TextField_getTextParams(UE2TextField *handle, UE2TextParams **out);
 UE2Error *UE2TextField_setTextProperties(UE2TextField *handle, ...);
 UE2Error *UE2TextField_setFontProperties(UE2TextField *handle, ...);
 
+// Without a cache as UE2Control_setMesh; with one open it succeeds and
+// changes nothing, then or at the flush.
+UE2Error *UE2TextField_setMesh(UE2TextField *handle, UE2Mesh *mesh);
+
 // The numbered-property work of setProperty and getProperty.
 UE2Error *UE2TextField_setPropertyInternal(UE2TextField *handle, uint32_t number, int32_t value);
 UE2Error *UE2TextField_getPropertyInternal(UE2TextField *handle, uint32_t number, int32_t *out);

@@ -22,6 +22,7 @@
 #include "ui/controls/tests/widgets_fixture.h"
 #include "ui/interfaces/ctrl_textfield.h"
 #include "ui/ue2/ue2_button.h"
+#include "ui/ue2/ue2_mesh.h"
 #include "ui/ue2/ue2_textfield.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
@@ -261,14 +262,37 @@ TEST_F(UE2TextFieldTest, EditingHandlersHearTheInlineEdit) {
   EXPECT_EQ(take(), (Lines{"start id=7", "finish id=7", "start id=7"}));
 }
 
-TEST_F(UE2TextFieldTest, CommonCopiesReachTheField) {
+TEST_F(UE2TextFieldTest, CommonCopiesReachTheFieldAMeshInABatchNowhere) {
   run([&] {
     UE2TextField *f = field();
     ASSERT_NE(f, nullptr);
+    UE2Mesh *mesh = nullptr;
+    ASSERT_EQ(number(UE2Mesh_create(app, nullptr, &mesh)), 0);
+    ASSERT_EQ(number(UE2Mesh_setNumVertices(mesh, 12)), 0);
+    // The vertex count of the field's mesh as it reads back.
+    auto vertices = [&]() {
+      UE2Mesh *now = nullptr;
+      int32_t n = -1;
+      if (number(UE2TextField_getMesh(f, &now)) == 0) EXPECT_EQ(number(UE2Mesh_getNumVertices(now, &n)), 0);
+      UE2Mesh_destroy(now);
+      return n;
+    };
+    int32_t before = vertices();
     ASSERT_EQ(number(UE2TextField_beginPropertyCache(f)), 0);
     EXPECT_EQ(number(UE2TextField_setPosition(f, 12, 34)), 0);
     EXPECT_EQ(number(UE2TextField_setVisible(f, 0)), 0);
+    EXPECT_EQ(number(UE2TextField_setMesh(f, mesh)), 0);
+    EXPECT_EQ(mesh->elementCache, nullptr);
     EXPECT_EQ(number(UE2TextField_endPropertyCache(f)), 0);
+    EXPECT_NE(before, 12);
+    EXPECT_EQ(vertices(), before); // applied nowhere
+    EXPECT_EQ(number(UE2TextField_setMesh(f, mesh)), 0);
+    EXPECT_EQ(vertices(), 12);
+    UE2Mesh_destroy(mesh);
+    // A first line past the last is kept and laid out without harm.
+    EXPECT_EQ(number(UE2TextField_setText(f, "one\ntwo")), 0);
+    EXPECT_EQ(number(UE2TextField_setLineNumber(f, -1)), 0);
+    EXPECT_EQ(value(UE2TextField_getLineNumber, f), -1);
     int32_t x = 0, y = 0, visible = 1;
     EXPECT_EQ(number(UE2TextField_getPosition(f, &x, &y)), 0);
     EXPECT_EQ(number(UE2TextField_getVisible(f, &visible)), 0);
