@@ -211,6 +211,9 @@ IErrorClass *IControlImageClass_setPlaceholder(B *o, uint32_t index, const char 
   if (c == nullptr) return bad(o);
   Url *url = nullptr;
   if (text != nullptr && (url = Url_createFromUtf8(text)) == nullptr) return error(o, Error_OutOfMemory);
+  // The application names its placeholders as it names its background
+  // pictures, which are private requests of the engine's own.
+  Url_setPrivate(url, 1);
   int code = UIControl_Control_setPlaceholder(c, (int)index, url);
   Url_destroy(url);
   return error(o, code);
