@@ -2,8 +2,8 @@
 """Generates the members every typed control handle shares.
 
 Each of the twelve handle types (button, label, check box, radio button,
-page, text field; panel, window, grid, math path, transition list, slider) exports the
-same family of members under its own prefix. The members are real
+page, text field; panel, window, grid, math path, transition list,
+slider) exports the same family of members under its own prefix. The members are real
 functions over the control handle's operations (ui/ue2/ue2_control.h) and
 the container handle's (ui/ue2/ue2_panel.h); this script writes them from
 the tables below into ui/ue2/ue2_members.h and ui/ue2/ue2_members.cpp.
