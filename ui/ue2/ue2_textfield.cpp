@@ -2,6 +2,8 @@
 
 #include <stddef.h>
 
+#include "libraries/platform/memory/pal_mem.h"
+
 #include "ui/interfaces/ctrl_textfield.h"
 #include "ui/ue2/ue2_control_internal.h"
 #include "ui/ue2/ue2_text_control.h"
@@ -93,6 +95,21 @@ UE2Error *UE2TextField_setText(UE2TextField *handle, const char *text) {
   UE2Control *h = UE2Control_from(handle);
   if (!valid(h)) return invalid(h);
   if (text == nullptr) return nullptr;
+  {
+    Locked lock(h);
+    if (char **pending = UE2TextControl_text(h, &UE2TextField_textKind)) {
+      // A copy that cannot be made leaves no text pending at all.
+      char *copy = UE2Element_copyText(text, nullptr);
+      Pal_Mem_free(*pending);
+      *pending = copy;
+      if (copy == nullptr) {
+        h->propertyCache->dirtyFlags &= ~(uint32_t)UE2PropertyCache_Text;
+        return UE2Error_createOutOfMemory(h->clientContext);
+      }
+      h->propertyCache->dirtyFlags |= UE2PropertyCache_Text;
+      return nullptr;
+    }
+  }
   return UE2TextControl_setText(h, &UE2TextField_textKind, text);
 }
 UE2Error *UE2TextField_getText(UE2TextField *h, char **out) {

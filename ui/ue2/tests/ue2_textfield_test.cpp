@@ -10,6 +10,7 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/strings/text/ustring.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/controls/container.h"
@@ -188,6 +189,26 @@ TEST_F(UE2TextFieldTest, AFailedFontFlushKeepsTheCache) {
     EXPECT_EQ(number(UE2TextField_setTextProperties(f, 1, 0x00FF00, 3, 5, 0)), 0);
     EXPECT_EQ(impl(f)->colour, 0x00FF00u);
     EXPECT_EQ(impl(f)->alignment, 5u);
+    UE2TextField_destroy(f);
+  });
+}
+
+// A pending text whose copy cannot be made leaves no text pending: the
+// flush keeps the control's own.
+TEST_F(UE2TextFieldTest, ATextThatCannotBeCopiedLeavesNonePending) {
+  run([&] {
+    UE2TextField *f = field();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(number(UE2TextField_setText(f, "own")), 0);
+    ASSERT_EQ(number(UE2TextField_beginPropertyCache(f)), 0);
+    EXPECT_EQ(number(UE2TextField_setText(f, "first")), 0);
+    Pal_Mem_Test_failAllocation(1, 1);
+    UE2Error *e = UE2TextField_setText(f, "second");
+    Pal_Mem_Test_disarm();
+    EXPECT_EQ(number(e), (int)UE2Error_NoMemory);
+    EXPECT_EQ(text(f), "own");
+    EXPECT_EQ(number(UE2TextField_endPropertyCache(f)), 0);
+    EXPECT_EQ(text(f), "own");
     UE2TextField_destroy(f);
   });
 }
