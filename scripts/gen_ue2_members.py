@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Generates the members every typed control handle shares.
 
-Each of the eleven handle types (button, label, check box, radio button,
-page; panel, window, grid, math path, transition list, slider) exports the
-same family of members under its own prefix. The members are real
+Each of the twelve handle types (button, label, check box, radio button,
+page, text field; panel, window, grid, math path, transition list,
+slider) exports the same family of members under its own prefix. The members are real
 functions over the control handle's operations (ui/ue2/ue2_control.h) and
 the container handle's (ui/ue2/ue2_panel.h); this script writes them from
 the tables below into ui/ue2/ue2_members.h and ui/ue2/ue2_members.cpp.
@@ -29,6 +29,7 @@ TYPES = [
     ('UE2MathPath', 'UE2Control_MathPathID', 'IControlSelectorEventClass_new', 'container'),
     ('UE2TransitionList', 'UE2Control_TransitionListID', 'IControlSelectorEventClass_new', 'container'),
     ('UE2Slider', 'UE2Control_SliderID', 'IControlSliderBaseEventClass_new', 'container'),
+    ('UE2TextField', 'UE2Control_TextFieldID', 'IControlTextFieldEventClass_new', 'control'),
 ]
 
 CONTAINERS = {'panel', 'window', 'container'}
@@ -36,6 +37,12 @@ CONTAINERS = {'panel', 'window', 'container'}
 # The interaction members the page does not carry.
 NOT_ON_PAGE = {'setInteractionStyle', 'getInteractionStyle', 'setDragSupport', 'getDragSupport',
                'addDragOverCandidate', 'removeDragOverCandidate'}
+
+# Members a type writes itself beside its own (type, name).
+OWN_MEMBERS = {
+    # Under a text field's property cache a mesh is applied nowhere.
+    ('UE2TextField', 'setMesh'),
+}
 
 # Shared control members: name, return, parameters after the handle; the
 # body forwards to UE2Control_<name> unless a body is given ({h} is the
@@ -165,6 +172,10 @@ OWN_HANDLERS = [
      ['IControlSelector2dEventClass_ID'], ['UE2Grid']),
     ('setOnValueChangedHandler', 'UE2Control_ValueChangedHandler', 4, 'ControlEvent_Own3', '0x40000', None,
      ['IControlSliderBaseEventClass_ID'], ['UE2Slider']),
+    ('setOnEditingStartHandler', 'UE2Control_EditingHandler', 2, 'ControlEvent_Own1', '0x1', None,
+     ['IControlTextFieldEventClass_ID'], ['UE2TextField']),
+    ('setOnEditingFinishHandler', 'UE2Control_EditingHandler', 2, 'ControlEvent_Own2', '0x2', None,
+     ['IControlTextFieldEventClass_ID'], ['UE2TextField']),
 ]
 
 # Container members (all but the panel, which has them itself): name,
@@ -216,6 +227,7 @@ HANDLER_TYPEDEFS = [
     ('UE2Control_ScrollHandler', 'UE2Event_Handler3', 'the scroll value'),
     ('UE2Control_Scroll2dHandler', 'UE2Event_Handler7', 'the five values of the 2-D scroll'),
     ('UE2Control_ValueChangedHandler', 'UE2Event_Handler4', 'the two values the slider reports'),
+    ('UE2Control_EditingHandler', 'UE2Event_Handler2', 'no values (editing start or finish)'),
 ]
 
 
@@ -297,6 +309,8 @@ def gen():
                 continue
             if t == 'UE2Panel' and name in ('getID', 'getName', 'setName'):
                 continue  # the panel's own, in ue2_panel.cpp
+            if (t, name) in OWN_MEMBERS:
+                continue
             h.append(sig(t, name, ret, params) + ';\n')
             if len(entry) > 3:
                 body = entry[3].replace('{h}', hc)

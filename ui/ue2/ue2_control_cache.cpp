@@ -6,9 +6,11 @@
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_button.h"
 #include "ui/ue2/ue2_checkbox.h"
+#include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_page.h"
+#include "ui/ue2/ue2_textfield.h"
 #include "ui/ue2/ue2_radiobutton.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
@@ -102,7 +104,9 @@ UE2Error *UE2Control_beginPropertyCacheCore(void *handle, InterfaceID id) {
   case UE2Control_CheckBoxID: return UE2CheckBox_beginPropertyCache((UE2CheckBox *)handle);
   case UE2Control_RadioButtonID: return UE2RadioButton_beginPropertyCache((UE2RadioButton *)handle);
   case UE2Control_PageID: return UE2Page_beginPropertyCache((UE2Page *)handle);
+  case UE2Control_TextFieldID: return UE2TextField_beginPropertyCache((UE2TextField *)handle);
   case UE2Control_FileViewerID: return UE2FileViewer_beginPropertyCache((UE2FileViewer *)handle);
+  case UE2Control_ImageID: return UE2Image_beginPropertyCache((UE2Image *)handle);
   default: return nullptr;
   }
 }
@@ -116,7 +120,9 @@ UE2Error *UE2Control_endPropertyCacheCore(void *handle, InterfaceID id) {
   case UE2Control_CheckBoxID: return UE2CheckBox_endPropertyCache((UE2CheckBox *)handle);
   case UE2Control_RadioButtonID: return UE2RadioButton_endPropertyCache((UE2RadioButton *)handle);
   case UE2Control_PageID: return UE2Page_endPropertyCache((UE2Page *)handle);
+  case UE2Control_TextFieldID: return UE2TextField_endPropertyCache((UE2TextField *)handle);
   case UE2Control_FileViewerID: return UE2FileViewer_endPropertyCache((UE2FileViewer *)handle);
+  case UE2Control_ImageID: return UE2Image_endPropertyCache((UE2Image *)handle);
   default: return nullptr;
   }
 }

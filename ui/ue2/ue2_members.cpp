@@ -3080,3 +3080,247 @@ UE2Error *UE2Slider_enumerateControls(UE2Slider *handle, struct UE2Enumerator **
   return UE2Panel_enumerateControls(UE2Panel_fromControl(UE2Control_from(handle), 0), out);
 }
 
+/* ---- UE2TextField ---- */
+
+static void UE2TextField_destroyFn(UE2Control *h) { UE2TextField_destroy((UE2TextField *)h); }
+static IUnknownBaseClass *UE2TextField_getInterfaceFn(UE2Control *h) { return UE2TextField_getInterface((UE2TextField *)h); }
+UE2Error *UE2TextField_create(struct UE2Application *application, const char *resourceName, int32_t controlId, int32_t x,
+                       int32_t y, UE2TextField **out) {
+  if (out != nullptr) *out = nullptr;
+  return UE2Control_createInternal(application, resourceName, controlId, x, y, UE2Control_TextFieldID, sizeof(UE2TextField), UE2TextField_getInterfaceFn, UE2TextField_destroyFn,
+      IControlTextFieldEventClass_new, (UE2Control **)out);
+}
+void UE2TextField_destroy(UE2TextField *handle) { UE2Control_destroyGeneric(UE2Control_from(handle)); }
+UE2TextField *UE2TextField_fromInterface(struct UE2Application *application, IUnknownBaseClass *object) {
+  return (UE2TextField *)UE2Control_wrapInterface(application, object, sizeof(UE2TextField), UE2TextField_getInterfaceFn, UE2TextField_destroyFn,
+      IControlTextFieldEventClass_new);
+}
+UE2TextField *UE2TextField_fromControl(UE2Control *handle, int addReference) {
+  return (UE2TextField *)UE2Control_fromControlOfType(handle, UE2Control_TextFieldID, addReference);
+}
+IUnknownBaseClass *UE2TextField_getInterface(UE2TextField *handle) { return UE2Control_getInterfaceLocked(UE2Control_from(handle)); }
+UE2Error *UE2TextField_getID(UE2TextField *handle, int32_t *out) {
+  return UE2Control_getID(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_getName(UE2TextField *handle, char **out) {
+  return UE2Control_getName(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setName(UE2TextField *handle, const char *name) {
+  return UE2Control_setName(UE2Control_from(handle), name);
+}
+UE2Error *UE2TextField_setProperty(UE2TextField *handle, uint32_t number, int32_t value) {
+  return UE2Control_setProperty(UE2Control_from(handle), number, value);
+}
+UE2Error *UE2TextField_getProperty(UE2TextField *handle, uint32_t number, int32_t *out) {
+  return UE2Control_getProperty(UE2Control_from(handle), number, out);
+}
+UE2Error *UE2TextField_setPosition(UE2TextField *handle, int32_t x, int32_t y) {
+  return UE2Control_setPosition(UE2Control_from(handle), x, y);
+}
+UE2Error *UE2TextField_getPosition(UE2TextField *handle, int32_t *x, int32_t *y) {
+  return UE2Control_getPosition(UE2Control_from(handle), x, y);
+}
+UE2Error *UE2TextField_setDimensions(UE2TextField *handle, int32_t width, int32_t height) {
+  return UE2Control_setDimensions(UE2Control_from(handle), width, height);
+}
+UE2Error *UE2TextField_getDimensions(UE2TextField *handle, int32_t *width, int32_t *height) {
+  return UE2Control_getDimensions(UE2Control_from(handle), width, height);
+}
+UE2Error *UE2TextField_setScale(UE2TextField *handle, int32_t xPercent, int32_t yPercent) {
+  return UE2Control_setScale(UE2Control_from(handle), xPercent, yPercent);
+}
+UE2Error *UE2TextField_getScale(UE2TextField *handle, int32_t *xPercent, int32_t *yPercent) {
+  return UE2Control_getScale(UE2Control_from(handle), xPercent, yPercent);
+}
+UE2Error *UE2TextField_setRotation(UE2TextField *handle, int32_t rotation) {
+  return UE2Control_setRotation(UE2Control_from(handle), rotation);
+}
+UE2Error *UE2TextField_getRotation(UE2TextField *handle, uint16_t *out) {
+  int16_t v = 0;
+  if (out != nullptr) *out = 0;
+  UE2Error *e = UE2Control_getRotation(UE2Control_from(handle), out != nullptr ? &v : nullptr);
+  if (e == nullptr && out != nullptr) *out = (uint16_t)v;
+  return e;
+}
+UE2Error *UE2TextField_setAlpha(UE2TextField *handle, int32_t alpha) {
+  return UE2Control_setAlpha(UE2Control_from(handle), alpha);
+}
+UE2Error *UE2TextField_getAlpha(UE2TextField *handle, uint8_t *out) {
+  return UE2Control_getAlpha(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setPropertyMatrix3d(UE2TextField *handle, uint32_t number, const int32_t *matrix) {
+  return UE2Control_setPropertyMatrix3d(UE2Control_from(handle), number, matrix);
+}
+UE2Error *UE2TextField_getPropertyMatrix3d(UE2TextField *handle, uint32_t number, int32_t *matrix) {
+  return UE2Control_getPropertyMatrix3d(UE2Control_from(handle), number, matrix);
+}
+UE2Error *UE2TextField_setOrigin(UE2TextField *handle, int32_t x, int32_t y) {
+  return UE2Control_setOrigin(UE2Control_from(handle), x, y);
+}
+UE2Error *UE2TextField_getOrigin(UE2TextField *handle, int32_t *x, int32_t *y) {
+  return UE2Control_getOrigin(UE2Control_from(handle), x, y);
+}
+UE2Error *UE2TextField_setVisible(UE2TextField *handle, int32_t visible) {
+  return UE2Control_setVisible(UE2Control_from(handle), visible);
+}
+UE2Error *UE2TextField_getVisible(UE2TextField *handle, int32_t *out) {
+  return UE2Control_getVisible(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setEnabled(UE2TextField *handle, int32_t enabled) {
+  return UE2Control_setEnabled(UE2Control_from(handle), enabled);
+}
+UE2Error *UE2TextField_getEnabled(UE2TextField *handle, int32_t *out) {
+  return UE2Control_getEnabled(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setData(UE2TextField *handle, intptr_t data) {
+  return UE2Control_setData(UE2Control_from(handle), data);
+}
+UE2Error *UE2TextField_getData(UE2TextField *handle, intptr_t *out) {
+  return UE2Control_getData(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setAcceleratorKey(UE2TextField *handle, int32_t key) {
+  return UE2Control_setAcceleratorKey(UE2Control_from(handle), key);
+}
+UE2Error *UE2TextField_getAcceleratorKey(UE2TextField *handle, int32_t *out) {
+  return UE2Control_getAcceleratorKey(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setFocusIndex(UE2TextField *handle, int32_t index) {
+  return UE2Control_setFocusIndex(UE2Control_from(handle), index);
+}
+UE2Error *UE2TextField_getFocusIndex(UE2TextField *handle, int32_t *out) {
+  return UE2Control_getFocusIndex(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setDragSupport(UE2TextField *handle, int32_t support) {
+  return UE2Control_setDragSupport(UE2Control_from(handle), support);
+}
+UE2Error *UE2TextField_getDragSupport(UE2TextField *handle, int32_t *out) {
+  return UE2Control_getDragSupport(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_getDisplayed(UE2TextField *handle, int32_t *out) {
+  return UE2Control_getDisplayed(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setFocus(UE2TextField *handle) {
+  return UE2Control_setFocus(UE2Control_from(handle));
+}
+UE2Error *UE2TextField_getFocus(UE2TextField *handle, int32_t *out) {
+  return UE2Control_getFocus(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setInteractionStyle(UE2TextField *handle, int32_t style) {
+  return UE2Control_setInteractionStyle(UE2Control_from(handle), style);
+}
+UE2Error *UE2TextField_getInteractionStyle(UE2TextField *handle, int32_t *out) {
+  return UE2Control_getInteractionStyle(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setStyle(UE2TextField *handle, const char *name) {
+  return UE2Control_setStyle(UE2Control_from(handle), name);
+}
+UE2Error *UE2TextField_applyStyle(UE2TextField *handle, const char *name) {
+  return UE2Control_applyStyle(UE2Control_from(handle), name);
+}
+UE2Error *UE2TextField_addConstraint(UE2TextField *handle, int32_t constraint, int32_t value) {
+  return UE2Control_addConstraint(UE2Control_from(handle), constraint, value);
+}
+UE2Error *UE2TextField_addPercentageConstraint(UE2TextField *handle, int32_t constraint, int32_t percent) {
+  return UE2Control_addPercentageConstraint(UE2Control_from(handle), constraint, percent);
+}
+UE2Error *UE2TextField_removeConstraints(UE2TextField *handle, int32_t constraint) {
+  return UE2Control_removeConstraints(UE2Control_from(handle), constraint);
+}
+UE2Error *UE2TextField_applyEffect(UE2TextField *handle, void *effect) {
+  return UE2Control_applyEffect(UE2Control_from(handle), effect);
+}
+UE2Error *UE2TextField_positionBelow(UE2TextField *handle, UE2Control *other) {
+  return UE2Control_positionBelow(UE2Control_from(handle), other);
+}
+UE2Error *UE2TextField_positionAbove(UE2TextField *handle, UE2Control *other) {
+  return UE2Control_positionAbove(UE2Control_from(handle), other);
+}
+UE2Error *UE2TextField_getRenderBounds(UE2TextField *handle, int32_t *x, int32_t *y, int32_t *width, int32_t *height) {
+  return UE2Control_getRenderBounds(UE2Control_from(handle), x, y, width, height);
+}
+UE2Error *UE2TextField_getImageSnapshot(UE2TextField *handle, int32_t x, int32_t y, int32_t width, int32_t height, UE2Bitmap **out) {
+  return UE2Control_getImageSnapshot(UE2Control_from(handle), x, y, width, height, out);
+}
+UE2Error *UE2TextField_setFlag(UE2TextField *handle, int32_t index, int32_t on) {
+  return UE2Control_setFlag(UE2Control_from(handle), index, on);
+}
+UE2Error *UE2TextField_getFlag(UE2TextField *handle, int32_t index, int32_t *out) {
+  return UE2Control_getFlag(UE2Control_from(handle), index, out);
+}
+UE2Error *UE2TextField_addDragOverCandidate(UE2TextField *handle, UE2Control *candidate) {
+  return UE2Control_addDragOverCandidate(UE2Control_from(handle), candidate);
+}
+UE2Error *UE2TextField_removeDragOverCandidate(UE2TextField *handle, UE2Control *candidate) {
+  return UE2Control_removeDragOverCandidate(UE2Control_from(handle), candidate);
+}
+UE2Error *UE2TextField_setBackground(UE2TextField *handle, UE2Background *background) {
+  return UE2Control_setBackground(UE2Control_from(handle), background);
+}
+UE2Error *UE2TextField_getBackground(UE2TextField *handle, UE2Background **out) {
+  return UE2Control_getBackground(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setBorder(UE2TextField *handle, UE2Border *border) {
+  return UE2Control_setBorder(UE2Control_from(handle), border);
+}
+UE2Error *UE2TextField_getBorder(UE2TextField *handle, UE2Border **out) {
+  return UE2Control_getBorder(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_getMesh(UE2TextField *handle, UE2Mesh **out) {
+  return UE2Control_getMesh(UE2Control_from(handle), out);
+}
+UE2Error *UE2TextField_setBackgroundProperties(UE2TextField *handle, ...) {
+  va_list tags;
+  va_start(tags, handle);
+  UE2Error *e = UE2Control_setBackgroundPropertiesList(UE2Control_from(handle), &tags);
+  va_end(tags);
+  return e;
+}
+UE2Error *UE2TextField_setBorderProperties(UE2TextField *handle, ...) {
+  va_list tags;
+  va_start(tags, handle);
+  UE2Error *e = UE2Control_setBorderPropertiesList(UE2Control_from(handle), &tags);
+  va_end(tags);
+  return e;
+}
+UE2Error *UE2TextField_setOnFocusHandler(UE2TextField *handle, UE2Control_FocusHandler handler, void *userData) {
+  return UE2Control_setHandler(UE2Control_from(handle), ControlEvent_Focus, (UE2Event_Fn)handler, userData, 0x1800, 0);
+}
+UE2Error *UE2TextField_setOnMouseHandler(UE2TextField *handle, UE2Control_MouseHandler handler, void *userData, uint32_t kinds) {
+  return UE2Control_setHandler(UE2Control_from(handle), ControlEvent_Mouse, (UE2Event_Fn)handler, userData, UE2Control_mouseMask(kinds), 0);
+}
+UE2Error *UE2TextField_setOnGestureHandler(UE2TextField *handle, UE2Control_GestureHandler handler, void *userData) {
+  return UE2Control_setHandler(UE2Control_from(handle), ControlEvent_Gesture, (UE2Event_Fn)handler, userData, 0x2000, 0);
+}
+UE2Error *UE2TextField_setOnKeyHandler(UE2TextField *handle, UE2Control_KeyHandler handler, void *userData) {
+  return UE2Control_setHandler(UE2Control_from(handle), ControlEvent_Key, (UE2Event_Fn)handler, userData, 0x3, 0);
+}
+UE2Error *UE2TextField_setOnRolloverHandler(UE2TextField *handle, UE2Control_RolloverHandler handler, void *userData) {
+  return UE2Control_setHandler(UE2Control_from(handle), ControlEvent_Rollover, (UE2Event_Fn)handler, userData, 0x4000, 0);
+}
+UE2Error *UE2TextField_setOnRolloutHandler(UE2TextField *handle, UE2Control_RolloutHandler handler, void *userData) {
+  return UE2Control_setHandler(UE2Control_from(handle), ControlEvent_Rollout, (UE2Event_Fn)handler, userData, 0x8000, 0);
+}
+UE2Error *UE2TextField_setOnDragHandler(UE2TextField *handle, UE2Control_DragHandler handler, void *userData, uint32_t kinds) {
+  return UE2Control_setHandler(UE2Control_from(handle), ControlEvent_Drag, (UE2Event_Fn)handler, userData, UE2Control_dragMask(kinds), 0);
+}
+UE2Error *UE2TextField_setOnDragOverHandler(UE2TextField *handle, UE2Control_DragOverHandler handler, void *userData, uint32_t kinds) {
+  return UE2Control_setHandler(UE2Control_from(handle), ControlEvent_DragOver, (UE2Event_Fn)handler, userData, UE2Control_dragOverMask(kinds), 0);
+}
+UE2Error *UE2TextField_setKeyFilters(UE2TextField *handle, ...) {
+  va_list list;
+  va_start(list, handle);
+  UE2Error *e = UE2Control_setKeyFiltersInternal(UE2Control_from(handle), &list);
+  va_end(list);
+  return e;
+}
+UE2Error *UE2TextField_setOnEditingStartHandler(UE2TextField *handle, UE2Control_EditingHandler handler, void *userData) {
+  static const InterfaceID classes[] = {IControlTextFieldEventClass_ID};
+  return UE2Control_setTypedHandler(UE2Control_from(handle), ControlEvent_Own1, (UE2Event_Fn)handler, userData, 0, 0x1, classes,
+                                    1);
+}
+UE2Error *UE2TextField_setOnEditingFinishHandler(UE2TextField *handle, UE2Control_EditingHandler handler, void *userData) {
+  static const InterfaceID classes[] = {IControlTextFieldEventClass_ID};
+  return UE2Control_setTypedHandler(UE2Control_from(handle), ControlEvent_Own2, (UE2Event_Fn)handler, userData, 0, 0x2, classes,
+                                    1);
+}
+

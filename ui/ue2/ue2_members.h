@@ -26,6 +26,7 @@ typedef UE2Event_Handler5 UE2Control_RangeHandler; // the three values of the vi
 typedef UE2Event_Handler3 UE2Control_ScrollHandler; // the scroll value
 typedef UE2Event_Handler7 UE2Control_Scroll2dHandler; // the five values of the 2-D scroll
 typedef UE2Event_Handler4 UE2Control_ValueChangedHandler; // the two values the slider reports
+typedef UE2Event_Handler2 UE2Control_EditingHandler; // no values (editing start or finish)
 
 /* ---- UE2Button ---- */
 
@@ -995,4 +996,81 @@ UE2Error *UE2Slider_getControlByIndex(UE2Slider *handle, int32_t index, UE2Contr
 UE2Error *UE2Slider_getControlCount(UE2Slider *handle, int32_t *out);
 UE2Error *UE2Slider_getControls(UE2Slider *handle, UE2ControlCollection **out);
 UE2Error *UE2Slider_enumerateControls(UE2Slider *handle, struct UE2Enumerator **out);
+
+/* ---- UE2TextField ---- */
+
+UE2Error *UE2TextField_create(struct UE2Application *application, const char *resourceName, int32_t controlId, int32_t x,
+                       int32_t y, UE2TextField **out);
+void UE2TextField_destroy(UE2TextField *handle);
+UE2TextField *UE2TextField_fromInterface(struct UE2Application *application, IUnknownBaseClass *object);
+UE2TextField *UE2TextField_fromControl(UE2Control *handle, int addReference);
+IUnknownBaseClass *UE2TextField_getInterface(UE2TextField *handle);
+UE2Error *UE2TextField_getID(UE2TextField *handle, int32_t *out);
+UE2Error *UE2TextField_getName(UE2TextField *handle, char **out);
+UE2Error *UE2TextField_setName(UE2TextField *handle, const char *name);
+UE2Error *UE2TextField_setProperty(UE2TextField *handle, uint32_t number, int32_t value);
+UE2Error *UE2TextField_getProperty(UE2TextField *handle, uint32_t number, int32_t *out);
+UE2Error *UE2TextField_setPosition(UE2TextField *handle, int32_t x, int32_t y);
+UE2Error *UE2TextField_getPosition(UE2TextField *handle, int32_t *x, int32_t *y);
+UE2Error *UE2TextField_setDimensions(UE2TextField *handle, int32_t width, int32_t height);
+UE2Error *UE2TextField_getDimensions(UE2TextField *handle, int32_t *width, int32_t *height);
+UE2Error *UE2TextField_setScale(UE2TextField *handle, int32_t xPercent, int32_t yPercent);
+UE2Error *UE2TextField_getScale(UE2TextField *handle, int32_t *xPercent, int32_t *yPercent);
+UE2Error *UE2TextField_setRotation(UE2TextField *handle, int32_t rotation);
+UE2Error *UE2TextField_getRotation(UE2TextField *handle, uint16_t *out);
+UE2Error *UE2TextField_setAlpha(UE2TextField *handle, int32_t alpha);
+UE2Error *UE2TextField_getAlpha(UE2TextField *handle, uint8_t *out);
+UE2Error *UE2TextField_setPropertyMatrix3d(UE2TextField *handle, uint32_t number, const int32_t *matrix);
+UE2Error *UE2TextField_getPropertyMatrix3d(UE2TextField *handle, uint32_t number, int32_t *matrix);
+UE2Error *UE2TextField_setOrigin(UE2TextField *handle, int32_t x, int32_t y);
+UE2Error *UE2TextField_getOrigin(UE2TextField *handle, int32_t *x, int32_t *y);
+UE2Error *UE2TextField_setVisible(UE2TextField *handle, int32_t visible);
+UE2Error *UE2TextField_getVisible(UE2TextField *handle, int32_t *out);
+UE2Error *UE2TextField_setEnabled(UE2TextField *handle, int32_t enabled);
+UE2Error *UE2TextField_getEnabled(UE2TextField *handle, int32_t *out);
+UE2Error *UE2TextField_setData(UE2TextField *handle, intptr_t data);
+UE2Error *UE2TextField_getData(UE2TextField *handle, intptr_t *out);
+UE2Error *UE2TextField_setAcceleratorKey(UE2TextField *handle, int32_t key);
+UE2Error *UE2TextField_getAcceleratorKey(UE2TextField *handle, int32_t *out);
+UE2Error *UE2TextField_setFocusIndex(UE2TextField *handle, int32_t index);
+UE2Error *UE2TextField_getFocusIndex(UE2TextField *handle, int32_t *out);
+UE2Error *UE2TextField_setDragSupport(UE2TextField *handle, int32_t support);
+UE2Error *UE2TextField_getDragSupport(UE2TextField *handle, int32_t *out);
+UE2Error *UE2TextField_getDisplayed(UE2TextField *handle, int32_t *out);
+UE2Error *UE2TextField_setFocus(UE2TextField *handle);
+UE2Error *UE2TextField_getFocus(UE2TextField *handle, int32_t *out);
+UE2Error *UE2TextField_setInteractionStyle(UE2TextField *handle, int32_t style);
+UE2Error *UE2TextField_getInteractionStyle(UE2TextField *handle, int32_t *out);
+UE2Error *UE2TextField_setStyle(UE2TextField *handle, const char *name);
+UE2Error *UE2TextField_applyStyle(UE2TextField *handle, const char *name);
+UE2Error *UE2TextField_addConstraint(UE2TextField *handle, int32_t constraint, int32_t value);
+UE2Error *UE2TextField_addPercentageConstraint(UE2TextField *handle, int32_t constraint, int32_t percent);
+UE2Error *UE2TextField_removeConstraints(UE2TextField *handle, int32_t constraint);
+UE2Error *UE2TextField_applyEffect(UE2TextField *handle, void *effect);
+UE2Error *UE2TextField_positionBelow(UE2TextField *handle, UE2Control *other);
+UE2Error *UE2TextField_positionAbove(UE2TextField *handle, UE2Control *other);
+UE2Error *UE2TextField_getRenderBounds(UE2TextField *handle, int32_t *x, int32_t *y, int32_t *width, int32_t *height);
+UE2Error *UE2TextField_getImageSnapshot(UE2TextField *handle, int32_t x, int32_t y, int32_t width, int32_t height, UE2Bitmap **out);
+UE2Error *UE2TextField_setFlag(UE2TextField *handle, int32_t index, int32_t on);
+UE2Error *UE2TextField_getFlag(UE2TextField *handle, int32_t index, int32_t *out);
+UE2Error *UE2TextField_addDragOverCandidate(UE2TextField *handle, UE2Control *candidate);
+UE2Error *UE2TextField_removeDragOverCandidate(UE2TextField *handle, UE2Control *candidate);
+UE2Error *UE2TextField_setBackground(UE2TextField *handle, UE2Background *background);
+UE2Error *UE2TextField_getBackground(UE2TextField *handle, UE2Background **out);
+UE2Error *UE2TextField_setBorder(UE2TextField *handle, UE2Border *border);
+UE2Error *UE2TextField_getBorder(UE2TextField *handle, UE2Border **out);
+UE2Error *UE2TextField_getMesh(UE2TextField *handle, UE2Mesh **out);
+UE2Error *UE2TextField_setBackgroundProperties(UE2TextField *handle, ...);
+UE2Error *UE2TextField_setBorderProperties(UE2TextField *handle, ...);
+UE2Error *UE2TextField_setOnFocusHandler(UE2TextField *handle, UE2Control_FocusHandler handler, void *userData);
+UE2Error *UE2TextField_setOnMouseHandler(UE2TextField *handle, UE2Control_MouseHandler handler, void *userData, uint32_t kinds);
+UE2Error *UE2TextField_setOnGestureHandler(UE2TextField *handle, UE2Control_GestureHandler handler, void *userData);
+UE2Error *UE2TextField_setOnKeyHandler(UE2TextField *handle, UE2Control_KeyHandler handler, void *userData);
+UE2Error *UE2TextField_setOnRolloverHandler(UE2TextField *handle, UE2Control_RolloverHandler handler, void *userData);
+UE2Error *UE2TextField_setOnRolloutHandler(UE2TextField *handle, UE2Control_RolloutHandler handler, void *userData);
+UE2Error *UE2TextField_setOnDragHandler(UE2TextField *handle, UE2Control_DragHandler handler, void *userData, uint32_t kinds);
+UE2Error *UE2TextField_setOnDragOverHandler(UE2TextField *handle, UE2Control_DragOverHandler handler, void *userData, uint32_t kinds);
+UE2Error *UE2TextField_setKeyFilters(UE2TextField *handle, ...);
+UE2Error *UE2TextField_setOnEditingStartHandler(UE2TextField *handle, UE2Control_EditingHandler handler, void *userData);
+UE2Error *UE2TextField_setOnEditingFinishHandler(UE2TextField *handle, UE2Control_EditingHandler handler, void *userData);
 

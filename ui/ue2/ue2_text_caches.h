@@ -16,6 +16,15 @@ enum {
   UE2PropertyCache_CheckState = 0x400
 };
 
+// The text field's (0x1000 is not used).
+enum {
+  UE2PropertyCache_Multiline = 0x100,
+  UE2PropertyCache_Wrapping = 0x200,
+  UE2PropertyCache_CursorPosition = 0x400,
+  UE2PropertyCache_LineNumber = 0x800,
+  UE2PropertyCache_EditMode = 0x2000
+};
+
 typedef struct UE2ButtonPropertyCache {
   UE2PropertyCache common;
   char *text;                          // owned copy (0x80)
@@ -49,3 +58,16 @@ typedef struct UE2RadioButtonPropertyCache {
   int32_t checkState;
   int32_t checkAlignment;
 } UE2RadioButtonPropertyCache;
+
+typedef struct UE2TextFieldPropertyCache {
+  UE2PropertyCache common;
+  char *text;                          // owned copy (0x80)
+  int32_t multiline;                   // 0x100
+  int32_t wrapping;                    // 0x200
+  int32_t cursorPosition;              // 0x400, in characters
+  int32_t lineNumber;                  // 0x800, the first visible line
+  int32_t reserved;                    // never written
+  UE2TextParamsCache *textParamsCache; // owned, its own dirty word
+  UE2FontCache *fontCache;             // owned, its own dirty word
+  int32_t editMode;                    // 0x2000
+} UE2TextFieldPropertyCache;

@@ -72,6 +72,7 @@ void UE2TextControl_destroyTypedCache(UE2Control *h) {
   case UE2Control_LabelID: UE2TextControl_destroyCache(h, &UE2Label_textKind); break;
   case UE2Control_CheckBoxID: UE2TextControl_destroyCache(h, &UE2CheckBox_textKind); break;
   case UE2Control_RadioButtonID: UE2TextControl_destroyCache(h, &UE2RadioButton_textKind); break;
+  case UE2Control_TextFieldID: UE2TextControl_destroyCache(h, &UE2TextField_textKind); break;
   default: break;
   }
 }

@@ -1,5 +1,5 @@
 // What the text-bearing control handles share (button, label, check box,
-// radio button): their text, font and text-parameter members, and the
+// radio button, text field): their text, font and text-parameter members, and the
 // begin, end and disposal of their property caches. Internal to the UE2
 // control sources; each type passes its kind, which says where its cache
 // keeps the text fields and how its interface applies them.
@@ -85,6 +85,7 @@ UE2Error *UE2CheckControl_getImagePath(UE2Control *handle, int32_t state, char *
 
 extern const UE2TextControlKind UE2CheckBox_textKind;
 extern const UE2TextControlKind UE2RadioButton_textKind;
+extern const UE2TextControlKind UE2TextField_textKind;
 
 // The types' apply steps of the font and text-parameter lists and batches.
 struct IErrorClass *updateButtonFont(UE2Control *handle, int32_t size, const char *name, int32_t style,
@@ -103,3 +104,7 @@ struct IErrorClass *updateRadioButtonFont(UE2Control *handle, int32_t size, cons
                                           int32_t weight, int32_t mode, uint32_t flags);
 struct IErrorClass *updateRadioButtonTextParams(UE2Control *handle, uint32_t colour, int32_t alpha,
                                                 int32_t alignment, int32_t truncation, uint32_t flags);
+struct IErrorClass *updateTextFieldFont(UE2Control *handle, int32_t size, const char *name, int32_t style,
+                                        int32_t weight, int32_t mode, uint32_t flags);
+struct IErrorClass *updateTextFieldTextParams(UE2Control *handle, uint32_t colour, int32_t alpha,
+                                              int32_t alignment, int32_t truncation, uint32_t flags);

@@ -1,6 +1,6 @@
 // Typed control handles: the client records of buttons, labels, check
-// boxes, radio buttons and pages, each its own struct headed by the
-// control handle (the container types' are in ue2_panel.h). Their
+// boxes, radio buttons, pages and text fields, each its own struct headed
+// by the control handle (the container types' are in ue2_panel.h). Their
 // creation, identity and the members every type shares are generated per
 // type into ue2_members.h over the helpers below; a type's own members
 // live beside the type.
@@ -16,6 +16,7 @@ typedef struct UE2Label { UE2Control control; } UE2Label;
 typedef struct UE2CheckBox { UE2Control control; } UE2CheckBox;
 typedef struct UE2RadioButton { UE2Control control; } UE2RadioButton;
 typedef struct UE2Page { UE2Control control; } UE2Page;
+typedef struct UE2TextField { UE2Control control; } UE2TextField;
 
 // A new handle of size bytes around an existing interface object (count
 // 1, its own reference, the object's control ID), or null for a missing

@@ -60,6 +60,8 @@ static void requestOrientation(Alien_Context *ac, AlienScreenOrientation orienta
   ac->screenLock = orientation;
 }
 
+static void printUptimePrefix(void) { printf("[%lu] ", AlienTimer_getUptime(nullptr)); }
+
 void AlienEvent_information(Alien_Context *ac, AlienInformation_Event event, void *eventData) {
   if (ac != nullptr && ac->informationObserver != nullptr) ac->informationObserver(ac, (int)event, eventData);
   if (ac == nullptr || eventData == nullptr) return;
@@ -68,6 +70,10 @@ void AlienEvent_information(Alien_Context *ac, AlienInformation_Event event, voi
     requestOrientation(ac, info->orientation);
   } else if (event == AlienInformation_InlineTextEntry) {
     auto *info = (AlienInformation_InlineTextEntryInfo *)eventData;
+    printUptimePrefix();
+    printf("Host: keyboard %s%s\n", info->sendText == 1 ? "shown" : "hidden",
+           info->sendText == 1 && info->secret ? " (secret)" : "");
+    fflush(stdout);
     if (info->sendText == 1)
       TabletPlatform_showKeyboard();
     else
@@ -75,7 +81,6 @@ void AlienEvent_information(Alien_Context *ac, AlienInformation_Event event, voi
   }
 }
 
-static void printUptimePrefix(void) { printf("[%lu] ", AlienTimer_getUptime(nullptr)); }
 
 void AlienError_error(Alien_Context *ac, QuarelError error, QuarelErrorData *errorData) {
   (void)ac;

@@ -1,0 +1,324 @@
+// The UI gallery's "textfield" screen: two text fields made through the
+// UE2 text-field API over a window of the UE2 container API, one edited
+// through a modal text request and one inline with the host's keyboard.
+// An application of the runtime's client makes the controls through the
+// control manager (filed with the runtime's component manager, over a
+// display manager drawing a 5-6-5 picture of the host's screen). Trace
+// lines begin "Gallery: textfield ":
+//   ready                       the window is shown
+//   field id=N text="..." mode=M what a field reads back after set-up
+//   editStart id=N              a field's editing-start handler ran
+//   editFinish id=N text="..."  its editing-finish handler, with the text
+//                               getText gives then
+//   string request caption="..." the input request's string handler was
+//                               asked (and answered "abc")
+//   gone                        the application's destroy handler took it
+//                               down
+// The text fields (window the screen's size, dark grey 0x263238; inline
+// text entry is switched on for the engine first):
+//   id 5 at 40,40 600×70    "Tap to enter" DejaVu Sans 32, white on
+//                           0x37474F, edit mode 2 (a modal text request)
+//   id 6 at 40,160 600×70   empty, DejaVu Sans 32, yellow on 0x455A64,
+//                           edit mode 1 (inline, keys routed to it)
+//   id 7 at 40,280 200×60   a "Done" button: tapping it takes the focus,
+//                           which ends inline editing.
+// Text requests: the user-request broker gives blocking requests (the text
+// field's modal one) to the host or to its preset answer, never to a
+// registered handler; the gallery's answer "abc" is set as that preset
+// when the screen is built, and its input request's string handler gives
+// the same answer to the requests that do reach handlers.
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "app/fileviewer/fileviewer_runtime.h"
+#include "libraries/core/screen_db.h"
+#include "libraries/core/user_request.h"
+#include "libraries/display/display.h"
+#include "libraries/display/manager_default.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "ui/component/comp_lock.h"
+#include "ui/component/component_mgr.h"
+#include "ui/component/screen.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/component/ui_events.h"
+#include "ui/interfaces/control_manager.h"
+#include "ui/interfaces/ctrl_base.h"
+#include "ui/ue2/ue2_button.h"
+#include "ui/ue2/ue2_inputrequest.h"
+#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/ue2_textfield.h"
+#include "tests/gallery_screen.h"
+
+void GalleryTextField_draw(FileViewer_Runtime *rt);
+
+namespace {
+
+const InterfaceID GalleryTextFieldID = 0x7E570021;
+const char *const Answer = "abc";
+
+struct Scene {
+  FileViewer_Runtime *rt = nullptr;
+  Kelda_Context *ctx = nullptr;
+  int width = 0, height = 0;
+  std::vector<uint16_t> pixels;
+  UnidispDisplay *display = nullptr;
+  UnidispClient *constructor = nullptr, *root = nullptr;
+  IControlMgrClass *manager = nullptr;
+  UE2Application *app = nullptr;
+  UE2Window *window = nullptr;
+  UE2TextField *modal = nullptr, *inlineField = nullptr;
+  UE2Button *done = nullptr;
+  UE2InputRequest *request = nullptr;
+  IUIEventHandlerClass *pointerSink = nullptr, *previousPointer = nullptr;
+  IUIEventHandlerClass *keySink = nullptr;
+  IUnknownBaseClass *component = nullptr;
+  GalleryScreen_Stroke stroke;
+  bool gone = false;
+};
+Scene *scene = nullptr;
+
+void say(const std::string &line) { AlienDebug_output(("Gallery: textfield " + line + "\n").c_str()); }
+
+bool ok(UE2Error *e, const char *what) {
+  if (e == nullptr) return true;
+  int n = 0;
+  UE2Error_getNumber(e, &n);
+  char line[96];
+  snprintf(line, sizeof line, "%s failed 0x%X", what, (unsigned)n);
+  say(line);
+  UE2Error_destroy(e);
+  return false;
+}
+
+void *hostLock(void *) { return scene->pixels.data(); }
+void hostUnlock(void *, UnidispDisplay *) {}
+void hostUpdate(void *, int, int, int, int) {}
+void *noBuffer(void *) { return nullptr; }
+
+// Called with the component lock held.
+void present() {
+  if (scene == nullptr || scene->root == nullptr) return;
+  UnidispManager_commitUpdates(scene->root);
+  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
+}
+
+void shown() {
+  if (scene == nullptr) return;
+  Comp_lock(scene->ctx);
+  present();
+  Comp_unlock(scene->ctx);
+}
+
+std::string textOf(UE2TextField *f) {
+  char *text = nullptr;
+  if (!ok(UE2TextField_getText(f, &text), "getText")) return "";
+  std::string s = text != nullptr ? text : "";
+  UE2Mem_free(text);
+  return s;
+}
+
+int32_t idOf(UE2TextField *f) {
+  int32_t id = 0;
+  ok(UE2TextField_getID(f, &id), "getID");
+  return id;
+}
+
+/* ---- handlers (the UE2 event thread) ---- */
+
+void onEditingStart(uintptr_t, uintptr_t control, void *) {
+  if (scene == nullptr) return;
+  say("editStart id=" + std::to_string(idOf((UE2TextField *)control)));
+}
+
+void onEditingFinish(uintptr_t, uintptr_t control, void *) {
+  if (scene == nullptr) return;
+  UE2TextField *f = (UE2TextField *)control;
+  say("editFinish id=" + std::to_string(idOf(f)) + " text=\"" + textOf(f) + "\"");
+  shown();
+}
+
+void onString(uintptr_t handle, uintptr_t reserved, uintptr_t, uintptr_t caption, uintptr_t, uintptr_t, uintptr_t,
+              uintptr_t, uintptr_t, uintptr_t, void *) {
+  say(std::string("string request caption=\"") + (caption != 0 ? (const char *)caption : "") + "\"");
+  ok(UE2InputRequest_setStringValue((UE2InputRequest *)handle, (intptr_t)reserved, Answer), "setStringValue");
+}
+
+void destroyScene();
+void onDestroy(UE2ClientContext *, UE2Application *, void *) {
+  if (scene == nullptr) return;
+  Comp_lock(scene->ctx);
+  destroyScene();
+  scene->app = nullptr;
+  scene->gone = true;
+  Comp_unlock(scene->ctx);
+  say("gone");
+}
+
+/* ---- building ---- */
+
+struct FieldSpec {
+  int32_t id;
+  int x, y, w, h;
+  const char *text;
+  uint32_t colour, background;
+  int32_t editMode;
+};
+
+UE2TextField *makeField(const FieldSpec &s) {
+  UE2TextField *f = nullptr;
+  if (!ok(UE2TextField_create(scene->app, nullptr, s.id, s.x, s.y, &f), "create")) return nullptr;
+  // One batch: geometry, background, font, colour, text, margins and mode.
+  ok(UE2TextField_beginPropertyCache(f), "beginPropertyCache");
+  ok(UE2TextField_setDimensions(f, s.w, s.h), "setDimensions");
+  ok(UE2TextField_setBackgroundProperties(f, 1, (int)s.background, 2, 255, 0), "background");
+  ok(UE2TextField_setFontProperties(f, 1, "DejaVu Sans", 2, 32, 0), "setFontProperties");
+  ok(UE2TextField_setTextProperties(f, 1, (int)s.colour, 3, 4, 0), "setTextProperties");
+  ok(UE2TextField_setText(f, s.text), "setText");
+  ok(UE2TextField_setMultiline(f, 0), "setMultiline");
+  ok(UE2TextField_setEditMode(f, s.editMode), "setEditMode");
+  ok(UE2TextField_endPropertyCache(f), "endPropertyCache");
+  ok(UE2TextField_setMargins(f, 12, 12, 0, 0), "setMargins");
+  ok(UE2TextField_setOnEditingStartHandler(f, onEditingStart, nullptr), "start handler");
+  ok(UE2TextField_setOnEditingFinishHandler(f, onEditingFinish, nullptr), "finish handler");
+  ok(UE2Window_addControl(scene->window, &f->control), "addControl");
+  int32_t mode = 0;
+  ok(UE2TextField_getEditMode(f, &mode), "getEditMode");
+  say("field id=" + std::to_string(s.id) + " text=\"" + textOf(f) + "\" mode=" + std::to_string(mode));
+  return f;
+}
+
+void destroyScene() {
+  UE2TextField_destroy(scene->modal);
+  UE2TextField_destroy(scene->inlineField);
+  UE2Button_destroy(scene->done);
+  UE2InputRequest_destroy(scene->request);
+  scene->modal = scene->inlineField = nullptr;
+  scene->done = nullptr;
+  scene->request = nullptr;
+  UE2Window_destroy(scene->window);
+  scene->window = nullptr;
+  if (scene->manager != nullptr) ComponentManager_unregisterComponent(scene->rt->manager, &scene->manager->base);
+}
+
+void destroyDisplay() {
+  IUnknown_release(scene->manager);
+  scene->manager = nullptr;
+  if (scene->root != nullptr) {
+    UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
+    UnidispClient_destroy(scene->root);
+  }
+  UnidispClient_destroy(scene->constructor);
+  scene->root = scene->constructor = nullptr;
+  scene->display = nullptr;
+}
+
+bool buildScene(int W, int H) {
+  Kelda_Context *ctx = scene->ctx;
+  scene->width = W;
+  scene->height = H;
+  scene->pixels.assign((size_t)W * H, 0);
+  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
+                            &scene->display) != 0 ||
+      UnidispManagerDefaultConstructor_create(0, 0, &scene->constructor) != 0 ||
+      UnidispClientDisplay_create(ctx, scene->constructor, &scene->root) != 0 ||
+      UnidispManager_displayAttach(scene->root, scene->display) != 1)
+    return false;
+  if (ControlManager_create(ctx, scene->root, 0, &scene->manager) != 0) return false;
+  IErrorClass *e = ComponentManager_registerComponent(scene->rt->manager, &scene->manager->base);
+  if (e != nullptr) {
+    IUnknown_release(e);
+    return false;
+  }
+  if (scene->app == nullptr) {
+    if (!ok(UE2Application_create(scene->rt->client, "text field gallery", 0x57, &scene->app), "application"))
+      return false;
+    ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
+    ok(UE2Application_start(scene->app, 0), "start");
+  }
+  // The answers to text requests (see the file's comment).
+  if (ok(UE2InputRequest_create(scene->app, &scene->request), "input request"))
+    ok(UE2InputRequest_setStringHandler(scene->request, onString, nullptr), "string handler");
+  if (ctx->core == nullptr || CommonUserRequest_setNextString(ctx->core, Answer) != 0) say("preset failed");
+  if (!ok(UE2Window_create(scene->app, nullptr, 1, 0, 0, &scene->window), "window")) return false;
+  ok(UE2Window_setDimensions(scene->window, W, H), "window size");
+  ok(UE2Window_setBackgroundProperties(scene->window, 1, 0x263238, 2, 255, 0), "window colour");
+  static const FieldSpec modal = {5, 40, 40, 600, 70, "Tap to enter", 0xFFFFFF, 0x37474F, 2};
+  static const FieldSpec inlineSpec = {6, 40, 160, 600, 70, "", 0xFFFF00, 0x455A64, 1};
+  scene->modal = makeField(modal);
+  scene->inlineField = makeField(inlineSpec);
+  if (scene->modal == nullptr || scene->inlineField == nullptr) return false;
+  if (!ok(UE2Button_create(scene->app, nullptr, 7, 40, 280, &scene->done), "button")) return false;
+  ok(UE2Button_setDimensions(scene->done, 200, 60), "button size");
+  ok(UE2Button_setText(scene->done, "Done"), "button text");
+  ok(UE2Window_addControl(scene->window, &scene->done->control), "add button");
+  ok(UE2Window_show(scene->window), "show");
+  say("ready");
+  return true;
+}
+
+int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
+  if (scene == nullptr) return 0;
+  int consumed = GalleryScreen_routePointer(scene->manager, sink, scene->previousPointer, &scene->stroke, e, nullptr);
+  if (scene->manager == nullptr) return consumed;
+  present();
+  return consumed != 0 ? consumed : 1;
+}
+
+// The application's key routing: every key goes to the inline field.
+int onKey(IUIEventHandlerClass *, const UIEvent *e) {
+  if (scene == nullptr || scene->inlineField == nullptr) return 0;
+  int taken = IControlBase_processUIEvent(UE2TextField_getInterface(scene->inlineField), e);
+  present();
+  return taken != 0 ? taken : 1;
+}
+
+void tearDown(IUnknownBaseClass *) {
+  if (scene == nullptr) return;
+  for (IUIEventHandlerClass **sink : {&scene->pointerSink, &scene->keySink}) {
+    if (*sink == nullptr) continue;
+    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, *sink));
+    IUnknownBaseClass_release(&(*sink)->sink.base);
+    *sink = nullptr;
+  }
+  destroyScene();
+  destroyDisplay();
+  delete scene;
+  scene = nullptr;
+}
+
+} // namespace
+
+// Draws the screen: sets it up on the first call and copies the picture to
+// the host.
+void GalleryTextField_draw(FileViewer_Runtime *rt) {
+  Kelda_Context *ctx = rt->ctx;
+  Comp_lock(ctx);
+  if (scene == nullptr) {
+    scene = new Scene;
+    scene->rt = rt;
+    scene->ctx = ctx;
+    scene->component = GalleryScreen_registerComponent(rt, GalleryTextFieldID, tearDown);
+    if (scene->component == nullptr) say("set-up failed");
+    // Inline editing is asked for before any field is made.
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_inlineTextEntry", 1, 0);
+  }
+  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
+  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
+    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
+    if (!scene->gone && scene->manager == nullptr) {
+      if (!buildScene(W, H)) say("scene failed");
+      scene->previousPointer = rt->uiEvents->pointerHandler;
+      scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
+      scene->keySink = GalleryScreen_sink(rt, UIEvent_Key, onKey);
+    }
+    if (scene->manager != nullptr) present();
+  }
+  Comp_unlock(ctx);
+}
