@@ -97,6 +97,10 @@ UE2Error *UE2Control_beginPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
   case UE2Control_PanelID: return UE2Panel_beginPropertyCache((UE2Panel *)handle);
   case UE2Control_WindowID: return UE2Window_beginPropertyCache((UE2Window *)handle);
+  case UE2Control_GridID: return UE2Grid_beginPropertyCache((UE2Grid *)handle);
+  case UE2Control_MathPathID: return UE2MathPath_beginPropertyCache((UE2MathPath *)handle);
+  case UE2Control_TransitionListID: return UE2TransitionList_beginPropertyCache((UE2TransitionList *)handle);
+  case UE2Control_SliderID: return UE2Slider_beginPropertyCache((UE2Slider *)handle);
   case UE2Control_ButtonID: return UE2Button_beginPropertyCache((UE2Button *)handle);
   case UE2Control_LabelID: return UE2Label_beginPropertyCache((UE2Label *)handle);
   case UE2Control_CheckBoxID: return UE2CheckBox_beginPropertyCache((UE2CheckBox *)handle);
@@ -111,6 +115,10 @@ UE2Error *UE2Control_endPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
   case UE2Control_PanelID: return UE2Panel_endPropertyCache((UE2Panel *)handle);
   case UE2Control_WindowID: return UE2Window_endPropertyCache((UE2Window *)handle);
+  case UE2Control_GridID: return UE2Grid_endPropertyCache((UE2Grid *)handle);
+  case UE2Control_MathPathID: return UE2MathPath_endPropertyCache((UE2MathPath *)handle);
+  case UE2Control_TransitionListID: return UE2TransitionList_endPropertyCache((UE2TransitionList *)handle);
+  case UE2Control_SliderID: return UE2Slider_endPropertyCache((UE2Slider *)handle);
   case UE2Control_ButtonID: return UE2Button_endPropertyCache((UE2Button *)handle);
   case UE2Control_LabelID: return UE2Label_endPropertyCache((UE2Label *)handle);
   case UE2Control_CheckBoxID: return UE2CheckBox_endPropertyCache((UE2CheckBox *)handle);
