@@ -189,7 +189,8 @@ CONTAINER = [
     ('setDefaultControlResource', 'const char *resourceName, intptr_t value', SEL_C),
     # The selectors open caches of their own size (ue2_selector.cpp).
     ('beginPropertyCache', '', ['UE2Window', 'UE2Slider']),
-    ('endPropertyCache', '', ALL_C),
+    # Grids and transition lists flush their own fields.
+    ('endPropertyCache', '', ['UE2Window', 'UE2MathPath', 'UE2Slider']),
     # Children, through the panel's members.
     ('addControl', 'UE2Control *child', ALL_C),
     ('removeControl', 'UE2Control *child', ALL_C),

@@ -672,7 +672,6 @@ UE2Error *UE2Grid_get2dEquivCameraViewMatrix(UE2Grid *handle, int32_t fieldOfVie
 UE2Error *UE2Grid_setPassThroughWindowExtent(UE2Grid *handle, int32_t value);
 UE2Error *UE2Grid_setChildProperty(UE2Grid *handle, int32_t number, intptr_t value);
 UE2Error *UE2Grid_setDefaultControlResource(UE2Grid *handle, const char *resourceName, intptr_t value);
-UE2Error *UE2Grid_endPropertyCache(UE2Grid *handle);
 UE2Error *UE2Grid_addControl(UE2Grid *handle, UE2Control *child);
 UE2Error *UE2Grid_removeControl(UE2Grid *handle, UE2Control *child);
 UE2Error *UE2Grid_getControl(UE2Grid *handle, int32_t controlId, UE2Control **out);
@@ -884,7 +883,6 @@ UE2Error *UE2TransitionList_get2dEquivCameraViewMatrix(UE2TransitionList *handle
 UE2Error *UE2TransitionList_setPassThroughWindowExtent(UE2TransitionList *handle, int32_t value);
 UE2Error *UE2TransitionList_setChildProperty(UE2TransitionList *handle, int32_t number, intptr_t value);
 UE2Error *UE2TransitionList_setDefaultControlResource(UE2TransitionList *handle, const char *resourceName, intptr_t value);
-UE2Error *UE2TransitionList_endPropertyCache(UE2TransitionList *handle);
 UE2Error *UE2TransitionList_addControl(UE2TransitionList *handle, UE2Control *child);
 UE2Error *UE2TransitionList_removeControl(UE2TransitionList *handle, UE2Control *child);
 UE2Error *UE2TransitionList_getControl(UE2TransitionList *handle, int32_t controlId, UE2Control **out);
