@@ -286,7 +286,6 @@ TEST_F(UE2SelectorHandlersTest, MasksAndArgumentsOfEachRow) {
     events(grid)->onScroll(grid->eventObject, 0);
     events(grid)->onScroll2d(grid->eventObject, 2, -1, 3, 4, -5);
     ((IControlEvent_ValueFn)((void **)slider->eventObject->base.methodTable)[15])(slider->eventObject, 30, 8);
-    UE2Event_queueWaitEmpty(ctx);
   });
   EXPECT_EQ(take(), (Lines{"select owner=40 null 2", "highlighted owner=40 null -1", "range 5 1 7", "scroll 2",
                            "select2d null 1,3", "highlighted2d null 0,4", "scroll 0", "scroll2d 2 -1 3 4 -5",
@@ -295,9 +294,9 @@ TEST_F(UE2SelectorHandlersTest, MasksAndArgumentsOfEachRow) {
     // A null handler deregisters its row and no call arrives.
     EXPECT_EQ(number(UE2MathPath_setOnScrollHandler((UE2MathPath *)path, nullptr, nullptr)), 0);
     events(path)->onScroll(path->eventObject, 0);
-    UE2Event_queueWaitEmpty(ctx);
+    events(path)->onVisibleRangeChange(path->eventObject, 0, 0, 1);
   });
-  EXPECT_EQ(take(), (Lines{"deregister 0 8192"}));
+  EXPECT_EQ(take(), (Lines{"deregister 0 8192", "range 0 0 1"}));
   run([&] {
     UE2Control_destroy(path);
     UE2Control_destroy(grid);
@@ -310,6 +309,7 @@ TEST_F(UE2SelectorHandlersTest, MasksAndArgumentsOfEachRow) {
 // a handle of its own for the child, gone after the call (the sanitizer
 // finds one left behind).
 TEST_F(UE2SelectorTest, AHandleWithoutChildListGetsATemporaryItem) {
+  std::vector<UE2TransitionList *> held;
   run([&] {
     UE2TransitionList *owner = list();
     ASSERT_NE(owner, nullptr);
@@ -318,11 +318,14 @@ TEST_F(UE2SelectorTest, AHandleWithoutChildListGetsATemporaryItem) {
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(number(UE2TransitionList_setOnHighlightedHandler(bare, onItem, (void *)"highlighted")), 0);
     EXPECT_EQ(number(UE2TransitionList_setHighlight(bare, 2)), 0);
-    UE2Event_queueWaitEmpty(ctx);
-    UE2TransitionList_destroy(bare);
-    UE2TransitionList_destroy(owner);
+    // The call runs after this step, while the handle still lives.
+    held = {owner, bare};
   });
   EXPECT_EQ(take(), (Lines{"highlighted owner=23 id=3 made 2"}));
+  run([&] {
+    UE2TransitionList_destroy(held[1]);
+    UE2TransitionList_destroy(held[0]);
+  });
 }
 
 } // namespace
