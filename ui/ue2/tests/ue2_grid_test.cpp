@@ -278,4 +278,22 @@ TEST_F(UE2GridTest, AnAttachedSliderFollowsTheScrolling) {
 }
 
 
+// A highlight set before the grid has laid its cells out is kept.
+TEST_F(UE2GridTest, AHighlightBeforeTheFirstLayout) {
+  run([&] {
+    UE2Grid *g = grid(10);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(number(UE2Grid_setColumnCount(g, 2)), 0);
+    EXPECT_EQ(number(UE2Grid_setRowCount(g, 5)), 0);
+    EXPECT_EQ(number(UE2Grid_setHighlight(g, 5)), 0);
+    int32_t v = 0, column = -1, row = -1;
+    EXPECT_EQ(number(UE2Grid_getHighlight(g, &v)), 0);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(number(UE2Grid_getHighlight2d(g, &column, &row)), 0);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(row, 2);
+    UE2Grid_destroy(g);
+  });
+}
+
 } // namespace

@@ -165,4 +165,22 @@ TEST_F(UE2TransitionListTest, FoundAsAChildOfAPanel) {
   });
 }
 
+// A list without pages neither moves nor fails, wrapping or not.
+TEST_F(UE2TransitionListTest, AnEmptyList) {
+  run([&] {
+    UE2TransitionList *l = list(0);
+    ASSERT_NE(l, nullptr);
+    for (int32_t wrapping : {1, 0}) {
+      EXPECT_EQ(number(UE2TransitionList_setWrapping(l, wrapping)), 0);
+      EXPECT_EQ(number(UE2TransitionList_nudgeHighlight(l, 1)), 0);
+      EXPECT_EQ(number(UE2TransitionList_nudgeHighlight(l, -3)), 0);
+      EXPECT_EQ(number(UE2TransitionList_setHighlight(l, 2)), 0);
+      int32_t v = 0;
+      EXPECT_EQ(number(UE2TransitionList_getHighlight(l, &v)), 0);
+      EXPECT_LE(v, 0) << wrapping;
+    }
+    UE2TransitionList_destroy(l);
+  });
+}
+
 } // namespace
