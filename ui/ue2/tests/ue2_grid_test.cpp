@@ -5,7 +5,9 @@
 
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/ue2/ue2_grid.h"
+#include "libraries/platform/error.h"
 #include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_transitionlist.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 using namespace ue2test;
@@ -292,6 +294,34 @@ TEST_F(UE2GridTest, AHighlightBeforeTheFirstLayout) {
     EXPECT_EQ(number(UE2Grid_getHighlight2d(g, &column, &row)), 0);
     EXPECT_EQ(column, 1);
     EXPECT_EQ(row, 2);
+    UE2Grid_destroy(g);
+  });
+}
+
+// Moving a highlight is no failure: nothing reports a lost allocation.
+TEST_F(UE2GridTest, MovingHighlightsReportsNoLostMemory) {
+  run([&] {
+    UE2Grid *g = grid(12);
+    UE2TransitionList *l = nullptr;
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(number(UE2TransitionList_create(app, nullptr, 35, 0, 0, &l)), 0);
+    for (int i = 0; i < 3; i++) {
+      UE2Control *page = make(UE2Control_LabelID, 36 + i);
+      EXPECT_EQ(number(UE2TransitionList_addControl(l, page)), 0);
+      UE2Control_destroy(page);
+    }
+    Error_readIgnoreErrOom();
+    EXPECT_EQ(number(UE2Grid_setColumnCount(g, 3)), 0);
+    EXPECT_EQ(number(UE2Grid_setRowCount(g, 4)), 0);
+    EXPECT_EQ(number(UE2Grid_setHighlight(g, 7)), 0);
+    EXPECT_EQ(number(UE2Grid_setHighlight2d(g, 2, 3)), 0);
+    EXPECT_EQ(number(UE2TransitionList_setHighlight(l, 2)), 0);
+    EXPECT_EQ(number(UE2TransitionList_nudgeHighlight(l, 1)), 0);
+    EXPECT_EQ(Error_readIgnoreErrOom(), 0);
+    int32_t v = 0;
+    EXPECT_EQ(number(UE2Grid_getHighlight(g, &v)), 0);
+    EXPECT_EQ(v, 11);
+    UE2TransitionList_destroy(l);
     UE2Grid_destroy(g);
   });
 }
