@@ -10,6 +10,7 @@
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_page.h"
 #include "ui/ue2/ue2_radiobutton.h"
+#include "ui/ue2/ue2_slider.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
 #include "ui/ue2/ue2_fileviewer.h"
@@ -103,6 +104,7 @@ UE2Error *UE2Control_beginPropertyCacheCore(void *handle, InterfaceID id) {
   case UE2Control_RadioButtonID: return UE2RadioButton_beginPropertyCache((UE2RadioButton *)handle);
   case UE2Control_PageID: return UE2Page_beginPropertyCache((UE2Page *)handle);
   case UE2Control_FileViewerID: return UE2FileViewer_beginPropertyCache((UE2FileViewer *)handle);
+  case UE2Control_SliderID: return UE2Slider_beginPropertyCache((UE2Slider *)handle);
   default: return nullptr;
   }
 }
@@ -117,6 +119,7 @@ UE2Error *UE2Control_endPropertyCacheCore(void *handle, InterfaceID id) {
   case UE2Control_RadioButtonID: return UE2RadioButton_endPropertyCache((UE2RadioButton *)handle);
   case UE2Control_PageID: return UE2Page_endPropertyCache((UE2Page *)handle);
   case UE2Control_FileViewerID: return UE2FileViewer_endPropertyCache((UE2FileViewer *)handle);
+  case UE2Control_SliderID: return UE2Slider_endPropertyCache((UE2Slider *)handle);
   default: return nullptr;
   }
 }
