@@ -5,7 +5,6 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/rasteriser/transform.h"
 #include "ui/animation/animation.h"
 #include "ui/controls/container.h"
 #include "ui/controls/control_layout.h"
@@ -229,16 +228,17 @@ int UIControl_Panel_Grid_Internal_getRealRowCount(UIControl_Control *c, int *out
   return R(c) ? ignored(Ravivur_Grid_getRealCounts(R(c), &columns, out, nullptr, nullptr)) : 8;
 }
 
-// Cell sizes in inches (16.16) to pixels at the context's resolution.
+// Cell sizes in inches (16.16) to pixels at the context's resolution:
+// size × zoom × dots per inch in one product, rounded to the nearest pixel.
+static int32_t inchesToPixels(int32_t inches, int32_t zoom, int64_t dpi) {
+  __int128 v = (__int128)inches * zoom * dpi + ((__int128)1 << 31);
+  v >>= 32;
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
+}
 static void scaleInchesToPixels(void *data, const LayoutPair *in, int32_t zoom, LayoutPair *out) {
   int64_t r = (int64_t)(intptr_t)data;
-  Wasp_Transform t;
-  Wasp_Transform_setId(&t);
-  Wasp_Transform_scale(&t, zoom);
-  Point p = {in->x, in->y};
-  Wasp_Transform_transformPoints(&p, 1, &p, &t);
-  out->x = (int32_t)((r * p.x + 0x8000) >> 16);
-  out->y = (int32_t)((r * p.y + 0x8000) >> 16);
+  out->x = inchesToPixels(in->x, zoom, r);
+  out->y = inchesToPixels(in->y, zoom, r);
 }
 
 int UIControl_Panel_Grid_setCellSizeUnits(UIControl_Control *c, int units) {
