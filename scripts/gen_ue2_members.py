@@ -200,6 +200,8 @@ CONTAINER = [
     ('getControls', 'UE2ControlCollection **out', ALL_C),
     ('enumerateControls', 'struct UE2Enumerator **out', ALL_C),
 ]
+# Types whose property cache is their own (declared beside the type).
+OWN_CACHE = {'UE2Slider'}
 # The window's handler setters and child members go through the panel's.
 WINDOW_VIA = {'setDefaultFocus', 'addControl', 'removeControl', 'getControl', 'getControlByIndex',
               'getControlCount', 'getControls', 'enumerateControls'}
@@ -335,6 +337,8 @@ def gen():
         if kind in ('window', 'container'):
             for name, params, carriers in CONTAINER:
                 if t not in carriers:
+                    continue
+                if t in OWN_CACHE and name in ('beginPropertyCache', 'endPropertyCache'):
                     continue
                 h.append(sig(t, name, 'UE2Error *', params) + ';\n')
                 via = name in WINDOW_VIA

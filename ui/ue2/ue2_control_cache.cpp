@@ -11,6 +11,7 @@
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_page.h"
 #include "ui/ue2/ue2_radiobutton.h"
+#include "ui/ue2/ue2_slider.h"
 #include "ui/ue2/ue2_transitionlist.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"

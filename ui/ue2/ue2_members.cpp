@@ -3037,12 +3037,6 @@ UE2Error *UE2Slider_update(UE2Slider *handle) {
 UE2Error *UE2Slider_get2dEquivCameraViewMatrix(UE2Slider *handle, int32_t fieldOfView, int32_t size, int32_t *matrix) {
   return UE2Panel_get2dEquivCameraViewMatrix((UE2Panel *)handle, fieldOfView, size, matrix);
 }
-UE2Error *UE2Slider_beginPropertyCache(UE2Slider *handle) {
-  return UE2Panel_beginPropertyCache((UE2Panel *)handle);
-}
-UE2Error *UE2Slider_endPropertyCache(UE2Slider *handle) {
-  return UE2Panel_endPropertyCache((UE2Panel *)handle);
-}
 UE2Error *UE2Slider_addControl(UE2Slider *handle, UE2Control *child) {
   return UE2Panel_addControl(UE2Panel_fromControl(UE2Control_from(handle), 0), child);
 }

@@ -982,8 +982,6 @@ UE2Error *UE2Slider_setZBuffer(UE2Slider *handle, int32_t on);
 UE2Error *UE2Slider_getZBuffer(UE2Slider *handle, int32_t *out);
 UE2Error *UE2Slider_update(UE2Slider *handle);
 UE2Error *UE2Slider_get2dEquivCameraViewMatrix(UE2Slider *handle, int32_t fieldOfView, int32_t size, int32_t *matrix);
-UE2Error *UE2Slider_beginPropertyCache(UE2Slider *handle);
-UE2Error *UE2Slider_endPropertyCache(UE2Slider *handle);
 UE2Error *UE2Slider_addControl(UE2Slider *handle, UE2Control *child);
 UE2Error *UE2Slider_removeControl(UE2Slider *handle, UE2Control *child);
 UE2Error *UE2Slider_getControl(UE2Slider *handle, int32_t controlId, UE2Control **out);

@@ -11,6 +11,7 @@
 #include "ui/ue2/ue2_collection.h"
 #include "ui/ue2/ue2_control_internal.h"
 #include "ui/ue2/ue2_selector.h"
+#include "ui/ue2/ue2_slider.h"
 #include "ui/ue2/ue2_typed.h"
 
 using namespace ue2control;
@@ -606,9 +607,16 @@ size_t cacheSizeOf(InterfaceID id) {
 }
 } // namespace
 
+// A container whose cache is longer than the panel's keeps its own, so
+// that a batch opened through the panel's members holds its values too.
+static bool sliderKeepsOwnCache(UE2Control *h) {
+  return slots(h)->getInterfaceID(object(h)) == UE2Control_SliderID;
+}
+
 UE2Error *UE2Panel_beginPropertyCache(UE2Panel *p) {
   UE2Control *h = C(p);
   if (!container(h)) return invalid(h);
+  if (sliderKeepsOwnCache(h)) return UE2Slider_beginPropertyCache((UE2Slider *)p);
   size_t size = cacheSizeOf(h->controlInterface->interfaceId);
   Locked lock(h);
   return UE2Control_createCache(h->application, size, &h->propertyCache);
@@ -618,6 +626,7 @@ UE2Error *UE2Panel_endPropertyCache(UE2Panel *p) {
   UE2Control *h = C(p);
   if (!container(h)) return invalid(h);
   if (h->propertyCache == nullptr) return nullptr;
+  if (sliderKeepsOwnCache(h)) return UE2Slider_endPropertyCache((UE2Slider *)p);
   Locked lock(h);
   UE2Error *flushed = UE2Control_endPropertyCacheInternal(h);
   if (flushed != nullptr) return flushed; // the cache stays open
