@@ -201,7 +201,7 @@ CONTAINER = [
     ('enumerateControls', 'struct UE2Enumerator **out', ALL_C),
 ]
 # Types whose property cache is their own (declared beside the type).
-OWN_CACHE = {'UE2Slider'}
+OWN_CACHE = {'UE2Slider', 'UE2MathPath'}
 # The window's handler setters and child members go through the panel's.
 WINDOW_VIA = {'setDefaultFocus', 'addControl', 'removeControl', 'getControl', 'getControlByIndex',
               'getControlCount', 'getControls', 'enumerateControls'}

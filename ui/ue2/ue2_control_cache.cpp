@@ -8,6 +8,7 @@
 #include "ui/ue2/ue2_checkbox.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_mathpath.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_page.h"
 #include "ui/ue2/ue2_radiobutton.h"

@@ -2380,9 +2380,6 @@ UE2Error *UE2MathPath_setChildProperty(UE2MathPath *handle, int32_t number, intp
 UE2Error *UE2MathPath_setDefaultControlResource(UE2MathPath *handle, const char *resourceName, intptr_t value) {
   return UE2Panel_setDefaultControlResource((UE2Panel *)handle, resourceName, value);
 }
-UE2Error *UE2MathPath_endPropertyCache(UE2MathPath *handle) {
-  return UE2Panel_endPropertyCache((UE2Panel *)handle);
-}
 UE2Error *UE2MathPath_addControl(UE2MathPath *handle, UE2Control *child) {
   return UE2Panel_addControl(UE2Panel_fromControl(UE2Control_from(handle), 0), child);
 }

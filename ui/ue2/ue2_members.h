@@ -777,7 +777,6 @@ UE2Error *UE2MathPath_get2dEquivCameraViewMatrix(UE2MathPath *handle, int32_t fi
 UE2Error *UE2MathPath_setPassThroughWindowExtent(UE2MathPath *handle, int32_t value);
 UE2Error *UE2MathPath_setChildProperty(UE2MathPath *handle, int32_t number, intptr_t value);
 UE2Error *UE2MathPath_setDefaultControlResource(UE2MathPath *handle, const char *resourceName, intptr_t value);
-UE2Error *UE2MathPath_endPropertyCache(UE2MathPath *handle);
 UE2Error *UE2MathPath_addControl(UE2MathPath *handle, UE2Control *child);
 UE2Error *UE2MathPath_removeControl(UE2MathPath *handle, UE2Control *child);
 UE2Error *UE2MathPath_getControl(UE2MathPath *handle, int32_t controlId, UE2Control **out);

@@ -10,6 +10,7 @@
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/ue2/ue2_collection.h"
 #include "ui/ue2/ue2_control_internal.h"
+#include "ui/ue2/ue2_mathpath.h"
 #include "ui/ue2/ue2_selector.h"
 #include "ui/ue2/ue2_slider.h"
 #include "ui/ue2/ue2_typed.h"
@@ -612,6 +613,10 @@ size_t cacheSizeOf(InterfaceID id) {
 static bool sliderKeepsOwnCache(UE2Control *h) {
   return slots(h)->getInterfaceID(object(h)) == UE2Control_SliderID;
 }
+// The math path's flush passes its own values, whichever member ends it.
+static bool mathPathFlushesOwnCache(UE2Control *h) {
+  return slots(h)->getInterfaceID(object(h)) == UE2Control_MathPathID;
+}
 
 UE2Error *UE2Panel_beginPropertyCache(UE2Panel *p) {
   UE2Control *h = C(p);
@@ -627,6 +632,7 @@ UE2Error *UE2Panel_endPropertyCache(UE2Panel *p) {
   if (!container(h)) return invalid(h);
   if (h->propertyCache == nullptr) return nullptr;
   if (sliderKeepsOwnCache(h)) return UE2Slider_endPropertyCache((UE2Slider *)p);
+  if (mathPathFlushesOwnCache(h)) return UE2MathPath_endPropertyCache((UE2MathPath *)p);
   Locked lock(h);
   UE2Error *flushed = UE2Control_endPropertyCacheInternal(h);
   if (flushed != nullptr) return flushed; // the cache stays open
