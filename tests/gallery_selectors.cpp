@@ -60,6 +60,7 @@
 #include "ui/ue2/ue2_button.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_mathpath.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_slider.h"
 #include "ui/ue2/ue2_transitionlist.h"
@@ -151,13 +152,7 @@ void shown() {
   Comp_unlock(scene->ctx);
 }
 
-/* ---- the slider's and the math path's own members ---- */
-
-// The display range through the path's interface object.
-void setDisplayRange(UE2MathPath *p, int32_t first, int32_t last) {
-  IControlBaseClass *o = (IControlBaseClass *)UE2MathPath_getInterface(p);
-  IUnknown_release(((const IControlMathPath_Methods *)o->base.methodTable)->setDisplayRange(o, first, last));
-}
+/* ---- the slider's range ---- */
 
 void setSlider(UE2Slider *s, int32_t min, int32_t max, int32_t step) {
   ok(UE2Slider_setMin(s, min), "setMin");
@@ -402,7 +397,7 @@ bool buildPath(UE2Panel *win, int settle) {
   colour((UE2Control *)p, WindowColour);
   ok(UE2Panel_addControl(win, (UE2Control *)p), "addControl");
   ok(UE2MathPath_setType(p, 2), "setType");
-  setDisplayRange(p, -2, 2);
+  ok(UE2MathPath_setDisplayRange(p, -2, 2), "setDisplayRange");
   ok(UE2MathPath_setSettleAnimationDuration(p, settle), "setSettleAnimationDuration");
   for (int i = 0; i < 7; i++) {
     std::string text = N(i + 1);
