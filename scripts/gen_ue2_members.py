@@ -198,8 +198,10 @@ CONTAINER = [
     ('setDefaultFocus', 'UE2Control *child', ['UE2Window']),
     ('setChildProperty', 'int32_t number, intptr_t value', SEL_C),
     ('setDefaultControlResource', 'const char *resourceName, intptr_t value', SEL_C),
-    ('beginPropertyCache', '', ALL_C),
-    ('endPropertyCache', '', ALL_C),
+    # The selectors open caches of their own size (ue2_selector.cpp).
+    ('beginPropertyCache', '', ['UE2Window', 'UE2Slider']),
+    # Grids and transition lists flush their own fields.
+    ('endPropertyCache', '', ['UE2Window', 'UE2MathPath', 'UE2Slider']),
     # Children, through the panel's members.
     ('addControl', 'UE2Control *child', ALL_C),
     ('removeControl', 'UE2Control *child', ALL_C),
@@ -209,6 +211,8 @@ CONTAINER = [
     ('getControls', 'UE2ControlCollection **out', ALL_C),
     ('enumerateControls', 'struct UE2Enumerator **out', ALL_C),
 ]
+# Types whose property cache is their own (declared beside the type).
+OWN_CACHE = {'UE2Slider', 'UE2MathPath'}
 # The window's handler setters and child members go through the panel's.
 WINDOW_VIA = {'setDefaultFocus', 'addControl', 'removeControl', 'getControl', 'getControlByIndex',
               'getControlCount', 'getControls', 'enumerateControls'}
@@ -256,7 +260,7 @@ def gen():
              '// control handle\'s (ue2_control.h) or the panel\'s (ue2_panel.h)\n'
              '// operation of the same name and behaves as that operation does.\n'
              '#pragma once\n\n#include <stdarg.h>\n#include <stdint.h>\n\n'
-             '#include "ui/ue2/ue2_panel.h"\n#include "ui/ue2/ue2_typed.h"\n\n'
+             '#include "ui/ue2/ue2_panel.h"\n#include "ui/ue2/ue2_selector.h"\n#include "ui/ue2/ue2_typed.h"\n\n'
              'struct UE2Enumerator;\n\n')
     h.append('// Handlers of the types\' own events: (application, handle, values…, user data).\n')
     for name, base, what in HANDLER_TYPEDEFS:
@@ -347,6 +351,8 @@ def gen():
         if kind in ('window', 'container'):
             for name, params, carriers in CONTAINER:
                 if t not in carriers:
+                    continue
+                if t in OWN_CACHE and name in ('beginPropertyCache', 'endPropertyCache'):
                     continue
                 h.append(sig(t, name, 'UE2Error *', params) + ';\n')
                 via = name in WINDOW_VIA

@@ -1,17 +1,39 @@
-// The UI gallery's "selectors" screen: a window built through the control
-// manager with the selector panels and the canvas as interface objects: a
-// one-column grid of 40 numbered buttons with a scrollbar beside it, a math
-// path of seven coloured cells, a transition list of four pages with
-// previous and next buttons, a list of six items with multiple selection, a
-// slider with a thumb, and a canvas with a filled rectangle, a stroked path
-// and a gradient. Settle animations take no time here, so a screenshot
-// after "wait idle" shows where each selector came to rest.
+// The UI gallery's "selectors" screen: the selectors and the slider driven
+// through their UE2 handles. An application of the runtime's client makes
+// the controls through the control manager (filed with the runtime's
+// component manager, over a display manager drawing a 5-6-5 picture of the
+// host's screen) and puts them into a window of the screen's size:
+//   a grid (20,20, 200×300) of one column of 40 numbered labels, 40 px
+//     rows, with a scrollbar slider attached beside it (224,20, 16×300;
+//     child 0 the track, child 1 the thumb);
+//   a math path (270,20, 360×220) of seven numbered cells, path type 2,
+//     display range (-2, 2): five cells shown;
+//   a transition list (670,20 landscape, 300,460 portrait; 300×200) of four
+//     pages with "Previous" and "Next" buttons below it;
+//   a slider (270,400, 400×40, 0 to 100, step 5, value 25) with a track and
+//     a thumb button (control ID 1) between two profile points at its
+//     middle line;
+//   a list of six items (20,360) and a canvas (700,360 or 300,720), which
+//     have no typed handles and are made through the control manager.
+// The settle animations take no time, so a screenshot after "wait idle"
+// shows where each selector came to rest; KELDA_GALLERY_SELECTORS_SETTLE
+// gives the math path and the list that many milliseconds instead, and
+// KELDA_GALLERY_SELECTORS_WRAP=0 stops the transition list wrapping.
 //
-// Reactions, drawn as colours: a selected list item turns green, the
-// transition list shows the page of its highlight. Trace lines ("Gallery:
-// selectors " and): "ready", "list <index> <code>", "page <index>", "value
-// id=30 v=<value> reason=<reason>", "path <index>", "grid <index>".
+// Every handler writes a trace line ("Gallery: selectors " and):
+//   ready range=R thumb=T      built; the grid's vertical scroll range and
+//                              the scrollbar thumb's height at the start
+//   grid select|highlighted I, grid select2d|highlighted2d C,R,
+//   grid range F L N, grid scroll S, grid scroll2d S A B C D
+//   path select|highlighted I, path range F L N, path scroll S
+//   page I (the list's highlight), pages scroll S, pages range F L N
+//   button previous|next        the buttons, which nudge the list
+//   value v=V phase=P           the slider
+//   list I CODE                 the list's selection
+// Keys go to the slider (the cursor keys in the controls' numbering).
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -23,17 +45,25 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
-#include "libraries/rasteriser/bitmap.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/screen.h"
+#include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/interfaces/elements.h"
+#include "ui/model/ui_event_kelda.h"
+#include "ui/ue2/ue2_button.h"
+#include "ui/ue2/ue2_grid.h"
+#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_mathpath.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_slider.h"
+#include "ui/ue2/ue2_transitionlist.h"
 #include "tests/gallery_screen.h"
 
 void GallerySelectors_draw(FileViewer_Runtime *rt);
@@ -64,19 +94,41 @@ struct Scene {
   UnidispDisplay *display = nullptr;
   UnidispClient *constructor = nullptr, *root = nullptr;
   IControlMgrClass *manager = nullptr;
-  IControlBaseClass *window = nullptr, *grid = nullptr, *scrollbar = nullptr, *path = nullptr, *pages = nullptr,
-                    *previous = nullptr, *next = nullptr, *list = nullptr, *slider = nullptr, *canvas = nullptr;
-  std::vector<IControlBaseClass *> owned; // every other control made
-  std::vector<IUnknownBaseClass *> clients;
-  IUIEventHandlerClass *pointerSink = nullptr, *previousPointer = nullptr;
+  UE2Application *app = nullptr;
+  UE2Window *window = nullptr;
+  UE2Grid *grid = nullptr;
+  UE2Slider *scrollbar = nullptr, *slider = nullptr;
+  UE2MathPath *path = nullptr;
+  UE2TransitionList *pages = nullptr;
+  std::vector<UE2Control *> handles;         // every other handle made
+  std::vector<IControlBaseClass *> objects;  // the list, its items and the canvas
+  std::vector<IUnknownBaseClass *> clients;  // the list's client object
+  IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
   IUnknownBaseClass *component = nullptr;
-  IComponentRegistrationEventClass *registrations = nullptr;
   GalleryScreen_Stroke stroke;
+  bool gone = false; // the application went: nothing is built again
 };
 Scene *scene = nullptr;
 
-void say(const char *line) { AlienDebug_output(line); }
-void trace(const std::string &s) { say(("Gallery: selectors " + s + "\n").c_str()); }
+void trace(const std::string &s) { AlienDebug_output(("Gallery: selectors " + s + "\n").c_str()); }
+std::string N(int64_t v) { return std::to_string(v); }
+
+// Reports a failed call by name; true when it succeeded.
+bool ok(UE2Error *e, const char *what) {
+  if (e == nullptr) return true;
+  int n = 0;
+  UE2Error_getNumber(e, &n);
+  char line[96];
+  snprintf(line, sizeof line, "%s failed 0x%X", what, (unsigned)n);
+  trace(line);
+  UE2Error_destroy(e);
+  return false;
+}
+
+int envNumber(const char *name, int fallback) {
+  const char *v = getenv(name);
+  return v != nullptr && *v != '\0' ? atoi(v) : fallback;
+}
 
 /* ---- the display's host side ---- */
 
@@ -85,14 +137,99 @@ void hostUnlock(void *, UnidispDisplay *) {}
 void hostUpdate(void *, int, int, int, int) {}
 void *noBuffer(void *) { return nullptr; }
 
+// Called with the component lock held.
 void present() {
+  if (scene == nullptr || scene->root == nullptr) return;
   UnidispManager_commitUpdates(scene->root);
   GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
 }
 
-/* ---- the controls' appearance ---- */
+// After a handler changed something: the picture to the host.
+void shown() {
+  if (scene == nullptr) return;
+  Comp_lock(scene->ctx);
+  present();
+  Comp_unlock(scene->ctx);
+}
 
-void colour(IControlBaseClass *c, uint32_t rgb) {
+/* ---- the slider's range ---- */
+
+void setSlider(UE2Slider *s, int32_t min, int32_t max, int32_t step) {
+  ok(UE2Slider_setMin(s, min), "setMin");
+  ok(UE2Slider_setMax(s, max), "setMax");
+  ok(UE2Slider_setStep(s, step), "setStep");
+}
+
+/* ---- handlers (UE2 event thread) ---- */
+
+std::string itemName(uintptr_t item) {
+  int32_t id = 0;
+  if (item == 0 || UE2Control_getID((UE2Control *)item, &id) != nullptr) return "none";
+  return "id=" + N(id);
+}
+void onGridSelect(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *) { trace("grid select " + N((int32_t)index)); }
+void onGridHighlighted(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *) {
+  trace("grid highlighted " + N((int32_t)index));
+}
+void onGridSelect2d(uintptr_t, uintptr_t, uintptr_t item, uintptr_t column, uintptr_t row, void *) {
+  trace("grid select2d " + N((int32_t)column) + "," + N((int32_t)row) + " " + itemName(item));
+}
+void onGridHighlighted2d(uintptr_t, uintptr_t, uintptr_t item, uintptr_t column, uintptr_t row, void *) {
+  trace("grid highlighted2d " + N((int32_t)column) + "," + N((int32_t)row) + " " + itemName(item));
+}
+void onRange(uintptr_t, uintptr_t, uintptr_t first, uintptr_t last, uintptr_t count, void *what) {
+  trace(std::string((const char *)what) + " range " + N((int32_t)first) + " " + N((int32_t)last) + " " +
+        N((int32_t)count));
+}
+void onScroll(uintptr_t, uintptr_t, uintptr_t code, void *what) {
+  trace(std::string((const char *)what) + " scroll " + N((int32_t)code));
+  shown();
+}
+void onGridScroll2d(uintptr_t, uintptr_t, uintptr_t code, uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d,
+                    void *) {
+  trace("grid scroll2d " + N((int32_t)code) + " " + N((int32_t)a) + " " + N((int32_t)b) + " " + N((int32_t)c) + " " +
+        N((int32_t)d));
+}
+void onPathSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t index, void *) {
+  trace("path select " + N((int32_t)index) + " " + itemName(item));
+}
+void onPathHighlighted(uintptr_t, uintptr_t, uintptr_t item, uintptr_t index, void *) {
+  trace("path highlighted " + N((int32_t)index) + " " + itemName(item));
+}
+void onPage(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *) {
+  trace("page " + N((int32_t)index));
+  shown();
+}
+void onPrevious(uintptr_t, uintptr_t, void *) {
+  trace("button previous");
+  if (scene != nullptr) ok(UE2TransitionList_nudgeHighlight(scene->pages, -1), "nudgeHighlight");
+  shown();
+}
+void onNext(uintptr_t, uintptr_t, void *) {
+  trace("button next");
+  if (scene != nullptr) ok(UE2TransitionList_nudgeHighlight(scene->pages, 1), "nudgeHighlight");
+  shown();
+}
+void onValue(uintptr_t, uintptr_t, uintptr_t value, uintptr_t phase, void *) {
+  trace("value v=" + N((int32_t)value) + " phase=" + N((int32_t)phase));
+  shown();
+}
+
+// The application goes with the client: its handles go first.
+void destroyScene();
+void onDestroy(UE2ClientContext *, UE2Application *, void *) {
+  if (scene == nullptr) return;
+  Comp_lock(scene->ctx);
+  destroyScene();
+  scene->app = nullptr;
+  scene->gone = true;
+  Comp_unlock(scene->ctx);
+  trace("gone");
+}
+
+/* ---- the list and the canvas, through the control manager ---- */
+
+void colourObject(IControlBaseClass *c, uint32_t rgb) {
   IBackgroundClass *bg = IBackgroundClass_new(scene->ctx);
   if (bg == nullptr) return;
   bg->colour = rgb;
@@ -100,72 +237,26 @@ void colour(IControlBaseClass *c, uint32_t rgb) {
   IUnknown_release(bg);
 }
 
-
-/* ---- client event objects ---- */
-
 uintptr_t onListSelection(IControlEventClass *, int32_t code, IUnknownBaseClass *child, int32_t index) {
-  trace("list " + std::to_string(index) + " " + std::to_string(code));
-  if (child != nullptr && (code == 1 || code == 2)) colour((IControlBaseClass *)child, code == 1 ? SelectedColour : ItemColour);
+  trace("list " + N(index) + " " + N(code));
+  if (child != nullptr && (code == 1 || code == 2))
+    colourObject((IControlBaseClass *)child, code == 1 ? SelectedColour : ItemColour);
   return 0;
 }
-uintptr_t onPageChanged(IControlEventClass *, IUnknownBaseClass *, int32_t index) {
-  trace("page " + std::to_string(index));
-  return 0;
-}
-uintptr_t onPathChanged(IControlEventClass *, IUnknownBaseClass *, int32_t index) {
-  trace("path " + std::to_string(index));
-  return 0;
-}
-uintptr_t onGridChanged(IControlEventClass *, IUnknownBaseClass *, int32_t index) {
-  trace("grid " + std::to_string(index));
-  return 0;
-}
-uintptr_t onValue(IControlEventClass *, int32_t value, uintptr_t reason) {
-  trace("value id=30 v=" + std::to_string(value) + " reason=" + std::to_string(reason));
-  return 0;
-}
-uintptr_t onPrevious(IControlEventClass *) {
-  ((const IControlTransitionList_Methods *)scene->pages->base.methodTable)->nudgeHighlight(scene->pages, -1);
-  return 0;
-}
-uintptr_t onNext(IControlEventClass *) {
-  ((const IControlTransitionList_Methods *)scene->pages->base.methodTable)->nudgeHighlight(scene->pages, 1);
-  return 0;
-}
-
-typedef void *Slot;
-void fillWith(void *t, int slot, Slot fn) {
+void fillList(void *t) {
   IUnknownBaseClass_fillMethods((IUnknown_Methods *)t);
-  ((Slot *)t)[slot] = fn;
-}
-void fillList(void *t) { fillWith(t, 19, (Slot)onListSelection); }
-void fillPage(void *t) { fillWith(t, 16, (Slot)onPageChanged); }
-void fillPath(void *t) { fillWith(t, 16, (Slot)onPathChanged); }
-void fillGrid(void *t) { fillWith(t, 16, (Slot)onGridChanged); }
-void fillValue(void *t) { fillWith(t, 15, (Slot)onValue); }
-void fillPrevious(void *t) { fillWith(t, 11, (Slot)onPrevious); }
-void fillNext(void *t) { fillWith(t, 11, (Slot)onNext); }
-
-void listen(IControlBaseClass *control, InterfaceID id, IUnknown_FillFn fill, uint32_t high) {
-  IUnknownBaseClass *c = IUnknownBaseClass_new(scene->ctx, sizeof(IUnknownBaseClass), id, 22, fill, nullptr);
-  if (c == nullptr) return;
-  IUnknown_release(IControlBase_methods(control)->registerEventHandler(control, 0, 0, high, c));
-  scene->clients.push_back(c);
+  ((void **)t)[19] = (void *)onListSelection;
 }
 
-/* ---- building ---- */
-
-IControlBaseClass *make(InterfaceID id, IControlBaseClass *parent, int x, int y, int w, int h, uint32_t rgb,
-                        const char *text = nullptr, int32_t controlId = 0, bool keep = true) {
+IControlBaseClass *makeObject(InterfaceID id, IControlBaseClass *parent, int x, int y, int w, int h, uint32_t rgb) {
   IControlBaseClass *c = (IControlBaseClass *)IControlMgrClass_createControl(
-      &scene->manager->base, (CtrlRunTimeContext *)nullptr, id, controlId, nullptr, x, y);
+      &scene->manager->base, (CtrlRunTimeContext *)nullptr, id, 0, nullptr, x, y);
   if (c == nullptr) return nullptr;
   IUnknown_release(IControlBase_methods(c)->setDimensions(c, w, h));
-  colour(c, rgb);
-  if (text != nullptr) IUnknown_release(((const IControlButton_Methods *)c->base.methodTable)->setText(c, text));
+  colourObject(c, rgb);
   if (parent != nullptr)
     IUnknown_release(((const IControlPanel_Methods *)parent->base.methodTable)->addControl(parent, &c->base));
-  if (keep) scene->owned.push_back(c);
+  scene->objects.push_back(c);
   return c;
 }
 
@@ -174,7 +265,8 @@ void drawCanvas(IControlBaseClass *canvas) {
   if (c == nullptr) return;
   const IControlCanvasContext2D_Methods *m = (const IControlCanvasContext2D_Methods *)c->base.methodTable;
   IStyle *style = IControlCanvasStyleClass_create(scene->ctx, nullptr);
-  const IControlCanvasStyle_Methods *s = style != nullptr ? (const IControlCanvasStyle_Methods *)style->base.methodTable : nullptr;
+  const IControlCanvasStyle_Methods *s =
+      style != nullptr ? (const IControlCanvasStyle_Methods *)style->base.methodTable : nullptr;
   if (s != nullptr) {
     // A red rectangle, top left.
     IUnknown_release(s->createFromColour(style, 0xE53935));
@@ -201,18 +293,54 @@ void drawCanvas(IControlBaseClass *canvas) {
   IUnknown_release(&c->base);
 }
 
+/* ---- building ---- */
+
+void colour(UE2Control *h, uint32_t rgb) {
+  ok(UE2Control_setBackgroundProperties(h, 1, (int)rgb, 2, 255, 0), "background");
+}
+
+// A label, button or panel handle, sized, coloured and labelled, put into
+// the container.
+enum Kind { Label, Button, Panel };
+UE2Control *make(Kind kind, int32_t controlId, int x, int y, int w, int h, uint32_t rgb, const char *text,
+                 UE2Panel *into) {
+  UE2Control *c = nullptr;
+  UE2Application *app = scene->app;
+  UE2Error *made = kind == Label    ? UE2Label_create(app, nullptr, controlId, x, y, (UE2Label **)&c)
+                   : kind == Button ? UE2Button_create(app, nullptr, controlId, x, y, (UE2Button **)&c)
+                                    : UE2Panel_create(app, nullptr, controlId, x, y, (UE2Panel **)&c);
+  if (!ok(made, "create")) return nullptr;
+  scene->handles.push_back(c);
+  ok(UE2Control_setDimensions(c, w, h), "setDimensions");
+  colour(c, rgb);
+  if (text != nullptr)
+    ok(kind == Label ? UE2Label_setText((UE2Label *)c, text) : UE2Button_setText((UE2Button *)c, text), "setText");
+  ok(UE2Panel_addControl(into, c), "addControl");
+  return c;
+}
+
+// The handles, and the manager's filing: called when the application goes
+// (before the client) or with the screen.
 void destroyScene() {
-  for (size_t i = scene->owned.size(); i-- > 0;) IUnknown_release(scene->owned[i]);
-  scene->owned.clear();
-  IUnknown_release(scene->window);
-  scene->window = nullptr;
+  for (size_t i = scene->objects.size(); i-- > 0;) IUnknown_release(scene->objects[i]);
+  scene->objects.clear();
   for (IUnknownBaseClass *c : scene->clients) IUnknown_release(c);
   scene->clients.clear();
-  if (scene->manager != nullptr) {
-    ComponentManager_unregisterComponent(scene->rt->manager, &scene->manager->base);
-    IUnknown_release(scene->manager);
-    scene->manager = nullptr;
+  for (size_t i = scene->handles.size(); i-- > 0;) UE2Control_destroy(scene->handles[i]);
+  scene->handles.clear();
+  for (UE2Control **h : {(UE2Control **)&scene->grid, (UE2Control **)&scene->scrollbar, (UE2Control **)&scene->path,
+                         (UE2Control **)&scene->pages, (UE2Control **)&scene->slider, (UE2Control **)&scene->window}) {
+    UE2Control_destroy(*h);
+    *h = nullptr;
   }
+  if (scene->manager != nullptr) ComponentManager_unregisterComponent(scene->rt->manager, &scene->manager->base);
+}
+
+// The manager and the display: with the screen, once the application (which
+// holds the manager too) is gone.
+void destroyDisplay() {
+  IUnknown_release(scene->manager);
+  scene->manager = nullptr;
   if (scene->root != nullptr) {
     UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
     UnidispClient_destroy(scene->root);
@@ -220,6 +348,106 @@ void destroyScene() {
   UnidispClient_destroy(scene->constructor);
   scene->root = scene->constructor = nullptr;
   scene->display = nullptr;
+}
+
+bool buildGrid(UE2Panel *win) {
+  UE2Grid *g = nullptr;
+  if (!ok(UE2Grid_create(scene->app, nullptr, 10, 20, 20, &g), "grid")) return false;
+  scene->grid = g;
+  ok(UE2Grid_setDimensions(g, 200, 300), "setDimensions");
+  colour((UE2Control *)g, WindowColour);
+  ok(UE2Panel_addControl(win, (UE2Control *)g), "addControl");
+  // Counts, cell size and clipping in one batch.
+  ok(UE2Grid_beginPropertyCache(g), "beginPropertyCache");
+  ok(UE2Grid_setColumnCount(g, 1), "setColumnCount");
+  ok(UE2Grid_setRowCount(g, 40), "setRowCount");
+  ok(UE2Grid_setCellSize(g, 200, 40), "setCellSize");
+  ok(UE2Grid_setClipping(g, 1), "setClipping");
+  ok(UE2Grid_endPropertyCache(g), "endPropertyCache");
+  for (int i = 0; i < 40; i++) {
+    std::string text = N(i + 1);
+    if (make(Label, 100 + i, 0, 0, 196, 36, i % 2 ? CellColour : TrackColour, text.c_str(), &g->panel) == nullptr)
+      return false;
+  }
+  // The scrollbar: child 0 the track, child 1 the thumb.
+  UE2Slider *s = nullptr;
+  if (!ok(UE2Slider_create(scene->app, nullptr, 11, 224, 20, &s), "scrollbar")) return false;
+  scene->scrollbar = s;
+  ok(UE2Slider_setDimensions(s, 16, 300), "setDimensions");
+  ok(UE2Panel_addControl(win, (UE2Control *)s), "addControl");
+  if (make(Panel, 0, 0, 0, 16, 300, TrackColour, nullptr, &s->panel) == nullptr ||
+      make(Button, 1, 0, 0, 16, 40, ThumbColour, nullptr, &s->panel) == nullptr)
+    return false;
+  ok(UE2Grid_attachSlider(g, s), "attachSlider");
+  ok(UE2Grid_setOnSelectHandler(g, onGridSelect, nullptr), "grid select handler");
+  ok(UE2Grid_setOnHighlightedHandler(g, onGridHighlighted, nullptr), "grid highlighted handler");
+  ok(UE2Grid_setOnSelect2dHandler(g, onGridSelect2d, nullptr), "grid select2d handler");
+  ok(UE2Grid_setOnHighlighted2dHandler(g, onGridHighlighted2d, nullptr), "grid highlighted2d handler");
+  ok(UE2Grid_setOnVisibleRangeChangeHandler(g, onRange, (void *)"grid"), "grid range handler");
+  ok(UE2Grid_setOnScrollHandler(g, onScroll, (void *)"grid"), "grid scroll handler");
+  ok(UE2Grid_setOnScroll2dHandler(g, onGridScroll2d, nullptr), "grid scroll2d handler");
+  return true;
+}
+
+bool buildPath(UE2Panel *win, int settle) {
+  UE2MathPath *p = nullptr;
+  if (!ok(UE2MathPath_create(scene->app, nullptr, 12, 270, 20, &p), "path")) return false;
+  scene->path = p;
+  ok(UE2MathPath_setDimensions(p, 360, 220), "setDimensions");
+  colour((UE2Control *)p, WindowColour);
+  ok(UE2Panel_addControl(win, (UE2Control *)p), "addControl");
+  ok(UE2MathPath_setType(p, 2), "setType");
+  ok(UE2MathPath_setDisplayRange(p, -2, 2), "setDisplayRange");
+  ok(UE2MathPath_setSettleAnimationDuration(p, settle), "setSettleAnimationDuration");
+  for (int i = 0; i < 7; i++) {
+    std::string text = N(i + 1);
+    if (make(Label, 200 + i, 0, 0, 60, 60, PathColours[i], text.c_str(), &p->panel) == nullptr) return false;
+  }
+  ok(UE2MathPath_setOnSelectHandler(p, onPathSelect, nullptr), "path select handler");
+  ok(UE2MathPath_setOnHighlightedHandler(p, onPathHighlighted, nullptr), "path highlighted handler");
+  ok(UE2MathPath_setOnVisibleRangeChangeHandler(p, onRange, (void *)"path"), "path range handler");
+  ok(UE2MathPath_setOnScrollHandler(p, onScroll, (void *)"path"), "path scroll handler");
+  return true;
+}
+
+bool buildPages(UE2Panel *win, int x, int y, int settle) {
+  UE2TransitionList *l = nullptr;
+  if (!ok(UE2TransitionList_create(scene->app, nullptr, 13, x, y, &l), "pages")) return false;
+  scene->pages = l;
+  ok(UE2TransitionList_setDimensions(l, 300, 200), "setDimensions");
+  colour((UE2Control *)l, WindowColour);
+  ok(UE2Panel_addControl(win, (UE2Control *)l), "addControl");
+  ok(UE2TransitionList_setSettleAnimationDuration(l, settle), "setSettleAnimationDuration");
+  ok(UE2TransitionList_setWrapping(l, envNumber("KELDA_GALLERY_SELECTORS_WRAP", 1)), "setWrapping");
+  for (int i = 0; i < 4; i++) {
+    std::string text = "Page " + N(i + 1);
+    if (make(Label, 300 + i, 0, 0, 300, 200, PageColours[i], text.c_str(), &l->panel) == nullptr) return false;
+  }
+  ok(UE2TransitionList_setOnHighlightedHandler(l, onPage, nullptr), "page handler");
+  ok(UE2TransitionList_setOnScrollHandler(l, onScroll, (void *)"pages"), "pages scroll handler");
+  ok(UE2TransitionList_setOnVisibleRangeChangeHandler(l, onRange, (void *)"pages"), "pages range handler");
+  UE2Control *previous = make(Button, 14, x, y + 205, 140, 50, ButtonColour, "Previous", &scene->window->panel);
+  UE2Control *next = make(Button, 15, x + 160, y + 205, 140, 50, ButtonColour, "Next", &scene->window->panel);
+  if (previous == nullptr || next == nullptr) return false;
+  ok(UE2Button_setOnSelectHandler((UE2Button *)previous, onPrevious, nullptr), "previous handler");
+  ok(UE2Button_setOnSelectHandler((UE2Button *)next, onNext, nullptr), "next handler");
+  return true;
+}
+
+bool buildSlider(UE2Panel *win) {
+  UE2Slider *s = nullptr;
+  if (!ok(UE2Slider_create(scene->app, nullptr, 30, 270, 400, &s), "slider")) return false;
+  scene->slider = s;
+  ok(UE2Slider_setDimensions(s, 400, 40), "setDimensions");
+  ok(UE2Panel_addControl(win, (UE2Control *)s), "addControl");
+  setSlider(s, 0, 100, 5);
+  if (make(Panel, 0, 0, 0, 400, 40, TrackColour, nullptr, &s->panel) == nullptr ||
+      make(Button, 1, 0, 0, 40, 40, ThumbColour, nullptr, &s->panel) == nullptr)
+    return false;
+  ok(UE2Slider_addPoint(s, 0, One / 2), "addPoint");
+  ok(UE2Slider_addPoint(s, One, One / 2), "addPoint");
+  ok(UE2Slider_setOnValueChangedHandler(s, onValue, nullptr), "value handler");
+  return true;
 }
 
 bool buildScene(int W, int H) {
@@ -239,82 +467,59 @@ bool buildScene(int W, int H) {
     IUnknown_release(e);
     return false;
   }
-  scene->window = make(IControlWindowClass_ID, nullptr, 0, 0, W, H, WindowColour, nullptr, 0, false);
-  if (scene->window == nullptr) return false;
-  IControlBaseClass *win = scene->window;
+  if (scene->app == nullptr) {
+    if (!ok(UE2Application_create(scene->rt->client, "selectors gallery", 0x56, &scene->app), "application"))
+      return false;
+    ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
+    ok(UE2Application_start(scene->app, 0), "start");
+  }
+  if (!ok(UE2Window_create(scene->app, nullptr, 2, 0, 0, &scene->window), "window")) return false;
+  UE2Window *w = scene->window;
+  UE2Panel *win = &w->panel;
+  ok(UE2Window_setDimensions(w, W, H), "window dimensions");
+  ok(UE2Window_setBorder(w, nullptr), "window border");
+  ok(UE2Application_setMainWindow(scene->app, w), "main window");
+  if (make(Panel, 1, 0, 0, W, H, WindowColour, nullptr, win) == nullptr) return false;
   // Landscape: pages and canvas on the right; portrait: below the slider.
   bool portrait = W < H;
   int pagesX = portrait ? 300 : 670, pagesY = portrait ? 460 : 20;
   int canvasX = portrait ? 300 : 700, canvasY = portrait ? 720 : 360;
+  int settle = envNumber("KELDA_GALLERY_SELECTORS_SETTLE", 0);
+  if (!buildGrid(win) || !buildPath(win, settle) || !buildPages(win, pagesX, pagesY, settle) || !buildSlider(win))
+    return false;
 
-  // The grid: one column of 40 numbered cells, a scrollbar beside it.
-  scene->grid = make(IControlGridClass_ID, win, 20, 20, 200, 300, WindowColour);
-  scene->scrollbar = make(IControlScrollbarClass_ID, win, 224, 20, 16, 300, TrackColour);
-  if (scene->grid == nullptr || scene->scrollbar == nullptr) return false;
-  const IControlGrid_Methods *g = (const IControlGrid_Methods *)scene->grid->base.methodTable;
-  g->setColumnCount(scene->grid, 1);
-  g->setRowCount(scene->grid, 40);
-  g->setCellSize(scene->grid, 200, 40);
-  for (int i = 0; i < 40; i++) {
-    std::string text = std::to_string(i + 1);
-    make(IControlButtonClass_ID, scene->grid, 0, 0, 196, 36, i % 2 ? CellColour : TrackColour, text.c_str());
+  // The list and the canvas have no typed handles: the window's object
+  // takes them after the typed children.
+  IControlBaseClass *wo = (IControlBaseClass *)UE2Window_getInterface(w);
+  IControlBaseClass *list = makeObject(IControlListClass_ID, wo, 20, 360, 220, 300, WindowColour);
+  if (list == nullptr) return false;
+  const IControlList_Methods *l = (const IControlList_Methods *)list->base.methodTable;
+  IUnknown_release(l->setSelectionMode(list, 1));
+  for (int i = 0; i < 6; i++)
+    if (makeObject(IControlPanelClass_ID, list, 0, 0, 216, 46, ItemColour) == nullptr) return false;
+  IUnknown_release(l->panel.update(list));
+  IUnknownBaseClass *client = IUnknownBaseClass_new(ctx, sizeof(IUnknownBaseClass), 0x10F0010, 22, fillList, nullptr);
+  if (client != nullptr) {
+    IUnknown_release(IControlBase_methods(list)->registerEventHandler(list, 0, 0, 0x20000, client));
+    scene->clients.push_back(client);
   }
-  // Child 0 is the track, child 1 the thumb.
-  make(IControlPanelClass_ID, scene->scrollbar, 0, 0, 16, 300, TrackColour);
-  make(IControlButtonClass_ID, scene->scrollbar, 0, 0, 16, 40, ThumbColour, nullptr, 1);
-  IUnknown_release(g->attachSlider(scene->grid, &scene->scrollbar->base));
-  listen(scene->grid, IControlSelector2dEventClass_ID, fillGrid, 0x800);
+  IControlBaseClass *canvas = makeObject(IControlCanvasClass_ID, wo, canvasX, canvasY, 300, 300, CanvasColour);
+  if (canvas == nullptr) return false;
+  drawCanvas(canvas);
 
-  // The math path: seven coloured cells.
-  scene->path = make(IControlMathPathClass_ID, win, 270, 20, 360, 220, WindowColour);
-  if (scene->path == nullptr) return false;
-  const IControlMathPath_Methods *mp = (const IControlMathPath_Methods *)scene->path->base.methodTable;
-  IUnknown_release(mp->setSettleAnimationDuration(scene->path, 0));
-  for (int i = 0; i < 7; i++) make(IControlPanelClass_ID, scene->path, 0, 0, 60, 60, PathColours[i]);
-  listen(scene->path, IControlSelectorEventClass_ID, fillPath, 0x800);
-
-  // The transition list: four pages, previous and next below.
-  scene->pages = make(IControlTransitionListClass_ID, win, pagesX, pagesY, 300, 200, WindowColour);
-  if (scene->pages == nullptr) return false;
-  const IControlTransitionList_Methods *tl = (const IControlTransitionList_Methods *)scene->pages->base.methodTable;
-  IUnknown_release(tl->setSettleAnimationDuration(scene->pages, 0));
-  for (int i = 0; i < 4; i++) make(IControlPanelClass_ID, scene->pages, 0, 0, 300, 200, PageColours[i]);
-  listen(scene->pages, IControlSelectorEventClass_ID, fillPage, 0x800);
-  scene->previous = make(IControlButtonClass_ID, win, pagesX, pagesY + 205, 140, 50, ButtonColour, "Previous");
-  scene->next = make(IControlButtonClass_ID, win, pagesX + 160, pagesY + 205, 140, 50, ButtonColour, "Next");
-  if (scene->previous == nullptr || scene->next == nullptr) return false;
-  listen(scene->previous, 0x1050001, fillPrevious, 0x1);
-  listen(scene->next, 0x1050001, fillNext, 0x1);
-
-  // The list: six items, several may be selected.
-  scene->list = make(IControlListClass_ID, win, 20, 360, 220, 300, WindowColour);
-  if (scene->list == nullptr) return false;
-  const IControlList_Methods *l = (const IControlList_Methods *)scene->list->base.methodTable;
-  IUnknown_release(l->setSelectionMode(scene->list, 1));
-  for (int i = 0; i < 6; i++) make(IControlPanelClass_ID, scene->list, 0, 0, 216, 46, ItemColour);
-  IUnknown_release(l->panel.update(scene->list));
-  listen(scene->list, 0x10F0010, fillList, 0x20000);
-
-  // The slider: a horizontal track with a thumb.
-  scene->slider = make(IControlSliderClass_ID, win, 270, 400, 400, 40, TrackColour);
-  if (scene->slider == nullptr) return false;
-  const IControlSliderBase_Methods *sb = (const IControlSliderBase_Methods *)scene->slider->base.methodTable;
-  IUnknown_release(sb->setMax(scene->slider, 100));
-  make(IControlPanelClass_ID, scene->slider, 0, 0, 400, 40, TrackColour);
-  make(IControlButtonClass_ID, scene->slider, 0, 0, 40, 40, ThumbColour, nullptr, 1);
-  IUnknown_release(sb->addPoint(scene->slider, 0, One / 2));
-  IUnknown_release(sb->addPoint(scene->slider, One, One / 2));
-  listen(scene->slider, IControlSliderBaseEventClass_ID, fillValue, 0x40000);
-
-  // The canvas.
-  scene->canvas = make(IControlCanvasClass_ID, win, canvasX, canvasY, 300, 300, CanvasColour);
-  if (scene->canvas == nullptr) return false;
-  drawCanvas(scene->canvas);
-
-  IUnknown_release(((const IControlPanel_Methods *)win->base.methodTable)->show(win));
-  // Set once shown, so the thumb is placed where the value puts it.
-  IUnknown_release(sb->setValue(scene->slider, 25));
-  trace("ready");
+  ok(UE2Window_show(w), "show");
+  // Set once shown, so that the thumb stands where the value puts it.
+  ok(UE2Slider_setValue(scene->slider, 25), "setValue");
+  ok(UE2Slider_setFocus(scene->slider), "focus");
+  int32_t range = 0, thumb = 0, x = 0, y = 0, width = 0;
+  ok(UE2Grid_update(scene->grid), "update");
+  ok(UE2Grid_getScrollDetails(scene->grid, nullptr, &x, &range, &y), "getScrollDetails");
+  UE2Control *thumbHandle = nullptr;
+  if (ok(UE2Slider_getControlByIndex(scene->scrollbar, 1, &thumbHandle), "thumb") && thumbHandle != nullptr) {
+    ok(UE2Control_getDimensions(thumbHandle, &width, &thumb), "thumb dimensions");
+    UE2Control_destroy(thumbHandle);
+  }
+  trace("ready range=" + N(range) + " thumb=" + N(thumb));
   return true;
 }
 
@@ -322,39 +527,39 @@ bool buildScene(int W, int H) {
 
 int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
   if (scene == nullptr) return 0;
-  int consumed = GalleryScreen_routePointer(scene->manager, sink, scene->previousPointer, &scene->stroke, e,
-                                            [] { trace("drag start"); });
+  int consumed = GalleryScreen_routePointer(scene->manager, sink, scene->previousPointer, &scene->stroke, e, nullptr);
   if (scene->manager == nullptr) return consumed;
   present();
   return consumed != 0 ? consumed : 1;
 }
 
+// Keys go to the slider, the cursor keys in the controls' numbering (as
+// the product's input layer hands them on).
+int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
+  if (scene == nullptr || scene->slider == nullptr) return 0;
+  UIEvent key = *e;
+  if (key.words[0] >= UIKey_Up && key.words[0] <= UIKey_Right) key.words[0] += (int)UIKey_CtlUp - (int)UIKey_Up;
+  int taken = IControlBase_processUIEvent(UE2Slider_getInterface(scene->slider), &key);
+  present();
+  return taken != 0 ? taken : 1;
+}
+
 /* ---- the component that takes the screen down ---- */
 
-// The control manager holds the component manager, which holds it: the
-// scene goes when the runtime takes the UI-event component down, before
-// the component manager itself.
-void onRegister(IComponentRegistrationEventClass *, IUnknownBaseClass *component, int registered) {
-  if (scene == nullptr || registered || IComponent_getID(component) != IUIEventComponentClass_ID) return;
-  if (scene->pointerSink != nullptr) {
-    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, scene->pointerSink));
-    IUnknownBaseClass_release(&scene->pointerSink->sink.base);
-    scene->pointerSink = nullptr;
+void dropSinks() {
+  for (IUIEventHandlerClass **s : {&scene->pointerSink, &scene->keySink}) {
+    if (*s == nullptr) continue;
+    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, *s));
+    IUnknownBaseClass_release(&(*s)->sink.base);
+    *s = nullptr;
   }
-  destroyScene();
 }
 
 void tearDown(IUnknownBaseClass *) {
   if (scene == nullptr) return;
-  if (scene->pointerSink != nullptr) {
-    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, scene->pointerSink));
-    IUnknownBaseClass_release(&scene->pointerSink->sink.base);
-  }
+  dropSinks();
   destroyScene();
-  if (scene->registrations != nullptr) {
-    IUnknown_release(ComponentManager_registerForEvents(scene->rt->manager, &scene->registrations->sink.base, 0));
-    IUnknownBaseClass_release(&scene->registrations->sink.base);
-  }
+  destroyDisplay();
   delete scene;
   scene = nullptr;
 }
@@ -364,36 +569,26 @@ bool setUp(FileViewer_Runtime *rt) {
   scene->rt = rt;
   scene->ctx = rt->ctx;
   scene->component = GalleryScreen_registerComponent(rt, GallerySelectorsID, tearDown);
-  if (scene->component == nullptr) return false;
-  scene->registrations = IComponentRegistrationEventClass_create(rt->ctx, GallerySelectorsID, scene->component);
-  if (scene->registrations == nullptr) return false;
-  ((IComponentRegistration_Methods *)scene->registrations->sink.base.methodTable)->onComponentRegister = onRegister;
-  IUnknown_release(ComponentManager_registerForEvents(rt->manager, &scene->registrations->sink.base, 1));
-  return true;
+  return scene->component != nullptr;
 }
 
 } // namespace
 
-// Draws the selectors screen: sets it up on the first call, rebuilds it for
-// a new screen size, and copies the picture to the host.
+// Draws the screen: sets it up on the first call and copies the picture to
+// the host. Built once: the application keeps the control manager it made
+// its controls with, so a new screen size keeps the first scene.
 void GallerySelectors_draw(FileViewer_Runtime *rt) {
   Kelda_Context *ctx = rt->ctx;
   Comp_lock(ctx);
-  if (scene == nullptr && !setUp(rt)) say("Gallery: selectors set-up failed\n");
+  if (scene == nullptr && !setUp(rt)) trace("set-up failed");
   Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
-  if (scene != nullptr && ks != nullptr) {
+  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
     int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    if (scene->manager == nullptr || W != scene->width || H != scene->height) {
-      if (scene->pointerSink != nullptr) {
-        IUnknown_release(IUIEventComponent_registerForEvents(rt->uiEvents, 0, scene->pointerSink));
-        IUnknownBaseClass_release(&scene->pointerSink->sink.base);
-        scene->pointerSink = nullptr;
-      }
-      if (scene->manager != nullptr) destroyScene();
-      if (!buildScene(W, H)) say("Gallery: selectors scene failed\n");
-      // The screen's sink comes after the manager's and passes events on.
+    if (!scene->gone && scene->manager == nullptr) {
+      if (!buildScene(W, H)) trace("scene failed");
       scene->previousPointer = rt->uiEvents->pointerHandler;
       scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
+      scene->keySink = GalleryScreen_sink(rt, UIEvent_Key, onKeyEvent);
     }
     if (scene->manager != nullptr) present();
   }

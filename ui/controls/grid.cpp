@@ -5,7 +5,6 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/rasteriser/transform.h"
 #include "ui/animation/animation.h"
 #include "ui/controls/container.h"
 #include "ui/controls/control_layout.h"
@@ -16,6 +15,10 @@ static UIControl_Vtable *T(UIControl_Control *c) { return c->object.vtable; }
 static UIControl_Panel_Grid *G(UIControl_Control *c) { return (UIControl_Panel_Grid *)c; }
 static Ravivur_Selection2d *R(UIControl_Control *c) { return c ? G(c)->controller : nullptr; }
 static void ignoreOom(int err) { Error_signalOomIfOom(err); }
+// The controller's answer to a message (1: handled) and the report that
+// the highlight moved are no error codes: the controller signals its own
+// failures.
+static void answered(int) {}
 
 static const char *gridGetType(UIControl_Object *) { return "panel_grid"; }
 
@@ -38,7 +41,7 @@ static int realColumns(UIControl_Control *c) {
 
 static void onHighlightChanged(void *data) {
   UIControl_Control *c = (UIControl_Control *)data;
-  ignoreOom(T(c)->container.changeHighlighted(c, -1));
+  answered(T(c)->container.changeHighlighted(c, -1));
 }
 
 static void onScroll(void *data, int32_t a, int32_t b, int32_t d, int32_t e, int32_t f) {
@@ -70,7 +73,7 @@ static void moveAtOnce(UIControl_Control *c, int32_t index) {
   int columns = realColumns(c);
   if (columns <= 0 || index < 0)
     return;
-  ignoreOom(Ravivur_Grid_moveToXY(R(c), (int32_t)((uint32_t)index % (uint32_t)columns),
+  answered(Ravivur_Grid_moveToXY(R(c), (int32_t)((uint32_t)index % (uint32_t)columns),
                                   (int32_t)((uint32_t)index / (uint32_t)columns)));
 }
 
@@ -78,7 +81,7 @@ int UIControl_Panel_Grid_setHighlight(UIControl_Control *c, int32_t index) {
   if (!R(c))
     return 8;
   if (c->flags & UIControl_Flag_Displayed)
-    ignoreOom(Ravivur_Grid_setHighlight(R(c), index));
+    answered(Ravivur_Grid_setHighlight(R(c), index));
   else
     moveAtOnce(c, index);
   return T(c)->container.changeHighlighted(c, index);
@@ -88,23 +91,23 @@ int UIControl_Panel_Grid_setHighlight2d(UIControl_Control *c, int32_t column, in
   if (!R(c))
     return 8;
   if (c->flags & UIControl_Flag_Displayed)
-    ignoreOom(Ravivur_Grid_setHighlight2d(R(c), column, row));
+    answered(Ravivur_Grid_setHighlight2d(R(c), column, row));
   else
-    ignoreOom(Ravivur_Grid_moveToXY(R(c), column, row));
+    answered(Ravivur_Grid_moveToXY(R(c), column, row));
   return T(c)->container.changeHighlighted(c, -1);
 }
 
 int UIControl_Panel_Grid_nudgeHighlight(UIControl_Control *c, int32_t steps) {
   if (!R(c))
     return 8;
-  ignoreOom(Ravivur_Grid_nudgeHighlight(R(c), steps));
+  answered(Ravivur_Grid_nudgeHighlight(R(c), steps));
   return T(c)->container.changeHighlighted(c, -1);
 }
 
 int UIControl_Panel_Grid_nudgeHighlight2d(UIControl_Control *c, int32_t columns, int32_t rows) {
   if (!R(c))
     return 8;
-  ignoreOom(Ravivur_Grid_nudgeHighlight2d(R(c), columns, rows));
+  answered(Ravivur_Grid_nudgeHighlight2d(R(c), columns, rows));
   return T(c)->container.changeHighlighted(c, -1);
 }
 
@@ -229,16 +232,17 @@ int UIControl_Panel_Grid_Internal_getRealRowCount(UIControl_Control *c, int *out
   return R(c) ? ignored(Ravivur_Grid_getRealCounts(R(c), &columns, out, nullptr, nullptr)) : 8;
 }
 
-// Cell sizes in inches (16.16) to pixels at the context's resolution.
+// Cell sizes in inches (16.16) to pixels at the context's resolution:
+// size × zoom × dots per inch in one product, rounded to the nearest pixel.
+static int32_t inchesToPixels(int32_t inches, int32_t zoom, int64_t dpi) {
+  __int128 v = (__int128)inches * zoom * dpi + ((__int128)1 << 31);
+  v >>= 32;
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
+}
 static void scaleInchesToPixels(void *data, const LayoutPair *in, int32_t zoom, LayoutPair *out) {
   int64_t r = (int64_t)(intptr_t)data;
-  Wasp_Transform t;
-  Wasp_Transform_setId(&t);
-  Wasp_Transform_scale(&t, zoom);
-  Point p = {in->x, in->y};
-  Wasp_Transform_transformPoints(&p, 1, &p, &t);
-  out->x = (int32_t)((r * p.x + 0x8000) >> 16);
-  out->y = (int32_t)((r * p.y + 0x8000) >> 16);
+  out->x = inchesToPixels(in->x, zoom, r);
+  out->y = inchesToPixels(in->y, zoom, r);
 }
 
 int UIControl_Panel_Grid_setCellSizeUnits(UIControl_Control *c, int units) {
@@ -381,7 +385,7 @@ static int gridUpdateChild(UIControl_Control *c, UIControl_Control *child) {
   UIControl_Panel_Grid_getHighlight(c, &index);
   int err = UIControl_Panel_Internal_updateChild(c, child);
   if (R(c) && index >= 0)
-    ignoreOom(Ravivur_Grid_setHighlight(R(c), index));
+    answered(Ravivur_Grid_setHighlight(R(c), index));
   return err;
 }
 
@@ -404,11 +408,11 @@ static int doMouse(UIControl_Control *c, uint32_t type, uint32_t sub, int32_t x,
   case 0x4:
   case 0x100:
   case 0x80:
-    ignoreOom(Ravivur_Selection2d_penDown(R(c), gx, gy, 1, time));
+    answered(Ravivur_Selection2d_penDown(R(c), gx, gy, 1, time));
     r = 1;
     break;
   case 0x10:
-    ignoreOom(Ravivur_Selection2d_penUp(R(c), time));
+    answered(Ravivur_Selection2d_penUp(R(c), time));
     r = 1;
     break;
   case 0x20: {
@@ -423,7 +427,7 @@ static int doMouse(UIControl_Control *c, uint32_t type, uint32_t sub, int32_t x,
   case 0x400:
     if (child && UIControl_Interactive_isDraggable(child)) {
       g->childDragPending = 1;
-      ignoreOom(Ravivur_Selection2d_penCancel(R(c)));
+      answered(Ravivur_Selection2d_penCancel(R(c)));
     }
     return 0;
   default:
@@ -432,7 +436,7 @@ static int doMouse(UIControl_Control *c, uint32_t type, uint32_t sub, int32_t x,
   int type0 = 0;
   UIControl_Panel_Grid_getType(c, &type0);
   if ((type == 0x4 || type == 0x10) && !(type0 & 0x4000))
-    ignoreOom(T(c)->container.changeHighlighted(c, -1));
+    answered(T(c)->container.changeHighlighted(c, -1));
   return r;
 }
 
@@ -497,16 +501,16 @@ uint32_t UIControl_Panel_Grid_Internal_onEventhandler(UIControl_Control *c, UICo
           g->autoScroll = 1;
           g->autoX = (gx0 + gx1) / 2;
           g->autoY = (gy0 + gy1) / 2;
-          ignoreOom(Ravivur_Selection2d_penDown(R(c), g->autoX, g->autoY, 0, 0));
+          answered(Ravivur_Selection2d_penDown(R(c), g->autoX, g->autoY, 0, 0));
         }
         g->autoX += dx;
         g->autoY += dy;
-        ignoreOom(Ravivur_Selection2d_penDown(R(c), g->autoX, g->autoY, 0, 0));
+        answered(Ravivur_Selection2d_penDown(R(c), g->autoX, g->autoY, 0, 0));
       }
     }
     if ((dx == 0 && dy == 0) && g->autoScroll) {
       g->autoScroll = 0;
-      ignoreOom(Ravivur_Selection2d_penCancel(R(c)));
+      answered(Ravivur_Selection2d_penCancel(R(c)));
     }
     return (uint32_t)r;
   }

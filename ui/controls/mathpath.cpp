@@ -18,6 +18,9 @@ UIControl_Vtable *T(UIControl_Control *c) { return c->object.vtable; }
 UIControl_Panel_MathPath *M(UIControl_Control *c) { return (UIControl_Panel_MathPath *)c; }
 Ravivur_Selection *R(UIControl_Control *c) { return c ? M(c)->controller : nullptr; }
 void ignoreOom(int err) { Error_signalOomIfOom(err); }
+// The controller's answer to a message (1: handled) and a report of
+// whether the highlight moved are no error codes.
+void answered(int) {}
 bool isTransitionList(UIControl_Control *c) {
   return c->object.vtable == UIControlContext_getVtable(c->context, UIControl_Type_TransitionList);
 }
@@ -42,7 +45,7 @@ int32_t highlightOf(UIControl_Control *c) {
 /* ---- controller callbacks ----------------------------------------------------------------- */
 
 void onHighlightChanged(void *data, int32_t) {
-  ignoreOom(UIControl_Panel_MathPath_changeHighlighted((UIControl_Control *)data, -1));
+  answered(UIControl_Panel_MathPath_changeHighlighted((UIControl_Control *)data, -1));
 }
 
 void onScroll(void *data, int32_t value) {
@@ -166,10 +169,10 @@ int processAction(UIControl_Control *c, const UIControl_Action *a) {
     case 0x4:
     case 0x80:
     case 0x100:
-      ignoreOom(penDown(c, x, y, time));
+      answered(penDown(c, x, y, time));
       return 1;
     case 0x10:
-      ignoreOom(penUp(c, time));
+      answered(penUp(c, time));
       return 1;
     case 0x200:
       return 1;
@@ -338,7 +341,7 @@ int UIControl_Panel_MathPath_setHighlight(UIControl_Control *c, int32_t index) {
     return 8;
   int32_t before = highlightOf(c);
   if (c->flags & UIControl_Flag_Displayed)
-    ignoreOom(Ravivur_MathPath_setHighlight(R(c), index));
+    answered(Ravivur_MathPath_setHighlight(R(c), index));
   else
     Ravivur_MathPath_moveDirect(R(c), index);
   UIControl_Panel_MathPath_changeHighlighted(c, before);
@@ -349,7 +352,7 @@ int UIControl_Panel_MathPath_nudgeHighlight(UIControl_Control *c, int32_t steps)
   if (!R(c))
     return 8;
   int32_t before = highlightOf(c);
-  ignoreOom(Ravivur_MathPath_nudgeHighlight(R(c), steps));
+  answered(Ravivur_MathPath_nudgeHighlight(R(c), steps));
   UIControl_Panel_MathPath_changeHighlighted(c, before);
   return 0;
 }
@@ -514,9 +517,9 @@ uint32_t UIControl_Panel_MathPath_Internal_onEventhandler(UIControl_Control *c,
     int index = UIControl_Container_indexOf(c, source);
     if (index >= 0 && R(c)) {
       if (isTransitionList(c))
-        ignoreOom(Ravivur_TransitionList_setHighlight(R(c), index));
+        answered(Ravivur_TransitionList_setHighlight(R(c), index));
       else
-        ignoreOom(Ravivur_MathPath_setHighlight(R(c), index));
+        answered(Ravivur_MathPath_setHighlight(R(c), index));
       UIControl_Panel_MathPath_changeHighlighted(c, before);
     }
     return (uint32_t)doSelect(c);
@@ -549,7 +552,7 @@ int UIControl_Panel_TransitionList_setHighlight(UIControl_Control *c, int32_t in
     return 8;
   int32_t before = highlightOf(c);
   if (c->flags & UIControl_Flag_Displayed)
-    ignoreOom(Ravivur_TransitionList_setHighlight(R(c), index));
+    answered(Ravivur_TransitionList_setHighlight(R(c), index));
   else
     Ravivur_TransitionList_moveDirect(R(c), index);
   UIControl_Panel_MathPath_changeHighlighted(c, before);
@@ -560,7 +563,7 @@ int UIControl_Panel_TransitionList_nudgeHighlight(UIControl_Control *c, int32_t 
   if (!R(c))
     return 8;
   int32_t before = highlightOf(c);
-  ignoreOom(Ravivur_TransitionList_nudgeHighlight(R(c), steps));
+  answered(Ravivur_TransitionList_nudgeHighlight(R(c), steps));
   UIControl_Panel_MathPath_changeHighlighted(c, before);
   return 0;
 }

@@ -4,7 +4,6 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_maths.h"
-#include "libraries/rasteriser/fixed_point.h"
 #include "libraries/strings/containers/collection.h"
 #include "ui/controls/container.h"
 
@@ -115,18 +114,19 @@ static int32_t valueFromPointToLine(UIControl_Control *c, int64_t x, int64_t y) 
   int32_t line[4];
   if (!getLine(c, line))
     return b->value;
+  // The projection's fraction (point - start) · (end - start) / |end - start|²
+  // in 16.16. Points may lie anywhere in int32, so the products (up to 2^96)
+  // are taken in 128 bits; a track of no length gives 0.
   int64_t dx = (int64_t)line[2] - line[0], dy = (int64_t)line[3] - line[1];
-  uint64_t sq = (uint64_t)(dx * dx + dy * dy) / 65536;
-  int64_t L = (int64_t)integerSqrt(sq > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)sq) * 256;
   int64_t u = (c->width > 0 ? x / c->width : 0) - line[0];
   int64_t v = (c->height > 0 ? y / c->height : 0) - line[1];
+  __int128 lengthSquared = (__int128)dx * dx + (__int128)dy * dy;
+  __int128 dot = (__int128)dx * u + (__int128)dy * v;
   int64_t f = 0;
-  if (L != 0)
-    f = ((dx * u + dy * v) / L) * 0x10000 / L;
-  if (f < 0)
-    f = 0;
-  if (f > 0x10000)
-    f = 0x10000;
+  if (lengthSquared != 0) {
+    __int128 q = dot * 0x10000 / lengthSquared;
+    f = q < 0 ? 0 : q > 0x10000 ? 0x10000 : (int64_t)q;
+  }
   int64_t o = optionIn(b->profileOption, f);
   switch (b->profileType) {
   case 1:

@@ -23,6 +23,8 @@ void locked(B *o) {
   if (o != nullptr) Comp_mutexHeldAssert(o->base.context, 1);
 }
 void dropOom(int code) { Error_signalOomIfOom(code); }
+// The grid's highlight members answer 1 when the highlight moved: no error.
+void moved(int) {}
 const IControlGrid_Methods *G(B *o) { return (const IControlGrid_Methods *)o->base.methodTable; }
 
 IErrorClass *loadSlot(IControlObj *o, UiModel *m, const char *n, int32_t t) { return IControlGridClass_loadUiModel(o, m, n, t); }
@@ -164,15 +166,15 @@ int IControlGridClass_handleGridProperty(UiModel *model, int32_t number, const U
     dropOom(UIControl_Panel_Grid_setType(g, type));
     return 0;
   }
-  case 45: dropOom(UIControl_Panel_Grid_setHighlight(g, first)); return 0;          // "highlight"
+  case 45: moved(UIControl_Panel_Grid_setHighlight(g, first)); return 0;          // "highlight"
   case 46: UIControl_Panel_Grid_setHighlightStyle(g, first); return 0;              // "highlight-style"
   case 47: // "highlight2d-x"
     UIControl_Panel_Grid_getHighlight2d(g, &a, &b);
-    dropOom(UIControl_Panel_Grid_setHighlight2d(g, first, b));
+    moved(UIControl_Panel_Grid_setHighlight2d(g, first, b));
     return 0;
   case 48: // "highlight2d-y"
     UIControl_Panel_Grid_getHighlight2d(g, &a, &b);
-    dropOom(UIControl_Panel_Grid_setHighlight2d(g, a, first));
+    moved(UIControl_Panel_Grid_setHighlight2d(g, a, first));
     return 0;
   case 52: // "inertia-config"
     UIControl_Panel_Grid_setInertiaConfig(g, first < 0 ? 0 : first, second < 0 ? 0 : second);
@@ -244,7 +246,7 @@ int32_t IControlGridClass_getFocusMode(B *self) {
 
 void IControlGridClass_setHighlight(B *self, int32_t index) {
   GRID_OR_RETURN();
-  dropOom(UIControl_Panel_Grid_setHighlight(gridOf(self), index));
+  moved(UIControl_Panel_Grid_setHighlight(gridOf(self), index));
 }
 int32_t IControlGridClass_getHighlight(B *self) {
   GRID_OR_RETURN(-1);
@@ -254,7 +256,7 @@ int32_t IControlGridClass_getHighlight(B *self) {
 }
 void IControlGridClass_nudgeHighlight(B *self, int32_t step) {
   GRID_OR_RETURN();
-  dropOom(UIControl_Panel_Grid_nudgeHighlight(gridOf(self), step));
+  moved(UIControl_Panel_Grid_nudgeHighlight(gridOf(self), step));
 }
 int32_t IControlGridClass_getHighlightStyle(B *self) {
   GRID_OR_RETURN(0);
@@ -269,7 +271,7 @@ IErrorClass *IControlGridClass_setHighlightStyle(B *self, int32_t style) {
 }
 void IControlGridClass_setHighlight2d(B *self, int32_t column, int32_t row) {
   GRID_OR_RETURN();
-  dropOom(UIControl_Panel_Grid_setHighlight2d(gridOf(self), column, row));
+  moved(UIControl_Panel_Grid_setHighlight2d(gridOf(self), column, row));
 }
 void IControlGridClass_getHighlight2d(B *self, int32_t *column, int32_t *row) {
   GRID_OR_RETURN();
@@ -280,7 +282,7 @@ void IControlGridClass_getHighlight2d(B *self, int32_t *column, int32_t *row) {
 }
 void IControlGridClass_nudgeHighlight2d(B *self, int32_t columns, int32_t rows) {
   GRID_OR_RETURN();
-  dropOom(UIControl_Panel_Grid_nudgeHighlight2d(gridOf(self), columns, rows));
+  moved(UIControl_Panel_Grid_nudgeHighlight2d(gridOf(self), columns, rows));
 }
 void IControlGridClass_setInertiaConfig(B *self, int32_t a, int32_t b) {
   GRID_OR_RETURN();

@@ -466,9 +466,14 @@ typedef struct IControlSliderBase_Methods {
   IErrorClass *(*addPoint)(IControlObj *self, int32_t x, int32_t y);              // 115
   IErrorClass *(*insertPoint)(IControlObj *self, int32_t index, int32_t x, int32_t y); // 116
   IErrorClass *(*removePoints)(IControlObj *self);                                // 117
+  // The control and container values as updatePanel takes them, then the
+  // slider's: min 0x4000, max 0x8000, value 0x10000, step 0x20000, profile
+  // type 0x80000, profile option 0x40000, applied in that order.
   IErrorClass *(*updateSliderBase)(IControlObj *self, const int32_t *values, const uint32_t *dirty,
                                    int32_t originX, int32_t originY, int32_t visible, int32_t enabled,
-                                   intptr_t userData, int32_t min, int32_t max, int32_t value, int32_t step,
+                                   intptr_t userData, int32_t caching, int32_t clipping, int32_t extent,
+                                   int32_t scrollX, int32_t scrollY, int32_t mode3d, int32_t zBuffer,
+                                   int32_t focusMode, int32_t min, int32_t max, int32_t value, int32_t step,
                                    int32_t profileType, int32_t profileOption, uint32_t flags); // 118
 } IControlSliderBase_Methods;
 ICONTROL_SLOT(IControlSliderBase_Methods, getMin, 103);
@@ -480,10 +485,14 @@ typedef struct IControlSlider_Methods {
   IControlSliderBase_Methods base;
   IErrorClass *(*getExtra)(IControlObj *self, int32_t *out); // 119 getSnap / getPageStep
   IErrorClass *(*setExtra)(IControlObj *self, int32_t value); // 120 setSnap / setPageStep
+  // updateSliderBase's values with the snap (page step) before the flags;
+  // the extra value (0x100000) goes last, after a successful base update.
   IErrorClass *(*update)(IControlObj *self, const int32_t *values, const uint32_t *dirty, int32_t originX,
-                         int32_t originY, int32_t visible, int32_t enabled, intptr_t userData, int32_t min,
-                         int32_t max, int32_t value, int32_t step, int32_t profileType, int32_t profileOption,
-                         int32_t extra, uint32_t flags); // 121 updateSlider / updateScrollbar
+                         int32_t originY, int32_t visible, int32_t enabled, intptr_t userData, int32_t caching,
+                         int32_t clipping, int32_t extent, int32_t scrollX, int32_t scrollY, int32_t mode3d,
+                         int32_t zBuffer, int32_t focusMode, int32_t min, int32_t max, int32_t value, int32_t step,
+                         int32_t profileType, int32_t profileOption, int32_t extra,
+                         uint32_t flags); // 121 updateSlider / updateScrollbar
 } IControlSlider_Methods;
 static_assert(sizeof(IControlSlider_Methods) == IControlSlider_SlotCount * sizeof(void *));
 

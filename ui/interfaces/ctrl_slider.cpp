@@ -75,12 +75,14 @@ IErrorClass *setPageStep(B *self, int32_t v) {
 }
 
 IErrorClass *updateSliderBase(B *self, const int32_t *values, const uint32_t *dirty, int32_t originX, int32_t originY,
-                              int32_t visible, int32_t enabled, intptr_t userData, int32_t min, int32_t max,
-                              int32_t value, int32_t step, int32_t profileType, int32_t profileOption,
-                              uint32_t flags) {
+                              int32_t visible, int32_t enabled, intptr_t userData, int32_t caching, int32_t clipping,
+                              int32_t extent, int32_t scrollX, int32_t scrollY, int32_t mode3d, int32_t zBuffer,
+                              int32_t focusMode, int32_t min, int32_t max, int32_t value, int32_t step,
+                              int32_t profileType, int32_t profileOption, uint32_t flags) {
   if (self == nullptr) return bad(self);
   const IControlSliderBase_Methods *m = &S(self)->base;
-  IErrorClass *e = IControlBase_update(self, values, dirty, originX, originY, visible, enabled, userData, flags);
+  IErrorClass *e = m->panel.updatePanel(self, values, dirty, originX, originY, visible, enabled, userData, caching,
+                                        clipping, extent, scrollX, scrollY, mode3d, zBuffer, focusMode, flags);
   if (e == nullptr && (flags & 0x4000)) e = m->setMin(self, min);
   if (e == nullptr && (flags & 0x8000)) e = m->setMax(self, max);
   if (e == nullptr && (flags & 0x10000)) e = m->setValue(self, value);
@@ -91,13 +93,15 @@ IErrorClass *updateSliderBase(B *self, const int32_t *values, const uint32_t *di
 }
 
 IErrorClass *updateExtra(B *self, const int32_t *values, const uint32_t *dirty, int32_t originX, int32_t originY,
-                         int32_t visible, int32_t enabled, intptr_t userData, int32_t min, int32_t max,
-                         int32_t value, int32_t step, int32_t profileType, int32_t profileOption, int32_t extra,
-                         uint32_t flags) {
+                         int32_t visible, int32_t enabled, intptr_t userData, int32_t caching, int32_t clipping,
+                         int32_t extent, int32_t scrollX, int32_t scrollY, int32_t mode3d, int32_t zBuffer,
+                         int32_t focusMode, int32_t min, int32_t max, int32_t value, int32_t step,
+                         int32_t profileType, int32_t profileOption, int32_t extra, uint32_t flags) {
   if (self == nullptr) return bad(self);
   const IControlSlider_Methods *m = S(self);
-  IErrorClass *e = m->base.updateSliderBase(self, values, dirty, originX, originY, visible, enabled, userData, min,
-                                            max, value, step, profileType, profileOption, flags);
+  IErrorClass *e = m->base.updateSliderBase(self, values, dirty, originX, originY, visible, enabled, userData, caching,
+                                            clipping, extent, scrollX, scrollY, mode3d, zBuffer, focusMode, min, max,
+                                            value, step, profileType, profileOption, flags);
   if (e == nullptr && (flags & 0x100000)) e = m->setExtra(self, extra);
   return e;
 }

@@ -6,12 +6,16 @@
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_button.h"
 #include "ui/ue2/ue2_checkbox.h"
+#include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_mathpath.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_page.h"
 #include "ui/ue2/ue2_textfield.h"
 #include "ui/ue2/ue2_radiobutton.h"
+#include "ui/ue2/ue2_slider.h"
+#include "ui/ue2/ue2_transitionlist.h"
 #include "ui/ue2/ue2_border.h"
 #include "ui/ue2/ue2_control_internal.h"
 #include "ui/ue2/ue2_fileviewer.h"
@@ -99,6 +103,10 @@ UE2Error *UE2Control_beginPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
   case UE2Control_PanelID: return UE2Panel_beginPropertyCache((UE2Panel *)handle);
   case UE2Control_WindowID: return UE2Window_beginPropertyCache((UE2Window *)handle);
+  case UE2Control_GridID: return UE2Grid_beginPropertyCache((UE2Grid *)handle);
+  case UE2Control_MathPathID: return UE2MathPath_beginPropertyCache((UE2MathPath *)handle);
+  case UE2Control_TransitionListID: return UE2TransitionList_beginPropertyCache((UE2TransitionList *)handle);
+  case UE2Control_SliderID: return UE2Slider_beginPropertyCache((UE2Slider *)handle);
   case UE2Control_ButtonID: return UE2Button_beginPropertyCache((UE2Button *)handle);
   case UE2Control_LabelID: return UE2Label_beginPropertyCache((UE2Label *)handle);
   case UE2Control_CheckBoxID: return UE2CheckBox_beginPropertyCache((UE2CheckBox *)handle);
@@ -115,6 +123,10 @@ UE2Error *UE2Control_endPropertyCacheCore(void *handle, InterfaceID id) {
   switch (id) {
   case UE2Control_PanelID: return UE2Panel_endPropertyCache((UE2Panel *)handle);
   case UE2Control_WindowID: return UE2Window_endPropertyCache((UE2Window *)handle);
+  case UE2Control_GridID: return UE2Grid_endPropertyCache((UE2Grid *)handle);
+  case UE2Control_MathPathID: return UE2MathPath_endPropertyCache((UE2MathPath *)handle);
+  case UE2Control_TransitionListID: return UE2TransitionList_endPropertyCache((UE2TransitionList *)handle);
+  case UE2Control_SliderID: return UE2Slider_endPropertyCache((UE2Slider *)handle);
   case UE2Control_ButtonID: return UE2Button_endPropertyCache((UE2Button *)handle);
   case UE2Control_LabelID: return UE2Label_endPropertyCache((UE2Label *)handle);
   case UE2Control_CheckBoxID: return UE2CheckBox_endPropertyCache((UE2CheckBox *)handle);

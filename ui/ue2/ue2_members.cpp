@@ -2041,12 +2041,6 @@ UE2Error *UE2Grid_setChildProperty(UE2Grid *handle, int32_t number, intptr_t val
 UE2Error *UE2Grid_setDefaultControlResource(UE2Grid *handle, const char *resourceName, intptr_t value) {
   return UE2Panel_setDefaultControlResource((UE2Panel *)handle, resourceName, value);
 }
-UE2Error *UE2Grid_beginPropertyCache(UE2Grid *handle) {
-  return UE2Panel_beginPropertyCache((UE2Panel *)handle);
-}
-UE2Error *UE2Grid_endPropertyCache(UE2Grid *handle) {
-  return UE2Panel_endPropertyCache((UE2Panel *)handle);
-}
 UE2Error *UE2Grid_addControl(UE2Grid *handle, UE2Control *child) {
   return UE2Panel_addControl(UE2Panel_fromControl(UE2Control_from(handle), 0), child);
 }
@@ -2385,12 +2379,6 @@ UE2Error *UE2MathPath_setChildProperty(UE2MathPath *handle, int32_t number, intp
 }
 UE2Error *UE2MathPath_setDefaultControlResource(UE2MathPath *handle, const char *resourceName, intptr_t value) {
   return UE2Panel_setDefaultControlResource((UE2Panel *)handle, resourceName, value);
-}
-UE2Error *UE2MathPath_beginPropertyCache(UE2MathPath *handle) {
-  return UE2Panel_beginPropertyCache((UE2Panel *)handle);
-}
-UE2Error *UE2MathPath_endPropertyCache(UE2MathPath *handle) {
-  return UE2Panel_endPropertyCache((UE2Panel *)handle);
 }
 UE2Error *UE2MathPath_addControl(UE2MathPath *handle, UE2Control *child) {
   return UE2Panel_addControl(UE2Panel_fromControl(UE2Control_from(handle), 0), child);
@@ -2731,12 +2719,6 @@ UE2Error *UE2TransitionList_setChildProperty(UE2TransitionList *handle, int32_t 
 UE2Error *UE2TransitionList_setDefaultControlResource(UE2TransitionList *handle, const char *resourceName, intptr_t value) {
   return UE2Panel_setDefaultControlResource((UE2Panel *)handle, resourceName, value);
 }
-UE2Error *UE2TransitionList_beginPropertyCache(UE2TransitionList *handle) {
-  return UE2Panel_beginPropertyCache((UE2Panel *)handle);
-}
-UE2Error *UE2TransitionList_endPropertyCache(UE2TransitionList *handle) {
-  return UE2Panel_endPropertyCache((UE2Panel *)handle);
-}
 UE2Error *UE2TransitionList_addControl(UE2TransitionList *handle, UE2Control *child) {
   return UE2Panel_addControl(UE2Panel_fromControl(UE2Control_from(handle), 0), child);
 }
@@ -3051,12 +3033,6 @@ UE2Error *UE2Slider_update(UE2Slider *handle) {
 }
 UE2Error *UE2Slider_get2dEquivCameraViewMatrix(UE2Slider *handle, int32_t fieldOfView, int32_t size, int32_t *matrix) {
   return UE2Panel_get2dEquivCameraViewMatrix((UE2Panel *)handle, fieldOfView, size, matrix);
-}
-UE2Error *UE2Slider_beginPropertyCache(UE2Slider *handle) {
-  return UE2Panel_beginPropertyCache((UE2Panel *)handle);
-}
-UE2Error *UE2Slider_endPropertyCache(UE2Slider *handle) {
-  return UE2Panel_endPropertyCache((UE2Panel *)handle);
 }
 UE2Error *UE2Slider_addControl(UE2Slider *handle, UE2Control *child) {
   return UE2Panel_addControl(UE2Panel_fromControl(UE2Control_from(handle), 0), child);

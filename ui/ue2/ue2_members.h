@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/ue2_selector.h"
 #include "ui/ue2/ue2_typed.h"
 
 struct UE2Enumerator;
@@ -672,8 +673,6 @@ UE2Error *UE2Grid_get2dEquivCameraViewMatrix(UE2Grid *handle, int32_t fieldOfVie
 UE2Error *UE2Grid_setPassThroughWindowExtent(UE2Grid *handle, int32_t value);
 UE2Error *UE2Grid_setChildProperty(UE2Grid *handle, int32_t number, intptr_t value);
 UE2Error *UE2Grid_setDefaultControlResource(UE2Grid *handle, const char *resourceName, intptr_t value);
-UE2Error *UE2Grid_beginPropertyCache(UE2Grid *handle);
-UE2Error *UE2Grid_endPropertyCache(UE2Grid *handle);
 UE2Error *UE2Grid_addControl(UE2Grid *handle, UE2Control *child);
 UE2Error *UE2Grid_removeControl(UE2Grid *handle, UE2Control *child);
 UE2Error *UE2Grid_getControl(UE2Grid *handle, int32_t controlId, UE2Control **out);
@@ -779,8 +778,6 @@ UE2Error *UE2MathPath_get2dEquivCameraViewMatrix(UE2MathPath *handle, int32_t fi
 UE2Error *UE2MathPath_setPassThroughWindowExtent(UE2MathPath *handle, int32_t value);
 UE2Error *UE2MathPath_setChildProperty(UE2MathPath *handle, int32_t number, intptr_t value);
 UE2Error *UE2MathPath_setDefaultControlResource(UE2MathPath *handle, const char *resourceName, intptr_t value);
-UE2Error *UE2MathPath_beginPropertyCache(UE2MathPath *handle);
-UE2Error *UE2MathPath_endPropertyCache(UE2MathPath *handle);
 UE2Error *UE2MathPath_addControl(UE2MathPath *handle, UE2Control *child);
 UE2Error *UE2MathPath_removeControl(UE2MathPath *handle, UE2Control *child);
 UE2Error *UE2MathPath_getControl(UE2MathPath *handle, int32_t controlId, UE2Control **out);
@@ -886,8 +883,6 @@ UE2Error *UE2TransitionList_get2dEquivCameraViewMatrix(UE2TransitionList *handle
 UE2Error *UE2TransitionList_setPassThroughWindowExtent(UE2TransitionList *handle, int32_t value);
 UE2Error *UE2TransitionList_setChildProperty(UE2TransitionList *handle, int32_t number, intptr_t value);
 UE2Error *UE2TransitionList_setDefaultControlResource(UE2TransitionList *handle, const char *resourceName, intptr_t value);
-UE2Error *UE2TransitionList_beginPropertyCache(UE2TransitionList *handle);
-UE2Error *UE2TransitionList_endPropertyCache(UE2TransitionList *handle);
 UE2Error *UE2TransitionList_addControl(UE2TransitionList *handle, UE2Control *child);
 UE2Error *UE2TransitionList_removeControl(UE2TransitionList *handle, UE2Control *child);
 UE2Error *UE2TransitionList_getControl(UE2TransitionList *handle, int32_t controlId, UE2Control **out);
@@ -987,8 +982,6 @@ UE2Error *UE2Slider_setZBuffer(UE2Slider *handle, int32_t on);
 UE2Error *UE2Slider_getZBuffer(UE2Slider *handle, int32_t *out);
 UE2Error *UE2Slider_update(UE2Slider *handle);
 UE2Error *UE2Slider_get2dEquivCameraViewMatrix(UE2Slider *handle, int32_t fieldOfView, int32_t size, int32_t *matrix);
-UE2Error *UE2Slider_beginPropertyCache(UE2Slider *handle);
-UE2Error *UE2Slider_endPropertyCache(UE2Slider *handle);
 UE2Error *UE2Slider_addControl(UE2Slider *handle, UE2Control *child);
 UE2Error *UE2Slider_removeControl(UE2Slider *handle, UE2Control *child);
 UE2Error *UE2Slider_getControl(UE2Slider *handle, int32_t controlId, UE2Control **out);

@@ -10,6 +10,9 @@
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/ue2/ue2_collection.h"
 #include "ui/ue2/ue2_control_internal.h"
+#include "ui/ue2/ue2_mathpath.h"
+#include "ui/ue2/ue2_selector.h"
+#include "ui/ue2/ue2_slider.h"
 #include "ui/ue2/ue2_typed.h"
 
 using namespace ue2control;
@@ -592,16 +595,44 @@ UE2Error *UE2Panel_setDefaultControlResource(UE2Panel *p, const char *resourceNa
 
 /* ---- the container cache ---- */
 
+namespace {
+// The record a container's cache needs: the selectors' members write
+// beyond the container fields, whichever member opened the cache.
+size_t cacheSizeOf(InterfaceID id) {
+  switch (id) {
+  case UE2Control_GridID: return sizeof(UE2GridCache);
+  case UE2Control_MathPathID: return sizeof(UE2MathPathCache);
+  case UE2Control_TransitionListID: return sizeof(UE2TransitionListCache);
+  default: return sizeof(UE2PanelCache);
+  }
+}
+} // namespace
+
+// A container whose cache is longer than the panel's keeps its own, so
+// that a batch opened through the panel's members holds its values too.
+static bool sliderKeepsOwnCache(UE2Control *h) {
+  return slots(h)->getInterfaceID(object(h)) == UE2Control_SliderID;
+}
+// The math path's flush passes its own values, whichever member ends it.
+static bool mathPathFlushesOwnCache(UE2Control *h) {
+  return slots(h)->getInterfaceID(object(h)) == UE2Control_MathPathID;
+}
+
 UE2Error *UE2Panel_beginPropertyCache(UE2Panel *p) {
   UE2Control *h = C(p);
   if (!container(h)) return invalid(h);
-  return UE2Control_createCache(h->application, sizeof(UE2PanelCache), &h->propertyCache);
+  if (sliderKeepsOwnCache(h)) return UE2Slider_beginPropertyCache((UE2Slider *)p);
+  size_t size = cacheSizeOf(h->controlInterface->interfaceId);
+  Locked lock(h);
+  return UE2Control_createCache(h->application, size, &h->propertyCache);
 }
 
 UE2Error *UE2Panel_endPropertyCache(UE2Panel *p) {
   UE2Control *h = C(p);
   if (!container(h)) return invalid(h);
   if (h->propertyCache == nullptr) return nullptr;
+  if (sliderKeepsOwnCache(h)) return UE2Slider_endPropertyCache((UE2Slider *)p);
+  if (mathPathFlushesOwnCache(h)) return UE2MathPath_endPropertyCache((UE2MathPath *)p);
   Locked lock(h);
   UE2Error *flushed = UE2Control_endPropertyCacheInternal(h);
   if (flushed != nullptr) return flushed; // the cache stays open

@@ -197,7 +197,7 @@ TEST_F(GridSliderClasses, SliderValuesThumbAndQueries) {
   // Snap after a successful base update only.
   int32_t values[16] = {};
   uint32_t dirty[4] = {};
-  EXPECT_EQ(number(S(slider)->update(slider, values, dirty, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0x100000)), 0);
+  EXPECT_EQ(number(S(slider)->update(slider, values, dirty, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0x100000)), 0);
   EXPECT_EQ(number(S(slider)->getExtra(slider, &v)), 0);
   EXPECT_EQ(v, 1);
   EXPECT_EQ(number(S(bar)->setExtra(bar, 7)), 0);

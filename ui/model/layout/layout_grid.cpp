@@ -70,9 +70,11 @@ Grid *grid(LayoutManager *lm) { return (Grid *)lm; }
 
 int32_t sat(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
+// Pixels times the 16.16 zoom, signed, rounded to the nearest pixel.
+int32_t zoomed(int32_t v, int32_t zoom) { return sat(((int64_t)v * zoom + 0x8000) >> 16); }
 void defaultConvert(void *, const LayoutPair *in, int32_t zoom, LayoutPair *out) {
-  out->x = (int32_t)(uint32_t)(((uint64_t)(uint32_t)in->x * (uint32_t)zoom) >> 16);
-  out->y = (int32_t)(uint32_t)(((uint64_t)(uint32_t)in->y * (uint32_t)zoom) >> 16);
+  out->x = zoomed(in->x, zoom);
+  out->y = zoomed(in->y, zoom);
 }
 
 void convert(Grid *g, LayoutPair in, LayoutPair *out) {

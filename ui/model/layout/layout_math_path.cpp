@@ -155,9 +155,12 @@ int mathPathPositionElement(LayoutManager *lm, const LayoutPair *size, LayoutEle
     m = LayoutManagerMathPath_depth(a);
     break;
   }
-  int64_t alpha = (0x10000 - ((m * mp->depthAlpha) >> 16)) >> 8;
+  // Depth × scale and depth × alpha are 16.16 products taken in 64 bits
+  // and rounded; the alpha is 255 × (1 - depth × depthAlpha), rounded.
+  auto product = [](int64_t a, int64_t b) { return (a * b + 0x8000) >> 16; };
+  int64_t alpha = (255 * (0x10000 - product(m, mp->depthAlpha)) + 0x8000) >> 16;
   alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
-  int64_t s = 0x10000 - ((m * mp->depthScale) >> 16);
+  int64_t s = 0x10000 - product(m, mp->depthScale);
   if (s < 0) s = 0;
   int32_t scale = sat(s);
   int32_t z = sat(-m);
