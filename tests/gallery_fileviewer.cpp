@@ -14,8 +14,10 @@
 // Keys: 'z' zooms to 150 % about the centre, 'f' searches for the word of
 // KELDA_GALLERY_SEARCH, 'n' goes to the next result, 'c' copies the
 // selection to a clip and pastes it back ("copy r", "paste r"), 'p' shows
-// page 2 in the page control ("page control r shows n"), 's' saves the
-// window's display as a BMP at KELDA_GALLERY_SHOT. A one-finger drag pans
+// page 2 in the page control fitted in its box ("page control r shows n",
+// r the result of asking for page 2: a document of one page shows page 1),
+// 's' saves the window's display as a BMP at KELDA_GALLERY_SHOT. A
+// one-finger drag pans
 // the document (the control's own gesture). "ready" is written once the
 // window is shown.
 //
@@ -385,6 +387,29 @@ void fillGrid() {
   Comp_unlock(scene->ctx);
 }
 
+// The host's screen has turned (or changed its size): a new display of the
+// new shape under the same manager, and the window, the file viewer, its
+// grid and the page control's box placed again. Called with the lock held.
+void turn(int W, int H) {
+  UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
+  scene->display = nullptr;
+  scene->width = W;
+  scene->height = H;
+  scene->pixels.assign((size_t)W * H, 0);
+  if (UnidispDisplay_create(scene->ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
+                            &scene->display) != 0 ||
+      UnidispManager_displayAttach(scene->root, scene->display) != 1) {
+    say("turn failed");
+    return;
+  }
+  int viewWidth = W - BoxWidth - 2 * BoxMargin;
+  ok(UE2Control_setDimensions(scene->window, W, H), "window size");
+  ok(UE2FileViewer_setDimensions(scene->fv, viewWidth, H), "file viewer size");
+  if (scene->grid != nullptr) ok(UE2Grid_setDimensions(scene->grid, viewWidth, H), "grid size");
+  ok(UE2Control_setPosition(scene->page, viewWidth + BoxMargin, BoxMargin), "page place");
+  say("turned " + num(W) + " " + num(H));
+}
+
 /* ---- input ---- */
 
 int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
@@ -406,8 +431,10 @@ void showPage() {
     e = m->setPage(p, 1); // the document's second page, counted from 0
     code = e != nullptr ? IErrorClass_getNumber(e) : 0;
     IUnknown_release(e);
+    // A document of one page shows that page instead.
+    if (code != 0) IUnknown_release(m->setPage(p, 0));
+    IUnknown_release(m->fitTo(p, BoxWidth, BoxHeight));
   }
-  if (code == 0) IUnknown_release(m->fitTo(p, BoxWidth, BoxHeight));
   int32_t shown = -1;
   IUnknown_release(m->getPage(p, &shown));
   say("page control " + num(code) + " shows " + num(shown));
@@ -519,6 +546,8 @@ void GalleryFileViewer_draw(FileViewer_Runtime *rt) {
       scene->previousPointer = rt->uiEvents->pointerHandler;
       scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
       scene->keySink = GalleryScreen_sink(rt, UIEvent_Key, onKeyEvent);
+    } else if (scene->manager != nullptr && (W != scene->width || H != scene->height)) {
+      turn(W, H);
     }
     if (scene->manager != nullptr) present();
     bool settled = (scene->loaded.load() && !laying()) || scene->failed.load() || getenv("KELDA_GALLERY_FILE") == nullptr;
