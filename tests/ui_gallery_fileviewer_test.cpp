@@ -123,10 +123,11 @@ void runScreen(const fs::path &folder, const fs::path &file, const Expect &want)
           // Zoom, then copy a selection and paste it back.
           "7200 key down 122\n7210 key up 122\n"
           "7500 wait idle 30000\n"
+          "7550 screenshot %s/zoomed.png\n"
           "7600 key down 99\n7610 key up 99\n"
           "8000 wait idle 30000\n"
           "8500 exit\n",
-          d, d, d, d, d);
+          d, d, d, d, d, d);
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
                                  {"KELDA_GALLERY=fileviewer", "KELDA_DIRECTORY=" + file.parent_path().string(),
@@ -145,12 +146,13 @@ void runScreen(const fs::path &folder, const fs::path &file, const Expect &want)
   EXPECT_FALSE(has(lines, "error ")) << run.out;
   EXPECT_TRUE(has(lines, "grid " + std::to_string(want.pages))) << run.out;
 
-  OpenHarness_Image before, after, searched, paged, turned;
+  OpenHarness_Image before, after, searched, paged, turned, zoomed;
   ASSERT_TRUE(OpenHarness_readPng(folder / "before.png", &before)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng(folder / "after.png", &after)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng(folder / "searched.png", &searched)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng(folder / "paged.png", &paged)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng(folder / "turned.png", &turned)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(folder / "zoomed.png", &zoomed)) << run.out;
   int W = before.width, H = before.height;
   Box view = {0, 0, W - BoxWidth - 2 * BoxMargin, H};
   Box box = {W - BoxWidth - BoxMargin, BoxMargin, W - BoxMargin, BoxMargin + BoxHeight};
@@ -205,9 +207,10 @@ void runScreen(const fs::path &folder, const fs::path &file, const Expect &want)
   EXPECT_GT(count(turned, upright, white), upright.x1 * W / 10);
   EXPECT_GT(count(turned, upright, ink), 20);
 
-  // The zoom to 150 % comes back with its value; the clip's copy and
-  // paste succeed.
+  // The zoom to 150 % comes back with its value, and the page stays in
+  // view about the centre; the clip's copy and paste succeed.
   EXPECT_TRUE(has(lines, "zoom 98304 ")) << run.out;
+  EXPECT_GT(count(zoomed, upright, white), upright.x1 * W / 4);
   EXPECT_TRUE(has(lines, "copy 0")) << run.out;
   EXPECT_TRUE(has(lines, "paste 0")) << run.out;
 }
