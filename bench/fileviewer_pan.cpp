@@ -124,7 +124,10 @@ void pan(benchmark::State &state, const std::string &relative, bool control) {
 }
 
 void registerAll() {
-  for (const char *relative : {"txt/ascii.txt", "pdf/mixedfonts.pdf"}) {
+  // The text and the one-page PDF fit the view at its first zoom (the pans
+  // are clamped: the frames cost their commits); the paper's fourteen pages
+  // pan all the way.
+  for (const char *relative : {"txt/ascii.txt", "pdf/mixedfonts.pdf", "pdf/tracemonkey.pdf"}) {
     std::string name = relative;
     benchmark::RegisterBenchmark(("FileViewerPan/" + name).c_str(), [name](benchmark::State &s) { pan(s, name, true); })
         ->UseManualTime()
