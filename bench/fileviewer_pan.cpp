@@ -1,7 +1,8 @@
 // Panning a document in the file-viewer control through its UE2 handle
 // beside the test viewer's plain document view on the same corpus files:
 // the UI gallery's "fileviewer" screen pans by sixty steps of ten pixels
-// with UE2FileViewer_panDocumentBy (a frame shown after each), the viewer
+// with UE2FileViewer_panDocumentBy (each started when the one before has
+// ended, the screen drawn as the host asks for frames), the viewer
 // (KELDA_VIEW_DIRECT) is dragged sixty moves of ten pixels by the event
 // script. Each program reports its pan's cost once the screen has settled
 // after it ("... cost <frames> frames <us> cpu-us <peak> peak").
@@ -38,7 +39,11 @@ Run panOnce(const fs::path &file, bool control, const fs::path &home) {
   FILE *f = fopen(script.c_str(), "w");
   if (f == nullptr) return r;
   if (control) {
-    fputs("100 wait idle 60000\n1000 key down 109\n1010 key up 109\n1200 wait idle 60000\n1300 exit\n", f);
+    // The steps follow each other's ends (a few seconds in all): the
+    // second wait starts once they are surely done.
+    fputs("100 wait idle 60000\n1000 key down 109\n1010 key up 109\n1200 wait idle 60000\n"
+          "6000 wait idle 60000\n6100 exit\n",
+          f);
   } else {
     fputs("100 wait idle 60000\n1000 touch down 0 500 700\n", f);
     int t = 1010;

@@ -17,16 +17,15 @@
 // page 2 in the page control fitted in its box ("page control r shows n",
 // r the result of asking for page 2: a document of one page shows page 1),
 // 's' saves the window's display as a BMP at KELDA_GALLERY_SHOT. A
-// one-finger drag pans
-// the document (the control's own gesture). "ready" is written once the
-// window is shown.
+// one-finger drag pans the document (the control's own gesture). "ready" is
+// written once the window is shown.
 //
 // 'm' pans the document by sixty steps of ten pixels through the handle
-// (UE2FileViewer_panDocumentBy, at once), a frame shown after each; once the
-// screen has settled "pan cost <frames> frames <us> cpu-us <peak> peak"
-// gives the frames shown since, the processor time taken and the engine
-// heap's peak. "first frame <us>" gives the time from openDocument to the
-// first frame shown once the document has loaded.
+// (UE2FileViewer_panDocumentBy, at once), each step started when the one
+// before has ended; once the screen has settled "pan cost <frames> frames
+// <us> cpu-us <peak> peak" gives the frames shown since, the processor time
+// taken and the engine heap's peak. "first frame <us>" gives the time from
+// openDocument to the first frame shown once the document has loaded.
 //
 // Redraws answer the script's "wait idle" as busy until the document has
 // loaded and its layout has settled.
@@ -75,6 +74,7 @@ namespace {
 
 const InterfaceID GalleryFileViewerID = 0x7E570015;
 const int BoxWidth = 200, BoxHeight = 260, BoxMargin = 10;
+const int PanSteps = 60;
 
 struct Scene {
   FileViewer_Runtime *rt = nullptr;
@@ -100,6 +100,7 @@ struct Scene {
   long frames = 0, panFrames = 0;
   double openedUs = 0, panCpuUs = 0;
   bool firstFrameSaid = false, panning = false;
+  std::atomic<int> panSteps{0}; // pans by the handle still to come
   bool gone = false;
 };
 Scene *scene = nullptr;
@@ -177,6 +178,17 @@ void onZoom(uintptr_t, uintptr_t, uintptr_t z, uintptr_t mn, uintptr_t mx, uintp
 void onPan(uintptr_t, uintptr_t, uintptr_t rect, uintptr_t phase, void *) {
   const int32_t *r = (const int32_t *)rect;
   say("pan " + num(r[0]) + " " + num(r[1]) + " " + num(r[2]) + " " + num(r[3]) + " " + num((intptr_t)phase));
+  // The end of one step of 'm' starts the next; after the last the cost is
+  // reported once the screen has settled.
+  if (scene == nullptr || phase != 0x10006 || scene->panSteps.load() <= 0) return;
+  Comp_lock(scene->ctx);
+  if (--scene->panSteps <= 0 || scene->fv == nullptr ||
+      !ok(UE2FileViewer_panDocumentBy(scene->fv, 0, -10, 0x10000), "pan by")) {
+    scene->panSteps = 0;
+    scene->panning = true;
+  }
+  scene->quiet = 0;
+  Comp_unlock(scene->ctx);
 }
 void onPage(uintptr_t, uintptr_t, uintptr_t page, uintptr_t, void *) {
   say("page " + num((intptr_t)page));
@@ -339,8 +351,12 @@ void relayGrid() {
 // page fitted to the viewer's width. Takes the lock.
 void fillGrid() {
   Comp_lock(scene->ctx);
+  if (scene->fv == nullptr) {
+    Comp_unlock(scene->ctx);
+    return;
+  }
   int32_t count = 0;
-  if (Edr *doc = scene->fv != nullptr ? documentOf() : nullptr) Edr_Layout_countPages(doc, &count);
+  if (Edr *doc = documentOf()) Edr_Layout_countPages(doc, &count);
   UE2Application *app = scene->app;
   int32_t W = 0, H = 0;
   if (count > 0 && scene->grid == nullptr) {
@@ -368,8 +384,11 @@ void fillGrid() {
     UE2Panel *cell = nullptr;
     UE2Page *page = nullptr;
     if (!ok(UE2Panel_create(app, nullptr, 100 + i, 0, 0, &cell), "cell")) break;
+    if (!ok(UE2Page_create(app, nullptr, 1000 + i, 0, 0, &page), "page")) {
+      UE2Panel_destroy(cell);
+      break;
+    }
     scene->cells.push_back(cell);
-    if (!ok(UE2Page_create(app, nullptr, 1000 + i, 0, 0, &page), "page")) break;
     scene->pages.push_back(page);
     ok(UE2Page_setDocument(page, &scene->fv->control), "page document");
     ok(UE2Page_setPage(page, i), "page number");
@@ -472,13 +491,12 @@ int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
   }
   case 'p': showPage(); break;
   case 'm':
+    // One step at a time: each pan is the control's own animation, which a
+    // next pan started before it has run would replace.
     scene->panFrames = scene->frames;
     scene->panCpuUs = clockUs(CLOCK_PROCESS_CPUTIME_ID);
-    for (int i = 0; i < 60; i++) {
-      ok(UE2FileViewer_panDocumentBy(fv, 0, -10, 0x10000), "pan by");
-      present();
-    }
-    scene->panning = true;
+    scene->panSteps = PanSteps;
+    if (!ok(UE2FileViewer_panDocumentBy(fv, 0, -10, 0x10000), "pan by")) scene->panSteps = 0;
     break;
   case 's': {
     const char *shot = getenv("KELDA_GALLERY_SHOT");
@@ -551,7 +569,7 @@ void GalleryFileViewer_draw(FileViewer_Runtime *rt) {
     }
     if (scene->manager != nullptr) present();
     bool settled = (scene->loaded.load() && !laying()) || scene->failed.load() || getenv("KELDA_GALLERY_FILE") == nullptr;
-    if (settled && scene->quiet++ >= 20) busy = false;
+    if (settled && scene->panSteps.load() <= 0 && scene->quiet++ >= 20) busy = false;
     if (scene->loaded.load() && !scene->firstFrameSaid && scene->manager != nullptr) {
       scene->firstFrameSaid = true;
       say("first frame " + num((intptr_t)(clockUs(CLOCK_MONOTONIC) - scene->openedUs)));
