@@ -55,12 +55,19 @@ static void pageClientDestroy(void *object) {
   Pal_Mem_free(k);
 }
 
-static int moveControl(void *object, const Point *, const BoundingBox *area) {
+static PageClient *pageClient(UIControl_Page *p) { return (PageClient *)p->clientRecord; }
+
+// The inner client's moves place the control, and the client itself
+// where its manager keeps it: the client's extent is where pans and zooms
+// start from, so it must stay where the control is.
+static int moveControl(void *object, const Point *origin, const BoundingBox *area) {
   UIControl_Page *p = (UIControl_Page *)object;
   if (area == nullptr) return 0;
   int err = UIControl_Control_setExtent(C(p), area->x0, area->y0, area->x1 - area->x0,
                                         area->y1 - area->y0);
   Error_signalOomIfOom(err == Error_OutOfMemory ? err : 0);
+  PageClient *k = pageClient(p);
+  if (k != nullptr && k->haveExtent) IUnidispExtent_move(&k->savedExtent, origin, area);
   return 0;
 }
 
@@ -68,10 +75,10 @@ static int panControl(void *object, int dx, int dy) {
   UIControl_Page *p = (UIControl_Page *)object;
   int err = UIControl_Control_setPosition(C(p), C(p)->x + dx, C(p)->y + dy);
   Error_signalOomIfOom(err == Error_OutOfMemory ? err : 0);
+  PageClient *k = pageClient(p);
+  if (k != nullptr && k->haveExtent) IUnidispExtent_pan(&k->savedExtent, dx, dy);
   return 0;
 }
-
-static PageClient *pageClient(UIControl_Page *p) { return (PageClient *)p->clientRecord; }
 
 // The scale change the inner client reports.
 static void setScaleDirect(void *object, int32_t sx, int32_t sy) {
