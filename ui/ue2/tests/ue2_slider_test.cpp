@@ -245,10 +245,21 @@ TEST_F(UE2SliderTest, ABatchHoldsRawValuesAndFlushesInOrder) {
     EXPECT_EQ(number(UE2Panel_endPropertyCache(&s->panel)), 0);
     EXPECT_EQ(control(&IControlSliderBase_Methods::getMin), -5);
 
-    // Points skip the cache; a handle destroyed with a batch open drops it.
+    // Points skip the cache: one added in a batch is there before the
+    // batch's value, which then leaves the thumb where it was.
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    centre(&x0, &y0);
+    ASSERT_EQ(number(UE2Slider_beginPropertyCache(s)), 0);
+    EXPECT_EQ(number(UE2Slider_setValue(s, 0)), 0);
+    EXPECT_EQ(number(UE2Slider_addPoint(s, 0, 0)), 0);
+    EXPECT_EQ(number(UE2Slider_endPropertyCache(s)), 0);
+    EXPECT_EQ(value(s), 0);
+    centre(&x1, &y1);
+    EXPECT_EQ(x1, x0);
+    EXPECT_EQ(y1, y0);
+    // A handle destroyed with a batch open drops it.
     ASSERT_EQ(number(UE2Slider_beginPropertyCache(s)), 0);
     EXPECT_EQ(number(UE2Slider_setMax(s, 1000)), 0);
-    EXPECT_EQ(number(UE2Slider_addPoint(s, 0, 0)), 0);
     UE2Slider_destroy(s);
   });
 }
