@@ -12,8 +12,8 @@
 // The selector members (highlight, style, type, drag margins, settle
 // animation, input settings and their handlers) are in ue2_selector.h; the
 // shared control, container and child members in ue2_members.h. getType
-// answers as the control does: types 5, 6 and 10, and any with the
-// no-wrap flag, read back as 1 unless a batch holds the value as set.
+// answers as the control does: kinds 5, 6 and 10 read back as kind 1 (the
+// no-wrap flag kept), unless a batch holds the value as set.
 //
 // Between beginPropertyCache and endPropertyCache the display range, type,
 // highlight, highlight style, depth properties and input settings only

@@ -81,6 +81,7 @@ SLIDER_VALUE(SnapValue, sliderSnap, UE2SliderCache_Snap, 0, setExtra, getExtra);
 SLIDER_VALUE(TypeValue, profileType, UE2SliderCache_ProfileType, 0, base.setProfileType, base.getProfileType);
 SLIDER_VALUE(OptionValue, profileOption, UE2SliderCache_ProfileOption, 0, base.setProfileOption,
              base.getProfileOption);
+#undef SLIDER_VALUE
 
 
 /* ---- the cache ---- */

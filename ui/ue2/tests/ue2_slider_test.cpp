@@ -10,6 +10,7 @@
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/ue2/ue2_button.h"
+#include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_slider.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
@@ -244,10 +245,21 @@ TEST_F(UE2SliderTest, ABatchHoldsRawValuesAndFlushesInOrder) {
     EXPECT_EQ(number(UE2Panel_endPropertyCache(&s->panel)), 0);
     EXPECT_EQ(control(&IControlSliderBase_Methods::getMin), -5);
 
-    // Points skip the cache; a handle destroyed with a batch open drops it.
+    // Points skip the cache: one added in a batch is there before the
+    // batch's value, which then leaves the thumb where it was.
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    centre(&x0, &y0);
+    ASSERT_EQ(number(UE2Slider_beginPropertyCache(s)), 0);
+    EXPECT_EQ(number(UE2Slider_setValue(s, 0)), 0);
+    EXPECT_EQ(number(UE2Slider_addPoint(s, 0, 0)), 0);
+    EXPECT_EQ(number(UE2Slider_endPropertyCache(s)), 0);
+    EXPECT_EQ(value(s), 0);
+    centre(&x1, &y1);
+    EXPECT_EQ(x1, x0);
+    EXPECT_EQ(y1, y0);
+    // A handle destroyed with a batch open drops it.
     ASSERT_EQ(number(UE2Slider_beginPropertyCache(s)), 0);
     EXPECT_EQ(number(UE2Slider_setMax(s, 1000)), 0);
-    EXPECT_EQ(number(UE2Slider_addPoint(s, 0, 0)), 0);
     UE2Slider_destroy(s);
   });
 }
@@ -338,6 +350,53 @@ TEST_F(UE2SliderTest, ValueChangesReportTheirPhase) {
   });
   drain();
   EXPECT_EQ(take(), Lines{});
+}
+
+// A slider attached to a grid as its scrollbar: the thumb's height is the
+// grid's share of its scrolled extent, grid height × slider height /
+// (grid height + range), never more than the slider; a grid with nothing to
+// scroll, or of no height, keeps the thumb within the slider.
+TEST_F(UE2SliderTest, AnAttachedScrollbarsThumbShowsTheGridsShare) {
+  struct Case {
+    int rows;
+    int32_t gridHeight;
+  } cases[] = {{10, 100}, {0, 100}, {10, 0}};
+  run([&] {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.rows << " rows in " << c.gridHeight << " px");
+      UE2Grid *g = nullptr;
+      ASSERT_EQ(number(UE2Grid_create(app, nullptr, 30, 0, 0, &g)), 0);
+      EXPECT_EQ(number(UE2Grid_setDimensions(g, 100, c.gridHeight)), 0);
+      for (int i = 0; i < c.rows; i++) {
+        UE2Label *l = nullptr;
+        EXPECT_EQ(number(UE2Label_create(app, nullptr, 100 + i, 0, 0, &l)), 0);
+        EXPECT_EQ(number(UE2Grid_addControl(g, &l->control)), 0);
+        UE2Label_destroy(l);
+      }
+      EXPECT_EQ(number(UE2Grid_setColumnCount(g, 1)), 0);
+      EXPECT_EQ(number(UE2Grid_setRowCount(g, c.rows)), 0);
+      EXPECT_EQ(number(UE2Grid_setCellSize(g, 100, 30)), 0);
+      EXPECT_EQ(number(UE2Grid_setType(g, 2)), 0);
+      UE2Slider *s = make();
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(number(UE2Slider_setDimensions(s, 10, 100)), 0);
+      EXPECT_EQ(number(UE2Grid_attachSlider(g, s)), 0);
+      EXPECT_EQ(number(UE2Grid_update(g)), 0);
+      int32_t hr = 0, x = 0, range = 0, y = 0;
+      EXPECT_EQ(number(UE2Grid_getScrollDetails(g, &hr, &x, &range, &y)), 0);
+      int32_t w = 0, h = 0;
+      EXPECT_EQ(number(UE2Control_getDimensions(thumb, &w, &h)), 0);
+      int64_t extent = (int64_t)c.gridHeight + range;
+      int64_t want = extent <= 0 ? 100 : (int64_t)c.gridHeight * 100 / extent;
+      EXPECT_EQ(h, want > 100 ? 100 : want);
+      EXPECT_GE(h, 0);
+      EXPECT_LE(h, 100);
+      if (c.rows == 10 && c.gridHeight == 100) EXPECT_EQ(h, 100 * 100 / 300);
+      EXPECT_EQ(number(UE2Grid_attachSlider(g, nullptr)), 0);
+      UE2Slider_destroy(s);
+      UE2Grid_destroy(g);
+    }
+  });
 }
 
 } // namespace
