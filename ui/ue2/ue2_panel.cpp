@@ -10,9 +10,11 @@
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/ue2/ue2_collection.h"
 #include "ui/ue2/ue2_control_internal.h"
+#include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_mathpath.h"
 #include "ui/ue2/ue2_selector.h"
 #include "ui/ue2/ue2_slider.h"
+#include "ui/ue2/ue2_transitionlist.h"
 #include "ui/ue2/ue2_typed.h"
 
 using namespace ue2control;
@@ -613,9 +615,16 @@ size_t cacheSizeOf(InterfaceID id) {
 static bool sliderKeepsOwnCache(UE2Control *h) {
   return slots(h)->getInterfaceID(object(h)) == UE2Control_SliderID;
 }
-// The math path's flush passes its own values, whichever member ends it.
-static bool mathPathFlushesOwnCache(UE2Control *h) {
-  return slots(h)->getInterfaceID(object(h)) == UE2Control_MathPathID;
+// A selector's flush passes its own values, whichever member ends it;
+// null for the containers the panel's own flush serves.
+static UE2Error *selectorEnd(UE2Control *h, bool *ended) {
+  *ended = true;
+  switch (slots(h)->getInterfaceID(object(h))) {
+  case UE2Control_MathPathID: return UE2MathPath_endPropertyCache((UE2MathPath *)h);
+  case UE2Control_GridID: return UE2Grid_endPropertyCache((UE2Grid *)h);
+  case UE2Control_TransitionListID: return UE2TransitionList_endPropertyCache((UE2TransitionList *)h);
+  default: *ended = false; return nullptr;
+  }
 }
 
 UE2Error *UE2Panel_beginPropertyCache(UE2Panel *p) {
@@ -632,7 +641,9 @@ UE2Error *UE2Panel_endPropertyCache(UE2Panel *p) {
   if (!container(h)) return invalid(h);
   if (h->propertyCache == nullptr) return nullptr;
   if (sliderKeepsOwnCache(h)) return UE2Slider_endPropertyCache((UE2Slider *)p);
-  if (mathPathFlushesOwnCache(h)) return UE2MathPath_endPropertyCache((UE2MathPath *)p);
+  bool ended = false;
+  UE2Error *own = selectorEnd(h, &ended);
+  if (ended) return own;
   Locked lock(h);
   UE2Error *flushed = UE2Control_endPropertyCacheInternal(h);
   if (flushed != nullptr) return flushed; // the cache stays open

@@ -141,6 +141,29 @@ TEST_F(UE2GridTest, TheCacheHoldsValuesUntilItsFlush) {
   });
 }
 
+// A batch ended through the panel's members is the grid's batch: its own
+// values are flushed with the container's.
+TEST_F(UE2GridTest, ABatchEndedAsAPanelKeepsTheGridsValues) {
+  run([&] {
+    UE2Grid *g = grid(10);
+    ASSERT_NE(g, nullptr);
+    UE2Grid_setRowCount(g, 4);
+    UE2Grid_setColumnCount(g, 1);
+    ASSERT_EQ(number(UE2Panel_beginPropertyCache((UE2Panel *)g)), 0);
+    EXPECT_EQ(number(UE2Grid_setRowCount(g, 2)), 0);
+    EXPECT_EQ(number(UE2Grid_setColumnCount(g, 5)), 0);
+    EXPECT_EQ(number(UE2Grid_setHighlight(g, 7)), 0);
+    ASSERT_EQ(number(UE2Panel_endPropertyCache((UE2Panel *)g)), 0);
+    int32_t v = 0;
+    EXPECT_EQ(slots(g)->getColumnCount(object(g)), 5);
+    EXPECT_EQ(number(UE2Grid_getRowCount(g, &v)), 0);
+    EXPECT_EQ(v, 2);
+    EXPECT_EQ(number(UE2Grid_getHighlight(g, &v)), 0);
+    EXPECT_EQ(v, 7);
+    UE2Grid_destroy(g);
+  });
+}
+
 TEST_F(UE2GridTest, ScrollForCellMarginsAndZoom) {
   run([&] {
     UE2Grid *g = grid(6);
