@@ -53,6 +53,7 @@ void GalleryFileViewer_draw(FileViewer_Runtime *rt); // gallery_fileviewer.cpp
 void GalleryNetwork_draw(FileViewer_Runtime *rt); // gallery_network.cpp
 void GalleryUE2Anim_draw(FileViewer_Runtime *rt); // gallery_ue2anim.cpp
 void GalleryImage_draw(FileViewer_Runtime *rt); // gallery_image.cpp
+void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
 
 namespace {
 
@@ -138,7 +139,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"fileviewer", GalleryFileViewer_draw},
                           {"network", GalleryNetwork_draw},
                           {"ue2anim", GalleryUE2Anim_draw},
-                          {"image", GalleryImage_draw}};
+                          {"image", GalleryImage_draw},
+                          {"password", GalleryPassword_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

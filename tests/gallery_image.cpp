@@ -58,7 +58,7 @@ void GalleryImage_draw(FileViewer_Runtime *rt);
 
 namespace {
 
-const InterfaceID GalleryImageID = 0x7E570015;
+const InterfaceID GalleryImageID = 0x7E570021;
 
 struct Picture {
   int32_t id;
