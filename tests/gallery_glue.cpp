@@ -54,6 +54,7 @@ void GalleryNetwork_draw(FileViewer_Runtime *rt); // gallery_network.cpp
 void GalleryUE2Anim_draw(FileViewer_Runtime *rt); // gallery_ue2anim.cpp
 void GalleryTextField_draw(FileViewer_Runtime *rt); // gallery_textfield.cpp
 void GalleryImage_draw(FileViewer_Runtime *rt); // gallery_image.cpp
+void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
 
 namespace {
 
@@ -140,7 +141,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"network", GalleryNetwork_draw},
                           {"ue2anim", GalleryUE2Anim_draw},
                           {"textfield", GalleryTextField_draw},
-                          {"image", GalleryImage_draw}};
+                          {"image", GalleryImage_draw},
+                          {"password", GalleryPassword_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

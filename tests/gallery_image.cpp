@@ -11,19 +11,33 @@
 // queue.
 //
 // The images (window 1024 × 768 or the screen's size, dark grey 0x263238),
-// each 220 × 165 at y 60:
-//   id 2 at x 40    jpeg/cat.jpg (progressive)
-//   id 3 at x 290   jpeg/Landscape_0.jpg, thumbnail policy 2, its pixels
-//                   subsampled to fit the control (mode 2)
-//   id 4 at x 540   png/basn2c16.png
-//   id 5 at x 790   png/broken_data_stream.png (damaged)
+// each 220 × 165, in rows at y 60, 290 and 520 and columns at x 40, 290,
+// 540 and 790:
+//   id 2   jpeg/cat.jpg (progressive)
+//   id 3   jpeg/Landscape_0.jpg, thumbnail policy 2, subsampled to fit the
+//          control's pixels (mode 2)
+//   id 4   png/basn2c16.png
+//   id 5   png/broken_data_stream.png          damaged
+//   id 6   jpeg/truncated_jpeg.jpg             cut short: shown as far as it
+//                                              goes (its picture is noise)
+//   id 7   png/xc9n2c08.png                    damaged
+//   id 8   gif/zero_width.gif                  damaged
+//   id 9   bmp/Bad_unusual_extend_buffer_usage.bmp, damaged, its header
+//          claiming far more than the memory cap; the control would take
+//          the picture's size (auto-resize) but keeps its own
+//   id 10  jpeg/Landscape_0.jpg, fixed subsample levels 2 and 2 (mode 0)
+//   id 11  jpeg/Landscape_0.jpg, levels 0 to 3 from the scale (mode 1)
+//   id 12  jpeg/Landscape_0.jpg, thumbnail policy 6
 // Trace lines begin "Gallery: image ":
 //   ready                    the window is shown, the pictures not asked for
-//                            (their sizes are read when first drawn)
+//                            (their sizes are read when first drawn: a
+//                            picture whose header cannot be read fails then)
 //   asked                    a tap asked for the pictures
 //   decode id=N code=0xC     a decode event (0x8 adds " error=0xE", the
 //                            failure's code)
 //   settled                  every picture arrived or failed
+//   size id=9 WxH            the size of the control that takes its
+//                            picture's size
 //   gone                     the application's destroy handler took it down
 // Redraws answer the script's "wait idle" as busy from the tap until every
 // picture has settled.
@@ -58,17 +72,27 @@ void GalleryImage_draw(FileViewer_Runtime *rt);
 
 namespace {
 
-const InterfaceID GalleryImageID = 0x7E570015;
+const InterfaceID GalleryImageID = 0x7E570021;
 
 struct Picture {
   int32_t id;
-  int x;
+  int x, y;
   const char *file;
+  int32_t subsample, first, second, policy; // subsample mode -1: none set
+  int autoResize;
 };
-const Picture Pictures[] = {{2, 40, "jpeg/cat.jpg"},
-                            {3, 290, "jpeg/Landscape_0.jpg"},
-                            {4, 540, "png/basn2c16.png"},
-                            {5, 790, "png/broken_data_stream.png"}};
+const Picture Pictures[] = {
+    {2, 40, 60, "jpeg/cat.jpg", -1, 0, 0, 0, 0},
+    {3, 290, 60, "jpeg/Landscape_0.jpg", 2, 0, 220 * 165, 2, 0},
+    {4, 540, 60, "png/basn2c16.png", -1, 0, 0, 0, 0},
+    {5, 790, 60, "png/broken_data_stream.png", -1, 0, 0, 0, 0},
+    {6, 40, 290, "jpeg/truncated_jpeg.jpg", -1, 0, 0, 0, 0},
+    {7, 290, 290, "png/xc9n2c08.png", -1, 0, 0, 0, 0},
+    {8, 540, 290, "gif/zero_width.gif", -1, 0, 0, 0, 0},
+    {9, 790, 290, "bmp/Bad_unusual_extend_buffer_usage.bmp", -1, 0, 0, 0, 1},
+    {10, 40, 520, "jpeg/Landscape_0.jpg", 0, 2, 2, 0, 0},
+    {11, 290, 520, "jpeg/Landscape_0.jpg", 1, 0, 3, 0, 0},
+    {12, 540, 520, "jpeg/Landscape_0.jpg", -1, 0, 0, 6, 0}};
 const int Count = sizeof Pictures / sizeof Pictures[0];
 
 struct Scene {
@@ -197,7 +221,7 @@ void onDestroy(UE2ClientContext *, UE2Application *, void *) {
 // screen's loading and damaged placeholders.
 UE2Image *makeImage(const Picture &p, const char *corpus) {
   UE2Image *image = nullptr;
-  if (!ok(UE2Image_create(scene->app, nullptr, p.id, p.x, 60, &image), "create")) return nullptr;
+  if (!ok(UE2Image_create(scene->app, nullptr, p.id, p.x, p.y, &image), "create")) return nullptr;
   ok(UE2Image_setDimensions(image, 220, 165), "setDimensions");
   std::string loading = "file://root" + scene->folder + "/loading.bmp";
   std::string damaged = "file://root" + scene->folder + "/damaged.bmp";
@@ -208,12 +232,10 @@ UE2Image *makeImage(const Picture &p, const char *corpus) {
   // Decoded in the background, nothing asked for until the tap.
   ok(UE2Image_setDecodeMode(image, 1), "setDecodeMode");
   ok(UE2Image_setAsyncRequest(image, 0), "setAsyncRequest");
-  if (p.id == 3) {
-    ok(UE2Image_setThumbnailDisplay(image, 2), "setThumbnailDisplay");
-    ok(UE2Image_setSubsampleMode(image, 2, 0, 220 * 165), "setSubsampleMode");
-  }
+  if (p.policy != 0) ok(UE2Image_setThumbnailDisplay(image, p.policy), "setThumbnailDisplay");
+  if (p.subsample >= 0) ok(UE2Image_setSubsampleMode(image, p.subsample, p.first, p.second), "setSubsampleMode");
   std::string path = std::string("file://root") + corpus + "/" + p.file;
-  ok(UE2Image_setBackgroundProperties(image, 5, 0, 3, path.c_str(), 0), "background");
+  ok(UE2Image_setBackgroundProperties(image, 5, 0, 8, p.autoResize, 3, path.c_str(), 0), "background");
   ok(UE2Image_setOnDecodeHandler(image, onDecode, nullptr, 0x7FF), "decode handler");
   ok(UE2Image_setOnMouseHandler(image, onTap, nullptr, 0x8), "mouse handler"); // ups
   ok(UE2Window_addControl(scene->window, &image->control), "addControl");
@@ -342,6 +364,10 @@ void GalleryImage_draw(FileViewer_Runtime *rt) {
       if (all && !scene->saidSettled) {
         scene->saidSettled = true;
         say("settled");
+        // The picture that sizes its control, when its size is known.
+        int32_t w = 0, h = 0;
+        if (scene->images[7] != nullptr && ok(UE2Image_getDimensions(scene->images[7], &w, &h), "getDimensions"))
+          say("size id=9 " + std::to_string(w) + "x" + std::to_string(h));
       }
       busy = !all || scene->quiet++ < 5;
     }

@@ -1,9 +1,10 @@
 // The UI gallery's "image" screen run headless over the corpus: image
 // controls show their loading placeholders until a tap asks for their
 // pictures, then the pictures decoded in the background (a progressive JPEG
-// through its decode events in order, a large JPEG subsampled with its
-// thumbnail policy, a PNG) and, for a damaged PNG, the damaged placeholder
-// with a decode event 0x8 carrying the failure's code.
+// through its decode events in order, a large JPEG in each subsample mode
+// and thumbnail policy, a PNG) and, for damaged pictures, the damaged
+// placeholder with a decode event 0x8 carrying the failure's code; a header
+// claiming more than the memory cap does not size its control.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -95,28 +96,50 @@ TEST(UiGalleryImage, PlaceholdersThenPicturesAndTheDamagedPlaceholder) {
   EXPECT_NE(ready, cat.end()) << run.out;
   EXPECT_GT(ready - cat.begin(), std::find(cat.begin(), cat.end(), "code=0x80") - cat.begin());
   EXPECT_EQ(std::find(cat.begin(), cat.end(), "code=0x8"), cat.end());
-  // The damaged PNG fails with its code.
-  std::vector<std::string> damaged = of(5);
-  ASSERT_FALSE(damaged.empty()) << run.out;
-  EXPECT_EQ(damaged.back().compare(0, 15, "code=0x8 error="), 0) << damaged.back();
-  EXPECT_NE(damaged.back(), "code=0x8 error=0x0");
+  // Damaged pictures fail with their codes and are never shown.
+  for (int id : {5, 7, 8, 9}) {
+    std::vector<std::string> damaged = of(id);
+    ASSERT_FALSE(damaged.empty()) << id << run.out;
+    EXPECT_EQ(damaged.back().compare(0, 15, "code=0x8 error="), 0) << id << " " << damaged.back();
+    EXPECT_NE(damaged.back(), "code=0x8 error=0x0") << id;
+    EXPECT_EQ(std::find(damaged.begin(), damaged.end(), "code=0x100"), damaged.end()) << id;
+  }
+  // The large JPEG in each subsample mode and thumbnail policy arrives.
+  for (int id : {3, 10, 11, 12}) {
+    std::vector<std::string> landscape = of(id);
+    EXPECT_NE(std::find(landscape.begin(), landscape.end(), "code=0x100"), landscape.end()) << id << run.out;
+  }
+  // A header claiming more than the memory cap did not size its control.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "size id=9 220x165"), lines.end()) << run.out;
 
   OpenHarness_Image before, after;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/placeholders.png", &before)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/pictures.png", &after)) << run.out;
   const int xs[] = {40, 290, 540, 790};
-  for (int x : xs) {
-    // Before the tap: the grey loading card with its dark cross.
-    EXPECT_GT(count(before, x, 60, 220, 165, 0xB0B0B0), 220 * 165 / 2) << x;
-    EXPECT_GT(count(before, x, 60, 220, 165, 0x303030), 80) << x;
+  for (int y : {60, 290, 520})
+    for (int x : xs) {
+      if (y == 520 && x == 790) continue;
+      // Before the tap: the grey loading card with its dark cross; the two
+      // pictures whose headers could not be read (found when their sizes
+      // were asked for) already show the damaged card.
+      bool early = y == 290 && (x == 290 || x == 540);
+      EXPECT_GT(count(before, x, y, 220, 165, early ? 0xC03030 : 0xB0B0B0), 220 * 165 / 2) << x << "," << y;
+      EXPECT_GT(count(before, x, y, 220, 165, early ? 0xFFFFFF : 0x303030), 80) << x << "," << y;
+    }
+  // After: pictures of many colours, the damaged ones red cards with a
+  // white cross, at their controls' own size.
+  struct Box {
+    int x, y;
+  } pictures[] = {{40, 60}, {290, 60}, {540, 60}, {40, 520}, {290, 520}, {540, 520}},
+    damaged[] = {{790, 60}, {290, 290}, {540, 290}, {790, 290}};
+  for (const Box &b : pictures) {
+    EXPECT_LT(count(after, b.x, b.y, 220, 165, 0xB0B0B0), 220 * 165 / 4) << b.x << "," << b.y;
+    EXPECT_GT(colours(after, b.x, b.y, 220, 165), 12u) << b.x << "," << b.y;
   }
-  // After: three pictures of many colours, the damaged card red and white.
-  for (int i = 0; i < 3; i++) {
-    EXPECT_LT(count(after, xs[i], 60, 220, 165, 0xB0B0B0), 220 * 165 / 4) << xs[i];
-    EXPECT_GT(colours(after, xs[i], 60, 220, 165), 12u) << xs[i];
+  for (const Box &b : damaged) {
+    EXPECT_GT(count(after, b.x, b.y, 220, 165, 0xC03030), 220 * 165 / 2) << b.x << "," << b.y;
+    EXPECT_GT(count(after, b.x, b.y, 220, 165, 0xFFFFFF), 200) << b.x << "," << b.y;
   }
-  EXPECT_GT(count(after, 790, 60, 220, 165, 0xC03030), 220 * 165 / 2);
-  EXPECT_GT(count(after, 790, 60, 220, 165, 0xFFFFFF), 200);
   // Outside the pictures: the window's colour.
   EXPECT_TRUE(near(after.at(20, 400), 0x263238));
 }

@@ -76,7 +76,21 @@ int UIControl_Control_setBackgroundAsyncRequest(UIControl_Control *c, uint32_t r
 
 // Resizes the control to its background bitmap (turned by a quarter for the
 // odd orientations).
+// Whether the background's size may size the control: only once it is
+// known, and not when its 32-bit pixels would not fit the engine's 64 MiB
+// (such a picture can never be shown; the size its header claims, a damaged
+// file's often, does not size the control).
+enum { MaxSizingBytes = 64 << 20 };
+
+static bool sizesControl(UIControl_Shape *s) {
+  int32_t w = 0, h = 0;
+  UIControl_Bitmap_getDimensions(UIControl_Shape_getBackground(s), &w, &h, nullptr, nullptr);
+  return w > 0 && h > 0 && (uint64_t)w * (uint64_t)h * 4 <= (uint64_t)MaxSizingBytes;
+}
+
 static int resizeToBackground(UIControl_Control *c, UIControl_Shape *s) {
+  if (!sizesControl(s))
+    return 0;
   int32_t w = 0, h = 0, orientation = 0;
   UIControl_Bitmap_getDimensions(UIControl_Shape_getBackground(s), &w, &h, nullptr, &orientation);
   if (orientation & 1)
@@ -251,7 +265,7 @@ uint32_t UIControl_Control_Internal_asyncImageCallback(void *data, UIControl_Sha
   if (!setting) {
     int resized = 0;
     if (added & UIControl_ImageStatus_SizeKnown) {
-      if (UIControl_Shape_getBackgroundAutoResize(s)) {
+      if (UIControl_Shape_getBackgroundAutoResize(s) && sizesControl(s)) {
         ignoreOom(resizeToBackground(c, s));
       } else {
         UIControl_Vtable *st = s->object.vtable;

@@ -201,6 +201,10 @@ IErrorClass *autoResize(IUnknownBaseClass *control, IPBitmapClass *image, int32_
   if (width == 0 || height == 0) {
     IErrorClass *e = IPBitmapClass_getDimensions(image, &width, &height);
     if (e != nullptr) return e;
+    // A size not known yet (a picture decoded in the background) sizes the
+    // control when it becomes known; one whose 32-bit pixels would not fit
+    // the engine's 64 MiB never does (such a picture cannot be shown).
+    if (width <= 0 || height <= 0 || (uint64_t)width * (uint64_t)height * 4 > (uint64_t)(64 << 20)) return nullptr;
   }
   int64_t w = (int64_t)width + 2 * (int64_t)padding, h = (int64_t)height + 2 * (int64_t)padding;
   int32_t stored = 0, own = 0;

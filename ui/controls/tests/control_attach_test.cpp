@@ -194,3 +194,51 @@ TEST_F(Attach, MeshesAndSnapshots) {
 }
 
 } // namespace
+
+namespace {
+
+// A header claiming more pixels than the engine's memory could ever hold
+// (20000 × 20000) does not size a control that takes its background's size.
+TEST_F(Attach, AHeaderBeyondTheMemoryCapDoesNotSizeTheControl) {
+  ImageRig_run([this] {
+    openScreen();
+    UIControl_Control *c = leaf(~0u, 0, 0, 5, 5);
+    UIControl_Shape *s = nullptr;
+    ASSERT_EQ(UIControl_Control_getShape(c, 1, &s), 0);
+    const uint32_t size = 54 + 64;
+    uint8_t *bmp = (uint8_t *)Pal_Mem_calloc(1, size);
+    ASSERT_NE(bmp, nullptr);
+    auto put32 = [&](int at, uint32_t v) {
+      for (int i = 0; i < 4; i++) bmp[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 20000);
+    put32(22, 20000);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    UIControl_Bitmap *b = nullptr;
+    ASSERT_EQ(UIControl_Bitmap_create(uc, &b), 0);
+    UIControl_Bitmap_init(b, ctx);
+    UIControl_Bitmap_setDataBlob(b, ImageRig_blob(uc, {bmp, size}));
+    int32_t w = 0, h = 0;
+    UIControl_Bitmap_getDimensions(b, &w, &h, nullptr, nullptr);
+    EXPECT_EQ(w, 20000); // the claim is read
+    // Drawing it at once fails (too large), but the shape keeps it.
+    EXPECT_NE(UIControl_Shape_addBackground(s, b), 0);
+    ASSERT_NE(UIControl_Shape_getBackground(s), nullptr);
+    UIControl_Shape_setBackgroundAutoResize(s, 1);
+    ::Url *u = ImageRig_url("file://root/tmp/p.png");
+    EXPECT_EQ(UIControl_Control_setPlaceholder(c, 0, u), 0);
+    Url_destroy(u);
+    EXPECT_EQ(c->width, 5);
+    EXPECT_EQ(c->height, 5);
+    UIControl_Object_destroy(&b->object);
+    release(c);
+  });
+}
+
+} // namespace
