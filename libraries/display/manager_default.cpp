@@ -3,6 +3,8 @@
 // manager_default_cache.cpp.
 #include "libraries/display/manager_default.h"
 
+#include <stdint.h>
+
 #include "libraries/display/clientdb.h"
 #include "libraries/display/manager_default_internal.h"
 #include "libraries/display/region/brush.h"
@@ -19,10 +21,17 @@
 
 int MgrDef_isEmpty(const BoundingBox *b) { return b->x0 >= b->x1 || b->y0 >= b->y1; }
 
+// An edge moved by d, held at the ends of the int range: an unbounded
+// edge stays unbounded rather than wrapping round.
+static int movedEdge(int edge, int d) {
+  int64_t v = (int64_t)edge + d;
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int)v;
+}
+
 BoundingBox MgrDef_moved(const BoundingBox *b, int dx, int dy) {
   if (BoundingBox_isMax(b))
     return *b;
-  return BoundingBox{b->x0 + dx, b->y0 + dy, b->x1 + dx, b->y1 + dy};
+  return BoundingBox{movedEdge(b->x0, dx), movedEdge(b->y0, dy), movedEdge(b->x1, dx), movedEdge(b->y1, dy)};
 }
 
 int MgrDef_isTransparent(UnidispClientRec *rec) {

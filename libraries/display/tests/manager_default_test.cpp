@@ -4,12 +4,14 @@
 // and panning re-renders only what it cannot copy.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <random>
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/clientdb.h"
 #include "libraries/display/manager_default.h"
+#include "libraries/display/manager_default_internal.h"
 #include "libraries/display/manager_hybrid.h"
 #include "libraries/display/tests/display_fixture.h"
 #include "libraries/rasteriser/wasp_rotate.h"
@@ -318,6 +320,20 @@ TEST(ManagerDefault, HitTestReportsTheUpperClientAndItsAncestors) {
   ASSERT_EQ(UnidispHitData_getCount(hits), 1);
   EXPECT_EQ(UnidispHitData_getClient(hits, 0), &a->base);
   UnidispHitData_destroy(hits);
+}
+
+// A box reaching towards the ends of the int range moves without wrapping:
+// its far edges stay at the ends.
+TEST(ManagerDefault, MovingABoxHoldsItsEdgesAtTheEndsOfTheRange) {
+  BoundingBox b{INT_MIN + 5, -20, INT_MAX - 5, 20};
+  BoundingBox right = MgrDef_moved(&b, 10, 3);
+  EXPECT_EQ(right.x0, INT_MIN + 15);
+  EXPECT_EQ(right.x1, INT_MAX);
+  EXPECT_EQ(right.y0, -17);
+  EXPECT_EQ(right.y1, 23);
+  BoundingBox left = MgrDef_moved(&b, -10, 0);
+  EXPECT_EQ(left.x0, INT_MIN);
+  EXPECT_EQ(left.x1, INT_MAX - 15);
 }
 
 } // namespace
