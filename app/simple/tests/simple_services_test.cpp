@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,9 +29,20 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/layout/layout.h"
+#include "libraries/pdf/pdf_file.h"
+#include "libraries/pdf/pdf_object.h"
+#include "libraries/pdf/pdf_page.h"
+#include "libraries/streams/estream.h"
+#include "libraries/strings/text/ustrdict.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
+#include "libraries/images/image.h"
 #include "libraries/network/http_veneer.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/shutdown.h"
@@ -793,5 +807,167 @@ TEST_F(Services, QuestionsOfTheNetworkLayerReachTheHostAndReturn) {
   onCore([&] {
     CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Authentication);
     CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Certificate);
+  });
+}
+
+namespace {
+
+// The words of one page as pdftotext lays them out: text and box in points,
+// y down from the page's top.
+struct PdfWord {
+  int page; // from 0
+  std::string text;
+  double x0, y0, x1, y1;
+};
+
+double attribute(const std::string &line, const char *name) {
+  size_t at = line.find(std::string(name) + "=\"");
+  return at == std::string::npos ? -1 : atof(line.c_str() + at + strlen(name) + 2);
+}
+
+std::vector<PdfWord> pdftotextWords(const std::string &pdf, int lastPage) {
+  std::vector<PdfWord> words;
+  std::string cmd = "pdftotext -bbox-layout -l " + std::to_string(lastPage) + " '" + pdf + "' - 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return words;
+  std::string all;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) all.append(buffer, n);
+  pclose(p);
+  std::istringstream in(all);
+  std::string line;
+  int page = -1;
+  while (std::getline(in, line)) {
+    if (line.find("<page ") != std::string::npos) page++;
+    size_t w = line.find("<word ");
+    if (w == std::string::npos) continue;
+    size_t open = line.find('>', w), close = line.find("</word>", w);
+    if (open == std::string::npos || close == std::string::npos) continue;
+    words.push_back({page, line.substr(open + 1, close - open - 1), attribute(line, "xMin"),
+                     attribute(line, "yMin"), attribute(line, "xMax"), attribute(line, "yMax")});
+  }
+  return words;
+}
+
+std::vector<std::vector<intptr_t>> listReports; // 0x11001: status, cause, direction, page, id, offset
+std::vector<std::string> listTexts;
+
+int recordList(Quarel_Context *, int code, void *data, void *) {
+  if (code != 0x11001) return 0;
+  auto *d = (const intptr_t *)data;
+  if (d[0] == 0x10004) return 0; // progress
+  listReports.push_back({d[0], d[1], d[2], d[3], d[4], d[5]});
+  listTexts.push_back(d[6] != 0 ? (const char *)d[6] : "");
+  return 0;
+}
+
+} // namespace
+
+// A result-list search of a real PDF through the framework: each forward
+// step reports one hit with its page, id and surrounding text until the
+// list's maximum (3); the fourth step reports error 0x10005. Each hit's box
+// lies on a word pdftotext finds holding the searched text, on that page.
+TEST_F(Services, AListSearchOfAPdfStopsAtItsMaximumAndFindsThePeersWords) {
+  std::string pdf = std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf";
+  if (access(pdf.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("pdftotext -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext";
+  std::string bytes = readFile(pdf);
+  Edr *pdfDoc = nullptr, *oldDoc = nullptr;
+  bool ownsFonts = false, ownsImages = false;
+  Edr_Object *oldRoot = nullptr;
+  onCore([&] {
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &pdfDoc, &root), 0);
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, Edr_StyleSheet_Author, &sheet), 0);
+    ASSERT_EQ(Edr_StyleData_addStyleSheet(pdfDoc->styleData, sheet), 0);
+    ASSERT_EQ(Edr_setStringDictionary(pdfDoc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+    // The installed fonts stand in for fonts the file does not embed.
+    if (ctx->fonts == nullptr) {
+      uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
+      Url *fonts = Url_createPrivate(wide);
+      Pal_Mem_free(wide);
+      ASSERT_EQ(Font_initialise(ctx, fonts), 0);
+      Url_destroy(fonts);
+      ownsFonts = true;
+    }
+    if (ctx->images == nullptr) {
+      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
+      ownsImages = true;
+    }
+    PDFFile *file = nullptr;
+    ASSERT_EQ(PDFFile_OpenStream(&file, ctx, EStream_fromMemory(bytes.data(), bytes.size()), pdfDoc), 0);
+    file->parentGroup = root;
+    int err = PDFFile_Convert(file);
+    PDFFile_Close(file, pdfDoc);
+    Edr_Obj_releaseHandle(pdfDoc, root);
+    ASSERT_EQ(err, 0);
+    Edr_readLockDocument(pdfDoc);
+    err = Layout_walkEdr(pdfDoc, nullptr);
+    Edr_readUnlockDocument(pdfDoc);
+    ASSERT_EQ(err, 0);
+    // The slot shows the PDF.
+    oldDoc = doc->doc;
+    oldRoot = doc->root;
+    doc->doc = pdfDoc;
+    doc->root = nullptr;
+    ((View *)SimpleDocument_getDocView(doc))->shown = pdfDoc;
+    ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordList, nullptr, 1, nullptr), 0);
+  });
+  listReports.clear();
+  listTexts.clear();
+  const char *Word = "compiler";
+  onCore([&] {
+    auto *start = (SimpleSearch_Start *)Pal_Mem_calloc(1, sizeof(SimpleSearch_Start));
+    start->text = ustrdupchar(Word);
+    start->matchCase = 1;
+    start->list = 1;
+    start->maximum = 3;
+    start->before = 4;
+    start->after = 4;
+    AppSimple_searchStart(lib, start);
+  });
+  for (int i = 0; i < 4; i++) {
+    size_t seen = listReports.size();
+    onCore([&] { AppSimple_searchForward(lib); });
+    for (int j = 0; j < 2000 && listReports.size() == seen; j++) settle();
+    ASSERT_EQ(listReports.size(), seen + 1) << "step " << i;
+  }
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(listReports[i][0], 0x10000) << i;
+    EXPECT_EQ(listReports[i][4], i);
+    EXPECT_NE(listTexts[i].find(Word), std::string::npos) << listTexts[i];
+  }
+  EXPECT_EQ(listReports[3][0], 0x10003);
+  EXPECT_EQ(listReports[3][1], 0x10005);
+  // The hits against pdftotext's words.
+  auto words = pdftotextWords(pdf, 3);
+  ASSERT_FALSE(words.empty());
+  onCore([&] {
+    for (int id = 0; id < 3; id++) {
+      Layout_SearchResultInfo info;
+      ASSERT_EQ(Edr_Layout_searchGetResultInfo(pdfDoc, id, &info), 0);
+      EXPECT_EQ(info.page + 1, listReports[id][3]);
+      // Document units are 1/65536 inch; y grows upwards from the page's top.
+      double x0 = info.box.x0 * 72.0 / 65536, x1 = info.box.x1 * 72.0 / 65536;
+      double top = -info.box.y1 * 72.0 / 65536, bottom = -info.box.y0 * 72.0 / 65536;
+      bool matched = false;
+      for (const PdfWord &w : words) {
+        if (w.page != info.page || w.text.find(Word) == std::string::npos) continue;
+        if (x0 > w.x0 - 2 && x1 < w.x1 + 2 && std::abs(top - w.y0) < 2.5 && std::abs(bottom - w.y1) < 2.5)
+          matched = true;
+      }
+      EXPECT_TRUE(matched) << "hit " << id << " page " << info.page << " at " << x0 << "," << top << " " << x1
+                           << "," << bottom;
+    }
+    OsHooks_removeInfoEventCbFn(core, recordList);
+    AppSimple_searchCancel(lib);
+    ((View *)SimpleDocument_getDocView(doc))->shown = oldDoc;
+    doc->doc = oldDoc;
+    doc->root = oldRoot;
+    Edr_destroy(pdfDoc);
+    if (ownsFonts) Font_finalise(ctx);
+    if (ownsImages) Image_finalise(ctx);
   });
 }
