@@ -47,6 +47,7 @@
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/event/worker.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/start/file_registrars.h"
@@ -774,7 +775,9 @@ TEST_F(Services, QuestionsOfTheNetworkLayerReachTheHostAndReturn) {
     asked.clear();
     HostAnswer = c.answer;
     HttpAuthRequest *q = nullptr;
+    size_t live = 0;
     onCore([&] {
+      live = Heap_getAllocCount();
       ASSERT_EQ(httpVeneer_Auth_create(ctx, &q), 0);
       q->user = ustrdupchar("old");
       q->realm = Ustring_strdup("realm");
@@ -801,8 +804,13 @@ TEST_F(Services, QuestionsOfTheNetworkLayerReachTheHostAndReturn) {
     onCore([&] {
       Pal_Mem_free(q->dnsNames);
       q->dnsNames = nullptr;
-      httpVeneer_Auth_releaseRef(q);
+      httpVeneer_Auth_releaseRef(q); // the test's own
+      httpVeneer_Auth_releaseRef(q); // the creator's
     });
+    // The question, the request's record and every text copied into or out
+    // of it are gone, each freed once (a second free stops the run here).
+    drain();
+    onCore([&] { EXPECT_EQ(Heap_getAllocCount(), live); });
   }
   onCore([&] {
     CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Authentication);
