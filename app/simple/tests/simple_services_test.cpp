@@ -29,6 +29,10 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/edr/edr_domref.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/styles/edr_style_sheet.h"
@@ -978,4 +982,82 @@ TEST_F(Services, AListSearchOfAPdfStopsAtItsMaximumAndFindsThePeersWords) {
     if (ownsFonts) Font_finalise(ctx);
     if (ownsImages) Image_finalise(ctx);
   });
+}
+
+// Following links, with the test host's own answer (it accepts every
+// transition): a refresh of the shown document reloads it with load flag
+// 0x4 (cache rule 3), a refresh to another address does not; a link into a
+// frame that says so loads the frame without asking (the slot is not set
+// loading), otherwise the host is asked first.
+TEST_F(Services, RefreshReloadsAndFramesLoadWithoutAsking) {
+  std::string source = dir + "/shown.html";
+  writeFile(source, "<p>x</p>");
+  showFile(source);
+  // Blocking questions are answered by the host through the broker.
+  OsHooks_Handler savedNotify = core->hooks->handlers.userRequestNotify;
+  core->hooks->handlers.userRequestNotify = CommonUserRequest_hostNotify;
+  struct Case {
+    const char *target; // null: the shown file
+    int cacheRule;      // of the queued load
+  };
+  const Case cases[] = {{nullptr, 3}, {"file:///nowhere/other.html", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.cacheRule);
+    onCore([&] {
+      Url *target = nullptr;
+      if (c.target != nullptr)
+        target = Url_createFromUtf8(c.target);
+      else
+        ASSERT_EQ(Url_fromFilename(source.c_str(), &target, 0), 0);
+      ASSERT_NE(target, nullptr);
+      Edr_DomRef ref = {};
+      Edr_setNewRootDomRef(&ref);
+      Edr_TransitionEvent t = {};
+      Edr_WeakRef_create(&t.weak, doc->doc);
+      t.target = target;
+      t.ref = &ref;
+      t.flags = 0x20;
+      Event e = {};
+      e.payload = &t;
+      // The load machine may take the queued address on at once.
+      auto queued = [&] { return doc->load->queuedUrl != nullptr ? doc->load->queuedUrl : doc->load->pendingUrl; };
+      Url *before = queued();
+      SimpleApp_handleTransition(ctx, &e, lib);
+      Url *after = queued();
+      EXPECT_TRUE(after != nullptr && after != before);
+      if (after != nullptr) EXPECT_EQ(Url_getCacheRule(after), c.cacheRule);
+      Edr_WeakRef_destroy(t.weak);
+      Url_destroy(target);
+    });
+    drain();
+  }
+  // A frame of the shown document.
+  for (int noAsk = 1; noAsk >= 0; noAsk--) {
+    SCOPED_TRACE(noAsk);
+    onCore([&] {
+      Edr_Obj root = nullptr, frame = nullptr;
+      ASSERT_EQ(Edr_getRoot(doc->doc, &root), 0);
+      ASSERT_EQ(Edr_Primitive_group(doc->doc, root, 2, Edr_GroupType_Frame, &frame), 0);
+      Edr_Obj_releaseHandle(doc->doc, root);
+      SimpleDocument_setFlags(doc, SimpleDoc_FrameLoading | SimpleDoc_Loading, 0);
+      Edr_DomRef ref = {};
+      ref.kind = Edr_DomRef_Place;
+      Edr_WeakRef_create(&ref.doc, doc->doc);
+      ref.object = frame;
+      Edr_TransitionEvent t = {};
+      t.target = Url_createFromUtf8("file:///nowhere/inner.html");
+      t.ref = &ref;
+      t.flags = 0x10 * noAsk;
+      Event e = {};
+      e.payload = &t;
+      SimpleApp_handleTransition(ctx, &e, lib);
+      EXPECT_EQ(SimpleDocument_checkFlags(doc, SimpleDoc_Loading) != 0, noAsk == 0);
+      EXPECT_TRUE(SimpleDocument_checkFlags(doc, SimpleDoc_FrameLoading));
+      Url_destroy(t.target);
+      Edr_WeakRef_destroy(ref.doc);
+      Edr_Obj_releaseHandle(doc->doc, frame);
+    });
+    drain();
+  }
+  core->hooks->handlers.userRequestNotify = savedNotify;
 }
