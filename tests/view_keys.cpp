@@ -4,7 +4,9 @@
 // is said as "ViewGlue: found <status> <cause> <direction> <page>". 's'
 // puts the caret at the point KELDA_VIEW_TYPE_AT ("x,y", screen pixels),
 // types KELDA_VIEW_TYPE there and saves the document to the file
-// KELDA_VIEW_SAVE names (in the engine's file directory); "ViewGlue:
+// KELDA_VIEW_SAVE names (in the engine's file directory), or exports it
+// there as PDF when KELDA_VIEW_EXPORT is set (typing only when both typing
+// variables are given); "ViewGlue:
 // typed <result>" and each edit result "ViewGlue: edit result <value>"
 // are said. The screen stays busy until a search step has reported and a
 // save has ended.
@@ -58,17 +60,20 @@ void ViewGlue_saveKey(SimpleLib *lib) {
   const char *at = getenv("KELDA_VIEW_TYPE_AT"), *text = getenv("KELDA_VIEW_TYPE"), *name = getenv("KELDA_VIEW_SAVE");
   const char *dir = getenv("KELDA_DIRECTORY");
   int x = 0, y = 0;
-  if (lib == nullptr || at == nullptr || text == nullptr || name == nullptr || dir == nullptr ||
-      sscanf(at, "%d,%d", &x, &y) != 2)
-    return;
+  bool exporting = getenv("KELDA_VIEW_EXPORT") != nullptr;
+  if (lib == nullptr || name == nullptr || dir == nullptr) return;
+  bool typing = at != nullptr && text != nullptr && sscanf(at, "%d,%d", &x, &y) == 2;
+  if (!typing && !exporting) return;
   listen(lib);
-  SimpleLib_setSelectionPoint(lib, x, y, 5);
-  int err = SimpleLib_setSelectionText(lib, text);
-  char line[64];
-  snprintf(line, sizeof line, "ViewGlue: typed %d\n", err);
-  AlienDebug_output(line);
+  if (typing) {
+    SimpleLib_setSelectionPoint(lib, x, y, 5);
+    int err = SimpleLib_setSelectionText(lib, text);
+    char line[64];
+    snprintf(line, sizeof line, "ViewGlue: typed %d\n", err);
+    AlienDebug_output(line);
+  }
   // The file URL's path is taken from the engine's file directory.
-  saving = SimpleLib_saveDocument(lib, name, 0, 0) == 0;
+  saving = (exporting ? SimpleLib_exportDocument(lib, name) : SimpleLib_saveDocument(lib, name, 0, 0)) == 0;
 }
 
 void ViewGlue_findKey(SimpleLib *lib) {

@@ -141,3 +141,73 @@ TEST(FrameworkServices, TheSaveKeyWritesTypedTextIntoAWordFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A Word document exported to PDF through the framework: the test viewer
+// opens a copy of a Word document, 's' exports it to a PDF file beside it;
+// the edit results say it was written, the file is a PDF whose text holds
+// the document's first words as python3-docx reads them, and the copy
+// opened is unchanged.
+TEST(FrameworkServices, TheSaveKeyExportsAWordFileToPdf) {
+  std::string docx = std::string(KELDA_CORPUS_DIR) + "/docx/sample.docx";
+  if (access(docx.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "no python3-docx";
+  if (system("pdftotext -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext";
+  char dir[] = "/tmp/view-export-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, files = d + "/files", script = d + "/script";
+  fs::create_directory(files);
+  fs::copy_file(docx, files + "/sample.docx");
+  const std::string wait = " wait idle 60000\n";
+  std::string text = "0" + wait + "1000 key down s\n1100 key up s\n" + "3000" + wait + "4000" + wait + "4100 exit\n";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
+                                  {"KELDA_DIRECTORY=" + files, "KELDA_VIEW_OPEN=sample.docx", "KELDA_VIEW_NO_GLIDE=1",
+                                   "KELDA_VIEW_SAVE=sample.pdf", "KELDA_VIEW_EXPORT=1"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  size_t at = run.out.find("ViewGlue: edit result 0");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  at = run.out.find("ViewGlue: edit result 20", at);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: edit result 1", at), std::string::npos) << run.out;
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(files)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"sample.docx", "sample.pdf"}));
+  EXPECT_EQ(fs::file_size(files + "/sample.docx"), fs::file_size(docx));
+  // The first three words of the document's first paragraph with text.
+  std::string words;
+  {
+    std::string cmd = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                      "p=[p.text for p in d.paragraphs if p.text.split()]; print(' '.join(p[0].split()[:3]))\" '" +
+                      docx + "'";
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[512] = {0};
+    if (fgets(line, sizeof line, p) != nullptr) words = line;
+    pclose(p);
+    while (!words.empty() && (words.back() == '\n' || words.back() == ' ')) words.pop_back();
+  }
+  ASSERT_FALSE(words.empty());
+  std::string pdfText;
+  {
+    std::string cmd = "pdftotext '" + files + "/sample.pdf' - 2>/dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) pdfText.append(buffer, n);
+    pclose(p);
+  }
+  // Line breaks may fall between the words.
+  for (char &c : pdfText)
+    if (c == '\n') c = ' ';
+  EXPECT_NE(pdfText.find(words), std::string::npos) << words << "\n" << pdfText.substr(0, 400);
+  fs::remove_all(d);
+}
+
+} // namespace

@@ -453,6 +453,39 @@ TEST_F(Services, SendingAnUneditedDocumentSendsACopyAndKeepsTheSource) {
   onCore([&] { CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_MessageEdit); });
 }
 
+// A send under a given name copies into the settings folder; once the host
+// has answered, a file the send made is deleted and a file that was there
+// before stays.
+TEST_F(Services, ASendDeletesOnlyTheFileItMade) {
+  std::string source = dir + "/letter.docx", settings = home + "/settings";
+  writeFile(source, "the letter");
+  showFile(source);
+  mkdir(settings.c_str(), 0700);
+  writeFile(settings + "/keep.docx", "older");
+  setString("Quarel_settingsPath", settings);
+  attachments.clear();
+  subjects.clear();
+  mimes.clear();
+  onCore([&] {
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_MessageEdit, answerMessage, noTerminate,
+                                                nullptr),
+              1);
+  });
+  drain();
+  onCore([&] { ASSERT_EQ(AppSimple_sendDocument(lib, "keep.docx"), 0); });
+  settle();
+  onCore([&] { ASSERT_EQ(AppSimple_sendDocument(lib, "fresh.docx"), 0); });
+  settle();
+  ASSERT_EQ(attachments.size(), 4u);
+  EXPECT_EQ(attachments[0], settings + "/keep.docx");
+  EXPECT_EQ(attachments[1], "the letter");
+  EXPECT_EQ(attachments[2], settings + "/fresh.docx");
+  EXPECT_EQ(attachments[3], "the letter");
+  EXPECT_EQ(listDir(settings), (std::vector<std::string>{"keep.docx"}));
+  EXPECT_EQ(readFile(source), "the letter");
+  onCore([&] { CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_MessageEdit); });
+}
+
 // The copy goes on after a short read loan: only an empty loan ends it.
 int (*realRead)(File *, size_t, const unsigned char **, size_t *);
 int shortRead(File *file, size_t maximum, const unsigned char **data, size_t *length) {
@@ -931,6 +964,10 @@ TEST_F(Services, AListSearchOfAPdfStopsAtItsMaximumAndFindsThePeersWords) {
   listTexts.clear();
   const char *Word = "compiler";
   onCore([&] {
+    // A start that succeeds lets a screen held still by an earlier step
+    // move again.
+    doc->updatesBlocked = 1;
+    SimpleScreen_blockUpdates(lib->screen, 1);
     auto *start = (SimpleSearch_Start *)Pal_Mem_calloc(1, sizeof(SimpleSearch_Start));
     start->text = ustrdupchar(Word);
     start->matchCase = 1;
@@ -939,6 +976,7 @@ TEST_F(Services, AListSearchOfAPdfStopsAtItsMaximumAndFindsThePeersWords) {
     start->before = 4;
     start->after = 4;
     AppSimple_searchStart(lib, start);
+    EXPECT_EQ(doc->updatesBlocked, 0);
   });
   for (int i = 0; i < 4; i++) {
     size_t seen = listReports.size();
