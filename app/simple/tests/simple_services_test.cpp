@@ -13,6 +13,9 @@
 #include <cmath>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +51,10 @@
 #include "libraries/fonts/font.h"
 #include "libraries/images/image.h"
 #include "libraries/network/http_veneer.h"
+#include "libraries/network/netman.h"
+#include "libraries/network/tcp.h"
+#include "libraries/network/tests/http_server.h"
+#include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/event/worker.h"
@@ -193,6 +200,7 @@ class Services : public core_test::CoreEngine {
   SimpleDocument *doc = nullptr;
   std::string dir;
   bool ownsFiles = false;
+  bool ownsTcp = false; // a test that reaches the network started TCP
   bool hadDirectory = false;
   std::string oldDirectory;
 
@@ -246,6 +254,10 @@ class Services : public core_test::CoreEngine {
       Event_finalise(&ctx->events);
       ShutdownCallbacks_finalise(ctx);
     });
+    if (ownsTcp) {
+      Tcp_finalise(ctx);
+      EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
+    }
     CoreEngine::TearDown();
     if (hadDirectory)
       setenv("KELDA_DIRECTORY", oldDirectory.c_str(), 1);
@@ -1098,4 +1110,106 @@ TEST_F(Services, RefreshReloadsAndFramesLoadWithoutAsking) {
     drain();
   }
   core->hooks->handlers.userRequestNotify = savedNotify;
+}
+
+namespace {
+
+// A fetch on a soft thread of its own: the whole body, or the error.
+struct Fetch {
+  Kelda_Context *ctx = nullptr;
+  std::string url, body;
+  int error = 0;
+  std::atomic<bool> done{false};
+};
+void runFetch(void *data) {
+  auto *f = (Fetch *)data;
+  Kelda_Context *ctx = f->ctx;
+  Url *url = Url_createFromUtf8(f->url.c_str());
+  File *file = nullptr;
+  int err = url == nullptr ? Error_OutOfMemory : File_open(url, File_Mode_Read, &file, nullptr, ctx);
+  while (err == 0) {
+    const unsigned char *bytes = nullptr;
+    size_t length = 0;
+    err = File_read(file, 4096, &bytes, &length);
+    if (err != 0) break;
+    f->body.append((const char *)bytes, length);
+    err = File_readDone(file, length);
+    if (length == 0) break;
+  }
+  if (file != nullptr) File_close(file);
+  Url_destroy(url);
+  f->error = err;
+  f->done = true;
+}
+
+} // namespace
+
+// A server on the loopback asks for Basic credentials: the network layer's
+// question (a name and a password) reaches the host through the framework;
+// an accepted answer is sent back to the server, which then serves the
+// page; after a refused one no credentials are sent and the fetch ends
+// with the server's refusal (no body).
+TEST_F(Services, ABasicChallengeIsAnsweredThroughTheHost) {
+  ASSERT_EQ(Tcp_initialise(ctx), 0);
+  ownsTcp = true;
+  // The test engine's deterministic clock limits fetches to its own test
+  // host; this test's server is on the loopback.
+  int clock = ctx->deterministicClock;
+  ctx->deterministicClock = 0;
+  onCore([&] {
+    ASSERT_NE(ctx->netMan, nullptr);
+    ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_Authentication, answerAuth, noEnd, nullptr),
+              1);
+  });
+  drain();
+  struct Case {
+    QuarelUserRequest_Result answer;
+    const char *body;
+    bool refused;
+  };
+  const Case cases[] = {{QuarelUserRequest_Result_Accepted, "welcome", false},
+                        {QuarelUserRequest_Result_Rejected, "", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.body);
+    // A server of its own: credentials that worked are kept per server.
+    ScriptServer server([](const std::string &request, int, int) {
+      if (request.find("Authorization: Basic YWxpY2U6czNjcmV0\r\n") == std::string::npos)
+        return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"kelda\"\r\nContent-Length: 0\r\n\r\n");
+      return reply(ok("welcome"));
+    });
+    asked.clear();
+    HostAnswer = c.answer;
+    Fetch f;
+    f.ctx = ctx;
+    f.url = server.url("/private");
+    onCore([&] {
+      Pal_Thread *t = nullptr;
+      ASSERT_EQ(Pal_Thread_create(ctx, &t, 5, runFetch, &f, "fetch", 0), 0);
+      ASSERT_EQ(Pal_Thread_detach(t), 0);
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!f.done && std::chrono::steady_clock::now() < deadline) {
+      drain();
+      onCore([] {});
+      // The host's own threads (the connections') take the host lock the
+      // test holds as the host thread: let them in.
+      pthread_mutex_unlock(&host->lock);
+      std::this_thread::yield();
+      pthread_mutex_lock(&host->lock);
+    }
+    ASSERT_TRUE(f.done);
+    EXPECT_EQ(f.body, c.body);
+    EXPECT_EQ(f.error, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0][0], std::to_string(QuarelUserRequest_Authentication_UserNamePassword));
+    EXPECT_EQ(asked[0][3], "\"kelda\"");
+    EXPECT_EQ(asked[0][4], "127.0.0.1");
+    int authorised = 0;
+    for (const std::string &r : server.requests())
+      authorised += r.find("Authorization: Basic YWxpY2U6czNjcmV0") != std::string::npos;
+    EXPECT_EQ(authorised, c.refused ? 0 : 1);
+  }
+  onCore([&] { CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Authentication); });
+  ctx->deterministicClock = clock;
 }
