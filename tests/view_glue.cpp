@@ -131,10 +131,11 @@
 #include "tests/blocks_agent.h"
 #include "tests/gl_driver.h"
 
-// The search key 'f' and the save key 's' (view_keys.cpp); a save under
-// way keeps the screen busy.
+// The search key 'f', the save key 's' and the selection key 'w'
+// (view_keys.cpp); a save under way keeps the screen busy.
 void ViewGlue_findKey(SimpleLib *lib);
 void ViewGlue_saveKey(SimpleLib *lib);
+void ViewGlue_selectKey(SimpleLib *lib);
 bool ViewGlue_keysBusy();
 
 namespace {
@@ -662,6 +663,7 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
     if (a == 'n') openNext();
     if (a == 'f' && g.lib != nullptr) ViewGlue_findKey(g.lib);
     if (a == 's' && g.lib != nullptr) ViewGlue_saveKey(g.lib);
+    if (a == 'w' && g.lib != nullptr) ViewGlue_selectKey(g.lib);
     break;
   case 8:
     g.down = true;

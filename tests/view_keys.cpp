@@ -8,8 +8,10 @@
 // there as PDF when KELDA_VIEW_EXPORT is set (typing only when both typing
 // variables are given); "ViewGlue:
 // typed <result>" and each edit result "ViewGlue: edit result <value>"
-// are said. The screen stays busy until a search step has reported and a
-// save has ended.
+// are said. 'w' selects the document's default unit (a word) at the point
+// KELDA_VIEW_SELECT_AT names ("x,y") and says "ViewGlue: selected
+// <result> [<text>]". The screen stays busy until a search step has
+// reported and a save has ended.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -89,4 +91,18 @@ void ViewGlue_findKey(SimpleLib *lib) {
   }
   searching = true;
   SimpleLib_searchForward(lib);
+}
+
+void ViewGlue_selectKey(SimpleLib *lib) {
+  const char *at = getenv("KELDA_VIEW_SELECT_AT");
+  int x = 0, y = 0;
+  if (lib == nullptr || at == nullptr || sscanf(at, "%d,%d", &x, &y) != 2) return;
+  // Kind 4: the document's default selection unit at the point.
+  SimpleLib_setSelectionPoint(lib, x, y, 4);
+  char *text = nullptr;
+  int err = SimpleLib_getSelectionText(lib, &text);
+  char line[512];
+  snprintf(line, sizeof line, "ViewGlue: selected %d [%s]\n", err, text != nullptr ? text : "");
+  AlienDebug_output(line);
+  Pal_Mem_free(text);
 }

@@ -211,3 +211,61 @@ TEST(FrameworkServices, TheSaveKeyExportsAWordFileToPdf) {
 }
 
 } // namespace
+
+namespace {
+
+// A word selected through the framework: the test viewer opens a Word
+// document, 'w' selects the word under a point of its first line; the
+// selection's text is one whole word of the run python3-docx reads there,
+// and the selection is drawn (the screen changes around the point).
+TEST(FrameworkServices, TheSelectionKeySelectsAWordOfTheRun) {
+  std::string docx = std::string(KELDA_CORPUS_DIR) + "/docx/sample.docx";
+  if (access(docx.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "no python3-docx";
+  char dir[] = "/tmp/view-select-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, before = d + "/before.png", after = d + "/after.png", script = d + "/script";
+  const std::string wait = " wait idle 60000\n";
+  std::string text = "0" + wait + "100 screenshot " + before + "\n1000 key down w\n1100 key up w\n" + "3000" + wait +
+                     "3100 screenshot " + after + "\n4000 exit\n";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
+                                  {"KELDA_DIRECTORY=" + fs::path(docx).parent_path().string(),
+                                   "KELDA_VIEW_OPEN=sample.docx", "KELDA_VIEW_NO_GLIDE=1",
+                                   "KELDA_VIEW_SELECT_AT=250,47"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  size_t at = run.out.find("ViewGlue: selected 0 [");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  size_t open = at + strlen("ViewGlue: selected 0 ["), close = run.out.find("]\n", open);
+  ASSERT_NE(close, std::string::npos);
+  std::string selected = run.out.substr(open, close - open);
+  while (!selected.empty() && selected.back() == ' ') selected.pop_back();
+  ASSERT_FALSE(selected.empty());
+  // The words of the runs of the first paragraph with text, one a line.
+  std::string cmd = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                    "p=[p for p in d.paragraphs if p.text.split()][0]; "
+                    "[print(w) for r in p.runs for w in r.text.split()]\" '" + docx + "'";
+  FILE *p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::vector<std::string> words;
+  char line[512];
+  while (fgets(line, sizeof line, p) != nullptr) {
+    std::string w = line;
+    while (!w.empty() && (w.back() == '\n' || w.back() == '\r')) w.pop_back();
+    words.push_back(w);
+  }
+  pclose(p);
+  EXPECT_NE(std::find(words.begin(), words.end(), selected), words.end()) << "[" << selected << "]";
+  OpenHarness_Image a, b;
+  ASSERT_TRUE(OpenHarness_readPng(before, &a)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(after, &b)) << run.out;
+  EXPECT_GT(changed(a, b), 20);
+  if (const char *keep = getenv("KELDA_VIEW_PNG"))
+    fs::copy_file(after, std::string(keep) + "/select-word.png", fs::copy_options::overwrite_existing);
+  fs::remove_all(d);
+}
+
+} // namespace
