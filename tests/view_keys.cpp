@@ -6,12 +6,15 @@
 // types KELDA_VIEW_TYPE there and saves the document to the file
 // KELDA_VIEW_SAVE names (in the engine's file directory), or exports it
 // there as PDF when KELDA_VIEW_EXPORT is set (typing only when both typing
-// variables are given); "ViewGlue:
+// variables are given, else the document is saved as it is); "ViewGlue:
 // typed <result>" and each edit result "ViewGlue: edit result <value>"
 // are said. 'w' selects the document's default unit (a word) at the point
 // KELDA_VIEW_SELECT_AT names ("x,y") and says "ViewGlue: selected
-// <result> [<text>]". The screen stays busy until a search step has
-// reported and a save has ended.
+// <result> [<text>]". 'c' copies the selection into a clip ("ViewGlue:
+// copied <result>"); 'v' puts the caret at KELDA_VIEW_PASTE_AT ("x,y") of
+// the document shown then (another one, say, after 'n') and pastes the clip
+// there ("ViewGlue: pasted <result>"). The screen stays busy until a search
+// step has reported and a save has ended.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,6 +22,7 @@
 
 #include "app/simple/simple_internal.h"
 #include "libraries/core/os_hooks.h"
+#include "libraries/editing/edr_snippet.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
@@ -29,6 +33,7 @@ bool started = false;
 bool listening = false;
 bool saving = false;
 bool searching = false; // a step waits for its report
+Clipboard_Object *clip = nullptr; // copied by 'c', pasted and freed by 'v'
 
 int sayReport(Quarel_Context *, int code, void *data, void *) {
   if (data == nullptr) return 0;
@@ -65,7 +70,6 @@ void ViewGlue_saveKey(SimpleLib *lib) {
   bool exporting = getenv("KELDA_VIEW_EXPORT") != nullptr;
   if (lib == nullptr || name == nullptr || dir == nullptr) return;
   bool typing = at != nullptr && text != nullptr && sscanf(at, "%d,%d", &x, &y) == 2;
-  if (!typing && !exporting) return;
   listen(lib);
   if (typing) {
     SimpleLib_setSelectionPoint(lib, x, y, 5);
@@ -105,4 +109,26 @@ void ViewGlue_selectKey(SimpleLib *lib) {
   snprintf(line, sizeof line, "ViewGlue: selected %d [%s]\n", err, text != nullptr ? text : "");
   AlienDebug_output(line);
   Pal_Mem_free(text);
+}
+
+void ViewGlue_copyKey(SimpleLib *lib) {
+  if (lib == nullptr) return;
+  if (clip == nullptr) clip = Clipboard_Object_create();
+  int err = clip != nullptr ? SimpleLib_copyClip(lib, clip, 0) : Error_OutOfMemory;
+  char line[64];
+  snprintf(line, sizeof line, "ViewGlue: copied %d\n", err);
+  AlienDebug_output(line);
+}
+
+void ViewGlue_pasteKey(SimpleLib *lib) {
+  const char *at = getenv("KELDA_VIEW_PASTE_AT");
+  int x = 0, y = 0;
+  if (lib == nullptr || clip == nullptr || at == nullptr || sscanf(at, "%d,%d", &x, &y) != 2) return;
+  SimpleLib_setSelectionPoint(lib, x, y, 5);
+  int err = SimpleLib_pasteClip(lib, clip, 0, 0);
+  Clipboard_Object_destroy(clip);
+  clip = nullptr;
+  char line[64];
+  snprintf(line, sizeof line, "ViewGlue: pasted %d\n", err);
+  AlienDebug_output(line);
 }

@@ -269,3 +269,63 @@ TEST(FrameworkServices, TheSelectionKeySelectsAWordOfTheRun) {
 }
 
 } // namespace
+
+namespace {
+
+// A clip between two documents: the test viewer opens a copy of one Word
+// document, 'w' selects a word and 'c' copies it; 'n' opens a copy of
+// another Word document in its place, 'v' pastes the clip at its first
+// line and 's' saves it under a new name; python3-docx finds the word in
+// the saved document's first paragraph, where the file opened did not
+// have it.
+TEST(FrameworkServices, AClipCopiedFromOneDocumentIsPastedIntoAnother) {
+  std::string from = std::string(KELDA_CORPUS_DIR) + "/docx/sample.docx";
+  std::string to = std::string(KELDA_CORPUS_DIR) + "/docx/par-hyperlinks.docx";
+  if (access(from.c_str(), R_OK) != 0 || access(to.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "no python3-docx";
+  char dir[] = "/tmp/view-clip-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, files = d + "/files", shot = d + "/pasted.png", script = d + "/script";
+  fs::create_directory(files);
+  fs::copy_file(from, files + "/from.docx");
+  fs::copy_file(to, files + "/to.docx");
+  const std::string wait = " wait idle 60000\n";
+  std::string text = "0" + wait + "1000 key down w\n1100 key up w\n" + "1500" + wait +
+                     "2000 key down c\n2100 key up c\n" + "2500" + wait + "3000 key down n\n3100 key up n\n" +
+                     "5000" + wait + "5500" + wait + "6000 key down v\n6100 key up v\n" + "7000" + wait +
+                     "7100 screenshot " + shot + "\n" + "8000 key down s\n8100 key up s\n" + "9000" + wait +
+                     "10000" + wait + "10100 exit\n";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+  ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
+                                  {"KELDA_DIRECTORY=" + files, "KELDA_VIEW_OPEN=from.docx", "KELDA_VIEW_NEXT=to.docx",
+                                   "KELDA_VIEW_NO_GLIDE=1", "KELDA_VIEW_SELECT_AT=250,47",
+                                   "KELDA_VIEW_PASTE_AT=192,47", "KELDA_VIEW_SAVE=saved.docx"});
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: selected 0 [dolor"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: copied 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: next 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: pasted 0"), std::string::npos) << run.out;
+  size_t at = run.out.find("ViewGlue: edit result 20");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  auto firstParagraph = [](const std::string &path) {
+    std::string cmd = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                      "print([p.text for p in d.paragraphs if p.text.strip()][0])\" '" + path + "'";
+    FILE *p = popen(cmd.c_str(), "r");
+    std::string out;
+    char line[512];
+    while (p != nullptr && fgets(line, sizeof line, p) != nullptr) out += line;
+    if (p != nullptr) pclose(p);
+    return out;
+  };
+  EXPECT_EQ(firstParagraph(files + "/to.docx").find("dolor"), std::string::npos);
+  EXPECT_NE(firstParagraph(files + "/saved.docx").find("dolor"), std::string::npos)
+      << firstParagraph(files + "/saved.docx");
+  if (const char *keep = getenv("KELDA_VIEW_PNG"))
+    fs::copy_file(shot, std::string(keep) + "/clip-pasted.png", fs::copy_options::overwrite_existing);
+  fs::remove_all(d);
+}
+
+} // namespace
