@@ -32,6 +32,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/edr/cde.h"
 #include "libraries/edr/edr_domref.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_primitive.h"
@@ -1032,6 +1033,45 @@ TEST_F(Services, AListSearchOfAPdfStopsAtItsMaximumAndFindsThePeersWords) {
     if (ownsFonts) Font_finalise(ctx);
     if (ownsImages) Image_finalise(ctx);
   });
+}
+
+namespace {
+int externalCreated = 0;
+int countExternal(Kelda_Context *, void *, void *, void *) {
+  externalCreated++;
+  return 21252; // made nothing: the link goes no further
+}
+} // namespace
+
+// A link marked external is launched outside the engine only for web and
+// mail addresses; a local file or a script address is not launched.
+TEST_F(Services, OnlyWebAndMailLinksAreLaunchedOutside) {
+  struct Case {
+    const char *target;
+    int launched;
+  };
+  const Case cases[] = {{"http://127.0.0.1/a", 1},   {"https://127.0.0.1/a", 1}, {"mailto:a@example.test", 1},
+                        {"file:///etc/passwd", 0}, {"javascript:alert(1)", 0}};
+  onCore([&] { Cde_setExternalDocHandlers(ctx, nullptr, nullptr, countExternal, nullptr); });
+  for (const Case &c : cases) {
+    externalCreated = 0;
+    onCore([&] {
+      Edr_DomRef ref = {};
+      Edr_setNewRootDomRef(&ref);
+      Edr_TransitionEvent t = {};
+      Edr_WeakRef_create(&t.weak, doc->doc);
+      t.target = Url_createFromUtf8(c.target);
+      ASSERT_NE(t.target, nullptr);
+      t.ref = &ref;
+      t.flags = 0x81;
+      Event e = {};
+      e.payload = &t;
+      SimpleApp_handleTransition(ctx, &e, lib);
+      Edr_WeakRef_destroy(t.weak);
+      Url_destroy(t.target);
+    });
+    EXPECT_EQ(externalCreated, c.launched) << c.target;
+  }
 }
 
 // Following links, with the test host's own answer (it accepts every
