@@ -202,6 +202,9 @@ class Services : public core_test::CoreEngine {
   std::string dir;
   bool ownsFiles = false;
   bool ownsTcp = false; // a test that reaches the network started TCP
+  bool ownsFonts = false, ownsImages = false;
+  Edr *shownDoc = nullptr, *slotDoc = nullptr; // a laid-out document shown in the slot's place
+  Edr_Object *slotRoot = nullptr;
   bool hadDirectory = false;
   std::string oldDirectory;
 
@@ -243,6 +246,15 @@ class Services : public core_test::CoreEngine {
   }
   void TearDown() override {
     onCore([&] {
+      if (shownDoc != nullptr) {
+        AppSimple_searchCancel(lib);
+        ((View *)SimpleDocument_getDocView(doc))->shown = slotDoc;
+        doc->doc = slotDoc;
+        doc->root = slotRoot;
+        Edr_destroy(shownDoc);
+      }
+      if (ownsFonts) Font_finalise(ctx);
+      if (ownsImages) Image_finalise(ctx);
       if (lib != nullptr) SimpleLib_destroy(&lib);
       OsHooks_removeInfoEventCbFn(core, recordInfo);
       if (ownsFiles) Fs_finalise(ctx, Fs_Systems_registerLegacy);
@@ -280,6 +292,36 @@ class Services : public core_test::CoreEngine {
       ASSERT_EQ(Edr_setSourceUrl(doc->doc, url), 0);
       SimpleDocument_setUrl(doc, url);
     });
+  }
+  // On the core thread: the installed fonts (standing in for fonts a file
+  // does not embed) and the image framework, for laying documents out.
+  void layoutServices() {
+    if (ctx->fonts == nullptr) {
+      uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
+      Url *fonts = Url_createPrivate(wide);
+      Pal_Mem_free(wide);
+      ASSERT_EQ(Font_initialise(ctx, fonts), 0);
+      Url_destroy(fonts);
+      ownsFonts = true;
+    }
+    if (ctx->images == nullptr) {
+      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
+      ownsImages = true;
+    }
+  }
+  // On the core thread: lays shown out and puts it in the slot's place (the
+  // stand-in view shows it) until the test ends.
+  void showLaidOut(Edr *shown) {
+    Edr_readLockDocument(shown);
+    int err = Layout_walkEdr(shown, nullptr);
+    Edr_readUnlockDocument(shown);
+    slotDoc = doc->doc;
+    slotRoot = doc->root;
+    shownDoc = shown;
+    doc->doc = shown;
+    doc->root = nullptr;
+    ((View *)SimpleDocument_getDocView(doc))->shown = shown;
+    ASSERT_EQ(err, 0);
   }
   // Runs until the engine has no work left (the save's worker included).
   void settle() {
@@ -605,11 +647,37 @@ TEST_F(Services, AReportAfterCloseIsOneError) {
 // A new start lets the screen move again even when the start itself fails.
 TEST_F(Services, ANewStartUnblocksTheScreen) {
   onCore([&] {
+    // A start that fails.
     doc->updatesBlocked = 1;
     SimpleScreen_blockUpdates(lib->screen, 1);
     auto *start = (SimpleSearch_Start *)Pal_Mem_calloc(1, sizeof(SimpleSearch_Start));
     start->text = ustrdupchar("");
     AppSimple_searchStart(lib, start);
+    EXPECT_EQ(doc->updatesBlocked, 0);
+    // A start that succeeds, on a laid-out paragraph.
+    layoutServices();
+    Edr *text = nullptr;
+    Edr_Obj root = nullptr, section = nullptr, para = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &text, &root), 0);
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, Edr_StyleSheet_Author, &sheet), 0);
+    ASSERT_EQ(Edr_StyleData_addStyleSheet(text->styleData, sheet), 0);
+    ASSERT_EQ(Edr_Primitive_group(text, root, 2, 0, &section), 0);
+    ASSERT_EQ(Edr_Primitive_group(text, section, 2, 0, &para), 0);
+    uint16_t *words = ustrdupchar("a word to find");
+    ASSERT_EQ(Edr_Primitive_text(text, para, 2, nullptr, words, (int32_t)ustrlen(words)), 0);
+    Pal_Mem_free(words);
+    Edr_Obj_releaseHandle(text, para);
+    Edr_Obj_releaseHandle(text, section);
+    Edr_Obj_releaseHandle(text, root);
+    showLaidOut(text);
+    doc->updatesBlocked = 1;
+    SimpleScreen_blockUpdates(lib->screen, 1);
+    infos.clear();
+    start = (SimpleSearch_Start *)Pal_Mem_calloc(1, sizeof(SimpleSearch_Start));
+    start->text = ustrdupchar("find");
+    AppSimple_searchStart(lib, start);
+    EXPECT_TRUE(infos.empty()); // no error
     EXPECT_EQ(doc->updatesBlocked, 0);
   });
 }
@@ -931,46 +999,23 @@ TEST_F(Services, AListSearchOfAPdfStopsAtItsMaximumAndFindsThePeersWords) {
   if (access(pdf.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
   if (system("pdftotext -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext";
   std::string bytes = readFile(pdf);
-  Edr *pdfDoc = nullptr, *oldDoc = nullptr;
-  bool ownsFonts = false, ownsImages = false;
-  Edr_Object *oldRoot = nullptr;
+  Edr *pdfDoc = nullptr;
   onCore([&] {
+    layoutServices();
     Edr_Obj root = nullptr;
     ASSERT_EQ(Edr_create(ctx, &pdfDoc, &root), 0);
     Edr_StyleSheet *sheet = nullptr;
     ASSERT_EQ(Edr_StyleSheet_create(ctx, Edr_StyleSheet_Author, &sheet), 0);
     ASSERT_EQ(Edr_StyleData_addStyleSheet(pdfDoc->styleData, sheet), 0);
     ASSERT_EQ(Edr_setStringDictionary(pdfDoc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
-    // The installed fonts stand in for fonts the file does not embed.
-    if (ctx->fonts == nullptr) {
-      uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
-      Url *fonts = Url_createPrivate(wide);
-      Pal_Mem_free(wide);
-      ASSERT_EQ(Font_initialise(ctx, fonts), 0);
-      Url_destroy(fonts);
-      ownsFonts = true;
-    }
-    if (ctx->images == nullptr) {
-      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
-      ownsImages = true;
-    }
     PDFFile *file = nullptr;
     ASSERT_EQ(PDFFile_OpenStream(&file, ctx, EStream_fromMemory(bytes.data(), bytes.size()), pdfDoc), 0);
     file->parentGroup = root;
     int err = PDFFile_Convert(file);
     PDFFile_Close(file, pdfDoc);
     Edr_Obj_releaseHandle(pdfDoc, root);
+    showLaidOut(pdfDoc);
     ASSERT_EQ(err, 0);
-    Edr_readLockDocument(pdfDoc);
-    err = Layout_walkEdr(pdfDoc, nullptr);
-    Edr_readUnlockDocument(pdfDoc);
-    ASSERT_EQ(err, 0);
-    // The slot shows the PDF.
-    oldDoc = doc->doc;
-    oldRoot = doc->root;
-    doc->doc = pdfDoc;
-    doc->root = nullptr;
-    ((View *)SimpleDocument_getDocView(doc))->shown = pdfDoc;
     ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordList, nullptr, 1, nullptr), 0);
   });
   listReports.clear();
@@ -1025,13 +1070,6 @@ TEST_F(Services, AListSearchOfAPdfStopsAtItsMaximumAndFindsThePeersWords) {
                            << "," << bottom;
     }
     OsHooks_removeInfoEventCbFn(core, recordList);
-    AppSimple_searchCancel(lib);
-    ((View *)SimpleDocument_getDocView(doc))->shown = oldDoc;
-    doc->doc = oldDoc;
-    doc->root = oldRoot;
-    Edr_destroy(pdfDoc);
-    if (ownsFonts) Font_finalise(ctx);
-    if (ownsImages) Image_finalise(ctx);
   });
 }
 
