@@ -131,10 +131,14 @@
 #include "tests/blocks_agent.h"
 #include "tests/gl_driver.h"
 
-// The search key 'f' and the save key 's' (view_keys.cpp); a save under
-// way keeps the screen busy.
+// The search key 'f', the save key 's', the selection key 'w' and the
+// clip keys 'c' and 'v' (view_keys.cpp); a save under way keeps the screen
+// busy.
 void ViewGlue_findKey(SimpleLib *lib);
 void ViewGlue_saveKey(SimpleLib *lib);
+void ViewGlue_selectKey(SimpleLib *lib);
+void ViewGlue_copyKey(SimpleLib *lib);
+void ViewGlue_pasteKey(SimpleLib *lib);
 bool ViewGlue_keysBusy();
 
 namespace {
@@ -662,6 +666,9 @@ void handleEvent(Quarel_Context *, int slot, intptr_t a, intptr_t c, intptr_t d)
     if (a == 'n') openNext();
     if (a == 'f' && g.lib != nullptr) ViewGlue_findKey(g.lib);
     if (a == 's' && g.lib != nullptr) ViewGlue_saveKey(g.lib);
+    if (a == 'w' && g.lib != nullptr) ViewGlue_selectKey(g.lib);
+    if (a == 'c' && g.lib != nullptr) ViewGlue_copyKey(g.lib);
+    if (a == 'v' && g.lib != nullptr) ViewGlue_pasteKey(g.lib);
     break;
   case 8:
     g.down = true;

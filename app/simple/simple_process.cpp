@@ -37,6 +37,13 @@ bool queuedKind(int kind) {
 void handleEvent(Kelda_Context *, Event *event, void *data, int *) {
   auto *lib = (SimpleLib *)data;
   if (event == nullptr || event->type > Event_Type_Thumbnail || event->type == Event_Type_Document) return;
+  // A network question is taken here, before the dispatched event goes:
+  // the network layer cancels a question that is still untaken when its
+  // event is destroyed, which would happen before a queued copy ran.
+  if (event->type == Event_Type_Authentication) {
+    SimpleAuth_handleEvent(lib->ctx, event, lib);
+    return;
+  }
   if (event->type == Event_Type_Information) {
     auto *p = (const Edr_InfoEvent *)event->payload;
     if (p == nullptr || !queuedKind(p->kind)) return;

@@ -8,8 +8,14 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,13 +32,34 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/edr/cde.h"
+#include "libraries/edr/edr_domref.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/layout/layout.h"
+#include "libraries/pdf/pdf_file.h"
+#include "libraries/pdf/pdf_object.h"
+#include "libraries/pdf/pdf_page.h"
+#include "libraries/streams/estream.h"
+#include "libraries/strings/text/ustrdict.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
+#include "libraries/images/image.h"
 #include "libraries/network/http_veneer.h"
+#include "libraries/network/netman.h"
+#include "libraries/network/tcp.h"
+#include "libraries/network/tests/http_server.h"
+#include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/event/worker.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/start/file_registrars.h"
@@ -174,6 +201,10 @@ class Services : public core_test::CoreEngine {
   SimpleDocument *doc = nullptr;
   std::string dir;
   bool ownsFiles = false;
+  bool ownsTcp = false; // a test that reaches the network started TCP
+  bool ownsFonts = false, ownsImages = false;
+  Edr *shownDoc = nullptr, *slotDoc = nullptr; // a laid-out document shown in the slot's place
+  Edr_Object *slotRoot = nullptr;
   bool hadDirectory = false;
   std::string oldDirectory;
 
@@ -215,6 +246,15 @@ class Services : public core_test::CoreEngine {
   }
   void TearDown() override {
     onCore([&] {
+      if (shownDoc != nullptr) {
+        AppSimple_searchCancel(lib);
+        ((View *)SimpleDocument_getDocView(doc))->shown = slotDoc;
+        doc->doc = slotDoc;
+        doc->root = slotRoot;
+        Edr_destroy(shownDoc);
+      }
+      if (ownsFonts) Font_finalise(ctx);
+      if (ownsImages) Image_finalise(ctx);
       if (lib != nullptr) SimpleLib_destroy(&lib);
       OsHooks_removeInfoEventCbFn(core, recordInfo);
       if (ownsFiles) Fs_finalise(ctx, Fs_Systems_registerLegacy);
@@ -227,6 +267,10 @@ class Services : public core_test::CoreEngine {
       Event_finalise(&ctx->events);
       ShutdownCallbacks_finalise(ctx);
     });
+    if (ownsTcp) {
+      Tcp_finalise(ctx);
+      EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
+    }
     CoreEngine::TearDown();
     if (hadDirectory)
       setenv("KELDA_DIRECTORY", oldDirectory.c_str(), 1);
@@ -248,6 +292,36 @@ class Services : public core_test::CoreEngine {
       ASSERT_EQ(Edr_setSourceUrl(doc->doc, url), 0);
       SimpleDocument_setUrl(doc, url);
     });
+  }
+  // On the core thread: the installed fonts (standing in for fonts a file
+  // does not embed) and the image framework, for laying documents out.
+  void layoutServices() {
+    if (ctx->fonts == nullptr) {
+      uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
+      Url *fonts = Url_createPrivate(wide);
+      Pal_Mem_free(wide);
+      ASSERT_EQ(Font_initialise(ctx, fonts), 0);
+      Url_destroy(fonts);
+      ownsFonts = true;
+    }
+    if (ctx->images == nullptr) {
+      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
+      ownsImages = true;
+    }
+  }
+  // On the core thread: lays shown out and puts it in the slot's place (the
+  // stand-in view shows it) until the test ends.
+  void showLaidOut(Edr *shown) {
+    Edr_readLockDocument(shown);
+    int err = Layout_walkEdr(shown, nullptr);
+    Edr_readUnlockDocument(shown);
+    slotDoc = doc->doc;
+    slotRoot = doc->root;
+    shownDoc = shown;
+    doc->doc = shown;
+    doc->root = nullptr;
+    ((View *)SimpleDocument_getDocView(doc))->shown = shown;
+    ASSERT_EQ(err, 0);
   }
   // Runs until the engine has no work left (the save's worker included).
   void settle() {
@@ -434,6 +508,39 @@ TEST_F(Services, SendingAnUneditedDocumentSendsACopyAndKeepsTheSource) {
   onCore([&] { CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_MessageEdit); });
 }
 
+// A send under a given name copies into the settings folder; once the host
+// has answered, a file the send made is deleted and a file that was there
+// before stays.
+TEST_F(Services, ASendDeletesOnlyTheFileItMade) {
+  std::string source = dir + "/letter.docx", settings = home + "/settings";
+  writeFile(source, "the letter");
+  showFile(source);
+  mkdir(settings.c_str(), 0700);
+  writeFile(settings + "/keep.docx", "older");
+  setString("Quarel_settingsPath", settings);
+  attachments.clear();
+  subjects.clear();
+  mimes.clear();
+  onCore([&] {
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_MessageEdit, answerMessage, noTerminate,
+                                                nullptr),
+              1);
+  });
+  drain();
+  onCore([&] { ASSERT_EQ(AppSimple_sendDocument(lib, "keep.docx"), 0); });
+  settle();
+  onCore([&] { ASSERT_EQ(AppSimple_sendDocument(lib, "fresh.docx"), 0); });
+  settle();
+  ASSERT_EQ(attachments.size(), 4u);
+  EXPECT_EQ(attachments[0], settings + "/keep.docx");
+  EXPECT_EQ(attachments[1], "the letter");
+  EXPECT_EQ(attachments[2], settings + "/fresh.docx");
+  EXPECT_EQ(attachments[3], "the letter");
+  EXPECT_EQ(listDir(settings), (std::vector<std::string>{"keep.docx"}));
+  EXPECT_EQ(readFile(source), "the letter");
+  onCore([&] { CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_MessageEdit); });
+}
+
 // The copy goes on after a short read loan: only an empty loan ends it.
 int (*realRead)(File *, size_t, const unsigned char **, size_t *);
 int shortRead(File *file, size_t maximum, const unsigned char **data, size_t *length) {
@@ -540,11 +647,37 @@ TEST_F(Services, AReportAfterCloseIsOneError) {
 // A new start lets the screen move again even when the start itself fails.
 TEST_F(Services, ANewStartUnblocksTheScreen) {
   onCore([&] {
+    // A start that fails.
     doc->updatesBlocked = 1;
     SimpleScreen_blockUpdates(lib->screen, 1);
     auto *start = (SimpleSearch_Start *)Pal_Mem_calloc(1, sizeof(SimpleSearch_Start));
     start->text = ustrdupchar("");
     AppSimple_searchStart(lib, start);
+    EXPECT_EQ(doc->updatesBlocked, 0);
+    // A start that succeeds, on a laid-out paragraph.
+    layoutServices();
+    Edr *text = nullptr;
+    Edr_Obj root = nullptr, section = nullptr, para = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &text, &root), 0);
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, Edr_StyleSheet_Author, &sheet), 0);
+    ASSERT_EQ(Edr_StyleData_addStyleSheet(text->styleData, sheet), 0);
+    ASSERT_EQ(Edr_Primitive_group(text, root, 2, 0, &section), 0);
+    ASSERT_EQ(Edr_Primitive_group(text, section, 2, 0, &para), 0);
+    uint16_t *words = ustrdupchar("a word to find");
+    ASSERT_EQ(Edr_Primitive_text(text, para, 2, nullptr, words, (int32_t)ustrlen(words)), 0);
+    Pal_Mem_free(words);
+    Edr_Obj_releaseHandle(text, para);
+    Edr_Obj_releaseHandle(text, section);
+    Edr_Obj_releaseHandle(text, root);
+    showLaidOut(text);
+    doc->updatesBlocked = 1;
+    SimpleScreen_blockUpdates(lib->screen, 1);
+    infos.clear();
+    start = (SimpleSearch_Start *)Pal_Mem_calloc(1, sizeof(SimpleSearch_Start));
+    start->text = ustrdupchar("find");
+    AppSimple_searchStart(lib, start);
+    EXPECT_TRUE(infos.empty()); // no error
     EXPECT_EQ(doc->updatesBlocked, 0);
   });
 }
@@ -760,7 +893,9 @@ TEST_F(Services, QuestionsOfTheNetworkLayerReachTheHostAndReturn) {
     asked.clear();
     HostAnswer = c.answer;
     HttpAuthRequest *q = nullptr;
+    size_t live = 0;
     onCore([&] {
+      live = Heap_getAllocCount();
       ASSERT_EQ(httpVeneer_Auth_create(ctx, &q), 0);
       q->user = ustrdupchar("old");
       q->realm = Ustring_strdup("realm");
@@ -787,11 +922,372 @@ TEST_F(Services, QuestionsOfTheNetworkLayerReachTheHostAndReturn) {
     onCore([&] {
       Pal_Mem_free(q->dnsNames);
       q->dnsNames = nullptr;
-      httpVeneer_Auth_releaseRef(q);
+      httpVeneer_Auth_releaseRef(q); // the test's own
+      httpVeneer_Auth_releaseRef(q); // the creator's
     });
+    // The question, the request's record and every text copied into or out
+    // of it are gone, each freed once (a second free stops the run here).
+    drain();
+    onCore([&] { EXPECT_EQ(Heap_getAllocCount(), live); });
   }
   onCore([&] {
     CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Authentication);
     CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Certificate);
   });
+}
+
+namespace {
+
+// The words of one page as pdftotext lays them out: text and box in points,
+// y down from the page's top.
+struct PdfWord {
+  int page; // from 0
+  std::string text;
+  double x0, y0, x1, y1;
+};
+
+double attribute(const std::string &line, const char *name) {
+  size_t at = line.find(std::string(name) + "=\"");
+  return at == std::string::npos ? -1 : atof(line.c_str() + at + strlen(name) + 2);
+}
+
+std::vector<PdfWord> pdftotextWords(const std::string &pdf, int lastPage) {
+  std::vector<PdfWord> words;
+  std::string cmd = "pdftotext -bbox-layout -l " + std::to_string(lastPage) + " '" + pdf + "' - 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return words;
+  std::string all;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) all.append(buffer, n);
+  pclose(p);
+  std::istringstream in(all);
+  std::string line;
+  int page = -1;
+  while (std::getline(in, line)) {
+    if (line.find("<page ") != std::string::npos) page++;
+    size_t w = line.find("<word ");
+    if (w == std::string::npos) continue;
+    size_t open = line.find('>', w), close = line.find("</word>", w);
+    if (open == std::string::npos || close == std::string::npos) continue;
+    words.push_back({page, line.substr(open + 1, close - open - 1), attribute(line, "xMin"),
+                     attribute(line, "yMin"), attribute(line, "xMax"), attribute(line, "yMax")});
+  }
+  return words;
+}
+
+std::vector<std::vector<intptr_t>> listReports; // 0x11001: status, cause, direction, page, id, offset
+std::vector<std::string> listTexts;
+
+int recordList(Quarel_Context *, int code, void *data, void *) {
+  if (code != 0x11001) return 0;
+  auto *d = (const intptr_t *)data;
+  if (d[0] == 0x10004) return 0; // progress
+  listReports.push_back({d[0], d[1], d[2], d[3], d[4], d[5]});
+  listTexts.push_back(d[6] != 0 ? (const char *)d[6] : "");
+  return 0;
+}
+
+} // namespace
+
+// A result-list search of a real PDF through the framework: each forward
+// step reports one hit with its page, id and surrounding text until the
+// list's maximum (3); the fourth step reports error 0x10005. Each hit's box
+// lies on a word pdftotext finds holding the searched text, on that page.
+TEST_F(Services, AListSearchOfAPdfStopsAtItsMaximumAndFindsThePeersWords) {
+  std::string pdf = std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf";
+  if (access(pdf.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("pdftotext -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext";
+  std::string bytes = readFile(pdf);
+  Edr *pdfDoc = nullptr;
+  onCore([&] {
+    layoutServices();
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &pdfDoc, &root), 0);
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, Edr_StyleSheet_Author, &sheet), 0);
+    ASSERT_EQ(Edr_StyleData_addStyleSheet(pdfDoc->styleData, sheet), 0);
+    ASSERT_EQ(Edr_setStringDictionary(pdfDoc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+    PDFFile *file = nullptr;
+    ASSERT_EQ(PDFFile_OpenStream(&file, ctx, EStream_fromMemory(bytes.data(), bytes.size()), pdfDoc), 0);
+    file->parentGroup = root;
+    int err = PDFFile_Convert(file);
+    PDFFile_Close(file, pdfDoc);
+    Edr_Obj_releaseHandle(pdfDoc, root);
+    showLaidOut(pdfDoc);
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(OsHooks_addInfoEventCbFn(core, recordList, nullptr, 1, nullptr), 0);
+  });
+  listReports.clear();
+  listTexts.clear();
+  const char *Word = "compiler";
+  onCore([&] {
+    // A start that succeeds lets a screen held still by an earlier step
+    // move again.
+    doc->updatesBlocked = 1;
+    SimpleScreen_blockUpdates(lib->screen, 1);
+    auto *start = (SimpleSearch_Start *)Pal_Mem_calloc(1, sizeof(SimpleSearch_Start));
+    start->text = ustrdupchar(Word);
+    start->matchCase = 1;
+    start->list = 1;
+    start->maximum = 3;
+    start->before = 4;
+    start->after = 4;
+    AppSimple_searchStart(lib, start);
+    EXPECT_EQ(doc->updatesBlocked, 0);
+  });
+  for (int i = 0; i < 4; i++) {
+    size_t seen = listReports.size();
+    onCore([&] { AppSimple_searchForward(lib); });
+    for (int j = 0; j < 2000 && listReports.size() == seen; j++) settle();
+    ASSERT_EQ(listReports.size(), seen + 1) << "step " << i;
+  }
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(listReports[i][0], 0x10000) << i;
+    EXPECT_EQ(listReports[i][4], i);
+    EXPECT_NE(listTexts[i].find(Word), std::string::npos) << listTexts[i];
+  }
+  EXPECT_EQ(listReports[3][0], 0x10003);
+  EXPECT_EQ(listReports[3][1], 0x10005);
+  // The hits against pdftotext's words.
+  auto words = pdftotextWords(pdf, 3);
+  ASSERT_FALSE(words.empty());
+  onCore([&] {
+    for (int id = 0; id < 3; id++) {
+      Layout_SearchResultInfo info;
+      ASSERT_EQ(Edr_Layout_searchGetResultInfo(pdfDoc, id, &info), 0);
+      EXPECT_EQ(info.page + 1, listReports[id][3]);
+      // Document units are 1/65536 inch; y grows upwards from the page's top.
+      double x0 = info.box.x0 * 72.0 / 65536, x1 = info.box.x1 * 72.0 / 65536;
+      double top = -info.box.y1 * 72.0 / 65536, bottom = -info.box.y0 * 72.0 / 65536;
+      bool matched = false;
+      for (const PdfWord &w : words) {
+        if (w.page != info.page || w.text.find(Word) == std::string::npos) continue;
+        if (x0 > w.x0 - 2 && x1 < w.x1 + 2 && std::abs(top - w.y0) < 2.5 && std::abs(bottom - w.y1) < 2.5)
+          matched = true;
+      }
+      EXPECT_TRUE(matched) << "hit " << id << " page " << info.page << " at " << x0 << "," << top << " " << x1
+                           << "," << bottom;
+    }
+    OsHooks_removeInfoEventCbFn(core, recordList);
+  });
+}
+
+namespace {
+int externalCreated = 0;
+int countExternal(Kelda_Context *, void *, void *, void *) {
+  externalCreated++;
+  return 21252; // made nothing: the link goes no further
+}
+} // namespace
+
+// A link marked external is launched outside the engine only for web and
+// mail addresses; a local file or a script address is not launched.
+TEST_F(Services, OnlyWebAndMailLinksAreLaunchedOutside) {
+  struct Case {
+    const char *target;
+    int launched;
+  };
+  const Case cases[] = {{"http://127.0.0.1/a", 1},   {"https://127.0.0.1/a", 1}, {"mailto:a@example.test", 1},
+                        {"file:///etc/passwd", 0}, {"javascript:alert(1)", 0}};
+  onCore([&] { Cde_setExternalDocHandlers(ctx, nullptr, nullptr, countExternal, nullptr); });
+  for (const Case &c : cases) {
+    externalCreated = 0;
+    onCore([&] {
+      Edr_DomRef ref = {};
+      Edr_setNewRootDomRef(&ref);
+      Edr_TransitionEvent t = {};
+      Edr_WeakRef_create(&t.weak, doc->doc);
+      t.target = Url_createFromUtf8(c.target);
+      ASSERT_NE(t.target, nullptr);
+      t.ref = &ref;
+      t.flags = 0x81;
+      Event e = {};
+      e.payload = &t;
+      SimpleApp_handleTransition(ctx, &e, lib);
+      Edr_WeakRef_destroy(t.weak);
+      Url_destroy(t.target);
+    });
+    EXPECT_EQ(externalCreated, c.launched) << c.target;
+  }
+}
+
+// Following links, with the test host's own answer (it accepts every
+// transition): a refresh of the shown document reloads it with load flag
+// 0x4 (cache rule 3), a refresh to another address does not; a link into a
+// frame that says so loads the frame without asking (the slot is not set
+// loading), otherwise the host is asked first.
+TEST_F(Services, RefreshReloadsAndFramesLoadWithoutAsking) {
+  std::string source = dir + "/shown.html";
+  writeFile(source, "<p>x</p>");
+  showFile(source);
+  // Blocking questions are answered by the host through the broker.
+  OsHooks_Handler savedNotify = core->hooks->handlers.userRequestNotify;
+  core->hooks->handlers.userRequestNotify = CommonUserRequest_hostNotify;
+  struct Case {
+    const char *target; // null: the shown file
+    int cacheRule;      // of the queued load
+  };
+  const Case cases[] = {{nullptr, 3}, {"file:///nowhere/other.html", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.cacheRule);
+    onCore([&] {
+      Url *target = nullptr;
+      if (c.target != nullptr)
+        target = Url_createFromUtf8(c.target);
+      else
+        ASSERT_EQ(Url_fromFilename(source.c_str(), &target, 0), 0);
+      ASSERT_NE(target, nullptr);
+      Edr_DomRef ref = {};
+      Edr_setNewRootDomRef(&ref);
+      Edr_TransitionEvent t = {};
+      Edr_WeakRef_create(&t.weak, doc->doc);
+      t.target = target;
+      t.ref = &ref;
+      t.flags = 0x20;
+      Event e = {};
+      e.payload = &t;
+      // The load machine may take the queued address on at once.
+      auto queued = [&] { return doc->load->queuedUrl != nullptr ? doc->load->queuedUrl : doc->load->pendingUrl; };
+      Url *before = queued();
+      SimpleApp_handleTransition(ctx, &e, lib);
+      Url *after = queued();
+      EXPECT_TRUE(after != nullptr && after != before);
+      if (after != nullptr) EXPECT_EQ(Url_getCacheRule(after), c.cacheRule);
+      Edr_WeakRef_destroy(t.weak);
+      Url_destroy(target);
+    });
+    drain();
+  }
+  // A frame of the shown document.
+  for (int noAsk = 1; noAsk >= 0; noAsk--) {
+    SCOPED_TRACE(noAsk);
+    onCore([&] {
+      Edr_Obj root = nullptr, frame = nullptr;
+      ASSERT_EQ(Edr_getRoot(doc->doc, &root), 0);
+      ASSERT_EQ(Edr_Primitive_group(doc->doc, root, 2, Edr_GroupType_Frame, &frame), 0);
+      Edr_Obj_releaseHandle(doc->doc, root);
+      SimpleDocument_setFlags(doc, SimpleDoc_FrameLoading | SimpleDoc_Loading, 0);
+      Edr_DomRef ref = {};
+      ref.kind = Edr_DomRef_Place;
+      Edr_WeakRef_create(&ref.doc, doc->doc);
+      ref.object = frame;
+      Edr_TransitionEvent t = {};
+      t.target = Url_createFromUtf8("file:///nowhere/inner.html");
+      t.ref = &ref;
+      t.flags = 0x10 * noAsk;
+      Event e = {};
+      e.payload = &t;
+      SimpleApp_handleTransition(ctx, &e, lib);
+      EXPECT_EQ(SimpleDocument_checkFlags(doc, SimpleDoc_Loading) != 0, noAsk == 0);
+      EXPECT_TRUE(SimpleDocument_checkFlags(doc, SimpleDoc_FrameLoading));
+      Url_destroy(t.target);
+      Edr_WeakRef_destroy(ref.doc);
+      Edr_Obj_releaseHandle(doc->doc, frame);
+    });
+    drain();
+  }
+  core->hooks->handlers.userRequestNotify = savedNotify;
+}
+
+namespace {
+
+// A fetch on a soft thread of its own: the whole body, or the error.
+struct Fetch {
+  Kelda_Context *ctx = nullptr;
+  std::string url, body;
+  int error = 0;
+  std::atomic<bool> done{false};
+};
+void runFetch(void *data) {
+  auto *f = (Fetch *)data;
+  Kelda_Context *ctx = f->ctx;
+  Url *url = Url_createFromUtf8(f->url.c_str());
+  File *file = nullptr;
+  int err = url == nullptr ? Error_OutOfMemory : File_open(url, File_Mode_Read, &file, nullptr, ctx);
+  while (err == 0) {
+    const unsigned char *bytes = nullptr;
+    size_t length = 0;
+    err = File_read(file, 4096, &bytes, &length);
+    if (err != 0) break;
+    f->body.append((const char *)bytes, length);
+    err = File_readDone(file, length);
+    if (length == 0) break;
+  }
+  if (file != nullptr) File_close(file);
+  Url_destroy(url);
+  f->error = err;
+  f->done = true;
+}
+
+} // namespace
+
+// A server on the loopback asks for Basic credentials: the network layer's
+// question (a name and a password) reaches the host through the framework;
+// an accepted answer is sent back to the server, which then serves the
+// page; after a refused one no credentials are sent and the fetch ends
+// with the server's refusal (no body).
+TEST_F(Services, ABasicChallengeIsAnsweredThroughTheHost) {
+  ASSERT_EQ(Tcp_initialise(ctx), 0);
+  ownsTcp = true;
+  // The test engine's deterministic clock limits fetches to its own test
+  // host; this test's server is on the loopback.
+  int clock = ctx->deterministicClock;
+  ctx->deterministicClock = 0;
+  onCore([&] {
+    ASSERT_NE(ctx->netMan, nullptr);
+    ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_Authentication, answerAuth, noEnd, nullptr),
+              1);
+  });
+  drain();
+  struct Case {
+    QuarelUserRequest_Result answer;
+    const char *body;
+    bool refused;
+  };
+  const Case cases[] = {{QuarelUserRequest_Result_Accepted, "welcome", false},
+                        {QuarelUserRequest_Result_Rejected, "", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.body);
+    // A server of its own: credentials that worked are kept per server.
+    ScriptServer server([](const std::string &request, int, int) {
+      if (request.find("Authorization: Basic YWxpY2U6czNjcmV0\r\n") == std::string::npos)
+        return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"kelda\"\r\nContent-Length: 0\r\n\r\n");
+      return reply(ok("welcome"));
+    });
+    asked.clear();
+    HostAnswer = c.answer;
+    Fetch f;
+    f.ctx = ctx;
+    f.url = server.url("/private");
+    onCore([&] {
+      Pal_Thread *t = nullptr;
+      ASSERT_EQ(Pal_Thread_create(ctx, &t, 5, runFetch, &f, "fetch", 0), 0);
+      ASSERT_EQ(Pal_Thread_detach(t), 0);
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!f.done && std::chrono::steady_clock::now() < deadline) {
+      drain();
+      onCore([] {});
+      // The host's own threads (the connections') take the host lock the
+      // test holds as the host thread: let them in.
+      pthread_mutex_unlock(&host->lock);
+      std::this_thread::yield();
+      pthread_mutex_lock(&host->lock);
+    }
+    ASSERT_TRUE(f.done);
+    EXPECT_EQ(f.body, c.body);
+    EXPECT_EQ(f.error, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0][0], std::to_string(QuarelUserRequest_Authentication_UserNamePassword));
+    EXPECT_EQ(asked[0][3], "\"kelda\"");
+    EXPECT_EQ(asked[0][4], "127.0.0.1");
+    int authorised = 0;
+    for (const std::string &r : server.requests())
+      authorised += r.find("Authorization: Basic YWxpY2U6czNjcmV0") != std::string::npos;
+    EXPECT_EQ(authorised, c.refused ? 0 : 1);
+  }
+  onCore([&] { CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Authentication); });
+  ctx->deterministicClock = clock;
 }
