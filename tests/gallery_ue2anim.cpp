@@ -5,8 +5,9 @@
 // backdrop, a column of buttons on the left, and what they play with:
 //   Move      a move animation of the blue button to the right
 //   Fade      a property animation fading the amber label to alpha 64
-//   Morph     a morph carrying the red button from one panel to another
-//             (refused while panels do not play morphs: "morph failed")
+//   Morph     a morph from the grey panel to the indigo one under it: the
+//             red button moves into the indigo panel keeping its place on
+//             screen, and the emptied grey panel is hidden when it ends
 //   Dissolve  a Flux dissolve from panel A (green) to panel B (purple)
 //   Flip      a Flux flip back from B to A
 //   Wipe      a wipe from A to B through the wipe kind's own functions
@@ -67,7 +68,7 @@ enum : uint32_t {
   MoverColour = 0x1565C0,
   FadeColour = 0xFFB300,
   MorphFrom = 0x455A64,
-  MorphTo = 0x37474F,
+  MorphTo = 0x283593,
   TravellerColour = 0xE53935,
   PanelA = 0x2E7D32,
   PanelB = 0x6A1B9A,
@@ -198,11 +199,17 @@ void playFade() {
   if (!started(1, e, a, "fade")) running--;
 }
 
+// The morph's end: the initial panel, empty now, goes.
+void onMorphEnded(uintptr_t application, uintptr_t handle, uintptr_t event, void *name) {
+  ok(UE2Panel_setVisible(scene->morphFrom, 0), "hide the initial panel");
+  onEnded(application, handle, event, name);
+}
+
 void playMorph() {
   UE2Animation *a = nullptr;
   running++;
   UE2Error *e = UE2MorphAnimation_run(scene->app, "gallery", 600, 0, (UE2Control *)scene->morphFrom,
-                                      (UE2Control *)scene->morphTo, 1, 0, onEnded, (void *)"morph", &a);
+                                      (UE2Control *)scene->morphTo, 1, 0, onMorphEnded, (void *)"morph", &a);
   if (!started(2, e, a, "morph")) running--;
 }
 
@@ -398,8 +405,9 @@ bool buildScene(int W, int H) {
   }
   scene->mover = make(IControlButtonClass_ID, 20, 220, 20, 200, 60, MoverColour, "Moves");
   scene->faded = make(IControlLabelClass_ID, 21, 220, 110, 300, 60, FadeColour, "Fades");
+  // The final panel lies under the initial one and reaches past it.
+  scene->morphTo = (UE2Panel *)make(IControlPanelClass_ID, 32, 220, 200, 440, 120, MorphTo, nullptr);
   scene->morphFrom = (UE2Panel *)make(IControlPanelClass_ID, 30, 220, 200, 200, 120, MorphFrom, nullptr);
-  scene->morphTo = (UE2Panel *)make(IControlPanelClass_ID, 32, 460, 200, 200, 120, MorphTo, nullptr);
   scene->traveller = make(IControlButtonClass_ID, 31, 20, 20, 100, 50, TravellerColour, "Morph", scene->morphFrom);
   scene->panelA = (UE2Panel *)make(IControlPanelClass_ID, 40, 220, 360, 300, 200, PanelA, nullptr);
   scene->panelB = (UE2Panel *)make(IControlPanelClass_ID, 41, 220, 360, 300, 200, PanelB, nullptr);

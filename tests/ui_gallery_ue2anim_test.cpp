@@ -1,6 +1,7 @@
 // The UI gallery's "ue2anim" screen run headless: taps on its buttons play
 // UE2 animations on the Conductor's clock (a move of a button, a property
-// animation fading a label), Flux transitions between two panels (a
+// animation fading a label, a morph handing a button from one panel to
+// another), Flux transitions between two panels (a
 // dissolve from A to B, a flip back and a wipe through the wipe kind's own
 // functions), apply a shadow and a grey effect to two pictures and link a
 // slider's alpha to a label's. Every step waits for the screen to report
@@ -46,7 +47,8 @@ bool within(uint32_t got, uint32_t want, int tolerance) {
 }
 
 const uint32_t Backdrop = 0x263238, Mover = 0x1565C0, Amber = 0xFFB300, PanelA = 0x2E7D32, PanelB = 0x6A1B9A,
-               Picture = 0xFF7043, Slider = 0x8D6E63, Linked = 0x00897B;
+               Picture = 0xFF7043, Slider = 0x8D6E63, Linked = 0x00897B, MorphFrom = 0x455A64, MorphTo = 0x283593,
+               Traveller = 0xE53935;
 
 // The buttons of gallery_ue2anim.cpp: a column at x 20 to 180, 48 high,
 // every 60 from y 20.
@@ -64,7 +66,7 @@ TEST(UiGalleryUE2Anim, TapsPlayAnimationsTransitionsAndEffects) {
   const struct {
     const char *name;
     int button;
-  } Steps[] = {{"move", 0}, {"fade", 1}, {"dissolve", 3}, {"flip", 4}, {"wipe", 5}};
+  } Steps[] = {{"move", 0}, {"fade", 1}, {"morph", 2}, {"dissolve", 3}, {"flip", 4}, {"wipe", 5}};
   std::string script = "4000 wait idle 1500\n4000 screenshot " + folder + "/start.png\n";
   int t = 5000;
   for (auto s : Steps) {
@@ -91,8 +93,9 @@ TEST(UiGalleryUE2Anim, TapsPlayAnimationsTransitionsAndEffects) {
   // Each animation ends (2: finished) before the next tap starts another.
   const std::vector<std::string> expected = {
       "ready",         "move started",    "move ended 2",   "fade started",   "fade ended 2",
-      "dissolve started", "dissolve ended 2", "flip started", "flip ended 2",   "wipe started",
-      "wipe ended 2",  "shadow applied",  "grey applied",   "link applied",   "gone"};
+      "morph started", "morph ended 2",   "dissolve started", "dissolve ended 2", "flip started",
+      "flip ended 2",  "wipe started",    "wipe ended 2",   "shadow applied", "grey applied",
+      "link applied",  "gone"};
   EXPECT_EQ(lines, expected) << run.out;
 
   struct Probe {
@@ -118,6 +121,18 @@ TEST(UiGalleryUE2Anim, TapsPlayAnimationsTransitionsAndEffects) {
       {"move", 685, 50, Backdrop, 4},
       // The label at alpha 64 over the backdrop.
       {"fade", 230, 115, blend(Amber, Backdrop, 64), 8},
+      // The morph: the red button over the grey initial panel, which lies
+      // over the indigo final one; at the end the button is the final
+      // panel's, at the same place on screen, and the emptied initial
+      // panel is hidden.
+      {"start", 230, 210, MorphFrom, 4},
+      {"start", 500, 250, MorphTo, 4},
+      {"start", 245, 225, Traveller, 4},
+      {"morph", 230, 210, MorphTo, 4},
+      {"morph", 410, 310, MorphTo, 4},
+      {"morph", 245, 225, Traveller, 4},
+      {"morph", 335, 265, Traveller, 4},
+      {"morph", 345, 275, MorphTo, 4},
       // The transitions' end frames: the incoming panel shown, the other
       // hidden.
       {"dissolve", 230, 370, PanelB, 4},

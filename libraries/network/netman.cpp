@@ -240,8 +240,11 @@ static int connectionHandler(HttpVeneer_ConnEvent *, int) { return 0; }
 
 // A pipelined chain's connection: a new one becomes the chain's; the
 // server's asking to close it means no more requests may be written to it.
+// The handler's data is the fetch: once the fetch has left its chain (the
+// chain may be gone) its request's connections are its own.
 static int netman_handleConnection(HttpVeneer_ConnEvent *event, int kind) {
-  auto *chain = (NetMan_Chain *)event->data;
+  NetMan_Chain *chain = ((NetMan_Fetch *)event->data)->chain;
+  if (chain == nullptr) return 0;
   if (kind == HttpVeneer_ConnClosing)
     chain->lost = 1;
   else
@@ -403,7 +406,7 @@ static int sendPipelineRequests(NetMan *nm, NetMan_Chain *chain, int countFailur
     if (f == nullptr || !room) return 0;
     HttpVeneer_setCondition(f->req, f->conditionTime, f->conditionValue);
     HttpVeneer_setConnection(f->req, chain->conn);
-    HttpVeneer_setConnectionHandler(f->req, netman_handleConnection, chain);
+    HttpVeneer_setConnectionHandler(f->req, netman_handleConnection, f);
     int err = HttpVeneer_sendRequest(f->req, ReadPiece);
     if (err == 0) {
       f->state = StateSent;

@@ -229,12 +229,13 @@ struct IErrorClass *IPropertyAnimationClass_modifyProperty(IAnimationClass *a, i
 enum { IMorphAnimation_StartMessage = 95, IMorphAnimation_StopMessage = 96 };
 
 // What a container is asked to run; it calls done(user, 0, 0) once when the
-// transition has ended.
+// transition has ended. Six pointer-sized words, in this order: the
+// container hands them on as they stand (UIControl_AnimationNotice).
 struct IMorphAnimation_Request {
   void *initialControl;
-  int32_t profile; // form | curve
-  int32_t duration; // ms
-  int32_t delay;    // ms
+  intptr_t profile;  // form | curve
+  intptr_t duration; // ms
+  intptr_t delay;    // ms
   void (*done)(void *user, intptr_t, intptr_t);
   void *user;
 };

@@ -8,6 +8,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/animatee_filter.h"
+#include "ui/animation/animation_class.h"
 #include "ui/controls/container.h"
 #include "ui/controls/control_attach.h"
 #include "ui/controls/control.h"
@@ -272,6 +273,9 @@ failed:
   ignoreOom(err);
   return 0;
 }
+
+// A morph's start request reaches a container as the animation notice.
+static_assert(sizeof(UIControl_AnimationNotice) == sizeof(IMorphAnimation_Request));
 
 int UIControl_Control_Animation_Internal_onMessage(Animatee *animatee, uint32_t message,
                                                    intptr_t value, int32_t size) {

@@ -61,9 +61,11 @@ struct UIControl_OpStack3D {
   int32_t distance; // 100.0
 };
 
-// The value of message 95: six words handed on as the data of a panel event.
+// The value of message 95: six pointer-sized words handed on as the data of
+// a panel event (a morph's request: the control to take over, profile,
+// duration, delay, completion callback and its data).
 struct UIControl_AnimationNotice {
-  int32_t words[6];
+  intptr_t words[6];
 };
 
 // A transform request: progress and the two matrices, copied in so that

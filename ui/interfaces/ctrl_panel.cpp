@@ -102,16 +102,20 @@ int setRangeTarget(IControlBaseClass *self, int add) {
 
 /* ---- the take-over of another panel's children ---- */
 
+// The completion callback of a take-over is called with its data and two
+// words it ignores (a morph's done).
+typedef void (*AdoptionDone)(void *data, intptr_t, intptr_t);
+
 struct Adoption {
   IControlBaseClass *panel;
-  void (*callback)(void *data);
+  AdoptionDone callback;
   void *data;
 };
 
 void adoptChildrenCb(void *record) {
   Adoption *a = (Adoption *)record;
   IUnknown_release(a->panel);
-  if (a->callback != nullptr) a->callback(a->data);
+  if (a->callback != nullptr) a->callback(a->data, 0, 0);
   Pal_Mem_free(a);
 }
 
@@ -139,7 +143,7 @@ uint32_t takeOver(IControlBaseClass *self, const UIControl_Event *event) {
     return 0;
   }
   record->panel = self;
-  record->callback = (void (*)(void *))event->data[4];
+  record->callback = (AdoptionDone)event->data[4];
   record->data = (void *)event->data[5];
   int32_t ax = 0, ay = 0, bx = 0, by = 0;
   UIControl_Control_Internal_getAbsolutePosition(own, &ax, &ay);

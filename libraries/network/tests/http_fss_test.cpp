@@ -411,6 +411,39 @@ TEST_F(HttpFssTest, FetchesToAKnownServerArePipelined) {
   }
 }
 
+// A fetch of a pipelined chain whose answer breaks off inside its head ends
+// and its chain goes; asking the file for its status afterwards opens a
+// connection of the request's own, which must not reach the chain that is
+// gone.
+TEST_F(HttpFssTest, AFetchThatLeftItsChainAsksNothingOfIt) {
+  ScriptServer server([](const std::string &request, int, int) {
+    std::string path = request.substr(4, request.find(' ', 4) - 4);
+    // A head that breaks off in a length with NULs in it.
+    static const char Cut[] = "HTTP/1.1 304 Found\r\nContent-Length: \x01\0\0=0.0.1:1/x";
+    if (path == "/cut") return reply(std::string(Cut, sizeof Cut - 1), true);
+    return reply(ok("body of " + path));
+  });
+  // The first answer records the server as keeping connections open.
+  ASSERT_EQ(readUrl(server.url("/first")).body, "body of /first");
+  Events e;
+  go([&] {
+    Pal_Thread_Semaphore finished;
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 1), 0);
+    e.finished = &finished;
+    Url *u = Url_createFromUtf8(server.url("/cut").c_str());
+    File *file = nullptr;
+    ASSERT_EQ(HttpFss_openAsync(ctx, u, 0, 1, 31, recordEvent, &e, 0xFFFFFFFFu, nullptr, nullptr, &file), 0);
+    Url_destroy(u);
+    Pal_Thread_semaphoreWait(&finished);
+    void *value = nullptr;
+    File_getInfo(file, File_Info_HttpStatus, &value);
+    File_close(file);
+    Pal_Thread_semaphoreDestroy(&finished);
+  });
+  ASSERT_FALSE(e.kinds.empty());
+  EXPECT_TRUE(e.kinds.back() == HttpFss_Event_Complete || e.kinds.back() == HttpFss_Event_Error) << e.kinds.back();
+}
+
 // Answers yes to a redirect of a POST; counts the uploaded files announced.
 int postRedirectsAsked = 0;
 std::vector<std::string> filesSent;

@@ -464,6 +464,7 @@ TEST_F(UrlFetch, APageArrivesWithCumulativeStatusHeadersAndBody) {
   EXPECT_EQ(header(r, "X-Part: ", 2), "(null)");
   EXPECT_EQ(header(r, "x-part: ", 0), "(null)");
   EXPECT_EQ(header(r, "Content-Type: ", 0), "text/html");
+  EXPECT_EQ(header(r, "Content-Type: text/html; and more", 0), "(null)"); // longer than the line
   EXPECT_EQ(header(r, "", 0).empty(), false);
   destroy(r);
 }
@@ -473,6 +474,8 @@ TEST_F(UrlFetch, LengthsRedirectsAndPolling) {
     ScriptReply r;
     r.close = true;
     if (request.find("GET /empty") == 0) r.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+    else if (request.find("GET /nul") == 0)
+      r.bytes = std::string("HTTP/1.1 200 OK\r\nX-A: 1\r\nX-B: 2\0hidden\r\nX-C: 3\r\nContent-Length: 0\r\n\r\n", 69);
     else if (request.find("GET /moved") == 0)
       r.bytes = "HTTP/1.1 302 Found\r\nLocation: /page\r\nContent-Length: 5\r\n\r\nmoved";
     else return pageReply(request, 0, 0);
@@ -487,6 +490,16 @@ TEST_F(UrlFetch, LengthsRedirectsAndPolling) {
   EXPECT_EQ(empty.steps.back()[0] & 0x68, 0x28);
   EXPECT_EQ(empty.steps.back()[2], -1);
   EXPECT_EQ(body(r), "");
+  destroy(r);
+
+  // Header text ends at a NUL: the lines after it are not found.
+  Progress nul;
+  r = fetch(server.url("/nul"), &nul);
+  ASSERT_TRUE(until([&] { return nul.ended(); }));
+  drain();
+  EXPECT_EQ(header(r, "X-A: ", 0), "1");
+  EXPECT_EQ(header(r, "X-B: ", 0), "2");
+  EXPECT_EQ(header(r, "X-C: ", 0), "(null)");
   destroy(r);
 
   // Without auto redirect the fetch ends at the redirect, without a body.
@@ -524,7 +537,9 @@ TEST_F(UrlFetch, LengthsRedirectsAndPolling) {
 TEST_F(UrlFetch, CancelStopsAStalledFetchAndQueuedCallsAreDropped) {
   ScriptServer server([](const std::string &, int, int) {
     ScriptReply r;
-    r.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + std::string(200000, 'p');
+    // An announced length far past the memory cap: only reported, the
+    // body grows with what comes.
+    r.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n" + std::string(200000, 'p');
     r.close = false; // the rest never comes
     return r;
   });
@@ -534,6 +549,11 @@ TEST_F(UrlFetch, CancelStopsAStalledFetchAndQueuedCallsAreDropped) {
     std::lock_guard<std::mutex> g(progress.lock);
     return !progress.steps.empty() && (progress.steps.back()[0] & 0x10) != 0;
   }));
+  {
+    std::lock_guard<std::mutex> g(progress.lock);
+    EXPECT_EQ(progress.steps.back()[0] & 0x48, 0x8);
+    EXPECT_EQ(progress.steps.back()[2], 2000000000);
+  }
   run([&] {
     EXPECT_EQ(UE2UrlRequest_cancel(r), nullptr);
     EXPECT_EQ(r->request->base.refCount, 1); // only the handle's

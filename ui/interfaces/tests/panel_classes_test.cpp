@@ -9,9 +9,12 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/strings/containers/collection.h"
+#include "ui/animation/animation_class.h"
+#include "ui/animation/animation_event.h"
 #include "ui/controls/container.h"
 #include "ui/controls/control_layout.h"
 #include "ui/interfaces/tests/manager_fixture.h"
+#include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 
 namespace {
@@ -186,6 +189,50 @@ TEST_F(PanelClasses, ATakeOverKeepsScreenPlaces) {
   UIControl_Event none = {5, 0, 0x4, {(intptr_t)third, 0, 0, 0, 0, 0, 0}};
   EXPECT_EQ(IControlPanelClass_onEventInternal(target, GetControlImpl(target), &none), 1u);
   EXPECT_EQ(count(target), 2);
+}
+
+// A morph sent to a panel through the panel's animatee (messages 95 and 96)
+// is answered as on a plain control: it starts. The panel takes the initial
+// panel's children over and the morph finishes; a plain control accepts the
+// request and moves nothing.
+TEST_F(PanelClasses, AMorphStartsOnAPanelAndOnAPlainControl) {
+  std::vector<int> events;
+  IAnimationEventClass *sink = IAnimationEventClass_newWith(
+      ctx, [](IAnimationEventClass *s, int e) { ((std::vector<int> *)s->classData)->push_back(e); }, &events);
+  ASSERT_NE(sink, nullptr);
+  const struct {
+    InterfaceID target;
+    int32_t moved;             // children in the target afterwards
+    std::vector<int> reported; // the morph's events after its start
+  } Cases[] = {{IControlPanelClass_ID, 2, {2}}, {IControlButtonClass_ID, 0, {}}};
+  for (const auto &c : Cases) {
+    events.clear();
+    IControlBaseClass *target = make(c.target, 0, 100, 100);
+    IControlBaseClass *source = make(IControlPanelClass_ID, 0, 10, 10);
+    for (int i = 0; i < 2; i++) ASSERT_EQ(number(P(source)->addControl(source, &make(IControlPanelClass_ID)->base)), 0);
+    IAnimationClass *morph = IMorphAnimationClass_create(ctx, nullptr, nullptr);
+    ASSERT_NE(morph, nullptr);
+    made.push_back(&morph->base);
+    EXPECT_EQ(number(IAnimation_addElement(&morph->base, &target->base)), 0);
+    EXPECT_EQ(number(IMorphAnimationClass_setInitialControl(morph, source)), 0);
+    EXPECT_EQ(number(IAnimation_registerForEvents(&morph->base, &sink->base, 1)), 0);
+    int32_t refs = morph->base.refCount;
+    EXPECT_EQ(number(IAnimation_start(&morph->base)), 0) << std::hex << c.target;
+    if (c.moved > 0) {
+      EXPECT_EQ(count(target), c.moved);
+      EXPECT_EQ(count(source), 0);
+      EXPECT_EQ(morph->base.refCount, refs); // the start's reference went with the end
+    } else {
+      EXPECT_EQ(count(source), 2);
+      // A plain control never calls the completion: the start's reference stays.
+      EXPECT_EQ(morph->base.refCount, refs + 1);
+      IUnknownBaseClass_release(&morph->base);
+    }
+    EXPECT_EQ(events, c.reported) << std::hex << c.target;
+    EXPECT_EQ(number(IAnimation_stop(&morph->base)), 0);
+    EXPECT_EQ(number(IAnimation_registerForEvents(&morph->base, &sink->base, 0)), 0);
+  }
+  IUnknownBaseClass_release(&sink->base);
 }
 
 TEST_F(PanelClasses, BorderRegions) {
