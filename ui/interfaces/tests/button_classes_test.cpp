@@ -2,18 +2,24 @@
 // manager: defaults after initialisation, text round trips, batch update
 // order, query rules, events to a client, check states, the alignment map
 // and whole-URL image paths.
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/controls/font.h"
 #include "ui/controls/label.h"
 #include "ui/controls/text.h"
 #include "ui/component/event_classes.h"
+#include "ui/controls/tests/widgets_fixture.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/tests/manager_fixture.h"
+#include "ui/model/ui_model_manager.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {
@@ -145,6 +151,47 @@ TEST_F(ButtonClasses, BatchUpdatesKeepTheirOrder) {
   EXPECT_EQ(CM(c)->getCheckAlignment(c), 7);
   EXPECT_EQ(CM(c)->getState(c), 1);
   EXPECT_EQ(CM(c)->button.getAutoSize(c), 0);
+}
+
+// The model writes "autosize" as a boolean; buttons and labels take it
+// both ways, styled from a model the manager loads (through the file
+// services the fonts start).
+TEST_F(ButtonClasses, ModelAutoSizeIsABoolean) {
+  WidgetFonts fonts;
+  ASSERT_TRUE(fonts.start(ctx)) << "the DejaVu fonts are missing";
+  char pattern[] = "/tmp/button-model-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  {
+    FILE *f = fopen((dir + "/system.model").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("#metadata {\n name: system;\n}\n"
+          "button.grow {\n autosize: true;\n}\nbutton.fixed {\n autosize: false;\n}\n"
+          "label.grow {\n autosize: true;\n}\nlabel.fixed {\n autosize: false;\n}\n",
+          f);
+    fclose(f);
+  }
+  bool ownModels = ctx->uiModelMan == nullptr;
+  if (ownModels) ASSERT_EQ(UiModelMan_initialise(ctx), 0);
+  ASSERT_EQ(UiModelMan_loadSystem(ctx->uiModelMan, dir.c_str()), 0);
+  IControlBaseClass *b = make(IControlButtonClass_ID), *l = make(IControlLabelClass_ID);
+  ASSERT_TRUE(b && l);
+  for (IControlBaseClass *o : {b, l}) {
+    const IControlBase_Methods *m = IControlBase_methods(o);
+    int was = -1;
+    UIControl_Label_getAutoSize(GetControlImpl(o), &was);
+    EXPECT_EQ(was, 0);
+    EXPECT_EQ(number(m->applyStyle(o, "grow")), 0);
+    EXPECT_EQ(BM(o)->getAutoSize(o), 1) << std::hex << o->base.interfaceId;
+    EXPECT_EQ(number(m->applyStyle(o, "fixed")), 0);
+    EXPECT_EQ(BM(o)->getAutoSize(o), 0) << std::hex << o->base.interfaceId;
+  }
+  for (size_t i = made.size(); i-- > 0;) IUnknown_release(made[i]);
+  made.clear();
+  if (ownModels) UiModelMan_finalise(ctx);
+  fonts.stop();
+  std::string cleanup = "rm -rf '" + dir + "'";
+  EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 TEST_F(ButtonClasses, CheckStatesAlignmentsAndImagePaths) {
