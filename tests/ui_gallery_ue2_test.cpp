@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,168 +38,20 @@ std::vector<std::string> ue2Lines(const std::string &out) {
   return lines;
 }
 
-// The gallery's UI model: places, sizes, colours, the frame's border, the
-// half-size panel's scale (percent) and the faint panel's alpha. Button 40,40
-// 240×64; label 320,40 360×64; (check box 40,140 240×52, in code); key
-// target 40,240 in a panel 20,220 280×92 with a 4 px border; drag source
-// 40,340 in a panel 20,320 600×92; hide button 720,40 200×64; a panel
-// 720,160 200×100 at 50 %; a panel 720,300 200×100 at alpha 128; "Next"
-// 720,440 200×64. The second screen: a label 40,40 600×64 and "Back"
-// 40,440 200×64 over green.
-const char *Model = R"(#metadata {
- name: ue2;
- version: 1;
-}
-background.backdropfill {
- colour: 0x263238;
-}
-background.bluefill {
- colour: 0x1565C0;
-}
-background.slatefill {
- colour: 0x37474F;
-}
-background.framefill {
- colour: 0x455A64;
-}
-background.tealfill {
- colour: 0x00838F;
-}
-background.purplefill {
- colour: 0x6A1B9A;
-}
-background.violetfill {
- colour: 0x5E35B1;
-}
-background.halffill {
- colour: 0x00897B;
-}
-background.faintfill {
- colour: 0xE53935;
-}
-background.dockfill {
- colour: 0x4E342E;
-}
-background.nextfill {
- colour: 0xEF6C00;
-}
-background.greenfill {
- colour: 0x1B5E20;
-}
-border.goldline {
- colour: 0xFFD54F;
- alpha: 255;
- thickness: 4;
-}
-.backdrop {
- background: backdropfill;
-}
-.press {
- x: 40;
- y: 40;
- width: 240;
- height: 64;
- background: bluefill;
- text: "Press me";
-}
-.mover {
- x: 320;
- y: 40;
- width: 360;
- height: 64;
- background: slatefill;
- text: "Tap to move";
-}
-.framed {
- x: 20;
- y: 220;
- width: 280;
- height: 92;
- background: framefill;
- border: goldline;
-}
-.keys {
- x: 20;
- y: 20;
- width: 240;
- height: 52;
- background: tealfill;
- text: "Keys";
-}
-.dock {
- x: 20;
- y: 320;
- width: 600;
- height: 92;
- background: dockfill;
-}
-.dragme {
- x: 20;
- y: 20;
- width: 240;
- height: 52;
- background: purplefill;
- text: "Drag me";
-}
-.hider {
- x: 720;
- y: 40;
- width: 200;
- height: 64;
- background: violetfill;
- text: "Hide";
-}
-.half {
- x: 720;
- y: 160;
- width: 200;
- height: 100;
- background: halffill;
- scale-x: 50;
- scale-y: 50;
-}
-.faint {
- x: 720;
- y: 300;
- width: 200;
- height: 100;
- background: faintfill;
- alpha: 128;
-}
-.next {
- x: 720;
- y: 440;
- width: 200;
- height: 64;
- background: nextfill;
- text: "Next";
-}
-.second {
- background: greenfill;
-}
-.title {
- x: 40;
- y: 40;
- width: 600;
- height: 64;
- background: slatefill;
- text: "Second screen";
-}
-.back {
- x: 40;
- y: 440;
- width: 200;
- height: 64;
- background: bluefill;
- text: "Back";
-}
-)";
-
-// The model where the gallery reads it: "/ue2" under the engine's folder.
+// The gallery's UI model, tests/data/ue2/ue2.model (a run finds it at
+// "/ue2" under the engine's folder), gives places, sizes, colours, the
+// frame's border, the half-size panel's scale (percent) and the faint
+// panel's alpha. Button 40,40 240×64; label 320,40 360×64; (check box
+// 40,140 240×52, in code); key target 40,240 in a panel 20,220 280×92 with
+// a 4 px border; drag source 40,340 in a panel 20,320 600×92; hide button
+// 720,40 200×64; a panel 720,160 200×100 at 50 %; a panel 720,300 200×100
+// at alpha 128; "Next" 720,440 200×64. The second screen: a label 40,40
+// 600×64 and "Back" 40,440 200×64 over green.
 void writeModel(const std::string &folder) {
-  std::filesystem::create_directories(folder + "/ue2");
-  std::ofstream(folder + "/ue2/ue2.model") << Model;
+  std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/tests/data/ue2", folder + "/ue2",
+                        std::filesystem::copy_options::recursive);
 }
+
 const char *Strokes =
     "6000 touch down 0 160 72\n"
     "6050 touch up 0 160 72\n"
