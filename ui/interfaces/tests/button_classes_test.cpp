@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -188,6 +189,60 @@ TEST_F(ButtonClasses, ModelAutoSizeIsABoolean) {
   }
   for (size_t i = made.size(); i-- > 0;) IUnknown_release(made[i]);
   made.clear();
+  if (ownModels) UiModelMan_finalise(ctx);
+  fonts.stop();
+  std::string cleanup = "rm -rf '" + dir + "'";
+  EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+// An application's own model gives a button a trigger set: its "onSelect"
+// set applies when the button is selected.
+TEST_F(ButtonClasses, AnApplicationModelsTriggerSetsApply) {
+  WidgetFonts fonts;
+  ASSERT_TRUE(fonts.start(ctx)) << "the DejaVu fonts are missing";
+  char pattern[] = "/tmp/button-app-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  {
+    FILE *f = fopen((dir + "/system.model").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("#metadata {\n name: system;\n}\n", f);
+    fclose(f);
+    // Apart from the system model's folder, which is loaded whole.
+    ASSERT_EQ(mkdir((dir + "/app").c_str(), 0700), 0);
+    f = fopen((dir + "/app/app.model").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("#metadata {\n name: app;\n}\nbutton.go {\n text: \"Go\";\n}\n"
+          "button.go:onSelect {\n text: \"Done\";\n}\n",
+          f);
+    fclose(f);
+  }
+  bool ownModels = ctx->uiModelMan == nullptr;
+  if (ownModels) ASSERT_EQ(UiModelMan_initialise(ctx), 0);
+  ASSERT_EQ(UiModelMan_loadSystem(ctx->uiModelMan, dir.c_str()), 0);
+  // "file:///" names the engine's folder: here the test's.
+  const char *was = getenv("KELDA_DIRECTORY");
+  std::string before = was != nullptr ? was : "";
+  setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+  std::string address = "file:///app/app.model";
+  std::vector<uint16_t> wide(address.begin(), address.end());
+  wide.push_back(0);
+  int loaded = UiModelMan_loadModel(ctx->uiModelMan, 0x55, wide.data());
+  if (was != nullptr) setenv("KELDA_DIRECTORY", before.c_str(), 1);
+  else unsetenv("KELDA_DIRECTORY");
+  ASSERT_EQ(loaded, 0);
+  CtrlRunTimeContext *rtc = nullptr;
+  ASSERT_EQ(CtrlRunTimeContext_initialise(ctx, 0x55, &rtc), 0);
+  IControlBaseClass *b = (IControlBaseClass *)IControlMgrClass_createControl(&m->base, rtc, IControlButtonClass_ID,
+                                                                            0, "go", 0, 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(text(BM(b)->getText(b)), "Go");
+  UIControl_UIEvent click = {2, 2, {1, 5, 5, 0}};
+  UIControl_Control_processUIEvent(GetControlImpl(b), &click, 0);
+  EXPECT_EQ(text(BM(b)->getText(b)), "Done");
+  IUnknown_release(b);
+  CtrlRunTimeContext_finalise(rtc);
+  UiModelMan_finaliseModel(ctx->uiModelMan, 0x55);
   if (ownModels) UiModelMan_finalise(ctx);
   fonts.stop();
   std::string cleanup = "rm -rf '" + dir + "'";
