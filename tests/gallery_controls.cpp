@@ -10,12 +10,22 @@
 // screen does the same here: an up within the wander threshold of its down
 // is followed by a click.
 //
+// The controls take their places, sizes, colours and texts from the
+// screen's UI model, "controls.model" in the folder KELDA_GALLERY_CONTROLS
+// names ("file:///controls/" under the engine's folder when unset), loaded
+// for a run-time context of the screen's own: the window, the button
+// ("press", orange while the pointer is down on it through its
+// "onMouseDown" set, blue again through "onMouseUp", its text "Pressed"
+// through "onSelect"), the label ("status") and the toggles ("option" and
+// "choice", whose places and texts the screen gives).
+//
 // Reactions, drawn as colours: the button turns green once selected and the
 // label reads "Selected <n>"; a check box shows amber (indeterminate), grey
 // (unchecked) or green (checked); a radio button red when checked, grey
 // otherwise. Trace lines ("Gallery: controls " and): "select <n>", "check
 // <index> <state>", "radio <index> <state>", "drag start", "ready".
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -27,6 +37,7 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
@@ -36,7 +47,10 @@
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
+#include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
+#include "ui/model/ui_model_manager.h"
+#include "ui/component/component_util.h"
 #include "tests/gallery_screen.h"
 
 void GalleryControls_draw(FileViewer_Runtime *rt);
@@ -64,6 +78,7 @@ struct Scene {
   UnidispDisplay *display = nullptr;
   UnidispClient *constructor = nullptr, *root = nullptr;
   IControlMgrClass *manager = nullptr;
+  CtrlRunTimeContext *styles = nullptr; // the model's application
   IControlBaseClass *window = nullptr, *button = nullptr, *label = nullptr;
   IControlBaseClass *checks[3] = {}, *radios[2] = {};
   IUnknownBaseClass *buttonClient = nullptr, *checkClients[3] = {}, *radioClients[2] = {};
@@ -152,13 +167,16 @@ IUnknownBaseClass *client(InterfaceID id, IUnknown_FillFn fill, IControlBaseClas
 
 /* ---- building ---- */
 
-IControlBaseClass *make(InterfaceID id, int x, int y, int w, int h, uint32_t rgb, const char *text) {
-  IControlBaseClass *c = (IControlBaseClass *)IControlMgrClass_createControl(
-      &scene->manager->base, (CtrlRunTimeContext *)nullptr, id, 0, nullptr, x, y);
+// The screen's model application.
+const int32_t ModelApplication = 0x7E570C;
+
+// A control made under a style of the screen's model, at x, y (the style
+// may place it itself), given text when not null, put into the window.
+IControlBaseClass *make(InterfaceID id, const char *style, int x, int y, const char *text) {
+  IControlBaseClass *c = (IControlBaseClass *)IControlMgrClass_createControl(&scene->manager->base, scene->styles,
+                                                                            id, 0, style, x, y);
   if (c == nullptr) return nullptr;
-  IUnknown_release(IControlBase_methods(c)->setDimensions(c, w, h));
-  colour(c, rgb);
-  if (id == IControlLabelClass_ID) {
+  if (id == IControlLabelClass_ID && text != nullptr) {
     IUnknown_release(((const IControlLabel_Methods *)c->base.methodTable)->setText(c, text));
   } else if (text != nullptr) {
     IUnknown_release(((const IControlButton_Methods *)c->base.methodTable)->setText(c, text));
@@ -166,6 +184,19 @@ IControlBaseClass *make(InterfaceID id, int x, int y, int w, int h, uint32_t rgb
   if (scene->window != nullptr)
     IUnknown_release(((const IControlPanel_Methods *)scene->window->base.methodTable)->addControl(scene->window, &c->base));
   return c;
+}
+
+// The model, loaded once for the screen's run-time context.
+bool loadModel() {
+  if (scene->styles != nullptr) return true;
+  if (CtrlRunTimeContext_initialise(scene->ctx, ModelApplication, &scene->styles) != 0) return false;
+  const char *folder = getenv("KELDA_GALLERY_CONTROLS");
+  std::string url = std::string(folder != nullptr ? folder : "file:///controls/") + "controls.model";
+  uint16_t *wide = Component_unicodeFromUtf8(url.c_str());
+  int err = wide != nullptr ? UiModelMan_loadModel(scene->ctx->uiModelMan, ModelApplication, wide) : 1;
+  Pal_Mem_free(wide);
+  if (err != 0) say("Gallery: controls model failed\n");
+  return err == 0;
 }
 
 void destroyScene() {
@@ -218,17 +249,19 @@ bool buildScene(int W, int H) {
     IUnknown_release(e);
     return false;
   }
-  scene->window = make(IControlWindowClass_ID, 0, 0, W, H, WindowColour, nullptr);
+  if (!loadModel()) return false;
+  scene->window = make(IControlWindowClass_ID, "window", 0, 0, nullptr);
   if (scene->window == nullptr) return false;
-  scene->button = make(IControlButtonClass_ID, 40, 40, 240, 64, ButtonColour, "Press me");
-  scene->label = make(IControlLabelClass_ID, 320, 40, 360, 64, LabelColour, "Waiting");
+  IUnknown_release(IControlBase_methods(scene->window)->setDimensions(scene->window, W, H));
+  scene->button = make(IControlButtonClass_ID, "press", 40, 40, nullptr);
+  scene->label = make(IControlLabelClass_ID, "status", 320, 40, nullptr);
   for (int i = 0; i < 3; i++) {
     std::string text = "Option " + std::to_string(i + 1);
-    scene->checks[i] = make(IControlCheckBoxClass_ID, 40, 140 + 70 * i, 240, 52, Indeterminate, text.c_str());
+    scene->checks[i] = make(IControlCheckBoxClass_ID, "option", 40, 140 + 70 * i, text.c_str());
   }
   for (int i = 0; i < 2; i++) {
     std::string text = i == 0 ? "Left" : "Right";
-    scene->radios[i] = make(IControlRadioButtonClass_ID, 40 + 260 * i, 380, 240, 52, Unchecked, text.c_str());
+    scene->radios[i] = make(IControlRadioButtonClass_ID, "choice", 40 + 260 * i, 380, text.c_str());
   }
   for (IControlBaseClass *c : {scene->button, scene->label, scene->checks[0], scene->checks[1], scene->checks[2],
                                scene->radios[0], scene->radios[1]})
@@ -274,6 +307,10 @@ void tearDown(IUnknownBaseClass *) {
     IUnknownBaseClass_release(&scene->pointerSink->sink.base);
   }
   destroyScene();
+  if (scene->styles != nullptr) {
+    if (scene->ctx->uiModelMan != nullptr) UiModelMan_finaliseModel(scene->ctx->uiModelMan, ModelApplication);
+    CtrlRunTimeContext_finalise(scene->styles);
+  }
   if (scene->registrations != nullptr) {
     IUnknown_release(ComponentManager_registerForEvents(scene->rt->manager, &scene->registrations->sink.base, 0));
     IUnknownBaseClass_release(&scene->registrations->sink.base);

@@ -4,9 +4,17 @@
 // over a display manager drawing a 5-6-5 picture of the host's screen);
 // the window is made as the file viewer makes its own (control ID 2, the
 // screen's size, a key handler taking three keys, no border, no
-// background, the application's main window, shown), and holds a colour
-// backdrop, a bordered panel with the key target, a panel at 50 % and one
-// at alpha 128, buttons, a label and a check box, all typed handles.
+// background, the application's main window, shown), and holds the first
+// screen: a colour backdrop panel with a bordered panel holding the key
+// target, a panel holding the drag source, a panel at 50 % and one at
+// alpha 128, buttons, a label, a check box and radio buttons, all typed
+// handles. The panels, buttons and label take their places, sizes,
+// colours, border, scale, alpha and texts from the application's UI model
+// "ue2.model", read from the resource path KELDA_GALLERY_UE2_RESOURCES
+// names ("/ue2" under the engine's folder when unset); the check box and
+// radio buttons are made in code. "Next" (720,440 200×64) puts the second
+// screen (a panel with a label and "Back", 40,440 200×64) into the window
+// in place of the first; "Back" puts the first back.
 // Handlers run on the UE2 event thread, write a trace line ("Gallery: ue2 "
 // and the line) and change the controls through their handles:
 //   select id=7            the button (turns green)
@@ -18,7 +26,9 @@
 //                          there
 //   key id=5 0xK down|up   the key target, filtered to one key (its frame
 //                          turns white while the key is down)
-//   drag start id=9        the drag source (turns purple)
+//   drag start id=9        the drag source (turns purple), a child of the
+//                          dock panel (id 24); the dock hears it as
+//   drag child id=9 kind=N its child's drag (1 start, 4 end)
 //   rollover / rollout id=N the button, under a hovering pointer
 //   batch id=3 x=X y=Y     a tap on the label moves and resizes it through
 //                          one property cache
@@ -26,6 +36,7 @@
 //                          hide handler answers
 //   window key 0xK down|up the window, for the three keys it takes (the
 //                          host's backspace and tab among them)
+//   screen 2, screen 1     "Next" and "Back" switched the window's screen
 // The host gives downs, moves and ups; as the controls screen does, an up
 // within the wander threshold of its down is followed by a click. Keys go
 // to the key target; 's' saves the display as a BMP ("shot"). "ready" is
@@ -101,8 +112,9 @@ struct Scene {
   UE2Application *app = nullptr;
   UE2Window *window = nullptr;
   UE2Panel *backdrop = nullptr, *framed = nullptr, *half = nullptr, *faint = nullptr;
+  UE2Panel *dock = nullptr, *second = nullptr;
   UE2Control *button = nullptr, *label = nullptr, *check = nullptr, *keyed = nullptr, *dragged = nullptr,
-             *hider = nullptr, *radios[2] = {};
+             *hider = nullptr, *radios[2] = {}, *next = nullptr, *back = nullptr, *title = nullptr;
   IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
   IUnknownBaseClass *component = nullptr;
   GalleryScreen_Stroke stroke;
@@ -210,6 +222,27 @@ void onDrag(uintptr_t, uintptr_t control, uintptr_t state, void *) {
   shown();
 }
 
+void onDragChild(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t child, uintptr_t, void *) {
+  if (kind == 2) return; // moves are many
+  say("drag child id=" + std::to_string(idOf(child)) + " kind=" + std::to_string((int)kind));
+}
+
+// The window holds one screen at a time: the one going is taken out, the
+// one coming put in, as the application changes its screens.
+void switchTo(UE2Panel *coming, UE2Panel *going, const char *line) {
+  if (scene == nullptr || scene->window == nullptr) return;
+  ok(UE2Window_removeControl(scene->window, (UE2Control *)going), "removeControl");
+  ok(UE2Window_addControl(scene->window, (UE2Control *)coming), "addControl");
+  say(line);
+  shown();
+}
+void onNext(uintptr_t, uintptr_t, void *) {
+  if (scene != nullptr) switchTo(scene->second, scene->backdrop, "screen 2");
+}
+void onBack(uintptr_t, uintptr_t, void *) {
+  if (scene != nullptr) switchTo(scene->backdrop, scene->second, "screen 1");
+}
+
 void onRollover(uintptr_t, uintptr_t control, uintptr_t, void *) {
   say("rollover id=" + std::to_string(idOf(control)));
 }
@@ -278,6 +311,23 @@ UE2Control *make(InterfaceID id, int32_t controlId, int x, int y, int w, int h, 
   return c;
 }
 
+// A typed handle made under a style of the application's model (which
+// gives its place, size, look and text), put into the container (the
+// window when null).
+UE2Control *styled(InterfaceID id, int32_t controlId, const char *style, UE2Panel *into = nullptr) {
+  UE2Control *c = nullptr;
+  UE2Application *app = scene->app;
+  UE2Error *made = nullptr;
+  switch (id) {
+  case IControlPanelClass_ID: made = UE2Panel_create(app, style, controlId, 0, 0, (UE2Panel **)&c); break;
+  case IControlLabelClass_ID: made = UE2Label_create(app, style, controlId, 0, 0, (UE2Label **)&c); break;
+  default: made = UE2Button_create(app, style, controlId, 0, 0, (UE2Button **)&c); break;
+  }
+  if (!ok(made, "create")) return nullptr;
+  ok(into != nullptr ? UE2Panel_addControl(into, c) : UE2Window_addControl(scene->window, c), "addControl");
+  return c;
+}
+
 // With KELDA_GALLERY_STATE_IMAGES giving a URL prefix ("file:///" names the
 // engine's folder), the toggles show the images there named
 // checked.png, unchecked.png and (check box) indeterminate.png.
@@ -297,8 +347,9 @@ void stateImages(UE2Control *c, bool radio) {
 // (before the client) or with the screen.
 void destroyScene() {
   for (UE2Control **h : {&scene->button, &scene->label, &scene->check, &scene->radios[0], &scene->radios[1],
-                         &scene->keyed, &scene->dragged,
-                         &scene->hider, (UE2Control **)&scene->backdrop, (UE2Control **)&scene->framed,
+                         &scene->keyed, &scene->dragged, &scene->hider, &scene->next, &scene->back, &scene->title,
+                         (UE2Control **)&scene->dock, (UE2Control **)&scene->second,
+                         (UE2Control **)&scene->backdrop, (UE2Control **)&scene->framed,
                          (UE2Control **)&scene->half, (UE2Control **)&scene->faint,
                          (UE2Control **)&scene->window}) {
     UE2Control_destroy(*h);
@@ -342,6 +393,9 @@ bool buildScene(int W, int H) {
     if (!ok(UE2Application_create(scene->rt->client, "ue2 gallery", 0x55, &scene->app), "application")) return false;
     ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
     ok(UE2Application_start(scene->app, 0), "start");
+    const char *resources = getenv("KELDA_GALLERY_UE2_RESOURCES");
+    ok(UE2Application_setResourcePath(scene->app, resources != nullptr ? resources : "/ue2"), "resource path");
+    ok(UE2Application_loadModel(scene->app, "ue2.model"), "model");
   }
   // The window, as the file viewer makes its own.
   if (!ok(UE2Window_create(scene->app, nullptr, 2, 0, 0, &scene->window), "window")) return false;
@@ -352,34 +406,42 @@ bool buildScene(int W, int H) {
   ok(UE2Window_setBorder(w, nullptr), "window border");
   ok(UE2Window_setBackground(w, nullptr), "window background");
   ok(UE2Application_setMainWindow(scene->app, w), "main window");
-  // Its contents: a colour backdrop first.
-  scene->backdrop = (UE2Panel *)make(IControlPanelClass_ID, 1, 0, 0, W, H, WindowColour, nullptr);
-  scene->button = make(IControlButtonClass_ID, 7, 40, 40, 240, 64, ButtonColour, "Press me");
-  scene->label = make(IControlLabelClass_ID, 3, 320, 40, 360, 64, LabelColour, "Tap to move");
-  scene->check = make(IControlCheckBoxClass_ID, 12, 40, 140, 240, 52, Indeterminate, "Option");
+  // The first screen: a colour backdrop the size of the screen holding
+  // everything else.
+  scene->backdrop = (UE2Panel *)styled(IControlPanelClass_ID, 1, "backdrop");
+  if (scene->backdrop == nullptr) return false;
+  ok(UE2Panel_setDimensions(scene->backdrop, W, H), "backdrop dimensions");
+  UE2Panel *first = scene->backdrop;
+  scene->button = styled(IControlButtonClass_ID, 7, "press", first);
+  scene->label = styled(IControlLabelClass_ID, 3, "mover", first);
+  scene->check = make(IControlCheckBoxClass_ID, 12, 40, 140, 240, 52, Indeterminate, "Option", first);
   if (scene->check != nullptr) stateImages(scene->check, false);
   for (int i = 0; i < 2; i++) {
     scene->radios[i] = make(IControlRadioButtonClass_ID, 14 + i, 320 + 200 * i, 140, 180, 52, Unchecked,
-                            i == 0 ? "One" : "Two");
+                            i == 0 ? "One" : "Two", first);
     if (scene->radios[i] == nullptr) return false;
     stateImages(scene->radios[i], true);
     ok(UE2RadioButton_setOnCheckStateChangedHandler((UE2RadioButton *)scene->radios[i], onRadioState, nullptr),
        "radio handler");
   }
-  scene->framed = (UE2Panel *)make(IControlPanelClass_ID, 20, 20, 220, 280, 92, FrameColour, nullptr);
-  if (scene->framed != nullptr)
-    ok(UE2Panel_setBorderProperties(scene->framed, 1, (int)FrameBorder, 2, 255, 3, 4, 0), "frame border");
-  scene->keyed = make(IControlButtonClass_ID, 5, 20, 20, 240, 52, KeyColour, "Keys", scene->framed);
-  scene->dragged = make(IControlButtonClass_ID, 9, 40, 340, 240, 52, DragColour, "Drag me");
-  scene->hider = make(IControlButtonClass_ID, 23, 720, 40, 200, 64, HiderColour, "Hide");
-  scene->half = (UE2Panel *)make(IControlPanelClass_ID, 21, 720, 160, 200, 100, HalfColour, nullptr);
-  scene->faint = (UE2Panel *)make(IControlPanelClass_ID, 22, 720, 300, 200, 100, FaintColour, nullptr);
+  scene->framed = (UE2Panel *)styled(IControlPanelClass_ID, 20, "framed", first);
+  scene->keyed = styled(IControlButtonClass_ID, 5, "keys", scene->framed);
+  scene->dock = (UE2Panel *)styled(IControlPanelClass_ID, 24, "dock", first);
+  scene->dragged = styled(IControlButtonClass_ID, 9, "dragme", scene->dock);
+  scene->hider = styled(IControlButtonClass_ID, 23, "hider", first);
+  scene->half = (UE2Panel *)styled(IControlPanelClass_ID, 21, "half", first);
+  scene->faint = (UE2Panel *)styled(IControlPanelClass_ID, 22, "faint", first);
+  scene->next = styled(IControlButtonClass_ID, 30, "next", first);
+  // The second screen, out of the window until "Next" puts it in.
+  UE2Error *made = UE2Panel_create(scene->app, "second", 40, 0, 0, &scene->second);
+  if (!ok(made, "create")) return false;
+  ok(UE2Panel_setDimensions(scene->second, W, H), "second dimensions");
+  scene->title = styled(IControlLabelClass_ID, 41, "title", scene->second);
+  scene->back = styled(IControlButtonClass_ID, 42, "back", scene->second);
   for (UE2Control *c : {scene->button, scene->label, scene->check, scene->keyed, scene->dragged, scene->hider,
-                        (UE2Control *)scene->backdrop, (UE2Control *)scene->framed, (UE2Control *)scene->half,
-                        (UE2Control *)scene->faint})
+                        scene->next, scene->back, scene->title, (UE2Control *)scene->dock,
+                        (UE2Control *)scene->framed, (UE2Control *)scene->half, (UE2Control *)scene->faint})
     if (c == nullptr) return false;
-  ok(UE2Panel_setScale(scene->half, 50, 50), "scale");
-  ok(UE2Panel_setAlpha(scene->faint, 128), "alpha");
   ok(UE2Button_setOnSelectHandler((UE2Button *)scene->button, onSelect, nullptr), "select handler");
   ok(UE2Button_setOnRolloverHandler((UE2Button *)scene->button, onRollover, nullptr), "rollover handler");
   ok(UE2Button_setOnRolloutHandler((UE2Button *)scene->button, onRollout, nullptr), "rollout handler");
@@ -392,6 +454,9 @@ bool buildScene(int W, int H) {
   ok(UE2Label_setOnMouseHandler((UE2Label *)scene->label, onLabelMouse, nullptr, 0x8), "mouse handler"); // ups
   ok(UE2Button_setOnSelectHandler((UE2Button *)scene->hider, onHideSelect, nullptr), "hide select handler");
   ok(UE2Panel_setOnHideHandler(scene->faint, onHidden, nullptr), "hide handler");
+  ok(UE2Panel_setOnDragChildHandler(scene->dock, onDragChild, nullptr, 0xF), "drag child handler");
+  ok(UE2Button_setOnSelectHandler((UE2Button *)scene->next, onNext, nullptr), "next handler");
+  ok(UE2Button_setOnSelectHandler((UE2Button *)scene->back, onBack, nullptr), "back handler");
   ok(UE2Window_show(w), "show");
   ok(UE2Window_setFocus(w), "focus"); // the window hears the keys it filters
   say("ready");

@@ -3,14 +3,17 @@
 // radio pair, driven by an event script through the manager's pointer
 // routing: a tap and a small wobble select the button, a hold followed by
 // a one-pixel move starts a drag, taps step a check box through its states
-// and check a radio button, and the screen turns. The trace follows each
-// client call; the screenshots taken after "wait idle" show the colours.
+// and check a radio button, and the screen turns. The controls come from
+// the screen's UI model (tests/data/controls), whose pointer-down set
+// colours the button while it is held. The trace follows each client
+// call; the screenshots taken after "wait idle" show the colours.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,7 @@ TEST(UiGalleryControls, TheWindowReactsThroughTheControlManager) {
       "7000 screenshot " + folder + "/selected.png\n"
       // Held for 600 ms, then one pixel: a drag starts.
       "9000 touch down 0 160 72\n"
+      "9050 screenshot " + folder + "/pressed.png\n"
       "9600 touch move 0 161 72\n"
       "9700 touch up 0 161 72\n"
       // The first check box: indeterminate, unchecked, checked.
@@ -73,10 +77,15 @@ TEST(UiGalleryControls, TheWindowReactsThroughTheControlManager) {
   fputs(script.c_str(), f);
   fclose(f);
 
-  ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path}, {"KELDA_GALLERY=controls"});
+  // The screen's model at "/controls" under the engine's folder.
+  std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/tests/data/controls", folder + "/controls",
+                        std::filesystem::copy_options::recursive);
+  ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
+                                 {"KELDA_GALLERY=controls", "KELDA_DIRECTORY=" + folder});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("controls scene failed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("controls model failed"), std::string::npos) << run.out;
   std::vector<std::string> lines = controlLines(run.out);
   const std::vector<std::string> expected = {"ready",   "select 1",  "select 2", "drag start",
                                              "check 0 2", "check 0 1", "radio 1 1"};
@@ -92,8 +101,9 @@ TEST(UiGalleryControls, TheWindowReactsThroughTheControlManager) {
   for (const std::string &l : lines) selects += l.rfind("select ", 0) == 0;
   EXPECT_EQ(selects, 2) << run.out;
 
-  OpenHarness_Image start, selected, unchecked, after;
+  OpenHarness_Image start, selected, pressed, unchecked, after;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/start.png", &start)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/pressed.png", &pressed));
   ASSERT_TRUE(OpenHarness_readPng(folder + "/selected.png", &selected));
   ASSERT_TRUE(OpenHarness_readPng(folder + "/unchecked.png", &unchecked));
   ASSERT_TRUE(OpenHarness_readPng(folder + "/after.png", &after));
@@ -102,6 +112,7 @@ TEST(UiGalleryControls, TheWindowReactsThroughTheControlManager) {
   EXPECT_TRUE(near(start.at(324, 44), 0x37474F));   // the label
   EXPECT_TRUE(near(start.at(44, 144), 0xFFB300));   // indeterminate
   EXPECT_TRUE(near(selected.at(44, 44), 0x2E7D32)); // selected: green
+  EXPECT_TRUE(near(pressed.at(44, 44), 0xEF6C00));  // held: the model's pressed colour
   EXPECT_TRUE(near(unchecked.at(44, 144), 0x9E9E9E));
   EXPECT_TRUE(near(after.at(44, 144), 0x2E7D32));   // checked
   EXPECT_TRUE(near(after.at(44, 214), 0xFFB300));   // the second box untouched

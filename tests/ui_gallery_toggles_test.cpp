@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ TEST(UiGalleryToggles, StateImagesFollowTaps) {
   ASSERT_NE(f, nullptr);
   fputs(script.c_str(), f);
   fclose(f);
+  // The screen's UI model, where the gallery reads it.
+  std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/tests/data/ue2", folder + "/ue2",
+                        std::filesystem::copy_options::recursive);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
                                  {"KELDA_GALLERY=ue2", "KELDA_DIRECTORY=" + folder,
                                   "KELDA_GALLERY_STATE_IMAGES=file:///"});

@@ -4,8 +4,10 @@
 // key target through its filter (another key does not), backspace reaches
 // the window through its three-key filter, a tap on the label moves it
 // through one property cache, a tap on the hide button hides the faint
-// panel (whose hide handler answers), and a hold and a move drag a button.
-// Each handler writes a trace line on the UE2 event thread; the
+// panel (whose hide handler answers), a hold and a move drag a button out
+// of its place in a panel, and "Next" and "Back" switch the window's
+// screen. The panels, buttons and labels come from a UI model the test
+// writes. Each handler writes a trace line on the UE2 event thread; the
 // screenshots show the panels (bordered, at 50 %, at alpha 128) and what
 // the handlers changed.
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,10 +38,20 @@ std::vector<std::string> ue2Lines(const std::string &out) {
   return lines;
 }
 
-// Places of gallery_ue2.cpp: button 40,40 240×64; label 320,40 360×64;
-// check box 40,140 240×52; key target 40,240 in a panel 20,220 280×92 with
-// a 4 px border; drag source 40,340; hide button 720,40 200×64; a panel
-// 720,160 200×100 at 50 %; a panel 720,300 200×100 at alpha 128.
+// The gallery's UI model, tests/data/ue2/ue2.model (a run finds it at
+// "/ue2" under the engine's folder), gives places, sizes, colours, the
+// frame's border, the half-size panel's scale (percent) and the faint
+// panel's alpha. Button 40,40 240×64; label 320,40 360×64; (check box
+// 40,140 240×52, in code); key target 40,240 in a panel 20,220 280×92 with
+// a 4 px border; drag source 40,340 in a panel 20,320 600×92; hide button
+// 720,40 200×64; a panel 720,160 200×100 at 50 %; a panel 720,300 200×100
+// at alpha 128; "Next" 720,440 200×64. The second screen: a label 40,40
+// 600×64 and "Back" 40,440 200×64 over green.
+void writeModel(const std::string &folder) {
+  std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/tests/data/ue2", folder + "/ue2",
+                        std::filesystem::copy_options::recursive);
+}
+
 const char *Strokes =
     "6000 touch down 0 160 72\n"
     "6050 touch up 0 160 72\n"
@@ -94,14 +108,25 @@ TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
                        "10800 touch up 0 200 366\n"
                        "11500 wait idle 1500\n"
                        "11500 screenshot " + folder + "/dragged.png\n"
-                       "13000 exit\n";
+                       // "Next", then "Back".
+                       "12000 touch down 0 820 472\n"
+                       "12050 touch up 0 820 472\n"
+                       "12500 wait idle 1500\n"
+                       "12500 screenshot " + folder + "/second.png\n"
+                       "13000 touch down 0 140 472\n"
+                       "13050 touch up 0 140 472\n"
+                       "13500 wait idle 1500\n"
+                       "13500 screenshot " + folder + "/back.png\n"
+                       "15000 exit\n";
   std::string path = folder + "/script";
   FILE *f = fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);
   fputs(script.c_str(), f);
   fclose(f);
 
-  ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path}, {"KELDA_GALLERY=ue2"});
+  writeModel(folder);
+  ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
+                                 {"KELDA_GALLERY=ue2", "KELDA_DIRECTORY=" + folder});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
@@ -117,6 +142,9 @@ TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
                                              "select id=23",
                                              "hide id=22",
                                              "drag start id=9",
+                                             "drag child id=9 kind=4",
+                                             "screen 2",
+                                             "screen 1",
                                              "gone"};
   size_t at = 0;
   for (const std::string &want : expected) {
@@ -135,11 +163,15 @@ TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
   EXPECT_EQ(keys, 2) << run.out;
   EXPECT_EQ(windowKeys, 2) << run.out; // 'a' and right are not the window's
   EXPECT_EQ(batches, 1) << run.out;
+  // The dock heard its child's drag start too.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "drag child id=9 kind=1"), lines.end()) << run.out;
 
-  OpenHarness_Image start, after, dragged;
+  OpenHarness_Image start, after, dragged, second, back;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/start.png", &start)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/after.png", &after));
   ASSERT_TRUE(OpenHarness_readPng(folder + "/dragged.png", &dragged));
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/second.png", &second));
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/back.png", &back));
   EXPECT_TRUE(near(start.at(600, 600), 0x263238));  // the window
   EXPECT_TRUE(near(start.at(44, 44), 0x1565C0));    // the button
   EXPECT_TRUE(near(start.at(324, 44), 0x37474F));   // the label where it was made
@@ -166,9 +198,18 @@ TEST(UiGalleryUE2, HandlersAnswerThroughHandles) {
   EXPECT_TRUE(near(after.at(364, 54), 0x5D4037));
   EXPECT_TRUE(near(after.at(656, 100), 0x5D4037));
   EXPECT_TRUE(near(after.at(664, 54), 0x263238));
-  // Dragged 40 px to the right.
-  EXPECT_TRUE(near(dragged.at(44, 344), 0x263238));
+  // Dragged 40 px to the right inside its panel.
+  EXPECT_TRUE(near(start.at(24, 324), 0x4E342E));
+  EXPECT_TRUE(near(dragged.at(44, 344), 0x4E342E));
   EXPECT_TRUE(near(dragged.at(84, 344), 0x6A1B9A));
+  // The second screen in place of the first, then the first again.
+  EXPECT_TRUE(near(second.at(600, 600), 0x1B5E20));
+  EXPECT_TRUE(near(second.at(44, 44), 0x37474F));
+  EXPECT_TRUE(near(second.at(44, 444), 0x1565C0));
+  EXPECT_TRUE(near(second.at(724, 444), 0x1B5E20)); // "Next" went with its screen
+  EXPECT_TRUE(near(back.at(724, 444), 0xEF6C00));
+  EXPECT_TRUE(near(back.at(600, 600), 0x263238));
+  EXPECT_TRUE(near(back.at(84, 344), 0x6A1B9A));
   std::string cleanup = "rm -rf '" + folder + "'";
   if (!HasFailure()) EXPECT_EQ(system(cleanup.c_str()), 0);
 }
@@ -264,8 +305,9 @@ TEST(UiGalleryUE2, ARealWindowAnswersRealPointerAndKeys) {
     fputs(text.c_str(), f);
     fclose(f);
   }
+  writeModel(folder);
   ViewerRun first = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", folder + "/headless"},
-                                   {"KELDA_GALLERY=ue2"});
+                                   {"KELDA_GALLERY=ue2", "KELDA_DIRECTORY=" + folder});
   ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
 
   std::string display, error;

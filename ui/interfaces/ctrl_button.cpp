@@ -15,6 +15,7 @@
 #include "ui/controls/label.h"
 #include "ui/controls/shape.h"
 #include "ui/controls/text.h"
+#include "ui/interfaces/ctrl_model_number.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
@@ -508,7 +509,7 @@ static bool textProperty(B *o, UiModel *model, int32_t number, const UiModel_Val
   int32_t n = 0;
   switch (number) {
   case 10: // "autosize"
-    if (UiModel_Value_toInt(value, &n)) dropCode(UIControl_Label_setAutoSize(c, n));
+    if (IControlModel_numberOf(value, &n)) dropCode(UIControl_Label_setAutoSize(c, n));
     return true;
   case 37: // "font"
     if (value->kind == UiModel_Value_TextKind)

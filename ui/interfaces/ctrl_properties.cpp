@@ -251,7 +251,11 @@ void IControlBase_setUIModelEventFlag(IControlBaseClass *o, IControlBase_Trigger
   if (o == nullptr || o->base.context == nullptr || o->base.context->uiModelMan == nullptr || trigger == nullptr ||
       mask == nullptr)
     return;
-  UiModel *system = UiModelMan_getSystemModel(o->base.context->uiModelMan);
+  // The model the triggers are reloaded from: the control's application's
+  // over the system model (the system model alone would never show an
+  // application's own trigger sets).
+  intptr_t app = o->data.runTimeContext != nullptr ? o->data.runTimeContext->applicationId : 0;
+  UiModel *system = UiModelMan_getModel(o->base.context->uiModelMan, (int32_t)app, 1, 1);
   if (system == nullptr) return;
   for (int bit = 0; bit < 64; bit++) {
     uint32_t low = bit < 32 ? (candidateLow & (1u << bit)) : 0;

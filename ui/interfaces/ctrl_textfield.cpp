@@ -10,6 +10,7 @@
 #include "ui/component/event_classes.h"
 #include "ui/controls/font.h"
 #include "ui/controls/textfield.h"
+#include "ui/interfaces/ctrl_model_number.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
@@ -437,16 +438,6 @@ IErrorClass *IControlTextFieldClass_loadUiModel(B *o, UiModel *model, const char
                                             handleTextfieldProperty, o, nullptr));
 }
 
-// A flag or number of the model: "multiline" and "wrapping" are parsed as
-// booleans, "editmode" as a keyword with its number.
-static bool numberOf(const UiModel_Value *value, int32_t *n) {
-  if (value->kind == UiModel_Value_BoolKind || value->kind == UiModel_Value_IntKind) {
-    *n = value->number;
-    return true;
-  }
-  return UiModel_Value_toInt(value, n) != 0;
-}
-
 int handleTextfieldProperty(UiModel *model, int32_t number, const UiModel_Value *value, void *self) {
   B *o = (B *)self;
   UIControl_Control *c = GetControlImpl(o);
@@ -454,14 +445,14 @@ int handleTextfieldProperty(UiModel *model, int32_t number, const UiModel_Value 
   int32_t n = 0;
   switch (number) {
   case 28: // "editmode"
-    if (numberOf(value, &n)) dropCode(UIControl_TextField_setEditMode(c, n));
+    if (IControlModel_numberOf(value, &n)) dropCode(UIControl_TextField_setEditMode(c, n));
     return 0;
   case 37: // "font"
     if (value->kind == UiModel_Value_TextKind)
       IPFontClass_initialiseFontParams(o->base.context, setFontCallback, o, model, value->text);
     return 0;
   case 56: // "multiline"
-    if (numberOf(value, &n)) dropCode(UIControl_TextField_setMultiline(c, n));
+    if (IControlModel_numberOf(value, &n)) dropCode(UIControl_TextField_setMultiline(c, n));
     return 0;
   case 89: // "text"
     if (value->kind == UiModel_Value_TextKind && value->text != nullptr)
@@ -472,7 +463,7 @@ int handleTextfieldProperty(UiModel *model, int32_t number, const UiModel_Value 
       ITextParamsClass_initialiseTextParams(o->base.context, setTextParamsCallback, o, model, value->text);
     return 0;
   case 101: // "wrapping"
-    if (numberOf(value, &n)) dropCode(UIControl_TextField_setWrapping(c, n));
+    if (IControlModel_numberOf(value, &n)) dropCode(UIControl_TextField_setWrapping(c, n));
     return 0;
   default:
     dropCode(IControlInteractiveClass_handleModelProperty(model, number, value, self));

@@ -8,6 +8,7 @@
 #include "ui/controls/bitmap.h"
 #include "ui/controls/shape.h"
 #include "ui/interfaces/control_calls.h"
+#include "ui/interfaces/ctrl_model_number.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/elements.h"
 #include "ui/model/ui_model.h"
@@ -163,30 +164,6 @@ int setImageFromModel(UiModel *model, B *e, const UiModel_Value *value) {
   return 0;
 }
 
-int handleBackgroundProperty(UiModel *model, int32_t number, const UiModel_Value *value, void *data) {
-  B *e = (B *)data;
-  if (e == nullptr || value == nullptr) return 0;
-  if (number == 49) return setImageFromModel(model, e, value);
-  int32_t n = 0;
-  if (UiModel_Value_toInt(value, &n) != 0) return 0;
-  switch (number) {
-  case 3: e->imageAlpha = (uint8_t)n; break;
-  case 9: e->autoResize = n; break;
-  case 19:
-  case 20: e->colour = (uint32_t)n; break;
-  case 21: e->colourAlpha = (uint8_t)n; break;
-  case 50: e->imageStyle = n; break;
-  case 60: e->patchBottom = n; break;
-  case 61: e->patchLeft = n; break;
-  case 62: e->patchRight = n; break;
-  case 63: e->patchTop = n; break;
-  case 92: e->tileWidth = n; break;
-  case 93: e->tileHeight = n; break;
-  default: break;
-  }
-  return 0;
-}
-
 IErrorClass *noImage(Kelda_Context *ctx, UIControl_Shape *shape) {
   UIControl_Shape_removeBackground(shape);
   return error(ctx, UIControl_Shape_setFill(shape, 0));
@@ -218,6 +195,30 @@ IErrorClass *autoResize(IUnknownBaseClass *control, IPBitmapClass *image, int32_
 }
 
 } // namespace
+
+int handleBackgroundProperty(UiModel *model, int32_t number, const UiModel_Value *value, void *data) {
+  B *e = (B *)data;
+  if (e == nullptr || value == nullptr) return 0;
+  if (number == 49) return setImageFromModel(model, e, value);
+  int32_t n = 0;
+  if (!IControlModel_numberOf(value, &n)) return 0;
+  switch (number) {
+  case 3: e->imageAlpha = (uint8_t)n; break;
+  case 9: e->autoResize = n; break;
+  case 19:
+  case 20: e->colour = (uint32_t)n; break;
+  case 21: e->colourAlpha = (uint8_t)n; break;
+  case 50: e->imageStyle = n; break;
+  case 60: e->patchBottom = n; break;
+  case 61: e->patchLeft = n; break;
+  case 62: e->patchRight = n; break;
+  case 63: e->patchTop = n; break;
+  case 92: e->tileWidth = n; break;
+  case 93: e->tileHeight = n; break;
+  default: break;
+  }
+  return 0;
+}
 
 IBackgroundClass *IBackgroundClass_new(Kelda_Context *ctx) {
   if (ctx == nullptr) return nullptr;

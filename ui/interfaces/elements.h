@@ -185,6 +185,10 @@ IBackgroundClass *IBackgroundClass_new(Kelda_Context *ctx);
 void IBackgroundClass_destructor(IUnknownBaseClass *element);
 IBackgroundClass *IBackgroundClass_create(Kelda_Context *ctx, struct CtrlRunTimeContext *runTimeContext,
                                           struct UiModel *model, const char *name);
+// One "background" model property into the element (the image resolved
+// against the model's root); 0, or 1 when memory fails.
+int handleBackgroundProperty(struct UiModel *model, int32_t number, const struct UiModel_Value *value,
+                             void *element);
 void IBackgroundClass_setDecodeMode(IBackgroundClass *element, int32_t mode);
 // Writes element (null clears the background) into the control's
 // background shape; with auto-resize on, sets the control's dimensions

@@ -351,12 +351,19 @@ UE2Error *UE2Control_setBackground(UE2Control *h, UE2Background *background) {
   Locked lock(h);
   if (UE2PropertyCache *c = h->propertyCache) {
     if (background == nullptr || c->backgroundCache == nullptr) return nullptr;
-    if (background->elementCache == nullptr) {
-      UE2Error *e = UE2Background_createCache(h->application, (UE2BackgroundCache **)&background->elementCache);
-      if (e != nullptr) return e;
+    if (background->elementCache != nullptr) {
+      UE2Background_copyCache((UE2BackgroundCache *)background->elementCache, c->backgroundCache);
+      return nullptr;
     }
-    UE2Background_copyCache((UE2BackgroundCache *)background->elementCache, c->backgroundCache);
-    return nullptr;
+    // A background with no cache of its own keeps its values in its element:
+    // it reaches the control at once and replaces the background values the
+    // batch was holding (an empty cache in their place would lose both).
+    UE2Error *e = wrap(h, slots(h)->setBackground(object(h), (IBackgroundClass *)UE2Background_getInterface(background)));
+    if (e == nullptr) {
+      c->backgroundCache->dirtyFlags = 0;
+      if (c->backgroundCache->imageCache != nullptr) c->backgroundCache->imageCache->dirtyFlags = 0;
+    }
+    return e;
   }
   return wrap(h, slots(h)->setBackground(object(h), (IBackgroundClass *)UE2Background_getInterface(background)));
 }
@@ -394,12 +401,15 @@ UE2Error *UE2Control_setBorder(UE2Control *h, UE2Border *border) {
   Locked lock(h);
   if (UE2PropertyCache *c = h->propertyCache) {
     if (border == nullptr || c->borderCache == nullptr) return nullptr;
-    if (border->elementCache == nullptr) {
-      UE2Error *e = UE2Border_createCache(h->application, (UE2BorderCache **)&border->elementCache);
-      if (e != nullptr) return e;
+    if (border->elementCache != nullptr) {
+      UE2Border_copyCache((UE2BorderCache *)border->elementCache, c->borderCache);
+      return nullptr;
     }
-    UE2Border_copyCache((UE2BorderCache *)border->elementCache, c->borderCache);
-    return nullptr;
+    // As for backgrounds: a border without a cache applies at once and
+    // drops the border values pending in the batch.
+    UE2Error *e = wrap(h, slots(h)->setBorder(object(h), (IBorderClass *)UE2Border_getInterface(border)));
+    if (e == nullptr) c->borderCache->dirtyFlags = 0;
+    return e;
   }
   return wrap(h, slots(h)->setBorder(object(h), (IBorderClass *)UE2Border_getInterface(border)));
 }

@@ -2,18 +2,25 @@
 // manager: defaults after initialisation, text round trips, batch update
 // order, query rules, events to a client, check states, the alignment map
 // and whole-URL image paths.
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/controls/font.h"
 #include "ui/controls/label.h"
 #include "ui/controls/text.h"
 #include "ui/component/event_classes.h"
+#include "ui/controls/tests/widgets_fixture.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/tests/manager_fixture.h"
+#include "ui/model/ui_model_manager.h"
 #include "ui/model/ui_model_value.h"
 
 namespace {
@@ -145,6 +152,101 @@ TEST_F(ButtonClasses, BatchUpdatesKeepTheirOrder) {
   EXPECT_EQ(CM(c)->getCheckAlignment(c), 7);
   EXPECT_EQ(CM(c)->getState(c), 1);
   EXPECT_EQ(CM(c)->button.getAutoSize(c), 0);
+}
+
+// The model writes "autosize" as a boolean; buttons and labels take it
+// both ways, styled from a model the manager loads (through the file
+// services the fonts start).
+TEST_F(ButtonClasses, ModelAutoSizeIsABoolean) {
+  WidgetFonts fonts;
+  ASSERT_TRUE(fonts.start(ctx)) << "the DejaVu fonts are missing";
+  char pattern[] = "/tmp/button-model-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  {
+    FILE *f = fopen((dir + "/system.model").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("#metadata {\n name: system;\n}\n"
+          "button.grow {\n autosize: true;\n}\nbutton.fixed {\n autosize: false;\n}\n"
+          "label.grow {\n autosize: true;\n}\nlabel.fixed {\n autosize: false;\n}\n",
+          f);
+    fclose(f);
+  }
+  bool ownModels = ctx->uiModelMan == nullptr;
+  if (ownModels) ASSERT_EQ(UiModelMan_initialise(ctx), 0);
+  ASSERT_EQ(UiModelMan_loadSystem(ctx->uiModelMan, dir.c_str()), 0);
+  IControlBaseClass *b = make(IControlButtonClass_ID), *l = make(IControlLabelClass_ID);
+  ASSERT_TRUE(b && l);
+  for (IControlBaseClass *o : {b, l}) {
+    const IControlBase_Methods *m = IControlBase_methods(o);
+    int was = -1;
+    UIControl_Label_getAutoSize(GetControlImpl(o), &was);
+    EXPECT_EQ(was, 0);
+    EXPECT_EQ(number(m->applyStyle(o, "grow")), 0);
+    EXPECT_EQ(BM(o)->getAutoSize(o), 1) << std::hex << o->base.interfaceId;
+    EXPECT_EQ(number(m->applyStyle(o, "fixed")), 0);
+    EXPECT_EQ(BM(o)->getAutoSize(o), 0) << std::hex << o->base.interfaceId;
+  }
+  for (size_t i = made.size(); i-- > 0;) IUnknown_release(made[i]);
+  made.clear();
+  if (ownModels) UiModelMan_finalise(ctx);
+  fonts.stop();
+  std::string cleanup = "rm -rf '" + dir + "'";
+  EXPECT_EQ(system(cleanup.c_str()), 0);
+}
+
+// An application's own model gives a button a trigger set: its "onSelect"
+// set applies when the button is selected.
+TEST_F(ButtonClasses, AnApplicationModelsTriggerSetsApply) {
+  WidgetFonts fonts;
+  ASSERT_TRUE(fonts.start(ctx)) << "the DejaVu fonts are missing";
+  char pattern[] = "/tmp/button-app-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  {
+    FILE *f = fopen((dir + "/system.model").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("#metadata {\n name: system;\n}\n", f);
+    fclose(f);
+    // Apart from the system model's folder, which is loaded whole.
+    ASSERT_EQ(mkdir((dir + "/app").c_str(), 0700), 0);
+    f = fopen((dir + "/app/app.model").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("#metadata {\n name: app;\n}\nbutton.go {\n text: \"Go\";\n}\n"
+          "button.go:onSelect {\n text: \"Done\";\n}\n",
+          f);
+    fclose(f);
+  }
+  bool ownModels = ctx->uiModelMan == nullptr;
+  if (ownModels) ASSERT_EQ(UiModelMan_initialise(ctx), 0);
+  ASSERT_EQ(UiModelMan_loadSystem(ctx->uiModelMan, dir.c_str()), 0);
+  // "file:///" names the engine's folder: here the test's.
+  const char *was = getenv("KELDA_DIRECTORY");
+  std::string before = was != nullptr ? was : "";
+  setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+  std::string address = "file:///app/app.model";
+  std::vector<uint16_t> wide(address.begin(), address.end());
+  wide.push_back(0);
+  int loaded = UiModelMan_loadModel(ctx->uiModelMan, 0x55, wide.data());
+  if (was != nullptr) setenv("KELDA_DIRECTORY", before.c_str(), 1);
+  else unsetenv("KELDA_DIRECTORY");
+  ASSERT_EQ(loaded, 0);
+  CtrlRunTimeContext *rtc = nullptr;
+  ASSERT_EQ(CtrlRunTimeContext_initialise(ctx, 0x55, &rtc), 0);
+  IControlBaseClass *b = (IControlBaseClass *)IControlMgrClass_createControl(&m->base, rtc, IControlButtonClass_ID,
+                                                                            0, "go", 0, 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(text(BM(b)->getText(b)), "Go");
+  UIControl_UIEvent click = {2, 2, {1, 5, 5, 0}};
+  UIControl_Control_processUIEvent(GetControlImpl(b), &click, 0);
+  EXPECT_EQ(text(BM(b)->getText(b)), "Done");
+  IUnknown_release(b);
+  CtrlRunTimeContext_finalise(rtc);
+  UiModelMan_finaliseModel(ctx->uiModelMan, 0x55);
+  if (ownModels) UiModelMan_finalise(ctx);
+  fonts.stop();
+  std::string cleanup = "rm -rf '" + dir + "'";
+  EXPECT_EQ(system(cleanup.c_str()), 0);
 }
 
 TEST_F(ButtonClasses, CheckStatesAlignmentsAndImagePaths) {

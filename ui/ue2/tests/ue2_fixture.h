@@ -45,6 +45,7 @@ struct Rec {
   intptr_t data;
   uint32_t flags;
   int32_t borderColour, borderAlpha, borderThickness, hasBorder;
+  int32_t backgroundColour, hasBackground; // what setBackground last applied
   int32_t failing;        // slot numbers that answer error 0x77 (bit n for slot n < 32) …
   uint64_t failingHigh;   // … and slots 32..95 (bit n - 32)
   IUnknownBaseClass *parent; // answered by getParent (a new reference)
@@ -144,11 +145,19 @@ inline IErrorClass *recGetBorder(IControlBaseClass *o, IBorderClass **out) {
 }
 inline IErrorClass *recSetBackground(IControlBaseClass *o, IBackgroundClass *b) {
   note(b != nullptr ? "setBackground " + S(b->colour) : std::string("setBackground none"));
-  return result(o, 33);
+  if (failing(o, 33)) return result(o, 33);
+  R(o)->hasBackground = b != nullptr;
+  if (b != nullptr) R(o)->backgroundColour = (int32_t)b->colour;
+  return nullptr;
 }
 inline IErrorClass *recGetBackground(IControlBaseClass *o, IBackgroundClass **out) {
   *out = nullptr;
-  return result(o, 34);
+  if (failing(o, 34)) return result(o, 34);
+  if (!R(o)->hasBackground) return nullptr;
+  IBackgroundClass *b = IBackgroundClass_new(o->base.context);
+  if (b != nullptr) b->colour = (uint32_t)R(o)->backgroundColour;
+  *out = b;
+  return nullptr;
 }
 inline IErrorClass *recSetMesh(IControlBaseClass *o, IMeshClass *m) {
   note(m != nullptr ? "setMesh" : "setMesh none");

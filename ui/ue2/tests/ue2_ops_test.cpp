@@ -174,46 +174,49 @@ TEST_F(UE2OpsTest, ElementGettersWithoutElements) {
   });
 }
 
-// With a cache open, a border set on the control carries only what was
-// pending on its handle then, and a border read back shows the pending
-// values; the element itself keeps its own.
+// With a cache open, a border handle that has a cache of its own (one read
+// back from the control) carries only what is pending in it, and its later
+// changes stay with the handle. A handle without a cache holds its values
+// in its element: that element is set at once, replacing the border values
+// the batch held, and a failed set keeps them.
 TEST_F(UE2OpsTest, BordersUnderACache) {
   UE2Control *h = make();
   run([&] {
-    UE2Border *border = nullptr, *fresh = nullptr;
+    UE2Border *border = nullptr;
     ASSERT_EQ(number(UE2Border_create(app, nullptr, &border)), 0);
-    ASSERT_EQ(number(UE2Border_create(app, nullptr, &fresh)), 0);
     EXPECT_EQ(number(UE2Border_setThickness(border, 1)), 0); // straight to the element
     ASSERT_EQ(number(UE2Control_beginPropertyCacheGeneric(h)), 0);
-    // A handle with nothing pending: no dirty bits travel.
-    EXPECT_EQ(number(UE2Control_setBorder(h, fresh)), 0);
+    EXPECT_EQ(number(UE2Control_setBorderProperties(h, 3, 7, 0)), 0);
+    rec(h)->failing = INT32_MIN; // slot 31, setBorder, fails
+    EXPECT_EQ(number(UE2Control_setBorder(h, border)), 0x77);
+    EXPECT_EQ(h->propertyCache->borderCache->dirtyFlags, 0x4u);
+    rec(h)->failing = 0;
+    EXPECT_EQ(number(UE2Control_setBorder(h, border)), 0);
     EXPECT_EQ(h->propertyCache->borderCache->dirtyFlags, 0u);
-    ASSERT_NE(fresh->elementCache, nullptr);
-    EXPECT_EQ(number(UE2Border_setThickness(fresh, 3)), 0);
-    EXPECT_EQ(((IBorderClass *)fresh->elementInterface)->thickness, 0); // cached: the element keeps its value
-    int32_t t = 0;
-    EXPECT_EQ(number(UE2Border_getThickness(fresh, &t)), 0);
-    EXPECT_EQ(t, 3);
-    EXPECT_EQ(number(UE2Control_setBorder(h, fresh)), 0);
-    EXPECT_EQ(number(UE2Border_setThickness(fresh, 9)), 0); // after the set: stays with the handle
-    // Read back while open: a new handle showing the pending border.
-    rec(h)->hasBorder = 1;
+    EXPECT_EQ(border->elementCache, nullptr);
+    // Read back while open: a new handle with a cache showing the batch.
     UE2Border *read = nullptr;
     EXPECT_EQ(number(UE2Control_getBorder(h, &read)), 0);
     ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->elementCache, nullptr);
+    EXPECT_EQ(number(UE2Border_setThickness(read, 3)), 0);
+    EXPECT_EQ(((IBorderClass *)read->elementInterface)->thickness, 1); // cached: the element keeps its value
+    int32_t t = 0;
     EXPECT_EQ(number(UE2Border_getThickness(read, &t)), 0);
     EXPECT_EQ(t, 3);
+    EXPECT_EQ(number(UE2Control_setBorder(h, read)), 0);
+    EXPECT_EQ(number(UE2Border_setThickness(read, 9)), 0); // after the set: stays with the handle
     EXPECT_EQ(number(UE2Control_setBorder(h, nullptr)), 0); // records nothing
     EXPECT_EQ(number(UE2Control_endPropertyCacheWith(h, nullptr, nullptr)), 0);
     UE2Border_destroy(read);
-    UE2Border_destroy(fresh);
     // No cache: the element goes to the slot.
     EXPECT_EQ(number(UE2Control_setBorder(h, border)), 0);
     EXPECT_EQ(number(UE2Control_setBorder(h, nullptr)), 0);
     UE2Border_destroy(border);
     UE2Control_destroy(h);
   });
-  EXPECT_EQ(take(), (Lines{"updateBorder 0 0 3 flags=4", "setBorder 1", "setBorder none"}));
+  EXPECT_EQ(take(), (Lines{"setBorder 1", "setBorder 1", "updateBorder 0 0 3 flags=4", "setBorder 1",
+                           "setBorder none"}));
 }
 
 TEST_F(UE2OpsTest, BackgroundsUnderACacheAndTheirImage) {
@@ -223,28 +226,41 @@ TEST_F(UE2OpsTest, BackgroundsUnderACacheAndTheirImage) {
     UE2Bitmap *bitmap = nullptr;
     ASSERT_EQ(number(UE2Background_create(app, nullptr, &bg)), 0);
     ASSERT_EQ(number(UE2Bitmap_create(app, nullptr, &bitmap)), 0);
+    EXPECT_EQ(number(UE2Background_setColour(bg, 0x123456)), 0);
     ASSERT_EQ(number(UE2Control_beginPropertyCacheGeneric(h)), 0);
-    EXPECT_EQ(number(UE2Control_setBackground(h, bg)), 0); // gives the background its cache
-    ASSERT_NE(bg->elementCache, nullptr);
-    // The image set on a cached background gives the bitmap a cache: from
-    // then on its path stays pending in it.
-    EXPECT_EQ(number(UE2Background_setImage(bg, bitmap)), 0);
+    EXPECT_EQ(number(UE2Control_setBackgroundProperties(h, 1, 0x99, 3, "dropped.png", 0)), 0);
+    // Without a cache of its own the background is set at once, and the
+    // colour and image path pending in the batch are dropped.
+    EXPECT_EQ(number(UE2Control_setBackground(h, bg)), 0);
+    EXPECT_EQ(bg->elementCache, nullptr);
+    EXPECT_EQ(h->propertyCache->backgroundCache->dirtyFlags, 0u);
+    EXPECT_EQ(h->propertyCache->backgroundCache->imageCache->dirtyFlags, 0u);
+    // One read back has a cache; the image set on it gives the bitmap a
+    // cache, and from then on its path stays pending in it.
+    UE2Background *read = nullptr;
+    EXPECT_EQ(number(UE2Control_getBackground(h, &read)), 0);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->elementCache, nullptr);
+    EXPECT_EQ(number(UE2Background_setImage(read, bitmap)), 0);
     ASSERT_NE(bitmap->elementCache, nullptr);
     EXPECT_EQ(number(UE2Bitmap_setPath(bitmap, "pending.png")), 0);
     char *path = nullptr;
     EXPECT_EQ(number(UE2Bitmap_getPath(bitmap, &path)), 0);
     EXPECT_STREQ(path, "pending.png");
     UE2Mem_free(path);
-    EXPECT_EQ(number(UE2Background_setImage(bg, bitmap)), 0);
-    EXPECT_EQ(number(UE2Control_setBackground(h, bg)), 0);
+    EXPECT_EQ(number(UE2Background_setImage(read, bitmap)), 0);
+    EXPECT_EQ(number(UE2Control_setBackground(h, read)), 0);
     EXPECT_EQ(number(UE2Control_endPropertyCacheWith(h, nullptr, nullptr)), 0);
     // The element was not changed by the cached calls.
-    EXPECT_EQ(((IBackgroundClass *)bg->elementInterface)->image, nullptr);
+    EXPECT_EQ(((IBackgroundClass *)read->elementInterface)->image, nullptr);
+    UE2Background_destroy(read);
     UE2Bitmap_destroy(bitmap);
     UE2Background_destroy(bg);
     UE2Control_destroy(h);
   });
-  EXPECT_EQ(take(), (Lines{"updateBackground style=0 path=pending.png imageAlpha=0 colour=0 colourAlpha=0 tile=0x0 "
+  // Only the path is flagged; the dropped colour's value rides along unused.
+  EXPECT_EQ(take(), (Lines{"setBackground 1193046",
+                           "updateBackground style=0 path=pending.png imageAlpha=0 colour=153 colourAlpha=0 tile=0x0 "
                            "auto=0 share=0 orientation=0 margins=0,0,0,0 flags=1"}));
 }
 
