@@ -5,12 +5,18 @@
 
 #include <string.h>
 
+#include "app/explorer/explorer.h"
 #include "app/fileviewer/dispman_app.h"
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_events_least.h"
+#include "app/fileviewer/fileviewer_document.h"
 #include "app/simple/simple_lib.h"
+#include "ui/controls/simplelib_api.h"
 #include "libraries/core/qev.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -19,6 +25,9 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_panel.h"
 
 namespace {
 
@@ -319,6 +328,7 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   UE2FileViewerApp *record = (UE2FileViewerApp *)Pal_Mem_calloc(1, sizeof *record);
   if (record == nullptr) return 0;
   OsHooks_Handlers table = {};
+  table.loadDocumentEvent = UE2FileViewerApp_loadDocumentEvent;
   table.panPosition = UE2FileViewerApp_panPositionEvent;
   table.zoom = UE2FileViewerApp_zoomEvent;
   table.getZoom = UE2FileViewerApp_getZoom;
@@ -395,6 +405,56 @@ void UE2FileViewerApp_destroySplashScreen(UE2FileViewerApp *app) {
   if (done.function != nullptr) ((void (*)(UE2FileViewerApp *))done.function)((UE2FileViewerApp *)done.userData);
 }
 
+namespace {
+
+void dropError(UE2Error *e) {
+  if (e != nullptr) UE2Error_destroy(e);
+}
+
+// The main window over the screen, the content panel in it and the document
+// view in that, with the document control's handlers.
+UE2Error *buildWindow(UE2FileViewerApp *app) {
+  UE2Application *application = app->application;
+  // The document control's events reach the application through its event
+  // class.
+  FileViewer_installUe2Hooks(app->engineContext);
+  // The document control reaches the application framework through its
+  // table.
+  SimpleLib_install(app->engineContext);
+  UE2Window *window = nullptr;
+  UE2Error *e = UE2Window_create(application, nullptr, 2, 0, 0, &window);
+  if (e != nullptr) return e;
+  app->mainWindow = (UE2Control *)window;
+  e = UE2Window_setDimensions(window, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = UE2Application_setMainWindow(application, window); if (e) AlienDebug_output("DEBUG step 1\n");
+  if (e == nullptr) e = UE2Window_show(window); if (e) AlienDebug_output("DEBUG step 2\n");
+  if (e == nullptr) e = UE2Panel_create(application, nullptr, 26, 0, 0, &app->contentPanel); if (e) AlienDebug_output("DEBUG step 3\n");
+  if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->screenWidth, app->screenHeight); if (e) AlienDebug_output("DEBUG step 4\n");
+  // The document's surround: the engine draws it in the content panel's
+  // colour.
+  const uint32_t colour = 0x3C3F41;
+  if (e == nullptr)
+    Pal_Properties_setInt(app->engineContext, app->engineContext->properties, "FV_bgColour", colour * 256 + 255, 0);
+  if (e == nullptr) e = DocumentView_create(application, &app->documentView); if (e) AlienDebug_output("DEBUG step 5\n");
+  if (e == nullptr) {
+    app->fileViewer = DocumentView_getFileViewerControl(app->documentView);
+    dropError(DocumentView_setBackgroundColour(app->documentView, colour));
+    e = DocumentView_setDimensions(app->documentView, app->screenWidth, app->screenHeight);
+  }
+  if (e == nullptr) e = UE2FileViewer_setBackgroundProperties(app->fileViewer, 1, colour, 2, 255, 0); if (e) AlienDebug_output("DEBUG step 6\n");
+  if (e == nullptr) e = UE2FileViewerApp_installDocumentHandlers(app); if (e) AlienDebug_output("DEBUG step 7\n");
+  if (e == nullptr) {
+    dropError(UE2FileViewer_requestFlowMode(app->fileViewer));
+    app->documentEdited = app->documentEditable = app->documentFailed = 0;
+    e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->fileViewer);
+  }
+  if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->contentPanel); if (e) AlienDebug_output("DEBUG step 8\n");
+  if (e == nullptr) dropError(UE2FileViewer_setFocus(app->fileViewer));
+  return e;
+}
+
+} // namespace
+
 UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *application, UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   app->client = client;
@@ -403,6 +463,25 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) e = UE2Application_getResourceString(application, 0, nullptr);
   if (e == nullptr) e = UE2Application_getDimensions(application, &app->screenWidth, &app->screenHeight);
   if (e == nullptr) e = UE2Application_getRotation(application, &app->screenRotation);
+  if (e == nullptr) {
+    app->activeWidth = app->screenWidth;
+    app->activeHeight = app->screenHeight;
+    e = buildWindow(app);
+    if (e != nullptr) {
+      int n = 0; char *t = nullptr;
+      UE2Error_getNumber(e, &n); UE2Error_getError(e, &t);
+      char line[200]; usnprintfchar(line, sizeof line, "DEBUG buildWindow %x %s\n", n, t ? t : "-");
+      AlienDebug_output(line);
+    }
+  }
+  if (e == nullptr) UE2FileViewerExplorer_initialise(app);
+  // A document the host asked for before the window was built opens now.
+  if (e == nullptr && app->pendingOpenPath != nullptr) {
+    char *pending = app->pendingOpenPath;
+    app->pendingOpenPath = nullptr;
+    dropError(UE2FileViewerApp_animateAndLoad(app, pending));
+    Pal_Mem_free(pending);
+  }
   return e;
 }
 
@@ -412,6 +491,33 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   if (app->splashRedrawSuspended) {
     UE2Error *e = UE2FileViewerApp_resumeSplashScreen(app);
     if (e != nullptr) UE2Error_destroy(e);
+  }
+  UE2FileViewerDialog_close(app->application, &app->questionDialog);
+  UE2FileViewerDialog_close(app->application, &app->warningDialog);
+  UE2FileViewerDialog_close(app->application, &app->messageDialog);
+  UE2FileViewerExplorer_destroy(app);
+  UE2FileViewerExplorer_finalise(app);
+  char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,
+                      &app->enteredPassword};
+  for (char **p : strings) {
+    Pal_Mem_free(*p);
+    *p = nullptr;
+  }
+  UE2FileViewerApp_destroyBusy(app);
+  if (app->contentPanel != nullptr && app->fileViewer != nullptr)
+    dropError(UE2Panel_removeControl(app->contentPanel, (UE2Control *)app->fileViewer));
+  DocumentView_destroy(app->documentView);
+  app->documentView = nullptr;
+  app->fileViewer = nullptr;
+  if (app->mainWindow != nullptr && app->contentPanel != nullptr)
+    dropError(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)app->contentPanel));
+  UE2Panel_destroy(app->contentPanel);
+  app->contentPanel = nullptr;
+  UE2Window_destroy((UE2Window *)app->mainWindow);
+  app->mainWindow = nullptr;
+  if (app->engineContext != nullptr) {
+    UIControl_SimpleLib_set(app->engineContext, nullptr);
+    FileViewer_removeUe2Hooks(app->engineContext);
   }
 }
 

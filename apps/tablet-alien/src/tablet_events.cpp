@@ -48,8 +48,17 @@ static void handleNavigatorEvent(Alien_Context *ac, const TabletEvent *event) {
     case TabletNavigator_OrientationResult:
       if (event->error == 0) Tablet_rotateScreenBuffer(ac, event->angle);
       break;
+    case TabletNavigator_Invoke: {
+      // An invoked document goes to the application, which opens it in
+      // place of the one it shows.
+      if (event->text[0] == '\0') break;
+      const char *path = event->text;
+      pthread_mutex_lock(&ac->lock);
+      if (ac->quarelContext != nullptr) QuarelApp_loadDocument(ac->quarelContext, &path, nullptr, 0);
+      pthread_mutex_unlock(&ac->lock);
+      break;
+    }
     default:
-      // An invoked document is for the application, which reads it at start.
       break;
   }
 }

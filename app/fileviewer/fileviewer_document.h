@@ -1,0 +1,180 @@
+// The file viewer's document road: the file types and their colours, the
+// document view (the file-viewer control in the content panel), opening and
+// loading documents and the control's events, the busy indicator, the
+// application's dialogs and closing a document.
+//
+// The controller's functions run on the UE2 event thread (the handlers of
+// the control's events, animation completions and dialog answers); the
+// host's load request (UE2FileViewerApp_loadDocumentEvent) runs on the core
+// thread. Every UE2 call takes the component lock itself.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "app/fileviewer/fileviewer_app.h"
+
+struct UE2FileViewer;
+struct UE2Application;
+struct UE2Panel;
+struct UE2Control;
+struct UE2Error;
+struct Url;
+
+/* ---- file types, colours and web addresses ------------------------------------------------- */
+
+enum {
+  UE2FileViewerApp_FileType_Unknown = 0,
+  UE2FileViewerApp_FileType_Text = 1,
+  UE2FileViewerApp_FileType_Bmp = 2,
+  UE2FileViewerApp_FileType_Wbmp = 3,
+  UE2FileViewerApp_FileType_Gif = 4,
+  UE2FileViewerApp_FileType_Png = 5,
+  UE2FileViewerApp_FileType_Jpeg = 6,
+  UE2FileViewerApp_FileType_Wmf = 7,
+  UE2FileViewerApp_FileType_Word = 8,
+  UE2FileViewerApp_FileType_Spreadsheet = 9,
+  UE2FileViewerApp_FileType_Presentation = 10,
+  UE2FileViewerApp_FileType_Pdf = 11,
+  UE2FileViewerApp_FileType_Hwp = 12,
+  UE2FileViewerApp_FileType_Html = 13
+};
+
+// The type of an extension (with its "."), compared exactly and with case;
+// 0 for null or an unknown one.
+int UE2FileViewerApp_fileTypeFromExtension(const char *extension);
+// The type of a MIME type; 0 for null or an unknown one.
+int UE2FileViewerApp_fileTypeFromMime(const char *mimeType);
+// The type of a path's extension (the text from its last "."); 0 without.
+int UE2FileViewerApp_fileTypeFromPath(const char *path);
+// The colour (0xRRGGBB) of the type of a name's extension.
+uint32_t UE2FileViewerApp_fileColourFromName(const char *name);
+// The documentation host of the web addresses ("" gives no address).
+extern const char *UE2FileViewerApp_documentationHost;
+// The user guide, news feed and support addresses, written into buffer
+// (truncated to size). Null, or an error: no version string, no host.
+struct UE2Error *UE2FileViewerApp_getHelpUrl(UE2FileViewerApp *app, char *buffer, size_t size);
+struct UE2Error *UE2FileViewerApp_getNewsfeedUrl(UE2FileViewerApp *app, char *buffer, size_t size);
+struct UE2Error *UE2FileViewerApp_getSupportUrl(UE2FileViewerApp *app, char *buffer, size_t size);
+// The short version number of the build ("1.2" style), a new string, or null.
+char *UE2FileViewer_getVersionNumberString(void);
+
+/* ---- the document view ---------------------------------------------------------------------- */
+
+typedef void (*DocumentView_LoadingCallback)(struct DocumentView *view, int page, int value, void *data);
+
+typedef struct DocumentView {
+  struct UE2FileViewer *fileViewer;
+  struct UE2Application *application;
+  void *pageGrid;
+  void *populator;
+  void *scrollbar;
+  int32_t focusX0, focusY0, focusX1, focusY1;
+  uint32_t backgroundColour;
+  int continuousScrolling;
+  intptr_t spare;
+  int currentPage;
+  void *columnAnimation;
+  int pageCount;
+  DocumentView_LoadingCallback loadingCallback;
+  void *loadingData;
+  // The page grid's stand-in: its column count and cell separation.
+  int columns;
+  int cellSeparation;
+} DocumentView;
+
+struct UE2Error *DocumentView_create(struct UE2Application *application, DocumentView **out);
+void DocumentView_destroy(DocumentView *view);
+void DocumentView_clear(DocumentView *view);
+struct UE2Error *DocumentView_openDocument(DocumentView *view, const char *url);
+struct UE2Error *DocumentView_closeDocument(DocumentView *view);
+struct UE2FileViewer *DocumentView_getFileViewerControl(DocumentView *view);
+struct UE2Error *DocumentView_setContinuousScrolling(DocumentView *view, int on);
+struct UE2Error *DocumentView_getContinuousScrolling(DocumentView *view, int *on);
+struct UE2Error *DocumentView_setBackgroundColour(DocumentView *view, uint32_t colour);
+struct UE2Error *DocumentView_setFocusableRectangle(DocumentView *view, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+struct UE2Error *DocumentView_setDimensions(DocumentView *view, int32_t width, int32_t height);
+struct UE2Error *DocumentView_setVisible(DocumentView *view, int visible);
+struct UE2Error *DocumentView_setOnLoadingCallback(DocumentView *view, DocumentView_LoadingCallback callback,
+                                                   void *data);
+struct UE2Error *DocumentView_getCurrentZoom(DocumentView *view, uint32_t *zoom);
+// The 16.16 zooms that fit a page's width into one column and the whole
+// page into the active area.
+struct UE2Error *DocumentView_getFitZoom(DocumentView *view, uint32_t *fitWidth, uint32_t *fitPage);
+// The fit zooms from the measures: active area width and height, columns,
+// cell separation and the page's 16.16 width and height. A measure that
+// leaves no room or no page (0 columns, an empty page) gives 0x10000; the
+// results are clamped to what 16.16 holds.
+void DocumentView_fitZooms(uint32_t areaWidth, uint32_t areaHeight, int columns, int separation, uint32_t pageWidth,
+                           uint32_t pageHeight, uint32_t *fitWidth, uint32_t *fitPage);
+struct UE2Error *DocumentView_setColumnCount(DocumentView *view, int count);
+struct UE2Error *DocumentView_onPageChange(DocumentView *view, int page, int pageCount);
+struct UE2Error *DocumentView_getPageAtPosition(DocumentView *view, int32_t x, int32_t y, int *page);
+struct UE2Error *DocumentView_getBoundsOfPage(DocumentView *view, int page, int32_t *x0, int32_t *y0, int32_t *x1,
+                                              int32_t *y1);
+
+/* ---- opening and loading -------------------------------------------------------------------- */
+
+// The engine settings an open chooses from a path.
+typedef struct UE2FileViewerApp_OpenSettings {
+  int fileType;
+  int continuousScrolling;
+  int cachedFullDecodeThreshold;
+  int onDemandRendering;
+} UE2FileViewerApp_OpenSettings;
+void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path, UE2FileViewerApp_OpenSettings *out);
+// 1 when path is the help document.
+int UE2FileViewerApp_isHelpDocument(const UE2FileViewerApp *app, const char *path);
+
+// Opens a document chosen in the application (presenting: non-zero for a
+// show or printing); viewState is not used yet and is freed.
+void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int presenting, void *viewState);
+// Opens a document the host asked for (null: the current one again).
+struct UE2Error *UE2FileViewerApp_animateAndLoad(UE2FileViewerApp *app, const char *path);
+// The host's load request (handler-table slot 6): 1 started, 0 failed
+// (document error 0x10002 sent).
+int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intptr_t url, intptr_t flags, intptr_t,
+                                       intptr_t);
+// Installs the control's handlers (the record is found through the
+// application).
+struct UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app);
+// Gives the control the focus.
+void UE2FileViewerApp_focusFileviewer(struct UE2Application *application);
+
+// The control's events as the controller handles them (exposed for tests;
+// the UE2 event thread calls them).
+void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t control, uintptr_t url, void *data);
+void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t control, uintptr_t url, void *data);
+void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t control, uintptr_t a, uintptr_t mime,
+                                     uintptr_t url, void *data);
+void UE2FileViewerApp_onDocumentLayout(uintptr_t application, uintptr_t control, uintptr_t state, void *data);
+void UE2FileViewerApp_onError(uintptr_t application, uintptr_t control, uintptr_t code, uintptr_t error, void *data);
+void UE2FileViewerApp_onPageChange(uintptr_t application, uintptr_t control, uintptr_t current, uintptr_t count,
+                                   void *data);
+void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t control, uintptr_t zoom, uintptr_t minimum,
+                             uintptr_t maximum, uintptr_t kind, void *data);
+void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t control, uintptr_t flags, void *data);
+void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t control, void *data);
+
+// The page text of a page change: "current/count" in a buffer that holds
+// any two ints.
+enum { UE2FileViewerApp_PageTextSize = 24 };
+void UE2FileViewerApp_pageText(int current, int count, char out[UE2FileViewerApp_PageTextSize]);
+// The title and page lozenge widths of a page text.
+void UE2FileViewerApp_lozengeWidths(const char *pageText, int *titleWidth, int *pageWidth);
+
+/* ---- busy indicator ------------------------------------------------------------------------- */
+
+enum { UE2FileViewerApp_BusyDelayMs = 500 };
+void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons);
+void UE2FileViewerApp_hideBusy(UE2FileViewerApp *app, uint32_t reasons);
+void UE2FileViewerApp_destroyBusy(UE2FileViewerApp *app);
+void UE2FileViewerApp_resizeBusy(UE2FileViewerApp *app);
+void UE2FileViewerApp_setBusyPosition(UE2FileViewerApp *app, int x, int y);
+void UE2FileViewerApp_enableAdjustBusyPosition(UE2FileViewerApp *app, int flag);
+void UE2FileViewerApp_bringBusyToFront(UE2FileViewerApp *app);
+// The delay's completion (status 2 finished, 3 stopped): a finished delay
+// shows the indicator.
+void UE2FileViewerApp_busyDelayDone(UE2FileViewerApp *app, int status);
+// 1 while the indicator is on screen.
+int UE2FileViewerApp_busyVisible(const UE2FileViewerApp *app);
