@@ -421,7 +421,9 @@ static void mgrGetClipContentBox(void *o, BoundingBox *box) {
     dropOom(err);
     return;
   }
-  *box = BoundingBox{-gx, gy - gh + 1, grid->width + gw - gx - 1, gy + grid->height};
+  // Display space grows downwards: the content starts where the scroll
+  // position puts its first cell, on both axes alike.
+  *box = BoundingBox{-gx, -gy, grid->width + gw - gx - 1, grid->height + gh - gy - 1};
 }
 
 static void mgrGetCellAtPosition(void *o, intptr_t x, intptr_t y, intptr_t index, intptr_t a,

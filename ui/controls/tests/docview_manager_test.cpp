@@ -94,6 +94,30 @@ TEST_F(DocViewManagerTest, ClipContentBoxOfAGridWithoutCells) {
   EXPECT_EQ(b.y1, 0x3FFFFFFF);
 }
 
+// The box is in display space, which grows downwards: content scrolled
+// further down and right moves the whole box down and right by as much,
+// the way the page is drawn. The library clamps pans against it; a box
+// that moved the other way sent the view further off with every clamp.
+TEST_F(DocViewManagerTest, ClipContentBoxFollowsTheScrollInDisplaySpace) {
+  UIControl_Control *grid = makeGrid(3, 600, 400);
+  UIControl_Panel_Grid_setType(grid, 3); // freely scrolled, as the file viewer's page grid
+  UIControl_Panel_Grid_setColumnCount(grid, 1);
+  BoundingBox a = {}, b = {};
+  ASSERT_EQ(UIControl_Panel_Grid_setScrollDetails(grid, 0, 0), 0);
+  ASSERT_EQ(UIControl_Panel_update((UIControl_Panel *)grid), 0);
+  DocViewItemManager_getClipContentBox(&fv->manager->record, &a);
+  ASSERT_EQ(UIControl_Panel_Grid_setScrollDetails(grid, -30, -50), 0);
+  ASSERT_EQ(UIControl_Panel_update((UIControl_Panel *)grid), 0);
+  DocViewItemManager_getClipContentBox(&fv->manager->record, &b);
+  EXPECT_EQ(b.x0 - a.x0, 30);
+  EXPECT_EQ(b.x1 - a.x1, 30);
+  EXPECT_EQ(b.y0 - a.y0, 50);
+  EXPECT_EQ(b.y1 - a.y1, 50);
+  EXPECT_LE(b.y0, b.y1);
+  EXPECT_EQ(a.y0, 0); // unscrolled, the content starts at the grid's top
+  EXPECT_EQ(a.x0, 0);
+}
+
 struct PanCase {
   int code;
   int32_t dx, dy;
