@@ -14,6 +14,7 @@
 #include "ui/controls/simplelib_api.h"
 #include "libraries/core/qev.h"
 #include "libraries/files/file_path.h"
+#include "libraries/platform/alien_config.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/print/str_format.h"
@@ -68,6 +69,11 @@ void setIntProperties(Kelda_Context *e, const char *const *names, const uint32_t
 
 void platformInitialise(UE2FileViewerApp *record) {
   Kelda_Context *e = record->engineContext;
+  // Every document agent the host offers.
+  if (e->core != nullptr && !AlienConfig_initialiseAgents(e->core, e->core->alienContext)) {
+    AlienDebug_output("** AlienConfig_initialiseAgents failed\n");
+    return;
+  }
   static const char *const Names[] = {"FV_zoomAfterResize", "FV_inertialScrollingDecay0", "FV_inertialScrollingDecay1",
                                       "FV_inertialScrollingDecay2", "Quarel_SelectionFillColour",
                                       "Quarel_SelectionFieldFillColour", "Quarel_SelectionBorderColour",
@@ -426,29 +432,29 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   if (e != nullptr) return e;
   app->mainWindow = (UE2Control *)window;
   e = UE2Window_setDimensions(window, app->screenWidth, app->screenHeight);
-  if (e == nullptr) e = UE2Application_setMainWindow(application, window); if (e) AlienDebug_output("DEBUG step 1\n");
-  if (e == nullptr) e = UE2Window_show(window); if (e) AlienDebug_output("DEBUG step 2\n");
-  if (e == nullptr) e = UE2Panel_create(application, nullptr, 26, 0, 0, &app->contentPanel); if (e) AlienDebug_output("DEBUG step 3\n");
-  if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->screenWidth, app->screenHeight); if (e) AlienDebug_output("DEBUG step 4\n");
+  if (e == nullptr) e = UE2Application_setMainWindow(application, window);
+  if (e == nullptr) e = UE2Window_show(window);
+  if (e == nullptr) e = UE2Panel_create(application, nullptr, 26, 0, 0, &app->contentPanel);
+  if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->screenWidth, app->screenHeight);
   // The document's surround: the engine draws it in the content panel's
   // colour.
   const uint32_t colour = 0x3C3F41;
   if (e == nullptr)
     Pal_Properties_setInt(app->engineContext, app->engineContext->properties, "FV_bgColour", colour * 256 + 255, 0);
-  if (e == nullptr) e = DocumentView_create(application, &app->documentView); if (e) AlienDebug_output("DEBUG step 5\n");
+  if (e == nullptr) e = DocumentView_create(application, &app->documentView);
   if (e == nullptr) {
     app->fileViewer = DocumentView_getFileViewerControl(app->documentView);
     dropError(DocumentView_setBackgroundColour(app->documentView, colour));
     e = DocumentView_setDimensions(app->documentView, app->screenWidth, app->screenHeight);
   }
-  if (e == nullptr) e = UE2FileViewer_setBackgroundProperties(app->fileViewer, 1, colour, 2, 255, 0); if (e) AlienDebug_output("DEBUG step 6\n");
-  if (e == nullptr) e = UE2FileViewerApp_installDocumentHandlers(app); if (e) AlienDebug_output("DEBUG step 7\n");
+  if (e == nullptr) e = UE2FileViewer_setBackgroundProperties(app->fileViewer, 1, colour, 2, 255, 0);
+  if (e == nullptr) e = UE2FileViewerApp_installDocumentHandlers(app);
   if (e == nullptr) {
     dropError(UE2FileViewer_requestFlowMode(app->fileViewer));
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->fileViewer);
   }
-  if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->contentPanel); if (e) AlienDebug_output("DEBUG step 8\n");
+  if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->contentPanel);
   if (e == nullptr) dropError(UE2FileViewer_setFocus(app->fileViewer));
   return e;
 }
@@ -467,12 +473,6 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     app->activeWidth = app->screenWidth;
     app->activeHeight = app->screenHeight;
     e = buildWindow(app);
-    if (e != nullptr) {
-      int n = 0; char *t = nullptr;
-      UE2Error_getNumber(e, &n); UE2Error_getError(e, &t);
-      char line[200]; usnprintfchar(line, sizeof line, "DEBUG buildWindow %x %s\n", n, t ? t : "-");
-      AlienDebug_output(line);
-    }
   }
   if (e == nullptr) UE2FileViewerExplorer_initialise(app);
   // A document the host asked for before the window was built opens now.

@@ -62,6 +62,7 @@ int main(int argc, char **argv) {
     }
   }
 
+  Tablet_prepareDocumentFolder(options.invoke);
   Alien_Context *ac = Alien_Context_create();
   if (ac == nullptr) return fail(nullptr, "no memory for the host context");
   Alien_setGlobalContext(ac);
