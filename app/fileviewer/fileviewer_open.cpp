@@ -313,6 +313,11 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
     UE2Error_destroy(e);
     return;
   }
+  if (app->currentPage != (int)current || app->pageCount != (int)count) {
+    char line[64];
+    usnprintfchar(line, sizeof line, "FileViewer: page %d/%d\n", (int)current, (int)count);
+    AlienDebug_output(line);
+  }
   app->currentPage = (int)current;
   app->pageCount = (int)count;
 }
