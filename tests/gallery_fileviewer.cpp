@@ -10,7 +10,7 @@
 // and the event:
 //   loading | progress a b c | loaded pages N | error kind | layout v
 //   zoom z min max phase | pan x0 y0 x1 y1 phase | page n
-//   search status kind direction page id position text
+//   search status kind direction page id position text | grid cells
 // Keys: 'z' zooms to 150 % about the centre, 'f' searches for the word of
 // KELDA_GALLERY_SEARCH, 'n' goes to the next result, 'c' copies the
 // selection to a clip and pastes it back ("copy r", "paste r"), 'p' shows
@@ -19,12 +19,20 @@
 // the document (the control's own gesture). "ready" is written once the
 // window is shown.
 //
+// 'm' pans the document by sixty steps of ten pixels through the handle
+// (UE2FileViewer_panDocumentBy, at once), a frame shown after each; once the
+// screen has settled "pan cost <frames> frames <us> cpu-us <peak> peak"
+// gives the frames shown since, the processor time taken and the engine
+// heap's peak. "first frame <us>" gives the time from openDocument to the
+// first frame shown once the document has loaded.
+//
 // Redraws answer the script's "wait idle" as busy until the document has
 // loaded and its layout has settled.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <atomic>
 #include <string>
@@ -41,6 +49,7 @@
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/heap.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/event_classes.h"
@@ -51,9 +60,11 @@
 #include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/interfaces/ctrl_panel.h"
+#include "ui/interfaces/ctrl_selector.h"
 #include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_page.h"
 #include "tests/gallery_screen.h"
 
 void GalleryFileViewer_draw(FileViewer_Runtime *rt);
@@ -76,14 +87,26 @@ struct Scene {
   UE2Control *window = nullptr, *page = nullptr;
   UE2FileViewer *fv = nullptr;
   UE2FileViewerClip *clip = nullptr;
+  UE2Grid *grid = nullptr; // the page grid that shows the pages, with a cell and a page control a page
+  std::vector<UE2Panel *> cells;
+  std::vector<UE2Page *> pages;
   IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
   IUnknownBaseClass *component = nullptr;
   GalleryScreen_Stroke stroke;
   std::atomic<int> loaded{0}, failed{0};
   int quiet = 0; // redraws since the layout settled
+  long frames = 0, panFrames = 0;
+  double openedUs = 0, panCpuUs = 0;
+  bool firstFrameSaid = false, panning = false;
   bool gone = false;
 };
 Scene *scene = nullptr;
+
+double clockUs(clockid_t id) {
+  struct timespec t;
+  clock_gettime(id, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
 
 void say(const std::string &line) { AlienDebug_output(("Gallery: fileviewer " + line + "\n").c_str()); }
 
@@ -111,6 +134,7 @@ void *noBuffer(void *) { return nullptr; }
 void present() {
   if (scene == nullptr || scene->root == nullptr) return;
   UnidispManager_commitUpdates(scene->root);
+  scene->frames++;
   GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
 }
 
@@ -123,6 +147,9 @@ Edr *documentOf() {
 
 /* ---- handlers (UE2 event thread) ---- */
 
+void fillGrid();
+void relayGrid();
+
 void onLoading(uintptr_t, uintptr_t, uintptr_t, void *) { say("loading"); }
 void onProgress(uintptr_t, uintptr_t, uintptr_t a, uintptr_t b, uintptr_t c, void *) {
   say("progress " + num((intptr_t)a) + " " + num((intptr_t)b) + " " + num((intptr_t)c));
@@ -134,6 +161,7 @@ void onLoaded(uintptr_t, uintptr_t, uintptr_t, void *) {
   if (Edr *doc = documentOf()) Edr_Layout_countPages(doc, &pages);
   Comp_unlock(scene->ctx);
   say("loaded pages " + num(pages));
+  fillGrid();
   scene->loaded = 1;
 }
 void onError(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t error, void *) {
@@ -142,12 +170,16 @@ void onError(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t error, void *) {
 }
 void onZoom(uintptr_t, uintptr_t, uintptr_t z, uintptr_t mn, uintptr_t mx, uintptr_t phase, void *) {
   say("zoom " + num((intptr_t)z) + " " + num((intptr_t)mn) + " " + num((intptr_t)mx) + " " + num((intptr_t)phase));
+  if (scene != nullptr && phase == 0x10006) relayGrid();
 }
 void onPan(uintptr_t, uintptr_t, uintptr_t rect, uintptr_t phase, void *) {
   const int32_t *r = (const int32_t *)rect;
   say("pan " + num(r[0]) + " " + num(r[1]) + " " + num(r[2]) + " " + num(r[3]) + " " + num((intptr_t)phase));
 }
-void onPage(uintptr_t, uintptr_t, uintptr_t page, uintptr_t, void *) { say("page " + num((intptr_t)page)); }
+void onPage(uintptr_t, uintptr_t, uintptr_t page, uintptr_t, void *) {
+  say("page " + num((intptr_t)page));
+  if (scene != nullptr) fillGrid();
+}
 void onLayout(uintptr_t, uintptr_t, uintptr_t v, void *) { say("layout " + num((intptr_t)v)); }
 void onSearch(uintptr_t, uintptr_t, uintptr_t status, uintptr_t kind, uintptr_t dir, uintptr_t page, uintptr_t id,
               uintptr_t position, uintptr_t text, void *) {
@@ -173,7 +205,17 @@ void addToWindow(IUnknownBaseClass *child) {
   IUnknown_release(((const IControlPanel_Methods *)w->base.methodTable)->addControl(w, child));
 }
 
+void destroyGrid() {
+  for (UE2Page *&p : scene->pages) UE2Page_destroy(p);
+  for (UE2Panel *&c : scene->cells) UE2Panel_destroy(c);
+  scene->pages.clear();
+  scene->cells.clear();
+  UE2Grid_destroy(scene->grid);
+  scene->grid = nullptr;
+}
+
 void destroyScene() {
+  destroyGrid();
   UE2FileViewerClip_destroy(scene->clip);
   scene->clip = nullptr;
   UE2FileViewer_destroy(scene->fv);
@@ -256,8 +298,91 @@ bool buildScene(int W, int H) {
   IUnknown_release(((const IControlPanel_Methods *)w->base.methodTable)->show(w));
   say("ready");
   const char *file = getenv("KELDA_GALLERY_FILE");
+  scene->openedUs = clockUs(CLOCK_MONOTONIC);
   if (file != nullptr) ok(UE2FileViewer_openDocument(fv, file), "open");
   return true;
+}
+
+// Shows the page of cell i at the grid's zoom: the page control scaled by
+// it and sized to the page's pixels at that scale, its cell the same size.
+// The grid measures its cells in the pages' own units. Called with the
+// lock held.
+void layCell(size_t i) {
+  if (scene->grid == nullptr || i >= scene->pages.size()) return;
+  IControlBaseClass *g = (IControlBaseClass *)UE2Grid_getInterface(scene->grid);
+  int32_t zoom = 0x10000, pw = 0, ph = 0;
+  ((const IControlGrid_Methods *)g->base.methodTable)->getZoomFactor(g, &zoom);
+  ok(UE2FileViewer_getPageDimensions(scene->fv, (int32_t)i + 1, 0, &pw, &ph), "page pixels");
+  pw = (int32_t)(((int64_t)pw * zoom + 0x8000) >> 16);
+  ph = (int32_t)(((int64_t)ph * zoom + 0x8000) >> 16);
+  ok(UE2Page_setProperty(scene->pages[i], 0x40000004, zoom), "page scale");
+  ok(UE2Page_setProperty(scene->pages[i], 5, zoom), "page scale");
+  ok(UE2Page_setDimensions(scene->pages[i], pw, ph), "page size");
+  ok(UE2Panel_setDimensions(scene->cells[i], pw, ph), "cell size");
+}
+
+// Once a zoom has ended the pages follow the grid's new zoom. Takes the lock.
+void relayGrid() {
+  Comp_lock(scene->ctx);
+  for (size_t i = 0; scene->grid != nullptr && i < scene->pages.size(); i++) layCell(i);
+  if (scene->grid != nullptr) ok(UE2Panel_update((UE2Panel *)scene->grid), "grid update");
+  Comp_unlock(scene->ctx);
+}
+
+// The file viewer draws no pages of its own: its view is a placeholder
+// whose moves and scale the control hands on to a page grid among its
+// children. As an application does, the grid is built on the first page
+// change that finds pages, and a cell is added for every page laid out
+// since: one column of cells, each holding a page control that shows its
+// page fitted to the viewer's width. Takes the lock.
+void fillGrid() {
+  Comp_lock(scene->ctx);
+  int32_t count = 0;
+  if (Edr *doc = scene->fv != nullptr ? documentOf() : nullptr) Edr_Layout_countPages(doc, &count);
+  UE2Application *app = scene->app;
+  int32_t W = 0, H = 0;
+  if (count > 0 && scene->grid == nullptr) {
+    ok(UE2FileViewer_getDimensions(scene->fv, &W, &H), "viewer size");
+    if (ok(UE2Grid_create(app, nullptr, 4, 0, 0, &scene->grid), "grid")) {
+      ok(UE2Grid_setBackgroundProperties(scene->grid, 1, 0x9E9E9E, 2, 255, 0), "grid colour");
+      IControlBaseClass *g = (IControlBaseClass *)UE2Grid_getInterface(scene->grid);
+      const IControlGrid_Methods *gm = (const IControlGrid_Methods *)g->base.methodTable;
+      gm->setType(g, 3);
+      gm->setColumnCount(g, 1);
+      gm->setRowCount(g, -2);
+      gm->setCellSize(g, -1, -1);
+      gm->setCellSeparation(g, 0, 8);
+      gm->setCellSizeUnits(g, 1);
+      ok(UE2Grid_setDimensions(scene->grid, W, H), "grid size");
+      IControlBaseClass *f = (IControlBaseClass *)scene->fv->control.controlInterface;
+      IUnknown_release(((const IControlPanel_Methods *)f->base.methodTable)->addControl(f, &g->base));
+    }
+  }
+  ok(UE2FileViewer_getDimensions(scene->fv, &W, &H), "viewer size");
+  IControlBaseClass *g = scene->grid != nullptr ? (IControlBaseClass *)UE2Grid_getInterface(scene->grid) : nullptr;
+  const IControlGrid_Methods *gm = g != nullptr ? (const IControlGrid_Methods *)g->base.methodTable : nullptr;
+  int32_t had = (int32_t)scene->cells.size();
+  for (int32_t i = had; scene->grid != nullptr && i < count; i++) {
+    UE2Panel *cell = nullptr;
+    UE2Page *page = nullptr;
+    if (!ok(UE2Panel_create(app, nullptr, 100 + i, 0, 0, &cell), "cell")) break;
+    scene->cells.push_back(cell);
+    if (!ok(UE2Page_create(app, nullptr, 1000 + i, 0, 0, &page), "page")) break;
+    scene->pages.push_back(page);
+    ok(UE2Page_setDocument(page, &scene->fv->control), "page document");
+    ok(UE2Page_setPage(page, i), "page number");
+    int32_t nw = 0, nh = 0;
+    ok(UE2FileViewer_getPageDimensions(scene->fv, i + 1, 1, &nw, &nh), "page extent");
+    IUnknown_release(gm->setCellSizeByIndex(g, i, nw, nh));
+    layCell(i);
+    ok(UE2Panel_addControl(cell, (UE2Control *)page), "cell page");
+    ok(UE2Panel_addControl((UE2Panel *)scene->grid, (UE2Control *)cell), "grid cell");
+  }
+  if (scene->grid != nullptr && (int32_t)scene->cells.size() != had) {
+    ok(UE2Panel_update((UE2Panel *)scene->grid), "grid update");
+    say("grid " + num((intptr_t)scene->cells.size()));
+  }
+  Comp_unlock(scene->ctx);
 }
 
 /* ---- input ---- */
@@ -319,6 +444,15 @@ int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
     break;
   }
   case 'p': showPage(); break;
+  case 'm':
+    scene->panFrames = scene->frames;
+    scene->panCpuUs = clockUs(CLOCK_PROCESS_CPUTIME_ID);
+    for (int i = 0; i < 60; i++) {
+      ok(UE2FileViewer_panDocumentBy(fv, 0, -10, 0x10000), "pan by");
+      present();
+    }
+    scene->panning = true;
+    break;
   case 's': {
     const char *shot = getenv("KELDA_GALLERY_SHOT");
     if (shot != nullptr) IControlBase_takeScreenshot(UE2Control_getInterface(scene->window), shot);
@@ -389,6 +523,16 @@ void GalleryFileViewer_draw(FileViewer_Runtime *rt) {
     if (scene->manager != nullptr) present();
     bool settled = (scene->loaded.load() && !laying()) || scene->failed.load() || getenv("KELDA_GALLERY_FILE") == nullptr;
     if (settled && scene->quiet++ >= 20) busy = false;
+    if (scene->loaded.load() && !scene->firstFrameSaid && scene->manager != nullptr) {
+      scene->firstFrameSaid = true;
+      say("first frame " + num((intptr_t)(clockUs(CLOCK_MONOTONIC) - scene->openedUs)));
+    }
+    if (!busy && scene->panning) {
+      scene->panning = false;
+      say("pan cost " + num(scene->frames - scene->panFrames) + " frames " +
+          num((intptr_t)(clockUs(CLOCK_PROCESS_CPUTIME_ID) - scene->panCpuUs)) + " cpu-us " +
+          num((intptr_t)Heap_getPeakAlloc()) + " peak");
+    }
   }
   Comp_unlock(ctx);
   if (busy) TabletPlatform_reportBusy(ticket);
