@@ -16,7 +16,7 @@
 
 namespace {
 
-void drop(UE2Error *e) {
+void dismissError(UE2Error *e) {
   if (e != nullptr) UE2Error_destroy(e);
 }
 
@@ -51,8 +51,8 @@ void destroyDialog(UE2FileViewerDialog *d) {
   }
   UE2Label_destroy((UE2Label *)d->message);
   if (d->parentPanel != nullptr) {
-    if (d->panel != nullptr) drop(UE2Panel_removeControl(d->parentPanel, (UE2Control *)d->panel));
-    if (d->modalCover != nullptr) drop(UE2Panel_removeControl(d->parentPanel, (UE2Control *)d->modalCover));
+    if (d->panel != nullptr) dismissError(UE2Panel_removeControl(d->parentPanel, (UE2Control *)d->panel));
+    if (d->modalCover != nullptr) dismissError(UE2Panel_removeControl(d->parentPanel, (UE2Control *)d->modalCover));
   }
   UE2Panel_destroy(d->panel);
   UE2Panel_destroy(d->modalCover);
@@ -64,7 +64,7 @@ void buttonPressed(uintptr_t, uintptr_t control, uintptr_t, uintptr_t, void *dat
   UE2FileViewerDialog *d = (UE2FileViewerDialog *)data;
   for (int i = 0; i < 3; i++)
     if (d->buttons[i] == (void *)control) {
-      drop(UE2Button_setEnabled((UE2Button *)control, 0));
+      dismissError(UE2Button_setEnabled((UE2Button *)control, 0));
       UE2FileViewerDialog_answer(d, i + 1);
       return;
     }
@@ -145,7 +145,7 @@ UE2Error *UE2FileViewerDialog_message(UE2Application *application, UE2Panel *par
     d->message = message;
     if (e == nullptr) {
       char *resourceText = nullptr;
-      if (d->stringId > 0) drop(UE2Application_getResourceString(application, d->stringId, &resourceText));
+      if (d->stringId > 0) dismissError(UE2Application_getResourceString(application, d->stringId, &resourceText));
       const char *shown = resourceText != nullptr ? resourceText : d->text != nullptr ? d->text : "";
       e = UE2Label_setText(message, shown);
       UE2Mem_free(resourceText);
@@ -170,7 +170,7 @@ UE2Error *UE2FileViewerDialog_setButton(UE2Application *application, UE2FileView
   int id = textId > 0 ? textId : ids[index - 1];
   if (id == 0 && text == nullptr) return nullptr;
   int32_t pw = 0, ph = 0;
-  drop(UE2Panel_getDimensions(d->panel, &pw, &ph));
+  dismissError(UE2Panel_getDimensions(d->panel, &pw, &ph));
   UE2Button *button = (UE2Button *)d->buttons[index - 1];
   UE2Error *e = nullptr;
   if (button == nullptr) {
@@ -189,7 +189,7 @@ UE2Error *UE2FileViewerDialog_setButton(UE2Application *application, UE2FileView
   if (e == nullptr) e = UE2Button_setBackgroundProperties(button, 1, colour, 2, 255, 0);
   if (e == nullptr) {
     char *resourceText = nullptr;
-    if (text == nullptr && id > 0) drop(UE2Application_getResourceString(application, id, &resourceText));
+    if (text == nullptr && id > 0) dismissError(UE2Application_getResourceString(application, id, &resourceText));
     e = UE2Button_setText(button, text != nullptr ? text : resourceText != nullptr ? resourceText : "");
     UE2Mem_free(resourceText);
   }
@@ -216,8 +216,8 @@ void UE2FileViewerDialog_hide(UE2Application *, UE2FileViewerDialog **slot) {
   if (slot == nullptr || *slot == nullptr) return;
   UE2FileViewerDialog *d = *slot;
   d->hidden = 1;
-  if (d->panel != nullptr) drop(UE2Panel_setVisible(d->panel, 0));
-  if (d->modalCover != nullptr) drop(UE2Panel_setVisible(d->modalCover, 0));
+  if (d->panel != nullptr) dismissError(UE2Panel_setVisible(d->panel, 0));
+  if (d->modalCover != nullptr) dismissError(UE2Panel_setVisible(d->modalCover, 0));
   takeDown(d);
 }
 
@@ -225,7 +225,7 @@ void UE2FileViewerDialog_hideModal(UE2Application *, UE2FileViewerDialog **slot)
   if (slot == nullptr || *slot == nullptr) return;
   UE2FileViewerDialog *d = *slot;
   d->hidden = 1;
-  if (d->panel != nullptr) drop(UE2Panel_setVisible(d->panel, 0));
+  if (d->panel != nullptr) dismissError(UE2Panel_setVisible(d->panel, 0));
 }
 
 void UE2FileViewerDialog_close(UE2Application *, UE2FileViewerDialog **slot) {

@@ -18,6 +18,7 @@ struct UE2FileViewer;
 struct UE2Application;
 struct UE2Panel;
 struct UE2Control;
+struct UE2Page;
 struct UE2Error;
 struct Url;
 
@@ -78,7 +79,12 @@ typedef struct DocumentView {
   int pageCount;
   DocumentView_LoadingCallback loadingCallback;
   void *loadingData;
-  // The page grid's stand-in: its column count and cell separation.
+  // The page grid's cells: a panel holding a page control for every page
+  // reported so far (the populator's part), the column count and the
+  // separation of the cells.
+  struct UE2Panel **cells;
+  struct UE2Page **pages;
+  int cellCount;
   int columns;
   int cellSeparation;
 } DocumentView;
@@ -109,6 +115,8 @@ void DocumentView_fitZooms(uint32_t areaWidth, uint32_t areaHeight, int columns,
                            uint32_t pageHeight, uint32_t *fitWidth, uint32_t *fitPage);
 struct UE2Error *DocumentView_setColumnCount(DocumentView *view, int count);
 struct UE2Error *DocumentView_onPageChange(DocumentView *view, int page, int pageCount);
+// Lays the page cells out again at the grid's zoom (after a zoom ends).
+void DocumentView_relayPages(DocumentView *view);
 struct UE2Error *DocumentView_getPageAtPosition(DocumentView *view, int32_t x, int32_t y, int *page);
 struct UE2Error *DocumentView_getBoundsOfPage(DocumentView *view, int page, int32_t *x0, int32_t *y0, int32_t *x1,
                                               int32_t *y1);

@@ -1,7 +1,8 @@
 // The document view: the file-viewer control that shows the open document
-// (see fileviewer_document.h). The page grid, its populator and scrollbar
-// are not built here yet: the view keeps one column and no separation, and
-// the pages a page change reports stand for the grid's cells.
+// (see fileviewer_document.h). The control draws no pages itself: its view
+// moves and scales a page grid among its children, built here on the first
+// page change that reports pages, with a cell and a page control for every
+// page (the thumbnail populator and the scrollbar are not built yet).
 #include <string.h>
 
 #include <initializer_list>
@@ -11,7 +12,13 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
+#include "ui/component/comp_lock.h"
+#include "ui/interfaces/ctrl_panel.h"
+#include "ui/interfaces/ctrl_selector.h"
 #include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_page.h"
+#include "ui/ue2/ue2_panel.h"
 
 namespace {
 
@@ -21,6 +28,126 @@ UE2ClientContext *clientOf(DocumentView *view) {
 
 UE2Error *invalid(DocumentView *view, const char *text) {
   return UE2Error_create(clientOf(view), 4, 0x10000003, text, nullptr);
+}
+
+void discard(UE2Error *e) {
+  if (e != nullptr) UE2Error_destroy(e);
+}
+
+Kelda_Context *engineOf(DocumentView *view) {
+  UE2ClientContext *client = clientOf(view);
+  return client != nullptr ? client->engine : nullptr;
+}
+
+IControlBaseClass *gridObject(DocumentView *view) {
+  return view->pageGrid != nullptr ? (IControlBaseClass *)UE2Grid_getInterface((UE2Grid *)view->pageGrid) : nullptr;
+}
+
+// Shows the page of cell i at the grid's zoom: its page control scaled so
+// and sized to the page's pixels at that scale, the cell the same size.
+void layCell(DocumentView *view, int i) {
+  IControlBaseClass *g = gridObject(view);
+  if (g == nullptr || i >= view->cellCount) return;
+  int32_t zoom = 0x10000, pw = 0, ph = 0;
+  Kelda_Context *ctx = engineOf(view);
+  Comp_lock(ctx);
+  IControlGridClass_getZoomFactor(g, &zoom);
+  Comp_unlock(ctx);
+  discard(UE2FileViewer_getPageDimensions(view->fileViewer, i + 1, 0, &pw, &ph));
+  pw = (int32_t)(((int64_t)pw * zoom + 0x8000) >> 16);
+  ph = (int32_t)(((int64_t)ph * zoom + 0x8000) >> 16);
+  discard(UE2Page_setProperty(view->pages[i], 0x40000004, zoom));
+  discard(UE2Page_setProperty(view->pages[i], 5, zoom));
+  discard(UE2Page_setDimensions(view->pages[i], pw, ph));
+  discard(UE2Panel_setDimensions(view->cells[i], pw, ph));
+}
+
+UE2Error *buildGrid(DocumentView *view) {
+  int32_t W = 0, H = 0;
+  UE2Error *e = UE2FileViewer_getDimensions(view->fileViewer, &W, &H);
+  UE2Grid *grid = nullptr;
+  if (e == nullptr) e = UE2Grid_create(view->application, nullptr, 4, 0, 0, &grid);
+  if (e != nullptr) return e;
+  view->pageGrid = grid;
+  e = UE2Grid_setBackgroundProperties(grid, 1, view->backgroundColour, 2, 255, 0);
+  if (e != nullptr) return e;
+  IControlBaseClass *g = gridObject(view);
+  Kelda_Context *ctx = engineOf(view);
+  Comp_lock(ctx);
+  IControlGridClass_setType(g, 3);
+  IControlGridClass_setColumnCount(g, view->columns);
+  IControlGridClass_setRowCount(g, -2);
+  IControlGridClass_setCellSize(g, -1, -1);
+  IControlGridClass_setCellSeparation(g, 0, view->cellSeparation);
+  IControlGridClass_setCellSizeUnits(g, 1);
+  Comp_unlock(ctx);
+  e = UE2Grid_setDimensions(grid, W, H);
+  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)view->fileViewer, (UE2Control *)grid);
+  if (e == nullptr && view->focusY0 < view->focusY1) {
+    Comp_lock(ctx);
+    IControlGridClass_setActiveArea(g, view->focusX0, view->focusY0, view->focusX1, view->focusY1);
+    Comp_unlock(ctx);
+  }
+  return e;
+}
+
+// A cell and a page control for each page reported beyond those made.
+UE2Error *addCells(DocumentView *view, int pageCount) {
+  if (pageCount <= view->cellCount) return nullptr;
+  UE2Panel **cells = (UE2Panel **)Pal_Mem_realloc(view->cells, (size_t)pageCount * sizeof *cells);
+  if (cells == nullptr) return UE2Error_createOutOfMemory(clientOf(view));
+  view->cells = cells;
+  UE2Page **pages = (UE2Page **)Pal_Mem_realloc(view->pages, (size_t)pageCount * sizeof *pages);
+  if (pages == nullptr) return UE2Error_createOutOfMemory(clientOf(view));
+  view->pages = pages;
+  IControlBaseClass *g = gridObject(view);
+  Kelda_Context *ctx = engineOf(view);
+  UE2Error *e = nullptr;
+  for (int i = view->cellCount; i < pageCount && e == nullptr; i++) {
+    UE2Panel *cell = nullptr;
+    UE2Page *page = nullptr;
+    e = UE2Panel_create(view->application, nullptr, 100 + i, 0, 0, &cell);
+    if (e != nullptr) break;
+    e = UE2Page_create(view->application, nullptr, 1000 + i, 0, 0, &page);
+    if (e != nullptr) {
+      UE2Panel_destroy(cell);
+      break;
+    }
+    view->cells[i] = cell;
+    view->pages[i] = page;
+    view->cellCount = i + 1;
+    e = UE2Page_setDocument(page, (UE2Control *)view->fileViewer);
+    if (e == nullptr) e = UE2Page_setPage(page, i);
+    int32_t nw = 0, nh = 0;
+    if (e == nullptr) e = UE2FileViewer_getPageDimensions(view->fileViewer, i + 1, 1, &nw, &nh);
+    if (e == nullptr) {
+      Comp_lock(ctx);
+      IUnknown_release(IControlGridClass_setCellSizeByIndex(g, i, nw, nh));
+      Comp_unlock(ctx);
+      layCell(view, i);
+      e = UE2Panel_addControl(cell, (UE2Control *)page);
+    }
+    if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)view->pageGrid, (UE2Control *)cell);
+  }
+  discard(UE2Panel_update((UE2Panel *)view->pageGrid));
+  return e;
+}
+
+void destroyGrid(DocumentView *view) {
+  for (int i = 0; i < view->cellCount; i++) {
+    UE2Page_destroy(view->pages[i]);
+    UE2Panel_destroy(view->cells[i]);
+  }
+  Pal_Mem_free(view->pages);
+  Pal_Mem_free(view->cells);
+  view->pages = nullptr;
+  view->cells = nullptr;
+  view->cellCount = 0;
+  if (view->pageGrid != nullptr) {
+    discard(UE2Panel_removeControl((UE2Panel *)view->fileViewer, (UE2Control *)view->pageGrid));
+    UE2Grid_destroy((UE2Grid *)view->pageGrid);
+    view->pageGrid = nullptr;
+  }
 }
 
 // Holds the 64-bit quotient in the unsigned 32 bits of a 16.16 zoom.
@@ -37,6 +164,7 @@ UE2Error *DocumentView_create(UE2Application *application, DocumentView **out) {
   if (view == nullptr) return UE2Error_createOutOfMemory(client);
   view->application = application;
   view->columns = 1;
+  view->cellSeparation = 8;
   UE2Error *e = UE2FileViewer_create(application, nullptr, 3, 0, 0, &view->fileViewer);
   if (e != nullptr) {
     Pal_Mem_free(view);
@@ -48,12 +176,14 @@ UE2Error *DocumentView_create(UE2Application *application, DocumentView **out) {
 
 void DocumentView_destroy(DocumentView *view) {
   if (view == nullptr) return;
+  destroyGrid(view);
   UE2FileViewer_destroy(view->fileViewer);
   Pal_Mem_free(view);
 }
 
 void DocumentView_clear(DocumentView *view) {
   if (view == nullptr) return;
+  destroyGrid(view);
   view->columns = 1;
   view->currentPage = 0;
   view->pageCount = 0;
@@ -100,6 +230,11 @@ UE2Error *DocumentView_setFocusableRectangle(DocumentView *view, int32_t x0, int
   view->focusY0 = y0;
   view->focusX1 = x1;
   view->focusY1 = y1;
+  if (IControlBaseClass *g = gridObject(view)) {
+    Comp_lock(engineOf(view));
+    IControlGridClass_setActiveArea(g, x0, y0, x1, y1);
+    Comp_unlock(engineOf(view));
+  }
   return nullptr;
 }
 
@@ -122,7 +257,14 @@ UE2Error *DocumentView_setOnLoadingCallback(DocumentView *view, DocumentView_Loa
 
 UE2Error *DocumentView_getCurrentZoom(DocumentView *view, uint32_t *zoom) {
   if (zoom != nullptr) *zoom = 0x10000;
-  return invalid(view, "DocumentView_getCurrentZoom invalid params");
+  IControlBaseClass *g = view != nullptr ? gridObject(view) : nullptr;
+  if (g == nullptr || zoom == nullptr) return invalid(view, "DocumentView_getCurrentZoom invalid params");
+  int32_t z = 0x10000;
+  Comp_lock(engineOf(view));
+  IControlGridClass_getZoomFactor(g, &z);
+  Comp_unlock(engineOf(view));
+  *zoom = (uint32_t)z;
+  return nullptr;
 }
 
 void DocumentView_fitZooms(uint32_t areaWidth, uint32_t areaHeight, int columns, int separation, uint32_t pageWidth,
@@ -140,7 +282,7 @@ void DocumentView_fitZooms(uint32_t areaWidth, uint32_t areaHeight, int columns,
 
 UE2Error *DocumentView_getFitZoom(DocumentView *view, uint32_t *fitWidth, uint32_t *fitPage) {
   if (view == nullptr) return invalid(view, "DocumentView_getFitZoom invalid params");
-  if (view->pageCount == 0) return nullptr;
+  if (view->pageGrid == nullptr) return nullptr;
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, pw = 0, ph = 0;
   UE2Error *e = UE2FileViewer_getActiveArea(view->fileViewer, &x0, &y0, &x1, &y1);
   if (e == nullptr) e = UE2FileViewer_getPageDimensions(view->fileViewer, view->currentPage, 2, &pw, &ph);
@@ -153,31 +295,67 @@ UE2Error *DocumentView_getFitZoom(DocumentView *view, uint32_t *fitWidth, uint32
 UE2Error *DocumentView_setColumnCount(DocumentView *view, int count) {
   if (view == nullptr || count < 1) return invalid(view, "DocumentView_setColumnCount invalid params");
   view->columns = count;
+  if (IControlBaseClass *g = gridObject(view)) {
+    Comp_lock(engineOf(view));
+    IControlGridClass_setColumnCount(g, count);
+    Comp_unlock(engineOf(view));
+  }
   return nullptr;
 }
 
 UE2Error *DocumentView_onPageChange(DocumentView *view, int page, int pageCount) {
   if (view == nullptr) return invalid(view, "DocumentView_onPageChange invalid params");
   view->currentPage = page;
+  UE2Error *e = nullptr;
+  if (view->pageGrid == nullptr && pageCount != 0) e = buildGrid(view);
+  if (e == nullptr && view->pageGrid != nullptr) e = addCells(view, pageCount);
   view->pageCount = pageCount;
-  return nullptr;
+  return e;
 }
 
-UE2Error *DocumentView_getPageAtPosition(DocumentView *view, int32_t, int32_t, int *page) {
+void DocumentView_relayPages(DocumentView *view) {
+  if (view == nullptr || view->pageGrid == nullptr) return;
+  for (int i = 0; i < view->cellCount; i++) layCell(view, i);
+  discard(UE2Panel_update((UE2Panel *)view->pageGrid));
+}
+
+UE2Error *DocumentView_getPageAtPosition(DocumentView *view, int32_t x, int32_t y, int *page) {
   if (page != nullptr) *page = 0;
-  if (view == nullptr) return invalid(view, "DocumentView_getPageAtPosition invalid params");
+  if (view == nullptr || page == nullptr) return invalid(view, "DocumentView_getPageAtPosition invalid params");
+  for (int i = 0; i < view->cellCount; i++) {
+    int32_t cx = 0, cy = 0, w = 0, h = 0;
+    UE2Error *e = UE2Panel_getPosition(view->cells[i], &cx, &cy);
+    if (e == nullptr) e = UE2Panel_getDimensions(view->cells[i], &w, &h);
+    if (e != nullptr) return e;
+    if (cx <= x && x < cx + w && cy <= y && y < cy + h) {
+      *page = i + 1;
+      return nullptr;
+    }
+  }
   return nullptr;
 }
 
 UE2Error *DocumentView_getBoundsOfPage(DocumentView *view, int page, int32_t *x0, int32_t *y0, int32_t *x1,
                                        int32_t *y1) {
   if (view == nullptr) return invalid(view, "DocumentView_getBoundsOfPage invalid params");
-  if (view->pageCount == 0) return nullptr;
+  if (view->pageGrid == nullptr) return nullptr;
   if (page < 1 || page > view->pageCount)
     return UE2Error_create(clientOf(view), 4, 0x10000003, "Page does not exist", nullptr);
-  // Without page cells no page has a place yet.
   int32_t none = (int32_t)0x80000000u;
-  for (int32_t *o : {x0, y0, x1, y1})
-    if (o != nullptr) *o = none;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  UE2Error *e = nullptr;
+  if (page > view->cellCount) {
+    x = y = w = h = none;
+  } else {
+    e = UE2Panel_getPosition(view->cells[page - 1], &x, &y);
+    if (e == nullptr) e = UE2Panel_getDimensions(view->cells[page - 1], &w, &h);
+    if (e != nullptr) return e;
+    w += x;
+    h += y;
+  }
+  if (x0 != nullptr) *x0 = x;
+  if (y0 != nullptr) *y0 = y;
+  if (x1 != nullptr) *x1 = w;
+  if (y1 != nullptr) *y1 = h;
   return nullptr;
 }

@@ -323,11 +323,13 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
 }
 
 void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, uintptr_t minimum, uintptr_t,
-                             uintptr_t, void *) {
+                             uintptr_t kind, void *) {
   UE2FileViewerApp *app = recordOf(application);
   if (app == nullptr) return;
   app->minimumZoom = (uint32_t)minimum;
   app->currentZoom = (uint32_t)zoom;
+  // The pages follow the grid's zoom once a zoom has ended.
+  if (kind == 0x10006) DocumentView_relayPages(app->documentView);
 }
 
 void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, uintptr_t flags, void *) {

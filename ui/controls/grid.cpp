@@ -16,6 +16,9 @@ static UIControl_Vtable *T(UIControl_Control *c) { return c->object.vtable; }
 static UIControl_Panel_Grid *G(UIControl_Control *c) { return (UIControl_Panel_Grid *)c; }
 static Ravivur_Selection2d *R(UIControl_Control *c) { return c ? G(c)->controller : nullptr; }
 static void ignoreOom(int err) { Error_signalOomIfOom(err); }
+// The selection controller's moves answer whether they were handled (1),
+// not an error code.
+static void handled(int) {}
 
 static const char *gridGetType(UIControl_Object *) { return "panel_grid"; }
 
@@ -70,7 +73,7 @@ static void moveAtOnce(UIControl_Control *c, int32_t index) {
   int columns = realColumns(c);
   if (columns <= 0 || index < 0)
     return;
-  ignoreOom(Ravivur_Grid_moveToXY(R(c), (int32_t)((uint32_t)index % (uint32_t)columns),
+  handled(Ravivur_Grid_moveToXY(R(c), (int32_t)((uint32_t)index % (uint32_t)columns),
                                   (int32_t)((uint32_t)index / (uint32_t)columns)));
 }
 
@@ -88,9 +91,9 @@ int UIControl_Panel_Grid_setHighlight2d(UIControl_Control *c, int32_t column, in
   if (!R(c))
     return 8;
   if (c->flags & UIControl_Flag_Displayed)
-    ignoreOom(Ravivur_Grid_setHighlight2d(R(c), column, row));
+    handled(Ravivur_Grid_setHighlight2d(R(c), column, row));
   else
-    ignoreOom(Ravivur_Grid_moveToXY(R(c), column, row));
+    handled(Ravivur_Grid_moveToXY(R(c), column, row));
   return T(c)->container.changeHighlighted(c, -1);
 }
 
@@ -104,7 +107,7 @@ int UIControl_Panel_Grid_nudgeHighlight(UIControl_Control *c, int32_t steps) {
 int UIControl_Panel_Grid_nudgeHighlight2d(UIControl_Control *c, int32_t columns, int32_t rows) {
   if (!R(c))
     return 8;
-  ignoreOom(Ravivur_Grid_nudgeHighlight2d(R(c), columns, rows));
+  handled(Ravivur_Grid_nudgeHighlight2d(R(c), columns, rows));
   return T(c)->container.changeHighlighted(c, -1);
 }
 
@@ -404,11 +407,11 @@ static int doMouse(UIControl_Control *c, uint32_t type, uint32_t sub, int32_t x,
   case 0x4:
   case 0x100:
   case 0x80:
-    ignoreOom(Ravivur_Selection2d_penDown(R(c), gx, gy, 1, time));
+    handled(Ravivur_Selection2d_penDown(R(c), gx, gy, 1, time));
     r = 1;
     break;
   case 0x10:
-    ignoreOom(Ravivur_Selection2d_penUp(R(c), time));
+    handled(Ravivur_Selection2d_penUp(R(c), time));
     r = 1;
     break;
   case 0x20: {
@@ -423,7 +426,7 @@ static int doMouse(UIControl_Control *c, uint32_t type, uint32_t sub, int32_t x,
   case 0x400:
     if (child && UIControl_Interactive_isDraggable(child)) {
       g->childDragPending = 1;
-      ignoreOom(Ravivur_Selection2d_penCancel(R(c)));
+      handled(Ravivur_Selection2d_penCancel(R(c)));
     }
     return 0;
   default:
@@ -497,16 +500,16 @@ uint32_t UIControl_Panel_Grid_Internal_onEventhandler(UIControl_Control *c, UICo
           g->autoScroll = 1;
           g->autoX = (gx0 + gx1) / 2;
           g->autoY = (gy0 + gy1) / 2;
-          ignoreOom(Ravivur_Selection2d_penDown(R(c), g->autoX, g->autoY, 0, 0));
+          handled(Ravivur_Selection2d_penDown(R(c), g->autoX, g->autoY, 0, 0));
         }
         g->autoX += dx;
         g->autoY += dy;
-        ignoreOom(Ravivur_Selection2d_penDown(R(c), g->autoX, g->autoY, 0, 0));
+        handled(Ravivur_Selection2d_penDown(R(c), g->autoX, g->autoY, 0, 0));
       }
     }
     if ((dx == 0 && dy == 0) && g->autoScroll) {
       g->autoScroll = 0;
-      ignoreOom(Ravivur_Selection2d_penCancel(R(c)));
+      handled(Ravivur_Selection2d_penCancel(R(c)));
     }
     return (uint32_t)r;
   }
