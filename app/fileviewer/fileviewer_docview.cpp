@@ -62,6 +62,19 @@ void layCell(DocumentView *view, int i) {
   discard(UE2Panel_setDimensions(view->cells[i], pw, ph));
 }
 
+// The file-viewer control holds the grid as one of its panel's children.
+UE2Error *viewerChild(DocumentView *view, UE2Control *child, int add) {
+  IControlBaseClass *f = (IControlBaseClass *)UE2FileViewer_getInterface(view->fileViewer);
+  IUnknownBaseClass *c = UE2Control_getInterface(child);
+  if (f == nullptr || c == nullptr) return invalid(view, "DocumentView invalid params");
+  const IControlPanel_Methods *m = (const IControlPanel_Methods *)f->base.methodTable;
+  Kelda_Context *ctx = engineOf(view);
+  Comp_lock(ctx);
+  IErrorClass *e = add ? m->addControl(f, c) : m->removeControl(f, c);
+  Comp_unlock(ctx);
+  return UE2Error_fromInterface(clientOf(view), e);
+}
+
 UE2Error *buildGrid(DocumentView *view) {
   int32_t W = 0, H = 0;
   UE2Error *e = UE2FileViewer_getDimensions(view->fileViewer, &W, &H);
@@ -82,7 +95,7 @@ UE2Error *buildGrid(DocumentView *view) {
   IControlGridClass_setCellSizeUnits(g, 1);
   Comp_unlock(ctx);
   e = UE2Grid_setDimensions(grid, W, H);
-  if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)view->fileViewer, (UE2Control *)grid);
+  if (e == nullptr) e = viewerChild(view, (UE2Control *)grid, 1);
   if (e == nullptr && view->focusY0 < view->focusY1) {
     Comp_lock(ctx);
     IControlGridClass_setActiveArea(g, view->focusX0, view->focusY0, view->focusX1, view->focusY1);
@@ -144,7 +157,7 @@ void destroyGrid(DocumentView *view) {
   view->cells = nullptr;
   view->cellCount = 0;
   if (view->pageGrid != nullptr) {
-    discard(UE2Panel_removeControl((UE2Panel *)view->fileViewer, (UE2Control *)view->pageGrid));
+    discard(viewerChild(view, (UE2Control *)view->pageGrid, 0));
     UE2Grid_destroy((UE2Grid *)view->pageGrid);
     view->pageGrid = nullptr;
   }

@@ -224,6 +224,8 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
     return;
   }
   drop(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+  // The pages reported while loading are all in the grid now.
+  if (app->pageCount > 0) drop(DocumentView_onPageChange(app->documentView, app->currentPage, app->pageCount));
   // A password answers this load only.
   replace(&app->enteredPassword, nullptr);
   trace("FileViewer: loaded %s\n", app->documentPath);
@@ -310,6 +312,9 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   if (app == nullptr) return;
   UE2Error *e = DocumentView_onPageChange(app->documentView, (int)current, (int)count);
   if (e != nullptr) {
+    int number = 0;
+    UE2Error_getNumber(e, &number);
+    traceNumber("FileViewer: page change failed %x\n", number);
     UE2Error_destroy(e);
     return;
   }

@@ -41,7 +41,7 @@ static int realColumns(UIControl_Control *c) {
 
 static void onHighlightChanged(void *data) {
   UIControl_Control *c = (UIControl_Control *)data;
-  ignoreOom(T(c)->container.changeHighlighted(c, -1));
+  handled(T(c)->container.changeHighlighted(c, -1));
 }
 
 static void onScroll(void *data, int32_t a, int32_t b, int32_t d, int32_t e, int32_t f) {
@@ -435,7 +435,7 @@ static int doMouse(UIControl_Control *c, uint32_t type, uint32_t sub, int32_t x,
   int type0 = 0;
   UIControl_Panel_Grid_getType(c, &type0);
   if ((type == 0x4 || type == 0x10) && !(type0 & 0x4000))
-    ignoreOom(T(c)->container.changeHighlighted(c, -1));
+    handled(T(c)->container.changeHighlighted(c, -1));
   return r;
 }
 

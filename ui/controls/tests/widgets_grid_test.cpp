@@ -96,6 +96,8 @@ TEST_F(GridTest, HandledMovesMarkNoShortageOfMemory) {
   UIControl_Panel_Grid_setHighlight2d(g, 1, 2);
   UIControl_UIEvent down = {UIControl_UIEvent_Key, 0, {0xFFFF02, 0, 0, 0}};
   UIControl_Control_processUIEvent(g, &down, 2);
+  // A drag that brings another cell under the highlight reports the change.
+  Ravivur_Selection2d_setDragPos(((UIControl_Panel_Grid *)g)->controller, 0, 400);
   EXPECT_EQ(Error_readIgnoreErrOom(), 0);
 }
 
