@@ -53,6 +53,7 @@ int plainEntry(Quarel_Context *core, void *) {
 
 OsHooks_Handler productRedraw = nullptr;
 int quietRedraws = 0;
+long lastTicket = 0;
 
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
@@ -63,6 +64,9 @@ bool settled(Quarel_Context *core) {
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   long ticket = TabletPlatform_idleTicket();
   int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
+  // Each wait counts its own quiet redraws.
+  if (ticket != lastTicket) quietRedraws = 0;
+  lastTicket = ticket;
   quietRedraws = settled(core) ? quietRedraws + 1 : 0;
   if (quietRedraws >= 10) TabletPlatform_reportIdle(ticket);
   else TabletPlatform_reportBusy(ticket);
