@@ -52,6 +52,8 @@ void GalleryUE2Text_draw(FileViewer_Runtime *rt); // gallery_ue2text.cpp
 void GalleryFileViewer_draw(FileViewer_Runtime *rt); // gallery_fileviewer.cpp
 void GalleryNetwork_draw(FileViewer_Runtime *rt); // gallery_network.cpp
 void GalleryUE2Anim_draw(FileViewer_Runtime *rt); // gallery_ue2anim.cpp
+void GalleryImage_draw(FileViewer_Runtime *rt); // gallery_image.cpp
+void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
 
 namespace {
 
@@ -136,7 +138,9 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"text", GalleryUE2Text_draw},
                           {"fileviewer", GalleryFileViewer_draw},
                           {"network", GalleryNetwork_draw},
-                          {"ue2anim", GalleryUE2Anim_draw}};
+                          {"ue2anim", GalleryUE2Anim_draw},
+                          {"image", GalleryImage_draw},
+                          {"password", GalleryPassword_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

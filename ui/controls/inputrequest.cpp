@@ -50,8 +50,23 @@ void UIControl_InputRequest_Internal_create(UIControlContext *context, UIControl
   c->object.vtable->control.init = inputInit;
 }
 
+// The bit of a kind in the control's kinds word (0 for kinds beyond it).
+static uint32_t kindBit(int32_t kind) {
+  int32_t n = kind - QuarelUserRequest_Type_Transition;
+  return n >= 0 && n < 32 ? 1u << n : 0;
+}
+
 void UIControl_InputRequest_Internal_destroy(UIControl_Object *o) {
   UIControl_InputRequest *r = (UIControl_InputRequest *)o;
+  // Kinds still registered would send their requests to a control that is
+  // gone: the broker takes them back.
+  for (int32_t n = 0; n < 32 && r->kinds; n++)
+    if (r->kinds & (1u << n))
+      UIControl_InputRequest_deregisterHandler(&r->control, QuarelUserRequest_Type_Transition + n);
+  if (r->weak) {
+    UIControl_Object_destroyWeakRef(r->weak);
+    r->weak = nullptr;
+  }
   if (r->current) {
     r->current->result = QuarelUserRequest_Result_Rejected;
     finish(r, nullptr);
@@ -93,9 +108,16 @@ int UIControl_InputRequest_registerHandler(UIControl_Control *c, int32_t kind) {
   }
   if (!B(r)->registerHandler(r->core, (QuarelUserRequest_Type)kind,
                              UIControl_InputRequest_Internal_onRequest,
-                             UIControl_InputRequest_Internal_onTerminate, r->weak))
+                             UIControl_InputRequest_Internal_onTerminate, r->weak)) {
+    // The broker holds no kind of ours: the weak reference has no owner.
+    if (r->registrations == 0 && r->weak) {
+      UIControl_Object_destroyWeakRef(r->weak);
+      r->weak = nullptr;
+    }
     return 1;
+  }
   r->registrations++;
+  r->kinds |= kindBit(kind);
   return 0;
 }
 
@@ -105,6 +127,7 @@ int UIControl_InputRequest_deregisterHandler(UIControl_Control *c, int32_t kind)
   UIControl_InputRequest *r = IR(c);
   if (!B(r)->deRegisterHandler(r->core, (QuarelUserRequest_Type)kind))
     return 1;
+  r->kinds &= ~kindBit(kind);
   // The broker lets go of the handler's weak reference with the last kind.
   if (r->registrations > 0 && --r->registrations == 0 && r->weak) {
     UIControl_Object *weak = r->weak;
@@ -114,7 +137,7 @@ int UIControl_InputRequest_deregisterHandler(UIControl_Control *c, int32_t kind)
   return 0;
 }
 
-void UIControl_InputRequest_Internal_onRequest(Quarel_Context *, QuarelUserRequest_Request *request,
+void UIControl_InputRequest_Internal_onRequest(Quarel_Context *core, QuarelUserRequest_Request *request,
                                                void *weak) {
   UIControl_Object *o = (UIControl_Object *)weak;
   // The weak reference keeps the block; the control may be gone.
@@ -124,10 +147,15 @@ void UIControl_InputRequest_Internal_onRequest(Quarel_Context *, QuarelUserReque
   UIControl_Control *c = (UIControl_Control *)UIControl_Object_fromWeakRef(o);
   if (!c) {
     Comp_unlock(engine);
+    // Nobody is left to answer: its requester is not kept waiting.
+    if (request) {
+      request->result = QuarelUserRequest_Result_Rejected;
+      CommonUserRequest_internalNotify(core, request, nullptr);
+    }
     return;
   }
   UIControl_InputRequest *r = IR(c);
-  UIControl_Event e = {UIControl_InputRequest_EventClass, 0, 0, {0, 0, 0, 0, 0, 0, 0}};
+  UIControl_Event e = {UIControl_InputRequest_EventClass, 0, 0, {}};
   int kept = 1;
   switch (request ? (int)request->type : 0) {
   case QuarelUserRequest_Type_Authentication: {
@@ -139,8 +167,7 @@ void UIControl_InputRequest_Internal_onRequest(Quarel_Context *, QuarelUserReque
     e.data[4] = a ? (intptr_t)a->usernameDefault : 0;
     e.data[5] = a ? (intptr_t)a->passwordDefault : 0;
     e.data[6] = a ? (intptr_t)a->realm : 0;
-    // The host name does not fit the event's seven words; handlers read it
-    // from the request.
+    e.data[7] = a ? (intptr_t)a->host : 0;
     break;
   }
   case QuarelUserRequest_Type_Document_Password: {
@@ -158,6 +185,8 @@ void UIControl_InputRequest_Internal_onRequest(Quarel_Context *, QuarelUserReque
     e.data[4] = s ? s->multiline : 0;
     e.data[5] = s ? s->secret : 0;
     e.data[6] = s ? s->format.type : 0;
+    e.data[7] = s ? s->format.data.required : 0;
+    e.data[8] = s ? (intptr_t)s->format.data.specification : 0;
     break;
   }
   case QuarelUserRequest_Type_SearchNextPage: {

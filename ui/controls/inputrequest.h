@@ -8,7 +8,8 @@
 // At most one request is current: a new one replaces it, and the replaced
 // one is answered Rejected so that its requester does not wait for ever.
 // Answer strings are copied; the copies live until the next answer or the
-// control's end.
+// control's end. The control gives its kinds back to the broker when it
+// ends; a request that still reaches it once gone is answered Rejected.
 #pragma once
 
 #include <stdint.h>
@@ -36,6 +37,7 @@ struct UIControl_InputRequest {
   QuarelUserRequest_Request *current;
   UIControl_Object *weak;          // the handlers' weak reference to this control
   int32_t registrations;           // kinds registered and not yet deregistered
+  uint32_t kinds;                  // bit (kind - 0x10000) of each kind registered
   char *copies[2];                 // the strings of the last answer
   const UIControl_InputRequest_Broker *broker;
 };

@@ -22,6 +22,8 @@
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
+#include "ui/interfaces/ctrl_image.h"
+#include "ui/interfaces/ctrl_inputrequest.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_runtime.h"
 #include "ui/interfaces/ctrl_selector.h"
@@ -79,7 +81,7 @@ const ControlRow Controls[] = {
     {0x1060001, IControlButtonClass_new},  // button
     {0x1060002, IControlCanvasClass_new},  // canvas
     {0x1060005, IControlCheckBoxClass_new},  // check box
-    {0x1060007, nullptr},  // image
+    {0x1060007, IControlImageClass_new},  // image
     {0x1060009, IControlLabelClass_new},  // label
     {0x106000A, IControlListClass_new},  // list
     {0x106000E, IControlBorderClass_new},  // border panel
@@ -90,7 +92,7 @@ const ControlRow Controls[] = {
     {0x1060017, IControlSliderClass_new},  // slider
     {0x1060018, nullptr},  // text field
     {0x106001B, IControlFileViewerClass_new},  // file viewer
-    {0x106001C, nullptr},  // input request
+    {0x106001C, IControlInputRequestClass_new},  // input request
     {0x106001F, IControlTransitionListClass_new},  // transition list
 };
 // The core table: the classes every build has.

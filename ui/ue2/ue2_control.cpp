@@ -12,6 +12,8 @@
 #include "ui/ue2/ue2_control_internal.h"
 #include "ui/ue2/ue2_text_control.h"
 #include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_image.h"
+#include "ui/ue2/ue2_inputrequest.h"
 
 using namespace ue2control;
 
@@ -199,6 +201,8 @@ void *UE2Control_fromInterfaceCore(void *application, IUnknownBaseClass *object,
   case UE2Control_RadioButtonID: return UE2RadioButton_fromInterface((UE2Application *)application, object);
   case UE2Control_PageID: return UE2Page_fromInterface((UE2Application *)application, object);
   case UE2Control_FileViewerID: return UE2FileViewer_fromInterface((UE2Application *)application, object);
+  case UE2Control_InputRequestID: return UE2InputRequest_fromInterface((UE2Application *)application, object);
+  case UE2Control_ImageID: return UE2Image_fromInterface((UE2Application *)application, object);
   default: return nullptr;
   }
 }

@@ -6,6 +6,7 @@
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_button.h"
 #include "ui/ue2/ue2_checkbox.h"
+#include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_page.h"
@@ -103,6 +104,7 @@ UE2Error *UE2Control_beginPropertyCacheCore(void *handle, InterfaceID id) {
   case UE2Control_RadioButtonID: return UE2RadioButton_beginPropertyCache((UE2RadioButton *)handle);
   case UE2Control_PageID: return UE2Page_beginPropertyCache((UE2Page *)handle);
   case UE2Control_FileViewerID: return UE2FileViewer_beginPropertyCache((UE2FileViewer *)handle);
+  case UE2Control_ImageID: return UE2Image_beginPropertyCache((UE2Image *)handle);
   default: return nullptr;
   }
 }
@@ -117,6 +119,7 @@ UE2Error *UE2Control_endPropertyCacheCore(void *handle, InterfaceID id) {
   case UE2Control_RadioButtonID: return UE2RadioButton_endPropertyCache((UE2RadioButton *)handle);
   case UE2Control_PageID: return UE2Page_endPropertyCache((UE2Page *)handle);
   case UE2Control_FileViewerID: return UE2FileViewer_endPropertyCache((UE2FileViewer *)handle);
+  case UE2Control_ImageID: return UE2Image_endPropertyCache((UE2Image *)handle);
   default: return nullptr;
   }
 }

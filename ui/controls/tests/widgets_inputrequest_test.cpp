@@ -146,3 +146,26 @@ TEST_F(InputRequestTest, AReplacedRequestIsAnsweredRejectedNotLeftWaiting) {
 }
 
 } // namespace
+
+namespace {
+
+// A control that ends with kinds registered gives them back; a request that
+// still reaches it once it is gone is answered, not left waiting.
+TEST_F(InputRequestTest, AnEndingControlGivesItsKindsBackAndLeavesNoRequestWaiting) {
+  ASSERT_EQ(UIControl_InputRequest_registerHandler(c, 0x10005), 0);
+  ASSERT_EQ(UIControl_InputRequest_registerHandler(c, 0x1001A), 0);
+  ASSERT_EQ(UIControl_InputRequest_registerHandler(c, 0x10005), 0); // the same kind again
+  UIControl_Object *late = &c->object;
+  UIControl_Object_createWeakRef(late); // a request under way holds the handler's data
+  FakeBroker::calls.clear();
+  UIControl_Object_destroy(&c->object);
+  ir = nullptr;
+  EXPECT_EQ(FakeBroker::calls, (std::vector<std::string>{"deregister 65541", "deregister 65562"}));
+  QuarelUserRequest_String s = {};
+  QuarelUserRequest_Request q = {nullptr, nullptr, QuarelUserRequest_Type_String, &s, QuarelUserRequest_Result_Error};
+  UIControl_InputRequest_Internal_onRequest(nullptr, &q, late);
+  EXPECT_EQ(q.result, QuarelUserRequest_Result_Rejected);
+  UIControl_Object_destroyWeakRef(late);
+}
+
+} // namespace

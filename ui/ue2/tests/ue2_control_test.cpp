@@ -161,12 +161,12 @@ TEST_F(UE2ControlTest, WrappingGoesThroughTheFeatureTable) {
     EXPECT_EQ(b->controlId, 33);
     EXPECT_EQ(b->newEventObject, IControlButtonEventClass_new);
     UE2Control_destroy(b);
-    Rec *other = makeRec(ctx, 0x1060007, 34); // an image: not a type of this table
+    Rec *other = makeRec(ctx, 0x1060002, 34); // a canvas: not a type of this table
     EXPECT_EQ(UE2Control_fromInterface(app, &other->base.base), nullptr);
     IUnknown_release(other);
     EXPECT_EQ(UE2Control_fromInterface(nullptr, &panel->base.base), nullptr);
     EXPECT_EQ(UE2Control_fromInterface(app, nullptr), nullptr);
-    EXPECT_EQ(UE2Control_fromInterfaceCore(app, &button->base.base, 0x1060007), nullptr);
+    EXPECT_EQ(UE2Control_fromInterfaceCore(app, &button->base.base, 0x1060002), nullptr);
     UE2Control_destroy(p1);
     UE2Control_destroy(p2);
     UE2Control_destroy(w);
