@@ -171,6 +171,29 @@ void UE2FileViewerApp_pageText(int current, int count, char out[UE2FileViewerApp
 // The title and page lozenge widths of a page text.
 void UE2FileViewerApp_lozengeWidths(const char *pageText, int *titleWidth, int *pageWidth);
 
+/* ---- closing ----------------------------------------------------------------------------- */
+
+struct UE2FileViewerDialog;
+// The close request (back key, close command, shutdown): by the close
+// action, asks before losing edits (0), saves and closes (1), closes (2) or
+// ignores a close already under way (3). Null or the question's error.
+struct UE2Error *closeDocumentHandler(UE2FileViewerApp *app);
+// Takes the view down: the document closes (or the pending document opens
+// in its place); with a shutdown requested the host is told it may end.
+struct UE2Error *closeView(UE2FileViewerApp *app);
+struct UE2Error *UE2FileViewerApp_closeView(UE2FileViewerApp *app);
+void closeViewIfNoDialogs(UE2FileViewerApp *app);
+// The failed document's dialog answer: the dialog goes, the view closes.
+void UE2FileViewerApp_errorDialogAnswered(struct UE2Application *application, struct UE2Panel *panel, void *control,
+                                         int answer, void *, struct UE2FileViewerDialog **slot);
+// The application's way to show a dialog: the host's text entry is
+// cancelled first.
+struct UE2Error *UE2FileViewerApp_message(struct UE2Application *application, struct UE2Panel *parent, int kind,
+                                          int type, int stringId, const char *text,
+                                          void (*answerCallback)(struct UE2Application *, struct UE2Panel *, void *,
+                                                                 int, void *, struct UE2FileViewerDialog **),
+                                          struct UE2FileViewerDialog **slot);
+
 /* ---- busy indicator ------------------------------------------------------------------------- */
 
 enum { UE2FileViewerApp_BusyDelayMs = 500 };

@@ -8,7 +8,7 @@
 #include "app/explorer/explorer.h"
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/fileviewer_dialog.h"
-#include "app/fileviewer/fileviewer_events_least.h"
+#include "app/fileviewer/fileviewer_events.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/simple/simple_lib.h"
 #include "ui/controls/simplelib_api.h"
@@ -521,8 +521,3 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   }
 }
 
-int UE2FileViewerApp_queryShutdown(UE2FileViewerApp *) { return 1; }
-
-void UE2FileViewerApp_requestShutdown(UE2FileViewerApp *app, intptr_t argument) {
-  if (app != nullptr) app->shutdownArgument = argument;
-}

@@ -96,14 +96,6 @@ void busyDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
   UE2FileViewerApp_busyDelayDone((UE2FileViewerApp *)data, (int)status);
 }
 
-// The message dialog's answer after a failed load: the dialog goes and the
-// view closes.
-void failedAnswer(UE2Application *application, UE2Panel *, void *, int, void *, UE2FileViewerDialog **slot) {
-  UE2FileViewerDialog_hide(application, slot);
-  UE2FileViewerApp *app = recordOf((uintptr_t)application);
-  if (app != nullptr && app->documentView != nullptr) drop(DocumentView_closeDocument(app->documentView));
-}
-
 } // namespace
 
 /* ---- open settings ------------------------------------------------------------------------------ */
@@ -293,7 +285,7 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
     drop(UE2FileViewerDialog_message(a, nullptr, 12, 1010, stringId, nullptr, nullptr, nullptr, &app->warningDialog));
     return;
   }
-  drop(UE2FileViewerDialog_message(a, nullptr, 11, 1, stringId, nullptr, nullptr, failedAnswer, &app->messageDialog));
+  drop(UE2FileViewerDialog_message(a, nullptr, 11, 1, stringId, nullptr, nullptr, UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
   app->documentFailed = 1;
 }
 
@@ -361,6 +353,11 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
   replace(&app->documentPassword, nullptr);
   replace(&app->enteredPassword, nullptr);
   app->memoryWarningShown = 0;
+  app->pageCount = 0;
+  UE2Application *a = (UE2Application *)application;
+  UE2FileViewerDialog_close(a, &app->questionDialog);
+  UE2FileViewerDialog_close(a, &app->warningDialog);
+  UE2FileViewerDialog_close(a, &app->messageDialog);
 }
 
 UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {

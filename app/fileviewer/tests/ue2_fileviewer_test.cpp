@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/fileviewer/fileviewer_events_least.h"
+#include "app/fileviewer/fileviewer_events.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/ue2/tests/ue2_fixture.h"
