@@ -147,7 +147,8 @@ UE2Error *UE2FileViewerDialog_message(UE2Application *application, UE2Panel *par
       char *resourceText = nullptr;
       if (d->stringId > 0) dismissError(UE2Application_getResourceString(application, d->stringId, &resourceText));
       const char *shown = resourceText != nullptr ? resourceText : d->text != nullptr ? d->text : "";
-      e = UE2Label_setText(message, shown);
+      // A text the label cannot take leaves the message blank.
+      dismissError(UE2Label_setText(message, shown));
       UE2Mem_free(resourceText);
     }
     if (e == nullptr) e = UE2Label_setDimensions(message, w - 2 * Margin - (d->modal ? 0 : ButtonWidth), 40);
@@ -190,7 +191,7 @@ UE2Error *UE2FileViewerDialog_setButton(UE2Application *application, UE2FileView
   if (e == nullptr) {
     char *resourceText = nullptr;
     if (text == nullptr && id > 0) dismissError(UE2Application_getResourceString(application, id, &resourceText));
-    e = UE2Button_setText(button, text != nullptr ? text : resourceText != nullptr ? resourceText : "");
+    dismissError(UE2Button_setText(button, text != nullptr ? text : resourceText != nullptr ? resourceText : ""));
     UE2Mem_free(resourceText);
   }
   return e;

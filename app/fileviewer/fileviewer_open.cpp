@@ -398,15 +398,11 @@ void busyPosition(UE2FileViewerApp *app, int *x, int *y) {
 
 void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
   if (app == nullptr) return;
-  if (app->busyImage != nullptr) {
-    app->busyReasons |= reasons;
-    return;
-  }
+  // The reasons are held whatever happens below, so that releasing them
+  // always takes down what was made.
+  app->busyReasons |= reasons;
+  if (app->busyImage != nullptr || app->application == nullptr) return;
   UE2Label *image = nullptr;
-  if (app->application == nullptr) {
-    app->busyReasons |= reasons;
-    return;
-  }
   UE2Error *e = UE2Label_create(app->application, nullptr, 0, 0, 0, &image);
   if (e != nullptr) {
     UE2Error_destroy(e);
@@ -440,7 +436,6 @@ void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
   }
   if (app->busyAnimation != nullptr) UE2Animation_destroy(app->busyAnimation);
   app->busyAnimation = delay;
-  app->busyReasons |= reasons;
 }
 
 void UE2FileViewerApp_busyDelayDone(UE2FileViewerApp *app, int status) {

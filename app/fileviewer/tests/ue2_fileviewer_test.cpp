@@ -439,6 +439,9 @@ void onPan(uintptr_t, uintptr_t, uintptr_t rect, uintptr_t phase, void *) {
 void onError(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t error, void *) {
   note("error " + S((intptr_t)kind) + " " + (error ? "object" : "none"));
 }
+void onInfo(uintptr_t, uintptr_t, uintptr_t a, uintptr_t b, uintptr_t c, void *) {
+  note(std::string("info ") + (const char *)a + " " + (const char *)b + " " + (const char *)c);
+}
 
 TEST_F(UE2FileViewerTest, DocumentEventsReachTheirHandlers) {
   UE2FileViewer *f = viewer();
@@ -499,6 +502,23 @@ TEST_F(UE2FileViewerTest, DocumentEventsReachTheirHandlers) {
   });
   drain();
   for (const std::string &line : take()) EXPECT_EQ(line.find("zoom"), std::string::npos) << line;
+}
+
+TEST_F(UE2FileViewerTest, DocumentInformationComesFirstThirdSecond) {
+  UE2FileViewer *f = viewer();
+  ASSERT_NE(f, nullptr);
+  run([&] { EXPECT_EQ(number(UE2FileViewer_setOnDocumentInfoHandler(f, onInfo, nullptr)), 0); });
+  take();
+  const IControlFileViewerEvent_Methods *m =
+      (const IControlFileViewerEvent_Methods *)f->control.eventObject->base.methodTable;
+  run([&] {
+    Comp_lock(ctx);
+    m->onDocumentInfo(&f->control.eventObject->base, (intptr_t) "first", (intptr_t) "second", (intptr_t) "third");
+    Comp_unlock(ctx);
+  });
+  drain();
+  EXPECT_EQ(take(), (Lines{"info first third second"}));
+  run([&] { UE2FileViewer_destroy(f); });
 }
 
 TEST_F(UE2FileViewerTest, HandlesFromControlsAndInterfaces) {
