@@ -25,6 +25,7 @@ struct UE2Label;
 struct UE2FileViewer;
 struct DocumentView;
 struct UE2FileViewerDialog;
+struct UE2InputRequest;
 
 // One {function, user data} pair through which the application reaches the
 // host; the user data is the record.
@@ -104,6 +105,15 @@ typedef struct UE2FileViewerApp {
   // The password asked for the load under way, and the one it opened.
   char *enteredPassword, *documentPassword;
   int closing;
+  // Prompts: the engine's input requests, the pending question, the text
+  // entry's callback, the page and file a delete question is about.
+  struct UE2InputRequest *inputRequest;
+  intptr_t pendingRequest;
+  void (*textEntryCallback)(char *text, void *userData);
+  void *textEntryUserData;
+  int pageToDelete;
+  char *deletePath;
+  int notEditableWarningShown;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */

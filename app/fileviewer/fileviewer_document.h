@@ -194,6 +194,26 @@ struct UE2Error *UE2FileViewerApp_message(struct UE2Application *application, st
                                                                  int, void *, struct UE2FileViewerDialog **),
                                           struct UE2FileViewerDialog **slot);
 
+/* ---- prompts --------------------------------------------------------------------------------- */
+
+// The delete question's text: format with its one "%s" replaced by name as
+// it stands. 0 (out unusable) for a format with any other "%", without its
+// "%s", or too long for size.
+int UE2FileViewerApp_deleteQuestionText(const char *format, const char *name, char *out, size_t size);
+void UE2FileViewerApp_showNotEditableWarning(UE2FileViewerApp *app);
+void UE2FileViewerApp_showDeleteFileDialog(UE2FileViewerApp *app, const char *fileName);
+void UE2FileViewerApp_showDeleteSlideDialog(UE2FileViewerApp *app, int index);
+void UE2FileViewerApp_showDeleteWorksheetDialog(UE2FileViewerApp *app, int index);
+// 1 when the entry was started (or, through the host, completed).
+// callback(text, userData) gets the entered text (the callee owns it) or
+// null.
+int UE2FileViewerApp_openTextEntryDialogue(UE2FileViewerApp *app, const char *initialText, int promptStringId,
+                                           int multiLine, int password, int useHost, int hostValue,
+                                           void (*callback)(char *text, void *userData), void *userData);
+// The input request's password handler (handle, reserved, default
+// password, record).
+void UE2FileViewerApp_passwordRequested(uintptr_t handle, uintptr_t reserved, uintptr_t defaultPassword, void *data);
+
 /* ---- busy indicator ------------------------------------------------------------------------- */
 
 enum { UE2FileViewerApp_BusyDelayMs = 500 };

@@ -27,6 +27,7 @@
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_inputrequest.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 
@@ -455,6 +456,9 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
     e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->fileViewer);
   }
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->contentPanel);
+  // The engine's password requests come to the application.
+  if (e == nullptr) e = UE2InputRequest_create(application, &app->inputRequest);
+  if (e == nullptr) e = UE2InputRequest_setPasswordHandler(app->inputRequest, UE2FileViewerApp_passwordRequested, app);
   if (e == nullptr) dropError(UE2FileViewer_setFocus(app->fileViewer));
   return e;
 }
@@ -504,6 +508,12 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
     *p = nullptr;
   }
   UE2FileViewerApp_destroyBusy(app);
+  if (app->inputRequest != nullptr) {
+    UE2InputRequest_destroy(app->inputRequest);
+    app->inputRequest = nullptr;
+  }
+  Pal_Mem_free(app->deletePath);
+  app->deletePath = nullptr;
   if (app->contentPanel != nullptr && app->fileViewer != nullptr)
     dropError(UE2Panel_removeControl(app->contentPanel, (UE2Control *)app->fileViewer));
   DocumentView_destroy(app->documentView);

@@ -153,6 +153,27 @@ TEST(FileViewerDialogs, TypesChooseTheResourceDialogAndThePresentation) {
   }
 }
 
+TEST(FileViewerPrompts, TheDeleteQuestionTakesTheNameAsItStands) {
+  const struct {
+    const char *format, *name, *text; // text null: refused
+  } cases[] = {{"Delete %s?", "a.doc", "Delete a.doc?"},
+               {"Delete %s?", "100%s %d %n.doc", "Delete 100%s %d %n.doc?"},
+               {"%s", "", ""},
+               {"Delete %d?", "a.doc", nullptr},
+               {"Delete %s and %s?", "a.doc", nullptr},
+               {"Delete 100%?", "a.doc", nullptr},
+               {"Delete?", "a.doc", nullptr},
+               {"Delete %s?%", "a.doc", nullptr}};
+  for (const auto &c : cases) {
+    char out[64];
+    int ok = UE2FileViewerApp_deleteQuestionText(c.format, c.name, out, sizeof out);
+    EXPECT_EQ(ok != 0, c.text != nullptr) << c.format;
+    if (ok && c.text != nullptr) EXPECT_STREQ(out, c.text) << c.format;
+  }
+  char small[8];
+  EXPECT_EQ(UE2FileViewerApp_deleteQuestionText("Delete %s?", "a-long-name.doc", small, sizeof small), 0);
+}
+
 /* ---- over the UE2 fixture's recording controls ---- */
 
 class FileViewerRecord : public UE2Test {
@@ -346,9 +367,20 @@ TEST_F(FileViewerRecord, APasswordServesOneDocumentAndGoesWithIt) {
     ASSERT_NE(record.documentPassword, nullptr);
     EXPECT_STREQ(record.documentPassword, "secret");
     EXPECT_EQ(record.enteredPassword, nullptr);
+    // A later request of the same document is answered with it once.
+    UE2FileViewerApp_passwordRequested(0, 9, 0, &record);
+    EXPECT_EQ(record.pendingRequest, 9);
+    EXPECT_EQ(record.documentPassword, nullptr);
+    ASSERT_NE(record.enteredPassword, nullptr);
+    EXPECT_STREQ(record.enteredPassword, "secret");
     UE2FileViewerApp_onDocumentClosed(a(), 0, nullptr);
     EXPECT_EQ(record.documentPassword, nullptr);
     EXPECT_EQ(record.enteredPassword, nullptr);
+    // Without one the password is asked for.
+    UE2FileViewerApp_passwordRequested(0, 10, 0, &record);
+    ASSERT_NE(record.questionDialog, nullptr);
+    EXPECT_EQ(record.questionDialog->type, 10);
+    EXPECT_EQ(record.questionDialog->stringId, 10);
   });
 }
 
