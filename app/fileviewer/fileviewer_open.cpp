@@ -81,7 +81,7 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
   drop(UE2System_setIntegerProperty(client, "render.on.demand", app->onDemandRendering, 0));
   drop(UE2System_setIntegerProperty(client, "Quarel_useCachedFullDecodeThreshold",
                                     settings.cachedFullDecodeThreshold, 0));
-  app->presentingShow = presenting;
+  app->presentingShow = presenting != 0; // printing (2) presents too
   drop(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
   app->closeAction = 2;
   UE2Error *e = DocumentView_openDocument(app->documentView, path);
