@@ -26,6 +26,8 @@
 
 namespace {
 
+void catchUpPages(UE2FileViewerApp *app);
+
 void drop(UE2Error *e) {
   if (e != nullptr) UE2Error_destroy(e);
 }
@@ -218,6 +220,7 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   drop(UE2FileViewer_requestSelectionRegion(app->fileViewer));
   // The pages reported while loading are all in the grid now.
   if (app->pageCount > 0) drop(DocumentView_onPageChange(app->documentView, app->currentPage, app->pageCount));
+  catchUpPages(app);
   // A password answers this load only.
   replace(&app->enteredPassword, nullptr);
   trace("FileViewer: loaded %s\n", app->documentPath);
@@ -242,16 +245,43 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
          strcmp((const char *)mime, "application/vnd.openxmlformats-officedocument.presentationml.slideshow") == 0))
       app->presentingShow = 1;
   }
-  if (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
-      (app->fileType >= 2 && app->fileType <= 7 && app->fileType != 3))
+  // Pictures show whole, at the smallest zoom, once one has been reported.
+  if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
+                                (app->fileType >= 2 && app->fileType <= 7 && app->fileType != 3)))
     drop(UE2FileViewer_setDocumentZoom(app->fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
 }
+
+namespace {
+
+// Pages laid out without a page change to report them (slides and sheets
+// report none while they load) join the grid once the layout settles.
+void catchUpPages(UE2FileViewerApp *app) {
+  if (app->fileViewer == nullptr) return;
+  int count = app->pageCount;
+  for (;; count++) {
+    int32_t w = 0, h = 0;
+    UE2Error *e = UE2FileViewer_getPageDimensions(app->fileViewer, count + 1, 1, &w, &h);
+    if (e != nullptr) {
+      UE2Error_destroy(e);
+      break;
+    }
+    if (w <= 0 || h <= 0 || count >= 100000) break;
+  }
+  if (count > app->pageCount)
+    UE2FileViewerApp_onPageChange((uintptr_t)app->application, 0, (uintptr_t)(app->currentPage > 0 ? app->currentPage : 1),
+                                  (uintptr_t)count, app);
+}
+
+} // namespace
 
 void UE2FileViewerApp_onDocumentLayout(uintptr_t application, uintptr_t, uintptr_t state, void *) {
   UE2FileViewerApp *app = recordOf(application);
   if (app == nullptr) return;
   if (state == 0) UE2FileViewerApp_showBusy(app, 4);
-  else if (state == 1) UE2FileViewerApp_hideBusy(app, 4);
+  else if (state == 1) {
+    UE2FileViewerApp_hideBusy(app, 4);
+    catchUpPages(app);
+  }
 }
 
 void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, uintptr_t error, void *) {
