@@ -117,6 +117,14 @@ UE2Error *addCells(DocumentView *view, int pageCount) {
   Kelda_Context *ctx = engineOf(view);
   UE2Error *e = nullptr;
   for (int i = view->cellCount; i < pageCount && e == nullptr; i++) {
+    // A page not laid out yet has no size: its cell waits for the next
+    // page change or the end of the load.
+    int32_t nw = 0, nh = 0;
+    UE2Error *size = UE2FileViewer_getPageDimensions(view->fileViewer, i + 1, 1, &nw, &nh);
+    if (size != nullptr || nw <= 0 || nh <= 0) {
+      discard(size);
+      break;
+    }
     UE2Panel *cell = nullptr;
     UE2Page *page = nullptr;
     e = UE2Panel_create(view->application, nullptr, 100 + i, 0, 0, &cell);
@@ -131,8 +139,6 @@ UE2Error *addCells(DocumentView *view, int pageCount) {
     view->cellCount = i + 1;
     e = UE2Page_setDocument(page, (UE2Control *)view->fileViewer);
     if (e == nullptr) e = UE2Page_setPage(page, i);
-    int32_t nw = 0, nh = 0;
-    if (e == nullptr) e = UE2FileViewer_getPageDimensions(view->fileViewer, i + 1, 1, &nw, &nh);
     if (e == nullptr) {
       Comp_lock(ctx);
       IUnknown_release(IControlGridClass_setCellSizeByIndex(g, i, nw, nh));
