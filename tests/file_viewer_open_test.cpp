@@ -194,4 +194,37 @@ TEST_F(FileViewerOpen, ADamagedDocumentShowsTheErrorDialogAndTheNextOpens) {
   }
 }
 
+// Closing the window with an edited document asks first (the host's
+// default is to ask); "don't save" then lets the application end.
+TEST_F(FileViewerOpen, ClosingAnEditedDocumentAsksFirst) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  std::ofstream(documents / "notes.txt") << "Notes to keep.\n";
+  // The question's sheet: 150 pixels at the bottom of 1024 x 768; its second
+  // button ("don't save") right of the first, 140 wide, 16 apart.
+  const int W = 1024, H = 768, buttonX = W - 16 - 2 * (140 + 16) + 16 + 70, buttonY = H - 16 - 22;
+  std::string tap = std::to_string(buttonX) + " " + std::to_string(buttonY);
+  std::string script = (folder / "script").string();
+  ViewerRun run;
+  {
+    std::ofstream out(script);
+    out << "0 wait idle 60000\n0 exit\n0 wait idle 20000\n0 screenshot " << (folder / "ask.png").string()
+        << "\n0 wait idle 20000\n0 touch down 0 " << tap << "\n100 touch up 0 " << tap << "\n";
+  }
+  run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, "notes.txt"},
+                       {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
+                        "KELDA_START_EDITED=1"});
+  ASSERT_TRUE(clean(run)) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("Start: edited"), std::string::npos) << run.out;
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "ask.png").string(), &shot)) << run.out;
+  // The question's sheet is up, with its buttons.
+  EXPECT_GT(grey(shot.at(W / 2, H - 60)), 200.0);
+  EXPECT_NE(shot.at(buttonX, buttonY), shot.at(W / 2, H - 60));
+  // The exit waited for the answer (the question was there to be shot) and
+  // then went through.
+  EXPECT_EQ(run.out.find("refused to shut down"), std::string::npos) << run.out;
+}
+
 } // namespace

@@ -10,7 +10,9 @@
 //
 // With the file viewer running, a redraw answers the event script's "wait
 // idle" as idle once the application has no open under way, no busy
-// reason and no dialog moving, and a few redraws have passed so.
+// reason and no dialog moving, and a few redraws have passed so. With
+// KELDA_START_EDITED set, the first document that settles counts as edited
+// (as an edit in it would make it).
 #include <stdlib.h>
 
 #include "app/fileviewer/dispman_app.h"
@@ -68,6 +70,16 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
   if (ticket != lastTicket) quietRedraws = 0;
   lastTicket = ticket;
   quietRedraws = settled(core) ? quietRedraws + 1 : 0;
+  static bool edited = false;
+  if (!edited && quietRedraws > 0 && getenv("KELDA_START_EDITED") != nullptr) {
+    auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
+    if (app != nullptr && app->documentPath != nullptr) {
+      app->documentEdited = 1;
+      app->closeAction = 0;
+      edited = true;
+      AlienDebug_output("Start: edited\n");
+    }
+  }
   if (quietRedraws >= 10) TabletPlatform_reportIdle(ticket);
   else TabletPlatform_reportBusy(ticket);
   return result;

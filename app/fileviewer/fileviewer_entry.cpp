@@ -12,6 +12,7 @@
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/simple/simple_lib.h"
 #include "ui/controls/simplelib_api.h"
+#include "libraries/core/app_event.h"
 #include "libraries/core/qev.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/alien_config.h"
@@ -68,6 +69,8 @@ void setIntProperties(Kelda_Context *e, const char *const *names, const uint32_t
   for (int i = 0; i < count; i++) Pal_Properties_setInt(e, e->properties, names[i], values[i], 0);
 }
 
+int preShutdownFn(Quarel_Context *core, int commit);
+
 void platformInitialise(UE2FileViewerApp *record) {
   Kelda_Context *e = record->engineContext;
   // Every document agent the host offers.
@@ -84,6 +87,40 @@ void platformInitialise(UE2FileViewerApp *record) {
   setIntProperties(e, Names, Values, (int)(sizeof Values / sizeof Values[0]));
   Pal_Properties_registerCallback(e, "Quarel_saveActionOnShutdown", properties_Callback, record, 1);
   Pal_Properties_registerCallback(e, "Quarel_inlineTextEntry", properties_Callback, record, 1);
+  if (e->core != nullptr && OsHooks_registerResolveBeforeShutdownFunction(e->core, preShutdownFn) == 1)
+    Error_setIgnoreErrOom();
+}
+
+// The core's question before it shuts down: the application may end now
+// unless a document is edited; then it is asked to finish (it asks what to
+// do with the edits) and tells the host when it may end.
+struct ShutdownRequest {
+  UE2ClientContext *client;
+  intptr_t argument;
+};
+
+void requestShutdown(Quarel_Context *, void *data) {
+  ShutdownRequest *r = (ShutdownRequest *)data;
+  UE2FileViewerEntry_requestShutdown(r->client, r->argument);
+  Pal_Mem_free(r);
+}
+
+// The request's record when the queued call is dropped unrun.
+void requestShutdownDestroy(OsHooks_CoreEvent *e) { Pal_Mem_free((void *)e->data[1]); }
+
+int preShutdownFn(Quarel_Context *core, int commit) {
+  UE2ClientContext *client = DispmanApp_getClientCtx(core);
+  if (client == nullptr || UE2FileViewerEntry_queryShutdown(client) != 0) return 1;
+  if (commit) return 0;
+  ShutdownRequest *r = (ShutdownRequest *)Pal_Mem_malloc(sizeof *r);
+  if (r == nullptr) return 0;
+  r->client = client;
+  r->argument = 1;
+  if (OsHooks_queueCustomEventNoReschedule(core, requestShutdown, r, requestShutdownDestroy) == 1) {
+    Pal_Mem_free(r);
+    Error_setIgnoreErrOom();
+  }
+  return 0;
 }
 
 void platformFinalise(UE2FileViewerApp *record) {
