@@ -240,3 +240,47 @@ UE2Error *UE2FileViewerDialog_getType(void *, UE2FileViewerDialog *d, int *out) 
   if (d != nullptr && out != nullptr) *out = d->resourceId;
   return nullptr;
 }
+
+UE2Error *UE2FileViewerDialog_resize(UE2Application *application, UE2FileViewerDialog **slot, int width, int height,
+                                     int) {
+  UE2FileViewerDialog *d = slot != nullptr ? *slot : nullptr;
+  if (d == nullptr)
+    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003,
+                           "UE2FileViewerDialog_resizeError invalid params", nullptr);
+  if (d->modalCover != nullptr) dismissError(UE2Panel_setDimensions(d->modalCover, width, height));
+  if (d->panel == nullptr) return nullptr;
+  int32_t w = 0, h = 0;
+  UE2Error *e = UE2Panel_getDimensions(d->panel, &w, &h);
+  if (e == nullptr) e = d->modal ? UE2Panel_setDimensions(d->panel, width, h) : UE2Panel_setDimensions(d->panel, width - 20, h);
+  if (e == nullptr) e = d->modal ? UE2Panel_setPosition(d->panel, 0, height - h) : UE2Panel_setPosition(d->panel, 10, 0);
+  if (e == nullptr) e = UE2Panel_setVisible(d->panel, 1);
+  return e;
+}
+
+UE2Error *UE2FileViewerDialog_move(UE2Application *, UE2FileViewerDialog **slot, int, int height, int) {
+  UE2FileViewerDialog *d = slot != nullptr ? *slot : nullptr;
+  if (d == nullptr || d->hidden || d->panel == nullptr) return nullptr;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  UE2Error *e = UE2Panel_getPosition(d->panel, &x, &y);
+  if (e == nullptr) e = UE2Panel_getDimensions(d->panel, &w, &h);
+  if (e == nullptr) e = UE2Panel_setPosition(d->panel, x, height - h);
+  return e;
+}
+
+UE2Error *UE2FileViewerDialog_adaptToScreenMode(UE2Application *application, UE2FileViewerDialog **slot, int) {
+  if (slot == nullptr || *slot == nullptr)
+    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003,
+                           "UE2FileViewerDialog_adaptToScreenMode invalid params", nullptr);
+  // The greyed look of the presenting mode is not drawn yet.
+  return nullptr;
+}
+
+UE2Error *UE2FileViewerDialog_getText(UE2Application *application, UE2FileViewerDialog **slot, char **text) {
+  if (text != nullptr) *text = nullptr;
+  if (slot == nullptr || *slot == nullptr || text == nullptr)
+    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003,
+                           "UE2FileViewerDialog_getText invalid params", nullptr);
+  // Without an entry field the text is the one the dialog was given.
+  if ((*slot)->text != nullptr) *text = UE2String_duplicate((*slot)->text);
+  return nullptr;
+}

@@ -61,6 +61,19 @@ void UE2FileViewerDialog_hideModal(struct UE2Application *application, UE2FileVi
 void UE2FileViewerDialog_close(struct UE2Application *application, UE2FileViewerDialog **slot);
 int UE2FileViewerDialog_getHidingState(UE2FileViewerDialog *dialog);
 struct UE2Error *UE2FileViewerDialog_getType(void *, UE2FileViewerDialog *dialog, int *out);
+// After a layout change: the cover takes the size and the sheet or strip
+// its place; an error without a dialog.
+struct UE2Error *UE2FileViewerDialog_resize(struct UE2Application *application, UE2FileViewerDialog **slot, int width,
+                                            int height, int rotation);
+// After an active-rectangle change: the panel goes to the bottom of height
+// (nothing while hiding).
+struct UE2Error *UE2FileViewerDialog_move(struct UE2Application *application, UE2FileViewerDialog **slot, int width,
+                                          int height, int rotation);
+struct UE2Error *UE2FileViewerDialog_adaptToScreenMode(struct UE2Application *application, UE2FileViewerDialog **slot,
+                                                       int mode);
+// The entered text, a new string (UE2Mem_free), or null.
+struct UE2Error *UE2FileViewerDialog_getText(struct UE2Application *application, UE2FileViewerDialog **slot,
+                                             char **text);
 // Gives the answer as a button press does: the callback runs, and a close
 // or hide it asked for happens after it has returned.
 void UE2FileViewerDialog_answer(UE2FileViewerDialog *dialog, int answer);

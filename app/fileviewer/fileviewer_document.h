@@ -115,6 +115,18 @@ void DocumentView_fitZooms(uint32_t areaWidth, uint32_t areaHeight, int columns,
                            uint32_t pageHeight, uint32_t *fitWidth, uint32_t *fitPage);
 struct UE2Error *DocumentView_setColumnCount(DocumentView *view, int count);
 struct UE2Error *DocumentView_onPageChange(DocumentView *view, int page, int pageCount);
+// The link and the item type under a point of the grid (outputs cleared
+// first; nothing without a page there).
+struct UE2Error *DocumentView_getLinkUrlAtPosition(DocumentView *view, int32_t x, int32_t y, int32_t value,
+                                                   char **url);
+struct UE2Error *DocumentView_getDocumentItemTypeAtPosition(DocumentView *view, int32_t x, int32_t y, int32_t value,
+                                                            uint32_t *type);
+// The selection in grid coordinates: flags, capabilities, start, end,
+// anchor and box (every coordinate cleared first).
+struct UE2Error *DocumentView_getSelectionRegion(DocumentView *view, int32_t *flags, int32_t *capabilities,
+                                                 int32_t *startX, int32_t *startY, int32_t *endX, int32_t *endY,
+                                                 int32_t *anchorX, int32_t *anchorY, int32_t *left, int32_t *top,
+                                                 int32_t *right, int32_t *bottom);
 // Lays the page cells out again at the grid's zoom (after a zoom ends).
 void DocumentView_relayPages(DocumentView *view);
 struct UE2Error *DocumentView_getPageAtPosition(DocumentView *view, int32_t x, int32_t y, int *page);

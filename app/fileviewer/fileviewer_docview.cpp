@@ -378,3 +378,96 @@ UE2Error *DocumentView_getBoundsOfPage(DocumentView *view, int page, int32_t *x0
   if (y1 != nullptr) *y1 = h;
   return nullptr;
 }
+
+namespace {
+
+// The cell under (x, y) with its position: its index, or -1 when none
+// holds the point. An error of a position or size query is returned.
+UE2Error *cellAt(DocumentView *view, int32_t x, int32_t y, int *index, int32_t *cx, int32_t *cy) {
+  *index = -1;
+  for (int i = 0; i < view->cellCount; i++) {
+    int32_t px = 0, py = 0, w = 0, h = 0;
+    UE2Error *e = UE2Panel_getPosition(view->cells[i], &px, &py);
+    if (e == nullptr) e = UE2Panel_getDimensions(view->cells[i], &w, &h);
+    if (e != nullptr) return e;
+    if (px <= x && x < px + w && py <= y && y < py + h) {
+      *index = i;
+      *cx = px;
+      *cy = py;
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+UE2Error *DocumentView_getLinkUrlAtPosition(DocumentView *view, int32_t x, int32_t y, int32_t value, char **url) {
+  if (url != nullptr) *url = nullptr;
+  if (view == nullptr || url == nullptr) return invalid(view, "DocumentView_getLinkUrlAtPosition invalid params");
+  int index = -1;
+  int32_t cx = 0, cy = 0;
+  UE2Error *e = cellAt(view, x, y, &index, &cx, &cy);
+  if (e != nullptr || index < 0) return e;
+  return UE2Page_getLinkUrlAtPosition(view->pages[index], x - cx, y - cy, value, url);
+}
+
+UE2Error *DocumentView_getDocumentItemTypeAtPosition(DocumentView *view, int32_t x, int32_t y, int32_t value,
+                                                     uint32_t *type) {
+  if (type != nullptr) *type = 0;
+  if (view == nullptr || type == nullptr)
+    return invalid(view, "DocumentView_getDocumentItemTypeAtPosition invalid params");
+  int index = -1;
+  int32_t cx = 0, cy = 0;
+  UE2Error *e = cellAt(view, x, y, &index, &cx, &cy);
+  if (e != nullptr || index < 0) return e;
+  return UE2Page_getDocumentItemTypeAtPosition(view->pages[index], x - cx, y - cy, value, type);
+}
+
+UE2Error *DocumentView_getSelectionRegion(DocumentView *view, int32_t *flags, int32_t *capabilities, int32_t *startX,
+                                          int32_t *startY, int32_t *endX, int32_t *endY, int32_t *anchorX,
+                                          int32_t *anchorY, int32_t *left, int32_t *top, int32_t *right,
+                                          int32_t *bottom) {
+  if (view == nullptr || flags == nullptr || capabilities == nullptr)
+    return invalid(view, "DocumentView_getSelectionRegion invalid params");
+  int32_t *outs[] = {startX, startY, endX, endY, anchorX, anchorY, left, top, right, bottom};
+  for (int32_t *o : outs)
+    if (o != nullptr) *o = 0;
+  *capabilities = 0;
+  int32_t incoming = *flags;
+  *flags = 0;
+  if (view->pageGrid == nullptr) return nullptr;
+  int hasStart = 0, hasEnd = 0;
+  for (int i = 0; i < view->cellCount && !(hasStart && hasEnd); i++) {
+    int32_t px = 0, py = 0, s = 0, t = 0, f = 0, a[10] = {};
+    UE2Error *e = UE2Panel_getPosition(view->cells[i], &px, &py);
+    if (e == nullptr)
+      e = UE2Page_getSelectionLimits(view->pages[i], capabilities, &s, &t, &f, &a[0], &a[1], &a[2], &a[3], &a[4],
+                                     &a[5], &a[6], &a[7], &a[8], &a[9]);
+    if (e != nullptr) {
+      // A page that cannot answer ends the visit as it stands.
+      UE2Error_destroy(e);
+      return nullptr;
+    }
+    *flags = f;
+    if (s) {
+      hasStart = 1;
+      if (startX) *startX = a[0] + px;
+      if (startY) *startY = a[1] + py;
+      if (left) *left = a[6] + px;
+      if (top) *top = a[7] + py;
+    }
+    if (t) {
+      hasEnd = 1;
+      if (endX) *endX = a[2] + px;
+      if (endY) *endY = a[3] + py;
+      if (anchorX) *anchorX = a[4] + px;
+      if (anchorY) *anchorY = a[5] + py;
+      if (right) *right = a[8] + px;
+      if (bottom) *bottom = a[9] + py;
+    }
+  }
+  if (hasStart && hasEnd) *flags |= 1;
+  if (incoming & 0x10000) *flags |= 0x10000;
+  return nullptr;
+}
