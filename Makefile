@@ -22,6 +22,8 @@ release: setup
 
 run: release
 	@if [ -x build/release/apps/tablet-alien/tablet-alien ]; then \
+		if [ -n "$(ARGS)" ] && [ ! -e "$(ARGS)" ] && [ -z "$$KELDA_DIRECTORY" ]; then \
+			export KELDA_DIRECTORY="$(CORPUS)"; fi; \
 		KELDA_DIRECTORY_RO="$(CURDIR)/build/release/res" build/release/apps/tablet-alien/tablet-alien $(ARGS); \
 	else \
 		echo "the viewer program is not built yet"; \

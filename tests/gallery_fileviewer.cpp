@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fileviewer/fileviewer_events_least.h"
+#include "app/fileviewer/fileviewer_events.h"
 #include "app/fileviewer/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/screen_db.h"

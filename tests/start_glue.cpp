@@ -7,14 +7,22 @@
 // KELDA_START_PLAIN set the host starts a product without a UI model, whose
 // client start does nothing, so that the running host and its shutdown by
 // the shutdown event can be watched on their own.
+//
+// With the file viewer running, a redraw answers the event script's "wait
+// idle" as idle once the application has no open under way, no busy
+// reason and no dialog moving, and a few redraws have passed so. With
+// KELDA_START_EDITED set, the first document that settles counts as edited
+// (as an edit in it would make it).
 #include <stdlib.h>
 
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
 
 namespace {
@@ -45,9 +53,46 @@ int plainEntry(Quarel_Context *core, void *) {
                                        &imageOption);
 }
 
+OsHooks_Handler productRedraw = nullptr;
+int quietRedraws = 0;
+long lastTicket = 0;
+
+bool settled(Quarel_Context *core) {
+  auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
+  if (app == nullptr || app->documentView == nullptr) return false;
+  return !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr;
+}
+
+int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
+  long ticket = TabletPlatform_idleTicket();
+  int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
+  // Each wait counts its own quiet redraws.
+  if (ticket != lastTicket) quietRedraws = 0;
+  lastTicket = ticket;
+  quietRedraws = settled(core) ? quietRedraws + 1 : 0;
+  static bool edited = false;
+  if (!edited && quietRedraws > 0 && getenv("KELDA_START_EDITED") != nullptr) {
+    auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
+    if (app != nullptr && app->documentPath != nullptr) {
+      app->documentEdited = 1;
+      app->closeAction = 0;
+      edited = true;
+      AlienDebug_output("Start: edited\n");
+    }
+  }
+  if (quietRedraws >= 10) TabletPlatform_reportIdle(ticket);
+  else TabletPlatform_reportBusy(ticket);
+  return result;
+}
+
 int entry(Quarel_Context *core, void *startRecord) {
   OsHooks_addInfoEventCbFn(core, information, nullptr, 1, nullptr);
-  return initialiseUE2FileViewerApp(core, startRecord);
+  int started = initialiseUE2FileViewerApp(core, startRecord);
+  if (started && core->hooks != nullptr) {
+    productRedraw = core->hooks->handlers.redraw;
+    core->hooks->handlers.redraw = redraw;
+  }
+  return started;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "tests/test_product.h"
 
 #include "app/fileviewer/dispman_app.h"
-#include "app/fileviewer/fileviewer_events_least.h"
+#include "app/fileviewer/fileviewer_events.h"
 
 #include "app/simple/simple_lib.h"
 #include "app/fileviewer/fileviewer_runtime.h"

@@ -20,6 +20,12 @@ struct UE2Application;
 struct UE2Control;
 struct UE2Animation;
 struct UE2Error;
+struct UE2Panel;
+struct UE2Label;
+struct UE2FileViewer;
+struct DocumentView;
+struct UE2FileViewerDialog;
+struct UE2InputRequest;
 
 // One {function, user data} pair through which the application reaches the
 // host; the user data is the record.
@@ -71,6 +77,43 @@ typedef struct UE2FileViewerApp {
   int closeAction;
   int shutdownCloseAction;
   int inlineTextEntry;
+  // The document block: the document view and its control, the content
+  // panel that holds them, and the open document.
+  struct UE2Panel *contentPanel;
+  struct DocumentView *documentView;
+  struct UE2FileViewer *fileViewer;
+  char *documentPath;
+  char *displayName;
+  char *pendingOpenPath;
+  int fileType;
+  int onDemandRendering;
+  int presentingShow;
+  int activeWidth, activeHeight;
+  int currentPage, pageCount;
+  // The load flags of the open this controller started.
+  int openStarted, loadPending, infoPending, firstPageShown;
+  int documentEdited, documentEditable, documentDisplayed, documentFailed;
+  int memoryWarningShown;
+  uint32_t minimumZoom, currentZoom;
+  // The busy indicator.
+  struct UE2Label *busyImage;
+  struct UE2Animation *busyAnimation;
+  uint32_t busyReasons;
+  int busyPositionFixed, busyX, busyY;
+  // The three dialog slots.
+  struct UE2FileViewerDialog *questionDialog, *warningDialog, *messageDialog;
+  // The password asked for the load under way, and the one it opened.
+  char *enteredPassword, *documentPassword;
+  int closing;
+  // Prompts: the engine's input requests, the pending question, the text
+  // entry's callback, the page and file a delete question is about.
+  struct UE2InputRequest *inputRequest;
+  intptr_t pendingRequest;
+  void (*textEntryCallback)(char *text, void *userData);
+  void *textEntryUserData;
+  int pageToDelete;
+  char *deletePath;
+  int notEditableWarningShown;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */

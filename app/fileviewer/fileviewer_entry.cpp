@@ -5,12 +5,20 @@
 
 #include <string.h>
 
+#include "app/explorer/explorer.h"
 #include "app/fileviewer/dispman_app.h"
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_events.h"
+#include "app/fileviewer/fileviewer_document.h"
 #include "app/simple/simple_lib.h"
+#include "ui/controls/simplelib_api.h"
+#include "libraries/core/app_event.h"
 #include "libraries/core/qev.h"
 #include "libraries/files/file_path.h"
+#include "libraries/platform/alien_config.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -19,6 +27,10 @@
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_inputrequest.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_panel.h"
 
 namespace {
 
@@ -57,8 +69,15 @@ void setIntProperties(Kelda_Context *e, const char *const *names, const uint32_t
   for (int i = 0; i < count; i++) Pal_Properties_setInt(e, e->properties, names[i], values[i], 0);
 }
 
+int preShutdownFn(Quarel_Context *core, int commit);
+
 void platformInitialise(UE2FileViewerApp *record) {
   Kelda_Context *e = record->engineContext;
+  // Every document agent the host offers.
+  if (e->core != nullptr && !AlienConfig_initialiseAgents(e->core, e->core->alienContext)) {
+    AlienDebug_output("** AlienConfig_initialiseAgents failed\n");
+    return;
+  }
   static const char *const Names[] = {"FV_zoomAfterResize", "FV_inertialScrollingDecay0", "FV_inertialScrollingDecay1",
                                       "FV_inertialScrollingDecay2", "Quarel_SelectionFillColour",
                                       "Quarel_SelectionFieldFillColour", "Quarel_SelectionBorderColour",
@@ -68,6 +87,40 @@ void platformInitialise(UE2FileViewerApp *record) {
   setIntProperties(e, Names, Values, (int)(sizeof Values / sizeof Values[0]));
   Pal_Properties_registerCallback(e, "Quarel_saveActionOnShutdown", properties_Callback, record, 1);
   Pal_Properties_registerCallback(e, "Quarel_inlineTextEntry", properties_Callback, record, 1);
+  if (e->core != nullptr && OsHooks_registerResolveBeforeShutdownFunction(e->core, preShutdownFn) == 1)
+    Error_setIgnoreErrOom();
+}
+
+// The core's question before it shuts down: the application may end now
+// unless a document is edited; then it is asked to finish (it asks what to
+// do with the edits) and tells the host when it may end.
+struct ShutdownRequest {
+  UE2ClientContext *client;
+  intptr_t argument;
+};
+
+void requestShutdown(Quarel_Context *, void *data) {
+  ShutdownRequest *r = (ShutdownRequest *)data;
+  UE2FileViewerEntry_requestShutdown(r->client, r->argument);
+  Pal_Mem_free(r);
+}
+
+// The request's record when the queued call is dropped unrun.
+void requestShutdownDestroy(OsHooks_CoreEvent *e) { Pal_Mem_free((void *)e->data[1]); }
+
+int preShutdownFn(Quarel_Context *core, int commit) {
+  UE2ClientContext *client = DispmanApp_getClientCtx(core);
+  if (client == nullptr || UE2FileViewerEntry_queryShutdown(client) != 0) return 1;
+  if (commit) return 0;
+  ShutdownRequest *r = (ShutdownRequest *)Pal_Mem_malloc(sizeof *r);
+  if (r == nullptr) return 0;
+  r->client = client;
+  r->argument = 1;
+  if (OsHooks_queueCustomEventNoReschedule(core, requestShutdown, r, requestShutdownDestroy) == 1) {
+    Pal_Mem_free(r);
+    Error_setIgnoreErrOom();
+  }
+  return 0;
 }
 
 void platformFinalise(UE2FileViewerApp *record) {
@@ -319,6 +372,7 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   UE2FileViewerApp *record = (UE2FileViewerApp *)Pal_Mem_calloc(1, sizeof *record);
   if (record == nullptr) return 0;
   OsHooks_Handlers table = {};
+  table.loadDocumentEvent = UE2FileViewerApp_loadDocumentEvent;
   table.panPosition = UE2FileViewerApp_panPositionEvent;
   table.zoom = UE2FileViewerApp_zoomEvent;
   table.getZoom = UE2FileViewerApp_getZoom;
@@ -395,6 +449,59 @@ void UE2FileViewerApp_destroySplashScreen(UE2FileViewerApp *app) {
   if (done.function != nullptr) ((void (*)(UE2FileViewerApp *))done.function)((UE2FileViewerApp *)done.userData);
 }
 
+namespace {
+
+void dropError(UE2Error *e) {
+  if (e != nullptr) UE2Error_destroy(e);
+}
+
+// The main window over the screen, the content panel in it and the document
+// view in that, with the document control's handlers.
+UE2Error *buildWindow(UE2FileViewerApp *app) {
+  UE2Application *application = app->application;
+  // The document control's events reach the application through its event
+  // class.
+  FileViewer_installUe2Hooks(app->engineContext);
+  // The document control reaches the application framework through its
+  // table.
+  SimpleLib_install(app->engineContext);
+  UE2Window *window = nullptr;
+  UE2Error *e = UE2Window_create(application, nullptr, 2, 0, 0, &window);
+  if (e != nullptr) return e;
+  app->mainWindow = (UE2Control *)window;
+  e = UE2Window_setDimensions(window, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = UE2Application_setMainWindow(application, window);
+  if (e == nullptr) e = UE2Window_show(window);
+  if (e == nullptr) e = UE2Panel_create(application, nullptr, 26, 0, 0, &app->contentPanel);
+  if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->screenWidth, app->screenHeight);
+  // The document's surround: the engine draws it in the content panel's
+  // colour.
+  const uint32_t colour = 0x3C3F41;
+  if (e == nullptr)
+    Pal_Properties_setInt(app->engineContext, app->engineContext->properties, "FV_bgColour", colour * 256 + 255, 0);
+  if (e == nullptr) e = DocumentView_create(application, &app->documentView);
+  if (e == nullptr) {
+    app->fileViewer = DocumentView_getFileViewerControl(app->documentView);
+    dropError(DocumentView_setBackgroundColour(app->documentView, colour));
+    e = DocumentView_setDimensions(app->documentView, app->screenWidth, app->screenHeight);
+  }
+  if (e == nullptr) e = UE2FileViewer_setBackgroundProperties(app->fileViewer, 1, colour, 2, 255, 0);
+  if (e == nullptr) e = UE2FileViewerApp_installDocumentHandlers(app);
+  if (e == nullptr) {
+    dropError(UE2FileViewer_requestFlowMode(app->fileViewer));
+    app->documentEdited = app->documentEditable = app->documentFailed = 0;
+    e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->fileViewer);
+  }
+  if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->contentPanel);
+  // The engine's password requests come to the application.
+  if (e == nullptr) e = UE2InputRequest_create(application, &app->inputRequest);
+  if (e == nullptr) e = UE2InputRequest_setPasswordHandler(app->inputRequest, UE2FileViewerApp_passwordRequested, app);
+  if (e == nullptr) dropError(UE2FileViewer_setFocus(app->fileViewer));
+  return e;
+}
+
+} // namespace
+
 UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *application, UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   app->client = client;
@@ -403,6 +510,19 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) e = UE2Application_getResourceString(application, 0, nullptr);
   if (e == nullptr) e = UE2Application_getDimensions(application, &app->screenWidth, &app->screenHeight);
   if (e == nullptr) e = UE2Application_getRotation(application, &app->screenRotation);
+  if (e == nullptr) {
+    app->activeWidth = app->screenWidth;
+    app->activeHeight = app->screenHeight;
+    e = buildWindow(app);
+  }
+  if (e == nullptr) UE2FileViewerExplorer_initialise(app);
+  // A document the host asked for before the window was built opens now.
+  if (e == nullptr && app->pendingOpenPath != nullptr) {
+    char *pending = app->pendingOpenPath;
+    app->pendingOpenPath = nullptr;
+    dropError(UE2FileViewerApp_animateAndLoad(app, pending));
+    Pal_Mem_free(pending);
+  }
   return e;
 }
 
@@ -413,10 +533,38 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
     UE2Error *e = UE2FileViewerApp_resumeSplashScreen(app);
     if (e != nullptr) UE2Error_destroy(e);
   }
+  UE2FileViewerDialog_close(app->application, &app->questionDialog);
+  UE2FileViewerDialog_close(app->application, &app->warningDialog);
+  UE2FileViewerDialog_close(app->application, &app->messageDialog);
+  UE2FileViewerExplorer_destroy(app);
+  UE2FileViewerExplorer_finalise(app);
+  char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,
+                      &app->enteredPassword};
+  for (char **p : strings) {
+    Pal_Mem_free(*p);
+    *p = nullptr;
+  }
+  UE2FileViewerApp_destroyBusy(app);
+  if (app->inputRequest != nullptr) {
+    UE2InputRequest_destroy(app->inputRequest);
+    app->inputRequest = nullptr;
+  }
+  Pal_Mem_free(app->deletePath);
+  app->deletePath = nullptr;
+  if (app->contentPanel != nullptr && app->fileViewer != nullptr)
+    dropError(UE2Panel_removeControl(app->contentPanel, (UE2Control *)app->fileViewer));
+  DocumentView_destroy(app->documentView);
+  app->documentView = nullptr;
+  app->fileViewer = nullptr;
+  if (app->mainWindow != nullptr && app->contentPanel != nullptr)
+    dropError(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)app->contentPanel));
+  UE2Panel_destroy(app->contentPanel);
+  app->contentPanel = nullptr;
+  UE2Window_destroy((UE2Window *)app->mainWindow);
+  app->mainWindow = nullptr;
+  if (app->engineContext != nullptr) {
+    UIControl_SimpleLib_set(app->engineContext, nullptr);
+    FileViewer_removeUe2Hooks(app->engineContext);
+  }
 }
 
-int UE2FileViewerApp_queryShutdown(UE2FileViewerApp *) { return 1; }
-
-void UE2FileViewerApp_requestShutdown(UE2FileViewerApp *app, intptr_t argument) {
-  if (app != nullptr) app->shutdownArgument = argument;
-}

@@ -566,6 +566,7 @@ typedef enum AlienInformation_Event {
   AlienInformation_InitComplete = 65536,
   AlienInformation_InitFailed = 65537,
   AlienInformation_CoreLast = 65538,
+  AlienInformation_ShutdownReady = 65545, // the application has finished and may end
   AlienInformation_SetRequestedOrientation = 65587,
   AlienInformation_InlineTextEntry = 65597
 } AlienInformation_Event;

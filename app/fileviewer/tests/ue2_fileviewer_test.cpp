@@ -7,7 +7,8 @@
 
 #include <functional>
 
-#include "app/fileviewer/fileviewer_events_least.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_events.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/ue2/tests/ue2_fixture.h"
@@ -439,6 +440,9 @@ void onPan(uintptr_t, uintptr_t, uintptr_t rect, uintptr_t phase, void *) {
 void onError(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t error, void *) {
   note("error " + S((intptr_t)kind) + " " + (error ? "object" : "none"));
 }
+void onInfo(uintptr_t, uintptr_t, uintptr_t a, uintptr_t b, uintptr_t c, void *) {
+  note(std::string("info ") + (const char *)a + " " + (const char *)b + " " + (const char *)c);
+}
 
 TEST_F(UE2FileViewerTest, DocumentEventsReachTheirHandlers) {
   UE2FileViewer *f = viewer();
@@ -499,6 +503,64 @@ TEST_F(UE2FileViewerTest, DocumentEventsReachTheirHandlers) {
   });
   drain();
   for (const std::string &line : take()) EXPECT_EQ(line.find("zoom"), std::string::npos) << line;
+}
+
+TEST_F(UE2FileViewerTest, DocumentInformationComesFirstThirdSecond) {
+  UE2FileViewer *f = viewer();
+  ASSERT_NE(f, nullptr);
+  run([&] { EXPECT_EQ(number(UE2FileViewer_setOnDocumentInfoHandler(f, onInfo, nullptr)), 0); });
+  take();
+  const IControlFileViewerEvent_Methods *m =
+      (const IControlFileViewerEvent_Methods *)f->control.eventObject->base.methodTable;
+  run([&] {
+    Comp_lock(ctx);
+    m->onDocumentInfo(&f->control.eventObject->base, (intptr_t) "first", (intptr_t) "second", (intptr_t) "third");
+    Comp_unlock(ctx);
+  });
+  drain();
+  EXPECT_EQ(take(), (Lines{"info first third second"}));
+  run([&] { UE2FileViewer_destroy(f); });
+}
+
+// The document view over the recording file viewer: the focusable
+// rectangle keeps 20 pixels for the page number unless the pages scroll
+// continuously, and only pages that exist have bounds.
+TEST_F(UE2FileViewerTest, DocumentViewRectangleAndPageBounds) {
+  UE2FileViewer *f = viewer();
+  ASSERT_NE(f, nullptr);
+  DocumentView view = {};
+  view.fileViewer = f;
+  view.application = app;
+  run([&] {
+    EXPECT_EQ(number(DocumentView_setFocusableRectangle(&view, 0, 100, 600, 900)), 0);
+    EXPECT_EQ(view.focusY0, 120);
+    EXPECT_EQ(number(DocumentView_setContinuousScrolling(&view, 1)), 0);
+    EXPECT_EQ(number(DocumentView_setFocusableRectangle(&view, 0, 100, 600, 900)), 0);
+    EXPECT_EQ(view.focusY0, 100);
+    EXPECT_EQ(view.focusY1, 900);
+    // Without a grid there are no bounds and no error.
+    int32_t x0 = 7, y0 = 7, x1 = 7, y1 = 7;
+    EXPECT_EQ(number(DocumentView_getBoundsOfPage(&view, 1, &x0, &y0, &x1, &y1)), 0);
+    EXPECT_EQ(x0, 7);
+    // With one: page 0 and pages past the count do not exist; a page
+    // without its cell yet has no place.
+    view.pageGrid = (void *)&view;
+    view.pageCount = 3;
+    for (int page : {0, 4}) {
+      UE2Error *e = DocumentView_getBoundsOfPage(&view, page, &x0, &y0, &x1, &y1);
+      ASSERT_NE(e, nullptr) << page;
+      char *text = nullptr;
+      UE2Error_getError(e, &text);
+      EXPECT_STREQ(text, "Page does not exist");
+      UE2Mem_free(text);
+      UE2Error_destroy(e);
+    }
+    EXPECT_EQ(number(DocumentView_getBoundsOfPage(&view, 3, &x0, &y0, &x1, &y1)), 0);
+    EXPECT_EQ(x0, (int32_t)0x80000000u);
+    EXPECT_EQ(y1, (int32_t)0x80000000u);
+    view.pageGrid = nullptr;
+    UE2FileViewer_destroy(f);
+  });
 }
 
 TEST_F(UE2FileViewerTest, HandlesFromControlsAndInterfaces) {

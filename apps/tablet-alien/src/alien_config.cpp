@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/alien_config_dirs.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "libraries/core/quarel_api.h"
@@ -101,14 +102,16 @@ void AlienConfig_ready(Alien_Context *ac) {
   // The system UI model, installed beside the program.
   if (AlienConfig_uiModelDirectory(&models) == 0)
     QuarelConfig_setString(pc, "Quarel_uiModelDirectory", models.c_str());
-  QuarelConfig_setInt(pc, "Quarel_saveActionOnShutdown", 2);
+  // Closing the window with unsaved edits asks what to do with them.
+  QuarelConfig_setInt(pc, "Quarel_saveActionOnShutdown", 0);
   QuarelConfig_setInt(pc, "QuarelConfig_emailSupported", 0);
   QuarelConfig_setInt(pc, "QuarelConfig_cameraSupported", 0);
   QuarelConfig_setInt(pc, "Quarel_tilingNumTiles", 36);
   QuarelConfig_setInt(pc, "Quarel_inlineTextEntry", 1);
   QuarelScreen_hostHandlesRotation(pc, 1);
   QuarelConfig_setInt(pc, "Quarel_maxSockets", 1);
-  QuarelConfig_setInt(pc, "Quarel_gpuRendering", 1);
+  // A run without a window draws into memory: there is no GL to render with.
+  QuarelConfig_setInt(pc, "Quarel_gpuRendering", TabletPlatform_backend() == TabletPlatform_Backend_Headless ? 0 : 1);
   QuarelConfig_setInt(pc, "Quarel_gpuOffscreenRendering", 0);
   QuarelConfig_setInt(pc, "Quarel_gpuMemorySize", 0x2000000);
   QuarelConfig_setInt(pc, "Quarel_gpuMemoryLimit", 0x4000000);

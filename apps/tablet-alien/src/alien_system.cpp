@@ -64,6 +64,14 @@ static void printUptimePrefix(void) { printf("[%lu] ", AlienTimer_getUptime(null
 
 void AlienEvent_information(Alien_Context *ac, AlienInformation_Event event, void *eventData) {
   if (ac != nullptr && ac->informationObserver != nullptr) ac->informationObserver(ac, (int)event, eventData);
+  // The application has finished what held the exit back: ask again.
+  if (event == AlienInformation_ShutdownReady) {
+    TabletEvent exit = {};
+    exit.domain = TabletEvent_Navigator;
+    exit.code = TabletNavigator_Exit;
+    TabletPlatform_postEvent(&exit);
+    return;
+  }
   if (ac == nullptr || eventData == nullptr) return;
   if (event == AlienInformation_SetRequestedOrientation) {
     auto *info = (AlienInformation_SetRequestedOrientationInfo *)eventData;

@@ -62,6 +62,7 @@ int main(int argc, char **argv) {
     }
   }
 
+  Tablet_prepareDocumentFolder(options.invoke);
   Alien_Context *ac = Alien_Context_create();
   if (ac == nullptr) return fail(nullptr, "no memory for the host context");
   Alien_setGlobalContext(ac);
@@ -93,20 +94,28 @@ int main(int argc, char **argv) {
     return fail(ac, "the engine could not start");
   }
 
-  while (!ac->shutdown) {
-    TabletEvent event;
-    if (TabletPlatform_getEvent(&event, -1) == 1) Tablet_handleEvent(ac, &event);
-  }
-
-  // The last engine entry. It is made under the host mutex like every
-  // other: the timer thread may still fire and must not enter meanwhile.
+  // The engine may hold the exit back while the application finishes (it
+  // asks what to do with unsaved edits); it tells the host when it may end,
+  // which asks again. A few refusals in a row end the run as refused.
   int status = 0;
-  pthread_mutex_lock(&ac->lock);
-  if (ac->quarelContext != nullptr && QuarelApp_shutDown(ac->quarelContext) != 1) {
-    fprintf(stderr, "tablet-alien: the engine refused to shut down\n");
-    status = 1;
+  for (int refusals = 0;;) {
+    while (!ac->shutdown) {
+      TabletEvent event;
+      if (TabletPlatform_getEvent(&event, -1) == 1) Tablet_handleEvent(ac, &event);
+    }
+    // The last engine entry. It is made under the host mutex like every
+    // other: the timer thread may still fire and must not enter meanwhile.
+    pthread_mutex_lock(&ac->lock);
+    int done = ac->quarelContext == nullptr || QuarelApp_shutDown(ac->quarelContext) == 1;
+    pthread_mutex_unlock(&ac->lock);
+    if (done) break;
+    if (++refusals == 8) {
+      fprintf(stderr, "tablet-alien: the engine refused to shut down\n");
+      status = 1;
+      break;
+    }
+    ac->shutdown = 0;
   }
-  pthread_mutex_unlock(&ac->lock);
   // Every block the engine had from the host must be back by now.
   unsigned long left = Tablet_Memory_currentAllocation();
   if (status == 0 && left != 0) {

@@ -1,6 +1,8 @@
 #include "apps/tablet-alien/src/tablet_events.h"
 
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "apps/tablet-alien/src/tablet_opengles.h"
@@ -33,6 +35,33 @@ void Tablet_rotateScreenBuffer(Alien_Context *ac, int angle) {
   }
 }
 
+int Tablet_documentName(const char *invoked, char *out, size_t size) {
+  if (invoked == nullptr || out == nullptr || size == 0) return -1;
+  const char *root = getenv("KELDA_DIRECTORY");
+  const char *name = invoked;
+  char resolved[PATH_MAX], base[PATH_MAX];
+  if (root != nullptr && root[0] != '\0' && realpath(root, base) != nullptr && realpath(invoked, resolved) != nullptr) {
+    size_t n = strlen(base);
+    if (n == 1) n = 0; // the folder is "/"
+    if (strncmp(resolved, base, n) == 0 && resolved[n] == '/') name = resolved + n + 1;
+  }
+  if (strlen(name) + 1 > size) return -1;
+  memcpy(out, name, strlen(name) + 1);
+  return 0;
+}
+
+void Tablet_prepareDocumentFolder(const char *invoked) {
+  const char *root = getenv("KELDA_DIRECTORY");
+  if (invoked == nullptr || (root != nullptr && root[0] != '\0')) return;
+  char resolved[PATH_MAX];
+  if (realpath(invoked, resolved) == nullptr) return;
+  char *slash = strrchr(resolved, '/');
+  if (slash == nullptr) return;
+  if (slash == resolved) slash[1] = '\0';
+  else *slash = '\0';
+  setenv("KELDA_DIRECTORY", resolved, 1);
+}
+
 static void handleNavigatorEvent(Alien_Context *ac, const TabletEvent *event) {
   switch (event->code) {
     case TabletNavigator_Exit:
@@ -48,8 +77,18 @@ static void handleNavigatorEvent(Alien_Context *ac, const TabletEvent *event) {
     case TabletNavigator_OrientationResult:
       if (event->error == 0) Tablet_rotateScreenBuffer(ac, event->angle);
       break;
+    case TabletNavigator_Invoke: {
+      // An invoked document goes to the application, which opens it in
+      // place of the one it shows.
+      char name[TabletEvent_TextSize];
+      if (event->text[0] == '\0' || Tablet_documentName(event->text, name, sizeof name) != 0) break;
+      const char *path = name;
+      pthread_mutex_lock(&ac->lock);
+      if (ac->quarelContext != nullptr) QuarelApp_loadDocument(ac->quarelContext, &path, nullptr, 0);
+      pthread_mutex_unlock(&ac->lock);
+      break;
+    }
     default:
-      // An invoked document is for the application, which reads it at start.
       break;
   }
 }

@@ -4,6 +4,8 @@
 // reads events with TabletPlatform_getEvent and hands each one here.
 #pragma once
 
+#include <stddef.h>
+
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/alien_context.h"
 
@@ -15,3 +17,13 @@ void Tablet_handleEvent(Alien_Context *ac, const TabletEvent *event);
 // width and height and tells the engine the new size; a half turn only asks
 // for a redraw.
 void Tablet_rotateScreenBuffer(Alien_Context *ac, int angle);
+
+// The engine's name for a document the navigator hands over: the engine
+// opens files under its file folder (KELDA_DIRECTORY), so a path inside
+// that folder is given relative to it; any other path is given as it
+// stands (the engine then refuses it). 0, or -1 when out is too small.
+int Tablet_documentName(const char *invoked, char *out, size_t size);
+// Before the engine starts: without a file folder, the folder of the
+// document given on the command line becomes it, so that the document can
+// be opened. Nothing for a document that does not exist.
+void Tablet_prepareDocumentFolder(const char *invoked);

@@ -4,6 +4,8 @@
 // modes, the list event and the select key's single toggle.
 #include <gtest/gtest.h>
 
+#include "libraries/platform/error.h"
+
 #include "libraries/strings/containers/collection.h"
 #include "ui/controls/grid.h"
 #include "ui/controls/slider.h"
@@ -82,6 +84,21 @@ TEST_F(GridTest, HighlightMovesAtOnceWhenHiddenAndReportsOnce) {
   UIControl_Control_processUIEvent(g, &down, 2);
   UIControl_Panel_Grid_getHighlight(g, &index);
   EXPECT_EQ(index, 9);
+}
+
+// Moving the highlight, changing the columns and pressing on the grid are
+// handled moves, never a shortage of memory.
+TEST_F(GridTest, HandledMovesMarkNoShortageOfMemory) {
+  UIControl_Control *g = grid(12);
+  Error_readIgnoreErrOom();
+  UIControl_Panel_Grid_setHighlight(g, 5);
+  ASSERT_EQ(UIControl_Panel_Grid_setColumnCount(g, 4), 0);
+  UIControl_Panel_Grid_setHighlight2d(g, 1, 2);
+  UIControl_UIEvent down = {UIControl_UIEvent_Key, 0, {0xFFFF02, 0, 0, 0}};
+  UIControl_Control_processUIEvent(g, &down, 2);
+  // A drag that brings another cell under the highlight reports the change.
+  Ravivur_Selection2d_setDragPos(((UIControl_Panel_Grid *)g)->controller, 0, 400);
+  EXPECT_EQ(Error_readIgnoreErrOom(), 0);
 }
 
 TEST_F(GridTest, FocusModesSetTheWrapType) {

@@ -72,7 +72,7 @@ TEST_F(HostConfig, PushesTheDefaultsInOrder) {
       std::string("setString(Fonts_Bincmaps,") + KELDA_BINCMAPS_DIR + ")",
 #endif
       "setString(Quarel_uiModelDirectory," + programFolder() + "/uimodel/system)",
-      "setInt(Quarel_saveActionOnShutdown,2)",
+      "setInt(Quarel_saveActionOnShutdown,0)",
       "setInt(QuarelConfig_emailSupported,0)",
       "setInt(QuarelConfig_cameraSupported,0)",
       "setInt(Quarel_tilingNumTiles,36)",

@@ -73,6 +73,14 @@ int QuarelNetwork_connectionReady(Quarel_Context *core, QuarelConnectionResult r
   return 1;
 }
 
+// The document's name is recorded by its first character.
+int QuarelApp_loadDocument(Quarel_Context *core, const char **pathPtr, void *view, int flags) {
+  (void)core;
+  record("QuarelApp_loadDocument", pathPtr != nullptr && *pathPtr != nullptr ? (long)(*pathPtr)[0] : 0, (long)view,
+         flags);
+  return 1;
+}
+
 int QuarelApp_keyPress(Quarel_Context *core, int keyCode, void *keyHandler) {
   (void)core;
   record("QuarelApp_keyPress", keyCode, (long)keyHandler);

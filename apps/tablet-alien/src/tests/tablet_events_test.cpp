@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -359,3 +360,44 @@ TEST_F(TabletEventsTest, OrientationRequestsGoThroughTheNavigator) {
 }
 
 }  // namespace
+
+// The navigator's documents reach the engine by their names in its file
+// folder; without one, the command line's document chooses it.
+TEST(TabletDocuments, NamesAreTakenRelativeToTheFileFolder) {
+  char dir[] = "/tmp/kelda-docs-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string sub = std::string(dir) + "/sub", file = sub + "/a.pdf";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  FILE *f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  const char *saved = getenv("KELDA_DIRECTORY");
+  std::string keep = saved != nullptr ? saved : "";
+  unsetenv("KELDA_DIRECTORY");
+  Tablet_prepareDocumentFolder("/no/such/file.pdf");
+  EXPECT_EQ(getenv("KELDA_DIRECTORY"), nullptr);
+  Tablet_prepareDocumentFolder(file.c_str());
+  ASSERT_NE(getenv("KELDA_DIRECTORY"), nullptr);
+  EXPECT_EQ(std::string(getenv("KELDA_DIRECTORY")), sub);
+  setenv("KELDA_DIRECTORY", dir, 1);
+  Tablet_prepareDocumentFolder("/etc/hostname"); // a folder is set: kept
+  EXPECT_EQ(std::string(getenv("KELDA_DIRECTORY")), dir);
+  char name[64];
+  const struct {
+    std::string invoked, name;
+  } cases[] = {{file, "sub/a.pdf"},                 // inside the folder: relative
+               {"sub/a.pdf", "sub/a.pdf"},          // already relative
+               {"/etc/hostname", "/etc/hostname"},  // outside: as it stands
+               {std::string(dir) + "/../x", std::string(dir) + "/../x"}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(Tablet_documentName(c.invoked.c_str(), name, sizeof name), 0) << c.invoked;
+    EXPECT_EQ(std::string(name), c.name) << c.invoked;
+  }
+  char small[4];
+  EXPECT_EQ(Tablet_documentName(file.c_str(), small, sizeof small), -1);
+  if (saved != nullptr) setenv("KELDA_DIRECTORY", keep.c_str(), 1);
+  else unsetenv("KELDA_DIRECTORY");
+  unlink(file.c_str());
+  rmdir(sub.c_str());
+  rmdir(dir);
+}

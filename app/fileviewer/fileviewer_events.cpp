@@ -1,6 +1,6 @@
 // The file viewer's client event class and clip handles (see
-// fileviewer_events_least.h).
-#include "app/fileviewer/fileviewer_events_least.h"
+// fileviewer_events.h).
+#include "app/fileviewer/fileviewer_events.h"
 
 #include <string.h>
 
@@ -133,9 +133,10 @@ U onPan(IFvClient *c, const int32_t *rectangle, intptr_t p) {
   return (U)c;
 }
 PLAIN1(onPanLimits, 20)
+// The handler receives the first, third and second texts, in this order.
 U onDocumentInfo(IFvClient *c, intptr_t a, intptr_t b, intptr_t d) {
   Ev *s = E(c);
-  if (ControlEvent_Record *r = wanted(s, 21)) queue(s, r, {app(s), ctl(s), (U)text(a), (U)text(b), (U)text(d)});
+  if (ControlEvent_Record *r = wanted(s, 21)) queue(s, r, {app(s), ctl(s), (U)text(a), (U)text(d), (U)text(b)});
   return (U)c;
 }
 U onFocusInfo(IFvClient *c, intptr_t a, intptr_t t, intptr_t b, intptr_t data, intptr_t length) {
@@ -208,13 +209,17 @@ IUnknownBaseClass *queryInterface(IUnknownBaseClass *o, InterfaceID id) {
   return o;
 }
 
-void destructor(IUnknownBaseClass *o) { UE2Event_SyncData_finalise(&((IControlEventClass *)o)->guard); }
+void destructor(IUnknownBaseClass *o) { IControlFileViewerEventClass_destructor(o, nullptr); }
 
 /* ---- clips and the hooks ---- */
 
 const UE2FileViewer_AppHooks Hooks = {IControlFileViewerEventClass_new, UE2FileViewerClip_getInterface};
 
 } // namespace
+
+void IControlFileViewerEventClass_destructor(IUnknownBaseClass *object, void *) {
+  if (object != nullptr) UE2Event_SyncData_finalise(&((IControlEventClass *)object)->guard);
+}
 
 IControlEventClass *IControlFileViewerEventClass_new(Kelda_Context *ctx) {
   // The common events (slots 3-10) behave as every control's: they are

@@ -15,6 +15,8 @@ struct UE2Application;
 // handler lock cannot be had (out of memory is then marked ignorable). A
 // null context leaves the object's own mutex unset.
 IControlEventClass *IControlFileViewerEventClass_new(Kelda_Context *ctx);
+// Finalises the object's handler guard (its destructor); null allowed.
+void IControlFileViewerEventClass_destructor(IUnknownBaseClass *object, void *data);
 
 // A clip handle: one reference to a clip interface (0x106001D).
 struct UE2FileViewerClip {

@@ -1,0 +1,153 @@
+// Closing documents: the close request with its save-before-close
+// question, the view's teardown, the shutdown handshake and the control's
+// document-closed event (see fileviewer_document.h).
+#include <string.h>
+
+#include "app/explorer/explorer.h"
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_fileviewer.h"
+
+namespace {
+
+void closeDrop(UE2Error *e) {
+  if (e != nullptr) UE2Error_destroy(e);
+}
+
+UE2FileViewerApp *closingRecord(UE2Application *application) {
+  void *data = nullptr;
+  if (application != nullptr) UE2Application_getUserData(application, &data);
+  return (UE2FileViewerApp *)data;
+}
+
+void forget(char **field) {
+  Pal_Mem_free(*field);
+  *field = nullptr;
+}
+
+// The answer to "save the changes?": 1 save, 3 cancel, anything else (2,
+// or the back key) closes without saving.
+void questionAnswered(UE2Application *application, UE2Panel *, void *, int answer, void *,
+                      UE2FileViewerDialog **slot) {
+  UE2FileViewerApp *app = closingRecord(application);
+  if (app == nullptr || slot == nullptr || *slot == nullptr || UE2FileViewerDialog_getHidingState(*slot)) return;
+  if (answer == 1) {
+    UE2FileViewerDialog_hideModal(application, slot);
+    UE2Error *e = UE2FileViewer_saveDocument(app->fileViewer, app->documentPath);
+    if (e != nullptr) {
+      // The document stays open and the next close asks again.
+      UE2Error_destroy(e);
+      UE2FileViewerDialog_close(application, slot);
+      app->closeAction = 0;
+      return;
+    }
+    UE2FileViewerDialog_close(application, slot);
+    app->documentEdited = 0;
+    app->closeAction = 2;
+    closeDrop(closeView(app));
+  } else if (answer == 3) {
+    forget(&app->pendingOpenPath);
+    UE2FileViewerDialog_hide(application, slot);
+    app->closeAction = 0;
+  } else {
+    UE2FileViewerDialog_close(application, slot);
+    app->documentEdited = 0;
+    app->closeAction = 2;
+    closeDrop(closeView(app));
+  }
+}
+
+} // namespace
+
+UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
+  if (app == nullptr) return nullptr;
+  switch (app->closeAction) {
+  case 3: return nullptr;
+  case 1:
+    if (app->documentEdited) closeDrop(UE2FileViewer_saveDocument(app->fileViewer, app->documentPath));
+    app->closeAction = 2;
+    return closeView(app);
+  case 0:
+    if (app->documentEdited) {
+      UE2Error *e = UE2FileViewerApp_message(app->application, nullptr, 12, 1013, 22, nullptr, questionAnswered,
+                                             &app->questionDialog);
+      if (e == nullptr && app->questionDialog != nullptr) {
+        closeDrop(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 1, 2, 3, nullptr));
+        closeDrop(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 2, 1, 4, nullptr));
+        closeDrop(UE2FileViewerDialog_setButton(app->application, app->questionDialog, 3, 3, 2, nullptr));
+      }
+      return e;
+    }
+    [[fallthrough]];
+  default:
+    app->closeAction = 3;
+    return closeView(app);
+  }
+}
+
+UE2Error *closeView(UE2FileViewerApp *app) {
+  if (app == nullptr) return nullptr;
+  UE2FileViewerApp_hideBusy(app, 1);
+  if (app->pendingOpenPath != nullptr) {
+    if (app->documentEdited) app->closeAction = 0;
+    if (UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr) == 0) {
+      char *pending = app->pendingOpenPath;
+      app->pendingOpenPath = nullptr;
+      UE2FileViewerApp_openDocument(app, pending, 0, nullptr);
+      Pal_Mem_free(pending);
+    }
+    return nullptr;
+  }
+  UE2Error *e = app->documentView != nullptr ? DocumentView_closeDocument(app->documentView) : nullptr;
+  closeDrop(e);
+  DocumentView_clear(app->documentView);
+  forget(&app->documentPassword);
+  if (app->shutdownArgument == 0) {
+    // The explorer slides in over the closed document (it shows nothing
+    // yet).
+    UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
+  } else if (app->engineContext != nullptr && app->engineContext->core != nullptr) {
+    // The host may end the application now.
+    OsHooks_sendInfoEvent(app->engineContext->core, 0x10009, nullptr);
+  }
+  return nullptr;
+}
+
+UE2Error *UE2FileViewerApp_closeView(UE2FileViewerApp *app) { return closeView(app); }
+
+void closeViewIfNoDialogs(UE2FileViewerApp *app) {
+  if (app == nullptr || app->questionDialog != nullptr || app->warningDialog != nullptr || app->messageDialog != nullptr)
+    return;
+  closeDrop(closeView(app));
+}
+
+int UE2FileViewerApp_queryShutdown(UE2FileViewerApp *app) { return app == nullptr || !app->documentEdited; }
+
+void UE2FileViewerApp_requestShutdown(UE2FileViewerApp *app, intptr_t argument) {
+  if (app == nullptr) return;
+  app->shutdownArgument = argument;
+  if (argument != 0) app->closeAction = app->shutdownCloseAction;
+  closeDrop(closeDocumentHandler(app));
+}
+
+void UE2FileViewerApp_errorDialogAnswered(UE2Application *application, UE2Panel *, void *, int, void *,
+                                         UE2FileViewerDialog **slot) {
+  UE2FileViewerDialog_hide(application, slot);
+  UE2FileViewerApp *app = closingRecord(application);
+  if (app != nullptr) closeDrop(closeView(app));
+}
+
+UE2Error *UE2FileViewerApp_message(UE2Application *application, UE2Panel *parent, int kind, int type, int stringId,
+                                   const char *text, UE2FileViewerDialog_AnswerFn answerCallback,
+                                   UE2FileViewerDialog **slot) {
+  UE2FileViewerApp *app = closingRecord(application);
+  const UE2FileViewerApp_HostCallback *cancel =
+      app != nullptr ? &app->hostCallbacks[UE2FileViewerApp_TextEntryCancel] : nullptr;
+  if (cancel != nullptr && cancel->function != nullptr) ((void (*)(void *))cancel->function)(cancel->userData);
+  return UE2FileViewerDialog_message(application, parent, kind, type, stringId, text, nullptr, answerCallback, slot);
+}

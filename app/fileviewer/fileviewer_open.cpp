@@ -1,0 +1,536 @@
+// Opening and loading documents, the control's document events and the
+// busy indicator (see fileviewer_document.h).
+#include <string.h>
+
+#include "app/explorer/explorer.h"
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/alien_types.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
+#include "ui/animation/ue2_animation.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_client.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/component/ue2/ue2_system.h"
+#include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_panel.h"
+
+namespace {
+
+void catchUpPages(UE2FileViewerApp *app);
+
+void drop(UE2Error *e) {
+  if (e != nullptr) UE2Error_destroy(e);
+}
+
+UE2FileViewerApp *recordOf(uintptr_t application) {
+  void *data = nullptr;
+  if (application != 0) UE2Application_getUserData((UE2Application *)application, &data);
+  return (UE2FileViewerApp *)data;
+}
+
+char *copy(const char *s) {
+  if (s == nullptr) return nullptr;
+  size_t n = strlen(s);
+  char *out = (char *)Pal_Mem_malloc(n + 1);
+  if (out != nullptr) memcpy(out, s, n + 1);
+  return out;
+}
+
+void replace(char **field, char *value) {
+  Pal_Mem_free(*field);
+  *field = value;
+}
+
+// The controller's trace on the host's debug output.
+void trace(const char *format, const char *text) {
+  char line[320];
+  usnprintfchar(line, sizeof line, format, text != nullptr ? text : "");
+  AlienDebug_output(line);
+}
+
+void traceNumber(const char *format, int n) {
+  char line[96];
+  usnprintfchar(line, sizeof line, format, n);
+  AlienDebug_output(line);
+}
+
+int caseBlindEqual(const char *a, const char *b) {
+  for (; *a != '\0' && *b != '\0'; a++, b++) {
+    char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a, y = *b >= 'A' && *b <= 'Z' ? (char)(*b + 32) : *b;
+    if (x != y) return 0;
+  }
+  return *a == *b;
+}
+
+UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
+  UE2FileViewerApp_OpenSettings settings;
+  UE2FileViewerApp_openSettings(app, path, &settings);
+  app->onDemandRendering = settings.onDemandRendering;
+  UE2ClientContext *client = app->client;
+  // Page-by-page loading stays off: the engine's on-demand pass cannot yet
+  // reopen a local document's file (the load then fails with "cannot open").
+  drop(UE2System_setIntegerProperty(client, "page.on.demand", 0, 0));
+  drop(UE2System_setIntegerProperty(client, "render.on.demand", app->onDemandRendering, 0));
+  drop(UE2System_setIntegerProperty(client, "Quarel_useCachedFullDecodeThreshold",
+                                    settings.cachedFullDecodeThreshold, 0));
+  app->presentingShow = presenting != 0; // printing (2) presents too
+  drop(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
+  app->closeAction = 2;
+  UE2Error *e = DocumentView_openDocument(app->documentView, path);
+  if (e == nullptr) {
+    app->firstPageShown = 0;
+    app->loadPending = app->openStarted = app->infoPending = 1;
+  }
+  return e;
+}
+
+void busyDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
+  UE2FileViewerApp_busyDelayDone((UE2FileViewerApp *)data, (int)status);
+}
+
+} // namespace
+
+/* ---- open settings ------------------------------------------------------------------------------ */
+
+int UE2FileViewerApp_isHelpDocument(const UE2FileViewerApp *app, const char *path) {
+  return app != nullptr && app->helpDocumentPath != nullptr && path != nullptr &&
+         strcmp(app->helpDocumentPath, path) == 0;
+}
+
+void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path, UE2FileViewerApp_OpenSettings *out) {
+  int type = UE2FileViewerApp_fileTypeFromPath(path);
+  out->fileType = type;
+  out->continuousScrolling = 1;
+  out->cachedFullDecodeThreshold = 0x280000;
+  out->onDemandRendering = 0;
+  if (type >= 2 && type <= 6) {
+    out->continuousScrolling = 0;
+    out->cachedFullDecodeThreshold = 0x1000000;
+  } else if (type == 9) {
+    out->continuousScrolling = 0;
+  } else if ((type == 1 || type == 11) && !UE2FileViewerApp_isHelpDocument(app, path)) {
+    out->onDemandRendering = 1;
+  }
+}
+
+/* ---- opening ------------------------------------------------------------------------------------- */
+
+void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int presenting, void *viewState) {
+  Pal_Mem_free(viewState);
+  if (app == nullptr) return;
+  UE2FileViewerDialog_close(app->application, &app->warningDialog);
+  drop(openStep(app, path, presenting));
+  UE2FileViewerExplorer_destroy(app);
+}
+
+UE2Error *UE2FileViewerApp_animateAndLoad(UE2FileViewerApp *app, const char *path) {
+  if (app == nullptr) return nullptr;
+  char *next = nullptr;
+  if (path != nullptr) {
+    next = copy(path);
+  } else {
+    if (app->documentPath == nullptr) return nullptr;
+    next = copy(app->documentPath);
+  }
+  if (next == nullptr) return UE2Error_createOutOfMemory(app->client);
+  replace(&app->pendingOpenPath, next);
+  replace(&app->displayName, nullptr);
+  // The explorer has no controls to take off yet: the open follows at once.
+  if (UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr) == 0) {
+    char *pending = app->pendingOpenPath;
+    app->pendingOpenPath = nullptr;
+    UE2FileViewerApp_openDocument(app, pending, 0, nullptr);
+    Pal_Mem_free(pending);
+  }
+  return nullptr;
+}
+
+int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intptr_t url, intptr_t, intptr_t,
+                                       intptr_t) {
+  QuarelErrorData data = {};
+  data.quarelView = (Quarel_View *)view;
+  data.errorCause = QuarelErrorCause_Unknown;
+  UE2FileViewerApp *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
+  char *text = nullptr;
+  if (url != 0) {
+    text = Url_toUtf8String((const Url *)url, 31);
+    if (text == nullptr) {
+      data.errorCause = QuarelErrorCause_OutOfMemory;
+      OsHooks_sendErrorEvent(core, QuarelDocumentError_DocumentTranslationFailed, &data);
+      return 0;
+    }
+  }
+  UE2Error *e = nullptr;
+  if (app != nullptr && app->documentView == nullptr && text != nullptr) {
+    // The window is not built yet: the document opens once it is.
+    replace(&app->pendingOpenPath, text);
+    return 1;
+  }
+  e = app != nullptr ? UE2FileViewerApp_animateAndLoad(app, text) : UE2Error_createErrorNum(nullptr, 0x10000003);
+  Pal_Mem_free(text);
+  if (e == nullptr) return 1;
+  int kind = 0;
+  UE2Error_getType(e, &kind);
+  data.errorCause = kind == 3 ? QuarelErrorCause_OutOfMemory : QuarelErrorCause_Unknown;
+  UE2Error_destroy(e);
+  OsHooks_sendErrorEvent(core, QuarelDocumentError_DocumentTranslationFailed, &data);
+  return 0;
+}
+
+/* ---- the control's events ------------------------------------------------------------------------ */
+
+void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintptr_t url, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  if (app->openStarted) {
+    UE2FileViewerExplorer_destroy(app);
+    app->pageCount = 0;
+    app->fileType = 0;
+    app->documentEdited = app->documentEditable = app->documentFailed = 0;
+    app->memoryWarningShown = 0;
+    DocumentView_clear(app->documentView);
+  }
+  UE2FileViewerApp_showBusy(app, 1);
+  if (app->openStarted) {
+    char *path = copy((const char *)url);
+    if (path == nullptr && url != 0) Error_setIgnoreErrOom();
+    replace(&app->documentPath, path);
+  }
+  trace("FileViewer: loading %s\n", (const char *)url);
+  app->openStarted = 0;
+}
+
+void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr_t, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  if (!app->loadPending) {
+    UE2FileViewerApp_hideBusy(app, 1);
+    return;
+  }
+  drop(UE2FileViewer_requestSelectionRegion(app->fileViewer));
+  // The pages reported while loading are all in the grid now.
+  if (app->pageCount > 0) drop(DocumentView_onPageChange(app->documentView, app->currentPage, app->pageCount));
+  catchUpPages(app);
+  // A password answers this load only.
+  replace(&app->enteredPassword, nullptr);
+  trace("FileViewer: loaded %s\n", app->documentPath);
+  UE2FileViewerApp_hideBusy(app, 1);
+  app->loadPending = 0;
+}
+
+void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t, uintptr_t mime, uintptr_t url,
+                                     void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr || url == 0 || !app->infoPending) return;
+  app->infoPending = 0;
+  if (app->enteredPassword != nullptr) {
+    replace(&app->documentPassword, app->enteredPassword);
+    app->enteredPassword = nullptr;
+  }
+  app->fileType = UE2FileViewerApp_fileTypeFromMime((const char *)mime);
+  if (app->fileType == 10 && !app->presentingShow) {
+    const char *dot = strrchr((const char *)url, '.');
+    if ((dot != nullptr && caseBlindEqual(dot, ".pps")) ||
+        (mime != 0 &&
+         strcmp((const char *)mime, "application/vnd.openxmlformats-officedocument.presentationml.slideshow") == 0))
+      app->presentingShow = 1;
+  }
+  // Pictures show whole, at the smallest zoom, once one has been reported.
+  if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
+                                (app->fileType >= 2 && app->fileType <= 7 && app->fileType != 3)))
+    drop(UE2FileViewer_setDocumentZoom(app->fileViewer, app->minimumZoom, 0, 0, 0x10006, 0x10000, 0));
+}
+
+namespace {
+
+// Pages laid out without a page change to report them (slides and sheets
+// report none while they load) join the grid once the layout settles.
+void catchUpPages(UE2FileViewerApp *app) {
+  if (app->fileViewer == nullptr) return;
+  int count = app->pageCount;
+  for (;; count++) {
+    int32_t w = 0, h = 0;
+    UE2Error *e = UE2FileViewer_getPageDimensions(app->fileViewer, count + 1, 1, &w, &h);
+    if (e != nullptr) {
+      UE2Error_destroy(e);
+      break;
+    }
+    if (w <= 0 || h <= 0 || count >= 100000) break;
+  }
+  if (count > app->pageCount)
+    UE2FileViewerApp_onPageChange((uintptr_t)app->application, 0, (uintptr_t)(app->currentPage > 0 ? app->currentPage : 1),
+                                  (uintptr_t)count, app);
+}
+
+} // namespace
+
+void UE2FileViewerApp_onDocumentLayout(uintptr_t application, uintptr_t, uintptr_t state, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  if (state == 0) UE2FileViewerApp_showBusy(app, 4);
+  else if (state == 1) {
+    UE2FileViewerApp_hideBusy(app, 4);
+    catchUpPages(app);
+  }
+}
+
+void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, uintptr_t error, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (error != 0) {
+    char *text = nullptr, *details = nullptr;
+    UE2Error_getError((UE2Error *)error, &text);
+    UE2Error_getDetails((UE2Error *)error, &details);
+    UE2Mem_free(text);
+    UE2Mem_free(details);
+  }
+  if (app == nullptr) return;
+  int stringId = 0, warning = 0;
+  switch (code) {
+  case 0x10004: stringId = 31; break;
+  case 0x10005: stringId = 29; break;
+  case 0x10006: stringId = 32; break;
+  case 0x10007: stringId = 33; warning = 1; break;
+  case 0x10008:
+    if (app->memoryWarningShown) return;
+    app->memoryWarningShown = 1;
+    stringId = 34;
+    warning = 1;
+    break;
+  default: return;
+  }
+  UE2FileViewerApp_hideBusy(app, 0x1F);
+  traceNumber("FileViewer: error %d\n", (int)code);
+  UE2Application *a = (UE2Application *)application;
+  if (warning) {
+    drop(UE2FileViewerDialog_message(a, nullptr, 12, 1010, stringId, nullptr, nullptr, nullptr, &app->warningDialog));
+    return;
+  }
+  drop(UE2FileViewerDialog_message(a, nullptr, 11, 1, stringId, nullptr, nullptr, UE2FileViewerApp_errorDialogAnswered, &app->messageDialog));
+  app->documentFailed = 1;
+}
+
+void UE2FileViewerApp_pageText(int current, int count, char out[UE2FileViewerApp_PageTextSize]) {
+  usnprintfchar(out, UE2FileViewerApp_PageTextSize, "%d/%d", current, count);
+}
+
+void UE2FileViewerApp_lozengeWidths(const char *pageText, int *titleWidth, int *pageWidth) {
+  size_t n = pageText != nullptr ? strlen(pageText) : 0;
+  *titleWidth = n < 6 ? 85 : n < 9 ? 80 : 75;
+  *pageWidth = 100 - *titleWidth;
+}
+
+void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uintptr_t count, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr) return;
+  UE2Error *e = DocumentView_onPageChange(app->documentView, (int)current, (int)count);
+  if (e != nullptr) {
+    int number = 0;
+    UE2Error_getNumber(e, &number);
+    traceNumber("FileViewer: page change failed %x\n", number);
+    UE2Error_destroy(e);
+    return;
+  }
+  if (app->currentPage != (int)current || app->pageCount != (int)count) {
+    char line[64];
+    usnprintfchar(line, sizeof line, "FileViewer: page %d/%d\n", (int)current, (int)count);
+    AlienDebug_output(line);
+  }
+  app->currentPage = (int)current;
+  app->pageCount = (int)count;
+}
+
+void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, uintptr_t minimum, uintptr_t,
+                             uintptr_t kind, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  app->minimumZoom = (uint32_t)minimum;
+  app->currentZoom = (uint32_t)zoom;
+  // The pages follow the grid's zoom once a zoom has ended.
+  if (kind == 0x10006) DocumentView_relayPages(app->documentView);
+}
+
+void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, uintptr_t flags, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  if (flags & 1) {
+    app->documentEdited = 1;
+    app->closeAction = 0;
+    if (app->shutdownOnEdit) {
+      app->shutdownOnEdit = 0;
+      UE2FileViewerApp_requestShutdown(app, app->shutdownArgument);
+    }
+  } else {
+    app->documentEdited = 0;
+    app->closeAction = 2;
+  }
+  app->documentEditable = (flags & 2) != 0;
+  app->documentDisplayed = (flags & 4) != 0;
+}
+
+void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  replace(&app->documentPassword, nullptr);
+  replace(&app->enteredPassword, nullptr);
+  app->memoryWarningShown = 0;
+  app->pageCount = 0;
+  UE2Application *a = (UE2Application *)application;
+  UE2FileViewerDialog_close(a, &app->questionDialog);
+  UE2FileViewerDialog_close(a, &app->warningDialog);
+  UE2FileViewerDialog_close(a, &app->messageDialog);
+}
+
+UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {
+  UE2FileViewer *fv = app->fileViewer;
+  UE2Error *e = UE2FileViewer_setOnDocumentLoadingHandler(fv, UE2FileViewerApp_onDocumentLoading, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnDocumentLoadedHandler(fv, UE2FileViewerApp_onDocumentLoaded, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnDocumentLayoutHandler(fv, UE2FileViewerApp_onDocumentLayout, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnDocumentClosedHandler(fv, UE2FileViewerApp_onDocumentClosed, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnErrorHandler(fv, UE2FileViewerApp_onError, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnZoomHandler(fv, UE2FileViewerApp_onZoom, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnDocumentInfoHandler(fv, UE2FileViewerApp_onDocumentInfo, nullptr);
+  if (e == nullptr) e = UE2FileViewer_setOnPageChangeHandler(fv, UE2FileViewerApp_onPageChange, app);
+  if (e == nullptr)
+    e = UE2FileViewer_setOnDocAttributesChangedHandler(fv, UE2FileViewerApp_onDocAttributesChanged, nullptr);
+  return e;
+}
+
+void UE2FileViewerApp_focusFileviewer(UE2Application *application) {
+  UE2FileViewerApp *app = recordOf((uintptr_t)application);
+  if (app != nullptr && app->fileViewer != nullptr) drop(UE2FileViewer_setFocus(app->fileViewer));
+}
+
+/* ---- busy indicator --------------------------------------------------------------------------- */
+
+namespace {
+
+void busyPosition(UE2FileViewerApp *app, int *x, int *y) {
+  if (app->busyPositionFixed) {
+    *x = app->busyX;
+    *y = app->busyY;
+  } else {
+    *x = (int)((unsigned)app->screenWidth / 2);
+    *y = (int)((unsigned)app->screenHeight / 2);
+  }
+}
+
+} // namespace
+
+void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
+  if (app == nullptr) return;
+  // The reasons are held whatever happens below, so that releasing them
+  // always takes down what was made.
+  app->busyReasons |= reasons;
+  if (app->busyImage != nullptr || app->application == nullptr) return;
+  UE2Label *image = nullptr;
+  UE2Error *e = UE2Label_create(app->application, nullptr, 0, 0, 0, &image);
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    return;
+  }
+  app->busyImage = image;
+  // The spinning picture is not in the theme yet: a dark label with three
+  // dots stands for it.
+  drop(UE2Label_setText(image, "..."));
+  int w = 96, h = 40, x = 0, y = 0;
+  drop(UE2Label_setDimensions(image, w, h));
+  drop(UE2Label_setBackgroundProperties(image, 1, 0x303030, 2, 200, 0));
+  drop(UE2Label_setVisible(image, 0));
+  busyPosition(app, &x, &y);
+  drop(UE2Label_setOrigin(image, w / 2, h / 2));
+  drop(UE2Label_setPosition(image, x, y));
+  if (app->mainWindow != nullptr) drop(UE2Window_addControl((UE2Window *)app->mainWindow, (UE2Control *)image));
+  UE2FileViewerApp_bringBusyToFront(app);
+  UE2Animation *delay = nullptr;
+  e = UE2Animation_createDelay(app->application, UE2FileViewerApp_BusyDelayMs, &delay);
+  if (e == nullptr) {
+    e = UE2Animation_start(delay, busyDelayCallback, app);
+    if (e != nullptr) {
+      UE2Animation_destroy(delay);
+      delay = nullptr;
+    }
+  }
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    return;
+  }
+  if (app->busyAnimation != nullptr) UE2Animation_destroy(app->busyAnimation);
+  app->busyAnimation = delay;
+}
+
+void UE2FileViewerApp_busyDelayDone(UE2FileViewerApp *app, int status) {
+  if (app == nullptr || (status != 2 && status != 3)) return;
+  if (app->busyAnimation != nullptr) {
+    UE2Animation_destroy(app->busyAnimation);
+    app->busyAnimation = nullptr;
+  }
+  if (status == 2 && app->busyImage != nullptr) {
+    drop(UE2Label_setVisible(app->busyImage, 1));
+    AlienDebug_output("FileViewer: busy shown\n");
+  }
+}
+
+int UE2FileViewerApp_busyVisible(const UE2FileViewerApp *app) {
+  if (app == nullptr || app->busyImage == nullptr) return 0;
+  int32_t visible = 0;
+  drop(UE2Label_getVisible(app->busyImage, &visible));
+  return visible != 0;
+}
+
+void UE2FileViewerApp_hideBusy(UE2FileViewerApp *app, uint32_t reasons) {
+  if (app == nullptr || app->busyReasons == 0) return;
+  app->busyReasons &= ~reasons;
+  if (app->busyReasons != 0) return;
+  if (app->busyImage != nullptr && app->mainWindow != nullptr) {
+    UE2Error *e = UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)app->busyImage);
+    if (e != nullptr) {
+      UE2Error_destroy(e);
+      return;
+    }
+  }
+  UE2FileViewerApp_destroyBusy(app);
+}
+
+void UE2FileViewerApp_destroyBusy(UE2FileViewerApp *app) {
+  if (app == nullptr) return;
+  if (app->busyAnimation != nullptr) {
+    drop(UE2Animation_stop(app->busyAnimation));
+    UE2Animation_destroy(app->busyAnimation);
+    app->busyAnimation = nullptr;
+  }
+  UE2Label_destroy(app->busyImage);
+  app->busyImage = nullptr;
+}
+
+void UE2FileViewerApp_resizeBusy(UE2FileViewerApp *app) {
+  if (app == nullptr || app->busyImage == nullptr) return;
+  int x = 0, y = 0;
+  busyPosition(app, &x, &y);
+  drop(UE2Label_setPosition(app->busyImage, x, y));
+}
+
+void UE2FileViewerApp_setBusyPosition(UE2FileViewerApp *app, int x, int y) {
+  if (app == nullptr) return;
+  app->busyX = x;
+  app->busyY = y;
+  UE2FileViewerApp_resizeBusy(app);
+}
+
+void UE2FileViewerApp_enableAdjustBusyPosition(UE2FileViewerApp *app, int flag) {
+  if (app != nullptr) app->busyPositionFixed = flag;
+}
+
+void UE2FileViewerApp_bringBusyToFront(UE2FileViewerApp *app) {
+  if (app == nullptr || app->busyImage == nullptr) return;
+  drop(UE2Control_positionBelow((UE2Control *)app->busyImage, nullptr));
+}

@@ -1,0 +1,122 @@
+// The file types of extensions and MIME types, their colours and the
+// application's web addresses (see fileviewer_document.h).
+#include <string.h>
+
+#include "app/fileviewer/fileviewer_document.h"
+#include "libraries/platform/time/pal_locale.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/component/ue2_error.h"
+
+namespace {
+
+struct Row {
+  const char *name;
+  int type;
+};
+
+// Compared exactly, case included, in this order.
+const Row Extensions[] = {{".txt", 1},  {".bmp", 2},  {".wbmp", 3}, {".gif", 4},  {".png", 5},  {".pngs", 5},
+                          {".jps", 6},  {".jpg", 6},  {".jpeg", 6}, {".emf", 7},  {".wmf", 7},  {".doc", 8},
+                          {".docx", 8}, {".xl", 9},   {".xls", 9},  {".xlsx", 9}, {".pdf", 11}, {".ppt", 10},
+                          {".pptx", 10}, {".pps", 10}, {".ppsx", 10}, {".hwp", 12}, {".html", 13}};
+
+const Row Mimes[] = {{"text/plain", 1},
+                     {"image/x-ms-bmp", 2},
+                     {"image/gif", 4},
+                     {"image/png", 5},
+                     {"image/jpeg", 6},
+                     {"image/x-wmf", 7},
+                     {"application/msword", 8},
+                     {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", 8},
+                     {"application/vnd.ms-excel", 9},
+                     {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", 9},
+                     {"application/pdf", 11},
+                     {"application/powerpoint", 10},
+                     {"application/vnd.openxmlformats-officedocument.presentationml.presentation", 10},
+                     {"application/vnd.openxmlformats-officedocument.presentationml.slideshow", 10},
+                     {"application/hangul", 12},
+                     {"text/html", 13}};
+
+int lookup(const Row *rows, size_t count, const char *name) {
+  if (name == nullptr) return 0;
+  for (size_t i = 0; i < count; i++)
+    if (strcmp(rows[i].name, name) == 0) return rows[i].type;
+  return 0;
+}
+
+const char *layoutPart(const UE2FileViewerApp *app) {
+  int size = app != nullptr ? app->layoutSize : 600;
+  return size == 240 ? "240" : size == 320 ? "320" : size == 480 ? "480" : "tablet";
+}
+
+UE2ClientContext *clientOf(UE2FileViewerApp *app) { return app != nullptr ? app->client : nullptr; }
+
+// Writes the documentation host and the path: an error without a host.
+UE2Error *address(UE2FileViewerApp *app, char *buffer, size_t size, const char *path, const char *what) {
+  if (buffer == nullptr || size == 0) return UE2Error_create(clientOf(app), 4, 0x10000003, what, nullptr);
+  buffer[0] = '\0';
+  if (UE2FileViewerApp_documentationHost == nullptr || UE2FileViewerApp_documentationHost[0] == '\0')
+    return UE2Error_create(clientOf(app), 4, 0x10000003, what, "no documentation host");
+  UE2String_snprintf(buffer, size, "http://%s%s", UE2FileViewerApp_documentationHost, path);
+  return nullptr;
+}
+
+UE2Error *versioned(UE2FileViewerApp *app, char *buffer, size_t size, const char *format, const char *last,
+                    const char *failure) {
+  char *version = UE2FileViewer_getVersionNumberString();
+  if (version == nullptr) {
+    if (buffer != nullptr && size > 0) buffer[0] = '\0';
+    return UE2Error_create(clientOf(app), 4, 0x10000003, failure, nullptr);
+  }
+  const char *locale = Pal_getDeviceLocale();
+  char path[256];
+  UE2String_snprintf(path, sizeof path, format, locale != nullptr ? locale : "en-gb", version, "TabletOS", last);
+  UE2Mem_free(version);
+  return address(app, buffer, size, path, failure);
+}
+
+} // namespace
+
+const char *UE2FileViewerApp_documentationHost = "docs.kelda.invalid";
+
+int UE2FileViewerApp_fileTypeFromExtension(const char *extension) {
+  return lookup(Extensions, sizeof Extensions / sizeof Extensions[0], extension);
+}
+
+int UE2FileViewerApp_fileTypeFromMime(const char *mimeType) {
+  return lookup(Mimes, sizeof Mimes / sizeof Mimes[0], mimeType);
+}
+
+int UE2FileViewerApp_fileTypeFromPath(const char *path) {
+  const char *dot = path != nullptr ? strrchr(path, '.') : nullptr;
+  return dot != nullptr ? UE2FileViewerApp_fileTypeFromExtension(dot) : 0;
+}
+
+uint32_t UE2FileViewerApp_fileColourFromName(const char *name) {
+  switch (UE2FileViewerApp_fileTypeFromPath(name)) {
+  case 8: return 0x4DA7E5;
+  case 9: return 0xA1CF00;
+  case 10: return 0xE28700;
+  case 11: return 0xE12F00;
+  case 1: return 0xE2CA00;
+  case 2: case 4: case 5: case 6: case 7: return 0xAB009D;
+  default: return 0xB4B4B4;
+  }
+}
+
+char *UE2FileViewer_getVersionNumberString(void) { return UE2String_duplicate("1.0"); }
+
+UE2Error *UE2FileViewerApp_getHelpUrl(UE2FileViewerApp *app, char *buffer, size_t size) {
+  return versioned(app, buffer, size, "/docs/user-guide/lumen-studio/%s/%s/%s/%s/introduction", layoutPart(app),
+                   "UE2FileViewerApp_getHelpUrl version string == NULL");
+}
+
+UE2Error *UE2FileViewerApp_getNewsfeedUrl(UE2FileViewerApp *app, char *buffer, size_t size) {
+  return versioned(app, buffer, size, "/docs/feed/lumen-studio/%s/%s/%s/%s",
+                   UE2FileViewerApp_useTablet(app) ? "Tablet" : "Phone",
+                   "UE2FileViewerApp_getNewsfeedUrl version string == NULL");
+}
+
+UE2Error *UE2FileViewerApp_getSupportUrl(UE2FileViewerApp *app, char *buffer, size_t size) {
+  return address(app, buffer, size, "/support", "UE2FileViewerApp_getSupportUrl invalid params");
+}

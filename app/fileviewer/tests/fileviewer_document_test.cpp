@@ -1,0 +1,387 @@
+// The file viewer's document road: the tables of file types, colours, web
+// addresses and open settings, the fit zooms and page texts, the dialogs'
+// resources and answers, the busy indicator's reasons, the error dialogs
+// and the close actions, over the recording controls of the UE2 fixture.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <string.h>
+
+#include <string>
+
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_events.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/ue2/tests/ue2_fixture.h"
+
+using namespace ue2test;
+
+namespace {
+
+TEST(FileViewerTypes, ExtensionsMimeTypesAndColours) {
+  const struct {
+    const char *extension;
+    int type;
+  } extensions[] = {{".txt", 1}, {".jpg", 6}, {".JPG", 0}, {".xl", 9},   {".pngs", 5}, {".wbmp", 3},
+                    {".pps", 10}, {".PPS", 0}, {".html", 13}, {".exe", 0}, {"", 0},     {nullptr, 0}};
+  for (const auto &e : extensions)
+    EXPECT_EQ(UE2FileViewerApp_fileTypeFromExtension(e.extension), e.type) << (e.extension ? e.extension : "null");
+  const struct {
+    const char *mime;
+    int type;
+  } mimes[] = {{"application/pdf", 11},
+               {"application/vnd.openxmlformats-officedocument.presentationml.slideshow", 10},
+               {"image/x-ms-bmp", 2},
+               {"APPLICATION/PDF", 0},
+               {"image/x-wmf", 7},
+               {nullptr, 0}};
+  for (const auto &m : mimes) EXPECT_EQ(UE2FileViewerApp_fileTypeFromMime(m.mime), m.type) << (m.mime ? m.mime : "null");
+  const struct {
+    const char *name;
+    uint32_t colour;
+  } colours[] = {{"a.docx", 0x4DA7E5}, {"a.xlsx", 0xA1CF00}, {"a.pptx", 0xE28700}, {"a.pdf", 0xE12F00},
+                 {"a.txt", 0xE2CA00},  {"a.png", 0xAB009D},  {"a.wbmp", 0xB4B4B4}, {"a.hwp", 0xB4B4B4},
+                 {"noext", 0xB4B4B4},  {"dir.x/a.JPG", 0xB4B4B4}};
+  for (const auto &c : colours) EXPECT_EQ(UE2FileViewerApp_fileColourFromName(c.name), c.colour) << c.name;
+}
+
+TEST(FileViewerTypes, WebAddressesNeedADocumentationHost) {
+  UE2FileViewerApp app = {};
+  app.layoutSize = 600;
+  char buffer[512];
+  ASSERT_EQ(UE2FileViewerApp_getHelpUrl(&app, buffer, sizeof buffer), nullptr);
+  std::string help = buffer;
+  EXPECT_EQ(help.rfind("http://", 0), 0u) << help;
+  EXPECT_NE(help.find("/docs/user-guide/lumen-studio/"), std::string::npos) << help;
+  EXPECT_EQ(help.substr(help.size() - 29), "/TabletOS/tablet/introduction") << help;
+  app.layoutSize = 320;
+  ASSERT_EQ(UE2FileViewerApp_getNewsfeedUrl(&app, buffer, sizeof buffer), nullptr);
+  EXPECT_EQ(std::string(buffer).substr(strlen(buffer) - 15), "/TabletOS/Phone") << buffer;
+  ASSERT_EQ(UE2FileViewerApp_getSupportUrl(&app, buffer, sizeof buffer), nullptr);
+  EXPECT_EQ(std::string(buffer), std::string("http://") + UE2FileViewerApp_documentationHost + "/support");
+  // Truncated to the buffer, terminated.
+  char small[12];
+  ASSERT_EQ(UE2FileViewerApp_getSupportUrl(&app, small, sizeof small), nullptr);
+  EXPECT_EQ(strlen(small), sizeof small - 1);
+  // Without a host there is no address.
+  const char *host = UE2FileViewerApp_documentationHost;
+  UE2FileViewerApp_documentationHost = "";
+  UE2Error *e = UE2FileViewerApp_getHelpUrl(&app, buffer, sizeof buffer);
+  UE2FileViewerApp_documentationHost = host;
+  EXPECT_NE(e, nullptr);
+  UE2Error_destroy(e);
+  EXPECT_STREQ(buffer, "");
+}
+
+TEST(FileViewerOpen, SettingsFollowTheCaseSensitiveExtension) {
+  UE2FileViewerApp app = {};
+  char help[] = "file://localhost/res/help.mcf/help.pdf";
+  app.helpDocumentPath = help;
+  const struct {
+    const char *path;
+    int type, continuous, threshold, onDemand;
+  } cases[] = {
+      {"a/show.PPS", 0, 1, 0x280000, 0},    {"a/show.pps", 10, 1, 0x280000, 0}, {"a/photo.jpg", 6, 0, 0x1000000, 0},
+      {"a/photo.bmp", 2, 0, 0x1000000, 0},  {"a/sheet.xls", 9, 0, 0x280000, 0}, {"a/paper.pdf", 11, 1, 0x280000, 1},
+      {"a/notes.txt", 1, 1, 0x280000, 1},   {help, 11, 1, 0x280000, 0},         {"a/README", 0, 1, 0x280000, 0},
+      {"a/drawing.wmf", 7, 1, 0x280000, 0},
+  };
+  for (const auto &c : cases) {
+    UE2FileViewerApp_OpenSettings s;
+    UE2FileViewerApp_openSettings(&app, c.path, &s);
+    EXPECT_EQ(s.fileType, c.type) << c.path;
+    EXPECT_EQ(s.continuousScrolling, c.continuous) << c.path;
+    EXPECT_EQ(s.cachedFullDecodeThreshold, c.threshold) << c.path;
+    EXPECT_EQ(s.onDemandRendering, c.onDemand) << c.path;
+  }
+}
+
+TEST(FileViewerDocumentView, FitZoomsAreSixteenSixteenAndNeverDivideByZero) {
+  const struct {
+    uint32_t w, h;
+    int columns, separation;
+    uint32_t pw, ph, fitWidth, fitPage;
+  } cases[] = {
+      // Two columns of 290 pixels beside a 10-pixel gap; a page 580 wide.
+      {590, 2000, 2, 10, 580u << 16, 800u << 16, 0x8000, 0x8000},
+      // The height is the tighter fit.
+      {600, 400, 1, 0, 600u << 16, 800u << 16, 0x10000, 0x8000},
+      // No columns, no page width or height: 0x10000.
+      {600, 400, 0, 0, 600u << 16, 800u << 16, 0x10000, 0x8000},
+      {600, 400, 1, 0, 0, 800u << 16, 0x10000, 0x8000},
+      {600, 400, 1, 0, 600u << 16, 0, 0x10000, 0x10000},
+      // Gaps wider than the area leave no cell.
+      {20, 400, 3, 50, 600u << 16, 800u << 16, 0, 0},
+      // A tiny page: the zoom stops at what 16.16 holds.
+      {60000, 60000, 1, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu},
+  };
+  for (const auto &c : cases) {
+    uint32_t width = 1, page = 1;
+    DocumentView_fitZooms(c.w, c.h, c.columns, c.separation, c.pw, c.ph, &width, &page);
+    EXPECT_EQ(width, c.fitWidth) << c.w << " " << c.columns << " " << c.pw;
+    EXPECT_EQ(page, c.fitPage) << c.w << " " << c.columns << " " << c.pw;
+  }
+}
+
+TEST(FileViewerDocumentView, PageTextsHoldAnyTwoNumbersAndSizeTheLozenges) {
+  char text[UE2FileViewerApp_PageTextSize];
+  UE2FileViewerApp_pageText(INT_MIN, INT_MIN, text);
+  EXPECT_STREQ(text, "-2147483648/-2147483648");
+  const struct {
+    int current, count, title, page;
+  } cases[] = {{1, 9, 85, 15}, {12, 34, 85, 15}, {12, 345, 80, 20}, {123, 4567, 80, 20}, {1234, 5678, 75, 25}};
+  for (const auto &c : cases) {
+    UE2FileViewerApp_pageText(c.current, c.count, text);
+    int title = 0, page = 0;
+    UE2FileViewerApp_lozengeWidths(text, &title, &page);
+    EXPECT_EQ(title, c.title) << text;
+    EXPECT_EQ(page, c.page) << text;
+  }
+}
+
+TEST(FileViewerDialogs, TypesChooseTheResourceDialogAndThePresentation) {
+  const struct {
+    int kind, type, resource, modal;
+  } cases[] = {{11, 1, 1011, 1},    {11, 2, 1011, 1},    {12, 3, 1012, 1},    {12, 10, 1012, 1}, {12, 7, 1013, 1},
+               {11, 1000, 1000, 1}, {12, 1010, 1010, 0}, {11, 1010, 1010, 1}, {12, 1013, 1013, 1}, {12, 42, 1010, 0},
+               {11, 42, 1010, 1}};
+  for (const auto &c : cases) {
+    int resource = 0, modal = -1;
+    UE2FileViewerDialog_resourceOf(c.kind, c.type, &resource, &modal);
+    EXPECT_EQ(resource, c.resource) << c.kind << "/" << c.type;
+    EXPECT_EQ(modal, c.modal) << c.kind << "/" << c.type;
+  }
+}
+
+TEST(FileViewerPrompts, TheDeleteQuestionTakesTheNameAsItStands) {
+  const struct {
+    const char *format, *name, *text; // text null: refused
+  } cases[] = {{"Delete %s?", "a.doc", "Delete a.doc?"},
+               {"Delete %s?", "100%s %d %n.doc", "Delete 100%s %d %n.doc?"},
+               {"%s", "", ""},
+               {"Delete %d?", "a.doc", nullptr},
+               {"Delete %s and %s?", "a.doc", nullptr},
+               {"Delete 100%?", "a.doc", nullptr},
+               {"Delete?", "a.doc", nullptr},
+               {"Delete %s?%", "a.doc", nullptr}};
+  for (const auto &c : cases) {
+    char out[64];
+    int ok = UE2FileViewerApp_deleteQuestionText(c.format, c.name, out, sizeof out);
+    EXPECT_EQ(ok != 0, c.text != nullptr) << c.format;
+    if (ok && c.text != nullptr) EXPECT_STREQ(out, c.text) << c.format;
+  }
+  char small[8];
+  EXPECT_EQ(UE2FileViewerApp_deleteQuestionText("Delete %s?", "a-long-name.doc", small, sizeof small), 0);
+}
+
+/* ---- over the UE2 fixture's recording controls ---- */
+
+class FileViewerRecord : public UE2Test {
+protected:
+  void SetUp() override {
+    UE2Test::SetUp();
+    record.application = app;
+    record.client = client;
+    record.screenWidth = 800;
+    record.screenHeight = 600;
+    run([&] { UE2Application_setUserData(app, &record); });
+  }
+  void TearDown() override {
+    run([&] {
+      for (UE2FileViewerDialog **slot : {&record.questionDialog, &record.warningDialog, &record.messageDialog})
+        UE2FileViewerDialog_close(app, slot);
+      UE2FileViewerApp_destroyBusy(&record);
+      for (char **p : {&record.documentPath, &record.documentPassword, &record.enteredPassword,
+                       &record.pendingOpenPath, &record.displayName})
+        Pal_Mem_free(*p);
+    });
+    UE2Test::TearDown();
+  }
+  uintptr_t a() const { return (uintptr_t)app; }
+  UE2FileViewerApp record = {};
+};
+
+int answers = 0;
+bool sawItsDialog = false;
+
+// Closes its own dialog and still looks at it afterwards.
+void closesItself(UE2Application *application, UE2Panel *, void *, int answer, void *, UE2FileViewerDialog **slot) {
+  answers = answer;
+  UE2FileViewerDialog *mine = *slot;
+  UE2FileViewerDialog_close(application, slot);
+  sawItsDialog = mine->type == 1 && mine->kind == 11;
+}
+
+TEST_F(FileViewerRecord, AnAnswerThatClosesItsDialogEndsItOnceTheAnswerReturns) {
+  answers = 0;
+  sawItsDialog = false;
+  run([&] {
+    ASSERT_EQ(number(UE2FileViewerDialog_message(app, nullptr, 11, 1, 31, nullptr, nullptr, closesItself,
+                                                 &record.messageDialog)),
+              0);
+    ASSERT_NE(record.messageDialog, nullptr);
+    EXPECT_EQ(record.messageDialog->resourceId, 1011);
+    UE2FileViewerDialog_answer(record.messageDialog, 1);
+  });
+  EXPECT_EQ(answers, 1);
+  EXPECT_TRUE(sawItsDialog);
+  EXPECT_EQ(record.messageDialog, nullptr);
+  // The back key answers 904; a dialog without a callback only hides.
+  run([&] {
+    ASSERT_EQ(number(UE2FileViewerDialog_message(app, nullptr, 11, 1, 31, nullptr, nullptr, closesItself,
+                                                 &record.messageDialog)),
+              0);
+    UE2FileViewerDialog_dismiss(app, &record.messageDialog);
+  });
+  EXPECT_EQ(answers, 904);
+  EXPECT_EQ(record.messageDialog, nullptr);
+}
+
+TEST_F(FileViewerRecord, ErrorReportsShowTheirDialogsAndTheMemoryWarningOnce) {
+  run([&] {
+    record.busyReasons = 0;
+    UE2FileViewerApp_onError(a(), 0, 0x10004, 0, nullptr);
+    ASSERT_NE(record.messageDialog, nullptr);
+    EXPECT_EQ(record.messageDialog->resourceId, 1011);
+    EXPECT_EQ(record.messageDialog->stringId, 31);
+    EXPECT_TRUE(record.messageDialog->modal);
+    EXPECT_EQ(record.documentFailed, 1);
+
+    UE2FileViewerApp_onError(a(), 0, 0x10008, 0, nullptr);
+    ASSERT_NE(record.warningDialog, nullptr);
+    EXPECT_FALSE(record.warningDialog->modal);
+    EXPECT_EQ(record.warningDialog->stringId, 34);
+    UE2FileViewerDialog_close(app, &record.warningDialog);
+    UE2FileViewerApp_onError(a(), 0, 0x10008, 0, nullptr);
+    EXPECT_EQ(record.warningDialog, nullptr); // once per document
+    UE2FileViewerApp_onError(a(), 0, 0x10009, 0, nullptr);
+    EXPECT_EQ(record.warningDialog, nullptr); // no dialog for other codes
+    // A new document may warn again.
+    UE2FileViewerApp_onDocumentClosed(a(), 0, nullptr);
+    EXPECT_EQ(record.messageDialog, nullptr);
+    UE2FileViewerApp_onError(a(), 0, 0x10008, 0, nullptr);
+    EXPECT_NE(record.warningDialog, nullptr);
+  });
+}
+
+TEST_F(FileViewerRecord, BusyReasonsHoldTheIndicatorAndItShowsOnlyAfterItsDelay) {
+  run([&] {
+    UE2FileViewerApp_showBusy(&record, 1);
+    UE2FileViewerApp_showBusy(&record, 2);
+    ASSERT_NE(record.busyImage, nullptr);
+    EXPECT_EQ(record.busyReasons, 3u);
+    EXPECT_FALSE(UE2FileViewerApp_busyVisible(&record));
+    UE2FileViewerApp_hideBusy(&record, 1);
+    EXPECT_NE(record.busyImage, nullptr); // reason 2 still holds it
+    UE2FileViewerApp_hideBusy(&record, 8); // not held: nothing
+    EXPECT_NE(record.busyImage, nullptr);
+    // A delay that runs out shows it; a stopped one does not.
+    UE2FileViewerApp_busyDelayDone(&record, 3);
+    EXPECT_FALSE(UE2FileViewerApp_busyVisible(&record));
+    UE2FileViewerApp_busyDelayDone(&record, 2);
+    EXPECT_TRUE(UE2FileViewerApp_busyVisible(&record));
+    UE2FileViewerApp_hideBusy(&record, 2);
+    EXPECT_EQ(record.busyImage, nullptr);
+    EXPECT_EQ(record.busyAnimation, nullptr);
+    // Shown and hidden before the delay ends: never visible.
+    UE2FileViewerApp_showBusy(&record, 4);
+    UE2FileViewerApp_hideBusy(&record, 4);
+    EXPECT_EQ(record.busyImage, nullptr);
+  });
+}
+
+TEST_F(FileViewerRecord, CloseActionsAskSaveCloseOrIgnore) {
+  run([&] {
+    // Edited: the close asks, with three buttons.
+    record.documentEdited = 1;
+    record.closeAction = 0;
+    EXPECT_EQ(UE2FileViewerApp_queryShutdown(&record), 0);
+    EXPECT_EQ(number(closeDocumentHandler(&record)), 0);
+    ASSERT_NE(record.questionDialog, nullptr);
+    EXPECT_EQ(record.questionDialog->resourceId, 1013);
+    EXPECT_EQ(record.questionDialog->stringId, 22);
+    for (void *button : record.questionDialog->buttons) EXPECT_NE(button, nullptr);
+    // Cancel keeps the document and asks again next time.
+    UE2FileViewerDialog_answer(record.questionDialog, 3);
+    EXPECT_EQ(record.questionDialog, nullptr);
+    EXPECT_EQ(record.closeAction, 0);
+    EXPECT_EQ(record.documentEdited, 1);
+    // The back key (904) closes without saving.
+    EXPECT_EQ(number(closeDocumentHandler(&record)), 0);
+    ASSERT_NE(record.questionDialog, nullptr);
+    UE2FileViewerDialog_dismiss(app, &record.questionDialog);
+    EXPECT_EQ(record.questionDialog, nullptr);
+    EXPECT_EQ(record.documentEdited, 0);
+    EXPECT_EQ(record.closeAction, 2);
+    EXPECT_EQ(UE2FileViewerApp_queryShutdown(&record), 1);
+    // A close without edits goes at once; a second one is ignored.
+    EXPECT_EQ(number(closeDocumentHandler(&record)), 0);
+    EXPECT_EQ(record.closeAction, 3);
+    record.busyReasons = 1; // a close would release the loading reason
+    EXPECT_EQ(number(closeDocumentHandler(&record)), 0);
+    EXPECT_EQ(record.busyReasons, 1u);
+    EXPECT_EQ(record.questionDialog, nullptr);
+    record.busyReasons = 0;
+    // A shutdown takes the configured action: 0 asks while edited.
+    record.documentEdited = 1;
+    record.shutdownCloseAction = 0;
+    record.closeAction = 2;
+    UE2FileViewerApp_requestShutdown(&record, 5);
+    EXPECT_EQ(record.shutdownArgument, 5);
+    EXPECT_NE(record.questionDialog, nullptr);
+  });
+}
+
+TEST_F(FileViewerRecord, AttributesAndInformationSetTheRecord) {
+  run([&] {
+    // Edited: ask before closing; not edited: close without asking.
+    UE2FileViewerApp_onDocAttributesChanged(a(), 0, 1 | 4, nullptr);
+    EXPECT_EQ(record.documentEdited, 1);
+    EXPECT_EQ(record.closeAction, 0);
+    EXPECT_EQ(record.documentDisplayed, 1);
+    EXPECT_EQ(record.documentEditable, 0);
+    UE2FileViewerApp_onDocAttributesChanged(a(), 0, 2, nullptr);
+    EXPECT_EQ(record.documentEdited, 0);
+    EXPECT_EQ(record.closeAction, 2);
+    EXPECT_EQ(record.documentEditable, 1);
+    // A capitalised ".PPS" is a show although its open settings are type 0.
+    record.infoPending = 1;
+    UE2FileViewerApp_onDocumentInfo(a(), 0, 0, (uintptr_t) "application/powerpoint",
+                                    (uintptr_t) "file://localhost/talk.PPS", nullptr);
+    EXPECT_EQ(record.fileType, 10);
+    EXPECT_EQ(record.presentingShow, 1);
+    // Only the first information of a document counts.
+    UE2FileViewerApp_onDocumentInfo(a(), 0, 0, (uintptr_t) "application/pdf", (uintptr_t) "file://localhost/a.pdf",
+                                    nullptr);
+    EXPECT_EQ(record.fileType, 10);
+  });
+}
+
+TEST_F(FileViewerRecord, APasswordServesOneDocumentAndGoesWithIt) {
+  run([&] {
+    record.enteredPassword = (char *)Pal_Mem_malloc(7);
+    strcpy(record.enteredPassword, "secret");
+    record.infoPending = 1;
+    UE2FileViewerApp_onDocumentInfo(a(), 0, 0, (uintptr_t) "application/pdf", (uintptr_t) "file://localhost/a.pdf",
+                                    nullptr);
+    ASSERT_NE(record.documentPassword, nullptr);
+    EXPECT_STREQ(record.documentPassword, "secret");
+    EXPECT_EQ(record.enteredPassword, nullptr);
+    // A later request of the same document is answered with it once.
+    UE2FileViewerApp_passwordRequested(0, 9, 0, &record);
+    EXPECT_EQ(record.pendingRequest, 9);
+    EXPECT_EQ(record.documentPassword, nullptr);
+    ASSERT_NE(record.enteredPassword, nullptr);
+    EXPECT_STREQ(record.enteredPassword, "secret");
+    UE2FileViewerApp_onDocumentClosed(a(), 0, nullptr);
+    EXPECT_EQ(record.documentPassword, nullptr);
+    EXPECT_EQ(record.enteredPassword, nullptr);
+    // Without one the password is asked for.
+    UE2FileViewerApp_passwordRequested(0, 10, 0, &record);
+    ASSERT_NE(record.questionDialog, nullptr);
+    EXPECT_EQ(record.questionDialog->type, 10);
+    EXPECT_EQ(record.questionDialog->stringId, 10);
+  });
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// The file viewer opening documents through the host's entry, headless: the
+// document given on the command line opens in the document view once the
+// application has started, fitted to the window; an invoked document
+// replaces it; a damaged one shows the error dialog and the next one still
+// opens. Each run waits for the application's own report that its open has
+// settled (the test build answers the script's "wait idle" with it).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uint32_t Surround = 0x3C3F41; // the document view's colour around the pages
+
+struct Run {
+  ViewerRun run;
+  fs::path folder;
+};
+
+class FileViewerOpen : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kelda-fvopen-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+  }
+  void TearDown() override {
+    if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  }
+  // Runs the viewer on document (relative to documents, the engine's file
+  // folder) with the script's lines; "%s" in a line stands for the test's
+  // folder.
+  ViewerRun open(const fs::path &documents, const std::string &document, const std::vector<std::string> &lines) {
+    std::string script = (folder / "script").string();
+    std::ofstream out(script);
+    for (std::string line : lines) {
+      size_t at = line.find("%s");
+      if (at != std::string::npos) line.replace(at, 2, folder.string());
+      out << line << "\n";
+    }
+    out.close();
+    return ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, document},
+                          {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  }
+  fs::path folder;
+};
+
+// The box of the picture's pixels that are not the surround.
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < x0 || y1 < y0; }
+};
+Box pageBox(const OpenHarness_Image &image) {
+  Box b;
+  for (int y = 0; y < image.height; y++)
+    for (int x = 0; x < image.width; x++)
+      if (!OpenHarness_nearColour(image.at(x, y), Surround)) {
+        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+      }
+  return b;
+}
+
+double grey(uint32_t c) { return 0.299 * (c >> 16 & 0xFF) + 0.587 * (c >> 8 & 0xFF) + 0.114 * (c & 0xFF); }
+
+// Pearson's correlation of the two pictures' grey levels over the box of a
+// (the reference b is as large as the box), each averaged over squares of
+// four pixels: two rasterisers draw the same glyphs with different edges,
+// the page's layout is what is compared.
+double correlation(const OpenHarness_Image &a, const Box &box, const OpenHarness_Image &b) {
+  const int S = 4;
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  long n = 0;
+  for (int y = 0; y + S <= b.height; y += S)
+    for (int x = 0; x + S <= b.width; x += S) {
+      double p = 0, q = 0;
+      for (int j = 0; j < S; j++)
+        for (int i = 0; i < S; i++) {
+          p += grey(a.at(box.x0 + x + i, box.y0 + y + j));
+          q += grey(b.at(x + i, y + j));
+        }
+      sa += p, sb += q, saa += p * p, sbb += q * q, sab += p * q;
+      n++;
+    }
+  double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+  return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0;
+}
+
+bool clean(const ViewerRun &run) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0; }
+
+TEST_F(FileViewerOpen, TheCommandLinesPdfOpensFittedAndMatchesItsReferencePage) {
+  fs::path corpus = KELDA_CORPUS_DIR;
+  if (access((corpus / "pdf/tracemonkey.pdf").c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  ViewerRun run = open(corpus, "pdf/tracemonkey.pdf",
+                       {"0 wait idle 120000", "0 screenshot %s/shown.png", "0 wait idle 60000", "0 exit"});
+  ASSERT_TRUE(clean(run)) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // The loading, the pages reported and the loaded event, in this order.
+  size_t loading = run.out.find("FileViewer: loading file://localhost/pdf/tracemonkey.pdf");
+  size_t pages = run.out.find("FileViewer: page 1/14");
+  size_t loaded = run.out.find("FileViewer: loaded file://localhost/pdf/tracemonkey.pdf");
+  ASSERT_NE(loading, std::string::npos) << run.out;
+  ASSERT_NE(loaded, std::string::npos) << run.out;
+  EXPECT_LT(loading, loaded);
+  EXPECT_NE(pages, std::string::npos) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error"), 0) << run.out;
+
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "shown.png").string(), &shot)) << run.out;
+  Box box = pageBox(shot);
+  ASSERT_FALSE(box.empty());
+  int w = box.x1 - box.x0 + 1, h = box.y1 - box.y0 + 1;
+  // Fitted: the page fills the window's height (or width) but for a margin.
+  EXPECT_TRUE(h >= shot.height * 9 / 10 || w >= shot.width * 9 / 10) << w << "x" << h;
+  EXPECT_NEAR((double)w / h, 612.0 / 792.0, 0.03) << w << "x" << h;
+
+  // The reference: the first page drawn by pdftoppm at the same size.
+  std::string ref = (folder / "ref").string();
+  std::string command = "pdftoppm -f 1 -l 1 -png -singlefile -scale-to-x " + std::to_string(w) + " -scale-to-y " +
+                        std::to_string(h) + " '" + (corpus / "pdf/tracemonkey.pdf").string() + "' '" + ref + "'";
+  ASSERT_EQ(system(command.c_str()), 0);
+  OpenHarness_Image reference;
+  ASSERT_TRUE(OpenHarness_readPng(ref + ".png", &reference));
+  EXPECT_GE(correlation(shot, box, reference), 0.9);
+}
+
+TEST_F(FileViewerOpen, AnInvokedDocumentReplacesTheFirst) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  std::ofstream(documents / "first.txt") << "The first document.\n";
+  std::ofstream(documents / "second.txt") << "The second document, with more text on it.\n";
+  ViewerRun run = open(documents, "first.txt",
+                       {"0 wait idle 60000", "0 invoke second.txt", "0 wait idle 60000",
+                        "0 screenshot %s/second.png", "0 wait idle 60000", "0 exit"});
+  ASSERT_TRUE(clean(run)) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  size_t first = run.out.find("FileViewer: loaded file://localhost/first.txt");
+  size_t second = run.out.find("FileViewer: loading file://localhost/second.txt");
+  size_t secondLoaded = run.out.find("FileViewer: loaded file://localhost/second.txt");
+  ASSERT_NE(first, std::string::npos) << run.out;
+  ASSERT_NE(secondLoaded, std::string::npos) << run.out;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, secondLoaded);
+  // One page is shown: the second document's.
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "second.png").string(), &shot)) << run.out;
+  EXPECT_FALSE(pageBox(shot).empty());
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error"), 0) << run.out;
+}
+
+// A damaged document shows the error sheet (at the bottom of the window, in
+// front of a darkened surround) and the next document still opens.
+TEST_F(FileViewerOpen, ADamagedDocumentShowsTheErrorDialogAndTheNextOpens) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  std::ofstream(documents / "good.txt") << "A good document.\n";
+  // A word-processing package that is no package.
+  std::ofstream(documents / "broken.docx") << "PK\x03\x04 this archive ends here";
+  std::vector<std::string> files = {"broken.docx"};
+  // The corpus's damaged documents beside it, through links. (The fuzzed
+  // Word file of the corpus is read as far as it goes and shown.)
+  fs::path corpus = KELDA_CORPUS_DIR;
+  for (const char *name : {"pdf/bad1.pdf", "docx/truncated62886.docx"})
+    if (access((corpus / name).c_str(), R_OK) == 0) {
+      fs::create_symlink(corpus / name, documents / fs::path(name).filename());
+      files.push_back(fs::path(name).filename().string());
+    }
+  for (const std::string &file : files) {
+    SCOPED_TRACE(file);
+    ViewerRun run = open(documents, file,
+                         {"0 wait idle 60000", "0 screenshot %s/error.png", "0 invoke good.txt", "0 wait idle 60000",
+                          "0 exit"});
+    ASSERT_TRUE(clean(run)) << run.out;
+    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error 6554"), 1) << run.out;
+    OpenHarness_Image shot;
+    ASSERT_TRUE(OpenHarness_readPng((folder / "error.png").string(), &shot)) << run.out;
+    // The sheet's light face at the bottom, the darkened surround above.
+    EXPECT_GT(grey(shot.at(shot.width / 2, shot.height - 60)), 200.0);
+    EXPECT_LT(grey(shot.at(shot.width / 2, 100)), grey(Surround));
+    EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/good.txt"), std::string::npos) << run.out;
+    if (getenv("KELDA_OPEN_KEEP") != nullptr) fs::copy_file(folder / "error.png", folder / (file + ".png"));
+  }
+}
+
+// Closing the window with an edited document asks first (the host's
+// default is to ask); "don't save" then lets the application end.
+TEST_F(FileViewerOpen, ClosingAnEditedDocumentAsksFirst) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  std::ofstream(documents / "notes.txt") << "Notes to keep.\n";
+  // The question's sheet: 150 pixels at the bottom of 1024 x 768; its second
+  // button ("don't save") right of the first, 140 wide, 16 apart.
+  const int W = 1024, H = 768, buttonX = W - 16 - 2 * (140 + 16) + 16 + 70, buttonY = H - 16 - 22;
+  std::string tap = std::to_string(buttonX) + " " + std::to_string(buttonY);
+  std::string script = (folder / "script").string();
+  ViewerRun run;
+  {
+    std::ofstream out(script);
+    out << "0 wait idle 60000\n0 exit\n0 wait idle 20000\n0 screenshot " << (folder / "ask.png").string()
+        << "\n0 wait idle 20000\n0 touch down 0 " << tap << "\n100 touch up 0 " << tap << "\n";
+  }
+  run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, "notes.txt"},
+                       {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
+                        "KELDA_START_EDITED=1"});
+  ASSERT_TRUE(clean(run)) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("Start: edited"), std::string::npos) << run.out;
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "ask.png").string(), &shot)) << run.out;
+  // The question's sheet is up, with its buttons.
+  EXPECT_GT(grey(shot.at(W / 2, H - 60)), 200.0);
+  EXPECT_NE(shot.at(buttonX, buttonY), shot.at(W / 2, H - 60));
+  // The exit waited for the answer (the question was there to be shot) and
+  // then went through.
+  EXPECT_EQ(run.out.find("refused to shut down"), std::string::npos) << run.out;
+}
+
+} // namespace
