@@ -122,6 +122,8 @@ struct HttpVeneerRequest {
   int proxied;
   int tls;
   int requestWritten;
+  int inExchange;   // a request went out and its answer is still this request's
+  int exchangeDone; // that answer has been dropped: only a read asks the server again
   int partialWindow;
   int boundedRange;
   int tlsAccepted;

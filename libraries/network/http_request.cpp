@@ -935,6 +935,8 @@ static int customHas(HttpVeneerRequest *req, const char *name) {
 
 int httpVeneer_makeReadRequest(HttpVeneerRequest *req, int readSize) {
   Kelda_Context *ctx = req->ctx;
+  req->inExchange = 1;
+  req->exchangeDone = 0;
   notifyNetworkActivity(req, 1, 0);
   httpVeneer_Creds_checkCredentials(req);
   HttpRequestBuffer b;
@@ -1177,6 +1179,7 @@ static int setRanges(HttpVeneerRequest *req, const HttpVeneer_RangeList *list) {
   httpVeneer_killConnection(req, 1);
   req->contentLength = -1;
   req->requestWritten = 0;
+  req->exchangeDone = 0; // the caller asks for a new answer
   if (list == nullptr || list->count == 0) return 0;
   req->ranges = (HttpVeneer_Range *)Pal_Mem_malloc((size_t)list->count * sizeof(HttpVeneer_Range));
   if (req->ranges == nullptr) return Error_OutOfMemory;

@@ -390,6 +390,10 @@ int scanLengthAndEncoding(HttpVeneerRequest *req, int status) {
 
 void httpVeneer_killConnection(HttpVeneerRequest *req, int close) {
   if (close) HttpVeneer_destroyConnection(req);
+  if (req->inExchange) {
+    req->inExchange = 0;
+    req->exchangeDone = 1;
+  }
   req->responseStart = -1;
   req->serverPos = 0;
   httpVeneer_resetHeaderBuffer(req);
@@ -1140,9 +1144,16 @@ int HttpVeneer_read(HttpVeneerRequest *req, void *dst, size_t *length, size_t *r
   return Pal_Thread_testShutdown(req->ctx) ? Error_Shutdown : 0;
 }
 
+// The headers of the answer under way, reading them (and sending the request
+// first) when they are not in yet. An exchange that has ended, its answer
+// dropped after a failure, a drain or a redirect, is not started again by a
+// question about it: that would send the request (a POST's body too) a
+// second time and wait on the server. It answers from what it kept (the
+// status), or 808 when no status line ever came; only a read sends again.
 static int waitForHeaders(HttpVeneerRequest *req) {
   if (req->headersComplete && req->headersProcessed) return 0;
   if (req->endOfData) return 0;
+  if (req->exchangeDone) return req->status != 0 ? 0 : Http_Err_Protocol;
   size_t got = 0;
   int err = read_some_bytes(req, nullptr, 0, &got, nullptr);
   if (err != 0 && err != Http_Err_Redirected && err != Http_Err_AuthRetry) httpVeneer_killConnection(req, 1);

@@ -283,6 +283,66 @@ TEST_F(HttpClientTest, KeepAliveReuseAndItsEnd) {
   }
 }
 
+// Once a read has ended an exchange and dropped its answer, questions about
+// the answer are answered from what it left: the server never sees the
+// request (a POST's body included) a second time because of them.
+TEST_F(HttpClientTest, QuestionsAfterAFailedReadSendNothingAgain) {
+  struct Case {
+    const char *name;
+    bool post;
+    std::string answer;
+    int readErr;
+    int infoErr;
+    int status;
+  } cases[] = {
+      {"GET, unreadable length", false, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: -5\r\n\r\nabc",
+       Http_Err_Protocol, 0, 200},
+      {"POST, unreadable length", true, "HTTP/1.1 201 Made\r\nContent-Length: x\r\n\r\n", Http_Err_Protocol, 0, 201},
+      {"POST, no answer at all", true, "", Http_Err_ConnectionFailed, Http_Err_Protocol, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptServer server([&](const std::string &, int, int) { return reply(c.answer, true); });
+    run([&] {
+      Url *u = Url_createFromUtf8(server.url("/form").c_str());
+      if (c.post) {
+        char *body = (char *)Pal_Mem_malloc(3);
+        memcpy(body, "a=b", 3);
+        Url_setPostBuffer(u, nullptr, nullptr, (unsigned char *)body, 3);
+        Url_setMethod(u, 1);
+      }
+      HttpVeneerRequest *req = nullptr;
+      uint32_t granted = 0;
+      ASSERT_EQ(HttpVeneer_open(&req, u, 1, &granted, ctx), 0);
+      char buf[64];
+      size_t n = sizeof buf;
+      EXPECT_EQ(HttpVeneer_read(req, buf, &n, nullptr), c.readErr);
+      int64_t length = -7;
+      uint16_t *mime = nullptr, *charset = nullptr, *name = nullptr;
+      int64_t modified = 0;
+      char *etag = nullptr, *value = nullptr, *text = nullptr;
+      int status = -1, met = -1;
+      EXPECT_EQ(HttpVeneer_getInfo(req, &length, &mime, &charset, &name, &modified, &etag, &status), c.infoErr);
+      if (c.infoErr == 0) {
+        EXPECT_EQ(status, c.status);
+      }
+      EXPECT_EQ(HttpVeneer_getHeader(req, "Content-Type:", &value), c.infoErr);
+      EXPECT_EQ(HttpVeneer_getAllHeaders(req, &text), c.infoErr);
+      EXPECT_EQ(HttpVeneer_getConditionsMet(req, &met), c.infoErr);
+      Pal_Mem_free(mime);
+      Pal_Mem_free(charset);
+      Pal_Mem_free(name);
+      Pal_Mem_free(etag);
+      Pal_Mem_free(value);
+      Pal_Mem_free(text);
+      HttpVeneer_close(req);
+      Url_destroy(u);
+    });
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.accepted(), 1);
+  }
+}
+
 TEST_F(HttpClientTest, RedirectsAreFollowedWithinTheirLimit) {
   ScriptServer other([](const std::string &, int, int) { return reply(ok("other")); });
   ScriptServer server([&](const std::string &request, int, int) {

@@ -412,9 +412,8 @@ TEST_F(HttpFssTest, FetchesToAKnownServerArePipelined) {
 }
 
 // A fetch of a pipelined chain whose answer breaks off inside its head ends
-// and its chain goes; asking the file for its status afterwards opens a
-// connection of the request's own, which must not reach the chain that is
-// gone.
+// and its chain goes; asking the file for its status afterwards must not
+// reach the chain that is gone.
 TEST_F(HttpFssTest, AFetchThatLeftItsChainAsksNothingOfIt) {
   ScriptServer server([](const std::string &request, int, int) {
     std::string path = request.substr(4, request.find(' ', 4) - 4);
@@ -442,6 +441,43 @@ TEST_F(HttpFssTest, AFetchThatLeftItsChainAsksNothingOfIt) {
   });
   ASSERT_FALSE(e.kinds.empty());
   EXPECT_TRUE(e.kinds.back() == HttpFss_Event_Complete || e.kinds.back() == HttpFss_Event_Error) << e.kinds.back();
+}
+
+// A file whose fetch has ended answers questions about its answer from what
+// the fetch kept. Here the answer's head breaks off in an unreadable length,
+// so the fetch ends without a head to keep; the status it read is still
+// given, and no question sends the request again (which would also wait on
+// the server).
+TEST_F(HttpFssTest, AFinishedFileAnswersWithoutAskingTheServerAgain) {
+  ScriptServer server([](const std::string &, int, int) {
+    static const char Cut[] = "HTTP/1.1 304 Found\r\nContent-Length: \x01\0\0=0.0.1:1/x";
+    return reply(std::string(Cut, sizeof Cut - 1), true);
+  });
+  Events e;
+  int status = -1;
+  go([&] {
+    Pal_Thread_Semaphore finished;
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 1), 0);
+    e.finished = &finished;
+    Url *u = Url_createFromUtf8(server.url("/cut").c_str());
+    File *file = nullptr;
+    ASSERT_EQ(HttpFss_openAsync(ctx, u, 0, 1, 31, recordEvent, &e, 0xFFFFFFFFu, nullptr, nullptr, &file), 0);
+    Url_destroy(u);
+    Pal_Thread_semaphoreWait(&finished);
+    void *value = nullptr;
+    EXPECT_EQ(File_getInfo(file, File_Info_HttpStatus, &value), 0);
+    if (value != nullptr) status = *(int *)value;
+    const char *header = nullptr, *all = nullptr;
+    File_getHeader(file, "Content-Length:", &header);
+    File_getAllHeaders(file, &all);
+    File_close(file);
+    Pal_Thread_semaphoreDestroy(&finished);
+  });
+  ASSERT_FALSE(e.kinds.empty());
+  EXPECT_EQ(e.kinds.back(), HttpFss_Event_Complete);
+  EXPECT_EQ(status, 304);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.accepted(), 1);
 }
 
 // Answers yes to a redirect of a POST; counts the uploaded files announced.
