@@ -28,8 +28,9 @@
 // openDocument to the first frame shown once the document has loaded.
 //
 // Redraws answer the script's "wait idle" as busy until the document has
-// loaded and its layout has settled, and while a zoom of 'z' has not yet
-// come back at its new value and the grid been laid at it.
+// loaded and its layout has settled, while events wait in the core's queue
+// behind the redraw, and while a zoom of 'z' has not yet come back at its
+// new value and the grid been laid at it.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
