@@ -28,7 +28,9 @@
 // openDocument to the first frame shown once the document has loaded.
 //
 // Redraws answer the script's "wait idle" as busy until the document has
-// loaded and its layout has settled.
+// loaded and its layout has settled, while events wait in the core's queue
+// behind the redraw, and while a zoom of 'z' has not yet come back at its
+// new value and the grid been laid at it.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -42,6 +44,8 @@
 #include "app/fileviewer/fileviewer_events.h"
 #include "app/fileviewer/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
+#include "libraries/core/app_event.h"
+#include "libraries/core/os_hooks.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
@@ -97,6 +101,11 @@ struct Scene {
   GalleryScreen_Stroke stroke;
   std::atomic<int> loaded{0}, failed{0};
   int quiet = 0; // redraws since the layout settled
+  // The zoom 'z' asked for, until its end has come back and the grid has
+  // been laid at it; 0 when none is on its way. The control answers the
+  // request at once with the zoom it has before its animation runs, so only
+  // the end that carries this zoom settles it.
+  std::atomic<uint32_t> zoomTarget{0};
   long frames = 0, panFrames = 0;
   double openedUs = 0, panCpuUs = 0;
   bool firstFrameSaid = false, panning = false;
@@ -151,7 +160,7 @@ Edr *documentOf() {
 /* ---- handlers (UE2 event thread) ---- */
 
 void fillGrid();
-void relayGrid();
+void relayGrid(uint32_t zoom, uint32_t mn, uint32_t mx);
 
 void onLoading(uintptr_t, uintptr_t, uintptr_t, void *) { say("loading"); }
 void onProgress(uintptr_t, uintptr_t, uintptr_t a, uintptr_t b, uintptr_t c, void *) {
@@ -173,7 +182,7 @@ void onError(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t error, void *) {
 }
 void onZoom(uintptr_t, uintptr_t, uintptr_t z, uintptr_t mn, uintptr_t mx, uintptr_t phase, void *) {
   say("zoom " + num((intptr_t)z) + " " + num((intptr_t)mn) + " " + num((intptr_t)mx) + " " + num((intptr_t)phase));
-  if (scene != nullptr && phase == 0x10006) relayGrid();
+  if (scene != nullptr && phase == 0x10006) relayGrid((uint32_t)z, (uint32_t)mn, (uint32_t)mx);
 }
 void onPan(uintptr_t, uintptr_t, uintptr_t rect, uintptr_t phase, void *) {
   const int32_t *r = (const int32_t *)rect;
@@ -335,11 +344,17 @@ void layCell(size_t i) {
   ok(UE2Panel_setDimensions(scene->cells[i], pw, ph), "cell size");
 }
 
-// Once a zoom has ended the pages follow the grid's new zoom. Takes the lock.
-void relayGrid() {
+// Once a zoom has ended at `zoom` (between its limits mn and mx) the pages
+// follow the grid's new zoom; the zoom 'z' asked for has settled once its
+// own end has come back. Takes the lock.
+void relayGrid(uint32_t zoom, uint32_t mn, uint32_t mx) {
   Comp_lock(scene->ctx);
   for (size_t i = 0; scene->grid != nullptr && i < scene->pages.size(); i++) layCell(i);
   if (scene->grid != nullptr) ok(UE2Panel_update((UE2Panel *)scene->grid), "grid update");
+  uint32_t want = scene->zoomTarget.load();
+  if (want != 0 && mn <= mx) want = want < mn ? mn : want > mx ? mx : want;
+  if (want != 0 && zoom == want) scene->zoomTarget = 0;
+  scene->quiet = 0;
   Comp_unlock(scene->ctx);
 }
 
@@ -465,7 +480,8 @@ int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
   scene->quiet = 0;
   switch (e->words[0]) {
   case 'z':
-    ok(UE2FileViewer_setDocumentZoom(fv, 0x18000, -1, -1, 0x10006, 0, 0), "zoom");
+    scene->zoomTarget = 0x18000;
+    if (!ok(UE2FileViewer_setDocumentZoom(fv, 0x18000, -1, -1, 0x10006, 0, 0), "zoom")) scene->zoomTarget = 0;
     ok(UE2FileViewer_requestDocumentZoom(fv), "zoom request");
     break;
   case 'f': {
@@ -538,6 +554,13 @@ bool setUp(FileViewer_Runtime *rt) {
   return scene->component != nullptr;
 }
 
+// Whether events wait in the core's queue: a redraw goes in at its head, so
+// the redraw that asks whether the screen is idle may come before a key or a
+// touch sent ahead of it, whose work has then not begun.
+bool eventsQueued() {
+  return AppEvent_noOfEvents(OsHooks_getEventQueue(scene->ctx->core)) > 0;
+}
+
 // Whether the document's layout is still running. Called with the lock held.
 bool laying() {
   Edr *doc = documentOf();
@@ -569,7 +592,7 @@ void GalleryFileViewer_draw(FileViewer_Runtime *rt) {
     }
     if (scene->manager != nullptr) present();
     bool settled = (scene->loaded.load() && !laying()) || scene->failed.load() || getenv("KELDA_GALLERY_FILE") == nullptr;
-    if (settled && scene->panSteps.load() <= 0 && scene->quiet++ >= 20) busy = false;
+    if (settled && !eventsQueued() && scene->panSteps.load() <= 0 && (scene->zoomTarget.load() == 0 || scene->failed.load()) && scene->quiet++ >= 20) busy = false;
     if (scene->loaded.load() && !scene->firstFrameSaid && scene->manager != nullptr) {
       scene->firstFrameSaid = true;
       say("first frame " + num((intptr_t)(clockUs(CLOCK_MONOTONIC) - scene->openedUs)));
