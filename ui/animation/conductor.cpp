@@ -200,7 +200,7 @@ void conductorThread(void *data) {
   while (Conductee *e = first(&c->waiting)) {
     unlink(c, e);
     Pal_Thread_doMutexUnlock(&c->listMutex);
-    e->shutdown(e->data);
+    if (e->shutdown != nullptr) e->shutdown(e->data);
     Pal_Thread_doMutexLock(&c->listMutex);
     Pal_Mem_free(e);
   }

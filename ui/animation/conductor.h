@@ -46,7 +46,8 @@ void Conductor_finalise(Kelda_Context *ctx);
 // calls the shutdown function of every conductee still registered.
 void Conductor_stopConducting(Kelda_Context *ctx);
 
-// Called with the component lock held. A new conductee is due at once. 0
+// Called with the component lock held. A new conductee is due at once;
+// shutdown may be null when the conductee needs no word of the stop. 0
 // (also when the pair is already registered), 8 (no ctx or Conductor), 51
 // (the thread has stopped) or 1 (memory).
 int Conductor_register(Kelda_Context *ctx, Conductor_StepFn step, Conductor_ShutdownFn shutdown,

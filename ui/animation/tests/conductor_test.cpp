@@ -122,6 +122,24 @@ TEST_F(ConductorTest, RemoveFreesAtOnceWithoutShutdownWhileStopCallsItOnce) {
   EXPECT_EQ(deregAfter, 0);
 }
 
+// A conductee registered without a shutdown function is simply freed when
+// the conducting stops while it is still listed.
+TEST_F(ConductorTest, StoppingPassesOverAConducteeWithoutShutdown) {
+  Script &s = scripts[0];
+  s.answers = {Conductor_Forever};
+  int rc = -1;
+  run([&] {
+    Comp_lock(ctx);
+    rc = Conductor_register(ctx, step, nullptr, &s);
+    Comp_unlock(ctx);
+  });
+  ASSERT_EQ(rc, 0);
+  at(5000);
+  EXPECT_EQ(s.now.size(), 1u);
+  run([&] { Conductor_stopConducting(ctx); });
+  EXPECT_EQ(s.shutdowns, 0);
+}
+
 TEST_F(ConductorTest, ReschedulingMovesTheDueTimeFromTheLastRun) {
   Script &s = scripts[0];
   s.answers = {Conductor_Forever};
