@@ -43,6 +43,33 @@ struct Hit {
 
 typedef Layout_SearchResult Result;
 
+// One laid-out unit of text, kept small: a document can have millions.
+struct Unit {
+  uint16_t folded, mark;
+  int32_t run;
+  int32_t x; // left edge
+};
+
+// A piece of laid-out text whose units are collected: a text run, or one
+// piece of a compact text object.
+struct Run;
+
+// The document's units, and the layout they were collected from: they stay
+// good while the visual data's update id and the document's structure
+// counter stay (every change of the pages takes the visual data's write
+// lock, which raises the id).
+struct Units {
+  Unit *items;
+  int32_t count, capacity;
+  Run *runs;
+  int32_t runCount, runCapacity;
+  int32_t hitStart, hitEnd; // units of the last hit stored from these units, or -1
+  int collected;             // the key below is set
+  int matchCase;
+  uint32_t updateId;
+  uint16_t structure;
+};
+
 struct PerPage {
   int32_t current, start, startX, startY;
   int32_t lastResultPage; // -1 before any
@@ -78,10 +105,9 @@ struct Session {
   Pal_Thread *worker;
   int32_t workers; // worker jobs still running on the session
   int cancelled;   // off the visual data: the last worker to end frees it
+  Units units;     // kept from the last run for the next, while the layout stays
 };
 
-// A piece of laid-out text whose units are collected: a text run, or one
-// piece of a compact text object.
 struct Run {
   int32_t page;
   Edr_Layout_Page *pageRecord;
@@ -94,21 +120,7 @@ struct Run {
   int32_t firstOffset; // offset of its first unit in the document object's text
   int32_t y;           // top edge of its units
   int32_t x;           // left edge of its first unit
-  int measured;        // the units' x are set (text runs are measured when asked)
-};
-
-// One laid-out unit of text, kept small: a document can have millions.
-struct Unit {
-  uint16_t folded, mark;
-  int32_t run;
-  int32_t x; // left edge
-};
-
-struct Units {
-  Unit *items;
-  int32_t count, capacity;
-  Run *runs;
-  int32_t runCount, runCapacity;
+  int measured;        // the units' x are set (text is measured when asked)
 };
 
 const Run &runOf(const Units *u, int32_t i) { return u->runs[u->items[i].run]; }
@@ -117,9 +129,7 @@ int32_t pageOf(const Units *u, int32_t i) { return runOf(u, i).page; }
 void freeUnits(Units *u) {
   Pal_Mem_free(u->items);
   Pal_Mem_free(u->runs);
-  u->items = nullptr;
-  u->runs = nullptr;
-  u->count = u->capacity = u->runCount = u->runCapacity = 0;
+  *u = Units{};
 }
 
 // The current locale's name in lower case, as the folding compares it (the
@@ -210,16 +220,14 @@ int collectCompact(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page
     }
     int32_t run = 0;
     Run r = {k->pageNumber, page, c, o, paragraph, i, k->pieces, 0, total, box.y1 + offset.y,
-             box.x0 + offset.x, 1};
+             box.x0 + offset.x, part->attrs == nullptr};
     if ((err = addRun(u, length, r, &run)) != 0) return err;
-    int32_t before = 0;
     for (int32_t j = 0; j < length; j++) {
       Unit &n = u->items[u->count++];
       n.mark = 0;
       n.folded = Ustring_convertForComparison(text[j], &n.mark, k->matchCase, k->locale);
       n.run = run;
-      n.x = box.x0 + offset.x + before;
-      if (part->attrs != nullptr) Layout_TextAttrs_measure(part->attrs, text, j + 1, &before);
+      n.x = box.x0 + offset.x; // the piece's left edge until measured
     }
     total += length;
     k->pieces++;
@@ -318,11 +326,55 @@ int collectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
   return 0;
 }
 
+// The units of run a (0 when a is past the last).
+int32_t unitsOfRun(const Units *u, int32_t a) {
+  if (a >= u->runCount) return 0;
+  return (a + 1 < u->runCount ? u->runs[a + 1].firstUnit : u->count) - u->runs[a].firstUnit;
+}
+
+// Sets the x of the units of the compact text object's pieces that have
+// runs beside run: each unit at its piece's left edge and the width of the
+// piece's text before it. The object's pieces are gone through once.
+void measureCompact(Units *u, int32_t run) {
+  Edr_Layout_StaticObject *o = u->runs[run].object;
+  int32_t first = run, last = run;
+  // One visit of the object gave runs of rising pieces.
+  while (first > 0 && u->runs[first - 1].object == o &&
+         u->runs[first - 1].substring < u->runs[first].substring)
+    first--;
+  while (last + 1 < u->runCount && u->runs[last + 1].object == o &&
+         u->runs[last + 1].substring > u->runs[last].substring)
+    last++;
+  for (int32_t k = first; k <= last; k++) u->runs[k].measured = 1;
+  const Layout_CompactTextPart *part = (const Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o);
+  Layout_Extract *ex = nullptr;
+  if (part->attrs == nullptr || Layout_extractStart(&ex, o) != 0) return; // left at the edges
+  int32_t pieces = Layout_extractCountSubstrings(o);
+  for (int32_t i = 0, k = first; i < pieces && k <= last; i++) {
+    const uint16_t *text = nullptr;
+    int32_t length = 0;
+    if (Layout_extractText(ex, &text, &length, nullptr, 0, 1) != 0) break;
+    if (u->runs[k].substring != i) continue;
+    const Run &r = u->runs[k];
+    int32_t n = unitsOfRun(u, k), before = 0;
+    for (int32_t j = 0; j < n && j < length; j++) {
+      u->items[r.firstUnit + j].x = r.x + before;
+      Layout_TextAttrs_measure(part->attrs, text, j + 1, &before);
+    }
+    k++;
+  }
+  Layout_extractFinish(ex);
+}
+
 // Sets the x of a text run's units: only runs compared with a point are
 // measured, one unit at a time.
 void measureRun(Units *u, int32_t run) {
   Run &r = u->runs[run];
   if (r.measured) return;
+  if (r.object->kind == LayoutObject_CompactText) {
+    measureCompact(u, run);
+    return;
+  }
   r.measured = 1;
   Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(r.object);
   int32_t x = r.x;
@@ -397,8 +449,13 @@ int32_t firstOfPage(const Units *u, int32_t page) {
   return i;
 }
 
-// The unit a display position names, or -1.
-int32_t unitOf(const Units *u, const Layout_DisplayPosition *p) {
+// The unit a display position names, or -1; hint is a unit it may name
+// (-1: none), tried before the runs are gone through.
+int32_t unitOf(const Units *u, const Layout_DisplayPosition *p, int32_t hint) {
+  if (hint >= 0 && hint < u->count) {
+    const Run &r = runOf(u, hint);
+    if (r.object == p->object && r.substring == p->substring && p->offset == hint - r.firstUnit) return hint;
+  }
   for (int32_t k = 0; k < u->runCount; k++) {
     const Run &r = u->runs[k];
     if (r.object != p->object || r.substring != p->substring) continue;
@@ -493,8 +550,11 @@ int sheetCellAddress(const Layout_Hooks *hooks, Edr_Layout_StaticObject *o, int3
   return found;
 }
 
-// The document position of one end of a displayed hit.
-int toDocumentPosition(Edr *doc, const Layout_DisplayPosition *d, Layout_DocumentPosition *p) {
+// The document position of one end of a displayed hit; known, when not
+// null, is the offset in the object's text where the position's run or
+// piece starts (the units keep it).
+int toDocumentPosition(Edr *doc, const Layout_DisplayPosition *d, Layout_DocumentPosition *p,
+                       const int32_t *known) {
   clearPosition(doc, p);
   Edr_Layout_StaticObject *o = d->object;
   Edr_Obj obj = o != nullptr ? o->source : nullptr;
@@ -504,9 +564,11 @@ int toDocumentPosition(Edr *doc, const Layout_DisplayPosition *d, Layout_Documen
   int32_t row = -1, column = -1;
   const Layout_Hooks *hooks = Layout_hooksOfDocument(doc);
   if (o->kind == LayoutObject_CompactText)
-    err = compactPieceStart(o, d->substring, &first);
+    err = known != nullptr ? (first = *known, 0) : compactPieceStart(o, d->substring, &first);
   else if (hooks != nullptr && o->kind == hooks->sheetCells)
     sheetCellAddress(hooks, o, d->substring, &row, &column);
+  else if (known != nullptr)
+    first = *known;
   else
     err = Edr_Visual_getEdrTextOffset(doc, obj, o, Edr_Internal_getVisualData(doc)->pages, &first,
                                       nullptr);
@@ -591,8 +653,8 @@ int toDisplay(Edr *doc, const Units *u, Result *r, int32_t *start, int32_t *end)
   int err = Layout_convertEdrResultToDisplayList(doc, r);
   if (err == Error_Edr_OutOfRange) err = Layout_Search_Error_Gone;
   if (err != 0) return err;
-  *start = unitOf(u, &r->startDisplay);
-  *end = unitOf(u, &r->endDisplay);
+  *start = unitOf(u, &r->startDisplay, u->hitStart);
+  *end = unitOf(u, &r->endDisplay, u->hitEnd);
   return *start < 0 || *end < *start ? Layout_Search_Error_Gone : 0;
 }
 
@@ -785,9 +847,65 @@ Range rangeOf(const Session *s, Units *u, int backward, int gotoPending) {
   return r;
 }
 
-// Collects the units and brings the current result up to date.
+// Moving content (a marquee) shifts its text without the write lock: the
+// units' places would be stale.
+int hasMovingContent(Edr *doc) {
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  int moving = (doc->animatedContent & 1) != 0;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return moving;
+}
+
+// 1 when u holds the units of the layout as it is now.
+int unitsCurrent(Edr *doc, Edr_VisualData *vd, const Units *u, int matchCase) {
+  return u->collected && u->matchCase == matchCase && u->updateId == vd->updateId &&
+         u->structure == doc->structureCounter && !hasMovingContent(doc);
+}
+
+// The session's units for a run to use (the run owns them until it gives
+// them back): another run on another worker collects its own meanwhile.
+void takeUnits(Session *s, Units *u) {
+  Pal_Thread_doMutexLock(&s->mutex);
+  *u = s->units;
+  s->units = Units{};
+  Pal_Thread_doMutexUnlock(&s->mutex);
+}
+
+// Units kept for the next run at most: the collection is redone from the
+// layout when it is larger.
+const int64_t KeptUnitsBytes = 8 << 20;
+
+// Gives a run's units back to the session for the next run to reuse, or
+// frees them.
+void giveUnits(Session *s, Units *u) {
+  int64_t bytes =
+      (int64_t)u->capacity * (int64_t)sizeof(Unit) + (int64_t)u->runCapacity * (int64_t)sizeof(Run);
+  Pal_Thread_doMutexLock(&s->mutex);
+  int keep = u->collected && bytes <= KeptUnitsBytes && s->units.items == nullptr && s->units.runs == nullptr;
+  if (keep) {
+    s->units = *u;
+    *u = Units{};
+  }
+  Pal_Thread_doMutexUnlock(&s->mutex);
+  freeUnits(u);
+}
+
+// Collects the units (unless u holds those of the present layout) and
+// brings the current result up to date.
 int prepare(Edr *doc, Edr_VisualData *vd, Session *s, Units *u) {
-  int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, u);
+  int matchCase = (vd->searchFlags & Layout_Search_MatchCase) != 0;
+  int err = 0;
+  if (!unitsCurrent(doc, vd, u, matchCase)) {
+    u->collected = 0;
+    u->hitStart = u->hitEnd = -1;
+    err = collectUnits(doc, vd, matchCase, s->locale, u);
+    if (err == 0) {
+      u->collected = 1;
+      u->matchCase = matchCase;
+      u->updateId = vd->updateId;
+      u->structure = doc->structureCounter;
+    }
+  }
   s->currentStart = s->currentEnd = -1;
   if (err != 0 || s->current == nullptr || !s->found) return err;
   err = toDisplay(doc, u, s->current, &s->currentStart, &s->currentEnd);
@@ -816,9 +934,24 @@ int listAppend(Session *s, Result *res) {
   return 0;
 }
 
+// Sets a result's document positions from its display positions; startFirst
+// and endFirst, when not null, are where the runs of its ends start in their
+// objects' text.
+int toDocument(Edr *doc, Result *r, const int32_t *startFirst, const int32_t *endFirst) {
+  int err = toDocumentPosition(doc, &r->startDisplay, &r->start, startFirst);
+  if (err == 0) err = toDocumentPosition(doc, &r->endDisplay, &r->end, endFirst);
+  if (err != 0) {
+    clearPositions(doc, r);
+    return err;
+  }
+  r->valid = 1;
+  r->updateId = Edr_Internal_getVisualData(doc)->updateId;
+  return 0;
+}
+
 // Makes hit the current result: kept in the list in list mode (the old
 // current hit back in list colours), else replacing the old one.
-int storeHit(Edr *doc, Edr_VisualData *vd, Session *s, const Units *u, const Hit &hit) {
+int storeHit(Edr *doc, Edr_VisualData *vd, Session *s, Units *u, const Hit &hit) {
   Result *res = (Result *)Pal_Mem_calloc(1, sizeof(Result));
   if (res == nullptr) return Error_OutOfMemory;
   clearPositions(doc, res);
@@ -844,8 +977,12 @@ int storeHit(Edr *doc, Edr_VisualData *vd, Session *s, const Units *u, const Hit
   textSizes(u, res, hit.start, hit.end);
   int h = highlight(doc, res, s->listMode ? Highlight_MadeCurrent : Highlight_Current);
   if (h == Error_OutOfMemory) Error_setIgnoreErrOom();
-  h = Layout_convertDisplayListResultToEdr(doc, res);
+  // The units know where the hit's runs start in their objects' text.
+  int32_t startFirst = runOf(u, hit.start).firstOffset, endFirst = runOf(u, hit.end).firstOffset;
+  h = toDocument(doc, res, &startFirst, &endFirst);
   if (h == Error_OutOfMemory) Error_setIgnoreErrOom();
+  u->hitStart = hit.start;
+  u->hitEnd = hit.end;
   if (s->perPage != nullptr) s->perPage->lastResultPage = res->page;
   return 0;
 }
@@ -871,7 +1008,8 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     notify(doc, s, user, fn, Layout_Search_NoText, nullptr, 0);
     return Layout_Search_Error_NoText;
   }
-  Units u = {nullptr, 0, 0, nullptr, 0, 0};
+  Units u = {};
+  takeUnits(s, &u);
   int err = prepare(doc, vd, s, &u);
   if (err != 0) {
     freeUnits(&u);
@@ -949,7 +1087,7 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     }
   }
   s->found = found;
-  freeUnits(&u);
+  giveUnits(s, &u);
   int kind = found ? Layout_Search_Found
              : s->status == 0 ? Layout_Search_Nothing
              : backward ? Layout_Search_Beginning : Layout_Search_End;
@@ -997,15 +1135,7 @@ int startSession(Edr *doc, int32_t page, int32_t x, int32_t y) {
 } // namespace
 
 int Layout_convertDisplayListResultToEdr(Edr *doc, Layout_SearchResult *r) {
-  int err = toDocumentPosition(doc, &r->startDisplay, &r->start);
-  if (err == 0) err = toDocumentPosition(doc, &r->endDisplay, &r->end);
-  if (err != 0) {
-    clearPositions(doc, r);
-    return err;
-  }
-  r->valid = 1;
-  r->updateId = Edr_Internal_getVisualData(doc)->updateId;
-  return 0;
+  return toDocument(doc, r, nullptr, nullptr);
 }
 
 int Layout_convertEdrResultToDisplayList(Edr *doc, Layout_SearchResult *r) {
@@ -1331,6 +1461,7 @@ void freeSession(Session *s) {
   }
   Pal_Mem_free(s->list);
   Pal_Mem_free(s->perPage);
+  freeUnits(&s->units);
   Pal_Thread_doMutexDestroy(&s->mutex);
   Pal_Mem_free(s);
 }

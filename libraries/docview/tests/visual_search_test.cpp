@@ -512,6 +512,86 @@ TEST_F(Search, ListModeNumbersHitsAndRecoloursTheCurrentOne) {
   });
 }
 
+// A start point inside a piece of compact text: the search begins at the
+// first unit at or right of it, measured across the piece.
+TEST_F(Search, AStartPointInsideCompactTextSkipsTheUnitsLeftOfIt) {
+  run([&] {
+    CompactText_Builder b;
+    CompactText_initialise(&b);
+    const std::u16string one = u"cat cat", two = u"cat";
+    ASSERT_EQ(CompactText_stringUnicodeXY(&b, in(1), in(1), (const uint16_t *)one.data(), 7), 0);
+    ASSERT_EQ(CompactText_stringUnicodeXY(&b, in(2), in(2), (const uint16_t *)two.data(), 3), 0);
+    CompactText_ready(&b);
+    {
+      Paragraphs p(ctx, {});
+      if (p.mono.font == nullptr) {
+        CompactText_finalise(&b);
+        GTEST_SKIP() << "Liberation Mono is not installed";
+      }
+      p.d.section();
+      Layout_Container *c = p.d.page(0, 0);
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_CompactText, 0);
+      ASSERT_NE(o, nullptr);
+      Layout_CompactTextPart *part = (Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o);
+      part->data = b.buffer;
+      part->length = b.B;
+      part->attrs = &p.attrs;
+      o->box = boxAt(0, 0, 4, 3);
+      VisualDoc::append(c, o);
+      p.d.commit();
+      // Every start right of the first "cat"'s first unit finds the second.
+      const double starts[] = {1.05, 1.2, 1.4};
+      for (double x : starts) {
+        ASSERT_EQ(p.locked([&] {
+          return Layout_searchStart(p.d.doc, (const uint16_t *)u"cat", 0, in(x), 0, 0, 0, 0);
+        }), 0);
+        Layout_SearchResultInfo r = p.step(0);
+        EXPECT_EQ(r.kind, Layout_Search_Found) << x;
+        EXPECT_NEAR(r.box.x0, in(1.4), in(0.02)) << "started at " << x;
+        EXPECT_NEAR(p.step(0).box.x0, in(2), in(0.02)) << "then the other piece";
+      }
+      p.cancel();
+      part->attrs = nullptr;
+      part->data = nullptr;
+    }
+    CompactText_finalise(&b);
+  });
+}
+
+// Text laid out anew between two steps is searched as it is now laid out:
+// a hit added by the new layout is found, one taken away is not.
+TEST_F(Search, AStepSearchesTheLayoutAsItIsNow) {
+  run([&] {
+    Paragraphs p(ctx, {{"cat"}, {"dog"}});
+    ASSERT_EQ(p.start(u"cat"), 0);
+    EXPECT_EQ(p.step(0).box.y1, -in(1));
+    // A third paragraph is laid out below the two.
+    Edr_Obj cat = p.runs[0]->source, dog = p.runs[1]->source;
+    Edr_Obj more = p.d.text(p.d.group(cat->parent->parent), "a cat");
+    Layout_Container *page = p.d.page(0, 0);
+    std::vector<Edr_Layout_StaticObject *> runs = {p.d.run(page, cat, boxAt(1, 1, 0.3, 0.25)),
+                                                   p.d.run(page, dog, boxAt(1, 2, 0.3, 0.25)),
+                                                   p.d.run(page, more, boxAt(1, 3, 0.5, 0.25))};
+    for (auto *r : runs) ((Layout_TextPart *)Edr_Layout_StaticObject_part(r))->attrs = &p.attrs;
+    p.forget();
+    p.runs = runs;
+    p.d.commit();
+    Layout_SearchResultInfo r = p.step(0);
+    EXPECT_EQ(r.kind, Layout_Search_Found);
+    EXPECT_EQ(r.box.y1, -in(3));
+    EXPECT_NEAR(r.box.x0, in(1.2), in(0.02));
+    // Now only "dog" is laid out: nothing after the current hit.
+    page = p.d.page(0, 0);
+    runs = {p.d.run(page, dog, boxAt(1, 1, 0.3, 0.25))};
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(runs[0]))->attrs = &p.attrs;
+    p.forget();
+    p.runs = runs;
+    p.d.commit();
+    EXPECT_EQ(p.step(0).kind, Layout_Search_End);
+    p.cancel();
+  });
+}
+
 // After a relayout hits are found again through their document positions;
 // a hit whose text is no longer laid out is dropped.
 TEST_F(Search, HitsAreFoundAgainAfterARelayout) {
