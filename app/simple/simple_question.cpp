@@ -90,6 +90,22 @@ int waitFor(Waiting *w) {
   return result;
 }
 
+// The request a non-blocking question returns belongs to the worker that
+// puts it and to whoever answers it later; the asker takes a reference of
+// its own before it lets another thread run, so that the request it may
+// withdraw cannot be freed under it, and withdrawing drops only that one.
+void holdRequest(QuarelUserRequest_Request *request) { CommonUserRequest_claimReference(request); }
+
+// Lets go of the asker's reference: a question whose wait was cut short
+// before its answer came is withdrawn.
+void endRequest(Quarel_Context *core, QuarelUserRequest_Request *request, Waiting *w, int waited) {
+  if (request == nullptr) return;
+  if (waited != 0 && !__atomic_load_n(&w->answered, __ATOMIC_ACQUIRE))
+    CommonUserRequest_requestTerminate(core, request);
+  else
+    CommonUserRequest_releaseReference(request);
+}
+
 /* ---- a text for an input request ----------------------------------------------------- */
 
 // The host record first: the host sees a QuarelUserRequest_String.
@@ -202,8 +218,9 @@ void SimpleApp_processInputRequest(SimpleLib *lib, const Edr_RequestEvent *e) {
   QuarelUserRequest_Request *request = CommonUserRequest_requestNonBlock(
       core, (Quarel_View *)SimpleDocument_toQuarelView(doc), QuarelUserRequest_Type_String, r, stringRequestCopyFn,
       destroyStringRequestData, reqInputOnCallbackFn, w);
-  if (waitFor(w) != 0 && !__atomic_load_n(&w->answered, __ATOMIC_ACQUIRE) && request != nullptr)
-    CommonUserRequest_requestTerminate(core, request);
+  holdRequest(request);
+  int waited = waitFor(w);
+  endRequest(core, request, w, waited);
   // The loop handled other events: the handle and the slot may have gone.
   doc = SimpleContext_self(core) == lib ? SimpleDocument_fromWeakEdr(lib, weak) : nullptr;
   if (doc != nullptr && doc->doc != nullptr && w->text != nullptr) sendText(doc->doc, w->text);
@@ -271,8 +288,9 @@ void SimpleApp_processPasswordQuestion(SimpleLib *lib, ConfirmEvent *c) {
   QuarelUserRequest_Request *request =
       CommonUserRequest_requestNonBlock(core, nullptr, QuarelUserRequest_Type_Document_Password, r,
                                         passwordRequestCopyFn, destroyPasswordRequestData, reqDocPasswordCallbackFn, w);
-  if (waitFor(w) != 0 && !__atomic_load_n(&w->answered, __ATOMIC_ACQUIRE) && request != nullptr)
-    CommonUserRequest_requestTerminate(core, request);
+  holdRequest(request);
+  int waited = waitFor(w);
+  endRequest(core, request, w, waited);
   auto **slot = (char **)c->word[0];
   if (w->text != nullptr && slot != nullptr) {
     // The sender takes the text over.

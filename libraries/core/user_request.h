@@ -43,7 +43,10 @@ int CommonUserRequest_requestWait(Quarel_Context *core, Quarel_View *view, Quare
                                   CommonUserRequest_CleanupFn cleanup, CommonUserRequest_AnswerFn answer,
                                   void *userData);
 // Handled on a worker; the request, or null when none was made (then the
-// answer, from a preset or Error, and the clean-up have already run).
+// answer, from a preset or Error, and the clean-up have already run). The
+// request's reference belongs to the worker: a caller that keeps the
+// request (to withdraw it) claims a reference of its own before it lets
+// another thread run, and withdrawing drops that one.
 QuarelUserRequest_Request *CommonUserRequest_requestNonBlock(
     Quarel_Context *core, Quarel_View *view, QuarelUserRequest_Type type, void *requestData,
     CommonUserRequest_CopyFn copy, CommonUserRequest_CleanupFn cleanup, CommonUserRequest_AnswerFn answer,

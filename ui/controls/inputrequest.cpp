@@ -220,7 +220,13 @@ void UIControl_InputRequest_Internal_onTerminate(Quarel_Context *, void *weak) {
   UIControl_Control *c = (UIControl_Control *)UIControl_Object_fromWeakRef((UIControl_Object *)weak);
   if (!c)
     return;
-  IR(c)->current = nullptr;
+  // The broker has ended the request: the control forgets it and lets go
+  // of the reference it took when the request arrived.
+  UIControl_InputRequest *r = IR(c);
+  QuarelUserRequest_Request *q = r->current;
+  r->current = nullptr;
+  if (q)
+    B(r)->releaseReference(q);
   UIControl_Object_destroy(&c->object);
 }
 

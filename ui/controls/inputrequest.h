@@ -58,7 +58,8 @@ int UIControl_InputRequest_setStringValue(UIControl_Control *input, int32_t x, c
 int UIControl_InputRequest_setSearchNextPageValue(UIControl_Control *input, int32_t x, int flag);
 
 // The handler the broker calls with a request (user data: the control's
-// weak reference); the terminate function that forgets the current request.
+// weak reference); the terminate function that forgets the current request
+// and gives back the control's reference to it.
 void UIControl_InputRequest_Internal_onRequest(Quarel_Context *core,
                                                QuarelUserRequest_Request *request, void *weak);
 void UIControl_InputRequest_Internal_onTerminate(Quarel_Context *core, void *weak);

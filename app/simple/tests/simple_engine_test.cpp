@@ -719,6 +719,68 @@ TEST_F(Questions, ThePasswordQuestionWaitsForItsAnswer) {
   destroy(&lib);
 }
 
+// A password question whose wait is cut short (the engine shutting down)
+// while a control still holds the request: the asker withdraws only its own
+// reference, so the control's later Rejected answer and release reach a
+// live request, and the request is cleaned up once, when the control lets go.
+TEST_F(Questions, AQuestionCutShortLeavesTheControlsRequestAlive) {
+  SimpleLib *lib = nullptr;
+  ASSERT_EQ(create(&lib, config()), 0);
+  static QuarelUserRequest_Request *kept;
+  kept = nullptr;
+  auto keeping = [](Quarel_Context *core, QuarelUserRequest_Request *r, void *) {
+    CommonUserRequest_claimReference(r);
+    kept = r;
+    // Once the broker is done putting it, the nested loop ends without an
+    // answer, as at shut-down.
+    ASSERT_EQ(OsHooks_queueCustomEventNoReschedule(
+                  core,
+                  [](Quarel_Context *q, void *) {
+                    // An event still waiting lets the loop see the shut-down.
+                    OsHooks_queueCustomEvent(q, [](Quarel_Context *, void *) {}, nullptr, nullptr);
+                    AppEvent_shutdown(q->hooks->queue);
+                  },
+                  nullptr, nullptr),
+              0);
+  };
+  onCore([&] {
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_Document_Password, keeping,
+                                                noTerminate, nullptr),
+              1);
+  });
+  int answerWord = 7;
+  char *text = nullptr;
+  bool done = false;
+  // The question's nested loop outlives a first drain: the work is kept
+  // here, not in onCore's own copy.
+  std::function<void()> ask = [&] {
+    ConfirmEvent confirm = {};
+    confirm.kind = 4;
+    confirm.answer = &answerWord;
+    confirm.word[0] = &text;
+    Event e = {};
+    e.type = Event_Type_Confirmation;
+    e.payload = &confirm;
+    SimpleLib_processEvent(lib, &e);
+    h->queue->shutDown = 0; // the test's engine goes on
+    ASSERT_NE(kept, nullptr);
+    // The control ends with the question still pending.
+    kept->result = QuarelUserRequest_Result_Rejected;
+    CommonUserRequest_internalNotify(core, kept, nullptr);
+    CommonUserRequest_releaseReference(kept);
+    done = true;
+  };
+  ASSERT_EQ(OsHooks_queueCustomEvent(
+                core, [](Quarel_Context *, void *p) { (*(std::function<void()> *)p)(); }, &ask, nullptr),
+            0);
+  for (int i = 0; i < 100 && !done; i++) drain();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(answerWord, 0);
+  EXPECT_EQ(text, nullptr);
+  onCore([&] { CommonUserRequest_deRegisterHandler(core, QuarelUserRequest_Type_Document_Password); });
+  destroy(&lib);
+}
+
 // An input request: the host sees the request's fields; a request for a
 // document that is no slot of the handle asks nothing.
 TEST_F(Questions, TheInputRequestAsksTheHostForAText) {

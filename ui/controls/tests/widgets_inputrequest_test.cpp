@@ -169,3 +169,30 @@ TEST_F(InputRequestTest, AnEndingControlGivesItsKindsBackAndLeavesNoRequestWaiti
 }
 
 } // namespace
+
+namespace {
+
+// A request the broker ends while it waits: the control forgets it and gives
+// its reference back, so that the request may be freed; a late answer and
+// the control's end then touch nothing of it.
+TEST_F(InputRequestTest, ARequestTheBrokerEndsIsForgottenAndItsReferenceGivenBack) {
+  ASSERT_EQ(UIControl_InputRequest_registerHandler(c, QuarelUserRequest_Type_Document_Password), 0);
+  auto *data = new QuarelUserRequest_Password{};
+  auto *q = new QuarelUserRequest_Request{nullptr, nullptr, QuarelUserRequest_Type_Document_Password, data,
+                                          QuarelUserRequest_Result_Error};
+  arrive(q);
+  ASSERT_EQ(ir->current, q);
+  EXPECT_EQ(FakeBroker::refs, 1);
+  UIControl_InputRequest_Internal_onTerminate(nullptr, ir->weak);
+  EXPECT_EQ(ir->current, nullptr);
+  EXPECT_EQ(FakeBroker::refs, 0);
+  delete q; // the broker frees it with its last reference
+  EXPECT_EQ(UIControl_InputRequest_setPasswordValue(c, 0, "late"), 0);
+  UIControl_Object_destroy(&c->object);
+  ir = nullptr;
+  EXPECT_TRUE(FakeBroker::notified.empty());
+  EXPECT_EQ(data->password, nullptr);
+  delete data;
+}
+
+} // namespace
