@@ -52,11 +52,9 @@
 
 #include "app/fileviewer/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
-#include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
-#include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
 #include "ui/ue2/ue2_image.h"
@@ -106,11 +104,6 @@ Scene *scene = nullptr;
 void say(const std::string &line) { GalleryScreen_say(Name, line); }
 
 bool ok(UE2Error *e, const char *what) { return GalleryScreen_ok(Name, e, what); }
-
-// Called with the component lock held.
-void present() {
-  if (scene != nullptr) GalleryScreen_present(scene);
-}
 
 // Writes a w × h 24-bit BMP of colour(x, y) = 0xRRGGBB into the folder.
 template <typename F> bool writeBmp(const char *name, int w, int h, F colour) {
@@ -268,26 +261,17 @@ void GalleryImage_draw(FileViewer_Runtime *rt) {
     scene = new Scene;
     if (!GalleryScreen_begin(scene, rt, Name, GalleryImageID, tearDown)) say("set-up failed");
   }
-  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
-  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
-    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    if (!scene->gone && scene->manager == nullptr) {
-      if (!buildScene(W, H)) say("scene failed");
-      GalleryScreen_listen(scene, onPointer, nullptr);
+  if (scene != nullptr && GalleryScreen_show(scene, buildScene, onPointer, nullptr) && scene->asked && !scene->gone) {
+    bool all = scene->settledCount.load() >= Count || scene->images[0] == nullptr;
+    if (all && !scene->saidSettled) {
+      scene->saidSettled = true;
+      say("settled");
+      // The picture that sizes its control, when its size is known.
+      int32_t w = 0, h = 0;
+      if (scene->images[7] != nullptr && ok(UE2Image_getDimensions(scene->images[7], &w, &h), "getDimensions"))
+        say("size id=9 " + std::to_string(w) + "x" + std::to_string(h));
     }
-    if (scene->manager != nullptr) present();
-    if (scene->asked && !scene->gone) {
-      bool all = scene->settledCount.load() >= Count || scene->images[0] == nullptr;
-      if (all && !scene->saidSettled) {
-        scene->saidSettled = true;
-        say("settled");
-        // The picture that sizes its control, when its size is known.
-        int32_t w = 0, h = 0;
-        if (scene->images[7] != nullptr && ok(UE2Image_getDimensions(scene->images[7], &w, &h), "getDimensions"))
-          say("size id=9 " + std::to_string(w) + "x" + std::to_string(h));
-      }
-      busy = !all || scene->quiet++ < 5;
-    }
+    busy = !all || scene->quiet++ < 5;
   }
   Comp_unlock(ctx);
   if (ticket == 0) return;

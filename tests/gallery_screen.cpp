@@ -219,6 +219,20 @@ void GalleryScreen_listen(GalleryScreen_UE2 *s, IUIEventHandler_ProcessFn onPoin
   if (onKey != nullptr) s->keySink = GalleryScreen_sink(s->rt, UIEvent_Key, onKey);
 }
 
+bool GalleryScreen_show(GalleryScreen_UE2 *s, bool (*build)(int width, int height), IUIEventHandler_ProcessFn onPointer,
+                        IUIEventHandler_ProcessFn onKey) {
+  FileViewer_Runtime *rt = s->rt;
+  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
+  if (ks == nullptr || rt->client == nullptr) return false;
+  if (!s->gone && s->manager == nullptr) {
+    if (!build(Kelda_Screen_getNaturalWidth(ks), Kelda_Screen_getNaturalHeight(ks)))
+      GalleryScreen_say(s->name, "scene failed");
+    GalleryScreen_listen(s, onPointer, onKey);
+  }
+  if (s->manager != nullptr) GalleryScreen_present(s);
+  return true;
+}
+
 void GalleryScreen_dropSinks(GalleryScreen_UE2 *s) {
   for (IUIEventHandlerClass **sink : {&s->pointerSink, &s->keySink}) {
     if (*sink == nullptr) continue;

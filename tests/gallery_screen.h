@@ -125,6 +125,15 @@ void GalleryScreen_closeDisplay(GalleryScreen_UE2 *s);
 // given), remembering the pointer handler registered before it.
 void GalleryScreen_listen(GalleryScreen_UE2 *s, IUIEventHandler_ProcessFn onPointer, IUIEventHandler_ProcessFn onKey);
 
+// A screen's draw, with the component lock held: once the host's screen and
+// the runtime's client are there, builds the scene the first time (build
+// gets the screen's size; the application keeps the control manager it made
+// its controls with, so a new size keeps the first scene), registers the
+// sinks, and copies the picture to the host. False while the host's screen
+// or the client is missing.
+bool GalleryScreen_show(GalleryScreen_UE2 *s, bool (*build)(int width, int height), IUIEventHandler_ProcessFn onPointer,
+                        IUIEventHandler_ProcessFn onKey);
+
 // Takes the screen's sinks out of the runtime's UI-event component.
 void GalleryScreen_dropSinks(GalleryScreen_UE2 *s);
 

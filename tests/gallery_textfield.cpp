@@ -34,14 +34,12 @@
 #include <vector>
 
 #include "app/fileviewer/fileviewer_runtime.h"
-#include "libraries/core/screen_db.h"
 #include "libraries/core/user_request.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/comp_lock.h"
-#include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ui_events.h"
@@ -223,14 +221,6 @@ void GalleryTextField_draw(FileViewer_Runtime *rt) {
     // Inline editing is asked for before any field is made.
     Pal_Properties_setInt(ctx, ctx->properties, "Quarel_inlineTextEntry", 1, 0);
   }
-  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
-  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
-    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    if (!scene->gone && scene->manager == nullptr) {
-      if (!buildScene(W, H)) say("scene failed");
-      GalleryScreen_listen(scene, onPointer, onKey);
-    }
-    if (scene->manager != nullptr) present();
-  }
+  if (scene != nullptr) GalleryScreen_show(scene, buildScene, onPointer, onKey);
   Comp_unlock(ctx);
 }

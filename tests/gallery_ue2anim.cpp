@@ -33,7 +33,6 @@
 
 #include "app/fileviewer/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
-#include "libraries/core/screen_db.h"
 #include "libraries/display/animatee.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
@@ -42,7 +41,6 @@
 #include "ui/animation/ue2_effect.h"
 #include "ui/animation/ue2_flux_animation.h"
 #include "ui/component/comp_lock.h"
-#include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
 #include "ui/interfaces/ctrl_button.h"
@@ -395,17 +393,7 @@ void GalleryUE2Anim_draw(FileViewer_Runtime *rt) {
   Kelda_Context *ctx = rt->ctx;
   Comp_lock(ctx);
   if (scene == nullptr && !setUp(rt)) say("set-up failed");
-  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
-  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
-    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    // Built once: the application keeps the control manager it made its
-    // controls with.
-    if (!scene->gone && scene->manager == nullptr) {
-      if (!buildScene(W, H)) say("scene failed");
-      GalleryScreen_listen(scene, onPointer, nullptr);
-    }
-    if (scene->manager != nullptr) present();
-  }
+  if (scene != nullptr) GalleryScreen_show(scene, buildScene, onPointer, nullptr);
   Comp_unlock(ctx);
   if (ticket == 0) return;
   if (pending > 0 || running > 0)

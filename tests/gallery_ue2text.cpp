@@ -24,12 +24,10 @@
 #include <vector>
 
 #include "app/fileviewer/fileviewer_runtime.h"
-#include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/comp_lock.h"
-#include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
 #include "ui/ue2/ue2_label.h"
@@ -52,11 +50,6 @@ Scene *scene = nullptr;
 void say(const std::string &line) { GalleryScreen_say(Name, line); }
 
 bool ok(UE2Error *e, const char *what) { return GalleryScreen_ok(Name, e, what); }
-
-// Called with the component lock held.
-void present() {
-  if (scene != nullptr) GalleryScreen_present(scene);
-}
 
 void shown() {
   if (scene != nullptr) GalleryScreen_shown(scene);
@@ -213,14 +206,6 @@ void GalleryUE2Text_draw(FileViewer_Runtime *rt) {
     scene = new Scene;
     if (!GalleryScreen_begin(scene, rt, Name, GalleryUE2TextID, tearDown)) say("set-up failed");
   }
-  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
-  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
-    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    if (!scene->gone && scene->manager == nullptr) {
-      if (!buildScene(W, H)) say("scene failed");
-      GalleryScreen_listen(scene, onPointer, nullptr);
-    }
-    if (scene->manager != nullptr) present();
-  }
+  if (scene != nullptr) GalleryScreen_show(scene, buildScene, onPointer, nullptr);
   Comp_unlock(ctx);
 }
