@@ -52,17 +52,11 @@
 
 #include "app/fileviewer/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
-#include "libraries/core/screen_db.h"
-#include "libraries/display/display.h"
-#include "libraries/display/manager_default.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
-#include "ui/component/component_mgr.h"
-#include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
-#include "ui/interfaces/control_manager.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
@@ -73,6 +67,7 @@ void GalleryImage_draw(FileViewer_Runtime *rt);
 namespace {
 
 const InterfaceID GalleryImageID = 0x7E570021;
+const char *const Name = "image";
 
 struct Picture {
   int32_t id;
@@ -95,53 +90,20 @@ const Picture Pictures[] = {
     {12, 540, 520, "jpeg/Landscape_0.jpg", -1, 0, 0, 6, 0}};
 const int Count = sizeof Pictures / sizeof Pictures[0];
 
-struct Scene {
-  FileViewer_Runtime *rt = nullptr;
-  Kelda_Context *ctx = nullptr;
-  int width = 0, height = 0;
-  std::vector<uint16_t> pixels;
-  UnidispDisplay *display = nullptr;
-  UnidispClient *constructor = nullptr, *root = nullptr;
-  IControlMgrClass *manager = nullptr;
-  UE2Application *app = nullptr;
-  UE2Window *window = nullptr;
+struct Scene : GalleryScreen_UE2 {
   UE2Image *images[Count] = {};
-  IUIEventHandlerClass *pointerSink = nullptr, *previousPointer = nullptr;
-  IUnknownBaseClass *component = nullptr;
-  GalleryScreen_Stroke stroke;
   std::string folder;
   std::atomic<bool> asked{false};
   std::atomic<int> settledCount{0};
   bool settled[Count] = {};
-  bool saidSettled = false, gone = false;
+  bool saidSettled = false;
   int quiet = 0;
 };
 Scene *scene = nullptr;
 
-void say(const std::string &line) { AlienDebug_output(("Gallery: image " + line + "\n").c_str()); }
+void say(const std::string &line) { GalleryScreen_say(Name, line); }
 
-bool ok(UE2Error *e, const char *what) {
-  if (e == nullptr) return true;
-  int n = 0;
-  UE2Error_getNumber(e, &n);
-  char line[96];
-  snprintf(line, sizeof line, "%s failed 0x%X", what, (unsigned)n);
-  say(line);
-  UE2Error_destroy(e);
-  return false;
-}
-
-void *hostLock(void *) { return scene->pixels.data(); }
-void hostUnlock(void *, UnidispDisplay *) {}
-void hostUpdate(void *, int, int, int, int) {}
-void *noBuffer(void *) { return nullptr; }
-
-// Called with the component lock held.
-void present() {
-  if (scene == nullptr || scene->root == nullptr) return;
-  UnidispManager_commitUpdates(scene->root);
-  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
-}
+bool ok(UE2Error *e, const char *what) { return GalleryScreen_ok(Name, e, what); }
 
 // Writes a w × h 24-bit BMP of colour(x, y) = 0xRRGGBB into the folder.
 template <typename F> bool writeBmp(const char *name, int w, int h, F colour) {
@@ -206,13 +168,7 @@ void onTap(uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *) {
 
 void destroyScene();
 void onDestroy(UE2ClientContext *, UE2Application *, void *) {
-  if (scene == nullptr) return;
-  Comp_lock(scene->ctx);
-  destroyScene();
-  scene->app = nullptr;
-  scene->gone = true;
-  Comp_unlock(scene->ctx);
-  say("gone");
+  if (scene != nullptr) GalleryScreen_applicationGone(scene, destroyScene);
 }
 
 /* ---- building ---- */
@@ -247,48 +203,13 @@ void destroyScene() {
     UE2Image_destroy(image);
     image = nullptr;
   }
-  UE2Window_destroy(scene->window);
-  scene->window = nullptr;
-  if (scene->manager != nullptr) ComponentManager_unregisterComponent(scene->rt->manager, &scene->manager->base);
-}
-
-void destroyDisplay() {
-  IUnknown_release(scene->manager);
-  scene->manager = nullptr;
-  if (scene->root != nullptr) {
-    UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
-    UnidispClient_destroy(scene->root);
-  }
-  UnidispClient_destroy(scene->constructor);
-  scene->root = scene->constructor = nullptr;
-  scene->display = nullptr;
+  GalleryScreen_closeScene(scene);
 }
 
 bool buildScene(int W, int H) {
-  Kelda_Context *ctx = scene->ctx;
-  scene->width = W;
-  scene->height = H;
-  scene->pixels.assign((size_t)W * H, 0);
-  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
-                            &scene->display) != 0 ||
-      UnidispManagerDefaultConstructor_create(0, 0, &scene->constructor) != 0 ||
-      UnidispClientDisplay_create(ctx, scene->constructor, &scene->root) != 0 ||
-      UnidispManager_displayAttach(scene->root, scene->display) != 1)
+  if (!GalleryScreen_openDisplay(scene, W, H) ||
+      !GalleryScreen_openApplication(scene, "image gallery", 0x57, onDestroy) || !GalleryScreen_openWindow(scene, 1))
     return false;
-  if (ControlManager_create(ctx, scene->root, 0, &scene->manager) != 0) return false;
-  IErrorClass *e = ComponentManager_registerComponent(scene->rt->manager, &scene->manager->base);
-  if (e != nullptr) {
-    IUnknown_release(e);
-    return false;
-  }
-  if (scene->app == nullptr) {
-    if (!ok(UE2Application_create(scene->rt->client, "image gallery", 0x57, &scene->app), "application"))
-      return false;
-    ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
-    ok(UE2Application_start(scene->app, 0), "start");
-  }
-  if (!ok(UE2Window_create(scene->app, nullptr, 1, 0, 0, &scene->window), "window")) return false;
-  ok(UE2Window_setDimensions(scene->window, W, H), "window size");
   ok(UE2Window_setBackgroundProperties(scene->window, 1, 0x263238, 2, 255, 0), "window colour");
   char made[] = "/tmp/kelda-gallery-image-XXXXXX";
   if (mkdtemp(made) == nullptr) return false;
@@ -310,21 +231,14 @@ bool buildScene(int W, int H) {
 
 int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
   if (scene == nullptr) return 0;
-  int consumed = GalleryScreen_routePointer(scene->manager, sink, scene->previousPointer, &scene->stroke, e, nullptr);
-  if (scene->manager == nullptr) return consumed;
-  present();
-  return consumed != 0 ? consumed : 1;
+  return GalleryScreen_pointer(scene, sink, e);
 }
 
 void tearDown(IUnknownBaseClass *) {
   if (scene == nullptr) return;
-  if (scene->pointerSink != nullptr) {
-    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, scene->pointerSink));
-    IUnknownBaseClass_release(&scene->pointerSink->sink.base);
-    scene->pointerSink = nullptr;
-  }
+  GalleryScreen_dropSinks(scene);
   destroyScene();
-  destroyDisplay();
+  GalleryScreen_closeDisplay(scene);
   if (!scene->folder.empty()) {
     unlink((scene->folder + "/loading.bmp").c_str());
     unlink((scene->folder + "/damaged.bmp").c_str());
@@ -345,32 +259,19 @@ void GalleryImage_draw(FileViewer_Runtime *rt) {
   Comp_lock(ctx);
   if (scene == nullptr) {
     scene = new Scene;
-    scene->rt = rt;
-    scene->ctx = ctx;
-    scene->component = GalleryScreen_registerComponent(rt, GalleryImageID, tearDown);
-    if (scene->component == nullptr) say("set-up failed");
+    if (!GalleryScreen_begin(scene, rt, Name, GalleryImageID, tearDown)) say("set-up failed");
   }
-  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
-  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
-    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    if (!scene->gone && scene->manager == nullptr) {
-      if (!buildScene(W, H)) say("scene failed");
-      scene->previousPointer = rt->uiEvents->pointerHandler;
-      scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
+  if (scene != nullptr && GalleryScreen_show(scene, buildScene, onPointer, nullptr) && scene->asked && !scene->gone) {
+    bool all = scene->settledCount.load() >= Count || scene->images[0] == nullptr;
+    if (all && !scene->saidSettled) {
+      scene->saidSettled = true;
+      say("settled");
+      // The picture that sizes its control, when its size is known.
+      int32_t w = 0, h = 0;
+      if (scene->images[7] != nullptr && ok(UE2Image_getDimensions(scene->images[7], &w, &h), "getDimensions"))
+        say("size id=9 " + std::to_string(w) + "x" + std::to_string(h));
     }
-    if (scene->manager != nullptr) present();
-    if (scene->asked && !scene->gone) {
-      bool all = scene->settledCount.load() >= Count || scene->images[0] == nullptr;
-      if (all && !scene->saidSettled) {
-        scene->saidSettled = true;
-        say("settled");
-        // The picture that sizes its control, when its size is known.
-        int32_t w = 0, h = 0;
-        if (scene->images[7] != nullptr && ok(UE2Image_getDimensions(scene->images[7], &w, &h), "getDimensions"))
-          say("size id=9 " + std::to_string(w) + "x" + std::to_string(h));
-      }
-      busy = !all || scene->quiet++ < 5;
-    }
+    busy = !all || scene->quiet++ < 5;
   }
   Comp_unlock(ctx);
   if (ticket == 0) return;

@@ -1,19 +1,34 @@
 // The gallery screens' component and event sinks (see gallery_screen.h).
 #include "tests/gallery_screen.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "libraries/core/screen_db.h"
+#include "libraries/display/display.h"
+#include "libraries/display/manager_default.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "tests/gallery_paint.h"
+#include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/screen.h"
+#include "ui/component/ue2/ue2_application.h"
 #include "ui/interfaces/control_manager.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_panel.h"
 
 namespace {
 
 char *componentName(IUnknownBaseClass *) { return nullptr; }
 InterfaceID componentID(IUnknownBaseClass *self) { return self->interfaceId; }
+
+// The display's host side: it draws into the screen's picture.
+void *hostLock(void *user) { return ((GalleryScreen_UE2 *)user)->pixels.data(); }
+void hostUnlock(void *, UnidispDisplay *) {}
+void hostUpdate(void *, int, int, int, int) {}
+void *noBuffer(void *) { return nullptr; }
 
 void fillComponent(void *table) {
   IComponent_Methods *t = (IComponent_Methods *)table;
@@ -109,4 +124,139 @@ int GalleryScreen_routePointer(IControlMgrClass *manager, IUIEventHandlerClass *
     }
   }
   return consumed;
+}
+
+void GalleryScreen_say(const char *screen, const std::string &line) {
+  AlienDebug_output((std::string("Gallery: ") + screen + " " + line + "\n").c_str());
+}
+
+bool GalleryScreen_ok(const char *screen, UE2Error *e, const char *what) {
+  if (e == nullptr) return true;
+  int n = 0;
+  UE2Error_getNumber(e, &n);
+  char line[96];
+  snprintf(line, sizeof line, "%s failed 0x%X", what, (unsigned)n);
+  GalleryScreen_say(screen, line);
+  UE2Error_destroy(e);
+  return false;
+}
+
+bool GalleryScreen_begin(GalleryScreen_UE2 *s, FileViewer_Runtime *rt, const char *name, InterfaceID id,
+                         IUnknown_DestructorFn tearDown) {
+  s->rt = rt;
+  s->ctx = rt->ctx;
+  s->name = name;
+  s->component = GalleryScreen_registerComponent(rt, id, tearDown);
+  return s->component != nullptr;
+}
+
+bool GalleryScreen_openDisplay(GalleryScreen_UE2 *s, int width, int height) {
+  Kelda_Context *ctx = s->ctx;
+  s->width = width;
+  s->height = height;
+  s->pixels.assign((size_t)width * height, 0);
+  if (UnidispDisplay_create(ctx, width, height, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, s, 0,
+                            &s->display) != 0 ||
+      UnidispManagerDefaultConstructor_create(0, 0, &s->constructor) != 0 ||
+      UnidispClientDisplay_create(ctx, s->constructor, &s->root) != 0 ||
+      UnidispManager_displayAttach(s->root, s->display) != 1)
+    return false;
+  if (ControlManager_create(ctx, s->root, 0, &s->manager) != 0) return false;
+  IErrorClass *e = ComponentManager_registerComponent(s->rt->manager, &s->manager->base);
+  if (e != nullptr) {
+    IUnknown_release(e);
+    return false;
+  }
+  return true;
+}
+
+bool GalleryScreen_openApplication(GalleryScreen_UE2 *s, const char *title, int32_t id,
+                                   void (*onDestroy)(UE2ClientContext *, UE2Application *, void *)) {
+  if (s->app != nullptr) return true;
+  if (!GalleryScreen_ok(s->name, UE2Application_create(s->rt->client, title, id, &s->app), "application"))
+    return false;
+  GalleryScreen_ok(s->name, UE2Application_setOnDestroyHandler(s->app, onDestroy, nullptr), "destroy handler");
+  GalleryScreen_ok(s->name, UE2Application_start(s->app, 0), "start");
+  return true;
+}
+
+bool GalleryScreen_openWindow(GalleryScreen_UE2 *s, int32_t id) {
+  if (!GalleryScreen_ok(s->name, UE2Window_create(s->app, nullptr, id, 0, 0, &s->window), "window")) return false;
+  GalleryScreen_ok(s->name, UE2Window_setDimensions(s->window, s->width, s->height), "window size");
+  return true;
+}
+
+void GalleryScreen_applicationGone(GalleryScreen_UE2 *s, void (*destroyScene)()) {
+  Comp_lock(s->ctx);
+  destroyScene();
+  s->app = nullptr;
+  s->gone = true;
+  Comp_unlock(s->ctx);
+  GalleryScreen_say(s->name, "gone");
+}
+
+void GalleryScreen_closeScene(GalleryScreen_UE2 *s) {
+  UE2Window_destroy(s->window);
+  s->window = nullptr;
+  if (s->manager != nullptr) ComponentManager_unregisterComponent(s->rt->manager, &s->manager->base);
+}
+
+void GalleryScreen_closeDisplay(GalleryScreen_UE2 *s) {
+  IUnknown_release(s->manager);
+  s->manager = nullptr;
+  if (s->root != nullptr) {
+    UnidispDisplay_destroy(UnidispManager_displayDetach(s->root));
+    UnidispClient_destroy(s->root);
+  }
+  UnidispClient_destroy(s->constructor);
+  s->root = s->constructor = nullptr;
+  s->display = nullptr;
+}
+
+void GalleryScreen_listen(GalleryScreen_UE2 *s, IUIEventHandler_ProcessFn onPointer, IUIEventHandler_ProcessFn onKey) {
+  s->previousPointer = s->rt->uiEvents->pointerHandler;
+  s->pointerSink = GalleryScreen_sink(s->rt, UIEvent_Pointer, onPointer);
+  if (onKey != nullptr) s->keySink = GalleryScreen_sink(s->rt, UIEvent_Key, onKey);
+}
+
+bool GalleryScreen_show(GalleryScreen_UE2 *s, bool (*build)(int width, int height), IUIEventHandler_ProcessFn onPointer,
+                        IUIEventHandler_ProcessFn onKey) {
+  FileViewer_Runtime *rt = s->rt;
+  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
+  if (ks == nullptr || rt->client == nullptr) return false;
+  if (!s->gone && s->manager == nullptr) {
+    if (!build(Kelda_Screen_getNaturalWidth(ks), Kelda_Screen_getNaturalHeight(ks)))
+      GalleryScreen_say(s->name, "scene failed");
+    GalleryScreen_listen(s, onPointer, onKey);
+  }
+  if (s->manager != nullptr) GalleryScreen_present(s);
+  return true;
+}
+
+void GalleryScreen_dropSinks(GalleryScreen_UE2 *s) {
+  for (IUIEventHandlerClass **sink : {&s->pointerSink, &s->keySink}) {
+    if (*sink == nullptr) continue;
+    IUnknown_release(IUIEventComponent_registerForEvents(s->rt->uiEvents, 0, *sink));
+    IUnknownBaseClass_release(&(*sink)->sink.base);
+    *sink = nullptr;
+  }
+}
+
+void GalleryScreen_present(GalleryScreen_UE2 *s) {
+  if (s->root == nullptr) return;
+  UnidispManager_commitUpdates(s->root);
+  GalleryScreen_present565(s->rt, s->pixels.data(), s->width, s->height, GalleryScreen_Shift);
+}
+
+void GalleryScreen_shown(GalleryScreen_UE2 *s) {
+  Comp_lock(s->ctx);
+  GalleryScreen_present(s);
+  Comp_unlock(s->ctx);
+}
+
+int GalleryScreen_pointer(GalleryScreen_UE2 *s, IUIEventHandlerClass *sink, const UIEvent *e) {
+  int consumed = GalleryScreen_routePointer(s->manager, sink, s->previousPointer, &s->stroke, e, nullptr);
+  if (s->manager == nullptr) return consumed;
+  GalleryScreen_present(s);
+  return consumed != 0 ? consumed : 1;
 }

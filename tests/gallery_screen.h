@@ -1,7 +1,12 @@
 // What the UI gallery's interactive screens share: the component through
-// which the runtime's shutdown takes a screen's scene down, and the sinks
-// through which the screen receives the host's pointer and key events.
+// which the runtime's shutdown takes a screen's scene down, the sinks
+// through which the screen receives the host's pointer and key events, and
+// the scene of a screen made through the UE2 API (an in-memory display
+// drawn by a control manager, the application and its window).
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "app/fileviewer/fileviewer_runtime.h"
 #include "ui/component/iunknown.h"
@@ -47,3 +52,99 @@ struct GalleryScreen_Stroke {
 // consumed; a null manager only passes the event on.
 int GalleryScreen_routePointer(IControlMgrClass *manager, IUIEventHandlerClass *sink, IUIEventHandlerClass *previous,
                                GalleryScreen_Stroke *stroke, const UIEvent *e, void (*dragStarted)());
+
+struct UnidispDisplay;
+struct UnidispClient;
+struct UE2Application;
+struct UE2ClientContext;
+struct UE2Error;
+struct UE2Window;
+
+// What every UE2 screen holds: a 5-6-5 picture of the host's screen drawn
+// by a display manager, the control manager the application makes its
+// controls through (filed with the runtime's component manager), the
+// application and its window, and the screen's component and sinks. A
+// screen's own record starts with this one.
+struct GalleryScreen_UE2 {
+  FileViewer_Runtime *rt = nullptr;
+  Kelda_Context *ctx = nullptr;
+  const char *name = nullptr; // trace lines begin "Gallery: <name> "
+  int width = 0, height = 0;
+  std::vector<uint16_t> pixels;
+  UnidispDisplay *display = nullptr;
+  UnidispClient *constructor = nullptr, *root = nullptr;
+  IControlMgrClass *manager = nullptr;
+  UE2Application *app = nullptr;
+  UE2Window *window = nullptr;
+  IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
+  IUnknownBaseClass *component = nullptr;
+  GalleryScreen_Stroke stroke;
+  bool gone = false; // the application went: nothing is built again
+};
+
+// Writes the trace line "Gallery: <screen> <line>".
+void GalleryScreen_say(const char *screen, const std::string &line);
+
+// Reports a failed UE2 call by name ("<what> failed 0x<n>") and destroys
+// the error; true when there was none.
+bool GalleryScreen_ok(const char *screen, UE2Error *e, const char *what);
+
+// Fills in the runtime, the context and the trace name, and registers the
+// screen's component (see GalleryScreen_registerComponent); false when it
+// cannot be made. Called with the component lock held.
+bool GalleryScreen_begin(GalleryScreen_UE2 *s, FileViewer_Runtime *rt, const char *name, InterfaceID id,
+                         IUnknown_DestructorFn tearDown);
+
+// Makes the width × height display, its default manager constructor and
+// root client, and a control manager over them filed with the runtime's
+// component manager. False at the first step that fails.
+bool GalleryScreen_openDisplay(GalleryScreen_UE2 *s, int width, int height);
+
+// Makes and starts the application of the runtime's client, once: onDestroy
+// is its destroy handler. False when it cannot be made.
+bool GalleryScreen_openApplication(GalleryScreen_UE2 *s, const char *title, int32_t id,
+                                   void (*onDestroy)(UE2ClientContext *, UE2Application *, void *));
+
+// Makes the application's window of control id, the display's size.
+bool GalleryScreen_openWindow(GalleryScreen_UE2 *s, int32_t id);
+
+// The application's destroy handler: destroyScene takes the screen's
+// handles down under the component lock, and nothing is built again.
+void GalleryScreen_applicationGone(GalleryScreen_UE2 *s, void (*destroyScene)());
+
+// Destroys the window (when the screen has not) and takes the control
+// manager's filing back: the end of a screen's destroyScene.
+void GalleryScreen_closeScene(GalleryScreen_UE2 *s);
+
+// Releases the control manager and destroys the display with its clients:
+// with the screen, once the application (which holds the manager too) is
+// gone.
+void GalleryScreen_closeDisplay(GalleryScreen_UE2 *s);
+
+// Registers the screen's pointer sink (and its key sink when onKey is
+// given), remembering the pointer handler registered before it.
+void GalleryScreen_listen(GalleryScreen_UE2 *s, IUIEventHandler_ProcessFn onPointer, IUIEventHandler_ProcessFn onKey);
+
+// A screen's draw, with the component lock held: once the host's screen and
+// the runtime's client are there, builds the scene the first time (build
+// gets the screen's size; the application keeps the control manager it made
+// its controls with, so a new size keeps the first scene), registers the
+// sinks, and copies the picture to the host. False while the host's screen
+// or the client is missing.
+bool GalleryScreen_show(GalleryScreen_UE2 *s, bool (*build)(int width, int height), IUIEventHandler_ProcessFn onPointer,
+                        IUIEventHandler_ProcessFn onKey);
+
+// Takes the screen's sinks out of the runtime's UI-event component.
+void GalleryScreen_dropSinks(GalleryScreen_UE2 *s);
+
+// Commits the display's updates and copies the picture to the host. Called
+// with the component lock held.
+void GalleryScreen_present(GalleryScreen_UE2 *s);
+
+// GalleryScreen_present under the component lock: after a handler changed
+// something.
+void GalleryScreen_shown(GalleryScreen_UE2 *s);
+
+// A screen's pointer sink: routes the event (see GalleryScreen_routePointer)
+// and shows the result; with a control manager every event is taken.
+int GalleryScreen_pointer(GalleryScreen_UE2 *s, IUIEventHandlerClass *sink, const UIEvent *e);

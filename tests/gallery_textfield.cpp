@@ -34,21 +34,15 @@
 #include <vector>
 
 #include "app/fileviewer/fileviewer_runtime.h"
-#include "libraries/core/screen_db.h"
 #include "libraries/core/user_request.h"
-#include "libraries/display/display.h"
-#include "libraries/display/manager_default.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/comp_lock.h"
-#include "ui/component/component_mgr.h"
-#include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ui_events.h"
-#include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_base.h"
 #include "ui/ue2/ue2_button.h"
 #include "ui/ue2/ue2_inputrequest.h"
@@ -61,59 +55,27 @@ void GalleryTextField_draw(FileViewer_Runtime *rt);
 namespace {
 
 const InterfaceID GalleryTextFieldID = 0x7E570021;
+const char *const Name = "textfield";
 const char *const Answer = "abc";
 
-struct Scene {
-  FileViewer_Runtime *rt = nullptr;
-  Kelda_Context *ctx = nullptr;
-  int width = 0, height = 0;
-  std::vector<uint16_t> pixels;
-  UnidispDisplay *display = nullptr;
-  UnidispClient *constructor = nullptr, *root = nullptr;
-  IControlMgrClass *manager = nullptr;
-  UE2Application *app = nullptr;
-  UE2Window *window = nullptr;
+struct Scene : GalleryScreen_UE2 {
   UE2TextField *modal = nullptr, *inlineField = nullptr;
   UE2Button *done = nullptr;
   UE2InputRequest *request = nullptr;
-  IUIEventHandlerClass *pointerSink = nullptr, *previousPointer = nullptr;
-  IUIEventHandlerClass *keySink = nullptr;
-  IUnknownBaseClass *component = nullptr;
-  GalleryScreen_Stroke stroke;
-  bool gone = false;
 };
 Scene *scene = nullptr;
 
-void say(const std::string &line) { AlienDebug_output(("Gallery: textfield " + line + "\n").c_str()); }
+void say(const std::string &line) { GalleryScreen_say(Name, line); }
 
-bool ok(UE2Error *e, const char *what) {
-  if (e == nullptr) return true;
-  int n = 0;
-  UE2Error_getNumber(e, &n);
-  char line[96];
-  snprintf(line, sizeof line, "%s failed 0x%X", what, (unsigned)n);
-  say(line);
-  UE2Error_destroy(e);
-  return false;
-}
-
-void *hostLock(void *) { return scene->pixels.data(); }
-void hostUnlock(void *, UnidispDisplay *) {}
-void hostUpdate(void *, int, int, int, int) {}
-void *noBuffer(void *) { return nullptr; }
+bool ok(UE2Error *e, const char *what) { return GalleryScreen_ok(Name, e, what); }
 
 // Called with the component lock held.
 void present() {
-  if (scene == nullptr || scene->root == nullptr) return;
-  UnidispManager_commitUpdates(scene->root);
-  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
+  if (scene != nullptr) GalleryScreen_present(scene);
 }
 
 void shown() {
-  if (scene == nullptr) return;
-  Comp_lock(scene->ctx);
-  present();
-  Comp_unlock(scene->ctx);
+  if (scene != nullptr) GalleryScreen_shown(scene);
 }
 
 std::string textOf(UE2TextField *f) {
@@ -152,13 +114,7 @@ void onString(uintptr_t handle, uintptr_t reserved, uintptr_t, uintptr_t caption
 
 void destroyScene();
 void onDestroy(UE2ClientContext *, UE2Application *, void *) {
-  if (scene == nullptr) return;
-  Comp_lock(scene->ctx);
-  destroyScene();
-  scene->app = nullptr;
-  scene->gone = true;
-  Comp_unlock(scene->ctx);
-  say("gone");
+  if (scene != nullptr) GalleryScreen_applicationGone(scene, destroyScene);
 }
 
 /* ---- building ---- */
@@ -202,52 +158,19 @@ void destroyScene() {
   scene->modal = scene->inlineField = nullptr;
   scene->done = nullptr;
   scene->request = nullptr;
-  UE2Window_destroy(scene->window);
-  scene->window = nullptr;
-  if (scene->manager != nullptr) ComponentManager_unregisterComponent(scene->rt->manager, &scene->manager->base);
-}
-
-void destroyDisplay() {
-  IUnknown_release(scene->manager);
-  scene->manager = nullptr;
-  if (scene->root != nullptr) {
-    UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
-    UnidispClient_destroy(scene->root);
-  }
-  UnidispClient_destroy(scene->constructor);
-  scene->root = scene->constructor = nullptr;
-  scene->display = nullptr;
+  GalleryScreen_closeScene(scene);
 }
 
 bool buildScene(int W, int H) {
   Kelda_Context *ctx = scene->ctx;
-  scene->width = W;
-  scene->height = H;
-  scene->pixels.assign((size_t)W * H, 0);
-  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
-                            &scene->display) != 0 ||
-      UnidispManagerDefaultConstructor_create(0, 0, &scene->constructor) != 0 ||
-      UnidispClientDisplay_create(ctx, scene->constructor, &scene->root) != 0 ||
-      UnidispManager_displayAttach(scene->root, scene->display) != 1)
+  if (!GalleryScreen_openDisplay(scene, W, H) ||
+      !GalleryScreen_openApplication(scene, "text field gallery", 0x57, onDestroy))
     return false;
-  if (ControlManager_create(ctx, scene->root, 0, &scene->manager) != 0) return false;
-  IErrorClass *e = ComponentManager_registerComponent(scene->rt->manager, &scene->manager->base);
-  if (e != nullptr) {
-    IUnknown_release(e);
-    return false;
-  }
-  if (scene->app == nullptr) {
-    if (!ok(UE2Application_create(scene->rt->client, "text field gallery", 0x57, &scene->app), "application"))
-      return false;
-    ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
-    ok(UE2Application_start(scene->app, 0), "start");
-  }
   // The answers to text requests (see the file's comment).
   if (ok(UE2InputRequest_create(scene->app, &scene->request), "input request"))
     ok(UE2InputRequest_setStringHandler(scene->request, onString, nullptr), "string handler");
   if (ctx->core == nullptr || CommonUserRequest_setNextString(ctx->core, Answer) != 0) say("preset failed");
-  if (!ok(UE2Window_create(scene->app, nullptr, 1, 0, 0, &scene->window), "window")) return false;
-  ok(UE2Window_setDimensions(scene->window, W, H), "window size");
+  if (!GalleryScreen_openWindow(scene, 1)) return false;
   ok(UE2Window_setBackgroundProperties(scene->window, 1, 0x263238, 2, 255, 0), "window colour");
   static const FieldSpec modal = {5, 40, 40, 600, 70, "Tap to enter", 0xFFFFFF, 0x37474F, 2};
   static const FieldSpec inlineSpec = {6, 40, 160, 600, 70, "", 0xFFFF00, 0x455A64, 1};
@@ -265,10 +188,7 @@ bool buildScene(int W, int H) {
 
 int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
   if (scene == nullptr) return 0;
-  int consumed = GalleryScreen_routePointer(scene->manager, sink, scene->previousPointer, &scene->stroke, e, nullptr);
-  if (scene->manager == nullptr) return consumed;
-  present();
-  return consumed != 0 ? consumed : 1;
+  return GalleryScreen_pointer(scene, sink, e);
 }
 
 // The application's key routing: every key goes to the inline field.
@@ -281,14 +201,9 @@ int onKey(IUIEventHandlerClass *, const UIEvent *e) {
 
 void tearDown(IUnknownBaseClass *) {
   if (scene == nullptr) return;
-  for (IUIEventHandlerClass **sink : {&scene->pointerSink, &scene->keySink}) {
-    if (*sink == nullptr) continue;
-    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, *sink));
-    IUnknownBaseClass_release(&(*sink)->sink.base);
-    *sink = nullptr;
-  }
+  GalleryScreen_dropSinks(scene);
   destroyScene();
-  destroyDisplay();
+  GalleryScreen_closeDisplay(scene);
   delete scene;
   scene = nullptr;
 }
@@ -302,23 +217,10 @@ void GalleryTextField_draw(FileViewer_Runtime *rt) {
   Comp_lock(ctx);
   if (scene == nullptr) {
     scene = new Scene;
-    scene->rt = rt;
-    scene->ctx = ctx;
-    scene->component = GalleryScreen_registerComponent(rt, GalleryTextFieldID, tearDown);
-    if (scene->component == nullptr) say("set-up failed");
+    if (!GalleryScreen_begin(scene, rt, Name, GalleryTextFieldID, tearDown)) say("set-up failed");
     // Inline editing is asked for before any field is made.
     Pal_Properties_setInt(ctx, ctx->properties, "Quarel_inlineTextEntry", 1, 0);
   }
-  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
-  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
-    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    if (!scene->gone && scene->manager == nullptr) {
-      if (!buildScene(W, H)) say("scene failed");
-      scene->previousPointer = rt->uiEvents->pointerHandler;
-      scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
-      scene->keySink = GalleryScreen_sink(rt, UIEvent_Key, onKey);
-    }
-    if (scene->manager != nullptr) present();
-  }
+  if (scene != nullptr) GalleryScreen_show(scene, buildScene, onPointer, onKey);
   Comp_unlock(ctx);
 }

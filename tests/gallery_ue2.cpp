@@ -51,18 +51,12 @@
 #include <vector>
 
 #include "app/fileviewer/fileviewer_runtime.h"
-#include "libraries/core/screen_db.h"
-#include "libraries/display/display.h"
-#include "libraries/display/manager_default.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
-#include "ui/component/component_mgr.h"
 #include "ui/component/event_classes.h"
-#include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
-#include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/model/ui_event_kelda.h"
@@ -78,6 +72,7 @@ void GalleryUE2_draw(FileViewer_Runtime *rt);
 namespace {
 
 const InterfaceID GalleryUE2ID = 0x7E57000E;
+const char *const Name = "ue2";
 
 enum : uint32_t {
   WindowColour = 0x263238,
@@ -101,54 +96,23 @@ enum : uint32_t {
 // The key target takes this key only.
 const int32_t FilteredKey = 0xFFFF04;
 
-struct Scene {
-  FileViewer_Runtime *rt = nullptr;
-  Kelda_Context *ctx = nullptr;
-  int width = 0, height = 0;
-  std::vector<uint16_t> pixels;
-  UnidispDisplay *display = nullptr;
-  UnidispClient *constructor = nullptr, *root = nullptr;
-  IControlMgrClass *manager = nullptr;
-  UE2Application *app = nullptr;
-  UE2Window *window = nullptr;
+struct Scene : GalleryScreen_UE2 {
   UE2Panel *backdrop = nullptr, *framed = nullptr, *half = nullptr, *faint = nullptr;
   UE2Panel *dock = nullptr, *second = nullptr;
   UE2Control *button = nullptr, *label = nullptr, *check = nullptr, *keyed = nullptr, *dragged = nullptr,
              *hider = nullptr, *radios[2] = {}, *next = nullptr, *back = nullptr, *title = nullptr;
-  IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
-  IUnknownBaseClass *component = nullptr;
-  GalleryScreen_Stroke stroke;
   int batches = 0;
-  bool gone = false; // the application went: nothing is built again
 };
 Scene *scene = nullptr;
 
-void say(const std::string &line) { AlienDebug_output(("Gallery: ue2 " + line + "\n").c_str()); }
+void say(const std::string &line) { GalleryScreen_say(Name, line); }
 
 // Reports a failed call by name; true when it succeeded.
-bool ok(UE2Error *e, const char *what) {
-  if (e == nullptr) return true;
-  int n = 0;
-  UE2Error_getNumber(e, &n);
-  char line[96];
-  snprintf(line, sizeof line, "%s failed 0x%X", what, (unsigned)n);
-  say(line);
-  UE2Error_destroy(e);
-  return false;
-}
-
-/* ---- the display's host side ---- */
-
-void *hostLock(void *) { return scene->pixels.data(); }
-void hostUnlock(void *, UnidispDisplay *) {}
-void hostUpdate(void *, int, int, int, int) {}
-void *noBuffer(void *) { return nullptr; }
+bool ok(UE2Error *e, const char *what) { return GalleryScreen_ok(Name, e, what); }
 
 // Called with the component lock held.
 void present() {
-  if (scene == nullptr || scene->root == nullptr) return;
-  UnidispManager_commitUpdates(scene->root);
-  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
+  if (scene != nullptr) GalleryScreen_present(scene);
 }
 
 void colour(UE2Control *h, uint32_t rgb) {
@@ -163,10 +127,7 @@ int32_t idOf(uintptr_t control) {
 
 // After a handler changed something: the picture to the host.
 void shown() {
-  if (scene == nullptr) return;
-  Comp_lock(scene->ctx);
-  present();
-  Comp_unlock(scene->ctx);
+  if (scene != nullptr) GalleryScreen_shown(scene);
 }
 
 /* ---- handlers (UE2 event thread) ---- */
@@ -269,13 +230,7 @@ void onLabelMouse(uintptr_t, uintptr_t control, uintptr_t, uintptr_t, void *) {
 // The application goes with the client: its handles go first.
 void destroyScene();
 void onDestroy(UE2ClientContext *, UE2Application *, void *) {
-  if (scene == nullptr) return;
-  Comp_lock(scene->ctx);
-  destroyScene();
-  scene->app = nullptr;
-  scene->gone = true;
-  Comp_unlock(scene->ctx);
-  say("gone");
+  if (scene != nullptr) GalleryScreen_applicationGone(scene, destroyScene);
 }
 
 /* ---- building ---- */
@@ -355,52 +310,20 @@ void destroyScene() {
     UE2Control_destroy(*h);
     *h = nullptr;
   }
-  if (scene->manager != nullptr) ComponentManager_unregisterComponent(scene->rt->manager, &scene->manager->base);
-}
-
-// The manager and the display: with the screen, once the application (which
-// holds the manager too) is gone.
-void destroyDisplay() {
-  IUnknown_release(scene->manager);
-  scene->manager = nullptr;
-  if (scene->root != nullptr) {
-    UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
-    UnidispClient_destroy(scene->root);
-  }
-  UnidispClient_destroy(scene->constructor);
-  scene->root = scene->constructor = nullptr;
-  scene->display = nullptr;
+  GalleryScreen_closeScene(scene);
 }
 
 bool buildScene(int W, int H) {
-  Kelda_Context *ctx = scene->ctx;
-  scene->width = W;
-  scene->height = H;
-  scene->pixels.assign((size_t)W * H, 0);
-  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
-                            &scene->display) != 0 ||
-      UnidispManagerDefaultConstructor_create(0, 0, &scene->constructor) != 0 ||
-      UnidispClientDisplay_create(ctx, scene->constructor, &scene->root) != 0 ||
-      UnidispManager_displayAttach(scene->root, scene->display) != 1)
-    return false;
-  if (ControlManager_create(ctx, scene->root, 0, &scene->manager) != 0) return false;
-  IErrorClass *e = ComponentManager_registerComponent(scene->rt->manager, &scene->manager->base);
-  if (e != nullptr) {
-    IUnknown_release(e);
-    return false;
-  }
+  if (!GalleryScreen_openDisplay(scene, W, H)) return false;
   if (scene->app == nullptr) {
-    if (!ok(UE2Application_create(scene->rt->client, "ue2 gallery", 0x55, &scene->app), "application")) return false;
-    ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
-    ok(UE2Application_start(scene->app, 0), "start");
+    if (!GalleryScreen_openApplication(scene, "ue2 gallery", 0x55, onDestroy)) return false;
     const char *resources = getenv("KELDA_GALLERY_UE2_RESOURCES");
     ok(UE2Application_setResourcePath(scene->app, resources != nullptr ? resources : "/ue2"), "resource path");
     ok(UE2Application_loadModel(scene->app, "ue2.model"), "model");
   }
   // The window, as the file viewer makes its own.
-  if (!ok(UE2Window_create(scene->app, nullptr, 2, 0, 0, &scene->window), "window")) return false;
+  if (!GalleryScreen_openWindow(scene, 2)) return false;
   UE2Window *w = scene->window;
-  ok(UE2Window_setDimensions(w, W, H), "window dimensions");
   ok(UE2Window_setOnKeyHandler(w, onWindowKey, nullptr), "window key handler");
   ok(UE2Window_setKeyFilters(w, 1, 0xFFFF08, 1, 0xFFFF15, 1, 0xFFFF09, UE2Control_KeyFilterEnd), "window filters");
   ok(UE2Window_setBorder(w, nullptr), "window border");
@@ -467,10 +390,7 @@ bool buildScene(int W, int H) {
 
 int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
   if (scene == nullptr) return 0;
-  int consumed = GalleryScreen_routePointer(scene->manager, sink, scene->previousPointer, &scene->stroke, e, nullptr);
-  if (scene->manager == nullptr) return consumed;
-  present();
-  return consumed != 0 ? consumed : 1;
+  return GalleryScreen_pointer(scene, sink, e);
 }
 
 // Keys go to the key target, the cursor keys in the controls' numbering
@@ -501,30 +421,18 @@ int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
 
 /* ---- the component that takes the screen down ---- */
 
-void dropSinks() {
-  for (IUIEventHandlerClass **s : {&scene->pointerSink, &scene->keySink}) {
-    if (*s == nullptr) continue;
-    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, *s));
-    IUnknownBaseClass_release(&(*s)->sink.base);
-    *s = nullptr;
-  }
-}
-
 void tearDown(IUnknownBaseClass *) {
   if (scene == nullptr) return;
-  dropSinks();
+  GalleryScreen_dropSinks(scene);
   destroyScene();
-  destroyDisplay();
+  GalleryScreen_closeDisplay(scene);
   delete scene;
   scene = nullptr;
 }
 
 bool setUp(FileViewer_Runtime *rt) {
   scene = new Scene;
-  scene->rt = rt;
-  scene->ctx = rt->ctx;
-  scene->component = GalleryScreen_registerComponent(rt, GalleryUE2ID, tearDown);
-  return scene->component != nullptr;
+  return GalleryScreen_begin(scene, rt, Name, GalleryUE2ID, tearDown);
 }
 
 } // namespace
@@ -535,18 +443,6 @@ void GalleryUE2_draw(FileViewer_Runtime *rt) {
   Kelda_Context *ctx = rt->ctx;
   Comp_lock(ctx);
   if (scene == nullptr && !setUp(rt)) say("set-up failed");
-  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
-  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
-    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    // Built once: the application keeps the control manager it made its
-    // controls with, so a new screen size keeps the first scene.
-    if (!scene->gone && scene->manager == nullptr) {
-      if (!buildScene(W, H)) say("scene failed");
-      scene->previousPointer = rt->uiEvents->pointerHandler;
-      scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
-      scene->keySink = GalleryScreen_sink(rt, UIEvent_Key, onKeyEvent);
-    }
-    if (scene->manager != nullptr) present();
-  }
+  if (scene != nullptr) GalleryScreen_show(scene, buildScene, onPointer, onKeyEvent);
   Comp_unlock(ctx);
 }

@@ -33,10 +33,7 @@
 
 #include "app/fileviewer/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
-#include "libraries/core/screen_db.h"
 #include "libraries/display/animatee.h"
-#include "libraries/display/display.h"
-#include "libraries/display/manager_default.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/animation/conductor.h"
@@ -44,11 +41,8 @@
 #include "ui/animation/ue2_effect.h"
 #include "ui/animation/ue2_flux_animation.h"
 #include "ui/component/comp_lock.h"
-#include "ui/component/component_mgr.h"
-#include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
-#include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_button.h"
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_selector.h"
@@ -61,6 +55,7 @@ void GalleryUE2Anim_draw(FileViewer_Runtime *rt);
 namespace {
 
 const InterfaceID GalleryUE2AnimID = 0x7E570010;
+const char *const Name = "ue2anim";
 
 enum : uint32_t {
   WindowColour = 0x263238,
@@ -82,16 +77,7 @@ const char *const Triggers[] = {"move", "fade", "morph", "dissolve", "flip", "wi
 const int TriggerCount = (int)(sizeof Triggers / sizeof Triggers[0]);
 const int TriggerX = 20, TriggerY = 20, TriggerW = 160, TriggerH = 48, TriggerStep = 60, TriggerId = 101;
 
-struct Scene {
-  FileViewer_Runtime *rt = nullptr;
-  Kelda_Context *ctx = nullptr;
-  int width = 0, height = 0;
-  std::vector<uint16_t> pixels;
-  UnidispDisplay *display = nullptr;
-  UnidispClient *constructor = nullptr, *root = nullptr;
-  IControlMgrClass *manager = nullptr;
-  UE2Application *app = nullptr;
-  UE2Window *window = nullptr;
+struct Scene : GalleryScreen_UE2 {
   UE2Panel *backdrop = nullptr, *morphFrom = nullptr, *morphTo = nullptr, *panelA = nullptr, *panelB = nullptr;
   UE2Control *triggers[TriggerCount] = {};
   UE2Control *mover = nullptr, *faded = nullptr, *traveller = nullptr, *picture = nullptr, *greyed = nullptr,
@@ -102,12 +88,8 @@ struct Scene {
   UE2EffectShadow *shadow = nullptr;
   UE2EffectGrey *grey = nullptr;
   UE2PropertyFunctionPropagator *propagator = nullptr;
-  IUIEventHandlerClass *pointerSink = nullptr, *previousPointer = nullptr;
-  IUnknownBaseClass *component = nullptr;
   Conductor_UpdateInterface redraw = {};
   bool redrawing = false;
-  GalleryScreen_Stroke stroke;
-  bool gone = false;
 };
 Scene *scene = nullptr;
 
@@ -115,42 +97,21 @@ Scene *scene = nullptr;
 // and not yet ended: the screen is busy while either is above 0.
 std::atomic<int> pending{0}, running{0};
 
-void say(const std::string &line) { AlienDebug_output(("Gallery: ue2anim " + line + "\n").c_str()); }
+void say(const std::string &line) { GalleryScreen_say(Name, line); }
 
 // Reports a failed call by name; true when it succeeded.
-bool ok(UE2Error *e, const char *what) {
-  if (e == nullptr) return true;
-  int n = 0;
-  UE2Error_getNumber(e, &n);
-  char line[96];
-  snprintf(line, sizeof line, "%s failed 0x%X", what, (unsigned)n);
-  say(line);
-  UE2Error_destroy(e);
-  return false;
-}
-
-/* ---- the display's host side ---- */
-
-void *hostLock(void *) { return scene->pixels.data(); }
-void hostUnlock(void *, UnidispDisplay *) {}
-void hostUpdate(void *, int, int, int, int) {}
-void *noBuffer(void *) { return nullptr; }
+bool ok(UE2Error *e, const char *what) { return GalleryScreen_ok(Name, e, what); }
 
 // Called with the component lock held.
 void present() {
-  if (scene == nullptr || scene->root == nullptr) return;
-  UnidispManager_commitUpdates(scene->root);
-  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
+  if (scene != nullptr) GalleryScreen_present(scene);
 }
 
 // After each Conductor frame, with the component lock held.
 void afterFrame(void *) { present(); }
 
 void shown() {
-  if (scene == nullptr) return;
-  Comp_lock(scene->ctx);
-  present();
-  Comp_unlock(scene->ctx);
+  if (scene != nullptr) GalleryScreen_shown(scene);
 }
 
 void colour(UE2Control *h, uint32_t rgb) {
@@ -284,13 +245,7 @@ void onTrigger(uintptr_t, uintptr_t, void *which) {
 // The application goes with the client: its handles go first.
 void destroyScene();
 void onDestroy(UE2ClientContext *, UE2Application *, void *) {
-  if (scene == nullptr) return;
-  Comp_lock(scene->ctx);
-  destroyScene();
-  scene->app = nullptr;
-  scene->gone = true;
-  Comp_unlock(scene->ctx);
-  say("gone");
+  if (scene != nullptr) GalleryScreen_applicationGone(scene, destroyScene);
 }
 
 /* ---- building ---- */
@@ -347,51 +302,22 @@ void destroyScene() {
     UE2Control_destroy(*h);
     *h = nullptr;
   }
-  if (scene->manager != nullptr) ComponentManager_unregisterComponent(scene->rt->manager, &scene->manager->base);
+  GalleryScreen_closeScene(scene);
 }
 
 void destroyDisplay() {
   if (scene->redrawing) Conductor_deregisterUpdateInterface(scene->ctx, &scene->redraw);
   scene->redrawing = false;
-  IUnknown_release(scene->manager);
-  scene->manager = nullptr;
-  if (scene->root != nullptr) {
-    UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
-    UnidispClient_destroy(scene->root);
-  }
-  UnidispClient_destroy(scene->constructor);
-  scene->root = scene->constructor = nullptr;
-  scene->display = nullptr;
+  GalleryScreen_closeDisplay(scene);
 }
 
 bool buildScene(int W, int H) {
-  Kelda_Context *ctx = scene->ctx;
-  scene->width = W;
-  scene->height = H;
-  scene->pixels.assign((size_t)W * H, 0);
-  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
-                            &scene->display) != 0 ||
-      UnidispManagerDefaultConstructor_create(0, 0, &scene->constructor) != 0 ||
-      UnidispClientDisplay_create(ctx, scene->constructor, &scene->root) != 0 ||
-      UnidispManager_displayAttach(scene->root, scene->display) != 1)
-    return false;
-  if (ControlManager_create(ctx, scene->root, 0, &scene->manager) != 0) return false;
-  IErrorClass *e = ComponentManager_registerComponent(scene->rt->manager, &scene->manager->base);
-  if (e != nullptr) {
-    IUnknown_release(e);
-    return false;
-  }
+  if (!GalleryScreen_openDisplay(scene, W, H)) return false;
   scene->redraw = Conductor_UpdateInterface{nullptr, afterFrame, nullptr};
-  scene->redrawing = Conductor_registerUpdateInterface(ctx, &scene->redraw) == 0;
-  if (scene->app == nullptr) {
-    if (!ok(UE2Application_create(scene->rt->client, "ue2anim gallery", 0x56, &scene->app), "application"))
-      return false;
-    ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
-    ok(UE2Application_start(scene->app, 0), "start");
-  }
-  if (!ok(UE2Window_create(scene->app, nullptr, 2, 0, 0, &scene->window), "window")) return false;
+  scene->redrawing = Conductor_registerUpdateInterface(scene->ctx, &scene->redraw) == 0;
+  if (!GalleryScreen_openApplication(scene, "ue2anim gallery", 0x56, onDestroy) || !GalleryScreen_openWindow(scene, 2))
+    return false;
   UE2Window *w = scene->window;
-  ok(UE2Window_setDimensions(w, W, H), "window dimensions");
   ok(UE2Window_setBorder(w, nullptr), "window border");
   ok(UE2Window_setBackground(w, nullptr), "window background");
   ok(UE2Application_setMainWindow(scene->app, w), "main window");
@@ -439,21 +365,14 @@ int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
   if (scene == nullptr) return 0;
   // A release on a button: its handler is due.
   if (e->words[2] == 2 && scene->manager != nullptr && onTriggerAt(e->words[0], e->words[1])) pending++;
-  int consumed = GalleryScreen_routePointer(scene->manager, sink, scene->previousPointer, &scene->stroke, e, nullptr);
-  if (scene->manager == nullptr) return consumed;
-  present();
-  return consumed != 0 ? consumed : 1;
+  return GalleryScreen_pointer(scene, sink, e);
 }
 
 /* ---- the component that takes the screen down ---- */
 
 void tearDown(IUnknownBaseClass *) {
   if (scene == nullptr) return;
-  if (scene->pointerSink != nullptr) {
-    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, scene->pointerSink));
-    IUnknownBaseClass_release(&scene->pointerSink->sink.base);
-    scene->pointerSink = nullptr;
-  }
+  GalleryScreen_dropSinks(scene);
   destroyScene();
   destroyDisplay();
   delete scene;
@@ -462,10 +381,7 @@ void tearDown(IUnknownBaseClass *) {
 
 bool setUp(FileViewer_Runtime *rt) {
   scene = new Scene;
-  scene->rt = rt;
-  scene->ctx = rt->ctx;
-  scene->component = GalleryScreen_registerComponent(rt, GalleryUE2AnimID, tearDown);
-  return scene->component != nullptr;
+  return GalleryScreen_begin(scene, rt, Name, GalleryUE2AnimID, tearDown);
 }
 
 } // namespace
@@ -477,18 +393,7 @@ void GalleryUE2Anim_draw(FileViewer_Runtime *rt) {
   Kelda_Context *ctx = rt->ctx;
   Comp_lock(ctx);
   if (scene == nullptr && !setUp(rt)) say("set-up failed");
-  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
-  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
-    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    // Built once: the application keeps the control manager it made its
-    // controls with.
-    if (!scene->gone && scene->manager == nullptr) {
-      if (!buildScene(W, H)) say("scene failed");
-      scene->previousPointer = rt->uiEvents->pointerHandler;
-      scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
-    }
-    if (scene->manager != nullptr) present();
-  }
+  if (scene != nullptr) GalleryScreen_show(scene, buildScene, onPointer, nullptr);
   Comp_unlock(ctx);
   if (ticket == 0) return;
   if (pending > 0 || running > 0)
