@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,9 @@ int pixelsNear(const OpenHarness_Image &shot, uint32_t colour) {
 struct Case {
   const char *name;
   const char *file;   // under the corpus; null: the picture made here
-  int pages;          // pages reported by the load, at least
+  int pages;          // the page count the load reports
 };
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 class FileViewerPages : public ::testing::TestWithParam<Case> {
 protected:
