@@ -9,6 +9,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/render/renderer.h"
 #include "libraries/render/tiling/edr_thumbnailer.h"
+#include "libraries/start/document_hooks.h"
 #include "ui/component/component_util.h"
 
 namespace {
@@ -43,6 +44,19 @@ bool engineUp(Kelda_Context *ctx) { return ctx->cde != nullptr; }
 bool rendererUp(Kelda_Context *ctx) { return ctx->renderer != nullptr; }
 bool trackerUp(Kelda_Context *ctx) { return ctx->docTracker != nullptr; }
 int startEngine(Kelda_Context *ctx) { return Cde_initialise(ctx, nullptr, 0); }
+// The document model comes up with its and layout's hooks into the code
+// above them (sheets, charts, drawings, editing), as the engine's own start
+// list brings it up: without them those objects lay out as nothing.
+int startModel(Kelda_Context *ctx) {
+  DocumentHooks_install(ctx);
+  int err = Edr_initialise(ctx);
+  if (err != 0) DocumentHooks_remove(ctx);
+  return err;
+}
+void stopModel(Kelda_Context *ctx) {
+  Edr_finalise(ctx);
+  DocumentHooks_remove(ctx);
+}
 // Any plug-in already registered is the engine's own choice and stays.
 bool thumbnailerUp(Kelda_Context *ctx) { return ctx->cde != nullptr && ctx->cde->edrPlugin != nullptr; }
 int startThumbnailer(Kelda_Context *ctx) {
@@ -55,7 +69,7 @@ void stopLayout(Kelda_Context *) { Layout_finalise(); }
 
 const Module Modules[] = {
     {DocumentMgr_Workers, workersUp, Worker_initialise, Worker_finalise},
-    {DocumentMgr_Model, engineUp, Edr_initialise, Edr_finalise},
+    {DocumentMgr_Model, engineUp, startModel, stopModel},
     {DocumentMgr_Engine, engineUp, startEngine, Cde_finalise},
     {DocumentMgr_Thumbnailer, thumbnailerUp, startThumbnailer, stopThumbnailer},
     {DocumentMgr_Renderer, rendererUp, Edr_Renderer_initialise, Edr_Renderer_finalise},

@@ -383,13 +383,20 @@ TEST_F(SystemComponents, DocumentManagerTakesDownOnlyWhatItBroughtUp) {
     ASSERT_EQ(ctx->docTracker, nullptr);
     ASSERT_EQ(DocTracker_initialise(ctx), 0); // already up: left alone
     IDocumentMgrClass *d = nullptr;
+    ASSERT_EQ(ctx->layoutHooks, nullptr);
     ASSERT_EQ(DocumentMgr_create(ctx, &d), 0);
     EXPECT_NE(ctx->cde, nullptr);
     EXPECT_NE(ctx->renderer, nullptr);
     EXPECT_NE(ctx->workerPool, nullptr);
     EXPECT_EQ(d->broughtUp & DocumentMgr_Tracker, 0u);
     EXPECT_NE(ctx->cde->edrPlugin, nullptr); // the thumbnailer
+    // The model's and layout's hooks come and go with the model: without
+    // them sheets, charts and drawings lay out as nothing.
+    EXPECT_NE(ctx->layoutHooks, nullptr);
+    EXPECT_NE(ctx->edrHooks, nullptr);
     IUnknown_release(d);
+    EXPECT_EQ(ctx->layoutHooks, nullptr);
+    EXPECT_EQ(ctx->edrHooks, nullptr);
     EXPECT_EQ(ctx->cde, nullptr);
     EXPECT_EQ(ctx->renderer, nullptr);
     EXPECT_EQ(ctx->workerPool, nullptr);

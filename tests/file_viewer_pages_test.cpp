@@ -1,0 +1,146 @@
+// The file viewer's page grid shows the pages of pictures, slides and
+// sheets, not only those of flowing documents: a picture made here (so that
+// something runs without the corpus) and a corpus picture, deck and
+// workbook are opened headless through the host's entry, and once the load
+// has settled the window must show the page's content (ink, not only the
+// surround, the picture page's grey or a blank page). The pages reported
+// while loading are checked too: a deck reports its slides.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uint32_t Surround = 0x3C3F41; // the document view's colour around the pages
+const uint32_t PictureGrey = 0x808080; // a picture document's page
+
+// A 24-bit bitmap of w x h: red with a blue band across its middle third.
+void writeBitmap(const fs::path &path, int w, int h) {
+  const int row = (w * 3 + 3) & ~3;
+  const uint32_t size = 54 + (uint32_t)(row * h);
+  std::vector<unsigned char> b(size, 0);
+  auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; i++) b[(size_t)at + i] = (unsigned char)(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, (uint32_t)w);
+  put32(22, (uint32_t)h);
+  b[26] = 1, b[28] = 24;
+  put32(34, (uint32_t)(row * h));
+  put32(38, 2835), put32(42, 2835);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      unsigned char *p = &b[54 + (size_t)y * row + (size_t)x * 3]; // blue, green, red
+      bool band = y >= h / 3 && y < 2 * h / 3;
+      p[0] = band ? 255 : 0, p[1] = 0, p[2] = band ? 0 : 255;
+    }
+  std::ofstream(path, std::ios::binary).write((const char *)b.data(), (std::streamsize)b.size());
+}
+
+// Pixels that are content: not the surround, not a picture page's grey,
+// not white and not the light grey of a page's outline.
+int inkPixels(const OpenHarness_Image &shot) {
+  int n = 0;
+  for (int y = 0; y < shot.height; y++)
+    for (int x = 0; x < shot.width; x++) {
+      uint32_t c = shot.at(x, y);
+      if (OpenHarness_nearColour(c, Surround) || OpenHarness_nearColour(c, PictureGrey) ||
+          OpenHarness_nearColour(c, 0xFFFFFF))
+        continue;
+      int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, bl = c & 0xFF;
+      bool lightGrey = r > 150 && g > 150 && bl > 150;
+      if (!lightGrey) n++;
+    }
+  return n;
+}
+
+// Pixels near a colour.
+int pixelsNear(const OpenHarness_Image &shot, uint32_t colour) {
+  int n = 0;
+  for (int y = 0; y < shot.height; y++)
+    for (int x = 0; x < shot.width; x++)
+      if (OpenHarness_nearColour(shot.at(x, y), colour)) n++;
+  return n;
+}
+
+struct Case {
+  const char *name;
+  const char *file;   // under the corpus; null: the picture made here
+  int pages;          // the page count the load reports
+};
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+class FileViewerPages : public ::testing::TestWithParam<Case> {
+protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kelda-fvpages-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+  }
+  void TearDown() override {
+    if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  }
+  fs::path folder;
+};
+
+TEST_P(FileViewerPages, ThePageGridShowsThePagesContent) {
+  const Case &c = GetParam();
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  std::string file;
+  if (c.file == nullptr) {
+    file = "made.bmp";
+    writeBitmap(documents / file, 96, 64);
+  } else {
+    fs::path corpus = fs::path(KELDA_CORPUS_DIR) / c.file;
+    if (access(corpus.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+    file = corpus.filename().string();
+    fs::create_symlink(corpus, documents / file);
+  }
+  std::string shotPath = (folder / "shown.png").string();
+  {
+    std::ofstream out(folder / "script");
+    out << "0 wait idle 120000\n0 screenshot " << shotPath << "\n0 wait idle 60000\n0 exit\n";
+  }
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), file},
+                                 {"KELDA_DIRECTORY=" + documents.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  ASSERT_NE(run.out.find("FileViewer: loaded file://localhost/" + file), std::string::npos) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error"), 0) << run.out;
+  EXPECT_NE(run.out.find("FileViewer: page 1/" + std::to_string(c.pages)), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("FileViewer: page 1/0\n"), std::string::npos) << run.out;
+
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng(shotPath, &shot)) << run.out;
+  if (getenv("KELDA_OPEN_KEEP") != nullptr) fs::copy_file(shotPath, folder / (std::string(c.name) + ".png"));
+  EXPECT_GT(inkPixels(shot), 150) << "the page area shows no content";
+  if (c.file == nullptr) {
+    // The picture's own colours, both of them.
+    EXPECT_GT(pixelsNear(shot, 0xFF0000), 100);
+    EXPECT_GT(pixelsNear(shot, 0x0000FF), 50);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileViewerPages,
+                         ::testing::Values(Case{"made_bmp", nullptr, 1}, Case{"png", "png/F-exif-chunk-early.png", 1},
+                                           Case{"pptx", "pptx/SampleShow.pptx", 2},
+                                           Case{"xlsx", "xlsx/SampleSS.xlsx", 3}),
+                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+} // namespace
