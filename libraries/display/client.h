@@ -538,6 +538,14 @@ struct IUnidispManCache {
                       int gesture);
   int (*redraw)(void *object);
   int (*refresh)(void *object);
+  // Scrolling one child's content where the child stays: between begin and
+  // end the child's own updates are held back while what it shows moves;
+  // end moves the pixels already drawn by (dx, dy) and draws only what the
+  // scroll reveals. The child promises that all it draws moved by (dx, dy)
+  // or looks the same anywhere (a plain fill); anything else held back, or
+  // no cache to move, draws the child's visible area again instead.
+  void (*beginScroll)(void *object, UnidispClient *client);
+  void (*endScroll)(void *object, UnidispClient *client, int dx, int dy);
 };
 inline int IUnidispManCache_setSize(IUnidispManCache *record, int width, int height) {
   return record->setSize(record->object, width, height);
@@ -560,6 +568,13 @@ inline int IUnidispManCache_redraw(IUnidispManCache *record) {
 }
 inline int IUnidispManCache_refresh(IUnidispManCache *record) {
   return record->refresh(record->object);
+}
+inline void IUnidispManCache_beginScroll(IUnidispManCache *record, UnidispClient *client) {
+  record->beginScroll(record->object, client);
+}
+inline void IUnidispManCache_endScroll(IUnidispManCache *record, UnidispClient *client, int dx,
+                                       int dy) {
+  record->endScroll(record->object, client, dx, dy);
 }
 
 struct IUnidispCreche {

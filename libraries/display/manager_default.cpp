@@ -290,6 +290,8 @@ static void removeClient(void *object, UnidispClient *client) {
   UnidispClientRec *rec = UnidispClientDB_find(m->db, client);
   if (!rec)
     return;
+  if (client == m->scrollClient)
+    m->scrollClient = nullptr;
   if (frozen(m, rec)) {
     UnidispClientDB_remove(rec);
     return;
@@ -446,6 +448,77 @@ static void panClient(void *object, UnidispClient *client, int dx, int dy) {
   MgrDef_giveList(m, copied);
 }
 
+void MgrDef_beginScroll(void *object, UnidispClient *client) {
+  UnidispManagerDefault *m = (UnidispManagerDefault *)object;
+  UnidispClientRec *rec = UnidispClientDB_find(m->db, client);
+  m->scrollClient = rec ? client : nullptr;
+  m->scrollHeld = m->scrollHeldChange = 0;
+  if (rec) {
+    m->scrollOrigin = rec->origin;
+    m->scrollArea = rec->area;
+  }
+}
+
+static int samePlace(const UnidispManagerDefault *m, const UnidispClientRec *rec) {
+  const BoundingBox &a = rec->area, &b = m->scrollArea;
+  return rec->origin.x == m->scrollOrigin.x && rec->origin.y == m->scrollOrigin.y &&
+         a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+void MgrDef_endScroll(void *object, UnidispClient *client, int dx, int dy) {
+  UnidispManagerDefault *m = (UnidispManagerDefault *)object;
+  if (!client || client != m->scrollClient)
+    return;
+  m->scrollClient = nullptr;
+  int held = m->scrollHeld, change = m->scrollHeldChange;
+  m->scrollHeld = m->scrollHeldChange = 0;
+  UnidispClientRec *rec = UnidispClientDB_find(m->db, client);
+  if (!rec || !held || frozen(m, rec))
+    return;
+  // Copies need the opaque cache, an opaque child where it was, and
+  // nothing held back but the moves.
+  int copy = (dx != 0 || dy != 0) && !change && MgrDef_cacheActive(m) &&
+             !MgrDef_isTransparent(rec) && samePlace(m, rec);
+  DispKit_RegionList *shown = nullptr, *copied = nullptr;
+  int whole = 0;
+  int err = visible(m, rec, nullptr, &shown, &whole);
+  if (!err && copy && !whole)
+    err = visible(m, rec, nullptr, &copied, &whole);
+  if (!err && copy && !whole) {
+    // Copied: shown now, and shown before from inside the child's area.
+    BoundingBox source = MgrDef_moved(&rec->area, dx, dy);
+    DispKit_RegionList_intersect(copied, &source);
+    if (restrictShifted(m, rec, copied, dx, dy, 0) ||
+        DispKit_RegionList_exciseList(shown, copied)) {
+      whole = 1;
+    } else {
+      DispKit_RegionList_sort(copied, -dx, -dy);
+      if (!copyOrderIsSafe(copied, dx, dy))
+        whole = 1;
+    }
+  }
+  UnidispClientDB_invalidateModel(rec);
+  if (err) {
+    Error_signalOomIfOom(err);
+  } else if (!copy || whole) {
+    whole = 0;
+    visibleInto(m, rec, nullptr, shown, &whole);
+    repaintVisible(m, rec, shown, whole, nullptr);
+  } else {
+    DispKit_Brush_setBlockCopy(m->brush, dx, dy);
+    for (DispKit_RegionNode *n = copied->first; n; n = n->next) {
+      BoundingBox c = MgrDef_moved(&n->box, m->cacheOrigin.x, m->cacheOrigin.y);
+      Error_signalOomIfOom(DispKit_Brush_paint(m->brush, m->cacheBitmap, &c));
+    }
+    // What is left of the shown regions is what the scroll revealed.
+    MgrDef_cacheRenderClient(m, rec, nullptr, shown);
+    MgrDef_push(m, copied, client, nullptr, 0);
+    MgrDef_push(m, shown, client, nullptr, 0);
+  }
+  MgrDef_giveList(m, shown);
+  MgrDef_giveList(m, copied);
+}
+
 static int setZ(void *object, UnidispClient *client, int z) {
   UnidispManagerDefault *m = (UnidispManagerDefault *)object;
   UnidispClientRec *rec = UnidispClientDB_find(m->db, client);
@@ -477,6 +550,12 @@ static void updateClient(UnidispManagerDefault *m, UnidispClient *client, const 
   UnidispClientRec *rec = UnidispClientDB_find(m->db, client);
   if (!rec || frozen(m, rec))
     return;
+  if (client == m->scrollClient) {
+    m->scrollHeld = 1;
+    if (data || transparencyChanged)
+      m->scrollHeldChange = 1;
+    return;
+  }
   BoundingBox b = rec->area;
   if (!BoundingBox_isMax(box)) {
     b = MgrDef_moved(box, rec->origin.x, rec->origin.y);

@@ -61,6 +61,14 @@ struct UnidispManagerDefault {
   // Room added to every working list beyond 6 per client (tests set 0 to
   // make lists fill up).
   int listSlack;
+  // The child whose content is scrolling (see beginScroll): its updates are
+  // held back; held is set when one came, heldChange when one carried a
+  // change record or a transparency change; scrollOrigin and scrollArea
+  // are where the child was when the scroll began.
+  UnidispClient *scrollClient;
+  int scrollHeld, scrollHeldChange;
+  Point scrollOrigin;
+  BoundingBox scrollArea;
   // Counts renders of children into the screen and into the cache (for
   // tests and measurements; never read by the manager).
   int64_t childRenders;

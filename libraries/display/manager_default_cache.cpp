@@ -431,5 +431,5 @@ static int refresh(void *object) {
 
 void MgrDef_cacheInitRecord(M *m, int enabled) {
   m->cache = {enabled ? m : nullptr, setSize, setMode, getMode, panAll, setTransform, redraw,
-              refresh};
+              refresh, MgrDef_beginScroll, MgrDef_endScroll};
 }

@@ -35,6 +35,9 @@ int MgrDef_renderArea(UnidispManagerDefault *m, Unidisp_WaspContext *dc, Wasp_Sc
 /* ---- the opaque cache (manager_default_cache.cpp) -------------------------------------- */
 
 void MgrDef_cacheInitRecord(UnidispManagerDefault *m, int enabled);
+// The cache record's scroll of one child's content (manager_default.cpp).
+void MgrDef_beginScroll(void *object, UnidispClient *client);
+void MgrDef_endScroll(void *object, UnidispClient *client, int dx, int dy);
 void MgrDef_cacheFree(UnidispManagerDefault *m);
 // Sizes the cache for the extent (or the requested size) and centres it.
 int MgrDef_cacheResize(UnidispManagerDefault *m);

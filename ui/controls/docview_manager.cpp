@@ -15,6 +15,7 @@
 #include "ui/controls/container.h"
 #include "ui/controls/control_animation.h"
 #include "ui/controls/grid.h"
+#include "ui/controls/shape.h"
 #include "ui/controls/fileviewer_internal.h"
 
 #define C(x) ((UIControl_Control *)(x))
@@ -52,6 +53,45 @@ int UIControl_DocViewItem_easingProfile(int kind) {
 }
 
 /* ---- page moves ---------------------------------------------------------------------------------- */
+
+// The cache of the manager that shows the grid, when the grid's own drawing
+// looks the same wherever its cells are scrolled (no shape, or a plain
+// colour without border, image or gradient): a scroll of the grid then moves
+// the pixels already drawn instead of drawing every cell again.
+static IUnidispManCache *gridScrollCache(UIControl_Control *grid) {
+  if (grid->client == nullptr || grid->client->placement == nullptr) return nullptr;
+  UIControl_Shape *s = grid->shape;
+  if (s != nullptr && (UIControl_Shape_getBackground(s) != nullptr ||
+                       UIControl_Shape_getGradientFill(s) != nullptr ||
+                       (!UIControl_Shape_getBorderNull(s) && UIControl_Shape_getBorderThickness(s) > 0)))
+    return nullptr;
+  UnidispClient *manager = UnidispChangeMan_getManager(grid->client);
+  IUnidispManCache *cache =
+      manager != nullptr ? (IUnidispManCache *)UnidispClient_queryInterface(manager, iidUnidispManCache)
+                         : nullptr;
+  return cache != nullptr && cache->object != nullptr ? cache : nullptr;
+}
+
+// Scrolls the grid so that the cell at index shows at (sx, sy) less the
+// view's offset: every cell moves by the same step.
+static int scrollGrid(UIControl_Control *grid, UIControl_Control *cell, int32_t x, int32_t y,
+                      int32_t sx, int32_t sy) {
+  IUnidispManCache *cache = gridScrollCache(grid);
+  BoundingBox before = {0, 0, 0, 0}, after = {0, 0, 0, 0};
+  if (cache != nullptr && (cell->client == nullptr || !UnidispClient_getExtent(cell->client, &before)))
+    cache = nullptr;
+  if (cache != nullptr) IUnidispManCache_beginScroll(cache, grid->client);
+  int err = UIControl_Panel_Grid_setScrollDetails(grid, sx - x, sy - y);
+  dropOom(err);
+  dropOom(UIControl_Panel_update((UIControl_Panel *)grid));
+  if (cache != nullptr) {
+    // The step the cells took, as the display places them; none known, no copy.
+    int moved = UnidispClient_getExtent(cell->client, &after);
+    IUnidispManCache_endScroll(cache, grid->client, moved ? after.x0 - before.x0 : 0,
+                               moved ? after.y0 - before.y0 : 0);
+  }
+  return 0;
+}
 
 static void onPageMove(void *user, int32_t x, int32_t y, int32_t width, int32_t height) {
   UIControl_DocViewItem *item = (UIControl_DocViewItem *)user;
@@ -98,10 +138,7 @@ static void onPageMove(void *user, int32_t x, int32_t y, int32_t width, int32_t 
     if (err == 0 && cell != nullptr) {
       int32_t sx = 0, sy = 0;
       err = UIControl_Panel_Grid_getScrollForCell(grid, index, &sx, &sy);
-      if (err == 0) {
-        dropOom(UIControl_Panel_Grid_setScrollDetails(grid, sx - x, sy - y));
-        dropOom(UIControl_Panel_update(gp));
-      }
+      if (err == 0) err = scrollGrid(grid, cell, x, y, sx, sy);
     }
   }
   dropOom(err);

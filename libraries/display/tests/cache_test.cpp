@@ -184,4 +184,75 @@ TEST(OpaqueCache, AVisibleFirstHintDrawsThePartUnderTheExtentFirst) {
   EXPECT_TRUE(margins);
 }
 
+// A client showing bands of two colours four rows high, scrolled by
+// bandShift rows: the content of a container whose children scroll.
+int bandShift = 0;
+
+int bandedRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin,
+                 const BoundingBox *, const BoundingBox *clip, const UnidispChange *, int) {
+  TestRect *r = (TestRect *)object;
+  r->painted += (int64_t)(clip->x1 - clip->x0) * (clip->y1 - clip->y0);
+  for (int y = clip->y0; y < clip->y1; y++) {
+    r->colour = ((y - origin->y + bandShift) % 8 + 8) % 8 < 4 ? 0x0000ff00 : 0x00ff00ff;
+    BoundingBox row{clip->x0, y, clip->x1, y + 1};
+    TestRect_paint(r, Wasp_Screen_getAsBitmap(screen), &row);
+  }
+  return 0;
+}
+
+TestRect *addBanded(Cached &c, bool cover) {
+  TestRect *r = TestRect_create(c.ctx, 0, 0);
+  r->displayable.render = bandedRender;
+  Point o{4, 4};
+  BoundingBox a{4, 4, 60, 44};
+  EXPECT_EQ(UnidispManager_addClient(c.root, &r->base, 4, nullptr, 2, &o, &a), 0);
+  c.rects.push_back(r);
+  if (cover)
+    c.add(0x000000ff, 20, 10, 20, 20, 3);
+  UnidispManager_commitUpdates(c.root);
+  return r;
+}
+
+TEST(OpaqueCache, ScrollingAChildsContentMovesWhatWasDrawnAndDrawsOnlyWhatIsRevealed) {
+  // painted: what the banded child draws for the scroll, -1 for its whole
+  // visible area (an update with a change record was held back).
+  struct Case {
+    int dx, dy;
+    bool change, cover;
+    int64_t painted;
+  } cases[] = {
+      {0, -3, false, false, 56 * 3},
+      {0, 5, false, false, 56 * 5},
+      {4, -2, false, false, 56 * 2 + 4 * 38},
+      {0, -3, true, false, 56 * 40},
+      {0, 6, false, true, -1},
+  };
+  for (const Case &k : cases) {
+    bandShift = 0;
+    Cached c;
+    ASSERT_EQ(IUnidispManCache_setMode(c.cache, 1, nullptr), 0);
+    TestRect *banded = addBanded(c, k.cover);
+    c.resetCounts();
+    IUnidispManCache_beginScroll(c.cache, &banded->base);
+    // Bands are rows: a sideways step leaves them as they were.
+    bandShift -= k.dy;
+    UnidispChange change = {&banded->base, nullptr, 0};
+    UnidispManager_updateClientArea(c.root, &banded->base, BoundingBox_getMax(),
+                                    k.change ? &change : nullptr);
+    EXPECT_EQ(banded->painted, 0) << k.dy;
+    IUnidispManCache_endScroll(c.cache, &banded->base, k.dx, k.dy);
+    UnidispManager_commitUpdates(c.root);
+    if (k.painted >= 0)
+      EXPECT_EQ(banded->painted, k.painted) << k.dx << " " << k.dy;
+    else
+      EXPECT_LT(banded->painted, 56 * 40 - 20 * 20) << k.dy;
+    // The same scene drawn from scratch.
+    Cached fresh;
+    ASSERT_EQ(IUnidispManCache_setMode(fresh.cache, 1, nullptr), 0);
+    addBanded(fresh, k.cover);
+    EXPECT_EQ(c.host.colour, fresh.host.colour) << k.dx << " " << k.dy << " " << k.change;
+  }
+  bandShift = 0;
+}
+
 } // namespace
