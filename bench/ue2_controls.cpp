@@ -6,35 +6,15 @@
 // thread, beside 10,000 raw commands on that thread's command processor.
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
-#include "libraries/core/tests/support/test_support.h"
-#include "libraries/display/display.h"
-#include "libraries/display/manager_default.h"
-#include "libraries/display/tree/disptree.h"
+#include "bench/ue2_bench.h"
 #include "libraries/platform/event/command_processor.h"
-#include "libraries/platform/kelda_context.h"
-#include "libraries/platform/memory/pal_mem.h"
-#include "libraries/platform/thread/pal_thread.h"
-#include "libraries/rasteriser/wasp.h"
-#include "ui/component/application.h"
-#include "ui/component/comp_lock.h"
 #include "ui/component/event_classes.h"
-#include "ui/component/iunknown.h"
-#include "ui/component/ue2/ue2_application.h"
-#include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
 #include "ui/controls/label.h"
-#include "ui/controls/panel.h"
-#include "ui/interfaces/ctrl_base.h"
-#include "ui/interfaces/ctrl_runtime.h"
-#include "ui/ue2/ue2_control.h"
 
 namespace {
 
 const int W = 320, H = 240;
-
-int makeDispEng(Kelda_Context *ctx, DispEng **out) { return DispEng_initialise(ctx, out); }
 
 int makeLabel(UIControlContext *uc, UIControl_Control **out) {
   UIControl_Label *l = nullptr;
@@ -59,81 +39,10 @@ const IControlBase_ClassInfo LabelClass = {0x106007E, IControlInteractive_SlotCo
                                            sizeof(IControlInteractive_Methods), sizeof(IControlInteractiveClass),
                                            labelFill, 16, labelDestructor, nullptr, makeLabel};
 
-// An application object that is always started (what the gated events ask).
-int32_t started(IApplicationClass *) { return 1; }
-void fillApplication(void *table) {
-  IUnknownBaseClass_fillMethods((IUnknown_Methods *)table);
-  ((IApplication_Methods *)table)->getStarted = started;
-}
+IControlBaseClass *makeLabelControl(Kelda_Context *ctx) { return IControlBaseClass_construct(ctx, &LabelClass); }
 
-struct Host {
-  std::vector<uint16_t> pixels = std::vector<uint16_t>((size_t)W * H);
-  static void *lock(void *user) { return ((Host *)user)->pixels.data(); }
-  static void unlock(void *, UnidispDisplay *) {}
-  static void update(void *, int, int, int, int) {}
-  static void *none(void *) { return nullptr; }
-};
-
-struct Scene {
-  Kelda_Context *ctx = KeldaTest_context();
-  Host host;
-  UnidispDisplay *display = nullptr;
-  UnidispClient *constructor = nullptr, *root = nullptr;
-  UIControlContext *uc = nullptr;
-  UIControl_Panel *top = nullptr;
-  CtrlRunTimeContext *runtime = nullptr;
-  IControlBaseClass *control = nullptr;
-  UE2ClientContext client = {};
-  UE2Application app = {};
-  UE2Control handle = {};
-
-  Scene() {
-    if (!ctx->edgeTuning) Wasp_initialise(ctx);
-    UnidispDisplay_create(ctx, W, H, 128, Host::lock, Host::unlock, Host::update, Host::none, Host::none, &host,
-                          0, &display);
-    UnidispManagerDefaultConstructor_create(0, 0, &constructor);
-    UnidispClientDisplay_create(ctx, constructor, &root);
-    UnidispManager_displayAttach(root, display);
-    VTableManager_initialise(ctx);
-    Comp_initialise(ctx);
-    UIControlContext_Features f = {};
-    f.dispEngInitialise = makeDispEng;
-    UIControlContext_initialise(ctx, root, &f, 0, &uc);
-    UIControl_Panel_create(uc, &top);
-    UIControl_Control_init((UIControl_Control *)top, uc);
-    UIControl_Control_setDimensions((UIControl_Control *)top, W, H);
-    UIControl_Panel_setRoot(top);
-    UIControl_Panel_show(top, 1);
-    CtrlRunTimeContext_initialise(ctx, 0, &runtime);
-    control = IControlBaseClass_construct(ctx, &LabelClass);
-    IControlBase_setRunTimeContext(control, runtime);
-    IUnknown_release(IControlBaseClass_initialise(control, uc, nullptr));
-    UIControl_Container_add((UIControl_Control *)top, control->data.implementation);
-    IControlBaseClass_setDimensions(control, 60, 40);
-    UnidispManager_commitUpdates(root);
-    client.engine = ctx;
-    app.client = &client;
-    app.self = &app;
-    app.application = (IApplicationClass *)IUnknownBaseClass_new(ctx, sizeof(IUnknownBaseClass), 0x10F7E01,
-                                                                  IApplication_SlotCount, fillApplication, nullptr);
-    handle.clientContext = &client;
-    handle.application = &app;
-    handle.refCount = 1;
-    handle.controlInterface = &control->base;
-    handle.newEventObject = IControlLabelEventClass_new;
-  }
-  ~Scene() {
-    IUnknown_release(app.application);
-    IUnknown_release(control);
-    UIControl_Object_destroy((UIControl_Object *)top);
-    CtrlRunTimeContext_finalise(runtime);
-    UIControlContext_finalise(uc);
-    Comp_finalise(ctx);
-    VTableManager_finalise(ctx);
-    UnidispDisplay_destroy(UnidispManager_displayDetach(root));
-    UnidispClient_destroy(root);
-    UnidispClient_destroy(constructor);
-  }
+struct Scene : UE2Bench_ControlScene {
+  Scene() : UE2Bench_ControlScene(W, H, makeLabelControl, IControlLabelEventClass_new) {}
 };
 
 void check(benchmark::State &state, UE2Error *e) {
@@ -247,13 +156,6 @@ void rawCommands(void *) {
   Pal_Thread_semaphoreWait(&delivery->done);
 }
 
-void runOn(void (*fn)(void *), void *data, Kelda_Context *ctx) {
-  Pal_Thread *t = nullptr;
-  Pal_Thread_create(ctx, &t, 2, fn, data, "bench", 0);
-  Pal_Thread_detach(t);
-  KeldaTest_runSchedulerToIdle();
-}
-
 template <void (*Work)(void *)>
 void deliver(benchmark::State &state, bool handler) {
   if (KeldaTest_startSoftThreads() != 0) {
@@ -264,9 +166,9 @@ void deliver(benchmark::State &state, bool handler) {
   Delivery d = {&s, nullptr, {}, 0};
   delivery = &d;
   Pal_Thread_semaphoreInit(s.ctx, &d.done, 0, 1);
-  runOn([](void *) { UE2Event_initialise(delivery->scene->ctx); }, nullptr, s.ctx);
+  UE2Bench_startEvents(s);
   if (handler) {
-    runOn(
+    UE2Bench_runOn(
         [](void *) {
           UE2Error *e = UE2Control_setOnMouseHandler(&delivery->scene->handle, onMouse, nullptr, 0x4);
           UE2Error_destroy(e);
@@ -275,18 +177,9 @@ void deliver(benchmark::State &state, bool handler) {
         nullptr, s.ctx);
     if (d.events == nullptr) state.SkipWithError("no event object");
   }
-  for (auto _ : state) runOn(Work, nullptr, s.ctx);
+  for (auto _ : state) UE2Bench_runOn(Work, nullptr, s.ctx);
   state.SetItemsProcessed(state.iterations() * Events);
-  runOn(
-      [](void *) {
-        Scene *sc = delivery->scene;
-        if (sc->handle.eventObject != nullptr) {
-          IUnknown_release(&sc->handle.eventObject->base);
-          sc->handle.eventObject = nullptr;
-        }
-        UE2Event_finalise(sc->ctx);
-      },
-      nullptr, s.ctx);
+  UE2Bench_stopEvents(s, 0);
   Pal_Thread_semaphoreDestroy(&d.done);
   delivery = nullptr;
 }

@@ -11,26 +11,13 @@
 // (the host's cap is 64 MiB).
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
 #include "bench/bench_support.h"
+#include "bench/control_screen.h"
 
-#include "libraries/display/display.h"
-#include "libraries/display/manager_default.h"
-#include "libraries/platform/kelda_context.h"
-#include "libraries/platform/memory/heap.h"
-#include "libraries/rasteriser/wasp.h"
-#include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
 #include "ui/controls/control.h"
-#include "ui/controls/control_layout.h"
-#include "ui/controls/panel.h"
-#include "ui/interfaces/control_manager.h"
 #include "ui/interfaces/ctrl_button.h"
-#include "ui/interfaces/ctrl_runtime.h"
-#include "ui/interfaces/ctrl_selector.h"
-#include "ui/model/layout/layout_manager.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
@@ -40,88 +27,21 @@ namespace {
 const int W = 800, H = 600, Cells = 2000, CellHeight = 30;
 const int64_t Cap = 64 << 20;
 
-struct Host {
-  std::vector<uint16_t> pixels = std::vector<uint16_t>((size_t)W * H);
-  static void *lock(void *user) { return ((Host *)user)->pixels.data(); }
-  static void unlock(void *, UnidispDisplay *) {}
-  static void update(void *, int, int, int, int) {}
-  static void *none(void *) { return nullptr; }
-};
-
-// A screen with a control manager over it and a client application of its
-// own; the component lock is held between frames.
-struct Screen {
-  Kelda_Context *ctx = engine;
-  Host host;
-  UnidispDisplay *display = nullptr;
-  UnidispClient *constructor = nullptr, *root = nullptr;
-  IControlMgrClass *manager = nullptr;
+// The screen with a client application of its own.
+struct Screen : ControlScreen {
   UE2ClientContext client = {};
   UE2Application app = {};
-  std::vector<IUnknownBaseClass *> made;
-  bool layout = false;
 
-  Screen() {
-    if (!ctx->edgeTuning) Wasp_initialise(ctx);
-    UnidispDisplay_create(ctx, W, H, 96, Host::lock, Host::unlock, Host::update, Host::none, Host::none, &host, 0,
-                          &display);
-    UnidispManagerDefaultConstructor_create(0, 0, &constructor);
-    UnidispClientDisplay_create(ctx, constructor, &root);
-    UnidispManager_displayAttach(root, display);
-    VTableManager_initialise(ctx);
-    Comp_initialise(ctx);
-    layout = ctx->layoutManagers == nullptr && LayoutManager_initialise(ctx) == 0;
-    ControlManager_create(ctx, root, 0, &manager);
+  Screen() : ControlScreen(engine, W, H) {
     client.engine = ctx;
     UE2Client_UE2Features(&client, nullptr);
     app.client = &client;
     app.self = &app;
-    Comp_lock(ctx);
-  }
-  ~Screen() {
-    for (size_t i = made.size(); i-- > 0;) IUnknown_release(made[i]);
-    IUnknown_release(manager);
-    Comp_unlock(ctx);
-    if (layout) LayoutManager_finalise(ctx);
-    Comp_finalise(ctx);
-    VTableManager_finalise(ctx);
-    UnidispDisplay_destroy(UnidispManager_displayDetach(root));
-    UnidispClient_destroy(root);
-    UnidispClient_destroy(constructor);
-  }
-  IControlBaseClass *make(InterfaceID id, int w, int h) {
-    IUnknownBaseClass *c =
-        IControlMgrClass_createControl(&manager->base, (CtrlRunTimeContext *)nullptr, id, 0, nullptr, 0, 0);
-    if (c == nullptr) return nullptr;
-    made.push_back(c);
-    IControlBaseClass *o = (IControlBaseClass *)c;
-    IUnknown_release(IControlBase_methods(o)->setDimensions(o, w, h));
-    return o;
-  }
-  // The lock's release commits the frame's changes to the screen.
-  void frame() {
-    Comp_unlock(ctx);
-    Comp_lock(ctx);
   }
 };
 
 // The grid object, one column of cells, shown as the screen's root.
-IControlBaseClass *gridObject(Screen &s) {
-  IControlBaseClass *g = s.make(IControlGridClass_ID, W, H);
-  if (g == nullptr) return nullptr;
-  UIControl_Panel_setRoot((UIControl_Panel *)GetControlImpl(g));
-  const IControlGrid_Methods *m = (const IControlGrid_Methods *)g->base.methodTable;
-  m->setColumnCount(g, 1);
-  m->setRowCount(g, Cells);
-  m->setCellSize(g, W, CellHeight);
-  for (int i = 0; i < Cells; i++) {
-    IControlBaseClass *cell = s.make(IControlPanelClass_ID, W, CellHeight);
-    if (cell != nullptr) IUnknown_release(m->panel.addControl(g, &cell->base));
-  }
-  IUnknown_release(m->panel.show(g));
-  s.frame();
-  return g;
-}
+IControlBaseClass *gridObject(Screen &s) { return ControlScreen_grid(s, W, H, Cells, CellHeight); }
 
 void onItem(uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *) {}
 void onItem2d(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *) {}
@@ -179,8 +99,7 @@ void drag(benchmark::State &state, bool throughHandle) {
   int32_t scrolled = 0;
   IUnknown_release(m->getScrollDetails(g, &rx, &x, &range, &scrolled));
   state.counters["scroll_y"] = (double)scrolled;
-  state.counters["frames_per_cpu_s"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
-  state.counters["peak_bytes"] = (double)Heap_getPeakAlloc();
+  ControlScreen_report(state, frames);
   UE2Grid_destroy(handle);
 }
 
