@@ -186,13 +186,28 @@ bool GalleryScreen_openWindow(GalleryScreen_UE2 *s, int32_t id) {
   return true;
 }
 
-void GalleryScreen_applicationGone(GalleryScreen_UE2 *s, void (*destroyScene)()) {
+void GalleryScreen_dropApplication(GalleryScreen_UE2 *s, void (*destroyScene)()) {
   Comp_lock(s->ctx);
   destroyScene();
   s->app = nullptr;
   s->gone = true;
   Comp_unlock(s->ctx);
+}
+
+void GalleryScreen_applicationGone(GalleryScreen_UE2 *s, void (*destroyScene)()) {
+  GalleryScreen_dropApplication(s, destroyScene);
   GalleryScreen_say(s->name, "gone");
+}
+
+bool GalleryScreen_resizeDisplay(GalleryScreen_UE2 *s, int width, int height) {
+  UnidispDisplay_destroy(UnidispManager_displayDetach(s->root));
+  s->display = nullptr;
+  s->width = width;
+  s->height = height;
+  s->pixels.assign((size_t)width * height, 0);
+  return UnidispDisplay_create(s->ctx, width, height, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, s, 0,
+                               &s->display) == 0 &&
+         UnidispManager_displayAttach(s->root, s->display) == 1;
 }
 
 void GalleryScreen_closeScene(GalleryScreen_UE2 *s) {
@@ -227,7 +242,7 @@ bool GalleryScreen_show(GalleryScreen_UE2 *s, bool (*build)(int width, int heigh
   if (!s->gone && s->manager == nullptr) {
     if (!build(Kelda_Screen_getNaturalWidth(ks), Kelda_Screen_getNaturalHeight(ks)))
       GalleryScreen_say(s->name, "scene failed");
-    GalleryScreen_listen(s, onPointer, onKey);
+    if (onPointer != nullptr) GalleryScreen_listen(s, onPointer, onKey);
   }
   if (s->manager != nullptr) GalleryScreen_present(s);
   return true;

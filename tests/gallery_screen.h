@@ -110,7 +110,15 @@ bool GalleryScreen_openWindow(GalleryScreen_UE2 *s, int32_t id);
 
 // The application's destroy handler: destroyScene takes the screen's
 // handles down under the component lock, and nothing is built again.
+// Writes the trace line "gone".
 void GalleryScreen_applicationGone(GalleryScreen_UE2 *s, void (*destroyScene)());
+
+// GalleryScreen_applicationGone without the trace line.
+void GalleryScreen_dropApplication(GalleryScreen_UE2 *s, void (*destroyScene)());
+
+// Puts a new width × height display under the same root client (the host's
+// screen turned or changed its size). False when it cannot be made.
+bool GalleryScreen_resizeDisplay(GalleryScreen_UE2 *s, int width, int height);
 
 // Destroys the window (when the screen has not) and takes the control
 // manager's filing back: the end of a screen's destroyScene.
@@ -129,8 +137,8 @@ void GalleryScreen_listen(GalleryScreen_UE2 *s, IUIEventHandler_ProcessFn onPoin
 // the runtime's client are there, builds the scene the first time (build
 // gets the screen's size; the application keeps the control manager it made
 // its controls with, so a new size keeps the first scene), registers the
-// sinks, and copies the picture to the host. False while the host's screen
-// or the client is missing.
+// sinks (none when onPointer is null), and copies the picture to the host.
+// False while the host's screen or the client is missing.
 bool GalleryScreen_show(GalleryScreen_UE2 *s, bool (*build)(int width, int height), IUIEventHandler_ProcessFn onPointer,
                         IUIEventHandler_ProcessFn onKey);
 
