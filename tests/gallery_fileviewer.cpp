@@ -78,7 +78,6 @@ const int BoxWidth = 200, BoxHeight = 260, BoxMargin = 10;
 const int PanSteps = 60;
 
 struct Scene : GalleryScreen_UE2 {
-  Locking_Base *lock = nullptr; // the documents' work runs under the component lock
   UE2Control *page = nullptr;
   UE2FileViewer *fv = nullptr;
   UE2FileViewerClip *clip = nullptr;
@@ -211,17 +210,8 @@ void destroyScene() {
   GalleryScreen_closeScene(scene);
 }
 
-void destroyDisplay() {
-  GalleryScreen_closeDisplay(scene);
-  Locking_Base_destroy(scene->lock);
-  scene->lock = nullptr;
-}
-
 bool buildScene(int W, int H) {
-  Kelda_Context *ctx = scene->ctx;
-  if (!GalleryScreen_openDisplay(scene, W, H) || Locking_Comp_create(ctx, &scene->lock) != 0) return false;
-  UIControlContext_setLockingBase(scene->manager->uiControlContext, scene->lock);
-  FileViewer_installUe2Hooks(ctx);
+  if (!GalleryScreen_openDisplay(scene, W, H) || !GalleryScreen_openDocuments(scene)) return false;
   if (!GalleryScreen_openApplication(scene, "file viewer gallery", 0x56, onDestroy) ||
       !GalleryScreen_openWindow(scene, 1))
     return false;
@@ -460,7 +450,7 @@ void tearDown(IUnknownBaseClass *) {
   if (scene == nullptr) return;
   GalleryScreen_dropSinks(scene);
   destroyScene();
-  destroyDisplay();
+  GalleryScreen_closeDisplay(scene);
   delete scene;
   scene = nullptr;
 }

@@ -57,7 +57,6 @@ const char *const Name = "password";
 const int StatusHeight = 100;
 
 struct Scene : GalleryScreen_UE2 {
-  Locking_Base *lock = nullptr; // the documents' work runs under the component lock
   UE2FileViewer *fv = nullptr;
   UE2InputRequest *question = nullptr;
   UE2Label *status = nullptr;
@@ -138,17 +137,8 @@ void destroyScene() {
   GalleryScreen_closeScene(scene);
 }
 
-void destroyDisplay() {
-  GalleryScreen_closeDisplay(scene);
-  Locking_Base_destroy(scene->lock);
-  scene->lock = nullptr;
-}
-
 bool buildScene(int W, int H) {
-  Kelda_Context *ctx = scene->ctx;
-  if (!GalleryScreen_openDisplay(scene, W, H) || Locking_Comp_create(ctx, &scene->lock) != 0) return false;
-  UIControlContext_setLockingBase(scene->manager->uiControlContext, scene->lock);
-  FileViewer_installUe2Hooks(ctx);
+  if (!GalleryScreen_openDisplay(scene, W, H) || !GalleryScreen_openDocuments(scene)) return false;
   if (!GalleryScreen_openApplication(scene, "password gallery", 0x58, onDestroy)) return false;
   // The answer comes from the application: its input request takes the
   // engine's password questions.
@@ -180,7 +170,7 @@ bool buildScene(int W, int H) {
 void tearDown(IUnknownBaseClass *) {
   if (scene == nullptr) return;
   destroyScene();
-  destroyDisplay();
+  GalleryScreen_closeDisplay(scene);
   delete scene;
   scene = nullptr;
 }

@@ -4,10 +4,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/fileviewer/fileviewer_events.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/platform/event/locking.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "tests/gallery_paint.h"
@@ -15,6 +17,7 @@
 #include "ui/component/component_mgr.h"
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "ui/controls/uicontrol_object.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
@@ -170,6 +173,13 @@ bool GalleryScreen_openDisplay(GalleryScreen_UE2 *s, int width, int height) {
   return true;
 }
 
+bool GalleryScreen_openDocuments(GalleryScreen_UE2 *s) {
+  if (Locking_Comp_create(s->ctx, &s->lock) != 0) return false;
+  UIControlContext_setLockingBase(s->manager->uiControlContext, s->lock);
+  FileViewer_installUe2Hooks(s->ctx);
+  return true;
+}
+
 bool GalleryScreen_openApplication(GalleryScreen_UE2 *s, const char *title, int32_t id,
                                    void (*onDestroy)(UE2ClientContext *, UE2Application *, void *)) {
   if (s->app != nullptr) return true;
@@ -226,6 +236,8 @@ void GalleryScreen_closeDisplay(GalleryScreen_UE2 *s) {
   UnidispClient_destroy(s->constructor);
   s->root = s->constructor = nullptr;
   s->display = nullptr;
+  Locking_Base_destroy(s->lock);
+  s->lock = nullptr;
 }
 
 void GalleryScreen_listen(GalleryScreen_UE2 *s, IUIEventHandler_ProcessFn onPointer, IUIEventHandler_ProcessFn onKey) {

@@ -59,6 +59,7 @@ struct UE2Application;
 struct UE2ClientContext;
 struct UE2Error;
 struct UE2Window;
+struct Locking_Base;
 
 // What every UE2 screen holds: a 5-6-5 picture of the host's screen drawn
 // by a display manager, the control manager the application makes its
@@ -80,6 +81,7 @@ struct GalleryScreen_UE2 {
   IUnknownBaseClass *component = nullptr;
   GalleryScreen_Stroke stroke;
   bool gone = false; // the application went: nothing is built again
+  Locking_Base *lock = nullptr; // a document screen's: see GalleryScreen_openDocuments
 };
 
 // Writes the trace line "Gallery: <screen> <line>".
@@ -99,6 +101,11 @@ bool GalleryScreen_begin(GalleryScreen_UE2 *s, FileViewer_Runtime *rt, const cha
 // root client, and a control manager over them filed with the runtime's
 // component manager. False at the first step that fails.
 bool GalleryScreen_openDisplay(GalleryScreen_UE2 *s, int width, int height);
+
+// For a screen that shows documents, after GalleryScreen_openDisplay: the
+// documents' work runs under the component lock, and the file viewer's
+// UE2 hooks are installed. False when the lock cannot be made.
+bool GalleryScreen_openDocuments(GalleryScreen_UE2 *s);
 
 // Makes and starts the application of the runtime's client, once: onDestroy
 // is its destroy handler. False when it cannot be made.
@@ -124,9 +131,9 @@ bool GalleryScreen_resizeDisplay(GalleryScreen_UE2 *s, int width, int height);
 // manager's filing back: the end of a screen's destroyScene.
 void GalleryScreen_closeScene(GalleryScreen_UE2 *s);
 
-// Releases the control manager and destroys the display with its clients:
-// with the screen, once the application (which holds the manager too) is
-// gone.
+// Releases the control manager and destroys the display with its clients
+// (and the documents' lock): with the screen, once the application (which
+// holds the manager too) is gone.
 void GalleryScreen_closeDisplay(GalleryScreen_UE2 *s);
 
 // Registers the screen's pointer sink (and its key sink when onKey is
