@@ -47,16 +47,12 @@
 #include "libraries/core/app_event.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/screen_db.h"
-#include "libraries/display/display.h"
-#include "libraries/display/manager_default.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/layout/page_list.h"
-#include "libraries/platform/alien_services.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/heap.h"
 #include "ui/component/comp_lock.h"
-#include "ui/component/component_mgr.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -77,28 +73,17 @@ void GalleryFileViewer_draw(FileViewer_Runtime *rt);
 namespace {
 
 const InterfaceID GalleryFileViewerID = 0x7E570015;
+const char *const Name = "fileviewer";
 const int BoxWidth = 200, BoxHeight = 260, BoxMargin = 10;
 const int PanSteps = 60;
 
-struct Scene {
-  FileViewer_Runtime *rt = nullptr;
-  Kelda_Context *ctx = nullptr;
-  int width = 0, height = 0;
-  std::vector<uint16_t> pixels;
-  UnidispDisplay *display = nullptr;
-  UnidispClient *constructor = nullptr, *root = nullptr;
-  IControlMgrClass *manager = nullptr;
-  Locking_Base *lock = nullptr; // the documents' work runs under the component lock
-  UE2Application *app = nullptr;
-  UE2Control *window = nullptr, *page = nullptr;
+struct Scene : GalleryScreen_UE2 {
+  UE2Control *page = nullptr;
   UE2FileViewer *fv = nullptr;
   UE2FileViewerClip *clip = nullptr;
   UE2Grid *grid = nullptr; // the page grid that shows the pages, with a cell and a page control a page
   std::vector<UE2Panel *> cells;
   std::vector<UE2Page *> pages;
-  IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
-  IUnknownBaseClass *component = nullptr;
-  GalleryScreen_Stroke stroke;
   std::atomic<int> loaded{0}, failed{0};
   int quiet = 0; // redraws since the layout settled
   // The zoom 'z' asked for, until its end has come back and the grid has
@@ -110,7 +95,6 @@ struct Scene {
   double openedUs = 0, panCpuUs = 0;
   bool firstFrameSaid = false, panning = false;
   std::atomic<int> panSteps{0}; // pans by the handle still to come
-  bool gone = false;
 };
 Scene *scene = nullptr;
 
@@ -120,34 +104,17 @@ double clockUs(clockid_t id) {
   return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
-void say(const std::string &line) { AlienDebug_output(("Gallery: fileviewer " + line + "\n").c_str()); }
+void say(const std::string &line) { GalleryScreen_say(Name, line); }
 
-bool ok(UE2Error *e, const char *what) {
-  if (e == nullptr) return true;
-  int n = 0;
-  UE2Error_getNumber(e, &n);
-  char line[96];
-  snprintf(line, sizeof line, "%s failed 0x%X", what, (unsigned)n);
-  say(line);
-  UE2Error_destroy(e);
-  return false;
-}
+bool ok(UE2Error *e, const char *what) { return GalleryScreen_ok(Name, e, what); }
 
 std::string num(intptr_t v) { return std::to_string((long long)v); }
 
-/* ---- the display's host side ---- */
-
-void *hostLock(void *) { return scene->pixels.data(); }
-void hostUnlock(void *, UnidispDisplay *) {}
-void hostUpdate(void *, int, int, int, int) {}
-void *noBuffer(void *) { return nullptr; }
-
-// Called with the component lock held.
+// Counts the frame shown. Called with the component lock held.
 void present() {
   if (scene == nullptr || scene->root == nullptr) return;
-  UnidispManager_commitUpdates(scene->root);
   scene->frames++;
-  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
+  GalleryScreen_present(scene);
 }
 
 // The document the file viewer shows, or null. Called with the lock held.
@@ -213,18 +180,13 @@ void onSearch(uintptr_t, uintptr_t, uintptr_t status, uintptr_t kind, uintptr_t 
 
 void destroyScene();
 void onDestroy(UE2ClientContext *, UE2Application *, void *) {
-  if (scene == nullptr) return;
-  Comp_lock(scene->ctx);
-  destroyScene();
-  scene->app = nullptr;
-  scene->gone = true;
-  Comp_unlock(scene->ctx);
+  if (scene != nullptr) GalleryScreen_dropApplication(scene, destroyScene);
 }
 
 /* ---- building ---- */
 
 void addToWindow(IUnknownBaseClass *child) {
-  IControlBaseClass *w = (IControlBaseClass *)UE2Control_getInterface(scene->window);
+  IControlBaseClass *w = (IControlBaseClass *)UE2Window_getInterface(scene->window);
   IUnknown_release(((const IControlPanel_Methods *)w->base.methodTable)->addControl(w, child));
 }
 
@@ -243,55 +205,17 @@ void destroyScene() {
   scene->clip = nullptr;
   UE2FileViewer_destroy(scene->fv);
   scene->fv = nullptr;
-  for (UE2Control **h : {&scene->page, &scene->window}) {
-    UE2Control_destroy(*h);
-    *h = nullptr;
-  }
-  if (scene->manager != nullptr) ComponentManager_unregisterComponent(scene->rt->manager, &scene->manager->base);
-}
-
-void destroyDisplay() {
-  IUnknown_release(scene->manager);
-  scene->manager = nullptr;
-  if (scene->root != nullptr) {
-    UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
-    UnidispClient_destroy(scene->root);
-  }
-  UnidispClient_destroy(scene->constructor);
-  scene->root = scene->constructor = nullptr;
-  scene->display = nullptr;
-  Locking_Base_destroy(scene->lock);
-  scene->lock = nullptr;
+  UE2Control_destroy(scene->page);
+  scene->page = nullptr;
+  GalleryScreen_closeScene(scene);
 }
 
 bool buildScene(int W, int H) {
-  Kelda_Context *ctx = scene->ctx;
-  scene->width = W;
-  scene->height = H;
-  scene->pixels.assign((size_t)W * H, 0);
-  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
-                            &scene->display) != 0 ||
-      UnidispManagerDefaultConstructor_create(0, 0, &scene->constructor) != 0 ||
-      UnidispClientDisplay_create(ctx, scene->constructor, &scene->root) != 0 ||
-      UnidispManager_displayAttach(scene->root, scene->display) != 1)
+  if (!GalleryScreen_openDisplay(scene, W, H) || !GalleryScreen_openDocuments(scene)) return false;
+  if (!GalleryScreen_openApplication(scene, "file viewer gallery", 0x56, onDestroy) ||
+      !GalleryScreen_openWindow(scene, 1))
     return false;
-  if (ControlManager_create(ctx, scene->root, 0, &scene->manager) != 0) return false;
-  if (Locking_Comp_create(ctx, &scene->lock) != 0) return false;
-  UIControlContext_setLockingBase(scene->manager->uiControlContext, scene->lock);
-  IErrorClass *e = ComponentManager_registerComponent(scene->rt->manager, &scene->manager->base);
-  if (e != nullptr) {
-    IUnknown_release(e);
-    return false;
-  }
-  FileViewer_installUe2Hooks(ctx);
-  if (!ok(UE2Application_create(scene->rt->client, "file viewer gallery", 0x56, &scene->app), "application"))
-    return false;
-  ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
-  ok(UE2Application_start(scene->app, 0), "start");
-  if (!ok(UE2Window_create(scene->app, nullptr, 1, 0, 0, (UE2Window **)&scene->window), "window"))
-    return false;
-  ok(UE2Control_setDimensions(scene->window, W, H), "window size");
-  ok(UE2Control_setBackgroundProperties(scene->window, 1, 0x263238, 2, 255, 0), "window colour");
+  ok(UE2Window_setBackgroundProperties(scene->window, 1, 0x263238, 2, 255, 0), "window colour");
   int viewWidth = W - BoxWidth - 2 * BoxMargin;
   if (!ok(UE2FileViewer_create(scene->app, nullptr, 2, 0, 0, &scene->fv), "file viewer")) return false;
   ok(UE2FileViewer_setDimensions(scene->fv, viewWidth, H), "file viewer size");
@@ -317,7 +241,7 @@ bool buildScene(int W, int H) {
   ok(UE2FileViewer_setOnDocumentLayoutHandler(fv, onLayout, nullptr), "layout handler");
   ok(UE2FileViewer_setOnSearchHandler(fv, onSearch, nullptr), "search handler");
   ok(UE2FileViewer_setAutoGesture(fv, 0x10001), "auto gesture");
-  IControlBaseClass *w = (IControlBaseClass *)UE2Control_getInterface(scene->window);
+  IControlBaseClass *w = (IControlBaseClass *)UE2Window_getInterface(scene->window);
   IUnknown_release(((const IControlPanel_Methods *)w->base.methodTable)->show(w));
   say("ready");
   const char *file = getenv("KELDA_GALLERY_FILE");
@@ -425,19 +349,12 @@ void fillGrid() {
 // new shape under the same manager, and the window, the file viewer, its
 // grid and the page control's box placed again. Called with the lock held.
 void turn(int W, int H) {
-  UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
-  scene->display = nullptr;
-  scene->width = W;
-  scene->height = H;
-  scene->pixels.assign((size_t)W * H, 0);
-  if (UnidispDisplay_create(scene->ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
-                            &scene->display) != 0 ||
-      UnidispManager_displayAttach(scene->root, scene->display) != 1) {
+  if (!GalleryScreen_resizeDisplay(scene, W, H)) {
     say("turn failed");
     return;
   }
   int viewWidth = W - BoxWidth - 2 * BoxMargin;
-  ok(UE2Control_setDimensions(scene->window, W, H), "window size");
+  ok(UE2Window_setDimensions(scene->window, W, H), "window size");
   ok(UE2FileViewer_setDimensions(scene->fv, viewWidth, H), "file viewer size");
   if (scene->grid != nullptr) ok(UE2Grid_setDimensions(scene->grid, viewWidth, H), "grid size");
   ok(UE2Control_setPosition(scene->page, viewWidth + BoxMargin, BoxMargin), "page place");
@@ -448,11 +365,12 @@ void turn(int W, int H) {
 
 int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
   if (scene == nullptr) return 0;
-  int consumed = GalleryScreen_routePointer(scene->manager, sink, scene->previousPointer, &scene->stroke, e, nullptr);
-  if (scene->manager == nullptr) return consumed;
-  scene->quiet = 0;
-  present();
-  return consumed != 0 ? consumed : 1;
+  int consumed = GalleryScreen_pointer(scene, sink, e);
+  if (scene->manager != nullptr) {
+    scene->quiet = 0;
+    scene->frames++;
+  }
+  return consumed;
 }
 
 void showPage() {
@@ -516,7 +434,7 @@ int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
     break;
   case 's': {
     const char *shot = getenv("KELDA_GALLERY_SHOT");
-    if (shot != nullptr) IControlBase_takeScreenshot(UE2Control_getInterface(scene->window), shot);
+    if (shot != nullptr) IControlBase_takeScreenshot(UE2Window_getInterface(scene->window), shot);
     say("shot");
     break;
   }
@@ -528,30 +446,13 @@ int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
 
 /* ---- the component that takes the screen down ---- */
 
-void dropSinks() {
-  for (IUIEventHandlerClass **s : {&scene->pointerSink, &scene->keySink}) {
-    if (*s == nullptr) continue;
-    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, *s));
-    IUnknownBaseClass_release(&(*s)->sink.base);
-    *s = nullptr;
-  }
-}
-
 void tearDown(IUnknownBaseClass *) {
   if (scene == nullptr) return;
-  dropSinks();
+  GalleryScreen_dropSinks(scene);
   destroyScene();
-  destroyDisplay();
+  GalleryScreen_closeDisplay(scene);
   delete scene;
   scene = nullptr;
-}
-
-bool setUp(FileViewer_Runtime *rt) {
-  scene = new Scene;
-  scene->rt = rt;
-  scene->ctx = rt->ctx;
-  scene->component = GalleryScreen_registerComponent(rt, GalleryFileViewerID, tearDown);
-  return scene->component != nullptr;
 }
 
 // Whether events wait in the core's queue: a redraw goes in at its head, so
@@ -578,19 +479,18 @@ void GalleryFileViewer_draw(FileViewer_Runtime *rt) {
   long ticket = TabletPlatform_idleTicket();
   bool busy = true;
   Comp_lock(ctx);
-  if (scene == nullptr && !setUp(rt)) say("set-up failed");
+  if (scene == nullptr) {
+    scene = new Scene;
+    if (!GalleryScreen_begin(scene, rt, Name, GalleryFileViewerID, tearDown)) say("set-up failed");
+  }
+  // A built scene follows the host's screen when it turns.
   Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
-  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
+  if (ks != nullptr && rt->client != nullptr && scene->manager != nullptr) {
     int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    if (!scene->gone && scene->manager == nullptr) {
-      if (!buildScene(W, H)) say("scene failed");
-      scene->previousPointer = rt->uiEvents->pointerHandler;
-      scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
-      scene->keySink = GalleryScreen_sink(rt, UIEvent_Key, onKeyEvent);
-    } else if (scene->manager != nullptr && (W != scene->width || H != scene->height)) {
-      turn(W, H);
-    }
-    if (scene->manager != nullptr) present();
+    if (W != scene->width || H != scene->height) turn(W, H);
+  }
+  if (GalleryScreen_show(scene, buildScene, onPointer, onKeyEvent)) {
+    if (scene->manager != nullptr) scene->frames++; // the frame shown
     bool settled = (scene->loaded.load() && !laying()) || scene->failed.load() || getenv("KELDA_GALLERY_FILE") == nullptr;
     if (settled && !eventsQueued() && scene->panSteps.load() <= 0 && (scene->zoomTarget.load() == 0 || scene->failed.load()) && scene->quiet++ >= 20) busy = false;
     if (scene->loaded.load() && !scene->firstFrameSaid && scene->manager != nullptr) {

@@ -4,10 +4,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/fileviewer/fileviewer_events.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/platform/event/locking.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "tests/gallery_paint.h"
@@ -15,6 +17,7 @@
 #include "ui/component/component_mgr.h"
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "ui/controls/uicontrol_object.h"
 #include "ui/interfaces/control_manager.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
@@ -170,6 +173,13 @@ bool GalleryScreen_openDisplay(GalleryScreen_UE2 *s, int width, int height) {
   return true;
 }
 
+bool GalleryScreen_openDocuments(GalleryScreen_UE2 *s) {
+  if (Locking_Comp_create(s->ctx, &s->lock) != 0) return false;
+  UIControlContext_setLockingBase(s->manager->uiControlContext, s->lock);
+  FileViewer_installUe2Hooks(s->ctx);
+  return true;
+}
+
 bool GalleryScreen_openApplication(GalleryScreen_UE2 *s, const char *title, int32_t id,
                                    void (*onDestroy)(UE2ClientContext *, UE2Application *, void *)) {
   if (s->app != nullptr) return true;
@@ -186,13 +196,28 @@ bool GalleryScreen_openWindow(GalleryScreen_UE2 *s, int32_t id) {
   return true;
 }
 
-void GalleryScreen_applicationGone(GalleryScreen_UE2 *s, void (*destroyScene)()) {
+void GalleryScreen_dropApplication(GalleryScreen_UE2 *s, void (*destroyScene)()) {
   Comp_lock(s->ctx);
   destroyScene();
   s->app = nullptr;
   s->gone = true;
   Comp_unlock(s->ctx);
+}
+
+void GalleryScreen_applicationGone(GalleryScreen_UE2 *s, void (*destroyScene)()) {
+  GalleryScreen_dropApplication(s, destroyScene);
   GalleryScreen_say(s->name, "gone");
+}
+
+bool GalleryScreen_resizeDisplay(GalleryScreen_UE2 *s, int width, int height) {
+  UnidispDisplay_destroy(UnidispManager_displayDetach(s->root));
+  s->display = nullptr;
+  s->width = width;
+  s->height = height;
+  s->pixels.assign((size_t)width * height, 0);
+  return UnidispDisplay_create(s->ctx, width, height, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, s, 0,
+                               &s->display) == 0 &&
+         UnidispManager_displayAttach(s->root, s->display) == 1;
 }
 
 void GalleryScreen_closeScene(GalleryScreen_UE2 *s) {
@@ -211,6 +236,8 @@ void GalleryScreen_closeDisplay(GalleryScreen_UE2 *s) {
   UnidispClient_destroy(s->constructor);
   s->root = s->constructor = nullptr;
   s->display = nullptr;
+  Locking_Base_destroy(s->lock);
+  s->lock = nullptr;
 }
 
 void GalleryScreen_listen(GalleryScreen_UE2 *s, IUIEventHandler_ProcessFn onPointer, IUIEventHandler_ProcessFn onKey) {
@@ -227,7 +254,7 @@ bool GalleryScreen_show(GalleryScreen_UE2 *s, bool (*build)(int width, int heigh
   if (!s->gone && s->manager == nullptr) {
     if (!build(Kelda_Screen_getNaturalWidth(ks), Kelda_Screen_getNaturalHeight(ks)))
       GalleryScreen_say(s->name, "scene failed");
-    GalleryScreen_listen(s, onPointer, onKey);
+    if (onPointer != nullptr) GalleryScreen_listen(s, onPointer, onKey);
   }
   if (s->manager != nullptr) GalleryScreen_present(s);
   return true;

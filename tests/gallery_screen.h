@@ -59,6 +59,7 @@ struct UE2Application;
 struct UE2ClientContext;
 struct UE2Error;
 struct UE2Window;
+struct Locking_Base;
 
 // What every UE2 screen holds: a 5-6-5 picture of the host's screen drawn
 // by a display manager, the control manager the application makes its
@@ -80,6 +81,7 @@ struct GalleryScreen_UE2 {
   IUnknownBaseClass *component = nullptr;
   GalleryScreen_Stroke stroke;
   bool gone = false; // the application went: nothing is built again
+  Locking_Base *lock = nullptr; // a document screen's: see GalleryScreen_openDocuments
 };
 
 // Writes the trace line "Gallery: <screen> <line>".
@@ -100,6 +102,11 @@ bool GalleryScreen_begin(GalleryScreen_UE2 *s, FileViewer_Runtime *rt, const cha
 // component manager. False at the first step that fails.
 bool GalleryScreen_openDisplay(GalleryScreen_UE2 *s, int width, int height);
 
+// For a screen that shows documents, after GalleryScreen_openDisplay: the
+// documents' work runs under the component lock, and the file viewer's
+// UE2 hooks are installed. False when the lock cannot be made.
+bool GalleryScreen_openDocuments(GalleryScreen_UE2 *s);
+
 // Makes and starts the application of the runtime's client, once: onDestroy
 // is its destroy handler. False when it cannot be made.
 bool GalleryScreen_openApplication(GalleryScreen_UE2 *s, const char *title, int32_t id,
@@ -110,15 +117,23 @@ bool GalleryScreen_openWindow(GalleryScreen_UE2 *s, int32_t id);
 
 // The application's destroy handler: destroyScene takes the screen's
 // handles down under the component lock, and nothing is built again.
+// Writes the trace line "gone".
 void GalleryScreen_applicationGone(GalleryScreen_UE2 *s, void (*destroyScene)());
+
+// GalleryScreen_applicationGone without the trace line.
+void GalleryScreen_dropApplication(GalleryScreen_UE2 *s, void (*destroyScene)());
+
+// Puts a new width × height display under the same root client (the host's
+// screen turned or changed its size). False when it cannot be made.
+bool GalleryScreen_resizeDisplay(GalleryScreen_UE2 *s, int width, int height);
 
 // Destroys the window (when the screen has not) and takes the control
 // manager's filing back: the end of a screen's destroyScene.
 void GalleryScreen_closeScene(GalleryScreen_UE2 *s);
 
-// Releases the control manager and destroys the display with its clients:
-// with the screen, once the application (which holds the manager too) is
-// gone.
+// Releases the control manager and destroys the display with its clients
+// (and the documents' lock): with the screen, once the application (which
+// holds the manager too) is gone.
 void GalleryScreen_closeDisplay(GalleryScreen_UE2 *s);
 
 // Registers the screen's pointer sink (and its key sink when onKey is
@@ -129,8 +144,8 @@ void GalleryScreen_listen(GalleryScreen_UE2 *s, IUIEventHandler_ProcessFn onPoin
 // the runtime's client are there, builds the scene the first time (build
 // gets the screen's size; the application keeps the control manager it made
 // its controls with, so a new size keeps the first scene), registers the
-// sinks, and copies the picture to the host. False while the host's screen
-// or the client is missing.
+// sinks (none when onPointer is null), and copies the picture to the host.
+// False while the host's screen or the client is missing.
 bool GalleryScreen_show(GalleryScreen_UE2 *s, bool (*build)(int width, int height), IUIEventHandler_ProcessFn onPointer,
                         IUIEventHandler_ProcessFn onKey);
 

@@ -40,15 +40,9 @@
 #include <vector>
 
 #include "app/fileviewer/fileviewer_runtime.h"
-#include "libraries/core/screen_db.h"
-#include "libraries/display/display.h"
-#include "libraries/display/manager_default.h"
-#include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "ui/component/comp_lock.h"
-#include "ui/component/component_mgr.h"
 #include "ui/component/event_classes.h"
-#include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ui_events.h"
 #include "ui/interfaces/control_manager.h"
@@ -71,6 +65,7 @@ void GallerySelectors_draw(FileViewer_Runtime *rt);
 namespace {
 
 const InterfaceID GallerySelectorsID = 0x7E570010;
+const char *const Name = "selectors";
 const int32_t One = 0x10000;
 
 enum : uint32_t {
@@ -86,16 +81,7 @@ enum : uint32_t {
 const uint32_t PathColours[7] = {0xE53935, 0xFB8C00, 0xFDD835, 0x43A047, 0x1E88E5, 0x5E35B1, 0xD81B60};
 const uint32_t PageColours[4] = {0x00897B, 0x8E24AA, 0xF4511E, 0x3949AB};
 
-struct Scene {
-  FileViewer_Runtime *rt = nullptr;
-  Kelda_Context *ctx = nullptr;
-  int width = 0, height = 0;
-  std::vector<uint16_t> pixels;
-  UnidispDisplay *display = nullptr;
-  UnidispClient *constructor = nullptr, *root = nullptr;
-  IControlMgrClass *manager = nullptr;
-  UE2Application *app = nullptr;
-  UE2Window *window = nullptr;
+struct Scene : GalleryScreen_UE2 {
   UE2Grid *grid = nullptr;
   UE2Slider *scrollbar = nullptr, *slider = nullptr;
   UE2MathPath *path = nullptr;
@@ -103,53 +89,22 @@ struct Scene {
   std::vector<UE2Control *> handles;         // every other handle made
   std::vector<IControlBaseClass *> objects;  // the list, its items and the canvas
   std::vector<IUnknownBaseClass *> clients;  // the list's client object
-  IUIEventHandlerClass *pointerSink = nullptr, *keySink = nullptr, *previousPointer = nullptr;
-  IUnknownBaseClass *component = nullptr;
-  GalleryScreen_Stroke stroke;
-  bool gone = false; // the application went: nothing is built again
 };
 Scene *scene = nullptr;
 
-void trace(const std::string &s) { AlienDebug_output(("Gallery: selectors " + s + "\n").c_str()); }
+void trace(const std::string &s) { GalleryScreen_say(Name, s); }
 std::string N(int64_t v) { return std::to_string(v); }
 
-// Reports a failed call by name; true when it succeeded.
-bool ok(UE2Error *e, const char *what) {
-  if (e == nullptr) return true;
-  int n = 0;
-  UE2Error_getNumber(e, &n);
-  char line[96];
-  snprintf(line, sizeof line, "%s failed 0x%X", what, (unsigned)n);
-  trace(line);
-  UE2Error_destroy(e);
-  return false;
-}
+bool ok(UE2Error *e, const char *what) { return GalleryScreen_ok(Name, e, what); }
 
 int envNumber(const char *name, int fallback) {
   const char *v = getenv(name);
   return v != nullptr && *v != '\0' ? atoi(v) : fallback;
 }
 
-/* ---- the display's host side ---- */
-
-void *hostLock(void *) { return scene->pixels.data(); }
-void hostUnlock(void *, UnidispDisplay *) {}
-void hostUpdate(void *, int, int, int, int) {}
-void *noBuffer(void *) { return nullptr; }
-
-// Called with the component lock held.
-void present() {
-  if (scene == nullptr || scene->root == nullptr) return;
-  UnidispManager_commitUpdates(scene->root);
-  GalleryScreen_present565(scene->rt, scene->pixels.data(), scene->width, scene->height, GalleryScreen_Shift);
-}
-
 // After a handler changed something: the picture to the host.
 void shown() {
-  if (scene == nullptr) return;
-  Comp_lock(scene->ctx);
-  present();
-  Comp_unlock(scene->ctx);
+  if (scene != nullptr) GalleryScreen_shown(scene);
 }
 
 /* ---- the slider's range ---- */
@@ -218,13 +173,7 @@ void onValue(uintptr_t, uintptr_t, uintptr_t value, uintptr_t phase, void *) {
 // The application goes with the client: its handles go first.
 void destroyScene();
 void onDestroy(UE2ClientContext *, UE2Application *, void *) {
-  if (scene == nullptr) return;
-  Comp_lock(scene->ctx);
-  destroyScene();
-  scene->app = nullptr;
-  scene->gone = true;
-  Comp_unlock(scene->ctx);
-  trace("gone");
+  if (scene != nullptr) GalleryScreen_applicationGone(scene, destroyScene);
 }
 
 /* ---- the list and the canvas, through the control manager ---- */
@@ -329,25 +278,11 @@ void destroyScene() {
   for (size_t i = scene->handles.size(); i-- > 0;) UE2Control_destroy(scene->handles[i]);
   scene->handles.clear();
   for (UE2Control **h : {(UE2Control **)&scene->grid, (UE2Control **)&scene->scrollbar, (UE2Control **)&scene->path,
-                         (UE2Control **)&scene->pages, (UE2Control **)&scene->slider, (UE2Control **)&scene->window}) {
+                         (UE2Control **)&scene->pages, (UE2Control **)&scene->slider}) {
     UE2Control_destroy(*h);
     *h = nullptr;
   }
-  if (scene->manager != nullptr) ComponentManager_unregisterComponent(scene->rt->manager, &scene->manager->base);
-}
-
-// The manager and the display: with the screen, once the application (which
-// holds the manager too) is gone.
-void destroyDisplay() {
-  IUnknown_release(scene->manager);
-  scene->manager = nullptr;
-  if (scene->root != nullptr) {
-    UnidispDisplay_destroy(UnidispManager_displayDetach(scene->root));
-    UnidispClient_destroy(scene->root);
-  }
-  UnidispClient_destroy(scene->constructor);
-  scene->root = scene->constructor = nullptr;
-  scene->display = nullptr;
+  GalleryScreen_closeScene(scene);
 }
 
 bool buildGrid(UE2Panel *win) {
@@ -452,31 +387,11 @@ bool buildSlider(UE2Panel *win) {
 
 bool buildScene(int W, int H) {
   Kelda_Context *ctx = scene->ctx;
-  scene->width = W;
-  scene->height = H;
-  scene->pixels.assign((size_t)W * H, 0);
-  if (UnidispDisplay_create(ctx, W, H, 96, hostLock, hostUnlock, hostUpdate, noBuffer, noBuffer, scene, 0,
-                            &scene->display) != 0 ||
-      UnidispManagerDefaultConstructor_create(0, 0, &scene->constructor) != 0 ||
-      UnidispClientDisplay_create(ctx, scene->constructor, &scene->root) != 0 ||
-      UnidispManager_displayAttach(scene->root, scene->display) != 1)
+  if (!GalleryScreen_openDisplay(scene, W, H) ||
+      !GalleryScreen_openApplication(scene, "selectors gallery", 0x56, onDestroy) || !GalleryScreen_openWindow(scene, 2))
     return false;
-  if (ControlManager_create(ctx, scene->root, 0, &scene->manager) != 0) return false;
-  IErrorClass *e = ComponentManager_registerComponent(scene->rt->manager, &scene->manager->base);
-  if (e != nullptr) {
-    IUnknown_release(e);
-    return false;
-  }
-  if (scene->app == nullptr) {
-    if (!ok(UE2Application_create(scene->rt->client, "selectors gallery", 0x56, &scene->app), "application"))
-      return false;
-    ok(UE2Application_setOnDestroyHandler(scene->app, onDestroy, nullptr), "destroy handler");
-    ok(UE2Application_start(scene->app, 0), "start");
-  }
-  if (!ok(UE2Window_create(scene->app, nullptr, 2, 0, 0, &scene->window), "window")) return false;
   UE2Window *w = scene->window;
   UE2Panel *win = &w->panel;
-  ok(UE2Window_setDimensions(w, W, H), "window dimensions");
   ok(UE2Window_setBorder(w, nullptr), "window border");
   ok(UE2Application_setMainWindow(scene->app, w), "main window");
   if (make(Panel, 1, 0, 0, W, H, WindowColour, nullptr, win) == nullptr) return false;
@@ -527,10 +442,7 @@ bool buildScene(int W, int H) {
 
 int onPointer(IUIEventHandlerClass *sink, const UIEvent *e) {
   if (scene == nullptr) return 0;
-  int consumed = GalleryScreen_routePointer(scene->manager, sink, scene->previousPointer, &scene->stroke, e, nullptr);
-  if (scene->manager == nullptr) return consumed;
-  present();
-  return consumed != 0 ? consumed : 1;
+  return GalleryScreen_pointer(scene, sink, e);
 }
 
 // Keys go to the slider, the cursor keys in the controls' numbering (as
@@ -540,36 +452,19 @@ int onKeyEvent(IUIEventHandlerClass *, const UIEvent *e) {
   UIEvent key = *e;
   if (key.words[0] >= UIKey_Up && key.words[0] <= UIKey_Right) key.words[0] += (int)UIKey_CtlUp - (int)UIKey_Up;
   int taken = IControlBase_processUIEvent(UE2Slider_getInterface(scene->slider), &key);
-  present();
+  GalleryScreen_present(scene);
   return taken != 0 ? taken : 1;
 }
 
 /* ---- the component that takes the screen down ---- */
 
-void dropSinks() {
-  for (IUIEventHandlerClass **s : {&scene->pointerSink, &scene->keySink}) {
-    if (*s == nullptr) continue;
-    IUnknown_release(IUIEventComponent_registerForEvents(scene->rt->uiEvents, 0, *s));
-    IUnknownBaseClass_release(&(*s)->sink.base);
-    *s = nullptr;
-  }
-}
-
 void tearDown(IUnknownBaseClass *) {
   if (scene == nullptr) return;
-  dropSinks();
+  GalleryScreen_dropSinks(scene);
   destroyScene();
-  destroyDisplay();
+  GalleryScreen_closeDisplay(scene);
   delete scene;
   scene = nullptr;
-}
-
-bool setUp(FileViewer_Runtime *rt) {
-  scene = new Scene;
-  scene->rt = rt;
-  scene->ctx = rt->ctx;
-  scene->component = GalleryScreen_registerComponent(rt, GallerySelectorsID, tearDown);
-  return scene->component != nullptr;
 }
 
 } // namespace
@@ -580,17 +475,10 @@ bool setUp(FileViewer_Runtime *rt) {
 void GallerySelectors_draw(FileViewer_Runtime *rt) {
   Kelda_Context *ctx = rt->ctx;
   Comp_lock(ctx);
-  if (scene == nullptr && !setUp(rt)) trace("set-up failed");
-  Kelda_Screen *ks = rt->screen != nullptr ? rt->screen->screen : nullptr;
-  if (scene != nullptr && ks != nullptr && rt->client != nullptr) {
-    int W = Kelda_Screen_getNaturalWidth(ks), H = Kelda_Screen_getNaturalHeight(ks);
-    if (!scene->gone && scene->manager == nullptr) {
-      if (!buildScene(W, H)) trace("scene failed");
-      scene->previousPointer = rt->uiEvents->pointerHandler;
-      scene->pointerSink = GalleryScreen_sink(rt, UIEvent_Pointer, onPointer);
-      scene->keySink = GalleryScreen_sink(rt, UIEvent_Key, onKeyEvent);
-    }
-    if (scene->manager != nullptr) present();
+  if (scene == nullptr) {
+    scene = new Scene;
+    if (!GalleryScreen_begin(scene, rt, Name, GallerySelectorsID, tearDown)) trace("set-up failed");
   }
+  GalleryScreen_show(scene, buildScene, onPointer, onKeyEvent);
   Comp_unlock(ctx);
 }
