@@ -73,10 +73,20 @@ struct Platform {
   int answering = 0;    // the application has answered a question
   long idleDeadline = 0, nextIdleQuery = 0;
   long waitNumber = 0;
+
+  // A running "screenshot" step: a screenshot is written when the next
+  // frame is shown, so the lines after it wait until that has happened (a
+  // later request or the exit would otherwise come first and the picture
+  // be lost), asking for a redraw again every ShotRedrawMs, for at most
+  // ShotWaitMs.
+  int waitingShot = 0;
+  long shotDeadline = 0, nextShotRedraw = 0;
 };
 
 const long IdleQueryMs = 20;
 const long UnansweredQueryMs = 500;
+const long ShotRedrawMs = 100;
+const long ShotWaitMs = 5000;
 
 Platform platform;
 
@@ -295,8 +305,25 @@ int readScript(const char *path) {
 // or -1 when none is left.
 long runScriptLocked(void) {
   long elapsed = nowMs() - platform.startMs;
-  while (platform.scriptNext < platform.script.size() || platform.waitingIdle) {
+  while (platform.scriptNext < platform.script.size() || platform.waitingIdle || platform.waitingShot) {
     if (!platform.queue.empty()) return 0;
+    if (platform.waitingShot) {
+      if (!platform.screenshotPending) {
+        platform.waitingShot = 0;
+        continue;
+      }
+      if (elapsed >= platform.shotDeadline) {
+        fprintf(stderr, "tablet-platform: no frame was shown for the screenshot %s\n", platform.screenshot.c_str());
+        platform.waitingShot = 0;
+        continue;
+      }
+      if (elapsed < platform.nextShotRedraw)
+        return (platform.nextShotRedraw < platform.shotDeadline ? platform.nextShotRedraw : platform.shotDeadline) -
+               elapsed;
+      platform.nextShotRedraw = elapsed + ShotRedrawMs;
+      queueLocked(blankEvent(TabletEvent_Screen, TabletScreen_Redraw));
+      return 0;
+    }
     if (platform.waitingIdle) {
       if (platform.idleReported) {
         platform.waitingIdle = 0;
@@ -331,6 +358,9 @@ long runScriptLocked(void) {
     } else if (entry.screenshot) {
       platform.screenshot = entry.event.text;
       platform.screenshotPending = 1;
+      platform.waitingShot = 1;
+      platform.shotDeadline = elapsed + ShotWaitMs;
+      platform.nextShotRedraw = elapsed + ShotRedrawMs;
       queueLocked(blankEvent(TabletEvent_Screen, TabletScreen_Redraw));
     } else if (entry.dialog) {
       if (platform.openDialog == 0) continue; // no dialog to answer
@@ -384,6 +414,7 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.keyboardVisible = 0;
   platform.openDialog = 0;
   platform.screenshotPending = 0;
+  platform.waitingShot = 0;
   platform.waitingIdle = 0;
   platform.idleReported = 0;
   platform.questionOpen = 0;

@@ -20,7 +20,8 @@
 //   rotate <angle>            (the orientation sensor reports the angle)
 //   keyboard show|hide        (the on-screen keyboard appears or goes)
 //   dialog <path> | dialog cancel   (answers the open file-browse dialog)
-//   screenshot <path>         (the next frame is written to path as a PNG)
+//   screenshot <path>         (the next frame is written to path as a PNG; the lines
+//                              after it wait until it is, at most five seconds)
 //   invoke <path>             (a document handed over by the navigator)
 //   wait idle <ms>            (the lines after it wait until the application
 //                              reports that it has no work pending, asked by a

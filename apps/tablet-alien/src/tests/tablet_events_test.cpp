@@ -271,9 +271,12 @@ TEST_F(TabletEventsTest, AnIdleAnswerBegunBeforeAWaitDoesNotEndIt) {
   // Two redraws answered during the first wait; the first answer ends it.
   long first = TabletPlatform_idleTicket(), late = TabletPlatform_idleTicket();
   TabletPlatform_reportIdle(first);
-  // The screenshot's redraw, then the second wait's first question.
+  // The screenshot's redraw; once its frame is shown (the request taken),
+  // the second wait's first question.
   ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
   ASSERT_EQ(ev.code, TabletScreen_Redraw);
+  char path[64];
+  EXPECT_EQ(TabletPlatform_takeScreenshotRequest(path, sizeof path), 1);
   ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
   ASSERT_EQ(ev.code, TabletScreen_Redraw);
   long second = TabletPlatform_idleTicket();
@@ -292,8 +295,28 @@ TEST_F(TabletEventsTest, AnIdleAnswerBegunBeforeAWaitDoesNotEndIt) {
   while (ev.domain == TabletEvent_Screen && ev.code == TabletScreen_Redraw);
   EXPECT_EQ(ev.domain, TabletEvent_Navigator);
   EXPECT_EQ(ev.code, TabletNavigator_Exit);
+  EXPECT_EQ(TabletPlatform_takeScreenshotRequest(path, sizeof path), 0);
+}
+
+// The lines after a screenshot wait until its frame has been shown, asking
+// for redraws meanwhile: a frame that comes late is still the one written,
+// and the exit does not come before it.
+TEST_F(TabletEventsTest, TheLinesAfterAScreenshotWaitForItsFrame) {
+  ASSERT_EQ(start("0 screenshot /tmp/unused.png\n0 exit\n"), 0);
+  TabletEvent ev;
+  for (int redraws = 0; redraws < 3; redraws++) {
+    ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+    EXPECT_EQ(ev.domain, TabletEvent_Screen);
+    EXPECT_EQ(ev.code, TabletScreen_Redraw);
+  }
   char path[64];
-  EXPECT_EQ(TabletPlatform_takeScreenshotRequest(path, sizeof path), 1);
+  ASSERT_EQ(TabletPlatform_takeScreenshotRequest(path, sizeof path), 1);
+  EXPECT_STREQ(path, "/tmp/unused.png");
+  do
+    ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  while (ev.domain == TabletEvent_Screen && ev.code == TabletScreen_Redraw);
+  EXPECT_EQ(ev.domain, TabletEvent_Navigator);
+  EXPECT_EQ(ev.code, TabletNavigator_Exit);
 }
 
 TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
