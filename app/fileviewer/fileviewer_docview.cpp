@@ -5,8 +5,6 @@
 // page (the thumbnail populator and the scrollbar are not built yet).
 #include <string.h>
 
-#include <initializer_list>
-
 #include "app/fileviewer/fileviewer_document.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"

@@ -1,7 +1,6 @@
 // News-feed readers and their event sink; see newsfeed_class.h.
 #include "ui/component/newsfeed_class.h"
 
-#include <initializer_list>
 
 #include "libraries/network/cloud/newsfeed.h"
 #include "libraries/platform/error.h"
@@ -208,5 +207,6 @@ void INewsfeedClass_onMetaDataDestroy(uintptr_t, uintptr_t, uintptr_t title, uin
 
 void INewsfeedClass_onEntryDataDestroy(uintptr_t, uintptr_t, uintptr_t title, uintptr_t id, uintptr_t,
                                        uintptr_t link, uintptr_t type, uintptr_t src, uintptr_t content, void *) {
-  for (uintptr_t t : {title, id, link, type, src, content}) UE2Mem_free((void *)t);
+  const uintptr_t texts[] = {title, id, link, type, src, content};
+  for (uintptr_t t : texts) UE2Mem_free((void *)t);
 }
