@@ -309,17 +309,20 @@ int AppSimple_setSelectionPosition(SimpleLib *lib, int x, int y) {
   return Edr_Sel_setPosition(c.edr, d.x, d.y);
 }
 
-int AppSimple_getSelectionText(SimpleLib *lib, char **text) {
+// What fn reads of the selection, as a new UTF-8 string in *text.
+static int readAsText(SimpleLib *lib, int (*fn)(Edr *, uint16_t **), char **text) {
   if (text == nullptr) return Error_BadArgument;
   *text = nullptr;
   Current c = current(lib);
   if (c.edr == nullptr) return 19;
   uint16_t *wide = nullptr;
-  int err = Edr_Sel_getAsText(c.edr, &wide);
+  int err = fn(c.edr, &wide);
   if (err == 0) err = toText(lib->ctx, wide, text);
   Pal_Mem_free(wide);
   return err;
 }
+
+int AppSimple_getSelectionText(SimpleLib *lib, char **text) { return readAsText(lib, Edr_Sel_getAsText, text); }
 
 // A 16-bit copy of text handed to fn.
 static int withWide(SimpleLib *lib, const char *text, int (*fn)(Edr *, const uint16_t *)) {
@@ -356,17 +359,9 @@ int AppSimple_getSelectionStyle(SimpleLib *lib, char **name) {
 }
 
 // Cell formats travel as text both ways.
-int AppSimple_getSelectionCellFormat(SimpleLib *lib, char **format) {
-  if (format == nullptr) return Error_BadArgument;
-  *format = nullptr;
-  Current c = current(lib);
-  if (c.edr == nullptr) return 19;
-  uint16_t *wide = nullptr;
-  int err = Edr_Sel_getFormat(c.edr, &wide);
-  if (err == 0) err = toText(lib->ctx, wide, format);
-  Pal_Mem_free(wide);
-  return err;
-}
+static int cellFormatOf(Edr *edr, uint16_t **wide) { return Edr_Sel_getFormat(edr, wide); }
+
+int AppSimple_getSelectionCellFormat(SimpleLib *lib, char **format) { return readAsText(lib, cellFormatOf, format); }
 
 int AppSimple_setSelectionCellFormat(SimpleLib *lib, const char *format) {
   Current c = current(lib);
