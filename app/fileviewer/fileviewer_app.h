@@ -26,6 +26,7 @@ struct UE2FileViewer;
 struct DocumentView;
 struct UE2FileViewerDialog;
 struct UE2InputRequest;
+struct BladeManager;
 
 // One {function, user data} pair through which the application reaches the
 // host; the user data is the record.
@@ -114,6 +115,9 @@ typedef struct UE2FileViewerApp {
   int pageToDelete;
   char *deletePath;
   int notEditableWarningShown;
+  // Blades and popups: the blade manager, the height the top bar takes above the document area.
+  struct BladeManager *bladeManager;
+  int topBarHeight;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */
