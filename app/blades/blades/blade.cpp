@@ -97,9 +97,10 @@ void Blade_baseDestroy(Blade *blade) {
   BladeManager *manager = Blade_managerOf(blade->application);
   if (manager != nullptr) Blades_discard(BladeManager_removeBlade(manager, blade));
   if (blade->animation != nullptr) {
-    Blades_discard(UE2Animation_stop(blade->animation));
-    UE2Animation_destroy(blade->animation);
+    UE2Animation *a = blade->animation;
     blade->animation = nullptr;
+    Blades_discard(UE2Animation_stop(a));
+    UE2Animation_destroy(a);
   }
   UE2Image_destroy(blade->backgroundImage);
   UE2Panel_destroy(blade->panel);
