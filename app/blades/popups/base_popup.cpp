@@ -579,7 +579,7 @@ UE2Error *BasePopup_calculatePopupPositionForRect(BasePopup *p, int32_t l, int32
     *x = pw - w;
   }
   UE2FileViewerApp *viewer = Blades_viewerOf(p->application);
-  int32_t th = viewer != nullptr ? viewer->topBarHeight : 0;
+  int32_t th = viewer != nullptr ? viewer->documentAreaY : 0;
   if (*y < th - mh)
     *y = th;
   else if (*y + h > ph)

@@ -57,7 +57,7 @@ UE2Error *calculatePosForSel(ContainerPopup *p, const ContainerPopup_Selection *
   UE2Error *e = UE2Control_getDimensions(ctl(p->base.parentPanel), &pw, &ph);
   if (e != nullptr) return e;
   UE2FileViewerApp *viewer = Blades_viewerOf(p->base.application);
-  int32_t T = viewer != nullptr ? viewer->topBarHeight : 0;
+  int32_t T = viewer != nullptr ? viewer->documentAreaY : 0;
   int32_t arrow;
   if (h < p->selTop - 10 && T < p->selTop) {
     *y = p->selTop - h;
