@@ -3,7 +3,7 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades_util.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_effects.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_panel.h"
@@ -130,7 +130,8 @@ UE2Error *Blade_updateBladeSize(Blade *blade, int32_t height) {
 UE2Error *Blade_adaptToScreenMode(Blade *blade, int32_t screenMode) {
   if (blade == nullptr) return Blades_error(nullptr, "Blade_adaptToScreenMode invalid params");
   if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(blade->application, ctl(blade->panel));
-  return UE2FileViewerApp_removeDesaturateOfControl(blade->application, ctl(blade->panel));
+  UE2FileViewerApp_removeDesaturateOfControl(blade->application, ctl(blade->panel));
+  return nullptr;
 }
 
 UE2Error *Blade_reposition(Blade *blade, int32_t *y) {

@@ -3,7 +3,7 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades_util.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_effects.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_panel.h"
 
@@ -675,5 +675,6 @@ int BasePopup_isBeingHidden(BasePopup *p) { return p != nullptr && p->hideAnim !
 UE2Error *BasePopup_adaptToScreenMode(BasePopup *p, int32_t screenMode) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_adaptToScreenMode invalid params");
   if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(p->application, ctl(p->contentsPanel));
-  return UE2FileViewerApp_removeDesaturateOfControl(p->application, ctl(p->contentsPanel));
+  UE2FileViewerApp_removeDesaturateOfControl(p->application, ctl(p->contentsPanel));
+  return nullptr;
 }
