@@ -10,6 +10,7 @@
 #include "app/blades/blades/blade.h"
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/tests/blades_fixture.h"
+#include "app/fileviewer/fileviewer_touchscreen.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/application.h"
 #include "ui/component/ierror.h"
@@ -49,6 +50,8 @@ protected:
   void SetUp() override {
     BladesTest::SetUp();
     heard.clear();
+    touch.app = &viewer;
+    viewer.touchscreen = &touch;
     run([&] {
       ASSERT_EQ(number(BladeManager_create(app, parent, onTop, &manager)), 0);
       viewer.bladeManager = manager;
@@ -105,6 +108,20 @@ protected:
     return e;
   }
 
+  // A tap on the document as the touch handler offers it: each callback
+  // in turn until one consumes it. Whether one did.
+  int tapDocument(int32_t x, int32_t y) {
+    int consumed = 0;
+    run([&] {
+      for (UE2FileviewerTouchscreen_ClickNode *n = touch.clickCallbacks, *next = nullptr; n != nullptr; n = next) {
+        next = n->next;
+        if (!consumed || n->always) consumed |= n->function(app, x, y, n->userData) != 0;
+      }
+    });
+    return consumed;
+  }
+
+  UE2FileviewerTouchscreen touch = {};
   BladeManager *manager = nullptr;
   std::vector<Blade *> blades;
 };
@@ -332,6 +349,61 @@ TEST_F(BladeManagerTest, RepositionAfterAResize) {
   EXPECT_EQ(yOf(a->panel), 400);
   EXPECT_EQ(BladeManager_getNumHiding(manager), 0);
   EXPECT_EQ(children(parent), 1);
+}
+
+void onDismiss(Blade *b, void *ownerData) {
+  heard.push_back(std::string("dismiss ") + b->name + " " + (const char *)ownerData);
+}
+int clickHook(Blade *b, int32_t x, int32_t, int *result) {
+  heard.push_back(std::string("offered ") + b->name);
+  *result = 5;
+  return x < 100;
+}
+
+TEST_F(BladeManagerTest, ATapOnTheDocumentDismissesTheTopBlade) {
+  EXPECT_EQ(tapDocument(10, 10), 0); // nothing showing
+  Blade *low = blade("low", 200), *top = blade("top", 100);
+  low->dismissCallback = onDismiss;
+  low->ownerData = (void *)"owner";
+  ASSERT_EQ(number(show(low)), 0);
+  ASSERT_EQ(number(show(top)), 0);
+  EXPECT_EQ(tapDocument(10, 10), 0); // the top blade has no hook nor dismiss callback
+  top->dismissCallback = onDismiss;
+  top->ownerData = (void *)"mine";
+  top->clickHook = clickHook;
+  EXPECT_EQ(tapDocument(10, 10), 1); // the hook takes it, answering 5
+  EXPECT_EQ(tapDocument(300, 10), 1); // the hook declines: the blade is dismissed
+  EXPECT_EQ(take(), (std::vector<std::string>{"offered top", "offered top", "dismiss top mine"}));
+  run([&] { EXPECT_EQ(BladeManager_hideTopBlade(manager), 1); });
+  EXPECT_EQ(take(), (std::vector<std::string>{"dismiss top mine"}));
+}
+
+// The owner's dismiss callback takes everything down from inside the tap:
+// blades and manager. The manager's tap handler goes with it, so a later
+// tap reaches nothing that was freed.
+BladeManager **managerSlot = nullptr;
+std::vector<Blade *> *bladesSlot = nullptr;
+void dismissEverything(Blade *, void *) {
+  heard.push_back("dismiss all");
+  for (Blade *b : *bladesSlot) Blade_destroy(b);
+  bladesSlot->clear();
+  BladeManager_destroy(*managerSlot);
+  *managerSlot = nullptr;
+}
+
+TEST_F(BladeManagerTest, ATapAfterTheManagerIsDestroyedReachesNothing) {
+  Blade *b = blade("b", 200);
+  b->dismissCallback = dismissEverything;
+  ASSERT_EQ(number(show(b)), 0);
+  advance(100);
+  managerSlot = &manager;
+  bladesSlot = &blades;
+  EXPECT_EQ(tapDocument(10, 10), 1);
+  EXPECT_EQ(manager, nullptr);
+  EXPECT_EQ(touch.clickCallbacks, nullptr);
+  EXPECT_EQ(tapDocument(10, 10), 0);
+  advance(420);
+  EXPECT_EQ(take(), (std::vector<std::string>{"dismiss all"}));
 }
 
 // Redraw that cannot be held: destroying and detaching still happen.
