@@ -20,6 +20,7 @@ using namespace bladestest;
 namespace {
 
 std::vector<std::string> heard;
+UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
 
 void onTop(UE2Application *, int32_t top, int32_t previous) {
   heard.push_back("top " + std::to_string(top) + " from " + std::to_string(previous));
@@ -404,6 +405,61 @@ TEST_F(BladeManagerTest, ATapAfterTheManagerIsDestroyedReachesNothing) {
   EXPECT_EQ(tapDocument(10, 10), 0);
   advance(420);
   EXPECT_EQ(take(), (std::vector<std::string>{"dismiss all"}));
+}
+
+int resized = 0;
+UE2Error *countResize(Blade *b, int32_t, int32_t) {
+  resized++;
+  return Blade_baseResize(b);
+}
+
+TEST_F(BladeManagerTest, TheBaseBladeLaysOutAndPlacesItself) {
+  Blade *b = blade("b", 200);
+  int32_t w = 0, h = 0;
+  EXPECT_EQ(b->screenWidth, 600);
+  EXPECT_EQ(b->portrait, 1);
+  run([&] {
+    EXPECT_EQ(number(UE2Control_getDimensions(ctl(b->panel), &w, &h)), 0);
+    EXPECT_EQ(w * 10000 + h, 600 * 10000 + 264); // 64 pixels below the resting line
+    EXPECT_EQ(number(UE2Control_getDimensions(ctl(b->contentPanel), &w, &h)), 0);
+    EXPECT_EQ(w * 10000 + h, 600 * 10000 + 200);
+    EXPECT_EQ(number(UE2Control_getDimensions(ctl(b->backgroundImage), &w, &h)), 0);
+    EXPECT_EQ(w * 10000 + h, 600 * 10000 + Blade_BackgroundHeight);
+    int32_t y = 0;
+    EXPECT_EQ(number(Blade_reposition(b, &y)), 0);
+    EXPECT_EQ(y, 600); // screen height 800 less the blade
+    y = 100;
+    EXPECT_EQ(number(Blade_reposition(b, &y)), 0);
+    EXPECT_EQ(y, 100);
+    EXPECT_EQ(number(UE2Control_getPosition(ctl(b->panel), &w, &h)), 0);
+    EXPECT_EQ(h, 100);
+    // Without a resize hook the size is kept and nothing else happens.
+    EXPECT_EQ(number(Blade_resize(b, 1024, 600)), 0);
+    EXPECT_EQ(b->screenWidth, 1024);
+    EXPECT_EQ(b->portrait, 1); // only a base resize re-reads it
+    b->resizeHook = countResize;
+    EXPECT_EQ(number(Blade_resize(b, 1024, 600)), 0);
+    EXPECT_EQ(resized, 1);
+    EXPECT_EQ(b->portrait, 0);
+    EXPECT_EQ(number(Blade_getDimensions(b, &w, &h)), 0);
+    EXPECT_EQ(w * 10000 + h, 1024 * 10000 + 200);
+    // Greying out and back.
+    EXPECT_EQ(number(Blade_adaptToScreenMode(b, 3)), 0);
+    EXPECT_EQ(number(Blade_adaptToScreenMode(b, 0)), 0);
+    // Bad arguments.
+    EXPECT_EQ(text(Blade_getDimensions(nullptr, &w, &h)), "Blade_getDimensions invalid params");
+    EXPECT_EQ(text(Blade_updateBladeSize(nullptr, 5)), "Blade_updateBladeSize invalid params");
+    EXPECT_EQ(text(Blade_adaptToScreenMode(nullptr, 3)), "Blade_adaptToScreenMode invalid params");
+    EXPECT_EQ(text(Blade_reposition(b, nullptr)), "Blade_reposition invalid params");
+    EXPECT_EQ(text(Blade_baseResize(nullptr)), "Blade_baseResize invalid params");
+    EXPECT_EQ(number(Blade_resize(nullptr, 1, 1)), 0);
+    EXPECT_EQ(number(Blade_baseInitialise(nullptr, "x", "y", nullptr, nullptr, b, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr)),
+              0);
+    EXPECT_EQ(Blade_isAnimating(nullptr), 0);
+    Blade_destroy(nullptr);
+    Blade_baseDestroy(nullptr);
+  });
 }
 
 // Redraw that cannot be held: destroying and detaching still happen.
