@@ -395,3 +395,160 @@ TEST_F(PopupTest, InitRefusesBadArguments) {
 }
 
 } // namespace
+
+namespace {
+
+// What a page's running transition does: "x,y" target of a slide, "a=N" of
+// a fade, or "none".
+std::string targetOf(UE2Animation *a) {
+  if (a == nullptr) return "none";
+  int32_t x = 0, y = 0;
+  UE2Error *e = UE2MoveAnimation_getPosition(a, 0, &x, &y);
+  if (e == nullptr) return std::to_string(x) + "," + std::to_string(y);
+  UE2Error_destroy(e);
+  uint8_t alpha = 0;
+  UE2Error_destroy(UE2FadeAnimation_getAlpha(a, &alpha));
+  return "a=" + std::to_string(alpha);
+}
+
+TEST_F(PopupTest, AStackOfFourPagesWithItsTransitions) {
+  init(BasePopup_ArrowUp);
+  UE2Control *p[5];
+  for (int i = 0; i < 5; i++) p[i] = page(11 + i, 100 + 10 * i, 50);
+  run([&] { ASSERT_EQ(number(ContainerPopup_pushStack(&popup, ContainerPopup_Immediate, p[0])), 0); });
+  EXPECT_EQ(at2(p[0]), "0,0");
+  EXPECT_EQ(at2(base->contentsPanel, true), "100,50");
+
+  // A forward slide: the old page leaves to the left, the new one enters
+  // from the right, while the body grows to the new page.
+  run([&] { ASSERT_EQ(number(ContainerPopup_pushStack(&popup, ContainerPopup_SlideForward, p[1])), 0); });
+  std::string out, in;
+  run([&] { out = targetOf(popup.removeAnim), in = targetOf(popup.addAnim); });
+  EXPECT_EQ(out, "-100,0");
+  EXPECT_EQ(in, "0,0");
+  EXPECT_EQ(at2(p[1]), "110,0");
+  advance(200);
+  EXPECT_EQ(take(), std::vector<std::string>{"removed 11"});
+  EXPECT_EQ(at2(p[1]), "0,0");
+  EXPECT_EQ(at2(base->contentsPanel, true), "110,50");
+  EXPECT_EQ(at2(base->popupPanel, true), "123,77");
+
+  // A cross-fade, then a plain change; a fifth page is refused quietly.
+  run([&] { ASSERT_EQ(number(ContainerPopup_pushStack(&popup, ContainerPopup_CrossFade, p[2])), 0); });
+  run([&] { out = targetOf(popup.removeAnim), in = targetOf(popup.addAnim); });
+  EXPECT_EQ(out + " " + in, "a=0 a=255");
+  advance(200);
+  run([&] { ASSERT_EQ(number(ContainerPopup_pushStack(&popup, ContainerPopup_Immediate, p[3])), 0); });
+  run([&] { EXPECT_EQ(number(ContainerPopup_pushStack(&popup, ContainerPopup_SlideForward, p[4])), 0); });
+  EXPECT_EQ(ContainerPopup_getStackCount(&popup), 4);
+  EXPECT_EQ(take(), std::vector<std::string>{"removed 12"}); // the plain change tells no one
+  int32_t visible = -1;
+  run([&] { UE2Error_destroy(UE2Control_getVisible(p[4], &visible)); });
+  EXPECT_EQ(visible, 0);
+
+  // Popping: each page goes back to the one below; the forward slide is
+  // undone by a slide back.
+  UE2Control *top = nullptr;
+  run([&] { ASSERT_EQ(number(ContainerPopup_popStack(&popup, &top)), 0); });
+  EXPECT_EQ(top, p[2]);
+  run([&] { ASSERT_EQ(number(ContainerPopup_popStack(&popup, &top)), 0); });
+  EXPECT_EQ(top, p[1]);
+  advance(200);
+  run([&] { ASSERT_EQ(number(ContainerPopup_popStack(&popup, &top)), 0); });
+  EXPECT_EQ(top, p[0]);
+  run([&] { out = targetOf(popup.removeAnim), in = targetOf(popup.addAnim); });
+  EXPECT_EQ(out + " " + in, "110,0 0,0");
+  EXPECT_EQ(at2(p[0]), "-100,0");
+  advance(200);
+  // The last page leaves with its own transition; an empty stack gives
+  // nothing.
+  run([&] { ASSERT_EQ(number(ContainerPopup_popStack(&popup, &top)), 0); });
+  EXPECT_EQ(top, nullptr);
+  EXPECT_EQ(ContainerPopup_isStackEmpty(&popup), 1);
+  top = p[3];
+  run([&] { ASSERT_EQ(number(ContainerPopup_popStack(&popup, &top)), 0); });
+  EXPECT_EQ(top, nullptr);
+  run([&] { UE2Error_destroy(UE2Control_getVisible(p[0], &visible)); });
+  EXPECT_EQ(visible, 0);
+}
+
+TEST_F(PopupTest, APushDuringASlideCompletesTheSlideFirst) {
+  init(BasePopup_ArrowUp);
+  UE2Control *a = page(21, 100, 50), *b = page(22, 100, 60), *c = page(23, 80, 40);
+  run([&] {
+    ASSERT_EQ(number(ContainerPopup_pushStack(&popup, ContainerPopup_Immediate, a)), 0);
+    ASSERT_EQ(number(ContainerPopup_pushStack(&popup, ContainerPopup_SlideForward, b)), 0);
+  });
+  advance(60); // mid-slide
+  EXPECT_NE(at2(b), "0,0");
+  run([&] { ASSERT_EQ(number(ContainerPopup_pushStack(&popup, ContainerPopup_SlideForward, c)), 0); });
+  // a was hidden at once and reported; b stood at (0, 0) before it started
+  // to leave.
+  EXPECT_EQ(take(), std::vector<std::string>{"removed 21"});
+  int32_t visible = -1, enabled = -1;
+  run([&] {
+    UE2Error_destroy(UE2Control_getVisible(a, &visible));
+    UE2Error_destroy(UE2Control_getEnabled(a, &enabled));
+  });
+  EXPECT_EQ(visible * 10 + enabled, 1);
+  std::string out;
+  run([&] { out = targetOf(popup.removeAnim); });
+  EXPECT_EQ(out, "-100,0");
+  EXPECT_EQ(popup.removingControl, b);
+  advance(200);
+  EXPECT_EQ(take(), std::vector<std::string>{"removed 22"});
+  EXPECT_EQ(at2(c), "0,0");
+  run([&] { UE2Error_destroy(UE2Control_getEnabled(c, &enabled)); });
+  EXPECT_EQ(enabled, 1);
+}
+
+TEST_F(PopupTest, PlacedBesideTheSelection) {
+  init(BasePopup_ArrowUp, 0, 0, 1, 1, 0);
+  UE2Control *contents = page(31, 200, 100); // a popup of 213 × 127 with an up arrow
+  run([&] { ASSERT_EQ(number(ContainerPopup_pushStack(&popup, ContainerPopup_Immediate, contents)), 0); });
+  advance(200);
+  int32_t w = 0, h = 0;
+  run([&] { ASSERT_EQ(number(ContainerPopup_getDimensions(&popup, &w, &h)), 0); });
+  ASSERT_EQ(std::to_string(w) + "," + std::to_string(h), "213,127");
+
+  // Room above: the popup sits above the selection, pointing down.
+  ContainerPopup_Selection sel = {300, 400, 360, 420};
+  run([&] { ASSERT_EQ(number(ContainerPopup_setPosForSel(&popup, &sel, 300, 400, 360, 420)), 0); });
+  advance(200);
+  EXPECT_EQ(BasePopup_getArrowType(base), BasePopup_ArrowDown);
+  EXPECT_EQ(at2(base->popupPanel), std::to_string(330 - 213 / 2) + "," + std::to_string(400 - 127));
+
+  // Near the left edge it stops 10 pixels in and the arrow moves left, by
+  // no more than half the free width of the body.
+  sel = {0, 100, 20, 120};
+  run([&] { ASSERT_EQ(number(ContainerPopup_setPosForSel(&popup, &sel, 0, 100, 20, 120)), 0); });
+  advance(200);
+  EXPECT_EQ(BasePopup_getArrowType(base), BasePopup_ArrowUp); // no room above under the top bar
+  int32_t limit = (213 - 30) / 2 - 4;
+  EXPECT_EQ(popup.arrowOffset, std::max(10 - 213 / 2 - 10, -limit));
+  EXPECT_EQ(at2(base->popupPanel), "10,120");
+  EXPECT_EQ(at2(base->arrowImage), std::to_string((213 - 30) / 2 + popup.arrowOffset) + ",0");
+
+  // A selection as tall as the screen whose end the user drags: the popup
+  // sits 16 pixels above the box's bottom, held 10 pixels inside.
+  popup.directionKnown = 0;
+  ContainerPopup_Selection tall = {100, 60, 400, 700};
+  run([&] { ASSERT_EQ(number(ContainerPopup_setPosForSel(&popup, &tall, 100, 60, 400, 700)), 0); });
+  tall.bottom = 760; // the end moved
+  run([&] { ASSERT_EQ(number(ContainerPopup_setPosForSel(&popup, &tall, 100, 60, 400, 760)), 0); });
+  advance(200);
+  EXPECT_EQ(popup.endActive, 1);
+  EXPECT_EQ(BasePopup_getArrowType(base), BasePopup_ArrowDown);
+  // (The height is the one before the arrow turned: 127.)
+  EXPECT_EQ(at2(base->popupPanel), std::to_string(250 - 213 / 2) + "," + std::to_string(760 - 16 - 127));
+  int32_t ph = 0;
+  run([&] { ASSERT_EQ(number(ContainerPopup_getDimensions(&popup, &w, &ph)), 0); });
+  EXPECT_EQ(ph, 126);
+  // A box reaching below the screen: held 10 pixels above the bottom.
+  tall.bottom = 900;
+  run([&] { ASSERT_EQ(number(ContainerPopup_setPosForSel(&popup, &tall, 100, 60, 400, 900)), 0); });
+  advance(200);
+  EXPECT_EQ(at2(base->popupPanel), std::to_string(250 - 213 / 2) + "," + std::to_string(800 - 10 - ph));
+}
+
+} // namespace
