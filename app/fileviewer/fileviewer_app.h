@@ -114,6 +114,9 @@ typedef struct UE2FileViewerApp {
   int pageToDelete;
   char *deletePath;
   int notEditableWarningShown;
+  // Option grids: the icon border (height of "blade.option.iconBorder") and the shared press glow (a UE2 effect).
+  int iconBorder;
+  void *pressEffect;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */

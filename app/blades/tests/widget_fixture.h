@@ -1,0 +1,115 @@
+// Shared by the widget tests: real UE2 controls over a small screen, an
+// application whose UI model gives the option panels, images, separators
+// and caption labels known sizes, and a file-viewer record as the
+// application's user data.
+#pragma once
+
+#include <string>
+
+#include "app/fileviewer/fileviewer_app.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/ue2/tests/ue2_real_fixture.h"
+
+namespace widgettest {
+
+// Option panels 100 × 80 (narrow 60 × 80, wide 150 × 90, callout 70 × 50,
+// exact 10 × 10), images 40 × 40 ("icon", "other") or 20 × 30 ("small"),
+// separators 2 × 60 and 4 × 100, labels 50 × 16, the separator gap 6 wide.
+inline const char *Model = R"(#metadata {
+ name: blades-test;
+ version: 1;
+}
+panel.optionGrid {
+ width: 100;
+ height: 80;
+}
+panel.optionGridNarrow {
+ width: 60;
+ height: 80;
+}
+panel.optionGridWide {
+ width: 150;
+ height: 90;
+}
+panel.optionGridCallout {
+ width: 70;
+ height: 50;
+}
+panel.optionGridExact {
+ width: 10;
+ height: 10;
+}
+panel.tablet-separator-gap {
+ width: 6;
+ height: 6;
+}
+image.icon {
+ width: 40;
+ height: 40;
+}
+image.other {
+ width: 40;
+ height: 40;
+}
+image.small {
+ width: 20;
+ height: 30;
+}
+image.blade-separator {
+ width: 2;
+ height: 60;
+}
+image.blade-separator-fade {
+ width: 2;
+ height: 60;
+}
+image.topbar-separator {
+ width: 2;
+ height: 60;
+}
+image.topbar-separator-callout {
+ width: 4;
+ height: 100;
+}
+image.tablet-separator-bar {
+ width: 2;
+ height: 60;
+}
+label.blade-actions-label {
+ width: 50;
+ height: 16;
+}
+)";
+
+class WidgetTest : public ue2test::UE2RealTest {
+protected:
+  void SetUp() override {
+    UE2RealTest::SetUp();
+    write("blades/blades.model", Model);
+    record = UE2FileViewerApp{};
+    record.layoutSize = 480;
+    record.iconBorder = 4;
+    record.screenWidth = 160;
+    record.screenHeight = 120;
+    run([&] {
+      ASSERT_EQ(UE2Application_setResourcePath(app, "file:///blades/"), nullptr);
+      ASSERT_EQ(UE2Application_loadModel(app, "blades.model"), nullptr);
+      UE2Application_setUserData(app, &record);
+      record.application = app;
+    });
+  }
+  UE2FileViewerApp record;
+};
+
+// The text of an error (destroyed), or "" for none.
+inline std::string text(UE2Error *e) {
+  if (e == nullptr) return "";
+  char *t = nullptr;
+  UE2Error_getError(e, &t);
+  std::string s = t != nullptr ? t : "(no text)";
+  UE2Mem_free(t);
+  UE2Error_destroy(e);
+  return s;
+}
+
+} // namespace widgettest
