@@ -56,4 +56,255 @@ TEST_F(OptionGridTest, ModelSizes) {
   });
 }
 
+TEST_F(OptionGridTest, CreationAndArgumentErrors) {
+  run([&] {
+    OptionGrid *g = (OptionGrid *)1;
+    EXPECT_EQ(text(OptionGrid_create(app, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, &g)),
+              "OptionGrid_create invalid params");
+    EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(text(OptionGrid_create(nullptr, onSelect, nullptr, nullptr, nullptr, nullptr, 0, nullptr, &g)),
+              "OptionGrid_create invalid params");
+    make();
+    int rows = 0;
+    EXPECT_EQ(text(OptionGrid_getRowCount(grid, &rows)), "");
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(grid->labelsBlank, 1);
+    EXPECT_EQ(grid->capacity, 5u);
+    int32_t columns = 0;
+    EXPECT_EQ(text(UE2Grid_getColumnCount(grid->gridControl, &columns)), "");
+    EXPECT_EQ(columns, 1);
+    EXPECT_EQ(text(OptionGrid_setRowCount(grid, 0)), "OptionGrid_setRowCount invalid params");
+    EXPECT_EQ(text(OptionGrid_addOption(grid, nullptr, 0, 5, 0)), "OptionGrid_addOption invalid params");
+    EXPECT_EQ(text(OptionGrid_addOptions(grid, nullptr, 1)), "OptionGrid_addOptions invalid params");
+    EXPECT_EQ(text(OptionGrid_addCustomOption(nullptr, nullptr, 0, 5, 2, 0)), "addGridOption invalid params");
+    // An empty name with nothing else is nothing to add; the grid is unchanged.
+    EXPECT_EQ(text(OptionGrid_addOption(grid, "", 0, 5, 0)), "addGridOption nothing to add");
+    EXPECT_EQ(grid->count, 0u);
+    EXPECT_EQ(text(OptionGrid_removeOption(grid, 5)), "OptionGrid_removeOption control not found");
+    EXPECT_EQ(text(OptionGrid_removeOptionIfContains(grid, 5)), "");
+    EXPECT_EQ(text(OptionGrid_enableOption(grid, 5, 0)), "OptionGrid_enableOption control not found");
+    EXPECT_EQ(text(OptionGrid_enableOptionIfContained(grid, 5, 0)), "");
+    EXPECT_EQ(text(OptionGrid_updateOptionImage(grid, "icon", 5)), "OptionGrid_udpateOptionImage option not found");
+    EXPECT_EQ(OptionGrid_doesContainOption(nullptr, 5), 0);
+    OptionGrid_destroy(nullptr);
+  });
+}
+
+// Blank captions leave no caption space: the pictures are centred in
+// their cells; a real caption makes room for the label under them.
+TEST_F(OptionGridTest, PicturesCentredWithAndWithoutCaptions) {
+  run([&] {
+    make();
+    for (int id : {10, 11, 12}) ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, id, 0)), "");
+    ASSERT_EQ(text(OptionGrid_setDimensions(grid, 300, 80)), "");
+    EXPECT_EQ(grid->labelsBlank, 1);
+    for (int id : {10, 11, 12}) {
+      EXPECT_EQ(size(option(id)->panel), std::make_pair(100, 80));
+      EXPECT_EQ(at(option(id)->image), std::make_pair(30, 20)) << id;
+    }
+    EXPECT_EQ(size(grid->gridControl), std::make_pair(300, 80));
+    // A caption: content 40 - 2 × 4 = 32 high, label 16, gap (80 - 48) / 3
+    // = 10, picture raised by half the border.
+    ASSERT_EQ(text(OptionGrid_updateOptionLabel(grid, "Save", 11)), "");
+    EXPECT_EQ(grid->labelsBlank, 0);
+    ASSERT_EQ(text(OptionGrid_setDimensions(grid, 300, 80)), "");
+    EXPECT_EQ(at(option(11)->image), std::make_pair(30, 8));
+    EXPECT_EQ(at(option(11)->label), std::make_pair(25, 54));
+    EXPECT_EQ(option(11)->homeY, 8);
+    EXPECT_EQ(text(OptionGrid_updateOptionLabel(grid, "x", 99)), "OptionGrid_updateOptionLabel invalid resultId");
+  });
+}
+
+TEST_F(OptionGridTest, GrowingKeepsTheOrder) {
+  run([&] {
+    make();
+    for (int id = 20; id < 30; id++) ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, id, 0)), "");
+    EXPECT_EQ(grid->capacity, 10u);
+    EXPECT_EQ(grid->count, 10u);
+    for (unsigned i = 0; i < grid->count; i++) EXPECT_EQ(grid->options[i].optionId, (int)(20 + i));
+    int32_t count = 0;
+    EXPECT_EQ(text(UE2Panel_getControlCount((UE2Panel *)grid->gridControl, &count)), "");
+    EXPECT_EQ(count, 10);
+    // The grid control grew by each panel's width.
+    EXPECT_EQ(size(grid->gridControl), std::make_pair(1000, 80));
+    ASSERT_EQ(text(OptionGrid_removeOption(grid, 22)), "");
+    EXPECT_EQ(grid->count, 9u);
+    EXPECT_EQ(grid->options[2].optionId, 23);
+    EXPECT_EQ(OptionGrid_doesContainOption(grid, 22), 0);
+  });
+}
+
+// Four options of width 100 and two spacers: the spacers take the spare
+// width; without spare width they shrink to 0 and the options share the
+// box, and a trailing separator before a zero-width spacer that a leading
+// separator follows is hidden.
+TEST_F(OptionGridTest, SpacersAndSeparatorsForAWidth) {
+  run([&] {
+    make();
+    const GridOptionProperties table[] = {
+        {"icon", 0, 10, 1, 0}, {"", 0, 1, 0, 0}, {"icon", 0, 11, 2, 0},
+        {"icon", 0, 12, 0, 0}, {"", 0, 1, 0, 0}, {"icon", 0, 13, 0, 0},
+    };
+    ASSERT_EQ(text(OptionGrid_addOptions(grid, table, 6)), "");
+    ASSERT_EQ(grid->count, 6u);
+    EXPECT_EQ(grid->options[1].flags, (uint32_t)GridOption_Spacer);
+    EXPECT_EQ(grid->options[1].enabled, 0);
+    EXPECT_EQ(grid->options[2].separatorLeading, 1);
+    struct Case {
+      int width, spacer, option, used, trailingVisible;
+    } cases[] = {{600, 100, 100, 600, 1}, {350, 0, 87, 348, 0}};
+    for (const Case &c : cases) {
+      ASSERT_EQ(text(OptionGrid_setDimensions(grid, c.width, 80)), "");
+      EXPECT_EQ(size(grid->options[1].panel).first, c.spacer) << c.width;
+      EXPECT_EQ(size(grid->options[4].panel).first, c.spacer) << c.width;
+      EXPECT_EQ(size(option(12)->panel).first, c.option) << c.width;
+      EXPECT_EQ(size(grid->gridControl), std::make_pair(c.used, 80)) << c.width;
+      int32_t visible = -1;
+      EXPECT_EQ(text(UE2Image_getVisible(option(10)->separator, &visible)), "");
+      EXPECT_EQ(visible, c.trailingVisible) << c.width;
+      // Separators: trailing at the right edge, leading at the left.
+      EXPECT_EQ(at(option(10)->separator), std::make_pair(c.option - 2, 10)) << c.width;
+      EXPECT_EQ(at(option(11)->separator), std::make_pair(0, 10)) << c.width;
+    }
+  });
+}
+
+TEST_F(OptionGridTest, RowsAndColumns) {
+  run([&] {
+    make();
+    for (int id = 10; id < 15; id++) ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, id, 0)), "");
+    ASSERT_EQ(text(OptionGrid_addSpacer(grid)), "");
+    int rows = 0;
+    EXPECT_EQ(text(OptionGrid_getRowsForWidth(grid, 250, &rows)), "");
+    EXPECT_EQ(rows, 2);
+    ASSERT_EQ(text(OptionGrid_setRowCount(grid, 2)), "");
+    ASSERT_EQ(text(OptionGrid_setDimensions(grid, 300, 200)), "");
+    int32_t columns = 0, gridRows = 0;
+    EXPECT_EQ(text(UE2Grid_getColumnCount(grid->gridControl, &columns)), "");
+    EXPECT_EQ(text(UE2Grid_getRowCount(grid->gridControl, &gridRows)), "");
+    EXPECT_EQ(columns, 3);
+    EXPECT_EQ(gridRows, 2);
+    EXPECT_EQ(size(option(10)->panel), std::make_pair(100, 80));
+    EXPECT_EQ(size(grid->gridControl), std::make_pair(300, 160));
+    // Rows that do not fit the height share it.
+    ASSERT_EQ(text(OptionGrid_setDimensions(grid, 300, 100)), "");
+    EXPECT_EQ(size(option(10)->panel), std::make_pair(100, 50));
+    // The nominal size of each style.
+    struct {
+      int style, width, height;
+    } styles[] = {{0, 100, 80}, {1, 60, 80}, {2, 150, 90}, {3, 70, 50}, {4, 100, 80}, {9, 100, 80}};
+    for (auto s : styles) {
+      int w = 0, h = 0;
+      EXPECT_EQ(text(OptionGrid_getOptionDimensions(app, s.style, &w, &h)), "");
+      EXPECT_EQ(std::make_pair(w, h), std::make_pair(s.width, s.height)) << s.style;
+    }
+  });
+}
+
+// Empty and zero-sized boxes: nothing divides by zero and the options
+// stay where they were.
+TEST_F(OptionGridTest, EmptyAndZeroSizedGrids) {
+  run([&] {
+    make();
+    auto empty = size(grid->gridControl);
+    EXPECT_EQ(text(OptionGrid_setDimensions(grid, 300, 80)), "");
+    EXPECT_EQ(text(OptionGrid_resetDimensions(grid)), "");
+    EXPECT_EQ(size(grid->gridControl), empty);
+    // Spacers only: no option to share the width.
+    ASSERT_EQ(text(OptionGrid_addSpacer(grid)), "");
+    ASSERT_EQ(text(OptionGrid_addSpacer(grid)), "");
+    EXPECT_EQ(text(OptionGrid_setDimensions(grid, 300, 80)), "");
+    EXPECT_EQ(size(grid->options[0].panel), std::make_pair(150, 80));
+    ASSERT_EQ(text(OptionGrid_setRowCount(grid, 3)), "");
+    EXPECT_EQ(text(OptionGrid_setDimensions(grid, 300, 80)), "");
+    ASSERT_EQ(text(OptionGrid_setRowCount(grid, 1)), "");
+    ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 0)), "");
+    ASSERT_EQ(text(OptionGrid_setDimensions(grid, 300, 80)), "");
+    auto before = at(option(10)->image);
+    EXPECT_EQ(text(OptionGrid_setDimensions(grid, 0, 0)), "");
+    EXPECT_EQ(at(option(10)->image), before);
+    EXPECT_EQ(size(option(10)->panel), std::make_pair(100, 80));
+    int rows = -1;
+    EXPECT_EQ(text(OptionGrid_getRowsForWidth(grid, 0, &rows)), "");
+    EXPECT_EQ(rows, 1);
+  });
+}
+
+TEST_F(OptionGridTest, EnablingAndVisibility) {
+  run([&] {
+    make();
+    UE2Panel *custom = nullptr;
+    ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &custom)), "");
+    ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 0)), "");
+    ASSERT_EQ(text(OptionGrid_addCustomOption(grid, (UE2Control *)custom, 0, 11, 2 | GridOption_KeepCustomAlpha, 0)), "");
+    auto alpha = [&](void *c) {
+      uint8_t a = 0;
+      EXPECT_EQ(text(UE2Control_getAlpha((UE2Control *)c, &a)), "");
+      return (int)a;
+    };
+    ASSERT_EQ(text(OptionGrid_enableOption(grid, 10, 0)), "");
+    EXPECT_EQ(alpha(option(10)->image), 63);
+    EXPECT_EQ(alpha(option(10)->label), 63);
+    // Disabling again changes nothing; a caller's alpha in between stays.
+    ASSERT_EQ(text(UE2Image_setAlpha(option(10)->image, 100)), "");
+    ASSERT_EQ(text(OptionGrid_enableOption(grid, 10, 0)), "");
+    EXPECT_EQ(alpha(option(10)->image), 100);
+    ASSERT_EQ(text(OptionGrid_enableOption(grid, 10, 1)), "");
+    EXPECT_EQ(alpha(option(10)->image), 255);
+    // Flag 4: only the caption of the custom control fades.
+    ASSERT_EQ(text(OptionGrid_enableOption(grid, 11, 0)), "");
+    EXPECT_EQ(alpha(custom), 255);
+    EXPECT_EQ(alpha(option(11)->label), 63);
+    ASSERT_EQ(text(OptionGrid_setVisibleOption(grid, 10, 0)), "");
+    int32_t visible = -1;
+    EXPECT_EQ(text(UE2Image_getVisible(option(10)->image, &visible)), "");
+    EXPECT_EQ(visible, 0);
+    EXPECT_EQ(option(10)->visible, 0);
+    OptionGrid_destroy(grid);
+    grid = nullptr;
+    UE2Panel_destroy(custom);
+  });
+}
+
+// A caller's control leaves its option panel before the panel goes: its
+// handle is not left pointing at a destroyed parent and can be placed
+// again.
+TEST_F(OptionGridTest, CustomControlsOutliveTheirOption) {
+  run([&] {
+    make();
+    UE2Panel *custom = nullptr, *elsewhere = nullptr;
+    ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &custom)), "");
+    ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &elsewhere)), "");
+    ASSERT_EQ(text(OptionGrid_addCustomOption(grid, (UE2Control *)custom, 0, 11, 2, 0)), "");
+    EXPECT_NE(custom->control.parent, nullptr);
+    ASSERT_EQ(text(OptionGrid_removeOption(grid, 11)), "");
+    EXPECT_EQ(custom->control.parent, nullptr);
+    ASSERT_EQ(text(OptionGrid_addCustomOption(grid, (UE2Control *)custom, 0, 12, 2, 0)), "");
+    OptionGrid_destroy(grid);
+    grid = nullptr;
+    EXPECT_EQ(custom->control.parent, nullptr);
+    EXPECT_EQ(text(UE2Panel_addControl(elsewhere, (UE2Control *)custom)), "");
+    UE2Panel_destroy(elsewhere);
+    UE2Panel_destroy(custom);
+  });
+}
+
+// The exact style sizes each cell to its content and separator.
+TEST_F(OptionGridTest, ExactStyleFitsTheContent) {
+  run([&] {
+    make(OptionGrid_StyleExact);
+    ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 6)), "");   // separator 4 × 100, taller
+    ASSERT_EQ(text(OptionGrid_addOption(grid, "small", 0, 11, 9)), "");  // bar 2 × 60 with gaps of 6
+    EXPECT_EQ(size(option(10)->panel), std::make_pair(44, 100));
+    EXPECT_EQ(at(option(10)->image), std::make_pair(0, 30));
+    EXPECT_EQ(option(10)->homeY, 30);
+    EXPECT_EQ(size(option(11)->panel), std::make_pair(34, 60));
+    EXPECT_EQ(at(option(11)->separator), std::make_pair(26, 0));
+    int32_t columns = 0;
+    EXPECT_EQ(text(UE2Grid_getColumnCount(grid->gridControl, &columns)), "");
+    EXPECT_EQ(columns, 2);
+    EXPECT_EQ(size(grid->gridControl), std::make_pair(78, 100));
+  });
+}
+
 } // namespace

@@ -39,7 +39,7 @@ panel.optionGridExact {
  width: 10;
  height: 10;
 }
-panel.tablet-separator-gap {
+.tablet-separator-gap {
  width: 6;
  height: 6;
 }
