@@ -75,6 +75,26 @@ image.tablet-separator-bar {
  width: 2;
  height: 60;
 }
+panel.backgroundPanel {
+ width: 10;
+ height: 10;
+}
+panel.backgroundPanel.patternGlow {
+ width: 10;
+ height: 10;
+}
+image.backgroundPanel.pattern {
+ width: 64;
+ height: 90;
+}
+image.backgroundPanel.glow {
+ width: 400;
+ height: 120;
+}
+image.backgroundPanel.lights {
+ width: 500;
+ height: 80;
+}
 label.blade-actions-label {
  width: 50;
  height: 16;
