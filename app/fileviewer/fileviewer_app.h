@@ -26,6 +26,7 @@ struct UE2FileViewer;
 struct DocumentView;
 struct UE2FileViewerDialog;
 struct UE2InputRequest;
+struct BladeManager;
 
 // One {function, user data} pair through which the application reaches the
 // host; the user data is the record.
@@ -117,6 +118,9 @@ typedef struct UE2FileViewerApp {
   // Option grids: the icon border (height of "blade.option.iconBorder") and the shared press glow (a UE2 effect).
   int iconBorder;
   void *pressEffect;
+  // Blades and popups: the blade manager, the height the top bar takes above the document area.
+  struct BladeManager *bladeManager;
+  int topBarHeight;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */
