@@ -7,12 +7,14 @@
 #include <string>
 
 #include "app/fileviewer/fileviewer_app.h"
+#include "libraries/core/screen_db.h"
+#include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 namespace widgettest {
 
-// Option panels 100 × 80 (narrow 60 × 80, wide 150 × 90, callout 70 × 50,
+// Blades one, two and three lines 90, 170 and 250 high. Option panels 100 × 80 (narrow 60 × 80, wide 150 × 90, callout 70 × 50,
 // exact 10 × 10), images 40 × 40 ("icon", "other") or 20 × 30 ("small"),
 // separators 2 × 60 and 4 × 100, labels 50 × 16, the separator gap 6 wide.
 inline const char *Model = R"(#metadata {
@@ -95,6 +97,94 @@ image.backgroundPanel.lights {
  width: 500;
  height: 80;
 }
+blade.option {
+ width: 160;
+ height: 90;
+}
+blade.one-line {
+ width: 10;
+ height: 90;
+}
+blade.two-line {
+ width: 10;
+ height: 170;
+}
+blade.three-line {
+ width: 10;
+ height: 250;
+}
+panel.optionspopup {
+ width: 10;
+ height: 10;
+}
+panel.popupcontents {
+ width: 10;
+ height: 10;
+}
+blade.blockClicks {
+ width: 10;
+ height: 10;
+}
+blade.dummyPadding {
+ width: 0;
+ height: 0;
+}
+image.blade-background {
+ width: 10;
+ height: 10;
+}
+panel.optionspopupBorder {
+ width: 8;
+ height: 8;
+}
+panel.optionspopupTightBorder {
+ width: 4;
+ height: 4;
+}
+panel.optionspopupMargin {
+ width: 6;
+ height: 6;
+}
+panel.dialogpopupBorder {
+ width: 8;
+ height: 8;
+}
+image.optionspopupBody {
+ width: 10;
+ height: 10;
+}
+image.optionspopupArrowUp {
+ width: 20;
+ height: 10;
+}
+image.optionspopupArrowDown {
+ width: 20;
+ height: 10;
+}
+image.optionspopupArrowLeft {
+ width: 10;
+ height: 20;
+}
+image.optionspopupArrowRight {
+ width: 10;
+ height: 20;
+}
+image.optionspopupArrowNone {
+ width: 0;
+ height: 0;
+}
+panel.optionspopupDownArrowOffset {
+ width: 0;
+ height: 0;
+}
+panel.optionspopupUpArrowOffset {
+ width: 0;
+ height: 0;
+}
+panel.optionspopupHorizArrowOffset {
+ width: 0;
+ height: 0;
+}
 label.blade-actions-label {
  width: 50;
  height: 16;
@@ -105,6 +195,20 @@ class WidgetTest : public ue2test::UE2RealTest {
 protected:
   void SetUp() override {
     UE2RealTest::SetUp();
+    // A 160 × 120 screen for the application's dimensions.
+    ownScreens = ctx->screens == nullptr;
+    if (ownScreens) ASSERT_EQ(ScreenDB_initialise(ctx), 0);
+    Kelda_Screen *ks = nullptr;
+    ASSERT_EQ(Kelda_Screen_initialise(ctx, &ks), 0);
+    ks->width = 160;
+    ks->height = 120;
+    ASSERT_EQ(Screen_add(ctx, ks), 0);
+    run([&] {
+      ASSERT_EQ(Screen_create(ctx, &screenComponent), 0);
+      Comp_lock(ctx);
+      EXPECT_EQ(ComponentManager_registerComponent(components, &screenComponent->base), nullptr);
+      Comp_unlock(ctx);
+    });
     write("blades/blades.model", Model);
     record = UE2FileViewerApp{};
     record.layoutSize = 480;
@@ -118,7 +222,19 @@ protected:
       record.application = app;
     });
   }
+  void TearDown() override {
+    run([&] {
+      Comp_lock(ctx);
+      ComponentManager_unregisterComponent(components, &screenComponent->base);
+      IUnknown_release(screenComponent);
+      Comp_unlock(ctx);
+    });
+    UE2RealTest::TearDown();
+    if (ownScreens) ScreenDB_finalise(ctx);
+  }
   UE2FileViewerApp record;
+  IScreenClass *screenComponent = nullptr;
+  bool ownScreens = false;
 };
 
 // The text of an error (destroyed), or "" for none.
