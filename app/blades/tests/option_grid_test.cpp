@@ -5,6 +5,7 @@
 
 #include "app/blades/tests/widget_fixture.h"
 #include "app/blades/widgets/option_grid.h"
+#include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_label.h"
@@ -304,6 +305,39 @@ TEST_F(OptionGridTest, ExactStyleFitsTheContent) {
     EXPECT_EQ(text(UE2Grid_getColumnCount(grid->gridControl, &columns)), "");
     EXPECT_EQ(columns, 2);
     EXPECT_EQ(size(grid->gridControl), std::make_pair(78, 100));
+  });
+}
+
+} // namespace
+
+namespace {
+
+// Taps as the option panel's mouse handler receives them.
+TEST_F(OptionGridTest, TapsSelectUnlessDisabledOrEndingADrag) {
+  run([&] {
+    make();
+    ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 0)), "");
+    ASSERT_EQ(text(OptionGrid_setDimensions(grid, 100, 80)), "");
+    uintptr_t panel = (uintptr_t)option(10)->panel;
+    auto tap = [&](int x, int y) {
+      ControlEvent_Pointer p = {{x, y, 0, 0, 0, 0, 0}};
+      selected = 0;
+      OptionGrid_onMouseCallback((uintptr_t)app, panel, 4, (uintptr_t)&p, grid);
+      OptionGrid_onMouseCallback((uintptr_t)app, panel, 8, (uintptr_t)&p, grid);
+      return selected;
+    };
+    EXPECT_EQ(tap(50, 40), 10);
+    EXPECT_EQ(tap(500, 400), 0);
+    ASSERT_EQ(text(OptionGrid_enableOption(grid, 10, 0)), "");
+    EXPECT_EQ(tap(50, 40), 0);
+    ASSERT_EQ(text(OptionGrid_enableOption(grid, 10, 1)), "");
+    // The release that ends a drag does not select; the next tap does.
+    ControlEvent_Pointer p = {{50, 40, 0, 0, 0, 0, 0}};
+    selected = 0;
+    option(10)->dragging = 1;
+    OptionGrid_onMouseCallback((uintptr_t)app, panel, 8, (uintptr_t)&p, grid);
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(tap(50, 40), 10);
   });
 }
 
