@@ -35,7 +35,7 @@ protected:
     EXPECT_EQ(text(UE2Control_getDimensions((UE2Control *)c, &w, &h)), "");
     return {w, h};
   }
-  std::pair<int, int> at(void *c) {
+  std::pair<int, int> pos(void *c) {
     int32_t x = -1, y = -1;
     EXPECT_EQ(text(UE2Control_getPosition((UE2Control *)c, &x, &y)), "");
     return {x, y};
@@ -101,7 +101,7 @@ TEST_F(OptionGridTest, PicturesCentredWithAndWithoutCaptions) {
     EXPECT_EQ(grid->labelsBlank, 1);
     for (int id : {10, 11, 12}) {
       EXPECT_EQ(size(option(id)->panel), std::make_pair(100, 80));
-      EXPECT_EQ(at(option(id)->image), std::make_pair(30, 20)) << id;
+      EXPECT_EQ(pos(option(id)->image), std::make_pair(30, 20)) << id;
     }
     EXPECT_EQ(size(grid->gridControl), std::make_pair(300, 80));
     // A caption: content 40 - 2 × 4 = 32 high, label 16, gap (80 - 48) / 3
@@ -109,8 +109,8 @@ TEST_F(OptionGridTest, PicturesCentredWithAndWithoutCaptions) {
     ASSERT_EQ(text(OptionGrid_updateOptionLabel(grid, "Save", 11)), "");
     EXPECT_EQ(grid->labelsBlank, 0);
     ASSERT_EQ(text(OptionGrid_setDimensions(grid, 300, 80)), "");
-    EXPECT_EQ(at(option(11)->image), std::make_pair(30, 8));
-    EXPECT_EQ(at(option(11)->label), std::make_pair(25, 54));
+    EXPECT_EQ(pos(option(11)->image), std::make_pair(30, 8));
+    EXPECT_EQ(pos(option(11)->label), std::make_pair(25, 54));
     EXPECT_EQ(option(11)->homeY, 8);
     EXPECT_EQ(text(OptionGrid_updateOptionLabel(grid, "x", 99)), "OptionGrid_updateOptionLabel invalid resultId");
   });
@@ -164,8 +164,8 @@ TEST_F(OptionGridTest, SpacersAndSeparatorsForAWidth) {
       EXPECT_EQ(text(UE2Image_getVisible(option(10)->separator, &visible)), "");
       EXPECT_EQ(visible, c.trailingVisible) << c.width;
       // Separators: trailing at the right edge, leading at the left.
-      EXPECT_EQ(at(option(10)->separator), std::make_pair(c.option - 2, 10)) << c.width;
-      EXPECT_EQ(at(option(11)->separator), std::make_pair(0, 10)) << c.width;
+      EXPECT_EQ(pos(option(10)->separator), std::make_pair(c.option - 2, 10)) << c.width;
+      EXPECT_EQ(pos(option(11)->separator), std::make_pair(0, 10)) << c.width;
     }
   });
 }
@@ -221,9 +221,9 @@ TEST_F(OptionGridTest, EmptyAndZeroSizedGrids) {
     ASSERT_EQ(text(OptionGrid_setRowCount(grid, 1)), "");
     ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 0)), "");
     ASSERT_EQ(text(OptionGrid_setDimensions(grid, 300, 80)), "");
-    auto before = at(option(10)->image);
+    auto before = pos(option(10)->image);
     EXPECT_EQ(text(OptionGrid_setDimensions(grid, 0, 0)), "");
-    EXPECT_EQ(at(option(10)->image), before);
+    EXPECT_EQ(pos(option(10)->image), before);
     EXPECT_EQ(size(option(10)->panel), std::make_pair(100, 80));
     int rows = -1;
     EXPECT_EQ(text(OptionGrid_getRowsForWidth(grid, 0, &rows)), "");
@@ -297,10 +297,10 @@ TEST_F(OptionGridTest, ExactStyleFitsTheContent) {
     ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 6)), "");   // separator 4 × 100, taller
     ASSERT_EQ(text(OptionGrid_addOption(grid, "small", 0, 11, 9)), "");  // bar 2 × 60 with gaps of 6
     EXPECT_EQ(size(option(10)->panel), std::make_pair(44, 100));
-    EXPECT_EQ(at(option(10)->image), std::make_pair(0, 30));
+    EXPECT_EQ(pos(option(10)->image), std::make_pair(0, 30));
     EXPECT_EQ(option(10)->homeY, 30);
     EXPECT_EQ(size(option(11)->panel), std::make_pair(34, 60));
-    EXPECT_EQ(at(option(11)->separator), std::make_pair(26, 0));
+    EXPECT_EQ(pos(option(11)->separator), std::make_pair(26, 0));
     int32_t columns = 0;
     EXPECT_EQ(text(UE2Grid_getColumnCount(grid->gridControl, &columns)), "");
     EXPECT_EQ(columns, 2);
@@ -339,6 +339,150 @@ TEST_F(OptionGridTest, TapsSelectUnlessDisabledOrEndingADrag) {
     EXPECT_EQ(selected, 0);
     EXPECT_EQ(tap(50, 40), 10);
   });
+}
+
+} // namespace
+
+namespace {
+
+struct DragHeard {
+  int kind, id;
+};
+std::vector<DragHeard> drags;
+void onDrag(OptionGrid *, UE2Control *, int id, int kind, const ControlEvent_Pointer *, void *) {
+  drags.push_back({kind, id});
+}
+
+// Draggable pictures: lifted to twice their size about (w/4, 3h/4) with a
+// faded copy left in the cell, flown home on release, the copy then
+// removed; a drag cut short by the option's removal, the array's growth or
+// the grid's end leaves nothing running.
+class OptionGridDragTest : public OptionGridTest {
+protected:
+  void SetUp() override {
+    OptionGridTest::SetUp();
+    drags.clear();
+    run([&] {
+      ASSERT_EQ(text(OptionGrid_create(app, onSelect, nullptr, nullptr, nullptr, onDrag, 0, this, &grid)), "");
+      const GridOptionProperties table[] = {{"icon", 0, 10, 0, 0}, {"icon", 0, 11, 0, 0}};
+      ASSERT_EQ(text(OptionGrid_addOptionsWithProperties(grid, table, 2, GridOption_Interactive | GridOption_Draggable)),
+                "");
+      ASSERT_EQ(text(OptionGrid_setDimensions(grid, 200, 80)), "");
+    });
+  }
+  void drag(int id, int kind) {
+    ControlEvent_Pointer p = {{30, 20, 0, 0, 0, 0, 0}};
+    OptionGrid_optionMouseHandler((uintptr_t)app, (uintptr_t)option(id)->image, (uintptr_t)kind, (uintptr_t)&p, grid);
+  }
+  int32_t property(void *c, uint32_t n) {
+    int32_t v = -1;
+    EXPECT_EQ(text(UE2Control_getProperty((UE2Control *)c, n, &v)), "");
+    return v;
+  }
+  int32_t children(GridOption *o) {
+    int32_t n = 0;
+    EXPECT_EQ(text(UE2Panel_getControlCount(o->panel, &n)), "");
+    return n;
+  }
+};
+
+TEST_F(OptionGridDragTest, LiftsAndFliesHome) {
+  int32_t before = 0;
+  run([&] {
+    GridOption *o = option(10);
+    before = children(o);
+    drag(10, 64);
+    ASSERT_NE(o->dragGhost, nullptr);
+    EXPECT_EQ(o->dragging, 1);
+    EXPECT_NE(o->dragAnimation, nullptr);
+    uint8_t alpha = 0;
+    EXPECT_EQ(text(UE2Image_getAlpha(o->dragGhost, &alpha)), "");
+    EXPECT_EQ(alpha, 63);
+    EXPECT_EQ(pos(o->dragGhost), std::make_pair(o->homeX, o->homeY));
+    EXPECT_EQ(children(o), before + 1);
+  });
+  at(1300);
+  run([&] {
+    GridOption *o = option(10);
+    EXPECT_EQ(o->dragAnimation, nullptr);
+    EXPECT_EQ(property(o->image, 4), 0x20000);
+    EXPECT_EQ(property(o->image, 5), 0x20000);
+    EXPECT_EQ(property(o->image, 59), 40 / 4);
+    EXPECT_EQ(property(o->image, 60), 3 * 40 / 4);
+    ASSERT_EQ(text(UE2Image_setPosition(o->image, 70, 5)), ""); // where the drag took it
+    drag(10, 128);
+    drag(10, 256);
+    EXPECT_NE(o->dragGhost, nullptr);
+  });
+  at(1600);
+  run([&] {
+    GridOption *o = option(10);
+    EXPECT_EQ(o->dragAnimation, nullptr);
+    EXPECT_EQ(o->dragGhost, nullptr);
+    EXPECT_EQ(children(o), before);
+    EXPECT_EQ(pos(o->image), std::make_pair(o->homeX, o->homeY));
+    EXPECT_EQ(property(o->image, 4), 0x10000);
+    EXPECT_EQ(property(o->image, 59), 0);
+    ASSERT_EQ(drags.size(), 3u);
+    EXPECT_EQ(drags[0].kind, 64);
+    EXPECT_EQ(drags[1].kind, 128);
+    EXPECT_EQ(drags[2].kind, 256);
+    EXPECT_EQ(drags[2].id, 10);
+    // The release ending the drag does not select.
+    ControlEvent_Pointer p = {{50, 40, 0, 0, 0, 0, 0}};
+    selected = 0;
+    OptionGrid_onMouseCallback((uintptr_t)app, (uintptr_t)o->panel, 8, (uintptr_t)&p, grid);
+    EXPECT_EQ(selected, 0);
+  });
+}
+
+TEST_F(OptionGridDragTest, WithoutADragCallbackNothingHappens) {
+  run([&] {
+    grid->dragCallback = nullptr;
+    drag(10, 64);
+    EXPECT_EQ(option(10)->dragGhost, nullptr);
+    EXPECT_EQ(option(10)->dragAnimation, nullptr);
+    EXPECT_TRUE(drags.empty());
+  });
+}
+
+// Each way of cutting a drag short, while its animation still runs; the
+// clock then passes the animation's end (ASan reports any late touch).
+TEST_F(OptionGridDragTest, DragsCutShortLeaveNothingRunning) {
+  enum Cut { Remove, Grow, Destroy };
+  for (Cut cut : {Remove, Grow, Destroy}) {
+    run([&] {
+      if (grid == nullptr) {
+        ASSERT_EQ(text(OptionGrid_create(app, onSelect, nullptr, nullptr, nullptr, onDrag, 0, this, &grid)), "");
+        const GridOptionProperties table[] = {{"icon", 0, 10, 0, 0}, {"icon", 0, 11, 0, 0}};
+        ASSERT_EQ(text(OptionGrid_addOptionsWithProperties(grid, table, 2, GridOption_Interactive | GridOption_Draggable)), "");
+      }
+      if (!OptionGrid_doesContainOption(grid, 11)) {
+        const GridOptionProperties again = {"icon", 0, 11, 0, 0};
+        ASSERT_EQ(text(OptionGrid_addOptionsWithProperties(grid, &again, 1, GridOption_Interactive | GridOption_Draggable)), "");
+      }
+      drag(11, 64);
+      ASSERT_NE(option(11)->dragAnimation, nullptr);
+      switch (cut) {
+      case Remove:
+        ASSERT_EQ(text(OptionGrid_removeOption(grid, 11)), "");
+        EXPECT_EQ(grid->count, 1u);
+        break;
+      case Grow:
+        for (int id = 20; id < 24; id++) ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, id, 0)), "");
+        EXPECT_EQ(grid->capacity, 10u);
+        EXPECT_EQ(option(11)->dragAnimation, nullptr);
+        EXPECT_EQ(option(11)->dragGhost, nullptr);
+        EXPECT_EQ(property(option(11)->image, 4), 0x10000);
+        break;
+      case Destroy:
+        OptionGrid_destroy(grid);
+        grid = nullptr;
+        break;
+      }
+    });
+    at(2000 + 1000 * cut);
+  }
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include "app/fileviewer/fileviewer_app.h"
 #include "libraries/core/screen_db.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "ui/animation/animation.h"
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
@@ -209,6 +212,19 @@ protected:
       EXPECT_EQ(ComponentManager_registerComponent(components, &screenComponent->base), nullptr);
       Comp_unlock(ctx);
     });
+    // The animation engine on a clock the test steps (at()).
+    deterministicClock(true);
+    core->clockBase = 1000;
+    if (ctx->events == nullptr) startEvents();
+    run([&] {
+      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      IAnimationEngineClass *engine = nullptr;
+      ASSERT_EQ(AnimationEngine_create(ctx, &engine), 0);
+      Comp_lock(ctx);
+      EXPECT_EQ(ComponentManager_registerComponent(components, (IUnknownBaseClass *)engine), nullptr);
+      Comp_unlock(ctx);
+      IUnknown_release(engine);
+    });
     write("blades/blades.model", Model);
     record = UE2FileViewerApp{};
     record.layoutSize = 480;
@@ -226,11 +242,20 @@ protected:
     run([&] {
       Comp_lock(ctx);
       ComponentManager_unregisterComponent(components, &screenComponent->base);
+      IUnknownBaseClass *engine = ComponentManager_getComponent(components, IAnimationEngine_ID);
+      ComponentManager_unregisterComponent(components, engine);
+      IUnknown_release(engine);
       IUnknown_release(screenComponent);
       Comp_unlock(ctx);
     });
     UE2RealTest::TearDown();
     if (ownScreens) ScreenDB_finalise(ctx);
+  }
+  // Engine time t ms, and everything due by then run.
+  void at(uint32_t t) {
+    core->clockBase = t;
+    Kelda_Timer_updateSystemTime(core);
+    enter();
   }
   UE2FileViewerApp record;
   IScreenClass *screenComponent = nullptr;

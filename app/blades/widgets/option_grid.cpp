@@ -132,10 +132,11 @@ UE2Error *addGridOption(OptionGrid *grid, const char *imageName, UE2Control *cus
   UE2Application *application = grid->application;
   if (grid->count == grid->capacity) {
     unsigned capacity = grid->capacity * 2;
+    // Drags in flight end first: their animations and ghosts belong to
+    // slots that are about to move.
+    for (unsigned i = 0; i < grid->count; i++) OptionGrid_endDrag(grid, &grid->options[i]);
     GridOption *grown = (GridOption *)Pal_Mem_realloc(grid->options, capacity * sizeof(GridOption));
     if (grown == nullptr) return Widget_memoryError(application, "addGridOption realloc fail");
-    // The running drags' end records find their options by ID, so moving
-    // the array leaves them valid.
     memset(grown + grid->capacity, 0, (capacity - grid->capacity) * sizeof(GridOption));
     grid->options = grown;
     grid->capacity = capacity;

@@ -186,6 +186,12 @@ UE2Error *dragEnd(OptionGrid *grid, GridOption *o) {
 void OptionGrid_endDrag(OptionGrid *grid, GridOption *o) {
   (void)grid;
   if (o == nullptr) return;
+  if (o->dragAnimation != nullptr && o->image != nullptr) {
+    // The picture lands at home at its own size at once.
+    stopAnimation(o);
+    const int32_t settled[][2] = {{4, Unit}, {5, Unit}, {59, 0}, {60, 0}, {0, o->homeX}, {1, o->homeY}};
+    for (const auto &p : settled) Widget_drop(UE2Image_setProperty(o->image, (uint32_t)p[0], p[1]));
+  }
   stopAnimation(o);
   removeGhost(o);
 }
