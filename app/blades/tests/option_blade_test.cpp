@@ -1,8 +1,10 @@
 // The option blade's rows and heights, its grid style, and the forwarding
-// of the grid's taps.
+// of the grid's taps; the option popup's size for its options and rows and
+// its taps.
 #include <gtest/gtest.h>
 
 #include "app/blades/blades/option_blade.h"
+#include "app/blades/popups/option_popup.h"
 #include "app/blades/tests/widget_fixture.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_members.h"
@@ -19,6 +21,7 @@ struct Heard {
 };
 Heard heard;
 void onBladeSelect(OptionBlade *b, int id, void *data) { heard = {b, id, data, heard.calls + 1}; }
+void onPopupSelect(OptionPopup *p, int id, void *data) { heard = {p, id, data, heard.calls + 1}; }
 
 class OptionBladeTest : public WidgetTest {
 protected:
@@ -96,6 +99,40 @@ TEST_F(OptionBladeTest, GridStylesAndForwarding) {
     EXPECT_EQ(OptionBlade_doesContainOption(b, 42), 1);
     OptionBlade_destroy(b);
     OptionBlade_destroy(nullptr);
+  });
+}
+
+TEST_F(OptionBladeTest, PopupSizesItsGridForItsRows) {
+  run([&] {
+    UE2Panel *parent = nullptr;
+    ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &parent)), "");
+    OptionPopup *p = (OptionPopup *)1;
+    EXPECT_EQ(text(OptionPopup_create(app, "popup", parent, 1, nullptr, nullptr, nullptr, 0, this, 0, &p)),
+              "OptionPopup_create invalid params");
+    EXPECT_EQ(p, nullptr);
+    ASSERT_EQ(text(OptionPopup_create(app, "popup", parent, 1, nullptr, onPopupSelect, nullptr, 0, this, 0, &p)), "");
+    ASSERT_NE(p->grid, nullptr);
+    EXPECT_EQ(ContainerPopup_getStackCount(&p->container), 1);
+    EXPECT_EQ(p->container.base.flags & BasePopup_CloseOnBars, (uint32_t)BasePopup_CloseOnBars);
+    for (int id = 10; id < 17; id++) ASSERT_EQ(text(OptionPopup_addOption(p, "icon", 0, id, 0)), "");
+    EXPECT_EQ(text(OptionPopup_setRowCount(p, 0)), "OptionPopup_setRowCount invalid params");
+    ASSERT_EQ(text(OptionPopup_setRowCount(p, 2)), "");
+    ASSERT_EQ(text(OptionPopup_resetDimensions(p)), "");
+    int w = 0, h = 0;
+    EXPECT_EQ(text(OptionGrid_getDimensions(p->grid, &w, &h)), "");
+    EXPECT_EQ(w, 4 * 100);
+    EXPECT_EQ(h, 2 * 80);
+    EXPECT_GE(p->container.base.contentsWidth, 400);
+    EXPECT_EQ(text(OptionPopup_enableOptionIfContained(p, 99, 0)), "");
+    EXPECT_EQ(text(OptionPopup_addOptions(p, nullptr, 0)), "OptionPopup_addOptions invalid params");
+    p->grid->selectCallback(p->grid, 12, p->grid->userData);
+    EXPECT_EQ(heard.from, p);
+    EXPECT_EQ(heard.id, 12);
+    EXPECT_EQ(heard.data, this);
+    EXPECT_EQ(heard.calls, 1);
+    OptionPopup_destroy(p);
+    OptionPopup_destroy(nullptr);
+    UE2Panel_destroy(parent);
   });
 }
 
