@@ -26,6 +26,7 @@ struct UE2FileViewer;
 struct DocumentView;
 struct UE2FileViewerDialog;
 struct UE2InputRequest;
+struct UE2FileviewerTouchscreen;
 struct BladeManager;
 
 // One {function, user data} pair through which the application reaches the
@@ -115,12 +116,21 @@ typedef struct UE2FileViewerApp {
   int pageToDelete;
   char *deletePath;
   int notEditableWarningShown;
+  // Chrome and touch: the touch handler, the top bar's panels and slides, the document area the chrome leaves.
+  struct UE2FileviewerTouchscreen *touchscreen;
+  struct UE2Panel *topBarPanel, *dropDownPanel, *slidesPanel, *selectionPanel;
+  struct UE2Label *topBarTitle;
+  struct UE2Animation *topBarAnimation, *autoHideDelay, *slidesPanelAnimation;
+  int topBarShown, topBarAutoHide, slidesPanelShown, restoreSlidesPanel, hasMenuButton;
+  int documentAreaX, documentAreaY, documentAreaWidth, documentAreaHeight;
+  int focusableWidth, focusableHeight, reservedTopHeight, bladeTopEdge;
+  uint32_t panHideThreshold;
+  int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
+  // Blades and popups: the blade manager.
+  struct BladeManager *bladeManager;
   // Option grids: the icon border (height of "blade.option.iconBorder") and the shared press glow (a UE2 effect).
   int iconBorder;
   void *pressEffect;
-  // Blades and popups: the blade manager, the height the top bar takes above the document area.
-  struct BladeManager *bladeManager;
-  int topBarHeight;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */

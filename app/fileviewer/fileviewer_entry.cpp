@@ -2,6 +2,7 @@
 // product's bring-up step, the UE2 client's functions and the record's
 // clean-up.
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 
 #include <string.h>
 
@@ -476,8 +477,9 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 26, 0, 0, &app->contentPanel);
   if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->screenWidth, app->screenHeight);
   // The document's surround: the engine draws it in the content panel's
-  // colour.
+  // colour, and the panel shows it where the document area leaves a strip.
   const uint32_t colour = 0x3C3F41;
+  if (e == nullptr) e = UE2Panel_setBackgroundProperties(app->contentPanel, 1, colour, 2, 255, 0);
   if (e == nullptr)
     Pal_Properties_setInt(app->engineContext, app->engineContext->properties, "FV_bgColour", colour * 256 + 255, 0);
   if (e == nullptr) e = DocumentView_create(application, &app->documentView);
@@ -494,6 +496,7 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
     e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->fileViewer);
   }
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->contentPanel);
+  if (e == nullptr) e = UE2FileViewerApp_buildChrome(app);
   // The engine's password requests come to the application.
   if (e == nullptr) e = UE2InputRequest_create(application, &app->inputRequest);
   if (e == nullptr) e = UE2InputRequest_setPasswordHandler(app->inputRequest, UE2FileViewerApp_passwordRequested, app);
@@ -538,6 +541,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->questionDialog);
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
+  UE2FileViewerApp_destroyChrome(app);
   UE2FileViewerExplorer_destroy(app);
   UE2FileViewerExplorer_finalise(app);
   UE2FileViewerApp_finaliseWidgets(app);

@@ -3,7 +3,7 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades_util.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_effects.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_panel.h"
@@ -97,9 +97,10 @@ void Blade_baseDestroy(Blade *blade) {
   BladeManager *manager = Blade_managerOf(blade->application);
   if (manager != nullptr) Blades_discard(BladeManager_removeBlade(manager, blade));
   if (blade->animation != nullptr) {
-    Blades_discard(UE2Animation_stop(blade->animation));
-    UE2Animation_destroy(blade->animation);
+    UE2Animation *a = blade->animation;
     blade->animation = nullptr;
+    Blades_discard(UE2Animation_stop(a));
+    UE2Animation_destroy(a);
   }
   UE2Image_destroy(blade->backgroundImage);
   UE2Panel_destroy(blade->panel);
@@ -129,7 +130,8 @@ UE2Error *Blade_updateBladeSize(Blade *blade, int32_t height) {
 UE2Error *Blade_adaptToScreenMode(Blade *blade, int32_t screenMode) {
   if (blade == nullptr) return Blades_error(nullptr, "Blade_adaptToScreenMode invalid params");
   if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(blade->application, ctl(blade->panel));
-  return UE2FileViewerApp_removeDesaturateOfControl(blade->application, ctl(blade->panel));
+  UE2FileViewerApp_removeDesaturateOfControl(blade->application, ctl(blade->panel));
+  return nullptr;
 }
 
 UE2Error *Blade_reposition(Blade *blade, int32_t *y) {

@@ -12,11 +12,15 @@ UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
 
 int32_t baseLine(BladeManager *m) { return m->viewer != nullptr ? m->viewer->screenHeight : 0; }
 
+// Stopping an animation may run its end handler at once; the handler of an
+// animation that is no longer the blade's own does nothing, so the blade
+// lets go of it first.
 void releaseAnimation(Blade *b) {
-  if (b->animation == nullptr) return;
-  Blades_discard(UE2Animation_stop(b->animation));
-  UE2Animation_destroy(b->animation);
+  UE2Animation *a = b->animation;
+  if (a == nullptr) return;
   b->animation = nullptr;
+  Blades_discard(UE2Animation_stop(a));
+  UE2Animation_destroy(a);
 }
 
 int32_t yOf(Blade *b) {
@@ -84,37 +88,34 @@ void mouseHandler(uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *data) {
 // A blade has arrived: it takes taps again (or reports them to the
 // blade-clicked callback) and the stack's top is reported when it is the
 // top blade.
-void bladeShown(BladeManager *m, Blade *b) {
-  if (b->animation != nullptr) {
-    UE2Animation_destroy(b->animation);
-    b->animation = nullptr;
-  }
+void bladeShown(BladeManager *m, Blade *b, int32_t base, bool report) {
+  UE2Animation *a = b->animation;
+  b->animation = nullptr;
+  UE2Animation_destroy(a);
   if (m->bladeClickedCallback != nullptr)
     Blades_discard(UE2Control_setOnMouseHandler(ctl(b->clickBlocker), mouseHandler, m, 8));
   else
     Blades_discard(UE2Control_setInteractionStyle(ctl(b->clickBlocker), 0));
   Blades_discard(UE2Panel_setCaching(b->panel, 0));
-  if (m->showingCount > 0 && m->showing[m->showingCount - 1] == b) {
-    int32_t t = baseLine(m) - b->height;
+  if (report && m->showingCount > 0 && m->showing[m->showingCount - 1] == b) {
+    int32_t t = base - b->height;
     if (t != m->top) reportTop(m, t);
   }
 }
 
-void bladeShownCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
-  if (event != 2 && event != 3) return;
+void bladeShownCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   Blade *b = (Blade *)data;
+  if ((event != 2 && event != 3) || (UE2Animation *)animation != b->animation) return;
   BladeManager *m = Blade_managerOf(b->application);
   if (m == nullptr) return;
-  bladeShown(m, b);
+  bladeShown(m, b, baseLine(m), true);
 }
 
-void bladeHiddenCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
-  if (event != 2 && event != 3) return;
+void bladeHiddenCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   Blade *b = (Blade *)data;
-  if (b->animation != nullptr) {
-    UE2Animation_destroy(b->animation);
-    b->animation = nullptr;
-  }
+  if ((event != 2 && event != 3) || (UE2Animation *)animation != b->animation) return;
+  b->animation = nullptr;
+  UE2Animation_destroy((UE2Animation *)animation);
   BladeManager *m = Blade_managerOf(b->application);
   if (m != nullptr) {
     int i = indexIn(m->hiding, m->hidingCount, b);
@@ -405,7 +406,7 @@ UE2Error *BladeManager_repositionBlades(BladeManager *m, int32_t, int32_t height
     Blade *b = m->showing[i];
     releaseAnimation(b);
     e = UE2Control_setPosition(ctl(b->panel), 0, newTop);
-    if (e == nullptr) bladeShown(m, b);
+    if (e == nullptr) bladeShown(m, b, height, false); // the new top is reported once, below
   }
   if (e != nullptr) return e;
   int32_t previous = m->top;

@@ -3,7 +3,7 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades_util.h"
 #include "app/fileviewer/fileviewer_app.h"
-#include "app/fileviewer/fileviewer_effects.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_panel.h"
 
@@ -132,11 +132,14 @@ UE2Error *applyTargets(BasePopup *p) {
   return e;
 }
 
+// Stopping may run the end handler at once: the slot lets go first, so
+// that the handler finds the animation no longer the popup's own.
 void releaseAnim(UE2Animation **slot) {
-  if (*slot == nullptr) return;
-  Blades_discard(UE2Animation_stop(*slot));
-  UE2Animation_destroy(*slot);
+  UE2Animation *a = *slot;
+  if (a == nullptr) return;
   *slot = nullptr;
+  Blades_discard(UE2Animation_stop(a));
+  UE2Animation_destroy(a);
 }
 
 // Joins anim to the running-together set in *slot; anim is consumed.
@@ -218,9 +221,9 @@ void removeClickHandlers(BasePopup *p) {
     Blades_discard(BladeManager_setBladeClickedCallback(viewer->bladeManager, nullptr, nullptr));
 }
 
-void animShowCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
-  if (event != 2 && event != 3) return;
+void animShowCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   BasePopup *p = (BasePopup *)data;
+  if ((event != 2 && event != 3) || (UE2Animation *)animation != p->showAnim) return;
   UE2Animation_destroy(p->showAnim);
   p->showAnim = nullptr;
   Blades_discard(UE2Control_setEnabled(ctl(p->popupPanel), 1));
@@ -234,9 +237,9 @@ void finishHide(BasePopup *p) {
   if (p->onHide != nullptr) Blades_discard(p->onHide(p, p->userData));
 }
 
-void animHideCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
-  if (event != 2 && event != 3) return;
+void animHideCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   BasePopup *p = (BasePopup *)data;
+  if ((event != 2 && event != 3) || (UE2Animation *)animation != p->hideAnim) return;
   UE2Animation_destroy(p->hideAnim);
   p->hideAnim = nullptr;
   finishHide(p);
@@ -484,9 +487,9 @@ UE2Error *BasePopup_defaultHide(BasePopup *p, int32_t, int32_t, int *consumed) {
   return e;
 }
 
-void BasePopup_defaultAnimSizeCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
-  if (event != 2 && event != 3) return;
+void BasePopup_defaultAnimSizeCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   BasePopup *p = (BasePopup *)data;
+  if ((event != 2 && event != 3) || (UE2Animation *)animation != p->resizeAnim) return;
   UE2Animation_destroy(p->resizeAnim);
   p->resizeAnim = nullptr;
 }
@@ -576,7 +579,7 @@ UE2Error *BasePopup_calculatePopupPositionForRect(BasePopup *p, int32_t l, int32
     *x = pw - w;
   }
   UE2FileViewerApp *viewer = Blades_viewerOf(p->application);
-  int32_t th = viewer != nullptr ? viewer->topBarHeight : 0;
+  int32_t th = viewer != nullptr ? viewer->documentAreaY : 0;
   if (*y < th - mh)
     *y = th;
   else if (*y + h > ph)
@@ -672,5 +675,6 @@ int BasePopup_isBeingHidden(BasePopup *p) { return p != nullptr && p->hideAnim !
 UE2Error *BasePopup_adaptToScreenMode(BasePopup *p, int32_t screenMode) {
   if (p == nullptr) return Blades_error(nullptr, "BasePopup_adaptToScreenMode invalid params");
   if (screenMode == 3) return UE2FileViewerApp_addDesaturateToControl(p->application, ctl(p->contentsPanel));
-  return UE2FileViewerApp_removeDesaturateOfControl(p->application, ctl(p->contentsPanel));
+  UE2FileViewerApp_removeDesaturateOfControl(p->application, ctl(p->contentsPanel));
+  return nullptr;
 }

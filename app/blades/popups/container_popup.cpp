@@ -8,16 +8,19 @@ namespace {
 
 UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
 
+// Stopping may run the end handler at once: the slot lets go first, so
+// that the handler finds the animation no longer the popup's own.
 void releaseAnim(UE2Animation **slot) {
-  if (*slot == nullptr) return;
-  Blades_discard(UE2Animation_stop(*slot));
-  UE2Animation_destroy(*slot);
+  UE2Animation *a = *slot;
+  if (a == nullptr) return;
   *slot = nullptr;
+  Blades_discard(UE2Animation_stop(a));
+  UE2Animation_destroy(a);
 }
 
-void animRemoveDestroyCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
-  if (event != 2) return;
+void animRemoveDestroyCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   ContainerPopup *p = (ContainerPopup *)data;
+  if (event != 2 || (UE2Animation *)animation != p->removeAnim) return;
   UE2Animation_destroy(p->removeAnim);
   p->removeAnim = nullptr;
   UE2Control *c = p->removingControl;
@@ -29,9 +32,9 @@ void animRemoveDestroyCallback(uintptr_t, uintptr_t, uintptr_t event, void *data
   if (p->removedCallback != nullptr) p->removedCallback(p, c, p->base.userData);
 }
 
-void animAddDestroyCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
-  if (event != 2) return;
+void animAddDestroyCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   ContainerPopup *p = (ContainerPopup *)data;
+  if (event != 2 || (UE2Animation *)animation != p->addAnim) return;
   UE2Animation_destroy(p->addAnim);
   p->addAnim = nullptr;
   if (p->addingControl != nullptr) Blades_discard(UE2Control_setEnabled(p->addingControl, 1));
@@ -54,7 +57,7 @@ UE2Error *calculatePosForSel(ContainerPopup *p, const ContainerPopup_Selection *
   UE2Error *e = UE2Control_getDimensions(ctl(p->base.parentPanel), &pw, &ph);
   if (e != nullptr) return e;
   UE2FileViewerApp *viewer = Blades_viewerOf(p->base.application);
-  int32_t T = viewer != nullptr ? viewer->topBarHeight : 0;
+  int32_t T = viewer != nullptr ? viewer->documentAreaY : 0;
   int32_t arrow;
   if (h < p->selTop - 10 && T < p->selTop) {
     *y = p->selTop - h;
