@@ -114,6 +114,9 @@ typedef struct UE2FileViewerApp {
   int pageToDelete;
   char *deletePath;
   int notEditableWarningShown;
+  // Lozenges: the title (type 0) and page-number (type 1) lozenges, and the top of the document area under the chrome.
+  struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;
+  int documentAreaY;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */
