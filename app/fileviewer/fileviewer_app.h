@@ -26,6 +26,7 @@ struct UE2FileViewer;
 struct DocumentView;
 struct UE2FileViewerDialog;
 struct UE2InputRequest;
+struct UE2FileviewerTouchscreen;
 
 // One {function, user data} pair through which the application reaches the
 // host; the user data is the record.
@@ -114,9 +115,18 @@ typedef struct UE2FileViewerApp {
   int pageToDelete;
   char *deletePath;
   int notEditableWarningShown;
-  // Lozenges: the title (type 0) and page-number (type 1) lozenges, and the top of the document area under the chrome.
+  // Chrome and touch: the touch handler, the top bar's panels and slides, the document area the chrome leaves.
+  struct UE2FileviewerTouchscreen *touchscreen;
+  struct UE2Panel *topBarPanel, *dropDownPanel, *slidesPanel, *selectionPanel;
+  struct UE2Label *topBarTitle;
+  struct UE2Animation *topBarAnimation, *autoHideDelay, *slidesPanelAnimation;
+  int topBarShown, topBarAutoHide, slidesPanelShown, restoreSlidesPanel, hasMenuButton;
+  int documentAreaX, documentAreaY, documentAreaWidth, documentAreaHeight;
+  int focusableWidth, focusableHeight, reservedTopHeight, bladeTopEdge;
+  uint32_t panHideThreshold;
+  int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
+  // Lozenges: the title (type 0) and page-number (type 1) lozenges.
   struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;
-  int documentAreaY;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */
