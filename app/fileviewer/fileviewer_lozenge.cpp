@@ -352,6 +352,7 @@ void UE2FileViewer_showFilename(UE2FileViewerApp *app, const char *path, uint32_
   char *name = UE2FileViewer_documentTitle(path);
   if (name == nullptr) return;
   lozengeDrop(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, 85));
-  lozengeDrop(UE2FileViewerLozenge_show(app->application, &app->titleLozenge, nullptr, nullptr, name, displayTime));
+  lozengeDrop(UE2FileViewerLozenge_show(app->application, &app->titleLozenge, nullptr, (UE2Control *)app->topBarPanel,
+                                        name, displayTime));
   Pal_Mem_free(name);
 }

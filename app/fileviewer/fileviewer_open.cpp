@@ -367,8 +367,9 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   UE2FileViewerApp_lozengeWidths(text, &titleWidth, &pageWidth);
   drop(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, titleWidth));
   drop(UE2FileViewerLozenge_setWidth(app->application, &app->pageLozenge, pageWidth));
-  if (app->pageLozenge != nullptr && count != 0)
-    drop(UE2FileViewerLozenge_show(app->application, &app->pageLozenge, nullptr, nullptr, text, 1000));
+  if (app->pageLozenge != nullptr && count != 0 && !app->slidesPanelShown)
+    drop(UE2FileViewerLozenge_show(app->application, &app->pageLozenge, nullptr, (UE2Control *)app->topBarPanel, text,
+                                   1000));
   app->currentPage = (int)current;
   app->pageCount = (int)count;
   UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
