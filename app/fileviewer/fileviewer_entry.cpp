@@ -477,8 +477,9 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 26, 0, 0, &app->contentPanel);
   if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->screenWidth, app->screenHeight);
   // The document's surround: the engine draws it in the content panel's
-  // colour.
+  // colour, and the panel shows it where the document area leaves a strip.
   const uint32_t colour = 0x3C3F41;
+  if (e == nullptr) e = UE2Panel_setBackgroundProperties(app->contentPanel, 1, colour, 2, 255, 0);
   if (e == nullptr)
     Pal_Properties_setInt(app->engineContext, app->engineContext->properties, "FV_bgColour", colour * 256 + 255, 0);
   if (e == nullptr) e = DocumentView_create(application, &app->documentView);

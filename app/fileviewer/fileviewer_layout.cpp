@@ -254,6 +254,8 @@ UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Panel_addControl(app->topBarPanel, (UE2Control *)app->topBarTitle);
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 42, 0, 0, &app->dropDownPanel);
   if (e == nullptr) e = UE2Panel_setName(app->dropDownPanel, "topbar-dialogPanelDropDown");
+  // The strip only holds drop-down dialogs: clear where it holds none.
+  if (e == nullptr) e = UE2Panel_setBackgroundProperties(app->dropDownPanel, 1, 0, 2, 0, 0);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->dropDownPanel);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->topBarPanel);
   if (e == nullptr)

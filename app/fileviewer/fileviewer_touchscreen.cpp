@@ -608,7 +608,16 @@ void UE2FileviewerTouchscreen_updateMultiCol(Handler *handler) {
     uint32_t pages = (uint32_t)handler->app->pageCount;
     handler->maximumColumns = (int32_t)(pages < 3 ? pages : 3);
   }
-  multiColUpdate(handler);
+  // The document opens fitted to its page, which on a wide screen is
+  // already below two thirds of the fit-width zoom: widening here would
+  // set a fitted page beside another too wide for the screen. A page
+  // change only brings the count within the new maximum; the user's
+  // zooming widens and narrows.
+  if (handler->columns > handler->maximumColumns && handler->app != nullptr &&
+      handler->app->documentView != nullptr) {
+    handler->columns = handler->maximumColumns;
+    drop(DocumentView_setColumnCount(handler->app->documentView, handler->columns));
+  }
 }
 
 void UE2FileviewerTouchscreen_setZoomLevels(Handler *handler, int32_t minimum, int32_t current, int32_t maximum) {
