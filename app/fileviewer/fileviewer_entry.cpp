@@ -3,6 +3,7 @@
 // clean-up.
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_chrome.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 
 #include <string.h>
 
@@ -519,6 +520,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     app->activeHeight = app->screenHeight;
     e = buildWindow(app);
   }
+  if (e == nullptr) e = UE2FileViewerApp_createLozenges(app);
   if (e == nullptr) UE2FileViewerExplorer_initialise(app);
   if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);
   // A document the host asked for before the window was built opens now.
@@ -542,6 +544,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
   UE2FileViewerApp_destroyChrome(app);
+  UE2FileViewerApp_destroyLozenges(app);
   UE2FileViewerExplorer_destroy(app);
   UE2FileViewerExplorer_finalise(app);
   UE2FileViewerApp_finaliseWidgets(app);
