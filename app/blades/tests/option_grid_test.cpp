@@ -5,6 +5,7 @@
 
 #include "app/blades/tests/widget_fixture.h"
 #include "app/blades/widgets/option_grid.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_image.h"
@@ -483,6 +484,56 @@ TEST_F(OptionGridDragTest, DragsCutShortLeaveNothingRunning) {
     });
     at(2000 + 1000 * cut);
   }
+}
+
+} // namespace
+
+namespace {
+
+// The small-screen layout: captions live only in the lozenge that a hold
+// shows, centred in the window; the release hides it.
+TEST_F(OptionGridTest, SmallScreensShowCaptionsInALozenge) {
+  UE2Panel *window = nullptr;
+  run([&] {
+    record.layoutSize = 240;
+    ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &window)), "");
+    record.mainWindow = (UE2Control *)window;
+    make();
+    ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 0)), "");
+    ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 11, 0)), "");
+    ASSERT_EQ(text(OptionGrid_updateOptionLabel(grid, "Insert", 11)), "");
+    ASSERT_EQ(text(OptionGrid_setDimensions(grid, 200, 80)), "");
+    // The captions exist but are not in the option panels.
+    EXPECT_NE(option(11)->label, nullptr);
+    EXPECT_EQ(option(11)->label->control.parent, nullptr);
+    ControlEvent_Pointer p = {{50, 40, 0, 0, 0, 0, 0}};
+    OptionGrid_onMouseCallback((uintptr_t)app, (uintptr_t)option(10)->panel, 32, (uintptr_t)&p, grid);
+    EXPECT_EQ(grid->lozenge, nullptr); // a blank caption shows nothing
+    OptionGrid_onMouseCallback((uintptr_t)app, (uintptr_t)option(11)->panel, 32, (uintptr_t)&p, grid);
+    ASSERT_NE(grid->lozenge, nullptr);
+    UE2FileViewerLozenge *first = (UE2FileViewerLozenge *)grid->lozenge;
+    // The caption's width (as measured; set here, as this test has no
+    // fonts to measure with) gives the panel's width, centred in the window.
+    ASSERT_EQ(text(UE2FileViewerLozenge_setWidth(app, (UE2FileViewerLozenge **)&grid->lozenge, 60)), "");
+    int32_t x = -1, y = -1, w = 0, h = 0;
+    EXPECT_EQ(text(UE2Panel_getPosition(first->panel, &x, &y)), "");
+    EXPECT_EQ(text(UE2Panel_getDimensions(first->panel, &w, &h)), "");
+    EXPECT_EQ(w, 60);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, (120 - h) / 2);
+    // A second hold replaces the first lozenge.
+    OptionGrid_onMouseCallback((uintptr_t)app, (uintptr_t)option(11)->panel, 32, (uintptr_t)&p, grid);
+    ASSERT_NE(grid->lozenge, nullptr);
+    // The release hides it (a hidden big lozenge goes by itself).
+    OptionGrid_onMouseCallback((uintptr_t)app, (uintptr_t)option(11)->panel, 8, (uintptr_t)&p, grid);
+  });
+  at(3000);
+  run([&] {
+    EXPECT_EQ(grid->lozenge, nullptr);
+    OptionGrid_destroy(grid);
+    grid = nullptr;
+    UE2Panel_destroy(window);
+  });
 }
 
 } // namespace

@@ -188,6 +188,14 @@ panel.optionspopupHorizArrowOffset {
  width: 0;
  height: 0;
 }
+panel.lozenge-panel-big {
+ width: 100;
+ height: 40;
+}
+.lozenge-label-big {
+ width: 90;
+ height: 30;
+}
 label.blade-actions-label {
  width: 50;
  height: 16;
