@@ -126,8 +126,13 @@ typedef struct UE2FileViewerApp {
   int focusableWidth, focusableHeight, reservedTopHeight, bladeTopEdge;
   uint32_t panHideThreshold;
   int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
+  // Lozenges: the title (type 0) and page-number (type 1) lozenges.
+  struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;
   // Blades and popups: the blade manager.
   struct BladeManager *bladeManager;
+  // Option grids: the icon border (height of "blade.option.iconBorder") and the shared press glow (a UE2 effect).
+  int iconBorder;
+  void *pressEffect;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */
