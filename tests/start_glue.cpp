@@ -25,7 +25,17 @@
 // blade manager reports), "Blades: option <id> <x> <y> <w> <h>" and
 // "Blades: popup <x> <y> <w> <h>" say what a screenshot should show;
 // "Blades: done" ends the sequence.
+//
+// With KELDA_START_BLADES_BENCH set to "slide" (or "plain") the first
+// document that settles is the stage of a measured run instead: three
+// option blades shown as a stack and hidden again, five times, through the
+// blade manager's slides (or the same panels moved by a fixed step each
+// frame, without animation). At its end it writes "Blades: bench <1 or 2>
+// <frames> <CPU us>": the frames drawn while it ran and the process's
+// processor time over them.
 #include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
 
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
@@ -217,6 +227,106 @@ void postScene(int scene) {
   UE2Event_post(stage.app->engineContext, runScene, nullptr, (void *)(intptr_t)scene);
 }
 
+/* ---- the measured run ---- */
+
+struct BladesBench {
+  int mode = 0;          // 0 none, 1 slides, 2 plain moves
+  int phase = 0;         // 0 idle, 1 rising, 2 falling, 3 done
+  int cycle = 0;
+  int step = 0;          // plain moves: frames into the phase
+  bool pending = false;  // work posted to the command thread
+  long frames = 0;
+  long cpuStart = 0;
+  OptionBlade *blades[3] = {};
+};
+BladesBench bench;
+const int BenchCycles = 5, PlainSteps = 24;
+
+long cpuUs() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return (long)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+}
+
+// The resting y of blade i of the stack, and where it starts.
+int benchRest(int i) { return stage.app->screenHeight - bench.blades[i]->base.height; }
+
+void benchStep(void *) {
+  UE2FileViewerApp *app = stage.app;
+  bench.pending = false;
+  if (bench.phase == 0) {
+    BladeManager *manager = nullptr;
+    dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, nullptr, &manager));
+    app->bladeManager = manager;
+    const int rows[3] = {1, 2, 1};
+    for (int i = 0; i < 3; i++) {
+      bench.blades[i] = makeBlade("Blades bench", rows[i]);
+      if (bench.mode == 2) {
+        UE2Control *panel = (UE2Control *)bench.blades[i]->base.panel;
+        dropError(UE2Control_setPosition(panel, 0, app->screenHeight));
+        dropError(UE2Panel_addControl((UE2Panel *)app->mainWindow, panel));
+      }
+    }
+    bench.frames = 0;
+    bench.cpuStart = cpuUs();
+    bench.phase = 1;
+  }
+  if (bench.phase == 3) {
+    long cpu = cpuUs() - bench.cpuStart;
+    bladesTrace("Blades: bench %d %d %d\n", bench.mode, (int)bench.frames, (int)cpu);
+    for (OptionBlade *&b : bench.blades) {
+      if (bench.mode == 2) dropError(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)b->base.panel));
+      OptionBlade_destroy(b);
+      b = nullptr;
+    }
+    BladeManager_destroy(app->bladeManager);
+    app->bladeManager = nullptr;
+    bench.mode = 0;
+    return;
+  }
+  if (bench.mode == 1) {
+    BladeManager *m = app->bladeManager;
+    if (bench.phase == 1)
+      for (OptionBlade *b : bench.blades) dropError(BladeManager_showBlade(m, &b->base));
+    else
+      dropError(BladeManager_hideBlade(m, &bench.blades[0]->base, nullptr));
+    return;
+  }
+  // Plain moves: every panel one step nearer its end, linearly.
+  bench.step++;
+  for (int i = 0; i < 3; i++) {
+    int from = bench.phase == 1 ? app->screenHeight : benchRest(i), to = bench.phase == 1 ? benchRest(i) : app->screenHeight;
+    dropError(UE2Control_setPosition((UE2Control *)bench.blades[i]->base.panel, 0,
+                                     from + (to - from) * bench.step / PlainSteps));
+  }
+}
+
+// Called at each redraw: counts the frame and, when the phase has ended,
+// posts the next one.
+void benchFrame(UE2FileViewerApp *app) {
+  if (bench.mode == 0 || bench.pending) return;
+  if (bench.phase > 0) bench.frames++;
+  bool ended;
+  if (bench.phase == 0) {
+    ended = true;
+  } else if (bench.mode == 1) {
+    BladeManager *m = app->bladeManager;
+    ended = BladeManager_getNumHiding(m) == 0;
+    for (int i = 0; i < m->showingCount; i++) ended = ended && !Blade_isAnimating(m->showing[i]);
+    ended = ended && (bench.phase == 1 ? m->showingCount == 3 : m->showingCount == 0);
+  } else {
+    ended = bench.step >= PlainSteps;
+  }
+  if (bench.phase > 0 && ended) {
+    bench.step = 0;
+    if (bench.phase == 2) bench.cycle++;
+    bench.phase = bench.phase == 1 ? 2 : bench.cycle >= BenchCycles ? 3 : 1;
+  }
+  if (bench.phase > 0 && !ended && bench.mode == 1) return; // the slides run on their own
+  bench.pending = true;
+  UE2Event_post(app->engineContext, benchStep, nullptr, nullptr);
+}
+
 // No blade sliding, no popup fading, no scene waiting to show.
 bool bladesSettled(UE2FileViewerApp *app) {
   if (stage.pending) return false;
@@ -244,7 +354,13 @@ bool settled(Quarel_Context *core) {
     stage.app = app;
     postScene(1);
   }
-  return quiet && bladesSettled(app);
+  const char *benchMode = getenv("KELDA_START_BLADES_BENCH");
+  if (quiet && benchMode != nullptr && stage.app == nullptr && app->documentPath != nullptr) {
+    stage.app = app;
+    bench.mode = strcmp(benchMode, "plain") == 0 ? 2 : 1;
+  }
+  if (stage.app != nullptr) benchFrame(app);
+  return quiet && bladesSettled(app) && bench.mode == 0;
 }
 
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
