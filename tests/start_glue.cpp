@@ -184,7 +184,6 @@ void runScene(void *data) {
   } else {
     stage.blades[0] = makeBlade("Blades lower", 1);
     stage.blades[1] = makeBlade("Blades upper", 2);
-    stage.blades[1]->base.dismissCallback = dismissScene;
     dropError(BladeManager_showBlade(m, &stage.blades[0]->base));
     dropError(BladeManager_showBlade(m, &stage.blades[1]->base));
   }
