@@ -6,6 +6,7 @@
 #include "app/blades/tests/widget_fixture.h"
 #include "app/blades/widgets/option_grid.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/fileviewer_widgets.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_image.h"
@@ -567,6 +568,31 @@ TEST_F(OptionGridTest, TheOwnerMayDestroyTheGridWhenSelecting) {
     EXPECT_EQ(selected, 10);
     EXPECT_EQ(doomed, nullptr);
     UE2Control_destroy((UE2Control *)panel);
+  });
+}
+
+} // namespace
+
+namespace {
+
+// The record's icon border comes from the model and a press glows the
+// option's picture with the record's effect until the release.
+TEST_F(OptionGridTest, PressGlowAndIconBorderFromTheRecord) {
+  run([&] {
+    record.iconBorder = 0;
+    UE2FileViewerApp_initialiseWidgets(&record);
+    EXPECT_EQ(record.iconBorder, 6);
+    ASSERT_NE(record.pressEffect, nullptr);
+    make();
+    ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 0)), "");
+    ASSERT_EQ(text(OptionGrid_setDimensions(grid, 100, 80)), "");
+    ControlEvent_Pointer p = {{50, 40, 0, 0, 0, 0, 0}};
+    OptionGrid_onMouseCallback((uintptr_t)app, (uintptr_t)option(10)->panel, 4, (uintptr_t)&p, grid);
+    OptionGrid_onMouseCallback((uintptr_t)app, (uintptr_t)option(10)->panel, 8, (uintptr_t)&p, grid);
+    OptionGrid_destroy(grid);
+    grid = nullptr;
+    UE2FileViewerApp_finaliseWidgets(&record);
+    EXPECT_EQ(record.pressEffect, nullptr);
   });
 }
 
