@@ -35,7 +35,7 @@ namespace {
 
 const InterfaceID GalleryBladesID = 0x7E570023;
 const char *const Name = "blades";
-const int BandHeight = 130;
+const int BandHeight = 130, BandTop = 300;
 
 struct Scene : GalleryScreen_UE2 {
   UE2FileViewerApp record = {};
@@ -98,7 +98,7 @@ bool buildScene(int W, int H) {
   say("glow bottom " + std::to_string(gy + gh));
 
   // The band the captioned grid sits on, as a blade would hold it.
-  if (!ok(UE2Panel_create(scene->app, nullptr, 0, 0, H - BandHeight - 40, &scene->band), "band")) return false;
+  if (!ok(UE2Panel_create(scene->app, nullptr, 0, 0, BandTop, &scene->band), "band")) return false;
   ok(UE2Panel_setDimensions(scene->band, W, BandHeight), "band size");
   ok(UE2Panel_setBackgroundProperties(scene->band, 1, 0x263238, 2, 230, 0), "band colour");
   ok(UE2Panel_addControl(window, (UE2Control *)scene->band), "add band");

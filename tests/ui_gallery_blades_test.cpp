@@ -2,7 +2,8 @@
 // glow ends 7.5 % of the height above the bottom, the captioned option grid
 // fills the screen's width with its spacer, a tap on an option selects it,
 // a tap on the disabled option does nothing, and the disabled option shows
-// at a quarter of its alpha.
+// at a quarter of its alpha. KELDA_KEEP_SHOTS keeps the screenshot's
+// folder.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -33,14 +34,14 @@ TEST(UiGalleryBlades, GridsAndTheBackgroundAsAPersonSeesThem) {
   std::string folder = dir;
   std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/tests/data/blades", folder + "/blades",
                         std::filesystem::copy_options::recursive);
-  // The save option's picture is centred at (75, 471), the disabled help
-  // option's at (949, 471).
+  // The save option's picture is centred at (75, 341), the disabled help
+  // option's at (949, 341).
   std::string script = "4000 wait idle 20000\n"
                        "4000 screenshot " + folder + "/blades.png\n"
-                       "5000 touch down 0 75 471\n"
-                       "5050 touch up 0 75 471\n"
-                       "5500 touch down 0 949 471\n"
-                       "5550 touch up 0 949 471\n"
+                       "5000 touch down 0 75 341\n"
+                       "5050 touch up 0 75 341\n"
+                       "5500 touch down 0 949 341\n"
+                       "5550 touch up 0 949 341\n"
                        "6000 wait idle 20000\n"
                        "7000 exit\n";
   std::string path = folder + "/script";
@@ -49,7 +50,7 @@ TEST(UiGalleryBlades, GridsAndTheBackgroundAsAPersonSeesThem) {
   fputs(script.c_str(), f);
   fclose(f);
 
-  ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
+  ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--size", "1024x600", "--script", path},
                                  {"KELDA_GALLERY=blades", "KELDA_DIRECTORY=" + folder});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
@@ -63,15 +64,20 @@ TEST(UiGalleryBlades, GridsAndTheBackgroundAsAPersonSeesThem) {
   ASSERT_EQ(png.width, 1024);
   ASSERT_EQ(png.height, 600);
   // The save picture in full colour (green over the band).
-  uint32_t save = png.at(75, 471);
+  uint32_t save = png.at(75, 341);
   EXPECT_GT(channel(save, 8), 0x80) << std::hex << save;
   EXPECT_LT(channel(save, 16), 0x60) << std::hex << save;
   // The disabled help picture: red at 63/255 over the dark band, so far
   // from the picture's own red.
-  uint32_t help = png.at(949, 471), band = png.at(949, 440 + 112);
+  uint32_t help = png.at(949, 341), band = png.at(949, 422);
   EXPECT_GT(channel(help, 16), channel(band, 16) + 20) << std::hex << help << " " << band;
   EXPECT_LT(channel(help, 16), 0x90) << std::hex << help;
-  std::filesystem::remove_all(folder);
+  // The glow ends at y = 555: above it the glow over the pattern, below
+  // it the pattern alone, as beside the glow.
+  EXPECT_NE(png.at(512, 553), png.at(512, 557));
+  EXPECT_EQ(png.at(512, 557), png.at(100, 557));
+  EXPECT_NE(png.at(512, 553), png.at(100, 553));
+  if (getenv("KELDA_KEEP_SHOTS") == nullptr) std::filesystem::remove_all(folder);
 }
 
 } // namespace gallery_blades

@@ -6,6 +6,7 @@
 #include "app/blades/tests/widget_fixture.h"
 #include "app/blades/widgets/option_grid.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/fileviewer_widgets.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_image.h"
@@ -281,6 +282,10 @@ TEST_F(OptionGridTest, CustomControlsOutliveTheirOption) {
     EXPECT_NE(custom->control.parent, nullptr);
     ASSERT_EQ(text(OptionGrid_removeOption(grid, 11)), "");
     EXPECT_EQ(custom->control.parent, nullptr);
+    UE2Control *parent = (UE2Control *)1;
+    EXPECT_EQ(text(UE2Control_getParent((UE2Control *)custom, &parent)), "");
+    EXPECT_EQ(parent, nullptr);
+    UE2Control_destroy(parent);
     ASSERT_EQ(text(OptionGrid_addCustomOption(grid, (UE2Control *)custom, 0, 12, 2, 0)), "");
     OptionGrid_destroy(grid);
     grid = nullptr;
@@ -533,6 +538,61 @@ TEST_F(OptionGridTest, SmallScreensShowCaptionsInALozenge) {
     OptionGrid_destroy(grid);
     grid = nullptr;
     UE2Panel_destroy(window);
+  });
+}
+
+} // namespace
+
+namespace {
+
+OptionGrid *doomed = nullptr;
+void destroyOnSelect(OptionGrid *g, int id, void *) {
+  selected = id;
+  OptionGrid_destroy(g);
+  doomed = nullptr;
+}
+
+// An owner may destroy the grid from its select callback: the handler
+// touches nothing of it afterwards (ASan reports any late touch).
+TEST_F(OptionGridTest, TheOwnerMayDestroyTheGridWhenSelecting) {
+  run([&] {
+    ASSERT_EQ(text(OptionGrid_create(app, destroyOnSelect, nullptr, nullptr, nullptr, nullptr, 0, this, &doomed)), "");
+    ASSERT_EQ(text(OptionGrid_addOption(doomed, "icon", 0, 10, 0)), "");
+    ASSERT_EQ(text(OptionGrid_setDimensions(doomed, 100, 80)), "");
+    uintptr_t panel = (uintptr_t)doomed->options[0].panel;
+    UE2Control_addRef((UE2Control *)panel); // the event's own hold on its control
+    ControlEvent_Pointer p = {{50, 40, 0, 0, 0, 0, 0}};
+    selected = 0;
+    OptionGrid_onMouseCallback((uintptr_t)app, panel, 4, (uintptr_t)&p, doomed);
+    OptionGrid_onMouseCallback((uintptr_t)app, panel, 8, (uintptr_t)&p, doomed);
+    EXPECT_EQ(selected, 10);
+    EXPECT_EQ(doomed, nullptr);
+    UE2Control_destroy((UE2Control *)panel);
+  });
+}
+
+} // namespace
+
+namespace {
+
+// The record's icon border comes from the model and a press glows the
+// option's picture with the record's effect until the release.
+TEST_F(OptionGridTest, PressGlowAndIconBorderFromTheRecord) {
+  run([&] {
+    record.iconBorder = 0;
+    UE2FileViewerApp_initialiseWidgets(&record);
+    EXPECT_EQ(record.iconBorder, 6);
+    ASSERT_NE(record.pressEffect, nullptr);
+    make();
+    ASSERT_EQ(text(OptionGrid_addOption(grid, "icon", 0, 10, 0)), "");
+    ASSERT_EQ(text(OptionGrid_setDimensions(grid, 100, 80)), "");
+    ControlEvent_Pointer p = {{50, 40, 0, 0, 0, 0, 0}};
+    OptionGrid_onMouseCallback((uintptr_t)app, (uintptr_t)option(10)->panel, 4, (uintptr_t)&p, grid);
+    OptionGrid_onMouseCallback((uintptr_t)app, (uintptr_t)option(10)->panel, 8, (uintptr_t)&p, grid);
+    OptionGrid_destroy(grid);
+    grid = nullptr;
+    UE2FileViewerApp_finaliseWidgets(&record);
+    EXPECT_EQ(record.pressEffect, nullptr);
   });
 }
 

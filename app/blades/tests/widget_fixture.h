@@ -188,6 +188,10 @@ panel.optionspopupHorizArrowOffset {
  width: 0;
  height: 0;
 }
+blade.option.iconBorder {
+ width: 6;
+ height: 6;
+}
 panel.lozenge-panel-big {
  width: 100;
  height: 40;
