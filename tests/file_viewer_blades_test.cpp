@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const uint32_t BladeGrid = 0x7B7D7B;   // the option grid's panel over the blade
-const uint32_t BladeBottom = 0x22303C; // the blade's background below the grid
+const uint32_t Blade = 0x22303C;       // a blade's background picture
 const uint32_t Option = 0x4FA3E0;      // an option's picture
 const uint32_t PopupBody = 0xF2F4F7;
 
@@ -163,12 +162,12 @@ TEST(FileViewerBlades, BladesAStackAndAPopupOverAWordDocumentEachDismissedByATap
     int top;
   } tops[] = {{&one, 680}, {&stack, 600}, {&popup, 680}};
   for (const auto &t : tops) {
-    EXPECT_TRUE(OpenHarness_nearColour(t.shot->at(5, t.top + 1), BladeGrid)) << t.top << " " << hex(t.shot->at(5, t.top + 1));
-    EXPECT_FALSE(OpenHarness_nearColour(t.shot->at(5, t.top - 2), BladeGrid)) << t.top;
-    EXPECT_TRUE(OpenHarness_nearColour(t.shot->at(5, 795), BladeBottom)) << t.top << " " << hex(t.shot->at(5, 795));
+    EXPECT_TRUE(OpenHarness_nearColour(t.shot->at(5, t.top + 1), Blade)) << t.top << " " << hex(t.shot->at(5, t.top + 1));
+    EXPECT_FALSE(OpenHarness_nearColour(t.shot->at(5, t.top - 2), Blade)) << t.top;
+    EXPECT_TRUE(OpenHarness_nearColour(t.shot->at(5, 795), Blade)) << t.top << " " << hex(t.shot->at(5, 795));
   }
   // Of the four options the second is disabled: its picture is drawn at
-  // alpha 63 over the grid; the others in full.
+  // alpha 63 over the blade; the others in full.
   std::vector<int> first = traced(run.out, "Blades: option 1 "), second = traced(run.out, "Blades: option 2 ");
   ASSERT_EQ(first.size(), 4u) << run.out;
   ASSERT_EQ(second.size(), 4u) << run.out;
@@ -177,7 +176,7 @@ TEST(FileViewerBlades, BladesAStackAndAPopupOverAWordDocumentEachDismissedByATap
   EXPECT_TRUE(OpenHarness_nearColour(enabled, Option)) << hex(enabled);
   uint32_t blended = 0;
   for (int s : {0, 8, 16})
-    blended |= (uint32_t)(channel(BladeGrid, s) + (channel(Option, s) - channel(BladeGrid, s)) * 63 / 255) << s;
+    blended |= (uint32_t)(channel(Blade, s) + (channel(Option, s) - channel(Blade, s)) * 63 / 255) << s;
   EXPECT_TRUE(near(disabled, blended, 12)) << hex(disabled) << " want " << hex(blended);
 
   // The popup stands above its option with the down arrow under the body,
@@ -192,8 +191,8 @@ TEST(FileViewerBlades, BladesAStackAndAPopupOverAWordDocumentEachDismissedByATap
   EXPECT_FALSE(OpenHarness_nearColour(popup.at(box[0] + 3, box[1] + box[3] - 4), PopupBody));
 
   // Once everything is dismissed the document shows down to the bottom.
-  EXPECT_FALSE(OpenHarness_nearColour(clear.at(5, 700), BladeGrid)) << hex(clear.at(5, 700));
-  EXPECT_FALSE(OpenHarness_nearColour(clear.at(5, 795), BladeBottom));
+  EXPECT_FALSE(OpenHarness_nearColour(clear.at(5, 700), Blade)) << hex(clear.at(5, 700));
+  EXPECT_FALSE(OpenHarness_nearColour(clear.at(5, 795), Blade));
 
   const char *keep = getenv("KELDA_VIEW_PNG");
   if (keep != nullptr)
