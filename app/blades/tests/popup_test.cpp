@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/blades/blades/blade_manager.h"
 #include "app/blades/popups/base_popup.h"
 #include "app/blades/popups/container_popup.h"
 #include "app/blades/tests/blades_fixture.h"
@@ -354,6 +355,33 @@ TEST_F(PopupTest, AnOwnerMayDestroyThePopupWhenItHasHidden) {
   EXPECT_EQ(take(), std::vector<std::string>{"destroy"});
   EXPECT_EQ(touch.clickCallbacks, nullptr);
   EXPECT_EQ(children(parent), 0);
+}
+
+// With 0x02 the popup also closes when a blade is tapped: while it shows,
+// the blade manager's blade-clicked callback is its own, and it is cleared
+// when the popup has hidden.
+TEST_F(PopupTest, ABladeTapClosesAPopupThatAsksForIt) {
+  BladeManager *manager = nullptr;
+  run([&] {
+    ASSERT_EQ(number(BladeManager_create(app, parent, nullptr, &manager)), 0);
+    viewer.bladeManager = manager;
+  });
+  init(BasePopup_ArrowNone, BasePopup_CloseOnBars);
+  run([&] { ASSERT_EQ(number(ContainerPopup_show(&popup, nullptr, nullptr)), 0); });
+  advance(200);
+  ASSERT_NE(manager->bladeClickedCallback, nullptr);
+  EXPECT_EQ(manager->bladeClickedData, base);
+  run([&] { manager->bladeClickedCallback(manager, manager->bladeClickedData); });
+  EXPECT_EQ(ContainerPopup_isBeingHidden(&popup), 1);
+  advance(200);
+  EXPECT_EQ(take(), (std::vector<std::string>{"shown pop", "hidden pop"}));
+  EXPECT_EQ(manager->bladeClickedCallback, nullptr);
+  run([&] {
+    ContainerPopup_destroy(&popup);
+    BladeManager_destroy(manager);
+  });
+  EXPECT_EQ(viewer.bladeManager, nullptr);
+  EXPECT_EQ(touch.clickCallbacks, nullptr);
 }
 
 TEST_F(PopupTest, InitRefusesBadArguments) {
