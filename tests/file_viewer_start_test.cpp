@@ -80,6 +80,36 @@ TEST_F(FileViewerStart, WithTheBuildsThemePackagesTheApplicationStartsAndShutsDo
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
 }
 
+// The splash covers the window while the application starts (the 1024 ×
+// 768 picture: its page in the middle, the deep blue field around it and
+// the version at the bottom left), then goes once its hold has ended,
+// leaving the themed window.
+TEST_F(FileViewerStart, TheSplashShowsWhileTheApplicationStartsThenGoes) {
+  std::string folder = dir;
+  std::string splashScript = folder + "/splash-script";
+  FILE *f = fopen(splashScript.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "600 screenshot %s/splash.png\n5000 screenshot %s/after.png\n5500 exit\n", dir, dir);
+  fclose(f);
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", splashScript, "--size", "1024x768"},
+                                 {"KELDA_DIRECTORY=" + folder, std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image splash, after;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/splash.png", &splash));
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/after.png", &after));
+  const uint32_t Deep = 0x102040, Page = 0xF0F4FA, Window = 0x3C3F41;
+  EXPECT_TRUE(OpenHarness_nearColour(splash.at(100, 100), Deep)) << std::hex << splash.at(100, 100);
+  EXPECT_TRUE(OpenHarness_nearColour(splash.at(512, 480), Page)) << std::hex << splash.at(512, 480);
+  // The version's light text over the field, bottom left.
+  int light = 0;
+  for (int y = 720; y < 760; y++)
+    for (int x = 10; x < 200; x++) light += (splash.at(x, y) >> 8 & 0xFF) > 0x90;
+  EXPECT_GT(light, 20);
+  for (int x : {100, 512, 900}) EXPECT_TRUE(OpenHarness_nearColour(after.at(x, 100), Window)) << x;
+  EXPECT_TRUE(OpenHarness_nearColour(after.at(512, 480), Window));
+}
+
 TEST_F(FileViewerStart, ARunningHostSaysInitCompleteOnceAndShutsDownOnTheShutdownEvent) {
   ViewerRun run = start({"KELDA_START_PLAIN=1", "KELDA_START_TRACE=1"});
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;

@@ -151,6 +151,10 @@ int UE2FileViewerApp_isHelpDocument(const UE2FileViewerApp *app, const char *pat
 void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int presenting, void *viewState);
 // Opens a document the host asked for (null: the current one again).
 struct UE2Error *UE2FileViewerApp_animateAndLoad(UE2FileViewerApp *app, const char *path);
+// Opens path (taken over; null: the open document again) once the current
+// document's view has closed: it becomes the pending open. An error
+// ("NULL document path") when there is no path to use.
+struct UE2Error *UE2FileViewerApp_loadOnClose(UE2FileViewerApp *app, char *path);
 // The host's load request (handler-table slot 6): 1 started, 0 failed
 // (document error 0x10002 sent).
 int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intptr_t url, intptr_t flags, intptr_t,
