@@ -11,6 +11,7 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/wasp.h"
 #include "ui/animation/animator.h"
 #include "ui/animation/tests/conductor_fixture.h"
@@ -193,6 +194,38 @@ TEST_F(PanelTakeOverTest, APanelsTakeOverRunsOnTheClock) {
     EXPECT_EQ(done, 1);
     EXPECT_EQ(target->base.refCount, refs);
   });
+}
+
+// Whichever allocation of the take-over fails, a requester whose children
+// were taken over hears of the end exactly once, and nothing is left held.
+TEST_F(PanelTakeOverTest, AFailedStartStillEndsTheTakeOverOnce) {
+  void (*callback)(void *, intptr_t, intptr_t) = [](void *d, intptr_t, intptr_t) { ++*(int *)d; };
+  for (unsigned long n = 1; n <= 16; n++) {
+    SCOPED_TRACE(n);
+    IControlBaseClass *target = nullptr, *kid = nullptr;
+    int done = 0;
+    uint32_t handled = 0;
+    int32_t refs = 0;
+    locked([&] {
+      target = panel(10, 10);
+      IControlBaseClass *source = panel(10, 10);
+      kid = panel(20, 30);
+      ASSERT_TRUE(target && source && kid);
+      IUnknown_release(((const IControlPanel_Methods *)source->base.methodTable)->addControl(source, &kid->base));
+      refs = target->base.refCount;
+      UIControl_Event take = {5, 0, 0x4, {(intptr_t)source, 0, 300, 0, (intptr_t)callback, (intptr_t)&done, 0}};
+      Pal_Mem_Test_failAllocation(n, 1);
+      handled = IControlPanelClass_onEventInternal(target, GetControlImpl(target), &take);
+      Pal_Mem_Test_disarm();
+    });
+    at(core->clockBase + 400);
+    locked([&] {
+      bool moved = IControlBaseClass_getParent(kid) == &target->base;
+      if (handled == 1 || moved) EXPECT_EQ(done, 1) << handled << " " << moved;
+      else EXPECT_EQ(done, 0);
+      EXPECT_EQ(target->base.refCount, refs);
+    });
+  }
 }
 
 TEST_F(PanelTakeOverTest, WithoutADurationOrAConductorNothingStarts) {
