@@ -332,6 +332,65 @@ TEST_F(FileViewerRecord, CloseActionsAskSaveCloseOrIgnore) {
   });
 }
 
+TEST_F(FileViewerRecord, SavingBeforeCloseClosesOnlyOnceSaved) {
+  run([&] {
+    // Saved: the notice and busy reason while it runs, then the view closes.
+    record.documentEdited = 1;
+    record.closeAction = 0;
+    UE2FileViewerApp_saveThenCloseResult(a(), 0, 0, &record);
+    ASSERT_NE(record.questionDialog, nullptr);
+    EXPECT_EQ(record.questionDialog->resourceId, 1000);
+    EXPECT_EQ(record.busyReasons & 8, 8u);
+    UE2FileViewerApp_saveThenCloseResult(a(), 0, 2, &record);
+    EXPECT_EQ(record.questionDialog, nullptr);
+    EXPECT_EQ(record.documentEdited, 0);
+    EXPECT_EQ(record.closeAction, 2);
+    UE2FileViewerApp_saveThenCloseResult(a(), 0, 1, &record);
+    EXPECT_EQ(record.busyReasons & 8, 0u);
+    // Failed (3 and 4): the document stays open and edited, the failure is
+    // shown and the next close asks again.
+    for (uintptr_t failed : {3u, 4u}) {
+      record.documentEdited = 1;
+      record.closeAction = 2;
+      UE2FileViewerApp_saveThenCloseResult(a(), 0, 0, &record);
+      UE2FileViewerApp_saveThenCloseResult(a(), 0, failed, &record);
+      EXPECT_EQ(record.questionDialog, nullptr) << failed;
+      ASSERT_NE(record.messageDialog, nullptr) << failed;
+      EXPECT_EQ(record.messageDialog->stringId, 21);
+      EXPECT_EQ(record.closeAction, 0) << failed;
+      EXPECT_EQ(record.documentEdited, 1) << failed;
+      UE2FileViewerApp_saveThenCloseResult(a(), 0, 1, &record);
+      EXPECT_EQ(record.busyReasons & 8, 0u);
+      UE2FileViewerDialog_close(app, &record.messageDialog);
+    }
+    // "Save" on the question when the save cannot start (no control here)
+    // is a failed save: nothing closes.
+    record.closeAction = 0;
+    ASSERT_EQ(number(closeDocumentHandler(&record)), 0);
+    ASSERT_NE(record.questionDialog, nullptr);
+    UE2FileViewerDialog_answer(record.questionDialog, 1);
+    EXPECT_EQ(record.documentEdited, 1);
+    EXPECT_EQ(record.closeAction, 0);
+    ASSERT_NE(record.messageDialog, nullptr);
+    EXPECT_EQ(record.messageDialog->stringId, 21);
+    UE2FileViewerDialog_close(app, &record.messageDialog);
+    // A silent save closes when it finishes, whatever its outcome; one
+    // that cannot start closes at once.
+    record.closeAction = 1;
+    UE2FileViewerApp_silentSaveResult(a(), 0, 0, &record);
+    EXPECT_EQ(record.busyReasons & 8, 8u);
+    UE2FileViewerApp_silentSaveResult(a(), 0, 3, &record);
+    EXPECT_EQ(record.closeAction, 1);
+    UE2FileViewerApp_silentSaveResult(a(), 0, 1, &record);
+    EXPECT_EQ(record.busyReasons & 8, 0u);
+    EXPECT_EQ(record.closeAction, 2);
+    record.closeAction = 1;
+    EXPECT_EQ(number(closeDocumentHandler(&record)), 0);
+    EXPECT_EQ(record.closeAction, 2);
+    EXPECT_EQ(record.questionDialog, nullptr);
+  });
+}
+
 TEST_F(FileViewerRecord, AttributesAndInformationSetTheRecord) {
   run([&] {
     // Edited: ask before closing; not edited: close without asking.
