@@ -200,18 +200,19 @@ void splashHoldCallback(uintptr_t application, uintptr_t handle, uintptr_t statu
 /* ---- host requests --------------------------------------------------------------------- */
 
 struct QuarelUserRequest_Request;
-// The host callback pairs (user data the record). The requests wait for the
-// host and give a new copy of the accepted text, path or message, or null;
-// a string request with inline text entry on and allowed shows the host's
-// keyboard instead and gives null. shutdownFn asks the host to end the
-// application; textEntryCancelRequestFn hides the inline text entry.
-void shutdownFn(UE2FileViewerApp *record);
-char *stringRequestFn(UE2FileViewerApp *record, const char *defaultText, const char *caption, int maxChars,
+// The host callback pairs, called with their user data, the record. The
+// requests wait for the host and give a new copy of the accepted text, path
+// or message, or null; a string request with inline text entry on and
+// allowed shows the host's keyboard instead and gives null. shutdownFn asks
+// the host to end the application; textEntryCancelRequestFn hides the
+// inline text entry.
+void shutdownFn(void *userData);
+char *stringRequestFn(void *userData, const char *defaultText, const char *caption, int maxChars,
                       int multiline, int secret, int inlineAllowed, int stringType);
-char *clipboardRequestFn(UE2FileViewerApp *record);
-char *imageRequestFn(UE2FileViewerApp *record, int kind);
-void textEntryCancelRequestFn(UE2FileViewerApp *record);
-char *messageEditFn(UE2FileViewerApp *record, const char *subject, const char *message);
+char *clipboardRequestFn(void *userData);
+char *imageRequestFn(void *userData, int kind);
+void textEntryCancelRequestFn(void *userData);
+char *messageEditFn(void *userData, const char *subject, const char *message);
 // The requests' answer function: an accepted answer's text copied into
 // *(char **)userData.
 void requestCb(struct QuarelUserRequest_Request *request, void *userData, void *value);

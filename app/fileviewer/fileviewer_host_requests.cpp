@@ -62,13 +62,15 @@ void requestCb(QuarelUserRequest_Request *request, void *userData, void *) {
   if (*out == nullptr) Error_setIgnoreErrOom();
 }
 
-void shutdownFn(UE2FileViewerApp *record) {
+void shutdownFn(void *userData) {
+  UE2FileViewerApp *record = (UE2FileViewerApp *)userData;
   Quarel_Context *core = coreOf(record);
   if (core != nullptr) OsHooks_sendInfoEvent(core, 0x10009, nullptr);
 }
 
-char *stringRequestFn(UE2FileViewerApp *record, const char *defaultText, const char *caption,
+char *stringRequestFn(void *userData, const char *defaultText, const char *caption,
                                        int maxChars, int multiline, int secret, int inlineAllowed, int stringType) {
+  UE2FileViewerApp *record = (UE2FileViewerApp *)userData;
   if (record == nullptr) return nullptr;
   if (record->inlineTextEntry && inlineAllowed) {
     sendInlineTextEntry(coreOf(record), 1, secret);
@@ -86,23 +88,27 @@ char *stringRequestFn(UE2FileViewerApp *record, const char *defaultText, const c
   return ask(record, QuarelUserRequest_Type_String, &data);
 }
 
-char *clipboardRequestFn(UE2FileViewerApp *record) {
+char *clipboardRequestFn(void *userData) {
+  UE2FileViewerApp *record = (UE2FileViewerApp *)userData;
   QuarelUserRequest_GetClipboard data = {};
   return ask(record, QuarelUserRequest_Type_GetClipboard, &data);
 }
 
-char *imageRequestFn(UE2FileViewerApp *record, int kind) {
+char *imageRequestFn(void *userData, int kind) {
+  UE2FileViewerApp *record = (UE2FileViewerApp *)userData;
   QuarelUserRequest_GetImage data = {};
   data.type = (QuarelUserRequest_ImageType)kind;
   return ask(record, QuarelUserRequest_Type_GetImage, &data);
 }
 
-void textEntryCancelRequestFn(UE2FileViewerApp *record) {
+void textEntryCancelRequestFn(void *userData) {
+  UE2FileViewerApp *record = (UE2FileViewerApp *)userData;
   if (record == nullptr || !record->inlineTextEntry) return;
   sendInlineTextEntry(coreOf(record), 0, 0);
 }
 
-char *messageEditFn(UE2FileViewerApp *record, const char *subject, const char *message) {
+char *messageEditFn(void *userData, const char *subject, const char *message) {
+  UE2FileViewerApp *record = (UE2FileViewerApp *)userData;
   QuarelUserRequest_MessageEdit data;
   memset(&data, 0, sizeof data);
   data.type = MessageEdit_Type_Email;
