@@ -516,7 +516,10 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   }
   if (e == nullptr) e = UE2Application_setMainWindow(application, window);
   if (e == nullptr) e = UE2Window_show(window);
-  if (e == nullptr) e = UE2FileViewerApp_suspendSplashScreen(app);
+  // The application's redraws are not held here: holding them keeps every
+  // change of the display back until the hold ends, and the window has not
+  // been drawn yet, so the splash itself would not reach a window's screen
+  // before it goes. It stays in front of what is built under it instead.
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 26, 0, 0, &app->contentPanel);
   if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->screenWidth, app->screenHeight);
   // The document's surround: the engine draws it in the content panel's
