@@ -42,9 +42,11 @@ UE2Error *makeLabel(UE2FileViewerApp *app, int32_t id, const char *text, UE2Cont
   if (e != nullptr) return e;
   *slot = (UE2Control *)label;
   e = UE2Label_setAutoSize(label, 1);
-  if (e == nullptr) e = UE2Label_setTextProperties(label, 1, 0xF0F4FA, 2, 255, 0);
-  // The text stands on the picture.
-  if (e == nullptr) e = UE2Label_setBackgroundProperties(label, 2, 0, 0);
+  // Light text standing on the picture, whatever the theme's style gives.
+  if (e == nullptr) {
+    drop(UE2Label_setTextProperties(label, 1, 0xF0F4FA, 2, 255, 0));
+    drop(UE2Label_setBackgroundProperties(label, 2, 0, 0));
+  }
   if (e == nullptr && text != nullptr && text[0] != '\0') e = UE2Label_setText(label, text);
   if (e == nullptr) e = UE2Panel_addControl(panelOf(app), *slot);
   return e;

@@ -391,6 +391,56 @@ TEST_F(FileViewerRecord, SavingBeforeCloseClosesOnlyOnceSaved) {
   });
 }
 
+int splashDone = 0;
+void countSplashDone(UE2FileViewerApp *) { splashDone++; }
+
+// The splash over the recording controls, whose labels take no automatic
+// size: the making stops at the first label with that error, and what was
+// made goes with the splash. A splash goes when its hold ends or is
+// stopped, and tells the host once.
+TEST_F(FileViewerRecord, TheSplashGoesWithItsHoldAndSaysSoOnce) {
+  record.hostCallbacks[UE2FileViewerApp_SplashScreenDone] = {(void *)countSplashDone, &record};
+  char portrait[] = "res/splash-screen-portrait.jpg", landscape[] = "res/splash-screen-landscape.jpg";
+  record.splashPortraitPath = portrait;
+  record.splashLandscapePath = landscape;
+  splashDone = 0;
+  run([&] {
+    EXPECT_NE(UE2FileViewerApp_createSplashScreen(&record), 0);
+    ASSERT_NE(record.splashPanel, nullptr);
+    EXPECT_NE(record.splashImage, nullptr);
+    EXPECT_NE(record.splashVersionLabel, nullptr);
+    EXPECT_EQ(record.splashNoticeLabel, nullptr);
+    EXPECT_EQ(record.splashHoldAnimation, nullptr);
+    UE2FileViewerApp_destroySplashScreen(&record);
+    EXPECT_EQ(record.splashPanel, nullptr);
+    EXPECT_EQ(record.splashImage, nullptr);
+    EXPECT_EQ(record.splashVersionLabel, nullptr);
+    EXPECT_EQ(splashDone, 1);
+  });
+  for (int status : {2, 3}) {
+    SCOPED_TRACE(status);
+    splashDone = 0;
+    run([&] {
+      UE2Panel *panel = nullptr;
+      ASSERT_EQ(number(UE2Panel_create(app, nullptr, 28, 0, 0, &panel)), 0);
+      record.splashPanel = (UE2Control *)panel;
+      // Other statuses of the hold leave it up.
+      splashHoldCallback(a(), 0, 1, &record);
+      EXPECT_NE(record.splashPanel, nullptr);
+      splashHoldCallback(a(), 0, (uintptr_t)status, &record);
+      EXPECT_EQ(record.splashPanel, nullptr);
+      EXPECT_EQ(splashDone, 1);
+      // Gone is gone: neither the hold nor a destroy says it again, and a
+      // resize has nothing to lay out.
+      splashHoldCallback(a(), 0, (uintptr_t)status, &record);
+      UE2FileViewerApp_destroySplashScreen(&record);
+      EXPECT_EQ(splashDone, 1);
+      EXPECT_EQ(UE2FileViewerApp_resizeSplashScreen(&record, 10, 10, 1), 0);
+    });
+  }
+  record.splashPortraitPath = record.splashLandscapePath = nullptr;
+}
+
 TEST_F(FileViewerRecord, AttributesAndInformationSetTheRecord) {
   run([&] {
     // Edited: ask before closing; not edited: close without asking.
