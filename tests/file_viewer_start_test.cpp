@@ -90,14 +90,16 @@ void checkSplash(const std::vector<std::string> &args, const std::vector<std::st
   std::string splashScript = folder + "/splash-script";
   FILE *f = fopen(splashScript.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  fprintf(f, "600 screenshot %s/splash.png\n5000 screenshot %s/after.png\n5500 exit\n", folder.c_str(),
-          folder.c_str());
+  // The first wait ends once the splash shows; the second once it has gone.
+  fprintf(f, "0 wait idle 60000\n0 screenshot %s/splash.png\n0 wait idle 60000\n0 screenshot %s/after.png\n0 exit\n",
+          folder.c_str(), folder.c_str());
   fclose(f);
   std::vector<std::string> arguments = args, all = env;
   for (const std::string &a : {std::string("--script"), splashScript, std::string("--size"), std::string("1024x768")})
     arguments.push_back(a);
   all.push_back("KELDA_DIRECTORY=" + folder);
   all.push_back(std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR);
+  all.push_back("KELDA_START_SPLASH_IDLE=1");
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, arguments, all);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;

@@ -11,9 +11,10 @@
 // With the file viewer running, a redraw answers the event script's "wait
 // idle" as idle once the splash has gone and the application has no open
 // under way, no busy reason and no dialog moving, and a few redraws have
-// passed so. With
-// KELDA_START_EDITED set, the first document that settles counts as edited
-// (as an edit in it would make it).
+// passed so. With KELDA_START_SPLASH_IDLE set, the script's first wait ends
+// instead once the splash has been shown for a few redraws, so that the
+// splash itself can be looked at. With KELDA_START_EDITED set, the first
+// document that settles counts as edited (as an edit in it would make it).
 #include <stdlib.h>
 
 #include "app/fileviewer/dispman_app.h"
@@ -65,13 +66,24 @@ bool settled(Quarel_Context *core) {
          app->splashPanel == nullptr;
 }
 
+// The splash is up, its picture in place.
+bool splashShown(Quarel_Context *core) {
+  auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
+  return app != nullptr && app->splashPanel != nullptr && app->splashImageWidth > 0;
+}
+
+long firstTicket = -1;
+
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   long ticket = TabletPlatform_idleTicket();
   int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
   // Each wait counts its own quiet redraws.
   if (ticket != lastTicket) quietRedraws = 0;
   lastTicket = ticket;
-  quietRedraws = settled(core) ? quietRedraws + 1 : 0;
+  if (firstTicket < 0 && ticket != 0) firstTicket = ticket;
+  bool quiet = ticket != 0 && ticket == firstTicket && getenv("KELDA_START_SPLASH_IDLE") != nullptr ? splashShown(core)
+                                                                                     : settled(core);
+  quietRedraws = quiet ? quietRedraws + 1 : 0;
   static bool edited = false;
   if (!edited && quietRedraws > 0 && getenv("KELDA_START_EDITED") != nullptr) {
     auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
