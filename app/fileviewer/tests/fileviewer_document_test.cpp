@@ -341,10 +341,12 @@ TEST_F(FileViewerRecord, SavingBeforeCloseClosesOnlyOnceSaved) {
     ASSERT_NE(record.questionDialog, nullptr);
     EXPECT_EQ(record.questionDialog->resourceId, 1000);
     EXPECT_EQ(record.busyReasons & 8, 8u);
+    record.busyReasons |= 1; // the view's close releases the loading reason
     UE2FileViewerApp_saveThenCloseResult(a(), 0, 2, &record);
     EXPECT_EQ(record.questionDialog, nullptr);
     EXPECT_EQ(record.documentEdited, 0);
     EXPECT_EQ(record.closeAction, 2);
+    EXPECT_EQ(record.busyReasons & 1, 0u);
     UE2FileViewerApp_saveThenCloseResult(a(), 0, 1, &record);
     EXPECT_EQ(record.busyReasons & 8, 0u);
     // Failed (3 and 4): the document stays open and edited, the failure is
@@ -353,7 +355,10 @@ TEST_F(FileViewerRecord, SavingBeforeCloseClosesOnlyOnceSaved) {
       record.documentEdited = 1;
       record.closeAction = 2;
       UE2FileViewerApp_saveThenCloseResult(a(), 0, 0, &record);
+      record.busyReasons |= 1;
       UE2FileViewerApp_saveThenCloseResult(a(), 0, failed, &record);
+      EXPECT_EQ(record.busyReasons & 1, 1u) << failed; // the view stays
+      record.busyReasons &= ~1u;
       EXPECT_EQ(record.questionDialog, nullptr) << failed;
       ASSERT_NE(record.messageDialog, nullptr) << failed;
       EXPECT_EQ(record.messageDialog->stringId, 21);
