@@ -199,7 +199,6 @@ void splashHoldCallback(uintptr_t application, uintptr_t handle, uintptr_t statu
 
 /* ---- host requests --------------------------------------------------------------------- */
 
-struct QuarelUserRequest_Request;
 // The host callback pairs, called with their user data, the record. The
 // requests wait for the host and give a new copy of the accepted text, path
 // or message, or null; a string request with inline text entry on and
@@ -215,7 +214,7 @@ void textEntryCancelRequestFn(void *userData);
 char *messageEditFn(void *userData, const char *subject, const char *message);
 // The requests' answer function: an accepted answer's text copied into
 // *(char **)userData.
-void requestCb(struct QuarelUserRequest_Request *request, void *userData, void *value);
+void requestCb(QuarelUserRequest_Request *request, void *userData, void *value);
 
 /* ---- layout size and paths --------------------------------------------------------------- */
 
