@@ -9,11 +9,13 @@
 // the shutdown event can be watched on their own.
 //
 // With the file viewer running, a redraw answers the event script's "wait
-// idle" as idle once the application has no open under way, no busy
-// reason, no dialog moving and no top-bar slide running or waiting, and a
-// few redraws have passed so. With
-// KELDA_START_EDITED set, the first document that settles counts as edited
-// (as an edit in it would make it).
+// idle" as idle once the splash has gone and the application has no open
+// under way, no busy reason, no dialog moving and no top-bar slide running
+// or waiting, and a few redraws have passed so. With
+// KELDA_START_SPLASH_IDLE set, the script's first wait ends instead once
+// the splash has been shown for a few redraws, so that the splash itself
+// can be looked at. With KELDA_START_EDITED set, the first document that
+// settles counts as edited (as an edit in it would make it).
 //
 // With KELDA_START_BLADES set, the first document that settles is the
 // stage of a test-only sequence of blades and popups, each dismissed by a
@@ -347,7 +349,7 @@ bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   if (app == nullptr || app->documentView == nullptr) return false;
   bool quiet = !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
-               app->topBarAnimation == nullptr && app->autoHideDelay == nullptr;
+               app->topBarAnimation == nullptr && app->autoHideDelay == nullptr && app->splashPanel == nullptr;
   if (quiet && stage.scene == 0 && !stage.pending && app->documentPath != nullptr &&
       getenv("KELDA_START_BLADES") != nullptr) {
     stage.app = app;
@@ -362,13 +364,24 @@ bool settled(Quarel_Context *core) {
   return quiet && bladesSettled(app) && bench.mode == 0;
 }
 
+// The splash is up, its picture in place.
+bool splashShown(Quarel_Context *core) {
+  auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
+  return app != nullptr && app->splashPanel != nullptr && app->splashImageWidth > 0;
+}
+
+long firstTicket = -1;
+
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   long ticket = TabletPlatform_idleTicket();
   int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
   // Each wait counts its own quiet redraws.
   if (ticket != lastTicket) quietRedraws = 0;
   lastTicket = ticket;
-  quietRedraws = settled(core) ? quietRedraws + 1 : 0;
+  if (firstTicket < 0 && ticket != 0) firstTicket = ticket;
+  bool quiet = ticket != 0 && ticket == firstTicket && getenv("KELDA_START_SPLASH_IDLE") != nullptr ? splashShown(core)
+                                                                                     : settled(core);
+  quietRedraws = quiet ? quietRedraws + 1 : 0;
   static bool edited = false;
   if (!edited && quietRedraws > 0 && getenv("KELDA_START_EDITED") != nullptr) {
     auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
