@@ -150,19 +150,21 @@ UE2Error *createPropFunc(TimeLine *t) {
   return e;
 }
 
+// The record's operations, reached through the layout head.
+void destroyLayout(MathpathPath *record) { TimeLine_destroy((TimeLine *)record); }
+UE2Error *setupLayout(MathpathPath *record, UE2MathPath *path) { return TimeLine_setupPanel((TimeLine *)record, path); }
+
 bool badSizes(int32_t W, int32_t H, int32_t iw, int32_t ih) { return W < 1 || H < 1 || iw < 1 || ih < 1; }
 
 } // namespace
 
-void TimeLine_destroy(void *record) {
-  TimeLine *t = (TimeLine *)record;
+void TimeLine_destroy(TimeLine *t) {
   if (t == nullptr) return;
   destroyTables(t);
   Pal_Mem_free(t);
 }
 
-UE2Error *TimeLine_setupPanel(void *record, UE2MathPath *path) {
-  TimeLine *t = (TimeLine *)record;
+UE2Error *TimeLine_setupPanel(TimeLine *t, UE2MathPath *path) {
   if (t == nullptr || path == nullptr) return UE2Error_createErrorNum(clientOf(t ? t->application : nullptr), BadArgument);
   UE2Error *e = UE2MathPath_setDisplayRange(path, t->firstPosition - 1, t->displayCount);
   if (e == nullptr) e = UE2MathPath_setType(path, 0x4000000A);
@@ -181,8 +183,8 @@ UE2Error *TimeLine_createTimeLine(UE2Application *application, int32_t W, int32_
     return UE2Error_createErrorNum(clientOf(application), BadArgument);
   TimeLine *t = (TimeLine *)Pal_Mem_calloc(1, sizeof *t);
   if (t == nullptr) return UE2Error_createOutOfMemory(application->client);
-  t->destroy = TimeLine_destroy;
-  t->setupPanel = TimeLine_setupPanel;
+  t->destroy = destroyLayout;
+  t->setupPanel = setupLayout;
   t->application = application;
   t->width = W;
   t->height = H;

@@ -7,8 +7,9 @@
 // them, and tells which band a child is in.
 //
 // The record begins with the two operations every math-path layout shares
-// (destroy and setupPanel), so the file viewer's math-path routines can drive
-// it without knowing its kind.
+// (destroy and setupPanel, the head that the file viewer's MathpathPath
+// declares), so the file viewer's math-path routines can drive it through a
+// MathpathPath pointer without knowing its kind.
 #pragma once
 
 #include <stdint.h>
@@ -18,13 +19,14 @@ typedef struct UE2Control UE2Control;
 typedef struct UE2Error UE2Error;
 typedef struct UE2MathPath UE2MathPath;
 typedef struct UE2PropertyFunction UE2PropertyFunctionTable;
+struct MathpathPath;
 
 // Band numbers as TimeLine_getBandForControl reports them.
 enum { TimeLine_BandBack = 0, TimeLine_BandFront = 3, TimeLine_BandNone = 5 };
 
 typedef struct TimeLine {
-  void (*destroy)(void *record);
-  UE2Error *(*setupPanel)(void *record, UE2MathPath *path);
+  void (*destroy)(struct MathpathPath *record);
+  UE2Error *(*setupPanel)(struct MathpathPath *record, UE2MathPath *path);
   UE2Application *application;
   int32_t width, height;          // of the path panel
   int32_t itemWidth, itemHeight;  // of one item at scale 1
@@ -61,6 +63,9 @@ UE2Error *TimeLine_getPropFuncs(TimeLine *timeLine, UE2PropertyFunctionTable **c
 // The band (0 top/back .. 3 bottom/front) of a child from its path position
 // (property 49). *band is 5 until it is known; error 8 for a null argument.
 UE2Error *TimeLine_getBandForControl(TimeLine *timeLine, UE2Control *control, int32_t *band);
-// The record's operations, callable directly.
-UE2Error *TimeLine_setupPanel(void *timeLine, UE2MathPath *path);
-void TimeLine_destroy(void *timeLine);
+// Sets a function math path up for the time line: display range, path type,
+// drag margins, settle animation, the position table on every child and the
+// input settings; stops at the first error. Error 8 for a null argument.
+UE2Error *TimeLine_setupPanel(TimeLine *timeLine, UE2MathPath *path);
+// Frees the tables and the record; null allowed.
+void TimeLine_destroy(TimeLine *timeLine);

@@ -46,7 +46,6 @@ TEST_F(TimeLineTest, ComputesTheBandsOfPortraitAndLandscapePanels) {
       TimeLine *t = nullptr;
       ASSERT_EQ(number(TimeLine_create(app, x.W, x.H, x.iw, x.ih, &t)), 0);
       ASSERT_NE(t, nullptr);
-      EXPECT_EQ(t->destroy, &TimeLine_destroy);
       EXPECT_EQ(t->firstPosition, x.first);
       EXPECT_EQ(t->displayCount, x.displayCount);
       EXPECT_EQ(t->captionYFar, x.ih * 8 / 10);
@@ -64,7 +63,7 @@ TEST_F(TimeLineTest, ComputesTheBandsOfPortraitAndLandscapePanels) {
       EXPECT_EQ(number(TimeLine_getPropFuncs(t, &a, &b, &c)), 0);
       EXPECT_TRUE(a != nullptr && b != nullptr && c != nullptr);
       EXPECT_EQ(number(TimeLine_getPropFuncs(t, nullptr, nullptr, nullptr)), 0);
-      t->destroy(t);
+      t->destroy((MathpathPath *)t);
     }
   });
 }
@@ -146,7 +145,7 @@ TEST_F(TimeLineTest, ReportsTheBandOfAChildOnTheFunctionPath) {
 
     TimeLine *t = nullptr;
     ASSERT_EQ(number(TimeLine_create(app, 600, 1000, 100, 100, &t)), 0);
-    ASSERT_EQ(number(t->setupPanel(t, path)), 0);
+    ASSERT_EQ(number(t->setupPanel((MathpathPath *)t, path)), 0);
     int32_t first = 0, last = 0;
     EXPECT_EQ(number(UE2MathPath_getDisplayRange(path, &first, &last)), 0);
     EXPECT_EQ(first, -2);
