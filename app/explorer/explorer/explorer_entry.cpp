@@ -850,7 +850,10 @@ UE2Error *VisualExplorer_Entry_callback(VisualExplorer *x, VisualExplorerEntryIn
 UE2Error *VisualExplorer_Entry_resetTrans(VisualExplorer *x, UE2Control *control, uint32_t type) {
   if (x == nullptr || control == nullptr) return nullptr;
   bool design = type == VisualExplorer_Templates_Designs;
-  UE2Error *e = UE2Control_setProperty(control, 39, 0);
+  // The turn is a property of panels in three-dimensional mode; on others
+  // the looks alone change.
+  UE2Error_destroy(UE2Control_setProperty(control, 39, 0));
+  UE2Error *e = nullptr;
   static const int32_t plain[3] = {4, 3, 1}, designed[3] = {8, 7, 6};
   for (int32_t id : plain)
     if (e == nullptr) e = setChildAlpha(control, id, design ? 0 : 255);
@@ -866,13 +869,13 @@ UE2Error *VisualExplorer_Entry_createTransAnim(VisualExplorer *x, UE2Control *co
     return UE2Error_create(x != nullptr ? x->client : nullptr, 0, 0x10000003,
                            "VisualExplorer_Entry_createTransAnim invalid params", nullptr);
   bool look = type == VisualExplorer_Templates_Designs;
-  UE2Error *e = UE2Control_setProperty(control, 25, 13981013);
-  if (e == nullptr) e = UE2Control_setProperty(control, 38, -4096 * index);
-  if (e == nullptr) e = UE2Control_setProperty(control, 29, 5);
-  if (e == nullptr) e = UE2Control_setProperty(control, 30, 6);
-  if (e == nullptr) e = UE2Control_setProperty(control, 40, 4096 * index);
+  // The turn's set-up properties belong to panels in three-dimensional
+  // mode; other panels refuse them and only change their looks.
+  const int32_t setup[5][2] = {{25, 13981013}, {38, -4096 * index}, {29, 5}, {30, 6}, {40, 4096 * index}};
+  for (const auto &p : setup) UE2Error_destroy(UE2Control_setProperty(control, (uint32_t)p[0], p[1]));
   int32_t current = 0;
-  if (e == nullptr) e = UE2Control_getProperty(control, 39, &current);
+  UE2Error_destroy(UE2Control_getProperty(control, 39, &current));
+  UE2Error *e = nullptr;
 
   // The steps, run one after another.
   UE2Animation *steps[12] = {};

@@ -5,11 +5,15 @@
 
 #include <string.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "app/explorer/explorer/explorer_entry.h"
 #include "app/explorer/tests/explorer_fixture.h"
+#include "libraries/files/file_path.h"
 #include "ui/component/ue2/ue2_mem.h"
+#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_text.h"
 
 using namespace explorertest;
 
@@ -167,6 +171,107 @@ TEST(ExplorerEntryText, CopiesStopAtWholeCharacters) {
     VisualExplorer_copyUtf8(out, c.size, c.text, strlen(c.text));
     EXPECT_STREQ(out, c.out) << c.text << " " << c.size;
   }
+}
+
+} // namespace
+
+namespace {
+
+// An entry panel holding labels with the given ids.
+UE2Control *entryPanel(UE2Application *app, std::initializer_list<int32_t> ids) {
+  UE2Panel *panel = nullptr;
+  EXPECT_EQ(number(UE2Panel_create(app, nullptr, 1001, 0, 0, &panel)), 0);
+  for (int32_t id : ids) {
+    UE2Label *l = nullptr;
+    EXPECT_EQ(number(UE2Label_create(app, nullptr, id, 0, 0, &l)), 0);
+    EXPECT_EQ(number(UE2Panel_addControl(panel, &l->control)), 0);
+    UE2Label_destroy(l);
+  }
+  return &panel->control;
+}
+
+UE2Label *labelOf(UE2Control *entry, int32_t id) {
+  UE2Control *c = nullptr;
+  EXPECT_EQ(number(UE2Panel_getControl(UE2Panel_fromControl(entry, 0), id, &c)), 0);
+  return UE2Label_fromControl(c, 0);
+}
+
+std::string textOf(UE2Control *entry, int32_t id) {
+  UE2Label *l = labelOf(entry, id);
+  char *text = nullptr;
+  EXPECT_EQ(number(UE2Label_getText(l, &text)), 0);
+  std::string s = text != nullptr ? text : "";
+  UE2Mem_free(text);
+  UE2Label_destroy(l);
+  return s;
+}
+
+TEST_F(ExplorerTest, DecorationShowsTheNameDateSizeAndTypeColour) {
+  run([&] {
+    record();
+    UE2Control *entry = entryPanel(app, {1, 10});
+    char path[] = "file://localhost/docs/budget.xls";
+    VisualExplorerEntryInfo info = {};
+    info.path = path;
+    info.nameOffset = 22;
+    info.modifiedTime = 4000000000u;
+    info.fileSize = 2048;
+    ASSERT_EQ(number(VisualExplorer_Entry_decorate(x, &info, entry, 0)), 0);
+    // Without a title label the whole path is the name.
+    EXPECT_EQ(textOf(entry, 1), path);
+    char size[32];
+    FilePath_formatFileSize64(size, sizeof size, 2048);
+    std::string line = textOf(entry, 10);
+    ASSERT_GT(line.size(), strlen(size) + 3);
+    EXPECT_EQ(line.substr(line.size() - strlen(size) - 3), std::string(" - ") + size);
+    // The second line takes the display colour of the file's type.
+    UE2Label *l = labelOf(entry, 10);
+    UE2TextParams *params = nullptr;
+    uint32_t colour = 0;
+    ASSERT_EQ(number(UE2Label_getTextParams(l, &params)), 0);
+    EXPECT_EQ(number(UE2TextParams_getColour(params, &colour)), 0);
+    EXPECT_EQ(colour, FilePath_fileColourCode((int)FilePath_fileType("budget.xls", nullptr, nullptr)));
+    UE2TextParams_destroy(params);
+    UE2Label_destroy(l);
+
+    // With a title label only the name part is shown; no time, no date.
+    UE2Label *title = nullptr;
+    ASSERT_EQ(number(UE2Label_create(app, nullptr, 5, 0, 0, &title)), 0);
+    x->ui.title = title;
+    info.modifiedTime = 0;
+    ASSERT_EQ(number(VisualExplorer_Entry_decorate(x, &info, entry, 0)), 0);
+    EXPECT_EQ(textOf(entry, 1), "budget.xls");
+    EXPECT_EQ(textOf(entry, 10), size);
+    x->ui.title = nullptr;
+    UE2Label_destroy(title);
+
+    ASSERT_EQ(number(VisualExplorer_Entry_undecorate(x, entry, 0)), 0);
+    EXPECT_EQ(textOf(entry, 1), "");
+    UE2Control_destroy(entry);
+  });
+}
+
+TEST_F(ExplorerTest, TemplateEntriesSwitchBetweenTheirTwoLooks) {
+  run([&] {
+    record();
+    UE2Control *entry = entryPanel(app, {1, 3, 4, 6, 7, 8});
+    auto alphas = [&] {
+      std::string s;
+      for (int32_t id : {1, 3, 4, 6, 7, 8}) {
+        UE2Label *l = labelOf(entry, id);
+        uint8_t a = 0;
+        EXPECT_EQ(number(UE2Control_getAlpha(&l->control, &a)), 0);
+        s += a == 255 ? '1' : a == 0 ? '0' : '?';
+        UE2Label_destroy(l);
+      }
+      return s;
+    };
+    ASSERT_EQ(number(VisualExplorer_Entry_resetTrans(x, entry, VisualExplorer_Templates_Designs)), 0);
+    EXPECT_EQ(alphas(), "000111"); // the design look: 6-8 shown, 1, 3, 4 hidden
+    ASSERT_EQ(number(VisualExplorer_Entry_resetTrans(x, entry, VisualExplorer_Templates_Blanks)), 0);
+    EXPECT_EQ(alphas(), "111000");
+    UE2Control_destroy(entry);
+  });
 }
 
 } // namespace
