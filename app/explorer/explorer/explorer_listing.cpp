@@ -159,7 +159,7 @@ void VisualExplorer_wantedRange(int32_t first, int32_t last, int32_t count, int 
     l = (int64_t)last + 2;
     if (f < 0) f = 0;
     if (l > count) l = count;
-    int64_t span = last >= first ? (int64_t)last - first + 1 : (int64_t)count + 2 + last - first;
+    int64_t span = l >= f ? l - f + 1 : (int64_t)count + 2 + l - f;
     if (span * 2 >= count) f = 0, l = count;
   }
   // Rows stop at the listing's last one.
@@ -376,7 +376,7 @@ void VisualExplorer_gridSelectCb(VisualExplorer *x, UE2Control *, UE2Control *co
 void VisualExplorer_gridSelectCdCb(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   VisualExplorer *x = (VisualExplorer *)data;
   if (x == nullptr || (event != 2 && event != 3)) return;
-  if (x->ui.selectAnimation == nullptr || !UE2Animation_equals(x->ui.selectAnimation, (UE2Animation *)animation))
+  if (x->ui.selectAnimation == nullptr || x->ui.selectAnimation != (UE2Animation *)animation)
     return;
   UE2Animation_destroy(x->ui.selectAnimation);
   x->ui.selectAnimation = nullptr;

@@ -462,7 +462,7 @@ void VisualExplorer_cdAnimCb(uintptr_t, uintptr_t animation, uintptr_t event, vo
   VisualExplorer *x = (VisualExplorer *)data;
   if (x == nullptr || (event != 2 && event != 3)) return;
   // Only the explorer's own running navigation ends here.
-  if (x->ui.cdAnimation == nullptr || !UE2Animation_equals(x->ui.cdAnimation, (UE2Animation *)animation)) return;
+  if (x->ui.cdAnimation == nullptr || x->ui.cdAnimation != (UE2Animation *)animation) return;
   UE2Animation_destroy(x->ui.cdAnimation);
   x->ui.cdAnimation = nullptr;
   UE2Error_destroy(VisualExplorer_Panel_setEnabled(x, 1));
@@ -620,7 +620,7 @@ void VisualExplorer_buttonSelectCb(UE2Application *application, UE2Button *butto
       e = UE2Animation_start(x->ui.propertyAnimation, [](uintptr_t, uintptr_t animation, uintptr_t event, void *d) {
         VisualExplorer *v = (VisualExplorer *)d;
         if ((event != 2 && event != 3) || v == nullptr || v->ui.propertyAnimation == nullptr ||
-            !UE2Animation_equals(v->ui.propertyAnimation, (UE2Animation *)animation))
+            v->ui.propertyAnimation != (UE2Animation *)animation)
           return;
         UE2Animation_destroy(v->ui.propertyAnimation);
         v->ui.propertyAnimation = nullptr;
