@@ -548,3 +548,48 @@ TEST_F(ExplorerIndexTest, EveryAllocationFailureIsClean) {
 }
 
 } // namespace
+
+namespace {
+
+// Inside an archive the listing comes from the archive's folder; a damaged
+// archive gives an error and no listing; recent documents list the index's
+// documents.
+TEST_F(ExplorerIndexTest, ArchiveAndRecentListings) {
+  std::filesystem::create_directories(dir + "/z");
+  std::string script = dir + "/zip.py";
+  std::ofstream(script) << "import zipfile, sys\n"
+                        << "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                        << "    z.writestr('one.doc', 'x')\n"
+                        << "    z.writestr('John\\'s & co/two.txt', 'y')\n";
+  ASSERT_EQ(system(("/usr/bin/python3 " + script + " " + dir + "/z/a.zip").c_str()), 0);
+  write("z/bad.zip", "PK\x03\x04 this is no archive");
+  file("docs/r.doc");
+  std::vector<std::string> top, inner;
+  run([&] {
+    x->mode = VisualExplorer_Mode_Zip;
+    x->archiveUrl = UE2String_duplicate("file://localhost/z/a.zip");
+    ASSERT_TRUE(ok(VisualExplorer_query(x, "file://localhost/z/a.zip", nullptr, 0)));
+    top = listed();
+    ASSERT_TRUE(ok(VisualExplorer_query(x, "file://localhost/z/a.zip/John's & co", nullptr, 0)));
+    inner = listed();
+    Pal_Mem_free(x->archiveUrl);
+    x->archiveUrl = UE2String_duplicate("file://localhost/z/bad.zip");
+    EXPECT_NE(number(VisualExplorer_query(x, "file://localhost/z/bad.zip", nullptr, 0)), 0);
+    EXPECT_EQ(x->resultSet, nullptr);
+    x->mode = VisualExplorer_Mode_Folder;
+    ASSERT_TRUE(ok(VisualExplorer_query(x, "/docs", nullptr, 0)));
+    VisualExplorerMetaData m = {};
+    m.url = "file://localhost/docs/r.doc";
+    ASSERT_TRUE(ok(VisualExplorer_newMetaData(x, &m)));
+    x->mode = VisualExplorer_Mode_Recent;
+    ASSERT_TRUE(ok(VisualExplorer_query(x, nullptr, nullptr, 0)));
+  });
+  EXPECT_EQ(std::set<std::string>(top.begin(), top.end()), (std::set<std::string>{"John's & co", "one.doc"}));
+  EXPECT_EQ(top.size(), 2u);
+  EXPECT_EQ(inner, std::vector<std::string>{"two.txt"});
+  std::vector<std::string> recent;
+  run([&] { recent = listed(); });
+  EXPECT_EQ(recent, std::vector<std::string>{"r.doc"});
+}
+
+} // namespace
