@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include "app/explorer/explorer/visual_explorer_ui.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_dataprovider.h"
 #include "ui/ue2/ue2_bitmap.h"
@@ -165,6 +166,9 @@ struct VisualExplorer {
   int32_t firstVisible;
   int32_t lastVisible;
   int32_t pendingSelection;  // -1 none
+
+  /* ---- the user-interface side: controls, pools, handlers, animations ---- */
+  VisualExplorerUI ui;
 };
 
 // Allocates the explorer's data side: the history, the index connection

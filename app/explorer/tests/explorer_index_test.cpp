@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/explorer/tests/explorer_fixture.h"
+#include "app/explorer/tests/explorer_index_fixture.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "ui/component/ue2/ue2_mem.h"
 
@@ -98,7 +98,7 @@ TEST(ExplorerStatement, QuotingAndFolderForm) {
   Pal_Mem_free(escaped);
 }
 
-class ExplorerIndexTest : public ExplorerTest {};
+class ExplorerIndexTest : public ExplorerIndexFixture {};
 
 // Orders 0-8 list the folder's own rows as SQLite orders them; order 9
 // lists every document with a Document row, most recently accessed first.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/explorer/tests/explorer_fixture.h"
+#include "app/explorer/tests/explorer_index_fixture.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "ui/component/ue2/ue2_mem.h"
 
@@ -208,7 +208,7 @@ TEST(ExplorerVolumes, SizeTexts) {
 
 /* ---- home ---- */
 
-class ExplorerHomeTest : public ExplorerTest {};
+class ExplorerHomeTest : public ExplorerIndexFixture {};
 
 TEST_F(ExplorerHomeTest, DirectoriesFromProperties) {
   struct Case {
