@@ -90,11 +90,11 @@ UE2Error *vxSeedGroup(VisualExplorer *explorer, const char *folder, uint32_t gro
            "(thumb IS NULL)))",
            group);
   e = vxBound(explorer, sql, &s, &r, UE2Statement_String, folder);
-  int32_t size = 0, thumbId = 0;
-  if (e == nullptr) e = UE2ResultSet_getSize(r, &size);
-  if (e == nullptr && size > 0) {
-    e = UE2ResultSet_first(r);
-    if (e == nullptr) e = UE2ResultSet_getInt(r, 5, &thumbId);
+  int32_t thumbId = 0;
+  UE2Error *none = e == nullptr ? UE2ResultSet_first(r) : nullptr;
+  UE2Error_destroy(none);
+  if (e == nullptr && none == nullptr) {
+    e = UE2ResultSet_getInt(r, 5, &thumbId);
     if (e == nullptr) e = UE2ResultSet_setInt(r, 2, width);
     if (e == nullptr) e = UE2ResultSet_setInt(r, 3, height);
     if (e == nullptr) e = UE2ResultSet_loadBlobFromImageFileForColumn(r, image, 4);

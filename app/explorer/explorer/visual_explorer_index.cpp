@@ -399,6 +399,10 @@ UE2Error *vxZipListing(VisualExplorer *explorer, const char *path) {
   Pal_Mem_free(text);
   if (e == nullptr) e = UE2Connection_prepareStatement(explorer->zipConnection, "", &explorer->statement);
   if (e == nullptr) e = UE2Statement_executeQuery(explorer->statement, &explorer->resultSet);
+  // The archive is read on the first look at the rows: a damaged one fails
+  // the listing here, not later in the entries.
+  int32_t size = 0;
+  if (e == nullptr) e = UE2ResultSet_getSize(explorer->resultSet, &size);
   return e;
 }
 

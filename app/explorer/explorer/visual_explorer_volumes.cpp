@@ -159,7 +159,8 @@ void VisualExplorer_volumeSizeText(int64_t totalSize, int64_t freeSize, char *si
   FilePath_formatFileSize64(usedText, sizeof usedText, (uint64_t)used);
   FilePath_formatFileSize64(totalText, sizeof totalText, (uint64_t)totalSize);
   if (totalSize != 0)
-    snprintf(sizeText, 32, "%s / %s (%d%%)", usedText, totalText, (int)(used * 100 / totalSize));
+    snprintf(sizeText, 32, "%s / %s (%d%%)", usedText, totalText,
+             (int)((unsigned __int128)used * 100 / (uint64_t)totalSize)); // no overflow for any size
   else
     snprintf(sizeText, 32, "%s / %s", usedText, totalText);
 }

@@ -581,6 +581,12 @@ int FileSys_DirEnum_loadFiles(DataProvider_Statement *statement) {
   if (err == 0 && ArrayListPtr_create(64, 64, FileSys_DirEnum_destroyChangeListEntry, &changes) != 0)
     err = Error_OutOfMemory;
   d->refreshTime = Pal_time(nullptr);
+  // A refresh whose COMMIT and ROLLBACK both failed (memory ran out) left
+  // its transaction open; one the connection did not begin is ended here.
+  const FileSys_ConnectionData *cd =
+      statement->connection != nullptr ? (const FileSys_ConnectionData *)statement->connection->driver : nullptr;
+  if (err == 0 && !sqlite3_get_autocommit(d->db) && (cd == nullptr || !cd->transactionOpen))
+    execLogged(d->db, "ROLLBACK;", "TRANSACTION ROLLBACK FAILED err=%d, errmsg=%s\n");
   if (err == 0 && execLogged(d->db, "BEGIN;", "TRANSACTION BEGIN FAILED err=%d, errmsg=%s\n") != SQLITE_OK)
     err = DataProvider_Err_Begin;
   if (err != 0) {
@@ -654,7 +660,11 @@ int FileSys_DirEnum_loadFiles(DataProvider_Statement *statement) {
     if (result == 0) result = applied;
   }
   int committed = execLogged(d->db, "COMMIT;", "TRANSACTION COMMIT FAILED err=%d, errmsg=%s\n");
-  if (result == 0 && committed != SQLITE_OK) result = DataProvider_Err_Commit;
+  if (committed != SQLITE_OK) {
+    // A transaction left open would refuse every later refresh's BEGIN.
+    if (!sqlite3_get_autocommit(d->db)) execLogged(d->db, "ROLLBACK;", "TRANSACTION ROLLBACK FAILED err=%d, errmsg=%s\n");
+    if (result == 0) result = DataProvider_Err_Commit;
+  }
   ArrayListPtr_destroy(&extensions);
   ArrayListPtr_destroy(&changes);
   if (d->queue != nullptr) ArrayListPtr_destroy(&d->queue);
