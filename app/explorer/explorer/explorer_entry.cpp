@@ -72,10 +72,10 @@ UE2Error *instantiate(VisualExplorer *x, int32_t which, UE2Control **out) {
   *out = nullptr;
   const char *definition = x->ui.entries.definitions[which];
   if (definition == nullptr) return UE2Error_create(x->client, 0, 19, "VisualExplorer_Entry_create no template", nullptr);
-  void *object = nullptr;
-  if (UE2Error *e = UE2Application_getResourceControl(x->application, definition, -1, &object)) return e;
-  UE2Control *c = UE2Control_fromInterface(x->application, (IUnknownBaseClass *)object);
-  IUnknown_release(object);
+  // The application hands back a handle of the control's own type.
+  void *handle = nullptr;
+  if (UE2Error *e = UE2Application_getResourceControl(x->application, definition, -1, &handle)) return e;
+  UE2Control *c = (UE2Control *)handle;
   if (c == nullptr) return outOfMemory(x);
   if (!x->ui.gpu)
     if (UE2Panel *p = UE2Panel_fromControl(c, 0)) UE2Error_destroy(UE2Panel_setCaching(p, 2));
@@ -295,12 +295,14 @@ UE2Error *VisualExplorer_Entry_initialise(VisualExplorer *x, int32_t, const char
     char *text = nullptr;
     UE2Error *e = UE2Application_getResourceDefinition(x->application, resourceFile, en->ids[which], &text);
     if (e != nullptr) {
+      { int n=0; char*t=nullptr; UE2Error_getNumber(e,&n); UE2Error_getError(e,&t); fprintf(stderr,"XVDBG def %d err %d %s %s\n",which,n,t?t:"",resourceFile); }
       UE2Error_destroy(e); // a template the file lacks stays missing
       continue;
     }
     en->definitions[which] = text;
+    fprintf(stderr,"XVDBG def %d len %zu\n",which,text?strlen(text):0);
     UE2Control *c = nullptr;
-    if ((e = instantiate(x, which, &c))) return e;
+    if ((e = instantiate(x, which, &c))) { int n=0; char*t=nullptr; UE2Error_getNumber(e,&n); UE2Error_getError(e,&t); fprintf(stderr,"XVDBG inst %d err %d %s\n",which,n,t?t:""); return e; }
     UE2Error_destroy(UE2Control_getDimensions(c, &en->widths[which], &en->heights[which]));
     if (which == VisualExplorer_Template_Timeline) {
       int32_t px = 0;

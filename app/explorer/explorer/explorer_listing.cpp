@@ -1,3 +1,4 @@
+#include <stdio.h>
 #include "app/explorer/explorer/explorer_listing.h"
 
 #include <string.h>
@@ -244,6 +245,7 @@ UE2Error *VisualExplorer_populate(VisualExplorer *x, int32_t first, int32_t last
     if (e == nullptr && templates) e = VisualExplorer_Entry_resetTrans(x, control, x->templatesType);
     int32_t keep = 1;
     if (e == nullptr) e = VisualExplorer_Entry_callback(x, &info, &control, &keep);
+    if (e != nullptr) { int n=0; char*t=nullptr; UE2Error_getNumber(e,&n); UE2Error_getError(e,&t); fprintf(stderr,"XVDBG populate %d err %d %s\n",i,n,t?t:""); }
     if (e == nullptr && keep) {
       UE2ControlCollection_setByIndex(cells, i, control);
       slot->control = control;
@@ -267,6 +269,7 @@ UE2Error *VisualExplorer_populate(VisualExplorer *x, int32_t first, int32_t last
 }
 
 void VisualExplorer_gridRangeCb(VisualExplorer *x, UE2Control *container, int32_t first, int32_t last) {
+  fprintf(stderr, "XVDBG range %d %d count %d\n", first, last, x ? x->ui.slotCount : -1);
   if (x == nullptr || container == nullptr) return;
   UE2Control *current = VisualExplorer_Panel_currentContainer(x);
   if (current == nullptr || !UE2Control_equals(current, container)) return;

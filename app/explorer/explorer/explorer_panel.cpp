@@ -200,7 +200,7 @@ UE2Error *VisualExplorer_Panel_resize(VisualExplorer *x, int32_t cellWidth, int3
     int32_t sepX = 0, sepY = 0, columns = 1, width = cellWidth;
     if (e == nullptr) e = UE2Grid_getCellSeparation(grid, &sepX, &sepY);
     VisualExplorer_Panel_columns(w, cellWidth, sepX, &columns, &width);
-    if (e == nullptr) e = UE2Grid_setRowCount(grid, 0);
+    if (e == nullptr) e = UE2Grid_setRowCount(grid, -2); // as many rows as the cells need
     if (e == nullptr) e = UE2Grid_setColumnCount(grid, columns);
     if (e == nullptr) e = UE2Grid_setCellSize(grid, width, cellHeight);
     if (e == nullptr) e = UE2Grid_update(grid);

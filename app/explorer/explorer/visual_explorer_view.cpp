@@ -43,10 +43,10 @@ UE2Control *childOf(UE2Panel *panel, int32_t id) {
 // Loads resource definition id of file as a panel.
 UE2Error *loadPanel(VisualExplorer *x, const char *file, int32_t id, UE2Panel **out) {
   *out = nullptr;
-  void *object = nullptr;
-  if (UE2Error *e = UE2Application_getResourceControl(x->application, file, id, &object)) return e;
-  UE2Control *c = UE2Control_fromInterface(x->application, (IUnknownBaseClass *)object);
-  IUnknown_release(object);
+  // The application hands back a handle of the control's own type.
+  void *handle = nullptr;
+  if (UE2Error *e = UE2Application_getResourceControl(x->application, file, id, &handle)) return e;
+  UE2Control *c = (UE2Control *)handle;
   if (c == nullptr) return UE2Error_createOutOfMemory(x->client);
   UE2Panel *p = UE2Panel_fromControl(c, 0);
   if (p == nullptr) {
