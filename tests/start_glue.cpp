@@ -17,6 +17,7 @@
 
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
+#include "app/explorer/explorer.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/os_hooks.h"
@@ -60,7 +61,8 @@ long lastTicket = 0;
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   if (app == nullptr || app->documentView == nullptr) return false;
-  return !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr;
+  return !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
+         !UE2FileViewerExplorer_busy(app);
 }
 
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {

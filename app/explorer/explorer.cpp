@@ -85,3 +85,9 @@ int UE2FileViewerExplorer_animate(UE2FileViewerApp *app, int direction, void (*)
     hide(app);
   return 0;
 }
+
+int UE2FileViewerExplorer_busy(UE2FileViewerApp *app) {
+  VisualExplorer *x = app != nullptr ? app->visualExplorer : nullptr;
+  if (x == nullptr || !app->explorerShown) return 0;
+  return x->ui.cdAnimation != nullptr || x->ui.selectAnimation != nullptr || x->pendingSelection >= 0;
+}

@@ -18,3 +18,5 @@ void UE2FileViewerExplorer_finalise(struct UE2FileViewerApp *app);
 // Shows the explorer (direction 1) or takes it off (0), at once; done is
 // not called. 0: nothing is left moving, the caller goes on at once.
 int UE2FileViewerExplorer_animate(struct UE2FileViewerApp *app, int direction, void (*done)(void *data), void *data);
+// 1 while the explorer moves between folders or flashes a chosen entry.
+int UE2FileViewerExplorer_busy(struct UE2FileViewerApp *app);

@@ -134,7 +134,22 @@ UE2Error *setChildAlpha(UE2Control *entry, int32_t id, int32_t alpha) {
 
 UE2Error *setImage(UE2Control *c, const char *url) {
   if (c == nullptr) return nullptr;
-  return UE2Control_setBackgroundProperties(c, 3, url, 4, 255, 0);
+  UE2Error *e = UE2Control_setBackgroundProperties(c, 3, url, 4, 255, 2, 0, 0);
+  if (e == nullptr) return nullptr;
+  // A background whose picture was taken off (a pooled entry's) takes no
+  // new path: the control gets a new background holding the picture.
+  UE2Error_destroy(e);
+  UE2Background *background = nullptr;
+  UE2Bitmap *bitmap = nullptr;
+  e = UE2Background_create(c->application, nullptr, &background);
+  if (e == nullptr) e = UE2Bitmap_create(c->application, nullptr, &bitmap);
+  if (e == nullptr) e = UE2Bitmap_setPath(bitmap, url);
+  if (e == nullptr) e = UE2Background_setImage(background, bitmap);
+  if (e == nullptr) e = UE2Background_setColourAlpha(background, 0);
+  if (e == nullptr) e = UE2Control_setBackground(c, background);
+  UE2Bitmap_destroy(bitmap);
+  UE2Background_destroy(background);
+  return e;
 }
 
 /* ---- row helpers ---- */
@@ -365,7 +380,11 @@ UE2Error *VisualExplorer_Entry_delete(VisualExplorer *x, UE2Control *control) {
   VisualExplorerPool *pool =
       which >= VisualExplorer_Template_FileRow && which <= VisualExplorer_Template_Header ? poolOfTemplate(x, which)
                                                                                           : nullptr;
-  if (pool != nullptr && poolPush(pool, control)) return nullptr;
+  // A control its container let go of may have lost its object with it;
+  // only one that still answers goes back to the pool.
+  UE2Error *alive = pool != nullptr ? UE2Control_setVisible(control, 1) : nullptr;
+  if (pool != nullptr && alive == nullptr && poolPush(pool, control)) return nullptr;
+  UE2Error_destroy(alive);
   VisualExplorer_Entry_destroy(x, control);
   return nullptr;
 }
@@ -678,6 +697,7 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
   // 3. The name.
   UE2Control *name = child(control, templateLook ? 6 : 1);
   UE2Error *e = setText(name, text);
+  if (e) fprintf(stderr,"XVDBG setText fail\n");
   if (e == nullptr && name != nullptr && info->style != nullptr) {
     e = UE2Control_applyStyle(name, info->style);
     info->style = nullptr;
@@ -707,6 +727,7 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
         if (e == nullptr) e = UE2Control_setVisible(second, date[0] != 0);
       }
       UE2Control_destroy(second);
+      if (e) fprintf(stderr,"XVDBG date fail\n");
       if (e == nullptr) e = setChildText(control, 9, size);
     }
   }
@@ -715,7 +736,7 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
   UE2Control *icon = child(control, templateLook ? 7 : 3);
   if (e == nullptr && (x->options & VisualExplorer_Option_TypeIcons) && icon != nullptr) {
     const char *url = info->icon != nullptr ? info->icon : VisualExplorer_Entry_icon(info->type, text);
-    if (url != nullptr) e = setImage(icon, url);
+    if (url != nullptr) { e = setImage(icon, url); if (e) fprintf(stderr,"XVDBG setImage fail %s\n", url); }
   }
 
   // 6 and 7. The thumbnail, fitted and centred in its panel.

@@ -328,9 +328,9 @@ UE2Error *VisualExplorer_updateHistory(VisualExplorer *x) {
 
 UE2Error *VisualExplorer_clear(VisualExplorer *x) {
   if (x == nullptr) return nullptr;
-  return VisualExplorer_Panel_clear(x, [](VisualExplorer *e, UE2Control *c) {
-    UE2Error_destroy(VisualExplorer_Entry_delete(e, c));
-  });
+  // An entry the grid let go of keeps no usable children: it is destroyed
+  // rather than pooled.
+  return VisualExplorer_Panel_clear(x, [](VisualExplorer *e, UE2Control *c) { VisualExplorer_Entry_destroy(e, c); });
 }
 
 UE2Error *VisualExplorer_cd(VisualExplorer *x, int32_t kind, const char *url, const char *filter) {
