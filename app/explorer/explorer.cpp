@@ -1,4 +1,3 @@
-#include <stdio.h>
 #include "app/explorer/explorer.h"
 
 #include "app/explorer/explorer/explorer_nav.h"
@@ -59,10 +58,10 @@ UE2Error *show(UE2FileViewerApp *app) {
 
 int UE2FileViewerExplorer_initialise(UE2FileViewerApp *app) {
   if (app == nullptr || app->visualExplorer != nullptr) return 0;
-  UE2Error *e = VisualExplorer_initialise(app->application, nullptr, &app->visualExplorer);
-  if (e != nullptr) { int n=0; char*t=nullptr; UE2Error_getNumber(e,&n); UE2Error_getError(e,&t); fprintf(stderr,"XVDBG init %d %s\n",n,t?t:""); }
+  // The placeholder thumbnails of documents without one are pictures of
+  // the theme package.
+  UE2Error *e = VisualExplorer_initialise(app->application, app->uiModelDirectory, &app->visualExplorer);
   if (e == nullptr && app->pendingOpenPath == nullptr) e = show(app);
-  if (e != nullptr) { int n=0; char*t=nullptr; UE2Error_getNumber(e,&n); UE2Error_getError(e,&t); fprintf(stderr,"XVDBG show %d %s\n",n,t?t:""); }
   UE2Error_destroy(e);
   return 0;
 }

@@ -310,14 +310,12 @@ UE2Error *VisualExplorer_Entry_initialise(VisualExplorer *x, int32_t, const char
     char *text = nullptr;
     UE2Error *e = UE2Application_getResourceDefinition(x->application, resourceFile, en->ids[which], &text);
     if (e != nullptr) {
-      { int n=0; char*t=nullptr; UE2Error_getNumber(e,&n); UE2Error_getError(e,&t); fprintf(stderr,"XVDBG def %d err %d %s %s\n",which,n,t?t:"",resourceFile); }
       UE2Error_destroy(e); // a template the file lacks stays missing
       continue;
     }
     en->definitions[which] = text;
-    fprintf(stderr,"XVDBG def %d len %zu\n",which,text?strlen(text):0);
     UE2Control *c = nullptr;
-    if ((e = instantiate(x, which, &c))) { int n=0; char*t=nullptr; UE2Error_getNumber(e,&n); UE2Error_getError(e,&t); fprintf(stderr,"XVDBG inst %d err %d %s\n",which,n,t?t:""); return e; }
+    if ((e = instantiate(x, which, &c))) return e;
     UE2Error_destroy(UE2Control_getDimensions(c, &en->widths[which], &en->heights[which]));
     if (which == VisualExplorer_Template_Timeline) {
       int32_t px = 0;
@@ -697,7 +695,6 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
   // 3. The name.
   UE2Control *name = child(control, templateLook ? 6 : 1);
   UE2Error *e = setText(name, text);
-  if (e) fprintf(stderr,"XVDBG setText fail\n");
   if (e == nullptr && name != nullptr && info->style != nullptr) {
     e = UE2Control_applyStyle(name, info->style);
     info->style = nullptr;
@@ -727,7 +724,6 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
         if (e == nullptr) e = UE2Control_setVisible(second, date[0] != 0);
       }
       UE2Control_destroy(second);
-      if (e) fprintf(stderr,"XVDBG date fail\n");
       if (e == nullptr) e = setChildText(control, 9, size);
     }
   }
@@ -736,7 +732,7 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
   UE2Control *icon = child(control, templateLook ? 7 : 3);
   if (e == nullptr && (x->options & VisualExplorer_Option_TypeIcons) && icon != nullptr) {
     const char *url = info->icon != nullptr ? info->icon : VisualExplorer_Entry_icon(info->type, text);
-    if (url != nullptr) { e = setImage(icon, url); if (e) fprintf(stderr,"XVDBG setImage fail %s\n", url); }
+    if (url != nullptr) e = setImage(icon, url);
   }
 
   // 6 and 7. The thumbnail, fitted and centred in its panel.
@@ -751,33 +747,27 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
       shown = (e = setImage(thumb, info->preview)) == nullptr;
       UE2Error_destroy(UE2Control_getDimensions(thumb, &tw, &th));
     } else {
+      // The index's thumbnail: its size from the Thumbnail row. Binding the
+      // row's image column to a bitmap is not done: the data provider's
+      // binding takes a control where the client hands a bitmap element,
+      // so the grey placeholder below stands in for every stored picture.
       char sql[64];
       snprintf(sql, sizeof sql, "SELECT * FROM Thumbnail WHERE file_id = %d", info->id);
       UE2Statement *statement = nullptr;
       UE2ResultSet *rows = nullptr;
-      UE2Bitmap *bitmap = nullptr;
-      UE2Background *background = nullptr;
       UE2Error *t = VisualExplorer_execQuery(x, sql, &statement, &rows);
       if (t == nullptr && rows == nullptr) t = UE2Error_createErrorNum(x->client, 19);
       if (t == nullptr) t = UE2ResultSet_first(rows);
       if (t == nullptr) t = UE2ResultSet_getInt(rows, 2, &tw);
       if (t == nullptr) t = UE2ResultSet_getInt(rows, 3, &th);
-      if (t == nullptr && (tw < 1 || th < 1)) t = UE2Error_createErrorNum(x->client, 19);
-      if (t == nullptr) t = UE2Bitmap_create(x->application, nullptr, &bitmap);
-      if (t == nullptr) t = UE2ResultSet_useColumnForBitmapImage(rows, bitmap, 4);
-      if (t == nullptr) t = UE2Background_create(x->application, nullptr, &background);
-      if (t == nullptr) t = UE2Background_setImage(background, bitmap);
-      if (t == nullptr) t = UE2Control_setBackground(thumb, background);
-      shown = t == nullptr;
+      if (t != nullptr) tw = th = 0;
       UE2Error_destroy(t);
-      UE2Background_destroy(background);
-      UE2Bitmap_destroy(bitmap);
       UE2ResultSet_destroy(rows);
       UE2Statement_destroy(statement);
     }
     if (e == nullptr && !shown) {
-      // No thumbnail: a grey placeholder the size of the panel.
-      tw = pw, th = ph;
+      // No picture: a grey placeholder the size of the panel.
+      if (tw < 1 || th < 1) tw = pw, th = ph;
       e = UE2Control_setBackgroundProperties(thumb, 3, (const char *)nullptr, 1, 0x777777, 2, 255, 0);
     }
     if (e == nullptr && tw > 0 && th > 0) {

@@ -1,5 +1,3 @@
-#include <stdio.h>
-#include <stdlib.h>
 #include "app/explorer/explorer/explorer_listing.h"
 
 #include <string.h>
@@ -76,6 +74,9 @@ UE2Error *timelineLook(VisualExplorer *x, UE2Control *entry, int32_t angle, int3
       if (c != nullptr && tables[i] != nullptr) e = UE2PropertyFunctionTable_attach(tables[i], c);
       UE2Control_destroy(c);
     }
+    // The entry came into the path after the time line set it up: it takes
+    // the position table itself.
+    if (e == nullptr) e = UE2PropertyFunctionTable_attach(x->ui.timeline->positions, entry);
     if (e == nullptr) e = UE2Control_setData(entry, (intptr_t)propagator);
     if (e != nullptr) UE2PropertyFunctionPropagator_destroy(propagator);
   }
@@ -139,7 +140,7 @@ void finishSelection(VisualExplorer *x, int32_t row) {
   if (navigating) {
     // The path points into the explorer's buffer, which navigation reuses.
     char *path = info.path != nullptr ? UE2String_duplicate(info.path) : nullptr;
-    e = VisualExplorer_changeCwd(x, info.type, getenv("XVK0") ? 0 : 1, path);
+    e = VisualExplorer_changeCwd(x, info.type, 1, path);
     UE2Mem_free(path);
   }
   bool tell = !navigating || cloudShortcut || (x->ui.select.flags & 0x100);
@@ -241,17 +242,14 @@ UE2Error *VisualExplorer_populate(VisualExplorer *x, int32_t first, int32_t last
     VisualExplorerEntryInfo info = {};
     UE2Control *control = nullptr;
     e = VisualExplorer_Entry_details(x, i, &info);
-    if (e) fprintf(stderr, "XVDBG details fail\n");
-    if (e == nullptr) { e = VisualExplorer_Entry_create(x, &info, &control); if (e) fprintf(stderr, "XVDBG create fail type %u\n", info.type); }
-    if (e == nullptr) fprintf(stderr, "XVDBG row %d type %u path %s\n", i, info.type, info.path ? info.path : "");
+    if (e == nullptr) e = VisualExplorer_Entry_create(x, &info, &control);
     int32_t look = templates && x->templatesType == VisualExplorer_Templates_Designs;
-    if (e == nullptr) { e = VisualExplorer_Entry_decorate(x, &info, control, look); if (e) fprintf(stderr,"XVDBG decorate fail\n"); }
+    if (e == nullptr) e = VisualExplorer_Entry_decorate(x, &info, control, look);
     if (e == nullptr && templates) e = VisualExplorer_Entry_resetTrans(x, control, x->templatesType);
     int32_t keep = 1;
     if (e == nullptr) e = VisualExplorer_Entry_callback(x, &info, &control, &keep);
-    if (e != nullptr) { int n=0; char*t=nullptr; UE2Error_getNumber(e,&n); UE2Error_getError(e,&t); fprintf(stderr,"XVDBG populate %d err %d %s\n",i,n,t?t:""); }
     if (e == nullptr && keep) {
-      if (!UE2ControlCollection_setByIndex(cells, i, control)) fprintf(stderr,"XVDBG setByIndex fail %d\n", i);
+      UE2ControlCollection_setByIndex(cells, i, control);
       slot->control = control;
       control = nullptr;
       if (recent) {
@@ -260,7 +258,7 @@ UE2Error *VisualExplorer_populate(VisualExplorer *x, int32_t first, int32_t last
         e = timelineLook(x, slot->control, angle <= 0 ? angle + 360 : angle, 0);
         slot->text = dateText(slot->control);
       } else {
-        e = UE2Control_setOnMouseHandler(slot->control, VisualExplorer_onMouseCb, x, 32); if (e) fprintf(stderr,"XVDBG mouse fail\n");
+        e = UE2Control_setOnMouseHandler(slot->control, VisualExplorer_onMouseCb, x, 32);
       }
       if (e == nullptr) e = UE2Control_getDimensions(slot->control, &slot->width, &slot->height);
       if (e == nullptr) e = UE2Control_getScale(slot->control, &slot->scaleX, &slot->scaleY);
@@ -273,7 +271,6 @@ UE2Error *VisualExplorer_populate(VisualExplorer *x, int32_t first, int32_t last
 }
 
 void VisualExplorer_gridRangeCb(VisualExplorer *x, UE2Control *container, int32_t first, int32_t last) {
-  fprintf(stderr, "XVDBG range %d %d count %d\n", first, last, x ? x->ui.slotCount : -1);
   if (x == nullptr || container == nullptr) return;
   UE2Control *current = VisualExplorer_Panel_currentContainer(x);
   if (current == nullptr || !UE2Control_equals(current, container)) return;
@@ -332,7 +329,6 @@ void VisualExplorer_gridRangeCb(VisualExplorer *x, UE2Control *container, int32_
     if (e == nullptr) e = VisualExplorer_Panel_update(x);
     UE2Error_destroy(e);
     e = nullptr;
-    { int32_t hr=0,sx=0,vr=0,sy=0,ix=0,iy=0,gx=0,gy=0,gw=0,gh=0; UE2Error_destroy(UE2Grid_getScrollDetails(x->ui.grid,&hr,&sx,&vr,&sy)); if (x->ui.inner) UE2Error_destroy(UE2Control_getPosition(&x->ui.inner->control,&ix,&iy)); UE2Error_destroy(UE2Grid_getPosition(x->ui.grid,&gx,&gy)); UE2Error_destroy(UE2Grid_getDimensions(x->ui.grid,&gw,&gh)); fprintf(stderr,"XVDBG scroll %d %d %d %d inner %d,%d grid %d,%d %dx%d\n",hr,sx,vr,sy,ix,iy,gx,gy,gw,gh); }
     UE2Error_destroy(VisualExplorer_cdDone(x));
     if (x->ui.notify.fn != nullptr) x->ui.notify.fn(x, 5, x->ui.notify.context);
   } else if (e == nullptr) {

@@ -167,8 +167,12 @@ UE2Error *VisualExplorer_Panel_resize(VisualExplorer *x, int32_t cellWidth, int3
   if (x->ui.path != nullptr && inner != nullptr) {
     int32_t bw = 0, h = 0;
     if (!pathMode(x) && x->ui.buttonPanel != nullptr) e = UE2Panel_getDimensions(x->ui.buttonPanel, &bw, &h);
-    if (e == nullptr) e = UE2Control_removeConstraints(inner, 21);
-    if (e == nullptr) e = UE2Control_addConstraint(inner, 21, -h);
+    // The inner panel takes the root's height less h. (A height constraint
+    // of -h on it would size it from its children's extent here, not from
+    // the root.)
+    int32_t rw = 0, rh = 0;
+    if (e == nullptr && x->ui.root != nullptr) e = UE2Panel_getDimensions(x->ui.root, &rw, &rh);
+    if (e == nullptr && rw > 0 && rh > h) e = UE2Control_setDimensions(inner, rw, rh - h);
     if (e == nullptr) e = UE2Control_setPosition(inner, 0, h);
     if (e == nullptr && x->ui.root != nullptr) e = UE2Panel_update(x->ui.root);
     if (e == nullptr) e = UE2Panel_update(x->ui.inner);
