@@ -744,7 +744,10 @@ UE2Error *VisualExplorer_Entry_decorate(VisualExplorer *x, VisualExplorerEntryIn
     UE2Error_destroy(UE2Control_getDimensions(thumbPanel, &pw, &ph));
     bool shown = false;
     if (info->preview != nullptr) {
-      shown = (e = setImage(thumb, info->preview)) == nullptr;
+      // A preview that cannot be shown leaves the grey placeholder.
+      UE2Error *p = setImage(thumb, info->preview);
+      shown = p == nullptr;
+      UE2Error_destroy(p);
       UE2Error_destroy(UE2Control_getDimensions(thumb, &tw, &th));
     } else {
       // The index's thumbnail: its size from the Thumbnail row. Binding the
