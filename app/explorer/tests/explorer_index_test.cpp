@@ -184,7 +184,9 @@ TEST_F(ExplorerIndexTest, AwkwardNamesAreListedIndexedAndReadBack) {
   std::vector<std::pair<std::string, std::string>> files = {
       {"awk", "John's report.doc"}, {"awk", "c[1]"},          {"awk", "a*b?"},     {"awk", "+%&="},
       {"awk", japanese + ".doc"},   {"awk", "ARCHIVE.ZIP"},   {"awk", "c1"},        {"awk", "ab"},
-      {longFolder, std::string(200, 'n') + ".doc"},          {"awk/g[1]/in", "x.doc"}, {"awk/g1/in", "y.doc"}};
+      {longFolder, std::string(200, 'n') + ".doc"},          {"awk/g[1]/in", "x.doc"}, {"awk/g1/in", "y.doc"},
+      // URL characters in a folder's name are the name's own.
+      {"awk/q?%41#", "z.doc"}};
   for (auto &f : files) file(f.first + "/" + f.second);
   std::vector<std::string> awk;
   run([&] {
@@ -195,12 +197,14 @@ TEST_F(ExplorerIndexTest, AwkwardNamesAreListedIndexedAndReadBack) {
       "SELECT name FROM File JOIN Directory USING (dir_id) WHERE path = 'file://localhost/awk' ORDER BY (attrib&6) "
       "DESC, name COLLATE NOCASE");
   EXPECT_EQ(awk, expected);
-  EXPECT_EQ(awk.size(), 11u);
+  EXPECT_EQ(awk.size(), 12u);
   std::set<int32_t> ids;
   for (auto &f : files) {
     std::string url = "file://localhost/" + f.first + "/" + f.second;
     run([&] {
       ASSERT_TRUE(ok(VisualExplorer_query(x, ("/" + f.first).c_str(), nullptr, 0)));
+      std::vector<std::string> names = listed();
+      EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).count(f.second), 1u) << url;
       VisualExplorerMetaData m = {};
       m.url = url.c_str();
       ASSERT_TRUE(ok(VisualExplorer_newMetaData(x, &m)));
