@@ -114,6 +114,9 @@ typedef struct UE2FileViewerApp {
   int pageToDelete;
   char *deletePath;
   int notEditableWarningShown;
+  // The explorer screen: the visual explorer and whether its panels are on show.
+  struct VisualExplorer *visualExplorer;
+  int explorerShown;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */

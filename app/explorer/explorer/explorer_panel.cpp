@@ -404,7 +404,7 @@ void highlightFadeComplete(uintptr_t, uintptr_t animation, uintptr_t event, void
   VisualExplorer *x = (VisualExplorer *)data;
   if (x == nullptr || (event != 2 && event != 3)) return;
   // A fade the explorer no longer holds (stopped and replaced) is not ours.
-  if (x->ui.fadeAnimation == nullptr || !UE2Animation_equals(x->ui.fadeAnimation, (UE2Animation *)animation))
+  if (x->ui.fadeAnimation == nullptr || x->ui.fadeAnimation != (UE2Animation *)animation)
     return;
   UE2Animation_destroy(x->ui.fadeAnimation);
   x->ui.fadeAnimation = nullptr;

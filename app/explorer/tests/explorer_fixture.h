@@ -11,6 +11,8 @@
 #include "app/explorer/explorer/explorer_panel.h"
 #include "app/explorer/explorer/visual_explorer.h"
 #include "app/explorer/explorer/visual_explorer_index.h"
+#include "app/explorer/explorer/visual_explorer_volumes.h"
+#include "libraries/strings/containers/arraylist.h"
 #include "libraries/dataproviders/dataprovider_classes.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/ustring.h"
@@ -46,7 +48,13 @@ protected:
         UE2DataSource_destroy(x->dataSource);
         VisualExplorer_Panel_clear(x, nullptr);
         VisualExplorer_Panel_destroy(x);
-        free(x->ui.slots);
+        Pal_Mem_free(x->ui.slots);
+        VisualExplorer_History_finalise(&x->history);
+        if (x->volumes != nullptr) ArrayListPtr_destroy(&x->volumes);
+        Pal_Mem_free(x->cwd);
+        Pal_Mem_free(x->filter);
+        Pal_Mem_free(x->archiveUrl);
+        Pal_Mem_free(x->myDocuments);
         free(x);
       }
       UE2Event_queueWaitEmpty(ctx);
@@ -80,6 +88,7 @@ protected:
     x->templatesType = VisualExplorer_Templates_Blanks;
     x->pendingSelection = -1;
     x->ui.sliderAlpha = -1;
+    EXPECT_EQ(VisualExplorer_History_init(&x->history), 0);
     return x;
   }
   UE2Grid *grid(int32_t w, int32_t h) {

@@ -178,7 +178,7 @@ TEST_F(ExplorerTest, ClearHandsEveryControlBackAndReleasesTheSlots) {
     int32_t count = 0;
     EXPECT_EQ(number(UE2Grid_getControlCount(g, &count)), 0);
     EXPECT_EQ(count, 4);
-    x->ui.slots = (VisualExplorerSlot *)calloc(2, sizeof(VisualExplorerSlot));
+    x->ui.slots = (VisualExplorerSlot *)Pal_Mem_calloc(2, sizeof(VisualExplorerSlot));
     x->ui.slotCount = x->ui.slotCapacity = 2;
     x->ui.slots[0].text = (char *)Pal_Mem_malloc(4);
     reported.clear();
