@@ -43,7 +43,7 @@ struct Case {
 // The length of the well-formed UTF-8 sequence at p (n bytes left), or 0.
 size_t utf8At(const unsigned char *p, size_t n) {
   if (p[0] < 0x80) return 1;
-  size_t k = p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 && p[0] < 0xE0 ? 2 : 0;
+  size_t k = p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : p[0] >= 0xE0 && p[0] <= 0xEF ? 3 : p[0] >= 0xC2 && p[0] <= 0xDF ? 2 : 0;
   if (k == 0 || k > n) return 0;
   for (size_t i = 1; i < k; i++)
     if ((p[i] & 0xC0) != 0x80) return 0;
@@ -146,7 +146,11 @@ void one(void *data) {
   if (e != nullptr) abort();
   std::vector<std::string> all = listing();
   std::multiset<std::string> made(c->names.begin(), c->names.end()), got(all.begin(), all.end());
-  if (made != got) abort();
+  if (made != got) {
+    for (const std::string &n : made) fprintf(stderr, "made \"%s\"\n", n.c_str());
+    for (const std::string &n : got) fprintf(stderr, "listed \"%s\"\n", n.c_str());
+    abort();
+  }
   if (!c->filter.empty()) {
     e = VisualExplorer_query(explorer, url.c_str(), c->filter.c_str(), 0);
     if (!filterValid(c->filter)) {
