@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -55,7 +56,7 @@ size_t utf8At(const unsigned char *p, size_t n) {
 }
 
 // A file name as text the file system takes: well-formed UTF-8 without
-// "/", NUL or control characters, not "." or "..", at most 200 bytes
+// "/", "\\", NUL or control characters, not "." or "..", at most 200 bytes
 // (whole characters); empty when nothing is left.
 std::string fit(const std::string &s) {
   std::string out;
@@ -66,7 +67,9 @@ std::string fit(const std::string &s) {
       i++;
       continue;
     }
-    if (!(k == 1 && (p[i] == '/' || p[i] < 0x20 || p[i] == 0x7F)) && out.size() + k <= 200) out.append(s, i, k);
+    // The file services read "\\" as a separator too.
+    if (!(k == 1 && (p[i] == '/' || p[i] == '\\' || p[i] < 0x20 || p[i] == 0x7F)) && out.size() + k <= 200)
+      out.append(s, i, k);
     i += k;
   }
   if (out == "." || out == "..") out.clear();
@@ -223,6 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     at = end + 1;
   }
   if (c.folder.empty()) c.folder = "folder";
+  // The file services take a path ending in ".zip" for an archive: a real
+  // folder of that name is not what this target looks at.
+  if (c.folder.size() >= 4 && strncasecmp(c.folder.c_str() + c.folder.size() - 4, ".zip", 4) == 0) c.folder += "_";
   std::string dir = root + "/f" + std::to_string(serial) + "/" + c.folder;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

@@ -104,9 +104,12 @@ class ExplorerIndexTest : public ExplorerIndexFixture {};
 // lists every document with a Document row, most recently accessed first.
 TEST_F(ExplorerIndexTest, TwoFoldersListInEveryOrderAsSqliteOrdersThem) {
   const char *names[] = {"Memo.doc", "report.DOCX", "zeta.txt", "Alpha.pdf", "b.xls", "notes", "pics.zip", "c.png"};
+  // Times on both sides of 2038 (2^31 s), all within 32 unsigned bits.
+  const long long times[] = {3000000000LL, 1000000000LL, 2147483648LL, 2147483647LL,
+                             4000000000LL, 1500000000LL, 2500000000LL, 1200000000LL};
   for (int i = 0; i < 8; i++) {
     write("two/a/" + std::string(names[i]), std::string((size_t)(i * 37 % 11 + 1), 'x'));
-    file("two/a/" + std::string(names[i]), 1000000000LL + i * 86400LL * (i % 2 ? 1 : 9000));
+    file("two/a/" + std::string(names[i]), times[i]);
   }
   std::filesystem::create_directories(dir + "/two/a/Sub folder");
   file("two/b/other.doc", 1200000000);
@@ -148,6 +151,13 @@ TEST_F(ExplorerIndexTest, TwoFoldersListInEveryOrderAsSqliteOrdersThem) {
                where + " ORDER BY " + orders[order]);
     EXPECT_EQ(got, expected) << "order " << order;
     EXPECT_EQ(expected.size(), order == 9 ? 4u : 9u) << "order " << order;
+    // Newest first by the files' own times, whatever the index stored.
+    if (order == 5) {
+      std::vector<std::string> files(got.begin(), got.end());
+      files.erase(files.begin(), files.begin() + 2); // the folder and the archive
+      EXPECT_EQ(files, (std::vector<std::string>{"b.xls", "Memo.doc", "zeta.txt", "Alpha.pdf", "notes", "c.png",
+                                                 "report.DOCX"}));
+    }
   }
 }
 
