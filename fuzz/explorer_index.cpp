@@ -76,7 +76,9 @@ std::string fit(const std::string &s) {
   return out;
 }
 
+// A filter without any element filters nothing.
 bool filterKeeps(const std::string &filter, const std::string &name) {
+  if (filter.find_first_not_of(',') == std::string::npos) return true;
   size_t start = 0;
   for (;;) {
     size_t comma = filter.find(',', start);
