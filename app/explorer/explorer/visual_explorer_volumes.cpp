@@ -207,7 +207,9 @@ UE2Error *VisualExplorer_Home_getDirectory(VisualExplorer *explorer, const char 
     if (*p == '\\') *p = '/';
   size_t n = strlen(value);
   if (n > 0 && value[n - 1] == '/') value[--n] = 0;
-  if (Ustring_strncasecmp(value, kLocal, sizeof kLocal - 1) == 0 || n == 0) {
+  // A value that is a URL already (the host names its packed resources
+  // "file://resource") is kept; a path becomes a local one.
+  if (Ustring_strncasecmp(value, kLocal, sizeof kLocal - 1) == 0 || n == 0 || strstr(value, "://") != nullptr) {
     *url = value;
     return nullptr;
   }

@@ -221,6 +221,7 @@ TEST_F(ExplorerHomeTest, DirectoriesFromProperties) {
   } cases[] = {{"/docs", "file://localhost/docs"},
                {"docs\\sub\\", "file://localhost/docs/sub"},
                {"FILE://LOCALHOST/x/", "FILE://LOCALHOST/x"},
+               {"file://resource", "file://resource"},
                {"", ""}};
   for (const Case &c : cases) {
     setProperty("Explorer_test_folder", c.value);
