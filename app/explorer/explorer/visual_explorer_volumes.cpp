@@ -6,7 +6,10 @@
 #include <string.h>
 
 #include "app/explorer/explorer/visual_explorer_index.h"
+#include "app/explorer/explorer/explorer_nav.h"
+#include "libraries/files/file.h"
 #include "libraries/files/file_path.h"
+#include "libraries/files/file_volumes.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -148,6 +151,59 @@ UE2Error *VisualExplorer_volumeLogin(VisualExplorer *explorer, const char *url) 
     return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_volumeLogin invalid resource");
   // The volumes this system mounts need no login of their own.
   return nullptr;
+}
+
+UE2Error *VisualExplorer_dismissDialog(VisualExplorer *) { return nullptr; }
+
+namespace {
+
+// Runs a login operation of the file API on the current folder's volume.
+int vvOnCurrentVolume(VisualExplorer *explorer, int (*operation)(Kelda_Context *, const Url *, void *, void *)) {
+  if (explorer == nullptr || explorer->cwd == nullptr || explorer->client == nullptr) return 8;
+  Url *url = nullptr;
+  int err = Url_fromFilename(explorer->cwd, &url, 1);
+  if (err == 0) err = operation(explorer->client->engine, url, nullptr, nullptr);
+  Url_destroy(url);
+  return err;
+}
+
+void vvRebuildVolumes(VisualExplorer *explorer) {
+  ArrayListPtr *list = nullptr;
+  UE2Error *e = VisualExplorer_findVolumes(explorer, &list);
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    return;
+  }
+  if (explorer->volumes != nullptr) ArrayListPtr_destroy(&explorer->volumes);
+  explorer->volumes = list;
+}
+
+} // namespace
+
+void launchLogin(VisualExplorer *explorer, void *) {
+  vvOnCurrentVolume(explorer, File_volumeLogin);
+  UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
+}
+
+void completeLogin(VisualExplorer *explorer, void *) {
+  UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
+  if (vvOnCurrentVolume(explorer, [](Kelda_Context *c, const Url *u, void *, void *) {
+        return File_volumeLoginComplete(c, u);
+      }) != 0)
+    return;
+  vvRebuildVolumes(explorer);
+  char *folder = UE2String_duplicate(explorer->cwd);
+  if (folder != nullptr) UE2Error_destroy(VisualExplorer_cd(explorer, 1, folder, nullptr));
+  UE2Mem_free(folder);
+}
+
+void cloudUnlinkCommand(VisualExplorer *explorer, void *) {
+  if (vvOnCurrentVolume(explorer, [](Kelda_Context *c, const Url *u, void *, void *) {
+        return File_volumeLogout(c, u);
+      }) != 0)
+    return;
+  vvRebuildVolumes(explorer);
+  UE2Error_destroy(VisualExplorer_cd(explorer, 1, "file://home/", nullptr));
 }
 
 void VisualExplorer_volumeSizeText(int64_t totalSize, int64_t freeSize, char *sizeText) {
