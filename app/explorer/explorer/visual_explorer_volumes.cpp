@@ -98,7 +98,8 @@ UE2Error *VisualExplorer_findVolumes(VisualExplorer *explorer, ArrayListPtr **li
     e = vvString(r, "name", &v->name);
     if (e == nullptr) e = vvString(r, "mediaName", &v->mediaName);
     if (e == nullptr) e = vvString(r, "uniqueId", &v->uniqueId);
-    if (e == nullptr && (e = vvLong(r, "blockSize", &n)) == nullptr) v->blockSize = (int32_t)(n < 0 ? 0 : n > INT32_MAX ? INT32_MAX : n);
+    if (e == nullptr && (e = vvLong(r, "blockSize", &n)) == nullptr)
+      v->blockSize = (int32_t)(n < 0 ? 0 : n > INT32_MAX ? INT32_MAX : n);
     if (e == nullptr && (e = vvLong(r, "writable", &n)) == nullptr) v->writable = vvFlag(n);
     if (e == nullptr && (e = vvLong(r, "fsType", &n)) == nullptr) v->fsType = (int32_t)(n < 0 || n > 255 ? 0 : n);
     if (e == nullptr && (e = vvLong(r, "totalSize", &n)) == nullptr) v->totalSize = n < 0 ? 0 : n;
@@ -282,7 +283,8 @@ UE2Error *VisualExplorer_Home_getDirectory(VisualExplorer *explorer, const char 
 }
 
 UE2Error *VisualExplorer_Home_initialise(VisualExplorer *explorer) {
-  if (explorer == nullptr) return VisualExplorer_error(nullptr, 0x10000003, "VisualExplorer_Home_initialise invalid params");
+  if (explorer == nullptr)
+    return VisualExplorer_error(nullptr, 0x10000003, "VisualExplorer_Home_initialise invalid params");
   Pal_Mem_free(explorer->myDocuments);
   explorer->myDocuments = nullptr;
   return VisualExplorer_Home_getDirectory(explorer, "Quarel_userDocumentsFolder", &explorer->myDocuments);
@@ -340,7 +342,16 @@ void vvCopy(char *buffer, int size, const char *text) {
   buffer[n] = 0;
 }
 
-// Offset of the name in path: after its last "/".
+// Offset of the name inside a home item's path: the path's length less
+// that of the URL's path part.
+int32_t vvHomeNameOffset(const char *path) {
+  size_t n = 0;
+  FilePath_getPath(path, &n);
+  size_t total = strlen(path);
+  return (int32_t)(n <= total ? total - n : 0);
+}
+
+// Offset of a template's name inside its path: after its last "/".
 int32_t vvNameOffset(const char *path) {
   const char *slash = strrchr(path, '/');
   return slash != nullptr ? (int32_t)(slash - path + 1) : 0;
@@ -351,7 +362,8 @@ int32_t vvNameOffset(const char *path) {
 int VisualExplorer_Home_count(VisualExplorer *explorer, uint32_t options) {
   if (explorer == nullptr) return 0;
   int count = 0;
-  for (int i = 0; i < (int)(sizeof kShortcuts / sizeof kShortcuts[0]); i++) count += vvShortcutShown(explorer, options, i);
+  for (int i = 0; i < (int)(sizeof kShortcuts / sizeof kShortcuts[0]); i++)
+    count += vvShortcutShown(explorer, options, i);
   if ((options & VisualExplorer_Option_Volumes) != 0 && explorer->volumes != nullptr)
     count += ArrayListPtr_size(explorer->volumes);
   return count;
@@ -378,7 +390,7 @@ UE2Error *VisualExplorer_Home_details(VisualExplorer *explorer, uint32_t options
       entry->attrib = 4;
       vvCopy(buffer, size, url);
     }
-    entry->nameOffset = vvNameOffset(buffer);
+    entry->nameOffset = vvHomeNameOffset(buffer);
     return nullptr;
   }
   int volumes = (options & VisualExplorer_Option_Volumes) != 0 && explorer->volumes != nullptr
@@ -394,9 +406,10 @@ UE2Error *VisualExplorer_Home_details(VisualExplorer *explorer, uint32_t options
   entry->type = v->fsType == 2 ? VisualExplorer_Entry_Card : VisualExplorer_Entry_Volume;
   entry->attrib = 32;
   vvCopy(entry->label, sizeof entry->label, v->mediaName != nullptr ? v->mediaName : "");
-  if (v->name != nullptr && Ustring_strncasecmp(v->name, "boxdotnet:", 10) == 0) entry->icon = "res://app/explorer-boxdotnet.png";
+  if (v->name != nullptr && Ustring_strncasecmp(v->name, "boxdotnet:", 10) == 0)
+    entry->icon = "res://app/explorer-boxdotnet.png";
   vvCopy(buffer, size, v->name != nullptr ? v->name : "");
-  entry->nameOffset = vvNameOffset(buffer);
+  entry->nameOffset = vvHomeNameOffset(buffer);
   return nullptr;
 }
 

@@ -13,7 +13,8 @@
 
 namespace {
 
-const char kSelect[] = "SELECT id,name,type,path,fileSize,modifiedTime,attrib,accessTime,ranking FROM knownFiles WHERE ";
+const char kSelect[] =
+    "SELECT id,name,type,path,fileSize,modifiedTime,attrib,accessTime,ranking FROM knownFiles WHERE ";
 
 std::string text(VisualExplorer *x, const char *path, const char *filter, int order) {
   char *sql = VisualExplorer_statement(x, path, filter, order);
@@ -162,7 +163,8 @@ TEST_F(ExplorerIndexTest, TwoFoldersListInEveryOrderAsSqliteOrdersThem) {
 }
 
 TEST_F(ExplorerIndexTest, FilterKeepsFoldersAndArchivesAndMatchesWholeExtensions) {
-  for (const char *name : {"a.doc", "b.docx", "c.txt", "d.xdoc", "e.zip", "inner/f.doc"}) file(std::string("f/") + name);
+  for (const char *name : {"a.doc", "b.docx", "c.txt", "d.xdoc", "e.zip", "inner/f.doc"})
+    file(std::string("f/") + name);
   struct Case {
     const char *filter;
     std::vector<std::string> names;
@@ -246,17 +248,20 @@ TEST_F(ExplorerIndexTest, AwkwardNamesAreListedIndexedAndReadBack) {
 
 TEST_F(ExplorerIndexTest, IndexingOnlyTheDeviceAndTemplates) {
   file("docs/a.doc");
-  for (const char *url : {"file://localhost/docs/a.zip/in.doc", "dropbox://x/y.doc", "http://h/a.doc", "nofolder"}) {
+  for (const char *url :
+       {"file://localhost/docs/a.zip/in.doc", "file://localhost/docs/B.ZIP/c/in.doc", "dropbox://x/y.doc",
+        "http://h/a.doc", "nofolder"}) {
     run([&] {
       VisualExplorerMetaData m = {};
       m.url = url;
       m.fileId = 5;
       EXPECT_TRUE(ok(VisualExplorer_newMetaData(x, &m)));
-      if (strstr(url, "a.zip") == nullptr) EXPECT_EQ(m.fileId, -1) << url;
+      EXPECT_EQ(m.fileId, -1) << url;
     });
   }
-  EXPECT_EQ(sqlite("SELECT path FROM Directory WHERE path NOT LIKE 'file://localhost/docs%'"),
-            std::vector<std::string>{});
+  EXPECT_EQ(sqlite("SELECT COUNT(*) FROM Directory WHERE path LIKE '%.zip%' OR path NOT LIKE 'file://localhost/%'"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(sqlite("SELECT COUNT(*) FROM File WHERE name = 'in.doc'"), std::vector<std::string>{"0"});
   run([&] {
     VisualExplorerMetaData m = {};
     m.url = "file://localhost/docs/a.doc";
@@ -288,7 +293,8 @@ TEST_F(ExplorerIndexTest, MetadataRoundTripsPerFlag) {
     const char *columns;
     const char *stored;
   } cases[] = {
-      {VisualExplorer_Meta_View, {.page = 7, .flowMode = 1, .zoomLevel = 150, .xScroll = -3, .yScroll = 900, .layoutWidth = 600},
+      {VisualExplorer_Meta_View,
+       {.page = 7, .flowMode = 1, .zoomLevel = 150, .xScroll = -3, .yScroll = 900, .layoutWidth = 600},
        "page, flowMode, zoomLevel, xScroll, yScroll, layoutWidth", "7|1|150|-3|900|600"},
       {VisualExplorer_Meta_Send, {.sendTime = 3000000000u}, "sendTime", "3000000000"},
       {VisualExplorer_Meta_Print, {.printTime = 2147483648u}, "printTime", "2147483648"},
@@ -462,7 +468,8 @@ TEST_F(ExplorerIndexTest, SeedingFillsOnlyThisFoldersEmptyThumbnails) {
   sqlite("INSERT INTO Thumbnail VALUES (NULL, 0, 0, NULL, (SELECT id FROM File WHERE name = 'd.doc'));");
   run([&] { ASSERT_TRUE(ok(VisualExplorer_loadDirectoryMetaData(x, "file://localhost/seed/"))); });
   std::string png = std::to_string(sizeof kPng + 3);
-  EXPECT_EQ(sqlite("SELECT name, thumbWidth, thumbHeight, length(thumb), CAST(substr(thumb, -3) AS TEXT) FROM Thumbnail JOIN "
+  EXPECT_EQ(sqlite("SELECT name, thumbWidth, thumbHeight, length(thumb), CAST(substr(thumb, -3) AS TEXT) FROM "
+                   "Thumbnail JOIN "
                    "File ON File.id = file_id ORDER BY name"),
             (std::vector<std::string>{"a.doc|3|2|" + png + "|doc", "b.doc|3|2|" + png + "|doc",
                                       "c.xls|3|2|" + png + "|xls", "d.doc|0|0||"}));

@@ -264,7 +264,7 @@ TEST_F(ExplorerHomeTest, ShortcutsAndVolumesByOption) {
       if (e.type == 9) {
         EXPECT_STREQ(e.path, "file://localhost/docs");
         EXPECT_EQ(e.attrib, 4);
-        EXPECT_STREQ(e.path + e.nameOffset, "docs");
+        EXPECT_STREQ(e.path + e.nameOffset, "/docs");
       }
     }
     VisualExplorerEntryInfo v = {};
