@@ -103,14 +103,6 @@ char *dateText(UE2Control *entry) {
 
 int32_t previousTilt = 0;
 
-// A tilt of 2 to 10 degrees either way, never within 3 degrees of the last.
-int32_t nextTilt(int32_t previous) {
-  int32_t a = Pal_rand() % 9 + 2;
-  if (Pal_rand() & 1) a = -a;
-  if (a - previous <= 3 && previous - a <= 3) a = -previous;
-  return a;
-}
-
 bool navigates(uint32_t type) {
   switch (type) {
   case VisualExplorer_Entry_Archive:
@@ -151,6 +143,14 @@ void finishSelection(VisualExplorer *x, int32_t row) {
 }
 
 } // namespace
+
+int32_t VisualExplorer_nextTilt(int32_t previous) {
+  int32_t a = Pal_rand() % 9 + 2;
+  if (Pal_rand() & 1) a = -a;
+  // The first entry (no previous tilt) keeps its own.
+  if (previous != 0 && a - previous <= 3 && previous - a <= 3) a = -previous;
+  return a;
+}
 
 void VisualExplorer_wantedRange(int32_t first, int32_t last, int32_t count, int exact, int32_t *wantFirst,
                                 int32_t *wantLast) {
@@ -253,7 +253,7 @@ UE2Error *VisualExplorer_populate(VisualExplorer *x, int32_t first, int32_t last
       slot->control = control;
       control = nullptr;
       if (recent) {
-        int32_t angle = nextTilt(previousTilt);
+        int32_t angle = VisualExplorer_nextTilt(previousTilt);
         previousTilt = angle;
         e = timelineLook(x, slot->control, angle <= 0 ? angle + 360 : angle, 0);
         slot->text = dateText(slot->control);

@@ -33,6 +33,10 @@ UE2Error *VisualExplorer_transformTemplateView(VisualExplorer *explorer, uint32_
 // Lays the templates view out for its current set at once (a switch cut short).
 UE2Error *VisualExplorer_finishTemplateView(VisualExplorer *explorer);
 
+// The tilt of the next time-line entry after one tilted by previous (0 for
+// none): 2 to 10 degrees either way, never within 3 degrees of previous.
+int32_t VisualExplorer_nextTilt(int32_t previous);
+
 // The rows to populate for visible rows first..last of a listing of count:
 // two rows of margin (none with exact), everything when the margin range
 // covers half the listing; always within 0..count - 1. *wantFirst >

@@ -47,7 +47,8 @@ UE2Error *vxBound(VisualExplorer *explorer, const char *sql, UE2Statement **stat
   if (resultSet != nullptr) *resultSet = nullptr;
   UE2Error *e = UE2Connection_prepareStatement(explorer->connection, sql, statement);
   if (e == nullptr) e = UE2Statement_setParameters(*statement, values..., UE2Statement_End);
-  if (e == nullptr) e = resultSet != nullptr ? UE2Statement_executeQuery(*statement, resultSet) : UE2Statement_execute(*statement);
+  if (e == nullptr)
+    e = resultSet != nullptr ? UE2Statement_executeQuery(*statement, resultSet) : UE2Statement_execute(*statement);
   if (e != nullptr || resultSet == nullptr) {
     if (resultSet != nullptr) {
       UE2ResultSet_destroy(*resultSet);
@@ -168,7 +169,8 @@ UE2Error *VisualExplorer_initialise(UE2Application *application, const char *pla
   UE2Error *e = nullptr;
   if (placeholderFolder != nullptr) {
     x->placeholderFolder = UE2String_duplicate(placeholderFolder);
-    if (x->placeholderFolder == nullptr) e = UE2Error_create(client, 0, 1, "Explorer UE2String_duplicate failed", nullptr);
+    if (x->placeholderFolder == nullptr)
+      e = UE2Error_create(client, 0, 1, "Explorer UE2String_duplicate failed", nullptr);
     x->seed = 1;
   }
   if (e == nullptr && VisualExplorer_History_init(&x->history) != 0)

@@ -55,6 +55,13 @@ const char kLocalPrefix[] = "file://localhost/";
 
 bool vxHasPrefix(const char *text, const char *prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
 
+// True when url leads into a ZIP archive (a ".zip/" in any case).
+bool vxInArchive(const char *url) {
+  for (const char *p = strchr(url, '.'); p != nullptr; p = strchr(p + 1, '.'))
+    if ((p[1] | 0x20) == 'z' && (p[2] | 0x20) == 'i' && (p[3] | 0x20) == 'p' && p[4] == '/') return true;
+  return false;
+}
+
 bool vxFilterCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -519,8 +526,9 @@ UE2Error *VisualExplorer_newMetaData(VisualExplorer *explorer, VisualExplorerMet
   UE2Mem_free(parent);
   if (folder == nullptr) return vxNoMemory(explorer);
   UE2Error *e = nullptr;
-  // Only folders of the device and the templates are indexed.
-  if (!vxHasPrefix(folder, kLocalPrefix) && !vxHasPrefix(folder, "file://templates")) {
+  // Only folders of the device and the templates are indexed; the inside
+  // of an archive is not.
+  if ((!vxHasPrefix(folder, kLocalPrefix) && !vxHasPrefix(folder, "file://templates")) || vxInArchive(record->url)) {
     Pal_Mem_free(folder);
     return nullptr;
   }

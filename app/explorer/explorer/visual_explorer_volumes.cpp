@@ -6,7 +6,10 @@
 #include <string.h>
 
 #include "app/explorer/explorer/visual_explorer_index.h"
+#include "app/explorer/explorer/explorer_nav.h"
+#include "libraries/files/file.h"
 #include "libraries/files/file_path.h"
+#include "libraries/files/file_volumes.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -95,7 +98,8 @@ UE2Error *VisualExplorer_findVolumes(VisualExplorer *explorer, ArrayListPtr **li
     e = vvString(r, "name", &v->name);
     if (e == nullptr) e = vvString(r, "mediaName", &v->mediaName);
     if (e == nullptr) e = vvString(r, "uniqueId", &v->uniqueId);
-    if (e == nullptr && (e = vvLong(r, "blockSize", &n)) == nullptr) v->blockSize = (int32_t)(n < 0 ? 0 : n > INT32_MAX ? INT32_MAX : n);
+    if (e == nullptr && (e = vvLong(r, "blockSize", &n)) == nullptr)
+      v->blockSize = (int32_t)(n < 0 ? 0 : n > INT32_MAX ? INT32_MAX : n);
     if (e == nullptr && (e = vvLong(r, "writable", &n)) == nullptr) v->writable = vvFlag(n);
     if (e == nullptr && (e = vvLong(r, "fsType", &n)) == nullptr) v->fsType = (int32_t)(n < 0 || n > 255 ? 0 : n);
     if (e == nullptr && (e = vvLong(r, "totalSize", &n)) == nullptr) v->totalSize = n < 0 ? 0 : n;
@@ -148,6 +152,59 @@ UE2Error *VisualExplorer_volumeLogin(VisualExplorer *explorer, const char *url) 
     return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_volumeLogin invalid resource");
   // The volumes this system mounts need no login of their own.
   return nullptr;
+}
+
+UE2Error *VisualExplorer_dismissDialog(VisualExplorer *) { return nullptr; }
+
+namespace {
+
+// Runs a login operation of the file API on the current folder's volume.
+int vvOnCurrentVolume(VisualExplorer *explorer, int (*operation)(Kelda_Context *, const Url *, void *, void *)) {
+  if (explorer == nullptr || explorer->cwd == nullptr || explorer->client == nullptr) return 8;
+  Url *url = nullptr;
+  int err = Url_fromFilename(explorer->cwd, &url, 1);
+  if (err == 0) err = operation(explorer->client->engine, url, nullptr, nullptr);
+  Url_destroy(url);
+  return err;
+}
+
+void vvRebuildVolumes(VisualExplorer *explorer) {
+  ArrayListPtr *list = nullptr;
+  UE2Error *e = VisualExplorer_findVolumes(explorer, &list);
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    return;
+  }
+  if (explorer->volumes != nullptr) ArrayListPtr_destroy(&explorer->volumes);
+  explorer->volumes = list;
+}
+
+} // namespace
+
+void launchLogin(VisualExplorer *explorer, void *) {
+  vvOnCurrentVolume(explorer, File_volumeLogin);
+  UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
+}
+
+void completeLogin(VisualExplorer *explorer, void *) {
+  UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
+  if (vvOnCurrentVolume(explorer, [](Kelda_Context *c, const Url *u, void *, void *) {
+        return File_volumeLoginComplete(c, u);
+      }) != 0)
+    return;
+  vvRebuildVolumes(explorer);
+  char *folder = UE2String_duplicate(explorer->cwd);
+  if (folder != nullptr) UE2Error_destroy(VisualExplorer_cd(explorer, 1, folder, nullptr));
+  UE2Mem_free(folder);
+}
+
+void cloudUnlinkCommand(VisualExplorer *explorer, void *) {
+  if (vvOnCurrentVolume(explorer, [](Kelda_Context *c, const Url *u, void *, void *) {
+        return File_volumeLogout(c, u);
+      }) != 0)
+    return;
+  vvRebuildVolumes(explorer);
+  UE2Error_destroy(VisualExplorer_cd(explorer, 1, "file://home/", nullptr));
 }
 
 void VisualExplorer_volumeSizeText(int64_t totalSize, int64_t freeSize, char *sizeText) {
@@ -207,7 +264,9 @@ UE2Error *VisualExplorer_Home_getDirectory(VisualExplorer *explorer, const char 
     if (*p == '\\') *p = '/';
   size_t n = strlen(value);
   if (n > 0 && value[n - 1] == '/') value[--n] = 0;
-  if (Ustring_strncasecmp(value, kLocal, sizeof kLocal - 1) == 0 || n == 0) {
+  // A value that is a URL already (the host names its packed resources
+  // "file://resource") is kept; a path becomes a local one.
+  if (Ustring_strncasecmp(value, kLocal, sizeof kLocal - 1) == 0 || n == 0 || strstr(value, "://") != nullptr) {
     *url = value;
     return nullptr;
   }
@@ -224,7 +283,8 @@ UE2Error *VisualExplorer_Home_getDirectory(VisualExplorer *explorer, const char 
 }
 
 UE2Error *VisualExplorer_Home_initialise(VisualExplorer *explorer) {
-  if (explorer == nullptr) return VisualExplorer_error(nullptr, 0x10000003, "VisualExplorer_Home_initialise invalid params");
+  if (explorer == nullptr)
+    return VisualExplorer_error(nullptr, 0x10000003, "VisualExplorer_Home_initialise invalid params");
   Pal_Mem_free(explorer->myDocuments);
   explorer->myDocuments = nullptr;
   return VisualExplorer_Home_getDirectory(explorer, "Quarel_userDocumentsFolder", &explorer->myDocuments);
@@ -282,7 +342,16 @@ void vvCopy(char *buffer, int size, const char *text) {
   buffer[n] = 0;
 }
 
-// Offset of the name in path: after its last "/".
+// Offset of the name inside a home item's path: the path's length less
+// that of the URL's path part.
+int32_t vvHomeNameOffset(const char *path) {
+  size_t n = 0;
+  FilePath_getPath(path, &n);
+  size_t total = strlen(path);
+  return (int32_t)(n <= total ? total - n : 0);
+}
+
+// Offset of a template's name inside its path: after its last "/".
 int32_t vvNameOffset(const char *path) {
   const char *slash = strrchr(path, '/');
   return slash != nullptr ? (int32_t)(slash - path + 1) : 0;
@@ -293,7 +362,8 @@ int32_t vvNameOffset(const char *path) {
 int VisualExplorer_Home_count(VisualExplorer *explorer, uint32_t options) {
   if (explorer == nullptr) return 0;
   int count = 0;
-  for (int i = 0; i < (int)(sizeof kShortcuts / sizeof kShortcuts[0]); i++) count += vvShortcutShown(explorer, options, i);
+  for (int i = 0; i < (int)(sizeof kShortcuts / sizeof kShortcuts[0]); i++)
+    count += vvShortcutShown(explorer, options, i);
   if ((options & VisualExplorer_Option_Volumes) != 0 && explorer->volumes != nullptr)
     count += ArrayListPtr_size(explorer->volumes);
   return count;
@@ -320,7 +390,7 @@ UE2Error *VisualExplorer_Home_details(VisualExplorer *explorer, uint32_t options
       entry->attrib = 4;
       vvCopy(buffer, size, url);
     }
-    entry->nameOffset = vvNameOffset(buffer);
+    entry->nameOffset = vvHomeNameOffset(buffer);
     return nullptr;
   }
   int volumes = (options & VisualExplorer_Option_Volumes) != 0 && explorer->volumes != nullptr
@@ -336,9 +406,10 @@ UE2Error *VisualExplorer_Home_details(VisualExplorer *explorer, uint32_t options
   entry->type = v->fsType == 2 ? VisualExplorer_Entry_Card : VisualExplorer_Entry_Volume;
   entry->attrib = 32;
   vvCopy(entry->label, sizeof entry->label, v->mediaName != nullptr ? v->mediaName : "");
-  if (v->name != nullptr && Ustring_strncasecmp(v->name, "boxdotnet:", 10) == 0) entry->icon = "res://app/explorer-boxdotnet.png";
+  if (v->name != nullptr && Ustring_strncasecmp(v->name, "boxdotnet:", 10) == 0)
+    entry->icon = "res://app/explorer-boxdotnet.png";
   vvCopy(buffer, size, v->name != nullptr ? v->name : "");
-  entry->nameOffset = vvNameOffset(buffer);
+  entry->nameOffset = vvHomeNameOffset(buffer);
   return nullptr;
 }
 

@@ -49,6 +49,18 @@ UE2Error *VisualExplorer_volumeLogin(VisualExplorer *explorer, const char *url);
 // the size text "used / total (n%)" in sizeText (32 bytes).
 UE2Error *VisualExplorer_getVolumeInfo(VisualExplorer *explorer, const char *url, char **account, char **account2,
                                        char *sizeText);
+// Dismisses the explorer's open dialog; none is ever open while the
+// explorer makes no dialogs of its own.
+UE2Error *VisualExplorer_dismissDialog(VisualExplorer *explorer);
+// Commands of the login dialogs, run by their primary buttons:
+// launchLogin starts the login of the current folder's volume;
+// completeLogin completes it, rebuilds the volume list and enters the
+// current folder again; cloudUnlinkCommand logs the volume out, rebuilds
+// the list and goes home. Errors end the command quietly.
+void launchLogin(VisualExplorer *explorer, void *argument);
+void completeLogin(VisualExplorer *explorer, void *argument);
+void cloudUnlinkCommand(VisualExplorer *explorer, void *argument);
+
 // The size text of one volume into 32 bytes.
 void VisualExplorer_volumeSizeText(int64_t totalSize, int64_t freeSize, char *sizeText);
 

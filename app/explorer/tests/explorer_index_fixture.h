@@ -106,7 +106,8 @@ protected:
                           << "c.commit()\n";
     std::ofstream(dir + "/query.sql") << sql;
     std::vector<std::string> rows;
-    FILE *p = popen(("/usr/bin/python3 " + script + " " + dir + "/settings/files.db " + dir + "/query.sql").c_str(), "r");
+    std::string command = "/usr/bin/python3 " + script + " " + dir + "/settings/files.db " + dir + "/query.sql";
+    FILE *p = popen(command.c_str(), "r");
     if (p == nullptr) return rows;
     char line[8192];
     while (fgets(line, sizeof line, p) != nullptr) rows.push_back(std::string(line, strcspn(line, "\n")));

@@ -13,7 +13,8 @@
 
 namespace {
 
-const char kSelect[] = "SELECT id,name,type,path,fileSize,modifiedTime,attrib,accessTime,ranking FROM knownFiles WHERE ";
+const char kSelect[] =
+    "SELECT id,name,type,path,fileSize,modifiedTime,attrib,accessTime,ranking FROM knownFiles WHERE ";
 
 std::string text(VisualExplorer *x, const char *path, const char *filter, int order) {
   char *sql = VisualExplorer_statement(x, path, filter, order);
@@ -104,9 +105,12 @@ class ExplorerIndexTest : public ExplorerIndexFixture {};
 // lists every document with a Document row, most recently accessed first.
 TEST_F(ExplorerIndexTest, TwoFoldersListInEveryOrderAsSqliteOrdersThem) {
   const char *names[] = {"Memo.doc", "report.DOCX", "zeta.txt", "Alpha.pdf", "b.xls", "notes", "pics.zip", "c.png"};
+  // Times on both sides of 2038 (2^31 s), all within 32 unsigned bits.
+  const long long times[] = {3000000000LL, 1000000000LL, 2147483648LL, 2147483647LL,
+                             4000000000LL, 1500000000LL, 2500000000LL, 1200000000LL};
   for (int i = 0; i < 8; i++) {
     write("two/a/" + std::string(names[i]), std::string((size_t)(i * 37 % 11 + 1), 'x'));
-    file("two/a/" + std::string(names[i]), 1000000000LL + i * 86400LL * (i % 2 ? 1 : 9000));
+    file("two/a/" + std::string(names[i]), times[i]);
   }
   std::filesystem::create_directories(dir + "/two/a/Sub folder");
   file("two/b/other.doc", 1200000000);
@@ -148,11 +152,19 @@ TEST_F(ExplorerIndexTest, TwoFoldersListInEveryOrderAsSqliteOrdersThem) {
                where + " ORDER BY " + orders[order]);
     EXPECT_EQ(got, expected) << "order " << order;
     EXPECT_EQ(expected.size(), order == 9 ? 4u : 9u) << "order " << order;
+    // Newest first by the files' own times, whatever the index stored.
+    if (order == 5) {
+      std::vector<std::string> files(got.begin(), got.end());
+      files.erase(files.begin(), files.begin() + 2); // the folder and the archive
+      EXPECT_EQ(files, (std::vector<std::string>{"b.xls", "Memo.doc", "zeta.txt", "Alpha.pdf", "notes", "c.png",
+                                                 "report.DOCX"}));
+    }
   }
 }
 
 TEST_F(ExplorerIndexTest, FilterKeepsFoldersAndArchivesAndMatchesWholeExtensions) {
-  for (const char *name : {"a.doc", "b.docx", "c.txt", "d.xdoc", "e.zip", "inner/f.doc"}) file(std::string("f/") + name);
+  for (const char *name : {"a.doc", "b.docx", "c.txt", "d.xdoc", "e.zip", "inner/f.doc"})
+    file(std::string("f/") + name);
   struct Case {
     const char *filter;
     std::vector<std::string> names;
@@ -184,7 +196,9 @@ TEST_F(ExplorerIndexTest, AwkwardNamesAreListedIndexedAndReadBack) {
   std::vector<std::pair<std::string, std::string>> files = {
       {"awk", "John's report.doc"}, {"awk", "c[1]"},          {"awk", "a*b?"},     {"awk", "+%&="},
       {"awk", japanese + ".doc"},   {"awk", "ARCHIVE.ZIP"},   {"awk", "c1"},        {"awk", "ab"},
-      {longFolder, std::string(200, 'n') + ".doc"},          {"awk/g[1]/in", "x.doc"}, {"awk/g1/in", "y.doc"}};
+      {longFolder, std::string(200, 'n') + ".doc"},          {"awk/g[1]/in", "x.doc"}, {"awk/g1/in", "y.doc"},
+      // URL characters in a folder's name are the name's own.
+      {"awk/q?%41#", "z.doc"}};
   for (auto &f : files) file(f.first + "/" + f.second);
   std::vector<std::string> awk;
   run([&] {
@@ -195,12 +209,14 @@ TEST_F(ExplorerIndexTest, AwkwardNamesAreListedIndexedAndReadBack) {
       "SELECT name FROM File JOIN Directory USING (dir_id) WHERE path = 'file://localhost/awk' ORDER BY (attrib&6) "
       "DESC, name COLLATE NOCASE");
   EXPECT_EQ(awk, expected);
-  EXPECT_EQ(awk.size(), 11u);
+  EXPECT_EQ(awk.size(), 12u);
   std::set<int32_t> ids;
   for (auto &f : files) {
     std::string url = "file://localhost/" + f.first + "/" + f.second;
     run([&] {
       ASSERT_TRUE(ok(VisualExplorer_query(x, ("/" + f.first).c_str(), nullptr, 0)));
+      std::vector<std::string> names = listed();
+      EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).count(f.second), 1u) << url;
       VisualExplorerMetaData m = {};
       m.url = url.c_str();
       ASSERT_TRUE(ok(VisualExplorer_newMetaData(x, &m)));
@@ -232,17 +248,20 @@ TEST_F(ExplorerIndexTest, AwkwardNamesAreListedIndexedAndReadBack) {
 
 TEST_F(ExplorerIndexTest, IndexingOnlyTheDeviceAndTemplates) {
   file("docs/a.doc");
-  for (const char *url : {"file://localhost/docs/a.zip/in.doc", "dropbox://x/y.doc", "http://h/a.doc", "nofolder"}) {
+  for (const char *url :
+       {"file://localhost/docs/a.zip/in.doc", "file://localhost/docs/B.ZIP/c/in.doc", "dropbox://x/y.doc",
+        "http://h/a.doc", "nofolder"}) {
     run([&] {
       VisualExplorerMetaData m = {};
       m.url = url;
       m.fileId = 5;
       EXPECT_TRUE(ok(VisualExplorer_newMetaData(x, &m)));
-      if (strstr(url, "a.zip") == nullptr) EXPECT_EQ(m.fileId, -1) << url;
+      EXPECT_EQ(m.fileId, -1) << url;
     });
   }
-  EXPECT_EQ(sqlite("SELECT path FROM Directory WHERE path NOT LIKE 'file://localhost/docs%'"),
-            std::vector<std::string>{});
+  EXPECT_EQ(sqlite("SELECT COUNT(*) FROM Directory WHERE path LIKE '%.zip%' OR path NOT LIKE 'file://localhost/%'"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(sqlite("SELECT COUNT(*) FROM File WHERE name = 'in.doc'"), std::vector<std::string>{"0"});
   run([&] {
     VisualExplorerMetaData m = {};
     m.url = "file://localhost/docs/a.doc";
@@ -274,7 +293,8 @@ TEST_F(ExplorerIndexTest, MetadataRoundTripsPerFlag) {
     const char *columns;
     const char *stored;
   } cases[] = {
-      {VisualExplorer_Meta_View, {.page = 7, .flowMode = 1, .zoomLevel = 150, .xScroll = -3, .yScroll = 900, .layoutWidth = 600},
+      {VisualExplorer_Meta_View,
+       {.page = 7, .flowMode = 1, .zoomLevel = 150, .xScroll = -3, .yScroll = 900, .layoutWidth = 600},
        "page, flowMode, zoomLevel, xScroll, yScroll, layoutWidth", "7|1|150|-3|900|600"},
       {VisualExplorer_Meta_Send, {.sendTime = 3000000000u}, "sendTime", "3000000000"},
       {VisualExplorer_Meta_Print, {.printTime = 2147483648u}, "printTime", "2147483648"},
@@ -448,7 +468,8 @@ TEST_F(ExplorerIndexTest, SeedingFillsOnlyThisFoldersEmptyThumbnails) {
   sqlite("INSERT INTO Thumbnail VALUES (NULL, 0, 0, NULL, (SELECT id FROM File WHERE name = 'd.doc'));");
   run([&] { ASSERT_TRUE(ok(VisualExplorer_loadDirectoryMetaData(x, "file://localhost/seed/"))); });
   std::string png = std::to_string(sizeof kPng + 3);
-  EXPECT_EQ(sqlite("SELECT name, thumbWidth, thumbHeight, length(thumb), CAST(substr(thumb, -3) AS TEXT) FROM Thumbnail JOIN "
+  EXPECT_EQ(sqlite("SELECT name, thumbWidth, thumbHeight, length(thumb), CAST(substr(thumb, -3) AS TEXT) FROM "
+                   "Thumbnail JOIN "
                    "File ON File.id = file_id ORDER BY name"),
             (std::vector<std::string>{"a.doc|3|2|" + png + "|doc", "b.doc|3|2|" + png + "|doc",
                                       "c.xls|3|2|" + png + "|xls", "d.doc|0|0||"}));

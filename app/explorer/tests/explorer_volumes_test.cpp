@@ -2,6 +2,10 @@
 // navigation history.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -217,6 +221,7 @@ TEST_F(ExplorerHomeTest, DirectoriesFromProperties) {
   } cases[] = {{"/docs", "file://localhost/docs"},
                {"docs\\sub\\", "file://localhost/docs/sub"},
                {"FILE://LOCALHOST/x/", "FILE://LOCALHOST/x"},
+               {"file://resource", "file://resource"},
                {"", ""}};
   for (const Case &c : cases) {
     setProperty("Explorer_test_folder", c.value);
@@ -259,7 +264,7 @@ TEST_F(ExplorerHomeTest, ShortcutsAndVolumesByOption) {
       if (e.type == 9) {
         EXPECT_STREQ(e.path, "file://localhost/docs");
         EXPECT_EQ(e.attrib, 4);
-        EXPECT_STREQ(e.path + e.nameOffset, "docs");
+        EXPECT_STREQ(e.path + e.nameOffset, "/docs");
       }
     }
     VisualExplorerEntryInfo v = {};
@@ -294,6 +299,55 @@ TEST_F(ExplorerHomeTest, CloudServicesAreNotLoggedInAndListNothing) {
     ASSERT_TRUE(ok(VisualExplorer_DropBox_getInfo(x, &name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)));
     EXPECT_EQ(name, nullptr);
   });
+}
+
+} // namespace
+
+namespace {
+
+// The project's template script makes every template the view lists (the
+// Office Open XML ones) with the page, slide or sheet count the table
+// gives, and a preview picture for each of the 18.
+TEST(ExplorerTemplates, TheScriptMakesTheTabledTemplates) {
+  char pattern[] = "/tmp/explorer-templates-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string dir = pattern;
+  ASSERT_EQ(system(("/usr/bin/python3 " KELDA_SOURCE_DIR "/scripts/make_templates.py " + dir).c_str()), 0);
+  // Pages, slides or sheets of each made package, counted from its parts.
+  std::string script = dir + "/count.py";
+  std::ofstream(script) << "import sys, zipfile, re\n"
+                        << "for n in sys.argv[1:]:\n"
+                        << "    try:\n"
+                        << "        z = zipfile.ZipFile(n)\n"
+                        << "    except Exception:\n"
+                        << "        print(n.split('/')[-1], 'missing'); continue\n"
+                        << "    names = z.namelist()\n"
+                        << "    if n.endswith('.docx'):\n"
+                        << "        c = 1 + z.read('word/document.xml').decode().count('w:type=\"page\"')\n"
+                        << "    elif n.endswith('.pptx'):\n"
+                        << "        c = len([x for x in names if re.match(r'ppt/slides/slide[0-9]+\\.xml$', x)])\n"
+                        << "    else:\n"
+                        << "        c = len([x for x in names if x.startswith('xl/worksheets/sheet')])\n"
+                        << "    print(n.split('/')[-1], c)\n";
+  std::string args;
+  std::vector<std::string> expected;
+  for (int row = 0; row < 18; row++) {
+    std::string name = VisualExplorer_Template_name(row);
+    std::string stem = name.substr(0, name.rfind('.'));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + stem + ".png")) << stem;
+    if (name.find("office2003") != std::string::npos) continue; // the binary blanks are not made
+    args += " " + dir + "/" + name;
+    expected.push_back(name + " " +
+                       std::to_string(VisualExplorer_Template_pagesInDocument(("x/templates.mcf/" + name).c_str())));
+  }
+  std::vector<std::string> counted;
+  FILE *p = popen(("/usr/bin/python3 " + script + args).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[256];
+  while (fgets(line, sizeof line, p) != nullptr) counted.push_back(std::string(line, strcspn(line, "\n")));
+  pclose(p);
+  EXPECT_EQ(counted, expected);
+  std::filesystem::remove_all(dir);
 }
 
 } // namespace

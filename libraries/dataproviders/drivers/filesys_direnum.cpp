@@ -9,6 +9,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
@@ -360,6 +361,13 @@ void FileSys_DirEnum_destroyChangeListEntry(void *p) {
 
 /* ---- one folder ---------------------------------------------------------------------------------- */
 
+int FileSys_pathUrl(const char *path, Url **url) {
+  static const char Local[] = "file://localhost/";
+  if (path != nullptr && Ustring_strncasecmp(path, Local, sizeof Local - 1) == 0)
+    return Url_fromFilename(path + sizeof Local - 2, url, 0);
+  return Url_fromFilename(path, url, 1);
+}
+
 int FileSys_DirEnum_loadFilesFromOneDirectory(DataProvider_Statement *statement, FileSys_StatementData *d,
                                               FileSys_DirInfo *dir, const char *extensionsText,
                                               ArrayListPtr *extensionList, ArrayListPtr **changeList) {
@@ -384,7 +392,7 @@ int FileSys_DirEnum_loadFilesFromOneDirectory(DataProvider_Statement *statement,
   if (Pal_strncmp(dir->path, "pop:", 4) == 0) {
     url = Url_createFromUtf8(dir->path);
     if (url == nullptr) return Error_OutOfMemory;
-  } else if ((err = Url_fromFilename(dir->path, &url, 1)) != 0) {
+  } else if ((err = FileSys_pathUrl(dir->path, &url)) != 0) {
     return err;
   }
   File *file = nullptr;
