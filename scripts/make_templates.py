@@ -9,9 +9,9 @@ Every template is written here from plain XML text (Office Open XML: a
 word-processing document of N pages, a presentation of N slides, a
 workbook of N sheets); each preview "<name>.png" is a small picture drawn
 with simple shapes: a page with a coloured band, a title bar and lines.
-The blank word-processing document and workbook of the older binary
-formats (.doc, .xls) are compound files written here too: one empty
-paragraph, three empty sheets. The binary presentation (.ppt) is not made.
+The blanks of the older binary formats (.doc, .ppt, .xls) are compound
+files written here too: one empty paragraph, ten empty slides on a plain
+master, three empty sheets.
 """
 import os
 import struct
@@ -355,6 +355,42 @@ def doc():
     return cfb({"WordDocument": bytes(wd), "1Table": bytes(table)})
 
 
+def rh(ver, inst, kind, data):
+    return struct.pack("<HHI", (inst << 4) | ver, kind, len(data)) + data
+
+
+def ppt(slides):
+    """A binary presentation of empty slides on one plain master."""
+    scheme = rh(0, 1, 0x07F0, struct.pack("<8I", 0xFFFFFF, 0x000000, 0x808080, 0x000000, 0xBBE0E3, 0x333399,
+                                               0x009999, 0x99CC00))
+    master_atom = rh(2, 0, 0x03EF, struct.pack("<I8BIIHH", 0, *([0] * 8), 0, 0, 0, 0))
+    master = rh(0xF, 0, 0x03F8, master_atom + scheme)
+    slide_records = []
+    for n in range(slides):
+        atom = rh(2, 0, 0x03EF, struct.pack("<I8BIIHH", 0, *([0] * 8), 0x80000000, 0, 0, 0))
+        slide_records.append(rh(0xF, 0, 0x03EE, atom + scheme))
+    doc_atom = rh(1, 0, 0x03E9, struct.pack("<iiiiiiIIHHBBBB", 5760, 4320, 4320, 5760, 1, 2, 0, 0, 1, 0, 0, 0, 0, 0))
+    masters = rh(0xF, 1, 0x0FF0, rh(0, 0, 0x03F3, struct.pack("<IIiII", 2, 0, 0, 0x80000000, 0)))
+    slide_list = rh(0xF, 0, 0x0FF0, b"".join(rh(0, 0, 0x03F3, struct.pack("<IIiII", 3 + n, 0, 0, 256 + n, 0))
+                                            for n in range(slides)))
+    document = rh(0xF, 0, 0x03E8, doc_atom + masters + slide_list + rh(0, 0, 0x03EA, b""))
+    stream = bytearray()
+    offsets = {}
+    offsets[1] = len(stream); stream += document
+    offsets[2] = len(stream); stream += master
+    for n, s in enumerate(slide_records):
+        offsets[3 + n] = len(stream); stream += s
+    count = 2 + slides
+    directory = struct.pack("<I", 1 | (count << 20)) + b"".join(struct.pack("<I", offsets[i]) for i in range(1, count + 1))
+    dir_at = len(stream)
+    stream += rh(0, 0, 0x1772, directory)
+    edit_at = len(stream)
+    stream += rh(0, 0, 0x0FF5, struct.pack("<IHBBIIIIHH", 256, 0, 0, 3, 0, dir_at, 1, count + 1, 1, 0))
+    user = rh(0, 0, 0x0FF6, struct.pack("<IIIHHBBH", 0x14, 0xE391C05F, edit_at, 0, 0x03F4, 3, 0, 0) +
+              struct.pack("<I", 8))
+    return cfb({"Current User": user, "PowerPoint Document": bytes(stream)})
+
+
 def png(path, width, height, pixels):
     raw = b"".join(b"\x00" + bytes(pixels[y * width * 3:(y + 1) * width * 3]) for y in range(height))
 
@@ -415,6 +451,8 @@ def main(argv):
         f.write(doc())
     with open(os.path.join(folder, "spreadsheet-office2003.xls"), "wb") as f:
         f.write(xls(3))
+    with open(os.path.join(folder, "presentation-office2003.ppt"), "wb") as f:
+        f.write(ppt(10))
     return 0
 
 

@@ -305,9 +305,9 @@ TEST_F(ExplorerHomeTest, CloudServicesAreNotLoggedInAndListNothing) {
 
 namespace {
 
-// The project's template script makes every template the view lists but
-// the binary presentation, with the page, slide or sheet count the table
-// gives, and a preview picture for each of the 18.
+// The project's template script makes every template the view lists, with
+// the page, slide or sheet count the table gives, and a preview picture for
+// each of the 18.
 TEST(ExplorerTemplates, TheScriptMakesTheTabledTemplates) {
   char pattern[] = "/tmp/explorer-templates-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -323,6 +323,15 @@ TEST(ExplorerTemplates, TheScriptMakesTheTabledTemplates) {
                         << "            kind, size = struct.unpack_from('<HH', b, at); at += 4 + size\n"
                         << "            if kind == 0x0A: break\n"
                         << "            c += kind == 0x85\n"
+                        << "        print(n.split('/')[-1], c); continue\n"
+                        << "    if n.endswith('.ppt'):\n"
+                        << "        b = olefile.OleFileIO(n).openstream('PowerPoint Document').read()\n"
+                        << "        word, kind, size = struct.unpack_from('<HHI', b, 0); at = 8; c = 0\n"
+                        << "        while at + 8 <= 8 + size:\n"
+                        << "            w, k, l = struct.unpack_from('<HHI', b, at)\n"
+                        << "            if k == 0x0FF0 and w >> 4 == 0:\n"
+                        << "                c = l // 28\n"
+                        << "            at += 8 + l\n"
                         << "        print(n.split('/')[-1], c); continue\n"
                         << "    if n.endswith('.doc'):\n"
                         << "        b = olefile.OleFileIO(n).openstream('WordDocument').read()\n"
@@ -346,7 +355,6 @@ TEST(ExplorerTemplates, TheScriptMakesTheTabledTemplates) {
     std::string name = VisualExplorer_Template_name(row);
     std::string stem = name.substr(0, name.rfind('.'));
     EXPECT_TRUE(std::filesystem::exists(dir + "/" + stem + ".png")) << stem;
-    if (name == "presentation-office2003.ppt") continue; // the binary presentation is not made
     args += " " + dir + "/" + name;
     expected.push_back(name + " " +
                        std::to_string(VisualExplorer_Template_pagesInDocument(("x/templates.mcf/" + name).c_str())));
