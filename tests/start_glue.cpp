@@ -10,8 +10,9 @@
 //
 // With the file viewer running, a redraw answers the event script's "wait
 // idle" as idle once the splash has gone and the application has no open
-// under way, no busy reason, no dialog moving and no top-bar slide running
-// or waiting, and a few redraws have passed so. With
+// under way, no busy reason, no dialog moving, no top-bar slide running or
+// waiting and no explorer listing under way, and a few redraws have passed
+// so. With
 // KELDA_START_SPLASH_IDLE set, the script's first wait ends instead once
 // the splash has been shown for a few redraws, so that the splash itself
 // can be looked at. With KELDA_START_EDITED set, the first document that
@@ -41,6 +42,7 @@
 
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
+#include "app/explorer/explorer.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
@@ -349,7 +351,8 @@ bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   if (app == nullptr || app->documentView == nullptr) return false;
   bool quiet = !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
-               app->topBarAnimation == nullptr && app->autoHideDelay == nullptr && app->splashPanel == nullptr;
+               app->topBarAnimation == nullptr && app->autoHideDelay == nullptr && app->splashPanel == nullptr &&
+               !UE2FileViewerExplorer_busy(app);
   if (quiet && stage.scene == 0 && !stage.pending && app->documentPath != nullptr &&
       getenv("KELDA_START_BLADES") != nullptr) {
     stage.app = app;

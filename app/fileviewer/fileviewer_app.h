@@ -135,6 +135,9 @@ typedef struct UE2FileViewerApp {
   void *pressEffect;
   // Platform start-up: the style tables were made by the product.
   int platformCssMade;
+  // The explorer screen: the visual explorer and whether its panels are on show.
+  struct VisualExplorer *visualExplorer;
+  int explorerShown;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */
