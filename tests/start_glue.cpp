@@ -12,11 +12,10 @@
 // idle" as idle once the splash has gone and the application has no open
 // under way, no busy reason, no dialog moving, no top-bar slide running or
 // waiting and no explorer listing under way, and a few redraws have passed
-// so. With
-// KELDA_START_SPLASH_IDLE set, the script's first wait ends instead once
-// the splash has been shown for a few redraws, so that the splash itself
-// can be looked at. With KELDA_START_EDITED set, the first document that
-// settles counts as edited (as an edit in it would make it).
+// so. With KELDA_START_SPLASH_IDLE set, the script's first wait ends
+// instead once the splash has been shown for a few redraws, so that the
+// splash itself can be looked at. With KELDA_START_EDITED set, the first
+// document that settles counts as edited (as an edit in it would make it).
 //
 // With KELDA_START_BLADES set, the first document that settles is the
 // stage of a test-only sequence of blades and popups, each dismissed by a
