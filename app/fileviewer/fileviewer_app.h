@@ -26,6 +26,7 @@ struct UE2FileViewer;
 struct DocumentView;
 struct UE2FileViewerDialog;
 struct UE2InputRequest;
+struct UE2FileviewerTouchscreen;
 
 // One {function, user data} pair through which the application reaches the
 // host; the user data is the record.
@@ -114,6 +115,16 @@ typedef struct UE2FileViewerApp {
   int pageToDelete;
   char *deletePath;
   int notEditableWarningShown;
+  // Chrome and touch: the touch handler, the top bar's panels and slides, the document area the chrome leaves.
+  struct UE2FileviewerTouchscreen *touchscreen;
+  struct UE2Panel *topBarPanel, *dropDownPanel, *slidesPanel, *selectionPanel;
+  struct UE2Label *topBarTitle;
+  struct UE2Animation *topBarAnimation, *autoHideDelay, *slidesPanelAnimation;
+  int topBarShown, topBarAutoHide, slidesPanelShown, restoreSlidesPanel, hasMenuButton;
+  int documentAreaX, documentAreaY, documentAreaWidth, documentAreaHeight;
+  int focusableWidth, focusableHeight, reservedTopHeight, bladeTopEdge;
+  uint32_t panHideThreshold;
+  int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */

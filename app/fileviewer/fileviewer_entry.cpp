@@ -2,6 +2,7 @@
 // product's bring-up step, the UE2 client's functions and the record's
 // clean-up.
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 
 #include <string.h>
 
@@ -493,6 +494,7 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
     e = UE2Panel_addControl(app->contentPanel, (UE2Control *)app->fileViewer);
   }
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->contentPanel);
+  if (e == nullptr) e = UE2FileViewerApp_buildChrome(app);
   // The engine's password requests come to the application.
   if (e == nullptr) e = UE2InputRequest_create(application, &app->inputRequest);
   if (e == nullptr) e = UE2InputRequest_setPasswordHandler(app->inputRequest, UE2FileViewerApp_passwordRequested, app);
@@ -536,6 +538,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->questionDialog);
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
+  UE2FileViewerApp_destroyChrome(app);
   UE2FileViewerExplorer_destroy(app);
   UE2FileViewerExplorer_finalise(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,

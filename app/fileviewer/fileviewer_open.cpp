@@ -4,7 +4,9 @@
 
 #include "app/explorer/explorer.h"
 #include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_touchscreen.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/alien_services.h"
@@ -85,6 +87,7 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
                                     settings.cachedFullDecodeThreshold, 0));
   app->presentingShow = presenting != 0; // printing (2) presents too
   drop(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
+  UE2FileviewerTouchscreen_resetZoomLimits(app->touchscreen, settings.continuousScrolling);
   app->closeAction = 2;
   UE2Error *e = DocumentView_openDocument(app->documentView, path);
   if (e == nullptr) {
@@ -205,6 +208,12 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     char *path = copy((const char *)url);
     if (path == nullptr && url != 0) Error_setIgnoreErrOom();
     replace(&app->documentPath, path);
+    // The bar hides itself once this document has loaded.
+    app->topBarAutoHide = 1;
+    if (app->topBarTitle != nullptr && path != nullptr) {
+      const char *slash = strrchr(path, '/');
+      drop(UE2Label_setText(app->topBarTitle, slash != nullptr ? slash + 1 : path));
+    }
   }
   trace("FileViewer: loading %s\n", (const char *)url);
   app->openStarted = 0;
@@ -226,6 +235,7 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   trace("FileViewer: loaded %s\n", app->documentPath);
   UE2FileViewerApp_hideBusy(app, 1);
   app->loadPending = 0;
+  UE2FileViewerApp_startTopbarAutohide(app);
 }
 
 void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t, uintptr_t mime, uintptr_t url,
@@ -347,14 +357,16 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   }
   app->currentPage = (int)current;
   app->pageCount = (int)count;
+  UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
 }
 
-void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, uintptr_t minimum, uintptr_t,
+void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, uintptr_t minimum, uintptr_t maximum,
                              uintptr_t kind, void *) {
   UE2FileViewerApp *app = recordOf(application);
   if (app == nullptr) return;
   app->minimumZoom = (uint32_t)minimum;
   app->currentZoom = (uint32_t)zoom;
+  UE2FileviewerTouchscreen_setZoomLevels(app->touchscreen, (int32_t)minimum, (int32_t)zoom, (int32_t)maximum);
   // The pages follow the grid's zoom once a zoom has ended.
   if (kind == 0x10006) DocumentView_relayPages(app->documentView);
 }

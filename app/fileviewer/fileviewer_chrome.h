@@ -1,0 +1,69 @@
+// The chrome around the document: the layout pass that sizes and places
+// every control after start-up, a resize or a rotation; the document area
+// that the chrome leaves to the document and the strip it reserves; the
+// top bar that slides in and out (and hides itself after a load); greying
+// a control out for a screen mode.
+//
+// The top bar panel ("topbar-panelbg") holds a plain title strip in place
+// of the option bar, which is not built yet; the slides drag panel, the
+// blades, the lozenges and the page selector are placed by their own
+// code once it exists.
+#pragma once
+
+#include <stdint.h>
+
+#include "app/fileviewer/fileviewer_app.h"
+
+struct UE2Application;
+struct UE2Control;
+struct UE2Error;
+
+enum {
+  UE2FileViewerApp_TopBarSlideMs = 300,
+  UE2FileViewerApp_AutoHideMs = 2500
+};
+
+// Builds the chrome's panels in the main window (over the content panel)
+// and the touch handler; the first layout pass runs here. Null or the first
+// error; what was made stays for UE2FileViewerApp_destroyChrome.
+struct UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app);
+void UE2FileViewerApp_destroyChrome(UE2FileViewerApp *app);
+
+// The layout pass; full at start-up and after a resize. Stops at the first
+// failing step and returns its error.
+struct UE2Error *positionControls(UE2FileViewerApp *app, int full);
+// The document-area update after the chrome or the blade area moved;
+// bladeTop is the y of the blade area's top edge. Errors are destroyed.
+void updateFVSizeCallback(struct UE2Application *application, int32_t bladeTop);
+// Asks the application to turn the screen to the other shape.
+struct UE2Error *UE2FileViewerApp_rotate(UE2FileViewerApp *app);
+// The size and rotation a turn asks for.
+void UE2FileViewerApp_rotatedSize(int32_t width, int32_t height, int32_t rotation, int32_t *outWidth,
+                                  int32_t *outHeight, int32_t *outRotation);
+void UE2FileViewerApp_hideDragPanels(UE2FileViewerApp *app);
+void callHideDragPanelsCB(void *app);
+struct UE2Error *UE2FileViewerApp_addDesaturateToControl(struct UE2Application *application,
+                                                         struct UE2Control *control);
+void UE2FileViewerApp_removeDesaturateOfControl(struct UE2Application *application, struct UE2Control *control);
+void flowModeCallback(uintptr_t application, uintptr_t control, uintptr_t mode, void *userData);
+void dialogSavingPromptCallback(struct UE2Application *application, void *panel, void *data, int answer,
+                                void *userData, void *slot);
+
+// The top bar's height now (0 without a top bar).
+int32_t UE2FileViewerApp_topBarHeight(const UE2FileViewerApp *app);
+
+// The time of a slide that has distance left of a full travel that takes
+// fullDuration: proportional to the distance. A full duration of 0 moves at
+// once; a travel too short to give a speed takes the full duration.
+uint32_t UE2FileViewerApp_slideDuration(int32_t distance, int32_t fullTravel, uint32_t fullDuration);
+struct UE2Error *animateTopBar(UE2FileViewerApp *app, int show, uint32_t fullDuration);
+struct UE2Error *UE2FileViewerApp_toggleTopBar(UE2FileViewerApp *app, uint32_t fullDuration);
+void UE2FileViewerApp_cancelTopbarAutohide(UE2FileViewerApp *app);
+// Starts the auto-hide delay when a document has loaded with the bar shown
+// and the auto-hide asked for.
+void UE2FileViewerApp_startTopbarAutohide(UE2FileViewerApp *app);
+void animationDelayTopbarCallback(uintptr_t application, uintptr_t animation, uintptr_t status, void *app);
+void topBarAnimCallback(uintptr_t application, uintptr_t animation, uintptr_t status, void *app);
+void topBarSelectCallback(void *topBar, int32_t optionId, void *option, void *app);
+// A tap on the top strip while the bar is hidden brings it back (1).
+int topbarAreaFvClicked(void *application, int32_t x, int32_t y, void *app);

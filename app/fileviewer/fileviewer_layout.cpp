@@ -1,0 +1,281 @@
+// The chrome's layout pass and the document area (see fileviewer_chrome.h).
+#include "app/fileviewer/fileviewer_chrome.h"
+
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_touchscreen.h"
+#include "ui/animation/ue2_animation.h"
+#include "ui/animation/ue2_effect.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_system.h"
+#include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_panel.h"
+
+namespace {
+
+// The title strip that stands in the top bar's place.
+const int32_t TopBarHeight = 56;
+const uint32_t TopBarColour = 0x1E2833, TitleColour = 0xE8EEF4;
+
+void drop(UE2Error *e) {
+  if (e != nullptr) UE2Error_destroy(e);
+}
+
+UE2FileViewerApp *recordOf(UE2Application *application) {
+  void *data = nullptr;
+  if (application != nullptr) UE2Application_getUserData(application, &data);
+  return (UE2FileViewerApp *)data;
+}
+
+} // namespace
+
+int32_t UE2FileViewerApp_topBarHeight(const UE2FileViewerApp *app) {
+  if (app == nullptr || app->topBarTitle == nullptr) return 0;
+  int32_t w = 0, h = 0;
+  UE2Error *e = UE2Label_getDimensions(app->topBarTitle, &w, &h);
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    return 0;
+  }
+  return h;
+}
+
+/* ---- layout pass ---------------------------------------------------------------------------------- */
+
+UE2Error *positionControls(UE2FileViewerApp *app, int full) {
+  if (app == nullptr || app->application == nullptr) return nullptr;
+  int32_t rotation = 0;
+  UE2Error *e = UE2Application_getDimensions(app->application, &app->screenWidth, &app->screenHeight);
+  if (e == nullptr) e = UE2Application_getRotation(app->application, &rotation);
+  if (e == nullptr) app->screenRotation = rotation;
+  if (e == nullptr && app->mainWindow != nullptr)
+    e = UE2Window_setDimensions((UE2Window *)app->mainWindow, app->screenWidth, app->screenHeight);
+  if (e != nullptr) return e;
+  // The top bar: across the screen.
+  int32_t tbw = app->screenWidth, tbh = 0;
+  if (app->topBarTitle != nullptr) {
+    e = UE2Label_setDimensions(app->topBarTitle, app->screenWidth, TopBarHeight);
+    if (e == nullptr) e = UE2Label_getDimensions(app->topBarTitle, &tbw, &tbh);
+    if (e != nullptr) return e;
+  }
+  app->panHideThreshold = (uint32_t)tbh * 125 / 100;
+  int32_t px = 0, py = 0;
+  if (app->topBarPanel != nullptr) {
+    e = UE2Panel_getPosition(app->topBarPanel, &px, &py);
+    if (e != nullptr) return e;
+  }
+  // No pages drag panel is built yet: the bar is all the strip holds.
+  int32_t total = tbh, dh = 0;
+  int32_t barY = app->topBarShown ? 0 : -total;
+  if (app->topBarPanel != nullptr) {
+    e = UE2Panel_setDimensions(app->topBarPanel, tbw, total);
+    if (e == nullptr) e = UE2Panel_setPosition(app->topBarPanel, px, barY);
+    if (e != nullptr) return e;
+  }
+  if (app->dropDownPanel != nullptr) {
+    e = UE2Panel_setDimensions(app->dropDownPanel, tbw, total - dh);
+    if (e == nullptr) e = UE2Panel_setPosition(app->dropDownPanel, 0, barY + total - dh);
+    if (e != nullptr) return e;
+  }
+  app->documentAreaX = 0;
+  app->documentAreaY = app->topBarShown ? tbh : 0;
+  app->reservedTopHeight = app->documentAreaY;
+  if (app->contentPanel != nullptr) {
+    e = UE2Panel_setPosition(app->contentPanel, 0, 0);
+    if (e != nullptr) return e;
+  }
+  if (app->slidesPanel != nullptr) {
+    e = UE2Panel_setPosition(app->slidesPanel, 0, 0);
+    if (e != nullptr) return e;
+  }
+  // No blades are built: the blade area's top is the screen's bottom.
+  app->bladeTopEdge = app->screenHeight;
+  updateFVSizeCallback(app->application, app->bladeTopEdge);
+  UE2FileViewerDialog **dialogs[] = {&app->messageDialog, &app->warningDialog, &app->questionDialog};
+  for (UE2FileViewerDialog **slot : dialogs)
+    if (*slot != nullptr) {
+      e = UE2FileViewerDialog_resize(app->application, slot, app->screenWidth, app->screenHeight, rotation);
+      if (e != nullptr) return e;
+    }
+  if (full && app->fileViewer != nullptr) {
+    e = UE2FileViewer_enforceFocusableRectangle(app->fileViewer, 0);
+    if (e != nullptr) return e;
+  }
+  UE2FileViewerApp_resizeBusy(app);
+  return nullptr;
+}
+
+/* ---- document area ----------------------------------------------------------------------------------- */
+
+void updateFVSizeCallback(UE2Application *application, int32_t bladeTop) {
+  UE2FileViewerApp *app = recordOf(application);
+  if (app == nullptr) return;
+  int32_t w = app->screenWidth - app->documentAreaX, h = app->screenHeight - app->documentAreaY;
+  UE2Error *e = nullptr;
+  if (w != app->documentAreaWidth || h != app->documentAreaHeight) {
+    app->documentAreaWidth = w;
+    app->documentAreaHeight = h;
+    int32_t sw = app->screenWidth, sh = app->screenHeight;
+    if (app->contentPanel != nullptr) e = UE2Panel_setDimensions(app->contentPanel, sw, sh);
+    if (e == nullptr && app->slidesPanel != nullptr) e = UE2Panel_setDimensions(app->slidesPanel, sw, sh);
+    if (e == nullptr && app->documentView != nullptr) e = DocumentView_setDimensions(app->documentView, sw, sh);
+    if (e == nullptr && app->selectionPanel != nullptr) e = UE2Panel_setDimensions(app->selectionPanel, sw, sh);
+    if (e != nullptr) {
+      UE2Error_destroy(e);
+      return;
+    }
+  }
+  // No slides drag panel is built yet: nothing covers the right.
+  const int32_t sw = 0;
+  app->bladeTopEdge = bladeTop;
+  int32_t fw = app->documentAreaWidth - sw, fh = app->documentAreaHeight - (app->screenHeight - bladeTop);
+  if (fw != app->focusableWidth || fh != app->focusableHeight) {
+    app->focusableWidth = fw;
+    app->focusableHeight = fh;
+    int32_t x = app->documentAreaX, y = app->documentAreaY;
+    if (app->documentView != nullptr) e = DocumentView_setFocusableRectangle(app->documentView, x, y, x + fw, y + fh);
+    if (e != nullptr) {
+      UE2Error_destroy(e);
+      return;
+    }
+  }
+  if (app->fileViewer != nullptr) {
+    e = UE2FileViewer_setReservedRectangle(app->fileViewer, 0, 0, app->screenWidth, app->reservedTopHeight);
+    if (e != nullptr) {
+      UE2Error_destroy(e);
+      return;
+    }
+    if (app->followSelection) drop(UE2FileViewer_panToSelection(app->fileViewer, 0x10002));
+  }
+}
+
+/* ---- rotation, drag panels, greying ------------------------------------------------------------------ */
+
+void UE2FileViewerApp_rotatedSize(int32_t width, int32_t height, int32_t rotation, int32_t *outWidth,
+                                  int32_t *outHeight, int32_t *outRotation) {
+  *outWidth = width;
+  *outHeight = height;
+  *outRotation = rotation;
+  if (rotation == 1 || rotation == 2) {
+    *outWidth = height;
+    *outHeight = width;
+    *outRotation = rotation == 1 ? 2 : 1;
+  }
+}
+
+UE2Error *UE2FileViewerApp_rotate(UE2FileViewerApp *app) {
+  if (app == nullptr) return nullptr;
+  int32_t w = 0, h = 0, r = 0;
+  UE2FileViewerApp_rotatedSize(app->screenWidth, app->screenHeight, app->screenRotation, &w, &h, &r);
+  return UE2Application_resizeScreen(app->application, w, h, 0, 0, r);
+}
+
+void UE2FileViewerApp_hideDragPanels(UE2FileViewerApp *app) {
+  // Neither drag panel is built yet: there is nothing to hide.
+  (void)app;
+}
+
+void callHideDragPanelsCB(void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr) return;
+  UE2FileViewerApp_hideDragPanels(app);
+  if (!app->topBarShown && !app->infoViewEnabled) drop(animateTopBar(app, 1, 0));
+}
+
+UE2Error *UE2FileViewerApp_addDesaturateToControl(UE2Application *application, UE2Control *control) {
+  UE2EffectGrey *grey = nullptr;
+  UE2EffectBlend *blend = nullptr;
+  UE2Error *e = UE2Control_applyEffect(control, nullptr);
+  if (e == nullptr) e = UE2EffectGrey_create(application, nullptr, &grey);
+  if (e == nullptr) e = UE2Control_applyEffect(control, grey);
+  if (e == nullptr) e = UE2EffectBlend_create(application, nullptr, &blend);
+  if (e == nullptr) e = UE2EffectBlend_setLevel(blend, 0x8000);
+  if (e == nullptr) e = UE2Control_applyEffect(control, blend);
+  UE2EffectGrey_destroy(grey);
+  UE2EffectBlend_destroy(blend);
+  return e;
+}
+
+void UE2FileViewerApp_removeDesaturateOfControl(UE2Application *, UE2Control *control) {
+  drop(UE2Control_applyEffect(control, nullptr));
+}
+
+void flowModeCallback(uintptr_t application, uintptr_t, uintptr_t mode, void *) {
+  UE2FileViewerApp *app = recordOf((UE2Application *)application);
+  if (app != nullptr) app->flowMode = (int)mode;
+}
+
+void dialogSavingPromptCallback(UE2Application *application, void *, void *, int, void *, void *) {
+  (void)recordOf(application);
+}
+
+/* ---- building ---------------------------------------------------------------------------------------- */
+
+namespace {
+
+void resizeHandler(UE2ClientContext *, UE2Application *application, int32_t, int32_t, int32_t, int32_t, int32_t,
+                   int32_t, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || app->application != application) return;
+  UE2Error *suspended = UE2Application_suspendRedraw(application);
+  drop(positionControls(app, 1));
+  if (suspended == nullptr) drop(UE2Application_resumeRedraw(application));
+  drop(suspended);
+}
+
+} // namespace
+
+UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
+  if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
+  UE2Application *application = app->application;
+  UE2Window *window = (UE2Window *)app->mainWindow;
+  int hasMenuButton = 0;
+  drop(UE2System_getIntegerProperty(app->client, "QuarelConfig_hasMenuButton", 0, &hasMenuButton));
+  app->hasMenuButton = hasMenuButton == 1;
+  app->topBarShown = 1;
+  app->zoomIndicatorAnimation = 1;
+  UE2Error *e = UE2Panel_create(application, nullptr, 40, 0, 0, &app->topBarPanel);
+  if (e == nullptr) e = UE2Panel_setName(app->topBarPanel, "topbar-panelbg");
+  if (e == nullptr) e = UE2Panel_setBackgroundProperties(app->topBarPanel, 1, TopBarColour, 2, 235, 0);
+  if (e == nullptr) e = UE2Label_create(application, nullptr, 41, 0, 0, &app->topBarTitle);
+  if (e == nullptr) e = UE2Label_setDimensions(app->topBarTitle, app->screenWidth, TopBarHeight);
+  if (e == nullptr) e = UE2Label_setTextProperties(app->topBarTitle, 1, TitleColour, 3, 1, 0);
+  if (e == nullptr) e = UE2Panel_addControl(app->topBarPanel, (UE2Control *)app->topBarTitle);
+  if (e == nullptr) e = UE2Panel_create(application, nullptr, 42, 0, 0, &app->dropDownPanel);
+  if (e == nullptr) e = UE2Panel_setName(app->dropDownPanel, "topbar-dialogPanelDropDown");
+  if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->dropDownPanel);
+  if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->topBarPanel);
+  if (e == nullptr)
+    e = UE2FileviewerTouchscreen_initialise(app->fileViewer, app->engineContext, app, &app->touchscreen);
+  if (e == nullptr && !app->hasMenuButton)
+    e = UE2FileviewerTouchscreen_addOnClick(app->touchscreen, topbarAreaFvClicked, 0, app);
+  if (e == nullptr) e = UE2Application_setOnResizeHandler(application, resizeHandler, app);
+  if (e == nullptr) e = positionControls(app, 1);
+  return e;
+}
+
+void UE2FileViewerApp_destroyChrome(UE2FileViewerApp *app) {
+  if (app == nullptr) return;
+  UE2FileViewerApp_cancelTopbarAutohide(app);
+  if (app->topBarAnimation != nullptr) {
+    drop(UE2Animation_stop(app->topBarAnimation));
+    UE2Animation_destroy(app->topBarAnimation);
+    app->topBarAnimation = nullptr;
+  }
+  if (app->application != nullptr) drop(UE2Application_setOnResizeHandler(app->application, nullptr, nullptr));
+  UE2FileviewerTouchscreen_finalise(&app->touchscreen);
+  UE2Window *window = (UE2Window *)app->mainWindow;
+  if (window != nullptr) {
+    if (app->topBarPanel != nullptr) drop(UE2Window_removeControl(window, (UE2Control *)app->topBarPanel));
+    if (app->dropDownPanel != nullptr) drop(UE2Window_removeControl(window, (UE2Control *)app->dropDownPanel));
+  }
+  UE2Label_destroy(app->topBarTitle);
+  app->topBarTitle = nullptr;
+  if (app->topBarPanel != nullptr) UE2Panel_destroy(app->topBarPanel);
+  if (app->dropDownPanel != nullptr) UE2Panel_destroy(app->dropDownPanel);
+  app->topBarPanel = app->dropDownPanel = nullptr;
+}

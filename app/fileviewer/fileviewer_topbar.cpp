@@ -1,0 +1,174 @@
+// The top bar's slides, its auto-hide and the tap that brings it back (see
+// fileviewer_chrome.h).
+#include "app/fileviewer/fileviewer_chrome.h"
+
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "ui/animation/anim_helper.h"
+#include "ui/animation/ue2_animation.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_panel.h"
+
+namespace {
+
+void drop(UE2Error *e) {
+  if (e != nullptr) UE2Error_destroy(e);
+}
+
+// A move of control to (x, y) over ms with the slide's easing, added to
+// the parallel animation in *all.
+UE2Error *addMove(UE2FileViewerApp *app, UE2Control *control, int32_t x, int32_t y, uint32_t ms, int32_t curve,
+                  UE2Animation **all) {
+  UE2Animation *move = nullptr;
+  UE2Error *e = UE2MoveAnimation_create(app->application, nullptr, &move);
+  if (e == nullptr) e = UE2MoveAnimation_setDuration(move, ms);
+  if (e == nullptr) e = UE2MoveAnimation_addControl(move, control);
+  if (e == nullptr) e = UE2MoveAnimation_addPosition(move, x, y);
+  if (e == nullptr) e = UE2MoveAnimation_setType(move, 1, curve);
+  if (e == nullptr) e = AnimHelper_concurrentAnim(all, &move);
+  if (move != nullptr) UE2Animation_destroy(move);
+  return e;
+}
+
+UE2Error *slide(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
+  UE2FileViewerApp_cancelTopbarAutohide(app);
+  int32_t W = 0, H = 0;
+  UE2Error *e = UE2Panel_getDimensions(app->topBarPanel, &W, &H);
+  if (e != nullptr) return e;
+  int32_t tbh = UE2FileViewerApp_topBarHeight(app);
+  int32_t target = show ? 0 : -H, delta = show ? 0 : -H;
+  if (show) {
+    app->reservedTopHeight = app->documentAreaY = H;
+  } else {
+    app->reservedTopHeight = 0;
+    if (app->hasMenuButton) app->documentAreaY = 0;
+    // The document grows before the bar leaves.
+    updateFVSizeCallback(app->application, app->bladeTopEdge);
+  }
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  e = UE2Panel_getPosition(app->topBarPanel, &x0, &y0);
+  if (e == nullptr && app->dropDownPanel != nullptr) e = UE2Panel_getPosition(app->dropDownPanel, &x1, &y1);
+  if (e != nullptr) return e;
+  uint32_t ms = UE2FileViewerApp_slideDuration(y0 - target, H, fullDuration);
+  if (app->topBarAnimation != nullptr) {
+    drop(UE2Animation_stop(app->topBarAnimation));
+    UE2Animation_destroy(app->topBarAnimation);
+    app->topBarAnimation = nullptr;
+  }
+  drop(UE2Panel_setCaching(app->topBarPanel, 14));
+  drop(UE2Panel_setEnabled(app->topBarPanel, 0));
+  int32_t curve = show ? 24 : 4;
+  UE2Animation *all = nullptr;
+  e = addMove(app, (UE2Control *)app->topBarPanel, x0, target, ms, curve, &all);
+  if (e == nullptr && app->dropDownPanel != nullptr)
+    e = addMove(app, (UE2Control *)app->dropDownPanel, x1, tbh + delta, ms, curve, &all);
+  if (e == nullptr) e = UE2Animation_start(all, topBarAnimCallback, app);
+  if (e != nullptr) {
+    if (all != nullptr) UE2Animation_destroy(all);
+    // The bar stays where it was: back to input.
+    drop(UE2Panel_setEnabled(app->topBarPanel, 1));
+    drop(UE2Panel_setCaching(app->topBarPanel, 0));
+    return e;
+  }
+  app->topBarAnimation = all;
+  app->topBarShown = show;
+  return nullptr;
+}
+
+} // namespace
+
+uint32_t UE2FileViewerApp_slideDuration(int32_t distance, int32_t fullTravel, uint32_t fullDuration) {
+  if (fullDuration == 0) return 0;
+  uint32_t d = distance < 0 ? 0u - (uint32_t)distance : (uint32_t)distance;
+  // Pixels per thousand milliseconds; a travel of less than one pixel per
+  // millisecond's thousandth gives no speed, and the slide takes its full
+  // time.
+  uint32_t perSecond = (uint32_t)((uint64_t)(uint32_t)fullTravel * 1000 / fullDuration);
+  if (perSecond == 0) return fullDuration;
+  uint64_t ms = (uint64_t)d * 1000 / perSecond;
+  return ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)ms;
+}
+
+UE2Error *animateTopBar(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
+  if (app == nullptr || app->topBarPanel == nullptr) return nullptr;
+  UE2Error *suspended = UE2Application_suspendRedraw(app->application);
+  UE2Error *e = slide(app, show, fullDuration);
+  if (suspended == nullptr) drop(UE2Application_resumeRedraw(app->application));
+  drop(suspended);
+  return e;
+}
+
+void topBarAnimCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || (status != 2 && status != 3)) return;
+  if (app->topBarAnimation != nullptr) {
+    UE2Animation_destroy(app->topBarAnimation);
+    app->topBarAnimation = nullptr;
+  }
+  if (app->topBarShown) updateFVSizeCallback(app->application, app->bladeTopEdge);
+  if (app->topBarPanel != nullptr) {
+    drop(UE2Panel_setEnabled(app->topBarPanel, 1));
+    drop(UE2Panel_setCaching(app->topBarPanel, 0));
+  }
+}
+
+UE2Error *UE2FileViewerApp_toggleTopBar(UE2FileViewerApp *app, uint32_t fullDuration) {
+  if (app == nullptr || app->topBarAnimation != nullptr) return nullptr;
+  if (app->topBarShown) {
+    // The drop-down warning under the bar goes with it.
+    if (app->warningDialog != nullptr) UE2FileViewerDialog_dismiss(app->application, &app->warningDialog);
+    return animateTopBar(app, 0, fullDuration);
+  }
+  return animateTopBar(app, 1, fullDuration);
+}
+
+/* ---- auto-hide ------------------------------------------------------------------------------------- */
+
+void UE2FileViewerApp_cancelTopbarAutohide(UE2FileViewerApp *app) {
+  if (app == nullptr) return;
+  app->topBarAutoHide = 0;
+  if (app->autoHideDelay != nullptr) {
+    UE2Animation *delay = app->autoHideDelay;
+    app->autoHideDelay = nullptr;
+    drop(UE2Animation_stop(delay));
+    UE2Animation_destroy(delay);
+  }
+}
+
+void UE2FileViewerApp_startTopbarAutohide(UE2FileViewerApp *app) {
+  if (app == nullptr || !app->topBarShown || !app->topBarAutoHide || app->autoHideDelay != nullptr) return;
+  UE2Animation *delay = nullptr;
+  UE2Error *e = UE2Animation_createDelay(app->application, UE2FileViewerApp_AutoHideMs, &delay);
+  if (e == nullptr) e = UE2Animation_start(delay, animationDelayTopbarCallback, app);
+  if (e != nullptr) {
+    if (delay != nullptr) UE2Animation_destroy(delay);
+    UE2Error_destroy(e);
+    return;
+  }
+  app->autoHideDelay = delay;
+}
+
+void animationDelayTopbarCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || (status != 2 && status != 3)) return;
+  // A delay already cancelled has gone with its field.
+  if (app->autoHideDelay == nullptr) return;
+  UE2Animation_destroy(app->autoHideDelay);
+  app->autoHideDelay = nullptr;
+  if (status == 2 && app->topBarShown) drop(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
+}
+
+void topBarSelectCallback(void *, int32_t, void *, void *app) {
+  UE2FileViewerApp_cancelTopbarAutohide((UE2FileViewerApp *)app);
+}
+
+int topbarAreaFvClicked(void *, int32_t, int32_t y, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || app->topBarTitle == nullptr) return 0;
+  int32_t h = UE2FileViewerApp_topBarHeight(app);
+  if (y < 0 || y >= h || app->topBarShown) return 0;
+  drop(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
+  return 1;
+}
