@@ -72,6 +72,22 @@ Box pageBox(const OpenHarness_Image &image) {
   return b;
 }
 
+// The box of the first page from the top: its rows end at the first row
+// of surround below it (the next page may show under the gap).
+Box firstPageBox(const OpenHarness_Image &image) {
+  Box b = pageBox(image);
+  if (b.empty()) return b;
+  for (int y = b.y0; y <= b.y1; y++) {
+    bool surround = true;
+    for (int x = 0; x < image.width && surround; x++) surround = OpenHarness_nearColour(image.at(x, y), Surround);
+    if (surround) {
+      b.y1 = y - 1;
+      break;
+    }
+  }
+  return b;
+}
+
 double grey(uint32_t c) { return 0.299 * (c >> 16 & 0xFF) + 0.587 * (c >> 8 & 0xFF) + 0.114 * (c & 0xFF); }
 
 // Pearson's correlation of the two pictures' grey levels over the box of a
@@ -118,11 +134,13 @@ TEST_F(FileViewerOpen, TheCommandLinesPdfOpensFittedAndMatchesItsReferencePage) 
 
   OpenHarness_Image shot;
   ASSERT_TRUE(OpenHarness_readPng((folder / "shown.png").string(), &shot)) << run.out;
-  Box box = pageBox(shot);
+  Box box = firstPageBox(shot);
   ASSERT_FALSE(box.empty());
   int w = box.x1 - box.x0 + 1, h = box.y1 - box.y0 + 1;
-  // Fitted: the page fills the window's height (or width) but for a margin.
-  EXPECT_TRUE(h >= shot.height * 9 / 10 || w >= shot.width * 9 / 10) << w << "x" << h;
+  // Fitted: the page fills the document area's height (the window's but
+  // for the top bar's strip) or its width, but for a margin.
+  const int area = shot.height - 56;
+  EXPECT_TRUE(h >= area * 9 / 10 || w >= shot.width * 9 / 10) << w << "x" << h;
   EXPECT_NEAR((double)w / h, 612.0 / 792.0, 0.03) << w << "x" << h;
 
   // The reference: the first page drawn by pdftoppm at the same size.

@@ -10,7 +10,8 @@
 //
 // With the file viewer running, a redraw answers the event script's "wait
 // idle" as idle once the application has no open under way, no busy
-// reason and no dialog moving, and a few redraws have passed so. With
+// reason, no dialog moving and no top-bar slide running or waiting, and a
+// few redraws have passed so. With
 // KELDA_START_EDITED set, the first document that settles counts as edited
 // (as an edit in it would make it).
 #include <stdlib.h>
@@ -60,7 +61,8 @@ long lastTicket = 0;
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   if (app == nullptr || app->documentView == nullptr) return false;
-  return !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr;
+  return !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
+         app->topBarAnimation == nullptr && app->autoHideDelay == nullptr;
 }
 
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {

@@ -3,6 +3,7 @@
 // clean-up.
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_chrome.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 
 #include <string.h>
 
@@ -476,8 +477,9 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 26, 0, 0, &app->contentPanel);
   if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->screenWidth, app->screenHeight);
   // The document's surround: the engine draws it in the content panel's
-  // colour.
+  // colour, and the panel shows it where the document area leaves a strip.
   const uint32_t colour = 0x3C3F41;
+  if (e == nullptr) e = UE2Panel_setBackgroundProperties(app->contentPanel, 1, colour, 2, 255, 0);
   if (e == nullptr)
     Pal_Properties_setInt(app->engineContext, app->engineContext->properties, "FV_bgColour", colour * 256 + 255, 0);
   if (e == nullptr) e = DocumentView_create(application, &app->documentView);
@@ -517,6 +519,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     app->activeHeight = app->screenHeight;
     e = buildWindow(app);
   }
+  if (e == nullptr) e = UE2FileViewerApp_createLozenges(app);
   if (e == nullptr) UE2FileViewerExplorer_initialise(app);
   // A document the host asked for before the window was built opens now.
   if (e == nullptr && app->pendingOpenPath != nullptr) {
@@ -539,6 +542,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
   UE2FileViewerApp_destroyChrome(app);
+  UE2FileViewerApp_destroyLozenges(app);
   UE2FileViewerExplorer_destroy(app);
   UE2FileViewerExplorer_finalise(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,

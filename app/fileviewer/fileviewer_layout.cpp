@@ -3,6 +3,7 @@
 
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/animation/ue2_effect.h"
@@ -99,6 +100,12 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   for (UE2FileViewerDialog **slot : dialogs)
     if (*slot != nullptr) {
       e = UE2FileViewerDialog_resize(app->application, slot, app->screenWidth, app->screenHeight, rotation);
+      if (e != nullptr) return e;
+    }
+  UE2FileViewerLozenge **lozenges[] = {&app->titleLozenge, &app->pageLozenge};
+  for (UE2FileViewerLozenge **slot : lozenges)
+    if (*slot != nullptr) {
+      e = UE2FileViewerLozenge_resize(app->application, slot, app->screenWidth, app->screenHeight, rotation);
       if (e != nullptr) return e;
     }
   if (full && app->fileViewer != nullptr) {
@@ -247,6 +254,8 @@ UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Panel_addControl(app->topBarPanel, (UE2Control *)app->topBarTitle);
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 42, 0, 0, &app->dropDownPanel);
   if (e == nullptr) e = UE2Panel_setName(app->dropDownPanel, "topbar-dialogPanelDropDown");
+  // The strip only holds drop-down dialogs: clear where it holds none.
+  if (e == nullptr) e = UE2Panel_setBackgroundProperties(app->dropDownPanel, 1, 0, 2, 0, 0);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->dropDownPanel);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->topBarPanel);
   if (e == nullptr)

@@ -135,8 +135,8 @@ void UE2FileviewerTouchscreen_removeOnClick(UE2FileviewerTouchscreen *handler,
 void UE2FileviewerTouchscreen_resetState(UE2FileviewerTouchscreen *handler);
 // One column again; several may be used later when enabled.
 void UE2FileviewerTouchscreen_resetZoomLimits(UE2FileviewerTouchscreen *handler, int enabled);
-// After a page change: the column limit from the page count, then the
-// column rule.
+// After a page change: the column limit from the page count; a count
+// above it comes down to it.
 void UE2FileviewerTouchscreen_updateMultiCol(UE2FileviewerTouchscreen *handler);
 // The zoom limits the control reported (16.16); -1 for the minimum or the
 // maximum keeps the stored one. Greys the zoom indicator's arrows at the
