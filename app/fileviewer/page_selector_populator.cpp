@@ -317,8 +317,13 @@ UE2Error *relayAll(PageSelectorPopulator *p) {
   return e;
 }
 
+// A page not laid out yet has no size: an error, so that the page count
+// stops before it until the next report.
 UE2Error *pageSize(PageSelectorPopulator *p, int32_t page, int32_t *width, int32_t *height) {
-  return UE2FileViewer_getPageDimensions(p->fileViewer, page + 1, 1, width, height);
+  UE2Error *e = UE2FileViewer_getPageDimensions(p->fileViewer, page + 1, 1, width, height);
+  if (e == nullptr && (*width <= 0 || *height <= 0))
+    e = UE2Error_create(p->clientContext, 0, UE2Error_Unknown, "page not laid out", nullptr);
+  return e;
 }
 
 } // namespace
