@@ -25,7 +25,8 @@ UE2Error *createCarousel(UE2PageSelector *s) {
   if (e == nullptr) e = UE2MathPath_setType(panel, 0x4000000A);
   if (e == nullptr) e = CrossedArcs_create(s->application, s->width, s->height, s->itemWidth, s->itemHeight, &path);
   if (e == nullptr) e = MathpathPath_setupPanel(path, panel);
-  if (e == nullptr) e = UE2MathPath_setChildProperty(panel, 26, 128);
+  // The children's property 26 is left alone: set to 128 it keeps the
+  // picture a thumbnail had when it was placed, before its page is drawn.
   if (e != nullptr) {
     MathpathPath_destroy(path);
     UE2MathPath_destroy(panel);

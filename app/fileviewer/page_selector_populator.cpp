@@ -175,18 +175,13 @@ UE2Error *sizePage(PageSelectorPopulator *p, UE2Page *page, int32_t index) {
     ph = (int32_t)(((int64_t)ph * zoom + 0x8000) >> 16);
     return UE2Page_setDimensions(page, pw, ph);
   }
-  int32_t w = 0, h = 0;
-  UE2Error *e = UE2Page_fitTo(page, p->itemWidth, p->itemHeight);
-  if (e == nullptr) e = UE2Page_getDimensions(page, &w, &h);
+  // The control takes the fitted size and shows its page fitted into it.
+  int32_t pw = 0, ph = 0, w = 0, h = 0;
+  UE2Error *e = UE2FileViewer_getPageDimensions(p->fileViewer, index + 1, 1, &pw, &ph);
   if (e != nullptr) return e;
-  uint32_t halfHeight = (uint32_t)p->itemHeight / 2, halfWidth = (uint32_t)p->itemWidth / 2;
-  if ((int64_t)h > 2 * (int64_t)w) {
-    e = UE2Page_fitTo(page, (int32_t)halfHeight, 0x7FFFFFFF);
-    if (e == nullptr) e = UE2Page_setDimensions(page, (int32_t)halfHeight, p->itemHeight);
-  } else if ((int64_t)w > 2 * (int64_t)h) {
-    e = UE2Page_fitTo(page, 0x7FFFFFFF, (int32_t)halfWidth);
-    if (e == nullptr) e = UE2Page_setDimensions(page, p->itemWidth, (int32_t)halfWidth);
-  }
+  PageSelectorPopulator_fitBox(pw, ph, p->itemWidth, p->itemHeight, &w, &h);
+  e = UE2Page_setDimensions(page, w, h);
+  if (e == nullptr) e = UE2Page_fitTo(page, w, h);
   return e;
 }
 
@@ -327,6 +322,22 @@ UE2Error *pageSize(PageSelectorPopulator *p, int32_t page, int32_t *width, int32
 }
 
 } // namespace
+
+void PageSelectorPopulator_fitBox(int32_t pageWidth, int32_t pageHeight, int32_t itemWidth, int32_t itemHeight,
+                                  int32_t *width, int32_t *height) {
+  int64_t pw = pageWidth > 0 ? pageWidth : 0, ph = pageHeight > 0 ? pageHeight : 0;
+  int64_t iw = itemWidth > 0 ? itemWidth : 0, ih = itemHeight > 0 ? itemHeight : 0;
+  int64_t w = 0, h = 0;
+  if (pw > 0 && ph > 0) {
+    // The smaller of the two scales, kept exact in 64 bits.
+    if (iw * ph <= ih * pw) w = iw, h = ph * iw / pw;
+    else w = pw * ih / ph, h = ih;
+  }
+  if (h > 2 * w) w = (uint32_t)ih / 2, h = ih;
+  else if (w > 2 * h) w = iw, h = (uint32_t)iw / 2;
+  *width = (int32_t)w;
+  *height = (int32_t)h;
+}
 
 const PageSelectorPopulator_ItemFunctions PageSelectorPopulator_realItems = {createSelectorPage, setDisplayPageAndSize,
                                                                              pageSize};

@@ -105,6 +105,13 @@ struct PageSelectorPopulator {
 // The functions the populator uses unless told otherwise.
 extern const PageSelectorPopulator_ItemFunctions PageSelectorPopulator_realItems;
 
+// The size a page of pageWidth x pageHeight takes in an item box: fitted
+// into it, except that a page more than twice as tall as wide takes half
+// the box's height by its height, and one more than twice as wide as tall
+// the box's width by half of it. An empty page or box gives 0 x 0 (fitted).
+void PageSelectorPopulator_fitBox(int32_t pageWidth, int32_t pageHeight, int32_t itemWidth, int32_t itemHeight,
+                                  int32_t *width, int32_t *height);
+
 // Fills container (a grid, or a math path for kinds 2 to 4) with the
 // pages of fileViewer's document; no items until the page count is given.
 UE2Error *PageSelectorPopulator_create(struct UE2Application *application, UE2FileViewer *fileViewer,

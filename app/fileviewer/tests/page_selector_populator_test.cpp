@@ -54,6 +54,28 @@ std::string text(UE2Error *e) {
   return s;
 }
 
+TEST(PopulatorFit, PagesFitTheBoxUnlessVeryTallOrVeryWide) {
+  const struct {
+    int32_t pw, ph, iw, ih, w, h;
+  } cases[] = {
+      {595, 842, 100, 100, 70, 100},  // A4 portrait: fitted
+      {842, 595, 100, 100, 100, 70},  // landscape
+      {100, 200, 100, 100, 50, 100},  // twice as tall is still fitted
+      {100, 300, 100, 100, 50, 100},  // three times taller: half the box's height wide
+      {300, 100, 100, 100, 100, 50},  // three times wider
+      {100, 1000, 100, 60, 30, 60},   // very tall in a wide box
+      {0, 0, 100, 100, 0, 0},         // a page not laid out
+      {595, 842, 0, 0, 0, 0},         // no box
+      {1 << 30, 1 << 30, 1 << 30, 7, 7, 7}, // no overflow
+  };
+  for (const auto &c : cases) {
+    int32_t w = -1, h = -1;
+    PageSelectorPopulator_fitBox(c.pw, c.ph, c.iw, c.ih, &w, &h);
+    EXPECT_EQ(w, c.w) << c.pw << "x" << c.ph << " in " << c.iw << "x" << c.ih;
+    EXPECT_EQ(h, c.h) << c.pw << "x" << c.ph << " in " << c.iw << "x" << c.ih;
+  }
+}
+
 class PopulatorTest : public UE2RealTest {
 protected:
   void SetUp() override {
