@@ -127,6 +127,8 @@ typedef struct UE2FileViewerApp {
   int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
   // Lozenges: the title (type 0) and page-number (type 1) lozenges.
   struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;
+  // The page selector: the carousel of page thumbnails over the document area.
+  struct UE2PageSelector *pageSelector;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */

@@ -5,6 +5,7 @@
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
+#include "app/fileviewer/page_selector.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/animation/ue2_effect.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -108,6 +109,14 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
       e = UE2FileViewerLozenge_resize(app->application, slot, app->screenWidth, app->screenHeight, rotation);
       if (e != nullptr) return e;
     }
+  // The page selector covers the document area (a shown one is built
+  // again at its new size).
+  if (app->pageSelector != nullptr) {
+    e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->documentAreaY);
+    if (e == nullptr)
+      e = UE2PageSelector_setDimensions(app->pageSelector, app->documentAreaWidth, app->documentAreaHeight);
+    if (e != nullptr) return e;
+  }
   if (full && app->fileViewer != nullptr) {
     e = UE2FileViewer_enforceFocusableRectangle(app->fileViewer, 0);
     if (e != nullptr) return e;

@@ -8,6 +8,7 @@
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/page_selector.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/alien_services.h"
@@ -372,6 +373,7 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
                                    1000));
   app->currentPage = (int)current;
   app->pageCount = (int)count;
+  drop(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
   UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
 }
 

@@ -84,6 +84,10 @@ int32_t UE2PageSelector_isActive(UE2PageSelector *selector);
 UE2Error *UE2PageSelector_show(UE2PageSelector *selector, int32_t flowMode);
 UE2Error *UE2PageSelector_hide(UE2PageSelector *selector);
 
+// The application's dismissal callback (data: its record): the document
+// takes the focus back.
+void pageSelectorDismissed(UE2PageSelector *selector, void *data);
+
 // The carousel's handlers: a key (key, released or repeated, extra) and a
 // pick (item handle, index).
 void UE2PageSelector_keyHandler(uintptr_t application, uintptr_t control, uintptr_t key, uintptr_t released,
