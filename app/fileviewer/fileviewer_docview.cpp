@@ -257,7 +257,10 @@ UE2Error *DocumentView_setFocusableRectangle(DocumentView *view, int32_t x0, int
 
 UE2Error *DocumentView_setDimensions(DocumentView *view, int32_t width, int32_t height) {
   if (view == nullptr) return invalid(view, "DocumentView_setDimensions invalid params");
-  return UE2FileViewer_setDimensions(view->fileViewer, width, height);
+  UE2Error *e = UE2FileViewer_setDimensions(view->fileViewer, width, height);
+  // The page grid fills the control: a turned screen gives it the new shape.
+  if (e == nullptr && view->pageGrid != nullptr) e = UE2Grid_setDimensions((UE2Grid *)view->pageGrid, width, height);
+  return e;
 }
 
 UE2Error *DocumentView_setVisible(DocumentView *view, int visible) {
