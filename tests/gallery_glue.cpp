@@ -55,6 +55,7 @@ void GalleryUE2Anim_draw(FileViewer_Runtime *rt); // gallery_ue2anim.cpp
 void GalleryTextField_draw(FileViewer_Runtime *rt); // gallery_textfield.cpp
 void GalleryImage_draw(FileViewer_Runtime *rt); // gallery_image.cpp
 void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
+void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
 
 namespace {
 
@@ -142,7 +143,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"ue2anim", GalleryUE2Anim_draw},
                           {"textfield", GalleryTextField_draw},
                           {"image", GalleryImage_draw},
-                          {"password", GalleryPassword_draw}};
+                          {"password", GalleryPassword_draw},
+                          {"overlays", GalleryOverlays_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

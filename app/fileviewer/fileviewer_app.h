@@ -125,6 +125,8 @@ typedef struct UE2FileViewerApp {
   int focusableWidth, focusableHeight, reservedTopHeight, bladeTopEdge;
   uint32_t panHideThreshold;
   int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
+  // Lozenges: the title (type 0) and page-number (type 1) lozenges.
+  struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */

@@ -101,6 +101,9 @@ struct UE2Error *DocumentView_setBackgroundColour(DocumentView *view, uint32_t c
 struct UE2Error *DocumentView_setFocusableRectangle(DocumentView *view, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 struct UE2Error *DocumentView_setDimensions(DocumentView *view, int32_t width, int32_t height);
 struct UE2Error *DocumentView_setVisible(DocumentView *view, int visible);
+// Show the scrollbar at once, and fade it out after a wait.
+struct UE2Error *DocumentView_showScrollbar(DocumentView *view);
+struct UE2Error *DocumentView_hideScrollbar(DocumentView *view);
 struct UE2Error *DocumentView_setOnLoadingCallback(DocumentView *view, DocumentView_LoadingCallback callback,
                                                    void *data);
 struct UE2Error *DocumentView_getCurrentZoom(DocumentView *view, uint32_t *zoom);

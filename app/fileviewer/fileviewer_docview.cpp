@@ -2,10 +2,13 @@
 // (see fileviewer_document.h). The control draws no pages itself: its view
 // moves and scales a page grid among its children, built here on the first
 // page change that reports pages, with a cell and a page control for every
-// page (the thumbnail populator and the scrollbar are not built yet).
+// page (the thumbnail populator is not built yet). The scrollbar sits in
+// the control's panel beside the grid, which keeps it in step with its
+// scrolling.
 #include <string.h>
 
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/scrollbar.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
@@ -14,6 +17,7 @@
 #include "ui/interfaces/ctrl_panel.h"
 #include "ui/interfaces/ctrl_selector.h"
 #include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_page.h"
 #include "ui/ue2/ue2_panel.h"
@@ -36,6 +40,8 @@ Kelda_Context *engineOf(DocumentView *view) {
   UE2ClientContext *client = clientOf(view);
   return client != nullptr ? client->engine : nullptr;
 }
+
+Scrollbar *scrollbarOf(DocumentView *view) { return (Scrollbar *)view->scrollbar; }
 
 IControlBaseClass *gridObject(DocumentView *view) {
   return view->pageGrid != nullptr ? (IControlBaseClass *)UE2Grid_getInterface((UE2Grid *)view->pageGrid) : nullptr;
@@ -94,6 +100,11 @@ UE2Error *buildGrid(DocumentView *view) {
   Comp_unlock(ctx);
   e = UE2Grid_setDimensions(grid, W, H);
   if (e == nullptr) e = viewerChild(view, (UE2Control *)grid, 1);
+  if (e == nullptr && view->scrollbar != nullptr) {
+    UE2Slider *slider = Scrollbar_getSliderControl(scrollbarOf(view));
+    e = viewerChild(view, (UE2Control *)slider, 1);
+    if (e == nullptr) e = UE2Grid_attachSlider(grid, slider);
+  }
   if (e == nullptr && view->focusY0 < view->focusY1) {
     Comp_lock(ctx);
     IControlGridClass_setActiveArea(g, view->focusX0, view->focusY0, view->focusX1, view->focusY1);
@@ -161,6 +172,8 @@ void destroyGrid(DocumentView *view) {
   view->cells = nullptr;
   view->cellCount = 0;
   if (view->pageGrid != nullptr) {
+    if (view->scrollbar != nullptr)
+      discard(viewerChild(view, (UE2Control *)Scrollbar_getSliderControl(scrollbarOf(view)), 0));
     discard(viewerChild(view, (UE2Control *)view->pageGrid, 0));
     UE2Grid_destroy((UE2Grid *)view->pageGrid);
     view->pageGrid = nullptr;
@@ -183,10 +196,14 @@ UE2Error *DocumentView_create(UE2Application *application, DocumentView **out) {
   view->columns = 1;
   view->cellSeparation = 8;
   UE2Error *e = UE2FileViewer_create(application, nullptr, 3, 0, 0, &view->fileViewer);
+  Scrollbar *scrollbar = nullptr;
+  if (e == nullptr) e = Scrollbar_create(application, &scrollbar);
   if (e != nullptr) {
+    UE2FileViewer_destroy(view->fileViewer);
     Pal_Mem_free(view);
     return e;
   }
+  view->scrollbar = scrollbar;
   *out = view;
   return nullptr;
 }
@@ -194,6 +211,7 @@ UE2Error *DocumentView_create(UE2Application *application, DocumentView **out) {
 void DocumentView_destroy(DocumentView *view) {
   if (view == nullptr) return;
   destroyGrid(view);
+  Scrollbar_destroy(scrollbarOf(view));
   UE2FileViewer_destroy(view->fileViewer);
   Pal_Mem_free(view);
 }
@@ -243,6 +261,10 @@ UE2Error *DocumentView_setFocusableRectangle(DocumentView *view, int32_t x0, int
   UE2Error *e = UE2FileViewer_setFocusableRectangle(view->fileViewer, x0, y0, x1, y1);
   if (e != nullptr) return e;
   if (!view->continuousScrolling) y0 += 20;
+  if (view->scrollbar != nullptr) {
+    e = Scrollbar_fitTo(scrollbarOf(view), x0, y0, x1, y1);
+    if (e != nullptr) return e;
+  }
   view->focusX0 = x0;
   view->focusY0 = y0;
   view->focusX1 = x1;
@@ -257,10 +279,20 @@ UE2Error *DocumentView_setFocusableRectangle(DocumentView *view, int32_t x0, int
 
 UE2Error *DocumentView_setDimensions(DocumentView *view, int32_t width, int32_t height) {
   if (view == nullptr) return invalid(view, "DocumentView_setDimensions invalid params");
+  if (view->pageGrid != nullptr) discard(UE2Grid_setDimensions((UE2Grid *)view->pageGrid, width, height));
   UE2Error *e = UE2FileViewer_setDimensions(view->fileViewer, width, height);
-  // The page grid fills the control: a turned screen gives it the new shape.
-  if (e == nullptr && view->pageGrid != nullptr) e = UE2Grid_setDimensions((UE2Grid *)view->pageGrid, width, height);
-  return e;
+  if (e != nullptr || view->scrollbar == nullptr) return e;
+  return Scrollbar_fitTo(scrollbarOf(view), 0, 0, width, height);
+}
+
+UE2Error *DocumentView_showScrollbar(DocumentView *view) {
+  if (view == nullptr) return invalid(view, "DocumentView_showScrollbar invalid params");
+  return Scrollbar_show(scrollbarOf(view));
+}
+
+UE2Error *DocumentView_hideScrollbar(DocumentView *view) {
+  if (view == nullptr) return invalid(view, "DocumentView_hideScrollbar invalid params");
+  return Scrollbar_hide(scrollbarOf(view));
 }
 
 UE2Error *DocumentView_setVisible(DocumentView *view, int visible) {

@@ -3,6 +3,7 @@
 // clean-up.
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_chrome.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 
 #include <string.h>
 
@@ -518,6 +519,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     app->activeHeight = app->screenHeight;
     e = buildWindow(app);
   }
+  if (e == nullptr) e = UE2FileViewerApp_createLozenges(app);
   if (e == nullptr) UE2FileViewerExplorer_initialise(app);
   // A document the host asked for before the window was built opens now.
   if (e == nullptr && app->pendingOpenPath != nullptr) {
@@ -540,6 +542,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
   UE2FileViewerApp_destroyChrome(app);
+  UE2FileViewerApp_destroyLozenges(app);
   UE2FileViewerExplorer_destroy(app);
   UE2FileViewerExplorer_finalise(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,

@@ -3,6 +3,7 @@
 
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/animation/ue2_effect.h"
@@ -99,6 +100,12 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   for (UE2FileViewerDialog **slot : dialogs)
     if (*slot != nullptr) {
       e = UE2FileViewerDialog_resize(app->application, slot, app->screenWidth, app->screenHeight, rotation);
+      if (e != nullptr) return e;
+    }
+  UE2FileViewerLozenge **lozenges[] = {&app->titleLozenge, &app->pageLozenge};
+  for (UE2FileViewerLozenge **slot : lozenges)
+    if (*slot != nullptr) {
+      e = UE2FileViewerLozenge_resize(app->application, slot, app->screenWidth, app->screenHeight, rotation);
       if (e != nullptr) return e;
     }
   if (full && app->fileViewer != nullptr) {

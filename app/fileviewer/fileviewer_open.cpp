@@ -7,6 +7,7 @@
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/alien_services.h"
@@ -214,6 +215,8 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
       const char *slash = strrchr(path, '/');
       drop(UE2Label_setText(app->topBarTitle, slash != nullptr ? slash + 1 : path));
     }
+    const char *name = app->displayName != nullptr ? app->displayName : (const char *)url;
+    if (!UE2FileViewerApp_isHelpDocument(app, (const char *)url)) UE2FileViewer_showFilename(app, name, 5000);
   }
   trace("FileViewer: loading %s\n", (const char *)url);
   app->openStarted = 0;
@@ -319,6 +322,8 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   default: return;
   }
   UE2FileViewerApp_hideBusy(app, 0x1F);
+  UE2FileViewerLozenge_hide(app->application, 0, &app->titleLozenge);
+  UE2FileViewerLozenge_hide(app->application, 0, &app->pageLozenge);
   traceNumber("FileViewer: error %d\n", (int)code);
   UE2Application *a = (UE2Application *)application;
   if (warning) {
@@ -355,6 +360,16 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
     usnprintfchar(line, sizeof line, "FileViewer: page %d/%d\n", (int)current, (int)count);
     AlienDebug_output(line);
   }
+  // The page number in the page lozenge, the title lozenge making room.
+  char text[UE2FileViewerApp_PageTextSize];
+  UE2FileViewerApp_pageText((int)current, (int)count, text);
+  int titleWidth = 0, pageWidth = 0;
+  UE2FileViewerApp_lozengeWidths(text, &titleWidth, &pageWidth);
+  drop(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, titleWidth));
+  drop(UE2FileViewerLozenge_setWidth(app->application, &app->pageLozenge, pageWidth));
+  if (app->pageLozenge != nullptr && count != 0 && !app->slidesPanelShown)
+    drop(UE2FileViewerLozenge_show(app->application, &app->pageLozenge, nullptr, (UE2Control *)app->topBarPanel, text,
+                                   1000));
   app->currentPage = (int)current;
   app->pageCount = (int)count;
   UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
@@ -403,6 +418,8 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
   UE2FileViewerDialog_close(a, &app->questionDialog);
   UE2FileViewerDialog_close(a, &app->warningDialog);
   UE2FileViewerDialog_close(a, &app->messageDialog);
+  UE2FileViewerLozenge_hide(a, 0, &app->titleLozenge);
+  UE2FileViewerLozenge_hide(a, 0, &app->pageLozenge);
 }
 
 UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {

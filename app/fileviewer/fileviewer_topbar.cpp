@@ -3,6 +3,7 @@
 #include "app/fileviewer/fileviewer_chrome.h"
 
 #include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 #include "ui/animation/anim_helper.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -64,6 +65,15 @@ UE2Error *slide(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
   e = addMove(app, (UE2Control *)app->topBarPanel, x0, target, ms, curve, &all);
   if (e == nullptr && app->dropDownPanel != nullptr)
     e = addMove(app, (UE2Control *)app->dropDownPanel, x1, tbh + delta, ms, curve, &all);
+  // The lozenges travel with the bar, to where the bar leaves them at rest
+  // (so that a slide that reverses half-way leaves them in place).
+  UE2FileViewerLozenge *lozenges[] = {app->pageLozenge, app->titleLozenge};
+  for (UE2FileViewerLozenge *l : lozenges) {
+    int32_t lx = 0, ly = 0;
+    if (e == nullptr && l != nullptr) e = UE2FileViewerLozenge_getPosition(l, &lx, &ly);
+    if (e == nullptr && l != nullptr)
+      e = addMove(app, (UE2Control *)l->panel, lx, l->offsetY + (show ? tbh : 0), ms, curve, &all);
+  }
   if (e == nullptr) e = UE2Animation_start(all, topBarAnimCallback, app);
   if (e != nullptr) {
     if (all != nullptr) UE2Animation_destroy(all);

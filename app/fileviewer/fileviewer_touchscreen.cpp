@@ -8,6 +8,7 @@
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
@@ -371,6 +372,12 @@ void press(Handler *h, Touch *t, int32_t x, int32_t y) {
   if (count == 1) {
     h->firstTouch = t;
     h->secondTouch = nullptr;
+    // The page number makes way and the scrollbar shows while the finger
+    // is down.
+    if (h->app != nullptr) {
+      UE2FileViewerLozenge_hide(h->app->application, 1, &h->app->pageLozenge);
+      drop(DocumentView_showScrollbar(h->app->documentView));
+    }
     t->itemFlags = itemFlagsAt(h, x, y);
     if ((t->itemFlags & 0x140000) == 0x140000) setState(h, UE2FileviewerTouchscreen_OnSelection, x, y);
     else if (h->state != UE2FileviewerTouchscreen_Idle) setState(h, UE2FileviewerTouchscreen_Idle, x, y);
@@ -391,6 +398,7 @@ void hold(Handler *h, Touch *t, int32_t x, int32_t y) {
   int32_t count = 0;
   drop(UE2FileViewer_getTouchCount(h->fileViewer, &count));
   if (count == 1 && (t->itemFlags & 0x140000) != 0x140000) {
+    if (h->app != nullptr) drop(DocumentView_showScrollbar(h->app->documentView));
     setState(h, UE2FileviewerTouchscreen_ZoomIndicator, x, y);
     multiColUpdate(h);
   }
@@ -444,6 +452,7 @@ void drag(Handler *h, Touch *t, int32_t x, int32_t y) {
 
 void release(Handler *h, Touch *t) {
   if (t->itemFlags & 0x20000) t->itemFlags = 0;
+  if (h->app != nullptr) drop(DocumentView_hideScrollbar(h->app->documentView));
   switch (h->state) {
   case UE2FileviewerTouchscreen_Magnifier:
     autoGesture(h, 0x10000);

@@ -1,0 +1,29 @@
+// Theme numbers (see fileviewer_theme.h).
+#include "app/fileviewer/fileviewer_theme.h"
+
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2_error.h"
+
+namespace {
+
+// A number of the named panel; 0 when the model has none.
+int32_t modelNumber(UE2Application *application, const char *name, const char *property) {
+  int32_t value = 0;
+  UE2Error *e = UE2Application_getModelInt(application, name, property, &value);
+  if (e == nullptr) return value;
+  UE2Error_destroy(e);
+  return 0;
+}
+
+} // namespace
+
+UE2Error *UE2FileViewer_modelSize(UE2Application *application, const char *name, int32_t *width, int32_t *height) {
+  if (width != nullptr) *width = 0;
+  if (height != nullptr) *height = 0;
+  if (application == nullptr || name == nullptr || width == nullptr || height == nullptr)
+    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003,
+                           "UE2FileViewer_modelSize invalid params", nullptr);
+  *width = modelNumber(application, name, "width");
+  *height = modelNumber(application, name, "height");
+  return nullptr;
+}
