@@ -10,8 +10,8 @@
 //
 // With the file viewer running, a redraw answers the event script's "wait
 // idle" as idle once the application has no open under way, no busy
-// reason, no dialog moving and no top-bar slide running or waiting, and a
-// few redraws have passed so. With
+// reason, no dialog moving, no top-bar slide running or waiting and no
+// lozenge on screen, and a few redraws have passed so. With
 // KELDA_START_EDITED set, the first document that settles counts as edited
 // (as an edit in it would make it).
 #include <stdlib.h>
@@ -19,6 +19,7 @@
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
@@ -61,8 +62,13 @@ long lastTicket = 0;
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   if (app == nullptr || app->documentView == nullptr) return false;
+  // A lozenge fading in, shown or fading out is still on its way off.
+  auto still = [](const UE2FileViewerLozenge *l) {
+    return l != nullptr && (l->showAnimation != nullptr || l->hideAnimation != nullptr);
+  };
   return !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
-         app->topBarAnimation == nullptr && app->autoHideDelay == nullptr;
+         app->topBarAnimation == nullptr && app->autoHideDelay == nullptr && !still(app->titleLozenge) &&
+         !still(app->pageLozenge);
 }
 
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
