@@ -10,8 +10,8 @@
 //
 // With the file viewer running, a redraw answers the event script's "wait
 // idle" as idle once the application has no open under way, no busy
-// reason, no dialog moving and no top-bar slide running or waiting, and a
-// few redraws have passed so. With
+// reason, no dialog moving, no top-bar slide running or waiting and no
+// lozenge or scrollbar on screen, and a few redraws have passed so. With
 // KELDA_START_EDITED set, the first document that settles counts as edited
 // (as an edit in it would make it).
 #include <stdlib.h>
@@ -20,6 +20,9 @@
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/scrollbar.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "libraries/core/os_hooks.h"
@@ -63,8 +66,18 @@ long lastTicket = 0;
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   if (app == nullptr || app->documentView == nullptr) return false;
+  // A scrollbar showing or waiting to fade, and a lozenge fading in, shown
+  // or fading out, are still on their way off.
+  auto fading = [](const DocumentView *view) {
+    const Scrollbar *s = view != nullptr ? (const Scrollbar *)view->scrollbar : nullptr;
+    return s != nullptr && (s->showAnimation != nullptr || s->hideAnimation != nullptr);
+  };
+  auto still = [](const UE2FileViewerLozenge *l) {
+    return l != nullptr && (l->showAnimation != nullptr || l->hideAnimation != nullptr);
+  };
   return !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
-         app->topBarAnimation == nullptr && app->autoHideDelay == nullptr;
+         app->topBarAnimation == nullptr && app->autoHideDelay == nullptr && !still(app->titleLozenge) &&
+         !still(app->pageLozenge) && !fading(app->documentView);
 }
 
 // With KELDA_START_FRAME_COST set, each wait's idle report also tells the

@@ -130,6 +130,11 @@ protected:
   }
   template <typename F> void on(F f) { run(f); }
 
+  int visibleOf(UE2Panel *panel) {
+    int32_t v = -1;
+    on([&] { EXPECT_EQ(UE2Panel_getVisible(panel, &v), nullptr); });
+    return v;
+  }
   int alphaOf(UE2Panel *panel) {
     uint8_t a = 0;
     on([&] { EXPECT_EQ(UE2Panel_getAlpha(panel, &a), nullptr); });
@@ -197,8 +202,11 @@ TEST_F(Overlays, LozengeCallsRefuseWhatIsMissing) {
 TEST_F(Overlays, APageLozengeFadesInStaysAndFadesOut) {
   UE2FileViewerLozenge *l = lozenge(UE2FileViewerLozenge_Page);
   ASSERT_NE(l, nullptr);
+  // Hidden, it takes no pointer: it is not visible.
   EXPECT_EQ(alphaOf(l->panel), 0);
+  EXPECT_EQ(visibleOf(l->panel), 0);
   show(&l, "2/14", 1000);
+  EXPECT_EQ(visibleOf(l->panel), 1);
   char *text = nullptr;
   on([&] { EXPECT_EQ(UE2Label_getText(l->label, &text), nullptr); });
   EXPECT_STREQ(text, "2/14");
@@ -219,6 +227,7 @@ TEST_F(Overlays, APageLozengeFadesInStaysAndFadesOut) {
   EXPECT_LT(fading, 255);
   after(215);
   EXPECT_EQ(alphaOf(l->panel), 0);
+  EXPECT_EQ(visibleOf(l->panel), 0);
   EXPECT_EQ(l->showAnimation, nullptr);
   EXPECT_EQ(l->hideAnimation, nullptr);
   EXPECT_EQ(made, l) << "small lozenges outlive their fade-out";
@@ -264,6 +273,7 @@ TEST_F(Overlays, AnImmediateHideEndsEveryFade) {
     EXPECT_GT(alphaOf(l->panel), 0) << c.when;
     on([&] { UE2FileViewerLozenge_hide(app, 0, &made); });
     EXPECT_EQ(alphaOf(l->panel), 0) << c.when;
+    EXPECT_EQ(visibleOf(l->panel), 0) << c.when;
     after(300);
     EXPECT_EQ(alphaOf(l->panel), 0) << c.when;
     after(1700);
