@@ -56,6 +56,8 @@ void GalleryTextField_draw(FileViewer_Runtime *rt); // gallery_textfield.cpp
 void GalleryImage_draw(FileViewer_Runtime *rt); // gallery_image.cpp
 void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
 void GalleryBlades_draw(FileViewer_Runtime *rt); // gallery_blades.cpp
+void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
+void GalleryCarousel_draw(FileViewer_Runtime *rt); // gallery_carousel.cpp
 
 namespace {
 
@@ -144,7 +146,9 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"textfield", GalleryTextField_draw},
                           {"image", GalleryImage_draw},
                           {"password", GalleryPassword_draw},
-                          {"blades", GalleryBlades_draw}};
+                          {"blades", GalleryBlades_draw},
+                          {"overlays", GalleryOverlays_draw},
+                          {"carousel", GalleryCarousel_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

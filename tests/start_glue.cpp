@@ -11,11 +11,12 @@
 // With the file viewer running, a redraw answers the event script's "wait
 // idle" as idle once the splash has gone and the application has no open
 // under way, no busy reason, no dialog moving, no top-bar slide running or
-// waiting and no explorer listing under way, and a few redraws have passed
-// so. With KELDA_START_SPLASH_IDLE set, the script's first wait ends
-// instead once the splash has been shown for a few redraws, so that the
-// splash itself can be looked at. With KELDA_START_EDITED set, the first
-// document that settles counts as edited (as an edit in it would make it).
+// waiting, no lozenge or scrollbar on screen and no explorer listing under
+// way, and a few redraws have passed so. With KELDA_START_SPLASH_IDLE set,
+// the script's first wait ends instead once the splash has been shown for a
+// few redraws, so that the splash itself can be looked at. With
+// KELDA_START_EDITED set, the first document that settles counts as edited
+// (as an edit in it would make it).
 //
 // With KELDA_START_BLADES set, the first document that settles is the
 // stage of a test-only sequence of blades and popups, each dismissed by a
@@ -38,6 +39,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
@@ -46,7 +48,11 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/popups/option_popup.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/scrollbar.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/alien_services.h"
@@ -349,9 +355,19 @@ long lastTicket = 0;
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   if (app == nullptr || app->documentView == nullptr) return false;
+  // A scrollbar showing or waiting to fade, and a lozenge fading in, shown
+  // or fading out, are still on their way off.
+  auto fading = [](const DocumentView *view) {
+    const Scrollbar *s = view != nullptr ? (const Scrollbar *)view->scrollbar : nullptr;
+    return s != nullptr && (s->showAnimation != nullptr || s->hideAnimation != nullptr);
+  };
+  auto still = [](const UE2FileViewerLozenge *l) {
+    return l != nullptr && (l->showAnimation != nullptr || l->hideAnimation != nullptr);
+  };
   bool quiet = !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
                app->topBarAnimation == nullptr && app->autoHideDelay == nullptr && app->splashPanel == nullptr &&
-               !UE2FileViewerExplorer_busy(app);
+               !UE2FileViewerExplorer_busy(app) &&
+               !still(app->titleLozenge) && !still(app->pageLozenge) && !fading(app->documentView);
   if (quiet && stage.scene == 0 && !stage.pending && app->documentPath != nullptr &&
       getenv("KELDA_START_BLADES") != nullptr) {
     stage.app = app;
@@ -364,6 +380,22 @@ bool settled(Quarel_Context *core) {
   }
   if (stage.app != nullptr) benchFrame(app);
   return quiet && bladesSettled(app) && bench.mode == 0;
+}
+
+// With KELDA_START_FRAME_COST set, each wait's idle report also tells the
+// frames shown so far, the process's processor time and the longest wait
+// between two frames since the report before: "Start: idle <frames> frames
+// <cpu-us> cpu-us <gap-us> gap-us". The difference between two reports is
+// the cost of what ran between them.
+void reportFrameCost(Quarel_Context *core) {
+  if (getenv("KELDA_START_FRAME_COST") == nullptr) return;
+  Alien_Context *ac = core->alienContext;
+  timespec cpu = {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  char line[128];
+  usnprintfchar(line, sizeof line, "Start: idle %ld frames %ld cpu-us %ld gap-us\n", (long)Tablet_MemoryScreen_frames(ac),
+                (long)(cpu.tv_sec * 1000000 + cpu.tv_nsec / 1000), (long)Tablet_MemoryScreen_longestGap(ac, 1));
+  AlienDebug_output(line);
 }
 
 // The splash is up, its picture in place.
@@ -394,6 +426,7 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
       AlienDebug_output("Start: edited\n");
     }
   }
+  if (quietRedraws == 10) reportFrameCost(core);
   if (quietRedraws >= 10) TabletPlatform_reportIdle(ticket);
   else TabletPlatform_reportBusy(ticket);
   return result;

@@ -138,6 +138,8 @@ typedef struct UE2FileViewerApp {
   // The explorer screen: the visual explorer and whether its panels are on show.
   struct VisualExplorer *visualExplorer;
   int explorerShown;
+  // The page selector: the carousel of page thumbnails over the document area.
+  struct UE2PageSelector *pageSelector;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */

@@ -79,12 +79,7 @@ typedef struct DocumentView {
   int pageCount;
   DocumentView_LoadingCallback loadingCallback;
   void *loadingData;
-  // The page grid's cells: a panel holding a page control for every page
-  // reported so far (the populator's part), the column count and the
-  // separation of the cells.
-  struct UE2Panel **cells;
-  struct UE2Page **pages;
-  int cellCount;
+  // The column count and the separation of the grid's cells.
   int columns;
   int cellSeparation;
 } DocumentView;

@@ -1,13 +1,14 @@
 // The document view: the file-viewer control that shows the open document
 // (see fileviewer_document.h). The control draws no pages itself: its view
 // moves and scales a page grid among its children, built here on the first
-// page change that reports pages, with a cell and a page control for every
-// page (the thumbnail populator is not built yet). The scrollbar sits in
-// the control's panel beside the grid, which keeps it in step with its
-// scrolling.
+// page change that reports pages and filled by a page selector populator
+// that keeps a window of live pages around the current one. The scrollbar
+// sits in the control's panel beside the grid, which keeps it in step with
+// its scrolling.
 #include <string.h>
 
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/page_selector_populator.h"
 #include "app/fileviewer/scrollbar.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -47,23 +48,37 @@ IControlBaseClass *gridObject(DocumentView *view) {
   return view->pageGrid != nullptr ? (IControlBaseClass *)UE2Grid_getInterface((UE2Grid *)view->pageGrid) : nullptr;
 }
 
-// Shows the page of cell i at the grid's zoom: its page control scaled so
-// and sized to the page's pixels at that scale, the cell the same size.
-void layCell(DocumentView *view, int i) {
-  IControlBaseClass *g = gridObject(view);
-  if (g == nullptr || i >= view->cellCount) return;
-  int32_t zoom = 0x10000, pw = 0, ph = 0;
-  Kelda_Context *ctx = engineOf(view);
-  Comp_lock(ctx);
-  IControlGridClass_getZoomFactor(g, &zoom);
-  Comp_unlock(ctx);
-  discard(UE2FileViewer_getPageDimensions(view->fileViewer, i + 1, 0, &pw, &ph));
-  pw = (int32_t)(((int64_t)pw * zoom + 0x8000) >> 16);
-  ph = (int32_t)(((int64_t)ph * zoom + 0x8000) >> 16);
-  discard(UE2Page_setProperty(view->pages[i], 0x40000004, zoom));
-  discard(UE2Page_setProperty(view->pages[i], 5, zoom));
-  discard(UE2Page_setDimensions(view->pages[i], pw, ph));
-  discard(UE2Panel_setDimensions(view->cells[i], pw, ph));
+PageSelectorPopulator *populatorOf(DocumentView *view) { return (PageSelectorPopulator *)view->populator; }
+
+// The panel of page i (from 0) while the populator keeps it live, else
+// null.
+UE2Control *pagePanel(DocumentView *view, int i) {
+  PageSelectorPopulator *p = populatorOf(view);
+  UE2Control *item = nullptr;
+  if (p == nullptr || i < 0 || i >= p->count) return nullptr;
+  discard(PageSelectorPopulator_getPage(p, i, &item));
+  return item;
+}
+
+// The page control of a page panel (its first control) with a reference
+// the caller drops.
+UE2Error *getPageFromPanel(DocumentView *view, UE2Control *panel, UE2Page **page) {
+  UE2Control *first = nullptr;
+  *page = nullptr;
+  UE2Error *e = UE2Panel_getControlByIndex((UE2Panel *)panel, 0, &first);
+  if (e != nullptr) return e;
+  int32_t id = 0;
+  if (first == nullptr || UE2Control_getID(first, &id) != nullptr || id != PageSelectorPopulator_PageControlId) {
+    UE2Control_destroy(first);
+    return UE2Error_create(clientOf(view), 4, 0x10000003, "Page not in the panel", nullptr);
+  }
+  *page = (UE2Page *)first;
+  return nullptr;
+}
+
+void pspPageOnLoadingCallback(PageSelectorPopulator *, int32_t page, int32_t state, void *data) {
+  DocumentView *view = (DocumentView *)data;
+  if (view != nullptr && view->loadingCallback != nullptr) view->loadingCallback(view, page, state, view->loadingData);
 }
 
 // The file-viewer control holds the grid as one of its panel's children.
@@ -79,15 +94,30 @@ UE2Error *viewerChild(DocumentView *view, UE2Control *child, int add) {
   return UE2Error_fromInterface(clientOf(view), e);
 }
 
-UE2Error *buildGrid(DocumentView *view) {
-  int32_t W = 0, H = 0;
-  UE2Error *e = UE2FileViewer_getDimensions(view->fileViewer, &W, &H);
+// The first page fitted to the control's width: the box the populator
+// fits its pages into.
+void firstPageBox(DocumentView *view, int32_t W, int32_t *pw, int32_t *ph) {
+  UE2Page *page = nullptr;
+  UE2Error *e = UE2Page_create(view->application, nullptr, 0, 0, 0, &page);
+  if (e == nullptr) e = UE2Page_setDocument(page, (UE2Control *)view->fileViewer);
+  if (e == nullptr) e = UE2Page_setPage(page, 0);
+  if (e == nullptr) e = UE2Page_fitTo(page, W, 4000);
+  if (e == nullptr) e = UE2Page_getDimensions(page, pw, ph);
+  discard(e);
+  UE2Page_destroy(page);
+}
+
+UE2Error *buildGrid(DocumentView *view, int page) {
   UE2Grid *grid = nullptr;
-  if (e == nullptr) e = UE2Grid_create(view->application, nullptr, 4, 0, 0, &grid);
+  UE2Error *e = UE2Grid_create(view->application, nullptr, 4, 0, 0, &grid);
   if (e != nullptr) return e;
   view->pageGrid = grid;
   e = UE2Grid_setBackgroundProperties(grid, 1, view->backgroundColour, 2, 255, 0);
+  if (e == nullptr) e = viewerChild(view, (UE2Control *)grid, 1);
+  int32_t W = 0, H = 0, pw = 0, ph = 0;
+  if (e == nullptr) e = UE2FileViewer_getDimensions(view->fileViewer, &W, &H);
   if (e != nullptr) return e;
+  firstPageBox(view, W, &pw, &ph);
   IControlBaseClass *g = gridObject(view);
   Kelda_Context *ctx = engineOf(view);
   Comp_lock(ctx);
@@ -98,8 +128,14 @@ UE2Error *buildGrid(DocumentView *view) {
   IControlGridClass_setCellSeparation(g, 0, view->cellSeparation);
   IControlGridClass_setCellSizeUnits(g, 1);
   Comp_unlock(ctx);
-  e = UE2Grid_setDimensions(grid, W, H);
-  if (e == nullptr) e = viewerChild(view, (UE2Control *)grid, 1);
+  PageSelectorPopulator *populator = nullptr;
+  e = PageSelectorPopulator_create(view->application, view->fileViewer, (UE2Panel *)grid, "DocumentView",
+                                   view->continuousScrolling ? 5 : 6, pw, ph, page, &populator);
+  if (e != nullptr) return e;
+  view->populator = populator;
+  if (view->loadingCallback != nullptr)
+    e = PageSelectorPopulator_setOnLoadingCallback(populator, pspPageOnLoadingCallback, view);
+  if (e == nullptr) e = UE2Grid_setDimensions(grid, W, H);
   if (e == nullptr && view->scrollbar != nullptr) {
     UE2Slider *slider = Scrollbar_getSliderControl(scrollbarOf(view));
     e = viewerChild(view, (UE2Control *)slider, 1);
@@ -113,64 +149,9 @@ UE2Error *buildGrid(DocumentView *view) {
   return e;
 }
 
-// A cell and a page control for each page reported beyond those made.
-UE2Error *addCells(DocumentView *view, int pageCount) {
-  if (pageCount <= view->cellCount) return nullptr;
-  UE2Panel **cells = (UE2Panel **)Pal_Mem_realloc(view->cells, (size_t)pageCount * sizeof *cells);
-  if (cells == nullptr) return UE2Error_createOutOfMemory(clientOf(view));
-  view->cells = cells;
-  UE2Page **pages = (UE2Page **)Pal_Mem_realloc(view->pages, (size_t)pageCount * sizeof *pages);
-  if (pages == nullptr) return UE2Error_createOutOfMemory(clientOf(view));
-  view->pages = pages;
-  IControlBaseClass *g = gridObject(view);
-  Kelda_Context *ctx = engineOf(view);
-  UE2Error *e = nullptr;
-  for (int i = view->cellCount; i < pageCount && e == nullptr; i++) {
-    // A page not laid out yet has no size: its cell waits for the next
-    // page change or the end of the load.
-    int32_t nw = 0, nh = 0;
-    UE2Error *size = UE2FileViewer_getPageDimensions(view->fileViewer, i + 1, 1, &nw, &nh);
-    if (size != nullptr || nw <= 0 || nh <= 0) {
-      discard(size);
-      break;
-    }
-    UE2Panel *cell = nullptr;
-    UE2Page *page = nullptr;
-    e = UE2Panel_create(view->application, nullptr, 100 + i, 0, 0, &cell);
-    if (e != nullptr) break;
-    e = UE2Page_create(view->application, nullptr, 1000 + i, 0, 0, &page);
-    if (e != nullptr) {
-      UE2Panel_destroy(cell);
-      break;
-    }
-    view->cells[i] = cell;
-    view->pages[i] = page;
-    view->cellCount = i + 1;
-    e = UE2Page_setDocument(page, (UE2Control *)view->fileViewer);
-    if (e == nullptr) e = UE2Page_setPage(page, i);
-    if (e == nullptr) {
-      Comp_lock(ctx);
-      IUnknown_release(IControlGridClass_setCellSizeByIndex(g, i, nw, nh));
-      Comp_unlock(ctx);
-      layCell(view, i);
-      e = UE2Panel_addControl(cell, (UE2Control *)page);
-    }
-    if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)view->pageGrid, (UE2Control *)cell);
-  }
-  discard(UE2Panel_update((UE2Panel *)view->pageGrid));
-  return e;
-}
-
 void destroyGrid(DocumentView *view) {
-  for (int i = 0; i < view->cellCount; i++) {
-    UE2Page_destroy(view->pages[i]);
-    UE2Panel_destroy(view->cells[i]);
-  }
-  Pal_Mem_free(view->pages);
-  Pal_Mem_free(view->cells);
-  view->pages = nullptr;
-  view->cells = nullptr;
-  view->cellCount = 0;
+  PageSelectorPopulator_destroy(populatorOf(view));
+  view->populator = nullptr;
   if (view->pageGrid != nullptr) {
     if (view->scrollbar != nullptr)
       discard(viewerChild(view, (UE2Control *)Scrollbar_getSliderControl(scrollbarOf(view)), 0));
@@ -261,8 +242,10 @@ UE2Error *DocumentView_setFocusableRectangle(DocumentView *view, int32_t x0, int
   UE2Error *e = UE2FileViewer_setFocusableRectangle(view->fileViewer, x0, y0, x1, y1);
   if (e != nullptr) return e;
   if (!view->continuousScrolling) y0 += 20;
-  e = Scrollbar_fitTo(scrollbarOf(view), x0, y0, x1, y1);
-  if (e != nullptr) return e;
+  if (view->scrollbar != nullptr) {
+    e = Scrollbar_fitTo(scrollbarOf(view), x0, y0, x1, y1);
+    if (e != nullptr) return e;
+  }
   view->focusX0 = x0;
   view->focusY0 = y0;
   view->focusX1 = x1;
@@ -279,7 +262,8 @@ UE2Error *DocumentView_setDimensions(DocumentView *view, int32_t width, int32_t 
   if (view == nullptr) return invalid(view, "DocumentView_setDimensions invalid params");
   if (view->pageGrid != nullptr) discard(UE2Grid_setDimensions((UE2Grid *)view->pageGrid, width, height));
   UE2Error *e = UE2FileViewer_setDimensions(view->fileViewer, width, height);
-  return e != nullptr ? e : Scrollbar_fitTo(scrollbarOf(view), 0, 0, width, height);
+  if (e != nullptr || view->scrollbar == nullptr) return e;
+  return Scrollbar_fitTo(scrollbarOf(view), 0, 0, width, height);
 }
 
 UE2Error *DocumentView_showScrollbar(DocumentView *view) {
@@ -301,6 +285,9 @@ UE2Error *DocumentView_setOnLoadingCallback(DocumentView *view, DocumentView_Loa
   if (view == nullptr) return invalid(view, "DocumentView_setOnLoadingCallback invalid params");
   view->loadingCallback = callback;
   view->loadingData = data;
+  if (PageSelectorPopulator *p = populatorOf(view))
+    return PageSelectorPopulator_setOnLoadingCallback(p, callback != nullptr ? pspPageOnLoadingCallback : nullptr,
+                                                      callback != nullptr ? view : nullptr);
   return nullptr;
 }
 
@@ -356,69 +343,45 @@ UE2Error *DocumentView_onPageChange(DocumentView *view, int page, int pageCount)
   if (view == nullptr) return invalid(view, "DocumentView_onPageChange invalid params");
   view->currentPage = page;
   UE2Error *e = nullptr;
-  if (view->pageGrid == nullptr && pageCount != 0) e = buildGrid(view);
-  if (e == nullptr && view->pageGrid != nullptr) e = addCells(view, pageCount);
+  if (view->pageGrid == nullptr && pageCount != 0) e = buildGrid(view, page);
+  if (e == nullptr && view->populator != nullptr) {
+    // A page not laid out yet has no size: it and the pages after it wait
+    // for the next page change or the end of the load.
+    discard(PageSelectorPopulator_updatePageCount(populatorOf(view), pageCount));
+    e = PageSelectorPopulator_updateCurrentPage(populatorOf(view), page);
+  }
   view->pageCount = pageCount;
   return e;
 }
 
 void DocumentView_relayPages(DocumentView *view) {
-  if (view == nullptr || view->pageGrid == nullptr) return;
-  for (int i = 0; i < view->cellCount; i++) layCell(view, i);
+  PageSelectorPopulator *p = view != nullptr ? populatorOf(view) : nullptr;
+  if (p == nullptr) return;
+  // The live pages take the grid's zoom.
+  discard(PageSelectorPopulator_setItemSize(p, p->itemWidth, p->itemHeight));
   discard(UE2Panel_update((UE2Panel *)view->pageGrid));
-}
-
-UE2Error *DocumentView_getPageAtPosition(DocumentView *view, int32_t x, int32_t y, int *page) {
-  if (page != nullptr) *page = 0;
-  if (view == nullptr || page == nullptr) return invalid(view, "DocumentView_getPageAtPosition invalid params");
-  for (int i = 0; i < view->cellCount; i++) {
-    int32_t cx = 0, cy = 0, w = 0, h = 0;
-    UE2Error *e = UE2Panel_getPosition(view->cells[i], &cx, &cy);
-    if (e == nullptr) e = UE2Panel_getDimensions(view->cells[i], &w, &h);
-    if (e != nullptr) return e;
-    if (cx <= x && x < cx + w && cy <= y && y < cy + h) {
-      *page = i + 1;
-      return nullptr;
-    }
-  }
-  return nullptr;
-}
-
-UE2Error *DocumentView_getBoundsOfPage(DocumentView *view, int page, int32_t *x0, int32_t *y0, int32_t *x1,
-                                       int32_t *y1) {
-  if (view == nullptr) return invalid(view, "DocumentView_getBoundsOfPage invalid params");
-  if (view->pageGrid == nullptr) return nullptr;
-  if (page < 1 || page > view->pageCount)
-    return UE2Error_create(clientOf(view), 4, 0x10000003, "Page does not exist", nullptr);
-  int32_t none = (int32_t)0x80000000u;
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  UE2Error *e = nullptr;
-  if (page > view->cellCount) {
-    x = y = w = h = none;
-  } else {
-    e = UE2Panel_getPosition(view->cells[page - 1], &x, &y);
-    if (e == nullptr) e = UE2Panel_getDimensions(view->cells[page - 1], &w, &h);
-    if (e != nullptr) return e;
-    w += x;
-    h += y;
-  }
-  if (x0 != nullptr) *x0 = x;
-  if (y0 != nullptr) *y0 = y;
-  if (x1 != nullptr) *x1 = w;
-  if (y1 != nullptr) *y1 = h;
-  return nullptr;
 }
 
 namespace {
 
-// The cell under (x, y) with its position: its index, or -1 when none
-// holds the point. An error of a position or size query is returned.
+// The box of a page panel: position and size.
+UE2Error *panelBox(UE2Control *panel, int32_t *x, int32_t *y, int32_t *w, int32_t *h) {
+  UE2Error *e = UE2Control_getPosition(panel, x, y);
+  if (e == nullptr) e = UE2Control_getDimensions(panel, w, h);
+  return e;
+}
+
+// The live page panel under (x, y) with its position: its page index (from
+// 0), or -1 when none holds the point. An error of a position or size
+// query is returned.
 UE2Error *cellAt(DocumentView *view, int32_t x, int32_t y, int *index, int32_t *cx, int32_t *cy) {
   *index = -1;
-  for (int i = 0; i < view->cellCount; i++) {
+  PageSelectorPopulator *p = populatorOf(view);
+  for (int i = 0; p != nullptr && i < p->count; i++) {
+    UE2Control *panel = pagePanel(view, i);
+    if (panel == nullptr) continue;
     int32_t px = 0, py = 0, w = 0, h = 0;
-    UE2Error *e = UE2Panel_getPosition(view->cells[i], &px, &py);
-    if (e == nullptr) e = UE2Panel_getDimensions(view->cells[i], &w, &h);
+    UE2Error *e = panelBox(panel, &px, &py, &w, &h);
     if (e != nullptr) return e;
     if (px <= x && x < px + w && py <= y && y < py + h) {
       *index = i;
@@ -432,6 +395,41 @@ UE2Error *cellAt(DocumentView *view, int32_t x, int32_t y, int *index, int32_t *
 
 } // namespace
 
+UE2Error *DocumentView_getPageAtPosition(DocumentView *view, int32_t x, int32_t y, int *page) {
+  if (page != nullptr) *page = 0;
+  if (view == nullptr || page == nullptr) return invalid(view, "DocumentView_getPageAtPosition invalid params");
+  int index = -1;
+  int32_t cx = 0, cy = 0;
+  UE2Error *e = cellAt(view, x, y, &index, &cx, &cy);
+  if (e == nullptr && index >= 0) *page = index + 1;
+  return e;
+}
+
+UE2Error *DocumentView_getBoundsOfPage(DocumentView *view, int page, int32_t *x0, int32_t *y0, int32_t *x1,
+                                       int32_t *y1) {
+  if (view == nullptr) return invalid(view, "DocumentView_getBoundsOfPage invalid params");
+  if (view->pageGrid == nullptr) return nullptr;
+  if (page < 1 || page > view->pageCount)
+    return UE2Error_create(clientOf(view), 4, 0x10000003, "Page does not exist", nullptr);
+  int32_t none = (int32_t)0x80000000u;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  UE2Error *e = nullptr;
+  UE2Control *panel = pagePanel(view, page - 1);
+  if (panel == nullptr) {
+    x = y = w = h = none;
+  } else {
+    e = panelBox(panel, &x, &y, &w, &h);
+    if (e != nullptr) return e;
+    w += x;
+    h += y;
+  }
+  if (x0 != nullptr) *x0 = x;
+  if (y0 != nullptr) *y0 = y;
+  if (x1 != nullptr) *x1 = w;
+  if (y1 != nullptr) *y1 = h;
+  return nullptr;
+}
+
 UE2Error *DocumentView_getLinkUrlAtPosition(DocumentView *view, int32_t x, int32_t y, int32_t value, char **url) {
   if (url != nullptr) *url = nullptr;
   if (view == nullptr || url == nullptr) return invalid(view, "DocumentView_getLinkUrlAtPosition invalid params");
@@ -439,7 +437,11 @@ UE2Error *DocumentView_getLinkUrlAtPosition(DocumentView *view, int32_t x, int32
   int32_t cx = 0, cy = 0;
   UE2Error *e = cellAt(view, x, y, &index, &cx, &cy);
   if (e != nullptr || index < 0) return e;
-  return UE2Page_getLinkUrlAtPosition(view->pages[index], x - cx, y - cy, value, url);
+  UE2Page *page = nullptr;
+  e = getPageFromPanel(view, pagePanel(view, index), &page);
+  if (e == nullptr) e = UE2Page_getLinkUrlAtPosition(page, x - cx, y - cy, value, url);
+  UE2Page_destroy(page);
+  return e;
 }
 
 UE2Error *DocumentView_getDocumentItemTypeAtPosition(DocumentView *view, int32_t x, int32_t y, int32_t value,
@@ -451,7 +453,11 @@ UE2Error *DocumentView_getDocumentItemTypeAtPosition(DocumentView *view, int32_t
   int32_t cx = 0, cy = 0;
   UE2Error *e = cellAt(view, x, y, &index, &cx, &cy);
   if (e != nullptr || index < 0) return e;
-  return UE2Page_getDocumentItemTypeAtPosition(view->pages[index], x - cx, y - cy, value, type);
+  UE2Page *page = nullptr;
+  e = getPageFromPanel(view, pagePanel(view, index), &page);
+  if (e == nullptr) e = UE2Page_getDocumentItemTypeAtPosition(page, x - cx, y - cy, value, type);
+  UE2Page_destroy(page);
+  return e;
 }
 
 UE2Error *DocumentView_getSelectionRegion(DocumentView *view, int32_t *flags, int32_t *capabilities, int32_t *startX,
@@ -468,12 +474,18 @@ UE2Error *DocumentView_getSelectionRegion(DocumentView *view, int32_t *flags, in
   *flags = 0;
   if (view->pageGrid == nullptr) return nullptr;
   int hasStart = 0, hasEnd = 0;
-  for (int i = 0; i < view->cellCount && !(hasStart && hasEnd); i++) {
+  PageSelectorPopulator *p = populatorOf(view);
+  for (int i = 0; p != nullptr && i < p->count && !(hasStart && hasEnd); i++) {
+    UE2Control *panel = pagePanel(view, i);
+    if (panel == nullptr) continue;
     int32_t px = 0, py = 0, s = 0, t = 0, f = 0, a[10] = {};
-    UE2Error *e = UE2Panel_getPosition(view->cells[i], &px, &py);
+    UE2Page *page = nullptr;
+    UE2Error *e = UE2Control_getPosition(panel, &px, &py);
+    if (e == nullptr) e = getPageFromPanel(view, panel, &page);
     if (e == nullptr)
-      e = UE2Page_getSelectionLimits(view->pages[i], capabilities, &s, &t, &f, &a[0], &a[1], &a[2], &a[3], &a[4],
-                                     &a[5], &a[6], &a[7], &a[8], &a[9]);
+      e = UE2Page_getSelectionLimits(page, capabilities, &s, &t, &f, &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6],
+                                     &a[7], &a[8], &a[9]);
+    UE2Page_destroy(page);
     if (e != nullptr) {
       // A page that cannot answer ends the visit as it stands.
       UE2Error_destroy(e);

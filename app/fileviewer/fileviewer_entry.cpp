@@ -13,6 +13,7 @@
 #include "app/fileviewer/fileviewer_events.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_widgets.h"
+#include "app/fileviewer/page_selector.h"
 #include "app/simple/simple_lib.h"
 #include "ui/controls/simplelib_api.h"
 #include "libraries/core/app_event.h"
@@ -557,6 +558,11 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
 
 } // namespace
 
+void pageSelectorDismissed(UE2PageSelector *, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app != nullptr && app->application != nullptr) UE2FileViewerApp_focusFileviewer(app->application);
+}
+
 UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *application, UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   app->client = client;
@@ -571,6 +577,13 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     e = buildWindow(app);
   }
   if (e == nullptr) e = UE2FileViewerApp_createLozenges(app);
+  if (e == nullptr)
+    e = UE2PageSelector_create(client, application, (UE2Window *)app->mainWindow, app->fileViewer, 2,
+                               pageSelectorDismissed, app, &app->pageSelector);
+  // Placed over the document area the layout pass found.
+  if (e == nullptr) e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->documentAreaY);
+  if (e == nullptr)
+    e = UE2PageSelector_setDimensions(app->pageSelector, app->documentAreaWidth, app->documentAreaHeight);
   if (e == nullptr) UE2FileViewerExplorer_initialise(app);
   if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);
   // A document the host asked for before the window was built opens now.
@@ -595,6 +608,8 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
   UE2FileViewerApp_destroyChrome(app);
   UE2FileViewerApp_destroyLozenges(app);
+  UE2PageSelector_destroy(app->pageSelector);
+  app->pageSelector = nullptr;
   UE2FileViewerExplorer_destroy(app);
   UE2FileViewerExplorer_finalise(app);
   UE2FileViewerApp_finaliseWidgets(app);

@@ -56,6 +56,7 @@ void hideDone(uintptr_t, uintptr_t handle, uintptr_t status, void *data) {
   if (l->hideAnimation == nullptr || (uintptr_t)l->hideAnimation != handle) return;
   UE2Animation_destroy(l->hideAnimation);
   l->hideAnimation = nullptr;
+  lozengeDrop(UE2Panel_setVisible(l->panel, 0));
   if (l->hiddenOp != nullptr) lozengeDrop(l->hiddenOp(l->application, l->reference, 0));
 }
 
@@ -75,7 +76,8 @@ UE2Error *showLozenge(UE2Application *application, UE2FileViewerLozenge **refere
   if (l->showAnimation != nullptr) return nullptr;
   endAnimation(&l->hideAnimation);
   uint8_t alpha = 0;
-  UE2Error *e = UE2Panel_getAlpha(l->panel, &alpha);
+  UE2Error *e = UE2Panel_setVisible(l->panel, 1);
+  if (e == nullptr) e = UE2Panel_getAlpha(l->panel, &alpha);
   if (e == nullptr && l->aboveControl != nullptr) e = UE2Panel_positionAbove(l->panel, l->aboveControl);
   if (e == nullptr && l->belowControl != nullptr) e = UE2Control_positionBelow((UE2Control *)l->panel, l->belowControl);
   UE2Animation *sequence = nullptr, *delay = nullptr;
@@ -123,6 +125,7 @@ UE2Error *hideLozenge(UE2Application *application, int animate, UE2FileViewerLoz
   endAnimation(&l->hideAnimation);
   endAnimation(&l->showAnimation);
   UE2Error *e = UE2Panel_setAlpha(l->panel, 0);
+  if (e == nullptr) e = UE2Panel_setVisible(l->panel, 0);
   if (e == nullptr && l->hiddenOp != nullptr) e = l->hiddenOp(application, reference, 0);
   return e;
 }
@@ -168,11 +171,18 @@ UE2Error *UE2FileViewerLozenge_create(UE2Application *application, UE2Panel *par
   if (e == nullptr) e = UE2FileViewer_modelSize(application, panelName, &modelWidth, &modelHeight);
   if (e == nullptr && modelHeight > 0) e = UE2Panel_setDimensions(l->panel, modelWidth, modelHeight);
   if (e == nullptr) e = UE2Panel_setBackgroundProperties(l->panel, 1, LozengeColour, 2, LozengeAlpha, 0);
-  // A lozenge is hidden until it is shown.
+  // A lozenge is hidden until it is shown; hidden, it is out of the way of
+  // the pointer too.
   if (e == nullptr) e = UE2Panel_setAlpha(l->panel, 0);
+  // It only tells: touches go through it to the document and the top strip.
+  if (e == nullptr) e = UE2Panel_setInteractionStyle(l->panel, 0);
+  if (e == nullptr) e = UE2Panel_setVisible(l->panel, 0);
   if (e == nullptr && parentPanel != nullptr) e = UE2Panel_addControl(parentPanel, (UE2Control *)l->panel);
   if (e == nullptr) e = UE2Label_create(application, big ? "lozenge-label-big" : "lozenge-label", 0, 0, 0, &l->label);
   if (e == nullptr) e = UE2Panel_addControl(l->panel, (UE2Control *)l->label);
+  // The text stands on the panel's face.
+  if (e == nullptr) e = UE2Label_setBackgroundProperties(l->label, 2, 0, 0);
+  if (e == nullptr) e = UE2Label_setInteractionStyle(l->label, 0);
   if (e == nullptr) e = UE2Label_addPercentageConstraint(l->label, 8, 100);
   if (e == nullptr) e = UE2Label_addPercentageConstraint(l->label, 5, 100);
   // The margin and offset of the placements are the size of a model panel.

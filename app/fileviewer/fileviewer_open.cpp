@@ -8,6 +8,7 @@
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/page_selector.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/alien_services.h"
@@ -390,6 +391,7 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
                                    1000));
   app->currentPage = (int)current;
   app->pageCount = (int)count;
+  drop(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
   UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
 }
 
@@ -401,7 +403,10 @@ void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, u
   app->currentZoom = (uint32_t)zoom;
   UE2FileviewerTouchscreen_setZoomLevels(app->touchscreen, (int32_t)minimum, (int32_t)zoom, (int32_t)maximum);
   // The pages follow the grid's zoom once a zoom has ended.
-  if (kind == 0x10006) DocumentView_relayPages(app->documentView);
+  if (kind == 0x10006) {
+    DocumentView_relayPages(app->documentView);
+    traceNumber("FileViewer: zoom %x\n", (int)zoom);
+  }
 }
 
 void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, uintptr_t flags, void *) {

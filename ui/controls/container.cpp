@@ -129,7 +129,7 @@ int UIControl_Container_Internal_removeByIndex(UIControl_Control *c, int index) 
 
 int UIControl_Container_Internal_replace(UIControl_Control *c, int index,
                                          UIControl_Control *child) {
-  if (Collection_contains(K(c)->children, child))
+  if (child && Collection_contains(K(c)->children, child))
     return 0;
   UIControl_Container_onChange(c, UIControl_Change_Order);
   void *old = nullptr;

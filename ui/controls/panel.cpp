@@ -366,12 +366,12 @@ int UIControl_Panel_Internal_removeByIndex(UIControl_Control *c, int index) {
 int UIControl_Panel_Internal_replace(UIControl_Control *c, int index, UIControl_Control *child) {
   UIControl_Panel *p = P(c);
   // A control that already is a child is refused before anything moves.
-  if (index < 0 || index >= childCount(p) || !child ||
-      Collection_contains(p->container.children, child))
+  // A null child leaves an empty place.
+  if (index < 0 || index >= childCount(p) || (child && Collection_contains(p->container.children, child)))
     return 0;
   UIControl_Control *old = childAt(p, index);
   int wasFocused = old && old == p->focusedChild;
-  int err = UIControl_Panel_Internal_unidispAddControl(p, child);
+  int err = child ? UIControl_Panel_Internal_unidispAddControl(p, child) : 0;
   if (!err && old)
     err = UIControl_Panel_Internal_unidispRemoveControl(p, index, old);
   if (err) {
@@ -380,8 +380,9 @@ int UIControl_Panel_Internal_replace(UIControl_Control *c, int index, UIControl_
   }
   if (!UIControl_Container_Internal_replace(c, index, child))
     return 0;
-  err = applyChildProperties(p, child);
-  if (!err)
+  if (child)
+    err = applyChildProperties(p, child);
+  if (!err && child)
     err = attachFilters(p, child);
   removeFilters(p, old);
   if (wasFocused)

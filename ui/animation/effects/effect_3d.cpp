@@ -309,8 +309,9 @@ int getClientExtent(void *object, UnidispClient *client, Point *origin, Bounding
   E *e = fromManClient(object);
   if (!e->initialised)
     return manager(e) != nullptr ? UnidispManager_getClientExtent(manager(e), client, origin, area) : 0;
-  *origin = e->origin;
-  *area = e->extent;
+  // Either output may be left out, as the other managers allow.
+  if (origin != nullptr) *origin = e->origin;
+  if (area != nullptr) *area = e->extent;
   return 1;
 }
 

@@ -72,6 +72,10 @@ TEST(Effect3D, IdentityReportsTheExtentGrownByOnePixel) {
   EXPECT_EQ(UnidispManager_getClientExtent(r.client, &r.content.base, &o, &x), 1);
   EXPECT_TRUE(same(x, BoundingBox{20, 10, 80, 40}));
   EXPECT_TRUE(r.man.calls.empty());
+  // A caller that wants only the extent leaves the origin out.
+  x = BoundingBox{};
+  EXPECT_EQ(UnidispManager_getClientExtent(r.client, &r.content.base, nullptr, &x), 1);
+  EXPECT_TRUE(same(x, BoundingBox{20, 10, 80, 40}));
 }
 
 TEST(Effect3D, MessageTable) {

@@ -80,6 +80,29 @@ TEST_F(Containers, BadIndexesAndRepeatsChangeNothing) {
     release(x);
 }
 
+TEST_F(Containers, AChildGivesWayToAnEmptyPlaceBesideOthers) {
+  openScreen();
+  UIControl_Panel *p = panel(~0u, 0, 0, 100, 100);
+  UIControl_Control *a = leaf(~0u, 0, 0, 10, 10), *b = leaf(~0u, 0, 0, 10, 10);
+  ASSERT_EQ(UIControl_Container_add(C(p), a), 0);
+  ASSERT_EQ(UIControl_Container_add(C(p), nullptr), 0);
+  ASSERT_EQ(UIControl_Container_add(C(p), b), 0);
+  // Emptying a place while another place is empty already.
+  EXPECT_EQ(UIControl_Container_replace(C(p), 2, nullptr), 1);
+  EXPECT_EQ(UIControl_Container_get(C(p), 2), nullptr);
+  EXPECT_EQ(b->object.parent, nullptr);
+  EXPECT_EQ(UIControl_Container_replace(C(p), 0, nullptr), 1);
+  EXPECT_EQ(UIControl_Container_getCount(C(p)), 3);
+  // The child comes back into an empty place; it is refused twice.
+  EXPECT_EQ(UIControl_Container_replace(C(p), 1, a), 1);
+  EXPECT_EQ(UIControl_Container_replace(C(p), 2, a), 0);
+  EXPECT_EQ(UIControl_Container_get(C(p), 1), a);
+  EXPECT_EQ(a->object.parent, &C(p)->object);
+  UIControl_Container_clear(C(p));
+  for (UIControl_Control *x : {a, b, C(p)})
+    release(x);
+}
+
 TEST_F(Containers, ChildCountsStopAt65535) {
   openScreen();
   UIControl_Panel *p = panel(~0u, 0, 0, 100, 100);
