@@ -10,16 +10,19 @@
 //
 // With the file viewer running, a redraw answers the event script's "wait
 // idle" as idle once the application has no open under way, no busy
-// reason, no dialog moving and no top-bar slide running or waiting, and a
-// few redraws have passed so. With
+// reason, no dialog moving, no top-bar slide running or waiting and no
+// lozenge on screen, and a few redraws have passed so. With
 // KELDA_START_EDITED set, the first document that settles counts as edited
 // (as an edit in it would make it).
 #include <stdlib.h>
+#include <time.h>
 
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_lozenge.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/alien_services.h"
@@ -61,8 +64,29 @@ long lastTicket = 0;
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   if (app == nullptr || app->documentView == nullptr) return false;
+  // A lozenge fading in, shown or fading out is still on its way off.
+  auto still = [](const UE2FileViewerLozenge *l) {
+    return l != nullptr && (l->showAnimation != nullptr || l->hideAnimation != nullptr);
+  };
   return !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
-         app->topBarAnimation == nullptr && app->autoHideDelay == nullptr;
+         app->topBarAnimation == nullptr && app->autoHideDelay == nullptr && !still(app->titleLozenge) &&
+         !still(app->pageLozenge);
+}
+
+// With KELDA_START_FRAME_COST set, each wait's idle report also tells the
+// frames shown so far, the process's processor time and the longest wait
+// between two frames since the report before: "Start: idle <frames> frames
+// <cpu-us> cpu-us <gap-us> gap-us". The difference between two reports is
+// the cost of what ran between them.
+void reportFrameCost(Quarel_Context *core) {
+  if (getenv("KELDA_START_FRAME_COST") == nullptr) return;
+  Alien_Context *ac = core->alienContext;
+  timespec cpu = {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  char line[128];
+  usnprintfchar(line, sizeof line, "Start: idle %ld frames %ld cpu-us %ld gap-us\n", (long)Tablet_MemoryScreen_frames(ac),
+                (long)(cpu.tv_sec * 1000000 + cpu.tv_nsec / 1000), (long)Tablet_MemoryScreen_longestGap(ac, 1));
+  AlienDebug_output(line);
 }
 
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
@@ -82,6 +106,7 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
       AlienDebug_output("Start: edited\n");
     }
   }
+  if (quietRedraws == 10) reportFrameCost(core);
   if (quietRedraws >= 10) TabletPlatform_reportIdle(ticket);
   else TabletPlatform_reportBusy(ticket);
   return result;

@@ -250,12 +250,15 @@ UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Panel_setBackgroundProperties(app->topBarPanel, 1, TopBarColour, 2, 235, 0);
   if (e == nullptr) e = UE2Label_create(application, nullptr, 41, 0, 0, &app->topBarTitle);
   if (e == nullptr) e = UE2Label_setDimensions(app->topBarTitle, app->screenWidth, TopBarHeight);
+  if (e == nullptr) e = UE2Label_setBackgroundProperties(app->topBarTitle, 1, TopBarColour, 2, 255, 0);
   if (e == nullptr) e = UE2Label_setTextProperties(app->topBarTitle, 1, TitleColour, 3, 1, 0);
   if (e == nullptr) e = UE2Panel_addControl(app->topBarPanel, (UE2Control *)app->topBarTitle);
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 42, 0, 0, &app->dropDownPanel);
   if (e == nullptr) e = UE2Panel_setName(app->dropDownPanel, "topbar-dialogPanelDropDown");
-  // The strip only holds drop-down dialogs: clear where it holds none.
+  // The strip only holds drop-down dialogs, and none are placed in it yet:
+  // hidden, it neither shows nor takes the document's touches.
   if (e == nullptr) e = UE2Panel_setBackgroundProperties(app->dropDownPanel, 1, 0, 2, 0, 0);
+  if (e == nullptr) e = UE2Panel_setVisible(app->dropDownPanel, 0);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->dropDownPanel);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->topBarPanel);
   if (e == nullptr)

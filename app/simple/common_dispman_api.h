@@ -97,8 +97,6 @@ void CommonDispman_opaqueCachePanAll(CommonDispman *f, int dx, int dy);
 void CommonDispman_opaqueCacheSetTransform(CommonDispman *f, const Wasp_Transform *t, int commit);
 void CommonDispman_opaqueCacheRedraw(CommonDispman *f);
 void CommonDispman_getClipContentBox(CommonDispman *f, BoundingBox *box);
-// The page under a point and the point inside it: page, xInPage and
-// yInPage are the addresses of int32_t results (the page is -1 for none).
 void CommonDispman_getPageAtPosition(CommonDispman *f, intptr_t x, intptr_t y, intptr_t page,
                                      intptr_t xInPage, intptr_t yInPage);
 void CommonDispman_motionTrackingEnable(CommonDispman *f, int on);

@@ -62,8 +62,7 @@ void checkLimits(SimpleDocument *doc) {
   int count = 0;
   if (AppSimple_getPageCount(doc, &count) != 0 || count < 2) return;
   int W = SimpleScreen_width(lib->screen), H = SimpleScreen_height(lib->screen);
-  // The display manager writes the page and the point in it as 32-bit ints.
-  int32_t page = -1, x = 0, y = 0;
+  intptr_t page = -1, x = 0, y = 0;
   CommonDispman_getPageAtPosition(lib->dispman, W / 2, H / 2, (intptr_t)&page, (intptr_t)&x, (intptr_t)&y);
   if (page >= count) CommonDispman_getPageAtPosition(lib->dispman, 0, H / 2, (intptr_t)&page, (intptr_t)&x, (intptr_t)&y);
   if (page < 0 || page >= count || page == doc->currentPage) return;
