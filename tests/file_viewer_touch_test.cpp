@@ -50,6 +50,17 @@ Box contentBox(const OpenHarness_Image &image, int y0, int y1) {
   return b;
 }
 
+// The run of what is not surround along row y through x: the page there.
+Box pageAcross(const OpenHarness_Image &image, int x, int y) {
+  Box b;
+  auto page = [&](int px) { return !OpenHarness_nearColour(image.at(px, y), Surround); };
+  if (!page(x)) return b;
+  b.x0 = b.x1 = x, b.y0 = b.y1 = y;
+  while (b.x0 > 0 && page(b.x0 - 1)) b.x0--;
+  while (b.x1 + 1 < image.width && page(b.x1 + 1)) b.x1++;
+  return b;
+}
+
 // The runs of blank paper at least a fifth of the screen wide along row
 // y (in the pages' top margin): how many pages stand side by side there
 // (their outlines part them).
@@ -186,7 +197,7 @@ TEST_F(FileViewerTouch, APinchFrom100To200PixelsGrowsTheViewAboutItsCentre) {
   EXPECT_GT(ratio, 1.3) << r.out;
   OpenHarness_Image before = shot("shown.png"), after = shot("pinched.png");
   // The page's columns of paper across the row of the fingers.
-  Box page = contentBox(before, 420, 420), grown = contentBox(after, 420, 420);
+  Box page = pageAcross(before, 512, 420), grown = pageAcross(after, 512, 420);
   ASSERT_FALSE(page.empty());
   ASSERT_FALSE(grown.empty());
   EXPECT_NEAR((double)grown.width() / page.width(), ratio, 0.03);
@@ -238,9 +249,8 @@ TEST_F(FileViewerTouch, ATurnReLaysEveryControl) {
     // centred.
     for (int x : {2, image->width / 2, image->width - 3})
       EXPECT_TRUE(OpenHarness_nearColour(image->at(x, TopBarHeight - 6), TopBar)) << x << " of " << image->width;
-    Box page = contentBox(*image, TopBarHeight, image->height - 1);
+    Box page = pageAcross(*image, image->width / 2, TopBarHeight + 4); // the page's blank top margin
     ASSERT_FALSE(page.empty());
-    EXPECT_GE(page.y0, TopBarHeight);
     EXPECT_NEAR(page.x0, image->width - 1 - page.x1, 4);
   }
   // The pages go on down the taller screen.
