@@ -318,7 +318,8 @@ TEST_F(OptionGridTest, ExactStyleFitsTheContent) {
 
 namespace {
 
-// Taps as the option panel's mouse handler receives them.
+// Taps as the option panel's mouse handler receives them: inside, outside,
+// on a disabled or hidden option, and the release that ends a drag.
 TEST_F(OptionGridTest, TapsSelectUnlessDisabledOrEndingADrag) {
   run([&] {
     make();
@@ -337,6 +338,9 @@ TEST_F(OptionGridTest, TapsSelectUnlessDisabledOrEndingADrag) {
     ASSERT_EQ(text(OptionGrid_enableOption(grid, 10, 0)), "");
     EXPECT_EQ(tap(50, 40), 0);
     ASSERT_EQ(text(OptionGrid_enableOption(grid, 10, 1)), "");
+    ASSERT_EQ(text(OptionGrid_setVisibleOption(grid, 10, 0)), "");
+    EXPECT_EQ(tap(50, 40), 0);
+    ASSERT_EQ(text(OptionGrid_setVisibleOption(grid, 10, 1)), "");
     // The release that ends a drag does not select; the next tap does.
     ControlEvent_Pointer p = {{50, 40, 0, 0, 0, 0, 0}};
     selected = 0;
