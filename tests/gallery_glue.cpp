@@ -55,6 +55,7 @@ void GalleryUE2Anim_draw(FileViewer_Runtime *rt); // gallery_ue2anim.cpp
 void GalleryTextField_draw(FileViewer_Runtime *rt); // gallery_textfield.cpp
 void GalleryImage_draw(FileViewer_Runtime *rt); // gallery_image.cpp
 void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
+void GalleryBlades_draw(FileViewer_Runtime *rt); // gallery_blades.cpp
 void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
 
 namespace {
@@ -144,6 +145,7 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"textfield", GalleryTextField_draw},
                           {"image", GalleryImage_draw},
                           {"password", GalleryPassword_draw},
+                          {"blades", GalleryBlades_draw},
                           {"overlays", GalleryOverlays_draw}};
 
 void draw() {

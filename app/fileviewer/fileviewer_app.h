@@ -27,6 +27,7 @@ struct DocumentView;
 struct UE2FileViewerDialog;
 struct UE2InputRequest;
 struct UE2FileviewerTouchscreen;
+struct BladeManager;
 
 // One {function, user data} pair through which the application reaches the
 // host; the user data is the record.
@@ -127,6 +128,11 @@ typedef struct UE2FileViewerApp {
   int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
   // Lozenges: the title (type 0) and page-number (type 1) lozenges.
   struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;
+  // Blades and popups: the blade manager.
+  struct BladeManager *bladeManager;
+  // Option grids: the icon border (height of "blade.option.iconBorder") and the shared press glow (a UE2 effect).
+  int iconBorder;
+  void *pressEffect;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */

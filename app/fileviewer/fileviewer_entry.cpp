@@ -12,6 +12,7 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_events.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_widgets.h"
 #include "app/simple/simple_lib.h"
 #include "ui/controls/simplelib_api.h"
 #include "libraries/core/app_event.h"
@@ -521,6 +522,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   }
   if (e == nullptr) e = UE2FileViewerApp_createLozenges(app);
   if (e == nullptr) UE2FileViewerExplorer_initialise(app);
+  if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);
   // A document the host asked for before the window was built opens now.
   if (e == nullptr && app->pendingOpenPath != nullptr) {
     char *pending = app->pendingOpenPath;
@@ -545,6 +547,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerApp_destroyLozenges(app);
   UE2FileViewerExplorer_destroy(app);
   UE2FileViewerExplorer_finalise(app);
+  UE2FileViewerApp_finaliseWidgets(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,
                       &app->enteredPassword};
   for (char **p : strings) {
