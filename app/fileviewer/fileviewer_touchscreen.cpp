@@ -466,9 +466,15 @@ void release(Handler *h, Touch *t) {
     if (h->app != nullptr && h->app->documentView != nullptr) {
       UE2Error *e = DocumentView_getCurrentZoom(h->app->documentView, &z);
       if (e == nullptr) e = DocumentView_getFitZoom(h->app->documentView, nullptr, &fitPage);
-      if (e == nullptr && fitPage != 0)
+      if (e == nullptr && fitPage != 0) {
         drop(UE2FileViewer_setDocumentZoom(h->fileViewer, z > fitPage ? z : fitPage, t->pressX, t->pressY, 0x10006,
                                            0x10001, z < fitPage ? 150 : 0));
+        if (z < fitPage) {
+          char line[64];
+          usnprintfchar(line, sizeof line, "FileViewer: spring back %x to %x\n", (unsigned)z, (unsigned)fitPage);
+          AlienDebug_output(line);
+        }
+      }
       drop(e);
     }
     autoGesture(h, 0x10000);
