@@ -50,6 +50,17 @@ Box contentBox(const OpenHarness_Image &image, int y0, int y1) {
   return b;
 }
 
+// The run of what is not surround along row y through x: the page there.
+Box pageAcross(const OpenHarness_Image &image, int x, int y) {
+  Box b;
+  auto page = [&](int px) { return !OpenHarness_nearColour(image.at(px, y), Surround); };
+  if (!page(x)) return b;
+  b.x0 = b.x1 = x, b.y0 = b.y1 = y;
+  while (b.x0 > 0 && page(b.x0 - 1)) b.x0--;
+  while (b.x1 + 1 < image.width && page(b.x1 + 1)) b.x1++;
+  return b;
+}
+
 // The runs of blank paper at least a fifth of the screen wide along row
 // y (in the pages' top margin): how many pages stand side by side there
 // (their outlines part them).
@@ -186,11 +197,41 @@ TEST_F(FileViewerTouch, APinchFrom100To200PixelsGrowsTheViewAboutItsCentre) {
   EXPECT_GT(ratio, 1.3) << r.out;
   OpenHarness_Image before = shot("shown.png"), after = shot("pinched.png");
   // The page's columns of paper across the row of the fingers.
-  Box page = contentBox(before, 420, 420), grown = contentBox(after, 420, 420);
+  Box page = pageAcross(before, 512, 420), grown = pageAcross(after, 512, 420);
   ASSERT_FALSE(page.empty());
   ASSERT_FALSE(grown.empty());
   EXPECT_NEAR((double)grown.width() / page.width(), ratio, 0.03);
   EXPECT_NEAR((grown.x0 + grown.x1) / 2.0, 512 + ((page.x0 + page.x1) / 2.0 - 512) * ratio, 6);
+}
+
+// Two fingers 200 pixels apart closing to 100 take the view below the
+// whole pages: the pages stand in two columns and, the fingers lifted, the
+// view springs back to the two pages' whole width.
+TEST_F(FileViewerTouch, APinchBelowTheWholePagesSpringsBackToThem) {
+  std::vector<std::string> lines = {at(0, "touch down 0 412 420"), at(50, "touch down 1 612 420")};
+  for (int i = 1, d = 90; d >= 50; i++, d -= 10) {
+    lines.push_back(at(100 * i, "touch move 0 " + std::to_string(512 - d) + " 420"));
+    lines.push_back(at(100 * i + 10, "touch move 1 " + std::to_string(512 + d) + " 420"));
+  }
+  lines.insert(lines.end(), {at(900, "touch up 0 462 420"), at(950, "touch up 1 562 420"), at(950, "wait idle 60000"),
+                             at(950, "screenshot %s/sprung.png")});
+  ViewerRun r = run(lines);
+  ASSERT_TRUE(clean(r)) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  EXPECT_NE(r.out.find("FileViewer: columns 2"), std::string::npos) << r.out;
+  std::vector<std::string> sprang = OpenHarness_linesWith(r.out, {"FileViewer: spring back "});
+  ASSERT_EQ(sprang.size(), 1u) << r.out;
+  unsigned from = 0, to = 0;
+  ASSERT_EQ(sscanf(sprang[0].c_str(), "FileViewer: spring back %x to %x", &from, &to), 2);
+  EXPECT_LT(from, to);
+  std::vector<long> z = zooms(r.out);
+  ASSERT_FALSE(z.empty());
+  EXPECT_EQ(z.back(), (long)to);
+  OpenHarness_Image sprung = shot("sprung.png");
+  Box pages = contentBox(sprung, 0, sprung.height - 1);
+  ASSERT_FALSE(pages.empty());
+  EXPECT_EQ(pagesAcross(sprung, pages.y0 + 12), 2);
+  EXPECT_GE(pages.width(), sprung.width * 9 / 10);
 }
 
 // A finger held still shows the zoom indicator beside it; dragged down it
@@ -238,9 +279,8 @@ TEST_F(FileViewerTouch, ATurnReLaysEveryControl) {
     // centred.
     for (int x : {2, image->width / 2, image->width - 3})
       EXPECT_TRUE(OpenHarness_nearColour(image->at(x, TopBarHeight - 6), TopBar)) << x << " of " << image->width;
-    Box page = contentBox(*image, TopBarHeight, image->height - 1);
+    Box page = pageAcross(*image, image->width / 2, TopBarHeight + 4); // the page's blank top margin
     ASSERT_FALSE(page.empty());
-    EXPECT_GE(page.y0, TopBarHeight);
     EXPECT_NEAR(page.x0, image->width - 1 - page.x1, 4);
   }
   // The pages go on down the taller screen.

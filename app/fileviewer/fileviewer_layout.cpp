@@ -236,7 +236,7 @@ void resizeHandler(UE2ClientContext *, UE2Application *application, int32_t, int
 
 } // namespace
 
-UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
+UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
   if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
   UE2Application *application = app->application;
   UE2Window *window = (UE2Window *)app->mainWindow;
@@ -261,6 +261,13 @@ UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Panel_setVisible(app->dropDownPanel, 0);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->dropDownPanel);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->topBarPanel);
+  return e;
+}
+
+UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
+  if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
+  UE2Application *application = app->application;
+  UE2Error *e = UE2FileViewerApp_buildTopBar(app);
   if (e == nullptr)
     e = UE2FileviewerTouchscreen_initialise(app->fileViewer, app->engineContext, app, &app->touchscreen);
   if (e == nullptr && !app->hasMenuButton)
