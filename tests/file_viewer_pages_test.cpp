@@ -114,7 +114,9 @@ TEST_P(FileViewerPages, ThePageGridShowsThePagesContent) {
   std::string shotPath = (folder / "shown.png").string();
   {
     std::ofstream out(folder / "script");
-    out << "0 wait idle 120000\n0 screenshot " << shotPath << "\n0 wait idle 60000\n0 exit\n";
+    // Settled, and the title lozenge shown for five seconds from the load's
+    // start (over the page's top once the top bar has hidden) gone.
+    out << "0 wait idle 120000\n10000 screenshot " << shotPath << "\n10000 wait idle 60000\n10000 exit\n";
   }
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(), file},
                                  {"KELDA_DIRECTORY=" + documents.string(),

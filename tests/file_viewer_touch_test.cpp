@@ -204,6 +204,36 @@ TEST_F(FileViewerTouch, APinchFrom100To200PixelsGrowsTheViewAboutItsCentre) {
   EXPECT_NEAR((grown.x0 + grown.x1) / 2.0, 512 + ((page.x0 + page.x1) / 2.0 - 512) * ratio, 6);
 }
 
+// Two fingers 200 pixels apart closing to 100 take the view below the
+// whole pages: the pages stand in two columns and, the fingers lifted, the
+// view springs back to the two pages' whole width.
+TEST_F(FileViewerTouch, APinchBelowTheWholePagesSpringsBackToThem) {
+  std::vector<std::string> lines = {at(0, "touch down 0 412 420"), at(50, "touch down 1 612 420")};
+  for (int i = 1, d = 90; d >= 50; i++, d -= 10) {
+    lines.push_back(at(100 * i, "touch move 0 " + std::to_string(512 - d) + " 420"));
+    lines.push_back(at(100 * i + 10, "touch move 1 " + std::to_string(512 + d) + " 420"));
+  }
+  lines.insert(lines.end(), {at(900, "touch up 0 462 420"), at(950, "touch up 1 562 420"), at(950, "wait idle 60000"),
+                             at(950, "screenshot %s/sprung.png")});
+  ViewerRun r = run(lines);
+  ASSERT_TRUE(clean(r)) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  EXPECT_NE(r.out.find("FileViewer: columns 2"), std::string::npos) << r.out;
+  std::vector<std::string> sprang = OpenHarness_linesWith(r.out, {"FileViewer: spring back "});
+  ASSERT_EQ(sprang.size(), 1u) << r.out;
+  unsigned from = 0, to = 0;
+  ASSERT_EQ(sscanf(sprang[0].c_str(), "FileViewer: spring back %x to %x", &from, &to), 2);
+  EXPECT_LT(from, to);
+  std::vector<long> z = zooms(r.out);
+  ASSERT_FALSE(z.empty());
+  EXPECT_EQ(z.back(), (long)to);
+  OpenHarness_Image sprung = shot("sprung.png");
+  Box pages = contentBox(sprung, 0, sprung.height - 1);
+  ASSERT_FALSE(pages.empty());
+  EXPECT_EQ(pagesAcross(sprung, pages.y0 + 12), 2);
+  EXPECT_GE(pages.width(), sprung.width * 9 / 10);
+}
+
 // A finger held still shows the zoom indicator beside it; dragged down it
 // zooms out until the pages stand in columns; released below the whole
 // pages, the view springs back to them (still in columns).

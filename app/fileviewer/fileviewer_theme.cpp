@@ -27,3 +27,14 @@ UE2Error *UE2FileViewer_modelSize(UE2Application *application, const char *name,
   *height = modelNumber(application, name, "height");
   return nullptr;
 }
+
+UE2Error *UE2FileViewer_modelPosition(UE2Application *application, const char *name, int32_t *x, int32_t *y) {
+  if (x != nullptr) *x = 0;
+  if (y != nullptr) *y = 0;
+  if (application == nullptr || name == nullptr || x == nullptr || y == nullptr)
+    return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003,
+                           "UE2FileViewer_modelPosition invalid params", nullptr);
+  *x = modelNumber(application, name, "x");
+  *y = modelNumber(application, name, "y");
+  return nullptr;
+}

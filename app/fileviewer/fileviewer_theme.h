@@ -14,3 +14,7 @@ struct UE2Error;
 // only for missing arguments.
 struct UE2Error *UE2FileViewer_modelSize(struct UE2Application *application, const char *name, int32_t *width,
                                          int32_t *height);
+// The x and y the model gives the named panel, as above (0 for a number it
+// does not give).
+struct UE2Error *UE2FileViewer_modelPosition(struct UE2Application *application, const char *name, int32_t *x,
+                                             int32_t *y);

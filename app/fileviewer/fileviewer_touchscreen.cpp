@@ -9,6 +9,7 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/fileviewer_theme.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
@@ -466,9 +467,15 @@ void release(Handler *h, Touch *t) {
     if (h->app != nullptr && h->app->documentView != nullptr) {
       UE2Error *e = DocumentView_getCurrentZoom(h->app->documentView, &z);
       if (e == nullptr) e = DocumentView_getFitZoom(h->app->documentView, nullptr, &fitPage);
-      if (e == nullptr && fitPage != 0)
+      if (e == nullptr && fitPage != 0) {
         drop(UE2FileViewer_setDocumentZoom(h->fileViewer, z > fitPage ? z : fitPage, t->pressX, t->pressY, 0x10006,
                                            0x10001, z < fitPage ? 150 : 0));
+        if (z < fitPage) {
+          char line[64];
+          usnprintfchar(line, sizeof line, "FileViewer: spring back %x to %x\n", (unsigned)z, (unsigned)fitPage);
+          AlienDebug_output(line);
+        }
+      }
       drop(e);
     }
     autoGesture(h, 0x10000);
@@ -522,19 +529,13 @@ void UE2FileviewerTouchscreen_removeOnClick(Handler *handler, UE2FileviewerTouch
 
 namespace {
 
-// A number of the theme read as a dummy panel's position; the default
-// stays when the theme has no such panel.
+// A number pair of the theme: the position the model gives a named panel;
+// the default stays where the model gives none.
 void themePosition(Handler *h, const char *name, int32_t *x, int32_t *y) {
-  UE2Panel *panel = nullptr;
-  UE2Error *e = UE2Panel_create(h->app->application, name, 0, 0, 0, &panel);
   int32_t px = 0, py = 0;
-  if (e == nullptr) e = UE2Panel_getPosition(panel, &px, &py);
-  if (e == nullptr && (px != 0 || py != 0)) {
-    if (x != nullptr) *x = px;
-    if (y != nullptr) *y = py;
-  }
-  drop(e);
-  if (panel != nullptr) UE2Panel_destroy(panel);
+  drop(UE2FileViewer_modelPosition(h->app->application, name, &px, &py));
+  if (x != nullptr && px != 0) *x = px;
+  if (y != nullptr && py != 0) *y = py;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_chrome.h"
+#include "app/fileviewer/fileviewer_theme.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_class.h"
@@ -130,6 +131,19 @@ protected:
   uint32_t now = 0;
   UE2FileViewerApp record = {};
 };
+
+TEST_F(Chrome, TheModelGivesTheCaretsThemeNumbers) {
+  const struct {
+    const char *name;
+    int32_t x, y;
+  } rows[] = {{"panel.caretOffsetDragDistance", 0, 40}, {"panel.caretPanMargin", 10, 10}, {"panel.no-such-panel", 0, 0}};
+  for (const auto &r : rows) {
+    int32_t x = -1, y = -1;
+    run([&] { EXPECT_EQ(UE2FileViewer_modelPosition(app, r.name, &x, &y), nullptr); });
+    EXPECT_EQ(x, r.x) << r.name;
+    EXPECT_EQ(y, r.y) << r.name;
+  }
+}
 
 TEST_F(Chrome, TheLayoutGivesTheDocumentWhatTheBarLeaves) {
   const struct {

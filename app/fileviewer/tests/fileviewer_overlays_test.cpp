@@ -1,6 +1,7 @@
 // What the viewer draws over the document, on real controls with the
 // animation engine on a clock the test steps: the lozenges' fades, big
-// lozenges that go once hidden and the placements; the scrollbar's
+// lozenges that go once hidden, the placements and the travel with the top
+// bar; the scrollbar's
 // geometry, its show and its delayed fade; the page dots' layout and
 // highlight; and the theme numbers the file viewer's UI model gives.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/fileviewer_theme.h"
 #include "app/fileviewer/page_indicator.h"
@@ -354,6 +356,49 @@ TEST_F(Overlays, TheApplicationsLozengesShowTheTitleAndThePage) {
   on([&] { UE2FileViewerApp_destroyLozenges(&record); });
   EXPECT_EQ(record.titleLozenge, nullptr);
   EXPECT_EQ(record.pageLozenge, nullptr);
+}
+
+// The application's lozenges stand under the top bar and travel with it:
+// up by the bar's height when it hides, down when it shows, and where the
+// bar leaves them at rest even when a slide turns back half-way.
+TEST_F(Overlays, TheApplicationsLozengesTravelWithTheTopBar) {
+  UE2Window *window = nullptr;
+  on([&] { ASSERT_EQ(UE2Window_create(app, nullptr, 2, 0, 0, &window), nullptr); });
+  record.mainWindow = (UE2Control *)window;
+  on([&] {
+    ASSERT_EQ(UE2FileViewerApp_buildTopBar(&record), nullptr);
+    ASSERT_EQ(positionControls(&record, 1), nullptr);
+    ASSERT_EQ(UE2FileViewerApp_createLozenges(&record), nullptr);
+  });
+  const int32_t bar = UE2FileViewerApp_topBarHeight(&record), offset = 10;
+  ASSERT_GT(bar, 0);
+  auto tops = [&] {
+    int32_t x = 0, page = 0, title = 0;
+    on([&] {
+      EXPECT_EQ(UE2FileViewerLozenge_getPosition(record.pageLozenge, &x, &page), nullptr);
+      EXPECT_EQ(UE2FileViewerLozenge_getPosition(record.titleLozenge, &x, &title), nullptr);
+    });
+    EXPECT_EQ(page, title);
+    return page;
+  };
+  EXPECT_EQ(tops(), offset + bar);
+  on([&] { EXPECT_EQ(UE2FileViewerApp_toggleTopBar(&record, 300), nullptr); });
+  after(400);
+  EXPECT_EQ(tops(), offset);
+  // Shown again, and hidden once more half-way down.
+  on([&] { EXPECT_EQ(UE2FileViewerApp_toggleTopBar(&record, 300), nullptr); });
+  after(150);
+  // (The showing slide's easing may carry it past its end for a while.)
+  EXPECT_GT(tops(), offset);
+  on([&] { EXPECT_EQ(animateTopBar(&record, 0, 300), nullptr); });
+  after(400);
+  EXPECT_EQ(tops(), offset);
+  on([&] {
+    UE2FileViewerApp_destroyLozenges(&record);
+    UE2FileViewerApp_destroyChrome(&record);
+    UE2Window_destroy(window);
+  });
+  record.mainWindow = nullptr;
 }
 
 /* ---- scrollbar ---- */
