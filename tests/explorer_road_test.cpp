@@ -232,7 +232,8 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
   EXPECT_TRUE(sameLeftOf(back, folderShot, l.gridX + l.gridW));
   EXPECT_TRUE(sameLeftOf(home2, home, l.gridX + l.gridW));
   // The templates: the six blank documents in cells of the thumbnail item,
-  // each with the grey frame of a picture not yet made.
+  // each showing its preview (a light page), or the grey frame where the
+  // templates package has none.
   {
     int w = 0, h = 0;
     std::ifstream in(std::string(KELDA_SOURCE_DIR) + "/app/explorer/resources/model/explorer-standard.rsc");
@@ -242,8 +243,9 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
     for (int i = 0; i < 7; i++) {
       int x = l.gridX + (i % columns) * (cw + l.sepX) + cw / 2;
       int y = l.buttonBarHeight + l.gridY + (i / columns) * (h + l.sepY) + h / 2;
+      uint32_t c = templates.at(x, y - 40);
       if (i < 6)
-        EXPECT_TRUE(OpenHarness_nearColour(templates.at(x, y - 40), 0x777777)) << i << std::hex << " " << templates.at(x, y - 40);
+        EXPECT_TRUE(OpenHarness_nearColour(c, 0x777777) || (c & 0xFF) > 0xC0) << i << std::hex << " " << c;
       else
         EXPECT_TRUE(OpenHarness_nearColour(templates.at(x, y - 40), Background)) << i;
     }
