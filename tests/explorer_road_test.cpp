@@ -286,3 +286,30 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
 }
 
 } // namespace
+
+namespace {
+
+// A readable "file://localhost/visualexplorer.rsc" replaces the explorer's
+// own resource file: its root panel's colour is what the screen shows.
+TEST_F(ExplorerRoad, ALocalResourceFileOverridesTheExplorersOwn) {
+  std::ifstream in(std::string(KELDA_SOURCE_DIR) + "/app/explorer/resources/model/explorer-standard.rsc");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t at = text.find("0x26292C");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 8, "0x6A2040");
+  std::ofstream(root / "visualexplorer.rsc") << text;
+  std::ofstream script(folder / "script");
+  script << "1 wait idle 30000\n1 screenshot " << (folder / "home.png").string() << "\n2 exit\n";
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                  "KELDA_DIRECTORY=" + root.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image home;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "home.png").string(), &home)) << run.out;
+  EXPECT_TRUE(OpenHarness_nearColour(home.at(1020, 700), 0x6A2040)) << std::hex << home.at(1020, 700);
+}
+
+} // namespace
