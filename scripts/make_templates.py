@@ -9,8 +9,9 @@ Every template is written here from plain XML text (Office Open XML: a
 word-processing document of N pages, a presentation of N slides, a
 workbook of N sheets); each preview "<name>.png" is a small picture drawn
 with simple shapes: a page with a coloured band, a title bar and lines.
-The blank documents of the older binary formats (.doc, .ppt, .xls) are
-not made here.
+The blanks of the older binary formats (.doc, .ppt, .xls) are compound
+files written here too: one empty paragraph, ten empty slides on a plain
+master, three empty sheets.
 """
 import os
 import struct
@@ -36,8 +37,8 @@ TEMPLATES = [
     ("spreadsheet-chart-data.xlsx", "xlsx", 3, "Chart data", (40, 140, 70)),
     ("spreadsheet-expense-budget.xlsx", "xlsx", 3, "Expense budget", (120, 140, 40)),
 ]
-# Previews also for the binary blanks, which the view lists.
-PREVIEW_ONLY = [
+# The binary blanks: name, kind of preview, colour.
+BINARY = [
     ("document-office2003.doc", "docx", (40, 90, 170)),
     ("presentation-office2003.ppt", "pptx", (200, 90, 40)),
     ("spreadsheet-office2003.xls", "xlsx", (40, 140, 70)),
@@ -211,6 +212,185 @@ def xlsx(path, sheets, title):
                      ("xl/styles.xml", styles)] + parts)
 
 
+FREE, END, FATSECT = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+
+
+def cfb(streams):
+    """A compound file (version 3, 512-byte sectors) holding the named
+    streams (name -> bytes) in its root storage; every stream is padded
+    to the 4096-byte cut-off so that all live in regular sectors."""
+    names = sorted(streams, key=lambda n: (len(n), n.upper()))
+    sectors = []  # lists of 512-byte blocks
+    fat = []
+    starts = {}
+    for n in names:
+        data = streams[n]
+        if len(data) < 4096:
+            data = data + b"\0" * (4096 - len(data))
+        streams[n] = data
+        count = (len(data) + 511) // 512
+        first = len(fat)
+        starts[n] = first
+        for i in range(count):
+            fat.append(first + i + 1 if i < count - 1 else END)
+            sectors.append(data[i * 512:(i + 1) * 512].ljust(512, b"\0"))
+    # Directory: root, then the streams as a chain of right siblings in order.
+    entries = []
+
+    def entry(name, kind, left, right, child, start, size):
+        u = name.encode("utf-16-le") + b"\0\0"
+        return (u.ljust(64, b"\0") + struct.pack("<HBB", len(u), kind, 1) +
+                struct.pack("<III", left, right, child) + b"\0" * 16 + struct.pack("<I", 0) + b"\0" * 16 +
+                struct.pack("<IQ", start, size))
+
+    entries.append(entry("Root Entry", 5, FREE, FREE, 1 if names else FREE, END, 0))
+    for i, n in enumerate(names):
+        right = i + 2 if i + 1 < len(names) else FREE
+        entries.append(entry(n, 2, FREE, right, FREE, starts[n], len(streams[n])))
+    while len(entries) % 4:
+        entries.append(b"\0" * 64 + struct.pack("<HBB", 0, 0, 0) + struct.pack("<III", FREE, FREE, FREE) +
+                       b"\0" * 16 + b"\0" * 4 + b"\0" * 16 + struct.pack("<IQ", 0, 0))
+    dirdata = b"".join(entries)
+    dirfirst = len(fat)
+    dircount = len(dirdata) // 512
+    for i in range(dircount):
+        fat.append(dirfirst + i + 1 if i < dircount - 1 else END)
+        sectors.append(dirdata[i * 512:(i + 1) * 512])
+    # FAT sectors (128 entries each), themselves marked in the FAT.
+    fatcount = 1
+    while (len(fat) + fatcount + 127) // 128 > fatcount:
+        fatcount += 1
+    fatfirst = len(fat)
+    for i in range(fatcount):
+        fat.append(FATSECT)
+    fat += [FREE] * (fatcount * 128 - len(fat))
+    for i in range(fatcount):
+        sectors.append(struct.pack("<128I", *fat[i * 128:(i + 1) * 128]))
+    difat = [fatfirst + i for i in range(fatcount)] + [FREE] * (109 - fatcount)
+    header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 16 + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) +
+              b"\0" * 6 + struct.pack("<IIIIIIIII", 0, fatcount, dirfirst, 0, 4096, END, 0, END, 0) +
+              struct.pack("<109I", *difat))
+    return header + b"".join(sectors)
+
+
+def rec(kind, data=b""):
+    return struct.pack("<HH", kind, len(data)) + data
+
+
+def xls(sheets):
+    """A BIFF8 workbook of empty sheets named Sheet1..."""
+    bof = lambda dt: rec(0x0809, struct.pack("<HHHHII", 0x0600, dt, 0x0DBB, 0x07CC, 0x41, 0x06))
+    fonts = b"".join(rec(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, 0, 0) +
+                         struct.pack("<BB", 5, 1) + "Arial".encode("utf-16-le")) for _ in range(4))
+    xf = lambda style: rec(0x00E0, struct.pack("<HHHBBBBIIH", 0, 0, 0xFFF5 if style else 0x0001, 0x20, 0, 0, 0, 0,
+                                                0, 0x20C0))
+    xfs = b"".join(xf(True) for _ in range(15)) + xf(False)
+    style = rec(0x0293, struct.pack("<HBB", 0x8000, 0, 0xFF))
+    globals_head = (bof(0x0005) + rec(0x0042, struct.pack("<H", 1200)) +
+                    rec(0x003D, struct.pack("<HHHHHHHHH", 0, 0, 0x3000, 0x2000, 0x38, 0, 0, 1, 0x258)) +
+                    fonts + xfs + style)
+    names = ["Sheet%d" % (i + 1) for i in range(sheets)]
+    bound_len = sum(4 + 8 + len(n) for n in names)
+    eof = rec(0x000A)
+    offset = len(globals_head) + bound_len + len(eof)
+    bodies = []
+    for n in names:
+        body = (bof(0x0010) + rec(0x0200, struct.pack("<IIHHH", 0, 0, 0, 0, 0)) +
+                rec(0x023E, struct.pack("<HHHHHHHHH", 0x06B6, 0, 0, 0x40, 0, 0, 0, 0, 0)) + eof)
+        bodies.append(body)
+    bounds = b""
+    for n, body in zip(names, bodies):
+        bounds += rec(0x0085, struct.pack("<IBBBB", offset, 0, 0, len(n), 0) + n.encode("latin-1"))
+        offset += len(body)
+    return cfb({"Workbook": globals_head + bounds + eof + b"".join(bodies)})
+
+
+def doc():
+    """A Word 97 document of one empty paragraph: the FIB, the text at
+    0x400, one character and one paragraph formatting page, and the piece
+    table in the 1Table stream."""
+    text = b"\r"
+    fc_text = 0x400
+    chpx_page, papx_page = 0x600, 0x800  # 512-byte pages of the WordDocument stream
+    end = 0xA00
+    wd = bytearray(end)
+    wd[fc_text:fc_text + len(text)] = text
+    # Character FKP: one run without properties.
+    chp = bytearray(512)
+    struct.pack_into("<II", chp, 0, fc_text, fc_text + len(text))
+    chp[8] = 0
+    chp[511] = 1
+    wd[chpx_page:chpx_page + 512] = chp
+    # Paragraph FKP: one run, its PAPX (istd 0) at word offset 0xF0.
+    pap = bytearray(512)
+    struct.pack_into("<II", pap, 0, fc_text, fc_text + len(text))
+    pap[8] = 0xF0  # bx: offset / 2; 12 bytes of PHE follow (zero)
+    pap[0xF0 * 2:0xF0 * 2 + 4] = bytes([0, 1, 0, 0])  # cb 0, cb' 1: istd 0
+    pap[511] = 1
+    wd[papx_page:papx_page + 512] = pap
+    table = bytearray()
+
+    def put(data):
+        at = len(table)
+        table.extend(data)
+        return at, len(data)
+
+    bte_chpx = put(struct.pack("<III", fc_text, fc_text + len(text), chpx_page // 512))
+    bte_papx = put(struct.pack("<III", fc_text, fc_text + len(text), papx_page // 512))
+    pcd = struct.pack("<HIH", 0, (fc_text * 2) | 0x40000000, 0)
+    plc = struct.pack("<II", 0, len(text)) + pcd
+    clx = put(b"\x02" + struct.pack("<I", len(plc)) + plc)
+    fc_lcb = [0] * (93 * 2)
+    for index, (at, size) in ((12, bte_chpx), (13, bte_papx), (33, clx)):
+        fc_lcb[index * 2] = at
+        fc_lcb[index * 2 + 1] = size
+    lw = [0] * 22
+    lw[0] = end  # cbMac
+    lw[3] = len(text)  # ccpText
+    fib = (struct.pack("<HHHHH", 0xA5EC, 0x00C1, 0, 0x0409, 0) + struct.pack("<H", 0x1200) +
+           struct.pack("<HIBBHH", 0x00BF, 0, 0, 0, 0, 0) + struct.pack("<II", fc_text, fc_text + len(text)) +
+           struct.pack("<H", 14) + b"\0" * 28 + struct.pack("<H", 22) + struct.pack("<22i", *lw) +
+           struct.pack("<H", 93) + struct.pack("<186I", *fc_lcb) + struct.pack("<H", 0))
+    wd[0:len(fib)] = fib
+    return cfb({"WordDocument": bytes(wd), "1Table": bytes(table)})
+
+
+def rh(ver, inst, kind, data):
+    return struct.pack("<HHI", (inst << 4) | ver, kind, len(data)) + data
+
+
+def ppt(slides):
+    """A binary presentation of empty slides on one plain master."""
+    scheme = rh(0, 1, 0x07F0, struct.pack("<8I", 0xFFFFFF, 0x000000, 0x808080, 0x000000, 0xBBE0E3, 0x333399,
+                                               0x009999, 0x99CC00))
+    master_atom = rh(2, 0, 0x03EF, struct.pack("<I8BIIHH", 0, *([0] * 8), 0, 0, 0, 0))
+    master = rh(0xF, 0, 0x03F8, master_atom + scheme)
+    slide_records = []
+    for n in range(slides):
+        atom = rh(2, 0, 0x03EF, struct.pack("<I8BIIHH", 0, *([0] * 8), 0x80000000, 0, 0, 0))
+        slide_records.append(rh(0xF, 0, 0x03EE, atom + scheme))
+    doc_atom = rh(1, 0, 0x03E9, struct.pack("<iiiiiiIIHHBBBB", 5760, 4320, 4320, 5760, 1, 2, 0, 0, 1, 0, 0, 0, 0, 0))
+    masters = rh(0xF, 1, 0x0FF0, rh(0, 0, 0x03F3, struct.pack("<IIiII", 2, 0, 0, 0x80000000, 0)))
+    slide_list = rh(0xF, 0, 0x0FF0, b"".join(rh(0, 0, 0x03F3, struct.pack("<IIiII", 3 + n, 0, 0, 256 + n, 0))
+                                            for n in range(slides)))
+    document = rh(0xF, 0, 0x03E8, doc_atom + masters + slide_list + rh(0, 0, 0x03EA, b""))
+    stream = bytearray()
+    offsets = {}
+    offsets[1] = len(stream); stream += document
+    offsets[2] = len(stream); stream += master
+    for n, s in enumerate(slide_records):
+        offsets[3 + n] = len(stream); stream += s
+    count = 2 + slides
+    directory = struct.pack("<I", 1 | (count << 20)) + b"".join(struct.pack("<I", offsets[i]) for i in range(1, count + 1))
+    dir_at = len(stream)
+    stream += rh(0, 0, 0x1772, directory)
+    edit_at = len(stream)
+    stream += rh(0, 0, 0x0FF5, struct.pack("<IHBBIIIIHH", 256, 0, 0, 3, 0, dir_at, 1, count + 1, 1, 0))
+    user = rh(0, 0, 0x0FF6, struct.pack("<IIIHHBBH", 0x14, 0xE391C05F, edit_at, 0, 0x03F4, 3, 0, 0) +
+              struct.pack("<I", 8))
+    return cfb({"Current User": user, "PowerPoint Document": bytes(stream)})
+
+
 def png(path, width, height, pixels):
     raw = b"".join(b"\x00" + bytes(pixels[y * width * 3:(y + 1) * width * 3]) for y in range(height))
 
@@ -265,8 +445,14 @@ def main(argv):
     for name, kind, pages, title, colour in TEMPLATES:
         makers[kind](os.path.join(folder, name), pages, title)
         preview(os.path.join(folder, os.path.splitext(name)[0] + ".png"), kind, colour, bool(title))
-    for name, kind, colour in PREVIEW_ONLY:
+    for name, kind, colour in BINARY:
         preview(os.path.join(folder, os.path.splitext(name)[0] + ".png"), kind, colour, False)
+    with open(os.path.join(folder, "document-office2003.doc"), "wb") as f:
+        f.write(doc())
+    with open(os.path.join(folder, "spreadsheet-office2003.xls"), "wb") as f:
+        f.write(xls(3))
+    with open(os.path.join(folder, "presentation-office2003.ppt"), "wb") as f:
+        f.write(ppt(10))
     return 0
 
 

@@ -232,8 +232,7 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
   EXPECT_TRUE(sameLeftOf(back, folderShot, l.gridX + l.gridW));
   EXPECT_TRUE(sameLeftOf(home2, home, l.gridX + l.gridW));
   // The templates: the six blank documents in cells of the thumbnail item,
-  // each showing its preview (a light page), or the grey frame where the
-  // templates package has none.
+  // each with its preview from templates.mcf (a light page).
   {
     int w = 0, h = 0;
     std::ifstream in(std::string(KELDA_SOURCE_DIR) + "/app/explorer/resources/model/explorer-standard.rsc");
@@ -245,7 +244,7 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
       int y = l.buttonBarHeight + l.gridY + (i / columns) * (h + l.sepY) + h / 2;
       uint32_t c = templates.at(x, y - 40);
       if (i < 6)
-        EXPECT_TRUE(OpenHarness_nearColour(c, 0x777777) || (c & 0xFF) > 0xC0) << i << std::hex << " " << c;
+        EXPECT_TRUE((c >> 16 & 0xff) >= 0xc0 && (c >> 8 & 0xff) >= 0xc0 && (c & 0xff) >= 0xc0) << i << std::hex << " " << c;
       else
         EXPECT_TRUE(OpenHarness_nearColour(templates.at(x, y - 40), Background)) << i;
     }

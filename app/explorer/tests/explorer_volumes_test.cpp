@@ -305,9 +305,9 @@ TEST_F(ExplorerHomeTest, CloudServicesAreNotLoggedInAndListNothing) {
 
 namespace {
 
-// The project's template script makes every template the view lists (the
-// Office Open XML ones) with the page, slide or sheet count the table
-// gives, and a preview picture for each of the 18.
+// The project's template script makes every template the view lists, with
+// the page, slide or sheet count the table gives, and a preview picture for
+// each of the 18.
 TEST(ExplorerTemplates, TheScriptMakesTheTabledTemplates) {
   char pattern[] = "/tmp/explorer-templates-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -315,8 +315,28 @@ TEST(ExplorerTemplates, TheScriptMakesTheTabledTemplates) {
   ASSERT_EQ(system(("/usr/bin/python3 " KELDA_SOURCE_DIR "/scripts/make_templates.py " + dir).c_str()), 0);
   // Pages, slides or sheets of each made package, counted from its parts.
   std::string script = dir + "/count.py";
-  std::ofstream(script) << "import sys, zipfile, re\n"
+  std::ofstream(script) << "import sys, zipfile, re, struct, olefile\n"
                         << "for n in sys.argv[1:]:\n"
+                        << "    if n.endswith('.xls'):\n"
+                        << "        b = olefile.OleFileIO(n).openstream('Workbook').read(); at = 0; c = 0\n"
+                        << "        while at + 4 <= len(b):\n"
+                        << "            kind, size = struct.unpack_from('<HH', b, at); at += 4 + size\n"
+                        << "            if kind == 0x0A: break\n"
+                        << "            c += kind == 0x85\n"
+                        << "        print(n.split('/')[-1], c); continue\n"
+                        << "    if n.endswith('.ppt'):\n"
+                        << "        b = olefile.OleFileIO(n).openstream('PowerPoint Document').read()\n"
+                        << "        word, kind, size = struct.unpack_from('<HHI', b, 0); at = 8; c = 0\n"
+                        << "        while at + 8 <= 8 + size:\n"
+                        << "            w, k, l = struct.unpack_from('<HHI', b, at)\n"
+                        << "            if k == 0x0FF0 and w >> 4 == 0:\n"
+                        << "                c = l // 28\n"
+                        << "            at += 8 + l\n"
+                        << "        print(n.split('/')[-1], c); continue\n"
+                        << "    if n.endswith('.doc'):\n"
+                        << "        b = olefile.OleFileIO(n).openstream('WordDocument').read()\n"
+                        << "        lo, hi = struct.unpack_from('<II', b, 0x18)\n"
+                        << "        print(n.split('/')[-1], 1 + b[lo:hi].count(b'\\x0c')); continue\n"
                         << "    try:\n"
                         << "        z = zipfile.ZipFile(n)\n"
                         << "    except Exception:\n"
@@ -335,7 +355,6 @@ TEST(ExplorerTemplates, TheScriptMakesTheTabledTemplates) {
     std::string name = VisualExplorer_Template_name(row);
     std::string stem = name.substr(0, name.rfind('.'));
     EXPECT_TRUE(std::filesystem::exists(dir + "/" + stem + ".png")) << stem;
-    if (name.find("office2003") != std::string::npos) continue; // the binary blanks are not made
     args += " " + dir + "/" + name;
     expected.push_back(name + " " +
                        std::to_string(VisualExplorer_Template_pagesInDocument(("x/templates.mcf/" + name).c_str())));

@@ -1,5 +1,5 @@
 // The explorer's templates package: every template the templates view
-// lists that the build makes, and every preview, reads back through the
+// lists, and every preview, reads back through the
 // resource service from "templates.mcf" exactly as the template script
 // wrote it.
 #include <gtest/gtest.h>
@@ -79,8 +79,7 @@ TEST_F(TemplatesPackage, EveryTemplateAndPreviewReadsBack) {
   for (int row = 0; row < 18; row++) {
     std::string name = VisualExplorer_Template_name(row);
     std::string preview = name.substr(0, name.rfind('.')) + ".png";
-    std::vector<std::string> members = {preview};
-    if (name.find("office2003") == std::string::npos) members.push_back(name); // the binary blanks are not made
+    std::vector<std::string> members = {preview, name};
     for (const std::string &m : members) {
       Read r;
       r.url = "res://resource/templates.mcf/" + m;
@@ -88,7 +87,7 @@ TEST_F(TemplatesPackage, EveryTemplateAndPreviewReadsBack) {
       wanted.push_back(slurp(made / m));
     }
   }
-  ASSERT_EQ(reads.size(), 18u + 15u);
+  ASSERT_EQ(reads.size(), 18u + 18u);
   for (Read &r : reads) Pal_Thread_detach(spawn(1, readThread, &r, "reader"));
   ASSERT_FALSE(enter());
   for (size_t i = 0; i < reads.size(); i++) {
