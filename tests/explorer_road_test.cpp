@@ -312,3 +312,36 @@ TEST_F(ExplorerRoad, ALocalResourceFileOverridesTheExplorersOwn) {
 }
 
 } // namespace
+
+namespace {
+
+// A damaged archive cannot be listed: tapping it lands on home.
+TEST_F(ExplorerRoad, ADamagedArchiveFallsBackToHome) {
+  std::ofstream(documents / "damaged.zip") << "PK\x03\x04 this is no archive at all";
+  Layout l = readLayout();
+  int t = 0;
+  std::ofstream script(folder / "script");
+  shot(script, &t, folder / "home.png");
+  touch(script, &t, l.cellX(1), l.cellY(1)); // my documents
+  shot(script, &t, folder / "documents.png");
+  touch(script, &t, l.cellX(1), l.cellY(1)); // damaged.zip, after the Work folder
+  shot(script, &t, folder / "after.png");
+  script << ++t << " exit\n";
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                  "KELDA_DIRECTORY=" + root.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image home, documentsShot, after;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "home.png").string(), &home)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "documents.png").string(), &documentsShot));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "after.png").string(), &after));
+  // My documents listed the folder and the archive; the tap ended on home.
+  EXPECT_TRUE(OpenHarness_nearColour(documentsShot.at(l.cellX(1) + 140, l.cellY(1) - 30), Row));
+  EXPECT_TRUE(OpenHarness_nearColour(documentsShot.at(l.cellX(2) + 140, l.cellY(2) - 30), Background));
+  EXPECT_TRUE(sameLeftOf(after, home, l.gridX + l.gridW));
+}
+
+} // namespace
