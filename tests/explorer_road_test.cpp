@@ -69,7 +69,7 @@ Layout readLayout() {
   EXPECT_TRUE(pair(text, R"(BEGIN;id=2;position=\d+,\d+;size=(\d+),(\d+):grid)", &l.gridW, &h));
   EXPECT_TRUE(pair(text, R"(cellsize=(\d+),(\d+))", &l.cellW, &l.cellH));
   EXPECT_TRUE(pair(text, R"(cellseparation=(\d+),(\d+))", &l.sepX, &l.sepY));
-  EXPECT_TRUE(pair(text, R"(BEGIN;id=1005;position=\d+,\d+;size=(\d+),(\d+):panel)", &l.itemW, &l.itemH));
+  EXPECT_TRUE(pair(text, R"(BEGIN;id=1005;position=\d+,\d+;size=(\d+),(\d+)[;:])", &l.itemW, &l.itemH));
   EXPECT_TRUE(pair(text, R"(BEGIN;id=6;position=\d+,\d+;size=(\d+),(\d+):mathpath)", &w, &l.pathH));
   return l;
 }
@@ -182,7 +182,7 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
   shot(script, &t, folder / "home3.png");
   touch(script, &t, l.cellX(2), l.cellY(2)); // recent documents
   shot(script, &t, folder / "recent.png");
-  touch(script, &t, fx + l.itemW / 2, fy + l.itemH / 3); // the newest document
+  touch(script, &t, fx, fy); // the newest document (the item's origin is its centre)
   shot(script, &t, folder / "document.png");
   script << ++t << " exit\n";
   script.close();
@@ -251,7 +251,7 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
   }
   // Recent documents: the time line's front band holds light picture frames.
   int light = 0;
-  for (int y = fy; y < fy + l.itemH / 2 && y < recent.height; y += 4)
+  for (int y = fy - l.itemH / 2; y < fy + l.itemH / 2 && y < recent.height; y += 4)
     for (int x = 0; x < 1024; x += 4) light += (recent.at(x, y) & 0xFF) > 0xD0;
   EXPECT_GT(light, 50);
 
