@@ -69,7 +69,7 @@ Layout readLayout() {
   EXPECT_TRUE(pair(text, R"(BEGIN;id=2;position=\d+,\d+;size=(\d+),(\d+):grid)", &l.gridW, &h));
   EXPECT_TRUE(pair(text, R"(cellsize=(\d+),(\d+))", &l.cellW, &l.cellH));
   EXPECT_TRUE(pair(text, R"(cellseparation=(\d+),(\d+))", &l.sepX, &l.sepY));
-  EXPECT_TRUE(pair(text, R"(BEGIN;id=1005;position=\d+,\d+;size=(\d+),(\d+):panel)", &l.itemW, &l.itemH));
+  EXPECT_TRUE(pair(text, R"(BEGIN;id=1005;position=\d+,\d+;size=(\d+),(\d+)[;:])", &l.itemW, &l.itemH));
   EXPECT_TRUE(pair(text, R"(BEGIN;id=6;position=\d+,\d+;size=(\d+),(\d+):mathpath)", &w, &l.pathH));
   return l;
 }
@@ -182,7 +182,7 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
   shot(script, &t, folder / "home3.png");
   touch(script, &t, l.cellX(2), l.cellY(2)); // recent documents
   shot(script, &t, folder / "recent.png");
-  touch(script, &t, fx + l.itemW / 2, fy + l.itemH / 3); // the newest document
+  touch(script, &t, fx, fy); // the newest document (the item's origin is its centre)
   shot(script, &t, folder / "document.png");
   script << ++t << " exit\n";
   script.close();
@@ -251,7 +251,7 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
   }
   // Recent documents: the time line's front band holds light picture frames.
   int light = 0;
-  for (int y = fy; y < fy + l.itemH / 2 && y < recent.height; y += 4)
+  for (int y = fy - l.itemH / 2; y < fy + l.itemH / 2 && y < recent.height; y += 4)
     for (int x = 0; x < 1024; x += 4) light += (recent.at(x, y) & 0xFF) > 0xD0;
   EXPECT_GT(light, 50);
 
@@ -282,6 +282,66 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
     EXPECT_NE(rows.find(name), std::string::npos) << name << "\n" << rows;
   std::string recentRows = rows.substr(rows.rfind('['));
   EXPECT_NE(recentRows.find("'" + newest + "'"), std::string::npos) << rows;
+}
+
+} // namespace
+
+namespace {
+
+// A readable "file://localhost/visualexplorer.rsc" replaces the explorer's
+// own resource file: its root panel's colour is what the screen shows.
+TEST_F(ExplorerRoad, ALocalResourceFileOverridesTheExplorersOwn) {
+  std::ifstream in(std::string(KELDA_SOURCE_DIR) + "/app/explorer/resources/model/explorer-standard.rsc");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t at = text.find("0x26292C");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 8, "0x6A2040");
+  std::ofstream(root / "visualexplorer.rsc") << text;
+  std::ofstream script(folder / "script");
+  script << "1 wait idle 30000\n1 screenshot " << (folder / "home.png").string() << "\n2 exit\n";
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                  "KELDA_DIRECTORY=" + root.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image home;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "home.png").string(), &home)) << run.out;
+  EXPECT_TRUE(OpenHarness_nearColour(home.at(1020, 700), 0x6A2040)) << std::hex << home.at(1020, 700);
+}
+
+} // namespace
+
+namespace {
+
+// A damaged archive cannot be listed: tapping it lands on home.
+TEST_F(ExplorerRoad, ADamagedArchiveFallsBackToHome) {
+  std::ofstream(documents / "damaged.zip") << "PK\x03\x04 this is no archive at all";
+  Layout l = readLayout();
+  int t = 0;
+  std::ofstream script(folder / "script");
+  shot(script, &t, folder / "home.png");
+  touch(script, &t, l.cellX(1), l.cellY(1)); // my documents
+  shot(script, &t, folder / "documents.png");
+  touch(script, &t, l.cellX(1), l.cellY(1)); // damaged.zip, after the Work folder
+  shot(script, &t, folder / "after.png");
+  script << ++t << " exit\n";
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                  "KELDA_DIRECTORY=" + root.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image home, documentsShot, after;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "home.png").string(), &home)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "documents.png").string(), &documentsShot));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "after.png").string(), &after));
+  // My documents listed the folder and the archive; the tap ended on home.
+  EXPECT_TRUE(OpenHarness_nearColour(documentsShot.at(l.cellX(1) + 140, l.cellY(1) - 30), Row));
+  EXPECT_TRUE(OpenHarness_nearColour(documentsShot.at(l.cellX(2) + 140, l.cellY(2) - 30), Background));
+  EXPECT_TRUE(sameLeftOf(after, home, l.gridX + l.gridW));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "app/explorer/explorer/visual_explorer_view.h"
 #include "app/explorer/tests/explorer_fixture.h"
 #include "ui/component/ue2/ue2_mem.h"
+#include "ui/ue2/ue2_label.h"
 
 using namespace explorertest;
 
@@ -248,8 +249,33 @@ TEST_F(ExplorerTest, CapabilitiesFollowThePlace) {
     EXPECT_EQ(deleted, 0);
     EXPECT_EQ(number(VisualExplorer_renameFile(x, nullptr, "b")), 8);
     EXPECT_EQ(number(VisualExplorer_copyFile(x, "a", nullptr)), 8);
-    // Without an entry of known height no row counts as visible.
+    // Without a grid no row counts as visible.
     EXPECT_FALSE(VisualExplorer_isInVisibleRange(x, 0));
+  });
+}
+
+TEST_F(ExplorerTest, VisibleRowsAreThoseTheGridHeightHoldsFromTheFirstVisible) {
+  run([&] {
+    record();
+    UE2Grid *g = grid(300, 300);
+    ASSERT_EQ(number(VisualExplorer_Panel_init(x, g, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)),
+              0);
+    UE2Label *entry = nullptr;
+    ASSERT_EQ(number(UE2Label_create(app, nullptr, 1001, 0, 0, &entry)), 0);
+    x->ui.slots = (VisualExplorerSlot *)Pal_Mem_calloc(8, sizeof(VisualExplorerSlot));
+    x->ui.slotCount = x->ui.slotCapacity = 8;
+    x->ui.slots[2].control = &entry->control; // the slot's reference
+    x->firstVisible = 2;
+    // An entry of no height: nothing can be said, and nothing divides by it.
+    ASSERT_EQ(number(UE2Control_setDimensions(&entry->control, 100, 0)), 0);
+    EXPECT_FALSE(VisualExplorer_isInVisibleRange(x, 2));
+    // 300 high with entries of 100: rows 2, 3 and 4.
+    ASSERT_EQ(number(UE2Control_setDimensions(&entry->control, 100, 100)), 0);
+    const struct {
+      int32_t index;
+      bool visible;
+    } cases[] = {{1, false}, {2, true}, {4, true}, {5, false}};
+    for (const auto &c : cases) EXPECT_EQ(VisualExplorer_isInVisibleRange(x, c.index) != 0, c.visible) << c.index;
   });
 }
 
