@@ -24,11 +24,12 @@ inline double msSince(Clock::time_point start) {
 
 // Spawns argv with env (nullptr: this process's) and stdout/stderr on a pipe;
 // calls line(text, msSinceStart) for each line it writes; waits for its end
-// and adds the processor time it used (user and system, ms) to *cpuMs.
+// and adds the processor time it used (user and system, ms) to *cpuMs; its
+// peak resident size (KiB) goes to *maxRssKiB when asked for.
 // Returns the wait status, -1 when it did not start.
 template <class OnLine>
 inline int runProcess(const std::vector<std::string> &args, const std::vector<std::string> *env, Clock::time_point start,
-               OnLine line, double *cpuMs = nullptr) {
+               OnLine line, double *cpuMs = nullptr, long *maxRssKiB = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   std::vector<std::string> a = args, e = env != nullptr ? *env : std::vector<std::string>();
@@ -69,6 +70,7 @@ inline int runProcess(const std::vector<std::string> &args, const std::vector<st
   if (cpuMs != nullptr)
     *cpuMs += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+  if (maxRssKiB != nullptr) *maxRssKiB = usage.ru_maxrss;
   return status;
 }
 

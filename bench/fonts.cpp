@@ -274,8 +274,10 @@ std::vector<uint16_t> cjkGlyphs() {
 }
 
 // Draws text at px pixels (96 dpi) with the glyph caches off (cold) or warm
-// (caches large enough for every glyph, filled by a first draw).
-void render(benchmark::State &state, const char *name, const std::vector<uint16_t> &text, int px, bool warm) {
+// (caches large enough for every glyph, filled by a first draw, made at
+// warmZoom times the size: a page drawn again after zooming out).
+void render(benchmark::State &state, const char *name, const std::vector<uint16_t> &text, int px, bool warm,
+            int warmZoom = 1) {
   Kelda_Context *ctx = engine();
   Font_Context *fc = ctx->fonts;
   Font_Handle *h = nullptr;
@@ -299,8 +301,12 @@ void render(benchmark::State &state, const char *name, const std::vector<uint16_
   }
   int32_t size = Font_getSizeFromPixels(px, 96);
   Wasp_Transform t = {0x10000, 0, 0, 0x10000, px * 65536 / 96, px * 65536 / 96 / 2};
-  if (warm)
-    Font_renderText(h, size, 0, nullptr, text.data(), (int)text.size(), 0, 0, &t, nullptr, &target.params);
+  if (warm) {
+    Wasp_Transform w = t;
+    w.a *= warmZoom;
+    w.d *= warmZoom;
+    Font_renderText(h, size, 0, nullptr, text.data(), (int)text.size(), 0, 0, &w, nullptr, &target.params);
+  }
   for (auto _ : state) {
     int error = Font_renderText(h, size, 0, nullptr, text.data(), (int)text.size(), 0, 0, &t, nullptr, &target.params);
     benchmark::DoNotOptimize(error);
@@ -335,6 +341,9 @@ void renderFreeType(benchmark::State &state, const char *path, const std::vector
 
 void BM_Render_Ascii_Cold(benchmark::State &s) { render(s, "Liberation Sans", asciiGlyphs(), (int)s.range(0), false); }
 void BM_Render_Ascii_Warm(benchmark::State &s) { render(s, "Liberation Sans", asciiGlyphs(), (int)s.range(0), true); }
+void BM_Render_Ascii_WarmFromLarger(benchmark::State &s) {
+  render(s, "Liberation Sans", asciiGlyphs(), (int)s.range(0), true, 2);
+}
 void BM_Render_Ascii_FreeType(benchmark::State &s) { renderFreeType(s, kSans, asciiGlyphs(), (int)s.range(0)); }
 void BM_Render_Cjk_Cold(benchmark::State &s) { render(s, "Droid Sans Fallback", cjkGlyphs(), 24, false); }
 void BM_Render_Cjk_Warm(benchmark::State &s) { render(s, "Droid Sans Fallback", cjkGlyphs(), 24, true); }
@@ -352,6 +361,7 @@ BENCHMARK(BM_MeasureCjkLineThroughFallback);
 BENCHMARK(BM_Render_Ascii_Cold)->Arg(12)->Arg(24)->Arg(48);
 BENCHMARK(BM_Render_Ascii_FreeType)->Arg(12)->Arg(24)->Arg(48);
 BENCHMARK(BM_Render_Ascii_Warm)->Arg(12)->Arg(24)->Arg(48);
+BENCHMARK(BM_Render_Ascii_WarmFromLarger)->Arg(12)->Arg(24)->Arg(48);
 BENCHMARK(BM_Render_Cjk_Cold);
 BENCHMARK(BM_Render_Cjk_FreeType);
 BENCHMARK(BM_Render_Cjk_Warm);

@@ -6,12 +6,18 @@ and its data, padded to four bytes. Numbers are little-endian, texts
 UTF-16LE without terminator.
 
     pack_mcf.py OUTPUT SOURCE...
+    pack_mcf.py --cpp OUTPUT.cpp FUNCTION PREFIX SOURCE...
 
 Each SOURCE is a folder, whose files become members named by their path
 below it ("en-gb/string-table.src"), or NAME=FILE for one member. A later
 source's member replaces an earlier one of the same name. The archive is
 written only when its bytes change, so that a build does not redo what
 depends on it.
+
+With --cpp the members are not archived but compiled in: OUTPUT.cpp holds
+each member's bytes and a function FUNCTION(Kelda_Context *) that registers
+them, in name order, as ROM files named PREFIX + member name
+(libraries/files/file_rom.h).
 """
 import os
 import struct
@@ -72,11 +78,40 @@ def pack(items):
     return bytes(out)
 
 
+def cpp(items, function, prefix):
+    out = ["// Made by scripts/pack_mcf.py at build time: do not edit.",
+           '#include "libraries/files/file_rom.h"', "", "namespace {", ""]
+    for number, (name, path) in enumerate(items):
+        with open(path, "rb") as f:
+            data = f.read()
+        out.append("// %s" % name)
+        out.append("const unsigned char Member%d[%d] = {" % (number, max(1, len(data))))
+        for at in range(0, len(data), 20):
+            out.append("  " + ", ".join("%d" % b for b in data[at:at + 20]) + ",")
+        out.append("};")
+    out += ["", "struct Member {", "  const char *name;", "  const unsigned char *data;", "  unsigned size;", "};",
+            "", "const Member Members[] = {"]
+    for number, (name, path) in enumerate(items):
+        out.append('  {"%s%s", Member%d, %d},' % (prefix, name, number, os.path.getsize(path)))
+    out += ["};", "", "} // namespace", "",
+            "int %s(struct Kelda_Context *context) {" % function,
+            "  for (const Member &m : Members) RomFiles_registerFile(context, m.name, m.data, m.size);",
+            "  return 0;", "}", ""]
+    return "\n".join(out).encode("utf-8")
+
+
 def main(argv):
-    if len(argv) < 3:
+    if len(argv) >= 2 and argv[1] == "--cpp":
+        if len(argv) < 6:
+            sys.stderr.write(__doc__)
+            return 2
+        data = cpp(members(argv[5:]), argv[3], argv[4])
+        argv = argv[1:]
+    elif len(argv) < 3:
         sys.stderr.write(__doc__)
         return 2
-    data = pack(members(argv[2:]))
+    else:
+        data = pack(members(argv[2:]))
     try:
         with open(argv[1], "rb") as f:
             if f.read() == data:

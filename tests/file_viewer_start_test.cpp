@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -78,6 +79,56 @@ TEST_F(FileViewerStart, WithTheBuildsThemePackagesTheApplicationStartsAndShutsDo
   EXPECT_GT(shutdown, complete);
   for (int n = 1; n <= 3; n++) EXPECT_EQ(count(run.out, "Start: shutdown " + std::to_string(n) + "\n"), 1u) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+}
+
+// The splash covers the window while the application starts (the 1024 ×
+// 768 picture: its page in the middle, the deep blue field around it and
+// the version at the bottom left), then goes once its hold has ended,
+// leaving the themed window; headless and in a real window alike.
+void checkSplash(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &folder,
+                 const std::string &what) {
+  std::string splashScript = folder + "/splash-script";
+  FILE *f = fopen(splashScript.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  // The first wait ends once the splash shows; the second once it has gone.
+  fprintf(f, "0 wait idle 60000\n0 screenshot %s/splash.png\n0 wait idle 60000\n0 screenshot %s/after.png\n0 exit\n",
+          folder.c_str(), folder.c_str());
+  fclose(f);
+  std::vector<std::string> arguments = args, all = env;
+  for (const std::string &a : {std::string("--script"), splashScript, std::string("--size"), std::string("1024x768")})
+    arguments.push_back(a);
+  all.push_back("KELDA_DIRECTORY=" + folder);
+  all.push_back(std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR);
+  all.push_back("KELDA_START_SPLASH_IDLE=1");
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, arguments, all);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image splash, after;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/splash.png", &splash)) << what;
+  ASSERT_TRUE(OpenHarness_readPng(folder + "/after.png", &after)) << what;
+  const uint32_t Deep = 0x102040, Page = 0xF0F4FA, Window = 0x3C3F41;
+  EXPECT_TRUE(OpenHarness_nearColour(splash.at(100, 100), Deep)) << what << std::hex << splash.at(100, 100);
+  EXPECT_TRUE(OpenHarness_nearColour(splash.at(512, 480), Page)) << what << std::hex << splash.at(512, 480);
+  // The version's light text over the field, bottom left.
+  int light = 0;
+  for (int y = 720; y < 760; y++)
+    for (int x = 10; x < 200; x++) light += (splash.at(x, y) >> 8 & 0xFF) > 0x90;
+  EXPECT_GT(light, 20) << what;
+  for (int x : {100, 512, 900}) EXPECT_TRUE(OpenHarness_nearColour(after.at(x, 100), Window)) << what << x;
+  EXPECT_TRUE(OpenHarness_nearColour(after.at(512, 480), Window)) << what;
+}
+
+TEST_F(FileViewerStart, TheSplashShowsWhileTheApplicationStartsThenGoes) {
+  checkSplash({"--headless"}, {}, dir, "headless");
+}
+
+TEST_F(FileViewerStart, TheSplashShowsInARealWindow) {
+  if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
+  std::string display, error;
+  pid_t server = XvfbServer_start("1024x768x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  checkSplash({}, {"DISPLAY=" + display}, dir, "x11");
+  XvfbServer_stop(server);
 }
 
 TEST_F(FileViewerStart, ARunningHostSaysInitCompleteOnceAndShutsDownOnTheShutdownEvent) {

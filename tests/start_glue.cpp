@@ -9,17 +9,44 @@
 // the shutdown event can be watched on their own.
 //
 // With the file viewer running, a redraw answers the event script's "wait
-// idle" as idle once the application has no open under way, no busy
-// reason, no dialog moving and no top-bar slide running or waiting, and a
-// few redraws have passed so. With
-// KELDA_START_EDITED set, the first document that settles counts as edited
-// (as an edit in it would make it).
+// idle" as idle once the splash has gone and the application has no open
+// under way, no busy reason, no dialog moving, no top-bar slide running or
+// waiting and no explorer listing under way, and a few redraws have passed
+// so. With KELDA_START_SPLASH_IDLE set, the script's first wait ends
+// instead once the splash has been shown for a few redraws, so that the
+// splash itself can be looked at. With KELDA_START_EDITED set, the first
+// document that settles counts as edited (as an edit in it would make it).
+//
+// With KELDA_START_BLADES set, the first document that settles is the
+// stage of a test-only sequence of blades and popups, each dismissed by a
+// tap on the document before the next shows: an option blade of four
+// options (the second disabled); a stack of two blades (the upper one
+// taller), both leaving on one tap; the option blade again with an option
+// popup beside its third option. "wait idle" waits for slides and fades to
+// end. Trace lines "Blades: <scene> shown", "Blades: top <y>" (the tops the
+// blade manager reports), "Blades: option <id> <x> <y> <w> <h>" and
+// "Blades: popup <x> <y> <w> <h>" say what a screenshot should show;
+// "Blades: done" ends the sequence.
+//
+// With KELDA_START_BLADES_BENCH set to "slide" (or "plain") the first
+// document that settles is the stage of a measured run instead: three
+// option blades shown as a stack and hidden again, five times, through the
+// blade manager's slides (or the same panels moved by a fixed step each
+// frame, without animation). At its end it writes "Blades: bench <1 or 2>
+// <frames> <CPU us>": the frames drawn while it ran and the process's
+// processor time over them.
 #include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
+#include "app/explorer/explorer.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/blades/blades/blade_manager.h"
+#include "app/blades/blades/option_blade.h"
+#include "app/blades/popups/option_popup.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "libraries/core/os_hooks.h"
@@ -27,6 +54,9 @@
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
+#include "ui/component/ue2/ue2_event.h"
+#include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_panel.h"
 
 namespace {
 
@@ -56,6 +86,264 @@ int plainEntry(Quarel_Context *core, void *) {
                                        &imageOption);
 }
 
+/* ---- the blades sequence ---- */
+
+struct BladesStage {
+  UE2FileViewerApp *app = nullptr;
+  int scene = 0;       // 0 not started, 1 one blade, 2 the stack, 3 blade and popup, 4 done
+  bool pending = false; // a scene is posted and has not shown yet
+  OptionBlade *blades[2] = {};
+  OptionPopup *popup = nullptr;
+};
+BladesStage stage;
+
+void bladesTrace(const char *format, int a = 0, int b = 0, int c = 0, int d = 0, int e = 0) {
+  char line[96];
+  usnprintfchar(line, sizeof line, format, a, b, c, d, e);
+  AlienDebug_output(line);
+}
+
+void dropError(UE2Error *e) { UE2Error_destroy(e); }
+
+void onTop(UE2Application *, int32_t top, int32_t) { bladesTrace("Blades: top %d\n", top); }
+void onSelect(OptionBlade *, int, void *) {}
+void onPopupSelect(OptionPopup *, int, void *) {}
+
+void postScene(int scene);
+
+void destroyBlades() {
+  for (OptionBlade *&b : stage.blades) {
+    OptionBlade_destroy(b);
+    b = nullptr;
+  }
+}
+
+// The hidden callback of the last blade of a scene: the next scene.
+void bladesGone(Blade *, void *) {
+  if (BladeManager_getNumHiding(stage.app->bladeManager) > 0) return;
+  postScene(stage.scene + 1);
+}
+void dismissScene(Blade *, void *) {
+  // The lower blade takes the ones above it along.
+  dropError(BladeManager_hideBlade(stage.app->bladeManager, &stage.blades[0]->base, bladesGone));
+}
+UE2Error *popupHidden(BasePopup *, void *) {
+  postScene(stage.scene + 1);
+  return nullptr;
+}
+
+OptionBlade *makeBlade(const char *name, int rows) {
+  UE2FileViewerApp *app = stage.app;
+  OptionBlade *b = nullptr;
+  UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, dismissScene, onSelect, nullptr, nullptr,
+                                   nullptr, nullptr, 0, nullptr, &b);
+  const char *const images[4] = {"blade-copy", "blade-cut", "blade-paste", "blade-find"};
+  for (int i = 0; i < 4 && e == nullptr; i++) e = OptionBlade_addOption(b, images[i], 0, i + 1, 0);
+  if (e == nullptr) e = OptionBlade_enableOption(b, 2, 0);
+  if (e == nullptr) e = OptionBlade_setRowCount(b, rows);
+  if (e == nullptr) e = Blade_resize(&b->base, app->screenWidth, app->screenHeight);
+  if (e != nullptr) {
+    bladesTrace("Blades: ** blade failed\n");
+    dropError(e);
+  }
+  return b;
+}
+
+// Where the blade's options will rest once it has arrived.
+void traceOptions(OptionBlade *b) {
+  int32_t bx = 0, by = 0;
+  dropError(UE2Control_getPosition((UE2Control *)b->base.panel, &bx, &by));
+  int rest = stage.app->screenHeight - b->base.height;
+  for (int id = 1; id <= 4; id++) {
+    int x = 0, y = 0, w = 0, h = 0;
+    UE2Error *e = OptionBlade_getOptionRenderBounds(b, id, &x, &y, &w, &h);
+    if (e == nullptr) bladesTrace("Blades: option %d %d %d %d %d\n", id, x, rest + y - by, w, h);
+    dropError(e);
+  }
+}
+
+void runScene(void *data) {
+  int scene = (int)(intptr_t)data;
+  UE2FileViewerApp *app = stage.app;
+  stage.pending = false;
+  stage.scene = scene;
+  destroyBlades();
+  OptionPopup_destroy(stage.popup);
+  stage.popup = nullptr;
+  if (scene >= 4) {
+    BladeManager_destroy(app->bladeManager);
+    app->bladeManager = nullptr;
+    bladesTrace("Blades: done\n");
+    return;
+  }
+  if (app->bladeManager == nullptr) {
+    BladeManager *manager = nullptr;
+    dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, onTop, &manager));
+    app->bladeManager = manager;
+  }
+  BladeManager *m = app->bladeManager;
+  if (scene == 1 || scene == 3) {
+    stage.blades[0] = makeBlade("Blades one", 1);
+    dropError(BladeManager_showBlade(m, &stage.blades[0]->base));
+    traceOptions(stage.blades[0]);
+  } else {
+    stage.blades[0] = makeBlade("Blades lower", 1);
+    stage.blades[1] = makeBlade("Blades upper", 2);
+    dropError(BladeManager_showBlade(m, &stage.blades[0]->base));
+    dropError(BladeManager_showBlade(m, &stage.blades[1]->base));
+  }
+  if (scene == 3) {
+    // The popup leaves on the tap; the blade then goes with a second one.
+    stage.blades[0]->base.dismissCallback = nullptr;
+    UE2Error *e = OptionPopup_create(app->application, "Blades popup", (UE2Panel *)app->mainWindow,
+                                     BasePopup_ArrowDown, popupHidden, onPopupSelect, nullptr, 0, nullptr, 0,
+                                     &stage.popup);
+    for (int i = 0; i < 3 && e == nullptr; i++) e = OptionPopup_addOption(stage.popup, "blade-paste", 0, 10 + i, 0);
+    UE2Control *option = nullptr;
+    if (e == nullptr) e = OptionBlade_getOptionControl(stage.blades[0], 3, &option);
+    // Placed beside where the option rests once the blade has arrived.
+    if (e == nullptr) {
+      int x = 0, y = 0, w = 0, h = 0;
+      int32_t bx = 0, by = 0, pw = 0, ph = 0, px = 0, py = 0, dx = 0, dy = 0;
+      e = OptionBlade_getOptionRenderBounds(stage.blades[0], 3, &x, &y, &w, &h);
+      if (e == nullptr) e = UE2Control_getPosition((UE2Control *)stage.blades[0]->base.panel, &bx, &by);
+      int top = app->screenHeight - stage.blades[0]->base.height + (y - by);
+      if (e == nullptr) e = OptionPopup_resetDimensions(stage.popup);
+      if (e == nullptr) e = OptionPopup_getDimensions(stage.popup, &pw, &ph);
+      BasePopup *base = &stage.popup->container.base;
+      if (e == nullptr)
+        e = BasePopup_calculatePopupPositionForRect(base, x, top, x + w, top + h, pw, ph, &px, &py, &dx, &dy);
+      if (e == nullptr) e = BasePopup_positionAbsolute(base, px, py, dx, dy);
+      if (e == nullptr) bladesTrace("Blades: popup %d %d %d %d\n", px, py, pw, ph);
+    }
+    UE2Control_destroy(option);
+    if (e == nullptr) e = OptionPopup_show(stage.popup, nullptr, nullptr);
+    if (e != nullptr) {
+      bladesTrace("Blades: ** popup failed\n");
+      dropError(e);
+    }
+  }
+  bladesTrace("Blades: scene %d shown\n", scene);
+}
+
+void postScene(int scene) {
+  stage.pending = true;
+  UE2Event_post(stage.app->engineContext, runScene, nullptr, (void *)(intptr_t)scene);
+}
+
+/* ---- the measured run ---- */
+
+struct BladesBench {
+  int mode = 0;          // 0 none, 1 slides, 2 plain moves
+  int phase = 0;         // 0 idle, 1 rising, 2 falling, 3 done
+  int cycle = 0;
+  int step = 0;          // plain moves: frames into the phase
+  bool pending = false;  // work posted to the command thread
+  long frames = 0;
+  long cpuStart = 0;
+  OptionBlade *blades[3] = {};
+};
+BladesBench bench;
+const int BenchCycles = 5, PlainSteps = 24;
+
+long cpuUs() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return (long)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+}
+
+// The resting y of blade i of the stack, and where it starts.
+int benchRest(int i) { return stage.app->screenHeight - bench.blades[i]->base.height; }
+
+void benchStep(void *) {
+  UE2FileViewerApp *app = stage.app;
+  bench.pending = false;
+  if (bench.phase == 0) {
+    BladeManager *manager = nullptr;
+    dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, nullptr, &manager));
+    app->bladeManager = manager;
+    const int rows[3] = {1, 2, 1};
+    for (int i = 0; i < 3; i++) {
+      bench.blades[i] = makeBlade("Blades bench", rows[i]);
+      if (bench.mode == 2) {
+        UE2Control *panel = (UE2Control *)bench.blades[i]->base.panel;
+        dropError(UE2Control_setPosition(panel, 0, app->screenHeight));
+        dropError(UE2Panel_addControl((UE2Panel *)app->mainWindow, panel));
+      }
+    }
+    bench.frames = 0;
+    bench.cpuStart = cpuUs();
+    bench.phase = 1;
+  }
+  if (bench.phase == 3) {
+    long cpu = cpuUs() - bench.cpuStart;
+    bladesTrace("Blades: bench %d %d %d\n", bench.mode, (int)bench.frames, (int)cpu);
+    for (OptionBlade *&b : bench.blades) {
+      if (bench.mode == 2) dropError(UE2Panel_removeControl((UE2Panel *)app->mainWindow, (UE2Control *)b->base.panel));
+      OptionBlade_destroy(b);
+      b = nullptr;
+    }
+    BladeManager_destroy(app->bladeManager);
+    app->bladeManager = nullptr;
+    bench.mode = 0;
+    return;
+  }
+  if (bench.mode == 1) {
+    BladeManager *m = app->bladeManager;
+    if (bench.phase == 1)
+      for (OptionBlade *b : bench.blades) dropError(BladeManager_showBlade(m, &b->base));
+    else
+      dropError(BladeManager_hideBlade(m, &bench.blades[0]->base, nullptr));
+    return;
+  }
+  // Plain moves: every panel one step nearer its end, linearly.
+  bench.step++;
+  for (int i = 0; i < 3; i++) {
+    int from = bench.phase == 1 ? app->screenHeight : benchRest(i), to = bench.phase == 1 ? benchRest(i) : app->screenHeight;
+    dropError(UE2Control_setPosition((UE2Control *)bench.blades[i]->base.panel, 0,
+                                     from + (to - from) * bench.step / PlainSteps));
+  }
+}
+
+// Called at each redraw: counts the frame and, when the phase has ended,
+// posts the next one.
+void benchFrame(UE2FileViewerApp *app) {
+  if (bench.mode == 0 || bench.pending) return;
+  if (bench.phase > 0) bench.frames++;
+  bool ended;
+  if (bench.phase == 0) {
+    ended = true;
+  } else if (bench.mode == 1) {
+    BladeManager *m = app->bladeManager;
+    ended = BladeManager_getNumHiding(m) == 0;
+    for (int i = 0; i < m->showingCount; i++) ended = ended && !Blade_isAnimating(m->showing[i]);
+    ended = ended && (bench.phase == 1 ? m->showingCount == 3 : m->showingCount == 0);
+  } else {
+    ended = bench.step >= PlainSteps;
+  }
+  if (bench.phase > 0 && ended) {
+    bench.step = 0;
+    if (bench.phase == 2) bench.cycle++;
+    bench.phase = bench.phase == 1 ? 2 : bench.cycle >= BenchCycles ? 3 : 1;
+  }
+  if (bench.phase > 0 && !ended && bench.mode == 1) return; // the slides run on their own
+  bench.pending = true;
+  UE2Event_post(app->engineContext, benchStep, nullptr, nullptr);
+}
+
+// No blade sliding, no popup fading, no scene waiting to show.
+bool bladesSettled(UE2FileViewerApp *app) {
+  if (stage.pending) return false;
+  BladeManager *m = app->bladeManager;
+  if (m != nullptr) {
+    if (BladeManager_getNumHiding(m) > 0) return false;
+    for (int i = 0; i < m->showingCount; i++)
+      if (Blade_isAnimating(m->showing[i])) return false;
+  }
+  BasePopup *p = stage.popup != nullptr ? &stage.popup->container.base : nullptr;
+  return p == nullptr || (p->showAnim == nullptr && p->hideAnim == nullptr && p->resizeAnim == nullptr);
+}
+
 OsHooks_Handler productRedraw = nullptr;
 int quietRedraws = 0;
 long lastTicket = 0;
@@ -63,8 +351,21 @@ long lastTicket = 0;
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   if (app == nullptr || app->documentView == nullptr) return false;
-  return !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
-         app->topBarAnimation == nullptr && app->autoHideDelay == nullptr;
+  bool quiet = !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
+               app->topBarAnimation == nullptr && app->autoHideDelay == nullptr && app->splashPanel == nullptr &&
+               !UE2FileViewerExplorer_busy(app);
+  if (quiet && stage.scene == 0 && !stage.pending && app->documentPath != nullptr &&
+      getenv("KELDA_START_BLADES") != nullptr) {
+    stage.app = app;
+    postScene(1);
+  }
+  const char *benchMode = getenv("KELDA_START_BLADES_BENCH");
+  if (quiet && benchMode != nullptr && stage.app == nullptr && app->documentPath != nullptr) {
+    stage.app = app;
+    bench.mode = strcmp(benchMode, "plain") == 0 ? 2 : 1;
+  }
+  if (stage.app != nullptr) benchFrame(app);
+  return quiet && bladesSettled(app) && bench.mode == 0;
 }
 
 // With KELDA_START_FRAME_COST set, each wait's idle report also tells the
@@ -83,13 +384,24 @@ void reportFrameCost(Quarel_Context *core) {
   AlienDebug_output(line);
 }
 
+// The splash is up, its picture in place.
+bool splashShown(Quarel_Context *core) {
+  auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
+  return app != nullptr && app->splashPanel != nullptr && app->splashImageWidth > 0;
+}
+
+long firstTicket = -1;
+
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   long ticket = TabletPlatform_idleTicket();
   int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
   // Each wait counts its own quiet redraws.
   if (ticket != lastTicket) quietRedraws = 0;
   lastTicket = ticket;
-  quietRedraws = settled(core) ? quietRedraws + 1 : 0;
+  if (firstTicket < 0 && ticket != 0) firstTicket = ticket;
+  bool quiet = ticket != 0 && ticket == firstTicket && getenv("KELDA_START_SPLASH_IDLE") != nullptr ? splashShown(core)
+                                                                                     : settled(core);
+  quietRedraws = quiet ? quietRedraws + 1 : 0;
   static bool edited = false;
   if (!edited && quietRedraws > 0 && getenv("KELDA_START_EDITED") != nullptr) {
     auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);

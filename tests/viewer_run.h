@@ -1,5 +1,5 @@
 // Running a viewer program as a child process for the whole-system tests:
-// a fresh home folder, the LeakSanitizer suppressions of the host's GL
+// a fresh home folder (unless the extra entries give HOME), the LeakSanitizer suppressions of the host's GL
 // driver, a plain PATH and the caller's extra environment; its standard
 // output and error are collected together.
 #pragma once

@@ -27,6 +27,7 @@ struct DocumentView;
 struct UE2FileViewerDialog;
 struct UE2InputRequest;
 struct UE2FileviewerTouchscreen;
+struct BladeManager;
 
 // One {function, user data} pair through which the application reaches the
 // host; the user data is the record.
@@ -127,6 +128,16 @@ typedef struct UE2FileViewerApp {
   int followSelection, flowMode, viewerOnly, infoViewEnabled, zoomIndicatorAnimation;
   // Lozenges: the title (type 0) and page-number (type 1) lozenges.
   struct UE2FileViewerLozenge *titleLozenge, *pageLozenge;
+  // Blades and popups: the blade manager.
+  struct BladeManager *bladeManager;
+  // Option grids: the icon border (height of "blade.option.iconBorder") and the shared press glow (a UE2 effect).
+  int iconBorder;
+  void *pressEffect;
+  // Platform start-up: the style tables were made by the product.
+  int platformCssMade;
+  // The explorer screen: the visual explorer and whether its panels are on show.
+  struct VisualExplorer *visualExplorer;
+  int explorerShown;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */
@@ -149,8 +160,9 @@ void UE2FileViewerEntry_cleanup(void *record);
 // non-zero.
 int properties_Callback(Kelda_Context *engine, void *record, const char *key, int type);
 
-// The compiled-in dialog images registered as ROM files; 0 or the first
-// registration's code.
+// The 71 dialog pictures compiled into the program, registered as ROM files
+// under "/kelda_dir/dialogs-resources/" (the divider, then the qvga and the
+// vga set); 0.
 int Dialogs_RomFiles_register(Kelda_Context *engine);
 
 // The product's slots of the host-event table: each passes the host's
@@ -196,6 +208,35 @@ struct UE2Error *UE2FileViewerApp_resumeSplashScreen(UE2FileViewerApp *app);
 // Removes the splash: stops its hold, releases the redraw hold and tells
 // the host (splash-done) once. Nothing without a record or a splash.
 void UE2FileViewerApp_destroySplashScreen(UE2FileViewerApp *app);
+// How long the splash shows, in milliseconds of the animation clock.
+enum { UE2FileViewerApp_SplashHoldMs = 2500 };
+// Puts the splash over the main window (picture, version and notice),
+// lays it out and starts its hold: 0 or the UE2 error number.
+int UE2FileViewerApp_createSplashScreen(UE2FileViewerApp *app);
+// Lays the splash out for a window of width × height at rotation (1 0° …
+// 4 270°): 0 or the UE2 error number; nothing without a splash.
+int UE2FileViewerApp_resizeSplashScreen(UE2FileViewerApp *app, int width, int height, int rotation);
+// The hold's end (status 2) or stop (status 3) takes the splash down.
+void splashHoldCallback(uintptr_t application, uintptr_t handle, uintptr_t status, void *app);
+
+/* ---- host requests --------------------------------------------------------------------- */
+
+// The host callback pairs, called with their user data, the record. The
+// requests wait for the host and give a new copy of the accepted text, path
+// or message, or null; a string request with inline text entry on and
+// allowed shows the host's keyboard instead and gives null. shutdownFn asks
+// the host to end the application; textEntryCancelRequestFn hides the
+// inline text entry.
+void shutdownFn(void *userData);
+char *stringRequestFn(void *userData, const char *defaultText, const char *caption, int maxChars,
+                      int multiline, int secret, int inlineAllowed, int stringType);
+char *clipboardRequestFn(void *userData);
+char *imageRequestFn(void *userData, int kind);
+void textEntryCancelRequestFn(void *userData);
+char *messageEditFn(void *userData, const char *subject, const char *message);
+// The requests' answer function: an accepted answer's text copied into
+// *(char **)userData.
+void requestCb(QuarelUserRequest_Request *request, void *userData, void *value);
 
 /* ---- layout size and paths --------------------------------------------------------------- */
 

@@ -30,6 +30,22 @@ void forget(char **field) {
   *field = nullptr;
 }
 
+// The "saving" notice answers nothing.
+void savingNoticeAnswered(UE2Application *, UE2Panel *, void *, int, void *, UE2FileViewerDialog **) {}
+
+// The save-failed message goes with any answer.
+void saveFailedAnswered(UE2Application *application, UE2Panel *, void *, int, void *, UE2FileViewerDialog **slot) {
+  UE2FileViewerDialog_close(application, slot);
+}
+
+// Starts saving the open document over itself with handler taking the
+// control's edit results; an error when the save could not start.
+UE2Error *startSave(UE2FileViewerApp *app, UE2FileViewer_EditResultHandler handler) {
+  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, handler, app);
+  if (e == nullptr) e = UE2FileViewer_saveDocument(app->fileViewer, app->documentPath);
+  return e;
+}
+
 // The answer to "save the changes?": 1 save, 3 cancel, anything else (2,
 // or the back key) closes without saving.
 void questionAnswered(UE2Application *application, UE2Panel *, void *, int answer, void *,
@@ -37,19 +53,13 @@ void questionAnswered(UE2Application *application, UE2Panel *, void *, int answe
   UE2FileViewerApp *app = closingRecord(application);
   if (app == nullptr || slot == nullptr || *slot == nullptr || UE2FileViewerDialog_getHidingState(*slot)) return;
   if (answer == 1) {
+    UE2Error *e = startSave(app, UE2FileViewerApp_saveThenCloseResult);
     UE2FileViewerDialog_hideModal(application, slot);
-    UE2Error *e = UE2FileViewer_saveDocument(app->fileViewer, app->documentPath);
     if (e != nullptr) {
-      // The document stays open and the next close asks again.
+      // The save never started: as a failed save, the document stays open.
       UE2Error_destroy(e);
-      UE2FileViewerDialog_close(application, slot);
-      app->closeAction = 0;
-      return;
+      UE2FileViewerApp_saveThenCloseResult((uintptr_t)application, 0, 3, app);
     }
-    UE2FileViewerDialog_close(application, slot);
-    app->documentEdited = 0;
-    app->closeAction = 2;
-    closeDrop(closeView(app));
   } else if (answer == 3) {
     forget(&app->pendingOpenPath);
     UE2FileViewerDialog_hide(application, slot);
@@ -69,7 +79,12 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
   switch (app->closeAction) {
   case 3: return nullptr;
   case 1:
-    if (app->documentEdited) closeDrop(UE2FileViewer_saveDocument(app->fileViewer, app->documentPath));
+    if (app->documentEdited) {
+      UE2Error *e = startSave(app, UE2FileViewerApp_silentSaveResult);
+      if (e == nullptr) return nullptr;
+      // A silent save that cannot start still closes.
+      UE2Error_destroy(e);
+    }
     app->closeAction = 2;
     return closeView(app);
   case 0:
@@ -124,6 +139,54 @@ void closeViewIfNoDialogs(UE2FileViewerApp *app) {
   if (app == nullptr || app->questionDialog != nullptr || app->warningDialog != nullptr || app->messageDialog != nullptr)
     return;
   closeDrop(closeView(app));
+}
+
+void saveEditsOnDocumentClosure(UE2FileViewerApp *app) {
+  if (app != nullptr) app->closeAction = 0;
+}
+
+void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uintptr_t kind, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr) return;
+  UE2Application *a = (UE2Application *)application;
+  switch (kind) {
+  case 0:
+    UE2FileViewerDialog_close(a, &app->questionDialog);
+    closeDrop(UE2FileViewerApp_message(a, nullptr, 11, 1000, 0, nullptr, savingNoticeAnswered, &app->questionDialog));
+    UE2FileViewerApp_showBusy(app, 8);
+    break;
+  case 1:
+    UE2FileViewerApp_hideBusy(app, 8);
+    break;
+  case 2:
+    UE2FileViewerDialog_close(a, &app->questionDialog);
+    app->documentEdited = 0;
+    app->closeAction = 2;
+    closeViewIfNoDialogs(app);
+    break;
+  case 3:
+  case 4:
+    // The document stays open, edited; the next close asks again.
+    UE2FileViewerDialog_close(a, &app->questionDialog);
+    saveEditsOnDocumentClosure(app);
+    closeDrop(UE2FileViewerApp_message(a, nullptr, 11, 1, 21, nullptr, saveFailedAnswered,
+                                       &app->messageDialog));
+    break;
+  default:
+    break;
+  }
+}
+
+void UE2FileViewerApp_silentSaveResult(uintptr_t, uintptr_t, uintptr_t kind, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr) return;
+  if (kind == 0) {
+    UE2FileViewerApp_showBusy(app, 8);
+  } else if (kind == 1) {
+    UE2FileViewerApp_hideBusy(app, 8);
+    app->closeAction = 2;
+    closeDrop(closeView(app));
+  }
 }
 
 int UE2FileViewerApp_queryShutdown(UE2FileViewerApp *app) { return app == nullptr || !app->documentEdited; }

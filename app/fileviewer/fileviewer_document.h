@@ -154,6 +154,10 @@ int UE2FileViewerApp_isHelpDocument(const UE2FileViewerApp *app, const char *pat
 void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int presenting, void *viewState);
 // Opens a document the host asked for (null: the current one again).
 struct UE2Error *UE2FileViewerApp_animateAndLoad(UE2FileViewerApp *app, const char *path);
+// Opens path (taken over; null: the open document again) once the current
+// document's view has closed: it becomes the pending open. An error
+// ("NULL document path") when there is no path to use.
+struct UE2Error *UE2FileViewerApp_loadOnClose(UE2FileViewerApp *app, char *path);
 // The host's load request (handler-table slot 6): 1 started, 0 failed
 // (document error 0x10002 sent).
 int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intptr_t url, intptr_t flags, intptr_t,
@@ -198,6 +202,16 @@ struct UE2Error *closeDocumentHandler(UE2FileViewerApp *app);
 struct UE2Error *closeView(UE2FileViewerApp *app);
 struct UE2Error *UE2FileViewerApp_closeView(UE2FileViewerApp *app);
 void closeViewIfNoDialogs(UE2FileViewerApp *app);
+// The close paths' edit results (the control's kinds: 0 started, 1
+// finished, 2 saved, 3 and 4 failed). Save then close: the "saving" notice
+// and busy reason 8 while it runs; saved closes the view, failed keeps the
+// document open with the save-failed message and asks again at the next
+// close. Silent save: busy while it runs, then the view closes whatever the
+// outcome.
+void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t control, uintptr_t kind, void *app);
+void UE2FileViewerApp_silentSaveResult(uintptr_t application, uintptr_t control, uintptr_t kind, void *app);
+// A failed save-then-close: the next close asks again.
+void saveEditsOnDocumentClosure(UE2FileViewerApp *app);
 // The failed document's dialog answer: the dialog goes, the view closes.
 void UE2FileViewerApp_errorDialogAnswered(struct UE2Application *application, struct UE2Panel *panel, void *control,
                                          int answer, void *, struct UE2FileViewerDialog **slot);

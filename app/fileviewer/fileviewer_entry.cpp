@@ -12,10 +12,15 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_events.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_widgets.h"
 #include "app/simple/simple_lib.h"
 #include "ui/controls/simplelib_api.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/qev.h"
+#include "libraries/ooxml/opc.h"
+#include "libraries/styles/css.h"
+#include "libraries/word/ole/ole.h"
+#include "libraries/files/file_cache_index.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/alien_config.h"
 #include "libraries/platform/alien_services.h"
@@ -73,24 +78,63 @@ void setIntProperties(Kelda_Context *e, const char *const *names, const uint32_t
 
 int preShutdownFn(Quarel_Context *core, int commit);
 
+// Engine settings of the product, then the two property callbacks, the
+// information events for the registered callbacks only and the question
+// before shutdown. A failing step ends the sequence.
 void platformInitialise(UE2FileViewerApp *record) {
   Kelda_Context *e = record->engineContext;
+  Quarel_Context *core = e->core;
+  // The engine's start list has made the style tables already; what is
+  // made here is finalised with the product.
+  int cssMade = e->cssData == nullptr;
+  int err = Css_initialise(e);
+  if (err == 0) err = Ole_initialise();
+  if (err != 0) {
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    return;
+  }
+  record->platformCssMade = cssMade;
   // Every document agent the host offers.
-  if (e->core != nullptr && !AlienConfig_initialiseAgents(e->core, e->core->alienContext)) {
+  if (core != nullptr && !AlienConfig_initialiseAgents(core, core->alienContext)) {
     AlienDebug_output("** AlienConfig_initialiseAgents failed\n");
+    return;
+  }
+  err = Fs_configure(e);
+  if (err == 0) err = Opc_initialise();
+  if (err != 0) {
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
     return;
   }
   static const char *const Names[] = {"FV_zoomAfterResize", "FV_inertialScrollingDecay0", "FV_inertialScrollingDecay1",
                                       "FV_inertialScrollingDecay2", "Quarel_SelectionFillColour",
                                       "Quarel_SelectionFieldFillColour", "Quarel_SelectionBorderColour",
                                       "Quarel_InsertionCaretWidthDivisor", "Quarel_touchscreenTolerance",
-                                      "EdrChangesetSupport", "FV_pageFitDefault", "History.enable", "FV_ZoomLimitMin"};
-  static const uint32_t Values[] = {3, 52, 327, 26, 8453913, 8453913, 8454079, 2, 4, 1, 0, 0, 1};
+                                      "EdrChangesetSupport"};
+  static const uint32_t Values[] = {3, 52, 327, 26, 8453913, 8453913, 8454079, 2, 4, 1};
   setIntProperties(e, Names, Values, (int)(sizeof Values / sizeof Values[0]));
+  if (core != nullptr) {
+    QuarelConfig_setInt(core, "Quarel_HTTP_sendTimer", 10);
+    QuarelConfig_setInt(core, "Quarel_HTTP_receiveTimer", 10);
+  }
+  Pal_Properties_setInt(e, e->properties, "FV_pageFitDefault", 0, 0);
+  if (core != nullptr) QuarelConfig_setInt(core, "QuarelInt_clickDragTimeThreshold", 300);
+  Pal_Properties_setInt(e, e->properties, "History.enable", 0, 0);
+  if (core != nullptr) {
+    QuarelConfig_setInt(core, "PartialImageDecode", 2);
+    QuarelConfig_setInt(core, "IncrementalLayout", 1);
+  }
+  Pal_Properties_setInt(e, e->properties, "FV_ZoomLimitMin", 1, 0);
+  AlienScreenConfiguration screen = {};
+  AlienScreen_getConfiguration(core != nullptr ? core->alienContext : nullptr, &screen);
+  int physical = screen.physicalScreenWidth > screen.physicalScreenHeight ? screen.physicalScreenWidth
+                                                                          : screen.physicalScreenHeight;
+  Pal_Properties_setInt(e, e->properties, "subsample.threshold", (uint32_t)(physical > 0 ? physical : 0), 0);
   Pal_Properties_registerCallback(e, "Quarel_saveActionOnShutdown", properties_Callback, record, 1);
   Pal_Properties_registerCallback(e, "Quarel_inlineTextEntry", properties_Callback, record, 1);
-  if (e->core != nullptr && OsHooks_registerResolveBeforeShutdownFunction(e->core, preShutdownFn) == 1)
-    Error_setIgnoreErrOom();
+  if (core == nullptr) return;
+  OsHooks_setInfoEventTarget(core, 0x11000, 2);
+  OsHooks_setInfoEventTarget(core, 0x11001, 2);
+  if (OsHooks_registerResolveBeforeShutdownFunction(core, preShutdownFn) == 1) Error_setIgnoreErrOom();
 }
 
 // The core's question before it shuts down: the application may end now
@@ -127,6 +171,10 @@ int preShutdownFn(Quarel_Context *core, int commit) {
 
 void platformFinalise(UE2FileViewerApp *record) {
   Kelda_Context *e = record->engineContext;
+  Ole_finalise();
+  if (record->platformCssMade) Css_finalise(e);
+  record->platformCssMade = 0;
+  Opc_finalise();
   if (e->core != nullptr) OsHooks_removeContextItem(e->core, OsHooks_ContextItem_FileViewer);
   if (Pal_Properties_unregisterCallback(e, "Quarel_saveActionOnShutdown", properties_Callback, record) == 1)
     Error_setIgnoreErrOom();
@@ -224,8 +272,6 @@ char *UE2FileViewer_busyPlaceholder(const char *resourcePath, int layoutSize) {
   strcpy(out + n, tail);
   return out;
 }
-
-int Dialogs_RomFiles_register(Kelda_Context *) { return 0; }
 
 int properties_Callback(Kelda_Context *engine, void *data, const char *key, int) {
   UE2FileViewerApp *record = (UE2FileViewerApp *)data;
@@ -389,7 +435,13 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   record->engineContext = core->keldaContext;
   record->hostCallbacks[UE2FileViewerApp_PlatformInitialise] = {(void *)platformInitialise, record};
   record->hostCallbacks[UE2FileViewerApp_PlatformFinalise] = {(void *)platformFinalise, record};
+  record->hostCallbacks[UE2FileViewerApp_Shutdown] = {(void *)shutdownFn, record};
+  record->hostCallbacks[UE2FileViewerApp_StringRequest] = {(void *)stringRequestFn, record};
+  record->hostCallbacks[UE2FileViewerApp_ClipboardRequest] = {(void *)clipboardRequestFn, record};
+  record->hostCallbacks[UE2FileViewerApp_ImageRequest] = {(void *)imageRequestFn, record};
+  record->hostCallbacks[UE2FileViewerApp_TextEntryCancel] = {(void *)textEntryCancelRequestFn, record};
   record->hostCallbacks[UE2FileViewerApp_SplashScreenDone] = {(void *)splashScreenDoneFn, record};
+  record->hostCallbacks[UE2FileViewerApp_MessageEdit] = {(void *)messageEditFn, record};
   intptr_t imageOption = 0;
   DispmanApp_getDefaultConfig(&imageOption);
   imageOption = 0;
@@ -440,17 +492,6 @@ UE2Error *UE2FileViewerApp_resumeSplashScreen(UE2FileViewerApp *app) {
   return e;
 }
 
-void UE2FileViewerApp_destroySplashScreen(UE2FileViewerApp *app) {
-  if (app == nullptr || app->splashPanel == nullptr) return;
-  app->splashPanel = nullptr;
-  if (app->splashRedrawSuspended) {
-    UE2Error *e = UE2FileViewerApp_resumeSplashScreen(app);
-    if (e != nullptr) UE2Error_destroy(e);
-  }
-  const UE2FileViewerApp_HostCallback &done = app->hostCallbacks[UE2FileViewerApp_SplashScreenDone];
-  if (done.function != nullptr) ((void (*)(UE2FileViewerApp *))done.function)((UE2FileViewerApp *)done.userData);
-}
-
 namespace {
 
 void dropError(UE2Error *e) {
@@ -472,8 +513,16 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   if (e != nullptr) return e;
   app->mainWindow = (UE2Control *)window;
   e = UE2Window_setDimensions(window, app->screenWidth, app->screenHeight);
+  if (e == nullptr) {
+    int code = UE2FileViewerApp_createSplashScreen(app);
+    if (code != 0) e = UE2Error_createErrorNum(app->client, code);
+  }
   if (e == nullptr) e = UE2Application_setMainWindow(application, window);
   if (e == nullptr) e = UE2Window_show(window);
+  // The application's redraws are not held here: holding them keeps every
+  // change of the display back until the hold ends, and the window has not
+  // been drawn yet, so the splash itself would not reach a window's screen
+  // before it goes. It stays in front of what is built under it instead.
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 26, 0, 0, &app->contentPanel);
   if (e == nullptr) e = UE2Panel_setDimensions(app->contentPanel, app->screenWidth, app->screenHeight);
   // The document's surround: the engine draws it in the content panel's
@@ -501,6 +550,8 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2InputRequest_create(application, &app->inputRequest);
   if (e == nullptr) e = UE2InputRequest_setPasswordHandler(app->inputRequest, UE2FileViewerApp_passwordRequested, app);
   if (e == nullptr) dropError(UE2FileViewer_setFocus(app->fileViewer));
+  // The splash stays in front of everything built under it.
+  if (e == nullptr && app->splashPanel != nullptr) dropError(UE2Panel_positionBelow((UE2Panel *)app->splashPanel, nullptr));
   return e;
 }
 
@@ -521,6 +572,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   }
   if (e == nullptr) e = UE2FileViewerApp_createLozenges(app);
   if (e == nullptr) UE2FileViewerExplorer_initialise(app);
+  if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);
   // A document the host asked for before the window was built opens now.
   if (e == nullptr && app->pendingOpenPath != nullptr) {
     char *pending = app->pendingOpenPath;
@@ -545,6 +597,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerApp_destroyLozenges(app);
   UE2FileViewerExplorer_destroy(app);
   UE2FileViewerExplorer_finalise(app);
+  UE2FileViewerApp_finaliseWidgets(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,
                       &app->enteredPassword};
   for (char **p : strings) {

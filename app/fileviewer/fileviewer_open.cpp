@@ -159,7 +159,18 @@ UE2Error *UE2FileViewerApp_animateAndLoad(UE2FileViewerApp *app, const char *pat
   return nullptr;
 }
 
-int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intptr_t url, intptr_t, intptr_t,
+UE2Error *UE2FileViewerApp_loadOnClose(UE2FileViewerApp *app, char *path) {
+  if (app == nullptr) {
+    Pal_Mem_free(path);
+    return nullptr;
+  }
+  if (path == nullptr && app->documentPath != nullptr) path = copy(app->documentPath);
+  if (path == nullptr) return UE2Error_createErrorDetails(app->client, 0x10000003, "NULL document path");
+  replace(&app->pendingOpenPath, path);
+  return nullptr;
+}
+
+int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intptr_t url, intptr_t flags, intptr_t,
                                        intptr_t) {
   QuarelErrorData data = {};
   data.quarelView = (Quarel_View *)view;
@@ -175,12 +186,19 @@ int UE2FileViewerApp_loadDocumentEvent(Quarel_Context *core, intptr_t view, intp
     }
   }
   UE2Error *e = nullptr;
-  if (app != nullptr && app->documentView == nullptr && text != nullptr) {
+  if (flags & 0x40) {
+    // Opens once the current document's view has closed; the path is the
+    // callee's.
+    e = app != nullptr ? UE2FileViewerApp_loadOnClose(app, text) : UE2Error_createErrorNum(nullptr, 0x10000003);
+    if (app == nullptr) Pal_Mem_free(text);
+    text = nullptr;
+  } else if (app != nullptr && app->documentView == nullptr && text != nullptr) {
     // The window is not built yet: the document opens once it is.
     replace(&app->pendingOpenPath, text);
     return 1;
+  } else {
+    e = app != nullptr ? UE2FileViewerApp_animateAndLoad(app, text) : UE2Error_createErrorNum(nullptr, 0x10000003);
   }
-  e = app != nullptr ? UE2FileViewerApp_animateAndLoad(app, text) : UE2Error_createErrorNum(nullptr, 0x10000003);
   Pal_Mem_free(text);
   if (e == nullptr) return 1;
   int kind = 0;

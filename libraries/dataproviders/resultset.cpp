@@ -118,7 +118,7 @@ int loadFile(RSet *self, const char *name, int column, const char *fileName) {
     err = name != nullptr ? ResultSetWindow_setBlobByName(self->window, name, bytes, (int32_t)length)
                           : ResultSetWindow_setBlob(self->window, column, bytes, (int32_t)length);
   if (err == 0) err = RS_VT(self)->updateRow(self);
-  Pal_Mem_free(bytes);
+  // The bytes stay the file's: File_close frees them.
   Url_destroy(url);
   int closed = File_close(file);
   if (closed == Error_OutOfMemory) Error_setIgnoreErrOom();

@@ -192,8 +192,8 @@ int addRun(Units *u, int32_t more, const Run &r, int32_t *run) {
   return 0;
 }
 
-// The pieces of a compact text object, each matched on its own (they are
-// cells or lines placed apart); their offsets count the object's units.
+// The pieces of a compact text object, each a run of its own; their
+// offsets count the object's units.
 int collectCompact(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page,
                    Layout_Container *c, Point offset) {
   Units *u = k->u;
@@ -399,6 +399,18 @@ int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale
   return err;
 }
 
+// Whether a match begun in run a may go on into the later run b: within
+// one paragraph, and from a piece of compact text into the next pieces of
+// the same object or of another object showing the same document object (a
+// line whose words were set apart by kerning comes as several pieces). A
+// table cell is a piece of its own: a match stays inside it.
+int goesOn(const Run &a, const Run &b) {
+  if (a.paragraph != b.paragraph) return 0;
+  if (a.piece == b.piece) return 1;
+  if (a.object->kind != LayoutObject_CompactText || b.object->kind != LayoutObject_CompactText) return 0;
+  return a.object == b.object || (a.object->source != nullptr && a.object->source == b.object->source);
+}
+
 // The length in units of a match of the folded pattern at unit i, or 0. A
 // match stays within one paragraph, which may go on over a page break. A
 // kana that ends the match and is followed by a separate sound mark (in the
@@ -408,10 +420,7 @@ int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t leng
   while (k < length) {
     if (j >= u->count) return 0;
     const Unit &n = u->items[j];
-    if (j > i && n.run != u->items[i].run) {
-      const Run &a = runOf(u, i), &b = runOf(u, j);
-      if (a.paragraph != b.paragraph || a.piece != b.piece) return 0;
-    }
+    if (j > i && n.run != u->items[i].run && !goesOn(runOf(u, i), runOf(u, j))) return 0;
     if (n.folded != pattern[k]) return 0;
     k++;
     if (n.mark != 0) {
@@ -423,7 +432,7 @@ int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t leng
   if (j < u->count && j > i) {
     const Unit &last = u->items[j - 1], &next = u->items[j];
     const Run &a = runOf(u, j - 1), &b = runOf(u, j);
-    if (last.mark == 0 && a.paragraph == b.paragraph && a.piece == b.piece &&
+    if (last.mark == 0 && goesOn(a, b) &&
         Ustring_isAccent(next.folded) && Ustring_accentMayFollow(last.folded))
       return 0;
   }

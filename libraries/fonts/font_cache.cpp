@@ -352,19 +352,24 @@ int Font_ClipMaskCache_claimItem(Font_ClipMaskCache *cache, const void *group, u
   Core *c = &cache->core;
   int scalable = !(key & NoSignClassKey) && signClassOf(t) == UnrotatedClass;
   int64_t xs = (int64_t)resolution * t->a, ys = (int64_t)resolution * t->d;
+  // An exact entry first, wherever it stands in the chain: a mask scaled
+  // down once is kept as an entry of its own (below), behind the larger one
+  // it was made from.
   for (uint32_t i = c->buckets[hashOf(c, key)]; i != None; i = entryAt(c, i)->next) {
     MaskEntry *e = (MaskEntry *)entryAt(c, i);
     if (e->base.group != group || e->base.key != key || e->scale != scale) continue;
-    Wasp_ClipMask *stored = (Wasp_ClipMask *)(c->storage + e->base.offset);
-    if (e->a == t->a && e->b == t->b && e->c == t->c && e->d == t->d &&
-        e->resolution == resolution) {
+    if (e->a == t->a && e->b == t->b && e->c == t->c && e->d == t->d && e->resolution == resolution) {
       stamp(c, &e->base);
       c->stats.hits++;
-      *mask = stored;
+      *mask = (Wasp_ClipMask *)(c->storage + e->base.offset);
       return 1;
     }
-    if (!scalable || e->xScale < xs || e->yScale < ys || e->xScale <= 0 || e->yScale <= 0)
-      continue;
+  }
+  for (uint32_t i = scalable ? c->buckets[hashOf(c, key)] : None; i != None; i = entryAt(c, i)->next) {
+    MaskEntry *e = (MaskEntry *)entryAt(c, i);
+    if (e->base.group != group || e->base.key != key || e->scale != scale) continue;
+    if (e->xScale < xs || e->yScale < ys || e->xScale <= 0 || e->yScale <= 0) continue;
+    Wasp_ClipMask *stored = (Wasp_ClipMask *)(c->storage + e->base.offset);
     int32_t sx = (int32_t)((xs << 16) / e->xScale), sy = (int32_t)((ys << 16) / e->yScale);
     int err = Wasp_ClipMask_scale(&cache->scratch, &cache->scratchSize, ScaledMaskLimit, stored,
                                   sx, sy);
@@ -375,7 +380,11 @@ int Font_ClipMaskCache_claimItem(Font_ClipMaskCache *cache, const void *group, u
     Wasp_ClipMask_setResolution(cache->scratch, resolution);
     stamp(c, &e->base);
     c->stats.scaledHits++;
+    // Keep the scaled mask: a page asks for the same glyph at the same size
+    // many times, and scaling it again on every use costs more than the
+    // room it takes. When it cannot be kept the scratch mask serves.
     *mask = cache->scratch;
+    (void)Font_ClipMaskCache_insertItem(cache, group, key, t, scale, resolution, mask);
     return 1;
   }
   c->stats.misses++;

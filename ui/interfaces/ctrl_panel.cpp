@@ -17,6 +17,7 @@
 #include "ui/controls/control_layout.h"
 #include "ui/controls/panel.h"
 #include "ui/interfaces/ctrl_runtime.h"
+#include "ui/animation/panel_takeover.h"
 #include "ui/model/resource.h"
 #include "ui/model/ui_model.h"
 #include "ui/model/ui_model_manager.h"
@@ -151,6 +152,18 @@ uint32_t takeOver(IControlBaseClass *self, const UIControl_Event *event) {
   int64_t offsetX = (int64_t)ax - bx, offsetY = (int64_t)ay - by;
   int64_t rx = ratioOf(from->scaleX, own->scaleX), ry = ratioOf(from->scaleY, own->scaleY);
   Collection *list = panelOf(source)->children;
+  // With a duration the children glide from their old places on the screen
+  // to their own places in this panel.
+  uint32_t duration = (uint32_t)event->data[2];
+  PanelTakeOver *animation = nullptr;
+  if (duration != 0 && list != nullptr && Collection_getCount(list) > 0) {
+    animation = PanelTakeOver_create(contextOf(self), (int)Collection_getCount(list));
+    if (animation == nullptr) {
+      Pal_Mem_free(record);
+      IUnknown_release(IError_createError(contextOf(self), Error_OutOfMemory));
+      return 0;
+    }
+  }
   int failure = 0;
   while (list != nullptr && Collection_getCount(list) > 0) {
     IUnknownBaseClass *child = (IUnknownBaseClass *)Collection_removeByIndex(list, 0);
@@ -184,17 +197,36 @@ uint32_t takeOver(IControlBaseClass *self, const UIControl_Event *event) {
     }
     IControlBaseClass_setParent(C(child), &self->base);
     int64_t nx = (int64_t)scaled(x, rx) - offsetX, ny = (int64_t)scaled(y, ry) - offsetY;
-    UIControl_Control_setPosition(c, (int32_t)(nx > INT32_MAX ? INT32_MAX : nx < INT32_MIN ? INT32_MIN : nx),
-                                  (int32_t)(ny > INT32_MAX ? INT32_MAX : ny < INT32_MIN ? INT32_MIN : ny));
+    int32_t px = (int32_t)(nx > INT32_MAX ? INT32_MAX : nx < INT32_MIN ? INT32_MIN : nx);
+    int32_t py = (int32_t)(ny > INT32_MAX ? INT32_MAX : ny < INT32_MIN ? INT32_MIN : ny);
+    UIControl_Control_setPosition(c, px, py);
     UIControl_Control_setScale(c, scaled(sx, rx), scaled(sy, ry));
+    if (animation != nullptr) {
+      PanelTakeOver_Move move = {child, c, px, py, scaled(sx, rx), scaled(sy, ry), x, y, sx, sy};
+      PanelTakeOver_add(animation, &move);
+    }
   }
   if (failure != 0) {
+    PanelTakeOver_destroy(animation);
     Pal_Mem_free(record);
     IUnknown_release(IError_createError(contextOf(self), failure));
     return 0;
   }
   IUnknown_addRef(self);
-  // No animation service runs the move: it completes at once.
+  if (animation != nullptr) {
+    int err = PanelTakeOver_start(animation, (int32_t)event->data[1], duration, (int32_t)event->data[3], record,
+                                  adoptChildrenCb);
+    if (err == 0) return 1;
+    PanelTakeOver_destroy(animation);
+    // The move is over at once whether the animation could not start or
+    // no Conductor runs here: the requester still hears of its end.
+    adoptChildrenCb(record);
+    if (err != Error_BadArgument) {
+      IUnknown_release(IError_createError(contextOf(self), err));
+      return 0;
+    }
+    return 1;
+  }
   adoptChildrenCb(record);
   return 1;
 }

@@ -332,6 +332,120 @@ TEST_F(FileViewerRecord, CloseActionsAskSaveCloseOrIgnore) {
   });
 }
 
+TEST_F(FileViewerRecord, SavingBeforeCloseClosesOnlyOnceSaved) {
+  run([&] {
+    // Saved: the notice and busy reason while it runs, then the view closes.
+    record.documentEdited = 1;
+    record.closeAction = 0;
+    UE2FileViewerApp_saveThenCloseResult(a(), 0, 0, &record);
+    ASSERT_NE(record.questionDialog, nullptr);
+    EXPECT_EQ(record.questionDialog->resourceId, 1000);
+    EXPECT_EQ(record.busyReasons & 8, 8u);
+    record.busyReasons |= 1; // the view's close releases the loading reason
+    UE2FileViewerApp_saveThenCloseResult(a(), 0, 2, &record);
+    EXPECT_EQ(record.questionDialog, nullptr);
+    EXPECT_EQ(record.documentEdited, 0);
+    EXPECT_EQ(record.closeAction, 2);
+    EXPECT_EQ(record.busyReasons & 1, 0u);
+    UE2FileViewerApp_saveThenCloseResult(a(), 0, 1, &record);
+    EXPECT_EQ(record.busyReasons & 8, 0u);
+    // Failed (3 and 4): the document stays open and edited, the failure is
+    // shown and the next close asks again.
+    for (uintptr_t failed : {3u, 4u}) {
+      record.documentEdited = 1;
+      record.closeAction = 2;
+      UE2FileViewerApp_saveThenCloseResult(a(), 0, 0, &record);
+      record.busyReasons |= 1;
+      UE2FileViewerApp_saveThenCloseResult(a(), 0, failed, &record);
+      EXPECT_EQ(record.busyReasons & 1, 1u) << failed; // the view stays
+      record.busyReasons &= ~1u;
+      EXPECT_EQ(record.questionDialog, nullptr) << failed;
+      ASSERT_NE(record.messageDialog, nullptr) << failed;
+      EXPECT_EQ(record.messageDialog->stringId, 21);
+      EXPECT_EQ(record.closeAction, 0) << failed;
+      EXPECT_EQ(record.documentEdited, 1) << failed;
+      UE2FileViewerApp_saveThenCloseResult(a(), 0, 1, &record);
+      EXPECT_EQ(record.busyReasons & 8, 0u);
+      UE2FileViewerDialog_close(app, &record.messageDialog);
+    }
+    // "Save" on the question when the save cannot start (no control here)
+    // is a failed save: nothing closes.
+    record.closeAction = 0;
+    ASSERT_EQ(number(closeDocumentHandler(&record)), 0);
+    ASSERT_NE(record.questionDialog, nullptr);
+    UE2FileViewerDialog_answer(record.questionDialog, 1);
+    EXPECT_EQ(record.documentEdited, 1);
+    EXPECT_EQ(record.closeAction, 0);
+    ASSERT_NE(record.messageDialog, nullptr);
+    EXPECT_EQ(record.messageDialog->stringId, 21);
+    UE2FileViewerDialog_close(app, &record.messageDialog);
+    // A silent save closes when it finishes, whatever its outcome; one
+    // that cannot start closes at once.
+    record.closeAction = 1;
+    UE2FileViewerApp_silentSaveResult(a(), 0, 0, &record);
+    EXPECT_EQ(record.busyReasons & 8, 8u);
+    UE2FileViewerApp_silentSaveResult(a(), 0, 3, &record);
+    EXPECT_EQ(record.closeAction, 1);
+    UE2FileViewerApp_silentSaveResult(a(), 0, 1, &record);
+    EXPECT_EQ(record.busyReasons & 8, 0u);
+    EXPECT_EQ(record.closeAction, 2);
+    record.closeAction = 1;
+    EXPECT_EQ(number(closeDocumentHandler(&record)), 0);
+    EXPECT_EQ(record.closeAction, 2);
+    EXPECT_EQ(record.questionDialog, nullptr);
+  });
+}
+
+int splashDone = 0;
+void countSplashDone(UE2FileViewerApp *) { splashDone++; }
+
+// The splash over the recording controls, whose labels take no automatic
+// size: the making stops at the first label with that error, and what was
+// made goes with the splash. A splash goes when its hold ends or is
+// stopped, and tells the host once.
+TEST_F(FileViewerRecord, TheSplashGoesWithItsHoldAndSaysSoOnce) {
+  record.hostCallbacks[UE2FileViewerApp_SplashScreenDone] = {(void *)countSplashDone, &record};
+  char portrait[] = "res/splash-screen-portrait.jpg", landscape[] = "res/splash-screen-landscape.jpg";
+  record.splashPortraitPath = portrait;
+  record.splashLandscapePath = landscape;
+  splashDone = 0;
+  run([&] {
+    EXPECT_NE(UE2FileViewerApp_createSplashScreen(&record), 0);
+    ASSERT_NE(record.splashPanel, nullptr);
+    EXPECT_NE(record.splashImage, nullptr);
+    EXPECT_NE(record.splashVersionLabel, nullptr);
+    EXPECT_EQ(record.splashNoticeLabel, nullptr);
+    EXPECT_EQ(record.splashHoldAnimation, nullptr);
+    UE2FileViewerApp_destroySplashScreen(&record);
+    EXPECT_EQ(record.splashPanel, nullptr);
+    EXPECT_EQ(record.splashImage, nullptr);
+    EXPECT_EQ(record.splashVersionLabel, nullptr);
+    EXPECT_EQ(splashDone, 1);
+  });
+  for (int status : {2, 3}) {
+    SCOPED_TRACE(status);
+    splashDone = 0;
+    run([&] {
+      UE2Panel *panel = nullptr;
+      ASSERT_EQ(number(UE2Panel_create(app, nullptr, 28, 0, 0, &panel)), 0);
+      record.splashPanel = (UE2Control *)panel;
+      // Other statuses of the hold leave it up.
+      splashHoldCallback(a(), 0, 1, &record);
+      EXPECT_NE(record.splashPanel, nullptr);
+      splashHoldCallback(a(), 0, (uintptr_t)status, &record);
+      EXPECT_EQ(record.splashPanel, nullptr);
+      EXPECT_EQ(splashDone, 1);
+      // Gone is gone: neither the hold nor a destroy says it again, and a
+      // resize has nothing to lay out.
+      splashHoldCallback(a(), 0, (uintptr_t)status, &record);
+      UE2FileViewerApp_destroySplashScreen(&record);
+      EXPECT_EQ(splashDone, 1);
+      EXPECT_EQ(UE2FileViewerApp_resizeSplashScreen(&record, 10, 10, 1), 0);
+    });
+  }
+  record.splashPortraitPath = record.splashLandscapePath = nullptr;
+}
+
 TEST_F(FileViewerRecord, AttributesAndInformationSetTheRecord) {
   run([&] {
     // Edited: ask before closing; not edited: close without asking.

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/fileviewer/fileviewer_app.h"
+#include "libraries/files/file_rom.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -144,6 +146,57 @@ TEST(FileViewerResourceFiles, SplashPicturesHaveTheirScreensSizes) {
     EXPECT_GT(w, 0) << size;
     EXPECT_EQ(w, h) << size;
   }
+}
+
+TEST_F(FileViewerResources, TheDialogPicturesAreCompiledInWithTheirSizes) {
+  const struct {
+    const char *name;
+    int qw, qh, vw, vh;
+  } rows[] = {
+      {"button-round-blue.png", 18, 18, 34, 34},     {"button-round-darkblue.png", 19, 18, 34, 34},
+      {"button-round-red.png", 19, 19, 34, 34},      {"checked-focused.png", 19, 19, 34, 34},
+      {"checked-unfocused.png", 19, 19, 34, 34},     {"collar-corner-left.png", 28, 27, 55, 56},
+      {"collar-corner-right.png", 29, 27, 55, 56},   {"icon-back.png", 13, 13, 22, 23},
+      {"icon-cross.png", 12, 11, 22, 21},            {"icon-info.png", 8, 15, 13, 25},
+      {"icon-tick.png", 11, 10, 20, 16},             {"label-darkgrey-left.png", 9, 18, 16, 34},
+      {"label-darkgrey-mid.png", 2, 18, 2, 34},      {"label-darkgrey-right.png", 8, 18, 15, 34},
+      {"label-lightblue-arrow.png", 19, 18, 35, 34}, {"label-lightblue-left.png", 9, 18, 16, 34},
+      {"label-lightblue-mid.png", 2, 18, 2, 34},     {"label-lightblue-right.png", 8, 18, 15, 34},
+      {"label-lightgrey-arrow.png", 19, 18, 35, 34}, {"label-lightgrey-left.png", 9, 18, 16, 34},
+      {"label-lightgrey-mid.png", 2, 18, 2, 34},     {"label-lightgrey-right.png", 8, 18, 15, 34},
+      {"panel-black-centre.png", 1, 1, 1, 1},        {"panel-black-corner-bl.png", 16, 16, 32, 32},
+      {"panel-black-corner-br.png", 16, 16, 32, 32}, {"panel-black-corner-tl.png", 16, 16, 32, 32},
+      {"panel-black-corner-tr.png", 16, 16, 32, 32}, {"panel-black-edge-b.png", 1, 16, 1, 32},
+      {"panel-black-edge-l.png", 16, 1, 32, 1},      {"panel-black-edge-r.png", 16, 1, 32, 1},
+      {"panel-black-edge-t.png", 1, 16, 1, 32},      {"textfield-focused.png", 129, 30, 256, 57},
+      {"textfield-unfocused.png", 129, 30, 256, 57}, {"unchecked-focused.png", 19, 19, 34, 34},
+      {"unchecked-unfocused.png", 19, 19, 34, 34},
+  };
+  ASSERT_EQ(sizeof rows / sizeof rows[0], 35u);
+  uint32_t before = RomFss_getCount(ctx);
+  ASSERT_EQ(Dialogs_RomFiles_register(ctx), 0);
+  EXPECT_EQ(RomFss_getCount(ctx), before + 71);
+  auto sizeOf = [&](const std::string &name, uint32_t *index) {
+    RomFile *f = Romfss_find(ctx, name.c_str(), 0, nullptr, index);
+    if (f == nullptr) return std::pair<int, int>{-1, -1};
+    return pictureSize(std::string((const char *)f->data, f->size));
+  };
+  const std::string base = "/kelda_dir/dialogs-resources/";
+  uint32_t divider = 0, last = 0, index = 0;
+  EXPECT_EQ(sizeOf(base + "divider.png", &divider), std::make_pair(2, 2));
+  last = divider;
+  // The divider, then the qvga set, then the vga set, each in table order.
+  for (const char *set : {"qvga/", "vga/"})
+    for (const auto &r : rows) {
+      bool vga = set[0] == 'v';
+      EXPECT_EQ(sizeOf(base + set + r.name, &index), std::make_pair(vga ? r.vw : r.qw, vga ? r.vh : r.qh))
+          << set << r.name;
+      EXPECT_EQ(index, last + 1) << set << r.name;
+      last = index;
+    }
+  // Registering again adds nothing.
+  ASSERT_EQ(Dialogs_RomFiles_register(ctx), 0);
+  EXPECT_EQ(RomFss_getCount(ctx), before + 71);
 }
 
 TEST(FileViewerResourceFiles, TheStringTableLoadsWithOneFileNameInTheDeleteQuestion) {

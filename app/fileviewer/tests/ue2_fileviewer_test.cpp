@@ -505,6 +505,63 @@ TEST_F(UE2FileViewerTest, DocumentEventsReachTheirHandlers) {
   for (const std::string &line : take()) EXPECT_EQ(line.find("zoom"), std::string::npos) << line;
 }
 
+void onMouse(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t pointer, void *) {
+  note("mouse " + S((intptr_t)kind) + " " + S(((const ControlEvent_Pointer *)pointer)->words[6]));
+}
+void onDragOver(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t dragged, void *other) {
+  note("drag over " + S((intptr_t)kind) + (dragged == (uintptr_t)other ? " the candidate" : " another handle"));
+}
+
+// The document control's input reaches the application only while the
+// client and its application run, and a drag over it only from one of its
+// drag-over candidates, as that candidate's own handle.
+TEST_F(UE2FileViewerTest, InputIsDroppedWhileClosingAndDragsOnlyFromCandidates) {
+  UE2FileViewer *f = viewer();
+  ASSERT_NE(f, nullptr);
+  UE2Control *candidate = make(), *stranger = make();
+  ASSERT_TRUE(candidate && stranger);
+  run([&] {
+    EXPECT_EQ(number(UE2FileViewer_setOnMouseHandler(f, onMouse, nullptr, 0xFF)), 0);
+    EXPECT_EQ(number(UE2FileViewer_setOnDragOverHandler(f, onDragOver, candidate, 7)), 0);
+    EXPECT_EQ(number(UE2FileViewer_addDragOverCandidate(f, candidate)), 0);
+  });
+  take();
+  IControlEventClass *ev = f->control.eventObject;
+  ASSERT_NE(ev, nullptr);
+  typedef uintptr_t (*MouseFn)(IControlEventClass *, int32_t, const ControlEvent_Pointer *);
+  typedef uintptr_t (*DragOverFn)(IControlEventClass *, int32_t, IUnknownBaseClass *);
+  const IControlFileViewerEvent_Methods *m = (const IControlFileViewerEvent_Methods *)ev->base.methodTable;
+  MouseFn mouse = (MouseFn)m->common[1];
+  DragOverFn dragOver = (DragOverFn)m->common[7];
+  ControlEvent_Pointer p = {{1, 2, 3, 4, 5, 6, 7}};
+  auto fire = [&] {
+    run([&] {
+      Comp_lock(ctx);
+      mouse(ev, 8, &p);
+      dragOver(ev, 2, candidate->controlInterface);
+      dragOver(ev, 2, stranger->controlInterface);
+      Comp_unlock(ctx);
+    });
+    drain();
+    return take();
+  };
+  EXPECT_EQ(fire(), (Lines{"mouse 8 7", "drag over 2 the candidate"}));
+  // The client shutting down: nothing.
+  client->closing = 1;
+  EXPECT_EQ(fire(), Lines{});
+  client->closing = 0;
+  // The application stopped: nothing.
+  run([&] { EXPECT_EQ(number(UE2Application_stop(app)), 0); });
+  take();
+  EXPECT_EQ(fire(), Lines{});
+  run([&] {
+    EXPECT_EQ(number(UE2Application_start(app, 0)), 0);
+    UE2Control_destroy(candidate);
+    UE2Control_destroy(stranger);
+    UE2FileViewer_destroy(f);
+  });
+}
+
 TEST_F(UE2FileViewerTest, DocumentInformationComesFirstThirdSecond) {
   UE2FileViewer *f = viewer();
   ASSERT_NE(f, nullptr);

@@ -9,6 +9,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
@@ -360,6 +361,13 @@ void FileSys_DirEnum_destroyChangeListEntry(void *p) {
 
 /* ---- one folder ---------------------------------------------------------------------------------- */
 
+int FileSys_pathUrl(const char *path, Url **url) {
+  static const char Local[] = "file://localhost/";
+  if (path != nullptr && Ustring_strncasecmp(path, Local, sizeof Local - 1) == 0)
+    return Url_fromFilename(path + sizeof Local - 2, url, 0);
+  return Url_fromFilename(path, url, 1);
+}
+
 int FileSys_DirEnum_loadFilesFromOneDirectory(DataProvider_Statement *statement, FileSys_StatementData *d,
                                               FileSys_DirInfo *dir, const char *extensionsText,
                                               ArrayListPtr *extensionList, ArrayListPtr **changeList) {
@@ -384,7 +392,7 @@ int FileSys_DirEnum_loadFilesFromOneDirectory(DataProvider_Statement *statement,
   if (Pal_strncmp(dir->path, "pop:", 4) == 0) {
     url = Url_createFromUtf8(dir->path);
     if (url == nullptr) return Error_OutOfMemory;
-  } else if ((err = Url_fromFilename(dir->path, &url, 1)) != 0) {
+  } else if ((err = FileSys_pathUrl(dir->path, &url)) != 0) {
     return err;
   }
   File *file = nullptr;
@@ -581,6 +589,12 @@ int FileSys_DirEnum_loadFiles(DataProvider_Statement *statement) {
   if (err == 0 && ArrayListPtr_create(64, 64, FileSys_DirEnum_destroyChangeListEntry, &changes) != 0)
     err = Error_OutOfMemory;
   d->refreshTime = Pal_time(nullptr);
+  // A refresh whose COMMIT and ROLLBACK both failed (memory ran out) left
+  // its transaction open; one the connection did not begin is ended here.
+  const FileSys_ConnectionData *cd =
+      statement->connection != nullptr ? (const FileSys_ConnectionData *)statement->connection->driver : nullptr;
+  if (err == 0 && !sqlite3_get_autocommit(d->db) && (cd == nullptr || !cd->transactionOpen))
+    execLogged(d->db, "ROLLBACK;", "TRANSACTION ROLLBACK FAILED err=%d, errmsg=%s\n");
   if (err == 0 && execLogged(d->db, "BEGIN;", "TRANSACTION BEGIN FAILED err=%d, errmsg=%s\n") != SQLITE_OK)
     err = DataProvider_Err_Begin;
   if (err != 0) {
@@ -654,7 +668,11 @@ int FileSys_DirEnum_loadFiles(DataProvider_Statement *statement) {
     if (result == 0) result = applied;
   }
   int committed = execLogged(d->db, "COMMIT;", "TRANSACTION COMMIT FAILED err=%d, errmsg=%s\n");
-  if (result == 0 && committed != SQLITE_OK) result = DataProvider_Err_Commit;
+  if (committed != SQLITE_OK) {
+    // A transaction left open would refuse every later refresh's BEGIN.
+    if (!sqlite3_get_autocommit(d->db)) execLogged(d->db, "ROLLBACK;", "TRANSACTION ROLLBACK FAILED err=%d, errmsg=%s\n");
+    if (result == 0) result = DataProvider_Err_Commit;
+  }
   ArrayListPtr_destroy(&extensions);
   ArrayListPtr_destroy(&changes);
   if (d->queue != nullptr) ArrayListPtr_destroy(&d->queue);

@@ -24,6 +24,7 @@
 #include "libraries/dataproviders/resultset.h"
 
 struct ArrayListPtr;
+struct Url;
 
 // Codes of the driver (the data-provider block).
 enum {
@@ -201,6 +202,11 @@ typedef struct FileSys_ChangeListEntry {
   int32_t id;
   int32_t dirId;
 } FileSys_ChangeListEntry;
+
+// The URL of an indexed path: a "file://localhost/..." path is the text of
+// a local file name (its "%", "?" and "#" are part of the name, escaped
+// in the URL); other paths are taken as URLs. 0 or the URL layer's code.
+int FileSys_pathUrl(const char *path, struct Url **url);
 
 // Refreshes the index for the statement's "path" ("extensions" and
 // "recursive" as set). 0 without a path.

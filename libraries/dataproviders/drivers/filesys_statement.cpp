@@ -422,7 +422,7 @@ Url *fileUrl(const char *folder, const char *name) {
   if (a == 0 || folder[a - 1] != '/') text[n++] = '/';
   memcpy(text + n, name, b + 1);
   Url *url = nullptr;
-  if (Url_fromFilename(text, &url, 1) != 0) url = nullptr;
+  if (FileSys_pathUrl(text, &url) != 0) url = nullptr;
   Pal_Mem_free(text);
   return url;
 }

@@ -139,7 +139,9 @@ void scan(Parser *p) {
     code = SqlTok_Close;
   } else {
     i++;
-    while (i < n && !isSpace(t[i]) && !isLetter(t[i]) && !isDigit(t[i]) && !isQuote(t[i])) {
+    // "((" is two tokens: glued into one it would end the expression there.
+    while (i < n && !isSpace(t[i]) && !isLetter(t[i]) && !isDigit(t[i]) && !isQuote(t[i]) &&
+           !(t[i] == '(' && t[i - 1] == '(')) {
       if (t[i++] == ')') break;
     }
     code = lookup(p->text + s, i - s);

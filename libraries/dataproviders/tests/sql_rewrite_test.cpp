@@ -108,6 +108,9 @@ TEST(SqlParser, Tokens) {
         "29:AND", "80:d", "19:=", "84:X'00'", "29:AND", "80:e", "19:=", "82:1.5", "87:"}},
       // A qualified column.
       {"SELECT File.id FROM File", {"35:SELECT", "80:File", "1:.", "80:id", "38:FROM", "80:File", "87:"}},
+      // Nested parentheses open one at a time.
+      {"SELECT a FROM t WHERE ((b) OR c)", {"35:SELECT", "80:a", "38:FROM", "80:t", "39:WHERE", "3:(", "3:(", "80:b",
+                                            "4:)", "30:OR", "80:c", "4:)", "87:"}},
   };
   for (const Case &c : cases) EXPECT_EQ(tokens(c.sql), c.want) << c.sql;
 }
@@ -257,6 +260,18 @@ TEST(FileSysRewrite, TheFolderListingOfTheExplorer) {
             "Document ON File.id=Document.file_id WHERE path = '/accounts/1000/shared/documents' ORDER BY ( attrib & "
             "6 ) DESC , name COLLATE NOCASE ");
   EXPECT_EQ(r.map, (std::vector<int>{7, 7, 2, 7, 2, 1}));
+  EXPECT_EQ(prepareAll(r), 0);
+}
+
+// A filter of several extensions nests its conditions; the whole WHERE and
+// the ordering after it stay in the rewrite.
+TEST(FileSysRewrite, NestedConditionsKeepTheirTail) {
+  Rewrite r = rewrite("SELECT id,name FROM knownFiles WHERE path='/d' AND ((name GLOB '*.doc' OR name GLOB "
+                      "'*.docx') OR attrib&6) ORDER BY name");
+  ASSERT_EQ(r.err, 0);
+  EXPECT_NE(r.main.find("( ( name GLOB '*.doc' OR name GLOB '*.docx' ) OR attrib & 6 ) ORDER BY name LIMIT 100 "),
+            std::string::npos)
+      << r.main;
   EXPECT_EQ(prepareAll(r), 0);
 }
 

@@ -297,9 +297,8 @@ TEST_F(Search, KanaSoundMarksAndTheYenSign) {
   });
 }
 
-// Compact text is searched piece by piece: a match never joins two pieces
-// (cells or lines placed apart), and its hit is highlighted where the piece
-// lies.
+// Compact text is searched piece by piece, a match going on into the next
+// piece, and its hit is highlighted where the pieces lie.
 TEST_F(Search, CompactTextPiecesAreSearchedAndHighlighted) {
   run([&] {
     CompactText_Builder b;
@@ -333,8 +332,13 @@ TEST_F(Search, CompactTextPiecesAreSearchedAndHighlighted) {
       EXPECT_NEAR(r.box.x1, in(2.5), in(0.02)) << "five of the six units";
       EXPECT_EQ(p.highlights(0), 1);
       EXPECT_EQ(p.step(0).kind, Layout_Search_End);
-      ASSERT_EQ(p.start(u"ow"), 0);
-      EXPECT_EQ(p.step(0).kind, Layout_Search_End) << "not across two pieces";
+      // A match goes on from one piece into the next (a word set apart by
+      // kerning comes as two pieces) and is highlighted in both.
+      ASSERT_EQ(p.start(u"lowo"), 0);
+      r = p.step(0);
+      EXPECT_EQ(r.kind, Layout_Search_Found);
+      EXPECT_NEAR(r.box.x0, in(1.3), in(0.02)) << "the hit's box starts in the first piece";
+      EXPECT_EQ(p.highlights(0), 2);
       p.cancel();
       part->attrs = nullptr;
       part->data = nullptr;

@@ -168,6 +168,7 @@ TEST(FontCache, ClipMaskHitsExactAndScaled) {
   } cases[] = {
       {'A', &kScale2, 5, 96, 1, 0},    // exact
       {'A', &kScale1, 5, 96, 1, 1},    // scaled down from 2.0
+      {'A', &kScale1, 5, 96, 1, 0},    // the scaled mask was kept: exact now
       {'A', &kScale1, 5, 192, 1, 0},   // 2 × res: equal effective scale, still scaled copy
       {'A', &kScale25, 5, 96, 0, 0},   // larger than stored
       {'A', &kScale1, 6, 96, 0, 0},    // another text size (figure scale)

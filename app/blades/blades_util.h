@@ -1,0 +1,48 @@
+// Small helpers the blades and popups share: their error texts, the
+// application record behind a UE2 application, and a scope guard that holds
+// the application's redraws and resumes them on every path.
+#pragma once
+
+#include <stdint.h>
+
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2_error.h"
+
+struct UE2FileViewerApp;
+
+// A client error carrying text (a bad argument).
+UE2Error *Blades_error(UE2Application *application, const char *text);
+// An out-of-memory error.
+UE2Error *Blades_noMemory(UE2Application *application);
+// The file viewer's record (the application's user data), or null.
+struct UE2FileViewerApp *Blades_viewerOf(UE2Application *application);
+// A tap callback of the document view: nonzero when it consumed the tap.
+typedef int (*Blades_ClickFn)(void *application, int32_t x, int32_t y, void *data);
+// Registers (or removes) a tap callback with the document view's touch
+// handler of the record.
+UE2Error *Blades_addOnClick(struct UE2FileViewerApp *viewer, Blades_ClickFn function, int always, void *data);
+void Blades_removeOnClick(struct UE2FileViewerApp *viewer, Blades_ClickFn function, void *data);
+// Destroys an error whose outcome does not matter.
+inline void Blades_discard(UE2Error *e) { UE2Error_destroy(e); }
+
+// Holds redraw while in scope. Suspending is best effort: held says whether
+// it took, and only a hold that took is resumed.
+struct Blades_RedrawHold {
+  UE2Application *application;
+  int held;
+  // With error given, a failure to suspend is handed out there; else it is
+  // dropped.
+  explicit Blades_RedrawHold(UE2Application *app, UE2Error **error = nullptr) : application(app), held(0) {
+    UE2Error *e = app != nullptr ? UE2Application_suspendRedraw(app) : nullptr;
+    held = app != nullptr && e == nullptr;
+    if (error != nullptr)
+      *error = e;
+    else
+      UE2Error_destroy(e);
+  }
+  ~Blades_RedrawHold() {
+    if (held) UE2Error_destroy(UE2Application_resumeRedraw(application));
+  }
+  Blades_RedrawHold(const Blades_RedrawHold &) = delete;
+  Blades_RedrawHold &operator=(const Blades_RedrawHold &) = delete;
+};

@@ -1,0 +1,158 @@
+#!/usr/bin/python3
+"""Draws the explorer's icons: one per document kind (a page with a folded
+corner and a coloured band naming the kind), folders, archives, volumes and
+the home screen's shortcuts, and the placeholder thumbnails of documents
+without one. They go to app/explorer/resources/images/, which
+scripts/pack_mcf.py packs into every theme package, where "res://app/" names
+them.
+
+Run it from the repository root after changing the drawing; the pictures it
+writes are committed.
+"""
+import os
+
+from PIL import Image, ImageDraw, ImageFont
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "explorer", "resources", "images")
+SIZE = 48
+
+PAPER = (246, 246, 242)
+EDGE = (120, 124, 130)
+
+# Document kinds: (file stem, band colour, band text).
+DOCUMENTS = [
+    ("doc", (41, 98, 181), "DOC"),
+    ("docx", (41, 98, 181), "DOCX"),
+    ("xls", (33, 140, 72), "XLS"),
+    ("xlsx", (33, 140, 72), "XLSX"),
+    ("ppt", (205, 83, 38), "PPT"),
+    ("pptx", (205, 83, 38), "PPTX"),
+    ("pdf", (196, 30, 40), "PDF"),
+    ("hangul", (22, 150, 170), "HWP"),
+    ("txt", (110, 110, 110), "TXT"),
+    ("img", (140, 70, 160), "IMG"),
+    ("any", (150, 150, 150), "?"),
+]
+
+# Placeholder thumbnails: (group, band colour, band text).
+PLACEHOLDERS = [
+    ("doc", (41, 98, 181), "DOC"),
+    ("xls", (33, 140, 72), "XLS"),
+    ("ppt", (205, 83, 38), "PPT"),
+    ("pdf", (196, 30, 40), "PDF"),
+    ("txt", (110, 110, 110), "TXT"),
+    ("img", (140, 70, 160), "IMG"),
+    ("hwp", (22, 150, 170), "HWP"),
+]
+
+
+def font():
+    return ImageFont.load_default()
+
+
+def centred_text(draw, box, text, colour):
+    x0, y0, x1, y1 = box
+    left, top, right, bottom = draw.textbbox((0, 0), text, font=font())
+    draw.text((x0 + (x1 - x0 - (right - left)) // 2 - left, y0 + (y1 - y0 - (bottom - top)) // 2 - top), text,
+              fill=colour, font=font())
+
+
+def page(w, h, band, text):
+    """A page with its top-right corner folded and a band across its foot."""
+    image = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    m = max(2, w // 12)
+    fold = w // 4
+    x0, y0, x1, y1 = m + w // 12, m, w - m - w // 12, h - m
+    draw.polygon([(x0, y0), (x1 - fold, y0), (x1, y0 + fold), (x1, y1), (x0, y1)], fill=PAPER, outline=EDGE)
+    draw.polygon([(x1 - fold, y0), (x1 - fold, y0 + fold), (x1, y0 + fold)], fill=(210, 210, 205), outline=EDGE)
+    for i in range(3):
+        y = y0 + fold + 4 + i * max(3, h // 12)
+        if y < y1 - h // 3:
+            draw.line([(x0 + 4, y), (x1 - 4, y)], fill=(180, 182, 186))
+    bh = max(10, h // 4)
+    draw.rectangle([x0 - w // 12, y1 - bh - m, x1 + w // 12 - 1, y1 - m], fill=band)
+    centred_text(draw, (x0 - w // 12, y1 - bh - m, x1 + w // 12, y1 - m), text, (255, 255, 255))
+    return image
+
+
+def folder(colour=(226, 176, 60)):
+    image = Image.new("RGBA", (SIZE, SIZE), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle([4, 10, 22, 18], 3, fill=tuple(c - 30 for c in colour))
+    draw.rounded_rectangle([4, 14, 44, 40], 4, fill=colour, outline=tuple(c - 60 for c in colour))
+    return image, draw
+
+
+def archive():
+    image, draw = folder((170, 140, 100))
+    for y in range(16, 38, 4):
+        draw.rectangle([22, y, 26, y + 1], fill=(60, 50, 40))
+    return image
+
+
+def volume(card):
+    image = Image.new("RGBA", (SIZE, SIZE), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    if card:
+        draw.polygon([(12, 6), (30, 6), (38, 14), (38, 42), (12, 42)], fill=(60, 70, 90), outline=(30, 30, 40))
+        for x in range(15, 33, 5):
+            draw.rectangle([x, 9, x + 2, 16], fill=(220, 180, 60))
+    else:
+        draw.rounded_rectangle([4, 14, 44, 34], 4, fill=(150, 156, 166), outline=(70, 74, 82))
+        draw.ellipse([34, 21, 40, 27], fill=(90, 210, 110))
+    return image
+
+
+def shortcut(kind):
+    image = Image.new("RGBA", (SIZE, SIZE), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    if kind == "new":
+        image = page(SIZE, SIZE, (41, 98, 181), "NEW")
+        draw = ImageDraw.Draw(image)
+    elif kind == "mydocs":
+        image, draw = folder((90, 140, 220))
+        draw.rectangle([18, 20, 30, 34], fill=PAPER, outline=EDGE)
+    elif kind == "mypics":
+        image, draw = folder((90, 170, 120))
+        draw.polygon([(16, 36), (24, 24), (32, 36)], fill=(40, 110, 60))
+    elif kind == "recentdocs":
+        draw.ellipse([6, 6, 42, 42], fill=(240, 240, 236), outline=(80, 90, 110), width=3)
+        draw.line([(24, 24), (24, 12)], fill=(40, 50, 70), width=3)
+        draw.line([(24, 24), (33, 28)], fill=(40, 50, 70), width=3)
+    elif kind == "recentdirs":
+        image, draw = folder()
+        draw.ellipse([22, 18, 40, 36], fill=(240, 240, 236), outline=(80, 90, 110), width=2)
+        draw.line([(31, 27), (31, 21)], fill=(40, 50, 70), width=2)
+    elif kind == "dropbox":
+        for dx, dy in ((0, 0), (16, 0), (0, 12), (16, 12)):
+            draw.polygon([(8 + dx, 14 + dy), (16 + dx, 8 + dy), (24 + dx, 14 + dy), (16 + dx, 20 + dy)],
+                         fill=(0, 97, 254))
+    elif kind == "googledocs":
+        image = page(SIZE, SIZE, (66, 133, 244), "DOCS")
+    elif kind == "boxdotnet":
+        draw.rounded_rectangle([6, 12, 42, 36], 6, fill=(0, 97, 213))
+        centred_text(draw, (6, 12, 42, 36), "box", (255, 255, 255))
+    return image
+
+
+def save(image, name):
+    image.save(os.path.join(OUT, name), optimize=True)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for stem, band, text in DOCUMENTS:
+        save(page(SIZE, SIZE, band, text), "explorer-%s.png" % stem)
+    save(folder()[0], "explorer-dir.png")
+    save(archive(), "explorer-zip.png")
+    save(volume(False), "explorer-volume.png")
+    save(volume(True), "explorer-card.png")
+    for kind in ("new", "mydocs", "mypics", "recentdocs", "recentdirs", "dropbox", "googledocs", "boxdotnet"):
+        save(shortcut(kind), "explorer-%s.png" % kind)
+    for group, band, text in PLACEHOLDERS:
+        save(page(120, 160, band, text), "explorer-empty-file-%s.png" % group)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,287 @@
+// The explorer screen through the host's own entry, headless, on a fixed
+// clock: the viewer starts on home, a person goes into my documents, into a
+// folder, into an archive there, back with the back button, home with the
+// home button, to the recent documents, and taps the newest document, which
+// opens with its first page on the screen. Every step waits for the
+// application's idle report before its screenshot. The touch points come
+// from the explorer's resource file (the button panels, the grid, its cell
+// size and separation, the time-line item), and the document index the
+// explorer kept ends up holding the folders and files it listed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uint32_t Surround = 0x3C3F41;    // the document view's colour around the pages
+const uint32_t Background = 0x26292C;  // the explorer's root panel
+const uint32_t Row = 0x30343A;         // a file or folder row
+const int64_t Clock = 1797000000;      // the fixed wall clock (2026-12-10)
+
+// The geometry the explorer's resource file gives.
+struct Layout {
+  int buttonBarHeight = 0;
+  int homeX = 0, homeY = 0, backX = 0, backY = 0; // centres of the home and back buttons
+  int gridX = 0, gridY = 0, gridW = 0;
+  int cellW = 0, cellH = 0, sepX = 0, sepY = 0;
+  int itemW = 0, itemH = 0; // the time-line item
+  int pathH = 0;
+  // The centre of grid cell i, on the screen.
+  int columns() const { return gridW / cellW > 0 ? gridW / cellW : 1; }
+  int cellX(int i) const {
+    int n = columns(), w = (gridW - sepX * (n - 1)) / n;
+    return gridX + (i % n) * (w + sepX) + w / 2;
+  }
+  int cellY(int i) const { return buttonBarHeight + gridY + (i / columns()) * (cellH + sepY) + cellH / 2; }
+};
+
+bool pair(const std::string &text, const std::string &pattern, int *a, int *b) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(pattern))) return false;
+  *a = std::stoi(m[1]);
+  *b = std::stoi(m[2]);
+  return true;
+}
+
+Layout readLayout() {
+  std::ifstream in(std::string(KELDA_SOURCE_DIR) + "/app/explorer/resources/model/explorer-standard.rsc");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Layout l;
+  int x = 0, y = 0, w = 0, h = 0;
+  EXPECT_TRUE(pair(text, R"(BEGIN;id=4;position=\d+,\d+;size=(\d+),(\d+):panel)", &w, &l.buttonBarHeight));
+  // The button panels 2 (home) and 3 (back) inside the bar, 96 x 48 each.
+  EXPECT_TRUE(pair(text, R"(BEGIN;id=2;position=(\d+),(\d+);size=\d+,\d+:panel)", &x, &y));
+  EXPECT_TRUE(pair(text, R"(BEGIN;id=2;position=\d+,\d+;size=(\d+),(\d+):panel)", &w, &h));
+  l.homeX = x + w / 2, l.homeY = y + h / 2;
+  EXPECT_TRUE(pair(text, R"(BEGIN;id=3;position=(\d+),(\d+);size=\d+,\d+:panel)", &x, &y));
+  l.backX = x + w / 2, l.backY = y + h / 2;
+  EXPECT_TRUE(pair(text, R"(BEGIN;id=2;position=(\d+),(\d+);size=\d+,\d+:grid)", &l.gridX, &l.gridY));
+  EXPECT_TRUE(pair(text, R"(BEGIN;id=2;position=\d+,\d+;size=(\d+),(\d+):grid)", &l.gridW, &h));
+  EXPECT_TRUE(pair(text, R"(cellsize=(\d+),(\d+))", &l.cellW, &l.cellH));
+  EXPECT_TRUE(pair(text, R"(cellseparation=(\d+),(\d+))", &l.sepX, &l.sepY));
+  EXPECT_TRUE(pair(text, R"(BEGIN;id=1005;position=\d+,\d+;size=(\d+),(\d+):panel)", &l.itemW, &l.itemH));
+  EXPECT_TRUE(pair(text, R"(BEGIN;id=6;position=\d+,\d+;size=(\d+),(\d+):mathpath)", &w, &l.pathH));
+  return l;
+}
+
+// Where the front item of the time line (path position 0) sits: the band
+// arithmetic of the time-line layout for a landscape path of w x h.
+void frontItem(const Layout &l, int w, int h, int *x, int *y) {
+  int f = h * 15 / 100, q = h / 5, g = h * 27 / 100, m = h - f - q - g;
+  int per = 100 * m / 100;
+  int c3 = 2 * (w / per) + 1, slot = 2 * w / c3;
+  int64_t sx = (int64_t)slot * 65536 / l.itemW, sy = (int64_t)(85 * m / 100) * 65536 / l.itemH;
+  int exitX = sx <= sy ? -slot : -(int)(slot * sy / sx);
+  int64_t lower = (int64_t)(-2 - 1) * 63356, upper = (int64_t)(c3 - 4) * 0x8000;
+  *x = (int)(w + (exitX - w) * (0 - lower) / (upper - lower));
+  *y = f + q + g + m / 2;
+}
+
+// The two pictures agree everywhere left of column x (the slider beside
+// the grid shows or hides with the listing's first population).
+bool sameLeftOf(const OpenHarness_Image &a, const OpenHarness_Image &b, int x) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (int y = 0; y < a.height; y++)
+    for (int i = 0; i < x && i < a.width; i++)
+      if (a.at(i, y) != b.at(i, y)) return false;
+  return true;
+}
+
+void touch(std::ofstream &out, int *t, int x, int y) {
+  out << ++*t << " touch down 0 " << x << " " << y << "\n";
+  out << ++*t << " touch up 0 " << x << " " << y << "\n";
+}
+
+void shot(std::ofstream &out, int *t, const fs::path &png) {
+  out << ++*t << " wait idle 30000\n" << *t << " screenshot " << png.string() << "\n";
+}
+
+// Sets a file's modification time to the fixed clock less age seconds.
+void age(const fs::path &file, int64_t seconds) {
+  std::string touchCommand = "touch -d @" + std::to_string(Clock - seconds) + " '" + file.string() + "'";
+  ASSERT_EQ(system(touchCommand.c_str()), 0);
+}
+
+class ExplorerRoad : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kelda-explorer-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+    root = folder / "files";
+    documents = root / "home" / "Documents";
+    fs::create_directories(documents / "Work");
+    fs::create_directories(root / "home" / ".config" / "kelda");
+    fs::create_directories(root / "home" / ".local" / "share" / "kelda");
+  }
+  void TearDown() override {
+    if (getenv("KELDA_EXPLORER_KEEP") == nullptr) fs::remove_all(folder);
+  }
+  fs::path folder, root, documents;
+};
+
+TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
+  // The documents: made here, with a corpus document as the newest when
+  // the corpus is present.
+  std::ofstream(documents / "notes.txt") << "Explorer road notes\nSecond line\n";
+  std::ofstream(documents / "Work" / "letter.txt") << "Dear reader,\nthe explorer lists this letter.\n";
+  std::string zip = "/usr/bin/python3 -c \"import zipfile; z = zipfile.ZipFile('" +
+                    (documents / "Work" / "bundle.zip").string() +
+                    "', 'w'); z.writestr('inside.txt', 'in the archive'); z.writestr('parts/more.txt', 'more'); "
+                    "z.close()\"";
+  ASSERT_EQ(system(zip.c_str()), 0);
+  std::string newest = "notes.txt";
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "docx";
+  if (fs::is_directory(corpus)) {
+    std::vector<fs::path> docx;
+    for (const auto &e : fs::directory_iterator(corpus))
+      if (e.path().extension() == ".docx") docx.push_back(e.path());
+    std::sort(docx.begin(), docx.end());
+    if (!docx.empty()) {
+      fs::copy_file(docx.front(), documents / "report.docx");
+      newest = "report.docx";
+    }
+  }
+  age(documents / "Work", 3 * 86400);
+  age(documents / "notes.txt", 2 * 86400);
+  age(documents / "Work" / "letter.txt", 2 * 86400);
+  age(documents / "Work" / "bundle.zip", 4 * 86400);
+  if (newest == "report.docx") age(documents / "report.docx", 86400);
+
+  Layout l = readLayout();
+  ASSERT_GT(l.cellW, 0);
+  int fx = 0, fy = 0;
+  frontItem(l, 1024, l.pathH, &fx, &fy);
+
+  int t = 0;
+  std::ofstream script(folder / "script");
+  shot(script, &t, folder / "home.png");
+  touch(script, &t, l.cellX(1), l.cellY(1)); // my documents
+  shot(script, &t, folder / "documents.png");
+  touch(script, &t, l.cellX(0), l.cellY(0)); // the Work folder (folders first)
+  shot(script, &t, folder / "folder.png");
+  touch(script, &t, l.cellX(0), l.cellY(0)); // bundle.zip (archives before files)
+  shot(script, &t, folder / "archive.png");
+  touch(script, &t, l.backX, l.backY);
+  shot(script, &t, folder / "back.png");
+  touch(script, &t, l.homeX, l.homeY);
+  shot(script, &t, folder / "home2.png");
+  touch(script, &t, l.cellX(0), l.cellY(0)); // "New": the templates
+  shot(script, &t, folder / "templates.png");
+  touch(script, &t, l.homeX, l.homeY);
+  shot(script, &t, folder / "home3.png");
+  touch(script, &t, l.cellX(2), l.cellY(2)); // recent documents
+  shot(script, &t, folder / "recent.png");
+  touch(script, &t, fx + l.itemW / 2, fy + l.itemH / 3); // the newest document
+  shot(script, &t, folder / "document.png");
+  script << ++t << " exit\n";
+  script.close();
+
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                  "KELDA_DIRECTORY=" + root.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "still busy when the wait for idle ended"), 0) << run.out;
+
+  OpenHarness_Image home, documentsShot, folderShot, archive, back, home2, templates, recent, document;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "home.png").string(), &home)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "documents.png").string(), &documentsShot));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "folder.png").string(), &folderShot));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "archive.png").string(), &archive));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "back.png").string(), &back));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "home2.png").string(), &home2));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "templates.png").string(), &templates));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "recent.png").string(), &recent));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "document.png").string(), &document));
+
+  // Home: the explorer over the document view, the button bar's buttons
+  // greyed out (there is nowhere to go up or back to), six entries.
+  EXPECT_TRUE(OpenHarness_nearColour(home.at(1020, 700), Background)) << std::hex << home.at(1020, 700);
+  uint32_t dimmed = home.at(l.backX, l.backY - 20), lit = documentsShot.at(l.backX, l.backY - 20);
+  EXPECT_LT(dimmed & 0xFF, lit & 0xFF) << std::hex << dimmed << " " << lit;
+  int rowY = l.buttonBarHeight + l.gridY + 4;
+  for (int i = 0; i < 6; i++)
+    EXPECT_FALSE(OpenHarness_nearColour(home.at(l.cellX(i) + 100, l.cellY(i)), Background)) << i;
+  EXPECT_TRUE(OpenHarness_nearColour(home.at(l.cellX(6), l.cellY(6)), Background));
+
+  // My documents: the folder, the text file (and the corpus document), rows.
+  int entries = newest == "report.docx" ? 3 : 2;
+  for (int i = 0; i < entries; i++)
+    EXPECT_TRUE(OpenHarness_nearColour(documentsShot.at(l.cellX(i) + 140, rowY), Row)) << i;
+  EXPECT_TRUE(OpenHarness_nearColour(documentsShot.at(l.cellX(entries) + 140, rowY + (entries / 3) * (l.cellH + l.sepY)),
+                                     Background));
+  // The folder and the archive each show two entries.
+  for (const OpenHarness_Image *image : {&folderShot, &archive}) {
+    EXPECT_TRUE(OpenHarness_nearColour(image->at(l.cellX(0) + 140, rowY), Row));
+    EXPECT_TRUE(OpenHarness_nearColour(image->at(l.cellX(1) + 140, rowY), Row));
+    EXPECT_TRUE(OpenHarness_nearColour(image->at(l.cellX(2) + 140, rowY), Background));
+  }
+  // Back shows the folder again, and home is home again.
+  EXPECT_TRUE(sameLeftOf(back, folderShot, l.gridX + l.gridW));
+  EXPECT_TRUE(sameLeftOf(home2, home, l.gridX + l.gridW));
+  // The templates: the six blank documents in cells of the thumbnail item,
+  // each with its preview from templates.mcf (a light page).
+  {
+    int w = 0, h = 0;
+    std::ifstream in(std::string(KELDA_SOURCE_DIR) + "/app/explorer/resources/model/explorer-standard.rsc");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(pair(text, R"(BEGIN;id=1003;position=\d+,\d+;size=(\d+),(\d+):panel)", &w, &h));
+    int columns = l.gridW / w, cw = (l.gridW - l.sepX * (columns - 1)) / columns;
+    for (int i = 0; i < 7; i++) {
+      int x = l.gridX + (i % columns) * (cw + l.sepX) + cw / 2;
+      int y = l.buttonBarHeight + l.gridY + (i / columns) * (h + l.sepY) + h / 2;
+      uint32_t c = templates.at(x, y - 40);
+      if (i < 6)
+        EXPECT_TRUE((c >> 16 & 0xff) >= 0xc0 && (c >> 8 & 0xff) >= 0xc0 && (c & 0xff) >= 0xc0) << i << std::hex << " " << c;
+      else
+        EXPECT_TRUE(OpenHarness_nearColour(templates.at(x, y - 40), Background)) << i;
+    }
+  }
+  // Recent documents: the time line's front band holds light picture frames.
+  int light = 0;
+  for (int y = fy; y < fy + l.itemH / 2 && y < recent.height; y += 4)
+    for (int x = 0; x < 1024; x += 4) light += (recent.at(x, y) & 0xFF) > 0xD0;
+  EXPECT_GT(light, 50);
+
+  // The newest document opened and its first page shows: paper white in
+  // the middle of the window, the surround at its sides.
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/home/Documents/" + newest), std::string::npos)
+      << run.out;
+  EXPECT_TRUE(OpenHarness_nearColour(document.at(512, 700), 0xFFFFFF)) << std::hex << document.at(512, 700);
+  EXPECT_TRUE(OpenHarness_nearColour(document.at(4, 384), Surround)) << std::hex << document.at(4, 384);
+
+  // The index kept what was listed: both folders, their files, and the
+  // documents of my documents among the recent ones.
+  std::string query = "/usr/bin/python3 -c \"import sqlite3; c = sqlite3.connect('" +
+                      (root / "home" / ".config" / "kelda" / "files.db").string() +
+                      "'); print(sorted(r[0] for r in c.execute('SELECT path FROM Directory'))); "
+                      "print(sorted(r[0] for r in c.execute('SELECT name FROM File'))); "
+                      "print(sorted(r[0] for r in c.execute('SELECT name FROM File JOIN Document ON "
+                      "Document.file_id = File.id')))\"";
+  FILE *p = popen(query.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string rows;
+  char line[1024];
+  while (fgets(line, sizeof line, p) != nullptr) rows += line;
+  pclose(p);
+  EXPECT_NE(rows.find("'file://localhost/home/Documents'"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("'file://localhost/home/Documents/Work'"), std::string::npos) << rows;
+  for (const char *name : {"'Work'", "'notes.txt'", "'bundle.zip'", "'letter.txt'"})
+    EXPECT_NE(rows.find(name), std::string::npos) << name << "\n" << rows;
+  std::string recentRows = rows.substr(rows.rfind('['));
+  EXPECT_NE(recentRows.find("'" + newest + "'"), std::string::npos) << rows;
+}
+
+} // namespace
