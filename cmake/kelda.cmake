@@ -362,9 +362,12 @@ function(kelda_tests name dir)
     endif()
     add_test(NAME ${tname} COMMAND ${name}_tests
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # Mesa's software renderer draws on the calling thread (LP_NUM_THREADS=0):
+    # its worker threads, still winding down when a test program exits, can
+    # crash LeakSanitizer's stop-the-world tracer.
     set_tests_properties(${tname} PROPERTIES
         TIMEOUT ${KELDA_TEST_TIMEOUT}
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};GTEST_COLOR=no;${K_ENV}")
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};GTEST_COLOR=no;LP_NUM_THREADS=0;${K_ENV}")
   endforeach()
 endfunction()
 
