@@ -72,19 +72,26 @@ Box pageBox(const OpenHarness_Image &image) {
   return b;
 }
 
-// The box of the first page from the top: its rows end at the first row
-// of surround below it (the next page may show under the gap).
+// The box of the first page from the top, found below the strip the top
+// bar leaves (the title lozenge may stand there, over the page): its rows
+// end at the first row of surround below it (the next page may show under
+// the gap), and its top is followed up its blank left margin.
 Box firstPageBox(const OpenHarness_Image &image) {
-  Box b = pageBox(image);
-  if (b.empty()) return b;
-  for (int y = b.y0; y <= b.y1; y++) {
-    bool surround = true;
-    for (int x = 0; x < image.width && surround; x++) surround = OpenHarness_nearColour(image.at(x, y), Surround);
-    if (surround) {
-      b.y1 = y - 1;
-      break;
-    }
+  const int strip = 56;
+  Box b;
+  auto page = [&](int x, int y) { return !OpenHarness_nearColour(image.at(x, y), Surround); };
+  for (int y = strip; y < image.height; y++) {
+    bool any = false;
+    for (int x = 0; x < image.width; x++)
+      if (page(x, y)) {
+        any = true;
+        b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+      }
+    if (any) b.y0 = std::min(b.y0, y), b.y1 = y;
+    else if (!b.empty()) break;
   }
+  if (b.empty()) return b;
+  while (b.y0 > 0 && page(b.x0 + 2, b.y0 - 1)) b.y0--;
   return b;
 }
 
@@ -94,11 +101,11 @@ double grey(uint32_t c) { return 0.299 * (c >> 16 & 0xFF) + 0.587 * (c >> 8 & 0x
 // (the reference b is as large as the box), each averaged over squares of
 // four pixels: two rasterisers draw the same glyphs with different edges,
 // the page's layout is what is compared.
-double correlation(const OpenHarness_Image &a, const Box &box, const OpenHarness_Image &b) {
+double correlation(const OpenHarness_Image &a, const Box &box, const OpenHarness_Image &b, int skipTop = 0) {
   const int S = 4;
   double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
   long n = 0;
-  for (int y = 0; y + S <= b.height; y += S)
+  for (int y = skipTop; y + S <= b.height; y += S)
     for (int x = 0; x + S <= b.width; x += S) {
       double p = 0, q = 0;
       for (int j = 0; j < S; j++)
@@ -150,7 +157,8 @@ TEST_F(FileViewerOpen, TheCommandLinesPdfOpensFittedAndMatchesItsReferencePage) 
   ASSERT_EQ(system(command.c_str()), 0);
   OpenHarness_Image reference;
   ASSERT_TRUE(OpenHarness_readPng(ref + ".png", &reference));
-  EXPECT_GE(correlation(shot, box, reference), 0.9);
+  // The title lozenge may still stand over the page's top margin.
+  EXPECT_GE(correlation(shot, box, reference, 56), 0.9);
 }
 
 TEST_F(FileViewerOpen, AnInvokedDocumentReplacesTheFirst) {

@@ -56,6 +56,7 @@ void GalleryTextField_draw(FileViewer_Runtime *rt); // gallery_textfield.cpp
 void GalleryImage_draw(FileViewer_Runtime *rt); // gallery_image.cpp
 void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
 void GalleryBlades_draw(FileViewer_Runtime *rt); // gallery_blades.cpp
+void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
 
 namespace {
 
@@ -144,7 +145,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"textfield", GalleryTextField_draw},
                           {"image", GalleryImage_draw},
                           {"password", GalleryPassword_draw},
-                          {"blades", GalleryBlades_draw}};
+                          {"blades", GalleryBlades_draw},
+                          {"overlays", GalleryOverlays_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

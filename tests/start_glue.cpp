@@ -36,6 +36,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
@@ -44,6 +45,7 @@
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/popups/option_popup.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/tablet_memory_screen.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/alien_services.h"
@@ -362,6 +364,22 @@ bool settled(Quarel_Context *core) {
   return quiet && bladesSettled(app) && bench.mode == 0;
 }
 
+// With KELDA_START_FRAME_COST set, each wait's idle report also tells the
+// frames shown so far, the process's processor time and the longest wait
+// between two frames since the report before: "Start: idle <frames> frames
+// <cpu-us> cpu-us <gap-us> gap-us". The difference between two reports is
+// the cost of what ran between them.
+void reportFrameCost(Quarel_Context *core) {
+  if (getenv("KELDA_START_FRAME_COST") == nullptr) return;
+  Alien_Context *ac = core->alienContext;
+  timespec cpu = {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  char line[128];
+  usnprintfchar(line, sizeof line, "Start: idle %ld frames %ld cpu-us %ld gap-us\n", (long)Tablet_MemoryScreen_frames(ac),
+                (long)(cpu.tv_sec * 1000000 + cpu.tv_nsec / 1000), (long)Tablet_MemoryScreen_longestGap(ac, 1));
+  AlienDebug_output(line);
+}
+
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   long ticket = TabletPlatform_idleTicket();
   int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
@@ -379,6 +397,7 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
       AlienDebug_output("Start: edited\n");
     }
   }
+  if (quietRedraws == 10) reportFrameCost(core);
   if (quietRedraws >= 10) TabletPlatform_reportIdle(ticket);
   else TabletPlatform_reportBusy(ticket);
   return result;

@@ -27,6 +27,9 @@ enum {
 // and the touch handler; the first layout pass runs here. Null or the first
 // error; what was made stays for UE2FileViewerApp_destroyChrome.
 struct UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app);
+// Its first part: the top bar's panels (shown), without the touch handler
+// or a layout pass.
+struct UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app);
 void UE2FileViewerApp_destroyChrome(UE2FileViewerApp *app);
 
 // The layout pass; full at start-up and after a resize. Stops at the first

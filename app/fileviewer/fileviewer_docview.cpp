@@ -261,8 +261,10 @@ UE2Error *DocumentView_setFocusableRectangle(DocumentView *view, int32_t x0, int
   UE2Error *e = UE2FileViewer_setFocusableRectangle(view->fileViewer, x0, y0, x1, y1);
   if (e != nullptr) return e;
   if (!view->continuousScrolling) y0 += 20;
-  e = Scrollbar_fitTo(scrollbarOf(view), x0, y0, x1, y1);
-  if (e != nullptr) return e;
+  if (view->scrollbar != nullptr) {
+    e = Scrollbar_fitTo(scrollbarOf(view), x0, y0, x1, y1);
+    if (e != nullptr) return e;
+  }
   view->focusX0 = x0;
   view->focusY0 = y0;
   view->focusX1 = x1;
@@ -279,7 +281,8 @@ UE2Error *DocumentView_setDimensions(DocumentView *view, int32_t width, int32_t 
   if (view == nullptr) return invalid(view, "DocumentView_setDimensions invalid params");
   if (view->pageGrid != nullptr) discard(UE2Grid_setDimensions((UE2Grid *)view->pageGrid, width, height));
   UE2Error *e = UE2FileViewer_setDimensions(view->fileViewer, width, height);
-  return e != nullptr ? e : Scrollbar_fitTo(scrollbarOf(view), 0, 0, width, height);
+  if (e != nullptr || view->scrollbar == nullptr) return e;
+  return Scrollbar_fitTo(scrollbarOf(view), 0, 0, width, height);
 }
 
 UE2Error *DocumentView_showScrollbar(DocumentView *view) {

@@ -236,7 +236,7 @@ void resizeHandler(UE2ClientContext *, UE2Application *application, int32_t, int
 
 } // namespace
 
-UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
+UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
   if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
   UE2Application *application = app->application;
   UE2Window *window = (UE2Window *)app->mainWindow;
@@ -250,14 +250,24 @@ UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Panel_setBackgroundProperties(app->topBarPanel, 1, TopBarColour, 2, 235, 0);
   if (e == nullptr) e = UE2Label_create(application, nullptr, 41, 0, 0, &app->topBarTitle);
   if (e == nullptr) e = UE2Label_setDimensions(app->topBarTitle, app->screenWidth, TopBarHeight);
+  if (e == nullptr) e = UE2Label_setBackgroundProperties(app->topBarTitle, 1, TopBarColour, 2, 255, 0);
   if (e == nullptr) e = UE2Label_setTextProperties(app->topBarTitle, 1, TitleColour, 3, 1, 0);
   if (e == nullptr) e = UE2Panel_addControl(app->topBarPanel, (UE2Control *)app->topBarTitle);
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 42, 0, 0, &app->dropDownPanel);
   if (e == nullptr) e = UE2Panel_setName(app->dropDownPanel, "topbar-dialogPanelDropDown");
-  // The strip only holds drop-down dialogs: clear where it holds none.
+  // The strip only holds drop-down dialogs, and none are placed in it yet:
+  // hidden, it neither shows nor takes the document's touches.
   if (e == nullptr) e = UE2Panel_setBackgroundProperties(app->dropDownPanel, 1, 0, 2, 0, 0);
+  if (e == nullptr) e = UE2Panel_setVisible(app->dropDownPanel, 0);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->dropDownPanel);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->topBarPanel);
+  return e;
+}
+
+UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
+  if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
+  UE2Application *application = app->application;
+  UE2Error *e = UE2FileViewerApp_buildTopBar(app);
   if (e == nullptr)
     e = UE2FileviewerTouchscreen_initialise(app->fileViewer, app->engineContext, app, &app->touchscreen);
   if (e == nullptr && !app->hasMenuButton)

@@ -170,9 +170,14 @@ UE2Error *UE2FileViewerLozenge_create(UE2Application *application, UE2Panel *par
   if (e == nullptr) e = UE2Panel_setBackgroundProperties(l->panel, 1, LozengeColour, 2, LozengeAlpha, 0);
   // A lozenge is hidden until it is shown.
   if (e == nullptr) e = UE2Panel_setAlpha(l->panel, 0);
+  // It only tells: touches go through it to the document and the top strip.
+  if (e == nullptr) e = UE2Panel_setInteractionStyle(l->panel, 0);
   if (e == nullptr && parentPanel != nullptr) e = UE2Panel_addControl(parentPanel, (UE2Control *)l->panel);
   if (e == nullptr) e = UE2Label_create(application, big ? "lozenge-label-big" : "lozenge-label", 0, 0, 0, &l->label);
   if (e == nullptr) e = UE2Panel_addControl(l->panel, (UE2Control *)l->label);
+  // The text stands on the panel's face.
+  if (e == nullptr) e = UE2Label_setBackgroundProperties(l->label, 2, 0, 0);
+  if (e == nullptr) e = UE2Label_setInteractionStyle(l->label, 0);
   if (e == nullptr) e = UE2Label_addPercentageConstraint(l->label, 8, 100);
   if (e == nullptr) e = UE2Label_addPercentageConstraint(l->label, 5, 100);
   // The margin and offset of the placements are the size of a model panel.

@@ -383,7 +383,10 @@ void UE2FileViewerApp_onZoom(uintptr_t application, uintptr_t, uintptr_t zoom, u
   app->currentZoom = (uint32_t)zoom;
   UE2FileviewerTouchscreen_setZoomLevels(app->touchscreen, (int32_t)minimum, (int32_t)zoom, (int32_t)maximum);
   // The pages follow the grid's zoom once a zoom has ended.
-  if (kind == 0x10006) DocumentView_relayPages(app->documentView);
+  if (kind == 0x10006) {
+    DocumentView_relayPages(app->documentView);
+    traceNumber("FileViewer: zoom %x\n", (int)zoom);
+  }
 }
 
 void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, uintptr_t flags, void *) {

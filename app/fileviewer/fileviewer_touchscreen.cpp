@@ -9,7 +9,9 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/animation/ue2_effect.h"
 #include "ui/component/event_classes.h"
@@ -18,7 +20,7 @@
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_fileviewer.h"
-#include "ui/ue2/ue2_image.h"
+#include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 
@@ -105,10 +107,13 @@ UE2Error *showZoomIndicator(Handler *h, int32_t x, int32_t y) {
   if (e == nullptr) e = UE2Panel_setOrigin(h->indicatorPanel, x + px < 2 * w ? -w : 2 * w, hh / 2);
   if (e == nullptr) e = UE2Panel_setPosition(h->indicatorPanel, x + px, y + py);
   if (e == nullptr) e = UE2Panel_setVisible(h->indicatorPanel, 1);
+  // In front of the document and the chrome made after it.
+  if (e == nullptr) e = UE2Control_positionBelow(C(h->indicatorPanel), nullptr);
   if (e != nullptr) return e;
   h->holdBaseY = py;
   h->holdStartY = y + py;
   adjustZoomIndicator(h, y);
+  AlienDebug_output("FileViewer: zoom indicator shown\n");
   return nullptr;
 }
 
@@ -129,18 +134,19 @@ void finaliseZoomIndicator(Handler *h) {
     drop(UE2Window_removeControl((UE2Window *)h->app->mainWindow, C(h->indicatorPanel)));
   UE2Control **parts[] = {(UE2Control **)&h->upImage, (UE2Control **)&h->barImage, (UE2Control **)&h->downImage};
   for (UE2Control **p : parts) {
-    if (*p != nullptr) UE2Control_destroy(*p);
+    UE2Label_destroy((UE2Label *)*p);
     *p = nullptr;
   }
   if (h->indicatorPanel != nullptr) UE2Panel_destroy(h->indicatorPanel);
   h->indicatorPanel = nullptr;
 }
 
-UE2Error *makePart(Handler *h, int32_t width, int32_t height, uint32_t colour, UE2Image **out) {
-  UE2Error *e = UE2Image_create(h->app->application, nullptr, 0, 0, 0, out);
-  if (e == nullptr) e = UE2Image_setDimensions(*out, width, height);
-  if (e == nullptr) e = UE2Image_setBackgroundProperties(*out, 1, colour, 2, 255, 0);
-  if (e == nullptr) e = UE2Image_setInteractionStyle(*out, 0);
+// The theme has no pictures for the indicator yet: plain coloured boxes
+// stand for its arrows and bar.
+UE2Error *makePart(Handler *h, int32_t width, int32_t height, uint32_t colour, UE2Label **out) {
+  UE2Error *e = UE2Label_create(h->app->application, nullptr, 0, 0, 0, out);
+  if (e == nullptr) e = UE2Label_setDimensions(*out, width, height);
+  if (e == nullptr) e = UE2Label_setBackgroundProperties(*out, 1, colour, 2, 255, 0);
   if (e == nullptr) e = UE2Panel_addControl(h->indicatorPanel, C(*out));
   return e;
 }
@@ -152,7 +158,7 @@ UE2Error *buildZoomIndicator(Handler *h) {
   if (e == nullptr) e = UE2Window_addControl((UE2Window *)app->mainWindow, C(h->indicatorPanel));
   if (e == nullptr) e = makePart(h, ArrowWidth, ArrowHeight, ArrowColour, &h->upImage);
   if (e == nullptr) e = makePart(h, BarWidth, BarHeight, BarColour, &h->barImage);
-  if (e == nullptr) e = UE2Image_setPosition(h->barImage, (ArrowWidth - BarWidth) / 2, ArrowHeight);
+  if (e == nullptr) e = UE2Label_setPosition(h->barImage, (ArrowWidth - BarWidth) / 2, ArrowHeight);
   if (e == nullptr) e = makePart(h, ArrowWidth, ArrowHeight, ArrowColour, &h->downImage);
   if (e != nullptr) return e;
   h->upHeight = ArrowHeight;
@@ -162,10 +168,8 @@ UE2Error *buildZoomIndicator(Handler *h) {
   e = UE2Panel_setPosition(h->indicatorPanel, 0, -total);
   if (e == nullptr) e = UE2Panel_setDimensions(h->indicatorPanel, ArrowWidth, total);
   if (e == nullptr) e = UE2Panel_setClipping(h->indicatorPanel, 0);
-  if (e == nullptr) e = UE2Panel_setInteractionStyle(h->indicatorPanel, 0);
+  if (e == nullptr) e = UE2Panel_setBackgroundProperties(h->indicatorPanel, 1, 0, 2, 0, 0);
   if (e == nullptr) e = UE2Panel_setVisible(h->indicatorPanel, 0);
-  if (e == nullptr && app->contentPanel != nullptr)
-    e = UE2Control_positionAbove(C(h->indicatorPanel), C(app->contentPanel));
   return e;
 }
 
@@ -239,6 +243,9 @@ int multiColStep(Handler *h, UE2Error **error) {
   int next = UE2FileviewerTouchscreen_nextColumns(h, z, fitWidth, fitPage);
   if (next == c) return 0;
   *error = DocumentView_setColumnCount(app->documentView, next);
+  char line[48];
+  usnprintfchar(line, sizeof line, "FileViewer: columns %d\n", next);
+  AlienDebug_output(line);
   return *error == nullptr;
 }
 

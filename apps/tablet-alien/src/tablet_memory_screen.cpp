@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include "apps/tablet-alien/platform/tablet_platform.h"
 
@@ -10,8 +11,16 @@
 // copying it would touch megabytes of fresh memory on every start for
 // nothing, as a screenshot is taken when the frame is shown.
 struct MemoryScreen {
-  int frames; // frames shown
+  int frames;             // frames shown
+  int64_t lastFrameUs;    // when the last one was shown (0: none since the reset)
+  int64_t longestGapUs;   // the longest wait between two frames since the reset
 };
+
+static int64_t nowUs(void) {
+  timespec t = {};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (int64_t)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+}
 
 int Tablet_initialiseMemoryScreen(Alien_Context *ac) {
   if (ac == nullptr || ac->memoryScreen != nullptr || ac->glContext != nullptr) return -1;
@@ -113,7 +122,12 @@ void Tablet_MemoryScreen_show(Alien_Context *ac, const void *buffer, QuarelScree
   if (bytes == 0 || stride < width * bytes) return;
   int w = ac->screenWidth, h = ac->screenHeight;
   if (w <= 0 || h <= 0) return;
-  ac->memoryScreen->frames++;
+  MemoryScreen *screen = ac->memoryScreen;
+  screen->frames++;
+  int64_t now = nowUs();
+  if (screen->lastFrameUs != 0 && now - screen->lastFrameUs > screen->longestGapUs)
+    screen->longestGapUs = now - screen->lastFrameUs;
+  screen->lastFrameUs = now;
   char path[TabletEvent_TextSize];
   if (!TabletPlatform_takeScreenshotRequest(path, sizeof path)) return;
   unsigned char *rgba = (unsigned char *)malloc((size_t)w * (size_t)h * 4);
@@ -125,4 +139,12 @@ void Tablet_MemoryScreen_show(Alien_Context *ac, const void *buffer, QuarelScree
 
 int Tablet_MemoryScreen_frames(Alien_Context *ac) {
   return ac != nullptr && ac->memoryScreen != nullptr ? ac->memoryScreen->frames : 0;
+}
+
+int64_t Tablet_MemoryScreen_longestGap(Alien_Context *ac, int reset) {
+  if (ac == nullptr || ac->memoryScreen == nullptr) return 0;
+  MemoryScreen *screen = ac->memoryScreen;
+  int64_t gap = screen->longestGapUs;
+  if (reset) screen->longestGapUs = screen->lastFrameUs = 0;
+  return gap;
 }

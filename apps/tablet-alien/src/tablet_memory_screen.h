@@ -6,6 +6,8 @@
 // is ever drawn, so the GPU service's snapshots read nothing.
 #pragma once
 
+#include <stdint.h>
+
 #include "apps/tablet-alien/src/alien_context.h"
 
 struct MemoryScreen;
@@ -22,5 +24,8 @@ void Tablet_MemoryScreen_show(Alien_Context *ac, const void *buffer, QuarelScree
                               int width, int height, int stride);
 // How many frames were shown (0 without a memory screen).
 int Tablet_MemoryScreen_frames(Alien_Context *ac);
+// The longest wait between two frames shown since the last reset, in
+// microseconds; with reset set the wait starts again from the next frame.
+int64_t Tablet_MemoryScreen_longestGap(Alien_Context *ac, int reset);
 // Releases the screen and the window; null record or no screen accepted.
 void Tablet_finaliseMemoryScreen(Alien_Context *ac);

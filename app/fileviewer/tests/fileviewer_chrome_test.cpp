@@ -1,0 +1,265 @@
+// The chrome on real controls with the animation engine on a clock the test
+// steps: the layout pass at three screen sizes, the top bar's slides (their
+// time in proportion to the way left, a toggle while moving ignored, the
+// document area with and without a menu button), the auto-hide and its
+// cancel, and the tap on the top strip.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_chrome.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "ui/animation/animation.h"
+#include "ui/animation/animation_class.h"
+#include "ui/component/screen.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/ue2/tests/ue2_real_fixture.h"
+#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_panel.h"
+
+namespace chrome {
+
+using ue2test::UE2RealTest;
+
+std::string sourceText(const char *name) {
+  std::ifstream in(std::string(KELDA_RESOURCE_SOURCE) + "/model/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A screen component whose size the test sets.
+int screenW = 480, screenH = 800;
+InterfaceID screenId(IUnknownBaseClass *) { return IScreenClass_ID; }
+IErrorClass *screenNothing(IUnknownBaseClass *) { return nullptr; }
+IErrorClass *screenInitialise(IUnknownBaseClass *, IComponentMgrClass *) { return nullptr; }
+void screenSize(IScreenClass *, int *w, int *h) { *w = screenW, *h = screenH; }
+void screenRotation(IScreenClass *, int *r) { *r = 1; }
+void screenFill(void *table) {
+  IScreen_Methods *m = (IScreen_Methods *)table;
+  IUnknownBaseClass_fillMethods(&m->component.unknown);
+  m->component.getID = screenId;
+  m->component.initialise = screenInitialise;
+  m->component.save = screenNothing;
+  m->component.restore = screenNothing;
+  m->getDimensions = m->getInputDimensions = screenSize;
+  m->getDrawRotation = m->getInputRotation = screenRotation;
+}
+
+class Chrome : public UE2RealTest {
+protected:
+  void SetUp() override {
+    UE2RealTest::SetUp();
+    write("fileviewer.model", sourceText("fileviewer.model"));
+    write("fileviewer.theme", sourceText("fileviewer.theme"));
+    deterministicClock(true);
+    core->clockBase = now = 1000;
+    startEvents();
+    run([&] {
+      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      IAnimationEngineClass *engine = nullptr;
+      ASSERT_EQ(AnimationEngine_create(ctx, &engine), 0);
+      Comp_lock(ctx);
+      ASSERT_EQ(ComponentManager_registerComponent(components, &engine->base), nullptr);
+      Comp_unlock(ctx);
+      IUnknown_release(engine);
+      IUnknownBaseClass *screen = IUnknownBaseClass_new(ctx, sizeof(IScreenClass), IScreenClass_ID,
+                                                        sizeof(IScreen_Methods) / sizeof(void *), screenFill, nullptr);
+      ASSERT_NE(screen, nullptr);
+      Comp_lock(ctx);
+      ASSERT_EQ(ComponentManager_registerComponent(components, screen), nullptr);
+      Comp_unlock(ctx);
+      IUnknown_release(screen);
+      ASSERT_EQ(UE2Application_loadModel(app, "file:///fileviewer.model"), nullptr);
+      ASSERT_EQ(UE2Application_loadTheme(app, "file:///fileviewer.theme"), nullptr);
+      UE2Window *window = nullptr;
+      ASSERT_EQ(UE2Window_create(app, nullptr, 2, 0, 0, &window), nullptr);
+      record.mainWindow = (UE2Control *)window;
+    });
+    record.application = app;
+    record.client = client;
+    UE2Application_setUserData(app, &record);
+  }
+  void TearDown() override {
+    run([&] {
+      UE2FileViewerApp_destroyChrome(&record);
+      UE2Window_destroy((UE2Window *)record.mainWindow);
+      UE2Event_queueWaitEmpty(ctx);
+      UE2Client_finaliseAll(ctx);
+      Comp_lock(ctx);
+      for (InterfaceID id : {(InterfaceID)IAnimationEngineClass_ID, (InterfaceID)IScreenClass_ID}) {
+        IUnknownBaseClass *c = ComponentManager_getComponent(components, id);
+        ComponentManager_unregisterComponent(components, c);
+        IUnknown_release(c);
+      }
+      Comp_unlock(ctx);
+    });
+    screenW = 480, screenH = 800;
+    UE2RealTest::TearDown();
+  }
+  // The top bar built and laid out on a screen of w × h.
+  void build(int w = 480, int h = 800) {
+    screenW = w, screenH = h;
+    run([&] {
+      ASSERT_EQ(UE2FileViewerApp_buildTopBar(&record), nullptr);
+      ASSERT_EQ(positionControls(&record, 1), nullptr);
+    });
+  }
+  // Moves engine time on by ms in frames of at most 10 ms.
+  void after(uint32_t ms) {
+    while (ms > 0) {
+      uint32_t step = ms < 10 ? ms : 10;
+      now += step;
+      ms -= step;
+      core->clockBase = now;
+      Kelda_Timer_updateSystemTime(core);
+      enter();
+    }
+  }
+  int barY() {
+    int32_t x = 0, y = 0;
+    run([&] { EXPECT_EQ(UE2Panel_getPosition(record.topBarPanel, &x, &y), nullptr); });
+    return y;
+  }
+  void toggle(uint32_t ms) {
+    run([&] { EXPECT_EQ(UE2FileViewerApp_toggleTopBar(&record, ms), nullptr); });
+  }
+
+  uint32_t now = 0;
+  UE2FileViewerApp record = {};
+};
+
+TEST_F(Chrome, TheLayoutGivesTheDocumentWhatTheBarLeaves) {
+  const struct {
+    int w, h;
+  } screens[] = {{1024, 768}, {768, 1024}, {480, 800}};
+  for (const auto &s : screens) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    TearDown();
+    SetUp();
+    build(s.w, s.h);
+    int32_t w = 0, h = 0;
+    run([&] { EXPECT_EQ(UE2Panel_getDimensions(record.topBarPanel, &w, &h), nullptr); });
+    EXPECT_EQ(w, s.w);
+    EXPECT_EQ(h, 56);
+    EXPECT_EQ(barY(), 0);
+    EXPECT_EQ(record.documentAreaY, 56);
+    EXPECT_EQ(record.reservedTopHeight, 56);
+    EXPECT_EQ(record.documentAreaWidth, s.w);
+    EXPECT_EQ(record.documentAreaHeight, s.h - 56);
+    // No blades: the whole area may take the focus.
+    EXPECT_EQ(record.focusableWidth, s.w);
+    EXPECT_EQ(record.focusableHeight, s.h - 56);
+    EXPECT_EQ(record.panHideThreshold, 70u);
+    // With the bar hidden a pass leaves it above the screen and the
+    // document the whole height.
+    record.topBarShown = 0;
+    run([&] { EXPECT_EQ(positionControls(&record, 0), nullptr); });
+    EXPECT_EQ(barY(), -56);
+    EXPECT_EQ(record.documentAreaY, 0);
+    EXPECT_EQ(record.documentAreaHeight, s.h);
+  }
+}
+
+TEST_F(Chrome, ASlideTakesItsTimeAndASecondToggleWhileMovingDoesNothing) {
+  build();
+  toggle(300);
+  EXPECT_EQ(record.topBarShown, 0);
+  EXPECT_EQ(record.reservedTopHeight, 0);
+  EXPECT_EQ(record.documentAreaY, 56); // no menu button: the document keeps its top
+  after(150);
+  EXPECT_GT(barY(), -56);
+  EXPECT_LT(barY(), 0);
+  toggle(300); // ignored while moving
+  EXPECT_EQ(record.topBarShown, 0);
+  after(160);
+  EXPECT_EQ(barY(), -56);
+  EXPECT_EQ(record.topBarAnimation, nullptr);
+  // Back in, then out with a menu button: the document takes the strip.
+  toggle(300);
+  after(310);
+  EXPECT_EQ(barY(), 0);
+  EXPECT_EQ(record.documentAreaY, 56);
+  record.hasMenuButton = 1;
+  toggle(0);
+  after(10);
+  EXPECT_EQ(barY(), -56);
+  EXPECT_EQ(record.documentAreaY, 0);
+  EXPECT_EQ(record.documentAreaHeight, 800);
+}
+
+TEST_F(Chrome, TurningBackMidwayTakesTheTimeOfTheWayLeft) {
+  build();
+  toggle(0);
+  after(10);
+  ASSERT_EQ(barY(), -56);
+  toggle(300);
+  after(150);
+  int y = barY();
+  ASSERT_GT(y, -56);
+  // Out again from where it is: the way left over the full travel's speed
+  // (56 pixels in 300 ms are 186 pixels a second).
+  run([&] { EXPECT_EQ(animateTopBar(&record, 0, 300), nullptr); });
+  const int ms = (y + 56) * 1000 / 186;
+  EXPECT_LT(ms, 330);
+  after(ms - 30);
+  EXPECT_GT(barY(), -56);
+  after(40);
+  EXPECT_EQ(barY(), -56);
+}
+
+TEST_F(Chrome, TheBarHidesItselfAfterTheLoadUnlessCancelled) {
+  build();
+  record.topBarAutoHide = 1;
+  run([&] { UE2FileViewerApp_startTopbarAutohide(&record); });
+  after(2490);
+  EXPECT_EQ(record.topBarShown, 1);
+  after(20);
+  EXPECT_EQ(record.topBarShown, 0);
+  after(300);
+  EXPECT_EQ(barY(), -56);
+
+  // Cancelled (an option of the bar was picked): it stays.
+  toggle(0);
+  after(10);
+  record.topBarAutoHide = 1;
+  run([&] { UE2FileViewerApp_startTopbarAutohide(&record); });
+  after(1000);
+  run([&] { topBarSelectCallback(nullptr, 3, nullptr, &record); });
+  EXPECT_EQ(record.autoHideDelay, nullptr);
+  after(3000);
+  EXPECT_EQ(record.topBarShown, 1);
+  // A delay that reports it was stopped never toggles.
+  record.topBarAutoHide = 1;
+  run([&] {
+    UE2FileViewerApp_startTopbarAutohide(&record);
+    animationDelayTopbarCallback(0, 0, 3, &record);
+  });
+  EXPECT_EQ(record.autoHideDelay, nullptr);
+  EXPECT_EQ(record.topBarShown, 1);
+  EXPECT_EQ(record.topBarAnimation, nullptr);
+}
+
+TEST_F(Chrome, ATapOnTheTopStripBringsTheHiddenBarBack) {
+  build();
+  const struct {
+    bool shown;
+    int y, handled;
+  } taps[] = {{false, 0, 1}, {false, 55, 1}, {false, 56, 0}, {false, -1, 0}, {true, 10, 0}};
+  for (const auto &t : taps) {
+    SCOPED_TRACE(std::to_string(t.y) + (t.shown ? " shown" : " hidden"));
+    if ((record.topBarShown != 0) != t.shown) {
+      toggle(0);
+      after(10);
+    }
+    int handled = -1;
+    run([&] { handled = topbarAreaFvClicked(app, 100, t.y, &record); });
+    EXPECT_EQ(handled, t.handled);
+    EXPECT_EQ(record.topBarShown, t.shown || t.handled ? 1 : 0);
+    after(310);
+  }
+}
+
+} // namespace chrome

@@ -1,0 +1,260 @@
+// The file viewer's touch and chrome through the host's entry, headless, on
+// the corpus's tracemonkey.pdf: a drag moves the page by as much as the
+// finger went, a pinch scales the view about the fingers' centre, a
+// press-and-hold shows the zoom indicator, zooming far out sets the pages
+// in columns and springs back to whole pages, and a turn of the screen
+// re-lays the chrome. Each run waits for the application's own report that
+// it has settled (which includes the top bar's hiding itself after the
+// load); the screenshots are kept with KELDA_OPEN_KEEP for a person to look
+// at.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uint32_t Surround = 0x3C3F41; // the document view's colour around the pages
+const uint32_t TopBar = 0x1E2833;   // the top bar's strip
+const int TopBarHeight = 56;
+
+double grey(uint32_t c) { return 0.299 * (c >> 16 & 0xFF) + 0.587 * (c >> 8 & 0xFF) + 0.114 * (c & 0xFF); }
+
+bool clean(const ViewerRun &run) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0; }
+
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < x0 || y1 < y0; }
+  int width() const { return x1 - x0 + 1; }
+};
+
+// The box of what is not surround in rows y0 to y1.
+Box contentBox(const OpenHarness_Image &image, int y0, int y1) {
+  Box b;
+  for (int y = y0; y <= y1; y++)
+    for (int x = 0; x < image.width; x++)
+      if (!OpenHarness_nearColour(image.at(x, y), Surround)) {
+        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+      }
+  return b;
+}
+
+// The run of what is not surround along row y through x: the page there.
+Box pageAcross(const OpenHarness_Image &image, int x, int y) {
+  Box b;
+  auto page = [&](int px) { return !OpenHarness_nearColour(image.at(px, y), Surround); };
+  if (!page(x)) return b;
+  b.x0 = b.x1 = x, b.y0 = b.y1 = y;
+  while (b.x0 > 0 && page(b.x0 - 1)) b.x0--;
+  while (b.x1 + 1 < image.width && page(b.x1 + 1)) b.x1++;
+  return b;
+}
+
+// The runs of blank paper at least a fifth of the screen wide along row
+// y (in the pages' top margin): how many pages stand side by side there
+// (their outlines part them).
+int pagesAcross(const OpenHarness_Image &image, int y) {
+  int runs = 0, length = 0;
+  for (int x = 0; x <= image.width; x++) {
+    if (x < image.width && OpenHarness_nearColour(image.at(x, y), 0xFFFFFF)) {
+      length++;
+      continue;
+    }
+    if (length >= image.width / 5) runs++;
+    length = 0;
+  }
+  return runs;
+}
+
+// Pearson's correlation of grey levels between after(x, y) and
+// before(cx + (x - cx) / scale, cy + (y - cy) / scale + dy) over the
+// sampled points of region that land inside both pictures.
+double match(const OpenHarness_Image &before, const OpenHarness_Image &after, double scale, int dy, int cx, int cy,
+             int x0, int y0, int x1, int y1) {
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  long n = 0;
+  for (int y = y0; y < y1; y += 2)
+    for (int x = x0; x < x1; x += 2) {
+      int bx = (int)std::lround(cx + (x - cx) / scale), by = (int)std::lround(cy + (y - cy) / scale) + dy;
+      if (bx < 0 || by < 0 || bx >= before.width || by >= before.height) continue;
+      double p = grey(after.at(x, y)), q = grey(before.at(bx, by));
+      sa += p, sb += q, saa += p * p, sbb += q * q, sab += p * q;
+      n++;
+    }
+  if (n < 100) return 0;
+  double va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+  return va > 0 && vb > 0 ? (sab - sa * sb / n) / std::sqrt(va * vb) : 0;
+}
+
+// The gestures start this long after the viewer's start, when the paper
+// has loaded and the top bar has hidden itself: their moves need the time
+// between them that a finger takes.
+const int T = 25000;
+std::string at(int ms, const std::string &what) { return std::to_string(T + ms) + " " + what; }
+
+// The zooms the viewer reported at the end of its zooms, in order.
+std::vector<long> zooms(const std::string &out) {
+  std::vector<long> z;
+  for (const std::string &line : OpenHarness_linesWith(out, {"FileViewer: zoom "}))
+    z.push_back(strtol(line.c_str() + sizeof "FileViewer: zoom " - 1, nullptr, 16));
+  return z;
+}
+
+class FileViewerTouch : public ::testing::Test {
+protected:
+  void SetUp() override {
+    corpus = KELDA_CORPUS_DIR;
+    if (access((corpus / "pdf/tracemonkey.pdf").c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+    char dir[] = "/tmp/kelda-fvtouch-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+  }
+  void TearDown() override {
+    if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  }
+  // Runs the viewer on the paper: the first settled screen ("shown.png"),
+  // then the lines ("%s" stands for the test's folder), each at T plus its
+  // time, then a wait for the viewer to settle and the end.
+  ViewerRun run(const std::vector<std::string> &lines) {
+    std::string script = (folder / "script").string();
+    std::ofstream out(script);
+    out << "0 wait idle 120000\n0 screenshot " << folder.string() << "/shown.png\n";
+    std::string last = std::to_string(T);
+    for (std::string line : lines) {
+      size_t at = line.find("%s");
+      if (at != std::string::npos) line.replace(at, 2, folder.string());
+      out << line << "\n";
+      last = line.substr(0, line.find(' '));
+    }
+    out << last << " wait idle 60000\n" << last << " exit\n";
+    out.close();
+    return ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, "pdf/tracemonkey.pdf"},
+                          {"KELDA_DIRECTORY=" + corpus.string(),
+                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  }
+  OpenHarness_Image shot(const char *name) {
+    OpenHarness_Image image;
+    EXPECT_TRUE(OpenHarness_readPng((folder / name).string(), &image)) << name;
+    return image;
+  }
+  fs::path corpus, folder;
+};
+
+// A finger moves the page up by 300 pixels and rests before it lifts: what
+// showed 300 pixels below now shows here (the pan's own easing after the
+// lift may add a few). The right edge and the strip under the top bar are
+// left out (the scrollbar and the lozenges live there).
+TEST_F(FileViewerTouch, ADragOf300PixelsMovesThePage300Pixels) {
+  ViewerRun r = run({at(0, "touch down 0 400 650"), at(100, "touch move 0 400 550"), at(200, "touch move 0 400 450"),
+                     at(300, "touch move 0 400 350"), at(1500, "touch up 0 400 350"), at(1500, "wait idle 60000"),
+                     at(1500, "screenshot %s/dragged.png")});
+  ASSERT_TRUE(clean(r)) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  OpenHarness_Image before = shot("shown.png"), after = shot("dragged.png");
+  ASSERT_EQ(before.width, after.width);
+  const int W = after.width, H = after.height;
+  int best = 0;
+  double bestScore = -1;
+  for (int dy = 200; dy <= 400; dy++) {
+    double score = match(before, after, 1.0, dy, 0, 0, 0, TopBarHeight + 40, W - 40, H - 300);
+    if (score > bestScore) bestScore = score, best = dy;
+  }
+  EXPECT_NEAR(best, 300, 6) << "correlation " << bestScore;
+  EXPECT_GT(bestScore, 0.95);
+}
+
+// Two fingers 100 pixels apart about (512, 420) move to 200 apart: the
+// view grows by the zoom the viewer reports, about the fingers' centre,
+// and stays so once they lift (it is above the whole page).
+TEST_F(FileViewerTouch, APinchFrom100To200PixelsGrowsTheViewAboutItsCentre) {
+  std::vector<std::string> lines = {at(0, "touch down 0 462 420"), at(50, "touch down 1 562 420")};
+  for (int i = 1, d = 60; d <= 100; i++, d += 10) {
+    lines.push_back(at(100 * i, "touch move 0 " + std::to_string(512 - d) + " 420"));
+    lines.push_back(at(100 * i + 10, "touch move 1 " + std::to_string(512 + d) + " 420"));
+  }
+  lines.insert(lines.end(), {at(900, "touch up 0 412 420"), at(950, "touch up 1 612 420"), at(950, "wait idle 60000"),
+                             at(950, "screenshot %s/pinched.png")});
+  ViewerRun r = run(lines);
+  ASSERT_TRUE(clean(r)) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  // The zoom the pinch ended at over the one before it.
+  std::vector<long> z = zooms(r.out);
+  ASSERT_GE(z.size(), 2u) << r.out;
+  size_t was = z.size() - 1;
+  while (was > 0 && z[was] == z.back()) was--;
+  const double ratio = (double)z.back() / z[was];
+  EXPECT_GT(ratio, 1.3) << r.out;
+  OpenHarness_Image before = shot("shown.png"), after = shot("pinched.png");
+  // The page's columns of paper across the row of the fingers.
+  Box page = pageAcross(before, 512, 420), grown = pageAcross(after, 512, 420);
+  ASSERT_FALSE(page.empty());
+  ASSERT_FALSE(grown.empty());
+  EXPECT_NEAR((double)grown.width() / page.width(), ratio, 0.03);
+  EXPECT_NEAR((grown.x0 + grown.x1) / 2.0, 512 + ((page.x0 + page.x1) / 2.0 - 512) * ratio, 6);
+}
+
+// A finger held still shows the zoom indicator beside it; dragged down it
+// zooms out until the pages stand in columns; released below the whole
+// pages, the view springs back to them (still in columns).
+TEST_F(FileViewerTouch, AHoldShowsTheZoomIndicatorAndFarOutThePagesStandInColumns) {
+  std::vector<std::string> lines = {at(0, "touch down 0 600 300"), at(1500, "screenshot %s/held.png")};
+  for (int i = 1; i <= 8; i++) lines.push_back(at(1500 + 100 * i, "touch move 0 600 " + std::to_string(300 + 50 * i)));
+  lines.insert(lines.end(), {at(2400, "screenshot %s/out.png"), at(2600, "touch up 0 600 700"),
+                             at(2600, "wait idle 60000"), at(2600, "screenshot %s/columns.png")});
+  ViewerRun r = run(lines);
+  ASSERT_TRUE(clean(r)) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  EXPECT_NE(r.out.find("FileViewer: zoom indicator shown"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("FileViewer: columns 2"), std::string::npos) << r.out;
+  OpenHarness_Image held = shot("held.png"), columns = shot("columns.png");
+  // The indicator's blue arrows stand beside the finger.
+  int blue = 0;
+  for (int y = 100; y < 500; y++)
+    for (int x = 400; x < 800; x++)
+      if (OpenHarness_nearColour(held.at(x, y), 0x2E7DD2)) blue++;
+  EXPECT_GT(blue, 2 * 40 * 26) << "no zoom indicator beside the finger";
+  // Two or three pages side by side, across their top margin.
+  Box pages = contentBox(columns, 0, columns.height - 1);
+  ASSERT_FALSE(pages.empty());
+  int across = pagesAcross(columns, pages.y0 + 12);
+  EXPECT_GE(across, 2);
+  EXPECT_LE(across, 3);
+}
+
+// The hidden top bar comes back with a tap on its strip; turned, the
+// screen has the other shape and the bar and the page are laid out again
+// across the new width.
+TEST_F(FileViewerTouch, ATurnReLaysEveryControl) {
+  ViewerRun r = run({at(0, "touch down 0 300 20"), at(80, "touch up 0 300 20"), at(80, "wait idle 60000"),
+                     at(80, "screenshot %s/bar.png"), at(80, "rotate 90"), at(80, "wait idle 60000"),
+                     at(80, "screenshot %s/turned.png")});
+  ASSERT_TRUE(clean(r)) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  OpenHarness_Image bar = shot("bar.png"), turned = shot("turned.png");
+  ASSERT_GT(bar.width, bar.height);
+  ASSERT_LT(turned.width, turned.height) << "the screen did not turn";
+  for (const OpenHarness_Image *image : {&bar, &turned}) {
+    // The bar across the whole width at the top, the page under it and
+    // centred.
+    for (int x : {2, image->width / 2, image->width - 3})
+      EXPECT_TRUE(OpenHarness_nearColour(image->at(x, TopBarHeight - 6), TopBar)) << x << " of " << image->width;
+    Box page = pageAcross(*image, image->width / 2, TopBarHeight + 4); // the page's blank top margin
+    ASSERT_FALSE(page.empty());
+    EXPECT_NEAR(page.x0, image->width - 1 - page.x1, 4);
+  }
+  // The pages go on down the taller screen.
+  EXPECT_FALSE(contentBox(turned, bar.height, turned.height - 1).empty());
+}
+
+} // namespace
