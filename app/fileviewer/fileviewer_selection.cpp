@@ -33,6 +33,10 @@ enum { Jump = 1, FlyIn = 2, FlyOut = 3, Settle = 0 };
 
 UE2Control *C(void *control) { return (UE2Control *)control; }
 
+// Panels draw a background unless told otherwise; the furniture's panels
+// show only their pictures.
+UE2Error *clear(UE2Panel *panel) { return UE2Panel_setBackgroundProperties(panel, 1, 0, 2, 0, 0); }
+
 void drop(UE2Error *e) { UE2Error_destroy(e); }
 
 // Keeps the first error of a sequence; later ones are destroyed.
@@ -323,6 +327,7 @@ UE2Error *buildHandles(UE2FileViewerApp *app) {
     SelectionHandle *h = &app->handles[type];
     h->type = type;
     e = UE2Panel_create(app->application, "selection-handle", 8, -W, -H, &h->panel);
+    if (e == nullptr) e = clear(h->panel);
     if (e == nullptr && type > 0) {
       e = UE2Control_setDragSupport(C(h->panel), 1);
       if (e == nullptr) e = UE2Control_setOnDragHandler(C(h->panel), dragHandler, app, 15);
@@ -350,7 +355,9 @@ UE2Error *buildDragHandle(UE2FileViewerApp *app) {
   UE2Image *tailCopy = nullptr, *handleImage = nullptr, *touchArea = nullptr;
   int32_t tw = 0, th = 0, dw = 0, dh = 0;
   UE2Error *e = UE2Panel_create(app->application, "", 34, 0, 0, &app->scrapTailPanel);
+  if (e == nullptr) e = clear(app->scrapTailPanel);
   if (e == nullptr) e = UE2Panel_create(app->application, "selection-scrap-panel", 31, -W, -H, &app->scrapPanel);
+  if (e == nullptr) e = clear(app->scrapPanel);
   if (e == nullptr) e = createImage(app, "selection-drag-tail", 33, 0, 0, &tailCopy);
   if (e == nullptr) e = UE2Control_getDimensions(C(tailCopy), &tw, &th);
   if (e == nullptr) e = UE2Control_setDimensions(C(app->scrapTailPanel), tw, th);
@@ -392,6 +399,7 @@ UE2Error *UE2FileViewerApp_createSelection(UE2FileViewerApp *app) {
   app->handlesEnabled = 1;
   app->draggedHandle = Selection_NoHandle;
   UE2Error *e = UE2Panel_create(app->application, "selection-panel", 23, 0, 0, &app->selectionPanel);
+  if (e == nullptr) e = clear(app->selectionPanel);
   if (e == nullptr) e = UE2Panel_setDimensions(app->selectionPanel, app->screenWidth, app->screenHeight);
   if (e == nullptr) e = UE2Panel_addControl(app->contentPanel, C(app->selectionPanel));
   UE2Panel *caret = nullptr;
