@@ -57,6 +57,7 @@ void GalleryImage_draw(FileViewer_Runtime *rt); // gallery_image.cpp
 void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
 void GalleryBlades_draw(FileViewer_Runtime *rt); // gallery_blades.cpp
 void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
+void GallerySelection_draw(FileViewer_Runtime *rt); // gallery_selection.cpp
 
 namespace {
 
@@ -146,7 +147,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"image", GalleryImage_draw},
                           {"password", GalleryPassword_draw},
                           {"blades", GalleryBlades_draw},
-                          {"overlays", GalleryOverlays_draw}};
+                          {"overlays", GalleryOverlays_draw},
+                          {"selection", GallerySelection_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
