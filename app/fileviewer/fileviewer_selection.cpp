@@ -400,6 +400,9 @@ UE2Error *UE2FileViewerApp_createSelection(UE2FileViewerApp *app) {
   app->draggedHandle = Selection_NoHandle;
   UE2Error *e = UE2Panel_create(app->application, "selection-panel", 23, 0, 0, &app->selectionPanel);
   if (e == nullptr) e = clear(app->selectionPanel);
+  // The panel spans the document: touches pass through it to the document,
+  // only its handles take them.
+  if (e == nullptr) e = UE2Control_setInteractionStyle(C(app->selectionPanel), 0);
   if (e == nullptr) e = UE2Panel_setDimensions(app->selectionPanel, app->screenWidth, app->screenHeight);
   if (e == nullptr) e = UE2Panel_addControl(app->contentPanel, C(app->selectionPanel));
   UE2Panel *caret = nullptr;
