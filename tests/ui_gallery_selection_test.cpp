@@ -41,7 +41,8 @@ void checkScreen(const char *kind, const std::vector<Probe> &probes) {
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
                                  {"KELDA_GALLERY=selection", std::string("KELDA_GALLERY_SELECTION=") + kind,
-                                  "KELDA_DIRECTORY=" + folder, std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+                                  "KELDA_DIRECTORY=" + folder,
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   std::vector<std::string> lines = OpenHarness_linesWith(run.out, {"Gallery: selection "});

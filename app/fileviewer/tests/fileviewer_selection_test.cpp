@@ -68,7 +68,8 @@ TEST(FileViewerSelection, SwapRuleKeepsTheDraggedHandleUnderTheFinger) {
       {0x40, 2, 10, 10, 10, 10, 10, 2, 10, true},    // still before it
       {0x40, 10, 10, 20, 10, 10, 10, 20, 10, false}, // past it again
   };
-  for (const auto &steps : {std::vector<Step>(startHandle, startHandle + 4), std::vector<Step>(endHandle, endHandle + 4)}) {
+  for (const auto &steps :
+       {std::vector<Step>(startHandle, startHandle + 4), std::vector<Step>(endHandle, endHandle + 4)}) {
     Bare s;
     s.shown(10, 10, 50, 10);
     for (const Step &t : steps) {
