@@ -58,6 +58,7 @@ void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
 void GalleryBlades_draw(FileViewer_Runtime *rt); // gallery_blades.cpp
 void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
 void GalleryCarousel_draw(FileViewer_Runtime *rt); // gallery_carousel.cpp
+void GallerySelection_draw(FileViewer_Runtime *rt); // gallery_selection.cpp
 
 namespace {
 
@@ -148,7 +149,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"password", GalleryPassword_draw},
                           {"blades", GalleryBlades_draw},
                           {"overlays", GalleryOverlays_draw},
-                          {"carousel", GalleryCarousel_draw}};
+                          {"carousel", GalleryCarousel_draw},
+                          {"selection", GallerySelection_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

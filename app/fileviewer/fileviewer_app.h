@@ -28,6 +28,20 @@ struct UE2FileViewerDialog;
 struct UE2InputRequest;
 struct UE2FileviewerTouchscreen;
 struct BladeManager;
+struct UE2Image;
+struct LiveScrap;
+
+// One selection handle: its type (0 rotation, 1 start, 2 end, 3 and 4 the
+// other corners), its panel and picture, its running animation, the
+// selection-state bit that marks it dragged and the point kind it sets.
+typedef struct SelectionHandle {
+  int32_t type;
+  struct UE2Panel *panel;
+  struct UE2Image *image;
+  struct UE2Animation *animation;
+  int32_t dragMask;
+  int32_t pointIndex;
+} SelectionHandle;
 
 // One {function, user data} pair through which the application reaches the
 // host; the user data is the record.
@@ -140,6 +154,16 @@ typedef struct UE2FileViewerApp {
   int explorerShown;
   // The page selector: the carousel of page thumbnails over the document area.
   struct UE2PageSelector *pageSelector;
+  // Selection: the handles over the document, the drag tail and scrap handle, the selection picture, the live scrap.
+  SelectionHandle handles[5];
+  int32_t draggedHandle, startX, startY, endX, endY, selectionBox[4], panX, panY, caretWidth, caretHeight;
+  int32_t selectionZoom, handlesEnabled, selectionCapabilities, selectionState;
+  int32_t dragAnchorX, dragAnchorY, dragTailLength, scrapRotation, scrapDropOffsetX, scrapDropOffsetY, scrapDragActive;
+  struct UE2Animation *dragHandleAnimation, *textEntryDelay;
+  struct UE2Panel *scrapPanel, *scrapTailPanel;
+  struct UE2Image *dragTail, *scrapImage;
+  struct LiveScrap *liveScrap;
+  int keyboardVisible;
 } UE2FileViewerApp;
 
 /* ---- entry --------------------------------------------------------------------------- */

@@ -295,36 +295,5 @@ IControlEventClass *IControlFileViewerEventClass_new(Kelda_Context *ctx) {
   return &s->common;
 }
 
-IUnknownBaseClass *UE2FileViewerClip_getInterface(UE2FileViewerClip *clip) {
-  return clip != nullptr ? clip->interfaceObject : nullptr;
-}
-
-UE2Error *UE2FileViewerClip_create(UE2Application *application, const char *, UE2FileViewerClip **out) {
-  UE2ClientContext *client = application != nullptr ? application->client : nullptr;
-  if (out != nullptr) *out = nullptr;
-  if (client == nullptr || out == nullptr) return UE2Error_createErrorNum(client, UE2Error_BadArgument);
-  UE2FileViewerClip *clip = (UE2FileViewerClip *)UE2Mem_calloc(1, sizeof *clip);
-  if (clip == nullptr) return UE2Error_createOutOfMemory(client);
-  Comp_lock(client->engine);
-  clip->interfaceObject = (IUnknownBaseClass *)IClipClass_create(client->engine, nullptr);
-  Comp_unlock(client->engine);
-  if (clip->interfaceObject == nullptr) {
-    UE2Mem_free(clip);
-    return UE2Error_createOutOfMemory(client);
-  }
-  clip->refCount = 1;
-  *out = clip;
-  return nullptr;
-}
-
-void UE2FileViewerClip_destroy(UE2FileViewerClip *clip) {
-  if (clip == nullptr || --clip->refCount > 0) return;
-  Kelda_Context *ctx = clip->interfaceObject->context;
-  Comp_lock(ctx);
-  IUnknown_release(clip->interfaceObject);
-  Comp_unlock(ctx);
-  UE2Mem_free(clip);
-}
-
 void FileViewer_installUe2Hooks(Kelda_Context *ctx) { UE2FileViewer_setAppHooks(ctx, &Hooks); }
 void FileViewer_removeUe2Hooks(Kelda_Context *ctx) { UE2FileViewer_setAppHooks(ctx, nullptr); }
