@@ -166,6 +166,12 @@ typedef struct UE2FileViewerApp {
   int keyboardVisible;
 } UE2FileViewerApp;
 
+// Asks the host to close its text entry, when it gave a function for it.
+static inline void UE2FileViewerApp_cancelHostTextEntry(UE2FileViewerApp *app) {
+  const UE2FileViewerApp_HostCallback *cancel = app != nullptr ? &app->hostCallbacks[UE2FileViewerApp_TextEntryCancel] : nullptr;
+  if (cancel != nullptr && cancel->function != nullptr) ((void (*)(void *))cancel->function)(cancel->userData);
+}
+
 /* ---- entry --------------------------------------------------------------------------- */
 
 // The product's initialisation function, which the host hands to

@@ -209,8 +209,6 @@ UE2Error *UE2FileViewerApp_message(UE2Application *application, UE2Panel *parent
                                    const char *text, UE2FileViewerDialog_AnswerFn answerCallback,
                                    UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = closingRecord(application);
-  const UE2FileViewerApp_HostCallback *cancel =
-      app != nullptr ? &app->hostCallbacks[UE2FileViewerApp_TextEntryCancel] : nullptr;
-  if (cancel != nullptr && cancel->function != nullptr) ((void (*)(void *))cancel->function)(cancel->userData);
+  UE2FileViewerApp_cancelHostTextEntry(app);
   return UE2FileViewerDialog_message(application, parent, kind, type, stringId, text, nullptr, answerCallback, slot);
 }

@@ -674,8 +674,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
     // A range after a caret with the keyboard up closes the keyboard.
     stopAnimation(&app->textEntryDelay);
     if (!(F & 0x10000) && (app->selectionState & Selection_Caret) && app->keyboardVisible) {
-      UE2FileViewerApp_HostCallback *cancel = &app->hostCallbacks[UE2FileViewerApp_TextEntryCancel];
-      if (cancel->function != nullptr) ((void (*)(void *, intptr_t))cancel->function)(cancel->userData, F);
+      UE2FileViewerApp_cancelHostTextEntry(app);
     }
   }
   if (e == nullptr) e = UE2FileViewerApp_updateSelection(app, F, caps, sx, sy, ex, ey, ax, ay, l, t, r, b);
@@ -693,8 +692,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
   } else if (e == nullptr) {
     e = UE2FileViewer_setZoomCentre(app->fileViewer, -1, -1);
     if (e == nullptr) {
-      UE2FileViewerApp_HostCallback *cancel = &app->hostCallbacks[UE2FileViewerApp_TextEntryCancel];
-      if (cancel->function != nullptr) ((void (*)(void *, intptr_t))cancel->function)(cancel->userData, 0);
+      UE2FileViewerApp_cancelHostTextEntry(app);
     }
   }
   drop(e);
