@@ -17,6 +17,7 @@
 #include "ui/animation/animation_class.h"
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "app/fileviewer/tests/fileviewer_screen_fixture.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
@@ -26,53 +27,19 @@ namespace chrome {
 
 using ue2test::UE2RealTest;
 
-std::string sourceText(const char *name) {
-  std::ifstream in(std::string(KELDA_RESOURCE_SOURCE) + "/model/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A screen component whose size the test sets.
-int screenW = 480, screenH = 800;
-InterfaceID screenId(IUnknownBaseClass *) { return IScreenClass_ID; }
-IErrorClass *screenNothing(IUnknownBaseClass *) { return nullptr; }
-IErrorClass *screenInitialise(IUnknownBaseClass *, IComponentMgrClass *) { return nullptr; }
-void screenSize(IScreenClass *, int *w, int *h) { *w = screenW, *h = screenH; }
-void screenRotation(IScreenClass *, int *r) { *r = 1; }
-void screenFill(void *table) {
-  IScreen_Methods *m = (IScreen_Methods *)table;
-  IUnknownBaseClass_fillMethods(&m->component.unknown);
-  m->component.getID = screenId;
-  m->component.initialise = screenInitialise;
-  m->component.save = screenNothing;
-  m->component.restore = screenNothing;
-  m->getDimensions = m->getInputDimensions = screenSize;
-  m->getDrawRotation = m->getInputRotation = screenRotation;
-}
-
 class Chrome : public UE2RealTest {
 protected:
   void SetUp() override {
     UE2RealTest::SetUp();
-    write("fileviewer.model", sourceText("fileviewer.model"));
-    write("fileviewer.theme", sourceText("fileviewer.theme"));
+    write("fileviewer.model", fvtest::modelSourceText("fileviewer.model"));
+    write("fileviewer.theme", fvtest::modelSourceText("fileviewer.theme"));
     deterministicClock(true);
     core->clockBase = now = 1000;
     startEvents();
     run([&] {
       ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      IAnimationEngineClass *engine = nullptr;
-      ASSERT_EQ(AnimationEngine_create(ctx, &engine), 0);
-      Comp_lock(ctx);
-      ASSERT_EQ(ComponentManager_registerComponent(components, &engine->base), nullptr);
-      Comp_unlock(ctx);
-      IUnknown_release(engine);
-      IUnknownBaseClass *screen = IUnknownBaseClass_new(ctx, sizeof(IScreenClass), IScreenClass_ID,
-                                                        sizeof(IScreen_Methods) / sizeof(void *), screenFill, nullptr);
-      ASSERT_NE(screen, nullptr);
-      Comp_lock(ctx);
-      ASSERT_EQ(ComponentManager_registerComponent(components, screen), nullptr);
-      Comp_unlock(ctx);
-      IUnknown_release(screen);
+      fvtest::registerEngineAndScreen(ctx, components);
+      if (HasFatalFailure()) return;
       ASSERT_EQ(UE2Application_loadModel(app, "file:///fileviewer.model"), nullptr);
       ASSERT_EQ(UE2Application_loadTheme(app, "file:///fileviewer.theme"), nullptr);
       UE2Window *window = nullptr;
@@ -97,12 +64,12 @@ protected:
       }
       Comp_unlock(ctx);
     });
-    screenW = 480, screenH = 800;
+    fvtest::screenWidth = 480, fvtest::screenHeight = 800;
     UE2RealTest::TearDown();
   }
   // The top bar built and laid out on a screen of w × h.
   void build(int w = 480, int h = 800) {
-    screenW = w, screenH = h;
+    fvtest::screenWidth = w, fvtest::screenHeight = h;
     run([&] {
       ASSERT_EQ(UE2FileViewerApp_buildTopBar(&record), nullptr);
       ASSERT_EQ(positionControls(&record, 1), nullptr);

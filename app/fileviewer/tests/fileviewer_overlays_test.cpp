@@ -24,6 +24,7 @@
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_base.h"
+#include "app/fileviewer/tests/fileviewer_screen_fixture.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_label.h"
@@ -32,11 +33,6 @@
 namespace overlays {
 
 using ue2test::UE2RealTest;
-
-std::string sourceText(const char *name) {
-  std::ifstream in(std::string(KELDA_RESOURCE_SOURCE) + "/model/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The error's text ("" for none); the error is destroyed.
 std::string textOf(UE2Error *e) {
@@ -49,49 +45,20 @@ std::string textOf(UE2Error *e) {
   return s;
 }
 
-// A screen component of 480 × 800 at rotation 1: what the application asks
-// of the screen is its size.
-const int ScreenW = 480, ScreenH = 800;
-InterfaceID screenId(IUnknownBaseClass *) { return IScreenClass_ID; }
-IErrorClass *screenNothing(IUnknownBaseClass *) { return nullptr; }
-IErrorClass *screenInitialise(IUnknownBaseClass *, IComponentMgrClass *) { return nullptr; }
-void screenSize(IScreenClass *, int *w, int *h) { *w = ScreenW, *h = ScreenH; }
-void screenRotation(IScreenClass *, int *r) { *r = 1; }
-void screenFill(void *table) {
-  IScreen_Methods *m = (IScreen_Methods *)table;
-  IUnknownBaseClass_fillMethods(&m->component.unknown);
-  m->component.getID = screenId;
-  m->component.initialise = screenInitialise;
-  m->component.save = screenNothing;
-  m->component.restore = screenNothing;
-  m->getDimensions = m->getInputDimensions = screenSize;
-  m->getDrawRotation = m->getInputRotation = screenRotation;
-}
-
 class Overlays : public UE2RealTest {
 protected:
   void SetUp() override {
     UE2RealTest::SetUp();
-    write("fileviewer.model", sourceText("fileviewer.model"));
-    write("fileviewer.theme", sourceText("fileviewer.theme"));
+    write("fileviewer.model", fvtest::modelSourceText("fileviewer.model"));
+    write("fileviewer.theme", fvtest::modelSourceText("fileviewer.theme"));
     deterministicClock(true);
     core->clockBase = now = 1000;
     startEvents();
     run([&] {
       ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      IAnimationEngineClass *engine = nullptr;
-      ASSERT_EQ(AnimationEngine_create(ctx, &engine), 0);
-      Comp_lock(ctx);
-      ASSERT_EQ(ComponentManager_registerComponent(components, &engine->base), nullptr);
-      Comp_unlock(ctx);
-      IUnknown_release(engine);
-      IUnknownBaseClass *screen = IUnknownBaseClass_new(ctx, sizeof(IScreenClass), IScreenClass_ID,
-                                                        sizeof(IScreen_Methods) / sizeof(void *), screenFill, nullptr);
-      ASSERT_NE(screen, nullptr);
-      Comp_lock(ctx);
-      ASSERT_EQ(ComponentManager_registerComponent(components, screen), nullptr);
-      Comp_unlock(ctx);
-      IUnknown_release(screen);
+      fvtest::screenWidth = 480, fvtest::screenHeight = 800;
+      fvtest::registerEngineAndScreen(ctx, components);
+      if (HasFatalFailure()) return;
       ASSERT_EQ(UE2Application_loadModel(app, "file:///fileviewer.model"), nullptr);
       ASSERT_EQ(UE2Application_loadTheme(app, "file:///fileviewer.theme"), nullptr);
       ASSERT_EQ(UE2Application_getDimensions(app, &screenW, &screenH), nullptr);
