@@ -190,18 +190,6 @@ void tearDown(IUnknownBaseClass *) {
   scene = nullptr;
 }
 
-bool eventsQueued() { return AppEvent_noOfEvents(OsHooks_getEventQueue(scene->ctx->core)) > 0; }
-
-// Whether the document's layout is still running. Called with the lock held.
-bool laying() {
-  Edr *doc = documentOf();
-  if (doc == nullptr) return false;
-  Pal_Thread_doMutexLock(&doc->managerMutex);
-  bool pending = doc->passInProgress || doc->layoutPending;
-  Pal_Thread_doMutexUnlock(&doc->managerMutex);
-  return pending;
-}
-
 } // namespace
 
 void GalleryCarousel_draw(FileViewer_Runtime *rt) {
@@ -214,8 +202,8 @@ void GalleryCarousel_draw(FileViewer_Runtime *rt) {
     if (!GalleryScreen_begin(scene, rt, Name, GalleryCarouselID, tearDown)) say("set-up failed");
   }
   if (GalleryScreen_show(scene, buildScene, onPointer, onKeyEvent)) {
-    bool settled = (scene->loaded.load() && !laying()) || scene->failed.load() || getenv("KELDA_GALLERY_FILE") == nullptr;
-    if (settled && !eventsQueued() && scene->quiet++ >= 20) busy = false;
+    bool settled = (scene->loaded.load() && !GalleryScreen_layoutRunning(documentOf())) || scene->failed.load() || getenv("KELDA_GALLERY_FILE") == nullptr;
+    if (settled && !GalleryScreen_eventsQueued(scene->ctx) && scene->quiet++ >= 20) busy = false;
   }
   Comp_unlock(ctx);
   if (busy) TabletPlatform_reportBusy(ticket);

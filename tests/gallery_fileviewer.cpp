@@ -455,23 +455,6 @@ void tearDown(IUnknownBaseClass *) {
   scene = nullptr;
 }
 
-// Whether events wait in the core's queue: a redraw goes in at its head, so
-// the redraw that asks whether the screen is idle may come before a key or a
-// touch sent ahead of it, whose work has then not begun.
-bool eventsQueued() {
-  return AppEvent_noOfEvents(OsHooks_getEventQueue(scene->ctx->core)) > 0;
-}
-
-// Whether the document's layout is still running. Called with the lock held.
-bool laying() {
-  Edr *doc = documentOf();
-  if (doc == nullptr) return false;
-  Pal_Thread_doMutexLock(&doc->managerMutex);
-  bool pending = doc->passInProgress || doc->layoutPending;
-  Pal_Thread_doMutexUnlock(&doc->managerMutex);
-  return pending;
-}
-
 } // namespace
 
 void GalleryFileViewer_draw(FileViewer_Runtime *rt) {
@@ -491,8 +474,8 @@ void GalleryFileViewer_draw(FileViewer_Runtime *rt) {
   }
   if (GalleryScreen_show(scene, buildScene, onPointer, onKeyEvent)) {
     if (scene->manager != nullptr) scene->frames++; // the frame shown
-    bool settled = (scene->loaded.load() && !laying()) || scene->failed.load() || getenv("KELDA_GALLERY_FILE") == nullptr;
-    if (settled && !eventsQueued() && scene->panSteps.load() <= 0 && (scene->zoomTarget.load() == 0 || scene->failed.load()) && scene->quiet++ >= 20) busy = false;
+    bool settled = (scene->loaded.load() && !GalleryScreen_layoutRunning(documentOf())) || scene->failed.load() || getenv("KELDA_GALLERY_FILE") == nullptr;
+    if (settled && !GalleryScreen_eventsQueued(scene->ctx) && scene->panSteps.load() <= 0 && (scene->zoomTarget.load() == 0 || scene->failed.load()) && scene->quiet++ >= 20) busy = false;
     if (scene->loaded.load() && !scene->firstFrameSaid && scene->manager != nullptr) {
       scene->firstFrameSaid = true;
       say("first frame " + num((intptr_t)(clockUs(CLOCK_MONOTONIC) - scene->openedUs)));

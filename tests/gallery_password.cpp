@@ -81,16 +81,6 @@ Edr *documentOf() {
   return c != nullptr ? UIControl_DocViewItemManager_getDocument(c->manager) : nullptr;
 }
 
-// Whether the document's layout is still running. Called with the lock held.
-bool laying() {
-  Edr *doc = documentOf();
-  if (doc == nullptr) return false;
-  Pal_Thread_doMutexLock(&doc->managerMutex);
-  bool pending = doc->passInProgress || doc->layoutPending;
-  Pal_Thread_doMutexUnlock(&doc->managerMutex);
-  return pending;
-}
-
 /* ---- handlers (UE2 event thread) ---- */
 
 // The engine's question for the document's password.
@@ -190,7 +180,7 @@ void GalleryPassword_draw(FileViewer_Runtime *rt) {
   }
   // The screen takes no input of its own: no sinks.
   if (GalleryScreen_show(scene, buildScene, nullptr, nullptr)) {
-    bool settled = (scene->loaded.load() && !laying()) || scene->failed.load() ||
+    bool settled = (scene->loaded.load() && !GalleryScreen_layoutRunning(documentOf())) || scene->failed.load() ||
                    getenv("KELDA_GALLERY_FILE") == nullptr;
     if (settled && scene->quiet++ >= 20) busy = false;
   }

@@ -5,6 +5,9 @@
 #include <string.h>
 
 #include "app/fileviewer/fileviewer_events.h"
+#include "libraries/core/app_event.h"
+#include "libraries/core/os_hooks.h"
+#include "libraries/edr/edr_document.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
@@ -286,4 +289,16 @@ int GalleryScreen_pointer(GalleryScreen_UE2 *s, IUIEventHandlerClass *sink, cons
   if (s->manager == nullptr) return consumed;
   GalleryScreen_present(s);
   return consumed != 0 ? consumed : 1;
+}
+
+bool GalleryScreen_layoutRunning(Edr *doc) {
+  if (doc == nullptr) return false;
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  bool pending = doc->passInProgress || doc->layoutPending;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return pending;
+}
+
+bool GalleryScreen_eventsQueued(Kelda_Context *ctx) {
+  return AppEvent_noOfEvents(OsHooks_getEventQueue(ctx->core)) > 0;
 }

@@ -91,6 +91,15 @@ void GalleryScreen_say(const char *screen, const std::string &line);
 // the error; true when there was none.
 bool GalleryScreen_ok(const char *screen, UE2Error *e, const char *what);
 
+// Whether the document's layout is still running (false without a
+// document). Called with the component lock held.
+bool GalleryScreen_layoutRunning(struct Edr *doc);
+
+// Whether events wait in the core's queue: a redraw goes in at its head, so
+// the redraw that asks whether the screen is idle may come before a key or a
+// touch sent ahead of it, whose work has then not begun.
+bool GalleryScreen_eventsQueued(struct Kelda_Context *ctx);
+
 // Fills in the runtime, the context and the trace name, and registers the
 // screen's component (see GalleryScreen_registerComponent); false when it
 // cannot be made. Called with the component lock held.
