@@ -18,6 +18,7 @@
 #include "libraries/files/file_service.h"
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "app/fileviewer/tests/fileviewer_package_fixture.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 #include "libraries/start/file_registrars.h"
 #include "ui/model/resource.h"
@@ -27,13 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char *const Sizes[] = {"240", "320", "480", "tablet"};
-
-Kelda_Context *engine;
-
-std::string slurp(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Member name -> source file of one package, as the build packs it.
 std::map<std::string, fs::path> sourcesOf(const std::string &size) {
@@ -45,63 +39,21 @@ std::map<std::string, fs::path> sourcesOf(const std::string &size) {
   return members;
 }
 
-struct Read {
-  std::string url;
-  int err = -1;
-  std::string bytes;
-};
-
-void readThread(void *p) {
-  Read *r = (Read *)p;
-  Url *url = UrlOf(r->url.c_str());
-  File *f = nullptr;
-  r->err = File_open(url, File_Mode_Read, &f, nullptr, engine);
-  Url_destroy(url);
-  if (r->err != 0) return;
-  for (;;) {
-    const unsigned char *data;
-    size_t n;
-    r->err = File_read(f, 4096, &data, &n);
-    if (r->err != 0) break;
-    r->bytes.append((const char *)data, n);
-    File_readDone(f, n);
-    if (n == 0) break;
-  }
-  File_close(f);
-}
-
-class FileViewerResources : public SoftThreads {
-protected:
-  void SetUp() override {
-    SoftThreads::SetUp();
-    engine = ctx;
-    setenv("KELDA_DIRECTORY_RO", KELDA_RESOURCE_DIR, 1);
-    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
-    installed = true;
-  }
-  void TearDown() override {
-    if (installed) Fs_finalise(ctx, Fs_Systems_registerLegacy);
-    Pal_Thread_detach(spawn(1, [](void *) {}, nullptr, "reap"));
-    EXPECT_FALSE(enter());
-    unsetenv("KELDA_DIRECTORY_RO");
-    SoftThreads::TearDown();
-  }
-  bool installed = false;
-};
+class FileViewerResources : public fvtest::PackagedResourcesTest {};
 
 TEST_F(FileViewerResources, EveryPackedMemberReadsBackAsItsSource) {
-  std::vector<Read> reads;
+  std::vector<fvtest::PackageRead> reads;
   std::vector<std::string> wanted;
   for (const char *size : Sizes)
     for (const auto &[name, path] : sourcesOf(size)) {
-      Read r;
+      fvtest::PackageRead r;
       r.url = "res://resource/carbon-blue-" + std::string(size) + ".mcf/" + name;
       reads.push_back(r);
-      wanted.push_back(slurp(path));
+      wanted.push_back(fvtest::slurp(path));
     }
   // Every package has the model, the theme, the string table and its pictures.
   ASSERT_EQ(reads.size(), 4u * 6u + 2u);
-  for (Read &r : reads) Pal_Thread_detach(spawn(1, readThread, &r, "reader"));
+  for (fvtest::PackageRead &r : reads) Pal_Thread_detach(spawn(1, fvtest::packageReadThread, &r, "reader"));
   ASSERT_FALSE(enter());
   for (size_t i = 0; i < reads.size(); i++) {
     EXPECT_EQ(reads[i].err, 0) << reads[i].url;
@@ -137,12 +89,12 @@ TEST(FileViewerResourceFiles, SplashPicturesHaveTheirScreensSizes) {
       {"tablet", "xga-splash-screen-landscape.jpg", 1024, 768}, {"tablet", "xga-splash-screen-portrait.jpg", 768, 1024},
   };
   for (const auto &r : rows) {
-    auto [w, h] = pictureSize(slurp(fs::path(KELDA_RESOURCE_SOURCE) / "images" / ("carbon-blue-" + std::string(r.size)) / r.name));
+    auto [w, h] = pictureSize(fvtest::slurp(fs::path(KELDA_RESOURCE_SOURCE) / "images" / ("carbon-blue-" + std::string(r.size)) / r.name));
     EXPECT_EQ(w, r.w) << r.size << " " << r.name;
     EXPECT_EQ(h, r.h) << r.size << " " << r.name;
   }
   for (const char *size : Sizes) {
-    auto [w, h] = pictureSize(slurp(fs::path(KELDA_RESOURCE_SOURCE) / "images" / ("carbon-blue-" + std::string(size)) / "busy-background.png"));
+    auto [w, h] = pictureSize(fvtest::slurp(fs::path(KELDA_RESOURCE_SOURCE) / "images" / ("carbon-blue-" + std::string(size)) / "busy-background.png"));
     EXPECT_GT(w, 0) << size;
     EXPECT_EQ(w, h) << size;
   }
@@ -201,7 +153,7 @@ TEST_F(FileViewerResources, TheDialogPicturesAreCompiledInWithTheirSizes) {
 
 TEST(FileViewerResourceFiles, TheStringTableLoadsWithOneFileNameInTheDeleteQuestion) {
   Kelda_Context *context = KeldaTest_context();
-  std::string text = slurp(fs::path(KELDA_RESOURCE_SOURCE) / "model" / "en-gb" / "string-table.src");
+  std::string text = fvtest::slurp(fs::path(KELDA_RESOURCE_SOURCE) / "model" / "en-gb" / "string-table.src");
   Resource *r = Resource_create(context);
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(Resource_StringManager_initialiseFromText(r, 0, text.data(), text.size()), 0);
