@@ -5,6 +5,7 @@
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
+#include "libraries/platform/error.h"
 #include "ui/animation/anim_helper.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"

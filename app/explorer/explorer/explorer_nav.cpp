@@ -14,6 +14,7 @@
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
+#include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
