@@ -354,9 +354,9 @@ void vxDropListing(VisualExplorer *explorer) {
   explorer->statement = nullptr;
 }
 
-// The listing specification of a folder: "path", "recursive" and
+// The listing parameters of a folder: "path", "recursive" and
 // "extensions" (each element with its dot), values percent-encoded.
-UE2Error *vxListingSpecification(VisualExplorer *explorer, const char *folder, const char *filter, char **out) {
+UE2Error *vxListingParameters(VisualExplorer *explorer, const char *folder, const char *filter, char **out) {
   *out = nullptr;
   char *encodedPath = nullptr;
   UE2Error *e = VisualExplorer_partialEscape(explorer, folder, &encodedPath);
@@ -432,17 +432,17 @@ UE2Error *VisualExplorer_query(VisualExplorer *explorer, const char *path, const
   } else {
     char *sql = VisualExplorer_statement(explorer, path, filter, sortOrder);
     char *folder = VisualExplorer_folderPath(path != nullptr ? path : "");
-    char *specification = nullptr;
+    char *parameters = nullptr;
     if (sql == nullptr || folder == nullptr) e = vxNoMemory(explorer);
-    if (e == nullptr) e = vxListingSpecification(explorer, folder, filter, &specification);
+    if (e == nullptr) e = vxListingParameters(explorer, folder, filter, &parameters);
     if (e == nullptr) e = UE2Connection_prepareStatement(explorer->connection, sql, &explorer->statement);
     if (e == nullptr)
-      e = UE2Statement_setParameters(explorer->statement, UE2Statement_ParameterString, specification,
+      e = UE2Statement_setParameters(explorer->statement, UE2Statement_ParameterString, parameters,
                                      UE2Statement_End);
     if (e == nullptr) e = UE2Statement_executeQuery(explorer->statement, &explorer->resultSet);
     Pal_Mem_free(sql);
     Pal_Mem_free(folder);
-    Pal_Mem_free(specification);
+    Pal_Mem_free(parameters);
   }
   if (e != nullptr) vxDropListing(explorer);
   return e;
