@@ -5,8 +5,6 @@
 // cancel, and the tap on the top strip.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/fileviewer/fileviewer_app.h"
@@ -25,23 +23,13 @@
 
 namespace chrome {
 
-using ue2test::UE2RealTest;
 
-class Chrome : public UE2RealTest {
+class Chrome : public fvtest::ModelTest {
 protected:
   void SetUp() override {
-    UE2RealTest::SetUp();
-    write("fileviewer.model", fvtest::modelSourceText("fileviewer.model"));
-    write("fileviewer.theme", fvtest::modelSourceText("fileviewer.theme"));
-    deterministicClock(true);
-    core->clockBase = now = 1000;
-    startEvents();
+    ModelTest::SetUp();
+    if (HasFatalFailure()) return;
     run([&] {
-      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      fvtest::registerEngineAndScreen(ctx, components);
-      if (HasFatalFailure()) return;
-      ASSERT_EQ(UE2Application_loadModel(app, "file:///fileviewer.model"), nullptr);
-      ASSERT_EQ(UE2Application_loadTheme(app, "file:///fileviewer.theme"), nullptr);
       UE2Window *window = nullptr;
       ASSERT_EQ(UE2Window_create(app, nullptr, 2, 0, 0, &window), nullptr);
       record.mainWindow = (UE2Control *)window;
@@ -54,18 +42,8 @@ protected:
     run([&] {
       UE2FileViewerApp_destroyChrome(&record);
       UE2Window_destroy((UE2Window *)record.mainWindow);
-      UE2Event_queueWaitEmpty(ctx);
-      UE2Client_finaliseAll(ctx);
-      Comp_lock(ctx);
-      for (InterfaceID id : {(InterfaceID)IAnimationEngineClass_ID, (InterfaceID)IScreenClass_ID}) {
-        IUnknownBaseClass *c = ComponentManager_getComponent(components, id);
-        ComponentManager_unregisterComponent(components, c);
-        IUnknown_release(c);
-      }
-      Comp_unlock(ctx);
     });
-    fvtest::screenWidth = 480, fvtest::screenHeight = 800;
-    UE2RealTest::TearDown();
+    ModelTest::TearDown();
   }
   // The top bar built and laid out on a screen of w × h.
   void build(int w = 480, int h = 800) {
@@ -74,17 +52,6 @@ protected:
       ASSERT_EQ(UE2FileViewerApp_buildTopBar(&record), nullptr);
       ASSERT_EQ(positionControls(&record, 1), nullptr);
     });
-  }
-  // Moves engine time on by ms in frames of at most 10 ms.
-  void after(uint32_t ms) {
-    while (ms > 0) {
-      uint32_t step = ms < 10 ? ms : 10;
-      now += step;
-      ms -= step;
-      core->clockBase = now;
-      Kelda_Timer_updateSystemTime(core);
-      enter();
-    }
   }
   int barY() {
     int32_t x = 0, y = 0;
@@ -95,7 +62,6 @@ protected:
     run([&] { EXPECT_EQ(UE2FileViewerApp_toggleTopBar(&record, ms), nullptr); });
   }
 
-  uint32_t now = 0;
   UE2FileViewerApp record = {};
 };
 

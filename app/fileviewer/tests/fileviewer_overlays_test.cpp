@@ -6,8 +6,6 @@
 // highlight; and the theme numbers the file viewer's UI model gives.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,7 +30,6 @@
 
 namespace overlays {
 
-using ue2test::UE2RealTest;
 
 // The error's text ("" for none); the error is destroyed.
 std::string textOf(UE2Error *e) {
@@ -45,22 +42,12 @@ std::string textOf(UE2Error *e) {
   return s;
 }
 
-class Overlays : public UE2RealTest {
+class Overlays : public fvtest::ModelTest {
 protected:
   void SetUp() override {
-    UE2RealTest::SetUp();
-    write("fileviewer.model", fvtest::modelSourceText("fileviewer.model"));
-    write("fileviewer.theme", fvtest::modelSourceText("fileviewer.theme"));
-    deterministicClock(true);
-    core->clockBase = now = 1000;
-    startEvents();
+    ModelTest::SetUp();
+    if (HasFatalFailure()) return;
     run([&] {
-      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
-      fvtest::screenWidth = 480, fvtest::screenHeight = 800;
-      fvtest::registerEngineAndScreen(ctx, components);
-      if (HasFatalFailure()) return;
-      ASSERT_EQ(UE2Application_loadModel(app, "file:///fileviewer.model"), nullptr);
-      ASSERT_EQ(UE2Application_loadTheme(app, "file:///fileviewer.theme"), nullptr);
       ASSERT_EQ(UE2Application_getDimensions(app, &screenW, &screenH), nullptr);
       ASSERT_EQ(UE2Panel_create(app, nullptr, 1, 0, 0, &parent), nullptr);
     });
@@ -70,32 +57,8 @@ protected:
     UE2Application_setUserData(app, &record);
   }
   void TearDown() override {
-    run([&] {
-      UE2Panel_destroy(parent);
-      UE2Event_queueWaitEmpty(ctx);
-      UE2Client_finaliseAll(ctx);
-      Comp_lock(ctx);
-      for (InterfaceID id : {(InterfaceID)IAnimationEngineClass_ID, (InterfaceID)IScreenClass_ID}) {
-        IUnknownBaseClass *c = ComponentManager_getComponent(components, id);
-        ComponentManager_unregisterComponent(components, c);
-        IUnknown_release(c);
-      }
-      Comp_unlock(ctx);
-    });
-    UE2RealTest::TearDown();
-  }
-  // Moves engine time on by ms in frames of at most 10 ms, running until
-  // everything is idle after each (so that a completion starts what
-  // follows it when a frame would).
-  void after(uint32_t ms) {
-    while (ms > 0) {
-      uint32_t step = ms < 10 ? ms : 10;
-      now += step;
-      ms -= step;
-      core->clockBase = now;
-      Kelda_Timer_updateSystemTime(core);
-      enter();
-    }
+    run([&] { UE2Panel_destroy(parent); });
+    ModelTest::TearDown();
   }
   template <typename F> void on(F f) { run(f); }
 
@@ -122,7 +85,6 @@ protected:
     on([&] { EXPECT_EQ(textOf(UE2FileViewerLozenge_show(app, l, nullptr, nullptr, text, ms)), ""); });
   }
 
-  uint32_t now = 0;
   int32_t screenW = 0, screenH = 0;
   UE2Panel *parent = nullptr;
   UE2FileViewerLozenge *made = nullptr;
