@@ -24,8 +24,6 @@ run: release
 	@if [ -x build/release/apps/tablet-alien/tablet-alien ]; then \
 		if [ -n "$(ARGS)" ] && [ ! -e "$(ARGS)" ] && [ -z "$$KELDA_DIRECTORY" ]; then \
 			export KELDA_DIRECTORY="$(CORPUS)"; fi; \
-		if [ -z "$(ARGS)" ] && [ -z "$$KELDA_DIRECTORY" ]; then \
-			export KELDA_DIRECTORY=/; fi; \
 		KELDA_DIRECTORY_RO="$(CURDIR)/build/release/res" build/release/apps/tablet-alien/tablet-alien $(ARGS); \
 	else \
 		echo "the viewer program is not built yet"; \

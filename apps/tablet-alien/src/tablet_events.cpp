@@ -52,7 +52,13 @@ int Tablet_documentName(const char *invoked, char *out, size_t size) {
 
 void Tablet_prepareDocumentFolder(const char *invoked) {
   const char *root = getenv("KELDA_DIRECTORY");
-  if (invoked == nullptr || (root != nullptr && root[0] != '\0')) return;
+  if (root != nullptr && root[0] != '\0') return;
+  if (invoked == nullptr) {
+    // No document: the explorer starts, and its index lives under HOME,
+    // which must lie in the file folder.
+    setenv("KELDA_DIRECTORY", "/", 1);
+    return;
+  }
   char resolved[PATH_MAX];
   if (realpath(invoked, resolved) == nullptr) return;
   char *slash = strrchr(resolved, '/');

@@ -25,5 +25,7 @@ void Tablet_rotateScreenBuffer(Alien_Context *ac, int angle);
 int Tablet_documentName(const char *invoked, char *out, size_t size);
 // Before the engine starts: without a file folder, the folder of the
 // document given on the command line becomes it, so that the document can
-// be opened. Nothing for a document that does not exist.
+// be opened; without a document the file folder is "/", so that the
+// explorer reaches its index under HOME. Nothing for a document that does
+// not exist.
 void Tablet_prepareDocumentFolder(const char *invoked);

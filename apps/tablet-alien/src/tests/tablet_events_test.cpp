@@ -399,6 +399,10 @@ TEST(TabletDocuments, NamesAreTakenRelativeToTheFileFolder) {
   unsetenv("KELDA_DIRECTORY");
   Tablet_prepareDocumentFolder("/no/such/file.pdf");
   EXPECT_EQ(getenv("KELDA_DIRECTORY"), nullptr);
+  Tablet_prepareDocumentFolder(nullptr); // no document: the whole file system
+  ASSERT_NE(getenv("KELDA_DIRECTORY"), nullptr);
+  EXPECT_EQ(std::string(getenv("KELDA_DIRECTORY")), "/");
+  unsetenv("KELDA_DIRECTORY");
   Tablet_prepareDocumentFolder(file.c_str());
   ASSERT_NE(getenv("KELDA_DIRECTORY"), nullptr);
   EXPECT_EQ(std::string(getenv("KELDA_DIRECTORY")), sub);
