@@ -364,10 +364,15 @@ bool settled(Quarel_Context *core) {
   auto still = [](const UE2FileViewerLozenge *l) {
     return l != nullptr && (l->showAnimation != nullptr || l->hideAnimation != nullptr);
   };
+  // With KELDA_START_LOADED_IDLE set a wait ends once the document is shown,
+  // without waiting for the top bar, the lozenges and the scrollbar to go:
+  // runs that open many documents in turn.
+  static const bool loadedIdle = getenv("KELDA_START_LOADED_IDLE") != nullptr;
+  bool chromeQuiet = loadedIdle || (app->topBarAnimation == nullptr && app->autoHideDelay == nullptr &&
+                                    !still(app->titleLozenge) && !still(app->pageLozenge) &&
+                                    !fading(app->documentView));
   bool quiet = !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
-               app->topBarAnimation == nullptr && app->autoHideDelay == nullptr && app->splashPanel == nullptr &&
-               !UE2FileViewerExplorer_busy(app) &&
-               !still(app->titleLozenge) && !still(app->pageLozenge) && !fading(app->documentView);
+               chromeQuiet && app->splashPanel == nullptr && !UE2FileViewerExplorer_busy(app);
   if (quiet && stage.scene == 0 && !stage.pending && app->documentPath != nullptr &&
       getenv("KELDA_START_BLADES") != nullptr) {
     stage.app = app;
