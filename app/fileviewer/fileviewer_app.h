@@ -164,9 +164,6 @@ typedef struct UE2FileViewerApp {
   struct UE2Image *dragTail, *scrapImage;
   struct LiveScrap *liveScrap;
   int keyboardVisible;
-  // The explorer's breadcrumb bar, and whether the dashboard (and with it the bar's sort-by) is enabled.
-  struct BreadCrumb *breadCrumb;
-  int dashboardEnabled;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.
