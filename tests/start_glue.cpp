@@ -43,7 +43,7 @@
 
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
-#include "app/explorer/explorer.h"
+#include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"

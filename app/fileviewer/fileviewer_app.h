@@ -149,9 +149,8 @@ typedef struct UE2FileViewerApp {
   void *pressEffect;
   // Platform start-up: the style tables were made by the product.
   int platformCssMade;
-  // The explorer screen: the visual explorer and whether its panels are on show.
+  // The explorer screen: the visual explorer (the screen's other members close the record).
   struct VisualExplorer *visualExplorer;
-  int explorerShown;
   // The page selector: the carousel of page thumbnails over the document area.
   struct UE2PageSelector *pageSelector;
   // Selection: the handles over the document, the drag tail and scrap handle, the selection picture, the live scrap.
@@ -180,7 +179,7 @@ typedef struct UE2FileViewerApp {
   struct VisualExplorerMetaData *explorerMetaData;
   struct OptionPopup *explorerPopup;
   struct UE2Button *explorerDismissButton;
-  int explorerReshowPopup, explorerPopupAbove, explorerPopupThreshold, explorerMessage;
+  int explorerReshowPopup, explorerPopupAbove, explorerPopupThreshold, explorerMessage, explorerOwnsBladeManager;
   struct OptionBlade *copyBlade, *saveAsBlade, *renameBlade;
   struct UE2TextField *explorerNameField;
   void (*explorerErrorDismiss)(struct VisualExplorer *explorer, void *argument, struct UE2FileViewerApp *app);

@@ -84,7 +84,7 @@ struct UE2Error *UE2FileViewerExplorer_setQuerySortOrder(struct UE2FileViewerApp
 struct UE2Error *UE2FileViewerExplorer_enumerateMetaData(struct UE2FileViewerApp *app,
                                                          int (*callback)(struct VisualExplorer *,
                                                                          struct VisualExplorerMetaData *, void *),
-                                                         int which, void *userData);
+                                                         int which, void *userData, int32_t *count);
 
 /* ---- metadata ---- */
 
