@@ -8,7 +8,15 @@
 
 #include <string>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "app/fileviewer/fileviewer_app.h"
+#include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 #include "app/fileviewer/tests/fileviewer_screen_fixture.h"
 #include "ui/component/event_classes.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -37,9 +45,33 @@ protected:
   void SetUp() override {
     ModelTest::SetUp();
     if (HasFatalFailure()) return;
+    // The crumbs measure and show their texts in DejaVu Sans, as the
+    // viewer would.
+    const char *dejavu = "/usr/share/fonts/truetype/dejavu/";
+    if (access(dejavu, R_OK) != 0) GTEST_SKIP() << "no DejaVu fonts";
+    std::filesystem::create_directories(dir + "/fonts");
+    run([&] {
+      Url *engine = url("file://root" + dir + "/fonts/"), *fonts = url(std::string("file://root") + dejavu);
+      fontsStarted = Font_initialise(ctx, engine) == 0;
+      EXPECT_TRUE(fontsStarted);
+      if (fontsStarted) EXPECT_EQ(Font_installFonts(ctx, fonts), 0);
+      Url_destroy(engine);
+      Url_destroy(fonts);
+    });
     record.application = app;
     run([&] { ASSERT_EQ(UE2Application_getDimensions(app, &record.screenWidth, &record.screenHeight), nullptr); });
     UE2Application_setUserData(app, &record);
+  }
+
+  void TearDown() override {
+    if (fontsStarted) run([&] { Font_finalise(ctx); });
+    ModelTest::TearDown();
+  }
+  static Url *url(const std::string &text) {
+    uint16_t *wide = ustrdupchar(text.c_str());
+    Url *u = Url_createPrivate(wide);
+    Pal_Mem_free(wide);
+    return u;
   }
 
   // Delivers a pointer event of kind to the control's mouse handler: the
@@ -102,6 +134,7 @@ protected:
   }
 
   UE2FileViewerApp record = {};
+  bool fontsStarted = false;
 };
 
 } // namespace crumbtest
