@@ -173,19 +173,18 @@ TEST_F(BreadCrumbTest, MovesAddShrinkOrRebuildCrumbs) {
   EXPECT_EQ(bold(p), 1);
   (void)q;
 
-  // Elsewhere: every crumb is new.
+  // Elsewhere: the crumbs are built anew.
   setPath("file://localhost/X/Y");
   EXPECT_EQ(texts(), (V{"X", "Y"}));
-  EXPECT_NE(bar->crumbs[1], p);
+  EXPECT_EQ(bar->shrink, nullptr);
 }
 
 TEST_F(BreadCrumbTest, ASiblingWhoseNameStartsTheSameIsNotAChild) {
   make(BreadCrumb_Folder, "file://localhost/a/b");
-  UE2TextField *first = bar->crumbs[1];
   setPath("file://localhost/a/bc");
+  EXPECT_EQ(bar->shrink, nullptr); // rebuilt, not shrunk to "b"
   after(300);
   EXPECT_EQ(texts(), (V{"a", "bc"}));
-  EXPECT_NE(bar->crumbs[1], first); // rebuilt, not shrunk to "b"
   setPath("file://localhost/a/bc/d");
   EXPECT_EQ(texts(), (V{"a", "bc", "d"}));
 }
