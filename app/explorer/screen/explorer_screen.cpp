@@ -203,7 +203,7 @@ void freeString(char **slot) {
 int isHome(VisualExplorer *x) { return x != nullptr && (x->mode & VisualExplorer_Mode_Home) != 0; }
 
 int inFolder(VisualExplorer *x, const char *url) {
-  return x != nullptr && x->cwd != nullptr && FilePath_compare(x->cwd, url) == 0;
+  return x != nullptr && x->cwd != nullptr && FilePath_compare(x->cwd, url) != 0;
 }
 
 void suspend(UE2FileViewerApp *app) {
