@@ -275,7 +275,7 @@ UE2Error *ExplorerTabs_animate(ExplorerTabs *t, int kind, const void *immediate)
   if (e == nullptr) e = UE2Panel_getPosition(t->root, &x, &y);
   if (e == nullptr) e = UE2Panel_getDimensions(t->root, &w, &h);
   if (e != nullptr) return e;
-  int32_t toAlpha = kind == 2 ? 255 : 0, toY = kind == 1 ? -h : 0;
+  int32_t toAlpha = kind == 2 ? 255 : 0, toY = kind == 1 ? -h : t->restY;
   if (immediate != nullptr) {
     e = UE2Panel_setAlpha(t->root, toAlpha);
     if (e == nullptr) e = UE2Panel_setPosition(t->root, x, toY);
@@ -307,6 +307,7 @@ UE2Error *ExplorerTabs_getPosition(ExplorerTabs *t, int32_t *x, int32_t *y) {
 }
 UE2Error *ExplorerTabs_setPosition(ExplorerTabs *t, int32_t x, int32_t y) {
   if (t == nullptr) return argError(t, "ExplorerTabs_setPosition invalid params");
+  t->restY = y;
   return UE2Panel_setPosition(t->root, x, y);
 }
 UE2Error *ExplorerTabs_setVisible(ExplorerTabs *t, int visible) {
