@@ -86,10 +86,12 @@ Layout readLayout() {
 }
 
 // The two pictures agree everywhere left of column x (the slider beside
-// the grid shows or hides with the listing's first population).
-bool sameLeftOf(const OpenHarness_Image &a, const OpenHarness_Image &b, int x) {
+// the grid shows or hides with the listing's first population) and from row
+// top down (the listing, under the bars, whose crumbs have their own
+// tests).
+bool sameLeftOf(const OpenHarness_Image &a, const OpenHarness_Image &b, int x, int top = 0) {
   if (a.width != b.width || a.height != b.height) return false;
-  for (int y = 0; y < a.height; y++)
+  for (int y = top; y < a.height; y++)
     for (int i = 0; i < x && i < a.width; i++)
       if (a.at(i, y) != b.at(i, y)) return false;
   return true;
@@ -222,9 +224,9 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeThenADocumentOpens) {
     EXPECT_TRUE(OpenHarness_nearColour(image->at(l.cellX(2) + 140, rowY), Background));
   }
   // Back shows the folder again, and home is home again.
-  EXPECT_TRUE(sameLeftOf(back, folderShot, l.gridX + l.gridW));
-  EXPECT_TRUE(sameLeftOf(home2, home, l.gridX + l.gridW));
-  EXPECT_TRUE(sameLeftOf(documents2, documentsShot, l.gridX + l.gridW));
+  EXPECT_TRUE(sameLeftOf(back, folderShot, l.gridX + l.gridW, l.contentY + l.gridY));
+  EXPECT_TRUE(sameLeftOf(home2, home, l.gridX + l.gridW, l.contentY + l.gridY));
+  EXPECT_TRUE(sameLeftOf(documents2, documentsShot, l.gridX + l.gridW, l.contentY + l.gridY));
   // The newest document opened and its first page shows: paper white in
   // the middle of the window, the surround at its sides.
   EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/home/Documents/" + newest), std::string::npos)
@@ -311,7 +313,7 @@ TEST_F(ExplorerRoad, ADamagedArchiveFallsBackToHome) {
   // My documents listed the folder and the archive; the tap ended on home.
   EXPECT_TRUE(OpenHarness_nearColour(documentsShot.at(l.cellX(1) + 140, l.cellY(1) - 30), Row));
   EXPECT_TRUE(OpenHarness_nearColour(documentsShot.at(l.cellX(2) + 140, l.cellY(2) - 30), Background));
-  EXPECT_TRUE(sameLeftOf(after, home, l.gridX + l.gridW));
+  EXPECT_TRUE(sameLeftOf(after, home, l.gridX + l.gridW, l.contentY + l.gridY));
 }
 
 } // namespace
