@@ -197,7 +197,7 @@ int perform(UE2FileViewerApp *app, const char *source, const char *folder, const
   char *target = FilePath_concat(folder, name != nullptr ? name : "", nullptr);
   if (target == nullptr) return rename ? 43 : 42;
   int result = 0;
-  if (FilePath_compare(target, source) == 0) {
+  if (FilePath_compare(target, source)) {
     result = UE2FileViewerExplorer_Msg_SameName;
   } else if (VisualExplorer_fileExists(x, target)) {
     result = UE2FileViewerExplorer_Msg_Exists;
@@ -387,6 +387,8 @@ UE2Error *UE2FileViewerExplorer_deleteFile(UE2FileViewerApp *app, const char *ur
   if (app == nullptr || app->visualExplorer == nullptr || url == nullptr) return nullptr;
   int32_t deleted = 0;
   UE2Error *e = VisualExplorer_deleteFile(app->visualExplorer, url, nullptr, &deleted);
+  // A failed delete is not a deleted file, whatever the flag says.
+  if (e != nullptr) deleted = 0;
   drop(e);
   char *folder = nullptr;
   drop(VisualExplorer_getCwd(app->visualExplorer, &folder));

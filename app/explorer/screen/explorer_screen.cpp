@@ -50,7 +50,7 @@ UE2Panel *explorerPanel(UE2FileViewerApp *app, int n) {
   return c != nullptr ? UE2Panel_fromControl(c, 0) : nullptr;
 }
 
-// A child of a panel by identifier, without a reference of its own (null
+// A child of a panel by identifier: a handle the caller destroys (null
 // when there is none).
 UE2Control *child(UE2Panel *panel, int32_t id) {
   if (panel == nullptr) return nullptr;
@@ -60,18 +60,33 @@ UE2Control *child(UE2Panel *panel, int32_t id) {
     UE2Error_destroy(e);
     return nullptr;
   }
-  if (c != nullptr) UE2Control_destroy(c); // the panel keeps its own reference
   return c;
 }
 
 void setChildVisible(UE2Panel *panel, int32_t id, int visible) {
   UE2Control *c = child(panel, id);
-  if (c != nullptr) drop(UE2Control_setVisible(c, visible));
+  if (c == nullptr) return;
+  drop(UE2Control_setVisible(c, visible));
+  UE2Control_destroy(c);
 }
 
 int isCloudRoot(VisualExplorer *x) {
   return x != nullptr && (x->mode & (VisualExplorer_Mode_Dropbox | VisualExplorer_Mode_GoogleDocs)) != 0 &&
          VisualExplorer_isRoot(x, x->cwd);
+}
+
+// The bars (breadcrumb, tabs) sit under the explorer's own button bar.
+int32_t barBottom(UE2FileViewerApp *app) {
+  UE2Control *bar = app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, 2) : nullptr;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  if (bar == nullptr) return 0;
+  UE2Error *e = UE2Control_getPosition(bar, &x, &y);
+  if (e == nullptr) e = UE2Control_getDimensions(bar, &w, &h);
+  if (e != nullptr) {
+    drop(e);
+    return 0;
+  }
+  return y + h;
 }
 
 void dismissMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
@@ -129,7 +144,16 @@ UE2Error *adjustExplorerGrid(UE2FileViewerApp *app, int withBlade) {
     e = UE2TextField_getPosition(app->explorerNameField, &fx, &fy);
     if (e == nullptr) e = UE2TextField_getDimensions(app->explorerNameField, &fw, &fh);
     top = fh + 2 * fy; // the field's top margin repeated below it
+    if (app->explorerDashboard) {
+      // The field itself sits under the band.
+      int32_t band = modelInt(app, "panel.tabsLandscape", "height");
+      if (fy < band) e = UE2TextField_setPosition(app->explorerNameField, fx, band + fx);
+      top = fh + 2 * fx;
+    }
   }
+  // With the dashboard the breadcrumb or the tabs take a band across the
+  // top of the listing.
+  if (app->explorerDashboard) top += modelInt(app, "panel.tabsLandscape", "height");
   int32_t reserved = top;
   if (e == nullptr && withBlade) {
     OptionBlade *blade = app->copyBlade != nullptr ? app->copyBlade
@@ -139,7 +163,9 @@ UE2Error *adjustExplorerGrid(UE2FileViewerApp *app, int withBlade) {
     if (blade != nullptr) e = Blade_getDimensions(&blade->base, &bw, &bh);
     reserved += bh;
   }
-  if (e == nullptr) e = UE2Control_removeConstraints(grid, -1);
+  // The size constraints (width and height) give way to the size set here.
+  if (e == nullptr) e = UE2Control_removeConstraints(grid, 2);
+  if (e == nullptr) e = UE2Control_removeConstraints(grid, 3);
   int32_t gh = h - reserved > 0 ? h - reserved : 0;
   if (e == nullptr) e = UE2Control_setDimensions(grid, w, gh);
   if (e == nullptr) e = UE2Control_setPosition(grid, 0, top);
@@ -203,7 +229,7 @@ void freeString(char **slot) {
 int isHome(VisualExplorer *x) { return x != nullptr && (x->mode & VisualExplorer_Mode_Home) != 0; }
 
 int inFolder(VisualExplorer *x, const char *url) {
-  return x != nullptr && x->cwd != nullptr && FilePath_compare(x->cwd, url) == 0;
+  return x != nullptr && x->cwd != nullptr && FilePath_compare(x->cwd, url) != 0;
 }
 
 void suspend(UE2FileViewerApp *app) {
@@ -284,7 +310,11 @@ UE2Error *UE2FileViewerExplorer_initialise(UE2FileViewerApp *app) {
   if (app->visualExplorer != nullptr) return nullptr;
   app->explorerShowPending = 0;
   app->saveAsInProgress = 0;
+  // The dashboard configuration: always, or by its key in an edition build.
   app->explorerDashboard = 1;
+  if (app->explorerEdition == 1 && app->engineContext != nullptr)
+    app->explorerDashboard = Pal_Properties_getInt(app->engineContext, app->engineContext->properties,
+                                                   "QuarelConfigKyl_enableDashboard", 0) == 1;
   app->selectedIndex = -1;
   if (app->explorerMetaData == nullptr) {
     app->explorerMetaData = (VisualExplorerMetaData *)Pal_Mem_calloc(1, sizeof *app->explorerMetaData);
@@ -325,7 +355,8 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   VisualExplorer *x = app->visualExplorer;
   if (x == nullptr) return nullptr;
   const char *resource = app->explorerDashboard ? "explorer-standard.rsc" : "explorer-topbar.rsc";
-  UE2Error *e = VisualExplorer_create(x, resource, 3000, UE2FileViewerExplorer_createWord(app->explorerEdition,
+  // 1000: the root panel's id in the explorer's resource files.
+  UE2Error *e = VisualExplorer_create(x, resource, 1000, UE2FileViewerExplorer_createWord(app->explorerEdition,
                                                                                            app->explorerDashboard));
   if (e != nullptr) return e;
   // The exit button: a panel is emptied of its texts and disabled, another
@@ -347,10 +378,9 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
       }
       drop(UE2Control_setEnabled(exit, 0));
     } else {
-      UE2Control_addRef(exit);
       drop(UE2Panel_removeControl(bar, exit));
-      UE2Control_destroy(exit);
     }
+    UE2Control_destroy(exit);
   }
   UE2Control *r = root(app);
   if (r == nullptr) return error(app, UE2Error_BadArgument, "Explorer: create explorer failed");
@@ -387,6 +417,7 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
     uint32_t type = 0;
     drop(VisualExplorer_getTemplatesType(x, &type));
     e = ExplorerTabs_create(app->application, type == 0xFFFD, &app->explorerTabs);
+    if (e == nullptr) e = ExplorerTabs_setPosition(app->explorerTabs, 0, barBottom(app));
     if (e == nullptr) e = ExplorerTabs_animate(app->explorerTabs, 1, app);
     if (e == nullptr) e = ExplorerTabs_addToPanel(app->explorerTabs, mainPanel(app));
   }
@@ -395,6 +426,7 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
     e = BreadCrumb_create(app->application, BreadCrumb_Folder, 1, 0, nullptr, nullptr, &app->explorerBreadCrumb);
     if (e == nullptr && app->explorerBreadCrumb != nullptr) {
       e = BreadCrumb_addToPanel(app->explorerBreadCrumb, mainPanel(app));
+      if (e == nullptr) e = BreadCrumb_setPosition(app->explorerBreadCrumb, 0, barBottom(app));
       if (e == nullptr) e = BreadCrumb_setClickHandler(app->explorerBreadCrumb, crumbClicked, app);
     }
   }
@@ -484,13 +516,15 @@ UE2Error *UE2FileViewerExplorer_setDisplayMode(UE2FileViewerApp *app, int mode) 
   suspend(app);
   UE2Error *e = nullptr;
   UE2Panel *content = explorerPanel(app, 3);
-  UE2Control *field = child(content, 16);
-  if (info.textField && field != nullptr) {
-    if (app->explorerNameField == nullptr) {
-      UE2Control_addRef(field);
-      app->explorerNameField = UE2TextField_fromControl(field, 0);
-      if (app->explorerNameField == nullptr) UE2Control_destroy(field);
+  if (info.textField && app->explorerNameField == nullptr) {
+    // A fresh handle of the name field, the screen's own.
+    UE2Control *field = child(content, 16);
+    if (field != nullptr) {
+      app->explorerNameField = UE2TextField_fromControl(field, 1);
+      UE2Control_destroy(field);
     }
+  }
+  if (info.textField) {
     if (app->explorerNameField != nullptr) {
       if (app->inlineTextEntry) {
         e = UE2TextField_setEditMode(app->explorerNameField, 1);
@@ -856,6 +890,7 @@ int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) 
     } else {
       hidePopup(app);
     }
+    UE2Control_destroy(entry);
     return 0;
   }
   default:
@@ -942,7 +977,10 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
     UE2Control *holder = child(entryPanel, 4);
     uint8_t alpha = 255;
     if (holder != nullptr) drop(UE2Control_getAlpha(holder, &alpha));
-    if (holder == nullptr || alpha == 0) holder = child(entryPanel, 8);
+    if (holder == nullptr || alpha == 0) {
+      UE2Control_destroy(holder);
+      holder = child(entryPanel, 8);
+    }
     UE2Panel *holderPanel = holder != nullptr ? UE2Panel_fromControl(holder, 0) : nullptr;
     UE2Control *thumb = nullptr;
     if (holderPanel != nullptr) drop(UE2Panel_getControlByIndex(holderPanel, 0, &thumb));
@@ -962,9 +1000,10 @@ void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl,
         e = UE2Control_setOrigin(thumb, bw / 2, bh / 2);
         if (e == nullptr) e = UE2Control_setRotation(thumb, rotation);
       }
-      app->explorerTransitionControl = thumb; // the reference getControlByIndex gave
+      app->explorerTransitionControl = thumb; // the handle getControlByIndex gave
       kind = 2;
     }
+    UE2Control_destroy(holder);
   }
   char *url = nullptr;
   if (e == nullptr) e = VisualExplorer_getFileToLoad(x, entry, &url);

@@ -6,8 +6,10 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_image.h"
+#include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_textfield.h"
@@ -106,7 +108,8 @@ UE2Error *ExplorerTabs_create(UE2Application *application, int initialTab, Explo
   int landscape = t->app != nullptr && t->app->screenWidth > t->app->screenHeight;
   UE2Error *e = UE2Panel_create(application, landscape ? "panel.tabsLandscape" : "panel.tabsPortrait", 0, 0, 0,
                                 &t->root);
-  if (e == nullptr) e = UE2Control_setBackground(ctl(t->root), nullptr);
+  // The strip shows its parts, not a background of its own.
+  if (e == nullptr) UE2Error_destroy(UE2Control_setBackground(ctl(t->root), nullptr));
   if (e == nullptr) e = UE2Panel_getDimensions(t->root, &t->width, &t->height);
   if (e == nullptr) e = UE2Panel_create(application, "panel.tabsHome", 0, 0, 0, &t->homePanel);
   if (e == nullptr) e = UE2Button_create(application, "button.tabsHome", 0, 0, 0, &t->homeButton);
@@ -166,16 +169,20 @@ UE2Error *ExplorerTabs_addTab(ExplorerTabs *t, const char *icon, int labelId, Ex
   if (e == nullptr) e = UE2Image_create(t->application, icon, 0, 0, 0, &tab->icon);
   // The label's size comes from a measuring label given the same text.
   int32_t lw = 0, lh = 0;
+  char *text = nullptr;
   if (e == nullptr) {
     UE2Label *measure = nullptr;
     e = UE2Label_create(t->application, "label.tabsAutosize", 0, 0, 0, &measure);
+    if (e == nullptr) e = UE2Label_setAutoSize(measure, 1);
     if (e == nullptr) e = UE2Label_setTextFromResourceId(measure, labelId);
     if (e == nullptr) e = UE2Label_getDimensions(measure, &lw, &lh);
+    if (e == nullptr) e = UE2Label_getText(measure, &text);
     UE2Label_destroy(measure);
   }
   if (e == nullptr) e = UE2TextField_create(t->application, "textfield.tabs", 0, 0, 0, &tab->label);
   if (e == nullptr) e = UE2TextField_setEditMode(tab->label, 0);
-  if (e == nullptr) e = UE2TextField_setTextFromResourceId(tab->label, labelId);
+  if (e == nullptr) e = UE2TextField_setText(tab->label, text != nullptr ? text : "");
+  UE2Mem_free(text);
   if (e == nullptr) e = UE2TextField_setDimensions(tab->label, lw, lh);
   int32_t hw = 0, hh = 0;
   if (e == nullptr) e = UE2Image_getDimensions(t->homeImage, &hw, &hh);
@@ -268,7 +275,7 @@ UE2Error *ExplorerTabs_animate(ExplorerTabs *t, int kind, const void *immediate)
   if (e == nullptr) e = UE2Panel_getPosition(t->root, &x, &y);
   if (e == nullptr) e = UE2Panel_getDimensions(t->root, &w, &h);
   if (e != nullptr) return e;
-  int32_t toAlpha = kind == 2 ? 255 : 0, toY = kind == 1 ? -h : 0;
+  int32_t toAlpha = kind == 2 ? 255 : 0, toY = kind == 1 ? -h : t->restY;
   if (immediate != nullptr) {
     e = UE2Panel_setAlpha(t->root, toAlpha);
     if (e == nullptr) e = UE2Panel_setPosition(t->root, x, toY);
@@ -300,6 +307,7 @@ UE2Error *ExplorerTabs_getPosition(ExplorerTabs *t, int32_t *x, int32_t *y) {
 }
 UE2Error *ExplorerTabs_setPosition(ExplorerTabs *t, int32_t x, int32_t y) {
   if (t == nullptr) return argError(t, "ExplorerTabs_setPosition invalid params");
+  t->restY = y;
   return UE2Panel_setPosition(t->root, x, y);
 }
 UE2Error *ExplorerTabs_setVisible(ExplorerTabs *t, int visible) {

@@ -49,14 +49,16 @@ typedef struct ExplorerTabs {
   int32_t marginWidth, marginHeight;
   int32_t paddingWidth, paddingHeight;
   int32_t metaOffsetX, metaOffsetY;
+  int32_t restY; // where the shown strip sits (its last set position)
 } ExplorerTabs;
 
 // initialTab 0 (blank) or 1 (templates) is selected.
 struct UE2Error *ExplorerTabs_create(struct UE2Application *application, int initialTab, ExplorerTabs **tabs);
 // Null allowed.
 void ExplorerTabs_destroy(ExplorerTabs *tabs);
-// kind 1 hides (slides up and fades out), 2 shows, any other fades out in
-// place; immediate non-null applies the end state at once.
+// kind 1 hides (slides up above the window and fades out), 2 shows (back to
+// its place), any other fades out in place; immediate non-null applies the
+// end state at once.
 struct UE2Error *ExplorerTabs_animate(ExplorerTabs *tabs, int kind, const void *immediate);
 struct UE2Error *ExplorerTabs_resize(ExplorerTabs *tabs, int32_t width);
 struct UE2Error *ExplorerTabs_setDimensions(ExplorerTabs *tabs, int32_t width, int32_t height);

@@ -58,6 +58,7 @@ UE2Error *animateProperties(UE2FileViewerApp *app, UE2Animation **animation, UE2
   return e;
 }
 
+// A child of the main window by name: a handle the caller destroys, or null.
 UE2Control *namedPanel(UE2FileViewerApp *app, const char *name) {
   if (app->mainWindow == nullptr) return nullptr;
   UE2Panel *main = mainPanel(app);
@@ -65,20 +66,22 @@ UE2Control *namedPanel(UE2FileViewerApp *app, const char *name) {
   drop(UE2Panel_getControlCount(main, &count));
   for (int32_t i = 0; i < count; i++) {
     UE2Control *c = nullptr;
-    if (UE2Panel_getControlByIndex(main, i, &c) != nullptr || c == nullptr) continue;
+    UE2Error *e = UE2Panel_getControlByIndex(main, i, &c);
+    if (e != nullptr || c == nullptr) {
+      drop(e);
+      continue;
+    }
     char *n = nullptr;
     drop(UE2Control_getName(c, &n));
     int match = n != nullptr && strcmp(n, name) == 0;
     UE2Mem_free(n);
-    UE2Control_destroy(c); // the window keeps its own reference
     if (match) return c;
+    UE2Control_destroy(c);
   }
   return nullptr;
 }
 
-UE2Control *documentPanel(UE2FileViewerApp *app) {
-  return app->contentPanel != nullptr ? (UE2Control *)app->contentPanel : namedPanel(app, "fileviewer-panel");
-}
+UE2Control *documentPanel(UE2FileViewerApp *app) { return (UE2Control *)app->contentPanel; }
 
 void setCaching(UE2Control *control, int mode) {
   UE2Panel *p = control != nullptr ? UE2Panel_fromControl(control, 0) : nullptr;
@@ -218,9 +221,12 @@ UE2Error *createTransitionAnimation(UE2FileViewerApp *app, int kind, UE2Animatio
     } else {
       e = UE2Control_setOrigin(r, 0, 0);
       if (e == nullptr) e = panControl(app, animation, r, -w, 0);
-      UE2Control *panels[] = {documentPanel(app), namedPanel(app, "topbar-panelbg"), namedPanel(app, "panel.slides")};
+      UE2Control *bar = namedPanel(app, "topbar-panelbg"), *slides = namedPanel(app, "panel.slides");
+      UE2Control *panels[] = {documentPanel(app), bar, slides};
       for (UE2Control *p : panels)
         if (e == nullptr) e = panControl(app, animation, p, 0, w);
+      UE2Control_destroy(bar);
+      UE2Control_destroy(slides);
     }
   } else if (e == nullptr && kind == 0) {
     if (app->explorerDashboard) {
@@ -230,9 +236,12 @@ UE2Error *createTransitionAnimation(UE2FileViewerApp *app, int kind, UE2Animatio
     } else {
       e = UE2Control_setOrigin(r, 0, 0);
       if (e == nullptr) e = panControl(app, animation, r, 0, -w);
-      UE2Control *panels[] = {namedPanel(app, "topbar-panelbg"), documentPanel(app), namedPanel(app, "panel.slides")};
+      UE2Control *bar = namedPanel(app, "topbar-panelbg"), *slides = namedPanel(app, "panel.slides");
+      UE2Control *panels[] = {bar, documentPanel(app), slides};
       for (UE2Control *p : panels)
         if (e == nullptr) e = panControl(app, animation, p, w, 0);
+      UE2Control_destroy(bar);
+      UE2Control_destroy(slides);
     }
   } else if (e == nullptr && kind == 2) {
     UE2Control *t = app->explorerTransitionControl;
