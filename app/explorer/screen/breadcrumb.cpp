@@ -350,12 +350,11 @@ UE2Error *setTextAndAutosize(BreadCrumb *b, uint32_t index, const char *text) {
   UE2Error *e = UE2Label_create(b->application, "panel.breadCrumbAutosizeLabel", 0, 0, 0, &label);
   if (e == nullptr) e = UE2Label_setAutoSize(label, 1);
   if (e == nullptr) e = measure(label, text, &measured);
-  int32_t width = left + right + measured;
-  if (width < minimum) width = minimum;
-  if (width > maximum) {
-    width = maximum;
-    if (e == nullptr) e = cutTitle(b->application, label, text, maximum - left - right, &cut);
-  }
+  int32_t needed = left + right + measured;
+  int32_t width = needed < minimum ? minimum : needed;
+  if (width > maximum) width = maximum;
+  // Only a title that itself needs more than the maximum is cut.
+  if (e == nullptr && needed > maximum) e = cutTitle(b->application, label, text, maximum - left - right, &cut);
   UE2TextField *crumb = b->crumbs[index];
   if (e == nullptr) e = UE2TextField_setMargins(crumb, left, right, 0, 0);
   if (e == nullptr) e = UE2Control_setDimensions(bcCtl(crumb), width, b->barHeight);

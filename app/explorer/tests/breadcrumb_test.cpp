@@ -320,6 +320,21 @@ TEST_F(BreadCrumbTest, CrumbWidthsKeepWithinTheirLimitsAndLongTitlesAreCutBetwee
   }
 }
 
+TEST_F(BreadCrumbTest, TheMaximumWinsOverALargerMinimum) {
+  // A model whose minimum crumb width (300) is above its maximum (120).
+  std::string model = fvtest::modelSourceText("fileviewer.model");
+  const std::string limits = "dummy.breadCrumbMinMaxWidth {\n width: 64;\n height: 220;\n}";
+  size_t at = model.find(limits);
+  ASSERT_NE(at, std::string::npos);
+  model.replace(at, limits.size(), "dummy.breadCrumbMinMaxWidth {\n width: 300;\n height: 120;\n}");
+  write("fileviewer.model", model);
+  run([&] { ASSERT_EQ(UE2Application_loadModel(app, "file:///fileviewer.model"), nullptr); });
+  make(BreadCrumb_Folder, "file://localhost/a/a rather longer folder name than fits");
+  EXPECT_EQ(width(bar->crumbs[1]), 120);
+  EXPECT_EQ(width(bar->crumbs[2]), 120);
+  EXPECT_EQ(text(bar->crumbs[1]), "a");
+}
+
 TEST_F(BreadCrumbTest, ShowAndHideSlideTheBarAndSettleTheSortBy) {
   record.explorerDashboard = 1;
   run([&] { ASSERT_EQ(textOf(BreadCrumb_create(app, BreadCrumb_Folder, 1, 0, nullptr, "file://localhost/a", &bar)), ""); });
