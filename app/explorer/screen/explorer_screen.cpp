@@ -296,6 +296,13 @@ void UE2FileViewerExplorer_modeInfo(int mode, int canSaveAs, int edition, int da
   if (dashboard) out->word &= ~0x12u;
 }
 
+const char *UE2FileViewerExplorer_startFolder(int mode, const char *current) {
+  if (mode == 5) return kTemplates;
+  if (mode == 6) return kRecent;
+  if (mode == 3) return "file://mydocs/";
+  return current != nullptr ? current : "file://last/";
+}
+
 uint32_t UE2FileViewerExplorer_createWord(int edition, int dashboard) {
   uint32_t word = 0x400C5;
   if (!dashboard) word |= 0x12;
@@ -390,9 +397,9 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   if (e == nullptr) e = VisualExplorer_resize(x, UE2Panel_fromControl(r, 0));
   if (e != nullptr) return e;
   // The start folder.
-  const char *start = mode == 5 ? kTemplates : mode == 6 ? kRecent : mode == 3 ? "file://mydocs/" : nullptr;
-  if (start == nullptr && app->explorerFolderUrl == nullptr) start = "file://last/";
-  if (start != nullptr && setString(&app->explorerFolderUrl, start)) return error(app, 1, "Explorer: out of memory");
+  const char *start = UE2FileViewerExplorer_startFolder(mode, app->explorerFolderUrl);
+  if (start != app->explorerFolderUrl && setString(&app->explorerFolderUrl, start))
+    return error(app, 1, "Explorer: out of memory");
   e = VisualExplorer_setBusyHandler(x, UE2FileViewerExplorer_busyHandler, app);
   if (e == nullptr) e = VisualExplorer_setActionHandler(x, UE2FileViewerExplorer_actionCb, 0, app);
   if (e == nullptr) e = VisualExplorer_setNotifyHandler(x, UE2FileViewerExplorer_notifyCb, app);
