@@ -243,8 +243,10 @@ void resume(UE2FileViewerApp *app) {
 void message(UE2FileViewerApp *app, int number) {
   app->explorerMessage = number;
   if (app->application == nullptr) return;
-  drop(UE2FileViewerDialog_message(app->application, explorerPanel(app, 3), 12, 1010, number, nullptr, nullptr,
-                                   nullptr, &app->explorerFileDialog));
+  // Over the whole window: the bars across the top of the listing would
+  // cover a message held by the listing's own panel.
+  drop(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, number, nullptr, nullptr, nullptr,
+                                   &app->explorerFileDialog));
 }
 
 void updateConfirm(UE2FileViewerApp *app) {
