@@ -317,3 +317,50 @@ TEST_F(ExplorerRoad, ADamagedArchiveFallsBackToHome) {
 }
 
 } // namespace
+
+namespace {
+
+// Turning the tablet re-lays the explorer: the breadcrumb with its sort-by
+// tray spans the portrait width above the listing, which takes two columns.
+TEST_F(ExplorerRoad, ARotationRelaysTheBarsAndTheListing) {
+  std::ofstream(documents / "notes.txt") << "notes\n";
+  std::ofstream(documents / "letter.txt") << "letter\n";
+  Layout l = readLayout();
+  int t = 0;
+  std::ofstream script(folder / "script");
+  shot(script, &t, folder / "home.png");
+  touch(script, &t, l.cellX(0), l.cellY(0)); // my documents
+  shot(script, &t, folder / "landscape.png");
+  script << ++t << " rotate 90\n";
+  shot(script, &t, folder / "portrait.png");
+  script << ++t << " exit\n";
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                  "KELDA_DIRECTORY=" + root.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image landscape, portrait;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "landscape.png").string(), &landscape)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "portrait.png").string(), &portrait));
+  ASSERT_EQ(portrait.width, 768);
+  ASSERT_EQ(portrait.height, 1024);
+  // The band under the button bar: crumbs at the left, the sort-by tray at
+  // the right edge, in both orientations.
+  int bandY = l.contentY + l.gridY / 2;
+  for (const OpenHarness_Image *image : {&landscape, &portrait}) {
+    EXPECT_FALSE(OpenHarness_nearColour(image->at(120, bandY), Background)) << image->width;
+    EXPECT_FALSE(OpenHarness_nearColour(image->at(image->width - 30, bandY), Background)) << image->width;
+  }
+  // Three entries (Work, letter.txt, notes.txt): three columns in
+  // landscape, two in portrait.
+  int rowY = l.contentY + l.gridY + l.cellH / 2, nextRowY = rowY + l.cellH + l.sepY;
+  EXPECT_TRUE(OpenHarness_nearColour(landscape.at(l.cellX(2), rowY), Row));
+  EXPECT_TRUE(OpenHarness_nearColour(portrait.at(190, rowY), Row));
+  EXPECT_TRUE(OpenHarness_nearColour(portrait.at(578, rowY), Row));
+  EXPECT_TRUE(OpenHarness_nearColour(portrait.at(190, nextRowY), Row));
+  EXPECT_TRUE(OpenHarness_nearColour(portrait.at(578, nextRowY), Background));
+}
+
+} // namespace

@@ -298,6 +298,10 @@ UE2Error *showPopup(UE2FileViewerApp *app, UE2Control *entry) {
     if (e == nullptr) e = UE2Button_positionBelow(app->explorerDismissButton, nullptr);
   }
   if (e == nullptr) e = OptionPopup_show(app->explorerPopup, ctl(app->explorerDismissButton), nullptr);
+  // The dismiss button takes the taps around the popup, never those on it.
+  UE2Control *panel = ctl(app->explorerPopup != nullptr ? app->explorerPopup->container.base.popupPanel : nullptr);
+  if (e == nullptr && app->explorerDismissButton != nullptr && panel != nullptr)
+    e = UE2Button_positionBelow(app->explorerDismissButton, panel);
   return e;
 }
 

@@ -243,8 +243,10 @@ void resume(UE2FileViewerApp *app) {
 void message(UE2FileViewerApp *app, int number) {
   app->explorerMessage = number;
   if (app->application == nullptr) return;
-  drop(UE2FileViewerDialog_message(app->application, explorerPanel(app, 3), 12, 1010, number, nullptr, nullptr,
-                                   nullptr, &app->explorerFileDialog));
+  // Over the whole window: the bars across the top of the listing would
+  // cover a message held by the listing's own panel.
+  drop(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, number, nullptr, nullptr, nullptr,
+                                   &app->explorerFileDialog));
 }
 
 void updateConfirm(UE2FileViewerApp *app) {
@@ -294,6 +296,13 @@ void UE2FileViewerExplorer_modeInfo(int mode, int canSaveAs, int edition, int da
   }
   if (edition == 1) out->word |= 0x80000;
   if (dashboard) out->word &= ~0x12u;
+}
+
+const char *UE2FileViewerExplorer_startFolder(int mode, const char *current) {
+  if (mode == 5) return kTemplates;
+  if (mode == 6) return kRecent;
+  if (mode == 3) return "file://mydocs/";
+  return current != nullptr ? current : "file://last/";
 }
 
 uint32_t UE2FileViewerExplorer_createWord(int edition, int dashboard) {
@@ -390,9 +399,9 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   if (e == nullptr) e = VisualExplorer_resize(x, UE2Panel_fromControl(r, 0));
   if (e != nullptr) return e;
   // The start folder.
-  const char *start = mode == 5 ? kTemplates : mode == 6 ? kRecent : mode == 3 ? "file://mydocs/" : nullptr;
-  if (start == nullptr && app->explorerFolderUrl == nullptr) start = "file://last/";
-  if (start != nullptr && setString(&app->explorerFolderUrl, start)) return error(app, 1, "Explorer: out of memory");
+  const char *start = UE2FileViewerExplorer_startFolder(mode, app->explorerFolderUrl);
+  if (start != app->explorerFolderUrl && setString(&app->explorerFolderUrl, start))
+    return error(app, 1, "Explorer: out of memory");
   e = VisualExplorer_setBusyHandler(x, UE2FileViewerExplorer_busyHandler, app);
   if (e == nullptr) e = VisualExplorer_setActionHandler(x, UE2FileViewerExplorer_actionCb, 0, app);
   if (e == nullptr) e = VisualExplorer_setNotifyHandler(x, UE2FileViewerExplorer_notifyCb, app);

@@ -45,6 +45,10 @@ typedef struct UE2FileViewerExplorer_ModeInfo {
 } UE2FileViewerExplorer_ModeInfo;
 void UE2FileViewerExplorer_modeInfo(int mode, int canSaveAs, int edition, int dashboard,
                                     UE2FileViewerExplorer_ModeInfo *out);
+// The folder a build in mode starts in: the templates (5), the recent
+// documents (6), my documents (3), else the current folder, or the last one
+// visited when there is none.
+const char *UE2FileViewerExplorer_startFolder(int mode, const char *current);
 // The mode word UE2FileViewerExplorer_create builds the visual explorer with.
 uint32_t UE2FileViewerExplorer_createWord(int edition, int dashboard);
 

@@ -50,6 +50,15 @@ TEST(ExplorerScreenModes, WordsFollowModeEditionAndDashboard) {
   EXPECT_EQ(UE2FileViewerExplorer_createWord(1, 1), 0x400C5u | 0x80000);
 }
 
+TEST(ExplorerScreenModes, StartFolders) {
+  EXPECT_STREQ(UE2FileViewerExplorer_startFolder(3, "file://localhost/x"), "file://mydocs/");
+  EXPECT_STREQ(UE2FileViewerExplorer_startFolder(5, "file://localhost/x"), "file://templates/");
+  EXPECT_STREQ(UE2FileViewerExplorer_startFolder(6, nullptr), "file://recentdocs/");
+  EXPECT_STREQ(UE2FileViewerExplorer_startFolder(1, "file://localhost/x"), "file://localhost/x");
+  EXPECT_STREQ(UE2FileViewerExplorer_startFolder(1, nullptr), "file://last/");
+  EXPECT_STREQ(UE2FileViewerExplorer_startFolder(0, nullptr), "file://last/");
+}
+
 TEST(ExplorerScreenTransitions, TemplateThumbnailsLandOnTheFirstPage) {
   struct Case {
     const char *what;
@@ -187,6 +196,25 @@ TEST_F(ExplorerScreenTest, BackAtARootClosesOnlyWithTheDashboard) {
       EXPECT_EQ(UE2FileViewerExplorer_notifyCb(x, 4, &viewer), c.consumed) << c.folder << " " << c.dashboard;
     });
   }
+}
+
+// A second show while the first waits for its folder is ignored; at home a
+// long press opens nothing.
+TEST_F(ExplorerScreenTest, WaitingShowsAreNotRepeatedAndHomeHasNoPopup) {
+  run([&] {
+    viewer.explorerShowPending = 1;
+    static int called = 0;
+    EXPECT_EQ(UE2FileViewerExplorer_animate(&viewer, 1, [](void *) { called++; }, nullptr), nullptr);
+    EXPECT_EQ(viewer.explorerDoneCallback, nullptr);
+    EXPECT_EQ(called, 0);
+    viewer.explorerShowPending = 0;
+    x->mode = VisualExplorer_Mode_Home;
+    VisualExplorerEntryInfo entry = {};
+    entry.path = (char *)"file://localhost/docs/a.doc";
+    UE2FileViewerExplorer_mouseHoldCb(x, nullptr, 2, &entry, &viewer);
+    EXPECT_EQ(viewer.selectedUrl, nullptr);
+    EXPECT_EQ(viewer.explorerPopup, nullptr);
+  });
 }
 
 TEST_F(ExplorerScreenTest, AStoredPageOfZeroGivesNoViewState) {

@@ -217,6 +217,20 @@ TEST_F(ExplorerTabsTest, HiddenAboveItsPlaceUntilShownAndTheHomeButtonDims) {
   EXPECT_EQ(alpha, 255);
 }
 
+// A strip destroyed while it slides takes its animation with it: the
+// animation's end never reaches the freed record.
+TEST_F(ExplorerTabsTest, DestroyingMidSlideStopsTheSlide) {
+  make(0);
+  run([&] {
+    ASSERT_EQ(ExplorerTabs_animate(tabs, 1, nullptr), nullptr);
+    ASSERT_NE(tabs->animation, nullptr);
+    ExplorerTabs_destroy(tabs);
+    tabs = nullptr;
+  });
+  at(2000);
+  at(3000);
+}
+
 TEST_F(ExplorerTabsTest, ArgumentsAreChecked) {
   run([&] {
     ExplorerTabs *out = (ExplorerTabs *)1;
