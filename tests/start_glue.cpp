@@ -31,7 +31,8 @@
 //
 // With KELDA_START_EXPLORER_HOLD=n, the first time the explorer settles on
 // a folder other than home, its entry n is held as a long press holds it
-// (this host's pointer layer reports no holds): "Explorer: held n". Once the
+// (this host's pointer layer sends the explorer's entries no holds):
+// "Explorer: held n". Once the
 // action popup has settled, its options are traced once as "Explorer: popup
 // option <id> <x> <y> <w> <h>"; each copy, rename or save-as blade that has
 // settled is traced once as "Explorer: blade option <id> <x> <y> <w> <h>"
