@@ -374,6 +374,14 @@ TEST_F(BreadCrumbTest, PositionAndSizeCountThePadding) {
   EXPECT_EQ(h, 40);
   EXPECT_EQ(width(bar->masterPanel), 300 + 2 * bar->paddingX);
   EXPECT_EQ(x(bar->corners) + width(bar->corners), 300);
+  // The home button dims while a flow holds the explorer in its folder.
+  for (int on : {0, 1}) {
+    run([&] { EXPECT_EQ(textOf(BreadCrumb_enableHomeButton(bar, on)), ""); });
+    EXPECT_EQ(alpha(bar->homeIcon), on ? 255 : 120);
+    int32_t enabled = -1;
+    run([&] { EXPECT_EQ(UE2Control_getEnabled((UE2Control *)bar->homeButton, &enabled), nullptr); });
+    EXPECT_EQ(enabled, on);
+  }
   // A new screen width re-lays the bar and hides the rounding mask.
   run([&] { EXPECT_EQ(textOf(BreadCrumb_resize(bar, 800, 480)), ""); });
   EXPECT_EQ(width(bar->masterPanel), 800);
