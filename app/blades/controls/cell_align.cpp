@@ -86,7 +86,9 @@ void *sharedPressEffect(UE2Application *application) {
   return viewer != nullptr ? viewer->pressEffect : nullptr;
 }
 
-void mergeMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t event, void *data) {
+} // namespace
+
+void CellMerge_mouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t event, void *data) {
   CellMerge *control = (CellMerge *)data;
   if (control == nullptr) return;
   UE2Control *button = (UE2Control *)control->button;
@@ -111,6 +113,8 @@ void mergeMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t event, vo
   if (e == nullptr) e = setButtonBackground(control);
   Blades_discard(e);
 }
+
+namespace {
 
 void sizeOptionHandler(OptionGrid *, int optionId, void *data) {
   SizeGroup *group = (SizeGroup *)data;
@@ -219,7 +223,7 @@ UE2Error *CellMerge_create(UE2Application *application, CellMerge **out) {
   if (e == nullptr) e = UE2Button_create(application, "blade-properties-merge", 1, 0, 0, &control->button);
   if (e == nullptr) e = UE2Panel_addControl(control->panel, (UE2Control *)control->button);
   if (e == nullptr)
-    e = UE2Control_setOnMouseHandler((UE2Control *)control->button, mergeMouseHandler, control, 4 | 8 | 64);
+    e = UE2Control_setOnMouseHandler((UE2Control *)control->button, CellMerge_mouseHandler, control, 4 | 8 | 64);
   if (e == nullptr) e = setButtonBackground(control);
   if (e == nullptr) e = UE2Control_getDimensions((UE2Control *)control->button, &w, &h);
   if (e == nullptr) e = UE2Control_setDimensions((UE2Control *)control->panel, w, h);

@@ -82,6 +82,10 @@ struct UE2Error *CellMerge_setPosition(CellMerge *control, int32_t x, int32_t y)
 struct UE2Error *CellMerge_getPosition(CellMerge *control, int32_t *x, int32_t *y);
 struct UE2Error *CellMerge_getDimensions(CellMerge *control, int32_t *width, int32_t *height);
 void CellMerge_destroy(CellMerge *control);
+// The button's mouse handler (kinds 4 press, 8 release; the event is a
+// ControlEvent_Pointer): a release over the button flips the state and
+// merges or splits the selected cells.
+void CellMerge_mouseHandler(uintptr_t application, uintptr_t control, uintptr_t kind, uintptr_t event, void *data);
 
 // A type above 1 creates nothing and returns null. *out is cleared first.
 struct UE2Error *SizeGroup_create(struct UE2Application *application, int32_t type, SizeGroup **out);
