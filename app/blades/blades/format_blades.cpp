@@ -102,15 +102,16 @@ template <typename T> UE2Error *finishBlade(T *b, UE2Error *e, T **out) {
   return nullptr;
 }
 
-// Every destroy: the base and the controls under a redraw hold that is
+// Every destroy: the controls and the base under a redraw hold that is
 // best effort (destroying goes on when redraw cannot be held), the record
-// once redraw has been resumed.
+// once redraw has been resumed. The controls go first: a control that
+// takes itself out of its parent must find the content panel still there.
 template <typename T, typename F> void takeDown(Blade *blade, F destroyControls) {
   T *b = (T *)blade;
   {
     Blades_RedrawHold hold(blade->application);
-    Blade_baseDestroy(blade);
     destroyControls(b);
+    Blade_baseDestroy(blade);
   }
   Pal_Mem_free(b);
 }

@@ -77,6 +77,14 @@ button.radioGroup {
  width: 10;
  height: 10;
 }
+image.blade-properties-colour {
+ width: 40;
+ height: 40;
+}
+panel.colourMargin {
+ width: 4;
+ height: 4;
+}
 button.blade-properties-merge {
  width: 48;
  height: 44;
