@@ -83,7 +83,11 @@ void LabelSlider_onValueChanged(uintptr_t, uintptr_t, uintptr_t position, uintpt
 
 int32_t LabelSlider_valueForPosition(const LabelSlider *s, int32_t position) {
   if (s == nullptr) return 0;
-  int32_t raw = lsCurve(s, position, s->exponent > 0 ? s->exponent : 1);
+  return LabelSlider_roundToBand(s, lsCurve(s, position, s->exponent > 0 ? s->exponent : 1));
+}
+
+int32_t LabelSlider_roundToBand(const LabelSlider *s, int32_t raw) {
+  if (s == nullptr) return raw;
   int32_t band = raw > s->secondThreshold ? s->secondStep : raw > s->firstThreshold ? s->firstStep : s->step;
   if (band < 1) band = 1;
   int64_t remainder = (10 * (int64_t)raw) % (10 * (int64_t)band);

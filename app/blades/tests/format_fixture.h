@@ -31,7 +31,7 @@ image.spinner-image { width: 10; height: 10; }
 image.spinner-highlight-tile { width: 10; height: 40; }
 image.spinner-shad { width: 10; height: 10; }
 image.spinner-selected { width: 12; height: 20; }
-panel.spinner-panel { width: 10; height: 10; }
+.spinner-panel { width: 10; height: 10; }
 label.spinner-label { width: 50; height: 16; }
 button.radioGroup { width: 10; height: 10; }
 image.blade-radio-left { width: 4; height: 30; }
@@ -49,9 +49,9 @@ panel.textStyles { width: 10; height: 10; }
 image.blade-properties-bold { width: 24; height: 20; }
 image.blade-properties-italic { width: 20; height: 20; }
 image.blade-properties-underline { width: 22; height: 20; }
-panel.labelSliderPanel { width: 200; height: 40; }
-slider.labelSlider { width: 150; height: 30; }
-panel.labelSliderTrack { width: 10; height: 10; }
+.labelSliderPanel { width: 200; height: 40; }
+.labelSlider { width: 150; height: 30; }
+.labelSliderTrack { width: 10; height: 10; }
 button.labelSliderThumb { width: 20; height: 20; }
 image.labelSliderTrackLeft { width: 5; height: 8; }
 image.labelSliderTrackMiddle { width: 10; height: 6; }
@@ -189,6 +189,16 @@ protected:
     int32_t x = 0, y = 0;
     run([&] { UE2Error_destroy(UE2Control_getPosition((UE2Control *)control, &x, &y)); });
     return x;
+  }
+  int32_t yOf(void *control) {
+    int32_t x = 0, y = 0;
+    run([&] { UE2Error_destroy(UE2Control_getPosition((UE2Control *)control, &x, &y)); });
+    return y;
+  }
+  int32_t children(UE2Panel *p) {
+    int32_t n = -1;
+    run([&] { UE2Error_destroy(UE2Panel_getControlCount(p, &n)); });
+    return n;
   }
   int32_t visible(void *control) {
     int32_t v = -1;
