@@ -144,13 +144,7 @@ protected:
   void SetUp() override {
     WidgetTest::SetUp();
     doc = &state;
-    // The widget model with the format controls' entries after it.
-    std::string model = widgettest::Model;
-    for (const char *p = Model; *p != 0; p++) {
-      model += *p;
-      if (*p == '{' || *p == ';') model += '\n';
-    }
-    write("blades/format.model", model);
+    write("blades/format.model", modelText());
     run([&] {
       ASSERT_EQ(UE2Application_loadModel(app, "format.model"), nullptr);
       IUnknownBaseClass *object = IUnknownBaseClass_new(ctx, sizeof(IControlBaseClass), 0x10F70C1,
@@ -172,6 +166,18 @@ protected:
     });
     doc = nullptr;
     WidgetTest::TearDown();
+  }
+  // The widget model with the format controls' entries after it, one
+  // property a line; with from given, its first occurrence becomes to.
+  static std::string modelText(const std::string &from = "", const std::string &to = "") {
+    std::string entries = Model;
+    if (!from.empty()) entries.replace(entries.find(from), from.size(), to);
+    std::string model = widgettest::Model;
+    for (char c : entries) {
+      model += c;
+      if (c == '{' || c == ';') model += '\n';
+    }
+    return model;
   }
   // A release at (x, y) in the control's parent's space.
   static ControlEvent_Pointer at(int32_t x, int32_t y) { return {{x, y, 0, 0, 0, 0, 0}}; }
