@@ -70,8 +70,10 @@ UE2Error *spLayoutOption(Spinner *s, SpinnerOption *o) {
     e = UE2Control_setDimensions(o->control, cw, ch);
   }
   if (e == nullptr && o->label != nullptr) {
+    // Measured at its natural size, then held at the row's height.
     e = UE2Label_setAutoSize(o->label, 1);
     if (e == nullptr) e = UE2Control_getDimensions(spC(o->label), &lw, &lh);
+    if (e == nullptr) e = UE2Label_setAutoSize(o->label, 0);
   }
   if (e != nullptr) return e;
   int32_t labelX = 0, controlX = 0, stretched = 0;
