@@ -56,35 +56,6 @@ UE2Error *cpSelect(ColourPicker *p, int32_t colour, int32_t kind) {
   return e;
 }
 
-void cpMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event, void *data) {
-  ColourPicker *p = (ColourPicker *)data;
-  if (p == nullptr) return;
-  ColourSwatch *s = nullptr;
-  for (int32_t i = 0; i < p->count; i++)
-    if (cpC(p->swatches[i].cell) == (UE2Control *)control) s = &p->swatches[i];
-  if (s == nullptr) return;
-  if (kind == 4) {
-    UE2FileViewerApp *record = Blades_viewerOf(p->application);
-    Blades_discard(UE2Control_applyEffect(cpC(s->cell), record != nullptr ? record->pressEffect : nullptr));
-    return;
-  }
-  if (kind != 8) return;
-  Blades_discard(UE2Control_applyEffect(cpC(s->cell), nullptr));
-  if (event == 0) return;
-  const ControlEvent_Pointer *pt = (const ControlEvent_Pointer *)event;
-  int32_t hit = 0;
-  UE2Error *e = UE2Control_hitTest(cpC(s->cell), pt->words[0] + pt->words[2], pt->words[1] + pt->words[3], &hit);
-  if (e != nullptr || !hit) {
-    Blades_discard(e);
-    return;
-  }
-  int32_t colour = s->colour, swatchKind = s->kind;
-  Blades_discard(cpSelect(p, colour, swatchKind));
-  char declaration[40];
-  if (ColourPicker_declaration(declaration, sizeof declaration, p->target, colour, swatchKind) > 0)
-    Blades_discard(FormatStyle_apply(p->application, declaration));
-  if (p->handler != nullptr) p->handler(p, colour, p->userData);
-}
 
 void cpDestroySwatch(ColourSwatch *s) {
   UE2Image_destroy(s->frame);
@@ -120,7 +91,7 @@ UE2Error *cpAddSwatch(ColourPicker *p, int32_t colour, int32_t kind) {
     if (e == nullptr) e = UE2Panel_addControl(s.cell, cpC(s.frame));
     if (e == nullptr) e = UE2Control_setDimensions(cpC(s.colourImage), (int32_t)iw, (int32_t)ih);
     if (e == nullptr) e = UE2Control_setPosition(cpC(s.colourImage), (w - (int32_t)iw) / 2, (h - (int32_t)ih) / 2);
-    if (e == nullptr) e = UE2Panel_setOnMouseHandler(s.cell, cpMouse, p, 12);
+    if (e == nullptr) e = UE2Panel_setOnMouseHandler(s.cell, ColourPicker_onMouse, p, 12);
   }
   if (e == nullptr) e = UE2Control_setDimensions(cpC(s.cell), w, h);
   if (e == nullptr) e = UE2Panel_addControl(&p->grid->panel, cpC(s.cell));
@@ -148,6 +119,36 @@ UE2Error *cpMeasure(ColourPicker *p, int32_t *sw, int32_t *sh, int32_t *mw, int3
 }
 
 } // namespace
+
+void ColourPicker_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event, void *data) {
+  ColourPicker *p = (ColourPicker *)data;
+  if (p == nullptr) return;
+  ColourSwatch *s = nullptr;
+  for (int32_t i = 0; i < p->count; i++)
+    if (cpC(p->swatches[i].cell) == (UE2Control *)control) s = &p->swatches[i];
+  if (s == nullptr) return;
+  if (kind == 4) {
+    UE2FileViewerApp *record = Blades_viewerOf(p->application);
+    Blades_discard(UE2Control_applyEffect(cpC(s->cell), record != nullptr ? record->pressEffect : nullptr));
+    return;
+  }
+  if (kind != 8) return;
+  Blades_discard(UE2Control_applyEffect(cpC(s->cell), nullptr));
+  if (event == 0) return;
+  const ControlEvent_Pointer *pt = (const ControlEvent_Pointer *)event;
+  int32_t hit = 0;
+  UE2Error *e = UE2Control_hitTest(cpC(s->cell), pt->words[0] + pt->words[2], pt->words[1] + pt->words[3], &hit);
+  if (e != nullptr || !hit) {
+    Blades_discard(e);
+    return;
+  }
+  int32_t colour = s->colour, swatchKind = s->kind;
+  Blades_discard(cpSelect(p, colour, swatchKind));
+  char declaration[40];
+  if (ColourPicker_declaration(declaration, sizeof declaration, p->target, colour, swatchKind) > 0)
+    Blades_discard(FormatStyle_apply(p->application, declaration));
+  if (p->handler != nullptr) p->handler(p, colour, p->userData);
+}
 
 int32_t ColourPicker_parsePalette(const char *reply, int32_t *colours, int32_t max) {
   if (reply == nullptr || colours == nullptr) return 0;

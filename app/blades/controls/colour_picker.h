@@ -67,3 +67,6 @@ struct UE2Error *ColourPicker_destroy(ColourPicker *picker);
 int32_t ColourPicker_parsePalette(const char *reply, int32_t *colours, int32_t max);
 // The declaration a swatch sends for the target.
 int ColourPicker_declaration(char *out, int size, int32_t target, int32_t colour, int32_t kind);
+
+// The swatches' mouse handler (user data: the picker).
+void ColourPicker_onMouse(uintptr_t application, uintptr_t control, uintptr_t kind, uintptr_t event, void *picker);

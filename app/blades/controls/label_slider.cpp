@@ -57,7 +57,12 @@ void lsRefreshLabel(LabelSlider *s) {
   Blades_discard(UE2Label_setText(s->label, text));
 }
 
-void lsOnValueChanged(uintptr_t, uintptr_t, uintptr_t position, uintptr_t kind, void *data) {
+
+bool lsRangeValid(int32_t min, int32_t max, int32_t step) { return min < max && step >= 1; }
+
+} // namespace
+
+void LabelSlider_onValueChanged(uintptr_t, uintptr_t, uintptr_t position, uintptr_t kind, void *data) {
   LabelSlider *s = (LabelSlider *)data;
   if (s == nullptr) return;
   int32_t p = (int32_t)position;
@@ -76,13 +81,13 @@ void lsOnValueChanged(uintptr_t, uintptr_t, uintptr_t position, uintptr_t kind, 
   Blades_discard(e);
 }
 
-bool lsRangeValid(int32_t min, int32_t max, int32_t step) { return min < max && step >= 1; }
-
-} // namespace
-
 int32_t LabelSlider_valueForPosition(const LabelSlider *s, int32_t position) {
   if (s == nullptr) return 0;
-  int32_t raw = lsCurve(s, position, s->exponent > 0 ? s->exponent : 1);
+  return LabelSlider_roundToBand(s, lsCurve(s, position, s->exponent > 0 ? s->exponent : 1));
+}
+
+int32_t LabelSlider_roundToBand(const LabelSlider *s, int32_t raw) {
+  if (s == nullptr) return raw;
   int32_t band = raw > s->secondThreshold ? s->secondStep : raw > s->firstThreshold ? s->firstStep : s->step;
   if (band < 1) band = 1;
   int64_t remainder = (10 * (int64_t)raw) % (10 * (int64_t)band);
@@ -141,7 +146,7 @@ UE2Error *LabelSlider_create(UE2Application *application, UE2Panel *parent, int3
   if (e == nullptr) e = UE2Label_create(application, "labelSliderLabel", 7, 0, 0, &s->label);
   if (e == nullptr) e = UE2Panel_addControl(s->panel, lsC(s->label));
   if (e == nullptr && parent != nullptr) e = UE2Panel_addControl(parent, lsC(s->panel));
-  if (e == nullptr) e = UE2Slider_setOnValueChangedHandler(s->slider, lsOnValueChanged, s);
+  if (e == nullptr) e = UE2Slider_setOnValueChangedHandler(s->slider, LabelSlider_onValueChanged, s);
   if (e == nullptr && parent != nullptr) e = LabelSlider_resize(s);
   if (e == nullptr) e = LabelSlider_setSlider(s);
   if (e != nullptr) {

@@ -96,3 +96,10 @@ struct UE2Error *LabelSlider_resize(LabelSlider *slider);
 // step (an exact half rounds down). Exposed for the owners' own checks.
 int32_t LabelSlider_valueForPosition(const LabelSlider *slider, int32_t position);
 int32_t LabelSlider_positionForValue(const LabelSlider *slider, int32_t value);
+// A curve value rounded to the step of its band.
+int32_t LabelSlider_roundToBand(const LabelSlider *slider, int32_t raw);
+
+// The slider's value-changed handler (user data: the label slider): the
+// slider position and the slider's event kind (8 drag end, 1 click).
+void LabelSlider_onValueChanged(uintptr_t application, uintptr_t slider, uintptr_t position, uintptr_t kind,
+                                void *labelSlider);

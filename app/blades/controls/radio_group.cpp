@@ -39,7 +39,10 @@ UE2Error *rgSelectIndex(RadioGroup *g, int32_t index) {
   return e;
 }
 
-void rgMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event, void *data) {
+
+} // namespace
+
+void RadioGroup_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event, void *data) {
   RadioGroup *g = (RadioGroup *)data;
   if (g == nullptr || !g->enabled || (kind != 4 && kind != 8)) return;
   int32_t index = -1;
@@ -67,8 +70,6 @@ void rgMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event, void
   if (g->handler != nullptr) g->handler(g, id, g->userData);
   Blades_discard(rgSelectIndex(g, index));
 }
-
-} // namespace
 
 UE2Error *RadioGroup_create(UE2Application *application, int32_t separators, RadioGroup_Handler handler,
                             void *userData, RadioGroup **out) {
@@ -112,7 +113,7 @@ UE2Error *RadioGroup_addOption(RadioGroup *g, const char *unselectedImage, const
   o.optionId = optionId;
   int32_t sw = 0, sh = 0, uw = 0, uh = 0;
   UE2Error *e = UE2Button_create(g->application, "button.radioGroup", 0, 0, 0, &o.button);
-  if (e == nullptr) e = UE2Button_setOnMouseHandler(o.button, rgMouse, g, 76);
+  if (e == nullptr) e = UE2Button_setOnMouseHandler(o.button, RadioGroup_onMouse, g, 76);
   if (e == nullptr && g->separators) {
     e = UE2Image_create(g->application, g->count == 0 ? "blade-radio-left" : "blade-radio-separator", 0, 0, 0,
                         &o.separator);

@@ -56,3 +56,7 @@ struct UE2Error *RadioGroup_addToPanel(struct UE2Panel *panel, RadioGroup *group
 struct UE2Error *RadioGroup_removeFromPanel(struct UE2Panel *panel, RadioGroup *group);
 // Null accepted. Everything is destroyed even when redraw cannot be held.
 struct UE2Error *RadioGroup_destroy(RadioGroup *group);
+
+// The options' buttons' mouse handler (user data: the group): kinds 4
+// (press) and 8 (release); the event is a ControlEvent_Pointer.
+void RadioGroup_onMouse(uintptr_t application, uintptr_t control, uintptr_t kind, uintptr_t event, void *group);

@@ -70,8 +70,10 @@ UE2Error *spLayoutOption(Spinner *s, SpinnerOption *o) {
     e = UE2Control_setDimensions(o->control, cw, ch);
   }
   if (e == nullptr && o->label != nullptr) {
+    // Measured at its natural size, then held at the row's height.
     e = UE2Label_setAutoSize(o->label, 1);
     if (e == nullptr) e = UE2Control_getDimensions(spC(o->label), &lw, &lh);
+    if (e == nullptr) e = UE2Label_setAutoSize(o->label, 0);
   }
   if (e != nullptr) return e;
   int32_t labelX = 0, controlX = 0, stretched = 0;
@@ -141,36 +143,8 @@ UE2Error *spSelectIndex(Spinner *s, int32_t index, int32_t force) {
   return e;
 }
 
-void spOnScroll(uintptr_t, uintptr_t, uintptr_t phase, void *data) {
-  Spinner *s = (Spinner *)data;
-  if (phase == 0) {
-    s->scrolling = 1;
-    s->scrollStart = s->current;
-  } else if (phase == 2) {
-    s->scrolling = 0;
-    if ((s->flags & Spinner_FlagSettle) && s->current != s->scrollStart && s->current >= 0 &&
-        s->current < s->count && s->callback != nullptr)
-      s->callback(s->application, s, s->options[s->current].optionId, Spinner_ReasonSettled, s->userData);
-  }
-}
 
-void spOnHighlighted(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *data) {
-  Spinner *s = (Spinner *)data;
-  int32_t i = (int32_t)index;
-  if (i < 0 || i >= s->count) return;
-  s->current = i;
-  if (s->scrolling && (s->flags & Spinner_FlagHighlight) && s->callback != nullptr)
-    s->callback(s->application, s, s->options[i].optionId, Spinner_ReasonHighlight, s->userData);
-}
 
-void spOnSelect(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *data) {
-  Spinner *s = (Spinner *)data;
-  int32_t i = (s->flags & Spinner_FlagSettle) ? s->current : (int32_t)index;
-  if (i < 0 || i >= s->count) return;
-  int32_t id = s->options[i].optionId;
-  Blades_discard(spSelectIndex(s, i, 1));
-  if (s->callback != nullptr) s->callback(s->application, s, id, Spinner_ReasonSelected, s->userData);
-}
 
 UE2Error *spApplyDragMargins(Spinner *s) {
   int32_t w = 0, h = 0;
@@ -188,10 +162,41 @@ UE2Error *spNoFrame(UE2Control *c) {
 
 } // namespace
 
+void Spinner_onSelect(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *data) {
+  Spinner *s = (Spinner *)data;
+  int32_t i = (s->flags & Spinner_FlagSettle) ? s->current : (int32_t)index;
+  if (i < 0 || i >= s->count) return;
+  int32_t id = s->options[i].optionId;
+  Blades_discard(spSelectIndex(s, i, 1));
+  if (s->callback != nullptr) s->callback(s->application, s, id, Spinner_ReasonSelected, s->userData);
+}
+
+void Spinner_onHighlighted(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *data) {
+  Spinner *s = (Spinner *)data;
+  int32_t i = (int32_t)index;
+  if (i < 0 || i >= s->count) return;
+  s->current = i;
+  if (s->scrolling && (s->flags & Spinner_FlagHighlight) && s->callback != nullptr)
+    s->callback(s->application, s, s->options[i].optionId, Spinner_ReasonHighlight, s->userData);
+}
+
+void Spinner_onScroll(uintptr_t, uintptr_t, uintptr_t phase, void *data) {
+  Spinner *s = (Spinner *)data;
+  if (phase == 0) {
+    s->scrolling = 1;
+    s->scrollStart = s->current;
+  } else if (phase == 2) {
+    s->scrolling = 0;
+    if ((s->flags & Spinner_FlagSettle) && s->current != s->scrollStart && s->current >= 0 &&
+        s->current < s->count && s->callback != nullptr)
+      s->callback(s->application, s, s->options[s->current].optionId, Spinner_ReasonSettled, s->userData);
+  }
+}
+
 UE2Error *Spinner_create(UE2Application *application, Spinner_Callback callback, void *userData, int32_t style,
                          uint32_t flags, Spinner **out) {
   if (out != nullptr) *out = nullptr;
-  if (application == nullptr || out == nullptr) return Blades_error(application, "Spinner_create spInvalid params");
+  if (application == nullptr || out == nullptr) return Blades_error(application, "Spinner_create invalid params");
   Spinner *s = (Spinner *)Pal_Mem_calloc(1, sizeof(Spinner));
   if (s == nullptr) return Widget_memoryError(application, "Spinner_create calloc failure");
   s->application = application;
@@ -214,9 +219,9 @@ UE2Error *Spinner_create(UE2Application *application, Spinner_Callback callback,
     if (e == nullptr) e = UE2Image_getDimensions(s->mark, &s->markWidth, &h);
   }
   if (e == nullptr) e = UE2Grid_create(application, nullptr, 0, 0, 0, &s->grid);
-  if (e == nullptr) e = UE2Grid_setOnSelectHandler(s->grid, spOnSelect, s);
-  if (e == nullptr) e = UE2Grid_setOnHighlightedHandler(s->grid, spOnHighlighted, s);
-  if (e == nullptr) e = UE2Grid_setOnScrollHandler(s->grid, spOnScroll, s);
+  if (e == nullptr) e = UE2Grid_setOnSelectHandler(s->grid, Spinner_onSelect, s);
+  if (e == nullptr) e = UE2Grid_setOnHighlightedHandler(s->grid, Spinner_onHighlighted, s);
+  if (e == nullptr) e = UE2Grid_setOnScrollHandler(s->grid, Spinner_onScroll, s);
   if (e == nullptr) e = UE2Grid_setType(s->grid, 0x4000);
   if (e == nullptr) e = UE2Grid_setColumnCount(s->grid, 1);
   if (e == nullptr) e = UE2Grid_setRowCount(s->grid, 1);
@@ -254,7 +259,7 @@ void Spinner_destroy(Spinner *s) {
 UE2Error *Spinner_addColourOption(Spinner *s, const char *caption, UE2Control *control, int32_t optionId,
                                   uint32_t colour, int32_t alignment, int32_t controlAfterLabel, int32_t stretch) {
   if (s == nullptr || (caption == nullptr && control == nullptr))
-    return spInvalid(s, "Spinner_addColourOption spInvalid params");
+    return spInvalid(s, "Spinner_addColourOption invalid params");
   if (s->count == s->capacity) {
     int32_t capacity = s->count > 0 ? s->count * 2 : 10;
     SpinnerOption *grown = (SpinnerOption *)Pal_Mem_realloc(s->options, (size_t)capacity * sizeof(SpinnerOption));
@@ -331,7 +336,7 @@ UE2Error *Spinner_addOption(Spinner *s, const char *caption, int32_t optionId) {
 }
 
 UE2Error *Spinner_addOptionFromResourceId(Spinner *s, int32_t stringId, int32_t optionId) {
-  if (s == nullptr) return spInvalid(s, "Spinner_addOptionFromResourceId spInvalid params");
+  if (s == nullptr) return spInvalid(s, "Spinner_addOptionFromResourceId invalid params");
   char *text = nullptr;
   UE2Error *e = UE2Application_getResourceString(s->application, stringId, &text);
   if (e == nullptr) e = Spinner_addOption(s, text, optionId);
@@ -340,7 +345,7 @@ UE2Error *Spinner_addOptionFromResourceId(Spinner *s, int32_t stringId, int32_t 
 }
 
 UE2Error *Spinner_populateByStringId(Spinner *s, int32_t first, int32_t last, const char *suffix, int32_t colourMode) {
-  if (s == nullptr) return spInvalid(s, "Spinner_populateByStringId spInvalid params");
+  if (s == nullptr) return spInvalid(s, "Spinner_populateByStringId invalid params");
   int32_t id = s->count;
   for (int32_t stringId = first; stringId <= last; stringId++, id++) {
     char *text = nullptr;
@@ -372,7 +377,7 @@ UE2Error *Spinner_populateByStringId(Spinner *s, int32_t first, int32_t last, co
 }
 
 UE2Error *Spinner_removeOption(Spinner *s, int32_t optionId) {
-  if (s == nullptr) return spInvalid(s, "Spinner_removeOption spInvalid params");
+  if (s == nullptr) return spInvalid(s, "Spinner_removeOption invalid params");
   int32_t i = spIndexOfId(s, optionId);
   if (i < 0) return nullptr;
   SpinnerOption *o = &s->options[i];
@@ -392,7 +397,7 @@ UE2Error *Spinner_removeOption(Spinner *s, int32_t optionId) {
 }
 
 UE2Error *Spinner_removeAllOptions(Spinner *s) {
-  if (s == nullptr) return spInvalid(s, "Spinner_removeAllOptions spInvalid params");
+  if (s == nullptr) return spInvalid(s, "Spinner_removeAllOptions invalid params");
   while (s->count > 0) {
     UE2Error *e = Spinner_removeOption(s, s->options[s->count - 1].optionId);
     if (e != nullptr) return e;
@@ -403,12 +408,12 @@ UE2Error *Spinner_removeAllOptions(Spinner *s) {
 }
 
 UE2Error *Spinner_setSelectionById(Spinner *s, int32_t optionId, int32_t force) {
-  if (s == nullptr || s->count == 0) return spInvalid(s, "Spinner_setSelectionById spInvalid params");
+  if (s == nullptr || s->count == 0) return spInvalid(s, "Spinner_setSelectionById invalid params");
   return spSelectIndex(s, spIndexOfId(s, optionId), force);
 }
 
 UE2Error *Spinner_setSelectionByText(Spinner *s, const char *text, int32_t force) {
-  if (s == nullptr || s->count == 0 || text == nullptr) return spInvalid(s, "Spinner_setSelectionByText spInvalid params");
+  if (s == nullptr || s->count == 0 || text == nullptr) return spInvalid(s, "Spinner_setSelectionByText invalid params");
   for (int32_t i = 0; i < s->count; i++) {
     if (s->options[i].label == nullptr) continue;
     char *caption = nullptr;
@@ -422,7 +427,7 @@ UE2Error *Spinner_setSelectionByText(Spinner *s, const char *text, int32_t force
 }
 
 UE2Error *Spinner_getCurrentOption(Spinner *s, int32_t *out) {
-  if (s == nullptr || out == nullptr) return spInvalid(s, "Spinner_getCurrentOption spInvalid params");
+  if (s == nullptr || out == nullptr) return spInvalid(s, "Spinner_getCurrentOption invalid params");
   *out = s->current;
   return nullptr;
 }
@@ -430,7 +435,7 @@ UE2Error *Spinner_getCurrentOption(Spinner *s, int32_t *out) {
 UE2Error *Spinner_getCurrentOptionText(Spinner *s, char **out) {
   if (out != nullptr) *out = nullptr;
   if (s == nullptr || out == nullptr || s->current < 0 || s->current >= s->count)
-    return spInvalid(s, "Spinner_getCurrentOptionText spInvalid params");
+    return spInvalid(s, "Spinner_getCurrentOptionText invalid params");
   SpinnerOption *o = &s->options[s->current];
   if (o->label == nullptr) return nullptr;
   return UE2Label_getText(o->label, out);
@@ -438,15 +443,15 @@ UE2Error *Spinner_getCurrentOptionText(Spinner *s, char **out) {
 
 UE2Error *Spinner_setCurrentOptionText(Spinner *s, const char *text) {
   if (s == nullptr || text == nullptr || s->current < 0 || s->current >= s->count)
-    return spInvalid(s, "Spinner_setCurrentOptionText spInvalid params");
+    return spInvalid(s, "Spinner_setCurrentOptionText invalid params");
   SpinnerOption *o = &s->options[s->current];
-  if (o->label == nullptr) return spInvalid(s, "Spinner_setCurrentOptionText spInvalid params");
+  if (o->label == nullptr) return spInvalid(s, "Spinner_setCurrentOptionText invalid params");
   return UE2Label_setText(o->label, text);
 }
 
 UE2Error *Spinner_setCurrentOptionControl(Spinner *s, UE2Control *control) {
   if (s == nullptr || control == nullptr || s->current < 0 || s->current >= s->count)
-    return spInvalid(s, "Spinner_setCurrentOptionControl spInvalid params");
+    return spInvalid(s, "Spinner_setCurrentOptionControl invalid params");
   Blades_RedrawHold hold(s->application);
   SpinnerOption *o = &s->options[s->current];
   UE2Error *e = UE2Panel_addControl(o->panel, control);
@@ -462,7 +467,7 @@ UE2Error *Spinner_setCurrentOptionControl(Spinner *s, UE2Control *control) {
 }
 
 UE2Error *Spinner_getNumberOfOptions(Spinner *s, int32_t *out) {
-  if (s == nullptr || out == nullptr) return spInvalid(s, "Spinner_getNumberOfOptions spInvalid params");
+  if (s == nullptr || out == nullptr) return spInvalid(s, "Spinner_getNumberOfOptions invalid params");
   *out = s->count;
   return nullptr;
 }
@@ -472,13 +477,13 @@ int Spinner_isIdInSpinner(Spinner *s, int32_t optionId) {
 }
 
 UE2Error *Spinner_enableBounceBack(Spinner *s, int32_t on) {
-  if (s == nullptr) return spInvalid(s, "Spinner_enableBounceBack spInvalid params");
+  if (s == nullptr) return spInvalid(s, "Spinner_enableBounceBack invalid params");
   s->bounceBack = on;
   return spApplyDragMargins(s);
 }
 
 UE2Error *Spinner_setDimensions(Spinner *s, int32_t width, int32_t height) {
-  if (s == nullptr) return spInvalid(s, "Spinner_setDimensions spInvalid params");
+  if (s == nullptr) return spInvalid(s, "Spinner_setDimensions invalid params");
   SpIndents in = {};
   int32_t mw = 0, mh = 0, tw = 0, th = 0;
   UE2Error *e = UE2Control_setDimensions(spC(s->panel), width, height);
@@ -507,7 +512,7 @@ UE2Error *Spinner_setDimensions(Spinner *s, int32_t width, int32_t height) {
 }
 
 UE2Error *Spinner_getDimensions(Spinner *s, int32_t *width, int32_t *height) {
-  if (s == nullptr || width == nullptr || height == nullptr) return spInvalid(s, "Spinner_getDimensions spInvalid params");
+  if (s == nullptr || width == nullptr || height == nullptr) return spInvalid(s, "Spinner_getDimensions invalid params");
   return UE2Control_getDimensions(spC(s->frame), width, height);
 }
 
@@ -515,7 +520,7 @@ UE2Error *Spinner_getMinimumDimensions(Spinner *s, int32_t *width, int32_t *heig
   if (width != nullptr) *width = 0;
   if (height != nullptr) *height = 0;
   if (s == nullptr || width == nullptr || height == nullptr)
-    return spInvalid(s, "Spinner_getMinimumDimensions spInvalid params");
+    return spInvalid(s, "Spinner_getMinimumDimensions invalid params");
   if (s->count == 0) return nullptr;
   SpIndents in = {};
   UE2Error *e = spIndents(s, &in);
@@ -546,7 +551,7 @@ UE2Error *Spinner_getMinimumDimensions(Spinner *s, int32_t *width, int32_t *heig
 }
 
 UE2Error *Spinner_normaliseControlsAndLabels(Spinner *s) {
-  if (s == nullptr || s->count == 0) return spInvalid(s, "Spinner_normaliseControlWidths spInvalid spinner");
+  if (s == nullptr || s->count == 0) return spInvalid(s, "Spinner_normaliseControlWidths invalid spinner");
   Blades_RedrawHold hold(s->application);
   int32_t widest = 0;
   UE2Error *e = nullptr;
@@ -579,26 +584,26 @@ UE2Error *Spinner_normaliseControlsAndLabels(Spinner *s) {
 }
 
 UE2Error *Spinner_setPosition(Spinner *s, int32_t x, int32_t y) {
-  if (s == nullptr) return spInvalid(s, "Spinner_setPosition spInvalid params");
+  if (s == nullptr) return spInvalid(s, "Spinner_setPosition invalid params");
   return UE2Control_setPosition(spC(s->panel), x, y);
 }
 
 UE2Error *Spinner_setVisible(Spinner *s, int32_t visible) {
-  if (s == nullptr) return spInvalid(s, "Spinner_setVisible spInvalid params");
+  if (s == nullptr) return spInvalid(s, "Spinner_setVisible invalid params");
   return UE2Control_setVisible(spC(s->panel), visible);
 }
 
 UE2Error *Spinner_getVisible(Spinner *s, int32_t *out) {
-  if (s == nullptr || out == nullptr) return spInvalid(s, "Spinner_getVisible spInvalid params");
+  if (s == nullptr || out == nullptr) return spInvalid(s, "Spinner_getVisible invalid params");
   return UE2Control_getVisible(spC(s->panel), out);
 }
 
 UE2Error *Spinner_addToPanel(UE2Panel *panel, Spinner *s) {
-  if (panel == nullptr || s == nullptr) return spInvalid(s, "Spinner_addToPanel spInvalid params");
+  if (panel == nullptr || s == nullptr) return spInvalid(s, "Spinner_addToPanel invalid params");
   return UE2Panel_addControl(panel, spC(s->panel));
 }
 
 UE2Error *Spinner_removeFromPanel(UE2Panel *panel, Spinner *s) {
-  if (panel == nullptr || s == nullptr) return spInvalid(s, "Spinner_removeFromPanel spInvalid params");
+  if (panel == nullptr || s == nullptr) return spInvalid(s, "Spinner_removeFromPanel invalid params");
   return UE2Panel_removeControl(panel, spC(s->panel));
 }

@@ -111,3 +111,10 @@ struct UE2Error *Spinner_setVisible(Spinner *spinner, int32_t visible);
 struct UE2Error *Spinner_getVisible(Spinner *spinner, int32_t *out);
 struct UE2Error *Spinner_addToPanel(struct UE2Panel *panel, Spinner *spinner);
 struct UE2Error *Spinner_removeFromPanel(struct UE2Panel *panel, Spinner *spinner);
+
+// The grid's handlers (user data: the spinner): scroll phase 0 starts and
+// 2 ends a scroll; a highlight change moves the current option; a select
+// is a tap on a row.
+void Spinner_onScroll(uintptr_t application, uintptr_t grid, uintptr_t phase, void *spinner);
+void Spinner_onHighlighted(uintptr_t application, uintptr_t grid, uintptr_t item, uintptr_t index, void *spinner);
+void Spinner_onSelect(uintptr_t application, uintptr_t grid, uintptr_t item, uintptr_t index, void *spinner);

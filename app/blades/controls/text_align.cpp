@@ -78,7 +78,10 @@ UE2Error *tsShow(TextStyles *c, int32_t toggle, int32_t on) {
   return e;
 }
 
-void tsMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event, void *data) {
+
+} // namespace
+
+void TextStyles_onMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event, void *data) {
   TextStyles *c = (TextStyles *)data;
   if (c == nullptr || (kind != 4 && kind != 8)) return;
   int32_t toggle = 0;
@@ -103,8 +106,6 @@ void tsMouse(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t event, void
   if (e == nullptr && hit) TextStyles_toggle(c, toggle);
   Blades_discard(e);
 }
-
-} // namespace
 
 const char *TextAlign_declaration(int32_t optionId) {
   switch (optionId) {
@@ -219,9 +220,9 @@ UE2Error *TextStyles_create(UE2Application *application, int32_t compact, TextSt
   if (e == nullptr) e = UE2Panel_addControl(c->panel, taC(c->underline));
   if (e == nullptr) e = UE2Image_getDimensions(c->underline, &uw, &uh);
   if (e == nullptr) e = UE2Image_setPosition(c->underline, compact ? bw + iw : 2 * cell + (cell - uw) / 2, 0);
-  if (e == nullptr) e = UE2Image_setOnMouseHandler(c->bold, tsMouse, c, 76);
-  if (e == nullptr) e = UE2Image_setOnMouseHandler(c->italic, tsMouse, c, 76);
-  if (e == nullptr) e = UE2Image_setOnMouseHandler(c->underline, tsMouse, c, 76);
+  if (e == nullptr) e = UE2Image_setOnMouseHandler(c->bold, TextStyles_onMouse, c, 76);
+  if (e == nullptr) e = UE2Image_setOnMouseHandler(c->italic, TextStyles_onMouse, c, 76);
+  if (e == nullptr) e = UE2Image_setOnMouseHandler(c->underline, TextStyles_onMouse, c, 76);
   if (e == nullptr) e = UE2Control_setDimensions(taC(c->panel), compact ? bw + iw + uw : 3 * cell, bh);
   UE2Panel_destroy(measure);
   if (e != nullptr) {

@@ -55,3 +55,6 @@ struct UE2Error *TextStyles_destroy(TextStyles *control);
 // The toggle handlers: flip the state, show it and send its declaration
 // (toggle 1 bold, 2 italic, 3 underline).
 void TextStyles_toggle(TextStyles *control, int32_t toggle);
+
+// The toggles' mouse handler (user data: the control).
+void TextStyles_onMouse(uintptr_t application, uintptr_t control, uintptr_t kind, uintptr_t event, void *styles);

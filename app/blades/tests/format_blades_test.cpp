@@ -10,16 +10,16 @@
 #include "app/blades/controls/line_selectors.h"
 #include "app/blades/controls/opacity_slider.h"
 #include "app/blades/controls/spinner.h"
-#include "app/blades/tests/format_fixture.h"
+#include "app/blades/tests/selection_fixture.h"
 #include "libraries/platform/memory/heap.h"
 #include "ui/component/application.h"
 #include "ui/ue2/ue2_panel.h"
 
-using namespace formattest;
+using namespace selectiontest;
 
 namespace {
 
-class FormatBladesTest : public FormatTest {};
+class FormatBladesTest : public SelectionTest {};
 
 TEST_F(FormatBladesTest, CreationChecksItsArguments) {
   run([&] {

@@ -14,12 +14,12 @@
 #include "app/blades/controls/opacity_slider.h"
 #include "app/blades/controls/radio_group.h"
 #include "app/blades/controls/spinner.h"
-#include "app/blades/tests/format_fixture.h"
+#include "app/blades/tests/selection_fixture.h"
 #include "app/blades/widgets/option_grid.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_label.h"
 
-using namespace formattest;
+using namespace selectiontest;
 
 namespace {
 
@@ -50,7 +50,7 @@ std::vector<int32_t> optionIds(Spinner *s) {
 
 int32_t currentId(Spinner *s) { return s->current < 0 ? -1 : s->options[s->current].optionId; }
 
-class FormatControlsTest : public FormatTest {};
+class FormatControlsTest : public SelectionTest {};
 
 TEST_F(FormatControlsTest, ListStylesReadTheKindAndSendIt) {
   struct Case {
