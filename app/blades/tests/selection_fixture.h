@@ -1,5 +1,5 @@
 // Shared by the list, opacity, cell and line controls' and the format blades' tests: the
-// fixture's real controls and model, with the model entries the format
+// widget fixture's real controls and model, with the model entries the format
 // controls name, and a file-viewer control of the test's own behind the
 // application's record. The stand-in keeps the selection's style as a
 // table of properties: a query answers "name:value;..." for the names
