@@ -60,6 +60,8 @@ void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
 void GalleryCarousel_draw(FileViewer_Runtime *rt); // gallery_carousel.cpp
 void GallerySelection_draw(FileViewer_Runtime *rt); // gallery_selection.cpp
 void GalleryFormats_draw(FileViewer_Runtime *rt); // gallery_formats.cpp
+void GalleryFormatBlades_draw(FileViewer_Runtime *rt); // gallery_format_blades.cpp
+void GalleryLineBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.cpp
 
 namespace {
 
@@ -152,7 +154,9 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"overlays", GalleryOverlays_draw},
                           {"carousel", GalleryCarousel_draw},
                           {"selection", GallerySelection_draw},
-                          {"formats", GalleryFormats_draw}};
+                          {"formats", GalleryFormats_draw},
+                          {"formatblades", GalleryFormatBlades_draw},
+                          {"lineblades", GalleryLineBlades_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
