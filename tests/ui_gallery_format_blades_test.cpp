@@ -26,6 +26,14 @@ std::vector<std::string> screenLines(const std::string &out, const std::string &
 
 int channel(uint32_t rgb, int shift) { return (int)((rgb >> shift) & 0xFF); }
 
+// The rows from y0 to y1 (excluded) at x where a light line is drawn.
+std::vector<int> lineRows(const OpenHarness_Image &png, int x, int y0, int y1) {
+  std::vector<int> rows;
+  for (int y = y0; y < y1; y++)
+    if (channel(png.at(x, y), 16) > 0x90) rows.push_back(y);
+  return rows;
+}
+
 // Runs a screen and reads its screenshot; the folder it ran in.
 std::string shoot(const std::string &screen, ViewerRun *run, OpenHarness_Image *png) {
   char dir[] = "/tmp/ui-gallery-blades-XXXXXX";
@@ -66,6 +74,23 @@ TEST(UiGalleryFormatBlades, AlignOpacityCellAndColourBlades) {
       << run.out;
   ASSERT_EQ(png.width, 1024) << run.out;
   ASSERT_EQ(png.height, 600);
+  // Align: centre across and bottom down shown pressed (amber), left not.
+  for (int x : {102, 352}) {
+    EXPECT_GT(channel(png.at(x, 52), 16), 0xE0) << x << " " << std::hex << png.at(x, 52);
+    EXPECT_GT(channel(png.at(x, 52), 8), 0xA0) << x << " " << std::hex << png.at(x, 52);
+  }
+  EXPECT_LT(channel(png.at(40, 52), 16), 0x80) << std::hex << png.at(40, 52);
+  // Opacity at 70 %: the thumb seven tenths along, not at three tenths.
+  EXPECT_EQ(png.at(643, 150), 0xFFFFFFu);
+  EXPECT_NE(png.at(300, 150), 0xFFFFFFu);
+  // Cell sizes: the width's thumb further left than the height's.
+  EXPECT_EQ(png.at(370, 248), 0xFFFFFFu);
+  EXPECT_NE(png.at(370, 310), 0xFFFFFFu);
+  EXPECT_EQ(png.at(472, 310), 0xFFFFFFu);
+  // The colour picker's swatch #0070C0 under its opacity slider.
+  uint32_t blue = png.at(372, 452);
+  EXPECT_GT(channel(blue, 0), 0xB0) << std::hex << blue;
+  EXPECT_LT(channel(blue, 16), 0x20) << std::hex << blue;
   done(folder);
 }
 
@@ -81,6 +106,16 @@ TEST(UiGalleryFormatBlades, LineThicknessTypeAndCappingBlades) {
                                       "blade LineCappingBlade y 364 h 170", "ready"}))
       << run.out;
   ASSERT_EQ(png.width, 1024) << run.out;
+  // Thickness: 1 pt, 1.5 pt (the chosen row, centred) and 2.25 pt drawn
+  // two, three and four rows thick.
+  EXPECT_EQ(lineRows(png, 500, 40, 66), (std::vector<int>{52, 53}));
+  EXPECT_EQ(lineRows(png, 500, 66, 114), (std::vector<int>{91, 92, 93}));
+  EXPECT_EQ(lineRows(png, 500, 114, 150), (std::vector<int>{131, 132, 133, 134}));
+  // The solid line chosen in the type wheel; a cap wheel on each half.
+  EXPECT_EQ(lineRows(png, 500, 250, 290).size(), 3u);
+  EXPECT_EQ(lineRows(png, 300, 430, 470).size(), 3u);
+  EXPECT_EQ(lineRows(png, 800, 430, 470).size(), 3u);
+  EXPECT_EQ(lineRows(png, 512, 430, 470).size(), 0u); // the gap between them
   done(folder);
 }
 
