@@ -7,10 +7,14 @@
 #include "app/blades/controls/cell_align.h"
 #include "app/blades/controls/cell_dimensions_slider.h"
 #include "app/blades/controls/label_slider.h"
+#include "app/blades/controls/font_name_size.h"
 #include "app/blades/controls/line_selectors.h"
+#include "app/blades/controls/list_styles.h"
+#include "app/blades/controls/radio_group.h"
 #include "app/blades/controls/opacity_slider.h"
 #include "app/blades/controls/spinner.h"
 #include "app/blades/tests/selection_fixture.h"
+#include "app/blades/widgets/option_grid.h"
 #include "libraries/platform/memory/heap.h"
 #include "ui/component/application.h"
 #include "ui/ue2/ue2_panel.h"
@@ -185,6 +189,46 @@ TEST_F(FormatBladesTest, CellDimensionsBladeShowsTheSelectedSizes) {
     EXPECT_EQ(text(LabelSlider_getValue(b->height->labelSlider, &v)), "");
     EXPECT_EQ(v, 51);
     CellDimensionsBlade_destroy(b);
+  });
+}
+
+TEST_F(FormatBladesTest, FontBladeEndsItsEditsBeforeTheOwnerHearsOfTheDismiss) {
+  run([&] {
+    FontNameSizeBlade *b = nullptr;
+    auto owner = [](Blade *, void *data) { doc.table.push_back(std::string("owner ") + (const char *)data); };
+    static const char ownerData[] = "data";
+    ASSERT_EQ(text(FontNameSizeBlade_create(app, nullptr, owner, (void *)ownerData, &b)), "");
+    // Two changes in one transaction; the dismiss closes it, then tells the owner.
+    Spinner *sizes = b->control->sizes;
+    sizes->callback(app, sizes, 120, Spinner_ReasonSelected, sizes->userData);
+    sizes->callback(app, sizes, 140, Spinner_ReasonSelected, sizes->userData);
+    b->base.dismissCallback(&b->base, b->base.ownerData);
+    EXPECT_EQ(doc.table, (std::vector<std::string>{"start", "stop", "owner data"}));
+    EXPECT_EQ(doc.sent.size(), 2u);
+    FontNameSizeBlade_destroy(b);
+  });
+}
+
+TEST_F(FormatBladesTest, ListStylesBladePlacesItsPairAcrossTheMiddle) {
+  run([&] {
+    ListStylesBlade *b = nullptr;
+    ASSERT_EQ(text(ListStylesBlade_create(app, nullptr, nullptr, nullptr, &b)), "");
+    EXPECT_EQ(b->base.height, 100);
+    int32_t sw = 0, sh = 0, iw = 0, ih = 0;
+    EXPECT_EQ(text(ListStyles_getDimensions(b->listStyles, &sw, &sh)), "");
+    EXPECT_EQ(text(ListIndent_getDimensions(b->listIndent, &iw, &ih)), "");
+    const int32_t I = b->base.insetX;
+    UE2Control *grid = nullptr;
+    EXPECT_EQ(text(OptionGrid_getControl(b->listIndent->optionGrid, &grid)), "");
+    EXPECT_EQ(position(grid), std::make_pair(2 * I + sw, (100 - ih) / 2));
+    // Showing reads the list kind and both levels.
+    doc.style["list-style-type"] = "disc";
+    doc.style["-kelda-indent-current"] = "1";
+    doc.style["-kelda-indent-max"] = "1";
+    EXPECT_EQ(text(b->base.showHook(&b->base)), "");
+    EXPECT_EQ(b->listStyles->radioGroup->options[b->listStyles->radioGroup->selectedIndex].optionId, 2);
+    EXPECT_EQ(b->listIndent->currentLevel, 1);
+    ListStylesBlade_destroy(b);
   });
 }
 
