@@ -60,6 +60,9 @@ void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
 void GalleryCarousel_draw(FileViewer_Runtime *rt); // gallery_carousel.cpp
 void GallerySelection_draw(FileViewer_Runtime *rt); // gallery_selection.cpp
 void GalleryBreadcrumb_draw(FileViewer_Runtime *rt); // gallery_breadcrumb.cpp
+void GalleryFormats_draw(FileViewer_Runtime *rt); // gallery_formats.cpp
+void GalleryFormatBlades_draw(FileViewer_Runtime *rt); // gallery_format_blades.cpp
+void GalleryLineBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.cpp
 
 namespace {
 
@@ -152,7 +155,10 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"overlays", GalleryOverlays_draw},
                           {"carousel", GalleryCarousel_draw},
                           {"selection", GallerySelection_draw},
-                          {"breadcrumb", GalleryBreadcrumb_draw}};
+                          {"breadcrumb", GalleryBreadcrumb_draw},
+                          {"formats", GalleryFormats_draw},
+                          {"formatblades", GalleryFormatBlades_draw},
+                          {"lineblades", GalleryLineBlades_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
