@@ -29,6 +29,9 @@
 // "Blades: popup <x> <y> <w> <h>" say what a screenshot should show;
 // "Blades: done" ends the sequence.
 //
+// With KELDA_START_FORMAT set, the first document that settles is the
+// stage of the format controls (tests/format_stage.cpp).
+//
 // With KELDA_START_BLADES_BENCH set to "slide" (or "plain") the first
 // document that settles is the stage of a measured run instead: three
 // option blades shown as a stack and hidden again, five times, through the
@@ -61,6 +64,10 @@
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_panel.h"
+
+// The format controls' stage (format_stage.cpp).
+bool FormatStage_start(UE2FileViewerApp *app);
+bool FormatStage_busy();
 
 namespace {
 
@@ -379,7 +386,9 @@ bool settled(Quarel_Context *core) {
     bench.mode = strcmp(benchMode, "plain") == 0 ? 2 : 1;
   }
   if (stage.app != nullptr) benchFrame(app);
-  return quiet && bladesSettled(app) && bench.mode == 0;
+  // The format controls' stage (format_stage.cpp).
+  if (quiet && app->documentPath != nullptr) FormatStage_start(app);
+  return quiet && bladesSettled(app) && bench.mode == 0 && !FormatStage_busy();
 }
 
 // With KELDA_START_FRAME_COST set, each wait's idle report also tells the
