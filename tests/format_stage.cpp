@@ -15,7 +15,9 @@
 // and kept with the bold the first undo left ("Format: kept <style>"),
 // and the document is saved in place ("Format: save started"). With
 // KELDA_START_FORMAT=read the stage only reads the style of the selection
-// back ("Format: read <style>"). "Format: done" ends the stage.
+// back ("Format: read <style>"). "Format: done" ends the stage. With
+// KELDA_START_FORMAT=spin (or plain) the stage only puts up a wheel of 200
+// options for a measured flick ("Format: wheel <mode>").
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,6 +37,8 @@
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_grid.h"
+#include "ui/ue2/ue2_panel.h"
 
 bool FormatStage_start(UE2FileViewerApp *app);
 bool FormatStage_busy();
@@ -79,9 +83,37 @@ void release(UE2Control *control, void (*handler)(uintptr_t, uintptr_t, uintptr_
   handler(0, (uintptr_t)control, 8, (uintptr_t)&p, data);
 }
 
+// The measured wheel: 200 options in a 300 × 400 spinner at (90, 200) over
+// the document, its grid snapping rows under the band ("spin") or, as the
+// baseline, the same grid scrolling freely ("plain"). It stays up for the
+// script's flick and goes with the viewer.
+Spinner *wheel = nullptr;
+
+void showWheel(bool snapping) {
+  UE2Application *application = viewer->application;
+  UE2Error *e = Spinner_create(application, nullptr, nullptr, Spinner_StyleMarkLeft, Spinner_FlagSettle, &wheel);
+  char caption[24];
+  for (int i = 0; e == nullptr && i < 200; i++) {
+    snprintf(caption, sizeof caption, "Option %d", i + 1);
+    e = Spinner_addOption(wheel, caption, i);
+  }
+  if (e == nullptr) e = Spinner_setDimensions(wheel, 300, 400);
+  if (e == nullptr) e = Spinner_setPosition(wheel, 90, 200);
+  if (e == nullptr && !snapping) e = UE2Grid_setType(wheel->grid, 0);
+  if (e == nullptr) e = Spinner_addToPanel((UE2Panel *)viewer->mainWindow, wheel);
+  trace(std::string("wheel ") + (e == nullptr ? (snapping ? "spin" : "plain") : "failed"));
+  UE2Error_destroy(e);
+}
+
 void run(void *) {
   UE2Application *application = viewer->application;
   UE2FileViewer *fv = viewer->fileViewer;
+  const char *wanted = getenv("KELDA_START_FORMAT");
+  if (wanted != nullptr && (strcmp(wanted, "spin") == 0 || strcmp(wanted, "plain") == 0)) {
+    showWheel(strcmp(wanted, "spin") == 0);
+    finished = true;
+    return;
+  }
   // The word under the first point down the page's left side that holds
   // one, then the selection stretched to the end of its line.
   std::string selected;
