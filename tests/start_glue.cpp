@@ -39,6 +39,8 @@
 // (screen coordinates). With KELDA_START_EXPLORER_OPTION=id as well, that
 // option of the settled popup is chosen as a tap on it chooses it:
 // "Explorer: chose id".
+// With KELDA_START_FORMAT set, the first document that settles is the
+// stage of the format controls (tests/format_stage.cpp).
 //
 // With KELDA_START_BLADES_BENCH set to "slide" (or "plain") the first
 // document that settles is the stage of a measured run instead: three
@@ -76,6 +78,10 @@
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_panel.h"
+
+// The format controls' stage (format_stage.cpp).
+bool FormatStage_start(UE2FileViewerApp *app);
+bool FormatStage_busy();
 
 namespace {
 
@@ -480,7 +486,9 @@ bool settled(Quarel_Context *core) {
   }
   if (stage.app != nullptr) benchFrame(app);
   bool flow = explorerFlowSettled(app, quiet);
-  return quiet && flow && bladesSettled(app) && bench.mode == 0;
+  // The format controls' stage (format_stage.cpp).
+  if (quiet && app->documentPath != nullptr) FormatStage_start(app);
+  return quiet && flow && bladesSettled(app) && bench.mode == 0 && !FormatStage_busy();
 }
 
 // With KELDA_START_FRAME_COST set, each wait's idle report also tells the

@@ -348,12 +348,12 @@ int AppSimple_getSelectionStyle(SimpleLib *lib, char **name) {
   uint16_t *query = nullptr;
   int err = *name != nullptr ? Uconv_toUnicode(*name, &query, Uconv_Encoding_Utf8, lib->ctx) : 0;
   if (err != 0) return err;
-  uint16_t *asked = query;
+  // The document frees the query whenever it puts an answer (or nothing)
+  // in its place: what query holds afterwards is the one text to free.
   err = Edr_Sel_getStyle(c.edr, &query);
   char *value = nullptr;
   if (err == 0) err = toText(lib->ctx, query, &value);
-  if (query != asked) Pal_Mem_free(query);
-  Pal_Mem_free(asked);
+  Pal_Mem_free(query);
   if (err == 0) *name = value;
   return err;
 }

@@ -125,18 +125,20 @@ UE2Error *fnPopulateFamilies(FontNameSize *c) {
   return e;
 }
 
-// A quoted family value loses its quotes and escapes, in place.
+// A family value as the document writes it (CSS escapes, perhaps in
+// quotes) turned into the bare name, in place.
 void fnUnquote(char *value) {
-  if (value == nullptr || (value[0] != '"' && value[0] != '\'')) return;
-  char quote = value[0];
-  size_t n = UE2String_length(value);
-  if (n < 2 || value[n - 1] != quote) return;
+  if (value == nullptr) return;
   size_t w = 0;
-  for (size_t r = 1; r + 1 < n; r++) {
-    if (value[r] == '\\' && r + 2 < n) r++;
+  for (size_t r = 0; value[r] != 0; r++) {
+    if (value[r] == '\\' && value[r + 1] != 0) r++;
     value[w++] = value[r];
   }
   value[w] = 0;
+  if (w >= 2 && (value[0] == '"' || value[0] == '\'') && value[w - 1] == value[0]) {
+    UE2Mem_copy(value, value + 1, w - 2);
+    value[w - 2] = 0;
+  }
 }
 
 } // namespace

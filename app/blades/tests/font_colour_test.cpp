@@ -88,11 +88,16 @@ TEST_F(FontTest, FamiliesAreSortedOnceEachAndMissingFamilyShowsTimes) {
   run([&] { ASSERT_EQ(text(FontNameSize_setSpinners(control, 1)), ""); });
   EXPECT_EQ(state.queries.back(), "font-family,font-size");
   EXPECT_EQ(control->families->current, 8); // "Times New Roman"
-  run([&] {
-    state.style["font-family"] = "\"Zapf\"";
-    ASSERT_EQ(text(FontNameSize_setSpinners(control, 0)), "");
-  });
-  EXPECT_EQ(control->families->current, 10);
+  // The family as the document writes back a quoted name.
+  const char *written[] = {"\"Zapf\"", "\\\"Georgia\\\"", "arial"};
+  const int32_t shown[] = {10, 5, 11};
+  for (int i = 0; i < 3; i++) {
+    run([&] {
+      state.style["font-family"] = written[i];
+      ASSERT_EQ(text(FontNameSize_setSpinners(control, 0)), "");
+    });
+    EXPECT_EQ(control->families->current, shown[i]) << written[i];
+  }
 }
 
 TEST_F(FontTest, AnOddSizeGetsAnEntryUntilTheNextRefresh) {

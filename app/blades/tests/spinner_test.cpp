@@ -205,6 +205,44 @@ TEST_F(SpinnerTest, HighlightChangesAreReportedOnlyWhileScrolling) {
   EXPECT_EQ(spinner->current, 0);
 }
 
+TEST_F(SpinnerTest, CaptionsOfStretchedRowsShareTheWidestWidthAndControlsCanBeSwapped) {
+  make(Spinner_StyleNoMark, 0);
+  UE2Panel *a = nullptr, *b = nullptr, *c = nullptr;
+  run([&] {
+    ASSERT_EQ(text(Spinner_setDimensions(spinner, 200, 120)), "");
+    for (UE2Panel **p : {&a, &b, &c}) {
+      ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, p)), "");
+      ASSERT_EQ(text(UE2Control_setDimensions(&(*p)->control, 20, 10)), "");
+    }
+    ASSERT_EQ(text(Spinner_addEnhancedOption(spinner, "a", &a->control, 1, 1, 1)), "");
+    ASSERT_EQ(text(Spinner_addEnhancedOption(spinner, "a much longer caption", &b->control, 1, 1, 2)), "");
+  });
+  // Stretched, caption first: the control fills the row after its caption.
+  EXPECT_EQ(xOf(a), width(spinner->options[0].label));
+  EXPECT_EQ(width(a), 200 - width(spinner->options[0].label));
+  // Captions 30 and 80 wide: the shorter grows to 80 and its control gives
+  // up the difference, moving right by it.
+  run([&] {
+    ASSERT_EQ(text(UE2Label_setAutoSize(spinner->options[0].label, 0)), "");
+    ASSERT_EQ(text(UE2Label_setAutoSize(spinner->options[1].label, 0)), "");
+    ASSERT_EQ(text(UE2Control_setDimensions((UE2Control *)spinner->options[0].label, 30, 40)), "");
+    ASSERT_EQ(text(UE2Control_setDimensions((UE2Control *)spinner->options[1].label, 80, 40)), "");
+  });
+  int32_t ax = xOf(a), aw = width(a);
+  run([&] { ASSERT_EQ(text(Spinner_normaliseControlsAndLabels(spinner)), ""); });
+  EXPECT_EQ(width(spinner->options[0].label), 80);
+  EXPECT_EQ(xOf(a), ax + 50);
+  EXPECT_EQ(width(a), 30 + aw - 80);
+  // The current option's control swapped: the new one is laid out in its row.
+  run([&] {
+    ASSERT_EQ(text(Spinner_setSelectionById(spinner, 2, 1)), "");
+    ASSERT_EQ(text(Spinner_setCurrentOptionControl(spinner, &c->control)), "");
+  });
+  EXPECT_EQ(spinner->options[1].control, &c->control);
+  EXPECT_EQ(children(spinner->options[1].panel), 2); // caption and the new control
+  EXPECT_EQ(height(c), 10);
+}
+
 const char *strings(int32_t id) {
   switch (id) {
   case 501: return "Red-12";

@@ -1,0 +1,135 @@
+// The format controls over a real document, through the host's real entry
+// headless: a word-processing document made by the test is opened, the
+// start build's format stage (tests/format_stage.cpp, KELDA_START_FORMAT)
+// selects its first line and drives the bold toggle, the right alignment,
+// the font family and size and a text colour swatch through the
+// file-viewer control. After each change the document's own style, read
+// back through the engine, holds the new value, and an undo takes it away;
+// what is kept at the end is saved, and a second run reads it back.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace file_viewer_formats {
+
+uint32_t crc32(const std::string &data) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : data) {
+    c ^= b;
+    for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+// A stored (uncompressed) ZIP archive of the members.
+std::string zip(const std::vector<std::pair<std::string, std::string>> &members) {
+  std::string out, central;
+  auto u16 = [](std::string &s, uint32_t v) { s += (char)(v & 0xFF), s += (char)(v >> 8 & 0xFF); };
+  auto u32 = [&](std::string &s, uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  for (const auto &[name, data] : members) {
+    uint32_t offset = (uint32_t)out.size(), crc = crc32(data), n = (uint32_t)data.size();
+    u32(out, 0x04034B50), u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
+    u32(out, crc), u32(out, n), u32(out, n), u16(out, (uint32_t)name.size()), u16(out, 0);
+    out += name + data;
+    u32(central, 0x02014B50), u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0);
+    u16(central, 0), u16(central, 0x21), u32(central, crc), u32(central, n), u32(central, n);
+    u16(central, (uint32_t)name.size()), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
+    u32(central, 0), u32(central, offset);
+    central += name;
+  }
+  uint32_t at = (uint32_t)out.size();
+  out += central;
+  u32(out, 0x06054B50), u16(out, 0), u16(out, 0), u16(out, (uint32_t)members.size());
+  u16(out, (uint32_t)members.size()), u32(out, (uint32_t)central.size()), u32(out, at), u16(out, 0);
+  return out;
+}
+
+// A document of three paragraphs, the first in 12-point Arial.
+std::string wordDocument() {
+  std::string body = "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:sz w:val=\"24\"/></w:rPr>"
+                     "<w:t>Formats over a document</w:t></w:r></w:p>";
+  for (const char *text : {"A paragraph of text under the controls.", "Another one."})
+    body += std::string("<w:p><w:r><w:t>") + text + "</w:t></w:r></w:p>";
+  return zip({{"[Content_Types].xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+               "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+               "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+               "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+               "</Types>"},
+              {"_rels/.rels",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+               "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+               "Target=\"word/document.xml\"/></Relationships>"},
+              {"word/document.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+               "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                   body + "</w:body></w:document>"}});
+}
+
+// The viewer over the folder's document with the stage in the mode given;
+// the stage's lines, without their prefix.
+std::vector<std::string> stage(const fs::path &folder, const std::string &mode, std::string *out) {
+  std::ofstream script(folder / "script");
+  script << "0 wait idle 120000\n0 wait idle 60000\n0 exit\n";
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
+                                 {"--headless", "--size", "480x800", "--script", (folder / "script").string(),
+                                  "formats.docx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_FORMAT=" + mode});
+  *out = run.out;
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  std::vector<std::string> seen = OpenHarness_linesWith(run.out, {"Format: "});
+  for (std::string &line : seen) line.erase(0, line.find("Format: ") + 8);
+  return seen;
+}
+
+TEST(FileViewerFormats, ControlsChangeTheDocumentsStyleAndUndoRestoresIt) {
+  char dir[] = "/tmp/kelda-fvformats-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  std::ofstream(folder / "formats.docx", std::ios::binary) << wordDocument();
+  std::string out;
+  // Each change is read back from the document, and its undo takes it
+  // away; the family and size make one undoable step.
+  EXPECT_EQ(stage(folder, "edit", &out),
+            (std::vector<std::string>{
+                "selection Formats over a document",
+                "bold shown 0",
+                "bold font-weight:700 | font-weight:700",
+                "bold font-weight:400 | font-weight:400",
+                "undo bold font-weight:700",
+                "align shown 0",
+                "align text-align:right | text-align:right",
+                "undo align text-align:none",
+                "font font-family:\"Courier New\" font-size:10.5pt | font-family:\\\"Courier New\\\"; font-size:10.5pt",
+                "undos 1",
+                "undo font font-family:Arial; font-size:12pt",
+                "colour color:#0070c0 | color:#0070c0",
+                "undo colour color:#000000",
+                "kept font-weight:700; color:#0070c0",
+                "save started",
+                "done"}))
+      << out;
+  // The saved file holds what was kept.
+  EXPECT_EQ(stage(folder, "read", &out),
+            (std::vector<std::string>{"selection Formats over a document", "read font-weight:700; color:#0070c0",
+                                      "done"}))
+      << out;
+  fs::remove_all(folder);
+}
+
+} // namespace file_viewer_formats
