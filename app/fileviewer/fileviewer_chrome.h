@@ -68,5 +68,9 @@ void UE2FileViewerApp_startTopbarAutohide(UE2FileViewerApp *app);
 void animationDelayTopbarCallback(uintptr_t application, uintptr_t animation, uintptr_t status, void *app);
 void topBarAnimCallback(uintptr_t application, uintptr_t animation, uintptr_t status, void *app);
 void topBarSelectCallback(void *topBar, int32_t optionId, void *option, void *app);
+// A shape dragged out of the top bar's "Shapes" page: its drop (kind 256)
+// inserts the shape of that option ID where the pointer was let go.
+void UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, struct UE2Control *control, int optionId,
+                                              int kind, const struct ControlEvent_Pointer *event);
 // A tap on the top strip while the bar is hidden brings it back (1).
 int topbarAreaFvClicked(void *application, int32_t x, int32_t y, void *app);

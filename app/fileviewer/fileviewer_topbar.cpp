@@ -5,6 +5,8 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "ui/animation/anim_helper.h"
+#include "ui/component/event_classes.h"
+#include "ui/ue2/ue2_fileviewer.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
@@ -181,4 +183,17 @@ int topbarAreaFvClicked(void *, int32_t, int32_t y, void *data) {
   if (y < 0 || y >= h || app->topBarShown) return 0;
   drop(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
   return 1;
+}
+
+void UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, UE2Control *, int optionId, int kind,
+                                              const ControlEvent_Pointer *event) {
+  // The preset shape of each option of the "Shapes" page, from option 83.
+  static const char *const shapes[] = {"rightArrow", "diamond",   "ellipse",        "wedgeEllipseCallout",
+                                       "triangle",   "wedgeRectCallout", "leftRightArrow", "line",
+                                       "straightConnector1", "pentagon", "rect", "rtTriangle",
+                                       "roundRect",  "star5",     "textbox"};
+  if (app == nullptr || app->fileViewer == nullptr || event == nullptr || kind != 256) return;
+  if (optionId < 83 || optionId > 97) return;
+  int32_t x = event->words[0] + event->words[2], y = event->words[1] + event->words[3];
+  drop(UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, shapes[optionId - 83], nullptr, x, y));
 }
