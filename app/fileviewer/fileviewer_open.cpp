@@ -446,6 +446,11 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
   UE2FileViewerDialog_close(a, &app->messageDialog);
   UE2FileViewerLozenge_hide(a, 0, &app->titleLozenge);
   UE2FileViewerLozenge_hide(a, 0, &app->pageLozenge);
+  // The bar's popups and its "more" page go with the document.
+  if (app->topBar != nullptr) {
+    drop(TopBar_reset(app->topBar));
+    drop(TopBar_setFileOpen(app->topBar, 0));
+  }
 }
 
 UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {

@@ -6,7 +6,9 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "ui/animation/anim_helper.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_fileviewer.h"
@@ -261,6 +263,9 @@ void topBarSelectNotify(TopBar *, void *data) { UE2FileViewerApp_cancelTopbarAut
 void topBarAction(TopBar *, int optionId, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
+  char line[48];
+  usnprintfchar(line, sizeof line, "FileViewer: top bar action %d\n", optionId);
+  AlienDebug_output(line);
   for (const auto &a : topBarActions)
     if (a.optionId == optionId) {
       drop(a.perform(app));
