@@ -108,9 +108,11 @@ std::vector<std::string> runTexts(const fs::path &docx) {
 
 double grey(uint32_t c) { return ((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF)) / 3.0; }
 
-TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
+// A new folder holding "letter.docx": the corpus's styles document when
+// the corpus is there, else one made here.
+fs::path makeFolder() {
   char dir[] = "/tmp/kelda-fvtopbar-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  if (mkdtemp(dir) == nullptr) return {};
   fs::path folder = dir, document = folder / "letter.docx";
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "docx/Styles.docx";
   if (access(corpus.c_str(), R_OK) == 0) {
@@ -119,20 +121,21 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
   } else {
     std::ofstream(document, std::ios::binary) << wordDocument();
   }
-  auto tap = [](int x, int y) {
-    std::string at = std::to_string(x) + " " + std::to_string(y);
-    return std::vector<std::string>{"0 touch down 0 " + at, "0 touch up 0 " + at, "0 wait idle 30000"};
-  };
-  auto key = [](char c) {
-    return std::vector<std::string>{std::string("0 key down ") + c, std::string("0 key up ") + c, "0 wait idle 30000"};
-  };
-  std::vector<std::vector<std::string>> steps = {
-      {"0 wait idle 120000"}, tap(W / 2, BarY), {"0 screenshot %s/bar.png"},
-      tap(470, 151),          key('Q'),         key('W'),
-      {"0 screenshot %s/typed.png"}, tap(Undo, BarY), {"0 screenshot %s/undone.png"},
-      tap(File, BarY),        {"0 screenshot %s/file.png"}, tap(SaveX, SaveY),
-      key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
-      tap(DontSaveX, DontSaveY), {"0 exit"}};
+  return folder;
+}
+
+// Script steps: a tap (then waiting for idle) and a key typed.
+std::vector<std::string> tap(int x, int y) {
+  std::string at = std::to_string(x) + " " + std::to_string(y);
+  return {"0 touch down 0 " + at, "0 touch up 0 " + at, "0 wait idle 30000"};
+}
+std::vector<std::string> key(char c) {
+  return {std::string("0 key down ") + c, std::string("0 key up ") + c, "0 wait idle 30000"};
+}
+
+// Runs the viewer on the folder's document at W × H with the steps ("%s"
+// stands for the folder).
+ViewerRun runSteps(const fs::path &folder, int w, int h, const std::vector<std::vector<std::string>> &steps) {
   std::ofstream script(folder / "script");
   for (const auto &step : steps)
     for (std::string line : step) {
@@ -141,11 +144,22 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
       script << line << "\n";
     }
   script.close();
-  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
-                                 {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
-                                  (folder / "script").string(), document.filename().string()},
-                                 {"KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  return ViewerRun_exec(KELDA_START_VIEWER,
+                        {"--headless", "--size", std::to_string(w) + "x" + std::to_string(h), "--script",
+                         (folder / "script").string(), "letter.docx"},
+                        {"KELDA_DIRECTORY=" + folder.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+}
+
+TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
+  fs::path folder = makeFolder(), document = folder / "letter.docx";
+  std::vector<std::vector<std::string>> steps = {
+      {"0 wait idle 120000"}, tap(W / 2, BarY), {"0 screenshot %s/bar.png"},
+      tap(470, 151),          key('Q'),         key('W'),
+      {"0 screenshot %s/typed.png"}, tap(Undo, BarY), {"0 screenshot %s/undone.png"},
+      tap(File, BarY),        {"0 screenshot %s/file.png"}, tap(SaveX, SaveY),
+      key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
+      tap(DontSaveX, DontSaveY), {"0 exit"}};
+  ViewerRun run = runSteps(folder, W, H, steps);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
 
@@ -186,6 +200,45 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
   if (keep != nullptr)
     for (const char *shot : {"bar", "typed", "file", "ask"})
       fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("topbar-") + shot + ".png"),
+                    fs::copy_options::overwrite_existing);
+  fs::remove_all(folder);
+}
+
+// On a phone undo opens the small undo/redo popup under the bar's undo
+// option, its two options lit by the viewer's step counts; undo in it
+// acts, lights redo and leaves the popup open.
+TEST(FileViewerTopBar, OnAPhoneTheUndoRedoPopupFollowsTheSteps) {
+  const int PW = 480, PH = 800, BarUndo = 240, PopupUndo = 192, PopupRedo = 288, PopupY = 98;
+  const uint32_t RedoPicture = 0xE09030;
+  fs::path folder = makeFolder();
+  ASSERT_FALSE(folder.empty());
+  std::vector<std::vector<std::string>> steps = {
+      {"0 wait idle 120000"}, tap(PW / 2, BarY), tap(80, 114), key('Q'), key('W'), tap(BarUndo, BarY),
+      {"0 screenshot %s/popup.png"}, tap(PopupUndo, PopupY), {"0 screenshot %s/undone.png"},
+      // A tap on the bar closes the popup; back then asks about the edit,
+      // answered "don't save", so that the viewer may end.
+      tap(Back, BarY), tap(Back, BarY), tap(PW - 16 - 2 * (140 + 16) + 16 + 70, PH - 16 - 22), {"0 exit"}};
+  ViewerRun run = runSteps(folder, PW, PH, steps);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // The bar's undo only opened the popup; the popup's undo acted.
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}),
+            (std::vector<std::string>{"top bar action 111", "top bar action 101"}))
+      << run.out;
+  OpenHarness_Image popup, undone;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "popup.png").string(), &popup)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "undone.png").string(), &undone)) << run.out;
+  // Two steps to undo, none to redo; the bar's own undo waits dimmed.
+  EXPECT_TRUE(OpenHarness_nearColour(popup.at(PopupUndo, PopupY), UndoPicture));
+  EXPECT_FALSE(OpenHarness_nearColour(popup.at(PopupRedo, PopupY), RedoPicture));
+  EXPECT_FALSE(OpenHarness_nearColour(popup.at(BarUndo, 18), UndoPicture));
+  // After one undo there is a step to redo and one more to undo.
+  EXPECT_TRUE(OpenHarness_nearColour(undone.at(PopupUndo, PopupY), UndoPicture));
+  EXPECT_TRUE(OpenHarness_nearColour(undone.at(PopupRedo, PopupY), RedoPicture));
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  if (keep != nullptr)
+    for (const char *shot : {"popup", "undone"})
+      fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("topbar-phone-") + shot + ".png"),
                     fs::copy_options::overwrite_existing);
   fs::remove_all(folder);
 }
