@@ -4,9 +4,10 @@
 // characters typed into the document light up undo, and undo from the bar
 // takes the second back; save from the file popup writes the document;
 // a further edit and the bar's back option ask the question, answered
-// "don't save". The saved file holds the first character only. Every
-// screenshot is taken once the viewer reports itself idle (no slide, flip
-// or popup fade running).
+// "don't save". The saved file holds the first character only. On a phone
+// (480 × 800) the bar's undo opens the undo/redo popup, whose options
+// follow the viewer's step counts. Every screenshot is taken once the
+// viewer reports itself idle (no slide, flip or popup fade running).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
