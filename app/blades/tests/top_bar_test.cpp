@@ -253,6 +253,15 @@ TEST_F(TopBarTest, MorePageFlipAndHelp) {
   EXPECT_EQ(flipped, 1);
   at(3000);
   EXPECT_EQ(bar->currentPanel, TopBar_PanelPhone);
+  // Taken down in the middle of a flip, the bar leaves nothing running
+  // that would call back into it.
+  select(113);
+  ASSERT_EQ(bar->animating, 1);
+  run([&] {
+    TopBar_destroy(bar);
+    bar = nullptr;
+  });
+  at(4000);
 }
 
 // The file popup of a PDF on a phone, with print and email but nothing to

@@ -430,9 +430,11 @@ void TopBar_destroy(TopBar *t) {
     OptionPopup_destroy(t->undoRedoPopup);
     t->undoRedoPopup = nullptr;
     if (t->flipAnimation != nullptr) {
-      Blades_discard(UE2Animation_stop(t->flipAnimation));
-      UE2Animation_destroy(t->flipAnimation);
+      // Cleared first: the stop's own callback finds nothing to finish.
+      UE2Animation *flip = t->flipAnimation;
       t->flipAnimation = nullptr;
+      Blades_discard(UE2Animation_stop(flip));
+      UE2Animation_destroy(flip);
     }
     for (int i = 0; i < TopBar_PanelCount; i++) TopBar_destroyPanel(t, i);
     for (int i = 0; i < TopBar_QorButtonCount; i++) {
