@@ -3,13 +3,13 @@
 #include <string.h>
 
 #include "app/explorer/explorer.h"
-#include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/page_selector.h"
+#include "app/blades/widgets/top_bar.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/alien_services.h"
