@@ -7,6 +7,7 @@
 #include "app/blades/blades_util.h"
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/qor_button.h"
+#include "app/blades/widgets/widget_util.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "libraries/platform/kelda_context.h"
