@@ -263,9 +263,11 @@ void benchStep(void *) {
   UE2FileViewerApp *app = stage.app;
   bench.pending = false;
   if (bench.phase == 0) {
-    BladeManager *manager = nullptr;
-    dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, nullptr, &manager));
-    app->bladeManager = manager;
+    if (app->bladeManager == nullptr) {
+      BladeManager *manager = nullptr;
+      dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, nullptr, &manager));
+      app->bladeManager = manager;
+    }
     const int rows[3] = {1, 2, 1};
     for (int i = 0; i < 3; i++) {
       bench.blades[i] = makeBlade("Blades bench", rows[i]);

@@ -8,6 +8,7 @@
 #include "app/blades/blades/scrapbook_blade.h"
 #include "app/blades/popups/context_popup.h"
 #include "app/blades/popups/option_popup.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/animation/ue2_effect.h"
@@ -131,7 +132,8 @@ UE2Error *UE2FileViewerApp_setSelectionBlade(UE2FileViewerApp *app, int on) {
     OptionBlade *b = nullptr;
     e = makeOptionBlade(app, name, nullptr, select, 1, app->bladeStyle, table, count, &b);
     if (e == nullptr && target == &app->autoshapesSelectionBlade && app->fileType == BladeFile_Word) {
-      for (int id : {32, 37, 38})
+      const int wordOff[] = {32, 37, 38};
+      for (int id : wordOff)
         if (e == nullptr) e = OptionBlade_enableOption(b, id, 0);
     }
     if (e == nullptr && target == &app->selectionBlade) e = OptionBlade_setVisibleOption(b, 14, wordOrSlides(app));
@@ -216,11 +218,11 @@ UE2Error *createScrapbookBlade(UE2FileViewerApp *app) {
 UE2Error *updateBladesForCapabilities(UE2FileViewerApp *app, int32_t c) {
   if (app == nullptr) return nullptr;
   int clip = UE2FileViewerApp_hasScrap(app);
-  int cut = 0, copy = 0, paste = 0, keyboard = 0;
+  // Without a selection on show nothing can be cut, copied or pasted.
+  int cut = 0, copy = 0, paste = 0;
   if (app->selectionState & Selection_Shown) {
     cut = copy = (c & BladeCap_CutCopy) != 0;
     paste = (c & BladeCap_Paste) != 0 && clip;
-    keyboard = (c & BladeCap_EditText) != 0;
   }
   int cutPasteOption = (c & BladeCap_CutCopy) != 0 && app->optionPopup == nullptr;
   int image = 0, photo = 0;
@@ -354,7 +356,37 @@ UE2Error *UE2FileViewerApp_createContextPopup(UE2FileViewerApp *app) {
   return ContextPopup_setType(app->contextPopup, type);
 }
 
-/* ---- the end ---- */
+/* ---- start and end ---- */
+
+namespace {
+
+// The document area ends where the blades' stack begins.
+void bladeTopChanged(UE2Application *application, int32_t newTop, int32_t) {
+  updateFVSizeCallback(application, newTop);
+}
+
+} // namespace
+
+UE2Error *UE2FileViewerApp_initialiseBlades(UE2FileViewerApp *app) {
+  if (app == nullptr) return nullptr;
+  app->bladeStyle = app->layoutSize == 600 ? OptionGrid_StyleWide : OptionGrid_StyleStandard;
+  if (app->dropShadow == nullptr) {
+    UE2EffectShadow *shadow = nullptr;
+    UE2Error *e = UE2EffectShadow_create(app->application, nullptr, &shadow);
+    if (e == nullptr) e = UE2EffectShadow_setColour(shadow, 0x000000);
+    if (e == nullptr) e = UE2EffectShadow_setOffset(shadow, 4, 4);
+    if (e == nullptr) e = UE2EffectShadow_setRadius(shadow, 6);
+    if (e != nullptr) {
+      UE2EffectShadow_destroy(shadow);
+      return e;
+    }
+    app->dropShadow = shadow;
+  }
+  if (app->bladeManager != nullptr) return nullptr;
+  return BladeManager_create(app->application, (UE2Panel *)app->mainWindow, bladeTopChanged, &app->bladeManager);
+}
+
+
 
 void UE2FileViewerApp_destroyBlades(UE2FileViewerApp *app) {
   if (app == nullptr) return;
@@ -386,4 +418,6 @@ void UE2FileViewerApp_destroyBlades(UE2FileViewerApp *app) {
   }
   UE2EffectShadow_destroy((UE2EffectShadow *)app->dropShadow);
   app->dropShadow = nullptr;
+  BladeManager_destroy(app->bladeManager);
+  app->bladeManager = nullptr;
 }

@@ -79,7 +79,11 @@ void bladeHiddenCallback(struct Blade *blade, void *app);
 void bladeDismissedCallback(struct Blade *blade, void *app);
 // A scrapbook clip exists.
 int UE2FileViewerApp_hasScrap(UE2FileViewerApp *app);
-// Takes every blade and popup down at the end of the application.
+// The blade manager over the main window, the grid kind of new option
+// blades and the drop shadow; null or the first error.
+struct UE2Error *UE2FileViewerApp_initialiseBlades(UE2FileViewerApp *app);
+// Takes every blade and popup and the blade manager down at the end of the
+// application.
 void UE2FileViewerApp_destroyBlades(UE2FileViewerApp *app);
 
 /* ---- blade commands ---- */
