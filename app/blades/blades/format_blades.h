@@ -104,7 +104,7 @@ struct UE2Error *OpacitySliderBlade_create(struct UE2Application *application, s
                                            Blade_DismissCallback dismissCallback, int32_t sliderKind,
                                            void *ownerData, OpacitySliderBlade **out);
 // pickerKind: the colour picker's target; kinds 2 and 3 add an opacity
-// slider (fill for 2, line for 3) above the picker. A null out pointer is
+// slider above the picker (made with target 1 for kind 2, 0 for kind 3). A null out pointer is
 // refused.
 struct UE2Error *ColourPickerBlade_create(struct UE2Application *application, struct UE2Control *window,
                                           Blade_DismissCallback dismissCallback, int32_t pickerKind,
