@@ -108,8 +108,9 @@ int UE2FileViewerApp_hasScrap(UE2FileViewerApp *app) {
 
 /* ---- the selection and insertion blades ---- */
 
+// A record without a blade manager has no blades to show or hide.
 UE2Error *UE2FileViewerApp_setSelectionBlade(UE2FileViewerApp *app, int on) {
-  if (app == nullptr || app->layoutSize == 600) return nullptr;
+  if (app == nullptr || app->layoutSize == 600 || app->bladeManager == nullptr) return nullptr;
   if (!on) {
     if (isShowing(app, app->currentSelectionBlade)) return hideBlade(app, app->currentSelectionBlade);
     return nullptr;
@@ -173,7 +174,7 @@ UE2Error *createInsertionBlade(UE2FileViewerApp *app) {
 }
 
 UE2Error *UE2FileViewerApp_setInsertionBlade(UE2FileViewerApp *app, int on) {
-  if (app == nullptr || app->layoutSize == 600) return nullptr;
+  if (app == nullptr || app->layoutSize == 600 || app->bladeManager == nullptr) return nullptr;
   // The text entry opens on the caret shortly: the blade waits for it.
   if (app->inlineTextEntry && app->fileType != BladeFile_Sheet && app->textEntryDelay != nullptr) return nullptr;
   if (!on) return isShowing(app, app->insertionBlade) ? hideBlade(app, app->insertionBlade) : nullptr;
@@ -184,7 +185,7 @@ UE2Error *UE2FileViewerApp_setInsertionBlade(UE2FileViewerApp *app, int on) {
 }
 
 UE2Error *toggleInsertionBlade(UE2FileViewerApp *app) {
-  if (app == nullptr || app->layoutSize == 600) return nullptr;
+  if (app == nullptr || app->layoutSize == 600 || app->bladeManager == nullptr) return nullptr;
   if (app->topBarShown) return isShowing(app, app->insertionBlade) ? hideBlade(app, app->insertionBlade) : nullptr;
   if (BladeManager_getNumShowing(app->bladeManager) == 0 && !app->keyboardVisible && wordOrSlides(app)) {
     UE2Error *e = createInsertionBlade(app);
