@@ -724,7 +724,9 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
                        uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || app->scrapDragActive) return;
-  int32_t F, caps, sx, sy, ex, ey, ax, ay, l, t, r, b;
+  // The view reads the flags it is given (0x10000 keeps a marked
+  // selection's mark): none are asked for here.
+  int32_t F = 0, caps, sx, sy, ex, ey, ax, ay, l, t, r, b;
   UE2Error *e = DocumentView_getSelectionRegion(app->documentView, &F, &caps, &sx, &sy, &ex, &ey, &ax, &ay, &l, &t,
                                                 &r, &b);
   if (e == nullptr) {
@@ -857,8 +859,10 @@ UE2Error *layoutDragHandle(UE2FileViewerApp *app, int animate) {
     else e = UE2Control_setPosition(controls[i], targets[i][0], targets[i][1]);
   }
   if (e == nullptr && animate && (moves[0] != nullptr || moves[1] != nullptr)) {
-    UE2Animation *joined = moves[0] != nullptr ? moves[0] : moves[1];
+    // Joining puts the pair into the first slot (the parts go): the joined
+    // animation is read only after it.
     if (moves[0] != nullptr && moves[1] != nullptr) e = AnimHelper_concurrentAnim(&moves[0], &moves[1]);
+    UE2Animation *joined = moves[0] != nullptr ? moves[0] : moves[1];
     if (e == nullptr) {
       moves[0] = moves[1] = nullptr;
       app->dragHandleAnimation = joined;
