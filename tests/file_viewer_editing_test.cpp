@@ -188,4 +188,73 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   EXPECT_EQ(system(check.c_str()), 0);
 }
 
+// On a phone-sized screen (480 x 800) the selection gets the selection
+// blade; its cut/paste option opens the cut, copy and paste popup. A word
+// copied there and pasted over another word is in the saved document twice.
+TEST_F(FileViewerEditing, CopyAndPasteThroughTheSelectionBladeOnAPhone) {
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  int t = T;
+  auto at = [&](int dt, const std::string &what) {
+    t += dt;
+    lines.push_back(std::to_string(t) + " " + what);
+  };
+  auto shoot = [&](const char *name) {
+    at(1500, "wait idle 60000");
+    at(0, "screenshot " + (folder / name).string());
+  };
+  auto tap = [&](int dt, int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    at(dt, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+  };
+  // "Aenean" on the second paragraph's second line; the blade's cut/paste
+  // option is its third; the popup's copy and paste its second and third.
+  tap(0, 135, 230);
+  tap(100, 135, 230);
+  shoot("blade.png");
+  tap(300, 240, 708);
+  shoot("popup.png");
+  tap(300, 240, 610);
+  shoot("copied.png");
+  tap(300, 240, 500); // closes the popup
+  tap(1500, 290, 230);
+  tap(100, 290, 230);
+  shoot("second.png");
+  tap(300, 240, 708);
+  tap(1500, 336, 610);
+  shoot("pasted.png");
+  at(0, "exit");
+  at(0, "wait idle 20000");
+  at(0, "screenshot " + (folder / "ask.png").string());
+  at(0, "touch down 0 394 763");
+  at(100, "touch up 0 394 763");
+  std::string script = (folder / "script").string();
+  {
+    std::ofstream out(script);
+    for (const std::string &line : lines) out << line << "\n";
+  }
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--size", "480x800", "--script", script,
+                                                      "sample.docx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // The blade rests on the bottom edge with its options.
+  OpenHarness_Image blade = shot("blade.png");
+  EXPECT_TRUE(OpenHarness_nearColour(blade.at(10, 790), 0x22303C));
+  EXPECT_TRUE(OpenHarness_nearColour(blade.at(240, 708), 0x4FA3E0));
+  // The popup stands over the blade; after the copy the scrapbook option
+  // shows that it holds a scrap.
+  OpenHarness_Image popup = shot("popup.png"), copied = shot("copied.png");
+  EXPECT_TRUE(OpenHarness_nearColour(popup.at(200, 590), 0xF2F4F7));
+  EXPECT_TRUE(OpenHarness_nearColour(copied.at(432, 708), 0xE0A040));
+  EXPECT_FALSE(OpenHarness_nearColour(popup.at(432, 708), 0xE0A040));
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  std::string check = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                      "t=' '.join(p.text for p in d.paragraphs); sys.exit(0 if t.count('Aenean') == 3 else 3)\" " +
+                      (folder / "sample.docx").string();
+  // "Aenean" is twice in the document as it comes, once more after the paste.
+  EXPECT_EQ(system(check.c_str()), 0) << run.out;
+}
+
 } // namespace

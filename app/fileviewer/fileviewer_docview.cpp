@@ -525,8 +525,9 @@ UE2Error *DocumentView_toControlPoint(DocumentView *view, int32_t *x, int32_t *y
   e = DocumentView_getBoundsOfPage(view, page, &gx, &gy, nullptr, nullptr);
   // A page the grid holds no panel for has no place to measure from.
   if (e != nullptr || gx == (int32_t)0x80000000u) return e;
-  // The control sets its pages against its left edge where the grid
-  // centres them; their rows agree.
+  // The control takes points from its page's corner, where the grid
+  // places the page within the view.
   *x -= gx;
+  *y -= gy;
   return nullptr;
 }
