@@ -45,6 +45,7 @@
 #include "app/fileviewer/dispman_steps.h"
 #include "app/explorer/explorer.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/popups/option_popup.h"
@@ -109,7 +110,12 @@ void bladesTrace(const char *format, int a = 0, int b = 0, int c = 0, int d = 0,
 
 void dropError(UE2Error *e) { UE2Error_destroy(e); }
 
-void onTop(UE2Application *, int32_t top, int32_t) { bladesTrace("Blades: top %d\n", top); }
+// The viewer's own document area follows the stack as it does without the
+// trace.
+void onTop(UE2Application *application, int32_t top, int32_t) {
+  bladesTrace("Blades: top %d\n", top);
+  updateFVSizeCallback(application, top);
+}
 void onSelect(OptionBlade *, int, void *) {}
 void onPopupSelect(OptionPopup *, int, void *) {}
 
@@ -184,6 +190,8 @@ void runScene(void *data) {
     BladeManager *manager = nullptr;
     dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, onTop, &manager));
     app->bladeManager = manager;
+  } else {
+    app->bladeManager->topChangedCallback = onTop;
   }
   BladeManager *m = app->bladeManager;
   if (scene == 1 || scene == 3) {
