@@ -58,6 +58,7 @@ void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
 void GalleryBlades_draw(FileViewer_Runtime *rt); // gallery_blades.cpp
 void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
 void GalleryCarousel_draw(FileViewer_Runtime *rt); // gallery_carousel.cpp
+void GalleryTopBar_draw(FileViewer_Runtime *rt); // gallery_topbar.cpp
 void GallerySelection_draw(FileViewer_Runtime *rt); // gallery_selection.cpp
 
 namespace {
@@ -150,6 +151,7 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"blades", GalleryBlades_draw},
                           {"overlays", GalleryOverlays_draw},
                           {"carousel", GalleryCarousel_draw},
+                          {"topbar", GalleryTopBar_draw},
                           {"selection", GallerySelection_draw}};
 
 void draw() {

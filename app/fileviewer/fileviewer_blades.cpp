@@ -8,6 +8,7 @@
 #include "app/blades/blades/scrapbook_blade.h"
 #include "app/blades/popups/context_popup.h"
 #include "app/blades/popups/option_popup.h"
+#include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -220,10 +221,11 @@ UE2Error *updateBladesForCapabilities(UE2FileViewerApp *app, int32_t c) {
   if (app == nullptr) return nullptr;
   int clip = UE2FileViewerApp_hasScrap(app);
   // Without a selection on show nothing can be cut, copied or pasted.
-  int cut = 0, copy = 0, paste = 0;
+  int cut = 0, copy = 0, paste = 0, keyboard = 0;
   if (app->selectionState & Selection_Shown) {
     cut = copy = (c & BladeCap_CutCopy) != 0;
     paste = (c & BladeCap_Paste) != 0 && clip;
+    keyboard = (c & BladeCap_EditText) != 0;
   }
   int cutPasteOption = (c & BladeCap_CutCopy) != 0 && app->optionPopup == nullptr;
   int image = 0, photo = 0;
@@ -270,6 +272,14 @@ UE2Error *updateBladesForCapabilities(UE2FileViewerApp *app, int32_t c) {
       UE2Error *e = OptionPopup_enableOption(app->optionPopup, p[0], p[1]);
       if (e != nullptr) return e;
     }
+  }
+  if (app->topBar != nullptr) {
+    UE2Error *e = TopBar_enableCutCopy(app->topBar, cut, copy);
+    if (e == nullptr) e = TopBar_enablePaste(app->topBar, paste);
+    if (e == nullptr) e = TopBar_enableCutPaste(app->topBar, cut || copy || paste);
+    if (e == nullptr) e = TopBar_enableKeyboard(app->topBar, keyboard);
+    if (e == nullptr) e = TopBar_enableInsertMedia(app->topBar, media);
+    if (e != nullptr) return e;
   }
   if (app->currentFormatBlade != nullptr && !(c & BladeCap_Format) && isShowing(app, app->currentFormatBlade))
     return hideBlade(app, app->currentFormatBlade);

@@ -5,6 +5,7 @@
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/blades/scrapbook_blade.h"
 #include "app/blades/popups/option_popup.h"
+#include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_clip.h"
 #include "app/fileviewer/fileviewer_livescrap.h"
@@ -35,6 +36,7 @@ UE2Error *cutCopySelection(UE2FileViewerApp *app, int cut) {
   }
   UE2FileViewerClip_destroy(clip);
   int paste = UE2FileViewerApp_hasScrap(app);
+  if (e == nullptr && app->topBar != nullptr) e = TopBar_enablePaste(app->topBar, paste);
   if (e == nullptr && app->optionPopup != nullptr) e = OptionPopup_enableOption(app->optionPopup, 79, paste);
   if (e == nullptr && paste && app->selectionBlade != nullptr)
     e = OptionBlade_updateOptionImage(app->selectionBlade, "blade-actions-scrapbook", 15);

@@ -12,6 +12,7 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/composite_blades.h"
 #include "app/blades/popups/context_popup.h"
+#include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_clip.h"
 #include "app/fileviewer/fileviewer_document.h"
@@ -802,6 +803,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
     }
   }
   if (e == nullptr) e = updateBladesForCapabilities(app, caps);
+  if (e == nullptr && app->topBar != nullptr) e = TopBar_updateForCapabilities(app->topBar, (uint32_t)caps);
   drop(e);
 }
 

@@ -27,6 +27,7 @@
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_fileviewer.h"
 #include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 
@@ -35,9 +36,6 @@ typedef UE2FileviewerTouchscreen_Touch Touch;
 
 namespace {
 
-// The zoom indicator's parts: arrow boxes over and under a bar.
-const int32_t ArrowWidth = 44, ArrowHeight = 30, BarWidth = 8, BarHeight = 96;
-const uint32_t ArrowColour = 0x2E7DD2, BarColour = 0xD0D8E0;
 // Grey weights (16.16), each just under a third.
 const int32_t GreyWeight = 21825;
 
@@ -138,21 +136,21 @@ void greyImage(Handler *h, UE2Control *image, int grey) {
 void finaliseZoomIndicator(Handler *h) {
   if (h->indicatorPanel != nullptr && h->app != nullptr && h->app->mainWindow != nullptr)
     drop(UE2Window_removeControl((UE2Window *)h->app->mainWindow, C(h->indicatorPanel)));
-  UE2Control **parts[] = {(UE2Control **)&h->upImage, (UE2Control **)&h->barImage, (UE2Control **)&h->downImage};
-  for (UE2Control **p : parts) {
-    UE2Label_destroy((UE2Label *)*p);
+  UE2Image **parts[] = {&h->upImage, &h->barImage, &h->downImage};
+  for (UE2Image **p : parts) {
+    if (*p != nullptr && h->indicatorPanel != nullptr) drop(UE2Panel_removeControl(h->indicatorPanel, C(*p)));
+    UE2Image_destroy(*p);
     *p = nullptr;
   }
   if (h->indicatorPanel != nullptr) UE2Panel_destroy(h->indicatorPanel);
   h->indicatorPanel = nullptr;
 }
 
-// The theme has no pictures for the indicator yet: plain coloured boxes
-// stand for its arrows and bar.
-UE2Error *makePart(Handler *h, int32_t width, int32_t height, uint32_t colour, UE2Label **out) {
-  UE2Error *e = UE2Label_create(h->app->application, nullptr, 0, 0, 0, out);
-  if (e == nullptr) e = UE2Label_setDimensions(*out, width, height);
-  if (e == nullptr) e = UE2Label_setBackgroundProperties(*out, 1, colour, 2, 255, 0);
+// One of the indicator's pictures from the theme, added to its panel;
+// it takes no input.
+UE2Error *makePart(Handler *h, const char *name, UE2Image **out) {
+  UE2Error *e = UE2Image_create(h->app->application, name, 0, 0, 0, out);
+  if (e == nullptr) e = UE2Image_setInteractionStyle(*out, 0);
   if (e == nullptr) e = UE2Panel_addControl(h->indicatorPanel, C(*out));
   return e;
 }
@@ -160,19 +158,23 @@ UE2Error *makePart(Handler *h, int32_t width, int32_t height, uint32_t colour, U
 UE2Error *buildZoomIndicator(Handler *h) {
   UE2FileViewerApp *app = h->app;
   if (app->mainWindow == nullptr) return nullptr;
-  UE2Error *e = UE2Panel_create(app->application, nullptr, 0, 0, 0, &h->indicatorPanel);
+  UE2Error *e = UE2Panel_create(app->application, "zoom-indicator-panel", 0, 0, 0, &h->indicatorPanel);
   if (e == nullptr) e = UE2Window_addControl((UE2Window *)app->mainWindow, C(h->indicatorPanel));
-  if (e == nullptr) e = makePart(h, ArrowWidth, ArrowHeight, ArrowColour, &h->upImage);
-  if (e == nullptr) e = makePart(h, BarWidth, BarHeight, BarColour, &h->barImage);
-  if (e == nullptr) e = UE2Label_setPosition(h->barImage, (ArrowWidth - BarWidth) / 2, ArrowHeight);
-  if (e == nullptr) e = makePart(h, ArrowWidth, ArrowHeight, ArrowColour, &h->downImage);
+  int32_t upW = 0, upH = 0, barW = 0, barH = 0, downW = 0, downH = 0;
+  if (e == nullptr) e = makePart(h, "zoom-indicator-up", &h->upImage);
+  if (e == nullptr) e = makePart(h, "zoom-indicator-bar", &h->barImage);
+  if (e == nullptr) e = makePart(h, "zoom-indicator-down", &h->downImage);
+  if (e == nullptr) e = UE2Image_getDimensions(h->upImage, &upW, &upH);
+  if (e == nullptr) e = UE2Image_getDimensions(h->barImage, &barW, &barH);
+  if (e == nullptr) e = UE2Image_getDimensions(h->downImage, &downW, &downH);
+  if (e == nullptr) e = UE2Image_setPosition(h->barImage, (upW - barW) / 2, upH);
   if (e != nullptr) return e;
-  h->upHeight = ArrowHeight;
-  h->barHeight = BarHeight;
+  h->upHeight = upH;
+  h->barHeight = barH;
   h->barCentre = h->upHeight + h->barHeight / 2;
-  int32_t total = ArrowHeight + ArrowHeight + BarHeight;
+  int32_t total = downH + upH + barH;
   e = UE2Panel_setPosition(h->indicatorPanel, 0, -total);
-  if (e == nullptr) e = UE2Panel_setDimensions(h->indicatorPanel, ArrowWidth, total);
+  if (e == nullptr) e = UE2Panel_setDimensions(h->indicatorPanel, upW, total);
   if (e == nullptr) e = UE2Panel_setClipping(h->indicatorPanel, 0);
   if (e == nullptr) e = UE2Panel_setBackgroundProperties(h->indicatorPanel, 1, 0, 2, 0, 0);
   if (e == nullptr) e = UE2Panel_setVisible(h->indicatorPanel, 0);

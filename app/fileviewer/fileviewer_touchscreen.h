@@ -16,6 +16,7 @@ struct UE2FileViewer;
 struct UE2FileViewerApp;
 struct UE2Error;
 struct UE2Panel;
+struct UE2Image;
 struct UE2Label;
 struct UE2Animation;
 struct Kelda_Context;
@@ -88,7 +89,7 @@ typedef struct UE2FileviewerTouchscreen {
   struct UE2FileViewerApp *app;
   UE2FileviewerTouchscreen_ClickNode *clickCallbacks;
   struct UE2Panel *indicatorPanel;
-  struct UE2Label *upImage, *barImage, *downImage;
+  struct UE2Image *upImage, *barImage, *downImage;
   int32_t barHeight, upHeight;
   int32_t holdBaseY, holdStartY;
   int32_t barCentre;
