@@ -111,7 +111,7 @@ void selectionBladeCallback(OptionBlade *blade, int optionId, void *data) {
     if (app->inlineTextEntry) {
       // The text is typed in place: a caret at the selection's start.
       cmdDrop(UE2FileViewer_cancelSelection(app->fileViewer));
-      UE2Error *e = UE2FileViewerApp_setSelectionPointAt(app, 5, app->startX, app->startY);
+      UE2Error *e = UE2FileViewer_setSelectionPoint(app->fileViewer, 5, app->startX, app->startY);
       if (e != nullptr) {
         cmdDrop(e);
         break;

@@ -127,10 +127,6 @@ struct UE2Error *DocumentView_getSelectionRegion(DocumentView *view, int32_t *fl
                                                  int32_t *right, int32_t *bottom);
 // Lays the page cells out again at the grid's zoom (after a zoom ends).
 void DocumentView_relayPages(DocumentView *view);
-// A point on the screen (where the page grid shows the pages) as the
-// document control takes it: from the corner of the page under it (or of
-// the current page), where the grid places that page within the view.
-struct UE2Error *DocumentView_toControlPoint(DocumentView *view, int32_t *x, int32_t *y);
 struct UE2Error *DocumentView_getPageAtPosition(DocumentView *view, int32_t x, int32_t y, int *page);
 struct UE2Error *DocumentView_getBoundsOfPage(DocumentView *view, int page, int32_t *x0, int32_t *y0, int32_t *x1,
                                               int32_t *y1);

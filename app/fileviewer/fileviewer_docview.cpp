@@ -513,21 +513,3 @@ UE2Error *DocumentView_getSelectionRegion(DocumentView *view, int32_t *flags, in
   if (incoming & 0x10000) *flags |= 0x10000;
   return nullptr;
 }
-
-UE2Error *DocumentView_toControlPoint(DocumentView *view, int32_t *x, int32_t *y) {
-  if (view == nullptr || x == nullptr || y == nullptr) return invalid(view, "DocumentView_toControlPoint invalid params");
-  if (view->pageGrid == nullptr) return nullptr;
-  int page = 0;
-  UE2Error *e = DocumentView_getPageAtPosition(view, *x, *y, &page);
-  if (e == nullptr && page < 1) page = view->currentPage;
-  if (e != nullptr || page < 1) return e;
-  int32_t gx = 0, gy = 0;
-  e = DocumentView_getBoundsOfPage(view, page, &gx, &gy, nullptr, nullptr);
-  // A page the grid holds no panel for has no place to measure from.
-  if (e != nullptr || gx == (int32_t)0x80000000u) return e;
-  // The control takes points from its page's corner, where the grid
-  // places the page within the view.
-  *x -= gx;
-  *y -= gy;
-  return nullptr;
-}

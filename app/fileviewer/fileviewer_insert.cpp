@@ -27,12 +27,6 @@ const Autoshape autoshapes[] = {
     {92, "Pentagon", nullptr},        {93, "Rect", nullptr},             {94, "RtTriangle", nullptr},
     {95, "RoundRect", nullptr},       {96, "Star", nullptr},             {97, "TextBox", nullptr}};
 
-// The control inserts at its own place for the screen point.
-UE2Error *insertAt(UE2FileViewerApp *app, const char *name, const char *extra, int32_t x, int32_t y) {
-  UE2FileViewerApp_controlPoint(app, &x, &y);
-  return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, x, y);
-}
-
 // (x, y) pulled inside the page's right and bottom edges.
 void clampIntoPage(int32_t right, int32_t bottom, int32_t *x, int32_t *y) {
   if (*x >= right - 24) *x = right - 25;
@@ -51,7 +45,7 @@ UE2Error *insertAtPoint(UE2FileViewerApp *app, int32_t x, int32_t y, const char 
     if (e != nullptr) return e;
     clampIntoPage(r, b, &x, &y);
   }
-  return insertAt(app, name, extra, x, y);
+  return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, x, y);
 }
 
 // A URL handed to the document as it stands: no control characters, which
@@ -119,7 +113,7 @@ UE2Error *insertAutoshapeHelper(UE2FileViewerApp *app, int32_t x, int32_t y, int
       int32_t cx = (l + r) / 2, cy = (t + b) / 2;
       if (e == nullptr && app->documentAreaX <= cx && cx < app->documentAreaX + app->focusableWidth - 24 &&
           app->documentAreaY <= cy && cy < app->documentAreaY + app->focusableHeight - 24)
-        return insertAt(app, name, extra, cx, cy);
+        return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, cx, cy);
     }
     if (e != nullptr) return e;
   }
@@ -130,12 +124,12 @@ UE2Error *insertAutoshapeHelper(UE2FileViewerApp *app, int32_t x, int32_t y, int
     // Between pages: the middle of the current page.
     e = DocumentView_getBoundsOfPage(app->documentView, app->currentPage, &l, &t, &r, &b);
     if (e != nullptr) return e;
-    return insertAt(app, name, extra, (l + r) / 2, (t + b) / 2);
+    return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, (l + r) / 2, (t + b) / 2);
   }
   e = DocumentView_getBoundsOfPage(app->documentView, page, &l, &t, &r, &b);
   if (e != nullptr) return e;
   clampIntoPage(r, b, &cx, &cy);
-  return insertAt(app, name, extra, cx, cy);
+  return UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, name, extra, cx, cy);
 }
 
 void insertionAutoshapesBladeCallback(OptionBlade *, int optionId, void *data) {
@@ -165,7 +159,6 @@ UE2Error *UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, UE2Con
     if (over) return nullptr;
   }
   if (kind == 128) {
-    UE2FileViewerApp_controlPoint(app, &x, &y);
     insertDrop(UE2FileViewer_setInsertionPoint(app->fileViewer, x, y));
     return nullptr;
   }

@@ -189,9 +189,7 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
   if (kind == LiveScrap_Drag) {
     app->scrapDragActive = 1;
     scrap->lastX = px, scrap->lastY = py;
-    int32_t cx = px, cy = py;
-    UE2FileViewerApp_controlPoint(app, &cx, &cy);
-    drop(UE2FileViewer_setInsertionPoint(viewer, cx, cy));
+    drop(UE2FileViewer_setInsertionPoint(viewer, px, py));
     UE2Error *e = UE2FileViewer_panDocumentPosition(viewer, LiveScrap_scrollCode(app, w[0] + w[2], w[1] + w[3]),
                                                     0x10001);
     if (e != nullptr) {
@@ -227,9 +225,9 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
             if (e == nullptr) LiveScrap_keepInsidePage(x1, y1, &px, &py);
           }
         }
-        int32_t cx = px + (int32_t)((uint32_t)pw >> 1), cy = py + (int32_t)((uint32_t)ph >> 1);
-        UE2FileViewerApp_controlPoint(app, &cx, &cy);
-        if (e == nullptr) drop(UE2FileViewer_pasteClip(viewer, scrap->clip, 1, cx, cy, &pasted));
+        if (e == nullptr)
+          drop(UE2FileViewer_pasteClip(viewer, scrap->clip, 1, px + (int32_t)((uint32_t)pw >> 1),
+                                       py + (int32_t)((uint32_t)ph >> 1), &pasted));
       }
     }
   }

@@ -287,16 +287,16 @@ void dragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) {
       int32_t hx, hy, x1, y1, x2, y2;
       e = panelPosition(h, &hx, &hy);
       if (e == nullptr && (h->type == 1 || h->type == 2)) {
-        e = UE2FileViewerApp_setSelectionPointAt(app, h->pointIndex, hx, hy);
+        e = UE2FileViewer_setSelectionPoint(app->fileViewer, h->pointIndex, hx, hy);
       } else if (e == nullptr) {
         e = panelPosition(&app->handles[1], &x1, &y1);
         if (e == nullptr) e = panelPosition(&app->handles[2], &x2, &y2);
         if (e == nullptr && h->type == 3) {
-          e = UE2FileViewerApp_setSelectionPointAt(app, 0, x1, hy);
-          if (e == nullptr) e = UE2FileViewerApp_setSelectionPointAt(app, 1, hx, y2);
+          e = UE2FileViewer_setSelectionPoint(app->fileViewer, 0, x1, hy);
+          if (e == nullptr) e = UE2FileViewer_setSelectionPoint(app->fileViewer, 1, hx, y2);
         } else if (e == nullptr) {
-          e = UE2FileViewerApp_setSelectionPointAt(app, 0, hx, y1);
-          if (e == nullptr) e = UE2FileViewerApp_setSelectionPointAt(app, 1, x2, hy);
+          e = UE2FileViewer_setSelectionPoint(app->fileViewer, 0, hx, y1);
+          if (e == nullptr) e = UE2FileViewer_setSelectionPoint(app->fileViewer, 1, x2, hy);
         }
       }
     }
@@ -684,25 +684,14 @@ UE2Error *UE2FileViewerApp_getSelectionBoundingBox(UE2FileViewerApp *app, int32_
 UE2Error *UE2FileViewerApp_positionSelection(UE2FileViewerApp *app) {
   int32_t l, t, r, b;
   UE2Error *e = UE2FileViewerApp_getSelectionBoundingBox(app, &l, &t, &r, &b);
-  int32_t x = l, y = t;
-  if (e == nullptr) UE2FileViewerApp_controlPoint(app, &x, &y);
-  if (e == nullptr) e = UE2FileViewer_setSelectionBounds(app->fileViewer, x, y, r - l, b - t);
+  if (e == nullptr) e = UE2FileViewer_setSelectionBounds(app->fileViewer, l, t, r - l, b - t);
   return e;
 }
 
 void UE2FileViewerApp_setSelection(UE2FileViewerApp *app, int32_t x, int32_t y) {
-  if (app != nullptr) drop(UE2FileViewerApp_setSelectionPointAt(app, 4, x, y));
+  if (app != nullptr) drop(UE2FileViewer_setSelectionPoint(app->fileViewer, 4, x, y));
 }
 
-void UE2FileViewerApp_controlPoint(UE2FileViewerApp *app, int32_t *x, int32_t *y) {
-  if (app != nullptr && app->documentView != nullptr) drop(DocumentView_toControlPoint(app->documentView, x, y));
-}
-
-UE2Error *UE2FileViewerApp_setSelectionPointAt(UE2FileViewerApp *app, int32_t kind, int32_t x, int32_t y) {
-  if (app == nullptr) return nullptr;
-  UE2FileViewerApp_controlPoint(app, &x, &y);
-  return UE2FileViewer_setSelectionPoint(app->fileViewer, kind, x, y);
-}
 
 void UE2FileViewerApp_cancelSelection(UE2FileViewerApp *app) {
   if (app != nullptr) drop(UE2FileViewer_cancelSelection(app->fileViewer));

@@ -68,11 +68,6 @@ struct UE2Error *UE2FileViewerApp_getSelectionBoundingBox(UE2FileViewerApp *app,
                                                           int32_t *right, int32_t *bottom);
 struct UE2Error *UE2FileViewerApp_positionSelection(UE2FileViewerApp *app);
 void UE2FileViewerApp_setSelection(UE2FileViewerApp *app, int32_t x, int32_t y);
-// A screen point as the document control takes it (unchanged without a
-// document view or pages).
-void UE2FileViewerApp_controlPoint(UE2FileViewerApp *app, int32_t *x, int32_t *y);
-// UE2FileViewer_setSelectionPoint at a screen point.
-struct UE2Error *UE2FileViewerApp_setSelectionPointAt(UE2FileViewerApp *app, int32_t kind, int32_t x, int32_t y);
 void UE2FileViewerApp_cancelSelection(UE2FileViewerApp *app);
 
 // The selection-region handler of the document control: reads the current

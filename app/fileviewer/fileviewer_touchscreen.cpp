@@ -394,7 +394,7 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
       }
     }
   }
-  drop(UE2FileViewerApp_setSelectionPointAt(app, 5, x, y));
+  drop(UE2FileViewer_setSelectionPoint(app->fileViewer, 5, x, y));
   app->selectionState |= Selection_TouchRequest;
   t->itemFlags = 0;
 }
@@ -487,9 +487,7 @@ void drag(Handler *h, Touch *t, int32_t x, int32_t y) {
   t->lastY = y;
   switch (h->state) {
   case UE2FileviewerTouchscreen_Magnifier: {
-    int32_t ix = x, iy = y - h->caretOffset;
-    UE2FileViewerApp_controlPoint(h->app, &ix, &iy);
-    drop(UE2FileViewer_setInsertionPoint(h->fileViewer, ix, iy));
+    drop(UE2FileViewer_setInsertionPoint(h->fileViewer, x, y - h->caretOffset));
     int32_t W = h->app->focusableWidth, H = h->app->focusableHeight;
     int32_t mx = W * h->panMarginX / 100, my = H * h->panMarginY / 100;
     int code = x < mx ? 1 : x > W - mx ? 2 : 0;
