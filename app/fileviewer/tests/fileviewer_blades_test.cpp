@@ -18,6 +18,7 @@
 #include "app/blades/popups/option_popup.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_blades.h"
+#include "app/fileviewer/fileviewer_clip.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/tests/fileviewer_screen_fixture.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -352,6 +353,42 @@ TEST(EditBladeTables, ArrangeDeclarationsShapesAndRowsAndColumns) {
   EXPECT_EQ(UE2FileViewerApp_contextPopupType(BladeFile_Slides, BladeCap_Shape), 2);
   EXPECT_EQ(UE2FileViewerApp_contextPopupType(BladeFile_Sheet, 0), 3);
   EXPECT_EQ(UE2FileViewerApp_contextPopupType(5, 0), -1);
+}
+
+} // namespace editblades
+
+namespace editblades {
+
+// The scrapbook keeps the one clip it is given; a cut that cannot take the
+// selection out of the document leaves no scrap and the clip with the
+// caller.
+TEST_F(EditBlades, TheScrapbookKeepsOneClip) {
+  ok([&] { return createScrapbookBlade(&record); });
+  ScrapbookBlade *book = record.scrapbookBlade;
+  ASSERT_NE(book, nullptr);
+  UE2FileViewerClip *first = nullptr, *second = nullptr;
+  ok([&] { return UE2FileViewerClip_create(app, nullptr, &first); });
+  ok([&] { return UE2FileViewerClip_create(app, nullptr, &second); });
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  run([&] {
+    UE2Error *e = ScrapbookBlade_addScrap(nullptr, first, 0);
+    EXPECT_NE(e, nullptr);
+    UE2Error_destroy(e);
+    // No document to cut from: the clip stays the caller's.
+    e = ScrapbookBlade_addScrap(book, second, 1);
+    EXPECT_NE(e, nullptr);
+    UE2Error_destroy(e);
+    EXPECT_EQ(ScrapbookBlade_getScrap(book), nullptr);
+    UE2FileViewerClip_destroy(second);
+    UE2Error_destroy(ScrapbookBlade_addScrap(book, first, 0));
+    EXPECT_EQ(ScrapbookBlade_getScrap(book), first);
+    EXPECT_EQ(UE2FileViewerApp_hasScrap(&record), 1);
+  });
+  // With a scrap the paste option of the insertion blade follows the word.
+  ok([&] { return createInsertionBlade(&record); });
+  ok([&] { return updateBladesForCapabilities(&record, BladeCap_Paste); });
+  EXPECT_EQ(enabled(record.insertionBlade, 5), 1);
 }
 
 } // namespace editblades
