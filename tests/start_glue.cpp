@@ -63,6 +63,7 @@
 #include "app/explorer/explorer/visual_explorer.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/popups/option_popup.h"
@@ -132,7 +133,12 @@ void bladesTrace(const char *format, int a = 0, int b = 0, int c = 0, int d = 0,
 
 void dropError(UE2Error *e) { UE2Error_destroy(e); }
 
-void onTop(UE2Application *, int32_t top, int32_t) { bladesTrace("Blades: top %d\n", top); }
+// The viewer's own document area follows the stack as it does without the
+// trace.
+void onTop(UE2Application *application, int32_t top, int32_t) {
+  bladesTrace("Blades: top %d\n", top);
+  updateFVSizeCallback(application, top);
+}
 void onSelect(OptionBlade *, int, void *) {}
 void onPopupSelect(OptionPopup *, int, void *) {}
 
@@ -207,6 +213,8 @@ void runScene(void *data) {
     BladeManager *manager = nullptr;
     dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, onTop, &manager));
     app->bladeManager = manager;
+  } else {
+    app->bladeManager->topChangedCallback = onTop;
   }
   BladeManager *m = app->bladeManager;
   if (scene == 1 || scene == 3) {
@@ -286,9 +294,11 @@ void benchStep(void *) {
   UE2FileViewerApp *app = stage.app;
   bench.pending = false;
   if (bench.phase == 0) {
-    BladeManager *manager = nullptr;
-    dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, nullptr, &manager));
-    app->bladeManager = manager;
+    if (app->bladeManager == nullptr) {
+      BladeManager *manager = nullptr;
+      dropError(BladeManager_create(app->application, (UE2Panel *)app->mainWindow, nullptr, &manager));
+      app->bladeManager = manager;
+    }
     const int rows[3] = {1, 2, 1};
     for (int i = 0; i < 3; i++) {
       bench.blades[i] = makeBlade("Blades bench", rows[i]);

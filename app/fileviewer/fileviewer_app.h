@@ -192,6 +192,27 @@ typedef struct UE2FileViewerApp {
   struct ExplorerTabs *explorerTabs;
   struct DocumentInfoView *explorerInfoView;
   struct BackgroundPanel *explorerBackground;
+  // Editing blades: the option blades, the deeper blades they open, the popups, the grid kind and drop shadow for them.
+  struct OptionBlade *insertionBlade, *selectionBlade, *spreadsheetSelectionBlade, *autoshapesSelectionBlade;
+  struct OptionBlade *currentSelectionBlade, *spreadsheetFormatBlade, *rowColBlade, *autoshapesBlade;
+  struct OptionBlade *linePropertiesBlade, *arrangeBlade, *addBlade;
+  struct AlignBlade *alignBlade;
+  struct CellDimensionsBlade *cellDimensionsBlade;
+  struct FormattingBlade *formattingBlade;
+  struct SpreadsheetTextFormatBlade *spreadsheetTextFormatBlade;
+  struct Blade *currentFormatBlade;
+  struct ScrapbookBlade *scrapbookBlade;
+  struct CellFormatBlade *cellFormatBlade;
+  struct ColourPickerBlade *colourPickerBlade;
+  int colourPickerKind;
+  struct OpacitySliderBlade *opacitySliderBlade;
+  struct LineTypeBlade *lineTypeBlade;
+  struct LineCappingBlade *lineCappingBlade;
+  struct LineThicknessBlade *lineThicknessBlade;
+  struct OptionPopup *optionPopup;
+  struct ContextPopup *contextPopup;
+  int bladeStyle;
+  void *dropShadow;
   // The top bar: the option bar inside the top-bar panel.
   struct TopBar *topBar;
 } UE2FileViewerApp;

@@ -68,10 +68,6 @@ void UE2FileViewerApp_startTopbarAutohide(UE2FileViewerApp *app);
 void animationDelayTopbarCallback(uintptr_t application, uintptr_t animation, uintptr_t status, void *app);
 void topBarAnimCallback(uintptr_t application, uintptr_t animation, uintptr_t status, void *app);
 void topBarSelectCallback(void *topBar, int32_t optionId, void *option, void *app);
-// A shape dragged out of the top bar's "Shapes" page: its drop (kind 256)
-// inserts the shape of that option ID where the pointer was let go.
-void UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, struct UE2Control *control, int optionId,
-                                              int kind, const struct ControlEvent_Pointer *event);
 // The top bar's callbacks: a selection is about to be handled (the
 // auto-hide stops), and an action to perform, found in one table of
 // option IDs.

@@ -14,6 +14,7 @@
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_widgets.h"
 #include "app/fileviewer/page_selector.h"
+#include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/simple/simple_lib.h"
 #include "ui/controls/simplelib_api.h"
@@ -551,6 +552,8 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   // The selection furniture over the document, kept in step with its reports.
   if (e == nullptr) e = UE2FileViewerApp_createSelection(app);
   if (e == nullptr) e = UE2FileViewer_setOnSelectionRegionHandler(app->fileViewer, selRegionCallback, app);
+  // The editing blades rise over the document from the bottom edge.
+  if (e == nullptr) e = UE2FileViewerApp_initialiseBlades(app);
   // The engine's password requests come to the application.
   if (e == nullptr) e = UE2InputRequest_create(application, &app->inputRequest);
   if (e == nullptr) e = UE2InputRequest_setPasswordHandler(app->inputRequest, UE2FileViewerApp_passwordRequested, app);
@@ -615,6 +618,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->questionDialog);
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
+  UE2FileViewerApp_destroyBlades(app);
   UE2FileViewerApp_destroyChrome(app);
   UE2FileViewerApp_destroySelection(app);
   UE2FileViewerApp_destroyLozenges(app);

@@ -3,6 +3,7 @@
 // password requests (see fileviewer_document.h).
 #include <string.h>
 
+#include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "libraries/platform/alien_services.h"
@@ -179,4 +180,9 @@ void UE2FileViewerApp_passwordRequested(uintptr_t, uintptr_t reserved, uintptr_t
   Pal_Mem_free(app->enteredPassword);
   app->enteredPassword = app->documentPassword;
   app->documentPassword = nullptr;
+}
+
+void dialogTextEntryCallback(UE2Application *application, UE2Panel *dialog, void *a, int button, void *b,
+                             UE2FileViewerDialog **dialogSlot) {
+  textEntryAnswered(application, dialog, a, button, b, dialogSlot);
 }

@@ -9,9 +9,16 @@
 #include <string.h>
 #include <strings.h>
 
+#include "app/blades/blades/blade_manager.h"
+#include "app/blades/blades/composite_blades.h"
+#include "app/blades/popups/context_popup.h"
+#include "app/blades/widgets/top_bar.h"
+#include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_clip.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_livescrap.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/print/str_format.h"
 #include "ui/animation/anim_helper.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -488,6 +495,7 @@ UE2Error *UE2FileViewerApp_updateSelection(UE2FileViewerApp *app, int32_t F, int
     if ((S & 3) == Selection_Shown) {
       if (S & Selection_Dragging) cancelDrag(app);
       keep(&first, flyAllOut(app));
+      keep(&first, UE2FileViewerApp_setSelectionBlade(app, 0));
       S &= ~Selection_Swapped;
       if (app->liveScrap == nullptr) {
         keep(&first, setVisible(app->scrapPanel, 0));
@@ -518,7 +526,16 @@ UE2Error *UE2FileViewerApp_updateSelection(UE2FileViewerApp *app, int32_t F, int
       app->startX = sx, app->startY = sy, app->endX = ex, app->endY = ey;
       app->selectionBox[0] = left, app->selectionBox[1] = top;
       app->selectionBox[2] = right, app->selectionBox[3] = bottom;
-      if ((S & 3) == 3) S &= ~(Selection_Shown | Selection_Caret);
+      if ((S & 3) == 3) {
+        keep(&first, UE2FileViewerApp_setInsertionBlade(app, 0));
+        S &= ~(Selection_Shown | Selection_Caret);
+      }
+      // A range where there was none, or a shape whose blade is not up,
+      // brings the selection blade (unless the shapes to add are showing).
+      if ((!(S & Selection_Shown) ||
+           ((caps & SelectionCap_Shape) && !BladeManager_isShowing(app->bladeManager, (Blade *)app->currentSelectionBlade))) &&
+          !BladeManager_isShowing(app->bladeManager, (Blade *)app->autoshapesBlade))
+        keep(&first, UE2FileViewerApp_setSelectionBlade(app, 1));
       S |= Selection_Shown;
       S &= ~(Selection_Caret | Selection_Marked);
       if (S & Selection_HandlesWanted) {
@@ -561,6 +578,7 @@ UE2Error *UE2FileViewerApp_setSelectionHandles(UE2FileViewerApp *app, int show) 
   for (int type = 0; type < 5 && e == nullptr; type++) e = setVisible(app->handles[type].panel, 0);
   if (e == nullptr) e = setVisible(app->dragTail, 0);
   if (e == nullptr && app->liveScrap == nullptr) e = setVisible(app->scrapPanel, 0);
+  if (e == nullptr && app->contextPopup != nullptr) e = ContextPopup_setVisible(app->contextPopup, 0);
   app->handlesEnabled = 0;
   return e;
 }
@@ -626,10 +644,27 @@ UE2Error *UE2FileViewerApp_hideSelectionDragHandle(UE2FileViewerApp *app) {
   return e;
 }
 
-UE2Error *UE2FileViewerApp_ensureBlades(UE2FileViewerApp *) {
-  // The selection and insertion blades are chosen here once the application
-  // has them; without them there is nothing to show or hide.
-  return nullptr;
+UE2Error *UE2FileViewerApp_ensureBlades(UE2FileViewerApp *app) {
+  if (app == nullptr) return nullptr;
+  int32_t S = app->selectionState;
+  UE2Error *e = nullptr;
+  if ((S & Selection_Shown) && !app->keyboardVisible) {
+    if (S & Selection_Caret) {
+      e = UE2FileViewerApp_setSelectionBlade(app, 0);
+      if (e == nullptr) e = UE2FileViewerApp_setInsertionBlade(app, 1);
+    } else if (S & Selection_Marked) {
+      e = UE2FileViewerApp_setSelectionBlade(app, 0);
+      if (e == nullptr) e = UE2FileViewerApp_setInsertionBlade(app, 0);
+    } else {
+      e = UE2FileViewerApp_setInsertionBlade(app, 0);
+      if (e == nullptr) e = UE2FileViewerApp_setSelectionBlade(app, 1);
+    }
+    return e;
+  }
+  if (BladeManager_isShowing(app->bladeManager, (Blade *)app->scrapbookBlade)) return nullptr;
+  e = UE2FileViewerApp_setSelectionBlade(app, 0);
+  if (e == nullptr) e = UE2FileViewerApp_setInsertionBlade(app, 0);
+  return e;
 }
 
 UE2Error *UE2FileViewerApp_getSelectionBoundingBox(UE2FileViewerApp *app, int32_t *left, int32_t *top,
@@ -657,32 +692,92 @@ void UE2FileViewerApp_setSelection(UE2FileViewerApp *app, int32_t x, int32_t y) 
   if (app != nullptr) drop(UE2FileViewer_setSelectionPoint(app->fileViewer, 4, x, y));
 }
 
+
 void UE2FileViewerApp_cancelSelection(UE2FileViewerApp *app) {
   if (app != nullptr) drop(UE2FileViewer_cancelSelection(app->fileViewer));
 }
 
 /* ---- the selection-region handler ---- */
 
+void animationDelayCallback(uintptr_t, uintptr_t, uintptr_t kind, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || (kind != 2 && kind != 3)) return;
+  if (app->textEntryDelay != nullptr) {
+    UE2Animation_destroy(app->textEntryDelay);
+    app->textEntryDelay = nullptr;
+  }
+  // The text is typed in place at the caret.
+  if (kind == 2) UE2FileViewerApp_openTextEntryDialogue(app, nullptr, 0, 1, 0, 1, 1, editTextDialogCompleteCb, app);
+}
+
 void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                        uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || app->scrapDragActive) return;
-  int32_t F, caps, sx, sy, ex, ey, ax, ay, l, t, r, b;
+  // The view reads the flags it is given (0x10000 keeps a marked
+  // selection's mark): none are asked for here.
+  int32_t F = 0, caps, sx, sy, ex, ey, ax, ay, l, t, r, b;
   UE2Error *e = DocumentView_getSelectionRegion(app->documentView, &F, &caps, &sx, &sy, &ex, &ey, &ax, &ay, &l, &t,
                                                 &r, &b);
-  if (e == nullptr && (F & 0x1) && app->inlineTextEntry && !(F & 0x2)) {
-    // A range after a caret with the keyboard up closes the keyboard.
-    stopAnimation(&app->textEntryDelay);
-    if (!(F & 0x10000) && (app->selectionState & Selection_Caret) && app->keyboardVisible) {
-      UE2FileViewerApp_cancelHostTextEntry(app);
+  if (e == nullptr) {
+    char line[128];
+    usnprintfchar(line, sizeof line, "FileViewer: selection %x %x %d %d %d %d box %d %d %d %d\n", (unsigned)F,
+                  (unsigned)caps, sx, sy, ex, ey, l, t, r, b);
+    AlienDebug_output(line);
+  }
+  int32_t S = app->selectionState;
+  if (e == nullptr && (F & 0x1) && app->inlineTextEntry) {
+    if (F & 0x2) {
+      // A new caret, a range become a caret, or a caret a touch asked for
+      // opens the text entry on it a moment later.
+      if (app->fileType != BladeFile_Sheet && (caps & SelectionCap_Text) && app->textEntryDelay == nullptr &&
+          (!(S & Selection_Shown) || (S & 3) == Selection_Shown ||
+           (S & (Selection_TouchRequest | Selection_Caret)) == (Selection_TouchRequest | Selection_Caret))) {
+        e = UE2Animation_createDelay(app->application, 300, &app->textEntryDelay);
+        if (e == nullptr) e = UE2Animation_start(app->textEntryDelay, animationDelayCallback, app);
+        if (e != nullptr && app->textEntryDelay != nullptr) {
+          UE2Animation_destroy(app->textEntryDelay);
+          app->textEntryDelay = nullptr;
+        }
+      }
+    } else {
+      // A range after a caret with the keyboard up closes the keyboard.
+      stopAnimation(&app->textEntryDelay);
+      if (!(F & 0x10000) && (S & Selection_Caret) && app->keyboardVisible) UE2FileViewerApp_cancelHostTextEntry(app);
     }
   }
   if (e == nullptr) e = UE2FileViewerApp_updateSelection(app, F, caps, sx, sy, ex, ey, ax, ay, l, t, r, b);
+  if (e == nullptr) UE2FileViewerApp_enableScrapbook(app, 1);
   if (e == nullptr && (F & 0x1)) {
     app->selectionState |= Selection_HandlesWanted;
     drop(UE2FileViewerApp_setSelectionHandles(app, 1));
+    if (app->layoutSize == 600) {
+      ContextPopup *popup = app->contextPopup;
+      if ((F & 0x10002) || r < 0 || l > app->screenWidth || b < app->documentAreaY || t > app->screenHeight) {
+        if (ContextPopup_isVisible(popup)) ContextPopup_hide(popup);
+      } else {
+        if (ContextPopup_isBeingHidden(popup)) ContextPopup_hideImmediate(popup);
+        if (!ContextPopup_hasContents(app->contextPopup)) {
+          e = UE2FileViewerApp_createContextPopup(app);
+          if (e == nullptr) drop(ContextPopup_setControls(app->contextPopup));
+        }
+        if (e == nullptr && app->contextPopup != nullptr &&
+            ((caps & BladeCap_Format) ||
+             ((app->selectionCapabilities & BladeCap_Shape) && app->fileType == BladeFile_Slides))) {
+          e = ContextPopup_setPosForSel(app->contextPopup, app, l, t, r, b);
+          if (e == nullptr) e = ContextPopup_show(app->contextPopup, (UE2Control *)app->topBarPanel, nullptr);
+        }
+      }
+    }
+    if (e == nullptr && !(F & 0x2) && app->currentFormatBlade != nullptr) {
+      if (app->formattingBlade != nullptr && app->currentFormatBlade == &app->formattingBlade->base)
+        e = FormattingBlade_updateSelection(app->formattingBlade);
+      else if (app->spreadsheetTextFormatBlade != nullptr)
+        e = SpreadsheetTextFormatBlade_updateSelection(app->spreadsheetTextFormatBlade);
+    }
+    if (e == nullptr) e = UE2FileViewerApp_refreshCellDimensions(app);
     int32_t vw = 0, vh = 0;
-    e = UE2FileViewer_getDimensions(app->fileViewer, &vw, &vh);
+    if (e == nullptr) e = UE2FileViewer_getDimensions(app->fileViewer, &vw, &vh);
     int32_t mx = sx + ex, my = sy + ey;
     if (e == nullptr) {
       if (0 < mx && mx < 2 * vw && 0 < my && my < 2 * vh)
@@ -693,8 +788,11 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
     e = UE2FileViewer_setZoomCentre(app->fileViewer, -1, -1);
     if (e == nullptr) {
       UE2FileViewerApp_cancelHostTextEntry(app);
+      if (ContextPopup_isVisible(app->contextPopup)) ContextPopup_hide(app->contextPopup);
     }
   }
+  if (e == nullptr) e = updateBladesForCapabilities(app, caps);
+  if (e == nullptr && app->topBar != nullptr) e = TopBar_updateForCapabilities(app->topBar, (uint32_t)caps);
   drop(e);
 }
 
@@ -752,8 +850,10 @@ UE2Error *layoutDragHandle(UE2FileViewerApp *app, int animate) {
     else e = UE2Control_setPosition(controls[i], targets[i][0], targets[i][1]);
   }
   if (e == nullptr && animate && (moves[0] != nullptr || moves[1] != nullptr)) {
-    UE2Animation *joined = moves[0] != nullptr ? moves[0] : moves[1];
+    // Joining puts the pair into the first slot (the parts go): the joined
+    // animation is read only after it.
     if (moves[0] != nullptr && moves[1] != nullptr) e = AnimHelper_concurrentAnim(&moves[0], &moves[1]);
+    UE2Animation *joined = moves[0] != nullptr ? moves[0] : moves[1];
     if (e == nullptr) {
       moves[0] = moves[1] = nullptr;
       app->dragHandleAnimation = joined;

@@ -73,6 +73,9 @@ void UE2FileViewerApp_cancelSelection(UE2FileViewerApp *app);
 // The selection-region handler of the document control: reads the current
 // report from the document view and brings the furniture, the zoom centre
 // and the host's text entry in step with it.
+// The end of the short delay before the text entry opens on a new caret
+// (kind 2 finished: the entry opens; 3 stopped).
+void animationDelayCallback(uintptr_t animation, uintptr_t, uintptr_t kind, void *app);
 void selRegionCallback(uintptr_t application, uintptr_t control, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                        uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
                        void *app);

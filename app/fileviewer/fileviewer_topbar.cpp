@@ -1,5 +1,6 @@
 // The top bar's slides, its auto-hide and the tap that brings it back (see
 // fileviewer_chrome.h).
+#include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 
 #include "app/blades/widgets/top_bar.h"
@@ -190,19 +191,6 @@ int topbarAreaFvClicked(void *, int32_t, int32_t y, void *data) {
   return 1;
 }
 
-void UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, UE2Control *, int optionId, int kind,
-                                              const ControlEvent_Pointer *event) {
-  // The preset shape of each option of the "Shapes" page, from option 83.
-  static const char *const shapes[] = {"rightArrow", "diamond",   "ellipse",        "wedgeEllipseCallout",
-                                       "triangle",   "wedgeRectCallout", "leftRightArrow", "line",
-                                       "straightConnector1", "pentagon", "rect", "rtTriangle",
-                                       "roundRect",  "star5",     "textbox"};
-  if (app == nullptr || app->fileViewer == nullptr || event == nullptr || kind != 256) return;
-  if (optionId < 83 || optionId > 97) return;
-  int32_t x = event->words[0] + event->words[2], y = event->words[1] + event->words[3];
-  drop(UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, shapes[optionId - 83], nullptr, x, y));
-}
-
 /* ---- the top bar's actions ----------------------------------------------------------------------- */
 
 namespace {
@@ -247,6 +235,9 @@ UE2Error *actionSearch(UE2FileViewerApp *app) {
   return nullptr;
 }
 
+UE2Error *actionCut(UE2FileViewerApp *app) { return cutCopySelection(app, 1); }
+UE2Error *actionCopy(UE2FileViewerApp *app) { return cutCopySelection(app, 0); }
+
 // The one table of the bar's actions: option ID and what it does. Options
 // without a row do nothing yet.
 const struct {
@@ -254,6 +245,7 @@ const struct {
   UE2Error *(*perform)(UE2FileViewerApp *app);
 } topBarActions[] = {
     {101, actionBack}, {109, actionSave}, {111, actionUndo}, {112, actionRedo}, {118, actionSearch},
+    {77, actionCut},   {78, actionCopy},  {79, pasteClip},
 };
 
 } // namespace

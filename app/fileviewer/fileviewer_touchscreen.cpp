@@ -4,11 +4,16 @@
 #include <math.h>
 #include <string.h>
 
+#include "app/blades/blades/blade_manager.h"
+#include "app/blades/blades/option_blade.h"
+#include "app/blades/popups/context_popup.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/fileviewer_theme.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -357,13 +362,71 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
     drop(UE2FileViewerApp_toggleTopBar(app, 300));
     return;
   }
-  // The selection mode is not built: a point that takes a selection point
-  // gets it, any other tap cancels the selection.
   if (!(t->itemFlags & 0x10000)) {
     drop(UE2FileViewer_cancelSelection(h->fileViewer));
-  } else {
-    drop(UE2FileViewer_setSelectionPoint(h->fileViewer, 5, x, y));
+    t->itemFlags = 0;
+    return;
   }
+  int32_t S = app->selectionState;
+  if ((S & Selection_Shown) && !((t->itemFlags & 0x20000) && (S & Selection_Bit2))) {
+    if (S & Selection_Marked) {
+      drop(UE2FileViewer_cancelSelection(h->fileViewer));
+      t->itemFlags = 0;
+      return;
+    }
+    int near = 0;
+    drop(UE2FileViewerApp_nearCaretPosition(app, x, y, &near));
+    int editCell = app->fileType == 9 && (t->itemFlags & 0x20000) && (app->selectionCapabilities & 0x2);
+    if ((S & Selection_Caret) && near && !app->keyboardVisible) {
+      // A tap on the caret keeps it where it is.
+      x = (app->startX + app->endX) / 2;
+      y = (app->startY + app->endY) / 2;
+    } else if (!(S & Selection_Caret) && app->layoutSize == 600) {
+      if (editCell) UE2FileViewerApp_editCell(app);
+      else drop(UE2FileViewer_cancelSelection(h->fileViewer));
+      return;
+    } else if (!(S & Selection_Caret)) {
+      if (editCell) {
+        UE2FileViewerApp_editCell(app);
+      } else if (app->fileType != 9) {
+        drop(UE2FileViewer_cancelSelection(h->fileViewer));
+        drop(BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app));
+      }
+    }
+  }
+  drop(UE2FileViewer_setSelectionPoint(app->fileViewer, 5, x, y));
+  app->selectionState |= Selection_TouchRequest;
+  t->itemFlags = 0;
+}
+
+void doubleTap(Handler *h, Touch *t, int32_t x, int32_t y) {
+  UE2FileViewerApp *app = h->app;
+  if (app == nullptr || app->viewerOnly) return;
+  if (t->itemFlags & 0x80000) clearPendingLink(h);
+  if ((t->itemFlags & 0x140000) == 0x140000) {
+    t->itemFlags = 0;
+    return;
+  }
+  int shown = (app->selectionState & Selection_Shown) != 0;
+  if (app->fileType != 9) {
+    if (BladeManager_getNumShowing(app->bladeManager) > 0 || BladeManager_getNumHiding(app->bladeManager) > 0) {
+      drop(BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app));
+      UE2FileViewerApp_cancelSelection(app);
+    } else {
+      UE2FileViewerApp_setSelection(app, x, y);
+    }
+  } else if (!shown) {
+    UE2FileViewerApp_setSelection(app, x, y);
+    UE2FileViewerApp_editCell(app);
+  } else if (BladeManager_getNumHiding(app->bladeManager) == 0 && BladeManager_getNumShowing(app->bladeManager) == 1 &&
+             app->spreadsheetSelectionBlade != nullptr && Blade_isAnimating(&app->spreadsheetSelectionBlade->base)) {
+    UE2FileViewerApp_editCell(app);
+  } else if (app->layoutSize == 600 && ContextPopup_isVisible(app->contextPopup)) {
+    UE2FileViewerApp_editCell(app);
+  } else {
+    UE2FileViewerApp_cancelSelection(app);
+  }
+  UE2FileViewerApp_showNotEditableWarning(app);
   t->itemFlags = 0;
 }
 
@@ -719,11 +782,8 @@ void UE2FileviewerTouchscreen_mouseHandler(uintptr_t, uintptr_t, uintptr_t kind,
     if (fresh) freeSlot(h, t);
     break;
   case UE2FileviewerTouchscreen_DoubleTap:
-    if (h->app == nullptr || !h->app->viewerOnly) {
-      uint32_t flags = t->itemFlags | (fresh ? itemFlagsAt(h, x, y) : 0);
-      if (flags & 0x80000) clearPendingLink(h);
-      t->itemFlags = 0;
-    }
+    if (fresh) t->itemFlags |= itemFlagsAt(h, x, y);
+    doubleTap(h, t, x, y);
     if (fresh) freeSlot(h, t);
     break;
   case UE2FileviewerTouchscreen_Press: press(h, t, x, y); break;

@@ -7,6 +7,7 @@
 #include "app/blades/widgets/qor_button.h"
 #include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_app.h"
+#include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/animation/ue2_flux_animation.h"
@@ -120,8 +121,8 @@ void autoshapeDrag(OptionGrid *grid, UE2Control *, int optionId, int kind, const
   TransitionPopup *p = (TransitionPopup *)data;
   UE2Control *control = nullptr;
   if (OptionGrid_getControl(grid, &control) != nullptr) return;
-  UE2FileViewerApp_insertAutoshapesMouseCb(Blades_viewerOf(p->optionPopup.container.base.application), control,
-                                           optionId, kind, event);
+  Blades_discard(UE2FileViewerApp_insertAutoshapesMouseCb(Blades_viewerOf(p->optionPopup.container.base.application),
+                                                          control, optionId, kind, event));
   UE2Control_destroy(control);
 }
 

@@ -1,0 +1,265 @@
+// The blade commands: each option blade's select callback, the arrange and
+// row/column edits and the text edits.
+#include <stdio.h>
+
+#include "app/blades/blades/blade_manager.h"
+#include "app/blades/blades/composite_blades.h"
+#include "app/blades/blades/option_blade.h"
+#include "app/blades/blades/scrapbook_blade.h"
+#include "app/blades/popups/option_popup.h"
+#include "app/fileviewer/fileviewer_blades.h"
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_selection.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_fileviewer.h"
+
+namespace {
+
+void cmdDrop(UE2Error *e) { UE2Error_destroy(e); }
+
+UE2FileViewerApp *cmdApp(void *data) { return (UE2FileViewerApp *)data; }
+
+UE2Error *show(UE2FileViewerApp *app, void *blade) {
+  return BladeManager_showBlade(app->bladeManager, (Blade *)blade);
+}
+
+// An option blade of a deeper level, made once and shown.
+UE2Error *showOptionBlade(UE2FileViewerApp *app, OptionBlade **slot, const char *name,
+                          OptionBlade_OptionCallback select, int gridStyle, const GridOptionProperties *table,
+                          unsigned count) {
+  if (*slot == nullptr) {
+    OptionBlade *b = nullptr;
+    UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, bladeDismissedCallback, select, nullptr,
+                                     nullptr, nullptr, nullptr, gridStyle, app, &b);
+    if (e == nullptr) e = OptionBlade_addOptions(b, table, count);
+    if (e == nullptr) e = Blade_resize(&b->base, app->screenWidth, app->screenHeight);
+    if (e != nullptr) {
+      OptionBlade_destroy(b);
+      return e;
+    }
+    *slot = b;
+  }
+  return show(app, *slot);
+}
+
+UE2Error *showFormatting(UE2FileViewerApp *app) {
+  if (app->formattingBlade == nullptr) {
+    UE2Error *e =
+        FormattingBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->formattingBlade);
+    if (e != nullptr) return e;
+  }
+  app->currentFormatBlade = &app->formattingBlade->base;
+  return show(app, app->formattingBlade);
+}
+
+UE2Error *showSpreadsheetTextFormat(UE2FileViewerApp *app) {
+  if (app->spreadsheetTextFormatBlade == nullptr) {
+    UE2Error *e = SpreadsheetTextFormatBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app,
+                                                    &app->spreadsheetTextFormatBlade);
+    if (e != nullptr) return e;
+  }
+  app->currentFormatBlade = &app->spreadsheetTextFormatBlade->base;
+  return show(app, app->spreadsheetTextFormatBlade);
+}
+
+UE2Error *showAdd(UE2FileViewerApp *app) {
+  UE2Error *e = createAddBlade(app);
+  return e != nullptr ? e : show(app, app->addBlade);
+}
+
+UE2Error *showScrapbook(UE2FileViewerApp *app) {
+  UE2Error *e = createScrapbookBlade(app);
+  return e != nullptr ? e : show(app, app->scrapbookBlade);
+}
+
+// The cut/copy/paste popup by an option of blade, which stays disabled
+// until the popup hides.
+UE2Error *openCCPPopup(UE2FileViewerApp *app, OptionBlade *blade, int optionId) {
+  UE2Error *e = createCCPPopup(app);
+  if (e == nullptr) e = positionPopup(app, blade, optionId, app->optionPopup);
+  if (e == nullptr) e = OptionPopup_show(app->optionPopup, nullptr, nullptr);
+  if (e == nullptr) e = OptionBlade_enableOption(blade, optionId, 0);
+  return e;
+}
+
+} // namespace
+
+/* ---- select callbacks ---- */
+
+void insertionBladeCallback(OptionBlade *, int optionId, void *data) {
+  UE2FileViewerApp *app = cmdApp(data);
+  if (app == nullptr) return;
+  switch (optionId) {
+  case 2: cmdDrop(showFormatting(app)); break;
+  case 4: cmdDrop(editText(app)); break;
+  case 5: cmdDrop(pasteClip(app)); break;
+  case 6: cmdDrop(showAdd(app)); break;
+  case 7: cmdDrop(showScrapbook(app)); break;
+  default: break;
+  }
+}
+
+void selectionBladeCallback(OptionBlade *blade, int optionId, void *data) {
+  UE2FileViewerApp *app = cmdApp(data);
+  if (app == nullptr) return;
+  switch (optionId) {
+  case 8: cmdDrop(showFormatting(app)); break;
+  case 10:
+    if (app->inlineTextEntry) {
+      // The text is typed in place: a caret at the selection's start.
+      cmdDrop(UE2FileViewer_cancelSelection(app->fileViewer));
+      UE2Error *e = UE2FileViewer_setSelectionPoint(app->fileViewer, 5, app->startX, app->startY);
+      if (e != nullptr) {
+        cmdDrop(e);
+        break;
+      }
+    }
+    cmdDrop(editText(app));
+    break;
+  case 13: cmdDrop(openCCPPopup(app, blade, 13)); break;
+  case 14: cmdDrop(showAdd(app)); break;
+  case 15: cmdDrop(showScrapbook(app)); break;
+  default: break;
+  }
+}
+
+void selectionSpreadsheetBladeCallback(OptionBlade *blade, int optionId, void *data) {
+  UE2FileViewerApp *app = cmdApp(data);
+  if (app == nullptr) return;
+  switch (optionId) {
+  case 15: cmdDrop(showScrapbook(app)); break;
+  case 25:
+    if (app->layoutSize == 600) cmdDrop(showSpreadsheetTextFormat(app));
+    else
+      cmdDrop(showOptionBlade(app, &app->spreadsheetFormatBlade, "Spreadsheet Format Blade",
+                              spreadsheetFormatBladeCallback, app->bladeStyle,
+                              FileViewerBlades_spreadsheetFormatOptions, 4));
+    break;
+  case 26:
+    cmdDrop(showOptionBlade(app, &app->rowColBlade, "Spreadsheet Row/Col Blade", spreadsheetRowColBladeCallback, 1,
+                            FileViewerBlades_rowColOptions, 6));
+    break;
+  case 27: UE2FileViewerApp_editCell(app); break;
+  case 28: cmdDrop(UE2FileViewer_setSelectionText(app->fileViewer, nullptr)); break;
+  case 30: cmdDrop(openCCPPopup(app, blade, 30)); break;
+  case 31: cmdDrop(pasteClip(app)); break;
+  default: break;
+  }
+}
+
+void selectionAutoshapesBladeCallback(OptionBlade *blade, int optionId, void *data) {
+  UE2FileViewerApp *app = cmdApp(data);
+  if (app == nullptr) return;
+  switch (optionId) {
+  case 13: cmdDrop(openCCPPopup(app, blade, 13)); break;
+  case 15: cmdDrop(showScrapbook(app)); break;
+  case 32:
+    cmdDrop(showOptionBlade(app, &app->linePropertiesBlade, "Line Properties Blade", linePropertiesBladeCallback,
+                            app->bladeStyle, FileViewerBlades_linePropertiesOptions, 4));
+    break;
+  case 37: {
+    UE2Error *e = createColourPickerBlade(app, 3);
+    if (e == nullptr) e = show(app, app->colourPickerBlade);
+    cmdDrop(e);
+    break;
+  }
+  case 38:
+    cmdDrop(showOptionBlade(app, &app->arrangeBlade, "Arrange Blade", arrangeBladeCallback, app->bladeStyle,
+                            FileViewerBlades_arrangeOptions, 4));
+    break;
+  default: break;
+  }
+}
+
+void linePropertiesBladeCallback(OptionBlade *, int optionId, void *data) {
+  UE2FileViewerApp *app = cmdApp(data);
+  if (app == nullptr) return;
+  if (optionId == 36) {
+    UE2Error *e = createColourPickerBlade(app, 2);
+    if (e == nullptr) e = show(app, app->colourPickerBlade);
+    cmdDrop(e);
+    return;
+  }
+  cmdDrop(UE2FileViewerApp_showLineStyleBlade(app, optionId));
+}
+
+void spreadsheetFormatBladeCallback(OptionBlade *, int optionId, void *data) {
+  UE2FileViewerApp *app = cmdApp(data);
+  if (app == nullptr) return;
+  if (optionId == 41) {
+    cmdDrop(showSpreadsheetTextFormat(app));
+  } else if (optionId == 44) {
+    UE2Error *e = nullptr;
+    if (app->cellFormatBlade == nullptr)
+      e = CellFormatBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->cellFormatBlade);
+    if (e == nullptr) e = show(app, app->cellFormatBlade);
+    cmdDrop(e);
+  } else {
+    cmdDrop(UE2FileViewerApp_showCellBlade(app, optionId));
+  }
+}
+
+void spreadsheetRowColBladeCallback(OptionBlade *, int optionId, void *data) {
+  if (data != nullptr) cmdDrop(UE2FileViewerApp_insertRowCol(cmdApp(data), optionId));
+}
+
+void arrangeBladeCallback(OptionBlade *, int optionId, void *data) {
+  if (data != nullptr) cmdDrop(UE2FileViewerApp_changeShapeArrange(cmdApp(data), optionId));
+}
+
+/* ---- document edits ---- */
+
+int UE2FileViewerApp_arrangeDeclaration(int optionId, char out[44]) {
+  const char *order = nullptr;
+  switch (optionId) {
+  case 73: order = "back"; break;
+  case 74: order = "backwards"; break;
+  case 75: order = "forwards"; break;
+  case 76: order = "front"; break;
+  default: return 0;
+  }
+  snprintf(out, 44, "shape-zorder:%.20s", order);
+  return 1;
+}
+
+UE2Error *UE2FileViewerApp_changeShapeArrange(UE2FileViewerApp *app, int optionId) {
+  char declaration[44];
+  if (app == nullptr || !UE2FileViewerApp_arrangeDeclaration(optionId, declaration)) return nullptr;
+  return UE2FileViewer_setSelectionStyle(app->fileViewer, declaration);
+}
+
+UE2Error *UE2FileViewerApp_insertRowCol(UE2FileViewerApp *app, int optionId) {
+  if (app == nullptr || optionId < 45 || optionId > 50) return nullptr;
+  if (optionId <= 48) return UE2FileViewer_tableInsertRowColumn(app->fileViewer, 0x10003 + (optionId - 45));
+  return UE2FileViewer_tableDeleteRowColumn(app->fileViewer, 0x10003 + (optionId - 49));
+}
+
+/* ---- text ---- */
+
+UE2Error *editText(UE2FileViewerApp *app) {
+  if (app == nullptr) return nullptr;
+  char *text = nullptr;
+  UE2Error *e = UE2FileViewer_getSelectionText(app->fileViewer, &text);
+  if (e != nullptr) return e;
+  int prompt = (app->selectionState & Selection_Caret) ? 13 : 11;
+  UE2FileViewerApp_openTextEntryDialogue(app, text, prompt, 1, 0, 1, 1, editTextDialogCompleteCb, app);
+  UE2Mem_free(text);
+  return nullptr;
+}
+
+void UE2FileViewerApp_editCell(UE2FileViewerApp *app) {
+  if (app == nullptr) return;
+  char *text = nullptr;
+  cmdDrop(UE2FileViewer_getSelectionText(app->fileViewer, &text));
+  UE2FileViewerApp_openTextEntryDialogue(app, text, 11, 1, 0, 0, 1, editTextDialogCompleteCb, app);
+  UE2Mem_free(text);
+}
+
+void editTextDialogCompleteCb(char *text, void *data) {
+  UE2FileViewerApp *app = cmdApp(data);
+  if (app != nullptr && text != nullptr) cmdDrop(UE2FileViewer_setSelectionText(app->fileViewer, text));
+  Pal_Mem_free(text);
+}

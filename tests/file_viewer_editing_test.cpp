@@ -1,0 +1,260 @@
+// Selecting and typing in a word-processing document through the host's
+// entry, headless, on a copy of the corpus's docx/sample.docx (tablet
+// layout, 1024 x 768): a double tap on a word selects it (the selection
+// colour fills the box the viewer reports, a handle stands at each end), the
+// end handle dragged to the right moves the selection's end, a tap puts the
+// caret in the text and the letters typed go in there; the document is
+// saved on the way out and read back by python-docx. The viewer traces each
+// selection report ("FileViewer: selection F caps sx sy ex ey box l t r b"),
+// which is where the pixel checks look. The screenshots are kept with
+// KELDA_OPEN_KEEP for a person to look at.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uint32_t Highlight = 0xE7F3FF; // the selection colour over white paper
+const uint32_t Handle = 0x1871EF;    // the selection handles' picture
+
+struct Report {
+  unsigned flags = 0, caps = 0;
+  int sx = 0, sy = 0, ex = 0, ey = 0, l = 0, t = 0, r = 0, b = 0;
+};
+
+std::vector<Report> reports(const std::string &out) {
+  std::vector<Report> all;
+  for (const std::string &line : OpenHarness_linesWith(out, {"FileViewer: selection "})) {
+    Report p;
+    if (sscanf(line.c_str(), "FileViewer: selection %x %x %d %d %d %d box %d %d %d %d", &p.flags, &p.caps, &p.sx,
+               &p.sy, &p.ex, &p.ey, &p.l, &p.t, &p.r, &p.b) == 10)
+      all.push_back(p);
+  }
+  return all;
+}
+
+int countNear(const OpenHarness_Image &image, int x0, int y0, int x1, int y1, uint32_t colour) {
+  int n = 0;
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++)
+      if (OpenHarness_nearColour(image.at(x, y), colour)) n++;
+  return n;
+}
+
+// The events start this long after the viewer's start, once the document
+// has loaded and the top bar has hidden itself; the taps of a double tap
+// need their own spacing.
+const int T = 20000;
+
+class FileViewerEditing : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::path corpus = KELDA_CORPUS_DIR;
+    source = corpus / "docx/sample.docx";
+    if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+    char dir[] = "/tmp/kelda-fvedit-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+    fs::copy_file(source, folder / "sample.docx");
+  }
+  void TearDown() override {
+    if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  }
+  OpenHarness_Image shot(const char *name) {
+    OpenHarness_Image image;
+    EXPECT_TRUE(OpenHarness_readPng((folder / name).string(), &image)) << name;
+    return image;
+  }
+  fs::path source, folder;
+};
+
+TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  int t = T;
+  auto at = [&](int dt, const std::string &what) {
+    t += dt;
+    lines.push_back(std::to_string(t) + " " + what);
+  };
+  auto shoot = [&](const char *name) {
+    at(1500, "wait idle 60000");
+    at(0, "screenshot " + (folder / name).string());
+  };
+  auto tap = [&](int dt, int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    at(dt, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+  };
+  // A word on the second paragraph's third line.
+  tap(0, 347, 207);
+  tap(100, 347, 207);
+  shoot("selected.png");
+  // The end handle hangs just below the end of the word: ten pixels a step
+  // to the right.
+  at(500, "touch down 0 607 211");
+  for (int i = 1; i <= 8; i++) at(80, "touch move 0 " + std::to_string(607 + 10 * i) + " 211");
+  at(300, "touch up 0 687 211");
+  shoot("dragged.png");
+  // The first tap closes the context popup, the second leaves the range,
+  // the third puts the caret in the third paragraph.
+  tap(500, 322, 330);
+  tap(1900, 322, 330);
+  tap(1900, 322, 330);
+  shoot("caret.png");
+  for (char c : std::string("Zebra")) {
+    at(100, std::string("key down ") + c);
+    at(50, std::string("key up ") + c);
+  }
+  shoot("typed.png");
+  // Leaving asks whether to keep the changes: "Save" is the right button of
+  // the sheet at the bottom.
+  at(0, "exit");
+  at(0, "wait idle 20000");
+  at(0, "screenshot " + (folder / "ask.png").string());
+  at(0, "touch down 0 938 730");
+  at(100, "touch up 0 938 730");
+  std::string script = (folder / "script").string();
+  {
+    std::ofstream out(script);
+    for (const std::string &line : lines) out << line << "\n";
+  }
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, "sample.docx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+
+  // The double tap: a range (no caret) over one word.
+  std::vector<Report> r = reports(run.out);
+  size_t word = 0;
+  while (word < r.size() && (r[word].flags & 3) != 1) word++;
+  ASSERT_LT(word, r.size()) << run.out;
+  const Report w = r[word];
+  ASSERT_GT(w.r - w.l, 20) << run.out;
+  EXPECT_LT(w.b - w.t, 30) << run.out; // one line
+  OpenHarness_Image selected = shot("selected.png");
+  int area = (w.r - w.l + 1) * (w.b - w.t + 1);
+  // Glyphs, their edges and the handles cover the rest.
+  EXPECT_GT(countNear(selected, w.l, w.t, w.r, w.b, Highlight), area / 6);
+  // A handle at each end of the word.
+  EXPECT_GT(countNear(selected, w.sx - 12, w.t - 12, w.sx + 12, w.b + 12, Handle), 30);
+  EXPECT_GT(countNear(selected, w.ex - 12, w.t - 12, w.ex + 12, w.b + 12, Handle), 30);
+
+  // The drag moved the end of the selection: a later range report with
+  // another end, shown in the selection colour.
+  size_t last = word;
+  for (size_t i = word; i < r.size(); i++)
+    if ((r[i].flags & 3) == 1) last = i;
+  ASSERT_GT(last, word) << run.out;
+  EXPECT_TRUE(r[last].ex != w.ex || r[last].ey != w.ey) << run.out;
+  OpenHarness_Image dragged = shot("dragged.png");
+  const Report &x = r[last];
+  EXPECT_GT(countNear(dragged, x.l, x.t, x.r, x.b, Highlight), (x.r - x.l + 1) * (x.b - x.t + 1) / 8);
+
+  // The tap put a caret where it was.
+  ASSERT_FALSE(r.empty());
+  const Report &caret = r.back();
+  EXPECT_EQ(caret.flags & 3, 3u) << run.out;
+  EXPECT_LE(caret.ey, 330);
+  EXPECT_GE(caret.sy, 330);
+  // The typing changed the line the caret is on, and nothing far above it.
+  OpenHarness_Image before = shot("caret.png"), after = shot("typed.png");
+  int changed = 0, above = 0;
+  for (int y = 0; y < before.height; y++)
+    for (int x = 0; x < before.width; x++) {
+      if (before.at(x, y) == after.at(x, y)) continue;
+      if (y > caret.ey - 4 && y < caret.sy + 4) changed++;
+      if (y < 280) above++;
+    }
+  EXPECT_GT(changed, 50);
+  EXPECT_EQ(above, 0);
+
+  // The saved document holds the letters where the caret was.
+  std::string check = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                      "t=' '.join(p.text for p in d.paragraphs); sys.exit(0 if 'Zebra' in t else 3)\" " +
+                      (folder / "sample.docx").string();
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  EXPECT_EQ(system(check.c_str()), 0);
+}
+
+// On a phone-sized screen (480 x 800) the selection gets the selection
+// blade; its cut/paste option opens the cut, copy and paste popup. A word
+// copied there and pasted over another word is in the saved document twice.
+TEST_F(FileViewerEditing, CopyAndPasteThroughTheSelectionBladeOnAPhone) {
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  int t = T;
+  auto at = [&](int dt, const std::string &what) {
+    t += dt;
+    lines.push_back(std::to_string(t) + " " + what);
+  };
+  auto shoot = [&](const char *name) {
+    at(1500, "wait idle 60000");
+    at(0, "screenshot " + (folder / name).string());
+  };
+  auto tap = [&](int dt, int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    at(dt, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+  };
+  // "Aenean" on the second paragraph's second line; the blade's cut/paste
+  // option is its third; the popup's copy and paste its second and third.
+  tap(0, 135, 168);
+  tap(100, 135, 168);
+  shoot("blade.png");
+  tap(300, 240, 708);
+  shoot("popup.png");
+  tap(300, 240, 610);
+  shoot("copied.png");
+  tap(300, 240, 500); // closes the popup
+  tap(1500, 290, 168);
+  tap(100, 290, 168);
+  shoot("second.png");
+  tap(300, 240, 708);
+  tap(1500, 336, 610);
+  shoot("pasted.png");
+  at(0, "exit");
+  at(0, "wait idle 20000");
+  at(0, "screenshot " + (folder / "ask.png").string());
+  at(0, "touch down 0 394 763");
+  at(100, "touch up 0 394 763");
+  std::string script = (folder / "script").string();
+  {
+    std::ofstream out(script);
+    for (const std::string &line : lines) out << line << "\n";
+  }
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--size", "480x800", "--script", script,
+                                                      "sample.docx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // The blade rests on the bottom edge with its options.
+  OpenHarness_Image blade = shot("blade.png");
+  EXPECT_TRUE(OpenHarness_nearColour(blade.at(10, 790), 0x22303C));
+  EXPECT_TRUE(OpenHarness_nearColour(blade.at(48, 708), 0x4FA3E0));
+  // The popup stands over the blade; after the copy the scrapbook option
+  // shows that it holds a scrap.
+  OpenHarness_Image popup = shot("popup.png"), copied = shot("copied.png");
+  EXPECT_TRUE(OpenHarness_nearColour(popup.at(200, 590), 0xF2F4F7));
+  EXPECT_TRUE(OpenHarness_nearColour(copied.at(432, 708), 0xE0A040));
+  EXPECT_FALSE(OpenHarness_nearColour(popup.at(432, 708), 0xE0A040));
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  std::string check = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                      "t=' '.join(p.text for p in d.paragraphs); sys.exit(0 if t.count('Aenean') == 3 else 3)\" " +
+                      (folder / "sample.docx").string();
+  // "Aenean" is twice in the document as it comes, once more after the paste.
+  EXPECT_EQ(system(check.c_str()), 0) << run.out;
+}
+
+} // namespace
