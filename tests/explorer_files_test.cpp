@@ -1,11 +1,9 @@
 // The explorer screen's file operations through the host's own entry,
-// headless, on a fixed clock, over a generated folder. This host's pointer
-// layer sends the explorer's entries no long presses and the popup's
-// options take no taps here,
-// so the start glue holds the entry and chooses the popup's option
-// (KELDA_START_EXPLORER_HOLD, KELDA_START_EXPLORER_OPTION); everything after
-// is taps and typed keys on the name field and the blade, whose option
-// places the glue reports.
+// headless, on a fixed clock, over a generated folder, driven by touches
+// and typed keys alone: a long press on a document (touch down, wait until
+// idle, which lasts past the hold time, touch up) brings the action popup,
+// a tap on its option the blade. The glue reports where the popup's and
+// the blade's options are.
 //
 // Rename: the same name first (message 39, nothing moves), then the name
 // with ".bak" typed after it; the file and the index follow. Copy: the
@@ -31,8 +29,9 @@ namespace {
 const int64_t Clock = 1797000000; // the fixed wall clock (2026-12-10)
 const uint32_t Field = 0xF2F4F7;  // the name field's background
 // The first cell of a listing under the bars (home: my documents), its
-// centre.
+// centre; the third (in the documents folder: notes.txt).
 const int FirstX = 168, FirstY = 156;
+const int NotesX = 856, NotesY = 156;
 
 class ExplorerFiles : public ::testing::Test {
 protected:
@@ -50,19 +49,17 @@ protected:
   void TearDown() override {
     if (getenv("KELDA_EXPLORER_KEEP") == nullptr) fs::remove_all(folder);
   }
-  // Runs the script with the entry held and the popup's option chosen.
-  ViewerRun run(const std::string &script, int option) {
+  ViewerRun run(const std::string &script) {
     std::ofstream(folder / "script") << script;
     return ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
                           {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
                            "KELDA_DIRECTORY=" + root.string(),
-                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_EXPLORER_HOLD=2",
-                           "KELDA_START_EXPLORER_OPTION=" + std::to_string(option)});
+                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR, "KELDA_START_EXPLORER_TRACE=1"});
   }
   // The blade options the glue reported: id → centre.
-  static std::map<int, std::pair<int, int>> bladeOptions(const std::string &out) {
+  static std::map<int, std::pair<int, int>> options(const std::string &out, const std::string &what) {
     std::map<int, std::pair<int, int>> options;
-    std::regex line(R"(Explorer: blade option (\d+) (-?\d+) (-?\d+) (\d+) (\d+))");
+    std::regex line("Explorer: " + what + R"( option (\d+) (-?\d+) (-?\d+) (\d+) (\d+))");
     for (std::sregex_iterator i(out.begin(), out.end(), line), end; i != end; ++i)
       options[std::stoi((*i)[1])] = {std::stoi((*i)[2]) + std::stoi((*i)[4]) / 2,
                                      std::stoi((*i)[3]) + std::stoi((*i)[5]) / 2};
@@ -93,34 +90,75 @@ void tap(std::string &s, int *t, int x, int y) {
   s += std::to_string(++*t) + " touch down 0 " + std::to_string(x) + " " + std::to_string(y) + "\n";
   s += std::to_string(++*t) + " touch up 0 " + std::to_string(x) + " " + std::to_string(y) + "\n";
 }
+// A long press: the wait for idle lasts until the hold time has run out
+// and what it brought has settled.
+void hold(std::string &s, int *t, int x, int y) {
+  s += std::to_string(++*t) + " touch down 0 " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  s += std::to_string(++*t) + " wait idle 30000\n";
+  s += std::to_string(++*t) + " touch up 0 " + std::to_string(x) + " " + std::to_string(y) + "\n";
+}
 void shot(std::string &s, int *t, const fs::path &png) {
   s += std::to_string(++*t) + " wait idle 30000\n" + std::to_string(*t) + " screenshot " + png.string() + "\n";
 }
 
-TEST_F(ExplorerFiles, RenameRefusesTheSameNameThenTakesATypedOne) {
-  // A first run only to learn where the blade's options are.
+// Into my documents, a long press on notes.txt; with an option (its
+// centre) a tap on it as well.
+std::string toPopup(int *t, const fs::path &folder, const std::pair<int, int> *option = nullptr) {
+  std::string s;
+  shot(s, t, folder / "start.png");
+  tap(s, t, FirstX, FirstY);
+  shot(s, t, folder / "listing.png");
+  hold(s, t, NotesX, NotesY);
+  shot(s, t, folder / "popup.png");
+  if (option != nullptr) {
+    tap(s, t, option->first, option->second);
+    shot(s, t, folder / "blade.png");
+  }
+  return s;
+}
+
+TEST_F(ExplorerFiles, ALongPressShowsThePopupOverTheListing) {
+  // The popup over the listing, below the held entry: its three options
+  // take the place of the listing's background there.
   int t = 0;
-  std::string probe;
-  shot(probe, &t, folder / "start.png");
-  tap(probe, &t, FirstX, FirstY); // my documents; the glue holds notes.txt and chooses rename
-  shot(probe, &t, folder / "blade.png");
-  probe += std::to_string(++t) + " exit\n";
-  ViewerRun first = run(probe, 82);
+  std::string probe = toPopup(&t, folder) + std::to_string(++t) + " exit\n";
+  ViewerRun first = run(probe);
   ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
-  auto options = bladeOptions(first.out);
-  ASSERT_EQ(options.count(135), 1u) << first.out;
+  auto popup = options(first.out, "popup");
+  ASSERT_EQ(popup.size(), 3u) << first.out;
+  OpenHarness_Image listing, shown;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "listing.png").string(), &listing));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "popup.png").string(), &shown));
+  for (auto &[id, centre] : popup) {
+    EXPECT_GT(centre.second, NotesY) << id;
+    EXPECT_NE(shown.at(centre.first, centre.second), listing.at(centre.first, centre.second)) << id;
+  }
+  // Nothing opened: the press was a hold, not a tap.
+  EXPECT_EQ(OpenHarness_count(first.out, "FileViewer: loading"), 0) << first.out;
+
+}
+
+TEST_F(ExplorerFiles, RenameRefusesTheSameNameThenTakesATypedOne) {
+  // Runs only to learn where the popup's and the blade's options are.
+  int t = 0;
+  ViewerRun first = run(toPopup(&t, folder) + std::to_string(++t) + " exit\n");
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+  auto popup = options(first.out, "popup");
+  ASSERT_EQ(popup.count(82), 1u) << first.out;
+  t = 0;
+  ViewerRun second = run(toPopup(&t, folder, &popup[82]) + std::to_string(++t) + " exit\n");
+  ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.out;
+  auto blades = options(second.out, "blade");
+  ASSERT_EQ(blades.count(135), 1u) << second.out;
   OpenHarness_Image blade;
   ASSERT_TRUE(OpenHarness_readPng((folder / "blade.png").string(), &blade));
   // The name field shows above the listing, the blade at the bottom.
   EXPECT_TRUE(OpenHarness_nearColour(blade.at(600, 150), Field)) << std::hex << blade.at(600, 150);
-  EXPECT_FALSE(OpenHarness_nearColour(blade.at(options[135].first, options[135].second), Field));
+  EXPECT_FALSE(OpenHarness_nearColour(blade.at(blades[135].first, blades[135].second), Field));
 
   t = 0;
-  std::string script;
-  shot(script, &t, folder / "start.png");
-  tap(script, &t, FirstX, FirstY);
-  shot(script, &t, folder / "blade.png");
-  tap(script, &t, options[135].first, options[135].second); // the name unchanged
+  std::string script = toPopup(&t, folder, &popup[82]);
+  tap(script, &t, blades[135].first, blades[135].second); // the name unchanged
   shot(script, &t, folder / "same.png");
   tap(script, &t, 600, 150); // the name field
   shot(script, &t, folder / "field.png");
@@ -131,10 +169,10 @@ TEST_F(ExplorerFiles, RenameRefusesTheSameNameThenTakesATypedOne) {
     script += std::to_string(++t) + " key up " + c + "\n";
   }
   shot(script, &t, folder / "typed.png");
-  tap(script, &t, options[135].first, options[135].second);
+  tap(script, &t, blades[135].first, blades[135].second);
   shot(script, &t, folder / "renamed.png");
   script += std::to_string(++t) + " exit\n";
-  ViewerRun r = run(script, 82);
+  ViewerRun r = run(script);
   ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
   EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
   EXPECT_EQ(OpenHarness_count(r.out, "still busy when the wait for idle ended"), 0) << r.out;
@@ -149,35 +187,32 @@ TEST_F(ExplorerFiles, RenameRefusesTheSameNameThenTakesATypedOne) {
   EXPECT_TRUE(OpenHarness_nearColour(same.at(600, 150), Field));
   // Renamed: the flow has ended, the listing is back where the field was.
   EXPECT_FALSE(OpenHarness_nearColour(renamed.at(600, 150), Field));
-  EXPECT_FALSE(OpenHarness_nearColour(renamed.at(options[135].first, options[135].second - 20),
-                                      blade.at(options[135].first, options[135].second - 20)));
+  EXPECT_FALSE(OpenHarness_nearColour(renamed.at(blades[135].first, blades[135].second - 20),
+                                      blade.at(blades[135].first, blades[135].second - 20)));
 }
 
 TEST_F(ExplorerFiles, CopyGoesIntoAnotherFolder) {
   int t = 0;
-  std::string probe;
-  shot(probe, &t, folder / "start.png");
-  tap(probe, &t, FirstX, FirstY);
-  shot(probe, &t, folder / "blade.png");
-  probe += std::to_string(++t) + " exit\n";
-  ViewerRun first = run(probe, 78);
+  ViewerRun first = run(toPopup(&t, folder) + std::to_string(++t) + " exit\n");
   ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
-  auto options = bladeOptions(first.out);
-  ASSERT_EQ(options.count(132), 1u) << first.out;
+  auto popup = options(first.out, "popup");
+  ASSERT_EQ(popup.count(78), 1u) << first.out;
+  t = 0;
+  ViewerRun second = run(toPopup(&t, folder, &popup[78]) + std::to_string(++t) + " exit\n");
+  ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.out;
+  auto blades = options(second.out, "blade");
+  ASSERT_EQ(blades.count(132), 1u) << second.out;
 
   t = 0;
-  std::string script;
-  shot(script, &t, folder / "start.png");
-  tap(script, &t, FirstX, FirstY);
-  shot(script, &t, folder / "blade.png");
+  std::string script = toPopup(&t, folder, &popup[78]);
   // The copy blade's listing shows folders only, under the name field:
   // Other is its first cell.
   tap(script, &t, FirstX, 220);
   shot(script, &t, folder / "other.png");
-  tap(script, &t, options[132].first, options[132].second);
+  tap(script, &t, blades[132].first, blades[132].second);
   shot(script, &t, folder / "copied.png");
   script += std::to_string(++t) + " exit\n";
-  ViewerRun r = run(script, 78);
+  ViewerRun r = run(script);
   ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
   EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
   EXPECT_TRUE(fs::exists(documents / "notes.txt"));

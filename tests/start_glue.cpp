@@ -12,8 +12,10 @@
 // idle" as idle once the splash has gone and the application has no open
 // under way, no busy reason, no dialog moving, no top-bar slide running or
 // waiting, no lozenge or scrollbar on screen, no top-bar flip or popup
-// fade under way and no explorer listing under way, and a few redraws have
-// passed so. With KELDA_START_SPLASH_IDLE set,
+// fade under way, no explorer listing under way, no explorer popup or
+// blade moving and no press still waiting for its hold time, and a few
+// redraws have passed so. A script holds a touch with "touch down",
+// "wait idle", "touch up". With KELDA_START_SPLASH_IDLE set,
 // the script's first wait ends instead once the splash has been shown for a
 // few redraws, so that the splash itself can be looked at. With
 // KELDA_START_EDITED set, the first document that settles counts as edited
@@ -30,16 +32,11 @@
 // "Blades: popup <x> <y> <w> <h>" say what a screenshot should show;
 // "Blades: done" ends the sequence.
 //
-// With KELDA_START_EXPLORER_HOLD=n, the first time the explorer settles on
-// a folder other than home, its entry n is held as a long press holds it
-// (this host's pointer layer sends the explorer's entries no holds):
-// "Explorer: held n". Once the
-// action popup has settled, its options are traced once as "Explorer: popup
-// option <id> <x> <y> <w> <h>"; each copy, rename or save-as blade that has
-// settled is traced once as "Explorer: blade option <id> <x> <y> <w> <h>"
-// (screen coordinates). With KELDA_START_EXPLORER_OPTION=id as well, that
-// option of the settled popup is chosen as a tap on it chooses it:
-// "Explorer: chose id".
+// With KELDA_START_EXPLORER_TRACE set, the explorer's action popup, once
+// settled, has its options traced once as "Explorer: popup option <id> <x>
+// <y> <w> <h>"; each copy, rename or save-as blade that has settled is
+// traced once as "Explorer: blade option <id> <x> <y> <w> <h>" (screen
+// coordinates), so that a script can tap them.
 // With KELDA_START_FORMAT set, the first document that settles is the
 // stage of the format controls (tests/format_stage.cpp).
 //
@@ -58,6 +55,7 @@
 #include <initializer_list>
 
 #include "app/fileviewer/dispman_app.h"
+#include "app/fileviewer/dispman_input.h"
 #include "app/fileviewer/dispman_steps.h"
 #include "app/explorer/explorer/explorer_entry.h"
 #include "app/explorer/explorer/visual_explorer.h"
@@ -381,76 +379,34 @@ bool bladesSettled(UE2FileViewerApp *app) {
   return p == nullptr || (p->showAnim == nullptr && p->hideAnim == nullptr && p->resizeAnim == nullptr);
 }
 
-struct ExplorerHold {
-  bool held = false, pending = false;
+// Traces the action popup's and the copy, rename and save-as blades'
+// options once each has settled (with KELDA_START_EXPLORER_TRACE set).
+// False while any of them moves.
+struct ExplorerTrace {
   const void *tracedPopup = nullptr, *tracedBlade = nullptr;
-} explorerHold;
+} explorerTrace;
 
-void holdEntry(void *data) {
-  auto *app = (UE2FileViewerApp *)data;
-  explorerHold.pending = false;
-  explorerHold.held = true;
-  int index = atoi(getenv("KELDA_START_EXPLORER_HOLD"));
-  UE2Control *entry = nullptr;
-  dropError(VisualExplorer_getEntry(app->visualExplorer, index, &entry));
-  VisualExplorerEntryInfo info = {};
-  UE2Error *e = entry != nullptr ? VisualExplorer_getEntryDetails(app->visualExplorer, index, &info) : nullptr;
-  if (e == nullptr && entry != nullptr) {
-    UE2FileViewerExplorer_mouseHoldCb(app->visualExplorer, entry, index, &info, app);
-    bladesTrace("Explorer: held %d\n", index);
-  }
-  dropError(e);
-  VisualExplorer_clearEntryInfo(app->visualExplorer, &info);
-  UE2Control_destroy(entry);
-}
-
-void choosePopupOption(void *data) {
-  auto *app = (UE2FileViewerApp *)data;
-  explorerHold.pending = false;
-  int id = atoi(getenv("KELDA_START_EXPLORER_OPTION"));
-  bladesTrace("Explorer: chose %d\n", id);
-  UE2FileViewerExplorer_popupOption(app, id);
-}
-
-// Holds the entry once the listing has settled; traces the popup's and the
-// blades' options once they have settled. False while any of them moves.
-bool explorerFlowSettled(UE2FileViewerApp *app, bool quiet) {
-  const char *hold = getenv("KELDA_START_EXPLORER_HOLD");
-  if (hold == nullptr || app->visualExplorer == nullptr) return true;
-  if (explorerHold.pending) return false;
-  VisualExplorer *x = app->visualExplorer;
-  if (quiet && !explorerHold.held && app->documentPath == nullptr && UE2FileViewerExplorer_isActive(app) &&
-      x->cwd != nullptr && (x->mode & VisualExplorer_Mode_Home) == 0) {
-    explorerHold.pending = true;
-    UE2Event_post(app->engineContext, holdEntry, nullptr, app);
-    return false;
-  }
+bool explorerFlowSettled(UE2FileViewerApp *app) {
+  static const bool trace = getenv("KELDA_START_EXPLORER_TRACE") != nullptr;
   OptionPopup *popup = app->explorerPopup;
   if (popup != nullptr) {
     BasePopup *p = &popup->container.base;
     if (p->showAnim != nullptr || p->hideAnim != nullptr || p->resizeAnim != nullptr) return false;
-    if (explorerHold.tracedPopup != popup && OptionPopup_isVisible(popup)) {
-      explorerHold.tracedPopup = popup;
+    if (trace && explorerTrace.tracedPopup != popup && OptionPopup_isVisible(popup)) {
+      explorerTrace.tracedPopup = popup;
       for (int id : {80, 78, 82}) {
         int px = 0, py = 0, w = 0, h = 0;
         UE2Error *e = OptionGrid_getOptionRenderBounds(popup->grid, id, &px, &py, &w, &h);
         if (e == nullptr) bladesTrace("Explorer: popup option %d %d %d %d %d\n", id, px, py, w, h);
         dropError(e);
       }
-      if (getenv("KELDA_START_EXPLORER_OPTION") != nullptr) {
-        explorerHold.pending = true;
-        UE2Event_post(app->engineContext, choosePopupOption, nullptr, app);
-        return false;
-      }
     }
   }
   for (OptionBlade *b : {app->copyBlade, app->renameBlade, app->saveAsBlade}) {
     if (b == nullptr) continue;
     if (Blade_isAnimating(&b->base)) return false;
-    if (explorerHold.tracedBlade == b) continue;
-    explorerHold.tracedBlade = b;
-    int32_t bx = 0, by = 0;
-    dropError(UE2Control_getPosition((UE2Control *)b->base.panel, &bx, &by));
+    if (!trace || explorerTrace.tracedBlade == b) continue;
+    explorerTrace.tracedBlade = b;
     for (int id : {133, 132, 135, 134}) {
       int ox = 0, oy = 0, w = 0, h = 0;
       UE2Error *e = OptionBlade_getOptionRenderBounds(b, id, &ox, &oy, &w, &h);
@@ -459,6 +415,13 @@ bool explorerFlowSettled(UE2FileViewerApp *app, bool quiet) {
     }
   }
   return true;
+}
+
+// A press whose hold time has not run out yet: the long press it may
+// become is still to come.
+bool pressPending(Quarel_Context *core) {
+  DispmanApp *d = DispmanApp_get(core);
+  return d != nullptr && d->input != nullptr && d->input->holdTimer != 0;
 }
 
 OsHooks_Handler productRedraw = nullptr;
@@ -512,10 +475,10 @@ bool settled(Quarel_Context *core) {
     bench.mode = strcmp(benchMode, "plain") == 0 ? 2 : 1;
   }
   if (stage.app != nullptr) benchFrame(app);
-  bool flow = explorerFlowSettled(app, quiet);
+  bool flow = explorerFlowSettled(app);
   // The format controls' stage (format_stage.cpp).
   if (quiet && app->documentPath != nullptr) FormatStage_start(app);
-  return quiet && flow && bladesSettled(app) && bench.mode == 0 && !FormatStage_busy();
+  return quiet && flow && !pressPending(core) && bladesSettled(app) && bench.mode == 0 && !FormatStage_busy();
 }
 
 // With KELDA_START_FRAME_COST set, each wait's idle report also tells the

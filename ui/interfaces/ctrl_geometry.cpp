@@ -178,11 +178,16 @@ IErrorClass *IControlBaseClass_setAlpha(IControlBaseClass *o, int32_t alpha) {
   return nullptr;
 }
 
+// Restacks among the siblings. With another control the control goes just
+// below (behind) or just above (in front of) it; with none, below brings
+// it to the front of its siblings and above sends it to the back, as
+// callers that raise a control with positionBelow(control, null) expect.
 IErrorClass *IControlBaseClass_changePosition(IControlBaseClass *o, int below, IUnknownBaseClass *other) {
   UIControl_Control *c = GetControlImpl(o);
   if (c == nullptr) return bad(o);
   UIControl_Control *sibling = GetControlImpl((IControlBaseClass *)other);
-  return err(o, UIControl_Control_updatePosition(c, below, sibling));
+  int above = sibling != nullptr ? !below : below;
+  return err(o, UIControl_Control_updatePosition(c, above, sibling));
 }
 
 IErrorClass *IControlBaseClass_positionBelow(IControlBaseClass *o, IUnknownBaseClass *other) {

@@ -3,6 +3,8 @@
 // failure, and the forwarders of the common slots.
 #include <string.h>
 
+#include "libraries/display/client.h"
+#include "libraries/display/display.h"
 #include "ui/animation/animation_element.h"
 #include "ui/interfaces/tests/ctrl_fixture.h"
 
@@ -189,6 +191,47 @@ TEST_F(CtrlTest, GeometryForwardersAndScale) {
     EXPECT_EQ(number(m->setFocus(a)), 0x8E04);
     EXPECT_EQ(number(m->setEnabled(a, 0)), 0);
     EXPECT_EQ(m->getEnabled(a), 0);
+    IUnknown_release(a);
+    closeAll();
+  });
+}
+
+// Which of two controls at the same place a point on them hits first.
+UIControl_Control *topAt(UnidispClient *root, int x, int y) {
+  UnidispHitData *hits = nullptr;
+  EXPECT_EQ(UnidispManager_findAt(root, x, y, &hits), 0);
+  UIControl_Control *found = nullptr;
+  if (hits != nullptr && UnidispHitData_getCount(hits) > 0)
+    found = UIControl_Control_unidispGetControl(UnidispHitData_getClient(hits, 0));
+  UnidispHitData_destroy(hits);
+  return found;
+}
+
+TEST_F(CtrlTest, RestackingGoesJustAboveOrBelowTheReference) {
+  ImageRig_run([this] {
+    openAll();
+    IControlBaseClass *a = make(LabelClass, 10, 10, 50, 30);
+    IControlBaseClass *b = make(LabelClass, 10, 10, 50, 30);
+    UIControl_Control *ca = a->data.implementation, *cb = b->data.implementation;
+    const IControlBase_Methods *m = IControlBase_methods(a);
+    // With a reference the control lands just in front of it (above) or
+    // just behind it (below); with none, below brings it to the front and
+    // above sends it to the back.
+    struct Case {
+      bool below;
+      IControlBaseClass *reference;
+      UIControl_Control *top;
+    } cases[] = {{false, b, ca}, {true, b, cb}, {true, nullptr, ca}, {false, nullptr, cb},
+                 {false, b, ca}, {true, nullptr, ca}, {true, b, cb}};
+    int step = 0;
+    for (const Case &c : cases) {
+      IUnknownBaseClass *other = c.reference != nullptr ? &c.reference->base : nullptr;
+      EXPECT_EQ(number(c.below ? m->positionBelow(a, other) : m->positionAbove(a, other)), 0) << step;
+      commit();
+      EXPECT_EQ(topAt(root, 30, 20), c.top) << step;
+      step++;
+    }
+    IUnknown_release(b);
     IUnknown_release(a);
     closeAll();
   });
