@@ -13,6 +13,9 @@
 
 #include "app/blades/blades/format_manager.h"
 #include "app/blades/tests/format_fixture.h"
+#include "libraries/excel/numfmt/number_format.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/application.h"
 #include "ui/component/ierror.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
@@ -333,6 +336,67 @@ TEST_F(FormatManagerCreate, FailuresLeaveNoManager) {
   m = (FormatManager *)1;
   EXPECT_NE(create(&m), "");
   EXPECT_EQ(m, nullptr);
+}
+
+
+// The engine's own number formatter takes every built-in code: it formats a
+// positive, a negative and a zero value and a date serial, and treats the
+// date and time codes, and only those, as dates. The codes of the system's
+// long date and time read the locale's codes from the engine's properties,
+// as the locale set-up leaves them.
+uint16_t *wide(const char *s) {
+  std::vector<uint16_t> out;
+  for (const unsigned char *p = (const unsigned char *)s; *p != 0;) {
+    if (*p < 0x80) {
+      out.push_back(*p++);
+    } else if (*p < 0xe0) {
+      out.push_back((uint16_t)((p[0] & 0x1f) << 6 | (p[1] & 0x3f)));
+      p += 2;
+    } else {
+      out.push_back((uint16_t)((p[0] & 0x0f) << 12 | (p[1] & 0x3f) << 6 | (p[2] & 0x3f)));
+      p += 3;
+    }
+  }
+  out.push_back(0);
+  uint16_t *w = (uint16_t *)Pal_Mem_malloc(out.size() * 2);
+  memcpy(w, out.data(), out.size() * 2);
+  return w;
+}
+
+TEST_F(FormatManagerCreate, TheNumberFormatterTakesEveryTableCode) {
+  Pal_Properties *saved = ctx->properties;
+  ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"numfmt");
+  Pal_Properties_setString(ctx, ctx->properties, "Quarel_excelLocaleDateLong", (const uint16_t *)u"dddd, d mmmm yyyy", 0);
+  Pal_Properties_setString(ctx, ctx->properties, "Quarel_excelLocaleTime", (const uint16_t *)u"hh:mm:ss", 0);
+  const double values[] = {1234.5, -1234.5, 0, 45000.25};
+  for (int i = 0; i < FormatManager_tableSize(); i++) {
+    uint32_t flags = 0;
+    const char *code = FormatManager_tableEntry(i, &flags);
+    uint16_t *w = wide(code);
+    for (double v : values) {
+      DataFormatRequest rq = {};
+      rq.formatIndex = 164;
+      rq.formatCode = w;
+      rq.kind = DataFormat_Number;
+      rq.value = &v;
+      rq.displayFlags = 1;
+      rq.columnWidth = 255 * 256;
+      rq.locale = "en-gb";
+      rq.bufferSize = 255;
+      rq.context = ctx;
+      DataFormatResult result = {};
+      EXPECT_EQ(CompactTable_decodeXLSDataFormat(&rq, &result), 0) << i << " " << code << " " << v;
+      EXPECT_TRUE(result.text != nullptr && result.text[0] != 0) << i << " " << code << " " << v;
+      Pal_Mem_free(result.text);
+    }
+    int date = -1;
+    EXPECT_EQ(CompactTable_isDTFormat(&date, w), 0);
+    int category = (int)(flags & 0xff);
+    EXPECT_EQ(date, category == FormatManager_Date || category == FormatManager_Time) << i << " " << code;
+    Pal_Mem_free(w);
+  }
+  Pal_Properties_finalise(ctx, ctx->properties);
+  ctx->properties = saved;
 }
 
 } // namespace
