@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/blades/blades/format_manager.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "libraries/files/file_rom.h"
 #include "libraries/files/file_service.h"
@@ -171,6 +172,33 @@ TEST(FileViewerResourceFiles, TheStringTableLoadsWithOneFileNameInTheDeleteQuest
   ASSERT_NE(first, std::string::npos) << q;
   EXPECT_EQ(q.compare(first, 2, "%s"), 0) << q;
   EXPECT_EQ(q.find('%', first + 1), std::string::npos) << q;
+  Resource_finalise(r);
+  Pal_Mem_free(r);
+}
+
+// Every country and currency name the format manager hands out is in the
+// table, and the device's two date codes are the date codes it knows for
+// this device.
+TEST(FileViewerResourceFiles, TheStringTableHoldsTheFormatNamesAndDeviceDateCodes) {
+  Kelda_Context *context = KeldaTest_context();
+  std::string text = fvtest::slurp(fs::path(KELDA_RESOURCE_SOURCE) / "model" / "en-gb" / "string-table.src");
+  Resource *r = Resource_create(context);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(Resource_StringManager_initialiseFromText(r, 0, text.data(), text.size()), 0);
+  std::vector<int> ids;
+  for (int key = 0; key < 13; key++) ids.push_back(FormatManager_countryName(key));
+  for (int key = 0; key < 23; key++) ids.push_back(FormatManager_currencyName(key));
+  for (int id : ids) {
+    const char *s = nullptr;
+    EXPECT_EQ(Resource_StringManager_getString(r, 0, id, &s), 0) << id;
+    EXPECT_TRUE(s != nullptr && s[0] != '\0') << id;
+  }
+  const char *date = nullptr, *dateTime = nullptr;
+  ASSERT_EQ(Resource_StringManager_getString(r, 0, 391, &date), 0);
+  ASSERT_EQ(Resource_StringManager_getString(r, 0, 392, &dateTime), 0);
+  ASSERT_TRUE(date != nullptr && dateTime != nullptr);
+  EXPECT_EQ(FormatManager_flagsFromString(nullptr, date), (uint32_t)FormatManager_DateFlags) << date;
+  EXPECT_EQ(FormatManager_flagsFromString(nullptr, dateTime), (uint32_t)FormatManager_DateTimeFlags) << dateTime;
   Resource_finalise(r);
   Pal_Mem_free(r);
 }
