@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/blades/tests/widget_fixture.h"
+#include "ui/controls/tests/widgets_fixture.h"
 #include "ui/ue2/ue2_members.h"
 
 namespace docinfotest {
@@ -172,10 +173,20 @@ protected:
     write("docinfo/docinfo.model", Model);
     write("docinfo/en-gb/string-table.src", Strings);
     run([&] {
+      // Text fields lay their text out with the DejaVu fonts.
+      ASSERT_TRUE(fonts.start(ctx)) << "the DejaVu fonts are missing";
       ASSERT_EQ(UE2Application_setResourcePath(app, "file:///docinfo/"), nullptr);
       ASSERT_EQ(UE2Application_loadModel(app, "docinfo.model"), nullptr);
     });
   }
+  void TearDown() override {
+    run([&] {
+      UE2Event_queueWaitEmpty(ctx);
+      fonts.stop();
+    });
+    WidgetTest::TearDown();
+  }
+  WidgetFonts fonts;
 };
 
 struct Box {
