@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Draws the explorer's icons: one per document kind (a page with a folded
 corner and a coloured band naming the kind), folders, archives, volumes and
-the home screen's shortcuts, and the placeholder thumbnails of documents
-without one. They go to app/explorer/resources/images/, which
-scripts/pack_mcf.py packs into every theme package, where "res://app/" names
-them.
+the home screen's shortcuts, the placeholder thumbnails of documents
+without one, and the breadcrumb bar's crumbs, icons and sort-by tray. They
+go to app/explorer/resources/images/, which scripts/pack_mcf.py packs into
+every theme package, where "res://app/" names them.
 
 Run it from the repository root after changing the drawing; the pictures it
 writes are committed.
@@ -140,6 +140,104 @@ def save(image, name):
     image.save(os.path.join(OUT, name), optimize=True)
 
 
+# The breadcrumb bar: crumbs are chevrons whose point (the right-hand 14
+# pixels, kept whole by the nine-patch margins) lies over the next crumb.
+CRUMB_W, CRUMB_H, CRUMB_TIP = 64, 44, 14
+BAR = (27, 29, 32)
+
+
+def crumb(fill, edge):
+    image = Image.new("RGBA", (CRUMB_W, CRUMB_H), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    x1, y1, mid = CRUMB_W - 1, CRUMB_H - 4, CRUMB_H // 2
+    points = [(0, 3), (x1 - CRUMB_TIP, 3), (x1, mid), (x1 - CRUMB_TIP, y1), (0, y1)]
+    draw.polygon(points, fill=fill)
+    draw.line([(x1 - CRUMB_TIP, 3), (x1, mid), (x1 - CRUMB_TIP, y1)], fill=edge, width=2)
+    return image
+
+
+def home_icon():
+    image = Image.new("RGBA", (44, 44), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.polygon([(8, 22), (22, 9), (36, 22)], fill=(232, 236, 240))
+    draw.rectangle([12, 21, 32, 35], fill=(232, 236, 240))
+    draw.rectangle([19, 26, 25, 35], fill=BAR)
+    return image
+
+
+def drive_icon():
+    image = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle([2, 9, 29, 23], 3, fill=(150, 156, 166), outline=(220, 224, 230))
+    draw.ellipse([22, 14, 26, 18], fill=(90, 210, 110))
+    draw.line([(6, 16), (17, 16)], fill=(90, 96, 106), width=2)
+    return image
+
+
+def corners():
+    """The rounding mask at the bar's right end: the screen's colour outside
+    two quarter circles."""
+    image = Image.new("RGBA", (8, 44), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    outside = (38, 41, 44, 255)
+    draw.rectangle([0, 0, 7, 7], fill=outside)
+    draw.rectangle([0, 36, 7, 43], fill=outside)
+    draw.pieslice([-8, 0, 7, 15], 270, 360, fill=(0, 0, 0, 0))
+    draw.pieslice([-8, 28, 7, 43], 0, 90, fill=(0, 0, 0, 0))
+    return image
+
+
+def sortby_tab():
+    image = Image.new("RGBA", (24, 44), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle([0, 2, 30, 41], 6, fill=(58, 64, 72))
+    draw.line([(15, 14), (9, 22), (15, 30)], fill=(232, 236, 240), width=3)
+    return image
+
+
+def sortby_icon(kind, up):
+    """A sort option: what it sorts by on the left, the direction's arrow on
+    the right."""
+    image = Image.new("RGBA", (32, 32), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    ink = (232, 236, 240)
+    if kind == "az":
+        draw.text((2, 1), "A", fill=ink, font=font())
+        draw.text((2, 17), "Z", fill=ink, font=font())
+    elif kind == "date":
+        draw.rectangle([1, 6, 18, 26], outline=ink)
+        draw.rectangle([1, 6, 18, 11], fill=(196, 30, 40))
+        for x in (5, 10, 15):
+            for y in (15, 21):
+                draw.rectangle([x - 1, y - 1, x, y], fill=ink)
+    elif kind == "doc":
+        draw.polygon([(2, 3), (13, 3), (18, 8), (18, 28), (2, 28)], fill=PAPER, outline=EDGE)
+        for y in (12, 17, 22):
+            draw.line([(5, y), (15, y)], fill=(120, 124, 130))
+    else:
+        for i, h in enumerate((8, 14, 20)):
+            draw.rectangle([1 + i * 6, 27 - h, 5 + i * 6, 27], fill=ink)
+    if up:
+        draw.polygon([(25, 5), (31, 13), (19, 13)], fill=(120, 180, 255))
+        draw.line([(25, 12), (25, 27)], fill=(120, 180, 255), width=3)
+    else:
+        draw.polygon([(25, 27), (31, 19), (19, 19)], fill=(120, 180, 255))
+        draw.line([(25, 5), (25, 20)], fill=(120, 180, 255), width=3)
+    return image
+
+
+def breadcrumb_pictures():
+    save(crumb((58, 63, 70), (120, 126, 134)), "explorer-crumb-previous.png")
+    save(crumb((26, 115, 232), (140, 190, 255)), "explorer-crumb-current.png")
+    save(home_icon(), "explorer-crumb-home.png")
+    save(drive_icon(), "explorer-crumb-drive.png")
+    save(corners(), "explorer-crumb-corners.png")
+    save(sortby_tab(), "explorer-sortby-tab.png")
+    for kind in ("az", "date", "doc", "size"):
+        save(sortby_icon(kind, False), "explorer-sortby-%s-down.png" % kind)
+        save(sortby_icon(kind, True), "explorer-sortby-%s-up.png" % kind)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for stem, band, text in DOCUMENTS:
@@ -152,6 +250,7 @@ def main():
         save(shortcut(kind), "explorer-%s.png" % kind)
     for group, band, text in PLACEHOLDERS:
         save(page(120, 160, band, text), "explorer-empty-file-%s.png" % group)
+    breadcrumb_pictures()
 
 
 if __name__ == "__main__":

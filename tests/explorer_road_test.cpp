@@ -1,8 +1,10 @@
 // The explorer screen through the host's own entry, headless, on a fixed
 // clock: the viewer starts on home, a person goes into my documents, into a
 // folder, into an archive there, back with the back button, home with the
-// home button, to the recent documents, and taps the newest document, which
-// opens with its first page on the screen. Every step waits for the
+// home button, into my documents again, and taps the newest document, which
+// opens with its first page on the screen. (With the dashboard on, home
+// lists my documents, the cloud services and the file system; new documents
+// and the recent ones are the dashboard's.) Every step waits for the
 // application's idle report before its screenshot. The touch points come
 // from the explorer's resource file (the button panels, the grid, its cell
 // size and separation, the time-line item), and the document index the
@@ -31,6 +33,7 @@ const int64_t Clock = 1797000000;      // the fixed wall clock (2026-12-10)
 // The geometry the explorer's resource file gives.
 struct Layout {
   int buttonBarHeight = 0;
+  int contentY = 0; // the listing's panel, under the bars
   int homeX = 0, homeY = 0, backX = 0, backY = 0; // centres of the home and back buttons
   int gridX = 0, gridY = 0, gridW = 0;
   int cellW = 0, cellH = 0, sepX = 0, sepY = 0;
@@ -42,7 +45,7 @@ struct Layout {
     int n = columns(), w = (gridW - sepX * (n - 1)) / n;
     return gridX + (i % n) * (w + sepX) + w / 2;
   }
-  int cellY(int i) const { return buttonBarHeight + gridY + (i / columns()) * (cellH + sepY) + cellH / 2; }
+  int cellY(int i) const { return contentY + gridY + (i / columns()) * (cellH + sepY) + cellH / 2; }
 };
 
 bool pair(const std::string &text, const std::string &pattern, int *a, int *b) {
@@ -59,6 +62,7 @@ Layout readLayout() {
   Layout l;
   int x = 0, y = 0, w = 0, h = 0;
   EXPECT_TRUE(pair(text, R"(BEGIN;id=4;position=\d+,\d+;size=(\d+),(\d+):panel)", &w, &l.buttonBarHeight));
+  EXPECT_TRUE(pair(text, R"(BEGIN;id=1;position=(\d+),(\d+);size=1024,\d+:panel)", &x, &l.contentY));
   // The button panels 2 (home) and 3 (back) inside the bar, 96 x 48 each.
   EXPECT_TRUE(pair(text, R"(BEGIN;id=2;position=(\d+),(\d+);size=\d+,\d+:panel)", &x, &y));
   EXPECT_TRUE(pair(text, R"(BEGIN;id=2;position=\d+,\d+;size=(\d+),(\d+):panel)", &w, &h));
@@ -67,6 +71,13 @@ Layout readLayout() {
   l.backX = x + w / 2, l.backY = y + h / 2;
   EXPECT_TRUE(pair(text, R"(BEGIN;id=2;position=(\d+),(\d+);size=\d+,\d+:grid)", &l.gridX, &l.gridY));
   EXPECT_TRUE(pair(text, R"(BEGIN;id=2;position=\d+,\d+;size=(\d+),(\d+):grid)", &l.gridW, &h));
+  // The listing starts under the band the breadcrumb and the tabs take
+  // (the height of the tab strip in the viewer's model).
+  std::ifstream modelIn(std::string(KELDA_SOURCE_DIR) + "/app/fileviewer/resources/model/fileviewer.model");
+  std::string model((std::istreambuf_iterator<char>(modelIn)), std::istreambuf_iterator<char>());
+  std::smatch band;
+  EXPECT_TRUE(std::regex_search(model, band, std::regex(R"(panel\.tabsLandscape \{\s*width: \d+;\s*height: (\d+);)")));
+  if (!band.empty()) l.gridY = std::stoi(band[1]);
   EXPECT_TRUE(pair(text, R"(cellsize=(\d+),(\d+))", &l.cellW, &l.cellH));
   EXPECT_TRUE(pair(text, R"(cellseparation=(\d+),(\d+))", &l.sepX, &l.sepY));
   EXPECT_TRUE(pair(text, R"(BEGIN;id=1005;position=\d+,\d+;size=(\d+),(\d+)[;:])", &l.itemW, &l.itemH));
@@ -74,24 +85,13 @@ Layout readLayout() {
   return l;
 }
 
-// Where the front item of the time line (path position 0) sits: the band
-// arithmetic of the time-line layout for a landscape path of w x h.
-void frontItem(const Layout &l, int w, int h, int *x, int *y) {
-  int f = h * 15 / 100, q = h / 5, g = h * 27 / 100, m = h - f - q - g;
-  int per = 100 * m / 100;
-  int c3 = 2 * (w / per) + 1, slot = 2 * w / c3;
-  int64_t sx = (int64_t)slot * 65536 / l.itemW, sy = (int64_t)(85 * m / 100) * 65536 / l.itemH;
-  int exitX = sx <= sy ? -slot : -(int)(slot * sy / sx);
-  int64_t lower = (int64_t)(-2 - 1) * 63356, upper = (int64_t)(c3 - 4) * 0x8000;
-  *x = (int)(w + (exitX - w) * (0 - lower) / (upper - lower));
-  *y = f + q + g + m / 2;
-}
-
 // The two pictures agree everywhere left of column x (the slider beside
-// the grid shows or hides with the listing's first population).
-bool sameLeftOf(const OpenHarness_Image &a, const OpenHarness_Image &b, int x) {
+// the grid shows or hides with the listing's first population) and from row
+// top down (the listing, under the bars, whose crumbs have their own
+// tests).
+bool sameLeftOf(const OpenHarness_Image &a, const OpenHarness_Image &b, int x, int top = 0) {
   if (a.width != b.width || a.height != b.height) return false;
-  for (int y = 0; y < a.height; y++)
+  for (int y = top; y < a.height; y++)
     for (int i = 0; i < x && i < a.width; i++)
       if (a.at(i, y) != b.at(i, y)) return false;
   return true;
@@ -130,7 +130,7 @@ protected:
   fs::path folder, root, documents;
 };
 
-TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
+TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeThenADocumentOpens) {
   // The documents: made here, with a corpus document as the newest when
   // the corpus is present.
   std::ofstream(documents / "notes.txt") << "Explorer road notes\nSecond line\n";
@@ -160,13 +160,11 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
 
   Layout l = readLayout();
   ASSERT_GT(l.cellW, 0);
-  int fx = 0, fy = 0;
-  frontItem(l, 1024, l.pathH, &fx, &fy);
 
   int t = 0;
   std::ofstream script(folder / "script");
   shot(script, &t, folder / "home.png");
-  touch(script, &t, l.cellX(1), l.cellY(1)); // my documents
+  touch(script, &t, l.cellX(0), l.cellY(0)); // my documents
   shot(script, &t, folder / "documents.png");
   touch(script, &t, l.cellX(0), l.cellY(0)); // the Work folder (folders first)
   shot(script, &t, folder / "folder.png");
@@ -176,13 +174,11 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
   shot(script, &t, folder / "back.png");
   touch(script, &t, l.homeX, l.homeY);
   shot(script, &t, folder / "home2.png");
-  touch(script, &t, l.cellX(0), l.cellY(0)); // "New": the templates
-  shot(script, &t, folder / "templates.png");
-  touch(script, &t, l.homeX, l.homeY);
-  shot(script, &t, folder / "home3.png");
-  touch(script, &t, l.cellX(2), l.cellY(2)); // recent documents
-  shot(script, &t, folder / "recent.png");
-  touch(script, &t, fx, fy); // the newest document (the item's origin is its centre)
+  touch(script, &t, l.cellX(0), l.cellY(0)); // my documents
+  shot(script, &t, folder / "documents2.png");
+  // The newest document: after the Work folder, by name.
+  int newestCell = newest == "report.docx" ? 2 : 1;
+  touch(script, &t, l.cellX(newestCell), l.cellY(newestCell));
   shot(script, &t, folder / "document.png");
   script << ++t << " exit\n";
   script.close();
@@ -195,26 +191,25 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   EXPECT_EQ(OpenHarness_count(run.out, "still busy when the wait for idle ended"), 0) << run.out;
 
-  OpenHarness_Image home, documentsShot, folderShot, archive, back, home2, templates, recent, document;
+  OpenHarness_Image home, documentsShot, folderShot, archive, back, home2, documents2, document;
   ASSERT_TRUE(OpenHarness_readPng((folder / "home.png").string(), &home)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng((folder / "documents.png").string(), &documentsShot));
   ASSERT_TRUE(OpenHarness_readPng((folder / "folder.png").string(), &folderShot));
   ASSERT_TRUE(OpenHarness_readPng((folder / "archive.png").string(), &archive));
   ASSERT_TRUE(OpenHarness_readPng((folder / "back.png").string(), &back));
   ASSERT_TRUE(OpenHarness_readPng((folder / "home2.png").string(), &home2));
-  ASSERT_TRUE(OpenHarness_readPng((folder / "templates.png").string(), &templates));
-  ASSERT_TRUE(OpenHarness_readPng((folder / "recent.png").string(), &recent));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "documents2.png").string(), &documents2));
   ASSERT_TRUE(OpenHarness_readPng((folder / "document.png").string(), &document));
 
   // Home: the explorer over the document view, the button bar's buttons
-  // greyed out (there is nowhere to go up or back to), six entries.
+  // greyed out (there is nowhere to go up or back to), four entries.
   EXPECT_TRUE(OpenHarness_nearColour(home.at(1020, 700), Background)) << std::hex << home.at(1020, 700);
   uint32_t dimmed = home.at(l.backX, l.backY - 20), lit = documentsShot.at(l.backX, l.backY - 20);
   EXPECT_LT(dimmed & 0xFF, lit & 0xFF) << std::hex << dimmed << " " << lit;
-  int rowY = l.buttonBarHeight + l.gridY + 4;
-  for (int i = 0; i < 6; i++)
+  int rowY = l.contentY + l.gridY + 4;
+  for (int i = 0; i < 4; i++)
     EXPECT_FALSE(OpenHarness_nearColour(home.at(l.cellX(i) + 100, l.cellY(i)), Background)) << i;
-  EXPECT_TRUE(OpenHarness_nearColour(home.at(l.cellX(6), l.cellY(6)), Background));
+  EXPECT_TRUE(OpenHarness_nearColour(home.at(l.cellX(4) + 100, l.cellY(4)), Background));
 
   // My documents: the folder, the text file (and the corpus document), rows.
   int entries = newest == "report.docx" ? 3 : 2;
@@ -229,32 +224,9 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeRecentThenADocumentOpens) {
     EXPECT_TRUE(OpenHarness_nearColour(image->at(l.cellX(2) + 140, rowY), Background));
   }
   // Back shows the folder again, and home is home again.
-  EXPECT_TRUE(sameLeftOf(back, folderShot, l.gridX + l.gridW));
-  EXPECT_TRUE(sameLeftOf(home2, home, l.gridX + l.gridW));
-  // The templates: the six blank documents in cells of the thumbnail item,
-  // each with its preview from templates.mcf (a light page).
-  {
-    int w = 0, h = 0;
-    std::ifstream in(std::string(KELDA_SOURCE_DIR) + "/app/explorer/resources/model/explorer-standard.rsc");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(pair(text, R"(BEGIN;id=1003;position=\d+,\d+;size=(\d+),(\d+):panel)", &w, &h));
-    int columns = l.gridW / w, cw = (l.gridW - l.sepX * (columns - 1)) / columns;
-    for (int i = 0; i < 7; i++) {
-      int x = l.gridX + (i % columns) * (cw + l.sepX) + cw / 2;
-      int y = l.buttonBarHeight + l.gridY + (i / columns) * (h + l.sepY) + h / 2;
-      uint32_t c = templates.at(x, y - 40);
-      if (i < 6)
-        EXPECT_TRUE((c >> 16 & 0xff) >= 0xc0 && (c >> 8 & 0xff) >= 0xc0 && (c & 0xff) >= 0xc0) << i << std::hex << " " << c;
-      else
-        EXPECT_TRUE(OpenHarness_nearColour(templates.at(x, y - 40), Background)) << i;
-    }
-  }
-  // Recent documents: the time line's front band holds light picture frames.
-  int light = 0;
-  for (int y = fy - l.itemH / 2; y < fy + l.itemH / 2 && y < recent.height; y += 4)
-    for (int x = 0; x < 1024; x += 4) light += (recent.at(x, y) & 0xFF) > 0xD0;
-  EXPECT_GT(light, 50);
-
+  EXPECT_TRUE(sameLeftOf(back, folderShot, l.gridX + l.gridW, l.contentY + l.gridY));
+  EXPECT_TRUE(sameLeftOf(home2, home, l.gridX + l.gridW, l.contentY + l.gridY));
+  EXPECT_TRUE(sameLeftOf(documents2, documentsShot, l.gridX + l.gridW, l.contentY + l.gridY));
   // The newest document opened and its first page shows: paper white in
   // the middle of the window, the surround at its sides.
   EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/home/Documents/" + newest), std::string::npos)
@@ -322,7 +294,7 @@ TEST_F(ExplorerRoad, ADamagedArchiveFallsBackToHome) {
   int t = 0;
   std::ofstream script(folder / "script");
   shot(script, &t, folder / "home.png");
-  touch(script, &t, l.cellX(1), l.cellY(1)); // my documents
+  touch(script, &t, l.cellX(0), l.cellY(0)); // my documents
   shot(script, &t, folder / "documents.png");
   touch(script, &t, l.cellX(1), l.cellY(1)); // damaged.zip, after the Work folder
   shot(script, &t, folder / "after.png");
@@ -341,7 +313,54 @@ TEST_F(ExplorerRoad, ADamagedArchiveFallsBackToHome) {
   // My documents listed the folder and the archive; the tap ended on home.
   EXPECT_TRUE(OpenHarness_nearColour(documentsShot.at(l.cellX(1) + 140, l.cellY(1) - 30), Row));
   EXPECT_TRUE(OpenHarness_nearColour(documentsShot.at(l.cellX(2) + 140, l.cellY(2) - 30), Background));
-  EXPECT_TRUE(sameLeftOf(after, home, l.gridX + l.gridW));
+  EXPECT_TRUE(sameLeftOf(after, home, l.gridX + l.gridW, l.contentY + l.gridY));
+}
+
+} // namespace
+
+namespace {
+
+// Turning the tablet re-lays the explorer: the breadcrumb with its sort-by
+// tray spans the portrait width above the listing, which takes two columns.
+TEST_F(ExplorerRoad, ARotationRelaysTheBarsAndTheListing) {
+  std::ofstream(documents / "notes.txt") << "notes\n";
+  std::ofstream(documents / "letter.txt") << "letter\n";
+  Layout l = readLayout();
+  int t = 0;
+  std::ofstream script(folder / "script");
+  shot(script, &t, folder / "home.png");
+  touch(script, &t, l.cellX(0), l.cellY(0)); // my documents
+  shot(script, &t, folder / "landscape.png");
+  script << ++t << " rotate 90\n";
+  shot(script, &t, folder / "portrait.png");
+  script << ++t << " exit\n";
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                  "KELDA_DIRECTORY=" + root.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image landscape, portrait;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "landscape.png").string(), &landscape)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "portrait.png").string(), &portrait));
+  ASSERT_EQ(portrait.width, 768);
+  ASSERT_EQ(portrait.height, 1024);
+  // The band under the button bar: crumbs at the left, the sort-by tray at
+  // the right edge, in both orientations.
+  int bandY = l.contentY + l.gridY / 2;
+  for (const OpenHarness_Image *image : {&landscape, &portrait}) {
+    EXPECT_FALSE(OpenHarness_nearColour(image->at(120, bandY), Background)) << image->width;
+    EXPECT_FALSE(OpenHarness_nearColour(image->at(image->width - 30, bandY), Background)) << image->width;
+  }
+  // Three entries (Work, letter.txt, notes.txt): three columns in
+  // landscape, two in portrait.
+  int rowY = l.contentY + l.gridY + l.cellH / 2, nextRowY = rowY + l.cellH + l.sepY;
+  EXPECT_TRUE(OpenHarness_nearColour(landscape.at(l.cellX(2), rowY), Row));
+  EXPECT_TRUE(OpenHarness_nearColour(portrait.at(190, rowY), Row));
+  EXPECT_TRUE(OpenHarness_nearColour(portrait.at(578, rowY), Row));
+  EXPECT_TRUE(OpenHarness_nearColour(portrait.at(190, nextRowY), Row));
+  EXPECT_TRUE(OpenHarness_nearColour(portrait.at(578, nextRowY), Background));
 }
 
 } // namespace

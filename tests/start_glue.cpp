@@ -29,6 +29,16 @@
 // "Blades: popup <x> <y> <w> <h>" say what a screenshot should show;
 // "Blades: done" ends the sequence.
 //
+// With KELDA_START_EXPLORER_HOLD=n, the first time the explorer settles on
+// a folder other than home, its entry n is held as a long press holds it
+// (this host's pointer layer reports no holds): "Explorer: held n". Once the
+// action popup has settled, its options are traced once as "Explorer: popup
+// option <id> <x> <y> <w> <h>"; each copy, rename or save-as blade that has
+// settled is traced once as "Explorer: blade option <id> <x> <y> <w> <h>"
+// (screen coordinates). With KELDA_START_EXPLORER_OPTION=id as well, that
+// option of the settled popup is chosen as a tap on it chooses it:
+// "Explorer: chose id".
+//
 // With KELDA_START_BLADES_BENCH set to "slide" (or "plain") the first
 // document that settles is the stage of a measured run instead: three
 // option blades shown as a stack and hidden again, five times, through the
@@ -41,9 +51,13 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <initializer_list>
+
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_steps.h"
-#include "app/explorer/explorer.h"
+#include "app/explorer/explorer/explorer_entry.h"
+#include "app/explorer/explorer/visual_explorer.h"
+#include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
@@ -348,6 +362,86 @@ bool bladesSettled(UE2FileViewerApp *app) {
   return p == nullptr || (p->showAnim == nullptr && p->hideAnim == nullptr && p->resizeAnim == nullptr);
 }
 
+struct ExplorerHold {
+  bool held = false, pending = false;
+  const void *tracedPopup = nullptr, *tracedBlade = nullptr;
+} explorerHold;
+
+void holdEntry(void *data) {
+  auto *app = (UE2FileViewerApp *)data;
+  explorerHold.pending = false;
+  explorerHold.held = true;
+  int index = atoi(getenv("KELDA_START_EXPLORER_HOLD"));
+  UE2Control *entry = nullptr;
+  dropError(VisualExplorer_getEntry(app->visualExplorer, index, &entry));
+  VisualExplorerEntryInfo info = {};
+  UE2Error *e = entry != nullptr ? VisualExplorer_getEntryDetails(app->visualExplorer, index, &info) : nullptr;
+  if (e == nullptr && entry != nullptr) {
+    UE2FileViewerExplorer_mouseHoldCb(app->visualExplorer, entry, index, &info, app);
+    bladesTrace("Explorer: held %d\n", index);
+  }
+  dropError(e);
+  VisualExplorer_clearEntryInfo(app->visualExplorer, &info);
+  UE2Control_destroy(entry);
+}
+
+void choosePopupOption(void *data) {
+  auto *app = (UE2FileViewerApp *)data;
+  explorerHold.pending = false;
+  int id = atoi(getenv("KELDA_START_EXPLORER_OPTION"));
+  bladesTrace("Explorer: chose %d\n", id);
+  UE2FileViewerExplorer_popupOption(app, id);
+}
+
+// Holds the entry once the listing has settled; traces the popup's and the
+// blades' options once they have settled. False while any of them moves.
+bool explorerFlowSettled(UE2FileViewerApp *app, bool quiet) {
+  const char *hold = getenv("KELDA_START_EXPLORER_HOLD");
+  if (hold == nullptr || app->visualExplorer == nullptr) return true;
+  if (explorerHold.pending) return false;
+  VisualExplorer *x = app->visualExplorer;
+  if (quiet && !explorerHold.held && app->documentPath == nullptr && UE2FileViewerExplorer_isActive(app) &&
+      x->cwd != nullptr && (x->mode & VisualExplorer_Mode_Home) == 0) {
+    explorerHold.pending = true;
+    UE2Event_post(app->engineContext, holdEntry, nullptr, app);
+    return false;
+  }
+  OptionPopup *popup = app->explorerPopup;
+  if (popup != nullptr) {
+    BasePopup *p = &popup->container.base;
+    if (p->showAnim != nullptr || p->hideAnim != nullptr || p->resizeAnim != nullptr) return false;
+    if (explorerHold.tracedPopup != popup && OptionPopup_isVisible(popup)) {
+      explorerHold.tracedPopup = popup;
+      for (int id : {80, 78, 82}) {
+        int px = 0, py = 0, w = 0, h = 0;
+        UE2Error *e = OptionGrid_getOptionRenderBounds(popup->grid, id, &px, &py, &w, &h);
+        if (e == nullptr) bladesTrace("Explorer: popup option %d %d %d %d %d\n", id, px, py, w, h);
+        dropError(e);
+      }
+      if (getenv("KELDA_START_EXPLORER_OPTION") != nullptr) {
+        explorerHold.pending = true;
+        UE2Event_post(app->engineContext, choosePopupOption, nullptr, app);
+        return false;
+      }
+    }
+  }
+  for (OptionBlade *b : {app->copyBlade, app->renameBlade, app->saveAsBlade}) {
+    if (b == nullptr) continue;
+    if (Blade_isAnimating(&b->base)) return false;
+    if (explorerHold.tracedBlade == b) continue;
+    explorerHold.tracedBlade = b;
+    int32_t bx = 0, by = 0;
+    dropError(UE2Control_getPosition((UE2Control *)b->base.panel, &bx, &by));
+    for (int id : {133, 132, 135, 134}) {
+      int ox = 0, oy = 0, w = 0, h = 0;
+      UE2Error *e = OptionBlade_getOptionRenderBounds(b, id, &ox, &oy, &w, &h);
+      if (e == nullptr) bladesTrace("Explorer: blade option %d %d %d %d %d\n", id, ox, oy, w, h);
+      dropError(e);
+    }
+  }
+  return true;
+}
+
 OsHooks_Handler productRedraw = nullptr;
 int quietRedraws = 0;
 long lastTicket = 0;
@@ -379,7 +473,8 @@ bool settled(Quarel_Context *core) {
     bench.mode = strcmp(benchMode, "plain") == 0 ? 2 : 1;
   }
   if (stage.app != nullptr) benchFrame(app);
-  return quiet && bladesSettled(app) && bench.mode == 0;
+  bool flow = explorerFlowSettled(app, quiet);
+  return quiet && flow && bladesSettled(app) && bench.mode == 0;
 }
 
 // With KELDA_START_FRAME_COST set, each wait's idle report also tells the

@@ -149,9 +149,8 @@ typedef struct UE2FileViewerApp {
   void *pressEffect;
   // Platform start-up: the style tables were made by the product.
   int platformCssMade;
-  // The explorer screen: the visual explorer and whether its panels are on show.
+  // The explorer screen: the visual explorer (the screen's other members close the record).
   struct VisualExplorer *visualExplorer;
-  int explorerShown;
   // The page selector: the carousel of page thumbnails over the document area.
   struct UE2PageSelector *pageSelector;
   // Selection: the handles over the document, the drag tail and scrap handle, the selection picture, the live scrap.
@@ -164,6 +163,36 @@ typedef struct UE2FileViewerApp {
   struct UE2Image *dragTail, *scrapImage;
   struct LiveScrap *liveScrap;
   int keyboardVisible;
+  // The explorer screen: transitions, display mode, the selected entry, popup, blades, flows and what it shows by folder.
+  struct UE2Animation *explorerAnimation;
+  char *explorerFolderUrl, *explorerPendingUrl;
+  int explorerMode, explorerShowPending, explorerDashboard, explorerEdition, explorerFromCloudTile;
+  void (*explorerDoneCallback)(void *argument);
+  void *explorerDoneArgument;
+  void (*explorerCwdCallback)(void *argument, int value, struct UE2FileViewerApp *app);
+  void *explorerCwdArgument;
+  struct UE2Control *explorerTransitionControl;
+  int32_t selectedIndex;
+  int64_t selectedSize;
+  char *selectedUrl, *selectedName, *selectedFolder, *selectedDisplayName;
+  int selectedIsTemplate;
+  struct VisualExplorerMetaData *explorerMetaData;
+  struct OptionPopup *explorerPopup;
+  struct UE2Button *explorerDismissButton;
+  int explorerReshowPopup, explorerPopupAbove, explorerPopupThreshold, explorerMessage, explorerOwnsBladeManager;
+  struct OptionBlade *copyBlade, *saveAsBlade, *renameBlade;
+  struct UE2TextField *explorerNameField;
+  void (*explorerErrorDismiss)(struct VisualExplorer *explorer, void *argument, struct UE2FileViewerApp *app);
+  void *explorerErrorArgument;
+  struct UE2FileViewerDialog *explorerErrorDialog, *explorerFileDialog, *explorerOtherDialog;
+  int saveAsInProgress, copyFromInfo, renameFromInfo, exportMode;
+  void (*saveAsCallback)(const char *folder, const char *name, void *argument);
+  void *saveAsArgument;
+  char *saveAsExtension, *saveAsPendingTarget, *exportExtension;
+  struct BreadCrumb *explorerBreadCrumb;
+  struct ExplorerTabs *explorerTabs;
+  struct DocumentInfoView *explorerInfoView;
+  struct BackgroundPanel *explorerBackground;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.

@@ -3,7 +3,7 @@
 // document-closed event (see fileviewer_document.h).
 #include <string.h>
 
-#include "app/explorer/explorer.h"
+#include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "libraries/core/os_hooks.h"
@@ -110,12 +110,7 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   UE2FileViewerApp_hideBusy(app, 1);
   if (app->pendingOpenPath != nullptr) {
     if (app->documentEdited) app->closeAction = 0;
-    if (UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr) == 0) {
-      char *pending = app->pendingOpenPath;
-      app->pendingOpenPath = nullptr;
-      UE2FileViewerApp_openDocument(app, pending, 0, nullptr);
-      Pal_Mem_free(pending);
-    }
+    UE2FileViewerApp_openPending(app);
     return nullptr;
   }
   UE2Error *e = app->documentView != nullptr ? DocumentView_closeDocument(app->documentView) : nullptr;
@@ -123,9 +118,8 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   DocumentView_clear(app->documentView);
   forget(&app->documentPassword);
   if (app->shutdownArgument == 0) {
-    // The explorer slides in over the closed document (it shows nothing
-    // yet).
-    UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
+    // The explorer comes in over the closed document.
+    closeDrop(UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr));
   } else if (app->engineContext != nullptr && app->engineContext->core != nullptr) {
     // The host may end the application now.
     OsHooks_sendInfoEvent(app->engineContext->core, 0x10009, nullptr);

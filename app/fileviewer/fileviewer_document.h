@@ -149,6 +149,9 @@ int UE2FileViewerApp_isHelpDocument(const UE2FileViewerApp *app, const char *pat
 void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int presenting, void *viewState);
 // Opens a document the host asked for (null: the current one again).
 struct UE2Error *UE2FileViewerApp_animateAndLoad(UE2FileViewerApp *app, const char *path);
+// Opens the pending open path: at once, or once the explorer on screen has
+// moved off.
+void UE2FileViewerApp_openPending(UE2FileViewerApp *app);
 // Opens path (taken over; null: the open document again) once the current
 // document's view has closed: it becomes the pending open. An error
 // ("NULL document path") when there is no path to use.

@@ -7,7 +7,7 @@
 
 #include <string.h>
 
-#include "app/explorer/explorer.h"
+#include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_events.h"
@@ -588,7 +588,12 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) e = UE2PageSelector_setPosition(app->pageSelector, app->documentAreaX, app->documentAreaY);
   if (e == nullptr)
     e = UE2PageSelector_setDimensions(app->pageSelector, app->documentAreaWidth, app->documentAreaHeight);
-  if (e == nullptr) UE2FileViewerExplorer_initialise(app);
+  if (e == nullptr) {
+    // The explorer starts on screen unless a document is about to open.
+    UE2Error *x = UE2FileViewerExplorer_initialise(app);
+    if (x == nullptr && app->pendingOpenPath == nullptr) x = UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
+    dropError(x);
+  }
   if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);
   // A document the host asked for before the window was built opens now.
   if (e == nullptr && app->pendingOpenPath != nullptr) {
@@ -616,7 +621,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2PageSelector_destroy(app->pageSelector);
   app->pageSelector = nullptr;
   UE2FileViewerExplorer_destroy(app);
-  UE2FileViewerExplorer_finalise(app);
+  dropError(UE2FileViewerExplorer_finalise(app));
   UE2FileViewerApp_finaliseWidgets(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,
                       &app->enteredPassword};

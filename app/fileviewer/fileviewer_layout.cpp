@@ -1,4 +1,5 @@
 // The chrome's layout pass and the document area (see fileviewer_chrome.h).
+#include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 
 #include "app/fileviewer/fileviewer_dialog.h"
@@ -121,6 +122,9 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
     e = UE2FileViewer_enforceFocusableRectangle(app->fileViewer, 0);
     if (e != nullptr) return e;
   }
+  // The explorer screen, its bars and its blades follow the new size.
+  e = UE2FileViewerExplorer_resize(app);
+  if (e != nullptr) return e;
   UE2FileViewerApp_resizeBusy(app);
   return nullptr;
 }

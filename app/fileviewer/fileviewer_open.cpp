@@ -2,7 +2,7 @@
 // busy indicator (see fileviewer_document.h).
 #include <string.h>
 
-#include "app/explorer/explorer.h"
+#include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
@@ -150,14 +150,24 @@ UE2Error *UE2FileViewerApp_animateAndLoad(UE2FileViewerApp *app, const char *pat
   if (next == nullptr) return UE2Error_createOutOfMemory(app->client);
   replace(&app->pendingOpenPath, next);
   replace(&app->displayName, nullptr);
-  // The explorer has no controls to take off yet: the open follows at once.
-  if (UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr) == 0) {
-    char *pending = app->pendingOpenPath;
-    app->pendingOpenPath = nullptr;
-    UE2FileViewerApp_openDocument(app, pending, 0, nullptr);
-    Pal_Mem_free(pending);
-  }
+  UE2FileViewerApp_openPending(app);
   return nullptr;
+}
+
+void UE2FileViewerApp_openPending(UE2FileViewerApp *app) {
+  if (app == nullptr || app->pendingOpenPath == nullptr) return;
+  char *pending = app->pendingOpenPath;
+  app->pendingOpenPath = nullptr;
+  if (UE2FileViewerExplorer_isActive(app)) {
+    // The explorer moves off first; its transition's end opens the document.
+    replace(&app->explorerPendingUrl, pending);
+    drop(UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr));
+    if (app->explorerAnimation != nullptr || app->explorerPendingUrl == nullptr) return;
+    pending = app->explorerPendingUrl;
+    app->explorerPendingUrl = nullptr;
+  }
+  UE2FileViewerApp_openDocument(app, pending, 0, nullptr);
+  Pal_Mem_free(pending);
 }
 
 UE2Error *UE2FileViewerApp_loadOnClose(UE2FileViewerApp *app, char *path) {

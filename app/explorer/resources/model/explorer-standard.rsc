@@ -48,6 +48,13 @@ font:16
 textparams:0xC8D0D8
 label:Recent documents
 END:label
+BEGIN;id=16;position=8,8;size=1008,48:textfield
+font:22
+textparams:0x202124
+background;tint=255:,0xF2F4F7
+textfield;editmode=1;margins=8,8,8,8:
+display:0
+END:textfield
 END:panel
 END:panel
 BEGIN;id=1001;position=0,0;size=320,72:panel

@@ -1,0 +1,470 @@
+// The explorer screen's file operations: the action popup of a long press
+// (delete, copy, rename), the copy and rename flows with their option
+// blades and name field, and the save-as flow the application starts.
+// Problems of the operations themselves become warning messages; the flow
+// stays open so that the user can choose another name or folder.
+#include <string.h>
+
+#include "app/blades/blades/blade_manager.h"
+#include "app/blades/blades/option_blade.h"
+#include "app/blades/popups/option_popup.h"
+#include "app/blades/widgets/background_panel.h"
+#include "app/explorer/explorer/explorer_nav.h"
+#include "app/explorer/explorer/visual_explorer_view.h"
+#include "app/explorer/screen/breadcrumb.h"
+#include "app/explorer/screen/docinfo_stand_in.h"
+#include "app/explorer/screen/explorer_screen.h"
+#include "app/explorer/screen/explorer_screen_internal.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "libraries/files/file_path.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/ue2/ue2_button.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/ue2_textfield.h"
+
+using namespace ExplorerScreen;
+
+namespace {
+
+const GridOptionProperties kPopupFull[] = {
+    {"image.explorer.actions.deleteFile", 98, 80, 0, 0},
+    {"image.explorer.actions.copyFile", 99, 78, 0, 0},
+    {"image.explorer.actions.renameFile", 105, 82, 0, 0},
+};
+const GridOptionProperties kPopupDelete[] = {
+    {"image.explorer.actions.deleteFile", 98, 80, 0, 0},
+};
+const GridOptionProperties kCopyBlade[] = {
+    {"spacer", 0, 1, 0, 0},
+    {"image.explorer.actions.cancel", 2, 133, 0, 0},
+    {"spacer", 0, 1, 0, 0},
+    {"image.explorer.actions.pasteFile", 79, 132, 0, 0},
+    {"spacer", 0, 1, 0, 0},
+};
+const GridOptionProperties kRenameBlade[] = {
+    {"spacer", 0, 1, 0, 0},
+    {"image.explorer.actions.cancel", 2, 133, 0, 0},
+    {"spacer", 0, 1, 0, 0},
+    {"image.explorer.actions.renameFile", 105, 135, 0, 0},
+    {"spacer", 0, 1, 0, 0},
+};
+const GridOptionProperties kSaveAsBlade[] = {
+    {"spacer", 0, 1, 0, 0},
+    {"image.explorer.actions.cancel", 2, 133, 0, 0},
+    {"spacer", 0, 1, 0, 0},
+    {"image.explorer.actions.saveFile", 74, 134, 0, 0},
+    {"spacer", 0, 1, 0, 0},
+};
+
+UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
+
+void enableCrumbHome(UE2FileViewerApp *app, int on) {
+  if (app->explorerBreadCrumb != nullptr) drop(BreadCrumb_enableHomeButton(app->explorerBreadCrumb, on));
+}
+
+BladeManager *manager(UE2FileViewerApp *app) {
+  if (app->bladeManager == nullptr && app->application != nullptr && app->mainWindow != nullptr) {
+    BladeManager *m = nullptr;
+    UE2Error *e = BladeManager_create(app->application, mainPanel(app), nullptr, &m);
+    if (e == nullptr) {
+      app->bladeManager = m;
+      app->explorerOwnsBladeManager = 1;
+    }
+    drop(e);
+  }
+  return app->bladeManager;
+}
+
+// The name in the name field: a new string or null.
+char *fieldText(UE2FileViewerApp *app) {
+  char *text = nullptr;
+  if (app->explorerNameField != nullptr) drop(UE2TextField_getText(app->explorerNameField, &text));
+  return text;
+}
+
+void setFieldText(UE2FileViewerApp *app, const char *text) {
+  if (app->explorerNameField != nullptr) drop(UE2TextField_setText(app->explorerNameField, text != nullptr ? text : ""));
+}
+
+// A name the user typed stays inside the chosen folder: no separator and
+// no leading "." (so never ".."), nothing blank first.
+int nameAcceptable(const char *name) { return FilePath_isFilenameValid(name); }
+
+void bladeHiddenCallback(Blade *blade, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || blade == nullptr) return;
+  OptionBlade **slots[] = {&app->copyBlade, &app->saveAsBlade, &app->renameBlade};
+  for (OptionBlade **slot : slots) {
+    if (*slot != nullptr && &(*slot)->base == blade) {
+      *slot = nullptr;
+      Blade_destroy(blade);
+      return;
+    }
+  }
+}
+
+void hideBlade(UE2FileViewerApp *app, OptionBlade *blade) {
+  if (blade == nullptr) return;
+  BladeManager *m = manager(app);
+  if (m != nullptr && (BladeManager_isShowing(m, &blade->base) || BladeManager_isHiding(m, &blade->base))) {
+    UE2Error *e = BladeManager_hideBlade(m, &blade->base, bladeHiddenCallback);
+    if (e == nullptr) return;
+    drop(e);
+  }
+  bladeHiddenCallback(&blade->base, app);
+}
+
+void bladeSelect(OptionBlade *, int optionId, void *data) {
+  UE2FileViewerExplorer_bladeOption((UE2FileViewerApp *)data, optionId);
+}
+
+UE2Error *makeBlade(UE2FileViewerApp *app, const char *name, const GridOptionProperties *table, unsigned count,
+                    OptionBlade **slot) {
+  if (*slot != nullptr) return nullptr;
+  OptionBlade *b = nullptr;
+  UE2Error *e = OptionBlade_create(app->application, name, app->mainWindow, nullptr, bladeSelect, nullptr, nullptr,
+                                   nullptr, nullptr, 0, app, &b);
+  if (e == nullptr) e = OptionBlade_addOptions(b, table, count);
+  if (e == nullptr) e = Blade_resize(&b->base, app->screenWidth, app->screenHeight);
+  if (e != nullptr) {
+    if (b != nullptr) Blade_destroy(&b->base);
+    return e;
+  }
+  *slot = b;
+  return nullptr;
+}
+
+UE2Error *showBlade(UE2FileViewerApp *app, OptionBlade *blade) {
+  BladeManager *m = manager(app);
+  if (m == nullptr || blade == nullptr) return invalid(app, "BladeManager_showBlade");
+  return BladeManager_showBlade(m, &blade->base);
+}
+
+void hideDocInfoViewCallback(void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr) return;
+  setFieldText(app, app->selectedName);
+  if (app->renameFromInfo)
+    drop(showBlade(app, app->renameBlade));
+  else if (app->copyFromInfo)
+    drop(showBlade(app, app->copyBlade));
+}
+
+UE2Error *startFlow(UE2FileViewerApp *app, const char *name, int rename) {
+  const char *operation = rename ? "UE2FileViewerExplorer_renameAs" : "UE2FileViewerExplorer_copyTo";
+  if (app == nullptr || app->visualExplorer == nullptr) return invalid(app, operation);
+  OptionBlade **slot = rename ? &app->renameBlade : &app->copyBlade;
+  UE2Error *e = rename ? makeBlade(app, "Rename Blade", kRenameBlade, 5, slot)
+                       : makeBlade(app, "Copy/Cancel Blade", kCopyBlade, 5, slot);
+  if (e != nullptr) return e;
+  enableCrumbHome(app, 0);
+  if (app->infoViewEnabled && app->explorerInfoView != nullptr)
+    return DocumentInfoView_hideAndClose(app->explorerInfoView, hideDocInfoViewCallback, app);
+  if (setString(&app->explorerFolderUrl, app->selectedFolder)) return UE2Error_createOutOfMemory(app->client);
+  e = UE2FileViewerExplorer_setDisplayMode(app, rename ? 4 : 2);
+  if (e == nullptr) setFieldText(app, name);
+  if (e == nullptr) e = showBlade(app, *slot);
+  updateConfirm(app);
+  return e;
+}
+
+// Ends a copy or rename flow after success or cancel.
+void endFlow(UE2FileViewerApp *app, int rename, int reopenInfo) {
+  int *fromInfo = rename ? &app->renameFromInfo : &app->copyFromInfo;
+  OptionBlade *blade = rename ? app->renameBlade : app->copyBlade;
+  if (app->infoViewEnabled && *fromInfo && reopenInfo) {
+    drop(UE2FileViewerExplorer_openDocumentInfoView(app));
+    *fromInfo = 0;
+  } else {
+    drop(UE2FileViewerExplorer_setDisplayMode(app, 1));
+  }
+  hideBlade(app, blade);
+  enableCrumbHome(app, 1);
+}
+
+// The common checks and the operation of a copy or a rename; the message
+// number, 0 on success.
+int perform(UE2FileViewerApp *app, const char *source, const char *folder, const char *name, int rename) {
+  VisualExplorer *x = app->visualExplorer;
+  if (source == nullptr || folder == nullptr) return rename ? 43 : 42;
+  // An empty name is a rename's own message; a copy reports what its
+  // target then is (the folder itself: the same URL or one that exists).
+  if (rename && (name == nullptr || name[0] == 0)) return UE2FileViewerExplorer_Msg_BadName;
+  if (name != nullptr && name[0] != 0 && !nameAcceptable(name)) return UE2FileViewerExplorer_Msg_BadName;
+  char *target = FilePath_concat(folder, name != nullptr ? name : "", nullptr);
+  if (target == nullptr) return rename ? 43 : 42;
+  int result = 0;
+  if (FilePath_compare(target, source)) {
+    result = UE2FileViewerExplorer_Msg_SameName;
+  } else if (VisualExplorer_fileExists(x, target)) {
+    result = UE2FileViewerExplorer_Msg_Exists;
+  } else {
+    UE2Error *e = rename ? VisualExplorer_renameFile(x, source, target) : VisualExplorer_copyFile(x, source, target);
+    if (e != nullptr) {
+      drop(e);
+      result = rename ? UE2FileViewerExplorer_Msg_RenameFailed : UE2FileViewerExplorer_Msg_CopyFailed;
+    }
+  }
+  if (result == 0 && rename && app->infoViewEnabled && app->renameFromInfo) {
+    setString(&app->selectedUrl, target);
+    setString(&app->selectedName, name);
+    setString(&app->selectedFolder, folder);
+    setString(&app->explorerPendingUrl, target);
+  } else if (result == 0 && !rename && app->infoViewEnabled && app->copyFromInfo) {
+    setString(&app->selectedUrl, target);
+    setString(&app->selectedName, name);
+    setString(&app->selectedFolder, folder);
+    setString(&app->explorerPendingUrl, target);
+  }
+  Pal_Mem_free(target);
+  return result;
+}
+
+UE2Error *finish(UE2FileViewerApp *app, const char *source, const char *folder, const char *name, int rename) {
+  if (app == nullptr || app->visualExplorer == nullptr) return nullptr;
+  // The caller's texts may be the members a success replaces.
+  char *src = UE2String_duplicate(source), *dir = UE2String_duplicate(folder);
+  int result = perform(app, src, dir, name, rename);
+  if (result != 0) {
+    message(app, result);
+  } else {
+    app->explorerMessage = 0;
+    setString(&app->explorerFolderUrl, dir);
+    endFlow(app, rename, 1);
+  }
+  UE2Mem_free(src);
+  UE2Mem_free(dir);
+  return nullptr;
+}
+
+UE2Error *cancelFlow(UE2FileViewerApp *app, int rename) {
+  const char *operation = rename ? "UE2FileViewerExplorer_cancelRename" : "UE2FileViewerExplorer_cancelCopy";
+  if (app == nullptr) return invalid(app, operation);
+  setString(&app->explorerFolderUrl, app->selectedFolder);
+  int fromInfo = rename ? app->renameFromInfo : app->copyFromInfo;
+  if (app->infoViewEnabled && fromInfo) setString(&app->explorerPendingUrl, app->selectedUrl);
+  endFlow(app, rename, 1);
+  return nullptr;
+}
+
+UE2Error *popupHiddenCallback(BasePopup *, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr) return nullptr;
+  OptionPopup *p = app->explorerPopup;
+  app->explorerPopup = nullptr;
+  if (app->visualExplorer != nullptr) drop(VisualExplorer_enableScrollHandler(app->visualExplorer, 0));
+  OptionPopup_destroy(p);
+  return nullptr;
+}
+
+void popupCallback(OptionPopup *, int optionId, void *data) {
+  UE2FileViewerExplorer_popupOption((UE2FileViewerApp *)data, optionId);
+}
+
+UE2Error *createPopup(UE2FileViewerApp *app, int popupAbove) {
+  if (app->explorerPopup != nullptr) return nullptr;
+  OptionPopup *p = nullptr;
+  UE2Error *e = OptionPopup_create(app->application, "Delete File Popup", mainPanel(app), popupAbove ? 0 : 1,
+                                   popupHiddenCallback, popupCallback, nullptr, 0, app, 0, &p);
+  int full = VisualExplorer_supportsCopyRename(app->visualExplorer);
+  if (e == nullptr) e = full ? OptionPopup_addOptions(p, kPopupFull, 3) : OptionPopup_addOptions(p, kPopupDelete, 1);
+  if (e == nullptr) e = OptionPopup_resetDimensions(p);
+  if (e != nullptr) {
+    OptionPopup_destroy(p);
+    return e;
+  }
+  app->explorerPopup = p;
+  return VisualExplorer_enableScrollHandler(app->visualExplorer, 1);
+}
+
+} // namespace
+
+namespace ExplorerScreen {
+
+void hidePopup(UE2FileViewerApp *app) {
+  if (app->explorerPopup != nullptr) OptionPopup_hide(app->explorerPopup);
+  app->explorerReshowPopup = 0;
+  if (app->explorerDismissButton != nullptr) drop(UE2Button_setVisible(app->explorerDismissButton, 0));
+}
+
+UE2Error *showPopup(UE2FileViewerApp *app, UE2Control *entry) {
+  UE2Error *e = createPopup(app, app->explorerPopupAbove);
+  if (e == nullptr) e = OptionPopup_positionByControl(app->explorerPopup, entry);
+  if (e == nullptr && app->explorerDismissButton != nullptr) {
+    e = UE2Button_setVisible(app->explorerDismissButton, 1);
+    if (e == nullptr) e = UE2Button_positionBelow(app->explorerDismissButton, nullptr);
+  }
+  if (e == nullptr) e = OptionPopup_show(app->explorerPopup, ctl(app->explorerDismissButton), nullptr);
+  // The dismiss button takes the taps around the popup, never those on it.
+  UE2Control *panel = ctl(app->explorerPopup != nullptr ? app->explorerPopup->container.base.popupPanel : nullptr);
+  if (e == nullptr && app->explorerDismissButton != nullptr && panel != nullptr)
+    e = UE2Button_positionBelow(app->explorerDismissButton, panel);
+  return e;
+}
+
+} // namespace ExplorerScreen
+
+void UE2FileViewerExplorer_mouseHoldCb(VisualExplorer *x, UE2Control *entryControl, int32_t index,
+                                       VisualExplorerEntryInfo *entry, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || entry == nullptr || entry->path == nullptr || isHome(x)) return;
+  UE2Error *e = parseAndSaveFileInfo(app, index, entry);
+  int32_t ex = 0, ey = 0, rw = 0, rh = 0;
+  if (e == nullptr && entryControl != nullptr) e = UE2Control_getPosition(entryControl, &ex, &ey);
+  if (e == nullptr && root(app) != nullptr) e = UE2Control_getDimensions(root(app), &rw, &rh);
+  app->explorerPopupAbove = ey < rh / 4 ? 1 : 0;
+  if (e == nullptr) e = showPopup(app, entryControl);
+  drop(e);
+}
+
+void UE2FileViewerExplorer_popupOption(UE2FileViewerApp *app, int optionId) {
+  if (app == nullptr) return;
+  const char *name = app->selectedName;
+  if (name == nullptr && app->selectedUrl != nullptr) name = FilePath_getName(app->selectedUrl, nullptr);
+  if (name == nullptr) name = app->selectedUrl;
+  char *copy = UE2String_duplicate(name);
+  if (app->explorerPopup != nullptr) OptionPopup_hide(app->explorerPopup);
+  app->explorerReshowPopup = 0;
+  if (optionId == 80 || optionId == 82 || optionId == 78) {
+    if (app->explorerDismissButton != nullptr) drop(UE2Button_setVisible(app->explorerDismissButton, 0));
+  }
+  if (optionId == 80)
+    UE2FileViewerApp_showDeleteFileDialog(app, copy);
+  else if (optionId == 82)
+    drop(UE2FileViewerExplorer_renameAs(app, copy));
+  else if (optionId == 78)
+    drop(UE2FileViewerExplorer_copyTo(app, copy));
+  UE2Mem_free(copy);
+}
+
+void UE2FileViewerExplorer_bladeOption(UE2FileViewerApp *app, int optionId) {
+  if (app == nullptr || app->visualExplorer == nullptr) return;
+  if (optionId == 133) {
+    if (app->copyBlade != nullptr)
+      drop(UE2FileViewerExplorer_cancelCopy(app));
+    else if (app->renameBlade != nullptr)
+      drop(UE2FileViewerExplorer_cancelRename(app));
+    else if (app->saveAsBlade != nullptr)
+      drop(UE2FileViewerExplorer_cancelSaveAs(app));
+    return;
+  }
+  char *name = fieldText(app);
+  char *folder = nullptr;
+  drop(VisualExplorer_getCwd(app->visualExplorer, &folder));
+  if (optionId == 132) {
+    drop(UE2FileViewerExplorer_copyFile(app, app->selectedUrl, folder, name));
+  } else if (optionId == 135) {
+    drop(UE2FileViewerExplorer_renameFile(app, app->selectedUrl, folder, name));
+  } else if (optionId == 134 && name != nullptr && folder != nullptr) {
+    if (!nameAcceptable(name)) {
+      message(app, UE2FileViewerExplorer_Msg_BadName);
+    } else {
+      UE2FileViewerExplorer_SaveAsCallback callback = app->saveAsCallback;
+      if (callback != nullptr) callback(folder, name, app->saveAsArgument);
+      setString(&app->explorerFolderUrl, folder);
+      hideBlade(app, app->saveAsBlade);
+      enableCrumbHome(app, 1);
+    }
+  }
+  UE2Mem_free(name);
+  UE2Mem_free(folder);
+}
+
+void onEditingFinishCallback(uintptr_t, uintptr_t, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr) return;
+  char *name = fieldText(app);
+  int ok = nameAcceptable(name) && !isHome(app->visualExplorer);
+  if (!nameAcceptable(name)) message(app, UE2FileViewerExplorer_Msg_BadName);
+  UE2Mem_free(name);
+  if (app->saveAsBlade != nullptr) drop(OptionBlade_enableOption(app->saveAsBlade, 134, ok));
+  if (app->copyBlade != nullptr) drop(OptionBlade_enableOption(app->copyBlade, 132, ok));
+  if (app->renameBlade != nullptr) drop(OptionBlade_enableOption(app->renameBlade, 135, ok));
+}
+
+int UE2FileViewerExplorer_lastMessage(UE2FileViewerApp *app) { return app != nullptr ? app->explorerMessage : 0; }
+
+UE2Error *UE2FileViewerExplorer_deleteFile(UE2FileViewerApp *app, const char *url) {
+  if (app == nullptr || app->visualExplorer == nullptr || url == nullptr) return nullptr;
+  int32_t deleted = 0;
+  UE2Error *e = VisualExplorer_deleteFile(app->visualExplorer, url, nullptr, &deleted);
+  // A failed delete is not a deleted file, whatever the flag says.
+  if (e != nullptr) deleted = 0;
+  drop(e);
+  char *folder = nullptr;
+  drop(VisualExplorer_getCwd(app->visualExplorer, &folder));
+  if (deleted) {
+    app->explorerMessage = 0;
+    if (folder != nullptr) drop(VisualExplorer_cd(app->visualExplorer, 0, folder, nullptr));
+  } else {
+    message(app, UE2FileViewerExplorer_Msg_DeleteFailed);
+  }
+  UE2Mem_free(folder);
+  return nullptr;
+}
+
+UE2Error *UE2FileViewerExplorer_copyTo(UE2FileViewerApp *app, const char *name) { return startFlow(app, name, 0); }
+
+UE2Error *UE2FileViewerExplorer_renameAs(UE2FileViewerApp *app, const char *name) { return startFlow(app, name, 1); }
+
+UE2Error *UE2FileViewerExplorer_copyFile(UE2FileViewerApp *app, const char *sourceUrl, const char *folder,
+                                         const char *name) {
+  return finish(app, sourceUrl, folder, name, 0);
+}
+
+UE2Error *UE2FileViewerExplorer_renameFile(UE2FileViewerApp *app, const char *sourceUrl, const char *folder,
+                                           const char *name) {
+  return finish(app, sourceUrl, folder, name, 1);
+}
+
+UE2Error *UE2FileViewerExplorer_cancelCopy(UE2FileViewerApp *app) { return cancelFlow(app, 0); }
+
+UE2Error *UE2FileViewerExplorer_cancelRename(UE2FileViewerApp *app) { return cancelFlow(app, 1); }
+
+UE2Error *UE2FileViewerExplorer_cancelSaveAs(UE2FileViewerApp *app) {
+  if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_cancelSaveAs");
+  freeString(&app->saveAsPendingTarget);
+  app->exportMode = 0;
+  hideBlade(app, app->saveAsBlade);
+  if (app->explorerBreadCrumb != nullptr) drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+  enableCrumbHome(app, 1);
+  return UE2FileViewerExplorer_animate(app, 0, nullptr, nullptr);
+}
+
+UE2Error *UE2FileViewerExplorer_saveAs(UE2FileViewerApp *app, const char *proposedName,
+                                       UE2FileViewerExplorer_SaveAsCallback resultCallback, void *argument) {
+  if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_saveAs");
+  app->saveAsCallback = resultCallback;
+  app->saveAsArgument = argument;
+  const char *dot = proposedName != nullptr ? strrchr(proposedName, '.') : nullptr;
+  if (app->exportMode) {
+    setString(&app->saveAsExtension, app->exportExtension);
+  } else if (dot != nullptr) {
+    setString(&app->saveAsExtension, dot);
+  } else if (app->documentPath != nullptr) {
+    const char *ext = FilePath_getExtension(app->documentPath, nullptr);
+    if (ext != nullptr) setString(&app->saveAsExtension, ext);
+  }
+  if (app->explorerBackground != nullptr) drop(BackgroundPanel_setVisible(app->explorerBackground, 1));
+  UE2Error *e = makeBlade(app, "Save As/Cancel Blade", kSaveAsBlade, 5, &app->saveAsBlade);
+  if (e != nullptr) return e;
+  enableCrumbHome(app, 0);
+  UE2FileViewerApp_showBusy(app, 4);
+  e = UE2FileViewerExplorer_create(app, 3);
+  if (e == nullptr) setFieldText(app, proposedName);
+  if (e == nullptr) e = UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
+  UE2FileViewerApp_hideBusy(app, 4);
+  if (e == nullptr) e = showBlade(app, app->saveAsBlade);
+  if (e == nullptr) app->saveAsInProgress = 1;
+  return e;
+}
+
+UE2Error *UE2FileViewerExplorer_showSaveAsBlade(UE2FileViewerApp *app) {
+  if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_showSaveAsBlade");
+  UE2Error *e = makeBlade(app, "Save As/Cancel Blade", kSaveAsBlade, 5, &app->saveAsBlade);
+  if (e == nullptr) e = showBlade(app, app->saveAsBlade);
+  return e;
+}

@@ -1,0 +1,1056 @@
+// The explorer screen's life cycle, display modes, the visual explorer's
+// callbacks and the document metadata passed to and from the index.
+#include "app/explorer/screen/explorer_screen.h"
+
+#include <string.h>
+
+#include "app/blades/blades/blade_manager.h"
+#include "app/blades/blades/option_blade.h"
+#include "app/blades/popups/option_popup.h"
+#include "app/blades/widgets/background_panel.h"
+#include "app/explorer/explorer/explorer_entry.h"
+#include "app/explorer/explorer/explorer_listing.h"
+#include "app/explorer/explorer/explorer_nav.h"
+#include "app/explorer/explorer/visual_explorer_index.h"
+#include "app/explorer/explorer/visual_explorer_view.h"
+#include "app/explorer/explorer/visual_explorer_volumes.h"
+#include "app/explorer/screen/breadcrumb.h"
+#include "app/explorer/screen/docinfo_stand_in.h"
+#include "app/explorer/screen/explorer_screen_internal.h"
+#include "app/explorer/screen/explorer_tabs.h"
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "libraries/files/file_path.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "ui/animation/ue2_animation.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/component/ue2/ue2_url.h"
+#include "ui/ue2/ue2_button.h"
+#include "ui/ue2/ue2_image.h"
+#include "ui/ue2/ue2_label.h"
+#include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/ue2_textfield.h"
+
+using namespace ExplorerScreen;
+
+namespace {
+
+const char *const kHome = "file://home/";
+const char *const kTemplates = "file://templates/";
+const char *const kRecent = "file://recentdocs/";
+
+UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
+
+UE2Panel *explorerPanel(UE2FileViewerApp *app, int n) {
+  UE2Control *c = app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, n) : nullptr;
+  return c != nullptr ? UE2Panel_fromControl(c, 0) : nullptr;
+}
+
+// A child of a panel by identifier: a handle the caller destroys (null
+// when there is none).
+UE2Control *child(UE2Panel *panel, int32_t id) {
+  if (panel == nullptr) return nullptr;
+  UE2Control *c = nullptr;
+  UE2Error *e = UE2Panel_getControl(panel, id, &c);
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    return nullptr;
+  }
+  return c;
+}
+
+void setChildVisible(UE2Panel *panel, int32_t id, int visible) {
+  UE2Control *c = child(panel, id);
+  if (c == nullptr) return;
+  drop(UE2Control_setVisible(c, visible));
+  UE2Control_destroy(c);
+}
+
+int isCloudRoot(VisualExplorer *x) {
+  return x != nullptr && (x->mode & (VisualExplorer_Mode_Dropbox | VisualExplorer_Mode_GoogleDocs)) != 0 &&
+         VisualExplorer_isRoot(x, x->cwd);
+}
+
+// The bars (breadcrumb, tabs) sit under the explorer's own button bar.
+int32_t barBottom(UE2FileViewerApp *app) {
+  UE2Control *bar = app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, 2) : nullptr;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  if (bar == nullptr) return 0;
+  UE2Error *e = UE2Control_getPosition(bar, &x, &y);
+  if (e == nullptr) e = UE2Control_getDimensions(bar, &w, &h);
+  if (e != nullptr) {
+    drop(e);
+    return 0;
+  }
+  return y + h;
+}
+
+void dismissMouseHandler(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || kind != 8) return;
+  hidePopup(app);
+  if (app->visualExplorer != nullptr) drop(VisualExplorer_setFocus(app->visualExplorer));
+}
+
+void errorDlgCb(UE2Application *application, UE2Panel *, void *, int, void *, UE2FileViewerDialog **slot) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)UE2Application_getUserData(application, nullptr);
+  UE2FileViewerDialog_hide(application, slot);
+  if (app == nullptr) return;
+  void (*dismiss)(VisualExplorer *, void *, UE2FileViewerApp *) = app->explorerErrorDismiss;
+  app->explorerErrorDismiss = nullptr;
+  if (dismiss != nullptr) dismiss(app->visualExplorer, app->explorerErrorArgument, app);
+}
+
+void crumbClicked(BreadCrumb *, int32_t, const char *url, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || app->visualExplorer == nullptr || url == nullptr) return;
+  drop(VisualExplorer_cd(app->visualExplorer, 0, url, nullptr));
+}
+
+// Breadcrumb or tabs for the folder the visual explorer shows.
+void showBarsForFolder(UE2FileViewerApp *app) {
+  VisualExplorer *x = app->visualExplorer;
+  if (!app->explorerDashboard || app->explorerBreadCrumb == nullptr || x == nullptr) return;
+  static const int animated = 0;
+  (void)animated;
+  if (inFolder(x, kRecent)) {
+    drop(BreadCrumb_setPath(app->explorerBreadCrumb, 11, x->cwd, nullptr));
+    drop(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
+    drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
+  } else if (inFolder(x, kTemplates)) {
+    drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+    drop(ExplorerTabs_animate(app->explorerTabs, 2, nullptr));
+  } else {
+    drop(ExplorerTabs_animate(app->explorerTabs, 1, nullptr));
+    drop(BreadCrumb_setPath(app->explorerBreadCrumb, 2, x->cwd, nullptr));
+    drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Show));
+  }
+}
+
+UE2Error *adjustExplorerGrid(UE2FileViewerApp *app, int withBlade) {
+  UE2Panel *content = explorerPanel(app, 3);
+  UE2Control *grid = app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, 4) : nullptr;
+  if (content == nullptr || grid == nullptr) return nullptr;
+  int32_t w = 0, h = 0, top = 0;
+  UE2Error *e = UE2Panel_getDimensions(content, &w, &h);
+  int32_t shown = 0;
+  if (e == nullptr && app->explorerNameField != nullptr) e = UE2TextField_getVisible(app->explorerNameField, &shown);
+  if (e == nullptr && shown) {
+    int32_t fx = 0, fy = 0, fw = 0, fh = 0;
+    e = UE2TextField_getPosition(app->explorerNameField, &fx, &fy);
+    if (e == nullptr) e = UE2TextField_getDimensions(app->explorerNameField, &fw, &fh);
+    top = fh + 2 * fy; // the field's top margin repeated below it
+    if (app->explorerDashboard) {
+      // The field itself sits under the band.
+      int32_t band = modelInt(app, "panel.tabsLandscape", "height");
+      if (fy < band) e = UE2TextField_setPosition(app->explorerNameField, fx, band + fx);
+      top = fh + 2 * fx;
+    }
+  }
+  // With the dashboard the breadcrumb or the tabs take a band across the
+  // top of the listing.
+  if (app->explorerDashboard) top += modelInt(app, "panel.tabsLandscape", "height");
+  int32_t reserved = top;
+  if (e == nullptr && withBlade) {
+    OptionBlade *blade = app->copyBlade != nullptr ? app->copyBlade
+                         : app->saveAsBlade != nullptr ? app->saveAsBlade
+                                                       : app->renameBlade;
+    int32_t bw = 0, bh = 0;
+    if (blade != nullptr) e = Blade_getDimensions(&blade->base, &bw, &bh);
+    reserved += bh;
+  }
+  // The size constraints (width and height) give way to the size set here.
+  if (e == nullptr) e = UE2Control_removeConstraints(grid, 2);
+  if (e == nullptr) e = UE2Control_removeConstraints(grid, 3);
+  int32_t gh = h - reserved > 0 ? h - reserved : 0;
+  if (e == nullptr) e = UE2Control_setDimensions(grid, w, gh);
+  if (e == nullptr) e = UE2Control_setPosition(grid, 0, top);
+  return e;
+}
+
+} // namespace
+
+/* ---- shared helpers ---- */
+
+namespace ExplorerScreen {
+
+UE2Error *invalid(UE2FileViewerApp *app, const char *operation) {
+  char text[96];
+  size_t n = strlen(operation);
+  if (n > sizeof text - 16) n = sizeof text - 16;
+  memcpy(text, operation, n);
+  memcpy(text + n, " invalid params", 16);
+  return UE2Error_create(app != nullptr ? app->client : nullptr, 4, UE2Error_BadArgument, text, nullptr);
+}
+
+UE2Error *error(UE2FileViewerApp *app, int number, const char *text) {
+  return UE2Error_create(app != nullptr ? app->client : nullptr, 4, number, text, nullptr);
+}
+
+void drop(UE2Error *e) { UE2Error_destroy(e); }
+
+UE2Control *root(UE2FileViewerApp *app) {
+  return app != nullptr && app->visualExplorer != nullptr ? VisualExplorer_control(app->visualExplorer, 0) : nullptr;
+}
+
+UE2Panel *mainPanel(UE2FileViewerApp *app) { return app != nullptr ? (UE2Panel *)app->mainWindow : nullptr; }
+
+int32_t modelInt(UE2FileViewerApp *app, const char *name, const char *property) {
+  int32_t value = 0;
+  if (app == nullptr || app->application == nullptr) return 0;
+  UE2Error *e = UE2Application_getModelInt(app->application, name, property, &value);
+  if (e != nullptr) {
+    UE2Error_destroy(e);
+    return 0;
+  }
+  return value;
+}
+
+int setString(char **slot, const char *text) {
+  char *copy = nullptr;
+  if (text != nullptr) {
+    copy = UE2String_duplicate(text);
+    if (copy == nullptr) return 1;
+  }
+  UE2Mem_free(*slot);
+  *slot = copy;
+  return 0;
+}
+
+void freeString(char **slot) {
+  UE2Mem_free(*slot);
+  *slot = nullptr;
+}
+
+int isHome(VisualExplorer *x) { return x != nullptr && (x->mode & VisualExplorer_Mode_Home) != 0; }
+
+int inFolder(VisualExplorer *x, const char *url) {
+  return x != nullptr && x->cwd != nullptr && FilePath_compare(x->cwd, url) != 0;
+}
+
+void suspend(UE2FileViewerApp *app) {
+  if (app->application != nullptr) drop(UE2Application_suspendRedraw(app->application));
+}
+
+void resume(UE2FileViewerApp *app) {
+  if (app->application != nullptr) drop(UE2Application_resumeRedraw(app->application));
+}
+
+void message(UE2FileViewerApp *app, int number) {
+  app->explorerMessage = number;
+  if (app->application == nullptr) return;
+  // Over the whole window: the bars across the top of the listing would
+  // cover a message held by the listing's own panel.
+  drop(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, number, nullptr, nullptr, nullptr,
+                                   &app->explorerFileDialog));
+}
+
+void updateConfirm(UE2FileViewerApp *app) {
+  char *name = nullptr;
+  if (app->explorerNameField != nullptr) drop(UE2TextField_getText(app->explorerNameField, &name));
+  int ok = FilePath_isFilenameValid(name) && !isHome(app->visualExplorer);
+  UE2Mem_free(name);
+  if (app->copyBlade != nullptr) drop(OptionBlade_enableOption(app->copyBlade, 132, ok));
+  if (app->saveAsBlade != nullptr) drop(OptionBlade_enableOption(app->saveAsBlade, 134, ok));
+  if (app->renameBlade != nullptr) drop(OptionBlade_enableOption(app->renameBlade, 135, ok));
+}
+
+void destroyBlades(UE2FileViewerApp *app) {
+  OptionBlade **slots[] = {&app->copyBlade, &app->saveAsBlade, &app->renameBlade};
+  for (OptionBlade **slot : slots) {
+    OptionBlade *b = *slot;
+    *slot = nullptr;
+    if (b != nullptr) Blade_destroy(&b->base);
+  }
+}
+
+} // namespace ExplorerScreen
+
+/* ---- display modes ---- */
+
+void UE2FileViewerExplorer_modeInfo(int mode, int canSaveAs, int edition, int dashboard,
+                                    UE2FileViewerExplorer_ModeInfo *out) {
+  if (out == nullptr) return;
+  *out = {};
+  out->word = 0x400D7;
+  switch (mode) {
+  case 0: case 1: case 5: case 6:
+    out->dismissButton = 1;
+    out->buttons = 1;
+    break;
+  case 2: case 4:
+    out->textField = 1;
+    out->word = 0x48045;
+    break;
+  case 3:
+    out->textField = 1;
+    out->word = canSaveAs ? 0x480C5 : 0x48045;
+    break;
+  default:
+    out->buttons = 1;
+    break;
+  }
+  if (edition == 1) out->word |= 0x80000;
+  if (dashboard) out->word &= ~0x12u;
+}
+
+const char *UE2FileViewerExplorer_startFolder(int mode, const char *current) {
+  if (mode == 5) return kTemplates;
+  if (mode == 6) return kRecent;
+  if (mode == 3) return "file://mydocs/";
+  return current != nullptr ? current : "file://last/";
+}
+
+uint32_t UE2FileViewerExplorer_createWord(int edition, int dashboard) {
+  uint32_t word = 0x400C5;
+  if (!dashboard) word |= 0x12;
+  if (edition == 1) word |= 0x80000;
+  return word;
+}
+
+/* ---- life cycle ---- */
+
+UE2Error *UE2FileViewerExplorer_initialise(UE2FileViewerApp *app) {
+  if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_initialise");
+  if (app->visualExplorer != nullptr) return nullptr;
+  app->explorerShowPending = 0;
+  app->saveAsInProgress = 0;
+  // The dashboard configuration: always, or by its key in an edition build.
+  app->explorerDashboard = 1;
+  if (app->explorerEdition == 1 && app->engineContext != nullptr)
+    app->explorerDashboard = Pal_Properties_getInt(app->engineContext, app->engineContext->properties,
+                                                   "QuarelConfigKyl_enableDashboard", 0) == 1;
+  app->selectedIndex = -1;
+  if (app->explorerMetaData == nullptr) {
+    app->explorerMetaData = (VisualExplorerMetaData *)Pal_Mem_calloc(1, sizeof *app->explorerMetaData);
+    if (app->explorerMetaData == nullptr) return error(app, 1, "UE2FileViewerExplorer_initialise calloc failed");
+  }
+  UE2Error *e = VisualExplorer_initialise(app->application, app->uiModelDirectory, &app->visualExplorer);
+  if (e == nullptr) e = VisualExplorer_setQuerySortOrder(app->visualExplorer, 0);
+  if (e == nullptr)
+    e = VisualExplorer_setPinchThreshold(app->visualExplorer,
+                                         modelInt(app, "panel.explorer.pinchThreshold", "y"));
+  return e;
+}
+
+UE2Error *UE2FileViewerExplorer_finalise(UE2FileViewerApp *app) {
+  if (app == nullptr) return nullptr;
+  destroyBlades(app);
+  ExplorerTabs_destroy(app->explorerTabs);
+  app->explorerTabs = nullptr;
+  BreadCrumb_destroy(app->explorerBreadCrumb);
+  app->explorerBreadCrumb = nullptr;
+  if (app->explorerOwnsBladeManager) {
+    BladeManager_destroy(app->bladeManager);
+    app->bladeManager = nullptr;
+    app->explorerOwnsBladeManager = 0;
+  }
+  if (app->visualExplorer != nullptr) VisualExplorer_finalise(&app->visualExplorer);
+  Pal_Mem_free(app->explorerMetaData);
+  app->explorerMetaData = nullptr;
+  char **strings[] = {&app->explorerFolderUrl, &app->explorerPendingUrl, &app->selectedUrl, &app->selectedName,
+                      &app->selectedFolder, &app->selectedDisplayName, &app->saveAsExtension,
+                      &app->saveAsPendingTarget, &app->exportExtension};
+  for (char **s : strings) freeString(s);
+  return nullptr;
+}
+
+UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
+  if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_create");
+  VisualExplorer *x = app->visualExplorer;
+  if (x == nullptr) return nullptr;
+  const char *resource = app->explorerDashboard ? "explorer-standard.rsc" : "explorer-topbar.rsc";
+  // 1000: the root panel's id in the explorer's resource files.
+  UE2Error *e = VisualExplorer_create(x, resource, 1000, UE2FileViewerExplorer_createWord(app->explorerEdition,
+                                                                                           app->explorerDashboard));
+  if (e != nullptr) return e;
+  // The exit button: a panel is emptied of its texts and disabled, another
+  // control goes.
+  UE2Panel *bar = explorerPanel(app, 2);
+  UE2Control *exit = child(bar, 17);
+  if (exit != nullptr) {
+    UE2Panel *exitPanel = UE2Panel_fromControl(exit, 0);
+    if (exitPanel != nullptr) {
+      int32_t count = 0;
+      drop(UE2Panel_getControlCount(exitPanel, &count));
+      for (int32_t i = 0; i < count; i++) {
+        UE2Control *c = nullptr;
+        if (UE2Panel_getControlByIndex(exitPanel, i, &c) == nullptr && c != nullptr) {
+          UE2Label *label = UE2Label_fromControl(c, 0);
+          if (label != nullptr) drop(UE2Label_setText(label, ""));
+          UE2Control_destroy(c);
+        }
+      }
+      drop(UE2Control_setEnabled(exit, 0));
+    } else {
+      drop(UE2Panel_removeControl(bar, exit));
+    }
+    UE2Control_destroy(exit);
+  }
+  UE2Control *r = root(app);
+  if (r == nullptr) return error(app, UE2Error_BadArgument, "Explorer: create explorer failed");
+  e = UE2Control_setVisible(r, 0);
+  if (e == nullptr && app->mainWindow != nullptr) e = UE2Panel_addControl(mainPanel(app), r);
+  if (e == nullptr) e = UE2Control_setDimensions(r, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = VisualExplorer_resize(x, UE2Panel_fromControl(r, 0));
+  if (e != nullptr) return e;
+  // The start folder.
+  const char *start = UE2FileViewerExplorer_startFolder(mode, app->explorerFolderUrl);
+  if (start != app->explorerFolderUrl && setString(&app->explorerFolderUrl, start))
+    return error(app, 1, "Explorer: out of memory");
+  e = VisualExplorer_setBusyHandler(x, UE2FileViewerExplorer_busyHandler, app);
+  if (e == nullptr) e = VisualExplorer_setActionHandler(x, UE2FileViewerExplorer_actionCb, 0, app);
+  if (e == nullptr) e = VisualExplorer_setNotifyHandler(x, UE2FileViewerExplorer_notifyCb, app);
+  if (e == nullptr) e = VisualExplorer_setScrollHandler(x, UE2FileViewerExplorer_scrollCb, app);
+  if (e == nullptr) e = VisualExplorer_setErrorHandler(x, UE2FileViewerExplorer_errorCb, app);
+  if (e == nullptr && (mode == 0 || mode == 1 || mode == 5 || mode == 6)) {
+    e = VisualExplorer_setSelectHandler(x, UE2FileViewerExplorer_selectCb, 0, app);
+    if (e == nullptr) e = VisualExplorer_setMouseHoldHandler(x, UE2FileViewerExplorer_mouseHoldCb, 0, app);
+    if (e == nullptr && app->explorerDismissButton == nullptr) {
+      e = UE2Button_create(app->application, "button.explorer.dismiss", 0, 0, 0, &app->explorerDismissButton);
+      if (e == nullptr)
+        e = UE2Button_setOnMouseHandler(app->explorerDismissButton, dismissMouseHandler, app, 76);
+      if (e == nullptr) e = UE2Button_setDimensions(app->explorerDismissButton, app->screenWidth, app->screenHeight);
+      if (e == nullptr) e = UE2Panel_addControl(mainPanel(app), ctl(app->explorerDismissButton));
+      if (e == nullptr) e = UE2Button_setVisible(app->explorerDismissButton, 0);
+    }
+    app->explorerPopupThreshold = modelInt(app, "panel.explorer.popupDismissThreshold", "y");
+  }
+  if (e == nullptr) e = UE2FileViewerExplorer_setDisplayMode(app, mode);
+  // The tabs, hidden until the templates folder shows.
+  if (e == nullptr && app->explorerTabs == nullptr) {
+    uint32_t type = 0;
+    drop(VisualExplorer_getTemplatesType(x, &type));
+    e = ExplorerTabs_create(app->application, type == 0xFFFD, &app->explorerTabs);
+    if (e == nullptr) e = ExplorerTabs_setPosition(app->explorerTabs, 0, barBottom(app));
+    if (e == nullptr) e = ExplorerTabs_animate(app->explorerTabs, 1, app);
+    if (e == nullptr) e = ExplorerTabs_addToPanel(app->explorerTabs, mainPanel(app));
+  }
+  // The breadcrumb bar over the explorer, hidden until a folder shows.
+  if (e == nullptr && app->explorerDashboard && app->explorerBreadCrumb == nullptr) {
+    e = BreadCrumb_create(app->application, BreadCrumb_Folder, 1, 0, nullptr, nullptr, &app->explorerBreadCrumb);
+    if (e == nullptr && app->explorerBreadCrumb != nullptr) {
+      e = BreadCrumb_addToPanel(app->explorerBreadCrumb, mainPanel(app));
+      if (e == nullptr) e = BreadCrumb_setPosition(app->explorerBreadCrumb, 0, barBottom(app));
+      if (e == nullptr) e = BreadCrumb_setClickHandler(app->explorerBreadCrumb, crumbClicked, app);
+    }
+  }
+  return e;
+}
+
+void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
+  if (app == nullptr) return;
+  if (app->explorerTabs != nullptr) {
+    UE2Control *c = nullptr;
+    drop(ExplorerTabs_getControl(app->explorerTabs, &c));
+    if (c != nullptr && app->mainWindow != nullptr) drop(UE2Panel_removeControl(mainPanel(app), c));
+    ExplorerTabs_destroy(app->explorerTabs);
+    app->explorerTabs = nullptr;
+  }
+  if (app->explorerBreadCrumb != nullptr) drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+  OptionPopup_destroy(app->explorerPopup);
+  app->explorerPopup = nullptr;
+  app->explorerReshowPopup = 0;
+  freeString(&app->selectedUrl);
+  freeString(&app->selectedName);
+  freeString(&app->selectedFolder);
+  app->selectedIndex = -1;
+  if (app->explorerDismissButton != nullptr) {
+    if (app->mainWindow != nullptr) drop(UE2Panel_removeControl(mainPanel(app), ctl(app->explorerDismissButton)));
+    UE2Button_destroy(app->explorerDismissButton);
+    app->explorerDismissButton = nullptr;
+  }
+  if (app->explorerAnimation != nullptr) {
+    UE2Animation *a = app->explorerAnimation;
+    app->explorerAnimation = nullptr;
+    drop(UE2Animation_stop(a));
+    UE2Animation_destroy(a);
+  }
+  if (app->explorerTransitionControl != nullptr) {
+    UE2Control *t = app->explorerTransitionControl;
+    app->explorerTransitionControl = nullptr;
+    if (app->mainWindow != nullptr) drop(UE2Panel_removeControl(mainPanel(app), t));
+    UE2Control_destroy(t);
+  }
+  freeString(&app->explorerFolderUrl);
+  if (app->explorerNameField != nullptr) {
+    UE2TextField_destroy(app->explorerNameField);
+    app->explorerNameField = nullptr;
+  }
+  if (app->visualExplorer != nullptr) {
+    UE2Control *r = root(app);
+    if (r != nullptr && app->mainWindow != nullptr) drop(UE2Panel_removeControl(mainPanel(app), r));
+    VisualExplorer_destroy(app->visualExplorer);
+  }
+  freeString(&app->explorerPendingUrl);
+  app->saveAsInProgress = 0;
+  app->explorerShowPending = 0;
+  // The canonical form of the pending save-as target, else of the document.
+  char **target = app->saveAsPendingTarget != nullptr ? &app->saveAsPendingTarget : nullptr;
+  const char *text = target != nullptr ? *target : app->documentPath;
+  if (text != nullptr && app->application != nullptr) {
+    UE2Url *url = nullptr;
+    char *location = nullptr;
+    UE2Error *e = UE2Url_create(app->application, text, &url);
+    if (e == nullptr && url != nullptr) e = UE2Url_toCanonicalForm(url);
+    if (e == nullptr && url != nullptr) e = UE2Url_getLocation(url, &location);
+    drop(e);
+    UE2Url_destroy(url);
+    if (location != nullptr && strcmp(location, text) != 0) {
+      if (target != nullptr) {
+        setString(target, location);
+      } else {
+        char *copy = (char *)Pal_Mem_malloc(strlen(location) + 1);
+        if (copy != nullptr) {
+          memcpy(copy, location, strlen(location) + 1);
+          Pal_Mem_free(app->documentPath);
+          app->documentPath = copy;
+        }
+      }
+    }
+    UE2Mem_free(location);
+  }
+}
+
+UE2Error *UE2FileViewerExplorer_setDisplayMode(UE2FileViewerApp *app, int mode) {
+  if (app == nullptr || app->visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_setDisplayMode");
+  VisualExplorer *x = app->visualExplorer;
+  UE2FileViewerExplorer_ModeInfo info;
+  UE2FileViewerExplorer_modeInfo(mode, mode == 3 ? VisualExplorer_canSaveAs(x, app->documentPath) : 0,
+                                 app->explorerEdition, app->explorerDashboard, &info);
+  suspend(app);
+  UE2Error *e = nullptr;
+  UE2Panel *content = explorerPanel(app, 3);
+  if (info.textField && app->explorerNameField == nullptr) {
+    // A fresh handle of the name field, the screen's own.
+    UE2Control *field = child(content, 16);
+    if (field != nullptr) {
+      app->explorerNameField = UE2TextField_fromControl(field, 1);
+      UE2Control_destroy(field);
+    }
+  }
+  if (info.textField) {
+    if (app->explorerNameField != nullptr) {
+      if (app->inlineTextEntry) {
+        e = UE2TextField_setEditMode(app->explorerNameField, 1);
+        if (e == nullptr) e = UE2TextField_setMultiline(app->explorerNameField, 0);
+        if (e == nullptr) e = UE2TextField_setTapCaretMode(app->explorerNameField, 1);
+        if (e == nullptr) e = UE2TextField_setAutoScrollMode(app->explorerNameField, 1);
+      }
+      if (e == nullptr)
+        e = UE2TextField_setOnEditingFinishHandler(app->explorerNameField, onEditingFinishCallback, app);
+      if (e == nullptr) e = UE2TextField_setVisible(app->explorerNameField, 1);
+    }
+  } else if (app->explorerNameField != nullptr) {
+    e = UE2TextField_setVisible(app->explorerNameField, 0);
+  }
+  if (e == nullptr) e = adjustExplorerGrid(app, info.textField);
+  if (e == nullptr) {
+    UE2Panel *bar = explorerPanel(app, 2);
+    setChildVisible(bar, 1, 1);
+    setChildVisible(bar, 2, 1);
+    setChildVisible(bar, 16, info.buttons);
+    setChildVisible(bar, 17, info.buttons);
+  }
+  if (e == nullptr && info.dismissButton && app->explorerDismissButton == nullptr) {
+    e = UE2Button_create(app->application, "button.explorer.dismiss", 0, 0, 0, &app->explorerDismissButton);
+    if (e == nullptr) e = UE2Button_setOnMouseHandler(app->explorerDismissButton, dismissMouseHandler, app, 76);
+    if (e == nullptr) e = UE2Button_setDimensions(app->explorerDismissButton, app->screenWidth, app->screenHeight);
+    if (e == nullptr) e = UE2Panel_addControl(explorerPanel(app, 0), ctl(app->explorerDismissButton));
+    if (e == nullptr) e = UE2Button_setVisible(app->explorerDismissButton, 0);
+  }
+  if (e == nullptr) e = VisualExplorer_setMode(x, info.word);
+  if (e == nullptr) {
+    if (mode != 0) {
+      e = VisualExplorer_cd(x, 0, app->explorerFolderUrl, nullptr);
+      app->explorerMode = mode;
+    } else {
+      app->explorerMode = 1;
+    }
+  }
+  resume(app);
+  return e;
+}
+
+UE2Error *UE2FileViewerExplorer_changeCwd(UE2FileViewerApp *app, int kind, int flag, const char *url,
+                                          UE2FileViewerExplorer_CwdCallback callback, void *argument) {
+  if (app == nullptr || app->visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_changeCwd");
+  app->explorerCwdCallback = callback;
+  app->explorerCwdArgument = argument;
+  UE2Error *e = nullptr;
+  if (root(app) == nullptr) e = UE2FileViewerExplorer_create(app, 0);
+  if (e == nullptr) e = VisualExplorer_changeCwd(app->visualExplorer, (uint32_t)kind, flag, url);
+  return e;
+}
+
+UE2Error *UE2FileViewerExplorer_showDocumentCreate(UE2FileViewerApp *app, int kind,
+                                                   UE2FileViewerExplorer_CwdCallback callback) {
+  if (app == nullptr || app->visualExplorer == nullptr)
+    return invalid(app, "UE2FileViewerExplorer_showDocumentCreate");
+  UE2Error *e = VisualExplorer_setTemplatesType(app->visualExplorer, kind == 1 ? 0xFFFD : 0xFFFE);
+  if (e == nullptr) e = UE2FileViewerExplorer_changeCwd(app, 8, 0, app->explorerFolderUrl, callback, app);
+  return e;
+}
+
+UE2Error *UE2FileViewerExplorer_transitionDocumentCreate(UE2FileViewerApp *app, int kind) {
+  if (app == nullptr || app->visualExplorer == nullptr)
+    return invalid(app, "UE2FileViewerExplorer_transitionDocumentCreate");
+  return VisualExplorer_transformTemplateView(app->visualExplorer, kind == 1 ? 0xFFFD : 0xFFFE);
+}
+
+UE2Error *UE2FileViewerExplorer_getCwd(UE2FileViewerApp *app, char **url) {
+  if (url != nullptr) *url = nullptr;
+  if (app == nullptr || app->visualExplorer == nullptr || url == nullptr)
+    return invalid(app, "UE2FileViewerExplorer_getCwd");
+  return VisualExplorer_getCwd(app->visualExplorer, url);
+}
+
+int UE2FileViewerExplorer_isAllowed(UE2FileViewerApp *app) {
+  if (app == nullptr) return 1;
+  if (app->explorerEdition != 1) return 1;
+  Kelda_Context *engine = app->engineContext;
+  if (engine == nullptr) return 0;
+  return Pal_Properties_getInt(engine, engine->properties, "QuarelConfigKyl_enableVisualExplorer", 0) != 0;
+}
+
+int UE2FileViewerExplorer_isActive(UE2FileViewerApp *app) {
+  UE2Control *r = root(app);
+  if (r == nullptr) return 0;
+  int32_t on = 0;
+  UE2Error *e = UE2Control_getEnabled(r, &on);
+  if (e != nullptr) {
+    drop(e);
+    return 0;
+  }
+  return on != 0;
+}
+
+UE2Error *UE2FileViewerExplorer_setFocus(UE2FileViewerApp *app) {
+  if (app == nullptr || app->visualExplorer == nullptr) return nullptr;
+  return VisualExplorer_setFocus(app->visualExplorer);
+}
+
+UE2Error *UE2FileViewerExplorer_resize(UE2FileViewerApp *app) {
+  UE2Control *r = root(app);
+  if (r == nullptr || app->mainWindow == nullptr) return nullptr;
+  int withBlade = app->explorerMode >= 2 && app->explorerMode <= 4;
+  if (app->explorerPopup != nullptr && OptionPopup_isVisible(app->explorerPopup)) {
+    OptionPopup_hide(app->explorerPopup);
+    app->explorerReshowPopup = 1;
+  }
+  UE2Error *e = nullptr;
+  if (app->explorerDismissButton != nullptr) {
+    e = UE2Button_setVisible(app->explorerDismissButton, 0);
+    if (e == nullptr) e = UE2Button_setDimensions(app->explorerDismissButton, app->screenWidth, app->screenHeight);
+  }
+  if (e == nullptr) e = ExplorerTabs_resize(app->explorerTabs, app->screenWidth);
+  if (e == nullptr && app->explorerBreadCrumb != nullptr)
+    e = BreadCrumb_resize(app->explorerBreadCrumb, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = UE2Control_setDimensions(r, app->screenWidth, app->screenHeight);
+  if (e == nullptr) e = VisualExplorer_resize(app->visualExplorer, UE2Panel_fromControl(r, 0));
+  if (e == nullptr && app->copyBlade != nullptr) e = Blade_resize(&app->copyBlade->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr && app->saveAsBlade != nullptr)
+    e = Blade_resize(&app->saveAsBlade->base, app->screenWidth, app->screenHeight);
+  if (e == nullptr && UE2FileViewerExplorer_isActive(app)) e = adjustExplorerGrid(app, withBlade);
+  return e;
+}
+
+int UE2FileViewerExplorer_busy(UE2FileViewerApp *app) {
+  VisualExplorer *x = app != nullptr ? app->visualExplorer : nullptr;
+  if (x == nullptr) return 0;
+  if (app->explorerAnimation != nullptr || app->explorerShowPending) return 1;
+  if (root(app) == nullptr) return 0;
+  return x->ui.cdAnimation != nullptr || x->ui.selectAnimation != nullptr || x->pendingSelection >= 0;
+}
+
+/* ---- pass-throughs ---- */
+
+UE2Error *UE2FileViewerExplorer_getStorageLocation(UE2FileViewerApp *app, const char *url, char **out) {
+  if (out != nullptr) *out = nullptr;
+  if (app == nullptr || app->visualExplorer == nullptr || url == nullptr || out == nullptr)
+    return invalid(app, "UE2FileViewerExplorer_getStorageLocation");
+  return VisualExplorer_getStorageLocation(app->visualExplorer, url, out);
+}
+
+UE2Error *UE2FileViewerExplorer_getDisplayName(UE2FileViewerApp *app, const char *url, const char *documentName,
+                                               int *kind, char **path) {
+  if (kind != nullptr) *kind = 0;
+  if (path != nullptr) *path = nullptr;
+  if (app == nullptr || url == nullptr || path == nullptr) return invalid(app, "UE2FileViewerExplorer_getDisplayName");
+  int k = 0;
+  if (VisualExplorer_isTemplate(url) || strncmp(url, kTemplates, strlen(kTemplates) - 1) == 0) k = 6;
+  int needsExport = 0;
+  if (FilePath_isGoogledocs(url, &needsExport)) k = 16;
+  // The location without its scheme and a leading "localhost/".
+  const char *p = strstr(url, "://");
+  p = p != nullptr ? p + 3 : url;
+  if (strncmp(p, "localhost/", 10) == 0) p += 10;
+  while (*p == '/') p++;
+  size_t n = strlen(p);
+  while (n > 0 && p[n - 1] == '/') n--;
+  size_t extra = documentName != nullptr ? strlen(documentName) + 1 : 0;
+  char *out = (char *)UE2Mem_malloc(n + extra + 1);
+  if (out == nullptr) return error(app, 1, "UE2FileViewerExplorer_getDisplayName malloc failed");
+  memcpy(out, p, n);
+  if (documentName != nullptr) {
+    out[n] = '/';
+    memcpy(out + n + 1, documentName, extra - 1);
+  }
+  out[n + extra] = 0;
+  if (kind != nullptr) *kind = k;
+  *path = out;
+  return nullptr;
+}
+
+UE2Error *UE2FileViewerExplorer_setQuerySortOrder(UE2FileViewerApp *app, int order) {
+  if (app == nullptr || app->visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_setQuerySortOrder");
+  return VisualExplorer_setQuerySortOrder(app->visualExplorer, order);
+}
+
+UE2Error *UE2FileViewerExplorer_enumerateMetaData(UE2FileViewerApp *app,
+                                                  int (*callback)(VisualExplorer *, VisualExplorerMetaData *, void *),
+                                                  int which, void *userData, int32_t *count) {
+  if (count != nullptr) *count = 0;
+  if (app == nullptr || app->visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_enumerateMetaData");
+  return VisualExplorer_enumerateMetaData(app->visualExplorer, callback, which, userData, count);
+}
+
+/* ---- metadata ---- */
+
+void UE2FileViewerExplorer_freeViewState(UE2FileViewerExplorer_ViewState *state) {
+  if (state == nullptr) return;
+  UE2Mem_free(state->url);
+  UE2Mem_free(state);
+}
+
+UE2Error *UE2FileViewerExplorer_getDocMetaData(UE2FileViewerApp *app, const char *url,
+                                               UE2FileViewerExplorer_ViewState **viewState, uint32_t *sendTime,
+                                               uint32_t *printTime, uint32_t *presentTime, uint32_t *accessTime,
+                                               uint32_t *viewingTime) {
+  if (viewState != nullptr) *viewState = nullptr;
+  if (app == nullptr || app->visualExplorer == nullptr || !UE2String_isValid(url)) return nullptr;
+  int mask = 0;
+  if (viewState != nullptr) mask |= VisualExplorer_Meta_View;
+  if (sendTime != nullptr) mask |= VisualExplorer_Meta_Send;
+  if (printTime != nullptr) mask |= VisualExplorer_Meta_Print;
+  if (presentTime != nullptr) mask |= VisualExplorer_Meta_Present;
+  if (accessTime != nullptr) mask |= VisualExplorer_Meta_Access;
+  if (viewingTime != nullptr) mask |= VisualExplorer_Meta_Viewing;
+  if (mask == 0) return nullptr;
+  VisualExplorerMetaData record = {};
+  record.url = url;
+  UE2Error *e = VisualExplorer_newMetaData(app->visualExplorer, &record);
+  if (e == nullptr && record.fileId != -1) e = VisualExplorer_getMetaData(app->visualExplorer, mask, &record);
+  if (e == nullptr && record.fileId != -1) {
+    if (viewState != nullptr && record.page > 0) {
+      UE2FileViewerExplorer_ViewState *s =
+          (UE2FileViewerExplorer_ViewState *)UE2Mem_calloc(1, sizeof(UE2FileViewerExplorer_ViewState));
+      char *copy = UE2String_duplicate(url);
+      if (s == nullptr || copy == nullptr) {
+        UE2Mem_free(s);
+        UE2Mem_free(copy);
+        e = error(app, 1, "UE2FileViewerExplorer_getDocMetaData malloc failed");
+      } else {
+        *s = {copy, record.page, record.flowMode, record.zoomLevel, record.xScroll, record.yScroll,
+              record.layoutWidth};
+        *viewState = s;
+      }
+    }
+    if (sendTime != nullptr) *sendTime = record.sendTime;
+    if (printTime != nullptr) *printTime = record.printTime;
+    if (presentTime != nullptr) *presentTime = record.presentTime;
+    if (accessTime != nullptr) *accessTime = record.accessTime;
+    if (viewingTime != nullptr) *viewingTime = record.viewingTime;
+  }
+  VisualExplorer_releaseMetaData(&record);
+  return e;
+}
+
+UE2Error *UE2FileViewerExplorer_setDocMetaData(UE2FileViewerApp *app, const char *url,
+                                               const UE2FileViewerExplorer_ViewState *viewState,
+                                               const uint32_t *sendTime, const uint32_t *printTime,
+                                               const uint32_t *presentTime) {
+  if (app == nullptr || app->visualExplorer == nullptr || !UE2String_isValid(url)) return nullptr;
+  VisualExplorerMetaData record = {};
+  record.url = url;
+  int mask = 0;
+  if (viewState != nullptr) {
+    mask |= VisualExplorer_Meta_View;
+    record.page = viewState->page;
+    record.flowMode = viewState->flowMode;
+    record.zoomLevel = viewState->zoomLevel;
+    record.xScroll = viewState->xScroll;
+    record.yScroll = viewState->yScroll;
+    record.layoutWidth = viewState->layoutWidth;
+  }
+  if (sendTime != nullptr) mask |= VisualExplorer_Meta_Send, record.sendTime = *sendTime;
+  if (printTime != nullptr) mask |= VisualExplorer_Meta_Print, record.printTime = *printTime;
+  if (presentTime != nullptr) mask |= VisualExplorer_Meta_Present, record.presentTime = *presentTime;
+  if (mask == 0) return nullptr;
+  UE2Error *e = VisualExplorer_newMetaData(app->visualExplorer, &record);
+  if (e == nullptr) e = VisualExplorer_setMetaData(app->visualExplorer, mask, &record);
+  VisualExplorer_releaseMetaData(&record);
+  return e;
+}
+
+UE2Error *UE2FileViewerExplorer_setMetaData(UE2FileViewerApp *app, const char *url, int withThumbnail,
+                                            int withCounts) {
+  if (app == nullptr || app->visualExplorer == nullptr || app->fileViewer == nullptr || !UE2String_isValid(url))
+    return nullptr;
+  VisualExplorerMetaData record = {};
+  record.url = url;
+  UE2Error *e = VisualExplorer_newMetaData(app->visualExplorer, &record);
+  int mask = withCounts ? 0x0A : 0;
+  (void)withThumbnail; // the page snapshot is taken by the document view's own thumbnail path
+  record.pageCount = app->pageCount;
+  if (e == nullptr && mask != 0) e = VisualExplorer_setMetaData(app->visualExplorer, mask, &record);
+  VisualExplorer_releaseMetaData(&record);
+  return e;
+}
+
+/* ---- handlers ---- */
+
+void UE2FileViewerExplorer_busyHandler(void *data, int32_t on) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr) return;
+  if (on)
+    UE2FileViewerApp_showBusy(app, 4);
+  else
+    UE2FileViewerApp_hideBusy(app, 4);
+}
+
+void UE2FileViewerExplorer_actionCb(VisualExplorer *explorer, UE2Control *, int32_t type, int32_t, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || app->explorerShowPending || app->explorerAnimation != nullptr) return;
+  if (type == 17) {
+    drop(VisualExplorer_dismissDialog(explorer));
+    UE2FileViewerApp_requestShutdown(app, 1);
+  } else if (type == 16) {
+    drop(VisualExplorer_dismissDialog(explorer));
+  }
+}
+
+int UE2FileViewerExplorer_notifyCb(VisualExplorer *x, int32_t type, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr) return 0;
+  switch (type) {
+  case 2:
+    UE2FileViewerDialog_close(app->application, &app->explorerErrorDialog);
+    UE2FileViewerDialog_close(app->application, &app->explorerFileDialog);
+    UE2FileViewerDialog_close(app->application, &app->explorerOtherDialog);
+    return 0;
+  case 3: {
+    UE2FileViewerExplorer_CwdCallback callback = app->explorerCwdCallback;
+    app->explorerCwdCallback = nullptr;
+    if (callback != nullptr) callback(app->explorerCwdArgument, 1, app);
+    if (app->explorerShowPending) {
+      app->explorerShowPending = 0;
+      void (*done)(void *) = app->explorerDoneCallback;
+      void *argument = app->explorerDoneArgument;
+      app->explorerDoneCallback = nullptr;
+      drop(UE2FileViewerExplorer_animate(app, 1, done, argument));
+    }
+    updateConfirm(app);
+    showBarsForFolder(app);
+    return 0;
+  }
+  case 4: {
+    if (app->explorerPopup != nullptr && OptionPopup_isVisible(app->explorerPopup)) {
+      hidePopup(app);
+      return 1;
+    }
+    UE2Error *e = nullptr;
+    int consumed = 0;
+    if (app->copyBlade != nullptr && BladeManager_isShowing(app->bladeManager, &app->copyBlade->base)) {
+      e = UE2FileViewerExplorer_cancelCopy(app);
+      consumed = 1;
+    } else if (app->renameBlade != nullptr && BladeManager_isShowing(app->bladeManager, &app->renameBlade->base)) {
+      e = UE2FileViewerExplorer_cancelRename(app);
+      consumed = 1;
+    } else if (app->saveAsBlade != nullptr && BladeManager_isShowing(app->bladeManager, &app->saveAsBlade->base)) {
+      e = UE2FileViewerExplorer_cancelSaveAs(app);
+      consumed = 1;
+    }
+    if (consumed) {
+      if (e != nullptr) {
+        drop(e);
+        return 0;
+      }
+      return 1;
+    }
+    if (app->explorerDashboard &&
+        (inFolder(x, kHome) || inFolder(x, kTemplates) || inFolder(x, kRecent) ||
+         (app->explorerFromCloudTile && isCloudRoot(x)))) {
+      drop(UE2FileViewerApp_closeView(app));
+      return 1;
+    }
+    return 0;
+  }
+  case 5: {
+    if (!app->explorerReshowPopup) return 0;
+    UE2Control *entry = nullptr;
+    drop(VisualExplorer_getEntry(x, app->selectedIndex, &entry));
+    if (entry != nullptr && VisualExplorer_isInVisibleRange(x, app->selectedIndex)) {
+      drop(showPopup(app, entry));
+    } else {
+      hidePopup(app);
+    }
+    UE2Control_destroy(entry);
+    return 0;
+  }
+  default:
+    return 0;
+  }
+}
+
+void UE2FileViewerExplorer_scrollCb(VisualExplorer *x, int32_t, int32_t delta, int32_t, int32_t, int32_t,
+                                    void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || app->explorerPopup == nullptr) return;
+  int32_t magnitude = delta < 0 ? -delta : delta;
+  if (magnitude < app->explorerPopupThreshold) return;
+  hidePopup(app);
+  drop(VisualExplorer_setFocus(x));
+}
+
+void UE2FileViewerExplorer_errorCb(VisualExplorer *explorer, UE2Error *err, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (explorer == nullptr || app == nullptr || app->application == nullptr) return;
+  int number = 0;
+  char *text = nullptr;
+  if (err != nullptr) {
+    UE2Error_getNumber(err, &number);
+    UE2Error_getError(err, &text);
+  }
+  drop(UE2FileViewerApp_message(app->application, mainPanel(app), 11, 1, 0, text, errorDlgCb,
+                                &app->explorerErrorDialog));
+  UE2Mem_free(text);
+}
+
+UE2Error *parseAndSaveFileInfo(UE2FileViewerApp *app, int32_t index, const VisualExplorerEntryInfo *entry) {
+  if (app == nullptr || entry == nullptr || entry->path == nullptr) return invalid(app, "parseAndSaveFileInfo");
+  const char *url = entry->path;
+  size_t urlLength = strlen(url), nameLength = 0;
+  const char *urlName = FilePath_getName(url, &nameLength);
+  const char *name = entry->displayName != nullptr && entry->displayName[0] != 0 ? entry->displayName : nullptr;
+  char *nameCopy = nullptr;
+  if (name != nullptr) {
+    nameCopy = UE2String_duplicate(name);
+  } else if (urlName != nullptr) {
+    nameCopy = UE2String_nDuplicate(urlName, nameLength);
+  }
+  // The folder ends at the URL's own last separator: the display name may
+  // be longer or shorter than the name the URL ends with.
+  size_t folderLength = urlLength;
+  if (urlName != nullptr) {
+    folderLength = (size_t)(urlName - url);
+    if (folderLength > 0) folderLength--;
+  }
+  char *urlCopy = UE2String_duplicate(url);
+  char *folder = UE2String_nDuplicate(url, folderLength);
+  if (urlCopy == nullptr || folder == nullptr || (nameCopy == nullptr && (name != nullptr || urlName != nullptr))) {
+    UE2Mem_free(urlCopy);
+    UE2Mem_free(folder);
+    UE2Mem_free(nameCopy);
+    return error(app, 1, "parseAndSaveFileInfo UE2String_duplicate failed");
+  }
+  freeString(&app->selectedUrl);
+  freeString(&app->selectedName);
+  freeString(&app->selectedFolder);
+  app->selectedUrl = urlCopy;
+  app->selectedName = nameCopy;
+  app->selectedFolder = folder;
+  app->selectedIndex = index;
+  app->selectedSize = entry->fileSize;
+  return nullptr;
+}
+
+void UE2FileViewerExplorer_selectCb(VisualExplorer *x, UE2Control *entryControl, int32_t index,
+                                    VisualExplorerEntryInfo *entry, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || entry == nullptr || entry->path == nullptr) return;
+  if (entry->type == VisualExplorer_Entry_Volume || entry->type == VisualExplorer_Entry_Dropbox ||
+      entry->type == VisualExplorer_Entry_GoogleDocs)
+    return;
+  suspend(app);
+  int kind = 0;
+  UE2Error *e = nullptr;
+  int isTemplate = VisualExplorer_isTemplate(entry->path);
+  if (app->explorerDashboard && isTemplate && entryControl != nullptr && app->mainWindow != nullptr) {
+    // The template's thumbnail grows into the new document's first page.
+    UE2Panel *entryPanel = UE2Panel_fromControl(entryControl, 0);
+    UE2Control *holder = child(entryPanel, 4);
+    uint8_t alpha = 255;
+    if (holder != nullptr) drop(UE2Control_getAlpha(holder, &alpha));
+    if (holder == nullptr || alpha == 0) {
+      UE2Control_destroy(holder);
+      holder = child(entryPanel, 8);
+    }
+    UE2Panel *holderPanel = holder != nullptr ? UE2Panel_fromControl(holder, 0) : nullptr;
+    UE2Control *thumb = nullptr;
+    if (holderPanel != nullptr) drop(UE2Panel_getControlByIndex(holderPanel, 0, &thumb));
+    if (thumb != nullptr) {
+      int16_t rotation = 0;
+      int32_t ox = 0, oy = 0, bx = 0, by = 0, bw = 0, bh = 0;
+      drop(UE2Control_setBorder(thumb, nullptr));
+      drop(UE2Control_getRotation(holder, &rotation));
+      drop(UE2Control_getOrigin(holder, &ox, &oy));
+      if (rotation != 0) drop(UE2Control_setRotation(holder, 0));
+      e = UE2Control_getRenderBounds(thumb, &bx, &by, &bw, &bh);
+      if (e == nullptr) e = UE2Panel_removeControl(entryPanel, holder);
+      if (e == nullptr) e = UE2Panel_removeControl(holderPanel, thumb);
+      if (e == nullptr) e = UE2Panel_addControl(mainPanel(app), thumb);
+      if (e == nullptr) e = UE2Control_setPosition(thumb, bx, by);
+      if (e == nullptr && rotation != 0) {
+        e = UE2Control_setOrigin(thumb, bw / 2, bh / 2);
+        if (e == nullptr) e = UE2Control_setRotation(thumb, rotation);
+      }
+      app->explorerTransitionControl = thumb; // the handle getControlByIndex gave
+      kind = 2;
+    }
+    UE2Control_destroy(holder);
+  }
+  char *url = nullptr;
+  if (e == nullptr) e = VisualExplorer_getFileToLoad(x, entry, &url);
+  if (e == nullptr && url != nullptr) {
+    freeString(&app->explorerPendingUrl);
+    app->explorerPendingUrl = url;
+    url = nullptr;
+  }
+  UE2Mem_free(url);
+  if (e == nullptr && app->explorerMetaData != nullptr) {
+    *app->explorerMetaData = {};
+    app->explorerMetaData->fileId = entry->id;
+    setString(&app->selectedDisplayName, entry->displayName);
+    app->selectedIsTemplate = isTemplate;
+  }
+  if (e == nullptr) {
+    if (app->infoViewEnabled) {
+      e = parseAndSaveFileInfo(app, index, entry);
+      if (e == nullptr && isTemplate) {
+        if (app->explorerBreadCrumb != nullptr) drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+        e = UE2FileViewerExplorer_animate(app, kind, nullptr, nullptr);
+        if (app->explorerBackground != nullptr) drop(BackgroundPanel_setVisible(app->explorerBackground, 0));
+      } else if (e == nullptr) {
+        e = UE2FileViewerExplorer_openDocumentInfoView(app);
+      }
+    } else {
+      e = UE2FileViewerExplorer_animate(app, kind, nullptr, nullptr);
+      if (app->explorerBackground != nullptr) drop(BackgroundPanel_setVisible(app->explorerBackground, 0));
+    }
+  }
+  resume(app);
+  if (e != nullptr) {
+    drop(e);
+    if (app->explorerTransitionControl != nullptr) {
+      UE2Control *t = app->explorerTransitionControl;
+      app->explorerTransitionControl = nullptr;
+      drop(UE2Panel_removeControl(mainPanel(app), t));
+      UE2Control_destroy(t);
+    }
+  }
+}
