@@ -586,8 +586,9 @@ void showPreviewPageHandler(DocumentInfoView_Preview *, int32_t index, void *dat
   if (view == nullptr) return;
   UE2FileViewerApp *record = recordOf(view->application);
   int32_t page = index + 1;
-  if (record != nullptr && record->currentPage != page && view->fileViewer != nullptr) {
-    UE2Error *e = UE2FileViewer_setDocumentPageFromSource(view->fileViewer, 0x10001, page);
+  if (record != nullptr && record->currentPage != page) {
+    UE2Error *e = view->fileViewer != nullptr ? UE2FileViewer_setDocumentPageFromSource(view->fileViewer, 0x10001, page)
+                                              : nullptr;
     if (e != nullptr) {
       DocInfo_drop(e);
       return;

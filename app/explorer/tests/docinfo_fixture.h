@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/blades/tests/widget_fixture.h"
+#include "app/fileviewer/page_selector_populator.h"
 #include "ui/controls/tests/widgets_fixture.h"
 #include "ui/ue2/ue2_members.h"
 
@@ -207,6 +208,24 @@ inline int visible(void *c) {
   EXPECT_EQ(text(UE2Control_getVisible((UE2Control *)c, &v)), "");
   return v;
 }
+// Page thumbnails as plain 60 × 80 panels whose data is their page, in
+// place of the document's real pages.
+inline UE2Error *pageCreate(PageSelectorPopulator *p, int, UE2Control **item) {
+  UE2Panel *panel = nullptr;
+  UE2Error *e = UE2Panel_create(p->application, nullptr, 0, 0, 0, &panel);
+  if (e == nullptr) e = UE2Panel_setDimensions(panel, 60, 80);
+  *item = (UE2Control *)panel;
+  return e;
+}
+inline UE2Error *pageLay(PageSelectorPopulator *, UE2Control *item, int32_t page, int) {
+  return UE2Control_setData(item, page);
+}
+inline UE2Error *pageSize(PageSelectorPopulator *, int32_t, int32_t *w, int32_t *h) {
+  *w = 60, *h = 80;
+  return nullptr;
+}
+inline const PageSelectorPopulator_ItemFunctions TestPages = {pageCreate, pageLay, pageSize};
+
 inline int enabled(void *c) {
   int32_t v = -1;
   EXPECT_EQ(text(UE2Control_getEnabled((UE2Control *)c, &v)), "");

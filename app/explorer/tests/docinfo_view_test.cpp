@@ -72,6 +72,7 @@ protected:
     view = nullptr;
     ASSERT_EQ(text(DocumentInfoView_create(app, 0, &view)), "");
     ASSERT_EQ(text(DocumentInfoView_loadFileInfo(view)), "");
+    view->preview->itemFunctions = &TestPages;
   }
   void config(const char *key, int value) { Pal_Properties_setInt(ctx, ctx->properties, key, (uint32_t)value, 0); }
   bool hasAction(int id) {
@@ -152,3 +153,206 @@ TEST_F(ViewTest, OffersTheActionsAndItemsThatApply) {
   });
 }
 }
+
+namespace {
+
+TEST_F(ViewTest, TemplatesAndCloudDocumentsLimitTheFileActions) {
+  struct Case {
+    const char *folder, *name;
+    int copy, rename, remove;
+  } cases[] = {
+      {"file://localhost/docs", "Plain.docx", 1, 1, 1},
+      {"file://localhost/res/templates.mcf/word", "Blank.docx", 0, 0, 0},
+      {"dropbox://api-content.dropbox.com/0/files/Work", "Plan.docx", 0, 0, 1},
+  };
+  run([&] {
+    for (const Case &k : cases) {
+      SCOPED_TRACE(k.folder);
+      open(k.folder, k.name);
+      EXPECT_EQ(actionEnabled(136), k.copy);
+      EXPECT_EQ(actionEnabled(137), k.rename);
+      EXPECT_EQ(actionEnabled(140), k.remove);
+    }
+    // A cloud document's bar waits for the whole document.
+    ASSERT_EQ(text(DocumentInfoView_updateNumberOfPages(view, 3, 0)), "");
+    EXPECT_EQ(enabled(view->actionBar->panel), 0);
+    ASSERT_EQ(text(DocumentInfoView_updateNumberOfPages(view, 3, 1)), "");
+    EXPECT_EQ(enabled(view->actionBar->panel), 1);
+    open("file://localhost/docs", "Plain.docx");
+    ASSERT_EQ(text(DocumentInfoView_updateNumberOfPages(view, 2, 0)), "");
+    EXPECT_EQ(enabled(view->actionBar->panel), 1);
+  });
+}
+
+int sent = 0;
+UE2Error *countSend(UE2FileViewerApp *) {
+  sent++;
+  return nullptr;
+}
+
+TEST_F(ViewTest, ShareWaitsForTheDocument) {
+  run([&] {
+    config("QuarelConfig_emailSupported", 1);
+    open("file://localhost/docs", "Letter.docx");
+    DocumentInfoView_services.sendDocument = countSend;
+    sent = 0;
+    actionSelectHandler(view->actionBar, 138, nullptr, view);
+    EXPECT_EQ(sent, 0);
+    ASSERT_EQ(text(DocumentInfoView_updateNumberOfPages(view, 1, 1)), "");
+    actionSelectHandler(view->actionBar, 138, nullptr, view);
+    EXPECT_EQ(sent, 1);
+    // The bar stays greyed while the message is made.
+    EXPECT_EQ(enabled(view->actionBar->panel), 0);
+    DocumentInfoView_services.sendDocument = nullptr;
+    // Without a way to send, the bar comes back at once.
+    actionSelectHandler(view->actionBar, 138, nullptr, view);
+    EXPECT_EQ(enabled(view->actionBar->panel), 1);
+  });
+}
+
+TEST_F(ViewTest, ATapOnTheCurrentPageWaitsForTheDocumentViewOnLongerDocuments) {
+  struct Case {
+    int pages, currentPage, tapped;
+    bool waits, transition;
+  } cases[] = {
+      {1, 1, 0, false, true},
+      {2, 1, 1, false, true},
+      {3, 1, 2, true, false},
+      {3, 3, 2, false, true},
+  };
+  run([&] {
+    for (const Case &k : cases) {
+      SCOPED_TRACE(k.pages);
+      open("file://localhost/docs", "Letter.docx");
+      // Without a document control only the waiting is seen.
+      view->fileViewer = nullptr;
+      view->pageCount = k.pages;
+      record.currentPage = k.currentPage;
+      showPreviewPageHandler(view->preview, k.tapped, view);
+      EXPECT_EQ(view->pendingPage, k.waits ? k.tapped + 1 : 0);
+      EXPECT_EQ(view->transitionAnimation != nullptr, k.transition);
+      if (k.waits) {
+        // Another page changes nothing; the page tapped starts the way in.
+        ASSERT_EQ(text(DocumentInfoView_docViewCurrentPage(view, 2)), "");
+        EXPECT_EQ(view->transitionAnimation, nullptr);
+        ASSERT_EQ(text(DocumentInfoView_docViewCurrentPage(view, k.tapped + 1)), "");
+        EXPECT_NE(view->transitionAnimation, nullptr);
+        EXPECT_EQ(view->pendingPage, 0);
+      }
+    }
+  });
+}
+
+TEST_F(ViewTest, ClosingReturnsTheExplorerToWhereItShould) {
+  struct Case {
+    const char *folder;
+    int copy;
+    const char *expected;
+  } cases[] = {
+      {"file://localhost/docs", 0, "file://last/"},
+      {"file://localhost/docs", 1, "file://localhost/docs"},
+      {"file://localhost/res/templates.mcf/word", 1, "file://mydocs/"},
+  };
+  run([&] {
+    for (const Case &k : cases) {
+      SCOPED_TRACE(k.expected);
+      open(k.folder, "Letter.docx");
+      Pal_Mem_free(record.explorerFolderUrl);
+      record.explorerFolderUrl = nullptr;
+      record.copyFromInfo = k.copy;
+      ASSERT_EQ(text(DocumentInfoView_close(view)), "");
+      EXPECT_EQ(view->preview, nullptr);
+      ASSERT_NE(record.explorerFolderUrl, nullptr);
+      EXPECT_STREQ(record.explorerFolderUrl, k.expected);
+    }
+    record.copyFromInfo = 0;
+  });
+}
+
+TEST_F(ViewTest, ARotationEndsTheShowAndTheSameSizeChangesNothing) {
+  run([&] {
+    open("file://localhost/docs", "Letter.docx");
+    UE2Control *metadata = nullptr;
+    ASSERT_EQ(text(DocumentInfoView_Preview_getControl(view->preview, 2, &metadata)), "");
+    ASSERT_EQ(text(DocumentInfoView_show(view)), "");
+    ASSERT_NE(view->showAnimation, nullptr);
+    uint8_t alpha = 255;
+    EXPECT_EQ(text(UE2Control_getAlpha(metadata, &alpha)), "");
+    EXPECT_EQ(alpha, 0);
+    // The same size: nothing, the show goes on.
+    ASSERT_EQ(text(DocumentInfoView_resize(view, 480, 800)), "");
+    EXPECT_NE(view->showAnimation, nullptr);
+    ASSERT_EQ(text(DocumentInfoView_resize(view, 800, 480)), "");
+    EXPECT_EQ(view->showAnimation, nullptr);
+    EXPECT_EQ(text(UE2Control_getAlpha(metadata, &alpha)), "");
+    EXPECT_EQ(alpha, 255);
+    EXPECT_EQ(visible(view->actionBar->panel), 1);
+    EXPECT_EQ(visible(view->preview->panel), 1);
+    // Phone landscape: the bar stands along the right edge.
+    Box bar = boxOf(view->actionBar->panel);
+    EXPECT_EQ(bar.h, 480);
+    EXPECT_EQ(bar.x + bar.w + 4, 800);
+    // The mode alone waits for the next size change.
+    record.screenWidth = 800;
+    record.screenHeight = 480;
+    ASSERT_EQ(text(DocumentInfoView_setMode(view, 1)), "");
+    EXPECT_EQ(visible(view->preview->panel), 1);
+    EXPECT_EQ(visible(view->calendar->container), 0);
+    ASSERT_EQ(text(DocumentInfoView_resize(view, 480, 800)), "");
+    EXPECT_EQ(visible(view->preview->panel), 0);
+    EXPECT_EQ(visible(view->calendar->container), 1);
+    EXPECT_EQ(DocumentInfoView_isVisible(nullptr), 0);
+    EXPECT_EQ(text(DocumentInfoView_resize(nullptr, 1, 1)), "DocumentInfoView_resize invalid params");
+  });
+}
+
+TEST_F(ViewTest, GesturesSwitchFacesOnlyFromTheirOwnFace) {
+  run([&] {
+    open("file://localhost/docs", "Letter.docx");
+    // Portrait: left on the preview brings the calendar.
+    onGestureHandler((uintptr_t)app, (uintptr_t)view->panel, 2, 0, view);
+    EXPECT_EQ(view->switchAnimation, nullptr);
+    onGestureHandler((uintptr_t)app, (uintptr_t)view->preview->panel, 3, 0, view);
+    EXPECT_EQ(view->switchAnimation, nullptr);
+    onGestureHandler((uintptr_t)app, (uintptr_t)view->preview->panel, 2, 0, view);
+    EXPECT_NE(view->switchAnimation, nullptr);
+    EXPECT_EQ(view->mode, 1);
+    EXPECT_EQ(visible(view->calendar->container), 1);
+    onGestureHandler((uintptr_t)app, (uintptr_t)view->calendar->container, 3, 0, view);
+    EXPECT_EQ(view->mode, 0);
+  });
+}
+
+TEST_F(ViewTest, DatesTakeTheLocalesFormAndLongDatesFit) {
+  run([&] {
+    // The host's short date forms of two locales.
+    char *saved = core->dateFormats[1];
+    char english[] = "%d/%m/%Y", japanese[] = "%Y\xE5\xB9\xB4%m\xE6\x9C\x88%d\xE6\x97\xA5";
+    core->dateFormats[1] = english;
+    char date[64];
+    // 12 May 2025, noon.
+    DocumentInfoView_formatDate(1747051200u, date, sizeof date);
+    EXPECT_STREQ(date, "12/05/2025");
+    // Seventeen bytes: more than a twelve-byte buffer holds, shown whole.
+    core->dateFormats[1] = japanese;
+    DocumentInfoView_formatDate(1747051200u, date, sizeof date);
+    EXPECT_STREQ(date, "2025\xE5\xB9\xB4" "05\xE6\x9C\x88" "12\xE6\x97\xA5");
+    // Through the view, onto the item.
+    open("file://localhost/docs", "Letter.docx");
+    ASSERT_EQ(text(DocumentInfoView_updateMetaDataTime(view, 406, 1747051200u)), "");
+    EXPECT_EQ(item(406), date);
+    // A buffer too small cuts between characters, never inside one.
+    DocumentInfoView_formatDate(1747051200u, date, 9);
+    EXPECT_STREQ(date, "2025\xE5\xB9\xB4" "0");
+    core->dateFormats[1] = saved;
+  });
+  // Cutting never splits a character.
+  char text[] = "2025\xE5\xB9\xB4" "5\xE6\x9C\x88";
+  DocumentInfoView_cutUtf8(text, 7);
+  EXPECT_STREQ(text, "2025");
+  char ascii[] = "abcdef";
+  DocumentInfoView_cutUtf8(ascii, 4);
+  EXPECT_STREQ(ascii, "abc");
+}
+
+} // namespace
