@@ -59,6 +59,7 @@ void GalleryBlades_draw(FileViewer_Runtime *rt); // gallery_blades.cpp
 void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
 void GalleryCarousel_draw(FileViewer_Runtime *rt); // gallery_carousel.cpp
 void GallerySelection_draw(FileViewer_Runtime *rt); // gallery_selection.cpp
+void GalleryDocInfo_draw(FileViewer_Runtime *rt);
 
 namespace {
 
@@ -150,7 +151,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"blades", GalleryBlades_draw},
                           {"overlays", GalleryOverlays_draw},
                           {"carousel", GalleryCarousel_draw},
-                          {"selection", GallerySelection_draw}};
+                          {"selection", GallerySelection_draw},
+                          {"docinfo", GalleryDocInfo_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

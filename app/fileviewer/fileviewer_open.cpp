@@ -406,7 +406,9 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   app->pageCount = (int)count;
   drop(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
   if (DocumentInfoView *info = app->explorerInfoView) {
-    drop(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, app->loadPending ? 0 : 1));
+    // Thumbnails made while the document still loads hold its layout up:
+    // the strip hears of the pages once the load is over.
+    if (!app->loadPending) drop(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, 1));
     // The view may go on into the document view here and destroy itself.
     drop(DocumentInfoView_docViewCurrentPage(info, (int32_t)current));
   }

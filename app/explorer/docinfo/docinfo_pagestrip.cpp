@@ -93,18 +93,16 @@ UE2Error *reveal(DocumentInfoView_Preview *p) {
   UE2Control *item = nullptr;
   if (p->populator != nullptr && index >= 0 && index < p->populator->count) e = PageSelectorPopulator_getPage(p->populator, index, &item);
   if (e != nullptr) return e;
-  if (item == nullptr) {
-    p->revealed = 1;
-    return nullptr;
-  }
+  // Without a page under the highlight yet the blank page does not move,
+  // but it still gives way to the strip.
   int32_t x = 0, y = 0, w = 0, h = 0, bx = 0, by = 0, bw = 0, bh = 0;
-  e = UE2Control_getPosition(item, &x, &y);
-  if (e == nullptr) e = UE2Control_getDimensions(item, &w, &h);
+  if (item != nullptr) e = UE2Control_getPosition(item, &x, &y);
+  if (e == nullptr && item != nullptr) e = UE2Control_getDimensions(item, &w, &h);
   if (e == nullptr) e = UE2Panel_getPosition(p->blankPage, &bx, &by);
   if (e == nullptr) e = UE2Panel_getDimensions(p->blankPage, &bw, &bh);
   UE2Animation *r1 = nullptr, *r2 = nullptr;
   const int32_t props[4][3] = {{0, bx, x}, {1, by, y}, {2, bw, w}, {3, bh, h}};
-  for (int i = 0; e == nullptr && i < 4; i++)
+  for (int i = 0; e == nullptr && item != nullptr && i < 4; i++)
     e = AnimHelper_addPropertyAnim(p->application, ctl(p->blankPage), props[i][0], props[i][1], props[i][2], 0, 0,
                                    DocumentInfoView_Preview_RevealMs, AnimHelper_Concurrent, &r1);
   if (e == nullptr)

@@ -313,7 +313,9 @@ UE2Error *DocumentInfoView_loadFileInfo(DocumentInfoView *view) {
   if (e == nullptr) {
     int displayKind = 0;
     char *display = nullptr;
-    e = UE2FileViewerExplorer_getDisplayName(record, url, view->name, &displayKind, &display);
+    // The folder's display path with the name after it (the URL already ends in the name).
+    e = UE2FileViewerExplorer_getDisplayName(record, view->folder != nullptr ? view->folder : url, view->name,
+                                             &displayKind, &display);
     if (e == nullptr) e = DocumentInfoView_updateMetaData(view, DocumentInfoView_ItemLocation, display != nullptr ? display : "");
     if (e == nullptr) e = DocumentInfoView_Preview_updateLocationTitle(view->preview, view->name != nullptr ? view->name : "");
     UE2Mem_free(display);
