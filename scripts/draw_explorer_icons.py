@@ -229,6 +229,11 @@ def sortby_icon(kind, up):
 def breadcrumb_pictures():
     save(crumb((58, 63, 70), (120, 126, 134)), "explorer-crumb-previous.png")
     save(crumb((26, 115, 232), (140, 190, 255)), "explorer-crumb-current.png")
+    # The last crumb when a document is shown, in its kind's colour.
+    for kind, fill in (("doc", (41, 98, 181)), ("xls", (33, 140, 72)), ("ppt", (205, 83, 38)),
+                       ("pdf", (196, 30, 40)), ("txt", (110, 110, 110)), ("img", (140, 70, 160)),
+                       ("unknown", (26, 115, 232))):
+        save(crumb(fill, tuple(min(255, c + 90) for c in fill)), "explorer-crumb-final-%s.png" % kind)
     save(home_icon(), "explorer-crumb-home.png")
     save(drive_icon(), "explorer-crumb-drive.png")
     save(corners(), "explorer-crumb-corners.png")

@@ -1,6 +1,7 @@
 // The explorer screen's file operations through the host's own entry,
 // headless, on a fixed clock, over a generated folder. This host's pointer
-// layer reports no long presses and the popup's options take no taps here,
+// layer sends the explorer's entries no long presses and the popup's
+// options take no taps here,
 // so the start glue holds the entry and chooses the popup's option
 // (KELDA_START_EXPLORER_HOLD, KELDA_START_EXPLORER_OPTION); everything after
 // is taps and typed keys on the name field and the blade, whose option
@@ -123,6 +124,8 @@ TEST_F(ExplorerFiles, RenameRefusesTheSameNameThenTakesATypedOne) {
   shot(script, &t, folder / "same.png");
   tap(script, &t, 600, 150); // the name field
   shot(script, &t, folder / "field.png");
+  // The keys a moment after the field took the focus and the keyboard came up.
+  t += 1000;
   for (char c : std::string(".bak")) {
     script += std::to_string(++t) + " key down " + c + "\n";
     script += std::to_string(++t) + " key up " + c + "\n";

@@ -351,7 +351,10 @@ TEST_F(ExplorerRoad, ARotationRelaysTheBarsAndTheListing) {
   int bandY = l.contentY + l.gridY / 2;
   for (const OpenHarness_Image *image : {&landscape, &portrait}) {
     EXPECT_FALSE(OpenHarness_nearColour(image->at(120, bandY), Background)) << image->width;
-    EXPECT_FALSE(OpenHarness_nearColour(image->at(image->width - 30, bandY), Background)) << image->width;
+    // The tray: somewhere in the band's last 250 columns.
+    int tray = 0;
+    for (int x = image->width - 250; x < image->width; x++) tray += !OpenHarness_nearColour(image->at(x, bandY), Background);
+    EXPECT_GT(tray, 40) << image->width;
   }
   // Three entries (Work, letter.txt, notes.txt): three columns in
   // landscape, two in portrait.

@@ -90,4 +90,42 @@ TEST(FileViewerOverlays, TheScrollbarShowsWhileScrollingAndFadesAfterwards) {
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
 
+// Scrolling down until the second page covers the centre of the screen
+// makes it the current page: the host hears of page 2 once, however many
+// frames the drags draw, and the page lozenge says so.
+TEST(FileViewerOverlays, ScrollingToTheSecondPageReportsItOnce) {
+  fs::path corpus = KELDA_CORPUS_DIR;
+  if (access((corpus / "pdf/tracemonkey.pdf").c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  char dir[] = "/tmp/kelda-fvpage2-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  std::string shot = (folder / "page2.png").string();
+  {
+    // Drags of 400 pixels up, each held still before it is let go so that
+    // nothing flings on.
+    std::ofstream out(folder / "script");
+    out << "0 wait idle 120000\n";
+    int t = 20000;
+    for (int drag = 0; drag < 2; drag++) {
+      out << t << " touch down 0 500 540\n";
+      for (int y = 515; y >= 140; y -= 25) out << (t += 20) << " touch move 0 500 " << y << "\n";
+      out << (t += 200) << " touch move 0 500 140\n";
+      out << (t += 20) << " touch up 0 500 140\n";
+      t += 1500;
+    }
+    out << t << " screenshot " << shot << "\n" << t << " wait idle 60000\n" << t + 100 << " exit\n";
+  }
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(),
+                                                      "pdf/tracemonkey.pdf"},
+                                 {"KELDA_DIRECTORY=" + corpus.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  size_t first = run.out.find("FileViewer: page 2/14");
+  ASSERT_NE(first, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("FileViewer: page 2/14", first + 1), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("FileViewer: page 3/14"), std::string::npos) << run.out;
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
 } // namespace

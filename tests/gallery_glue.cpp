@@ -59,7 +59,11 @@ void GalleryBlades_draw(FileViewer_Runtime *rt); // gallery_blades.cpp
 void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
 void GalleryCarousel_draw(FileViewer_Runtime *rt); // gallery_carousel.cpp
 void GallerySelection_draw(FileViewer_Runtime *rt); // gallery_selection.cpp
-void GalleryDocInfo_draw(FileViewer_Runtime *rt);
+void GalleryBreadcrumb_draw(FileViewer_Runtime *rt); // gallery_breadcrumb.cpp
+void GalleryFormats_draw(FileViewer_Runtime *rt); // gallery_formats.cpp
+void GalleryFormatBlades_draw(FileViewer_Runtime *rt); // gallery_format_blades.cpp
+void GalleryLineBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.cpp
+void GalleryDocInfo_draw(FileViewer_Runtime *rt); // gallery_docinfo.cpp
 
 namespace {
 
@@ -152,6 +156,10 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"overlays", GalleryOverlays_draw},
                           {"carousel", GalleryCarousel_draw},
                           {"selection", GallerySelection_draw},
+                          {"breadcrumb", GalleryBreadcrumb_draw},
+                          {"formats", GalleryFormats_draw},
+                          {"formatblades", GalleryFormatBlades_draw},
+                          {"lineblades", GalleryLineBlades_draw},
                           {"docinfo", GalleryDocInfo_draw}};
 
 void draw() {

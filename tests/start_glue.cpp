@@ -31,7 +31,8 @@
 //
 // With KELDA_START_EXPLORER_HOLD=n, the first time the explorer settles on
 // a folder other than home, its entry n is held as a long press holds it
-// (this host's pointer layer reports no holds): "Explorer: held n". Once the
+// (this host's pointer layer sends the explorer's entries no holds):
+// "Explorer: held n". Once the
 // action popup has settled, its options are traced once as "Explorer: popup
 // option <id> <x> <y> <w> <h>"; each copy, rename or save-as blade that has
 // settled is traced once as "Explorer: blade option <id> <x> <y> <w> <h>"
@@ -458,10 +459,15 @@ bool settled(Quarel_Context *core) {
   auto still = [](const UE2FileViewerLozenge *l) {
     return l != nullptr && (l->showAnimation != nullptr || l->hideAnimation != nullptr);
   };
+  // With KELDA_START_LOADED_IDLE set a wait ends once the document is shown,
+  // without waiting for the top bar, the lozenges and the scrollbar to go:
+  // runs that open many documents in turn.
+  static const bool loadedIdle = getenv("KELDA_START_LOADED_IDLE") != nullptr;
+  bool chromeQuiet = loadedIdle || (app->topBarAnimation == nullptr && app->autoHideDelay == nullptr &&
+                                    !still(app->titleLozenge) && !still(app->pageLozenge) &&
+                                    !fading(app->documentView));
   bool quiet = !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
-               app->topBarAnimation == nullptr && app->autoHideDelay == nullptr && app->splashPanel == nullptr &&
-               !UE2FileViewerExplorer_busy(app) &&
-               !still(app->titleLozenge) && !still(app->pageLozenge) && !fading(app->documentView);
+               chromeQuiet && app->splashPanel == nullptr && !UE2FileViewerExplorer_busy(app);
   if (quiet && stage.scene == 0 && !stage.pending && app->documentPath != nullptr &&
       getenv("KELDA_START_BLADES") != nullptr) {
     stage.app = app;

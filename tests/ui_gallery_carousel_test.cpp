@@ -42,6 +42,19 @@ int whiteIn(const OpenHarness_Image &img, int x0, int x1) {
   return n;
 }
 
+// Dark pixels (the pages' print) within a box that lies on the highlighted
+// first page's thumbnail, below its number: a thumbnail drawn from the page
+// has the text of the paper there, a placeholder only light hatching.
+int printOnFirstPage(const OpenHarness_Image &img) {
+  int n = 0;
+  for (int y = img.height * 6 / 10; y < img.height * 95 / 100; y++)
+    for (int x = img.width * 70 / 100; x < img.width * 95 / 100; x++) {
+      uint32_t c = img.at(x, y);
+      n += ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 3 * 110;
+    }
+  return n;
+}
+
 // Pixels that are neither the carousel's black nor the window's colour.
 int drawn(const OpenHarness_Image &img) {
   int n = 0;
@@ -121,6 +134,8 @@ TEST_F(UiGalleryCarousel, ThumbnailsOfTheDocumentsPagesArePickedFromTheArcs) {
   // stand on the arc right of the centre, none before it on the left.
   EXPECT_GT(whiteIn(shown, W / 2, W), 5000);
   EXPECT_LT(whiteIn(shown, 0, W / 2), whiteIn(shown, W / 2, W) / 10);
+  // The thumbnails show the pages themselves.
+  EXPECT_GT(printOnFirstPage(shown), 400);
   // Shown again on the page picked (the seventh) and resized: pages on
   // both arcs, the window's colour in the strip left free.
   EXPECT_GT(whiteIn(resized, 0, W / 2), 5000);

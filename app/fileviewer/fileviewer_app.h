@@ -112,7 +112,7 @@ typedef struct UE2FileViewerApp {
   int memoryWarningShown;
   uint32_t minimumZoom, currentZoom;
   // The busy indicator.
-  struct UE2Label *busyImage;
+  struct UE2Image *busyImage;
   struct UE2Animation *busyAnimation;
   uint32_t busyReasons;
   int busyPositionFixed, busyX, busyY;

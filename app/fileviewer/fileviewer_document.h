@@ -243,7 +243,7 @@ void UE2FileViewerApp_passwordRequested(uintptr_t handle, uintptr_t reserved, ui
 
 /* ---- busy indicator ------------------------------------------------------------------------- */
 
-enum { UE2FileViewerApp_BusyDelayMs = 500 };
+enum { UE2FileViewerApp_BusyDelayMs = 500, UE2FileViewerApp_BusySpinStepMs = 250 };
 void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons);
 void UE2FileViewerApp_hideBusy(UE2FileViewerApp *app, uint32_t reasons);
 void UE2FileViewerApp_destroyBusy(UE2FileViewerApp *app);

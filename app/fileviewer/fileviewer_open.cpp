@@ -18,6 +18,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
+#include "ui/animation/anim_helper.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_client.h"
@@ -25,6 +26,7 @@
 #include "ui/component/ue2/ue2_system.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_fileviewer.h"
+#include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
@@ -504,23 +506,21 @@ void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
   // always takes down what was made.
   app->busyReasons |= reasons;
   if (app->busyImage != nullptr || app->application == nullptr) return;
-  UE2Label *image = nullptr;
-  UE2Error *e = UE2Label_create(app->application, nullptr, 0, 0, 0, &image);
+  UE2Image *image = nullptr;
+  UE2Error *e = UE2Image_create(app->application, "busy-single", 0, 0, 0, &image);
   if (e != nullptr) {
     UE2Error_destroy(e);
     return;
   }
   app->busyImage = image;
-  // The spinning picture is not in the theme yet: a dark label with three
-  // dots stands for it.
-  drop(UE2Label_setText(image, "..."));
-  int w = 96, h = 40, x = 0, y = 0;
-  drop(UE2Label_setDimensions(image, w, h));
-  drop(UE2Label_setBackgroundProperties(image, 1, 0x303030, 2, 200, 0));
-  drop(UE2Label_setVisible(image, 0));
+  int32_t w = 0, h = 0;
+  int x = 0, y = 0;
+  drop(UE2Image_getDimensions(image, &w, &h));
+  drop(UE2Image_setVisible(image, 0));
   busyPosition(app, &x, &y);
-  drop(UE2Label_setOrigin(image, w / 2, h / 2));
-  drop(UE2Label_setPosition(image, x, y));
+  drop(UE2Image_setPosition(image, x, y));
+  drop(UE2Image_setInteractionStyle(image, 0));
+  drop(UE2Image_setOrigin(image, (int32_t)((uint32_t)w / 2), (int32_t)((uint32_t)h / 2)));
   if (app->mainWindow != nullptr) drop(UE2Window_addControl((UE2Window *)app->mainWindow, (UE2Control *)image));
   UE2FileViewerApp_bringBusyToFront(app);
   UE2Animation *delay = nullptr;
@@ -540,6 +540,51 @@ void UE2FileViewerApp_showBusy(UE2FileViewerApp *app, uint32_t reasons) {
   app->busyAnimation = delay;
 }
 
+namespace {
+
+void busySpinDone(uintptr_t, uintptr_t, uintptr_t status, void *data);
+
+// One turn of the indicator: a quarter turn every 250 ms, then the next
+// turn starts from its end (busySpinDone).
+void startBusySpin(UE2FileViewerApp *app) {
+  UE2Animation *spin = nullptr;
+  UE2Error *e = nullptr;
+  for (int angle = 0; angle < 360 && e == nullptr; angle += 90) {
+    UE2Animation *step = nullptr;
+    e = UE2PropertyAnimation_create(app->application, nullptr, &step);
+    if (e == nullptr) e = UE2PropertyAnimation_setType(step, 0, 0);
+    if (e == nullptr) e = UE2PropertyAnimation_setDuration(step, 0);
+    if (e == nullptr) e = UE2PropertyAnimation_setMinFrameInterval(step, 66);
+    if (e == nullptr) e = UE2PropertyAnimation_addControl(step, (UE2Control *)app->busyImage);
+    if (e == nullptr) e = UE2PropertyAnimation_addProperty(step, 6, angle, angle);
+    if (e == nullptr) e = AnimHelper_appendAnim(&spin, &step);
+    if (step != nullptr) UE2Animation_destroy(step);
+    UE2Animation *pause = nullptr;
+    if (e == nullptr) e = UE2Animation_createDelay(app->application, UE2FileViewerApp_BusySpinStepMs, &pause);
+    if (e == nullptr) e = AnimHelper_appendAnim(&spin, &pause);
+    if (pause != nullptr) UE2Animation_destroy(pause);
+  }
+  if (e == nullptr) e = UE2Animation_start(spin, busySpinDone, app);
+  if (e != nullptr) {
+    if (spin != nullptr) UE2Animation_destroy(spin);
+    UE2Error_destroy(e);
+    return;
+  }
+  app->busyAnimation = spin;
+}
+
+void busySpinDone(uintptr_t, uintptr_t, uintptr_t status, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || (status != 2 && status != 3)) return;
+  // A spin stopped by the indicator's destruction has gone with its field.
+  if (app->busyAnimation == nullptr) return;
+  UE2Animation_destroy(app->busyAnimation);
+  app->busyAnimation = nullptr;
+  if (status == 2 && app->busyImage != nullptr) startBusySpin(app);
+}
+
+} // namespace
+
 void UE2FileViewerApp_busyDelayDone(UE2FileViewerApp *app, int status) {
   if (app == nullptr || (status != 2 && status != 3)) return;
   if (app->busyAnimation != nullptr) {
@@ -547,15 +592,16 @@ void UE2FileViewerApp_busyDelayDone(UE2FileViewerApp *app, int status) {
     app->busyAnimation = nullptr;
   }
   if (status == 2 && app->busyImage != nullptr) {
-    drop(UE2Label_setVisible(app->busyImage, 1));
+    drop(UE2Image_setVisible(app->busyImage, 1));
     AlienDebug_output("FileViewer: busy shown\n");
+    startBusySpin(app);
   }
 }
 
 int UE2FileViewerApp_busyVisible(const UE2FileViewerApp *app) {
   if (app == nullptr || app->busyImage == nullptr) return 0;
   int32_t visible = 0;
-  drop(UE2Label_getVisible(app->busyImage, &visible));
+  drop(UE2Image_getVisible(app->busyImage, &visible));
   return visible != 0;
 }
 
@@ -580,7 +626,7 @@ void UE2FileViewerApp_destroyBusy(UE2FileViewerApp *app) {
     UE2Animation_destroy(app->busyAnimation);
     app->busyAnimation = nullptr;
   }
-  UE2Label_destroy(app->busyImage);
+  UE2Image_destroy(app->busyImage);
   app->busyImage = nullptr;
 }
 
@@ -588,7 +634,7 @@ void UE2FileViewerApp_resizeBusy(UE2FileViewerApp *app) {
   if (app == nullptr || app->busyImage == nullptr) return;
   int x = 0, y = 0;
   busyPosition(app, &x, &y);
-  drop(UE2Label_setPosition(app->busyImage, x, y));
+  drop(UE2Image_setPosition(app->busyImage, x, y));
 }
 
 void UE2FileViewerApp_setBusyPosition(UE2FileViewerApp *app, int x, int y) {

@@ -223,7 +223,7 @@ int CommonDocView_getSelectionLimits(UnidispDocView *v, int *start, int *end, Po
              ? v->ops.getSelectionLimits(v, start, end, startPoint, endPoint, third, box, value, capabilities)
              : 0;
 }
-int CommonDocView_changePageViewed(UnidispDocView *v, Edr *doc, int32_t page, int32_t section, int32_t value,
+int CommonDocView_changePageViewed(UnidispDocView *v, Edr *doc, int32_t section, int32_t page, int32_t value,
                                    int flag) {
   return SLOT(v, changePageViewed) ? v->ops.changePageViewed(v, doc, section, page, value, flag) : 0;
 }

@@ -126,7 +126,9 @@ int CommonDocView_getViewDocPageAndSection(UnidispDocView *v, struct Edr **doc, 
 int CommonDocView_getSelectionLimits(UnidispDocView *v, int *start, int *end, Point *startPoint,
                                      Point *endPoint, Point *third, BoundingBox *box, uint32_t *value,
                                      uint32_t *capabilities);
-int CommonDocView_changePageViewed(UnidispDocView *v, struct Edr *doc, int32_t page, int32_t section,
+// Makes (section, page within the section) the viewed page; value is the
+// page's number in the document, for its thumbnails.
+int CommonDocView_changePageViewed(UnidispDocView *v, struct Edr *doc, int32_t section, int32_t page,
                                    int32_t value, int flag);
 void CommonDocView_clearHqUpdates(UnidispDocView *v);
 void CommonDocView_getFlowMode(UnidispDocView *v, int *mode, int32_t *width);

@@ -62,14 +62,14 @@ void checkLimits(SimpleDocument *doc) {
   int count = 0;
   if (AppSimple_getPageCount(doc, &count) != 0 || count < 2) return;
   int W = SimpleScreen_width(lib->screen), H = SimpleScreen_height(lib->screen);
-  intptr_t page = -1, x = 0, y = 0;
+  int32_t page = -1, x = 0, y = 0;  // the page grid writes 32-bit words
   CommonDispman_getPageAtPosition(lib->dispman, W / 2, H / 2, (intptr_t)&page, (intptr_t)&x, (intptr_t)&y);
   if (page >= count) CommonDispman_getPageAtPosition(lib->dispman, 0, H / 2, (intptr_t)&page, (intptr_t)&x, (intptr_t)&y);
   if (page < 0 || page >= count || page == doc->currentPage) return;
   CommonDispman_motionTrackingEnable(lib->dispman, 0);
   int32_t section = 0, inSection = 0;
   int err = Edr_Layout_getSectionAndPage(&section, &inSection, doc->doc, (int32_t)page);
-  if (err == 0) err = CommonDocView_changePageViewed(viewOf(doc), doc->doc, section, inSection, (int32_t)page, 1);
+  if (err == 0) err = CommonDocView_changePageViewed(viewOf(doc), doc->doc, section, inSection, page, 1);
   viewIgnoreOom(err);
   viewPan(viewOf(doc), (int)(x - box.x0), (int)((H - box.y1) - y), 0, 4, 0);
   CommonDispman_motionTrackingEnable(lib->dispman, 1);

@@ -139,7 +139,7 @@ void fill(void *table) { *(IBackground_Methods *)table = Template; }
 // element's resource path for "res://app/" names) into a new bitmap.
 int setImageFromModel(UiModel *model, B *e, const UiModel_Value *value) {
   char *text = nullptr;
-  if (UiModel_Value_toString(value, &text) != 0 || text == nullptr) return 0;
+  if (!UiModel_Value_toString(value, &text) || text == nullptr) return 0;
   IUnknown_release(e->image);
   e->image = nullptr;
   const Url *root = UiModel_getModelRoot(model);

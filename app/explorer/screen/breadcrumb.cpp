@@ -61,6 +61,42 @@ int32_t modelInt(UE2Application *application, const char *control, const char *p
   return v;
 }
 
+// The picture a style names in the UI model ("image", joined to the
+// model's folder), with the style's nine-patch margins, as the control's
+// background; nothing when the style names none or the picture cannot be
+// had.
+UE2Error *applyPicture(UE2Application *application, UE2Control *control, const char *style) {
+  char *path = nullptr;
+  UE2Error *e = UE2Application_getModelString(application, style, "image", &path);
+  if (e != nullptr || path == nullptr || *path == 0) {
+    UE2Error_destroy(e);
+    UE2Mem_free(path);
+    return nullptr;
+  }
+  e = UE2Control_setBackgroundProperties(control, 3, path, 4, 255, 2, 0, 11, modelInt(application, style, "patchmargin-left"),
+                                         12, modelInt(application, style, "patchmargin-right"), 13,
+                                         modelInt(application, style, "patchmargin-bottom"), 14,
+                                         modelInt(application, style, "patchmargin-top"), 0);
+  UE2Mem_free(path);
+  // A picture that cannot be had leaves the control as the style made it.
+  Blades_discard(e);
+  return nullptr;
+}
+
+// A crumb in its style, picture included.
+UE2Error *makeCrumb(UE2Application *application, const char *style, UE2TextField **out) {
+  UE2Error *e = UE2TextField_create(application, style, 0, 0, 0, out);
+  if (e == nullptr) e = applyPicture(application, bcCtl(*out), style);
+  return e;
+}
+
+// An image control in its style, picture included.
+UE2Error *makeImage(UE2Application *application, const char *style, UE2Image **out) {
+  UE2Error *e = UE2Image_create(application, style, 0, 0, 0, out);
+  if (e == nullptr) e = applyPicture(application, bcCtl(*out), style);
+  return e;
+}
+
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Levels of a display path: 1 + the separators that are neither its first
@@ -134,10 +170,11 @@ void updateSortByState(BreadCrumb *b, const char *url) {
 }
 
 // Restyles a control keeping its size.
-UE2Error *restyle(UE2Control *control, const char *style) {
+UE2Error *restyle(UE2Application *application, UE2Control *control, const char *style) {
   int32_t w = 0, h = 0;
   UE2Error *e = UE2Control_getDimensions(control, &w, &h);
   if (e == nullptr) e = UE2Control_applyStyle(control, style);
+  if (e == nullptr) e = applyPicture(application, control, style);
   if (e == nullptr) e = UE2Control_setDimensions(control, w, h);
   return e;
 }
@@ -313,12 +350,11 @@ UE2Error *setTextAndAutosize(BreadCrumb *b, uint32_t index, const char *text) {
   UE2Error *e = UE2Label_create(b->application, "panel.breadCrumbAutosizeLabel", 0, 0, 0, &label);
   if (e == nullptr) e = UE2Label_setAutoSize(label, 1);
   if (e == nullptr) e = measure(label, text, &measured);
-  int32_t width = left + right + measured;
-  if (width < minimum) width = minimum;
-  if (width > maximum) {
-    width = maximum;
-    if (e == nullptr) e = cutTitle(b->application, label, text, maximum - left - right, &cut);
-  }
+  int32_t needed = left + right + measured;
+  int32_t width = needed < minimum ? minimum : needed;
+  if (width > maximum) width = maximum;
+  // Only a title that itself needs more than the maximum is cut.
+  if (e == nullptr && needed > maximum) e = cutTitle(b->application, label, text, maximum - left - right, &cut);
   UE2TextField *crumb = b->crumbs[index];
   if (e == nullptr) e = UE2TextField_setMargins(crumb, left, right, 0, 0);
   if (e == nullptr) e = UE2Control_setDimensions(bcCtl(crumb), width, b->barHeight);
@@ -351,14 +387,14 @@ UE2Error *createButtons(BreadCrumb *b) {
   if (b->crumbs == nullptr) return Blades_error(b->application, "BreadCrumb_createButtons calloc failed");
   UE2Error *e = UE2Control_setBackground(bcCtl(b->strip), nullptr);
   for (uint32_t c = n; e == nullptr && c >= 1; c--) {
-    e = UE2TextField_create(b->application, c == n ? styleOfLast(b) : StylePrevious, 0, 0, 0, &b->crumbs[c]);
+    e = makeCrumb(b->application, c == n ? styleOfLast(b) : StylePrevious, &b->crumbs[c]);
     char *level = b->displayPath != nullptr ? getDirLevel(c - 1, b->displayPath) : nullptr;
     const char *text = level != nullptr ? level : b->texts != nullptr ? b->texts[c - 1] : nullptr;
     if (e == nullptr && text != nullptr) e = setTextAndAutosize(b, c, text);
     UE2Mem_free(level);
     if (e == nullptr) e = UE2Panel_addControl(b->strip, bcCtl(b->crumbs[c]));
   }
-  if (e == nullptr) e = UE2TextField_create(b->application, StylePrevious, 0, 0, 0, &b->crumbs[0]);
+  if (e == nullptr) e = makeCrumb(b->application, StylePrevious, &b->crumbs[0]);
   if (e == nullptr) e = UE2Panel_addControl(b->clipPanel, bcCtl(b->crumbs[0]));
   if (e == nullptr) e = UE2Control_positionBelow(bcCtl(b->crumbs[0]), nullptr);
   if (e == nullptr) e = layoutCrumbs(b, true);
@@ -394,10 +430,10 @@ UE2Error *addButton(BreadCrumb *b, int kind, const char *text) {
   const char *style = kind == CrumbByFileType ? BreadCrumb_finalStyle(b->fileType)
                       : kind == CrumbCurrent  ? StyleCurrent
                                               : StylePrevious;
-  UE2Error *e = UE2TextField_create(b->application, style, 0, 0, 0, &b->crumbs[index]);
+  UE2Error *e = makeCrumb(b->application, style, &b->crumbs[index]);
   if (e != nullptr) return e;
   b->levels = index;
-  if (index > 1) e = restyle(bcCtl(b->crumbs[index - 1]), StylePrevious);
+  if (index > 1) e = restyle(b->application, bcCtl(b->crumbs[index - 1]), StylePrevious);
   if (e == nullptr && text != nullptr) e = setTextAndAutosize(b, index, text);
   if (e == nullptr) e = UE2Panel_addControl(b->strip, bcCtl(b->crumbs[index]));
   if (e == nullptr) e = UE2Control_positionAbove(bcCtl(b->crumbs[index]), nullptr);
@@ -416,7 +452,7 @@ void destroyButtonsByIndex(BreadCrumb *b, uint32_t k) {
     b->crumbs[j] = nullptr;
     b->levels--;
   }
-  if (b->crumbs != nullptr) Blades_discard(restyle(bcCtl(b->crumbs[k]), StyleCurrent));
+  if (b->crumbs != nullptr) Blades_discard(restyle(b->application, bcCtl(b->crumbs[k]), StyleCurrent));
   if (b->type == BreadCrumb_TextsFileType) b->type = BreadCrumb_Texts;
   if (b->type == BreadCrumb_Document) b->type = BreadCrumb_Folder;
   if (b->crumbs != nullptr) Blades_discard(layoutCrumbs(b, false));
@@ -699,14 +735,14 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
   if (e == nullptr) e = UE2Button_create(application, "button.breadCrumbHomeButton", 0, 0, 0, &b->homeButton);
   if (e == nullptr) e = UE2Control_setOnMouseHandler(bcCtl(b->homeButton), homeButtonHandler, b, ButtonKinds);
   if (e == nullptr) e = makePanel(b, "panel.breadCrumb.homeIcon", &b->homeIconPanel, false, false);
-  if (e == nullptr) e = UE2Image_create(application, "image.breadCrumbHomeIcon", 0, 0, 0, &b->homeIcon);
+  if (e == nullptr) e = makeImage(application, "image.breadCrumbHomeIcon", &b->homeIcon);
   int32_t hw = 0, hh = 0;
   if (e == nullptr) e = UE2Control_getDimensions(bcCtl(b->homeIconPanel), &hw, &hh);
   b->crumbsLeft = hw + b->gap;
   if (e == nullptr) e = UE2Control_setPosition(bcCtl(b->clipPanel), b->crumbsLeft, 0);
   if (e == nullptr) e = UE2Control_setDimensions(bcCtl(b->clipPanel), b->barWidth - b->crumbsLeft, b->barHeight);
   if (e == nullptr) e = createButtons(b);
-  if (e == nullptr) e = UE2Image_create(application, "image.breadCrumbDriveIcon", 0, 0, 0, &b->driveIcon);
+  if (e == nullptr) e = makeImage(application, "image.breadCrumbDriveIcon", &b->driveIcon);
   if (e == nullptr) e = UE2Panel_addControl(b->barPanel, bcCtl(b->clipPanel));
   if (e == nullptr) e = UE2Panel_addControl(b->barPanel, bcCtl(b->homeIconPanel));
   if (e == nullptr) e = UE2Panel_addControl(b->clipPanel, bcCtl(b->indentPanel));
@@ -715,7 +751,7 @@ UE2Error *BreadCrumb_create(UE2Application *application, int32_t type, int32_t h
   if (e == nullptr) e = UE2Panel_addControl(b->indentPanel, bcCtl(b->strip));
   if (e == nullptr) e = UE2Panel_addControl(b->homeIconPanel, bcCtl(b->homeButton));
   if (e == nullptr) e = UE2Panel_addControl(b->homeIconPanel, bcCtl(b->homeIcon));
-  if (e == nullptr) e = UE2Image_create(application, "image.breadCrumb.corners", 0, 0, 0, &b->corners);
+  if (e == nullptr) e = makeImage(application, "image.breadCrumb.corners", &b->corners);
   if (e == nullptr) e = UE2Panel_addControl(b->barPanel, bcCtl(b->corners));
   if (e == nullptr && b->sortBy != nullptr) {
     if (isTablet(b)) {

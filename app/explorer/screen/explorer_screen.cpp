@@ -32,6 +32,7 @@
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
+#include "ui/ue2/ue2_page.h"
 #include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_textfield.h"
 
@@ -809,10 +810,32 @@ UE2Error *UE2FileViewerExplorer_setMetaData(UE2FileViewerApp *app, const char *u
   record.url = url;
   UE2Error *e = VisualExplorer_newMetaData(app->visualExplorer, &record);
   int mask = withCounts ? 0x0A : 0;
-  (void)withThumbnail; // the page snapshot is taken by the document view's own thumbnail path
   record.pageCount = app->pageCount;
+  // The first page drawn at once into a page control of half the screen,
+  // its picture the thumbnail.
+  UE2Page *page = nullptr;
+  UE2Bitmap *bitmap = nullptr;
+  if (e == nullptr && withThumbnail && app->application != nullptr) {
+    int32_t w = 0, h = 0;
+    e = UE2Page_create(app->application, nullptr, 0, 0, 0, &page);
+    if (e == nullptr) e = UE2Page_setSynchronous(page, 1);
+    if (e == nullptr) e = UE2Page_setDocument(page, (UE2Control *)app->fileViewer);
+    if (e == nullptr) e = UE2Page_setPage(page, 0);
+    if (e == nullptr) e = UE2Page_fitTo(page, app->screenWidth / 2, app->screenHeight / 2);
+    if (e == nullptr) e = UE2Page_getDimensions(page, &w, &h);
+    if (e == nullptr && w > 0 && h > 0) e = UE2Page_getImageSnapshot(page, 0, 0, w, h, &bitmap);
+    if (e == nullptr && bitmap != nullptr) {
+      record.thumbBitmap = bitmap;
+      record.thumbHeight = h;
+      record.thumbWidth = w;
+      mask |= VisualExplorer_Meta_Thumbnail;
+    }
+  }
   if (e == nullptr && mask != 0) e = VisualExplorer_setMetaData(app->visualExplorer, mask, &record);
+  record.thumbBitmap = nullptr; // ours, not the record's
   VisualExplorer_releaseMetaData(&record);
+  UE2Bitmap_destroy(bitmap);
+  UE2Page_destroy(page);
   return e;
 }
 

@@ -3,6 +3,8 @@
 #include "app/blades/blades_util.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/ue2_animation.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/event_classes.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_image.h"
@@ -178,15 +180,34 @@ void optionMouseHandler(uintptr_t, uintptr_t control, uintptr_t kind, uintptr_t 
   s->callback(s, o->up ? o->upValue : o->downValue, s->userData);
 }
 
-UE2Error *makePanel(UE2Application *application, const char *style, UE2Panel *parent, UE2Panel **out) {
+UE2Error *makeSortByPanel(UE2Application *application, const char *style, UE2Panel *parent, UE2Panel **out) {
   UE2Error *e = UE2Panel_create(application, style, 0, 0, 0, out);
   if (e == nullptr) e = UE2Panel_setClipping(*out, 0);
   if (e == nullptr && parent != nullptr) e = UE2Panel_addControl(parent, sbCtl(*out));
   return e;
 }
 
-UE2Error *makeImage(UE2Application *application, const char *style, UE2Panel *parent, UE2Image **out) {
+// The picture a style names in the UI model ("image", joined to the
+// model's folder) as the control's background; nothing when it names none
+// or the picture cannot be had.
+UE2Error *applySortByPicture(UE2Application *application, UE2Control *control, const char *style) {
+  char *path = nullptr;
+  UE2Error *e = UE2Application_getModelString(application, style, "image", &path);
+  if (e != nullptr || path == nullptr || *path == 0) {
+    UE2Error_destroy(e);
+    UE2Mem_free(path);
+    return nullptr;
+  }
+  e = UE2Control_setBackgroundProperties(control, 3, path, 4, 255, 2, 0, 0);
+  UE2Mem_free(path);
+  // A picture that cannot be had leaves the control as the style made it.
+  Blades_discard(e);
+  return nullptr;
+}
+
+UE2Error *makeSortByImage(UE2Application *application, const char *style, UE2Panel *parent, UE2Image **out) {
   UE2Error *e = UE2Image_create(application, style, 0, 0, 0, out);
+  if (e == nullptr) e = applySortByPicture(application, sbCtl(*out), style);
   if (e == nullptr && parent != nullptr) e = UE2Panel_addControl(parent, sbCtl(*out));
   return e;
 }
@@ -199,9 +220,9 @@ UE2Error *makeOption(SortBy *s, int i, int32_t initialValue) {
   if (e == nullptr) e = UE2Control_setOnMouseHandler(sbCtl(o->panel), optionMouseHandler, o, SortByOptionKinds);
   if (e == nullptr) e = UE2Control_setOnGestureHandler(sbCtl(o->panel), gestureHandler, s);
   if (e == nullptr && i == 0) e = UE2Control_getDimensions(sbCtl(o->panel), &s->optionWidth, &s->optionHeight);
-  if (e == nullptr) e = makeImage(s->application, "image.sortby.splitter", nullptr, &o->splitter);
-  if (e == nullptr) e = makeImage(s->application, SortByOptionTable[i].down, nullptr, &o->downImage);
-  if (e == nullptr) e = makeImage(s->application, SortByOptionTable[i].up, nullptr, &o->upImage);
+  if (e == nullptr) e = makeSortByImage(s->application, "image.sortby.splitter", nullptr, &o->splitter);
+  if (e == nullptr) e = makeSortByImage(s->application, SortByOptionTable[i].down, nullptr, &o->downImage);
+  if (e == nullptr) e = makeSortByImage(s->application, SortByOptionTable[i].up, nullptr, &o->upImage);
   if (e == nullptr) e = UE2Control_setVisible(sbCtl(o->upImage), 0);
   if (e == nullptr) e = UE2Panel_addControl(o->panel, sbCtl(o->splitter));
   if (e == nullptr) e = UE2Panel_addControl(o->panel, sbCtl(o->downImage));
@@ -238,18 +259,18 @@ UE2Error *SortBy_create(UE2Application *application, int32_t initialValue, int32
   s->userData = userData;
   s->application = application;
 
-  UE2Error *e = makePanel(application, "panel.sortby.container", nullptr, &s->container);
-  if (e == nullptr) e = makePanel(application, "panel.sortby.dragContainer", s->container, &s->dragContainer);
+  UE2Error *e = makeSortByPanel(application, "panel.sortby.container", nullptr, &s->container);
+  if (e == nullptr) e = makeSortByPanel(application, "panel.sortby.dragContainer", s->container, &s->dragContainer);
   if (e == nullptr) e = UE2Panel_create(application, "panel.sortby.drag", 0, 0, 0, &s->dragPanel);
   if (e == nullptr) e = UE2Panel_addControl(s->dragContainer, sbCtl(s->dragPanel));
   if (e == nullptr) e = UE2Control_setDragSupport(sbCtl(s->dragPanel), 5);
   if (e == nullptr) e = UE2Control_setOnMouseHandler(sbCtl(s->dragPanel), panelMouseHandler, s, SortByPanelKinds);
-  if (e == nullptr) e = makePanel(application, "panel.sortby.main", s->dragPanel, &s->mainPanel);
-  if (e == nullptr) e = makeImage(application, "image.sortby.tab", s->dragPanel, &s->tab);
+  if (e == nullptr) e = makeSortByPanel(application, "panel.sortby.main", s->dragPanel, &s->mainPanel);
+  if (e == nullptr) e = makeSortByImage(application, "image.sortby.tab", s->dragPanel, &s->tab);
   if (e == nullptr) e = UE2Control_getDimensions(sbCtl(s->tab), &s->tabWidth, &s->tabHeight);
   s->tabOffset = s->tabWidth;
-  if (e == nullptr) e = makeImage(application, "image.sortby.active", nullptr, &s->activeMarker);
-  if (e == nullptr) e = makeImage(application, "image.sortby.splitter", s->mainPanel, &s->splitter);
+  if (e == nullptr) e = makeSortByImage(application, "image.sortby.active", nullptr, &s->activeMarker);
+  if (e == nullptr) e = makeSortByImage(application, "image.sortby.splitter", s->mainPanel, &s->splitter);
   if (e == nullptr) e = UE2Control_getDimensions(sbCtl(s->splitter), &s->splitterWidth, &s->splitterHeight);
   if (e == nullptr) e = UE2Grid_create(application, "grid.sortby", 0, 0, 0, &s->grid);
   if (e == nullptr) e = UE2Panel_addControl(s->mainPanel, sbCtl(s->grid));

@@ -81,7 +81,7 @@ TEST(BreadCrumbPictures, EveryPictureTheModelGivesTheBarIsDrawn) {
   const std::string model = modelText();
   const std::filesystem::path images = std::filesystem::path(KELDA_RESOURCE_SOURCE) / ".." / ".." / "explorer" /
                                        "resources" / "images";
-  std::regex picture("image: res://app/(explorer-(crumb|sortby)-[a-z-]+\\.png);");
+  std::regex picture("image: (explorer-(crumb|sortby)-[a-z-]+\\.png);");
   int found = 0;
   for (std::sregex_iterator i(model.begin(), model.end(), picture), end; i != end; ++i, ++found) {
     std::ifstream png(images / (*i)[1].str(), std::ios::binary);
@@ -89,7 +89,7 @@ TEST(BreadCrumbPictures, EveryPictureTheModelGivesTheBarIsDrawn) {
     png.read(head.data(), 8);
     EXPECT_EQ(head, std::string("\x89PNG\r\n\x1A\n", 8)) << (*i)[1].str();
   }
-  EXPECT_EQ(found, 14);
+  EXPECT_EQ(found, 21);
 }
 
 } // namespace crumbresources

@@ -173,19 +173,18 @@ TEST_F(BreadCrumbTest, MovesAddShrinkOrRebuildCrumbs) {
   EXPECT_EQ(bold(p), 1);
   (void)q;
 
-  // Elsewhere: every crumb is new.
+  // Elsewhere: the crumbs are built anew.
   setPath("file://localhost/X/Y");
   EXPECT_EQ(texts(), (V{"X", "Y"}));
-  EXPECT_NE(bar->crumbs[1], p);
+  EXPECT_EQ(bar->shrink, nullptr);
 }
 
 TEST_F(BreadCrumbTest, ASiblingWhoseNameStartsTheSameIsNotAChild) {
   make(BreadCrumb_Folder, "file://localhost/a/b");
-  UE2TextField *first = bar->crumbs[1];
   setPath("file://localhost/a/bc");
+  EXPECT_EQ(bar->shrink, nullptr); // rebuilt, not shrunk to "b"
   after(300);
   EXPECT_EQ(texts(), (V{"a", "bc"}));
-  EXPECT_NE(bar->crumbs[1], first); // rebuilt, not shrunk to "b"
   setPath("file://localhost/a/bc/d");
   EXPECT_EQ(texts(), (V{"a", "bc", "d"}));
 }
@@ -321,6 +320,21 @@ TEST_F(BreadCrumbTest, CrumbWidthsKeepWithinTheirLimitsAndLongTitlesAreCutBetwee
   }
 }
 
+TEST_F(BreadCrumbTest, TheMaximumWinsOverALargerMinimum) {
+  // A model whose minimum crumb width (300) is above its maximum (120).
+  std::string model = fvtest::modelSourceText("fileviewer.model");
+  const std::string limits = "dummy.breadCrumbMinMaxWidth {\n width: 64;\n height: 220;\n}";
+  size_t at = model.find(limits);
+  ASSERT_NE(at, std::string::npos);
+  model.replace(at, limits.size(), "dummy.breadCrumbMinMaxWidth {\n width: 300;\n height: 120;\n}");
+  write("fileviewer.model", model);
+  run([&] { ASSERT_EQ(UE2Application_loadModel(app, "file:///fileviewer.model"), nullptr); });
+  make(BreadCrumb_Folder, "file://localhost/a/a rather longer folder name than fits");
+  EXPECT_EQ(width(bar->crumbs[1]), 120);
+  EXPECT_EQ(width(bar->crumbs[2]), 120);
+  EXPECT_EQ(text(bar->crumbs[1]), "a");
+}
+
 TEST_F(BreadCrumbTest, ShowAndHideSlideTheBarAndSettleTheSortBy) {
   record.explorerDashboard = 1;
   run([&] { ASSERT_EQ(textOf(BreadCrumb_create(app, BreadCrumb_Folder, 1, 0, nullptr, "file://localhost/a", &bar)), ""); });
@@ -360,6 +374,14 @@ TEST_F(BreadCrumbTest, PositionAndSizeCountThePadding) {
   EXPECT_EQ(h, 40);
   EXPECT_EQ(width(bar->masterPanel), 300 + 2 * bar->paddingX);
   EXPECT_EQ(x(bar->corners) + width(bar->corners), 300);
+  // The home button dims while a flow holds the explorer in its folder.
+  for (int on : {0, 1}) {
+    run([&] { EXPECT_EQ(textOf(BreadCrumb_enableHomeButton(bar, on)), ""); });
+    EXPECT_EQ(alpha(bar->homeIcon), on ? 255 : 120);
+    int32_t enabled = -1;
+    run([&] { EXPECT_EQ(UE2Control_getEnabled((UE2Control *)bar->homeButton, &enabled), nullptr); });
+    EXPECT_EQ(enabled, on);
+  }
   // A new screen width re-lays the bar and hides the rounding mask.
   run([&] { EXPECT_EQ(textOf(BreadCrumb_resize(bar, 800, 480)), ""); });
   EXPECT_EQ(width(bar->masterPanel), 800);

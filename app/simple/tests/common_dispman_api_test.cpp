@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "app/simple/common_dispman_api.h"
+#include "libraries/docview/doc_view.h"
 
 namespace {
 
@@ -35,6 +36,22 @@ TEST(SimpleDisplayConfig, WrappersOfNothingAnswerTheirDefaults) {
   CommonDocView_pan(nullptr, 1, 2, 0, 0, 0);
   CommonDispman_destroy(nullptr);
   CommonDocView_destroy(nullptr);
+}
+
+// The section comes first and the page within it second, as the view
+// takes them: a document of one section changes to its page, never to a
+// section of that number.
+TEST(SimpleDisplayConfig, ChangePageViewedPassesSectionThenPage) {
+  static int32_t seen[3];
+  UnidispDocView view = {};
+  view.ops.changePageViewed = [](UnidispDocView *, Edr *, int32_t section, int32_t page, int32_t value, int) {
+    seen[0] = section, seen[1] = page, seen[2] = value;
+    return 0;
+  };
+  EXPECT_EQ(CommonDocView_changePageViewed(&view, nullptr, 0, 5, 5, 1), 0);
+  EXPECT_EQ(seen[0], 0);
+  EXPECT_EQ(seen[1], 5);
+  EXPECT_EQ(seen[2], 5);
 }
 
 } // namespace

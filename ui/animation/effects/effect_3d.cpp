@@ -11,6 +11,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_rotate.h"
 
 typedef UnidispEffect3D E;
@@ -174,8 +175,14 @@ int renderSoftware(E *e, Unidisp_WaspContext *, Wasp_Screen *screen, const Point
         Wasp_Rotate_displayBoxToScreenUp(&e->dirty, &up, e->screen);
         Wasp_Screen_clearRect(e->screen, Pixel_Format_r8g8b8x8, 0, 0, &up);
       }
+      // The buffer is kept from frame to frame, so the child draws complete
+      // now: a child that stood a placeholder in for a later high-quality
+      // pass would post that pass as a change, which only marks the buffer
+      // dirty again and brings the placeholder back, frame after frame.
+      Unidisp_WaspContext dc = {};
+      Unidisp_WaspContext_setSuppressFuzzyRedraw(&dc, 1);
       Point o = {e->origin.x - e->extent.x0, e->origin.y - e->extent.y0};
-      err = IUnidispDisplayable_render(d, nullptr, e->screen, &o, &whole, &e->dirty, nullptr, 255);
+      err = IUnidispDisplayable_render(d, &dc, e->screen, &o, &whole, &e->dirty, nullptr, 255);
     }
     if (!err) {
       e->dirty = {0, 0, 0, 0};

@@ -30,7 +30,8 @@ protected:
                                             ".small {\n width: 11;\n}\n"
                                             "label:onMouseDown {\n alpha: 50;\n}\n"
                                             "shadow.soft {\n radius: 9;\n}\n"
-                                            ".shadowed {\n shadow: soft;\n}\n";
+                                            ".shadowed {\n shadow: soft;\n}\n"
+                                            "background.pictured {\n image: dot.png;\n colouralpha: 0;\n}\n";
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);
@@ -97,6 +98,30 @@ TEST_F(CtrlModelTest, SetStyleRemembersApplyStyleDoesNot) {
     // Without an implementation: error 8.
     EXPECT_EQ(number(IControlBaseClass_setStyle(nullptr, "big")), 8);
     IUnknown_release(a);
+    closeModel();
+    closeAll();
+  });
+}
+
+// A named background whose style gives a picture takes that picture, beside
+// its other properties.
+TEST_F(CtrlModelTest, ANamedBackgroundTakesItsPicture) {
+  ImageRig_run([this] {
+    openAll();
+    openModel();
+    UiModel *model = UiModelMan_getSystemModel(ctx->uiModelMan);
+    IBackgroundClass *bg = IBackgroundClass_create(ctx, runtime, model, "pictured");
+    ASSERT_NE(bg, nullptr);
+    const IBackground_Methods *bm = (const IBackground_Methods *)bg->base.methodTable;
+    IPBitmapClass *image = bm->getImage(bg);
+    ASSERT_NE(image, nullptr);
+    char *path = IPBitmapClass_getPath(image);
+    ASSERT_NE(path, nullptr);
+    EXPECT_NE(strstr(path, "dot.png"), nullptr) << path;
+    Pal_Mem_free(path);
+    IUnknown_release(image);
+    EXPECT_EQ(bm->getColourAlpha(bg), 0);
+    IUnknown_release(bg);
     closeModel();
     closeAll();
   });

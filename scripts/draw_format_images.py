@@ -1,0 +1,226 @@
+#!/usr/bin/python3
+"""Draws the pictures of the file viewer's line, cell and list format
+controls: the line thickness, line type and line cap samples shown in the
+line blades' wheels, the cell alignment, merge and size buttons (each
+plain and pressed), the list style and indent buttons and the input boxes
+of the cell dimensions slider. They go to app/blades/resources/images/,
+which scripts/pack_mcf.py packs into every theme package, where
+"res://app/" names them.
+
+Run it from the repository root after changing the drawing; the pictures it
+writes are committed.
+"""
+import os
+
+from PIL import Image, ImageDraw
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "blades", "resources", "images")
+
+CLEAR = (0, 0, 0, 0)
+INK = (236, 239, 241, 255)
+BUTTON = (55, 71, 79, 255)
+PRESSED = (255, 202, 40, 255)
+DARK = (38, 50, 56, 255)
+MARK = (79, 195, 247, 255)
+
+# Line thickness samples: (name, thickness in points).
+THICKNESSES = [("25", 0.25), ("50", 0.5), ("75", 0.75), ("100", 1), ("150", 1.5), ("225", 2.25), ("300", 3),
+               ("450", 4.5), ("600", 6)]
+
+# Line types: (name, dash pattern in units of the line's thickness; empty: solid).
+TYPES = [("solid", []), ("dotSys", [1, 1]), ("dotGEL", [1, 3]), ("dashSys", [3, 1]), ("dashGEL", [4, 3]),
+         ("longDashGEL", [8, 3]), ("dashDotSys", [3, 1, 1, 1]), ("dashDotGEL", [4, 3, 1, 3]),
+         ("longDashDotGEL", [8, 3, 1, 3]), ("dashDotDotSys", [3, 1, 1, 1, 1, 1]),
+         ("longDashDotDotGEL", [8, 3, 1, 3, 1, 3])]
+
+CAPS = ["none", "circle", "square", "diamond", "small-arrow", "large-arrow"]
+
+SAMPLE = (160, 36)
+BUTTON_SIZE = (56, 56)
+
+
+def save(image, name):
+    image.save(os.path.join(OUT, name + ".png"))
+
+
+def thickness(points):
+    """A horizontal bar as thick as the line (at least one pixel)."""
+    image = Image.new("RGBA", SAMPLE, CLEAR)
+    draw = ImageDraw.Draw(image)
+    h = max(1, round(points * 2))
+    y = SAMPLE[1] // 2 - h // 2
+    draw.rectangle([8, y, SAMPLE[0] - 9, y + h - 1], fill=INK)
+    return image
+
+
+def dashes(pattern):
+    """A 3-pixel line with the type's dashes."""
+    image = Image.new("RGBA", SAMPLE, CLEAR)
+    draw = ImageDraw.Draw(image)
+    y = SAMPLE[1] // 2 - 1
+    if not pattern:
+        draw.rectangle([8, y, SAMPLE[0] - 9, y + 2], fill=INK)
+        return image
+    x, i, unit = 8, 0, 3
+    while x < SAMPLE[0] - 8:
+        length = pattern[i % len(pattern)] * unit
+        if i % 2 == 0:
+            draw.rectangle([x, y, min(x + length, SAMPLE[0] - 8) - 1, y + 2], fill=INK)
+        x += length
+        i += 1
+    return image
+
+
+def cap(kind, end):
+    """A line with the cap drawn at its start (or end)."""
+    w, h = 120, 36
+    image = Image.new("RGBA", (w, h), CLEAR)
+    draw = ImageDraw.Draw(image)
+    cy = h // 2
+    draw.rectangle([14, cy - 1, w - 15, cy + 1], fill=INK)
+    cx = w - 16 if end else 16
+    s = 7
+    d = -1 if end else 1
+    if kind == "circle":
+        draw.ellipse([cx - s, cy - s, cx + s, cy + s], fill=INK)
+    elif kind == "square":
+        draw.rectangle([cx - s + 1, cy - s + 1, cx + s - 1, cy + s - 1], fill=INK)
+    elif kind == "diamond":
+        draw.polygon([(cx - s - 1, cy), (cx, cy - s - 1), (cx + s + 1, cy), (cx, cy + s + 1)], fill=INK)
+    elif kind == "small-arrow":
+        draw.polygon([(cx - d * 6, cy), (cx + d * 6, cy - 6), (cx + d * 6, cy + 6)], fill=INK)
+    elif kind == "large-arrow":
+        draw.polygon([(cx - d * 10, cy), (cx + d * 10, cy - 11), (cx + d * 10, cy + 11)], fill=INK)
+    return image
+
+
+def button(pressed):
+    image = Image.new("RGBA", BUTTON_SIZE, CLEAR)
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle([1, 1, BUTTON_SIZE[0] - 2, BUTTON_SIZE[1] - 2], radius=8,
+                           fill=PRESSED if pressed else BUTTON)
+    return image, draw
+
+
+def ink(pressed):
+    return DARK if pressed else INK
+
+
+def halign(where, pressed):
+    """Four text lines flush left, centred or flush right."""
+    image, draw = button(pressed)
+    widths = [36, 24, 36, 18]
+    for i, lw in enumerate(widths):
+        y = 13 + i * 8
+        x = 10 if where == "left" else (56 - lw) // 2 if where == "center" else 46 - lw
+        draw.rectangle([x, y, x + lw - 1, y + 3], fill=ink(pressed))
+    return image
+
+
+def valign(where, pressed):
+    """A box with two text lines at its top, middle or bottom."""
+    image, draw = button(pressed)
+    draw.rectangle([9, 9, 46, 46], outline=ink(pressed), width=2)
+    y = 14 if where == "top" else 23 if where == "middle" else 32
+    draw.rectangle([15, y, 40, y + 3], fill=ink(pressed))
+    draw.rectangle([15, y + 6, 34, y + 9], fill=ink(pressed))
+    return image
+
+
+def merge(pressed):
+    """Two cells with arrows meeting (plain) or one cell (pressed)."""
+    image, draw = button(pressed)
+    draw.rectangle([8, 14, 47, 41], outline=ink(pressed), width=2)
+    if not pressed:
+        draw.line([27, 14, 27, 41], fill=ink(pressed), width=2)
+    draw.polygon([(14, 24), (22, 28), (14, 32)], fill=ink(pressed))
+    draw.polygon([(41, 24), (33, 28), (41, 32)], fill=ink(pressed))
+    return image
+
+
+def size(which, pressed=False):
+    """A double-headed arrow across (width) or along (height)."""
+    image, draw = button(pressed)
+    if which == "width":
+        draw.rectangle([12, 27, 43, 29], fill=ink(pressed))
+        draw.polygon([(8, 28), (16, 21), (16, 35)], fill=ink(pressed))
+        draw.polygon([(47, 28), (39, 21), (39, 35)], fill=ink(pressed))
+    else:
+        draw.rectangle([27, 12, 29, 43], fill=ink(pressed))
+        draw.polygon([(28, 8), (21, 16), (35, 16)], fill=ink(pressed))
+        draw.polygon([(28, 47), (21, 39), (35, 39)], fill=ink(pressed))
+    return image
+
+
+def listing(kind, pressed):
+    """Three lines led by nothing, numbers or bullets."""
+    image, draw = button(pressed)
+    for i in range(3):
+        y = 14 + i * 11
+        if kind == "bullet":
+            draw.ellipse([9, y - 1, 15, y + 5], fill=ink(pressed))
+        elif kind == "number":
+            draw.rectangle([9, y, 14, y + 4], outline=ink(pressed), width=1)
+        draw.rectangle([20 if kind != "none" else 10, y, 46, y + 3], fill=ink(pressed))
+    return image
+
+
+def indent(right):
+    image, draw = button(False)
+    for i in range(4):
+        y = 12 + i * 9
+        draw.rectangle([24, y, 46, y + 3], fill=INK)
+    tip, back = (20, 8) if right else (8, 20)
+    draw.polygon([(back, 20), (tip, 27), (back, 34)], fill=MARK)
+    return image
+
+
+def input_box(label):
+    """A rounded field with a small tag naming what it sizes."""
+    image = Image.new("RGBA", (360, 56), CLEAR)
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle([1, 1, 358, 54], radius=10, fill=(245, 247, 248, 255), outline=(144, 164, 174, 255),
+                           width=2)
+    draw.rounded_rectangle([6, 8, 46, 47], radius=6, fill=BUTTON)
+    if label == "width":
+        draw.rectangle([13, 27, 39, 28], fill=INK)
+        draw.polygon([(10, 28), (16, 23), (16, 33)], fill=INK)
+        draw.polygon([(42, 28), (36, 23), (36, 33)], fill=INK)
+    else:
+        draw.rectangle([25, 14, 26, 41], fill=INK)
+        draw.polygon([(26, 11), (21, 17), (31, 17)], fill=INK)
+        draw.polygon([(26, 44), (21, 38), (31, 38)], fill=INK)
+    return image
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for name, points in THICKNESSES:
+        save(thickness(points), "lineThickness-" + name)
+    for name, pattern in TYPES:
+        save(dashes(pattern), "lineType-" + name + "-tile")
+    save(cap("none", False), "lineCapping-none")
+    for kind in CAPS[1:]:
+        save(cap(kind, False), "lineCapping-" + kind + "-start")
+        save(cap(kind, True), "lineCapping-" + kind + "-end")
+    for where in ["left", "center", "right"]:
+        save(halign(where, False), "blade-properties-halign-" + where)
+        save(halign(where, True), "blade-properties-halign-" + where + "-pressed")
+    for where in ["top", "middle", "bottom"]:
+        save(valign(where, False), "blade-properties-valign-" + where)
+        save(valign(where, True), "blade-properties-valign-" + where + "-pressed")
+    save(merge(False), "blade-properties-merge")
+    save(merge(True), "blade-properties-merge-pressed")
+    for which in ["width", "height"]:
+        save(size(which), "blade-properties-size-" + which)
+    for kind in ["none", "number", "bullet"]:
+        save(listing(kind, False), "blade-properties-list-" + kind)
+        save(listing(kind, True), "blade-properties-list-" + kind + "-pressed")
+    save(indent(False), "blade-properties-indent-left")
+    save(indent(True), "blade-properties-indent-right")
+    save(input_box("width"), "blade-input-box-width")
+    save(input_box("height"), "blade-input-box-height")
+
+
+if __name__ == "__main__":
+    main()

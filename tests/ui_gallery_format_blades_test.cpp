@@ -1,0 +1,122 @@
+// The UI gallery's "formatblades" and "lineblades" screens run headless:
+// the align, opacity, cell dimensions and colour picker blades, and the
+// line thickness, type and capping blades, as a person sees them.
+// KELDA_KEEP_SHOTS keeps the screenshots' folder.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace gallery_format_blades {
+
+std::vector<std::string> screenLines(const std::string &out, const std::string &screen) {
+  std::string prefix = "Gallery: " + screen + " ";
+  std::vector<std::string> lines = OpenHarness_linesWith(out, {prefix});
+  for (std::string &line : lines) line.erase(0, line.find(prefix) + prefix.size());
+  return lines;
+}
+
+int channel(uint32_t rgb, int shift) { return (int)((rgb >> shift) & 0xFF); }
+
+// The rows from y0 to y1 (excluded) at x where a light line is drawn.
+std::vector<int> lineRows(const OpenHarness_Image &png, int x, int y0, int y1) {
+  std::vector<int> rows;
+  for (int y = y0; y < y1; y++)
+    if (channel(png.at(x, y), 16) > 0x90) rows.push_back(y);
+  return rows;
+}
+
+// Runs a screen and reads its screenshot; the folder it ran in.
+std::string shoot(const std::string &screen, ViewerRun *run, OpenHarness_Image *png) {
+  char dir[] = "/tmp/ui-gallery-blades-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return "";
+  std::string folder = dir;
+  std::filesystem::create_directories(folder + "/formatblades");
+  std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/tests/data/formatblades", folder + "/formatblades",
+                        std::filesystem::copy_options::recursive);
+  std::string script = "4000 wait idle 20000\n"
+                       "4000 screenshot " + folder + "/" + screen + ".png\n"
+                       "5000 exit\n";
+  std::string path = folder + "/script";
+  FILE *f = fopen(path.c_str(), "w");
+  if (f == nullptr) return "";
+  fputs(script.c_str(), f);
+  fclose(f);
+  *run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--size", "1024x600", "--script", path},
+                        {"KELDA_GALLERY=" + screen, "KELDA_DIRECTORY=" + folder});
+  OpenHarness_readPng(folder + "/" + screen + ".png", png);
+  return folder;
+}
+
+void done(const std::string &folder) {
+  if (getenv("KELDA_KEEP_SHOTS") == nullptr) std::filesystem::remove_all(folder);
+}
+
+TEST(UiGalleryFormatBlades, AlignOpacityCellAndColourBlades) {
+  ViewerRun run;
+  OpenHarness_Image png;
+  std::string folder = shoot("formatblades", &run, &png);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  EXPECT_EQ(screenLines(run.out, "formatblades"),
+            (std::vector<std::string>{"blade Align Blade y 8 h 90", "blade Opacity Slider Blade y 106 h 90",
+                                      "blade Cell Dimensions Blade y 204 h 150",
+                                      "blade Colour Picker Blade y 362 h 130", "ready"}))
+      << run.out;
+  ASSERT_EQ(png.width, 1024) << run.out;
+  ASSERT_EQ(png.height, 600);
+  // Align: centre across and bottom down shown pressed (amber), left not.
+  for (int x : {102, 352}) {
+    EXPECT_GT(channel(png.at(x, 52), 16), 0xE0) << x << " " << std::hex << png.at(x, 52);
+    EXPECT_GT(channel(png.at(x, 52), 8), 0xA0) << x << " " << std::hex << png.at(x, 52);
+  }
+  EXPECT_LT(channel(png.at(40, 52), 16), 0x80) << std::hex << png.at(40, 52);
+  // Opacity at 70 %: the thumb seven tenths along, not at three tenths.
+  EXPECT_EQ(png.at(643, 150), 0xFFFFFFu);
+  EXPECT_NE(png.at(300, 150), 0xFFFFFFu);
+  // Cell sizes: the width's thumb further left than the height's.
+  EXPECT_EQ(png.at(370, 248), 0xFFFFFFu);
+  EXPECT_NE(png.at(370, 310), 0xFFFFFFu);
+  EXPECT_EQ(png.at(472, 310), 0xFFFFFFu);
+  // The colour picker's swatch #0070C0 under its opacity slider.
+  uint32_t blue = png.at(372, 452);
+  EXPECT_GT(channel(blue, 0), 0xB0) << std::hex << blue;
+  EXPECT_LT(channel(blue, 16), 0x20) << std::hex << blue;
+  done(folder);
+}
+
+TEST(UiGalleryFormatBlades, LineThicknessTypeAndCappingBlades) {
+  ViewerRun run;
+  OpenHarness_Image png;
+  std::string folder = shoot("lineblades", &run, &png);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  EXPECT_EQ(screenLines(run.out, "lineblades"),
+            (std::vector<std::string>{"blade LineThicknessBlade y 8 h 170", "blade LineTypeBlade y 186 h 170",
+                                      "blade LineCappingBlade y 364 h 170", "ready"}))
+      << run.out;
+  ASSERT_EQ(png.width, 1024) << run.out;
+  // Thickness: 1 pt, 1.5 pt (the chosen row, centred) and 2.25 pt drawn
+  // two, three and four rows thick.
+  EXPECT_EQ(lineRows(png, 500, 40, 66), (std::vector<int>{52, 53}));
+  EXPECT_EQ(lineRows(png, 500, 66, 114), (std::vector<int>{91, 92, 93}));
+  EXPECT_EQ(lineRows(png, 500, 114, 150), (std::vector<int>{131, 132, 133, 134}));
+  // The solid line chosen in the type wheel; a cap wheel on each half.
+  EXPECT_EQ(lineRows(png, 500, 250, 290).size(), 3u);
+  EXPECT_EQ(lineRows(png, 300, 430, 470).size(), 3u);
+  EXPECT_EQ(lineRows(png, 800, 430, 470).size(), 3u);
+  EXPECT_EQ(lineRows(png, 512, 430, 470).size(), 0u); // the gap between them
+  done(folder);
+}
+
+} // namespace gallery_format_blades
