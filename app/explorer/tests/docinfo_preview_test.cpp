@@ -259,13 +259,17 @@ TEST_F(PreviewTest, PagesAreRevealedOnceTheyAreWorthShowing) {
     EXPECT_EQ(one->revealed, 1);
     DocumentInfoView_Preview_destroy(one);
     UE2Panel_destroy(doc);
-    // No pages at all, complete: revealed with nothing to move.
+    // No page under the highlight: the blank page does not move but still
+    // gives way to the strip.
     ASSERT_EQ(text(UE2Panel_create(app, nullptr, 0, 0, 0, &doc)), "");
     ASSERT_EQ(text(DocumentInfoView_Preview_create(app, (UE2FileViewer *)doc, Items, 6, 0, &one)), "");
     one->itemFunctions = &TestItems;
+    Box blank = boxOf(one->blankPage);
     ASSERT_EQ(text(DocumentInfoView_Preview_updateNumberOfPages(one, 0, 1)), "");
     EXPECT_EQ(one->revealed, 1);
-    EXPECT_EQ(one->revealAnimation, nullptr);
+    EXPECT_NE(one->revealAnimation, nullptr);
+    EXPECT_EQ(visible(one->strip), 1);
+    EXPECT_EQ(boxOf(one->blankPage), blank);
     DocumentInfoView_Preview_destroy(one);
     UE2Panel_destroy(doc);
     p->currentIndex = 3;

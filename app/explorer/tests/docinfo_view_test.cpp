@@ -356,3 +356,26 @@ TEST_F(ViewTest, DatesTakeTheLocalesFormAndLongDatesFit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewTest, DestroyingAViewMidAnimationLeavesNothingToCallBack) {
+  run([&] {
+    open("file://localhost/docs", "Letter.docx");
+    ASSERT_EQ(text(DocumentInfoView_show(view)), "");
+    ASSERT_EQ(text(switchToCalendarMode(view, 1)), "");
+    ASSERT_EQ(text(DocumentInfoView_hideAndClose(view, nullptr, nullptr)), "");
+    ASSERT_NE(view->showAnimation, nullptr);
+    ASSERT_NE(view->switchAnimation, nullptr);
+    ASSERT_NE(view->hideAnimation, nullptr);
+    DocumentInfoView_destroy(view);
+    view = nullptr;
+  });
+  // The clock runs on past every end: the view's callbacks must not run.
+  for (uint32_t t = 2000; t <= 6000; t += 1000) {
+    at(t);
+    run([&] { UE2Event_queueWaitEmpty(ctx); });
+  }
+}
+
+} // namespace
