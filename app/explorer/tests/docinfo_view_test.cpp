@@ -173,6 +173,14 @@ TEST_F(ViewTest, TemplatesAndCloudDocumentsLimitTheFileActions) {
       EXPECT_EQ(actionEnabled(137), k.rename);
       EXPECT_EQ(actionEnabled(140), k.remove);
     }
+    // An online document without an extension: the default kind's icons,
+    // no size, and nothing it can be copied, renamed or deleted as.
+    open("https://docs.google.com/feeds/documents", "Meeting notes");
+    EXPECT_EQ(item(407), "n/a");
+    EXPECT_EQ(actionEnabled(136), 0);
+    EXPECT_EQ(actionEnabled(140), 0);
+    EXPECT_EQ(view->category, 0u);
+    open("dropbox://api-content.dropbox.com/0/files/Work", "Plan.docx");
     // A cloud document's bar waits for the whole document.
     ASSERT_EQ(text(DocumentInfoView_updateNumberOfPages(view, 3, 0)), "");
     EXPECT_EQ(enabled(view->actionBar->panel), 0);
