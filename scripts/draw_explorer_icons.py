@@ -243,6 +243,90 @@ def breadcrumb_pictures():
         save(sortby_icon(kind, True), "explorer-sortby-%s-up.png" % kind)
 
 
+# The document information view: one icon per metadata item, the location
+# icon per document kind (as the explorer's pages) and the action buttons.
+DOCINFO_KINDS = [
+    ("default", (150, 150, 150), "DOC"),
+    ("image", (140, 70, 160), "IMG"),
+    ("text", (110, 110, 110), "TXT"),
+    ("excel", (33, 140, 72), "XLS"),
+    ("word", (41, 98, 181), "DOC"),
+    ("powerpoint", (205, 83, 38), "PPT"),
+    ("pdf", (196, 30, 40), "PDF"),
+    ("excelx", (33, 140, 72), "XLSX"),
+    ("wordx", (41, 98, 181), "DOCX"),
+    ("powerpointx", (205, 83, 38), "PPTX"),
+]
+
+
+def docinfo_item(kind):
+    """A 28-pixel metadata icon: a pencil, an eye, a scale, an envelope, a
+    printer or a screen."""
+    image = Image.new("RGBA", (28, 28), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    ink = (232, 236, 240)
+    if kind == "edited":
+        draw.polygon([(5, 19), (18, 6), (22, 10), (9, 23), (4, 24)], fill=ink)
+        draw.line([(16, 8), (20, 12)], fill=(196, 30, 40), width=2)
+    elif kind == "viewed":
+        draw.ellipse([3, 8, 25, 20], outline=ink, width=2)
+        draw.ellipse([10, 10, 18, 18], fill=ink)
+    elif kind == "size":
+        for i, h in enumerate((6, 11, 16, 21)):
+            draw.rectangle([3 + i * 6, 25 - h, 6 + i * 6, 25], fill=ink)
+    elif kind == "shared":
+        draw.rectangle([3, 7, 24, 21], outline=ink, width=2)
+        draw.line([(3, 7), (14, 15), (24, 7)], fill=ink, width=2)
+    elif kind == "printed":
+        draw.rectangle([8, 3, 20, 10], outline=ink, width=2)
+        draw.rectangle([3, 10, 25, 19], fill=ink)
+        draw.rectangle([8, 16, 20, 25], fill=PAPER, outline=EDGE)
+    else:
+        draw.rectangle([3, 4, 25, 18], outline=ink, width=2)
+        draw.polygon([(11, 8), (18, 11), (11, 14)], fill=ink)
+        draw.line([(14, 18), (14, 24)], fill=ink, width=2)
+        draw.line([(9, 24), (19, 24)], fill=ink, width=2)
+    return image
+
+
+def docinfo_action(kind):
+    """A 48-pixel action button: a rounded face with its sign."""
+    image = Image.new("RGBA", (48, 48), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle([1, 1, 46, 46], 10, fill=(58, 74, 94), outline=(120, 150, 186))
+    ink = (240, 244, 248)
+    if kind == "copy":
+        draw.rectangle([12, 10, 28, 30], outline=ink, width=2)
+        draw.rectangle([19, 17, 35, 37], fill=(58, 74, 94), outline=ink, width=2)
+    elif kind == "rename":
+        draw.rectangle([9, 17, 39, 31], outline=ink, width=2)
+        draw.line([(28, 12), (28, 36)], fill=ink, width=2)
+    elif kind == "slideshow":
+        draw.polygon([(17, 12), (35, 24), (17, 36)], fill=ink)
+    elif kind == "share":
+        draw.rectangle([9, 14, 39, 34], outline=ink, width=2)
+        draw.line([(9, 14), (24, 26), (39, 14)], fill=ink, width=2)
+    elif kind == "print":
+        draw.rectangle([15, 9, 33, 18], outline=ink, width=2)
+        draw.rectangle([9, 18, 39, 30], fill=ink)
+        draw.rectangle([15, 26, 33, 38], fill=PAPER, outline=EDGE)
+    else:
+        draw.rectangle([14, 16, 34, 38], outline=ink, width=2)
+        draw.line([(11, 13), (37, 13)], fill=ink, width=3)
+        for x in (20, 24, 28):
+            draw.line([(x, 20), (x, 34)], fill=ink)
+    return image
+
+
+def docinfo_pictures():
+    for kind in ("edited", "viewed", "size", "shared", "printed", "presented"):
+        save(docinfo_item(kind), "docinfo-%s.png" % kind)
+    for kind, band, text in DOCINFO_KINDS:
+        save(page(40, 48, band, text), "docinfo-location-%s.png" % kind)
+    for kind in ("copy", "rename", "slideshow", "share", "print", "delete"):
+        save(docinfo_action(kind), "docinfo-action-%s.png" % kind)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for stem, band, text in DOCUMENTS:
@@ -256,6 +340,7 @@ def main():
     for group, band, text in PLACEHOLDERS:
         save(page(120, 160, band, text), "explorer-empty-file-%s.png" % group)
     breadcrumb_pictures()
+    docinfo_pictures()
 
 
 if __name__ == "__main__":

@@ -64,6 +64,7 @@ void GalleryBreadcrumb_draw(FileViewer_Runtime *rt); // gallery_breadcrumb.cpp
 void GalleryFormats_draw(FileViewer_Runtime *rt); // gallery_formats.cpp
 void GalleryFormatBlades_draw(FileViewer_Runtime *rt); // gallery_format_blades.cpp
 void GalleryLineBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.cpp
+void GalleryDocInfo_draw(FileViewer_Runtime *rt); // gallery_docinfo.cpp
 
 namespace {
 
@@ -160,7 +161,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"breadcrumb", GalleryBreadcrumb_draw},
                           {"formats", GalleryFormats_draw},
                           {"formatblades", GalleryFormatBlades_draw},
-                          {"lineblades", GalleryLineBlades_draw}};
+                          {"lineblades", GalleryLineBlades_draw},
+                          {"docinfo", GalleryDocInfo_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

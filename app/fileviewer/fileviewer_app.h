@@ -215,6 +215,9 @@ typedef struct UE2FileViewerApp {
   void *dropShadow;
   // The top bar: the option bar inside the top-bar panel.
   struct TopBar *topBar;
+  // The document information view: the open document's times from the index, and whether it opens as a slideshow.
+  uint32_t docSendTime, docPrintTime, docPresentTime, docAccessTime, docViewingTime;
+  int slideshowOnOpen;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.

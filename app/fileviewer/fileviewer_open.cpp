@@ -2,6 +2,7 @@
 // busy indicator (see fileviewer_document.h).
 #include <string.h>
 
+#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_chrome.h"
@@ -271,6 +272,8 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   UE2FileViewerApp_hideBusy(app, 1);
   app->loadPending = 0;
   UE2FileViewerApp_startTopbarAutohide(app);
+  // The information view shows every page now.
+  if (app->explorerInfoView != nullptr) drop(DocumentInfoView_updateNumberOfPages(app->explorerInfoView, app->pageCount, 1));
 }
 
 void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t, uintptr_t mime, uintptr_t url,
@@ -409,6 +412,13 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   app->currentPage = (int)current;
   app->pageCount = (int)count;
   drop(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
+  if (DocumentInfoView *info = app->explorerInfoView) {
+    // Thumbnails made while the document still loads hold its layout up:
+    // the strip hears of the pages once the load is over.
+    if (!app->loadPending) drop(DocumentInfoView_updateNumberOfPages(info, (int32_t)count, 1));
+    // The view may go on into the document view here and destroy itself.
+    drop(DocumentInfoView_docViewCurrentPage(info, (int32_t)current));
+  }
   UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
 }
 

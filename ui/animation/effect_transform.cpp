@@ -461,8 +461,9 @@ int getClientExtent(void *object, UnidispClient *client, Point *origin, Bounding
   T *t = fromManClient(object);
   if (!t->active)
     return manager(t) != nullptr ? UnidispManager_getClientExtent(manager(t), client, origin, area) : 0;
-  *origin = t->childOrigin;
-  *area = t->childExtent;
+  // Callers that want the extent only pass no origin.
+  if (origin != nullptr) *origin = t->childOrigin;
+  if (area != nullptr) *area = t->childExtent;
   return 1;
 }
 

@@ -280,8 +280,13 @@ void UIControl_Container_Internal_propagateChildExtentChangeUpwards(UIControl_Co
   UIControl_Control_Internal_getExtent(c, &current);
   // The space of the container's own box: a child that reached beyond it may
   // have been what widened the published extent.
-  BoundingBox inner = {c->extent.x0 - tx, c->extent.y0 - ty, c->extent.x1 - tx,
-                       c->extent.y1 - ty};
+  // Differences in 64 bits, kept to the coordinate range: an empty extent
+  // holds the range's ends.
+  auto clamp = [](int64_t v) {
+    return (int32_t)(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  };
+  BoundingBox inner = {clamp((int64_t)c->extent.x0 - tx), clamp((int64_t)c->extent.y0 - ty),
+                       clamp((int64_t)c->extent.x1 - tx), clamp((int64_t)c->extent.y1 - ty)};
   BoundingBox remembered = current;
   if (oldBox->x0 < inner.x0 || oldBox->y0 < inner.y0 || oldBox->x1 > inner.x1 ||
       oldBox->y1 > inner.y1) {
@@ -305,7 +310,8 @@ void UIControl_Container_Internal_propagateChildExtentChangeUpwards(UIControl_Co
     if (newBox->x0 >= inner.x0 && newBox->y0 >= inner.y0 && newBox->x1 <= inner.x1 &&
         newBox->y1 <= inner.y1)
       return;
-    BoundingBox moved = {newBox->x0 + tx, newBox->y0 + ty, newBox->x1 + tx, newBox->y1 + ty};
+    BoundingBox moved = {clamp((int64_t)newBox->x0 + tx), clamp((int64_t)newBox->y0 + ty),
+                         clamp((int64_t)newBox->x1 + tx), clamp((int64_t)newBox->y1 + ty)};
     BoundingBox_join(&c->publishedExtent, &moved);
   }
   UIControl_Control_Internal_unidispUpdateExtent(c);

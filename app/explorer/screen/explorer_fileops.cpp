@@ -12,7 +12,7 @@
 #include "app/explorer/explorer/explorer_nav.h"
 #include "app/explorer/explorer/visual_explorer_view.h"
 #include "app/explorer/screen/breadcrumb.h"
-#include "app/explorer/screen/docinfo_stand_in.h"
+#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/explorer/screen/explorer_screen_internal.h"
 #include "app/fileviewer/fileviewer_document.h"

@@ -15,7 +15,7 @@
 #include "app/explorer/explorer/visual_explorer_view.h"
 #include "app/explorer/explorer/visual_explorer_volumes.h"
 #include "app/explorer/screen/breadcrumb.h"
-#include "app/explorer/screen/docinfo_stand_in.h"
+#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen_internal.h"
 #include "app/explorer/screen/explorer_tabs.h"
 #include "app/fileviewer/fileviewer_dialog.h"
@@ -325,6 +325,10 @@ UE2Error *UE2FileViewerExplorer_initialise(UE2FileViewerApp *app) {
   if (app->explorerEdition == 1 && app->engineContext != nullptr)
     app->explorerDashboard = Pal_Properties_getInt(app->engineContext, app->engineContext->properties,
                                                    "QuarelConfigKyl_enableDashboard", 0) == 1;
+  // A chosen document shows its information view first when the visual explorer is configured on.
+  if (app->engineContext != nullptr)
+    app->infoViewEnabled = Pal_Properties_getInt(app->engineContext, app->engineContext->properties,
+                                                 "QuarelConfigKyl_enableVisualExplorer", 0) != 0;
   app->selectedIndex = -1;
   if (app->explorerMetaData == nullptr) {
     app->explorerMetaData = (VisualExplorerMetaData *)Pal_Mem_calloc(1, sizeof *app->explorerMetaData);
