@@ -11,6 +11,7 @@
 #include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_selection.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/animation/ue2_effect.h"
 #include "ui/component/ue2_error.h"
