@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -126,7 +127,9 @@ protected:
   // Runs the viewer on the paper: the first settled screen ("shown.png"),
   // then the lines ("%s" stands for the test's folder), each at T plus its
   // time, then a wait for the viewer to settle and the end.
-  ViewerRun run(const std::vector<std::string> &lines) {
+  // With display set the viewer opens a real window on that X display
+  // instead of running headless.
+  ViewerRun run(const std::vector<std::string> &lines, const std::string &display = "") {
     std::string script = (folder / "script").string();
     std::ofstream out(script);
     out << "0 wait idle 120000\n0 screenshot " << folder.string() << "/shown.png\n";
@@ -139,9 +142,14 @@ protected:
     }
     out << last << " wait idle 60000\n" << last << " exit\n";
     out.close();
-    return ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, "pdf/tracemonkey.pdf"},
-                          {"KELDA_DIRECTORY=" + corpus.string(),
-                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+    std::vector<std::string> args = {"--script", script, "pdf/tracemonkey.pdf"};
+    std::vector<std::string> env = {"KELDA_DIRECTORY=" + corpus.string(),
+                                    std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
+    if (display.empty())
+      args.insert(args.begin(), "--headless");
+    else
+      env.push_back("DISPLAY=" + display);
+    return ViewerRun_exec(KELDA_START_VIEWER, args, env);
   }
   OpenHarness_Image shot(const char *name) {
     OpenHarness_Image image;
@@ -155,10 +163,16 @@ protected:
 // showed 300 pixels below now shows here (the pan's own easing after the
 // lift may add a few). The right edge and the strip under the top bar are
 // left out (the scrollbar and the lozenges live there).
-TEST_F(FileViewerTouch, ADragOf300PixelsMovesThePage300Pixels) {
+class FileViewerTouchDrag : public FileViewerTouch {
+protected:
+  void checkDragOf300Pixels(const std::string &display);
+};
+
+void FileViewerTouchDrag::checkDragOf300Pixels(const std::string &display) {
   ViewerRun r = run({at(0, "touch down 0 400 650"), at(100, "touch move 0 400 550"), at(200, "touch move 0 400 450"),
                      at(300, "touch move 0 400 350"), at(1500, "touch up 0 400 350"), at(1500, "wait idle 60000"),
-                     at(1500, "screenshot %s/dragged.png")});
+                     at(1500, "screenshot %s/dragged.png")},
+                    display);
   ASSERT_TRUE(clean(r)) << r.out;
   EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
   OpenHarness_Image before = shot("shown.png"), after = shot("dragged.png");
@@ -172,6 +186,19 @@ TEST_F(FileViewerTouch, ADragOf300PixelsMovesThePage300Pixels) {
   }
   EXPECT_NEAR(best, 300, 6) << "correlation " << bestScore;
   EXPECT_GT(bestScore, 0.95);
+}
+
+TEST_F(FileViewerTouchDrag, ADragOf300PixelsMovesThePage300Pixels) { checkDragOf300Pixels(""); }
+
+// The same drag through a real window on an X server: the host's pointer
+// events take the place of the script's touches.
+TEST_F(FileViewerTouchDrag, ADragOf300PixelsMovesThePage300PixelsInARealWindow) {
+  if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
+  std::string display, error;
+  pid_t server = XvfbServer_start("1024x768x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  checkDragOf300Pixels(display);
+  XvfbServer_stop(server);
 }
 
 // Two fingers 100 pixels apart about (512, 420) move to 200 apart: the
