@@ -11,8 +11,9 @@
 // With the file viewer running, a redraw answers the event script's "wait
 // idle" as idle once the splash has gone and the application has no open
 // under way, no busy reason, no dialog moving, no top-bar slide running or
-// waiting, no lozenge or scrollbar on screen and no explorer listing under
-// way, and a few redraws have passed so. With KELDA_START_SPLASH_IDLE set,
+// waiting, no lozenge or scrollbar on screen, no top-bar flip or popup
+// fade under way and no explorer listing under way, and a few redraws have
+// passed so. With KELDA_START_SPLASH_IDLE set,
 // the script's first wait ends instead once the splash has been shown for a
 // few redraws, so that the splash itself can be looked at. With
 // KELDA_START_EDITED set, the first document that settles counts as edited
@@ -48,6 +49,7 @@
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/popups/option_popup.h"
+#include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/scrollbar.h"
@@ -352,6 +354,21 @@ OsHooks_Handler productRedraw = nullptr;
 int quietRedraws = 0;
 long lastTicket = 0;
 
+// The top bar's flip and its popups' fades and page changes have ended.
+bool topBarSettled(const UE2FileViewerApp *app) {
+  const TopBar *bar = app->topBar;
+  if (bar == nullptr) return true;
+  auto moving = [](const OptionPopup *p) {
+    const BasePopup *b = p != nullptr ? &p->container.base : nullptr;
+    return b != nullptr && (b->showAnim != nullptr || b->hideAnim != nullptr || b->resizeAnim != nullptr ||
+                            p->container.addAnim != nullptr || p->container.removeAnim != nullptr);
+  };
+  if (bar->animating || bar->flipAnimation != nullptr || moving(bar->undoRedoPopup)) return false;
+  for (const OptionPopup *p : bar->popups)
+    if (moving(p)) return false;
+  return true;
+}
+
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   if (app == nullptr || app->documentView == nullptr) return false;
@@ -367,7 +384,8 @@ bool settled(Quarel_Context *core) {
   bool quiet = !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
                app->topBarAnimation == nullptr && app->autoHideDelay == nullptr && app->splashPanel == nullptr &&
                !UE2FileViewerExplorer_busy(app) &&
-               !still(app->titleLozenge) && !still(app->pageLozenge) && !fading(app->documentView);
+               !still(app->titleLozenge) && !still(app->pageLozenge) && !fading(app->documentView) &&
+               topBarSettled(app);
   if (quiet && stage.scene == 0 && !stage.pending && app->documentPath != nullptr &&
       getenv("KELDA_START_BLADES") != nullptr) {
     stage.app = app;

@@ -133,7 +133,6 @@ typedef struct UE2FileViewerApp {
   // Chrome and touch: the touch handler, the top bar's panels and slides, the document area the chrome leaves.
   struct UE2FileviewerTouchscreen *touchscreen;
   struct UE2Panel *topBarPanel, *dropDownPanel, *slidesPanel, *selectionPanel;
-  struct UE2Label *topBarTitle;
   struct UE2Animation *topBarAnimation, *autoHideDelay, *slidesPanelAnimation;
   int topBarShown, topBarAutoHide, slidesPanelShown, restoreSlidesPanel, hasMenuButton;
   int documentAreaX, documentAreaY, documentAreaWidth, documentAreaHeight;
@@ -164,6 +163,8 @@ typedef struct UE2FileViewerApp {
   struct UE2Image *dragTail, *scrapImage;
   struct LiveScrap *liveScrap;
   int keyboardVisible;
+  // The top bar: the option bar inside the top-bar panel.
+  struct TopBar *topBar;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.

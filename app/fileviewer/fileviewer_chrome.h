@@ -4,8 +4,8 @@
 // top bar that slides in and out (and hides itself after a load); greying
 // a control out for a screen mode.
 //
-// The top bar panel ("topbar-panelbg") holds a plain title strip in place
-// of the option bar, which is not built yet; the slides drag panel, the
+// The top bar panel ("topbar-panelbg") holds the option bar (TopBar),
+// which hands its actions to topBarAction; the slides drag panel, the
 // blades, the lozenges and the page selector are placed by their own
 // code once it exists.
 #pragma once
@@ -68,5 +68,18 @@ void UE2FileViewerApp_startTopbarAutohide(UE2FileViewerApp *app);
 void animationDelayTopbarCallback(uintptr_t application, uintptr_t animation, uintptr_t status, void *app);
 void topBarAnimCallback(uintptr_t application, uintptr_t animation, uintptr_t status, void *app);
 void topBarSelectCallback(void *topBar, int32_t optionId, void *option, void *app);
+// A shape dragged out of the top bar's "Shapes" page: its drop (kind 256)
+// inserts the shape of that option ID where the pointer was let go.
+void UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, struct UE2Control *control, int optionId,
+                                              int kind, const struct ControlEvent_Pointer *event);
+// The top bar's callbacks: a selection is about to be handled (the
+// auto-hide stops), and an action to perform, found in one table of
+// option IDs.
+struct TopBar;
+void topBarSelectNotify(struct TopBar *topBar, void *app);
+void topBarAction(struct TopBar *topBar, int optionId, void *app);
+// After an edit or a save: what the open document allows now goes to the
+// top bar (save, undo and redo).
+void UE2FileViewerApp_updateTopBar(UE2FileViewerApp *app);
 // A tap on the top strip while the bar is hidden brings it back (1).
 int topbarAreaFvClicked(void *application, int32_t x, int32_t y, void *app);

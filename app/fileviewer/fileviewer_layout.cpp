@@ -1,6 +1,8 @@
 // The chrome's layout pass and the document area (see fileviewer_chrome.h).
 #include "app/fileviewer/fileviewer_chrome.h"
 
+#include "app/blades/widgets/top_bar.h"
+
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
@@ -19,9 +21,6 @@
 
 namespace {
 
-// The title strip that stands in the top bar's place.
-const int32_t TopBarHeight = 56;
-const uint32_t TopBarColour = 0x1E2833, TitleColour = 0xE8EEF4;
 
 void drop(UE2Error *e) {
   if (e != nullptr) UE2Error_destroy(e);
@@ -36,9 +35,9 @@ UE2FileViewerApp *recordOf(UE2Application *application) {
 } // namespace
 
 int32_t UE2FileViewerApp_topBarHeight(const UE2FileViewerApp *app) {
-  if (app == nullptr || app->topBarTitle == nullptr) return 0;
+  if (app == nullptr || app->topBar == nullptr) return 0;
   int32_t w = 0, h = 0;
-  UE2Error *e = UE2Label_getDimensions(app->topBarTitle, &w, &h);
+  UE2Error *e = TopBar_getDimensions(app->topBar, &w, &h);
   if (e != nullptr) {
     UE2Error_destroy(e);
     return 0;
@@ -59,9 +58,9 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   if (e != nullptr) return e;
   // The top bar: across the screen.
   int32_t tbw = app->screenWidth, tbh = 0;
-  if (app->topBarTitle != nullptr) {
-    e = UE2Label_setDimensions(app->topBarTitle, app->screenWidth, TopBarHeight);
-    if (e == nullptr) e = UE2Label_getDimensions(app->topBarTitle, &tbw, &tbh);
+  if (app->topBar != nullptr) {
+    e = TopBar_resize(app->topBar, 0, 0, app->screenWidth, 0);
+    if (e == nullptr) e = TopBar_getDimensions(app->topBar, &tbw, &tbh);
     if (e != nullptr) return e;
   }
   app->panHideThreshold = (uint32_t)tbh * 125 / 100;
@@ -256,12 +255,10 @@ UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
   app->zoomIndicatorAnimation = 1;
   UE2Error *e = UE2Panel_create(application, nullptr, 40, 0, 0, &app->topBarPanel);
   if (e == nullptr) e = UE2Panel_setName(app->topBarPanel, "topbar-panelbg");
-  if (e == nullptr) e = UE2Panel_setBackgroundProperties(app->topBarPanel, 1, TopBarColour, 2, 235, 0);
-  if (e == nullptr) e = UE2Label_create(application, nullptr, 41, 0, 0, &app->topBarTitle);
-  if (e == nullptr) e = UE2Label_setDimensions(app->topBarTitle, app->screenWidth, TopBarHeight);
-  if (e == nullptr) e = UE2Label_setBackgroundProperties(app->topBarTitle, 1, TopBarColour, 2, 255, 0);
-  if (e == nullptr) e = UE2Label_setTextProperties(app->topBarTitle, 1, TitleColour, 3, 1, 0);
-  if (e == nullptr) e = UE2Panel_addControl(app->topBarPanel, (UE2Control *)app->topBarTitle);
+  if (e == nullptr) e = UE2Panel_setDimensions(app->topBarPanel, app->screenWidth, 0);
+  if (e == nullptr)
+    e = TopBar_create(application, (UE2Panel *)window, app->topBarPanel, app->engineContext, 0, 0, app->screenWidth,
+                      0, topBarSelectNotify, topBarAction, app, &app->topBar);
   if (e == nullptr) e = UE2Panel_create(application, nullptr, 42, 0, 0, &app->dropDownPanel);
   if (e == nullptr) e = UE2Panel_setName(app->dropDownPanel, "topbar-dialogPanelDropDown");
   // The strip only holds drop-down dialogs, and none are placed in it yet:
@@ -276,9 +273,9 @@ UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
 UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
   if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
   UE2Application *application = app->application;
-  UE2Error *e = UE2FileViewerApp_buildTopBar(app);
-  if (e == nullptr)
-    e = UE2FileviewerTouchscreen_initialise(app->fileViewer, app->engineContext, app, &app->touchscreen);
+  // The touch handler first: the top bar hangs its tap handler on it.
+  UE2Error *e = UE2FileviewerTouchscreen_initialise(app->fileViewer, app->engineContext, app, &app->touchscreen);
+  if (e == nullptr) e = UE2FileViewerApp_buildTopBar(app);
   if (e == nullptr && !app->hasMenuButton)
     e = UE2FileviewerTouchscreen_addOnClick(app->touchscreen, topbarAreaFvClicked, 0, app);
   if (e == nullptr) e = UE2Application_setOnResizeHandler(application, resizeHandler, app);
@@ -295,14 +292,15 @@ void UE2FileViewerApp_destroyChrome(UE2FileViewerApp *app) {
     app->topBarAnimation = nullptr;
   }
   if (app->application != nullptr) drop(UE2Application_setOnResizeHandler(app->application, nullptr, nullptr));
+  // The bar first: it takes its tap handler off the touch handler.
+  TopBar_destroy(app->topBar);
+  app->topBar = nullptr;
   UE2FileviewerTouchscreen_finalise(&app->touchscreen);
   UE2Window *window = (UE2Window *)app->mainWindow;
   if (window != nullptr) {
     if (app->topBarPanel != nullptr) drop(UE2Window_removeControl(window, (UE2Control *)app->topBarPanel));
     if (app->dropDownPanel != nullptr) drop(UE2Window_removeControl(window, (UE2Control *)app->dropDownPanel));
   }
-  UE2Label_destroy(app->topBarTitle);
-  app->topBarTitle = nullptr;
   if (app->topBarPanel != nullptr) UE2Panel_destroy(app->topBarPanel);
   if (app->dropDownPanel != nullptr) UE2Panel_destroy(app->dropDownPanel);
   app->topBarPanel = app->dropDownPanel = nullptr;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "app/explorer/explorer.h"
+#include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
@@ -230,9 +231,9 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     replace(&app->documentPath, path);
     // The bar hides itself once this document has loaded.
     app->topBarAutoHide = 1;
-    if (app->topBarTitle != nullptr && path != nullptr) {
+    if (app->topBar != nullptr && path != nullptr) {
       const char *slash = strrchr(path, '/');
-      drop(UE2Label_setText(app->topBarTitle, slash != nullptr ? slash + 1 : path));
+      drop(TopBar_setFilename(app->topBar, slash != nullptr ? slash + 1 : path));
     }
     const char *name = app->displayName != nullptr ? app->displayName : (const char *)url;
     if (!UE2FileViewerApp_isHelpDocument(app, (const char *)url)) UE2FileViewer_showFilename(app, name, 5000);
@@ -270,6 +271,10 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
     app->enteredPassword = nullptr;
   }
   app->fileType = UE2FileViewerApp_fileTypeFromMime((const char *)mime);
+  if (app->topBar != nullptr) {
+    drop(TopBar_setFileType(app->topBar, app->fileType));
+    drop(TopBar_enablePagesSlides(app->topBar, 1));
+  }
   if (app->fileType == 10 && !app->presentingShow) {
     const char *dot = strrchr((const char *)url, '.');
     if ((dot != nullptr && caseBlindEqual(dot, ".pps")) ||
@@ -425,6 +430,7 @@ void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, u
   }
   app->documentEditable = (flags & 2) != 0;
   app->documentDisplayed = (flags & 4) != 0;
+  UE2FileViewerApp_updateTopBar(app);
 }
 
 void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *) {
@@ -440,6 +446,11 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
   UE2FileViewerDialog_close(a, &app->messageDialog);
   UE2FileViewerLozenge_hide(a, 0, &app->titleLozenge);
   UE2FileViewerLozenge_hide(a, 0, &app->pageLozenge);
+  // The bar's popups and its "more" page go with the document.
+  if (app->topBar != nullptr) {
+    drop(TopBar_reset(app->topBar));
+    drop(TopBar_setFileOpen(app->topBar, 0));
+  }
 }
 
 UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {

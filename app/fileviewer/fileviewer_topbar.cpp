@@ -2,9 +2,16 @@
 // fileviewer_chrome.h).
 #include "app/fileviewer/fileviewer_chrome.h"
 
+#include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "ui/animation/anim_helper.h"
+#include "ui/component/event_classes.h"
+#include "ui/ue2/ue2_fileviewer.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
@@ -176,9 +183,103 @@ void topBarSelectCallback(void *, int32_t, void *, void *app) {
 
 int topbarAreaFvClicked(void *, int32_t, int32_t y, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || app->topBarTitle == nullptr) return 0;
+  if (app == nullptr || app->topBar == nullptr) return 0;
   int32_t h = UE2FileViewerApp_topBarHeight(app);
   if (y < 0 || y >= h || app->topBarShown) return 0;
   drop(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
   return 1;
+}
+
+void UE2FileViewerApp_insertAutoshapesMouseCb(UE2FileViewerApp *app, UE2Control *, int optionId, int kind,
+                                              const ControlEvent_Pointer *event) {
+  // The preset shape of each option of the "Shapes" page, from option 83.
+  static const char *const shapes[] = {"rightArrow", "diamond",   "ellipse",        "wedgeEllipseCallout",
+                                       "triangle",   "wedgeRectCallout", "leftRightArrow", "line",
+                                       "straightConnector1", "pentagon", "rect", "rtTriangle",
+                                       "roundRect",  "star5",     "textbox"};
+  if (app == nullptr || app->fileViewer == nullptr || event == nullptr || kind != 256) return;
+  if (optionId < 83 || optionId > 97) return;
+  int32_t x = event->words[0] + event->words[2], y = event->words[1] + event->words[3];
+  drop(UE2FileViewer_insertAutoshapeAtPosition(app->fileViewer, shapes[optionId - 83], nullptr, x, y));
+}
+
+/* ---- the top bar's actions ----------------------------------------------------------------------- */
+
+namespace {
+
+// A save started from the top bar: once saved the document has no edits.
+void topBarSaveResult(uintptr_t application, uintptr_t, uintptr_t kind, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr || app->application != (UE2Application *)application) return;
+  if (kind == 2) {
+    app->documentEdited = 0;
+    app->closeAction = 2;
+  }
+  if (kind >= 2) UE2FileViewerApp_updateTopBar(app);
+}
+
+void searchEntered(char *text, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app != nullptr && app->fileViewer != nullptr && text != nullptr && text[0] != 0)
+    drop(UE2FileViewer_searchStart(app->fileViewer, text, 0, 0, 0));
+  Pal_Mem_free(text);
+}
+
+UE2Error *actionBack(UE2FileViewerApp *app) { return closeDocumentHandler(app); }
+UE2Error *actionSave(UE2FileViewerApp *app) {
+  if (app->fileViewer == nullptr || app->documentPath == nullptr) return nullptr;
+  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, topBarSaveResult, app);
+  if (e == nullptr) e = UE2FileViewer_saveDocument(app->fileViewer, app->documentPath);
+  return e;
+}
+UE2Error *actionUndo(UE2FileViewerApp *app) {
+  UE2Error *e = app->fileViewer != nullptr ? UE2FileViewer_undoOperation(app->fileViewer) : nullptr;
+  UE2FileViewerApp_updateTopBar(app);
+  return e;
+}
+UE2Error *actionRedo(UE2FileViewerApp *app) {
+  UE2Error *e = app->fileViewer != nullptr ? UE2FileViewer_redoOperation(app->fileViewer) : nullptr;
+  UE2FileViewerApp_updateTopBar(app);
+  return e;
+}
+UE2Error *actionSearch(UE2FileViewerApp *app) {
+  UE2FileViewerApp_openTextEntryDialogue(app, "", 120, 0, 0, 0, 0, searchEntered, app);
+  return nullptr;
+}
+
+// The one table of the bar's actions: option ID and what it does. Options
+// without a row do nothing yet.
+const struct {
+  int optionId;
+  UE2Error *(*perform)(UE2FileViewerApp *app);
+} topBarActions[] = {
+    {101, actionBack}, {109, actionSave}, {111, actionUndo}, {112, actionRedo}, {118, actionSearch},
+};
+
+} // namespace
+
+void topBarSelectNotify(TopBar *, void *data) { UE2FileViewerApp_cancelTopbarAutohide((UE2FileViewerApp *)data); }
+
+void topBarAction(TopBar *, int optionId, void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (app == nullptr) return;
+  char line[48];
+  usnprintfchar(line, sizeof line, "FileViewer: top bar action %d\n", optionId);
+  AlienDebug_output(line);
+  for (const auto &a : topBarActions)
+    if (a.optionId == optionId) {
+      drop(a.perform(app));
+      return;
+    }
+}
+
+void UE2FileViewerApp_updateTopBar(UE2FileViewerApp *app) {
+  if (app == nullptr || app->topBar == nullptr) return;
+  int32_t undo = 0, redo = 0;
+  if (app->fileViewer != nullptr) {
+    drop(UE2FileViewer_getNumberOfUndoOperations(app->fileViewer, &undo));
+    drop(UE2FileViewer_getNumberOfRedoOperations(app->fileViewer, &redo));
+  }
+  drop(TopBar_enableSave(app->topBar, app->documentEdited));
+  drop(TopBar_enableUndo(app->topBar, undo > 0, redo > 0));
 }

@@ -1,0 +1,193 @@
+// The top bar over an open word-processing document, through the host's
+// real entry on a wide tablet screen (1280 × 800), headless: the bar comes
+// back with a tap on the top strip and shows the document's name; two
+// characters typed into the document light up undo, and undo from the bar
+// takes the second back; save from the file popup writes the document;
+// a further edit and the bar's back option ask the question, answered
+// "don't save". The saved file holds the first character only. Every
+// screenshot is taken once the viewer reports itself idle (no slide, flip
+// or popup fade running).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int W = 1280, H = 800;
+// Where the bar's options sit (96-wide cells from the left, the three after
+// the file name from the right) and the file popup's save option under the
+// bar; the question's "don't save" button in the sheet at the bottom.
+const int BarY = 20, Back = 48, File = 144, Undo = 1040, SaveX = 42, SaveY = 90;
+const int DontSaveX = W - 16 - 2 * (140 + 16) + 16 + 70, DontSaveY = H - 16 - 22;
+const uint32_t UndoPicture = 0xE0A030, Bar = 0x1E2833;
+
+uint32_t crc32(const std::string &data) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : data) {
+    c ^= b;
+    for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+// A stored (uncompressed) ZIP archive of the members.
+std::string zip(const std::vector<std::pair<std::string, std::string>> &members) {
+  std::string out, central;
+  auto u16 = [](std::string &s, uint32_t v) { s += (char)(v & 0xFF), s += (char)(v >> 8 & 0xFF); };
+  auto u32 = [&](std::string &s, uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  for (const auto &[name, data] : members) {
+    uint32_t offset = (uint32_t)out.size(), crc = crc32(data), n = (uint32_t)data.size();
+    u32(out, 0x04034B50), u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
+    u32(out, crc), u32(out, n), u32(out, n), u16(out, (uint32_t)name.size()), u16(out, 0);
+    out += name + data;
+    u32(central, 0x02014B50), u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0);
+    u16(central, 0), u16(central, 0x21), u32(central, crc), u32(central, n), u32(central, n);
+    u16(central, (uint32_t)name.size()), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
+    u32(central, 0), u32(central, offset);
+    central += name;
+  }
+  uint32_t at = (uint32_t)out.size();
+  out += central;
+  u32(out, 0x06054B50), u16(out, 0), u16(out, 0), u16(out, (uint32_t)members.size());
+  u16(out, (uint32_t)members.size()), u32(out, (uint32_t)central.size()), u32(out, at), u16(out, 0);
+  return out;
+}
+
+// Four short paragraphs in large type, so that a tap near the top of the
+// page lands on a word.
+std::string wordDocument() {
+  std::string body;
+  for (const char *text : {"Heading", "Second", "Third", "Standard"})
+    body += std::string("<w:p><w:r><w:rPr><w:sz w:val=\"56\"/></w:rPr><w:t>") + text + "</w:t></w:r></w:p>";
+  return zip({{"[Content_Types].xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+               "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+               "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+               "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+               "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+               "</Types>"},
+              {"_rels/.rels",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+               "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+               "Target=\"word/document.xml\"/></Relationships>"},
+              {"word/document.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+               "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                   body + "</w:body></w:document>"}});
+}
+
+// The texts of the document's runs, in order, read from the saved package.
+std::vector<std::string> runTexts(const fs::path &docx) {
+  std::string command = "/usr/bin/unzip -p '" + docx.string() + "' word/document.xml";
+  std::string xml;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) xml.append(buffer, n);
+    pclose(p);
+  }
+  std::vector<std::string> texts;
+  for (size_t at = 0; (at = xml.find("<w:t", at)) != std::string::npos;) {
+    size_t open = xml.find('>', at), close = xml.find("</w:t>", at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    if (xml[at + 4] == '>' || xml[at + 4] == ' ') texts.push_back(xml.substr(open + 1, close - open - 1));
+    at = close;
+  }
+  return texts;
+}
+
+double grey(uint32_t c) { return ((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF)) / 3.0; }
+
+TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
+  char dir[] = "/tmp/kelda-fvtopbar-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir, document = folder / "letter.docx";
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "docx/Styles.docx";
+  if (access(corpus.c_str(), R_OK) == 0) {
+    fs::copy_file(corpus, document);
+    fs::permissions(document, fs::perms::owner_read | fs::perms::owner_write);
+  } else {
+    std::ofstream(document, std::ios::binary) << wordDocument();
+  }
+  auto tap = [](int x, int y) {
+    std::string at = std::to_string(x) + " " + std::to_string(y);
+    return std::vector<std::string>{"0 touch down 0 " + at, "0 touch up 0 " + at, "0 wait idle 30000"};
+  };
+  auto key = [](char c) {
+    return std::vector<std::string>{std::string("0 key down ") + c, std::string("0 key up ") + c, "0 wait idle 30000"};
+  };
+  std::vector<std::vector<std::string>> steps = {
+      {"0 wait idle 120000"}, tap(W / 2, BarY), {"0 screenshot %s/bar.png"},
+      tap(470, 151),          key('Q'),         key('W'),
+      {"0 screenshot %s/typed.png"}, tap(Undo, BarY), {"0 screenshot %s/undone.png"},
+      tap(File, BarY),        {"0 screenshot %s/file.png"}, tap(SaveX, SaveY),
+      key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
+      tap(DontSaveX, DontSaveY), {"0 exit"}};
+  std::ofstream script(folder / "script");
+  for (const auto &step : steps)
+    for (std::string line : step) {
+      size_t at = line.find("%s");
+      if (at != std::string::npos) line.replace(at, 2, folder.string());
+      script << line << "\n";
+    }
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
+                                 {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
+                                  (folder / "script").string(), document.filename().string()},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+
+  // The bar handed undo, save and back to the viewer, in that order.
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}),
+            (std::vector<std::string>{"top bar action 111", "top bar action 109", "top bar action 101"}))
+      << run.out;
+  // Q stayed, W was undone, E was typed after the save and not kept.
+  std::vector<std::string> texts = runTexts(document);
+  ASSERT_FALSE(texts.empty()) << run.out;
+  EXPECT_EQ(texts[0], "Q") << run.out;
+  for (const std::string &t : texts) {
+    EXPECT_EQ(t.find('W'), std::string::npos) << t;
+    EXPECT_EQ(t.find('E'), std::string::npos) << t;
+  }
+
+  OpenHarness_Image bar, typed, file, ask;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "bar.png").string(), &bar)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "typed.png").string(), &typed)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "file.png").string(), &file)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "ask.png").string(), &ask)) << run.out;
+  // The bar across the top with the document's name right of the options.
+  EXPECT_TRUE(OpenHarness_nearColour(bar.at(W / 2, 52), Bar));
+  int light = 0;
+  for (int x = 620; x < 940; x++)
+    for (int y = 10; y < 48; y++) light += grey(bar.at(x, y)) > 180;
+  EXPECT_GT(light, 40) << "the file name";
+  // Undo is dimmed until there is something to undo.
+  EXPECT_FALSE(OpenHarness_nearColour(bar.at(Undo, 18), UndoPicture));
+  EXPECT_TRUE(OpenHarness_nearColour(typed.at(Undo, 18), UndoPicture));
+  // The file popup stands under the bar, its save option lit.
+  EXPECT_GT(grey(file.at(SaveX - 30, SaveY - 20)), 230.0);
+  EXPECT_FALSE(OpenHarness_nearColour(file.at(SaveX, SaveY - 6), 0xF2F4F7));
+  // The question greyed the bar out while it waited.
+  EXPECT_LT(grey(ask.at(Back, 18)), grey(bar.at(Back, 18)) - 10);
+
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  if (keep != nullptr)
+    for (const char *shot : {"bar", "typed", "file", "ask"})
+      fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("topbar-") + shot + ".png"),
+                    fs::copy_options::overwrite_existing);
+  fs::remove_all(folder);
+}
+
+} // namespace
