@@ -165,6 +165,8 @@ typedef struct UE2FileViewerApp {
   int keyboardVisible;
   // The top bar: the option bar inside the top-bar panel.
   struct TopBar *topBar;
+  // Drag panels: the sheet tabs under the top bar and the slide strip at the side.
+  struct DragPanel *pagesDragPanel, *slidesDragPanel;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.

@@ -282,6 +282,13 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
          strcmp((const char *)mime, "application/vnd.openxmlformats-officedocument.presentationml.slideshow") == 0))
       app->presentingShow = 1;
   }
+  drop(UE2FileViewerApp_showDragPanelsForType(app));
+  // Presentations on the tablet layout open with the slide strip in.
+  if (app->fileType == 10 && app->topBar != nullptr && UE2FileViewerApp_useTablet(app) && !app->presentingShow &&
+      !app->slidesPanelShown) {
+    UE2FileViewerApp_cancelTopbarAutohide(app);
+    drop(animateDragPanelSlides(app, 1, 300));
+  }
   // Pictures show whole, at the smallest zoom, once one has been reported.
   if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
                                 (app->fileType >= 2 && app->fileType <= 7 && app->fileType != 3)))
@@ -397,6 +404,7 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   app->currentPage = (int)current;
   app->pageCount = (int)count;
   drop(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
+  UE2FileViewerApp_dragPanelsOnPageChange(app, (int)current, (int)count);
   UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
 }
 
