@@ -139,6 +139,30 @@ void dragStart(DragPanel *p, UE2Control *child, int32_t i) {
   }
 }
 
+void overChild(DragPanel *p, int32_t j);
+
+// The page under the dragged child's centre: slides by their cells, tabs
+// by their places along the strip; -1 when none.
+int32_t indexUnder(DragPanel *p, UE2Control *child) {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  Blades_discard(UE2Control_getPosition(child, &x, &y));
+  Blades_discard(UE2Control_getDimensions(child, &w, &h));
+  if (p->mode == DragPanel_Slides) {
+    if (p->cellHeight <= 0) return -1;
+    int32_t j = (y + h / 2) / p->cellHeight;
+    return j < 0 ? 0 : j >= p->count ? p->count - 1 : j;
+  }
+  int32_t cx = x + w / 2;
+  for (int32_t i = 0; i < p->count; i++) {
+    if (i == p->dragIndex) continue;
+    int32_t tx = 0, ty = 0, tw = 0, th = 0;
+    Blades_discard(UE2Control_getPosition(ctl(p->tabs[i].panel), &tx, &ty));
+    Blades_discard(UE2Control_getDimensions(ctl(p->tabs[i].panel), &tw, &th));
+    if (cx >= tx && cx < tx + tw) return i;
+  }
+  return -1;
+}
+
 void dragMove(DragPanel *p, UE2Control *child) {
   int32_t x = 0, y = 0;
   Blades_discard(UE2Control_getPosition(child, &x, &y));
@@ -146,6 +170,10 @@ void dragMove(DragPanel *p, UE2Control *child) {
   if (dx < 0) dx = -dx;
   if (dy < 0) dy = -dy;
   if (dx > p->dragThreshold || dy > p->dragThreshold) p->moved = 1;
+  // The page passes over its neighbours as the child moves.
+  if (p->draggedControl == nullptr) return;
+  int32_t j = indexUnder(p, child);
+  if (j >= 0 && j != p->dragIndex) overChild(p, j);
 }
 
 void drop(DragPanel *p, UE2Control *child) {
@@ -159,7 +187,11 @@ void drop(DragPanel *p, UE2Control *child) {
     if (e == nullptr && p->mode == DragPanel_Slides && p->populator != nullptr) {
       int32_t a = p->dragStartIndex < p->dragIndex ? p->dragStartIndex : p->dragIndex;
       int32_t b = p->dragStartIndex < p->dragIndex ? p->dragIndex : p->dragStartIndex;
-      e = PageSelectorPopulator_updatePages(p->populator, a, b, p->dragIndex);
+      // The document's pages have moved with the items: each item between
+      // now shows the page of its place.
+      for (int32_t i = a; i <= b && i < p->populator->count && e == nullptr; i++)
+        if (p->populator->items[i] != nullptr) e = UE2Control_setData(p->populator->items[i], i);
+      if (e == nullptr) e = PageSelectorPopulator_updatePages(p->populator, a, b, p->dragIndex);
     }
     Blades_discard(e);
   } else if (!p->moved && p->mode == DragPanel_Slides) {
