@@ -176,7 +176,9 @@ UE2Error *UE2FileViewerDialog_message(UE2Application *application, UE2Panel *par
     if (e == nullptr) e = UE2Panel_setBackgroundProperties(d->modalCover, 1, 0x000000, 2, 80, 0);
     if (e == nullptr && d->parentPanel != nullptr) e = UE2Panel_addControl(d->parentPanel, (UE2Control *)d->modalCover);
   }
-  if (e == nullptr && d->resourceId != 1000) {
+  // Without a parent there is nowhere to show a panel: the record alone
+  // takes the answers.
+  if (e == nullptr && d->resourceId != 1000 && d->parentPanel != nullptr) {
     const char *file = d->resourceId < 1014 ? "fileviewer-dialog.rsc" : "fileviewer.rsc";
     e = ResourceDialog_create(application, file, d->resourceId, d->parentPanel, buttonPressed, nullptr, slot,
                               &d->panel);
