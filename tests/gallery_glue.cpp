@@ -56,6 +56,7 @@ void GalleryTextField_draw(FileViewer_Runtime *rt); // gallery_textfield.cpp
 void GalleryImage_draw(FileViewer_Runtime *rt); // gallery_image.cpp
 void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
 void GalleryBlades_draw(FileViewer_Runtime *rt); // gallery_blades.cpp
+void GalleryDialogs_draw(FileViewer_Runtime *rt); // gallery_dialogs.cpp
 void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
 void GalleryCarousel_draw(FileViewer_Runtime *rt); // gallery_carousel.cpp
 void GallerySelection_draw(FileViewer_Runtime *rt); // gallery_selection.cpp
@@ -150,7 +151,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"blades", GalleryBlades_draw},
                           {"overlays", GalleryOverlays_draw},
                           {"carousel", GalleryCarousel_draw},
-                          {"selection", GallerySelection_draw}};
+                          {"selection", GallerySelection_draw},
+                          {"dialogs", GalleryDialogs_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
