@@ -57,6 +57,8 @@ struct UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_
 struct UE2Error *UE2FileViewerApp_showDragPanelsForType(UE2FileViewerApp *app);
 // The page count and current page (1-based) reach the drag panels.
 void UE2FileViewerApp_dragPanelsOnPageChange(UE2FileViewerApp *app, int current, int count);
+// A new document: the slide strip goes and the sheet tabs empty and hide.
+void UE2FileViewerApp_resetDragPanels(UE2FileViewerApp *app);
 // Whether the page selector covers the document now.
 int UE2FileViewerApp_pageSelectorActive(const UE2FileViewerApp *app);
 void callHideDragPanelsCB(void *app);

@@ -156,3 +156,22 @@ void UE2FileViewerApp_dragPanelsOnPageChange(UE2FileViewerApp *app, int current,
     drop(e);
   }
 }
+
+void UE2FileViewerApp_resetDragPanels(UE2FileViewerApp *app) {
+  if (app == nullptr) return;
+  // The slide strip belongs to the document it showed: made again on its
+  // next showing.
+  if (app->slidesPanelAnimation != nullptr) {
+    drop(UE2Animation_stop(app->slidesPanelAnimation));
+    UE2Animation_destroy(app->slidesPanelAnimation);
+    app->slidesPanelAnimation = nullptr;
+  }
+  DragPanel_destroy(app->slidesDragPanel);
+  app->slidesDragPanel = nullptr;
+  app->slidesPanelShown = 0;
+  if (app->pagesDragPanel != nullptr) {
+    drop(DragPanel_removeAllPages(app->pagesDragPanel));
+    drop(DragPanel_setVisible(app->pagesDragPanel, 0));
+  }
+  drop(positionControls(app, 0));
+}

@@ -222,6 +222,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->fileType = 0;
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     app->memoryWarningShown = 0;
+    UE2FileViewerApp_resetDragPanels(app);
     DocumentView_clear(app->documentView);
   }
   UE2FileViewerApp_showBusy(app, 1);
