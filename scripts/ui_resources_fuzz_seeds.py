@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes seeds for fuzz_ui_resources: resource files that use every record,
 section and parameter the resource reader knows, and the gallery's resource
-file and string tables.
+file and string tables, and the viewer's dialog resources.
 Usage: ui_resources_fuzz_seeds.py OUT_DIR"""
 import os, sys
 
@@ -41,6 +41,10 @@ seeds = [
 data = os.path.join(ROOT, "tests", "data", "gallery")
 for name in ("dialogs.rsc", "en-gb/string-table.src", "fr-fr/string-table.src", "de-de/string-table.src"):
     path = os.path.join(data, name)
+    if os.path.isfile(path):
+        seeds.append(open(path, encoding="utf-8").read())
+# The viewer's own dialog resources.
+for path in (os.path.join(ROOT, "app", "fileviewer", "resources", "model", "fileviewer-dialog.rsc"),):
     if os.path.isfile(path):
         seeds.append(open(path, encoding="utf-8").read())
 for i, s in enumerate(seeds):

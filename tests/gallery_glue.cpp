@@ -56,6 +56,7 @@ void GalleryTextField_draw(FileViewer_Runtime *rt); // gallery_textfield.cpp
 void GalleryImage_draw(FileViewer_Runtime *rt); // gallery_image.cpp
 void GalleryPassword_draw(FileViewer_Runtime *rt); // gallery_password.cpp
 void GalleryBlades_draw(FileViewer_Runtime *rt); // gallery_blades.cpp
+void GalleryDialogs_draw(FileViewer_Runtime *rt); // gallery_dialogs.cpp
 void GalleryOverlays_draw(FileViewer_Runtime *rt); // gallery_overlays.cpp
 void GalleryCarousel_draw(FileViewer_Runtime *rt); // gallery_carousel.cpp
 void GalleryTopBar_draw(FileViewer_Runtime *rt); // gallery_topbar.cpp
@@ -162,7 +163,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"formats", GalleryFormats_draw},
                           {"formatblades", GalleryFormatBlades_draw},
                           {"lineblades", GalleryLineBlades_draw},
-                          {"docinfo", GalleryDocInfo_draw}};
+                          {"docinfo", GalleryDocInfo_draw},
+                          {"dialogs", GalleryDialogs_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

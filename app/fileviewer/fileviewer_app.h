@@ -218,6 +218,8 @@ typedef struct UE2FileViewerApp {
   // The document information view: the open document's times from the index, and whether it opens as a slideshow.
   uint32_t docSendTime, docPrintTime, docPresentTime, docAccessTime, docViewingTime;
   int slideshowOnOpen;
+  // Drag panels: the sheet tabs under the top bar and the slide strip at the side.
+  struct DragPanel *pagesDragPanel, *slidesDragPanel;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.

@@ -44,6 +44,23 @@ struct UE2Error *UE2FileViewerApp_rotate(UE2FileViewerApp *app);
 void UE2FileViewerApp_rotatedSize(int32_t width, int32_t height, int32_t rotation, int32_t *outWidth,
                                   int32_t *outHeight, int32_t *outRotation);
 void UE2FileViewerApp_hideDragPanels(UE2FileViewerApp *app);
+// The drag panels: the sheet tabs made hidden in the top-bar panel, the
+// slide strip made on its first showing; destroy takes both down.
+struct UE2Error *UE2FileViewerApp_buildPagesDragPanel(UE2FileViewerApp *app);
+void UE2FileViewerApp_destroyDragPanels(UE2FileViewerApp *app);
+// The slide strip: placed above the screen at the width for the
+// orientation; slid in (show) or out over up to fullDuration ms.
+struct UE2Error *positionDragPanelSlides(UE2FileViewerApp *app);
+struct UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_t fullDuration);
+// After a document's type is known: the sheet tabs show for spreadsheets,
+// the slide strip slides in for presentations on the tablet layout.
+struct UE2Error *UE2FileViewerApp_showDragPanelsForType(UE2FileViewerApp *app);
+// The page count and current page (1-based) reach the drag panels.
+void UE2FileViewerApp_dragPanelsOnPageChange(UE2FileViewerApp *app, int current, int count);
+// A new document: the slide strip goes and the sheet tabs empty and hide.
+void UE2FileViewerApp_resetDragPanels(UE2FileViewerApp *app);
+// Whether the page selector covers the document now.
+int UE2FileViewerApp_pageSelectorActive(const UE2FileViewerApp *app);
 void callHideDragPanelsCB(void *app);
 struct UE2Error *UE2FileViewerApp_addDesaturateToControl(struct UE2Application *application,
                                                          struct UE2Control *control);

@@ -1,18 +1,23 @@
-// The application's dialogs (see fileviewer_dialog.h). The dialogs are built
-// in code from the description of their resource dialogs: a panel, the
-// message text (control 4) and up to three buttons (controls 1 to 3).
+// The application's dialogs (see fileviewer_dialog.h). Each dialog is a
+// resource dialog of "fileviewer-dialog.rsc" (IDs below 1014) or
+// "fileviewer.rsc": a panel whose controls 1 to 3 are the button
+// containers (each holding its button of the same ID) and 4 the message
+// area (its control 1 the message text, 2 and 3 the marks of kinds 12
+// and 11).
 #include "app/fileviewer/fileviewer_dialog.h"
 
 #include <string.h>
 
+#include "app/blades/popups/resource_dialog.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
-#include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_button.h"
+#include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/ue2_textfield.h"
 
 namespace {
 
@@ -26,7 +31,8 @@ UE2FileViewerApp *recordOf(UE2Application *application) {
   return (UE2FileViewerApp *)data;
 }
 
-const int ButtonWidth = 140, ButtonHeight = 44, SheetHeight = 150, Margin = 16;
+// The button slots: 140 wide with 16 between, counted from the right edge.
+const int ButtonSlot = 156;
 
 // The default buttons of a type: the text IDs of buttons 1 to 3 (0: none).
 void defaultButtons(int type, int ids[3]) {
@@ -42,32 +48,39 @@ void defaultButtons(int type, int ids[3]) {
   }
 }
 
+UE2Control *childOf(UE2Control *container, int32_t id) {
+  UE2Control *c = nullptr;
+  UE2Panel *panel = container != nullptr ? UE2Panel_fromControl(container, 0) : nullptr;
+  if (panel != nullptr) dismissError(UE2Panel_getControl(panel, id, &c));
+  return c;
+}
+
 void destroyDialog(UE2FileViewerDialog *d) {
   UE2FileViewerDialog **slot = d->slot;
   Pal_Mem_free(d->text);
   for (void *&b : d->buttons) {
-    UE2Button_destroy((UE2Button *)b);
+    UE2Control_destroy((UE2Control *)b);
     b = nullptr;
   }
-  UE2Label_destroy((UE2Label *)d->message);
-  if (d->parentPanel != nullptr) {
-    if (d->panel != nullptr) dismissError(UE2Panel_removeControl(d->parentPanel, (UE2Control *)d->panel));
-    if (d->modalCover != nullptr) dismissError(UE2Panel_removeControl(d->parentPanel, (UE2Control *)d->modalCover));
-  }
-  UE2Panel_destroy(d->panel);
+  UE2Control_destroy((UE2Control *)d->message);
+  d->message = nullptr;
+  if (d->panel != nullptr) ResourceDialog_close(d->application, d->panel);
+  d->panel = nullptr;
+  if (d->parentPanel != nullptr && d->modalCover != nullptr)
+    dismissError(UE2Panel_removeControl(d->parentPanel, (UE2Control *)d->modalCover));
   UE2Panel_destroy(d->modalCover);
   if (slot != nullptr && *slot == d) *slot = nullptr;
   Pal_Mem_free(d);
 }
 
-void buttonPressed(uintptr_t, uintptr_t control, uintptr_t, uintptr_t, void *data) {
-  UE2FileViewerDialog *d = (UE2FileViewerDialog *)data;
-  for (int i = 0; i < 3; i++)
-    if (d->buttons[i] == (void *)control) {
-      dismissError(UE2Button_setEnabled((UE2Button *)control, 0));
-      UE2FileViewerDialog_answer(d, i + 1);
-      return;
-    }
+// A button of the dialog was pressed: it is disabled and answers.
+void buttonPressed(UE2Application *, UE2Panel *, UE2Control *control, int32_t id, const ResourceDialog_Event *event,
+                   void *data) {
+  UE2FileViewerDialog **slot = (UE2FileViewerDialog **)data;
+  UE2FileViewerDialog *d = slot != nullptr ? *slot : nullptr;
+  if (d == nullptr || event->kind != ResourceDialog_ButtonPressed || id < 1 || id > 3) return;
+  dismissError(UE2Control_setEnabled(control, 0));
+  UE2FileViewerDialog_answer(d, id);
 }
 
 // Takes the dialog down now, or once the answer being given has returned.
@@ -77,6 +90,39 @@ void takeDown(UE2FileViewerDialog *d) {
     return;
   }
   destroyDialog(d);
+}
+
+// Lays the dialog out for a screen of width x height: the error sheet at
+// the bottom across the screen, the warning strip at the top 10 in from
+// the sides; the buttons keep to the right edge.
+UE2Error *layOut(UE2FileViewerDialog *d, int32_t width, int32_t height) {
+  int32_t w = 0, h = 0;
+  UE2Error *e = UE2Panel_getDimensions(d->panel, &w, &h);
+  int32_t pw = d->modal ? width : width - 20;
+  if (e == nullptr) e = UE2Panel_setDimensions(d->panel, pw, h);
+  if (e == nullptr) e = d->modal ? UE2Panel_setPosition(d->panel, 0, height - h) : UE2Panel_setPosition(d->panel, 10, 0);
+  int buttons = 0;
+  for (int i = 1; i <= 3 && e == nullptr; i++) {
+    UE2Control *container = childOf((UE2Control *)d->panel, i);
+    if (container == nullptr) continue;
+    buttons = i;
+    int32_t x = 0, y = 0;
+    e = UE2Control_getPosition(container, &x, &y);
+    if (e == nullptr) e = UE2Control_setPosition(container, pw - i * ButtonSlot, y);
+    UE2Control_destroy(container);
+  }
+  UE2Control *area = childOf((UE2Control *)d->panel, 4);
+  if (e == nullptr && area != nullptr) {
+    int32_t aw = 0, ah = 0, ax = 0, ay = 0;
+    e = UE2Control_getDimensions(area, &aw, &ah);
+    if (e == nullptr) e = UE2Control_getPosition(area, &ax, &ay);
+    int32_t room = pw - 2 * ax - (d->modal ? 0 : buttons * ButtonSlot);
+    if (e == nullptr) e = UE2Control_setDimensions(area, room > 0 ? room : 0, ah);
+    if (e == nullptr && d->message != nullptr)
+      e = UE2Control_setDimensions((UE2Control *)d->message, room - 14 > 0 ? room - 14 : 0, ah);
+  }
+  UE2Control_destroy(area);
+  return e;
 }
 
 } // namespace
@@ -130,30 +176,32 @@ UE2Error *UE2FileViewerDialog_message(UE2Application *application, UE2Panel *par
     if (e == nullptr) e = UE2Panel_setBackgroundProperties(d->modalCover, 1, 0x000000, 2, 80, 0);
     if (e == nullptr && d->parentPanel != nullptr) e = UE2Panel_addControl(d->parentPanel, (UE2Control *)d->modalCover);
   }
-  if (e == nullptr && d->resourceId != 1000) {
-    // The error sheet sits at the bottom of the active rectangle at full
-    // width; the warning strip drops from the top, 10 pixels in from the
-    // sides.
-    int w = d->modal ? W : W - 20, h = d->modal ? SheetHeight : ButtonHeight + 2 * Margin;
-    int x = d->modal ? 0 : 10, y = d->modal ? activeH - h : 0;
-    e = UE2Panel_create(application, nullptr, d->resourceId, x, y, &d->panel);
-    if (e == nullptr) e = UE2Panel_setDimensions(d->panel, w, h);
-    if (e == nullptr)
-      e = UE2Panel_setBackgroundProperties(d->panel, 1, d->modal ? 0xF2F2F2 : 0xFFF3C4, 2, 255, 0);
-    UE2Label *message = nullptr;
-    if (e == nullptr) e = UE2Label_create(application, nullptr, 4, Margin, Margin, &message);
-    d->message = message;
+  // Without a parent there is nowhere to show a panel: the record alone
+  // takes the answers.
+  if (e == nullptr && d->resourceId != 1000 && d->parentPanel != nullptr) {
+    const char *file = d->resourceId < 1014 ? "fileviewer-dialog.rsc" : "fileviewer.rsc";
+    e = ResourceDialog_create(application, file, d->resourceId, d->parentPanel, buttonPressed, nullptr, slot,
+                              &d->panel);
     if (e == nullptr) {
-      char *resourceText = nullptr;
-      if (d->stringId > 0) dismissError(UE2Application_getResourceString(application, d->stringId, &resourceText));
-      const char *shown = resourceText != nullptr ? resourceText : d->text != nullptr ? d->text : "";
-      // A text the label cannot take leaves the message blank.
-      dismissError(UE2Label_setText(message, shown));
-      UE2Mem_free(resourceText);
+      UE2Control *area = childOf((UE2Control *)d->panel, 4);
+      d->message = childOf(area, 1);
+      UE2Control *mark = childOf(area, kind == 11 ? 3 : 2);
+      if (mark != nullptr) dismissError(UE2Control_setVisible(mark, 1));
+      UE2Control_destroy(mark);
+      UE2Control_destroy(area);
+      for (int i = 0; i < 3; i++) {
+        UE2Control *container = childOf((UE2Control *)d->panel, i + 1);
+        d->buttons[i] = childOf(container, i + 1);
+        UE2Control_destroy(container);
+      }
+      e = layOut(d, W, activeH);
     }
-    if (e == nullptr) e = UE2Label_setDimensions(message, w - 2 * Margin - (d->modal ? 0 : ButtonWidth), 40);
-    if (e == nullptr) e = UE2Panel_addControl(d->panel, (UE2Control *)message);
-    if (e == nullptr && d->parentPanel != nullptr) e = UE2Panel_addControl(d->parentPanel, (UE2Control *)d->panel);
+    UE2TextField *message = d->message != nullptr ? UE2TextField_fromControl((UE2Control *)d->message, 0) : nullptr;
+    if (e == nullptr && message != nullptr) {
+      // A text the field cannot take leaves the message blank.
+      if (d->stringId > 0) dismissError(UE2TextField_setTextFromResourceId(message, d->stringId));
+      else if (d->text != nullptr) dismissError(UE2TextField_setText(message, d->text));
+    }
     for (int i = 1; i <= 3 && e == nullptr; i++) e = UE2FileViewerDialog_setButton(application, d, i, -1, -1, nullptr);
   }
   if (e != nullptr) {
@@ -170,19 +218,10 @@ UE2Error *UE2FileViewerDialog_setButton(UE2Application *application, UE2FileView
   defaultButtons(d->type, ids);
   int id = textId > 0 ? textId : ids[index - 1];
   if (id == 0 && text == nullptr) return nullptr;
-  int32_t pw = 0, ph = 0;
-  dismissError(UE2Panel_getDimensions(d->panel, &pw, &ph));
-  UE2Button *button = (UE2Button *)d->buttons[index - 1];
+  UE2Button *button = d->buttons[index - 1] != nullptr ? UE2Button_fromControl((UE2Control *)d->buttons[index - 1], 0)
+                                                       : nullptr;
+  if (button == nullptr) return nullptr;
   UE2Error *e = nullptr;
-  if (button == nullptr) {
-    int x = pw - Margin - index * (ButtonWidth + Margin) + Margin, y = ph - Margin - ButtonHeight;
-    e = UE2Button_create(application, nullptr, index, x, y, &button);
-    if (e != nullptr) return e;
-    d->buttons[index - 1] = button;
-    e = UE2Button_setDimensions(button, ButtonWidth, ButtonHeight);
-    if (e == nullptr) e = UE2Button_setOnMouseHandler(button, buttonPressed, d, 0x8);
-    if (e == nullptr) e = UE2Panel_addControl(d->panel, (UE2Control *)button);
-  }
   // The default button keeps the plain style; the others are negative.
   int defaultIndex = d->type == 4 || d->type == 6 ? 2 : 1;
   int s = style != -1 ? style : index == defaultIndex ? 2 : 1;
@@ -249,10 +288,7 @@ UE2Error *UE2FileViewerDialog_resize(UE2Application *application, UE2FileViewerD
                            "UE2FileViewerDialog_resizeError invalid params", nullptr);
   if (d->modalCover != nullptr) dismissError(UE2Panel_setDimensions(d->modalCover, width, height));
   if (d->panel == nullptr) return nullptr;
-  int32_t w = 0, h = 0;
-  UE2Error *e = UE2Panel_getDimensions(d->panel, &w, &h);
-  if (e == nullptr) e = d->modal ? UE2Panel_setDimensions(d->panel, width, h) : UE2Panel_setDimensions(d->panel, width - 20, h);
-  if (e == nullptr) e = d->modal ? UE2Panel_setPosition(d->panel, 0, height - h) : UE2Panel_setPosition(d->panel, 10, 0);
+  UE2Error *e = layOut(d, width, height);
   if (e == nullptr) e = UE2Panel_setVisible(d->panel, 1);
   return e;
 }

@@ -4,6 +4,7 @@
 
 #include "app/blades/widgets/top_bar.h"
 
+#include "app/blades/widgets/drag_panel.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
@@ -70,8 +71,20 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
     e = UE2Panel_getPosition(app->topBarPanel, &px, &py);
     if (e != nullptr) return e;
   }
-  // No pages drag panel is built yet: the bar is all the strip holds.
+  // The sheet tabs under the bar, while they show and the page selector
+  // does not.
   int32_t total = tbh, dh = 0;
+  if (app->pagesDragPanel != nullptr) {
+    int32_t visible = 0, w = 0;
+    e = DragPanel_getVisible(app->pagesDragPanel, &visible);
+    if (e == nullptr && visible && !UE2FileViewerApp_pageSelectorActive(app)) {
+      e = DragPanel_getDimensions(app->pagesDragPanel, &w, &dh);
+      if (e == nullptr) e = DragPanel_setDimensions(app->pagesDragPanel, app->screenWidth, dh);
+      if (e == nullptr) e = DragPanel_setPosition(app->pagesDragPanel, 0, tbh);
+    }
+    if (e != nullptr) return e;
+    total += dh;
+  }
   int32_t barY = app->topBarShown ? 0 : -total;
   if (app->topBarPanel != nullptr) {
     e = UE2Panel_setDimensions(app->topBarPanel, tbw, total);
@@ -84,7 +97,7 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
     if (e != nullptr) return e;
   }
   app->documentAreaX = 0;
-  app->documentAreaY = app->topBarShown ? tbh : 0;
+  app->documentAreaY = app->topBarShown ? tbh + (app->fileType == 9 ? dh : 0) : 0;
   app->reservedTopHeight = app->documentAreaY;
   if (app->contentPanel != nullptr) {
     e = UE2Panel_setPosition(app->contentPanel, 0, 0);
@@ -148,8 +161,13 @@ void updateFVSizeCallback(UE2Application *application, int32_t bladeTop) {
       return;
     }
   }
-  // No slides drag panel is built yet: nothing covers the right.
-  const int32_t sw = 0;
+  // The slide strip, while it shows, covers the right.
+  int32_t sw = 0, slidesVisible = 0;
+  if (app->slidesDragPanel != nullptr) {
+    int32_t sh = 0;
+    drop(DragPanel_getVisible(app->slidesDragPanel, &slidesVisible));
+    if (slidesVisible) drop(DragPanel_getDimensions(app->slidesDragPanel, &sw, &sh));
+  }
   app->bladeTopEdge = bladeTop;
   int32_t fw = app->documentAreaWidth - sw, fh = app->documentAreaHeight - (app->screenHeight - bladeTop);
   if (fw != app->focusableWidth || fh != app->focusableHeight) {
@@ -157,6 +175,12 @@ void updateFVSizeCallback(UE2Application *application, int32_t bladeTop) {
     app->focusableHeight = fh;
     int32_t x = app->documentAreaX, y = app->documentAreaY;
     if (app->documentView != nullptr) e = DocumentView_setFocusableRectangle(app->documentView, x, y, x + fw, y + fh);
+    if (e == nullptr && slidesVisible) {
+      e = DragPanel_setDimensions(app->slidesDragPanel, sw, fh);
+      if (e == nullptr)
+        e = DragPanel_setPosition(app->slidesDragPanel, app->screenWidth - sw,
+                                  app->slidesPanelShown ? app->documentAreaY : -fh);
+    }
     if (e != nullptr) {
       UE2Error_destroy(e);
       return;
@@ -194,8 +218,20 @@ UE2Error *UE2FileViewerApp_rotate(UE2FileViewerApp *app) {
 }
 
 void UE2FileViewerApp_hideDragPanels(UE2FileViewerApp *app) {
-  // Neither drag panel is built yet: there is nothing to hide.
-  (void)app;
+  if (app == nullptr) return;
+  if (app->pagesDragPanel != nullptr) {
+    drop(DragPanel_setVisible(app->pagesDragPanel, 0));
+    drop(DragPanel_cacheImage(app->pagesDragPanel, 0));
+  }
+  if (app->slidesDragPanel != nullptr) {
+    int32_t w = 0, h = 0;
+    drop(DragPanel_setVisible(app->slidesDragPanel, 0));
+    drop(DragPanel_getDimensions(app->slidesDragPanel, &w, &h));
+    drop(DragPanel_setPosition(app->slidesDragPanel, app->documentAreaX + app->documentAreaWidth - w, -h));
+    drop(DragPanel_cacheImage(app->slidesDragPanel, 0));
+    app->slidesPanelShown = 0;
+  }
+  if (app->pagesDragPanel != nullptr || app->slidesDragPanel != nullptr) drop(positionControls(app, 0));
 }
 
 void callHideDragPanelsCB(void *data) {
@@ -271,6 +307,7 @@ UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Panel_setVisible(app->dropDownPanel, 0);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->dropDownPanel);
   if (e == nullptr) e = UE2Window_addControl(window, (UE2Control *)app->topBarPanel);
+  if (e == nullptr) e = UE2FileViewerApp_buildPagesDragPanel(app);
   return e;
 }
 
@@ -296,6 +333,7 @@ void UE2FileViewerApp_destroyChrome(UE2FileViewerApp *app) {
     app->topBarAnimation = nullptr;
   }
   if (app->application != nullptr) drop(UE2Application_setOnResizeHandler(app->application, nullptr, nullptr));
+  UE2FileViewerApp_destroyDragPanels(app);
   // The bar first: it takes its tap handler off the touch handler.
   TopBar_destroy(app->topBar);
   app->topBar = nullptr;

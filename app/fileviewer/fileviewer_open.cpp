@@ -235,6 +235,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->fileType = 0;
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     app->memoryWarningShown = 0;
+    UE2FileViewerApp_resetDragPanels(app);
     DocumentView_clear(app->documentView);
   }
   UE2FileViewerApp_showBusy(app, 1);
@@ -296,6 +297,13 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
         (mime != 0 &&
          strcmp((const char *)mime, "application/vnd.openxmlformats-officedocument.presentationml.slideshow") == 0))
       app->presentingShow = 1;
+  }
+  drop(UE2FileViewerApp_showDragPanelsForType(app));
+  // Presentations on the tablet layout open with the slide strip in.
+  if (app->fileType == 10 && app->topBar != nullptr && UE2FileViewerApp_useTablet(app) && !app->presentingShow &&
+      !app->slidesPanelShown) {
+    UE2FileViewerApp_cancelTopbarAutohide(app);
+    drop(animateDragPanelSlides(app, 1, 300));
   }
   // Pictures show whole, at the smallest zoom, once one has been reported.
   if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
@@ -419,6 +427,7 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
     // The view may go on into the document view here and destroy itself.
     drop(DocumentInfoView_docViewCurrentPage(info, (int32_t)current));
   }
+  UE2FileViewerApp_dragPanelsOnPageChange(app, (int)current, (int)count);
   UE2FileviewerTouchscreen_updateMultiCol(app->touchscreen);
 }
 

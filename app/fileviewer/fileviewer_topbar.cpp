@@ -3,10 +3,12 @@
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 
+#include "app/blades/widgets/drag_panel.h"
 #include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/page_selector.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
@@ -234,6 +236,14 @@ UE2Error *actionSearch(UE2FileViewerApp *app) {
   UE2FileViewerApp_openTextEntryDialogue(app, "", 120, 0, 0, 0, 0, searchEntered, app);
   return nullptr;
 }
+// Pages: the slide strip of a presentation slides in or out.
+UE2Error *actionPages(UE2FileViewerApp *app) {
+  if (UE2FileViewerApp_pageSelectorActive(app)) return UE2PageSelector_hide(app->pageSelector);
+  UE2FileViewerApp_cancelTopbarAutohide(app);
+  if (app->fileType != 10) return nullptr;
+  if (app->slidesPanelShown) app->restoreSlidesPanel = 0;
+  return animateDragPanelSlides(app, !app->slidesPanelShown, 300);
+}
 
 UE2Error *actionCut(UE2FileViewerApp *app) { return cutCopySelection(app, 1); }
 UE2Error *actionCopy(UE2FileViewerApp *app) { return cutCopySelection(app, 0); }
@@ -246,6 +256,7 @@ const struct {
 } topBarActions[] = {
     {101, actionBack}, {109, actionSave}, {111, actionUndo}, {112, actionRedo}, {118, actionSearch},
     {77, actionCut},   {78, actionCopy},  {79, pasteClip},
+    {114, actionPages},
 };
 
 } // namespace
@@ -274,4 +285,5 @@ void UE2FileViewerApp_updateTopBar(UE2FileViewerApp *app) {
   }
   drop(TopBar_enableSave(app->topBar, app->documentEdited));
   drop(TopBar_enableUndo(app->topBar, undo > 0, redo > 0));
+  if (app->pagesDragPanel != nullptr) drop(DragPanel_refresh(app->pagesDragPanel));
 }

@@ -292,7 +292,7 @@ TEST_F(FileViewerRecord, BusyReasonsHoldTheIndicatorAndItShowsOnlyAfterItsDelay)
 
 TEST_F(FileViewerRecord, CloseActionsAskSaveCloseOrIgnore) {
   run([&] {
-    // Edited: the close asks, with three buttons.
+    // Edited: the close asks, in the dialog of three buttons.
     record.documentEdited = 1;
     record.closeAction = 0;
     EXPECT_EQ(UE2FileViewerApp_queryShutdown(&record), 0);
@@ -300,7 +300,9 @@ TEST_F(FileViewerRecord, CloseActionsAskSaveCloseOrIgnore) {
     ASSERT_NE(record.questionDialog, nullptr);
     EXPECT_EQ(record.questionDialog->resourceId, 1013);
     EXPECT_EQ(record.questionDialog->stringId, 22);
-    for (void *button : record.questionDialog->buttons) EXPECT_NE(button, nullptr);
+    // Without a window the record alone takes the answers: the question
+    // has no panel of buttons here.
+    EXPECT_EQ(record.questionDialog->panel, nullptr);
     // Cancel keeps the document and asks again next time.
     UE2FileViewerDialog_answer(record.questionDialog, 3);
     EXPECT_EQ(record.questionDialog, nullptr);

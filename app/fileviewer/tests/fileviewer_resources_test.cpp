@@ -52,8 +52,9 @@ TEST_F(FileViewerResources, EveryPackedMemberReadsBackAsItsSource) {
       reads.push_back(r);
       wanted.push_back(fvtest::slurp(path));
     }
-  // Every package has the model, the theme, the string table and its pictures.
-  ASSERT_EQ(reads.size(), 4u * 7u + 2u);
+  // Every package has the model, the theme, the dialog resources, the
+  // string table and its pictures.
+  ASSERT_EQ(reads.size(), 4u * 8u + 2u);
   for (fvtest::PackageRead &r : reads) Pal_Thread_detach(spawn(1, fvtest::packageReadThread, &r, "reader"));
   ASSERT_FALSE(enter());
   for (size_t i = 0; i < reads.size(); i++) {

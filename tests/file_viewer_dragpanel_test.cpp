@@ -1,0 +1,163 @@
+// The viewer's page strips driven through the host's real entry, headless:
+// a spreadsheet's sheet tabs under the top bar switch the sheet shown, and
+// a presentation's slide strip reorders the deck by dragging slide 2 to
+// place 5, which the saved file keeps. Corpus documents; each test skips
+// itself without them (the drag panel's own tests cover the behaviour over
+// small fixtures). Screenshots are taken after the screen settles; with
+// KELDA_VIEW_PNG naming a folder they are kept there.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int W = 1280, H = 800;
+
+std::vector<std::string> tap(int x, int y) {
+  std::string at = std::to_string(x) + " " + std::to_string(y);
+  return {"0 touch down 0 " + at, "0 touch up 0 " + at, "0 wait idle 30000"};
+}
+
+// The slide strip at the right: 160 wide, cells of 120 under the bar.
+const int StripTop = 56, Cell = 120;
+// "%Yn" is the middle of slide n in the strip, "%Mk" step k of 12 from
+// slide 2 to slide 5.
+std::string expand(std::string line) {
+  size_t at = line.find("%Y");
+  if (at != std::string::npos) {
+    int n = std::stoi(line.substr(at + 2));
+    line = line.substr(0, at) + std::to_string(StripTop + (n - 1) * Cell + Cell / 2);
+  }
+  at = line.find("%M");
+  if (at != std::string::npos) {
+    int k = std::stoi(line.substr(at + 2));
+    line = line.substr(0, at) + std::to_string(StripTop + Cell + Cell / 2 + k * 3 * Cell / 12);
+  }
+  return line;
+}
+
+struct Session {
+  fs::path folder, document;
+  ViewerRun run;
+};
+
+// Copies the corpus document into a fresh folder and runs the viewer on it
+// with the script's steps ("%s" is the folder).
+bool start(const std::string &corpusFile, const std::string &name,
+           const std::vector<std::vector<std::string>> &steps, Session *s) {
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / corpusFile;
+  if (access(corpus.c_str(), R_OK) != 0) return false;
+  char dir[] = "/tmp/kelda-fvdrag-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return false;
+  s->folder = dir;
+  s->document = s->folder / name;
+  fs::copy_file(corpus, s->document);
+  fs::permissions(s->document, fs::perms::owner_read | fs::perms::owner_write);
+  std::ofstream script(s->folder / "script");
+  for (const auto &step : steps)
+    for (std::string line : step) {
+      size_t at = line.find("%s");
+      if (at != std::string::npos) line.replace(at, 2, s->folder.string());
+      script << expand(line) << "\n";
+    }
+  script.close();
+  s->run = ViewerRun_exec(KELDA_START_VIEWER,
+                          {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
+                           (s->folder / "script").string(), s->document.filename().string()},
+                          {"KELDA_DIRECTORY=" + s->folder.string(),
+                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  return true;
+}
+
+void keep(const Session &s, const std::vector<std::string> &shots, const std::string &prefix) {
+  const char *folder = getenv("KELDA_VIEW_PNG");
+  if (folder == nullptr) return;
+  for (const std::string &shot : shots)
+    if (fs::exists(s.folder / (shot + ".png")))
+      fs::copy_file(s.folder / (shot + ".png"), fs::path(folder) / (prefix + shot + ".png"),
+                    fs::copy_options::overwrite_existing);
+}
+
+TEST(FileViewerDragPanel, SheetTabsSwitchTheSheet) {
+  Session s;
+  if (!start("xlsx/SampleSS.xlsx", "book.xlsx",
+             {{"0 wait idle 120000"}, tap(W / 2, 20), {"0 screenshot %s/tabs.png"}, tap(150, 76), {"0 screenshot %s/second.png"},
+              {"0 exit"}},
+             &s))
+    GTEST_SKIP() << "no corpus";
+  ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
+  EXPECT_EQ(OpenHarness_findings(s.run.out), "") << s.run.out;
+  std::vector<std::string> pages = OpenHarness_linesWith(s.run.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty()) << s.run.out;
+  EXPECT_EQ(pages.back(), "FileViewer: page 2/3") << s.run.out;
+  keep(s, {"tabs", "second"}, "sheets-");
+  fs::remove_all(s.folder);
+}
+
+// The deck's pages as the engine read them back, drawn to pictures.
+std::vector<OpenHarness_Image> pagesOf(const OpenHarness_Result &r) {
+  std::vector<OpenHarness_Image> pages;
+  for (int n = 1; n <= r.pages; n++) {
+    OpenHarness_Image page;
+    if (!OpenHarness_readPng((fs::path(r.png).parent_path() / ("page-" + std::to_string(n) + ".png")).string(),
+                             &page))
+      break;
+    pages.push_back(page);
+  }
+  return pages;
+}
+
+bool same(const OpenHarness_Image &a, const OpenHarness_Image &b) {
+  return a.width == b.width && a.height == b.height && a.rgb == b.rgb;
+}
+
+TEST(FileViewerDragPanel, DraggingSlideTwoToFiveReordersTheSavedDeck) {
+  Session s;
+  // A press held on slide 2 starts the drag; the touch then moves down to
+  // slide 5 and lets go. Script times count from the start: the deck has
+  // long loaded by then. The file popup's save keeps the new order.
+  std::vector<std::string> drag = {"15000 touch down 0 1200 %Y2"};
+  for (int k = 0; k <= 12; k++)
+    drag.push_back(std::to_string(16500 + 100 * k) + " touch move 0 1200 %M" + std::to_string(k));
+  drag.push_back("18000 touch up 0 1200 %Y5");
+  drag.push_back("18000 wait idle 30000");
+  std::vector<std::string> save = {"18000 touch down 0 144 20", "18000 touch up 0 144 20", "18000 wait idle 30000",
+                                   "18000 touch down 0 42 90",  "18000 touch up 0 42 90",  "18000 wait idle 30000"};
+  if (!start("pptx/shapes.pptx", "deck.pptx",
+             {{"0 wait idle 120000"}, tap(W / 2, 20), {"0 screenshot %s/strip.png"}, drag,
+              {"18000 screenshot %s/moved.png"}, save, {"18000 exit"}},
+             &s))
+    GTEST_SKIP() << "no corpus";
+  ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
+  EXPECT_EQ(OpenHarness_findings(s.run.out), "") << s.run.out;
+  EXPECT_EQ(OpenHarness_linesWith(s.run.out, {"top bar action"}), (std::vector<std::string>{"top bar action 109"}))
+      << s.run.out;
+  keep(s, {"strip", "moved"}, "slides-");
+
+  // Read back by the engine: the saved deck's slides are the original's
+  // in the order 1, 3, 4, 5, 2, 6.
+  OpenHarness_Options all;
+  all.pages = true;
+  OpenHarness_Result before = OpenHarness_open(std::string(KELDA_CORPUS_DIR) + "/pptx/shapes.pptx", all);
+  OpenHarness_Result after = OpenHarness_open(s.document.string(), all);
+  std::vector<OpenHarness_Image> original = pagesOf(before), saved = pagesOf(after);
+  ASSERT_EQ(original.size(), 6u) << before.output;
+  ASSERT_EQ(saved.size(), 6u) << after.output;
+  const int order[] = {1, 3, 4, 5, 2, 6};
+  for (int i = 0; i < 6; i++) EXPECT_TRUE(same(saved[i], original[order[i] - 1])) << "saved slide " << i + 1;
+  EXPECT_FALSE(same(saved[1], original[1]));
+  fs::remove_all(s.folder);
+}
+
+} // namespace
