@@ -55,6 +55,54 @@ UE2Control *childOf(UE2Control *container, int32_t id) {
   return c;
 }
 
+// Types 9 and 10 take a typed answer: a field under the message, as wide
+// as the message and in its font. This resource's button containers stand
+// in a row under the message, so the panel grows upwards by the field's
+// row and the buttons move down under the field.
+UE2Error *addEntryField(UE2FileViewerDialog *d, UE2TextField *message) {
+  const int32_t Row = 60;
+  int32_t mx = 0, my = 0, mw = 0, mh = 0;
+  UE2Font *font = nullptr;
+  if (message != nullptr) {
+    dismissError(UE2Control_getPosition((UE2Control *)message, &mx, &my));
+    dismissError(UE2Control_getDimensions((UE2Control *)message, &mw, &mh));
+    dismissError(UE2TextField_getFont(message, &font));
+  }
+  UE2TextField *field = nullptr;
+  UE2Error *e = UE2TextField_create(d->application, "blade-input-box-formula-textfield", 5, mx, my + mh, &field);
+  if (e == nullptr && font != nullptr) e = UE2TextField_setFont(field, font);
+  if (e == nullptr) e = UE2TextField_setDimensions(field, mw, 50);
+  if (e == nullptr) e = UE2TextField_setEditMode(field, 1);
+  if (e == nullptr) e = UE2TextField_setTapCaretMode(field, 1);
+  if (e == nullptr) e = UE2TextField_setWrapping(field, 1);
+  if (e == nullptr) e = UE2TextField_setAutoScrollMode(field, 1);
+  if (e == nullptr && d->type == 10) e = UE2TextField_setPasswordMode(field, 1);
+  if (e == nullptr && d->text != nullptr) e = UE2TextField_setText(field, d->text);
+  if (e == nullptr) e = UE2Panel_addControl(d->panel, (UE2Control *)field);
+  UE2Font_destroy(font);
+  if (e != nullptr) {
+    UE2Control_destroy((UE2Control *)field);
+    return e;
+  }
+  d->entryField = field;
+  int32_t px = 0, py = 0, pw = 0, ph = 0;
+  dismissError(UE2Panel_getPosition(d->panel, &px, &py));
+  dismissError(UE2Panel_getDimensions(d->panel, &pw, &ph));
+  dismissError(UE2Panel_setDimensions(d->panel, pw, ph + Row));
+  dismissError(UE2Panel_setPosition(d->panel, px, py - Row));
+  for (int32_t id = 1; id <= 4; id++) {
+    UE2Control *child = childOf((UE2Control *)d->panel, id);
+    int32_t cx = 0, cy = 0;
+    // The buttons go down under the field; the message area stays.
+    if (id <= 3 && child != nullptr && UE2Control_getPosition(child, &cx, &cy) == nullptr)
+      dismissError(UE2Control_setPosition(child, cx, cy + Row));
+    UE2Control_destroy(child);
+  }
+  // Keys typed go to the field.
+  dismissError(UE2Control_setFocus((UE2Control *)field));
+  return nullptr;
+}
+
 void destroyDialog(UE2FileViewerDialog *d) {
   UE2FileViewerDialog **slot = d->slot;
   Pal_Mem_free(d->text);
@@ -64,6 +112,8 @@ void destroyDialog(UE2FileViewerDialog *d) {
   }
   UE2Control_destroy((UE2Control *)d->message);
   d->message = nullptr;
+  UE2Control_destroy((UE2Control *)d->entryField);
+  d->entryField = nullptr;
   if (d->panel != nullptr) ResourceDialog_close(d->application, d->panel);
   d->panel = nullptr;
   if (d->parentPanel != nullptr && d->modalCover != nullptr)
@@ -202,6 +252,7 @@ UE2Error *UE2FileViewerDialog_message(UE2Application *application, UE2Panel *par
       if (d->stringId > 0) dismissError(UE2TextField_setTextFromResourceId(message, d->stringId));
       else if (d->text != nullptr) dismissError(UE2TextField_setText(message, d->text));
     }
+    if (e == nullptr && (type == 9 || type == 10) && d->panel != nullptr) e = addEntryField(d, message);
     for (int i = 1; i <= 3 && e == nullptr; i++) e = UE2FileViewerDialog_setButton(application, d, i, -1, -1, nullptr);
   }
   if (e != nullptr) {
@@ -316,7 +367,8 @@ UE2Error *UE2FileViewerDialog_getText(UE2Application *application, UE2FileViewer
   if (slot == nullptr || *slot == nullptr || text == nullptr)
     return UE2Error_create(application != nullptr ? application->client : nullptr, 4, 0x10000003,
                            "UE2FileViewerDialog_getText invalid params", nullptr);
-  // Without an entry field the text is the one the dialog was given.
+  // The typed answer; without an entry field the text the dialog was given.
+  if ((*slot)->entryField != nullptr) return UE2TextField_getText((*slot)->entryField, text);
   if ((*slot)->text != nullptr) *text = UE2String_duplicate((*slot)->text);
   return nullptr;
 }

@@ -44,6 +44,8 @@ typedef struct UE2FileViewerDialog {
   int closeAsked;
   struct UE2FileViewerDialog **slot;
   struct UE2Application *application;
+  // Types 9 and 10: the field the answer is typed into (10 hides it).
+  struct UE2TextField *entryField;
 } UE2FileViewerDialog;
 
 // The resource dialog and the presentation of a kind and type.
