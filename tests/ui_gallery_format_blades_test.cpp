@@ -80,6 +80,10 @@ TEST(UiGalleryFormatBlades, AlignOpacityCellAndColourBlades) {
     EXPECT_GT(channel(png.at(x, 52), 8), 0xA0) << x << " " << std::hex << png.at(x, 52);
   }
   EXPECT_LT(channel(png.at(40, 52), 16), 0x80) << std::hex << png.at(40, 52);
+  // The merge button shows its pressed picture (amber) from the model.
+  uint32_t merge = png.at(984, 52);
+  EXPECT_GT(channel(merge, 16), 0xE0) << std::hex << merge;
+  EXPECT_GT(channel(merge, 8), 0xA0) << std::hex << merge;
   // Opacity at 70 %: the thumb seven tenths along, not at three tenths.
   EXPECT_EQ(png.at(643, 150), 0xFFFFFFu);
   EXPECT_NE(png.at(300, 150), 0xFFFFFFu);

@@ -63,6 +63,13 @@ TEST(UiGalleryFormats, FormatControlsAsAPersonSeesThem) {
   EXPECT_GT(channel(centre, 16), 0xE0) << std::hex << centre;
   EXPECT_GT(channel(centre, 8), 0xA0) << std::hex << centre;
   EXPECT_GT(channel(left, 8), channel(left, 16) + 40) << std::hex << left;
+  // Bold shown on (amber), italic and underline off in their own colours:
+  // the toggles take the application's named backgrounds, not a grey.
+  uint32_t bold = png.at(560, 132), italic = png.at(640, 132), underline = png.at(720, 132);
+  EXPECT_GT(channel(bold, 16), 0xE0) << std::hex << bold;
+  EXPECT_GT(channel(bold, 8), 0xA0) << std::hex << bold;
+  EXPECT_GT(channel(italic, 8), channel(italic, 16) + 80) << std::hex << italic;
+  EXPECT_GT(channel(underline, 0), channel(underline, 8) + 80) << std::hex << underline;
   // The slider's thumb two thirds along its track; the track left of it.
   EXPECT_EQ(png.at(246, 505), 0xFFFFFFu);
   EXPECT_EQ(png.at(120, 505), png.at(300, 505));

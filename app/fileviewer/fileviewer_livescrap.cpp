@@ -220,7 +220,7 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
           int page = -1;
           e = DocumentView_getPageAtPosition(app->documentView, px, py, &page);
           int32_t x0, y0, x1, y1;
-          if (e == nullptr && page >= 0) {
+          if (e == nullptr && page > 0) {
             e = DocumentView_getBoundsOfPage(app->documentView, page, &x0, &y0, &x1, &y1);
             if (e == nullptr) LiveScrap_keepInsidePage(x1, y1, &px, &py);
           }

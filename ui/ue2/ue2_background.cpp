@@ -1,9 +1,13 @@
 #include "ui/ue2/ue2_background.h"
 
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/component/application.h"
+#include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_client.h"
 #include "ui/component/ue2_error.h"
 #include "ui/interfaces/elements.h"
+#include "ui/model/ui_model_manager.h"
 #include "ui/ue2/ue2_bitmap.h"
 #include "ui/ue2/ue2_element_calls.h"
 
@@ -24,8 +28,43 @@ using ue2element::Locked;
 
 /* ---- the element family ---- */
 
+// The model that an application's own named backgrounds live in: its model
+// flattened over the system's, or null when it loaded none (the factory then
+// serves the system model's definitions alone).
+static UiModel *applicationModel(UE2Application *application, Kelda_Context *ctx) {
+  IApplicationClass *a = application->application;
+  if (ctx == nullptr || ctx->uiModelMan == nullptr || a == nullptr || a->runTimeContext == nullptr) return nullptr;
+  return UiModelMan_getModel(ctx->uiModelMan, (int32_t)a->runTimeContext->applicationId, 1, 0);
+}
+
 UE2Error *UE2Background_create(UE2Application *application, const char *styleName, UE2Background **out) {
-  return UE2Element_create(application, UE2Background_InterfaceID, (void *)styleName, out);
+  if (out != nullptr) *out = nullptr;
+  if (application == nullptr || application->client == nullptr || out == nullptr)
+    return UE2Error_createErrorNum(nullptr, UE2Error_BadArgument);
+  UE2ClientContext *client = application->client;
+  if (UE2Client_getComponent(client, IControlMgr_ID) == nullptr)
+    return UE2Error_createErrorNum(client, UE2Error_NoComponent);
+  Kelda_Context *ctx = client->engine;
+  Comp_lock(ctx);
+  UiModel *model = applicationModel(application, ctx);
+  if (model == nullptr) {
+    Comp_unlock(ctx);
+    return UE2Element_create(application, UE2Background_InterfaceID, (void *)styleName, out);
+  }
+  // Styles are looked up in the application's model first, and image paths
+  // resolve against the application's resources.
+  IBackgroundClass *made =
+      IBackgroundClass_create(ctx, application->application->runTimeContext, model, styleName);
+  if (made == nullptr) {
+    Comp_unlock(ctx);
+    return UE2Error_createErrorNum(client, UE2Error_FactoryFailed);
+  }
+  UE2Background *h = UE2Element_fromInterface(application, &made->base);
+  IUnknown_release(&made->base);
+  Comp_unlock(ctx);
+  if (h == nullptr) return UE2Error_createOutOfMemory(client);
+  *out = h;
+  return nullptr;
 }
 
 UE2Background *UE2Background_fromInterface(UE2Application *application, IUnknownBaseClass *object) {

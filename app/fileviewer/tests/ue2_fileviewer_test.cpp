@@ -9,6 +9,8 @@
 
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_events.h"
+#include "app/fileviewer/fileviewer_livescrap.h"
+#include "app/fileviewer/fileviewer_selection.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/ue2/tests/ue2_fixture.h"
@@ -616,6 +618,39 @@ TEST_F(UE2FileViewerTest, DocumentViewRectangleAndPageBounds) {
     EXPECT_EQ(x0, (int32_t)0x80000000u);
     EXPECT_EQ(y1, (int32_t)0x80000000u);
     view.pageGrid = nullptr;
+    UE2FileViewer_destroy(f);
+  });
+}
+
+// A shape dropped where no page is (between pages, or past the last) is
+// pasted where it fell; only a page under the point moves it inside.
+TEST_F(UE2FileViewerTest, AScrapDroppedOffThePagesIsStillPasted) {
+  UE2FileViewer *f = viewer();
+  ASSERT_NE(f, nullptr);
+  DocumentView view = {};
+  view.fileViewer = f;
+  view.application = app;
+  view.pageGrid = (void *)&view; // pages, but none of them under the point
+  view.pageCount = 2;
+  UE2FileViewerApp fv = {};
+  fv.fileViewer = f;
+  fv.documentView = &view;
+  fv.selectionCapabilities = SelectionCap_Shape;
+  fv.documentAreaHeight = 1000;
+  LiveScrap *scrap = (LiveScrap *)UE2Mem_calloc(1, sizeof *scrap);
+  ASSERT_NE(scrap, nullptr);
+  scrap->app = &fv;
+  fv.liveScrap = scrap;
+  run([&] { ASSERT_EQ(number(UE2FileViewerClip_create(app, nullptr, &scrap->clip)), 0); });
+  take();
+  ControlEvent_Pointer p = {{10, 20, 0, 0, 0, 0, 0}};
+  run([&] { LiveScrap_onMouse(0, 0, LiveScrap_DragEnd, (uintptr_t)&p, scrap); });
+  EXPECT_EQ(take(), Lines{"133 1 1 10 20"});
+  run([&] {
+    UE2FileViewerClip *clip = nullptr;
+    LiveScrap_transferClip(scrap, &clip);
+    UE2FileViewerClip_destroy(clip);
+    LiveScrap_destroyControl(scrap, 0, 1);
     UE2FileViewer_destroy(f);
   });
 }
