@@ -385,6 +385,9 @@ UE2Error *TopBar_create(UE2Application *application, UE2Panel *window, UE2Panel 
   if (e == nullptr) e = UE2Panel_addControl(t->mainPanel, (UE2Control *)t->extraBackground);
   if (e == nullptr) e = UE2Panel_setClipping(t->mainPanel, 0);
   if (e == nullptr) e = UE2Panel_create(application, "topbar-blockClicks", 0x8f, 0, 0, &t->clickBlocker);
+  // The blocker only takes taps while the bar moves; it never shows,
+  // whatever background the panel style left it with.
+  if (e == nullptr) e = UE2Panel_setBackgroundProperties(t->clickBlocker, 1, 0x000000, 2, 0, 0);
   if (e == nullptr) e = UE2Panel_setInteractionStyle(t->clickBlocker, 0);
   if (e == nullptr) e = UE2Panel_setOnMouseHandler(t->clickBlocker, clickBlockerMouse, t, 8);
   if (e == nullptr) e = UE2Panel_addControl(t->mainPanel, (UE2Control *)t->clickBlocker);
