@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/made_documents.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -26,59 +27,12 @@ const uint32_t Blade = 0x22303C;       // a blade's background picture
 const uint32_t Option = 0x4FA3E0;      // an option's picture
 const uint32_t PopupBody = 0xF2F4F7;
 
-uint32_t crc32(const std::string &data) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : data) {
-    c ^= b;
-    for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-  }
-  return ~c;
-}
-
-// A stored (uncompressed) ZIP archive of the members.
-std::string zip(const std::vector<std::pair<std::string, std::string>> &members) {
-  std::string out, central;
-  auto u16 = [](std::string &s, uint32_t v) { s += (char)(v & 0xFF), s += (char)(v >> 8 & 0xFF); };
-  auto u32 = [&](std::string &s, uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
-  for (const auto &[name, data] : members) {
-    uint32_t offset = (uint32_t)out.size(), crc = crc32(data), n = (uint32_t)data.size();
-    u32(out, 0x04034B50), u16(out, 20), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
-    u32(out, crc), u32(out, n), u32(out, n), u16(out, (uint32_t)name.size()), u16(out, 0);
-    out += name + data;
-    u32(central, 0x02014B50), u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0);
-    u16(central, 0), u16(central, 0x21), u32(central, crc), u32(central, n), u32(central, n);
-    u16(central, (uint32_t)name.size()), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
-    u32(central, 0), u32(central, offset);
-    central += name;
-  }
-  uint32_t at = (uint32_t)out.size();
-  out += central;
-  u32(out, 0x06054B50), u16(out, 0), u16(out, 0), u16(out, (uint32_t)members.size());
-  u16(out, (uint32_t)members.size()), u32(out, (uint32_t)central.size()), u32(out, at), u16(out, 0);
-  return out;
-}
-
-// A one-page word-processing document of a few paragraphs.
+// The test's own word-processing document: a few short paragraphs.
 std::string wordDocument() {
   std::string body;
   for (const char *text : {"Blades over a document", "A paragraph of text under the blades.", "Another one."})
     body += std::string("<w:p><w:r><w:t>") + text + "</w:t></w:r></w:p>";
-  return zip({{"[Content_Types].xml",
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-               "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-               "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-               "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
-               "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-               "</Types>"},
-              {"_rels/.rels",
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-               "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-               "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-               "Target=\"word/document.xml\"/></Relationships>"},
-              {"word/document.xml",
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-               "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-                   body + "</w:body></w:document>"}});
+  return MadeDocuments_wordPackage(body);
 }
 
 int channel(uint32_t c, int shift) { return (int)(c >> shift & 0xFF); }
