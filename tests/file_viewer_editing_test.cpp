@@ -102,9 +102,9 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   shoot("selected.png");
   // The end handle hangs just below the end of the word: ten pixels a step
   // to the right.
-  at(500, "touch down 0 607 211");
-  for (int i = 1; i <= 8; i++) at(80, "touch move 0 " + std::to_string(607 + 10 * i) + " 211");
-  at(300, "touch up 0 687 211");
+  at(500, "touch down 0 359 211");
+  for (int i = 1; i <= 8; i++) at(80, "touch move 0 " + std::to_string(359 + 10 * i) + " 211");
+  at(300, "touch up 0 439 211");
   shoot("dragged.png");
   // The first tap closes the context popup, the second leaves the range,
   // the third puts the caret in the third paragraph.
@@ -143,6 +143,8 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   const Report w = r[word];
   ASSERT_GT(w.r - w.l, 20) << run.out;
   EXPECT_LT(w.b - w.t, 30) << run.out; // one line
+  // The word selected is the one under the finger.
+  EXPECT_TRUE(w.l <= 347 && 347 <= w.r && w.t <= 207 && 207 <= w.b) << run.out;
   OpenHarness_Image selected = shot("selected.png");
   int area = (w.r - w.l + 1) * (w.b - w.t + 1);
   // Glyphs, their edges and the handles cover the rest.
@@ -168,6 +170,7 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   EXPECT_EQ(caret.flags & 3, 3u) << run.out;
   EXPECT_LE(caret.ey, 330);
   EXPECT_GE(caret.sy, 330);
+  EXPECT_LE(abs(caret.sx - 322), 8) << run.out; // beside the letter tapped
   // The typing changed the line the caret is on, and nothing far above it.
   OpenHarness_Image before = shot("caret.png"), after = shot("typed.png");
   int changed = 0, above = 0;
@@ -207,10 +210,10 @@ TEST_F(FileViewerEditing, CopyAndPasteThroughTheSelectionBladeOnAPhone) {
     at(dt, "touch down 0 " + p);
     at(60, "touch up 0 " + p);
   };
-  // "Aenean" on the second paragraph's second line; the blade's cut/paste
+  // "Aenean" on the first paragraph's second line; the blade's cut/paste
   // option is its third; the popup's copy and paste its second and third.
-  tap(0, 135, 168);
-  tap(100, 135, 168);
+  tap(0, 168, 134);
+  tap(100, 168, 134);
   shoot("blade.png");
   tap(300, 240, 708);
   shoot("popup.png");

@@ -654,9 +654,38 @@ int CommonDispman_Unidisp_contentAtScreenPoint(CommonDispman *f, int x, int y, E
   return 1;
 }
 
+// The client's extent is in its own manager's coordinates. When that
+// manager is itself a client placed inside another (a page grid's cell,
+// say), its coordinates start at its origin in the manager above it; the
+// origins up to the facade's manager put the extent in screen terms.
+static void absoluteExtent(CommonDispman *f, UnidispClient *client, BoundingBox *e) {
+  *e = BoundingBox{0, 0, 0, 0};
+  UnidispClient_getExtent(client, e);
+  int64_t dx = 0, dy = 0;
+  UnidispClient *inner = client;
+  for (int depth = 0; depth < 64; depth++) {
+    if (UnidispClient_queryInterface(inner, iidUnidispChangeMan) == nullptr) break;
+    UnidispClient *m = UnidispChangeMan_getManager(inner);
+    if (m == nullptr || m == f->manager || m == inner ||
+        UnidispClient_queryInterface(m, iidUnidispChangeMan) == nullptr)
+      break;
+    UnidispClient *above = UnidispChangeMan_getManager(m);
+    Point origin = {0, 0};
+    if (above == nullptr || above == m || !UnidispManager_getClientExtent(above, m, &origin, nullptr))
+      break;
+    dx += origin.x;
+    dy += origin.y;
+    inner = m;
+  }
+  auto clamp = [](int64_t v) {
+    return (int32_t)(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  };
+  *e = BoundingBox{clamp(e->x0 + dx), clamp(e->y0 + dy), clamp(e->x1 + dx), clamp(e->y1 + dy)};
+}
+
 void CommonDispman_Unidisp_docTransform(CommonDispman *f, UnidispClient *client, Wasp_Transform *t) {
-  BoundingBox e = {0, 0, 0, 0};
-  UnidispClient_getExtent(client, &e);
+  BoundingBox e;
+  absoluteExtent(f, client, &e);
   // The page's top-left corner (its document box's x0, y1) sits on the
   // client's top-left corner.
   BoundingBox pageBox = {0, 0, 0, 0};

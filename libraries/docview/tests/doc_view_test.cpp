@@ -38,6 +38,8 @@
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/renderer.h"
 #include "libraries/display/default_layer.h"
+#include "libraries/display/creche_layer.h"
+#include "libraries/display/simple_clients.h"
 #include "libraries/docview/edr_display_client.h"
 #include "libraries/docview/docview_item.h"
 #include "libraries/display/animatee.h"
@@ -957,6 +959,7 @@ struct TestItems {
   std::vector<Item *> live;
   std::vector<std::string> calls;
   BoundingBox limits = {0, 0, 0, 0};
+  UnidispClient *cell = nullptr; // where the items' clients live; the root when null
 
   static TestItems *of(void *o) { return (TestItems *)o; }
   static int createItem(void *o, Edr *doc, int, int, DocViewItem **slot) {
@@ -977,7 +980,8 @@ struct TestItems {
                                std::to_string(kind));
     };
     i->record.hqSuspend = [](void *, int on) { current->calls.push_back("hqSuspend " + std::to_string(on)); };
-    int err = UnidispClientEdr_create(t->ctx, t->root, doc, 0, t->post, 1, 0, &i->client);
+    UnidispClient *home = t->cell != nullptr ? t->cell : t->root;
+    int err = UnidispClientEdr_create(t->ctx, home, doc, 0, t->post, 1, 0, &i->client);
     if (err == 0) err = UnidispCommandTargetDefault_initialise(i->client, t->ctx);
     if (err != 0) {
       UnidispClient_destroy(i->client);
@@ -1072,6 +1076,112 @@ TEST_F(DocView, SharedConfigurationDrivesTheItemManager) {
                                          "setPanLimits", "destroyItem"};
     EXPECT_EQ(items.calls, expected);
     f->ops.destroy(f);
+    UnidispClient_destroy(top);
+    UnidispClient_destroy(constructor);
+    Locking_Base_destroy(lock);
+    ts.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// A page shown in a cell of a grid, the grid itself placed inside the
+// embedder's tree: a point on the screen finds the object drawn under it,
+// wherever the cell and the grid sit.
+TEST_F(DocView, FindersSeeThePageWhereItsCellPutsIt) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_traverse(doc, laidOut, nullptr, nullptr, 0, root);
+    TestScreen ts;
+    ts.open(ctx, 640, 480, Dpi);
+    Locking_Base *lock = nullptr;
+    ASSERT_EQ(Locking_Thread_create(ctx, &lock), 0);
+    UnidispClient *constructor = nullptr, *top = nullptr, *grid = nullptr, *cell = nullptr;
+    ASSERT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &constructor), 0);
+    ASSERT_EQ(UnidispClientDisplay_create(ctx, constructor, &top), 0);
+    // The grid at (50, 30) on the screen, the cell at (150, 70) in the
+    // grid: the page's top-left corner is at (200, 100) on the screen.
+    ASSERT_EQ(UnidispClientColour_create(ctx, top, 0xFFFFFFFFu, &grid), 0);
+    ASSERT_EQ(UnidispLayerCreche_addCreche(ctx, constructor, grid), 0);
+    Point go{50, 30};
+    BoundingBox ga{50, 30, 640, 480};
+    ASSERT_EQ(UnidispManager_addClient(grid, grid, 4, nullptr, 0, &go, &ga), 0);
+    ASSERT_EQ(UnidispClientColour_create(ctx, grid, 0xFFFFFFFFu, &cell), 0);
+    ASSERT_EQ(UnidispLayerCreche_addCreche(ctx, constructor, cell), 0);
+    Point co{150, 70};
+    BoundingBox ca{150, 70, 534, 358};
+    ASSERT_EQ(UnidispManager_addClient(cell, cell, 4, nullptr, 0, &co, &ca), 0);
+
+    TestItems items;
+    TestItems::current = &items;
+    items.ctx = ctx;
+    items.root = top;
+    items.cell = cell;
+    items.post = Locking_Base_getCallback(lock);
+    items.record = DocViewItemManager{};
+    items.record.object = &items;
+    items.record.createItem = TestItems::createItem;
+    items.record.destroyItem = TestItems::destroyItem;
+    CommonDispman_SharedConfig shared = {&items.record, top, lock};
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Shared_create(ctx, &shared, ts.screen, 0x808080FFu, &f), 0);
+    UnidispDocView *v = nullptr;
+    ASSERT_EQ(f->ops.createDocView(f, doc, &v), 0);
+    f->ops.setVisible(f, 1);
+    UnidispClient *page = items.live.at(0)->client;
+    Locking_Base_lock(lock);
+    Point po{0, 0};
+    BoundingBox pa{0, 0, 384, 288};
+    ASSERT_EQ(UnidispManager_addClient(cell, page, 4, nullptr, 0, &po, &pa), 0);
+    UnidispClient_Extent_move(page, &pa);
+    Locking_Base_unlock(lock);
+    v->ops.setZoom(v, 0x10000, 0, 0, 0, 0, 0);
+
+    // The red band is the page's top half inch, the blue square is one
+    // inch square, an inch in from the left just below the band.
+    struct Case {
+      int x, y;
+      int32_t width, height; // of the object found, in inches 16.16; 0: none
+    } cases[] = {
+        {200 + 140, 100 + 90, 0x10000, 0x10000}, // on the square
+        {200 + 300, 100 + 20, 0x40000, 0x8000},  // on the band
+        {140, 90, 0, 0},                         // the square's place were the page at the origin
+    };
+    for (const Case &c : cases) {
+      Edr_Object *obj = nullptr;
+      Edr *objDoc = nullptr;
+      BoundingBox box = {0, 0, 0, 0};
+      EXPECT_EQ(f->ops.findObjectAtScreenPoint(f, &obj, &objDoc, nullptr, nullptr, &box, nullptr,
+                                               nullptr, nullptr, c.x, c.y, 0),
+                0);
+      if (c.width == 0) {
+        EXPECT_EQ(obj, nullptr) << c.x << "," << c.y;
+        continue;
+      }
+      EXPECT_NE(obj, nullptr) << c.x << "," << c.y;
+      if (obj == nullptr) continue;
+      // Within a few units of 1/65536 inch.
+      EXPECT_NEAR(box.x1 - box.x0, c.width, 8) << c.x << "," << c.y;
+      EXPECT_NEAR(box.y1 - box.y0, c.height, 8) << c.x << "," << c.y;
+      Edr_Obj_releaseHandle(doc, obj);
+    }
+    // The view's conversions agree: (340, 190) is 140 and 90 pixels into
+    // the page (document y grows upwards).
+    Point s = {340, 190}, d;
+    v->ops.convertPointScreenToDoc(v, doc, &s, &d);
+    EXPECT_NEAR(d.x, 140 * 0x10000 / Dpi, 0x100);
+    EXPECT_NEAR(d.y, -90 * 0x10000 / Dpi, 0x100);
+
+    Locking_Base_lock(lock);
+    UnidispManager_removeClient(cell, page);
+    Locking_Base_unlock(lock);
+    v->ops.destroy(v);
+    f->ops.destroy(f);
+    UnidispManager_removeClient(cell, cell);
+    UnidispManager_removeClient(grid, grid);
+    UnidispClient_destroy(cell);
+    UnidispClient_destroy(grid);
     UnidispClient_destroy(top);
     UnidispClient_destroy(constructor);
     Locking_Base_destroy(lock);
