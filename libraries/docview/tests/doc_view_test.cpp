@@ -24,6 +24,7 @@
 #include "libraries/docview/edr_ruler.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/display/context.h"
+#include "libraries/display/creche_layer.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_object.h"
