@@ -108,7 +108,7 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
   fs::path folder = makeFolder(), document = folder / "letter.docx";
   std::vector<std::vector<std::string>> steps = {
       {"0 wait idle 120000"}, tap(W / 2, BarY), {"0 screenshot %s/bar.png"},
-      tap(470, 151),          key('Q'),         key('W'),
+      tap(442, 151),          key('Q'),         key('W'),
       {"0 screenshot %s/typed.png"}, tap(Undo, BarY), {"0 screenshot %s/undone.png"},
       tap(File, BarY),        {"0 screenshot %s/file.png"}, tap(SaveX, SaveY),
       key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
@@ -121,10 +121,13 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
   EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}),
             (std::vector<std::string>{"top bar action 111", "top bar action 109", "top bar action 101"}))
       << run.out;
-  // Q stayed, W was undone, E was typed after the save and not kept.
+  // Q stayed where the tap put the caret, before "Standard"; W was
+  // undone; E was typed after the save and not kept.
   std::vector<std::string> texts = runTexts(document);
   ASSERT_FALSE(texts.empty()) << run.out;
-  EXPECT_EQ(texts[0], "Q") << run.out;
+  std::string all;
+  for (const std::string &t : texts) all += t;
+  EXPECT_NE(all.find("QStandard"), std::string::npos) << all;
   for (const std::string &t : texts) {
     EXPECT_EQ(t.find('W'), std::string::npos) << t;
     EXPECT_EQ(t.find('E'), std::string::npos) << t;
@@ -155,7 +158,7 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
     for (const char *shot : {"bar", "typed", "file", "ask"})
       fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("topbar-") + shot + ".png"),
                     fs::copy_options::overwrite_existing);
-  fs::remove_all(folder);
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
 
 // On a phone undo opens the small undo/redo popup under the bar's undo

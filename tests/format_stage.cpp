@@ -114,19 +114,31 @@ void run(void *) {
     finished = true;
     return;
   }
-  // The word under the first point down the page's left side that holds
-  // one, then the selection stretched to the end of its line.
+  // The first paragraph's first word, looked for along each row from the
+  // left, then the selection stretched to the end of its line.
   std::string selected;
-  for (int y = 10; y < 400 && selected.empty(); y += 6) {
-    UE2Error_destroy(UE2FileViewer_setSelectionPoint(fv, 4, 40, y));
+  for (int i = 0; i < 66 * 30 && selected.empty(); i++) {
+    int y = 10 + i / 30 * 6, x = 10 + i % 30 * 8;
+    UE2Error_destroy(UE2FileViewer_setSelectionPoint(fv, 4, x, y));
     char *text = nullptr;
     UE2Error *e = UE2FileViewer_getSelectionText(fv, &text);
-    if (e == nullptr && text != nullptr && text[0] != 0) {
+    // The stage works on the document's first paragraph, "Formats over a
+    // document".
+    if (e == nullptr && text != nullptr && strncmp(text, "Formats", 7) == 0) {
       selected = text;
-      UE2Error_destroy(UE2FileViewer_setSelectionPoint(fv, 1, 440, y));
-      UE2Mem_free(text);
-      text = nullptr;
-      if (UE2FileViewer_getSelectionText(fv, &text) == nullptr && text != nullptr) selected = text;
+      // The line's end: the rightmost point along the row that still
+      // lengthens the selection.
+      for (int end = 470; end > x; end -= 8) {
+        UE2Error_destroy(UE2FileViewer_setSelectionPoint(fv, 1, end, y));
+        char *longer = nullptr;
+        if (UE2FileViewer_getSelectionText(fv, &longer) == nullptr && longer != nullptr &&
+            strlen(longer) > selected.size()) {
+          selected = longer;
+          UE2Mem_free(longer);
+          break;
+        }
+        UE2Mem_free(longer);
+      }
     }
     UE2Mem_free(text);
     UE2Error_destroy(e);
