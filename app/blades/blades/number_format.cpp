@@ -1030,3 +1030,14 @@ UE2Error *CellNumberFormatCustom_setControls(CellNumberFormatCustom *c) {
   if (e == nullptr) e = setEditEnabled(c, id >= CustomFixedCount);
   return e;
 }
+
+void CellNumberFormat_onMouse(uintptr_t a, uintptr_t c, uintptr_t k, uintptr_t e, void *d) { chooserMouse(a, c, k, e, d); }
+void CellNumberFormatNumber_onMouse(uintptr_t a, uintptr_t c, uintptr_t k, uintptr_t e, void *d) {
+  numberMouse(a, c, k, e, d);
+}
+void CellNumberFormatCurrency_onMouse(uintptr_t a, uintptr_t c, uintptr_t k, uintptr_t e, void *d) {
+  currencyMouse(a, c, k, e, d);
+}
+void CellNumberFormatCustom_onMouse(uintptr_t a, uintptr_t c, uintptr_t k, uintptr_t e, void *d) {
+  customMouse(a, c, k, e, d);
+}

@@ -184,6 +184,19 @@ struct UE2Error *CellNumberFormatCustom_getDimensions(CellNumberFormatCustom *re
 struct UE2Error *CellNumberFormatCustom_setDimensions(CellNumberFormatCustom *record, int32_t width, int32_t height);
 struct UE2Error *CellNumberFormatCustom_setControls(CellNumberFormatCustom *record);
 
+// The rows' mouse handlers (application, the button, kind, the pointer
+// event, the record): a press and release on a chooser row show the pressed
+// picture and, released on the row, call the select callback; a release on
+// a detail panel's row flips its tick and applies, or opens the custom
+// panel's text entry.
+void CellNumberFormat_onMouse(uintptr_t application, uintptr_t control, uintptr_t kind, uintptr_t event, void *data);
+void CellNumberFormatNumber_onMouse(uintptr_t application, uintptr_t control, uintptr_t kind, uintptr_t event,
+                                    void *data);
+void CellNumberFormatCurrency_onMouse(uintptr_t application, uintptr_t control, uintptr_t kind, uintptr_t event,
+                                      void *data);
+void CellNumberFormatCustom_onMouse(uintptr_t application, uintptr_t control, uintptr_t kind, uintptr_t event,
+                                    void *data);
+
 // Shared with the cell format blade.
 
 // Appends to spinner the codes of a country for category 8 (dates) or 9
