@@ -128,10 +128,9 @@ const char *buildCode(CellFormatBlade *b) {
   return copy;
 }
 
-UE2Error *buildAndApply(CellFormatBlade *b) {
-  const char *code = buildCode(b);
-  return CellNumberFormat_applyCode(b->base.application, code, currentOf(b->categorySpinner) == FormatManager_Custom);
-}
+// Codes from the table, or the cell's own code kept for custom, are applied
+// as they stand; only what the user types is checked (customEntered).
+UE2Error *buildAndApply(CellFormatBlade *b) { return CellNumberFormat_applyCode(b->base.application, buildCode(b), 0); }
 
 // Fills a country's codes of category into detail spinner 2, selecting the
 // first.
