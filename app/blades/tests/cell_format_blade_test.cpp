@@ -173,6 +173,17 @@ TEST_F(CellFormatBladeTest, DestroyTakesBothBladesOffTheManager) {
   });
 }
 
+TEST_F(CellFormatBladeTest, AnEntryStillOpenForgetsAFreedBlade) {
+  record.hostCallbacks[UE2FileViewerApp_StringRequest] = {nullptr, nullptr};
+  ASSERT_EQ(show(), "");
+  pick(blade->categorySpinner, 10);
+  ASSERT_NE(record.textEntryCallback, nullptr);
+  EXPECT_EQ(record.textEntryUserData, blade);
+  run([&] { CellFormatBlade_destroy(blade); });
+  blade = nullptr;
+  EXPECT_EQ(record.textEntryCallback, nullptr);
+}
+
 TEST_F(CellFormatBladeTest, ArgumentsAndAnUnreadableSelection) {
   run([&] {
     CellFormatBlade *b = (CellFormatBlade *)1;

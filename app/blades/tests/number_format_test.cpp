@@ -334,3 +334,20 @@ TEST_F(NumberFormatTest, ArgumentsAndAnUnreadableSelection) {
 }
 
 } // namespace
+
+namespace {
+
+// A text entry still open when the panel or the blade goes must not answer
+// into the freed record.
+TEST_F(NumberFormatTest, AnEntryStillOpenForgetsAFreedPanel) {
+  record.hostCallbacks[UE2FileViewerApp_StringRequest] = {nullptr, nullptr};
+  CellNumberFormatCustom *c = nullptr;
+  run([&] { ASSERT_EQ(text(CellNumberFormatCustom_create(app, manager, &c)), ""); });
+  release(CellNumberFormatCustom_onMouse, c->add, c);
+  ASSERT_NE(record.textEntryCallback, nullptr);
+  EXPECT_EQ(record.textEntryUserData, c);
+  run([&] { CellNumberFormatCustom_destroy(c); });
+  EXPECT_EQ(record.textEntryCallback, nullptr);
+}
+
+} // namespace
