@@ -80,6 +80,10 @@ TEST(FileViewerCellFormat, CurrencyThenADateAppliedSavedAndReadBack) {
     EXPECT_LT(wheel >> 16 & 0xFF, 0x30u) << x << " " << std::hex << wheel;
     EXPECT_GT(band & 0xFF, (band >> 16 & 0xFF) + 0x30) << x << " " << std::hex << band;
   }
+  // Between the wheels the blade's own background shows (#22303C).
+  uint32_t gap = png.at(240, 620);
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR((int)(gap >> shift & 0xFF), (int)(0x22303Cu >> shift & 0xFF), 6) << std::hex << gap;
   EXPECT_EQ(stage(folder, "read", &out),
             (std::vector<std::string>{"cell 1234.5 [$£-809]#,##0", "cell below 15/03/2023 06:00:00 m/d;@", "done"}))
       << out;
