@@ -204,7 +204,7 @@ const char *tickPicture(int32_t ticked) {
 
 UE2Error *fillNegatives(Spinner *s) {
   UE2Error *e = Spinner_removeAllOptions(s);
-  if (e == nullptr) e = Spinner_populateByStringId(s, 350, 353, nullptr, 1);
+  if (e == nullptr) e = Spinner_populateByStringId(s, 350, 353, nullptr, 0);
   return e;
 }
 
