@@ -220,6 +220,12 @@ typedef struct UE2FileViewerApp {
   int slideshowOnOpen;
   // Drag panels: the sheet tabs under the top bar and the slide strip at the side.
   struct DragPanel *pagesDragPanel, *slidesDragPanel;
+  // Slideshow, dashboard and help: the running show and when it began, the dashboard and the services item it hands on, the ways back to it.
+  struct UE2FileViewerSlideshow *slideshow;
+  uint32_t presentTime;
+  struct Dashboard *dashboard;
+  int32_t dashboardServicesItem;
+  int returnToDashboard, helpFromDashboard;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.

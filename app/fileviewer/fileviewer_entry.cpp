@@ -16,6 +16,7 @@
 #include "app/fileviewer/page_selector.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_selection.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
 #include "app/simple/simple_lib.h"
 #include "ui/controls/simplelib_api.h"
 #include "libraries/core/app_event.h"
@@ -618,6 +619,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->questionDialog);
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
+  dropError(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
   UE2FileViewerApp_destroyBlades(app);
   UE2FileViewerApp_destroyChrome(app);
   UE2FileViewerApp_destroySelection(app);
