@@ -13,6 +13,14 @@ namespace {
 
 UE2Control *ctl(void *handle) { return (UE2Control *)handle; }
 
+// Scales the services panel to a whole percentage; with no room left for
+// them (0 %) the services are hidden instead.
+UE2Error *scaleServices(Dashboard *d, int32_t scale) {
+  UE2Error *e = UE2Panel_setVisible(d->servicesPanel, scale > 0);
+  if (e == nullptr && scale > 0) e = UE2Panel_setScale(d->servicesPanel, scale, scale);
+  return e;
+}
+
 // Stops and destroys a running animation without its end callback: the
 // animation that replaces it reports in its place.
 void stopAnimation(Dashboard *d) {
@@ -36,7 +44,7 @@ UE2Error *layoutSideBySide(Dashboard *d, int32_t W, int32_t H, int32_t nh, int32
     scale = Dash_div((int64_t)100 * room, sw);
     hs = Dash_div(Dash_div((int64_t)100 * sw, room) * (int64_t)below, 100);
   }
-  e = UE2Panel_setScale(d->servicesPanel, scale, scale);
+  e = scaleServices(d, scale);
   if (e == nullptr) e = Dashboard_Services_resize(d, 0, nh, sw, hs, 1);
   if (e == nullptr) e = DashboardMyDocs_setDimensions(d->myDocs, mw, below);
   if (e == nullptr) e = DashboardMyDocs_setPosition(d->myDocs, room, nh);
@@ -56,7 +64,7 @@ UE2Error *layoutStacked(Dashboard *d, int32_t W, int32_t H, int32_t nh, int32_t 
     scale = Dash_div((int64_t)100 * available, sh);
     ws = Dash_div((int64_t)W * Dash_div((int64_t)100 * sh, available), 100);
   }
-  e = UE2Panel_setScale(d->servicesPanel, scale, scale);
+  e = scaleServices(d, scale);
   if (e == nullptr) e = Dashboard_Services_resize(d, 0, nh, ws, sh, 0);
   if (e == nullptr) e = DashboardMyDocs_setDimensions(d->myDocs, W, md);
   if (e == nullptr) e = DashboardMyDocs_setPosition(d->myDocs, 0, Dash_room(H, md));
