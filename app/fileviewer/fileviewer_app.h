@@ -220,11 +220,13 @@ typedef struct UE2FileViewerApp {
   int slideshowOnOpen;
   // Drag panels: the sheet tabs under the top bar and the slide strip at the side.
   struct DragPanel *pagesDragPanel, *slidesDragPanel;
-  // Slideshow, dashboard and help: the running show and when it began, the dashboard and the services item it hands on, the ways back to it.
+  // The dashboard: the home screen, its tiles' shared caption lozenge and the services category it remembers.
+  struct Dashboard *dashboard;
+  struct UE2FileViewerLozenge *dashboardLozenge;
+  int dashboardServicesItem;
+  // Slideshow and help: the running show and when it began, the ways back to the dashboard.
   struct UE2FileViewerSlideshow *slideshow;
   uint32_t presentTime;
-  struct Dashboard *dashboard;
-  int32_t dashboardServicesItem;
   int returnToDashboard, helpFromDashboard;
 } UE2FileViewerApp;
 
