@@ -107,12 +107,6 @@ void errorDlgCb(UE2Application *application, UE2Panel *, void *, int, void *, UE
   if (dismiss != nullptr) dismiss(app->visualExplorer, app->explorerErrorArgument, app);
 }
 
-void crumbClicked(BreadCrumb *, int32_t, const char *url, void *data) {
-  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || app->visualExplorer == nullptr || url == nullptr) return;
-  drop(VisualExplorer_cd(app->visualExplorer, 0, url, nullptr));
-}
-
 // Breadcrumb or tabs for the folder the visual explorer shows.
 void showBarsForFolder(UE2FileViewerApp *app) {
   VisualExplorer *x = app->visualExplorer;
@@ -442,7 +436,7 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
     if (e == nullptr && app->explorerBreadCrumb != nullptr) {
       e = BreadCrumb_addToPanel(app->explorerBreadCrumb, mainPanel(app));
       if (e == nullptr) e = BreadCrumb_setPosition(app->explorerBreadCrumb, 0, barBottom(app));
-      if (e == nullptr) e = BreadCrumb_setClickHandler(app->explorerBreadCrumb, crumbClicked, app);
+      if (e == nullptr) e = BreadCrumb_setClickHandler(app->explorerBreadCrumb, UE2FileViewerApp_breadCrumbClicked, app);
     }
   }
   return e;

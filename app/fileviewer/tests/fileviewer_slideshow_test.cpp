@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/fileviewer/fileviewer_app.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "app/fileviewer/fileviewer_help.h"
 #include "app/fileviewer/fileviewer_slideshow.h"
 #include "app/fileviewer/tests/fileviewer_screen_fixture.h"
@@ -254,3 +255,54 @@ TEST_F(Slideshow, WithoutAnotherPageThereIsNoTransition) {
 }
 
 } // namespace slideshow
+
+namespace dashboard {
+
+TEST(DashboardRoad, TheFoldersTileOpensTheLastFolderUnlessTemplatesOrRecentWereShown) {
+  const struct {
+    const char *shown, *opens;
+  } cases[] = {
+      {nullptr, "file://home/"},
+      {"file://templates", "file://home/"},
+      {"FILE://Templates", "file://home/"},
+      {"file://recentdocs", "file://home/"},
+      {"file://home/letters/", "file://last/"},
+      {"file://templates/letters", "file://last/"},
+  };
+  for (const auto &c : cases)
+    EXPECT_STREQ(UE2FileViewerApp_dashboardFolder(c.shown), c.opens) << (c.shown != nullptr ? c.shown : "(none)");
+}
+
+TEST(DashboardRoad, ClosingReturnsToTheDashboardForItsGuidesHelpFromItAndTheBreadcrumb) {
+  char guide[] = "/res/help.mcf/getting-started.pptx", letter[] = "/home/letter.docx";
+  const struct {
+    int dashboard, asked, help;
+    char *path;
+    int returns;
+  } cases[] = {
+      {1, 0, 0, letter, 0}, {1, 1, 0, letter, 1}, {1, 0, 1, letter, 1},
+      {1, 0, 0, guide, 1},  {0, 1, 1, guide, 0},  {1, 0, 0, nullptr, 0},
+  };
+  for (const auto &c : cases) {
+    UE2FileViewerApp app = {};
+    app.gettingStartedPath = guide;
+    app.explorerDashboard = c.dashboard, app.returnToDashboard = c.asked, app.helpFromDashboard = c.help;
+    app.documentPath = c.path;
+    EXPECT_EQ(UE2FileViewerApp_returnsToDashboard(&app), c.returns)
+        << c.dashboard << c.asked << c.help << (c.path != nullptr ? c.path : "");
+  }
+}
+
+TEST(DashboardRoad, TheBreadcrumbsHomeEndWaitsForTheExplorersAnimation) {
+  UE2FileViewerApp app = {};
+  // Stand-ins that must not be touched while the explorer moves.
+  app.explorerAnimation = (UE2Animation *)&app;
+  app.explorerInfoView = (DocumentInfoView *)&app;
+  UE2FileViewerApp_breadCrumbClicked(nullptr, -1, nullptr, &app);
+  EXPECT_EQ(app.returnToDashboard, 0);
+  ASSERT_NE(app.explorerFolderUrl, nullptr);
+  EXPECT_STREQ(app.explorerFolderUrl, "file://home/");
+  Pal_Mem_free(app.explorerFolderUrl);
+}
+
+} // namespace dashboard
