@@ -1,4 +1,4 @@
-// The composite format blades' plain form.
+// The cell format blade's plain form.
 #include "app/blades/blades/composite_blades.h"
 
 #include "app/blades/blades_util.h"
@@ -37,23 +37,6 @@ UE2Error *createPlain(UE2Application *application, const char *name, const char 
 
 } // namespace
 
-UE2Error *FormattingBlade_create(UE2Application *application, UE2Control *window,
-                                 Blade_DismissCallback dismissCallback, void *ownerData, FormattingBlade **out) {
-  if (out == nullptr) return Blades_error(application, "FormattingBlade_create invalid params");
-  return createPlain(application, "Formatting Blade", "FormattingBlade_create invalid params",
-                     "FormattingBlade_create calloc failed", window, dismissCallback, ownerData,
-                     sizeof(FormattingBlade), (Blade **)out);
-}
-
-UE2Error *SpreadsheetTextFormatBlade_create(UE2Application *application, UE2Control *window,
-                                            Blade_DismissCallback dismissCallback, void *ownerData,
-                                            SpreadsheetTextFormatBlade **out) {
-  if (out == nullptr) return Blades_error(application, "SpreadsheetTextFormatBlade_create invalid params");
-  return createPlain(application, "Spreadsheet Text Format Blade", "SpreadsheetTextFormatBlade_create invalid params",
-                     "SpreadsheetTextFormatBlade_create calloc failed", window, dismissCallback, ownerData,
-                     sizeof(SpreadsheetTextFormatBlade), (Blade **)out);
-}
-
 UE2Error *CellFormatBlade_create(UE2Application *application, UE2Control *window,
                                  Blade_DismissCallback dismissCallback, void *ownerData, CellFormatBlade **out) {
   if (out == nullptr) return Blades_error(application, "CellFormatBlade_create invalid params");
@@ -62,19 +45,6 @@ UE2Error *CellFormatBlade_create(UE2Application *application, UE2Control *window
                      sizeof(CellFormatBlade), (Blade **)out);
 }
 
-void FormattingBlade_destroy(FormattingBlade *blade) {
-  if (blade != nullptr) Blade_destroy(&blade->base);
-}
-void SpreadsheetTextFormatBlade_destroy(SpreadsheetTextFormatBlade *blade) {
-  if (blade != nullptr) Blade_destroy(&blade->base);
-}
 void CellFormatBlade_destroy(CellFormatBlade *blade) {
   if (blade != nullptr) Blade_destroy(&blade->base);
-}
-
-UE2Error *FormattingBlade_updateSelection(FormattingBlade *blade) {
-  return blade != nullptr ? nullptr : Blades_error(nullptr, "FormattingBlade_updateSelection invalid params");
-}
-UE2Error *SpreadsheetTextFormatBlade_updateSelection(SpreadsheetTextFormatBlade *blade) {
-  return blade != nullptr ? nullptr : Blades_error(nullptr, "SpreadsheetTextFormatBlade_updateSelection invalid params");
 }
