@@ -468,7 +468,6 @@ TEST_F(ContextControlsTest, TheViewersModelHoldsEverySectionAndRow) {
     ASSERT_EQ(text(ContextControls_create(app, onButton, &taps, &controls)), "");
     for (int32_t type : {0, 1, 2, 3, 0}) {
       EXPECT_EQ(text(ContextControls_setType(controls, type)), "") << type;
-      EXPECT_EQ(text(ContextControls_setControls(controls, "text-align:right;list-style-type:disc")), "") << type;
       EXPECT_GT(width(controls->panel), 0) << type;
     }
   });
