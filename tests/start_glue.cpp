@@ -83,6 +83,9 @@
 // The format controls' stage (format_stage.cpp).
 bool FormatStage_start(UE2FileViewerApp *app);
 bool FormatStage_busy();
+// The cell format blade's stage (cell_format_stage.cpp).
+bool CellFormatStage_start(UE2FileViewerApp *app);
+bool CellFormatStage_busy();
 
 namespace {
 
@@ -478,7 +481,10 @@ bool settled(Quarel_Context *core) {
   bool flow = explorerFlowSettled(app);
   // The format controls' stage (format_stage.cpp).
   if (quiet && app->documentPath != nullptr) FormatStage_start(app);
-  return quiet && flow && !pressPending(core) && bladesSettled(app) && bench.mode == 0 && !FormatStage_busy();
+  // The cell format blade's stage (cell_format_stage.cpp).
+  if (quiet && app->documentPath != nullptr) CellFormatStage_start(app);
+  return quiet && flow && !pressPending(core) && bladesSettled(app) && bench.mode == 0 && !FormatStage_busy() &&
+         !CellFormatStage_busy();
 }
 
 // With KELDA_START_FRAME_COST set, each wait's idle report also tells the

@@ -3,7 +3,6 @@
 #include "app/fileviewer/fileviewer_blades.h"
 
 #include "app/blades/blades/blade_manager.h"
-#include "app/blades/blades/composite_blades.h"
 #include "app/blades/blades/text_format_blades.h"
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/blades/scrapbook_blade.h"

@@ -10,7 +10,6 @@
 #include <strings.h>
 
 #include "app/blades/blades/blade_manager.h"
-#include "app/blades/blades/composite_blades.h"
 #include "app/blades/blades/text_format_blades.h"
 #include "app/blades/popups/context_popup.h"
 #include "app/blades/widgets/top_bar.h"

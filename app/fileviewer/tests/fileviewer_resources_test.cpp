@@ -4,6 +4,8 @@
 // application formats, and the splash pictures have the sizes each
 // package's screens ask for.
 #include <gtest/gtest.h>
+
+#include <string.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -200,6 +202,32 @@ TEST(FileViewerResourceFiles, TheStringTableHoldsTheFormatNamesAndDeviceDateCode
   ASSERT_TRUE(date != nullptr && dateTime != nullptr);
   EXPECT_EQ(FormatManager_flagsFromString(nullptr, date), (uint32_t)FormatManager_DateFlags) << date;
   EXPECT_EQ(FormatManager_flagsFromString(nullptr, dateTime), (uint32_t)FormatManager_DateTimeFlags) << dateTime;
+  Resource_finalise(r);
+  Pal_Mem_free(r);
+}
+
+// The number panels and the cell format blade fill their wheels from
+// runs of strings (negative styles, decimal places, separators, fraction
+// kinds, categories) and title them with others: every one is there, the
+// red negative styles start with their marker and the others do not.
+TEST(FileViewerResourceFiles, TheStringTableHoldsTheNumberPanelsStrings) {
+  Kelda_Context *context = KeldaTest_context();
+  std::string text = fvtest::slurp(fs::path(KELDA_RESOURCE_SOURCE) / "model" / "en-gb" / "string-table.src");
+  Resource *r = Resource_create(context);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(Resource_StringManager_initialiseFromText(r, 0, text.data(), text.size()), 0);
+  std::vector<int> ids = {207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217, 218, 219};
+  for (int id = 350; id <= 390; id++) ids.push_back(id);
+  for (int id : ids) {
+    const char *s = nullptr;
+    EXPECT_EQ(Resource_StringManager_getString(r, 0, id, &s), 0) << id;
+    EXPECT_TRUE(s != nullptr && s[0] != '\0') << id;
+  }
+  for (int id = 350; id <= 353; id++) {
+    const char *s = nullptr;
+    ASSERT_EQ(Resource_StringManager_getString(r, 0, id, &s), 0);
+    EXPECT_EQ(strncmp(s, "Red", 3) == 0, id == 351 || id == 353) << s;
+  }
   Resource_finalise(r);
   Pal_Mem_free(r);
 }
