@@ -7,7 +7,8 @@
 // slider; "lineblades" the line thickness, line type and line capping
 // blades; "textblades" the formatting blade of a word-processing document
 // (bold on, centred), the colour picker and font blades it opens over
-// itself, and the spreadsheet text format blade (italic and underline on).
+// itself, the formatting blade of a presentation (right-aligned) and the
+// spreadsheet text format blade (italic and underline on).
 // Pictures are plain colours of the model "formatblades.model",
 // read from the resource path
 // KELDA_GALLERY_FORMATBLADES_RESOURCES ("/formatblades" under the engine's
@@ -163,6 +164,14 @@ void buildTextBlades(int W, int H, int *y) {
     if (formatting->base.fontNameSizeBlade != nullptr) place(&formatting->base.fontNameSizeBlade->base, W, H, y, false);
     else say("no font blade");
   }
+  // In a presentation: no background colour, the list option greyed.
+  scene->record.fileType = 10;
+  FormattingBlade *slides = nullptr;
+  if (ok(FormattingBlade_create(app, nullptr, dismissed, nullptr, &slides), "presentation formatting")) {
+    place(&slides->base.base, W, H, y);
+    ok(TextAlign_setControls(slides->textAlign, "text-align:right"), "right shown");
+  }
+  scene->record.fileType = 8;
   SpreadsheetTextFormatBlade *sheet = nullptr;
   if (ok(SpreadsheetTextFormatBlade_create(app, nullptr, dismissed, nullptr, &sheet), "spreadsheet text")) {
     place(&sheet->base.base, W, H, y);

@@ -1,8 +1,8 @@
 // The UI gallery's "formatblades" and "lineblades" screens run headless:
 // the align, opacity, cell dimensions and colour picker blades, the line
-// thickness, type and capping blades, and the formatting and spreadsheet
-// text blades with the colour and font blades they open, as a person sees
-// them.
+// thickness, type and capping blades, and the formatting blades (of a
+// word-processing document, with the colour and font blades it opens, and
+// of a presentation) and the spreadsheet text blade, as a person sees them.
 // KELDA_KEEP_SHOTS keeps the screenshots' folder.
 #include <gtest/gtest.h>
 
@@ -138,8 +138,8 @@ TEST(UiGalleryFormatBlades, FormattingAndSpreadsheetTextBlades) {
   EXPECT_EQ(run.out.find("no "), std::string::npos) << run.out;
   EXPECT_EQ(screenLines(run.out, "textblades"),
             (std::vector<std::string>{"blade Formatting Blade y 8 h 90", "blade Colour Picker Blade y 106 h 70",
-                                      "blade Font Name Size Blade y 184 h 170",
-                                      "blade Spreadsheet Text Format Blade y 362 h 90", "ready"}))
+                                      "blade Font Name Size Blade y 184 h 170", "blade Formatting Blade y 362 h 90",
+                                      "blade Spreadsheet Text Format Blade y 460 h 90", "ready"}))
       << run.out;
   ASSERT_EQ(png.width, 1024) << run.out;
   // The formatting blade on one row: the four options from the left (text
@@ -156,10 +156,18 @@ TEST(UiGalleryFormatBlades, FormattingAndSpreadsheetTextBlades) {
   // The text colour #0070C0 framed as chosen in the picker.
   uint32_t frame = png.at(355, 120);
   EXPECT_GT(channel(frame, 16), channel(frame, 0) + 0x30) << std::hex << frame;
+  // In a presentation the list option (brown in full) is greyed in the
+  // second place, the font option (blue) takes the third, and the right
+  // alignment is chosen.
+  uint32_t list = png.at(180, 392), font = png.at(300, 392);
+  EXPECT_LT(channel(list, 16) - channel(list, 0), 0x10) << std::hex << list;
+  EXPECT_GT(channel(font, 0), channel(font, 16) + 0x40) << std::hex << font;
+  EXPECT_TRUE(amber(png.at(750, 406))) << std::hex << png.at(750, 406);
+  EXPECT_FALSE(amber(png.at(692, 406))) << std::hex << png.at(692, 406);
   // The spreadsheet text blade: italic and underline on, bold off.
-  EXPECT_FALSE(amber(png.at(824, 406))) << std::hex << png.at(824, 406);
-  EXPECT_TRUE(amber(png.at(904, 406))) << std::hex << png.at(904, 406);
-  EXPECT_TRUE(amber(png.at(984, 406))) << std::hex << png.at(984, 406);
+  EXPECT_FALSE(amber(png.at(824, 504))) << std::hex << png.at(824, 504);
+  EXPECT_TRUE(amber(png.at(904, 504))) << std::hex << png.at(904, 504);
+  EXPECT_TRUE(amber(png.at(984, 504))) << std::hex << png.at(984, 504);
   done(folder);
 }
 
