@@ -3,9 +3,11 @@
 // one word of a paragraph, the selection blade's format option opens the
 // formatting blade, its bold toggle and its centre button format the
 // paragraph, and the document is saved on the way out and read back by
-// python-docx. The document is the test's own: three short paragraphs in
-// 24-point type, four inches down the page. Screenshots are taken once the
-// viewer reports itself idle and kept with KELDA_OPEN_KEEP.
+// python-docx. Two documents: the test's own (three short paragraphs in
+// 24-point type, four inches down the page, the first a single word) and
+// the corpus's docx/sample.docx (a word of its first paragraph), skipped
+// without the corpus. Screenshots are taken once the viewer reports itself
+// idle and kept with KELDA_OPEN_KEEP.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,11 +56,26 @@ std::string hex(uint32_t c) {
   return b;
 }
 
-TEST(FileViewerFormatBlades, BoldAndCentreAParagraphFromTheFormattingBladeOnAPhone) {
+struct Case {
+  const char *name;
+  const char *corpusFile; // null: the test's own document
+  int x, y;               // a point on the word the double tap selects
+  const char *word;       // the word, in the first paragraph
+};
+
+class FileViewerFormatBlades : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FileViewerFormatBlades, BoldAndCentreAParagraphFromTheFormattingBladeOnAPhone) {
+  const Case &c = GetParam();
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / (c.corpusFile != nullptr ? c.corpusFile : "");
+  if (c.corpusFile != nullptr && access(corpus.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
   char dir[] = "/tmp/kelda-fvformat-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   fs::path folder = dir;
-  std::ofstream(folder / "format.docx", std::ios::binary) << document();
+  if (c.corpusFile != nullptr)
+    fs::copy_file(corpus, folder / "format.docx");
+  else
+    std::ofstream(folder / "format.docx", std::ios::binary) << document();
 
   std::vector<std::string> lines = {"0 wait idle 120000"};
   int t = 20000;
@@ -75,9 +92,8 @@ TEST(FileViewerFormatBlades, BoldAndCentreAParagraphFromTheFormattingBladeOnAPho
     at(dt, "touch down 0 " + p);
     at(60, "touch up 0 " + p);
   };
-  // "Summary" begins at x 56 on the row at y 241.
-  tap(0, 96, 241);
-  tap(100, 96, 241);
+  tap(0, c.x, c.y);
+  tap(100, c.x, c.y);
   shoot("selected.png");
   // The selection blade's first option is the format option.
   tap(300, 48, 708);
@@ -118,22 +134,31 @@ TEST(FileViewerFormatBlades, BoldAndCentreAParagraphFromTheFormattingBladeOnAPho
   EXPECT_TRUE(OpenHarness_nearColour(formatted.at(340, 620), Amber)) << hex(formatted.at(340, 620));
   EXPECT_TRUE(OpenHarness_nearColour(formatted.at(101, 643), Button)) << hex(formatted.at(101, 643));
   EXPECT_TRUE(OpenHarness_nearColour(formatted.at(398, 620), Button)) << hex(formatted.at(398, 620));
-  // The word has moved from the left margin to the middle of the line.
-  EXPECT_GT(ink(blade, 56, 232, 140, 252), 50);
-  EXPECT_EQ(ink(formatted, 56, 232, 140, 252), 0);
-  EXPECT_GT(ink(formatted, 200, 232, 285, 252), 50);
+  if (c.corpusFile == nullptr) {
+    // The word has moved from the left margin to the middle of the line.
+    EXPECT_GT(ink(blade, 56, 232, 140, 252), 50);
+    EXPECT_EQ(ink(formatted, 56, 232, 140, 252), 0);
+    EXPECT_GT(ink(formatted, 200, 232, 285, 252), 50);
+  }
 
-  // The saved document holds the paragraph centred and its run bold, and
-  // nothing else changed.
+  // The saved document holds the first paragraph centred and the word's
+  // run bold, and the next paragraph as it was.
   if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
   std::string check = "/usr/bin/python3 -c \"import docx,sys; from docx.enum.text import WD_ALIGN_PARAGRAPH as A; "
-                      "p=docx.Document(sys.argv[1]).paragraphs; "
-                      "ok=p[0].text=='Summary' and p[0].alignment==A.CENTER and all(r.bold for r in p[0].runs) "
+                      "p=docx.Document(sys.argv[1]).paragraphs; w=sys.argv[2]; "
+                      "ok=p[0].alignment==A.CENTER and any(r.bold and w in r.text for r in p[0].runs) "
+                      "and not any(r.bold and w not in r.text for r in p[0].runs) "
                       "and p[1].alignment is None and not any(r.bold for r in p[1].runs); "
                       "sys.exit(0 if ok else 3)\" " +
-                      (folder / "format.docx").string();
+                      (folder / "format.docx").string() + " " + c.word;
   EXPECT_EQ(system(check.c_str()), 0) << run.out;
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(Documents, FileViewerFormatBlades,
+                         ::testing::Values(Case{"made", nullptr, 96, 241, "Summary"},
+                                           // "Aenean" on the first paragraph's second line.
+                                           Case{"corpus", "docx/sample.docx", 168, 134, "Aenean"}),
+                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 } // namespace
