@@ -2,8 +2,9 @@
 """Draws the pictures of the file viewer's line, cell and list format
 controls: the line thickness, line type and line cap samples shown in the
 line blades' wheels, the cell alignment, merge and size buttons (each
-plain and pressed), the list style and indent buttons and the input boxes
-of the cell dimensions slider. They go to app/blades/resources/images/,
+plain and pressed), the list style and indent buttons, the input boxes
+of the cell dimensions slider and the bold, italic and underline toggles
+(each plain and pressed). They go to app/blades/resources/images/,
 which scripts/pack_mcf.py packs into every theme package, where
 "res://app/" names them.
 
@@ -193,6 +194,26 @@ def input_box(label):
     return image
 
 
+def text_style(which, pressed):
+    """A bold B, a slanted I or an underlined U, drawn from strokes."""
+    image, draw = button(pressed)
+    c = ink(pressed)
+    if which == "bold":
+        draw.rectangle([18, 12, 24, 43], fill=c)
+        draw.rounded_rectangle([18, 12, 36, 27], radius=7, outline=c, width=6)
+        draw.rounded_rectangle([18, 27, 38, 43], radius=8, outline=c, width=6)
+    elif which == "italic":
+        draw.polygon([(27, 12), (32, 12), (28, 43), (23, 43)], fill=c)
+        draw.rectangle([24, 12, 36, 14], fill=c)
+        draw.rectangle([19, 41, 31, 43], fill=c)
+    else:
+        draw.rectangle([17, 11, 20, 32], fill=c)
+        draw.rectangle([35, 11, 38, 32], fill=c)
+        draw.arc([17, 23, 38, 39], 0, 180, fill=c, width=4)
+        draw.rectangle([15, 43, 40, 45], fill=c)
+    return image
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for name, points in THICKNESSES:
@@ -220,6 +241,9 @@ def main():
     save(indent(True), "blade-properties-indent-right")
     save(input_box("width"), "blade-input-box-width")
     save(input_box("height"), "blade-input-box-height")
+    for which in ["bold", "italic", "underline"]:
+        save(text_style(which, False), "blade-properties-" + which)
+        save(text_style(which, True), "blade-properties-" + which + "-pressed")
 
 
 if __name__ == "__main__":
