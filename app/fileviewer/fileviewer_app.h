@@ -220,6 +220,11 @@ typedef struct UE2FileViewerApp {
   int slideshowOnOpen;
   // Drag panels: the sheet tabs under the top bar and the slide strip at the side.
   struct DragPanel *pagesDragPanel, *slidesDragPanel;
+  // Saving: a template document, the save-as target chosen, a PDF export under way, the pending save's outcome.
+  int isTemplate, exportingPdf, saveStatusCount, saveSucceeded;
+  char *saveAsTarget;
+  void (*saveSuccessCallback)(struct UE2FileViewerApp *app);
+  void (*saveFailureCallback)(struct UE2FileViewerApp *app);
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.
