@@ -438,9 +438,14 @@ void closeExplorerAfterSaveDocument(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   if (app->explorerDashboard && app->explorerBreadCrumb != nullptr)
     drop(BreadCrumb_animate(app->explorerBreadCrumb, 1));
+  // Without an explorer to move (or with one already moving) the outcome
+  // shows now.
+  if (app->visualExplorer == nullptr || app->explorerAnimation != nullptr) {
+    UE2FileViewer_displaySaveStatus(app);
+    return;
+  }
   UE2Error *e = UE2FileViewerExplorer_animate(app, 0, displaySaveStatusCb, app);
   if (e != nullptr) {
-    // The explorer could not move: the outcome shows now.
     drop(e);
     UE2FileViewer_displaySaveStatus(app);
   }
@@ -517,8 +522,8 @@ void UE2FileViewerApp_onSend(uintptr_t, uintptr_t, uintptr_t result, uintptr_t t
       drop(UE2FileViewerApp_message(app->application, nullptr, 12, 1, 0, words, messageAnswered,
                                     &app->messageDialog));
   } else if (result != 0x10001) {
-    drop(UE2FileViewerApp_message(app->application, nullptr, 11, 1, 38,
-                                  words != nullptr && words[0] != 0 ? words : nullptr, messageAnswered,
-                                  &app->messageDialog));
+    int said = words != nullptr && words[0] != 0;
+    drop(UE2FileViewerApp_message(app->application, nullptr, 11, 1, said ? 0 : 38, said ? words : nullptr,
+                                  messageAnswered, &app->messageDialog));
   }
 }
