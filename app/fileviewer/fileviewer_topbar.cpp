@@ -1,5 +1,6 @@
 // The top bar's slides, its auto-hide and the tap that brings it back (see
 // fileviewer_chrome.h).
+#include "app/fileviewer/fileviewer_search.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 
@@ -202,18 +203,6 @@ int topbarAreaFvClicked(void *, int32_t, int32_t y, void *data) {
 
 namespace {
 
-void searchEntered(char *text, void *data) {
-  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app != nullptr && app->fileViewer != nullptr && text != nullptr && text[0] != 0)
-    drop(UE2FileViewer_searchStart(app->fileViewer, text, 0, 0, 0));
-  Pal_Mem_free(text);
-}
-
-UE2Error *startSearch(UE2FileViewerApp *app) {
-  UE2FileViewerApp_openTextEntryDialogue(app, "", 120, 0, 0, 0, 0, searchEntered, app);
-  return nullptr;
-}
-
 // Close: the page selector goes first; otherwise the document closes.
 UE2Error *commandClose(UE2FileViewerApp *app) {
   if (UE2FileViewerApp_pageSelectorActive(app)) return UE2PageSelector_hide(app->pageSelector);
@@ -257,13 +246,14 @@ UE2Error *commandScreenMode(UE2FileViewerApp *app) {
 // the document area and the strips beside it, the bar in its pages view.
 UE2Error *showPageSelector(UE2FileViewerApp *app) {
   if (app->pageSelector == nullptr) return nullptr;
+  UE2Error *e = Search_cancel(app);
+  if (e != nullptr) return e;
   UE2FileViewerApp_cancelSelection(app);
   if (app->bladeManager != nullptr) {
-    UE2Error *e = BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app);
+    e = BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app);
     if (e != nullptr) return e;
   }
   int32_t x = app->documentAreaX, y = app->documentAreaY, w = app->documentAreaWidth, h = app->documentAreaHeight;
-  UE2Error *e = nullptr;
   if (app->pagesDragPanel != nullptr) {
     int32_t visible = 0, pw = 0, ph = 0;
     e = DragPanel_getVisible(app->pagesDragPanel, &visible);
@@ -353,7 +343,7 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
     case 115: e = commandFlow(app); break;
     case 116: e = commandScreenMode(app); break;
     case 117: e = UE2FileViewerApp_rotate(app); break;
-    case 118: e = startSearch(app); break;
+    case 118: e = Search_start(app); break;
     case 121: e = UE2FileViewerApp_sendDocument(app); break;
     case 125: e = commandExportPdf(app); break;
     case 126: e = UE2FileViewerApp_exportAndSendDocument(app); break;
