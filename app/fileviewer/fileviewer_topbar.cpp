@@ -313,7 +313,7 @@ UE2Error *commandExportPdf(UE2FileViewerApp *app) {
 void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
   if (app == nullptr) return;
   char line[48];
-  usnprintfchar(line, sizeof line, "FileViewer: top bar command %d\n", optionId);
+  usnprintfchar(line, sizeof line, "FileViewer: top bar action %d\n", optionId);
   AlienDebug_output(line);
   UE2Error *e = nullptr;
   if (optionId >= 83 && optionId <= 97) {
