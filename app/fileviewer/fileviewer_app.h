@@ -220,6 +220,11 @@ typedef struct UE2FileViewerApp {
   int slideshowOnOpen;
   // Drag panels: the sheet tabs under the top bar and the slide strip at the side.
   struct DragPanel *pagesDragPanel, *slidesDragPanel;
+  // Platform changes, screen modes and printing: the resize origin, the active rectangle's place, the mode, the print job and its state.
+  int screenOriginX, screenOriginY, activeX, activeY, screenMode;
+  void *printing;
+  char *printBuffer;
+  int printPagesStale, printPageCount;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.
