@@ -246,6 +246,11 @@ typedef struct UE2FileViewerApp {
   char *saveAsTarget;
   void (*saveSuccessCallback)(struct UE2FileViewerApp *app);
   void (*saveFailureCallback)(struct UE2FileViewerApp *app);
+  // Platform changes, screen modes and printing: the resize origin, the active rectangle's place, the mode, the print job and its state.
+  int screenOriginX, screenOriginY, activeX, activeY, screenMode;
+  void *printing;
+  char *printBuffer;
+  int printPagesStale, printPageCount;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.
