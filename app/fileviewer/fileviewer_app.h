@@ -251,6 +251,12 @@ typedef struct UE2FileViewerApp {
   void *printing;
   char *printBuffer;
   int printPagesStale, printPageCount;
+  // Slideshow, dashboard and help: the running show and when it began, the dashboard and the services item it hands on, the ways back to it.
+  struct UE2FileViewerSlideshow *slideshow;
+  uint32_t presentTime;
+  struct Dashboard *dashboard;
+  int32_t dashboardServicesItem;
+  int returnToDashboard, helpFromDashboard;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.

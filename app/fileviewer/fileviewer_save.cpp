@@ -14,14 +14,14 @@
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_help.h"
+#include "app/fileviewer/fileviewer_keys.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/platform/time/pal_calendar.h"
 #include "libraries/platform/time/pal_clock.h"
-#include "libraries/platform/time/time_text.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2_error.h"
@@ -106,10 +106,6 @@ int writableInPlace(UE2FileViewerApp *app) {
   return 1;
 }
 
-int isSystemDocument(UE2FileViewerApp *app, const char *path) {
-  return UE2FileViewerApp_isHelpDocument(app, path) || VisualExplorer_isTemplate(path);
-}
-
 void hideBladesAndSelection(UE2FileViewerApp *app) {
   UE2FileViewerApp_cancelSelection(app);
   if (app->bladeManager != nullptr) drop(BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app));
@@ -146,30 +142,15 @@ void showSaveFailed(UE2FileViewerApp *app, UE2FileViewerDialog_AnswerFn answered
 /* ---- names ---------------------------------------------------------------------------------------- */
 
 char *UE2FileViewer_saveAsName(const char *path, int dated, const char *extension) {
-  if (path == nullptr) return nullptr;
-  size_t length = 0;
-  const char *last = FilePath_getName(path, &length);
-  if (last == nullptr) return nullptr;
-  char *raw = copyN(last, length);
-  char *name = raw != nullptr ? FilePath_percentUnencode(raw) : nullptr;
-  Pal_Mem_free(raw);
-  if (name == nullptr) return nullptr;
+  static const char dateWanted[] = "dated";
+  char *name = UE2FileViewer_suggestFilename(nullptr, path, dated ? dateWanted : nullptr,
+                                             dated ? (void *)dateWanted : nullptr);
+  if (name == nullptr || extension == nullptr) return name;
   const char *dot = strrchr(name, '.');
   size_t stem = dot != nullptr ? (size_t)(dot - name) : strlen(name);
-  const char *ext = extension != nullptr ? extension : dot != nullptr ? dot : "";
-  char date[16] = "";
-  if (dated) {
-    uint32_t now = Pal_time(nullptr);
-    Pal_tm tm = {};
-    if (Pal_localtime(&tm, &now) == nullptr || Pal_strftime(date, sizeof date, " %Y-%m-%d", &tm) == 0) date[0] = 0;
-  }
-  size_t ld = strlen(date), le = strlen(ext);
-  char *out = (char *)Pal_Mem_malloc(stem + ld + le + 1);
-  if (out != nullptr) {
-    memcpy(out, name, stem);
-    memcpy(out + stem, date, ld);
-    memcpy(out + stem + ld, ext, le + 1);
-  }
+  char *stemText = copyN(name, stem);
+  char *out = stemText != nullptr ? join3(stemText, extension, "") : nullptr;
+  Pal_Mem_free(stemText);
   Pal_Mem_free(name);
   return out;
 }
@@ -252,7 +233,7 @@ UE2Error *UE2FileViewer_save(UE2FileViewerApp *app, const char *path, int saveAs
   if (e != nullptr) return e;
   e = UE2FileViewer_saveDocument(app->fileViewer, substitute != nullptr ? substitute : path);
   UE2Mem_free(substitute);
-  if (e == nullptr && recordInIndex && !isSystemDocument(app, path))
+  if (e == nullptr && recordInIndex && !UE2FileViewerApp_isSystemDocument(app, path))
     drop(UE2FileViewerExplorer_setMetaData(app, path, 1, 1));
   return e;
 }
@@ -390,7 +371,7 @@ void filenameSaveFinal(UE2FileViewerApp *app) {
   if (app == nullptr || app->saveAsTarget == nullptr) return;
   UE2Error *e = app->exportingPdf ? UE2FileViewer_exportDocument(app->fileViewer, app->saveAsTarget)
                                   : UE2FileViewer_saveDocument(app->fileViewer, app->saveAsTarget);
-  if (e == nullptr && !isSystemDocument(app, app->saveAsTarget))
+  if (e == nullptr && !UE2FileViewerApp_isSystemDocument(app, app->saveAsTarget))
     drop(UE2FileViewerExplorer_setMetaData(app, app->saveAsTarget, 1, 1));
   if (e != nullptr) {
     // Nothing was started: the failure shows as a failed save would.

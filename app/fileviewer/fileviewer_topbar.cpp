@@ -13,6 +13,9 @@
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/blades/blades/blade_manager.h"
 #include "app/fileviewer/page_selector.h"
+#include "app/fileviewer/fileviewer_help.h"
+#include "app/fileviewer/fileviewer_keys.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
@@ -235,12 +238,7 @@ UE2Error *commandFlow(UE2FileViewerApp *app) {
 }
 
 // Screen mode: back to 0 from any other mode, from 0 to 3.
-UE2Error *commandScreenMode(UE2FileViewerApp *app) {
-  int32_t mode = 0;
-  UE2Error *e = UE2Application_getScreenMode(app->application, &mode);
-  if (e != nullptr) return e;
-  return UE2Application_setScreenMode(app->application, mode != 0 ? 0 : 3);
-}
+UE2Error *commandScreenMode(UE2FileViewerApp *app) { return setScreenMode(app, app->screenMode != 0 ? 0 : 3); }
 
 // Pages, for documents other than presentations: the page selector over
 // the document area and the strips beside it, the bar in its pages view.
@@ -344,7 +342,10 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
     case 116: e = commandScreenMode(app); break;
     case 117: e = UE2FileViewerApp_rotate(app); break;
     case 118: e = Search_start(app); break;
+    case 119: e = UE2FileViewerApp_showHelp(app); break;
+    case 120: e = UE2FileViewerPrint_create(app, (UE2FileViewerPrint **)&app->printing); break;
     case 121: e = UE2FileViewerApp_sendDocument(app); break;
+    case 122: e = UE2FileViewerSlideshow_create(app, &app->slideshow); break;
     case 125: e = commandExportPdf(app); break;
     case 126: e = UE2FileViewerApp_exportAndSendDocument(app); break;
     default: break;
