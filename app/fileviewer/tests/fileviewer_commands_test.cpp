@@ -179,6 +179,15 @@ TEST_F(Commands, OptionIdsRunTheirCommandsAndOthersNothing) {
   command(111);
   command(112);
   EXPECT_EQ(calls(), (Lines{"undo", "redo"}));
+  // Screen mode: 0 goes to 3, any other mode back to 0.
+  const struct {
+    int from, to;
+  } modes[] = {{0, 3}, {3, 0}, {1, 0}};
+  for (const auto &m : modes) {
+    record.screenMode = m.from;
+    command(116);
+    EXPECT_EQ(record.screenMode, m.to) << "from " << m.from;
+  }
   // 98 (insert shape, a blade's) and 113 are not commands here; neither is
   // an id outside every table.
   for (int id : {98, 113, 0, -1, 1000}) {
