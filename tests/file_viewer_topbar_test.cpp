@@ -2,7 +2,8 @@
 // real entry on a wide tablet screen (1280 × 800), headless: the bar comes
 // back with a tap on the top strip and shows the document's name; two
 // characters typed into the document light up undo, and undo from the bar
-// takes the second back; save from the file popup writes the document;
+// takes the second back; save from the file popup asks first and "Save"
+// writes the document;
 // a further edit and the bar's back option ask the question, answered
 // "don't save". The saved file holds the first character only. On a phone
 // (480 × 800) the bar's undo opens the undo/redo popup, whose options
@@ -31,6 +32,8 @@ const int W = 1280, H = 800;
 // bar; the question's "don't save" button in the sheet at the bottom.
 const int BarY = 20, Back = 48, File = 144, Undo = 1040, SaveX = 42, SaveY = 90;
 const int DontSaveX = W - 16 - 2 * (140 + 16) + 16 + 70, DontSaveY = H - 16 - 22;
+// The save question's "Save" button, the rightmost in the same sheet.
+const int QuestionSaveX = W - 16 - 70, QuestionY = H - 16 - 22;
 const uint32_t UndoPicture = 0xE0A030, Bar = 0x1E2833;
 
 // The test's own word-processing document: a few short paragraphs.
@@ -110,7 +113,7 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
       {"0 wait idle 120000"}, tap(W / 2, BarY), {"0 screenshot %s/bar.png"},
       tap(442, 151),          key('Q'),         key('W'),
       {"0 screenshot %s/typed.png"}, tap(Undo, BarY), {"0 screenshot %s/undone.png"},
-      tap(File, BarY),        {"0 screenshot %s/file.png"}, tap(SaveX, SaveY),
+      tap(File, BarY),        {"0 screenshot %s/file.png"}, tap(SaveX, SaveY), tap(QuestionSaveX, QuestionY),
       key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
       tap(DontSaveX, DontSaveY), {"0 exit"}};
   ViewerRun run = runSteps(folder, W, H, steps);
