@@ -3,7 +3,7 @@
 // back with a tap on the top strip and shows the document's name; two
 // characters typed into the document light up undo, and undo from the bar
 // takes the second back; save from the file popup asks first and "Save"
-// writes the document;
+// writes the document (the caret goes with the save);
 // a further edit and the bar's back option ask the question, answered
 // "don't save". The saved file holds the first character only. On a phone
 // (480 × 800) the bar's undo opens the undo/redo popup, whose options
@@ -114,7 +114,8 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
       tap(442, 151),          key('Q'),         key('W'),
       {"0 screenshot %s/typed.png"}, tap(Undo, BarY), {"0 screenshot %s/undone.png"},
       tap(File, BarY),        {"0 screenshot %s/file.png"}, tap(SaveX, SaveY), tap(QuestionSaveX, QuestionY),
-      key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
+      // The save took the caret away: a tap puts it back.
+      tap(442, 151),          key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
       tap(DontSaveX, DontSaveY), {"0 exit"}};
   ViewerRun run = runSteps(folder, W, H, steps);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
