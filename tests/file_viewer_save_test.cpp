@@ -113,7 +113,13 @@ TEST(FileViewerSave, AWordTypedAndSavedFromTheBarIsInTheFile) {
   keep(folder, {"typed", "file", "question", "saved"}, "save-docx-");
   EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}), (std::vector<std::string>{"top bar action 109"}))
       << run.out;
-  // The question was asked: the saved screen shows no edits left to save.
+  // The question stood in the sheet at the bottom, its "Save" button green.
+  OpenHarness_Image question;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "question.png").string(), &question)) << run.out;
+  uint32_t button = question.at(QuestionSaveX, QuestionY + 12);
+  int r = button & 0xFF, g = button >> 8 & 0xFF, b = button >> 16 & 0xFF;
+  EXPECT_GT(g, r + 40) << std::hex << button;
+  EXPECT_GT(g, b + 40) << std::hex << button;
   if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
   std::string text = output("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
                             "print('\\n'.join(p.text for p in d.paragraphs))\" '" +
