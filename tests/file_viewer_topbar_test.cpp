@@ -204,4 +204,38 @@ TEST(FileViewerTopBar, OnAPhoneTheUndoRedoPopupFollowsTheSteps) {
   fs::remove_all(folder);
 }
 
+// Pages puts the page selector over the document and the bar in its pages
+// view (file options dimmed); back then only takes the selector away: the
+// document and the bar's options come back.
+TEST(FileViewerTopBar, PagesShowsTheSelectorAndBackOnlyHidesIt) {
+  const int Pages = 1232;
+  fs::path folder = makeFolder();
+  ASSERT_FALSE(folder.empty());
+  ViewerRun run = runSteps(folder, W, H,
+                           {{"0 wait idle 120000"}, tap(W / 2, BarY), tap(Pages, BarY), {"0 screenshot %s/pages.png"},
+                            tap(Back, BarY), {"0 screenshot %s/back.png"}, {"0 exit"}});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}),
+            (std::vector<std::string>{"top bar action 114", "top bar action 101"}))
+      << run.out;
+  // The document did not close: no new load, no explorer.
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"FileViewer: loading"}).size(), 1u) << run.out;
+  OpenHarness_Image pages, back;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "pages.png").string(), &pages)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "back.png").string(), &back)) << run.out;
+  // Left of the carousel's page the selector's dark ground covers the
+  // document's page; back shows the page again.
+  EXPECT_LT(grey(pages.at(420, 300)), 60.0);
+  EXPECT_GT(grey(back.at(420, 300)), 230.0);
+  // The file option waits dimmed in the pages view and is lit again after.
+  EXPECT_LT(grey(pages.at(File, 18)), grey(back.at(File, 18)) - 20);
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  if (keep != nullptr)
+    for (const char *shot : {"pages", "back"})
+      fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("topbar-pages-") + shot + ".png"),
+                    fs::copy_options::overwrite_existing);
+  fs::remove_all(folder);
+}
+
 } // namespace
