@@ -333,8 +333,13 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
       if (app->documentView != nullptr) e = DocumentView_closeDocument(app->documentView);
       break;
     case 108: e = commandKeyboard(app); break;
-    case 109: topbarSaveDocument(app, 0); break;
-    case 110: topbarSaveDocument(app, 1); break;
+    case 109:
+    case 110:
+      // A save or save as is never an export, whatever an abandoned
+      // export left behind.
+      app->exportingPdf = 0;
+      topbarSaveDocument(app, optionId == 110);
+      break;
     case 111: e = commandUndoRedo(app, 0); break;
     case 112: e = commandUndoRedo(app, 1); break;
     case 114: e = commandPages(app); break;

@@ -384,6 +384,13 @@ TEST_F(Commands, ExportToPdfNamesTheTargetForPdfAndLeavesTheDocumentAlone) {
   EXPECT_STREQ(record.documentPath, (dir + "/slides.pptx").c_str());
   EXPECT_EQ(record.exportingPdf, 0);
   EXPECT_EQ(record.messageDialog, nullptr);
+  // An export abandoned in the chooser leaves nothing behind: save as
+  // proposes the document's own kind again.
+  command(125);
+  EXPECT_EQ(proposed, "slides.pdf");
+  command(110);
+  EXPECT_EQ(record.exportingPdf, 0);
+  EXPECT_EQ(proposed, "slides.pptx");
   // A failed export says so with its own message.
   record.exportingPdf = 1;
   record.saveStatusCount = 1;
