@@ -222,7 +222,7 @@ typedef struct UE2FileViewerApp {
   struct DragPanel *pagesDragPanel, *slidesDragPanel;
   // Platform changes, screen modes and printing: the resize origin, the active rectangle's place, the mode, the print job and its state.
   int screenOriginX, screenOriginY, activeX, activeY, screenMode;
-  void *printing;
+  struct UE2FileViewerPrint *printing;
   char *printBuffer;
   int printPagesStale, printPageCount;
 } UE2FileViewerApp;

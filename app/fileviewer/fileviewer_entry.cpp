@@ -618,6 +618,8 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
 void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   UE2FileViewerApp_destroySplashScreen(app);
+  UE2FileViewerPrint_destroy(app, &app->printing);
+  UE2FileViewerPrint_onDocumentClose(app);
   if (app->splashRedrawSuspended) {
     UE2Error *e = UE2FileViewerApp_resumeSplashScreen(app);
     if (e != nullptr) UE2Error_destroy(e);

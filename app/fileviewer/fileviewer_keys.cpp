@@ -109,7 +109,7 @@ void backKey(UE2FileViewerApp *app) {
   case UE2FileViewerApp_Back_CancelRename: keysDrop(UE2FileViewerExplorer_cancelRename(app)); break;
   case UE2FileViewerApp_Back_CancelSaveAs: keysDrop(UE2FileViewerExplorer_cancelSaveAs(app)); break;
   case UE2FileViewerApp_Back_Close: keysDrop(closeDocumentHandler(app)); break;
-  case UE2FileViewerApp_Back_EndPrint: UE2FileViewerPrint_destroy(app, (UE2FileViewerPrint **)&app->printing); break;
+  case UE2FileViewerApp_Back_EndPrint: UE2FileViewerPrint_destroy(app, &app->printing); break;
   case UE2FileViewerApp_Back_HideInfo: keysDrop(DocumentInfoView_hideAndClose(app->explorerInfoView, 0, 0)); break;
   case UE2FileViewerApp_Back_HidePageSelector: keysDrop(UE2PageSelector_hide(app->pageSelector)); break;
   case UE2FileViewerApp_Back_HideTopBar: keysDrop(UE2FileViewerApp_toggleTopBar(app, 300)); break;
