@@ -1,5 +1,6 @@
 // The file-viewer control: edits, tables, selection, key and text input and
 // the document search.
+#include <stdint.h>
 #include <string.h>
 
 #include "libraries/edr/cde_search.h"
