@@ -63,6 +63,17 @@ enum {
   UE2FileViewerApp_HostCallbackCount
 };
 
+// A view-restore record: the document's path (owned; null for none), 1 once
+// a close has opened it again, the screen mode to restore and the control's
+// saved view state (owned, or null).
+struct UE2FileViewer_SingleViewState;
+typedef struct UE2FileViewerApp_RestoreRecord {
+  char *path;
+  int reopened;
+  int screenMode;
+  struct UE2FileViewer_SingleViewState *viewState;
+} UE2FileViewerApp_RestoreRecord;
+
 typedef struct UE2FileViewerApp {
   Kelda_Context *engineContext;
   intptr_t shutdownArgument;
@@ -220,6 +231,16 @@ typedef struct UE2FileViewerApp {
   int slideshowOnOpen;
   // Drag panels: the sheet tabs under the top bar and the slide strip at the side.
   struct DragPanel *pagesDragPanel, *slidesDragPanel;
+  // Search and unsaved edits: the search block, the edits copy being reopened and the view-restore records.
+  int searchFound, searchRunning;
+  int32_t searchDirection;
+  char *searchString, *replaceString;
+  struct UE2Animation *searchDelay;
+  struct OptionBlade *searchBlade;
+  struct ReplaceDialogPopup *replaceDialog;
+  int restoringEdits;
+  char *restoreSourceUrl, *restoreTemporaryUrl;
+  UE2FileViewerApp_RestoreRecord lastDocumentRestore, helpRestore, *currentRestore;
   // Platform changes, screen modes and printing: the resize origin, the active rectangle's place, the mode, the print job and its state.
   int screenOriginX, screenOriginY, activeX, activeY, screenMode;
   struct UE2FileViewerPrint *printing;

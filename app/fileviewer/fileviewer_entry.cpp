@@ -1,6 +1,8 @@
 // The file viewer's start-up: the host-event table's product slots, the
 // product's bring-up step, the UE2 client's functions and the record's
 // clean-up.
+#include "app/fileviewer/fileviewer_search.h"
+#include "app/fileviewer/fileviewer_restore.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
@@ -581,7 +583,11 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) e = UE2Application_getResourceString(application, 0, nullptr);
   if (e == nullptr) e = UE2Application_getDimensions(application, &app->screenWidth, &app->screenHeight);
   if (e == nullptr) e = UE2Application_getRotation(application, &app->screenRotation);
+  // Edits of a document sent to the background are kept for the next start.
+  if (e == nullptr) e = UE2Application_setOnDeactivateHandler(application, UE2FileViewerApp_deactivateHandler, app);
   if (e == nullptr) {
+    app->currentRestore = &app->lastDocumentRestore;
+    Search_initialise(app);
     app->activeWidth = app->screenWidth;
     app->activeHeight = app->screenHeight;
     app->bladeTopEdge = app->screenHeight;
@@ -605,6 +611,9 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     dropError(x);
   }
   if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);
+  // Edits kept when the last run went to the background are reopened,
+  // unless the host asked for a document.
+  if (e == nullptr && app->pendingOpenPath == nullptr) UE2FileViewerApp_checkRestore(app);
   // A document the host asked for before the window was built opens now.
   if (e == nullptr && app->pendingOpenPath != nullptr) {
     char *pending = app->pendingOpenPath;
@@ -627,7 +636,12 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->questionDialog);
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
+  // A normal end drops the kept edits and their copy.
+  dropError(clearEditRestoreData(app, 1));
   UE2FileViewerApp_destroyBlades(app);
+  Search_finalise(app);
+  clearRestoreFile(app, &app->lastDocumentRestore);
+  clearRestoreFile(app, &app->helpRestore);
   UE2FileViewerApp_destroyChrome(app);
   UE2FileViewerApp_destroySelection(app);
   UE2FileViewerApp_destroyLozenges(app);

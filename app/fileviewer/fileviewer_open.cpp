@@ -4,6 +4,7 @@
 
 #include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
+#include "app/fileviewer/fileviewer_restore.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
@@ -96,7 +97,8 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
   drop(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
   UE2FileviewerTouchscreen_resetZoomLimits(app->touchscreen, settings.continuousScrolling);
   app->closeAction = 2;
-  UE2Error *e = DocumentView_openDocument(app->documentView, path);
+  // The edited document's path opens its kept copy while that is restored.
+  UE2Error *e = DocumentView_openDocument(app->documentView, UE2FileViewerApp_restoreLoadPath(app, path));
   if (e == nullptr) {
     app->firstPageShown = 0;
     app->loadPending = app->openStarted = app->infoPending = 1;
@@ -243,6 +245,7 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
   if (app->openStarted) {
     char *path = copy((const char *)url);
     if (path == nullptr && url != 0) Error_setIgnoreErrOom();
+    UE2FileViewerApp_restoreLoading(app, &path);
     replace(&app->documentPath, path);
     // The bar hides itself once this document has loaded.
     app->topBarAutoHide = 1;
@@ -250,7 +253,9 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
       const char *slash = strrchr(path, '/');
       drop(TopBar_setFilename(app->topBar, slash != nullptr ? slash + 1 : path));
     }
-    const char *name = app->displayName != nullptr ? app->displayName : (const char *)url;
+    const char *name = app->displayName != nullptr ? app->displayName
+                       : app->documentPath != nullptr ? app->documentPath
+                                                      : (const char *)url;
     if (!UE2FileViewerApp_isHelpDocument(app, (const char *)url)) UE2FileViewer_showFilename(app, name, 5000);
   }
   trace("FileViewer: loading %s\n", (const char *)url);
@@ -274,6 +279,7 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   UE2FileViewerApp_hideBusy(app, 1);
   app->loadPending = 0;
   UE2FileViewerApp_startTopbarAutohide(app);
+  UE2FileViewerApp_restoreLoaded(app);
   // The information view shows every page now.
   if (app->explorerInfoView != nullptr) drop(DocumentInfoView_updateNumberOfPages(app->explorerInfoView, app->pageCount, 1));
 }

@@ -1,5 +1,6 @@
 // The top bar's slides, its auto-hide and the tap that brings it back (see
 // fileviewer_chrome.h).
+#include "app/fileviewer/fileviewer_search.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 
@@ -208,13 +209,6 @@ void topBarSaveResult(uintptr_t application, uintptr_t, uintptr_t kind, void *da
   if (kind >= 2) UE2FileViewerApp_updateTopBar(app);
 }
 
-void searchEntered(char *text, void *data) {
-  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app != nullptr && app->fileViewer != nullptr && text != nullptr && text[0] != 0)
-    drop(UE2FileViewer_searchStart(app->fileViewer, text, 0, 0, 0));
-  Pal_Mem_free(text);
-}
-
 UE2Error *actionBack(UE2FileViewerApp *app) { return closeDocumentHandler(app); }
 UE2Error *actionSave(UE2FileViewerApp *app) {
   if (app->fileViewer == nullptr || app->documentPath == nullptr) return nullptr;
@@ -231,10 +225,6 @@ UE2Error *actionRedo(UE2FileViewerApp *app) {
   UE2Error *e = app->fileViewer != nullptr ? UE2FileViewer_redoOperation(app->fileViewer) : nullptr;
   UE2FileViewerApp_updateTopBar(app);
   return e;
-}
-UE2Error *actionSearch(UE2FileViewerApp *app) {
-  UE2FileViewerApp_openTextEntryDialogue(app, "", 120, 0, 0, 0, 0, searchEntered, app);
-  return nullptr;
 }
 // Pages: the slide strip of a presentation slides in or out.
 UE2Error *actionPages(UE2FileViewerApp *app) {
@@ -254,7 +244,7 @@ const struct {
   int optionId;
   UE2Error *(*perform)(UE2FileViewerApp *app);
 } topBarActions[] = {
-    {101, actionBack}, {109, actionSave}, {111, actionUndo}, {112, actionRedo}, {118, actionSearch},
+    {101, actionBack}, {109, actionSave}, {111, actionUndo}, {112, actionRedo}, {118, Search_start},
     {77, actionCut},   {78, actionCopy},  {79, pasteClip},
     {114, actionPages},
 };
