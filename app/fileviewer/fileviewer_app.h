@@ -231,6 +231,14 @@ typedef struct UE2FileViewerApp {
   int slideshowOnOpen;
   // Drag panels: the sheet tabs under the top bar and the slide strip at the side.
   struct DragPanel *pagesDragPanel, *slidesDragPanel;
+  // The dashboard: the home screen, its tiles' shared caption lozenge and the services category it remembers.
+  struct Dashboard *dashboard;
+  struct UE2FileViewerLozenge *dashboardLozenge;
+  int dashboardServicesItem;
+  // Slideshow and help: the running show and when it began, the ways back to the dashboard.
+  struct UE2FileViewerSlideshow *slideshow;
+  uint32_t presentTime;
+  int returnToDashboard, helpFromDashboard;
   // Search and unsaved edits: the search block, the edits copy being reopened and the view-restore records.
   int searchFound, searchRunning;
   int32_t searchDirection;

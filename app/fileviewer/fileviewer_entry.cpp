@@ -19,6 +19,7 @@
 #include "app/fileviewer/page_selector.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_selection.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
 #include "app/simple/simple_lib.h"
 #include "ui/controls/simplelib_api.h"
 #include "libraries/core/app_event.h"
@@ -636,6 +637,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->questionDialog);
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
+  dropError(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
   // A normal end drops the kept edits and their copy.
   dropError(clearEditRestoreData(app, 1));
   UE2FileViewerApp_destroyBlades(app);
