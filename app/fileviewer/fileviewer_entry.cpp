@@ -9,6 +9,8 @@
 
 #include <string.h>
 
+#include "app/blades/widgets/drag_panel.h"
+#include "app/blades/widgets/top_bar.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/fileviewer_dialog.h"
@@ -573,7 +575,26 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
 
 void pageSelectorDismissed(UE2PageSelector *, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app != nullptr && app->application != nullptr) UE2FileViewerApp_focusFileviewer(app->application);
+  if (app == nullptr) return;
+  // The document comes back and the bar leaves its pages view.
+  if (app->documentView != nullptr) dropError(DocumentView_setVisible(app->documentView, 1));
+  UE2Error *e = app->slidesDragPanel != nullptr ? DragPanel_restore(app->slidesDragPanel) : nullptr;
+  if (app->topBar != nullptr) {
+    TopBar *t = app->topBar;
+    int32_t undo = 0, redo = 0;
+    if (e == nullptr) e = TopBar_enableMore(t, 1);
+    if (e == nullptr) e = TopBar_enableSave(t, app->documentEdited);
+    if (e == nullptr) e = TopBar_enableFileSave(t, 1);
+    if (e == nullptr) e = TopBar_enableView(t, 1);
+    if (e == nullptr) e = TopBar_enableInsertMedia(t, 0);
+    if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_getNumberOfUndoOperations(app->fileViewer, &undo);
+    if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_getNumberOfRedoOperations(app->fileViewer, &redo);
+    if (e == nullptr) e = TopBar_enableUndo(t, undo > 0, redo > 0);
+    if (e == nullptr) e = TopBar_setIsPagesView(t, 0);
+    if (e == nullptr) e = TopBar_enableReflow(t, 1);
+  }
+  dropError(e);
+  if (app->application != nullptr) UE2FileViewerApp_focusFileviewer(app->application);
 }
 
 UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *application, UE2FileViewerApp *app) {
@@ -637,9 +658,9 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->questionDialog);
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
-  dropError(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
   // A normal end drops the kept edits and their copy.
   dropError(clearEditRestoreData(app, 1));
+  dropError(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
   UE2FileViewerApp_destroyBlades(app);
   Search_finalise(app);
   clearRestoreFile(app, &app->lastDocumentRestore);
@@ -653,7 +674,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   dropError(UE2FileViewerExplorer_finalise(app));
   UE2FileViewerApp_finaliseWidgets(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,
-                      &app->enteredPassword};
+                      &app->enteredPassword, &app->saveAsTarget};
   for (char **p : strings) {
     Pal_Mem_free(*p);
     *p = nullptr;

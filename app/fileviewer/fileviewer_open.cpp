@@ -242,6 +242,15 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->memoryWarningShown = 0;
     UE2FileViewerApp_resetDragPanels(app);
     DocumentView_clear(app->documentView);
+    // The pages option shows pages until the new document's kind is known.
+    if (app->topBar != nullptr) {
+      UE2Error *e = TopBar_setPagesSlides(app->topBar, 0);
+      if (e != nullptr) {
+        drop(e);
+        app->openStarted = 0;
+        return;
+      }
+    }
   }
   UE2FileViewerApp_showBusy(app, 1);
   if (app->openStarted) {
@@ -281,8 +290,8 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   UE2FileViewerApp_hideBusy(app, 1);
   app->loadPending = 0;
   UE2FileViewerApp_startTopbarAutohide(app);
-  drop(UE2FileViewerSlideshow_updateNumberOfPages(app));
   UE2FileViewerApp_restoreLoaded(app);
+  drop(UE2FileViewerSlideshow_updateNumberOfPages(app));
   // The information view shows every page now.
   if (app->explorerInfoView != nullptr) drop(DocumentInfoView_updateNumberOfPages(app->explorerInfoView, app->pageCount, 1));
 }
@@ -309,11 +318,17 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
       app->presentingShow = 1;
   }
   drop(UE2FileViewerApp_showDragPanelsForType(app));
-  // Presentations on the tablet layout open with the slide strip in.
-  if (app->fileType == 10 && app->topBar != nullptr && UE2FileViewerApp_useTablet(app) && !app->presentingShow &&
-      !app->slidesPanelShown) {
-    UE2FileViewerApp_cancelTopbarAutohide(app);
-    drop(animateDragPanelSlides(app, 1, 300));
+  // Presentations on the tablet layout open with the slide strip in (the
+  // pages option then slides it up); elsewhere the option brings it down.
+  if (app->topBar != nullptr) {
+    int mode = 0;
+    if (app->fileType == 10)
+      mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorerInfoView == nullptr ? 1 : 2;
+    if (mode == 1 && !app->slidesPanelShown) {
+      UE2FileViewerApp_cancelTopbarAutohide(app);
+      drop(animateDragPanelSlides(app, 1, 300));
+    }
+    drop(TopBar_setPagesSlides(app->topBar, mode));
   }
   // Pictures show whole, at the smallest zoom, once one has been reported.
   if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
