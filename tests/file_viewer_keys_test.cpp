@@ -4,7 +4,8 @@
 // password question (the load is refused and says so) and then the error
 // message. Opened again, a tap on the question's field brings the
 // on-screen keyboard, the dialog moves up above it, the letters typed go
-// into the field and OK opens the document. The screenshots are kept with
+// into the field and OK opens the document. F3, the search key, asks for
+// the text to find, and back gives that up. The screenshots are kept with
 // KELDA_OPEN_KEEP for a person to look at.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -70,7 +71,7 @@ TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocument) 
     at(100, "touch down 0 " + p);
     at(60, "touch up 0 " + p);
   };
-  const std::string Escape = "0xF01B";
+  const std::string Escape = "0xF01B", F3 = "0xF0C0";
   // The question is given up with the back key; the error message that
   // follows goes with it too.
   at(0, "invoke locked.pdf");
@@ -92,6 +93,13 @@ TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocument) 
   tap(938, 474);
   at(0, "wait idle 20000");
   at(0, "screenshot " + (folder / "opened.png").string());
+  // F3 is the search key: the search asks for its text; back gives it up.
+  press(F3);
+  at(0, "wait idle 3000");
+  at(0, "screenshot " + (folder / "search.png").string());
+  press(Escape);
+  at(0, "wait idle 3000");
+  at(0, "screenshot " + (folder / "searched.png").string());
   std::string script = (folder / "script").string();
   {
     std::ofstream out(script);
@@ -133,6 +141,11 @@ TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocument) 
   // The first page, white, fills the middle of the screen.
   OpenHarness_Image opened = shot("opened.png");
   EXPECT_GT(countNear(opened, 300, 200, 700, 600, Paper), 150000);
+  // The search's question stands on the bottom edge, and goes.
+  EXPECT_GT(countNear(shot("search.png"), 0, 680, 1023, 700, Sheet), 15000);
+  OpenHarness_Image searched = shot("searched.png");
+  EXPECT_LT(countNear(searched, 0, 560, 1023, 767, Sheet), 1000);
+  EXPECT_GT(countNear(searched, 300, 200, 700, 600, Paper), 150000);
 }
 
 } // namespace

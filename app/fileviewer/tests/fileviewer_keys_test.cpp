@@ -13,7 +13,9 @@
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_keys.h"
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/tests/ue2_fixture.h"
 #include "ui/ue2/ue2_members.h"
@@ -225,11 +227,6 @@ TEST(PlatformReports, TheActiveRectangleNarrowsTheFocusableArea) {
   EXPECT_EQ(app.focusableHeight, 600 - 56);
 }
 
-TEST(ScreenModes, TheCaretGreysWithThePresentingMode) {
-  EXPECT_EQ(UE2FileViewerApp_caretColour(3), 0x202020BFu);
-  EXPECT_EQ(UE2FileViewerApp_caretColour(0), 0xFF0000BFu);
-}
-
 /* ---- over the UE2 fixture's recording controls ---- */
 
 class KeysRecord : public UE2Test {
@@ -255,6 +252,25 @@ protected:
   }
   UE2FileViewerApp record = {};
 };
+
+TEST_F(KeysRecord, ThePresentingModeGreysTheCaretAndTheNormalModeRestoresIt) {
+  record.engineContext = ctx;
+  ASSERT_EQ(ctx->properties, nullptr);
+  ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"keystest");
+  ASSERT_NE(ctx->properties, nullptr);
+  const struct {
+    int mode;
+    uint32_t caret;
+  } steps[] = {{3, 0x202020BFu}, {0, 0xFF0000BFu}};
+  for (const auto &s : steps) {
+    run([&] { EXPECT_EQ(number(setScreenMode(&record, s.mode)), 0); });
+    EXPECT_EQ(record.screenMode, s.mode);
+    EXPECT_EQ((uint32_t)Pal_Properties_getInt(ctx, ctx->properties, "Quarel_InsertionCaretColour", 0), s.caret)
+        << s.mode;
+  }
+  Pal_Properties_finalise(ctx, ctx->properties);
+  ctx->properties = nullptr;
+}
 
 int lastAnswer = 0;
 void remember(UE2Application *application, UE2Panel *, void *, int answer, void *, UE2FileViewerDialog **slot) {
