@@ -100,6 +100,7 @@ TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocument) 
   press(Escape);
   at(0, "wait idle 3000");
   at(0, "screenshot " + (folder / "searched.png").string());
+  at(0, "exit");
   std::string script = (folder / "script").string();
   {
     std::ofstream out(script);
