@@ -107,6 +107,9 @@ typedef struct UE2FileViewerPrint {
 // Asks the host to print the open document (all pages, one copy, colour,
 // quality 300); the result comes to onPrintCb. *print is the running job.
 struct UE2Error *UE2FileViewerPrint_create(UE2FileViewerApp *app, UE2FileViewerPrint **print);
+// Prints the open document unless a print runs: the information screen's
+// and the dashboard's print actions.
+struct UE2Error *UE2FileViewerApp_print(UE2FileViewerApp *app);
 void UE2FileViewerPrint_destroy(UE2FileViewerApp *app, UE2FileViewerPrint **print);
 void UE2FileViewerPrint_onDocumentClose(UE2FileViewerApp *app);
 void UE2FileViewerPrint_updateNumberOfPages(UE2FileViewerApp *app, int pages);
