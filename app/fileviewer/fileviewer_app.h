@@ -248,13 +248,14 @@ typedef struct UE2FileViewerApp {
   void (*saveFailureCallback)(struct UE2FileViewerApp *app);
   // Platform changes, screen modes and printing: the resize origin, the active rectangle's place, the mode, the print job and its state.
   int screenOriginX, screenOriginY, activeX, activeY, screenMode;
-  void *printing;
+  struct UE2FileViewerPrint *printing;
   char *printBuffer;
   int printPagesStale, printPageCount;
   // Slideshow, dashboard and help: the running show and when it began, the dashboard and the services item it hands on, the ways back to it.
   struct UE2FileViewerSlideshow *slideshow;
   uint32_t presentTime;
   struct Dashboard *dashboard;
+  struct UE2FileViewerLozenge *dashboardLozenge;
   int32_t dashboardServicesItem;
   int returnToDashboard, helpFromDashboard;
 } UE2FileViewerApp;

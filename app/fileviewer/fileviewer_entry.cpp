@@ -11,6 +11,8 @@
 
 #include "app/blades/widgets/drag_panel.h"
 #include "app/blades/widgets/top_bar.h"
+#include "app/explorer/dashboard/dashboard.h"
+#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/fileviewer_dialog.h"
@@ -614,6 +616,8 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     app->activeHeight = app->screenHeight;
     app->bladeTopEdge = app->screenHeight;
     app->activeX = app->activeY = app->screenOriginX = app->screenOriginY = 0;
+    // The information screen and the dashboard print through the application.
+    DocumentInfoView_services.print = Dashboard_services.print = UE2FileViewerApp_print;
     // Resize, activation and the keyboard reach the application.
     e = UE2FileViewerApp_installPlatformHandlers(app);
   }
@@ -649,6 +653,8 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
 void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   UE2FileViewerApp_destroySplashScreen(app);
+  UE2FileViewerPrint_destroy(app, &app->printing);
+  UE2FileViewerPrint_onDocumentClose(app);
   if (app->splashRedrawSuspended) {
     UE2Error *e = UE2FileViewerApp_resumeSplashScreen(app);
     if (e != nullptr) UE2Error_destroy(e);

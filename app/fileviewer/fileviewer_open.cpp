@@ -8,6 +8,7 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_keys.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/page_selector.h"
@@ -508,6 +509,7 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
     drop(TopBar_reset(app->topBar));
     drop(TopBar_setFileOpen(app->topBar, 0));
   }
+  UE2FileViewerPrint_onDocumentClose(app);
 }
 
 UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {

@@ -11,7 +11,9 @@
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2/ue2_mem.h"
@@ -253,10 +255,14 @@ void searchDelayAnimComplete(uintptr_t, uintptr_t animation, uintptr_t status, v
   drop(e);
 }
 
-void searchCallback(uintptr_t application, uintptr_t, uintptr_t type, uintptr_t reason, uintptr_t direction, uintptr_t,
-                    uintptr_t, uintptr_t, uintptr_t, void *) {
+void searchCallback(uintptr_t application, uintptr_t, uintptr_t type, uintptr_t reason, uintptr_t direction,
+                    uintptr_t page, uintptr_t, uintptr_t, uintptr_t, void *) {
   UE2FileViewerApp *app = recordOf(application);
   if (app == nullptr) return;
+  char line[80];
+  usnprintfchar(line, sizeof line, "FileViewer: search %x reason %x direction %x page %d\n", (unsigned)type,
+                (unsigned)reason, (unsigned)direction, (int)page);
+  AlienDebug_output(line);
   if ((int32_t)type == Search_Progress) {
     app->searchDirection = (int32_t)direction;
     return;
