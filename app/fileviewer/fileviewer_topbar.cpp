@@ -348,7 +348,7 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
     case 117: e = UE2FileViewerApp_rotate(app); break;
     case 118: e = Search_start(app); break;
     case 119: e = UE2FileViewerApp_showHelp(app); break;
-    case 120: e = UE2FileViewerPrint_create(app, (UE2FileViewerPrint **)&app->printing); break;
+    case 120: e = UE2FileViewerApp_print(app); break;
     case 121: e = UE2FileViewerApp_sendDocument(app); break;
     case 122: e = UE2FileViewerSlideshow_create(app, &app->slideshow); break;
     case 125: e = commandExportPdf(app); break;
