@@ -63,6 +63,17 @@ enum {
   UE2FileViewerApp_HostCallbackCount
 };
 
+// A view-restore record: the document's path (owned; null for none), 1 once
+// a close has opened it again, the screen mode to restore and the control's
+// saved view state (owned, or null).
+struct UE2FileViewer_SingleViewState;
+typedef struct UE2FileViewerApp_RestoreRecord {
+  char *path;
+  int reopened;
+  int screenMode;
+  struct UE2FileViewer_SingleViewState *viewState;
+} UE2FileViewerApp_RestoreRecord;
+
 typedef struct UE2FileViewerApp {
   Kelda_Context *engineContext;
   intptr_t shutdownArgument;
@@ -220,13 +231,32 @@ typedef struct UE2FileViewerApp {
   int slideshowOnOpen;
   // Drag panels: the sheet tabs under the top bar and the slide strip at the side.
   struct DragPanel *pagesDragPanel, *slidesDragPanel;
-  // The dashboard: the home screen, its tiles' shared caption lozenge and the services category it remembers.
-  struct Dashboard *dashboard;
-  struct UE2FileViewerLozenge *dashboardLozenge;
-  int dashboardServicesItem;
-  // Slideshow and help: the running show and when it began, the ways back to the dashboard.
+  // Search and unsaved edits: the search block, the edits copy being reopened and the view-restore records.
+  int searchFound, searchRunning;
+  int32_t searchDirection;
+  char *searchString, *replaceString;
+  struct UE2Animation *searchDelay;
+  struct OptionBlade *searchBlade;
+  struct ReplaceDialogPopup *replaceDialog;
+  int restoringEdits;
+  char *restoreSourceUrl, *restoreTemporaryUrl;
+  UE2FileViewerApp_RestoreRecord lastDocumentRestore, helpRestore, *currentRestore;
+  // Saving: a template document, the save-as target chosen, a PDF export under way, the pending save's outcome.
+  int isTemplate, exportingPdf, saveStatusCount, saveSucceeded;
+  char *saveAsTarget;
+  void (*saveSuccessCallback)(struct UE2FileViewerApp *app);
+  void (*saveFailureCallback)(struct UE2FileViewerApp *app);
+  // Platform changes, screen modes and printing: the resize origin, the active rectangle's place, the mode, the print job and its state.
+  int screenOriginX, screenOriginY, activeX, activeY, screenMode;
+  struct UE2FileViewerPrint *printing;
+  char *printBuffer;
+  int printPagesStale, printPageCount;
+  // Slideshow, dashboard and help: the running show and when it began, the dashboard and the services item it hands on, the ways back to it.
   struct UE2FileViewerSlideshow *slideshow;
   uint32_t presentTime;
+  struct Dashboard *dashboard;
+  struct UE2FileViewerLozenge *dashboardLozenge;
+  int32_t dashboardServicesItem;
   int returnToDashboard, helpFromDashboard;
 } UE2FileViewerApp;
 

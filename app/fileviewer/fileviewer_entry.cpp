@@ -1,16 +1,23 @@
 // The file viewer's start-up: the host-event table's product slots, the
 // product's bring-up step, the UE2 client's functions and the record's
 // clean-up.
+#include "app/fileviewer/fileviewer_search.h"
+#include "app/fileviewer/fileviewer_restore.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 
 #include <string.h>
 
+#include "app/blades/widgets/drag_panel.h"
+#include "app/blades/widgets/top_bar.h"
+#include "app/explorer/dashboard/dashboard.h"
+#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_events.h"
+#include "app/fileviewer/fileviewer_keys.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_widgets.h"
 #include "app/fileviewer/page_selector.h"
@@ -519,6 +526,8 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   if (e != nullptr) return e;
   app->mainWindow = (UE2Control *)window;
   e = UE2Window_setDimensions(window, app->screenWidth, app->screenHeight);
+  // The back, search and menu keys come to the application.
+  if (e == nullptr) e = UE2FileViewerApp_installKeys(app);
   if (e == nullptr) {
     int code = UE2FileViewerApp_createSplashScreen(app);
     if (code != 0) e = UE2Error_createErrorNum(app->client, code);
@@ -570,7 +579,26 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
 
 void pageSelectorDismissed(UE2PageSelector *, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app != nullptr && app->application != nullptr) UE2FileViewerApp_focusFileviewer(app->application);
+  if (app == nullptr) return;
+  // The document comes back and the bar leaves its pages view.
+  if (app->documentView != nullptr) dropError(DocumentView_setVisible(app->documentView, 1));
+  UE2Error *e = app->slidesDragPanel != nullptr ? DragPanel_restore(app->slidesDragPanel) : nullptr;
+  if (app->topBar != nullptr) {
+    TopBar *t = app->topBar;
+    int32_t undo = 0, redo = 0;
+    if (e == nullptr) e = TopBar_enableMore(t, 1);
+    if (e == nullptr) e = TopBar_enableSave(t, app->documentEdited);
+    if (e == nullptr) e = TopBar_enableFileSave(t, 1);
+    if (e == nullptr) e = TopBar_enableView(t, 1);
+    if (e == nullptr) e = TopBar_enableInsertMedia(t, 0);
+    if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_getNumberOfUndoOperations(app->fileViewer, &undo);
+    if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_getNumberOfRedoOperations(app->fileViewer, &redo);
+    if (e == nullptr) e = TopBar_enableUndo(t, undo > 0, redo > 0);
+    if (e == nullptr) e = TopBar_setIsPagesView(t, 0);
+    if (e == nullptr) e = TopBar_enableReflow(t, 1);
+  }
+  dropError(e);
+  if (app->application != nullptr) UE2FileViewerApp_focusFileviewer(app->application);
 }
 
 UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *application, UE2FileViewerApp *app) {
@@ -581,11 +609,21 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) e = UE2Application_getResourceString(application, 0, nullptr);
   if (e == nullptr) e = UE2Application_getDimensions(application, &app->screenWidth, &app->screenHeight);
   if (e == nullptr) e = UE2Application_getRotation(application, &app->screenRotation);
+  // Edits of a document sent to the background are kept for the next start.
+  if (e == nullptr) e = UE2Application_setOnDeactivateHandler(application, UE2FileViewerApp_deactivateHandler, app);
   if (e == nullptr) {
+    app->currentRestore = &app->lastDocumentRestore;
+    Search_initialise(app);
     app->activeWidth = app->screenWidth;
     app->activeHeight = app->screenHeight;
-    e = buildWindow(app);
+    app->bladeTopEdge = app->screenHeight;
+    app->activeX = app->activeY = app->screenOriginX = app->screenOriginY = 0;
+    // The information screen and the dashboard print through the application.
+    DocumentInfoView_services.print = Dashboard_services.print = UE2FileViewerApp_print;
+    // Resize, activation and the keyboard reach the application.
+    e = UE2FileViewerApp_installPlatformHandlers(app);
   }
+  if (e == nullptr) e = buildWindow(app);
   if (e == nullptr) e = UE2FileViewerApp_createLozenges(app);
   if (e == nullptr)
     e = UE2PageSelector_create(client, application, (UE2Window *)app->mainWindow, app->fileViewer, 2,
@@ -602,6 +640,9 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   }
   if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);
   if (e == nullptr) UE2FileViewerApp_fillDashboardServices();
+  // Edits kept when the last run went to the background are reopened,
+  // unless the host asked for a document.
+  if (e == nullptr && app->pendingOpenPath == nullptr) UE2FileViewerApp_checkRestore(app);
   // A document the host asked for before the window was built opens now.
   if (e == nullptr && app->pendingOpenPath != nullptr) {
     char *pending = app->pendingOpenPath;
@@ -615,6 +656,8 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
 void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   UE2FileViewerApp_destroySplashScreen(app);
+  UE2FileViewerPrint_destroy(app, &app->printing);
+  UE2FileViewerPrint_onDocumentClose(app);
   if (app->splashRedrawSuspended) {
     UE2Error *e = UE2FileViewerApp_resumeSplashScreen(app);
     if (e != nullptr) UE2Error_destroy(e);
@@ -622,12 +665,17 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->questionDialog);
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
+  // A normal end drops the kept edits and their copy.
+  dropError(clearEditRestoreData(app, 1));
   dropError(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
   if (app->dashboard != nullptr && app->mainWindow != nullptr)
     dropError(Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, app->dashboard));
   Dashboard_destroy(app->dashboard);
   app->dashboard = nullptr;
   UE2FileViewerApp_destroyBlades(app);
+  Search_finalise(app);
+  clearRestoreFile(app, &app->lastDocumentRestore);
+  clearRestoreFile(app, &app->helpRestore);
   UE2FileViewerApp_destroyChrome(app);
   UE2FileViewerApp_destroySelection(app);
   UE2FileViewerApp_destroyLozenges(app);
@@ -637,7 +685,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   dropError(UE2FileViewerExplorer_finalise(app));
   UE2FileViewerApp_finaliseWidgets(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,
-                      &app->enteredPassword};
+                      &app->enteredPassword, &app->saveAsTarget};
   for (char **p : strings) {
     Pal_Mem_free(*p);
     *p = nullptr;

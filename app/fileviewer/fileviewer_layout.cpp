@@ -1,5 +1,6 @@
 // The chrome's layout pass and the document area (see fileviewer_chrome.h).
 #include "app/explorer/screen/explorer_screen.h"
+#include "app/fileviewer/fileviewer_search.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 
 #include "app/blades/widgets/top_bar.h"
@@ -137,6 +138,7 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   }
   // The explorer screen, its bars and its blades follow the new size.
   e = UE2FileViewerExplorer_resize(app);
+  if (e == nullptr) e = Search_resize(app);
   if (e != nullptr) return e;
   // A slideshow fills the new screen.
   if (app->slideshow != nullptr) {

@@ -4,9 +4,11 @@
 
 #include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
+#include "app/fileviewer/fileviewer_restore.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_keys.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/page_selector.h"
@@ -97,7 +99,8 @@ UE2Error *openStep(UE2FileViewerApp *app, const char *path, int presenting) {
   drop(DocumentView_setContinuousScrolling(app->documentView, settings.continuousScrolling));
   UE2FileviewerTouchscreen_resetZoomLimits(app->touchscreen, settings.continuousScrolling);
   app->closeAction = 2;
-  UE2Error *e = DocumentView_openDocument(app->documentView, path);
+  // The edited document's path opens its kept copy while that is restored.
+  UE2Error *e = DocumentView_openDocument(app->documentView, UE2FileViewerApp_restoreLoadPath(app, path));
   if (e == nullptr) {
     app->firstPageShown = 0;
     app->loadPending = app->openStarted = app->infoPending = 1;
@@ -239,11 +242,21 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->memoryWarningShown = 0;
     UE2FileViewerApp_resetDragPanels(app);
     DocumentView_clear(app->documentView);
+    // The pages option shows pages until the new document's kind is known.
+    if (app->topBar != nullptr) {
+      UE2Error *e = TopBar_setPagesSlides(app->topBar, 0);
+      if (e != nullptr) {
+        drop(e);
+        app->openStarted = 0;
+        return;
+      }
+    }
   }
   UE2FileViewerApp_showBusy(app, 1);
   if (app->openStarted) {
     char *path = copy((const char *)url);
     if (path == nullptr && url != 0) Error_setIgnoreErrOom();
+    UE2FileViewerApp_restoreLoading(app, &path);
     replace(&app->documentPath, path);
     // The bar hides itself once this document has loaded.
     app->topBarAutoHide = 1;
@@ -251,7 +264,9 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
       const char *slash = strrchr(path, '/');
       drop(TopBar_setFilename(app->topBar, slash != nullptr ? slash + 1 : path));
     }
-    const char *name = app->displayName != nullptr ? app->displayName : (const char *)url;
+    const char *name = app->displayName != nullptr ? app->displayName
+                       : app->documentPath != nullptr ? app->documentPath
+                                                      : (const char *)url;
     if (!UE2FileViewerApp_isHelpDocument(app, (const char *)url)) UE2FileViewer_showFilename(app, name, 5000);
   }
   trace("FileViewer: loading %s\n", (const char *)url);
@@ -275,6 +290,7 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   UE2FileViewerApp_hideBusy(app, 1);
   app->loadPending = 0;
   UE2FileViewerApp_startTopbarAutohide(app);
+  UE2FileViewerApp_restoreLoaded(app);
   drop(UE2FileViewerSlideshow_updateNumberOfPages(app));
   // The information view shows every page now.
   if (app->explorerInfoView != nullptr) drop(DocumentInfoView_updateNumberOfPages(app->explorerInfoView, app->pageCount, 1));
@@ -302,11 +318,17 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
       app->presentingShow = 1;
   }
   drop(UE2FileViewerApp_showDragPanelsForType(app));
-  // Presentations on the tablet layout open with the slide strip in.
-  if (app->fileType == 10 && app->topBar != nullptr && UE2FileViewerApp_useTablet(app) && !app->presentingShow &&
-      !app->slidesPanelShown) {
-    UE2FileViewerApp_cancelTopbarAutohide(app);
-    drop(animateDragPanelSlides(app, 1, 300));
+  // Presentations on the tablet layout open with the slide strip in (the
+  // pages option then slides it up); elsewhere the option brings it down.
+  if (app->topBar != nullptr) {
+    int mode = 0;
+    if (app->fileType == 10)
+      mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorerInfoView == nullptr ? 1 : 2;
+    if (mode == 1 && !app->slidesPanelShown) {
+      UE2FileViewerApp_cancelTopbarAutohide(app);
+      drop(animateDragPanelSlides(app, 1, 300));
+    }
+    drop(TopBar_setPagesSlides(app->topBar, mode));
   }
   // Pictures show whole, at the smallest zoom, once one has been reported.
   if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
@@ -487,6 +509,7 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
     drop(TopBar_reset(app->topBar));
     drop(TopBar_setFileOpen(app->topBar, 0));
   }
+  UE2FileViewerPrint_onDocumentClose(app);
 }
 
 UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {

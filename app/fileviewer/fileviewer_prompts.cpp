@@ -45,11 +45,18 @@ void deletePageAnswered(UE2Application *application, UE2Panel *, void *, int ans
 void textEntryAnswered(UE2Application *application, UE2Panel *, void *, int answer, void *,
                        UE2FileViewerDialog **slot) {
   UE2FileViewerApp *app = promptRecord(application);
+  // The answer is what was typed into the field, not the text the dialog
+  // was opened with.
   char *text = nullptr;
-  if (answer == 1 && slot != nullptr && *slot != nullptr && (*slot)->text != nullptr) {
-    size_t n = strlen((*slot)->text);
-    text = (char *)Pal_Mem_malloc(n + 1);
-    if (text != nullptr) memcpy(text, (*slot)->text, n + 1);
+  if (answer == 1 && slot != nullptr && *slot != nullptr) {
+    char *typed = nullptr;
+    promptDrop(UE2FileViewerDialog_getText(application, slot, &typed));
+    if (typed != nullptr) {
+      size_t n = strlen(typed);
+      text = (char *)Pal_Mem_malloc(n + 1);
+      if (text != nullptr) memcpy(text, typed, n + 1);
+      UE2Mem_free(typed);
+    }
   }
   UE2FileViewerDialog_hide(application, slot);
   if (app == nullptr || app->textEntryCallback == nullptr) {

@@ -683,6 +683,10 @@ int SimpleLib_saveDocument(SimpleLib *lib, const char *name, intptr_t, intptr_t)
   SimpleLib_EntryLock guard(lib);
   return lib != nullptr ? AppSimple_saveDocument(lib, name) : Error_BadArgument;
 }
+int SimpleLib_setDocumentSource(SimpleLib *lib, const char *name) {
+  SimpleLib_EntryLock guard(lib);
+  return lib != nullptr ? AppSimple_setDocumentSource(lib, name) : Error_BadArgument;
+}
 int SimpleLib_exportDocument(SimpleLib *lib, const char *name) {
   SimpleLib_EntryLock guard(lib);
   return lib != nullptr ? AppSimple_exportDocument(lib, name, 0, nullptr, 0) : Error_BadArgument;

@@ -200,6 +200,9 @@ void SimpleLib_snapToResult(SimpleLib *lib);
 
 int SimpleLib_saveDocument(SimpleLib *lib, const char *name, intptr_t a, intptr_t b);
 int SimpleLib_exportDocument(SimpleLib *lib, const char *name);
+// After a copy of the current document was saved elsewhere (which points
+// the document at the copy): points it back at name, its own file.
+int SimpleLib_setDocumentSource(SimpleLib *lib, const char *name);
 int SimpleLib_sendDocument(SimpleLib *lib, intptr_t a, intptr_t b);
 int SimpleLib_exportAndSendDocument(SimpleLib *lib, const char *name, intptr_t a);
 int SimpleLib_searchForPrinters(SimpleLib *lib);

@@ -232,6 +232,21 @@ int AppSimple_saveDocument(SimpleLib *lib, const char *fileName) {
   return queue(lib, request, runSave);
 }
 
+int AppSimple_setDocumentSource(SimpleLib *lib, const char *fileName) {
+  if (lib == nullptr || fileName == nullptr) return Error_MissingArgument;
+  SimpleDocument *doc = SimpleDocument_getCurrent(lib);
+  if (doc == nullptr || doc->doc == nullptr) return SimpleLib_Err_NoDocument;
+  Url *url = nullptr;
+  int err = Url_fromFilename(fileName, &url, 1);
+  if (err == 0) err = Edr_setSourceUrl(doc->doc, url);
+  if (err != 0) {
+    Url_destroy(url);
+    return err;
+  }
+  SimpleDocument_setUrl(doc, url);
+  return 0;
+}
+
 int exportDocument(SimpleLib *lib, const char *fileName, int option, int send, const int32_t *pages, int count) {
   if (lib == nullptr) return Error_MissingArgument;
   if (fileName == nullptr || count < 0 || (count > 0 && pages == nullptr)) return Error_BadArgument;

@@ -50,6 +50,9 @@ typedef struct SimpleSave_Request {
 
 // Queue a save (null name: over the source). 0, 1 or the queue's error.
 int AppSimple_saveDocument(struct SimpleLib *lib, const char *fileName);
+// Points the current document (its source and its slot) at fileName, as a
+// save there would: 0, 1536 without a document, or the URL's error.
+int AppSimple_setDocumentSource(struct SimpleLib *lib, const char *fileName);
 int AppSimple_exportDocument(struct SimpleLib *lib, const char *fileName, int option, const int32_t *pages,
                              int count);
 int exportDocument(struct SimpleLib *lib, const char *fileName, int option, int send, const int32_t *pages,

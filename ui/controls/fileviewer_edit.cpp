@@ -1,5 +1,6 @@
 // The file-viewer control: edits, tables, selection, key and text input and
 // the document search.
+#include <stdint.h>
 #include <string.h>
 
 #include "libraries/edr/cde_search.h"
@@ -397,7 +398,10 @@ static void searchLockingExecute(void *, void *data) {
       }
       if (found) {
         SimpleLib_Box b = {box[0], box[1], box[2], box[3]};
-        if (LIBCALL(c, updateToShowDocumentArea, page, &b, 0, 0) == 0) {
+        // The result shows within the view's own zoom limits; before the
+        // limits are known any zoom will do.
+        int32_t lowest = (int32_t)c->minZoom, highest = c->maxZoom != 0 ? (int32_t)c->maxZoom : INT32_MAX;
+        if (LIBCALL(c, updateToShowDocumentArea, page, &b, lowest, highest) == 0) {
           FvSimple_SearchResult shown = {c, r->id, 0x10005, 0x10000, 0x10000, 0};
           postResult(c, &shown);
         }

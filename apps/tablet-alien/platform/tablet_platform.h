@@ -19,6 +19,8 @@
 //   key down|up <symbol>      (a number such as 0xF00D or 97, or one character)
 //   rotate <angle>            (the orientation sensor reports the angle)
 //   keyboard show|hide        (the on-screen keyboard appears or goes)
+//   window active|inactive    (the application comes to the foreground or
+//                              goes to the background)
 //   dialog <path> | dialog cancel   (answers the open file-browse dialog)
 //   screenshot <path>         (the next frame is written to path as a PNG; the lines
 //                              after it wait until it is, at most five seconds)
@@ -92,7 +94,9 @@ enum {
   TabletNavigator_OrientationCheck = 7,
   TabletNavigator_Orientation = 8,
   TabletNavigator_OrientationResult = 13,
-  TabletNavigator_Invoke = 14
+  TabletNavigator_Invoke = 14,
+  TabletNavigator_WindowActive = 20,  // the application comes to the foreground
+  TabletNavigator_WindowInactive = 21 // it goes to the background
 };
 
 // Window-system event types.
@@ -112,6 +116,8 @@ enum {
   TabletKey_Tab = 0xF009,
   TabletKey_Return = 0xF00D,
   TabletKey_Escape = 0xF01B,
+  TabletKey_F3 = 0xF0C0,
+  TabletKey_F10 = 0xF0C7,
   TabletKey_Left = 0xF051,
   TabletKey_Up = 0xF052,
   TabletKey_Right = 0xF053,

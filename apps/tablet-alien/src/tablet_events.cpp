@@ -83,6 +83,17 @@ static void handleNavigatorEvent(Alien_Context *ac, const TabletEvent *event) {
     case TabletNavigator_OrientationResult:
       if (event->error == 0) Tablet_rotateScreenBuffer(ac, event->angle);
       break;
+    case TabletNavigator_WindowActive:
+    case TabletNavigator_WindowInactive:
+      pthread_mutex_lock(&ac->lock);
+      if (ac->quarelContext != nullptr) {
+        if (event->code == TabletNavigator_WindowActive)
+          QuarelApp_activate(ac->quarelContext);
+        else
+          QuarelApp_deactivate(ac->quarelContext);
+      }
+      pthread_mutex_unlock(&ac->lock);
+      break;
     case TabletNavigator_Invoke: {
       // An invoked document goes to the application, which opens it in
       // place of the one it shows.
@@ -117,8 +128,14 @@ static void handleScreenEvent(Alien_Context *ac, const TabletEvent *event) {
         symbol = 3;
       else if (symbol == TabletKey_Down)
         symbol = 4;
+      else if (symbol == TabletKey_Escape)
+        symbol = Tablet_BackKey; // the device keys the window system lacks
+      else if (symbol == TabletKey_F3)
+        symbol = Tablet_SearchKey;
+      else if (symbol == TabletKey_F10)
+        symbol = Tablet_MenuKey;
       else if (symbol >= 0xF000)
-        return; // function keys do not reach the engine
+        return; // other function keys do not reach the engine
       pthread_mutex_lock(&ac->lock);
       if (event->keyFlags & TabletKeyFlag_Down)
         QuarelApp_keyPress(ac->quarelContext, symbol, nullptr);

@@ -1,0 +1,188 @@
+// Searching a PDF as a person does, through the host's real entry,
+// headless: the file popup's search, the text typed into the question and
+// accepted; the match is highlighted where the first "TraceMonkey" of the
+// document lies (its box as pdftotext -bbox-layout gives it), the search
+// blade shows, and its next option moves the highlight to the second one.
+// A tall phone screen shows the whole of the second page, where both
+// words are.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int W = 480, H = 1600;
+// The highlight's fill, and the grey between the pages.
+const uint32_t Highlight = 0xC6EBE7, Between = 0x848284;
+
+struct Box {
+  int page = -1;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The boxes of the word, in the document's order, and the pages' width, from
+// pdftotext's layout (points, y down from the page's top).
+std::vector<Box> wordBoxes(const fs::path &pdf, const std::string &word, double *pageWidth) {
+  std::string command = "/usr/bin/pdftotext -bbox-layout '" + pdf.string() + "' -";
+  std::string html;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[8192];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) html.append(buffer, n);
+    pclose(p);
+  }
+  std::vector<Box> boxes;
+  int page = -1;
+  for (size_t at = 0; at < html.size();) {
+    size_t nextPage = html.find("<page ", at), nextWord = html.find("<word ", at);
+    if (nextPage == std::string::npos && nextWord == std::string::npos) break;
+    if (nextPage < nextWord) {
+      page++;
+      if (page == 0) *pageWidth = atof(html.c_str() + html.find("width=\"", nextPage) + 7);
+      at = nextPage + 6;
+      continue;
+    }
+    size_t close = html.find('>', nextWord), end = html.find("</word>", nextWord);
+    if (close == std::string::npos || end == std::string::npos) break;
+    if (html.substr(close + 1, end - close - 1) == word) {
+      Box b;
+      b.page = page;
+      auto value = [&](const char *name) {
+        return atof(html.c_str() + html.find(std::string(name) + "=\"", nextWord) + strlen(name) + 2);
+      };
+      b.x0 = value("xMin"), b.y0 = value("yMin"), b.x1 = value("xMax"), b.y1 = value("yMax");
+      boxes.push_back(b);
+    }
+    at = end;
+  }
+  return boxes;
+}
+
+// The screen rows where each page shown starts, read down the left margin
+// (the pages fill the width; a grey strip parts them).
+std::vector<int> pageTops(const OpenHarness_Image &shot) {
+  std::vector<int> tops;
+  bool onPage = false;
+  for (int y = 0; y < shot.height; y++) {
+    bool white = shot.at(3, y) == 0xFFFFFF;
+    if (white && !onPage && y > 0 && OpenHarness_nearColour(shot.at(3, y - 1), Between)) tops.push_back(y);
+    onPage = white;
+  }
+  return tops;
+}
+
+struct Rect {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < 0; }
+};
+
+Rect highlighted(const OpenHarness_Image &shot) {
+  Rect r;
+  for (int y = 0; y < shot.height; y++)
+    for (int x = 0; x < shot.width; x++)
+      if (shot.at(x, y) == Highlight) {
+        r.x0 = std::min(r.x0, x), r.y0 = std::min(r.y0, y), r.x1 = std::max(r.x1, x), r.y1 = std::max(r.y1, y);
+      }
+  return r;
+}
+
+// The highlight lies in the word's box on the page that starts at top
+// (within two pixels) and covers most of its width.
+void expectInBox(const Rect &lit, const Box &word, int top, double scale, const char *which) {
+  SCOPED_TRACE(which);
+  ASSERT_FALSE(lit.empty());
+  double x0 = word.x0 * scale, x1 = word.x1 * scale, y0 = top + word.y0 * scale, y1 = top + word.y1 * scale;
+  EXPECT_GE(lit.x0, x0 - 2);
+  EXPECT_LE(lit.x1, x1 + 2);
+  EXPECT_GE(lit.y0, y0 - 2);
+  EXPECT_LE(lit.y1, y1 + 2);
+  EXPECT_GT(lit.x1 - lit.x0, (x1 - x0) / 2);
+}
+
+std::vector<std::string> tap(int x, int y) {
+  std::string at = std::to_string(x) + " " + std::to_string(y);
+  return {"0 touch down 0 " + at, "0 touch up 0 " + at, "0 wait idle 30000"};
+}
+
+TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOn) {
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "pdf/tracemonkey.pdf";
+  if (access(corpus.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "no pdftotext";
+  double pageWidth = 0;
+  std::vector<Box> words = wordBoxes(corpus, "TraceMonkey", &pageWidth);
+  ASSERT_GE(words.size(), 2u);
+  ASSERT_GT(pageWidth, 0);
+  // Both on the second page, which the tall screen shows whole.
+  ASSERT_EQ(words[0].page, 1);
+  ASSERT_EQ(words[1].page, 1);
+
+  char dir[] = "/tmp/kelda-fvsearch-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  fs::copy_file(corpus, folder / "tracemonkey.pdf");
+  std::vector<std::vector<std::string>> steps = {{"0 wait idle 120000"}, tap(W / 2, 20), tap(144, 20),
+                                                 {"0 screenshot %s/file.png"}, tap(224, 84), tap(W / 2, H - 125)};
+  std::vector<std::string> typing;
+  for (char c : std::string("TraceMonkey"))
+    typing.insert(typing.end(), {std::string("0 key down ") + c, std::string("0 key up ") + c});
+  typing.push_back("0 wait idle 30000");
+  steps.push_back(typing);
+  steps.push_back({"0 screenshot %s/typed.png"});
+  steps.push_back(tap(W - 86, H - 38));
+  steps.push_back({"0 screenshot %s/found.png"});
+  steps.push_back(tap(W / 2, H - 90));
+  steps.push_back({"0 screenshot %s/next.png", "0 exit"});
+  std::ofstream script(folder / "script");
+  for (const auto &step : steps)
+    for (std::string line : step) {
+      size_t at = line.find("%s");
+      if (at != std::string::npos) line.replace(at, 2, folder.string());
+      script << line << "\n";
+    }
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
+                                 {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
+                                  (folder / "script").string(), "tracemonkey.pdf"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // The search came from the bar, and two steps found a match each.
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action 118"}).size(), 1u) << run.out;
+  EXPECT_GE(OpenHarness_linesWith(run.out, {"FileViewer: search 10000 "}).size(), 2u) << run.out;
+
+  OpenHarness_Image found, next;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "found.png").string(), &found)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "next.png").string(), &next)) << run.out;
+  std::vector<int> tops = pageTops(found);
+  ASSERT_GE(tops.size(), 1u);
+  double scale = W / pageWidth;
+  expectInBox(highlighted(found), words[0], tops[0], scale, "the first match");
+  expectInBox(highlighted(next), words[1], tops[0], scale, "the next match");
+  // The blade at the bottom: previous and next lit, done plain.
+  EXPECT_TRUE(OpenHarness_nearColour(found.at(80, H - 95), 0x4F9DDE));
+  EXPECT_TRUE(OpenHarness_nearColour(found.at(240, H - 95), 0x4F9DDE));
+  EXPECT_TRUE(OpenHarness_nearColour(found.at(400, H - 95), 0x7A8694));
+
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  if (keep != nullptr)
+    for (const char *shot : {"file", "typed", "found", "next"})
+      fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("search-") + shot + ".png"),
+                    fs::copy_options::overwrite_existing);
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+} // namespace
