@@ -141,7 +141,9 @@ TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOn) {
   typing.push_back("0 wait idle 30000");
   steps.push_back(typing);
   steps.push_back({"0 screenshot %s/typed.png"});
-  steps.push_back(tap(W - 86, H - 38));
+  // OK, on the question raised above the on-screen keyboard (a third of the
+  // screen) that the tap on its field brought.
+  steps.push_back(tap(W - 86, H - 38 - H / 3));
   steps.push_back({"0 screenshot %s/found.png"});
   steps.push_back(tap(W / 2, H - 90));
   steps.push_back({"0 screenshot %s/next.png", "0 exit"});
