@@ -198,27 +198,25 @@ UE2Error *Dashboard_Services_addThumbnail(Dashboard *d, Dashboard_ServiceCategor
   UE2Background *background = nullptr;
   UE2Border *border = nullptr;
   UE2Error *e = UE2Panel_create(application, "panel.dashboard.thumbnail", controlId, 0, 0, &panel);
-  if (e == nullptr) e = UE2Image_create(application, nullptr, 0, 0, 0, &image);
+  int32_t pw = 0, ph = 0;
+  if (e == nullptr) e = UE2Panel_getDimensions(panel, &pw, &ph);
+  // Fitted to the panel's width, or to its height when that is too tall,
+  // and centred.
+  int32_t iw = pw, ih = (int32_t)((int64_t)height * pw / width);
+  if (ih > ph) {
+    ih = ph;
+    iw = (int32_t)((int64_t)width * ph / height);
+  }
+  if (e == nullptr) e = UE2Image_create(application, nullptr, 0, (pw - iw) / 2, (ph - ih) / 2, &image);
+  if (e == nullptr) e = UE2Image_setDimensions(image, iw, ih);
   if (e == nullptr) e = UE2Background_create(application, nullptr, &background);
   if (e == nullptr) e = UE2Background_setImage(background, bitmap);
   if (e == nullptr) e = UE2Background_setColourAlpha(background, 0);
-  if (e == nullptr) e = UE2Image_setBackground(image, background);
+  if (e == nullptr) e = UE2Control_setBackground(ctl(image), background);
   if (e == nullptr) e = UE2Border_create(application, nullptr, &border);
   if (e == nullptr) e = UE2Border_setColour(border, UE2FileViewerApp_fileColourFromName(url));
   if (e == nullptr) e = UE2Border_setThickness(border, 2);
-  if (e == nullptr) e = UE2Image_setBorder(image, border);
-  int32_t pw = 0, ph = 0;
-  if (e == nullptr) e = UE2Panel_getDimensions(panel, &pw, &ph);
-  if (e == nullptr) {
-    // Fitted to the panel's width, or to its height when that is too tall.
-    int32_t iw = pw, ih = (int32_t)((int64_t)height * pw / width);
-    if (ih > ph) {
-      ih = ph;
-      iw = (int32_t)((int64_t)width * ph / height);
-    }
-    e = UE2Image_setDimensions(image, iw, ih);
-    if (e == nullptr) e = UE2Image_setPosition(image, (pw - iw) / 2, (ph - ih) / 2);
-  }
+  if (e == nullptr) e = UE2Control_setBorder(ctl(image), border);
   if (e == nullptr) e = UE2Panel_addControl(panel, ctl(image));
   if (e == nullptr) e = UE2Grid_addControl(category->grid, ctl(panel));
   UE2Border_destroy(border);
