@@ -224,6 +224,10 @@ typedef struct UE2FileViewerApp {
   struct Dashboard *dashboard;
   struct UE2FileViewerLozenge *dashboardLozenge;
   int dashboardServicesItem;
+  // Slideshow and help: the running show and when it began, the ways back to the dashboard.
+  struct UE2FileViewerSlideshow *slideshow;
+  uint32_t presentTime;
+  int returnToDashboard, helpFromDashboard;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.

@@ -6,6 +6,7 @@
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_help.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -113,11 +114,19 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     UE2FileViewerApp_openPending(app);
     return nullptr;
   }
+  // Guides and help opened from the dashboard, and a breadcrumb that asked
+  // for it, lead back there.
+  int toDashboard = UE2FileViewerApp_returnsToDashboard(app);
   UE2Error *e = app->documentView != nullptr ? DocumentView_closeDocument(app->documentView) : nullptr;
   closeDrop(e);
   DocumentView_clear(app->documentView);
   forget(&app->documentPassword);
-  if (app->shutdownArgument == 0) {
+  if (app->shutdownArgument == 0 && toDashboard) {
+    if (app->topBarShown) closeDrop(UE2FileViewerApp_toggleTopBar(app, 300));
+    e = showDashboard(app);
+    if (e == nullptr) app->returnToDashboard = 0;
+    closeDrop(e);
+  } else if (app->shutdownArgument == 0) {
     // The explorer comes in over the closed document.
     closeDrop(UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr));
   } else if (app->engineContext != nullptr && app->engineContext->core != nullptr) {

@@ -16,6 +16,9 @@
 #include "app/fileviewer/page_selector.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_selection.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
+#include "app/fileviewer/fileviewer_help.h"
+#include "app/explorer/dashboard/dashboard.h"
 #include "app/simple/simple_lib.h"
 #include "ui/controls/simplelib_api.h"
 #include "libraries/core/app_event.h"
@@ -598,6 +601,7 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     dropError(x);
   }
   if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);
+  if (e == nullptr) UE2FileViewerApp_fillDashboardServices();
   // A document the host asked for before the window was built opens now.
   if (e == nullptr && app->pendingOpenPath != nullptr) {
     char *pending = app->pendingOpenPath;
@@ -618,6 +622,11 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->questionDialog);
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
+  dropError(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
+  if (app->dashboard != nullptr && app->mainWindow != nullptr)
+    dropError(Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, app->dashboard));
+  Dashboard_destroy(app->dashboard);
+  app->dashboard = nullptr;
   UE2FileViewerApp_destroyBlades(app);
   UE2FileViewerApp_destroyChrome(app);
   UE2FileViewerApp_destroySelection(app);

@@ -10,6 +10,8 @@
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/page_selector.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
+#include "app/fileviewer/fileviewer_help.h"
 #include "app/blades/widgets/top_bar.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/url.h"
@@ -111,10 +113,7 @@ void busyDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
 
 /* ---- open settings ------------------------------------------------------------------------------ */
 
-int UE2FileViewerApp_isHelpDocument(const UE2FileViewerApp *app, const char *path) {
-  return app != nullptr && app->helpDocumentPath != nullptr && path != nullptr &&
-         strcmp(app->helpDocumentPath, path) == 0;
-}
+int UE2FileViewerApp_isHelpDocument(const UE2FileViewerApp *app, const char *path) { return isHelpDoc(app, path); }
 
 void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path, UE2FileViewerApp_OpenSettings *out) {
   int type = UE2FileViewerApp_fileTypeFromPath(path);
@@ -137,6 +136,9 @@ void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path
 void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int presenting, void *viewState) {
   Pal_Mem_free(viewState);
   if (app == nullptr) return;
+  // Help opened from the dashboard returns there; anything else opened
+  // after it does not.
+  if (app->explorerDashboard && !isHelpDoc(app, path)) app->helpFromDashboard = 0;
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   drop(openStep(app, path, presenting));
   UE2FileViewerExplorer_destroy(app);
@@ -273,6 +275,7 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   UE2FileViewerApp_hideBusy(app, 1);
   app->loadPending = 0;
   UE2FileViewerApp_startTopbarAutohide(app);
+  drop(UE2FileViewerSlideshow_updateNumberOfPages(app));
   // The information view shows every page now.
   if (app->explorerInfoView != nullptr) drop(DocumentInfoView_updateNumberOfPages(app->explorerInfoView, app->pageCount, 1));
 }
@@ -417,8 +420,10 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   if (app->pageLozenge != nullptr && count != 0 && !app->slidesPanelShown)
     drop(UE2FileViewerLozenge_show(app->application, &app->pageLozenge, nullptr, (UE2Control *)app->topBarPanel, text,
                                    1000));
+  int pagesChanged = app->pageCount != (int)count;
   app->currentPage = (int)current;
   app->pageCount = (int)count;
+  if (pagesChanged) drop(UE2FileViewerSlideshow_updateNumberOfPages(app));
   drop(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
   if (DocumentInfoView *info = app->explorerInfoView) {
     // Thumbnails made while the document still loads hold its layout up:

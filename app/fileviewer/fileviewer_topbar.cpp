@@ -9,6 +9,8 @@
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/page_selector.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
+#include "app/fileviewer/fileviewer_help.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
@@ -257,6 +259,7 @@ const struct {
     {101, actionBack}, {109, actionSave}, {111, actionUndo}, {112, actionRedo}, {118, actionSearch},
     {77, actionCut},   {78, actionCopy},  {79, pasteClip},
     {114, actionPages},
+    {119, UE2FileViewerApp_showHelp}, {122, UE2FileViewerApp_startSlideshow},
 };
 
 } // namespace

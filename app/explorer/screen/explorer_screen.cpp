@@ -20,6 +20,7 @@
 #include "app/explorer/screen/explorer_tabs.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_help.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -104,12 +105,6 @@ void errorDlgCb(UE2Application *application, UE2Panel *, void *, int, void *, UE
   void (*dismiss)(VisualExplorer *, void *, UE2FileViewerApp *) = app->explorerErrorDismiss;
   app->explorerErrorDismiss = nullptr;
   if (dismiss != nullptr) dismiss(app->visualExplorer, app->explorerErrorArgument, app);
-}
-
-void crumbClicked(BreadCrumb *, int32_t, const char *url, void *data) {
-  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || app->visualExplorer == nullptr || url == nullptr) return;
-  drop(VisualExplorer_cd(app->visualExplorer, 0, url, nullptr));
 }
 
 // Breadcrumb or tabs for the folder the visual explorer shows.
@@ -441,7 +436,7 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
     if (e == nullptr && app->explorerBreadCrumb != nullptr) {
       e = BreadCrumb_addToPanel(app->explorerBreadCrumb, mainPanel(app));
       if (e == nullptr) e = BreadCrumb_setPosition(app->explorerBreadCrumb, 0, barBottom(app));
-      if (e == nullptr) e = BreadCrumb_setClickHandler(app->explorerBreadCrumb, crumbClicked, app);
+      if (e == nullptr) e = BreadCrumb_setClickHandler(app->explorerBreadCrumb, UE2FileViewerApp_breadCrumbClicked, app);
     }
   }
   return e;
@@ -858,6 +853,7 @@ void UE2FileViewerExplorer_actionCb(VisualExplorer *explorer, UE2Control *, int3
     UE2FileViewerApp_requestShutdown(app, 1);
   } else if (type == 16) {
     drop(VisualExplorer_dismissDialog(explorer));
+    drop(UE2FileViewerApp_showHelp(app));
   }
 }
 
