@@ -801,6 +801,8 @@ UE2Error *UE2FileViewerExplorer_setMetaData(UE2FileViewerApp *app, const char *u
                                             int withCounts) {
   if (app == nullptr || app->visualExplorer == nullptr || app->fileViewer == nullptr || !UE2String_isValid(url))
     return nullptr;
+  // Help, the guides and the templates stay out of the index.
+  if (UE2FileViewerApp_isSystemDocument(app, url)) return nullptr;
   VisualExplorerMetaData record = {};
   record.url = url;
   UE2Error *e = VisualExplorer_newMetaData(app->visualExplorer, &record);
