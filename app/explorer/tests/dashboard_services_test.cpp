@@ -353,3 +353,52 @@ TEST_F(ServicesTest, EachRecentThumbnailOpensItsOwnDocument) {
 }
 
 } // namespace
+
+namespace {
+
+struct Composed {
+  std::vector<std::pair<std::string, std::string>> messages;
+  static char *compose(void *data, const char *subject, const char *body) {
+    ((Composed *)data)->messages.push_back({subject, body});
+    return nullptr;
+  }
+};
+
+// Recommending writes a message from the string table: the store links go
+// into string 443 only when it is the four-link format it was written as.
+TEST_F(ServicesTest, RecommendingComposesFromTheStringTableOnlyWithItsOwnFormat) {
+  struct Case {
+    const char *what, *format, *body;
+  } cases[] = {
+      {"four links", "Get it: %s|%s|%s|%s", "Hello. Get it: |||"},
+      {"a conversion of another kind", "Get it: %s %s %s %n", "Hello. "},
+      {"too few links", "Get it: %s %s", "Hello. "},
+      {"a plain percent", "100%% free: %s %s %s %s", "Hello. 100% free:    "},
+  };
+  config("QuarelConfig_emailSupported", 1);
+  Composed composed;
+  record.hostCallbacks[UE2FileViewerApp_MessageEdit] = {(void *)Composed::compose, &composed};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    std::string table = strings();
+    table.replace(table.find("%s %s %s %s"), 11, k.format);
+    write("dash/en-gb/string-table.src", table);
+    composed.messages.clear();
+    run([&] {
+      // The string table is read afresh for this application.
+      ASSERT_EQ(UE2Application_setResourcePath(app, "file:///dash/"), nullptr);
+      Dashboard *d = nullptr;
+      ASSERT_EQ(text(Dashboard_create(app, 0, 0, [](Dashboard *, int32_t, void *) {}, nullptr, &d)), "");
+      ASSERT_EQ(Dashboard_Community_hasContents(d), 1);
+      RestrictedItem *recommend = nullptr;
+      ASSERT_EQ(text(Dashboard_ServiceCategory_getAction(&d->community.base, 1, &recommend)), "");
+      communityActionSelect((uintptr_t)app, 0, (uintptr_t)recommend->panel, 0, d);
+      Dashboard_destroy(d);
+    });
+    ASSERT_EQ(composed.messages.size(), 1u);
+    EXPECT_EQ(composed.messages[0].first, "Try this");
+    EXPECT_EQ(composed.messages[0].second, k.body);
+  }
+}
+
+} // namespace
