@@ -2,8 +2,9 @@
 // it; the folders tile of my documents slides it away and shows the
 // explorer on home; pinching the home listing closed goes back to the
 // dashboard; turned to portrait, the dashboard stacks its sections for the
-// tall screen. Every step waits for the application's idle report before
-// its screenshot.
+// tall screen; its getting-started tile opens that guide, and the dashboard
+// goes. Every step waits for the application's idle report before its
+// screenshot.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -69,6 +70,9 @@ TEST(DashboardRoad, FromTheDashboardToTheExplorerAndBackThenTurned) {
   shot(script, &t, folder / "back.png");
   script << ++t << " rotate 90\n";
   shot(script, &t, folder / "portrait.png");
+  // The help page's middle tile: getting started.
+  script << ++t << " touch down 0 383 405\n" << ++t << " touch up 0 383 405\n";
+  shot(script, &t, folder / "guide.png");
   script << ++t << " exit\n";
   script.close();
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
@@ -77,11 +81,12 @@ TEST(DashboardRoad, FromTheDashboardToTheExplorerAndBackThenTurned) {
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
 
-  OpenHarness_Image dashboard, explorer, back, portrait;
+  OpenHarness_Image dashboard, explorer, back, portrait, guide;
   ASSERT_TRUE(OpenHarness_readPng((folder / "dashboard.png").string(), &dashboard)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng((folder / "explorer.png").string(), &explorer)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng((folder / "back.png").string(), &back)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng((folder / "portrait.png").string(), &portrait)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "guide.png").string(), &guide)) << run.out;
 
   // The dashboard: its panel under everything, the services' tiles in the
   // middle and the shortcuts' row along the bottom.
@@ -101,6 +106,10 @@ TEST(DashboardRoad, FromTheDashboardToTheExplorerAndBackThenTurned) {
   EXPECT_GT(band(portrait, 860, 990).blue, 3000) << "no shortcuts at the bottom";
   EXPECT_GT(band(portrait, 330, 460).blue, 3000) << "no service tiles";
   EXPECT_GT(band(portrait, 520, 780).background, 768 * 260 * 9 / 10) << "the stacked form's gap is the panel's";
+  // The guide is open and the dashboard gone.
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loading file://resource/help.mcf/getting-started.pptx"), 1)
+      << run.out;
+  EXPECT_LT(band(guide, 330, 990).background, 768 * 660 / 10) << "the dashboard is still there";
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
 

@@ -209,6 +209,9 @@ TEST_F(ServicesTest, ActionsGrowRemoveAndAreFoundById) {
     EXPECT_EQ(c->count, 6);
     EXPECT_EQ(children(c->grid), 6);
     EXPECT_EQ(c->actions[1]->id, 2) << "later actions move down";
+    intptr_t place = -1;
+    EXPECT_EQ(text(UE2Panel_getData(c->actions[1]->panel, &place)), "");
+    EXPECT_EQ(place, 1) << "and report their new place when tapped";
     EXPECT_EQ(text(Dashboard_ServiceCategory_removeAction(c, 99)), "");
     EXPECT_EQ(c->count, 6);
     RestrictedItem *found = nullptr;
@@ -302,7 +305,8 @@ TEST_F(ServicesTest, EachRecentThumbnailOpensItsOwnDocument) {
     run([&] {
       UE2Control *tile = nullptr;
       ASSERT_EQ(text(UE2Grid_getControlByIndex(d->print.base.grid, k, &tile)), "");
-      printActionSelect((uintptr_t)app, (uintptr_t)d->print.base.grid, (uintptr_t)tile, (uintptr_t)k, d);
+      // The thumbnail's own tap reports its place in the grid.
+      actionTileTapped((uintptr_t)app, (uintptr_t)tile, 1, 0, &d->print.base);
       UE2Control_destroy(tile);
       EXPECT_TRUE(opened.empty()) << "nothing opens before the dashboard has gone";
     });
@@ -316,7 +320,7 @@ TEST_F(ServicesTest, EachRecentThumbnailOpensItsOwnDocument) {
   run([&] {
     // The tutorial tile: the print-room guide in print mode.
     record.printRoomGuidePath = (char *)"file://localhost/help.mcf/print-room-ui.pdf";
-    printActionSelect((uintptr_t)app, 0, (uintptr_t)d->print.base.actions[0]->panel, 4, d);
+    actionTileTapped((uintptr_t)app, (uintptr_t)d->print.base.actions[0]->panel, 1, 0, &d->print.base);
   });
   at(12000);
   ASSERT_EQ(opened.size(), 1u);
