@@ -2,7 +2,8 @@
 """Draws the explorer's icons: one per document kind (a page with a folded
 corner and a coloured band naming the kind), folders, archives, volumes and
 the home screen's shortcuts, the placeholder thumbnails of documents
-without one, and the breadcrumb bar's crumbs, icons and sort-by tray. They
+without one, the breadcrumb bar's crumbs, icons and sort-by tray, and the
+dashboard's tiles, carousel frame and buttons. They
 go to app/explorer/resources/images/, which scripts/pack_mcf.py packs into
 every theme package, where "res://app/" names them.
 
@@ -327,6 +328,168 @@ def docinfo_pictures():
         save(docinfo_action(kind), "docinfo-action-%s.png" % kind)
 
 
+# The dashboard: my-documents shortcuts (112 pixels), service category
+# headings (128), service actions (96), the signed-in badges (28), the
+# carousel's frame and arrow buttons and the my-documents sub-header tab.
+DASH_INK = (236, 240, 246)
+DASH_FACE = (44, 62, 86)
+DASH_EDGE = (110, 150, 200)
+
+
+def dash_face(size, colour=DASH_FACE):
+    image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    r = size // 6
+    draw.rounded_rectangle([1, 1, size - 2, size - 2], r, fill=colour, outline=DASH_EDGE, width=max(1, size // 48))
+    return image, draw
+
+
+def scaled(points, size, base=48):
+    return [(x * size / base, y * size / base) for x, y in points]
+
+
+def dash_sign(draw, kind, size):
+    """Draws the sign of a tile on a 48-unit grid scaled to size."""
+    k = size / 48
+    w = max(2, int(round(2 * k)))
+    ink = DASH_INK
+    def box(x0, y0, x1, y1):
+        return [x0 * k, y0 * k, x1 * k, y1 * k]
+    if kind == "hierarchy":
+        draw.rectangle(box(18, 8, 30, 16), fill=ink)
+        for x in (8, 20, 32):
+            draw.rectangle(box(x, 32, x + 10, 40), fill=ink)
+        draw.line(scaled([(24, 16), (24, 24), (13, 24), (13, 32)], size), fill=ink, width=w)
+        draw.line(scaled([(24, 24), (37, 24), (37, 32)], size), fill=ink, width=w)
+        draw.line(scaled([(24, 24), (25, 32)], size), fill=ink, width=w)
+    elif kind == "timeline":
+        draw.line(scaled([(6, 36), (42, 36)], size), fill=ink, width=w)
+        for i, h in enumerate((10, 18, 14, 22)):
+            x = 10 + i * 9
+            draw.rectangle(box(x, 34 - h, x + 6, 34), fill=ink)
+    elif kind == "create":
+        draw.polygon(scaled([(12, 6), (30, 6), (38, 14), (38, 42), (12, 42)], size), fill=PAPER, outline=EDGE)
+        draw.line(scaled([(25, 18), (25, 34)], size), fill=(26, 115, 232), width=w * 2)
+        draw.line(scaled([(17, 26), (33, 26)], size), fill=(26, 115, 232), width=w * 2)
+    elif kind == "community" or kind == "recommend":
+        for cx in ((17, 31) if kind == "community" else (24,)):
+            draw.ellipse(box(cx - 6, 10, cx + 6, 22), fill=ink)
+            draw.pieslice(box(cx - 11, 25, cx + 11, 47), 180, 360, fill=ink)
+        if kind == "recommend":
+            draw.line(scaled([(36, 10), (36, 22)], size), fill=(120, 220, 140), width=w)
+            draw.line(scaled([(30, 16), (42, 16)], size), fill=(120, 220, 140), width=w)
+    elif kind == "rate":
+        star = []
+        import math
+        for i in range(10):
+            r = 18 if i % 2 == 0 else 8
+            a = math.pi / 2 + i * math.pi / 5
+            star.append((24 + r * math.cos(a), 25 - r * math.sin(a)))
+        draw.polygon(scaled(star, size), fill=(250, 200, 60))
+    elif kind in ("help", "onlinehelp", "support"):
+        draw.ellipse(box(8, 8, 40, 40), outline=ink, width=w)
+        if kind == "support":
+            draw.arc(box(14, 14, 34, 34), 200, 340, fill=ink, width=w)
+            draw.rectangle(box(11, 22, 16, 32), fill=ink)
+            draw.rectangle(box(32, 22, 37, 32), fill=ink)
+        else:
+            draw.arc(box(18, 14, 30, 26), 180, 90, fill=ink, width=w)
+            draw.line(scaled([(24, 26), (24, 30)], size), fill=ink, width=w)
+            draw.ellipse(box(22, 32, 26, 36), fill=ink)
+            if kind == "onlinehelp":
+                draw.line(scaled([(8, 24), (40, 24)], size), fill=(140, 190, 255), width=1)
+    elif kind == "gettingstarted":
+        draw.polygon(scaled([(16, 10), (38, 24), (16, 38)], size), fill=ink)
+    elif kind == "cloud":
+        draw.ellipse(box(8, 20, 26, 38), fill=ink)
+        draw.ellipse(box(16, 12, 36, 32), fill=ink)
+        draw.ellipse(box(26, 20, 42, 36), fill=ink)
+        draw.rectangle(box(16, 28, 34, 38), fill=ink)
+    elif kind == "dropbox":
+        for dx, dy in ((0, 0), (16, 0), (0, 12), (16, 12)):
+            draw.polygon(scaled([(8 + dx, 14 + dy), (16 + dx, 8 + dy), (24 + dx, 14 + dy), (16 + dx, 20 + dy)], size),
+                         fill=(0, 97, 254))
+    elif kind == "googledocs":
+        draw.polygon(scaled([(13, 6), (29, 6), (37, 14), (37, 42), (13, 42)], size), fill=(66, 133, 244))
+        for y in (20, 26, 32):
+            draw.line(scaled([(18, y), (32, y)], size), fill=ink, width=w)
+    elif kind in ("print", "testprint"):
+        draw.rectangle(box(14, 8, 34, 18), outline=ink, width=w)
+        draw.rectangle(box(8, 18, 40, 32), fill=ink)
+        draw.rectangle(box(14, 28, 34, 42), fill=PAPER, outline=EDGE)
+        if kind == "testprint":
+            draw.line(scaled([(18, 33), (30, 33)], size), fill=EDGE, width=1)
+            draw.line(scaled([(18, 37), (26, 37)], size), fill=EDGE, width=1)
+    elif kind in ("present", "testpresent"):
+        draw.rectangle(box(8, 8, 40, 30), outline=ink, width=w)
+        draw.line(scaled([(24, 30), (24, 40)], size), fill=ink, width=w)
+        draw.line(scaled([(16, 42), (32, 42)], size), fill=ink, width=w)
+        if kind == "testpresent":
+            draw.polygon(scaled([(20, 13), (30, 19), (20, 25)], size), fill=(250, 170, 60))
+        else:
+            for i, h in enumerate((6, 10, 14)):
+                draw.rectangle(box(14 + i * 7, 26 - h, 18 + i * 7, 26), fill=ink)
+
+
+def dash_tile(kind, size, colour=DASH_FACE):
+    image, draw = dash_face(size, colour)
+    dash_sign(draw, kind, size)
+    return image
+
+
+def dash_badge(signed_in):
+    image = Image.new("RGBA", (28, 28), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    fill = (52, 168, 83) if signed_in else (150, 150, 150)
+    draw.ellipse([1, 1, 26, 26], fill=fill, outline=(255, 255, 255), width=2)
+    if signed_in:
+        draw.line([(8, 14), (12, 19), (20, 9)], fill=(255, 255, 255), width=3)
+    else:
+        draw.line([(8, 14), (20, 14)], fill=(255, 255, 255), width=3)
+    return image
+
+
+def dash_frame(w, h):
+    image = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle([2, 2, w - 3, h - 3], 18, fill=(34, 48, 68, 150), outline=(120, 160, 210), width=3)
+    return image
+
+
+def dash_arrow(direction):
+    image = Image.new("RGBA", (56, 56), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.ellipse([2, 2, 53, 53], fill=(26, 115, 232), outline=(180, 210, 255), width=2)
+    points = {"left": [(34, 14), (18, 28), (34, 42)], "right": [(22, 14), (38, 28), (22, 42)],
+              "up": [(14, 34), (28, 18), (42, 34)], "down": [(14, 22), (28, 38), (42, 22)]}[direction]
+    draw.line(points, fill=(255, 255, 255), width=5)
+    return image
+
+
+def dash_subheader():
+    image = Image.new("RGBA", (64, 44), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    draw.polygon([(0, 4), (44, 4), (62, 40), (0, 40)], fill=(26, 115, 232))
+    return image
+
+
+def dashboard_pictures():
+    for kind in ("hierarchy", "timeline", "create"):
+        save(dash_tile(kind, 112), "dashboard-%s.png" % kind)
+    for kind in ("community", "help", "cloud", "print", "present"):
+        save(dash_tile(kind, 128, (30, 84, 150)), "dashboard-%s.png" % kind)
+    for kind in ("recommend", "rate", "onlinehelp", "gettingstarted", "support", "dropbox", "googledocs",
+                 "testprint", "testpresent"):
+        save(dash_tile(kind, 96), "dashboard-%s.png" % kind)
+    save(dash_badge(True), "dashboard-signedin.png")
+    save(dash_badge(False), "dashboard-notsignedin.png")
+    save(dash_frame(360, 200), "dashboard-carousel.png")
+    save(dash_frame(360, 200), "dashboard-carousel-landscape.png")
+    for name, direction in (("prev", "left"), ("next", "right"), ("prev-down", "down"), ("next-up", "up")):
+        save(dash_arrow(direction), "dashboard-%s.png" % name)
+    save(dash_subheader(), "dashboard-subheader.png")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for stem, band, text in DOCUMENTS:
@@ -341,6 +504,7 @@ def main():
         save(page(120, 160, band, text), "explorer-empty-file-%s.png" % group)
     breadcrumb_pictures()
     docinfo_pictures()
+    dashboard_pictures()
 
 
 if __name__ == "__main__":

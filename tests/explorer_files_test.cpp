@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dashboard_road.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -101,10 +102,10 @@ void shot(std::string &s, int *t, const fs::path &png) {
   s += std::to_string(++*t) + " wait idle 30000\n" + std::to_string(*t) + " screenshot " + png.string() + "\n";
 }
 
-// Into my documents, a long press on notes.txt; with an option (its
+// From the dashboard into my documents, a long press on notes.txt; with an option (its
 // centre) a tap on it as well.
 std::string toPopup(int *t, const fs::path &folder, const std::pair<int, int> *option = nullptr) {
-  std::string s;
+  std::string s = DashboardRoad_toExplorer(t);
   shot(s, t, folder / "start.png");
   tap(s, t, FirstX, FirstY);
   shot(s, t, folder / "listing.png");

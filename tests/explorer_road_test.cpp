@@ -1,14 +1,15 @@
 // The explorer screen through the host's own entry, headless, on a fixed
-// clock: the viewer starts on home, a person goes into my documents, into a
-// folder, into an archive there, back with the back button, home with the
-// home button, into my documents again, and taps the newest document, which
-// opens with its first page on the screen. (With the dashboard on, home
-// lists my documents, the cloud services and the file system; new documents
-// and the recent ones are the dashboard's.) Every step waits for the
-// application's idle report before its screenshot. The touch points come
-// from the explorer's resource file (the button panels, the grid, its cell
-// size and separation, the time-line item), and the document index the
-// explorer kept ends up holding the folders and files it listed.
+// clock: from the dashboard the viewer starts on, the folders tile leads to
+// home; a person goes into my documents, into a folder, into an archive
+// there, back with the back button, home with the home button, into my
+// documents again, and taps the newest document, which opens with its first
+// page on the screen. (With the dashboard on, home lists my documents, the
+// cloud services and the file system; new documents and the recent ones are
+// the dashboard's.) Every step waits for the application's idle report
+// before its screenshot. The touch points come from the explorer's resource
+// file (the button panels, the grid, its cell size and separation, the
+// time-line item), and the document index the explorer kept ends up holding
+// the folders and files it listed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dashboard_road.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -163,6 +165,7 @@ TEST_F(ExplorerRoad, HomeFolderArchiveBackHomeThenADocumentOpens) {
 
   int t = 0;
   std::ofstream script(folder / "script");
+  script << DashboardRoad_toExplorer(&t);
   shot(script, &t, folder / "home.png");
   touch(script, &t, l.cellX(0), l.cellY(0)); // my documents
   shot(script, &t, folder / "documents.png");
@@ -270,7 +273,10 @@ TEST_F(ExplorerRoad, ALocalResourceFileOverridesTheExplorersOwn) {
   text.replace(at, 8, "0x6A2040");
   std::ofstream(root / "visualexplorer.rsc") << text;
   std::ofstream script(folder / "script");
-  script << "1 wait idle 30000\n1 screenshot " << (folder / "home.png").string() << "\n2 exit\n";
+  int t = 0;
+  script << DashboardRoad_toExplorer(&t);
+  shot(script, &t, folder / "home.png");
+  script << ++t << " exit\n";
   script.close();
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
                                  {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
@@ -293,6 +299,7 @@ TEST_F(ExplorerRoad, ADamagedArchiveFallsBackToHome) {
   Layout l = readLayout();
   int t = 0;
   std::ofstream script(folder / "script");
+  script << DashboardRoad_toExplorer(&t);
   shot(script, &t, folder / "home.png");
   touch(script, &t, l.cellX(0), l.cellY(0)); // my documents
   shot(script, &t, folder / "documents.png");
@@ -328,6 +335,7 @@ TEST_F(ExplorerRoad, ARotationRelaysTheBarsAndTheListing) {
   Layout l = readLayout();
   int t = 0;
   std::ofstream script(folder / "script");
+  script << DashboardRoad_toExplorer(&t);
   shot(script, &t, folder / "home.png");
   touch(script, &t, l.cellX(0), l.cellY(0)); // my documents
   shot(script, &t, folder / "landscape.png");

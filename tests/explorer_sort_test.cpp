@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/dashboard_road.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -137,6 +138,7 @@ TEST(ExplorerSort, AFolderSortsBySizeAndBackByNameThroughTheBreadcrumb) {
   const int W = 1024;
   int t = 0;
   std::ofstream script(folder / "script");
+  script << DashboardRoad_toExplorer(&t);
   shot(script, &t, folder / "home.png");
   touch(script, &t, p.cellLeft(0) + 40, p.cellTop(0) + p.cellH / 2); // my documents
   shot(script, &t, folder / "documents.png");

@@ -68,6 +68,7 @@ void GalleryLineBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.
 void GalleryTextBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.cpp
 void GalleryDocInfo_draw(FileViewer_Runtime *rt); // gallery_docinfo.cpp
 void GalleryCellFormat_draw(FileViewer_Runtime *rt); // gallery_cell_format.cpp
+void GalleryDashboard_draw(FileViewer_Runtime *rt); // gallery_dashboard.cpp
 
 namespace {
 
@@ -168,7 +169,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"textblades", GalleryTextBlades_draw},
                           {"docinfo", GalleryDocInfo_draw},
                           {"dialogs", GalleryDialogs_draw},
-                          {"cellformat", GalleryCellFormat_draw}};
+                          {"cellformat", GalleryCellFormat_draw},
+                          {"dashboard", GalleryDashboard_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

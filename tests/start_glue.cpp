@@ -10,8 +10,9 @@
 //
 // With the file viewer running, a redraw answers the event script's "wait
 // idle" as idle once the splash has gone and the application has no open
-// under way, no busy reason, no dialog moving, no top-bar slide running or
-// waiting, no lozenge or scrollbar on screen, no top-bar flip or popup
+// under way, no busy reason, no dashboard zooming in or out, no dialog
+// moving, no top-bar slide running or waiting, no lozenge or scrollbar on
+// screen, no top-bar flip or popup
 // fade under way, no explorer listing under way, no explorer popup or
 // blade moving and no press still waiting for its hold time, and a few
 // redraws have passed so. A script holds a touch with "touch down",
@@ -54,6 +55,7 @@
 
 #include <initializer_list>
 
+#include "app/explorer/dashboard/dashboard.h"
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_input.h"
 #include "app/fileviewer/dispman_steps.h"
@@ -466,7 +468,8 @@ bool settled(Quarel_Context *core) {
                                     !still(app->titleLozenge) && !still(app->pageLozenge) &&
                                     !fading(app->documentView) && topBarSettled(app));
   bool quiet = !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
-               chromeQuiet && app->splashPanel == nullptr && !UE2FileViewerExplorer_busy(app);
+               chromeQuiet && app->splashPanel == nullptr && !UE2FileViewerExplorer_busy(app) &&
+               (app->dashboard == nullptr || app->dashboard->animation == nullptr);
   if (quiet && stage.scene == 0 && !stage.pending && app->documentPath != nullptr &&
       getenv("KELDA_START_BLADES") != nullptr) {
     stage.app = app;

@@ -3,6 +3,7 @@
 // document-closed event (see fileviewer_document.h).
 #include <string.h>
 
+#include "app/explorer/screen/breadcrumb.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
@@ -30,6 +31,9 @@ void forget(char **field) {
   Pal_Mem_free(*field);
   *field = nullptr;
 }
+
+// The explorer has gone: the dashboard comes back.
+void dashboardAfterExplorer(void *data) { showDashboardCB((UE2FileViewerApp *)data); }
 
 // The "saving" notice answers nothing.
 void savingNoticeAnswered(UE2Application *, UE2Panel *, void *, int, void *, UE2FileViewerDialog **) {}
@@ -117,6 +121,9 @@ UE2Error *closeView(UE2FileViewerApp *app) {
   // Guides and help opened from the dashboard, and a breadcrumb that asked
   // for it, lead back there.
   int toDashboard = UE2FileViewerApp_returnsToDashboard(app);
+  // Leaving the explorer itself (the back key at one of its roots) goes
+  // home: to the dashboard when there is one.
+  int explorerToDashboard = app->explorerDashboard && UE2FileViewerExplorer_isActive(app);
   UE2Error *e = app->documentView != nullptr ? DocumentView_closeDocument(app->documentView) : nullptr;
   closeDrop(e);
   DocumentView_clear(app->documentView);
@@ -126,6 +133,9 @@ UE2Error *closeView(UE2FileViewerApp *app) {
     e = showDashboard(app);
     if (e == nullptr) app->returnToDashboard = 0;
     closeDrop(e);
+  } else if (app->shutdownArgument == 0 && explorerToDashboard) {
+    if (app->explorerBreadCrumb != nullptr) closeDrop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+    closeDrop(UE2FileViewerExplorer_animate(app, 0, dashboardAfterExplorer, app));
   } else if (app->shutdownArgument == 0) {
     // The explorer comes in over the closed document.
     closeDrop(UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr));

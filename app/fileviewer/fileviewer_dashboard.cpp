@@ -132,6 +132,9 @@ void explorerAfterDashboard(Dashboard *dashboard, int32_t kind, int32_t event, v
 
 void showDashboardDone(void *data) { showDashboardCB((UE2FileViewerApp *)data); }
 
+// A cloud folder the dashboard asked for is shown: the dashboard goes.
+void cloudFolderShown(void *, int, UE2FileViewerApp *app) { drop(UE2FileViewerApp_animateDashboard(app)); }
+
 } // namespace fvdash
 
 using namespace fvdash;
@@ -209,4 +212,5 @@ int UE2FileViewerApp_returnsToDashboard(const UE2FileViewerApp *app) {
 void UE2FileViewerApp_fillDashboardServices(void) {
   Dashboard_services.slideshow = UE2FileViewerApp_startSlideshow;
   Dashboard_services.openDocument = UE2FileViewerApp_openDocument;
+  Dashboard_services.folderShown = cloudFolderShown;
 }

@@ -575,6 +575,15 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   return e;
 }
 
+// The dashboard, shown at once in the window (under the splash), as the
+// application's first screen.
+UE2Error *startDashboard(UE2FileViewerApp *app) {
+  UE2Error *e = Dashboard_create(app->application, 0, app->dashboardServicesItem, dashboardSelected, app, &app->dashboard);
+  if (e == nullptr) e = Dashboard_addToPanel((UE2Panel *)app->mainWindow, app->dashboard);
+  if (e == nullptr && app->splashPanel != nullptr) e = UE2Panel_positionBelow((UE2Panel *)app->splashPanel, nullptr);
+  return e;
+}
+
 } // namespace
 
 void pageSelectorDismissed(UE2PageSelector *, void *data) {
@@ -633,9 +642,11 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr)
     e = UE2PageSelector_setDimensions(app->pageSelector, app->documentAreaWidth, app->documentAreaHeight);
   if (e == nullptr) {
-    // The explorer starts on screen unless a document is about to open.
+    // The home screen starts on screen unless a document is about to open:
+    // the dashboard when it is enabled, else the explorer.
     UE2Error *x = UE2FileViewerExplorer_initialise(app);
-    if (x == nullptr && app->pendingOpenPath == nullptr) x = UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
+    if (x == nullptr && app->pendingOpenPath == nullptr)
+      x = app->explorerDashboard ? startDashboard(app) : UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
     dropError(x);
   }
   if (e == nullptr) UE2FileViewerApp_initialiseWidgets(app);

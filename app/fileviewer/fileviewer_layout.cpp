@@ -1,4 +1,5 @@
 // The chrome's layout pass and the document area (see fileviewer_chrome.h).
+#include "app/explorer/dashboard/dashboard.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_search.h"
 #include "app/fileviewer/fileviewer_chrome.h"
@@ -140,6 +141,11 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   e = UE2FileViewerExplorer_resize(app);
   if (e == nullptr) e = Search_resize(app);
   if (e != nullptr) return e;
+  // The dashboard lays its sections out for the new screen.
+  if (app->dashboard != nullptr) {
+    e = Dashboard_resize(app->dashboard, app->screenWidth, app->screenHeight);
+    if (e != nullptr) return e;
+  }
   // A slideshow fills the new screen.
   if (app->slideshow != nullptr) {
     e = UE2FileViewerSlideshow_resize(app, app->slideshow);

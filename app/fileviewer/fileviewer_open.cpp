@@ -2,6 +2,7 @@
 // busy indicator (see fileviewer_document.h).
 #include <string.h>
 
+#include "app/explorer/dashboard/dashboard.h"
 #include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_restore.h"
@@ -235,6 +236,18 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
   UE2FileViewerApp *app = recordOf(application);
   if (app == nullptr) return;
   if (app->openStarted) {
+    // A dashboard still on screen (a guide or a recent document opened from
+    // it) goes; the next one opens on the same services category.
+    if (app->dashboard != nullptr && Dashboard_isVisible(app->dashboard)) {
+      UE2Error *e = app->mainWindow != nullptr ? Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, app->dashboard)
+                                               : nullptr;
+      if (e == nullptr) e = Dashboard_getServicesItem(app->dashboard, &app->dashboardServicesItem);
+      if (e == nullptr) {
+        Dashboard_destroy(app->dashboard);
+        app->dashboard = nullptr;
+      }
+      drop(e);
+    }
     UE2FileViewerExplorer_destroy(app);
     app->pageCount = 0;
     app->fileType = 0;

@@ -111,6 +111,8 @@ struct Dashboard_ServiceCategory {
   int32_t count;
   RestrictedItem **actions;
   int32_t id;
+  // The action handler, which each tile's tap reaches (see actionTileTapped).
+  void (*selectHandler)(uintptr_t application, uintptr_t grid, uintptr_t item, uintptr_t index, void *dashboard);
 };
 
 typedef struct Dashboard_CommunityCategory {
@@ -237,6 +239,13 @@ struct UE2Error *Dashboard_ServiceCategory_getAction(Dashboard_ServiceCategory *
                                                      RestrictedItem **out);
 struct UE2Error *Dashboard_ServiceCategory_resize(Dashboard_ServiceCategory *category, int32_t width, int32_t height,
                                                   int32_t landscape);
+
+// A tap on one of a category's tiles (an action or a thumbnail, whose data
+// is its place in the action grid): the category's action handler with
+// the tile and that place. The tiles report their own taps: inside the
+// carousel, whose transition list takes the presses for its slides, the
+// action grid's own selection would report the cell it last highlighted.
+void actionTileTapped(uintptr_t application, uintptr_t tile, uintptr_t kind, uintptr_t pointer, void *category);
 
 // The carousel's handlers.
 void prevButtonHandler(uintptr_t application, uintptr_t button, void *dashboard);

@@ -9,6 +9,7 @@
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/component/ue2/ue2_system.h"
@@ -253,7 +254,7 @@ void communityActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void
     hideLozenge(d);
     Dash_drop(UE2System_execute(d->application->client, 0, d->community.rateUrl));
   } else {
-    fputs("Unrecognised community action\n", stderr);
+    AlienDebug_output("Unrecognised community action\n");
   }
 }
 
@@ -292,7 +293,7 @@ void helpActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *dat
     if (record->gettingStartedPath != nullptr && Dashboard_services.openDocument != nullptr)
       Dashboard_services.openDocument(record, record->gettingStartedPath, 0, nullptr);
   } else {
-    fputs("Unrecognised help action\n", stderr);
+    AlienDebug_output("Unrecognised help action\n");
   }
 }
 
@@ -318,7 +319,7 @@ void cloudActionSelect(uintptr_t, uintptr_t, uintptr_t item, uintptr_t, void *da
   if (tappedAction(&d->cloud, item, &id) == nullptr) return;
   const char *folder = id == 0 ? "file://dropbox/" : id == 1 ? "file://googledocs/" : nullptr;
   if (folder == nullptr) {
-    fputs("Unrecognised cloud action\n", stderr);
+    AlienDebug_output("Unrecognised cloud action\n");
     return;
   }
   UE2Error *e = UE2FileViewerExplorer_changeCwd(record, 2, 0, folder, Dashboard_services.folderShown, record);

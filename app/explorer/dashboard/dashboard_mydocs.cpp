@@ -96,6 +96,7 @@ UE2Error *DashboardMyDocs_create(UE2Application *application, DashboardMyDocs_Se
   if (e == nullptr) e = UE2Image_create(application, "image.dashboard.mydocs.subheader", 0, 0, 0, &s->subHeaderImage);
   if (e == nullptr) e = UE2Label_create(application, "label.dashboard.mydocs.subheader", 0, 0, 0, &s->subHeaderLabel);
   if (e == nullptr) e = UE2Label_setTextFromResourceId(s->subHeaderLabel, 154);
+  if (e == nullptr) e = UE2Label_setAutoSize(s->subHeaderLabel, 1);
   if (e == nullptr) e = UE2Panel_addControl(s->subHeaderPanel, ctl(s->subHeaderImage));
   if (e == nullptr) e = UE2Panel_addControl(s->subHeaderPanel, ctl(s->subHeaderLabel));
   for (int i = 0; e == nullptr && i < 3; i++) {

@@ -198,28 +198,30 @@ UE2Error *Dashboard_Services_addThumbnail(Dashboard *d, Dashboard_ServiceCategor
   UE2Background *background = nullptr;
   UE2Border *border = nullptr;
   UE2Error *e = UE2Panel_create(application, "panel.dashboard.thumbnail", controlId, 0, 0, &panel);
-  if (e == nullptr) e = UE2Image_create(application, nullptr, 0, 0, 0, &image);
+  int32_t pw = 0, ph = 0;
+  if (e == nullptr) e = UE2Panel_getDimensions(panel, &pw, &ph);
+  // Fitted to the panel's width, or to its height when that is too tall,
+  // and centred.
+  int32_t iw = pw, ih = (int32_t)((int64_t)height * pw / width);
+  if (ih > ph) {
+    ih = ph;
+    iw = (int32_t)((int64_t)width * ph / height);
+  }
+  if (e == nullptr) e = UE2Image_create(application, nullptr, 0, (pw - iw) / 2, (ph - ih) / 2, &image);
+  if (e == nullptr) e = UE2Image_setDimensions(image, iw, ih);
   if (e == nullptr) e = UE2Background_create(application, nullptr, &background);
   if (e == nullptr) e = UE2Background_setImage(background, bitmap);
   if (e == nullptr) e = UE2Background_setColourAlpha(background, 0);
-  if (e == nullptr) e = UE2Image_setBackground(image, background);
+  if (e == nullptr) e = UE2Control_setBackground(ctl(image), background);
   if (e == nullptr) e = UE2Border_create(application, nullptr, &border);
   if (e == nullptr) e = UE2Border_setColour(border, UE2FileViewerApp_fileColourFromName(url));
   if (e == nullptr) e = UE2Border_setThickness(border, 2);
-  if (e == nullptr) e = UE2Image_setBorder(image, border);
-  int32_t pw = 0, ph = 0;
-  if (e == nullptr) e = UE2Panel_getDimensions(panel, &pw, &ph);
-  if (e == nullptr) {
-    // Fitted to the panel's width, or to its height when that is too tall.
-    int32_t iw = pw, ih = (int32_t)((int64_t)height * pw / width);
-    if (ih > ph) {
-      ih = ph;
-      iw = (int32_t)((int64_t)width * ph / height);
-    }
-    e = UE2Image_setDimensions(image, iw, ih);
-    if (e == nullptr) e = UE2Image_setPosition(image, (pw - iw) / 2, (ph - ih) / 2);
-  }
+  if (e == nullptr) e = UE2Control_setBorder(ctl(image), border);
   if (e == nullptr) e = UE2Panel_addControl(panel, ctl(image));
+  int32_t place = 0;
+  if (e == nullptr) e = UE2Grid_getControlCount(category->grid, &place);
+  if (e == nullptr) e = UE2Panel_setData(panel, place);
+  if (e == nullptr) e = UE2Panel_setOnMouseHandler(panel, actionTileTapped, category, 1);
   if (e == nullptr) e = UE2Grid_addControl(category->grid, ctl(panel));
   UE2Border_destroy(border);
   UE2Background_destroy(background);
@@ -240,9 +242,9 @@ UE2Error *Dashboard_ServiceCategory_initialise(Dashboard *d, Dashboard_ServiceCa
   if (e == nullptr) e = RestrictedItem_create(application, heading, &c->heading);
   if (e == nullptr) e = RestrictedItem_addToPanel(c->heading, c->panel);
   if (e == nullptr) e = UE2Grid_create(application, "grid.dashboard.serviceActions", 0, 0, 0, &c->grid);
-  if (e == nullptr) e = UE2Grid_setOnSelectHandler(c->grid, handler, d);
   if (e == nullptr) e = UE2Grid_setInertiaConfig(c->grid, 0x50000, 655);
   if (e != nullptr) return e;
+  c->selectHandler = handler;
   c->owner = d;
   c->application = application;
   c->expectedCount = count;
@@ -279,6 +281,11 @@ UE2Error *Dashboard_ServiceCategory_addAction(Dashboard_ServiceCategory *c, cons
   UE2Error *e = RestrictedItem_create(c->application, action, &tile);
   if (e != nullptr) return e;
   c->actions[c->count++] = tile;
+  int32_t place = 0;
+  e = UE2Grid_getControlCount(c->grid, &place);
+  if (e == nullptr) e = UE2Panel_setData(tile->panel, place);
+  if (e == nullptr) e = UE2Panel_setOnMouseHandler(tile->panel, actionTileTapped, c, 1);
+  if (e != nullptr) return e;
   if (c->count == c->capacity) {
     int32_t capacity = c->capacity * 2;
     RestrictedItem **grown = (RestrictedItem **)Pal_Mem_realloc(c->actions, (size_t)capacity * sizeof *grown);
@@ -301,6 +308,12 @@ UE2Error *Dashboard_ServiceCategory_removeAction(Dashboard_ServiceCategory *c, i
     memmove(c->actions + i, c->actions + i + 1, (size_t)(c->count - i - 1) * sizeof *c->actions);
     c->actions[--c->count] = nullptr;
     c->expectedCount--;
+    // The tiles after it move up one place in the grid.
+    for (int32_t j = i; e == nullptr && j < c->count; j++) {
+      intptr_t place = 0;
+      e = UE2Panel_getData(c->actions[j]->panel, &place);
+      if (e == nullptr) e = UE2Panel_setData(c->actions[j]->panel, place - 1);
+    }
     return e;
   }
   return nullptr;
@@ -366,6 +379,18 @@ UE2Error *Dashboard_ServiceCategory_resize(Dashboard_ServiceCategory *c, int32_t
   }
   if (e == nullptr) e = UE2Grid_update(c->grid);
   return e;
+}
+
+void actionTileTapped(uintptr_t application, uintptr_t tile, uintptr_t kind, uintptr_t, void *data) {
+  Dashboard_ServiceCategory *c = (Dashboard_ServiceCategory *)data;
+  if (c == nullptr || kind != 1 || tile == 0 || c->selectHandler == nullptr) return;
+  intptr_t place = 0;
+  UE2Error *e = UE2Control_getData((UE2Control *)tile, &place);
+  if (e != nullptr) {
+    Dash_drop(e);
+    return;
+  }
+  c->selectHandler(application, (uintptr_t)c->grid, tile, (uintptr_t)place, c->owner);
 }
 
 /* ---- navigation -------------------------------------------------------------------------------- */
