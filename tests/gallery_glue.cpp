@@ -66,6 +66,7 @@ void GalleryFormats_draw(FileViewer_Runtime *rt); // gallery_formats.cpp
 void GalleryFormatBlades_draw(FileViewer_Runtime *rt); // gallery_format_blades.cpp
 void GalleryLineBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.cpp
 void GalleryDocInfo_draw(FileViewer_Runtime *rt); // gallery_docinfo.cpp
+void GalleryCloud_draw(FileViewer_Runtime *rt); // gallery_cloud.cpp
 
 namespace {
 
@@ -164,7 +165,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"formatblades", GalleryFormatBlades_draw},
                           {"lineblades", GalleryLineBlades_draw},
                           {"docinfo", GalleryDocInfo_draw},
-                          {"dialogs", GalleryDialogs_draw}};
+                          {"dialogs", GalleryDialogs_draw},
+                          {"cloud", GalleryCloud_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

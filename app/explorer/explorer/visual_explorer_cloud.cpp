@@ -157,16 +157,18 @@ struct Stored {
   }
 };
 
-// Runs sql on the settings database; with result, keeps the result set.
-UE2Error *settings(VisualExplorer *x, const char *sql, UE2ResultSet **result, UE2DataSource **ds,
-                   UE2Connection **connection) {
+// Runs sql on the settings database. With result, the result set and its
+// statement (which it reads through) are the caller's to destroy.
+UE2Error *settings(VisualExplorer *x, const char *sql, UE2Statement **statement, UE2ResultSet **result,
+                   UE2DataSource **ds, UE2Connection **connection) {
   UE2Error *e = nullptr;
   if (*ds == nullptr) e = UE2DataSource_createSqlite(x->application, "SQLite:settings.db", ds);
   if (e == nullptr && *connection == nullptr) e = UE2DataSource_getConnection(*ds, "", connection);
   UE2Statement *s = nullptr;
   if (e == nullptr) e = UE2Connection_prepareStatement(*connection, sql, &s);
   if (e == nullptr) e = result != nullptr ? UE2Statement_executeQuery(s, result) : UE2Statement_execute(s);
-  UE2Statement_destroy(s);
+  if (statement != nullptr) *statement = s;
+  else UE2Statement_destroy(s);
   return e;
 }
 
@@ -174,9 +176,11 @@ UE2Error *readStored(VisualExplorer *x, const Service &s, Stored *stored) {
   UE2DataSource *ds = nullptr;
   UE2Connection *c = nullptr;
   UE2ResultSet *r = nullptr;
+  UE2Statement *st = nullptr;
   char *select = format("SELECT id,name,authority,email,token,secret FROM Cloud WHERE name='%s';", s.row);
-  UE2Error *e = select != nullptr ? settings(x, kCreate, nullptr, &ds, &c) : UE2Error_createOutOfMemory(x->client);
-  if (e == nullptr) e = settings(x, select, &r, &ds, &c);
+  UE2Error *e = select != nullptr ? settings(x, kCreate, nullptr, nullptr, &ds, &c)
+                                  : UE2Error_createOutOfMemory(x->client);
+  if (e == nullptr) e = settings(x, select, &st, &r, &ds, &c);
   if (e == nullptr) e = UE2ResultSet_getSize(r, &stored->rows);
   if (e == nullptr && stored->rows == 1) {
     e = UE2ResultSet_first(r);
@@ -190,6 +194,7 @@ UE2Error *readStored(VisualExplorer *x, const Service &s, Stored *stored) {
   }
   Pal_Mem_free(select);
   UE2ResultSet_destroy(r);
+  UE2Statement_destroy(st);
   UE2Connection_destroy(c);
   UE2DataSource_destroy(ds);
   return e;
@@ -234,7 +239,6 @@ UE2Error *list(VisualExplorer *x, const Service &s, int32_t *rows) {
   return e;
 }
 
-int parentShown(VisualExplorer *x) { return VisualExplorer_listingHasUpEntry(x); }
 
 int storageCount(VisualExplorer *x) {
   Service s = serviceOf(x, VisualExplorer_Cloud_Storage);
@@ -256,7 +260,7 @@ int storageCount(VisualExplorer *x) {
       // The settings database failed: nothing listed, the state stays.
       UE2Error_destroy(db);
       dropListing(x);
-      return 1 + parentShown(x);
+      return 1;
     }
     char *text = nullptr;
     bool connecting = false;
@@ -300,7 +304,7 @@ int storageCount(VisualExplorer *x) {
       c->state = VisualExplorer_Login_Failed;
     }
   }
-  return rows + 1 + parentShown(x);
+  return rows + 1;
 }
 
 int documentsCount(VisualExplorer *x) {
@@ -328,7 +332,7 @@ int documentsCount(VisualExplorer *x) {
         UE2Error_destroy(db);
         dropListing(x);
         Pal_Mem_free(root);
-        return 1 + parentShown(x);
+        return 1;
       }
       char *text = nullptr;
       bool connecting = false;
@@ -355,7 +359,7 @@ int documentsCount(VisualExplorer *x) {
       if (!connecting) {
         dropListing(x);
         Pal_Mem_free(root);
-        return 1 + parentShown(x);
+        return 1;
       }
     }
   }
@@ -389,7 +393,7 @@ int documentsCount(VisualExplorer *x) {
     }
   }
   Pal_Mem_free(root);
-  return rows + 1 + parentShown(x);
+  return rows + 1;
 }
 
 // True when the explorer shows a cloud listing (status entry first).
@@ -410,8 +414,10 @@ UE2Error *details(VisualExplorer *x, int kind, int index, char *buffer, int size
   entry->buffer = buffer;
   entry->path = buffer;
   buffer[0] = 0;
-  bool parent = parentShown(x) != 0;
+  // A cloud view starts with its status entry and has no parent entry:
+  // the entry at index 1 is a row, whose showing proves the account usable.
   bool cloud = cloudView(x);
+  bool parent = !cloud && VisualExplorer_listingHasUpEntry(x) != 0;
   if (cloud && index == 0) {
     static const int32_t kTexts[] = {190, 189, 191, 192};
     int32_t state = c->state >= 0 && c->state <= 3 ? c->state : 0;
@@ -810,7 +816,7 @@ UE2Error *VisualExplorer_Cloud_unlink(VisualExplorer *x, int service) {
   char *sql = format("UPDATE Cloud SET token=NULL, secret=NULL WHERE name='%s';", s.row);
   UE2DataSource *ds = nullptr;
   UE2Connection *c = nullptr;
-  UE2Error *e = sql != nullptr ? settings(x, sql, nullptr, &ds, &c) : UE2Error_createOutOfMemory(x->client);
+  UE2Error *e = sql != nullptr ? settings(x, sql, nullptr, nullptr, &ds, &c) : UE2Error_createOutOfMemory(x->client);
   Pal_Mem_free(sql);
   UE2Connection_destroy(c);
   UE2DataSource_destroy(ds);

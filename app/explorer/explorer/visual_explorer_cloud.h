@@ -37,7 +37,7 @@ enum {
 /* ---- the cloud-storage service ---- */
 
 // Connects and lists the current folder; the number of rows + 1 (the status
-// entry) + 1 when the parent entry is shown.
+// entry, which takes the parent entry's place in a cloud listing).
 int VisualExplorer_Dropbox_count(VisualExplorer *explorer, int max);
 UE2Error *VisualExplorer_Dropbox_details(VisualExplorer *explorer, int max, int index, char *buffer, int size,
                                          VisualExplorerEntryInfo *entry);

@@ -163,6 +163,11 @@ textparams:0x202124
 background;tint=255:,0xF2F4F7
 textfield;editmode=1;password=1;margins=8,8,8,8:
 END:textfield
+BEGIN;id=5;position=20,172;size=200,24:label
+font:14
+textparams:0xC8D0D8
+label:Password
+END:label
 BEGIN;id=4;position=240,190;size=140,52:button
 font:18
 textparams:0xFFFFFF
