@@ -176,9 +176,21 @@ TEST_F(UiGalleryCloud, QuotasOfNothingFiftyBytesAndFiveTebibytes) {
   EXPECT_EQ(usage[2], "2560.00 GB / 5120.00 GB (50%)");
 }
 
-TEST_F(UiGalleryCloud, AStoredTokenWithoutItsSecretAsksForTheLogin) {
+// A stored token without its secret is not used: the login is asked for,
+// and the connection is made with the user name and password.
+TEST_F(UiGalleryCloud, AStoredTokenWithoutItsSecretConnectsWithTheUserString) {
   stored("DropBox", "acctok", "");
-  EXPECT_EQ(run("login", {}, nullptr), (std::vector<std::string>{"listed 0 0 dialog 1010", "done"}));
+  std::vector<std::string> lines =
+      run("account", {"KELDA_GALLERY_USER=ann@example.test", "KELDA_GALLERY_PASS=p&ss=word"}, nullptr);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "listed 0 0 dialog 1010");
+  EXPECT_EQ(lines[1], "listed 1 2 dialog 0");
+  std::ifstream log(home + "/requests.log");
+  std::string first;
+  std::getline(log, first);
+  EXPECT_NE(first.find("\"path\": \"/0/token?email=ann%40example.test&password=p%26ss%3Dword\""), std::string::npos)
+      << first;
+  EXPECT_EQ(sqlite(settings + "/settings.db", "SELECT token, secret FROM Cloud"), std::vector<std::string>{"tokT1x|secS1x"});
 }
 
 TEST_F(UiGalleryCloud, OnlineDocumentsListAFolderNamedWithAQuote) {
