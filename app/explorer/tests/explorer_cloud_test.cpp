@@ -340,6 +340,58 @@ TEST_F(ExplorerCloudTest, StatusEntryFollowsTheState) {
   });
 }
 
+// Rows of both services read into entries: the joined storage path only
+// when it fits the buffer, the documents' path bounded the same way, and
+// the resource id escaped into a string of its own.
+TEST_F(ExplorerCloudTest, RowsBecomeEntriesWithinTheBuffer) {
+  std::string longPath = "dropbox://h/" + std::string(480, 'p');
+  settings("CREATE TABLE rows (attrib INTEGER, path TEXT, name TEXT, resourceId TEXT, modifiedTime INTEGER, size "
+           "INTEGER); INSERT INTO rows VALUES (4, 'dropbox://h/a', 'Bob''s', 'folder:x:y', 1797328800, 0); "
+           "INSERT INTO rows VALUES (0, '" + longPath + "', 'n.doc', 'document:d1', 5, 42);");
+  UE2DataSource *ds = nullptr;
+  UE2Connection *c = nullptr;
+  run([&] {
+    ASSERT_TRUE(ok(UE2DataSource_createSqlite(app, "SQLite:settings.db", &ds)));
+    ASSERT_TRUE(ok(UE2DataSource_getConnection(ds, "", &c)));
+    ASSERT_TRUE(ok(UE2Connection_prepareStatement(c, "SELECT * FROM rows ORDER BY rowid", &x->statement)));
+    ASSERT_TRUE(ok(UE2Statement_executeQuery(x->statement, &x->resultSet)));
+    x->mode = VisualExplorer_Mode_Dropbox;
+    VisualExplorerEntryInfo e = {};
+    ASSERT_TRUE(ok(VisualExplorer_Dropbox_details(x, 0xffff, 1, x->pathBuffer, 512, &e)));
+    EXPECT_STREQ(e.path, "dropbox://h/a/Bob's");
+    EXPECT_EQ(e.type, (uint32_t)VisualExplorer_Entry_Folder);
+    EXPECT_EQ(e.nameOffset, 14);
+    EXPECT_EQ(e.modifiedTime, 1797328800u);
+    e = {};
+    ASSERT_TRUE(ok(VisualExplorer_Dropbox_details(x, 0xffff, 2, x->pathBuffer, 512, &e)));
+    EXPECT_STREQ(e.path, "");
+    EXPECT_EQ(e.fileSize, 42);
+    x->mode = VisualExplorer_Mode_GoogleDocs;
+    e = {};
+    ASSERT_TRUE(ok(VisualExplorer_GoogleDocs_details(x, 0xffff, 1, x->pathBuffer, 512, &e)));
+    EXPECT_STREQ(e.path, "dropbox://h/a");
+    EXPECT_STREQ(e.displayName, "Bob's");
+    EXPECT_STREQ(e.extra, "folder%3Ax%3Ay");
+    Pal_Mem_free(e.displayName);
+    Pal_Mem_free(e.extra);
+    e = {};
+    // A small buffer: the path is left out rather than cut or overrun.
+    char small[64];
+    ASSERT_TRUE(ok(VisualExplorer_GoogleDocs_details(x, 0xffff, 2, small, sizeof small, &e)));
+    EXPECT_STREQ(e.path, "");
+    EXPECT_STREQ(e.displayName, "n.doc");
+    EXPECT_STREQ(VisualExplorer_GoogleDocs_getExt(x, &e), ".doc");
+    Pal_Mem_free(e.displayName);
+    Pal_Mem_free(e.extra);
+    UE2ResultSet_destroy(x->resultSet);
+    UE2Statement_destroy(x->statement);
+    x->resultSet = nullptr;
+    x->statement = nullptr;
+    UE2Connection_destroy(c);
+    UE2DataSource_destroy(ds);
+  });
+}
+
 } // namespace
 
 /* ---- the dialogs ---- */
