@@ -7,6 +7,9 @@
 //   account   the same, then the user and password of KELDA_GALLERY_USER and
 //             KELDA_GALLERY_PASS typed and confirmed; once signed in the
 //             listing, then the account dialog
+//   refused   the same with a sign-in the service refuses: its message
+//             (KELDA_GALLERY_SERVICE=documents: on the online-documents
+//             service)
 //   quotas    the storage service with each stored token of
 //             KELDA_GALLERY_TOKENS in turn (comma-separated): its usage
 //   documents the online-documents service with its stored token: the
@@ -18,6 +21,8 @@
 //   load URL                        the URL the first document loads from
 //   account NAME|EMAIL|USAGE        the account dialog's labels
 //   usage TEXT                      the usage of the current account
+//   message N                       the explorer asked for message N
+//   state S                         the login state once a sign-in ended
 //   done                            nothing more will happen
 // Redraws answer the script's "wait idle" as busy until done.
 #include <stdint.h>
@@ -63,6 +68,7 @@ struct Scene : GalleryScreen_UE2 {
   size_t token = 0;
   int stage = 0, polls = 0, quiet = 0;
   bool started = false, done = false;
+  int messages = 0;
 };
 Scene *scene = nullptr;
 
@@ -74,7 +80,8 @@ std::string env(const char *name, const char *otherwise) {
   return v != nullptr && *v != 0 ? v : otherwise;
 }
 
-bool documents() { return scene->flow == "documents"; }
+// The online-documents service: its own flow, or KELDA_GALLERY_SERVICE.
+bool documents() { return scene->flow == "documents" || env("KELDA_GALLERY_SERVICE", "") == "documents"; }
 
 VisualExplorerCloud *cloud() { return documents() ? &scene->explorer->googleDocs : &scene->explorer->dropbox; }
 
@@ -153,6 +160,13 @@ void gotoRoot() {
   else gotoDropBox(scene->explorer);
 }
 
+// The explorer's messages are traced, not shown: it goes on at once.
+int onMessage(VisualExplorer *, int message, VisualExplorer_DismissFn, void *, void *) {
+  say("message " + std::to_string(message));
+  scene->messages++;
+  return 0;
+}
+
 /* ---- building ---- */
 
 void destroyScene() {
@@ -180,6 +194,7 @@ bool buildScene(int W, int H) {
   VisualExplorer *x = scene->explorer;
   if (!ok(VisualExplorer_create(x, "explorer-standard.rsc", 1000, UE2FileViewerExplorer_createWord(0, 1)), "create"))
     return false;
+  ok(VisualExplorer_setMessageHandler(x, onMessage, nullptr), "message handler");
   UE2Control *root = &x->ui.root->control;
   ok(UE2Panel_addControl(&scene->window->panel, root), "add");
   ok(UE2Control_setDimensions(root, W, H), "size");
@@ -206,7 +221,7 @@ void step() {
   }
   if (scene->flow == "login") {
     scene->done = true;
-  } else if (scene->flow == "account") {
+  } else if (scene->flow == "account" || scene->flow == "refused") {
     if (scene->stage == 0) {
       if (x->dialog == nullptr || x->dialog->kind != VisualExplorer_Dialog_Login) {
         say("no login dialog");
@@ -219,7 +234,10 @@ void step() {
       scene->stage = 1;
     } else if (scene->stage == 1) {
       // The sign-in's outcome arrives as a change event, which lists again.
-      if (cloud()->state == VisualExplorer_Login_LoggedIn) {
+      if (scene->flow == "refused" && scene->messages > 0) {
+        say("state " + std::to_string(cloud()->state));
+        scene->done = true;
+      } else if (scene->flow == "account" && cloud()->state == VisualExplorer_Login_LoggedIn) {
         sayListing();
         ok(VisualExplorer_Dropbox_info(x), "account");
         if (x->dialog != nullptr) say("account " + labelText(3) + "|" + labelText(5) + "|" + labelText(7));

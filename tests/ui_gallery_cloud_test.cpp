@@ -163,6 +163,30 @@ TEST_F(UiGalleryCloud, ALoginWithTypedTextsThenTheListingAndTheAccount) {
   EXPECT_GT(countNear(account, 0xA23B3B, 0, 0, account.width, account.height), 2000) << "no unlink button";
 }
 
+// A sign-in the service refuses ends logged out with its message, and the
+// login is asked for again.
+// The message follows the service's reason: none (196, the connection
+// closed), a refused password (197) or a disabled account (198); a service
+// that cannot be reached fails the login (195).
+TEST_F(UiGalleryCloud, ARefusedSignInSaysWhyAndLogsOut) {
+  const struct {
+    bool documents, unreachable;
+    const char *user, *password, *message, *state;
+  } cases[] = {{false, false, "refused@example.test", "x", "message 196", "state 0"},
+               {true, false, "ann", "wrong", "message 197", "state 0"},
+               {true, false, "disabled@example.test", "x", "message 198", "state 0"},
+               {false, true, "ann@example.test", "p&ss=word", "message 195", "state 3"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.user);
+    properties(c.documents ? "storage.invalid" : c.unreachable ? "127.0.0.1:1" : host);
+    std::vector<std::string> lines =
+        run("refused", {std::string("KELDA_GALLERY_USER=") + c.user, std::string("KELDA_GALLERY_PASS=") + c.password,
+                        std::string("KELDA_GALLERY_SERVICE=") + (c.documents ? "documents" : "storage")},
+            nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"listed 0 0 dialog 1010", c.message, c.state, "done"}));
+  }
+}
+
 TEST_F(UiGalleryCloud, QuotasOfNothingFiftyBytesAndFiveTebibytes) {
   stored("DropBox", "quota0", "x1");
   std::vector<std::string> lines = run("quotas", {"KELDA_GALLERY_TOKENS=quota0,quota50,quota5497558138880"}, nullptr);
