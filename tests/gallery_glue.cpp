@@ -69,6 +69,7 @@ void GalleryTextBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.
 void GalleryDocInfo_draw(FileViewer_Runtime *rt); // gallery_docinfo.cpp
 void GalleryCellFormat_draw(FileViewer_Runtime *rt); // gallery_cell_format.cpp
 void GalleryDashboard_draw(FileViewer_Runtime *rt); // gallery_dashboard.cpp
+void GalleryCloud_draw(FileViewer_Runtime *rt); // gallery_cloud.cpp
 
 namespace {
 
@@ -170,7 +171,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"docinfo", GalleryDocInfo_draw},
                           {"dialogs", GalleryDialogs_draw},
                           {"cellformat", GalleryCellFormat_draw},
-                          {"dashboard", GalleryDashboard_draw}};
+                          {"dashboard", GalleryDashboard_draw},
+                          {"cloud", GalleryCloud_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "app/explorer/explorer/explorer_dialogs.h"
 #include "app/explorer/explorer/explorer_entry.h"
 #include "app/explorer/explorer/explorer_nav.h"
 #include "app/explorer/explorer/explorer_panel.h"
@@ -348,7 +349,16 @@ void VisualExplorer_gridSelectCb(VisualExplorer *x, UE2Control *, UE2Control *co
     UE2Error_destroy(VisualExplorer_GoogleDocs_info(x));
     return;
   }
-  if (index == 0 && VisualExplorer_listingHasHeader(x)) return;
+  if (index == 0 && VisualExplorer_listingHasHeader(x)) {
+    // The header of a volume that needs a login: its account and unlink.
+    if (x->dialog == nullptr && x->cwd != nullptr && VisualExplorer_isCloud(x, x->cwd)) {
+      UE2Error *e = VisualExplorer_Dialogs_dialogCreate(x, x->ui.resourceFile, VisualExplorer_Dialog_Account,
+                                                        cloudUnlinkCommand, nullptr);
+      if (e == nullptr) e = VisualExplorer_Dialogs_showDialog(x);
+      UE2Error_destroy(e);
+    }
+    return;
+  }
   if (index < 0 || index >= x->ui.slotCount) return;
   x->pendingSelection = index;
   UE2Error_destroy(VisualExplorer_Panel_setEnabled(x, 0));

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "app/explorer/explorer/explorer_dialogs.h"
 #include "app/explorer/explorer/explorer_entry.h"
 #include "app/explorer/explorer/explorer_listing.h"
 #include "app/explorer/explorer/explorer_panel.h"
@@ -102,7 +103,12 @@ void dropSnapshot(VisualExplorer *x) {
 }
 
 int notify(VisualExplorer *x, int32_t code) {
-  return x->ui.notify.fn != nullptr ? x->ui.notify.fn(x, code, x->ui.notify.context) : 0;
+  int answer = x->ui.notify.fn != nullptr ? x->ui.notify.fn(x, code, x->ui.notify.context) : 0;
+  // A change of folder dismisses the open dialog; the one made while
+  // listing the new folder shows once the change has finished.
+  if (code == 2) UE2Error_destroy(VisualExplorer_Dialogs_dismissDialog(x));
+  if (code == 3) UE2Error_destroy(VisualExplorer_Dialogs_showDialog(x));
+  return answer;
 }
 
 // A picture of the inner panel as it is now, laid over it in the root panel.
@@ -478,6 +484,10 @@ void VisualExplorer_cdAnimCb(uintptr_t, uintptr_t animation, uintptr_t event, vo
 UE2Error *VisualExplorer_changeCwd(VisualExplorer *x, uint32_t type, int32_t kind, const char *path) {
   if (x == nullptr) return nullptr;
   if (UE2Error *e = VisualExplorer_updateHistory(x)) return e;
+  // A user's navigation: an event of a cloud connection it tears down must
+  // not change the state of the next one.
+  if (x->dropbox.dataSource != nullptr) x->dropbox.suppress = 1;
+  if (x->googleDocs.dataSource != nullptr) x->googleDocs.suppress = 1;
   const char *url = nullptr;
   const char *filter = nullptr;
   char *owned = nullptr;

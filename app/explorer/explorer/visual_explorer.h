@@ -125,6 +125,29 @@ typedef struct VisualExplorerHistory {
 } VisualExplorerHistory;
 
 typedef struct VisualExplorer VisualExplorer;
+struct UE2FileViewerApp;
+
+// One cloud service's side of the explorer: its data source ("CLOUD:") and
+// connection, the user name and password typed in the login dialog (owned),
+// the login state (0 logged out, 1 logged in, 2 logging in, 3 login failed)
+// and the suppress flag a user navigation sets, so that the next change
+// event of a connection torn down is ignored.
+typedef struct VisualExplorerCloud {
+  UE2DataSource *dataSource;
+  UE2Connection *connection;
+  int32_t connected; // online documents: a connection has been made
+  int32_t state;
+  int32_t suppress;
+  char *user;
+  char *password;
+} VisualExplorerCloud;
+
+// Called once the user has dismissed a message shown by the message handler.
+typedef void (*VisualExplorer_DismissFn)(VisualExplorer *explorer, void *argument, struct UE2FileViewerApp *app);
+// Shows message number message; returns 1 when it is shown (dismiss is then
+// called on its dismissal), 0 when it is not.
+typedef int (*VisualExplorer_MessageFn)(VisualExplorer *explorer, int message, VisualExplorer_DismissFn dismiss,
+                                        void *argument, void *context);
 
 struct VisualExplorer {
   /* ---- what is shown ---- */
@@ -155,9 +178,16 @@ struct VisualExplorer {
   struct ArrayListPtr *volumes; // VisualExplorerVolumeInfo records
   char *placeholderFolder;   // folder of the placeholder thumbnails (owned)
   int32_t seed;              // seed the documents folder at start
-  int32_t dropboxLoggedIn;
+  int32_t dropboxLoggedIn;    // the mirrors of the two services' login states (0 or 1)
   int32_t googleDocsLoggedIn;
   int32_t unusedCloud;
+
+  /* ---- the cloud services and the explorer's dialog ---- */
+  VisualExplorerCloud dropbox;
+  VisualExplorerCloud googleDocs;
+  struct VisualExplorerDialog *dialog; // the open dialog, or null
+  VisualExplorer_MessageFn messageFn;  // shows a numbered message (see VisualExplorer_setMessageHandler)
+  void *messageContext;
 
   /* ---- the listing ---- */
   int32_t populatedFirst;

@@ -269,6 +269,10 @@ void VisualExplorer_destroy(VisualExplorer *x) {
   UE2DataSource_destroy(x->zipDataSource);
   x->zipConnection = nullptr;
   x->zipDataSource = nullptr;
+  // The cloud services' connections and the open dialog, while the root
+  // panel holding it is still there.
+  VisualExplorer_Dropbox_finalise(x);
+  VisualExplorer_GoogleDocs_finalise(x);
   if (x->ui.snapshot != nullptr && x->ui.root != nullptr)
     UE2Error_destroy(UE2Panel_removeControl(x->ui.root, &x->ui.snapshot->control));
   UE2Image_destroy(x->ui.snapshot);

@@ -1,5 +1,4 @@
-// Home, storage volumes, templates, the cloud services' least form and the
-// navigation history.
+// Home, storage volumes, templates and the navigation history.
 #include "app/explorer/explorer/visual_explorer_volumes.h"
 
 #include <stdio.h>
@@ -7,6 +6,7 @@
 
 #include "app/explorer/explorer/visual_explorer_index.h"
 #include "app/explorer/explorer/explorer_nav.h"
+#include "app/explorer/explorer/explorer_dialogs.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_path.h"
 #include "libraries/files/file_volumes.h"
@@ -150,11 +150,17 @@ int VisualExplorer_loginRequired(VisualExplorer *explorer, const char *url) {
 UE2Error *VisualExplorer_volumeLogin(VisualExplorer *explorer, const char *url) {
   if (explorer == nullptr || url == nullptr || VisualExplorer_findVolume(explorer, url) == nullptr)
     return VisualExplorer_error(explorer, 0x10000003, "VisualExplorer_volumeLogin invalid resource");
-  // The volumes this system mounts need no login of their own.
-  return nullptr;
+  if (!VisualExplorer_loginRequired(explorer, url)) return nullptr;
+  // The external login's first step; queued behind a dialog already open.
+  if (explorer->dialog != nullptr) {
+    VisualExplorer_Dialogs_queue(explorer, VisualExplorer_Dialog_LaunchLogin, launchLogin, nullptr);
+    return nullptr;
+  }
+  return VisualExplorer_Dialogs_dialogCreate(explorer, explorer->ui.resourceFile, VisualExplorer_Dialog_LaunchLogin,
+                                             launchLogin, nullptr);
 }
 
-UE2Error *VisualExplorer_dismissDialog(VisualExplorer *) { return nullptr; }
+UE2Error *VisualExplorer_dismissDialog(VisualExplorer *explorer) { return VisualExplorer_Dialogs_dismissDialog(explorer); }
 
 namespace {
 
@@ -182,7 +188,9 @@ void vvRebuildVolumes(VisualExplorer *explorer) {
 } // namespace
 
 void launchLogin(VisualExplorer *explorer, void *) {
-  vvOnCurrentVolume(explorer, File_volumeLogin);
+  // Once the login has started, the dialog that confirms it follows.
+  if (vvOnCurrentVolume(explorer, File_volumeLogin) == 0)
+    VisualExplorer_Dialogs_queue(explorer, VisualExplorer_Dialog_LoginDone, completeLogin, nullptr);
   UE2Error_destroy(VisualExplorer_dismissDialog(explorer));
 }
 
@@ -584,82 +592,6 @@ UE2Error *VisualExplorer_setTemplatesType(VisualExplorer *explorer, uint32_t typ
   VisualExplorer_Template_setType(explorer, type);
   return nullptr;
 }
-
-/* ---- the cloud services ---- */
-
-int VisualExplorer_Dropbox_count(VisualExplorer *, int) { return 0; }
-int VisualExplorer_GoogleDocs_count(VisualExplorer *, int) { return 0; }
-
-namespace {
-
-UE2Error *vvNoRow(VisualExplorer *explorer, int index, char *buffer, int size, VisualExplorerEntryInfo *entry,
-                  const char *text) {
-  if (explorer == nullptr || buffer == nullptr || size <= 0 || entry == nullptr)
-    return VisualExplorer_error(explorer, 0x10000003, text);
-  entry->id = -1;
-  entry->row = index;
-  entry->buffer = buffer;
-  entry->path = buffer;
-  vvCopy(buffer, size, "??");
-  return nullptr;
-}
-
-UE2Error *vvNoInfo(char **a, char **b, char **c, char **d, char **e, char **f, char **g) {
-  char **outputs[] = {a, b, c, d, e, f, g};
-  for (char **p : outputs)
-    if (p != nullptr) *p = nullptr;
-  return nullptr;
-}
-
-} // namespace
-
-UE2Error *VisualExplorer_Dropbox_details(VisualExplorer *explorer, int, int index, char *buffer, int size,
-                                         VisualExplorerEntryInfo *entry) {
-  return vvNoRow(explorer, index, buffer, size, entry, "VisualExplorer_Dropbox_details invalid params");
-}
-
-UE2Error *VisualExplorer_GoogleDocs_details(VisualExplorer *explorer, int, int index, char *buffer, int size,
-                                            VisualExplorerEntryInfo *entry) {
-  return vvNoRow(explorer, index, buffer, size, entry, "VisualExplorer_GoogleDocs_details invalid params");
-}
-
-// Neither service owns any entry while not logged in: the output stays.
-UE2Error *VisualExplorer_Dropbox_getFileToLoad(VisualExplorer *, VisualExplorerEntryInfo *, char **) { return nullptr; }
-UE2Error *VisualExplorer_GoogleDocs_getFileToLoad(VisualExplorer *, VisualExplorerEntryInfo *, char **) {
-  return nullptr;
-}
-UE2Error *VisualExplorer_Dropbox_info(VisualExplorer *) { return nullptr; }
-UE2Error *VisualExplorer_GoogleDocs_info(VisualExplorer *) { return nullptr; }
-
-UE2Error *VisualExplorer_DropBox_getInfo(VisualExplorer *, char **displayName, char **email, char **country,
-                                         char **quota, char **normal, char **shared, char **usage) {
-  return vvNoInfo(displayName, email, country, quota, normal, shared, usage);
-}
-
-UE2Error *VisualExplorer_GoogleDocs_getInfo(VisualExplorer *, char **displayName, char **email, char **country,
-                                            char **quota, char **normal, char **shared, char **usage) {
-  return vvNoInfo(displayName, email, country, quota, normal, shared, usage);
-}
-
-// The least form is never logged in, whatever is asked.
-void VisualExplorer_Dropbox_setLoginStatus(VisualExplorer *explorer, int) {
-  if (explorer != nullptr) explorer->dropboxLoggedIn = 0;
-}
-void VisualExplorer_GoogleDocs_setLoginStatus(VisualExplorer *explorer, int) {
-  if (explorer != nullptr) explorer->googleDocsLoggedIn = 0;
-}
-void VisualExplorer_Dropbox_finalise(VisualExplorer *) {}
-void VisualExplorer_GoogleDocs_finalise(VisualExplorer *) {}
-int VisualExplorer_GoogleDocs_canSave(VisualExplorer *, const char *) { return 0; }
-int VisualExplorer_GoogleDocs_canSaveAs(VisualExplorer *, const char *) { return 1; }
-
-UE2Error *VisualExplorer_GoogleDocs_substituteSaveFile(VisualExplorer *, const char *, char **local) {
-  if (local != nullptr) *local = nullptr;
-  return nullptr;
-}
-
-UE2Error *VisualExplorer_GoogleDocs_updateDisplayName(VisualExplorer *, const char *, char **) { return nullptr; }
-const char *VisualExplorer_GoogleDocs_getExt(VisualExplorer *, VisualExplorerEntryInfo *) { return nullptr; }
 
 /* ---- history ---- */
 

@@ -1,7 +1,7 @@
 // The kinds of place the explorer lists besides index folders: home (the
 // shortcuts and the storage volumes read from the index's "volumes"
-// table), the document templates, the two cloud services (in their least
-// form: not logged in, nothing listed), and the navigation history.
+// table), the document templates and the navigation history. The two cloud
+// services are in visual_explorer_cloud.h.
 //
 // A kind is a family of operations named after it that the explorer calls
 // by its mode: count gives the number of entries, details fills one entry
@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "app/explorer/explorer/visual_explorer.h"
+#include "app/explorer/explorer/visual_explorer_cloud.h"
 
 // One storage volume (a row of type "root" of the index's volumes table).
 typedef struct VisualExplorerVolumeInfo {
@@ -49,8 +50,7 @@ UE2Error *VisualExplorer_volumeLogin(VisualExplorer *explorer, const char *url);
 // the size text "used / total (n%)" in sizeText (32 bytes).
 UE2Error *VisualExplorer_getVolumeInfo(VisualExplorer *explorer, const char *url, char **account, char **account2,
                                        char *sizeText);
-// Dismisses the explorer's open dialog; none is ever open while the
-// explorer makes no dialogs of its own.
+// Dismisses the explorer's open dialog, opening one queued on it.
 UE2Error *VisualExplorer_dismissDialog(VisualExplorer *explorer);
 // Commands of the login dialogs, run by their primary buttons:
 // launchLogin starts the login of the current folder's volume;
@@ -98,34 +98,6 @@ UE2Error *VisualExplorer_setTemplatesType(VisualExplorer *explorer, uint32_t typ
 // blank templates append their upper-case extension to it. Set by the
 // user-interface side; without it blanks have no display name.
 extern char *(*VisualExplorer_stringLookup)(VisualExplorer *explorer, int number);
-
-/* ---- the cloud services, least form: not logged in, nothing listed ---- */
-
-int VisualExplorer_Dropbox_count(VisualExplorer *explorer, int max);
-UE2Error *VisualExplorer_Dropbox_details(VisualExplorer *explorer, int max, int index, char *buffer, int size,
-                                         VisualExplorerEntryInfo *entry);
-UE2Error *VisualExplorer_Dropbox_getFileToLoad(VisualExplorer *explorer, VisualExplorerEntryInfo *entry, char **url);
-UE2Error *VisualExplorer_Dropbox_info(VisualExplorer *explorer);
-UE2Error *VisualExplorer_DropBox_getInfo(VisualExplorer *explorer, char **displayName, char **email, char **country,
-                                         char **quota, char **normal, char **shared, char **usage);
-void VisualExplorer_Dropbox_setLoginStatus(VisualExplorer *explorer, int status);
-void VisualExplorer_Dropbox_finalise(VisualExplorer *explorer);
-int VisualExplorer_GoogleDocs_count(VisualExplorer *explorer, int max);
-UE2Error *VisualExplorer_GoogleDocs_details(VisualExplorer *explorer, int max, int index, char *buffer, int size,
-                                            VisualExplorerEntryInfo *entry);
-UE2Error *VisualExplorer_GoogleDocs_getFileToLoad(VisualExplorer *explorer, VisualExplorerEntryInfo *entry,
-                                                  char **url);
-UE2Error *VisualExplorer_GoogleDocs_info(VisualExplorer *explorer);
-UE2Error *VisualExplorer_GoogleDocs_getInfo(VisualExplorer *explorer, char **displayName, char **email,
-                                            char **country, char **quota, char **normal, char **shared,
-                                            char **usage);
-void VisualExplorer_GoogleDocs_setLoginStatus(VisualExplorer *explorer, int status);
-void VisualExplorer_GoogleDocs_finalise(VisualExplorer *explorer);
-int VisualExplorer_GoogleDocs_canSave(VisualExplorer *explorer, const char *url);
-int VisualExplorer_GoogleDocs_canSaveAs(VisualExplorer *explorer, const char *url);
-UE2Error *VisualExplorer_GoogleDocs_substituteSaveFile(VisualExplorer *explorer, const char *url, char **local);
-UE2Error *VisualExplorer_GoogleDocs_updateDisplayName(VisualExplorer *explorer, const char *url, char **name);
-const char *VisualExplorer_GoogleDocs_getExt(VisualExplorer *explorer, VisualExplorerEntryInfo *entry);
 
 /* ---- history ---- */
 

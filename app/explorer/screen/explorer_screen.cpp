@@ -407,6 +407,7 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
   if (e == nullptr) e = VisualExplorer_setNotifyHandler(x, UE2FileViewerExplorer_notifyCb, app);
   if (e == nullptr) e = VisualExplorer_setScrollHandler(x, UE2FileViewerExplorer_scrollCb, app);
   if (e == nullptr) e = VisualExplorer_setErrorHandler(x, UE2FileViewerExplorer_errorCb, app);
+  if (e == nullptr) e = VisualExplorer_setMessageHandler(x, UE2FileViewerExplorer_errorCb, app);
   if (e == nullptr && (mode == 0 || mode == 1 || mode == 5 || mode == 6)) {
     e = VisualExplorer_setSelectHandler(x, UE2FileViewerExplorer_selectCb, 0, app);
     if (e == nullptr) e = VisualExplorer_setMouseHoldHandler(x, UE2FileViewerExplorer_mouseHoldCb, 0, app);
@@ -954,6 +955,22 @@ void UE2FileViewerExplorer_errorCb(VisualExplorer *explorer, UE2Error *err, void
   drop(UE2FileViewerApp_message(app->application, mainPanel(app), 11, 1, 0, text, errorDlgCb,
                                 &app->explorerErrorDialog));
   UE2Mem_free(text);
+}
+
+int UE2FileViewerExplorer_errorCb(VisualExplorer *explorer, int message,
+                                  void (*dismiss)(VisualExplorer *, void *, UE2FileViewerApp *), void *argument,
+                                  void *data) {
+  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+  if (explorer == nullptr || app == nullptr || app->application == nullptr) return 0;
+  app->explorerErrorDismiss = dismiss;
+  app->explorerErrorArgument = argument;
+  UE2Error *e = UE2FileViewerApp_message(app->application, mainPanel(app), 11, 1, message, nullptr, errorDlgCb,
+                                         &app->explorerErrorDialog);
+  if (e == nullptr) return 1;
+  UE2Error_destroy(e);
+  app->explorerErrorDismiss = nullptr;
+  app->explorerErrorArgument = nullptr;
+  return 0;
 }
 
 UE2Error *parseAndSaveFileInfo(UE2FileViewerApp *app, int32_t index, const VisualExplorerEntryInfo *entry) {

@@ -122,6 +122,11 @@ int UE2FileViewerExplorer_notifyCb(struct VisualExplorer *explorer, int32_t type
 void UE2FileViewerExplorer_scrollCb(struct VisualExplorer *explorer, int32_t code, int32_t delta, int32_t b,
                                     int32_t c, int32_t d, void *app);
 void UE2FileViewerExplorer_errorCb(struct VisualExplorer *explorer, struct UE2Error *error, void *app);
+// Shows the explorer's numbered message (an error message over the main
+// window) and keeps dismiss and argument for its dismissal; 1 when shown.
+int UE2FileViewerExplorer_errorCb(struct VisualExplorer *explorer, int message,
+                                  void (*dismiss)(struct VisualExplorer *, void *, struct UE2FileViewerApp *),
+                                  void *argument, void *app);
 void UE2FileViewerExplorer_selectCb(struct VisualExplorer *explorer, struct UE2Control *entry, int32_t index,
                                     struct VisualExplorerEntryInfo *info, void *app);
 void UE2FileViewerExplorer_mouseHoldCb(struct VisualExplorer *explorer, struct UE2Control *entry, int32_t index,

@@ -1,5 +1,4 @@
-// Home, storage volumes, templates, the cloud services' least form and the
-// navigation history.
+// Home, storage volumes, templates and the navigation history.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -280,24 +279,6 @@ TEST_F(ExplorerHomeTest, ShortcutsAndVolumesByOption) {
     VisualExplorerEntryInfo cut = {};
     ASSERT_TRUE(ok(VisualExplorer_Home_details(x, 0x4, 0, small, sizeof small, &cut)));
     EXPECT_STREQ(cut.path, "file://");
-  });
-}
-
-TEST_F(ExplorerHomeTest, CloudServicesAreNotLoggedInAndListNothing) {
-  run([&] {
-    EXPECT_EQ(VisualExplorer_Dropbox_count(x, 0xffff), 0);
-    EXPECT_EQ(VisualExplorer_GoogleDocs_count(x, 0xffff), 0);
-    VisualExplorer_Dropbox_setLoginStatus(x, 1);
-    EXPECT_EQ(x->dropboxLoggedIn, 0);
-    VisualExplorerEntryInfo e = {};
-    ASSERT_TRUE(ok(VisualExplorer_GoogleDocs_details(x, 0xffff, 0, x->pathBuffer, 512, &e)));
-    EXPECT_STREQ(e.path, "??");
-    char *url = (char *)"unchanged";
-    ASSERT_TRUE(ok(VisualExplorer_Dropbox_getFileToLoad(x, &e, &url)));
-    EXPECT_STREQ(url, "unchanged");
-    char *name = (char *)1;
-    ASSERT_TRUE(ok(VisualExplorer_DropBox_getInfo(x, &name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)));
-    EXPECT_EQ(name, nullptr);
   });
 }
 

@@ -35,6 +35,11 @@ int number(const StringMap *map, const char *key) {
   return v != nullptr ? Pal_atoi(v) : 0;
 }
 
+int64_t number64(const StringMap *map, const char *key) {
+  const char *v = get(map, key);
+  return v != nullptr ? Pal_atoi64(v) : 0;
+}
+
 bool isTrue(const char *v) {
   if (v == nullptr || strlen(v) != 4) return false;
   const char *t = "true";
@@ -214,9 +219,9 @@ int DropboxAccount_create(StringMap *map, DropboxAccount **account) {
       err = Error_OutOfMemory;
     a->uid = number(body, "uid");
     StringMap *quota = StringMap_getMap(body, "quota_info");
-    a->quota = number(quota, "quota");
-    a->normal = number(quota, "normal");
-    a->shared = number(quota, "shared");
+    a->quota = number64(quota, "quota");
+    a->normal = number64(quota, "normal");
+    a->shared = number64(quota, "shared");
   }
   if (err != 0) {
     DropboxAccount_destroy(&a);

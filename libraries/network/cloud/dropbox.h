@@ -72,9 +72,9 @@ typedef struct DropboxAccount {
   char *displayName;
   int uid;
   char *email;
-  int quota;
-  int normal;
-  int shared;
+  int64_t quota; // bytes: accounts pass 4 GiB
+  int64_t normal;
+  int64_t shared;
 } DropboxAccount;
 
 typedef struct FileDownload {

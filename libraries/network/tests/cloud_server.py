@@ -2,7 +2,8 @@
 
 Listens with TLS only on 127.0.0.1 (the port is printed on the first line)
 and serves, by path:
-  - the storage REST routes: /0/account/info, /0/metadata/dropbox/...,
+  - the storage REST routes: /0/account/info (a token "quota<N>" gives a
+    quota of N bytes, half used), /0/metadata/dropbox/...,
     /0/fileops/..., /0/token, /files/... (with etag), uploads to
     /0/files/dropbox/...;
   - the OAuth token endpoints: /oauth/ (1.0a), /oauth10/ (1.0), /odd/ (a
@@ -126,9 +127,17 @@ class Handler(BaseHTTPRequestHandler):
                 return self.send(200, json.dumps({"token": "tokT1x", "secret": "secS1x"}))
             return self.send(200, json.dumps({"error": "bad login"}))
         if path == "/0/account/info":
+            # A token "quota<N>" signs an account of quota N with half of it used.
+            auth = self.headers.get("Authorization", "")
+            token = dict(oautils.parse_authorization_header(auth)).get("oauth_token", "") if auth.startswith(
+                "OAuth ") else ""
+            quota, normal, shared = 1000, 300, 20
+            if re.match(r"^quota\d+$", token):
+                quota = int(token[5:])
+                normal, shared = quota // 2, 0
             return self.send(200, json.dumps({"country": "NO", "display_name": "Ann Test", "uid": 12345,
                                               "email": "ann@example.test",
-                                              "quota_info": {"quota": 1000, "normal": 300, "shared": 20}}))
+                                              "quota_info": {"quota": quota, "normal": normal, "shared": shared}}))
         if path.startswith("/0/metadata/dropbox"):
             rest = urllib.parse.unquote(path[len("/0/metadata/dropbox"):])
             if rest.startswith("/missing"):
