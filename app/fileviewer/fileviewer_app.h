@@ -231,6 +231,11 @@ typedef struct UE2FileViewerApp {
   int slideshowOnOpen;
   // Drag panels: the sheet tabs under the top bar and the slide strip at the side.
   struct DragPanel *pagesDragPanel, *slidesDragPanel;
+  // Platform changes, screen modes and printing: the resize origin, the active rectangle's place, the mode, the print job and its state.
+  int screenOriginX, screenOriginY, activeX, activeY, screenMode;
+  void *printing;
+  char *printBuffer;
+  int printPagesStale, printPageCount;
   // Search and unsaved edits: the search block, the edits copy being reopened and the view-restore records.
   int searchFound, searchRunning;
   int32_t searchDirection;

@@ -13,6 +13,7 @@
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_events.h"
+#include "app/fileviewer/fileviewer_keys.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_widgets.h"
 #include "app/fileviewer/page_selector.h"
@@ -518,6 +519,8 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
   if (e != nullptr) return e;
   app->mainWindow = (UE2Control *)window;
   e = UE2Window_setDimensions(window, app->screenWidth, app->screenHeight);
+  // The back, search and menu keys come to the application.
+  if (e == nullptr) e = UE2FileViewerApp_installKeys(app);
   if (e == nullptr) {
     int code = UE2FileViewerApp_createSplashScreen(app);
     if (code != 0) e = UE2Error_createErrorNum(app->client, code);
@@ -581,14 +584,18 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) e = UE2Application_getDimensions(application, &app->screenWidth, &app->screenHeight);
   if (e == nullptr) e = UE2Application_getRotation(application, &app->screenRotation);
   // Edits of a document sent to the background are kept for the next start.
-  if (e == nullptr) e = UE2Application_setOnDeactivateHandler(application, UE2FileViewerApp_deactivateHandler, app);
+  UE2FileViewerApp_deactivateHook = UE2FileViewerApp_deactivateHandler;
   if (e == nullptr) {
     app->currentRestore = &app->lastDocumentRestore;
     Search_initialise(app);
     app->activeWidth = app->screenWidth;
     app->activeHeight = app->screenHeight;
-    e = buildWindow(app);
+    app->bladeTopEdge = app->screenHeight;
+    app->activeX = app->activeY = app->screenOriginX = app->screenOriginY = 0;
+    // Resize, activation and the keyboard reach the application.
+    e = UE2FileViewerApp_installPlatformHandlers(app);
   }
+  if (e == nullptr) e = buildWindow(app);
   if (e == nullptr) e = UE2FileViewerApp_createLozenges(app);
   if (e == nullptr)
     e = UE2PageSelector_create(client, application, (UE2Window *)app->mainWindow, app->fileViewer, 2,

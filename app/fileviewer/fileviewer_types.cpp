@@ -104,8 +104,6 @@ uint32_t UE2FileViewerApp_fileColourFromName(const char *name) {
   }
 }
 
-char *UE2FileViewer_getVersionNumberString(void) { return UE2String_duplicate("1.0"); }
-
 UE2Error *UE2FileViewerApp_getHelpUrl(UE2FileViewerApp *app, char *buffer, size_t size) {
   return versioned(app, buffer, size, "/docs/user-guide/lumen-studio/%s/%s/%s/%s/introduction", layoutPart(app),
                    "UE2FileViewerApp_getHelpUrl version string == NULL");

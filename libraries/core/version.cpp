@@ -27,7 +27,7 @@ constexpr Scrambled scramble(const char *text) {
 }
 
 // 16-byte prefix, then customer, version, issue and build.
-constexpr Scrambled VersionText = scramble("KELDA-VERSION-01Kelda Viewer@1.0.0@2026-12@core");
+constexpr Scrambled VersionText = scramble("KELDA-VERSION:01Kelda Viewer@1.0.0@2026-12@core");
 
 } // namespace
 

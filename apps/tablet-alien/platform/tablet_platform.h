@@ -112,6 +112,8 @@ enum {
   TabletKey_Tab = 0xF009,
   TabletKey_Return = 0xF00D,
   TabletKey_Escape = 0xF01B,
+  TabletKey_F3 = 0xF0C0,
+  TabletKey_F10 = 0xF0C7,
   TabletKey_Left = 0xF051,
   TabletKey_Up = 0xF052,
   TabletKey_Right = 0xF053,

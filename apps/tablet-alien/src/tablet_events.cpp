@@ -117,8 +117,14 @@ static void handleScreenEvent(Alien_Context *ac, const TabletEvent *event) {
         symbol = 3;
       else if (symbol == TabletKey_Down)
         symbol = 4;
+      else if (symbol == TabletKey_Escape)
+        symbol = Tablet_BackKey; // the device keys the window system lacks
+      else if (symbol == TabletKey_F3)
+        symbol = Tablet_SearchKey;
+      else if (symbol == TabletKey_F10)
+        symbol = Tablet_MenuKey;
       else if (symbol >= 0xF000)
-        return; // function keys do not reach the engine
+        return; // other function keys do not reach the engine
       pthread_mutex_lock(&ac->lock);
       if (event->keyFlags & TabletKeyFlag_Down)
         QuarelApp_keyPress(ac->quarelContext, symbol, nullptr);
