@@ -104,7 +104,11 @@ UE2Error *UE2FileViewerApp_keepUnsavedEdits(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, restoreCopyEditResult, app);
   // A plain save to the copy's path; the document index is not told.
   if (e == nullptr) e = UE2FileViewer_saveDocument(app->fileViewer, copy);
-  if (e == nullptr) AlienDebug_output("FileViewer: keeping the unsaved edits\n");
+  if (e == nullptr) {
+    AlienDebug_output("FileViewer: keeping the unsaved edits in ");
+    AlienDebug_output(copy);
+    AlienDebug_output("\n");
+  }
   Pal_Mem_free(copy);
   return e;
 }

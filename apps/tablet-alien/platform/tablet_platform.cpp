@@ -258,6 +258,12 @@ int parseLine(char *line, ScriptEntry *entry, const char **why) {
     ev = blankEvent(TabletEvent_Navigator, TabletNavigator_Exit);
     return 1;
   }
+  // The application sent to the background and brought back.
+  if ((strcmp(command, "deactivate") == 0 || strcmp(command, "activate") == 0) && a == nullptr) {
+    ev = blankEvent(TabletEvent_Navigator,
+                    command[0] == 'd' ? TabletNavigator_WindowInactive : TabletNavigator_WindowActive);
+    return 1;
+  }
   *why = "unknown event";
   return 0;
 }

@@ -29,6 +29,8 @@
 //                              answer that it is still busy; after ms the
 //                              script goes on with a line on standard error)
 //   exit                      (the navigator asks the application to exit)
+//   deactivate | activate     (the application goes to the background and
+//                              comes back to the front)
 // Blank lines and lines starting with '#' are skipped. A scripted event is
 // delivered once it is due and every event queued before it has been read,
 // so what the host's handling of one event brings about (a navigator turn
@@ -92,7 +94,9 @@ enum {
   TabletNavigator_OrientationCheck = 7,
   TabletNavigator_Orientation = 8,
   TabletNavigator_OrientationResult = 13,
-  TabletNavigator_Invoke = 14
+  TabletNavigator_Invoke = 14,
+  TabletNavigator_WindowInactive = 15, // the application went to the background
+  TabletNavigator_WindowActive = 16    // and came back to the front
 };
 
 // Window-system event types.

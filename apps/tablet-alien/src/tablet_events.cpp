@@ -94,6 +94,17 @@ static void handleNavigatorEvent(Alien_Context *ac, const TabletEvent *event) {
       pthread_mutex_unlock(&ac->lock);
       break;
     }
+    case TabletNavigator_WindowInactive:
+    case TabletNavigator_WindowActive:
+      pthread_mutex_lock(&ac->lock);
+      if (ac->quarelContext != nullptr) {
+        if (event->code == TabletNavigator_WindowInactive)
+          QuarelApp_deactivate(ac->quarelContext);
+        else
+          QuarelApp_activate(ac->quarelContext);
+      }
+      pthread_mutex_unlock(&ac->lock);
+      break;
     default:
       break;
   }
