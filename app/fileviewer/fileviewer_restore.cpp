@@ -14,6 +14,7 @@
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -105,9 +106,9 @@ UE2Error *UE2FileViewerApp_keepUnsavedEdits(UE2FileViewerApp *app) {
   // A plain save to the copy's path; the document index is not told.
   if (e == nullptr) e = UE2FileViewer_saveDocument(app->fileViewer, copy);
   if (e == nullptr) {
-    AlienDebug_output("FileViewer: keeping the unsaved edits in ");
-    AlienDebug_output(copy);
-    AlienDebug_output("\n");
+    char line[320];
+    usnprintfchar(line, sizeof line, "FileViewer: keeping the unsaved edits in %s\n", copy);
+    AlienDebug_output(line);
   }
   Pal_Mem_free(copy);
   return e;
