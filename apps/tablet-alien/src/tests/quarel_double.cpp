@@ -93,6 +93,18 @@ int QuarelApp_keyRelease(Quarel_Context *core, int keyCode) {
   return 0;
 }
 
+int QuarelApp_deactivate(Quarel_Context *core) {
+  (void)core;
+  record("QuarelApp_deactivate");
+  return 0;
+}
+
+int QuarelApp_activate(Quarel_Context *core) {
+  (void)core;
+  record("QuarelApp_activate");
+  return 0;
+}
+
 void QuarelApp_keyboardVisible(Quarel_Context *core, int present, int visible) {
   (void)core;
   record("QuarelApp_keyboardVisible", present, visible);

@@ -181,6 +181,18 @@ TEST_F(TabletEventsTest, FileDialogIsAnsweredFromTheScript) {
   }
 }
 
+// The script sends the application to the background and back; each
+// reaches the engine once, in order.
+TEST_F(TabletEventsTest, DeactivateAndActivateReachTheEngine) {
+  ASSERT_EQ(start("0 deactivate\n0 activate\n0 exit\n"), 0);
+  ASSERT_TRUE(runLoop());
+  EXPECT_EQ(entries(), (std::vector<std::string>{"QuarelApp_deactivate", "QuarelApp_activate"}));
+  // An argument is a malformed line.
+  TabletPlatform_finalise();
+  EXPECT_NE(start("0 deactivate now\n"), 0);
+  EXPECT_EQ(start("0 activate\n"), 0);
+}
+
 TEST_F(TabletEventsTest, EventsWaitForTheirTime) {
   ASSERT_EQ(start("60000 exit\n", "/tmp/report.docx"), 0);
   TabletEvent ev;
