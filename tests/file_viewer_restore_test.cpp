@@ -113,7 +113,7 @@ TEST(FileViewerRestore, EditsKeptInTheBackgroundReopenAtTheNextStart) {
   // An edit, then the background.
   writeScript(folder / "edit",
               {{"0 wait idle 120000"}, tap(W / 2, 20), tap(442, 151), {"0 key down Z", "0 key up Z", "0 wait idle 30000"},
-               {"0 screenshot %s/edited.png", "0 deactivate", "0 wait idle 30000", "120000 exit"}},
+               {"0 screenshot %s/edited.png", "0 window inactive", "0 wait idle 30000", "120000 exit"}},
               folder);
   std::vector<std::string> spawnEnv = env;
   spawnEnv.push_back(std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS);
@@ -125,11 +125,12 @@ TEST(FileViewerRestore, EditsKeptInTheBackgroundReopenAtTheNextStart) {
   EXPECT_TRUE(fs::exists(copy)) << first;
   EXPECT_EQ(documentXml(letter).find(">Z"), std::string::npos) << "the letter itself is untouched";
 
-  // The next start: the letter with its edit, saved from the top bar, then
-  // a normal exit.
+  // The next start: the letter with its edit, saved from the top bar (the
+  // save question answered "save"), then a normal exit.
   writeScript(folder / "start",
               {{"0 wait idle 120000", "0 screenshot %s/restored.png"}, tap(W / 2, 20),
-               {"0 screenshot %s/bar.png"}, tap(144, 20), tap(42, 90), {"0 exit"}},
+               {"0 screenshot %s/bar.png"}, tap(144, 20), tap(42, 90), {"0 screenshot %s/ask.png"},
+               tap(W - 86, H - 38), {"0 exit"}},
               folder);
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
                                  {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
@@ -162,7 +163,7 @@ TEST(FileViewerRestore, EditsKeptInTheBackgroundReopenAtTheNextStart) {
 
   const char *keep = getenv("KELDA_VIEW_PNG");
   if (keep != nullptr)
-    for (const char *shot : {"edited", "restored", "bar"})
+    for (const char *shot : {"edited", "restored", "bar", "ask"})
       fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("restore-") + shot + ".png"),
                     fs::copy_options::overwrite_existing);
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);

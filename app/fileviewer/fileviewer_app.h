@@ -231,11 +231,6 @@ typedef struct UE2FileViewerApp {
   int slideshowOnOpen;
   // Drag panels: the sheet tabs under the top bar and the slide strip at the side.
   struct DragPanel *pagesDragPanel, *slidesDragPanel;
-  // Platform changes, screen modes and printing: the resize origin, the active rectangle's place, the mode, the print job and its state.
-  int screenOriginX, screenOriginY, activeX, activeY, screenMode;
-  void *printing;
-  char *printBuffer;
-  int printPagesStale, printPageCount;
   // Search and unsaved edits: the search block, the edits copy being reopened and the view-restore records.
   int searchFound, searchRunning;
   int32_t searchDirection;
@@ -246,6 +241,23 @@ typedef struct UE2FileViewerApp {
   int restoringEdits;
   char *restoreSourceUrl, *restoreTemporaryUrl;
   UE2FileViewerApp_RestoreRecord lastDocumentRestore, helpRestore, *currentRestore;
+  // Saving: a template document, the save-as target chosen, a PDF export under way, the pending save's outcome.
+  int isTemplate, exportingPdf, saveStatusCount, saveSucceeded;
+  char *saveAsTarget;
+  void (*saveSuccessCallback)(struct UE2FileViewerApp *app);
+  void (*saveFailureCallback)(struct UE2FileViewerApp *app);
+  // Platform changes, screen modes and printing: the resize origin, the active rectangle's place, the mode, the print job and its state.
+  int screenOriginX, screenOriginY, activeX, activeY, screenMode;
+  struct UE2FileViewerPrint *printing;
+  char *printBuffer;
+  int printPagesStale, printPageCount;
+  // Slideshow, dashboard and help: the running show and when it began, the dashboard and the services item it hands on, the ways back to it.
+  struct UE2FileViewerSlideshow *slideshow;
+  uint32_t presentTime;
+  struct Dashboard *dashboard;
+  struct UE2FileViewerLozenge *dashboardLozenge;
+  int32_t dashboardServicesItem;
+  int returnToDashboard, helpFromDashboard;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.

@@ -197,6 +197,8 @@ UE2Error *toggleInsertionBlade(UE2FileViewerApp *app) {
   return nullptr;
 }
 
+UE2Error *UE2FileViewerApp_toggleInsertionBlade(UE2FileViewerApp *app) { return toggleInsertionBlade(app); }
+
 UE2Error *createAddBlade(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
   if (app->addBlade == nullptr) {

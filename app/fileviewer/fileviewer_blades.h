@@ -64,8 +64,11 @@ extern const GridOptionProperties FileViewerBlades_ccpOptions[3];
 struct UE2Error *UE2FileViewerApp_setSelectionBlade(UE2FileViewerApp *app, int on);
 // Shows or hides the insertion blade (a caret in editable text).
 struct UE2Error *UE2FileViewerApp_setInsertionBlade(UE2FileViewerApp *app, int on);
-// Called just before the top bar shows or hides.
+// Called just before the top bar shows or hides (the menu key, a tap on
+// the top strip): the insertion blade goes with a leaving bar and comes
+// with an arriving one.
 struct UE2Error *toggleInsertionBlade(UE2FileViewerApp *app);
+struct UE2Error *UE2FileViewerApp_toggleInsertionBlade(UE2FileViewerApp *app);
 struct UE2Error *createInsertionBlade(UE2FileViewerApp *app);
 struct UE2Error *createAddBlade(UE2FileViewerApp *app);
 struct UE2Error *createScrapbookBlade(UE2FileViewerApp *app);

@@ -5,7 +5,7 @@
 // a control out for a screen mode.
 //
 // The top bar panel ("topbar-panelbg") holds the option bar (TopBar),
-// which hands its actions to topBarAction; the slides drag panel, the
+// which hands its options to topBarAction; the slides drag panel, the
 // blades, the lozenges and the page selector are placed by their own
 // code once it exists.
 #pragma once
@@ -86,11 +86,15 @@ void animationDelayTopbarCallback(uintptr_t application, uintptr_t animation, ui
 void topBarAnimCallback(uintptr_t application, uintptr_t animation, uintptr_t status, void *app);
 void topBarSelectCallback(void *topBar, int32_t optionId, void *option, void *app);
 // The top bar's callbacks: a selection is about to be handled (the
-// auto-hide stops), and an action to perform, found in one table of
-// option IDs.
+// auto-hide stops), and an option chosen, which runs its command.
 struct TopBar;
 void topBarSelectNotify(struct TopBar *topBar, void *app);
 void topBarAction(struct TopBar *topBar, int optionId, void *app);
+// Runs the command of an option id (the ids the blades and popups share);
+// errors are destroyed here and ids without a command do nothing. The
+// option-select callback runs it and always answers null.
+void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId);
+struct UE2Error *topBarSelectOptionCallback(void *topBar, int32_t optionId, void *option, void *app);
 // After an edit or a save: what the open document allows now goes to the
 // top bar (save, undo and redo).
 void UE2FileViewerApp_updateTopBar(UE2FileViewerApp *app);

@@ -9,6 +9,10 @@
 
 #include <string.h>
 
+#include "app/blades/widgets/drag_panel.h"
+#include "app/blades/widgets/top_bar.h"
+#include "app/explorer/dashboard/dashboard.h"
+#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/fileviewer_dialog.h"
@@ -19,6 +23,7 @@
 #include "app/fileviewer/page_selector.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_selection.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
 #include "app/simple/simple_lib.h"
 #include "ui/controls/simplelib_api.h"
 #include "libraries/core/app_event.h"
@@ -572,7 +577,26 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
 
 void pageSelectorDismissed(UE2PageSelector *, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app != nullptr && app->application != nullptr) UE2FileViewerApp_focusFileviewer(app->application);
+  if (app == nullptr) return;
+  // The document comes back and the bar leaves its pages view.
+  if (app->documentView != nullptr) dropError(DocumentView_setVisible(app->documentView, 1));
+  UE2Error *e = app->slidesDragPanel != nullptr ? DragPanel_restore(app->slidesDragPanel) : nullptr;
+  if (app->topBar != nullptr) {
+    TopBar *t = app->topBar;
+    int32_t undo = 0, redo = 0;
+    if (e == nullptr) e = TopBar_enableMore(t, 1);
+    if (e == nullptr) e = TopBar_enableSave(t, app->documentEdited);
+    if (e == nullptr) e = TopBar_enableFileSave(t, 1);
+    if (e == nullptr) e = TopBar_enableView(t, 1);
+    if (e == nullptr) e = TopBar_enableInsertMedia(t, 0);
+    if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_getNumberOfUndoOperations(app->fileViewer, &undo);
+    if (e == nullptr && app->fileViewer != nullptr) e = UE2FileViewer_getNumberOfRedoOperations(app->fileViewer, &redo);
+    if (e == nullptr) e = TopBar_enableUndo(t, undo > 0, redo > 0);
+    if (e == nullptr) e = TopBar_setIsPagesView(t, 0);
+    if (e == nullptr) e = TopBar_enableReflow(t, 1);
+  }
+  dropError(e);
+  if (app->application != nullptr) UE2FileViewerApp_focusFileviewer(app->application);
 }
 
 UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *application, UE2FileViewerApp *app) {
@@ -583,8 +607,6 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) e = UE2Application_getResourceString(application, 0, nullptr);
   if (e == nullptr) e = UE2Application_getDimensions(application, &app->screenWidth, &app->screenHeight);
   if (e == nullptr) e = UE2Application_getRotation(application, &app->screenRotation);
-  // Edits of a document sent to the background are kept for the next start.
-  UE2FileViewerApp_deactivateHook = UE2FileViewerApp_deactivateHandler;
   if (e == nullptr) {
     app->currentRestore = &app->lastDocumentRestore;
     Search_initialise(app);
@@ -592,6 +614,8 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     app->activeHeight = app->screenHeight;
     app->bladeTopEdge = app->screenHeight;
     app->activeX = app->activeY = app->screenOriginX = app->screenOriginY = 0;
+    // The information screen and the dashboard print through the application.
+    DocumentInfoView_services.print = Dashboard_services.print = UE2FileViewerApp_print;
     // Resize, activation and the keyboard reach the application.
     e = UE2FileViewerApp_installPlatformHandlers(app);
   }
@@ -627,6 +651,8 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
 void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   if (app == nullptr) return;
   UE2FileViewerApp_destroySplashScreen(app);
+  UE2FileViewerPrint_destroy(app, &app->printing);
+  UE2FileViewerPrint_onDocumentClose(app);
   if (app->splashRedrawSuspended) {
     UE2Error *e = UE2FileViewerApp_resumeSplashScreen(app);
     if (e != nullptr) UE2Error_destroy(e);
@@ -636,6 +662,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   UE2FileViewerDialog_close(app->application, &app->messageDialog);
   // A normal end drops the kept edits and their copy.
   dropError(clearEditRestoreData(app, 1));
+  dropError(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 1));
   UE2FileViewerApp_destroyBlades(app);
   Search_finalise(app);
   clearRestoreFile(app, &app->lastDocumentRestore);
@@ -649,7 +676,7 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
   dropError(UE2FileViewerExplorer_finalise(app));
   UE2FileViewerApp_finaliseWidgets(app);
   char **strings[] = {&app->documentPath, &app->displayName, &app->pendingOpenPath, &app->documentPassword,
-                      &app->enteredPassword};
+                      &app->enteredPassword, &app->saveAsTarget};
   for (char **p : strings) {
     Pal_Mem_free(*p);
     *p = nullptr;

@@ -9,9 +9,11 @@
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/blades/scrapbook_blade.h"
 #include "app/blades/popups/context_popup.h"
+#include "app/blades/popups/dialog_popup.h"
 #include "app/blades/popups/option_popup.h"
 #include "app/blades/widgets/drag_panel.h"
 #include "app/blades/widgets/top_bar.h"
+#include "app/explorer/dashboard/dashboard.h"
 #include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/fileviewer_blades.h"
@@ -19,6 +21,9 @@
 #include "app/fileviewer/fileviewer_clip.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_restore.h"
+#include "app/fileviewer/fileviewer_search.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/page_selector.h"
 #include "libraries/platform/kelda_context.h"
@@ -28,8 +33,6 @@
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_fileviewer.h"
 #include "ui/ue2/ue2_members.h"
-
-void (*UE2FileViewerApp_deactivateHook)(UE2FileViewerApp *app) = nullptr;
 
 namespace {
 
@@ -52,6 +55,8 @@ UE2FileViewerApp_BackState backState(UE2FileViewerApp *app) {
   s.questionDialog = app->questionDialog != nullptr;
   s.warningDialog = app->warningDialog != nullptr;
   s.messageDialog = app->messageDialog != nullptr;
+  s.replaceDialog = app->replaceDialog != nullptr && ReplaceDialogPopup_isVisible(app->replaceDialog);
+  s.dashboardVisible = app->dashboard != nullptr && Dashboard_isVisible(app->dashboard);
   s.explorerActive = app->visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app);
   if (s.explorerActive) {
     s.explorerCopyBlade = bladeShowing(app, app->copyBlade);
@@ -60,6 +65,7 @@ UE2FileViewerApp_BackState backState(UE2FileViewerApp *app) {
   }
   s.explorerMoving = app->explorerAnimation != nullptr || app->explorerShowPending;
   s.printing = app->printing != nullptr;
+  s.slideshow = app->slideshow != nullptr;
   s.infoVisible = app->explorerInfoView != nullptr && DocumentInfoView_isVisible(app->explorerInfoView);
   s.pageSelector = UE2FileViewerApp_pageSelectorActive(app);
   return s;
@@ -106,11 +112,13 @@ void backKey(UE2FileViewerApp *app) {
   case UE2FileViewerApp_Back_DismissQuestion: UE2FileViewerDialog_dismiss(app->application, &app->questionDialog); break;
   case UE2FileViewerApp_Back_DismissWarning: UE2FileViewerDialog_dismiss(app->application, &app->warningDialog); break;
   case UE2FileViewerApp_Back_DismissMessage: UE2FileViewerDialog_dismiss(app->application, &app->messageDialog); break;
+  case UE2FileViewerApp_Back_HideReplace: ReplaceDialogPopup_hide(app->replaceDialog); break;
+  case UE2FileViewerApp_Back_EndSlideshow: keysDrop(UE2FileViewerSlideshow_destroy(app, &app->slideshow, 0)); break;
   case UE2FileViewerApp_Back_CancelCopy: keysDrop(UE2FileViewerExplorer_cancelCopy(app)); break;
   case UE2FileViewerApp_Back_CancelRename: keysDrop(UE2FileViewerExplorer_cancelRename(app)); break;
   case UE2FileViewerApp_Back_CancelSaveAs: keysDrop(UE2FileViewerExplorer_cancelSaveAs(app)); break;
   case UE2FileViewerApp_Back_Close: keysDrop(closeDocumentHandler(app)); break;
-  case UE2FileViewerApp_Back_EndPrint: UE2FileViewerPrint_destroy(app, (UE2FileViewerPrint **)&app->printing); break;
+  case UE2FileViewerApp_Back_EndPrint: UE2FileViewerPrint_destroy(app, &app->printing); break;
   case UE2FileViewerApp_Back_HideInfo: keysDrop(DocumentInfoView_hideAndClose(app->explorerInfoView, 0, 0)); break;
   case UE2FileViewerApp_Back_HidePageSelector: keysDrop(UE2PageSelector_hide(app->pageSelector)); break;
   case UE2FileViewerApp_Back_HideTopBar: keysDrop(UE2FileViewerApp_toggleTopBar(app, 300)); break;
@@ -119,7 +127,9 @@ void backKey(UE2FileViewerApp *app) {
 }
 
 void menuKey(UE2FileViewerApp *app) {
-  if (!app->hasMenuButton || app->printing != nullptr || app->explorerInfoView != nullptr) return;
+  if (!app->hasMenuButton || app->printing != nullptr || app->slideshow != nullptr || app->dashboard != nullptr ||
+      app->explorerInfoView != nullptr)
+    return;
   if (app->visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app)) return;
   UE2FileViewerApp_cancelTopbarAutohide(app);
   keysDrop(toggleInsertionBlade(app));
@@ -162,7 +172,7 @@ void UE2FileViewerApp_keyCallback(uintptr_t, uintptr_t, uintptr_t key, uintptr_t
   case UE2FileViewerApp_BackKey: backKey(app); break;
   case UE2FileViewerApp_MenuKey: menuKey(app); break;
   case UE2FileViewerApp_SearchKey:
-    // The search blade is not part of this application yet.
+    if (app->visualExplorer == nullptr || !UE2FileViewerExplorer_isActive(app)) keysDrop(Search_start(app));
     break;
   default: break;
   }
@@ -207,8 +217,9 @@ void UE2FileViewerApp_onActivate(UE2ClientContext *, UE2Application *, void *dat
 }
 
 void UE2FileViewerApp_onDeactivate(UE2ClientContext *, UE2Application *, void *data) {
+  // An edited document is copied aside for the next start.
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app != nullptr && UE2FileViewerApp_deactivateHook != nullptr) UE2FileViewerApp_deactivateHook(app);
+  if (app != nullptr) keysDrop(UE2FileViewerApp_keepUnsavedEdits(app));
 }
 
 void UE2FileViewerApp_onResize(UE2ClientContext *, UE2Application *, int32_t kind, int32_t width, int32_t height,

@@ -88,10 +88,6 @@ void UE2FileViewerApp_onKeyboardVisible(struct UE2ClientContext *client, struct 
 void UE2FileViewerApp_onActiveRectangle(struct UE2ClientContext *client, struct UE2Application *application,
                                         int32_t width, int32_t height, int32_t x, int32_t y, void *app);
 
-// Deactivation's own work (the copy of an edited document); set by the
-// code that keeps unsaved edits, null while there is none.
-extern void (*UE2FileViewerApp_deactivateHook)(UE2FileViewerApp *app);
-
 // The application's screen mode (0 normal, 3 the greyed presenting mode)
 // and every piece of chrome adapted to it; the insertion caret's colour
 // follows. Null or the first error.
@@ -111,6 +107,9 @@ typedef struct UE2FileViewerPrint {
 // Asks the host to print the open document (all pages, one copy, colour,
 // quality 300); the result comes to onPrintCb. *print is the running job.
 struct UE2Error *UE2FileViewerPrint_create(UE2FileViewerApp *app, UE2FileViewerPrint **print);
+// Prints the open document unless a print runs: the information screen's
+// and the dashboard's print actions.
+struct UE2Error *UE2FileViewerApp_print(UE2FileViewerApp *app);
 void UE2FileViewerPrint_destroy(UE2FileViewerApp *app, UE2FileViewerPrint **print);
 void UE2FileViewerPrint_onDocumentClose(UE2FileViewerApp *app);
 void UE2FileViewerPrint_updateNumberOfPages(UE2FileViewerApp *app, int pages);

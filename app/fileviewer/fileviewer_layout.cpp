@@ -11,6 +11,7 @@
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "app/fileviewer/page_selector.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/animation/ue2_effect.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -139,6 +140,11 @@ UE2Error *positionControls(UE2FileViewerApp *app, int full) {
   e = UE2FileViewerExplorer_resize(app);
   if (e == nullptr) e = Search_resize(app);
   if (e != nullptr) return e;
+  // A slideshow fills the new screen.
+  if (app->slideshow != nullptr) {
+    e = UE2FileViewerSlideshow_resize(app, app->slideshow);
+    if (e != nullptr) return e;
+  }
   UE2FileViewerApp_resizeBusy(app);
   return nullptr;
 }

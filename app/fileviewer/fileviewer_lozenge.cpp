@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "app/blades/widgets/top_bar.h"
+#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_theme.h"
 #include "libraries/files/file_path.h"
@@ -358,11 +360,18 @@ char *UE2FileViewer_documentTitle(const char *path) {
 }
 
 void UE2FileViewer_showFilename(UE2FileViewerApp *app, const char *path, uint32_t displayTime) {
-  if (app == nullptr || path == nullptr || app->titleLozenge == nullptr) return;
+  if (app == nullptr || path == nullptr) return;
   char *name = UE2FileViewer_documentTitle(path);
   if (name == nullptr) return;
-  lozengeDrop(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, 85));
-  lozengeDrop(UE2FileViewerLozenge_show(app->application, &app->titleLozenge, nullptr, (UE2Control *)app->topBarPanel,
-                                        name, displayTime));
+  if (app->topBar != nullptr) lozengeDrop(TopBar_setFilename(app->topBar, name));
+  // The lozenge shows the name unless the bar or the information screen does.
+  int barShowsIt = app->topBar != nullptr && TopBar_showingFilename(app->topBar);
+  int infoShowsIt = app->infoViewEnabled && app->explorerInfoView != nullptr &&
+                    DocumentInfoView_isVisible(app->explorerInfoView);
+  if (!barShowsIt && !infoShowsIt && app->titleLozenge != nullptr) {
+    lozengeDrop(UE2FileViewerLozenge_setWidth(app->application, &app->titleLozenge, 85));
+    lozengeDrop(UE2FileViewerLozenge_show(app->application, &app->titleLozenge, nullptr,
+                                          (UE2Control *)app->topBarPanel, name, displayTime));
+  }
   Pal_Mem_free(name);
 }

@@ -8,9 +8,12 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_keys.h"
 #include "app/fileviewer/fileviewer_touchscreen.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/page_selector.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
+#include "app/fileviewer/fileviewer_help.h"
 #include "app/blades/widgets/top_bar.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/url.h"
@@ -113,10 +116,7 @@ void busyDelayCallback(uintptr_t, uintptr_t, uintptr_t status, void *data) {
 
 /* ---- open settings ------------------------------------------------------------------------------ */
 
-int UE2FileViewerApp_isHelpDocument(const UE2FileViewerApp *app, const char *path) {
-  return app != nullptr && app->helpDocumentPath != nullptr && path != nullptr &&
-         strcmp(app->helpDocumentPath, path) == 0;
-}
+int UE2FileViewerApp_isHelpDocument(const UE2FileViewerApp *app, const char *path) { return isHelpDoc(app, path); }
 
 void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path, UE2FileViewerApp_OpenSettings *out) {
   int type = UE2FileViewerApp_fileTypeFromPath(path);
@@ -139,6 +139,9 @@ void UE2FileViewerApp_openSettings(const UE2FileViewerApp *app, const char *path
 void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int presenting, void *viewState) {
   Pal_Mem_free(viewState);
   if (app == nullptr) return;
+  // Help opened from the dashboard returns there; anything else opened
+  // after it does not.
+  if (app->explorerDashboard && !isHelpDoc(app, path)) app->helpFromDashboard = 0;
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
   drop(openStep(app, path, presenting));
   UE2FileViewerExplorer_destroy(app);
@@ -239,6 +242,15 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->memoryWarningShown = 0;
     UE2FileViewerApp_resetDragPanels(app);
     DocumentView_clear(app->documentView);
+    // The pages option shows pages until the new document's kind is known.
+    if (app->topBar != nullptr) {
+      UE2Error *e = TopBar_setPagesSlides(app->topBar, 0);
+      if (e != nullptr) {
+        drop(e);
+        app->openStarted = 0;
+        return;
+      }
+    }
   }
   UE2FileViewerApp_showBusy(app, 1);
   if (app->openStarted) {
@@ -279,6 +291,7 @@ void UE2FileViewerApp_onDocumentLoaded(uintptr_t application, uintptr_t, uintptr
   app->loadPending = 0;
   UE2FileViewerApp_startTopbarAutohide(app);
   UE2FileViewerApp_restoreLoaded(app);
+  drop(UE2FileViewerSlideshow_updateNumberOfPages(app));
   // The information view shows every page now.
   if (app->explorerInfoView != nullptr) drop(DocumentInfoView_updateNumberOfPages(app->explorerInfoView, app->pageCount, 1));
 }
@@ -305,11 +318,17 @@ void UE2FileViewerApp_onDocumentInfo(uintptr_t application, uintptr_t, uintptr_t
       app->presentingShow = 1;
   }
   drop(UE2FileViewerApp_showDragPanelsForType(app));
-  // Presentations on the tablet layout open with the slide strip in.
-  if (app->fileType == 10 && app->topBar != nullptr && UE2FileViewerApp_useTablet(app) && !app->presentingShow &&
-      !app->slidesPanelShown) {
-    UE2FileViewerApp_cancelTopbarAutohide(app);
-    drop(animateDragPanelSlides(app, 1, 300));
+  // Presentations on the tablet layout open with the slide strip in (the
+  // pages option then slides it up); elsewhere the option brings it down.
+  if (app->topBar != nullptr) {
+    int mode = 0;
+    if (app->fileType == 10)
+      mode = UE2FileViewerApp_useTablet(app) && !app->presentingShow && app->explorerInfoView == nullptr ? 1 : 2;
+    if (mode == 1 && !app->slidesPanelShown) {
+      UE2FileViewerApp_cancelTopbarAutohide(app);
+      drop(animateDragPanelSlides(app, 1, 300));
+    }
+    drop(TopBar_setPagesSlides(app->topBar, mode));
   }
   // Pictures show whole, at the smallest zoom, once one has been reported.
   if (app->minimumZoom != 0 && (UE2FileViewerApp_isHelpDocument(app, (const char *)url) ||
@@ -423,8 +442,10 @@ void UE2FileViewerApp_onPageChange(uintptr_t, uintptr_t, uintptr_t current, uint
   if (app->pageLozenge != nullptr && count != 0 && !app->slidesPanelShown)
     drop(UE2FileViewerLozenge_show(app->application, &app->pageLozenge, nullptr, (UE2Control *)app->topBarPanel, text,
                                    1000));
+  int pagesChanged = app->pageCount != (int)count;
   app->currentPage = (int)current;
   app->pageCount = (int)count;
+  if (pagesChanged) drop(UE2FileViewerSlideshow_updateNumberOfPages(app));
   drop(UE2PageSelector_setPage(app->pageSelector, (int32_t)current, (int32_t)count));
   if (DocumentInfoView *info = app->explorerInfoView) {
     // Thumbnails made while the document still loads hold its layout up:
@@ -488,6 +509,7 @@ void UE2FileViewerApp_onDocumentClosed(uintptr_t application, uintptr_t, void *)
     drop(TopBar_reset(app->topBar));
     drop(TopBar_setFileOpen(app->topBar, 0));
   }
+  UE2FileViewerPrint_onDocumentClose(app);
 }
 
 UE2Error *UE2FileViewerApp_installDocumentHandlers(UE2FileViewerApp *app) {

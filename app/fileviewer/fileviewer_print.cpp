@@ -63,6 +63,11 @@ UE2Error *UE2FileViewerPrint_create(UE2FileViewerApp *app, UE2FileViewerPrint **
   return nullptr;
 }
 
+UE2Error *UE2FileViewerApp_print(UE2FileViewerApp *app) {
+  if (app == nullptr || app->printing != nullptr) return nullptr;
+  return UE2FileViewerPrint_create(app, &app->printing);
+}
+
 void UE2FileViewerPrint_destroy(UE2FileViewerApp *app, UE2FileViewerPrint **print) {
   if (app == nullptr || print == nullptr || *print == nullptr) return;
   printDrop(UE2Application_setRequestedOrientation(app->application, 0));

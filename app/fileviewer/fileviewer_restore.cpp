@@ -114,7 +114,6 @@ UE2Error *UE2FileViewerApp_keepUnsavedEdits(UE2FileViewerApp *app) {
   return e;
 }
 
-void UE2FileViewerApp_deactivateHandler(UE2FileViewerApp *app) { drop(UE2FileViewerApp_keepUnsavedEdits(app)); }
 
 void restoreCopyEditResult(uintptr_t application, uintptr_t, uintptr_t kind, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;

@@ -9,7 +9,13 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/fileviewer_save.h"
+#include "app/fileviewer/fileviewer_selection.h"
+#include "app/blades/blades/blade_manager.h"
 #include "app/fileviewer/page_selector.h"
+#include "app/fileviewer/fileviewer_help.h"
+#include "app/fileviewer/fileviewer_keys.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
@@ -190,80 +196,173 @@ int topbarAreaFvClicked(void *, int32_t, int32_t y, void *data) {
   if (app == nullptr || app->topBar == nullptr) return 0;
   int32_t h = UE2FileViewerApp_topBarHeight(app);
   if (y < 0 || y >= h || app->topBarShown) return 0;
+  // The insertion blade comes with the bar.
+  drop(UE2FileViewerApp_toggleInsertionBlade(app));
   drop(UE2FileViewerApp_toggleTopBar(app, UE2FileViewerApp_TopBarSlideMs));
   return 1;
 }
 
-/* ---- the top bar's actions ----------------------------------------------------------------------- */
+/* ---- the top bar's commands ----------------------------------------------------------------------- */
 
 namespace {
 
-// A save started from the top bar: once saved the document has no edits.
-void topBarSaveResult(uintptr_t application, uintptr_t, uintptr_t kind, void *data) {
-  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || app->application != (UE2Application *)application) return;
-  if (kind == 2) {
-    app->documentEdited = 0;
-    app->closeAction = 2;
-  }
-  if (kind >= 2) UE2FileViewerApp_updateTopBar(app);
+// Close: the page selector goes first; otherwise the document closes.
+UE2Error *commandClose(UE2FileViewerApp *app) {
+  if (UE2FileViewerApp_pageSelectorActive(app)) return UE2PageSelector_hide(app->pageSelector);
+  return closeDocumentHandler(app);
 }
 
-UE2Error *actionBack(UE2FileViewerApp *app) { return closeDocumentHandler(app); }
-UE2Error *actionSave(UE2FileViewerApp *app) {
-  if (app->fileViewer == nullptr || app->documentPath == nullptr) return nullptr;
-  UE2Error *e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, topBarSaveResult, app);
-  if (e == nullptr) e = UE2FileViewer_saveDocument(app->fileViewer, app->documentPath);
-  return e;
+UE2Error *commandKeyboard(UE2FileViewerApp *app) {
+  if (app->keyboardVisible) {
+    UE2FileViewerApp_cancelHostTextEntry(app);
+    return nullptr;
+  }
+  if (app->fileType == 9) {
+    UE2FileViewerApp_editCell(app);
+    return nullptr;
+  }
+  return editText(app);
 }
-UE2Error *actionUndo(UE2FileViewerApp *app) {
-  UE2Error *e = app->fileViewer != nullptr ? UE2FileViewer_undoOperation(app->fileViewer) : nullptr;
+
+UE2Error *commandUndoRedo(UE2FileViewerApp *app, int redo) {
+  if (app->fileViewer == nullptr) return nullptr;
+  UE2Error *e = redo ? UE2FileViewer_redoOperation(app->fileViewer) : UE2FileViewer_undoOperation(app->fileViewer);
   UE2FileViewerApp_updateTopBar(app);
   return e;
 }
-UE2Error *actionRedo(UE2FileViewerApp *app) {
-  UE2Error *e = app->fileViewer != nullptr ? UE2FileViewer_redoOperation(app->fileViewer) : nullptr;
-  UE2FileViewerApp_updateTopBar(app);
+
+// Flow toggles between the two flow modes; any other mode stays.
+UE2Error *commandFlow(UE2FileViewerApp *app) {
+  if (app->fileViewer == nullptr || (app->flowMode != 1 && app->flowMode != 2)) return nullptr;
+  return UE2FileViewer_setFlowMode(app->fileViewer, app->flowMode == 1 ? 2 : 1);
+}
+
+// Screen mode: back to 0 from any other mode, from 0 to 3.
+UE2Error *commandScreenMode(UE2FileViewerApp *app) { return setScreenMode(app, app->screenMode != 0 ? 0 : 3); }
+
+// Pages, for documents other than presentations: the page selector over
+// the document area and the strips beside it, the bar in its pages view.
+UE2Error *showPageSelector(UE2FileViewerApp *app) {
+  if (app->pageSelector == nullptr) return nullptr;
+  UE2Error *e = Search_cancel(app);
+  if (e != nullptr) return e;
+  UE2FileViewerApp_cancelSelection(app);
+  if (app->bladeManager != nullptr) {
+    e = BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app);
+    if (e != nullptr) return e;
+  }
+  int32_t x = app->documentAreaX, y = app->documentAreaY, w = app->documentAreaWidth, h = app->documentAreaHeight;
+  if (app->pagesDragPanel != nullptr) {
+    int32_t visible = 0, pw = 0, ph = 0;
+    e = DragPanel_getVisible(app->pagesDragPanel, &visible);
+    if (e == nullptr && visible) e = DragPanel_getDimensions(app->pagesDragPanel, &pw, &ph);
+    if (e == nullptr && visible) y -= ph, h += ph;
+  }
+  if (e == nullptr && app->slidesDragPanel != nullptr) {
+    int32_t visible = 0, sw = 0, sh = 0;
+    e = DragPanel_getVisible(app->slidesDragPanel, &visible);
+    if (e == nullptr && visible) e = DragPanel_getDimensions(app->slidesDragPanel, &sw, &sh);
+    if (e == nullptr && visible) x -= sw, w += sw;
+    if (e == nullptr) e = DragPanel_flush(app->slidesDragPanel);
+  }
+  if (e == nullptr) e = UE2PageSelector_setPosition(app->pageSelector, x, y);
+  if (e == nullptr) e = UE2PageSelector_setDimensions(app->pageSelector, w, h);
+  if (e == nullptr && app->documentView != nullptr) e = DocumentView_setVisible(app->documentView, 0);
+  if (e == nullptr) e = UE2PageSelector_show(app->pageSelector, app->flowMode);
+  if (e != nullptr) return e;
+  UE2FileViewer_showFilename(app, app->displayName != nullptr ? app->displayName : app->documentPath, 1000);
+  if (app->topBar != nullptr) {
+    TopBar *t = app->topBar;
+    e = TopBar_enableSave(t, 0);
+    if (e == nullptr) e = TopBar_enableUndo(t, 0, 0);
+    if (e == nullptr) e = TopBar_enableMore(t, 0);
+    if (e == nullptr) e = TopBar_enableFileSave(t, 0);
+    if (e == nullptr) e = TopBar_enableView(t, 0);
+    if (e == nullptr) e = TopBar_enableInsertMedia(t, 0);
+    if (e == nullptr) e = TopBar_setIsPagesView(t, 1);
+    if (e == nullptr) e = TopBar_enableReflow(t, 0);
+  }
   return e;
 }
-// Pages: the slide strip of a presentation slides in or out.
-UE2Error *actionPages(UE2FileViewerApp *app) {
+
+UE2Error *commandPages(UE2FileViewerApp *app) {
   if (UE2FileViewerApp_pageSelectorActive(app)) return UE2PageSelector_hide(app->pageSelector);
   UE2FileViewerApp_cancelTopbarAutohide(app);
-  if (app->fileType != 10) return nullptr;
-  if (app->slidesPanelShown) app->restoreSlidesPanel = 0;
-  return animateDragPanelSlides(app, !app->slidesPanelShown, 300);
+  if (app->fileType == 10) {
+    // A presentation's pages are its slide strip.
+    if (app->slidesPanelShown) app->restoreSlidesPanel = 0;
+    return animateDragPanelSlides(app, !app->slidesPanelShown, 300);
+  }
+  UE2Error *suspended = UE2Application_suspendRedraw(app->application);
+  UE2Error *e = showPageSelector(app);
+  if (suspended == nullptr) drop(UE2Application_resumeRedraw(app->application));
+  drop(suspended);
+  return e;
 }
 
-UE2Error *actionCut(UE2FileViewerApp *app) { return cutCopySelection(app, 1); }
-UE2Error *actionCopy(UE2FileViewerApp *app) { return cutCopySelection(app, 0); }
-
-// The one table of the bar's actions: option ID and what it does. Options
-// without a row do nothing yet.
-const struct {
-  int optionId;
-  UE2Error *(*perform)(UE2FileViewerApp *app);
-} topBarActions[] = {
-    {101, actionBack}, {109, actionSave}, {111, actionUndo}, {112, actionRedo}, {118, Search_start},
-    {77, actionCut},   {78, actionCopy},  {79, pasteClip},
-    {114, actionPages},
-};
+UE2Error *commandExportPdf(UE2FileViewerApp *app) {
+  app->exportingPdf = 1;
+  topbarSaveDocument(app, 1);
+  return nullptr;
+}
 
 } // namespace
 
-void topBarSelectNotify(TopBar *, void *data) { UE2FileViewerApp_cancelTopbarAutohide((UE2FileViewerApp *)data); }
-
-void topBarAction(TopBar *, int optionId, void *data) {
-  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
+void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
   if (app == nullptr) return;
   char line[48];
   usnprintfchar(line, sizeof line, "FileViewer: top bar action %d\n", optionId);
   AlienDebug_output(line);
-  for (const auto &a : topBarActions)
-    if (a.optionId == optionId) {
-      drop(a.perform(app));
-      return;
+  UE2Error *e = nullptr;
+  if (optionId >= 83 && optionId <= 97) {
+    e = UE2FileViewerApp_insertAutoshape(app, optionId, 0, 0, 1);
+  } else {
+    switch (optionId) {
+    case 15:
+      e = createScrapbookBlade(app);
+      if (e == nullptr && app->bladeManager != nullptr && app->scrapbookBlade != nullptr)
+        e = BladeManager_showBlade(app->bladeManager, (Blade *)app->scrapbookBlade);
+      break;
+    case 77: e = cutCopySelection(app, 1); break;
+    case 78: e = cutCopySelection(app, 0); break;
+    case 79: e = pasteClip(app); break;
+    case 99:
+    case 100: addImagesPhotos(app, optionId); break;
+    case 101: e = commandClose(app); break;
+    case 102:
+      if (app->documentView != nullptr) e = DocumentView_closeDocument(app->documentView);
+      break;
+    case 108: e = commandKeyboard(app); break;
+    case 109: topbarSaveDocument(app, 0); break;
+    case 110: topbarSaveDocument(app, 1); break;
+    case 111: e = commandUndoRedo(app, 0); break;
+    case 112: e = commandUndoRedo(app, 1); break;
+    case 114: e = commandPages(app); break;
+    case 115: e = commandFlow(app); break;
+    case 116: e = commandScreenMode(app); break;
+    case 117: e = UE2FileViewerApp_rotate(app); break;
+    case 118: e = Search_start(app); break;
+    case 119: e = UE2FileViewerApp_showHelp(app); break;
+    case 120: e = UE2FileViewerPrint_create(app, (UE2FileViewerPrint **)&app->printing); break;
+    case 121: e = UE2FileViewerApp_sendDocument(app); break;
+    case 122: e = UE2FileViewerSlideshow_create(app, &app->slideshow); break;
+    case 125: e = commandExportPdf(app); break;
+    case 126: e = UE2FileViewerApp_exportAndSendDocument(app); break;
+    default: break;
     }
+  }
+  drop(e);
+}
+
+UE2Error *topBarSelectOptionCallback(void *, int32_t optionId, void *, void *app) {
+  UE2FileViewerApp_topBarCommand((UE2FileViewerApp *)app, optionId);
+  return nullptr;
+}
+
+void topBarSelectNotify(TopBar *, void *data) { UE2FileViewerApp_cancelTopbarAutohide((UE2FileViewerApp *)data); }
+
+void topBarAction(TopBar *topBar, int optionId, void *data) {
+  drop(topBarSelectOptionCallback(topBar, optionId, nullptr, data));
 }
 
 void UE2FileViewerApp_updateTopBar(UE2FileViewerApp *app) {

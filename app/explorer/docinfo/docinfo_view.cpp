@@ -16,6 +16,7 @@
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
 #include "app/fileviewer/page_indicator.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/kelda_context.h"
@@ -48,7 +49,7 @@ const DocumentInfoView_ActionEntry DocumentInfoView_actions[6] = {
     {"documentInfoView-actions-delete", DocumentInfoView_ActionDelete},
 };
 
-DocumentInfoView_Services DocumentInfoView_services = {nullptr, nullptr, nullptr};
+DocumentInfoView_Services DocumentInfoView_services = {nullptr, nullptr};
 
 namespace {
 
@@ -645,9 +646,9 @@ void actionSelectHandler(DocumentInfoView_Action *, int32_t id, UE2Button *, voi
     else UE2FileViewerApp_showDeleteFileDialog(record, record->selectedName);
     break;
   case DocumentInfoView_ActionSlideshow: {
-    e = DocumentInfoView_services.slideshow != nullptr
-            ? DocumentInfoView_services.slideshow(record)
-            : DocInfo_error(view->application, "UE2FileViewerSlideshow_create not available");
+    e = UE2FileViewerSlideshow_create(record, &record->slideshow);
+    // The show stamps the time it began.
+    if (e == nullptr) record->docPresentTime = record->presentTime;
     if (e == nullptr) e = DocumentInfoView_updateMetaDataTime(view, DocumentInfoView_ItemPresented, record->docPresentTime);
     if (e != nullptr) {
       reenable(view);

@@ -61,12 +61,11 @@ enum {
 extern const DocumentInfoView_MetadataEntry DocumentInfoView_metadataItems[6];
 extern const DocumentInfoView_ActionEntry DocumentInfoView_actions[6];
 
-// The services the share, print and slideshow actions start; a null
-// function reports the action as unavailable (and the bar is re-enabled).
+// The services the share and print actions start; a null function
+// reports the action as unavailable (and the bar is re-enabled).
 typedef struct DocumentInfoView_Services {
   struct UE2Error *(*sendDocument)(struct UE2FileViewerApp *app);
   struct UE2Error *(*print)(struct UE2FileViewerApp *app);
-  struct UE2Error *(*slideshow)(struct UE2FileViewerApp *app);
 } DocumentInfoView_Services;
 extern DocumentInfoView_Services DocumentInfoView_services;
 

@@ -14,6 +14,7 @@
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
 #include "app/fileviewer/page_indicator.h"
 #include "ui/animation/anim_helper.h"
 #include "ui/animation/ue2_animation.h"
@@ -254,8 +255,7 @@ void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t chain, uintptr_t 
   DocInfo_drop(DocumentInfoView_setVisible(view, 0));
   if (record->explorerInfoView == view) record->explorerInfoView = nullptr;
   DocumentInfoView_destroy(view);
-  if (record->slideshowOnOpen == 1 && DocumentInfoView_services.slideshow != nullptr)
-    DocInfo_drop(DocumentInfoView_services.slideshow(record));
+  if (record->slideshowOnOpen == 1) DocInfo_drop(UE2FileViewerSlideshow_create(record, &record->slideshow));
   if (record->documentPath != nullptr) DocInfo_drop(UE2FileViewerExplorer_setMetaData(record, record->documentPath, 1, 1));
 }
 

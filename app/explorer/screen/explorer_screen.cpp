@@ -20,6 +20,7 @@
 #include "app/explorer/screen/explorer_tabs.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_help.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -858,6 +859,7 @@ void UE2FileViewerExplorer_actionCb(VisualExplorer *explorer, UE2Control *, int3
     UE2FileViewerApp_requestShutdown(app, 1);
   } else if (type == 16) {
     drop(VisualExplorer_dismissDialog(explorer));
+    drop(UE2FileViewerApp_showHelp(app));
   }
 }
 

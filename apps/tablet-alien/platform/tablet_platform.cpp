@@ -244,6 +244,16 @@ int parseLine(char *line, ScriptEntry *entry, const char **why) {
                     show ? TabletKeyboard_Shown : TabletKeyboard_Hidden);
     return 1;
   }
+  if (strcmp(command, "window") == 0) {
+    int active = a != nullptr && strcmp(a, "active") == 0;
+    int inactive = a != nullptr && strcmp(a, "inactive") == 0;
+    if ((!active && !inactive) || b != nullptr) {
+      *why = "window takes active or inactive";
+      return 0;
+    }
+    ev = blankEvent(TabletEvent_Navigator, active ? TabletNavigator_WindowActive : TabletNavigator_WindowInactive);
+    return 1;
+  }
   if (strcmp(command, "wait") == 0) {
     int bound = 0;
     if (a == nullptr || strcmp(a, "idle") != 0 || !parseInt(b, &bound) || bound <= 0 ||
@@ -256,12 +266,6 @@ int parseLine(char *line, ScriptEntry *entry, const char **why) {
   }
   if (strcmp(command, "exit") == 0 && a == nullptr) {
     ev = blankEvent(TabletEvent_Navigator, TabletNavigator_Exit);
-    return 1;
-  }
-  // The application sent to the background and brought back.
-  if ((strcmp(command, "deactivate") == 0 || strcmp(command, "activate") == 0) && a == nullptr) {
-    ev = blankEvent(TabletEvent_Navigator,
-                    command[0] == 'd' ? TabletNavigator_WindowInactive : TabletNavigator_WindowActive);
     return 1;
   }
   *why = "unknown event";

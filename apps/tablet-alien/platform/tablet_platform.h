@@ -19,6 +19,8 @@
 //   key down|up <symbol>      (a number such as 0xF00D or 97, or one character)
 //   rotate <angle>            (the orientation sensor reports the angle)
 //   keyboard show|hide        (the on-screen keyboard appears or goes)
+//   window active|inactive    (the application comes to the foreground or
+//                              goes to the background)
 //   dialog <path> | dialog cancel   (answers the open file-browse dialog)
 //   screenshot <path>         (the next frame is written to path as a PNG; the lines
 //                              after it wait until it is, at most five seconds)
@@ -29,8 +31,6 @@
 //                              answer that it is still busy; after ms the
 //                              script goes on with a line on standard error)
 //   exit                      (the navigator asks the application to exit)
-//   deactivate | activate     (the application goes to the background and
-//                              comes back to the front)
 // Blank lines and lines starting with '#' are skipped. A scripted event is
 // delivered once it is due and every event queued before it has been read,
 // so what the host's handling of one event brings about (a navigator turn
@@ -95,8 +95,8 @@ enum {
   TabletNavigator_Orientation = 8,
   TabletNavigator_OrientationResult = 13,
   TabletNavigator_Invoke = 14,
-  TabletNavigator_WindowInactive = 15, // the application went to the background
-  TabletNavigator_WindowActive = 16    // and came back to the front
+  TabletNavigator_WindowActive = 20,  // the application comes to the foreground
+  TabletNavigator_WindowInactive = 21 // it goes to the background
 };
 
 // Window-system event types.

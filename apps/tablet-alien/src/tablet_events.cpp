@@ -83,6 +83,17 @@ static void handleNavigatorEvent(Alien_Context *ac, const TabletEvent *event) {
     case TabletNavigator_OrientationResult:
       if (event->error == 0) Tablet_rotateScreenBuffer(ac, event->angle);
       break;
+    case TabletNavigator_WindowActive:
+    case TabletNavigator_WindowInactive:
+      pthread_mutex_lock(&ac->lock);
+      if (ac->quarelContext != nullptr) {
+        if (event->code == TabletNavigator_WindowActive)
+          QuarelApp_activate(ac->quarelContext);
+        else
+          QuarelApp_deactivate(ac->quarelContext);
+      }
+      pthread_mutex_unlock(&ac->lock);
+      break;
     case TabletNavigator_Invoke: {
       // An invoked document goes to the application, which opens it in
       // place of the one it shows.
@@ -94,17 +105,6 @@ static void handleNavigatorEvent(Alien_Context *ac, const TabletEvent *event) {
       pthread_mutex_unlock(&ac->lock);
       break;
     }
-    case TabletNavigator_WindowInactive:
-    case TabletNavigator_WindowActive:
-      pthread_mutex_lock(&ac->lock);
-      if (ac->quarelContext != nullptr) {
-        if (event->code == TabletNavigator_WindowInactive)
-          QuarelApp_deactivate(ac->quarelContext);
-        else
-          QuarelApp_activate(ac->quarelContext);
-      }
-      pthread_mutex_unlock(&ac->lock);
-      break;
     default:
       break;
   }

@@ -93,16 +93,16 @@ int QuarelApp_keyRelease(Quarel_Context *core, int keyCode) {
   return 0;
 }
 
-int QuarelApp_deactivate(Quarel_Context *core) {
-  (void)core;
-  record("QuarelApp_deactivate");
-  return 0;
-}
-
 int QuarelApp_activate(Quarel_Context *core) {
   (void)core;
   record("QuarelApp_activate");
-  return 0;
+  return 1;
+}
+
+int QuarelApp_deactivate(Quarel_Context *core) {
+  (void)core;
+  record("QuarelApp_deactivate");
+  return 1;
 }
 
 void QuarelApp_keyboardVisible(Quarel_Context *core, int present, int visible) {

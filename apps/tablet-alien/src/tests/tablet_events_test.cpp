@@ -136,6 +136,29 @@ TEST_F(TabletEventsTest, ScriptDrivesTheEngineEntries) {
   EXPECT_EQ(KeldaTest_call(12).args[1], 200);
 }
 
+// The device keys the window system lacks: Escape is back, F3 search and
+// F10 menu; other function keys stay out. The window's coming and going
+// activate and deactivate the application.
+TEST_F(TabletEventsTest, DeviceKeysAndTheWindowsActivationReachTheEngine) {
+  ASSERT_EQ(start("0 key down 0xF01B\n"
+                  "0 key up 0xF01B\n"
+                  "1 key down 0xF0C0\n"
+                  "1 key down 0xF0C7\n"
+                  "2 key down 0xF0BE\n"
+                  "2 window inactive\n"
+                  "3 window active\n"
+                  "4 exit\n"),
+            0);
+  ASSERT_TRUE(runLoop());
+  std::vector<std::string> expected = {"QuarelApp_keyPress",  "QuarelApp_keyRelease", "QuarelApp_keyPress",
+                                       "QuarelApp_keyPress",  "QuarelApp_deactivate", "QuarelApp_activate"};
+  ASSERT_EQ(entries(), expected);
+  EXPECT_EQ(KeldaTest_call(0).args[0], 0x101DA);
+  EXPECT_EQ(KeldaTest_call(1).args[0], 0x101DA);
+  EXPECT_EQ(KeldaTest_call(2).args[0], 0x101DB);
+  EXPECT_EQ(KeldaTest_call(3).args[0], 0x10234);
+}
+
 int notifiedResult;
 std::string notifiedImage;
 int recordImage(Quarel_Context *, QuarelUserRequest_Request *request) {
@@ -179,18 +202,6 @@ TEST_F(TabletEventsTest, FileDialogIsAnsweredFromTheScript) {
     TabletPlatform_finalise();
     ac->shutdown = 0;
   }
-}
-
-// The script sends the application to the background and back; each
-// reaches the engine once, in order.
-TEST_F(TabletEventsTest, DeactivateAndActivateReachTheEngine) {
-  ASSERT_EQ(start("0 deactivate\n0 activate\n0 exit\n"), 0);
-  ASSERT_TRUE(runLoop());
-  EXPECT_EQ(entries(), (std::vector<std::string>{"QuarelApp_deactivate", "QuarelApp_activate"}));
-  // An argument is a malformed line.
-  TabletPlatform_finalise();
-  EXPECT_NE(start("0 deactivate now\n"), 0);
-  EXPECT_EQ(start("0 activate\n"), 0);
 }
 
 TEST_F(TabletEventsTest, EventsWaitForTheirTime) {
@@ -342,6 +353,8 @@ TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
       "0 key press a\n",          // neither down nor up
       "0 rotate 45\n",            // not a quarter
       "0 keyboard maybe\n",
+      "0 window minimised\n",
+      "0 window active now\n",
       "0 invoke\n",               // no path
       "0 jump\n",                 // unknown event
       "0 wait idle\n",            // no bound

@@ -1,0 +1,438 @@
+// The top bar's commands by option id and the save road behind them: the
+// save question, save as through the chooser (templates dated, archives
+// never written in place), the typed name turned into a target (names that
+// would leave the folder refused), export to PDF, the edit results of a
+// save and the outcome shown, and sending. The document control is a
+// recording object; the explorer's chooser is replaced by a recorder.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/explorer/screen/explorer_screen.h"
+#include "app/fileviewer/fileviewer_chrome.h"
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_events.h"
+#include "app/fileviewer/fileviewer_save.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/interfaces/ctrl_fileviewer.h"
+#include "ui/ue2/tests/ue2_fixture.h"
+#include "ui/ue2/ue2_fileviewer.h"
+
+using namespace ue2test;
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+typedef IControlBaseClass B;
+
+enum : InterfaceID { FvRecId = 0x10F70C1 };
+
+// What the save flow asks of the control, with the names in full.
+int failSaves = 0;
+IErrorClass *said(B *o, const std::string &line, bool canFail = false) {
+  note(line);
+  return canFail && failSaves ? IError_createError(o->base.context, 0x77) : nullptr;
+}
+
+IUnknownBaseClass *fvQuery(IUnknownBaseClass *o, InterfaceID id) {
+  if (o == nullptr || (id != 0 && id != 0x106001B && id != FvRecId)) return nullptr;
+  IUnknownBaseClass_addRef(o);
+  return o;
+}
+
+void fvFill(void *table) {
+  recFill(table);
+  IControlFileViewer_Methods *t = (IControlFileViewer_Methods *)table;
+  t->panel.interactive.common.unknown.queryInterface = fvQuery;
+  t->saveDocument = [](B *o, const char *n) { return said(o, std::string("save ") + n, true); };
+  t->exportDocument = [](B *o, const char *n) { return said(o, std::string("export ") + n, true); };
+  t->sendDocument = [](B *o, const char *n) { return said(o, std::string("send ") + n); };
+  t->exportAndSendDocument = [](B *o, const char *n) { return said(o, std::string("export and send ") + n); };
+  t->setFlowMode = [](B *o, int32_t m) { return said(o, "flow " + std::to_string(m)); };
+  t->undoOperation = [](B *o) { return said(o, "undo"); };
+  t->redoOperation = [](B *o) { return said(o, "redo"); };
+  t->cancelSelection = [](B *o) -> IErrorClass * { return said(o, "cancel selection"); };
+  t->getNumberOfUndoOperations = [](B *, int32_t *n) -> IErrorClass * { return *n = 0, nullptr; };
+  t->getNumberOfRedoOperations = [](B *, int32_t *n) -> IErrorClass * { return *n = 0, nullptr; };
+}
+
+IUnknownBaseClass *createFileViewers(IUnknownBaseClass *self, CtrlRunTimeContext *rt, InterfaceID id, int32_t cid,
+                                     const char *name, int32_t x, int32_t y) {
+  if (id != 0x106001B) return cmCreateControl(self, rt, id, cid, name, x, y);
+  Rec *r = (Rec *)IUnknownBaseClass_new(self->context, sizeof(Rec), FvRecId, IControlFileViewer_SlotCount, fvFill,
+                                        recDestructor);
+  if (r != nullptr) r->reported = 0x106001B, r->controlId = cid, r->enabled = 1;
+  return (IUnknownBaseClass *)r;
+}
+
+// The chooser the save flow starts: it records the proposed name.
+std::string proposed;
+int chooserCalls = 0;
+UE2Error *recordChooser(UE2FileViewerApp *, const char *name, void (*)(const char *, const char *, void *), void *) {
+  chooserCalls++;
+  proposed = name != nullptr ? name : "(null)";
+  return nullptr;
+}
+
+std::string today() {
+  time_t now = time(nullptr);
+  struct tm tm;
+  localtime_r(&now, &tm);
+  char text[16];
+  strftime(text, sizeof text, " %Y-%m-%d", &tm);
+  return text;
+}
+
+char *dup(const char *s) {
+  char *out = (char *)Pal_Mem_malloc(strlen(s) + 1);
+  strcpy(out, s);
+  return out;
+}
+
+class Commands : public UE2Test {
+protected:
+  void SetUp() override {
+    UE2Test::SetUp();
+    ((IControlMgr_Methods *)controlManager->methodTable)->createControl = createFileViewers;
+    FileViewer_installUe2Hooks(ctx);
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    failSaves = 0;
+    proposed.clear();
+    chooserCalls = 0;
+    UE2FileViewer_saveAsChooser = recordChooser;
+    record.application = app;
+    record.client = client;
+    record.engineContext = ctx;
+    record.screenWidth = 800;
+    record.screenHeight = 600;
+    run([&] {
+      UE2Application_setUserData(app, &record);
+      EXPECT_EQ(number(UE2FileViewer_create(app, "fv", 6, 1, 2, &record.fileViewer)), 0);
+    });
+    take();
+    char folder[] = "/tmp/kelda-commands-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    dir = folder;
+  }
+  void TearDown() override {
+    run([&] {
+      for (UE2FileViewerDialog **slot : {&record.questionDialog, &record.warningDialog, &record.messageDialog})
+        UE2FileViewerDialog_close(app, slot);
+      UE2FileViewerApp_destroyBusy(&record);
+      for (char **p : {&record.documentPath, &record.displayName, &record.saveAsTarget, &record.saveAsExtension,
+                       &record.exportExtension})
+        Pal_Mem_free(*p);
+    });
+    UE2FileViewer_saveAsChooser = UE2FileViewerExplorer_saveAs;
+    FileViewer_removeUe2Hooks(ctx);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    UE2Test::TearDown();
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+  }
+  void open(const std::string &path) {
+    Pal_Mem_free(record.documentPath);
+    record.documentPath = dup(path.c_str());
+  }
+  void command(int id) {
+    run([&] { UE2FileViewerApp_topBarCommand(&record, id); });
+  }
+  // The document control's calls since the last look (the dialogs' own
+  // controls record theirs too).
+  Lines calls() {
+    Lines out;
+    for (const std::string &line : take())
+      for (const char *word : {"save ", "export ", "send ", "flow ", "undo", "redo", "cancel selection"})
+        if (line.rfind(word, 0) == 0) out.push_back(line);
+    return out;
+  }
+  void result(int kind) {
+    run([&] { onEditResultSaveDocumentCallback((uintptr_t)app, 0, kind, &record); });
+  }
+  int stringOf(UE2FileViewerDialog *d) { return d != nullptr ? d->stringId : 0; }
+
+  UE2FileViewerApp record = {};
+  std::string dir;
+};
+
+TEST_F(Commands, OptionIdsRunTheirCommandsAndOthersNothing) {
+  open(dir + "/notes.docx");
+  // Flow toggles between modes 1 and 2 and leaves any other alone.
+  const struct {
+    int flowMode;
+    Lines expected;
+  } flows[] = {{1, {"flow 2"}}, {2, {"flow 1"}}, {0, {}}, {3, {}}};
+  for (const auto &f : flows) {
+    record.flowMode = f.flowMode;
+    command(115);
+    EXPECT_EQ(calls(), f.expected) << "flow mode " << f.flowMode;
+  }
+  command(111);
+  command(112);
+  EXPECT_EQ(calls(), (Lines{"undo", "redo"}));
+  // Screen mode: 0 goes to 3, any other mode back to 0.
+  const struct {
+    int from, to;
+  } modes[] = {{0, 3}, {3, 0}, {1, 0}};
+  for (const auto &m : modes) {
+    record.screenMode = m.from;
+    command(116);
+    EXPECT_EQ(record.screenMode, m.to) << "from " << m.from;
+  }
+  // 98 (insert shape, a blade's) and 113 are not commands here; neither is
+  // an id outside every table.
+  for (int id : {98, 113, 0, -1, 1000}) {
+    command(id);
+    EXPECT_EQ(calls(), Lines{}) << id;
+    EXPECT_EQ(record.questionDialog, nullptr) << id;
+    EXPECT_EQ(chooserCalls, 0) << id;
+  }
+  // Close: without edits the document closes at once, and a second close
+  // while that is under way is ignored.
+  record.closeAction = 0;
+  command(101);
+  EXPECT_EQ(record.closeAction, 3);
+  // The option-select callback always answers success.
+  run([&] { EXPECT_EQ(topBarSelectOptionCallback(nullptr, 98, nullptr, &record), nullptr); });
+}
+
+TEST_F(Commands, SaveAsksFirstAndSaveAsGoesToTheChooser) {
+  open(dir + "/notes.docx");
+  command(109);
+  ASSERT_NE(record.questionDialog, nullptr);
+  EXPECT_EQ(record.questionDialog->resourceId, 1013);
+  EXPECT_EQ(stringOf(record.questionDialog), 22);
+  EXPECT_EQ(chooserCalls, 0);
+  calls();
+  // "Save" writes the document where it is.
+  run([&] { UE2FileViewerDialog_answer(record.questionDialog, 1); });
+  EXPECT_EQ(calls(), (Lines{"cancel selection", "save " + dir + "/notes.docx"}));
+  EXPECT_EQ(chooserCalls, 0);
+  // Saved: the notice while it runs, then no edits and the name shown.
+  record.documentEdited = 1;
+  result(0);
+  EXPECT_NE(record.questionDialog, nullptr); // the "saving" notice
+  result(2);
+  result(1);
+  EXPECT_EQ(record.questionDialog, nullptr);
+  EXPECT_EQ(record.documentEdited, 0);
+  EXPECT_EQ(record.messageDialog, nullptr);
+  EXPECT_STREQ(record.documentPath, (dir + "/notes.docx").c_str());
+  // "Save as" on the question, and the save-as command, start the chooser
+  // with the document's own name.
+  command(109);
+  ASSERT_NE(record.questionDialog, nullptr);
+  run([&] { UE2FileViewerDialog_answer(record.questionDialog, 2); });
+  EXPECT_EQ(chooserCalls, 1);
+  EXPECT_EQ(proposed, "notes.docx");
+  command(110);
+  EXPECT_EQ(chooserCalls, 2);
+  EXPECT_EQ(record.saveStatusCount, 1);
+}
+
+// Documents that cannot be written where they are go straight to save as:
+// a template (its name dated), a document inside an archive, one whose
+// in-place save failed.
+TEST_F(Commands, DocumentsThatCannotBeWrittenInPlaceGoToSaveAs) {
+  const struct {
+    const char *path;
+    int isTemplate;
+    const char *displayName;
+    std::string expected;
+  } cases[] = {
+      {"file://localhost/res/templates.mcf/Report%20Q1.docx", 1, "Report", "Report Q1" + today() + ".docx"},
+      {"/tmp/letters.zip/Letter%20one.docx", 0, nullptr, "Letter one.docx"},
+      {"/tmp/LETTERS.ZIP/notes", 0, nullptr, "notes"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    open(c.path);
+    record.isTemplate = c.isTemplate;
+    Pal_Mem_free(record.displayName);
+    record.displayName = c.displayName != nullptr ? dup(c.displayName) : nullptr;
+    chooserCalls = 0;
+    command(109);
+    EXPECT_EQ(record.questionDialog, nullptr);
+    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_EQ(proposed, c.expected);
+    // Once the chooser is up the template flag has done its work.
+    EXPECT_EQ(record.isTemplate, 0);
+    for (const std::string &line : calls()) EXPECT_EQ(line.rfind("save ", 0), std::string::npos) << line;
+  }
+  // A failed save in place offers another place instead of the message.
+  open(dir + "/notes.docx");
+  chooserCalls = 0;
+  result(3);
+  EXPECT_EQ(chooserCalls, 1);
+  EXPECT_EQ(record.messageDialog, nullptr);
+}
+
+TEST_F(Commands, TypedNamesBecomeTargetsInsideTheirFolder) {
+  const struct {
+    const char *folder, *name, *extension;
+    const char *expected; // null: refused
+  } cases[] = {
+      {"/docs", "Report", ".docx", "/docs/Report.docx"},
+      {"/docs/", "Report.DOCX", ".docx", "/docs/Report.DOCX"},
+      {"/docs", "Report.PDF", ".pdf", "/docs/Report.PDF"},
+      {"/docs", "Report.txt", ".pdf", "/docs/Report.txt.pdf"},
+      {"/docs", "Report.txt", nullptr, "/docs/Report.txt"},
+      {"https://host/a b/", "c d", ".docx", "https://host/a%20b/c%20d.docx"},
+      // The storage service's API folders are written through its content
+      // folders; a folder shorter than the API prefix is left alone.
+      {"dropbox://api.dropbox.com/work", "a", ".txt", "dropbox://api-content.dropbox.com/0/files/dropbox/work/a.txt"},
+      {"dropbox://api", "a", ".txt", "dropbox://api/a.txt"},
+      // Names that would leave the folder, or say nothing.
+      {"/docs", "", ".docx", nullptr},
+      {"/docs", "..", ".docx", nullptr},
+      {"/docs", "../escape", ".docx", nullptr},
+      {"/docs", "sub/name", ".docx", nullptr},
+      {"/docs", "sub\\name", ".docx", nullptr},
+      {"/docs", nullptr, ".docx", nullptr},
+  };
+  for (const auto &c : cases) {
+    char *target = UE2FileViewer_saveAsTarget(c.folder, c.name, c.extension);
+    SCOPED_TRACE(std::string(c.folder) + " + " + (c.name != nullptr ? c.name : "(null)"));
+    if (c.expected == nullptr)
+      EXPECT_EQ(target, nullptr) << target;
+    else
+      EXPECT_STREQ(target, c.expected);
+    Pal_Mem_free(target);
+  }
+}
+
+TEST_F(Commands, TheChoosersAnswerSavesAsksBeforeReplacingAndRefusesBadNames) {
+  open(dir + "/notes.docx");
+  record.saveAsExtension = dup(".docx");
+  run([&] { filenameCb(dir.c_str(), "copy", &record); });
+  EXPECT_EQ(calls(), (Lines{"save " + dir + "/copy.docx"}));
+  EXPECT_EQ(record.saveAsExtension, nullptr);
+  // Saved: the document is the copy now.
+  result(2);
+  EXPECT_STREQ(record.documentPath, (dir + "/copy.docx").c_str());
+  EXPECT_EQ(record.saveAsTarget, nullptr);
+
+  // A name that is there already is only replaced when the user says so
+  // (the question's answers; the host's file system decides whether it is
+  // there).
+  const std::string taken = dir + "/taken.docx";
+  for (int answer : {2, 1}) {
+    record.saveAsTarget = dup(taken.c_str());
+    record.saveAsExtension = dup(".docx");
+    run([&] {
+      ASSERT_EQ(number(UE2FileViewerApp_message(app, nullptr, 12, 5, 65, nullptr, filenameExistsCb,
+                                                &record.questionDialog)),
+                0);
+      UE2FileViewerDialog_answer(record.questionDialog, answer);
+    });
+    EXPECT_EQ(calls(), answer == 1 ? Lines{"save " + taken} : Lines{}) << answer;
+    EXPECT_EQ(record.saveAsTarget == nullptr, answer != 1) << answer;
+    EXPECT_EQ(record.questionDialog, nullptr);
+    Pal_Mem_free(record.saveAsExtension);
+    record.saveAsExtension = nullptr;
+  }
+
+  // A failed save as shows the message once the explorer has gone, and
+  // the document stays what it was.
+  record.saveStatusCount = 1;
+  record.saveAsTarget = dup(taken.c_str());
+  result(3);
+  EXPECT_EQ(record.saveAsTarget, nullptr);
+  EXPECT_STREQ(record.documentPath, (dir + "/copy.docx").c_str());
+  EXPECT_EQ(stringOf(record.messageDialog), 21);
+  run([&] { UE2FileViewerDialog_close(app, &record.messageDialog); });
+
+  // A name that would leave the folder is refused with the same message;
+  // nothing is written.
+  for (const char *bad : {"../outside", "", "a/b"}) {
+    run([&] { filenameCb(dir.c_str(), bad, &record); });
+    EXPECT_EQ(calls(), Lines{}) << bad;
+    EXPECT_EQ(stringOf(record.messageDialog), 21) << bad;
+    run([&] { UE2FileViewerDialog_close(app, &record.messageDialog); });
+  }
+}
+
+TEST_F(Commands, ExportToPdfNamesTheTargetForPdfAndLeavesTheDocumentAlone) {
+  open(dir + "/slides.pptx");
+  command(125);
+  EXPECT_EQ(record.exportingPdf, 1);
+  EXPECT_EQ(chooserCalls, 1);
+  EXPECT_EQ(proposed, "slides.pdf");
+  EXPECT_STREQ(record.exportExtension, ".pdf");
+  // The chooser hands back the name typed, with the export's extension.
+  calls();
+  const struct {
+    const char *typed;
+    std::string written;
+  } names[] = {{"Deck.PDF", dir + "/Deck.PDF"}, {"Deck", dir + "/Deck.pdf"}};
+  for (const auto &n : names) {
+    record.saveAsExtension = dup(".pdf");
+    run([&] { filenameCb(dir.c_str(), n.typed, &record); });
+    EXPECT_EQ(calls(), (Lines{"export " + n.written})) << n.typed;
+    EXPECT_EQ(record.saveAsTarget, nullptr);
+  }
+  result(2);
+  EXPECT_STREQ(record.documentPath, (dir + "/slides.pptx").c_str());
+  EXPECT_EQ(record.exportingPdf, 0);
+  EXPECT_EQ(record.messageDialog, nullptr);
+  // A failed export says so with its own message.
+  record.exportingPdf = 1;
+  record.saveStatusCount = 1;
+  result(4);
+  EXPECT_EQ(stringOf(record.messageDialog), 449);
+  EXPECT_EQ(record.exportingPdf, 0);
+}
+
+TEST_F(Commands, TheOutcomeShowsOncePerSave) {
+  record.saveStatusCount = 0;
+  record.saveSucceeded = 0;
+  run([&] { UE2FileViewer_displaySaveStatus(&record); });
+  EXPECT_EQ(record.messageDialog, nullptr);
+  record.saveStatusCount = 1;
+  run([&] {
+    UE2FileViewer_displaySaveStatus(&record);
+    UE2FileViewer_displaySaveStatus(&record);
+  });
+  EXPECT_EQ(stringOf(record.messageDialog), 21);
+  EXPECT_EQ(record.saveStatusCount, 0);
+}
+
+TEST_F(Commands, SendingReportsItsOutcomeAndLosesNothing) {
+  open(dir + "/My%20notes.docx");
+  command(121);
+  command(126);
+  EXPECT_EQ(calls(), (Lines{"send My notes.docx", "export and send My notes.pdf"}));
+  EXPECT_EQ(record.exportingPdf, 1);
+  record.exportingPdf = 0;
+  const struct {
+    uintptr_t result;
+    const char *text;
+    int stringId; // of the message shown; 0 none
+  } reports[] = {{0x10002, nullptr, 38}, {0x10002, "no mail account", -1}, {0x10001, nullptr, 0}};
+  for (const auto &r : reports) {
+    run([&] { UE2FileViewerApp_onSend((uintptr_t)app, 0, r.result, (uintptr_t)r.text, &record); });
+    if (r.stringId == 0) {
+      EXPECT_EQ(record.messageDialog, nullptr) << r.result;
+    } else {
+      ASSERT_NE(record.messageDialog, nullptr) << r.result;
+      EXPECT_EQ(record.messageDialog->stringId, r.stringId) << r.result;
+    }
+    run([&] { UE2FileViewerDialog_close(app, &record.messageDialog); });
+  }
+  EXPECT_EQ(record.docSendTime, 0u);
+  EXPECT_STREQ(record.documentPath, (dir + "/My%20notes.docx").c_str());
+  run([&] { UE2FileViewerApp_onSend((uintptr_t)app, 0, 0x10000, 0, &record); });
+  EXPECT_NE(record.docSendTime, 0u);
+  EXPECT_EQ(record.messageDialog, nullptr);
+}
+
+} // namespace
