@@ -5,6 +5,7 @@
 // letter with its edit, under its own name, and drops the record; saving
 // it from the top bar writes the letter itself.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -62,8 +63,9 @@ void writeScript(const fs::path &path, const std::vector<std::vector<std::string
     }
 }
 
-// Runs the viewer until its output shows marker, then ends it at once, as
-// the platform ends an application in the background. Its output so far.
+// Runs the viewer until its output shows marker (or for three minutes
+// without a word), then ends it at once, as the platform ends an
+// application in the background. Its output so far.
 std::string runUntilKilled(const std::vector<std::string> &args, const std::vector<std::string> &env,
                            const std::string &marker) {
   int fds[2];
@@ -87,10 +89,15 @@ std::string runUntilKilled(const std::vector<std::string> &args, const std::vect
   close(fds[1]);
   std::string out;
   if (rc == 0) {
+    // The output is waited for with a generous bound: a viewer that never
+    // gets there is ended all the same.
     char buffer[4096];
-    ssize_t n;
-    while (out.find(marker) == std::string::npos && (n = read(fds[0], buffer, sizeof buffer)) > 0)
+    struct pollfd ready = {fds[0], POLLIN, 0};
+    while (out.find(marker) == std::string::npos && poll(&ready, 1, 180000) > 0) {
+      ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
       out.append(buffer, (size_t)n);
+    }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
