@@ -132,8 +132,10 @@ TEST(FileViewerDragPanel, DraggingSlideTwoToFiveReordersTheSavedDeck) {
     drag.push_back(std::to_string(16500 + 100 * k) + " touch move 0 1200 %M" + std::to_string(k));
   drag.push_back("18000 touch up 0 1200 %Y5");
   drag.push_back("18000 wait idle 30000");
+  // The save asks first: its "Save" button is the sheet's rightmost.
   std::vector<std::string> save = {"18000 touch down 0 144 20", "18000 touch up 0 144 20", "18000 wait idle 30000",
-                                   "18000 touch down 0 42 90",  "18000 touch up 0 42 90",  "18000 wait idle 30000"};
+                                   "18000 touch down 0 42 90",  "18000 touch up 0 42 90",  "18000 wait idle 30000",
+                                   "18000 touch down 0 1194 762", "18000 touch up 0 1194 762", "18000 wait idle 30000"};
   if (!start("pptx/shapes.pptx", "deck.pptx",
              {{"0 wait idle 120000"}, tap(W / 2, 20), {"0 screenshot %s/strip.png"}, drag,
               {"18000 screenshot %s/moved.png"}, save, {"18000 exit"}},

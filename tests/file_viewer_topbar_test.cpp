@@ -2,7 +2,8 @@
 // real entry on a wide tablet screen (1280 × 800), headless: the bar comes
 // back with a tap on the top strip and shows the document's name; two
 // characters typed into the document light up undo, and undo from the bar
-// takes the second back; save from the file popup writes the document;
+// takes the second back; save from the file popup asks first and "Save"
+// writes the document (the caret goes with the save);
 // a further edit and the bar's back option ask the question, answered
 // "don't save". The saved file holds the first character only. On a phone
 // (480 × 800) the bar's undo opens the undo/redo popup, whose options
@@ -31,6 +32,8 @@ const int W = 1280, H = 800;
 // bar; the question's "don't save" button in the sheet at the bottom.
 const int BarY = 20, Back = 48, File = 144, Undo = 1040, SaveX = 42, SaveY = 90;
 const int DontSaveX = W - 16 - 2 * (140 + 16) + 16 + 70, DontSaveY = H - 16 - 22;
+// The save question's "Save" button, the rightmost in the same sheet.
+const int QuestionSaveX = W - 16 - 70, QuestionY = H - 16 - 22;
 const uint32_t UndoPicture = 0xE0A030, Bar = 0x1E2833;
 
 // The test's own word-processing document: a few short paragraphs.
@@ -110,8 +113,9 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
       {"0 wait idle 120000"}, tap(W / 2, BarY), {"0 screenshot %s/bar.png"},
       tap(442, 151),          key('Q'),         key('W'),
       {"0 screenshot %s/typed.png"}, tap(Undo, BarY), {"0 screenshot %s/undone.png"},
-      tap(File, BarY),        {"0 screenshot %s/file.png"}, tap(SaveX, SaveY),
-      key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
+      tap(File, BarY),        {"0 screenshot %s/file.png"}, tap(SaveX, SaveY), tap(QuestionSaveX, QuestionY),
+      // The save took the caret away: a tap puts it back.
+      tap(442, 151),          key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
       tap(DontSaveX, DontSaveY), {"0 exit"}};
   ViewerRun run = runSteps(folder, W, H, steps);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
@@ -196,6 +200,40 @@ TEST(FileViewerTopBar, OnAPhoneTheUndoRedoPopupFollowsTheSteps) {
   if (keep != nullptr)
     for (const char *shot : {"popup", "undone"})
       fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("topbar-phone-") + shot + ".png"),
+                    fs::copy_options::overwrite_existing);
+  fs::remove_all(folder);
+}
+
+// Pages puts the page selector over the document and the bar in its pages
+// view (file options dimmed); back then only takes the selector away: the
+// document and the bar's options come back.
+TEST(FileViewerTopBar, PagesShowsTheSelectorAndBackOnlyHidesIt) {
+  const int Pages = 1232;
+  fs::path folder = makeFolder();
+  ASSERT_FALSE(folder.empty());
+  ViewerRun run = runSteps(folder, W, H,
+                           {{"0 wait idle 120000"}, tap(W / 2, BarY), tap(Pages, BarY), {"0 screenshot %s/pages.png"},
+                            tap(Back, BarY), {"0 screenshot %s/back.png"}, {"0 exit"}});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}),
+            (std::vector<std::string>{"top bar action 114", "top bar action 101"}))
+      << run.out;
+  // The document did not close: no new load, no explorer.
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"FileViewer: loading"}).size(), 1u) << run.out;
+  OpenHarness_Image pages, back;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "pages.png").string(), &pages)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "back.png").string(), &back)) << run.out;
+  // Left of the carousel's page the selector's dark ground covers the
+  // document's page; back shows the page again.
+  EXPECT_LT(grey(pages.at(420, 300)), 60.0);
+  EXPECT_GT(grey(back.at(420, 300)), 230.0);
+  // The file option waits dimmed in the pages view and is lit again after.
+  EXPECT_LT(grey(pages.at(File, 18)), grey(back.at(File, 18)) - 20);
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  if (keep != nullptr)
+    for (const char *shot : {"pages", "back"})
+      fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("topbar-pages-") + shot + ".png"),
                     fs::copy_options::overwrite_existing);
   fs::remove_all(folder);
 }

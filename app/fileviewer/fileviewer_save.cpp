@@ -291,6 +291,7 @@ void saveQuestionAnswered(UE2Application *application, UE2Panel *, void *, int a
   }
   if (answer == 1 || answer == 2) drop(saveDocument(app, 1));
   UE2FileViewerDialog_hide(application, slot);
+  if (answer != 1 && answer != 2) UE2FileViewerApp_focusFileviewer(application);
 }
 
 void onEditResultSaveDocumentCallback(uintptr_t application, uintptr_t, uintptr_t result, void *data) {
@@ -311,6 +312,8 @@ void onEditResultSaveDocumentCallback(uintptr_t application, uintptr_t, uintptr_
   default: return;
   }
   UE2FileViewerDialog_close(a, &app->questionDialog);
+  // Typing goes on into the document once the notice has gone.
+  if (a != nullptr) UE2FileViewerApp_focusFileviewer(a);
   if (app->exportingPdf) {
     UE2FileViewer_setSaveStatusParams(app, result == 2, nullptr, exportStatusDone, exportStatusDone);
   } else {

@@ -333,8 +333,13 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
       if (app->documentView != nullptr) e = DocumentView_closeDocument(app->documentView);
       break;
     case 108: e = commandKeyboard(app); break;
-    case 109: topbarSaveDocument(app, 0); break;
-    case 110: topbarSaveDocument(app, 1); break;
+    case 109:
+    case 110:
+      // A save or save as is never an export, whatever an abandoned
+      // export left behind.
+      app->exportingPdf = 0;
+      topbarSaveDocument(app, optionId == 110);
+      break;
     case 111: e = commandUndoRedo(app, 0); break;
     case 112: e = commandUndoRedo(app, 1); break;
     case 114: e = commandPages(app); break;
@@ -343,7 +348,7 @@ void UE2FileViewerApp_topBarCommand(UE2FileViewerApp *app, int optionId) {
     case 117: e = UE2FileViewerApp_rotate(app); break;
     case 118: e = Search_start(app); break;
     case 119: e = UE2FileViewerApp_showHelp(app); break;
-    case 120: e = UE2FileViewerPrint_create(app, (UE2FileViewerPrint **)&app->printing); break;
+    case 120: e = UE2FileViewerApp_print(app); break;
     case 121: e = UE2FileViewerApp_sendDocument(app); break;
     case 122: e = UE2FileViewerSlideshow_create(app, &app->slideshow); break;
     case 125: e = commandExportPdf(app); break;

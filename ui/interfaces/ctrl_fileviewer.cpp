@@ -2,6 +2,8 @@
 #include "ui/interfaces/ctrl_fileviewer.h"
 
 #include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/codepages/uconv.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ierror.h"
 #include "ui/controls/fileviewer.h"
@@ -49,8 +51,16 @@ void *itemOf(IClipClass *clip) { return IClipClass_getObject(clip); }
 IErrorClass *openDocument(B *o, const char *name) { FORM_E(UIControl_FvSimple_loadDocument(c, name)); }
 IErrorClass *closeDocument(B *o) { FORM_S(UIControl_FvSimple_closeDocument(c)); }
 IErrorClass *saveDocument(B *o, const char *name) { FORM_E(UIControl_FvSimple_saveDocument(c, name)); }
+// The control names the export's target in 16 bits: the 8-bit name is
+// converted, never reinterpreted.
 IErrorClass *exportDocument(B *o, const char *name) {
-  FORM_E(UIControl_FvSimple_exportDocument(c, (const uint16_t *)(const void *)name));
+  UIControl_FvSimple *c = fv(o);
+  if (c == nullptr) return missing(o);
+  uint16_t *wide = nullptr;
+  int err = name != nullptr ? Uconv_toUnicode(name, &wide, Uconv_Encoding_Utf8, ctxOf(o)) : 0;
+  if (err == 0) err = UIControl_FvSimple_exportDocument(c, wide);
+  Pal_Mem_free(wide);
+  return error(o, err);
 }
 IErrorClass *sendDocument(B *o, const char *name) { FORM_E(UIControl_FvSimple_sendDocument(c, (intptr_t)name)); }
 IErrorClass *exportAndSendDocument(B *o, const char *name) {

@@ -428,6 +428,7 @@ UE2Error *UE2FileViewerExplorer_cancelSaveAs(UE2FileViewerApp *app) {
   if (app == nullptr) return invalid(app, "UE2FileViewerExplorer_cancelSaveAs");
   freeString(&app->saveAsPendingTarget);
   app->exportMode = 0;
+  app->exportingPdf = 0;
   hideBlade(app, app->saveAsBlade);
   if (app->explorerBreadCrumb != nullptr) drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
   enableCrumbHome(app, 1);

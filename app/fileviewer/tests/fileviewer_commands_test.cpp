@@ -18,6 +18,7 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_events.h"
+#include "app/fileviewer/fileviewer_keys.h"
 #include "app/fileviewer/fileviewer_save.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
@@ -58,6 +59,9 @@ void fvFill(void *table) {
   t->sendDocument = [](B *o, const char *n) { return said(o, std::string("send ") + n); };
   t->exportAndSendDocument = [](B *o, const char *n) { return said(o, std::string("export and send ") + n); };
   t->setFlowMode = [](B *o, int32_t m) { return said(o, "flow " + std::to_string(m)); };
+  t->printDocument = [](B *o, const int32_t *, int32_t, int32_t, const char *, uint8_t, int32_t, int32_t) {
+    return said(o, "print");
+  };
   t->undoOperation = [](B *o) { return said(o, "undo"); };
   t->redoOperation = [](B *o) { return said(o, "redo"); };
   t->cancelSelection = [](B *o) -> IErrorClass * { return said(o, "cancel selection"); };
@@ -151,7 +155,7 @@ protected:
   Lines calls() {
     Lines out;
     for (const std::string &line : take())
-      for (const char *word : {"save ", "export ", "send ", "flow ", "undo", "redo", "cancel selection"})
+      for (const char *word : {"save ", "export ", "send ", "flow ", "undo", "redo", "cancel selection", "print"})
         if (line.rfind(word, 0) == 0) out.push_back(line);
     return out;
   }
@@ -179,6 +183,11 @@ TEST_F(Commands, OptionIdsRunTheirCommandsAndOthersNothing) {
   command(111);
   command(112);
   EXPECT_EQ(calls(), (Lines{"undo", "redo"}));
+  // Print asks the host once; a second print while the first runs waits.
+  command(120);
+  command(120);
+  EXPECT_EQ(calls(), Lines{"print"});
+  run([&] { UE2FileViewerPrint_destroy(&record, &record.printing); });
   // Screen mode: 0 goes to 3, any other mode back to 0.
   const struct {
     int from, to;
@@ -384,6 +393,13 @@ TEST_F(Commands, ExportToPdfNamesTheTargetForPdfAndLeavesTheDocumentAlone) {
   EXPECT_STREQ(record.documentPath, (dir + "/slides.pptx").c_str());
   EXPECT_EQ(record.exportingPdf, 0);
   EXPECT_EQ(record.messageDialog, nullptr);
+  // An export abandoned in the chooser leaves nothing behind: save as
+  // proposes the document's own kind again.
+  command(125);
+  EXPECT_EQ(proposed, "slides.pdf");
+  command(110);
+  EXPECT_EQ(record.exportingPdf, 0);
+  EXPECT_EQ(proposed, "slides.pptx");
   // A failed export says so with its own message.
   record.exportingPdf = 1;
   record.saveStatusCount = 1;

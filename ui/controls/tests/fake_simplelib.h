@@ -25,6 +25,7 @@ struct FakeSimpleLib {
   void *user = nullptr;
   UIControl_FvSimple *control = nullptr;
   std::string selection;
+  std::string exportTarget; // the last export's 16-bit target, narrowed
   int transactions = 0; // open transactions
   uint32_t zoom = 0x10000, minZoom = 0x1000, maxZoom = 0x80000;
   int failCreate = 0;
@@ -96,7 +97,11 @@ struct FakeSimpleLib {
   }
   static int close(SimpleLib *, void *) { return F.record("closeDocument", {}); }
   static int save(SimpleLib *, const void *) { return F.record("saveDocument", {}); }
-  static int exportDoc(SimpleLib *, const uint16_t *) { return F.record("exportDocument", {}); }
+  static int exportDoc(SimpleLib *, const uint16_t *target) {
+    F.exportTarget.clear();
+    for (const uint16_t *p = target; p != nullptr && *p != 0; p++) F.exportTarget += (char)*p;
+    return F.record("exportDocument", {});
+  }
   static int start(SimpleLib *, void *) {
     F.transactions++;
     return F.record("startTransaction", {});

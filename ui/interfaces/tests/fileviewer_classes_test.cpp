@@ -229,6 +229,12 @@ TEST_F(FileViewerClasses, OwnSlotsReachTheControlAndReportItsResults) {
   EXPECT_EQ(number(m->saveDocument(v, "again.txt")), 24);
   EXPECT_EQ(number(m->exportDocument(v, "again.txt")), 24);
   EXPECT_EQ(fake.count("saveDocument"), 1);
+  // The control takes the export's target in 16 bits: the 8-bit name
+  // arrives whole in a view without a save running.
+  B *w = viewer();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(number(F(w)->exportDocument(w, "/tmp/Deck 1.pdf")), 0);
+  EXPECT_EQ(fake.exportTarget, "/tmp/Deck 1.pdf");
   // Table kinds outside the sets are the control's defaults.
   fake.calls.clear();
   EXPECT_EQ(number(m->tableInsertRowColumn(v, 0x10009)), 0);

@@ -1,0 +1,154 @@
+// Saving through the top bar, as a person does it, through the host's real
+// entry on a tablet screen (1280 × 800), headless. A copy of a corpus word
+// document: a tap in its text, "Zebra" typed, the file popup's save and
+// the question's "Save"; the file read back by python-docx holds the word.
+// A presentation exported as PDF: the file popup's PDF option, the
+// explorer's save-as chooser with the proposed name, its save option; the
+// PDF written beside the deck opens in pdfinfo with a page per slide.
+// Screenshots are taken once the viewer reports itself idle.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int W = 1280, H = 800;
+// The bar's file option, the file popup's save and PDF options under it,
+// the save question's "Save" button in the sheet at the bottom and the
+// save-as blade's save option.
+const int BarY = 20, File = 144, PopupY = 90, SaveX = 42, PdfX = 202;
+const int QuestionSaveX = W - 16 - 70, QuestionY = H - 16 - 22;
+const int BladeSaveX = 869, BladeSaveY = 708;
+
+std::string output(const std::string &command) {
+  std::string text;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+    pclose(p);
+  }
+  return text;
+}
+
+std::vector<std::string> tap(int x, int y) {
+  std::string at = std::to_string(x) + " " + std::to_string(y);
+  return {"0 touch down 0 " + at, "0 touch up 0 " + at, "0 wait idle 30000"};
+}
+std::vector<std::string> type(const std::string &text) {
+  std::vector<std::string> steps;
+  for (char c : text) {
+    steps.push_back(std::string("0 key down ") + c);
+    steps.push_back(std::string("0 key up ") + c);
+  }
+  steps.push_back("0 wait idle 30000");
+  return steps;
+}
+
+// A new folder laid out as the viewer's file system (the home folder's
+// documents, settings and data) with a copy of the corpus document as name
+// among the documents; empty when the corpus is not there.
+fs::path copyOf(const std::string &corpusName, const std::string &name) {
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / corpusName;
+  if (access(corpus.c_str(), R_OK) != 0) return {};
+  char dir[] = "/tmp/kelda-fvsave-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return {};
+  fs::path folder = dir, home = folder / "files" / "home";
+  fs::create_directories(home / "Documents");
+  fs::create_directories(home / ".config" / "kelda");
+  fs::create_directories(home / ".local" / "share" / "kelda");
+  fs::copy_file(corpus, home / "Documents" / name);
+  fs::permissions(home / "Documents" / name, fs::perms::owner_read | fs::perms::owner_write);
+  return folder;
+}
+
+fs::path documents(const fs::path &folder) { return folder / "files" / "home" / "Documents"; }
+
+ViewerRun runSteps(const fs::path &folder, const std::string &document,
+                   const std::vector<std::vector<std::string>> &steps) {
+  std::ofstream script(folder / "script");
+  for (const auto &step : steps)
+    for (std::string line : step) {
+      size_t at = line.find("%s");
+      if (at != std::string::npos) line.replace(at, 2, folder.string());
+      script << line << "\n";
+    }
+  script.close();
+  return ViewerRun_exec(KELDA_START_VIEWER,
+                        {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
+                         (folder / "script").string(), "home/Documents/" + document},
+                        {"HOME=/home", "KELDA_DIRECTORY=" + (folder / "files").string(),
+                         std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+}
+
+void keep(const fs::path &folder, const std::vector<std::string> &shots, const std::string &prefix) {
+  const char *to = getenv("KELDA_VIEW_PNG");
+  if (to == nullptr) return;
+  for (const std::string &shot : shots)
+    if (fs::exists(folder / (shot + ".png")))
+      fs::copy_file(folder / (shot + ".png"), fs::path(to) / (prefix + shot + ".png"),
+                    fs::copy_options::overwrite_existing);
+}
+
+TEST(FileViewerSave, AWordTypedAndSavedFromTheBarIsInTheFile) {
+  fs::path folder = copyOf("docx/sample.docx", "sample.docx");
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  fs::path document = documents(folder) / "sample.docx";
+  ViewerRun run = runSteps(folder, "sample.docx",
+                           {{"0 wait idle 120000"}, tap(600, 110), type("Zebra"), {"0 screenshot %s/typed.png"},
+                            tap(W / 2, BarY), tap(File, BarY), {"0 screenshot %s/file.png"},
+                            tap(SaveX, PopupY), {"0 screenshot %s/question.png"}, tap(QuestionSaveX, QuestionY),
+                            {"0 wait idle 30000", "0 screenshot %s/saved.png", "0 exit"}});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  keep(folder, {"typed", "file", "question", "saved"}, "save-docx-");
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}), (std::vector<std::string>{"top bar action 109"}))
+      << run.out;
+  // The question stood in the sheet at the bottom, its "Save" button green.
+  OpenHarness_Image question;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "question.png").string(), &question)) << run.out;
+  uint32_t button = question.at(QuestionSaveX, QuestionY + 12);
+  int r = button & 0xFF, g = button >> 8 & 0xFF, b = button >> 16 & 0xFF;
+  EXPECT_GT(g, r + 40) << std::hex << button;
+  EXPECT_GT(g, b + 40) << std::hex << button;
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  std::string text = output("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                            "print('\\n'.join(p.text for p in d.paragraphs))\" '" +
+                            document.string() + "'");
+  EXPECT_NE(text.find("Zebra"), std::string::npos) << text << run.out;
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+TEST(FileViewerSave, APresentationExportedAsPdfOpensInPdfinfo) {
+  fs::path folder = copyOf("pptx/shapes.pptx", "deck.pptx");
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  ViewerRun run = runSteps(folder, "deck.pptx",
+                           {{"0 wait idle 120000"}, tap(W / 2, BarY), tap(File, BarY), {"0 screenshot %s/file.png"},
+                            tap(PdfX, PopupY), {"0 wait idle 30000", "0 screenshot %s/chooser.png"},
+                            tap(BladeSaveX, BladeSaveY),
+                            {"0 wait idle 30000", "0 screenshot %s/exported.png", "0 exit"}});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  keep(folder, {"file", "chooser", "exported"}, "save-pdf-");
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}), (std::vector<std::string>{"top bar action 125"}))
+      << run.out;
+  fs::path pdf = documents(folder) / "deck.pdf";
+  ASSERT_TRUE(fs::exists(pdf)) << run.out;
+  std::string info = output("/usr/bin/pdfinfo '" + pdf.string() + "' 2>&1");
+  EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+  EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
+  // The deck itself is unchanged and still the document.
+  EXPECT_TRUE(fs::exists(documents(folder) / "deck.pptx"));
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+} // namespace
