@@ -8,6 +8,7 @@
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_save.h"
 #include "app/simple/simple_lib.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/file_path.h"
@@ -104,7 +105,7 @@ UE2Error *UE2FileViewerApp_keepUnsavedEdits(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2System_setStringProperty(app->client, UE2FileViewerApp_TempUrlKey, copy, 1);
   if (e == nullptr) e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, restoreCopyEditResult, app);
   // A plain save to the copy's path; the document index is not told.
-  if (e == nullptr) e = UE2FileViewer_saveDocument(app->fileViewer, copy);
+  if (e == nullptr) e = UE2FileViewer_save(app, copy, 0, 0);
   if (e == nullptr) {
     char line[320];
     usnprintfchar(line, sizeof line, "FileViewer: keeping the unsaved edits in %s\n", copy);
