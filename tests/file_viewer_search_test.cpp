@@ -138,7 +138,9 @@ TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOn) {
   std::vector<std::string> typing;
   for (char c : std::string("TraceMonkey"))
     typing.insert(typing.end(), {std::string("0 key down ") + c, std::string("0 key up ") + c});
-  typing.push_back("0 wait idle 30000");
+  // The on-screen keyboard goes first, and the question with it back to
+  // the bottom.
+  typing.insert(typing.end(), {"0 wait idle 30000", "0 keyboard hide", "0 wait idle 30000"});
   steps.push_back(typing);
   steps.push_back({"0 screenshot %s/typed.png"});
   // OK, on the question raised above the on-screen keyboard (a third of the

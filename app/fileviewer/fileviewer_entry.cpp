@@ -618,8 +618,6 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
   if (e == nullptr) e = UE2Application_getResourceString(application, 0, nullptr);
   if (e == nullptr) e = UE2Application_getDimensions(application, &app->screenWidth, &app->screenHeight);
   if (e == nullptr) e = UE2Application_getRotation(application, &app->screenRotation);
-  // Edits of a document sent to the background are kept for the next start.
-  if (e == nullptr) e = UE2Application_setOnDeactivateHandler(application, UE2FileViewerApp_deactivateHandler, app);
   if (e == nullptr) {
     app->currentRestore = &app->lastDocumentRestore;
     Search_initialise(app);

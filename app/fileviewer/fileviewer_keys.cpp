@@ -1,5 +1,6 @@
 // The device keys and the application's platform reports (see
 // fileviewer_keys.h).
+#include "app/fileviewer/fileviewer_restore.h"
 #include "app/fileviewer/fileviewer_keys.h"
 
 #include <stdarg.h>
@@ -203,6 +204,7 @@ UE2Error *UE2FileViewerApp_installPlatformHandlers(UE2FileViewerApp *app) {
 void UE2FileViewerApp_onActivate(UE2ClientContext *, UE2Application *, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || app->viewerOnly) return;
+  // Back in front: the edits kept at deactivation are not needed.
   keysDrop(clearEditRestoreData(app, 0));
   const UE2FileViewerApp_HostCallback &clip = app->hostCallbacks[UE2FileViewerApp_ClipboardRequest];
   if (clip.function == nullptr) return;

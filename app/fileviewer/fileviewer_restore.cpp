@@ -8,12 +8,14 @@
 #include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
+#include "app/fileviewer/fileviewer_save.h"
 #include "app/simple/simple_lib.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
@@ -103,15 +105,16 @@ UE2Error *UE2FileViewerApp_keepUnsavedEdits(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2System_setStringProperty(app->client, UE2FileViewerApp_TempUrlKey, copy, 1);
   if (e == nullptr) e = UE2FileViewer_setOnEditResultHandler(app->fileViewer, restoreCopyEditResult, app);
   // A plain save to the copy's path; the document index is not told.
-  if (e == nullptr) e = UE2FileViewer_saveDocument(app->fileViewer, copy);
-  if (e == nullptr) AlienDebug_output("FileViewer: keeping the unsaved edits\n");
+  if (e == nullptr) e = UE2FileViewer_save(app, copy, 0, 0);
+  if (e == nullptr) {
+    char line[320];
+    usnprintfchar(line, sizeof line, "FileViewer: keeping the unsaved edits in %s\n", copy);
+    AlienDebug_output(line);
+  }
   Pal_Mem_free(copy);
   return e;
 }
 
-void UE2FileViewerApp_deactivateHandler(UE2ClientContext *, UE2Application *, void *data) {
-  drop(UE2FileViewerApp_keepUnsavedEdits((UE2FileViewerApp *)data));
-}
 
 void restoreCopyEditResult(uintptr_t application, uintptr_t, uintptr_t kind, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;

@@ -43,10 +43,6 @@ int UE2FileViewerApp_restoreRecordValid(const char *settingsPath, const char *or
 // Deactivation: writes the copy of an edited document (not the help
 // document) and records it. Null when nothing was to be written.
 struct UE2Error *UE2FileViewerApp_keepUnsavedEdits(UE2FileViewerApp *app);
-// The application's deactivate handler: UE2FileViewerApp_keepUnsavedEdits,
-// its error destroyed.
-void UE2FileViewerApp_deactivateHandler(struct UE2ClientContext *client, struct UE2Application *application,
-                                       void *app);
 // The copy's edit results (the control's kinds: 2 saved, 3 and 4 failed):
 // the document stays marked edited; once saved the store is written and
 // the document is pointed back at its own file.

@@ -105,7 +105,9 @@ UE2Error *noMoreMatches(UE2FileViewerApp *app) {
                                        dialogKeepSearchingPromptCallback, &app->questionDialog);
   UE2Error *e = hideSearchBlade(app);
   if (e != nullptr) return e;
-  return UE2FileViewerDialog_message(app->application, app->dropDownPanel, 12, 1010, 46, nullptr, nullptr, nullptr,
+  // Warnings drop down over the window as the application's others do (the
+  // top bar's drop-down panel is never shown).
+  return UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, 46, nullptr, nullptr, nullptr,
                                      &app->warningDialog);
 }
 
@@ -114,7 +116,7 @@ UE2Error *searchFailed(UE2FileViewerApp *app, int32_t reason) {
   UE2FileViewerApp_hideBusy(app, Search_BusyReason);
   int message = Search_failureString(reason);
   if (message != 0)
-    drop(UE2FileViewerDialog_message(app->application, app->dropDownPanel, 12, 1010, message, nullptr, nullptr,
+    drop(UE2FileViewerDialog_message(app->application, nullptr, 12, 1010, message, nullptr, nullptr,
                                      nullptr, &app->warningDialog));
   app->searchRunning = 0;
   return UE2FileViewer_searchCancel(app->fileViewer);

@@ -20,6 +20,9 @@
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_blades.h"
 #include "app/fileviewer/fileviewer_clip.h"
+#include "app/fileviewer/fileviewer_search.h"
+#include "app/blades/popups/dialog_popup.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "app/fileviewer/fileviewer_selection.h"
 #include "app/fileviewer/tests/fileviewer_screen_fixture.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -417,6 +420,37 @@ TEST_F(EditBlades, TheScrapbookKeepsOneClip) {
   ok([&] { return createInsertionBlade(&record); });
   ok([&] { return updateBladesForCapabilities(&record, BladeCap_Paste); });
   EXPECT_EQ(enabled(record.insertionBlade, 5), 1);
+}
+
+// The search blade's replace options open the replace dialog with the
+// texts searched and to put in; cancel hides it, and once hidden it is
+// gone from the record.
+TEST_F(EditBlades, TheReplaceDialogOpensWithTheSearchTextAndGoesOnCancel) {
+  record.searchString = (char *)Pal_Mem_malloc(5);
+  strcpy(record.searchString, "word");
+  // The dialog's labels come from the viewer's string table.
+  write("res/en-gb/string-table.src", fvtest::modelSourceText("en-gb/string-table.src"));
+  run([&] { ASSERT_EQ(UE2Application_setResourcePath(app, "file:///res"), nullptr); });
+  run([&] { searchBladeCallback(nullptr, Search_ReplaceAll, &record); });
+  ASSERT_NE(record.replaceDialog, nullptr);
+  ReplaceDialogPopup *dialog = record.replaceDialog;
+  run([&] {
+    EXPECT_EQ(ReplaceDialogPopup_isReplaceAll(dialog), 1);
+    EXPECT_TRUE(ReplaceDialogPopup_isVisible(dialog));
+    char *text = nullptr;
+    EXPECT_EQ(ReplaceDialogPopup_getSearchString(dialog, &text), nullptr);
+    EXPECT_STREQ(text, "word");
+    UE2Mem_free(text);
+  });
+  // Replace itself changes nothing; cancel hides it.
+  run([&] { replaceDialogButtonSelectedCallback(&dialog->dialog, DialogPopup_ResultReplace, &record); });
+  after(1000);
+  EXPECT_EQ(record.replaceDialog, dialog);
+  run([&] { replaceDialogButtonSelectedCallback(&dialog->dialog, DialogPopup_ResultCancel, &record); });
+  after(1000);
+  EXPECT_EQ(record.replaceDialog, nullptr);
+  run([&] { Search_finalise(&record); });
+  EXPECT_EQ(record.searchString, nullptr);
 }
 
 } // namespace editblades

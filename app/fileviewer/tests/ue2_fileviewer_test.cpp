@@ -2,7 +2,8 @@
 // call reaches its slot with its arguments, results come back by form,
 // invalid handles are refused; the property cache, the registrations of
 // the document events with the file viewer's client event class, and clip
-// handles.
+// handles. Over the same object: the search's steps, questions and
+// messages, and the copy of unsaved edits and its restore.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +11,16 @@
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_events.h"
 #include "app/fileviewer/fileviewer_livescrap.h"
+#include "app/fileviewer/fileviewer_restore.h"
+#include "app/fileviewer/fileviewer_search.h"
 #include "app/fileviewer/fileviewer_selection.h"
+#include "app/fileviewer/fileviewer_dialog.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "ui/component/component_mgr.h"
+#include "ui/component/system.h"
+#include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_system.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/ue2/tests/ue2_fixture.h"
@@ -681,6 +691,291 @@ TEST_F(UE2FileViewerTest, HandlesFromControlsAndInterfaces) {
     UE2FileViewer_destroy(bare);
   });
   take();
+}
+
+/* ---- search and the unsaved-edits copy over the recording file viewer ---- */
+
+// The application record over the recording file viewer, found through the
+// application as the callbacks find it; a system component holds the
+// client's properties. No window: dialogs keep their record only.
+class FileViewerRecordTest : public UE2FileViewerTest {
+protected:
+  void SetUp() override {
+    UE2FileViewerTest::SetUp();
+    f = viewer();
+    ASSERT_NE(f, nullptr);
+    run([&] {
+      ownStore = ctx->properties == nullptr;
+      if (ownStore) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"fvrecordtest");
+      ASSERT_EQ(SystemClass_create(ctx, &system), 0);
+      Comp_lock(ctx);
+      ASSERT_EQ(ComponentManager_registerComponent(components, &system->base), nullptr);
+      Comp_unlock(ctx);
+      view.fileViewer = f;
+      view.application = app;
+      fv.application = app;
+      fv.client = client;
+      fv.engineContext = ctx;
+      fv.fileViewer = f;
+      fv.documentView = &view;
+      Search_initialise(&fv);
+      UE2Application_setUserData(app, &fv);
+    });
+  }
+  void TearDown() override {
+    run([&] {
+      UE2FileViewerDialog **slots[] = {&fv.questionDialog, &fv.warningDialog, &fv.messageDialog};
+      for (UE2FileViewerDialog **slot : slots) UE2FileViewerDialog_close(app, slot);
+      Search_finalise(&fv);
+      Pal_Mem_free(fv.documentPath);
+      Pal_Mem_free(fv.restoreSourceUrl);
+      Pal_Mem_free(fv.restoreTemporaryUrl);
+      UE2FileViewer_destroy(f);
+      Comp_lock(ctx);
+      ComponentManager_unregisterComponent(components, &system->base);
+      Comp_unlock(ctx);
+      IUnknown_release(system);
+      if (ownStore) {
+        Pal_Properties_finalise(ctx, ctx->properties);
+        ctx->properties = nullptr;
+      }
+    });
+    UE2FileViewerTest::TearDown();
+  }
+  // The reports of the control's search handler (type, reason, direction).
+  void report(int32_t type, int32_t reason, int32_t direction) {
+    run([&] { searchCallback((uintptr_t)app, 0, type, reason, direction, 1, 0, 0, 0, nullptr); });
+  }
+  void press(int optionId) {
+    run([&] { searchBladeCallback(nullptr, optionId, &fv); });
+  }
+  // A string property of the client ("" when absent).
+  std::string property(const char *key) {
+    std::string value;
+    run([&] {
+      char *text = nullptr;
+      EXPECT_EQ(UE2System_getStringProperty(client, key, "", &text), nullptr);
+      value = text != nullptr ? text : "";
+      UE2Mem_free(text);
+    });
+    return value;
+  }
+  void setProperty(const char *key, const char *value) {
+    run([&] { EXPECT_EQ(UE2System_setStringProperty(client, key, value, 0), nullptr); });
+  }
+  static char *text(const char *s) {
+    char *t = (char *)Pal_Mem_malloc(strlen(s) + 1);
+    strcpy(t, s);
+    return t;
+  }
+  // The file viewer's slots called since the last look (the busy
+  // indicator's and the dialogs' own controls left out).
+  Lines calls() {
+    Lines out;
+    for (const std::string &line : take())
+      if (!line.empty() && line[0] >= '0' && line[0] <= '9') out.push_back(line);
+    return out;
+  }
+  UE2FileViewer *f = nullptr;
+  bool ownStore = false;
+  ISystemClass *system = nullptr;
+  DocumentView view = {};
+  UE2FileViewerApp fv = {};
+};
+
+TEST_F(FileViewerRecordTest, SearchStepsOneAtATimeAndAsksBeforeGoingOnAfterTheLastMatch) {
+  run([&] { searchDialogCompleteCb(text("word"), &fv); });
+  // The selection goes, the search starts forward from the text entered.
+  EXPECT_EQ(calls(), (Lines{"130", "136 119 0 8 24", "138"}));
+  EXPECT_STREQ(fv.searchString, "word");
+  EXPECT_EQ(fv.searchRunning, 1);
+  report(Search_Match, 0x10000, Search_Forward);
+  EXPECT_EQ(fv.searchFound, 1);
+  EXPECT_EQ(fv.searchRunning, 0);
+  EXPECT_EQ(fv.followSelection, 1);
+  // Next pressed twice before the step reports: one step.
+  press(Search_Next);
+  press(Search_Next);
+  EXPECT_EQ(calls(), (Lines{"138"}));
+  report(Search_Match, 0x10000, Search_Forward);
+  press(Search_Previous);
+  EXPECT_EQ(calls(), (Lines{"139"}));
+  report(Search_Progress, 0, Search_Backward);
+  press(Search_Next);
+  EXPECT_EQ(calls(), Lines{});
+  // No further match after earlier ones: the question, not the message.
+  report(Search_End, 0, Search_Backward);
+  ASSERT_NE(fv.questionDialog, nullptr);
+  EXPECT_EQ(fv.questionDialog->stringId, 53);
+  EXPECT_EQ(fv.warningDialog, nullptr);
+  EXPECT_EQ(fv.followSelection, 0);
+  // Yes goes on in the direction the search went.
+  run([&] { UE2FileViewerDialog_answer(fv.questionDialog, 1); });
+  EXPECT_EQ(calls(), (Lines{"139"}));
+  EXPECT_EQ(fv.searchRunning, 1);
+  report(Search_End, 0, Search_Backward);
+  // No ends the search.
+  run([&] { UE2FileViewerDialog_answer(fv.questionDialog, 2); });
+  EXPECT_EQ(calls(), (Lines{"141"}));
+  EXPECT_EQ(fv.searchRunning, 0);
+}
+
+TEST_F(FileViewerRecordTest, ASearchWithoutMatchesSaysSoAndFailuresNameTheirReason) {
+  run([&] { searchDialogCompleteCb(text("absent"), &fv); });
+  calls();
+  report(Search_End, 0, Search_Forward);
+  EXPECT_EQ(fv.questionDialog, nullptr);
+  ASSERT_NE(fv.warningDialog, nullptr);
+  EXPECT_EQ(fv.warningDialog->stringId, 46);
+  EXPECT_EQ(fv.searchRunning, 0);
+
+  const struct {
+    int32_t reason;
+    int message; // 0: none
+  } failures[] = {{0x10001, 48}, {0x10002, 49}, {0x10003, 50}, {0x10004, 0},
+                  {0x10005, 51}, {0x10006, 52}, {0x10007, 47}, {0, 47}};
+  for (const auto &c : failures) {
+    SCOPED_TRACE(c.reason);
+    EXPECT_EQ(Search_failureString(c.reason), c.message);
+    fv.searchRunning = 1;
+    report(Search_Failed, c.reason, Search_Forward);
+    // Every failure ends the control's search, with or without a message.
+    EXPECT_EQ(calls(), (Lines{"141"}));
+    EXPECT_EQ(fv.searchRunning, 0);
+    if (c.message == 0) EXPECT_EQ(fv.warningDialog, nullptr);
+    else {
+      ASSERT_NE(fv.warningDialog, nullptr);
+      EXPECT_EQ(fv.warningDialog->stringId, c.message);
+    }
+  }
+  // A text that cannot be searched keeps the previous one.
+  failSlot = 136;
+  run([&] { searchDialogCompleteCb(text("other"), &fv); });
+  EXPECT_STREQ(fv.searchString, "absent");
+  EXPECT_EQ(fv.searchRunning, 0);
+}
+
+TEST_F(FileViewerRecordTest, ARestoreRecordNamesExactlyTheSettingsFoldersCopy) {
+  const struct {
+    const char *settings, *original, *copy;
+    int valid;
+  } cases[] = {
+      {"/s", "file://localhost/a.docx", "/s/StartupRestore.tmp", 1},
+      {"/s/", "file://localhost/a.docx", "/s/StartupRestore.tmp", 1},
+      {"/s", "file://localhost/a.docx", "/s/StartupRestore.tmp2", 0},
+      {"/s", "file://localhost/a.docx", "/s/../s/StartupRestore.tmp", 0},
+      {"/s", "file://localhost/a.docx", "/t/StartupRestore.tmp", 0},
+      {"/s", "file://localhost/a.docx", "/s/StartupRestore.tm", 0},
+      {"/s", "file://localhost/a.docx", "/home/user/letter.docx", 0},
+      {"/s", "", "/s/StartupRestore.tmp", 0},
+      {"/s", "file://localhost/a.docx", "", 0},
+      {"", "file://localhost/a.docx", "/StartupRestore.tmp", 0},
+      {nullptr, "file://localhost/a.docx", "StartupRestore.tmp", 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(UE2FileViewerApp_restoreRecordValid(c.settings, c.original, c.copy), c.valid)
+        << (c.settings ? c.settings : "(null)") << " " << c.copy;
+}
+
+TEST_F(FileViewerRecordTest, EditsAreCopiedOnlyForAnEditedDocumentThatIsNotHelp) {
+  setProperty("Quarel_settingsPath", "/settings");
+  fv.helpDocumentPath = text("file://localhost/help.pdf");
+  const struct {
+    const char *path;
+    int edited, copied;
+  } cases[] = {{"file://localhost/a.docx", 0, 0}, {"file://localhost/help.pdf", 1, 0}, {"file://localhost/a.docx", 1, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    // An earlier record stays unless a copy is written.
+    setProperty(UE2FileViewerApp_OrigUrlKey, "earlier");
+    setProperty(UE2FileViewerApp_TempUrlKey, "earlier.tmp");
+    Pal_Mem_free(fv.documentPath);
+    fv.documentPath = text(c.path);
+    fv.documentEdited = c.edited;
+    run([&] {
+      UE2Error *e = UE2FileViewerApp_keepUnsavedEdits(&fv);
+      EXPECT_EQ(e, nullptr);
+      UE2Error_destroy(e);
+    });
+    if (!c.copied) {
+      EXPECT_EQ(calls(), Lines{});
+      EXPECT_EQ(property(UE2FileViewerApp_TempUrlKey), "earlier.tmp");
+      continue;
+    }
+    // A plain save to the copy ('/' is 47).
+    EXPECT_EQ(calls(), (Lines{"105 47"}));
+    EXPECT_EQ(property(UE2FileViewerApp_OrigUrlKey), c.path);
+    EXPECT_EQ(property(UE2FileViewerApp_TempUrlKey), "/settings/StartupRestore.tmp");
+  }
+  // Written or not, the copy leaves the document edited.
+  for (uintptr_t kind : {2u, 3u, 4u}) {
+    fv.documentEdited = 0;
+    run([&] { restoreCopyEditResult((uintptr_t)app, 0, kind, &fv); });
+    EXPECT_EQ(fv.documentEdited, 1) << kind;
+    EXPECT_EQ(calls(), (Lines{"178 1 1"})) << kind;
+  }
+  // Without a settings folder nothing is written.
+  setProperty("Quarel_settingsPath", "");
+  setProperty(UE2FileViewerApp_TempUrlKey, "");
+  run([&] {
+    UE2Error *e = UE2FileViewerApp_keepUnsavedEdits(&fv);
+    EXPECT_NE(e, nullptr);
+    UE2Error_destroy(e);
+  });
+  EXPECT_EQ(calls(), Lines{});
+  EXPECT_EQ(property(UE2FileViewerApp_TempUrlKey), "");
+  Pal_Mem_free(fv.helpDocumentPath);
+  fv.helpDocumentPath = nullptr;
+}
+
+TEST_F(FileViewerRecordTest, TheStartReopensOnlyTheSettingsFoldersCopyUnderTheDocumentsName) {
+  setProperty("Quarel_settingsPath", "/settings");
+  // A record naming another file is dropped and nothing opens.
+  setProperty(UE2FileViewerApp_OrigUrlKey, "file://localhost/a.docx");
+  setProperty(UE2FileViewerApp_TempUrlKey, "/home/user/other.docx");
+  run([&] { UE2FileViewerApp_checkRestore(&fv); });
+  for (const std::string &line : calls()) EXPECT_NE(line.rfind("103 ", 0), 0u) << line;
+  EXPECT_EQ(property(UE2FileViewerApp_OrigUrlKey), "");
+  EXPECT_EQ(property(UE2FileViewerApp_TempUrlKey), "");
+  EXPECT_EQ(fv.restoringEdits, 0);
+
+  // The settings folder's copy opens in place of the document ('/' is 47).
+  setProperty(UE2FileViewerApp_OrigUrlKey, "file://localhost/a.docx");
+  setProperty(UE2FileViewerApp_TempUrlKey, "/settings/StartupRestore.tmp");
+  run([&] { UE2FileViewerApp_checkRestore(&fv); });
+  Lines opened;
+  for (const std::string &line : calls())
+    if (line.rfind("103 ", 0) == 0) opened.push_back(line);
+  EXPECT_EQ(opened, (Lines{"103 47"}));
+  EXPECT_EQ(fv.restoringEdits, 1);
+  // The load reports the copy; the chrome takes the document's own name.
+  char *loading = text("file://localhost/settings/StartupRestore.tmp");
+  run([&] { UE2FileViewerApp_restoreLoading(&fv, &loading); });
+  EXPECT_STREQ(loading, "file://localhost/a.docx");
+  Pal_Mem_free(loading);
+  // Once loaded it is edited and the record is gone.
+  run([&] { UE2FileViewerApp_restoreLoaded(&fv); });
+  EXPECT_EQ(calls(), (Lines{"178 1 1"}));
+  EXPECT_EQ(fv.documentEdited, 1);
+  EXPECT_EQ(fv.restoringEdits, 0);
+  EXPECT_EQ(fv.restoreSourceUrl, nullptr);
+  EXPECT_EQ(property(UE2FileViewerApp_TempUrlKey), "");
+}
+
+TEST_F(FileViewerRecordTest, ClearingAViewRestoreRecordKeepsItsScreenMode) {
+  UE2FileViewerApp_RestoreRecord record = {};
+  record.path = text("file://localhost/a.docx");
+  record.reopened = 1;
+  record.screenMode = 3;
+  record.viewState = (UE2FileViewer_SingleViewState *)UE2Mem_calloc(1, sizeof *record.viewState);
+  record.viewState->name = (char *)UE2Mem_calloc(1, 4);
+  run([&] { clearRestoreFile(&fv, &record); });
+  EXPECT_EQ(record.path, nullptr);
+  EXPECT_EQ(record.viewState, nullptr);
+  EXPECT_EQ(record.reopened, 0);
+  EXPECT_EQ(record.screenMode, 3);
+  freeSingleViewStateData(nullptr);
+  clearRestoreFile(&fv, nullptr);
 }
 
 } // namespace

@@ -411,6 +411,36 @@ TEST_F(Services, ASaveReplacesTheTargetOnlyOnceTheNewFileIsComplete) {
   }
 }
 
+// A copy saved under another name points the document at the copy; the
+// application then points it back at its own file, source and slot alike.
+TEST_F(Services, ADocumentSavedAsACopyIsPointedBackAtItsOwnFile) {
+  std::string own = dir + "/letter.docx", copy = dir + "/StartupRestore.tmp";
+  auto paths = [&](std::string *source, std::string *slot) {
+    onCore([&] {
+      Url *url = nullptr;
+      ASSERT_EQ(Edr_getSourceUrl(doc->doc, &url), 0);
+      char *text = Url_toUtf8String(url, Url_Path);
+      *source = text != nullptr ? text : "";
+      Pal_Mem_free(text);
+      Url_destroy(url);
+      text = Url_toUtf8String(SimpleDocument_getUrl(doc), Url_Path);
+      *slot = text != nullptr ? text : "";
+      Pal_Mem_free(text);
+    });
+  };
+  onCore([&] { ASSERT_EQ(AppSimple_saveDocument(lib, copy.c_str()), 0); });
+  settle();
+  std::string source, slot;
+  paths(&source, &slot);
+  EXPECT_EQ(source, copy);
+  EXPECT_EQ(slot, copy);
+  onCore([&] { EXPECT_EQ(AppSimple_setDocumentSource(lib, own.c_str()), 0); });
+  paths(&source, &slot);
+  EXPECT_EQ(source, own);
+  EXPECT_EQ(slot, own);
+  onCore([&] { EXPECT_EQ(AppSimple_setDocumentSource(lib, nullptr), Error_MissingArgument); });
+}
+
 // An export sends the export result after the edit results and leaves the
 // document's source alone; a save the engine fails reports 21.
 TEST_F(Services, ExportAndFailedSaveReportTheirResults) {
