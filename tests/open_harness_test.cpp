@@ -1,7 +1,9 @@
-// The open harness end to end with the tests' blocks agent: a file it
-// claims is loaded, laid out and drawn; files no agent claims, files that
-// are not there and a file its agent refuses each end in their load code;
-// every run shuts down with its memory returned and no sanitizer finding.
+// The open harness end to end. On the test viewer over the framework, with
+// the tests' blocks agent: a file it claims is loaded, laid out and drawn;
+// files no agent claims, files that are not there and a file its agent
+// refuses each end in their load code. Through the application: a text
+// file is shown and the others end in the error the application reports.
+// Every run shuts down with its memory returned and no sanitizer finding.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -51,8 +53,11 @@ TEST_F(OpenHarness, AClaimedFileIsLoadedLaidOutAndDrawn) {
                            "width:3in; height:2in; background-color:#ffffff\n"
                            "display:block; height:0.5in; background-color:#ff0000\n"
                            "display:block; margin-left:1in; width:0.5in; height:0.5in; background-color:#0000ff\n");
-  OpenHarness_Result r = OpenHarness_open(path);
+  OpenHarness_Options framework;
+  framework.framework = true;
+  OpenHarness_Result r = OpenHarness_open(path, framework);
   ASSERT_TRUE(r.ran) << r.output;
+  ASSERT_TRUE(r.framework);
   // The engine the viewer's own entry started: a document engine and the
   // five placeholder pictures.
   EXPECT_NE(r.output.find("ViewGlue: engine 1 5"), std::string::npos) << r.output;
@@ -88,7 +93,9 @@ TEST_F(OpenHarness, FailedLoadsReportTheirCode) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = c.exists ? write(c.name, c.text) : dir + "/" + c.name;
-    OpenHarness_Result r = OpenHarness_open(path);
+    OpenHarness_Options framework;
+    framework.framework = true;
+    OpenHarness_Result r = OpenHarness_open(path, framework);
     ASSERT_TRUE(r.ran) << r.output;
     EXPECT_EQ(r.loadCode, c.code) << r.output;
     EXPECT_EQ(r.exitStatus, 3) << r.output; // the file it was asked to open did not load
