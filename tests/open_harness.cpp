@@ -110,8 +110,15 @@ void openInApplication(const std::string &path, bool remote, const fs::path &fil
                                  env);
   r.output = run.out;
   r.exitStatus = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
-  std::string url = remote ? path : localUrl(file.filename().string());
-  r.ran = loadOutcome(loadPart(run.out, url), url, &r.loadCode);
+  // The invoked document is the first the application loads (a file that
+  // is not there keeps its whole path in its address).
+  std::string url;
+  size_t loading = run.out.find("FileViewer: loading ");
+  if (loading != std::string::npos) {
+    size_t end = run.out.find('\n', loading);
+    url = run.out.substr(loading + 20, end == std::string::npos ? std::string::npos : end - loading - 20);
+  }
+  r.ran = !url.empty() && loadOutcome(loadPart(run.out, url), url, &r.loadCode);
   if (r.ran && r.loadCode != 0) r.category = (int)r.loadCode;
   r.stillBusy = run.out.find(StillBusy) != std::string::npos;
   r.findings = OpenHarness_findings(run.out);
