@@ -49,6 +49,10 @@ const std::map<std::string, int> KnownErrors = {
     {"zip/bogus.zip", 0},
 };
 
+// The files the readers refuse by their rules. The codes in the reasons
+// are the readers' own; the application reports each as one of its error
+// kinds (0x10004 cannot be opened, 0x10005 protected, 0x10006 damaged).
+
 // PDF files the reader refuses, with the reason.
 bool refusedPdf(const std::string &name) {
   static const char *const pdfs[] = {

@@ -31,10 +31,10 @@
 //     if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
 //     OpenHarness_Result r = OpenHarness_open(path);
 //     ASSERT_TRUE(r.ran) << r.output;
-//     EXPECT_EQ(r.loadCode, 0) << r.output;     // the load's error code, 0 when it loaded
+//     EXPECT_EQ(r.loadCode, 0) << r.output;     // 0 when it loaded, else the error the application reported
 //     EXPECT_TRUE(r.clean) << r.findings;       // exit 0, no leak or sanitizer finding
 //     OpenHarness_Image page;
-//     ASSERT_TRUE(OpenHarness_readPng(r.png, &page)); // the screen, first page at its top left
+//     ASSERT_TRUE(OpenHarness_readPng(r.png, &page)); // the screen once the document was shown
 //     EXPECT_GT(page.width, 0);
 //   }
 //
@@ -42,7 +42,8 @@
 // is destroyed; with KELDA_VIEW_PNG naming a folder, a copy named after the
 // file is kept there for a person to look at. The file itself is read in
 // place (its folder becomes the engine's file directory), never copied.
-// Each call starts one process: a few seconds under the sanitizers.
+// Each call starts one process: a few seconds under the sanitizers (with
+// clearScreen, a few more for the top bar's time on screen).
 #pragma once
 
 #include <stdint.h>
