@@ -1,14 +1,16 @@
 // Every corpus document opened through the application, the way a person
 // opens it: the viewer starts headless and the navigator invokes each file
 // of a format in turn, one process per format. Each file loads or reports
-// the error its damage calls for, and the viewer ends cleanly with nothing
+// the error its damage calls for, a file that does not load is one its
+// reader refuses by its rules, and the viewer ends cleanly with nothing
 // found by the sanitizers, under the host's 64 MiB cap. Each format prints
-// what opened and what was refused, with the codes. Skipped when the corpus
-// is absent.
+// what opened and what was refused, with the codes the application
+// reported. With KELDA_VIEW_PNG naming a folder, the screen of every file
+// that loaded is kept there. Skipped when the corpus is absent.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,7 +19,6 @@
 #include <vector>
 
 #include "tests/open_harness.h"
-#include "tests/viewer_run.h"
 
 namespace fs = std::filesystem;
 
@@ -47,6 +48,95 @@ const std::map<std::string, int> KnownErrors = {
     {"xlsx/DataValidations-49244.xlsx", 0},
     {"zip/bogus.zip", 0},
 };
+
+// The files the readers refuse by their rules. The codes in the reasons
+// are the readers' own; the application reports each as one of its error
+// kinds (0x10004 cannot be opened, 0x10005 protected, 0x10006 damaged).
+
+// PDF files the reader refuses, with the reason.
+bool refusedPdf(const std::string &name) {
+  static const char *const pdfs[] = {
+      // Encrypted with handlers or revisions the security code refuses (5973),
+      // or asking for a password the test cannot give (5980).
+      "V4-aes.pdf", "V4.pdf", "bad-encryption-length.pdf", "bug1782186.pdf", "c-r5-in.pdf", "issue6010_1.pdf",
+      "r6-user-password.pdf", "secHandler.pdf", "enc-R3,V2,U=view,O=master.pdf", "encrypted-attachment.pdf",
+      // Damaged: no header (5888), a broken table or trailer (5971), a page
+      // tree whose /Count is not a number (5901).
+      "bad1.pdf", "helloworld-bad.pdf", "poppler-742-0-fuzzed.pdf", "xref_command_missing.pdf",
+      "GHOSTSCRIPT-698804-1-fuzzed.pdf",
+  };
+  return std::find(std::begin(pdfs), std::end(pdfs), name) != std::end(pdfs);
+}
+
+// Files the readers refuse by their rules, with the reason. Pictures that
+// do not decode (the damaged files of the image suites) end with their
+// decoder's code and are only listed.
+bool refused(const std::string &format, const std::string &name) {
+  if (format == "pdf") return refusedPdf(name);
+  if (format == "xls") {
+    // Encrypted (12808), an Excel 4 file and two damaged samples.
+    static const char *const refusedXls[] = {"password.xls", "xor-encryption-abc.xls", "testEXCEL_4.xls",
+                                             "poi-fuzz.xls",
+                                             "clusterfuzz-testcase-minimized-POIHSSFFuzzer-6137883240824832.xls"};
+    return std::find(std::begin(refusedXls), std::end(refusedXls), name) != std::end(refusedXls);
+  }
+  if (format == "xlsx") {
+    // The strict namespaces (no agent claims them), an encrypted package,
+    // an entity bomb and two damaged packages.
+    static const char *const refusedXlsx[] = {"SampleSS.strict.xlsx", "protected_passtika.xlsx", "poc-xmlbomb.xlsx",
+                                              "xlsx-corrupted.xlsx",
+                                              "clusterfuzz-testcase-minimized-XLSX2CSVFuzzer-5636439151607808.xlsx"};
+    return std::find(std::begin(refusedXlsx), std::end(refusedXlsx), name) != std::end(refusedXlsx);
+  }
+  if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt" &&
+      format != "docx" && format != "pptx")
+    return true;
+  // Presentations: two macro-enabled ones no agent takes (their main part's
+  // content type is the macro-enabled presentation's, which the OOXML
+  // agent's content test does not take; a local file's own type names no
+  // agent, so the extension alone cannot decide: 20739), a damaged ZIP and a
+  // layout without its relationships part.
+  if (format == "pptx")
+    return name == "act-props.pptm" || name == "keyframes.pptx" || name == "missing_rels_item.pptx" ||
+           name.find("clusterfuzz") == 0;
+  // OOXML: a part carrying a document type declaration (30214), an
+  // encrypted package (a compound file, no agent's), and two damaged ZIPs.
+  if (format == "docx") {
+    static const char *const refusedDocx[] = {"ExternalEntityInText.docx", "bug53475-password-is-pass.docx",
+                                              "clusterfuzz-testcase-minimized-POIXWPFFuzzer-5313273089884160.docx",
+                                              "truncated62886.docx"};
+    return std::find(std::begin(refusedDocx), std::end(refusedDocx), name) != std::end(refusedDocx);
+  }
+  // PowerPoint: the two encrypted files (6145), the PowerPoint 95 file and
+  // the fuzzer's case with a short "Current User" stream.
+  if (format == "ppt") {
+    static const char *const refusedPpts[] = {"Password_Protected-hello.ppt", "ppt_with_png_encrypted.ppt", "PPT95.ppt",
+                                              "clusterfuzz-testcase-minimized-POIHSLFFuzzer-6614960949821440.ppt"};
+    return std::find(std::begin(refusedPpts), std::end(refusedPpts), name) != std::end(refusedPpts);
+  }
+  // Word: the two encrypted files, the Word 2 file the reader does not
+  // take, and the two damaged samples (an error code, or read with losses).
+  if (format == "doc") {
+    if (name.find('.') == std::string::npos) return true; // the fuzzers' damaged compound files
+    static const char *const refusedDocs[] = {"PasswordProtected.doc", "password_tika_binaryrc4.doc", "word2.doc",
+                                              "Fuzzed.doc", "clusterfuzz-testcase-minimized-POIHWPFFuzzer-5418937293340672.doc"};
+    return std::find(std::begin(refusedDocs), std::end(refusedDocs), name) != std::end(refusedDocs);
+  }
+  // HWP: versions after 5.0.3 (27906) and the two damaged samples.
+  if (format == "hwp") {
+    static const char *const readable[] = {"basicsReport.hwp", "blank.hwp", "blank_hwplib.hwp",
+                                           "etc.hwp",          "noori.hwp", "ole.hwp"};
+    return std::find(std::begin(readable), std::end(readable), name) == std::end(readable);
+  }
+  // The text sniffer: NULs of unmarked UTF-16 and UTF-32, C1 bytes no
+  // detected encoding explains.
+  static const char *const texts[] = {"nobom-utf16le.txt", "utf-16le.txt", "utf-32.be", "_ude_1.txt",
+                                      "windows-1252_uchardet.txt", "sample-russian.txt"};
+  if (format == "txt") return std::find(std::begin(texts), std::end(texts), name) != std::end(texts);
+  // Damaged metafiles and pictures end with their error code.
+  return name.find("bad") != std::string::npos || name.find("corrupt") != std::string::npos;
+}
+
 
 // Files that ask for their password: the question is given up (Cancel,
 // bottom right of the 1024 x 768 screen) and the load ends refused.
@@ -78,61 +168,36 @@ TEST_P(FileViewerCorpus, EveryDocumentOpensThroughTheApplication) {
   const std::string format = GetParam();
   std::vector<std::string> files = filesOf(corpus, format);
   if (files.empty()) GTEST_SKIP() << "no " << format << " files";
-  char dir[] = "/tmp/kelda-fvcorpus-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string script = std::string(dir) + "/script";
-  {
-    std::ofstream out(script);
-    out << "0 wait idle 60000\n";
-    for (const std::string &f : files) {
-      out << "0 invoke " << f << "\n";
-      if (asksForPassword(f)) out << "0 wait idle 3000\n0 touch down 0 782 730\n0 touch up 0 782 730\n";
-      out << "0 wait idle 30000\n";
-    }
-    out << "0 exit\n";
-  }
-  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script},
-                                 {"KELDA_DIRECTORY=" + corpus.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
-                                  "KELDA_START_LOADED_IDLE=1"});
-  fs::remove_all(dir);
-  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
-  // The wait beside each password question ends with it still asking.
-  std::string out = run.out;
-  const std::string asking = "tablet-platform: still busy when the wait for idle ended\n";
-  for (const std::string &f : files) {
-    size_t at = asksForPassword(f) ? out.find(asking) : std::string::npos;
-    if (at != std::string::npos) out.erase(at, asking.size());
-  }
-  EXPECT_EQ(OpenHarness_findings(out), "") << run.out;
-  // Each file's part of the trace runs from its loading line to the next.
+  std::vector<OpenHarness_File> each;
+  for (const std::string &f : files)
+    each.push_back({f, asksForPassword(f) ? "0 touch down 0 782 730\n0 touch up 0 782 730\n" : ""});
+  OpenHarness_Batch run = OpenHarness_openEach(corpus.string(), each, getenv("KELDA_VIEW_PNG") != nullptr);
+  ASSERT_TRUE(run.ran) << run.output;
+  EXPECT_TRUE(run.clean) << run.findings << run.output;
   int opened = 0;
-  std::ostringstream refused;
+  std::ostringstream refusedFiles;
   int refusedCount = 0;
-  for (const std::string &file : files) {
-    SCOPED_TRACE(file);
-    std::string url = "file://localhost/" + file;
-    size_t from = run.out.find("FileViewer: loading " + url + "\n");
-    ASSERT_NE(from, std::string::npos) << run.out;
-    size_t to = run.out.find("FileViewer: loading ", from + 1);
-    std::string part = run.out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  for (const OpenHarness_Opened &o : run.files) {
+    SCOPED_TRACE(o.name);
+    ASSERT_FALSE(o.trace.empty()) << run.output;
     // Every load ends: the document is shown, or the error its damage calls
     // for is.
-    size_t error = part.find("FileViewer: error ");
-    bool loaded = part.find("FileViewer: loaded " + url + "\n") != std::string::npos;
-    EXPECT_TRUE(loaded || error != std::string::npos) << part;
-    int code = error != std::string::npos ? atoi(part.c_str() + error + 18) : 0;
+    EXPECT_TRUE(o.ended) << o.trace;
+    const long code = o.ended ? o.loadCode : 0;
+    std::string name = fs::path(o.name).filename().string();
     if (code == 0) {
       opened++;
+      EXPECT_FALSE(o.stillBusy) << o.trace;
     } else {
       refusedCount++;
-      refused << " " << fs::path(file).filename().string() << "=" << code;
+      refusedFiles << " " << name << "=" << code;
+      if (!refused(format, name)) ADD_FAILURE() << name << " failed to load: " << code << "\n" << o.trace;
     }
-    auto known = KnownErrors.find(file);
-    if (known != KnownErrors.end()) EXPECT_EQ(code, known->second) << part;
+    auto known = KnownErrors.find(o.name);
+    if (known != KnownErrors.end()) EXPECT_EQ(code, known->second) << o.trace;
   }
   printf("Corpus %s: %zu files, %d opened, %d refused%s\n", format.c_str(), files.size(), opened, refusedCount,
-         refused.str().c_str());
+         refusedFiles.str().c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FileViewerCorpus,

@@ -62,7 +62,10 @@ TEST(LargeSheet, OpensWithinTheMemoryCap) {
     fs::remove_all(dir);
     GTEST_SKIP() << "no Python peer with openpyxl";
   }
-  OpenHarness_Result r = OpenHarness_open(path);
+  // The engine heap's peak is reported by the test viewer over the framework.
+  OpenHarness_Options options;
+  options.framework = true;
+  OpenHarness_Result r = OpenHarness_open(path, options);
   fs::remove_all(dir);
   ASSERT_TRUE(r.ran) << r.output;
   EXPECT_EQ(r.loadCode, 0) << r.output;
@@ -163,6 +166,7 @@ TEST_P(SheetPanned, ToItsFarCornerShowsTheLastCell) {
   // Drag the page's corner to 80 and 60 pixels inside the screen's.
   const int x0 = W - 40, y0 = H - 30, x1 = x0 + (W - 80) - pageW, y1 = y0 + (H - 60) - pageH;
   OpenHarness_Options panned;
+  panned.framework = true; // the page's place is reported by the test viewer over the framework
   panned.then = "0 touch down 0 " + std::to_string(x0) + " " + std::to_string(y0) + "\n0 touch move 0 " +
                 std::to_string(x1) + " " + std::to_string(y1) + "\n0 touch up 0 " + std::to_string(x1) + " " +
                 std::to_string(y1) + "\n";

@@ -38,7 +38,7 @@ std::string OpenHarness_findings(const std::string &out) {
 OpenHarness_Result::OpenHarness_Result(OpenHarness_Result &&o) noexcept
     : ran(o.ran), loadCode(o.loadCode), category(o.category), exportResult(o.exportResult), pages(o.pages),
       png(std::move(o.png)), thenPng(std::move(o.thenPng)), exitStatus(o.exitStatus),
-      settleRedraws(o.settleRedraws), redrawsAfterSettled(o.redrawsAfterSettled), stillBusy(o.stillBusy), clean(o.clean),
+      framework(o.framework), settleRedraws(o.settleRedraws), redrawsAfterSettled(o.redrawsAfterSettled), stillBusy(o.stillBusy), clean(o.clean),
       findings(std::move(o.findings)), output(std::move(o.output)), folder(std::move(o.folder)) {
   o.folder.clear();
 }
@@ -50,6 +50,90 @@ OpenHarness_Result::~OpenHarness_Result() {
   }
 }
 
+namespace {
+
+const std::string StillBusy = "tablet-platform: still busy when the wait for idle ended\n";
+
+// The application's outcome of one load in its part of the trace: true
+// once it was shown or an error was reported, with the code (0 shown).
+bool loadOutcome(const std::string &part, const std::string &url, long *code) {
+  size_t error = part.find("FileViewer: error ");
+  if (error != std::string::npos) {
+    *code = atol(part.c_str() + error + 18);
+    return true;
+  }
+  if (part.find("FileViewer: loaded " + url + "\n") != std::string::npos) {
+    *code = 0;
+    return true;
+  }
+  return false;
+}
+
+// The part of the trace from the line that starts loading url to the next
+// such line.
+std::string loadPart(const std::string &out, const std::string &url) {
+  size_t from = out.find("FileViewer: loading " + url + "\n");
+  if (from == std::string::npos) return "";
+  size_t to = out.find("FileViewer: loading ", from + 1);
+  return out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// The address the application gives a file under its file folder.
+std::string localUrl(const std::string &name) { return "file://localhost/" + name; }
+
+void keepPng(const std::string &png, const std::string &name) {
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  if (keep == nullptr || png.empty()) return;
+  std::error_code ec;
+  fs::copy_file(png, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing, ec);
+}
+
+// The application's road: the file is the document the viewer is invoked
+// on; the first wait ends once its load has ended (or, with clearScreen,
+// once the screen has settled with the chrome gone).
+void openInApplication(const std::string &path, bool remote, const fs::path &file, const OpenHarness_Options &options,
+                       OpenHarness_Result &r) {
+  std::string shot = r.folder + "/screen.png", thenShot = r.folder + "/then.png", script = r.folder + "/script";
+  const std::string wait = "0 wait idle " + std::to_string(options.waitMs) + "\n";
+  FILE *f = fopen(script.c_str(), "w");
+  if (f == nullptr) return;
+  std::string then = options.then.empty() ? "" : options.then + wait + "0 screenshot " + thenShot + "\n";
+  fputs((wait + "0 screenshot " + shot + "\n" + then + "0 exit\n").c_str(), f);
+  fclose(f);
+  std::vector<std::string> env = {"KELDA_DIRECTORY=" + (remote ? r.folder : file.parent_path().string()),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
+  if (!options.clearScreen) env.push_back("KELDA_START_LOADED_IDLE=1");
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
+                                 {"--headless", "--script", script, "--size",
+                                  std::to_string(options.width) + "x" + std::to_string(options.height),
+                                  remote ? path : file.string()},
+                                 env);
+  r.output = run.out;
+  r.exitStatus = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
+  // The invoked document is the first the application loads (a file that
+  // is not there keeps its whole path in its address).
+  std::string url;
+  size_t loading = run.out.find("FileViewer: loading ");
+  if (loading != std::string::npos) {
+    size_t end = run.out.find('\n', loading);
+    url = run.out.substr(loading + 20, end == std::string::npos ? std::string::npos : end - loading - 20);
+  }
+  r.ran = !url.empty() && loadOutcome(loadPart(run.out, url), url, &r.loadCode);
+  if (r.ran && r.loadCode != 0) r.category = (int)r.loadCode;
+  r.stillBusy = run.out.find(StillBusy) != std::string::npos;
+  r.findings = OpenHarness_findings(run.out);
+  if (r.exitStatus != 0 && r.findings.empty())
+    r.findings = "the viewer ended with status " + std::to_string(r.exitStatus) + "\n";
+  r.clean = r.exitStatus == 0 && r.findings.empty();
+  if (!options.then.empty() && fs::exists(thenShot)) r.thenPng = thenShot;
+  if (fs::exists(shot)) {
+    r.png = shot;
+    keepPng(shot, file.filename().string());
+  }
+}
+
+} // namespace
+
 OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_Options &options) {
   OpenHarness_Result r;
   char tmpl[] = "/tmp/kelda-open-XXXXXX";
@@ -60,6 +144,11 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   bool remote = path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0;
   fs::path file = remote ? fs::path(r.folder) / "remote" : fs::absolute(path, ec);
   if (ec) return r;
+  r.framework = options.framework || !options.exportPdf.empty() || options.pages || !options.intSettings.empty();
+  if (!r.framework) {
+    openInApplication(path, remote, file, options, r);
+    return r;
+  }
   std::string shot = r.folder + "/screen.png", thenShot = r.folder + "/then.png", script = r.folder + "/script";
   // The first wait covers the engine's start, the load and the layout; the
   // second lets the screenshot's own redraw finish before the exit.
@@ -122,11 +211,82 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   if (!options.then.empty() && fs::exists(thenShot)) r.thenPng = thenShot;
   if (fs::exists(shot)) {
     r.png = shot;
-    if (const char *keep = getenv("KELDA_VIEW_PNG"))
-      fs::copy_file(shot, fs::path(keep) / (file.filename().string() + ".png"),
-                    fs::copy_options::overwrite_existing, ec);
+    keepPng(shot, file.filename().string());
   }
   return r;
+}
+
+OpenHarness_Batch::OpenHarness_Batch(OpenHarness_Batch &&o) noexcept
+    : ran(o.ran), exitStatus(o.exitStatus), clean(o.clean), findings(std::move(o.findings)),
+      output(std::move(o.output)), files(std::move(o.files)), folder(std::move(o.folder)) {
+  o.folder.clear();
+}
+
+OpenHarness_Batch::~OpenHarness_Batch() {
+  if (!folder.empty()) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+}
+
+OpenHarness_Batch OpenHarness_openEach(const std::string &root, const std::vector<OpenHarness_File> &files,
+                                       bool screenshots, int width, int height) {
+  OpenHarness_Batch b;
+  char tmpl[] = "/tmp/kelda-each-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) return b;
+  b.folder = tmpl;
+  std::string script = b.folder + "/script";
+  {
+    FILE *f = fopen(script.c_str(), "w");
+    if (f == nullptr) return b;
+    std::string text = "0 wait idle 60000\n";
+    for (size_t i = 0; i < files.size(); i++) {
+      text += "0 invoke " + files[i].name + "\n";
+      if (!files[i].then.empty()) text += "0 wait idle 3000\n" + files[i].then;
+      text += "0 wait idle 30000\n";
+      if (screenshots) text += "0 screenshot " + b.folder + "/" + std::to_string(i) + ".png\n";
+    }
+    text += "0 exit\n";
+    fputs(text.c_str(), f);
+    fclose(f);
+  }
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
+                                 {"--headless", "--script", script, "--size",
+                                  std::to_string(width) + "x" + std::to_string(height)},
+                                 {"KELDA_DIRECTORY=" + root, std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
+                                  "KELDA_START_LOADED_IDLE=1"});
+  b.output = run.out;
+  b.exitStatus = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
+  b.ran = b.exitStatus >= 0;
+  // A wait beside a file's own script lines (a question it asks) may end
+  // with the question still up: that is the file's, not a finding.
+  std::string out = run.out;
+  for (size_t i = 0; i < files.size(); i++) {
+    OpenHarness_Opened o;
+    o.name = files[i].name;
+    std::string url = localUrl(o.name);
+    o.trace = loadPart(run.out, url);
+    o.ended = loadOutcome(o.trace, url, &o.loadCode);
+    o.stillBusy = o.trace.find(StillBusy) != std::string::npos;
+    if (!files[i].then.empty()) {
+      size_t at = out.find(StillBusy);
+      if (at != std::string::npos) out.erase(at, StillBusy.size());
+    }
+    std::string png = b.folder + "/" + std::to_string(i) + ".png";
+    if (screenshots && o.ended && o.loadCode == 0 && fs::exists(png)) {
+      o.png = png;
+      std::string kept = o.name;
+      for (char &c : kept)
+        if (c == '/') c = '-';
+      keepPng(png, kept);
+    }
+    b.files.push_back(std::move(o));
+  }
+  b.findings = OpenHarness_findings(out);
+  if (b.exitStatus != 0 && b.findings.empty())
+    b.findings = "the viewer ended with status " + std::to_string(b.exitStatus) + "\n";
+  b.clean = b.exitStatus == 0 && b.findings.empty();
+  return b;
 }
 
 uint32_t OpenHarness_Image::at(int x, int y) const {

@@ -1,15 +1,25 @@
 // Opening one file in the viewer process, end to end: the whole-system
 // harness the readers' tests share.
 //
-// OpenHarness_open(path) runs the test build of the viewer headless (the
-// host's real entry and the test product start the engine through its
-// start list), which opens the file as an application does: a document
-// loaded through the dispatcher and the agent table, laid out by the
-// document manager, its first page shown on the host screen. Once the load
-// has ended and the screen has settled, the screen is written to a PNG and
-// the viewer shuts down. The result says how the load ended and whether
-// the process ended cleanly: engine memory all returned, no leak and no
-// sanitizer report.
+// OpenHarness_open(path) runs the viewer headless with the file as the
+// document it is invoked on: the host's real entry starts the file viewer
+// application, which opens the file through its document view, the busy
+// indicator and its dialogs. Once the application reports the document
+// loaded (or the error its load ended in), the screen is written to a PNG
+// and the viewer shuts down. The result says how the load ended and
+// whether the process ended cleanly: engine memory all returned, no leak
+// and no sanitizer report.
+//
+// What the application has no road for (a PDF export, every laid-out page
+// drawn, integer settings stored before the open) runs on the test viewer
+// over the application framework instead (tests/view_glue.cpp), as does a
+// run that asks for it with OpenHarness_Options::framework: that viewer
+// alone claims the tests' blocks files, counts its redraws and writes the
+// "ViewGlue: " reports, and it shows the page at 100 % from the top left.
+//
+// OpenHarness_openEach opens many files in one viewer process, each
+// invoked in turn as a person would open them one after another: a run
+// over a folder of files costs one start of the application.
 //
 // A reader's test: a file in tests/ added to system_tests' sources in
 // tests/CMakeLists.txt (or any program linked with the open_harness
@@ -21,18 +31,19 @@
 //     if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
 //     OpenHarness_Result r = OpenHarness_open(path);
 //     ASSERT_TRUE(r.ran) << r.output;
-//     EXPECT_EQ(r.loadCode, 0) << r.output;     // the load's error code, 0 when it loaded
+//     EXPECT_EQ(r.loadCode, 0) << r.output;     // 0 when it loaded, else the error the application reported
 //     EXPECT_TRUE(r.clean) << r.findings;       // exit 0, no leak or sanitizer finding
 //     OpenHarness_Image page;
-//     ASSERT_TRUE(OpenHarness_readPng(r.png, &page)); // the screen, first page at its top left
-//     EXPECT_EQ(page.at(10, 10), 0xFFFFFFu);
+//     ASSERT_TRUE(OpenHarness_readPng(r.png, &page)); // the screen once the document was shown
+//     EXPECT_GT(page.width, 0);
 //   }
 //
 // The PNG lives in a temporary folder the result owns and removes when it
 // is destroyed; with KELDA_VIEW_PNG naming a folder, a copy named after the
 // file is kept there for a person to look at. The file itself is read in
 // place (its folder becomes the engine's file directory), never copied.
-// Each call starts one process: a few seconds under the sanitizers.
+// Each call starts one process: a few seconds under the sanitizers (with
+// clearScreen, a few more for the top bar's time on screen).
 #pragma once
 
 #include <stdint.h>
@@ -51,6 +62,9 @@ struct OpenHarness_Options {
                                         // the page at 100 %, not fitted)
   std::string then; // event-script lines ("0 touch down 0 10 20\n" ...) sent after the first screenshot;
                     // the screen is taken again once they have settled (OpenHarness_Result::thenPng)
+  bool framework = false; // on the test viewer over the framework even where the application could open it
+  bool clearScreen = false; // through the application: the screenshot waits until the top bar and the
+                            // file's name have gone (a few seconds), not only for the load to end
 };
 
 struct OpenHarness_Result {
@@ -61,9 +75,12 @@ struct OpenHarness_Result {
   int pages = -1;        // pages drawn when they were asked for, -1 when none were (or one failed)
   std::string png;     // the screen once settled; empty when none was written
   std::string thenPng; // the screen once the events of OpenHarness_Options::then settled; empty when none
-  int exitStatus = -1; // the viewer's exit status (-1: it did not exit normally; 3: the file did not load)
+  int exitStatus = -1; // the viewer's exit status (-1: it did not exit normally; 3: the file did not load
+                       // on the test viewer; the application ends with 0 either way)
+  bool framework = false; // the run was on the test viewer over the framework
   // Redraws the viewer handled after the first frame (the redraw that saw
-  // the load end) until it exited; -1 when the load's end was not seen. The
+  // the load end) until it exited; -1 when the load's end was not seen or
+  // the run was through the application. The
   // script asks for two more once the screen settles (the screenshot's and
   // the last wait's), so a screen that settles at its first frame gives 2.
   int settleRedraws = -1;
@@ -86,6 +103,48 @@ struct OpenHarness_Result {
 };
 
 OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_Options &options = {});
+
+// One file of OpenHarness_openEach: its name under the root folder and
+// event-script lines sent once its load has had time to end (a password
+// question given up, say), after which the run waits again.
+struct OpenHarness_File {
+  std::string name;
+  std::string then;
+};
+
+// How one of the files opened: its part of the application's trace, from
+// its "loading" line to the next file's.
+struct OpenHarness_Opened {
+  std::string name;
+  bool ended = false;   // the document was shown, or an error reported
+  long loadCode = -1;   // 0: shown; else the error the application reported
+  bool stillBusy = false; // its wait ended with the application still busy
+  std::string png;      // the screen once it loaded (when screenshots were asked); empty otherwise
+  std::string trace;    // its part of the output
+};
+
+struct OpenHarness_Batch {
+  bool ran = false;     // the viewer ran the script to its end and exited
+  int exitStatus = -1;
+  bool clean = false;   // exit status 0 and nothing in findings
+  std::string findings; // as OpenHarness_Result's, the lines of the password waits left out
+  std::string output;
+  std::vector<OpenHarness_Opened> files;
+
+  OpenHarness_Batch() = default;
+  OpenHarness_Batch(const OpenHarness_Batch &) = delete;
+  OpenHarness_Batch &operator=(const OpenHarness_Batch &) = delete;
+  OpenHarness_Batch(OpenHarness_Batch &&other) noexcept;
+  ~OpenHarness_Batch();
+  std::string folder; // the temporary folder holding the script and the PNGs
+};
+
+// Opens every file under root in turn, in one application process on a
+// width x height screen; with screenshots, each loaded file's screen is
+// written once its load has ended (and kept in KELDA_VIEW_PNG's folder,
+// when set, as "<format>-<file>.png").
+OpenHarness_Batch OpenHarness_openEach(const std::string &root, const std::vector<OpenHarness_File> &files,
+                                       bool screenshots = false, int width = 1024, int height = 768);
 
 // The lines of a viewer's output that report a leak, a sanitizer finding,
 // engine memory left behind or a screen that never settled; empty when none.

@@ -1,7 +1,9 @@
-// The open harness end to end with the tests' blocks agent: a file it
-// claims is loaded, laid out and drawn; files no agent claims, files that
-// are not there and a file its agent refuses each end in their load code;
-// every run shuts down with its memory returned and no sanitizer finding.
+// The open harness end to end. On the test viewer over the framework, with
+// the tests' blocks agent: a file it claims is loaded, laid out and drawn;
+// files no agent claims, files that are not there and a file its agent
+// refuses each end in their load code. Through the application: a text
+// file is shown and the others end in the error the application reports.
+// Every run shuts down with its memory returned and no sanitizer finding.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -51,8 +53,11 @@ TEST_F(OpenHarness, AClaimedFileIsLoadedLaidOutAndDrawn) {
                            "width:3in; height:2in; background-color:#ffffff\n"
                            "display:block; height:0.5in; background-color:#ff0000\n"
                            "display:block; margin-left:1in; width:0.5in; height:0.5in; background-color:#0000ff\n");
-  OpenHarness_Result r = OpenHarness_open(path);
+  OpenHarness_Options framework;
+  framework.framework = true;
+  OpenHarness_Result r = OpenHarness_open(path, framework);
   ASSERT_TRUE(r.ran) << r.output;
+  ASSERT_TRUE(r.framework);
   // The engine the viewer's own entry started: a document engine and the
   // five placeholder pictures.
   EXPECT_NE(r.output.find("ViewGlue: engine 1 5"), std::string::npos) << r.output;
@@ -88,12 +93,80 @@ TEST_F(OpenHarness, FailedLoadsReportTheirCode) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = c.exists ? write(c.name, c.text) : dir + "/" + c.name;
-    OpenHarness_Result r = OpenHarness_open(path);
+    OpenHarness_Options framework;
+    framework.framework = true;
+    OpenHarness_Result r = OpenHarness_open(path, framework);
     ASSERT_TRUE(r.ran) << r.output;
     EXPECT_EQ(r.loadCode, c.code) << r.output;
     EXPECT_EQ(r.exitStatus, 3) << r.output; // the file it was asked to open did not load
     EXPECT_TRUE(r.clean) << r.findings << r.output;
     EXPECT_FALSE(r.png.empty()) << r.output; // the screen without a document
+  }
+}
+
+// Through the application: a text file is the document the viewer is
+// invoked on and shows as a page; a file that is not there and one no
+// agent claims end in the error the application reports, and the viewer
+// still ends cleanly.
+TEST_F(OpenHarness, TheApplicationShowsAFileOrReportsItsError) {
+  std::string text;
+  for (int i = 0; i < 30; i++) text += "Line " + std::to_string(i) + " of a note opened by the application.\n";
+  struct Case {
+    const char *name;
+    bool exists;
+    std::string text;
+    bool loads;
+  } cases[] = {
+      {"note.txt", true, text, true},
+      {"missing.txt", false, "", false},
+      {"plain.bin", true, std::string("\x01\x02\x03 not a format any agent claims\n"), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = c.exists ? write(c.name, c.text) : dir + "/" + c.name;
+    OpenHarness_Result r = OpenHarness_open(path);
+    ASSERT_TRUE(r.ran) << r.output;
+    EXPECT_FALSE(r.framework);
+    EXPECT_EQ(r.loadCode == 0, c.loads) << r.loadCode << "\n" << r.output;
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_TRUE(r.clean) << r.findings << r.output;
+    OpenHarness_Image screen;
+    ASSERT_TRUE(OpenHarness_readPng(r.png, &screen)) << r.output;
+    EXPECT_EQ(screen.width, 640);
+    EXPECT_EQ(screen.height, 480);
+    // The note's page: white paper at the middle of the screen; a failed
+    // load's error sheet: light across the foot of the screen, where the
+    // page's surround is dark.
+    if (c.loads) EXPECT_EQ(screen.at(320, 300), 0xFFFFFFu);
+    uint32_t foot = screen.at(100, 460);
+    bool light = (foot >> 16) > 200 && ((foot >> 8) & 255) > 200 && (foot & 255) > 200;
+    EXPECT_EQ(light, !c.loads) << std::hex << foot;
+  }
+}
+
+// Many files in one application, each invoked in turn: a file that fails
+// shows its error and the next one still opens, with its own screen.
+TEST_F(OpenHarness, EachFileOfABatchOpensInTurn) {
+  write("first.txt", "The first note.\n");
+  write("broken.bin", std::string("\x01\x02\x03 not a format any agent claims\n"));
+  write("last.txt", "The last note.\n");
+  OpenHarness_Batch b = OpenHarness_openEach(dir, {{"first.txt", ""}, {"broken.bin", ""}, {"last.txt", ""}}, true);
+  ASSERT_TRUE(b.ran) << b.output;
+  EXPECT_TRUE(b.clean) << b.findings << b.output;
+  ASSERT_EQ(b.files.size(), 3u);
+  const long want[] = {0, -1, 0}; // -1: any error
+  for (size_t i = 0; i < 3; i++) {
+    const OpenHarness_Opened &o = b.files[i];
+    SCOPED_TRACE(o.name);
+    ASSERT_TRUE(o.ended) << o.trace << b.output;
+    if (want[i] == 0) {
+      EXPECT_EQ(o.loadCode, 0) << o.trace;
+      OpenHarness_Image screen;
+      EXPECT_TRUE(OpenHarness_readPng(o.png, &screen)) << o.trace;
+    } else {
+      EXPECT_NE(o.loadCode, 0) << o.trace;
+      EXPECT_TRUE(o.png.empty());
+    }
   }
 }
 

@@ -24,7 +24,10 @@ const int ScriptRedraws = 2;
 
 void expectSettled(const std::string &path) {
   SCOPED_TRACE(path);
-  OpenHarness_Result r = OpenHarness_open(path);
+  // The redraws are counted by the test viewer over the framework.
+  OpenHarness_Options options;
+  options.framework = true;
+  OpenHarness_Result r = OpenHarness_open(path, options);
   ASSERT_TRUE(r.ran) << r.output;
   ASSERT_EQ(r.loadCode, 0) << r.output;
   EXPECT_TRUE(r.clean) << r.findings << r.output;
