@@ -41,6 +41,22 @@ void slidesAnimEnded(uintptr_t, uintptr_t animation, uintptr_t status, void *dat
   drop(e);
 }
 
+// The panel the slide strip is made in.
+UE2Panel *slidesParent(UE2FileViewerApp *app) {
+  return app->slidesPanel != nullptr ? app->slidesPanel : (UE2Panel *)app->mainWindow;
+}
+
+// Takes the slide strip down: its panel leaves the window first, which
+// would otherwise keep drawing the emptied strip over the next document.
+void destroySlidesStrip(UE2FileViewerApp *app) {
+  if (app->slidesDragPanel == nullptr) return;
+  UE2Panel *panel = DragPanel_getPanel(app->slidesDragPanel);
+  UE2Panel *parent = slidesParent(app);
+  if (panel != nullptr && parent != nullptr) drop(UE2Panel_removeControl(parent, &panel->control));
+  DragPanel_destroy(app->slidesDragPanel);
+  app->slidesDragPanel = nullptr;
+}
+
 } // namespace
 
 int UE2FileViewerApp_pageSelectorActive(const UE2FileViewerApp *app) {
@@ -64,8 +80,8 @@ void UE2FileViewerApp_destroyDragPanels(UE2FileViewerApp *app) {
     app->slidesPanelAnimation = nullptr;
   }
   DragPanel_destroy(app->pagesDragPanel);
-  DragPanel_destroy(app->slidesDragPanel);
-  app->pagesDragPanel = app->slidesDragPanel = nullptr;
+  app->pagesDragPanel = nullptr;
+  destroySlidesStrip(app);
   app->slidesPanelShown = 0;
 }
 
@@ -83,7 +99,7 @@ UE2Error *positionDragPanelSlides(UE2FileViewerApp *app) {
 UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
   if (app == nullptr || app->application == nullptr) return nullptr;
   RedrawHold hold(app->application);
-  UE2Panel *parent = app->slidesPanel != nullptr ? app->slidesPanel : (UE2Panel *)app->mainWindow;
+  UE2Panel *parent = slidesParent(app);
   int32_t hs = app->screenHeight;
   UE2Error *e = nullptr;
   if (app->slidesPanel != nullptr) {
@@ -166,8 +182,7 @@ void UE2FileViewerApp_resetDragPanels(UE2FileViewerApp *app) {
     UE2Animation_destroy(app->slidesPanelAnimation);
     app->slidesPanelAnimation = nullptr;
   }
-  DragPanel_destroy(app->slidesDragPanel);
-  app->slidesDragPanel = nullptr;
+  destroySlidesStrip(app);
   app->slidesPanelShown = 0;
   if (app->pagesDragPanel != nullptr) {
     drop(DragPanel_removeAllPages(app->pagesDragPanel));
