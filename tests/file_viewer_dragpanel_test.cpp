@@ -1,7 +1,8 @@
 // The viewer's page strips driven through the host's real entry, headless:
 // a spreadsheet's sheet tabs under the top bar switch the sheet shown, and
 // a presentation's slide strip reorders the deck by dragging slide 2 to
-// place 5, which the saved file keeps. Corpus documents; each test skips
+// place 5, which the saved file keeps; on a phone the slide strip comes down
+// behind the top bar. Corpus documents; each test skips
 // itself without them (the drag panel's own tests cover the behaviour over
 // small fixtures). Screenshots are taken after the screen settles; with
 // KELDA_VIEW_PNG naming a folder they are kept there.
@@ -55,7 +56,7 @@ struct Session {
 // Copies the corpus document into a fresh folder and runs the viewer on it
 // with the script's steps ("%s" is the folder).
 bool start(const std::string &corpusFile, const std::string &name,
-           const std::vector<std::vector<std::string>> &steps, Session *s) {
+           const std::vector<std::vector<std::string>> &steps, Session *s, int width = W, int height = H) {
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / corpusFile;
   if (access(corpus.c_str(), R_OK) != 0) return false;
   char dir[] = "/tmp/kelda-fvdrag-XXXXXX";
@@ -73,7 +74,7 @@ bool start(const std::string &corpusFile, const std::string &name,
     }
   script.close();
   s->run = ViewerRun_exec(KELDA_START_VIEWER,
-                          {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
+                          {"--headless", "--size", std::to_string(width) + "x" + std::to_string(height), "--script",
                            (s->folder / "script").string(), s->document.filename().string()},
                           {"KELDA_DIRECTORY=" + s->folder.string(),
                            std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
@@ -159,6 +160,45 @@ TEST(FileViewerDragPanel, DraggingSlideTwoToFiveReordersTheSavedDeck) {
   const int order[] = {1, 3, 4, 5, 2, 6};
   for (int i = 0; i < 6; i++) EXPECT_TRUE(same(saved[i], original[order[i] - 1])) << "saved slide " << i + 1;
   EXPECT_FALSE(same(saved[1], original[1]));
+  fs::remove_all(s.folder);
+}
+
+// On a phone the slide strip comes down from above the screen behind the
+// top bar: no frame of its way down covers the bar's right-hand options,
+// and it settles under the bar.
+TEST(FileViewerDragPanel, OnAPhoneTheSlideStripComesDownBehindTheTopBar) {
+  const int PW = 480, PH = 800;
+  const uint32_t Bar = 0x182831, Strip = 0x7B7D7B;
+  Session s;
+  std::vector<std::string> frames;
+  std::vector<std::string> open = {"0 touch down 0 432 20", "0 touch up 0 432 20"}; // the bar's slides option
+  for (int k = 0; k < 4; k++) {
+    frames.push_back("f" + std::to_string(k));
+    open.push_back("0 screenshot %s/" + frames.back() + ".png");
+  }
+  open.push_back("0 wait idle 30000");
+  frames.push_back("f4");
+  open.push_back("0 screenshot %s/f4.png");
+  if (!start("pptx/shapes.pptx", "deck.pptx",
+             {{"0 wait idle 120000"}, tap(PW / 2, 20), open, {"9000 screenshot %s/settled.png", "9000 exit"}}, &s,
+             PW, PH))
+    GTEST_SKIP() << "no corpus";
+  ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
+  EXPECT_EQ(OpenHarness_findings(s.run.out), "") << s.run.out;
+  EXPECT_EQ(OpenHarness_linesWith(s.run.out, {"top bar action"}), (std::vector<std::string>{"top bar action 114"}))
+      << s.run.out;
+  for (const std::string &name : frames) {
+    OpenHarness_Image frame;
+    ASSERT_TRUE(OpenHarness_readPng((s.folder / (name + ".png")).string(), &frame)) << name;
+    for (int x : {330, 400, 470})
+      EXPECT_TRUE(OpenHarness_nearColour(frame.at(x, 48), Bar)) << name << " x " << x << " " << std::hex << frame.at(x, 48);
+  }
+  OpenHarness_Image settled;
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "settled.png").string(), &settled));
+  EXPECT_TRUE(OpenHarness_nearColour(settled.at(470, 48), Bar)) << std::hex << settled.at(470, 48);
+  EXPECT_TRUE(OpenHarness_nearColour(settled.at(470, 300), Strip)) << std::hex << settled.at(470, 300);
+  frames.push_back("settled");
+  keep(s, frames, "phone-slides-");
   fs::remove_all(s.folder);
 }
 

@@ -5,7 +5,7 @@
 // part-way (neither the old slide nor the new one); taps past the last slide
 // show the end screen, whose message stands alone on black, and one more tap
 // leaves the show for the document view. Help from the file popup opens the
-// help document the build packs. Screenshots are taken once the viewer
+// help document the build packs, the deck's slide strip gone. Screenshots are taken once the viewer
 // reports itself idle, except the frames caught during the dissolve.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -168,6 +168,8 @@ TEST(FileViewerSlideshow, HelpOpensTheHelpDocument) {
   OpenHarness_Image help = shot(folder, "help");
   EXPECT_GT(count(help, 0, 0, W, H, light), 200000);
   EXPECT_GT(count(help, 0, 0, W, H, dark), 2000);
+  // The deck's slide strip went with the deck: the surround shows at the right.
+  EXPECT_TRUE(OpenHarness_nearColour(help.at(W - 40, H / 2), Surround)) << std::hex << help.at(W - 40, H / 2);
   keep(folder, {"help"});
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }

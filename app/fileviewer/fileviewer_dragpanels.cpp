@@ -7,6 +7,7 @@
 #include "ui/animation/ue2_animation.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_collection.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
@@ -41,6 +42,37 @@ void slidesAnimEnded(uintptr_t, uintptr_t animation, uintptr_t status, void *dat
   drop(e);
 }
 
+// The panel the slide strip is made in.
+UE2Panel *slidesParent(UE2FileViewerApp *app) {
+  return app->slidesPanel != nullptr ? app->slidesPanel : (UE2Panel *)app->mainWindow;
+}
+
+// Takes the slide strip down: its panel leaves the window first, which
+// would otherwise keep drawing the emptied strip over the next document.
+void destroySlidesStrip(UE2FileViewerApp *app) {
+  if (app->slidesDragPanel == nullptr) return;
+  UE2Panel *panel = DragPanel_getPanel(app->slidesDragPanel);
+  UE2Panel *parent = slidesParent(app);
+  if (panel != nullptr && parent != nullptr) drop(UE2Panel_removeControl(parent, &panel->control));
+  DragPanel_destroy(app->slidesDragPanel);
+  app->slidesDragPanel = nullptr;
+}
+
+// Puts the slide strip in its panel, stacked behind the top bar when the
+// bar shares it: the strip slides in from above the screen and would
+// otherwise pass over the bar's options.
+UE2Error *addSlidesStrip(UE2FileViewerApp *app, UE2Panel *parent) {
+  UE2Error *e = DragPanel_addToPanel(parent, app->slidesDragPanel);
+  UE2Panel *strip = DragPanel_getPanel(app->slidesDragPanel);
+  UE2Control *bar = app->topBarPanel != nullptr ? &app->topBarPanel->control : nullptr;
+  UE2ControlCollection *all = nullptr;
+  if (e == nullptr && bar != nullptr && strip != nullptr) e = UE2Panel_getControls(parent, &all);
+  if (e == nullptr && all != nullptr && UE2ControlCollection_contains(all, bar))
+    e = UE2Control_positionBelow(&strip->control, bar);
+  UE2ControlCollection_destroy(all);
+  return e;
+}
+
 } // namespace
 
 int UE2FileViewerApp_pageSelectorActive(const UE2FileViewerApp *app) {
@@ -64,8 +96,8 @@ void UE2FileViewerApp_destroyDragPanels(UE2FileViewerApp *app) {
     app->slidesPanelAnimation = nullptr;
   }
   DragPanel_destroy(app->pagesDragPanel);
-  DragPanel_destroy(app->slidesDragPanel);
-  app->pagesDragPanel = app->slidesDragPanel = nullptr;
+  app->pagesDragPanel = nullptr;
+  destroySlidesStrip(app);
   app->slidesPanelShown = 0;
 }
 
@@ -83,7 +115,7 @@ UE2Error *positionDragPanelSlides(UE2FileViewerApp *app) {
 UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_t fullDuration) {
   if (app == nullptr || app->application == nullptr) return nullptr;
   RedrawHold hold(app->application);
-  UE2Panel *parent = app->slidesPanel != nullptr ? app->slidesPanel : (UE2Panel *)app->mainWindow;
+  UE2Panel *parent = slidesParent(app);
   int32_t hs = app->screenHeight;
   UE2Error *e = nullptr;
   if (app->slidesPanel != nullptr) {
@@ -93,7 +125,7 @@ UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_t fullD
   if (e == nullptr && app->slidesDragPanel == nullptr) {
     RedrawHold inner(app->application);
     e = DragPanel_create(app->application, DragPanel_Slides, &app->slidesDragPanel);
-    if (e == nullptr) e = DragPanel_addToPanel(parent, app->slidesDragPanel);
+    if (e == nullptr) e = addSlidesStrip(app, parent);
     if (e == nullptr) e = positionDragPanelSlides(app);
     if (e == nullptr) e = DragPanel_setNumberOfPages(app->slidesDragPanel, app->pageCount);
     if (e == nullptr && app->currentPage >= 1 && app->currentPage <= app->pageCount)
@@ -166,8 +198,7 @@ void UE2FileViewerApp_resetDragPanels(UE2FileViewerApp *app) {
     UE2Animation_destroy(app->slidesPanelAnimation);
     app->slidesPanelAnimation = nullptr;
   }
-  DragPanel_destroy(app->slidesDragPanel);
-  app->slidesDragPanel = nullptr;
+  destroySlidesStrip(app);
   app->slidesPanelShown = 0;
   if (app->pagesDragPanel != nullptr) {
     drop(DragPanel_removeAllPages(app->pagesDragPanel));

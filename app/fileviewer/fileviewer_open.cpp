@@ -399,6 +399,10 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   case 0x10006: stringId = 32; break;
   case 0x10007: stringId = 33; warning = 1; break;
   case 0x10008:
+    // The warning speaks of the open document: the engine's memory report
+    // while none is open or loading (at start-up, under the explorer) is
+    // nobody's to read.
+    if (app->documentPath == nullptr && app->pendingOpenPath == nullptr && !app->loadPending) return;
     if (app->memoryWarningShown) return;
     app->memoryWarningShown = 1;
     stringId = 34;

@@ -287,7 +287,9 @@ UE2Error *Spinner_addColourOption(Spinner *s, const char *caption, UE2Control *c
     UE2TextParams *params = nullptr;
     e = UE2Label_getTextParams(o.label, &params);
     if (e == nullptr) e = UE2TextParams_setColour(params, colour);
-    if (e == nullptr) e = UE2TextParams_setAlignment(params, alignment);
+    // Alignment 4 is the plain options' own: the label keeps the placing its
+    // style gives it, so coloured entries line up with the others.
+    if (e == nullptr && alignment != 4) e = UE2TextParams_setAlignment(params, alignment);
     if (e == nullptr) e = UE2Label_setTextParams(o.label, params);
     UE2TextParams_destroy(params);
   }

@@ -15,6 +15,7 @@
 #include "app/blades/controls/text_align.h"
 #include "app/blades/tests/selection_fixture.h"
 #include "app/blades/widgets/option_grid.h"
+#include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_members.h"
@@ -474,3 +475,38 @@ TEST_F(ContextControlsTest, TheViewersModelHoldsEverySectionAndRow) {
 }
 
 } // namespace
+
+// Every panel a blade is built from lets the blade's dark background show
+// through: a panel without a clear background of its own draws the model's
+// default fill over it.
+TEST_F(ContextControlsTest, TheViewersBladePanelsAreClearOverTheBladeBackground) {
+  auto slurp = [](const std::filesystem::path &p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::filesystem::path model = std::filesystem::path(KELDA_SOURCE_DIR) / "app/fileviewer/resources/model";
+  write("fvmodel/fileviewer.model", slurp(model / "fileviewer.model"));
+  write("fvmodel/en-gb/string-table.src", slurp(model / "en-gb/string-table.src"));
+  const char *const names[] = {"blade.one-line",      "blade.two-line",         "blade.three-line",
+                               "blade.option",        "blade.listStyles",       "blade.cellDimensions",
+                               "blade.colourPicker",  "blade.colourPicker.opacitySlider",
+                               "blade.formatting",    "blade.spreadsheetTextFormat"};
+  run([&] {
+    ASSERT_EQ(text(UE2Application_setResourcePath(app, "file:///fvmodel/")), "");
+    ASSERT_EQ(text(UE2Application_loadModel(app, "fileviewer.model")), "");
+    for (const char *name : names) {
+      UE2Panel *panel = nullptr;
+      ASSERT_EQ(text(UE2Panel_create(app, name, 0, 0, 0, &panel)), "") << name;
+      UE2Background *background = nullptr;
+      ASSERT_EQ(text(UE2Control_getBackground(&panel->control, &background)), "") << name;
+      uint8_t alpha = 255;
+      ASSERT_NE(background, nullptr) << name;
+      EXPECT_EQ(text(UE2Background_getColourAlpha(background, &alpha)), "") << name;
+      EXPECT_EQ(alpha, 0) << name;
+      UE2Background_destroy(background);
+      UE2Panel_destroy(panel);
+    }
+  });
+}

@@ -279,13 +279,21 @@ TEST_F(SpinnerTest, StringsBecomeOptionsRedOnesShownInRed) {
   EXPECT_EQ(caption(2), "Plain pt");  // suffixed
   EXPECT_EQ(caption(3), "k Red");     // "Red" inside: the text from its fourth byte
   uint32_t colour = 0;
+  int32_t redAlignment = 0, plainAlignment = 0;
   run([&] {
     UE2TextParams *p = nullptr;
     ASSERT_EQ(text(UE2Label_getTextParams(spinner->options[1].label, &p)), "");
     UE2Error_destroy(UE2TextParams_getColour(p, &colour));
+    UE2Error_destroy(UE2TextParams_getAlignment(p, &redAlignment));
+    UE2TextParams_destroy(p);
+    ASSERT_EQ(text(UE2Label_getTextParams(spinner->options[2].label, &p)), "");
+    UE2Error_destroy(UE2TextParams_getAlignment(p, &plainAlignment));
     UE2TextParams_destroy(p);
   });
   EXPECT_EQ(colour, 0xff0000u);
+  // A red entry is placed as the plain ones are.
+  EXPECT_EQ(redAlignment, plainAlignment);
+  EXPECT_NE(redAlignment, 4);
 }
 
 TEST_F(SpinnerTest, MissingArgumentsAreRefusedByName) {

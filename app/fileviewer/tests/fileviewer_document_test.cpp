@@ -11,6 +11,7 @@
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_events.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/tests/ue2_fixture.h"
 
@@ -240,6 +241,13 @@ TEST_F(FileViewerRecord, AnAnswerThatClosesItsDialogEndsItOnceTheAnswerReturns) 
 TEST_F(FileViewerRecord, ErrorReportsShowTheirDialogsAndTheMemoryWarningOnce) {
   run([&] {
     record.busyReasons = 0;
+    // Without a document the memory report warns of nothing.
+    UE2FileViewerApp_onError(a(), 0, 0x10008, 0, nullptr);
+    EXPECT_EQ(record.warningDialog, nullptr);
+    EXPECT_EQ(record.memoryWarningShown, 0);
+    record.documentPath = (char *)Pal_Mem_malloc(16);
+    ASSERT_NE(record.documentPath, nullptr);
+    strcpy(record.documentPath, "file:///a.docx");
     UE2FileViewerApp_onError(a(), 0, 0x10004, 0, nullptr);
     ASSERT_NE(record.messageDialog, nullptr);
     EXPECT_EQ(record.messageDialog->resourceId, 1011);
