@@ -95,9 +95,12 @@ char *System_getStringProperty(ISystemClass *s, const char *key, const char *def
   }
   uint16_t *value = Pal_Properties_getString(ctx, ctx->properties, key, wide);
   Pal_Mem_free(wide);
+  // The store keeps an empty value as no value and answers null for it; a
+  // copy that failed has already raised the out-of-memory flag there.
   if (value == nullptr) {
-    Error_setIgnoreErrOom();
-    return nullptr;
+    char *empty = Component_strdup("");
+    if (empty == nullptr) Error_setIgnoreErrOom();
+    return empty;
   }
   char *out = Component_utf8FromUnicode(value);
   Pal_Mem_free(value);

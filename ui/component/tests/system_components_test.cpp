@@ -12,6 +12,8 @@
 #include "libraries/platform/event/worker.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
@@ -317,6 +319,19 @@ TEST_F(SystemComponents, ClientFetchesEachCachedComponentOnceAndRunsTheSystemCal
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(number(UE2System_getIntegerProperty(nullptr, "k", 1, nullptr)), UE2Error_BadArgument);
     EXPECT_EQ(UE2System_setClipboardText(client, nullptr), nullptr);
+    // A key set to the empty text reads back empty, and is no memory failure.
+    Pal_Properties *saved = ctx->properties;
+    ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"SystemTest");
+    ASSERT_NE(ctx->properties, nullptr);
+    static const uint16_t empty[] = {0};
+    Pal_Properties_setString(ctx, ctx->properties, "emptyKey", empty, 0);
+    Error_readIgnoreErrOom();
+    EXPECT_EQ(UE2System_getStringProperty(client, "emptyKey", "fallback", &text), nullptr);
+    EXPECT_STREQ(text, "");
+    Pal_Mem_free(text);
+    EXPECT_FALSE(Error_readIgnoreErrOom());
+    Pal_Properties_finalise(ctx, ctx->properties);
+    ctx->properties = saved;
     int value = 0;
     EXPECT_EQ(UE2System_getIntegerProperty(client, "absent", 42, &value), nullptr);
     EXPECT_EQ(value, 42);
