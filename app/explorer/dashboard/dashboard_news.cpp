@@ -80,7 +80,7 @@ void freeEntry(Entry *e) {
     Dash_drop(UE2Image_setBackground(e->image, nullptr));
     UE2Image_destroy(e->image);
   }
-  UE2TextField_destroy(e->textField);
+  if (e->textField != nullptr) UE2TextField_destroy(e->textField);
   char *strings[] = {e->title, e->id, e->link, e->contentType, e->imageUrl, e->content};
   for (char *s : strings) Pal_Mem_free(s);
   Pal_Mem_free(e);
@@ -197,6 +197,38 @@ void updateKnown(UE2FileViewerNewsfeed *r, Entry *e, const char *title, uint64_t
 
 } // namespace
 
+UE2FileViewerNewsfeed_Entry *UE2FileViewerNewsfeed_newEntry(const char *title, const char *id, uint64_t updated,
+                                                            const char *link, const char *contentType,
+                                                            const char *imageUrl, const char *content) {
+  Entry *e = (Entry *)Pal_Mem_calloc(1, sizeof *e);
+  if (e == nullptr) return nullptr;
+  bool ok = true;
+  e->title = copyOf(title, &ok);
+  e->id = copyOf(id, &ok);
+  e->link = copyOf(link, &ok);
+  e->contentType = copyOf(contentType, &ok);
+  e->imageUrl = copyOf(imageUrl, &ok);
+  e->content = copyOf(content, &ok);
+  e->updated = updated;
+  if (!ok) {
+    freeEntry(e);
+    return nullptr;
+  }
+  return e;
+}
+
+void UE2FileViewerNewsfeed_freeEntry(UE2FileViewerNewsfeed_Entry *entry) { freeEntry(entry); }
+
+UE2FileViewerNewsfeed_Entry *UE2FileViewerNewsfeed_find(UE2FileViewerNewsfeed *reader, const char *id) {
+  if (reader == nullptr) return nullptr;
+  Entry *e = findSorted(reader, id);
+  return e != nullptr ? e : findPending(reader, id);
+}
+
+int UE2FileViewerNewsfeed_keep(UE2FileViewerNewsfeed *reader, UE2FileViewerNewsfeed_Entry *entry) {
+  return reader != nullptr && entry != nullptr ? addEntry(reader, entry) : 0;
+}
+
 int UE2FileViewerNewsfeed_isWebAddress(const char *url) {
   if (url == nullptr) return 0;
   return strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0;
@@ -299,21 +331,12 @@ void onNewsfeedEntryData(uintptr_t, uintptr_t, uintptr_t titleWord, uintptr_t id
   if (beyondTheKept(r, updated)) return;
   int waits = UE2FileViewerNewsfeed_isWebAddress(imageUrl);
   if (waits && !roomInPending(r, updated)) return;
-  Entry *e = (Entry *)Pal_Mem_calloc(1, sizeof *e);
+  Entry *e = UE2FileViewerNewsfeed_newEntry(title, id, updated, link, contentType, imageUrl, content);
   if (e == nullptr) {
     Dash_drop(Dash_memoryError(r->application, "updateEntry calloc failed"));
     return;
   }
-  bool ok = true;
-  e->title = copyOf(title, &ok);
-  e->id = copyOf(id, &ok);
-  e->link = copyOf(link, &ok);
-  e->contentType = copyOf(contentType, &ok);
-  e->imageUrl = copyOf(imageUrl, &ok);
-  e->content = copyOf(content, &ok);
-  e->updated = updated;
-  UE2Error *err = ok ? nullptr : Dash_memoryError(r->application, "updateEntry calloc failed");
-  if (err == nullptr) err = UE2Image_create(r->application, "image.dashboard.news.item", 0, 0, 0, &e->image);
+  UE2Error *err = UE2Image_create(r->application, "image.dashboard.news.item", 0, 0, 0, &e->image);
   if (err == nullptr) err = UE2Image_setDimensions(e->image, 0, 0);
   if (err == nullptr) err = UE2Image_setDecodeMode(e->image, 1);
   if (err == nullptr) err = UE2Image_setOnDecodeHandler(e->image, imageOnDecode, e, kDecoded | kDecodeFailed);

@@ -75,6 +75,18 @@ void onNewsfeedEntryData(uintptr_t application, uintptr_t feed, uintptr_t title,
                          uintptr_t link, uintptr_t contentType, uintptr_t imageUrl, uintptr_t content, void *reader);
 void imageOnDecode(uintptr_t application, uintptr_t image, uintptr_t event, uintptr_t detail, void *entry);
 
+// The list itself, for readers of feed bytes: a new entry holding copies
+// of the values and no controls yet (null when memory runs out); freeing an
+// entry that is in no list; the kept or waiting entry with an id; and
+// keeping an entry in the sorted list (1 kept; 0 when its id is kept
+// already or it falls beyond the limit, and the caller still owns it).
+UE2FileViewerNewsfeed_Entry *UE2FileViewerNewsfeed_newEntry(const char *title, const char *id, uint64_t updated,
+                                                            const char *link, const char *contentType,
+                                                            const char *imageUrl, const char *content);
+void UE2FileViewerNewsfeed_freeEntry(UE2FileViewerNewsfeed_Entry *entry);
+UE2FileViewerNewsfeed_Entry *UE2FileViewerNewsfeed_find(UE2FileViewerNewsfeed *reader, const char *id);
+int UE2FileViewerNewsfeed_keep(UE2FileViewerNewsfeed *reader, UE2FileViewerNewsfeed_Entry *entry);
+
 // 1 for an address that starts with "http://" or "https://" (any case).
 int UE2FileViewerNewsfeed_isWebAddress(const char *url);
 
