@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -14,6 +20,7 @@
 #include "app/explorer/dashboard/dashboard_news.h"
 #include "app/explorer/dashboard/newsfeed_engine.h"
 #include "app/explorer/tests/dashboard_fixture.h"
+#include "libraries/network/cloud/newsfeed.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/component_mgr.h"
 #include "ui/component/ierror.h"
@@ -27,7 +34,7 @@ using namespace dashtest;
 
 namespace {
 
-/* ---- a system component that records what it is asked to execute ---------------------------- */
+/* ---- the system component, recording what it is asked to execute ---------------------------- */
 
 std::vector<std::string> executed;
 
@@ -43,10 +50,49 @@ void fillSystem(void *table) {
   t->component.initialise = IComponent_initialiseNothing;
   t->component.save = IComponent_nothing;
   t->component.restore = IComponent_nothing;
+  // Everything else as the real system component does it.
+  t->getHeapStats = System_getHeapStats;
+  t->getStringProperty = System_getStringProperty;
+  t->getIntegerProperty = System_getIntegerProperty;
+  t->getDataProperty = System_getDataProperty;
+  t->setStringProperty = System_setStringProperty;
+  t->setIntegerProperty = System_setIntegerProperty;
+  t->setDataProperty = System_setDataProperty;
+  t->setClipboardText = System_setClipboardText;
+  t->getDeviceInfo = System_getDeviceInfo;
   t->execute = systemExecute;
 }
 
 void noChoice(Dashboard *, int32_t, void *) {}
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A reference script's output for a feed file read from url.
+std::string reference(const std::string &script, const std::string &path, const std::string &url) {
+  std::string command = "/usr/bin/python3 " + std::string(KELDA_SOURCE_DIR) + script + " '" + path + "' '" + url + "' 2>&1";
+  FILE *p = popen(command.c_str(), "r");
+  std::string out;
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// The Atom reader's entries go to the news reader's entry handler.
+int forwardMeta(void *, const char *, const char *, int64_t) { return 0; }
+int forwardEntry(void *reader, const char *title, const char *id, int64_t updated, const char *link, const char *type,
+                 const char *, const char *content) {
+  UE2FileViewerNewsfeed *r = (UE2FileViewerNewsfeed *)reader;
+  // Images are left out: this is about which entries come first.
+  onNewsfeedEntryData((uintptr_t)r->application, 0, (uintptr_t)title, (uintptr_t)id, (uintptr_t)updated,
+                      (uintptr_t)link, (uintptr_t)type, 0, (uintptr_t)content, r);
+  return 0;
+}
 
 class NewsTest : public DashTest {
 protected:
@@ -55,12 +101,12 @@ protected:
     executed.clear();
     run([&] {
       ASSERT_EQ(NewsfeedEngine_create(ctx, &engine), 0);
-      system = IUnknownBaseClass_new(ctx, sizeof(ISystemClass), ISystemClass_ID,
+      sysComponent = IUnknownBaseClass_new(ctx, sizeof(ISystemClass), ISystemClass_ID,
                                      (int)(sizeof(ISystem_Methods) / sizeof(void *)), fillSystem, nullptr);
-      ASSERT_NE(system, nullptr);
+      ASSERT_NE(sysComponent, nullptr);
       Comp_lock(ctx);
       EXPECT_EQ(ComponentManager_registerComponent(components, engine), nullptr);
-      EXPECT_EQ(ComponentManager_registerComponent(components, system), nullptr);
+      EXPECT_EQ(ComponentManager_registerComponent(components, sysComponent), nullptr);
       Comp_unlock(ctx);
       record.explorerDashboard = 1;
       ASSERT_EQ(text(UE2FileViewerNewsfeed_create(app, &reader)), "");
@@ -78,9 +124,9 @@ protected:
       UE2FileViewerNewsfeed_destroy(reader);
       record.newsfeed = nullptr;
       Comp_lock(ctx);
-      ComponentManager_unregisterComponent(components, system);
+      ComponentManager_unregisterComponent(components, sysComponent);
       ComponentManager_unregisterComponent(components, engine);
-      IUnknown_release(system);
+      IUnknown_release(sysComponent);
       IUnknown_release(engine);
       Comp_unlock(ctx);
     });
@@ -94,21 +140,34 @@ protected:
                           (uintptr_t) "text/html", (uintptr_t)image, (uintptr_t) "", reader);
     });
   }
+  // A new reader and dashboard in place of the old.
+  void fresh() {
+    run([&] {
+      Dashboard_destroy(record.dashboard);
+      record.dashboard = nullptr;
+      UE2FileViewerNewsfeed_destroy(reader);
+      ASSERT_EQ(text(UE2FileViewerNewsfeed_create(app, &reader)), "");
+      record.newsfeed = reader;
+      ASSERT_EQ(text(Dashboard_create(app, 0, 0, noChoice, nullptr, &record.dashboard)), "");
+      news = Dashboard_getNews(record.dashboard);
+    });
+  }
   std::vector<std::string> keptIds() {
     std::vector<std::string> ids;
-    for (UE2FileViewerNewsfeed_Entry *e = reader->entries; e != nullptr; e = e->next) ids.push_back(e->id);
+    for (UE2FileViewerNewsfeed_Entry *e = reader->entries; e != nullptr; e = e->next)
+      ids.push_back(e->id != nullptr ? e->id : "-");
     return ids;
   }
   std::vector<std::string> shownIds() {
     std::vector<std::string> ids;
-    for (DashboardNews_Item *i = news->items; i != nullptr; i = i->next) ids.push_back(i->id);
+    for (DashboardNews_Item *i = news->items; i != nullptr; i = i->next) ids.push_back(i->id != nullptr ? i->id : "-");
     return ids;
   }
   void tap(int column) {
     run([&] { selectNewsItemCallback((uintptr_t)app, 0, 0, (uintptr_t)(intptr_t)column, 0, news); });
   }
   IUnknownBaseClass *engine = nullptr;
-  IUnknownBaseClass *system = nullptr;
+  IUnknownBaseClass *sysComponent = nullptr;
   UE2FileViewerNewsfeed *reader = nullptr;
   DashboardNews *news = nullptr;
 };
@@ -207,6 +266,61 @@ TEST_F(NewsTest, KeepsTheNewestEntriesInOrderAndShowsFour) {
   EXPECT_EQ(reader->entryCount, 32);
 }
 
+TEST_F(NewsTest, CorpusFeedsShowTheirFourNewestEntries) {
+  std::string folder = std::string(KELDA_CORPUS_DIR) + "/atom";
+  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import feedparser' 2>/dev/null") != 0) GTEST_SKIP() << "no feedparser";
+  int compared = 0, empty = 0;
+  for (const auto &item : std::filesystem::directory_iterator(folder)) {
+    std::string path = item.path().string(), name = item.path().filename().string();
+    std::string url = "http://127.0.0.1/feeds/" + name;
+    // feedparser's entries: title, id, updated, link; their four newest,
+    // equal times in feed order, are what the strip shows.
+    std::string lines = reference("/ui/component/tests/feed_reference.py", path, url);
+    bool atom10 = !reference("/libraries/network/tests/atom_reference.py", path, url).empty();
+    struct Row {
+      std::string id;
+      uint64_t updated;
+    };
+    std::vector<Row> rows;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> f;
+      std::istringstream fields(line);
+      for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+      if (f.size() >= 3) rows.push_back({f[1], (uint64_t)std::stoll(f[2])});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.updated > b.updated; });
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < rows.size() && i < 4; i++) expected.push_back(rows[i].id);
+
+    fresh();
+    std::string bytes = readFile(path);
+    int err = 0;
+    run([&] {
+      Newsfeed *feed = nullptr;
+      ASSERT_EQ(Newsfeed_create(ctx, &feed), 0);
+      Newsfeed_Handler h = {forwardMeta, forwardEntry, reader};
+      Newsfeed_setHandler(feed, &h);
+      err = Newsfeed_begin(feed, url.c_str());
+      if (err == 0) err = Newsfeed_parse(feed, bytes.data(), bytes.size(), 1);
+      if (err == 0 && Newsfeed_complete(feed)) EXPECT_EQ(Newsfeed_requestEntryData(feed), 0) << name;
+      Newsfeed_destroy(feed);
+    });
+    if (!atom10) {
+      // Older feeds and ill-formed ones show nothing, and nothing fails.
+      EXPECT_EQ(reader->entryCount, 0) << name;
+      EXPECT_TRUE(shownIds().empty()) << name;
+      empty++;
+      continue;
+    }
+    EXPECT_EQ(shownIds(), expected) << name;
+    compared++;
+  }
+  EXPECT_GT(compared, 0);
+  EXPECT_GT(empty, 0);
+}
+
 TEST_F(NewsTest, AnEntryDeliveredAgainIsUpdatedInPlace) {
   deliver("a", 10, "Old title", "https://news.test/old");
   deliver("b", 20, "B");
@@ -275,13 +389,21 @@ TEST_F(NewsTest, ImagesWaitTheirTurnAndAFailingOneIsNeverShown) {
 }
 
 TEST_F(NewsTest, AnEntryWaitingForItsImageIsUpdatedNotDoubled) {
-  deliver("x", 10, "First", "https://news.test/1", "http://127.0.0.1:1/a.png");
+  // An entry still waiting for its image, as the reader queues one (this
+  // fixture has no http to keep a request open).
+  run([&] {
+    UE2FileViewerNewsfeed_Entry *waiting = UE2FileViewerNewsfeed_newEntry(
+        "First", "x", 10, "https://news.test/1", nullptr, "http://127.0.0.1:1/a.png", nullptr);
+    ASSERT_NE(waiting, nullptr);
+    waiting->owner = reader;
+    reader->pending = waiting;
+    reader->pendingCount = 1;
+  });
   deliver("x", 12, "Second", "https://news.test/2", "http://127.0.0.1:1/a.png");
-  ASSERT_LE(reader->pendingCount, 1);
-  if (reader->pending != nullptr) {
-    EXPECT_STREQ(reader->pending->title, "Second");
-    EXPECT_EQ(reader->pending->nextPending, nullptr);
-  }
+  ASSERT_EQ(reader->pendingCount, 1);
+  EXPECT_STREQ(reader->pending->title, "Second");
+  EXPECT_STREQ(reader->pending->link, "https://news.test/2");
+  EXPECT_EQ(reader->pending->nextPending, nullptr);
   EXPECT_TRUE(keptIds().empty());
 }
 
