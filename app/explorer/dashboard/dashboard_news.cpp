@@ -187,8 +187,10 @@ void updateKnown(UE2FileViewerNewsfeed *r, Entry *e, const char *title, uint64_t
                  const char *contentType, const char *imageUrl, const char *content, int kept) {
   bool ok = replace(&e->title, title) && replace(&e->link, link) && replace(&e->contentType, contentType) &&
             replace(&e->content, content);
-  // The image of an entry already loading or placed stays as it is.
-  if (ok && !kept && e != r->pending) ok = replace(&e->imageUrl, imageUrl);
+  // The image of an entry already loading or placed stays as it is; one
+  // still waiting takes the new address only when it may be fetched.
+  if (ok && !kept && e != r->pending && UE2FileViewerNewsfeed_isWebAddress(imageUrl))
+    ok = replace(&e->imageUrl, imageUrl);
   if (!ok) return;
   e->updated = updated;
   Dash_drop(UE2TextField_setText(e->textField, title != nullptr ? title : ""));
