@@ -11,6 +11,7 @@
 //   services X Y W H S         the services panel's place, size and scale
 //   mydocs X Y W H             the my-documents section's place and size
 //   categories I...            the carousel's category ids, in order
+//   news N                     the news strip shows N items
 //   shown                      the grow animation is over
 // Redraws answer the script's "wait idle" as busy until it has shown.
 #include <stdint.h>
@@ -19,12 +20,15 @@
 #include <string>
 
 #include "app/explorer/dashboard/dashboard.h"
+#include "app/explorer/dashboard/dashboard_news.h"
+#include "app/explorer/dashboard/newsfeed_engine.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/component_mgr.h"
 #include "ui/component/ue2/ue2_application.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_members.h"
@@ -61,6 +65,8 @@ void destroyScene() {
   scene->record.dashboard = nullptr;
   Dashboard_destroy(scene->dashboard);
   scene->dashboard = nullptr;
+  UE2FileViewerNewsfeed_destroy(scene->record.newsfeed);
+  scene->record.newsfeed = nullptr;
   GalleryScreen_closeScene(scene);
 }
 
@@ -69,6 +75,38 @@ std::string box(void *c) {
   ok(UE2Control_getPosition((UE2Control *)c, &x, &y), "position");
   ok(UE2Control_getDimensions((UE2Control *)c, &w, &h), "size");
   return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h);
+}
+
+// Files the news-feed engine when the runtime has none.
+void fileNewsEngine(FileViewer_Runtime *rt) {
+  IUnknownBaseClass *have = ComponentManager_getComponent(rt->manager, INewsfeedEngine_ID);
+  if (have == nullptr) {
+    IUnknownBaseClass *engine = nullptr;
+    if (NewsfeedEngine_create(rt->ctx, &engine) == 0) {
+      IUnknown_release(ComponentManager_registerComponent(rt->manager, engine));
+      IUnknown_release(engine);
+    }
+  }
+  IUnknown_release(have);
+}
+
+// A few news entries, as the feed would deliver them (no pictures: the
+// gallery has no network), newest last so that each moves the others on.
+void deliverNews(UE2FileViewerNewsfeed *reader) {
+  const struct {
+    const char *title, *id;
+    int64_t updated;
+  } items[] = {
+      {"Spreadsheets open faster", "urn:news:1", 1700000000},
+      {"New templates for presentations", "urn:news:2", 1700100000},
+      {"Print straight from the dashboard", "urn:news:3", 1700200000},
+      {"Cloud folders now list shared files", "urn:news:4", 1700300000},
+      {"Getting started guide updated", "urn:news:5", 1700400000},
+  };
+  for (const auto &n : items)
+    onNewsfeedEntryData((uintptr_t)reader->application, 0, (uintptr_t)n.title, (uintptr_t)n.id, (uintptr_t)n.updated,
+                        (uintptr_t) "https://news.kelda.invalid/story", (uintptr_t) "text/html", 0, (uintptr_t) "",
+                        reader);
 }
 
 bool buildScene(int W, int H) {
@@ -83,7 +121,9 @@ bool buildScene(int W, int H) {
     // record, the application's user data.
     scene->record.application = scene->app;
     scene->record.layoutSize = 600;
+    scene->record.explorerDashboard = 1;
     UE2Application_setUserData(scene->app, &scene->record);
+    ok(UE2FileViewerNewsfeed_create(scene->app, &scene->record.newsfeed), "news reader");
   }
   scene->record.screenWidth = W;
   scene->record.screenHeight = H;
@@ -97,6 +137,10 @@ bool buildScene(int W, int H) {
     return false;
   scene->record.dashboard = scene->dashboard;
   ok(Dashboard_addToPanel(window, scene->dashboard), "add dashboard");
+  if (scene->record.newsfeed != nullptr && scene->record.newsfeed->entries == nullptr)
+    deliverNews(scene->record.newsfeed);
+  else
+    ok(DashboardNews_update(Dashboard_getNews(scene->dashboard)), "news");
   ok(Dashboard_animate(scene->dashboard, Dashboard_Show, onShown, scene), "show");
   ok(UE2Window_show(scene->window), "window");
   Dashboard *d = scene->dashboard;
@@ -105,6 +149,7 @@ bool buildScene(int W, int H) {
   say("ready " + std::to_string(W) + " " + std::to_string(H));
   say("services " + box(d->servicesPanel) + " " + std::to_string(sx));
   say("mydocs " + box(d->myDocs->panel));
+  say("news " + std::to_string(d->news != nullptr ? d->news->itemCount : 0));
   std::string ids = "categories";
   for (Dashboard_ServiceCategory *c = d->firstCategory; c != nullptr; c = c->next) ids += " " + std::to_string(c->id);
   say(ids);
@@ -131,13 +176,20 @@ void GalleryDashboard_draw(FileViewer_Runtime *rt) {
   if (scene == nullptr) {
     scene = new Scene;
     if (!GalleryScreen_begin(scene, rt, Name, GalleryDashboardID, tearDown)) say("set-up failed");
+    fileNewsEngine(rt);
   }
   if (GalleryScreen_show(scene, buildScene, nullptr, nullptr) && scene->app != nullptr && scene->shown) {
     if (scene->shown == 1) {
       say("shown");
       scene->shown = 2;
     }
-    if (scene->frames++ >= 10) busy = false;
+    // The news strip settles too: revealed and every item faded in.
+    DashboardNews *news = scene->dashboard != nullptr ? scene->dashboard->news : nullptr;
+    bool settled = news == nullptr || news->reveal == nullptr;
+    for (DashboardNews_Item *i = news != nullptr ? news->items : nullptr; i != nullptr; i = i->next)
+      settled = settled && i->fade == nullptr;
+    if (!settled) scene->frames = 0;
+    else if (scene->frames++ >= 10) busy = false;
   }
   Comp_unlock(ctx);
   if (ticket == 0) return;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 
+#include "app/explorer/dashboard/newsfeed_engine.h"
 #include "app/fileviewer/fileviewer_runtime.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/platform/alien_services.h"
@@ -126,21 +127,6 @@ void fileRoundTrip(UE2ClientContext *client) {
   net.state[FileRow] = ok ? Done : Failed;
 }
 
-InterfaceID feedEngineId(IUnknownBaseClass *) { return INewsfeedEngine_ID; }
-IErrorClass *feedEngineCreate(IUnknownBaseClass *engine, INewsfeedClass **out) {
-  *out = INewsfeedClass_new(engine->context);
-  return *out != nullptr ? nullptr : IError_createNoMemError(engine->context);
-}
-void fillFeedEngine(void *table) {
-  IUnknownBaseClass_fillMethods((IUnknown_Methods *)table);
-  IComponent_Methods *c = (IComponent_Methods *)table;
-  c->getID = feedEngineId;
-  c->initialise = IComponent_initialiseNothing;
-  c->save = IComponent_nothing;
-  c->restore = IComponent_nothing;
-  ((INewsfeedEngine_Methods *)table)->create = feedEngineCreate;
-}
-
 // Files the engines the screen needs, when the runtime has none.
 void fileEngines(FileViewer_Runtime *rt) {
   IUnknownBaseClass *have = ComponentManager_getComponent(rt->manager, IUrlEngine_ID);
@@ -154,9 +140,8 @@ void fileEngines(FileViewer_Runtime *rt) {
   IUnknown_release(have);
   have = ComponentManager_getComponent(rt->manager, INewsfeedEngine_ID);
   if (have == nullptr) {
-    IUnknownBaseClass *engine =
-        IUnknownBaseClass_new(rt->ctx, sizeof(IUnknownBaseClass), 0x7E570011, 9, fillFeedEngine, nullptr);
-    if (engine != nullptr) {
+    IUnknownBaseClass *engine = nullptr;
+    if (NewsfeedEngine_create(rt->ctx, &engine) == 0) {
       IUnknown_release(ComponentManager_registerComponent(rt->manager, engine));
       IUnknown_release(engine);
     }

@@ -2,7 +2,8 @@
 // package, in landscape and portrait (the stacked form) and on a short
 // landscape screen (side by side): the services and my documents stand
 // where the layout put them, and the screenshot shows the carousel's frame
-// and the shortcut tiles there.
+// and the shortcut tiles there, and the news strip's four items along the
+// top.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -57,7 +58,7 @@ TEST(UiGalleryDashboard, BothFormsShowTheServicesAndTheShortcuts) {
     EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
     std::vector<std::string> lines = OpenHarness_linesWith(run.out, {"Gallery: dashboard "});
     for (std::string &l : lines) l.erase(0, l.find("Gallery: dashboard ") + 19);
-    ASSERT_EQ(lines.size(), 5u) << run.out;
+    ASSERT_EQ(lines.size(), 6u) << run.out;
     EXPECT_EQ(lines[0], "ready " + std::to_string(k.W) + " " + std::to_string(k.H));
     Box services{}, docs{};
     int scale = 0;
@@ -68,8 +69,9 @@ TEST(UiGalleryDashboard, BothFormsShowTheServicesAndTheShortcuts) {
     ASSERT_EQ(sscanf(lines[2].c_str(), "mydocs %d %d %d %d", &docs.x, &docs.y, &docs.w, &docs.h), 4) << lines[2];
     // Printing is configured; without e-mail or a rate address there is no
     // community page.
-    EXPECT_EQ(lines[3], "categories 1 2 3 4");
-    EXPECT_EQ(lines[4], "shown");
+    EXPECT_EQ(lines[3], "news 4");
+    EXPECT_EQ(lines[4], "categories 1 2 3 4");
+    EXPECT_EQ(lines[5], "shown");
     // Under the news strip's band: services, then my documents along the
     // bottom (stacked) or at the right (side by side).
     EXPECT_EQ(services.y, 96);
@@ -90,10 +92,10 @@ TEST(UiGalleryDashboard, BothFormsShowTheServicesAndTheShortcuts) {
     ASSERT_TRUE(OpenHarness_readPng(shot, &image)) << run.out;
     EXPECT_EQ(image.width, k.W);
     EXPECT_EQ(image.height, k.H);
-    // The shortcut tiles and the carousel show; the news band stays empty.
+    // The shortcut tiles, the carousel and the news items show.
     EXPECT_GT(countBlue(image, docs), docs.w * docs.h / 20) << "no shortcut tiles";
     EXPECT_GT(countBlue(image, {services.x, services.y, services.w, 200}), 2000) << "no carousel";
-    EXPECT_EQ(countBlue(image, {0, 0, k.W, 90}), 0) << "the news band holds something";
+    EXPECT_GT(countBlue(image, {0, 0, k.W, 90}), k.W * 90 / 4) << "no news items";
     if (getenv("KELDA_OPEN_KEEP") == nullptr) {
       remove(shot.c_str());
       remove(path.c_str());

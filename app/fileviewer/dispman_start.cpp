@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "app/blades/newsfeed_engine.h"
+#include "app/explorer/dashboard/newsfeed_engine.h"
 #include "app/fileviewer/dispman_input.h"
 #include "app/fileviewer/dispman_steps.h"
 #include "libraries/core/agent_list.h"

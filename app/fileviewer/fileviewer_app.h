@@ -258,6 +258,8 @@ typedef struct UE2FileViewerApp {
   struct UE2FileViewerLozenge *dashboardLozenge;
   int32_t dashboardServicesItem;
   int returnToDashboard, helpFromDashboard;
+  // The news reader, made when the dashboard is enabled; it feeds the dashboard's news strip.
+  struct UE2FileViewerNewsfeed *newsfeed;
 } UE2FileViewerApp;
 
 // Asks the host to close its text entry, when it gave a function for it.

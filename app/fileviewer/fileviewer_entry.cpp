@@ -12,6 +12,7 @@
 #include "app/blades/widgets/drag_panel.h"
 #include "app/blades/widgets/top_bar.h"
 #include "app/explorer/dashboard/dashboard.h"
+#include "app/explorer/dashboard/dashboard_news.h"
 #include "app/explorer/docinfo/docinfo_view.h"
 #include "app/explorer/screen/explorer_screen.h"
 #include "app/fileviewer/dispman_app.h"
@@ -643,6 +644,12 @@ UE2Error *UE2FileViewerApp_initialise(UE2ClientContext *client, UE2Application *
     // The home screen starts on screen unless a document is about to open:
     // the dashboard when it is enabled, else the explorer.
     UE2Error *x = UE2FileViewerExplorer_initialise(app);
+    // The dashboard's news: read once, kept for every dashboard shown later.
+    if (x == nullptr && app->explorerDashboard && app->newsfeed == nullptr) {
+      UE2Error *n = UE2FileViewerNewsfeed_create(application, &app->newsfeed);
+      if (n == nullptr) UE2FileViewerNewsfeed_read(app->newsfeed);
+      dropError(n);
+    }
     if (x == nullptr && app->pendingOpenPath == nullptr)
       x = app->explorerDashboard ? startDashboard(app) : UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
     dropError(x);
@@ -681,6 +688,8 @@ void UE2FileViewerApp_finalise(UE2FileViewerApp *app) {
     dropError(Dashboard_removeFromPanel((UE2Panel *)app->mainWindow, app->dashboard));
   Dashboard_destroy(app->dashboard);
   app->dashboard = nullptr;
+  UE2FileViewerNewsfeed_destroy(app->newsfeed);
+  app->newsfeed = nullptr;
   UE2FileViewerApp_destroyBlades(app);
   Search_finalise(app);
   clearRestoreFile(app, &app->lastDocumentRestore);

@@ -1,6 +1,7 @@
 // The dashboard: its record, sections, layout and show/hide animation.
 #include "app/explorer/dashboard/dashboard.h"
 
+#include "app/explorer/dashboard/dashboard_news.h"
 #include "app/explorer/dashboard/dashboard_util.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_document.h"
@@ -96,7 +97,8 @@ UE2Error *Dashboard_create(UE2Application *application, int32_t startCollapsed, 
     if (e == nullptr) e = UE2Panel_setProperty(d->panel, 5, 1);
   }
   if (e == nullptr) e = Dashboard_Services_initialise(d, initialCategory);
-  // The news strip's slot stays empty: its height is reserved by the layout.
+  if (e == nullptr) e = DashboardNews_create(application, &d->news);
+  if (e == nullptr) e = DashboardNews_addToPanel(d->panel, d->news);
   UE2FileViewerApp *record = Dash_record(application);
   int32_t w = record != nullptr ? record->screenWidth : 0, h = record != nullptr ? record->screenHeight : 0;
   if (e == nullptr && (w <= 0 || h <= 0)) e = UE2Application_getDimensions(application, &w, &h);
@@ -109,6 +111,8 @@ UE2Error *Dashboard_create(UE2Application *application, int32_t startCollapsed, 
     return e;
   }
   *out = d;
+  // The news reader pushes what it has; a failure leaves the strip empty.
+  Dash_drop(DashboardNews_update(d->news));
   return nullptr;
 }
 
@@ -117,6 +121,7 @@ void Dashboard_destroy(Dashboard *d) {
   stopAnimation(d);
   UE2Panel_destroy(d->panel);
   DashboardMyDocs_destroy(d->myDocs);
+  DashboardNews_destroy(d->news);
   Dashboard_Services_finalise(d);
   Pal_Mem_free(d);
 }
@@ -135,6 +140,7 @@ UE2Error *Dashboard_resize(Dashboard *d, int32_t W, int32_t H) {
   else
     e = layoutStacked(d, W, H, nh, sh, mh);
   if (e == nullptr) e = UE2Panel_setDimensions(d->panel, W, H);
+  if (e == nullptr && d->news != nullptr) e = DashboardNews_setDimensions(d->news, W, nh);
   UE2Error *resumed = UE2Application_resumeRedraw(application);
   if (e == nullptr) e = resumed;
   else Dash_drop(resumed);

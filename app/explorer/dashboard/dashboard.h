@@ -9,9 +9,6 @@
 // act themselves: they open help, cloud folders, printed and presented
 // documents through the application.
 //
-// The news strip's slot is kept (its UI-model height is reserved) but
-// holds no section: the dashboard has no news reader yet.
-//
 // Every record here is zeroed at creation and released by its destroy or
 // finalise operation, which also destroys the controls it made. Operations
 // return null or a UE2Error the caller destroys.
@@ -153,7 +150,7 @@ struct Dashboard {
   void *endData;
   PinchHandler pinch;
   int32_t pinchThreshold;
-  struct DashboardNews *news; // none yet: the slot stays empty
+  struct DashboardNews *news; // the news strip along the top
   DashboardMyDocs *myDocs;
   // The services carousel.
   struct UE2Panel *servicesPanel;        // "panel.dashboard.services"

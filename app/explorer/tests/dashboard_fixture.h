@@ -81,6 +81,28 @@ panel.dashboard.news {
  width: 10;
  height: 50;
 }
+panel.dashboard.news.gridContainer {
+ width: 10;
+ height: 50;
+}
+grid.dashboard.news {
+}
+panel.dashboard.news.item {
+ width: 100;
+ height: 50;
+}
+image.dashboard.news.item {
+}
+image.dashboard.news.item.dimensions {
+ width: 40;
+ height: 30;
+}
+textfield.dashboard.news.item {
+}
+dummy.dashboard.news.item.padding {
+ width: 4;
+ height: 4;
+}
 panel.dashboard.services {
  width: 120;
  height: 100;

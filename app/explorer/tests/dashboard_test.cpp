@@ -79,8 +79,10 @@ TEST_F(DashboardTest, StacksOrSetsSideBySideAndScalesOnlyTheServices) {
       EXPECT_EQ(boxOf(d->myDocs->panel), k.myDocs);
       EXPECT_EQ(boxOf(d->panel), (Box{0, 0, k.W, k.H}));
       EXPECT_EQ(d->landscape, k.services.h != 190 ? 1 : 0);
+      // The news strip runs along the top in every form.
+      ASSERT_NE(Dashboard_getNews(d), nullptr);
+      EXPECT_EQ(boxOf(Dashboard_getNews(d)->panel), (Box{0, 0, k.W, 50}));
     }
-    EXPECT_EQ(Dashboard_getNews(d), nullptr);
     Dashboard_destroy(d);
   });
 }
