@@ -12,6 +12,7 @@
 #include "app/explorer/explorer/explorer_nav.h"
 #include "app/explorer/explorer/visual_explorer_index.h"
 #include "app/explorer/explorer/visual_explorer_view.h"
+#include "app/explorer/explorer/visual_explorer_volumes.h"
 #include "libraries/files/file_path.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
