@@ -5,6 +5,7 @@
 
 #include "app/explorer/screen/breadcrumb.h"
 #include "app/explorer/screen/explorer_screen.h"
+#include "app/fileviewer/fileviewer_chrome.h"
 #include "app/fileviewer/fileviewer_dialog.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_help.h"
