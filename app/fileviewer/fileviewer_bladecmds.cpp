@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "app/blades/blades/blade_manager.h"
+#include "app/blades/blades/cell_format_blade.h"
 #include "app/blades/blades/composite_blades.h"
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/blades/scrapbook_blade.h"

@@ -54,21 +54,10 @@ UE2Error *SpreadsheetTextFormatBlade_create(UE2Application *application, UE2Cont
                      sizeof(SpreadsheetTextFormatBlade), (Blade **)out);
 }
 
-UE2Error *CellFormatBlade_create(UE2Application *application, UE2Control *window,
-                                 Blade_DismissCallback dismissCallback, void *ownerData, CellFormatBlade **out) {
-  if (out == nullptr) return Blades_error(application, "CellFormatBlade_create invalid params");
-  return createPlain(application, "Cell Format Blade", "CellFormatBlade_create invalid params",
-                     "CellFormatBlade_create calloc failed", window, dismissCallback, ownerData,
-                     sizeof(CellFormatBlade), (Blade **)out);
-}
-
 void FormattingBlade_destroy(FormattingBlade *blade) {
   if (blade != nullptr) Blade_destroy(&blade->base);
 }
 void SpreadsheetTextFormatBlade_destroy(SpreadsheetTextFormatBlade *blade) {
-  if (blade != nullptr) Blade_destroy(&blade->base);
-}
-void CellFormatBlade_destroy(CellFormatBlade *blade) {
   if (blade != nullptr) Blade_destroy(&blade->base);
 }
 

@@ -1,6 +1,5 @@
-// The formatting blade (text of a document), the spreadsheet text format
-// blade and the cell number format blade: the blades that gather several
-// format controls. This is their plain form: a blade of one row with no
+// The formatting blade (text of a document) and the spreadsheet text format
+// blade: the blades that gather several format controls. This is their plain form: a blade of one row with no
 // controls in it, which the viewer opens, shows, refreshes and frees as it
 // will the full ones.
 #pragma once
@@ -19,10 +18,6 @@ typedef struct SpreadsheetTextFormatBlade {
   Blade base;
 } SpreadsheetTextFormatBlade;
 
-typedef struct CellFormatBlade {
-  Blade base;
-} CellFormatBlade;
-
 // Each needs an application ("<name>_create invalid params" without one);
 // *out is cleared first.
 struct UE2Error *FormattingBlade_create(struct UE2Application *application, struct UE2Control *window,
@@ -31,13 +26,9 @@ struct UE2Error *FormattingBlade_create(struct UE2Application *application, stru
 struct UE2Error *SpreadsheetTextFormatBlade_create(struct UE2Application *application, struct UE2Control *window,
                                                    Blade_DismissCallback dismissCallback, void *ownerData,
                                                    SpreadsheetTextFormatBlade **out);
-struct UE2Error *CellFormatBlade_create(struct UE2Application *application, struct UE2Control *window,
-                                        Blade_DismissCallback dismissCallback, void *ownerData,
-                                        CellFormatBlade **out);
 // Null is ignored.
 void FormattingBlade_destroy(FormattingBlade *blade);
 void SpreadsheetTextFormatBlade_destroy(SpreadsheetTextFormatBlade *blade);
-void CellFormatBlade_destroy(CellFormatBlade *blade);
 // Refresh from the selection.
 struct UE2Error *FormattingBlade_updateSelection(FormattingBlade *blade);
 struct UE2Error *SpreadsheetTextFormatBlade_updateSelection(SpreadsheetTextFormatBlade *blade);
