@@ -5,12 +5,16 @@
 // merged), the opacity slider blade at 70 %, the cell dimensions blade
 // (2.5 cm wide, 5.1 cm high) and the colour picker blade with its opacity
 // slider; "lineblades" the line thickness, line type and line capping
-// blades. Pictures are plain colours of the model "formatblades.model",
+// blades; "textblades" the formatting blade of a word-processing document
+// (bold on, centred), the colour picker and font blades it opens over
+// itself, and the spreadsheet text format blade (italic and underline on).
+// Pictures are plain colours of the model "formatblades.model",
 // read from the resource path
 // KELDA_GALLERY_FORMATBLADES_RESOURCES ("/formatblades" under the engine's
 // folder by default).
 //
-// Trace lines begin "Gallery: formatblades " or "Gallery: lineblades ":
+// Trace lines begin "Gallery: formatblades ", "Gallery: lineblades " or
+// "Gallery: textblades ":
 //   ready                    the scene is built and shown
 //   blade NAME y Y h H        each blade's place and height
 #include <stdint.h>
@@ -19,11 +23,14 @@
 #include <string>
 
 #include "app/blades/blades/format_blades.h"
+#include "app/blades/blades/text_format_blades.h"
 #include "app/blades/controls/cell_align.h"
 #include "app/blades/controls/cell_dimensions_slider.h"
 #include "app/blades/controls/label_slider.h"
 #include "app/blades/controls/line_selectors.h"
 #include "app/blades/controls/opacity_slider.h"
+#include "app/blades/controls/text_align.h"
+#include "app/blades/widgets/option_grid.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_runtime.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
@@ -37,21 +44,26 @@
 
 void GalleryFormatBlades_draw(FileViewer_Runtime *rt);
 void GalleryLineBlades_draw(FileViewer_Runtime *rt);
+void GalleryTextBlades_draw(FileViewer_Runtime *rt);
 
 namespace {
 
 const int Gap = 8;
 
+enum Kind { FormatBlades, LineBlades, TextBlades };
+
 struct Scene : GalleryScreen_UE2 {
-  bool lines = false;
+  Kind kind = FormatBlades;
   UE2FileViewerApp record = {};
-  Blade *blades[4] = {};
+  Blade *blades[4] = {}; // the blades the scene destroys
   int count = 0;
   int frames = 0;
 };
 Scene *scene = nullptr;
 
-const char *name() { return scene->lines ? "lineblades" : "formatblades"; }
+const char *name() {
+  return scene->kind == LineBlades ? "lineblades" : scene->kind == TextBlades ? "textblades" : "formatblades";
+}
 void say(const std::string &line) { GalleryScreen_say(name(), line); }
 bool ok(UE2Error *e, const char *what) { return GalleryScreen_ok(name(), e, what); }
 
@@ -66,9 +78,11 @@ void destroyScene() {
   GalleryScreen_closeScene(scene);
 }
 
-// Lays a blade out for the window's width and puts it under the last one.
-void place(Blade *b, int W, int H, int *y) {
-  scene->blades[scene->count++] = b;
+// Lays a blade out for the window's width and puts it under the last one;
+// owned blades are the scene's to destroy (a format blade's sub-blades go
+// with it).
+void place(Blade *b, int W, int H, int *y, bool owned = true) {
+  if (owned) scene->blades[scene->count++] = b;
   ok(Blade_resize(b, W, H), "blade layout");
   ok(UE2Control_setPosition((UE2Control *)b->panel, 0, *y), "blade place");
   ok(UE2Panel_addControl(&scene->window->panel, (UE2Control *)b->panel), "add blade");
@@ -122,6 +136,41 @@ void buildLineBlades(int W, int H, int *y) {
   }
 }
 
+void dismissed(Blade *, void *) {}
+
+// A tap on an option of a format blade's grid.
+void tap(BaseFormatBlade *b, int optionId) { b->optionGrid->selectCallback(b->optionGrid, optionId, b); }
+
+void buildTextBlades(int W, int H, int *y) {
+  UE2Application *app = scene->app;
+  scene->record.fileType = 8;
+  FormattingBlade *formatting = nullptr;
+  if (ok(FormattingBlade_create(app, nullptr, dismissed, nullptr, &formatting), "formatting")) {
+    place(&formatting->base.base, W, H, y);
+    ok(TextStyles_setControls(formatting->base.textStyles, "font-weight:700;font-style:normal;-kelda-underline:none"),
+       "bold shown");
+    ok(TextAlign_setControls(formatting->textAlign, "text-align:center"), "centre shown");
+    // The text colour and the font open their blades over it; without a
+    // blade manager they are placed here by hand.
+    tap(&formatting->base, BaseFormatBlade_TextColour);
+    tap(&formatting->base, BaseFormatBlade_Font);
+    if (formatting->base.colourPickerBlade != nullptr) {
+      place(&formatting->base.colourPickerBlade->base, W, H, y, false);
+      ok(ColourPickerBlade_setControls(formatting->base.colourPickerBlade, "color:#0070C0"), "text colour shown");
+    } else {
+      say("no colour picker");
+    }
+    if (formatting->base.fontNameSizeBlade != nullptr) place(&formatting->base.fontNameSizeBlade->base, W, H, y, false);
+    else say("no font blade");
+  }
+  SpreadsheetTextFormatBlade *sheet = nullptr;
+  if (ok(SpreadsheetTextFormatBlade_create(app, nullptr, dismissed, nullptr, &sheet), "spreadsheet text")) {
+    place(&sheet->base.base, W, H, y);
+    ok(TextStyles_setControls(sheet->base.textStyles, "font-weight:400;font-style:italic;-kelda-underline:underline"),
+       "italic and underline shown");
+  }
+}
+
 bool buildScene(int W, int H) {
   if (!GalleryScreen_openDisplay(scene, W, H)) return false;
   if (scene->app == nullptr) {
@@ -138,7 +187,8 @@ bool buildScene(int W, int H) {
   if (!GalleryScreen_openWindow(scene, 1)) return false;
   ok(UE2Window_setBackgroundProperties(scene->window, 1, 0x101820, 2, 255, 0), "window colour");
   int y = Gap;
-  if (scene->lines) buildLineBlades(W, H, &y);
+  if (scene->kind == LineBlades) buildLineBlades(W, H, &y);
+  else if (scene->kind == TextBlades) buildTextBlades(W, H, &y);
   else buildFormatBlades(W, H, &y);
   ok(UE2Window_show(scene->window), "show");
   say("ready");
@@ -153,15 +203,16 @@ void tearDown(IUnknownBaseClass *) {
   scene = nullptr;
 }
 
-void draw(FileViewer_Runtime *rt, bool lines) {
+void draw(FileViewer_Runtime *rt, Kind kind) {
   Kelda_Context *ctx = rt->ctx;
   long ticket = TabletPlatform_idleTicket();
   bool busy = true;
   Comp_lock(ctx);
   if (scene == nullptr) {
     scene = new Scene;
-    scene->lines = lines;
-    if (!GalleryScreen_begin(scene, rt, name(), lines ? 0x7E570033 : 0x7E570032, tearDown)) say("set-up failed");
+    scene->kind = kind;
+    const InterfaceID ids[] = {0x7E570032, 0x7E570033, 0x7E570034};
+    if (!GalleryScreen_begin(scene, rt, name(), ids[kind], tearDown)) say("set-up failed");
   }
   if (GalleryScreen_show(scene, buildScene, nullptr, nullptr) && scene->frames++ >= 120) busy = false;
   Comp_unlock(ctx);
@@ -174,5 +225,6 @@ void draw(FileViewer_Runtime *rt, bool lines) {
 
 // Draw the screens: each sets itself up on its first call and copies the
 // picture to the host; idle once a few frames have been shown.
-void GalleryFormatBlades_draw(FileViewer_Runtime *rt) { draw(rt, false); }
-void GalleryLineBlades_draw(FileViewer_Runtime *rt) { draw(rt, true); }
+void GalleryFormatBlades_draw(FileViewer_Runtime *rt) { draw(rt, FormatBlades); }
+void GalleryLineBlades_draw(FileViewer_Runtime *rt) { draw(rt, LineBlades); }
+void GalleryTextBlades_draw(FileViewer_Runtime *rt) { draw(rt, TextBlades); }

@@ -65,6 +65,7 @@ void GalleryBreadcrumb_draw(FileViewer_Runtime *rt); // gallery_breadcrumb.cpp
 void GalleryFormats_draw(FileViewer_Runtime *rt); // gallery_formats.cpp
 void GalleryFormatBlades_draw(FileViewer_Runtime *rt); // gallery_format_blades.cpp
 void GalleryLineBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.cpp
+void GalleryTextBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.cpp
 void GalleryDocInfo_draw(FileViewer_Runtime *rt); // gallery_docinfo.cpp
 
 namespace {
@@ -163,6 +164,7 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"formats", GalleryFormats_draw},
                           {"formatblades", GalleryFormatBlades_draw},
                           {"lineblades", GalleryLineBlades_draw},
+                          {"textblades", GalleryTextBlades_draw},
                           {"docinfo", GalleryDocInfo_draw},
                           {"dialogs", GalleryDialogs_draw}};
 

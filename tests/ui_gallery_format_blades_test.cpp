@@ -1,6 +1,8 @@
 // The UI gallery's "formatblades" and "lineblades" screens run headless:
-// the align, opacity, cell dimensions and colour picker blades, and the
-// line thickness, type and capping blades, as a person sees them.
+// the align, opacity, cell dimensions and colour picker blades, the line
+// thickness, type and capping blades, and the formatting and spreadsheet
+// text blades with the colour and font blades they open, as a person sees
+// them.
 // KELDA_KEEP_SHOTS keeps the screenshots' folder.
 #include <gtest/gtest.h>
 
@@ -120,6 +122,44 @@ TEST(UiGalleryFormatBlades, LineThicknessTypeAndCappingBlades) {
   EXPECT_EQ(lineRows(png, 300, 430, 470).size(), 3u);
   EXPECT_EQ(lineRows(png, 800, 430, 470).size(), 3u);
   EXPECT_EQ(lineRows(png, 512, 430, 470).size(), 0u); // the gap between them
+  done(folder);
+}
+
+// Amber: an option shown on.
+bool amber(uint32_t rgb) { return channel(rgb, 16) > 0xE0 && channel(rgb, 8) > 0xA0 && channel(rgb, 0) < 0x60; }
+
+TEST(UiGalleryFormatBlades, FormattingAndSpreadsheetTextBlades) {
+  ViewerRun run;
+  OpenHarness_Image png;
+  std::string folder = shoot("textblades", &run, &png);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("no "), std::string::npos) << run.out;
+  EXPECT_EQ(screenLines(run.out, "textblades"),
+            (std::vector<std::string>{"blade Formatting Blade y 8 h 90", "blade Colour Picker Blade y 106 h 70",
+                                      "blade Font Name Size Blade y 184 h 170",
+                                      "blade Spreadsheet Text Format Blade y 362 h 90", "ready"}))
+      << run.out;
+  ASSERT_EQ(png.width, 1024) << run.out;
+  // The formatting blade on one row: the four options from the left (text
+  // colour red first), the alignment with centre chosen, then bold on and
+  // italic and underline off at the right edge.
+  EXPECT_GT(channel(png.at(60, 37), 16), 0xD0);
+  EXPECT_LT(channel(png.at(60, 37), 8), 0x60);
+  EXPECT_FALSE(amber(png.at(634, 52))) << std::hex << png.at(634, 52);
+  EXPECT_TRUE(amber(png.at(692, 52))) << std::hex << png.at(692, 52);
+  EXPECT_FALSE(amber(png.at(750, 52))) << std::hex << png.at(750, 52);
+  EXPECT_TRUE(amber(png.at(824, 52))) << std::hex << png.at(824, 52);
+  EXPECT_FALSE(amber(png.at(904, 52))) << std::hex << png.at(904, 52);
+  EXPECT_FALSE(amber(png.at(984, 52))) << std::hex << png.at(984, 52);
+  // The text colour #0070C0 framed as chosen in the picker.
+  uint32_t frame = png.at(355, 120);
+  EXPECT_GT(channel(frame, 16), channel(frame, 0) + 0x30) << std::hex << frame;
+  // The spreadsheet text blade: italic and underline on, bold off.
+  EXPECT_FALSE(amber(png.at(824, 406))) << std::hex << png.at(824, 406);
+  EXPECT_TRUE(amber(png.at(904, 406))) << std::hex << png.at(904, 406);
+  EXPECT_TRUE(amber(png.at(984, 406))) << std::hex << png.at(984, 406);
   done(folder);
 }
 

@@ -4,7 +4,7 @@
 
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades/cell_format_blade.h"
-#include "app/blades/blades/composite_blades.h"
+#include "app/blades/blades/text_format_blades.h"
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/blades/scrapbook_blade.h"
 #include "app/blades/popups/option_popup.h"
@@ -52,7 +52,7 @@ UE2Error *showFormatting(UE2FileViewerApp *app) {
         FormattingBlade_create(app->application, app->mainWindow, bladeDismissedCallback, app, &app->formattingBlade);
     if (e != nullptr) return e;
   }
-  app->currentFormatBlade = &app->formattingBlade->base;
+  app->currentFormatBlade = &app->formattingBlade->base.base;
   return show(app, app->formattingBlade);
 }
 
@@ -62,7 +62,7 @@ UE2Error *showSpreadsheetTextFormat(UE2FileViewerApp *app) {
                                                     &app->spreadsheetTextFormatBlade);
     if (e != nullptr) return e;
   }
-  app->currentFormatBlade = &app->spreadsheetTextFormatBlade->base;
+  app->currentFormatBlade = &app->spreadsheetTextFormatBlade->base.base;
   return show(app, app->spreadsheetTextFormatBlade);
 }
 

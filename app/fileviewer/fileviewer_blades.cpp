@@ -3,7 +3,7 @@
 #include "app/fileviewer/fileviewer_blades.h"
 
 #include "app/blades/blades/blade_manager.h"
-#include "app/blades/blades/composite_blades.h"
+#include "app/blades/blades/text_format_blades.h"
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/blades/scrapbook_blade.h"
 #include "app/blades/popups/context_popup.h"
@@ -14,6 +14,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/animation/ue2_effect.h"
+#include "ui/component/ue2/ue2_application.h"
 #include "ui/component/ue2_error.h"
 
 namespace {
@@ -298,6 +299,10 @@ void UE2FileViewerApp_enableScrapbook(UE2FileViewerApp *app, int on) {
 void bladeHiddenCallback(Blade *blade, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || blade == nullptr) return;
+  // A blade hidden along with one below it gets this callback with its own
+  // owner data: the sub-blades of a format blade carry that blade, not the
+  // record, and stay the format blade's to destroy.
+  if (app != (UE2FileViewerApp *)UE2Application_getUserData(blade->application, nullptr)) return;
   OptionBlade **selectionKinds[] = {&app->selectionBlade, &app->spreadsheetSelectionBlade,
                                     &app->autoshapesSelectionBlade};
   for (OptionBlade **slot : selectionKinds) {

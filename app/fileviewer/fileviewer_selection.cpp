@@ -10,7 +10,7 @@
 #include <strings.h>
 
 #include "app/blades/blades/blade_manager.h"
-#include "app/blades/blades/composite_blades.h"
+#include "app/blades/blades/text_format_blades.h"
 #include "app/blades/popups/context_popup.h"
 #include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_blades.h"
@@ -770,7 +770,7 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
       }
     }
     if (e == nullptr && !(F & 0x2) && app->currentFormatBlade != nullptr) {
-      if (app->formattingBlade != nullptr && app->currentFormatBlade == &app->formattingBlade->base)
+      if (app->formattingBlade != nullptr && app->currentFormatBlade == &app->formattingBlade->base.base)
         e = FormattingBlade_updateSelection(app->formattingBlade);
       else if (app->spreadsheetTextFormatBlade != nullptr)
         e = SpreadsheetTextFormatBlade_updateSelection(app->spreadsheetTextFormatBlade);

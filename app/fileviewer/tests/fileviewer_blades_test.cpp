@@ -15,6 +15,7 @@
 #include "app/blades/blades/format_blades.h"
 #include "app/blades/blades/option_blade.h"
 #include "app/blades/blades/scrapbook_blade.h"
+#include "app/blades/blades/text_format_blades.h"
 #include "app/blades/popups/option_popup.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_blades.h"
@@ -230,6 +231,33 @@ TEST_F(EditBlades, HiddenLineStyleBladesStayAndOthersGo) {
   // Shown again, the kept blade is the same one.
   run([&] { linePropertiesBladeCallback(nullptr, 34, &record); });
   EXPECT_EQ(record.lineTypeBlade, lineType);
+}
+
+TEST_F(EditBlades, AFormatBladesSubBladesGoWithItWhenTheSelectionBladeHides) {
+  record.selectionCapabilities = BladeCap_Format | BladeCap_EditText;
+  ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 1); });
+  run([&] { selectionBladeCallback(record.selectionBlade, 8, &record); });
+  ASSERT_NE(record.formattingBlade, nullptr);
+  EXPECT_EQ(record.currentFormatBlade, &record.formattingBlade->base.base);
+  // The text colour and the font open over the formatting blade.
+  run([&] {
+    OptionGrid *grid = record.formattingBlade->base.optionGrid;
+    grid->selectCallback(grid, BaseFormatBlade_TextColour, grid->userData);
+    grid->selectCallback(grid, BaseFormatBlade_Font, grid->userData);
+  });
+  ASSERT_NE(record.formattingBlade->base.colourPickerBlade, nullptr);
+  run([&] { EXPECT_EQ(BladeManager_getNumShowing(record.bladeManager), 4); });
+  // Hiding the selection blade slides out everything above it; the sub-blades
+  // are the formatting blade's and go with it, not as blades of the viewer.
+  ok([&] { return UE2FileViewerApp_setSelectionBlade(&record, 0); });
+  after(1000);
+  EXPECT_EQ(record.selectionBlade, nullptr);
+  EXPECT_EQ(record.formattingBlade, nullptr);
+  EXPECT_EQ(record.currentFormatBlade, nullptr);
+  run([&] {
+    EXPECT_EQ(BladeManager_getNumShowing(record.bladeManager), 0);
+    EXPECT_EQ(BladeManager_getNumHiding(record.bladeManager), 0);
+  });
 }
 
 TEST_F(EditBlades, AColourPickerForTheOtherTargetReplacesTheShownOne) {
