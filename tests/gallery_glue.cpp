@@ -67,6 +67,7 @@ void GalleryFormatBlades_draw(FileViewer_Runtime *rt); // gallery_format_blades.
 void GalleryLineBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.cpp
 void GalleryTextBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.cpp
 void GalleryDocInfo_draw(FileViewer_Runtime *rt); // gallery_docinfo.cpp
+void GalleryCellFormat_draw(FileViewer_Runtime *rt); // gallery_cell_format.cpp
 
 namespace {
 
@@ -166,7 +167,8 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"lineblades", GalleryLineBlades_draw},
                           {"textblades", GalleryTextBlades_draw},
                           {"docinfo", GalleryDocInfo_draw},
-                          {"dialogs", GalleryDialogs_draw}};
+                          {"dialogs", GalleryDialogs_draw},
+                          {"cellformat", GalleryCellFormat_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;
