@@ -68,6 +68,8 @@ void GalleryLineBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.
 void GalleryTextBlades_draw(FileViewer_Runtime *rt);   // gallery_format_blades.cpp
 void GalleryDocInfo_draw(FileViewer_Runtime *rt); // gallery_docinfo.cpp
 void GalleryCellFormat_draw(FileViewer_Runtime *rt); // gallery_cell_format.cpp
+void GalleryContextPopup_draw(FileViewer_Runtime *rt); // gallery_context_popup.cpp
+void GalleryScrapbook_draw(FileViewer_Runtime *rt);    // gallery_context_popup.cpp
 
 namespace {
 
@@ -168,7 +170,9 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"textblades", GalleryTextBlades_draw},
                           {"docinfo", GalleryDocInfo_draw},
                           {"dialogs", GalleryDialogs_draw},
-                          {"cellformat", GalleryCellFormat_draw}};
+                          {"cellformat", GalleryCellFormat_draw},
+                          {"contextpopup", GalleryContextPopup_draw},
+                          {"scrapbook", GalleryScrapbook_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

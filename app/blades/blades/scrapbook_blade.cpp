@@ -251,6 +251,7 @@ UE2Error *buildPicture(ScrapbookBlade *b) {
   Blades_discard(UE2FileViewerClip_getVisualRepresentation(b->scrap, &bitmap));
   UE2Error *e = UE2Panel_create(app, "selection-handle", ScrapbookBlade_HolderId, 0, 0, &b->holder);
   if (e == nullptr) e = UE2Panel_setClipping(b->holder, 0);
+  if (e == nullptr) e = UE2Control_setBackground(ctl(b->holder), nullptr);
   if (e == nullptr) e = UE2Image_create(app, "", ScrapbookBlade_HitImageId, 0, 0, &b->hitImage);
   if (e == nullptr) e = UE2Control_setAlpha(ctl(b->hitImage), 0);
   if (e == nullptr) {
@@ -284,9 +285,12 @@ UE2Error *buildText(ScrapbookBlade *b) {
   UE2Application *app = b->base.application;
   char *text = nullptr;
   int32_t lineHeight = 0, width = 0, height = 0;
-  UE2Error *e = UE2TextField_create(app, "blade-scrapbook-textfield", ScrapbookBlade_TextFieldId, 0, 0,
+  UE2Error *e = UE2TextField_create(app, "textField.blade-scrapbook-textfield", ScrapbookBlade_TextFieldId, 0, 0,
                                     &b->textField);
   if (e == nullptr) e = UE2TextField_setEditMode(b->textField, 0);
+  // The text wraps on its page.
+  if (e == nullptr) e = UE2TextField_setMultiline(b->textField, 1);
+  if (e == nullptr) e = UE2TextField_setWrapping(b->textField, 1);
   if (e == nullptr) e = UE2FileViewerClip_getText(b->scrap, &text);
   if (e == nullptr) e = UE2System_setClipboardText(UE2Application_getClientContext(app), text);
   if (e == nullptr) e = UE2TextField_setText(b->textField, " ");

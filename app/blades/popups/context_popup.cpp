@@ -352,6 +352,8 @@ UE2Error *buildColourSection(ContextPopup *p, int32_t target) {
   }
   if (e == nullptr) e = UE2Panel_create(app, "blade.colourPicker", 0, 0, 0, &p->colourPanel);
   if (e == nullptr) e = UE2Panel_setClipping(p->colourPanel, 0);
+  // The swatches stand on the popup's own body.
+  if (e == nullptr) e = UE2Control_setBackground(ctl(p->colourPanel), nullptr);
   if (e == nullptr) e = ColourPicker_addToPanel(p->colourPanel, p->colourPicker);
   if (e == nullptr && p->opacityPanel != nullptr) e = UE2Panel_addControl(p->colourPanel, ctl(p->opacityPanel));
   if (e == nullptr) e = ColourPicker_getNumberOfColour(p->colourPicker, &n);

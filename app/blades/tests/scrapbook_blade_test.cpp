@@ -261,7 +261,7 @@ TEST_F(ScrapbookTest, APhoneShowsTheOpenBookWithPictureAndText) {
   EXPECT_EQ(field[0], 84);
   EXPECT_EQ(field[2], 62);
   EXPECT_GT(field[3], 0);
-  EXPECT_LT(field[3], 72);
+  EXPECT_LE(field[3], 72);
   EXPECT_EQ(field[1], 14 + (72 - field[3]) / 2);
 
   // A 120 × 50 picture: wide = 64 × 100 ÷ 120 = 53, high 140, so 53 %:
