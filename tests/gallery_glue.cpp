@@ -70,6 +70,8 @@ void GalleryDocInfo_draw(FileViewer_Runtime *rt); // gallery_docinfo.cpp
 void GalleryCellFormat_draw(FileViewer_Runtime *rt); // gallery_cell_format.cpp
 void GalleryDashboard_draw(FileViewer_Runtime *rt); // gallery_dashboard.cpp
 void GalleryCloud_draw(FileViewer_Runtime *rt); // gallery_cloud.cpp
+void GalleryContextPopup_draw(FileViewer_Runtime *rt); // gallery_context_popup.cpp
+void GalleryScrapbook_draw(FileViewer_Runtime *rt);    // gallery_context_popup.cpp
 
 namespace {
 
@@ -172,7 +174,9 @@ const Screen Screens[] = {{"runtime", drawRuntime},
                           {"dialogs", GalleryDialogs_draw},
                           {"cellformat", GalleryCellFormat_draw},
                           {"dashboard", GalleryDashboard_draw},
-                          {"cloud", GalleryCloud_draw}};
+                          {"cloud", GalleryCloud_draw},
+                          {"contextpopup", GalleryContextPopup_draw},
+                          {"scrapbook", GalleryScrapbook_draw}};
 
 void draw() {
   if (gallery.rt == nullptr || gallery.screen == nullptr) return;

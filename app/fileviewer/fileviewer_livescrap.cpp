@@ -1,6 +1,7 @@
 // A live scrap: a clip dragged on screen, pasted where it is released.
 #include "app/fileviewer/fileviewer_livescrap.h"
 
+#include "app/blades/blades/scrapbook_blade.h"
 #include "app/fileviewer/fileviewer_clip.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_selection.h"
@@ -52,8 +53,11 @@ void finishDrag(UE2FileViewerApp *app, LiveScrap *scrap, int finalise, int keepS
   if (app->touchscreen != nullptr) UE2FileviewerTouchscreen_resetState(app->touchscreen);
   UE2FileViewer *control = app->fileViewer;
   drop(UE2FileViewer_panDocumentPosition(control, 0, 0x10001));
+  // The scrap may be gone after finaliseScrap: the blade is read from app.
+  ScrapbookBlade *book = app->scrapbookBlade;
   if (finalise) finaliseScrap(scrap);
   if (!keepSelection) drop(UE2FileViewer_requestSelectionRegion(control));
+  ScrapbookBlade_setLiveScrapOverBlade(book, 0);
 }
 
 void animHomeCallback(uintptr_t, uintptr_t, uintptr_t event, void *data) {
@@ -146,10 +150,19 @@ UE2Error *LiveScrap_createControl(UE2Control *control, LiveScrap_DropFn onDrop, 
   scrap->onDestroy = onDestroy;
   scrap->homeX = homeX, scrap->homeY = homeY, scrap->homeRotation = homeRotation;
   scrap->app = appOf(control);
-  // Drop targets (the selection blade's scrapbook option, the drag panels and
-  // the scrapbook blade) register here once the application has them.
+  // A scrap from the document may be dropped on the scrapbook blade while it
+  // shows (phone layouts); without it the scrap still works.
+  UE2FileViewerApp *app = scrap->app;
+  if (!fromScrapbook && app != nullptr && !UE2FileViewerApp_useTablet(app) &&
+      ScrapbookBlade_isVisible(app->scrapbookBlade)) {
+    UE2Error *over = UE2Control_addDragOverCandidate((UE2Control *)ScrapbookBlade_getPanel(app->scrapbookBlade), control);
+    scrap->overScrapbook = over == nullptr;
+    drop(over);
+  }
   UE2Error *e = UE2Control_setOnMouseHandler(control, LiveScrap_onMouse, scrap, MouseKinds);
   if (e != nullptr) {
+    if (scrap->overScrapbook)
+      drop(UE2Control_removeDragOverCandidate((UE2Control *)ScrapbookBlade_getPanel(app->scrapbookBlade), control));
     releaseLiveScrap(scrap); // ownsClip is still 0: the caller keeps its clip
     return e;
   }
@@ -166,6 +179,8 @@ void LiveScrap_onMouse(uintptr_t, uintptr_t controlWord, uintptr_t kind, uintptr
     app->handlesEnabled = 1;
     return;
   }
+  // Over the scrapbook blade the blade takes the drop.
+  if (!scrap->fromScrapbook && ScrapbookBlade_isLiveScrapOverBlade(app->scrapbookBlade)) return;
   if (kind == LiveScrap_Release && scrap->dropped) return;
   const ControlEvent_Pointer *event = (const ControlEvent_Pointer *)eventWord;
   if (event != nullptr) scrap->event = *event;
@@ -256,6 +271,9 @@ void LiveScrap_destroyControl(LiveScrap *scrap, int notify, int force) {
     scrap->homeAnimation = nullptr;
   }
   if (notify && scrap->onDestroy != nullptr) drop(scrap->onDestroy(scrap->userData));
+  if (scrap->overScrapbook && scrap->app != nullptr)
+    drop(UE2Control_removeDragOverCandidate((UE2Control *)ScrapbookBlade_getPanel(scrap->app->scrapbookBlade),
+                                            scrap->control));
   drop(UE2Control_setOnMouseHandler(scrap->control, nullptr, nullptr, MouseKinds));
   releaseLiveScrap(scrap);
 }

@@ -766,6 +766,16 @@ void selRegionCallback(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, ui
              ((app->selectionCapabilities & BladeCap_Shape) && app->fileType == BladeFile_Slides))) {
           e = ContextPopup_setPosForSel(app->contextPopup, app, l, t, r, b);
           if (e == nullptr) e = ContextPopup_show(app->contextPopup, (UE2Control *)app->topBarPanel, nullptr);
+          // Where it stands, for the traces the whole-system tests read.
+          int32_t px = 0, py = 0, pw = 0, ph = 0;
+          UE2Error *where = e == nullptr ? BasePopup_getPosition(&app->contextPopup->container.base, &px, &py) : nullptr;
+          if (e == nullptr && where == nullptr) where = BasePopup_getDimensions(&app->contextPopup->container.base, &pw, &ph);
+          if (e == nullptr && where == nullptr) {
+            char line[96];
+            usnprintfchar(line, sizeof line, "FileViewer: context popup %d %d %d %d\n", px, py, pw, ph);
+            AlienDebug_output(line);
+          }
+          drop(where);
         }
       }
     }

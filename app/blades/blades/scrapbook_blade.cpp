@@ -1,55 +1,153 @@
-// The scrapbook blade's plain form: the scrap and its picture.
+// The scrapbook blade: an open book holding the scrap's picture and text.
 #include "app/blades/blades/scrapbook_blade.h"
 
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/blades_util.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_clip.h"
+#include "app/fileviewer/fileviewer_livescrap.h"
+#include "app/fileviewer/fileviewer_selection.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/component/ue2/ue2_mem.h"
+#include "ui/component/ue2/ue2_system.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_bitmap.h"
 #include "ui/ue2/ue2_control.h"
 #include "ui/ue2/ue2_fileviewer.h"
 #include "ui/ue2/ue2_image.h"
 #include "ui/ue2/ue2_panel.h"
+#include "ui/ue2/ue2_textfield.h"
 
 namespace {
 
-UE2Control *scrapControl(void *c) { return (UE2Control *)c; }
+// Mouse kind of a drag start; drag-over kinds enter, exit and drop.
+enum { DragStart = 64, OverEnter = 1, OverExit = 2, OverDrop = 4 };
+// The picture's alpha while it is dragged out, and at rest.
+enum { DraggedAlpha = 100, RestingAlpha = 255 };
+// The room kept around a picture much narrower (or lower) than its area.
+const int32_t HolderMargin = 40;
 
-void dropPicture(ScrapbookBlade *b) {
-  if (b->picture == nullptr) return;
-  Blades_discard(UE2Panel_removeControl(b->base.contentPanel, scrapControl(b->picture)));
-  UE2Image_destroy(b->picture);
-  b->picture = nullptr;
+UE2Control *ctl(void *c) { return (UE2Control *)c; }
+
+UE2FileViewerApp *viewerOf(ScrapbookBlade *b) { return Blades_viewerOf(b->base.application); }
+
+bool tabletLayout(ScrapbookBlade *b) { return UE2FileViewerApp_useTablet(viewerOf(b)) != 0; }
+
+// A UI-model panel's x, y, width and height.
+UE2Error *readBox(ScrapbookBlade *b, const char *name, int32_t box[4]) {
+  box[0] = box[1] = box[2] = box[3] = 0;
+  UE2Panel *p = nullptr;
+  UE2Error *e = UE2Panel_create(b->base.application, name, 0, 0, 0, &p);
+  if (e == nullptr) e = UE2Control_getPosition(ctl(p), &box[0], &box[1]);
+  if (e == nullptr) e = UE2Control_getDimensions(ctl(p), &box[2], &box[3]);
+  UE2Panel_destroy(p);
+  return e;
 }
 
-// The picture fits the blade's height less its insets, keeping its shape,
-// and stands at the left inset, centred in the height.
-UE2Error *layoutPicture(ScrapbookBlade *b) {
-  if (b->picture == nullptr || b->scrap == nullptr) return nullptr;
-  int32_t l = 0, t = 0, r = 0, bottom = 0;
-  UE2Error *e = UE2FileViewerClip_getBounds(b->scrap, &l, &t, &r, &bottom);
+uint32_t unsignedSide(int32_t v) { return v > 0 ? (uint32_t)v : 0; }
+
+void removeAndDestroy(ScrapbookBlade *b, void *control, void (*destroy)(void *)) {
+  if (control == nullptr) return;
+  Blades_discard(UE2Panel_removeControl(b->base.contentPanel, ctl(control)));
+  destroy(control);
+}
+
+void destroyPanel(void *c) { UE2Panel_destroy((UE2Panel *)c); }
+void destroyTextField(void *c) { UE2TextField_destroy((UE2TextField *)c); }
+
+// The scrap's controls go; the clip stays.
+void destroyScrapControls(ScrapbookBlade *b) {
+  if (b->holder != nullptr) {
+    Blades_discard(UE2Control_setOnMouseHandler(ctl(b->holder), nullptr, nullptr, DragStart));
+    if (b->picture != nullptr) Blades_discard(UE2Panel_removeControl(b->holder, ctl(b->picture)));
+    if (b->hitImage != nullptr) Blades_discard(UE2Panel_removeControl(b->holder, ctl(b->hitImage)));
+  }
+  UE2Image_destroy(b->picture);
+  UE2Image_destroy(b->hitImage);
+  b->picture = b->hitImage = nullptr;
+  removeAndDestroy(b, b->holder, destroyPanel);
+  removeAndDestroy(b, b->textField, destroyTextField);
+  b->holder = nullptr;
+  b->textField = nullptr;
+}
+
+/* ---- layout ---- */
+
+// The picture's place on the left page (steps 3 to 7 of the layout).
+UE2Error *layoutPicture(ScrapbookBlade *b, const int32_t page[4]) {
+  int32_t inset[4];
+  UE2Error *e = readBox(b, "panel.blade-scrapbook-contents-left", inset);
   if (e != nullptr) return e;
-  int64_t w = r - l > 0 ? r - l : 1, h = bottom - t > 0 ? bottom - t : 1;
-  int64_t room = b->base.height - 2 * b->base.insetY, across = b->base.screenWidth - 2 * b->base.insetX;
-  if (room < 1) room = 1;
-  if (across < 1) across = 1;
-  if (h > room) w = w * room / h, h = room;
-  if (w > across) h = h * across / w, w = across;
-  if (w < 1) w = 1;
-  if (h < 1) h = 1;
-  e = UE2Control_setDimensions(scrapControl(b->picture), (int32_t)w, (int32_t)h);
-  if (e == nullptr)
-    e = UE2Control_setPosition(scrapControl(b->picture), b->base.insetX, (b->base.height - (int32_t)h) / 2);
+  int32_t ax = page[0] + inset[0], ay = page[1] + inset[1];
+  int32_t aw = page[2] - inset[0] - inset[2], ah = page[3] - inset[1] - inset[3];
+  if (aw < 0) aw = 0;
+  if (ah < 0) ah = 0;
+  int32_t pw = 0, ph = 0;
+  e = UE2Control_getDimensions(ctl(b->picture), &pw, &ph);
+  if (e != nullptr) return e;
+  ScrapbookBlade_Fit fit;
+  ScrapbookBlade_fitPicture((uint32_t)aw, (uint32_t)ah, unsignedSide(pw), unsignedSide(ph), &fit);
+  ay -= fit.raise;
+  int32_t sw = (int32_t)fit.width, sh = (int32_t)fit.height;
+  int32_t gx = sw < aw ? (aw - sw) / 2 : 0, gy = sh < ah ? (ah - sh) / 2 : 0;
+  int32_t hx = ax, hw = aw, px = gx;
+  if (gx > HolderMargin) hx = ax + gx - HolderMargin, hw = sw + 2 * HolderMargin, px = HolderMargin;
+  int32_t hy = ay, hh = ah, py = gy;
+  if (gy > HolderMargin) hy = ay + gy - HolderMargin, hh = sh + 2 * HolderMargin, py = HolderMargin;
+  b->holderX = hx;
+  b->holderY = hy;
+  e = UE2Control_setDimensions(ctl(b->holder), hw, hh);
+  if (e == nullptr) e = UE2Control_setDimensions(ctl(b->hitImage), hw, hh);
+  if (e == nullptr) e = UE2Control_setPosition(ctl(b->holder), hx, hy);
+  if (e == nullptr) e = UE2Control_setScale(ctl(b->picture), (int32_t)fit.scale, (int32_t)fit.scale);
+  if (e == nullptr) e = UE2Control_setRotation(ctl(b->picture), fit.rotation);
+  if (e == nullptr) e = UE2Control_setPosition(ctl(b->picture), px, py);
+  return e;
+}
+
+// The text on the right page, centred in its height when it is shorter.
+UE2Error *layoutText(ScrapbookBlade *b, const int32_t page[4]) {
+  int32_t inset[4];
+  UE2Error *e = readBox(b, "panel.blade-scrapbook-contents-right", inset);
+  if (e != nullptr) return e;
+  int32_t room = page[3] - inset[1] - inset[3];
+  if (room < 0) room = 0;
+  int32_t width = page[2] - inset[0] - inset[2];
+  int32_t textHeight = 0;
+  e = UE2Control_setDimensions(ctl(b->textField), width > 0 ? width : 0, room);
+  if (e == nullptr) e = UE2TextField_getUnboundedControlHeight(b->textField, &textHeight);
+  if (e != nullptr) return e;
+  int32_t y = page[1] + inset[1] + (textHeight < room ? (room - textHeight) / 2 : 0);
+  e = UE2Control_setPosition(ctl(b->textField), page[0] + inset[0], y);
+  if (e == nullptr) e = UE2Control_setDimensions(ctl(b->textField), width > 0 ? width : 0,
+                                                 textHeight < room ? textHeight : room);
   return e;
 }
 
 UE2Error *scrapbookResize(Blade *blade, int32_t, int32_t) {
+  ScrapbookBlade *b = (ScrapbookBlade *)blade;
   UE2Error *e = Blade_baseResize(blade);
-  if (e == nullptr) Blades_discard(layoutPicture((ScrapbookBlade *)blade));
-  return e;
+  if (e != nullptr || tabletLayout(b) || b->leftPage == nullptr || b->rightPage == nullptr) return e;
+  int32_t W = blade->screenWidth, h = blade->height;
+  int32_t d = (W - 4 * h) / 2;
+  if (d < 10) d = 10;
+  int32_t lw = 0, lh = 0, rw = 0, rh = 0;
+  e = UE2Control_getDimensions(ctl(b->leftPage), &lw, &lh);
+  if (e == nullptr) e = UE2Control_getDimensions(ctl(b->rightPage), &rw, &rh);
+  int32_t left[4] = {d, (h - lh) / 2, W / 2 - d, lh};
+  int32_t right[4] = {W / 2, (h - rh) / 2, W / 2 - d, rh};
+  if (e == nullptr) e = UE2Control_setPosition(ctl(b->leftPage), left[0], left[1]);
+  if (e == nullptr) e = UE2Control_setDimensions(ctl(b->leftPage), left[2], left[3]);
+  if (e == nullptr) e = UE2Control_setPosition(ctl(b->rightPage), right[0], right[1]);
+  if (e == nullptr) e = UE2Control_setDimensions(ctl(b->rightPage), right[2], right[3]);
+  if (e != nullptr) return e;
+  // The scrap's own layout is best effort: the pages stand either way.
+  if (b->holder != nullptr && b->picture != nullptr) Blades_discard(layoutPicture(b, left));
+  if (b->textField != nullptr) Blades_discard(layoutText(b, right));
+  return nullptr;
 }
+
+UE2Error *scrapbookShow(Blade *) { return nullptr; }
 
 void scrapbookDestroy(Blade *blade) {
   ScrapbookBlade *b = (ScrapbookBlade *)blade;
@@ -57,26 +155,175 @@ void scrapbookDestroy(Blade *blade) {
     Blades_RedrawHold hold(blade->application);
     ScrapbookBlade_destroyScrap(b);
     Blade_baseDestroy(blade);
+    UE2Image_destroy(b->leftPage);
+    UE2Image_destroy(b->rightPage);
   }
   Pal_Mem_free(b);
 }
 
-UE2Error *showPicture(ScrapbookBlade *b) {
+/* ---- dragging the scrap out ---- */
+
+void setClipping(ScrapbookBlade *b, int on) {
+  Blades_discard(UE2Panel_setClipping(b->base.contentPanel, on));
+  Blades_discard(UE2Panel_setClipping(b->base.panel, on));
+}
+
+void holderMouse(uintptr_t, uintptr_t, uintptr_t, uintptr_t, void *);
+
+UE2Error *listenForDragStart(ScrapbookBlade *b) {
+  return UE2Control_setOnMouseHandler(ctl(b->holder), holderMouse, b, DragStart);
+}
+
+// Ends the application's live scrap and forgets it.
+void endLiveScrap(UE2FileViewerApp *viewer) {
+  if (viewer == nullptr || viewer->liveScrap == nullptr) return;
+  LiveScrap *scrap = viewer->liveScrap;
+  viewer->liveScrap = nullptr;
+  LiveScrap_destroyControl(scrap, 1, 0);
+}
+
+// The scrap dragged out has come to rest (dropped or flown home).
+void liveScrapDropped(UE2Control *, void *data) {
+  ScrapbookBlade *b = (ScrapbookBlade *)data;
+  setClipping(b, 1);
+  endLiveScrap(viewerOf(b));
+  if (b->holder != nullptr) Blades_discard(listenForDragStart(b));
+  if (b->picture != nullptr) Blades_discard(UE2Control_setAlpha(ctl(b->picture), RestingAlpha));
+}
+
+void liveScrapFailed(UE2Control *, void *data) { endLiveScrap(viewerOf((ScrapbookBlade *)data)); }
+
+UE2Error *liveScrapRemoved(void *data) {
+  LiveScrap_removeFromWindow(viewerOf((ScrapbookBlade *)data));
+  return nullptr;
+}
+
+void holderMouse(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
+  ScrapbookBlade *b = (ScrapbookBlade *)data;
+  UE2FileViewerApp *viewer = viewerOf(b);
+  if (kind != DragStart || b->scrap == nullptr || b->holder == nullptr || viewer == nullptr) return;
+  setClipping(b, 0);
+  if (viewer->liveScrap != nullptr) {
+    LiveScrap *running = viewer->liveScrap;
+    viewer->liveScrap = nullptr;
+    LiveScrap_destroyControl(running, 1, 1);
+  }
+  if (b->picture != nullptr) Blades_discard(UE2Control_setAlpha(ctl(b->picture), DraggedAlpha));
+  UE2Error *e = LiveScrap_createControl(ctl(b->holder), liveScrapDropped, liveScrapFailed, b, liveScrapRemoved,
+                                        b->holderX, b->holderY, 0, b->scrap, 0, 1, &viewer->liveScrap);
+  if (e != nullptr) {
+    Blades_discard(e);
+    liveScrapDropped(nullptr, b);
+    return;
+  }
+  Blades_discard(UE2FileViewerApp_hideSelectionHandles(viewer));
+  UE2FileViewerApp_cancelSelection(viewer);
+}
+
+/* ---- a live scrap dragged over the blade ---- */
+
+void bladeDragOver(uintptr_t, uintptr_t, uintptr_t kind, uintptr_t, void *data) {
+  ScrapbookBlade *b = (ScrapbookBlade *)data;
+  if (kind == OverEnter) {
+    b->liveScrapOver = 1;
+  } else if (kind == OverExit) {
+    b->liveScrapOver = 0;
+  } else if (kind == OverDrop) {
+    UE2FileViewerApp *viewer = viewerOf(b);
+    if (viewer == nullptr || viewer->liveScrap == nullptr || !b->liveScrapOver) return;
+    UE2FileViewerClip *clip = nullptr;
+    LiveScrap_transferClip(viewer->liveScrap, &clip);
+    if (clip != nullptr) {
+      Blades_discard(ScrapbookBlade_addScrap(b, clip, 1));
+      if (b->scrap != clip) UE2FileViewerClip_destroy(clip);
+    }
+    endLiveScrap(viewer);
+    b->liveScrapOver = 0;
+  }
+}
+
+/* ---- showing a scrap ---- */
+
+// Holder, hit image and picture: the clip's picture, or the placeholder.
+UE2Error *buildPicture(ScrapbookBlade *b) {
+  UE2Application *app = b->base.application;
   UE2Bitmap *bitmap = nullptr;
   Blades_discard(UE2FileViewerClip_getVisualRepresentation(b->scrap, &bitmap));
-  UE2Background *background = nullptr;
-  UE2Error *e = UE2Image_create(b->base.application, nullptr, 7, 0, 0, &b->picture);
-  if (e == nullptr) e = UE2Background_create(b->base.application, nullptr, &background);
-  if (e == nullptr && bitmap != nullptr) e = UE2Background_setImage(background, bitmap);
-  if (e == nullptr) e = UE2Image_setBackground(b->picture, background);
-  if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, scrapControl(b->picture));
-  if (e == nullptr) e = layoutPicture(b);
-  UE2Background_destroy(background);
+  UE2Error *e = UE2Panel_create(app, "selection-handle", ScrapbookBlade_HolderId, 0, 0, &b->holder);
+  if (e == nullptr) e = UE2Panel_setClipping(b->holder, 0);
+  if (e == nullptr) e = UE2Control_setBackground(ctl(b->holder), nullptr);
+  if (e == nullptr) e = UE2Image_create(app, "", ScrapbookBlade_HitImageId, 0, 0, &b->hitImage);
+  if (e == nullptr) e = UE2Control_setAlpha(ctl(b->hitImage), 0);
+  if (e == nullptr) {
+    if (bitmap != nullptr) {
+      UE2Background *background = nullptr;
+      int32_t w = 0, h = 0;
+      e = UE2Image_create(app, nullptr, ScrapbookBlade_PictureId, 0, 0, &b->picture);
+      if (e == nullptr) e = UE2Background_create(app, nullptr, &background);
+      if (e == nullptr) e = UE2Background_setImage(background, bitmap);
+      if (e == nullptr) e = UE2Image_setBackground(b->picture, background);
+      if (e == nullptr) e = UE2Bitmap_getDimensions(bitmap, &w, &h);
+      if (e == nullptr) e = UE2Control_setDimensions(ctl(b->picture), w, h);
+      UE2Background_destroy(background);
+    } else {
+      e = UE2Image_create(app, "image.documentInfoView.metaData.location.text", ScrapbookBlade_PictureId, 0, 0,
+                          &b->picture);
+    }
+  }
   UE2Bitmap_destroy(bitmap);
+  if (e == nullptr) e = UE2Panel_addControl(b->holder, ctl(b->picture));
+  if (e == nullptr) e = UE2Panel_addControl(b->holder, ctl(b->hitImage));
+  if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, ctl(b->holder));
+  if (e == nullptr) e = UE2Control_setDragSupport(ctl(b->holder), 1);
+  if (e == nullptr) e = listenForDragStart(b);
+  return e;
+}
+
+// The text field, one line's height tall until laid out, and the
+// clipboard.
+UE2Error *buildText(ScrapbookBlade *b) {
+  UE2Application *app = b->base.application;
+  char *text = nullptr;
+  int32_t lineHeight = 0, width = 0, height = 0;
+  UE2Error *e = UE2TextField_create(app, "textField.blade-scrapbook-textfield", ScrapbookBlade_TextFieldId, 0, 0,
+                                    &b->textField);
+  if (e == nullptr) e = UE2TextField_setEditMode(b->textField, 0);
+  // The text wraps on its page.
+  if (e == nullptr) e = UE2TextField_setMultiline(b->textField, 1);
+  if (e == nullptr) e = UE2TextField_setWrapping(b->textField, 1);
+  if (e == nullptr) e = UE2FileViewerClip_getText(b->scrap, &text);
+  if (e == nullptr) e = UE2System_setClipboardText(UE2Application_getClientContext(app), text);
+  if (e == nullptr) e = UE2TextField_setText(b->textField, " ");
+  if (e == nullptr) e = UE2TextField_getUnboundedControlHeight(b->textField, &lineHeight);
+  if (e == nullptr) e = UE2Control_getDimensions(ctl(b->textField), &width, &height);
+  if (e == nullptr) e = UE2Control_setDimensions(ctl(b->textField), width, 3 * lineHeight);
+  if (e == nullptr) e = UE2TextField_setText(b->textField, text != nullptr ? text : "");
+  if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, ctl(b->textField));
+  UE2Mem_free(text);
   return e;
 }
 
 } // namespace
+
+void ScrapbookBlade_fitPicture(uint32_t aw, uint32_t ah, uint32_t pw, uint32_t ph, ScrapbookBlade_Fit *fit) {
+  if (fit == nullptr) return;
+  // A picture without width (or height) sets no bound on that side.
+  uint32_t scale = 100;
+  if (pw > 0) {
+    uint32_t wide = (107 * aw / 100) * 100 / pw;
+    if (wide < scale) scale = wide;
+  }
+  if (ph > 0) {
+    uint32_t high = 100 * ah / ph;
+    if (high < scale) scale = high;
+  }
+  fit->scale = scale;
+  fit->width = pw * scale / 100;
+  fit->height = ph * scale / 100;
+  bool tilted = fit->width > aw;
+  fit->rotation = tilted ? 355 : 0;
+  fit->raise = tilted ? 5 : 0;
+}
 
 UE2Error *ScrapbookBlade_create(UE2Application *application, UE2Control *window, Blade_DismissCallback dismissCallback,
                                 void *ownerData, ScrapbookBlade **out) {
@@ -85,13 +332,23 @@ UE2Error *ScrapbookBlade_create(UE2Application *application, UE2Control *window,
     return Blades_error(application, "ScrapbookBlade_create invalid params");
   ScrapbookBlade *b = (ScrapbookBlade *)Pal_Mem_calloc(1, sizeof *b);
   if (b == nullptr) return Blades_error(application, "ScrapbookBlade_create calloc failed");
-  UE2Error *e = Blade_baseInitialise(application, "Scrapbook Blade", "blade.one-line", window, dismissCallback,
-                                     &b->base, ownerData, nullptr, scrapbookResize, scrapbookDestroy, nullptr);
+  UE2Error *e = Blade_baseInitialise(application, "Scrapbook Blade", "blade.scrapbook", window, dismissCallback,
+                                     &b->base, ownerData, scrapbookShow, scrapbookResize, scrapbookDestroy, nullptr);
+  if (e == nullptr && !tabletLayout(b)) {
+    e = UE2Image_create(application, "blade-scrapbook-left", ScrapbookBlade_LeftPageId, 0, 0, &b->leftPage);
+    if (e == nullptr)
+      e = UE2Image_create(application, "blade-scrapbook-right", ScrapbookBlade_RightPageId, 0, 0, &b->rightPage);
+    if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, ctl(b->leftPage));
+    if (e == nullptr) e = UE2Panel_addControl(b->base.contentPanel, ctl(b->rightPage));
+  }
   if (e == nullptr) e = scrapbookResize(&b->base, b->base.screenWidth, b->base.screenHeight);
+  if (e == nullptr)
+    e = UE2Control_setOnDragOverHandler(ctl(b->base.panel), bladeDragOver, b, OverEnter | OverExit | OverDrop);
   if (e != nullptr) {
     Blade_destroy(&b->base);
     return e;
   }
+  b->liveScrapOver = 0;
   *out = b;
   return nullptr;
 }
@@ -103,24 +360,29 @@ void ScrapbookBlade_destroy(ScrapbookBlade *blade) {
 UE2Error *ScrapbookBlade_addScrap(ScrapbookBlade *blade, UE2FileViewerClip *clip, int cutFromDocument) {
   if (blade == nullptr || clip == nullptr)
     return Blades_error(blade != nullptr ? blade->base.application : nullptr, "ScrapbookBlade_addScrap invalid params");
+  Blades_RedrawHold hold(blade->base.application);
+  // The same clip again is shown afresh, not freed under the caller.
+  if (blade->scrap == clip) blade->scrap = nullptr;
   ScrapbookBlade_destroyScrap(blade);
   if (cutFromDocument) {
-    UE2FileViewerApp *viewer = Blades_viewerOf(blade->base.application);
+    UE2FileViewerApp *viewer = viewerOf(blade);
     UE2Error *e = UE2FileViewer_removeDraggedSelection(viewer != nullptr ? viewer->fileViewer : nullptr, clip);
     if (e != nullptr) return e;
   }
   blade->scrap = clip;
-  Blades_RedrawHold hold(blade->base.application);
-  UE2Error *e = showPicture(blade);
-  // A scrap without its picture is still the scrap: paste reads the clip.
-  if (e != nullptr) dropPicture(blade);
+  UE2Error *e = buildPicture(blade);
+  if (e == nullptr) e = buildText(blade);
+  if (e == nullptr) e = Blade_resize(&blade->base, blade->base.screenWidth, blade->base.screenHeight);
+  // The clip stays the scrap without its controls: after a cut it holds the
+  // only copy of what left the document, and paste still reads it.
+  if (e != nullptr) destroyScrapControls(blade);
   return e;
 }
 
 void ScrapbookBlade_destroyScrap(ScrapbookBlade *blade) {
   if (blade == nullptr) return;
   Blades_RedrawHold hold(blade->base.application);
-  dropPicture(blade);
+  destroyScrapControls(blade);
   UE2FileViewerClip_destroy(blade->scrap);
   blade->scrap = nullptr;
 }

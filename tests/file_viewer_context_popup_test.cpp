@@ -1,0 +1,150 @@
+// Formatting words from the context popup through the host's entry,
+// headless, on a copy of the corpus's docx/sample.docx on a tablet held
+// upright (768 x 1024): a double tap on the first word of a line brings the
+// popup above it, held 10 pixels inside the window's left edge; its bold
+// toggle makes the word bold. A double tap on a word near the line's end
+// brings it back held 10 pixels inside the right edge; its italic toggle
+// makes that word italic. The document is saved on the way out and read
+// back by python-docx. KELDA_OPEN_KEEP keeps the screenshots for a person
+// to look at.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uint32_t PopupBody = 0xF2F4F7; // the popups' light body
+const uint32_t Paper = 0xFFFFFF;
+
+struct Box {
+  int l = 0, t = 0, r = 0, b = 0;
+};
+
+// The word boxes of the range reports ("FileViewer: selection 1 …"), in
+// order.
+std::vector<Box> words(const std::string &out) {
+  std::vector<Box> all;
+  for (const std::string &line : OpenHarness_linesWith(out, {"FileViewer: selection "})) {
+    unsigned flags = 0, caps = 0;
+    int sx, sy, ex, ey;
+    Box b;
+    if (sscanf(line.c_str(), "FileViewer: selection %x %x %d %d %d %d box %d %d %d %d", &flags, &caps, &sx, &sy, &ex,
+               &ey, &b.l, &b.t, &b.r, &b.b) == 10 &&
+        (flags & 3) == 1 && (all.empty() || all.back().l != b.l))
+      all.push_back(b);
+  }
+  return all;
+}
+
+TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "docx/sample.docx";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  char dir[] = "/tmp/kelda-fvpopup-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  fs::copy_file(source, folder / "sample.docx");
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  int t = 20000;
+  auto at = [&](int dt, const std::string &what) {
+    t += dt;
+    lines.push_back(std::to_string(t) + " " + what);
+  };
+  auto tap = [&](int dt, int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    at(dt, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+  };
+  auto shoot = [&](const char *name) {
+    at(1500, "wait idle 60000");
+    at(0, "screenshot " + (folder / name).string());
+  };
+  // "tincidunt", the first word of the second paragraph's third line; the
+  // popup's bold toggle is the first of the strip at its left.
+  tap(0, 150, 282);
+  tap(100, 150, 282);
+  shoot("left.png");
+  tap(300, 48, 215);
+  shoot("bold.png");
+  // A tap on the page closes the popup and leaves the word; then
+  // "sollicitudin", near the same line's end, and the popup's italic toggle.
+  tap(500, 400, 800);
+  tap(2000, 590, 282);
+  tap(100, 590, 282);
+  shoot("right.png");
+  tap(300, 364, 215);
+  shoot("italic.png");
+  // Leaving asks whether to keep the changes: "Save" is the sheet's right
+  // button.
+  at(0, "exit");
+  at(0, "wait idle 20000");
+  at(0, "screenshot " + (folder / "ask.png").string());
+  tap(0, 682, 986);
+  std::string script = (folder / "script").string();
+  {
+    std::ofstream out(script);
+    for (const std::string &line : lines) out << line << "\n";
+  }
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--size", "768x1024", "--script", script,
+                                                      "sample.docx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+
+  // The two words, on one line, at its start and near its end.
+  std::vector<Box> w = words(run.out);
+  ASSERT_EQ(w.size(), 2u) << run.out;
+  EXPECT_TRUE(w[0].l <= 150 && 150 <= w[0].r && w[0].t <= 282 && 282 <= w[0].b) << run.out;
+  EXPECT_TRUE(w[1].l <= 590 && 590 <= w[1].r && w[1].t <= 282 && 282 <= w[1].b) << run.out;
+  EXPECT_NE(run.out.find("FileViewer: context popup 270 184 488 76"), std::string::npos) << run.out;
+
+  // Each popup stands above its word, across the row at y 200, 10 pixels
+  // inside its edge of the window: its body there, the page outside it.
+  OpenHarness_Image left, right;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "left.png").string(), &left));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "right.png").string(), &right));
+  int y = 200;
+  ASSERT_LT(y, w[0].t - 16);
+  EXPECT_TRUE(OpenHarness_nearColour(left.at(13, y), PopupBody));
+  EXPECT_FALSE(OpenHarness_nearColour(left.at(8, y), PopupBody));
+  EXPECT_TRUE(OpenHarness_nearColour(right.at(768 - 13, y), PopupBody));
+  EXPECT_FALSE(OpenHarness_nearColour(right.at(768 - 8, y), PopupBody));
+  // Without a popup the row is paper there.
+  EXPECT_TRUE(OpenHarness_nearColour(right.at(13, y), Paper));
+
+  // The words' strokes thicken: more dark pixels in the bold word's box.
+  OpenHarness_Image bold;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "bold.png").string(), &bold));
+  auto ink = [&](const OpenHarness_Image &png, const Box &b) {
+    int n = 0;
+    for (int yy = b.t; yy <= b.b; yy++)
+      for (int xx = b.l; xx <= b.r; xx++) n += ((png.at(xx, yy) & 0xFF) < 0x60);
+    return n;
+  };
+  EXPECT_GT(ink(bold, w[0]), ink(left, w[0]) * 5 / 4);
+
+  // The saved document holds the two runs with their formats.
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  std::string check = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                      "r=[x for p in d.paragraphs for x in p.runs]; "
+                      "b=any(x.bold and x.text.strip(' ,')=='tincidunt' for x in r); "
+                      "i=any(x.italic and x.text.strip(' ,')=='sollicitudin' for x in r); "
+                      "sys.exit(0 if b and i else 3)\" " +
+                      (folder / "sample.docx").string();
+  EXPECT_EQ(system(check.c_str()), 0);
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// The UI gallery's "contextpopup" and "scrapbook" screens run headless with
+// the viewer's own model: four context popups beside their selections, at
+// both window edges, and the scrapbook blade holding a scrap, as a person
+// sees them. KELDA_KEEP_SHOTS keeps the screenshots' folder.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace gallery_context_popup {
+
+// The numbers after "<screen> <prefix>" in the run's trace, or none.
+std::vector<int> numbers(const std::string &out, const std::string &screen, const std::string &prefix) {
+  std::string start = "Gallery: " + screen + " " + prefix;
+  for (const std::string &line : OpenHarness_linesWith(out, {start})) {
+    std::istringstream in(line.substr(line.find(start) + start.size()));
+    std::vector<int> v;
+    for (int n; in >> n;) v.push_back(n);
+    return v;
+  }
+  return {};
+}
+
+double grey(uint32_t c) { return ((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF)) / 3.0; }
+
+// Runs a screen in a window of size and reads its screenshot; the folder
+// it ran in.
+std::string shoot(const std::string &screen, const std::string &size, ViewerRun *run, OpenHarness_Image *png) {
+  char dir[] = "/tmp/ui-gallery-contextpopup-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return "";
+  std::string folder = dir;
+  std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/app/fileviewer/resources/model", folder + "/contextpopup",
+                        std::filesystem::copy_options::recursive);
+  std::string script = "0 wait idle 30000\n"
+                       "0 screenshot " + folder + "/" + screen + ".png\n"
+                       "100 exit\n";
+  std::string path = folder + "/script";
+  FILE *f = fopen(path.c_str(), "w");
+  if (f == nullptr) return "";
+  fputs(script.c_str(), f);
+  fclose(f);
+  *run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--size", size, "--script", path},
+                        {"KELDA_GALLERY=" + screen, "KELDA_DIRECTORY=" + folder});
+  OpenHarness_readPng(folder + "/" + screen + ".png", png);
+  return folder;
+}
+
+void done(const std::string &folder) {
+  if (getenv("KELDA_KEEP_SHOTS") == nullptr) std::filesystem::remove_all(folder);
+}
+
+TEST(UiGalleryContextPopup, PopupsStandBesideTheirSelectionsAtBothEdges) {
+  ViewerRun run;
+  OpenHarness_Image png;
+  std::string folder = shoot("contextpopup", "1024x600", &run, &png);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  ASSERT_EQ(png.width, 1024) << run.out;
+  struct Expect {
+    const char *name;
+    int pages;
+    bool above;
+  } expects[] = {{"text", 1, true}, {"font", 2, true}, {"cells", 3, true}, {"line", 2, true}};
+  for (const Expect &x : expects) {
+    std::vector<int> p = numbers(run.out, "contextpopup", std::string("popup ") + x.name + " ");
+    std::vector<int> s = numbers(run.out, "contextpopup", std::string("selection ") + x.name + " ");
+    ASSERT_EQ(p.size(), 5u) << x.name << run.out;
+    ASSERT_EQ(s.size(), 4u) << x.name << run.out;
+    EXPECT_EQ(p[4], x.pages) << x.name;
+    // Inside the window, 10 from its sides, clear of the top area.
+    EXPECT_GE(p[0], 10) << x.name;
+    EXPECT_LE(p[0] + p[2], 1024 - 10) << x.name;
+    EXPECT_GE(p[1], 56) << x.name;
+    // Above the selection, the arrow's tip 16 above its top; across it.
+    if (x.above) EXPECT_EQ(p[1] + p[3], s[1] - 16) << x.name;
+    EXPECT_LT(p[0], s[0] + s[2]) << x.name;
+    EXPECT_GT(p[0] + p[2], s[0]) << x.name;
+    // The popup's light body shows inside its box.
+    EXPECT_GT(grey(png.at(p[0] + 6, p[1] + 6)), 200.0) << x.name;
+  }
+  // At the edges the popups keep 10 from the side.
+  EXPECT_EQ(numbers(run.out, "contextpopup", "popup text ")[0], 10);
+  std::vector<int> font = numbers(run.out, "contextpopup", "popup font ");
+  ASSERT_EQ(font.size(), 5u);
+  EXPECT_EQ(font[0] + font[2], 1024 - 10);
+  done(folder);
+}
+
+TEST(UiGalleryContextPopup, TheScrapbookShowsTheScrapOnAnOpenBook) {
+  ViewerRun run;
+  OpenHarness_Image png;
+  std::string folder = shoot("scrapbook", "480x800", &run, &png);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  ASSERT_EQ(png.width, 480) << run.out;
+  std::vector<int> blade = numbers(run.out, "scrapbook", "blade ");
+  std::vector<int> picture = numbers(run.out, "scrapbook", "picture ");
+  std::vector<int> text = numbers(run.out, "scrapbook", "text ");
+  ASSERT_EQ(blade.size(), 2u) << run.out;
+  ASSERT_EQ(picture.size(), 4u) << run.out;
+  ASSERT_EQ(text.size(), 4u) << run.out;
+  EXPECT_EQ(blade[0] + blade[1], 800);
+  // The picture on the left half, the text on the right, both on the blade.
+  EXPECT_LT(picture[0] + picture[2] / 2, 240);
+  EXPECT_GE(text[0], 240);
+  EXPECT_GE(picture[1], blade[0]);
+  EXPECT_GE(text[1], blade[0]);
+  // The clip's picture is white paper with dark words, on the shaded left
+  // page; the right page is lighter.
+  int paper = 0, words = 0;
+  for (int y = picture[1]; y < picture[1] + picture[3]; y++)
+    for (int x = picture[0]; x < picture[0] + picture[2]; x++) {
+      paper += OpenHarness_nearColour(png.at(x, y), 0xFFFFFF);
+      words += grey(png.at(x, y)) < 80.0;
+    }
+  EXPECT_GT(paper, picture[2] * picture[3] / 3);
+  EXPECT_GT(words, 500);
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(20, blade[0] + 14), 0xEFE7D2));
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(460, blade[0] + 14), 0xFBF6E9));
+  done(folder);
+}
+
+} // namespace gallery_context_popup
