@@ -46,9 +46,8 @@ int bladeShowing(UE2FileViewerApp *app, OptionBlade *blade) {
   return blade != nullptr && app->bladeManager != nullptr && BladeManager_isShowing(app->bladeManager, &blade->base);
 }
 
-// The context popup's way back one page. The plain popup has one page
-// only, so there is never a page to go back to.
-int contextPopupPrevious(ContextPopup *) { return 0; }
+// The context popup's way back one page: 1 when it went back.
+int contextPopupPrevious(ContextPopup *popup) { return ContextPopup_showPreviousContents(popup); }
 
 UE2FileViewerApp_BackState backState(UE2FileViewerApp *app) {
   UE2FileViewerApp_BackState s = {};
@@ -314,7 +313,7 @@ UE2Error *setScreenMode(UE2FileViewerApp *app, int mode) {
   if (e == nullptr && app->topBar != nullptr) e = TopBar_adaptPopupsToScreenMode(app->topBar, mode);
   if (e == nullptr && app->optionPopup != nullptr) e = OptionPopup_adaptToScreenMode(app->optionPopup, mode);
   if (e == nullptr && app->contextPopup != nullptr)
-    e = OptionPopup_adaptToScreenMode(&app->contextPopup->options, mode);
+    e = ContextPopup_adaptToScreenMode(app->contextPopup, mode);
   UE2FileViewerDialog **slots[] = {&app->questionDialog, &app->warningDialog, &app->messageDialog};
   for (UE2FileViewerDialog **slot : slots)
     if (e == nullptr && *slot != nullptr) e = UE2FileViewerDialog_adaptToScreenMode(app->application, slot, mode);
