@@ -143,9 +143,8 @@ TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOn) {
   typing.insert(typing.end(), {"0 wait idle 30000", "0 keyboard hide", "0 wait idle 30000"});
   steps.push_back(typing);
   steps.push_back({"0 screenshot %s/typed.png"});
-  // OK, on the question raised above the on-screen keyboard (a third of the
-  // screen) that the tap on its field brought.
-  steps.push_back(tap(W - 86, H - 38 - H / 3));
+  // OK, on the question back at the bottom.
+  steps.push_back(tap(W - 86, H - 38));
   steps.push_back({"0 screenshot %s/found.png"});
   steps.push_back(tap(W / 2, H - 90));
   steps.push_back({"0 screenshot %s/next.png", "0 exit"});
