@@ -402,7 +402,14 @@ UE2Error *VisualExplorer_cd(VisualExplorer *x, int32_t kind, const char *url, co
       x->filter = copy;
     }
   }
-  if (e == nullptr && count == 0) e = VisualExplorer_cdDone(x);
+  if (e == nullptr && count == 0) {
+    // An empty listing is never populated: nothing to scroll, no slider.
+    if (!(x->options & VisualExplorer_Option_KeepSliderAlpha) && x->ui.slider != nullptr) {
+      x->ui.sliderAlpha = 0;
+      e = UE2Control_setAlpha(&x->ui.slider->panel.control, 0);
+    }
+    if (e == nullptr) e = VisualExplorer_cdDone(x);
+  }
   UE2Mem_free(resolved);
   UE2Error_destroy(UE2Application_resumeRedraw(x->application));
   return e;

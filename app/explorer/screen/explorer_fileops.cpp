@@ -151,6 +151,7 @@ void hideDocInfoViewCallback(void *data) {
     drop(showBlade(app, app->renameBlade));
   else if (app->copyFromInfo)
     drop(showBlade(app, app->copyBlade));
+  updateConfirm(app);
 }
 
 UE2Error *startFlow(UE2FileViewerApp *app, const char *name, int rename) {
@@ -452,13 +453,16 @@ UE2Error *UE2FileViewerExplorer_saveAs(UE2FileViewerApp *app, const char *propos
   if (app->explorerBackground != nullptr) drop(BackgroundPanel_setVisible(app->explorerBackground, 1));
   UE2Error *e = makeBlade(app, "Save As/Cancel Blade", kSaveAsBlade, 5, &app->saveAsBlade);
   if (e != nullptr) return e;
-  enableCrumbHome(app, 0);
   UE2FileViewerApp_showBusy(app, 4);
   e = UE2FileViewerExplorer_create(app, 3);
+  // Home stays out of reach while choosing; the breadcrumb may be new.
+  enableCrumbHome(app, 0);
   if (e == nullptr) setFieldText(app, proposedName);
   if (e == nullptr) e = UE2FileViewerExplorer_animate(app, 1, nullptr, nullptr);
   UE2FileViewerApp_hideBusy(app, 4);
   if (e == nullptr) e = showBlade(app, app->saveAsBlade);
+  // Save follows the proposed name, set after the start folder listed.
+  if (e == nullptr) updateConfirm(app);
   if (e == nullptr) app->saveAsInProgress = 1;
   return e;
 }

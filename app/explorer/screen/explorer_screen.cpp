@@ -421,7 +421,6 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
     }
     app->explorerPopupThreshold = modelInt(app, "panel.explorer.popupDismissThreshold", "y");
   }
-  if (e == nullptr) e = UE2FileViewerExplorer_setDisplayMode(app, mode);
   // The tabs, hidden until the templates folder shows.
   if (e == nullptr && app->explorerTabs == nullptr) {
     uint32_t type = 0;
@@ -440,6 +439,9 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
       if (e == nullptr) e = BreadCrumb_setClickHandler(app->explorerBreadCrumb, UE2FileViewerApp_breadCrumbClicked, app);
     }
   }
+  // The display mode changes to the start folder: last, once the bars are
+  // there to follow it (an explorer first made for a save-as has none yet).
+  if (e == nullptr) e = UE2FileViewerExplorer_setDisplayMode(app, mode);
   return e;
 }
 
