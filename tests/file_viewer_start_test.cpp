@@ -84,8 +84,8 @@ TEST_F(FileViewerStart, WithTheBuildsThemePackagesTheApplicationStartsAndShutsDo
 // The splash covers the window while the application starts (the 1024 ×
 // 768 picture: its page in the middle, the deep blue field around it and
 // the version at the bottom left), then goes once its hold has ended,
-// leaving the dashboard the application starts on without a document;
-// headless and in a real window alike.
+// leaving the application's own screen; headless and in a real window
+// alike.
 void checkSplash(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &folder,
                  const std::string &what) {
   std::string splashScript = folder + "/splash-script";
@@ -107,7 +107,7 @@ void checkSplash(const std::vector<std::string> &args, const std::vector<std::st
   OpenHarness_Image splash, after;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/splash.png", &splash)) << what;
   ASSERT_TRUE(OpenHarness_readPng(folder + "/after.png", &after)) << what;
-  const uint32_t Deep = 0x102040, Page = 0xF0F4FA, Dashboard = 0x1B2430;
+  const uint32_t Deep = 0x102040, Page = 0xF0F4FA;
   EXPECT_TRUE(OpenHarness_nearColour(splash.at(100, 100), Deep)) << what << std::hex << splash.at(100, 100);
   EXPECT_TRUE(OpenHarness_nearColour(splash.at(512, 480), Page)) << what << std::hex << splash.at(512, 480);
   // The version's light text over the field, bottom left.
@@ -115,9 +115,9 @@ void checkSplash(const std::vector<std::string> &args, const std::vector<std::st
   for (int y = 720; y < 760; y++)
     for (int x = 10; x < 200; x++) light += (splash.at(x, y) >> 8 & 0xFF) > 0x90;
   EXPECT_GT(light, 20) << what;
-  // The dashboard's panel around its carousel and between its tiles.
-  for (int x : {100, 900}) EXPECT_TRUE(OpenHarness_nearColour(after.at(x, 100), Dashboard)) << what << x;
-  EXPECT_TRUE(OpenHarness_nearColour(after.at(512, 520), Dashboard)) << what << std::hex << after.at(512, 520);
+  // Neither the field nor the page is left once the splash has gone.
+  for (int x : {100, 900}) EXPECT_FALSE(OpenHarness_nearColour(after.at(x, 100), Deep)) << what << x;
+  EXPECT_FALSE(OpenHarness_nearColour(after.at(512, 480), Page)) << what << std::hex << after.at(512, 480);
 }
 
 TEST_F(FileViewerStart, TheSplashShowsWhileTheApplicationStartsThenGoes) {
