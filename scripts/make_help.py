@@ -13,12 +13,11 @@ the presenter's guide declaring a slide transition on each slide.
 """
 import os
 import sys
-import zipfile
 
-XML = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
-CT = "http://schemas.openxmlformats.org/package/2006/content-types"
+# The small package writer the templates are made with.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_templates import BASE_DEFAULTS, R, XML, esc, rels, types, write_zip  # noqa: E402
 P = "http://schemas.openxmlformats.org/presentationml/2006/main"
 A = "http://schemas.openxmlformats.org/drawingml/2006/main"
 
@@ -70,10 +69,6 @@ PRESENTER = [
 ]
 
 
-def esc(s):
-    return s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-
-
 def pdf_text(s):
     return s.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
 
@@ -114,26 +109,6 @@ def write_pdf(path, pages):
     out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, catalog, xref)
     with open(path, "wb") as f:
         f.write(bytes(out))
-
-
-def rels(items):
-    body = "".join('<Relationship Id="%s" Type="%s/%s" Target="%s"/>' % (i, R, t, target) for i, t, target in items)
-    return XML + '<Relationships xmlns="%s">%s</Relationships>' % (PKG, body)
-
-
-def types(overrides):
-    d = ('<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-         '<Default Extension="xml" ContentType="application/xml"/>')
-    o = "".join('<Override PartName="%s" ContentType="%s"/>' % x for x in overrides)
-    return XML + '<Types xmlns="%s">%s%s</Types>' % (CT, d, o)
-
-
-def write_zip(path, parts):
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, text in parts:
-            info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
-            info.compress_type = zipfile.ZIP_DEFLATED
-            z.writestr(info, text.encode("utf-8"))
 
 
 def write_pptx(path, slides, background):
@@ -209,7 +184,7 @@ def write_pptx(path, slides, background):
     presentation = (XML + '<p:presentation %s><p:sldMasterIdLst><p:sldMasterId id="2147483648" r:id="rId1"/>'
                     '</p:sldMasterIdLst><p:sldIdLst>%s</p:sldIdLst><p:sldSz cx="9144000" cy="6858000"/>'
                     '<p:notesSz cx="6858000" cy="9144000"/></p:presentation>' % (ns, "".join(ids)))
-    write_zip(path, [("[Content_Types].xml", types(overrides)),
+    write_zip(path, [("[Content_Types].xml", types(BASE_DEFAULTS, overrides)),
                      ("_rels/.rels", rels([("rId1", "officeDocument", "ppt/presentation.xml")])),
                      ("ppt/presentation.xml", presentation),
                      ("ppt/_rels/presentation.xml.rels", rels(prels))] + parts)
