@@ -40,6 +40,10 @@ std::string shoot(const std::string &screen, const std::string &size, ViewerRun 
   std::string folder = dir;
   std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/app/fileviewer/resources/model", folder + "/contextpopup",
                         std::filesystem::copy_options::recursive);
+  // The controls' pictures, which the model names under the application's
+  // own folder.
+  std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/app/blades/resources/images", folder + "/contextpopup",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
   std::string script = "0 wait idle 30000\n"
                        "0 screenshot " + folder + "/" + screen + ".png\n"
                        "100 exit\n";
