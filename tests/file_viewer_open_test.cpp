@@ -41,7 +41,8 @@ protected:
   // Runs the viewer on document (relative to documents, the engine's file
   // folder) with the script's lines; "%s" in a line stands for the test's
   // folder.
-  ViewerRun open(const fs::path &documents, const std::string &document, const std::vector<std::string> &lines) {
+  ViewerRun open(const fs::path &documents, const std::string &document, const std::vector<std::string> &lines,
+                 const std::vector<std::string> &env = {}) {
     std::string script = (folder / "script").string();
     std::ofstream out(script);
     for (std::string line : lines) {
@@ -50,8 +51,15 @@ protected:
       out << line << "\n";
     }
     out.close();
-    return ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script, document},
-                          {"KELDA_DIRECTORY=" + documents.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+    std::vector<std::string> args = {"--headless", "--script", script};
+    if (!document.empty()) args.push_back(document);
+    return ViewerRun_exec(KELDA_START_VIEWER, args,
+                          all(env, {"KELDA_DIRECTORY=" + documents.string(),
+                                    std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR}));
+  }
+  static std::vector<std::string> all(std::vector<std::string> a, const std::vector<std::string> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
   }
   fs::path folder;
 };
@@ -206,7 +214,7 @@ TEST_F(FileViewerOpen, ADamagedDocumentShowsTheErrorDialogAndTheNextOpens) {
     SCOPED_TRACE(file);
     ViewerRun run = open(documents, file,
                          {"0 wait idle 60000", "0 screenshot %s/error.png", "0 invoke good.txt", "0 wait idle 60000",
-                          "0 exit"});
+                          "0 screenshot %s/next.png", "0 exit"});
     ASSERT_TRUE(clean(run)) << run.out;
     EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
     EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error 6554"), 1) << run.out;
@@ -216,8 +224,76 @@ TEST_F(FileViewerOpen, ADamagedDocumentShowsTheErrorDialogAndTheNextOpens) {
     EXPECT_GT(grey(shot.at(shot.width / 2, shot.height - 60)), 200.0);
     EXPECT_LT(grey(shot.at(shot.width / 2, 100)), grey(Surround));
     EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/good.txt"), std::string::npos) << run.out;
-    if (getenv("KELDA_OPEN_KEEP") != nullptr) fs::copy_file(folder / "error.png", folder / (file + ".png"));
+    // The sheet went with the failed load: the next document's surround
+    // is its own colour again.
+    OpenHarness_Image next;
+    ASSERT_TRUE(OpenHarness_readPng((folder / "next.png").string(), &next)) << run.out;
+    for (int y : {next.height / 2, next.height - 60})
+      EXPECT_TRUE(OpenHarness_nearColour(next.at(20, y), Surround)) << "the error sheet is still up: " << std::hex
+                                                                     << next.at(20, y);
+    if (getenv("KELDA_OPEN_KEEP") != nullptr) {
+      fs::copy_file(folder / "error.png", folder / (file + ".png"));
+      fs::copy_file(folder / "next.png", folder / (file + "-next.png"));
+    }
   }
+}
+
+// The viewer started without a document begins on the dashboard, with no
+// report of a memory shortage, and an invoked document then opens; started
+// on a document it goes straight to it, the dashboard never made.
+TEST_F(FileViewerOpen, TheDashboardStartsOnlyWhenNoDocumentIsNamed) {
+  fs::path documents = folder / "documents";
+  for (const char *home : {"home/Documents", "home/.config/kelda", "home/.local/share/kelda"})
+    fs::create_directories(documents / home);
+  std::ofstream(documents / "notes.txt") << "Notes for the start.\n";
+  const std::string dashboard = "FileViewer: starting on the dashboard";
+  // The home screen keeps its index under HOME, inside the file folder.
+  ViewerRun bare = open(documents, "", {"0 wait idle 60000", "0 invoke notes.txt", "0 wait idle 60000", "0 exit"},
+                        {"HOME=/home"});
+  ASSERT_TRUE(clean(bare)) << bare.out;
+  EXPECT_EQ(OpenHarness_findings(bare.out), "") << bare.out;
+  EXPECT_EQ(OpenHarness_count(bare.out, dashboard), 1) << bare.out;
+  EXPECT_EQ(OpenHarness_count(bare.out, "FileViewer: error"), 0) << bare.out;
+  EXPECT_NE(bare.out.find("FileViewer: loaded file://localhost/notes.txt"), std::string::npos) << bare.out;
+
+  ViewerRun named = open(documents, "notes.txt", {"0 wait idle 60000", "0 exit"}, {"HOME=/home"});
+  ASSERT_TRUE(clean(named)) << named.out;
+  EXPECT_EQ(OpenHarness_count(named.out, dashboard), 0) << named.out;
+  EXPECT_EQ(OpenHarness_count(named.out, "FileViewer: loading"), 1) << named.out;
+  EXPECT_NE(named.out.find("FileViewer: loaded file://localhost/notes.txt"), std::string::npos) << named.out;
+}
+
+// A WBMP picture (a format without a signature) opens through the
+// application: black on its left half, white on its right.
+TEST_F(FileViewerOpen, AWbmpPictureOpens) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  {
+    std::ofstream out(documents / "halves.wbmp", std::ios::binary);
+    const unsigned char header[] = {0, 0, 64, 32}; // type 0, fixed header, 64 x 32
+    out.write((const char *)header, sizeof header);
+    const unsigned char row[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}; // 0 black, 1 white
+    for (int y = 0; y < 32; y++) out.write((const char *)row, sizeof row);
+  }
+  ViewerRun run = open(documents, "halves.wbmp", {"0 wait idle 60000", "0 screenshot %s/shown.png", "0 exit"});
+  ASSERT_TRUE(clean(run)) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/halves.wbmp"), std::string::npos) << run.out;
+  EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: error"), 0) << run.out;
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "shown.png").string(), &shot)) << run.out;
+  // The picture's two halves, side by side on one row.
+  int blackThenWhite = 0;
+  for (int y = 0; y < shot.height && blackThenWhite == 0; y++) {
+    int black = 0, white = 0;
+    for (int x = 0; x < shot.width; x++) {
+      uint32_t c = shot.at(x, y);
+      if (OpenHarness_nearColour(c, 0x000000)) black++;
+      else if (OpenHarness_nearColour(c, 0xFFFFFF) && black >= 8) white++;
+    }
+    if (black >= 8 && white >= 8) blackThenWhite = 1;
+  }
+  EXPECT_EQ(blackThenWhite, 1) << "no row with the picture's black and white halves";
 }
 
 // Closing the window with an edited document asks first (the host's

@@ -33,6 +33,7 @@
 #include "libraries/images/png/png_decoder.h"
 #include "libraries/images/bmp/bmp_decoder.h"
 #include "libraries/images/ico/ico_decoder.h"
+#include "libraries/images/wbmp/wbmp_decoder.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/platform/event/command_processor.h"
 #include "libraries/platform/alien_config.h"
@@ -220,7 +221,10 @@ int stDecoders(Bringup *b) {
               {Image_Jpeg_getDecoder, "** Image_registerDecoder jpeg failed"},
               {Image_Png_getDecoder, "** Image_registerDecoder png failed"},
               {Image_Bmp_getDecoder, "** Image_registerDecoder bmp failed"},
-              {Image_Ico_getDecoder, "** Image_registerDecoder ico failed"}};
+              {Image_Ico_getDecoder, "** Image_registerDecoder ico failed"},
+              // WBMP has no signature: without its decoder no content test
+              // claims a .wbmp file and the viewer could never open one.
+              {Image_Wbmp_getDecoder, "** Image_registerDecoder wbmp failed"}};
   for (const Row &row : rows) {
     int err = decoder(b, row.get());
     if (err != 0) {

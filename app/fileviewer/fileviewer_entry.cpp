@@ -31,6 +31,7 @@
 #include "ui/controls/simplelib_api.h"
 #include "libraries/core/app_event.h"
 #include "libraries/core/qev.h"
+#include "libraries/files/url.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/styles/css.h"
 #include "libraries/word/ole/ole.h"
@@ -459,7 +460,19 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   intptr_t imageOption = 0;
   DispmanApp_getDefaultConfig(&imageOption);
   imageOption = 0;
+  // Start data naming a document (the start record's fourth word): the
+  // document the host was started on. It waits as the pending open, as a
+  // document the host asks for before the window is built does, so that
+  // the start shows it in place of the home screen.
+  const OsHooks_HostEvent *start = (const OsHooks_HostEvent *)startRecord;
+  const char *startDocument = start != nullptr ? (const char *)start->data[1] : nullptr;
+  if (startDocument != nullptr && startDocument[0] != '\0') {
+    Url *url = nullptr;
+    if (Url_fromFilename(startDocument, &url, 1) == 0 && url != nullptr) record->pendingOpenPath = Url_toUtf8String(url, 31);
+    Url_destroy(url);
+  }
   if (OsHooks_addContextItem(core, OsHooks_ContextItem_FileViewer, record) != 0) {
+    Pal_Mem_free(record->pendingOpenPath);
     Pal_Mem_free(record);
     return 0;
   }
@@ -467,11 +480,10 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
                                     UE2FileViewerEntry_newApp, closeAppHook, UE2FileViewerEntry_cleanup, record,
                                     &table, &imageOption) == 0) {
     OsHooks_removeContextItem(core, OsHooks_ContextItem_FileViewer);
+    Pal_Mem_free(record->pendingOpenPath);
     Pal_Mem_free(record);
     return 0;
   }
-  const intptr_t *start = (const intptr_t *)startRecord;
-  if (start != nullptr && start[3] != 0) return QevDocument_load(core, 1, (const char *)start[3], nullptr, 0);
   return 1;
 }
 
@@ -579,6 +591,7 @@ UE2Error *buildWindow(UE2FileViewerApp *app) {
 // The dashboard, shown at once in the window (under the splash), as the
 // application's first screen.
 UE2Error *startDashboard(UE2FileViewerApp *app) {
+  AlienDebug_output("FileViewer: starting on the dashboard\n");
   UE2Error *e = Dashboard_create(app->application, 0, app->dashboardServicesItem, dashboardSelected, app, &app->dashboard);
   if (e == nullptr) e = Dashboard_addToPanel((UE2Panel *)app->mainWindow, app->dashboard);
   if (e == nullptr && app->splashPanel != nullptr) e = UE2Panel_positionBelow((UE2Panel *)app->splashPanel, nullptr);

@@ -144,6 +144,9 @@ void UE2FileViewerApp_openDocument(UE2FileViewerApp *app, const char *path, int 
   // after it does not.
   if (app->explorerDashboard && !isHelpDoc(app, path)) app->helpFromDashboard = 0;
   UE2FileViewerDialog_close(app->application, &app->warningDialog);
+  // The error sheet of a load that failed belongs to that load: the next
+  // document opens without it.
+  if (app->documentFailed) UE2FileViewerDialog_close(app->application, &app->messageDialog);
   drop(openStep(app, path, presenting));
   UE2FileViewerExplorer_destroy(app);
 }
@@ -399,10 +402,6 @@ void UE2FileViewerApp_onError(uintptr_t application, uintptr_t, uintptr_t code, 
   case 0x10006: stringId = 32; break;
   case 0x10007: stringId = 33; warning = 1; break;
   case 0x10008:
-    // The warning speaks of the open document: the engine's memory report
-    // while none is open or loading (at start-up, under the explorer) is
-    // nobody's to read.
-    if (app->documentPath == nullptr && app->pendingOpenPath == nullptr && !app->loadPending) return;
     if (app->memoryWarningShown) return;
     app->memoryWarningShown = 1;
     stringId = 34;

@@ -63,6 +63,16 @@ int main(int argc, char **argv) {
   }
 
   Tablet_prepareDocumentFolder(options.invoke);
+  // The document named on the command line goes to the engine as the start
+  // data (its name under the file folder), so that the application starts
+  // on it rather than on its home screen; documents invoked later arrive
+  // as navigator events.
+  static char startDocument[TabletEvent_TextSize];
+  void *startData = nullptr;
+  if (options.invoke != nullptr && Tablet_documentName(options.invoke, startDocument, sizeof startDocument) == 0) {
+    startData = startDocument;
+    options.invoke = nullptr;
+  }
   Alien_Context *ac = Alien_Context_create();
   if (ac == nullptr) return fail(nullptr, "no memory for the host context");
   Alien_setGlobalContext(ac);
@@ -84,7 +94,7 @@ int main(int argc, char **argv) {
   ac->currentThread = ac->mainThread;
 
   pthread_mutex_lock(&ac->lock);
-  int started = QuarelApp_start(ac, nullptr, Quarel_EntryPoint_dispmanUe2FileViewer(),
+  int started = QuarelApp_start(ac, startData != nullptr ? &startData : nullptr, Quarel_EntryPoint_dispmanUe2FileViewer(),
                                 Quarel_ThreadModel_alienThreads(), 1);
   pthread_mutex_unlock(&ac->lock);
   if (!started) {
