@@ -89,8 +89,14 @@ bool refused(const std::string &format, const std::string &name) {
     return std::find(std::begin(refusedXlsx), std::end(refusedXlsx), name) != std::end(refusedXlsx);
   }
   if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt" &&
-      format != "docx" && format != "pptx")
+      format != "docx" && format != "pptx" && format != "wbmp")
     return true;
+  // WBMP: damaged headers and data, and a picture of five bytes, too short
+  // for the picture recogniser (it looks at twelve) while WBMP has no
+  // signature for the name to be checked against (20739).
+  if (format == "wbmp")
+    return name == "bad_type_1.wbmp" || name == "single_black_pixel_1x1.wbmp" || name == "truncated_data.wbmp" ||
+           name == "unterminated_width_int.wbmp" || name == "zero_width.wbmp";
   // Presentations: two macro-enabled ones no agent takes (their main part's
   // content type is the macro-enabled presentation's, which the OOXML
   // agent's content test does not take; a local file's own type names no

@@ -112,10 +112,9 @@ TEST(FileViewerRestore, EditsKeptInTheBackgroundReopenAtTheNextStart) {
   fs::create_directories(home);
   std::ofstream(letter, std::ios::binary) << wordDocument();
   fs::path copy = home / ".config/kelda/StartupRestore.tmp";
-  // The engine reaches the settings folder under HOME through the file
-  // system's root.
-  std::vector<std::string> env = {"HOME=" + home.string(), "KELDA_DIRECTORY=/",
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
+  // The host chooses the file folder itself, as for a person's start on a
+  // document: the settings folder under HOME must be reached all the same.
+  std::vector<std::string> env = {"HOME=" + home.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
 
   // An edit, then the background.
   writeScript(folder / "edit",
@@ -159,6 +158,8 @@ TEST(FileViewerRestore, EditsKeptInTheBackgroundReopenAtTheNextStart) {
   for (char c : std::string("StartupRestore")) wide += std::string(1, c) + '\0';
   EXPECT_FALSE(store.empty());
   EXPECT_EQ(store.find(wide), std::string::npos);
+  // The copy itself went with the normal exit that followed.
+  EXPECT_FALSE(fs::exists(copy)) << run.out;
 
   OpenHarness_Image bar;
   ASSERT_TRUE(OpenHarness_readPng((folder / "bar.png").string(), &bar)) << run.out;

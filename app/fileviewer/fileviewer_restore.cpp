@@ -140,6 +140,16 @@ UE2Error *clearEditRestoreData(UE2FileViewerApp *app, int deleteCopy) {
     if (first == nullptr) first = UE2System_setStringProperty(app->client, UE2FileViewerApp_TempUrlKey, "", 1);
     if (first == nullptr) saveStore(app);
     if (deleteCopy) drop(UE2Fs_delete(app->client, copy));
+  } else if (first == nullptr && deleteCopy) {
+    // No record: a copy left in the settings folder is one already
+    // restored (its record went when the document loaded), and nothing
+    // wants it any more.
+    char *settings = nullptr;
+    drop(readProperty(app, "Quarel_settingsPath", &settings));
+    char *stale = UE2FileViewerApp_restoreCopyPath(settings);
+    UE2Mem_free(settings);
+    if (stale != nullptr) drop(UE2Fs_delete(app->client, stale));
+    Pal_Mem_free(stale);
   }
   UE2Mem_free(copy);
   Pal_Mem_free(app->restoreSourceUrl);

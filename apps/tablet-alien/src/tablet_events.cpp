@@ -51,21 +51,13 @@ int Tablet_documentName(const char *invoked, char *out, size_t size) {
 }
 
 void Tablet_prepareDocumentFolder(const char *invoked) {
+  (void)invoked;
   const char *root = getenv("KELDA_DIRECTORY");
   if (root != nullptr && root[0] != '\0') return;
-  if (invoked == nullptr) {
-    // No document: the explorer starts, and its index lives under HOME,
-    // which must lie in the file folder.
-    setenv("KELDA_DIRECTORY", "/", 1);
-    return;
-  }
-  char resolved[PATH_MAX];
-  if (realpath(invoked, resolved) == nullptr) return;
-  char *slash = strrchr(resolved, '/');
-  if (slash == nullptr) return;
-  if (slash == resolved) slash[1] = '\0';
-  else *slash = '\0';
-  setenv("KELDA_DIRECTORY", resolved, 1);
+  // The whole file system, with a document or without: the explorer's
+  // index and the application's settings (where unsaved edits are kept)
+  // live under HOME, which must lie in the file folder whatever the start.
+  setenv("KELDA_DIRECTORY", "/", 1);
 }
 
 static void handleNavigatorEvent(Alien_Context *ac, const TabletEvent *event) {

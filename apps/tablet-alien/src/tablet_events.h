@@ -27,9 +27,8 @@ void Tablet_rotateScreenBuffer(Alien_Context *ac, int angle);
 // that folder is given relative to it; any other path is given as it
 // stands (the engine then refuses it). 0, or -1 when out is too small.
 int Tablet_documentName(const char *invoked, char *out, size_t size);
-// Before the engine starts: without a file folder, the folder of the
-// document given on the command line becomes it, so that the document can
-// be opened; without a document the file folder is "/", so that the
-// explorer reaches its index under HOME. Nothing for a document that does
-// not exist.
+// Before the engine starts: without a file folder the file folder is "/",
+// whether a document was given on the command line or not, so that the
+// document, the explorer's index and the settings under HOME are all
+// reached; a folder already set is kept.
 void Tablet_prepareDocumentFolder(const char *invoked);

@@ -410,7 +410,8 @@ TEST_F(TabletEventsTest, OrientationRequestsGoThroughTheNavigator) {
 }  // namespace
 
 // The navigator's documents reach the engine by their names in its file
-// folder; without one, the command line's document chooses it.
+// folder; without one, the whole file system is the folder, document or
+// not.
 TEST(TabletDocuments, NamesAreTakenRelativeToTheFileFolder) {
   char dir[] = "/tmp/kelda-docs-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -421,16 +422,12 @@ TEST(TabletDocuments, NamesAreTakenRelativeToTheFileFolder) {
   fclose(f);
   const char *saved = getenv("KELDA_DIRECTORY");
   std::string keep = saved != nullptr ? saved : "";
-  unsetenv("KELDA_DIRECTORY");
-  Tablet_prepareDocumentFolder("/no/such/file.pdf");
-  EXPECT_EQ(getenv("KELDA_DIRECTORY"), nullptr);
-  Tablet_prepareDocumentFolder(nullptr); // no document: the whole file system
-  ASSERT_NE(getenv("KELDA_DIRECTORY"), nullptr);
-  EXPECT_EQ(std::string(getenv("KELDA_DIRECTORY")), "/");
-  unsetenv("KELDA_DIRECTORY");
-  Tablet_prepareDocumentFolder(file.c_str());
-  ASSERT_NE(getenv("KELDA_DIRECTORY"), nullptr);
-  EXPECT_EQ(std::string(getenv("KELDA_DIRECTORY")), sub);
+  for (const char *invoked : {(const char *)nullptr, file.c_str(), "/no/such/file.pdf"}) {
+    unsetenv("KELDA_DIRECTORY");
+    Tablet_prepareDocumentFolder(invoked);
+    ASSERT_NE(getenv("KELDA_DIRECTORY"), nullptr) << (invoked != nullptr ? invoked : "no document");
+    EXPECT_EQ(std::string(getenv("KELDA_DIRECTORY")), "/") << (invoked != nullptr ? invoked : "no document");
+  }
   setenv("KELDA_DIRECTORY", dir, 1);
   Tablet_prepareDocumentFolder("/etc/hostname"); // a folder is set: kept
   EXPECT_EQ(std::string(getenv("KELDA_DIRECTORY")), dir);
