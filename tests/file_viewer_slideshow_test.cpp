@@ -2,7 +2,8 @@
 // screen (1280 × 800), headless. A corpus deck of ten slides is shown from
 // the top bar's view popup: the first slide fills the screen's height between
 // black bars; a tap moves on through a dissolve, of which a frame is caught
-// part-way (neither the old slide nor the new one); taps past the last slide
+// part-way (neither the old slide nor the new one); a swipe to the right
+// goes back a slide; taps past the last slide
 // show the end screen, whose message stands alone on black, and one more tap
 // leaves the show for the document view. Help from the file popup opens the
 // help document the build packs, the deck's slide strip gone. Screenshots are taken once the viewer
@@ -115,7 +116,19 @@ TEST(FileViewerSlideshow, TapsAdvanceThroughATransitionToTheEndScreenAndOut) {
   for (int i = 0; i < 8; i++) frames.push_back("mid" + std::to_string(i));
   for (const std::string &frame : frames) steps.push_back({"0 screenshot %s/" + frame + ".png"});
   steps.push_back({"0 wait idle 30000", "0 screenshot %s/second.png"});
-  for (int i = 0; i < 9; i++) steps.push_back(tap(100, 100)); // slides 3 to 10, then the end screen
+  // A swipe to the right goes back to the first slide, and is no tap. The
+  // engine merges moves queued together, so the finger's moves are spaced
+  // as a person's are: each is handled before the next.
+  std::vector<std::string> swipe = {"0 touch down 0 300 400"};
+  for (int x = 400; x <= 800; x += 100) {
+    swipe.push_back("0 touch move 0 " + std::to_string(x) + " 400");
+    swipe.push_back("0 wait idle 5000");
+  }
+  swipe.push_back("0 touch up 0 800 400");
+  swipe.push_back("0 wait idle 30000");
+  swipe.push_back("0 screenshot %s/back.png");
+  steps.push_back(swipe);
+  for (int i = 0; i < 10; i++) steps.push_back(tap(100, 100)); // slides 2 to 10, then the end screen
   steps.push_back({"0 screenshot %s/end.png"});
   steps.push_back(tap(W / 2, H / 2));
   steps.push_back({"0 screenshot %s/after.png", "0 exit"});
@@ -126,7 +139,7 @@ TEST(FileViewerSlideshow, TapsAdvanceThroughATransitionToTheEndScreenAndOut) {
       << run.out;
 
   OpenHarness_Image first = shot(folder, "first"), second = shot(folder, "second"), end = shot(folder, "end"),
-                    after = shot(folder, "after");
+                    after = shot(folder, "after"), back = shot(folder, "back");
   // A 4:3 slide fills the height, centred between black bars; the chrome is gone.
   EXPECT_EQ(count(first, 0, 0, 100, H, black), 100 * H);
   EXPECT_EQ(count(first, W - 100, 0, W, H, black), 100 * H);
@@ -139,13 +152,16 @@ TEST(FileViewerSlideshow, TapsAdvanceThroughATransitionToTheEndScreenAndOut) {
     if (mid.width == W) part = std::max(part, between(mid, first, second));
   }
   EXPECT_GT(part, 200) << "no frame of the dissolve between the two slides";
+  // The backward swipe showed the first slide again.
+  EXPECT_LT(differing(first, back), 50) << "the swipe did not go back to the first slide";
+  EXPECT_GT(differing(second, back), 1000);
   // The end screen: black but for its message across the middle.
   EXPECT_EQ(count(end, 0, 0, W, 300, black), W * 300);
   EXPECT_EQ(count(end, 0, 500, W, H, black), W * 300);
   EXPECT_GT(count(end, 0, 350, W, 450, light), 200);
   // Out of the show: the document view with its surround again.
   EXPECT_TRUE(OpenHarness_nearColour(after.at(20, H / 2), Surround));
-  keep(folder, {"first", "second", "end", "after"});
+  keep(folder, {"first", "second", "back", "end", "after"});
   keep(folder, frames);
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }

@@ -15,7 +15,10 @@
 // Either back-end may read an event script: a plain text file of timed
 // events, one per line, "<ms> <event> [arguments]", where ms counts from
 // the start of the run and lines are in time order:
-//   touch down|move|up <id> <x> <y>
+//   touch down|move|up <id> <x> <y>  (the engine merges moves that are
+//                              queued together; a swipe spaces its moves
+//                              with "wait idle" lines, as time passes
+//                              between a finger's moves)
 //   key down|up <symbol>      (a number such as 0xF00D or 97, or one character)
 //   rotate <angle>            (the orientation sensor reports the angle)
 //   keyboard show|hide        (the on-screen keyboard appears or goes)
