@@ -22,9 +22,10 @@ release: setup
 
 run: release
 	@if [ -x build/release/apps/tablet-alien/tablet-alien ]; then \
-		if [ -n "$(ARGS)" ] && [ ! -e "$(ARGS)" ] && [ -z "$$KELDA_DIRECTORY" ]; then \
-			export KELDA_DIRECTORY="$(CORPUS)"; fi; \
-		KELDA_DIRECTORY_RO="$(CURDIR)/build/release/res" build/release/apps/tablet-alien/tablet-alien $(ARGS); \
+		args="$(ARGS)"; \
+		if [ -n "$$args" ] && [ ! -e "$$args" ] && [ -e "$(CORPUS)/$$args" ]; then \
+			args="$(CORPUS)/$$args"; fi; \
+		KELDA_DIRECTORY_RO="$(CURDIR)/build/release/res" build/release/apps/tablet-alien/tablet-alien $$args; \
 	else \
 		echo "the viewer program is not built yet"; \
 	fi
