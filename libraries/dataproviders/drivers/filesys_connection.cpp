@@ -2,6 +2,8 @@
 
 #include "libraries/dataproviders/drivers/filesys_driver.h"
 #include "libraries/dataproviders/drivers/sqlite_driver.h"
+#include "libraries/files/file.h"
+#include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
@@ -116,6 +118,21 @@ void FileSys_Connection_Class_initVtable(DataProviderContext *context, DataProvi
 
 int FileSys_Connection_Internal_init(DataProvider_Base *) { return 0; }
 
+// Makes the missing folders a database that may be created lives in (the
+// settings folder of a fresh home is not there yet). A failure is left for
+// the open to report.
+static void makeFolders(DataProviderContext *context, const char *path) {
+  Kelda_Context *engine = context != nullptr ? context->engine : nullptr;
+  if (engine == nullptr) return;
+  Url *url = Url_createFromUtf8(path);
+  if (url == nullptr) {
+    Error_setIgnoreErrOom();
+    return;
+  }
+  Error_signalOomIfOom(File_createPath(url, engine));
+  Url_destroy(url);
+}
+
 int FileSys_Connection_Internal_create(DataProvider_DataSource *dataSource, const char *parameterString,
                                        DataProvider_Connection *connection) {
   if (connection == nullptr) return Error_BadArgument;
@@ -149,6 +166,7 @@ int FileSys_Connection_Internal_create(DataProvider_DataSource *dataSource, cons
     const char *flagsText = DataProvider_Base_Internal_getValue(&connection->base, "flags");
     // SQLite's own URI parsing stays off whatever the flags ask.
     int flags = (flagsText != nullptr ? Pal_atoi(flagsText) : 6) & ~SQLITE_OPEN_URI;
+    if (path != nullptr && (flags & SQLITE_OPEN_CREATE) != 0) makeFolders(context, path);
     int rc = path != nullptr ? p_kelda_sqlite3_open(path, flags, &d->handle) : SQLITE_MISUSE;
     if (rc != SQLITE_OK) {
       Debug_printf("DB OPEN FAILED path=%s err=%d\n", path != nullptr ? path : "(null)", rc);
