@@ -241,6 +241,9 @@ void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t animation, uintpt
   UE2FileViewerApp *record = recordOf(view->application);
   if (record == nullptr) return;
   if (record->explorerBackground != nullptr) DocInfo_drop(BackgroundPanel_setVisible(record->explorerBackground, 0));
+  // The document view was hidden while the document opened behind the
+  // view: the grown pages hand over to it.
+  if (record->documentView != nullptr) DocInfo_drop(DocumentView_setVisible(record->documentView, 1));
   if (record->contentPanel != nullptr) DocInfo_drop(UE2Panel_setFocus(record->contentPanel));
   UE2FileViewerApp_enableAdjustBusyPosition(record, 0);
   UE2FileViewerApp_resizeBusy(record);
