@@ -294,13 +294,16 @@ TEST_F(ExplorerRoad, ALocalResourceFileOverridesTheExplorersOwn) {
 namespace {
 
 // A home without any of its folders (no documents, no settings, no data):
-// the explorer still starts on home and keeps its index in a settings
-// folder it makes.
+// the explorer still comes up on home from the dashboard and keeps its
+// index in a settings folder it makes.
 TEST_F(ExplorerRoad, AFreshHomeStartsTheExplorer) {
   fs::remove_all(root / "home");
   fs::create_directories(root / "home");
+  int t = 0;
   std::ofstream script(folder / "script");
-  script << "1 wait idle 30000\n1 screenshot " << (folder / "home.png").string() << "\n2 exit\n";
+  script << DashboardRoad_toExplorer(&t);
+  shot(script, &t, folder / "home.png");
+  script << ++t << " exit\n";
   script.close();
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
                                  {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),

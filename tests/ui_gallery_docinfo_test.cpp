@@ -66,9 +66,9 @@ TEST(UiGalleryDocInfo, TheViewShowsItsPartsAndItsCalendarFaces) {
   ASSERT_TRUE(runFace("preview", &preview)) << preview.out;
   const OpenHarness_Image &p = preview.image;
   const int W = p.width, H = p.height;
-  // The action bar along the bottom; the page strip's paper in the middle.
+  // The action bar along the bottom; the first page's paper in the middle.
   EXPECT_GT(countNear(p, 0x1B1D20, 0, H - 60, W, H - 20), W * 20) << "no action bar";
-  EXPECT_GT(countNear(p, 0xF6F6F2, W / 4, H / 3, W * 3 / 4, H * 2 / 3), 2000) << "no page";
+  EXPECT_GT(countNear(p, 0xFFFFFF, W / 4, H / 3, W * 3 / 4, H * 2 / 3), 2000) << "no page";
   // The strip has replaced the blank page: the first page's text shows.
   int ink = 0;
   for (int y = H / 2 - 100; y < H / 2 + 100; y++)
