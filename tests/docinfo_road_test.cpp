@@ -7,7 +7,8 @@
 // English locale, once in a Japanese one whose run turns the screen a
 // quarter during the show, which ends it with every part in place. The
 // index the explorer made holds the document's row with the fixed access
-// time and a thumbnail that decodes as a PNG of its recorded size.
+// time and a thumbnail that decodes as a picture of its recorded size (the
+// first page's snapshot, stored as JPEG, once the document has been open).
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -115,11 +116,14 @@ protected:
   void checkIndex(bool opened) {
     std::string rows = index();
     if (opened) EXPECT_NE(rows.find(std::to_string(Clock) + " 5\n"), std::string::npos) << rows;
+    // A picture of its recorded size: the page's snapshot (JPEG) once the
+    // document has been open, else the placeholder the explorer seeded.
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(rows, m, std::regex(R"((\d+) (\d+) PNG (\d+) (\d+))"))) << rows;
-    EXPECT_EQ(m[1], m[3]) << rows;
-    EXPECT_EQ(m[2], m[4]) << rows;
-    EXPECT_GT(std::stoi(m[1]), 0) << rows;
+    ASSERT_TRUE(std::regex_search(rows, m, std::regex(R"((\d+) (\d+) (PNG|JPEG) (\d+) (\d+))"))) << rows;
+    if (opened) EXPECT_EQ(m.str(3), "JPEG") << rows;
+    EXPECT_EQ(m.str(1), m.str(4)) << rows;
+    EXPECT_EQ(m.str(2), m.str(5)) << rows;
+    EXPECT_GT(std::stoi(m.str(1)), 0) << rows;
   }
 
   fs::path folder, root;
