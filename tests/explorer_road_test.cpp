@@ -293,6 +293,34 @@ TEST_F(ExplorerRoad, ALocalResourceFileOverridesTheExplorersOwn) {
 
 namespace {
 
+// A home without any of its folders (no documents, no settings, no data):
+// the explorer still comes up on home from the dashboard and keeps its
+// index in a settings folder it makes.
+TEST_F(ExplorerRoad, AFreshHomeStartsTheExplorer) {
+  fs::remove_all(root / "home");
+  fs::create_directories(root / "home");
+  int t = 0;
+  std::ofstream script(folder / "script");
+  script << DashboardRoad_toExplorer(&t);
+  shot(script, &t, folder / "home.png");
+  script << ++t << " exit\n";
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                                 {"HOME=/home", "TZ=UTC", "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                                  "KELDA_DIRECTORY=" + root.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image home;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "home.png").string(), &home)) << run.out;
+  EXPECT_TRUE(OpenHarness_nearColour(home.at(1020, 700), Background)) << std::hex << home.at(1020, 700);
+  EXPECT_TRUE(fs::is_regular_file(root / "home" / ".config" / "kelda" / "files.db"));
+}
+
+} // namespace
+
+namespace {
+
 // A damaged archive cannot be listed: tapping it lands on home.
 TEST_F(ExplorerRoad, ADamagedArchiveFallsBackToHome) {
   std::ofstream(documents / "damaged.zip") << "PK\x03\x04 this is no archive at all";

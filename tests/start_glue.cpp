@@ -40,6 +40,11 @@
 // coordinates), so that a script can tap them.
 // With KELDA_START_FORMAT set, the first document that settles is the
 // stage of the format controls (tests/format_stage.cpp).
+// With KELDA_START_INFO_VIEW set, the explorer shows a chosen document's
+// information view first (the visual explorer's setting), and waits for
+// idle also wait for the view's animations; "Start: info view <parts>"
+// then traces where its preview and page strip sit, once per view that has
+// settled.
 //
 // With KELDA_START_BLADES_BENCH set to "slide" (or "plain") the first
 // document that settles is the stage of a measured run instead: three
@@ -56,6 +61,9 @@
 #include <initializer_list>
 
 #include "app/explorer/dashboard/dashboard.h"
+#include "app/explorer/docinfo/docinfo_calendar.h"
+#include "app/explorer/docinfo/docinfo_preview.h"
+#include "app/explorer/docinfo/docinfo_view.h"
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_input.h"
 #include "app/fileviewer/dispman_steps.h"
@@ -422,6 +430,39 @@ bool explorerFlowSettled(UE2FileViewerApp *app) {
   return true;
 }
 
+// The document information view's choreographies, its calendar's flip
+// and its strip's reveal have ended. Once they have, the first time for a
+// view, the centres of its preview area (where the calendar comes in) and
+// of its page strip (the current page) are traced ("Start: info view
+// preview <x> <y> strip <x> <y>", screen coordinates).
+const void *tracedInfoView = nullptr;
+void centreOnScreen(UE2Control *c, int32_t *x, int32_t *y) {
+  int32_t w = 0, h = 0;
+  dropError(UE2Control_getRenderBounds(c, x, y, &w, &h));
+  *x += w / 2;
+  *y += h / 2;
+}
+bool infoViewSettled(UE2FileViewerApp *app) {
+  DocumentInfoView *v = app->explorerInfoView;
+  if (v == nullptr) return true;
+  if (v->showAnimation != nullptr || v->hideAnimation != nullptr || v->transitionAnimation != nullptr ||
+      v->switchAnimation != nullptr)
+    return false;
+  if (v->calendar != nullptr && v->calendar->flip != nullptr) return false;
+  if (v->preview != nullptr && v->preview->revealAnimation != nullptr) return false;
+  if (tracedInfoView != v && getenv("KELDA_START_INFO_VIEW") != nullptr) {
+    tracedInfoView = v;
+    int32_t cx = 0, cy = 0, sx = 0, sy = 0;
+    UE2Control *preview = nullptr, *strip = nullptr;
+    if (v->preview != nullptr) dropError(DocumentInfoView_Preview_getControl(v->preview, 0, &preview));
+    if (v->preview != nullptr) dropError(DocumentInfoView_Preview_getControl(v->preview, 1, &strip));
+    if (preview != nullptr) centreOnScreen(preview, &cx, &cy);
+    if (strip != nullptr) centreOnScreen(strip, &sx, &sy);
+    bladesTrace("Start: info view preview %d %d strip %d %d\n", (int)cx, (int)cy, (int)sx, (int)sy);
+  }
+  return true;
+}
+
 // A press whose hold time has not run out yet: the long press it may
 // become is still to come.
 bool pressPending(Quarel_Context *core) {
@@ -481,7 +522,7 @@ bool settled(Quarel_Context *core) {
     bench.mode = strcmp(benchMode, "plain") == 0 ? 2 : 1;
   }
   if (stage.app != nullptr) benchFrame(app);
-  bool flow = explorerFlowSettled(app);
+  bool flow = explorerFlowSettled(app) && infoViewSettled(app);
   // The format controls' stage (format_stage.cpp).
   if (quiet && app->documentPath != nullptr) FormatStage_start(app);
   // The cell format blade's stage (cell_format_stage.cpp).
@@ -542,6 +583,7 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
 
 int entry(Quarel_Context *core, void *startRecord) {
   OsHooks_addInfoEventCbFn(core, information, nullptr, 1, nullptr);
+  if (getenv("KELDA_START_INFO_VIEW") != nullptr) QuarelConfig_setInt(core, "QuarelConfigKyl_enableVisualExplorer", 1);
   int started = initialiseUE2FileViewerApp(core, startRecord);
   if (started && core->hooks != nullptr) {
     productRedraw = core->hooks->handlers.redraw;

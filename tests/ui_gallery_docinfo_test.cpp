@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,16 @@ bool runFace(const std::string &face, Shot *shot) {
   char dir[] = "/tmp/ui-gallery-docinfo-XXXXXX";
   if (mkdtemp(dir) == nullptr) return false;
   std::string folder = dir, png = folder + "/docinfo-" + face + ".png", path = folder + "/script";
+  // The viewer writes below its file folder: it gets a copy of the document.
+  std::error_code ec;
+  std::filesystem::copy_file(std::string(KELDA_CORPUS_DIR) + "/pdf/tracemonkey.pdf", folder + "/tracemonkey.pdf", ec);
+  if (ec) return false;
   FILE *f = fopen(path.c_str(), "w");
   if (f == nullptr) return false;
   fprintf(f, "0 wait idle 120000\n0 screenshot %s\n100 wait idle 20000\n200 exit\n", png.c_str());
   fclose(f);
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
-                                 {"KELDA_GALLERY=docinfo", std::string("KELDA_DIRECTORY=") + KELDA_CORPUS_DIR + "/pdf",
+                                 {"KELDA_GALLERY=docinfo", "KELDA_DIRECTORY=" + folder,
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
                                   "KELDA_GALLERY_FILE=tracemonkey.pdf", "KELDA_GALLERY_FACE=" + face});
   shot->out = run.out;
@@ -41,11 +46,7 @@ bool runFace(const std::string &face, Shot *shot) {
   for (std::string &l : lines) l.erase(0, l.find("Gallery: docinfo ") + 17);
   EXPECT_EQ(lines, (std::vector<std::string>{"ready", "loaded pages 14", "shown " + face})) << run.out;
   bool read = OpenHarness_readPng(png, &shot->image);
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) {
-    remove(png.c_str());
-    remove(path.c_str());
-    rmdir(dir);
-  }
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) std::filesystem::remove_all(folder, ec);
   return read;
 }
 
@@ -65,9 +66,14 @@ TEST(UiGalleryDocInfo, TheViewShowsItsPartsAndItsCalendarFaces) {
   ASSERT_TRUE(runFace("preview", &preview)) << preview.out;
   const OpenHarness_Image &p = preview.image;
   const int W = p.width, H = p.height;
-  // The action bar along the bottom; the page strip's paper in the middle.
+  // The action bar along the bottom; the first page's paper in the middle.
   EXPECT_GT(countNear(p, 0x1B1D20, 0, H - 60, W, H - 20), W * 20) << "no action bar";
-  EXPECT_GT(countNear(p, 0xF6F6F2, W / 4, H / 3, W * 3 / 4, H * 2 / 3), 2000) << "no page";
+  EXPECT_GT(countNear(p, 0xFFFFFF, W / 4, H / 3, W * 3 / 4, H * 2 / 3), 2000) << "no page";
+  // The strip has replaced the blank page: the first page's text shows.
+  int ink = 0;
+  for (int y = H / 2 - 100; y < H / 2 + 100; y++)
+    for (int x = W / 2 - 100; x < W / 2 + 100; x++) ink += (p.at(x, y) & 0xFF) < 100;
+  EXPECT_GT(ink, 300) << "the blank page stayed";
   // No calendar on the preview face.
   EXPECT_EQ(countNear(p, 0xDFA1DA, 0, 0, W, H), 0);
   ASSERT_TRUE(runFace("calendar", &calendar)) << calendar.out;

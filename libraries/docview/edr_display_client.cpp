@@ -561,17 +561,27 @@ int queueHQUpdate(void *data, const BoundingBox *box) {
   return 0;
 }
 
+// Whether the band being handed over covers clip (display coordinates, the
+// client's area at area). Drawing a draft there instead would queue the
+// area for the worker again, and the worker would never run dry.
+bool bandCovers(const HqItem *item, const BoundingBox *area, const BoundingBox *clip) {
+  const BoundingBox &b = item->box;
+  return clip->x0 >= b.x0 + area->x0 && clip->y0 >= b.y0 + area->y0 && clip->x1 <= b.x1 + area->x0 &&
+         clip->y1 <= b.y1 + area->y0;
+}
+
 // Direct render: a band from the worker as it stands; otherwise the page
 // at the client's quality, a placeholder where it was not drawn, and the
 // area queued for the high-quality pass unless the page was drawn in full.
 int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
            const BoundingBox *area, const BoundingBox *clip, const UnidispChange *change, int) {
   ClientEdr *c = (ClientEdr *)object;
-  // A band of the worker arrives as the change record that was posted, or,
-  // through a container layer, as the band itself.
+  // A band of the worker arrives as the change record that was posted,
+  // through a container layer as the band itself, or, when the container
+  // redraws the band's area around what lies over it, with no change.
   HqItem *item = c->currentBand;
-  if (item != nullptr && change != nullptr &&
-      (change->data == &item->change || change->data == &item->band)) {
+  if (item != nullptr && (change != nullptr ? change->data == &item->change || change->data == &item->band
+                                            : bandCovers(item, area, clip))) {
     const BandRecord *band = &item->band;
     DispKit_Brush_setBitmapFill(c->brush, band->bitmap, band->x0 + area->x0,
                                 band->y0 + area->y0);

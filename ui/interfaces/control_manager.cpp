@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include "libraries/dataproviders/dataprovider.h"
 #include "libraries/display/display.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/platform/error.h"
@@ -17,6 +18,7 @@
 #include "ui/component/cursor.h"
 #include "ui/component/enumerator.h"
 #include "ui/controls/control_layout.h"
+#include "ui/controls/dataprovider_hooks.h"
 #include "ui/controls/font.h"
 #include "ui/interfaces/control_calls.h"
 #include "ui/interfaces/ctrl_base.h"
@@ -223,6 +225,21 @@ int ControlManager_create(Kelda_Context *ctx, UnidispClient *displayManager, int
   return ControlManager_createCommon(ctx, displayManager, &features, mode, out);
 }
 
+void *ControlManager_bitmapControl(void *element) {
+  IUnknownBaseClass *o = (IUnknownBaseClass *)element;
+  if (o != nullptr && o->interfaceId == IPBitmapClass_ID) return IPBitmapClass_getBitmap((IPBitmapClass *)o);
+  return element;
+}
+
+const DataProvider_ControlHooks *ControlManager_dataProviderHooks(void) {
+  static const DataProvider_ControlHooks hooks = [] {
+    DataProvider_ControlHooks h = UIControl_DataProviderHooks;
+    h.bitmapControl = ControlManager_bitmapControl;
+    return h;
+  }();
+  return &hooks;
+}
+
 int ControlManager_createCommon(Kelda_Context *ctx, UnidispClient *displayManager,
                                 const UIControlContext_Features *features, int mode, IControlMgrClass **out) {
   if (ctx == nullptr || displayManager == nullptr || out == nullptr) return Error_BadArgument;
@@ -230,6 +247,9 @@ int ControlManager_createCommon(Kelda_Context *ctx, UnidispClient *displayManage
   if (m == nullptr) return Error_OutOfMemory;
   m->displayManager = displayManager;
   int err = UIControlContext_initialise(ctx, displayManager, features, mode, &m->uiControlContext);
+  // The data layer is handed bitmap elements: it reaches their bitmaps
+  // through these hooks.
+  if (err == 0) ctx->dataProviderControls = ControlManager_dataProviderHooks();
   if (err == 0) err = GestureManager_create(&m->gestureManager);
   if (err == 0) err = Pal_Properties_registerCallback(ctx, WanderKey, thresholdCallback, m, 1);
   if (err == 0) {

@@ -109,6 +109,12 @@ int ControlManager_createCommon(Kelda_Context *ctx, struct UnidispClient *displa
                                 IControlMgrClass **out);
 // Fills the feature table entries the manager provides.
 void ControlManager_fillFeatures(UIControlContext_Features *features);
+// The data layer's hooks a manager installs in the engine context: the
+// controls' own, with bitmap elements (what snapshots hand out) led to
+// their bitmaps by ControlManager_bitmapControl, which passes anything
+// else through as the bitmap itself.
+const struct DataProvider_ControlHooks *ControlManager_dataProviderHooks(void);
+void *ControlManager_bitmapControl(void *element);
 void ControlManager_setLockingBase(IControlMgrClass *manager, struct Locking_Base *base);
 
 // A new control of the id carrying controlId (one reference), or null for

@@ -2,7 +2,6 @@
 #include "app/explorer/docinfo/docinfo_anim.h"
 
 #include "app/explorer/docinfo/docinfo_util.h"
-#include "libraries/platform/memory/pal_mem.h"
 #include "ui/animation/anim_helper.h"
 #include "ui/animation/ue2_animation.h"
 #include "ui/ue2/ue2_control.h"
@@ -95,8 +94,8 @@ UE2Error *addFadeAnimation(UE2Application *application, UE2Control *control, int
 }
 
 UE2Error *appendBounceAnimation(UE2Application *application, UE2Control *control, int32_t restX, int32_t restY,
-                                int32_t kind, DocInfo_Chain *chain) {
-  if (application == nullptr || control == nullptr || chain == nullptr)
+                                int32_t kind, UE2Animation **composite) {
+  if (application == nullptr || control == nullptr || composite == nullptr)
     return DocInfo_error(application, "appendBounceAnimation invalid params");
   int32_t nx = restX, ny = restY;
   if (kind == DocInfoBounce_Up) ny -= 5;
@@ -105,86 +104,19 @@ UE2Error *appendBounceAnimation(UE2Application *application, UE2Control *control
   UE2Animation *out = nullptr, *back = nullptr;
   UE2Error *e = move(application, control, restX, restY, nx, ny, 50, 1, 16, &out);
   if (e == nullptr) e = move(application, control, nx, ny, restX, restY, 50, 1, 0, &back);
-  if (e == nullptr) e = DocInfo_Chain_add(chain, &out);
-  if (e == nullptr) e = DocInfo_Chain_add(chain, &back);
+  if (e == nullptr) e = AnimHelper_appendAnim(&out, &back);
+  if (e == nullptr) e = AnimHelper_appendAnim(composite, &out);
   UE2Animation_destroy(out);
   UE2Animation_destroy(back);
   return e;
 }
 
-enum { ChainStages = 8 };
-
-struct DocInfo_Chain {
-  UE2Application *application;
-  UE2Animation *stages[ChainStages];
-  int32_t count;
-  int32_t current;
-  DocInfo_ChainHandler handler;
-  void *userData;
-};
-
-namespace {
-
-void chainStep(uintptr_t application, uintptr_t animation, uintptr_t event, void *data) {
-  DocInfo_Chain *c = (DocInfo_Chain *)data;
-  if (c == nullptr || (event != 2 && event != 3)) return;
-  if (c->current >= c->count || !UE2Animation_equals(c->stages[c->current], (UE2Animation *)animation)) return;
-  if (event == 2 && c->current + 1 < c->count) {
-    c->current++;
-    UE2Error *e = UE2Animation_start(c->stages[c->current], chainStep, c);
-    if (e == nullptr) return;
-    DocInfo_drop(e);
-  }
-  c->current = c->count;
-  if (c->handler != nullptr) c->handler(application, (uintptr_t)c, event, c->userData);
-}
-
-} // namespace
-
-UE2Error *DocInfo_Chain_create(UE2Application *application, DocInfo_Chain **out) {
-  if (out != nullptr) *out = nullptr;
-  if (application == nullptr || out == nullptr) return DocInfo_error(application, "DocInfo_Chain_create invalid params");
-  DocInfo_Chain *c = (DocInfo_Chain *)Pal_Mem_calloc(1, sizeof *c);
-  if (c == nullptr) return DocInfo_memoryError(application, "DocInfo_Chain_create calloc failed");
-  c->application = application;
-  *out = c;
-  return nullptr;
-}
-
-UE2Error *DocInfo_Chain_add(DocInfo_Chain *c, UE2Animation **stage) {
-  if (c == nullptr || stage == nullptr) return DocInfo_error(nullptr, "DocInfo_Chain_add invalid params");
-  if (*stage == nullptr) return nullptr;
-  if (c->count >= ChainStages) return DocInfo_error(c->application, "DocInfo_Chain_add too many stages");
-  c->stages[c->count++] = *stage;
-  *stage = nullptr;
-  return nullptr;
-}
-
-UE2Error *DocInfo_Chain_start(DocInfo_Chain *c, DocInfo_ChainHandler handler, void *userData) {
-  if (c == nullptr) return DocInfo_error(nullptr, "DocInfo_Chain_start invalid params");
-  c->handler = handler;
-  c->userData = userData;
-  c->current = 0;
-  if (c->count == 0) return DocInfo_error(c->application, "DocInfo_Chain_start nothing to run");
-  return UE2Animation_start(c->stages[0], chainStep, c);
-}
-
-UE2Animation *DocInfo_Chain_current(DocInfo_Chain *c) {
-  return c != nullptr && c->current < c->count ? c->stages[c->current] : nullptr;
-}
-
-void DocInfo_Chain_destroy(DocInfo_Chain *c) {
-  if (c == nullptr) return;
-  c->handler = nullptr;
-  for (int32_t i = 0; i < c->count; i++) DocInfo_killAnimation(&c->stages[i]);
-  Pal_Mem_free(c);
-}
-
-void DocInfo_killChain(DocInfo_Chain **slot) {
-  if (slot == nullptr || *slot == nullptr) return;
-  DocInfo_Chain *c = *slot;
-  *slot = nullptr;
-  DocInfo_Chain_destroy(c);
+UE2Error *DocInfo_sequence(UE2Animation **stages, int count, UE2Animation **out) {
+  if (stages == nullptr || out == nullptr) return DocInfo_error(nullptr, "DocInfo_sequence invalid params");
+  UE2Error *e = nullptr;
+  for (int i = 0; e == nullptr && i < count; i++)
+    if (stages[i] != nullptr) e = AnimHelper_appendAnim(out, &stages[i]);
+  return e;
 }
 
 void DocInfo_killAnimation(UE2Animation **slot) {

@@ -42,30 +42,13 @@ struct UE2Error *addSlideAnimation(struct UE2Application *application, struct UE
 // with easing (0, 12), in parallel with *composite.
 struct UE2Error *addFadeAnimation(struct UE2Application *application, struct UE2Control *control, int fadeIn,
                                   uint32_t ms, struct UE2Animation **composite);
-// A chain of stages, each a composite of animations running together,
-// played one after another: a stage starts when the one before finishes,
-// and the chain's handler hears (application, chain, event, user data)
-// once, with 2 when the last stage has finished or 3 when a stage was
-// stopped. Destroying the chain stops and destroys its stages; no call
-// follows.
-typedef struct DocInfo_Chain DocInfo_Chain;
-typedef void (*DocInfo_ChainHandler)(uintptr_t application, uintptr_t chain, uintptr_t event, void *userData);
-struct UE2Error *DocInfo_Chain_create(struct UE2Application *application, DocInfo_Chain **out);
-// Takes *stage over (clearing it) as the chain's next stage; a null stage
-// adds nothing.
-struct UE2Error *DocInfo_Chain_add(DocInfo_Chain *chain, struct UE2Animation **stage);
-struct UE2Error *DocInfo_Chain_start(DocInfo_Chain *chain, DocInfo_ChainHandler handler, void *userData);
-// The stage running now (null when none).
-struct UE2Animation *DocInfo_Chain_current(DocInfo_Chain *chain);
-// Null is ignored.
-void DocInfo_Chain_destroy(DocInfo_Chain *chain);
-// Stops and destroys *slot's chain and clears it.
-void DocInfo_killChain(DocInfo_Chain **slot);
-
-// A 50 ms nudge of kind from the rest point and a 50 ms return, added to
-// chain as its next two stages (after what it holds).
+// A 50 ms nudge of kind from the rest point and a 50 ms return, one after
+// the other, appended in sequence after *composite (which may be empty).
 struct UE2Error *appendBounceAnimation(struct UE2Application *application, struct UE2Control *control, int32_t restX,
-                                       int32_t restY, int32_t kind, DocInfo_Chain *chain);
+                                       int32_t restY, int32_t kind, struct UE2Animation **composite);
+// Joins the stages given (nulls skipped) into one sequence in *out, taking
+// them over (each is cleared); *out stays null when every stage is.
+struct UE2Error *DocInfo_sequence(struct UE2Animation **stages, int count, struct UE2Animation **out);
 
 // Stops and destroys *slot's animation and clears it; null does nothing.
 void DocInfo_killAnimation(struct UE2Animation **slot);

@@ -23,11 +23,11 @@ bool twoPageDocument(const DocumentInfoView_Preview *p) { return p->complete && 
 
 } // namespace
 
-void DocumentInfoView_Preview_revealEnded(uintptr_t, uintptr_t chain, uintptr_t event, void *data) {
+void DocumentInfoView_Preview_revealEnded(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   DocumentInfoView_Preview *p = (DocumentInfoView_Preview *)data;
   if (p == nullptr || (event != 2 && event != 3)) return;
-  if (p->revealAnimation == nullptr || (uintptr_t)p->revealAnimation != chain) return;
-  DocInfo_killChain(&p->revealAnimation);
+  if (p->revealAnimation == nullptr || (uintptr_t)p->revealAnimation != animation) return;
+  DocInfo_killAnimation(&p->revealAnimation);
   if (twoPageDocument(p)) return;
   UE2Error *e = UE2MathPath_resumeAnimation(p->strip);
   if (e == nullptr) e = UE2MathPath_setHighlight(p->strip, p->currentIndex);
@@ -55,9 +55,9 @@ UE2Error *twoPagePlaces(DocumentInfoView_Preview *p, bool fit, int32_t sizes[4],
   return nullptr;
 }
 
-// Moves the page items into the two-page panel and adds their moves to
-// their places, in parallel, as the chain's next stage.
-UE2Error *arrangeTwoPages(DocumentInfoView_Preview *p, DocInfo_Chain *chain) {
+// Moves the page items into the two-page panel and appends their moves to
+// their places, in parallel, in sequence after *composite.
+UE2Error *arrangeTwoPages(DocumentInfoView_Preview *p, UE2Animation **composite) {
   UE2Error *e = PageSelectorPopulator_transferControlsToPanel(p->populator, p->twoPagePanel);
   UE2Control **slots[2] = {&p->firstPage, &p->secondPage};
   for (int i = 0; e == nullptr && i < 2; i++) {
@@ -81,7 +81,7 @@ UE2Error *arrangeTwoPages(DocumentInfoView_Preview *p, DocInfo_Chain *chain) {
       e = AnimHelper_addPropertyAnim(p->application, item, 1, y, positions[2 * i + 1], 0, 0,
                                      DocumentInfoView_Preview_RevealMs, AnimHelper_Concurrent, &moves);
   }
-  if (e == nullptr) e = DocInfo_Chain_add(chain, &moves);
+  if (e == nullptr && moves != nullptr) e = AnimHelper_appendAnim(composite, &moves);
   UE2Animation_destroy(moves);
   return e;
 }
@@ -113,20 +113,19 @@ UE2Error *reveal(DocumentInfoView_Preview *p) {
   if (e == nullptr) e = DocumentInfoView_Preview_getControl(p, 1, &strip);
   if (e == nullptr) e = addFadeAnimation(p->application, strip, 1, DocumentInfoView_Preview_RevealMs, &r2);
   if (e == nullptr) e = UE2Control_setVisible(strip, 1);
-  DocInfo_Chain *chain = nullptr;
-  if (e == nullptr) e = DocInfo_Chain_create(p->application, &chain);
-  if (e == nullptr) e = DocInfo_Chain_add(chain, &r1);
-  if (e == nullptr) e = DocInfo_Chain_add(chain, &r2);
-  if (e == nullptr && twoPageDocument(p)) e = arrangeTwoPages(p, chain);
-  if (e == nullptr) e = DocInfo_Chain_start(chain, DocumentInfoView_Preview_revealEnded, p);
-  UE2Animation_destroy(r1);
-  UE2Animation_destroy(r2);
+  // R1, then R2, then (two pages) their arrangement.
+  UE2Animation *stages[2] = {r1, r2}, *sequence = nullptr;
+  if (e == nullptr) e = DocInfo_sequence(stages, 2, &sequence);
+  if (e == nullptr && twoPageDocument(p)) e = arrangeTwoPages(p, &sequence);
+  if (e == nullptr && sequence != nullptr) e = UE2Animation_start(sequence, DocumentInfoView_Preview_revealEnded, p);
+  UE2Animation_destroy(stages[0]);
+  UE2Animation_destroy(stages[1]);
   if (e != nullptr) {
-    DocInfo_Chain_destroy(chain);
+    UE2Animation_destroy(sequence);
     return e;
   }
-  DocInfo_killChain(&p->revealAnimation);
-  p->revealAnimation = chain;
+  DocInfo_killAnimation(&p->revealAnimation);
+  p->revealAnimation = sequence;
   p->revealed = 1;
   return nullptr;
 }

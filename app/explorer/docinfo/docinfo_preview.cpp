@@ -205,7 +205,7 @@ UE2Error *DocumentInfoView_Preview_create(UE2Application *application, UE2FileVi
 
 void DocumentInfoView_Preview_destroy(DocumentInfoView_Preview *p) {
   if (p == nullptr) return;
-  DocInfo_killChain(&p->revealAnimation);
+  DocInfo_killAnimation(&p->revealAnimation);
   Pal_Mem_free(p->pageNumberLabelStyle);
   PageSelectorPopulator_destroy(p->populator);
   if (p->strip != nullptr) {

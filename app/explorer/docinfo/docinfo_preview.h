@@ -25,7 +25,6 @@ struct UE2Image;
 struct UE2Label;
 struct UE2TextField;
 struct UE2Animation;
-struct DocInfo_Chain;
 struct UE2FileViewer;
 struct UE2Error;
 struct PageSelectorPopulator;
@@ -58,7 +57,7 @@ struct DocumentInfoView_Preview {
   struct UE2Panel *panel;           // "panel.documentInfoView.preview"
   int32_t paddingWidth, paddingHeight;
   int32_t laidWidth, laidHeight; // the size last laid out
-  struct DocInfo_Chain *revealAnimation; // the reveal's stages while they run
+  struct UE2Animation *revealAnimation; // the reveal while it runs
   int32_t type; // 0 phone portrait, 1 phone landscape, 2 tablet portrait, 3 tablet landscape
   int32_t complete;
   int32_t itemSizeApplied;
@@ -161,7 +160,7 @@ struct UE2Error *onPreviewVisibleRangeChangeCallback(struct UE2Application *appl
                                                      int32_t last, int32_t total, void *preview);
 // The reveal's end (events 2 and 3 of its chain): the carousel moves again
 // with the current page highlighted.
-void DocumentInfoView_Preview_revealEnded(uintptr_t application, uintptr_t chain, uintptr_t event, void *preview);
+void DocumentInfoView_Preview_revealEnded(uintptr_t application, uintptr_t animation, uintptr_t event, void *preview);
 void onSpecialCasePageClickHandler(uintptr_t application, uintptr_t item, uintptr_t event, uintptr_t pointer,
                                    void *preview);
 

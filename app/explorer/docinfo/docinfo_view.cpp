@@ -229,9 +229,9 @@ void DocumentInfoView_destroy(DocumentInfoView *view) {
   if (view == nullptr) return;
   UE2FileViewerApp *record = recordOf(view->application);
   DocInfo_killAnimation(&view->switchAnimation);
-  DocInfo_killChain(&view->transitionAnimation);
-  DocInfo_killChain(&view->showAnimation);
-  DocInfo_killChain(&view->hideAnimation);
+  DocInfo_killAnimation(&view->transitionAnimation);
+  DocInfo_killAnimation(&view->showAnimation);
+  DocInfo_killAnimation(&view->hideAnimation);
   if (record == nullptr || !record->explorerDashboard || view->breadCrumb != record->explorerBreadCrumb)
     BreadCrumb_destroy(view->breadCrumb);
   UE2Panel_destroy(view->pagesPanel);
@@ -413,7 +413,7 @@ UE2Error *DocumentInfoView_resize(DocumentInfoView *view, int32_t W, int32_t H) 
   if (pw0 == W && ph0 == H) return nullptr;
   if (view->showAnimation != nullptr) {
     // A rotation ends the show at once with every part in place.
-    DocInfo_killChain(&view->showAnimation);
+    DocInfo_killAnimation(&view->showAnimation);
     UE2Control *metadata = nullptr, *action = nullptr;
     if (e == nullptr && view->preview != nullptr) e = DocumentInfoView_Preview_setVisible(view->preview, 1);
     if (e == nullptr && view->preview != nullptr) e = previewControl(view, 2, &metadata);

@@ -28,7 +28,6 @@ struct BreadCrumb;
 struct PageIndicator;
 struct DocumentInfoView_Preview;
 struct DocumentInfoView_Calendar;
-struct DocInfo_Chain;
 struct UE2Animation;
 
 typedef struct DocumentInfoView DocumentInfoView;
@@ -79,9 +78,9 @@ struct DocumentInfoView {
   int32_t paddingWidth, paddingHeight;
   int32_t marginWidth, marginHeight;
   struct UE2Animation *switchAnimation;     // mode switch
-  struct DocInfo_Chain *transitionAnimation; // into the document view
-  struct DocInfo_Chain *showAnimation;
-  struct DocInfo_Chain *hideAnimation;
+  struct UE2Animation *transitionAnimation; // into the document view
+  struct UE2Animation *showAnimation;
+  struct UE2Animation *hideAnimation;
   int32_t loaded;
   DocumentInfoView_Callback hideCallback;
   void *hideUserData;
@@ -152,7 +151,7 @@ struct UE2Error *createSwitchAnimation(struct UE2Application *application, struc
                                        int32_t incomingKind, struct UE2Control *outgoing, int32_t outgoingKind,
                                        struct UE2Animation **composite);
 // Their ends (events 2 and 3).
-void DocumentInfoView_animShowCallback(uintptr_t application, uintptr_t chain, uintptr_t event, void *view);
-void DocumentInfoView_animHideCallback(uintptr_t application, uintptr_t chain, uintptr_t event, void *view);
-void animTransitionToDocumentViewCallback(uintptr_t application, uintptr_t chain, uintptr_t event, void *view);
+void DocumentInfoView_animShowCallback(uintptr_t application, uintptr_t animation, uintptr_t event, void *view);
+void DocumentInfoView_animHideCallback(uintptr_t application, uintptr_t animation, uintptr_t event, void *view);
+void animTransitionToDocumentViewCallback(uintptr_t application, uintptr_t animation, uintptr_t event, void *view);
 void animSwitchCallback(uintptr_t application, uintptr_t animation, uintptr_t event, void *view);

@@ -1,8 +1,9 @@
 // The document information view's choreographies: the show that brings its
 // parts in, the hide that sends them away before the document closes, the
 // transition in which the page thumbnails grow into the document view, and
-// the switch between the preview and the calendar face. Each is a chain of
-// stages held in its member until its end callback.
+// the switch between the preview and the calendar face. Each is one
+// composite, its stages in sequence, held in its member until its end
+// callback.
 #include "app/blades/widgets/background_panel.h"
 #include "app/explorer/docinfo/docinfo_anim.h"
 #include "app/explorer/docinfo/docinfo_calendar.h"
@@ -70,35 +71,43 @@ UE2Error *fade(DocumentInfoView *view, UE2Control *control, int in, uint32_t ms,
   return control != nullptr ? addFadeAnimation(view->application, control, in, ms, composite) : nullptr;
 }
 
-// Builds a chain from its stages (taking them over) and starts it.
-UE2Error *play(DocumentInfoView *view, UE2Animation **stages, int count, DocInfo_ChainHandler handler,
-               DocInfo_Chain **chain) {
-  UE2Error *e = nullptr;
-  for (int i = 0; e == nullptr && i < count; i++) e = DocInfo_Chain_add(*chain, &stages[i]);
-  if (e == nullptr) e = DocInfo_Chain_start(*chain, handler, view);
-  return e;
+// Joins the stages (taking them over) into one sequence, starts it with
+// handler and leaves it in *member.
+UE2Error *play(DocumentInfoView *view, UE2Animation **stages, int count, UE2Animation_Handler handler,
+               UE2Animation **member) {
+  UE2Animation *sequence = nullptr;
+  UE2Error *e = DocInfo_sequence(stages, count, &sequence);
+  if (e == nullptr && sequence == nullptr) e = DocInfo_error(view->application, "nothing to animate");
+  if (e == nullptr) e = UE2Animation_start(sequence, handler, view);
+  if (e != nullptr) {
+    UE2Animation_destroy(sequence);
+    return e;
+  }
+  *member = sequence;
+  return nullptr;
 }
 
 void destroyStages(UE2Animation **stages, int count) {
   for (int i = 0; i < count; i++) UE2Animation_destroy(stages[i]);
 }
 
-// Whether chain is still the one member holds (a later start or a destroy
-// has not replaced it).
-bool current(DocInfo_Chain *member, uintptr_t chain) { return member != nullptr && (uintptr_t)member == chain; }
+// Whether animation is still the one member holds (a later start or a
+// destroy has not replaced it).
+bool current(UE2Animation *member, uintptr_t animation) {
+  return member != nullptr && (uintptr_t)member == animation;
+}
 
 } // namespace
 
 UE2Error *DocumentInfoView_show(DocumentInfoView *view) {
   if (view == nullptr) return DocInfo_error(nullptr, "DocumentInfoView_show invalid params");
-  DocInfo_killChain(&view->showAnimation);
+  DocInfo_killAnimation(&view->showAnimation);
   Screen s = screenOf(view);
-  UE2Animation *stages[4] = {};
-  DocInfo_Chain *chain = nullptr;
-  UE2Error *e = DocInfo_Chain_create(view->application, &chain);
+  UE2Animation *stages[3] = {};
+  UE2Error *e = nullptr;
   // A: the location fades in; the blank page comes in from the right.
   UE2Control *location = part(view, 3), *blank = part(view, 4), *metadata = part(view, 2);
-  if (e == nullptr) e = fade(view, location, 1, 300, &stages[0]);
+  e = fade(view, location, 1, 300, &stages[0]);
   if (e == nullptr && location != nullptr) e = UE2Control_setVisible(location, 1);
   if (e == nullptr) e = slide(view, blank, DocInfoSlide_InRight, 300, 4, &stages[0]);
   if (e == nullptr && blank != nullptr) e = UE2Control_setVisible(blank, 1);
@@ -113,7 +122,7 @@ UE2Error *DocumentInfoView_show(DocumentInfoView *view) {
     if (e == nullptr) e = fade(view, metadata, 1, 300, &stages[1]);
     if (e == nullptr) e = UE2Control_setVisible(metadata, 1);
   }
-  // C: the action bar slides in and bounces.
+  // C: the action bar slides in, then bounces.
   UE2Control *bar = actionControl(view);
   bool fromBottom = s.tablet || s.portrait;
   int32_t restX = 0, restY = 0;
@@ -121,25 +130,19 @@ UE2Error *DocumentInfoView_show(DocumentInfoView *view) {
     e = slide(view, bar, fromBottom ? DocInfoSlide_InBottom : DocInfoSlide_InRight, 200, 4, &stages[2], &restX, &restY);
   if (e == nullptr) e = fade(view, bar, 1, 0, &stages[2]);
   if (e == nullptr) e = DocumentInfoView_Action_setVisible(view->actionBar, 1);
-  for (int i = 0; e == nullptr && i < 3; i++) e = DocInfo_Chain_add(chain, &stages[i]);
-  if (e == nullptr)
+  if (e == nullptr && bar != nullptr)
     e = appendBounceAnimation(view->application, bar, restX, restY, fromBottom ? DocInfoBounce_Up : DocInfoBounce_Left,
-                              chain);
+                              &stages[2]);
   if (e == nullptr && view->breadCrumb != nullptr) e = BreadCrumb_animate(view->breadCrumb, BreadCrumb_Show);
-  if (e == nullptr) e = DocInfo_Chain_start(chain, DocumentInfoView_animShowCallback, view);
-  destroyStages(stages, 4);
-  if (e != nullptr) {
-    DocInfo_Chain_destroy(chain);
-    return e;
-  }
-  view->showAnimation = chain;
-  return nullptr;
+  if (e == nullptr) e = play(view, stages, 3, DocumentInfoView_animShowCallback, &view->showAnimation);
+  destroyStages(stages, 3);
+  return e;
 }
 
-void DocumentInfoView_animShowCallback(uintptr_t, uintptr_t chain, uintptr_t event, void *data) {
+void DocumentInfoView_animShowCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   DocumentInfoView *view = (DocumentInfoView *)data;
-  if (view == nullptr || (event != 2 && event != 3) || !current(view->showAnimation, chain)) return;
-  DocInfo_killChain(&view->showAnimation);
+  if (view == nullptr || (event != 2 && event != 3) || !current(view->showAnimation, animation)) return;
+  DocInfo_killAnimation(&view->showAnimation);
   UE2Error *e = view->preview != nullptr ? DocumentInfoView_Preview_setVisible(view->preview, 1) : nullptr;
   if (e == nullptr) e = DocumentInfoView_Action_setVisible(view->actionBar, 1);
   DocInfo_drop(e);
@@ -147,13 +150,12 @@ void DocumentInfoView_animShowCallback(uintptr_t, uintptr_t chain, uintptr_t eve
 
 UE2Error *DocumentInfoView_hideAndClose(DocumentInfoView *view, DocumentInfoView_Callback callback, void *userData) {
   if (view == nullptr) return DocInfo_error(nullptr, "DocumentInfoView_hideAndClose invalid params");
-  DocInfo_killChain(&view->hideAnimation);
+  DocInfo_killAnimation(&view->hideAnimation);
   Screen s = screenOf(view);
   UE2Animation *stages[3] = {};
-  DocInfo_Chain *chain = nullptr;
-  UE2Error *e = DocInfo_Chain_create(view->application, &chain);
+  UE2Error *e = nullptr;
   int32_t barOut = s.tablet || s.portrait ? DocInfoSlide_OutBottom : DocInfoSlide_OutRight;
-  if (e == nullptr) e = slide(view, actionControl(view), barOut, 200, 4, &stages[0]);
+  e = slide(view, actionControl(view), barOut, 200, 4, &stages[0]);
   UE2Control *strip = part(view, 1), *blank = part(view, 4), *location = part(view, 3), *metadata = part(view, 2);
   if (e == nullptr) e = slide(view, strip, DocInfoSlide_OutRight, 300, 0, &stages[1]);
   if (e == nullptr) e = fade(view, strip, 0, 300, &stages[1]);
@@ -181,22 +183,18 @@ UE2Error *DocumentInfoView_hideAndClose(DocumentInfoView *view, DocumentInfoView
   if (e == nullptr) {
     view->hideCallback = callback;
     view->hideUserData = userData;
-    e = play(view, stages, 3, DocumentInfoView_animHideCallback, &chain);
+    e = play(view, stages, 3, DocumentInfoView_animHideCallback, &view->hideAnimation);
   }
   destroyStages(stages, 3);
-  if (e != nullptr) {
-    DocInfo_Chain_destroy(chain);
-    return e;
-  }
-  view->hideAnimation = chain;
+  if (e != nullptr) return e;
   if (view->breadCrumb != nullptr) DocInfo_drop(BreadCrumb_resize(view->breadCrumb, s.W, s.H));
   return nullptr;
 }
 
-void DocumentInfoView_animHideCallback(uintptr_t, uintptr_t chain, uintptr_t event, void *data) {
+void DocumentInfoView_animHideCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   DocumentInfoView *view = (DocumentInfoView *)data;
-  if (view == nullptr || (event != 2 && event != 3) || !current(view->hideAnimation, chain)) return;
-  DocInfo_killChain(&view->hideAnimation);
+  if (view == nullptr || (event != 2 && event != 3) || !current(view->hideAnimation, animation)) return;
+  DocInfo_killAnimation(&view->hideAnimation);
   UE2FileViewerApp *record = recordOf(view->application);
   if (record != nullptr) {
     UE2FileViewerApp_enableAdjustBusyPosition(record, 0);
@@ -208,13 +206,12 @@ void DocumentInfoView_animHideCallback(uintptr_t, uintptr_t chain, uintptr_t eve
 
 UE2Error *transitionToDocumentView(DocumentInfoView *view) {
   if (view == nullptr) return DocInfo_error(nullptr, "transitionToDocumentView invalid params");
-  DocInfo_killChain(&view->transitionAnimation);
+  DocInfo_killAnimation(&view->transitionAnimation);
   Screen s = screenOf(view);
   UE2Animation *stages[3] = {};
-  DocInfo_Chain *chain = nullptr;
-  UE2Error *e = DocInfo_Chain_create(view->application, &chain);
+  UE2Error *e = nullptr;
   UE2Control *crumb = nullptr;
-  if (e == nullptr && view->breadCrumb != nullptr) e = BreadCrumb_getControl(view->breadCrumb, &crumb);
+  if (view->breadCrumb != nullptr) e = BreadCrumb_getControl(view->breadCrumb, &crumb);
   if (e == nullptr) e = slide(view, crumb, DocInfoSlide_OutTop, 200, 4, &stages[0]);
   int32_t barOut = s.tablet || s.portrait ? DocInfoSlide_OutBottom : DocInfoSlide_OutRight;
   if (e == nullptr) e = slide(view, actionControl(view), barOut, 200, 4, &stages[0]);
@@ -232,23 +229,21 @@ UE2Error *transitionToDocumentView(DocumentInfoView *view) {
     if (e == nullptr) e = UE2Panel_setPosition(record->topBarPanel, 0, y);
     if (e == nullptr && !record->topBarShown) e = UE2FileViewerApp_toggleTopBar(record, 0);
   }
-  if (e == nullptr) e = play(view, stages, 3, animTransitionToDocumentViewCallback, &chain);
+  if (e == nullptr) e = play(view, stages, 3, animTransitionToDocumentViewCallback, &view->transitionAnimation);
   destroyStages(stages, 3);
-  if (e != nullptr) {
-    DocInfo_Chain_destroy(chain);
-    return e;
-  }
-  view->transitionAnimation = chain;
-  return nullptr;
+  return e;
 }
 
-void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t chain, uintptr_t event, void *data) {
+void animTransitionToDocumentViewCallback(uintptr_t, uintptr_t animation, uintptr_t event, void *data) {
   DocumentInfoView *view = (DocumentInfoView *)data;
-  if (view == nullptr || (event != 2 && event != 3) || !current(view->transitionAnimation, chain)) return;
-  DocInfo_killChain(&view->transitionAnimation);
+  if (view == nullptr || (event != 2 && event != 3) || !current(view->transitionAnimation, animation)) return;
+  DocInfo_killAnimation(&view->transitionAnimation);
   UE2FileViewerApp *record = recordOf(view->application);
   if (record == nullptr) return;
   if (record->explorerBackground != nullptr) DocInfo_drop(BackgroundPanel_setVisible(record->explorerBackground, 0));
+  // The document view was hidden while the document opened behind the
+  // view: the grown pages hand over to it.
+  if (record->documentView != nullptr) DocInfo_drop(DocumentView_setVisible(record->documentView, 1));
   if (record->contentPanel != nullptr) DocInfo_drop(UE2Panel_setFocus(record->contentPanel));
   UE2FileViewerApp_enableAdjustBusyPosition(record, 0);
   UE2FileViewerApp_resizeBusy(record);

@@ -339,6 +339,10 @@ UE2Error *UE2FileViewerExplorer_initialise(UE2FileViewerApp *app) {
 
 UE2Error *UE2FileViewerExplorer_finalise(UE2FileViewerApp *app) {
   if (app == nullptr) return nullptr;
+  // An information view still up goes first: its page thumbnails draw
+  // through the document's display, which the shutdown takes down next.
+  DocumentInfoView_destroy(app->explorerInfoView);
+  app->explorerInfoView = nullptr;
   destroyBlades(app);
   ExplorerTabs_destroy(app->explorerTabs);
   app->explorerTabs = nullptr;

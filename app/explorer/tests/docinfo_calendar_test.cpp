@@ -94,7 +94,7 @@ TEST_F(CalendarTest, ATapFlipsToTheOtherFaceAndARotationKeepsIt) {
     EXPECT_EQ(c->flipped, 1);
   });
   at(2000);
-  run([&] { UE2Event_queueWaitEmpty(ctx); });
+  run([] {}); // the command thread runs what the animations posted
   run([&] {
     EXPECT_EQ(c->flip, nullptr);
     EXPECT_EQ(visible(c->front), 0);
@@ -109,8 +109,8 @@ TEST_F(CalendarTest, ATapFlipsToTheOtherFaceAndARotationKeepsIt) {
     DocumentInfoView_Calendar_destroy(c);
   });
   at(4000);
+  run([] {}); // nothing left to call back
   run([&] {
-    UE2Event_queueWaitEmpty(ctx);
     DocumentInfoView_Calendar_destroy(nullptr);
     DocumentInfoView_Calendar *out = (DocumentInfoView_Calendar *)1;
     EXPECT_EQ(text(DocumentInfoView_Calendar_create(nullptr, 0, &out)), "DocumentInfoView_Calendar_create invalid params");

@@ -274,16 +274,17 @@ TEST_F(PreviewTest, PagesAreRevealedOnceTheyAreWorthShowing) {
     UE2Panel_destroy(doc);
     p->currentIndex = 3;
   });
-  UE2Animation *morph = nullptr;
-  run([&] { morph = DocInfo_Chain_current(p->revealAnimation); });
+  // The blank page moves onto the page under the highlight, then the fades
+  // run; the reveal's own end puts the highlight on the current page.
   at(2000);
-  run([&] { UE2Event_queueWaitEmpty(ctx); });
+  run([] {}); // the command thread runs what the animations posted
   run([&] {
-    // The blank page has reached the page under the highlight; the fades run.
-    ASSERT_NE(DocInfo_Chain_current(p->revealAnimation), nullptr);
-    EXPECT_NE(DocInfo_Chain_current(p->revealAnimation), morph);
-    // The reveal's end puts the highlight on the current page.
-    DocumentInfoView_Preview_revealEnded((uintptr_t)app, (uintptr_t)p->revealAnimation, 2, p);
+    EXPECT_NE(p->revealAnimation, nullptr);
+    EXPECT_EQ(highlight(), 0);
+  });
+  at(3000);
+  run([] {}); // the command thread runs what the animations posted
+  run([&] {
     EXPECT_EQ(p->revealAnimation, nullptr);
     EXPECT_EQ(highlight(), 3);
   });

@@ -367,6 +367,31 @@ TEST_F(ViewTest, DatesTakeTheLocalesFormAndLongDatesFit) {
 
 namespace {
 
+// The show's stages play one after another and its own end is heard: the
+// action bar ends where it stood, after its bounce.
+TEST_F(ViewTest, TheShowEndsByItselfWithEveryPartInPlace) {
+  Box bar{};
+  run([&] {
+    open("file://localhost/docs", "Letter.docx");
+    bar = boxOf(view->actionBar->panel);
+    ASSERT_EQ(text(DocumentInfoView_show(view)), "");
+    ASSERT_NE(view->showAnimation, nullptr);
+  });
+  // Each step of the clock ends one stage and starts the next: the
+  // location and blank page, the metadata, the bar, its nudge and return.
+  for (uint32_t t = 2000; t <= 6000; t += 1000) {
+    run([&] { EXPECT_NE(view->showAnimation, nullptr) << t; });
+    at(t);
+    run([] {}); // the command thread runs what the animations posted
+  }
+  run([&] {
+    EXPECT_EQ(view->showAnimation, nullptr);
+    EXPECT_EQ(boxOf(view->actionBar->panel), bar);
+    EXPECT_EQ(visible(view->preview->panel), 1);
+    EXPECT_EQ(visible(view->actionBar->panel), 1);
+  });
+}
+
 TEST_F(ViewTest, DestroyingAViewMidAnimationLeavesNothingToCallBack) {
   run([&] {
     open("file://localhost/docs", "Letter.docx");
@@ -382,7 +407,7 @@ TEST_F(ViewTest, DestroyingAViewMidAnimationLeavesNothingToCallBack) {
   // The clock runs on past every end: the view's callbacks must not run.
   for (uint32_t t = 2000; t <= 6000; t += 1000) {
     at(t);
-    run([&] { UE2Event_queueWaitEmpty(ctx); });
+    run([] {}); // the command thread runs what the animations posted
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "libraries/dataproviders/drivers/filesys_driver.h"
 #include "libraries/dataproviders/drivers/sqlite_driver.h"
+#include "libraries/files/file.h"
+#include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
@@ -116,6 +118,50 @@ void FileSys_Connection_Class_initVtable(DataProviderContext *context, DataProvi
 
 int FileSys_Connection_Internal_init(DataProvider_Base *) { return 0; }
 
+// Whether the top folder of a file URL's path (its first segment below the
+// authority) is there. A path is only given missing folders inside a top
+// folder that exists: the settings folder of a fresh home is made in that
+// home, but no home is made in a file root that does not hold one.
+static bool topFolderExists(Kelda_Context *engine, const char *path) {
+  const char *scheme = Pal_strstr(path, "://");
+  if (scheme == nullptr) return false;
+  const char *p = Pal_strchr(scheme + 3, '/'); // after the authority
+  if (p == nullptr) return false;
+  while (*p == '/') p++;
+  const char *end = Pal_strchr(p, '/');
+  if (end == nullptr || end == p) return false; // no folder to make
+  size_t n = (size_t)(end - path);
+  char *top = (char *)Pal_Mem_malloc(n + 1);
+  if (top == nullptr) {
+    Error_setIgnoreErrOom();
+    return false;
+  }
+  memcpy(top, path, n);
+  top[n] = 0;
+  Url *url = Url_createFromUtf8(top);
+  Pal_Mem_free(top);
+  int exists = 0;
+  if (url == nullptr) Error_setIgnoreErrOom();
+  else if (File_exists(engine, url, &exists) != 0) exists = 0;
+  Url_destroy(url);
+  return exists != 0;
+}
+
+// Makes the missing folders a database that may be created lives in (the
+// settings folder of a fresh home is not there yet), inside an existing
+// top folder. A failure is left for the open to report.
+static void makeFolders(DataProviderContext *context, const char *path) {
+  Kelda_Context *engine = context != nullptr ? context->engine : nullptr;
+  if (engine == nullptr || !topFolderExists(engine, path)) return;
+  Url *url = Url_createFromUtf8(path);
+  if (url == nullptr) {
+    Error_setIgnoreErrOom();
+    return;
+  }
+  Error_signalOomIfOom(File_createPath(url, engine));
+  Url_destroy(url);
+}
+
 int FileSys_Connection_Internal_create(DataProvider_DataSource *dataSource, const char *parameterString,
                                        DataProvider_Connection *connection) {
   if (connection == nullptr) return Error_BadArgument;
@@ -149,6 +195,7 @@ int FileSys_Connection_Internal_create(DataProvider_DataSource *dataSource, cons
     const char *flagsText = DataProvider_Base_Internal_getValue(&connection->base, "flags");
     // SQLite's own URI parsing stays off whatever the flags ask.
     int flags = (flagsText != nullptr ? Pal_atoi(flagsText) : 6) & ~SQLITE_OPEN_URI;
+    if (path != nullptr && (flags & SQLITE_OPEN_CREATE) != 0) makeFolders(context, path);
     int rc = path != nullptr ? p_kelda_sqlite3_open(path, flags, &d->handle) : SQLITE_MISUSE;
     if (rc != SQLITE_OK) {
       Debug_printf("DB OPEN FAILED path=%s err=%d\n", path != nullptr ? path : "(null)", rc);

@@ -182,6 +182,38 @@ TEST_F(FileIndex, TheSchemaIsMadeKeptAtVersionSevenAndRebuiltOtherwise) {
             std::string::npos);
 }
 
+// A fresh home has no settings folder yet: the index makes it, under the
+// engine's file root, when it opens; a home that is not there is not made.
+TEST_F(FileIndex, TheSettingsFolderIsMadeWhenMissing) {
+  std::string settings = path("home/.config/kelda");
+  ASSERT_FALSE(fs::exists(settings));
+  run([&] {
+    uint16_t *wide = ustrdupchar(settings.c_str());
+    Pal_Properties_setString(ctx, ctx->properties, "Quarel_settingsPath", wide, 0);
+    Pal_Mem_free(wide);
+  });
+  withIndex([&](DataProvider_Connection *c) { EXPECT_NE(c, nullptr); });
+  EXPECT_TRUE(fs::is_regular_file(settings + "/files.db"));
+  EXPECT_EQ(rows("home/.config/kelda/files.db", "PRAGMA user_version"), "7\n");
+  // A home missing from the file root is not made there: the open fails.
+  std::string stray = "/kelda-no-such-home-" + std::to_string(getpid());
+  run([&] {
+    uint16_t *wide = ustrdupchar((stray + "/.config/kelda").c_str());
+    Pal_Properties_setString(ctx, ctx->properties, "Quarel_settingsPath", wide, 0);
+    Pal_Mem_free(wide);
+  });
+  ASSERT_TRUE(drive([&] {
+    DataProvider_DataSource *d = fileSysSource();
+    DataProvider_Connection *c = nullptr;
+    EXPECT_NE(connect(d, nullptr, &c), 0);
+    if (c != nullptr) DataProvider_Base_destroy(&c->base);
+    DataProvider_Base_destroy(&d->base);
+  }));
+  EXPECT_FALSE(fs::exists(stray));
+  std::error_code ignored;
+  fs::remove_all(stray, ignored);
+}
+
 TEST_F(FileIndex, TransactionsAndASecondConnection) {
   std::string debug;
   Pal_Debug_setCapture([](const char *t, void *data) { *(std::string *)data += t; }, &debug);

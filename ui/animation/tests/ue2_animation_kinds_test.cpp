@@ -338,3 +338,41 @@ TEST_F(UE2Kinds, HelpersChainFromAnEmptyVariable) {
 }
 
 } // namespace
+
+namespace {
+
+// A choreography of stages in sequence, each stage a parallel composite,
+// the last one with a step of no duration and followed by two steps on the
+// same control: the sequence reports its own end once, when its last step
+// has run.
+TEST_F(UE2Kinds, ASequenceOfParallelStagesReportsItsEndOnce) {
+  UE2Control *a = placed(255), *b = placed(255);
+  UE2Animation *A = nullptr, *C = nullptr, *out = nullptr, *back = nullptr;
+  run([&] {
+    ASSERT_EQ(number(AnimHelper_addPropertyAnim(&app, b, Animatee_X, 0, 100, 0, 4, 300, 2, &A)), 0);
+    ASSERT_EQ(number(AnimHelper_addPropertyAnim(&app, b, Animatee_Alpha, 0, 255, 0, 12, 300, 2, &A)), 0);
+    ASSERT_EQ(number(AnimHelper_addPropertyAnim(&app, a, Animatee_Y, 0, 100, 0, 4, 200, 2, &C)), 0);
+    ASSERT_EQ(number(AnimHelper_addPropertyAnim(&app, a, Animatee_Alpha, 0, 255, 0, 12, 0, 2, &C)), 0);
+    ASSERT_EQ(number(AnimHelper_addPropertyAnim(&app, a, Animatee_Y, 100, 95, 1, 16, 50, 2, &out)), 0);
+    ASSERT_EQ(number(AnimHelper_addPropertyAnim(&app, a, Animatee_Y, 95, 100, 1, 0, 50, 2, &back)), 0);
+    ASSERT_EQ(number(AnimHelper_appendAnim(&out, &back)), 0);
+    ASSERT_EQ(number(AnimHelper_appendAnim(&C, &out)), 0);
+    ASSERT_EQ(number(AnimHelper_appendAnim(&A, &C)), 0);
+    EXPECT_EQ(number(UE2Animation_start(A, handler, (void *)1)), 0);
+  });
+  for (uint32_t t = 1000; t < 1590; t += 16) at(t);
+  drain();
+  EXPECT_TRUE(seen.empty()); // 300 + 200 + 50 + 50 ms
+  EXPECT_EQ(value(b, Animatee_X), 100);
+  EXPECT_NE(value(a, Animatee_Y), 100);
+  for (uint32_t t = 1590; t <= 2000; t += 16) at(t);
+  drain();
+  EXPECT_EQ(value(a, Animatee_Y), 100);
+  EXPECT_EQ(value(a, Animatee_Alpha), 255);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].handle, (uintptr_t)A);
+  EXPECT_EQ(seen[0].event, (uintptr_t)Animation_Finished);
+  run([&] { UE2Animation_destroy(A); });
+}
+
+} // namespace

@@ -162,6 +162,20 @@ TEST_F(ControlManagerTest, ElementFactoryMakesEveryKnownIdAndNothingElse) {
   Comp_unlock(ctx);
 }
 
+// The data layer writes a picture column from a bitmap element (a
+// snapshot's): the manager's hooks lead it to the element's bitmap.
+TEST_F(ControlManagerTest, TheDataLayerReachesABitmapElementsBitmap) {
+  Comp_lock(ctx);
+  EXPECT_EQ(ctx->dataProviderControls, ControlManager_dataProviderHooks());
+  IPBitmapClass *b = IPBitmapClass_create(ctx, nullptr, nullptr, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(IPBitmapClass_getBitmap(b), nullptr);
+  EXPECT_EQ(ControlManager_bitmapControl(b), IPBitmapClass_getBitmap(b));
+  EXPECT_EQ(ControlManager_bitmapControl(nullptr), nullptr);
+  IUnknown_release(b);
+  Comp_unlock(ctx);
+}
+
 TEST_F(ControlManagerTest, ThresholdsFollowThePropertyStore) {
   UIControl_Control *t = top();
   UIControl_Control *c = child(t, 0xFF0000, 20, 20, 100, 100);

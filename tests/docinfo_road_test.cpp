@@ -1,0 +1,217 @@
+// A chosen document's information view through the host's own entry,
+// headless, on a fixed clock, with the visual explorer on and a home that
+// has no settings folder yet: from the dashboard to my documents, a tap on a
+// five-page document slides the information view in and fills its page
+// strip; a tap on the current page grows it into the document view, which
+// shows the document; the back key returns to the explorer. Once in an
+// English locale, once in a Japanese one whose run turns the screen a
+// quarter during the show, which ends it with every part in place. The
+// index the explorer made holds the document's row with the fixed access
+// time and a thumbnail that decodes as a picture of its recorded size (the
+// first page's snapshot, stored as JPEG, once the document has been open).
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "tests/dashboard_road.h"
+#include "tests/made_documents.h"
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int64_t Clock = 1797000000;   // the fixed wall clock (2026-12-10)
+const uint32_t Bar = 0x1B1D20;      // the information view's action bar
+const uint32_t Surround = 0x3C3F41; // the document view's colour around the pages
+// My documents' cell and, inside, the document's (the first of each grid).
+const int CellX = 170, CellY = 156;
+
+// Five pages, each with its number in large type.
+std::string fivePages() {
+  std::string body;
+  for (int i = 1; i <= 5; i++) {
+    body += "<w:p><w:r><w:rPr><w:sz w:val=\"96\"/></w:rPr><w:t>Page " + std::to_string(i) + "</w:t></w:r></w:p>";
+    if (i < 5) body += "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+  }
+  return MadeDocuments_wordPackage(body);
+}
+
+// Pixels of the box whose blue is under 100: text on paper.
+int ink(const OpenHarness_Image &image, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) n += (image.at(x, y) & 0xFF) < 100;
+  return n;
+}
+
+int countNear(const OpenHarness_Image &image, uint32_t colour, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) n += OpenHarness_nearColour(image.at(x, y), colour);
+  return n;
+}
+
+void touch(std::ofstream &out, int *t, int x, int y) {
+  out << ++*t << " touch down 0 " << x << " " << y << "\n";
+  out << ++*t << " touch up 0 " << x << " " << y << "\n";
+}
+
+void shot(std::ofstream &out, int *t, const fs::path &png) {
+  out << ++*t << " wait idle 60000\n" << *t << " screenshot " << png.string() << "\n";
+}
+
+class DocInfoRoad : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char dir[] = "/tmp/kelda-docinfo-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder = dir;
+    root = folder / "files";
+    fs::create_directories(root / "home" / "Documents");
+    fs::path five = root / "home" / "Documents" / "five.docx";
+    std::ofstream(five, std::ios::binary) << fivePages();
+    // Edited a day before the clock.
+    ASSERT_EQ(system(("touch -d @" + std::to_string(Clock - 86400) + " '" + five.string() + "'").c_str()), 0);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder, ignored);
+  }
+
+  ViewerRun start(const std::string &lang) {
+    return ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string()},
+                          {"HOME=/home", "TZ=UTC", "LANG=" + lang, "KELDA_FIXED_TIME=" + std::to_string(Clock),
+                           "KELDA_DIRECTORY=" + root.string(), "KELDA_START_INFO_VIEW=1",
+                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  }
+
+  // The index's rows for the document: "<accessTime> <pageCount>" and, for
+  // its thumbnail, "<thumbWidth> <thumbHeight> <format> <width> <height>"
+  // as the blob decodes.
+  std::string index() {
+    std::string query = "/usr/bin/python3 -c \"import sqlite3, io; from PIL import Image; c = sqlite3.connect('" +
+                        (root / "home" / ".config" / "kelda" / "files.db").string() +
+                        "'); f = c.execute(\\\"SELECT id FROM File WHERE name = 'five.docx'\\\").fetchone()[0]; "
+                        "print(*c.execute('SELECT accessTime, pageCount FROM Document WHERE file_id = ?', (f,))"
+                        ".fetchone()); w, h, b = c.execute('SELECT thumbWidth, thumbHeight, thumb FROM Thumbnail "
+                        "WHERE file_id = ?', (f,)).fetchone(); i = Image.open(io.BytesIO(b)); "
+                        "print(w, h, i.format, *i.size)\" 2>&1";
+    FILE *p = popen(query.c_str(), "r");
+    std::string rows;
+    char line[1024];
+    while (p != nullptr && fgets(line, sizeof line, p) != nullptr) rows += line;
+    if (p != nullptr) pclose(p);
+    return rows;
+  }
+
+  // opened: the document went into the document view, which records its
+  // pages and the access time.
+  void checkIndex(bool opened) {
+    std::string rows = index();
+    if (opened) EXPECT_NE(rows.find(std::to_string(Clock) + " 5\n"), std::string::npos) << rows;
+    // A picture of its recorded size: the page's snapshot (JPEG) once the
+    // document has been open, else the placeholder the explorer seeded.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(rows, m, std::regex(R"((\d+) (\d+) (PNG|JPEG) (\d+) (\d+))"))) << rows;
+    if (opened) EXPECT_EQ(m.str(3), "JPEG") << rows;
+    EXPECT_EQ(m.str(1), m.str(4)) << rows;
+    EXPECT_EQ(m.str(2), m.str(5)) << rows;
+    EXPECT_GT(std::stoi(m.str(1)), 0) << rows;
+  }
+
+  fs::path folder, root;
+};
+
+TEST_F(DocInfoRoad, TheViewShowsThePagesAndThePageGrowsIntoTheDocument) {
+  int t = 0;
+  std::ofstream script(folder / "script");
+  script << DashboardRoad_toExplorer(&t);
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, CellX, CellY); // my documents
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, CellX, CellY); // the document
+  shot(script, &t, folder / "info.png");
+  script << ++t << " exit\n";
+  script.close();
+  // The strip's place comes from the first run's trace; the second taps it.
+  ViewerRun first = start("en_GB.UTF-8");
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+  EXPECT_EQ(OpenHarness_findings(first.out), "") << first.out;
+  std::smatch at;
+  ASSERT_TRUE(std::regex_search(first.out, at, std::regex(R"(Start: info view preview \d+ \d+ strip (\d+) (\d+))")))
+      << first.out;
+  int stripX = std::stoi(at[1]), stripY = std::stoi(at[2]);
+  OpenHarness_Image info;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "info.png").string(), &info)) << first.out;
+  const int W = info.width, H = info.height;
+  // The action bar along the bottom, the first page's text in the strip.
+  EXPECT_GT(countNear(info, Bar, 0, H - 60, W, H - 20), W * 20);
+  EXPECT_GT(ink(info, W / 4, 240, W * 3 / 4, H - 100), 100);
+
+  t = 0;
+  fs::remove_all(root / "home" / ".config");
+  script.open(folder / "script");
+  script << DashboardRoad_toExplorer(&t);
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, CellX, CellY);
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, CellX, CellY);
+  script << ++t << " wait idle 60000\n";
+  touch(script, &t, stripX, stripY); // the current page
+  shot(script, &t, folder / "document.png");
+  script << ++t << " key down 0xF01B\n" << ++t << " key up 0xF01B\n";
+  shot(script, &t, folder / "explorer.png");
+  script << ++t << " exit\n";
+  script.close();
+  ViewerRun run = start("en_GB.UTF-8");
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/home/Documents/five.docx"), std::string::npos) << run.out;
+  OpenHarness_Image document, explorer;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "document.png").string(), &document)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "explorer.png").string(), &explorer)) << run.out;
+  // The document view: paper in the middle, the surround at the sides.
+  EXPECT_TRUE(OpenHarness_nearColour(document.at(W / 2, H / 2), 0xFFFFFF)) << std::hex << document.at(W / 2, H / 2);
+  EXPECT_TRUE(OpenHarness_nearColour(document.at(4, H / 2), Surround)) << std::hex << document.at(4, H / 2);
+  // Back in the explorer: no action bar, no paper.
+  EXPECT_LT(countNear(explorer, Bar, 0, H - 60, W, H - 20), W);
+  EXPECT_FALSE(OpenHarness_nearColour(explorer.at(W / 2, H / 2), 0xFFFFFF));
+  checkIndex(true);
+}
+
+TEST_F(DocInfoRoad, AQuarterTurnDuringTheShowEndsItWithEveryPartInPlace) {
+  int t = 0;
+  std::ofstream script(folder / "script");
+  script << DashboardRoad_toExplorer(&t);
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, CellX, CellY);
+  script << ++t << " wait idle 30000\n";
+  touch(script, &t, CellX, CellY);
+  script << ++t + 100 << " rotate 90\n";
+  t += 100;
+  shot(script, &t, folder / "turned.png");
+  script << ++t << " exit\n";
+  script.close();
+  ViewerRun run = start("ja_JP.UTF-8");
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image turned;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "turned.png").string(), &turned)) << run.out;
+  const int W = turned.width, H = turned.height;
+  ASSERT_LT(W, H); // portrait
+  // Every part where the portrait layout puts it: the bar along the bottom,
+  // the page in the strip, the location and metadata boxes above it.
+  EXPECT_GT(countNear(turned, Bar, 0, H - 60, W, H - 20), W * 20);
+  EXPECT_GT(ink(turned, W / 4, H / 4, W * 3 / 4, H - 100), 100);
+  EXPECT_GT(countNear(turned, 0x7B7D7B, 0, 0, W, H / 4), 5000);
+  checkIndex(false);
+}
+
+} // namespace
