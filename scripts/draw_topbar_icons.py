@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Draws the top bar's option pictures and those of its file popup: a
-rounded tile in the option's colour with a white sign on it, 32 x 32 with
-transparent corners, written to app/blades/resources/images/ as
+"""Draws the top bar's option pictures and those of its popups (file,
+edit, insert and the insert popup's shapes page): a rounded tile in the
+option's colour with a white sign on it, 32 x 32 with transparent corners, written to app/blades/resources/images/ as
 topbar-<name>.png (that folder joins every theme package, so the UI model
 names them res://app/topbar-<name>.png).
 
@@ -32,7 +32,13 @@ TILES = {
     "help": 0x5FA8D3, "view": 0x4C9F70, "keyboard": 0x8D99AE, "edit": 0xB5838D, "insert": 0x57CC99,
     "pages": 0xA0AEC0, "slides-up": 0xA0AEC0, "slides-down": 0xA0AEC0, "save": 0x4A90D9, "saveas": 0x3A80C9,
     "savepdf": 0xC0504D, "print": 0x7F8C8D, "email": 0xF39C12, "sharepdf": 0xD35400, "share": 0x16A085,
+    "cut": 0xB5838D, "copy": 0x9D8189, "paste": 0x6D6875, "insert-shape": 0x57CC99, "insert-image": 0x38A3A5,
+    "insert-photo": 0x22577A,
 }
+# The insert popup's shapes page: one tile colour, the shape drawn on it.
+SHAPES = ["diamond", "ellipsewedgecallout", "rectwedgecallout", "pentagon", "star", "ellipse", "isocelestriangle",
+          "righttriangle", "arrow", "leftrightarrow", "textbox", "line", "linewitharrow", "rect", "roundrect"]
+TILES.update({"shape-" + name: 0x90A4B8 for name in SHAPES})
 
 
 def rgba(colour):
@@ -222,6 +228,93 @@ def sign_share(d):
         d.ellipse(box(x - 3.5, y - 3.5, x + 3.5, y + 3.5), fill=INK)
 
 
+def sign_cut(d):
+    """Scissors: two rings and crossed blades."""
+    line(d, [(11, 7), (19, 19)], 2.2)
+    line(d, [(21, 7), (13, 19)], 2.2)
+    for x in (10.5, 21.5):
+        d.ellipse(box(x - 4, 18, x + 4, 26), outline=INK, width=int(2 * K))
+
+
+def sign_copy(d):
+    page(d, 13, 6, 24, 21, 3, SHADE)
+    page(d, 8, 11, 19, 26, 3)
+
+
+def sign_paste(d):
+    d.rounded_rectangle(box(8, 9, 24, 26), radius=1.5 * K, outline=INK, width=int(2 * K))
+    d.rounded_rectangle(box(12, 6, 20, 11), radius=1 * K, fill=INK)
+    for y in (15, 19):
+        d.rectangle(box(11.5, y, 20.5, y + 1.6), fill=INK)
+
+
+def sign_image(d):
+    """A framed landscape: a hill and the sun."""
+    d.rectangle(box(7, 9, 25, 23), outline=INK, width=int(2 * K))
+    d.polygon([p(9, 21), p(15, 14), p(19, 18), p(21, 16), p(23, 21)], fill=INK)
+    d.ellipse(box(18.5, 11, 21.5, 14), fill=INK)
+
+
+def sign_photo(d):
+    """A camera."""
+    d.rounded_rectangle(box(6, 11, 26, 24), radius=2 * K, fill=INK)
+    d.rectangle(box(12, 8, 19, 11), fill=INK)
+    d.ellipse(box(11.5, 13, 20.5, 22), fill=(0, 0, 0, 0))
+    d.ellipse(box(13.5, 15, 18.5, 20), fill=INK)
+
+
+def sign_shapes(d):
+    d.rectangle(box(7, 15, 17, 25), fill=INK)
+    d.ellipse(box(13, 7, 25, 19), fill=SHADE)
+
+
+def shape(name):
+    """The sign of one of the shapes page's shapes."""
+    def draw(d):
+        if name == "diamond":
+            d.polygon([p(16, 7), p(25, 16), p(16, 25), p(7, 16)], fill=INK)
+        elif name == "ellipsewedgecallout":
+            d.ellipse(box(6, 7, 26, 21), fill=INK)
+            d.polygon([p(10, 17), p(15, 19), p(8, 26)], fill=INK)
+        elif name == "rectwedgecallout":
+            d.rectangle(box(6, 7, 26, 20), fill=INK)
+            d.polygon([p(10, 19), p(15, 19), p(8, 26)], fill=INK)
+        elif name == "pentagon":
+            d.polygon([p(7, 9), p(20, 9), p(26, 16), p(20, 23), p(7, 23)], fill=INK)
+        elif name == "star":
+            points = []
+            for i in range(10):
+                r = 10 if i % 2 == 0 else 4.2
+                a = math.radians(-90 + 36 * i)
+                points.append(p(16 + r * math.cos(a), 17 + r * math.sin(a)))
+            d.polygon(points, fill=INK)
+        elif name == "ellipse":
+            d.ellipse(box(6, 9, 26, 23), fill=INK)
+        elif name == "isocelestriangle":
+            d.polygon([p(16, 7), p(26, 25), p(6, 25)], fill=INK)
+        elif name == "righttriangle":
+            d.polygon([p(7, 7), p(25, 25), p(7, 25)], fill=INK)
+        elif name == "arrow":
+            d.polygon([p(6, 13), p(17, 13), p(17, 8), p(26, 16), p(17, 24), p(17, 19), p(6, 19)], fill=INK)
+        elif name == "leftrightarrow":
+            d.polygon([p(6, 16), p(12, 9), p(12, 13), p(20, 13), p(20, 9), p(26, 16), p(20, 23), p(20, 19),
+                       p(12, 19), p(12, 23)], fill=INK)
+        elif name == "textbox":
+            d.rectangle(box(6, 7, 26, 25), outline=INK, width=int(1.5 * K))
+            d.rectangle(box(11, 11, 21, 13.5), fill=INK)
+            d.rectangle(box(14.75, 11, 17.25, 22), fill=INK)
+        elif name == "line":
+            line(d, [(8, 24), (24, 8)], 2.5)
+        elif name == "linewitharrow":
+            line(d, [(8, 24), (21, 11)], 2.5)
+            arrow_head(d, (25, 7), -math.pi / 4, 8)
+        elif name == "rect":
+            d.rectangle(box(6, 9, 26, 23), fill=INK)
+        elif name == "roundrect":
+            d.rounded_rectangle(box(6, 9, 26, 23), radius=4 * K, fill=INK)
+    return draw
+
+
 SIGNS = {
     "back": sign_back, "file": sign_file, "undo": sign_undo, "redo": lambda d: sign_undo(d, True),
     "more": sign_more, "search": sign_search, "reflow": sign_reflow, "stereo": sign_stereo,
@@ -229,8 +322,10 @@ SIGNS = {
     "keyboard": sign_keyboard, "edit": sign_edit, "insert": sign_insert, "pages": sign_pages,
     "slides-up": lambda d: sign_slides(d, True), "slides-down": lambda d: sign_slides(d, False),
     "save": sign_save, "saveas": sign_saveas, "savepdf": sign_savepdf, "print": sign_print,
-    "email": sign_email, "sharepdf": sign_sharepdf, "share": sign_share,
+    "email": sign_email, "sharepdf": sign_sharepdf, "share": sign_share, "cut": sign_cut, "copy": sign_copy,
+    "paste": sign_paste, "insert-shape": sign_shapes, "insert-image": sign_image, "insert-photo": sign_photo,
 }
+SIGNS.update({"shape-" + name: shape(name) for name in SHAPES})
 
 
 def icon(name):
