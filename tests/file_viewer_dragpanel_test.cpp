@@ -54,9 +54,11 @@ struct Session {
 };
 
 // Copies the corpus document into a fresh folder and runs the viewer on it
-// with the script's steps ("%s" is the folder).
+// with the script's steps ("%s" is the folder); withIndex makes the folder
+// of the document index first.
 bool start(const std::string &corpusFile, const std::string &name,
-           const std::vector<std::vector<std::string>> &steps, Session *s, int width = W, int height = H) {
+           const std::vector<std::vector<std::string>> &steps, Session *s, int width = W, int height = H,
+           bool withIndex = false) {
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / corpusFile;
   if (access(corpus.c_str(), R_OK) != 0) return false;
   char dir[] = "/tmp/kelda-fvdrag-XXXXXX";
@@ -65,6 +67,13 @@ bool start(const std::string &corpusFile, const std::string &name,
   s->document = s->folder / name;
   fs::copy_file(corpus, s->document);
   fs::permissions(s->document, fs::perms::owner_read | fs::perms::owner_write);
+  // The document index lives in the host's settings folder, which the
+  // viewer reaches under its root.
+  const char *home = getenv("HOME"), *config = getenv("XDG_CONFIG_HOME");
+  std::string settings = config != nullptr && config[0] == '/' ? std::string(config) + "/kelda"
+                         : home != nullptr && home[0] == '/'   ? std::string(home) + "/.config/kelda"
+                                                               : "";
+  if (withIndex && !settings.empty()) fs::create_directories(s->folder / settings.substr(1));
   std::ofstream script(s->folder / "script");
   for (const auto &step : steps)
     for (std::string line : step) {
@@ -90,18 +99,31 @@ void keep(const Session &s, const std::vector<std::string> &shots, const std::st
                     fs::copy_options::overwrite_existing);
 }
 
+// The workbook opens as on a device whose document index can be made (the
+// index folder under the viewer's root), editable; the tapped tab becomes
+// the light active one and its name stays readable, dark on it.
 TEST(FileViewerDragPanel, SheetTabsSwitchTheSheet) {
   Session s;
-  if (!start("xlsx/SampleSS.xlsx", "book.xlsx",
-             {{"0 wait idle 120000"}, tap(W / 2, 20), {"0 screenshot %s/tabs.png"}, tap(150, 76), {"0 screenshot %s/second.png"},
-              {"0 exit"}},
-             &s))
-    GTEST_SKIP() << "no corpus";
+  std::vector<std::vector<std::string>> steps = {{"0 wait idle 120000"}, tap(W / 2, 20), {"0 screenshot %s/tabs.png"},
+                                                 tap(150, 76), {"0 screenshot %s/second.png"}, {"0 exit"}};
+  if (!start("xlsx/SampleSS.xlsx", "book.xlsx", steps, &s, W, H, true)) GTEST_SKIP() << "no corpus";
   ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
   EXPECT_EQ(OpenHarness_findings(s.run.out), "") << s.run.out;
   std::vector<std::string> pages = OpenHarness_linesWith(s.run.out, {"FileViewer: page "});
   ASSERT_FALSE(pages.empty()) << s.run.out;
   EXPECT_EQ(pages.back(), "FileViewer: page 2/3") << s.run.out;
+  OpenHarness_Image second;
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "second.png").string(), &second));
+  int light = 0, dark = 0;
+  for (int y = 60; y < 92; y++)
+    for (int x = 100; x < 200; x++) {
+      uint32_t c = second.at(x, y);
+      int grey = ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3;
+      light += grey > 220;
+      dark += grey < 100;
+    }
+  EXPECT_GT(light, 1000) << "the active tab";
+  EXPECT_GT(dark, 30) << "its name";
   keep(s, {"tabs", "second"}, "sheets-");
   fs::remove_all(s.folder);
 }

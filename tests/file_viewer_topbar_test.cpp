@@ -34,7 +34,7 @@ const int BarY = 20, Back = 48, File = 144, Undo = 1040, SaveX = 42, SaveY = 90;
 const int DontSaveX = W - 16 - 2 * (140 + 16) + 16 + 70, DontSaveY = H - 16 - 22;
 // The save question's "Save" button, the rightmost in the same sheet.
 const int QuestionSaveX = W - 16 - 70, QuestionY = H - 16 - 22;
-const uint32_t UndoPicture = 0xE0A030, Bar = 0x1E2833;
+const uint32_t UndoPicture = 0xE0A030, SavePicture = 0x4A90D9, Bar = 0x1E2833;
 
 // The test's own word-processing document: a few short paragraphs.
 std::string wordDocument() {
@@ -61,6 +61,16 @@ std::vector<std::string> runTexts(const fs::path &docx) {
     at = close;
   }
   return texts;
+}
+
+// Whether the option picture around (x, y) shows its tile colour: the sign
+// on the tile is white, so the tile's own colour is looked for in the
+// square of 17 pixels about the point.
+bool lit(const OpenHarness_Image &img, int x, int y, uint32_t colour) {
+  for (int dy = -8; dy <= 8; dy++)
+    for (int dx = -8; dx <= 8; dx++)
+      if (OpenHarness_nearColour(img.at(x + dx, y + dy), colour)) return true;
+  return false;
 }
 
 double grey(uint32_t c) { return ((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF)) / 3.0; }
@@ -149,11 +159,11 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
     for (int y = 10; y < 48; y++) light += grey(bar.at(x, y)) > 180;
   EXPECT_GT(light, 40) << "the file name";
   // Undo is dimmed until there is something to undo.
-  EXPECT_FALSE(OpenHarness_nearColour(bar.at(Undo, 18), UndoPicture));
-  EXPECT_TRUE(OpenHarness_nearColour(typed.at(Undo, 18), UndoPicture));
+  EXPECT_FALSE(lit(bar, Undo, 18, UndoPicture));
+  EXPECT_TRUE(lit(typed, Undo, 18, UndoPicture));
   // The file popup stands under the bar, its save option lit.
   EXPECT_GT(grey(file.at(SaveX - 30, SaveY - 20)), 230.0);
-  EXPECT_FALSE(OpenHarness_nearColour(file.at(SaveX, SaveY - 6), 0xF2F4F7));
+  EXPECT_TRUE(lit(file, SaveX, SaveY - 6, SavePicture));
   // The question greyed the bar out while it waited.
   EXPECT_LT(grey(ask.at(Back, 18)), grey(bar.at(Back, 18)) - 10);
 
@@ -190,12 +200,12 @@ TEST(FileViewerTopBar, OnAPhoneTheUndoRedoPopupFollowsTheSteps) {
   ASSERT_TRUE(OpenHarness_readPng((folder / "popup.png").string(), &popup)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng((folder / "undone.png").string(), &undone)) << run.out;
   // Two steps to undo, none to redo; the bar's own undo waits dimmed.
-  EXPECT_TRUE(OpenHarness_nearColour(popup.at(PopupUndo, PopupY), UndoPicture));
-  EXPECT_FALSE(OpenHarness_nearColour(popup.at(PopupRedo, PopupY), RedoPicture));
-  EXPECT_FALSE(OpenHarness_nearColour(popup.at(BarUndo, 18), UndoPicture));
+  EXPECT_TRUE(lit(popup, PopupUndo, PopupY, UndoPicture));
+  EXPECT_FALSE(lit(popup, PopupRedo, PopupY, RedoPicture));
+  EXPECT_FALSE(lit(popup, BarUndo, 18, UndoPicture));
   // After one undo there is a step to redo and one more to undo.
-  EXPECT_TRUE(OpenHarness_nearColour(undone.at(PopupUndo, PopupY), UndoPicture));
-  EXPECT_TRUE(OpenHarness_nearColour(undone.at(PopupRedo, PopupY), RedoPicture));
+  EXPECT_TRUE(lit(undone, PopupUndo, PopupY, UndoPicture));
+  EXPECT_TRUE(lit(undone, PopupRedo, PopupY, RedoPicture));
   const char *keep = getenv("KELDA_VIEW_PNG");
   if (keep != nullptr)
     for (const char *shot : {"popup", "undone"})

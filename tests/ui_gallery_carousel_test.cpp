@@ -105,8 +105,11 @@ TEST_F(UiGalleryCarousel, ThumbnailsOfTheDocumentsPagesArePickedFromTheArcs) {
           "7500 exit\n",
           d, d);
   fclose(f);
+  // The viewer's root is a folder of the test's own: it may write there.
+  fs::create_directories(folder / "root");
+  fs::copy_file(corpus / "pdf/tracemonkey.pdf", folder / "root/tracemonkey.pdf");
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
-                                 {"KELDA_GALLERY=carousel", "KELDA_DIRECTORY=" + (corpus / "pdf").string(),
+                                 {"KELDA_GALLERY=carousel", "KELDA_DIRECTORY=" + (folder / "root").string(),
                                   "KELDA_GALLERY_FILE=tracemonkey.pdf"});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;

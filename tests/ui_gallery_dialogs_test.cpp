@@ -82,6 +82,19 @@ TEST(UiGalleryDialogs, MessageReplaceAndResourceDialogsAsAPersonSeesThem) {
   EXPECT_FALSE(light(png.at(W - 5, Top - 5)));
   // The message dialog's row of buttons under its text.
   EXPECT_FALSE(light(png.at(Half / 2, (Top + mh) / 2 - 16 - 8 - 28)));
+  // The texts are dark on the light bodies: the message over its buttons,
+  // the replace dialog's heading over its search field.
+  auto darkIn = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) {
+        uint32_t c = png.at(x, y);
+        n += ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3 < 100;
+      }
+    return n;
+  };
+  EXPECT_GT(darkIn(Half / 2 - mw / 2, (Top - mh) / 2, Half / 2 + mw / 2, Top / 2), 40);
+  EXPECT_GT(darkIn(Half + Half / 2 - rw / 2, (Top - rh) / 2, Half + Half / 2 + rw / 2, (Top - rh) / 2 + 44), 40);
 
   const char *keep = getenv("KELDA_VIEW_PNG");
   if (keep != nullptr) fs::copy_file(folder + "/dialogs.png", fs::path(keep) / "dialogs.png",

@@ -46,6 +46,10 @@ TEST(UiGalleryTopBar, TheBarAndItsShapesPopupAsAPersonSeesThem) {
   std::string folder = dir;
   std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/app/fileviewer/resources/model", folder + "/topbar",
                         std::filesystem::copy_options::recursive);
+  // The options' pictures, which the model names beside it.
+  for (const auto &entry : std::filesystem::directory_iterator(std::string(KELDA_SOURCE_DIR) + "/app/blades/resources/images"))
+    if (entry.path().filename().string().rfind("topbar-", 0) == 0)
+      std::filesystem::copy_file(entry.path(), folder + "/topbar/" + entry.path().filename().string());
   std::string script = "0 wait idle 30000\n"
                        "0 screenshot " + folder + "/topbar.png\n"
                        "0 touch down 0 48 20\n"
@@ -87,7 +91,8 @@ TEST(UiGalleryTopBar, TheBarAndItsShapesPopupAsAPersonSeesThem) {
   EXPECT_TRUE(OpenHarness_nearColour(png.at(1000, 52), 0x1E2833));
   EXPECT_TRUE(OpenHarness_nearColour(png.at(1000, 300), 0x3A3F48));
   // Undo lit (something to undo), keyboard dimmed (not available).
-  EXPECT_TRUE(OpenHarness_nearColour(png.at(undo[0] + undo[2] / 2, undo[1] + 18), 0xE0A030));
+  // (The tile's colour shows in the picture's margin, left of its sign.)
+  EXPECT_TRUE(OpenHarness_nearColour(png.at(undo[0] + undo[2] / 2 - 13, undo[1] + 18), 0xE0A030));
   // The shapes popup stands below the bar around the insert option's
   // centre, three rows of tiles on the light body.
   int cx = insert[0] + insert[2] / 2;

@@ -256,6 +256,9 @@ void UE2FileViewerApp_onDocumentLoading(uintptr_t application, uintptr_t, uintpt
     app->fileType = 0;
     app->documentEdited = app->documentEditable = app->documentFailed = 0;
     app->memoryWarningShown = 0;
+    // The zoom limits reported were the last document's: the new one's
+    // information must not take them for its own.
+    app->minimumZoom = 0;
     UE2FileViewerApp_resetDragPanels(app);
     DocumentView_clear(app->documentView);
     // The pages option shows pages until the new document's kind is known.

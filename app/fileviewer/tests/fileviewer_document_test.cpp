@@ -482,6 +482,21 @@ TEST_F(FileViewerRecord, AttributesAndInformationSetTheRecord) {
   });
 }
 
+// The zoom limits a document reported are forgotten when the next one
+// starts loading: its information (which may come before its own zoom
+// report) must not show it at the last document's smallest zoom.
+TEST_F(FileViewerRecord, ANewLoadForgetsTheLastDocumentsZoomLimit) {
+  run([&] {
+    UE2FileViewerApp_onZoom(a(), 0, 0x9562, 0x280E, 0x40000, 0x10006, nullptr);
+    EXPECT_EQ(record.minimumZoom, 0x280Eu);
+    record.openStarted = 1;
+    UE2FileViewerApp_onDocumentLoading(a(), 0, (uintptr_t) "file://localhost/b.pdf", nullptr);
+    EXPECT_EQ(record.minimumZoom, 0u);
+    UE2FileViewerApp_onZoom(a(), 0, 0x5FCD, 0x5FCD, 0x40000, 0x10006, nullptr);
+    EXPECT_EQ(record.minimumZoom, 0x5FCDu);
+  });
+}
+
 TEST_F(FileViewerRecord, APasswordServesOneDocumentAndGoesWithIt) {
   run([&] {
     record.enteredPassword = (char *)Pal_Mem_malloc(7);
