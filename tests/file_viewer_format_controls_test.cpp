@@ -148,6 +148,15 @@ int bluish(const OpenHarness_Image &image, int x0, int y0, int x1, int y1) {
   return n;
 }
 
+// Pixels of the amber that marks a chosen button or swatch in the box.
+int amber(const OpenHarness_Image &image, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y <= y1; y++)
+    for (int x = x0; x <= x1; x++)
+      if (OpenHarness_nearColour(image.at(x, y), Amber)) n++;
+  return n;
+}
+
 // Three paragraphs of 24-point type three inches down the page: the first
 // is the one word the double tap selects.
 std::string wordDocument() {
@@ -185,10 +194,12 @@ TEST(FileViewerFormatControls, AWordColouredFromTheColourPickerBladeIsSaved) {
   EXPECT_TRUE(OpenHarness_nearColour(picker.at(451, 753), 0x00B050)) << hex(picker.at(451, 753));
   EXPECT_EQ(bluish(picker, 72, 232, 140, 252), 0);
   EXPECT_GT(bluish(coloured, 72, 232, 140, 252), 40);
-  // The swatch tapped is the one marked: its cell's background differs
-  // from the blade's, the neighbour's does not.
-  EXPECT_FALSE(OpenHarness_nearColour(coloured.at(328, 662), picker.at(328, 662))) << hex(coloured.at(328, 662));
-  EXPECT_TRUE(OpenHarness_nearColour(coloured.at(275, 662), picker.at(275, 662)));
+  // The swatch of the word's colour wears the amber ring: black's when the
+  // picker opens, the tapped one's after.
+  EXPECT_GT(amber(picker, 5, 656, 49, 700), 40);
+  EXPECT_EQ(amber(picker, 323, 656, 367, 700), 0);
+  EXPECT_EQ(amber(coloured, 5, 656, 49, 700), 0);
+  EXPECT_GT(amber(coloured, 323, 656, 367, 700), 40);
 
   if (!havePython("docx")) GTEST_SKIP() << "python3-docx is not installed";
   // The word's run holds the colour; the other paragraphs have none.
