@@ -25,6 +25,7 @@ BUTTON = (55, 71, 79, 255)
 PRESSED = (255, 202, 40, 255)
 DARK = (38, 50, 56, 255)
 MARK = (79, 195, 247, 255)
+FIELD = (207, 216, 220, 255)
 
 # Line thickness samples: (name, thickness in points).
 THICKNESSES = [("25", 0.25), ("50", 0.5), ("75", 0.75), ("100", 1), ("150", 1.5), ("225", 2.25), ("300", 3),
@@ -179,11 +180,13 @@ def indent(right):
 
 
 def input_box(label):
-    """A rounded field with a small tag naming what it sizes."""
+    """A rounded field with a small tag naming what it sizes, a nine-patch
+    (52 pixels on the left, 14 on the other sides) whose middle stretches
+    under the slider: light enough for the dark size label, dark enough for
+    the white thumb."""
     image = Image.new("RGBA", (360, 56), CLEAR)
     draw = ImageDraw.Draw(image)
-    draw.rounded_rectangle([1, 1, 358, 54], radius=10, fill=(245, 247, 248, 255), outline=(144, 164, 174, 255),
-                           width=2)
+    draw.rounded_rectangle([1, 1, 358, 54], radius=10, fill=FIELD, outline=(144, 164, 174, 255), width=2)
     draw.rounded_rectangle([6, 8, 46, 47], radius=6, fill=BUTTON)
     if label == "width":
         draw.rectangle([13, 27, 39, 28], fill=INK)

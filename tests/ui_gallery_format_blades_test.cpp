@@ -165,6 +165,26 @@ TEST(UiGalleryFormatBlades, LineBladesWithTheViewersOwnPictures) {
   done(folder);
 }
 
+TEST(UiGalleryFormatBlades, CellSizesInTheirFieldsWithTheViewersOwnPictures) {
+  ViewerRun run;
+  OpenHarness_Image png;
+  std::string folder = shoot("formatblades", &run, &png, true);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  ASSERT_EQ(png.width, 1024) << run.out;
+  // Each size slider runs along its field: the field's light grey-blue
+  // fills the stretched middle (no grey panel, no blade showing through),
+  // the white thumb stands out from it and the tag on the left is dark.
+  for (int y : {300, 404}) {
+    uint32_t field = png.at(600, y);
+    EXPECT_GT(channel(field, 0), 0xC0) << y << " " << std::hex << field;
+    EXPECT_GT(channel(field, 0), channel(field, 16) + 0x08) << y << " " << std::hex << field;
+    EXPECT_LT(channel(png.at(130, y), 16), 0x60) << y << " " << std::hex << png.at(130, y);
+  }
+  EXPECT_EQ(png.at(370, 312), 0xFFFFFFu);
+  done(folder);
+}
+
 // Amber: an option shown on.
 bool amber(uint32_t rgb) { return channel(rgb, 16) > 0xE0 && channel(rgb, 8) > 0xA0 && channel(rgb, 0) < 0x60; }
 
