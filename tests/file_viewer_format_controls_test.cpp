@@ -235,7 +235,9 @@ TEST(FileViewerFormatControls, SpreadsheetCellsAlignedMergedAndSizedAreSaved) {
   // The first run selects A1, stretches the selection over B1 with the
   // selection's end handle, then the selection blade's format option opens
   // the cell blades, and the align blade centres the cells' text and
-  // merges them.
+  // merges them. The view reports the selected cell's box 50 pixels below
+  // where the cell is drawn (208..222 for A1), and its handles stand there:
+  // the drag starts on the end handle as shown and ends over B1.
   const int A1x = 85, A1y = 164;
   std::string out;
   {
