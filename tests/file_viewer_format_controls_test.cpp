@@ -168,15 +168,30 @@ std::string wordDocument() {
   return MadeDocuments_wordPackage(body);
 }
 
-TEST(FileViewerFormatControls, AWordColouredFromTheColourPickerBladeIsSaved) {
+struct ColourCase {
+  const char *name;
+  const char *corpusFile; // null: the test's own document
+  int x, y;               // a point on the word the double tap selects
+  const char *word;
+};
+
+class FileViewerColourBlade : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(FileViewerColourBlade, AWordColouredFromTheColourPickerBladeIsSaved) {
+  const ColourCase &c = GetParam();
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / (c.corpusFile != nullptr ? c.corpusFile : "");
+  if (c.corpusFile != nullptr && access(corpus.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
   fs::path folder = newFolder("fvcolour");
   ASSERT_FALSE(folder.empty());
-  std::ofstream(folder / "colour.docx", std::ios::binary) << wordDocument();
+  if (c.corpusFile != nullptr)
+    fs::copy_file(corpus, folder / "colour.docx");
+  else
+    std::ofstream(folder / "colour.docx", std::ios::binary) << wordDocument();
   Script s{folder};
   // The word, its selection blade's format option, the formatting blade's
   // text colour option (the first of its lower row) and the picker's
   // seventh swatch of the top row, #0070C0.
-  s.doubleTap(96, 241);
+  s.doubleTap(c.x, c.y);
   s.tap(48, OptionRowY);
   s.tap(60, 748);
   s.shoot("picker");
@@ -189,28 +204,41 @@ TEST(FileViewerFormatControls, AWordColouredFromTheColourPickerBladeIsSaved) {
   ASSERT_TRUE(OpenHarness_readPng((folder / "picker.png").string(), &picker)) << out;
   ASSERT_TRUE(OpenHarness_readPng((folder / "coloured.png").string(), &coloured)) << out;
   // The picker's two rows of swatches over the blade: the blue swatch's
-  // middle, and the word drawn in black before the tap and in blue after.
+  // middle, and the last of the lower row; the tapped swatch wears the
+  // amber ring afterwards.
   EXPECT_TRUE(OpenHarness_nearColour(picker.at(345, 678), 0x0070C0)) << hex(picker.at(345, 678));
   EXPECT_TRUE(OpenHarness_nearColour(picker.at(451, 753), 0x00B050)) << hex(picker.at(451, 753));
-  EXPECT_EQ(bluish(picker, 72, 232, 140, 252), 0);
-  EXPECT_GT(bluish(coloured, 72, 232, 140, 252), 40);
-  // The swatch of the word's colour wears the amber ring: black's when the
-  // picker opens, the tapped one's after.
-  EXPECT_GT(amber(picker, 5, 656, 49, 700), 40);
   EXPECT_EQ(amber(picker, 323, 656, 367, 700), 0);
-  EXPECT_EQ(amber(coloured, 5, 656, 49, 700), 0);
   EXPECT_GT(amber(coloured, 323, 656, 367, 700), 40);
+  if (c.corpusFile == nullptr) {
+    // The word drawn in black before the tap and in blue after; black's
+    // swatch marked when the picker opens, and no longer after.
+    EXPECT_EQ(bluish(picker, 72, 232, 140, 252), 0);
+    EXPECT_GT(bluish(coloured, 72, 232, 140, 252), 40);
+    EXPECT_GT(amber(picker, 5, 656, 49, 700), 40);
+    EXPECT_EQ(amber(coloured, 5, 656, 49, 700), 0);
+  }
 
   if (!havePython("docx")) GTEST_SKIP() << "python3-docx is not installed";
-  // The word's run holds the colour; the other paragraphs have none.
-  EXPECT_EQ(python("import docx,sys\n"
-                   "for p in docx.Document(sys.argv[1]).paragraphs:\n"
-                   "  print(p.text, [str(r.font.color.rgb) if r.font.color.type else None for r in p.runs])",
-                   folder / "colour.docx"),
-            "Summary ['0070C0']\nWords under it. [None]\nAnother paragraph. [None]\n")
-      << out;
-  finish(folder, "colour-");
+  // The runs holding the word hold the colour; in the test's own document
+  // the other paragraphs have none.
+  std::string runs = python("import docx,sys\n"
+                            "for p in docx.Document(sys.argv[1]).paragraphs:\n"
+                            "  for r in p.runs:\n"
+                            "    if r.text.strip(): print(r.text.strip(), r.font.color.rgb if r.font.color.type else None)",
+                            folder / "colour.docx");
+  if (c.corpusFile == nullptr)
+    EXPECT_EQ(runs, "Summary 0070C0\nWords under it. None\nAnother paragraph. None\n") << out;
+  else
+    EXPECT_NE(runs.find(std::string(c.word) + " 0070C0\n"), std::string::npos) << runs << out;
+  finish(folder, std::string("colour-") + c.name + "-");
 }
+
+INSTANTIATE_TEST_SUITE_P(Documents, FileViewerColourBlade,
+                         ::testing::Values(ColourCase{"made", nullptr, 96, 241, "Summary"},
+                                           // "Aenean" on the first paragraph's second line.
+                                           ColourCase{"corpus", "docx/sample.docx", 168, 134, "Aenean"}),
+                         [](const ::testing::TestParamInfo<ColourCase> &info) { return std::string(info.param.name); });
 
 // The workbook: two rows of a label and a number (python3-xlsxwriter).
 bool makeWorkbook(const fs::path &path) {
