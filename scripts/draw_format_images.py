@@ -3,8 +3,10 @@
 controls: the line thickness, line type and line cap samples shown in the
 line blades' wheels, the cell alignment, merge and size buttons (each
 plain and pressed), the list style and indent buttons, the input boxes
-of the cell dimensions slider and the bold, italic and underline toggles
-(each plain and pressed). They go to app/blades/resources/images/,
+of the cell dimensions slider, the bold, italic and underline toggles
+(each plain and pressed), the spinner's wheel, band, shade and mark, and the
+colour swatches' frame (plain and chosen) and "no colour" picture. They go
+to app/blades/resources/images/,
 which scripts/pack_mcf.py packs into every theme package, where
 "res://app/" names them.
 
@@ -23,6 +25,7 @@ BUTTON = (55, 71, 79, 255)
 PRESSED = (255, 202, 40, 255)
 DARK = (38, 50, 56, 255)
 MARK = (79, 195, 247, 255)
+FIELD = (207, 216, 220, 255)
 
 # Line thickness samples: (name, thickness in points).
 THICKNESSES = [("25", 0.25), ("50", 0.5), ("75", 0.75), ("100", 1), ("150", 1.5), ("225", 2.25), ("300", 3),
@@ -177,11 +180,13 @@ def indent(right):
 
 
 def input_box(label):
-    """A rounded field with a small tag naming what it sizes."""
+    """A rounded field with a small tag naming what it sizes, a nine-patch
+    (52 pixels on the left, 14 on the other sides) whose middle stretches
+    under the slider: light enough for the dark size label, dark enough for
+    the white thumb."""
     image = Image.new("RGBA", (360, 56), CLEAR)
     draw = ImageDraw.Draw(image)
-    draw.rounded_rectangle([1, 1, 358, 54], radius=10, fill=(245, 247, 248, 255), outline=(144, 164, 174, 255),
-                           width=2)
+    draw.rounded_rectangle([1, 1, 358, 54], radius=10, fill=FIELD, outline=(144, 164, 174, 255), width=2)
     draw.rounded_rectangle([6, 8, 46, 47], radius=6, fill=BUTTON)
     if label == "width":
         draw.rectangle([13, 27, 39, 28], fill=INK)
@@ -211,6 +216,85 @@ def text_style(which, pressed):
         draw.rectangle([35, 11, 38, 32], fill=c)
         draw.arc([17, 23, 38, 39], 0, 180, fill=c, width=4)
         draw.rectangle([15, 43, 40, 45], fill=c)
+    return image
+
+
+WHEEL = (28, 40, 51, 255)
+WHEEL_EDGE = (69, 90, 100, 255)
+BAND = (79, 195, 247)
+SWATCH_RING = (176, 190, 197, 255)
+SWATCH_SIZE = (40, 40)
+# The wheel's shade darkens this many pixels at its top and bottom.
+SHADE = 28
+
+
+def wheel():
+    """The spinner's wheel: a dark rounded panel with a lighter rim, drawn
+    as a nine-patch (8-pixel margins) that stretches to the spinner."""
+    image = Image.new("RGBA", (24, 24), CLEAR)
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle([0, 0, 23, 23], radius=6, fill=WHEEL, outline=WHEEL_EDGE, width=1)
+    return image
+
+
+def shade():
+    """The drum's shade over the wheel: black fading out from the top and
+    bottom edges towards the middle, clear between (a nine-patch whose
+    top and bottom margins are SHADE pixels)."""
+    w, h = 8, SHADE * 2 + 4
+    image = Image.new("RGBA", (w, h), CLEAR)
+    for y in range(SHADE):
+        alpha = round(150 * ((SHADE - y) / SHADE) ** 2)
+        for x in range(w):
+            image.putpixel((x, y), (0, 0, 0, alpha))
+            image.putpixel((x, h - 1 - y), (0, 0, 0, alpha))
+    return image
+
+
+def band():
+    """The band over the chosen row: a translucent strip with brighter
+    rules along its top and bottom, tiled across the wheel."""
+    w, h = 8, 40
+    image = Image.new("RGBA", (w, h), BAND + (70,))
+    draw = ImageDraw.Draw(image)
+    draw.rectangle([0, 0, w - 1, 1], fill=BAND + (220,))
+    draw.rectangle([0, h - 2, w - 1, h - 1], fill=BAND + (220,))
+    return image
+
+
+def mark():
+    """The mark beside the chosen row: a rounded amber bar."""
+    image = Image.new("RGBA", (10, 24), CLEAR)
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle([2, 1, 7, 22], radius=3, fill=PRESSED)
+    return image
+
+
+def swatch_frame(chosen):
+    """The frame over a swatch's colour (a square two thirds of the cell,
+    centred): a thin rim round the colour, and for the chosen swatch an
+    amber ring outside it."""
+    image = Image.new("RGBA", SWATCH_SIZE, CLEAR)
+    draw = ImageDraw.Draw(image)
+    w, h = SWATCH_SIZE
+    inner = (w - w * 2 // 3) // 2
+    draw.rectangle([inner - 1, inner - 1, w - inner, h - inner], outline=SWATCH_RING, width=1)
+    if chosen:
+        draw.rounded_rectangle([1, 1, w - 2, h - 2], radius=6, outline=PRESSED, width=3)
+    return image
+
+
+def no_colour():
+    """"No colour": a light checkerboard crossed by a red line, the size of
+    a swatch's colour square."""
+    n = SWATCH_SIZE[0] * 2 // 3
+    image = Image.new("RGBA", (n, n), (255, 255, 255, 255))
+    draw = ImageDraw.Draw(image)
+    for y in range(0, n, 5):
+        for x in range(0, n, 5):
+            if (x // 5 + y // 5) % 2:
+                draw.rectangle([x, y, x + 4, y + 4], fill=(207, 216, 220, 255))
+    draw.line([1, n - 2, n - 2, 1], fill=(229, 57, 53, 255), width=3)
     return image
 
 
@@ -244,6 +328,13 @@ def main():
     for which in ["bold", "italic", "underline"]:
         save(text_style(which, False), "blade-properties-" + which)
         save(text_style(which, True), "blade-properties-" + which + "-pressed")
+    save(wheel(), "spinner-wheel")
+    save(shade(), "spinner-shade")
+    save(band(), "spinner-band-tile")
+    save(mark(), "spinner-mark")
+    save(swatch_frame(False), "blade-properties-colour-frame")
+    save(swatch_frame(True), "blade-properties-colour-frame-chosen")
+    save(no_colour(), "blade-properties-transparent")
 
 
 if __name__ == "__main__":

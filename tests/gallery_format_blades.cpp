@@ -12,7 +12,8 @@
 // Pictures are plain colours of the model "formatblades.model",
 // read from the resource path
 // KELDA_GALLERY_FORMATBLADES_RESOURCES ("/formatblades" under the engine's
-// folder by default).
+// folder by default); KELDA_GALLERY_FORMATBLADES_MODEL names another model
+// there (the viewer's own, with its pictures beside it).
 //
 // Trace lines begin "Gallery: formatblades ", "Gallery: lineblades " or
 // "Gallery: textblades ":
@@ -186,7 +187,8 @@ bool buildScene(int W, int H) {
     if (!GalleryScreen_openApplication(scene, "format blades gallery", 0x5B, onDestroy)) return false;
     const char *resources = getenv("KELDA_GALLERY_FORMATBLADES_RESOURCES");
     ok(UE2Application_setResourcePath(scene->app, resources != nullptr ? resources : "/formatblades"), "resource path");
-    ok(UE2Application_loadModel(scene->app, "formatblades.model"), "model");
+    const char *model = getenv("KELDA_GALLERY_FORMATBLADES_MODEL");
+    ok(UE2Application_loadModel(scene->app, model != nullptr ? model : "formatblades.model"), "model");
     scene->record.application = scene->app;
     scene->record.layoutSize = 600;
     UE2Application_setUserData(scene->app, &scene->record);

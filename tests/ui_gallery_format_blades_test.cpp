@@ -36,14 +36,22 @@ std::vector<int> lineRows(const OpenHarness_Image &png, int x, int y0, int y1) {
   return rows;
 }
 
-// Runs a screen and reads its screenshot; the folder it ran in.
-std::string shoot(const std::string &screen, ViewerRun *run, OpenHarness_Image *png) {
+// Runs a screen and reads its screenshot; the folder it ran in. With
+// viewerModel the screen takes the viewer's own UI model and the controls'
+// pictures in place of the gallery's plain colours.
+std::string shoot(const std::string &screen, ViewerRun *run, OpenHarness_Image *png, bool viewerModel = false) {
   char dir[] = "/tmp/ui-gallery-blades-XXXXXX";
   if (mkdtemp(dir) == nullptr) return "";
   std::string folder = dir;
   std::filesystem::create_directories(folder + "/formatblades");
   std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + "/tests/data/formatblades", folder + "/formatblades",
                         std::filesystem::copy_options::recursive);
+  if (viewerModel) {
+    for (const char *from : {"/app/fileviewer/resources/model", "/app/blades/resources/images"})
+      std::filesystem::copy(std::string(KELDA_SOURCE_DIR) + from, folder + "/formatblades",
+                            std::filesystem::copy_options::recursive |
+                                std::filesystem::copy_options::overwrite_existing);
+  }
   std::string script = "4000 wait idle 20000\n"
                        "4000 screenshot " + folder + "/" + screen + ".png\n"
                        "5000 exit\n";
@@ -53,7 +61,9 @@ std::string shoot(const std::string &screen, ViewerRun *run, OpenHarness_Image *
   fputs(script.c_str(), f);
   fclose(f);
   *run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--size", "1024x600", "--script", path},
-                        {"KELDA_GALLERY=" + screen, "KELDA_DIRECTORY=" + folder});
+                        {"KELDA_GALLERY=" + screen, "KELDA_DIRECTORY=" + folder,
+                         std::string("KELDA_GALLERY_FORMATBLADES_MODEL=") +
+                             (viewerModel ? "fileviewer.model" : "formatblades.model")});
   OpenHarness_readPng(folder + "/" + screen + ".png", png);
   return folder;
 }
@@ -122,6 +132,56 @@ TEST(UiGalleryFormatBlades, LineThicknessTypeAndCappingBlades) {
   EXPECT_EQ(lineRows(png, 300, 430, 470).size(), 3u);
   EXPECT_EQ(lineRows(png, 800, 430, 470).size(), 3u);
   EXPECT_EQ(lineRows(png, 512, 430, 470).size(), 0u); // the gap between them
+  done(folder);
+}
+
+TEST(UiGalleryFormatBlades, LineBladesWithTheViewersOwnPictures) {
+  ViewerRun run;
+  OpenHarness_Image png;
+  std::string folder = shoot("lineblades", &run, &png, true);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("Sanitizer"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  ASSERT_EQ(png.width, 1024) << run.out;
+  // Between the samples the wheel's own dark shows, not a grey behind
+  // each sample's clear picture; the drum's shade darkens the wheel's top
+  // edge.
+  uint32_t wheel = png.at(500, 60), edge = png.at(30, 24);
+  EXPECT_LT(channel(wheel, 16) + channel(wheel, 8) + channel(wheel, 0), 0x60 * 3) << std::hex << wheel;
+  EXPECT_LT(channel(edge, 0), channel(wheel, 0) - 0x10) << std::hex << edge << " " << wheel;
+  // The chosen row's band, ruled top and bottom in a brighter blue.
+  uint32_t rule = png.at(500, 88), band = png.at(500, 100);
+  EXPECT_GT(channel(rule, 0), channel(band, 0) + 0x40) << std::hex << rule << " " << band;
+  EXPECT_GT(channel(band, 0), channel(wheel, 0) + 0x30) << std::hex << band << " " << wheel;
+  // The type wheel's row under the solid line is dashed: light and dark
+  // alternate along it.
+  int changes = 0;
+  for (int x = 40; x < 980; x++)
+    changes += (channel(png.at(x, 356), 16) > 0x90) != (channel(png.at(x + 1, 356), 16) > 0x90);
+  EXPECT_GT(changes, 20);
+  // The round cap at the start of the first capping row, over the wheel.
+  EXPECT_GT(channel(png.at(80, 444), 16), 0x90) << std::hex << png.at(80, 444);
+  EXPECT_LT(channel(png.at(30, 444), 16), 0x40) << std::hex << png.at(30, 444);
+  done(folder);
+}
+
+TEST(UiGalleryFormatBlades, CellSizesInTheirFieldsWithTheViewersOwnPictures) {
+  ViewerRun run;
+  OpenHarness_Image png;
+  std::string folder = shoot("formatblades", &run, &png, true);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(run.out.find("failed"), std::string::npos) << run.out;
+  ASSERT_EQ(png.width, 1024) << run.out;
+  // Each size slider runs along its field: the field's light grey-blue
+  // fills the stretched middle (no grey panel, no blade showing through),
+  // the white thumb stands out from it and the tag on the left is dark.
+  for (int y : {300, 404}) {
+    uint32_t field = png.at(600, y);
+    EXPECT_GT(channel(field, 0), 0xC0) << y << " " << std::hex << field;
+    EXPECT_GT(channel(field, 0), channel(field, 16) + 0x08) << y << " " << std::hex << field;
+    EXPECT_LT(channel(png.at(130, y), 16), 0x60) << y << " " << std::hex << png.at(130, y);
+  }
+  EXPECT_EQ(png.at(370, 312), 0xFFFFFFu);
   done(folder);
 }
 

@@ -8,6 +8,7 @@
 #include "app/blades/controls/line_selectors.h"
 #include "app/blades/controls/list_styles.h"
 #include "app/blades/controls/opacity_slider.h"
+#include "app/blades/controls/spinner.h"
 #include "app/blades/widgets/widget_util.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -170,7 +171,14 @@ void thicknessDestroy(Blade *blade) {
 
 UE2Error *fontResize(Blade *blade, int32_t, int32_t) {
   return lineResize<FontNameSizeBlade>(blade, [](FontNameSizeBlade *b, int32_t w, int32_t h) {
-    UE2Error *e = FontNameSize_setDimensions(b->control, w, h);
+    // The control makes its size wheel as wide as the family wheel is high
+    // before the layout; the family wheel gets the blade's height first, so
+    // that the first layout already gives the size wheel its full width
+    // (it would otherwise keep the wheel's height at creation, a sliver).
+    int32_t fw = 0, fh = 0;
+    UE2Error *e = Spinner_getDimensions(b->control->families, &fw, &fh);
+    if (e == nullptr && fh != h) e = Spinner_setDimensions(b->control->families, fw, h);
+    if (e == nullptr) e = FontNameSize_setDimensions(b->control, w, h);
     if (e == nullptr) e = FontNameSize_setPosition(b->control, b->base.insetX, b->base.insetX);
     return e;
   });

@@ -1,7 +1,7 @@
 // Shared by the number-format panels' and the cell format blade's tests:
 // the widget fixture's real controls and model with the entries the panels
-// name, a stand-in spreadsheet control that holds the selected cells' code
-// and logs every code applied, resource strings that answer "S<number>"
+// name, the stand-in file-viewer control (viewer_fixture.h) holding the
+// selected cells' code, resource strings that answer "S<number>"
 // (with the device's two date codes and red negative styles as the
 // application has them), a host text entry that answers what the test
 // sets, and a blade manager over the record.
@@ -12,10 +12,9 @@
 
 #include "app/blades/blades/blade_manager.h"
 #include "app/blades/controls/spinner.h"
+#include "app/blades/tests/viewer_fixture.h"
 #include "app/blades/tests/widget_fixture.h"
-#include "libraries/platform/memory/pal_mem.h"
 #include "ui/component/application.h"
-#include "ui/component/ierror.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/ue2/ue2_fileviewer.h"
@@ -93,42 +92,14 @@ label.spinner-label {
 }
 )";
 
-// The stand-in's state.
-struct Sheet {
-  std::string code = "General";   // the selected cells' code
-  bool noCode = false;            // the selection answers no code
-  std::vector<std::string> applied;
-  int failRead = 0;
+// The stand-in spreadsheet control (viewer_fixture.h) and the host's text
+// entry.
+struct Sheet : viewertest::StandIn {
   std::string entry;              // what the host's text entry answers
   bool entryCancelled = false;
   std::vector<std::string> prompts; // "<initial text>|<prompt>" of each entry asked
 };
 inline Sheet sheet;
-
-inline IErrorClass *sheetFail(IControlBaseClass *o) { return IError_createError(o->base.context, 0x77); }
-
-inline void sheetFill(void *table) {
-  IControlFileViewer_Methods *t = (IControlFileViewer_Methods *)table;
-  IUnknownBaseClass_fillMethods(&t->panel.interactive.common.unknown);
-  t->panel.interactive.common.unknown.queryInterface = [](IUnknownBaseClass *o, InterfaceID id) -> IUnknownBaseClass * {
-    if (o == nullptr || (id != 0 && id != UE2FileViewer_InterfaceID)) return nullptr;
-    IUnknownBaseClass_addRef(o);
-    return o;
-  };
-  t->panel.interactive.common.getID = [](IControlBaseClass *) -> int32_t { return 9; };
-  t->getSelectionCellFormat = [](IControlBaseClass *o, char **format) -> IErrorClass * {
-    if (sheet.failRead) return sheetFail(o);
-    if (sheet.noCode) return nullptr;
-    *format = (char *)UE2Mem_malloc(sheet.code.size() + 1);
-    memcpy(*format, sheet.code.c_str(), sheet.code.size() + 1);
-    return nullptr;
-  };
-  t->setSelectionCellFormat = [](IControlBaseClass *, const char *format) -> IErrorClass * {
-    sheet.applied.push_back(format);
-    sheet.code = format;
-    return nullptr;
-  };
-}
 
 // Resource strings: the device's codes, red negative styles, else "S<id>".
 inline IErrorClass *resourceString(IApplicationClass *, int32_t id, char **out) {
@@ -136,8 +107,7 @@ inline IErrorClass *resourceString(IApplicationClass *, int32_t id, char **out) 
   if (id == 391) s = "d/m/yyyy";
   if (id == 392) s = "d/m/yyyy h:mm";
   if (id == 351 || id == 353) s = "Red-1" + std::to_string(id);
-  *out = (char *)UE2Mem_malloc(s.size() + 1);
-  memcpy(*out, s.c_str(), s.size() + 1);
+  *out = viewertest::engineText(s);
   return nullptr;
 }
 
@@ -145,12 +115,8 @@ inline IErrorClass *resourceString(IApplicationClass *, int32_t id, char **out) 
 inline char *hostEntry(void *, const char *initial, const char *prompt, int, int, int, int, int) {
   sheet.prompts.push_back(std::string(initial != nullptr ? initial : "") + "|" + (prompt != nullptr ? prompt : ""));
   if (sheet.entryCancelled) return nullptr;
-  char *t = (char *)Pal_Mem_malloc(sheet.entry.size() + 1);
-  memcpy(t, sheet.entry.c_str(), sheet.entry.size() + 1);
-  return t;
+  return viewertest::engineText(sheet.entry);
 }
-
-enum : InterfaceID { SheetId = 0x10F70F9 };
 
 class CellFormatTest : public widgettest::WidgetTest {
 protected:
@@ -164,11 +130,7 @@ protected:
       IApplication_Methods *m = IApplication_methods(app->application);
       savedString = m->getResourceString;
       m->getResourceString = resourceString;
-      IUnknownBaseClass *object = IUnknownBaseClass_new(ctx, sizeof(IControlBaseClass), SheetId,
-                                                        IControlFileViewer_SlotCount, sheetFill, nullptr);
-      ASSERT_NE(object, nullptr);
-      record.fileViewer = UE2FileViewer_fromInterface(app, object);
-      IUnknown_release(object);
+      record.fileViewer = viewertest::create(app, ctx, &sheet);
       ASSERT_NE(record.fileViewer, nullptr);
       ASSERT_EQ(UE2Panel_create(app, nullptr, 0, 0, 0, &parent), nullptr);
       ASSERT_EQ(UE2Control_setDimensions(&parent->control, 160, 120), nullptr);
@@ -184,12 +146,8 @@ protected:
       record.fileViewer = nullptr;
       IApplication_methods(app->application)->getResourceString = savedString;
     });
+    viewertest::standIn = nullptr;
     WidgetTest::TearDown();
-  }
-  template <typename F> std::string on(F f) {
-    std::string s;
-    run([&] { s = text(f()); });
-    return s;
   }
   // On the engine's thread: the captions of a spinner's options in order.
   static std::vector<std::string> captions(Spinner *s) {
@@ -215,21 +173,6 @@ protected:
         return;
       }
     ADD_FAILURE() << "no option " << id;
-  }
-  static int32_t width(void *control) {
-    int32_t w = 0, h = 0;
-    UE2Error_destroy(UE2Control_getDimensions((UE2Control *)control, &w, &h));
-    return w;
-  }
-  static int32_t height(void *control) {
-    int32_t w = 0, h = 0;
-    UE2Error_destroy(UE2Control_getDimensions((UE2Control *)control, &w, &h));
-    return h;
-  }
-  static std::pair<int32_t, int32_t> position(void *control) {
-    int32_t x = 0, y = 0;
-    UE2Error_destroy(UE2Control_getPosition((UE2Control *)control, &x, &y));
-    return {x, y};
   }
   IErrorClass *(*savedString)(IApplicationClass *, int32_t, char **) = nullptr;
   UE2Panel *parent = nullptr;

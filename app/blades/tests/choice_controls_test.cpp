@@ -169,7 +169,7 @@ TEST_F(TextControlsTest, AlignmentCodesAndJustifyKeepsTheShownOption) {
     state.style["text-align"] = "center";
     ASSERT_EQ(text(TextAlign_setControls(align, nullptr)), ""); // asks the document
   });
-  EXPECT_EQ(state.queries.back(), "text-align");
+  EXPECT_EQ(state.asked.back(), "text-align");
   EXPECT_EQ(align->group->selectedIndex, 1);
   run([&] {
     state.style["text-align"] = "justify";
@@ -195,7 +195,7 @@ TEST_F(TextControlsTest, TogglesShowTheSelectionAndSendTheOppositeDeclaration) {
     state.style["-kelda-underline"] = "underline";
     ASSERT_EQ(text(TextStyles_setControls(styles, nullptr)), "");
   });
-  EXPECT_EQ(state.queries.back(), "font-weight,font-style,-kelda-underline");
+  EXPECT_EQ(state.asked.back(), "font-weight,font-style,-kelda-underline");
   EXPECT_EQ(styles->boldState, 1);
   EXPECT_EQ(styles->italicState, 0);
   EXPECT_EQ(styles->underlineState, 1);

@@ -86,7 +86,7 @@ TEST_F(FontTest, FamiliesAreSortedOnceEachAndMissingFamilyShowsTimes) {
   EXPECT_EQ(caption(control->sizes, 0), "6 pt");
   EXPECT_EQ(caption(control->sizes, 14), "72 pt");
   run([&] { ASSERT_EQ(text(FontNameSize_setSpinners(control, 1)), ""); });
-  EXPECT_EQ(state.queries.back(), "font-family,font-size");
+  EXPECT_EQ(state.asked.back(), "font-family,font-size");
   EXPECT_EQ(control->families->current, 8); // "Times New Roman"
   // The family as the document writes back a quoted name.
   const char *written[] = {"\"Zapf\"", "\\\"Georgia\\\"", "arial"};
@@ -156,7 +156,7 @@ TEST_F(FontTest, ChangesShareOneTransactionUntilTheHostCompletesIt) {
     state.style["font-size"] = "20pt";
     ASSERT_EQ(text(FontNameSize_setSpinners(control, 1)), "");
   });
-  EXPECT_TRUE(state.queries.empty() || state.queries.back() != "font-family,font-size");
+  EXPECT_TRUE(state.asked.empty() || state.asked.back() != "font-family,font-size");
   run([&] { ASSERT_EQ(text(FontNameSize_completeTransaction(control)), ""); });
   EXPECT_EQ(state.stopped, 1);
   run([&] { ASSERT_EQ(text(FontNameSize_completeTransaction(control)), ""); });
@@ -255,7 +255,7 @@ TEST_F(ColourTest, TheFixedPaletteIsTheTextAndLineColours) {
   run([&] {
     ASSERT_EQ(text(ColourPicker_setControls(picker, nullptr)), "");
   });
-  EXPECT_EQ(state.queries.back(), "fill-color,line-color");
+  EXPECT_EQ(state.asked.back(), "fill-color,line-color");
   EXPECT_EQ(selectedColour(), 0x0070C0);
   run([&] { ASSERT_EQ(text(ColourPicker_setControls(picker, "color:#00b050")), ""); });
   EXPECT_EQ(selectedColour(), 0x000000);
@@ -329,7 +329,7 @@ TEST_F(ColourTest, NoWidthOfMarginAndSwatchDividesNothingByZero) {
 }
 
 TEST_F(ColourTest, AFailingQueryIsReturnedAndBuildsNothing) {
-  state.failQueries = 0x66;
+  state.failQuery = 1;
   run([&] {
     ColourPicker *out = (ColourPicker *)1;
     EXPECT_NE(text(ColourPicker_create(app, ColourPicker_Fill, 0, onPick, nullptr, &out)), "");

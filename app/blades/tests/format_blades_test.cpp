@@ -209,6 +209,23 @@ TEST_F(FormatBladesTest, FontBladeEndsItsEditsBeforeTheOwnerHearsOfTheDismiss) {
   });
 }
 
+TEST_F(FormatBladesTest, FontBladesFirstLayoutGivesTheSizeWheelTheFamilyWheelsHeight) {
+  run([&] {
+    FontNameSizeBlade *b = nullptr;
+    ASSERT_EQ(text(FontNameSizeBlade_create(app, nullptr, nullptr, nullptr, &b)), "");
+    // Laid out at creation: the wheels share the blade's height and the
+    // size wheel is as wide as that, not as the family wheel was high when
+    // it was made; a second layout changes nothing.
+    int32_t h = height(b->control->families->panel);
+    EXPECT_EQ(height(b->control->sizes->panel), h);
+    EXPECT_EQ(width(b->control->sizes->panel), h);
+    ASSERT_EQ(text(Blade_resize(&b->base, 160, 120)), "");
+    EXPECT_EQ(width(b->control->sizes->panel), h);
+    EXPECT_EQ(height(b->control->families->panel), h);
+    FontNameSizeBlade_destroy(b);
+  });
+}
+
 TEST_F(FormatBladesTest, ListStylesBladePlacesItsPairAcrossTheMiddle) {
   run([&] {
     ListStylesBlade *b = nullptr;

@@ -1,27 +1,15 @@
 // Shared by the format controls' tests: the widget fixture's real UE2
 // controls, a UI model that gives the spinner, radio group, slider, style
-// toggles and swatches known sizes, and a stand-in document behind the
-// application's file-viewer handle. The document keeps the selection's
-// style as property values: a query of a comma-separated list answers
-// "name:value;" for each property it holds, its own queries
-// ("-kelda-font-families", "-kelda-bg-colors") answer what the test sets,
-// and every declaration the controls send is recorded and applied, with
-// the transactions opened and closed counted.
+// toggles and swatches known sizes, and the stand-in file-viewer control
+// (viewer_fixture.h) behind the application's file-viewer handle.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
-#include <vector>
 
+#include "app/blades/tests/viewer_fixture.h"
 #include "app/blades/tests/widget_fixture.h"
-#include "libraries/platform/memory/pal_mem.h"
-#include "ui/component/application.h"
-#include "ui/component/ierror.h"
-#include "ui/component/iunknown.h"
-#include "ui/interfaces/ctrl_base.h"
-#include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/ue2/ue2_fileviewer.h"
 
 namespace formattest {
@@ -66,92 +54,17 @@ panel.colourMarginNarrow { width: 0; height: 0; }
 )";
 
 // The stand-in document.
-struct StyleDoc {
-  std::map<std::string, std::string> style; // the selection's property values
-  std::string families;                     // the "-kelda-font-families" answer ("" : none)
-  std::string colours;                      // the "-kelda-bg-colors" answer ("" : none)
-  std::vector<std::string> sent;            // declarations, in order
-  std::vector<std::string> queries;
-  int started = 0, stopped = 0;
-  int failQueries = 0; // nonzero: a query fails with this code
-};
-inline StyleDoc *doc = nullptr;
-
-inline char *engineText(const std::string &s) {
-  char *t = (char *)Pal_Mem_malloc(s.size() + 1);
-  memcpy(t, s.c_str(), s.size() + 1);
-  return t;
-}
-
-inline IErrorClass *docGet(IControlBaseClass *self, char **style) {
-  std::string q = *style;
-  doc->queries.push_back(q);
-  if (doc->failQueries) return IError_createError(self->base.context, doc->failQueries);
-  if (q == "-kelda-font-families") {
-    if (!doc->families.empty()) *style = engineText(doc->families);
-    return nullptr;
-  }
-  if (q == "-kelda-bg-colors") {
-    if (!doc->colours.empty()) *style = engineText(doc->colours);
-    return nullptr;
-  }
-  std::string answer;
-  size_t at = 0;
-  while (at <= q.size()) {
-    size_t comma = q.find(',', at);
-    std::string name = q.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-    auto it = doc->style.find(name);
-    if (it != doc->style.end()) answer += name + ":" + it->second + ";";
-    if (comma == std::string::npos) break;
-    at = comma + 1;
-  }
-  *style = engineText(answer);
-  return nullptr;
-}
-
-inline IErrorClass *docSet(IControlBaseClass *, const char *style) {
-  std::string d = style;
-  doc->sent.push_back(d);
-  size_t colon = d.find(':');
-  if (colon != std::string::npos) {
-    std::string v = d.substr(colon + 1);
-    while (!v.empty() && v[0] == ' ') v.erase(0, 1);
-    doc->style[d.substr(0, colon)] = v;
-  }
-  return nullptr;
-}
-
-inline void docFill(void *table) {
-  IControlFileViewer_Methods *t = (IControlFileViewer_Methods *)table;
-  IControlInteractive_Methods *base = (IControlInteractive_Methods *)table;
-  *base = IControlInteractive_Template;
-  IUnknownBaseClass_fillMethods(&base->common.unknown);
-  base->common.getID = [](IControlBaseClass *) -> int32_t { return 77; };
-  t->getSelectionStyle = docGet;
-  t->setSelectionStyle = docSet;
-  t->startTransaction = [](IControlBaseClass *) -> IErrorClass * {
-    doc->started++;
-    return nullptr;
-  };
-  t->stopTransaction = [](IControlBaseClass *) -> IErrorClass * {
-    doc->stopped++;
-    return nullptr;
-  };
-}
+using StyleDoc = viewertest::StandIn;
+using viewertest::engineText;
 
 class FormatTest : public widgettest::WidgetTest {
 protected:
   void SetUp() override {
     WidgetTest::SetUp();
-    doc = &state;
     write("blades/format.model", modelText());
     run([&] {
       ASSERT_EQ(UE2Application_loadModel(app, "format.model"), nullptr);
-      IUnknownBaseClass *object = IUnknownBaseClass_new(ctx, sizeof(IControlBaseClass), 0x10F70C1,
-                                                        IControlFileViewer_SlotCount, docFill, nullptr);
-      ASSERT_NE(object, nullptr);
-      viewer = UE2FileViewer_fromInterface(app, object);
-      IUnknownBaseClass_release(object);
+      viewer = viewertest::create(app, ctx, &state);
       ASSERT_NE(viewer, nullptr);
       record.fileViewer = viewer;
       UE2Panel_create(app, nullptr, 0, 0, 0, &panel);
@@ -164,7 +77,7 @@ protected:
       record.fileViewer = nullptr;
       UE2FileViewer_destroy(viewer);
     });
-    doc = nullptr;
+    viewertest::standIn = nullptr;
     WidgetTest::TearDown();
   }
   // The widget model with the format controls' entries after it, one
@@ -181,24 +94,25 @@ protected:
   }
   // A release at (x, y) in the control's parent's space.
   static ControlEvent_Pointer at(int32_t x, int32_t y) { return {{x, y, 0, 0, 0, 0, 0}}; }
+  // A control's size and place, read on the engine's thread.
   int32_t width(void *control) {
-    int32_t w = 0, h = 0;
-    run([&] { UE2Error_destroy(UE2Control_getDimensions((UE2Control *)control, &w, &h)); });
+    int32_t w = 0;
+    run([&] { w = WidgetTest::width(control); });
     return w;
   }
   int32_t height(void *control) {
-    int32_t w = 0, h = 0;
-    run([&] { UE2Error_destroy(UE2Control_getDimensions((UE2Control *)control, &w, &h)); });
+    int32_t h = 0;
+    run([&] { h = WidgetTest::height(control); });
     return h;
   }
   int32_t xOf(void *control) {
-    int32_t x = 0, y = 0;
-    run([&] { UE2Error_destroy(UE2Control_getPosition((UE2Control *)control, &x, &y)); });
+    int32_t x = 0;
+    run([&] { x = position(control).first; });
     return x;
   }
   int32_t yOf(void *control) {
-    int32_t x = 0, y = 0;
-    run([&] { UE2Error_destroy(UE2Control_getPosition((UE2Control *)control, &x, &y)); });
+    int32_t y = 0;
+    run([&] { y = position(control).second; });
     return y;
   }
   int32_t children(UE2Panel *p) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "app/fileviewer/fileviewer_app.h"
 #include "libraries/core/screen_db.h"
@@ -13,6 +14,8 @@
 #include "ui/animation/animation.h"
 #include "ui/component/screen.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2_error.h"
+#include "ui/ue2/ue2_control.h"
 #include "ui/ue2/tests/ue2_real_fixture.h"
 
 namespace widgettest {
@@ -206,6 +209,9 @@ label.blade-actions-label {
 }
 )";
 
+// The text of an error (destroyed), or "" for none.
+inline std::string text(UE2Error *e);
+
 class WidgetTest : public ue2test::UE2RealTest {
 protected:
   void SetUp() override {
@@ -269,12 +275,33 @@ protected:
     Kelda_Timer_updateSystemTime(core);
     enter();
   }
+  // Runs f on the engine's thread and gives the text of its error.
+  template <typename F> std::string on(F f) {
+    std::string s;
+    run([&] { s = text(f()); });
+    return s;
+  }
+  // On the engine's thread: a control's size and place.
+  static int32_t width(void *control) {
+    int32_t w = 0, h = 0;
+    UE2Error_destroy(UE2Control_getDimensions((UE2Control *)control, &w, &h));
+    return w;
+  }
+  static int32_t height(void *control) {
+    int32_t w = 0, h = 0;
+    UE2Error_destroy(UE2Control_getDimensions((UE2Control *)control, &w, &h));
+    return h;
+  }
+  static std::pair<int32_t, int32_t> position(void *control) {
+    int32_t x = 0, y = 0;
+    UE2Error_destroy(UE2Control_getPosition((UE2Control *)control, &x, &y));
+    return {x, y};
+  }
   UE2FileViewerApp record;
   IScreenClass *screenComponent = nullptr;
   bool ownScreens = false;
 };
 
-// The text of an error (destroyed), or "" for none.
 inline std::string text(UE2Error *e) {
   if (e == nullptr) return "";
   char *t = nullptr;
