@@ -52,6 +52,9 @@ int UE2FileViewerApp_fileTypeFromPath(const char *path);
 uint32_t UE2FileViewerApp_fileColourFromName(const char *name);
 // The documentation host of the web addresses ("" gives no address).
 extern const char *UE2FileViewerApp_documentationHost;
+// 1 in an edition build: the dashboard, the information screen and the
+// explorer then follow their configuration keys (0, the default: always on).
+extern int UE2FileViewerApp_editionBuild;
 // The engine property naming the news feed's endpoint ("http://host:port/path"):
 // the feed's address is the endpoint followed by "/<locale>/<version>/TabletOS/
 // <Tablet|Phone>". Unset or empty, the documentation host's feed folder serves.

@@ -106,6 +106,7 @@ char *newsEndpoint(UE2FileViewerApp *app) {
 
 const char *UE2FileViewerApp_documentationHost = "docs.kelda.invalid";
 const char UE2FileViewerApp_NewsfeedEndpointKey[] = "News_feedEndpoint";
+int UE2FileViewerApp_editionBuild = 0;
 
 int UE2FileViewerApp_fileTypeFromExtension(const char *extension) {
   return lookup(Extensions, sizeof Extensions / sizeof Extensions[0], extension);
