@@ -279,6 +279,19 @@ TEST_F(DashboardOnline, TheNewsStripShowsTheNewestEntriesAndATapOpensOne) {
   EXPECT_EQ(patch(explorer, NewsColours[0], 0, 0, explorer.width, explorer.height).count, 0);
 }
 
+// Green pixels of the cloud status entry's text (the signed-in colour,
+// anti-aliased on the entry's blue).
+int greenText(const OpenHarness_Image &image) {
+  int n = 0;
+  for (int y = 120; y < 192; y++)
+    for (int x = 8; x < 328; x++) {
+      uint32_t c = image.at(x, y);
+      int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      n += g > r + 40 && g > b + 20;
+    }
+  return n;
+}
+
 TEST_F(DashboardOnline, ACloudAccountIsLinkedWithTypedKeysListedOpenedAndUnlinked) {
   if (system(("sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + folder.string() + " >/dev/null 2>&1")
                  .c_str()) != 0)
@@ -315,6 +328,7 @@ TEST_F(DashboardOnline, ACloudAccountIsLinkedWithTypedKeysListedOpenedAndUnlinke
   s.shot(folder / "account.png");
   s.tap(402, 298);      // cancel
   s.tap(855, 156);      // a.doc
+  s.line("0 wait idle 30000"); // its pages drawn after it has loaded
   s.shot(folder / "document.png");
   s.key("0xF01B");      // back to the folder
   s.tap(170, 156);
@@ -345,6 +359,10 @@ TEST_F(DashboardOnline, ACloudAccountIsLinkedWithTypedKeysListedOpenedAndUnlinke
   // Signed in: no dialog, three entries in the row (status, folder, a.doc).
   EXPECT_LT(patch(listed, Dialog, 312, 62, 712, 322).count, 2000) << "the dialog stayed";
   EXPECT_GT(patch(listed, 0xE8B83A, 352, 120, 420, 192).count, 300) << "no folder";
+  // The status entry's text takes the signed-in green, and only then.
+  EXPECT_GT(greenText(listed), 300) << "the status is not in the signed-in colour";
+  EXPECT_EQ(greenText(login), 0);
+  EXPECT_EQ(greenText(unlinked), 0);
   EXPECT_GT(patch(account, Unlink, 552, 272, 692, 324).count, 2000) << "no account dialog";
   // The document: a white page with text on it.
   int white = patch(document, 0xFFFFFF, 0, 0, document.width, document.height).count;
