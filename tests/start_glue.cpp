@@ -50,8 +50,9 @@
 // news picture is still loading and the strip has stopped moving. With
 // KELDA_START_FIRST_FRAME set the first redraw with a home screen is written as "Start: home drawn
 // <dashboard|explorer> <engine heap peak>", the first with it in view (the
-// splash gone) as "Start: home shown <kind> <peak>", and each change of the
-// news strip as "Start: news <items> <peak>".
+// splash gone) as "Start: home shown <kind> <peak>", each change of the
+// news strip as "Start: news <items> <peak>" and each idle report as
+// "Start: idle peak <peak>".
 //
 // With KELDA_START_BLADES_BENCH set to "slide" (or "plain") the first
 // document that settles is the stage of a measured run instead: three
@@ -593,6 +594,11 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
     }
   }
   if (quietRedraws == 10) reportFrameCost(core);
+  if (quietRedraws == 10 && getenv("KELDA_START_FIRST_FRAME") != nullptr) {
+    char line[64];
+    usnprintfchar(line, sizeof line, "Start: idle peak %ld\n", (long)Heap_getPeakAlloc());
+    AlienDebug_output(line);
+  }
   if (quietRedraws >= 10) TabletPlatform_reportIdle(ticket);
   else TabletPlatform_reportBusy(ticket);
   return result;
