@@ -180,7 +180,8 @@ void startToHome(benchmark::State &state, bool dashboard) {
     fs::remove_all(folder, ec);
     return;
   }
-  std::string properties = "[default]\r\nNews_feedEndpoint=http://127.0.0.1:" + std::to_string(server.port) + "/news\r\n";
+  std::string properties =
+      "[default]\r\nNews_feedEndpoint=http://127.0.0.1:" + std::to_string(server.port) + "/news\r\n";
   if (!dashboard) properties += "QuarelConfigKyl_enableDashboard=0\r\nQuarelConfigKyl_enableVisualExplorer=1\r\n";
   std::vector<double> drawn, shown, news, heap, rss;
   int failed = 0;

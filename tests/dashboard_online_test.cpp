@@ -268,7 +268,8 @@ TEST_F(DashboardOnline, TheNewsStripShowsTheNewestEntriesAndATapOpensOne) {
     EXPECT_GT(p.count, 5000) << "item " << i;
     EXPECT_GT(p.x, lastX) << "item " << i;
     lastX = p.x;
-    EXPECT_EQ(patch(back, NewsColours[i], 0, 0, back.width, 96).count, p.count) << "item " << i << " after the explorer";
+    EXPECT_EQ(patch(back, NewsColours[i], 0, 0, back.width, 96).count, p.count)
+        << "item " << i << " after the explorer";
   }
   EXPECT_EQ(patch(news, NewsColours[4], 0, 0, news.width, news.height).count, 0);
   // The tap opened the second item's link, and only that.

@@ -134,14 +134,14 @@ uint32_t UE2FileViewerApp_fileColourFromName(const char *name) {
 }
 
 UE2Error *UE2FileViewerApp_getHelpUrl(UE2FileViewerApp *app, char *buffer, size_t size) {
-  return versioned(app, buffer, size, nullptr, "/docs/user-guide/lumen-studio/%s/%s/%s/%s/introduction", layoutPart(app),
-                   "UE2FileViewerApp_getHelpUrl version string == NULL");
+  return versioned(app, buffer, size, nullptr, "/docs/user-guide/lumen-studio/%s/%s/%s/%s/introduction",
+                   layoutPart(app), "UE2FileViewerApp_getHelpUrl version string == NULL");
 }
 
 UE2Error *UE2FileViewerApp_getNewsfeedUrl(UE2FileViewerApp *app, char *buffer, size_t size) {
   char *endpoint = newsEndpoint(app);
-  UE2Error *e = versioned(app, buffer, size, endpoint, endpoint != nullptr ? "/%s/%s/%s/%s" : "/docs/feed/lumen-studio/%s/%s/%s/%s",
-                          UE2FileViewerApp_useTablet(app) ? "Tablet" : "Phone",
+  const char *format = endpoint != nullptr ? "/%s/%s/%s/%s" : "/docs/feed/lumen-studio/%s/%s/%s/%s";
+  UE2Error *e = versioned(app, buffer, size, endpoint, format, UE2FileViewerApp_useTablet(app) ? "Tablet" : "Phone",
                           "UE2FileViewerApp_getNewsfeedUrl version string == NULL");
   UE2Mem_free(endpoint);
   return e;
