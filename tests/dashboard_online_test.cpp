@@ -6,7 +6,8 @@
 // it was given); the cloud tile links an account on the network tests'
 // stand-in of the cloud services (its test CA trusted) with keys typed into
 // the login dialog, lists the folder, opens a document, shows the account
-// and unlinks it; the print category opens its tutorial in print mode.
+// and unlinks it; the print category opens its tutorial in print mode;
+// with the dashboard configured off the explorer is the first screen.
 // Every screenshot follows the application's idle report.
 #include <gtest/gtest.h>
 
@@ -392,6 +393,20 @@ TEST_F(DashboardOnline, ThePrintCategoryOpensItsTutorialInPrintMode) {
   // The dashboard has gone; this host cannot print, and says so over the page.
   EXPECT_LT(patch(printing, 0x1B2430, 0, 300, printing.width, 500).count, printing.width * 10);
   EXPECT_GT(patch(printing, 0xF6F2F6, 0, 620, printing.width, printing.height).count, 50000);
+}
+
+// An edition build with the dashboard configured off starts on the
+// explorer's home, and reads no news.
+TEST_F(DashboardOnline, WithTheDashboardOffTheExplorerIsTheHome) {
+  properties({"QuarelConfigKyl_enableDashboard=0", "QuarelConfigKyl_enableVisualExplorer=1",
+              "News_feedEndpoint=http://127.0.0.1:1/news"});
+  Script s;
+  s.shot(folder / "home.png");
+  ViewerRun r = run(s, {"KELDA_START_EDITION=1", "KELDA_START_FIRST_FRAME=1"});
+  EXPECT_EQ(OpenHarness_count(r.out, "Start: home shown explorer"), 1) << r.out;
+  EXPECT_EQ(OpenHarness_count(r.out, "Start: home drawn dashboard"), 0) << r.out;
+  OpenHarness_Image home = png("home.png", r);
+  EXPECT_TRUE(OpenHarness_nearColour(home.at(900, 700), 0x26292C)) << std::hex << home.at(900, 700);
 }
 
 } // namespace
