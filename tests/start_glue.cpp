@@ -46,6 +46,19 @@
 // then traces where its preview and page strip sit, once per view that has
 // settled.
 //
+// With KELDA_START_TRUST naming a PEM file the host trusts the authorities
+// in it (the loopback stand-ins of the online services and their test CA).
+// With KELDA_START_EDITION set the viewer runs as an edition build: the
+// dashboard, the explorer and the information screen follow their
+// configuration keys. With KELDA_START_NEWS=n a wait for idle also waits,
+// while the dashboard is in view, until its news strip shows n items, no
+// news picture is still loading and the strip has stopped moving. With
+// KELDA_START_FIRST_FRAME set the first redraw with a home screen is written as "Start: home drawn
+// <dashboard|explorer> <engine heap peak>", the first with it in view (the
+// splash gone) as "Start: home shown <kind> <peak>", each change of the
+// news strip as "Start: news <items> <peak>" and each idle report as
+// "Start: idle peak <peak>".
+//
 // With KELDA_START_BLADES_BENCH set to "slide" (or "plain") the first
 // document that settles is the stage of a measured run instead: three
 // option blades shown as a stack and hidden again, five times, through the
@@ -64,6 +77,7 @@
 #include "app/explorer/docinfo/docinfo_calendar.h"
 #include "app/explorer/docinfo/docinfo_preview.h"
 #include "app/explorer/docinfo/docinfo_view.h"
+#include "app/explorer/dashboard/dashboard_news.h"
 #include "app/fileviewer/dispman_app.h"
 #include "app/fileviewer/dispman_input.h"
 #include "app/fileviewer/dispman_steps.h"
@@ -81,6 +95,8 @@
 #include "app/fileviewer/scrollbar.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
+#include "apps/tablet-alien/src/tablet_tcp.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/alien_services.h"
@@ -489,9 +505,51 @@ bool topBarSettled(const UE2FileViewerApp *app) {
   return true;
 }
 
+// The news strip shows the items asked for and has stopped moving.
+bool newsSettled(const UE2FileViewerApp *app) {
+  static const char *wanted = getenv("KELDA_START_NEWS");
+  if (wanted == nullptr || app->dashboard == nullptr || !Dashboard_isVisible(app->dashboard)) return true;
+  const DashboardNews *news = app->dashboard->news;
+  const UE2FileViewerNewsfeed *reader = app->newsfeed;
+  if (news == nullptr || reader == nullptr || reader->pending != nullptr || news->reveal != nullptr ||
+      news->itemCount < atoi(wanted))
+    return false;
+  for (const DashboardNews_Item *i = news->items; i != nullptr; i = i->next)
+    if (i->fade != nullptr) return false;
+  return true;
+}
+
+// The first frames with a home screen, and the news strip's changes.
+void traceHome(UE2FileViewerApp *app) {
+  static const bool wanted = getenv("KELDA_START_FIRST_FRAME") != nullptr;
+  static int drawn = 0, shown = 0, newsItems = 0;
+  if (!wanted) return;
+  const char *kind = app->dashboard != nullptr && Dashboard_isVisible(app->dashboard) ? "dashboard"
+                     : app->visualExplorer != nullptr && UE2FileViewerExplorer_isActive(app) ? "explorer"
+                                                                                             : nullptr;
+  char line[96];
+  if (kind != nullptr && !drawn) {
+    drawn = 1;
+    usnprintfchar(line, sizeof line, "Start: home drawn %s %ld\n", kind, (long)Heap_getPeakAlloc());
+    AlienDebug_output(line);
+  }
+  if (kind != nullptr && !shown && app->splashPanel == nullptr) {
+    shown = 1;
+    usnprintfchar(line, sizeof line, "Start: home shown %s %ld\n", kind, (long)Heap_getPeakAlloc());
+    AlienDebug_output(line);
+  }
+  const DashboardNews *news = app->dashboard != nullptr ? app->dashboard->news : nullptr;
+  if (news != nullptr && news->itemCount != newsItems) {
+    newsItems = news->itemCount;
+    usnprintfchar(line, sizeof line, "Start: news %d %ld\n", newsItems, (long)Heap_getPeakAlloc());
+    AlienDebug_output(line);
+  }
+}
+
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
   if (app == nullptr || app->documentView == nullptr) return false;
+  traceHome(app);
   // A scrollbar showing or waiting to fade, and a lozenge fading in, shown
   // or fading out, are still on their way off.
   auto fading = [](const DocumentView *view) {
@@ -510,7 +568,8 @@ bool settled(Quarel_Context *core) {
                                     !fading(app->documentView) && topBarSettled(app));
   bool quiet = !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
                chromeQuiet && app->splashPanel == nullptr && !UE2FileViewerExplorer_busy(app) &&
-               (app->dashboard == nullptr || app->dashboard->animation == nullptr);
+               (app->dashboard == nullptr || app->dashboard->animation == nullptr) &&
+               (app->documentPath != nullptr || newsSettled(app));
   if (quiet && stage.scene == 0 && !stage.pending && app->documentPath != nullptr &&
       getenv("KELDA_START_BLADES") != nullptr) {
     stage.app = app;
@@ -576,6 +635,11 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
     }
   }
   if (quietRedraws == 10) reportFrameCost(core);
+  if (quietRedraws == 10 && getenv("KELDA_START_FIRST_FRAME") != nullptr) {
+    char line[64];
+    usnprintfchar(line, sizeof line, "Start: idle peak %ld\n", (long)Heap_getPeakAlloc());
+    AlienDebug_output(line);
+  }
   if (quietRedraws >= 10) TabletPlatform_reportIdle(ticket);
   else TabletPlatform_reportBusy(ticket);
   return result;
@@ -595,6 +659,9 @@ int entry(Quarel_Context *core, void *startRecord) {
 } // namespace
 
 Quarel_ProductEntry FileViewerStart_entry(void) {
+  const char *trust = getenv("KELDA_START_TRUST");
+  if (trust != nullptr && trust[0] != '\0') Tablet_Tcp_setTrustedCertificates(trust);
+  if (getenv("KELDA_START_EDITION") != nullptr) UE2FileViewerApp_editionBuild = 1;
   const char *step = getenv("KELDA_START_FAIL_STEP");
   const char *code = getenv("KELDA_START_FAIL_CODE");
   if (step != nullptr) DispmanApp_failStep(atoi(step), code != nullptr ? atoi(code) : 1);

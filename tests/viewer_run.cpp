@@ -21,9 +21,11 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
   std::vector<std::string> env = {std::string("HOME=") + home,
                                   std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
                                   "PATH=/usr/bin:/bin"};
-  // A home given among the extra entries replaces the fresh one.
+  // A home or a path given among the extra entries replaces the default.
   for (const std::string &e : extra)
     if (e.compare(0, 5, "HOME=") == 0) env.erase(env.begin());
+  for (const std::string &e : extra)
+    if (e.compare(0, 5, "PATH=") == 0) env.pop_back();
   // Mesa unloads its software driver when the display closes, and a block
   // the driver keeps is then reported from an unknown module that no
   // suppression can name. Loading the driver up front keeps it mapped to

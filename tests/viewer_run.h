@@ -1,6 +1,6 @@
 // Running a viewer program as a child process for the whole-system tests:
 // a fresh home folder (unless the extra entries give HOME), the LeakSanitizer suppressions of the host's GL
-// driver, a plain PATH and the caller's extra environment; its standard
+// driver, a plain PATH (unless the extra entries give one) and the caller's extra environment; its standard
 // output and error are collected together.
 #pragma once
 

@@ -52,8 +52,16 @@ int UE2FileViewerApp_fileTypeFromPath(const char *path);
 uint32_t UE2FileViewerApp_fileColourFromName(const char *name);
 // The documentation host of the web addresses ("" gives no address).
 extern const char *UE2FileViewerApp_documentationHost;
+// 1 in an edition build: the dashboard, the information screen and the
+// explorer then follow their configuration keys (0, the default: always on).
+extern int UE2FileViewerApp_editionBuild;
+// The engine property naming the news feed's endpoint ("http://host:port/path"):
+// the feed's address is the endpoint followed by "/<locale>/<version>/TabletOS/
+// <Tablet|Phone>". Unset or empty, the documentation host's feed folder serves.
+extern const char UE2FileViewerApp_NewsfeedEndpointKey[];
 // The user guide, news feed and support addresses, written into buffer
-// (truncated to size). Null, or an error: no version string, no host.
+// (truncated to size; a news address that does not fit is an error). Null,
+// or an error: no version string, no host.
 struct UE2Error *UE2FileViewerApp_getHelpUrl(UE2FileViewerApp *app, char *buffer, size_t size);
 struct UE2Error *UE2FileViewerApp_getNewsfeedUrl(UE2FileViewerApp *app, char *buffer, size_t size);
 struct UE2Error *UE2FileViewerApp_getSupportUrl(UE2FileViewerApp *app, char *buffer, size_t size);

@@ -448,6 +448,7 @@ int initialiseUE2FileViewerApp(Quarel_Context *core, void *startRecord) {
   table.flowModeSetTextSize = UE2FileViewerApp_flowModeSetTextSizeEvent;
   table.closeDocument = UE2FileViewerApp_closeDocEvent;
   record->engineContext = core->keldaContext;
+  record->explorerEdition = UE2FileViewerApp_editionBuild;
   record->hostCallbacks[UE2FileViewerApp_PlatformInitialise] = {(void *)platformInitialise, record};
   record->hostCallbacks[UE2FileViewerApp_PlatformFinalise] = {(void *)platformFinalise, record};
   record->hostCallbacks[UE2FileViewerApp_Shutdown] = {(void *)shutdownFn, record};

@@ -5,6 +5,7 @@
 #include "app/fileviewer/fileviewer_document.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "ui/component/ue2/ue2_mem.h"
+#include "ui/component/ue2/ue2_system.h"
 #include "ui/component/ue2_error.h"
 
 namespace {
@@ -51,18 +52,27 @@ const char *layoutPart(const UE2FileViewerApp *app) {
 
 UE2ClientContext *clientOf(UE2FileViewerApp *app) { return app != nullptr ? app->client : nullptr; }
 
-// Writes the documentation host and the path: an error without a host.
-UE2Error *address(UE2FileViewerApp *app, char *buffer, size_t size, const char *path, const char *what) {
+// Writes base (null: the documentation host's) and the path: an error
+// without a host, or when base and path do not fit the buffer together.
+UE2Error *address(UE2FileViewerApp *app, char *buffer, size_t size, const char *base, const char *path,
+                  const char *what) {
   if (buffer == nullptr || size == 0) return UE2Error_create(clientOf(app), 4, 0x10000003, what, nullptr);
   buffer[0] = '\0';
+  if (base != nullptr) {
+    size_t n = strlen(base);
+    while (n > 0 && base[n - 1] == '/') n--;
+    if (n + strlen(path) >= size) return UE2Error_create(clientOf(app), 4, 0x10000003, what, "address too long");
+    UE2String_snprintf(buffer, size, "%.*s%s", (int)n, base, path);
+    return nullptr;
+  }
   if (UE2FileViewerApp_documentationHost == nullptr || UE2FileViewerApp_documentationHost[0] == '\0')
     return UE2Error_create(clientOf(app), 4, 0x10000003, what, "no documentation host");
   UE2String_snprintf(buffer, size, "http://%s%s", UE2FileViewerApp_documentationHost, path);
   return nullptr;
 }
 
-UE2Error *versioned(UE2FileViewerApp *app, char *buffer, size_t size, const char *format, const char *last,
-                    const char *failure) {
+UE2Error *versioned(UE2FileViewerApp *app, char *buffer, size_t size, const char *base, const char *format,
+                    const char *last, const char *failure) {
   char *version = UE2FileViewer_getVersionNumberString();
   if (version == nullptr) {
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
@@ -70,14 +80,33 @@ UE2Error *versioned(UE2FileViewerApp *app, char *buffer, size_t size, const char
   }
   const char *locale = Pal_getDeviceLocale();
   char path[256];
-  UE2String_snprintf(path, sizeof path, format, locale != nullptr ? locale : "en-gb", version, "TabletOS", last);
+  // A device without a locale reads the British pages (an empty one too:
+  // the address would otherwise hold "//").
+  UE2String_snprintf(path, sizeof path, format, locale != nullptr && locale[0] != '\0' ? locale : "en-gb", version,
+                     "TabletOS", last);
   UE2Mem_free(version);
-  return address(app, buffer, size, path, failure);
+  return address(app, buffer, size, base, path, failure);
+}
+
+// The configured news endpoint (UE2Mem_free), or null when none is set.
+char *newsEndpoint(UE2FileViewerApp *app) {
+  UE2ClientContext *client = clientOf(app);
+  if (client == nullptr) return nullptr;
+  char *value = nullptr;
+  UE2Error *e = UE2System_getStringProperty(client, UE2FileViewerApp_NewsfeedEndpointKey, "", &value);
+  if (e != nullptr || (value != nullptr && value[0] == '\0')) {
+    UE2Error_destroy(e);
+    UE2Mem_free(value);
+    return nullptr;
+  }
+  return value;
 }
 
 } // namespace
 
 const char *UE2FileViewerApp_documentationHost = "docs.kelda.invalid";
+const char UE2FileViewerApp_NewsfeedEndpointKey[] = "News_feedEndpoint";
+int UE2FileViewerApp_editionBuild = 0;
 
 int UE2FileViewerApp_fileTypeFromExtension(const char *extension) {
   return lookup(Extensions, sizeof Extensions / sizeof Extensions[0], extension);
@@ -105,16 +134,19 @@ uint32_t UE2FileViewerApp_fileColourFromName(const char *name) {
 }
 
 UE2Error *UE2FileViewerApp_getHelpUrl(UE2FileViewerApp *app, char *buffer, size_t size) {
-  return versioned(app, buffer, size, "/docs/user-guide/lumen-studio/%s/%s/%s/%s/introduction", layoutPart(app),
-                   "UE2FileViewerApp_getHelpUrl version string == NULL");
+  return versioned(app, buffer, size, nullptr, "/docs/user-guide/lumen-studio/%s/%s/%s/%s/introduction",
+                   layoutPart(app), "UE2FileViewerApp_getHelpUrl version string == NULL");
 }
 
 UE2Error *UE2FileViewerApp_getNewsfeedUrl(UE2FileViewerApp *app, char *buffer, size_t size) {
-  return versioned(app, buffer, size, "/docs/feed/lumen-studio/%s/%s/%s/%s",
-                   UE2FileViewerApp_useTablet(app) ? "Tablet" : "Phone",
-                   "UE2FileViewerApp_getNewsfeedUrl version string == NULL");
+  char *endpoint = newsEndpoint(app);
+  const char *format = endpoint != nullptr ? "/%s/%s/%s/%s" : "/docs/feed/lumen-studio/%s/%s/%s/%s";
+  UE2Error *e = versioned(app, buffer, size, endpoint, format, UE2FileViewerApp_useTablet(app) ? "Tablet" : "Phone",
+                          "UE2FileViewerApp_getNewsfeedUrl version string == NULL");
+  UE2Mem_free(endpoint);
+  return e;
 }
 
 UE2Error *UE2FileViewerApp_getSupportUrl(UE2FileViewerApp *app, char *buffer, size_t size) {
-  return address(app, buffer, size, "/support", "UE2FileViewerApp_getSupportUrl invalid params");
+  return address(app, buffer, size, nullptr, "/support", "UE2FileViewerApp_getSupportUrl invalid params");
 }

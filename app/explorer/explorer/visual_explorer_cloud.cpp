@@ -241,8 +241,10 @@ UE2Error *list(VisualExplorer *x, const Service &s, int32_t *rows) {
 }
 
 
-int storageCount(VisualExplorer *x) {
-  Service s = serviceOf(x, VisualExplorer_Cloud_Storage);
+// The start of a listing that reconnects: a suppressed navigation event
+// resets the state, and the service's data source is made again with its
+// change handler.
+UE2Error *renewSource(VisualExplorer *x, const Service &s) {
   VisualExplorerCloud *c = s.cloud;
   dropSource(c);
   if (c->suppress) {
@@ -250,37 +252,59 @@ int storageCount(VisualExplorer *x) {
     setMirror(x, s, 0);
   }
   c->suppress = 0;
-  int32_t rows = 0;
-  bool usedToken = false;
   UE2Error *e = UE2DataSource_createCloud(x->application, "CLOUD:", &c->dataSource);
   if (e == nullptr) e = UE2DataSource_setOnDataChangeHandler(c->dataSource, s.handler, x);
+  return e;
+}
+
+// How a listing signs in to its service.
+enum class SignIn { SettingsFailed, None, Token, User };
+
+// Chooses the connection string (a new string in *text): the stored token
+// (with its secret, where the service needs one), else the user name and
+// password while signed in or signing in; with neither, a login is asked
+// for unless the last one failed. SettingsFailed: the settings database
+// could not be read.
+SignIn chooseSignIn(VisualExplorer *x, const Service &s, bool needsSecret, char **text) {
+  *text = nullptr;
+  VisualExplorerCloud *c = s.cloud;
+  Stored stored;
+  UE2Error *db = readStored(x, s, &stored);
+  if (db != nullptr) {
+    UE2Error_destroy(db);
+    return SignIn::SettingsFailed;
+  }
+  if (stored.rows == 1 && stored.token != nullptr && (stored.secret != nullptr || !needsSecret)) {
+    *text = VisualExplorer_Cloud_tokenString(x, s.kind, stored.authority, stored.email, stored.token, stored.secret);
+    return SignIn::Token;
+  }
+  if (stored.rows == 1 && c->user == nullptr && stored.email != nullptr) c->user = copyOf(stored.email);
+  if ((c->state == VisualExplorer_Login_LoggedIn || c->state == VisualExplorer_Login_LoggingIn) &&
+      UE2String_isValid(c->user) && UE2String_isValid(c->password)) {
+    *text = VisualExplorer_Cloud_userString(x, s.kind, stored.rows == 1 ? stored.authority : nullptr, c->user,
+                                            c->password);
+    return SignIn::User;
+  }
+  if (c->state != VisualExplorer_Login_Failed) askLogin(x, s);
+  return SignIn::None;
+}
+
+int storageCount(VisualExplorer *x) {
+  Service s = serviceOf(x, VisualExplorer_Cloud_Storage);
+  VisualExplorerCloud *c = s.cloud;
+  int32_t rows = 0;
+  bool usedToken = false;
+  UE2Error *e = renewSource(x, s);
   if (e == nullptr) {
-    Stored stored;
-    UE2Error *db = readStored(x, s, &stored);
-    if (db != nullptr) {
-      // The settings database failed: nothing listed, the state stays.
-      UE2Error_destroy(db);
+    char *text = nullptr;
+    SignIn how = chooseSignIn(x, s, true, &text);
+    if (how == SignIn::SettingsFailed) {
+      // Nothing listed, the state stays.
       dropListing(x);
       return 1;
     }
-    char *text = nullptr;
-    bool connecting = false;
-    if (stored.rows == 1 && stored.token != nullptr && stored.secret != nullptr) {
-      usedToken = connecting = true;
-      text = VisualExplorer_Cloud_tokenString(x, s.kind, stored.authority, stored.email, stored.token,
-                                              stored.secret);
-    } else {
-      if (stored.rows == 1 && c->user == nullptr && stored.email != nullptr) c->user = copyOf(stored.email);
-      if ((c->state == VisualExplorer_Login_LoggedIn || c->state == VisualExplorer_Login_LoggingIn) &&
-          UE2String_isValid(c->user) && UE2String_isValid(c->password)) {
-        connecting = true;
-        text = VisualExplorer_Cloud_userString(x, s.kind, stored.rows == 1 ? stored.authority : nullptr, c->user,
-                                               c->password);
-      } else if (c->state != VisualExplorer_Login_Failed) {
-        askLogin(x, s);
-      }
-    }
-    if (connecting) {
+    usedToken = how == SignIn::Token;
+    if (how != SignIn::None) {
       e = connect(c, text);
       if (e == nullptr) e = list(x, s, &rows);
       if (e == nullptr && rows > 0) {
@@ -315,53 +339,23 @@ int documentsCount(VisualExplorer *x) {
   if (root == nullptr) return 0;
   bool usedToken = false;
   UE2Error *e = nullptr;
+  // Below the root an existing connection is reused; the root reconnects.
   bool reuse = c->dataSource != nullptr && c->connection != nullptr && c->connected && x->cwd != nullptr &&
                FilePath_compare(x->cwd, root) != 0;
-  if (!reuse) {
-    dropSource(c);
-    if (c->suppress) {
-      c->state = VisualExplorer_Login_LoggedOut;
-      setMirror(x, s, 0);
+  if (!reuse) e = renewSource(x, s);
+  if (!reuse && e == nullptr) {
+    char *text = nullptr;
+    SignIn how = chooseSignIn(x, s, false, &text);
+    usedToken = how == SignIn::Token;
+    if (how == SignIn::Token || how == SignIn::User) {
+      e = connect(c, text);
+      c->connected = 1;
     }
-    c->suppress = 0;
-    e = UE2DataSource_createCloud(x->application, "CLOUD:", &c->dataSource);
-    if (e == nullptr) e = UE2DataSource_setOnDataChangeHandler(c->dataSource, s.handler, x);
-    if (e == nullptr) {
-      Stored stored;
-      UE2Error *db = readStored(x, s, &stored);
-      if (db != nullptr) {
-        UE2Error_destroy(db);
-        dropListing(x);
-        Pal_Mem_free(root);
-        return 1;
-      }
-      char *text = nullptr;
-      bool connecting = false;
-      if (stored.rows == 1 && stored.token != nullptr) {
-        usedToken = connecting = true;
-        text = VisualExplorer_Cloud_tokenString(x, s.kind, stored.authority, stored.email, stored.token,
-                                                stored.secret);
-      } else {
-        if (stored.rows == 1 && c->user == nullptr && stored.email != nullptr) c->user = copyOf(stored.email);
-        if ((c->state == VisualExplorer_Login_LoggedIn || c->state == VisualExplorer_Login_LoggingIn) &&
-            UE2String_isValid(c->user) && UE2String_isValid(c->password)) {
-          connecting = true;
-          text = VisualExplorer_Cloud_userString(x, s.kind, stored.rows == 1 ? stored.authority : nullptr, c->user,
-                                                 c->password);
-        } else if (c->state != VisualExplorer_Login_Failed) {
-          askLogin(x, s);
-        }
-      }
-      if (connecting) {
-        e = connect(c, text);
-        c->connected = 1;
-      }
-      forget(&text);
-      if (!connecting) {
-        dropListing(x);
-        Pal_Mem_free(root);
-        return 1;
-      }
+    forget(&text);
+    if (how == SignIn::SettingsFailed || how == SignIn::None) {
+      dropListing(x);
+      Pal_Mem_free(root);
+      return 1;
     }
   }
   int32_t rows = 0;

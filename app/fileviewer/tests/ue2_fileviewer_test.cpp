@@ -979,3 +979,44 @@ TEST_F(FileViewerRecordTest, ClearingAViewRestoreRecordKeepsItsScreenMode) {
 }
 
 } // namespace
+
+// The news feed's address follows the configured endpoint (a trailing "/"
+// dropped), and an address that does not fit is refused, not cut.
+TEST_F(FileViewerRecordTest, TheNewsAddressFollowsTheConfiguredEndpoint) {
+  auto configure = [&](const char *value) {
+    std::u16string wide(value, value + strlen(value));
+    run([&] {
+      Pal_Properties_setString(ctx, ctx->properties, UE2FileViewerApp_NewsfeedEndpointKey,
+                               (const uint16_t *)wide.c_str(), 0);
+    });
+  };
+  fv.layoutSize = 600;
+  char buffer[1024];
+  std::string url;
+  UE2Error *e = nullptr;
+  configure("http://127.0.0.1:8123/news/");
+  run([&] { e = UE2FileViewerApp_getNewsfeedUrl(&fv, buffer, sizeof buffer); });
+  ASSERT_EQ(e, nullptr);
+  url = buffer;
+  EXPECT_EQ(url.rfind("http://127.0.0.1:8123/news/", 0), 0u) << url;
+  EXPECT_EQ(url.find("/news//"), std::string::npos) << url;
+  EXPECT_EQ(url.substr(url.size() - 16), "/TabletOS/Tablet") << url;
+  // Four parts after the endpoint: locale, version, platform, device class.
+  int parts = 0;
+  for (size_t i = strlen("http://127.0.0.1:8123/news"); i < url.size(); i++) parts += url[i] == '/';
+  EXPECT_EQ(parts, 4) << url;
+
+  char small[40];
+  run([&] { e = UE2FileViewerApp_getNewsfeedUrl(&fv, small, sizeof small); });
+  EXPECT_NE(e, nullptr);
+  UE2Error_destroy(e);
+  EXPECT_STREQ(small, "");
+
+  // Empty, the documentation host's feed folder serves.
+  configure("");
+  run([&] { e = UE2FileViewerApp_getNewsfeedUrl(&fv, buffer, sizeof buffer); });
+  ASSERT_EQ(e, nullptr);
+  EXPECT_EQ(std::string(buffer).rfind(std::string("http://") + UE2FileViewerApp_documentationHost + "/docs/feed/", 0),
+            0u)
+      << buffer;
+}

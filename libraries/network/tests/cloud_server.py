@@ -13,6 +13,8 @@ and serves, by path:
   - the online-documents feeds: /feeds/default/private/full/<id>,
     /feeds/media/<id> (updates), creates on /feeds/default/private/full and
     /feeds/upload/<folder>, and /feeds/download/....
+GET /0/files/dropbox/<name> serves the file <name> of the folder that the
+environment's KELDA_CLOUD_FILES names, when it holds one.
 Every request is appended to the log file as one JSON line: method, path,
 headers, body (latin-1 text) and "sig", the check of its OAuth signature
 with oauthlib ("ok", "bad" or "none").
@@ -20,6 +22,7 @@ with oauthlib ("ok", "bad" or "none").
 Arguments: certificate, key, log file, consumer key, consumer secret.
 """
 import json
+import os
 import re
 import ssl
 import sys
@@ -174,6 +177,15 @@ class Handler(BaseHTTPRequestHandler):
                              {"etag": "v1", "mime-type": "text/plain"})
         if path.startswith("/0/files/dropbox/") and self.command == "POST":
             return self.send(200, '{"uploaded": true}')
+        if path.startswith("/0/files/dropbox/") and self.command == "GET":
+            # A file of the folder named by KELDA_CLOUD_FILES, else a text.
+            name = urllib.parse.unquote(path[len("/0/files/dropbox/"):])
+            folder = os.environ.get("KELDA_CLOUD_FILES", "")
+            local = os.path.join(folder, name)
+            if folder and "/" not in name and os.path.isfile(local):
+                with open(local, "rb") as f:
+                    return self.send(200, f.read(), "application/octet-stream", {"etag": "v1"})
+            return self.send(200, "content of " + name, "text/plain", {"etag": "v1"})
         # The online-documents sign-in: the form's fields decide.
         if path == "/accounts/ClientLogin" and self.command == "POST":
             email = form.get("Email", [""])[0]
