@@ -92,6 +92,7 @@
 #include "app/blades/widgets/top_bar.h"
 #include "app/fileviewer/fileviewer_document.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
+#include "app/fileviewer/fileviewer_slideshow.h"
 #include "app/fileviewer/scrollbar.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/tablet_memory_screen.h"
@@ -566,8 +567,11 @@ bool settled(Quarel_Context *core) {
   bool chromeQuiet = loadedIdle || (app->topBarAnimation == nullptr && app->autoHideDelay == nullptr &&
                                     !still(app->titleLozenge) && !still(app->pageLozenge) &&
                                     !fading(app->documentView) && topBarSettled(app));
+  // A slideshow's move between two pages runs until its transition ends.
+  bool showQuiet = app->slideshow == nullptr ||
+                   (app->slideshow->transition == nullptr && !app->slideshow->transitionPending);
   bool quiet = !app->loadPending && !app->openStarted && app->busyReasons == 0 && app->pendingOpenPath == nullptr &&
-               chromeQuiet && app->splashPanel == nullptr && !UE2FileViewerExplorer_busy(app) &&
+               chromeQuiet && showQuiet && app->splashPanel == nullptr && !UE2FileViewerExplorer_busy(app) &&
                (app->dashboard == nullptr || app->dashboard->animation == nullptr) &&
                (app->documentPath != nullptr || newsSettled(app));
   if (quiet && stage.scene == 0 && !stage.pending && app->documentPath != nullptr &&
