@@ -86,20 +86,22 @@ int makePage(Kelda_Context *ctx, Edr *doc, Edr_Obj root, const int32_t *settings
 // One side of the picture in document units (1/65536 inch) at resolution
 // dpi, as the image renderer measures its box: pixels beyond 0x8000 are not
 // drawn, and a resolution out of range stands for 96 dots per inch.
-int32_t pictureSide(int32_t pixels, int32_t dpi) {
+int64_t pictureSide(int32_t pixels, int32_t dpi) {
   if (pixels > 0x8000) pixels = 0x8000;
   if (dpi <= 0 || dpi >= 0x8000) dpi = 96;
-  return (int32_t)(((int64_t)pixels << 16) / dpi);
+  return ((int64_t)pixels << 16) / dpi;
 }
 
 // Gives the page the picture's own size: its Width and Height become the
 // picture's box plus the page's margins, so that the page is the picture
 // and the view fits it as it fits any page. A picture whose size is not
 // known keeps the page as it was.
-int sizePage(Edr *doc, Edr_Obj page, Image_Handle *image, int32_t dispRes, const int32_t *settings) {
+int sizePage(Edr *doc, Edr_Obj page, Image_Handle *image, const int32_t *settings) {
   Image_Info info = {};
-  if (Image_getInfo(image, &info, nullptr, nullptr) != 0 || info.width <= 0 || info.height <= 0) return 0;
-  int32_t dpi = dispRes != 0 ? dispRes : info.resolution;
+  int dpi = 0;
+  if (Image_getInfo(image, &info, nullptr, nullptr) != 0 || info.width <= 0 || info.height <= 0 ||
+      Image_getDispRes(image, &dpi) != 0)
+    return 0;
   int64_t w = pictureSide(info.width, dpi), h = pictureSide(info.height, dpi);
   if (settings != nullptr) {
     if (settings[2] > 0) w += 2 * (int64_t)settings[2];
@@ -210,7 +212,7 @@ int DA_Image_process(Kelda_Context *ctx, DA_Image_Data *agent, File *file, Edr *
       Image_setCallBackFunctions(wait.image, nullptr, nullptr, nullptr);
     }
   }
-  if (err == 0 && wait.result == 0) err = sizePage(doc, page, wait.image, dispRes, settings);
+  if (err == 0 && wait.result == 0) err = sizePage(doc, page, wait.image, settings);
   Image_destroy(image);
   Image_destroy(wait.image);
   Edr_Obj_releaseHandle(doc, wait.imageObject);

@@ -150,17 +150,20 @@ TEST_F(ImageAgent, ThePageTakesThePicturesSize) {
     std::string bytes; // 2 x 2 PNG or 1 x 1 GIF
     int pixels;
     bool settings;
+    int32_t dpi;        // the settings' display resolution
+    int32_t shownDpi;   // the resolution the page is measured at
   } cases[] = {
-      {"PNG at 96 dpi", makePng(), 2, false},
-      {"GIF at 96 dpi", makeGif(1, 0), 1, false},
-      {"PNG at 48 dpi, margins 1/4 and 1/2 inch", makePng(), 2, true},
+      {"PNG at 96 dpi", makePng(), 2, false, 0, 96},
+      {"GIF at 96 dpi", makeGif(1, 0), 1, false, 0, 96},
+      {"PNG at 48 dpi, margins 1/4 and 1/2 inch", makePng(), 2, true, 48, 48},
+      {"PNG at its own resolution (72 dpi, its file gives none)", makePng(), 2, true, 0, 72},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    int32_t settings[7] = {0, 0, inch / 4, inch / 2, 0, 0, 48};
+    int32_t settings[7] = {0, 0, inch / 4, inch / 2, 0, 0, c.dpi};
     Outcome o = open(c.bytes, 0, c.settings ? settings : nullptr);
     EXPECT_EQ(o.result, 0);
-    int32_t side = c.pixels * inch / (c.settings ? 48 : 96);
+    int32_t side = c.pixels * inch / c.shownDpi;
     EXPECT_EQ(o.pageWidth, side + (c.settings ? inch / 2 : 0));
     EXPECT_EQ(o.pageHeight, side + (c.settings ? inch : 0));
   }
