@@ -5,6 +5,7 @@
 // opens. Each run waits for the application's own report that its open has
 // settled (the test build answers the script's "wait idle" with it).
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,6 +295,109 @@ TEST_F(FileViewerOpen, AWbmpPictureOpens) {
     if (black >= 8 && white >= 8) blackThenWhite = 1;
   }
   EXPECT_EQ(blackThenWhite, 1) << "no row with the picture's black and white halves";
+}
+
+// Writes a picture of w x h pixels as an RGB PNG, each pixel the colour of
+// its quadrant: quadrants[row][column], the top row first.
+bool writeQuadrants(const fs::path &path, int w, int h, const uint32_t quadrants[2][2]) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_write_struct(&p, &info);
+    fclose(f);
+    return false;
+  }
+  png_init_io(p, f);
+  png_set_IHDR(p, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(p, info);
+  std::vector<png_byte> row((size_t)w * 3);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      uint32_t c = quadrants[y * 2 / h][x * 2 / w];
+      row[(size_t)x * 3] = (png_byte)(c >> 16), row[(size_t)x * 3 + 1] = (png_byte)(c >> 8);
+      row[(size_t)x * 3 + 2] = (png_byte)c;
+    }
+    png_write_row(p, row.data());
+  }
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  return fclose(f) == 0;
+}
+
+// A picture opens as a page of the picture's own size, fitted to the view
+// as any page is: centred, the whole picture on the screen, no stretch of
+// the grey page beside it. A small square is enlarged (as far as the view's
+// largest zoom allows); a larger one fills the document area's width or
+// height.
+TEST_F(FileViewerOpen, APictureOpensAsAPageOfItsSizeFittedAndWhole) {
+  fs::path documents = folder / "documents";
+  fs::create_directory(documents);
+  const uint32_t quadrants[2][2] = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFF00}};
+  struct Case {
+    std::string file;
+    int width, height; // the picture's pixels
+    bool fills;        // large enough to fill the area at a zoom the view allows
+    bool quadrants;    // made by the test, in the four colours
+  };
+  std::vector<Case> cases = {{"small.png", 32, 32, false, true}, {"wide.png", 240, 120, true, true}};
+  ASSERT_TRUE(writeQuadrants(documents / "small.png", 32, 32, quadrants));
+  ASSERT_TRUE(writeQuadrants(documents / "wide.png", 240, 120, quadrants));
+  fs::path corpus = KELDA_CORPUS_DIR;
+  if (access((corpus / "jpeg/cat.jpg").c_str(), R_OK) == 0) { // a landscape photograph, 320 x 240
+    fs::copy_file(corpus / "jpeg/cat.jpg", documents / "cat.jpg");
+    cases.push_back({"cat.jpg", 320, 240, true, false});
+  }
+  const uint32_t PageGrey = 0x808080;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    ViewerRun run = open(documents, c.file, {"0 wait idle 60000", "0 screenshot %s/shown.png", "0 exit"});
+    ASSERT_TRUE(clean(run)) << run.out;
+    EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+    EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/" + c.file), std::string::npos) << run.out;
+    OpenHarness_Image shot;
+    ASSERT_TRUE(OpenHarness_readPng((folder / "shown.png").string(), &shot)) << run.out;
+    if (getenv("KELDA_OPEN_KEEP") != nullptr) fs::copy_file(folder / "shown.png", folder / (c.file + ".shot.png"));
+    Box box = pageBox(shot);
+    ASSERT_FALSE(box.empty());
+    int w = box.x1 - box.x0 + 1, h = box.y1 - box.y0 + 1;
+    // The page has the picture's shape and shows it whole.
+    EXPECT_NEAR((double)w / h, (double)c.width / c.height, 0.02) << w << "x" << h;
+    // Centred across the window and down the document area (the window's
+    // height but for the top bar's strip); fitted.
+    const int area = shot.height - 56;
+    EXPECT_NEAR((box.x0 + box.x1) / 2.0, (shot.width - 1) / 2.0, 2.0) << box.x0 << ".." << box.x1;
+    EXPECT_NEAR((box.y0 + box.y1) / 2.0, (area - 1) / 2.0, 3.0) << box.y0 << ".." << box.y1;
+    if (c.fills)
+      EXPECT_TRUE(h >= area * 9 / 10 || w >= shot.width * 9 / 10) << w << "x" << h;
+    else
+      EXPECT_GE(w, 4 * c.width) << w << "x" << h;
+    // No band of bare page inside the box (its outermost rows and columns
+    // may take the page's colour where the edges round).
+    int greyRows = 0, greyColumns = 0;
+    for (int y = box.y0 + 2; y <= box.y1 - 2; y++) {
+      int n = 0;
+      for (int x = box.x0; x <= box.x1; x++) n += OpenHarness_nearColour(shot.at(x, y), PageGrey);
+      greyRows += n * 20 >= w * 19;
+    }
+    for (int x = box.x0 + 2; x <= box.x1 - 2; x++) {
+      int n = 0;
+      for (int y = box.y0; y <= box.y1; y++) n += OpenHarness_nearColour(shot.at(x, y), PageGrey);
+      greyColumns += n * 20 >= h * 19;
+    }
+    EXPECT_EQ(greyRows, 0);
+    EXPECT_EQ(greyColumns, 0);
+    // The picture's quadrants fill the box, each in its own corner.
+    if (c.quadrants)
+      for (int row = 0; row < 2; row++)
+        for (int column = 0; column < 2; column++) {
+          int x = box.x0 + w * (1 + 2 * column) / 4, y = box.y0 + h * (1 + 2 * row) / 4;
+          EXPECT_TRUE(OpenHarness_nearColour(shot.at(x, y), quadrants[row][column]))
+              << "quadrant " << row << "," << column << " at " << x << "," << y << ": " << std::hex << shot.at(x, y);
+        }
+  }
 }
 
 // Closing the window with an edited document asks first (the host's

@@ -83,6 +83,49 @@ int makePage(Kelda_Context *ctx, Edr *doc, Edr_Obj root, const int32_t *settings
   return err;
 }
 
+// One side of the picture in document units (1/65536 inch) at resolution
+// dpi, as the image renderer measures its box: pixels beyond 0x8000 are not
+// drawn, and a resolution out of range stands for 96 dots per inch.
+int64_t pictureSide(int32_t pixels, int32_t dpi) {
+  if (pixels > 0x8000) pixels = 0x8000;
+  if (dpi <= 0 || dpi >= 0x8000) dpi = 96;
+  return ((int64_t)pixels << 16) / dpi;
+}
+
+// Gives the page the picture's own size: its Width and Height become the
+// picture's box plus the page's margins, so that the page is the picture
+// and the view fits it as it fits any page. A picture whose size is not
+// known keeps the page as it was.
+int sizePage(Edr *doc, Edr_Obj page, Image_Handle *image, const int32_t *settings) {
+  Image_Info info = {};
+  int dpi = 0;
+  if (Image_getInfo(image, &info, nullptr, nullptr) != 0 || info.width <= 0 || info.height <= 0 ||
+      Image_getDispRes(image, &dpi) != 0)
+    return 0;
+  int64_t w = pictureSide(info.width, dpi), h = pictureSide(info.height, dpi);
+  if (settings != nullptr) {
+    if (settings[2] > 0) w += 2 * (int64_t)settings[2];
+    if (settings[3] > 0) h += 2 * (int64_t)settings[3];
+  }
+  if (w > 0x7FFFFFFF || h > 0x7FFFFFFF) return 0;
+  Edr_StyleRule *rule = nullptr;
+  int err = Edr_StyleRule_create(&rule);
+  Edr_Style_Property p = {};
+  if (err == 0) {
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, (int32_t)w);
+    err = Edr_StyleRule_addProperty(rule, &p);
+  }
+  if (err == 0) {
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_Height, (int32_t)h);
+    err = Edr_StyleRule_addProperty(rule, &p);
+  }
+  if (err != 0) {
+    Edr_StyleRule_destroy(rule);
+    return err;
+  }
+  return Edr_Obj_setGroupInlineStyleRule(doc, page, rule); // the rule is taken over
+}
+
 } // namespace
 
 void callback(DA_Image_Wait *w) {
@@ -169,6 +212,7 @@ int DA_Image_process(Kelda_Context *ctx, DA_Image_Data *agent, File *file, Edr *
       Image_setCallBackFunctions(wait.image, nullptr, nullptr, nullptr);
     }
   }
+  if (err == 0 && wait.result == 0) err = sizePage(doc, page, wait.image, settings);
   Image_destroy(image);
   Image_destroy(wait.image);
   Edr_Obj_releaseHandle(doc, wait.imageObject);

@@ -11,6 +11,10 @@
 #include "libraries/images/image_internal.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/text/da_image.h"
 #include "libraries/text/tests/text_fixture.h"
 
@@ -61,6 +65,28 @@ std::string makeGif(int frames, int loops) {
   return g;
 }
 
+// The Width and Height lengths the page's style gives it (all its rules
+// applied); -1 for a side that is not a length.
+void pageSize(Edr *doc, Edr_Obj page, int32_t *width, int32_t *height) {
+  Edr_readLockDocument(doc);
+  Edr_StyleSheets_lock(doc, nullptr);
+  Edr_Style_Context *top = nullptr, *style = nullptr;
+  EXPECT_EQ(Edr_Style_Context_create(doc, &top, nullptr, doc->root), 0);
+  EXPECT_EQ(Edr_Style_Context_create(doc, &style, top, page), 0);
+  const int32_t properties[2] = {Edr_StyleP_Width, Edr_StyleP_Height};
+  int32_t *out[2] = {width, height};
+  for (int i = 0; i < 2; i++) {
+    uint16_t code = 0;
+    Edr_Style_Word w[2] = {};
+    if (style != nullptr) Edr_Style_getProperty(style, properties[i], &code, w);
+    *out[i] = code == Edr_StyleV__Length ? w[0].i : -1;
+  }
+  Edr_Style_Context_destroy(style);
+  Edr_Style_Context_destroy(top);
+  Edr_StyleSheets_unlock(doc);
+  Edr_readUnlockDocument(doc);
+}
+
 class ImageAgent : public WholeEngineTest {
 protected:
   struct Outcome {
@@ -70,6 +96,7 @@ protected:
     int handles = -1; // handles left on the picture's decode instance
     uint32_t status = 0;
     int loop = -1;
+    int32_t pageWidth = -1, pageHeight = -1; // the page's Width and Height lengths as styled; -1 when not lengths
   };
   Outcome open(const std::string &bytes, int waitAnim, const int32_t *settings = nullptr) {
     Outcome o;
@@ -82,6 +109,7 @@ protected:
       for (Edr_Obj page = Edr_getGroupData(doc->root)->first; page != nullptr; page = page->next) {
         o.pages++;
         EXPECT_EQ(firstStyle(page), 1);
+        pageSize(doc, page, &o.pageWidth, &o.pageHeight);
         for (Edr_Obj g = Edr_getGroupData(page)->first; g != nullptr; g = g->next)
           for (Edr_Obj i = Edr_getGroupData(g)->first; i != nullptr; i = i->next) {
             if (Edr_getObjectType(i) != Edr_ObjectType_Image) continue;
@@ -109,6 +137,42 @@ TEST_F(ImageAgent, PngIsDecodedSynchronously) {
   EXPECT_EQ(o.pages, 1);
   EXPECT_EQ(o.images, 1);
   EXPECT_EQ(o.handles, 1);
+}
+
+// The page takes the picture's size (at the display resolution, with the
+// page settings' margins around it), so that the page is the picture; a
+// GIF's size is known once its decoder has reported. Without the picture
+// the page keeps the default size.
+TEST_F(ImageAgent, ThePageTakesThePicturesSize) {
+  const int32_t inch = 65536;
+  struct Case {
+    const char *name;
+    std::string bytes; // 2 x 2 PNG or 1 x 1 GIF
+    int pixels;
+    bool settings;
+    int32_t dpi;        // the settings' display resolution
+    int32_t shownDpi;   // the resolution the page is measured at
+  } cases[] = {
+      {"PNG at 96 dpi", makePng(), 2, false, 0, 96},
+      {"GIF at 96 dpi", makeGif(1, 0), 1, false, 0, 96},
+      {"PNG at 48 dpi, margins 1/4 and 1/2 inch", makePng(), 2, true, 48, 48},
+      {"PNG at its own resolution (72 dpi, its file gives none)", makePng(), 2, true, 0, 72},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t settings[7] = {0, 0, inch / 4, inch / 2, 0, 0, c.dpi};
+    Outcome o = open(c.bytes, 0, c.settings ? settings : nullptr);
+    EXPECT_EQ(o.result, 0);
+    int32_t side = c.pixels * inch / c.shownDpi;
+    EXPECT_EQ(o.pageWidth, side + (c.settings ? inch / 2 : 0));
+    EXPECT_EQ(o.pageHeight, side + (c.settings ? inch : 0));
+  }
+  run([&] { Pal_Properties_setInt(ctx, ctx->properties, "EnableImages", 0, 0); });
+  Outcome off = open(makePng(), 0);
+  EXPECT_EQ(off.result, 0);
+  EXPECT_EQ(off.pageWidth, -1);
+  EXPECT_EQ(off.pageHeight, -1);
+  run([&] { Pal_Properties_setInt(ctx, ctx->properties, "EnableImages", 1, 0); });
 }
 
 TEST_F(ImageAgent, GifWaitsForTheDecoder) {
