@@ -4,7 +4,8 @@
 // popup above it, held 10 pixels inside the window's left edge; its bold
 // toggle makes the word bold. A double tap on a word near the line's end
 // brings it back held 10 pixels inside the right edge; its italic toggle
-// makes that word italic. The document is saved on the way out and read
+// makes that word italic. The toggles show their key pictures, lit while
+// on. The document is saved on the way out and read
 // back by python-docx. KELDA_OPEN_KEEP keeps the screenshots for a person
 // to look at.
 #include <gtest/gtest.h>
@@ -124,9 +125,38 @@ TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
   // Without a popup the row is paper there.
   EXPECT_TRUE(OpenHarness_nearColour(right.at(13, y), Paper));
 
-  // The words' strokes thicken: more dark pixels in the bold word's box.
-  OpenHarness_Image bold;
+  // The bold, italic and underline toggles at the strip's left draw their
+  // pictures: a dark key with its light letter, and a yellow key once on
+  // (the bold one after its tap, the italic one of the right popup after
+  // its tap).
+  OpenHarness_Image bold, italic;
   ASSERT_TRUE(OpenHarness_readPng((folder / "bold.png").string(), &bold));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "italic.png").string(), &italic));
+  auto count = [](const OpenHarness_Image &png, int x0, uint32_t colour) {
+    int n = 0;
+    for (int yy = 190; yy <= 240; yy++)
+      for (int xx = x0; xx < x0 + 54; xx++) n += OpenHarness_nearColour(png.at(xx, yy), colour);
+    return n;
+  };
+  const uint32_t Key = 0x31454A, Letter = 0xEFEFF7, KeyOn = 0xFFCB29;
+  const struct {
+    const OpenHarness_Image *png;
+    const char *name;
+    int popupLeft, on; // the toggle shown on, -1 none
+  } shots[] = {{&left, "left", 21, -1}, {&bold, "bold", 21, 0}, {&right, "right", 281, -1},
+               {&italic, "italic", 281, 1}};
+  for (const auto &shot : shots)
+    for (int k = 0; k < 3; k++) {
+      int x0 = shot.popupLeft + 56 * k;
+      if (k == shot.on) {
+        EXPECT_GT(count(*shot.png, x0, KeyOn), 54 * 51 / 2) << shot.name << " toggle " << k;
+      } else {
+        EXPECT_GT(count(*shot.png, x0, Key), 54 * 51 / 2) << shot.name << " toggle " << k;
+        EXPECT_GT(count(*shot.png, x0, Letter), 150) << shot.name << " toggle " << k;
+      }
+    }
+
+  // The words' strokes thicken: more dark pixels in the bold word's box.
   auto ink = [&](const OpenHarness_Image &png, const Box &b) {
     int n = 0;
     for (int yy = b.t; yy <= b.b; yy++)

@@ -4,8 +4,10 @@
 // scrapbook option brings up the scrapbook blade, and the selection's scrap
 // handle dragged onto the blade cuts the word out of the document into the
 // scrapbook: its picture on the left page, its text on the right. The
-// picture dragged up onto the last paragraph pastes the word there. The
-// changes are not kept on the way out. KELDA_OPEN_KEEP keeps the screenshots for a person to look at.
+// picture dragged up into the second paragraph pastes the word where it is
+// let go (the caret stands a drag tail above the finger). The changes are
+// saved on the way out and read back by python-docx. KELDA_OPEN_KEEP keeps
+// the screenshots for a person to look at.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,24 +76,28 @@ TEST(FileViewerScrapbook, AWordDraggedIntoTheScrapbookAndOutAgain) {
   // The scrap handle hangs under the word; the blade's left page is below.
   drag(160, 203, 148, 707);
   shoot("dropped.png");
-  // The picture taken up onto the last paragraph.
-  drag(122, 698, 218, 302);
+  // The picture taken up until the caret, 60 above the finger, stands
+  // before "sodales" on the second paragraph's third line (y 236 to 248).
+  drag(122, 698, 213, 302);
   shoot("pasted.png");
-  // Leaving asks whether to keep the changes: "Don't save" is the sheet's
-  // middle button.
+  // Leaving asks whether to keep the changes: "Save" is the sheet's right
+  // button. The script then runs out, and the host's second exit request
+  // must neither ask again nor keep the application from ending once saved.
   at(0, "exit");
   at(0, "wait idle 20000");
   at(0, "screenshot " + (folder / "ask.png").string());
-  tap(0, 238, 763);
+  tap(0, 393, 763);
   std::string script = (folder / "script").string();
   {
     std::ofstream out(script);
     for (const std::string &line : lines) out << line << "\n";
   }
-  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--size", "480x800", "--script", script,
-                                                      "sample.docx"},
+  // Bounded: a viewer that never hears it may end waits for ever.
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout", {"300", KELDA_START_VIEWER, "--headless", "--size", "480x800",
+                                                      "--script", script, "sample.docx"},
                                  {"KELDA_DIRECTORY=" + folder.string(),
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  // Ended by itself, once saved (timeout's status 124 otherwise).
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
 
@@ -113,13 +119,24 @@ TEST(FileViewerScrapbook, AWordDraggedIntoTheScrapbookAndOutAgain) {
     for (int x = 70; x <= 410; x++) moved += selected.at(x, y) != dropped.at(x, y);
   EXPECT_GT(moved, 100);
   // The picture is back at rest after the drag out, the scrap still kept,
-  // and the word is in the last paragraph's line where it was dropped.
+  // and the word is in the line where it was dropped (a caret placed
+  // upside down would put it in the last paragraph).
   EXPECT_GT(ink(pasted, 20, 620, 230, 780), 20);
   int changed = 0;
-  for (int y = 356; y <= 371; y++)
+  for (int y = 236; y <= 248; y++)
     for (int x = 70; x <= 410; x++) changed += dropped.at(x, y) != pasted.at(x, y);
   EXPECT_GT(changed, 100);
+
+  // Saved: the word left the first paragraph and stands before "sodales".
+  bool docx = system("/usr/bin/python3 -c 'import docx' 2>/dev/null") == 0;
+  std::string check = "/usr/bin/python3 -c \"import docx,sys; p=[x.text for x in docx.Document(sys.argv[1]).paragraphs]; "
+                      "ok=len(p)==3 and 'Aenean non' not in p[0] and 'posuere. non ante.' in p[0] and "
+                      "'scelerisque Aenean sodales,' in p[1] and 'Aenean' not in p[2]; "
+                      "sys.exit(0 if ok else 3)\" " +
+                      (folder / "sample.docx").string();
+  if (docx) EXPECT_EQ(system(check.c_str()), 0);
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+  if (!docx) GTEST_SKIP() << "python3-docx is not installed";
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 //   ready                       the scene is built and shown
 //   popup NAME X Y W H PAGES     where a popup stands, and its pages
 //   selection NAME X Y W H       the selection it points at
+//   currency W ROOM NAME         a currency name's width at the wheel's
+//                                label style and the room a row gives it
 //   blade Y H                    the scrapbook blade's place and height
 //   picture X Y W H / text X Y W H  the scrap's picture and text on screen
 #include <stdint.h>
@@ -28,6 +30,7 @@
 #include "app/blades/controls/colour_picker.h"
 #include "app/blades/controls/context_controls.h"
 #include "app/blades/controls/opacity_slider.h"
+#include "app/blades/controls/spinner.h"
 #include "app/blades/popups/context_popup.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_clip.h"
@@ -39,8 +42,10 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ue2/ue2_application.h"
+#include "ui/component/ue2/ue2_mem.h"
 #include "ui/interfaces/ctrl_fileviewer.h"
 #include "ui/ue2/ue2_control.h"
+#include "ui/ue2/ue2_label.h"
 #include "ui/ue2/ue2_members.h"
 #include "ui/ue2/ue2_panel.h"
 #include "tests/gallery_screen.h"
@@ -147,7 +152,31 @@ void buildPopups() {
   }
 }
 
+// Each currency name of the cells popup's currency wheel, measured at the
+// wheel's own label style, beside the width its rows give a caption.
+void reportCurrencies(ContextPopup *p) {
+  CellNumberFormatCurrency *page = p != nullptr ? (CellNumberFormatCurrency *)p->numberFormatPages[1] : nullptr;
+  Spinner *wheel = page != nullptr ? page->currency : nullptr;
+  if (wheel == nullptr) return;
+  UE2Label *probe = nullptr;
+  if (!ok(UE2Label_create(scene->app, "spinner-label", 0, 0, 0, &probe), "probe")) return;
+  ok(UE2Label_setAutoSize(probe, 1), "probe size");
+  for (int32_t i = 0; i < wheel->count; i++) {
+    char *text = nullptr;
+    int32_t w = 0, h = 0;
+    if (wheel->options[i].label == nullptr || !ok(UE2Label_getText(wheel->options[i].label, &text), "caption"))
+      continue;
+    if (ok(UE2Label_setText(probe, text != nullptr ? text : ""), "measure") &&
+        ok(UE2Control_getDimensions((UE2Control *)probe, &w, &h), "measured"))
+      say("currency " + std::to_string(w) + " " + std::to_string(wheel->optionWidth) + " " +
+          (text != nullptr ? text : ""));
+    UE2Mem_free(text);
+  }
+  UE2Label_destroy(probe);
+}
+
 void reportPopups() {
+  reportCurrencies(scene->popups[2]);
   const char *names[4] = {"text", "font", "cells", "line"};
   for (int i = 0; i < 4; i++) {
     ContextPopup *p = scene->popups[i];

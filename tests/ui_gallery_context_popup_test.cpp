@@ -1,7 +1,7 @@
 // The UI gallery's "contextpopup" and "scrapbook" screens run headless with
 // the viewer's own model: four context popups beside their selections, at
-// both window edges, and the scrapbook blade holding a scrap, as a person
-// sees them. KELDA_KEEP_SHOTS keeps the screenshots' folder.
+// both window edges, with every name of the currency wheel whole, and the
+// scrapbook blade holding a scrap, as a person sees them. KELDA_KEEP_SHOTS keeps the screenshots' folder.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -98,6 +98,31 @@ TEST(UiGalleryContextPopup, PopupsStandBesideTheirSelectionsAtBothEdges) {
   std::vector<int> font = numbers(run.out, "contextpopup", "popup font ");
   ASSERT_EQ(font.size(), 5u);
   EXPECT_EQ(font[0] + font[2], 1024 - 10);
+  done(folder);
+}
+
+// The cells popup's currency wheel shows every name whole: measured at the
+// wheel's own label style, each keeps within 156 pixels, clear of the rims
+// of its 175-wide rows.
+TEST(UiGalleryContextPopup, EveryCurrencyNameFitsTheWheel) {
+  ViewerRun run;
+  OpenHarness_Image png;
+  std::string folder = shoot("contextpopup", "1024x600", &run, &png);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  const std::string start = "Gallery: contextpopup currency ";
+  std::vector<std::string> lines = OpenHarness_linesWith(run.out, {start});
+  EXPECT_EQ(lines.size(), 23u) << run.out;
+  for (const std::string &line : lines) {
+    std::istringstream in(line.substr(line.find(start) + start.size()));
+    int width = 0, room = 0;
+    std::string name;
+    ASSERT_TRUE(in >> width >> room) << line;
+    std::getline(in >> std::ws, name);
+    EXPECT_GT(width, 0) << name;
+    EXPECT_LE(width, 156) << name;
+    EXPECT_GE(room, 156) << name;
+  }
   done(folder);
 }
 

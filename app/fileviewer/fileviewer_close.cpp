@@ -78,6 +78,13 @@ void questionAnswered(UE2Application *application, UE2Panel *, void *, int answe
   }
 }
 
+// 1 while the question slot holds the save-before-close question (asked,
+// or hidden while its save starts) or a save's "saving" notice.
+int closeQuestionOrSaveUp(const UE2FileViewerApp *app) {
+  const UE2FileViewerDialog *d = app->questionDialog;
+  return d != nullptr && (d->answerCallback == questionAnswered || d->type == 1000);
+}
+
 } // namespace
 
 UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
@@ -94,6 +101,10 @@ UE2Error *closeDocumentHandler(UE2FileViewerApp *app) {
     app->closeAction = 2;
     return closeView(app);
   case 0:
+    // The question, or the "saving" notice that follows its answer, is
+    // already up: a repeated request (the host asks again while it waits)
+    // leaves it to finish.
+    if (app->documentEdited && closeQuestionOrSaveUp(app)) return nullptr;
     if (app->documentEdited) {
       UE2Error *e = UE2FileViewerApp_message(app->application, nullptr, 12, 1013, 22, nullptr, questionAnswered,
                                              &app->questionDialog);
@@ -174,6 +185,9 @@ void UE2FileViewerApp_saveThenCloseResult(uintptr_t application, uintptr_t, uint
     break;
   case 2:
     UE2FileViewerDialog_close(a, &app->questionDialog);
+    // A warning strip raised while the save ran (a tap on the document
+    // being saved) must not hold the close back.
+    UE2FileViewerDialog_close(a, &app->warningDialog);
     app->documentEdited = 0;
     app->closeAction = 2;
     closeViewIfNoDialogs(app);

@@ -602,8 +602,13 @@ int SimpleLib_setClipText(SimpleLib *lib, void *clip, const char *text) {
   return AppSimple_setClipText(lib, (Clipboard_Object *)clip, text);
 }
 int SimpleLib_removeDraggedSelection(SimpleLib *lib) { ENTRY(lib, AppSimple_removeDraggedSelection(lib)) }
+// The caller counts y upward from the screen's bottom; the document view
+// takes display points, y downward from its top.
 int SimpleLib_setInsertionPoint(SimpleLib *lib, const Point *point, int) {
-  ENTRY(lib, AppSimple_setInsertionPoint(lib, point != nullptr ? point->x : 0, point != nullptr ? point->y : 0))
+  SimpleLib_EntryLock guard(lib);
+  if (lib == nullptr) return Error_MissingArgument;
+  int x = point != nullptr ? point->x : 0, y = point != nullptr ? point->y : 0;
+  return AppSimple_setInsertionPoint(lib, x, SimpleScreen_height(lib->screen) - y);
 }
 int SimpleLib_getObjectAtPosition(SimpleLib *lib, int, int, int, int, void **object, void **document,
                                   BoundingBox *box, int *kind) {

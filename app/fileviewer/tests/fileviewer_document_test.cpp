@@ -407,6 +407,41 @@ TEST_F(FileViewerRecord, SavingBeforeCloseClosesOnlyOnceSaved) {
   });
 }
 
+// The host repeats its exit request while it waits; a tap on the document
+// being saved raises the not-editable strip.
+TEST_F(FileViewerRecord, AShutdownSaveAsksOnceAndClosesPastTheWarningStrip) {
+  run([&] {
+    record.documentEdited = 1;
+    record.shutdownCloseAction = 0;
+    // Another question ("Keep searching?") gives way to the save question.
+    ASSERT_EQ(number(UE2FileViewerApp_message(app, nullptr, 12, 6, 53, nullptr, nullptr, &record.questionDialog)), 0);
+    UE2FileViewerApp_requestShutdown(&record, 1);
+    ASSERT_NE(record.questionDialog, nullptr);
+    EXPECT_EQ(record.questionDialog->resourceId, 1013);
+    EXPECT_EQ(record.questionDialog->stringId, 22);
+    // "Save" hides the question while the save starts; then the save runs
+    // under its notice. Neither is replaced by a second question.
+    UE2FileViewerDialog_hideModal(app, &record.questionDialog);
+    UE2FileViewerApp_requestShutdown(&record, 1);
+    ASSERT_NE(record.questionDialog, nullptr);
+    EXPECT_EQ(UE2FileViewerDialog_getHidingState(record.questionDialog), 1);
+    UE2FileViewerApp_saveThenCloseResult(a(), 0, 0, &record);
+    UE2FileViewerApp_requestShutdown(&record, 1);
+    ASSERT_NE(record.questionDialog, nullptr);
+    EXPECT_EQ(record.questionDialog->resourceId, 1000);
+    UE2FileViewerApp_showNotEditableWarning(&record);
+    ASSERT_NE(record.warningDialog, nullptr);
+    // Saved: the strip goes with the notice and the view closes.
+    record.busyReasons |= 1; // the view's close releases the loading reason
+    UE2FileViewerApp_saveThenCloseResult(a(), 0, 2, &record);
+    EXPECT_EQ(record.questionDialog, nullptr);
+    EXPECT_EQ(record.warningDialog, nullptr);
+    EXPECT_EQ(record.busyReasons & 1, 0u);
+    EXPECT_EQ(UE2FileViewerApp_queryShutdown(&record), 1);
+    UE2FileViewerApp_saveThenCloseResult(a(), 0, 1, &record);
+  });
+}
+
 int splashDone = 0;
 void countSplashDone(UE2FileViewerApp *) { splashDone++; }
 
