@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_copy.h"
 #include "bench/bench_process.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,8 @@ Run startWith(const fs::path &corpus, const std::string &file, const fs::path &h
   if (f == nullptr) return r;
   fputs("0 wait idle 60000\n0 exit\n", f);
   fclose(f);
-  std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin", "KELDA_DIRECTORY=" + corpus.string(),
+  std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
+                                  "KELDA_DIRECTORY=" + Bench_copyUnder(corpus.string(), fs::path(file).parent_path().string()),
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
                                   "ASAN_OPTIONS=detect_leaks=0"};
   std::vector<std::string> args = {KELDA_START_VIEWER, "--headless", "--script", script.string(), file};

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_copy.h"
 #include "bench/bench_process.h"
 
 namespace {
@@ -68,7 +69,7 @@ Cost runOnce(const fs::path &corpus, const fs::path &home, bool chrome, int (*ge
   fprintf(f, "%d wait idle 60000\n%d exit\n", lifted, lifted);
   fclose(f);
   std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
-                                  "KELDA_DIRECTORY=" + corpus.string(),
+                                  "KELDA_DIRECTORY=" + Bench_copyUnder(corpus.string(), "pdf"),
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
                                   "KELDA_START_FRAME_COST=1"};
   std::vector<std::string> args = {KELDA_START_VIEWER, "--headless", "--script", script.string(),

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_copy.h"
 #include "bench/bench_process.h"
 
 namespace fs = std::filesystem;
@@ -78,7 +79,7 @@ Timing openInViewer(const fs::path &file, const fs::path &home) {
   fputs("0 wait idle 60000\n0 exit\n", f);
   fclose(f);
   std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
-                                  "KELDA_DIRECTORY=" + file.parent_path().string(),
+                                  "KELDA_DIRECTORY=" + Bench_copyOfFolder(file.parent_path().string()),
                                   "KELDA_VIEW_OPEN=" + file.filename().string()};
   // KELDA_BENCH_VIEWER names another build of the viewer (an older one, to
   // compare two builds on the same machine state).

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_copy.h"
 #include "bench/bench_process.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +45,7 @@ Run openOnce(const fs::path &file, bool direct, const fs::path &home) {
   fputs("0 wait idle 60000\n0 exit\n", f);
   fclose(f);
   std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
-                                  "KELDA_DIRECTORY=" + file.parent_path().string(),
+                                  "KELDA_DIRECTORY=" + Bench_copyOfFolder(file.parent_path().string()),
                                   "KELDA_VIEW_OPEN=" + file.filename().string()};
   if (direct) env.push_back("KELDA_VIEW_DIRECT=1");
   std::vector<std::string> args = {KELDA_VIEW_VIEWER, "--headless", "--script", script.string(), "--size", "800x1000"};

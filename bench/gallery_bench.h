@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_copy.h"
 #include "bench/bench_process.h"
 
 namespace gallery_bench {
@@ -49,7 +50,7 @@ Run runOnce(const fs::path &file, const fs::path &home, Script writeScript, cons
   writeScript(f);
   fclose(f);
   std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin",
-                                  "KELDA_DIRECTORY=" + file.parent_path().string()};
+                                  "KELDA_DIRECTORY=" + Bench_copyOfFolder(file.parent_path().string())};
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<std::string> args = {program, "--headless", "--script", script.string()};
   bool shown = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_copy.h"
 #include "bench/bench_support.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
@@ -43,7 +44,7 @@ Held *load(const char *name) {
 }
 
 bool setUp() {
-  static bool up = setenv("KELDA_DIRECTORY", (std::string(KELDA_CORPUS_DIR) + "/hwp").c_str(), 1) == 0 &&
+  static bool up = setenv("KELDA_DIRECTORY", Bench_copyOfFolder(std::string(KELDA_CORPUS_DIR) + "/hwp").c_str(), 1) == 0 &&
                    engineUp() && Fs_initialise(engine, Fs_Systems_registerLegacy) == 0 &&
                    ShutdownCallbacks_initialise(engine) == 0;
   return up;

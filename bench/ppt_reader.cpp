@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_copy.h"
 #include "bench/bench_support.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
@@ -37,7 +38,7 @@ namespace {
 std::string corpusPath(const char *name) { return std::string(KELDA_CORPUS_DIR) + "/ppt/" + name; }
 
 bool setUp() {
-  static bool up = setenv("KELDA_DIRECTORY", (std::string(KELDA_CORPUS_DIR) + "/ppt").c_str(), 1) == 0 &&
+  static bool up = setenv("KELDA_DIRECTORY", Bench_copyOfFolder(std::string(KELDA_CORPUS_DIR) + "/ppt").c_str(), 1) == 0 &&
                    engineUp() && Fs_initialise(engine, Fs_Systems_registerLegacy) == 0 &&
                    ShutdownCallbacks_initialise(engine) == 0 &&
                    Image_initialise(engine, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5) == 0 &&

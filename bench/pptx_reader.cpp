@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_copy.h"
 #include "bench/bench_support.h"
 #include "libraries/start/kelda_start.h"
 #include "libraries/edr/edr.h"
@@ -34,17 +35,17 @@ extern char **environ;
 
 namespace {
 
-// The decks' folder: links to the corpus presentations and a generated
-// deck of 200 slides of text and tables (the tests' zipfile script).
+// The decks' folder, the engine's file folder: copies of the corpus
+// presentations (the engine writes into its file folder, so it never gets
+// the corpus's own) and a generated deck of 200 slides of text and tables
+// (the tests' zipfile script), when python3 is there.
 const std::string &deckFolder() {
   static std::string folder = [] {
-    char tmpl[] = "/tmp/kelda-pptx-decks-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return std::string(KELDA_CORPUS_DIR) + "/pptx";
-    std::string f = tmpl;
-    std::string command = "ln -s '" + std::string(KELDA_CORPUS_DIR) + "'/pptx/*.pptx '" + f + "'/ 2>/dev/null; " +
-                          "/usr/bin/python3 '" + KELDA_SOURCE_DIR +
+    std::string f = Bench_copyOfFolder(std::string(KELDA_CORPUS_DIR) + "/pptx");
+    if (f.empty()) return f;
+    std::string command = "/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) +
                           "/libraries/presentationml/tests/make_text_deck.py' 200 '" + f + "/text-200.pptx'";
-    if (system(command.c_str()) != 0) return std::string(KELDA_CORPUS_DIR) + "/pptx";
+    if (system(command.c_str()) != 0) fprintf(stderr, "the deck of 200 slides could not be made\n");
     return f;
   }();
   return folder;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_copy.h"
 #include "bench/bench_support.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/start/kelda_start.h"
@@ -34,7 +35,7 @@ const int FileCount = (int)(sizeof Files / sizeof Files[0]);
 std::string path(int file) { return std::string(KELDA_CORPUS_DIR) + "/doc/" + Files[file]; }
 
 bool setUp() {
-  static bool up = setenv("KELDA_DIRECTORY", (std::string(KELDA_CORPUS_DIR) + "/doc").c_str(), 1) == 0 &&
+  static bool up = setenv("KELDA_DIRECTORY", Bench_copyOfFolder(std::string(KELDA_CORPUS_DIR) + "/doc").c_str(), 1) == 0 &&
                    engineUp() && Fs_initialise(engine, Fs_Systems_registerLegacy) == 0 &&
                    ShutdownCallbacks_initialise(engine) == 0;
   return up;

@@ -67,8 +67,10 @@ TEST(FileViewerBlades, BladesAStackAndAPopupOverAWordDocumentEachDismissedByATap
   char dir[] = "/tmp/kelda-fvblades-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   fs::path folder = dir;
-  fs::path documents = KELDA_CORPUS_DIR, document = "docx/Styles.docx";
-  if (access((documents / document).c_str(), R_OK) != 0) {
+  fs::path documents = folder / "documents", document = "docx/Styles.docx";
+  // The viewer writes into its file folder: it reads a copy.
+  if (!OpenHarness_copyFolders(KELDA_CORPUS_DIR, {"docx"}, documents.string()) ||
+      access((documents / document).c_str(), R_OK) != 0) {
     documents = folder;
     document = "blades.docx";
     std::ofstream(folder / document, std::ios::binary) << wordDocument();

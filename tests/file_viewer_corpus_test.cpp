@@ -1,10 +1,12 @@
 // Every corpus document opened through the application, the way a person
 // opens it: the viewer starts headless and the navigator invokes each file
-// of a format in turn, one process per format. Each file loads or reports
-// the error its damage calls for, a file that does not load is one its
-// reader refuses by its rules, and the viewer ends cleanly with nothing
-// found by the sanitizers, under the host's 64 MiB cap. Each format prints
-// what opened and what was refused, with the codes the application
+// of a format in turn, one process per format, from a copy of the corpus's
+// folder. Each shown document is then paged, zoomed and panned once. Each
+// file loads or reports the error its damage calls for, a file that does
+// not load is one its reader refuses by its rules, and the viewer ends
+// cleanly with nothing found by the sanitizers, under the host's 64 MiB
+// cap. Each format prints what opened (and how many of those changed page
+// and zoomed) and what was refused, with the codes the application
 // reported. With KELDA_VIEW_PNG naming a folder, the screen of every file
 // that loaded is kept there. Skipped when the corpus is absent.
 #include <gtest/gtest.h>
@@ -154,6 +156,23 @@ bool asksForPassword(const std::string &file) {
   return false;
 }
 
+// What a person does with a document once it shows, on the 1024 x 768
+// screen: a flick up to the pages below, two fingers spread apart (the
+// waits between their moves give the pinch the time a hand takes), and a
+// slow drag down and to the right.
+const std::string Gestures = [] {
+  std::string s = "0 touch down 0 512 700\n0 touch move 0 512 550\n0 touch move 0 512 400\n"
+                  "0 touch move 0 512 250\n0 touch move 0 512 100\n0 touch up 0 512 100\n0 wait idle 10000\n"
+                  "0 touch down 0 462 384\n0 touch down 1 562 384\n0 wait idle 3000\n";
+  for (int d : {75, 100})
+    s += "0 touch move 0 " + std::to_string(512 - d) + " 384\n0 touch move 1 " + std::to_string(512 + d) +
+         " 384\n0 wait idle 3000\n";
+  s += "0 touch up 0 412 384\n0 touch up 1 612 384\n0 wait idle 10000\n"
+       "0 touch down 0 300 300\n0 touch move 0 330 330\n0 touch move 0 360 360\n0 touch move 0 400 400\n"
+       "0 touch up 0 400 400\n";
+  return s;
+}();
+
 // The manifest's files of one format, in its order.
 std::vector<std::string> filesOf(const fs::path &corpus, const std::string &format) {
   std::vector<std::string> files;
@@ -176,11 +195,11 @@ TEST_P(FileViewerCorpus, EveryDocumentOpensThroughTheApplication) {
   if (files.empty()) GTEST_SKIP() << "no " << format << " files";
   std::vector<OpenHarness_File> each;
   for (const std::string &f : files)
-    each.push_back({f, asksForPassword(f) ? "0 touch down 0 782 730\n0 touch up 0 782 730\n" : ""});
+    each.push_back({f, asksForPassword(f) ? "0 touch down 0 782 730\n0 touch up 0 782 730\n" : "", Gestures});
   OpenHarness_Batch run = OpenHarness_openEach(corpus.string(), each, getenv("KELDA_VIEW_PNG") != nullptr);
   ASSERT_TRUE(run.ran) << run.output;
   EXPECT_TRUE(run.clean) << run.findings << run.output;
-  int opened = 0;
+  int opened = 0, paged = 0, zoomed = 0;
   std::ostringstream refusedFiles;
   int refusedCount = 0;
   for (const OpenHarness_Opened &o : run.files) {
@@ -194,6 +213,10 @@ TEST_P(FileViewerCorpus, EveryDocumentOpensThroughTheApplication) {
     if (code == 0) {
       opened++;
       EXPECT_FALSE(o.stillBusy) << o.trace;
+      // After the load: the flick's page change and the pinch's zoom.
+      size_t loaded = o.trace.find("FileViewer: loaded ");
+      if (loaded != std::string::npos && o.trace.find("FileViewer: page ", loaded) != std::string::npos) paged++;
+      if (loaded != std::string::npos && o.trace.find("FileViewer: zoom ", loaded) != std::string::npos) zoomed++;
     } else {
       refusedCount++;
       refusedFiles << " " << name << "=" << code;
@@ -202,8 +225,8 @@ TEST_P(FileViewerCorpus, EveryDocumentOpensThroughTheApplication) {
     auto known = KnownErrors.find(o.name);
     if (known != KnownErrors.end()) EXPECT_EQ(code, known->second) << o.trace;
   }
-  printf("Corpus %s: %zu files, %d opened, %d refused%s\n", format.c_str(), files.size(), opened, refusedCount,
-         refusedFiles.str().c_str());
+  printf("Corpus %s: %zu files, %d opened (%d changed page, %d zoomed), %d refused%s\n", format.c_str(), files.size(),
+         opened, paged, zoomed, refusedCount, refusedFiles.str().c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FileViewerCorpus,

@@ -1,12 +1,12 @@
 // The device keys and the password question through the host's entry,
-// headless, on a copy of the corpus's RC4 128-bit PDF whose user password is
-// "view" (tablet layout, 1024 x 768). Escape is the back key: it answers the
-// password question (the load is refused and says so) and then the error
-// message. Opened again, a tap on the question's field brings the
-// on-screen keyboard, the dialog moves up above it, the letters typed go
-// into the field and OK opens the document. F3, the search key, asks for
-// the text to find, and back gives that up. The screenshots are kept with
-// KELDA_OPEN_KEEP for a person to look at.
+// headless and in a real window under Xvfb, on a copy of the corpus's RC4
+// 128-bit PDF whose user password is "view" (tablet layout, 1024 x 768).
+// Escape is the back key: it answers the password question (the load is
+// refused and says so) and then the error message. Opened again, a tap on
+// the question's field brings the on-screen keyboard, the dialog moves up
+// above it, the letters typed go into the field and OK opens the document.
+// F3, the search key, asks for the text to find, and back gives that up.
+// The screenshots are kept with KELDA_OPEN_KEEP for a person to look at.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -52,10 +53,13 @@ protected:
     EXPECT_TRUE(OpenHarness_readPng((folder / name).string(), &image)) << name;
     return image;
   }
+  // The password road; with display set the viewer opens a real window on
+  // that X display instead of running headless.
+  void passwordRoad(const std::string &display);
   fs::path folder;
 };
 
-TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocument) {
+void FileViewerKeys::passwordRoad(const std::string &display) {
   std::vector<std::string> lines = {"0 wait idle 60000"};
   int t = 0;
   auto at = [&](int dt, const std::string &what) {
@@ -106,9 +110,14 @@ TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocument) 
     std::ofstream out(script);
     for (const std::string &line : lines) out << line << "\n";
   }
-  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", script},
-                                 {"KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  std::vector<std::string> args = {"--script", script};
+  std::vector<std::string> env = {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
+  if (display.empty())
+    args.insert(args.begin(), "--headless");
+  else
+    env.push_back("DISPLAY=" + display);
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, args, env);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   // The waits beside the questions end with the busy indicator still
   // turning; nothing else is found.
@@ -147,6 +156,18 @@ TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocument) 
   OpenHarness_Image searched = shot("searched.png");
   EXPECT_LT(countNear(searched, 0, 560, 1023, 767, Sheet), 1000);
   EXPECT_GT(countNear(searched, 300, 200, 700, 600, Paper), 150000);
+}
+
+TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocument) { passwordRoad(""); }
+
+// The same road through a real window on an X server, drawn by the GPU.
+TEST_F(FileViewerKeys, BackAnswersThePasswordQuestionAndTypingOpensTheDocumentInARealWindow) {
+  if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
+  std::string display, error;
+  pid_t server = XvfbServer_start("1024x768x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  passwordRoad(display);
+  XvfbServer_stop(server);
 }
 
 } // namespace

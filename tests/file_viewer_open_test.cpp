@@ -1,6 +1,7 @@
 // The file viewer opening documents through the host's entry, headless: the
 // document given on the command line opens in the document view once the
-// application has started, fitted to the window; an invoked document
+// application has started, fitted to the window (also in a real window
+// under Xvfb); an invoked document
 // replaces it; a damaged one shows the error dialog and the next one still
 // opens. Each run waits for the application's own report that its open has
 // settled (the test build answers the script's "wait idle" with it).
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -41,7 +43,8 @@ protected:
   }
   // Runs the viewer on document (relative to documents, the engine's file
   // folder) with the script's lines; "%s" in a line stands for the test's
-  // folder.
+  // folder. With DISPLAY among the entries of env the viewer opens a real
+  // window on that X display instead of running headless.
   ViewerRun open(const fs::path &documents, const std::string &document, const std::vector<std::string> &lines,
                  const std::vector<std::string> &env = {}) {
     std::string script = (folder / "script").string();
@@ -52,7 +55,10 @@ protected:
       out << line << "\n";
     }
     out.close();
-    std::vector<std::string> args = {"--headless", "--script", script};
+    std::vector<std::string> args = {"--script", script};
+    bool window = false;
+    for (const std::string &e : env) window = window || e.rfind("DISPLAY=", 0) == 0;
+    if (!window) args.insert(args.begin(), "--headless");
     if (!document.empty()) args.push_back(document);
     return ViewerRun_exec(KELDA_START_VIEWER, args,
                           all(env, {"KELDA_DIRECTORY=" + documents.string(),
@@ -62,6 +68,7 @@ protected:
     a.insert(a.end(), b.begin(), b.end());
     return a;
   }
+  void checkCommandLinesPdf(const std::string &display);
   fs::path folder;
 };
 
@@ -131,11 +138,17 @@ double correlation(const OpenHarness_Image &a, const Box &box, const OpenHarness
 
 bool clean(const ViewerRun &run) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0; }
 
-TEST_F(FileViewerOpen, TheCommandLinesPdfOpensFittedAndMatchesItsReferencePage) {
+// The paper given on the command line, opened from a copy of its folder;
+// with display set, in a real window on that X display.
+void FileViewerOpen::checkCommandLinesPdf(const std::string &display) {
   fs::path corpus = KELDA_CORPUS_DIR;
   if (access((corpus / "pdf/tracemonkey.pdf").c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
-  ViewerRun run = open(corpus, "pdf/tracemonkey.pdf",
-                       {"0 wait idle 120000", "0 screenshot %s/shown.png", "0 wait idle 60000", "0 exit"});
+  fs::path documents = folder / "documents";
+  ASSERT_TRUE(OpenHarness_copyFolders(corpus.string(), {"pdf"}, documents.string()));
+  std::vector<std::string> env;
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  ViewerRun run = open(documents, "pdf/tracemonkey.pdf",
+                       {"0 wait idle 120000", "0 screenshot %s/shown.png", "0 wait idle 60000", "0 exit"}, env);
   ASSERT_TRUE(clean(run)) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   // The loading, the pages reported and the loaded event, in this order.
@@ -168,6 +181,18 @@ TEST_F(FileViewerOpen, TheCommandLinesPdfOpensFittedAndMatchesItsReferencePage) 
   ASSERT_TRUE(OpenHarness_readPng(ref + ".png", &reference));
   // The title lozenge may still stand over the page's top margin.
   EXPECT_GE(correlation(shot, box, reference, 56), 0.9);
+}
+
+TEST_F(FileViewerOpen, TheCommandLinesPdfOpensFittedAndMatchesItsReferencePage) { checkCommandLinesPdf(""); }
+
+// The same through a real window on an X server, drawn by the GPU.
+TEST_F(FileViewerOpen, TheCommandLinesPdfOpensFittedAndMatchesItsReferencePageInARealWindow) {
+  if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
+  std::string display, error;
+  pid_t server = XvfbServer_start("1024x768x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  checkCommandLinesPdf(display);
+  XvfbServer_stop(server);
 }
 
 TEST_F(FileViewerOpen, AnInvokedDocumentReplacesTheFirst) {

@@ -64,9 +64,11 @@ TEST(FileViewerOverlays, TheScrollbarShowsWhileScrollingAndFadesAfterwards) {
     out << start + 5000 << " screenshot " << after << "\n";
     out << start + 5000 << " wait idle 60000\n" << start + 5100 << " exit\n";
   }
+  OpenHarness_Copy copy(corpus.string(), {"pdf"}); // the viewer writes into its file folder
+  ASSERT_FALSE(copy.folder.empty());
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(),
                                                       "pdf/tracemonkey.pdf"},
-                                 {"KELDA_DIRECTORY=" + corpus.string(),
+                                 {"KELDA_DIRECTORY=" + copy.folder,
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
@@ -115,9 +117,11 @@ TEST(FileViewerOverlays, ScrollingToTheSecondPageReportsItOnce) {
     }
     out << t << " screenshot " << shot << "\n" << t << " wait idle 60000\n" << t + 100 << " exit\n";
   }
+  OpenHarness_Copy copy(corpus.string(), {"pdf"}); // the viewer writes into its file folder
+  ASSERT_FALSE(copy.folder.empty());
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--script", (folder / "script").string(),
                                                       "pdf/tracemonkey.pdf"},
-                                 {"KELDA_DIRECTORY=" + corpus.string(),
+                                 {"KELDA_DIRECTORY=" + copy.folder,
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;

@@ -1,7 +1,7 @@
 // Searching a PDF as a person does, through the host's real entry,
-// headless: the file popup's search, the text typed into the question and
-// accepted; the match is highlighted where the first "TraceMonkey" of the
-// document lies (its box as pdftotext -bbox-layout gives it), the search
+// headless and in a real window under Xvfb: the file popup's search, the
+// text typed into the question and accepted; the match is highlighted
+// where the first "TraceMonkey" of the document lies (its box as pdftotext -bbox-layout gives it), the search
 // blade shows, and its next option moves the highlight to the second one.
 // A tall phone screen shows the whole of the second page, where both
 // words are.
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "tests/open_harness.h"
 #include "tests/viewer_run.h"
 
@@ -117,7 +118,9 @@ std::vector<std::string> tap(int x, int y) {
   return {"0 touch down 0 " + at, "0 touch up 0 " + at, "0 wait idle 30000"};
 }
 
-TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOn) {
+// The search road; with display set the viewer opens a real window on that
+// X display instead of running headless.
+void searchRoad(const std::string &display) {
   fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "pdf/tracemonkey.pdf";
   if (access(corpus.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
   if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "no pdftotext";
@@ -156,11 +159,15 @@ TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOn) {
       script << line << "\n";
     }
   script.close();
-  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
-                                 {"--headless", "--size", std::to_string(W) + "x" + std::to_string(H), "--script",
-                                  (folder / "script").string(), "tracemonkey.pdf"},
-                                 {"KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  std::vector<std::string> args = {"--size", std::to_string(W) + "x" + std::to_string(H), "--script",
+                                   (folder / "script").string(), "tracemonkey.pdf"};
+  std::vector<std::string> env = {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
+  if (display.empty())
+    args.insert(args.begin(), "--headless");
+  else
+    env.push_back("DISPLAY=" + display);
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER, args, env);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   // The search came from the bar, and two steps found a match each.
@@ -183,9 +190,22 @@ TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOn) {
   const char *keep = getenv("KELDA_VIEW_PNG");
   if (keep != nullptr)
     for (const char *shot : {"file", "typed", "found", "next"})
-      fs::copy_file(folder / (std::string(shot) + ".png"), fs::path(keep) / (std::string("search-") + shot + ".png"),
+      fs::copy_file(folder / (std::string(shot) + ".png"),
+                    fs::path(keep) / (std::string(display.empty() ? "search-" : "search-x11-") + shot + ".png"),
                     fs::copy_options::overwrite_existing);
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOn) { searchRoad(""); }
+
+// The same road through a real window on an X server, drawn by the GPU.
+TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOnInARealWindow) {
+  if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
+  std::string display, error;
+  pid_t server = XvfbServer_start("1024x1600x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  searchRoad(display);
+  XvfbServer_stop(server);
 }
 
 } // namespace

@@ -143,7 +143,9 @@ protected:
     out << last << " wait idle 60000\n" << last << " exit\n";
     out.close();
     std::vector<std::string> args = {"--script", script, "pdf/tracemonkey.pdf"};
-    std::vector<std::string> env = {"KELDA_DIRECTORY=" + corpus.string(),
+    // The viewer writes into its file folder: it reads a copy of the paper.
+    OpenHarness_Copy copy(corpus.string(), {"pdf"});
+    std::vector<std::string> env = {"KELDA_DIRECTORY=" + copy.folder,
                                     std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
     if (display.empty())
       args.insert(args.begin(), "--headless");

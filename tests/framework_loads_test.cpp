@@ -38,8 +38,9 @@ Outcome openThenNext(const std::string &first, const std::string &next, int next
           nextAt, nextAt + 20, nextAt + 100, nextAt + 200, folder.c_str(), nextAt + 400);
   fclose(f);
   Outcome r;
+  OpenHarness_Copy copy(KELDA_CORPUS_DIR, {"pdf"}); // the viewer writes into its file folder
   r.run = ViewerRun_exec(KELDA_VIEW_VIEWER, {"--headless", "--script", script},
-                         {"KELDA_DIRECTORY=" + (fs::path(KELDA_CORPUS_DIR) / "pdf").string(),
+                         {"KELDA_DIRECTORY=" + copy.folder + "/pdf",
                           "KELDA_VIEW_OPEN=" + first, "KELDA_VIEW_NEXT=" + next,
                           // The page as laid out, at 100 % from the top left.
                           "KELDA_VIEW_NO_GLIDE=1", "KELDA_VIEW_SETINT=FV_InitialZoom=6553600;FitSmallImages=0"});

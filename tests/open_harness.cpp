@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/viewer_run.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 std::string OpenHarness_findings(const std::string &out) {
   static const char *const Marks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                       "bytes of engine memory left", "refused to shut down",
-                                      "still busy when the wait for idle ended"};
+                                      "still busy when the wait for idle ended", "AlienError_fatal"};
   std::string found;
   size_t pos = 0;
   while (pos < out.size()) {
@@ -44,6 +45,44 @@ OpenHarness_Result::OpenHarness_Result(OpenHarness_Result &&o) noexcept
 }
 
 OpenHarness_Result::~OpenHarness_Result() {
+  if (!folder.empty()) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+}
+
+bool OpenHarness_copyFolders(const std::string &from, const std::vector<std::string> &folders,
+                             const std::string &into) {
+  std::error_code ec;
+  for (const std::string &folder : folders) {
+    fs::path source = fs::path(from) / folder, target = fs::path(into) / folder;
+    fs::create_directories(target, ec);
+    if (ec) return false;
+    for (const fs::directory_entry &e : fs::directory_iterator(source, ec)) {
+      if (!e.is_regular_file()) continue;
+      fs::path copy = target / e.path().filename();
+      fs::copy_file(e.path(), copy, fs::copy_options::overwrite_existing, ec);
+      // Writable, as a person's own documents are.
+      if (!ec) fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add, ec);
+      if (ec) return false;
+    }
+    if (ec) return false;
+  }
+  return true;
+}
+
+OpenHarness_Copy::OpenHarness_Copy(const std::string &from, const std::vector<std::string> &folders) {
+  char tmpl[] = "/tmp/kelda-copy-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) return;
+  folder = tmpl;
+  if (!OpenHarness_copyFolders(from, folders, folder)) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    folder.clear();
+  }
+}
+
+OpenHarness_Copy::~OpenHarness_Copy() {
   if (!folder.empty()) {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
@@ -144,6 +183,12 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   bool remote = path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0;
   fs::path file = remote ? fs::path(r.folder) / "remote" : fs::absolute(path, ec);
   if (ec) return r;
+  // The viewer writes into its file directory: it reads a copy.
+  if (!remote) {
+    fs::path copy = fs::path(r.folder) / "files";
+    if (!OpenHarness_copyFolders(file.parent_path().string(), {""}, copy.string())) return r;
+    file = copy / file.filename();
+  }
   r.framework = options.framework || !options.exportPdf.empty() || options.pages || !options.intSettings.empty();
   if (!r.framework) {
     openInApplication(path, remote, file, options, r);
@@ -245,21 +290,32 @@ OpenHarness_Batch OpenHarness_openEach(const std::string &root, const std::vecto
       if (!files[i].then.empty()) text += "0 wait idle 3000\n" + files[i].then;
       text += "0 wait idle 30000\n";
       if (screenshots) text += "0 screenshot " + b.folder + "/" + std::to_string(i) + ".png\n";
+      if (!files[i].after.empty()) text += files[i].after + "0 wait idle 30000\n";
     }
     text += "0 exit\n";
     fputs(text.c_str(), f);
     fclose(f);
   }
+  // The viewer writes into its file directory: it reads a copy of the
+  // folders the files are in.
+  std::vector<std::string> folders;
+  for (const OpenHarness_File &file : files) {
+    std::string folder = fs::path(file.name).parent_path().string();
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  std::string copy = b.folder + "/files";
+  if (!OpenHarness_copyFolders(root, folders, copy)) return b;
   ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
                                  {"--headless", "--script", script, "--size",
                                   std::to_string(width) + "x" + std::to_string(height)},
-                                 {"KELDA_DIRECTORY=" + root, std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
+                                 {"KELDA_DIRECTORY=" + copy, std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
                                   "KELDA_START_LOADED_IDLE=1"});
   b.output = run.out;
   b.exitStatus = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
   b.ran = b.exitStatus >= 0;
-  // A wait beside a file's own script lines (a question it asks) may end
-  // with the question still up: that is the file's, not a finding.
+  // A wait beside a file's own script lines (a question it asks, a gesture
+  // half done) may end with the application still busy: that is the
+  // file's, not a finding.
   std::string out = run.out;
   for (size_t i = 0; i < files.size(); i++) {
     OpenHarness_Opened o;
@@ -267,8 +323,9 @@ OpenHarness_Batch OpenHarness_openEach(const std::string &root, const std::vecto
     std::string url = localUrl(o.name);
     o.trace = loadPart(run.out, url);
     o.ended = loadOutcome(o.trace, url, &o.loadCode);
-    o.stillBusy = o.trace.find(StillBusy) != std::string::npos;
-    if (!files[i].then.empty()) {
+    int allowed = !files[i].then.empty() + OpenHarness_count(files[i].then + files[i].after, " wait idle ");
+    o.stillBusy = OpenHarness_count(o.trace, StillBusy) > allowed;
+    for (int n = 0; n < allowed; n++) {
       size_t at = out.find(StillBusy);
       if (at != std::string::npos) out.erase(at, StillBusy.size());
     }

@@ -40,8 +40,10 @@
 //
 // The PNG lives in a temporary folder the result owns and removes when it
 // is destroyed; with KELDA_VIEW_PNG naming a folder, a copy named after the
-// file is kept there for a person to look at. The file itself is read in
-// place (its folder becomes the engine's file directory), never copied.
+// file is kept there for a person to look at. The viewer writes into its
+// file directory, so the file is opened from a copy of its folder (the
+// regular files beside it, for what it refers to) in the result's folder,
+// never from the folder it was found in.
 // Each call starts one process: a few seconds under the sanitizers (with
 // clearScreen, a few more for the top bar's time on screen).
 #pragma once
@@ -104,12 +106,34 @@ struct OpenHarness_Result {
 
 OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_Options &options = {});
 
-// One file of OpenHarness_openEach: its name under the root folder and
+// A private copy of documents for a viewer run: the viewer writes into the
+// folder it is given as its file directory (settings, thumbnails, saved
+// files), so a run gets a copy, never a shared folder such as the corpus.
+// OpenHarness_copyFolders copies the regular files (not the sub-folders)
+// of each folder named, relative to from ("" for from itself), to the same
+// place under into, which it makes, writable by their owner as a person's
+// own documents are; false when something could not be copied. OpenHarness_Copy does that into a new folder under /tmp that it
+// removes when destroyed (folder is empty when the copy failed).
+bool OpenHarness_copyFolders(const std::string &from, const std::vector<std::string> &folders,
+                             const std::string &into);
+struct OpenHarness_Copy {
+  std::string folder;
+  explicit OpenHarness_Copy(const std::string &from, const std::vector<std::string> &folders = {""});
+  OpenHarness_Copy(const OpenHarness_Copy &) = delete;
+  OpenHarness_Copy &operator=(const OpenHarness_Copy &) = delete;
+  ~OpenHarness_Copy();
+};
+
+// One file of OpenHarness_openEach: its name under the root folder,
 // event-script lines sent once its load has had time to end (a password
-// question given up, say), after which the run waits again.
+// question given up, say), after which the run waits again, and lines sent
+// once its screen has been taken (gestures on the document shown), after
+// which the run waits once more. A wait among either's own lines may end
+// with the application still busy: that is the file's, not a finding.
 struct OpenHarness_File {
   std::string name;
   std::string then;
+  std::string after;
 };
 
 // How one of the files opened: its part of the application's trace, from
@@ -140,14 +164,15 @@ struct OpenHarness_Batch {
 };
 
 // Opens every file under root in turn, in one application process on a
-// width x height screen; with screenshots, each loaded file's screen is
+// width x height screen, from a copy of the folders the files are in; with screenshots, each loaded file's screen is
 // written once its load has ended (and kept in KELDA_VIEW_PNG's folder,
 // when set, as "<format>-<file>.png").
 OpenHarness_Batch OpenHarness_openEach(const std::string &root, const std::vector<OpenHarness_File> &files,
                                        bool screenshots = false, int width = 1024, int height = 768);
 
 // The lines of a viewer's output that report a leak, a sanitizer finding,
-// engine memory left behind or a screen that never settled; empty when none.
+// engine memory left behind, a screen that never settled or an engine that
+// stopped on a fatal error; empty when none.
 std::string OpenHarness_findings(const std::string &output);
 
 // An RGB picture read back from a PNG; at() gives 0xRRGGBB, or 0xFFFFFFFF

@@ -150,7 +150,7 @@ TEST_F(OpenHarness, EachFileOfABatchOpensInTurn) {
   write("first.txt", "The first note.\n");
   write("broken.bin", std::string("\x01\x02\x03 not a format any agent claims\n"));
   write("last.txt", "The last note.\n");
-  OpenHarness_Batch b = OpenHarness_openEach(dir, {{"first.txt", ""}, {"broken.bin", ""}, {"last.txt", ""}}, true);
+  OpenHarness_Batch b = OpenHarness_openEach(dir, {{"first.txt", "", ""}, {"broken.bin", "", ""}, {"last.txt", "", ""}}, true);
   ASSERT_TRUE(b.ran) << b.output;
   EXPECT_TRUE(b.clean) << b.findings << b.output;
   ASSERT_EQ(b.files.size(), 3u);
@@ -168,6 +168,32 @@ TEST_F(OpenHarness, EachFileOfABatchOpensInTurn) {
       EXPECT_TRUE(o.png.empty());
     }
   }
+}
+
+// A viewer's file folder is a copy: the files of the folders named (not
+// their sub-folders), writable as a person's own documents are even when
+// the originals are not, and gone once the copy is.
+TEST_F(OpenHarness, ACopyHoldsTheFolderFilesWritableAndGoesWithIt) {
+  fs::create_directories(dir + "/pdf/nested");
+  write("pdf/a.pdf", "%PDF-1.4\n");
+  write("pdf/nested/b.pdf", "%PDF-1.4\n");
+  write("top.txt", "not asked for\n");
+  fs::permissions(dir + "/pdf/a.pdf", fs::perms::owner_read);
+  std::string copied;
+  {
+    OpenHarness_Copy copy(dir, {"pdf"});
+    ASSERT_FALSE(copy.folder.empty());
+    copied = copy.folder;
+    EXPECT_TRUE(fs::is_regular_file(copied + "/pdf/a.pdf"));
+    EXPECT_NE(fs::status(copied + "/pdf/a.pdf").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_FALSE(fs::exists(copied + "/pdf/nested"));
+    EXPECT_FALSE(fs::exists(copied + "/top.txt"));
+  }
+  EXPECT_FALSE(fs::exists(copied));
+  EXPECT_TRUE(fs::is_regular_file(dir + "/pdf/a.pdf"));
+  // A folder that is not there is no copy.
+  OpenHarness_Copy none(dir, {"missing"});
+  EXPECT_TRUE(none.folder.empty());
 }
 
 } // namespace

@@ -115,9 +115,10 @@ TEST(UiGalleryDocument, OpensAPdfTapsItsLinkAndDragsThePage) {
           20 + linkX, pageY + linkBottom + 5, 20 + linkX, pageY + linkBottom + 5, 20 + linkX,
           pageY + linkBottom + 20, 20 + linkX, pageY + linkBottom + 20);
   fclose(f);
+  OpenHarness_Copy copy(KELDA_CORPUS_DIR, {"pdf"}); // the viewer writes into its file folder
+  ASSERT_FALSE(copy.folder.empty());
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
-                                 {"KELDA_GALLERY=document",
-                                  "KELDA_DIRECTORY=" + (fs::path(KELDA_CORPUS_DIR) / "pdf").string(),
+                                 {"KELDA_GALLERY=document", "KELDA_DIRECTORY=" + copy.folder + "/pdf",
                                   "KELDA_GALLERY_DOCUMENT=mixedfonts.pdf"});
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   std::vector<std::string> lines = documentLines(run.out);
@@ -182,8 +183,10 @@ TEST(UiGalleryDocument, WordAndSpreadsheetPagesTakeTheirSizes) {
     ASSERT_NE(f, nullptr);
     fprintf(f, "100 wait idle 60000\n200 screenshot %s/page.png\n300 exit\n", folder.c_str());
     fclose(f);
+    OpenHarness_Copy copy(file.parent_path().string()); // the viewer writes into its file folder
+    ASSERT_FALSE(copy.folder.empty());
     ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
-                                   {"KELDA_GALLERY=document", "KELDA_DIRECTORY=" + file.parent_path().string(),
+                                   {"KELDA_GALLERY=document", "KELDA_DIRECTORY=" + copy.folder,
                                     std::string("KELDA_GALLERY_DOCUMENT=") + c.file});
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
     std::vector<std::string> lines = documentLines(run.out);

@@ -129,8 +129,10 @@ void runScreen(const fs::path &folder, const fs::path &file, const Expect &want)
           "8500 exit\n",
           d, d, d, d, d, d);
   fclose(f);
+  OpenHarness_Copy copy(file.parent_path().string()); // the viewer writes into its file folder
+  ASSERT_FALSE(copy.folder.empty());
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", script},
-                                 {"KELDA_GALLERY=fileviewer", "KELDA_DIRECTORY=" + file.parent_path().string(),
+                                 {"KELDA_GALLERY=fileviewer", "KELDA_DIRECTORY=" + copy.folder,
                                   "KELDA_GALLERY_FILE=" + file.filename().string(),
                                   std::string("KELDA_GALLERY_SEARCH=") + want.word});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;

@@ -30,8 +30,10 @@ TEST(UiGalleryOverlays, TheDocumentShowsItsLozengesScrollbarAndPageDots) {
   ASSERT_NE(f, nullptr);
   fprintf(f, "0 wait idle 120000\n0 screenshot %s\n100 wait idle 20000\n200 exit\n", shot.c_str());
   fclose(f);
+  OpenHarness_Copy copy(KELDA_CORPUS_DIR, {"pdf"}); // the viewer writes into its file folder
+  ASSERT_FALSE(copy.folder.empty());
   ViewerRun run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
-                                 {"KELDA_GALLERY=overlays", std::string("KELDA_DIRECTORY=") + KELDA_CORPUS_DIR + "/pdf",
+                                 {"KELDA_GALLERY=overlays", "KELDA_DIRECTORY=" + copy.folder + "/pdf",
                                   std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR,
                                   "KELDA_GALLERY_FILE=tracemonkey.pdf"});
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;

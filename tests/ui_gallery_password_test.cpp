@@ -36,8 +36,9 @@ Opened open(const std::string &folder, const char *password) {
     fclose(f);
   }
   Opened r;
+  OpenHarness_Copy copy(KELDA_CORPUS_DIR, {"pdf"}); // the viewer writes into its file folder
   r.run = ViewerRun_exec(KELDA_GALLERY_VIEWER, {"--headless", "--script", path},
-                         {"KELDA_GALLERY=password", std::string("KELDA_DIRECTORY=") + KELDA_CORPUS_DIR + "/pdf",
+                         {"KELDA_GALLERY=password", "KELDA_DIRECTORY=" + copy.folder + "/pdf",
                           std::string("KELDA_GALLERY_FILE=") + File,
                           std::string("KELDA_GALLERY_PASSWORD=") + password});
   r.lines = OpenHarness_linesWith(r.run.out, {"Gallery: password "});

@@ -63,7 +63,9 @@ void fitsDragsSpringsBackAndZooms(const std::vector<std::string> &args, const st
   std::vector<std::string> all = args;
   all.insert(all.end(), {"--script", script, "--size", "640x480"});
   std::vector<std::string> environment = env;
-  environment.push_back("KELDA_DIRECTORY=" + std::string(KELDA_CORPUS_DIR) + "/pdf");
+  OpenHarness_Copy copy(KELDA_CORPUS_DIR, {"pdf"}); // the viewer writes into its file folder
+  ASSERT_FALSE(copy.folder.empty());
+  environment.push_back("KELDA_DIRECTORY=" + copy.folder + "/pdf");
   environment.push_back("KELDA_VIEW_OPEN=tracemonkey.pdf");
   environment.push_back("KELDA_VIEW_SETINT=FV_pageFitDefault=1");
   ViewerRun run = ViewerRun_start(all, environment);

@@ -53,7 +53,9 @@ void findAndStep(const std::vector<std::string> &args, const std::vector<std::st
   fclose(f);
   std::vector<std::string> all = args, environment = env;
   all.insert(all.end(), {"--script", script, "--size", "640x480"});
-  environment.insert(environment.end(), {"KELDA_DIRECTORY=" + fs::path(pdf).parent_path().string(),
+  OpenHarness_Copy copy(fs::path(pdf).parent_path().string()); // the viewer writes into its file folder
+  ASSERT_FALSE(copy.folder.empty());
+  environment.insert(environment.end(), {"KELDA_DIRECTORY=" + copy.folder,
                                          "KELDA_VIEW_OPEN=tracemonkey.pdf", "KELDA_VIEW_NO_GLIDE=1",
                                          "KELDA_VIEW_FIND=Trace"});
   ViewerRun run = ViewerRun_start(all, environment);
@@ -232,8 +234,10 @@ TEST(FrameworkServices, TheSelectionKeySelectsAWordOfTheRun) {
   ASSERT_NE(f, nullptr);
   fputs(text.c_str(), f);
   fclose(f);
+  OpenHarness_Copy copy(fs::path(docx).parent_path().string()); // the viewer writes into its file folder
+  ASSERT_FALSE(copy.folder.empty());
   ViewerRun run = ViewerRun_start({"--headless", "--script", script, "--size", "640x480"},
-                                  {"KELDA_DIRECTORY=" + fs::path(docx).parent_path().string(),
+                                  {"KELDA_DIRECTORY=" + copy.folder,
                                    "KELDA_VIEW_OPEN=sample.docx", "KELDA_VIEW_NO_GLIDE=1",
                                    "KELDA_VIEW_SELECT_AT=250,47"});
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;

@@ -190,6 +190,11 @@ int SimpleContext_finalise(SimpleLib *lib, int finaliseEngine) {
   lib->reflowWeak = nullptr;
   lib->reflowObject = nullptr;
   SimpleDocument_finalise(lib);
+  // A glide's frames are posted to the display side's queue, which may
+  // outlive the facade: they are withdrawn while the facade can still name
+  // that queue, or one could run on this record after it is freed.
+  auto *glide = (Simple_InertialOps *)FeatureAccess_get(lib, FeatureAccess_Inertial);
+  if (glide != nullptr && glide->destroy != nullptr) glide->destroy(lib);
   CommonDispman_destroy(lib->dispman);
   lib->dispman = nullptr;
   if (finaliseEngine && lib->foreground) Kelda_finalise(ctx, lib->config.registerFileSystems);

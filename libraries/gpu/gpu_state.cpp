@@ -29,15 +29,21 @@ Alien_Context *Gpu_getHost(void) {
 }
 
 void Gpu_lockBracket(Gpu_State *state) {
+  Pal_Thread *self = Pal_Thread_self(Gpu_getEngineContext());
 #ifndef NDEBUG
-  if (state->bracketOpen) Pal_abort(); // frames and batches never nest
+  // A thread that opens a second bracket inside its own would wait for
+  // itself: frames and batches never nest.
+  if (state->bracketOpen && state->bracketOwner == self) Pal_abort();
 #endif
+  // Another thread's bracket is waited for: the mutex is free once it closes.
   Pal_Thread_doMutexLock(&state->mutex);
   state->bracketOpen = 1;
+  state->bracketOwner = self;
 }
 
 void Gpu_unlockBracket(Gpu_State *state) {
   state->bracketOpen = 0;
+  state->bracketOwner = nullptr;
   Pal_Thread_doMutexUnlock(&state->mutex);
 }
 

@@ -41,6 +41,7 @@ struct Gpu_State {
   int targetWidth, targetHeight;
   int active;
   int bracketOpen; // a frame, batch or single-image bracket holds the mutex
+  Pal_Thread *bracketOwner; // the soft thread whose bracket is open (null off the scheduler)
 };
 
 // The process's state, engine context and host context; null when missing.
@@ -48,8 +49,9 @@ Gpu_State *Gpu_getState(void);
 Kelda_Context *Gpu_getEngineContext(void);
 Alien_Context *Gpu_getHost(void);
 
-// Takes and gives back the layer's mutex around a bracket; brackets never
-// nest (checked in debug builds).
+// Takes and gives back the layer's mutex around a bracket. A thread that
+// opens a bracket while another thread's is open waits for it to close;
+// one thread's brackets never nest (checked in debug builds).
 void Gpu_lockBracket(Gpu_State *state);
 void Gpu_unlockBracket(Gpu_State *state);
 

@@ -15,6 +15,7 @@
 #include "libraries/core/user_request.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/event/locking.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -45,6 +46,41 @@ int createView(CommonDispman *, Edr *, UnidispDocView **out) {
   *out = &v->v;
   return 0;
 }
+// The display side's posted-work queue, outliving every facade as the
+// application's does; handed out only when a test asks for it.
+struct PostedWork {
+  void *key;
+  void *data;
+  Locking_ExecuteFn execute;
+};
+struct TestQueue {
+  Locking_Base base;
+  std::vector<PostedWork> items;
+  bool handedOut = false;
+};
+TestQueue *queueOf(Locking_Base *lock) { return (TestQueue *)lock; }
+int queuePost(Locking_Base *lock, void *key, void *data, Locking_ExecuteFn execute, Locking_CleanupFn,
+              Locking_Queue_Item *) {
+  queueOf(lock)->items.push_back({key, data, execute});
+  return 0;
+}
+void queueClear(Locking_Base *lock, void *key) {
+  for (PostedWork &w : queueOf(lock)->items)
+    if (w.key == key) w.execute = nullptr, w.key = nullptr;
+}
+TestQueue Queue = [] {
+  TestQueue q;
+  q.base.callback.self = &q.base;
+  q.base.callback.post = queuePost;
+  q.base.callback.clear = queueClear;
+  return q;
+}();
+void facadeManager(CommonDispman *, UnidispClient **manager, Locking_Base **lock, int *shared) {
+  *manager = nullptr;
+  *lock = Queue.handedOut ? &Queue.base : nullptr;
+  *shared = 0;
+}
+
 void facadeDestroy(CommonDispman *f) { Pal_Mem_free(f); }
 int facadeCreate(Kelda_Context *ctx, const CommonDispman_SharedConfig *, Kelda_Screen *screen, uint32_t colour,
                  CommonDispman **out) {
@@ -55,6 +91,7 @@ int facadeCreate(Kelda_Context *ctx, const CommonDispman_SharedConfig *, Kelda_S
   f->colour = colour;
   f->ops.destroy = facadeDestroy;
   f->ops.createDocView = createView;
+  f->ops.getUnidispManager = facadeManager;
   f->itemManager = (DocViewItemManager *)f; // a column is laid out (never read here)
   *out = f;
   return 0;
@@ -228,6 +265,35 @@ TEST_F(ViewEngine, ContinuousScrollingOffFreesEveryRecord) {
     EXPECT_EQ(second->contScroll, nullptr);
     EXPECT_EQ(FeatureAccess_get(lib, FeatureAccess_ContScroll), nullptr);
   });
+}
+
+// A glide's next frame waits in the display side's queue, which outlives
+// the handle; destroying the handle withdraws it, so that it never runs on
+// the freed handle.
+void tallPage(UnidispDocView *, BoundingBox *b) { *b = {0, -2000, 480, 800}; }
+void screenLimits(UnidispDocView *, BoundingBox *b) { *b = {0, 0, 480, 800}; }
+TEST_F(ViewEngine, DestroyingTheHandleWithdrawsAGlidesPostedFrame) {
+  create();
+  Queue.items.clear();
+  Queue.handedOut = true;
+  onCore([&] {
+    UnidispDocView *view = nullptr;
+    ASSERT_EQ(createView(nullptr, nullptr, &view), 0);
+    view->ops.getPageBoundingBox = tallPage;
+    view->ops.getPagePanLimits = screenLimits;
+    SimpleDocument_setDocView(doc, view);
+    auto *glide = (Simple_InertialOps *)FeatureAccess_get(lib, FeatureAccess_Inertial);
+    ASSERT_NE(glide, nullptr);
+    Simple_InertialScrolling_pan(glide->state, 0, 0, 1000, 0x10003);
+    Simple_InertialScrolling_pan(glide->state, 0, -100, 1010, 0x10004);
+    Simple_InertialScrolling_pan(glide->state, 0, 0, 1012, 0x10005);
+  });
+  ASSERT_EQ(Queue.items.size(), 1u);
+  EXPECT_EQ(Queue.items[0].data, lib);
+  onCore([&] { SimpleLib_destroy(&lib); });
+  Queue.handedOut = false;
+  EXPECT_EQ(Queue.items[0].execute, nullptr);
+  Queue.items.clear();
 }
 
 // Thumbnail sides from the property store are held to 2048.
