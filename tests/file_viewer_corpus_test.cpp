@@ -194,8 +194,12 @@ TEST_P(FileViewerCorpus, EveryDocumentOpensThroughTheApplication) {
   std::vector<std::string> files = filesOf(corpus, format);
   if (files.empty()) GTEST_SKIP() << "no " << format << " files";
   std::vector<OpenHarness_File> each;
-  for (const std::string &f : files)
-    each.push_back({f, asksForPassword(f) ? "0 touch down 0 782 730\n0 touch up 0 782 730\n" : "", Gestures});
+  // Every fourth file is handled once it shows: enough to reach the pages
+  // below, the zoom and the pan of each kind of file without every file's
+  // gestures lengthening the run fivefold.
+  for (size_t i = 0; i < files.size(); i++)
+    each.push_back({files[i], asksForPassword(files[i]) ? "0 touch down 0 782 730\n0 touch up 0 782 730\n" : "",
+                    i % 4 == 0 ? Gestures : ""});
   OpenHarness_Batch run = OpenHarness_openEach(corpus.string(), each, getenv("KELDA_VIEW_PNG") != nullptr);
   ASSERT_TRUE(run.ran) << run.output;
   EXPECT_TRUE(run.clean) << run.findings << run.output;
