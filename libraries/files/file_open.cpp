@@ -80,6 +80,19 @@ int openThroughCache(File **file, File_OpenRequest *request) {
   return 0;
 }
 
+// The open file's HTTP answer as a result: 0 for a success (or a file
+// that has no HTTP status yet), File_Err_NotFound for 404 and
+// File_Err_RequestFailed for any other final status.
+int downloadStatus(File *file) {
+  void *value = nullptr;
+  int err = File_getInfo(file, File_Info_HttpStatus, &value);
+  if (err == File_Err_NotSupported || err == File_Err_UnknownItem) return 0;
+  if (err != 0) return err;
+  int32_t status = value != nullptr ? *(const int32_t *)value : 0;
+  if (status == 0 || (status >= 200 && status <= 299)) return 0;
+  return status == 404 ? File_Err_NotFound : File_Err_RequestFailed;
+}
+
 } // namespace
 
 void Fs_initialiseOpenData(const Url *url, uint32_t mode, struct Kelda_Context *context,
@@ -176,7 +189,19 @@ int File_openCached(const Url *url, uint32_t mode, File **file, uint32_t *grante
   request.fetchValue = fetchValue;
   err = openThroughCache(file, &request);
   *grantedMode = request.grantedMode;
+  bool overHttp = httpUrl != nullptr;
   Url_destroy(httpUrl);
+  // A file that its service fetches over HTTP (a cloud store's download)
+  // is the answer's body only when the answer is a success: an error page
+  // is no content of the file.
+  if (err == 0 && overHttp) {
+    err = downloadStatus(*file);
+    if (err != 0) {
+      Error_signalOomIfOom(File_close(*file));
+      *file = nullptr;
+      *grantedMode = 0;
+    }
+  }
   return err;
 }
 

@@ -804,6 +804,40 @@ TEST_F(CloudServices, StorageFileServiceExistenceDeletionAndUpload) {
   for (const Seen &s : seen) EXPECT_EQ(s.sig, "ok") << s.path;
 }
 
+// A cloud file opened through the cache is the service's file only when
+// the download succeeds: a missing file or a failing service is an error,
+// and its error page is not handed out as the file.
+TEST_F(CloudServices, StorageDownloadsThatFailAreErrors) {
+  struct Case {
+    const char *name;
+    int result;
+  } cases[] = {{"notes.txt", 0}, {"missing.doc", File_Err_NotFound}, {"broken.doc", File_Err_RequestFailed}};
+  go([&] {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      Url *cloud = url("dropbox://" + hostPort + "/0/files/dropbox/" + c.name);
+      File *file = nullptr;
+      uint32_t granted = 0;
+      EXPECT_EQ(File_openCached(cloud, File_Mode_Read, &file, &granted, ctx, nullptr, nullptr, 2), c.result);
+      if (c.result == 0) {
+        ASSERT_NE(file, nullptr);
+        unsigned char *all = nullptr;
+        uint64_t size = 0;
+        ASSERT_EQ(File_readAll(file, &all, &size), 0);
+        EXPECT_EQ(std::string((const char *)all, size), std::string("content of ") + c.name);
+        EXPECT_EQ(File_close(file), 0);
+      } else {
+        EXPECT_EQ(file, nullptr);
+        EXPECT_EQ(granted, 0u);
+      }
+      Url_destroy(cloud);
+    }
+  });
+  std::vector<Seen> seen = requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].path, "/0/files/dropbox/missing.doc");
+}
+
 TEST_F(CloudServices, OnlineDocumentsProbesUpdatesAndCreates) {
   GoogleAuthenticator *auth = nullptr;
   go([&] {
