@@ -281,6 +281,17 @@ TEST_F(DashboardOnline, TheNewsStripShowsTheNewestEntriesAndATapOpensOne) {
   EXPECT_EQ(patch(explorer, NewsColours[0], 0, 0, explorer.width, explorer.height).count, 0);
 }
 
+// With no news to show (the feed cannot be reached) the strip's band is
+// the dashboard's own colour, not a bare panel's grey.
+TEST_F(DashboardOnline, AStripWithoutNewsIsTheDashboardsColour) {
+  properties({"News_feedEndpoint=http://127.0.0.1:1/news"});
+  Script s;
+  s.shot(folder / "offline.png");
+  ViewerRun r = run(s, {});
+  OpenHarness_Image offline = png("offline.png", r);
+  EXPECT_GT(patch(offline, 0x1B2430, 0, 0, offline.width, 96).count, offline.width * 96 * 95 / 100);
+}
+
 // Green pixels of the cloud status entry's text (the signed-in colour,
 // anti-aliased on the entry's blue).
 int greenText(const OpenHarness_Image &image) {
