@@ -5,6 +5,7 @@
 #include "libraries/files/file_check.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_service.h"
+#include "libraries/files/fs_network.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -78,6 +79,12 @@ int openThroughCache(File **file, File_OpenRequest *request) {
   f->mode = request->grantedMode;
   *file = f;
   return 0;
+}
+
+// Whether url names a document of the online-documents service.
+bool isOnlineDocument(Kelda_Context *context, const Url *url) {
+  const Fs_NetworkHooks *net = context != nullptr ? context->fsNetwork : nullptr;
+  return net != nullptr && net->onlineDocumentVerifyUrl != nullptr && net->onlineDocumentVerifyUrl(context, url) == 0;
 }
 
 // The open file's HTTP answer as a result: 0 for a success (or a file
@@ -189,12 +196,12 @@ int File_openCached(const Url *url, uint32_t mode, File **file, uint32_t *grante
   request.fetchValue = fetchValue;
   err = openThroughCache(file, &request);
   *grantedMode = request.grantedMode;
-  bool overHttp = httpUrl != nullptr;
+  bool cloud = httpUrl != nullptr || isOnlineDocument(context, url);
   Url_destroy(httpUrl);
-  // A file that its service fetches over HTTP (a cloud store's download)
-  // is the answer's body only when the answer is a success: an error page
-  // is no content of the file.
-  if (err == 0 && overHttp) {
+  // A cloud service's file (a download its service fetches over HTTP) is
+  // the answer's body only when the answer is a success: an error page is
+  // no content of the file.
+  if (err == 0 && cloud) {
     err = downloadStatus(*file);
     if (err != 0) {
       Error_signalOomIfOom(File_close(*file));

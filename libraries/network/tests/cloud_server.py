@@ -12,7 +12,8 @@ and serves, by path:
     of the cloud-folder listings and /feeds/metadata/default;
   - the online-documents feeds: /feeds/default/private/full/<id>,
     /feeds/media/<id> (updates), creates on /feeds/default/private/full and
-    /feeds/upload/<folder>, and /feeds/download/....
+    /feeds/upload/<folder>, and /feeds/download/... (404 for paths
+    starting /feeds/download/missing, 503 for /feeds/download/broken).
 GET /0/files/dropbox/<name> serves the file <name> of the folder that the
 environment's KELDA_CLOUD_FILES names (404 when it holds none, with the
 folder's file ".404" as the error page when there is one); without that
@@ -253,6 +254,10 @@ class Handler(BaseHTTPRequestHandler):
                      '"http://schemas.google.com/g/2005#kind","term":"http://schemas.google.com/docs/2007#document",'
                      '"label":"document"}]}}' % src)
             return self.send(201, reply)
+        if path.startswith("/feeds/download/missing"):
+            return self.send(404, "no such export", "text/plain")
+        if path.startswith("/feeds/download/broken"):
+            return self.send(503, "exports are resting", "text/plain")
         if path.startswith("/feeds/download/"):
             return self.send(200, "exported document", "text/plain")
         return self.send(404, "unknown route", "text/plain")
