@@ -281,6 +281,17 @@ TEST_F(DashboardOnline, TheNewsStripShowsTheNewestEntriesAndATapOpensOne) {
   EXPECT_EQ(patch(explorer, NewsColours[0], 0, 0, explorer.width, explorer.height).count, 0);
 }
 
+// With no news to show (the feed cannot be reached) the strip's band is
+// the dashboard's own colour, not a bare panel's grey.
+TEST_F(DashboardOnline, AStripWithoutNewsIsTheDashboardsColour) {
+  properties({"News_feedEndpoint=http://127.0.0.1:1/news"});
+  Script s;
+  s.shot(folder / "offline.png");
+  ViewerRun r = run(s, {});
+  OpenHarness_Image offline = png("offline.png", r);
+  EXPECT_GT(patch(offline, 0x1B2430, 0, 0, offline.width, 96).count, offline.width * 96 * 95 / 100);
+}
+
 // Green pixels of the cloud status entry's text (the signed-in colour,
 // anti-aliased on the entry's blue).
 int greenText(const OpenHarness_Image &image) {
@@ -375,6 +386,60 @@ TEST_F(DashboardOnline, ACloudAccountIsLinkedWithTypedKeysListedOpenedAndUnlinke
   std::vector<std::string> rows = sqlite(settings / "settings.db", "SELECT name, email, token FROM Cloud");
   ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(rows);
   EXPECT_EQ(rows[0], "DropBox|" + user + "|");
+}
+
+// A cloud document whose download the service answers with 404 is an
+// error the user sees: the error sheet, not the service's error page laid
+// out as the document. The account is stored, so the listing signs in with
+// its token.
+TEST_F(DashboardOnline, AMissingCloudDocumentShowsTheErrorNotItsErrorPage) {
+  if (system(("sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + folder.string() + " >/dev/null 2>&1")
+                 .c_str()) != 0)
+    GTEST_SKIP() << "no openssl";
+  // The service's folder holds no "a.doc", though its listing names one;
+  // its error page is a readable document itself.
+  fs::create_directories(folder / "files");
+  std::ofstream(folder / "files" / ".404", std::ios::binary)
+      << MadeDocuments_wordPackage("<w:p><w:r><w:t>Error page of the stand-in service</w:t></w:r></w:p>");
+  Server server;
+  if (!server.start({"/usr/bin/python3", KELDA_SOURCE_DIR "/libraries/network/tests/cloud_server.py",
+                     (folder / "good.pem").string(), (folder / "good.key").string(), (folder / "requests.log").string(),
+                     "ckey", "csecret"},
+                    {"KELDA_CLOUD_FILES=" + (folder / "files").string()}))
+    GTEST_SKIP() << "no stand-in service (python3 with oauthlib)";
+  std::string host = "127.0.0.1:" + std::to_string(server.port);
+  properties({"Cloud_storageApiHost=" + host, "Cloud_storageContentHost=" + host, "Cloud_storageConsumerKey=ckey",
+              "Cloud_storageConsumerSecret=csecret"});
+  std::ofstream(folder / "account.py")
+      << "import sqlite3,sys\nc=sqlite3.connect(sys.argv[1])\nc.executescript(\"\"\"CREATE TABLE Cloud ( id INTEGER "
+         "PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, authority TEXT NOT NULL, email TEXT NOT NULL, userId TEXT, "
+         "userName TEXT, fullUserName TEXT, clientId TEXT, token TEXT, secret TEXT ); INSERT INTO Cloud (name, "
+         "authority, email, token, secret) VALUES ('DropBox', '"
+      << host << "', 'ann@example.test', 'tokT1x', 'secS1x');\"\"\")\nc.commit()\n";
+  ASSERT_EQ(system(("/usr/bin/python3 " + (folder / "account.py").string() + " " + (settings / "settings.db").string())
+                       .c_str()),
+            0);
+
+  Script s;
+  s.tap(NextX, NextY); // the cloud category
+  s.tap(255, TileY);   // its storage tile: the listing
+  s.shot(folder / "listed.png");
+  s.tap(855, 156);     // a.doc
+  s.line("0 wait idle 30000");
+  s.shot(folder / "failed.png");
+  ViewerRun r = run(s, {"KELDA_START_TRUST=" + (folder / "ca.pem").string()});
+
+  std::ifstream in(folder / "requests.log");
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(log.find("\"GET\", \"path\": \"/0/files/dropbox/a.doc"), std::string::npos) << log;
+  // The load failed and said so.
+  EXPECT_EQ(OpenHarness_count(r.out, "FileViewer: error 65540"), 1) << r.out;
+  OpenHarness_Image listed = png("listed.png", r), failed = png("failed.png", r);
+  EXPECT_GT(patch(listed, 0xE8B83A, 352, 120, 420, 192).count, 300) << "no listing";
+  // The error sheet's light face at the bottom, the dark surround above it
+  // and no white page of the error page's text.
+  EXPECT_GT(patch(failed, 0xF6F2F6, 0, failed.height - 120, failed.width, failed.height).count, 20000);
+  EXPECT_LT(patch(failed, 0xFFFFFF, 0, 0, failed.width, failed.height - 200).count, failed.width * failed.height / 8);
 }
 
 TEST_F(DashboardOnline, ThePrintCategoryOpensItsTutorialInPrintMode) {

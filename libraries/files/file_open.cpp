@@ -5,6 +5,7 @@
 #include "libraries/files/file_check.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_service.h"
+#include "libraries/files/fs_network.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -78,6 +79,25 @@ int openThroughCache(File **file, File_OpenRequest *request) {
   f->mode = request->grantedMode;
   *file = f;
   return 0;
+}
+
+// Whether url names a document of the online-documents service.
+bool isOnlineDocument(Kelda_Context *context, const Url *url) {
+  const Fs_NetworkHooks *net = context != nullptr ? context->fsNetwork : nullptr;
+  return net != nullptr && net->onlineDocumentVerifyUrl != nullptr && net->onlineDocumentVerifyUrl(context, url) == 0;
+}
+
+// The open file's HTTP answer as a result: 0 for a success (or a file
+// that has no HTTP status yet), File_Err_NotFound for 404 and
+// File_Err_RequestFailed for any other final status.
+int downloadStatus(File *file) {
+  void *value = nullptr;
+  int err = File_getInfo(file, File_Info_HttpStatus, &value);
+  if (err == File_Err_NotSupported || err == File_Err_UnknownItem) return 0;
+  if (err != 0) return err;
+  int32_t status = value != nullptr ? *(const int32_t *)value : 0;
+  if (status == 0 || (status >= 200 && status <= 299)) return 0;
+  return status == 404 ? File_Err_NotFound : File_Err_RequestFailed;
 }
 
 } // namespace
@@ -176,7 +196,19 @@ int File_openCached(const Url *url, uint32_t mode, File **file, uint32_t *grante
   request.fetchValue = fetchValue;
   err = openThroughCache(file, &request);
   *grantedMode = request.grantedMode;
+  bool cloud = httpUrl != nullptr || isOnlineDocument(context, url);
   Url_destroy(httpUrl);
+  // A cloud service's file (a download its service fetches over HTTP) is
+  // the answer's body only when the answer is a success: an error page is
+  // no content of the file.
+  if (err == 0 && cloud) {
+    err = downloadStatus(*file);
+    if (err != 0) {
+      Error_signalOomIfOom(File_close(*file));
+      *file = nullptr;
+      *grantedMode = 0;
+    }
+  }
   return err;
 }
 

@@ -70,4 +70,7 @@ struct Fs_NetworkHooks {
   // Multipart_addPostFiles.
   int (*addPostFiles)(struct Kelda_Context *context, struct Url *url, int formData, const char *headerPrefix,
                       const struct Multipart_Part *parts);
+  // GoogleDocsFss_verifyUrl: 0 for a URL of the online-documents service,
+  // File_Err_NotOnlineDocument for another.
+  int (*onlineDocumentVerifyUrl)(struct Kelda_Context *context, const struct Url *url);
 };

@@ -870,15 +870,21 @@ int NetMan_open(NetMan *nm, NetMan_Fetch **out, uint32_t *granted, NetMan_OpenRe
     return err;
   }
   bool conditional = r->conditionTime != -1 || r->conditionValue != nullptr;
+  // The opener holds the fetch before it starts: its first events (and the
+  // opener's file, asked about the answer from them) may come before this
+  // returns.
+  *out = f;
   if (r->callback != nullptr || conditional) {
     err = NetMan_startFetch(nm, f);
     if (err != 0) {
+      *out = nullptr;
       destroyFetch(f);
       return err;
     }
   }
   if (conditional && r->callback == nullptr) {
     if (Pal_Thread_semaphoreWaitInterruptible(&f->headersSem) != 0) {
+      *out = nullptr;
       NetMan_close(f);
       return Error_Shutdown;
     }
@@ -887,7 +893,6 @@ int NetMan_open(NetMan *nm, NetMan_Fetch **out, uint32_t *granted, NetMan_OpenRe
     if (f->state != StateFailed) HttpVeneer_getConditionsMet(f->req, &met);
     r->conditionalResult = met;
   }
-  *out = f;
   return 0;
 }
 

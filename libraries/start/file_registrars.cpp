@@ -50,6 +50,7 @@ const Fs_NetworkHooks NetworkHooks = {
     .configureNetMan = configureNetMan,
     .configureTcpCache = TcpCache_configure,
     .addPostFiles = Multipart_addPostFiles,
+    .onlineDocumentVerifyUrl = GoogleDocsFss_verifyUrl,
 };
 
 void installNetwork(Kelda_Context *context, int flag) {

@@ -12,9 +12,12 @@ and serves, by path:
     of the cloud-folder listings and /feeds/metadata/default;
   - the online-documents feeds: /feeds/default/private/full/<id>,
     /feeds/media/<id> (updates), creates on /feeds/default/private/full and
-    /feeds/upload/<folder>, and /feeds/download/....
+    /feeds/upload/<folder>, and /feeds/download/... (404 for paths
+    starting /feeds/download/missing, 503 for /feeds/download/broken).
 GET /0/files/dropbox/<name> serves the file <name> of the folder that the
-environment's KELDA_CLOUD_FILES names, when it holds one.
+environment's KELDA_CLOUD_FILES names (404 when it holds none, with the
+folder's file ".404" as the error page when there is one); without that
+folder, names starting "missing" answer 404 and "broken" 500.
 Every request is appended to the log file as one JSON line: method, path,
 headers, body (latin-1 text) and "sig", the check of its OAuth signature
 with oauthlib ("ok", "bad" or "none").
@@ -178,13 +181,23 @@ class Handler(BaseHTTPRequestHandler):
         if path.startswith("/0/files/dropbox/") and self.command == "POST":
             return self.send(200, '{"uploaded": true}')
         if path.startswith("/0/files/dropbox/") and self.command == "GET":
-            # A file of the folder named by KELDA_CLOUD_FILES, else a text.
+            # A file of the folder named by KELDA_CLOUD_FILES (404 when it
+            # holds none), else a text; names starting "missing" or
+            # "broken" answer 404 or 500 with an error page.
             name = urllib.parse.unquote(path[len("/0/files/dropbox/"):])
             folder = os.environ.get("KELDA_CLOUD_FILES", "")
             local = os.path.join(folder, name)
             if folder and "/" not in name and os.path.isfile(local):
                 with open(local, "rb") as f:
                     return self.send(200, f.read(), "application/octet-stream", {"etag": "v1"})
+            if folder and os.path.isfile(os.path.join(folder, ".404")):
+                # The folder's own error page, whatever it holds.
+                with open(os.path.join(folder, ".404"), "rb") as f:
+                    return self.send(404, f.read(), "application/octet-stream")
+            if folder or name.startswith("missing"):
+                return self.send(404, "Not Found: no file " + name + " here", "text/plain")
+            if name.startswith("broken"):
+                return self.send(500, "Internal error while reading " + name, "text/plain")
             return self.send(200, "content of " + name, "text/plain", {"etag": "v1"})
         # The online-documents sign-in: the form's fields decide.
         if path == "/accounts/ClientLogin" and self.command == "POST":
@@ -241,6 +254,10 @@ class Handler(BaseHTTPRequestHandler):
                      '"http://schemas.google.com/g/2005#kind","term":"http://schemas.google.com/docs/2007#document",'
                      '"label":"document"}]}}' % src)
             return self.send(201, reply)
+        if path.startswith("/feeds/download/missing"):
+            return self.send(404, "no such export", "text/plain")
+        if path.startswith("/feeds/download/broken"):
+            return self.send(503, "exports are resting", "text/plain")
         if path.startswith("/feeds/download/"):
             return self.send(200, "exported document", "text/plain")
         return self.send(404, "unknown route", "text/plain")

@@ -804,6 +804,48 @@ TEST_F(CloudServices, StorageFileServiceExistenceDeletionAndUpload) {
   for (const Seen &s : seen) EXPECT_EQ(s.sig, "ok") << s.path;
 }
 
+// A cloud file opened through the cache is the service's file only when
+// the download succeeds: a missing file or a failing service is an error,
+// and its error page is not handed out as the file. Both services.
+TEST_F(CloudServices, CloudDownloadsThatFailAreErrors) {
+  std::string storage = "dropbox://" + hostPort + "/0/files/dropbox/", documents = base + "/feeds/download/";
+  struct Case {
+    std::string url;
+    int result;
+    const char *content;
+  } cases[] = {{storage + "notes.txt", 0, "content of notes.txt"},
+               {storage + "missing.doc", File_Err_NotFound, nullptr},
+               {storage + "broken.doc", File_Err_RequestFailed, nullptr},
+               {documents + "documents/Export?id=d1&resourceId=document%3Ad1", 0, "exported document"},
+               {documents + "missing?id=d2&resourceId=document%3Ad2", File_Err_NotFound, nullptr},
+               {documents + "broken?id=d3&resourceId=document%3Ad3", File_Err_RequestFailed, nullptr}};
+  go([&] {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.url);
+      Url *cloud = url(c.url);
+      File *file = nullptr;
+      uint32_t granted = 0;
+      EXPECT_EQ(File_openCached(cloud, File_Mode_Read, &file, &granted, ctx, nullptr, nullptr, 2), c.result);
+      if (c.result == 0) {
+        ASSERT_NE(file, nullptr);
+        unsigned char *all = nullptr;
+        uint64_t size = 0;
+        ASSERT_EQ(File_readAll(file, &all, &size), 0);
+        EXPECT_EQ(std::string((const char *)all, size), c.content);
+        EXPECT_EQ(File_close(file), 0);
+      } else {
+        EXPECT_EQ(file, nullptr);
+        EXPECT_EQ(granted, 0u);
+      }
+      Url_destroy(cloud);
+    }
+  });
+  std::vector<Seen> seen = requests();
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[1].path, "/0/files/dropbox/missing.doc");
+  EXPECT_EQ(seen[4].path, "/feeds/download/missing?id=d2&resourceId=document%3Ad2");
+}
+
 TEST_F(CloudServices, OnlineDocumentsProbesUpdatesAndCreates) {
   GoogleAuthenticator *auth = nullptr;
   go([&] {

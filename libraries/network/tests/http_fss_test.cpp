@@ -61,11 +61,12 @@ class HttpFssTest : public SoftThreads {
     EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
     SoftThreads::TearDown();
   }
-  // Runs body on a soft thread until it returns (the fetch threads stay).
-  void go(std::function<void()> body) {
+  // Runs body on a soft thread of the priority until it returns (the fetch
+  // threads stay).
+  void go(std::function<void()> body, unsigned priority = 5) {
     job = std::move(body);
     done = false;
-    Pal_Thread *t = spawn(5, [](void *data) {
+    Pal_Thread *t = spawn(priority, [](void *data) {
       auto *self = (HttpFssTest *)data;
       self->job();
       self->done = true;
@@ -355,6 +356,63 @@ TEST_F(HttpFssTest, AsynchronousFetchesReportEachStep) {
   Events failed = fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/x", nullptr);
   EXPECT_EQ(failed.kinds.back(), HttpFss_Event_Error);
   EXPECT_NE(failed.error, 0);
+}
+
+// A fetch's first event may reach its file before the open that started
+// it has returned: once the fetch threads wait (the first fetch made them)
+// and the opener is less urgent than they are, the answer may be read
+// before the opener runs again. The file answers its questions then.
+TEST_F(HttpFssTest, TheFirstEventFindsItsFileOpen) {
+  ScriptServer server([](const std::string &request, int, int) {
+    return reply(ok("body of " + request.substr(4, request.find(' ', 4) - 4)));
+  });
+  struct Seen {
+    int statusErr = -1;
+    int status = 0;
+    std::string body;
+    Pal_Thread_Semaphore *finished = nullptr;
+  };
+  auto event = [](void *, int event, void *data, HttpFss_FetchEvent *record) -> int {
+    auto *s = (Seen *)data;
+    if (event == HttpFss_Event_ResponseStart) {
+      void *value = nullptr;
+      s->statusErr = File_getInfo(record->response, File_Info_HttpStatus, &value);
+      if (s->statusErr == 0 && value != nullptr) s->status = *(int *)value;
+    }
+    if (event == HttpFss_Event_Data) s->body.append((const char *)record->data, record->count);
+    if (event == HttpFss_Event_Complete || event == HttpFss_Event_Error) Pal_Thread_semaphoreSignal(s->finished);
+    return 1;
+  };
+  auto fetch = [&](const std::string &path, unsigned priority) {
+    Seen seen;
+    go(
+        [&] {
+          Pal_Thread_Semaphore finished;
+          ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 1), 0);
+          seen.finished = &finished;
+          Url *u = Url_createFromUtf8(server.url(path).c_str());
+          File *file = nullptr;
+          ASSERT_EQ(HttpFss_openAsync(ctx, u, 0, 1, 31, event, &seen, 0xFFFFFFFFu, nullptr, nullptr, &file), 0);
+          Url_destroy(u);
+          Pal_Thread_semaphoreWait(&finished);
+          File_close(file);
+          Pal_Thread_semaphoreDestroy(&finished);
+        },
+        priority);
+    return seen;
+  };
+  // A few times over: the connection is kept after the first fetches, and
+  // the answers come back at once.
+  int failed = 0;
+  for (int i = 0; i < 40 && failed < 3; i++) {
+    std::string path = "/" + std::to_string(i);
+    SCOPED_TRACE(path);
+    Seen seen = fetch(path, 1);
+    EXPECT_EQ(seen.statusErr, 0);
+    EXPECT_EQ(seen.status, 200);
+    EXPECT_EQ(seen.body, "body of " + path);
+    failed += seen.statusErr != 0;
+  }
 }
 
 // Several fetches to a server known to keep connections open share one
