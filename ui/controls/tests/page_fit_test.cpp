@@ -6,49 +6,76 @@
 
 #include <stdint.h>
 
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
 #include "libraries/display/client.h"
-#include "libraries/display/display.h"
-#include "libraries/display/manager_default.h"
 #include "libraries/edr/edr_display.h"
+#include "libraries/fonts/font.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/platform/properties/pal_properties.h"
-#include "libraries/rasteriser/wasp.h"
 #include "libraries/render/renderer.h"
-#include "libraries/styles/edr_style_values.h"
-#include "ui/component/comp_lock.h"
-#include "ui/component/iunknown.h"
+#include "libraries/start/kelda_start.h"
 #include "ui/controls/page.h"
 #include "ui/controls/tests/fileviewer_fixture.h"
+#include "ui/controls/tests/image_rig.h"
 
 namespace {
 
 const int32_t Unbounded = 0x7FFFFFFF;
 
-class PageFit : public FlowTest {
+// The document engine with fonts on the controls' engine, whose soft
+// threads stay up for the whole run.
+class PageFit : public ControlsTest {
 protected:
   void SetUp() override {
-    FlowTest::SetUp();
-    run([this] {
+    ControlsTest::SetUp();
+    size_t threadsBefore = Pal_Mem_Test_allocatedBytes();
+    ASSERT_EQ(KeldaTest_startSoftThreads(), 0);
+    before += Pal_Mem_Test_allocatedBytes() - threadsBefore;
+    ImageRig_run([this] {
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+      char tmpl[] = "/tmp/kelda_pagefit_XXXXXX";
+      ASSERT_NE(mkdtemp(tmpl), nullptr);
+      fontDir = tmpl;
+      Url *engine = ImageRig_url("file://root" + fontDir + "/");
+      ASSERT_EQ(Font_initialise(ctx, engine), 0);
+      Url_destroy(engine);
+      fonts = true;
+      Url *liberation = ImageRig_url("file://root/usr/share/fonts/truetype/liberation2/");
+      EXPECT_EQ(Font_installFonts(ctx, liberation), 0);
+      Url_destroy(liberation);
       if (ctx->properties == nullptr) {
         ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"controls-tests");
         ownStore = true;
       }
-      ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, 0), 0);
-      ASSERT_EQ(Wasp_initialise(ctx), 0);
       ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
-      ASSERT_EQ(VTableManager_initialise(ctx), 0);
-      ASSERT_EQ(Comp_initialise(ctx), 0);
     });
   }
   void TearDown() override {
-    run([this] {
-      Comp_finalise(ctx);
-      VTableManager_finalise(ctx);
+    ImageRig_run([this] {
       Edr_Renderer_finalise(ctx);
-      Wasp_finalise(ctx);
       if (ownStore) Pal_Properties_finalise(ctx, ctx->properties), ctx->properties = nullptr;
+      if (fonts) Font_finalise(ctx);
+      Fs_finalise(ctx, Fs_Systems_registerFileFss);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
     });
-    FlowTest::TearDown();
+    if (!fontDir.empty()) rmdir(fontDir.c_str());
+    ControlsTest::TearDown();
+  }
+  // Runs body on a soft thread with a new document.
+  void withDoc(std::function<void(Edr *doc, Edr_Obj root)> body) {
+    ImageRig_run([&] {
+      Edr *doc = nullptr;
+      Edr_Obj rootObj = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &rootObj), 0);
+      body(doc, rootObj);
+      Edr_Obj_releaseHandle(doc, rootObj);
+      Edr_destroy(doc);
+    });
   }
 
   // A landscape page of 4 × 3 inches (section 0) and a portrait one of
@@ -65,17 +92,7 @@ protected:
   // posted work waits for lock.run(), and a 300 × 100 page control showing
   // doc, shown nowhere.
   void open(Edr *doc) {
-    host.width = 640, host.height = 480;
-    host.colour.assign((size_t)host.width * host.height, 0);
-    ASSERT_EQ(UnidispDisplay_create(ctx, host.width, host.height, 96, ControlsHost::lock, ControlsHost::unlock,
-                                    ControlsHost::update, ControlsHost::none, ControlsHost::none, &host, 0,
-                                    &display),
-              0);
-    ASSERT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &constructor), 0);
-    ASSERT_EQ(UnidispClientDisplay_create(ctx, constructor, &root), 0);
-    ASSERT_EQ(UnidispManager_displayAttach(root, display), 1);
-    features.dispEngInitialise = ControlsDispEng;
-    ASSERT_EQ(UIControlContext_initialise(ctx, root, &features, 0, &uc), 0);
+    openScreen(640, 480, 96);
     UIControlContext_setLockingBase(uc, &lock.base);
     ASSERT_EQ(UIControl_Page_create(uc, &page), 0);
     ASSERT_EQ(UIControl_Page_setEdr(page, doc, (void *)(intptr_t)1), 0);
@@ -86,15 +103,7 @@ protected:
     lock.drop();
     if (page != nullptr) UIControl_Object_destroy(&control()->object);
     page = nullptr;
-    UIControlContext_finalise(uc);
-    uc = nullptr;
-    if (root != nullptr) {
-      UnidispDisplay_destroy(UnidispManager_displayDetach(root));
-      UnidispClient_destroy(root);
-    }
-    root = nullptr;
-    UnidispClient_destroy(constructor);
-    constructor = nullptr;
+    closeScreen();
   }
 
   UIControl_Control *control() { return (UIControl_Control *)page; }
@@ -112,12 +121,8 @@ protected:
     lock.run();
   }
 
-  bool ownStore = false;
-  ControlsHost host{0, 0, {}};
-  UnidispDisplay *display = nullptr;
-  UnidispClient *constructor = nullptr, *root = nullptr;
-  UIControlContext_Features features{};
-  UIControlContext *uc = nullptr;
+  bool ownStore = false, fonts = false;
+  std::string fontDir;
   TestLock lock;
   UIControl_Page *page = nullptr;
 };
@@ -130,7 +135,7 @@ protected:
   } while (0)
 
 TEST_F(PageFit, TheControlTakesTheFittedPagesShapeAtOnce) {
-  withFlowDoc([&](Edr *&doc, Edr_Obj rootObj) {
+  withDoc([&](Edr *doc, Edr_Obj rootObj) {
     build(doc, rootObj);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     open(doc);
@@ -163,7 +168,7 @@ TEST_F(PageFit, TheControlTakesTheFittedPagesShapeAtOnce) {
 // A page not laid out yet has no size: the control keeps its own until the
 // page is laid out, then follows.
 TEST_F(PageFit, APageLaidOutLaterSizesTheControlThen) {
-  withFlowDoc([&](Edr *&doc, Edr_Obj rootObj) {
+  withDoc([&](Edr *doc, Edr_Obj rootObj) {
     build(doc, rootObj);
     open(doc);
     ASSERT_FALSE(HasFatalFailure());
