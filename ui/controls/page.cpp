@@ -241,9 +241,9 @@ static int pageSetPosition(UIControl_Control *c, int32_t x, int32_t y) {
 }
 
 static int pageSetDimensions(UIControl_Control *c, int32_t w, int32_t h) {
-  int err = UIControl_Control_Internal_setDimensions(c, w, h);
   UIControl_Page *p = (UIControl_Page *)c;
   p->fitting = 0; // a size given keeps the page's extent
+  int err = UIControl_Control_Internal_setDimensions(c, w, h);
   PageClient *k = pageClient(p);
   if (k != nullptr) UnidispPanzoom_setFitToMode(k->inner, 9);
   if (err == 0) callMove(p);
