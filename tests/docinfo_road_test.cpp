@@ -8,7 +8,8 @@
 // quarter during the show, which ends it with every part in place. The
 // index the explorer made holds the document's row with the fixed access
 // time and a thumbnail that decodes as a picture of its recorded size (the
-// first page's snapshot, stored as JPEG, once the document has been open).
+// first page's snapshot, stored as JPEG and of the page's shape, once the
+// document has been open).
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -124,6 +125,13 @@ protected:
     EXPECT_EQ(m.str(1), m.str(4)) << rows;
     EXPECT_EQ(m.str(2), m.str(5)) << rows;
     EXPECT_GT(std::stoi(m.str(1)), 0) << rows;
+    // The snapshot has the page's shape: a portrait page (A4 or Letter, 1.29
+    // to 1.42 times as tall as wide) gives a portrait picture.
+    if (opened) {
+      double aspect = std::stod(m.str(2)) / std::stod(m.str(1));
+      EXPECT_GT(aspect, 1.25) << rows;
+      EXPECT_LT(aspect, 1.46) << rows;
+    }
   }
 
   fs::path folder, root;

@@ -196,22 +196,6 @@ UE2Error *move(UE2FileViewerApp *app, UE2FileViewerSlideshow *show, int target) 
   return UE2FileViewerSlideshow_gotoPage(app, show, type, duration, direction, target);
 }
 
-// The page control sized to the page fitted into the screen, keeping the
-// page's shape.
-UE2Error *fitPage(UE2FileViewerApp *app, UE2FileViewerSlideshow *show, int page) {
-  UE2Error *e = UE2Page_fitTo(show->pageControl, app->screenWidth, app->screenHeight);
-  int32_t pw = 0, ph = 0;
-  if (e == nullptr && app->fileViewer != nullptr) {
-    UE2Error *size = UE2FileViewer_getPageDimensions(app->fileViewer, page + 1, 1, &pw, &ph);
-    if (size != nullptr) pw = ph = 0;
-    drop(size);
-  }
-  if (e != nullptr || pw <= 0 || ph <= 0 || app->screenWidth <= 0 || app->screenHeight <= 0) return e;
-  int64_t W = app->screenWidth, H = app->screenHeight, w = W, h = (int64_t)ph * W / pw;
-  if (h > H) h = H, w = (int64_t)pw * H / ph;
-  return UE2Page_setDimensions(show->pageControl, (int32_t)(w > 0 ? w : 1), (int32_t)(h > 0 ? h : 1));
-}
-
 UE2Error *resumeAfter(UE2FileViewerApp *app, UE2Error *e) {
   UE2Error *r = UE2Application_resumeRedraw(app->application);
   if (e == nullptr) return r;
@@ -396,7 +380,8 @@ UE2Error *UE2FileViewerSlideshow_gotoPage(UE2FileViewerApp *app, UE2FileViewerSl
     e = UE2Page_setVisible(show->pageControl, 1);
     if (e == nullptr) e = UE2Label_setAlpha(show->endLabel, 0);
     if (e == nullptr) e = UE2Page_setPage(show->pageControl, target);
-    if (e == nullptr) e = fitPage(app, show, target);
+    // Fitted into the screen, the control takes the page's fitted size.
+    if (e == nullptr) e = UE2Page_fitTo(show->pageControl, app->screenWidth, app->screenHeight);
     if (e == nullptr) e = UE2Page_getDimensions(show->pageControl, &w, &h);
     if (e == nullptr)
       e = UE2Page_setPosition(show->pageControl, (int32_t)((uint32_t)(app->screenWidth - w) / 2),

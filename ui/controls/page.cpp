@@ -38,7 +38,8 @@ typedef struct PageClient {
   UIControl_Page *page;
   IUnidispExtent savedExtent;   // the inner client's own records, before redirection
   IUnidispScaling savedScaling;
-  int haveExtent, haveScaling;
+  IUnidispChangeable savedChangeable; // outside placeholder mode
+  int haveExtent, haveScaling, haveChangeable;
 } PageClient;
 
 static void *pageClientQuery(void *object, UnidispIid iid) {
@@ -96,6 +97,49 @@ static void getRequiredSize(void *object, int64_t *width, int64_t *height) {
   if (k != nullptr && k->haveScaling) IUnidispScaling_getRequiredSize(&k->savedScaling, width, height);
 }
 
+static void callMove(UIControl_Page *p) {
+  if (p->moveCallback != nullptr)
+    p->moveCallback(p->callbackUser, C(p)->x, C(p)->y, C(p)->width, C(p)->height);
+}
+
+// Outside placeholder mode the control places its client. While fitTo's
+// fit is in force, each resize of the client (the page laid out or changed,
+// the fit applied) gives the control the size the fit gives the page, and
+// the control places its client again wherever the command target moved
+// it; a page not laid out yet has no size and the control keeps its own.
+static void followFit(UIControl_Page *p) {
+  PageClient *k = pageClient(p);
+  IUnidispScaling *s =
+      (IUnidispScaling *)UnidispClient_queryInterface(k->inner, iidUnidispScaling);
+  int64_t w = 0, h = 0;
+  if (s != nullptr) IUnidispScaling_getRequiredSize(s, &w, &h);
+  // Rounded as the command target rounds the client's area.
+  int64_t pw = (w + 0x8000) >> 16, ph = (h + 0x8000) >> 16;
+  if (pw > 0 && ph > 0 && pw <= INT32_MAX && ph <= INT32_MAX &&
+      (pw != C(p)->width || ph != C(p)->height)) {
+    UIControl_Control_Internal_setDimensions(C(p), (int32_t)pw, (int32_t)ph);
+    callMove(p);
+  } else {
+    UIControl_Control_Internal_unidispUpdateExtent(C(p));
+  }
+}
+
+static int changeAndFollow(UIControl_Page *p, int start) {
+  PageClient *k = pageClient(p);
+  if (k == nullptr || !k->haveChangeable) return 0;
+  int err = start ? IUnidispChangeable_start(&k->savedChangeable)
+                  : IUnidispChangeable_resize(&k->savedChangeable);
+  if (p->fitting && !p->following) {
+    p->following = 1;
+    followFit(p);
+    p->following = 0;
+  }
+  return err;
+}
+
+static int startControl(void *object) { return changeAndFollow((UIControl_Page *)object, 1); }
+static int resizeControl(void *object) { return changeAndFollow((UIControl_Page *)object, 0); }
+
 static void handleDocumentEvent(void *data, UnidispClient *, int event) {
   UIControl_Page *p = (UIControl_Page *)data;
   if (event != 1 && event != 2) return;
@@ -141,7 +185,14 @@ static int pageUnidispCreate(UIControl_Control *control) {
     err = UnidispAnimation_prepareForAnimation(engine, k->inner);
   }
   if (err == 0 && !p->dummyMode) {
-    // Shown as it is: the control places it.
+    // Shown as it is: the control places it, and follows its size while
+    // fitted.
+    IUnidispChangeable *x =
+        (IUnidispChangeable *)UnidispClient_queryInterface(k->inner, iidUnidispChangeable);
+    if (x != nullptr) {
+      k->savedChangeable = *x, k->haveChangeable = 1;
+      x->object = p, x->start = startControl, x->resize = resizeControl;
+    }
     IUnidispOpaqueData *d =
         (IUnidispOpaqueData *)UnidispClient_queryInterface(k->inner, iidUnidispOpaqueData);
     if (d != nullptr) IUnidispOpaqueData_store(d, p);
@@ -183,11 +234,6 @@ static IUnidispDocument *documentInterface(UIControl_Page *p) {
 
 static const char *Page_getType(UIControl_Object *) { return "page"; }
 
-static void callMove(UIControl_Page *p) {
-  if (p->moveCallback != nullptr)
-    p->moveCallback(p->callbackUser, C(p)->x, C(p)->y, C(p)->width, C(p)->height);
-}
-
 static int pageSetPosition(UIControl_Control *c, int32_t x, int32_t y) {
   int err = UIControl_Control_Internal_setPosition(c, x, y);
   if (err == 0) callMove((UIControl_Page *)c);
@@ -195,8 +241,9 @@ static int pageSetPosition(UIControl_Control *c, int32_t x, int32_t y) {
 }
 
 static int pageSetDimensions(UIControl_Control *c, int32_t w, int32_t h) {
-  int err = UIControl_Control_Internal_setDimensions(c, w, h);
   UIControl_Page *p = (UIControl_Page *)c;
+  p->fitting = 0; // a size given keeps the page's extent
+  int err = UIControl_Control_Internal_setDimensions(c, w, h);
   PageClient *k = pageClient(p);
   if (k != nullptr) UnidispPanzoom_setFitToMode(k->inner, 9);
   if (err == 0) callMove(p);
@@ -212,6 +259,7 @@ static int pageSetExtent(UIControl_Control *c, int32_t x, int32_t y, int32_t w, 
 static void pageSetScale(UIControl_Control *c, int32_t sx, int32_t sy) {
   PageClient *k = pageClient((UIControl_Page *)c);
   if (k == nullptr) return;
+  ((UIControl_Page *)c)->fitting = 0;
   UnidispPanzoom_setFitToMode(k->inner, 0);
   int err = UnidispClient_setZoomScale(k->inner, sx, sy);
   Error_signalOomIfOom(err == Error_OutOfMemory ? err : 0);
@@ -413,9 +461,13 @@ int UIControl_Page_setZoomOrig(UIControl_Page *p, int32_t x, int32_t y) {
 int UIControl_Page_fitTo(UIControl_Page *p, int32_t width, int32_t height) {
   UnidispClient *k = UIControl_Page_getUnidispClient(p);
   if (k == nullptr) return 16;
+  p->fitting = 0;
   UnidispPanzoom_setFitToMode(k, 0);
   BoundingBox limits = {0, 0, width, height};
   int err = UnidispClient_setPanLimits(k, &limits);
+  // Set before the fit's resize, which gives the control its size at once
+  // when the page is laid out.
+  p->fitting = 1;
   UnidispPanzoom_setFitToMode(k, 8);
   return err;
 }

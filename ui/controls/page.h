@@ -44,6 +44,8 @@ typedef struct UIControl_Page {
   void *callbackUser;
   int synchronous;
   void *clientRecord; // the document client and its saved interfaces
+  int fitting;        // fitTo's fit in force: the control's size follows the page's
+  int following;
 } UIControl_Page;
 
 // 0; 1 when memory is exhausted; 8 without out.
@@ -74,6 +76,10 @@ int UIControl_Page_titleFromUtf8(const char *utf8, int32_t maxChars, uint16_t **
 int UIControl_Page_setMotionCallbacks(UIControl_Page *page, UIControl_Page_MoveFn move,
                                       UIControl_Page_ScaleFn scale, void *user);
 int UIControl_Page_setZoomOrig(UIControl_Page *page, int32_t x, int32_t y);
+// Fits the page into the box (0, 0, width, height), keeping its shape
+// (0x7FFFFFFF: that side unbounded). Until the next setDimensions or scale,
+// the control's dimensions follow the fitted page: at once when the page is
+// laid out, else when it is.
 int UIControl_Page_fitTo(UIControl_Page *page, int32_t width, int32_t height);
 int UIControl_Page_setCacheZooming(UIControl_Page *page, int on);
 int UIControl_Page_setOnDemandConfig(UIControl_Page *page, intptr_t word);
