@@ -324,7 +324,8 @@ TEST(FileViewerDragPanel, TheSlideStripShowsSmallNumbersAFrameAndItsPopup) {
   for (int n = 2; n <= 5; n++) {
     int top = StripTop + (n - 1) * Cell;
     Found badge = find(strip, X0, top, SW, top + Cell, near(Badge));
-    ASSERT_GT(badge.count, 0) << "slide " << n << "'s number badge";
+    EXPECT_GT(badge.count, 0) << "slide " << n << "'s number badge";
+    if (badge.count == 0) continue;
     EXPECT_LE(badge.height(), 24) << "slide " << n;
     EXPECT_LE(badge.width(), 40) << "slide " << n;
     EXPECT_LT(badge.top - top, 25) << "slide " << n << ": at the thumbnail's top";
