@@ -2,7 +2,11 @@
 // a spreadsheet's sheet tabs under the top bar switch the sheet shown, and
 // a presentation's slide strip reorders the deck by dragging slide 2 to
 // place 5, which the saved file keeps; on a phone the slide strip comes down
-// behind the top bar. Corpus documents; each test skips
+// behind the top bar. The strips are also looked at as a reader sees them:
+// small number badges on the slides, the current slide framed, the strip's
+// own colour and end mark, the held slide's popup over a strip that stays
+// in view, and the sheet tabs' delete and add pictures. Corpus documents;
+// each test skips
 // itself without them (the drag panel's own tests cover the behaviour over
 // small fixtures). Screenshots are taken after the screen settles; with
 // KELDA_VIEW_PNG naming a folder they are kept there.
@@ -11,7 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -97,6 +104,46 @@ void keep(const Session &s, const std::vector<std::string> &shots, const std::st
     if (fs::exists(s.folder / (shot + ".png")))
       fs::copy_file(s.folder / (shot + ".png"), fs::path(folder) / (prefix + shot + ".png"),
                     fs::copy_options::overwrite_existing);
+}
+
+// The bounding box of the pixels of a rectangle that match, and how many
+// matched.
+struct Found {
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1, count = 0;
+  int width() const { return count > 0 ? right - left + 1 : 0; }
+  int height() const { return count > 0 ? bottom - top + 1 : 0; }
+};
+
+Found find(const OpenHarness_Image &img, int x0, int y0, int x1, int y1,
+           const std::function<bool(uint32_t)> &match) {
+  Found f;
+  for (int y = y0; y < y1 && y < img.height; y++)
+    for (int x = x0; x < x1 && x < img.width; x++) {
+      if (!match(img.at(x, y))) continue;
+      f.left = std::min(f.left, x), f.right = std::max(f.right, x);
+      f.top = std::min(f.top, y), f.bottom = std::max(f.bottom, y);
+      f.count++;
+    }
+  return f;
+}
+
+std::function<bool(uint32_t)> near(uint32_t colour) {
+  return [colour](uint32_t c) { return OpenHarness_nearColour(c, colour); };
+}
+bool white(uint32_t c) { return (c & 0xFF) > 220 && (c >> 8 & 0xFF) > 220 && (c >> 16 & 0xFF) > 220; }
+bool dark(uint32_t c) { return (c & 0xFF) < 100 && (c >> 8 & 0xFF) < 100 && (c >> 16 & 0xFF) < 100; }
+
+// The white sign drawn on a tile of that colour somewhere in the
+// rectangle: the tile's box and the white pixels inside it.
+struct Tile {
+  Found box;
+  int sign = 0;
+};
+Tile tile(const OpenHarness_Image &img, int x0, int y0, int x1, int y1, uint32_t colour) {
+  Tile t;
+  t.box = find(img, x0, y0, x1, y1, near(colour));
+  if (t.box.count > 0) t.sign = find(img, t.box.left, t.box.top, t.box.right + 1, t.box.bottom + 1, white).count;
+  return t;
 }
 
 // The workbook opens as on a device whose document index can be made (the
@@ -190,7 +237,7 @@ TEST(FileViewerDragPanel, DraggingSlideTwoToFiveReordersTheSavedDeck) {
 // and it settles under the bar.
 TEST(FileViewerDragPanel, OnAPhoneTheSlideStripComesDownBehindTheTopBar) {
   const int PW = 480, PH = 800;
-  const uint32_t Bar = 0x182831, Strip = 0x7B7D7B;
+  const uint32_t Bar = 0x182831, Strip = 0x2B3440; // the strip's own dark colour
   Session s;
   std::vector<std::string> frames;
   std::vector<std::string> open = {"0 touch down 0 432 20", "0 touch up 0 432 20"}; // the bar's slides option
@@ -221,6 +268,100 @@ TEST(FileViewerDragPanel, OnAPhoneTheSlideStripComesDownBehindTheTopBar) {
   EXPECT_TRUE(OpenHarness_nearColour(settled.at(470, 300), Strip)) << std::hex << settled.at(470, 300);
   frames.push_back("settled");
   keep(s, frames, "phone-slides-");
+  fs::remove_all(s.folder);
+}
+
+// The sheet tabs of an editable workbook: the current tab's delete button
+// and the last tab that adds a sheet show their white signs (a cross, a
+// plus) on their tiles, not plain coloured squares.
+TEST(FileViewerDragPanel, SheetTabButtonsShowTheirPictures) {
+  const int SW = 1024, SH = 768, TabsTop = 56, TabsBottom = 96;
+  Session s;
+  if (!start("xlsx/SampleSS.xlsx", "book.xlsx", {{"0 wait idle 120000"}, tap(SW / 2, 20), {"0 screenshot %s/tabs.png", "0 exit"}},
+             &s, SW, SH, true))
+    GTEST_SKIP() << "no corpus";
+  ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
+  EXPECT_EQ(OpenHarness_findings(s.run.out), "") << s.run.out;
+  keep(s, {"tabs"}, "sheet-buttons-");
+  OpenHarness_Image tabs;
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "tabs.png").string(), &tabs));
+  struct Case {
+    const char *what;
+    uint32_t colour;
+    int size, sign;
+  } cases[] = {{"delete button", 0xC0392B, 20, 15}, {"add tab", 0x4CAF50, 40, 50}};
+  for (const Case &c : cases) {
+    Tile t = tile(tabs, 0, TabsTop, SW, TabsBottom, c.colour);
+    EXPECT_NEAR(t.box.width(), c.size, 3) << c.what;
+    EXPECT_NEAR(t.box.height(), c.size, 3) << c.what;
+    EXPECT_GE(t.sign, c.sign) << c.what << ": its sign";
+  }
+  fs::remove_all(s.folder);
+}
+
+// The slide strip as a reader sees it: each slide's number is a small badge
+// over its thumbnail's top-left corner, not a figure as tall as the slide;
+// the current slide is framed; the strip keeps its own dark colour with a
+// chevron at the bottom while more slides lie below. A slide held in place
+// brings up its popup with the delete and duplicate pictures, and the strip
+// stays in view behind it.
+TEST(FileViewerDragPanel, TheSlideStripShowsSmallNumbersAFrameAndItsPopup) {
+  const int SW = 1024, SH = 768, X0 = SW - 160;
+  const uint32_t StripColour = 0x2B3440, Badge = 0x8E99A6, Frame = 0x4A90D9;
+  Session s;
+  std::vector<std::string> hold = {"15000 touch down 0 944 %Y2", "16500 touch up 0 944 %Y2", "16500 wait idle 30000",
+                                   "16500 screenshot %s/popup.png", "16500 exit"};
+  if (!start("pptx/layouts.pptx", "deck.pptx", {{"0 wait idle 120000"}, tap(SW / 2, 20), {"0 screenshot %s/strip.png"}, hold},
+             &s, SW, SH))
+    GTEST_SKIP() << "no corpus";
+  ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
+  EXPECT_EQ(OpenHarness_findings(s.run.out), "") << s.run.out;
+  keep(s, {"strip", "popup"}, "slide-strip-");
+  OpenHarness_Image strip, popup;
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "strip.png").string(), &strip));
+  ASSERT_TRUE(OpenHarness_readPng((s.folder / "popup.png").string(), &popup));
+
+  for (int n = 2; n <= 5; n++) {
+    int top = StripTop + (n - 1) * Cell;
+    Found badge = find(strip, X0, top, SW, top + Cell, near(Badge));
+    EXPECT_GT(badge.count, 0) << "slide " << n << "'s number badge";
+    if (badge.count == 0) continue;
+    EXPECT_LE(badge.height(), 24) << "slide " << n;
+    EXPECT_LE(badge.width(), 40) << "slide " << n;
+    EXPECT_LT(badge.top - top, 25) << "slide " << n << ": at the thumbnail's top";
+    EXPECT_LT(badge.left - X0, 30) << "slide " << n << ": at the thumbnail's left";
+    // The figure's ink inside the badge: a small dark number.
+    Found ink = find(strip, badge.left, badge.top, badge.right + 1, badge.bottom + 1, dark);
+    EXPECT_GE(ink.height(), 6) << "slide " << n;
+    EXPECT_LE(ink.height(), 16) << "slide " << n;
+  }
+  // Nothing in the strip keeps the plain grey of a control without a style
+  // (the items' panels round the thumbnails, the strip's ground): no solid
+  // 3 x 3 patch of it (the thumbnails' own text has grey edges).
+  auto grey = near(0x7B7D7B);
+  int patches = 0;
+  for (int y = StripTop + 1; y < SH - 1; y++)
+    for (int x = X0 + 1; x < SW - 1; x++)
+      patches += find(strip, x - 1, y - 1, x + 2, y + 2, grey).count == 9;
+  EXPECT_EQ(patches, 0);
+  EXPECT_GT(find(strip, X0, StripTop, SW, StripTop + Cell, near(Frame)).count, 300) << "the current slide's frame";
+  EXPECT_EQ(find(strip, X0, StripTop + Cell, SW, StripTop + 2 * Cell, near(Frame)).count, 0) << "only there";
+  EXPECT_TRUE(OpenHarness_nearColour(strip.at(X0 + 4, StripTop + Cell + Cell / 2), StripColour))
+      << std::hex << strip.at(X0 + 4, StripTop + Cell + Cell / 2);
+  // The bottom band: the strip's colour with a light chevron, not a tile.
+  EXPECT_TRUE(OpenHarness_nearColour(strip.at(X0 + 4, SH - 8), StripColour)) << std::hex << strip.at(X0 + 4, SH - 8);
+  Found chevron = find(strip, X0, SH - 16, SW, SH, white);
+  EXPECT_GT(chevron.count, 15);
+  EXPECT_LT(chevron.count, 24 * 8 / 2);
+
+  // The popup beside the held slide shows its pictures; the strip's slides
+  // still show behind it (slide 3's light thumbnail).
+  for (uint32_t colour : {0xC0392Bu, 0x16A085u}) {
+    Tile t = tile(popup, 0, StripTop, X0, SH, colour);
+    EXPECT_NEAR(t.box.width(), 32, 3) << std::hex << colour;
+    EXPECT_GE(t.sign, 40) << std::hex << colour << ": its sign";
+  }
+  EXPECT_GT(find(popup, X0, StripTop + 2 * Cell, SW, StripTop + 3 * Cell, white).count, 5000) << "slide 3";
   fs::remove_all(s.folder);
 }
 
