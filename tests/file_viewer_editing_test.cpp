@@ -342,4 +342,76 @@ TEST_F(FileViewerEditing, AnEditableDocumentIsCutThroughThePopupOnAPhone) {
   EXPECT_EQ(system(check.c_str()), 0) << run.out;
 }
 
+// On a slide (tablet layout, the first slide of a copy of the corpus's
+// pptx/shapes.pptx) a double tap on a word of the title, whose text box is
+// one of the slide's shapes, selects the word: a range over it with a
+// handle at each end. A double tap on the word inside the cloud shape
+// selects that word on the same slide: the view stays on the first slide.
+TEST(FileViewerSlideEditing, ADoubleTapSelectsAWordOnTheSlideTapped) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "pptx/shapes.pptx";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  char dir[] = "/tmp/kelda-fvslide-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  fs::copy_file(source, folder / "shapes.pptx");
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  int t = T;
+  auto at = [&](int dt, const std::string &what) {
+    t += dt;
+    lines.push_back(std::to_string(t) + " " + what);
+  };
+  auto doubleTap = [&](int dt, int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    at(dt, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+    at(100, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+  };
+  // "Learning" in the title; then, after a tap beside the slide's shapes
+  // that ends the selection, "Cloud".
+  const int wordX = 130, wordY = 104, cloudX = 167, cloudY = 334;
+  doubleTap(0, wordX, wordY);
+  at(1500, "wait idle 60000");
+  at(0, "screenshot " + (folder / "word.png").string());
+  at(1000, "touch down 0 600 600");
+  at(60, "touch up 0 600 600");
+  doubleTap(2000, cloudX, cloudY);
+  at(1500, "wait idle 60000");
+  at(0, "screenshot " + (folder / "cloud.png").string());
+  at(0, "exit");
+  {
+    std::ofstream out(folder / "script");
+    for (const std::string &line : lines) out << line << "\n";
+  }
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"180", KELDA_START_VIEWER, "--headless", "--script",
+                                  (folder / "script").string(), "shapes.pptx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+
+  // The ranges reported, in order: the title's word, then the cloud's.
+  std::vector<Report> ranges;
+  for (const Report &r : reports(run.out))
+    if ((r.flags & 3) == 1) ranges.push_back(r);
+  ASSERT_GE(ranges.size(), 2u) << run.out;
+  const Report &word = ranges.front(), &cloud = ranges.back();
+  for (const Report *r : {&word, &cloud}) {
+    EXPECT_GT(r->r - r->l, 20) << run.out;
+    EXPECT_LT(r->b - r->t, 40) << run.out; // one line
+  }
+  EXPECT_TRUE(word.l <= wordX && wordX <= word.r && word.t <= wordY && wordY <= word.b) << run.out;
+  EXPECT_TRUE(cloud.l <= cloudX && cloudX <= cloud.r && cloud.t <= cloudY && cloudY <= cloud.b) << run.out;
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "word.png").string(), &shot));
+  EXPECT_GT(countNear(shot, word.sx - 12, word.t - 12, word.sx + 12, word.b + 12, Handle), 30);
+  EXPECT_GT(countNear(shot, word.ex - 12, word.t - 12, word.ex + 12, word.b + 12, Handle), 30);
+  // Still on the first slide.
+  std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty());
+  EXPECT_NE(pages.back().find("FileViewer: page 1/"), std::string::npos) << run.out;
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
 } // namespace
