@@ -260,4 +260,158 @@ TEST_F(FileViewerEditing, CopyAndPasteThroughTheSelectionBladeOnAPhone) {
   EXPECT_EQ(system(check.c_str()), 0) << run.out;
 }
 
+// The document says it can be edited as it loads, and the viewer hears it:
+// the attributes reported before the load ends are "editable" and
+// "shown", and a double tap on a word brings no "cannot be edited" warning
+// over the top of the screen. On a phone the word is cut through the
+// selection blade's cut/paste popup: the selection then becomes a caret
+// where the word was (its handles go), and the saved document has lost it.
+TEST_F(FileViewerEditing, AnEditableDocumentIsCutThroughThePopupOnAPhone) {
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  int t = T;
+  auto at = [&](int dt, const std::string &what) {
+    t += dt;
+    lines.push_back(std::to_string(t) + " " + what);
+  };
+  auto shoot = [&](const char *name) {
+    at(1500, "wait idle 60000");
+    at(0, "screenshot " + (folder / name).string());
+  };
+  auto tap = [&](int dt, int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    at(dt, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+  };
+  // "Aenean" on the first paragraph's second line; the blade's cut/paste
+  // option, then the popup's cut, its first option.
+  tap(0, 168, 134);
+  tap(100, 168, 134);
+  shoot("blade.png");
+  tap(300, 240, 708);
+  shoot("popup.png");
+  tap(300, 144, 610);
+  shoot("cut.png");
+  at(0, "exit");
+  at(0, "wait idle 20000");
+  at(0, "touch down 0 394 763"); // save
+  at(100, "touch up 0 394 763");
+  std::string script = (folder / "script").string();
+  {
+    std::ofstream out(script);
+    for (const std::string &line : lines) out << line << "\n";
+  }
+  // A bound on the run: a viewer that does not end fails the test.
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"180", KELDA_START_VIEWER, "--headless", "--size", "480x800", "--script", script,
+                                  "sample.docx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+
+  // Editable (2) and shown (4) were reported before the load ended.
+  size_t loaded = run.out.find("FileViewer: loaded ");
+  ASSERT_NE(loaded, std::string::npos) << run.out;
+  unsigned attributes = 0;
+  for (const std::string &line : OpenHarness_linesWith(run.out.substr(0, loaded), {"FileViewer: attributes "}))
+    sscanf(line.c_str(), "FileViewer: attributes %x", &attributes);
+  EXPECT_EQ(attributes & 6, 6u) << run.out;
+
+  // No warning over the top of the screen: the bar's dark strip is there.
+  OpenHarness_Image blade = shot("blade.png");
+  for (int x : {20, 150, 300, 460}) EXPECT_TRUE(OpenHarness_nearColour(blade.at(x, 30), 0x393C42)) << x;
+
+  // After the cut the last report is a caret at the word's start, and the
+  // handles left the word.
+  std::vector<Report> r = reports(run.out);
+  size_t word = 0;
+  while (word < r.size() && (r[word].flags & 3) != 1) word++;
+  ASSERT_LT(word, r.size()) << run.out;
+  const Report w = r[word];
+  ASSERT_GT(r.size(), word + 1) << run.out;
+  EXPECT_EQ(r.back().flags & 3, 3u) << run.out;
+  EXPECT_LE(abs(r.back().sx - w.sx), 4) << run.out;
+  OpenHarness_Image cut = shot("cut.png");
+  EXPECT_LT(countNear(cut, w.ex - 12, w.t - 12, w.ex + 12, w.b + 12, Handle), 5);
+
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  // "Aenean" is twice in the document as it comes, once after the cut.
+  std::string check = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                      "t=' '.join(p.text for p in d.paragraphs); sys.exit(0 if t.count('Aenean') == 1 else 3)\" " +
+                      (folder / "sample.docx").string();
+  EXPECT_EQ(system(check.c_str()), 0) << run.out;
+}
+
+// On a slide (tablet layout, the first slide of a copy of the corpus's
+// pptx/shapes.pptx) a double tap on a word of the title, whose text box is
+// one of the slide's shapes, selects the word: a range over it with a
+// handle at each end. A double tap on the word inside the cloud shape
+// selects that word on the same slide: the view stays on the first slide.
+TEST(FileViewerSlideEditing, ADoubleTapSelectsAWordOnTheSlideTapped) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "pptx/shapes.pptx";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  char dir[] = "/tmp/kelda-fvslide-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  fs::copy_file(source, folder / "shapes.pptx");
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  int t = T;
+  auto at = [&](int dt, const std::string &what) {
+    t += dt;
+    lines.push_back(std::to_string(t) + " " + what);
+  };
+  auto doubleTap = [&](int dt, int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    at(dt, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+    at(100, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+  };
+  // "Learning" in the title; then, after a tap beside the slide's shapes
+  // that ends the selection, "Cloud".
+  const int wordX = 130, wordY = 104, cloudX = 167, cloudY = 334;
+  doubleTap(0, wordX, wordY);
+  at(1500, "wait idle 60000");
+  at(0, "screenshot " + (folder / "word.png").string());
+  at(1000, "touch down 0 600 600");
+  at(60, "touch up 0 600 600");
+  doubleTap(2000, cloudX, cloudY);
+  at(1500, "wait idle 60000");
+  at(0, "screenshot " + (folder / "cloud.png").string());
+  at(0, "exit");
+  {
+    std::ofstream out(folder / "script");
+    for (const std::string &line : lines) out << line << "\n";
+  }
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"180", KELDA_START_VIEWER, "--headless", "--script",
+                                  (folder / "script").string(), "shapes.pptx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+
+  // The ranges reported, in order: the title's word, then the cloud's.
+  std::vector<Report> ranges;
+  for (const Report &r : reports(run.out))
+    if ((r.flags & 3) == 1) ranges.push_back(r);
+  ASSERT_GE(ranges.size(), 2u) << run.out;
+  const Report &word = ranges.front(), &cloud = ranges.back();
+  for (const Report *r : {&word, &cloud}) {
+    EXPECT_GT(r->r - r->l, 20) << run.out;
+    EXPECT_LT(r->b - r->t, 40) << run.out; // one line
+  }
+  EXPECT_TRUE(word.l <= wordX && wordX <= word.r && word.t <= wordY && wordY <= word.b) << run.out;
+  EXPECT_TRUE(cloud.l <= cloudX && cloudX <= cloud.r && cloud.t <= cloudY && cloudY <= cloud.b) << run.out;
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "word.png").string(), &shot));
+  EXPECT_GT(countNear(shot, word.sx - 12, word.t - 12, word.sx + 12, word.b + 12, Handle), 30);
+  EXPECT_GT(countNear(shot, word.ex - 12, word.t - 12, word.ex + 12, word.b + 12, Handle), 30);
+  // Still on the first slide.
+  std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
+  ASSERT_FALSE(pages.empty());
+  EXPECT_NE(pages.back().find("FileViewer: page 1/"), std::string::npos) << run.out;
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
 } // namespace

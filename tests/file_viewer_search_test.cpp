@@ -4,7 +4,7 @@
 // where the first "TraceMonkey" of the document lies (its box as pdftotext -bbox-layout gives it), the search
 // blade shows, and its next option moves the highlight to the second one.
 // A tall phone screen shows the whole of the second page, where both
-// words are.
+// words are. A match on a later page is brought into view.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -206,6 +206,74 @@ TEST(FileViewerSearch, TheMatchIsHighlightedInItsBoxAndNextMovesOnInARealWindow)
   ASSERT_GT(server, 0) << error;
   searchRoad(display);
   XvfbServer_stop(server);
+}
+
+// A match on a page far below the one shown: the view goes down to it. On a
+// phone screen (480 x 800) the first page is shown, the first "SunSpider" of
+// the document is on its tenth page; after the search and after "next" the
+// highlight lies in the part of the screen that the bars leave free.
+TEST(FileViewerSearch, AMatchOnALaterPageIsBroughtIntoView) {
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "pdf/tracemonkey.pdf";
+  if (access(corpus.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "no pdftotext";
+  const int w = 480, h = 800;
+  double pageWidth = 0;
+  std::vector<Box> words = wordBoxes(corpus, "SunSpider", &pageWidth);
+  ASSERT_GE(words.size(), 2u);
+  ASSERT_GE(words[0].page, 5); // far below the first screen
+
+  char dir[] = "/tmp/kelda-fvsearch-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  fs::copy_file(corpus, folder / "tracemonkey.pdf");
+  // The bar, its file popup, the search option, the question's field.
+  std::vector<std::vector<std::string>> steps = {{"0 wait idle 120000"}, tap(w / 2, 20), tap(144, 20), tap(144, 84),
+                                                 tap(w / 2, h - 125)};
+  std::vector<std::string> typing;
+  for (char c : std::string("SunSpider"))
+    typing.insert(typing.end(), {std::string("0 key down ") + c, std::string("0 key up ") + c});
+  typing.insert(typing.end(), {"0 wait idle 30000", "0 keyboard hide", "0 wait idle 30000"});
+  steps.push_back(typing);
+  steps.push_back(tap(w - 86, h - 38)); // OK
+  steps.push_back({"0 screenshot %s/found.png"});
+  steps.push_back(tap(w / 2, h - 90)); // next, on the blade
+  steps.push_back({"0 screenshot %s/next.png", "0 exit"});
+  std::ofstream script(folder / "script");
+  for (const auto &step : steps)
+    for (std::string line : step) {
+      size_t at = line.find("%s");
+      if (at != std::string::npos) line.replace(at, 2, folder.string());
+      script << line << "\n";
+    }
+  script.close();
+  ViewerRun run = ViewerRun_exec(KELDA_START_VIEWER,
+                                 {"--headless", "--size", std::to_string(w) + "x" + std::to_string(h), "--script",
+                                  (folder / "script").string(), "tracemonkey.pdf"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  ASSERT_GE(OpenHarness_linesWith(run.out, {"FileViewer: search 10000 "}).size(), 2u) << run.out;
+  // The page reported is the match's (1-based) or the one below it.
+  std::string page = "FileViewer: page " + std::to_string(words[0].page + 1) + "/";
+  std::string below = "FileViewer: page " + std::to_string(words[0].page + 2) + "/";
+  EXPECT_FALSE(OpenHarness_linesWith(run.out, {page}).empty() && OpenHarness_linesWith(run.out, {below}).empty())
+      << run.out;
+  // The highlight is on the screen between the top bar and the search blade,
+  // about as wide as the word.
+  double scale = w / pageWidth;
+  for (const char *name : {"found.png", "next.png"}) {
+    SCOPED_TRACE(name);
+    OpenHarness_Image shot;
+    ASSERT_TRUE(OpenHarness_readPng((folder / name).string(), &shot)) << run.out;
+    Rect lit = highlighted(shot);
+    ASSERT_FALSE(lit.empty());
+    EXPECT_GT(lit.y0, 50);
+    EXPECT_LT(lit.y1, h - 150);
+    EXPECT_GT(lit.x1 - lit.x0, (words[0].x1 - words[0].x0) * scale / 2);
+    EXPECT_LT(lit.y1 - lit.y0, 30); // one word, not a page of colour
+  }
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
 
 } // namespace

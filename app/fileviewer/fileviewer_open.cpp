@@ -507,6 +507,7 @@ void UE2FileViewerApp_onDocAttributesChanged(uintptr_t application, uintptr_t, u
   }
   app->documentEditable = (flags & 2) != 0;
   app->documentDisplayed = (flags & 4) != 0;
+  traceNumber("FileViewer: attributes %x\n", (int)flags);
   UE2FileViewerApp_updateTopBar(app);
 }
 

@@ -226,7 +226,9 @@ void SimpleApp_handleInformation(Kelda_Context *, Event *event, SimpleLib *lib) 
           handlePageSizeUpdate(lib, doc);
       }
       if (!SimpleDocument_checkFlags(doc, SimpleDoc_Displayed)) {
-        doc->load->flags |= SimpleDoc_Displayed;
+        // Through the flag setter, so that the application hears that the
+        // document is now shown.
+        SimpleDocument_setFlags(doc, SimpleDoc_Displayed, 1);
         intptr_t d[2] = {view, doc->pageCount};
         infoOut(lib, 0x10010, d);
         handleFlowModeComplete(lib, doc);
@@ -305,7 +307,9 @@ void SimpleApp_handleInformation(Kelda_Context *, Event *event, SimpleLib *lib) 
     break;
   }
   case 40:
-    doc->load->flags |= SimpleDoc_Info40;
+    // The document can now be edited: the application is told through the
+    // flags handler, as for the edited flag.
+    SimpleDocument_setFlags(doc, SimpleDoc_Info40, 1);
     break;
   case 41:
   case 42:

@@ -182,7 +182,10 @@ int AppSimple_updateBBoxForPage(SimpleLib *lib, SimpleDocument *doc, int page, B
     if (o.x != 0 || o.y != 0) {
       Point s = {0, 0};
       CommonDocView_getScreenOffset(viewOf(doc), &s);
-      Point in = {o.x, o.y + SimpleScreen_height(lib->screen)}, out = {0, 0};
+      // The offset is the page's place beside the shown one, y up (a page
+      // further down has a negative y); screen points grow y downwards, and
+      // the screen offset is the document point at the screen's origin.
+      Point in = {o.x, -o.y}, out = {0, 0};
       int err = CommonDocView_convertPointScreenToDoc(viewOf(doc), doc->doc, &in, &out);
       if (err != 0) return err;
       if (box != nullptr) {

@@ -238,8 +238,10 @@ int findObjectAtScreenPoint(CommonDispman *f, Edr_Object **obj, Edr **docOut, Po
     CommonDispman_screenToDoc(&t, &corners[0], &corners[0]);
     CommonDispman_screenToDoc(&t, &corners[1], &corners[1]);
     BoundingBox ref = {corners[0].x, corners[1].y, corners[1].x, corners[0].y};
+    // The point is in the coordinates of the page found under it: the
+    // other pages of the document lie elsewhere on the screen.
     err = Edr_Layout_getNearestLinkObject(doc, &hit, &point, &laid, &hitBox, &offset, &isAfter,
-                                          page, &ref, flags, &objDoc);
+                                          page, &ref, flags | Edr_Nearest_ThisPage, &objDoc);
   } else {
     // No scratch screen here: paths hit by their boxes.
     err = Edr_Layout_getObjectAtDocPoint(doc, &hit, &point, &laid, &hitBox, nullptr, &offset, &isAfter,

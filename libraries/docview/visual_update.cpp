@@ -355,6 +355,43 @@ int Edr_Visual_pointIsWithinDecorationLimits(Edr *doc, Edr_Layout_Page *page, co
   return 0;
 }
 
+namespace {
+
+struct LimitsWalk {
+  int set;
+  int *hasFirst, *hasSecond;
+  Point *first, *second, *attach;
+  BoundingBox *bounds;
+};
+
+// One container of the page's tree: its decoration limits, bounds and
+// attach point; the walk ends once both limits are found.
+int limitsOfContainer(Edr_Layout_Page *, Layout_Container *c, void *data, int *stop) {
+  LimitsWalk *w = (LimitsWalk *)data;
+  Point a, b;
+  Edr_Layout_getDecorationLimits(c, w->set, &a, &b);
+  BoundingBox cb;
+  Edr_Layout_getDecorationBounds(c, &cb);
+  if (w->attach != nullptr) {
+    Point at;
+    Edr_Layout_getDecorationAttachPoint(c, &at);
+    if (at.x != Edr_Layout_Unset) *w->attach = at;
+  }
+  if (w->bounds != nullptr && !isEmpty(cb)) joinBox(w->bounds, cb);
+  if (a.x != Edr_Layout_Unset) {
+    *w->first = a;
+    *w->hasFirst = 1;
+  }
+  if (b.x != Edr_Layout_Unset) {
+    *w->second = b;
+    *w->hasSecond = 1;
+    if (*w->hasFirst) *stop = 1;
+  }
+  return 0;
+}
+
+} // namespace
+
 int Edr_Visual_getDecorationLimits(Edr *doc, int32_t section, int32_t pageNumber, int set,
                                    int *hasFirst, int *hasSecond, Point *first, Point *second,
                                    Point *attach, BoundingBox *bounds) {
@@ -368,29 +405,13 @@ int Edr_Visual_getDecorationLimits(Edr *doc, int32_t section, int32_t pageNumber
   Edr_Layout_Page *page = nullptr;
   int err = Edr_Layout_getPage(&page, doc, section, pageNumber, Edr_Layout_Lock_Read);
   if (err != 0) return err;
-  for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
-    Point a, b;
-    Edr_Layout_getDecorationLimits(c, set, &a, &b);
-    BoundingBox cb;
-    Edr_Layout_getDecorationBounds(c, &cb);
-    if (attach != nullptr) {
-      Point at;
-      Edr_Layout_getDecorationAttachPoint(c, &at);
-      if (at.x != Edr_Layout_Unset) *attach = at;
-    }
-    if (bounds != nullptr && !isEmpty(cb)) joinBox(bounds, cb);
-    if (a.x != Edr_Layout_Unset) {
-      *first = a;
-      *hasFirst = 1;
-    }
-    if (b.x != Edr_Layout_Unset) {
-      *second = b;
-      *hasSecond = 1;
-      if (*hasFirst) break;
-    }
-  }
+  // The selection's decorations hang on the containers that hold its
+  // objects, nested ones included (a slide's shapes and text boxes).
+  LimitsWalk w = {set, hasFirst, hasSecond, first, second, attach, bounds};
+  int stop = 0;
+  err = Edr_Visual_traverseStaticContainerTree(page, page->root, limitsOfContainer, &w, &stop);
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-  return 0;
+  return err;
 }
 
 /* ---- focusable areas ------------------------------------------------------------------------ */

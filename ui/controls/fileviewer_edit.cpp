@@ -128,12 +128,25 @@ int UIControl_FvSimple_insertAutoshapeAtPosition(UIControl_FvSimple *c, const ch
                                                  const void *data, int32_t x, int32_t y) {
   BRACKETED(c, UIControl_DocViewItemManager_insertAutoshapeAtPosition(c->manager, name, data, x, y));
 }
-int UIControl_FvSimple_pasteClip(UIControl_FvSimple *c, void *clip, int mode, int32_t x,
-                                 int32_t y, intptr_t *out) {
+// A cut or a paste moves the selection: the new one is reported, as after
+// any other edit, once the update is over.
+static int reportAfterEdit(UIControl_FvSimple *c, int err) {
+  if (err == 0) LIBCALL0(c, getSelectionRegion);
+  return err;
+}
+static int pasteClip(UIControl_FvSimple *c, void *clip, int mode, int32_t x, int32_t y, intptr_t *out) {
   BRACKETED(c, LIBCALL(c, pasteClip, clip, mode, x, C(c)->height - y - 1, out));
 }
-int UIControl_FvSimple_copyClip(UIControl_FvSimple *c, void *clip, int mode) {
+int UIControl_FvSimple_pasteClip(UIControl_FvSimple *c, void *clip, int mode, int32_t x,
+                                 int32_t y, intptr_t *out) {
+  return reportAfterEdit(c, pasteClip(c, clip, mode, x, y, out));
+}
+static int copyClip(UIControl_FvSimple *c, void *clip, int mode) {
   BRACKETED(c, LIBCALL(c, copyClip, clip, mode));
+}
+int UIControl_FvSimple_copyClip(UIControl_FvSimple *c, void *clip, int mode) {
+  int err = copyClip(c, clip, mode);
+  return mode == 1 ? reportAfterEdit(c, err) : err;
 }
 int UIControl_FvSimple_setClipText(UIControl_FvSimple *c, void *clip, const char *text) {
   BRACKETED(c, LIBCALL(c, setClipText, clip, text));

@@ -387,7 +387,8 @@ TEST_F(FileViewerTest, PageAndTableKinds) {
 TEST_F(FileViewerTest, CoordinatesTurnOverWithTheHeight) {
   EXPECT_EQ(UIControl_FvSimple_setInsertionPoint(fv, 5, 100), 0);
   EXPECT_EQ(UIControl_FvSimple_pasteClip(fv, nullptr, 1, 5, 100, nullptr), 0);
-  EXPECT_EQ(fake.calls, (Calls{"setInsertionPoint(5,300)", "pasteClip(1,5,299)"}));
+  // The paste moved the selection: the new one is asked for after it.
+  EXPECT_EQ(fake.calls, (Calls{"setInsertionPoint(5,300)", "pasteClip(1,5,299)", "getSelectionRegion()"}));
 }
 
 TEST_F(FileViewerTest, ViewStatesComeBackInTheirOrder) {
