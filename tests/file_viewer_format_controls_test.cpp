@@ -213,8 +213,8 @@ TEST_P(FileViewerColourBlade, AWordColouredFromTheColourPickerBladeIsSaved) {
   if (c.corpusFile == nullptr) {
     // The word drawn in black before the tap and in blue after; black's
     // swatch marked when the picker opens, and no longer after.
-    EXPECT_EQ(bluish(picker, 72, 232, 140, 252), 0);
-    EXPECT_GT(bluish(coloured, 72, 232, 140, 252), 40);
+    EXPECT_EQ(bluish(picker, 72, 288, 140, 308), 0);
+    EXPECT_GT(bluish(coloured, 72, 288, 140, 308), 40);
     EXPECT_GT(amber(picker, 5, 656, 49, 700), 40);
     EXPECT_EQ(amber(coloured, 5, 656, 49, 700), 0);
   }
@@ -235,9 +235,9 @@ TEST_P(FileViewerColourBlade, AWordColouredFromTheColourPickerBladeIsSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, FileViewerColourBlade,
-                         ::testing::Values(ColourCase{"made", nullptr, 96, 241, "Summary"},
+                         ::testing::Values(ColourCase{"made", nullptr, 96, 297, "Summary"},
                                            // "Aenean" on the first paragraph's second line.
-                                           ColourCase{"corpus", "docx/sample.docx", 168, 134, "Aenean"}),
+                                           ColourCase{"corpus", "docx/sample.docx", 168, 190, "Aenean"}),
                          [](const ::testing::TestParamInfo<ColourCase> &info) { return std::string(info.param.name); });
 
 // The workbook: two rows of a label and a number (python3-xlsxwriter).

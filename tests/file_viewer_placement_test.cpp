@@ -109,6 +109,7 @@ int selectionFillIn(const OpenHarness_Image &image, int x0, int y0, int x1, int 
   return n;
 }
 
+// A workbook by python3-xlsxwriter: two rows on its first sheet.
 bool makeWorkbook(const fs::path &path) {
   std::string command = "/usr/bin/python3 -c \"import sys, xlsxwriter\n"
                         "b = xlsxwriter.Workbook(sys.argv[1])\n"
@@ -203,3 +204,4 @@ TEST(FileViewerPlacement, AChosenSheetStartsBelowTheColumnHeader) {
   EXPECT_TRUE(pageWhite(second.at(650, 795)));
   finish(r, "sheets-");
 }
+
