@@ -134,7 +134,7 @@ TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
   ASSERT_TRUE(OpenHarness_readPng((folder / "italic.png").string(), &italic));
   auto count = [](const OpenHarness_Image &png, int x0, uint32_t colour) {
     int n = 0;
-    for (int yy = 190; yy <= 240; yy++)
+    for (int yy = 246; yy <= 296; yy++)
       for (int xx = x0; xx < x0 + 54; xx++) n += OpenHarness_nearColour(png.at(xx, yy), colour);
     return n;
   };
