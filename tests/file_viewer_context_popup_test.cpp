@@ -73,18 +73,18 @@ TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
   };
   // "tincidunt", the first word of the second paragraph's third line; the
   // popup's bold toggle is the first of the strip at its left.
-  tap(0, 150, 282);
-  tap(100, 150, 282);
+  tap(0, 150, 338);
+  tap(100, 150, 338);
   shoot("left.png");
-  tap(300, 48, 215);
+  tap(300, 48, 271);
   shoot("bold.png");
   // A tap on the page closes the popup and leaves the word; then
   // "sollicitudin", near the same line's end, and the popup's italic toggle.
   tap(500, 400, 800);
-  tap(2000, 590, 282);
-  tap(100, 590, 282);
+  tap(2000, 590, 338);
+  tap(100, 590, 338);
   shoot("right.png");
-  tap(300, 364, 215);
+  tap(300, 364, 271);
   shoot("italic.png");
   // Leaving asks whether to keep the changes: "Save" is the sheet's right
   // button.
@@ -107,16 +107,16 @@ TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
   // The two words, on one line, at its start and near its end.
   std::vector<Box> w = words(run.out);
   ASSERT_EQ(w.size(), 2u) << run.out;
-  EXPECT_TRUE(w[0].l <= 150 && 150 <= w[0].r && w[0].t <= 282 && 282 <= w[0].b) << run.out;
-  EXPECT_TRUE(w[1].l <= 590 && 590 <= w[1].r && w[1].t <= 282 && 282 <= w[1].b) << run.out;
-  EXPECT_NE(run.out.find("FileViewer: context popup 270 184 488 76"), std::string::npos) << run.out;
+  EXPECT_TRUE(w[0].l <= 150 && 150 <= w[0].r && w[0].t <= 338 && 338 <= w[0].b) << run.out;
+  EXPECT_TRUE(w[1].l <= 590 && 590 <= w[1].r && w[1].t <= 338 && 338 <= w[1].b) << run.out;
+  EXPECT_NE(run.out.find("FileViewer: context popup 270 240 488 76"), std::string::npos) << run.out;
 
-  // Each popup stands above its word, across the row at y 200, 10 pixels
+  // Each popup stands above its word, across the row at y 256, 10 pixels
   // inside its edge of the window: its body there, the page outside it.
   OpenHarness_Image left, right;
   ASSERT_TRUE(OpenHarness_readPng((folder / "left.png").string(), &left));
   ASSERT_TRUE(OpenHarness_readPng((folder / "right.png").string(), &right));
-  int y = 200;
+  int y = 256;
   ASSERT_LT(y, w[0].t - 16);
   EXPECT_TRUE(OpenHarness_nearColour(left.at(13, y), PopupBody));
   EXPECT_FALSE(OpenHarness_nearColour(left.at(8, y), PopupBody));
@@ -134,7 +134,7 @@ TEST(FileViewerContextPopup, WordsFormattedFromThePopupAtBothEdges) {
   ASSERT_TRUE(OpenHarness_readPng((folder / "italic.png").string(), &italic));
   auto count = [](const OpenHarness_Image &png, int x0, uint32_t colour) {
     int n = 0;
-    for (int yy = 190; yy <= 240; yy++)
+    for (int yy = 246; yy <= 296; yy++)
       for (int xx = x0; xx < x0 + 54; xx++) n += OpenHarness_nearColour(png.at(xx, yy), colour);
     return n;
   };

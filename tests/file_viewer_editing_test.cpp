@@ -97,20 +97,20 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
     at(60, "touch up 0 " + p);
   };
   // A word on the second paragraph's third line.
-  tap(0, 347, 207);
-  tap(100, 347, 207);
+  tap(0, 347, 263);
+  tap(100, 347, 263);
   shoot("selected.png");
   // The end handle hangs just below the end of the word: ten pixels a step
   // to the right.
-  at(500, "touch down 0 359 211");
-  for (int i = 1; i <= 8; i++) at(80, "touch move 0 " + std::to_string(359 + 10 * i) + " 211");
-  at(300, "touch up 0 439 211");
+  at(500, "touch down 0 359 267");
+  for (int i = 1; i <= 8; i++) at(80, "touch move 0 " + std::to_string(359 + 10 * i) + " 267");
+  at(300, "touch up 0 439 267");
   shoot("dragged.png");
   // The first tap closes the context popup, the second leaves the range,
   // the third puts the caret in the third paragraph.
-  tap(500, 322, 330);
-  tap(1900, 322, 330);
-  tap(1900, 322, 330);
+  tap(500, 322, 386);
+  tap(1900, 322, 386);
+  tap(1900, 322, 386);
   shoot("caret.png");
   for (char c : std::string("Zebra")) {
     at(100, std::string("key down ") + c);
@@ -144,7 +144,7 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   ASSERT_GT(w.r - w.l, 20) << run.out;
   EXPECT_LT(w.b - w.t, 30) << run.out; // one line
   // The word selected is the one under the finger.
-  EXPECT_TRUE(w.l <= 347 && 347 <= w.r && w.t <= 207 && 207 <= w.b) << run.out;
+  EXPECT_TRUE(w.l <= 347 && 347 <= w.r && w.t <= 263 && 263 <= w.b) << run.out;
   OpenHarness_Image selected = shot("selected.png");
   int area = (w.r - w.l + 1) * (w.b - w.t + 1);
   // Glyphs, their edges and the handles cover the rest.
@@ -168,8 +168,8 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   ASSERT_FALSE(r.empty());
   const Report &caret = r.back();
   EXPECT_EQ(caret.flags & 3, 3u) << run.out;
-  EXPECT_LE(caret.ey, 330);
-  EXPECT_GE(caret.sy, 330);
+  EXPECT_LE(caret.ey, 386);
+  EXPECT_GE(caret.sy, 386);
   EXPECT_LE(abs(caret.sx - 322), 8) << run.out; // beside the letter tapped
   // The typing changed the line the caret is on, and nothing far above it.
   OpenHarness_Image before = shot("caret.png"), after = shot("typed.png");
@@ -178,7 +178,7 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
     for (int x = 0; x < before.width; x++) {
       if (before.at(x, y) == after.at(x, y)) continue;
       if (y > caret.ey - 4 && y < caret.sy + 4) changed++;
-      if (y < 280) above++;
+      if (y < 336) above++;
     }
   EXPECT_GT(changed, 50);
   EXPECT_EQ(above, 0);
@@ -212,16 +212,16 @@ TEST_F(FileViewerEditing, CopyAndPasteThroughTheSelectionBladeOnAPhone) {
   };
   // "Aenean" on the first paragraph's second line; the blade's cut/paste
   // option is its third; the popup's copy and paste its second and third.
-  tap(0, 168, 134);
-  tap(100, 168, 134);
+  tap(0, 168, 190);
+  tap(100, 168, 190);
   shoot("blade.png");
   tap(300, 240, 708);
   shoot("popup.png");
   tap(300, 240, 610);
   shoot("copied.png");
   tap(300, 240, 500); // closes the popup
-  tap(1500, 290, 168);
-  tap(100, 290, 168);
+  tap(1500, 290, 224);
+  tap(100, 290, 224);
   shoot("second.png");
   tap(300, 240, 708);
   tap(1500, 336, 610);

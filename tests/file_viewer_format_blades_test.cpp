@@ -136,9 +136,9 @@ TEST_P(FileViewerFormatBlades, BoldAndCentreAParagraphFromTheFormattingBladeOnAP
   EXPECT_TRUE(OpenHarness_nearColour(formatted.at(398, 620), Button)) << hex(formatted.at(398, 620));
   if (c.corpusFile == nullptr) {
     // The word has moved from the left margin to the middle of the line.
-    EXPECT_GT(ink(blade, 56, 232, 140, 252), 50);
-    EXPECT_EQ(ink(formatted, 56, 232, 140, 252), 0);
-    EXPECT_GT(ink(formatted, 200, 232, 285, 252), 50);
+    EXPECT_GT(ink(blade, 56, 288, 140, 308), 50);
+    EXPECT_EQ(ink(formatted, 56, 288, 140, 308), 0);
+    EXPECT_GT(ink(formatted, 200, 288, 285, 308), 50);
   }
 
   // The saved document holds the first paragraph centred and the word's
@@ -156,9 +156,9 @@ TEST_P(FileViewerFormatBlades, BoldAndCentreAParagraphFromTheFormattingBladeOnAP
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, FileViewerFormatBlades,
-                         ::testing::Values(Case{"made", nullptr, 96, 241, "Summary"},
+                         ::testing::Values(Case{"made", nullptr, 96, 297, "Summary"},
                                            // "Aenean" on the first paragraph's second line.
-                                           Case{"corpus", "docx/sample.docx", 168, 134, "Aenean"}),
+                                           Case{"corpus", "docx/sample.docx", 168, 190, "Aenean"}),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 } // namespace

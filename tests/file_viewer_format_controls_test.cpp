@@ -213,8 +213,8 @@ TEST_P(FileViewerColourBlade, AWordColouredFromTheColourPickerBladeIsSaved) {
   if (c.corpusFile == nullptr) {
     // The word drawn in black before the tap and in blue after; black's
     // swatch marked when the picker opens, and no longer after.
-    EXPECT_EQ(bluish(picker, 72, 232, 140, 252), 0);
-    EXPECT_GT(bluish(coloured, 72, 232, 140, 252), 40);
+    EXPECT_EQ(bluish(picker, 72, 288, 140, 308), 0);
+    EXPECT_GT(bluish(coloured, 72, 288, 140, 308), 40);
     EXPECT_GT(amber(picker, 5, 656, 49, 700), 40);
     EXPECT_EQ(amber(coloured, 5, 656, 49, 700), 0);
   }
@@ -235,9 +235,9 @@ TEST_P(FileViewerColourBlade, AWordColouredFromTheColourPickerBladeIsSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, FileViewerColourBlade,
-                         ::testing::Values(ColourCase{"made", nullptr, 96, 241, "Summary"},
+                         ::testing::Values(ColourCase{"made", nullptr, 96, 297, "Summary"},
                                            // "Aenean" on the first paragraph's second line.
-                                           ColourCase{"corpus", "docx/sample.docx", 168, 134, "Aenean"}),
+                                           ColourCase{"corpus", "docx/sample.docx", 168, 190, "Aenean"}),
                          [](const ::testing::TestParamInfo<ColourCase> &info) { return std::string(info.param.name); });
 
 // The workbook: two rows of a label and a number (python3-xlsxwriter).
@@ -259,20 +259,19 @@ TEST(FileViewerFormatControls, SpreadsheetCellsAlignedMergedAndSizedAreSaved) {
     fs::remove_all(folder);
     GTEST_SKIP() << "python3-xlsxwriter is not installed";
   }
-  // The sheet shows fitted to the phone's width: A1 at (65..107, 158..171).
-  // The first run selects A1, stretches the selection over B1 with the
-  // selection's end handle, then the selection blade's format option opens
+  // The sheet shows fitted to the phone's width, in the middle of the
+  // document area: A1 at (65..107, 254..267). The first run selects A1,
+  // stretches the selection over B1 with the selection's end handle (at
+  // the cell's right edge), then the selection blade's format option opens
   // the cell blades, and the align blade centres the cells' text and
-  // merges them. The view reports the selected cell's box 50 pixels below
-  // where the cell is drawn (208..222 for A1), and its handles stand there:
-  // the drag starts on the end handle as shown and ends over B1.
-  const int A1x = 85, A1y = 164;
+  // merges them.
+  const int A1x = 85, A1y = 261;
   std::string out;
   {
     Script s{folder};
     s.tap(A1x, A1y);
     s.shoot("selected");
-    s.drag(107, 214, 130, 166);
+    s.drag(107, A1y, 145, A1y + 6);
     s.tap(48, OptionRowY);
     s.shoot("cellblades");
     s.tap(180, OptionRowY);

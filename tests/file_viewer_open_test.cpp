@@ -390,11 +390,11 @@ TEST_F(FileViewerOpen, APictureOpensAsAPageOfItsSizeFittedAndWhole) {
     int w = box.x1 - box.x0 + 1, h = box.y1 - box.y0 + 1;
     // The page has the picture's shape and shows it whole.
     EXPECT_NEAR((double)w / h, (double)c.width / c.height, 0.02) << w << "x" << h;
-    // Centred across the window and down the document area (the window's
-    // height but for the top bar's strip); fitted.
+    // Centred across the window and down the document area (the window
+    // below the top bar's strip); fitted.
     const int area = shot.height - 56;
     EXPECT_NEAR((box.x0 + box.x1) / 2.0, (shot.width - 1) / 2.0, 2.0) << box.x0 << ".." << box.x1;
-    EXPECT_NEAR((box.y0 + box.y1) / 2.0, (area - 1) / 2.0, 3.0) << box.y0 << ".." << box.y1;
+    EXPECT_NEAR((box.y0 + box.y1) / 2.0, 56 + (area - 1) / 2.0, 3.0) << box.y0 << ".." << box.y1;
     if (c.fills)
       EXPECT_TRUE(h >= area * 9 / 10 || w >= shot.width * 9 / 10) << w << "x" << h;
     else

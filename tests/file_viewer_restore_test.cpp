@@ -116,9 +116,10 @@ TEST(FileViewerRestore, EditsKeptInTheBackgroundReopenAtTheNextStart) {
   // document: the settings folder under HOME must be reached all the same.
   std::vector<std::string> env = {"HOME=" + home.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR};
 
-  // An edit, then the background.
+  // An edit in the first line (the page is fitted below the top bar), then
+  // the background.
   writeScript(folder / "edit",
-              {{"0 wait idle 120000"}, tap(W / 2, 20), tap(442, 151), {"0 key down Z", "0 key up Z", "0 wait idle 30000"},
+              {{"0 wait idle 120000"}, tap(W / 2, 20), tap(442, 207), {"0 key down Z", "0 key up Z", "0 wait idle 30000"},
                {"0 screenshot %s/edited.png", "0 window inactive", "0 wait idle 30000", "120000 exit"}},
               folder);
   std::vector<std::string> spawnEnv = env;

@@ -68,17 +68,17 @@ TEST(FileViewerScrapbook, AWordDraggedIntoTheScrapbookAndOutAgain) {
   };
   // "Aenean" on the first paragraph's second line; the selection blade's
   // scrapbook option is its last.
-  tap(0, 168, 134);
-  tap(100, 168, 134);
+  tap(0, 168, 190);
+  tap(100, 168, 190);
   shoot("selected.png");
   tap(300, 432, 708);
   shoot("book.png");
   // The scrap handle hangs under the word; the blade's left page is below.
-  drag(160, 203, 148, 707);
+  drag(160, 259, 148, 707);
   shoot("dropped.png");
   // The picture taken up until the caret, 60 above the finger, stands
-  // before "sodales" on the second paragraph's third line (y 236 to 248).
-  drag(122, 698, 213, 302);
+  // before "sodales" on the second paragraph's third line (y 292 to 304).
+  drag(122, 698, 213, 358);
   shoot("pasted.png");
   // Leaving asks whether to keep the changes: "Save" is the sheet's right
   // button. The script then runs out, and the host's second exit request
@@ -115,7 +115,7 @@ TEST(FileViewerScrapbook, AWordDraggedIntoTheScrapbookAndOutAgain) {
   EXPECT_GT(ink(dropped, 20, 620, 230, 780), 20);
   EXPECT_GT(ink(dropped, 250, 620, 460, 780), 20);
   int moved = 0;
-  for (int y = 129; y <= 144; y++)
+  for (int y = 185; y <= 200; y++)
     for (int x = 70; x <= 410; x++) moved += selected.at(x, y) != dropped.at(x, y);
   EXPECT_GT(moved, 100);
   // The picture is back at rest after the drag out, the scrap still kept,
@@ -123,7 +123,7 @@ TEST(FileViewerScrapbook, AWordDraggedIntoTheScrapbookAndOutAgain) {
   // upside down would put it in the last paragraph).
   EXPECT_GT(ink(pasted, 20, 620, 230, 780), 20);
   int changed = 0;
-  for (int y = 236; y <= 248; y++)
+  for (int y = 292; y <= 304; y++)
     for (int x = 70; x <= 410; x++) changed += dropped.at(x, y) != pasted.at(x, y);
   EXPECT_GT(changed, 100);
 

@@ -180,8 +180,17 @@ void searchRoad(const std::string &display) {
   std::vector<int> tops = pageTops(found);
   ASSERT_GE(tops.size(), 1u);
   double scale = W / pageWidth;
-  expectInBox(highlighted(found), words[0], tops[0], scale, "the first match");
-  expectInBox(highlighted(next), words[1], tops[0], scale, "the next match");
+  // The words' page is the one whose top is the last above the highlight
+  // (the first page may show whole above it).
+  auto pageTopAbove = [&](const Rect &lit) {
+    int top = tops[0];
+    for (int t : tops)
+      if (t <= lit.y0) top = t;
+    return top;
+  };
+  Rect first = highlighted(found), second = highlighted(next);
+  expectInBox(first, words[0], pageTopAbove(first), scale, "the first match");
+  expectInBox(second, words[1], pageTopAbove(second), scale, "the next match");
   // The blade at the bottom: previous and next lit, done plain.
   EXPECT_TRUE(OpenHarness_nearColour(found.at(80, H - 95), 0x4F9DDE));
   EXPECT_TRUE(OpenHarness_nearColour(found.at(240, H - 95), 0x4F9DDE));

@@ -121,11 +121,11 @@ TEST(FileViewerTopBar, NameTypeUndoSaveAndCloseWithTheQuestionAnswered) {
   fs::path folder = makeFolder(), document = folder / "letter.docx";
   std::vector<std::vector<std::string>> steps = {
       {"0 wait idle 120000"}, tap(W / 2, BarY), {"0 screenshot %s/bar.png"},
-      tap(442, 151),          key('Q'),         key('W'),
+      tap(442, 207),          key('Q'),         key('W'),
       {"0 screenshot %s/typed.png"}, tap(Undo, BarY), {"0 screenshot %s/undone.png"},
       tap(File, BarY),        {"0 screenshot %s/file.png"}, tap(SaveX, SaveY), tap(QuestionSaveX, QuestionY),
       // The save took the caret away: a tap puts it back.
-      tap(442, 151),          key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
+      tap(442, 207),          key('E'),               tap(Back, BarY),  {"0 screenshot %s/ask.png"},
       tap(DontSaveX, DontSaveY), {"0 exit"}};
   ViewerRun run = runSteps(folder, W, H, steps);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;

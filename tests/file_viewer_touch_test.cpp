@@ -54,11 +54,19 @@ Box contentBox(const OpenHarness_Image &image, int y0, int y1) {
 // The run of what is not surround along row y through x: the page there.
 Box pageAcross(const OpenHarness_Image &image, int x, int y) {
   Box b;
-  auto page = [&](int px) { return !OpenHarness_nearColour(image.at(px, y), Surround); };
-  if (!page(x)) return b;
+  auto surround = [&](int px) { return OpenHarness_nearColour(image.at(px, y), Surround); };
+  // The surround begins where eight pixels in a row have its colour: a dark
+  // glyph on the page may have it for a pixel or two.
+  auto edge = [&](int px, int step) {
+    for (int k = 0; k < 8; k++, px += step)
+      if (px < 0 || px >= image.width) return true;
+      else if (!surround(px)) return false;
+    return true;
+  };
+  if (surround(x)) return b;
   b.x0 = b.x1 = x, b.y0 = b.y1 = y;
-  while (b.x0 > 0 && page(b.x0 - 1)) b.x0--;
-  while (b.x1 + 1 < image.width && page(b.x1 + 1)) b.x1++;
+  while (b.x0 > 0 && !edge(b.x0 - 1, -1)) b.x0--;
+  while (b.x1 + 1 < image.width && !edge(b.x1 + 1, 1)) b.x1++;
   return b;
 }
 

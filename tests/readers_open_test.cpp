@@ -27,8 +27,10 @@ std::vector<int> inkBands(const OpenHarness_Image &page, int from) {
   std::vector<int> bands;
   int x0 = 0, y = page.height / 2;
   while (x0 < page.width && page.at(x0, y) != 0xFFFFFFu) x0++;
-  int x1 = x0;
-  while (x1 < page.width && page.at(x1, y) == 0xFFFFFFu) x1++;
+  // The page's right edge: the last white pixel of the row (text on the row
+  // lies between the two edges).
+  int x1 = page.width;
+  while (x1 > x0 && page.at(x1 - 1, y) != 0xFFFFFFu) x1--;
   if (x1 - x0 < page.width / 4) return bands;
   bool inBand = false, seenPage = false;
   for (int row = from; row < page.height; row++) {

@@ -86,13 +86,13 @@ inline void setPanLimits(SimpleLib *lib, UnidispDocView *view, const BoundingBox
   BoundingBox b = flipBox(lib, *box);
   CommonDocView_setPanLimits(view, &b);
 }
-// The focus rectangle in the view frame (the whole screen without a facade slot).
+// The focus rectangle in the view frame (the whole screen without a facade
+// slot). The facade keeps it as the library was given it, already counted
+// upward from the bottom edge: it is not flipped.
 inline BoundingBox focusRect(SimpleLib *lib) {
   BoundingBox f = {0, 0, SimpleScreen_width(lib->screen), SimpleScreen_height(lib->screen)};
-  if (lib->dispman != nullptr && lib->dispman->ops.getFocusRectangle != nullptr) {
+  if (lib->dispman != nullptr && lib->dispman->ops.getFocusRectangle != nullptr)
     CommonDispman_getFocusRectangle(lib->dispman, &f);
-    f = flipBox(lib, f);
-  }
   return f;
 }
 inline void clipContentBox(SimpleLib *lib, BoundingBox *box) {

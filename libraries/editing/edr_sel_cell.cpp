@@ -469,7 +469,9 @@ int cellPopulateBoxList(Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticObject *l
   int err = CompactTable_getCellBounds(t, (int32_t)d->startColumn, (int32_t)d->startRow, nullptr, &a);
   if (err == 0) err = CompactTable_getCellBounds(t, (int32_t)d->endColumn, (int32_t)d->endRow, nullptr, &b);
   if (err != 0) return err;
-  int64_t left = (int64_t)laidOut->box.x0 + laidOut->dx, top = (int64_t)laidOut->box.y1 + laidOut->dy;
+  // The points are in the laid-out grid's own space, as its box is: the
+  // caller places them on the page with the grid's offset.
+  int64_t left = laidOut->box.x0, top = laidOut->box.y1;
   int64_t x0 = a.x0 < b.x0 ? a.x0 : b.x0, y0 = a.y0 < b.y0 ? a.y0 : b.y0;
   int64_t x1 = a.x1 > b.x1 ? a.x1 : b.x1, y1 = a.y1 > b.y1 ? a.y1 : b.y1;
   // A page of a tall sheet shows its rows from its top: nothing when the

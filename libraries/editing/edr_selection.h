@@ -91,6 +91,9 @@ struct Edr_Sel_VTable {
   int (*intersects)(struct Edr *doc, Edr_Sel_VTable *vt, Edr_Sel_VTable *other, int *flag);
   int (*getCapabilities)(struct Edr *doc, Edr_Sel_VTable *vt, uint32_t *bits);
   int (*move)(struct Edr *doc, Edr_Sel_VTable *vt, int a, int b, int c);
+  // The part of the selection a laid-out object shows, in the object's own
+  // space (before its offset dx, dy); mode 0 the whole object, 1 the box
+  // from start to end, 2 none of it.
   int (*populateBoxList)(struct Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticObject *laidOut, Point *start,
                          Point *end, int *mode);
   int (*generateTextSelection)(struct Edr *doc, Edr_Sel_VTable *vt, Edr_Sel *sel, Edr_Sel **out);

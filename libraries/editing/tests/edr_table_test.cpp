@@ -904,8 +904,9 @@ TEST_F(TableEdit, ATapOnALaterPageOfATallSheetSelectsTheCellThere) {
       ASSERT_EQ(sel->vt->populateBoxList(doc, sel->vt, grids[i], &p0, &p1, &mode), 0);
       EXPECT_EQ(mode, i == 2 ? 1 : 2) << i;
       if (i != 2) continue;
-      EXPECT_LT(std::min(p0.y, p1.y), at.y);
-      EXPECT_GT(std::max(p0.y, p1.y), at.y);
+      // The points are in the grid's own space: its offset places them.
+      EXPECT_LT(std::min(p0.y, p1.y) + grid->dy, at.y);
+      EXPECT_GT(std::max(p0.y, p1.y) + grid->dy, at.y);
       EXPECT_LT(std::max(p0.y, p1.y) - std::min(p0.y, p1.y), 2 * (cell.y1 - cell.y0));
     }
     Edr_Sel_destroy(doc, sel);
