@@ -40,6 +40,7 @@ protected:
     unsetenv("LC_MESSAGES");
     setenv("LANG", "en_GB.UTF-8", 1);
     unsetenv("KELDA_DIRECTORY_RO");
+    unsetenv("KELDA_DIRECTORY");
     ac = Alien_Context_create();
     ASSERT_NE(ac, nullptr);
     ac->screenWidth = 480;
@@ -173,6 +174,41 @@ TEST_F(HostConfig, PropertiesPathIsAbsoluteAndCreated) {
   ASSERT_EQ(AlienConfig_getPropertiesPath(ac, &path), 0);
   EXPECT_EQ(std::string(path), top + "/.config/kelda");
   AlienConfig_getPropertiesPathDone(ac, path);
+}
+
+// With a file folder, HOME names a place inside it (as the settings path the
+// engine is given does): the property file's directory is made there, and
+// nothing is made at the bare HOME path outside the folder.
+TEST_F(HostConfig, PropertiesPathLiesInTheFileFolder) {
+  const std::string files = top + "/files", home = top + "/home";
+  std::filesystem::create_directories(files);
+  setenv("HOME", home.c_str(), 1);
+  for (const std::string &folder : {files, files + "/", files + "/../files"}) {
+    setenv("KELDA_DIRECTORY", folder.c_str(), 1);
+    char *path = nullptr;
+    ASSERT_EQ(AlienConfig_getPropertiesPath(ac, &path), 0) << folder;
+    ASSERT_NE(path, nullptr);
+    std::string got = path;
+    AlienConfig_getPropertiesPathDone(ac, path);
+    EXPECT_EQ(std::filesystem::weakly_canonical(got), files + home + "/.config/kelda") << folder;
+    EXPECT_TRUE(std::filesystem::is_directory(files + home + "/.config/kelda"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(home));
+  // A relative folder is taken from the current directory; one that does
+  // not exist offers no directory.
+  std::string cwd = std::filesystem::current_path().string();
+  ASSERT_EQ(chdir(top.c_str()), 0);
+  setenv("KELDA_DIRECTORY", "files", 1);
+  char *path = nullptr;
+  EXPECT_EQ(AlienConfig_getPropertiesPath(ac, &path), 0);
+  EXPECT_EQ(path != nullptr ? std::string(path) : "", files + home + "/.config/kelda");
+  AlienConfig_getPropertiesPathDone(ac, path);
+  setenv("KELDA_DIRECTORY", "missing", 1);
+  path = (char *)"untouched";
+  EXPECT_NE(AlienConfig_getPropertiesPath(ac, &path), 0);
+  EXPECT_EQ(path, nullptr);
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  unsetenv("KELDA_DIRECTORY");
 }
 
 TEST_F(HostConfig, WithoutAnAbsoluteHomeNoDirectoryIsOffered) {
