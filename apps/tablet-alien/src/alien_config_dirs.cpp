@@ -68,20 +68,25 @@ static int makeDirectories(const std::string &path) {
 
 // The host path of a path the engine reads inside its file folder
 // (KELDA_DIRECTORY, where the engine's "file://localhost/" Urls lead): the
-// folder put in front of it, or the path itself when no folder is set.
+// folder put in front of it, or the path itself when the folder is the
+// whole file system. A folder that is not the whole file system must
+// already hold the path's top folder (the home's first folder): a home
+// that lies outside it is not made inside it.
 static int inFileFolder(const std::string &path, std::string *host) {
   const char *folder = getenv("KELDA_DIRECTORY");
-  if (folder == nullptr || folder[0] == '\0') {
-    *host = path;
-    return 0;
-  }
-  std::string base = folder;
-  if (base[0] != '/') {
+  std::string base = folder != nullptr ? folder : "";
+  if (!base.empty() && base[0] != '/') {
     char resolved[PATH_MAX];
     if (realpath(folder, resolved) == nullptr) return -1;
     base = resolved;
   }
   while (!base.empty() && base.back() == '/') base.pop_back();
+  if (!base.empty()) {
+    size_t end = path.find('/', 1);
+    struct stat st;
+    std::string top = base + path.substr(0, end);
+    if (end == std::string::npos || stat(top.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  }
   *host = base + path;
   return 0;
 }
