@@ -29,10 +29,12 @@ Alien_Context *Gpu_getHost(void) {
 }
 
 void Gpu_lockBracket(Gpu_State *state) {
+  // Another thread's bracket is waited for here; a bracket opened again by
+  // the thread that holds it is a relock, which the mutex refuses.
+  Pal_Thread_doMutexLock(&state->mutex);
 #ifndef NDEBUG
   if (state->bracketOpen) Pal_abort(); // frames and batches never nest
 #endif
-  Pal_Thread_doMutexLock(&state->mutex);
   state->bracketOpen = 1;
 }
 

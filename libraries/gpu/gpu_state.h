@@ -48,8 +48,9 @@ Gpu_State *Gpu_getState(void);
 Kelda_Context *Gpu_getEngineContext(void);
 Alien_Context *Gpu_getHost(void);
 
-// Takes and gives back the layer's mutex around a bracket; brackets never
-// nest (checked in debug builds).
+// Takes and gives back the layer's mutex around a bracket: a thread that
+// asks while another holds it waits; brackets never nest on one thread
+// (checked in debug builds).
 void Gpu_lockBracket(Gpu_State *state);
 void Gpu_unlockBracket(Gpu_State *state);
 
