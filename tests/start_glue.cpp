@@ -103,6 +103,7 @@
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2_error.h"
 #include "ui/ue2/ue2_panel.h"
@@ -649,11 +650,27 @@ int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
   return result;
 }
 
+// The host's first configuration values reach the product once the engine's
+// properties exist and before the explorer reads its settings: with
+// KELDA_START_INFO_VIEW set, the visual explorer's setting is put in then,
+// in memory only, so that no settings file of the run keeps it.
+OsHooks_Handler productConfigSet = nullptr;
+int configSet(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
+  static bool infoView = getenv("KELDA_START_INFO_VIEW") != nullptr;
+  Kelda_Context *engine = core->keldaContext;
+  if (infoView && engine != nullptr && engine->properties != nullptr) {
+    infoView = false;
+    Pal_Properties_setInt(engine, engine->properties, "QuarelConfigKyl_enableVisualExplorer", 1, 0);
+  }
+  return productConfigSet != nullptr ? productConfigSet(core, a, b, c, d, e) : 0;
+}
+
 int entry(Quarel_Context *core, void *startRecord) {
   OsHooks_addInfoEventCbFn(core, information, nullptr, 1, nullptr);
-  if (getenv("KELDA_START_INFO_VIEW") != nullptr) QuarelConfig_setInt(core, "QuarelConfigKyl_enableVisualExplorer", 1);
   int started = initialiseUE2FileViewerApp(core, startRecord);
   if (started && core->hooks != nullptr) {
+    productConfigSet = core->hooks->handlers.configSet;
+    core->hooks->handlers.configSet = configSet;
     productRedraw = core->hooks->handlers.redraw;
     core->hooks->handlers.redraw = redraw;
   }

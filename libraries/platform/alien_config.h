@@ -10,7 +10,9 @@
 // GPU budgets, feature switches) with the engine's QuarelConfig_* calls.
 void AlienConfig_ready(Alien_Context *ac);
 // 0 with *path a new host-allocated copy of the properties directory (an
-// absolute path), to be handed back with AlienConfig_getPropertiesPathDone;
+// absolute host path: the settings directory inside the file folder the
+// engine's local files live in), to be handed back with
+// AlienConfig_getPropertiesPathDone;
 // nonzero with *path null when the host has no such directory.
 int AlienConfig_getPropertiesPath(Alien_Context *ac, char **path);
 // Frees a path from AlienConfig_getPropertiesPath; null accepted.

@@ -2,6 +2,7 @@
 #include "apps/tablet-alien/src/alien_config_dirs.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -65,11 +66,40 @@ static int makeDirectories(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
 }
 
+// The host path of a path the engine reads inside its file folder
+// (KELDA_DIRECTORY, where the engine's "file://localhost/" Urls lead): the
+// folder put in front of it, or the path itself when the folder is the
+// whole file system. A folder that is not the whole file system must
+// already hold the path's top folder (the home's first folder): a home
+// that lies outside it is not made inside it.
+static int inFileFolder(const std::string &path, std::string *host) {
+  const char *folder = getenv("KELDA_DIRECTORY");
+  std::string base = folder != nullptr ? folder : "";
+  if (!base.empty() && base[0] != '/') {
+    char resolved[PATH_MAX];
+    if (realpath(folder, resolved) == nullptr) return -1;
+    base = resolved;
+  }
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (!base.empty()) {
+    size_t end = path.find('/', 1);
+    struct stat st;
+    std::string top = base + path.substr(0, end);
+    if (end == std::string::npos || stat(top.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  }
+  *host = base + path;
+  return 0;
+}
+
 int AlienConfig_getPropertiesPath(Alien_Context *ac, char **path) {
   (void)ac;
   *path = nullptr;
-  std::string dir;
-  if (AlienConfig_settingsDirectory(&dir) != 0 || makeDirectories(dir) != 0) return -1;
+  // The settings directory the engine is given (Quarel_settingsPath) is a
+  // path in the file folder; the property file goes to the same place.
+  std::string settings, dir;
+  if (AlienConfig_settingsDirectory(&settings) != 0 || inFileFolder(settings, &dir) != 0 ||
+      makeDirectories(dir) != 0)
+    return -1;
   *path = strdup(dir.c_str());
   return *path != nullptr ? 0 : -1;
 }

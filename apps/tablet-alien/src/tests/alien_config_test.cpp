@@ -40,6 +40,7 @@ protected:
     unsetenv("LC_MESSAGES");
     setenv("LANG", "en_GB.UTF-8", 1);
     unsetenv("KELDA_DIRECTORY_RO");
+    unsetenv("KELDA_DIRECTORY");
     ac = Alien_Context_create();
     ASSERT_NE(ac, nullptr);
     ac->screenWidth = 480;
@@ -173,6 +174,47 @@ TEST_F(HostConfig, PropertiesPathIsAbsoluteAndCreated) {
   ASSERT_EQ(AlienConfig_getPropertiesPath(ac, &path), 0);
   EXPECT_EQ(std::string(path), top + "/.config/kelda");
   AlienConfig_getPropertiesPathDone(ac, path);
+}
+
+// With a file folder, HOME names a place inside it (as the settings path the
+// engine is given does): the property file's directory is made there, and
+// nothing is made at the bare HOME path outside the folder. A folder that
+// does not hold the home's top folder offers no directory and gets none.
+TEST_F(HostConfig, PropertiesPathLiesInTheFileFolder) {
+  const std::string home = "/kelda-config-home-" + std::to_string(getpid());
+  const std::string files = top + "/files", settings = files + home + "/.config/kelda";
+  std::filesystem::create_directories(files + home);
+  std::filesystem::create_directories(top + "/other");
+  setenv("HOME", home.c_str(), 1);
+  auto offered = [&](const char *folder) {
+    setenv("KELDA_DIRECTORY", folder, 1);
+    char *path = (char *)"untouched";
+    int rc = AlienConfig_getPropertiesPath(ac, &path);
+    std::string got = path != nullptr ? std::filesystem::weakly_canonical(path).string() : "(none)";
+    if (rc != 0) EXPECT_EQ(path, nullptr) << folder;
+    AlienConfig_getPropertiesPathDone(ac, rc == 0 ? path : nullptr);
+    return got;
+  };
+  const std::string cwd = std::filesystem::current_path().string();
+  ASSERT_EQ(chdir(top.c_str()), 0);
+  const struct {
+    std::string folder, expected;
+  } cases[] = {
+      {files, settings},
+      {files + "/", settings},
+      {files + "/../files", settings},
+      {"files", settings},             // from the current directory
+      {top + "/other", "(none)"},       // no home in it
+      {"missing", "(none)"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(offered(c.folder.c_str()), c.expected) << c.folder;
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  unsetenv("KELDA_DIRECTORY");
+  EXPECT_TRUE(std::filesystem::is_directory(settings));
+  EXPECT_TRUE(std::filesystem::is_empty(top + "/other"));
+  EXPECT_FALSE(std::filesystem::exists(home));
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
 }
 
 TEST_F(HostConfig, WithoutAnAbsoluteHomeNoDirectoryIsOffered) {
