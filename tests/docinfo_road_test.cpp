@@ -2,14 +2,15 @@
 // headless, on a fixed clock, with the visual explorer on and a home that
 // has no settings folder yet: from the dashboard to my documents, a tap on a
 // five-page document slides the information view in and fills its page
-// strip; a tap on the current page grows it into the document view, which
-// shows the document; the back key returns to the explorer. Once in an
-// English locale, once in a Japanese one whose run turns the screen a
-// quarter during the show, which ends it with every part in place. The
-// index the explorer made holds the document's row with the fixed access
-// time and a thumbnail that decodes as a picture of its recorded size (the
-// first page's snapshot, stored as JPEG and of the page's shape, once the
-// document has been open).
+// strip; up over the pages brings the calendar, which a tap flips, and
+// down over it the pages again; a tap on the current page grows it into
+// the document view, which shows the document; the back key returns to the
+// explorer. Once in an English locale, once in a Japanese one whose run
+// turns the screen a quarter during the show, which ends it with every part
+// in place. The index the explorer made holds the document's row with the
+// fixed access time and a thumbnail that decodes as a picture of its
+// recorded size (the first page's snapshot, stored as JPEG and of the
+// page's shape, once the document has been open).
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -31,6 +32,7 @@ namespace {
 const int64_t Clock = 1797000000;   // the fixed wall clock (2026-12-10)
 const uint32_t Bar = 0x1B1D20;      // the information view's action bar
 const uint32_t Surround = 0x3C3F41; // the document view's colour around the pages
+const uint32_t Edited = 0xDCBBA0;   // the calendar's "EDITED" label
 // My documents' cell and, inside, the document's (the first of each grid).
 const int CellX = 170, CellY = 156;
 
@@ -62,6 +64,16 @@ int countNear(const OpenHarness_Image &image, uint32_t colour, int x0, int y0, i
 void touch(std::ofstream &out, int *t, int x, int y) {
   out << ++*t << " touch down 0 " << x << " " << y << "\n";
   out << ++*t << " touch up 0 " << x << " " << y << "\n";
+}
+
+// A finger drawn upright from y0 to y1 in four steps; each step waits for
+// the application, as time passes between a finger's moves (moves queued
+// together are merged into one).
+void swipe(std::ofstream &out, int *t, int x, int y0, int y1) {
+  out << ++*t << " touch down 0 " << x << " " << y0 << "\n";
+  for (int k = 1; k <= 4; k++)
+    out << ++*t << " touch move 0 " << x << " " << y0 + (y1 - y0) * k / 4 << "\n" << ++*t << " wait idle 5000\n";
+  out << ++*t << " touch up 0 " << x << " " << y1 << "\n";
 }
 
 void shot(std::ofstream &out, int *t, const fs::path &png) {
@@ -155,6 +167,9 @@ TEST_F(DocInfoRoad, TheViewShowsThePagesAndThePageGrowsIntoTheDocument) {
   std::smatch at;
   ASSERT_TRUE(std::regex_search(first.out, at, std::regex(R"(Start: info view preview \d+ \d+ strip (\d+) (\d+))")))
       << first.out;
+  std::smatch preview;
+  ASSERT_TRUE(std::regex_search(first.out, preview, std::regex(R"(Start: info view preview (\d+) (\d+))")));
+  int previewX = std::stoi(preview[1]), previewY = std::stoi(preview[2]);
   int stripX = std::stoi(at[1]), stripY = std::stoi(at[2]);
   OpenHarness_Image info;
   ASSERT_TRUE(OpenHarness_readPng((folder / "info.png").string(), &info)) << first.out;
@@ -172,6 +187,14 @@ TEST_F(DocInfoRoad, TheViewShowsThePagesAndThePageGrowsIntoTheDocument) {
   script << ++t << " wait idle 30000\n";
   touch(script, &t, CellX, CellY);
   script << ++t << " wait idle 60000\n";
+  // Up over the pages brings the calendar in (the screen is wider than
+  // tall); a tap on it flips it, and down over it brings the pages back.
+  swipe(script, &t, stripX, stripY + 100, stripY - 100);
+  shot(script, &t, folder / "calendar.png");
+  touch(script, &t, previewX, previewY);
+  shot(script, &t, folder / "flipped.png");
+  swipe(script, &t, previewX, previewY - 100, previewY + 100);
+  shot(script, &t, folder / "pages.png");
   touch(script, &t, stripX, stripY); // the current page
   shot(script, &t, folder / "document.png");
   script << ++t << " key down 0xF01B\n" << ++t << " key up 0xF01B\n";
@@ -182,6 +205,24 @@ TEST_F(DocInfoRoad, TheViewShowsThePagesAndThePageGrowsIntoTheDocument) {
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/home/Documents/five.docx"), std::string::npos) << run.out;
+  // The calendar in place of the pages, its labels down the right; the
+  // flip shows its other face, the same labels on another ground; the
+  // pages come back where they were.
+  OpenHarness_Image calendar, flipped, pages;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "calendar.png").string(), &calendar)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "flipped.png").string(), &flipped)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "pages.png").string(), &pages)) << run.out;
+  const int faceX0 = W / 8, faceX1 = W * 3 / 4, faceY0 = H / 4, faceY1 = H * 3 / 4;
+  for (const OpenHarness_Image *face : {&calendar, &flipped}) {
+    EXPECT_GT(countNear(*face, Edited, W * 3 / 4, 0, W, H), 2000);
+    EXPECT_EQ(countNear(*face, 0xFFFFFF, faceX0, faceY0, faceX1, faceY1), 0);
+  }
+  int changed = 0;
+  for (int y = faceY0; y < faceY1; y++)
+    for (int x = faceX0; x < faceX1; x++) changed += !OpenHarness_nearColour(calendar.at(x, y), flipped.at(x, y));
+  EXPECT_GT(changed, (faceX1 - faceX0) * (faceY1 - faceY0) * 9 / 10);
+  EXPECT_EQ(countNear(pages, Edited, W * 3 / 4, 0, W, H), 0);
+  EXPECT_GT(countNear(pages, 0xFFFFFF, faceX0, faceY0, faceX1, faceY1), 10000);
   OpenHarness_Image document, explorer;
   ASSERT_TRUE(OpenHarness_readPng((folder / "document.png").string(), &document)) << run.out;
   ASSERT_TRUE(OpenHarness_readPng((folder / "explorer.png").string(), &explorer)) << run.out;

@@ -122,6 +122,10 @@ void chooseTypes(DocumentInfoView *view, int32_t W, int32_t H) {
   }
 }
 
+// The top of the area that the preview and the calendar share, below the
+// breadcrumb (of height bh).
+int32_t mainAreaTop(int32_t bh, int32_t ph, bool phoneLandscape) { return phoneLandscape ? bh + ph : bh + 2 * ph; }
+
 UE2Error *previewControl(DocumentInfoView *view, int32_t index, UE2Control **out) {
   *out = nullptr;
   return DocumentInfoView_Preview_getControl(view->preview, index, out);
@@ -447,11 +451,11 @@ UE2Error *DocumentInfoView_resize(DocumentInfoView *view, int32_t W, int32_t H) 
       e = BreadCrumb_setDimensions(view->breadCrumb, phoneLandscape ? DocInfo_room(W, aw + mw + P) : DocInfo_room(W, 2 * P), bh);
     if (e == nullptr) e = BreadCrumb_setPosition(view->breadCrumb, P, ph);
   }
-  int32_t cw = 0, ch = 0, cy = 0;
+  int32_t cw = 0, ch = 0, cy = mainAreaTop(bh, ph, phoneLandscape);
   if (phoneLandscape) {
-    cw = DocInfo_room(W, aw + pw + mw), ch = DocInfo_room(H, bh), cy = bh + ph;
+    cw = DocInfo_room(W, aw + pw + mw), ch = DocInfo_room(H, bh);
   } else {
-    cw = W, ch = DocInfo_room(H, bh + ah + ph + mh), cy = bh + 2 * ph;
+    cw = W, ch = DocInfo_room(H, bh + ah + ph + mh);
   }
   if (e == nullptr && view->preview != nullptr) e = DocumentInfoView_Preview_setDimensions(view->preview, cw, ch);
   if (e == nullptr && view->preview != nullptr) e = DocumentInfoView_Preview_setPosition(view->preview, 0, cy);
@@ -481,6 +485,18 @@ UE2Error *DocumentInfoView_resize(DocumentInfoView *view, int32_t W, int32_t H) 
     if (view->preview != nullptr) e = DocumentInfoView_Preview_setVisible(view->preview, showPreview);
     if (e == nullptr) e = DocumentInfoView_Calendar_setVisible(view->calendar, showCalendar);
   }
+  return e;
+}
+
+UE2Error *DocumentInfoView_placeFaces(DocumentInfoView *view) {
+  if (view == nullptr) return invalid(view, "DocumentInfoView_placeFaces");
+  int32_t W = 0, H = 0, bw = 0, bh = 0;
+  UE2Error *e = UE2Panel_getDimensions(view->panel, &W, &H);
+  if (e == nullptr && view->breadCrumb != nullptr) e = BreadCrumb_getDimensions(view->breadCrumb, &bw, &bh);
+  if (e != nullptr) return e;
+  int32_t y = mainAreaTop(bh, view->paddingHeight, !useTablet(view) && W >= H);
+  if (view->preview != nullptr) e = DocumentInfoView_Preview_setPosition(view->preview, 0, y);
+  if (e == nullptr) e = DocumentInfoView_Calendar_setPosition(view->calendar, 0, y);
   return e;
 }
 

@@ -137,6 +137,10 @@ void DocumentInfoView_formatDate(uint32_t time, char *out, unsigned size);
 // UTF-8 character.
 void DocumentInfoView_cutUtf8(char *text, unsigned size);
 
+// Puts the preview and the calendar back where the layout has them, the
+// rectangle they share, whatever a slide left them at.
+struct UE2Error *DocumentInfoView_placeFaces(DocumentInfoView *view);
+
 // Handlers the view installs on its parts.
 void showPreviewPageHandler(struct DocumentInfoView_Preview *preview, int32_t index, void *view);
 void actionSelectHandler(DocumentInfoView_Action *bar, int32_t actionId, struct UE2Button *button, void *view);

@@ -278,8 +278,12 @@ UE2Error *switchTo(DocumentInfoView *view, int32_t mode, UE2Control *incoming, i
                    int32_t outKind) {
   view->mode = mode;
   DocInfo_killAnimation(&view->switchAnimation);
+  // The slides run from and to the faces' current places: the face that
+  // left last time lies off screen (or part way there when its switch was
+  // cut short), so both go back to their laid-out place first.
   UE2Animation *a = nullptr;
-  UE2Error *e = createSwitchAnimation(view->application, incoming, inKind, outgoing, outKind, &a);
+  UE2Error *e = DocumentInfoView_placeFaces(view);
+  if (e == nullptr) e = createSwitchAnimation(view->application, incoming, inKind, outgoing, outKind, &a);
   if (e == nullptr) e = UE2Animation_start(a, animSwitchCallback, view);
   if (e != nullptr) {
     UE2Animation_destroy(a);

@@ -331,6 +331,38 @@ TEST_F(ViewTest, GesturesSwitchFacesOnlyFromTheirOwnFace) {
   });
 }
 
+// Each switch slides the leaving face off the screen; the next switch
+// brings it back to where the layout put it, not from and to where it
+// was left.
+TEST_F(ViewTest, FacesReturnToTheirPlaceAfterARoundTrip) {
+  Box preview{}, calendar{};
+  run([&] {
+    open("file://localhost/docs", "Letter.docx");
+    preview = boxOf(view->preview->panel);
+    calendar = boxOf(view->calendar->container);
+    ASSERT_EQ(preview, calendar);
+  });
+  uint32_t t = 2000;
+  for (int mode : {1, 0, 1, 0}) {
+    SCOPED_TRACE(mode);
+    run([&] { ASSERT_EQ(text(mode == 1 ? switchToCalendarMode(view, 1) : switchToPreviewMode(view, 1)), ""); });
+    at(t += 1000);
+    run([&] {
+      EXPECT_EQ(view->switchAnimation, nullptr);
+      void *shown = mode == 1 ? (void *)view->calendar->container : (void *)view->preview->panel;
+      EXPECT_EQ(visible(shown), 1);
+      EXPECT_EQ(boxOf(shown), preview);
+    });
+  }
+  // A switch cut short by the next one still ends in place.
+  run([&] {
+    ASSERT_EQ(text(switchToCalendarMode(view, 1)), "");
+    ASSERT_EQ(text(switchToPreviewMode(view, 1)), "");
+  });
+  at(t += 1000);
+  run([&] { EXPECT_EQ(boxOf(view->preview->panel), preview); });
+}
+
 TEST_F(ViewTest, DatesTakeTheLocalesFormAndLongDatesFit) {
   run([&] {
     // The host's short date forms of two locales.
