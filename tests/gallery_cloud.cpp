@@ -219,6 +219,10 @@ void step() {
     scene->started = true;
     return;
   }
+  // The explorer takes no navigation while a folder slides in or an entry
+  // flashes (it refuses it, as it does a person's taps): the flow goes on
+  // once they have ended.
+  if (x->ui.cdAnimation != nullptr || x->ui.selectAnimation != nullptr) return;
   if (scene->flow == "login") {
     scene->done = true;
   } else if (scene->flow == "account" || scene->flow == "refused") {

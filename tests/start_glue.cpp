@@ -72,6 +72,7 @@
 #include <time.h>
 
 #include <initializer_list>
+#include <string>
 
 #include "app/explorer/dashboard/dashboard.h"
 #include "app/explorer/docinfo/docinfo_calendar.h"
@@ -491,6 +492,7 @@ bool pressPending(Quarel_Context *core) {
 OsHooks_Handler productRedraw = nullptr;
 int quietRedraws = 0;
 long lastTicket = 0;
+std::string busyWhy; // set by settled(): what was still moving or pending
 
 // The top bar's flip and its popups' fades and page changes have ended.
 bool topBarSettled(const UE2FileViewerApp *app) {
@@ -550,6 +552,7 @@ void traceHome(UE2FileViewerApp *app) {
 
 bool settled(Quarel_Context *core) {
   auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
+  busyWhy = " the application's start";
   if (app == nullptr || app->documentView == nullptr) return false;
   traceHome(app);
   // A scrollbar showing or waiting to fade, and a lozenge fading in, shown
@@ -591,8 +594,28 @@ bool settled(Quarel_Context *core) {
   if (quiet && app->documentPath != nullptr) FormatStage_start(app);
   // The cell format blade's stage (cell_format_stage.cpp).
   if (quiet && app->documentPath != nullptr) CellFormatStage_start(app);
-  return quiet && flow && !pressPending(core) && bladesSettled(app) && bench.mode == 0 && !FormatStage_busy() &&
-         !CellFormatStage_busy();
+  bool press = pressPending(core), blades = bladesSettled(app);
+  // What keeps the screen from settling, for the trace of a wait that
+  // lasts (see redraw).
+  busyWhy.clear();
+  auto why = [](bool busy, const char *what) {
+    if (busy) busyWhy += std::string(" ") + what;
+  };
+  why(app->loadPending, "load");
+  why(app->openStarted || app->pendingOpenPath != nullptr, "open");
+  why(app->busyReasons != 0, "busy-reasons");
+  why(app->topBarAnimation != nullptr || app->autoHideDelay != nullptr || !topBarSettled(app), "top-bar");
+  why(still(app->titleLozenge) || still(app->pageLozenge), "lozenge");
+  why(fading(app->documentView), "scrollbar");
+  why(!showQuiet, "slideshow");
+  why(app->splashPanel != nullptr, "splash");
+  why(UE2FileViewerExplorer_busy(app) || !flow, "explorer");
+  why(app->dashboard != nullptr && app->dashboard->animation != nullptr, "dashboard");
+  why(app->documentPath == nullptr && !newsSettled(app), "news");
+  why(press, "press");
+  why(!blades, "blades");
+  why(bench.mode != 0 || FormatStage_busy() || CellFormatStage_busy(), "stage");
+  return quiet && flow && !press && blades && bench.mode == 0 && !FormatStage_busy() && !CellFormatStage_busy();
 }
 
 // With KELDA_START_FRAME_COST set, each wait's idle report also tells the
@@ -619,16 +642,35 @@ bool splashShown(Quarel_Context *core) {
 
 long firstTicket = -1;
 
+long monotonicMs() {
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
 int redraw(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   long ticket = TabletPlatform_idleTicket();
   int result = productRedraw != nullptr ? productRedraw(core, a, b, c, d, e) : 0;
   // Each wait counts its own quiet redraws.
-  if (ticket != lastTicket) quietRedraws = 0;
+  static long waitStart = 0;
+  static bool waitTraced = false;
+  if (ticket != lastTicket) {
+    quietRedraws = 0;
+    waitStart = monotonicMs();
+    waitTraced = false;
+  }
   lastTicket = ticket;
   if (firstTicket < 0 && ticket != 0) firstTicket = ticket;
   bool quiet = ticket != 0 && ticket == firstTicket && getenv("KELDA_START_SPLASH_IDLE") != nullptr ? splashShown(core)
                                                                                      : settled(core);
   quietRedraws = quiet ? quietRedraws + 1 : 0;
+  // A wait still busy after 20 s (a settled screen takes a few) says once
+  // what it waits on, so that a wait that runs out can be told apart.
+  if (ticket != 0 && !quiet && !waitTraced && monotonicMs() - waitStart > 20000) {
+    waitTraced = true;
+    std::string line = "Start: waiting 20 s on" + (busyWhy.empty() ? std::string(" its last redraws") : busyWhy) + "\n";
+    AlienDebug_output(line.c_str());
+  }
   static bool edited = false;
   if (!edited && quietRedraws > 0 && getenv("KELDA_START_EDITED") != nullptr) {
     auto *app = (UE2FileViewerApp *)OsHooks_lookupContextItem(core, OsHooks_ContextItem_FileViewer);
