@@ -72,30 +72,32 @@ protected:
   void TearDown() override {
     if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
   }
+  // The script's lines: each at dt milliseconds after the one before.
+  void at(int dt, const std::string &what) {
+    t += dt;
+    lines.push_back(std::to_string(t) + " " + what);
+  }
+  // A screenshot once the viewer is idle.
+  void shoot(const char *name) {
+    at(1500, "wait idle 60000");
+    at(0, "screenshot " + (folder / name).string());
+  }
+  void tap(int dt, int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    at(dt, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+  }
   OpenHarness_Image shot(const char *name) {
     OpenHarness_Image image;
     EXPECT_TRUE(OpenHarness_readPng((folder / name).string(), &image)) << name;
     return image;
   }
   fs::path source, folder;
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  int t = T;
 };
 
 TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = T;
-  auto at = [&](int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  };
-  auto shoot = [&](const char *name) {
-    at(1500, "wait idle 60000");
-    at(0, "screenshot " + (folder / name).string());
-  };
-  auto tap = [&](int dt, int x, int y) {
-    std::string p = std::to_string(x) + " " + std::to_string(y);
-    at(dt, "touch down 0 " + p);
-    at(60, "touch up 0 " + p);
-  };
   // A word on the second paragraph's third line.
   tap(0, 347, 263);
   tap(100, 347, 263);
@@ -195,21 +197,6 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
 // blade; its cut/paste option opens the cut, copy and paste popup. A word
 // copied there and pasted over another word is in the saved document twice.
 TEST_F(FileViewerEditing, CopyAndPasteThroughTheSelectionBladeOnAPhone) {
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = T;
-  auto at = [&](int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  };
-  auto shoot = [&](const char *name) {
-    at(1500, "wait idle 60000");
-    at(0, "screenshot " + (folder / name).string());
-  };
-  auto tap = [&](int dt, int x, int y) {
-    std::string p = std::to_string(x) + " " + std::to_string(y);
-    at(dt, "touch down 0 " + p);
-    at(60, "touch up 0 " + p);
-  };
   // "Aenean" on the first paragraph's second line; the blade's cut/paste
   // option is its third; the popup's copy and paste its second and third.
   tap(0, 168, 190);
@@ -267,21 +254,6 @@ TEST_F(FileViewerEditing, CopyAndPasteThroughTheSelectionBladeOnAPhone) {
 // selection blade's cut/paste popup: the selection then becomes a caret
 // where the word was (its handles go), and the saved document has lost it.
 TEST_F(FileViewerEditing, AnEditableDocumentIsCutThroughThePopupOnAPhone) {
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = T;
-  auto at = [&](int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  };
-  auto shoot = [&](const char *name) {
-    at(1500, "wait idle 60000");
-    at(0, "screenshot " + (folder / name).string());
-  };
-  auto tap = [&](int dt, int x, int y) {
-    std::string p = std::to_string(x) + " " + std::to_string(y);
-    at(dt, "touch down 0 " + p);
-    at(60, "touch up 0 " + p);
-  };
   // "Aenean" on the first paragraph's second line; the blade's cut/paste
   // option, then the popup's cut, its first option.
   tap(0, 168, 134);

@@ -95,7 +95,9 @@ protected:
     top = tmpl;
     dir = top + "/config/kelda";
     setenv("HOME", top.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (top + "/config").c_str(), 1);
+    // The host keeps the settings folder inside the file folder: the
+    // folder /config/kelda of the file folder top.
+    setenv("XDG_CONFIG_HOME", "/config", 1);
     setenv("KELDA_DIRECTORY", top.c_str(), 1);
     ASSERT_EQ(mkdir((top + "/config").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
