@@ -387,3 +387,94 @@ TEST(FileViewerSlideEditing, ADoubleTapSelectsAWordOnTheSlideTapped) {
 }
 
 } // namespace
+
+// A single tap on a slide shape selects the shape (tablet layout, a copy
+// of the corpus's pptx/shapes.pptx): a tap on the cloud's body away from
+// its word, then, after a tap on the empty slide, a tap on the straight
+// connector under the title. Each is reported as a shape selection over
+// the shape's frame, with handles drawn and the shape's popup shown; the
+// popup's line-thickness section thickens the connector, and the deck
+// saved on the way out holds the connector's new line width.
+TEST(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedAndSaved) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "pptx/shapes.pptx";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  char dir[] = "/tmp/kelda-fvshape-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  fs::copy_file(source, folder / "shapes.pptx");
+  fs::permissions(folder / "shapes.pptx", fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  int t = T;
+  auto at = [&](int dt, const std::string &what) {
+    t += dt;
+    lines.push_back(std::to_string(t) + " " + what);
+  };
+  auto tap = [&](int dt, int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    at(dt, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+  };
+  const int cloudX = 112, cloudY = 372, lineX = 200, lineY = 173;
+  tap(0, cloudX, cloudY);
+  at(1500, "wait idle 60000");
+  at(0, "screenshot " + (folder / "cloud.png").string());
+  tap(500, 600, 600);
+  tap(2000, lineX, lineY);
+  at(1500, "wait idle 60000");
+  at(0, "screenshot " + (folder / "line.png").string());
+  // The popup's third button opens the line thicknesses; a tap on the row
+  // below the middle one picks a wider line.
+  tap(100, 200, 110);
+  at(1500, "wait idle 60000");
+  tap(100, 200, 359);
+  at(1500, "wait idle 60000");
+  at(0, "screenshot " + (folder / "thick.png").string());
+  // Leaving asks whether to keep the changes: "Save" is the right button.
+  at(0, "exit");
+  at(0, "wait idle 20000");
+  tap(0, 937, 730);
+  at(1500, "wait idle 60000");
+  {
+    std::ofstream out(folder / "script");
+    for (const std::string &line : lines) out << line << "\n";
+  }
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"180", KELDA_START_VIEWER, "--headless", "--script",
+                                  (folder / "script").string(), "shapes.pptx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+
+  // Two shape selections (a range, not a caret, with the shape bit), the
+  // cloud's frame and then the connector's.
+  std::vector<Report> shapes;
+  for (const Report &r : reports(run.out))
+    if ((r.flags & 3) == 1 && (r.caps & 0x10)) shapes.push_back(r);
+  ASSERT_EQ(shapes.size(), 2u) << run.out;
+  const Report &cloud = shapes[0], &line = shapes[1];
+  EXPECT_TRUE(cloud.l <= cloudX && cloudX <= cloud.r && cloud.t <= cloudY && cloudY <= cloud.b) << run.out;
+  EXPECT_GT(cloud.r - cloud.l, 200) << run.out;
+  EXPECT_GT(cloud.b - cloud.t, 150) << run.out;
+  EXPECT_TRUE(line.l <= lineX && lineX <= line.r && line.b - line.t <= 4 && std::abs(line.t - lineY) <= 4) << run.out;
+  EXPECT_GT(line.r - line.l, 180) << run.out;
+  EXPECT_GE(OpenHarness_linesWith(run.out, {"FileViewer: context popup "}).size(), 2u) << run.out;
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "cloud.png").string(), &shot));
+  EXPECT_GT(countNear(shot, cloud.l - 12, cloud.t - 12, cloud.l + 12, cloud.t + 12, Handle), 30);
+  EXPECT_GT(countNear(shot, cloud.r - 12, cloud.b - 12, cloud.r + 12, cloud.b + 12, Handle), 30);
+  ASSERT_TRUE(OpenHarness_readPng((folder / "line.png").string(), &shot));
+  EXPECT_GT(countNear(shot, line.l - 12, line.t - 12, line.l + 12, line.t + 12, Handle), 30);
+  EXPECT_GT(countNear(shot, line.r - 12, line.t - 12, line.r + 12, line.t + 12, Handle), 30);
+
+  // The saved connector has a line of its own, wider than the theme's
+  // 0.75 pt it was drawn with.
+  std::string check = "/usr/bin/python3 -c \"import zipfile,re,sys; "
+                      "s=zipfile.ZipFile(sys.argv[1]).read('ppt/slides/slide1.xml').decode(); "
+                      "c=re.search(r'<p:cxnSp>.*?Straight Connector 5.*?</p:cxnSp>', s); "
+                      "w=c and re.search(r'<a:ln w=.(\\\\d+)', c.group(0)); "
+                      "sys.exit(0 if w and int(w.group(1)) >= 12700 else 3)\" " +
+                      (folder / "shapes.pptx").string();
+  EXPECT_EQ(system(check.c_str()), 0) << run.out;
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}

@@ -295,8 +295,17 @@ int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
   if ((cls & Edr_Nearest_Annotations) && !Edr_Object_isAnnotation(o->source)) return 0;
   if ((cls & Edr_Nearest_NoAnnotations) && Edr_Object_isAnnotation(o->source)) return 0;
   if (cls & (Edr_Nearest_Editable | Edr_Nearest_EditableSelected)) {
+    // The editability test walks the object's ancestors as handles: a
+    // laid-out object's source nobody holds would read as dead and never
+    // count (every shape drawn as a path), so hold it while asking.
     int editable = 0;
-    Edr_Document_Edit_isObjEditable(doc, o->source, &editable, nullptr);
+    Edr_readLockDocument(doc);
+    int claimed = Edr_Object_claimReference(doc, o->source) == 0;
+    Edr_readUnlockDocument(doc);
+    if (claimed) {
+      Edr_Document_Edit_isObjEditable(doc, o->source, &editable, nullptr);
+      Edr_Obj_releaseHandle(doc, o->source);
+    }
     if (!editable) return 0;
     if ((cls & Edr_Nearest_EditableSelected) && isCaret(doc)) return 0;
   }

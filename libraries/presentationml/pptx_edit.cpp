@@ -321,18 +321,21 @@ int shapeStep(Edr *doc, Edr_Obj obj, int *found, void *data) {
   int kind = 0;
   int err = Edr_Object_isShape(doc, obj, &kind);
   if (err != 0) return err;
+  // The slide shape (anchored on the slide) is the one a tap selects, in
+  // the third handle; a shape inside a group shape met on the way up is
+  // kept in the second.
   if (kind == 2) {
     w->editable = 1;
     *found = 1;
     if (w->info != nullptr && Edr_Object_claimReference(doc, obj) == 0) {
-      if (w->info->kind >= 1 && w->info->kind <= 3 && w->info->second != nullptr)
-        Edr_Object_releaseReference(doc, w->info->second);
-      w->info->second = obj;
+      if ((w->info->kind == 2 || w->info->kind == 3) && w->info->third != nullptr)
+        Edr_Object_releaseReference(doc, w->info->third);
+      w->info->third = obj;
       w->info->kind = 3;
     }
-  } else if (kind == 3 && w->info != nullptr && w->info->object == nullptr &&
+  } else if (kind == 3 && w->info != nullptr && w->info->second == nullptr &&
              Edr_Object_claimReference(doc, obj) == 0) {
-    w->info->object = obj;
+    w->info->second = obj;
     w->info->kind = 3;
   }
   return 0;

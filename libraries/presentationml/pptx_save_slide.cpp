@@ -1629,7 +1629,8 @@ int processShape(Pptx_SlideWriter *w, Edr_Obj object, int kind, bool isNew, Node
   if (changed[Sig_Geometry]) err = processExtent(w, object, e, kind, depth);
   if (err == 0 && changed[Sig_Text] && kind == Kind_Sp) err = processText(w, object, e);
   if (err == 0 && changed[Sig_Text] && kind == Kind_GraphicFrame && !isNew) err = processTableText(w, object, e);
-  if (err == 0 && (changed[Sig_Fill] || changed[Sig_Line]) && kind == Kind_Sp)
+  // A connector keeps its line (and any fill) in its spPr as a shape does.
+  if (err == 0 && (changed[Sig_Fill] || changed[Sig_Line]) && (kind == Kind_Sp || kind == Kind_CxnSp))
     err = processFillAndLine(w, object, e, changed[Sig_Fill], changed[Sig_Line]);
   if (err == 0 && isNew && kind == Kind_Sp) err = processLineEndings(w, object, e);
   if (err == 0 && isNew && kind == Kind_Pic) err = processNewImage(w, object, e);

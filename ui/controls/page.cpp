@@ -629,7 +629,15 @@ static int findObjectAtScreenPoint(UIControl_Page *p, int32_t x, int32_t y, int3
                                           page, &visible, flags, &foundDoc, p->screen, &t2);
   } else {
     Edr_Layout_StaticObject *area = nullptr;
+    // The exact path test looks at the pixel the document point falls on
+    // when the page is drawn through t2 on the control's screen.
     Point sp = {x, y};
+    if (p->screen != nullptr) {
+      Point t;
+      Wasp_Transform_transformPoint(&t, d, &t2);
+      int64_t res = p->screen->colour.resolution > 0 ? p->screen->colour.resolution : 0x10000;
+      sp = Point{(int32_t)(((int64_t)t.x * res) >> 16), (int32_t)(((int64_t)t.y * res) >> 16)};
+    }
     err = Edr_Layout_getObjectAtDocPoint(p->document, &found, &q, &area, &box, p->screen, nullptr,
                                          nullptr, sp, &t2, page, flags);
     if (found != nullptr) {
