@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -32,47 +31,6 @@ std::vector<int> numbers(const std::string &out, const std::string &screen, cons
 }
 
 double grey(uint32_t c) { return ((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF)) / 3.0; }
-
-// A tile found on the screen: the box of a group of touching pixels of one
-// colour, and the share of that box the colour covers. A plain coloured
-// square covers all of its box; a picture's sign takes part of it.
-struct Tile {
-  int l, t, r, b;
-  double share;
-};
-
-// The tiles of colour in png at least size pixels wide and high.
-std::vector<Tile> tiles(const OpenHarness_Image &png, uint32_t colour, int size) {
-  std::vector<Tile> found;
-  std::vector<char> seen((size_t)png.width * png.height, 0);
-  auto is = [&](int x, int y) { return OpenHarness_nearColour(png.at(x, y), colour); };
-  for (int y0 = 0; y0 < png.height; y0++)
-    for (int x0 = 0; x0 < png.width; x0++) {
-      if (seen[(size_t)y0 * png.width + x0] || !is(x0, y0)) continue;
-      Tile tile{x0, y0, x0, y0, 0};
-      int count = 0;
-      std::vector<std::pair<int, int>> todo = {{x0, y0}};
-      seen[(size_t)y0 * png.width + x0] = 1;
-      while (!todo.empty()) {
-        auto [x, y] = todo.back();
-        todo.pop_back();
-        count++;
-        tile.l = std::min(tile.l, x), tile.r = std::max(tile.r, x);
-        tile.t = std::min(tile.t, y), tile.b = std::max(tile.b, y);
-        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-          int nx = x + dx, ny = y + dy;
-          if (nx < 0 || ny < 0 || nx >= png.width || ny >= png.height) continue;
-          if (seen[(size_t)ny * png.width + nx] || !is(nx, ny)) continue;
-          seen[(size_t)ny * png.width + nx] = 1;
-          todo.push_back({nx, ny});
-        }
-      }
-      if (tile.r - tile.l + 1 < size || tile.b - tile.t + 1 < size) continue;
-      tile.share = (double)count / ((tile.r - tile.l + 1) * (tile.b - tile.t + 1));
-      found.push_back(tile);
-    }
-  return found;
-}
 
 // Runs a screen in a window of size and reads its screenshot; the folder
 // it ran in.
@@ -188,9 +146,9 @@ TEST(UiGalleryContextPopup, SectionButtonsAndPageIconsShowPictures) {
     size_t least;
   } kinds[] = {{"section button", Button, 40, 5}, {"page icon", PageIcon, 20, 3}};
   for (const Kind &k : kinds) {
-    std::vector<Tile> found = tiles(png, k.colour, k.size);
+    std::vector<OpenHarness_Tile> found = OpenHarness_tiles(png, k.colour, k.size);
     EXPECT_GE(found.size(), k.least) << k.name;
-    for (const Tile &tile : found) {
+    for (const OpenHarness_Tile &tile : found) {
       EXPECT_LT(tile.share, 0.9) << k.name << " at " << tile.l << " " << tile.t;
       int light = 0;
       for (int y = tile.t; y <= tile.b; y++)
