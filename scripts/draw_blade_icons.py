@@ -15,6 +15,11 @@ theme package, where "res://app/" names them:
                                  blades' options
     contextual-mini-<name>.png   24 x 24, the icon beside a popup page's
                                  title
+    numberformat-<name>.png      22 x 22, the number-format rows' pictures:
+                                 the chooser's arrow (slate, amber while
+                                 pressed), the detail rows' tick box (slate
+                                 and empty, green and ticked) and the custom
+                                 rows' plus (slate, amber while enabled)
 
 The tile keeps a margin of plain colour around the sign, so that its
 colour (which says, for instance, whether the scrapbook holds a scrap)
@@ -40,6 +45,9 @@ SCRAP = 0xE0A040       # the scrapbook option holding a scrap
 STEP = 0x4F9DDE        # the search blade's step options
 DONE = 0x7A8694        # the search blade's done option
 MINI = 0x4FC3F7        # the icon beside a popup page's title
+SLATE = 0x546E7A       # a number-format row's picture, off
+AMBER = 0xFFCA28       # the same, pressed or enabled
+GREEN = 0x66BB6A       # a detail row's tick, on
 
 
 def bar(d, x0, y0, x1, y1, fill=INK):
@@ -323,6 +331,23 @@ def sign_done(d):
     d.line([p(8, 17), p(14, 23), p(25, 9)], fill=INK, width=int(3.2 * K), joint="curve")
 
 
+def sign_chevron(d):
+    d.line([p(12, 7), p(21, 16), p(12, 25)], fill=INK, width=int(4.5 * K), joint="curve")
+
+
+def sign_tick_box(ticked):
+    def draw(d):
+        if ticked:
+            d.line([p(7, 16), p(13.5, 23), p(25, 9)], fill=INK, width=int(4.5 * K), joint="curve")
+        else:
+            d.rectangle(box(8, 8, 24, 24), outline=SHADE, width=int(3 * K))
+    return draw
+
+
+def sign_plus(lit):
+    return lambda d: plus(d, 16, 16, 9, 4.5, INK if lit else SHADE)
+
+
 # Picture name: (tile colour, sign).
 BLADE_ACTIONS = {
     "format": (OPTION, sign_format),
@@ -375,6 +400,14 @@ BLADE = {
     "search-next": (STEP, sign_step(True)),
     "search-done": (DONE, sign_done),
 }
+NUMBER_FORMAT = {
+    "more": (SLATE, sign_chevron),
+    "more-pressed": (AMBER, sign_chevron),
+    "tick": (SLATE, sign_tick_box(False)),
+    "tick-selected": (GREEN, sign_tick_box(True)),
+    "plus": (SLATE, sign_plus(False)),
+    "plus-selected": (AMBER, sign_plus(True)),
+}
 MINIS = {
     "align": sign_alignment, "font": sign_font, "colour": sign_text_colour, "insert": sign_insert,
     "format": sign_number_format, "paragraph": sign_paragraph, "liststyle": sign_list_style,
@@ -400,6 +433,8 @@ def main():
                           ("blade-", BLADE)):
         for name, (colour, sign) in table.items():
             icon(colour, sign, 48).save(os.path.join(OUT, prefix + name + ".png"), optimize=True)
+    for name, (colour, sign) in NUMBER_FORMAT.items():
+        icon(colour, sign, 22).save(os.path.join(OUT, "numberformat-" + name + ".png"), optimize=True)
     for name, sign in MINIS.items():
         icon(MINI, sign, 24).save(os.path.join(OUT, "contextual-mini-" + name + ".png"), optimize=True)
 
