@@ -123,12 +123,22 @@ TEST(FileViewerBlades, BladesAStackAndAPopupOverAWordDocumentEachDismissedByATap
     EXPECT_TRUE(OpenHarness_nearColour(t.shot->at(5, 795), Blade)) << t.top << " " << hex(t.shot->at(5, 795));
   }
   // Of the four options the second is disabled: its picture is drawn at
-  // alpha 63 over the blade; the others in full.
+  // alpha 63 over the blade; the others in full. The first shows its tile
+  // about its centre, with a sign on it; the second's tile colour is
+  // looked for in the same place of its picture's margin, left of the
+  // sign.
   std::vector<int> first = traced(run.out, "Blades: option 1 "), second = traced(run.out, "Blades: option 2 ");
   ASSERT_EQ(first.size(), 4u) << run.out;
   ASSERT_EQ(second.size(), 4u) << run.out;
-  uint32_t enabled = one.at(first[0] + first[2] / 2, first[1] + first[3] / 2);
-  uint32_t disabled = one.at(second[0] + second[2] / 2, second[1] + second[3] / 2);
+  int ox = first[0] + first[2] / 2, oy = first[1] + first[3] / 2;
+  const OpenHarness_Tile *tile = nullptr;
+  std::vector<OpenHarness_Tile> tiles = OpenHarness_tiles(one, Option, 40);
+  for (const OpenHarness_Tile &t : tiles)
+    if (t.l <= ox && ox <= t.r && t.t <= oy && oy <= t.b) tile = &t;
+  ASSERT_NE(tile, nullptr) << run.out;
+  EXPECT_LT(tile->share, 0.9);
+  uint32_t enabled = one.at(tile->l + 2, oy);
+  uint32_t disabled = one.at(second[0] + (tile->l - first[0]) + 2, second[1] + second[3] / 2);
   EXPECT_TRUE(OpenHarness_nearColour(enabled, Option)) << hex(enabled);
   uint32_t blended = 0;
   for (int s : {0, 8, 16})

@@ -232,13 +232,37 @@ TEST_F(FileViewerEditing, CopyAndPasteThroughTheSelectionBladeOnAPhone) {
   // The blade rests on the bottom edge with its options.
   OpenHarness_Image blade = shot("blade.png");
   EXPECT_TRUE(OpenHarness_nearColour(blade.at(10, 790), 0x22303C));
-  EXPECT_TRUE(OpenHarness_nearColour(blade.at(48, 708), 0x4FA3E0));
   // The popup stands over the blade; after the copy the scrapbook option
   // shows that it holds a scrap.
   OpenHarness_Image popup = shot("popup.png"), copied = shot("copied.png");
   EXPECT_TRUE(OpenHarness_nearColour(popup.at(200, 590), 0xF2F4F7));
-  EXPECT_TRUE(OpenHarness_nearColour(copied.at(432, 708), 0xE0A040));
-  EXPECT_FALSE(OpenHarness_nearColour(popup.at(432, 708), 0xE0A040));
+  // The format, text edit and scrapbook options show their pictures (the
+  // scrapbook's tile grey while empty, amber holding a scrap): a tile
+  // around each option's place with a light sign on it, not a plain
+  // square of the tile's colour.
+  const uint32_t OptionTile = 0x4FA3E0, EmptyTile = 0x5A6672, ScrapTile = 0xE0A040;
+  const struct {
+    const OpenHarness_Image *png;
+    const char *shot;
+    int x;
+    uint32_t tile;
+  } options[] = {{&blade, "blade", 48, OptionTile},
+                 {&blade, "blade", 144, OptionTile},
+                 {&blade, "blade", 432, EmptyTile},
+                 {&copied, "copied", 432, ScrapTile}};
+  for (const auto &o : options) {
+    const OpenHarness_Tile *at = nullptr;
+    std::vector<OpenHarness_Tile> found = OpenHarness_tiles(*o.png, o.tile, 40);
+    for (const OpenHarness_Tile &tile : found)
+      if (tile.l <= o.x && o.x <= tile.r && tile.t <= 708 && 708 <= tile.b) at = &tile;
+    ASSERT_NE(at, nullptr) << o.shot << " option at " << o.x;
+    EXPECT_LT(at->share, 0.9) << o.shot << " option at " << o.x;
+    int light = 0;
+    for (int y = at->t; y <= at->b; y++)
+      for (int x = at->l; x <= at->r; x++) light += OpenHarness_nearColour(o.png->at(x, y), 0xFFFFFF);
+    EXPECT_GT(light, 150) << o.shot << " option at " << o.x;
+  }
+  EXPECT_TRUE(OpenHarness_tiles(popup, ScrapTile, 40).empty());
   if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
   std::string check = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
                       "t=' '.join(p.text for p in d.paragraphs); sys.exit(0 if t.count('Aenean') == 3 else 3)\" " +

@@ -191,10 +191,19 @@ void searchRoad(const std::string &display) {
   Rect first = highlighted(found), second = highlighted(next);
   expectInBox(first, words[0], pageTopAbove(first), scale, "the first match");
   expectInBox(second, words[1], pageTopAbove(second), scale, "the next match");
-  // The blade at the bottom: previous and next lit, done plain.
-  EXPECT_TRUE(OpenHarness_nearColour(found.at(80, H - 95), 0x4F9DDE));
-  EXPECT_TRUE(OpenHarness_nearColour(found.at(240, H - 95), 0x4F9DDE));
-  EXPECT_TRUE(OpenHarness_nearColour(found.at(400, H - 95), 0x7A8694));
+  // The blade at the bottom: previous and next lit, done plain, each
+  // option's picture a tile of its colour around its place with a sign on
+  // it (part of the tile left to the sign).
+  const struct {
+    int x;
+    uint32_t tile;
+  } options[] = {{80, 0x4F9DDE}, {240, 0x4F9DDE}, {400, 0x7A8694}};
+  for (const auto &o : options) {
+    bool shown = false;
+    for (const OpenHarness_Tile &tile : OpenHarness_tiles(found, o.tile, 40))
+      if (tile.l <= o.x && o.x <= tile.r && tile.t <= H - 95 && H - 95 <= tile.b) shown = tile.share < 0.9;
+    EXPECT_TRUE(shown) << "the option at " << o.x;
+  }
 
   const char *keep = getenv("KELDA_VIEW_PNG");
   if (keep != nullptr)

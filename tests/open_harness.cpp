@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "tests/viewer_run.h"
 
@@ -410,4 +411,36 @@ int OpenHarness_count(const std::string &output, const std::string &text) {
   int n = 0;
   for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) n++;
   return n;
+}
+
+std::vector<OpenHarness_Tile> OpenHarness_tiles(const OpenHarness_Image &image, uint32_t colour, int size) {
+  std::vector<OpenHarness_Tile> found;
+  std::vector<char> seen((size_t)image.width * image.height, 0);
+  auto take = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
+    char &s = seen[(size_t)y * image.width + x];
+    if (s || !OpenHarness_nearColour(image.at(x, y), colour)) return false;
+    s = 1;
+    return true;
+  };
+  for (int y0 = 0; y0 < image.height; y0++)
+    for (int x0 = 0; x0 < image.width; x0++) {
+      if (!take(x0, y0)) continue;
+      OpenHarness_Tile tile{x0, y0, x0, y0, 0};
+      long count = 0;
+      std::vector<std::pair<int, int>> todo = {{x0, y0}};
+      while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        count++;
+        tile.l = std::min(tile.l, x), tile.r = std::max(tile.r, x);
+        tile.t = std::min(tile.t, y), tile.b = std::max(tile.b, y);
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+          if (take(x + dx, y + dy)) todo.push_back({x + dx, y + dy});
+      }
+      if (tile.r - tile.l + 1 < size || tile.b - tile.t + 1 < size) continue;
+      tile.share = (double)count / ((double)(tile.r - tile.l + 1) * (tile.b - tile.t + 1));
+      found.push_back(tile);
+    }
+  return found;
 }

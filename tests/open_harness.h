@@ -195,3 +195,15 @@ std::vector<std::string> OpenHarness_linesWith(const std::string &output,
 
 // How often a text stands in a process's output.
 int OpenHarness_count(const std::string &output, const std::string &text);
+
+// A tile found on a screenshot: the box of a group of touching pixels of
+// one colour (near it, as OpenHarness_nearColour has it), and the share of
+// that box the colour covers. A plain coloured square covers all of its
+// box; a picture's sign leaves part of it to other colours.
+struct OpenHarness_Tile {
+  int l = 0, t = 0, r = 0, b = 0; // inclusive
+  double share = 0;
+};
+// The tiles of colour in image at least size pixels wide and high, in the
+// order their top-left pixels come row by row.
+std::vector<OpenHarness_Tile> OpenHarness_tiles(const OpenHarness_Image &image, uint32_t colour, int size);

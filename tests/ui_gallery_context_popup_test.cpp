@@ -126,6 +126,47 @@ TEST(UiGalleryContextPopup, EveryCurrencyNameFitsTheWheel) {
   done(folder);
 }
 
+// The text popup's section buttons right of its bold, italic and underline
+// keys, the icon beside each deeper page's title (font, number format,
+// line colour) and the number-format page's tick box show their pictures:
+// a tile in the button's colour with a lighter sign on it, not a plain
+// square. Between two buttons the popup's body shows.
+TEST(UiGalleryContextPopup, SectionButtonsAndPageIconsShowPictures) {
+  ViewerRun run;
+  OpenHarness_Image png;
+  std::string folder = shoot("contextpopup", "1024x600", &run, &png);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  ASSERT_EQ(png.width, 1024) << run.out;
+  const uint32_t Button = 0x4FA3E0, PageIcon = 0x4FC3F7, TickBox = 0x546E7A, PopupBody = 0xF2F4F7;
+  struct Kind {
+    const char *name;
+    uint32_t colour;
+    int size;
+    size_t least;
+  } kinds[] = {{"section button", Button, 40, 5}, {"page icon", PageIcon, 20, 3}, {"tick box", TickBox, 18, 1}};
+  for (const Kind &k : kinds) {
+    std::vector<OpenHarness_Tile> found = OpenHarness_tiles(png, k.colour, k.size);
+    EXPECT_GE(found.size(), k.least) << k.name;
+    for (const OpenHarness_Tile &tile : found) {
+      EXPECT_LT(tile.share, 0.9) << k.name << " at " << tile.l << " " << tile.t;
+      int light = 0;
+      for (int y = tile.t; y <= tile.b; y++)
+        for (int x = tile.l; x <= tile.r; x++) light += grey(png.at(x, y)) > grey(k.colour) + 60.0;
+      EXPECT_GT(light, (tile.r - tile.l + 1) * (tile.b - tile.t + 1) / 20) << k.name << " at " << tile.l;
+    }
+    if (k.colour != Button) continue;
+    // The buttons in one row, left to right: the gap between neighbours.
+    for (size_t i = 0; i + 1 < found.size(); i++)
+      for (size_t j = 0; j < found.size(); j++)
+        if (found[j].t == found[i].t && found[j].l > found[i].r && found[j].l - found[i].r < 12) {
+          int x = (found[i].r + found[j].l) / 2, y = (found[i].t + found[i].b) / 2;
+          EXPECT_TRUE(OpenHarness_nearColour(png.at(x, y), PopupBody)) << "gap at " << x << " " << y;
+        }
+  }
+  done(folder);
+}
+
 TEST(UiGalleryContextPopup, TheScrapbookShowsTheScrapOnAnOpenBook) {
   ViewerRun run;
   OpenHarness_Image png;
