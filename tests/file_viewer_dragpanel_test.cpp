@@ -62,9 +62,9 @@ struct Session {
   ViewerRun run;
 };
 
-// Copies the corpus document into a fresh folder and runs the viewer on it
-// with the script's steps ("%s" is the folder); withIndex makes the folder
-// of the document index first.
+// Copies the corpus document (or the file at an absolute path) into a
+// fresh folder and runs the viewer on it with the script's steps ("%s" is
+// the folder); withIndex makes the folder of the document index first.
 bool start(const std::string &corpusFile, const std::string &name,
            const std::vector<std::vector<std::string>> &steps, Session *s, int width = W, int height = H,
            bool withIndex = false) {
