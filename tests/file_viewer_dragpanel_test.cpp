@@ -5,8 +5,10 @@
 // behind the top bar. The strips are also looked at as a reader sees them:
 // small number badges on the slides, the current slide framed, the strip's
 // own colour and end mark, the held slide's popup over a strip that stays
-// in view, and the sheet tabs' delete and add pictures. Corpus documents;
-// each test skips
+// in view, and the sheet tabs' delete and add pictures; sheets taller and
+// wider than the first, chosen from the tabs, are drawn in view. Corpus
+// documents (and a workbook the test makes with python3-xlsxwriter); each
+// test skips
 // itself without them (the drag panel's own tests cover the behaviour over
 // small fixtures). Screenshots are taken after the screen settles; with
 // KELDA_VIEW_PNG naming a folder they are kept there.
@@ -60,9 +62,9 @@ struct Session {
   ViewerRun run;
 };
 
-// Copies the corpus document into a fresh folder and runs the viewer on it
-// with the script's steps ("%s" is the folder); withIndex makes the folder
-// of the document index first.
+// Copies the corpus document (or the file at an absolute path) into a
+// fresh folder and runs the viewer on it with the script's steps ("%s" is
+// the folder); withIndex makes the folder of the document index first.
 bool start(const std::string &corpusFile, const std::string &name,
            const std::vector<std::vector<std::string>> &steps, Session *s, int width = W, int height = H,
            bool withIndex = false) {
@@ -172,6 +174,85 @@ TEST(FileViewerDragPanel, SheetTabsSwitchTheSheet) {
   EXPECT_GT(light, 1000) << "the active tab";
   EXPECT_GT(dark, 30) << "its name";
   keep(s, {"tabs", "second"}, "sheets-");
+  fs::remove_all(s.folder);
+}
+
+// A workbook whose later sheets are taller and wider than the first: a
+// short sheet of text, a tall one filled red, a wide one filled blue.
+bool makeSheets(const fs::path &path) {
+  std::string command = "/usr/bin/python3 -c \"import sys, xlsxwriter\n"
+                        "b = xlsxwriter.Workbook(sys.argv[1])\n"
+                        "s = b.add_worksheet('Short')\n"
+                        "for r in range(3):\n"
+                        "  for c in range(3): s.write(r, c, 'A%d' % (r * 3 + c))\n"
+                        "red = b.add_format({'bg_color': '#C00000'})\n"
+                        "blue = b.add_format({'bg_color': '#0000C0'})\n"
+                        "t = b.add_worksheet('Tall')\n"
+                        "for r in range(300):\n"
+                        "  for c in range(4): t.write(r, c, r * 10 + c, red)\n"
+                        "w = b.add_worksheet('Wide')\n"
+                        "for r in range(3):\n"
+                        "  for c in range(60): w.write(r, c, c, blue)\n"
+                        "b.close()\" " +
+                        path.string() + " >/dev/null 2>&1";
+  return system(command.c_str()) == 0 && fs::exists(path);
+}
+
+// Each sheet chosen from the tabs is drawn where the view shows it, its
+// cells under the column and row headings: the tall sheet's red cells, the
+// wide sheet's blue ones, and the first sheet's text again when it is
+// chosen back.
+TEST(FileViewerDragPanel, SheetsOfOtherSizesChosenFromTheTabsAreDrawn) {
+  char dir[] = "/tmp/kelda-fvsheets-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path made = fs::path(dir) / "sheets.xlsx";
+  if (!makeSheets(made)) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "no python3-xlsxwriter";
+  }
+  // The tabs as they lie with the named one active (its close mark makes
+  // it wider): Tall once the first is active, Wide once Tall is, Short.
+  Session s;
+  ASSERT_TRUE(start(made.string(), "sheets.xlsx",
+                    {{"0 wait idle 120000"}, tap(W / 2, 20), tap(88, 76), {"0 screenshot %s/tall.png"},
+                     tap(145, 76), {"0 screenshot %s/wide.png"}, tap(28, 76), {"0 screenshot %s/short.png"},
+                     {"0 exit"}},
+                    &s));
+  fs::remove_all(dir);
+  ASSERT_TRUE(WIFEXITED(s.run.status) && WEXITSTATUS(s.run.status) == 0) << s.run.out;
+  EXPECT_EQ(OpenHarness_findings(s.run.out), "") << s.run.out;
+  std::vector<std::string> pages = OpenHarness_linesWith(s.run.out, {"FileViewer: page "});
+  ASSERT_GE(pages.size(), 3u) << s.run.out;
+  EXPECT_EQ(std::vector<std::string>(pages.end() - 3, pages.end()),
+            (std::vector<std::string>{"FileViewer: page 2/3", "FileViewer: page 3/3", "FileViewer: page 1/3"}))
+      << s.run.out;
+  keep(s, {"tall", "wide", "short"}, "sheets-");
+
+  auto red = [](uint32_t c) { return (c >> 16 & 0xFF) > 150 && (c >> 8 & 0xFF) < 60 && (c & 0xFF) < 60; };
+  auto blue = [](uint32_t c) { return (c >> 16 & 0xFF) < 60 && (c >> 8 & 0xFF) < 60 && (c & 0xFF) > 150; };
+  // The view under the headings, and the first rows' band in it.
+  const int top = 120, rowsTop = 180, rowsBottom = 240;
+  struct Shot {
+    const char *name;
+    std::function<bool(uint32_t)> fill;
+    int least; // filled pixels the sheet's cells give at the least
+  };
+  for (const Shot &shot : {Shot{"tall", red, 100000}, Shot{"wide", blue, 20000}}) {
+    SCOPED_TRACE(shot.name);
+    OpenHarness_Image img;
+    ASSERT_TRUE(OpenHarness_readPng((s.folder / (std::string(shot.name) + ".png")).string(), &img));
+    Found filled = find(img, 0, top, W, H, shot.fill);
+    EXPECT_GT(filled.count, shot.least);
+    // From the first row on: the sheet's top is in view, not pushed down.
+    EXPECT_LT(filled.top, rowsBottom);
+  }
+  {
+    OpenHarness_Image img;
+    ASSERT_TRUE(OpenHarness_readPng((s.folder / "short.png").string(), &img));
+    EXPECT_EQ(find(img, 0, top, W, H, red).count + find(img, 0, top, W, H, blue).count, 0);
+    EXPECT_GT(find(img, 0, top, W, H, white).count, 200000) << "the page";
+    EXPECT_GT(find(img, 400, rowsTop, 570, rowsBottom, dark).count, 100) << "its text";
+  }
   fs::remove_all(s.folder);
 }
 

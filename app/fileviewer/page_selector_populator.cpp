@@ -168,7 +168,15 @@ UE2Error *sizePage(PageSelectorPopulator *p, UE2Page *page, int32_t index) {
     if (e == nullptr) e = UE2Page_setProperty(page, 0x40000004, zoom);
     if (e == nullptr) e = UE2Page_setProperty(page, 5, zoom);
     // The scale does not size the control: it takes the page's pixels at
-    // that zoom, which its grid cell follows.
+    // that zoom, which its grid cell follows. The view moves a single
+    // cell's control from page to page itself: the page it shows is the one
+    // to size for, not the item's.
+    int32_t shown = -1;
+    if (e == nullptr) {
+      UE2Error *unknown = UE2Page_getPage(page, &shown);
+      if (unknown != nullptr) discard(unknown);
+      else if (shown >= 0) index = shown;
+    }
     if (e == nullptr) e = UE2FileViewer_getPageDimensions(p->fileViewer, index + 1, 0, &pw, &ph);
     if (e != nullptr) return e;
     pw = (int32_t)(((int64_t)pw * zoom + 0x8000) >> 16);
