@@ -44,9 +44,6 @@ struct Platform {
   std::deque<TabletEvent> queue;
   std::vector<ScriptEntry> script;
   size_t scriptNext = 0;
-  // The touch line delivered last, while no other line has come since: its
-  // scripted time and when it was delivered (ms from the start), or -1.
-  long touchDueMs = -1, touchSentMs = -1;
   int exitSent = 0;
   int hadScript = 0;  // the run was given a script with at least one line
   int scriptExit = 0; // a script line asked to exit
@@ -359,20 +356,8 @@ long runScriptLocked(void) {
       return 0;
     }
     ScriptEntry &entry = platform.script[platform.scriptNext];
-    bool touch = entry.waitIdleMs == 0 && !entry.screenshot && !entry.dialog &&
-                 entry.event.domain == TabletEvent_Screen &&
-                 (entry.event.code == TabletScreen_TouchDown || entry.event.code == TabletScreen_TouchMove ||
-                  entry.event.code == TabletScreen_TouchUp);
-    // A finger's lines keep their spacing: one that follows a touch line
-    // delivered late (the host was busy) is due as long after it as the
-    // script says, so that a rest before a lift stays a rest.
-    long due = entry.dueMs;
-    if (touch && platform.touchSentMs >= 0 && platform.touchSentMs + (entry.dueMs - platform.touchDueMs) > due)
-      due = platform.touchSentMs + (entry.dueMs - platform.touchDueMs);
-    if (due > elapsed) return due - elapsed;
+    if (entry.dueMs > elapsed) return entry.dueMs - elapsed;
     platform.scriptNext++;
-    platform.touchDueMs = touch ? entry.dueMs : -1;
-    platform.touchSentMs = touch ? elapsed : -1;
     if (entry.waitIdleMs > 0) {
       platform.waitingIdle = 1;
       platform.waitNumber++;
@@ -433,7 +418,6 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.queue.clear();
   platform.script.clear();
   platform.scriptNext = 0;
-  platform.touchDueMs = platform.touchSentMs = -1;
   platform.exitSent = 0;
   platform.scriptExit = 0;
   platform.rotation = 0;

@@ -18,10 +18,7 @@
 //   touch down|move|up <id> <x> <y>  (the engine merges moves that are
 //                              queued together; a swipe spaces its moves
 //                              with "wait idle" lines, as time passes
-//                              between a finger's moves; a touch line right
-//                              after another is never delivered sooner after
-//                              it than their times say, even when the host
-//                              took the first late)
+//                              between a finger's moves)
 //   key down|up <symbol>      (a number such as 0xF00D or 97, or one character)
 //   rotate <angle>            (the orientation sensor reports the angle)
 //   keyboard show|hide        (the on-screen keyboard appears or goes)

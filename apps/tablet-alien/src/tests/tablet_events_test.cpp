@@ -136,26 +136,6 @@ TEST_F(TabletEventsTest, ScriptDrivesTheEngineEntries) {
   EXPECT_EQ(KeldaTest_call(12).args[1], 200);
 }
 
-// A host that takes a finger's move late still sees the rest the script
-// puts between the move and the lift: the lift is not handed over at once
-// behind the late move (the pan would take the two for a fling).
-TEST_F(TabletEventsTest, ATouchLineKeepsItsSpacingAfterALateOne) {
-  ASSERT_EQ(start("0 touch down 0 10 20\n"
-                  "100 touch move 0 10 30\n"
-                  "400 touch up 0 10 30\n"
-                  "400 exit\n"),
-            0);
-  TabletEvent ev;
-  ASSERT_TRUE(TabletPlatform_getEvent(&ev, 5000));
-  Tablet_handleEvent(ac, &ev);
-  // The host is busy past the times of both the move and the lift.
-  usleep(600 * 1000);
-  ASSERT_TRUE(runLoop());
-  ASSERT_EQ(entries(), (std::vector<std::string>{"QuarelPointer_down", "QuarelPointer_move", "QuarelPointer_up"}));
-  long moved = KeldaTest_call(1).args[3], lifted = KeldaTest_call(2).args[3];
-  EXPECT_GE(lifted - moved, 290) << "the lift came " << lifted - moved << " ms after the late move";
-}
-
 // The device keys the window system lacks: Escape is back, F3 search and
 // F10 menu; other function keys stay out. The window's coming and going
 // activate and deactivate the application.
