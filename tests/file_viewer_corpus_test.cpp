@@ -34,7 +34,7 @@ const std::map<std::string, int> KnownErrors = {
     {"doc/Bug50955.doc", 0},
     {"docx/ComplexNumberedLists.docx", 0},
     {"emf/63327.emf", 0},
-    {"fax/300-dpi.TIF", 0x10006},         // CCITT Group 3 pages: shown as damaged
+    {"fax/300-dpi.TIF", 0x10006},         // TIFF pages: no agent reads them
     {"gif/alpha_gif_a.gif", 0},
     {"hwp/basicsReport.hwp", 0},
     {"ico/Bad_smile-incorrect-image-length.ico", 0},
@@ -44,7 +44,7 @@ const std::map<std::string, int> KnownErrors = {
     {"ppt/42474-2.ppt", 0},
     {"pptx/54542_cropped_bitmap.pptx", 0},
     {"txt/_chromium_gb18030_with_no_encoding_specified.html.xml", 0},
-    {"wbmp/bad_type_1.wbmp", 0x10006},    // a type field other than 0: damaged
+    {"wbmp/bad_type_1.wbmp", 0x10004},    // a type field other than 0: the decoder refuses it
     {"wmf/2doorvan.wmf", 0},
     {"xls/1904DateWindowing.xls", 0},
     {"xlsx/DataValidations-49244.xlsx", 0},
@@ -93,20 +93,16 @@ bool refused(const std::string &format, const std::string &name) {
   if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt" &&
       format != "docx" && format != "pptx" && format != "wbmp")
     return true;
-  // WBMP: damaged headers and data, and a picture of five bytes, too short
-  // for the picture recogniser (it looks at twelve) while WBMP has no
-  // signature for the name to be checked against (20739).
+  // WBMP: damaged headers and data.
   if (format == "wbmp")
-    return name == "bad_type_1.wbmp" || name == "single_black_pixel_1x1.wbmp" || name == "truncated_data.wbmp" ||
-           name == "unterminated_width_int.wbmp" || name == "zero_width.wbmp";
-  // Presentations: two macro-enabled ones no agent takes (their main part's
+    return name == "bad_type_1.wbmp" || name == "truncated_data.wbmp" || name == "unterminated_width_int.wbmp" ||
+           name == "zero_width.wbmp";
+  // Presentations: a macro-enabled one no agent takes (its main part's
   // content type is the macro-enabled presentation's, which the OOXML
-  // agent's content test does not take; a local file's own type names no
-  // agent, so the extension alone cannot decide: 20739), a damaged ZIP and a
-  // layout without its relationships part.
+  // agent's content test does not take, nor any agent its name's type),
+  // a damaged ZIP and a layout without its relationships part.
   if (format == "pptx")
-    return name == "act-props.pptm" || name == "keyframes.pptx" || name == "missing_rels_item.pptx" ||
-           name.find("clusterfuzz") == 0;
+    return name == "act-props.pptm" || name == "missing_rels_item.pptx" || name.find("clusterfuzz") == 0;
   // OOXML: a part carrying a document type declaration (30214), an
   // encrypted package (a compound file, no agent's), and two damaged ZIPs.
   if (format == "docx") {
@@ -136,11 +132,9 @@ bool refused(const std::string &format, const std::string &name) {
                                            "etc.hwp",          "noori.hwp", "ole.hwp"};
     return std::find(std::begin(readable), std::end(readable), name) == std::end(readable);
   }
-  // The text sniffer: NULs of unmarked UTF-16 and UTF-32, C1 bytes no
-  // detected encoding explains.
-  static const char *const texts[] = {"nobom-utf16le.txt", "utf-16le.txt", "utf-32.be", "_ude_1.txt",
-                                      "windows-1252_uchardet.txt", "sample-russian.txt"};
-  if (format == "txt") return std::find(std::begin(texts), std::end(texts), name) != std::end(texts);
+  // Text: UTF-32 under an extension that names no type (the sniffer
+  // refuses its NULs).
+  if (format == "txt") return name == "utf-32.be";
   // Damaged metafiles and pictures end with their error code.
   return name.find("bad") != std::string::npos || name.find("corrupt") != std::string::npos;
 }

@@ -391,9 +391,18 @@ int FileFss_getInfo(File *file, uint32_t item, void **value) {
   *value = nullptr;
   Handle *h = handleOf(file);
   switch (item) {
-  case File_Info_MimeType:
-    *value = h->mimeType != nullptr ? (void *)h->mimeType : (void *)file->mimeType;
-    return 0;
+  case File_Info_MimeType: {
+    if (h->mimeType != nullptr) {
+      *value = h->mimeType;
+      return 0;
+    }
+    // Without a type of its own the file answers with the type its name
+    // (or, failing that, its content) gives, worked out once per file.
+    const uint16_t *mime = nullptr;
+    int err = File_getType(file, &mime, nullptr);
+    *value = (void *)mime;
+    return err;
+  }
   case File_Info_Charset:
   case File_Info_Attributes:
     return 0;

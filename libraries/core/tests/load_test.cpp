@@ -232,11 +232,11 @@ TEST_F(Loading, EveryCorpusTextLoadsEndToEnd) {
     shown.clear();
     Loaded l = load("corpus/txt/" + name);
     ASSERT_EQ(l.result, 0);
-    // The text sniffer refuses these (NULs, or C1 bytes no detected
-    // encoding explains); without a content match a local file's name alone
-    // leaves the choice inconclusive, or unrecognised for other extensions.
-    static const char *const refused[] = {"nobom-utf16le.txt", "utf-16le.txt", "utf-32.be", "_ude_1.txt",
-                                          "windows-1252_uchardet.txt", "sample-russian.txt"};
+    // The text sniffer refuses the unmarked UTF-16 files (NULs) and those
+    // with C1 bytes no detected encoding explains; their local file's type
+    // (from the name) and the name agree on the text agent, so they load.
+    // This one's extension names no type and its content matches none.
+    static const char *const refused[] = {"utf-32.be"};
     if (std::find(std::begin(refused), std::end(refused), name) != std::end(refused)) {
       const Seen *e = error(l.doc);
       ASSERT_NE(e, nullptr);

@@ -359,6 +359,9 @@ TEST_F(LocalFiles, Information) {
   EXPECT_EQ(Utf8Take((uint16_t *)value), "/info.doc");
   ASSERT_EQ(File_getInfo(file, File_Info_Charset, &value), 0);
   EXPECT_EQ(value, nullptr);
+  // The MIME type is the one of the name's extension, asked first.
+  ASSERT_EQ(File_getInfo(file, File_Info_MimeType, &value), 0);
+  EXPECT_EQ(Utf8Of((const uint16_t *)value), "application/msword");
   ASSERT_EQ(File_getInfo(file, File_Info_IsDirectory, &value), 0);
   EXPECT_EQ((uintptr_t)value, 0u);
   ASSERT_EQ(File_getInfo(file, File_Info_Record, &value), 0);
