@@ -6,6 +6,7 @@
 // by its full path, as a person's picker gives it. The document is saved on
 // the way out and its first slide read back from the package: one star
 // more, and one picture more whose relationship leads to a picture part.
+// Text copied between two word-processing documents is the second test.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +115,83 @@ TEST(FileViewerInsert, AStarAndAPictureFromTheDialogAreSavedOnTheSlide) {
 
   EXPECT_EQ(before, "stars 0 pictures 1 parts ok\n");
   EXPECT_EQ(python(SlideCount, folder / "shapes.pptx"), "stars 1 pictures 2 parts ok\n") << run.out;
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+// A word copied in one word-processing document and pasted into another
+// opened after it by the host's invoke, on a phone-sized screen (480 x 800)
+// where the selection blade's cut/paste option opens the cut, copy and
+// paste popup: "Aenean" (twice in the corpus's docx/sample.docx) is three
+// times in the second document once it is saved, and the first document is
+// left as it was.
+TEST(FileViewerInsert, AWordCopiedInOneDocumentIsPastedIntoAnother) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "docx/sample.docx";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  char dir[] = "/tmp/kelda-fvpaste-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  for (const char *name : {"first.docx", "second.docx"}) {
+    fs::copy_file(source, folder / name);
+    fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  int t = 20000;
+  auto at = [&](int dt, const std::string &what) {
+    t += dt;
+    lines.push_back(std::to_string(t) + " " + what);
+  };
+  auto touch = [&](int dt, int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    at(dt, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+  };
+  auto settle = [&] { at(1500, "wait idle 60000"); };
+  // "Aenean" on the first paragraph's second line, the blade's cut/paste
+  // option, the popup's copy; a tap above the popup closes it.
+  touch(0, 168, 190);
+  touch(100, 168, 190);
+  settle();
+  touch(300, 240, 708);
+  settle();
+  touch(300, 240, 610);
+  settle();
+  touch(300, 240, 500);
+  settle();
+  at(0, "invoke " + (folder / "second.docx").string());
+  at(0, "wait idle 120000");
+  // A word of the second paragraph, then the popup's paste over it.
+  touch(20000, 290, 224);
+  touch(100, 290, 224);
+  settle();
+  touch(300, 240, 708);
+  touch(1500, 336, 610);
+  settle();
+  at(0, "screenshot " + (folder / "pasted.png").string());
+  at(0, "exit");
+  at(0, "wait idle 20000");
+  touch(0, 394, 763); // "Save"
+  {
+    std::ofstream script(folder / "script");
+    for (const std::string &line : lines) script << line << "\n";
+  }
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"240", KELDA_START_VIEWER, "--headless", "--size", "480x800", "--script",
+                                  (folder / "script").string(), "first.docx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/second.docx"), std::string::npos) << run.out;
+  auto count = [&](const char *name) {
+    std::string command = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                          "sys.exit(' '.join(p.text for p in d.paragraphs).count('Aenean'))\" " +
+                          (folder / name).string();
+    int status = system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(count("first.docx"), 2);
+  EXPECT_EQ(count("second.docx"), 3) << run.out;
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
 
