@@ -209,7 +209,14 @@ static void handleDialogEvent(Alien_Context *ac, const TabletEvent *event) {
   }
   auto *image = (QuarelUserRequest_GetImage *)request->requestData;
   if (event->button == 1 && event->text[0] != '\0') {
-    snprintf(chosen, sizeof chosen, "%s", event->text);
+    // The engine reaches files through its file folder, where "/" is the
+    // folder itself: a picture chosen inside the folder goes in by its
+    // name there, as an invoked document does; any other path as it stands.
+    char name[TabletEvent_TextSize];
+    if (Tablet_documentName(event->text, name, sizeof name) == 0 && name[0] != '/')
+      snprintf(chosen, sizeof chosen, "/%s", name);
+    else
+      snprintf(chosen, sizeof chosen, "%s", event->text);
     image->image = chosen;
     request->result = QuarelUserRequest_Result_Accepted;
   } else {

@@ -204,6 +204,48 @@ TEST_F(TabletEventsTest, FileDialogIsAnsweredFromTheScript) {
   }
 }
 
+// A picture chosen inside the file folder reaches the engine by its name
+// in the folder ("/" being the folder), as an invoked document does; a path
+// outside the folder is handed on as it stands.
+TEST_F(TabletEventsTest, FileDialogAnswerIsTakenInsideTheFileFolder) {
+  char dir[] = "/tmp/kelda-dialog-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string sub = std::string(dir) + "/pictures", file = sub + "/a b.png";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  FILE *f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  const char *saved = getenv("KELDA_DIRECTORY");
+  std::string keep = saved != nullptr ? saved : "";
+  setenv("KELDA_DIRECTORY", dir, 1);
+  const struct {
+    std::string answer, image;
+  } table[] = {{file, "/pictures/a b.png"},
+               {"/no/such/picture.png", "/no/such/picture.png"}};
+  for (const auto &row : table) {
+    ASSERT_EQ(start("5 dialog " + row.answer + "\n"), 0);
+    KeldaTest_resetEntries();
+    KeldaTest_entries()->onUserRequestNotify = recordImage;
+    QuarelUserRequest_GetImage image = {QuarelUserRequest_ImageType_Filesystem, nullptr};
+    QuarelUserRequest_Request request = {};
+    request.type = QuarelUserRequest_Type_GetImage;
+    request.requestData = &image;
+    pthread_mutex_lock(&ac->lock);
+    AlienUserRequest_request(ac, &request);
+    pthread_mutex_unlock(&ac->lock);
+    ASSERT_TRUE(runLoop());
+    EXPECT_EQ(notifiedResult, QuarelUserRequest_Result_Accepted) << row.answer;
+    EXPECT_EQ(notifiedImage, row.image) << row.answer;
+    TabletPlatform_finalise();
+    ac->shutdown = 0;
+  }
+  if (saved != nullptr) setenv("KELDA_DIRECTORY", keep.c_str(), 1);
+  else unsetenv("KELDA_DIRECTORY");
+  unlink(file.c_str());
+  rmdir(sub.c_str());
+  rmdir(dir);
+}
+
 TEST_F(TabletEventsTest, EventsWaitForTheirTime) {
   ASSERT_EQ(start("60000 exit\n", "/tmp/report.docx"), 0);
   TabletEvent ev;

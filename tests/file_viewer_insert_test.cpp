@@ -1,0 +1,198 @@
+// Shapes and pictures put on a slide through the top bar, headless, on a
+// copy of the corpus's pptx/shapes.pptx (tablet layout, 1024 x 768): the
+// bar's insert option opens its popup, whose shape page gives a star placed
+// in the middle of the view; its picture option asks the host's file
+// dialog, which the script answers with a PNG copied into the file folder
+// by its full path, as a person's picker gives it. The document is saved on
+// the way out and its first slide read back from the package: one star
+// more, and one picture more whose relationship leads to a picture part.
+// Text copied between two word-processing documents is the second test.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The bar comes back with a tap on the top strip; its insert option is the
+// fifth 96-wide cell; the popup's shape and picture options hang below it,
+// and the shape page's star is the last of its first row.
+const int BarY = 20, Insert = 432, ShapeX = 352, PictureX = 432, PopupY = 90, StarX = 592, StarY = 94;
+
+std::vector<std::string> tap(int x, int y) {
+  std::string at = std::to_string(x) + " " + std::to_string(y);
+  return {"0 touch down 0 " + at, "0 touch up 0 " + at, "0 wait idle 30000"};
+}
+
+// Runs python3 on the program with the package's path; its printed line.
+std::string python(const std::string &program, const fs::path &package) {
+  fs::path file = package.parent_path() / "check.py";
+  std::ofstream(file) << program;
+  std::string command = "/usr/bin/python3 " + file.string() + " " + package.string();
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The first slide's stars and pictures, and whether every picture's
+// relationship leads to a part that is in the package: "stars N pictures
+// N parts ok|missing".
+const char *SlideCount = R"PY(import re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+slide = z.read('ppt/slides/slide1.xml').decode()
+rels = z.read('ppt/slides/_rels/slide1.xml.rels').decode()
+targets = dict(re.findall(r'Id="([^"]+)"[^>]*Target="([^"]+)"', rels))
+targets.update((i, t) for t, i in re.findall(r'Target="([^"]+)"[^>]*Id="([^"]+)"', rels))
+embeds = re.findall(r'<p:pic>.*?r:embed="([^"]+)"', slide, re.S)
+names = set(z.namelist())
+ok = all(i in targets and 'ppt/' + targets[i].replace('../', '') in names for i in embeds)
+print('stars %d pictures %d parts %s' % (slide.count('prst="star5"'), len(embeds), 'ok' if ok else 'missing'))
+)PY";
+
+TEST(FileViewerInsert, AStarAndAPictureFromTheDialogAreSavedOnTheSlide) {
+  fs::path corpus = KELDA_CORPUS_DIR;
+  fs::path deck = corpus / "pptx/shapes.pptx", picture = corpus / "png/basn6a16.png";
+  if (access(deck.c_str(), R_OK) != 0 || access(picture.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  char dir[] = "/tmp/kelda-fvinsert-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  fs::copy_file(deck, folder / "shapes.pptx");
+  fs::copy_file(picture, folder / "picture.png");
+  fs::permissions(folder / "shapes.pptx", fs::perms::owner_read | fs::perms::owner_write);
+  const std::string before = python(SlideCount, folder / "shapes.pptx");
+
+  std::vector<std::vector<std::string>> steps = {
+      {"0 wait idle 120000"}, tap(512, BarY), tap(Insert, BarY), tap(ShapeX, PopupY), tap(StarX, StarY),
+      {"0 screenshot " + (folder / "star.png").string()},
+      // A tap on the slide's empty corner closes the popup; the insert
+      // option opens it again on its first page.
+      tap(700, 660), tap(Insert, BarY), tap(PictureX, PopupY),
+      {"0 dialog " + (folder / "picture.png").string(), "0 wait idle 30000",
+       "0 screenshot " + (folder / "picture-shot.png").string()},
+      // Leaving asks whether to keep the changes: "Save".
+      {"0 exit", "0 wait idle 20000"}, tap(938, 730)};
+  {
+    std::ofstream script(folder / "script");
+    for (const auto &step : steps)
+      for (const std::string &line : step) script << line << "\n";
+  }
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"240", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
+                                  "shapes.pptx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  // The bar handed the star (96) and the picture (99) to the viewer.
+  EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}),
+            (std::vector<std::string>{"top bar action 96", "top bar action 99"}))
+      << run.out;
+
+  // On screen: the star's blue in the middle of the view, and the picture's
+  // colours over the slide after the dialog.
+  OpenHarness_Image star, shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "star.png").string(), &star));
+  ASSERT_TRUE(OpenHarness_readPng((folder / "picture-shot.png").string(), &shot));
+  EXPECT_TRUE(OpenHarness_nearColour(star.at(518, 470), 0x4A7EBB)) << std::hex << star.at(518, 470);
+  int changed = 0;
+  for (int y = 300; y < 420; y++)
+    for (int x = 250; x < 400; x++) changed += star.at(x, y) != shot.at(x, y);
+  EXPECT_GT(changed, 5000);
+
+  EXPECT_EQ(before, "stars 0 pictures 1 parts ok\n");
+  EXPECT_EQ(python(SlideCount, folder / "shapes.pptx"), "stars 1 pictures 2 parts ok\n") << run.out;
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+// A word copied in one word-processing document and pasted into another
+// opened after it by the host's invoke, on a phone-sized screen (480 x 800)
+// where the selection blade's cut/paste option opens the cut, copy and
+// paste popup: "Aenean" (twice in the corpus's docx/sample.docx) is three
+// times in the second document once it is saved, and the first document is
+// left as it was.
+TEST(FileViewerInsert, AWordCopiedInOneDocumentIsPastedIntoAnother) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "docx/sample.docx";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  char dir[] = "/tmp/kelda-fvpaste-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir;
+  for (const char *name : {"first.docx", "second.docx"}) {
+    fs::copy_file(source, folder / name);
+    fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  std::vector<std::string> lines = {"0 wait idle 120000"};
+  int t = 20000;
+  auto at = [&](int dt, const std::string &what) {
+    t += dt;
+    lines.push_back(std::to_string(t) + " " + what);
+  };
+  auto touch = [&](int dt, int x, int y) {
+    std::string p = std::to_string(x) + " " + std::to_string(y);
+    at(dt, "touch down 0 " + p);
+    at(60, "touch up 0 " + p);
+  };
+  auto settle = [&] { at(1500, "wait idle 60000"); };
+  // "Aenean" on the first paragraph's second line, the blade's cut/paste
+  // option, the popup's copy; a tap above the popup closes it.
+  touch(0, 168, 190);
+  touch(100, 168, 190);
+  settle();
+  touch(300, 240, 708);
+  settle();
+  touch(300, 240, 610);
+  settle();
+  touch(300, 240, 500);
+  settle();
+  at(0, "invoke " + (folder / "second.docx").string());
+  at(0, "wait idle 120000");
+  // A word of the second paragraph, then the popup's paste over it.
+  touch(20000, 290, 224);
+  touch(100, 290, 224);
+  settle();
+  touch(300, 240, 708);
+  touch(1500, 336, 610);
+  settle();
+  at(0, "screenshot " + (folder / "pasted.png").string());
+  at(0, "exit");
+  at(0, "wait idle 20000");
+  touch(0, 394, 763); // "Save"
+  {
+    std::ofstream script(folder / "script");
+    for (const std::string &line : lines) script << line << "\n";
+  }
+  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                 {"240", KELDA_START_VIEWER, "--headless", "--size", "480x800", "--script",
+                                  (folder / "script").string(), "first.docx"},
+                                 {"KELDA_DIRECTORY=" + folder.string(),
+                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/second.docx"), std::string::npos) << run.out;
+  auto count = [&](const char *name) {
+    std::string command = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+                          "sys.exit(' '.join(p.text for p in d.paragraphs).count('Aenean'))\" " +
+                          (folder / name).string();
+    int status = system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(count("first.docx"), 2);
+  EXPECT_EQ(count("second.docx"), 3) << run.out;
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+} // namespace
