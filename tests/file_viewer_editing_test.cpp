@@ -280,8 +280,8 @@ TEST_F(FileViewerEditing, CopyAndPasteThroughTheSelectionBladeOnAPhone) {
 TEST_F(FileViewerEditing, AnEditableDocumentIsCutThroughThePopupOnAPhone) {
   // "Aenean" on the first paragraph's second line; the blade's cut/paste
   // option, then the popup's cut, its first option.
-  tap(0, 168, 134);
-  tap(100, 168, 134);
+  tap(0, 168, 190);
+  tap(100, 168, 190);
   shoot("blade.png");
   tap(300, 240, 708);
   shoot("popup.png");
@@ -365,7 +365,7 @@ TEST(FileViewerSlideEditing, ADoubleTapSelectsAWordOnTheSlideTapped) {
   };
   // "Learning" in the title; then, after a tap beside the slide's shapes
   // that ends the selection, "Cloud".
-  const int wordX = 130, wordY = 104, cloudX = 167, cloudY = 334;
+  const int wordX = 130, wordY = 153, cloudX = 167, cloudY = 384;
   doubleTap(0, wordX, wordY);
   at(1500, "wait idle 60000");
   at(0, "screenshot " + (folder / "word.png").string());
@@ -438,7 +438,7 @@ TEST(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedAndSaved) {
     at(dt, "touch down 0 " + p);
     at(60, "touch up 0 " + p);
   };
-  const int cloudX = 112, cloudY = 372, lineX = 200, lineY = 173;
+  const int cloudX = 112, cloudY = 422, lineX = 200, lineY = 222;
   tap(0, cloudX, cloudY);
   at(1500, "wait idle 60000");
   at(0, "screenshot " + (folder / "cloud.png").string());
@@ -448,9 +448,9 @@ TEST(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedAndSaved) {
   at(0, "screenshot " + (folder / "line.png").string());
   // The popup's third button opens the line thicknesses; a tap on the row
   // below the middle one picks a wider line.
-  tap(100, 200, 110);
+  tap(100, 200, 160);
   at(1500, "wait idle 60000");
-  tap(100, 200, 359);
+  tap(100, 200, 409);
   at(1500, "wait idle 60000");
   at(0, "screenshot " + (folder / "thick.png").string());
   // Leaving asks whether to keep the changes: "Save" is the right button.
