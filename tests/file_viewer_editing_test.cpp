@@ -58,16 +58,20 @@ int countNear(const OpenHarness_Image &image, int x0, int y0, int x1, int y1, ui
 // need their own spacing.
 const int T = 20000;
 
-class FileViewerEditing : public ::testing::Test {
+// A run of the viewer over a copy of a corpus document in a folder of its
+// own, with the script built step by step.
+class ScriptedEditing : public ::testing::Test {
 protected:
-  void SetUp() override {
-    fs::path corpus = KELDA_CORPUS_DIR;
-    source = corpus / "docx/sample.docx";
+  // Copies the corpus's document into a new folder under name; skips the
+  // test without the corpus.
+  void copy(const char *document, const char *name) {
+    source = fs::path(KELDA_CORPUS_DIR) / document;
     if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
     char dir[] = "/tmp/kelda-fvedit-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     folder = dir;
-    fs::copy_file(source, folder / "sample.docx");
+    fs::copy_file(source, folder / name);
+    fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write);
   }
   void TearDown() override {
     if (!folder.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
@@ -95,6 +99,16 @@ protected:
   fs::path source, folder;
   std::vector<std::string> lines = {"0 wait idle 120000"};
   int t = T;
+};
+
+class FileViewerEditing : public ScriptedEditing {
+protected:
+  void SetUp() override { copy("docx/sample.docx", "sample.docx"); }
+};
+
+class FileViewerSlideEditing : public ScriptedEditing {
+protected:
+  void SetUp() override { copy("pptx/shapes.pptx", "shapes.pptx"); }
 };
 
 TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
@@ -343,19 +357,7 @@ TEST_F(FileViewerEditing, AnEditableDocumentIsCutThroughThePopupOnAPhone) {
 // one of the slide's shapes, selects the word: a range over it with a
 // handle at each end. A double tap on the word inside the cloud shape
 // selects that word on the same slide: the view stays on the first slide.
-TEST(FileViewerSlideEditing, ADoubleTapSelectsAWordOnTheSlideTapped) {
-  fs::path source = fs::path(KELDA_CORPUS_DIR) / "pptx/shapes.pptx";
-  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
-  char dir[] = "/tmp/kelda-fvslide-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  fs::path folder = dir;
-  fs::copy_file(source, folder / "shapes.pptx");
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = T;
-  auto at = [&](int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  };
+TEST_F(FileViewerSlideEditing, ADoubleTapSelectsAWordOnTheSlideTapped) {
   auto doubleTap = [&](int dt, int x, int y) {
     std::string p = std::to_string(x) + " " + std::to_string(y);
     at(dt, "touch down 0 " + p);
@@ -407,7 +409,6 @@ TEST(FileViewerSlideEditing, ADoubleTapSelectsAWordOnTheSlideTapped) {
   std::vector<std::string> pages = OpenHarness_linesWith(run.out, {"FileViewer: page "});
   ASSERT_FALSE(pages.empty());
   EXPECT_NE(pages.back().find("FileViewer: page 1/"), std::string::npos) << run.out;
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
 
 } // namespace
@@ -419,25 +420,7 @@ TEST(FileViewerSlideEditing, ADoubleTapSelectsAWordOnTheSlideTapped) {
 // the shape's frame, with handles drawn and the shape's popup shown; the
 // popup's line-thickness section thickens the connector, and the deck
 // saved on the way out holds the connector's new line width.
-TEST(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedAndSaved) {
-  fs::path source = fs::path(KELDA_CORPUS_DIR) / "pptx/shapes.pptx";
-  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
-  char dir[] = "/tmp/kelda-fvshape-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  fs::path folder = dir;
-  fs::copy_file(source, folder / "shapes.pptx");
-  fs::permissions(folder / "shapes.pptx", fs::perms::owner_read | fs::perms::owner_write);
-  std::vector<std::string> lines = {"0 wait idle 120000"};
-  int t = T;
-  auto at = [&](int dt, const std::string &what) {
-    t += dt;
-    lines.push_back(std::to_string(t) + " " + what);
-  };
-  auto tap = [&](int dt, int x, int y) {
-    std::string p = std::to_string(x) + " " + std::to_string(y);
-    at(dt, "touch down 0 " + p);
-    at(60, "touch up 0 " + p);
-  };
+TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedAndSaved) {
   const int cloudX = 112, cloudY = 422, lineX = 200, lineY = 222;
   tap(0, cloudX, cloudY);
   at(1500, "wait idle 60000");
@@ -500,5 +483,4 @@ TEST(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedAndSaved) {
                       "sys.exit(0 if w and int(w.group(1)) >= 12700 else 3)\" " +
                       (folder / "shapes.pptx").string();
   EXPECT_EQ(system(check.c_str()), 0) << run.out;
-  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
