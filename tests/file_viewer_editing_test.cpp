@@ -7,13 +7,17 @@
 // saved on the way out and read back by python-docx. The viewer traces each
 // selection report ("FileViewer: selection F caps sx sy ex ey box l t r b"),
 // which is where the pixel checks look. The screenshots are kept with
-// KELDA_OPEN_KEEP for a person to look at.
+// KELDA_OPEN_KEEP for a person to look at. Where LibreOffice is installed it
+// is the outside reader: its PDF of the copy places a word to tap, and it
+// reads the saved document back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,6 +47,72 @@ std::vector<Report> reports(const std::string &out) {
       all.push_back(p);
   }
   return all;
+}
+
+// The outside office suite and PDF text reader.
+const char *const Office = "/usr/bin/libreoffice";
+const char *const PdfText = "/usr/bin/pdftotext";
+
+std::string commandOutput(const std::string &command) {
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[8192];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+struct Word {
+  std::string text;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // points, y down from the page's top
+};
+
+// The words of a PDF's first page with their boxes, in the text's order,
+// and the page's width in points, as pdftotext -bbox gives them.
+std::vector<Word> firstPageWords(const fs::path &pdf, double *pageWidth) {
+  std::string html = commandOutput(std::string(PdfText) + " -bbox -f 1 -l 1 '" + pdf.string() + "' -");
+  std::vector<Word> words;
+  size_t page = html.find("<page ");
+  if (page == std::string::npos) return words;
+  auto value = [&](size_t from, const char *name) {
+    size_t at = html.find(std::string(name) + "=\"", from);
+    return at == std::string::npos ? 0.0 : atof(html.c_str() + at + strlen(name) + 2);
+  };
+  *pageWidth = value(page, "width");
+  for (size_t at = page; (at = html.find("<word ", at)) != std::string::npos;) {
+    size_t close = html.find('>', at), end = html.find("</word>", at);
+    if (close == std::string::npos || end == std::string::npos || end < close) break;
+    Word w;
+    w.text = html.substr(close + 1, end - close - 1);
+    w.x0 = value(at, "xMin"), w.y0 = value(at, "yMin"), w.x1 = value(at, "xMax"), w.y1 = value(at, "yMax");
+    words.push_back(w);
+    at = end;
+  }
+  return words;
+}
+
+// Where the viewer shows the page on a screenshot: the white paper's left
+// and right edges along a row near the bottom (the page runs on past the
+// screen's bottom edge) and its top edge down a column just inside its
+// right edge, against the dark surround; -1 where no paper was found.
+struct Paper {
+  int l = -1, t = -1, r = -1;
+  bool operator==(const Paper &) const = default;
+};
+
+Paper paper(const OpenHarness_Image &shot) {
+  Paper p;
+  const int y = shot.height - 10;
+  for (int x = 0; x < shot.width; x++)
+    if (shot.at(x, y) == 0xFFFFFF) {
+      if (p.l < 0) p.l = x;
+      p.r = x;
+    }
+  if (p.r < 3) return {};
+  for (int y = 0; y < shot.height && p.t < 0; y++)
+    if (shot.at(p.r - 3, y) == 0xFFFFFF) p.t = y;
+  return p;
 }
 
 int countNear(const OpenHarness_Image &image, int x0, int y0, int x1, int y1, uint32_t colour) {
@@ -96,6 +166,22 @@ protected:
     EXPECT_TRUE(OpenHarness_readPng((folder / name).string(), &image)) << name;
     return image;
   }
+  // Runs the viewer on the tablet-sized screen over the document in the
+  // folder with the script so far, bounded in time, and begins a new
+  // script for a later run.
+  ViewerRun play(const char *document) {
+    {
+      std::ofstream out(folder / "script");
+      for (const std::string &line : lines) out << line << "\n";
+    }
+    lines = {"0 wait idle 120000"};
+    t = T;
+    return ViewerRun_exec("/usr/bin/timeout",
+                          {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
+                           document},
+                          {"KELDA_DIRECTORY=" + folder.string(),
+                           std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  }
   fs::path source, folder;
   std::vector<std::string> lines = {"0 wait idle 120000"};
   int t = T;
@@ -104,6 +190,35 @@ protected:
 class FileViewerEditing : public ScriptedEditing {
 protected:
   void SetUp() override { copy("docx/sample.docx", "sample.docx"); }
+  void TearDown() override {
+    if (!office.empty() && getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(office);
+    ScriptedEditing::TearDown();
+  }
+  // The document converted to PDF by the office suite, bounded in time, in
+  // a folder of the test's own outside the viewer's, with a profile of its
+  // own there (suites run side by side never share one); empty, with the
+  // suite's output as a failure, when no PDF came of it.
+  fs::path officePdf(const fs::path &document) {
+    if (office.empty()) {
+      char dir[] = "/tmp/kelda-fvoffice-XXXXXX";
+      if (mkdtemp(dir) == nullptr) return {};
+      office = dir;
+    }
+    fs::path pdf = office / document.stem();
+    pdf += ".pdf";
+    fs::remove(pdf);
+    ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
+                                   {"180", Office, "-env:UserInstallation=file://" + (office / "profile").string(),
+                                    "--headless", "--convert-to", "pdf", "--outdir", office.string(),
+                                    document.string()},
+                                   {});
+    if (!fs::exists(pdf)) {
+      ADD_FAILURE() << "no PDF of " << document << ": " << run.out;
+      return {};
+    }
+    return pdf;
+  }
+  fs::path office;
 };
 
 class FileViewerSlideEditing : public ScriptedEditing {
@@ -199,12 +314,79 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   EXPECT_GT(changed, 50);
   EXPECT_EQ(above, 0);
 
+  // The office suite opens the saved document and shows the letters.
+  if (access(Office, X_OK) == 0 && access(PdfText, X_OK) == 0) {
+    fs::path pdf = officePdf(folder / "sample.docx");
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_NE(commandOutput(std::string(PdfText) + " '" + pdf.string() + "' -").find("Zebra"), std::string::npos);
+  }
+
   // The saved document holds the letters where the caret was.
   std::string check = "/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
                       "t=' '.join(p.text for p in d.paragraphs); sys.exit(0 if 'Zebra' in t else 3)\" " +
                       (folder / "sample.docx").string();
   if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
   EXPECT_EQ(system(check.c_str()), 0);
+}
+
+// A double tap where the office suite lays out a word selects the word
+// there: the word's box is taken from the suite's PDF of the same copy
+// (pdftotext -bbox) and mapped onto the paper the viewer shows (its edges
+// found on the screen of a first run, its width in points from the PDF);
+// the second run taps the box's centre twice. The selection colour fills
+// the box and a handle stands at each of its ends. The document's face is
+// on neither side here and the suite falls back on a wider one than the
+// viewer does, so their lines part after the first paragraph's first line
+// (the second paragraph starts a line lower there): the word is the
+// document's first.
+TEST_F(FileViewerEditing, ADoubleTapSelectsTheWordWhereTheOfficeSuitePlacesIt) {
+  if (access(Office, X_OK) != 0) GTEST_SKIP() << "libreoffice is not installed";
+  if (access(PdfText, X_OK) != 0) GTEST_SKIP() << "pdftotext is not installed";
+  fs::path pdf = officePdf(folder / "sample.docx");
+  ASSERT_FALSE(pdf.empty());
+  double pageWidth = 0;
+  std::vector<Word> words = firstPageWords(pdf, &pageWidth);
+  ASSERT_FALSE(words.empty()) << pdf;
+  ASSERT_GT(pageWidth, 100.0);
+  const Word word = words.front();
+  ASSERT_EQ(word.text, "Lorem");
+
+  shoot("placed.png");
+  at(0, "exit");
+  ViewerRun first = play("sample.docx");
+  ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.out;
+  const Paper placed = paper(shot("placed.png"));
+  ASSERT_GE(placed.t, 0) << first.out;
+  const double scale = (placed.r - placed.l + 1) / pageWidth;
+  const int l = (int)lround(placed.l + word.x0 * scale), r = (int)lround(placed.l + word.x1 * scale);
+  const int t = (int)lround(placed.t + word.y0 * scale), b = (int)lround(placed.t + word.y1 * scale);
+  const int x = (l + r) / 2, y = (t + b) / 2;
+
+  tap(0, x, y);
+  tap(100, x, y);
+  shoot("selected.png");
+  at(0, "exit");
+  ViewerRun run = play("sample.docx");
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image selected = shot("selected.png");
+  // The page lies where the first run showed it.
+  ASSERT_TRUE(paper(selected) == placed) << "paper at " << placed.l << " " << placed.t << " " << placed.r;
+
+  SCOPED_TRACE("the word's box " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " +
+               std::to_string(b));
+  std::vector<Report> found = reports(run.out);
+  size_t range = 0;
+  while (range < found.size() && (found[range].flags & 3) != 1) range++;
+  ASSERT_LT(range, found.size()) << run.out;
+  const Report &w = found[range];
+  EXPECT_LT(w.b - w.t, 30) << run.out; // one line
+  int area = (r - l + 1) * (b - t + 1);
+  EXPECT_GT(countNear(selected, l, t, r, b, Highlight), area / 6);
+  // Nothing of the line beyond the word is selected.
+  EXPECT_LT(countNear(selected, r + 12, t, r + 80, b, Highlight), 20);
+  EXPECT_GT(countNear(selected, l - 12, t - 12, l + 12, b + 12, Handle), 30);
+  EXPECT_GT(countNear(selected, r - 12, t - 12, r + 12, b + 12, Handle), 30);
 }
 
 // On a phone-sized screen (480 x 800) the selection gets the selection
