@@ -3,9 +3,11 @@
 // bar's insert option opens its popup, whose shape page gives a star placed
 // in the middle of the view; its picture option asks the host's file
 // dialog, which the script answers with a PNG copied into the file folder
-// by its full path, as a person's picker gives it. The document is saved on
-// the way out and its first slide read back from the package: one star
-// more, and one picture more whose relationship leads to a picture part.
+// by its full path, as a person's picker gives it (a name with '%' and '#',
+// which a URL would read as an escape and a fragment). The document is
+// saved on the way out and its first slide read back from the package: one
+// star more, and one picture more whose relationship leads to a picture
+// part that keeps the PNG's transparency; no two shapes share an id.
 // Text copied between two word-processing documents is the second test.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -48,10 +50,12 @@ std::string python(const std::string &program, const fs::path &package) {
   return out;
 }
 
-// The first slide's stars and pictures, and whether every picture's
-// relationship leads to a part that is in the package: "stars N pictures
-// N parts ok|missing".
-const char *SlideCount = R"PY(import re, sys, zipfile
+// The first slide's stars and pictures, whether every picture's
+// relationship leads to a part that is in the package, whether the shapes'
+// ids are all different, and how many pictures' parts keep a transparency:
+// "stars N pictures N parts ok|missing ids unique|repeated alpha N".
+const char *SlideCount = R"PY(import io, re, sys, zipfile
+from PIL import Image
 z = zipfile.ZipFile(sys.argv[1])
 slide = z.read('ppt/slides/slide1.xml').decode()
 rels = z.read('ppt/slides/_rels/slide1.xml.rels').decode()
@@ -59,8 +63,16 @@ targets = dict(re.findall(r'Id="([^"]+)"[^>]*Target="([^"]+)"', rels))
 targets.update((i, t) for t, i in re.findall(r'Target="([^"]+)"[^>]*Id="([^"]+)"', rels))
 embeds = re.findall(r'<p:pic>.*?r:embed="([^"]+)"', slide, re.S)
 names = set(z.namelist())
-ok = all(i in targets and 'ppt/' + targets[i].replace('../', '') in names for i in embeds)
-print('stars %d pictures %d parts %s' % (slide.count('prst="star5"'), len(embeds), 'ok' if ok else 'missing'))
+parts = ['ppt/' + targets[i].replace('../', '') for i in embeds if i in targets]
+ok = len(parts) == len(embeds) and all(p in names for p in parts)
+ids = re.findall(r'<p:cNvPr[^>]*\bid="([^"]+)"', slide)
+alpha = 0
+for p in parts:
+    if p in names:
+        im = Image.open(io.BytesIO(z.read(p)))
+        alpha += im.mode in ('RGBA', 'LA') and im.getchannel('A').getextrema()[0] < 255
+print('stars %d pictures %d parts %s ids %s alpha %d' % (slide.count('prst="star5"'), len(embeds), 'ok' if ok else 'missing',
+      'unique' if len(set(ids)) == len(ids) else 'repeated', alpha))
 )PY";
 
 TEST(FileViewerInsert, AStarAndAPictureFromTheDialogAreSavedOnTheSlide) {
@@ -71,7 +83,8 @@ TEST(FileViewerInsert, AStarAndAPictureFromTheDialogAreSavedOnTheSlide) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   fs::path folder = dir;
   fs::copy_file(deck, folder / "shapes.pptx");
-  fs::copy_file(picture, folder / "picture.png");
+  const fs::path chosen = folder / "50% off#1.png";
+  fs::copy_file(picture, chosen);
   fs::permissions(folder / "shapes.pptx", fs::perms::owner_read | fs::perms::owner_write);
   const std::string before = python(SlideCount, folder / "shapes.pptx");
 
@@ -81,7 +94,7 @@ TEST(FileViewerInsert, AStarAndAPictureFromTheDialogAreSavedOnTheSlide) {
       // A tap on the slide's empty corner closes the popup; the insert
       // option opens it again on its first page.
       tap(700, 660), tap(Insert, BarY), tap(PictureX, PopupY),
-      {"0 dialog " + (folder / "picture.png").string(), "0 wait idle 30000",
+      {"0 dialog " + chosen.string(), "0 wait idle 30000",
        "0 screenshot " + (folder / "picture-shot.png").string()},
       // Leaving asks whether to keep the changes: "Save".
       {"0 exit", "0 wait idle 20000"}, tap(938, 730)};
@@ -113,8 +126,8 @@ TEST(FileViewerInsert, AStarAndAPictureFromTheDialogAreSavedOnTheSlide) {
     for (int x = 250; x < 400; x++) changed += star.at(x, y) != shot.at(x, y);
   EXPECT_GT(changed, 5000);
 
-  EXPECT_EQ(before, "stars 0 pictures 1 parts ok\n");
-  EXPECT_EQ(python(SlideCount, folder / "shapes.pptx"), "stars 1 pictures 2 parts ok\n") << run.out;
+  EXPECT_EQ(before, "stars 0 pictures 1 parts ok ids unique alpha 0\n");
+  EXPECT_EQ(python(SlideCount, folder / "shapes.pptx"), "stars 1 pictures 2 parts ok ids unique alpha 1\n") << run.out;
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
 

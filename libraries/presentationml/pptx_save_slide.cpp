@@ -19,6 +19,7 @@
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/images/jpeg/jpeg_encoder.h"
+#include "libraries/images/png/png_encoder.h"
 #include "libraries/ooxml/node_tree.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
@@ -1250,17 +1251,29 @@ int highestImageNumber(Opc *package, int32_t *highest) {
   return err;
 }
 
-int writeJpegPart(Pptx_SlideWriter *w, Image_Handle *image, const char *name) {
+// Whether a new picture's media part is a JPEG: only an image decoded from
+// one. Any other image (a PNG with its transparency, a GIF, a bitmap) is
+// written as a PNG, which keeps its alpha and loses no detail.
+bool savedAsJpeg(Image_Handle *image) {
+  int format = 0;
+  if (Image_getSource(image, nullptr, &format, nullptr) != 0) format = Image_getFormat(image);
+  return format == Image_Format_Jpeg;
+}
+
+// Writes the media part name from image: JPEG at quality 90, or PNG with
+// the image's alpha.
+int writeMediaPart(Pptx_SlideWriter *w, Image_Handle *image, const char *name, bool jpeg) {
   Image_ClaimRange range = {0, 0, 0};
-  Wasp_Bitmap *bitmap = nullptr;
+  Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
   Image_Claim *claim = nullptr;
   int status = 0;
-  int err = Image_claim(image, Pixel_bestFormat(Pixel_Format_b5g6r5), 0, &range, nullptr, 0, nullptr, &bitmap, nullptr,
-                        &status, &claim);
+  int err = Image_claim(image, Pixel_bestFormat(Pixel_Format_b5g6r5), jpeg ? 0 : Pixel_bestFormat(Pixel_Format_g8),
+                        &range, nullptr, 0, nullptr, &bitmap, jpeg ? nullptr : &alpha, &status, &claim);
   if (err == 0 && bitmap == nullptr) err = Error_NotFound;
   uint8_t *data = nullptr;
   size_t length = 0;
-  if (err == 0) err = Jpeg_fromBitmap(bitmap, &data, &length, 90);
+  if (err == 0)
+    err = jpeg ? Jpeg_fromBitmap(bitmap, &data, &length, 90) : PngCreate_waspBitmapToPngMem(bitmap, alpha, &data, &length, nullptr);
   if (claim != nullptr) Image_release(image, claim);
   uint16_t *wide = err == 0 ? ustrdupchar(name) : nullptr;
   if (err == 0 && wide == nullptr) err = Error_OutOfMemory;
@@ -1272,7 +1285,7 @@ int writeJpegPart(Pptx_SlideWriter *w, Image_Handle *image, const char *name) {
     int closed = Opc_Part_close(part);
     if (err == 0) err = closed;
   }
-  if (err == 0) err = Opc_addContentTypeAsUtf8(w->target, Opc_ContentType_Override, "image/jpeg", name);
+  if (err == 0) err = Opc_addContentTypeAsUtf8(w->target, Opc_ContentType_Override, jpeg ? "image/jpeg" : "image/png", name);
   Pal_Mem_free(wide);
   Pal_Mem_free(data);
   return err;
@@ -1386,22 +1399,25 @@ int processNewImage(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element)
     return err;
   }
   int32_t number = 0;
+  bool jpeg = false;
   for (int i = 0; w->newImages != nullptr && i < ArrayListStruct_size(w->newImages) && number == 0; i++) {
     Pptx_NewImage *e = nullptr;
     ArrayListStruct_getPtr(w->newImages, i, (void **)&e);
-    if (e != nullptr && (e->image == image || Image_compare(e->image, image))) number = e->number;
+    if (e != nullptr && (e->image == image || Image_compare(e->image, image))) number = e->number, jpeg = e->jpeg != 0;
   }
   bool fresh = number == 0;
   if (fresh) {
+    jpeg = savedAsJpeg(image);
     int32_t last = w->mediaCounter;
     if (last == 0) err = highestImageNumber(w->source, &last);
     if (err == 0 && last >= INT32_MAX - 1) err = Ppml_Err_BadData;
     number = last + 1;
   }
   char name[64], target[64];
-  snprintf(name, sizeof name, "/ppt/media/image%d.jpeg", (int)number);
-  snprintf(target, sizeof target, "../media/image%d.jpeg", (int)number);
-  if (err == 0 && fresh) err = writeJpegPart(w, image, name);
+  const char *extension = jpeg ? "jpeg" : "png";
+  snprintf(name, sizeof name, "/ppt/media/image%d.%s", (int)number, extension);
+  snprintf(target, sizeof target, "../media/image%d.%s", (int)number, extension);
+  if (err == 0 && fresh) err = writeMediaPart(w, image, name, jpeg);
   if (err == 0 && fresh) {
     Pptx_NewImage *e = nullptr;
     if (w->newImages == nullptr) err = Ppml_Err_BadData;
@@ -1409,6 +1425,7 @@ int processNewImage(Pptx_SlideWriter *w, Edr_Obj object, NodeMngr_Node *element)
     if (err == 0) {
       e->image = image;
       e->number = number;
+      e->jpeg = jpeg ? 1 : 0;
       w->mediaCounter = number;
     }
   }

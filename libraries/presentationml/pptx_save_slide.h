@@ -11,7 +11,8 @@
 // template; a deleted shape's element is dropped. "SaveShapeSig" holds a
 // digest of what the writer would change (geometry, fill and line, text)
 // as it was when the indexes were given, so that an unedited shape keeps
-// its source bytes. New pictures become JPEG media parts.
+// its source bytes. New pictures become media parts: JPEG for an image
+// decoded from a JPEG, PNG (with its alpha) for any other.
 #pragma once
 
 #include <stdint.h>
@@ -22,11 +23,13 @@ struct Edr;
 struct Edr_Object;
 struct Image_Handle;
 
-// An entry of a save's list of new pictures: the picture and the number
-// of the media part it was written to.
+// An entry of a save's list of new pictures: the picture, the number of
+// the media part it was written to and whether that part is a JPEG (else a
+// PNG).
 typedef struct Pptx_NewImage {
   struct Image_Handle *image;
   int32_t number;
+  int32_t jpeg;
 } Pptx_NewImage;
 
 // Remembers the element a shape group came from ("other" for a tag that

@@ -718,6 +718,39 @@ int UIControl_Page_getDocObjectAtPosition(UIControl_Page *p, int32_t x, int32_t 
   return err;
 }
 
+int UIControl_Page_pictureUrl(const char *file, Url **url) {
+  if (url == nullptr) return 16;
+  *url = nullptr;
+  if (file == nullptr) return 8;
+  if (file[0] != '/') {
+    *url = Url_createFromUtf8(file);
+    return *url == nullptr ? Error_OutOfMemory : 0;
+  }
+  // A path is all name: '%', '?' and '#' are written as escapes, which the
+  // file services decode back into the name, so that none of them starts
+  // an escape, a query or a fragment.
+  size_t n = strlen(file), special = 0;
+  for (const char *c = file; *c != 0; c++) special += *c == '%' || *c == '?' || *c == '#';
+  char *text = (char *)Pal_Mem_malloc(n + 2 * special + 8);
+  if (text == nullptr) return Error_OutOfMemory;
+  static const char hex[] = "0123456789ABCDEF";
+  memcpy(text, "file://", 7);
+  char *o = text + 7;
+  for (const char *c = file; *c != 0; c++) {
+    if (*c == '%' || *c == '?' || *c == '#') {
+      *o++ = '%';
+      *o++ = hex[(unsigned char)*c >> 4];
+      *o++ = hex[*c & 15];
+    } else {
+      *o++ = *c;
+    }
+  }
+  *o = 0;
+  *url = Url_createFromUtf8(text);
+  Pal_Mem_free(text);
+  return *url == nullptr ? Error_OutOfMemory : 0;
+}
+
 int UIControl_Page_insertAutoshapeAtPosition(UIControl_Page *p, const char *name,
                                              const void *data, int32_t x, int32_t y) {
   if (p == nullptr || name == nullptr) return 16;
@@ -725,21 +758,9 @@ int UIControl_Page_insertAutoshapeAtPosition(UIControl_Page *p, const char *name
   int err = UIControl_Page_getPage(p, &page);
   if (err != 0) return err;
   if (strcmp(name, "url") == 0) {
-    const char *file = (const char *)data;
-    if (file == nullptr) return 8;
     Url *url = nullptr;
-    if (file[0] == '/') {
-      size_t n = strlen(file);
-      char *text = (char *)Pal_Mem_malloc(n + 8);
-      if (text == nullptr) return Error_OutOfMemory;
-      memcpy(text, "file://", 7);
-      memcpy(text + 7, file, n + 1);
-      url = Url_createFromUtf8(text);
-      Pal_Mem_free(text);
-    } else {
-      url = Url_createFromUtf8(file);
-    }
-    if (url == nullptr) return Error_OutOfMemory;
+    err = UIControl_Page_pictureUrl((const char *)data, &url);
+    if (err != 0) return err;
     err = Edr_Obj_insertPictureFromUrl(p->document, url, page);
     Url_destroy(url);
     return err;

@@ -25,6 +25,7 @@
 #include "ui/controls/interactive.h"
 
 struct Edr;
+struct Url;
 struct Wasp_Screen;
 struct UIControl_Label;
 
@@ -105,8 +106,15 @@ int UIControl_Page_getLinkUrlAtPosition(UIControl_Page *page, int32_t x, int32_t
                                         int32_t distance, char **url);
 int UIControl_Page_getDocObjectAtPosition(UIControl_Page *page, int32_t x, int32_t y,
                                           int32_t distance, uint32_t *kind);
+// name "url" inserts the picture data names (see UIControl_Page_pictureUrl)
+// on the page; any other name is a preset shape with data as its extra
+// declaration, placed at (x, y).
 int UIControl_Page_insertAutoshapeAtPosition(UIControl_Page *page, const char *name,
                                              const void *data, int32_t x, int32_t y);
+// *url: a new Url for a picture the host named: an absolute path as a file
+// Url that names exactly that file (whatever '%', '?' or '#' it holds), or
+// any other text read as a URL. 0, 8 for no text, or out of memory.
+int UIControl_Page_pictureUrl(const char *file, struct Url **url);
 // Screen pixels of the control and document points (16.16, y up).
 void UIControl_Page_screenToDoc(UIControl_Page *page, int32_t x, int32_t y, int32_t *dx,
                                 int32_t *dy);

@@ -1199,55 +1199,84 @@ TEST_F(PptxSlideWriterTest, InsertedPresetShapesSaveWithTheirGeometry) {
   EXPECT_NE(all.find("|line|"), std::string::npos) << all;
 }
 
-// New pictures are written as pictures with a JPEG media part; two of one
+// New pictures are written as pictures with a media part of their own
+// kind: a JPEG stays a JPEG and anything else (here a PNG that is half
+// transparent) becomes a PNG that keeps its alpha; two pictures of one
 // image share the part.
-TEST_F(PptxSlideWriterTest, NewPicturesShareOneMediaPart) {
-  std::string png = writePictureDeck();
-  ASSERT_GT(png.size(), 40u);
-  // Saved, then saved again from what was saved: the pictures are then
-  // ordinary pictures of the deck and keep their media part.
-  int saved = -1, resaved = -1;
-  EXPECT_EQ(translate(
-                [&](Edr *doc, Edr_Obj root) {
-                  Url *src = UrlOf("file://localhost/source.pptx"), *out = UrlOf("file://localhost/out.pptx");
-                  Url *again = UrlOf("file://localhost/again.pptx");
-                  ASSERT_EQ(Edr_setSourceUrl(doc, src), 0);
-                  Edr_Obj tree = TreeOf(doc, root, 0);
-                  ASSERT_NE(tree, nullptr);
-                  // The picture inserted: a new blip made from the PNG's bytes.
-                  EStream *stream = EStream_fromMemory((const unsigned char *)png.data(), png.size());
-                  Image_Handle *image = nullptr;
-                  ASSERT_EQ(Image_createFromEStream(ctx, stream, nullptr, nullptr, 0, 0, 0x8 | 0x4 | Image_Flag_NoShare, &image), 0);
-                  uint32_t n = Edr_Drawing_getBlipCount(doc);
-                  ASSERT_EQ(Edr_Drawing_addBlipImage(doc, n, image), 0);
-                  Image_destroy(image);
-                  Edr_Obj a = NewShape(doc, tree, "A", "", (int32_t)n + 1), b = NewShape(doc, tree, "B", "", (int32_t)n + 1);
-                  for (Edr_Obj o : {tree, a, b}) Edr_Obj_releaseHandle(doc, o);
-                  saved = Ppml_Save_callback(ctx, doc, out);
-                  ASSERT_EQ(Edr_setSourceUrl(doc, out), 0);
-                  resaved = Ppml_Save_callback(ctx, doc, again);
-                  for (Url *u : {src, out, again}) Url_destroy(u);
-                },
-                dir + "/source.pptx"),
-            0);
-  ASSERT_EQ(saved, 0);
-  ASSERT_EQ(resaved, 0);
-  EXPECT_EQ(Names(dir + "/again.pptx"), Names(dir + "/out.pptx"));
-  EXPECT_EQ(Body(Member(dir + "/again.pptx", "ppt/slides/slide1.xml")), Body(Member(dir + "/out.pptx", "ppt/slides/slide1.xml")));
-  std::string out = dir + "/out.pptx";
-  EXPECT_EQ(Check(out), "ok");
-  std::string names = Names(out);
-  EXPECT_NE(names.find("ppt/media/image8.jpeg"), std::string::npos) << names;
-  EXPECT_EQ(names.find("image9"), std::string::npos) << names;
-  EXPECT_EQ(Member(out, "ppt/media/image8.jpeg").substr(0, 2), "\xFF\xD8");
-  std::string slide = Member(out, "ppt/slides/slide1.xml"), rels = Member(out, "ppt/slides/_rels/slide1.xml.rels");
-  size_t first = slide.find("<p:pic>", slide.find("name=\"Pic\""));
-  ASSERT_NE(first, std::string::npos) << slide;
-  EXPECT_NE(slide.find("<p:pic>", first + 1), std::string::npos) << slide;
-  EXPECT_NE(rels.find("Target=\"../media/image8.jpeg\""), std::string::npos) << rels;
-  EXPECT_NE(rels.find("Id=\"rIdP\""), std::string::npos) << rels;
-  EXPECT_NE(Member(out, "[Content_Types].xml").find("image/jpeg"), std::string::npos);
-  EXPECT_EQ(translate([&](Edr *doc, Edr_Obj) { EXPECT_EQ(Edr_Drawing_getBlipCount(doc), 2u); }, out), 0);
+TEST_F(PptxSlideWriterTest, NewPicturesShareOneMediaPartOfTheirKind) {
+  writePictureDeck();
+  // A 4 x 4 picture: its left half opaque red, its right half clear green.
+  RunCommand("/usr/bin/python3 -c \"from PIL import Image\nimport sys\nim=Image.new('RGBA',(4,4),(255,0,0,255))\n"
+             "for y in range(4):\n  for x in (2,3): im.putpixel((x,y),(0,255,0,0))\n"
+             "im.save(sys.argv[1]+'.png')\nim.convert('RGB').save(sys.argv[1]+'.jpg',quality=95)\" '" + dir + "/new'");
+  struct Case {
+    const char *file, *part, *other, *magic, *type;
+  } cases[] = {{"new.png", "image8.png", "image8.jpeg", "\x89PNG", "image/png"},
+               {"new.jpg", "image8.jpeg", "image8.png", "\xFF\xD8", "image/jpeg"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string bytes = Slurp(dir + "/" + c.file);
+    ASSERT_GT(bytes.size(), 40u);
+    // Saved, then saved again from what was saved: the pictures are then
+    // ordinary pictures of the deck and keep their media part.
+    int saved = -1, resaved = -1;
+    EXPECT_EQ(translate(
+                  [&](Edr *doc, Edr_Obj root) {
+                    Url *src = UrlOf("file://localhost/source.pptx"), *out = UrlOf("file://localhost/out.pptx");
+                    Url *again = UrlOf("file://localhost/again.pptx");
+                    ASSERT_EQ(Edr_setSourceUrl(doc, src), 0);
+                    Edr_Obj tree = TreeOf(doc, root, 0);
+                    ASSERT_NE(tree, nullptr);
+                    // The picture inserted: a new blip made from the file's bytes.
+                    EStream *stream = EStream_fromMemory((const unsigned char *)bytes.data(), bytes.size());
+                    Image_Handle *image = nullptr;
+                    ASSERT_EQ(Image_createFromEStream(ctx, stream, nullptr, nullptr, 0, 0, 0x8 | 0x4 | Image_Flag_NoShare, &image), 0);
+                    uint32_t n = Edr_Drawing_getBlipCount(doc);
+                    ASSERT_EQ(Edr_Drawing_addBlipImage(doc, n, image), 0);
+                    Image_destroy(image);
+                    Edr_Obj a = NewShape(doc, tree, "A", "", (int32_t)n + 1), b = NewShape(doc, tree, "B", "", (int32_t)n + 1);
+                    for (Edr_Obj o : {tree, a, b}) Edr_Obj_releaseHandle(doc, o);
+                    saved = Ppml_Save_callback(ctx, doc, out);
+                    ASSERT_EQ(Edr_setSourceUrl(doc, out), 0);
+                    resaved = Ppml_Save_callback(ctx, doc, again);
+                    for (Url *u : {src, out, again}) Url_destroy(u);
+                  },
+                  dir + "/source.pptx"),
+              0);
+    ASSERT_EQ(saved, 0);
+    ASSERT_EQ(resaved, 0);
+    EXPECT_EQ(Names(dir + "/again.pptx"), Names(dir + "/out.pptx"));
+    EXPECT_EQ(Body(Member(dir + "/again.pptx", "ppt/slides/slide1.xml")), Body(Member(dir + "/out.pptx", "ppt/slides/slide1.xml")));
+    std::string out = dir + "/out.pptx", part = std::string("ppt/media/") + c.part;
+    EXPECT_EQ(Check(out), "ok");
+    std::string names = Names(out);
+    EXPECT_NE(names.find(part), std::string::npos) << names;
+    EXPECT_EQ(names.find("image9"), std::string::npos) << names;
+    EXPECT_EQ(names.find(c.other), std::string::npos) << names;
+    EXPECT_EQ(Member(out, part).substr(0, strlen(c.magic)), c.magic);
+    std::string slide = Member(out, "ppt/slides/slide1.xml"), rels = Member(out, "ppt/slides/_rels/slide1.xml.rels");
+    size_t first = slide.find("<p:pic>", slide.find("name=\"Pic\""));
+    ASSERT_NE(first, std::string::npos) << slide;
+    EXPECT_NE(slide.find("<p:pic>", first + 1), std::string::npos) << slide;
+    EXPECT_NE(rels.find(std::string("Target=\"../media/") + c.part + "\""), std::string::npos) << rels;
+    EXPECT_NE(rels.find("Id=\"rIdP\""), std::string::npos) << rels;
+    // The part's content type is declared for it.
+    std::string types = Member(out, "[Content_Types].xml");
+    size_t declared = types.find("PartName=\"/" + part + "\"");
+    ASSERT_NE(declared, std::string::npos) << types;
+    size_t from = types.rfind('<', declared);
+    EXPECT_NE(types.substr(from, types.find('>', declared) - from).find(std::string("ContentType=\"") + c.type + "\""),
+              std::string::npos)
+        << types;
+    EXPECT_EQ(translate([&](Edr *doc, Edr_Obj) { EXPECT_EQ(Edr_Drawing_getBlipCount(doc), 2u); }, out), 0);
+    if (strcmp(c.type, "image/png") != 0) continue;
+    // The PNG keeps the picture's transparency and its colours.
+    Spit(dir + "/saved.png", Member(out, part));
+    EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"from PIL import Image\nimport sys\n"
+                         "im=Image.open(sys.argv[1]).convert('RGBA')\nl,r=im.getpixel((0,1)),im.getpixel((3,2))\n"
+                         "print(l[3],r[3],l[0]>200 and l[1]<8 and l[2]<8)\" '" + dir + "/saved.png'"),
+              "255 0 True\n");
+  }
 }
 
 // A new picture of an image the deck already holds (the blip its reader
