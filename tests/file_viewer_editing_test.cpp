@@ -595,14 +595,28 @@ TEST_F(FileViewerSlideEditing, ADoubleTapSelectsAWordOnTheSlideTapped) {
 
 } // namespace
 
+// The columns between x0 and x1 where no pixel from y0 to y1 differs from
+// the white paper: the gaps of a dotted line drawn across that band.
+static int paperColumns(const OpenHarness_Image &image, int x0, int x1, int y0, int y1) {
+  int n = 0;
+  for (int x = x0; x <= x1; x++) {
+    bool ink = false;
+    for (int y = y0; y <= y1 && !ink; y++) ink = !OpenHarness_nearColour(image.at(x, y), 0xFFFFFF);
+    if (!ink) n++;
+  }
+  return n;
+}
+
 // A single tap on a slide shape selects the shape (tablet layout, a copy
 // of the corpus's pptx/shapes.pptx): a tap on the cloud's body away from
 // its word, then, after a tap on the empty slide, a tap on the straight
 // connector under the title. Each is reported as a shape selection over
 // the shape's frame, with handles drawn and the shape's popup shown; the
-// popup's line-thickness section thickens the connector, and the deck
-// saved on the way out holds the connector's new line width.
-TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedAndSaved) {
+// popup's line-thickness section thickens the connector to the 2.25 pt row
+// tapped, its line-type section makes it dotted, and the deck saved on the
+// way out holds the connector's new width and dash. Opened again, the
+// connector is drawn dotted.
+TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedDottedAndSaved) {
   const int cloudX = 112, cloudY = 422, lineX = 200, lineY = 222;
   tap(0, cloudX, cloudY);
   at(1500, "wait idle 60000");
@@ -611,13 +625,27 @@ TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedAndSaved) {
   tap(2000, lineX, lineY);
   at(1500, "wait idle 60000");
   at(0, "screenshot " + (folder / "line.png").string());
-  // The popup's third button opens the line thicknesses; a tap on the row
-  // below the middle one picks a wider line.
+  // The popup's third button opens the line thicknesses, 1.5 pt in the
+  // middle; a tap on the row below it, 2.25 pt, picks that one.
   tap(100, 200, 160);
   at(1500, "wait idle 60000");
   tap(100, 200, 409);
   at(1500, "wait idle 60000");
   at(0, "screenshot " + (folder / "thick.png").string());
+  // A tap beside the popup goes back to its buttons; the first opens the
+  // line types, solid in the middle, and the row below it is the dotted
+  // one. Two taps beside the popup then close it and end the selection.
+  tap(100, 600, 600);
+  at(1500, "wait idle 60000");
+  tap(100, 88, 160);
+  at(1500, "wait idle 60000");
+  tap(100, 200, 409);
+  at(1500, "wait idle 60000");
+  at(0, "screenshot " + (folder / "type.png").string());
+  tap(100, 600, 600);
+  tap(1000, 600, 600);
+  at(1500, "wait idle 60000");
+  at(0, "screenshot " + (folder / "dotted.png").string());
   // Leaving asks whether to keep the changes: "Save" is the right button.
   at(0, "exit");
   at(0, "wait idle 20000");
@@ -640,7 +668,7 @@ TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedAndSaved) {
   std::vector<Report> shapes;
   for (const Report &r : reports(run.out))
     if ((r.flags & 3) == 1 && (r.caps & 0x10)) shapes.push_back(r);
-  ASSERT_EQ(shapes.size(), 2u) << run.out;
+  ASSERT_GE(shapes.size(), 2u) << run.out;
   const Report &cloud = shapes[0], &line = shapes[1];
   EXPECT_TRUE(cloud.l <= cloudX && cloudX <= cloud.r && cloud.t <= cloudY && cloudY <= cloud.b) << run.out;
   EXPECT_GT(cloud.r - cloud.l, 200) << run.out;
@@ -655,14 +683,38 @@ TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedAndSaved) {
   ASSERT_TRUE(OpenHarness_readPng((folder / "line.png").string(), &shot));
   EXPECT_GT(countNear(shot, line.l - 12, line.t - 12, line.l + 12, line.t + 12, Handle), 30);
   EXPECT_GT(countNear(shot, line.r - 12, line.t - 12, line.r + 12, line.t + 12, Handle), 30);
+  // Solid before, dotted once the type was chosen: the paper shows through
+  // between the dots.
+  const int x0 = line.l + 20, x1 = line.r - 20;
+  EXPECT_EQ(paperColumns(shot, x0, x1, line.t - 4, line.b + 4), 0);
+  ASSERT_TRUE(OpenHarness_readPng((folder / "dotted.png").string(), &shot));
+  EXPECT_GT(paperColumns(shot, x0, x1, line.t - 4, line.b + 4), (x1 - x0) / 5);
 
-  // The saved connector has a line of its own, wider than the theme's
-  // 0.75 pt it was drawn with.
+  // The saved connector has a line of its own, 2.25 pt wide and dotted.
   std::string check = "/usr/bin/python3 -c \"import zipfile,re,sys; "
                       "s=zipfile.ZipFile(sys.argv[1]).read('ppt/slides/slide1.xml').decode(); "
                       "c=re.search(r'<p:cxnSp>.*?Straight Connector 5.*?</p:cxnSp>', s); "
                       "w=c and re.search(r'<a:ln w=.(\\\\d+)', c.group(0)); "
-                      "sys.exit(0 if w and int(w.group(1)) >= 12700 else 3)\" " +
+                      "d=c and re.search(r'<a:prstDash val=.sysDot', c.group(0)); "
+                      "sys.exit(0 if w and int(w.group(1)) == 28575 and d else 3)\" " +
                       (folder / "shapes.pptx").string();
   EXPECT_EQ(system(check.c_str()), 0) << run.out;
+
+  // Opened again, the connector comes back dotted.
+  lines = {"0 wait idle 120000"};
+  t = T;
+  at(0, "wait idle 60000");
+  at(0, "screenshot " + (folder / "again.png").string());
+  at(0, "exit");
+  {
+    std::ofstream out(folder / "script");
+    for (const std::string &line : lines) out << line << "\n";
+  }
+  run = ViewerRun_exec("/usr/bin/timeout",
+                       {"180", KELDA_START_VIEWER, "--headless", "--script", (folder / "script").string(),
+                        "shapes.pptx"},
+                       {"KELDA_DIRECTORY=" + folder.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "again.png").string(), &shot));
+  EXPECT_GT(paperColumns(shot, x0, x1, line.t - 4, line.b + 4), (x1 - x0) / 5);
 }

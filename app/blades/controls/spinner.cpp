@@ -164,7 +164,18 @@ UE2Error *spNoFrame(UE2Control *c) {
 
 void Spinner_onSelect(uintptr_t, uintptr_t, uintptr_t, uintptr_t index, void *data) {
   Spinner *s = (Spinner *)data;
-  int32_t i = (s->flags & Spinner_FlagSettle) ? s->current : (int32_t)index;
+  int32_t i = (int32_t)index;
+  if (s->flags & Spinner_FlagSettle) {
+    // The centred row is chosen. A tap has already moved the grid's
+    // highlight onto the row tapped, to snap it to the middle, but the grid
+    // reports that move only while its scroll runs, after the tap: the
+    // highlight, not the last row reported, is the current one.
+    int32_t h = -1;
+    UE2Error *e = UE2Grid_getHighlight(s->grid, &h);
+    if (e == nullptr && h >= 0 && h < s->count) s->current = h;
+    Blades_discard(e);
+    i = s->current;
+  }
   if (i < 0 || i >= s->count) return;
   int32_t id = s->options[i].optionId;
   Blades_discard(spSelectIndex(s, i, 1));

@@ -9,7 +9,11 @@
 
 #include "app/blades/controls/spinner.h"
 #include "app/blades/tests/format_fixture.h"
+#include "ui/component/comp_lock.h"
+#include "ui/component/ue2/ue2_event.h"
 #include "ui/component/ue2/ue2_mem.h"
+#include "ui/controls/control.h"
+#include "ui/interfaces/ctrl_base.h"
 #include "ui/ue2/ue2_background.h"
 #include "ui/ue2/ue2_grid.h"
 #include "ui/ue2/ue2_image.h"
@@ -179,11 +183,50 @@ TEST_F(SpinnerTest, ScrollsReportSettledRowsOnceAndTapsSelect) {
   Spinner_onHighlighted(0, 0, 0, 2, spinner);
   Spinner_onScroll(0, 0, 2, spinner);
   EXPECT_EQ(reports.size(), 1u);
-  // With flag 1 a tap selects the centred row, whichever row was tapped.
-  run([&] { Spinner_onSelect(0, 0, 0, 0, spinner); });
+  // With flag 1 a tap selects the centred row, whichever row was reported:
+  // the wheel rests on the third row.
+  run([&] {
+    ASSERT_EQ(text(UE2Grid_setHighlight(spinner->grid, 2)), "");
+    Spinner_onSelect(0, 0, 0, 0, spinner);
+  });
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[1].id, 12);
   EXPECT_EQ(reports[1].reason, Spinner_ReasonSelected);
+}
+
+// A tap on a row of the wheel, as the pointer layer delivers it to the grid:
+// press, release and click at (x, y) in the grid's space.
+void tapGrid(Kelda_Context *ctx, UE2Grid *grid, int32_t x, int32_t y) {
+  UIControl_Control *c = GetControlImpl((IControlBaseClass *)UE2Control_from(grid)->controlInterface);
+  Comp_lock(ctx);
+  for (int32_t type : {0, 1, 2}) {
+    UIControl_UIEvent e = {UIControl_UIEvent_Pointer, type, {1, x, y, 0}};
+    UIControl_Control_processUIEvent(c, &e, 0);
+  }
+  Comp_unlock(ctx);
+}
+
+// A tap on the row below the centred one (flags as the line selectors give
+// them) snaps that row to the middle and selects it.
+TEST_F(SpinnerTest, ATappedRowIsSnappedToTheMiddleAndSelected) {
+  make(Spinner_StyleNoMark, Spinner_FlagSettle | 2);
+  run([&] {
+    for (int i = 0; i < 9; i++) ASSERT_EQ(text(Spinner_addOption(spinner, "x", 100 + i)), "");
+    // Three 40-high rows in view, the fifth option in the middle one.
+    ASSERT_EQ(text(Spinner_setDimensions(spinner, 200, 120)), "");
+    ASSERT_EQ(text(Spinner_setSelectionById(spinner, 104, 1)), "");
+  });
+  run([&] {
+    tapGrid(ctx, spinner->grid, 100, 100);
+    UE2Event_queueWaitEmpty(ctx);
+  });
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().id, 105);
+  EXPECT_EQ(reports.back().reason, Spinner_ReasonSelected);
+  EXPECT_EQ(spinner->current, 5);
+  int32_t h = -1;
+  run([&] { UE2Error_destroy(UE2Grid_getHighlight(spinner->grid, &h)); });
+  EXPECT_EQ(h, 5);
 }
 
 TEST_F(SpinnerTest, HighlightChangesAreReportedOnlyWhileScrolling) {
