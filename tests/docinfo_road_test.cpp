@@ -1,8 +1,8 @@
 // A chosen document's information view through the host's own entry,
 // headless, on a fixed clock, with the visual explorer on and a home that
 // has no settings folder yet: from the dashboard to my documents, a tap on a
-// five-page document slides the information view in and fills its page
-// strip; up over the pages brings the calendar, which a tap flips, and
+// five-page document slides the information view in, with the document's
+// location in the breadcrumb along its top, and fills its page strip; up over the pages brings the calendar, which a tap flips, and
 // down over it the pages again; a tap on the current page grows it into
 // the document view, which shows the document; the back key returns to the
 // explorer. Once in an English locale, once in a Japanese one whose run
@@ -177,6 +177,10 @@ TEST_F(DocInfoRoad, TheViewShowsThePagesAndThePageGrowsIntoTheDocument) {
   // The action bar along the bottom, the first page's text in the strip.
   EXPECT_GT(countNear(info, Bar, 0, H - 60, W, H - 20), W * 20);
   EXPECT_GT(ink(info, W / 4, 240, W * 3 / 4, H - 100), 100);
+  // The breadcrumb with the document's location along the top, above the
+  // location panel, on the view's ground.
+  const uint32_t ground = info.at(W - 4, 30);
+  EXPECT_GT(W * 56 - countNear(info, ground, 0, 0, W, 56), W * 5) << std::hex << ground;
 
   t = 0;
   fs::remove_all(root / "home" / ".config");

@@ -458,7 +458,11 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
     ExplorerTabs_destroy(app->explorerTabs);
     app->explorerTabs = nullptr;
   }
-  if (app->explorerBreadCrumb != nullptr) drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+  // The bar stays when the document information view, which shows it in
+  // the explorer's place, holds it.
+  bool crumbInInfoView = app->explorerInfoView != nullptr && app->explorerInfoView->breadCrumb == app->explorerBreadCrumb;
+  if (app->explorerBreadCrumb != nullptr && !crumbInInfoView)
+    drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
   OptionPopup_destroy(app->explorerPopup);
   app->explorerPopup = nullptr;
   app->explorerReshowPopup = 0;
@@ -699,6 +703,13 @@ UE2Error *UE2FileViewerExplorer_getDisplayName(UE2FileViewerApp *app, const char
   while (*p == '/') p++;
   size_t n = strlen(p);
   while (n > 0 && p[n - 1] == '/') n--;
+  // The document's name follows a folder's location; a document's own
+  // location already ends in it.
+  if (documentName != nullptr) {
+    size_t d = strlen(documentName);
+    if (d > 0 && d <= n && strncmp(p + n - d, documentName, d) == 0 && (d == n || p[n - d - 1] == '/'))
+      documentName = nullptr;
+  }
   size_t extra = documentName != nullptr ? strlen(documentName) + 1 : 0;
   char *out = (char *)UE2Mem_malloc(n + extra + 1);
   if (out == nullptr) return error(app, 1, "UE2FileViewerExplorer_getDisplayName malloc failed");
