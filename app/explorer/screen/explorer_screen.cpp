@@ -439,10 +439,16 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
     e = BreadCrumb_create(app->application, BreadCrumb_Folder, 1, 0, nullptr, nullptr, &app->explorerBreadCrumb);
     if (e == nullptr && app->explorerBreadCrumb != nullptr) {
       e = BreadCrumb_addToPanel(app->explorerBreadCrumb, mainPanel(app));
-      if (e == nullptr) e = BreadCrumb_setPosition(app->explorerBreadCrumb, 0, barBottom(app));
       if (e == nullptr) e = BreadCrumb_setClickHandler(app->explorerBreadCrumb, UE2FileViewerApp_breadCrumbClicked, app);
     }
+  } else if (e == nullptr && app->explorerBreadCrumb != nullptr) {
+    // Back from the document information view, which placed and sized the
+    // bar for itself.
+    e = BreadCrumb_resize(app->explorerBreadCrumb, app->screenWidth, app->screenHeight);
   }
+  // The bar lies under the explorer's buttons.
+  if (e == nullptr && app->explorerBreadCrumb != nullptr)
+    e = BreadCrumb_setPosition(app->explorerBreadCrumb, 0, barBottom(app));
   // The display mode changes to the start folder: last, once the bars are
   // there to follow it (an explorer first made for a save-as has none yet).
   if (e == nullptr) e = UE2FileViewerExplorer_setDisplayMode(app, mode);
