@@ -1,16 +1,18 @@
 // A chosen document's information view through the host's own entry,
 // headless, on a fixed clock, with the visual explorer on and a home that
-// has no settings folder yet: from the dashboard to my documents, a tap on a
-// five-page document slides the information view in, with the document's
-// location in the breadcrumb along its top, and fills its page strip; up over the pages brings the calendar, which a tap flips, and
+// has no settings folder yet: from the dashboard to my documents, a tap on
+// a five-page document slides the information view in, with the
+// document's location in the breadcrumb along its top, and fills its page
+// strip; up over the pages brings the calendar, which a tap flips, and
 // down over it the pages again; a tap on the current page grows it into
 // the document view, which shows the document; the back key returns to the
-// explorer, its breadcrumb under its buttons again. Once in an English locale, once in a Japanese one whose run
-// turns the screen a quarter during the show, which ends it with every part
-// in place. The index the explorer made holds the document's row with the
-// fixed access time and a thumbnail that decodes as a picture of its
-// recorded size (the first page's snapshot, stored as JPEG and of the
-// page's shape, once the document has been open).
+// explorer, its breadcrumb under its buttons again. Once in an English
+// locale, once in a Japanese one whose run turns the screen a quarter
+// during the show, which ends it with every part in place. The index the
+// explorer made holds the document's row with the fixed access time and a
+// thumbnail that decodes as a picture of its recorded size (the first
+// page's snapshot, stored as JPEG and of the page's shape, once the
+// document has been open).
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
