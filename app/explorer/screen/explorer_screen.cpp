@@ -596,11 +596,20 @@ UE2Error *UE2FileViewerExplorer_setDisplayMode(UE2FileViewerApp *app, int mode) 
 UE2Error *UE2FileViewerExplorer_changeCwd(UE2FileViewerApp *app, int kind, int flag, const char *url,
                                           UE2FileViewerExplorer_CwdCallback callback, void *argument) {
   if (app == nullptr || app->visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_changeCwd");
+  UE2FileViewerExplorer_CwdCallback previous = app->explorerCwdCallback;
+  void *previousArgument = app->explorerCwdArgument;
   app->explorerCwdCallback = callback;
   app->explorerCwdArgument = argument;
   UE2Error *e = nullptr;
   if (root(app) == nullptr) e = UE2FileViewerExplorer_create(app, 0);
   if (e == nullptr) e = VisualExplorer_changeCwd(app->visualExplorer, (uint32_t)kind, flag, url);
+  // A move refused while another runs leaves that one's callback.
+  int number = 0;
+  if (e != nullptr) UE2Error_getNumber(e, &number);
+  if (number == UE2Error_AlreadyStarted) {
+    app->explorerCwdCallback = previous;
+    app->explorerCwdArgument = previousArgument;
+  }
   return e;
 }
 
