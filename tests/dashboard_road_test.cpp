@@ -4,13 +4,15 @@
 // dashboard; turned to portrait, the dashboard stacks its sections for the
 // tall screen; its getting-started tile opens that guide, and the dashboard
 // goes. Every step waits for the application's idle report before its
-// screenshot.
+// screenshot. On a phone's narrow upright screen every row's tiles fit.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/dashboard_road.h"
 #include "tests/open_harness.h"
@@ -110,6 +112,59 @@ TEST(DashboardRoad, FromTheDashboardToTheExplorerAndBackThenTurned) {
   EXPECT_EQ(OpenHarness_count(run.out, "FileViewer: loading file://resource/help.mcf/getting-started.pptx"), 1)
       << run.out;
   EXPECT_LT(band(guide, 330, 990).background, 768 * 660 / 10) << "the dashboard is still there";
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+// The runs of columns that hold tile blue in the band of rows [top,
+// bottom): one run per tile in a row, as [first, end) columns.
+std::vector<std::pair<int, int>> tileRuns(const OpenHarness_Image &image, int top, int bottom) {
+  std::vector<std::pair<int, int>> runs;
+  int start = -1;
+  for (int x = 0; x <= image.width; x++) {
+    bool blue = false;
+    for (int y = top; x < image.width && y < bottom && !blue; y++) blue = blueish(image.at(x, y));
+    if (blue && start < 0) start = x;
+    if (!blue && start >= 0) {
+      runs.push_back({start, x});
+      start = -1;
+    }
+  }
+  return runs;
+}
+
+// On a phone held upright the dashboard stacks its sections; each row of
+// three tiles (the help category's actions, my documents' shortcuts) lies
+// whole inside the narrow screen.
+TEST(DashboardRoad, OnAPhoneEveryRowsTilesLieInsideTheScreen) {
+  char dir[] = "/tmp/kelda-dashboard-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  fs::path folder = dir, root = folder / "files";
+  fs::create_directories(root / "home" / ".config" / "kelda");
+  int t = 0;
+  std::ofstream script(folder / "script");
+  shot(script, &t, folder / "phone.png");
+  script << ++t << " exit\n";
+  script.close();
+  ViewerRun run =
+      ViewerRun_exec(KELDA_START_VIEWER, {"--headless", "--size", "480x800", "--script", (folder / "script").string()},
+                     {"HOME=/home", "TZ=UTC", "KELDA_DIRECTORY=" + root.string(),
+                      std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  OpenHarness_Image phone;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "phone.png").string(), &phone)) << run.out;
+  ASSERT_EQ(phone.width, 480);
+  // The services' action row under the carousel, my documents' row at the
+  // bottom.
+  for (auto [top, bottom] : {std::pair{360, 450}, std::pair{650, 750}}) {
+    auto runs = tileRuns(phone, top, bottom);
+    ASSERT_EQ(runs.size(), 3u) << "row at " << top;
+    for (auto [first, end] : runs) {
+      EXPECT_GT(first, 0) << "row at " << top;
+      EXPECT_LT(end, phone.width - 4) << "row at " << top;
+      EXPECT_EQ(end - first, runs[0].second - runs[0].first) << "a tile cut at " << first << ", row at " << top;
+    }
+  }
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
 

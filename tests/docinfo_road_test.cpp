@@ -1,16 +1,18 @@
 // A chosen document's information view through the host's own entry,
 // headless, on a fixed clock, with the visual explorer on and a home that
-// has no settings folder yet: from the dashboard to my documents, a tap on a
-// five-page document slides the information view in and fills its page
+// has no settings folder yet: from the dashboard to my documents, a tap on
+// a five-page document slides the information view in, with the
+// document's location in the breadcrumb along its top, and fills its page
 // strip; up over the pages brings the calendar, which a tap flips, and
 // down over it the pages again; a tap on the current page grows it into
 // the document view, which shows the document; the back key returns to the
-// explorer. Once in an English locale, once in a Japanese one whose run
-// turns the screen a quarter during the show, which ends it with every part
-// in place. The index the explorer made holds the document's row with the
-// fixed access time and a thumbnail that decodes as a picture of its
-// recorded size (the first page's snapshot, stored as JPEG and of the
-// page's shape, once the document has been open).
+// explorer, its breadcrumb under its buttons again. Once in an English
+// locale, once in a Japanese one whose run turns the screen a quarter
+// during the show, which ends it with every part in place. The index the
+// explorer made holds the document's row with the fixed access time and a
+// thumbnail that decodes as a picture of its recorded size (the first
+// page's snapshot, stored as JPEG and of the page's shape, once the
+// document has been open).
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -33,6 +35,7 @@ const int64_t Clock = 1797000000;   // the fixed wall clock (2026-12-10)
 const uint32_t Bar = 0x1B1D20;      // the information view's action bar
 const uint32_t Surround = 0x3C3F41; // the document view's colour around the pages
 const uint32_t Edited = 0xDCBBA0;   // the calendar's "EDITED" label
+const uint32_t House = 0xEFEFF7;    // the breadcrumb's home button
 // My documents' cell and, inside, the document's (the first of each grid).
 const int CellX = 170, CellY = 156;
 
@@ -177,6 +180,10 @@ TEST_F(DocInfoRoad, TheViewShowsThePagesAndThePageGrowsIntoTheDocument) {
   // The action bar along the bottom, the first page's text in the strip.
   EXPECT_GT(countNear(info, Bar, 0, H - 60, W, H - 20), W * 20);
   EXPECT_GT(ink(info, W / 4, 240, W * 3 / 4, H - 100), 100);
+  // The breadcrumb with the document's location along the top, above the
+  // location panel, on the view's ground.
+  const uint32_t ground = info.at(W - 4, 30);
+  EXPECT_GT(W * 56 - countNear(info, ground, 0, 0, W, 56), W * 5) << std::hex << ground;
 
   t = 0;
   fs::remove_all(root / "home" / ".config");
@@ -229,9 +236,13 @@ TEST_F(DocInfoRoad, TheViewShowsThePagesAndThePageGrowsIntoTheDocument) {
   // The document view: paper in the middle, the surround at the sides.
   EXPECT_TRUE(OpenHarness_nearColour(document.at(W / 2, H / 2), 0xFFFFFF)) << std::hex << document.at(W / 2, H / 2);
   EXPECT_TRUE(OpenHarness_nearColour(document.at(4, H / 2), Surround)) << std::hex << document.at(4, H / 2);
-  // Back in the explorer: no action bar, no paper.
+  // Back in the explorer: no action bar, no paper; the breadcrumb, its
+  // home button's house at its left end, lies under the explorer's
+  // buttons again, not where the information view had it.
   EXPECT_LT(countNear(explorer, Bar, 0, H - 60, W, H - 20), W);
   EXPECT_FALSE(OpenHarness_nearColour(explorer.at(W / 2, H / 2), 0xFFFFFF));
+  EXPECT_GT(countNear(explorer, House, 0, 56, 48, 100), 200);
+  EXPECT_EQ(countNear(explorer, House, 0, 0, 48, 56), 0);
   checkIndex(true);
 }
 

@@ -39,14 +39,23 @@ UE2Error *layoutLandscape(DashboardMyDocs *s, int32_t W, int32_t H) {
   if (e == nullptr) e = UE2Panel_setDimensions(s->subHeaderPanel, W, sh);
   if (e == nullptr) e = UE2Image_setDimensions(s->subHeaderImage, left + lw + right, sh);
   if (e == nullptr) e = UE2Label_setPosition(s->subHeaderLabel, left, (int32_t)((uint32_t)Dash_room(sh, lh) / 2));
-  int32_t cellW = (int64_t)3 * s->cellWidth < W ? Dash_div(W, 3) : s->cellWidth;
   int32_t cellH = s->cellHeight;
   int wqvga = UE2FileViewerApp_useWQVGA(Dash_record(application));
+  int32_t widest = 0;
   for (int i = 0; e == nullptr && i < 3; i++) {
     if (!wqvga) e = RestrictedItem_setTextVisible(s->tiles[i], 1);
     if (e == nullptr) e = RestrictedItem_pack(s->tiles[i]);
     if (e == nullptr) e = RestrictedItem_setHeight(s->tiles[i], cellH);
+    int32_t w = 0, h = 0;
+    if (e == nullptr) e = RestrictedItem_getDimensions(s->tiles[i], &w, &h);
+    if (w > widest) widest = w;
   }
+  // The three cells share the width: wider than the model's cell on a wide
+  // screen, narrower on a narrow one down to what the tiles need (at most
+  // the model's cell), so that the row stays on the screen while it can.
+  int32_t least = widest < s->cellWidth ? widest : s->cellWidth;
+  int32_t cellW = Dash_div(W, 3);
+  if (cellW < least) cellW = least;
   if (e == nullptr) e = UE2Grid_setCellSize(s->grid, cellW, cellH);
   if (e == nullptr) e = UE2Grid_setDimensions(s->grid, W, Dash_room(H, sh));
   if (e == nullptr) e = UE2Grid_setPosition(s->grid, 0, sh);

@@ -363,20 +363,33 @@ UE2Error *Dashboard_ServiceCategory_resize(Dashboard_ServiceCategory *c, int32_t
     if (e == nullptr) e = UE2Grid_setDragMargins(c->grid, cw / 3, cw / 3, 0, 0);
   }
   if (e == nullptr) e = UE2Grid_setInertiaConfig(c->grid, 0x30000, 200);
-  // The cell length along the grid: one action takes the whole length, two
-  // at least half each, more at least a third each.
-  int32_t length = landscape ? gh : gw, styleLength = landscape ? ch : cw;
-  int32_t along = length;
-  if (c->count == 2) along = styleLength > length / 2 ? styleLength : length / 2;
-  else if (c->count != 1) along = styleLength > length / 3 ? styleLength : length / 3;
-  int32_t cellW = landscape ? cw : along, cellH = landscape ? along : ch;
   int wqvga = UE2FileViewerApp_useWQVGA(Dash_record(application));
-  if (e == nullptr) e = UE2Grid_setCellSize(c->grid, cellW, cellH);
+  // The least length a tile needs along the grid: its packed size.
+  int32_t least = 0;
   for (int32_t i = 0; e == nullptr && i < c->count; i++) {
     if (landscape) e = RestrictedItem_setTextVisible(c->actions[i], 0);
     else if (!wqvga) e = RestrictedItem_setTextVisible(c->actions[i], 1);
-    if (e == nullptr) e = RestrictedItem_setDimensions(c->actions[i], cellW, cellH);
+    if (e == nullptr) e = RestrictedItem_pack(c->actions[i]);
+    int32_t w = 0, h = 0;
+    if (e == nullptr) e = RestrictedItem_getDimensions(c->actions[i], &w, &h);
+    int32_t need = landscape ? h : w;
+    if (need > least) least = need;
   }
+  // The cell length along the grid: one action takes the whole length, two
+  // half each, more a third each (the others scroll into view). A grid
+  // shorter than the style's cells shrinks them down to what the tiles
+  // need (at most the style's length), so that those in view fit it.
+  int32_t length = landscape ? gh : gw, styleLength = landscape ? ch : cw;
+  if (least > styleLength) least = styleLength;
+  int32_t along = length;
+  if (c->count != 1) {
+    along = c->count == 2 ? length / 2 : length / 3;
+    if (along < least) along = least;
+  }
+  int32_t cellW = landscape ? cw : along, cellH = landscape ? along : ch;
+  if (e == nullptr) e = UE2Grid_setCellSize(c->grid, cellW, cellH);
+  for (int32_t i = 0; e == nullptr && i < c->count; i++)
+    e = RestrictedItem_setDimensions(c->actions[i], cellW, cellH);
   if (e == nullptr) e = UE2Grid_update(c->grid);
   return e;
 }

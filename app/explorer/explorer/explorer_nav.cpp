@@ -490,11 +490,6 @@ void VisualExplorer_cdAnimCb(uintptr_t, uintptr_t animation, uintptr_t event, vo
 
 UE2Error *VisualExplorer_changeCwd(VisualExplorer *x, uint32_t type, int32_t kind, const char *path) {
   if (x == nullptr) return nullptr;
-  if (UE2Error *e = VisualExplorer_updateHistory(x)) return e;
-  // A user's navigation: an event of a cloud connection it tears down must
-  // not change the state of the next one.
-  if (x->dropbox.dataSource != nullptr) x->dropbox.suppress = 1;
-  if (x->googleDocs.dataSource != nullptr) x->googleDocs.suppress = 1;
   const char *url = nullptr;
   const char *filter = nullptr;
   char *owned = nullptr;
@@ -523,6 +518,20 @@ UE2Error *VisualExplorer_changeCwd(VisualExplorer *x, uint32_t type, int32_t kin
     UE2Mem_free(owned);
     return nullptr;
   }
+  // A move under way drops this one: say so, and touch nothing.
+  if (busy(x)) {
+    UE2Mem_free(owned);
+    return UE2Error_create(x->client, 0, UE2Error_AlreadyStarted, "VisualExplorer_changeCwd: a move is under way",
+                           nullptr);
+  }
+  if (UE2Error *e = VisualExplorer_updateHistory(x)) {
+    UE2Mem_free(owned);
+    return e;
+  }
+  // A user's navigation: an event of a cloud connection it tears down must
+  // not change the state of the next one.
+  if (x->dropbox.dataSource != nullptr) x->dropbox.suppress = 1;
+  if (x->googleDocs.dataSource != nullptr) x->googleDocs.suppress = 1;
   // The filter may be replaced by cd: keep the caller's text alive.
   char *keptFilter = filter != nullptr ? UE2String_duplicate(filter) : nullptr;
   UE2Error_destroy(UE2Application_suspendRedraw(x->application));

@@ -22,7 +22,9 @@ UE2Error *VisualExplorer_cd(VisualExplorer *explorer, int32_t kind, const char *
 // when none). A URL into an archive sets the explorer's archive URL.
 char *VisualExplorer_getPath(VisualExplorer *explorer, const char *url, uint32_t *mode, int32_t *fromHistory,
                              int32_t *scrollA, int32_t *scrollB);
-// Enters the place of an entry of entryType at path.
+// Enters the place of an entry of entryType at path. While a move or a
+// selection is animated the request is refused with UE2Error_AlreadyStarted
+// and nothing changes.
 UE2Error *VisualExplorer_changeCwd(VisualExplorer *explorer, uint32_t entryType, int32_t kind, const char *path);
 // Runs a button action: 1 up, 2 home, 3 back, 4 forward, 6 refresh, 11-20
 // the application's buttons.

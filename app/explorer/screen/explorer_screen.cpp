@@ -439,10 +439,16 @@ UE2Error *UE2FileViewerExplorer_create(UE2FileViewerApp *app, int mode) {
     e = BreadCrumb_create(app->application, BreadCrumb_Folder, 1, 0, nullptr, nullptr, &app->explorerBreadCrumb);
     if (e == nullptr && app->explorerBreadCrumb != nullptr) {
       e = BreadCrumb_addToPanel(app->explorerBreadCrumb, mainPanel(app));
-      if (e == nullptr) e = BreadCrumb_setPosition(app->explorerBreadCrumb, 0, barBottom(app));
       if (e == nullptr) e = BreadCrumb_setClickHandler(app->explorerBreadCrumb, UE2FileViewerApp_breadCrumbClicked, app);
     }
+  } else if (e == nullptr && app->explorerBreadCrumb != nullptr) {
+    // Back from the document information view, which placed and sized the
+    // bar for itself.
+    e = BreadCrumb_resize(app->explorerBreadCrumb, app->screenWidth, app->screenHeight);
   }
+  // The bar lies under the explorer's buttons.
+  if (e == nullptr && app->explorerBreadCrumb != nullptr)
+    e = BreadCrumb_setPosition(app->explorerBreadCrumb, 0, barBottom(app));
   // The display mode changes to the start folder: last, once the bars are
   // there to follow it (an explorer first made for a save-as has none yet).
   if (e == nullptr) e = UE2FileViewerExplorer_setDisplayMode(app, mode);
@@ -458,7 +464,11 @@ void UE2FileViewerExplorer_destroy(UE2FileViewerApp *app) {
     ExplorerTabs_destroy(app->explorerTabs);
     app->explorerTabs = nullptr;
   }
-  if (app->explorerBreadCrumb != nullptr) drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
+  // The bar stays when the document information view, which shows it in
+  // the explorer's place, holds it.
+  bool crumbInInfoView = app->explorerInfoView != nullptr && app->explorerInfoView->breadCrumb == app->explorerBreadCrumb;
+  if (app->explorerBreadCrumb != nullptr && !crumbInInfoView)
+    drop(BreadCrumb_animate(app->explorerBreadCrumb, BreadCrumb_Hide));
   OptionPopup_destroy(app->explorerPopup);
   app->explorerPopup = nullptr;
   app->explorerReshowPopup = 0;
@@ -586,11 +596,20 @@ UE2Error *UE2FileViewerExplorer_setDisplayMode(UE2FileViewerApp *app, int mode) 
 UE2Error *UE2FileViewerExplorer_changeCwd(UE2FileViewerApp *app, int kind, int flag, const char *url,
                                           UE2FileViewerExplorer_CwdCallback callback, void *argument) {
   if (app == nullptr || app->visualExplorer == nullptr) return invalid(app, "UE2FileViewerExplorer_changeCwd");
+  UE2FileViewerExplorer_CwdCallback previous = app->explorerCwdCallback;
+  void *previousArgument = app->explorerCwdArgument;
   app->explorerCwdCallback = callback;
   app->explorerCwdArgument = argument;
   UE2Error *e = nullptr;
   if (root(app) == nullptr) e = UE2FileViewerExplorer_create(app, 0);
   if (e == nullptr) e = VisualExplorer_changeCwd(app->visualExplorer, (uint32_t)kind, flag, url);
+  // A move refused while another runs leaves that one's callback.
+  int number = 0;
+  if (e != nullptr) UE2Error_getNumber(e, &number);
+  if (number == UE2Error_AlreadyStarted) {
+    app->explorerCwdCallback = previous;
+    app->explorerCwdArgument = previousArgument;
+  }
   return e;
 }
 
@@ -699,6 +718,13 @@ UE2Error *UE2FileViewerExplorer_getDisplayName(UE2FileViewerApp *app, const char
   while (*p == '/') p++;
   size_t n = strlen(p);
   while (n > 0 && p[n - 1] == '/') n--;
+  // The document's name follows a folder's location; a document's own
+  // location already ends in it.
+  if (documentName != nullptr) {
+    size_t d = strlen(documentName);
+    if (d > 0 && d <= n && strncmp(p + n - d, documentName, d) == 0 && (d == n || p[n - d - 1] == '/'))
+      documentName = nullptr;
+  }
   size_t extra = documentName != nullptr ? strlen(documentName) + 1 : 0;
   char *out = (char *)UE2Mem_malloc(n + extra + 1);
   if (out == nullptr) return error(app, 1, "UE2FileViewerExplorer_getDisplayName malloc failed");

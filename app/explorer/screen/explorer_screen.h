@@ -82,6 +82,7 @@ int UE2FileViewerExplorer_busy(struct UE2FileViewerApp *app);
 struct UE2Error *UE2FileViewerExplorer_getStorageLocation(struct UE2FileViewerApp *app, const char *url, char **out);
 // The display path of a location and its kind (6 a template location, 16 a
 // location in the online-documents service, else 0); *path is a new string.
+// A document name is added as the last level unless url already ends in it.
 struct UE2Error *UE2FileViewerExplorer_getDisplayName(struct UE2FileViewerApp *app, const char *url,
                                                       const char *documentName, int *kind, char **path);
 struct UE2Error *UE2FileViewerExplorer_setQuerySortOrder(struct UE2FileViewerApp *app, int order);

@@ -253,6 +253,26 @@ TEST_F(BreadCrumbTest, TapsReportTheLevelAndItsLocation) {
   EXPECT_EQ(clicks[2].url, "file://home/");
 }
 
+// The information view gives the document's own location with its name:
+// the name is the last crumb once, from a folder's crumbs or from none, and
+// a tap on its folder's crumb reports that folder.
+TEST_F(BreadCrumbTest, ADocumentsOwnLocationShowsItsNameOnce) {
+  for (const char *before : {"file://localhost/a/b", (const char *)nullptr}) {
+    SCOPED_TRACE(before != nullptr ? before : "no crumbs");
+    clicks.clear();
+    make(BreadCrumb_Folder, before);
+    after(300);
+    setPath("file://localhost/a/b/c.doc", "c.doc");
+    EXPECT_EQ(texts(), (V{"a", "b", "c.doc"}));
+    after(300);
+    mouse(bar->crumbs[2], 1);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].url, "file://localhost/a/b/");
+    run([&] { BreadCrumb_destroy(bar); });
+    bar = nullptr;
+  }
+}
+
 TEST_F(BreadCrumbTest, ASecondTapMeasuresFromWhereTheFirstLeftTheBar) {
   make(BreadCrumb_Folder, "file://localhost/a/b/c/d");
   after(300);

@@ -54,7 +54,8 @@ TEST_F(MyDocsTest, RowUnderTheSubHeaderInLandscapeAndAColumnOtherwise) {
     int rows, columns, cw, ch, subHeader;
     Box grid;
   } cases[] = {
-      // Narrow landscape: the cells keep their width.
+      // Narrow landscape: the captioned tiles need the model's cell width,
+      // which the cells keep.
       {"narrow landscape", 290, 120, 1, 3, 100, 80, 1, {0, 24, 290, 96}},
       // Wider than three cells: each takes a third.
       {"wide landscape", 600, 120, 1, 3, 200, 80, 1, {0, 24, 600, 96}},
@@ -93,6 +94,27 @@ TEST_F(MyDocsTest, RowUnderTheSubHeaderInLandscapeAndAColumnOtherwise) {
     ASSERT_EQ(text(DashboardMyDocs_setDimensions(s, 0, 0)), "");
     DashboardMyDocs_destroy(s);
   });
+}
+
+// A row narrower than three of the model's cells shares the width down to
+// what its tiles need; narrower still, the cells keep that much and the row
+// scrolls. On the smallest screens the captions are hidden, so the tiles
+// are their icons.
+TEST_F(MyDocsTest, ANarrowRowSharesTheWidthDownToWhatItsTilesNeed) {
+  record.layoutSize = 240;
+  run([&] {
+    DashboardMyDocs *s = make();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(text(DashboardMyDocs_setDimensions(s, 150, 60)), "");
+    int32_t tw = 0, th = 0;
+    ASSERT_EQ(text(RestrictedItem_getDimensions(s->tiles[0], &tw, &th)), "");
+    ASSERT_LT(tw, 50);
+    EXPECT_EQ(grid(s).cw, 50);
+    ASSERT_EQ(text(DashboardMyDocs_setDimensions(s, 3 * tw - 3, 60)), "");
+    EXPECT_EQ(grid(s).cw, tw);
+    DashboardMyDocs_destroy(s);
+  });
+  record.layoutSize = 0;
 }
 
 TEST_F(MyDocsTest, TapsAndSpreadsReportTheTile) {

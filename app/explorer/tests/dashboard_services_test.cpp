@@ -163,6 +163,9 @@ TEST_F(ServicesTest, ActionCellsShareTheGridByTheirCount) {
       {"portrait", 300, 190, 0, {0, 100, 300, 90}, 100, 150, 300},
       {"portrait, narrow", 180, 190, 0, {0, 100, 180, 90}, 70, 90, 180},
       {"landscape", 320, 250, 1, {120, 0, 200, 250}, 83, 125, 250},
+      // Shorter than three of the style's cells: a third each still, down
+      // to what the captionless tiles (their icons) need, so all three show.
+      {"landscape, short", 320, 120, 1, {120, 0, 200, 120}, 40, 60, 120},
   };
   run([&] {
     Dashboard *d = make();

@@ -11,7 +11,9 @@
 #include "app/explorer/explorer/explorer_listing.h"
 #include "app/explorer/explorer/explorer_nav.h"
 #include "app/explorer/explorer/visual_explorer_view.h"
+#include "app/explorer/screen/explorer_screen.h"
 #include "app/explorer/tests/explorer_fixture.h"
+#include "app/fileviewer/fileviewer_app.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/ue2_label.h"
 
@@ -194,10 +196,46 @@ TEST_F(ExplorerTest, EnteringAnEmptyFolderEndsWithoutAPopulation) {
     x->ui.cdAnimation = (UE2Animation *)1;
     EXPECT_EQ(number(VisualExplorer_cd(x, 0, "file://home/", nullptr)), 0);
     EXPECT_TRUE(notified.empty());
+    // An entry's move meanwhile is refused as such, before it tells the
+    // cloud services that a navigation tears their connections down.
+    x->dropbox.dataSource = (UE2DataSource *)1;
+    EXPECT_EQ(number(VisualExplorer_changeCwd(x, VisualExplorer_Entry_Folder, 1, "file://localhost/elsewhere")),
+              UE2Error_AlreadyStarted);
+    EXPECT_EQ(number(VisualExplorer_changeCwd(x, VisualExplorer_Entry_RecentDocuments, 0, nullptr)),
+              UE2Error_AlreadyStarted);
+    EXPECT_EQ(x->dropbox.suppress, 0);
+    x->dropbox.dataSource = nullptr;
+    EXPECT_TRUE(notified.empty());
+    EXPECT_STREQ(x->cwd, "file://localhost/nothing-here");
     // A completion from an animation the record does not hold changes nothing.
     VisualExplorer_cdAnimCb(0, 0x1234, 2, x);
     EXPECT_EQ(x->ui.cdAnimation, (UE2Animation *)1);
     x->ui.cdAnimation = nullptr;
+  });
+}
+
+// The screen's change of folder asked while the explorer still animates
+// the last one is refused, and the callback waiting for that one stays.
+TEST_F(ExplorerTest, AScreenMoveRefusedWhileAnotherRunsKeepsItsCallback) {
+  run([&] {
+    record();
+    UE2Grid *root = grid(300, 300); // any container stands for the built screen
+    x->ui.cdAnimation = (UE2Animation *)1;
+    UE2FileViewerApp viewer = {};
+    viewer.visualExplorer = x;
+    x->ui.root = &root->panel;
+    static int waiting, asked;
+    UE2FileViewerExplorer_CwdCallback first = [](void *, int, UE2FileViewerApp *) {};
+    UE2FileViewerExplorer_CwdCallback second = [](void *, int, UE2FileViewerApp *) {};
+    viewer.explorerCwdCallback = first;
+    viewer.explorerCwdArgument = &waiting;
+    EXPECT_EQ(number(UE2FileViewerExplorer_changeCwd(&viewer, 2, 0, "file://localhost/docs", second, &asked)),
+              UE2Error_AlreadyStarted);
+    EXPECT_EQ(viewer.explorerCwdCallback, first);
+    EXPECT_EQ(viewer.explorerCwdArgument, &waiting);
+    x->ui.root = nullptr;
+    x->ui.cdAnimation = nullptr;
+    UE2Grid_destroy(root);
   });
 }
 

@@ -62,7 +62,7 @@ int main(int argc, char **argv) {
     }
   }
 
-  Tablet_prepareDocumentFolder(options.invoke);
+  Tablet_prepareDocumentFolder();
   // The document named on the command line goes to the engine as the start
   // data (its name under the file folder), so that the application starts
   // on it rather than on its home screen; documents invoked later arrive

@@ -50,8 +50,7 @@ int Tablet_documentName(const char *invoked, char *out, size_t size) {
   return 0;
 }
 
-void Tablet_prepareDocumentFolder(const char *invoked) {
-  (void)invoked;
+void Tablet_prepareDocumentFolder(void) {
   const char *root = getenv("KELDA_DIRECTORY");
   if (root != nullptr && root[0] != '\0') return;
   // The whole file system, with a document or without: the explorer's

@@ -31,4 +31,4 @@ int Tablet_documentName(const char *invoked, char *out, size_t size);
 // whether a document was given on the command line or not, so that the
 // document, the explorer's index and the settings under HOME are all
 // reached; a folder already set is kept.
-void Tablet_prepareDocumentFolder(const char *invoked);
+void Tablet_prepareDocumentFolder(void);

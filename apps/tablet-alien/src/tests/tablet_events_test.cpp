@@ -464,14 +464,12 @@ TEST(TabletDocuments, NamesAreTakenRelativeToTheFileFolder) {
   fclose(f);
   const char *saved = getenv("KELDA_DIRECTORY");
   std::string keep = saved != nullptr ? saved : "";
-  for (const char *invoked : {(const char *)nullptr, file.c_str(), "/no/such/file.pdf"}) {
-    unsetenv("KELDA_DIRECTORY");
-    Tablet_prepareDocumentFolder(invoked);
-    ASSERT_NE(getenv("KELDA_DIRECTORY"), nullptr) << (invoked != nullptr ? invoked : "no document");
-    EXPECT_EQ(std::string(getenv("KELDA_DIRECTORY")), "/") << (invoked != nullptr ? invoked : "no document");
-  }
+  unsetenv("KELDA_DIRECTORY");
+  Tablet_prepareDocumentFolder();
+  ASSERT_NE(getenv("KELDA_DIRECTORY"), nullptr);
+  EXPECT_EQ(std::string(getenv("KELDA_DIRECTORY")), "/");
   setenv("KELDA_DIRECTORY", dir, 1);
-  Tablet_prepareDocumentFolder("/etc/hostname"); // a folder is set: kept
+  Tablet_prepareDocumentFolder(); // a folder is set: kept
   EXPECT_EQ(std::string(getenv("KELDA_DIRECTORY")), dir);
   char name[64];
   const struct {
