@@ -8,7 +8,8 @@
 // saved on the way out and its first slide read back from the package: one
 // star more, and one picture more whose relationship leads to a picture
 // part that keeps the PNG's transparency; no two shapes share an id.
-// Text copied between two word-processing documents is the second test.
+// Text and a picture copied between two word-processing documents are the
+// last tests.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,23 +132,12 @@ TEST(FileViewerInsert, AStarAndAPictureFromTheDialogAreSavedOnTheSlide) {
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
 
-// A word copied in one word-processing document and pasted into another
-// opened after it by the host's invoke, on a phone-sized screen (480 x 800)
-// where the selection blade's cut/paste option opens the cut, copy and
-// paste popup: "Aenean" (twice in the corpus's docx/sample.docx) is three
-// times in the second document once it is saved, and the first document is
-// left as it was.
-TEST(FileViewerInsert, AWordCopiedInOneDocumentIsPastedIntoAnother) {
-  fs::path source = fs::path(KELDA_CORPUS_DIR) / "docx/sample.docx";
-  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
-  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
-  char dir[] = "/tmp/kelda-fvpaste-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  fs::path folder = dir;
-  for (const char *name : {"first.docx", "second.docx"}) {
-    fs::copy_file(source, folder / name);
-    fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write);
-  }
+// Copies what a double tap at (x, y) selects in folder/first.docx through
+// the selection blade's cut/paste option and its popup, opens
+// folder/second.docx by the host's invoke, pastes over a word of its second
+// paragraph, takes folder/pasted.png and leaves saving, on a phone-sized
+// screen (480 x 800).
+ViewerRun copyAndPaste(const fs::path &folder, int x, int y) {
   std::vector<std::string> lines = {"0 wait idle 120000"};
   int t = 20000;
   auto at = [&](int dt, const std::string &what) {
@@ -160,10 +150,10 @@ TEST(FileViewerInsert, AWordCopiedInOneDocumentIsPastedIntoAnother) {
     at(60, "touch up 0 " + p);
   };
   auto settle = [&] { at(1500, "wait idle 60000"); };
-  // "Aenean" on the first paragraph's second line, the blade's cut/paste
-  // option, the popup's copy; a tap above the popup closes it.
-  touch(0, 168, 190);
-  touch(100, 168, 190);
+  // The selection, the blade's cut/paste option, the popup's copy; a tap
+  // above the popup closes it.
+  touch(0, x, y);
+  touch(100, x, y);
   settle();
   touch(300, 240, 708);
   settle();
@@ -188,11 +178,37 @@ TEST(FileViewerInsert, AWordCopiedInOneDocumentIsPastedIntoAnother) {
     std::ofstream script(folder / "script");
     for (const std::string &line : lines) script << line << "\n";
   }
-  ViewerRun run = ViewerRun_exec("/usr/bin/timeout",
-                                 {"240", KELDA_START_VIEWER, "--headless", "--size", "480x800", "--script",
-                                  (folder / "script").string(), "first.docx"},
-                                 {"KELDA_DIRECTORY=" + folder.string(),
-                                  std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+  return ViewerRun_exec("/usr/bin/timeout",
+                        {"240", KELDA_START_VIEWER, "--headless", "--size", "480x800", "--script",
+                         (folder / "script").string(), "first.docx"},
+                        {"KELDA_DIRECTORY=" + folder.string(), std::string("KELDA_DIRECTORY_RO=") + KELDA_RESOURCE_DIR});
+}
+
+// A new folder with writable copies of the corpus's documents as
+// first.docx and second.docx.
+fs::path pasteFolder(const fs::path &first, const fs::path &second) {
+  char dir[] = "/tmp/kelda-fvpaste-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return {};
+  fs::path folder = dir;
+  for (const auto &[from, name] : {std::pair{first, "first.docx"}, std::pair{second, "second.docx"}}) {
+    fs::copy_file(from, folder / name);
+    fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  return folder;
+}
+
+// A word copied in one word-processing document and pasted into another
+// opened after it: "Aenean" (twice in the corpus's docx/sample.docx) is
+// three times in the second document once it is saved, and the first
+// document is left as it was.
+TEST(FileViewerInsert, AWordCopiedInOneDocumentIsPastedIntoAnother) {
+  fs::path source = fs::path(KELDA_CORPUS_DIR) / "docx/sample.docx";
+  if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  fs::path folder = pasteFolder(source, source);
+  ASSERT_FALSE(folder.empty());
+  // "Aenean" on the first paragraph's second line.
+  ViewerRun run = copyAndPaste(folder, 168, 190);
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/second.docx"), std::string::npos) << run.out;
@@ -205,6 +221,47 @@ TEST(FileViewerInsert, AWordCopiedInOneDocumentIsPastedIntoAnother) {
   };
   EXPECT_EQ(count("first.docx"), 2);
   EXPECT_EQ(count("second.docx"), 3) << run.out;
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+// The pictures of a document's body as python-docx reads them, and whether
+// the image part each one embeds is in the package: "pictures N parts
+// ok|missing", or python's error when the document does not open.
+const char *BodyPictures = R"PY(import sys, docx
+from docx.oxml.ns import qn
+d = docx.Document(sys.argv[1])
+blips = list(d.element.body.iter(qn('a:blip')))
+ok = all(b.get(qn('r:embed')) in d.part.related_parts and
+         d.part.related_parts[b.get(qn('r:embed'))].blob for b in blips)
+print('pictures %d parts %s' % (len(blips), 'ok' if ok else 'missing'))
+)PY";
+
+// The picture of the corpus's docx/WithGIF.docx, copied and pasted into a
+// copy of docx/sample.docx, shows there and is saved as a picture of that
+// document: it opens again, with the picture and its image part.
+TEST(FileViewerInsert, APictureCopiedInOneDocumentIsPastedIntoAnother) {
+  fs::path corpus = KELDA_CORPUS_DIR;
+  fs::path picture = corpus / "docx/WithGIF.docx", target = corpus / "docx/sample.docx";
+  if (access(picture.c_str(), R_OK) != 0 || access(target.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  fs::path folder = pasteFolder(picture, target);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(python(BodyPictures, folder / "second.docx"), "pictures 0 parts ok\n");
+  // The picture stands over the first paragraph.
+  ViewerRun run = copyAndPaste(folder, 230, 170);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/second.docx"), std::string::npos) << run.out;
+  // On screen before the save: the picture's yellow dots in the second
+  // document, which has none of its own.
+  OpenHarness_Image shot;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "pasted.png").string(), &shot));
+  int yellow = 0;
+  for (int y = 90; y < 680; y++)
+    for (int x = 0; x < shot.width; x++)
+      yellow += OpenHarness_nearColour(shot.at(x, y), 0xFFDB00) || OpenHarness_nearColour(shot.at(x, y), 0xE7CF10);
+  EXPECT_GT(yellow, 200);
+  EXPECT_EQ(python(BodyPictures, folder / "second.docx"), "pictures 1 parts ok\n") << run.out;
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
 

@@ -602,6 +602,7 @@ int WordML_Export_save(Kelda_Context *context, Edr *document, const Url *target)
   info->numbering = record->numbering;
   info->settings = record->settings;
   info->theme = record->theme;
+  info->package = record->package;
   int err = claimMasterPages(info);
   // One read lock over every walk, so that no edit lands between parts.
   Edr_readLockDocument(document);

@@ -74,6 +74,7 @@ typedef struct ExportInfo {
   const uint16_t *mainPartName;   // borrowed during the save
   const uint16_t *writingPartName; // the part being written (new media go beside it)
   int32_t drawingCounter;         // drawing ids for groups without one
+  const uint16_t *package;        // borrowed: the pack URI the document was read from, or null
 } ExportInfo;
 
 // The save-as callback of .docx documents: writes the document as a

@@ -1,9 +1,13 @@
-// Drawings and pictures. A DrawingML picture is written from the document
-// model: its extent, its place and wrapping, and its image, found through
-// the relationship that already names it or, for a picture inserted by
-// editing, stored as a new part beside the part being written. The reader
-// keeps no markup of charts, diagrams, canvases or VML pictures, so those
-// write nothing but their run.
+// Drawings and pictures. A drawing read from this document's package is
+// written again from the markup the reader kept. Other DrawingML pictures
+// are written from the document model: their extent, their place and
+// wrapping, and their image, found through the relationship that already
+// names it or, for a picture inserted by editing or pasted from another
+// document, stored as a new part beside the part being written. Kept
+// markup pasted from another package names that package's relationships
+// and prefixes, so it is never written here: such a picture is written from
+// the model, and any other drawing writes nothing but its run, as do the
+// VML pictures, of which the reader keeps no markup.
 #include <stdio.h>
 #include <string.h>
 
@@ -105,7 +109,7 @@ int storeImage(ExportInfo *info, const Url *url, const uint16_t *partName, const
   if (err != 0) return err;
   void *mime = nullptr;
   if (File_getInfo(file, File_Info_MimeType, &mime) == 0 && mime != nullptr && extension != nullptr) {
-    uint16_t *type = ustrdupchar((const char *)mime);
+    uint16_t *type = ustrdup((const uint16_t *)mime);
     if (type == nullptr) err = Error_OutOfMemory;
     else err = Opc_addContentType(info->targetPackage, Opc_ContentType_Default, type, extension);
     Pal_Mem_free(type);
@@ -131,14 +135,24 @@ int storeImage(ExportInfo *info, const Url *url, const uint16_t *partName, const
   return err;
 }
 
-// The id (UTF-8) naming the picture's image in the part being written.
-int imageRelId(ExportInfo *info, Edr_Obj picture, Opc_Rels *newRels, Opc_Rels *sourceRels, char **id) {
+// The id (UTF-8) naming the picture's image in the part being written. The
+// image of a picture pasted from another package is foreign (its Url in
+// that package): it is always stored anew, as a part of the same name here
+// is another image.
+int imageRelId(ExportInfo *info, Edr_Obj picture, Opc_Rels *newRels, Opc_Rels *sourceRels, const Url *foreign,
+               char **id) {
   *id = nullptr;
   Url *url = nullptr;
-  int err = findImageUrl(info->document, picture, &url, 0);
+  int err = 0;
+  if (foreign != nullptr) {
+    url = Url_copy(foreign);
+    if (url == nullptr) return Error_OutOfMemory;
+  } else {
+    err = findImageUrl(info->document, picture, &url, 0);
+  }
   if (err == 0 && url == nullptr) err = WordML_Export_Error_NoImage;
   if (err != 0) return err;
-  Opc_Rel *rel = relOfPart(sourceRels, url);
+  Opc_Rel *rel = foreign != nullptr ? nullptr : relOfPart(sourceRels, url);
   if (rel != nullptr) {
     // The new set has the part's relationships under their own ids.
     Opc_Rel *present = nullptr;
@@ -378,12 +392,21 @@ int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, Xm
   int err = run != nullptr ? Export_RunPr_write(&run->rPr, w) : 0;
   Edr_Obj picture = nullptr;
   Edr_Obj_getFirstChild(doc, group, &picture);
+  bool foreign = false;
   if (err == 0 && run != nullptr && run->tree != nullptr) {
-    // Read from the file: written again as read, with the model's extent.
-    err = writeKept(info, (XmlTree *)run->tree, groupType == Wordml_Group_DrawingPicture ? picture : nullptr, w,
-                    newRels, sourceRels);
-    if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
-    return err;
+    foreign = run->package != nullptr && info->package != nullptr && ustrcmp(run->package, info->package) != 0;
+    if (!foreign) {
+      // Read from the file: written again as read, with the model's extent.
+      err = writeKept(info, (XmlTree *)run->tree, groupType == Wordml_Group_DrawingPicture ? picture : nullptr, w,
+                      newRels, sourceRels);
+    }
+    // Pasted from another package: a picture is written from the model
+    // with its image copied; anything else, or a picture whose image is
+    // unknown, writes nothing.
+    if (!foreign || run->image == nullptr || groupType != Wordml_Group_DrawingPicture) {
+      if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
+      return err;
+    }
   }
   // Only pictures can be written without kept markup.
   if (err != 0 || groupType != Wordml_Group_DrawingPicture || picture == nullptr) {
@@ -391,7 +414,7 @@ int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, Xm
     return err;
   }
   char *rid = nullptr;
-  err = imageRelId(info, picture, newRels, sourceRels, &rid);
+  err = imageRelId(info, picture, newRels, sourceRels, foreign ? run->image : nullptr, &rid);
   if (err == WordML_Export_Error_NoImage) {
     // A picture whose image is gone writes nothing.
     Edr_Obj_releaseHandle(doc, picture);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "libraries/drawing/edr_picture.h"
+#include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
@@ -28,6 +29,7 @@
 #include "libraries/export/wordml_export.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
+#include "libraries/files/file_zip.h"
 #include "libraries/files/url.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/ooxml_values.h"
@@ -596,6 +598,102 @@ TEST_F(DocxSave, KeptPictureMarkup) {
   EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
                   "print(len(d.inline_shapes), d.inline_shapes[0].width)\" '" + dir + "/out.docx'"),
             "1 1828800\n");
+}
+
+// A picture pasted from another document names that package's
+// relationship and prefixes in its kept markup: it is written with a new
+// relationship to a copy of its image (content type and all), while the
+// target's own picture keeps its markup, and the file opens again.
+TEST_F(DocxSave, PictureFromAnotherDocument) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  // Two one-pixel pictures, blue and red.
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "for name,pixel in ((sys.argv[1],b'\\x00\\x00\\xff'),(sys.argv[2],b'\\xff\\x00\\x00')):\n"
+        "  open(name,'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00'+pixel))+c(b'IEND',b''))\" '" + dir + "/own.png' '" + dir + "/pasted.png'");
+  auto drawing = [](const char *id, const char *extra) {
+    return std::string("<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\"") + extra +
+           "><wp:extent cx=\"914400\" cy=\"914400\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic "
+           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData uri=\"http://schemas."
+           "openxmlformats.org/drawingml/2006/picture\"><pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/"
+           "drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr>"
+           "<pic:blipFill><a:blip r:embed=\"" + id + "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr>"
+           "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\">"
+           "<a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+  };
+  auto root = [](const std::string &declarations, const std::string &body) {
+    return std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+           " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"" + declarations +
+           "><w:body>" + body + "</w:body></w:document>";
+  };
+  // The source: its picture is rId7, in a prefix only its root declares,
+  // and in a part whose name the target uses for another image.
+  writePackage("source.docx",
+               {{"/word/document.xml",
+                 root(" xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\"",
+                      "<w:p>" + drawing("rId7", " wp14:anchorId=\"1A2B3C4D\"") + "</w:p>")},
+                {"/word/_rels/document.xml.rels",
+                 rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+                {"/word/media/image1.png", Slurp(dir + "/pasted.png")}});
+  // The target: rId7 is its header, image1.png its own picture, and no
+  // default type for .png.
+  const char *types = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                      "content-types\"><Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-"
+                      "package.relationships+xml\"/><Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                      "<Override PartName=\"/word/media/image1.png\" ContentType=\"image/png\"/>"
+                      "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-"
+                      "officedocument.wordprocessingml.document.main+xml\"/></Types>";
+  writePackage("target.docx", {{"/[Content_Types].xml", types},
+                               {"/word/document.xml",
+                                root("", "<w:p><w:r><w:t>Target</w:t></w:r>" + drawing("rId8", "") + "</w:p>")},
+                               {"/word/_rels/document.xml.rels",
+                                rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "header", "header1.xml") +
+                                     rel("rId8", "image", "media/image1.png"))},
+                               {"/word/header1.xml", kHeader},
+                               {"/word/media/image1.png", Slurp(dir + "/own.png")}});
+  int saved = -1;
+  withDoc([&](Edr *&target, Edr_Obj targetRoot) {
+    ASSERT_EQ(Fs_Systems_registerPackFss(ctx, 1), 0);
+    Edr *source = nullptr;
+    Edr_Obj sourceRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &source, &sourceRoot), 0);
+    ASSERT_EQ(load(source, sourceRoot, "source.docx"), 0);
+    ASSERT_EQ(load(target, targetRoot, "target.docx"), 0);
+    // root > section > paragraph > the drawing's run, pasted last into the
+    // target's paragraph.
+    Edr_Obj run = childAt(source, sourceRoot, {0, 0, 0});
+    Edr_Obj paragraph = childAt(target, targetRoot, {0, 0});
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(paragraph, nullptr);
+    Edr_Obj copy = nullptr;
+    ASSERT_EQ(Edr_Obj_cloneCreate(source, run, 1, target, &copy), 0);
+    EXPECT_EQ(Edr_insertObject(target, paragraph, Edr_InsertPosition_LastChild, copy, nullptr), 0);
+    for (Edr_Obj o : {copy, paragraph}) Edr_Obj_releaseHandle(target, o);
+    Edr_Obj_releaseHandle(source, run);
+    Edr_Obj_releaseHandle(source, sourceRoot);
+    Edr_destroy(source);
+    saved = save(target, "out.docx");
+    Fs_Systems_registerPackFss(ctx, 0);
+  });
+  ASSERT_EQ(saved, 0);
+  std::string after = dump("out.docx");
+  EXPECT_EQ(after.find("X\t"), std::string::npos) << after;
+  // The target's picture keeps its markup; the pasted one has a relationship
+  // of its own to a copy of its image.
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_NE(xml.find("<a:blip r:embed=\"rId8\"/>"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("r:embed=\"rId7\""), std::string::npos) << xml;
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys\n"
+                  "d=docx.Document(sys.argv[1])\n"
+                  "for s in d.inline_shapes:\n"
+                  "  b=d.part.related_parts[s._inline.graphic.graphicData.pic.blipFill.blip.embed].blob\n"
+                  "  print(b==open(sys.argv[2],'rb').read(), b==open(sys.argv[3],'rb').read())\" '" +
+                  dir + "/out.docx' '" + dir + "/own.png' '" + dir + "/pasted.png'"),
+            "True False\nFalse True\n");
+  // The copy's type is the image's whole MIME type.
+  std::string written = part("out.docx", "[Content_Types].xml");
+  EXPECT_NE(written.find("<Default Extension=\"png\" ContentType=\"image/png\"/>"), std::string::npos) << written;
 }
 
 struct OomSave {

@@ -1644,6 +1644,41 @@ int startDrawing(Parse *p, int *skip) {
   return 0;
 }
 
+// The local part of a prefixed name.
+const char *localName(const char *name) {
+  const char *colon = strchr(name, ':');
+  return colon != nullptr ? colon + 1 : name;
+}
+
+// The Url of the image the kept markup's first blip embeds, or null.
+int keptImageUrl(Parse *p, Url **out) {
+  *out = nullptr;
+  if (p->kept == nullptr || p->partName == nullptr || p->tc->package == nullptr) return 0;
+  struct Find {
+    char *id;
+  } find = {nullptr};
+  int err = XmlTree_iterate(
+      p->kept,
+      [](void *user, const char *, const char *name, const char **a) {
+        Find *f = (Find *)user;
+        if (f->id != nullptr || strcmp(localName(name), "blip") != 0) return 0;
+        for (; a != nullptr && a[0] != nullptr; a += 2) {
+          if (strchr(a[0], ':') == nullptr || strcmp(localName(a[0]), "embed") != 0 || a[1] == nullptr) continue;
+          f->id = Ustring_strdup(a[1]);
+          return f->id != nullptr ? 0 : (int)Error_OutOfMemory;
+        }
+        return 0;
+      },
+      nullptr, nullptr, &find);
+  if (err == 0 && find.id != nullptr) {
+    err = Wordml_getRelUrlById(p->tc->package, p->partName, find.id, out);
+    // A relationship that is missing or names nothing is no image.
+    if (err != 0 && err != Error_OutOfMemory) err = 0;
+  }
+  Pal_Mem_free(find.id);
+  return err;
+}
+
 int endDrawing(Parse *p) {
   p->inDrawing = 0;
   Block *run = runBlock(p);
@@ -1651,12 +1686,12 @@ int endDrawing(Parse *p) {
   Edr_Obj picture = nullptr;
   int err = run != nullptr ? Edr_Primitive_group(doc, run->obj, Edr_InsertPosition_LastChild, 0, &picture)
                            : Wordml_Error_Misplaced;
+  int32_t type = 0;
   if (err == 0) {
     int hidden = RunPr_isSet(&run->rPr, RunPr_Vanish);
     err = WpDrawing_drawObject(p->drawing, doc, run->obj, picture, hidden);
     if (err != Error_OutOfMemory && err != Error_Shutdown) {
       const char *uri = Drawingml_AutoShape_getDrawingType(&p->drawing->shape, 1);
-      int32_t type = 0;
       if (uri != nullptr) {
         const char *slash = strrchr(uri, '/');
         const char *kind = slash != nullptr ? slash + 1 : uri;
@@ -1671,8 +1706,20 @@ int endDrawing(Parse *p) {
     }
   }
   if (err == 0 && run != nullptr && p->kept != nullptr) {
-    err = Opaque_Edr_Run(doc, run->obj, nullptr, p->kept, 0);
+    // The markup's relationship ids belong to this package: a copy pasted
+    // into another document is told apart by it, and a picture's copy
+    // finds its image through the Url kept here.
+    // Without a name the markup counts as this document's, as it is.
+    uint16_t *package = nullptr;
+    Url *image = nullptr;
+    err = Wordml_packageName(p->tc->package, &package);
+    if (err != 0 && err != Error_OutOfMemory) err = 0;
+    if (err == 0 && package != nullptr && type == Wordml_Group_DrawingPicture) err = keptImageUrl(p, &image);
+    if (err == 0) err = Opaque_Edr_Run(doc, run->obj, nullptr, p->kept, 0);
     if (err == 0) p->kept = nullptr; // the run's record owns it
+    if (err == 0 && package != nullptr) err = Opaque_Edr_RunPackage(doc, run->obj, package, image);
+    Pal_Mem_free(package);
+    Url_destroy(image);
   }
   XmlTree_destroy(p->kept);
   p->kept = nullptr;

@@ -238,6 +238,15 @@ int Wordml_translateDoc(Ooxml_Context *ooxml) {
     // The record and the hooks.
     if (err == 0) err = Wordml_Document_create(&record);
     if (err == 0) {
+      // The package's name tells drawings pasted from elsewhere apart.
+      err = Wordml_packageName(tc->package, &record->package);
+      if (err != 0 && err != Error_OutOfMemory) err = 0;
+      if (err != 0) {
+        Wordml_Document_destroy(record);
+        record = nullptr;
+      }
+    }
+    if (err == 0) {
       record->numbering = tc->numbering;
       record->styles = tc->styles;
       record->settings = tc->settings;

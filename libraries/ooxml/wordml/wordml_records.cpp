@@ -8,6 +8,8 @@
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/editing/word_edit.h"
+#include "libraries/files/url.h"
+#include "libraries/ooxml/opc_rels.h"
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/styles.h"
 #include "libraries/ooxml/wordml/theme_settings.h"
@@ -33,6 +35,7 @@ void Wordml_Document_destroy(Wordml_Document *record) {
   Styles_destroy(record->styles);
   Numbering_destroy(record->numbering);
   Word_Edit_destroy(record->edit);
+  Pal_Mem_free(record->package);
   Pal_Mem_free(record);
 }
 
@@ -62,6 +65,8 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   Pal_Mem_free(r->deletionId);
   Pal_Mem_free(r->deletionAuthor);
   Pal_Mem_free(r->deletionDate);
+  Pal_Mem_free(r->package);
+  Url_destroy(r->image);
   Pal_Mem_free(r);
 }
 
@@ -83,6 +88,10 @@ int Wordml_Run_copy(void *data, void **newData, Edr *, Edr_Obj) {
   if (err == 0) err = Opaque_Edr_copyString(source->deletionId, &copy->deletionId);
   if (err == 0) err = Opaque_Edr_copyString(source->deletionAuthor, &copy->deletionAuthor);
   if (err == 0) err = Opaque_Edr_copyString(source->deletionDate, &copy->deletionDate);
+  if (err == 0 && source->package != nullptr && (copy->package = ustrdup(source->package)) == nullptr)
+    err = Error_OutOfMemory;
+  if (err == 0 && source->image != nullptr && (copy->image = Url_copy(source->image)) == nullptr)
+    err = Error_OutOfMemory;
   if (err != 0) {
     Wordml_Run_destroy(copy, nullptr, 0);
     return err;
@@ -375,6 +384,39 @@ int Opaque_Edr_Run(Edr *document, Edr_Obj run, const RunPr *runPr, void *tree, u
     r->tree = tree;
   }
   if (mark & 1) r->flags |= 1;
+  return err;
+}
+
+int Opaque_Edr_RunPackage(Edr *document, Edr_Obj run, const uint16_t *package, const Url *image) {
+  if (document == nullptr || run == nullptr || package == nullptr) return Error_MissingArgument;
+  Wordml_Run *r = nullptr;
+  int err = attached<Wordml_Run>(document, run, Wordml_Run_destroy, Wordml_Run_copy, Wordml_Run_dump,
+                                 [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
+  if (err != 0) return err;
+  uint16_t *copy = ustrdup(package);
+  Url *imageCopy = image != nullptr ? Url_copy(image) : nullptr;
+  if (copy == nullptr || (image != nullptr && imageCopy == nullptr)) {
+    Pal_Mem_free(copy);
+    Url_destroy(imageCopy);
+    return Error_OutOfMemory;
+  }
+  Pal_Mem_free(r->package);
+  Url_destroy(r->image);
+  r->package = copy;
+  r->image = imageCopy;
+  return 0;
+}
+
+int Wordml_packageName(Opc *package, uint16_t **out) {
+  if (out != nullptr) *out = nullptr;
+  if (package == nullptr || out == nullptr) return Error_MissingArgument;
+  Url *uri = nullptr;
+  int err = Opc_getPackUri(package, &uri);
+  if (err == 0) {
+    *out = Url_toString(uri, Url_All);
+    if (*out == nullptr) err = Error_OutOfMemory;
+  }
+  Url_destroy(uri);
   return err;
 }
 

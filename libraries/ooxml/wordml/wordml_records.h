@@ -16,6 +16,8 @@
 
 struct Edr;
 struct Edr_Object;
+struct Opc;
+struct Url;
 struct Edr_StyleRule;
 struct Edr_StyleSheet;
 struct Word_Edit;
@@ -27,6 +29,11 @@ typedef struct Wordml_Run {
   // The tracked deletion's id, author and date as read (8-bit copies, each
   // null when absent), written back around the run.
   char *deletionId, *deletionAuthor, *deletionDate;
+  // The pack URI of the package the kept markup was read from (its ids
+  // name that package's relationships), or null; for a picture, the Url of
+  // the image part its markup embeds there, or null.
+  uint16_t *package;
+  struct Url *image;
 } Wordml_Run;
 
 enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2 };
@@ -71,6 +78,7 @@ typedef struct Wordml_Document {
   struct Edr_StyleSheet *styleSheet; // not owned
   int32_t styleCounter;
   struct Word_Edit *edit;
+  uint16_t *package; // the pack URI of the package the document was read from, or null
 } Wordml_Document;
 
 int Wordml_Document_create(Wordml_Document **out);
@@ -137,6 +145,12 @@ int Opaque_Edr_TableRow(struct Edr *document, struct Edr_Object *row, const Tabl
 int Opaque_Edr_TableCell(struct Edr *document, struct Edr_Object *cell, const TableCellPr *tcPr);
 int Opaque_Edr_Section(struct Edr *document, struct Edr_Object *section, const SectionPr *sectPr);
 int Opaque_Edr_Header(struct Edr *document, struct Edr_Object *group, const uint16_t *partName);
+// The run's kept markup was read from package (its pack URI) and embeds
+// image (may be null); both copied.
+int Opaque_Edr_RunPackage(struct Edr *document, struct Edr_Object *run, const uint16_t *package,
+                          const struct Url *image);
+// A new copy of the pack URI naming package. 16, 1, the package's errors.
+int Wordml_packageName(struct Opc *package, uint16_t **out);
 void *Opaque_Edr_getXmlTree(struct Edr *document, struct Edr_Object *object);
 int Opaque_Edr_copyString(const char *source, char **copy);
 
