@@ -712,6 +712,13 @@ std::vector<std::pair<std::string, std::string>> paragraphsOf(const std::string 
       at += 4;
       continue;
     }
+    size_t close = xml.find('>', at);
+    if (close == std::string::npos) break;
+    if (xml[close - 1] == '/') { // an empty paragraph, <w:p .../>
+      out.push_back({});
+      at = close;
+      continue;
+    }
     size_t end = xml.find("</w:p>", at);
     if (end == std::string::npos) break;
     std::string body = xml.substr(at, end - at);
@@ -807,9 +814,9 @@ TEST_F(WordmlParts, CorpusListNumbers) {
       const struct {
         size_t paragraph;
         const char *label;
-      } expected[] = {{1, "o"},  {4, "1."},  {5, "a."},   {6, "i."},           {7, "1."},  {8, "1.1."},
-                      {9, "1.1.1."}, {10, "NEW-1-FORMAT"}, {11, "a)"}, {12, "i)"}, {13, "1."}, {14, "2."}, {15, "3."}};
-      ASSERT_GE(labels.size(), 16u);
+      } expected[] = {{1, "o"},       {4, "1."},  {5, "a."},  {6, "i."},  {10, "1."}, {11, "1.1."}, {12, "1.1.1."},
+                      {14, "NEW-1-FORMAT"}, {15, "a)"}, {16, "i)"}, {18, "1."}, {19, "2."}, {20, "3."}};
+      ASSERT_GE(labels.size(), 21u);
       for (const auto &e : expected) EXPECT_EQ(labels[e.paragraph], e.label) << "paragraph " << e.paragraph;
     }
     if (!office) continue;
@@ -826,9 +833,9 @@ TEST_F(WordmlParts, CorpusListNumbers) {
       at = end + 1;
     }
     // Each numbered paragraph's line starts with its number (a bullet's
-    // glyph is not compared).
+    // glyph, one character drawn from a symbol font, is not compared).
     for (size_t i = 0; i < labels.size() && i < lines.size(); i++) {
-      if (labels[i].empty() || (unsigned char)labels[i][0] >= 0x80) continue;
+      if (labels[i].size() <= 1 || (unsigned char)labels[i][0] >= 0x80) continue;
       EXPECT_TRUE(startsWithLabel(lines[i], labels[i])) << name << " paragraph " << i << ": " << lines[i];
     }
   }
