@@ -111,9 +111,13 @@ TEST(FileViewerSlideshow, TapsAdvanceThroughATransitionToTheEndScreenAndOut) {
       {"0 wait idle 120000"}, tap(W / 2, BarY), tap(View, BarY), tap(SlideShow, PopupY),
       {"0 screenshot %s/first.png"},
       // Frames right after the tap, some within the half-second dissolve.
+      // The tap takes a while to reach the show and its first frame to be
+      // drawn, much longer on a loaded machine, where each screenshot's
+      // redraw takes longer too and holds the engine's threads back: enough
+      // frames to reach into the dissolve there.
       tap(W / 2, H / 2, false)};
   std::vector<std::string> frames;
-  for (int i = 0; i < 8; i++) frames.push_back("mid" + std::to_string(i));
+  for (int i = 0; i < 48; i++) frames.push_back("mid" + std::to_string(i));
   for (const std::string &frame : frames) steps.push_back({"0 screenshot %s/" + frame + ".png"});
   steps.push_back({"0 wait idle 30000", "0 screenshot %s/second.png"});
   // A swipe to the right goes back to the first slide, and is no tap. The

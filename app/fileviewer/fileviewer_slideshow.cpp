@@ -261,6 +261,10 @@ UE2Error *UE2FileViewerSlideshow_makeTransition(UE2FileViewerApp *app, int type,
     default: e = runDissolveTransition(app, duration, out); break;
     }
   }
+  // The new page is drawn for the first time as the transition captures
+  // it, which may take longer than the whole transition: its clock waits
+  // for that first frame, so the move never shows as a cut.
+  if (e == nullptr) e = UE2FluxAnimation_setWaitForFirstFrame(*out, 1);
   if (e != nullptr) {
     UE2Animation_destroy(*out);
     *out = nullptr;

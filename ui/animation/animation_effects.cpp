@@ -464,6 +464,10 @@ int message(Animatee *animatee, uint32_t word, intptr_t value, int32_t size) {
                                       (Animatee *)UnidispClient_queryInterface(l->effect, iidUnidispAnimatee));
     return l->kind == UnidispAnimation_Flux ? sendMessage(l, EffectFlux_Progress, value, 0) : 0;
   }
+  if (property == EffectFlux_FrameDrawn) {
+    // Only a transition display under way has a frame to wait for.
+    return get && l->kind == UnidispAnimation_Flux ? sendMessage(l, word, value, size) : 0;
+  }
   if (property == UnidispAnimation_Caching) {
     if (get) return getWord(value, size, l->cachingMode);
     if (size != 0) return 0;

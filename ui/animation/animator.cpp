@@ -175,8 +175,41 @@ int32_t clampFor(int32_t property, int32_t value) {
   return value;
 }
 
+// The animatee's answer to a get of the ready property: 1 ready, 0 not yet,
+// -1 when it does not answer.
+int askReady(Animation_Interpolate *a) {
+  int32_t ready = 1;
+  if (a->animatee == nullptr ||
+      !Animatee_sendMessage(a->animatee, (uint32_t)a->readyProperty | Animatee_Get, (intptr_t)&ready, 4))
+    return -1;
+  return ready != 0 ? 1 : 0;
+}
+
+// Holds the clock at the run's start while the animatee is not ready: the
+// start time moves up to now, which becomes time 0.
+void holdClock(Animation_Interpolate *a, uint32_t *now) {
+  int ready = a->firstUpdate ? 0 : askReady(a);
+  if (ready < 0) {
+    a->readyProperty = 0;
+    return;
+  }
+  a->animator.startTime += *now;
+  a->heldFor += *now;
+  *now = 0;
+  a->lastTime = 0;
+  if (ready > 0 || a->heldFor >= (uint32_t)Animation_Interpolate_MaxReadyWait) a->readyProperty = 0;
+}
+
 int32_t interpolateUpdate(Animator *animator, uint32_t, uint32_t now) {
   Animation_Interpolate *a = (Animation_Interpolate *)animator;
+  if (a->readyProperty != 0) holdClock(a, &now);
+  if (a->maxStep != 0) {
+    // Time beyond the step is dropped: the start moves up by it.
+    uint32_t late = now > a->lastTime && now - a->lastTime > a->maxStep ? now - a->lastTime - a->maxStep : 0;
+    animator->startTime += late;
+    now -= late;
+    a->lastTime = now;
+  }
   uint32_t duration = a->duration;
   uint32_t t = now > duration ? duration : now;
   int32_t progress = duration == 0 ? 0x10000 : (int32_t)(((uint64_t)t << 16) / duration);

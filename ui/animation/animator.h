@@ -95,6 +95,18 @@ typedef struct Animation_Track {
   const int32_t *endTransform;
 } Animation_Track;
 
+// With readyProperty set (0 at creation), the run's clock stands at its
+// start until the animatee is ready for it to move: the first update sends
+// the start values at time 0, and each later update asks the animatee (a
+// get of readyProperty). While it answers 0 the clock is held; once it
+// answers nonzero, or after Animation_Interpolate_MaxReadyWait ms of
+// holding, the clock runs from that update. An animatee that does not
+// answer the get is not waited for. A transition that asks for it waits so
+// for its display, so that the time the display needs to capture its two
+// sides (drawing a slow page) does not eat the transition's own time.
+// With maxStep set (0 at creation) the clock moves at most maxStep ms from
+// one update to the next: on a machine too busy to run the updates often,
+// the run takes longer rather than leaping to its end.
 typedef struct Animation_Interpolate {
   Animator animator;
   Animatee *animatee; // one reference, or null
@@ -102,8 +114,14 @@ typedef struct Animation_Interpolate {
   int32_t frameInterval;
   int32_t trackCount;
   int32_t firstUpdate; // 1 until the first update: every track is sent once
+  int32_t readyProperty; // 0: the clock runs from the start
+  uint32_t heldFor;      // ms the clock has been held
+  uint32_t maxStep;      // 0: the clock runs as time does
+  uint32_t lastTime;     // the clock at the last update
   Animation_Track tracks[1]; // trackCount of them
 } Animation_Interpolate;
+
+enum { Animation_Interpolate_MaxReadyWait = 2000 };
 
 // A new interpolating animator with one reference for the creator; claims
 // a reference on animatee when given and copies the descriptions. Null when

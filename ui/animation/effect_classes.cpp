@@ -10,6 +10,7 @@
 #include "ui/animation/animation.h"
 #include "ui/animation/animation_event.h"
 #include "ui/animation/animator.h"
+#include "ui/animation/flux_settings.h"
 #include "ui/component/comp_lock.h"
 #include "ui/component/ierror.h"
 #include "ui/controls/control.h"
@@ -586,10 +587,20 @@ IErrorClass *IEffectFluxClass_start(IUnknownBaseClass *e) {
         !send(target, 82, f->darkeningFactor))
       return bad(e);
   }
-  Animation_TrackDescription track = {77, 0, 0x10000, f->easing, nullptr, nullptr};
+  // Waiting for the first frame, the progress starts just above 0, which
+  // makes the transition display at once, and its clock stands until that
+  // display has drawn the frame (both sides captured): a slow first frame
+  // does not cut the transition short.
+  Animation_TrackDescription track = {EffectFlux_Progress, f->waitFirstFrame ? 1 : 0, 0x10000, f->easing, nullptr,
+                                      nullptr};
   Animation_Interpolate *progress = Animation_Interpolate_create(e->context, f->duration, f->minFrameInterval, 1,
                                                                  &track, target);
   if (progress == nullptr) return IError_createError(e->context, Error_OutOfMemory);
+  if (f->waitFirstFrame) {
+    progress->readyProperty = EffectFlux_FrameDrawn;
+    // Nor may slow updates skip the middle: a quarter at most at a time.
+    progress->maxStep = f->duration / 4;
+  }
   Animation *a = &progress->animator.animation;
   int err = Animation_registerCallback(a, IEffectFluxClass_animationCallback, f);
   if (err != 0) {

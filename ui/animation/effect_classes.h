@@ -105,6 +105,7 @@ typedef struct IEffectFluxClass {
   int32_t reverseColour; // colour in bits 0-23, alpha in 24-31
   int32_t darkeningFactor;
   int32_t easing; // form in bits 0-1, curve above
+  int32_t waitFirstFrame; // 1: the progress's clock waits for the display's first frame
   struct Animation *progress;   // the running progress animation, or null
   struct Animatee *target;      // the outgoing layer's animatee while running (one reference)
   IUnknownBaseClass *eventSink; // one reference, or null

@@ -42,6 +42,8 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
            int opacity) {
   F *f = (F *)object;
   if (f->rendering || f->width == 0 || f->height == 0 || screen == nullptr) {
+    // Without a size there is no transition to draw, nor to wait for.
+    if (!f->rendering && screen != nullptr) f->drawn = 1;
     IUnidispDisplayable *d = contentDisplayable(f);
     return d != nullptr ? IUnidispDisplayable_render(d, dc, screen, origin, area, clip, change, opacity)
                         : 0;
@@ -56,6 +58,7 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
                                             f->content, opacity, &f->instance);
     if (err != 0) {
       shutDown(f);
+      f->drawn = 1; // nothing to wait for
       f->rendering = 0;
       Pal_Thread_doMutexUnlock(&f->mutex);
       return err;
@@ -64,6 +67,7 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
   Point corner = {area->x0, area->y0};
   Unidisp_WaspContext_getDc(nullptr, f->drawing, screen, &corner, clip, f->height);
   Flux_setProgress(f->instance, f->ctx, f->progress, f->drawing);
+  f->drawn = 1;
   f->rendering = 0;
   Pal_Thread_doMutexUnlock(&f->mutex);
   return 0;
@@ -107,6 +111,13 @@ int enumerateClientSubareas(void *, UnidispClient *, const BoundingBox *box, Uni
 int message(Animatee *animatee, uint32_t word, intptr_t value, int32_t size) {
   F *f = fromAnimatee(animatee);
   if (EffectFluxSettings_updateSettings(&f->settings, word, value, size)) return 1;
+  if (word == ((uint32_t)EffectFlux_FrameDrawn | Animatee_Get)) {
+    if (size != 4 || value == 0) return 0;
+    Pal_Thread_doMutexLock(&f->mutex);
+    *(int32_t *)value = f->drawn;
+    Pal_Thread_doMutexUnlock(&f->mutex);
+    return 1;
+  }
   if (word != EffectFlux_Progress) return 0;
   Pal_Thread_doMutexLock(&f->mutex);
   int32_t old = f->progress;

@@ -3,7 +3,9 @@
 // transition through the Flux module at the current progress (property 77).
 // The first render at a non-zero size captures both panels (the settings'
 // partner, incoming, and the control's content, outgoing); a resize or a
-// change of screen rotation captures them again at the next render.
+// change of screen rotation captures them again at the next render. Until
+// that first render the client answers 0 to a get of EffectFlux_FrameDrawn,
+// so the progress can wait for it.
 #pragma once
 
 #include <stdint.h>
@@ -25,6 +27,7 @@ struct UnidispEffectFlux {
   Unidisp_WaspContext *drawing;
   Pal_Thread_Mutex mutex; // progress, size, rotation, instance and captures
   int rendering;
+  int drawn;        // a frame has been drawn (or its captures failed)
   int32_t progress; // 0..0x10000
   int rotation;     // of the screen the instance was made for
   int32_t width, height;

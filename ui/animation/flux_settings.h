@@ -35,7 +35,10 @@ enum {
   EffectFlux_InnerShadow2 = 79,
   EffectFlux_OuterShadow = 80,
   EffectFlux_ReverseColour = 81,
-  EffectFlux_Darkening = 82
+  EffectFlux_Darkening = 82,
+  // Get only, answered by the Flux display client: 1 once it has drawn a
+  // frame of the transition (its captures made, or failed), else 0.
+  EffectFlux_FrameDrawn = 85
 };
 
 // The page-turn shading handed to the high-quality page-turn module.

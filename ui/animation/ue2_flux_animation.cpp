@@ -218,6 +218,24 @@ UE2Error *UE2FluxAnimation_getInnerShadow(UE2Animation *h, int32_t *a, int32_t *
   return locked(h, [&] { return T(h)->getInnerShadow(h->interface, a, b); });
 }
 
+UE2Error *UE2FluxAnimation_setWaitForFirstFrame(UE2Animation *h, int32_t on) {
+  if (!valid(h)) return errorNum(h, UE2Error_InvalidHandle);
+  Comp_lock(engineOf(h));
+  ((IEffectFluxClass *)h->interface)->waitFirstFrame = on != 0;
+  Comp_unlock(engineOf(h));
+  return nullptr;
+}
+
+UE2Error *UE2FluxAnimation_getWaitForFirstFrame(UE2Animation *h, int32_t *on) {
+  if (on != nullptr) *on = 0;
+  if (!valid(h)) return errorNum(h, UE2Error_InvalidHandle);
+  if (on == nullptr) return errorNum(h, UE2Error_BadArgument);
+  Comp_lock(engineOf(h));
+  *on = ((IEffectFluxClass *)h->interface)->waitFirstFrame;
+  Comp_unlock(engineOf(h));
+  return nullptr;
+}
+
 UE2Error *UE2FluxAnimation_start(UE2Animation *h, UE2Animation_Handler handler, void *userData) {
   if (h == nullptr) return errorNum(h, UE2Error_BadArgument);
   if (h->interface == nullptr) return nullptr;

@@ -51,6 +51,15 @@ UE2Error *UE2FluxAnimation_setDarkeningFactor(UE2Animation *handle, int32_t valu
 UE2Error *UE2FluxAnimation_getDarkeningFactor(UE2Animation *handle, int32_t *value);
 UE2Error *UE2FluxAnimation_setInnerShadow(UE2Animation *handle, int32_t first, int32_t second);
 UE2Error *UE2FluxAnimation_getInnerShadow(UE2Animation *handle, int32_t *first, int32_t *second);
+// With on set (0 at creation), the transitions started from then on keep
+// their clock at the start until the transition display has drawn its
+// first frame (at most Animation_Interpolate_MaxReadyWait ms): a first frame
+// that is slow to draw, its incoming side drawn for the first time, does
+// not eat the transition. Their clock then moves at most a quarter of the
+// duration from one progress update to the next, so a machine too busy to
+// keep up shows the transition more slowly, never as a cut.
+UE2Error *UE2FluxAnimation_setWaitForFirstFrame(UE2Animation *handle, int32_t on);
+UE2Error *UE2FluxAnimation_getWaitForFirstFrame(UE2Animation *handle, int32_t *on);
 UE2Error *UE2FluxAnimation_start(UE2Animation *handle, UE2Animation_Handler handler, void *userData);
 UE2Error *UE2FluxAnimation_stop(UE2Animation *handle);
 // Drops a reference; the last one silences the handler, releases the sink

@@ -137,7 +137,8 @@ protected:
 };
 
 // Each move's animation as the engine holds it: its kind's type word (the
-// flip and wipe codes, the dissolve's 1) and its duration.
+// flip and wipe codes, the dissolve's 1) and its duration; every one waits
+// for its first frame, however slow the new page is to draw.
 TEST_F(Slideshow, EachMoveRunsItsTypesAnimationAndBackwardMovesFlip) {
   const struct {
     int type, duration, direction, backward;
@@ -165,9 +166,11 @@ TEST_F(Slideshow, EachMoveRunsItsTypesAnimationAndBackwardMovesFlip) {
       ASSERT_EQ(text(UE2FileViewerSlideshow_makeTransition(&record, c.type, c.duration, c.direction, c.backward, &a,
                                                            &hide)),
                 "");
-      int32_t form = -1, curve = -1, word = -1, ms = -1;
+      int32_t form = -1, curve = -1, word = -1, ms = -1, waits = -1;
       EXPECT_EQ(UE2FluxAnimation_getType(a, &form, &curve, &word), nullptr);
       EXPECT_EQ(UE2FluxAnimation_getDuration(a, &ms), nullptr);
+      EXPECT_EQ(UE2FluxAnimation_getWaitForFirstFrame(a, &waits), nullptr);
+      EXPECT_EQ(waits, 1);
       EXPECT_EQ(word, c.word);
       EXPECT_EQ(ms, c.ms);
       EXPECT_EQ(hide, c.hidesPage);

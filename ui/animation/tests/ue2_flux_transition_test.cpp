@@ -1,8 +1,12 @@
 // Flux transitions on real controls: the effect sends its settings to the
 // outgoing control's effects layer, animates the progress on the
 // Conductor's clock and, at the end, shows the incoming control and hides
-// the outgoing one; the UE2 kinds report the end on the command thread.
+// the outgoing one; the UE2 kinds report the end on the command thread. The
+// clock waits for the transition display's first frame, however slow.
 #include "ui/animation/tests/ue2_animation_fixture.h"
+
+#include <functional>
+#include <vector>
 
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"
@@ -10,6 +14,9 @@
 #include "libraries/display/tree/disptree.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/wasp.h"
+#include "ui/animation/effect_flux.h"
+#include "ui/animation/flux.h"
+#include "ui/animation/tests/effect_fixture.h"
 #include "ui/animation/ue2_flux_animation.h"
 #include "ui/controls/interactive.h"
 #include "ui/interfaces/ctrl_base.h"
@@ -37,6 +44,34 @@ void fillObject(void *table) { IUnknownBaseClass_fillMethods((IUnknown_Methods *
 // answering only its animatee.
 RecordingAnimatee *layer;
 void *layerQuery(void *, UnidispIid iid) { return iid == iidUnidispAnimatee ? &layer->animatee : nullptr; }
+
+// Or the real transition display standing in for that layer.
+UnidispClient *transitionDisplay;
+void *displayQuery(void *, UnidispIid iid) { return UnidispClient_queryInterface(transitionDisplay, iid); }
+
+// A Flux module that records the progress of every frame it draws.
+std::vector<int32_t> drawnAt;
+int fCreate(void **data, uint32_t, int, const void *, Wasp_Bitmap *a, Wasp_Bitmap *, Wasp_Bitmap *, Wasp_Bitmap *,
+            Gpu_Texture *, Gpu_Texture *, int, int, int, int, Kelda_Context *) {
+  *data = a;
+  return 0;
+}
+void fDestroy(void *, Kelda_Context *) {}
+int fCheck(uint32_t, const void *, Kelda_Context *) { return 1; }
+int fProps(void *, const void *, Kelda_Context *) { return 0; }
+int fAdvance(void *, Kelda_Context *, void *) { return 0; }
+int fSkip(void *, Kelda_Context *) { return 0; }
+void fProgress(void *, Kelda_Context *, int32_t progress, void *) { drawnAt.push_back(progress); }
+
+// An incoming side that is slow to draw: each draw calls slowly first.
+std::function<void()> slowly;
+int (*patternRender)(void *, Unidisp_WaspContext *, Wasp_Screen *, const Point *, const BoundingBox *,
+                     const BoundingBox *, const UnidispChange *, int);
+int slowRender(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
+               const BoundingBox *area, const BoundingBox *clip, const UnidispChange *change, int opacity) {
+  slowly();
+  return patternRender(object, dc, screen, origin, area, clip, change, opacity);
+}
 
 class FluxTransitions : public UE2AnimationTest {
 protected:
@@ -98,9 +133,10 @@ protected:
   static UIControl_Control *impl(IUnknownBaseClass *o) { return ((ControlObject *)o)->data.implementation; }
   // Starts the transition with the outgoing control's client standing in
   // for its effects layer.
-  UE2Error *startWithLayer(UE2Animation *h, IUnknownBaseClass *outgoing) {
+  UE2Error *startWithLayer(UE2Animation *h, IUnknownBaseClass *outgoing,
+                           void *(*query)(void *, UnidispIid) = layerQuery) {
     UIControl_Control *c = impl(outgoing);
-    UnidispClient fake = {nullptr, layerQuery, nullptr, nullptr};
+    UnidispClient fake = {nullptr, query, nullptr, nullptr};
     UnidispClient *real = c->client;
     c->client = &fake;
     UE2Error *e = UE2FluxAnimation_start(h, handler, (void *)9);
@@ -241,6 +277,131 @@ TEST_F(FluxTransitions, EveryFamilyStartsAndEndsWithItsEvents) {
       Comp_unlock(ctx);
     });
   }
+}
+
+// A dissolve of 500 ms drawn by the real transition display (with a module
+// that records the progress of each frame) whose incoming side takes a
+// second to draw.
+class SlowTransition : public FluxTransitions {
+protected:
+  void SetUp() override {
+    FluxTransitions::SetUp();
+    if (HasFatalFailure()) return;
+    RecordingManager_init(&man);
+    man.origin = {10, 10};
+    man.extent = {10, 10, 50, 40};
+    PatternClient_init(&content, 10, 10, 40, 30, 0xFF0000);
+    PatternClient_init(&partner, 0, 0, 40, 30, 0x00FF00);
+    patternRender = partner.displayable.render;
+    partner.displayable.render = slowRender;
+    slowly = [this] { core->clockBase += 1000; };
+    drawnAt.clear();
+    run([&] {
+      Comp_lock(ctx);
+      ASSERT_EQ(Flux_initialise(ctx), 0);
+      saved = ctx->flux->modules[FluxModule_Dissolve];
+      ctx->flux->modules[FluxModule_Dissolve] = {fCreate, fDestroy, fCheck, fProps, fAdvance, fSkip, fProgress};
+      ASSERT_EQ(UnidispEffectFlux_create(ctx, &content.base, &content.base, &man.base, &transitionDisplay), 0);
+      screen = TestScreen_create(ctx, 64, 48, Pixel_Format_b5g6r5, 0, 0);
+      Comp_unlock(ctx);
+    });
+    IUnknownBaseClass *a = make(0, 0, 60, 40), *b = make(0, 0, 60, 40);
+    UE2Control *from = handleOver(a), *to = handleOver(b);
+    run([&] {
+      ASSERT_EQ(number(UE2DissolveAnimation_create(&app, nullptr, &dissolve)), 0);
+      EXPECT_EQ(number(UE2DissolveAnimation_setDuration(dissolve, 500)), 0);
+      EXPECT_EQ(number(UE2FluxAnimation_setWaitForFirstFrame(dissolve, 1)), 0);
+      EXPECT_EQ(number(UE2DissolveAnimation_setOutgoing(dissolve, from)), 0);
+      EXPECT_EQ(number(UE2DissolveAnimation_setIncoming(dissolve, to)), 0);
+      EXPECT_EQ(number(startWithLayer(dissolve, a, displayQuery)), 0);
+      // The incoming side is the slow one.
+      send(71, (intptr_t)&partner.base);
+      send(72, 40);
+      send(73, 30);
+    });
+  }
+  void TearDown() override {
+    run([&] {
+      UE2Animation_destroy(dissolve);
+      Comp_lock(ctx);
+      UnidispClient_destroy(transitionDisplay);
+      transitionDisplay = nullptr;
+      Wasp_Screen_destroy(screen);
+      if (ctx->flux != nullptr) {
+        ctx->flux->modules[FluxModule_Dissolve] = saved;
+        Flux_finalise(ctx);
+      }
+      Comp_unlock(ctx);
+    });
+    FluxTransitions::TearDown();
+  }
+  void send(uint32_t word, intptr_t value) {
+    Animatee *animatee = (Animatee *)UnidispClient_queryInterface(transitionDisplay, iidUnidispAnimatee);
+    Comp_lock(ctx);
+    Animatee_sendMessage(animatee, word, value, 0);
+    Comp_unlock(ctx);
+  }
+  // Frames step ms apart until the transition ends (at most frames of
+  // them), the host drawing one after each step of the clock when draw is
+  // set.
+  void play(int frames, bool draw, uint32_t step = 16) {
+    for (int frame = 0; frame < frames && seen.empty(); frame++) {
+      if (draw)
+        run([&] {
+          Unidisp_WaspContext dc = {};
+          Point o{10, 10};
+          BoundingBox area{10, 10, 50, 40};
+          IUnidispDisplayable *d =
+              (IUnidispDisplayable *)UnidispClient_queryInterface(transitionDisplay, iidUnidispDisplayable);
+          EXPECT_EQ(IUnidispDisplayable_render(d, &dc, screen, &o, &area, &area, nullptr, 255), 0);
+        });
+      at(core->clockBase + step);
+      drain();
+    }
+  }
+  RecordingManager man;
+  PatternClient content, partner;
+  Wasp_Screen *screen = nullptr;
+  FluxModule saved = {};
+  UE2Animation *dissolve = nullptr;
+};
+
+// The progress waits for the slow first frame, so the frames after it
+// still show the dissolve part-way, and it ends a duration later.
+TEST_F(SlowTransition, ASlowFirstFrameDoesNotCutTheTransitionShort) {
+  play(100, true);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].event, (uintptr_t)Animation_Finished);
+  EXPECT_EQ(partner.renders, 1); // one capture
+  ASSERT_FALSE(drawnAt.empty());
+  EXPECT_LT(drawnAt.front(), 0x100); // the first frame shows the start
+  int partWay = 0;
+  for (int32_t p : drawnAt) partWay += p > 0x2000 && p < 0xE000;
+  EXPECT_GE(partWay, 10) << "frames drawn: " << drawnAt.size();
+}
+
+// A machine so busy that the progress is updated only once a second: the
+// dissolve slows down to show its middle rather than leaping to its end.
+TEST_F(SlowTransition, UpdatesFarApartStillShowTheMiddle) {
+  slowly = [] {};
+  play(20, true, 1000);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].event, (uintptr_t)Animation_Finished);
+  int partWay = 0;
+  for (int32_t p : drawnAt) partWay += p > 0x1000 && p < 0xF000;
+  EXPECT_GE(partWay, 3) << "frames drawn: " << drawnAt.size();
+}
+
+// A transition display that is never drawn does not hold the dissolve for
+// ever: its clock runs after two seconds of waiting.
+TEST_F(SlowTransition, AnUndrawnTransitionStillEnds) {
+  uint32_t start = core->clockBase;
+  play(2000 / 16 - 2, false);
+  EXPECT_TRUE(seen.empty()) << "ended after " << core->clockBase - start << " ms";
+  play(500 / 16 + 10, false);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].event, (uintptr_t)Animation_Finished);
+  EXPECT_TRUE(drawnAt.empty());
 }
 
 TEST_F(FluxTransitions, AStartWithoutALayerFailsAndKeepsTheControls) {
