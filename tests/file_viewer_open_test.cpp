@@ -414,6 +414,27 @@ TEST_F(FileViewerOpen, APictureOpensAsAPageOfItsSizeFittedAndWhole) {
     }
     EXPECT_EQ(greyRows, 0);
     EXPECT_EQ(greyColumns, 0);
+    // The page's one-pixel frame runs along all four edges (a page cut
+    // short by its cell loses its right and bottom edge, frame and picture
+    // with it), and the picture meets it on every side: its corners' colours
+    // stand just inside the frame's corners.
+    int unframed[4] = {0, 0, 0, 0}; // top, bottom, left, right
+    for (int x = box.x0; x <= box.x1; x++) {
+      unframed[0] += !OpenHarness_nearColour(shot.at(x, box.y0), PageGrey);
+      unframed[1] += !OpenHarness_nearColour(shot.at(x, box.y1), PageGrey);
+    }
+    for (int y = box.y0; y <= box.y1; y++) {
+      unframed[2] += !OpenHarness_nearColour(shot.at(box.x0, y), PageGrey);
+      unframed[3] += !OpenHarness_nearColour(shot.at(box.x1, y), PageGrey);
+    }
+    EXPECT_EQ(std::vector<int>(unframed, unframed + 4), std::vector<int>(4, 0)) << "top, bottom, left, right";
+    if (c.quadrants)
+      for (int row = 0; row < 2; row++)
+        for (int column = 0; column < 2; column++) {
+          int x = column ? box.x1 - 1 : box.x0 + 1, y = row ? box.y1 - 1 : box.y0 + 1;
+          EXPECT_TRUE(OpenHarness_nearColour(shot.at(x, y), quadrants[row][column]))
+              << "corner " << row << "," << column << " at " << x << "," << y << ": " << std::hex << shot.at(x, y);
+        }
     // The picture's quadrants fill the box, each in its own corner.
     if (c.quadrants)
       for (int row = 0; row < 2; row++)

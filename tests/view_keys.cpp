@@ -125,7 +125,7 @@ void ViewGlue_pasteKey(SimpleLib *lib) {
   int x = 0, y = 0;
   if (lib == nullptr || clip == nullptr || at == nullptr || sscanf(at, "%d,%d", &x, &y) != 2) return;
   SimpleLib_setSelectionPoint(lib, x, y, 5);
-  int err = SimpleLib_pasteClip(lib, clip, 0, 0);
+  int err = SimpleLib_pasteClip(lib, clip, 0, 0, 0, nullptr);
   Clipboard_Object_destroy(clip);
   clip = nullptr;
   char line[64];

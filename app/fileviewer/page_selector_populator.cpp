@@ -179,8 +179,20 @@ UE2Error *sizePage(PageSelectorPopulator *p, UE2Page *page, int32_t index) {
     }
     if (e == nullptr) e = UE2FileViewer_getPageDimensions(p->fileViewer, index + 1, 0, &pw, &ph);
     if (e != nullptr) return e;
-    pw = (int32_t)(((int64_t)pw * zoom + 0x8000) >> 16);
-    ph = (int32_t)(((int64_t)ph * zoom + 0x8000) >> 16);
+    // The page draws its extent at the zoom rounded once: whole pixels at
+    // zoom 1 times the zoom would lose up to a pixel per zoom step (the
+    // grid cell, and so the page's edges, would cut it). The unrounded
+    // size (16.16 pixels) is asked for where it fits in 32 bits.
+    int32_t fw = 0, fh = 0;
+    if (pw >= 0 && pw < 0x7FFF && ph >= 0 && ph < 0x7FFF &&
+        (e = UE2FileViewer_getPageDimensions(p->fileViewer, index + 1, 2, &fw, &fh)) == nullptr) {
+      pw = (int32_t)(((int64_t)fw * zoom + 0x80000000LL) >> 32);
+      ph = (int32_t)(((int64_t)fh * zoom + 0x80000000LL) >> 32);
+    } else {
+      if (e != nullptr) return e;
+      pw = (int32_t)(((int64_t)pw * zoom + 0x8000) >> 16);
+      ph = (int32_t)(((int64_t)ph * zoom + 0x8000) >> 16);
+    }
     return UE2Page_setDimensions(page, pw, ph);
   }
   // The control takes the fitted size and shows its page fitted into it.

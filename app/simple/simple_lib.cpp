@@ -588,13 +588,17 @@ int SimpleLib_copyClip(SimpleLib *lib, void *clip, intptr_t option) {
   if (lib == nullptr || clip == nullptr) return Error_MissingArgument;
   return AppSimple_copyClip(lib, (Clipboard_Object *)clip, (int)option);
 }
-int SimpleLib_pasteClip(SimpleLib *lib, void *clip, intptr_t option, intptr_t point) {
+// As for the insertion point, y comes counted upward from the screen's
+// bottom and the document view hit-tests display points.
+int SimpleLib_pasteClip(SimpleLib *lib, void *clip, intptr_t mode, int32_t x, int32_t y, intptr_t *pasted) {
   SimpleLib_EntryLock guard(lib);
+  if (pasted != nullptr) *pasted = 0;
   if (lib == nullptr || clip == nullptr) return Error_MissingArgument;
-  const Point *at = (const Point *)point;
   int result = 0;
-  return AppSimple_pasteClip(lib, (Clipboard_Object *)clip, (int)option, at != nullptr ? at->x : 0,
-                             at != nullptr ? at->y : 0, &result);
+  int err = AppSimple_pasteClip(lib, (Clipboard_Object *)clip, (int)mode, x, SimpleScreen_height(lib->screen) - 1 - y,
+                                &result);
+  if (pasted != nullptr) *pasted = result;
+  return err;
 }
 int SimpleLib_setClipText(SimpleLib *lib, void *clip, const char *text) {
   SimpleLib_EntryLock guard(lib);

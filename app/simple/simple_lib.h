@@ -172,7 +172,10 @@ int SimpleLib_setSelectionText(SimpleLib *lib, const char *text);
 int SimpleLib_getSelectionStyle(SimpleLib *lib, char **text);
 int SimpleLib_setSelectionStyle(SimpleLib *lib, const char *declarations);
 int SimpleLib_copyClip(SimpleLib *lib, void *clip, intptr_t a);
-int SimpleLib_pasteClip(SimpleLib *lib, void *clip, intptr_t a, intptr_t b);
+// Pastes the clip's snippet: at the selection, or, for content placed by
+// position (shapes), at the screen point (x, y), y counted upward from the
+// screen's bottom. *pasted (may be null) is non-zero when something was.
+int SimpleLib_pasteClip(SimpleLib *lib, void *clip, intptr_t mode, int32_t x, int32_t y, intptr_t *pasted);
 int SimpleLib_setClipText(SimpleLib *lib, void *clip, const char *text);
 int SimpleLib_removeDraggedSelection(SimpleLib *lib);
 int SimpleLib_setInsertionPoint(SimpleLib *lib, const Point *point, int value);

@@ -145,10 +145,7 @@ int updateToShowDocumentArea(SimpleLib *h, int page, const SimpleLib_Box *box, i
 int tableSetColumnSize(SimpleLib *h, const void *size) { return SimpleLib_tableSetColumnSize(h, (const int32_t *)size); }
 int tableSetRowSize(SimpleLib *h, const void *size) { return SimpleLib_tableSetRowSize(h, (const int32_t *)size); }
 int pasteClip(SimpleLib *h, void *clip, int mode, int32_t x, int32_t y, intptr_t *out) {
-  if (out != nullptr) *out = 0;
-  (void)x;
-  (void)y;
-  return SimpleLib_pasteClip(h, clip, mode, 0);
+  return SimpleLib_pasteClip(h, clip, mode, x, y, out);
 }
 int copyClip(SimpleLib *h, void *clip, int mode) { return SimpleLib_copyClip(h, clip, mode); }
 int setInsertionPoint(SimpleLib *h, int32_t x, int32_t y) {

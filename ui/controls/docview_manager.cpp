@@ -312,7 +312,18 @@ static void itemGetPagePanLimits(void *o, BoundingBox *b) {
 }
 
 static void itemAnimatePan(void *o, int dx, int dy, intptr_t duration, int type) {
-  animatePan(ITEM(o), dx, dy, (int32_t)duration, type == 10 ? 0x10002 : 0x10001);
+  UIControl_DocViewItem *item = ITEM(o);
+  // The view measures the move from its client's extent, which follows the
+  // page control only once a running pan animation has ended: a move asked
+  // for meanwhile is counted from that extent, not from wherever the running
+  // animation has taken the page so far (else the two moves add up).
+  UnidispClient *k = UIControl_Page_getUnidispClient(item->page);
+  BoundingBox b = {0, 0, 0, 0};
+  if (item->panAnimation != nullptr && k != nullptr && UnidispClient_getExtent(k, &b) != 0) {
+    dx += b.x0 - C(item->page)->x;
+    dy += b.y0 - C(item->page)->y;
+  }
+  animatePan(item, dx, dy, (int32_t)duration, type == 10 ? 0x10002 : 0x10001);
 }
 
 static void itemAnimateZoom(void *o, int32_t zoom, intptr_t duration) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_dict.h"
+#include "libraries/editing/edr_snippet.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/layout/layout.h"
@@ -96,9 +98,14 @@ struct View {
   int limitsResult, hasStart, hasEnd;
   Point start, end;
   BoundingBox box;
+  std::vector<std::vector<intptr_t>> pastes; // {mode, x, y} of each paste asked of the view
 };
 View *lastView;
-void viewDestroy(UnidispDocView *v) { Pal_Mem_free(v); }
+void viewDestroy(UnidispDocView *v) {
+  using Pastes = std::vector<std::vector<intptr_t>>;
+  ((View *)v)->pastes.~Pastes();
+  Pal_Mem_free(v);
+}
 int viewReopen(UnidispDocView *v, Edr *doc) {
   ((View *)v)->shown = doc;
   return 0;
@@ -120,6 +127,12 @@ int viewLimits(UnidispDocView *uv, int *start, int *end, Point *sp, Point *ep, P
   *caps = 0x7;
   return v->limitsResult;
 }
+// A paste lands (result 1) and is noted.
+int viewPaste(UnidispDocView *uv, Edr *, int mode, int x, int y, int *result) {
+  ((View *)uv)->pastes.push_back({mode, x, y});
+  *result = 1;
+  return 0;
+}
 int viewToScreen(UnidispDocView *, Edr *, const Point *in, Point *out) {
   *out = {in->x / 10, in->y / 10};
   return 0;
@@ -127,12 +140,14 @@ int viewToScreen(UnidispDocView *, Edr *, const Point *in, Point *out) {
 int createView(CommonDispman *, Edr *doc, UnidispDocView **out) {
   auto *v = (View *)Pal_Mem_calloc(1, sizeof(View));
   if (v == nullptr) return Error_OutOfMemory;
+  new (&v->pastes) std::vector<std::vector<intptr_t>>();
   v->shown = doc;
   v->v.ops.destroy = viewDestroy;
   v->v.ops.reopen = viewReopen;
   v->v.ops.getDocAndPage = viewDocAndPage;
   v->v.ops.getSelectionLimits = viewLimits;
   v->v.ops.convertPointDocToScreen = viewToScreen;
+  v->v.ops.pasteClip = viewPaste;
   lastView = v;
   *out = &v->v;
   return 0;
@@ -624,6 +639,32 @@ TEST_F(Services, TheSelectionRegionCarriesItsPointsOrItsSentinels) {
   const int32_t Max = 0x7FFFFFFF;
   EXPECT_EQ(infos[0], (std::vector<intptr_t>{0x1F000, 0x21, 7, 10, 20, Max, Max, Max, Max, 10, 60, 110, 20}));
   EXPECT_EQ(infos[1], (std::vector<intptr_t>{0x1F000, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// The control's paste reaches the view at the point it names (its y counted
+// up from the screen's bottom, turned back into the view's downward y),
+// and hands back whether something was pasted; a clip without a snippet
+// pastes nothing.
+TEST_F(Services, APasteGoesToItsPointAndSaysWhetherItLanded) {
+  const SimpleLib_Functions *table = SimpleLib_functions();
+  onCore([&] {
+    View *v = (View *)SimpleDocument_getDocView(doc);
+    ASSERT_NE(v, nullptr);
+    Clipboard_Object *clip = Clipboard_Object_create();
+    ASSERT_NE(clip, nullptr);
+    intptr_t pasted = -1;
+    EXPECT_EQ(table->pasteClip(lib, clip, 1, 120, 500, &pasted), 0);
+    EXPECT_EQ(pasted, 0);
+    EXPECT_TRUE(v->pastes.empty());
+    Edr_createReference(doc->doc);
+    ASSERT_EQ(Clipboard_Object_setDocSnippet(clip, doc->doc), 0);
+    EXPECT_EQ(table->pasteClip(lib, clip, 1, 120, Screen.height - 1 - 300, &pasted), 0);
+    EXPECT_EQ(pasted, 1);
+    EXPECT_EQ(v->pastes, (std::vector<std::vector<intptr_t>>{{1, 120, 300}}));
+    EXPECT_EQ(table->pasteClip(nullptr, clip, 1, 0, 0, &pasted), Error_MissingArgument);
+    EXPECT_EQ(pasted, 0);
+    Clipboard_Object_destroy(clip);
+  });
 }
 
 // Search steps without a search service, and a start with no text, report
