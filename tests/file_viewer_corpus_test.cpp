@@ -1,14 +1,17 @@
 // Every corpus document opened through the application, the way a person
 // opens it: the viewer starts headless and the navigator invokes each file
 // of a format in turn, one process per format, from a copy of the corpus's
-// folder. Each shown document is then paged, zoomed and panned once. Each
-// file loads or reports the error its damage calls for, a file that does
-// not load is one its reader refuses by its rules, and the viewer ends
-// cleanly with nothing found by the sanitizers, under the host's 64 MiB
-// cap. Each format prints what opened (and how many of those changed page
-// and zoomed) and what was refused, with the codes the application
-// reported. With KELDA_VIEW_PNG naming a folder, the screen of every file
-// that loaded is kept there. Skipped when the corpus is absent.
+// folder. Each shown document is then paged, zoomed and panned once: the
+// pinch zooms every document that shows a page, and the flick reaches the
+// second page of every one that has more (but a workbook's, whose pages are
+// its sheets). Each file loads or reports the error its damage calls for, a
+// file that does not load is one its reader refuses by its rules, and the
+// viewer ends cleanly with nothing found by the sanitizers, under the
+// host's 64 MiB cap (no allocation refused). Each format prints what opened
+// (and how many of those changed page and zoomed) and what was refused,
+// with the codes the application reported. With KELDA_VIEW_PNG naming a
+// folder, the screen of every file that loaded is kept there. Skipped when
+// the corpus is absent.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -248,6 +251,8 @@ TEST_P(FileViewerCorpus, EveryDocumentOpensThroughTheApplication) {
   OpenHarness_Batch run = OpenHarness_openEach(corpus.string(), each, getenv("KELDA_VIEW_PNG") != nullptr);
   ASSERT_TRUE(run.ran) << run.output;
   EXPECT_TRUE(run.clean) << run.findings << run.output;
+  // Within the host's cap: the host refused the engine no allocation.
+  EXPECT_TRUE(OpenHarness_linesWith(run.output, {"engine allocations refused"}).empty()) << run.output;
   int opened = 0, paged = 0, zoomed = 0;
   std::ostringstream refusedFiles;
   int refusedCount = 0;
