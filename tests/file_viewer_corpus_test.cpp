@@ -1,15 +1,19 @@
 // Every corpus document opened through the application, the way a person
 // opens it: the viewer starts headless and the navigator invokes each file
 // of a format in turn, one process per format, from a copy of the corpus's
-// folder. Each shown document is then paged, zoomed and panned once. Each
-// file loads or reports the error its damage calls for, a file that does
-// not load is one its reader refuses by its rules, and the viewer ends
-// cleanly with nothing found by the sanitizers, under the host's 64 MiB
-// cap. Each format prints what opened (and how many of those changed page
-// and zoomed) and what was refused, with the codes the application
-// reported. With KELDA_VIEW_PNG naming a folder, the screen of every file
-// that loaded is kept there. Skipped when the corpus is absent.
+// folder. Each shown document is then paged, zoomed and panned once: the
+// pinch zooms every document that shows a page, and the flick reaches the
+// second page of every one that has more (but a workbook's, whose pages are
+// its sheets). Each file loads or reports the error its damage calls for, a
+// file that does not load is one its reader refuses by its rules, and the
+// viewer ends cleanly with nothing found by the sanitizers, under the
+// host's 64 MiB cap (no allocation refused). Each format prints what opened
+// (and how many of those changed page and zoomed) and what was refused,
+// with the codes the application reported. With KELDA_VIEW_PNG naming a
+// folder, the screen of every file that loaded is kept there. Skipped when
+// the corpus is absent.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/open_harness.h"
@@ -151,21 +156,73 @@ bool asksForPassword(const std::string &file) {
 }
 
 // What a person does with a document once it shows, on the 1024 x 768
-// screen: a flick up to the pages below, two fingers spread apart (the
-// waits between their moves give the pinch the time a hand takes), and a
-// slow drag down and to the right.
-const std::string Gestures = [] {
-  std::string s = "0 touch down 0 512 700\n0 touch move 0 512 550\n0 touch move 0 512 400\n"
-                  "0 touch move 0 512 250\n0 touch move 0 512 100\n0 touch up 0 512 100\n0 wait idle 10000\n"
-                  "0 touch down 0 462 384\n0 touch down 1 562 384\n0 wait idle 3000\n";
-  for (int d : {75, 100})
-    s += "0 touch move 0 " + std::to_string(512 - d) + " 384\n0 touch move 1 " + std::to_string(512 + d) +
-         " 384\n0 wait idle 3000\n";
-  s += "0 touch up 0 412 384\n0 touch up 1 612 384\n0 wait idle 10000\n"
-       "0 touch down 0 300 300\n0 touch move 0 330 330\n0 touch move 0 360 360\n0 touch move 0 400 400\n"
-       "0 touch up 0 400 400\n";
-  return s;
-}();
+// screen, cheap enough for every file: a flick up to the pages below,
+// caught by two fingers that then spread apart, and a drag down and to
+// the right. Each wait ends as soon as the viewer is idle (the last one is
+// the harness's, after the drag), and only two are needed: the fingers'
+// first step must be taken in as a pinch before they spread (its wait also
+// outlasts the press's hold time, which the step away cancels), and the
+// spread's zoom must have been taken before the fingers lift, which keeps
+// it.
+const std::string Gestures = "0 touch down 0 512 700\n0 touch move 0 512 550\n0 touch move 0 512 400\n"
+                             "0 touch move 0 512 250\n0 touch move 0 512 100\n0 touch up 0 512 100\n"
+                             "0 touch down 0 462 384\n0 touch down 1 562 384\n"
+                             "0 touch move 0 452 384\n0 touch move 1 572 384\n0 wait idle 10000\n"
+                             "0 touch move 0 437 384\n0 touch move 1 587 384\n"
+                             "0 touch move 0 412 384\n0 touch move 1 612 384\n0 wait idle 10000\n"
+                             "0 touch up 0 412 384\n0 touch up 1 612 384\n"
+                             "0 touch down 0 300 300\n0 touch move 0 330 330\n0 touch move 0 360 360\n"
+                             "0 touch move 0 400 400\n0 touch up 0 400 400\n";
+
+// The "zoom <hex>" lines of a trace between two places, as their values.
+std::vector<std::string> zoomsIn(const std::string &trace, size_t from, size_t to) {
+  static const std::string Zoom = "FileViewer: zoom ";
+  std::vector<std::string> zooms;
+  for (size_t at = trace.find(Zoom, from); at < to; at = trace.find(Zoom, at + 1)) {
+    size_t value = at + Zoom.size();
+    zooms.push_back(trace.substr(value, trace.find('\n', value) - value));
+  }
+  return zooms;
+}
+
+// Whether the document was shown at another zoom than the one its load
+// left it at: the pinch took.
+bool zoomChanged(const std::string &trace) {
+  size_t loaded = trace.find("FileViewer: loaded ");
+  if (loaded == std::string::npos) return false;
+  std::vector<std::string> before = zoomsIn(trace, 0, loaded);
+  for (const std::string &zoom : zoomsIn(trace, loaded, std::string::npos))
+    if (before.empty() || zoom != before.back()) return true;
+  return false;
+}
+
+// The "page <n>/<count>" lines of a trace from a place on, as pairs.
+std::vector<std::pair<int, int>> pagesFrom(const std::string &trace, size_t from) {
+  static const std::string Page = "FileViewer: page ";
+  std::vector<std::pair<int, int>> pages;
+  for (size_t at = trace.find(Page, from); at != std::string::npos; at = trace.find(Page, at + 1)) {
+    int page = 0, count = 0;
+    if (sscanf(trace.c_str() + at + Page.size(), "%d/%d", &page, &count) == 2) pages.push_back({page, count});
+  }
+  return pages;
+}
+
+// How many pages the document was found to have (0: it showed none).
+int pagesOf(const std::string &trace) {
+  int most = 0;
+  for (const std::pair<int, int> &page : pagesFrom(trace, 0)) most = std::max(most, page.second);
+  return most;
+}
+
+// Whether a page after the first was current once the document was shown:
+// the flick reached the pages below.
+bool pageChanged(const std::string &trace) {
+  size_t loaded = trace.find("FileViewer: loaded ");
+  if (loaded == std::string::npos) return false;
+  for (const std::pair<int, int> &page : pagesFrom(trace, loaded))
+    if (page.first > 1) return true;
+  return false;
+}
 
 // The manifest's files of one format, in its order.
 std::vector<std::string> filesOf(const fs::path &corpus, const std::string &format) {
@@ -188,15 +245,14 @@ TEST_P(FileViewerCorpus, EveryDocumentOpensThroughTheApplication) {
   std::vector<std::string> files = filesOf(corpus, format);
   if (files.empty()) GTEST_SKIP() << "no " << format << " files";
   std::vector<OpenHarness_File> each;
-  // Every fourth file is handled once it shows: enough to reach the pages
-  // below, the zoom and the pan of each kind of file without every file's
-  // gestures lengthening the run fivefold.
-  for (size_t i = 0; i < files.size(); i++)
-    each.push_back({files[i], asksForPassword(files[i]) ? "0 touch down 0 782 730\n0 touch up 0 782 730\n" : "",
-                    i % 4 == 0 ? Gestures : ""});
+  // Every file is handled once it shows.
+  for (const std::string &file : files)
+    each.push_back({file, asksForPassword(file) ? "0 touch down 0 782 730\n0 touch up 0 782 730\n" : "", Gestures});
   OpenHarness_Batch run = OpenHarness_openEach(corpus.string(), each, getenv("KELDA_VIEW_PNG") != nullptr);
   ASSERT_TRUE(run.ran) << run.output;
   EXPECT_TRUE(run.clean) << run.findings << run.output;
+  // Within the host's cap: the host refused the engine no allocation.
+  EXPECT_TRUE(OpenHarness_linesWith(run.output, {"engine allocations refused"}).empty()) << run.output;
   int opened = 0, paged = 0, zoomed = 0;
   std::ostringstream refusedFiles;
   int refusedCount = 0;
@@ -211,10 +267,16 @@ TEST_P(FileViewerCorpus, EveryDocumentOpensThroughTheApplication) {
     if (code == 0) {
       opened++;
       EXPECT_FALSE(o.stillBusy) << o.trace;
-      // After the load: the flick's page change and the pinch's zoom.
-      size_t loaded = o.trace.find("FileViewer: loaded ");
-      if (loaded != std::string::npos && o.trace.find("FileViewer: page ", loaded) != std::string::npos) paged++;
-      if (loaded != std::string::npos && o.trace.find("FileViewer: zoom ", loaded) != std::string::npos) zoomed++;
+      // After the load: the flick's page change and the pinch's zoom, on
+      // every document that shows a page (a sheet's pages are its sheets,
+      // which no flick changes).
+      const int pages = pagesOf(o.trace);
+      const bool changedPage = pageChanged(o.trace), changedZoom = zoomChanged(o.trace);
+      paged += changedPage;
+      zoomed += changedZoom;
+      if (pages > 0) EXPECT_TRUE(changedZoom) << "the pinch did not zoom\n" << o.trace;
+      if (pages > 1 && format != "xls" && format != "xlsx")
+        EXPECT_TRUE(changedPage) << "the flick did not change page\n" << o.trace;
     } else {
       refusedCount++;
       refusedFiles << " " << name << "=" << code;
