@@ -32,6 +32,7 @@ namespace {
 
 const uint32_t Highlight = 0xE7F3FF; // the selection colour over white paper
 const uint32_t Handle = 0x1871EF;    // the selection handles' picture
+const uint32_t PopupBody = 0xF7F7F7; // the context popup's body and title strip
 
 struct Report {
   unsigned flags = 0, caps = 0;
@@ -683,6 +684,16 @@ TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedDottedAndSav
   ASSERT_TRUE(OpenHarness_readPng((folder / "line.png").string(), &shot));
   EXPECT_GT(countNear(shot, line.l - 12, line.t - 12, line.l + 12, line.t + 12, Handle), 30);
   EXPECT_GT(countNear(shot, line.r - 12, line.t - 12, line.r + 12, line.t + 12, Handle), 30);
+  // The thickness page stands under the connector, across its length, over
+  // the scrap handle hanging from the connector's middle: the popup covers
+  // the handle, none of its colour shows there.
+  ASSERT_TRUE(OpenHarness_readPng((folder / "thick.png").string(), &shot));
+  int body = 0; // exactly the body's colour: the white paper is near it
+  for (int y = line.b + 30; y <= line.b + 100; y++)
+    for (int x = line.l; x <= line.r; x++) body += shot.at(x, y) == PopupBody;
+  EXPECT_GT(body, 2000);
+  EXPECT_EQ(countNear(shot, line.l, line.b + 30, line.r, line.b + 100, Handle), 0);
+  ASSERT_TRUE(OpenHarness_readPng((folder / "line.png").string(), &shot));
   // Solid before, dotted once the type was chosen: the paper shows through
   // between the dots.
   const int x0 = line.l + 20, x1 = line.r - 20;
