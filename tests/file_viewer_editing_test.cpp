@@ -390,6 +390,46 @@ TEST_F(FileViewerEditing, ADoubleTapSelectsTheWordWhereTheOfficeSuitePlacesIt) {
   EXPECT_GT(countNear(selected, r - 12, t - 12, r + 12, b + 12, Handle), 30);
 }
 
+// A double tap on the document's first word brings the context popup above
+// it, over the blank top of the page, its pointer a triangle whose tip
+// stands over the word's middle: beside the tip the page shows, and the
+// pointer widens towards the popup's body.
+TEST_F(FileViewerEditing, TheContextPopupPointsAtTheWordWithATriangle) {
+  tap(0, 335, 126); // "Lorem"
+  tap(100, 335, 126);
+  shoot("selected.png");
+  at(0, "exit");
+  ViewerRun run = play("sample.docx");
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  std::vector<Report> r = reports(run.out);
+  size_t word = 0;
+  while (word < r.size() && (r[word].flags & 3) != 1) word++;
+  ASSERT_LT(word, r.size()) << run.out;
+  const Report w = r[word];
+  ASSERT_TRUE(w.l <= 335 && 335 <= w.r && w.t <= 126 && 126 <= w.b && w.b - w.t < 30) << run.out;
+  ASSERT_FALSE(OpenHarness_linesWith(run.out, {"FileViewer: context popup "}).empty()) << run.out;
+
+  OpenHarness_Image shot = this->shot("selected.png");
+  // The screen shows the body's colour exactly where the pointer is opaque;
+  // its tip is the lowest such pixel over the word's middle.
+  auto body = [&](int x, int y) { return shot.at(x, y) == PopupBody; };
+  const int cx = (w.l + w.r) / 2;
+  int tip = w.t - 1;
+  while (tip > w.t - 40 && !body(cx, tip)) tip--;
+  ASSERT_GT(tip, w.t - 40) << "no pointer over the word's middle";
+  auto width = [&](int y) {
+    int n = 0;
+    for (int x = cx - 16; x <= cx + 16; x++) n += body(x, y);
+    return n;
+  };
+  EXPECT_LE(width(tip), 6);
+  EXPECT_GE(width(tip - 8), 14);
+  EXPECT_GT(width(tip - 8), width(tip - 4));
+  EXPECT_GT(width(tip - 4), width(tip));
+  // Beside the tip the page shows.
+  for (int dx : {-10, -7, 7, 10}) EXPECT_EQ(shot.at(cx + dx, tip), 0xFFFFFFu) << dx;
+}
+
 // On a phone-sized screen (480 x 800) the selection gets the selection
 // blade; its cut/paste option opens the cut, copy and paste popup. A word
 // copied there and pasted over another word is in the saved document twice.
