@@ -32,6 +32,7 @@ namespace {
 
 const uint32_t Highlight = 0xE7F3FF; // the selection colour over white paper
 const uint32_t Handle = 0x1871EF;    // the selection handles' picture
+const uint32_t PopupBody = 0xF7F7F7; // the context popup's body and title strip
 
 struct Report {
   unsigned flags = 0, caps = 0;
@@ -389,6 +390,46 @@ TEST_F(FileViewerEditing, ADoubleTapSelectsTheWordWhereTheOfficeSuitePlacesIt) {
   EXPECT_GT(countNear(selected, r - 12, t - 12, r + 12, b + 12, Handle), 30);
 }
 
+// A double tap on the document's first word brings the context popup above
+// it, over the blank top of the page, its pointer a triangle whose tip
+// stands over the word's middle: beside the tip the page shows, and the
+// pointer widens towards the popup's body.
+TEST_F(FileViewerEditing, TheContextPopupPointsAtTheWordWithATriangle) {
+  tap(0, 335, 126); // "Lorem"
+  tap(100, 335, 126);
+  shoot("selected.png");
+  at(0, "exit");
+  ViewerRun run = play("sample.docx");
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  std::vector<Report> r = reports(run.out);
+  size_t word = 0;
+  while (word < r.size() && (r[word].flags & 3) != 1) word++;
+  ASSERT_LT(word, r.size()) << run.out;
+  const Report w = r[word];
+  ASSERT_TRUE(w.l <= 335 && 335 <= w.r && w.t <= 126 && 126 <= w.b && w.b - w.t < 30) << run.out;
+  ASSERT_FALSE(OpenHarness_linesWith(run.out, {"FileViewer: context popup "}).empty()) << run.out;
+
+  OpenHarness_Image shot = this->shot("selected.png");
+  // The screen shows the body's colour exactly where the pointer is opaque;
+  // its tip is the lowest such pixel over the word's middle.
+  auto body = [&](int x, int y) { return shot.at(x, y) == PopupBody; };
+  const int cx = (w.l + w.r) / 2;
+  int tip = w.t - 1;
+  while (tip > w.t - 40 && !body(cx, tip)) tip--;
+  ASSERT_GT(tip, w.t - 40) << "no pointer over the word's middle";
+  auto width = [&](int y) {
+    int n = 0;
+    for (int x = cx - 16; x <= cx + 16; x++) n += body(x, y);
+    return n;
+  };
+  EXPECT_LE(width(tip), 6);
+  EXPECT_GE(width(tip - 8), 14);
+  EXPECT_GT(width(tip - 8), width(tip - 4));
+  EXPECT_GT(width(tip - 4), width(tip));
+  // Beside the tip the page shows.
+  for (int dx : {-10, -7, 7, 10}) EXPECT_EQ(shot.at(cx + dx, tip), 0xFFFFFFu) << dx;
+}
+
 // On a phone-sized screen (480 x 800) the selection gets the selection
 // blade; its cut/paste option opens the cut, copy and paste popup. A word
 // copied there and pasted over another word is in the saved document twice.
@@ -683,6 +724,16 @@ TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedDottedAndSav
   ASSERT_TRUE(OpenHarness_readPng((folder / "line.png").string(), &shot));
   EXPECT_GT(countNear(shot, line.l - 12, line.t - 12, line.l + 12, line.t + 12, Handle), 30);
   EXPECT_GT(countNear(shot, line.r - 12, line.t - 12, line.r + 12, line.t + 12, Handle), 30);
+  // The thickness page stands under the connector, across its length, over
+  // the scrap handle hanging from the connector's middle: the popup covers
+  // the handle, none of its colour shows there.
+  ASSERT_TRUE(OpenHarness_readPng((folder / "thick.png").string(), &shot));
+  int body = 0; // exactly the body's colour: the white paper is near it
+  for (int y = line.b + 30; y <= line.b + 100; y++)
+    for (int x = line.l; x <= line.r; x++) body += shot.at(x, y) == PopupBody;
+  EXPECT_GT(body, 2000);
+  EXPECT_EQ(countNear(shot, line.l, line.b + 30, line.r, line.b + 100, Handle), 0);
+  ASSERT_TRUE(OpenHarness_readPng((folder / "line.png").string(), &shot));
   // Solid before, dotted once the type was chosen: the paper shows through
   // between the dots.
   const int x0 = line.l + 20, x1 = line.r - 20;

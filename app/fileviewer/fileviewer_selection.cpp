@@ -83,6 +83,16 @@ UE2Error *raise(UE2Panel *parent, void *control) {
   return e;
 }
 
+// Stacks the scrap handle's panel just above the content panel in the main
+// window: over the document and its selection furniture, under the top
+// bar, the blades and the popups added to the window later (so that a
+// popup showing over the selection covers the handle, as it covers the
+// other handles in the content panel).
+UE2Error *stackScrapPanel(UE2FileViewerApp *app) {
+  if (app->scrapPanel == nullptr || app->contentPanel == nullptr) return nullptr;
+  return UE2Control_positionAbove(C(app->scrapPanel), C(app->contentPanel));
+}
+
 UE2Error *invalid(UE2FileViewerApp *app, const char *text) {
   return UE2Error_create(app != nullptr ? app->client : nullptr, 0, UE2Error_BadArgument, text, nullptr);
 }
@@ -388,6 +398,7 @@ UE2Error *buildDragHandle(UE2FileViewerApp *app) {
   if (e == nullptr) e = UE2Control_setDragSupport(C(app->scrapPanel), 1);
   if (e == nullptr) e = UE2Control_setOnDragHandler(C(app->scrapPanel), scrapDragHandler, app, 15);
   if (e == nullptr) e = UE2Panel_addControl((UE2Panel *)app->mainWindow, C(app->scrapPanel));
+  if (e == nullptr) e = stackScrapPanel(app);
   // The panels hold their own references to the pictures now.
   UE2Image_destroy(tailCopy);
   UE2Image_destroy(handleImage);
@@ -1022,7 +1033,7 @@ void onDropLiveScrapCallback(UE2Control *, void *data) {
 UE2Error *onDestroyLiveScrapCallback(void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return nullptr;
-  UE2Error *e = app->mainWindow != nullptr ? raise((UE2Panel *)app->mainWindow, app->scrapPanel) : nullptr;
+  UE2Error *e = app->mainWindow != nullptr ? stackScrapPanel(app) : nullptr;
   if (e == nullptr) e = setScrapImage(app, nullptr);
   if (e == nullptr) e = setVisible(app->scrapTailPanel, 0);
   if (e == nullptr) e = layoutDragHandle(app, 1);

@@ -589,6 +589,11 @@ UE2Error *ContextPopup_create(UE2Application *application, const char *, UE2Pane
                                     BasePopup_defaultShow, containerWillHide, nullptr, containerOnHide, PopupFlags,
                                     BasePopup_AnimFade, BasePopup_AnimFade, 0, 0, BasePopup_defaultAnimSizeCallback,
                                     p, removedControlCallback);
+  // The popup starts hidden and clear, as it is after every hide: placing it
+  // by the first selection then moves it at once rather than gliding it
+  // from the window's corner, and its first show fades it in there.
+  if (e == nullptr) e = UE2Control_setVisible((UE2Control *)p->container.base.popupPanel, 0);
+  if (e == nullptr) e = UE2Control_setAlpha((UE2Control *)p->container.base.popupPanel, 0);
   if (e == nullptr) e = ContextControls_create(application, ContextPopup_openSection, p, &p->contextControls);
   UE2Control *first = nullptr;
   if (e == nullptr) e = ContextControls_getControl(p->contextControls, &first);

@@ -210,6 +210,38 @@ TEST_F(ContextPopupTest, PlacedBesideTheSelectionAtBothEdges) {
   EXPECT_EQ(BasePopup_getArrowType(&popup->container.base), BasePopup_ArrowUp);
 }
 
+// A new popup is hidden and clear: the first selection places it at once,
+// not by a glide from the corner it was made in, and its first show fades
+// it in there.
+TEST_F(ContextPopupTest, TheFirstSelectionPlacesTheNewPopupAtOnceAndItFadesIn) {
+  EXPECT_EQ(ContextPopup_isVisible(popup), 0);
+  record.selectionBox[0] = 1500, record.selectionBox[1] = 400;
+  record.selectionBox[2] = 1540, record.selectionBox[3] = 420;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  uint8_t alpha = 255;
+  run([&] {
+    ASSERT_EQ(text(ContextPopup_setPosForSel(popup, &record, 1500, 400, 1540, 420)), "");
+    ASSERT_EQ(text(BasePopup_getPosition(&popup->container.base, &x, &y)), "");
+    ASSERT_EQ(text(ContextPopup_getDimensions(popup, &w, &h)), "");
+  });
+  EXPECT_EQ(x, 1520 - w / 2);
+  EXPECT_EQ(y, 400 - 16 - h);
+  run([&] {
+    ASSERT_EQ(text(ContextPopup_show(popup, nullptr, nullptr)), "");
+    ASSERT_EQ(text(UE2Control_getAlpha((UE2Control *)popup->container.base.popupPanel, &alpha)), "");
+  });
+  EXPECT_EQ(alpha, 0);
+  advance(400);
+  run([&] {
+    ASSERT_EQ(text(UE2Control_getAlpha((UE2Control *)popup->container.base.popupPanel, &alpha)), "");
+    ASSERT_EQ(text(BasePopup_getPosition(&popup->container.base, &x, &y)), "");
+  });
+  EXPECT_EQ(alpha, 255);
+  EXPECT_EQ(ContextPopup_isVisible(popup), 1);
+  EXPECT_EQ(x, 1520 - w / 2);
+  EXPECT_EQ(y, 400 - 16 - h);
+}
+
 // Taps outside step back one page at a time, then close the popup.
 TEST_F(ContextPopupTest, TapsOutsideStepBackPageByPage) {
   run([&] { ASSERT_EQ(text(ContextPopup_show(popup, nullptr, nullptr)), ""); });
