@@ -57,6 +57,11 @@ int setUp(Kelda_Context *ctx, Edr *doc, Edr_Obj root, Edr_Obj *page) {
     err = Edr_StyleRule_addProperty(rule, &p);
     Edr_Style_setPropertyLength(&p, Edr_StyleP_Height, PageHeight);
     if (err == 0) err = Edr_StyleRule_addProperty(rule, &p);
+    // The page is white paper of its own: its background keeps the page
+    // shown when the picture draws nothing that layout places.
+    static const uint8_t White[4] = {255, 255, 255, 255};
+    Edr_Style_setPropertyColor(&p, Edr_StyleP_BackgroundColor, White);
+    if (err == 0) err = Edr_StyleRule_addProperty(rule, &p);
   }
   if (err == 0) err = Edr_StyleSheet_addRule(sheet, &rule);
   Edr_StyleRule_destroy(rule);
@@ -141,6 +146,9 @@ int DA_Wmf_translate(Kelda_Context *ctx, DocumentAgent *, void *, File *file, vo
     length += n;
     err = File_readDone(file, n);
   }
+  // The player draws nothing from an EMF whose header record overruns the
+  // file; as a document of its own that is a damaged file, not an empty one.
+  if (err == 0 && WMF_emfHeaderDamaged(buffer, length)) err = WMF_Err_Truncated;
   if (err == 0) {
     static const int32_t box[4] = {0, 0, PageWidth, PageHeight};
     err = WMF_parse(buffer, length, doc, page, box, nullptr, 1, 1);

@@ -112,6 +112,12 @@ int WMF_Core_Parse(const uint8_t *data, size_t size, void *caller, const WmfOutp
 // 1 when the 18 bytes at header are a standard WMF header, else 0.
 int WMF_headerOk(const uint8_t *header);
 
+// 1 when data[0, size) is an EMF whose header record does not fit in
+// it (shorter than its own head, or longer than the data), else 0. The
+// player draws nothing from such data and succeeds; a reader of a
+// stand-alone file reports it damaged.
+int WMF_emfHeaderDamaged(const uint8_t *data, size_t size);
+
 // The picture box of an EMF in data[0, size), for playing it into a
 // frame: its header's frame (hundredths of a millimetre) in the device
 // units its records map to, by the reference device's pixels per

@@ -494,6 +494,12 @@ int WMF_parseEMF(WMF_Context *c) {
 
 /* ---- entry --------------------------------------------------------------------------------- */
 
+int WMF_emfHeaderDamaged(const uint8_t *data, size_t size) {
+  if (data == nullptr || size < 88 || memcmp(data + 40, " EMF", 4) != 0) return 0;
+  uint32_t headerSize = u32(data + 4);
+  return headerSize < 8 || headerSize > size;
+}
+
 int WMF_emfFrameBox(const uint8_t *data, size_t size, int32_t box[4]) {
   if (data == nullptr || size < 88 || memcmp(data + 40, " EMF", 4) != 0) return 0;
   int64_t device[2] = {i32(data + 72), i32(data + 76)}, mm[2] = {i32(data + 80), i32(data + 84)};

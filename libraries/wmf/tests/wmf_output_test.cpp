@@ -13,6 +13,8 @@
 #include "libraries/start/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/wmf/tests/wmf_fixture.h"
 #include "libraries/wmf/wmf_edr.h"
@@ -202,6 +204,82 @@ TEST_F(WmfFiles, ContentScores) {
     EXPECT_EQ(score(emf), 50);
     EXPECT_EQ(score(Bytes(bare.begin(), bare.begin() + 40)), 0);
   });
+}
+
+// A stand-alone metafile translated by the agent into a document of its
+// own, as the viewer opens it (the document is not a root document).
+class WmfAgentDocument : public WmfFiles {
+protected:
+  // DA_Wmf_translate's result; with pages set, also whether layout then
+  // hands over a first page.
+  int translate(const Bytes &b, bool *paged = nullptr) {
+    int err = -1;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      err = DA_Wmf_translate(ctx, nullptr, nullptr, memFile(b), doc, root);
+      if (paged == nullptr) return;
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      Edr_Layout_Page *page = nullptr;
+      *paged = Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read) == 0 && page != nullptr;
+      if (page != nullptr) Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    });
+    return err;
+  }
+};
+
+// A picture that draws nothing layout places (no records, or a path of
+// 32-bit records the player passes over) still shows its page.
+TEST_F(WmfAgentDocument, PictureThatDrawsNothingKeepsItsPage) {
+  Emf empty;
+  Emf passedOver;
+  passedOver.rec(59, {});                     // begin path
+  passedOver.rec(27, {10, 10});               // move
+  passedOver.rec(5, {0, 0, 100, 100, 3, 20, 20, 30, 30, 40, 10}); // 32-bit Bezier to: passed over
+  passedOver.rec(60, {});                     // end path
+  passedOver.rec(63, {0, 0, 100, 100});       // stroke and fill
+  Wmf wmf;
+  wmf.rec(0x1E, {});
+  Wmf box;
+  box.rec(0x2FC, {0, 0, 0, 0});
+  box.rec(0x12D, {0});
+  box.rec(0x41B, {20, 20, 10, 10});
+  struct Case {
+    const char *what;
+    Bytes data;
+  } cases[] = {{"empty EMF", empty.build()}, {"EMF of passed-over records", passedOver.build()},
+               {"empty WMF", wmf.bare()}, {"WMF with a rectangle", box.bare()}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    bool paged = false;
+    EXPECT_EQ(translate(c.data, &paged), 0);
+    EXPECT_TRUE(paged);
+  }
+}
+
+// An EMF whose header record does not fit in the file is a damaged file,
+// not an empty picture; one that fits plays.
+TEST_F(WmfAgentDocument, HeaderRecordOverrunningTheFileIsDamage) {
+  Emf e;
+  e.rec(0x2B, {0, 0, 10, 10});
+  Bytes good = e.build();
+  struct Case {
+    const char *what;
+    uint32_t headerSize;
+    int err;
+  } cases[] = {{"fits", 88, 0},
+               {"whole file", (uint32_t)good.size() - 20, 0},
+               {"beyond the file", (uint32_t)good.size() + 1, WMF_Err_Truncated},
+               {"far beyond", 59296, WMF_Err_Truncated},
+               {"shorter than its head", 4, WMF_Err_Truncated}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes b = good;
+    set32(b, 4, c.headerSize);
+    EXPECT_EQ(translate(b), c.err);
+  }
+  fs::path bad = fs::path(KELDA_CORPUS_DIR) / "emf" / "bad_corrupted_2014-12-02-215338.emf";
+  if (!fs::exists(bad)) GTEST_SKIP() << "no corpus at " << KELDA_CORPUS_DIR;
+  std::string b = bytes(bad);
+  EXPECT_EQ(translate(Bytes(b.begin(), b.end())), WMF_Err_Truncated);
 }
 
 // Every corpus metafile is claimed and plays into a document group; the
