@@ -25,6 +25,14 @@ void shutDown(F *f) {
   f->instance = nullptr;
 }
 
+// One side of a box, measured in 64 bits. A box inverted on that side, or
+// one wider than any offscreen can be (the maximal box the manager uses for
+// "everywhere" among them), gives no fixed size: 0.
+int32_t sideOf(int32_t low, int32_t high) {
+  int64_t side = (int64_t)high - low;
+  return side > 0 && side <= INT32_MAX ? (int32_t)side : 0;
+}
+
 // Caller holds the mutex.
 void setSizeLocked(F *f, int32_t width, int32_t height) {
   if (width == f->width && height == f->height) return;
@@ -93,7 +101,7 @@ F *fromManClient(void *object) { return (F *)((char *)object - offsetof(F, refMa
 void moveClient(void *object, UnidispClient *client, const Point *origin, const BoundingBox *area) {
   F *f = fromManClient(object);
   Pal_Thread_doMutexLock(&f->mutex);
-  setSizeLocked(f, area->x1 - area->x0, area->y1 - area->y0);
+  setSizeLocked(f, sideOf(area->x0, area->x1), sideOf(area->y0, area->y1));
   Pal_Thread_doMutexUnlock(&f->mutex);
   if (manager(f) != nullptr) UnidispManager_moveClient(manager(f), client, origin, area);
 }
@@ -132,7 +140,7 @@ int message(Animatee *animatee, uint32_t word, intptr_t value, int32_t size) {
     BoundingBox e = {0, 0, 0, 0};
     if (manager(f) == nullptr || !UnidispManager_getClientExtent(manager(f), f->layered, &o, &e))
       e = {0, 0, 0, 0};
-    setSizeLocked(f, e.x1 - e.x0, e.y1 - e.y0);
+    setSizeLocked(f, sideOf(e.x0, e.x1), sideOf(e.y0, e.y1));
   }
   Pal_Thread_doMutexUnlock(&f->mutex);
   repaintAll(f);

@@ -293,7 +293,7 @@ static void itemUpdateExtent(void *o) {
   UIControl_DocViewItem *item = ITEM(o);
   UnidispClient *k = UIControl_Page_getUnidispClient(item->page);
   BoundingBox b = {0, 0, 0, 0};
-  if (k == nullptr || UnidispClient_getExtent(k, &b) != 0) return;
+  if (k == nullptr || !UnidispClient_getExtent(k, &b)) return; // not placed
   UIControl_Control *c = C(item->page);
   c->x = b.x0, c->y = b.y0, c->width = b.x1 - b.x0, c->height = b.y1 - b.y0;
   onPageMove(item, c->x, c->y, c->width, c->height);

@@ -167,6 +167,44 @@ TEST(EffectFlux, ZeroSizeOrReentryDrawsThePlainContent) {
   EXPECT_EQ(s.content.renders, 2); // once as the partner's plain content, once outgoing
 }
 
+// A side no offscreen could hold, or an inverted one, has no size, whether
+// the client is moved to such a box (the maximal box first) or the
+// transition starts on it: frames then draw the plain content.
+TEST(EffectFlux, BoxesTooLargeOrInvertedGiveNoSize) {
+  const struct Case {
+    BoundingBox box;
+    int32_t width, height;
+  } cases[] = {{*BoundingBox_getMax(), 0, 0},
+               {{INT32_MIN, 0, 10, 30}, 0, 30},
+               {{0, INT32_MIN + 1, 40, INT32_MAX}, 40, 0},
+               {{INT32_MIN + 1, 0, 0, 30}, INT32_MAX, 30},
+               {{50, 10, 10, 40}, 0, 30}};
+  for (const Case &c : cases) {
+    const BoundingBox &b = c.box;
+    SCOPED_TRACE(testing::Message() << b.x0 << "," << b.y0 << "," << b.x1 << "," << b.y1);
+    Rig r;
+    r.send(77, 0x4000);
+    ASSERT_EQ(r.flux->width, 40);
+    IUnidispManClient *mc = (IUnidispManClient *)UnidispClient_queryInterface(r.client, iidUnidispManClient);
+    Point o{0, 0};
+    IUnidispManClient_moveClient(mc, &r.content.base, &o, &b);
+    EXPECT_EQ(r.man.count("move"), 1); // still forwarded as given
+    EXPECT_EQ(r.flux->width, c.width);
+    EXPECT_EQ(r.flux->height, c.height);
+    if (c.width == 0 || c.height == 0) {
+      ASSERT_EQ(r.render(), 0);
+      EXPECT_EQ(frames.creates, 0);
+      EXPECT_EQ(r.content.renders, 1);
+    }
+
+    Rig s;
+    s.man.extent = b;
+    s.send(77, 0x4000);
+    EXPECT_EQ(s.flux->width, c.width);
+    EXPECT_EQ(s.flux->height, c.height);
+  }
+}
+
 TEST(EffectFlux, TransparencyAndCapabilityFollowTheType) {
   Rig r;
   IUnidispDisplayable *d = (IUnidispDisplayable *)UnidispClient_queryInterface(r.client, iidUnidispDisplayable);

@@ -1,7 +1,9 @@
 // The file viewer's document-view item manager and the rulers of a view:
 // the grid's cells, minimum page sizes, named pan positions, the active
 // area and the rulers' modes, origin and margins.
+#include "libraries/display/client.h"
 #include "libraries/docview/docview_item.h"
+#include "libraries/edr/edr.h"
 #include "ui/controls/container.h"
 #include "ui/controls/grid.h"
 #include "ui/controls/tests/fileviewer_fixture.h"
@@ -264,4 +266,43 @@ TEST_F(DocViewManagerTest, PagesAndRulersArePlacedWhereTheyStandAndFollowAMove) 
     EXPECT_EQ(area.x1, x + c.control->width);
     EXPECT_EQ(area.y1, y + c.control->height);
   }
+}
+
+// A view that moved its display client itself (as a cached pan does) has
+// the page control follow: the control takes the client's extent and the
+// rulers the page's new position.
+TEST_F(DocViewManagerTest, UpdateExtentFromClientMovesThePageToItsClient) {
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+  Edr_Obj_releaseHandle(doc, root);
+  DocViewItem *slot = nullptr;
+  ASSERT_EQ(DocViewItemManager_createItem(&fv->manager->record, doc, 0, 0, &slot), 0);
+  ASSERT_NE(slot, nullptr);
+  UIControl_DocViewItem *made = (UIControl_DocViewItem *)slot->object;
+  UIControl_Control *page = (UIControl_Control *)made->page;
+  UIControl_Control_setVisible(page, 1);
+  ASSERT_EQ(UIControl_Control_setDimensions(page, 300, 200), 0);
+  ASSERT_EQ(UIControl_Control_setPosition(page, 40, 30), 0);
+  UnidispClient *k = DocViewItem_getUnidispClient(slot);
+  ASSERT_NE(k, nullptr);
+  UnidispClient *manager = UnidispChangeMan_getManager(k);
+  ASSERT_NE(manager, nullptr);
+  BoundingBox to = {-60, 25, 290, 445};
+  Point origin = {to.x0, to.y0};
+  UnidispManager_moveClient(manager, k, &origin, &to);
+  BoundingBox placed = {0, 0, 0, 0};
+  ASSERT_TRUE(UnidispClient_getExtent(k, &placed));
+  ASSERT_EQ(placed.x0, -60); // the client moved, the control not yet
+  ASSERT_EQ(page->x, 40);
+
+  DocViewItem_updateExtentFromClient(slot);
+  EXPECT_EQ(page->x, -60);
+  EXPECT_EQ(page->y, 25);
+  EXPECT_EQ(page->width, 350);
+  EXPECT_EQ(page->height, 420);
+  EXPECT_EQ(made->rulers->offsetX, -60);
+  EXPECT_EQ(made->rulers->offsetY, 25);
+  DocViewItemManager_destroyItem(&fv->manager->record, slot);
+  Edr_destroy(doc);
 }
