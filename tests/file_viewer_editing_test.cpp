@@ -232,11 +232,11 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   tap(0, 347, 263);
   tap(100, 347, 263);
   shoot("selected.png");
-  // The end handle hangs just below the end of the word: ten pixels a step
-  // to the right.
-  at(500, "touch down 0 359 267");
-  for (int i = 1; i <= 8; i++) at(80, "touch move 0 " + std::to_string(359 + 10 * i) + " 267");
-  at(300, "touch up 0 439 267");
+  // The end handle hangs just below the end of the word (the line's bottom
+  // is at 271): ten pixels a step to the right.
+  at(500, "touch down 0 359 279");
+  for (int i = 1; i <= 8; i++) at(80, "touch move 0 " + std::to_string(359 + 10 * i) + " 279");
+  at(300, "touch up 0 439 279");
   shoot("dragged.png");
   // The first tap closes the context popup, the second leaves the range,
   // the third puts the caret in the third paragraph.
@@ -284,6 +284,11 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   // A handle at each end of the word.
   EXPECT_GT(countNear(selected, w.sx - 12, w.t - 12, w.sx + 12, w.b + 12, Handle), 30);
   EXPECT_GT(countNear(selected, w.ex - 12, w.t - 12, w.ex + 12, w.b + 12, Handle), 30);
+  // The start handle stands above the word's start and the end handle hangs
+  // below its end: the word itself stays in view.
+  EXPECT_GT(countNear(selected, w.sx - 12, w.t - 16, w.sx + 12, w.t - 1, Handle), 100) << run.out;
+  EXPECT_GT(countNear(selected, w.ex - 12, w.b, w.ex + 12, w.b + 15, Handle), 100) << run.out;
+  EXPECT_LT(countNear(selected, w.l, w.t, w.r, w.b - 1, Handle), 10) << run.out;
 
   // The drag moved the end of the selection: a later range report with
   // another end, shown in the selection colour.
@@ -300,8 +305,8 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   ASSERT_FALSE(r.empty());
   const Report &caret = r.back();
   EXPECT_EQ(caret.flags & 3, 3u) << run.out;
-  EXPECT_LE(caret.ey, 386);
-  EXPECT_GE(caret.sy, 386);
+  EXPECT_LE(caret.sy, 386); // the caret's top
+  EXPECT_GE(caret.ey, 386); // and bottom
   EXPECT_LE(abs(caret.sx - 322), 8) << run.out; // beside the letter tapped
   // The typing changed the line the caret is on, and nothing far above it.
   OpenHarness_Image before = shot("caret.png"), after = shot("typed.png");
@@ -309,7 +314,7 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   for (int y = 0; y < before.height; y++)
     for (int x = 0; x < before.width; x++) {
       if (before.at(x, y) == after.at(x, y)) continue;
-      if (y > caret.ey - 4 && y < caret.sy + 4) changed++;
+      if (y > caret.sy - 4 && y < caret.ey + 4) changed++;
       if (y < 336) above++;
     }
   EXPECT_GT(changed, 50);

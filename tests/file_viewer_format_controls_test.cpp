@@ -261,8 +261,9 @@ TEST(FileViewerFormatControls, SpreadsheetCellsAlignedMergedAndSizedAreSaved) {
   }
   // The sheet shows fitted to the phone's width, in the middle of the
   // document area: A1 at (65..107, 254..267). The first run selects A1,
-  // stretches the selection over B1 with the selection's end handle (at
-  // the cell's right edge), then the selection blade's format option opens
+  // stretches the selection over B1 with the selection's end handle
+  // (hanging below the cell's bottom-right corner; dragged right and a
+  // little up, so that its corner stays on the first row), then the selection blade's format option opens
   // the cell blades, and the align blade centres the cells' text and
   // merges them.
   const int A1x = 85, A1y = 261;
@@ -271,7 +272,7 @@ TEST(FileViewerFormatControls, SpreadsheetCellsAlignedMergedAndSizedAreSaved) {
     Script s{folder};
     s.tap(A1x, A1y);
     s.shoot("selected");
-    s.drag(107, A1y, 145, A1y + 6);
+    s.drag(107, A1y + 14, 145, A1y + 8);
     s.tap(48, OptionRowY);
     s.shoot("cellblades");
     s.tap(180, OptionRowY);

@@ -297,7 +297,11 @@ void dragHandler(uintptr_t, uintptr_t control, uintptr_t kind, void *data) {
       int32_t hx, hy, x1, y1, x2, y2;
       e = panelPosition(h, &hx, &hy);
       if (e == nullptr && (h->type == 1 || h->type == 2)) {
-        e = UE2FileViewer_setSelectionPoint(app->fileViewer, h->pointIndex, hx, hy);
+        // A hanging handle (the end, or the start while the ends are
+        // swapped) sits on the bottom edge of the text, the first pixel row
+        // below the last line: the row above it is the line's own.
+        int hanging = (h->type == 2) != ((app->selectionState & Selection_Swapped) != 0);
+        e = UE2FileViewer_setSelectionPoint(app->fileViewer, h->pointIndex, hx, hy - hanging);
       } else if (e == nullptr) {
         e = panelPosition(&app->handles[1], &x1, &y1);
         if (e == nullptr) e = panelPosition(&app->handles[2], &x2, &y2);

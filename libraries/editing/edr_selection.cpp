@@ -460,13 +460,25 @@ int decoratePage(Edr *doc, Edr_Layout_Page *, BoxList *boxes, Edr_VisualData *vd
   BoundingBox firstBox, lastBox;
   BoxList_getFirstBox(boxes, &firstBox);
   BoxList_getLastBox(boxes, &lastBox);
-  Point start = first ? Point{firstBox.x0, firstBox.y0} : unset;
-  Point end = last ? Point{lastBox.x1, lastBox.y1} : unset;
+  // Boxes grow upwards (y1 is a box's top). The start handle stands on the
+  // top-left corner of the first box and the end handle on the bottom-right
+  // corner of the last, so that handles drawn above the start and below the
+  // end leave the selected text in view.
+  Point start = first ? Point{firstBox.x0, firstBox.y1} : unset;
+  Point end = last ? Point{lastBox.x1, lastBox.y0} : unset;
   Edr_Layout_setDecorationLimits(c, 0, start, end);
   Point attach = unset;
   if (last) {
+    // Under the selection: the lowest bottom of the boxes that span the
+    // midpoint, else the bottom-left corner of the last box.
     int32_t x = bounds.x0 + (int32_t)(((uint32_t)lastBox.x1 - (uint32_t)bounds.x0) / 2);
-    attach = Point{x, bounds.y1};
+    attach = Point{lastBox.x0, lastBox.y0};
+    bool found = false;
+    for (const BoxList *n = boxes; n != nullptr; n = n->next) {
+      if (!n->used || x < n->x0 || x > n->x1) continue;
+      if (!found || n->y0 < attach.y) attach = Point{x, n->y0};
+      found = true;
+    }
   }
   Edr_Layout_setDecorationAttachPoint(c, attach);
   Edr_Layout_setDecorationBounds(c, &bounds);

@@ -91,6 +91,49 @@ TEST_F(SelShow, HighlightFollowsTheSelectionAndEditsAreLaidOut) {
   });
 }
 
+// The limits of a shown range (boxes grow upwards): the start handle's
+// point is the top-left corner of the first line's box, the end handle's the
+// bottom-right corner of the last line's box, and the point under which the
+// drag handle hangs is at the bottom of the selection, halfway along.
+TEST_F(SelShow, LimitsPutStartAtTheTopLeftAndEndAtTheBottomRight) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"Hello world", "Second line"});
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    struct Case {
+      const char *what;
+      int lastRun; // paragraph of the range's end
+      int32_t from, to;
+    } cases[] = {{"one word", 0, 6, 11}, {"two lines", 1, 6, 6}};
+    for (const Case &k : cases) {
+      SCOPED_TRACE(k.what);
+      ASSERT_EQ(selectRange(doc, p.runs[0][0], k.from, p.runs[k.lastRun][0], k.to), 0);
+      ASSERT_EQ(Edr_Sel_restoreHighlight(doc, -1), 0);
+      Decorations d = decorations(doc);
+      ASSERT_EQ(d.containers, 1);
+      int hasStart = 0, hasEnd = 0;
+      Point start, end, attach;
+      BoundingBox box;
+      uint32_t flags = 0;
+      ASSERT_EQ(Edr_Sel_getLimits(doc, 0, 0, &hasStart, &hasEnd, &start, &end, &attach, &box, &flags), 0);
+      ASSERT_TRUE(hasStart && hasEnd);
+      EXPECT_EQ(start.y, box.y1); // the top of the first line
+      EXPECT_EQ(end.y, box.y0);   // the bottom of the last line
+      EXPECT_EQ(attach.y, box.y0);
+      EXPECT_GT(attach.x, box.x0);
+      EXPECT_LT(attach.x, end.x);
+      if (k.lastRun == 0) {
+        EXPECT_EQ(start.x, box.x0);
+        EXPECT_EQ(end.x, box.x1);
+      } else {
+        // The second line is shorter than the first: the end lies left of
+        // the box's right edge, the start right of its left edge.
+        EXPECT_GT(start.x, box.x0);
+        EXPECT_LT(end.x, box.x1);
+      }
+    }
+  });
+}
+
 namespace {
 
 // The picture's pixels as 8-bit grey levels (b5g6r5 green channel).
