@@ -54,16 +54,6 @@ std::vector<Report> reports(const std::string &out) {
 const char *const Office = "/usr/bin/libreoffice";
 const char *const PdfText = "/usr/bin/pdftotext";
 
-std::string commandOutput(const std::string &command) {
-  std::string out;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[8192];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
 struct Word {
   std::string text;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // points, y down from the page's top
@@ -72,7 +62,7 @@ struct Word {
 // The words of a PDF's first page with their boxes, in the text's order,
 // and the page's width in points, as pdftotext -bbox gives them.
 std::vector<Word> firstPageWords(const fs::path &pdf, double *pageWidth) {
-  std::string html = commandOutput(std::string(PdfText) + " -bbox -f 1 -l 1 '" + pdf.string() + "' -");
+  std::string html = ViewerRun_output(std::string(PdfText) + " -bbox -f 1 -l 1 '" + pdf.string() + "' -");
   std::vector<Word> words;
   size_t page = html.find("<page ");
   if (page == std::string::npos) return words;
@@ -324,7 +314,7 @@ TEST_F(FileViewerEditing, DoubleTapDragTapAndTypeThenSave) {
   if (access(Office, X_OK) == 0 && access(PdfText, X_OK) == 0) {
     fs::path pdf = officePdf(folder / "sample.docx");
     ASSERT_FALSE(pdf.empty());
-    EXPECT_NE(commandOutput(std::string(PdfText) + " '" + pdf.string() + "' -").find("Zebra"), std::string::npos);
+    EXPECT_NE(ViewerRun_output(std::string(PdfText) + " '" + pdf.string() + "' -").find("Zebra"), std::string::npos);
   }
 
   // The saved document holds the letters where the caret was.

@@ -125,13 +125,7 @@ bool havePython(const char *module) {
 // What a python3 snippet prints for the file (sys.argv[1]).
 std::string python(const std::string &code, const fs::path &file) {
   std::string command = "/usr/bin/python3 -W ignore -c \"" + code + "\" '" + file.string() + "' 2>&1";
-  std::string text;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
-    pclose(p);
-  }
-  return text;
+  return ViewerRun_output(command);
 }
 
 // Pixels in the box of the #0070C0 text: no red, a middling green and a

@@ -42,13 +42,7 @@ std::string python(const std::string &program, const fs::path &package) {
   fs::path file = package.parent_path() / "check.py";
   std::ofstream(file) << program;
   std::string command = "/usr/bin/python3 " + file.string() + " " + package.string();
-  std::string out;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[512];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
+  return ViewerRun_output(command);
 }
 
 // The first slide's stars and pictures, whether every picture's

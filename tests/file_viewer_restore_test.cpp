@@ -39,13 +39,7 @@ std::string wordDocument() {
 
 std::string documentXml(const fs::path &docx) {
   std::string command = "/usr/bin/unzip -p '" + docx.string() + "' word/document.xml";
-  std::string xml;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) xml.append(buffer, n);
-    pclose(p);
-  }
-  return xml;
+  return ViewerRun_output(command);
 }
 
 std::vector<std::string> tap(int x, int y) {

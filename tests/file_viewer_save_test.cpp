@@ -30,16 +30,6 @@ const int BarY = 20, File = 144, PopupY = 90, SaveX = 42, PdfX = 202;
 const int QuestionSaveX = W - 16 - 70, QuestionY = H - 16 - 22;
 const int BladeSaveX = 869, BladeSaveY = 708;
 
-std::string output(const std::string &command) {
-  std::string text;
-  if (FILE *p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
-    pclose(p);
-  }
-  return text;
-}
-
 std::vector<std::string> tap(int x, int y) {
   std::string at = std::to_string(x) + " " + std::to_string(y);
   return {"0 touch down 0 " + at, "0 touch up 0 " + at, "0 wait idle 30000"};
@@ -121,7 +111,7 @@ TEST(FileViewerSave, AWordTypedAndSavedFromTheBarIsInTheFile) {
   EXPECT_GT(g, r + 40) << std::hex << button;
   EXPECT_GT(g, b + 40) << std::hex << button;
   if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
-  std::string text = output("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
+  std::string text = ViewerRun_output("/usr/bin/python3 -c \"import docx,sys; d=docx.Document(sys.argv[1]); "
                             "print('\\n'.join(p.text for p in d.paragraphs))\" '" +
                             document.string() + "'");
   EXPECT_NE(text.find("Zebra"), std::string::npos) << text << run.out;
@@ -143,7 +133,7 @@ TEST(FileViewerSave, APresentationExportedAsPdfOpensInPdfinfo) {
       << run.out;
   fs::path pdf = documents(folder) / "deck.pdf";
   ASSERT_TRUE(fs::exists(pdf)) << run.out;
-  std::string info = output("/usr/bin/pdfinfo '" + pdf.string() + "' 2>&1");
+  std::string info = ViewerRun_output("/usr/bin/pdfinfo '" + pdf.string() + "' 2>&1");
   EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
   EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
   // The deck itself is unchanged and still the document.

@@ -1,6 +1,7 @@
 #include "tests/viewer_run.h"
 
 #include <spawn.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,4 +66,14 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
 
 ViewerRun ViewerRun_start(const std::vector<std::string> &args, const std::vector<std::string> &extra) {
   return ViewerRun_exec(KELDA_VIEW_VIEWER, args, extra);
+}
+
+std::string ViewerRun_output(const std::string &command) {
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buffer[8192];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
 }

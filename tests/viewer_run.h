@@ -18,3 +18,6 @@ ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::stri
                          const std::vector<std::string> &extra);
 // The same with the test build of the viewer (its document glue linked in).
 ViewerRun ViewerRun_start(const std::vector<std::string> &args, const std::vector<std::string> &extra);
+// What a shell command prints on its standard output; empty when it cannot
+// be started.
+std::string ViewerRun_output(const std::string &command);
