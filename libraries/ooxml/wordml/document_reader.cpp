@@ -1644,10 +1644,10 @@ int startDrawing(Parse *p, int *skip) {
   return 0;
 }
 
-// The local part of a prefixed name.
-const char *localName(const char *name) {
-  const char *colon = strchr(name, ':');
-  return colon != nullptr ? colon + 1 : name;
+// Whether a name, prefixed or not, has the local part local.
+bool localNameIs(const char *name, const char *local) {
+  const char *colon = strrchr(name, ':');
+  return strcmp(colon != nullptr ? colon + 1 : name, local) == 0;
 }
 
 // The Url of the image the kept markup's first blip embeds, or null.
@@ -1661,9 +1661,9 @@ int keptImageUrl(Parse *p, Url **out) {
       p->kept,
       [](void *user, const char *, const char *name, const char **a) {
         Find *f = (Find *)user;
-        if (f->id != nullptr || strcmp(localName(name), "blip") != 0) return 0;
+        if (f->id != nullptr || !localNameIs(name, "blip")) return 0;
         for (; a != nullptr && a[0] != nullptr; a += 2) {
-          if (strchr(a[0], ':') == nullptr || strcmp(localName(a[0]), "embed") != 0 || a[1] == nullptr) continue;
+          if (strchr(a[0], ':') == nullptr || !localNameIs(a[0], "embed") || a[1] == nullptr) continue;
           f->id = Ustring_strdup(a[1]);
           return f->id != nullptr ? 0 : (int)Error_OutOfMemory;
         }
@@ -1795,11 +1795,6 @@ int endVml(Parse *p, OoxmlTagId tag) {
   if (err == 0) err = Vml_emitShape(p->vml, target, p->tc->package, p->rels, nullptr);
   if (target != nullptr) Edr_Obj_releaseHandle(doc, target);
   return err;
-}
-
-bool localNameIs(const char *name, const char *local) {
-  const char *colon = strrchr(name, ':');
-  return strcmp(colon != nullptr ? colon + 1 : name, local) == 0;
 }
 
 int docStartElement(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip);
