@@ -25,6 +25,33 @@ std::string writeScript(const std::string &text) {
   return path;
 }
 
+// A file folder of its own for one test: a sub folder holding one empty
+// file; the caller's KELDA_DIRECTORY is put back and the folder removed at
+// the end.
+struct FileFolder {
+  char dir[32] = "/tmp/kelda-folder-XXXXXX";
+  std::string sub, file, keep;
+  bool hadFolder = false;
+  FileFolder(const char *subName, const char *fileName) {
+    if (mkdtemp(dir) == nullptr) return;
+    sub = std::string(dir) + "/" + subName;
+    file = sub + "/" + fileName;
+    if (mkdir(sub.c_str(), 0700) == 0)
+      if (FILE *f = fopen(file.c_str(), "w")) fclose(f);
+    const char *saved = getenv("KELDA_DIRECTORY");
+    hadFolder = saved != nullptr;
+    keep = hadFolder ? saved : "";
+  }
+  bool ready() const { return access(file.c_str(), F_OK) == 0; }
+  ~FileFolder() {
+    if (hadFolder) setenv("KELDA_DIRECTORY", keep.c_str(), 1);
+    else unsetenv("KELDA_DIRECTORY");
+    unlink(file.c_str());
+    rmdir(sub.c_str());
+    rmdir(dir);
+  }
+};
+
 // The headless platform running a script, with a 200 x 100 window.
 class TabletEventsTest : public ::testing::Test {
  protected:
@@ -208,16 +235,10 @@ TEST_F(TabletEventsTest, FileDialogIsAnsweredFromTheScript) {
 // in the folder ("/" being the folder), as an invoked document does; a path
 // outside the folder is handed on as it stands.
 TEST_F(TabletEventsTest, FileDialogAnswerIsTakenInsideTheFileFolder) {
-  char dir[] = "/tmp/kelda-dialog-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string sub = std::string(dir) + "/pictures", file = sub + "/a b.png";
-  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
-  FILE *f = fopen(file.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fclose(f);
-  const char *saved = getenv("KELDA_DIRECTORY");
-  std::string keep = saved != nullptr ? saved : "";
-  setenv("KELDA_DIRECTORY", dir, 1);
+  FileFolder folder("pictures", "a b.png");
+  ASSERT_TRUE(folder.ready());
+  const std::string &file = folder.file;
+  setenv("KELDA_DIRECTORY", folder.dir, 1);
   const struct {
     std::string answer, image;
   } table[] = {{file, "/pictures/a b.png"},
@@ -239,11 +260,6 @@ TEST_F(TabletEventsTest, FileDialogAnswerIsTakenInsideTheFileFolder) {
     TabletPlatform_finalise();
     ac->shutdown = 0;
   }
-  if (saved != nullptr) setenv("KELDA_DIRECTORY", keep.c_str(), 1);
-  else unsetenv("KELDA_DIRECTORY");
-  unlink(file.c_str());
-  rmdir(sub.c_str());
-  rmdir(dir);
 }
 
 TEST_F(TabletEventsTest, EventsWaitForTheirTime) {
@@ -455,15 +471,10 @@ TEST_F(TabletEventsTest, OrientationRequestsGoThroughTheNavigator) {
 // folder; without one, the whole file system is the folder, document or
 // not.
 TEST(TabletDocuments, NamesAreTakenRelativeToTheFileFolder) {
-  char dir[] = "/tmp/kelda-docs-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string sub = std::string(dir) + "/sub", file = sub + "/a.pdf";
-  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
-  FILE *f = fopen(file.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fclose(f);
-  const char *saved = getenv("KELDA_DIRECTORY");
-  std::string keep = saved != nullptr ? saved : "";
+  FileFolder folder("sub", "a.pdf");
+  ASSERT_TRUE(folder.ready());
+  const char *dir = folder.dir;
+  const std::string &file = folder.file;
   unsetenv("KELDA_DIRECTORY");
   Tablet_prepareDocumentFolder();
   ASSERT_NE(getenv("KELDA_DIRECTORY"), nullptr);
@@ -484,9 +495,4 @@ TEST(TabletDocuments, NamesAreTakenRelativeToTheFileFolder) {
   }
   char small[4];
   EXPECT_EQ(Tablet_documentName(file.c_str(), small, sizeof small), -1);
-  if (saved != nullptr) setenv("KELDA_DIRECTORY", keep.c_str(), 1);
-  else unsetenv("KELDA_DIRECTORY");
-  unlink(file.c_str());
-  rmdir(sub.c_str());
-  rmdir(dir);
 }
