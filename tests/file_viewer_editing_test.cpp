@@ -653,7 +653,10 @@ static int paperColumns(const OpenHarness_Image &image, int x0, int x1, int y0, 
 // way out holds the connector's new width and dash. Opened again, the
 // connector is drawn dotted.
 TEST_F(FileViewerSlideEditing, ATapSelectsAShapeWhoseLineIsThickenedDottedAndSaved) {
-  const int cloudX = 112, cloudY = 422, lineX = 200, lineY = 222;
+  // The slide starts at the bar's edge or a few pixels under it, as the
+  // strip's arrival and the load's end fall: the connector lies at 222 or
+  // 228, and a tap between the two finds it.
+  const int cloudX = 112, cloudY = 422, lineX = 200, lineY = 225;
   tap(0, cloudX, cloudY);
   at(1500, "wait idle 60000");
   at(0, "screenshot " + (folder / "cloud.png").string());

@@ -205,3 +205,28 @@ TEST(FileViewerPlacement, AChosenSheetStartsBelowTheColumnHeader) {
   finish(r, "sheets-");
 }
 
+
+// A presentation opens with its slides fitted beside the slide strip, which
+// slides in while the deck loads: however the load and the strip's arrival
+// fall, the slide ends left of the strip and shows whole, the document
+// ground under it.
+TEST(FileViewerPlacement, AnOpenedSlideIsFittedBesideTheSlideStrip) {
+  PlacementRun r;
+  if (!copyCorpus("pptx/shapes.pptx", "shapes.pptx", &r)) GTEST_SKIP() << "no corpus";
+  runViewer(&r, "shapes.pptx", {{"0 screenshot %s/open.png"}}, 1024, 768);
+  expectClean(r);
+  OpenHarness_Image open;
+  ASSERT_TRUE(OpenHarness_readPng((r.folder / "open.png").string(), &open)) << r.viewer.out;
+  // The strip is 160 pixels wide; a 4:3 slide fitted beside it is 864 wide
+  // and 648 high, from the bar's edge at 56 (or a few pixels under it) to
+  // about 704, where the ground shows between it and the next slide. Under
+  // the strip it would fill the height.
+  EXPECT_TRUE(pageWhite(open.at(430, 660)));
+  int ground = 0;
+  for (int y = 690; y < 720; y++) ground += !pageWhite(open.at(430, y));
+  EXPECT_GE(ground, 6);
+  std::vector<std::string> zooms = OpenHarness_linesWith(r.viewer.out, {"FileViewer: zoom "});
+  ASSERT_FALSE(zooms.empty()) << r.viewer.out;
+  EXPECT_EQ(zooms.back(), "FileViewer: zoom 821b") << r.viewer.out;
+  finish(r, "strip-");
+}

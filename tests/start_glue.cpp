@@ -555,8 +555,8 @@ bool settled(Quarel_Context *core) {
   busyWhy = " the application's start";
   if (app == nullptr || app->documentView == nullptr) return false;
   traceHome(app);
-  // A scrollbar showing or waiting to fade, and a lozenge fading in, shown
-  // or fading out, are still on their way off.
+  // A scrollbar showing or waiting to fade, a lozenge fading in, shown or
+  // fading out, and the slide strip sliding are still on their way.
   auto fading = [](const DocumentView *view) {
     const Scrollbar *s = view != nullptr ? (const Scrollbar *)view->scrollbar : nullptr;
     return s != nullptr && (s->showAnimation != nullptr || s->hideAnimation != nullptr);
@@ -569,6 +569,7 @@ bool settled(Quarel_Context *core) {
   // runs that open many documents in turn.
   static const bool loadedIdle = getenv("KELDA_START_LOADED_IDLE") != nullptr;
   bool chromeQuiet = loadedIdle || (app->topBarAnimation == nullptr && app->autoHideDelay == nullptr &&
+                                    app->slidesPanelAnimation == nullptr &&
                                     !still(app->titleLozenge) && !still(app->pageLozenge) &&
                                     !fading(app->documentView) && topBarSettled(app));
   // A slideshow's move between two pages runs until its transition ends.

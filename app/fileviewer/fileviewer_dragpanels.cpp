@@ -137,6 +137,10 @@ UE2Error *animateDragPanelSlides(UE2FileViewerApp *app, int show, uint32_t fullD
     target = app->documentAreaY;
     e = positionDragPanelSlides(app);
     if (e == nullptr) e = DragPanel_setVisible(app->slidesDragPanel, 1);
+    // The document area narrows as the strip sets out, not when it lands: a
+    // presentation still loading fits its slides beside the strip, where a
+    // load that ended during the slide would have fitted them under it.
+    if (e == nullptr) updateFVSizeCallback(app->application, app->bladeTopEdge);
     if (e == nullptr && app->topBar != nullptr) e = TopBar_setPagesSlides(app->topBar, 1);
   } else if (app->topBar != nullptr) {
     e = TopBar_setPagesSlides(app->topBar, 2);
