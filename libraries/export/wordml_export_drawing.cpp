@@ -101,14 +101,17 @@ Opc_Rel *relOfPart(Opc_Rels *rels, const Url *url) {
   return found;
 }
 
-// Copies the file at url into a new part; its MIME type becomes the
-// default content type of the extension.
-int storeImage(ExportInfo *info, const Url *url, const uint16_t *partName, const uint16_t *extension) {
+// Writes the image into a new part: the bytes a picture copied from
+// another document carries, else a copy of the file at url. The image's
+// MIME type becomes the default content type of the extension.
+int storeImage(ExportInfo *info, const Url *url, const Wordml_ImageBytes *bytes, const uint16_t *partName,
+               const uint16_t *extension) {
   File *file = nullptr;
-  int err = File_open(url, File_Mode_Read, &file, nullptr, info->context);
+  int err = bytes != nullptr ? 0 : File_open(url, File_Mode_Read, &file, nullptr, info->context);
   if (err != 0) return err;
-  void *mime = nullptr;
-  if (File_getInfo(file, File_Info_MimeType, &mime) == 0 && mime != nullptr && extension != nullptr) {
+  void *mime = bytes != nullptr ? bytes->mimeType : nullptr;
+  if (bytes == nullptr && File_getInfo(file, File_Info_MimeType, &mime) != 0) mime = nullptr;
+  if (mime != nullptr && extension != nullptr) {
     uint16_t *type = ustrdup((const uint16_t *)mime);
     if (type == nullptr) err = Error_OutOfMemory;
     else err = Opc_addContentType(info->targetPackage, Opc_ContentType_Default, type, extension);
@@ -116,7 +119,8 @@ int storeImage(ExportInfo *info, const Url *url, const uint16_t *partName, const
   }
   Opc_Part *part = nullptr;
   if (err == 0) err = Opc_Part_create(info->targetPackage, partName, &part);
-  while (err == 0) {
+  if (err == 0 && bytes != nullptr && bytes->length > 0) err = Opc_Part_write(part, bytes->data, bytes->length);
+  while (err == 0 && file != nullptr) {
     const unsigned char *data = nullptr;
     size_t length = 0;
     err = File_read(file, 4096, &data, &length);
@@ -137,10 +141,11 @@ int storeImage(ExportInfo *info, const Url *url, const uint16_t *partName, const
 
 // The id (UTF-8) naming the picture's image in the part being written. The
 // image of a picture pasted from another package is foreign (its Url in
-// that package): it is always stored anew, as a part of the same name here
-// is another image.
+// that package, and the bytes read from there when the picture was copied,
+// if any): it is always stored anew, as a part of the same name here is
+// another image.
 int imageRelId(ExportInfo *info, Edr_Obj picture, Opc_Rels *newRels, Opc_Rels *sourceRels, const Url *foreign,
-               char **id) {
+               const Wordml_ImageBytes *foreignBytes, char **id) {
   *id = nullptr;
   Url *url = nullptr;
   int err = 0;
@@ -206,7 +211,7 @@ int imageRelId(ExportInfo *info, Edr_Obj picture, Opc_Rels *newRels, Opc_Rels *s
       memcpy(partName + folder, relTarget, (length + 1) * sizeof *partName);
     }
   }
-  if (err == 0) err = storeImage(info, url, partName, extension);
+  if (err == 0) err = storeImage(info, url, foreign != nullptr ? foreignBytes : nullptr, partName, extension);
   if (err == 0) err = Export_getUtf8FromUnicode(Opc_Rel_getId(added), id);
   Pal_Mem_free(partName);
   Pal_Mem_free(target);
@@ -414,7 +419,8 @@ int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, Xm
     return err;
   }
   char *rid = nullptr;
-  err = imageRelId(info, picture, newRels, sourceRels, foreign ? run->image : nullptr, &rid);
+  err = imageRelId(info, picture, newRels, sourceRels, foreign ? run->image : nullptr,
+                   foreign ? run->imageBytes : nullptr, &rid);
   if (err == WordML_Export_Error_NoImage) {
     // A picture whose image is gone writes nothing.
     Edr_Obj_releaseHandle(doc, picture);

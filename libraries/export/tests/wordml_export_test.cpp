@@ -696,6 +696,100 @@ TEST_F(DocxSave, PictureFromAnotherDocument) {
   EXPECT_NE(written.find("<Default Extension=\"png\" ContentType=\"image/png\"/>"), std::string::npos) << written;
 }
 
+// A picture pasted from another document is saved with the image it had
+// when it was copied, through a clip of its own, whatever becomes of the
+// source file afterwards; a picture whose image could not be taken then
+// and is gone at the save fails the save, leaving no file behind.
+TEST_F(DocxSave, PastedPictureOutlivesItsSource) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "for name,pixel in ((sys.argv[1],b'\\x00\\x00\\xff'),(sys.argv[2],b'\\xff\\x00\\x00')):\n"
+        "  open(name,'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00'+pixel))+c(b'IEND',b''))\" '" + dir + "/other.png' '" + dir + "/pasted.png'");
+  const std::string drawing =
+      "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"914400\"/><wp:docPr id=\"1\" name=\"P\"/>"
+      "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData uri=\"http://"
+      "schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/"
+      "drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr>"
+      "<pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr>"
+      "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\">"
+      "<a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+  auto source = [&](const std::string &image) {
+    writePackage("source.docx",
+                 {{"/word/document.xml",
+                   std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                       " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body>" +
+                       drawing + "</w:body></w:document>"},
+                  {"/word/_rels/document.xml.rels",
+                   rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+                  {"/word/media/image1.png", Slurp(dir + "/" + image)}});
+  };
+  // What happens to the source file, and when: after the copy into the
+  // clip, or before it (the image cannot be taken then).
+  struct Case {
+    const char *name;
+    bool beforeCopy, overwrite;
+  } cases[] = {{"deleted", false, false}, {"overwritten", false, true}, {"gone before the copy", true, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    shell("rm -f '" + dir + "/out.docx'");
+    source("pasted.png");
+    writePackage("target.docx", {{"/word/document.xml", document("<w:p><w:r><w:t>Target</w:t></w:r></w:p>")}});
+    auto change = [&] {
+      if (c.overwrite) source("other.png");
+      else shell("rm -f '" + dir + "/source.docx'");
+    };
+    int saved = -1;
+    withDoc([&](Edr *&target, Edr_Obj targetRoot) {
+      ASSERT_EQ(Fs_Systems_registerPackFss(ctx, 1), 0);
+      Edr *from = nullptr, *clip = nullptr;
+      Edr_Obj fromRoot = nullptr, clipRoot = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &from, &fromRoot), 0);
+      ASSERT_EQ(Edr_create(ctx, &clip, &clipRoot), 0);
+      ASSERT_EQ(load(from, fromRoot, "source.docx"), 0);
+      ASSERT_EQ(load(target, targetRoot, "target.docx"), 0);
+      if (c.beforeCopy) change();
+      // root > section > paragraph > the drawing's run: copied into the
+      // clip, the source closed, then pasted into the target's paragraph.
+      Edr_Obj run = childAt(from, fromRoot, {0, 0, 0});
+      ASSERT_NE(run, nullptr);
+      Edr_Obj held = nullptr;
+      ASSERT_EQ(Edr_Obj_cloneCreate(from, run, 1, clip, &held), 0);
+      Edr_Obj_releaseHandle(from, run);
+      Edr_Obj_releaseHandle(from, fromRoot);
+      Edr_destroy(from);
+      if (!c.beforeCopy) change();
+      Edr_Obj paragraph = childAt(target, targetRoot, {0, 0});
+      ASSERT_NE(paragraph, nullptr);
+      Edr_Obj copy = nullptr;
+      ASSERT_EQ(Edr_Obj_cloneCreate(clip, held, 1, target, &copy), 0);
+      EXPECT_EQ(Edr_insertObject(target, paragraph, Edr_InsertPosition_LastChild, copy, nullptr), 0);
+      for (Edr_Obj o : {copy, paragraph}) Edr_Obj_releaseHandle(target, o);
+      Edr_Obj_destroy(clip, held);
+      Edr_Obj_releaseHandle(clip, clipRoot);
+      Edr_destroy(clip);
+      saved = save(target, "out.docx");
+      Fs_Systems_registerPackFss(ctx, 0);
+    });
+    if (c.beforeCopy) {
+      EXPECT_NE(saved, 0);
+      EXPECT_EQ(access((dir + "/out.docx").c_str(), F_OK), -1);
+      continue;
+    }
+    EXPECT_EQ(saved, 0);
+    if (saved != 0) continue;
+    EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys\n"
+                    "d=docx.Document(sys.argv[1])\n"
+                    "print(d.paragraphs[0].text, len(d.inline_shapes))\n"
+                    "for s in d.inline_shapes:\n"
+                    "  b=d.part.related_parts[s._inline.graphic.graphicData.pic.blipFill.blip.embed].blob\n"
+                    "  print(b==open(sys.argv[2],'rb').read())\" '" +
+                    dir + "/out.docx' '" + dir + "/pasted.png'"),
+              "Target 1\nTrue\n");
+  }
+}
+
 struct OomSave {
   Kelda_Context *ctx;
   Edr *doc;

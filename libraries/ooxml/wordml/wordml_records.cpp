@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/editing/word_edit.h"
+#include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/ooxml/wordml/numbering.h"
@@ -41,6 +42,71 @@ void Wordml_Document_destroy(Wordml_Document *record) {
 
 void Wordml_Opaque_destroyDocument(void *data, Edr_Obj, uint32_t) { Wordml_Document_destroy((Wordml_Document *)data); }
 
+/* ---- image bytes ---- */
+
+int Wordml_ImageBytes_read(Kelda_Context *context, const Url *url, size_t limit, Wordml_ImageBytes **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  *out = nullptr;
+  if (url == nullptr) return Error_MissingArgument;
+  Wordml_ImageBytes *bytes = (Wordml_ImageBytes *)Pal_Mem_calloc(1, sizeof *bytes);
+  if (bytes == nullptr) return Error_OutOfMemory;
+  bytes->references = 1;
+  File *file = nullptr;
+  int err = File_open(url, File_Mode_Read, &file, nullptr, context);
+  void *mime = nullptr;
+  if (err == 0 && File_getInfo(file, File_Info_MimeType, &mime) == 0 && mime != nullptr &&
+      (bytes->mimeType = ustrdup((const uint16_t *)mime)) == nullptr)
+    err = Error_OutOfMemory;
+  size_t capacity = 0;
+  bool tooLong = false;
+  while (err == 0) {
+    const unsigned char *data = nullptr;
+    size_t length = 0;
+    err = File_read(file, 4096, &data, &length);
+    if (err != 0) break;
+    if (length == 0) {
+      err = File_readDone(file, 0);
+      break;
+    }
+    if (length > limit - bytes->length) {
+      tooLong = true;
+      File_readDone(file, 0);
+      break;
+    }
+    if (bytes->length + length > capacity) {
+      // Doubled, within the limit.
+      size_t grown = capacity < 65536 ? 65536 : capacity;
+      while (grown < bytes->length + length) grown = grown > limit / 2 ? limit : grown * 2;
+      unsigned char *block = (unsigned char *)Pal_Mem_realloc(bytes->data, grown);
+      if (block == nullptr) {
+        File_readDone(file, 0);
+        err = Error_OutOfMemory;
+        break;
+      }
+      bytes->data = block;
+      capacity = grown;
+    }
+    memcpy(bytes->data + bytes->length, data, length);
+    bytes->length += length;
+    err = File_readDone(file, length);
+  }
+  int closed = File_close(file);
+  if (err == 0) err = closed;
+  if (err != 0 || tooLong) {
+    Wordml_ImageBytes_release(bytes);
+    return err;
+  }
+  *out = bytes;
+  return 0;
+}
+
+void Wordml_ImageBytes_release(Wordml_ImageBytes *bytes) {
+  if (bytes == nullptr || --bytes->references > 0) return;
+  Pal_Mem_free(bytes->data);
+  Pal_Mem_free(bytes->mimeType);
+  Pal_Mem_free(bytes);
+}
+
 /* ---- runs ---- */
 
 int Wordml_Run_create(Wordml_Run **out) {
@@ -67,10 +133,46 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   Pal_Mem_free(r->deletionDate);
   Pal_Mem_free(r->package);
   Url_destroy(r->image);
+  Wordml_ImageBytes_release(r->imageBytes);
   Pal_Mem_free(r);
 }
 
-int Wordml_Run_copy(void *data, void **newData, Edr *, Edr_Obj) {
+namespace {
+
+// Whether document (write-locked by the copy under way) was read from the
+// package named package.
+bool readFrom(Edr *document, const uint16_t *package) {
+  if (document == nullptr || package == nullptr) return false;
+  Edr_Obj root = Edr_getRootGroup(document);
+  Edr_PrivData_DestroyFn destroy = nullptr;
+  if (root != nullptr) Edr_Internal_Obj_getPrivDataCallbacks(document, root, nullptr, nullptr, &destroy);
+  if (destroy != Wordml_Opaque_destroyDocument) return false;
+  void *data = nullptr;
+  Edr_Internal_Obj_getPrivData(document, root, &data);
+  const Wordml_Document *record = (const Wordml_Document *)data;
+  return record != nullptr && record->package != nullptr && ustrcmp(record->package, package) == 0;
+}
+
+// The bytes a copy of the picture's record for document carries: the
+// source's own, else, once the picture leaves the package that read it,
+// its image read from there now (while that package is surely the one the
+// markup came from). An image that cannot be read or is too long is left
+// to be read when the copy is saved; only running out of memory fails.
+int copyImageBytes(const Wordml_Run *source, Edr *document, Wordml_ImageBytes **out) {
+  *out = nullptr;
+  if (source->imageBytes != nullptr) {
+    source->imageBytes->references++;
+    *out = source->imageBytes;
+    return 0;
+  }
+  if (source->image == nullptr || source->package == nullptr || readFrom(document, source->package)) return 0;
+  int err = Wordml_ImageBytes_read(Edr_getContext(document), source->image, Wordml_ImageBytes_MaxLength, out);
+  return err == Error_OutOfMemory ? err : 0;
+}
+
+} // namespace
+
+int Wordml_Run_copy(void *data, void **newData, Edr *document, Edr_Obj) {
   Wordml_Run *source = (Wordml_Run *)data, *copy = nullptr;
   if (source == nullptr || newData == nullptr) return Error_MissingArgument;
   int err = Wordml_Run_create(&copy);
@@ -92,6 +194,7 @@ int Wordml_Run_copy(void *data, void **newData, Edr *, Edr_Obj) {
     err = Error_OutOfMemory;
   if (err == 0 && source->image != nullptr && (copy->image = Url_copy(source->image)) == nullptr)
     err = Error_OutOfMemory;
+  if (err == 0) err = copyImageBytes(source, document, &copy->imageBytes);
   if (err != 0) {
     Wordml_Run_destroy(copy, nullptr, 0);
     return err;
@@ -402,8 +505,10 @@ int Opaque_Edr_RunPackage(Edr *document, Edr_Obj run, const uint16_t *package, c
   }
   Pal_Mem_free(r->package);
   Url_destroy(r->image);
+  Wordml_ImageBytes_release(r->imageBytes);
   r->package = copy;
   r->image = imageCopy;
+  r->imageBytes = nullptr;
   return 0;
 }
 

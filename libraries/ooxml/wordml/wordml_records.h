@@ -6,6 +6,7 @@
 // bring the records in line with formatting changes.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "libraries/ooxml/wordml/paragraph_pr.h"
@@ -16,11 +17,27 @@
 
 struct Edr;
 struct Edr_Object;
+struct Kelda_Context;
 struct Opc;
 struct Url;
 struct Edr_StyleRule;
 struct Edr_StyleSheet;
 struct Word_Edit;
+
+// The bytes of a picture's image as they stood in the package its markup
+// was read from, taken when the picture is copied towards another document
+// so that the copy is written whatever becomes of that package. Shared by
+// the copies of a run (counted) and never changed once read.
+typedef struct Wordml_ImageBytes {
+  int32_t references;
+  size_t length;
+  unsigned char *data;
+  uint16_t *mimeType; // the image's MIME type as its file gave it, or null
+} Wordml_ImageBytes;
+
+// The longest image a copied picture carries in memory; a longer one is
+// read from its package when the copy is saved.
+enum { Wordml_ImageBytes_MaxLength = 16 * 1024 * 1024 };
 
 typedef struct Wordml_Run {
   RunPr rPr;
@@ -34,6 +51,9 @@ typedef struct Wordml_Run {
   // the image part its markup embeds there, or null.
   uint16_t *package;
   struct Url *image;
+  // The image's bytes, once the picture has been copied out of the
+  // document that read it; null before, or when they could not be taken.
+  Wordml_ImageBytes *imageBytes;
 } Wordml_Run;
 
 enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2 };
@@ -87,8 +107,19 @@ void Wordml_Opaque_destroyDocument(void *data, struct Edr_Object *obj, uint32_t 
 
 /* ---- records: create / add / copy / dump / destroy ---- */
 
+// Reads the file at url whole into a new record with one reference. *out
+// is null (and 0 returned) when the file is longer than limit bytes; else
+// the file layer's error, or 1 out of memory.
+int Wordml_ImageBytes_read(struct Kelda_Context *context, const struct Url *url, size_t limit,
+                           Wordml_ImageBytes **out);
+// Drops one reference; the last frees the record. Null is ignored.
+void Wordml_ImageBytes_release(Wordml_ImageBytes *bytes);
+
 int Wordml_Run_create(Wordml_Run **out);
 int Wordml_Run_addRpr(Wordml_Run *record, const RunPr *runPr);
+// A run's record copied for the destination document (see Edr_PrivData_CopyFn):
+// a picture copied out of the package that read it takes its image's bytes
+// with it (shared when the source already has them).
 int Wordml_Run_copy(void *data, void **newData, struct Edr *document, struct Edr_Object *obj);
 char *Wordml_Run_dump(void *data);
 void Wordml_Run_destroy(void *data, struct Edr_Object *obj, uint32_t slot);
