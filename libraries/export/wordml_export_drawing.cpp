@@ -3,7 +3,8 @@
 // are written from the document model: their extent, their place and
 // wrapping, and their image, found through the relationship that already
 // names it or, for a picture inserted by editing or pasted from another
-// document, stored as a new part beside the part being written. Kept
+// document, stored as a new part beside the part being written (a pasted
+// picture's from the bytes it took with it when it was copied). Kept
 // markup pasted from another package names that package's relationships
 // and prefixes, so it is never written here: such a picture is written from
 // the model, and any other drawing writes nothing but its run, as do the
