@@ -110,9 +110,14 @@ const Orientation orientations[8] = {
 // A coordinate in screen units to the nearest pixel edge. (Document units
 // lose a fraction of a pixel when a picture's size is converted to them; the
 // nearest edge keeps a picture shown at its own resolution at its size.)
-int32_t toPixel(int32_t v, int32_t screenRes, int32_t origin) {
+// An edge halfway between two pixels goes right across the screen and down
+// it, as a page's size rounds from its top-left corner; screens count y
+// upwards, so on the y axis (yAxis non-zero) a tie goes to the lower edge. A
+// picture that fills its page then covers the page's last row as it covers
+// its last column, and a square picture stays square.
+int32_t toPixel(int32_t v, int32_t screenRes, int32_t origin, int yAxis) {
   int64_t s = (int64_t)v * ((int64_t)screenRes * 256) / 65536 + (int64_t)origin * 256;
-  return (int32_t)((s + 128) >> 8);
+  return (int32_t)((s + (yAxis ? 127 : 128)) >> 8);
 }
 
 // The claim of the visible part of a destination dw × dh pixels in the
@@ -348,8 +353,8 @@ int Image_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const BoundingBox
 
   // Destination in target pixels, at least one pixel each way.
   const int32_t sres = screen->colour.resolution > 0 ? screen->colour.resolution : 96;
-  BoundingBox dst = {toPixel(r.x0, sres, target->originX), toPixel(r.y0, sres, target->originY),
-                     toPixel(r.x1, sres, target->originX), toPixel(r.y1, sres, target->originY)};
+  BoundingBox dst = {toPixel(r.x0, sres, target->originX, 0), toPixel(r.y0, sres, target->originY, 1),
+                     toPixel(r.x1, sres, target->originX, 0), toPixel(r.y1, sres, target->originY, 1)};
   if (dst.x1 <= dst.x0) dst.x1 = dst.x0 + 1;
   if (dst.y1 <= dst.y0) dst.y1 = dst.y0 + 1;
   const BoundingBox screenBox = {0, 0, screen->colour.width, screen->colour.height};

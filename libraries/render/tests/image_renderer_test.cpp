@@ -96,6 +96,52 @@ TEST(RenderImage, BitmapFillsItsBoxWithEveryQuadrantInPlace) {
   EXPECT_EQ(s.countNot(kWhite), 48 * 48);
 }
 
+// A square picture 49.5 pixels on a side whose edges fall halfway between
+// pixels: each such edge goes right across the screen and down it (a page's
+// size rounds so from its top-left corner), on both axes alike, so the
+// picture stays square and a page it fills has no bare last row. Screens
+// count y upwards: the top edge is y1, and "down" is towards y0.
+TEST(RenderImage, EdgesHalfwayBetweenPixelsRoundAlikeOnBothAxes) {
+  RenderScreen s(64, 64);
+  // 4 pixels at this resolution are 33792 document units: 49.5 screen
+  // pixels. 3072 and 4096 units are 4.5 and 6 pixels.
+  const int32_t res = 508400;
+  struct Case {
+    const char *name;
+    int32_t left, bottom;   // document units
+    int32_t x0, y0, x1, y1; // the pixels drawn, x1 and y1 exclusive
+  } cases[] = {
+      // Top-left corner on a pixel corner: 50 × 50, down to row 4.
+      {"top-left on a pixel", px(6), 3072, 6, 4, 56, 54},
+      // Top-left corner half a pixel in: 49 × 49, both edges moved right
+      // and down.
+      {"top-left half a pixel in", 3072, px(6), 5, 6, 54, 55},
+  };
+  for (const Case &c : cases) {
+    s.clear();
+    DisplayList *l = DisplayList_create();
+    DisplayObject *o = nullptr;
+    ASSERT_EQ(DisplayList_addImageFromBitmap(s.ctx, l, &o, c.left, c.bottom, nullptr, quadrants(), 0,
+                                             rgba(0, 0, 0, 255), res, 7),
+              0);
+    BoundingBox all = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    Wasp_Transform id = {0x10000, 0, 0, 0x10000, 0, 0};
+    ASSERT_EQ(o->kind->draw(s.ctx, o, &all, &id, &s.target, &s.options, nullptr), 0) << c.name;
+    DisplayList_destroy(l);
+    BoundingBox drawn = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int y = 0; y < s.h; y++)
+      for (int x = 0; x < s.w; x++)
+        if (s.at(x, y) != kWhite) {
+          drawn.x0 = std::min(drawn.x0, x), drawn.y0 = std::min(drawn.y0, y);
+          drawn.x1 = std::max(drawn.x1, x + 1), drawn.y1 = std::max(drawn.y1, y + 1);
+        }
+    EXPECT_EQ(std::vector<int32_t>({drawn.x0, drawn.y0, drawn.x1, drawn.y1}),
+              std::vector<int32_t>({c.x0, c.y0, c.x1, c.y1}))
+        << c.name;
+    EXPECT_EQ(s.countNot(kWhite), (c.x1 - c.x0) * (c.y1 - c.y0)) << c.name;
+  }
+}
+
 TEST(RenderImage, QuarterTurnsAndMirrorsKeepTheCornersWithThePicture) {
   RenderScreen s(60, 60);
   const int32_t e = px(48); // the picture's side in document units
