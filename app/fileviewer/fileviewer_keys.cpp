@@ -261,10 +261,12 @@ void UE2FileViewerApp_onActiveRectangle(UE2ClientContext *, UE2Application *, in
                                         int32_t x, int32_t y, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr) return;
+  // The slide strip, while it shows, covers the right of the document area.
   int32_t dw = 0;
-  if (app->slidesDragPanel != nullptr && app->slidesPanelShown) {
-    int32_t w = 0, h = 0;
-    if (app->slidesPanel != nullptr) keysDrop(UE2Panel_getDimensions(app->slidesPanel, &w, &h));
+  if (app->slidesDragPanel != nullptr) {
+    int32_t visible = 0, w = 0, h = 0;
+    keysDrop(DragPanel_getVisible(app->slidesDragPanel, &visible));
+    if (visible) keysDrop(DragPanel_getDimensions(app->slidesDragPanel, &w, &h));
     dw = w;
   }
   int64_t fh = (int64_t)y + height - app->documentAreaY;

@@ -352,11 +352,14 @@ int showObjectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, 
   if (mode == 2) return 0;
   BoundingBox box;
   if (mode == 1) {
+    // The points lie in the object's own space, before its transform.
     box = BoundingBox{a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y};
+    if (o->transform != nullptr) BoundingBox_transform(&box, o->transform);
   } else {
+    // The laid-out box is where the object is drawn: its transform (a
+    // picture's scaling, say) is already in it.
     box = o->box;
   }
-  if (o->transform != nullptr) BoundingBox_transform(&box, o->transform);
   box = BoundingBox{box.x0 + o->dx + offset.x, box.y0 + o->dy + offset.y, box.x1 + o->dx + offset.x,
                     box.y1 + o->dy + offset.y};
   if (s->caret) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/blades/widgets/drag_panel.h"
 #include "app/fileviewer/fileviewer_app.h"
 #include "app/fileviewer/fileviewer_lozenge.h"
 #include "app/fileviewer/fileviewer_dialog.h"
@@ -18,6 +19,8 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "ui/component/ue2/ue2_mem.h"
 #include "ui/ue2/tests/ue2_fixture.h"
+#include "ui/ue2/ue2_control.h"
+#include "ui/ue2/ue2_panel.h"
 #include "ui/ue2/ue2_members.h"
 
 using namespace ue2test;
@@ -270,6 +273,46 @@ TEST_F(KeysRecord, ThePresentingModeGreysTheCaretAndTheNormalModeRestoresIt) {
   }
   Pal_Properties_finalise(ctx, ctx->properties);
   ctx->properties = nullptr;
+}
+
+TEST_F(KeysRecord, TheActiveRectangleTakesTheShownSlideStripsWidthOff) {
+  UE2FileViewerApp laid = laidOut();
+  UE2Panel *full = nullptr, *strip = nullptr;
+  run([&] {
+    ASSERT_EQ(number(UE2Panel_create(app, nullptr, 0, 0, 0, &full)), 0);
+    ASSERT_EQ(number(UE2Panel_create(app, nullptr, 0, 0, 0, &strip)), 0);
+    // The slides panel covers the screen; the strip beside it is 200 wide.
+    ASSERT_EQ(number(UE2Control_setDimensions((UE2Control *)full, 1024, 768)), 0);
+    ASSERT_EQ(number(UE2Control_setDimensions((UE2Control *)strip, 200, 712)), 0);
+  });
+  DragPanel drag = {};
+  drag.mainPanel = strip;
+  const struct {
+    const char *what;
+    int visible, shown;
+    int fw;
+  } cases[] = {
+      {"strip shown", 1, 1, 1024 - 200},
+      {"strip visible, not yet marked shown", 1, 0, 1024 - 200},
+      {"strip hidden", 0, 0, 1024},
+  };
+  for (const auto &c : cases) {
+    UE2FileViewerApp r = laid;
+    r.slidesPanel = full;
+    r.slidesDragPanel = &drag;
+    r.slidesPanelShown = c.shown;
+    run([&] {
+      ASSERT_EQ(number(UE2Control_setVisible((UE2Control *)strip, c.visible)), 0);
+      // The keyboard takes the lower third.
+      UE2FileViewerApp_onActiveRectangle(nullptr, nullptr, 1024, 512, 0, 0, &r);
+    });
+    EXPECT_EQ(r.focusableWidth, c.fw) << c.what;
+    EXPECT_EQ(r.focusableHeight, 456) << c.what;
+  }
+  run([&] {
+    UE2Control_destroy((UE2Control *)strip);
+    UE2Control_destroy((UE2Control *)full);
+  });
 }
 
 int lastAnswer = 0;

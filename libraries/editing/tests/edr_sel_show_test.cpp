@@ -2,11 +2,15 @@
 
 #include <stdlib.h>
 
+#include <vector>
+
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/tests/edit_fixture.h"
+#include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/layout/static_object.h"
@@ -254,5 +258,67 @@ TEST_F(SelShow, LargeSelectionPictureIsCappedAndCopyKeepsTheSnippet) {
     Clipboard_Object_destroy(clip);
     if (core) Edr_Renderer_finalise(ctx);
     if (wasp) Wasp_finalise(ctx);
+  });
+}
+
+namespace {
+
+// The editing fixture with the image system started, for pictures.
+class SelShowPicture : public EditTest {
+protected:
+  void SetUp() override {
+    EditTest::SetUp();
+    run([this] { ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0); });
+  }
+  void TearDown() override {
+    run([this] { Image_finalise(ctx); });
+    EditTest::TearDown();
+  }
+};
+
+} // namespace
+
+// A picture drawn at another size than its pixels' (its laid-out box holds
+// that scaling already) is highlighted, and its limits reported, over the
+// box it is drawn in, whatever size it is shown at.
+TEST_F(SelShowPicture, APictureIsHighlightedOverTheBoxItIsDrawnIn) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    edit_test::installHooks(doc);
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:6in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    // 200 x 100 pixels (2.08 x 1.04 inches at 96 dpi) shown 50 points wide,
+    // at their own size and 300 points wide, each in a paragraph of its own.
+    const char *widths[] = {"width:50pt", nullptr, "width:300pt"};
+    std::vector<Edr_Obj> pictures;
+    for (const char *w : widths) {
+      Edr_Obj block = b.block(s);
+      pictures.push_back(FlowDoc_picture(ctx, doc, b.span(block, w), 200, 100));
+      b.text(b.span(block), "\xE2\x80\xA9");
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    for (size_t i = 0; i < pictures.size(); i++) {
+      SCOPED_TRACE(widths[i] != nullptr ? widths[i] : "natural size");
+      BoundingBox drawn = {0, 0, 0, 0};
+      FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+        if (o->source == pictures[i])
+          drawn = BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
+      });
+      ASSERT_LT(drawn.x0, drawn.x1);
+      ASSERT_EQ(Edr_Sel_select(doc, pictures[i], 0, 0, nullptr, 1, Edr_Sel_Mode_Character), 0);
+      Decorations d = decorations(doc);
+      ASSERT_EQ(d.containers, 1);
+      EXPECT_EQ(d.bounds.x0, drawn.x0);
+      EXPECT_EQ(d.bounds.y0, drawn.y0);
+      EXPECT_EQ(d.bounds.x1, drawn.x1);
+      EXPECT_EQ(d.bounds.y1, drawn.y1);
+      int hasStart = 0, hasEnd = 0;
+      Point start, end, attach;
+      BoundingBox box;
+      uint32_t flags = 0;
+      ASSERT_EQ(Edr_Sel_getLimits(doc, 0, 0, &hasStart, &hasEnd, &start, &end, &attach, &box, &flags), 0);
+      ASSERT_TRUE(hasStart && hasEnd);
+      EXPECT_EQ(box.x1 - box.x0, drawn.x1 - drawn.x0);
+      EXPECT_EQ(box.y1 - box.y0, drawn.y1 - drawn.y0);
+    }
   });
 }
