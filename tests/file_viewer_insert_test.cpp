@@ -259,4 +259,24 @@ TEST(FileViewerInsert, APictureCopiedInOneDocumentIsPastedIntoAnother) {
   if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
 }
 
+// An inline picture of the corpus's docx/having-images.docx, on a line of
+// its own, copied and pasted into a copy of docx/sample.docx: the copy
+// takes the picture's whole drawing, so the saved document has the picture
+// and its image part.
+TEST(FileViewerInsert, AnInlinePictureCopiedInOneDocumentIsPastedIntoAnother) {
+  fs::path corpus = KELDA_CORPUS_DIR;
+  fs::path picture = corpus / "docx/having-images.docx", target = corpus / "docx/sample.docx";
+  if (access(picture.c_str(), R_OK) != 0 || access(target.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  if (system("/usr/bin/python3 -c 'import docx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-docx is not installed";
+  fs::path folder = pasteFolder(picture, target);
+  ASSERT_FALSE(folder.empty());
+  // The body's first picture, below the header's.
+  ViewerRun run = copyAndPaste(folder, 150, 200);
+  ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
+  EXPECT_NE(run.out.find("FileViewer: loaded file://localhost/second.docx"), std::string::npos) << run.out;
+  EXPECT_EQ(python(BodyPictures, folder / "second.docx"), "pictures 1 parts ok\n") << run.out;
+  if (getenv("KELDA_OPEN_KEEP") == nullptr) fs::remove_all(folder);
+}
+
 } // namespace

@@ -1427,6 +1427,43 @@ bool isBlockGroup(Edr *doc, Edr_Obj o) {
   return isBlock != 0;
 }
 
+int findText(Edr *, Edr_Obj obj, int *stop, int *, void *data) {
+  Edr_ObjectType type = Edr_getObjectType(obj);
+  if (type == Edr_ObjectType_Text || type == Edr_ObjectType_CompactText) {
+    *(bool *)data = true;
+    *stop = 1;
+  }
+  return 0;
+}
+
+// Whether obj's subtree holds any text (read lock held).
+bool holdsText(Edr *doc, Edr_Obj obj) {
+  bool found = false;
+  Edr_traverse(doc, findText, nullptr, &found, 0, obj);
+  return found;
+}
+
+// What a copy takes for a selected object, claimed into *out: a text object
+// stands for itself; a picture stands for its whole drawing, the ancestor
+// just below the nearest ancestor that holds text (the run that holds the
+// drawing in its paragraph), since the drawing's own groups may be blocks
+// and its parts (style objects, frame, the run's record) belong together.
+// Without text above it, the object stands for itself.
+int wholeObject(Edr *doc, Edr_Obj obj, Edr_Obj *out) {
+  *out = nullptr;
+  Edr_readLockDocument(doc);
+  Edr_Obj whole = obj;
+  if (!isText(obj)) {
+    Edr_Obj o = obj;
+    while (o->parent != nullptr && !holdsText(doc, o->parent)) o = o->parent;
+    if (o->parent != nullptr) whole = o;
+  }
+  int err = Edr_Object_claimReference(doc, whole);
+  if (err == 0) *out = whole;
+  Edr_readUnlockDocument(doc);
+  return err;
+}
+
 // The snippet receives, in order: the inline containers of the first
 // paragraph from the first selected object on, an empty copy of that
 // paragraph, the next paragraph's containers and its empty copy, and so on,
@@ -1444,8 +1481,21 @@ int textCopyToSnippet(Edr *doc, Edr_Sel_VTable *vt, Edr *snippet, Edr_Obj sectio
     lastSelected = prev;
   }
   if (err != 0 || lastSelected == nullptr) return err;
+  Edr_Obj firstSelected = nullptr;
+  err = wholeObject(doc, d->first, &firstSelected);
+  if (err == 0 && !isText(lastSelected)) {
+    Edr_Obj whole = nullptr;
+    err = wholeObject(doc, lastSelected, &whole);
+    Edr_Object_releaseReference(doc, lastSelected);
+    lastSelected = whole;
+  }
+  if (err != 0 || lastSelected == nullptr) {
+    if (firstSelected != nullptr) Edr_Object_releaseReference(doc, firstSelected);
+    if (lastSelected != nullptr) Edr_Object_releaseReference(doc, lastSelected);
+    return err;
+  }
   Edr_Obj pointA = nullptr, containerA = nullptr, pointB = nullptr, containerB = nullptr;
-  err = flattenPointAndContainer(doc, d->first, &pointA, &containerA);
+  err = flattenPointAndContainer(doc, firstSelected, &pointA, &containerA);
   if (err == 0) err = flattenPointAndContainer(doc, lastSelected, &pointB, &containerB);
   if (err == 0 && pointA != pointB) err = Error_Edit_NotSupported;
   ObjArray paragraphs = {};
@@ -1458,7 +1508,7 @@ int textCopyToSnippet(Edr *doc, Edr_Sel_VTable *vt, Edr *snippet, Edr_Obj sectio
     }
     bool first = i == 0, last = i == paragraphs.count - 1;
     Edr_Obj from = nullptr, to = nullptr, b = nullptr;
-    if (first) err = Edr_Sel_getBlockAndAncestor(doc, d->first, &b, &from);
+    if (first) err = Edr_Sel_getBlockAndAncestor(doc, firstSelected, &b, &from);
     if (b != nullptr) Edr_Object_releaseReference(doc, b);
     b = nullptr;
     if (err == 0 && last) err = Edr_Sel_getBlockAndAncestor(doc, lastSelected, &b, &to);
@@ -1474,7 +1524,9 @@ int textCopyToSnippet(Edr *doc, Edr_Sel_VTable *vt, Edr *snippet, Edr_Obj sectio
         int32_t end = lastSelected == d->last ? (int32_t)d->end : lengthOf(doc, lastSelected);
         err = trimCopy(doc, kids.items[k], lastSelected, snippet, copy, false, end);
       }
-      if (err == 0 && first && k == 0) err = trimCopy(doc, kids.items[k], d->first, snippet, copy, true, (int32_t)d->start);
+      if (err == 0 && first && k == 0)
+        err = trimCopy(doc, kids.items[k], firstSelected, snippet, copy, true,
+                       firstSelected == d->first ? (int32_t)d->start : 0);
       Edr_Obj_releaseHandle(snippet, copy);
     }
     releaseAll(doc, &kids);
@@ -1483,6 +1535,7 @@ int textCopyToSnippet(Edr *doc, Edr_Sel_VTable *vt, Edr *snippet, Edr_Obj sectio
     if (err == 0 && !last) err = copyInto(doc, c, 0, snippet, section);
   }
   releaseAll(doc, &paragraphs);
+  Edr_Object_releaseReference(doc, firstSelected);
   Edr_Object_releaseReference(doc, lastSelected);
   if (pointA != nullptr) Edr_Object_releaseReference(doc, pointA);
   if (pointB != nullptr) Edr_Object_releaseReference(doc, pointB);

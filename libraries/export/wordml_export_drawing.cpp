@@ -5,10 +5,11 @@
 // names it or, for a picture inserted by editing or pasted from another
 // document, stored as a new part beside the part being written (a pasted
 // picture's from the bytes it took with it when it was copied). Kept
-// markup pasted from another package names that package's relationships
-// and prefixes, so it is never written here: such a picture is written from
-// the model, and any other drawing writes nothing but its run, as do the
-// VML pictures, of which the reader keeps no markup.
+// markup pasted from another package may name that package's relationships
+// and prefixes: such a picture is written from the model; any other drawing
+// is written from its kept markup when that names no relationship and
+// declares the prefixes it uses, and otherwise writes nothing but its run,
+// as do the VML pictures, of which the reader keeps no markup.
 #include <stdio.h>
 #include <string.h>
 
@@ -370,6 +371,93 @@ int replayChars(void *user, const char *bytes, int length) {
   return err;
 }
 
+/* ---- kept markup from another package ---- */
+
+// The prefixes the written document part declares at its root, whatever
+// the package: markup pasted from elsewhere may use them undeclared.
+const char *const kRootPrefixes[] = {"w", "wp", "v", "o", "w10", "ve", "xml"};
+
+// Whether kept markup can be written into another package as it stands:
+// it names no relationship (its ids are the other package's), and every
+// prefix its elements and attributes use is declared in the markup itself
+// or at every part's root. Declarations are scoped by depth.
+struct SelfContained {
+  enum { MaxDepth = 64, MaxDeclared = 64 };
+  char *declared[MaxDeclared];
+  int depthOf[MaxDeclared];
+  int count;
+  int depth;
+  bool ok;
+};
+
+bool prefixKnown(SelfContained *c, const char *name, size_t length) {
+  for (const char *p : kRootPrefixes)
+    if (strlen(p) == length && memcmp(p, name, length) == 0) return true;
+  for (int i = 0; i < c->count; i++)
+    if (strlen(c->declared[i]) == length && memcmp(c->declared[i], name, length) == 0) return true;
+  return false;
+}
+
+// Whether the qualified name's prefix (none: fine) is known.
+bool nameKnown(SelfContained *c, const char *name) {
+  const char *colon = strchr(name, ':');
+  return colon == nullptr || prefixKnown(c, name, (size_t)(colon - name));
+}
+
+int containedStart(void *user, const char *, const char *name, const char **attributes) {
+  SelfContained *c = (SelfContained *)user;
+  c->depth++;
+  if (!c->ok) return 0;
+  if (c->depth > SelfContained::MaxDepth) {
+    c->ok = false;
+    return 0;
+  }
+  for (const char **a = attributes; a != nullptr && a[0] != nullptr; a += 2) {
+    if (strncmp(a[0], "xmlns:", 6) != 0) continue;
+    if (c->count == SelfContained::MaxDeclared) {
+      c->ok = false;
+      return 0;
+    }
+    char *prefix = Ustring_strdup(a[0] + 6);
+    if (prefix == nullptr) return Error_OutOfMemory;
+    c->declared[c->count] = prefix;
+    c->depthOf[c->count++] = c->depth;
+  }
+  c->ok = nameKnown(c, name);
+  for (const char **a = attributes; c->ok && a != nullptr && a[0] != nullptr; a += 2) {
+    if (strncmp(a[0], "xmlns", 5) == 0) continue;
+    if (strncmp(a[0], "r:", 2) == 0) c->ok = false;
+    else c->ok = nameKnown(c, a[0]);
+    // The prefixes an Ignorable list names must be declared too.
+    const char *colon = strchr(a[0], ':');
+    if (c->ok && colon != nullptr && strcmp(colon + 1, "Ignorable") == 0 && a[1] != nullptr) {
+      for (const char *t = a[1]; c->ok && *t != 0;) {
+        size_t n = strcspn(t, " \t\r\n");
+        if (n > 0) c->ok = prefixKnown(c, t, n);
+        t += n;
+        if (*t != 0) t++;
+      }
+    }
+  }
+  return 0;
+}
+
+int containedEnd(void *user) {
+  SelfContained *c = (SelfContained *)user;
+  while (c->count > 0 && c->depthOf[c->count - 1] == c->depth) Pal_Mem_free(c->declared[--c->count]);
+  c->depth--;
+  return 0;
+}
+
+int isSelfContained(XmlTree *tree, bool *ok) {
+  SelfContained c = {};
+  c.ok = true;
+  int err = XmlTree_iterate(tree, containedStart, containedEnd, nullptr, &c);
+  while (c.count > 0) Pal_Mem_free(c.declared[--c.count]);
+  *ok = err == 0 && c.ok;
+  return err;
+}
+
 int writeKept(ExportInfo *info, XmlTree *tree, Edr_Obj picture, XmlWriter *w, Opc_Rels *newRels,
               Opc_Rels *sourceRels) {
   Replay r = {};
@@ -408,8 +496,17 @@ int WordML_Export_Drawing(ExportInfo *info, Edr_Obj group, int32_t groupType, Xm
     }
     // Pasted from another package: a picture is written from the model
     // with its image copied; anything else, or a picture whose image is
-    // unknown, writes nothing.
-    if (!foreign || run->image == nullptr || groupType != Wordml_Group_DrawingPicture) {
+    // unknown, is written as kept when its markup stands on its own, and
+    // otherwise writes nothing.
+    bool fromModel = foreign && run->image != nullptr && groupType == Wordml_Group_DrawingPicture;
+    if (err == 0 && foreign && !fromModel) {
+      bool contained = false;
+      err = isSelfContained((XmlTree *)run->tree, &contained);
+      if (err == 0 && contained)
+        err = writeKept(info, (XmlTree *)run->tree, groupType == Wordml_Group_DrawingPicture ? picture : nullptr, w,
+                        nullptr, nullptr);
+    }
+    if (!fromModel) {
       if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
       return err;
     }

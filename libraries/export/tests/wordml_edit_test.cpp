@@ -15,6 +15,7 @@
 #include "libraries/export/tests/docx_fixture.h"
 #include "libraries/export/wordml_edit.h"
 #include "libraries/export/wordml_export.h"
+#include "libraries/files/file_zip.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -765,6 +766,92 @@ TEST_F(DocxEdit, CorpusListsRestartAndSurviveSaving) {
     Edr_Obj_releaseHandle(doc, body);
   });
   EXPECT_EQ(after, before);
+}
+
+// The last object of obj's subtree in document order that is neither a
+// group nor a style: what a tap on a picture lands on.
+Edr_Obj lastLeaf(Edr_Obj obj) {
+  Edr_Obj found = nullptr;
+  for (Edr_Obj c = Edr_getFirstObjectInGroup(obj); c != nullptr; c = c->next) {
+    if (Edr_getObjectType(c) == Edr_ObjectType_Group) {
+      if (Edr_Obj leaf = lastLeaf(c)) found = leaf;
+    } else if (Edr_getObjectType(c) != Edr_ObjectType_Style) {
+      found = c;
+    }
+  }
+  return found;
+}
+
+// An inline picture, selected by a tap on it, copied and pasted into
+// another document's text: the drawing's own groups are blocks, yet the
+// copy takes the whole run that holds the drawing (with its record), so the
+// saved target holds the picture with its size and image.
+TEST_F(DocxEdit, APictureAloneInItsParagraphIsCopiedWhole) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00\\x00\\x00\\xff'))+c(b'IEND',b''))\" '" + dir + "/blue.png'");
+  const std::string picture =
+      "<w:p><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"1828800\" "
+      "cy=\"914400\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/"
+      "drawingml/2006/main\"><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
+      "name=\"blue.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/>"
+      "</a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1828800\" cy=\"914400\"/>"
+      "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
+      "</wp:inline></w:drawing></w:r></w:p><w:p><w:r><w:t>After</w:t></w:r></w:p>";
+  writePackage("source.docx",
+               {{"/word/document.xml",
+                 std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                     " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body>" +
+                     picture + "</w:body></w:document>"},
+                {"/word/_rels/document.xml.rels",
+                 rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+                {"/word/media/image1.png", Slurp(dir + "/blue.png")}});
+  writePackage("target.docx", {{"/word/document.xml", document("<w:p><w:r><w:t>Target text</w:t></w:r></w:p>")}});
+  int saved = -1;
+  withDoc([&](Edr *&target, Edr_Obj targetRoot) {
+    ASSERT_EQ(Fs_Systems_registerPackFss(ctx, 1), 0);
+    Edr *source = nullptr;
+    Edr_Obj sourceRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &source, &sourceRoot), 0);
+    ASSERT_EQ(load(source, sourceRoot, "source.docx"), 0);
+    ASSERT_EQ(load(target, targetRoot, "target.docx"), 0);
+    Edr_Obj drawing = childAt(source, sourceRoot, {0, 0, 0});
+    ASSERT_NE(drawing, nullptr);
+    Edr_Obj tapped = lastLeaf(drawing);
+    Edr_Obj_releaseHandle(source, drawing);
+    ASSERT_NE(tapped, nullptr);
+    ASSERT_EQ(Edr_Sel_select(source, tapped, 0, 0, nullptr, 0, 1), 0);
+    Edr *snippet = nullptr;
+    ASSERT_EQ(Edr_Sel_copySelection(source, &snippet, 0), 0);
+    ASSERT_NE(snippet, nullptr);
+    Edr_Obj_releaseHandle(source, sourceRoot);
+    Edr_destroy(source);
+    // A caret after "Target" takes the paste.
+    Edr_Obj text = firstText(target, targetRoot);
+    ASSERT_NE(text, nullptr);
+    Edr_Sel *caret = nullptr;
+    ASSERT_EQ(Edr_Sel_Internal_createRangeSelection(target, text, 6, text, 6, &caret), 0);
+    ASSERT_EQ(Edr_Sel_set(target, caret), 0);
+    Edr_Obj_releaseHandle(target, text);
+    int pasted = 0;
+    EXPECT_EQ(Edr_Sel_pasteClip(target, snippet, 0, 0, 0, 0, &pasted), 0);
+    EXPECT_EQ(pasted, 1);
+    Edr_destroy(snippet);
+    saved = save(target, "out.docx");
+    Fs_Systems_registerPackFss(ctx, 0);
+  });
+  ASSERT_EQ(saved, 0);
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys\n"
+                  "d=docx.Document(sys.argv[1])\n"
+                  "print(d.paragraphs[0].text, len(d.inline_shapes))\n"
+                  "for s in d.inline_shapes:\n"
+                  "  b=d.part.related_parts[s._inline.graphic.graphicData.pic.blipFill.blip.embed].blob\n"
+                  "  print(s.width, s.height, b==open(sys.argv[2],'rb').read())\" '" +
+                  dir + "/out.docx' '" + dir + "/blue.png'"),
+            "Target text 1\n1828800 914400 True\n");
 }
 
 } // namespace

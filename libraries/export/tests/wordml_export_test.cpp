@@ -790,6 +790,61 @@ TEST_F(DocxSave, PastedPictureOutlivesItsSource) {
   }
 }
 
+// A drawing that is not a picture, pasted from another document: its kept
+// markup is written when it names no relationship of its package and
+// declares the prefixes it uses (or uses only those every part declares);
+// otherwise nothing of it can be written soundly.
+TEST_F(DocxSave, DrawingFromAnotherDocument) {
+  if (!havePythonDocx()) GTEST_SKIP() << "no python-docx";
+  // A locked canvas holding an ellipse, its prefixes declared where used.
+  const std::string shape =
+      "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\"><wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"5\" "
+      "name=\"Canvas 5\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/lockedCanvas\"><lc:lockedCanvas xmlns:lc=\"http://schemas."
+      "openxmlformats.org/drawingml/2006/lockedCanvas\"><a:nvGrpSpPr><a:cNvPr id=\"0\" name=\"\"/><a:cNvGrpSpPr/>"
+      "</a:nvGrpSpPr><a:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"457200\"/><a:chOff x=\"0\" "
+      "y=\"0\"/><a:chExt cx=\"914400\" cy=\"457200\"/></a:xfrm></a:grpSpPr><a:sp><a:nvSpPr><a:cNvPr id=\"2\" "
+      "name=\"Oval\"/><a:cNvSpPr/></a:nvSpPr><a:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" "
+      "cy=\"457200\"/></a:xfrm><a:prstGeom prst=\"ellipse\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr "
+      "val=\"FF0000\"/></a:solidFill></a:spPr></a:sp></lc:lockedCanvas></a:graphicData></a:graphic></wp:inline>"
+      "</w:drawing></w:r>";
+  writePackage("source.docx",
+               {{"/word/document.xml",
+                 std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                     " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body>"
+                     "<w:p>" + shape + "</w:p></w:body></w:document>"}});
+  writePackage("target.docx", {{"/word/document.xml", document("<w:p><w:r><w:t>Target</w:t></w:r></w:p>")}});
+  int saved = -1;
+  withDoc([&](Edr *&target, Edr_Obj targetRoot) {
+    ASSERT_EQ(Fs_Systems_registerPackFss(ctx, 1), 0);
+    Edr *source = nullptr;
+    Edr_Obj sourceRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &source, &sourceRoot), 0);
+    ASSERT_EQ(load(source, sourceRoot, "source.docx"), 0);
+    ASSERT_EQ(load(target, targetRoot, "target.docx"), 0);
+    Edr_Obj run = childAt(source, sourceRoot, {0, 0, 0});
+    Edr_Obj paragraph = childAt(target, targetRoot, {0, 0});
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(paragraph, nullptr);
+    Edr_Obj copy = nullptr;
+    ASSERT_EQ(Edr_Obj_cloneCreate(source, run, 1, target, &copy), 0);
+    EXPECT_EQ(Edr_insertObject(target, paragraph, Edr_InsertPosition_LastChild, copy, nullptr), 0);
+    for (Edr_Obj o : {copy, paragraph}) Edr_Obj_releaseHandle(target, o);
+    Edr_Obj_releaseHandle(source, run);
+    Edr_Obj_releaseHandle(source, sourceRoot);
+    Edr_destroy(source);
+    saved = save(target, "out.docx");
+    Fs_Systems_registerPackFss(ctx, 0);
+  });
+  ASSERT_EQ(saved, 0);
+  std::string xml = part("out.docx", "word/document.xml");
+  EXPECT_NE(xml.find("<a:prstGeom prst=\"ellipse\">"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<lc:lockedCanvas xmlns:lc="), std::string::npos) << xml;
+  EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys; print(docx.Document(sys.argv[1]).paragraphs[0].text)\" '" +
+                  dir + "/out.docx'"),
+            "Target\n");
+}
+
 struct OomSave {
   Kelda_Context *ctx;
   Edr *doc;
