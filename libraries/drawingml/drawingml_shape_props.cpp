@@ -278,8 +278,11 @@ void ruleGradient(Drawingml_AutoShape *c, NodeMngr_Node *node, Drawingml_EscherD
     Edr_Style_Color colour = {0, 0, 0, 255};
     Edr_Style_Property p;
     int err = Drawingml_Color_getColor(&p, gs, Edr_StyleP_Color, c->theme);
-    if (err == 0 && p.valueCode != 0) err = Drawingml_Color_getColorFromProp(&colour, &p, c->theme);
-    if (err == 0) Edr_Style_destroyProperty(&p);
+    if (err == 0) {
+      // The property owns its transforms even when the theme cannot resolve it.
+      if (p.valueCode != 0) err = Drawingml_Color_getColorFromProp(&colour, &p, c->theme);
+      Edr_Style_destroyProperty(&p);
+    }
     if (err != 0) {
       if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
       return;

@@ -16,6 +16,7 @@
 #include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/drawingml/drawingml_vml.h"
 #include "libraries/drawingml/tests/drawingml_support.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/time/pal_calendar.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -482,6 +483,36 @@ TEST(DrawingmlShapeProperties, StyleReferencesNeedTheirIndex) {
     EXPECT_EQ(Drawingml_Escher_getShapeProperty(b.d, Drawingml_Prop_lineColor) != nullptr, missing == 0);
     EXPECT_EQ(Drawingml_Escher_getShapeProperty(b.d, Drawingml_Prop_fontColor) != nullptr, missing == 0);
     Drawingml_AutoShape_destroyContext(&c);
+  }
+}
+
+// A gradient stop whose scheme colour the theme cannot resolve drops the
+// gradient and frees the stop's colour transforms.
+TEST(DrawingmlShapeProperties, UnresolvedGradientStopsFreeTheirColours) {
+  HandTheme t;
+  t.theme.colourCount = 2; // dk1 and lt1 only: accent1 has no colour
+  BareOoxml bare;
+  auto walk = [&](const char *stops) {
+    Drawingml_AutoShape *c = nullptr;
+    ASSERT_TRUE(Drawingml_AutoShape_createContext(&c, &bare.ooxml, bare.prefixes, nullptr, (Edr_Object *)&bare, &t.theme));
+    ASSERT_EQ(FeedContext(c, sp(std::string("<a:gradFill><a:gsLst>") + stops + "</a:gsLst><a:lin ang=\"0\"/></a:gradFill>")), 0);
+    {
+      Builder b;
+      NodeMngr_Node *next = nullptr;
+      Drawingml_getShapeProperties(c, c->parser.manager.first, b.d, &next);
+    }
+    Drawingml_AutoShape_destroyContext(&c);
+  };
+  const char *const cases[] = {
+      "<a:gs pos=\"0\"><a:schemeClr val=\"accent1\"><a:lumMod val=\"60000\"/><a:lumOff val=\"40000\"/></a:schemeClr></a:gs>",
+      "<a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"/></a:gs><a:gs pos=\"100000\"><a:schemeClr val=\"accent2\">"
+      "<a:tint val=\"5000\"/></a:schemeClr></a:gs>",
+  };
+  for (const char *stops : cases) {
+    walk(stops); // the first walk may fill lasting tables
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    walk(stops);
+    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before) << stops;
   }
 }
 
