@@ -315,17 +315,140 @@ int isObjEditable(Edr *doc, Edr_Obj object, int *flag, void *data) {
 
 /* ---- style changes ------------------------------------------------------------------------ */
 
+// The text-align keyword of rule, 0 when it has none.
+uint16_t alignOf(const Edr_StyleRule *rule) {
+  const Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_TextAlign) : nullptr;
+  return p != nullptr ? Edr_Style_getPropertyValue(p) : 0;
+}
+
+// What a group showed and kept before a style edit, taken before the edit
+// changes it: the first edit of a group keeps it in the group's record as
+// the group's state as read.
+struct AsRead {
+  int32_t jcSet, jc;
+  uint16_t align;
+  RunPr *rPr;
+  Edr_StyleRule *rule;
+};
+
+void freeAsRead(AsRead *a) {
+  if (a->rPr != nullptr) RunPr_finalise(a->rPr);
+  Pal_Mem_free(a->rPr);
+  Edr_StyleRule_destroy(a->rule);
+  a->rPr = nullptr;
+  a->rule = nullptr;
+}
+
+int takeAsRead(Edr *doc, Edr_Obj group, bool paragraph, AsRead *out) {
+  *out = AsRead{};
+  Edr_StyleRule *current = nullptr;
+  int err = Edr_Obj_getStyleRule(doc, group, &current);
+  if (err == 0 && current == nullptr) err = Edr_StyleRule_create(&current);
+  if (err != 0) return err;
+  if (paragraph) {
+    const Wordml_Paragraph *p = (Wordml_Paragraph *)Export_privateRecord(doc, group, Wordml_Paragraph_destroy);
+    // A paragraph without a record has no alignment of its own yet.
+    if (p != nullptr && p->alignKept) {
+      Edr_StyleRule_destroy(current);
+      return 0;
+    }
+    out->jcSet = p != nullptr && ParagraphPr_isSet(&p->pPr, ParagraphPr_Jc);
+    out->jc = p != nullptr ? p->pPr.jc : 0;
+    out->align = alignOf(current);
+    Edr_StyleRule_destroy(current);
+    return 0;
+  }
+  const Wordml_Run *r = (Wordml_Run *)Export_privateRecord(doc, group, Wordml_Run_destroy);
+  if (r != nullptr && r->readRule != nullptr) {
+    Edr_StyleRule_destroy(current);
+    return 0;
+  }
+  out->rule = current;
+  out->rPr = (RunPr *)Pal_Mem_malloc(sizeof *out->rPr);
+  if (out->rPr == nullptr) {
+    freeAsRead(out);
+    return Error_OutOfMemory;
+  }
+  RunPr_initialise(out->rPr);
+  if (r != nullptr) err = RunPr_applyTo(&r->rPr, out->rPr);
+  if (err != 0) freeAsRead(out);
+  return err;
+}
+
+// The paragraph's alignment after its rule became rule: as read when the
+// rule shows the alignment read, else the rule's own.
+int keepAlignment(Edr *doc, Word_Edit *edit, Edr_Obj paragraph, const Edr_StyleRule *rule, const AsRead *before) {
+  uint16_t align = alignOf(rule);
+  Wordml_Paragraph *p = (Wordml_Paragraph *)Export_privateRecord(doc, paragraph, Wordml_Paragraph_destroy);
+  bool asRead = p != nullptr && (p->alignKept ? p->readAlign : before->align) == align;
+  int err = 0;
+  if (!asRead && align != 0) {
+    err = Word_Edit_updatePrivData(edit, paragraph, &align, Word_PrivData_Alignment);
+    p = (Wordml_Paragraph *)Export_privateRecord(doc, paragraph, Wordml_Paragraph_destroy);
+  }
+  if (err != 0 || p == nullptr) return err;
+  if (!p->alignKept) {
+    p->alignKept = 1;
+    p->readJcSet = before->jcSet;
+    p->readJc = before->jc;
+    p->readAlign = before->align;
+  }
+  if (asRead) {
+    p->pPr.jc = p->readJc;
+    if (p->readJcSet) p->pPr.mask |= ParagraphPr_Jc;
+    else p->pPr.mask &= ~(uint32_t)ParagraphPr_Jc;
+  }
+  return 0;
+}
+
+// The run's character properties after its rule became rule (null for
+// none): those read when the rule is the one read, else the rule's.
+int keepRunProperties(Edr *doc, Word_Edit *edit, Edr_Obj run, Edr_StyleRule *rule, AsRead *before) {
+  Edr_StyleRule *none = nullptr;
+  int err = rule == nullptr ? Edr_StyleRule_create(&none) : 0;
+  const Edr_StyleRule *now = rule != nullptr ? rule : none;
+  Wordml_Run *r = (Wordml_Run *)Export_privateRecord(doc, run, Wordml_Run_destroy);
+  const Edr_StyleRule *read = r != nullptr && r->readRule != nullptr ? r->readRule : before->rule;
+  bool asRead = err == 0 && r != nullptr && read != nullptr && Edr_StyleRule_areRulesEqual(now, read);
+  if (err == 0 && !asRead && rule != nullptr) {
+    err = Word_Edit_updatePrivData(edit, run, rule, Word_PrivData_RunStyle);
+    r = (Wordml_Run *)Export_privateRecord(doc, run, Wordml_Run_destroy);
+  }
+  Edr_StyleRule_destroy(none);
+  if (err != 0 || r == nullptr) return err;
+  if (r->readRule == nullptr && before->rule != nullptr) {
+    r->readRule = before->rule;
+    r->readRPr = before->rPr;
+    before->rule = nullptr;
+    before->rPr = nullptr;
+  }
+  if (!asRead || r->readRPr == nullptr) return 0;
+  RunPr restored;
+  RunPr_initialise(&restored);
+  err = RunPr_applyTo(r->readRPr, &restored);
+  if (err != 0) {
+    RunPr_finalise(&restored);
+    return err;
+  }
+  RunPr_finalise(&r->rPr);
+  r->rPr = restored;
+  return 0;
+}
+
 int setStyle(Edr *doc, void *groupArg, void *ruleArg, void *) {
   Edr_Obj group = (Edr_Obj)groupArg;
   Edr_StyleRule **rule = (Edr_StyleRule **)ruleArg;
   Edr_StyleRule *copy = nullptr;
   int32_t type = typeOf(doc, group);
   bool paragraph = type == Wordml_Group_Paragraph;
-  bool run = type == Wordml_Group_TextGroup || type == Wordml_Group_ColumnBreak || type == Wordml_Group_PageBreak;
+  // Only text runs keep character properties of their own.
+  bool textRun = type == Wordml_Group_TextGroup;
   int err = 0;
-  if ((paragraph || run) && rule != nullptr && *rule != nullptr) err = Edr_StyleRule_copy(&copy, *rule);
+  if ((paragraph || textRun) && rule != nullptr && *rule != nullptr) err = Edr_StyleRule_copy(&copy, *rule);
   Wordml_Document *record = err == 0 ? documentRecord(doc, &err) : nullptr;
   if (err == 0 && (record == nullptr || record->styleSheet == nullptr)) err = Error_BadArgument;
+  AsRead before = {};
+  if (err == 0 && (paragraph || textRun)) err = takeAsRead(doc, group, paragraph, &before);
   if (err == 0 && rule != nullptr && *rule != nullptr) {
     int32_t name = 0;
     err = Word_Style_addRuleUnique(doc, record->styleSheet, &record->styleCounter, WordML_Edit_genStyleName, rule,
@@ -336,18 +459,11 @@ int setStyle(Edr *doc, void *groupArg, void *ruleArg, void *) {
     static const int32_t none[1] = {0};
     err = Edr_Obj_setGroupStyles(doc, group, none, 1);
   }
-  if (err == 0 && copy != nullptr) {
-    if (paragraph) {
-      const Edr_Style_Property *align = Edr_StyleRule_getProperty(copy, Edr_StyleP_TextAlign);
-      if (align != nullptr) {
-        uint16_t keyword = Edr_Style_getPropertyValue(align);
-        err = Word_Edit_updatePrivData(record->edit, group, &keyword, Word_PrivData_Alignment);
-      }
-    } else if (type == Wordml_Group_TextGroup) {
-      // Only text runs keep character properties of their own.
-      err = Word_Edit_updatePrivData(record->edit, group, copy, Word_PrivData_RunStyle);
-    }
-  }
+  // The kept properties follow the new rule; a rule that is the one read
+  // gives back the properties read, so that an undone edit is not saved.
+  if (err == 0 && paragraph) err = keepAlignment(doc, record->edit, group, copy, &before);
+  else if (err == 0 && textRun) err = keepRunProperties(doc, record->edit, group, copy, &before);
+  freeAsRead(&before);
   Edr_StyleRule_destroy(copy);
   if (rule != nullptr) {
     Edr_StyleRule_destroy(*rule);
