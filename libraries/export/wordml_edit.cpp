@@ -321,82 +321,115 @@ uint16_t alignOf(const Edr_StyleRule *rule) {
   return p != nullptr ? Edr_Style_getPropertyValue(p) : 0;
 }
 
-// What a group showed and kept before a style edit, taken before the edit
-// changes it: the first edit of a group keeps it in the group's record as
-// the group's state as read.
+// What a paragraph or run kept and showed before an edit, taken before the
+// edit changes it: the first edit of the group keeps it in the group's
+// record as the group's state as read.
 struct AsRead {
-  int32_t jcSet, jc;
-  uint16_t align;
+  ParagraphPr *pPr;
   RunPr *rPr;
   Edr_StyleRule *rule;
 };
 
 void freeAsRead(AsRead *a) {
+  if (a->pPr != nullptr) ParagraphPr_finalise(a->pPr);
   if (a->rPr != nullptr) RunPr_finalise(a->rPr);
+  Pal_Mem_free(a->pPr);
   Pal_Mem_free(a->rPr);
   Edr_StyleRule_destroy(a->rule);
-  a->rPr = nullptr;
-  a->rule = nullptr;
+  *a = AsRead{};
 }
 
+// Copies of the group's kept properties (none without a record) and rule,
+// unless its record already holds them.
 int takeAsRead(Edr *doc, Edr_Obj group, bool paragraph, AsRead *out) {
   *out = AsRead{};
-  Edr_StyleRule *current = nullptr;
-  int err = Edr_Obj_getStyleRule(doc, group, &current);
-  if (err == 0 && current == nullptr) err = Edr_StyleRule_create(&current);
-  if (err != 0) return err;
-  if (paragraph) {
-    const Wordml_Paragraph *p = (Wordml_Paragraph *)Export_privateRecord(doc, group, Wordml_Paragraph_destroy);
-    // A paragraph without a record has no alignment of its own yet.
-    if (p != nullptr && p->alignKept) {
-      Edr_StyleRule_destroy(current);
-      return 0;
-    }
-    out->jcSet = p != nullptr && ParagraphPr_isSet(&p->pPr, ParagraphPr_Jc);
-    out->jc = p != nullptr ? p->pPr.jc : 0;
-    out->align = alignOf(current);
-    Edr_StyleRule_destroy(current);
-    return 0;
+  const Wordml_Paragraph *p =
+      paragraph ? (Wordml_Paragraph *)Export_privateRecord(doc, group, Wordml_Paragraph_destroy) : nullptr;
+  const Wordml_Run *r = paragraph ? nullptr : (Wordml_Run *)Export_privateRecord(doc, group, Wordml_Run_destroy);
+  if ((p != nullptr && p->readRule != nullptr) || (r != nullptr && r->readRule != nullptr)) return 0;
+  int err = Edr_Obj_getStyleRule(doc, group, &out->rule);
+  if (err == 0 && out->rule == nullptr) err = Edr_StyleRule_create(&out->rule);
+  if (err == 0 && paragraph) {
+    out->pPr = (ParagraphPr *)Pal_Mem_malloc(sizeof *out->pPr);
+    if (out->pPr == nullptr) err = Error_OutOfMemory;
+    else ParagraphPr_initialise(doc, out->pPr);
+    if (err == 0 && p != nullptr) err = ParagraphPr_applyTo(&p->pPr, out->pPr);
+  } else if (err == 0) {
+    out->rPr = (RunPr *)Pal_Mem_malloc(sizeof *out->rPr);
+    if (out->rPr == nullptr) err = Error_OutOfMemory;
+    else RunPr_initialise(out->rPr);
+    if (err == 0 && r != nullptr) err = RunPr_applyTo(&r->rPr, out->rPr);
   }
-  const Wordml_Run *r = (Wordml_Run *)Export_privateRecord(doc, group, Wordml_Run_destroy);
-  if (r != nullptr && r->readRule != nullptr) {
-    Edr_StyleRule_destroy(current);
-    return 0;
-  }
-  out->rule = current;
-  out->rPr = (RunPr *)Pal_Mem_malloc(sizeof *out->rPr);
-  if (out->rPr == nullptr) {
-    freeAsRead(out);
-    return Error_OutOfMemory;
-  }
-  RunPr_initialise(out->rPr);
-  if (r != nullptr) err = RunPr_applyTo(&r->rPr, out->rPr);
   if (err != 0) freeAsRead(out);
   return err;
 }
 
-// The paragraph's alignment after its rule became rule: as read when the
-// rule shows the alignment read, else the rule's own.
-int keepAlignment(Edr *doc, Word_Edit *edit, Edr_Obj paragraph, const Edr_StyleRule *rule, const AsRead *before) {
+// Hands what was taken to the paragraph's record, unless it has its own.
+void keepParagraphAsRead(Wordml_Paragraph *p, AsRead *taken) {
+  if (p == nullptr || p->readRule != nullptr || taken->rule == nullptr || taken->pPr == nullptr) return;
+  p->readRule = taken->rule;
+  p->readPPr = taken->pPr;
+  taken->rule = nullptr;
+  taken->pPr = nullptr;
+}
+
+bool listItem(const ParagraphPr *p) { return ParagraphPr_isSet(p, ParagraphPr_NumId) && p->numId != 0; }
+
+// The indents of w:ind, as kept.
+constexpr uint32_t IndentMask = ParagraphPr_Left | ParagraphPr_LeftChars | ParagraphPr_Right |
+                                ParagraphPr_RightChars | ParagraphPr_FirstLine | ParagraphPr_FirstLineChars |
+                                ParagraphPr_Hanging | ParagraphPr_HangingChars;
+
+// The paragraph's kept alignment and indents after its rule became rule:
+// the alignment read when the rule shows the alignment read, else the
+// rule's own; for a paragraph outside lists, the indents read when it
+// shows the left margin read again, else the rule's left margin (list
+// edits keep list items' indents themselves).
+int keepParagraph(Edr *doc, Word_Edit *edit, Edr_Obj paragraph, const Edr_StyleRule *rule, AsRead *before) {
   uint16_t align = alignOf(rule);
   Wordml_Paragraph *p = (Wordml_Paragraph *)Export_privateRecord(doc, paragraph, Wordml_Paragraph_destroy);
-  bool asRead = p != nullptr && (p->alignKept ? p->readAlign : before->align) == align;
+  // A paragraph read without properties gets an empty record, to keep its
+  // state as read in before an edit gives it some.
+  if (p == nullptr) {
+    int made = Opaque_Edr_Paragraph(doc, paragraph, nullptr, nullptr, 0);
+    if (made != 0) return made;
+    p = (Wordml_Paragraph *)Export_privateRecord(doc, paragraph, Wordml_Paragraph_destroy);
+  }
+  const Edr_StyleRule *read = p != nullptr && p->readRule != nullptr ? p->readRule : before->rule;
+  bool alignAsRead = p != nullptr && read != nullptr && alignOf(read) == align;
   int err = 0;
-  if (!asRead && align != 0) {
+  if (!alignAsRead && align != 0) {
     err = Word_Edit_updatePrivData(edit, paragraph, &align, Word_PrivData_Alignment);
     p = (Wordml_Paragraph *)Export_privateRecord(doc, paragraph, Wordml_Paragraph_destroy);
   }
   if (err != 0 || p == nullptr) return err;
-  if (!p->alignKept) {
-    p->alignKept = 1;
-    p->readJcSet = before->jcSet;
-    p->readJc = before->jc;
-    p->readAlign = before->align;
+  keepParagraphAsRead(p, before);
+  const ParagraphPr *asRead = p->readPPr;
+  if (asRead == nullptr || p->readRule == nullptr) return 0;
+  if (alignAsRead) {
+    p->pPr.jc = asRead->jc;
+    p->pPr.mask = (p->pPr.mask & ~(uint32_t)ParagraphPr_Jc) | (asRead->mask & ParagraphPr_Jc);
   }
-  if (asRead) {
-    p->pPr.jc = p->readJc;
-    if (p->readJcSet) p->pPr.mask |= ParagraphPr_Jc;
-    else p->pPr.mask &= ~(uint32_t)ParagraphPr_Jc;
+  const Edr_Style_Property *margin = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_MarginLeft) : nullptr;
+  const Edr_Style_Property *marginRead = Edr_StyleRule_getProperty(p->readRule, Edr_StyleP_MarginLeft);
+  bool sameMargin = margin == nullptr || marginRead == nullptr ? margin == marginRead
+                                                               : Edr_Style_arePropertiesEqual(margin, marginRead) != 0;
+  if (!sameMargin && margin != nullptr && margin->valueCode == Edr_StyleV__Length && !listItem(&p->pPr)) {
+    // A margin other than the one read (an indent given again by redo):
+    // kept as an indent edit keeps it.
+    int32_t left = Edr_Style_getPropertyLength(margin);
+    return Word_Edit_updatePrivData(edit, paragraph, &left, Word_PrivData_Indent);
+  }
+  if (sameMargin && !listItem(&p->pPr) && !listItem(asRead)) {
+    p->pPr.mask = (p->pPr.mask & ~IndentMask) | (asRead->mask & IndentMask);
+    p->pPr.left = asRead->left;
+    p->pPr.leftChars = asRead->leftChars;
+    p->pPr.right = asRead->right;
+    p->pPr.rightChars = asRead->rightChars;
+    p->pPr.firstLine = asRead->firstLine;
+    p->pPr.firstLineChars = asRead->firstLineChars;
+    p->pPr.hanging = asRead->hanging;
+    p->pPr.hangingChars = asRead->hangingChars;
   }
   return 0;
 }
@@ -416,7 +449,7 @@ int keepRunProperties(Edr *doc, Word_Edit *edit, Edr_Obj run, Edr_StyleRule *rul
   }
   Edr_StyleRule_destroy(none);
   if (err != 0 || r == nullptr) return err;
-  if (r->readRule == nullptr && before->rule != nullptr) {
+  if (r->readRule == nullptr && before->rule != nullptr && before->rPr != nullptr) {
     r->readRule = before->rule;
     r->readRPr = before->rPr;
     before->rule = nullptr;
@@ -461,7 +494,7 @@ int setStyle(Edr *doc, void *groupArg, void *ruleArg, void *) {
   }
   // The kept properties follow the new rule; a rule that is the one read
   // gives back the properties read, so that an undone edit is not saved.
-  if (err == 0 && paragraph) err = keepAlignment(doc, record->edit, group, copy, &before);
+  if (err == 0 && paragraph) err = keepParagraph(doc, record->edit, group, copy, &before);
   else if (err == 0 && textRun) err = keepRunProperties(doc, record->edit, group, copy, &before);
   freeAsRead(&before);
   Edr_StyleRule_destroy(copy);
@@ -607,6 +640,17 @@ int wordMLEditHyperlink(Edr *doc, void *urlText, void *removeFlag) {
 }
 
 } // namespace
+
+int WordML_Edit_keepParagraphAsRead(Edr *document, Edr_Obj paragraph) {
+  if (document == nullptr || paragraph == nullptr) return Error_MissingArgument;
+  Wordml_Paragraph *p = (Wordml_Paragraph *)Export_privateRecord(document, paragraph, Wordml_Paragraph_destroy);
+  if (p == nullptr || p->readRule != nullptr) return 0;
+  AsRead taken;
+  int err = takeAsRead(document, paragraph, true, &taken);
+  if (err == 0) keepParagraphAsRead(p, &taken);
+  freeAsRead(&taken);
+  return err;
+}
 
 int WordML_Edit_addDocumentCallbacks(Edr *document) {
   Edr_DocumentEditCallbacks hooks = {};

@@ -569,9 +569,10 @@ TEST_F(DocxUndo, UndoneListEditsAreNotSaved) {
 }
 
 // A style change that is undone before saving leaves the saved paragraph
-// and run as they were read: the paragraph that had no alignment or run
-// properties of its own is saved without them again, and the
-// style shown goes back to the one read.
+// and run as they were read: the paragraph that had no alignment, indent
+// or run properties of its own is saved without them again, and the
+// style shown goes back to the one read. Redone, the edit is saved as it
+// was made.
 TEST_F(DocxUndo, UndoneStyleEditsAreNotSaved) {
   run([&] { ASSERT_EQ(Css_initialise(ctx), 0); });
   ASSERT_EQ(roundTrip("in.docx", "base.docx"), 0);
@@ -611,6 +612,7 @@ TEST_F(DocxUndo, UndoneStyleEditsAreNotSaved) {
   } cases[] = {
       {"align right", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"text-align:right"); }},
       {"align centre", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"text-align:center"); }},
+      {"indent", [&](Edr *doc, Edr_Obj root) { return indent(doc, root, end, 1); }},
       {"colour", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"color:#0070c0"); }},
       {"bold", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"font-weight:bold"); }},
       {"size", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"font-size:20pt"); }},
@@ -631,6 +633,27 @@ TEST_F(DocxUndo, UndoneStyleEditsAreNotSaved) {
                         }),
               0);
     EXPECT_NE(edited, original);
+    // Redone, the edit is saved as made at first.
+    ASSERT_EQ(roundTrip("in.docx", "made.docx",
+                        [&](Edr *doc, Edr_Obj root) {
+                          ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+                          int err = c.edit(doc, root);
+                          Edr_ChangeSet_stopTransaction(doc);
+                          ASSERT_EQ(err, 0);
+                        }),
+              0);
+    ASSERT_EQ(roundTrip("in.docx", "redone.docx",
+                        [&](Edr *doc, Edr_Obj root) {
+                          ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+                          int err = c.edit(doc, root);
+                          Edr_ChangeSet_stopTransaction(doc);
+                          ASSERT_EQ(err, 0);
+                          ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1), 0);
+                          ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) + 1), 0);
+                          EXPECT_EQ(shown(doc, root), edited);
+                        }),
+              0);
+    EXPECT_EQ(part("redone.docx", "word/document.xml"), part("made.docx", "word/document.xml"));
     // The paragraph as saved, from the table's end to the section's.
     auto saved = [&](const std::string &package) {
       std::string xml = part(package, "word/document.xml");

@@ -244,6 +244,9 @@ void Wordml_Paragraph_destroy(void *data, Edr_Obj, uint32_t) {
   Pal_Mem_free(p->markDeletionId);
   Pal_Mem_free(p->markDeletionAuthor);
   Pal_Mem_free(p->markDeletionDate);
+  if (p->readPPr != nullptr) ParagraphPr_finalise(p->readPPr);
+  Pal_Mem_free(p->readPPr);
+  Edr_StyleRule_destroy(p->readRule);
   Pal_Mem_free(p);
 }
 

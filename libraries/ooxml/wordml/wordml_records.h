@@ -71,12 +71,12 @@ typedef struct Wordml_Paragraph {
   // date as read (8-bit copies, each null when absent).
   int32_t markDeleted;
   char *markDeletionId, *markDeletionAuthor, *markDeletionDate;
-  // The alignment as read, taken by the first style edit of the paragraph
-  // (alignKept set then): whether w:jc was given and its value, and the
-  // text-align keyword the paragraph showed (0 for none). An edit that
-  // shows that keyword again gives the paragraph its alignment as read.
-  int32_t alignKept, readJcSet, readJc;
-  uint16_t readAlign;
+  // The properties the paragraph was read with and the rule it showed then,
+  // taken by its first edit (both null before): an edit that shows the
+  // alignment or left margin read again gives it back the w:jc or w:ind
+  // read.
+  ParagraphPr *readPPr;
+  struct Edr_StyleRule *readRule;
 } Wordml_Paragraph;
 
 typedef struct Wordml_Table {
