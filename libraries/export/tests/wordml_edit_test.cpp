@@ -617,52 +617,47 @@ TEST_F(DocxUndo, UndoneStyleEditsAreNotSaved) {
       {"bold", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"font-weight:bold"); }},
       {"size", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"font-size:20pt"); }},
   };
+  // The paragraph as saved, from the table's end to the section's.
+  auto saved = [&](const std::string &package) {
+    std::string xml = part(package, "word/document.xml");
+    size_t from = xml.find("</w:tbl>"), to = xml.find("<w:sectPr");
+    return from != std::string::npos && to != std::string::npos ? xml.substr(from + 8, to - from - 8) : xml;
+  };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string original, edited;
-    ASSERT_EQ(roundTrip("in.docx", "out.docx",
-                        [&](Edr *doc, Edr_Obj root) {
-                          original = shown(doc, root);
-                          ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
-                          int err = c.edit(doc, root);
-                          Edr_ChangeSet_stopTransaction(doc);
-                          ASSERT_EQ(err, 0);
-                          edited = shown(doc, root);
-                          ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1), 0);
-                          EXPECT_EQ(shown(doc, root), original);
-                        }),
-              0);
-    EXPECT_NE(edited, original);
-    // Redone, the edit is saved as made at first.
-    ASSERT_EQ(roundTrip("in.docx", "made.docx",
-                        [&](Edr *doc, Edr_Obj root) {
-                          ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
-                          int err = c.edit(doc, root);
-                          Edr_ChangeSet_stopTransaction(doc);
-                          ASSERT_EQ(err, 0);
-                        }),
-              0);
-    ASSERT_EQ(roundTrip("in.docx", "redone.docx",
-                        [&](Edr *doc, Edr_Obj root) {
-                          ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
-                          int err = c.edit(doc, root);
-                          Edr_ChangeSet_stopTransaction(doc);
-                          ASSERT_EQ(err, 0);
-                          ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1), 0);
-                          ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) + 1), 0);
-                          EXPECT_EQ(shown(doc, root), edited);
-                        }),
-              0);
-    EXPECT_EQ(part("redone.docx", "word/document.xml"), part("made.docx", "word/document.xml"));
-    // The paragraph as saved, from the table's end to the section's.
-    auto saved = [&](const std::string &package) {
-      std::string xml = part(package, "word/document.xml");
-      size_t from = xml.find("</w:tbl>"), to = xml.find("<w:sectPr");
-      return from != std::string::npos && to != std::string::npos ? xml.substr(from + 8, to - from - 8) : xml;
+    // Makes the edit, then steps back (undo) and forward again (redo) as
+    // asked, and saves to out.
+    auto editAndSave = [&](const std::string &out, bool undo, bool redo) {
+      ASSERT_EQ(roundTrip("in.docx", out,
+                          [&](Edr *doc, Edr_Obj root) {
+                            original = shown(doc, root);
+                            ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+                            int err = c.edit(doc, root);
+                            Edr_ChangeSet_stopTransaction(doc);
+                            ASSERT_EQ(err, 0);
+                            edited = shown(doc, root);
+                            if (undo) {
+                              ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1), 0);
+                              EXPECT_EQ(shown(doc, root), original);
+                            }
+                            if (redo) {
+                              ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) + 1), 0);
+                              EXPECT_EQ(shown(doc, root), edited);
+                            }
+                          }),
+                0);
     };
+    editAndSave("out.docx", true, false);
+    EXPECT_NE(edited, original);
     EXPECT_EQ(saved("base.docx"), "<w:p><w:r><w:t xml:space=\"preserve\">End</w:t></w:r></w:p>");
     EXPECT_EQ(saved("out.docx"), saved("base.docx"));
     EXPECT_EQ(part("out.docx", "word/document.xml"), part("base.docx", "word/document.xml"));
+    // Redone, the edit is saved as it was made.
+    editAndSave("made.docx", false, false);
+    editAndSave("redone.docx", true, true);
+    EXPECT_NE(saved("made.docx"), saved("base.docx"));
+    EXPECT_EQ(part("redone.docx", "word/document.xml"), part("made.docx", "word/document.xml"));
   }
   run([&] { Css_finalise(ctx); });
 }
