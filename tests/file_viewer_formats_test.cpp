@@ -87,14 +87,13 @@ TEST(FileViewerFormats, ControlsChangeTheDocumentsStyleAndUndoRestoresIt) {
                    (folder / "formats.docx").string() + "' 2>/dev/null")
                       .c_str(),
                   "r");
-  ASSERT_NE(p, nullptr);
   char chunk[4096];
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, p)) > 0;) xml.append(chunk, n);
-  pclose(p);
+  for (size_t n; p != nullptr && (n = fread(chunk, 1, sizeof chunk, p)) > 0;) xml.append(chunk, n);
+  if (p != nullptr) pclose(p);
   size_t first = xml.find("<w:p>"), text = xml.find("Formats over a document");
-  ASSERT_NE(first, std::string::npos) << xml;
-  ASSERT_NE(text, std::string::npos) << xml;
-  EXPECT_EQ(xml.substr(first, text - first).find("w:jc"), std::string::npos) << xml.substr(first, text - first);
+  EXPECT_TRUE(first != std::string::npos && text != std::string::npos && first < text) << xml;
+  if (first != std::string::npos && text != std::string::npos && first < text)
+    EXPECT_EQ(xml.substr(first, text - first).find("w:jc"), std::string::npos) << xml.substr(first, text - first);
   EXPECT_EQ(stage(folder, "read", &out),
             (std::vector<std::string>{"selection Formats over a document", "read font-weight:700; color:#0070c0",
                                       "done"}))
