@@ -7,6 +7,7 @@
 // back through the engine, holds the new value, and an undo takes it away;
 // what is kept at the end is saved, and a second run reads it back.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,7 +79,21 @@ TEST(FileViewerFormats, ControlsChangeTheDocumentsStyleAndUndoRestoresIt) {
                 "save started",
                 "done"}))
       << out;
-  // The saved file holds what was kept.
+  // The saved file holds what was kept: the undone alignment is not in
+  // the first paragraph's properties.
+  std::string xml;
+  FILE *p = popen(("/usr/bin/python3 -c \"import zipfile,sys; sys.stdout.write(zipfile.ZipFile(sys.argv[1])"
+                   ".read('word/document.xml').decode('utf-8','replace'))\" '" +
+                   (folder / "formats.docx").string() + "' 2>/dev/null")
+                      .c_str(),
+                  "r");
+  char chunk[4096];
+  for (size_t n; p != nullptr && (n = fread(chunk, 1, sizeof chunk, p)) > 0;) xml.append(chunk, n);
+  if (p != nullptr) pclose(p);
+  size_t first = xml.find("<w:p>"), text = xml.find("Formats over a document");
+  EXPECT_TRUE(first != std::string::npos && text != std::string::npos && first < text) << xml;
+  if (first != std::string::npos && text != std::string::npos && first < text)
+    EXPECT_EQ(xml.substr(first, text - first).find("w:jc"), std::string::npos) << xml.substr(first, text - first);
   EXPECT_EQ(stage(folder, "read", &out),
             (std::vector<std::string>{"selection Formats over a document", "read font-weight:700; color:#0070c0",
                                       "done"}))

@@ -315,17 +315,173 @@ int isObjEditable(Edr *doc, Edr_Obj object, int *flag, void *data) {
 
 /* ---- style changes ------------------------------------------------------------------------ */
 
+// The text-align keyword of rule, 0 when it has none.
+uint16_t alignOf(const Edr_StyleRule *rule) {
+  const Edr_Style_Property *p = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_TextAlign) : nullptr;
+  return p != nullptr ? Edr_Style_getPropertyValue(p) : 0;
+}
+
+// What a paragraph or run kept and showed before an edit, taken before the
+// edit changes it: the first edit of the group keeps it in the group's
+// record as the group's state as read.
+struct AsRead {
+  ParagraphPr *pPr;
+  RunPr *rPr;
+  Edr_StyleRule *rule;
+};
+
+void freeAsRead(AsRead *a) {
+  if (a->pPr != nullptr) ParagraphPr_finalise(a->pPr);
+  if (a->rPr != nullptr) RunPr_finalise(a->rPr);
+  Pal_Mem_free(a->pPr);
+  Pal_Mem_free(a->rPr);
+  Edr_StyleRule_destroy(a->rule);
+  *a = AsRead{};
+}
+
+// Copies of the group's kept properties (none without a record) and rule,
+// unless its record already holds them.
+int takeAsRead(Edr *doc, Edr_Obj group, bool paragraph, AsRead *out) {
+  *out = AsRead{};
+  const Wordml_Paragraph *p =
+      paragraph ? (Wordml_Paragraph *)Export_privateRecord(doc, group, Wordml_Paragraph_destroy) : nullptr;
+  const Wordml_Run *r = paragraph ? nullptr : (Wordml_Run *)Export_privateRecord(doc, group, Wordml_Run_destroy);
+  if ((p != nullptr && p->readRule != nullptr) || (r != nullptr && r->readRule != nullptr)) return 0;
+  int err = Edr_Obj_getStyleRule(doc, group, &out->rule);
+  if (err == 0 && out->rule == nullptr) err = Edr_StyleRule_create(&out->rule);
+  if (err == 0 && paragraph) {
+    out->pPr = (ParagraphPr *)Pal_Mem_malloc(sizeof *out->pPr);
+    if (out->pPr == nullptr) err = Error_OutOfMemory;
+    else ParagraphPr_initialise(doc, out->pPr);
+    if (err == 0 && p != nullptr) err = ParagraphPr_applyTo(&p->pPr, out->pPr);
+  } else if (err == 0) {
+    out->rPr = (RunPr *)Pal_Mem_malloc(sizeof *out->rPr);
+    if (out->rPr == nullptr) err = Error_OutOfMemory;
+    else RunPr_initialise(out->rPr);
+    if (err == 0 && r != nullptr) err = RunPr_applyTo(&r->rPr, out->rPr);
+  }
+  if (err != 0) freeAsRead(out);
+  return err;
+}
+
+// Hands what was taken to the paragraph's record, unless it has its own.
+void keepParagraphAsRead(Wordml_Paragraph *p, AsRead *taken) {
+  if (p == nullptr || p->readRule != nullptr || taken->rule == nullptr || taken->pPr == nullptr) return;
+  p->readRule = taken->rule;
+  p->readPPr = taken->pPr;
+  taken->rule = nullptr;
+  taken->pPr = nullptr;
+}
+
+bool listItem(const ParagraphPr *p) { return ParagraphPr_isSet(p, ParagraphPr_NumId) && p->numId != 0; }
+
+// The indents of w:ind, as kept.
+constexpr uint32_t IndentMask = ParagraphPr_Left | ParagraphPr_LeftChars | ParagraphPr_Right |
+                                ParagraphPr_RightChars | ParagraphPr_FirstLine | ParagraphPr_FirstLineChars |
+                                ParagraphPr_Hanging | ParagraphPr_HangingChars;
+
+// The paragraph's kept alignment and indents after its rule became rule:
+// the alignment read when the rule shows the alignment read, else the
+// rule's own; for a paragraph outside lists, the indents read when it
+// shows the left margin read again, else the rule's left margin (list
+// edits keep list items' indents themselves).
+int keepParagraph(Edr *doc, Word_Edit *edit, Edr_Obj paragraph, const Edr_StyleRule *rule, AsRead *before) {
+  uint16_t align = alignOf(rule);
+  Wordml_Paragraph *p = (Wordml_Paragraph *)Export_privateRecord(doc, paragraph, Wordml_Paragraph_destroy);
+  // A paragraph read without properties gets an empty record, to keep its
+  // state as read in before an edit gives it some.
+  if (p == nullptr) {
+    int made = Opaque_Edr_Paragraph(doc, paragraph, nullptr, nullptr, 0);
+    if (made != 0) return made;
+    p = (Wordml_Paragraph *)Export_privateRecord(doc, paragraph, Wordml_Paragraph_destroy);
+  }
+  const Edr_StyleRule *read = p != nullptr && p->readRule != nullptr ? p->readRule : before->rule;
+  bool alignAsRead = p != nullptr && read != nullptr && alignOf(read) == align;
+  int err = 0;
+  if (!alignAsRead && align != 0) {
+    err = Word_Edit_updatePrivData(edit, paragraph, &align, Word_PrivData_Alignment);
+    p = (Wordml_Paragraph *)Export_privateRecord(doc, paragraph, Wordml_Paragraph_destroy);
+  }
+  if (err != 0 || p == nullptr) return err;
+  keepParagraphAsRead(p, before);
+  const ParagraphPr *asRead = p->readPPr;
+  if (asRead == nullptr || p->readRule == nullptr) return 0;
+  if (alignAsRead) {
+    p->pPr.jc = asRead->jc;
+    p->pPr.mask = (p->pPr.mask & ~(uint32_t)ParagraphPr_Jc) | (asRead->mask & ParagraphPr_Jc);
+  }
+  const Edr_Style_Property *margin = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_MarginLeft) : nullptr;
+  const Edr_Style_Property *marginRead = Edr_StyleRule_getProperty(p->readRule, Edr_StyleP_MarginLeft);
+  bool sameMargin = margin == nullptr || marginRead == nullptr ? margin == marginRead
+                                                               : Edr_Style_arePropertiesEqual(margin, marginRead) != 0;
+  if (!sameMargin && margin != nullptr && margin->valueCode == Edr_StyleV__Length && !listItem(&p->pPr)) {
+    // A margin other than the one read (an indent given again by redo):
+    // kept as an indent edit keeps it.
+    int32_t left = Edr_Style_getPropertyLength(margin);
+    return Word_Edit_updatePrivData(edit, paragraph, &left, Word_PrivData_Indent);
+  }
+  if (sameMargin && !listItem(&p->pPr) && !listItem(asRead)) {
+    p->pPr.mask = (p->pPr.mask & ~IndentMask) | (asRead->mask & IndentMask);
+    p->pPr.left = asRead->left;
+    p->pPr.leftChars = asRead->leftChars;
+    p->pPr.right = asRead->right;
+    p->pPr.rightChars = asRead->rightChars;
+    p->pPr.firstLine = asRead->firstLine;
+    p->pPr.firstLineChars = asRead->firstLineChars;
+    p->pPr.hanging = asRead->hanging;
+    p->pPr.hangingChars = asRead->hangingChars;
+  }
+  return 0;
+}
+
+// The run's character properties after its rule became rule (null for
+// none): those read when the rule is the one read, else the rule's.
+int keepRunProperties(Edr *doc, Word_Edit *edit, Edr_Obj run, Edr_StyleRule *rule, AsRead *before) {
+  Edr_StyleRule *none = nullptr;
+  int err = rule == nullptr ? Edr_StyleRule_create(&none) : 0;
+  const Edr_StyleRule *now = rule != nullptr ? rule : none;
+  Wordml_Run *r = (Wordml_Run *)Export_privateRecord(doc, run, Wordml_Run_destroy);
+  const Edr_StyleRule *read = r != nullptr && r->readRule != nullptr ? r->readRule : before->rule;
+  bool asRead = err == 0 && r != nullptr && read != nullptr && Edr_StyleRule_areRulesEqual(now, read);
+  if (err == 0 && !asRead && rule != nullptr) {
+    err = Word_Edit_updatePrivData(edit, run, rule, Word_PrivData_RunStyle);
+    r = (Wordml_Run *)Export_privateRecord(doc, run, Wordml_Run_destroy);
+  }
+  Edr_StyleRule_destroy(none);
+  if (err != 0 || r == nullptr) return err;
+  if (r->readRule == nullptr && before->rule != nullptr && before->rPr != nullptr) {
+    r->readRule = before->rule;
+    r->readRPr = before->rPr;
+    before->rule = nullptr;
+    before->rPr = nullptr;
+  }
+  if (!asRead || r->readRPr == nullptr) return 0;
+  RunPr restored;
+  RunPr_initialise(&restored);
+  err = RunPr_applyTo(r->readRPr, &restored);
+  if (err != 0) {
+    RunPr_finalise(&restored);
+    return err;
+  }
+  RunPr_finalise(&r->rPr);
+  r->rPr = restored;
+  return 0;
+}
+
 int setStyle(Edr *doc, void *groupArg, void *ruleArg, void *) {
   Edr_Obj group = (Edr_Obj)groupArg;
   Edr_StyleRule **rule = (Edr_StyleRule **)ruleArg;
   Edr_StyleRule *copy = nullptr;
   int32_t type = typeOf(doc, group);
   bool paragraph = type == Wordml_Group_Paragraph;
-  bool run = type == Wordml_Group_TextGroup || type == Wordml_Group_ColumnBreak || type == Wordml_Group_PageBreak;
+  // Only text runs keep character properties of their own.
+  bool textRun = type == Wordml_Group_TextGroup;
   int err = 0;
-  if ((paragraph || run) && rule != nullptr && *rule != nullptr) err = Edr_StyleRule_copy(&copy, *rule);
+  if ((paragraph || textRun) && rule != nullptr && *rule != nullptr) err = Edr_StyleRule_copy(&copy, *rule);
   Wordml_Document *record = err == 0 ? documentRecord(doc, &err) : nullptr;
   if (err == 0 && (record == nullptr || record->styleSheet == nullptr)) err = Error_BadArgument;
+  AsRead before = {};
+  if (err == 0 && (paragraph || textRun)) err = takeAsRead(doc, group, paragraph, &before);
   if (err == 0 && rule != nullptr && *rule != nullptr) {
     int32_t name = 0;
     err = Word_Style_addRuleUnique(doc, record->styleSheet, &record->styleCounter, WordML_Edit_genStyleName, rule,
@@ -336,18 +492,11 @@ int setStyle(Edr *doc, void *groupArg, void *ruleArg, void *) {
     static const int32_t none[1] = {0};
     err = Edr_Obj_setGroupStyles(doc, group, none, 1);
   }
-  if (err == 0 && copy != nullptr) {
-    if (paragraph) {
-      const Edr_Style_Property *align = Edr_StyleRule_getProperty(copy, Edr_StyleP_TextAlign);
-      if (align != nullptr) {
-        uint16_t keyword = Edr_Style_getPropertyValue(align);
-        err = Word_Edit_updatePrivData(record->edit, group, &keyword, Word_PrivData_Alignment);
-      }
-    } else if (type == Wordml_Group_TextGroup) {
-      // Only text runs keep character properties of their own.
-      err = Word_Edit_updatePrivData(record->edit, group, copy, Word_PrivData_RunStyle);
-    }
-  }
+  // The kept properties follow the new rule; a rule that is the one read
+  // gives back the properties read, so that an undone edit is not saved.
+  if (err == 0 && paragraph) err = keepParagraph(doc, record->edit, group, copy, &before);
+  else if (err == 0 && textRun) err = keepRunProperties(doc, record->edit, group, copy, &before);
+  freeAsRead(&before);
   Edr_StyleRule_destroy(copy);
   if (rule != nullptr) {
     Edr_StyleRule_destroy(*rule);
@@ -491,6 +640,17 @@ int wordMLEditHyperlink(Edr *doc, void *urlText, void *removeFlag) {
 }
 
 } // namespace
+
+int WordML_Edit_keepParagraphAsRead(Edr *document, Edr_Obj paragraph) {
+  if (document == nullptr || paragraph == nullptr) return Error_MissingArgument;
+  Wordml_Paragraph *p = (Wordml_Paragraph *)Export_privateRecord(document, paragraph, Wordml_Paragraph_destroy);
+  if (p == nullptr || p->readRule != nullptr) return 0;
+  AsRead taken;
+  int err = takeAsRead(document, paragraph, true, &taken);
+  if (err == 0) keepParagraphAsRead(p, &taken);
+  freeAsRead(&taken);
+  return err;
+}
 
 int WordML_Edit_addDocumentCallbacks(Edr *document) {
   Edr_DocumentEditCallbacks hooks = {};

@@ -17,5 +17,9 @@ int getEditContext(struct Edr *document, struct Word_Edit **context);
 // widths, and each cell's grid span. A table without kept properties is
 // left alone.
 int updateTableGridColumn(struct Edr *document, struct Edr_Object *table);
+// Keeps the paragraph's kept properties and rule as they are now as its
+// state as read, unless its record already holds one (an edit that shows
+// them again gives them back); nothing for a paragraph without a record.
+int WordML_Edit_keepParagraphAsRead(struct Edr *document, struct Edr_Object *paragraph);
 // ".class<n>" as 16-bit text (caller frees); null when memory fails.
 uint16_t *WordML_Edit_genStyleName(int32_t n);

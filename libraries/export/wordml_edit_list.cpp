@@ -665,6 +665,9 @@ const Edr_ChangeSet_VTable ListUndoKind = {swapListState, swapListState, destroy
 int keepState(Edr *doc, ListUndo *u, Edr_Obj paragraph) {
   for (int32_t i = 0; i < u->count; i++)
     if (u->states[i].paragraph == paragraph) return 0;
+  // The paragraph's state as read is kept before its first edit changes it.
+  int asRead = WordML_Edit_keepParagraphAsRead(doc, paragraph);
+  if (asRead != 0) return asRead;
   KeptListState *s = &u->states[u->count];
   memset(s, 0, sizeof *s);
   Wordml_Paragraph *kept = keptParagraph(doc, paragraph);

@@ -697,7 +697,10 @@ int WordML_Export_paragraphWriter(BlockWriterContext *c, Edr_Obj paragraph) {
     err = Export_ParagraphPr_writeMarked(p != nullptr ? &p->pPr : nullptr, p != nullptr ? &p->markRPr : nullptr,
                                          deleted, c->pendingSection, x);
     c->sectionWritten = 1;
-  } else if (p != nullptr) {
+  } else if (p != nullptr && ((p->pPr.mask & ~(uint32_t)ParagraphPr_SnapToGrid) != 0 || p->pPr.snapToGrid == 0 ||
+                                p->markRPr.mask[0] != 0 || p->markRPr.mask[1] != 0 || deleted != nullptr)) {
+    // A record that holds no properties (one an edit made and its undo
+    // emptied again) writes none.
     err = Export_ParagraphPr_writeMarked(&p->pPr, &p->markRPr, deleted, nullptr, x);
   }
   return err;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "libraries/edr/dom_style.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_sections.h"
@@ -21,6 +22,7 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
+#include "libraries/styles/css.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -565,6 +567,100 @@ TEST_F(DocxUndo, UndoneListEditsAreNotSaved) {
       EXPECT_EQ(state(doc, root), original);
     });
   }
+}
+
+// A style change that is undone before saving leaves the saved paragraph
+// and run as they were read: the paragraph that had no alignment, indent
+// or run properties of its own is saved without them again, and the
+// style shown goes back to the one read. Redone, the edit is saved as it
+// was made.
+TEST_F(DocxUndo, UndoneStyleEditsAreNotSaved) {
+  run([&] { ASSERT_EQ(Css_initialise(ctx), 0); });
+  ASSERT_EQ(roundTrip("in.docx", "base.docx"), 0);
+  // The "End" paragraph (child 7) and its one run have no properties.
+  const int end = 7;
+  auto styleRange = [&](Edr *doc, Edr_Obj root, const char16_t *css) {
+    Edr_Obj p = at(doc, root, end);
+    Edr_Obj text = firstText(doc, p);
+    Edr_Obj_releaseHandle(doc, p);
+    Edr_Sel *sel = nullptr;
+    int err = Edr_Sel_Internal_createRangeSelection(doc, text, 0, text, 3, &sel);
+    if (err == 0) err = Edr_Sel_set(doc, sel);
+    Edr_Obj_releaseHandle(doc, text);
+    return err != 0 ? err : Edr_Sel_setStyle(doc, (const uint16_t *)css);
+  };
+  // The paragraph's and its run's own rules, as text.
+  auto shown = [&](Edr *doc, Edr_Obj root) {
+    Edr_Obj p = at(doc, root, end);
+    Edr_Obj text = firstText(doc, p);
+    Edr_Obj textRun = nullptr;
+    Edr_Obj_getParent(doc, text, &textRun);
+    std::string out;
+    for (Edr_Obj o : {p, textRun}) {
+      Edr_StyleRule *rule = nullptr;
+      Edr_Obj_getStyleRule(doc, o, &rule);
+      uint16_t *css = rule != nullptr ? ctx->cssParserFuncs->getRule(rule, 1) : nullptr;
+      out += (o == p ? "" : " | ") + ascii(css);
+      Pal_Mem_free(css);
+      Edr_StyleRule_destroy(rule);
+    }
+    for (Edr_Obj o : {p, text, textRun}) Edr_Obj_releaseHandle(doc, o);
+    return out;
+  };
+  struct Case {
+    const char *name;
+    std::function<int(Edr *, Edr_Obj)> edit;
+  } cases[] = {
+      {"align right", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"text-align:right"); }},
+      {"align centre", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"text-align:center"); }},
+      {"indent", [&](Edr *doc, Edr_Obj root) { return indent(doc, root, end, 1); }},
+      {"colour", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"color:#0070c0"); }},
+      {"bold", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"font-weight:bold"); }},
+      {"size", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"font-size:20pt"); }},
+  };
+  // The paragraph as saved, from the table's end to the section's.
+  auto saved = [&](const std::string &package) {
+    std::string xml = part(package, "word/document.xml");
+    size_t from = xml.find("</w:tbl>"), to = xml.find("<w:sectPr");
+    return from != std::string::npos && to != std::string::npos ? xml.substr(from + 8, to - from - 8) : xml;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string original, edited;
+    // Makes the edit, then steps back (undo) and forward again (redo) as
+    // asked, and saves to out.
+    auto editAndSave = [&](const std::string &out, bool undo, bool redo) {
+      ASSERT_EQ(roundTrip("in.docx", out,
+                          [&](Edr *doc, Edr_Obj root) {
+                            original = shown(doc, root);
+                            ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+                            int err = c.edit(doc, root);
+                            Edr_ChangeSet_stopTransaction(doc);
+                            ASSERT_EQ(err, 0);
+                            edited = shown(doc, root);
+                            if (undo) {
+                              ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1), 0);
+                              EXPECT_EQ(shown(doc, root), original);
+                            }
+                            if (redo) {
+                              ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) + 1), 0);
+                              EXPECT_EQ(shown(doc, root), edited);
+                            }
+                          }),
+                0);
+    };
+    editAndSave("out.docx", true, false);
+    EXPECT_NE(edited, original);
+    EXPECT_EQ(saved("base.docx"), "<w:p><w:r><w:t xml:space=\"preserve\">End</w:t></w:r></w:p>");
+    EXPECT_EQ(saved("out.docx"), saved("base.docx"));
+    EXPECT_EQ(part("out.docx", "word/document.xml"), part("base.docx", "word/document.xml"));
+    // Redone, the edit is saved as it was made.
+    editAndSave("made.docx", false, false);
+    editAndSave("redone.docx", true, true);
+    EXPECT_NE(saved("made.docx"), saved("base.docx"));
+    EXPECT_EQ(part("redone.docx", "word/document.xml"), part("made.docx", "word/document.xml"));
+  }
+  run([&] { Css_finalise(ctx); });
 }
 
 // Numbered paragraphs inside table cells: they show their numbers in

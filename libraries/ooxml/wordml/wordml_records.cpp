@@ -134,6 +134,9 @@ void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
   Pal_Mem_free(r->package);
   Url_destroy(r->image);
   Wordml_ImageBytes_release(r->imageBytes);
+  if (r->readRPr != nullptr) RunPr_finalise(r->readRPr);
+  Pal_Mem_free(r->readRPr);
+  Edr_StyleRule_destroy(r->readRule);
   Pal_Mem_free(r);
 }
 
@@ -241,6 +244,9 @@ void Wordml_Paragraph_destroy(void *data, Edr_Obj, uint32_t) {
   Pal_Mem_free(p->markDeletionId);
   Pal_Mem_free(p->markDeletionAuthor);
   Pal_Mem_free(p->markDeletionDate);
+  if (p->readPPr != nullptr) ParagraphPr_finalise(p->readPPr);
+  Pal_Mem_free(p->readPPr);
+  Edr_StyleRule_destroy(p->readRule);
   Pal_Mem_free(p);
 }
 

@@ -54,6 +54,11 @@ typedef struct Wordml_Run {
   // The image's bytes, once the picture has been copied out of the
   // document that read it; null before, or when they could not be taken.
   Wordml_ImageBytes *imageBytes;
+  // The properties the run was read with and the rule it showed then,
+  // taken by the first style edit of the run (both null before): an edit
+  // that gives the run that rule again gives it these properties again.
+  RunPr *readRPr;
+  struct Edr_StyleRule *readRule;
 } Wordml_Run;
 
 enum { Wordml_Run_RenderedBreak = 1, Wordml_Run_Deleted = 2 };
@@ -66,6 +71,12 @@ typedef struct Wordml_Paragraph {
   // date as read (8-bit copies, each null when absent).
   int32_t markDeleted;
   char *markDeletionId, *markDeletionAuthor, *markDeletionDate;
+  // The properties the paragraph was read with and the rule it showed then,
+  // taken by its first edit (both null before): an edit that shows the
+  // alignment or left margin read again gives it back the w:jc or w:ind
+  // read.
+  ParagraphPr *readPPr;
+  struct Edr_StyleRule *readRule;
 } Wordml_Paragraph;
 
 typedef struct Wordml_Table {
