@@ -610,9 +610,14 @@ TEST_F(DocxUndo, UndoneStyleEditsAreNotSaved) {
   struct Case {
     const char *name;
     std::function<int(Edr *, Edr_Obj)> edit;
+    const char *made = nullptr; // in the paragraph saved with the edit made
   } cases[] = {
-      {"align right", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"text-align:right"); }},
-      {"align centre", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"text-align:center"); }},
+      {"align right", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"text-align:right"); },
+       "<w:jc w:val=\"right\"/>"},
+      {"align centre", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"text-align:center"); },
+       "<w:jc w:val=\"center\"/>"},
+      {"justify", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"text-align:justify"); },
+       "<w:jc w:val=\"both\"/>"},
       {"indent", [&](Edr *doc, Edr_Obj root) { return indent(doc, root, end, 1); }},
       {"colour", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"color:#0070c0"); }},
       {"bold", [&](Edr *doc, Edr_Obj root) { return styleRange(doc, root, u"font-weight:bold"); }},
@@ -658,6 +663,7 @@ TEST_F(DocxUndo, UndoneStyleEditsAreNotSaved) {
     editAndSave("made.docx", false, false);
     editAndSave("redone.docx", true, true);
     EXPECT_NE(saved("made.docx"), saved("base.docx"));
+    if (c.made != nullptr) EXPECT_NE(saved("made.docx").find(c.made), std::string::npos) << saved("made.docx");
     EXPECT_EQ(part("redone.docx", "word/document.xml"), part("made.docx", "word/document.xml"));
   }
   run([&] { Css_finalise(ctx); });

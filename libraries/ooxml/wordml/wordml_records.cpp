@@ -683,11 +683,13 @@ void Opaque_Edr_registerHandler(Word_Edit *edit) {
 
 namespace {
 
-// Alignment keyword to ST_Jc: center 0, left 1, right 2.
-int32_t alignmentOf(const void *data) {
+// Alignment keyword to ST_Jc: center 0, left 1, right 2, and for a
+// paragraph both 3 (justified; a table has no justified alignment).
+int32_t alignmentOf(const void *data, bool paragraph) {
   uint16_t keyword = *(const uint16_t *)data;
   if (keyword == Edr_StyleV_Right) return 2;
   if (keyword == Edr_StyleV_Center) return 0;
+  if (keyword == Edr_StyleV_Justify && paragraph) return 3;
   return 1;
 }
 
@@ -714,7 +716,7 @@ int Opaque_Edr_update(Edr *document, Edr_Obj object, void *data, int kind) {
     int err = Opaque_Edr_Table(document, object, nullptr, nullptr);
     if (err == 0) t = (Wordml_Table *)recordOf(document, object, Wordml_Table_destroy);
     if (t == nullptr) return err;
-    TablePr_setJc(&t->tblPr, alignmentOf(data));
+    TablePr_setJc(&t->tblPr, alignmentOf(data, false));
     TablePr_setTblLayout(&t->tblPr, 1);
     TablePr_setTblW(&t->tblPr, 0, 0);
     t->tblPr.mask &= ~(uint32_t)TablePr_W;
@@ -727,8 +729,10 @@ int Opaque_Edr_update(Edr *document, Edr_Obj object, void *data, int kind) {
     Wordml_Paragraph *p = (Wordml_Paragraph *)recordOf(document, object, Wordml_Paragraph_destroy);
     if (p == nullptr) return err;
     if (kind == 2) {
-      int32_t jc = alignmentOf(data);
-      if (ParagraphPr_isSet(&p->pPr, ParagraphPr_Bidi) && (p->pPr.value & ParagraphPr_Bidi) && jc != 0) jc = 3 - jc;
+      int32_t jc = alignmentOf(data, true);
+      // Left and right trade places in a right-to-left paragraph.
+      if (ParagraphPr_isSet(&p->pPr, ParagraphPr_Bidi) && (p->pPr.value & ParagraphPr_Bidi) && (jc == 1 || jc == 2))
+        jc = 3 - jc;
       p->pPr.jc = jc;
       p->pPr.mask |= ParagraphPr_Jc;
     } else {
