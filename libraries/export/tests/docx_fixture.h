@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_clone.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
+#include "libraries/files/file_zip.h"
 #include "libraries/files/url.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
@@ -191,6 +193,8 @@ protected:
     return result;
   }
 
+  int pasteRunAndSave(const std::string &source, const std::string &target, const std::string &out);
+
   std::string dump(const std::string &name) {
     return shell("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/export/tests/docx_dump.py' '" + dir + "/" + name +
                  "' 2>&1");
@@ -248,6 +252,36 @@ Edr_Obj childAt(Edr *doc, Edr_Obj obj, std::initializer_list<int> path) {
     if (at == nullptr) break;
   }
   return at;
+}
+
+// Loads source and target, pastes a copy of the source's first run (root >
+// section > paragraph > run) as the last child of the target's first
+// paragraph, closes the source and saves the target to out: the save's
+// result.
+inline int DocxSave::pasteRunAndSave(const std::string &source, const std::string &target, const std::string &out) {
+  int saved = -1;
+  withDoc([&](Edr *&into, Edr_Obj intoRoot) {
+    ASSERT_EQ(Fs_Systems_registerPackFss(ctx, 1), 0);
+    Edr *from = nullptr;
+    Edr_Obj fromRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &from, &fromRoot), 0);
+    ASSERT_EQ(load(from, fromRoot, source), 0);
+    ASSERT_EQ(load(into, intoRoot, target), 0);
+    Edr_Obj run = childAt(from, fromRoot, {0, 0, 0});
+    Edr_Obj paragraph = childAt(into, intoRoot, {0, 0});
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(paragraph, nullptr);
+    Edr_Obj copy = nullptr;
+    ASSERT_EQ(Edr_Obj_cloneCreate(from, run, 1, into, &copy), 0);
+    EXPECT_EQ(Edr_insertObject(into, paragraph, Edr_InsertPosition_LastChild, copy, nullptr), 0);
+    for (Edr_Obj o : {copy, paragraph}) Edr_Obj_releaseHandle(into, o);
+    Edr_Obj_releaseHandle(from, run);
+    Edr_Obj_releaseHandle(from, fromRoot);
+    Edr_destroy(from);
+    saved = save(into, out);
+    Fs_Systems_registerPackFss(ctx, 0);
+  });
+  return saved;
 }
 
 

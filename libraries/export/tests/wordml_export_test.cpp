@@ -652,31 +652,8 @@ TEST_F(DocxSave, PictureFromAnotherDocument) {
                                      rel("rId8", "image", "media/image1.png"))},
                                {"/word/header1.xml", kHeader},
                                {"/word/media/image1.png", Slurp(dir + "/own.png")}});
-  int saved = -1;
-  withDoc([&](Edr *&target, Edr_Obj targetRoot) {
-    ASSERT_EQ(Fs_Systems_registerPackFss(ctx, 1), 0);
-    Edr *source = nullptr;
-    Edr_Obj sourceRoot = nullptr;
-    ASSERT_EQ(Edr_create(ctx, &source, &sourceRoot), 0);
-    ASSERT_EQ(load(source, sourceRoot, "source.docx"), 0);
-    ASSERT_EQ(load(target, targetRoot, "target.docx"), 0);
-    // root > section > paragraph > the drawing's run, pasted last into the
-    // target's paragraph.
-    Edr_Obj run = childAt(source, sourceRoot, {0, 0, 0});
-    Edr_Obj paragraph = childAt(target, targetRoot, {0, 0});
-    ASSERT_NE(run, nullptr);
-    ASSERT_NE(paragraph, nullptr);
-    Edr_Obj copy = nullptr;
-    ASSERT_EQ(Edr_Obj_cloneCreate(source, run, 1, target, &copy), 0);
-    EXPECT_EQ(Edr_insertObject(target, paragraph, Edr_InsertPosition_LastChild, copy, nullptr), 0);
-    for (Edr_Obj o : {copy, paragraph}) Edr_Obj_releaseHandle(target, o);
-    Edr_Obj_releaseHandle(source, run);
-    Edr_Obj_releaseHandle(source, sourceRoot);
-    Edr_destroy(source);
-    saved = save(target, "out.docx");
-    Fs_Systems_registerPackFss(ctx, 0);
-  });
-  ASSERT_EQ(saved, 0);
+  // The drawing's run, pasted last into the target's paragraph.
+  ASSERT_EQ(pasteRunAndSave("source.docx", "target.docx", "out.docx"), 0);
   std::string after = dump("out.docx");
   EXPECT_EQ(after.find("X\t"), std::string::npos) << after;
   // The target's picture keeps its markup; the pasted one has a relationship
@@ -814,29 +791,7 @@ TEST_F(DocxSave, DrawingFromAnotherDocument) {
                      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><w:body>"
                      "<w:p>" + shape + "</w:p></w:body></w:document>"}});
   writePackage("target.docx", {{"/word/document.xml", document("<w:p><w:r><w:t>Target</w:t></w:r></w:p>")}});
-  int saved = -1;
-  withDoc([&](Edr *&target, Edr_Obj targetRoot) {
-    ASSERT_EQ(Fs_Systems_registerPackFss(ctx, 1), 0);
-    Edr *source = nullptr;
-    Edr_Obj sourceRoot = nullptr;
-    ASSERT_EQ(Edr_create(ctx, &source, &sourceRoot), 0);
-    ASSERT_EQ(load(source, sourceRoot, "source.docx"), 0);
-    ASSERT_EQ(load(target, targetRoot, "target.docx"), 0);
-    Edr_Obj run = childAt(source, sourceRoot, {0, 0, 0});
-    Edr_Obj paragraph = childAt(target, targetRoot, {0, 0});
-    ASSERT_NE(run, nullptr);
-    ASSERT_NE(paragraph, nullptr);
-    Edr_Obj copy = nullptr;
-    ASSERT_EQ(Edr_Obj_cloneCreate(source, run, 1, target, &copy), 0);
-    EXPECT_EQ(Edr_insertObject(target, paragraph, Edr_InsertPosition_LastChild, copy, nullptr), 0);
-    for (Edr_Obj o : {copy, paragraph}) Edr_Obj_releaseHandle(target, o);
-    Edr_Obj_releaseHandle(source, run);
-    Edr_Obj_releaseHandle(source, sourceRoot);
-    Edr_destroy(source);
-    saved = save(target, "out.docx");
-    Fs_Systems_registerPackFss(ctx, 0);
-  });
-  ASSERT_EQ(saved, 0);
+  ASSERT_EQ(pasteRunAndSave("source.docx", "target.docx", "out.docx"), 0);
   std::string xml = part("out.docx", "word/document.xml");
   EXPECT_NE(xml.find("<a:prstGeom prst=\"ellipse\">"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<lc:lockedCanvas xmlns:lc="), std::string::npos) << xml;
