@@ -5,6 +5,7 @@
 #include "libraries/display/client.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/screen.h"
@@ -175,7 +176,9 @@ static void constrainDragPosition(UIControl_Control *c, int32_t *x, int32_t *y) 
   UIControl_Interactive *i = I(c);
   int32_t ax, ay;
   UIControl_Interactive_Internal_getDragPosition(c, &ax, &ay);
-  int32_t cx = *x + ax - i->lastTouchX, cy = *y + ay - i->lastTouchY;
+  // A touch far off screen must not wrap: work in 64 bits and clamp.
+  int32_t cx = Pal_saturate32((int64_t)*x + ax - i->lastTouchX);
+  int32_t cy = Pal_saturate32((int64_t)*y + ay - i->lastTouchY);
   UIControl_Control *p = UIControl_Control_getParentControl(c);
   if (p && (i->dragSupport & (UIControl_Drag_Horizontal | UIControl_Drag_Vertical))) {
     if (i->dragSupport & UIControl_Drag_Horizontal) {
@@ -192,8 +195,8 @@ static void constrainDragPosition(UIControl_Control *c, int32_t *x, int32_t *y) 
                                                            t, 0x10000, &cx, &cy);
     }
   }
-  *x = cx + i->lastTouchX - ax;
-  *y = cy + i->lastTouchY - ay;
+  *x = Pal_saturate32((int64_t)cx + i->lastTouchX - ax);
+  *y = Pal_saturate32((int64_t)cy + i->lastTouchY - ay);
 }
 
 /* ---- mapping and actions ----------------------------------------------------------------------- */

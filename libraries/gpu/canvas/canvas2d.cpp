@@ -83,8 +83,13 @@ void recomputeCompound(Canvas2D *c) {
 
 Wasp_Screen *targetScreen(const Canvas2D *c) { return Canvas_getScreen(c->target); }
 
+// The far corner of a rectangle whose command words hold any 32-bit value,
+// saturated rather than wrapped.
+int32_t farEdge(int32_t at, int32_t extent) { return Pal_saturate32((int64_t)at + extent); }
+
 int rectPath(Canvas2D *c, int32_t x, int32_t y, int32_t w, int32_t h) {
-  Point p[4] = {mapPoint(c, x, y), mapPoint(c, x + w, y), mapPoint(c, x + w, y + h), mapPoint(c, x, y + h)};
+  const int32_t x1 = farEdge(x, w), y1 = farEdge(y, h);
+  Point p[4] = {mapPoint(c, x, y), mapPoint(c, x1, y), mapPoint(c, x1, y1), mapPoint(c, x, y1)};
   int err = Wasp_Path_moveTo(c->path, p[0].x, p[0].y);
   for (int i = 1; i < 5 && !err; i++) err = Wasp_Path_lineTo(c->path, p[i & 3].x, p[i & 3].y);
   return err;
@@ -358,7 +363,7 @@ int arc(Canvas2D *c, const Canvas2D_Command *cmd) {
 int clearRect(Canvas2D *c, const Canvas2D_Command *cmd) {
   if (!c->current->clip && !c->current->clipEmpty) {
     int32_t x = word32(cmd, 1), y = word32(cmd, 2);
-    BoundingBox box = {x, y, x + word32(cmd, 3), y + word32(cmd, 4)};
+    BoundingBox box = {x, y, farEdge(x, word32(cmd, 3)), farEdge(y, word32(cmd, 4))};
     BoundingBox_transform(&box, &c->current->userTransform);
     BoundingBox_transform(&box, &c->compoundTransform);
     // Cleared pixels become transparent black.

@@ -11,6 +11,7 @@
 #include "libraries/gpu/canvas/canvas.h"
 #include "libraries/gpu/canvas/canvas2d.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/rasteriser/tests/raster_png.h"
 
 namespace {
@@ -217,6 +218,26 @@ TEST(Canvas2D, ClipsSaveAndRestore) {
   EXPECT_EQ(r.alpha(42, 5), 0);
   EXPECT_EQ(r.colour(47, 5), Blue565);
   r.save("clips");
+}
+
+// Command words keep any 32-bit value: a rectangle whose far corner lies
+// beyond the 32-bit range is computed without overflow (the sanitizer build
+// stops on a wrapped sum), and the context keeps drawing afterwards.
+TEST(Canvas2D, RectanglesReachingPastTheIntegerRangeSaturate) {
+  Rig r;
+  const intptr_t far[][4] = {{10, 10, INT32_MAX, INT32_MAX}, {-5, -5, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN}};
+  ASSERT_EQ(r.run({cmd(Canvas2D_SetFillStyle, {Canvas2D_Style_Colour, (intptr_t)Red})}), 0);
+  for (const auto &f : far) {
+    SCOPED_TRACE(f[0]);
+    // Drawn, or refused as a path too tall to scan-convert.
+    for (int rc : {r.run({cmd(Canvas2D_FillRect, {f[0], f[1], f[2], f[3]})}),
+                   r.run({cmd(Canvas2D_ClearRect, {f[0], f[1], f[2], f[3]})}),
+                   r.run({cmd(Canvas2D_BeginPath), cmd(Canvas2D_Rect, {f[0], f[1], f[2], f[3]}), cmd(Canvas2D_Fill)})})
+      EXPECT_TRUE(rc == 0 || rc == Error_Wasp_PathUnusable) << rc;
+  }
+  ASSERT_EQ(r.run({cmd(Canvas2D_ClearRect, {0, 0, W, H}), cmd(Canvas2D_FillRect, {40, 0, 10, 10})}), 0);
+  EXPECT_EQ(r.colour(45, 5), Red565);
+  EXPECT_EQ(r.colour(20, 20), 0);
 }
 
 TEST(Canvas2D, CompositeOperatorsWorkOnTheWholeSurface) {

@@ -40,6 +40,11 @@ int modDown(int a, int b);
 // negative. b must not be 0; a quotient that does not fit wraps.
 int FixedMath_divRounded(int a, int b);
 
+// v narrowed to 32 bits, saturating at INT32_MIN and INT32_MAX.
+inline int32_t Pal_saturate32(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
+}
+
 /* ---- bits --------------------------------------------------------------------- */
 
 unsigned countbits(uint32_t x);

@@ -278,6 +278,9 @@ int hitTest(void *object, int x, int y, int flags, UnidispHitData *hits) {
   if (isEmpty(&e->extent)) return 0;
   Matrix m;
   UnidispEffect3D_planeMatrix(e, &m);
+  // The projection takes 16.16 screen points: a pointer beyond what they can
+  // hold lies outside any plane the effect can draw.
+  if (x < -0x7fff || x > 0x7fff || y < -0x7fff || y > 0x7fff) return 0;
   int32_t u = 0, v = 0;
   if (!Matrix_inverseProjection(&m, x * One, -(y * One), &u, &v)) return 0;
   int64_t w = (int64_t)width(e) * One, h = (int64_t)height(e) * One;

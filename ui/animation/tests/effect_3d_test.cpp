@@ -136,7 +136,9 @@ TEST(Effect3D, HitsGoThroughThePlane) {
   IUnidispDisplayable *d = r.displayable();
   struct Case {
     int x, y, result, childX, childY;
-  } cases[] = {{30, 5, 1, 30, 5}, {20, 29, 1, 10, 29}, {14, 5, 0, 0, 0}, {46, 5, 0, 0, 0}, {30, 31, 0, 0, 0}};
+  } cases[] = {{30, 5, 1, 30, 5},   {20, 29, 1, 10, 29},  {14, 5, 0, 0, 0},     {46, 5, 0, 0, 0},
+               {30, 31, 0, 0, 0},  {40000, 5, 0, 0, 0}, {-40000, 5, 0, 0, 0}, {30, INT32_MIN, 0, 0, 0},
+               {INT32_MAX, INT32_MAX, 0, 0, 0}}; // pointers far off screen miss, without overflow
   for (const Case &c : cases) {
     SCOPED_TRACE(c.x);
     r.content.hits = 0;

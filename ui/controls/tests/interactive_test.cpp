@@ -159,6 +159,38 @@ TEST_F(Interactive, DraggingAlongAHorizontalLineKeepsTheHeight) {
   release(top);
 }
 
+// A pointer far off screen (an event stream can carry any 32-bit value)
+// must not wrap the constrained position: it clamps to the line's end.
+TEST_F(Interactive, ADragToFarOffCoordinatesClampsToTheLine) {
+  openScreen();
+  features.panelAllowDragChildStart = allowChildDrag;
+  uc->features.panelAllowDragChildStart = allowChildDrag;
+  UIControl_Panel *top = rootPanel(0x101010, 200, 100);
+  UIControl_Control *c = leaf(0x808080, 10, 40, 20, 10);
+  ASSERT_EQ(UIControl_Container_add((UIControl_Control *)top, c), 0);
+  UIControl_Interactive_setDragSupport(c, UIControl_Drag_Self | UIControl_Drag_Horizontal);
+  Recorder r;
+  UIControl_EventTarget t = {&r, 1, UIControl_Event_DragStarted | UIControl_Event_Dragged, 0, record};
+  ASSERT_EQ(UIControl_Control_setEventTarget(c, &t, 1), 0);
+  // Each drag starts at (15, 45) on a control whose anchor, its centre, is
+  // at (20, 45): the line runs from x 0 to 200 of the parent.
+  const struct {
+    int32_t x, y, expectX;
+  } moves[] = {{INT32_MAX, INT32_MAX, 195}, {INT32_MIN, INT32_MIN, -5}, {INT32_MAX, INT32_MIN, 195}, {INT32_MIN, INT32_MAX, -5}};
+  for (const auto &m : moves) {
+    UIControl_UIEvent start = {UIControl_UIEvent_Pointer, 6, {1, 15, 45, 0}};
+    UIControl_UIEvent move = {UIControl_UIEvent_Pointer, 5, {1, m.x, m.y, 0}};
+    UIControl_UIEvent end = {UIControl_UIEvent_Pointer, 1, {1, m.x, m.y, 0}};
+    ASSERT_EQ(UIControl_Control_processUIEvent(c, &start, 2), 1);
+    EXPECT_EQ(UIControl_Control_processUIEvent(c, &move, 2), 1);
+    EXPECT_EQ(r.points.back().x, m.expectX) << m.x << "," << m.y;
+    EXPECT_EQ(r.points.back().y, 45) << m.x << "," << m.y;
+    EXPECT_EQ(UIControl_Control_processUIEvent(c, &end, 2), 1);
+  }
+  release(c);
+  release(top);
+}
+
 TEST_F(Interactive, PressesAndDragStartsThatDoNotStartADrag) {
   openScreen();
   UIControl_Panel *top = rootPanel(0x101010, 200, 100);

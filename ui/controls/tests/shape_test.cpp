@@ -121,7 +121,6 @@ TEST_F(Shape, BackgroundStylesPlaceThePicture) {
     // Four stripes of 50 pixels: red, green, blue, yellow.
     const uint32_t stripes[4] = {Red, Green, Blue, Yellow};
     UIControl_Bitmap *wide = picture(200, 100, [&](int x, int) { return stripes[x / 50]; });
-    { auto png = ImageRig_png(200, 100, false, [&](int x, int) { return stripes[x / 50]; }); FILE *f = fopen("/tmp/kelda-dbg.png", "wb"); fwrite(png.first, 1, png.second, f); fclose(f); Pal_Mem_free(png.first); }
     ASSERT_EQ(UIControl_Shape_addBackground(s, wide), 0);
     EXPECT_NE(UIControl_Shape_getBackground(s), wide); // its own copy
     UIControl_Shape_setBackgroundStyle(s, UIControl_Shape_Stretch);
