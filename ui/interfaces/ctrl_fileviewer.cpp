@@ -24,7 +24,10 @@ Kelda_Context *ctxOf(B *o) { return o != nullptr ? o->base.context : nullptr; }
 IErrorClass *error(B *o, int code) { return code != 0 ? IError_createError(ctxOf(o), code) : nullptr; }
 IErrorClass *missing(B *o) { return IError_createError(ctxOf(o), Error_BadArgument); }
 
-// Form R: out of memory only marks itself as ignorable.
+// Form R: out of memory only marks itself as ignorable. The caller makes the
+// call first and passes its out-value afterwards: the order in which one
+// call's arguments are evaluated is unspecified, so `value(get(&v), v)` may
+// read v before get fills it.
 int32_t value(int code, int32_t v) {
   if (code == Error_OutOfMemory) Error_setIgnoreErrOom();
   return v;
@@ -143,20 +146,23 @@ int32_t getAutoGesture(B *o) {
   UIControl_FvSimple *c = fv(o);
   if (c == nullptr) return 1;
   int32_t mode = 0;
-  return value(UIControl_FvSimple_getAutoGesture(c, &mode), mode);
+  const int rc = UIControl_FvSimple_getAutoGesture(c, &mode);
+  return value(rc, mode);
 }
 int32_t getTouchCount(B *o) {
   UIControl_FvSimple *c = fv(o);
   if (c == nullptr) return 1;
   int32_t count = 0;
-  return value(UIControl_FvSimple_getTouchCount(c, &count), count);
+  const int rc = UIControl_FvSimple_getTouchCount(c, &count);
+  return value(rc, count);
 }
 IErrorClass *setZoomCentre(B *o, int32_t x, int32_t y) { FORM_E(UIControl_FvSimple_setZoomCentre(c, x, y)); }
 uint32_t getDocumentItemTypeAtPosition(B *o, int32_t x, int32_t y, int32_t distance) {
   UIControl_FvSimple *c = fv(o);
   if (c == nullptr) return 1;
   uint32_t kind = 0;
-  return (uint32_t)value(UIControl_FvSimple_getDocObjectAtPosition(c, x, y, distance, &kind), (int32_t)kind);
+  const int rc = UIControl_FvSimple_getDocObjectAtPosition(c, x, y, distance, &kind);
+  return (uint32_t)value(rc, (int32_t)kind);
 }
 IErrorClass *setInsertionPoint(B *o, int32_t x, int32_t y) { FORM_E(UIControl_FvSimple_setInsertionPoint(c, x, y)); }
 IErrorClass *setSelectionStyle(B *o, const char *style) { FORM_E(UIControl_FvSimple_setSelectionStyle(c, style)); }
