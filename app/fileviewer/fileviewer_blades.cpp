@@ -298,6 +298,11 @@ void UE2FileViewerApp_enableScrapbook(UE2FileViewerApp *app, int on) {
 
 /* ---- hidden and dismissed ---- */
 
+void UE2FileViewerApp_hideAllBlades(UE2FileViewerApp *app) {
+  if (app == nullptr || app->bladeManager == nullptr) return;
+  bladesDrop(BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app));
+}
+
 void bladeHiddenCallback(Blade *blade, void *data) {
   UE2FileViewerApp *app = (UE2FileViewerApp *)data;
   if (app == nullptr || blade == nullptr) return;

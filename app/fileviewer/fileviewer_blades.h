@@ -80,6 +80,9 @@ void UE2FileViewerApp_enableScrapbook(UE2FileViewerApp *app, int on);
 // The hidden callback of every hide that should free the blade.
 void bladeHiddenCallback(struct Blade *blade, void *app);
 void bladeDismissedCallback(struct Blade *blade, void *app);
+// Hides every blade at once, each freed by bladeHiddenCallback as it goes;
+// a null record or one without blades does nothing, and errors are dropped.
+void UE2FileViewerApp_hideAllBlades(UE2FileViewerApp *app);
 // A scrapbook clip exists.
 int UE2FileViewerApp_hasScrap(UE2FileViewerApp *app);
 // The blade manager over the main window, the grid kind of new option

@@ -85,7 +85,7 @@ int unwind(UE2FileViewerApp *app, int *flipped) {
     return 1;
   }
   if (app->bladeManager != nullptr && BladeManager_getNumShowing(app->bladeManager) > 0) {
-    keysDrop(BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app));
+    UE2FileViewerApp_hideAllBlades(app);
     if (selectionShown(app)) UE2FileViewerApp_cancelSelection(app);
     return 1;
   }

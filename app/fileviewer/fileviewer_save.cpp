@@ -108,7 +108,7 @@ int writableInPlace(UE2FileViewerApp *app) {
 
 void hideBladesAndSelection(UE2FileViewerApp *app) {
   UE2FileViewerApp_cancelSelection(app);
-  if (app->bladeManager != nullptr) drop(BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app));
+  UE2FileViewerApp_hideAllBlades(app);
 }
 
 void savingNoticeAnswered(UE2Application *, UE2Panel *, void *, int, void *, UE2FileViewerDialog **) {}

@@ -390,7 +390,7 @@ void tap(Handler *h, Touch *t, int32_t x, int32_t y) {
         UE2FileViewerApp_editCell(app);
       } else if (app->fileType != 9) {
         drop(UE2FileViewer_cancelSelection(h->fileViewer));
-        drop(BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app));
+        UE2FileViewerApp_hideAllBlades(app);
       }
     }
   }
@@ -410,7 +410,7 @@ void doubleTap(Handler *h, Touch *t, int32_t x, int32_t y) {
   int shown = (app->selectionState & Selection_Shown) != 0;
   if (app->fileType != 9) {
     if (BladeManager_getNumShowing(app->bladeManager) > 0 || BladeManager_getNumHiding(app->bladeManager) > 0) {
-      drop(BladeManager_hideAllBlades(app->bladeManager, bladeHiddenCallback, app));
+      UE2FileViewerApp_hideAllBlades(app);
       UE2FileViewerApp_cancelSelection(app);
     } else {
       UE2FileViewerApp_setSelection(app, x, y);
