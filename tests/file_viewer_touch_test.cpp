@@ -325,3 +325,24 @@ TEST_F(FileViewerTouch, ATurnReLaysEveryControl) {
 }
 
 } // namespace
+
+// A double tap on a document that cannot be edited brings the warning strip
+// over the top of the screen: its message and nothing else (no empty
+// button), and a tap anywhere on the strip answers it and takes it away.
+TEST_F(FileViewerTouch, TheNotEditableWarningShowsItsMessageAndATapOnTheStripHidesIt) {
+  ViewerRun r = run({at(0, "touch down 0 500 400"), at(50, "touch up 0 500 400"), at(150, "touch down 0 500 400"),
+                     at(200, "touch up 0 500 400"), at(1500, "screenshot %s/warning.png"),
+                     at(2000, "touch down 0 600 40"), at(2050, "touch up 0 600 40"),
+                     at(3000, "screenshot %s/answered.png")});
+  ASSERT_TRUE(clean(r)) << r.out;
+  EXPECT_EQ(OpenHarness_findings(r.out), "") << r.out;
+  const uint32_t Strip = 0xFFF3C4;
+  OpenHarness_Image warning = shot("warning.png");
+  for (int x : {100, 600, 930}) EXPECT_TRUE(OpenHarness_nearColour(warning.at(x, 40), Strip)) << x;
+  int ink = 0;
+  for (int y = 18; y < 38; y++)
+    for (int x = 40; x < 280; x++) ink += (warning.at(x, y) & 0xFF) < 0x80;
+  EXPECT_GT(ink, 100) << "the message's letters";
+  OpenHarness_Image answered = shot("answered.png");
+  EXPECT_FALSE(OpenHarness_nearColour(answered.at(600, 40), Strip));
+}

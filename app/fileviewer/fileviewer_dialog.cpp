@@ -143,22 +143,30 @@ void takeDown(UE2FileViewerDialog *d) {
 }
 
 // Lays the dialog out for a screen of width x height: the error sheet at
-// the bottom across the screen, the warning strip at the top 10 in from
-// the sides; the buttons keep to the right edge.
+// the bottom across the screen, its buttons keeping to the right edge; the
+// warning strip at the top 10 in from the sides, its first button covering
+// the whole strip so that a tap anywhere on it answers.
 UE2Error *layOut(UE2FileViewerDialog *d, int32_t width, int32_t height) {
   int32_t w = 0, h = 0;
   UE2Error *e = UE2Panel_getDimensions(d->panel, &w, &h);
   int32_t pw = d->modal ? width : width - 20;
   if (e == nullptr) e = UE2Panel_setDimensions(d->panel, pw, h);
   if (e == nullptr) e = d->modal ? UE2Panel_setPosition(d->panel, 0, height - h) : UE2Panel_setPosition(d->panel, 10, 0);
-  int buttons = 0;
   for (int i = 1; i <= 3 && e == nullptr; i++) {
     UE2Control *container = childOf((UE2Control *)d->panel, i);
     if (container == nullptr) continue;
-    buttons = i;
-    int32_t x = 0, y = 0;
-    e = UE2Control_getPosition(container, &x, &y);
-    if (e == nullptr) e = UE2Control_setPosition(container, pw - i * ButtonSlot, y);
+    if (d->modal) {
+      int32_t x = 0, y = 0;
+      e = UE2Control_getPosition(container, &x, &y);
+      if (e == nullptr) e = UE2Control_setPosition(container, pw - i * ButtonSlot, y);
+    } else if (i == 1) {
+      UE2Control *button = childOf(container, 1);
+      e = UE2Control_setPosition(container, 0, 0);
+      if (e == nullptr) e = UE2Control_setDimensions(container, pw, h);
+      if (e == nullptr && button != nullptr) e = UE2Control_setPosition(button, 0, 0);
+      if (e == nullptr && button != nullptr) e = UE2Control_setDimensions(button, pw, h);
+      UE2Control_destroy(button);
+    }
     UE2Control_destroy(container);
   }
   UE2Control *area = childOf((UE2Control *)d->panel, 4);
@@ -166,7 +174,7 @@ UE2Error *layOut(UE2FileViewerDialog *d, int32_t width, int32_t height) {
     int32_t aw = 0, ah = 0, ax = 0, ay = 0;
     e = UE2Control_getDimensions(area, &aw, &ah);
     if (e == nullptr) e = UE2Control_getPosition(area, &ax, &ay);
-    int32_t room = pw - 2 * ax - (d->modal ? 0 : buttons * ButtonSlot);
+    int32_t room = pw - 2 * ax;
     if (e == nullptr) e = UE2Control_setDimensions(area, room > 0 ? room : 0, ah);
     if (e == nullptr && d->message != nullptr)
       e = UE2Control_setDimensions((UE2Control *)d->message, room - 14 > 0 ? room - 14 : 0, ah);

@@ -17,11 +17,10 @@ background;tint=255:,0xC0392B
 label:
 END:label
 END:panel
-BEGIN;id=1;position=470,16;size=140,44:panel
-BEGIN;id=1;position=0,0;size=140,44:button
+BEGIN;id=1;position=0,0;size=620,76:panel
+BEGIN;id=1;position=0,0;size=620,76:button
 font:16
-textparams:0xFFFFFF
-background;tint=255:,0x757575
+textparams:0x1E2833
 button:
 END:button
 END:panel
