@@ -311,6 +311,18 @@ def docinfo_action(kind):
         draw.rectangle([15, 9, 33, 18], outline=ink, width=2)
         draw.rectangle([9, 18, 39, 30], fill=ink)
         draw.rectangle([15, 26, 33, 38], fill=PAPER, outline=EDGE)
+    elif kind == "paste":
+        draw.rectangle([12, 12, 36, 38], outline=ink, width=2)
+        draw.rectangle([19, 8, 29, 15], fill=ink)
+        for y in (22, 27, 32):
+            draw.line([(17, y), (31, y)], fill=ink, width=2)
+    elif kind == "save":
+        draw.polygon([(12, 10), (32, 10), (37, 15), (37, 38), (12, 38)], outline=ink, width=2)
+        draw.rectangle([17, 10, 30, 19], fill=ink)
+        draw.rectangle([17, 26, 32, 38], outline=ink, width=2)
+    elif kind == "cancel":
+        draw.line([(15, 15), (33, 33)], fill=ink, width=4)
+        draw.line([(33, 15), (15, 33)], fill=ink, width=4)
     else:
         draw.rectangle([14, 16, 34, 38], outline=ink, width=2)
         draw.line([(11, 13), (37, 13)], fill=ink, width=3)
@@ -326,6 +338,9 @@ def docinfo_pictures():
         save(page(40, 48, band, text), "docinfo-location-%s.png" % kind)
     for kind in ("copy", "rename", "slideshow", "share", "print", "delete"):
         save(docinfo_action(kind), "docinfo-action-%s.png" % kind)
+    # The copy, rename and save-as blades' options and the file actions.
+    for kind in ("copy", "rename", "delete", "paste", "save", "cancel"):
+        save(docinfo_action(kind), "explorer-action-%s.png" % kind)
 
 
 # The dashboard: my-documents shortcuts (112 pixels), service category

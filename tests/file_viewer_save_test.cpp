@@ -25,10 +25,10 @@ namespace {
 const int W = 1280, H = 800;
 // The bar's file option, the file popup's save and PDF options under it,
 // the save question's "Save" button in the sheet at the bottom and the
-// save-as blade's save option.
+// save-as blade's cancel and save options.
 const int BarY = 20, File = 144, PopupY = 90, SaveX = 42, PdfX = 202;
 const int QuestionSaveX = W - 16 - 70, QuestionY = H - 16 - 22;
-const int BladeSaveX = 869, BladeSaveY = 708;
+const int BladeCancelX = 411, BladeSaveX = 869, BladeSaveY = 708;
 
 std::vector<std::string> tap(int x, int y) {
   std::string at = std::to_string(x) + " " + std::to_string(y);
@@ -129,6 +129,19 @@ TEST(FileViewerSave, APresentationExportedAsPdfOpensInPdfinfo) {
   ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_EQ(OpenHarness_findings(run.out), "") << run.out;
   keep(folder, {"file", "chooser", "exported"}, "save-pdf-");
+  // The chooser's Cancel and Save options show their signs (white strokes
+  // on the tile), not plain squares.
+  OpenHarness_Image chooser;
+  ASSERT_TRUE(OpenHarness_readPng((folder / "chooser.png").string(), &chooser));
+  for (int x : {BladeCancelX, BladeSaveX}) {
+    int sign = 0;
+    for (int y = BladeSaveY - 20; y <= BladeSaveY + 20; y++)
+      for (int dx = -20; dx <= 20; dx++) {
+        uint32_t c = chooser.at(x + dx, y);
+        sign += (c & 0xFF) > 220 && ((c >> 8) & 0xFF) > 220 && ((c >> 16) & 0xFF) > 220;
+      }
+    EXPECT_GT(sign, 40) << "option at " << x;
+  }
   EXPECT_EQ(OpenHarness_linesWith(run.out, {"top bar action"}), (std::vector<std::string>{"top bar action 125"}))
       << run.out;
   fs::path pdf = documents(folder) / "deck.pdf";
