@@ -284,20 +284,6 @@ void dialogSavingPromptCallback(UE2Application *application, void *, void *, int
 
 /* ---- building ---------------------------------------------------------------------------------------- */
 
-namespace {
-
-void resizeHandler(UE2ClientContext *, UE2Application *application, int32_t, int32_t, int32_t, int32_t, int32_t,
-                   int32_t, void *data) {
-  UE2FileViewerApp *app = (UE2FileViewerApp *)data;
-  if (app == nullptr || app->application != application) return;
-  UE2Error *suspended = UE2Application_suspendRedraw(application);
-  drop(positionControls(app, 1));
-  if (suspended == nullptr) drop(UE2Application_resumeRedraw(application));
-  drop(suspended);
-}
-
-} // namespace
-
 UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
   if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
   UE2Application *application = app->application;
@@ -327,13 +313,13 @@ UE2Error *UE2FileViewerApp_buildTopBar(UE2FileViewerApp *app) {
 
 UE2Error *UE2FileViewerApp_buildChrome(UE2FileViewerApp *app) {
   if (app == nullptr || app->application == nullptr || app->mainWindow == nullptr) return nullptr;
-  UE2Application *application = app->application;
   // The touch handler first: the top bar hangs its tap handler on it.
   UE2Error *e = UE2FileviewerTouchscreen_initialise(app->fileViewer, app->engineContext, app, &app->touchscreen);
   if (e == nullptr) e = UE2FileViewerApp_buildTopBar(app);
   if (e == nullptr && !app->hasMenuButton)
     e = UE2FileviewerTouchscreen_addOnClick(app->touchscreen, topbarAreaFvClicked, 0, app);
-  if (e == nullptr) e = UE2Application_setOnResizeHandler(application, resizeHandler, app);
+  // A resize reaches the controls through the application's own handler
+  // (UE2FileViewerApp_onResize), which lays them out again.
   if (e == nullptr) e = positionControls(app, 1);
   return e;
 }
@@ -346,7 +332,6 @@ void UE2FileViewerApp_destroyChrome(UE2FileViewerApp *app) {
     UE2Animation_destroy(app->topBarAnimation);
     app->topBarAnimation = nullptr;
   }
-  if (app->application != nullptr) drop(UE2Application_setOnResizeHandler(app->application, nullptr, nullptr));
   UE2FileViewerApp_destroyDragPanels(app);
   // The bar first: it takes its tap handler off the touch handler.
   TopBar_destroy(app->topBar);
