@@ -24,6 +24,7 @@
 #include "libraries/render/compact_text.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/text_path_renderer.h"
+#include "libraries/strings/codepages/uconv_tables.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ Wasp_Path *placePath(const Wasp_Path *path, const Wasp_Transform *t, int32_t dx,
 // is text: the same as chars but for a document's own font, whose
 // characters are its codes.
 int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_t *text,
-                const uint16_t *glyphs, int count, uint32_t *fontNumber, int *kindOut) {
+                const uint16_t *glyphs, int count, uint32_t *fontNumber, int *kindOut,
+                int *standardOut) {
   PdfExportContext *pc = w->pc;
   const char *subtype = nullptr;
   char *name = nullptr;
@@ -150,10 +152,50 @@ int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_
   Pal_Mem_free(name);
   *fontNumber = fontNo;
   *kindOut = kind;
+  *standardOut = standard;
   return 0;
 fail:
   PdfExportContext_destroyEntry(pc, e);
   Pal_Mem_free(name);
+  return err;
+}
+
+// The standard face's one-byte code (WinAnsiEncoding) of a UTF-16 unit:
+// '?' for what the encoding does not hold.
+uint16_t winAnsiCode(uint16_t u) {
+  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
+  for (int b = 0; b < 32; b++)
+    if (tableCp1252[b] == u) return (uint16_t)(0x80 + b);
+  return '?';
+}
+
+// A run in the standard face: its text as one-byte codes (a surrogate pair
+// gives one code), each recorded in the font with the width its glyph had
+// on the screen, so that the text lies where the screen drew it.
+int standardRun(Walk *w, Font_Object *font, uint32_t fontNo, const uint16_t *text,
+                const uint16_t *glyphs, int count) {
+  if (count <= 0)
+    return PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, nullptr, 0, 0);
+  uint16_t *codes = (uint16_t *)Pal_Mem_malloc((size_t)count * sizeof(uint16_t));
+  int32_t *widths = (int32_t *)Pal_Mem_malloc((size_t)count * sizeof(int32_t));
+  int err = codes == nullptr || widths == nullptr ? PdfExport_Err_NoMemory : 0;
+  int n = 0;
+  for (int i = 0; !err && i < count; i++) {
+    bool low = text[i] >= 0xDC00 && text[i] < 0xE000;
+    if (low && i > 0 && text[i - 1] >= 0xD800 && text[i - 1] < 0xDC00) continue;
+    int32_t m[2] = {0, 0};
+    if (font == nullptr || Font_Object_getScaledGlyphMetrics(font, glyphs[i], 1000, m) != 0) m[0] = -1;
+    codes[n] = winAnsiCode(text[i]);
+    widths[n++] = m[0];
+  }
+  // Without the run's font there is no width to record: the face's own apply.
+  if (!err && font != nullptr)
+    err = PdfExportFont_addCodeWidths(w->pc, PdfExportContext_getEntry(w->pc, fontNo), codes,
+                                      widths, n);
+  if (!err)
+    err = PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, codes, n, 0);
+  Pal_Mem_free(codes);
+  Pal_Mem_free(widths);
   return err;
 }
 
@@ -173,9 +215,12 @@ int glyphRun(void *data, Font_Object *font, const uint16_t *chars, const uint16_
     font->translator.translate(font->translator.data, unicode, count);
     text = unicode;
   }
-  int err = fontsForRun(w, font, chars, text, glyphs, count, &fontNo, &kind);
+  int standard = 0;
+  int err = fontsForRun(w, font, chars, text, glyphs, count, &fontNo, &kind, &standard);
   if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, w->colour);
-  if (!err && kind == 2)
+  if (!err && standard)
+    err = standardRun(w, font, fontNo, text, glyphs, count);
+  else if (!err && kind == 2)
     err = PdfExportContents_addTextGids(w->pc, w->contents, fontNo, w->size, w->flags, glyphs,
                                         count, kind);
   else if (!err)

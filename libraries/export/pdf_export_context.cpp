@@ -111,6 +111,9 @@ struct PdfExportEntry {
     uint32_t code; // a Unicode scalar value
   } *glyphText;
   int glyphTextCount, glyphTextCap;
+  // Font in the standard face: the width (thousandths of the em) each
+  // one-byte code was drawn with on the screen, -1 where none was recorded
+  int16_t *codeWidths;
   // XObject: an image handle of its own, the alpha flag and the mask
   Image_Handle *image;
   int alpha;
@@ -352,6 +355,8 @@ void clearEntry(PdfExportEntry *e) {
   Pal_Mem_free(e->glyphText);
   e->glyphText = nullptr;
   e->glyphTextCount = e->glyphTextCap = 0;
+  Pal_Mem_free(e->codeWidths);
+  e->codeWidths = nullptr;
   Image_destroy(e->image);
   e->image = nullptr;
   Pal_Mem_free(e->samples);
@@ -1075,16 +1080,32 @@ int writeFont(PdfExportContext *pc, PdfExportEntry *e) {
     return err;
   }
   uint16_t first = 0, last = 0;
-  Font_Object_getCharacterIndices(e->font, &first, &last);
-  if (last == 0 || last > 255) last = 255;
-  if (first <= 254 && first <= last) {
-    err = writef(pc, "/FirstChar %u\n/LastChar %u\n/Widths [", first, last);
-    for (unsigned c = first; !err && c <= last; c++) {
-      int32_t m[2] = {0, 0};
-      if (Font_Object_getMetrics(e->font, (uint16_t)c, 1000, m) != 0) m[0] = 0;
-      err = writef(pc, "%d ", (int)m[0]);
+  if (e->codeWidths != nullptr) {
+    // The codes the runs used, each as wide as its glyph was on the screen.
+    first = 256;
+    for (unsigned c = 0; c < 256; c++)
+      if (e->codeWidths[c] >= 0) {
+        if (c < first) first = (uint16_t)c;
+        last = (uint16_t)c;
+      }
+    if (first <= last) {
+      err = writef(pc, "/FirstChar %u\n/LastChar %u\n/Widths [", first, last);
+      for (unsigned c = first; !err && c <= last; c++)
+        err = writef(pc, "%d ", e->codeWidths[c] >= 0 ? (int)e->codeWidths[c] : 0);
+      if (!err) err = PdfExportContext_writeString(pc, "]\n");
     }
-    if (!err) err = PdfExportContext_writeString(pc, "]\n");
+  } else {
+    Font_Object_getCharacterIndices(e->font, &first, &last);
+    if (last == 0 || last > 255) last = 255;
+    if (first <= 254 && first <= last) {
+      err = writef(pc, "/FirstChar %u\n/LastChar %u\n/Widths [", first, last);
+      for (unsigned c = first; !err && c <= last; c++) {
+        int32_t m[2] = {0, 0};
+        if (Font_Object_getMetrics(e->font, (uint16_t)c, 1000, m) != 0) m[0] = 0;
+        err = writef(pc, "%d ", (int)m[0]);
+      }
+      if (!err) err = PdfExportContext_writeString(pc, "]\n");
+    }
   }
   if (!err && (e->kind == 0 || e->kind == 2))
     err = PdfExportContext_writeString(pc, "/Encoding /WinAnsiEncoding\n");
@@ -1812,6 +1833,23 @@ int PdfExportFont_setFont(PdfExportContext *pc, PdfExportEntry *e, const char *n
   setFontRef(e, font);
   e->style = style;
   e->kind = kind;
+  return 0;
+}
+int PdfExportFont_addCodeWidths(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *codes,
+                                const int32_t *widths, int count) {
+  int err = check(pc, e, PdfExport_Font);
+  if (err) return err;
+  if (count > 0 && (codes == nullptr || widths == nullptr)) return PdfExport_Err_Null;
+  if (e->codeWidths == nullptr) {
+    e->codeWidths = (int16_t *)Pal_Mem_malloc(256 * sizeof(int16_t));
+    if (e->codeWidths == nullptr) return PdfExport_Err_NoMemory;
+    for (int c = 0; c < 256; c++) e->codeWidths[c] = -1;
+  }
+  for (int i = 0; i < count; i++) {
+    if (codes[i] > 255 || widths[i] < 0 || e->codeWidths[codes[i]] >= 0) continue; // the first width wins
+    int32_t w = widths[i] > 0x7FFF ? 0x7FFF : widths[i];
+    e->codeWidths[codes[i]] = (int16_t)w;
+  }
   return 0;
 }
 int PdfExportFont_setFontDescriptor(PdfExportContext *pc, PdfExportEntry *e, uint32_t n) {

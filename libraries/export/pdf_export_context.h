@@ -165,6 +165,13 @@ int PdfExportNameTree_addEntry(PdfExportContext *pc, PdfExportEntry *e, const ui
 
 int PdfExportFont_setFont(PdfExportContext *pc, PdfExportEntry *e, const char *name,
                           const char *subtype, struct Font_Object *font, uint32_t style, int kind);
+// A font in the standard face: records the width (thousandths of the em) of
+// each of count one-byte codes as a run drew it; a code keeps the first
+// width recorded for it, and a negative width records nothing. The font's
+// /Widths then give these widths (0 for codes never recorded). 0, 1 (no
+// memory), 16 or 8.
+int PdfExportFont_addCodeWidths(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *codes,
+                                const int32_t *widths, int count);
 int PdfExportFont_setFontDescriptor(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
 int PdfExportFont_setFontDescendant(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
 int PdfExportFont_setFontCMap(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
