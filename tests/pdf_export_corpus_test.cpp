@@ -263,12 +263,14 @@ std::string cidCffPdf(const std::u16string &text) {
 // the export cannot embed: its page is written in the standard face with
 // the text its ToUnicode map gives (also the punctuation the standard
 // encoding holds above U+00FF), each character as wide as on the screen.
+// Characters the standard face lacks are drawn from the program's outlines
+// over invisible text that gives them back.
 TEST(PdfExportFonts, AnEmbeddedCffFontIsWrittenWithItsText) {
   if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
   char folder[] = "/tmp/kelda_cid_cff_XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string source = std::string(folder) + "/cid-cff.pdf";
-  const std::u16string shown = u"Just \u2018an\u2019 \u2013 empty \u20ac";
+  const std::u16string shown = u"Just \u2018an\u2019 \u2013 empty \u20ac \u03c0\u2261";
   const std::string bytes = cidCffPdf(shown);
   FILE *f = fopen(source.c_str(), "wb");
   ASSERT_NE(f, nullptr);
@@ -279,7 +281,18 @@ TEST(PdfExportFonts, AnEmbeddedCffFontIsWrittenWithItsText) {
   rmdir(folder);
   if (HasFatalFailure() || pdf.empty()) return;
   std::string text = shell("pdftotext " + pdf + " - 2>/dev/null");
-  EXPECT_NE(text.find("Just \xe2\x80\x98" "an\xe2\x80\x99 \xe2\x80\x93 empty \xe2\x82\xac"), std::string::npos) << text;
+  EXPECT_NE(text.find("Just \xe2\x80\x98" "an\xe2\x80\x99 \xe2\x80\x93 empty \xe2\x82\xac \xcf\x80\xe2\x89\xa1"),
+            std::string::npos)
+      << text;
+  // The two outlines (boxes of four corners) are filled after the text object.
+  std::string q = shell("qpdf --qdf --object-streams=disable " + pdf + " - 2>/dev/null");
+  size_t et = q.find("ET\n");
+  ASSERT_NE(et, std::string::npos);
+  EXPECT_NE(q.find("3 Tr\n"), std::string::npos);
+  size_t fills = 0;
+  for (size_t at = q.find("\nf\n", et); at != std::string::npos && at < q.find("endstream", et); at = q.find("\nf\n", at + 1))
+    fills++;
+  EXPECT_EQ(fills, 2u) << q.substr(et, 600);
   // Each character keeps its screen advance: pdftotext's box of the line
   // is as wide as the sum of the glyph widths (at 24 points).
   std::string boxes = shell("pdftotext -bbox " + pdf + " - 2>/dev/null");
