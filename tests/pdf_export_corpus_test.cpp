@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/open_harness.h"
 
@@ -51,6 +52,9 @@ const Case cases[] = {
     {"pdf/mixedfonts.pdf", {"Font Types", "abcdefghijklmnopqrstuvwxyz", nullptr}, 0},
     // A PDF's embedded font holds its own codes: its text comes back as Unicode.
     {"pdf/vertical.pdf", {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe3\x81\x82\xe3\x81\x84", nullptr}, 0},
+    // Embedded CFF fonts by CID, written in the standard face with their text.
+    {"pdf/bug2009627.pdf", {"Document structures", "Mathematics", "Matrix"}, 0},
+    {"pdf/issue18030.pdf", {"Just", "empty", "page"}, 0},
     // A slide's shapes lie in nested containers.
     {"ppt/basic_test_ppt_file.ppt", {"This is a test title", "This is a test subtitle", nullptr}, 0},
     {"pptx/SampleShow.pptx", {"Title of the first slide", "This bit is in italic green", nullptr}, 0},
@@ -131,6 +135,181 @@ INSTANTIATE_TEST_SUITE_P(Files, PdfExportCorpus, ::testing::ValuesIn(cases), [](
   for (const char *p = info.param.file; *p; p++) name += isalnum((unsigned char)*p) ? *p : '_';
   return name;
 });
+
+// The width (font units) of a character's glyph in cidCff.
+int cidWidth(char16_t c) { return 300 + (c % 16) * 40; }
+
+// A CID-keyed CFF program of glyphs 1..count, glyph i a box widths[i - 1]
+// units wide, for CIDs 1..count.
+std::string cidCff(const std::vector<int> &widths) {
+  const int count = (int)widths.size();
+  auto be = [](std::string &s, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; i--) s += (char)(v >> (8 * i) & 0xFF);
+  };
+  auto index = [&](const std::vector<std::string> &items) {
+    std::string s;
+    be(s, (uint32_t)items.size(), 2);
+    if (items.empty()) return s;
+    s += (char)4;
+    uint32_t off = 1;
+    be(s, off, 4);
+    for (const std::string &i : items) be(s, off += (uint32_t)i.size(), 4);
+    for (const std::string &i : items) s += i;
+    return s;
+  };
+  auto num = [&](std::string &s, int32_t v, bool dict) { // a 5-byte (dict) or 3-byte (charstring) integer
+    if (dict) {
+      s += (char)29;
+      be(s, (uint32_t)v, 4);
+    } else {
+      s += (char)28;
+      be(s, (uint32_t)(uint16_t)(int16_t)v, 2);
+    }
+  };
+  std::vector<std::string> glyphs = {std::string(1, (char)14)}; // .notdef: endchar
+  for (int g = 1; g <= count; g++) {
+    std::string c;
+    int w = widths[g - 1];
+    for (int v : {w, 20, 0}) num(c, v, false);
+    c += (char)21; // width dx dy rmoveto
+    num(c, w - 40, false);
+    c += (char)6; // hlineto
+    num(c, 600, false);
+    c += (char)7; // vlineto
+    num(c, -(w - 40), false);
+    c += (char)6;
+    c += (char)14; // endchar
+    glyphs.push_back(c);
+  }
+  std::string charStrings = index(glyphs), charset(1, (char)0), fdSelect(1, (char)0), priv;
+  for (int g = 1; g <= count; g++) be(charset, (uint32_t)g, 2);
+  for (int g = 0; g <= count; g++) fdSelect += (char)0;
+  std::string head = std::string("\x01\x00\x04\x04", 4), names = index({"Test"});
+  std::string strings = index({"Adobe", "Identity"}), globals = index({});
+  // Offsets use 5-byte integers, so the Top DICT's size is known before them.
+  auto top = [&](size_t at) {
+    std::string t;
+    num(t, 391, true), num(t, 392, true), num(t, 0, true), t += "\x0c\x1e"; // ROS
+    num(t, count + 1, true), t += "\x0c\x22";                          // CIDCount
+    num(t, (int32_t)at, true), t += (char)15;                              // charset
+    at += charset.size();
+    num(t, (int32_t)at, true), t += "\x0c\x25"; // FDSelect
+    at += fdSelect.size();
+    num(t, (int32_t)at, true), t += (char)17; // CharStrings
+    at += charStrings.size();
+    num(t, (int32_t)at, true), t += "\x0c\x24"; // FDArray
+    return t;
+  };
+  size_t fixed = head.size() + names.size() + index({top(0)}).size() + strings.size() + globals.size();
+  std::string fontDict;
+  num(fontDict, 0, true), num(fontDict, 0, true), fontDict += (char)18; // an empty Private DICT
+  std::string fdArray = index({fontDict});
+  return head + names + index({top(fixed)}) + strings + globals + charset + fdSelect + charStrings + fdArray;
+}
+
+// A one-page PDF showing CIDs 1..text.size() of an embedded CID-keyed CFF
+// font whose ToUnicode map names text (UTF-16 units, one per CID); each
+// glyph is cidWidth of its character wide.
+std::string cidCffPdf(const std::u16string &text) {
+  int n = (int)text.size();
+  std::vector<int> glyphWidths;
+  for (char16_t c : text) glyphWidths.push_back(cidWidth(c));
+  std::string font = cidCff(glyphWidths), shown, map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                             "/CMapName /Test-UCS def /CMapType 2 def\n"
+                                             "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+                                             std::to_string(n) + " beginbfchar\n";
+  std::string widths = "[1 [";
+  char hex[32];
+  for (int i = 1; i <= n; i++) {
+    snprintf(hex, sizeof hex, "%04X", i);
+    shown += hex;
+    snprintf(hex, sizeof hex, "<%04X> <%04X>\n", i, (unsigned)text[i - 1]);
+    map += hex;
+    widths += std::to_string(glyphWidths[i - 1]) + " ";
+  }
+  map += "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+  widths += "]]";
+  std::string content = "BT /F1 24 Tf 72 700 Td <" + shown + "> Tj ET";
+  auto streamOf = [](const std::string &entries, const std::string &data) {
+    return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      streamOf("", content),
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Test /Encoding /Identity-H /DescendantFonts [6 0 R] "
+      "/ToUnicode 8 0 R >>",
+      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0 >> /FontDescriptor 7 0 R /W " + widths + " >>",
+      "<< /Type /FontDescriptor /FontName /Test /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 800 "
+      "/Descent -200 /CapHeight 700 /StemV 80 /FontFile3 9 0 R >>",
+      streamOf("", map),
+      streamOf("/Subtype /CIDFontType0C", font)};
+  std::string bytes = "%PDF-1.4\n", xref;
+  for (size_t i = 0; i < objects.size(); i++) {
+    snprintf(hex, sizeof hex, "%010zu 00000 n \n", bytes.size());
+    xref += hex;
+    bytes += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t at = bytes.size();
+  bytes += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n" + xref +
+           "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(at) + "\n%%EOF\n";
+  return bytes;
+}
+
+// A PDF whose text is drawn from an embedded CID-keyed CFF program, which
+// the export cannot embed: its page is written in the standard face with
+// the text its ToUnicode map gives (also the punctuation the standard
+// encoding holds above U+00FF), each character as wide as on the screen.
+// Characters the standard face lacks are drawn from the program's outlines
+// over invisible text that gives them back.
+TEST(PdfExportFonts, AnEmbeddedCffFontIsWrittenWithItsText) {
+  if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  char folder[] = "/tmp/kelda_cid_cff_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string source = std::string(folder) + "/cid-cff.pdf";
+  const std::u16string shown = u"Just \u2018an\u2019 \u2013 empty \u20ac \u03c0\u2261";
+  const std::string bytes = cidCffPdf(shown);
+  FILE *f = fopen(source.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  std::string pdf = exportOnePage(source, 0);
+  unlink(source.c_str());
+  rmdir(folder);
+  if (HasFatalFailure() || pdf.empty()) return;
+  std::string text = shell("pdftotext " + pdf + " - 2>/dev/null");
+  EXPECT_NE(text.find("Just \xe2\x80\x98" "an\xe2\x80\x99 \xe2\x80\x93 empty \xe2\x82\xac \xcf\x80\xe2\x89\xa1"),
+            std::string::npos)
+      << text;
+  // The two outlines (boxes of four corners) are filled after the text object.
+  std::string q = shell("qpdf --qdf --object-streams=disable " + pdf + " - 2>/dev/null");
+  size_t et = q.find("ET\n");
+  ASSERT_NE(et, std::string::npos);
+  EXPECT_NE(q.find("3 Tr\n"), std::string::npos);
+  size_t fills = 0;
+  for (size_t at = q.find("\nf\n", et); at != std::string::npos && at < q.find("endstream", et); at = q.find("\nf\n", at + 1))
+    fills++;
+  EXPECT_EQ(fills, 2u) << q.substr(et, 600);
+  // Each character keeps its screen advance: pdftotext's box of the line
+  // is as wide as the sum of the glyph widths (at 24 points).
+  std::string boxes = shell("pdftotext -bbox " + pdf + " - 2>/dev/null");
+  double x0 = 1e9, x1 = -1e9;
+  for (size_t at = boxes.find("<word xMin=\""); at != std::string::npos; at = boxes.find("<word xMin=\"", at + 1)) {
+    double a = 0, b = 0, c = 0, d = 0;
+    if (sscanf(boxes.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &a, &b, &c, &d) == 4) {
+      x0 = std::min(x0, a);
+      x1 = std::max(x1, c);
+    }
+  }
+  double units = 0;
+  for (char16_t c : shown) units += cidWidth(c);
+  EXPECT_NEAR(x0, 72, 1) << boxes;
+  EXPECT_NEAR(x1, 72 + units * 24 / 1000, 2) << boxes;
+  unlink(pdf.c_str());
+}
 
 // Pictures in picture mode: the page is the picture, written once without
 // a soft mask, at the pixel size of its file (read here from the PNG

@@ -5,6 +5,8 @@
 // format opens in tests/file_viewer_corpus_test.cpp, with the files the
 // readers refuse by their rules.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +72,56 @@ TEST(ReadersOpenPdf, JapaneseTextDrawsThroughTheViewersCMaps) {
     ASSERT_FALSE(bands.empty()) << name;
     EXPECT_GT(bands.back(), 200) << name;
   }
+}
+
+// A page whose content hands a colour operator a reference ("1 8 R G", a
+// file of about 300 bytes): the viewer shows the page as far as its content
+// went (blue all over; the red paint after the fault is never drawn) and
+// reports the damaged content as the load's error, with no sanitizer report
+// and all engine memory returned.
+TEST(ReadersOpenPdf, AReferenceWhereAColourIsAskedShowsThePage) {
+  const std::string content = "0 0 1 rg 0 0 612 792 re f 1 8 R G 1 0 0 rg 0 0 612 792 re f";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  std::string bytes = "%PDF-1.4\n", xref;
+  for (size_t i = 0; i < objects.size(); i++) {
+    char line[24];
+    snprintf(line, sizeof line, "%010zu 00000 n \n", bytes.size());
+    xref += line;
+    bytes += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t at = bytes.size();
+  bytes += "xref\n0 5\n0000000000 65535 f \n" + xref + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(at) + "\n%%EOF\n";
+  char folder[] = "/tmp/kelda_colour_ref_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/reference-colour.pdf";
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  OpenHarness_Result r = OpenHarness_open(path);
+  unlink(path.c_str());
+  rmdir(folder);
+  ASSERT_TRUE(r.ran) << r.output;
+  EXPECT_EQ(r.loadCode, 0x10004) << r.output; // "could not be opened", over the page
+  EXPECT_TRUE(r.clean) << r.findings;
+  OpenHarness_Image page;
+  ASSERT_TRUE(OpenHarness_readPng(r.png, &page));
+  // The page is blue where it shows (dimmed while the error shows over it);
+  // the red paint after the fault is never drawn.
+  int blue = 0, red = 0;
+  for (int y = 0; y < page.height; y++)
+    for (int x = 0; x < page.width; x++) {
+      uint32_t c = page.at(x, y);
+      uint32_t r = c >> 16, g = c >> 8 & 0xFF, b = c & 0xFF;
+      blue += b > 128 && r < 48 && g < 48;
+      red += r > 128 && g < 48 && b < 48;
+    }
+  EXPECT_GT(blue, page.width * page.height / 8);
+  EXPECT_EQ(red, 0);
 }
 
 // A Word file's footer is drawn at the foot of its first page, below the

@@ -9,6 +9,7 @@
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_object.h"
+#include "libraries/fonts/font_outline.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/excel/sheet_cells.h"
@@ -17,6 +18,7 @@
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
@@ -24,6 +26,7 @@
 #include "libraries/render/compact_text.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/text_path_renderer.h"
+#include "libraries/strings/codepages/uconv_tables.h"
 
 namespace {
 
@@ -48,6 +51,14 @@ struct Walk {
   int32_t size;
   uint32_t flags, style;
   PdfExport_Colour colour;
+  // the text pass being written: its origin and matrix, the pen's advance
+  // from the origin (points along the baseline) and the outlines of glyphs
+  // the standard face lacks, filled after the text object
+  int32_t passX, passY;
+  Wasp_Transform passMatrix;
+  double pen;
+  Wasp_Path **outlines;
+  int outlineCount, outlineCap;
 };
 
 PdfExport_Colour colourOf(Layout_Colour c) { return PdfExport_Colour{c.r, c.g, c.b, c.a}; }
@@ -93,7 +104,8 @@ Wasp_Path *placePath(const Wasp_Path *path, const Wasp_Transform *t, int32_t dx,
 // is text: the same as chars but for a document's own font, whose
 // characters are its codes.
 int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_t *text,
-                const uint16_t *glyphs, int count, uint32_t *fontNumber, int *kindOut) {
+                const uint16_t *glyphs, int count, uint32_t *fontNumber, int *kindOut,
+                int *standardOut) {
   PdfExportContext *pc = w->pc;
   const char *subtype = nullptr;
   char *name = nullptr;
@@ -150,10 +162,129 @@ int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_
   Pal_Mem_free(name);
   *fontNumber = fontNo;
   *kindOut = kind;
+  *standardOut = standard;
   return 0;
 fail:
   PdfExportContext_destroyEntry(pc, e);
   Pal_Mem_free(name);
+  return err;
+}
+
+// The standard face's one-byte code (WinAnsiEncoding) of a UTF-16 unit, or
+// 0 when the encoding does not hold it (controls included).
+uint16_t winAnsiCode(uint16_t u) {
+  if ((u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF)) return u;
+  for (int b = 0; b < 32; b++)
+    if (tableCp1252[b] == u) return (uint16_t)(0x80 + b);
+  return 0;
+}
+
+// The outline of glyph of font at the pen, placed as the text pass draws
+// it, kept to be filled after the text object. Nothing for a font without
+// outlines.
+int keepOutline(Walk *w, Font_Object *font, uint16_t glyph) {
+  if (font == nullptr || font->getOutline == nullptr) return 0;
+  Font_Outline *outline = nullptr;
+  Wasp_Path *path = nullptr;
+  int err = font->getOutline(font, glyph, &outline);
+  if (!err) err = Font_Outline_toPath(outline, &path);
+  Font_Outline_destroy(outline);
+  if (err) {
+    Wasp_Path_destroy(path);
+    return err == 1 ? PdfExport_Err_NoMemory : 0; // a glyph that cannot be read is left out
+  }
+  // Design units to the text space's points, then through the pass's
+  // matrix into 16.16 inches from the pass's origin.
+  const Wasp_Transform &m = w->passMatrix;
+  double points = w->size / 65536.0, upem = font->unitsPerEm ? font->unitsPerEm : 1000;
+  double unit = points / upem * 65536.0 / 72.0, pen = w->pen * 65536.0 / 72.0;
+  auto fixed = [](double v) {
+    v = Pal_floor(v + 0.5);
+    return (int32_t)(v > 2147483647.0 ? 2147483647.0 : v < -2147483648.0 ? -2147483648.0 : v);
+  };
+  Wasp_Transform t = {fixed(m.a * unit), fixed(m.b * unit), fixed(m.c * unit), fixed(m.d * unit),
+                      fixed(w->passX + m.a / 65536.0 * pen), fixed(w->passY + m.b / 65536.0 * pen)};
+  Wasp_Path *placed = placePath(path, &t, 0, 0);
+  Wasp_Path_destroy(path);
+  if (placed == nullptr) return PdfExport_Err_NoMemory;
+  if (w->outlineCount == w->outlineCap) {
+    int cap = w->outlineCap + 16;
+    Wasp_Path **p = (Wasp_Path **)Pal_Mem_realloc(w->outlines, (size_t)cap * sizeof(*p));
+    if (p == nullptr) {
+      Wasp_Path_destroy(placed);
+      return PdfExport_Err_NoMemory;
+    }
+    w->outlines = p;
+    w->outlineCap = cap;
+  }
+  w->outlines[w->outlineCount++] = placed;
+  return 0;
+}
+
+// Fills the kept outlines in colour (when writing) and forgets them.
+int fillOutlines(Walk *w, PdfExport_Colour colour, bool write) {
+  int err = 0;
+  if (write && w->outlineCount > 0) err = PdfExportContents_addFillColour(w->pc, w->contents, colour);
+  for (int i = 0; i < w->outlineCount; i++) {
+    if (write && !err) err = PdfExportContents_addFilledPath(w->pc, w->contents, w->outlines[i], 0);
+    Wasp_Path_destroy(w->outlines[i]);
+  }
+  Pal_Mem_free(w->outlines);
+  w->outlines = nullptr;
+  w->outlineCount = w->outlineCap = 0;
+  return err;
+}
+
+// A run in the standard face: its text as one-byte codes (a surrogate pair
+// gives one code), each recorded in the font with the width its glyph had
+// on the screen, so that the text lies where the screen drew it. Text the
+// face's encoding lacks takes a spare code written invisibly (its text
+// comes back through the font's ToUnicode map) and its glyph is drawn from
+// the run's font as an outline; without spare codes left it is '?'.
+int standardRun(Walk *w, Font_Object *font, uint32_t fontNo, const uint16_t *text,
+                const uint16_t *glyphs, int count) {
+  if (count <= 0)
+    return PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, nullptr, 0, 0);
+  PdfExportEntry *entry = PdfExportContext_getEntry(w->pc, fontNo);
+  uint16_t *codes = (uint16_t *)Pal_Mem_malloc((size_t)count * sizeof(uint16_t));
+  int err = codes == nullptr ? PdfExport_Err_NoMemory : 0;
+  const double scale = w->size / 65536.0 / 1000.0;
+  int n = 0, hidden = 0;
+  // Codes gather into one text operation while they are all drawn, or all
+  // hidden, alike.
+  auto flush = [&]() {
+    int e = n > 0 ? PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, codes,
+                                              n, hidden)
+                  : 0;
+    n = 0;
+    return e;
+  };
+  for (int i = 0; !err && i < count; i++) {
+    uint32_t u = text[i];
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      u = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+    int32_t m[2] = {0, 0};
+    if (font == nullptr || Font_Object_getScaledGlyphMetrics(font, glyphs[i], 1000, m) != 0) m[0] = -1;
+    uint16_t code = u < 0x10000 ? winAnsiCode((uint16_t)u) : 0;
+    int spare = code == 0 && font != nullptr;
+    if (code == 0 && spare) err = PdfExportFont_spareCode(w->pc, entry, u, &code);
+    if (code == 0 || code == '?') spare = 0, code = '?';
+    if (!err && spare != hidden) {
+      err = flush();
+      hidden = spare;
+    }
+    if (!err && spare) err = keepOutline(w, font, glyphs[i]);
+    // Without the run's font there is no width to record: the face's own apply.
+    if (!err && font != nullptr) err = PdfExportFont_addCodeWidths(w->pc, entry, &code, m, 1);
+    if (!err) {
+      int32_t width = PdfExportFont_getCodeWidth(w->pc, entry, code);
+      w->pen += (width > 0 ? width : 0) * scale;
+      codes[n++] = code;
+    }
+    if (u >= 0x10000) i++;
+  }
+  if (!err) err = flush();
+  Pal_Mem_free(codes);
   return err;
 }
 
@@ -173,14 +304,25 @@ int glyphRun(void *data, Font_Object *font, const uint16_t *chars, const uint16_
     font->translator.translate(font->translator.data, unicode, count);
     text = unicode;
   }
-  int err = fontsForRun(w, font, chars, text, glyphs, count, &fontNo, &kind);
+  int standard = 0;
+  int err = fontsForRun(w, font, chars, text, glyphs, count, &fontNo, &kind, &standard);
   if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, w->colour);
-  if (!err && kind == 2)
-    err = PdfExportContents_addTextGids(w->pc, w->contents, fontNo, w->size, w->flags, glyphs,
-                                        count, kind);
-  else if (!err)
-    err = PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, text, count,
-                                    kind);
+  if (!err && standard) {
+    err = standardRun(w, font, fontNo, text, glyphs, count);
+  } else if (!err) {
+    if (kind == 2)
+      err = PdfExportContents_addTextGids(w->pc, w->contents, fontNo, w->size, w->flags, glyphs,
+                                          count, kind);
+    else
+      err = PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, text, count,
+                                      kind);
+    // The pen moves as the run's own font advances it.
+    for (int i = 0; i < count; i++) {
+      int32_t m[2] = {0, 0};
+      if (Font_Object_getScaledGlyphMetrics(font, glyphs[i], 1000, m) == 0)
+        w->pen += m[0] * (w->size / 65536.0 / 1000.0);
+    }
+  }
   Pal_Mem_free(unicode);
   return err;
 }
@@ -272,9 +414,15 @@ int decorationLines(Walk *w, const Layout_TextAttrs *attrs, int32_t x, int32_t y
 int textPass(Walk *w, const Layout_TextAttrs *attrs, int32_t x, int32_t y, const Wasp_Transform *m,
              const uint16_t *text, int length, PdfExport_Colour colour) {
   w->colour = colour;
+  w->passX = x;
+  w->passY = y;
+  w->passMatrix = *m;
+  w->pen = 0;
   int err = PdfExportContents_addTextStart(w->pc, w->contents, x, y, m->a, m->b, m->c, m->d, 0, 0);
   if (!err) err = Font_convertToGlyphs(attrs->font, attrs->decoration, text, length, glyphRun, w);
   if (!err) err = PdfExportContents_addTextEnd(w->pc, w->contents);
+  int fillErr = fillOutlines(w, colour, !err);
+  if (!err) err = fillErr;
   if (!err) err = decorationLines(w, attrs, x, y, m, text, length, colour);
   return err;
 }

@@ -111,6 +111,14 @@ struct PdfExportEntry {
     uint32_t code; // a Unicode scalar value
   } *glyphText;
   int glyphTextCount, glyphTextCap;
+  // Font in the standard face: the width (thousandths of the em) each
+  // one-byte code was drawn with on the screen, -1 where none was recorded;
+  // the text given the spare codes, in the order they were handed out
+  int16_t *codeWidths;
+  uint32_t *spareText;
+  int spareCount;
+  // CMap: one-byte codes (a simple font's map) rather than glyph ids
+  int oneByte;
   // XObject: an image handle of its own, the alpha flag and the mask
   Image_Handle *image;
   int alpha;
@@ -321,8 +329,10 @@ bool equal(const PdfExportEntry *a, const PdfExportEntry *b) {
     return a->font == b->font && a->style == b->style && a->subtype != nullptr &&
            b->subtype != nullptr && strcmp(a->subtype, b->subtype) == 0;
   case PdfExport_FontFile2:
-  case PdfExport_CMap:
     return a->font == b->font;
+  case PdfExport_CMap:
+    // A simple font's map belongs to that font alone: its codes are its own.
+    return a->font == b->font && !a->oneByte && !b->oneByte;
   case PdfExport_FontDescriptor:
     return a->font == b->font && a->fontFile == b->fontFile && a->kind == b->kind &&
            a->style == b->style;
@@ -352,6 +362,11 @@ void clearEntry(PdfExportEntry *e) {
   Pal_Mem_free(e->glyphText);
   e->glyphText = nullptr;
   e->glyphTextCount = e->glyphTextCap = 0;
+  Pal_Mem_free(e->codeWidths);
+  e->codeWidths = nullptr;
+  Pal_Mem_free(e->spareText);
+  e->spareText = nullptr;
+  e->spareCount = 0;
   Image_destroy(e->image);
   e->image = nullptr;
   Pal_Mem_free(e->samples);
@@ -1075,19 +1090,36 @@ int writeFont(PdfExportContext *pc, PdfExportEntry *e) {
     return err;
   }
   uint16_t first = 0, last = 0;
-  Font_Object_getCharacterIndices(e->font, &first, &last);
-  if (last == 0 || last > 255) last = 255;
-  if (first <= 254 && first <= last) {
-    err = writef(pc, "/FirstChar %u\n/LastChar %u\n/Widths [", first, last);
-    for (unsigned c = first; !err && c <= last; c++) {
-      int32_t m[2] = {0, 0};
-      if (Font_Object_getMetrics(e->font, (uint16_t)c, 1000, m) != 0) m[0] = 0;
-      err = writef(pc, "%d ", (int)m[0]);
+  if (e->codeWidths != nullptr) {
+    // The codes the runs used, each as wide as its glyph was on the screen.
+    first = 256;
+    for (unsigned c = 0; c < 256; c++)
+      if (e->codeWidths[c] >= 0) {
+        if (c < first) first = (uint16_t)c;
+        last = (uint16_t)c;
+      }
+    if (first <= last) {
+      err = writef(pc, "/FirstChar %u\n/LastChar %u\n/Widths [", first, last);
+      for (unsigned c = first; !err && c <= last; c++)
+        err = writef(pc, "%d ", e->codeWidths[c] >= 0 ? (int)e->codeWidths[c] : 0);
+      if (!err) err = PdfExportContext_writeString(pc, "]\n");
     }
-    if (!err) err = PdfExportContext_writeString(pc, "]\n");
+  } else {
+    Font_Object_getCharacterIndices(e->font, &first, &last);
+    if (last == 0 || last > 255) last = 255;
+    if (first <= 254 && first <= last) {
+      err = writef(pc, "/FirstChar %u\n/LastChar %u\n/Widths [", first, last);
+      for (unsigned c = first; !err && c <= last; c++) {
+        int32_t m[2] = {0, 0};
+        if (Font_Object_getMetrics(e->font, (uint16_t)c, 1000, m) != 0) m[0] = 0;
+        err = writef(pc, "%d ", (int)m[0]);
+      }
+      if (!err) err = PdfExportContext_writeString(pc, "]\n");
+    }
   }
   if (!err && (e->kind == 0 || e->kind == 2))
     err = PdfExportContext_writeString(pc, "/Encoding /WinAnsiEncoding\n");
+  if (!err && e->map) err = writef(pc, "/ToUnicode %u 0 R\n", e->map);
   return err ? err : PdfExportContext_writeString(pc, ">>\n");
 }
 
@@ -1141,17 +1173,21 @@ int writeGlyphTextCMap(PdfExportContext *pc, const PdfExportEntry *e) {
       pc, "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
           "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
           "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-          "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+          "1 begincodespacerange\n");
+  if (!err)
+    err = PdfExportContext_writeString(pc, e->oneByte ? "<00> <FF>\nendcodespacerange\n"
+                                                      : "<0000> <FFFF>\nendcodespacerange\n");
+  const char *code = e->oneByte ? "<%02x> " : "<%04x> ";
   for (int i = 0; !err && i < e->glyphTextCount; i += 100) {
     int n = e->glyphTextCount - i < 100 ? e->glyphTextCount - i : 100;
     err = writef(pc, "%d beginbfchar\n", n);
     for (int k = i; !err && k < i + n; k++) {
       uint32_t c = e->glyphText[k].code;
-      if (c >= 0x10000)
-        err = writef(pc, "<%04x> <%04x%04x>\n", e->glyphText[k].glyph,
-                     0xD800 + ((c - 0x10000) >> 10), 0xDC00 + ((c - 0x10000) & 0x3FF));
-      else
-        err = writef(pc, "<%04x> <%04x>\n", e->glyphText[k].glyph, c);
+      err = writef(pc, code, e->glyphText[k].glyph);
+      if (!err && c >= 0x10000)
+        err = writef(pc, "<%04x%04x>\n", 0xD800 + ((c - 0x10000) >> 10), 0xDC00 + ((c - 0x10000) & 0x3FF));
+      else if (!err)
+        err = writef(pc, "<%04x>\n", c);
     }
     if (!err) err = PdfExportContext_writeString(pc, "endbfchar\n");
   }
@@ -1367,7 +1403,10 @@ int writeOp(PdfExportContext *pc, const Op *op) {
     Pal_Mem_free(name);
     if (!err) err = PdfExportContext_writeString(pc, " ");
     if (!err) err = writeReals(pc, &size, 1, " Tf\n");
-    if (!err) err = PdfExportContext_writeString(pc, (op->flags & 0x1000) ? "1 Tr\n" : "0 Tr\n");
+    if (!err)
+      err = PdfExportContext_writeString(pc, op->textKind == 1      ? "3 Tr\n"
+                                             : (op->flags & 0x1000) ? "1 Tr\n"
+                                                                    : "0 Tr\n");
     if (err) return err;
     if (op->textKind == 2) {
       err = PdfExportContext_writeString(pc, "[");
@@ -1812,6 +1851,77 @@ int PdfExportFont_setFont(PdfExportContext *pc, PdfExportEntry *e, const char *n
   setFontRef(e, font);
   e->style = style;
   e->kind = kind;
+  return 0;
+}
+int PdfExportFont_addCodeWidths(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *codes,
+                                const int32_t *widths, int count) {
+  int err = check(pc, e, PdfExport_Font);
+  if (err) return err;
+  if (count > 0 && (codes == nullptr || widths == nullptr)) return PdfExport_Err_Null;
+  if (e->codeWidths == nullptr) {
+    e->codeWidths = (int16_t *)Pal_Mem_malloc(256 * sizeof(int16_t));
+    if (e->codeWidths == nullptr) return PdfExport_Err_NoMemory;
+    for (int c = 0; c < 256; c++) e->codeWidths[c] = -1;
+  }
+  for (int i = 0; i < count; i++) {
+    if (codes[i] > 255 || widths[i] < 0 || e->codeWidths[codes[i]] >= 0) continue; // the first width wins
+    int32_t w = widths[i] > 0x7FFF ? 0x7FFF : widths[i];
+    e->codeWidths[codes[i]] = (int16_t)w;
+  }
+  return 0;
+}
+int PdfExportFont_getCodeWidth(PdfExportContext *pc, PdfExportEntry *e, uint16_t code) {
+  if (check(pc, e, PdfExport_Font) != 0 || e->codeWidths == nullptr || code > 255) return -1;
+  return e->codeWidths[code];
+}
+// Codes the encoding leaves to controls or unassigned: the standard face
+// draws nothing for them, so they can stand for other text.
+static const uint8_t spareCodes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
+                                     0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14,
+                                     0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E,
+                                     0x1F, 0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D};
+enum { SpareCodeCount = (int)sizeof spareCodes };
+int PdfExportFont_spareCode(PdfExportContext *pc, PdfExportEntry *e, uint32_t text, uint16_t *code) {
+  *code = '?';
+  int err = check(pc, e, PdfExport_Font);
+  if (err) return err;
+  for (int i = 0; i < e->spareCount; i++)
+    if (e->spareText[i] == text) {
+      *code = spareCodes[i];
+      return 0;
+    }
+  if (e->spareCount == SpareCodeCount) return 0;
+  if (e->spareText == nullptr) {
+    e->spareText = (uint32_t *)Pal_Mem_malloc(SpareCodeCount * sizeof(uint32_t));
+    if (e->spareText == nullptr) return PdfExport_Err_NoMemory;
+  }
+  // The font's ToUnicode map gives the spare codes their text.
+  if (e->map == 0) {
+    PdfExportEntry *m = nullptr;
+    uint32_t number = 0;
+    err = PdfExportContext_createEntry(pc, PdfExport_CMap, &m);
+    if (!err) err = PdfExportCMap_setFont(pc, m, e->font);
+    if (!err) m->oneByte = 1;
+    if (!err) err = PdfExportContext_addEntry(pc, m, &number);
+    if (err) {
+      PdfExportContext_destroyEntry(pc, m);
+      return err;
+    }
+    e->map = number;
+  }
+  uint16_t c = spareCodes[e->spareCount];
+  uint16_t units[2] = {(uint16_t)text, 0};
+  int n = 1;
+  if (text >= 0x10000) {
+    units[0] = (uint16_t)(0xD800 + ((text - 0x10000) >> 10));
+    units[1] = (uint16_t)(0xDC00 + ((text - 0x10000) & 0x3FF));
+    n = 2;
+  }
+  uint16_t glyphs[2] = {c, c};
+  err = PdfExportCMap_addGlyphText(pc, PdfExportContext_getEntry(pc, e->map), glyphs, units, n);
+  if (err) return err;
+  e->spareText[e->spareCount++] = text;
+  *code = c;
   return 0;
 }
 int PdfExportFont_setFontDescriptor(PdfExportContext *pc, PdfExportEntry *e, uint32_t n) {

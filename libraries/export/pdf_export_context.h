@@ -165,6 +165,21 @@ int PdfExportNameTree_addEntry(PdfExportContext *pc, PdfExportEntry *e, const ui
 
 int PdfExportFont_setFont(PdfExportContext *pc, PdfExportEntry *e, const char *name,
                           const char *subtype, struct Font_Object *font, uint32_t style, int kind);
+// A font in the standard face: records the width (thousandths of the em) of
+// each of count one-byte codes as a run drew it; a code keeps the first
+// width recorded for it, and a negative width records nothing. The font's
+// /Widths then give these widths (0 for codes never recorded). 0, 1 (no
+// memory), 16 or 8.
+int PdfExportFont_addCodeWidths(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *codes,
+                                const int32_t *widths, int count);
+// The width recorded for a code of a font in the standard face, or -1.
+int PdfExportFont_getCodeWidth(PdfExportContext *pc, PdfExportEntry *e, uint16_t code);
+// A font in the standard face: the one-byte code that stands for text (a
+// Unicode scalar value) the face's encoding does not hold, taken from the
+// codes the face draws nothing for; the same text keeps its code. The
+// font's ToUnicode map (made with the first) gives the codes their text.
+// '?' when the spare codes are used up. 0, 1 (no memory), 16 or 8.
+int PdfExportFont_spareCode(PdfExportContext *pc, PdfExportEntry *e, uint32_t text, uint16_t *code);
 int PdfExportFont_setFontDescriptor(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
 int PdfExportFont_setFontDescendant(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
 int PdfExportFont_setFontCMap(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
@@ -189,6 +204,8 @@ int PdfExportContents_addImage(PdfExportContext *pc, PdfExportEntry *e, int32_t 
 int PdfExportContents_addTextStart(PdfExportContext *pc, PdfExportEntry *e, int32_t x, int32_t y,
                                    int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx,
                                    int32_t ty);
+// kind 0: one-byte codes drawn; 1: one-byte codes written invisibly (for
+// their text only); 2: glyph ids (see addTextGids).
 int PdfExportContents_addText(PdfExportContext *pc, PdfExportEntry *e, uint32_t font,
                               int32_t size, uint32_t flags, const uint16_t *text, int count,
                               int kind);

@@ -316,7 +316,7 @@ int PDFColor_setColorFromOperands(PDFFile *pdf, PDFColorRecord *colour, int32_t 
 int PDFColor_setColor(PDFFile *pdf, PDFColorRecord *colour, int32_t count, PDFInterpreter *interpreter) {
   const PDFObject *operands = nullptr;
   int32_t available = 0;
-  int err = PDFInterpret_operands(interpreter, &operands, &available);
+  int err = PDFInterpret_operands(pdf, interpreter, &operands, &available);
   if (err != 0) return err;
   if (count > available) count = available;
   return PDFColor_setColorFromOperands(pdf, colour, count, operands);

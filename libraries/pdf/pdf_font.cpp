@@ -143,8 +143,11 @@ int registerFont(PDFFile *pdf, PDFObject *dict, FontInterpretation *in, Font_Obj
   return err;
 }
 
-// A CFF program: forged into a font named in the interpretation.
-int loadCff(PDFFile *pdf, PDFObject *dict, PDFObject *stream, FontInterpretation *in, int codeMode, uint16_t **codes) {
+// A CFF program: forged into a font named in the interpretation; the font
+// in *out when out is given.
+int loadCff(PDFFile *pdf, PDFObject *dict, PDFObject *stream, FontInterpretation *in, int codeMode, uint16_t **codes,
+            Font_Object **out) {
+  if (out != nullptr) *out = nullptr;
   if (!haveFontEngine(pdf)) return Error_MissingArgument;
   unsigned char *data = nullptr;
   size_t length = 0;
@@ -159,7 +162,10 @@ int loadCff(PDFFile *pdf, PDFObject *dict, PDFObject *stream, FontInterpretation
   if (err == 0) err = Font_Forge_getName(font, in->name, sizeof in->name);
   if (err == 0) {
     err = registerFont(pdf, dict, in, font);
-    if (err == 0) return 0;
+    if (err == 0) {
+      if (out != nullptr) *out = font;
+      return 0;
+    }
   }
   dropFont(pdf, font, err);
   return err;
@@ -229,7 +235,7 @@ int baseType1(PDFFile *pdf, PDFObject *dict, PDFFontRef *ref, int32_t subtype) {
         if (lerr == 0) lerr = registerFont(pdf, dict, in, font);
         if (lerr != 0) dropFont(pdf, font, lerr);
       } else if (file3 != nullptr && file3->kind == PDFObject_Stream) {
-        lerr = loadCff(pdf, dict, file3, in, 1, &in->codes);
+        lerr = loadCff(pdf, dict, file3, in, 1, &in->codes, nullptr);
         if (lerr == 0 && in->codes != nullptr) in->kind = PDFFontKind_Table;
       } else if (baseFont != nullptr && baseFont->kind == PDFObject_Name) {
         const char *b = (const char *)baseFont->value.p;
@@ -402,7 +408,13 @@ int prepareType0(PDFFile *pdf, PDFObject *dict, PDFFontRef *ref) {
     err = lookup(pdf, descriptor, PDFName_FontFile3, &file3);
     if (err == 0) err = lookup(pdf, descriptor, PDFName_FontFile2, &file2);
     if (err == 0 && file3 != nullptr && file3->kind == PDFObject_Stream) {
-      if (loadCff(pdf, dict, file3, in, 0, nullptr) == 0) in->kind = PDFFontKind_CidFont;
+      // Its codes are CIDs as the TrueType program's are: the text comes
+      // from them through the same translator.
+      Font_Object *font = nullptr;
+      if (loadCff(pdf, dict, file3, in, 0, nullptr, &font) == 0) {
+        in->kind = PDFFontKind_CidFont;
+        installCidTranslator(pdf, in, font);
+      }
     } else if (err == 0 && file2 != nullptr && file2->kind == PDFObject_Stream) {
       Font_Object *font = nullptr;
       if (loadTrueType(pdf, dict, file2, in, 58, 0, &font) == 0) {

@@ -331,16 +331,32 @@ int op_gs(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
 
 // ---- colour ----
 
+// A colour operator that fails leaves the colour (its space too) as it was.
 int setcolor(PDFFile *pdf, PDFInterpreter *in, PDFColorRecord *colour) {
+  PDFColorRecord before = *colour;
   int err = PDFColor_setColor(pdf, colour, in->depth, in);
   clear_opstack(pdf, in);
+  if (err != 0) *colour = before;
   return err;
 }
 
+// An array operand may hold the lookup table or tint transform the colour
+// keeps a pointer to: the interpreter then keeps the array until it ends
+// (beyond the bound the space is refused with 5971).
 int setSpace(PDFFile *pdf, PDFInterpreter *in, PDFColorRecord *colour) {
   if (in->depth < 1) return PDF_Error_TooFew;
   PDFObject *o = in->stack[--in->depth];
+  PDFColorRecord before = *colour;
   int err = PDFColor_setColorSpace(pdf, colour, o);
+  if (err == 0 && colour->object != nullptr && o != nullptr && o->kind == PDFObject_Array) {
+    if (in->keptSpaceCount < PDFInterpret_MaxKeptSpaces) {
+      in->keptSpaces[in->keptSpaceCount++] = o;
+      o = nullptr;
+    } else {
+      err = PDF_Error_Syntax;
+    }
+  }
+  if (err != 0) *colour = before;
   PDFObject_free(pdf, o);
   return err;
 }
@@ -351,12 +367,12 @@ int op_SC(PDFFile *p, PDFInterpreter *in, int32_t *) { return setcolor(p, in, &i
 int op_sc(PDFFile *p, PDFInterpreter *in, int32_t *) { return setcolor(p, in, &in->gs->fill); }
 
 int deviceColour(PDFFile *pdf, PDFInterpreter *in, PDFColorRecord *colour, int32_t space) {
+  PDFColorRecord before = *colour;
   int err = PDFColor_setColorSpaceName(pdf, colour, space);
-  if (err != 0) {
-    clear_opstack(pdf, in);
-    return err;
-  }
-  return setcolor(pdf, in, colour);
+  if (err == 0) err = PDFColor_setColor(pdf, colour, in->depth, in);
+  clear_opstack(pdf, in);
+  if (err != 0) *colour = before;
+  return err;
 }
 int op_G(PDFFile *p, PDFInterpreter *in, int32_t *) { return deviceColour(p, in, &in->gs->stroke, PDFName_DeviceGray); }
 int op_g(PDFFile *p, PDFInterpreter *in, int32_t *) { return deviceColour(p, in, &in->gs->fill, PDFName_DeviceGray); }
@@ -785,9 +801,14 @@ int PDFInterpret_push(PDFFile *pdf, PDFInterpreter *in, PDFObject *object) {
   return 0;
 }
 
-int PDFInterpret_operands(PDFInterpreter *in, const PDFObject **operands, int32_t *count) {
-  // The colour code reads the operands in order from a flat array.
-  for (int32_t i = 0; i < in->depth; i++) in->flat[i] = *in->stack[i];
+int PDFInterpret_operands(PDFFile *pdf, PDFInterpreter *in, const PDFObject **operands, int32_t *count) {
+  // The colour code reads the operands in order from a flat array of
+  // shallow copies. A reference is bound in the operand first: resolving
+  // an unbound copy would free the pair the operand still owns.
+  for (int32_t i = 0; i < in->depth; i++) {
+    PDFLookup_bindReference(pdf, in->stack[i]);
+    in->flat[i] = *in->stack[i];
+  }
   *operands = in->flat;
   *count = in->depth;
   return 0;
@@ -950,6 +971,7 @@ int PDFInterpret_fin(PDFFile *pdf, PDFInterpreter *in) {
     Pal_Mem_free(gs);
   }
   clear_opstack(pdf, in);
+  while (in->keptSpaceCount > 0) PDFObject_free(pdf, in->keptSpaces[--in->keptSpaceCount]);
   Pal_Mem_free(in);
   return 0;
 }

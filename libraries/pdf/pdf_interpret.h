@@ -20,7 +20,8 @@ enum {
   PDFInterpret_StackSize = 100,
   PDFInterpret_MaxGStates = 256, // q beyond this is ignored with its Q
   PDFInterpret_MaxNesting = 12,  // forms, appearances and glyph procedures
-  PDFInterpret_MaxRunning = 16
+  PDFInterpret_MaxRunning = 16,
+  PDFInterpret_MaxKeptSpaces = 32 // colour spaces written out in the content, kept while colours use them
 };
 
 enum {
@@ -96,6 +97,10 @@ typedef struct PDFInterpreter {
   int32_t gsFloor;
   int32_t ignoredQ; // q refused at the cap, whose Q are ignored too
   PDFObject flat[PDFInterpret_StackSize]; // the operands in order, for the colour code
+  // Array operands of CS and cs that colours may point into (a lookup table
+  // or tint transform written inside the array), freed at the end.
+  PDFObject *keptSpaces[PDFInterpret_MaxKeptSpaces];
+  int32_t keptSpaceCount;
 } PDFInterpreter;
 
 int PDFInterpret_init(struct PDFFile *pdf, struct Edr_Object *target, PDFInterpreter **interpreter);
@@ -110,8 +115,11 @@ int PDFInterpret_PopGState(struct PDFFile *pdf, PDFInterpreter *interpreter);
 // when it already runs or the nesting is too deep. Leave pairs with enter.
 int PDFInterpret_enter(PDFInterpreter *interpreter, const void *content);
 void PDFInterpret_leave(PDFInterpreter *interpreter);
-// The operand stack, bottom first, with its depth.
-int PDFInterpret_operands(PDFInterpreter *interpreter, const PDFObject **operands, int32_t *count);
+// The operand stack, bottom first, with its depth: shallow copies that stay
+// valid until the stack changes (references in it are bound first, see
+// PDFLookup_bindReference).
+int PDFInterpret_operands(struct PDFFile *pdf, PDFInterpreter *interpreter, const PDFObject **operands,
+                          int32_t *count);
 // The font reference slot of the current graphics state, or null.
 struct PDFFontRef **PDFInterpret_fontRefSlot(PDFInterpreter *interpreter);
 

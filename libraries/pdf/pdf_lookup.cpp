@@ -42,21 +42,24 @@ int parseIndirect(PDFFile *pdf, PDFXrefEntry *entry) {
   return 0;
 }
 
+void PDFLookup_bindReference(PDFFile *pdf, PDFObject *o) {
+  if (o == nullptr || o->kind != PDFObject_UnResolved) return;
+  PDFUnresolvedPair *p = (PDFUnresolvedPair *)o->value.p;
+  PDFXrefEntry *e = p != nullptr ? PDFFile_findEntry(pdf, p->number, p->generation) : nullptr;
+  Pal_Mem_free(p);
+  o->value.p = nullptr;
+  if (e == nullptr || e->typeAndFlags == 0) {
+    o->kind = PDFObject_Null;
+    return;
+  }
+  o->kind = PDFObject_Indirect;
+  o->value.p = e;
+}
+
 int PDFLookup_Indirections(PDFFile *pdf, PDFObject **object) {
   for (int hops = 0; *object != nullptr; hops++) {
     PDFObject *o = *object;
-    if (o->kind == PDFObject_UnResolved) {
-      PDFUnresolvedPair *p = (PDFUnresolvedPair *)o->value.p;
-      PDFXrefEntry *e = p != nullptr ? PDFFile_findEntry(pdf, p->number, p->generation) : nullptr;
-      Pal_Mem_free(p);
-      o->value.p = nullptr;
-      if (e == nullptr || e->typeAndFlags == 0) {
-        o->kind = PDFObject_Null;
-        return 0;
-      }
-      o->kind = PDFObject_Indirect;
-      o->value.p = e;
-    }
+    PDFLookup_bindReference(pdf, o);
     if (o->kind != PDFObject_Indirect) return 0;
     if (hops >= PDFLookup_MaxIndirections) return PDF_Error_Syntax;
     PDFXrefEntry *e = (PDFXrefEntry *)o->value.p;

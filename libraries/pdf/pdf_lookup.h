@@ -17,6 +17,11 @@ enum { PDFLookup_MaxIndirections = 32, PDFLookup_MaxTreeDepth = 32 };
 // a type 2 entry counts as generation 0. Null when none matches.
 struct PDFXrefEntry *PDFFile_findEntry(struct PDFFile *pdf, int32_t number, int32_t generation);
 
+// Turns an UnResolved object, in place, into a reference to its entry (Null
+// when none matches), freeing its pair record; nothing is loaded and other
+// objects are left alone. A bound object may be copied shallowly: resolving
+// the copy then frees nothing the original still owns.
+void PDFLookup_bindReference(struct PDFFile *pdf, PDFObject *object);
 int PDFLookup_Indirections(struct PDFFile *pdf, PDFObject **object);
 // The object of a cross-reference entry, loaded when needed (null for a
 // free entry or an object that reads as nothing).

@@ -18,6 +18,7 @@
 #include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
@@ -31,6 +32,7 @@
 #include "libraries/pdf/pdf_image.h"
 #include "libraries/pdf/pdf_interpret.h"
 #include "libraries/pdf/pdf_page.h"
+#include "libraries/pdf/pdf_stream.h"
 #include "libraries/pdf/tests/pdf_fixture.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -428,6 +430,125 @@ TEST_F(PdfPages, ShutdownStopsThePageAtTheFirstTest) {
       EXPECT_EQ(only(outputOf(pages[0]), {"path"}).size(), stop ? 0u : 3u);
     });
   }
+}
+
+// ---- colour operands ----
+
+// A content stream run on its own interpreter (object 4 of a page over
+// objects 6 and up): the result and the colours it leaves.
+struct ColourRun {
+  int result = -1;
+  PDFColorRecord fill, stroke;
+  uint8_t fillRgba[4] = {};
+};
+
+ColourRun runColours(Kelda_Context *ctx, const std::string &content, const std::vector<std::string> &extra) {
+  ColourRun r;
+  memset(&r.fill, 0, sizeof r.fill);
+  memset(&r.stroke, 0, sizeof r.stroke);
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr, group = nullptr;
+  EXPECT_EQ(Edr_create(ctx, &doc, &root), 0);
+  EXPECT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+  std::string bytes = onePage(content, "", extra);
+  PDFFile *pdf = nullptr;
+  EXPECT_EQ(openBytes(bytes, &pdf, ctx, doc), 0);
+  EXPECT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &group), 0);
+  PDFInterpreter *in = nullptr;
+  EXPECT_EQ(PDFInterpret_init(pdf, group, &in), 0);
+  if (in != nullptr) {
+    int err = 0;
+    PDFObject *contents = resolve(pdf, 4, &err);
+    EXPECT_EQ(err, 0);
+    r.result = PDFStream_interpret(pdf, contents, in, nullptr, nullptr, nullptr);
+    r.fill = in->gs->fill;
+    r.stroke = in->gs->stroke;
+    PDFColor_getStyleColor(pdf, r.fillRgba, &in->gs->fill);
+    PDFInterpret_fin(pdf, in);
+  }
+  Edr_Obj_releaseHandle(doc, group);
+  PDFFile_Close(pdf, doc);
+  Edr_Obj_releaseHandle(doc, root);
+  Edr_destroy(doc);
+  return r;
+}
+
+// A reference where a colour operator takes a number (the references are
+// resolved like any other operand): a failing operator returns its error,
+// frees every operand once, and leaves both colours as they were.
+TEST_F(PdfPages, ColourOperatorsWithReferencesKeepTheColour) {
+  // Objects 6..10: 9 is a string, 10 a number; 1 8 R names nothing.
+  const std::vector<std::string> extra = {"null", "null", "null", "(not a number)", "0.75"};
+  const std::string before = "0.25 g 0 0 1 RG ";
+  struct Case {
+    const char *content;
+    int result;
+    float grey; // the fill's grey after the stream
+  } cases[] = {
+      {"1 8 R G", PDF_Error_NotFloat, 0.25f},
+      {"0 0 9 R RG", PDF_Error_NotFloat, 0.25f},
+      {"9 0 R 1 0 0 0 k", PDF_Error_NotFloat, 0.25f},
+      {"/P0 9 0 R scn", PDF_Error_NotFloat, 0.25f},
+      {"1 8 R 0 0 SC", PDF_Error_NotFloat, 0.25f},
+      {"1 8 R sc", PDF_Error_NotFloat, 0.25f},
+      {"1 8 R 9 0 R 1 8 R rg", PDF_Error_NotFloat, 0.25f},
+      {"10 0 R g", 0, 0.75f}, // a reference to a number is that number
+  };
+  run([&] {
+    runColours(ctx, before, extra); // settles what the first run keeps for the context
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.content);
+      size_t bytes = Pal_Mem_Test_allocatedBytes();
+      ColourRun r = runColours(ctx, before + c.content, extra);
+      EXPECT_EQ((long)Pal_Mem_Test_allocatedBytes() - (long)bytes, 0L);
+      EXPECT_EQ(r.result, c.result);
+      EXPECT_EQ(r.fill.kind, PDFColor_Gray);
+      EXPECT_EQ(r.fill.components[0], c.grey);
+      EXPECT_EQ(r.stroke.kind, PDFColor_RGB);
+      EXPECT_EQ(r.stroke.inputCount, 3);
+      EXPECT_EQ(r.stroke.components[0], 0.0f);
+      EXPECT_EQ(r.stroke.components[1], 0.0f);
+      EXPECT_EQ(r.stroke.components[2], 1.0f);
+    }
+  });
+}
+
+// A colour space written out as an array in the content, its lookup table
+// or tint transform inside it: the colours set in it stay usable after the
+// operand is gone, to the end of the page; beyond 32 such spaces the next is
+// refused. Each run frees all it took.
+TEST_F(PdfPages, ColourSpacesWrittenInTheContentOutliveTheirOperand) {
+  const std::string indexed = "[/Indexed /DeviceRGB 1 <000000FFFFFF>] cs ";
+  std::string many;
+  for (int i = 0; i < PDFInterpret_MaxKeptSpaces; i++) many += indexed;
+  struct Case {
+    std::string content;
+    int result;
+    int32_t kind;
+    uint8_t rgba[4];
+  } cases[] = {
+      {indexed + "1 sc", 0, PDFColor_Indexed, {128, 128, 128, 128}},
+      {"[/Separation /A /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>] cs 0.5 sc", 0,
+       PDFColor_Separation, {127, 127, 127, 255}},
+      {"[/Separation /A /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 0] /N 1 >>] cs 1 sc q 0 g Q",
+       0, PDFColor_Separation, {255, 0, 0, 255}},
+      {"[/DeviceRGB] cs 0 1 0 sc", 0, PDFColor_RGB, {0, 255, 0, 255}},
+      {many + "1 sc", 0, PDFColor_Indexed, {128, 128, 128, 128}},
+      {many + "0 g [/Indexed /DeviceGray 0 <00>] cs", PDF_Error_Syntax, PDFColor_Gray, {0, 0, 0, 255}},
+  };
+  run([&] {
+    runColours(ctx, cases[0].content, {});
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.content.substr(0, 60));
+      size_t bytes = Pal_Mem_Test_allocatedBytes();
+      ColourRun r = runColours(ctx, c.content, {});
+      EXPECT_EQ((long)Pal_Mem_Test_allocatedBytes() - (long)bytes, 0L);
+      EXPECT_EQ(r.result, c.result);
+      EXPECT_EQ(r.fill.kind, c.kind);
+      EXPECT_EQ(memcmp(r.fillRgba, c.rgba, 4), 0) << (int)r.fillRgba[0] << " " << (int)r.fillRgba[1] << " "
+                                                 << (int)r.fillRgba[2] << " " << (int)r.fillRgba[3];
+    }
+  });
 }
 
 // ---- the image cache ----
