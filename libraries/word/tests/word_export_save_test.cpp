@@ -591,13 +591,14 @@ TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
     Edr_Obj cell1 = d.group(row, 21, 0), cell2 = d.group(row, 21, 0);
     d.text(d.group(d.group(cell1, 16, 0), 25, 0), u"e");
     d.text(d.group(d.group(cell2, 16, 0), 25, 0), u"f");
-    d.text(d.group(d.group(section, 16, 0), 25, 0), u"g");
+    d.text(d.group(d.group(section, 16, 0), 25, 0), u"g\nh");
 
     Url *url = fileUrl(dir / "passes.doc");
     MSWord_ExportContext x = {};
     openWriter(ctx, doc, url, x);
     ASSERT_EQ(MSWord_Export_manager(&x), 0);
-    std::u16string expect = u"\u0013HYPERLINK x\u0014abc\u0015\u000Dd\u000Ce\u0007f\u0007\u0007g\u000D";
+    // A line break is written as Word's.
+    std::u16string expect = u"\u0013HYPERLINK x\u0014abc\u0015\u000Dd\u000Ce\u0007f\u0007\u0007g\u000Bh\u000D";
     EXPECT_EQ(x.fib.ccpText, expect.size());
     EXPECT_EQ(x.fib.fcMac, 0x400 + 2 * expect.size());
     WordFcLcb fields = x.fib.pair[WordFib_PlcfFldMom];
