@@ -322,9 +322,19 @@ typedef struct WordDecoder {
 } WordDecoder;
 
 int languageIdToCodepage(int lid);
+// The code page (engine encoding number) of a font's character set; -1 for
+// a set that names none of its own (ANSI, default, symbol, OEM, Mac), whose
+// text follows the document's code page.
+int MSWord_charsetCodepage(int chs);
+// The code page of a run's 8-bit text: in a Word 6/95 file the run's own
+// character set when it sets one, else its font's; otherwise, and for a
+// Word 97-2003 file, the document's (by its language).
+int MSWord_runCodepage(const wordDocInfo *info, const WordCHP *chp);
 // Decodes the bytes into a new NUL-terminated string (*out, caller frees);
-// nothing for 16-bit or empty text.
+// nothing for 16-bit or empty text. The first takes the code page from a
+// language id, the second is given it.
 int convertUint8ToUnicode(const WordText8 *text, int lid, uint16_t **out, WordDecoder *decoder);
+int convertUint8ToUnicodeCodepage(const WordText8 *text, int codepage, uint16_t **out, WordDecoder *decoder);
 // Decodes count bytes of 8-bit file text (names, list texts) by the
 // document's code page into out (count units, one per byte; a code page
 // that does not map byte for byte leaves each byte as its character).

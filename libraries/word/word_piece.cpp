@@ -259,7 +259,41 @@ static int decoderEncoding(int codepage) {
   return Uconv_Encoding_Cp1252;
 }
 
+int MSWord_charsetCodepage(int chs) {
+  switch (chs) {
+  case 128: return Uconv_Encoding_ShiftJis;
+  case 129: return Uconv_Encoding_Cp949;
+  case 134: return Uconv_Encoding_Gb;
+  case 136: return Uconv_Encoding_Big5;
+  case 161: return 12;
+  case 162: return 13;
+  case 163: return Uconv_Encoding_Cp1258;
+  case 177: return 14;
+  case 178: return 15;
+  case 186: return 16;
+  case 204: return 10;
+  case 222: return Uconv_Encoding_Cp874;
+  case 238: return Uconv_Encoding_Cp1250;
+  default: return -1;
+  }
+}
+
+int MSWord_runCodepage(const wordDocInfo *info, const WordCHP *chp) {
+  int codepage = -1;
+  // A Word 97-2003 file keeps only Windows-1252 text in 8-bit pieces.
+  if (info->fib.wIdent == Word_Ident6 && chp != nullptr) {
+    if (chp->fChsDiff) codepage = MSWord_charsetCodepage(chp->chs);
+    const WordFont *font = MSWord_font(info, chp->ftcAscii);
+    if (codepage < 0 && font != nullptr) codepage = MSWord_charsetCodepage(font->chs);
+  }
+  return codepage >= 0 ? codepage : languageIdToCodepage(info->fib.lid);
+}
+
 int convertUint8ToUnicode(const WordText8 *text, int lid, uint16_t **out, WordDecoder *decoder) {
+  return convertUint8ToUnicodeCodepage(text, languageIdToCodepage(lid), out, decoder);
+}
+
+int convertUint8ToUnicodeCodepage(const WordText8 *text, int codepage, uint16_t **out, WordDecoder *decoder) {
   *out = nullptr;
   if (text->count == 0 || text->is16Bit || text->bytes == nullptr) return 0;
   size_t units = (size_t)text->count + 2;
@@ -267,7 +301,7 @@ int convertUint8ToUnicode(const WordText8 *text, int lid, uint16_t **out, WordDe
   if (buffer == nullptr) return 1;
   Uconv_FilterState local = {0, 0};
   Uconv_FilterState *state = decoder != nullptr ? &decoder->state : &local;
-  Uconv_Filter filter = Uconv_getFilter(decoderEncoding(languageIdToCodepage(lid)), 2, nullptr, nullptr);
+  Uconv_Filter filter = Uconv_getFilter(decoderEncoding(codepage), 2, nullptr, nullptr);
   if (filter == nullptr) filter = Uconv_filterWindows1252ToUnicode;
   size_t consumed = 0, produced = 0;
   int err = filter(text->bytes, text->count, buffer, (units - 1) * sizeof(uint16_t), &consumed,

@@ -154,8 +154,11 @@ int MSWord_Bte_find(const MSWord_Bte *bte, uint32_t fc, int paragraphs, int word
 namespace {
 
 // The characters of [start, end) through the piece table into out (end -
-// start units); 8-bit pieces decoded by the document's language.
-int readText(wordDocInfo *info, int32_t start, int32_t end, uint16_t *out) {
+// start units); 8-bit pieces decoded by codepage. With redecode set, only
+// the 8-bit pieces are read again, and a window the code page cannot decode
+// one unit per byte keeps what out holds; otherwise such a window falls
+// back to Latin-1.
+int readText(wordDocInfo *info, int32_t start, int32_t end, uint16_t *out, int codepage, int redecode) {
   int32_t cp = start;
   WordDecoder decoder = {};
   decoder.context = info->context;
@@ -173,6 +176,10 @@ int readText(wordDocInfo *info, int32_t start, int32_t end, uint16_t *out) {
     int32_t chunk = stop - cp;
     int32_t limit = is16 ? 0x4000 : 0x8000;
     if (chunk > limit) chunk = limit;
+    if (redecode && is16) {
+      cp += chunk;
+      continue;
+    }
     uint32_t bytes = (uint32_t)chunk * (is16 ? 2 : 1);
     uint8_t *buffer = (uint8_t *)Pal_Mem_malloc(bytes);
     if (buffer == nullptr) return 1;
@@ -185,14 +192,15 @@ int readText(wordDocInfo *info, int32_t start, int32_t end, uint16_t *out) {
       // One byte, one character: decode each run of bytes but keep the count.
       WordText8 text = {0, (uint32_t)chunk, buffer};
       uint16_t *decoded = nullptr;
-      err = convertUint8ToUnicode(&text, info->fib.lid, &decoded, &decoder);
+      err = convertUint8ToUnicodeCodepage(&text, codepage, &decoded, &decoder);
+      if (redecode && err != 1) err = 0; // what cannot be decoded stays as read
       if (err == 0 && decoded != nullptr) {
         int32_t n = 0;
-        while (n < chunk && decoded[n] != 0) n++;
+        while (n < chunk && (decoded[n] != 0 || (redecode && buffer[n] == 0))) n++;
         // Multi-byte code pages give fewer units: fall back to Latin-1.
         if (n == chunk)
           memcpy(out + (cp - start), decoded, (size_t)chunk * 2);
-        else
+        else if (!redecode)
           for (int32_t i = 0; i < chunk; i++) out[cp - start + i] = buffer[i];
       }
       Pal_Mem_free(decoded);
@@ -251,7 +259,7 @@ struct MSWord_Edr_Section {
   Edr_Obj group;             // claimed
   WordSEP sep;
   MSWord_TableState table;
-  const uint16_t *text;      // valid for [textStart, textEnd)
+  uint16_t *text;            // valid for [textStart, textEnd)
   int32_t textStart, textEnd;
   uint16_t *scratch;         // the pending characters of a run
 };
@@ -988,7 +996,7 @@ int loadSectionText(MSWord_Edr_Section *section, int32_t start, int32_t end, uin
     return 1;
   }
   int32_t read = end;
-  int err = readText(info, start, end, text);
+  int err = readText(info, start, end, text, languageIdToCodepage(info->fib.lid), 0);
   if (err == 1) {
     Pal_Mem_free(text);
     Pal_Mem_free(scratch);
@@ -1003,7 +1011,7 @@ int loadSectionText(MSWord_Edr_Section *section, int32_t start, int32_t end, uin
       int is16 = 0;
       if (getPieceBoundsCp(cp, &s, &e, &is16, info) != 0 || e <= cp) break;
       int32_t stop = e < end ? e : end;
-      if (readText(info, cp, stop, text + (cp - start)) != 0) break;
+      if (readText(info, cp, stop, text + (cp - start), languageIdToCodepage(info->fib.lid), 0) != 0) break;
       read = cp = stop;
     }
   }
@@ -1013,6 +1021,20 @@ int loadSectionText(MSWord_Edr_Section *section, int32_t start, int32_t end, uin
   section->textStart = start;
   section->textEnd = read;
   return 0;
+}
+
+// The 8-bit text of the run [first, end) decoded again by the run's code
+// page where it differs from the document's (a font with a character set of
+// its own); what that code page cannot decode stays as first read.
+int redecodeRun(MSWord_Edr_Section *section, int32_t first, int32_t end, const WordCHP *chp) {
+  wordDocInfo *info = section->b->info;
+  int codepage = MSWord_runCodepage(info, chp);
+  if (codepage == languageIdToCodepage(info->fib.lid)) return 0;
+  if (first < section->textStart) first = section->textStart;
+  if (end > section->textEnd) end = section->textEnd;
+  if (first >= end) return 0;
+  int err = readText(info, first, end, section->text + first, codepage, 1);
+  return err == 1 ? 1 : 0;
 }
 
 void dropSectionText(MSWord_Edr_Section *section, uint16_t *buffer) {
@@ -1572,7 +1594,8 @@ int MSWord_Edr_TextGroup_add(int32_t first, int32_t end, int32_t *next, MSWord_E
   if (p->group == nullptr || end <= first) return 0;
   WordCHP chp;
   characterProperties(p->b, first, &p->pap, &chp);
-  int err = addRunText(p, p->section->text, first, end, &chp);
+  int err = redecodeRun(p->section, first, end, &chp);
+  if (err == 0) err = addRunText(p, p->section->text, first, end, &chp);
   *next = end;
   return err;
 }

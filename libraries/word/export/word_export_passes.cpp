@@ -201,8 +201,21 @@ int mark(EdrParser_Walk *w, uint16_t unit) {
   return err;
 }
 
+// Text as written: a line break of the document (U+000A) is Word's line
+// break (U+000B), which the reader turns back into U+000A.
 int units(EdrParser_Walk *w, const uint16_t *text, int32_t n) {
-  int err = writeUnicodeString(w->out, text, n);
+  int err = 0;
+  for (int32_t i = 0; err == 0 && i < n;) {
+    int32_t j = i;
+    while (j < n && text[j] != 0x0A) j++;
+    err = writeUnicodeString(w->out, text + i, j - i);
+    if (err == 0 && j < n) {
+      static const uint16_t lineBreak = 0x0B;
+      err = writeUnicodeString(w->out, &lineBreak, 1);
+      j++;
+    }
+    i = j;
+  }
   if (err == 0) w->chars += n;
   return err;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -590,13 +591,14 @@ TEST_F(WordSave, PassesWriteMarksFieldsAndCells) {
     Edr_Obj cell1 = d.group(row, 21, 0), cell2 = d.group(row, 21, 0);
     d.text(d.group(d.group(cell1, 16, 0), 25, 0), u"e");
     d.text(d.group(d.group(cell2, 16, 0), 25, 0), u"f");
-    d.text(d.group(d.group(section, 16, 0), 25, 0), u"g");
+    d.text(d.group(d.group(section, 16, 0), 25, 0), u"g\nh");
 
     Url *url = fileUrl(dir / "passes.doc");
     MSWord_ExportContext x = {};
     openWriter(ctx, doc, url, x);
     ASSERT_EQ(MSWord_Export_manager(&x), 0);
-    std::u16string expect = u"\u0013HYPERLINK x\u0014abc\u0015\u000Dd\u000Ce\u0007f\u0007\u0007g\u000D";
+    // A line break is written as Word's.
+    std::u16string expect = u"\u0013HYPERLINK x\u0014abc\u0015\u000Dd\u000Ce\u0007f\u0007\u0007g\u000Bh\u000D";
     EXPECT_EQ(x.fib.ccpText, expect.size());
     EXPECT_EQ(x.fib.fcMac, 0x400 + 2 * expect.size());
     WordFcLcb fields = x.fib.pair[WordFib_PlcfFldMom];
@@ -915,6 +917,142 @@ TEST_F(WordSave, Word95CodePageReadsAndSavesItsCharacters) {
     EXPECT_TRUE(s->font == u"Arial Кир") << s->font.size();
     EXPECT_TRUE(s->mark == u"метка") << s->mark.size();
   }
+}
+
+// A Word 95 document in the Western code page (its language English) whose
+// runs are in fonts of other character sets: each run's bytes are read by
+// its font's set (Cyrillic, Central European, Greek), a font of the ANSI
+// set follows the document's code page, and a run that names a set of its
+// own is read by it; the saved document holds the same characters.
+TEST_F(WordSave, Word95RunsReadByTheirFontsCharacterSets) {
+  auto le = [](std::vector<uint8_t> &b, size_t at, uint32_t v, int bytes) {
+    if (b.size() < at + bytes) b.resize(at + bytes);
+    for (int i = 0; i < bytes; i++) b[at + i] = (uint8_t)(v >> (8 * i));
+  };
+  struct Run {
+    std::vector<uint8_t> bytes, grpprl; // Word 6 modifiers: 93 the font, 73 the run's own set
+  } runs[] = {
+      {{0xCA, 0xEE, 0xEC, 0xEF, 0xE0, 0xED, 0xE8, 0xFF, ' '}, {93, 1, 0}}, // "Компания " in windows-1251
+      {{0xA3, 0xF3, 0x64, 0x9F, ' '}, {93, 2, 0}},                         // "Łódź " in windows-1250
+      {{0xC1, 0xE8, 0xDE, 0xED, 0xE1, ' '}, {93, 3, 0}},                   // "Αθήνα " in windows-1253
+      {{0x63, 0x61, 0x66, 0xE9, ' '}, {93, 0, 0}},                         // "café " in windows-1252
+      {{0xEC, 0xE8, 0xF0}, {93, 0, 0, 73, 1, 204, 0}},                     // "мир" in windows-1251
+      {{'\r'}, {}},
+  };
+  const std::u16string expected = u"Компания Łódź Αθήνα café мир";
+  std::vector<uint8_t> w(1024, 0);
+  le(w, 0, 0xA5DC, 2), le(w, 2, 101, 2), le(w, 6, 1033, 2);
+  for (const Run &r : runs) w.insert(w.end(), r.bytes.begin(), r.bytes.end());
+  uint32_t length = (uint32_t)w.size() - 1024;
+  le(w, 24, 1024, 4), le(w, 28, 1024 + length, 4), le(w, 52, length, 4);
+  // The character runs' page: the runs' FCs, their modifiers' offsets in
+  // words, the modifiers (a count byte and the modifiers) and the run count.
+  w.resize(2048, 0);
+  std::vector<uint8_t> page(512, 0);
+  const uint32_t crun = sizeof runs / sizeof runs[0];
+  uint32_t fc = 1024, at = 0x100;
+  for (uint32_t i = 0; i < crun; i++) {
+    le(page, 4 * i, fc, 4);
+    fc += (uint32_t)runs[i].bytes.size();
+    if (runs[i].grpprl.empty()) continue;
+    page[4 * (crun + 1) + i] = (uint8_t)(at / 2);
+    page[at] = (uint8_t)runs[i].grpprl.size();
+    std::copy(runs[i].grpprl.begin(), runs[i].grpprl.end(), page.begin() + at + 1);
+    at += (2 + (uint32_t)runs[i].grpprl.size()) & ~1u;
+  }
+  le(page, 4 * crun, fc, 4);
+  page[511] = (uint8_t)crun;
+  w.insert(w.end(), page.begin(), page.end()); // page 4
+  auto pair = [&](int index, const std::vector<uint8_t> &table) {
+    if (w.size() & 1) w.push_back(0);
+    le(w, 88 + 8 * (size_t)index, (uint32_t)w.size(), 4);
+    le(w, 92 + 8 * (size_t)index, (uint32_t)table.size(), 4);
+    w.insert(w.end(), table.begin(), table.end());
+  };
+  std::vector<uint8_t> stsh;
+  for (uint32_t v : {14, 1, 8, 0, 0, 0, 0, 0}) le(stsh, stsh.size(), v, 2);
+  std::vector<uint8_t> std6;
+  for (uint32_t v : {0x0000, 0xFFF1, 0x0002, 0}) le(std6, std6.size(), v, 2);
+  for (char c : std::string("\6Normal")) std6.push_back((uint8_t)c);
+  std6.push_back(0);
+  if (std6.size() & 1) std6.push_back(0);
+  for (uint32_t v : {2, 0, 0}) le(std6, std6.size(), v, 2); // the paragraph UPX (its istd), an empty character UPX
+  le(stsh, stsh.size(), (uint32_t)std6.size(), 2);
+  stsh.insert(stsh.end(), std6.begin(), std6.end());
+  pair(1, stsh);
+  std::vector<uint8_t> fonts(2, 0);
+  const struct {
+    const char *name;
+    uint8_t chs;
+  } faces[] = {{"Times New Roman", 0}, {"Times New Roman Cyr", 204}, {"Arial CE", 238}, {"Arial Greek", 161}};
+  for (const auto &f : faces) {
+    std::vector<uint8_t> ffn = {(uint8_t)(6 + strlen(f.name)), 0x04, 0x90, 0x01, f.chs, 0};
+    ffn.insert(ffn.end(), f.name, f.name + strlen(f.name) + 1);
+    fonts.insert(fonts.end(), ffn.begin(), ffn.end());
+  }
+  le(fonts, 0, (uint32_t)fonts.size(), 2);
+  pair(15, fonts);
+  std::vector<uint8_t> bte;
+  for (uint32_t v : {1024u, 1024 + length}) le(bte, bte.size(), v, 4);
+  le(bte, bte.size(), 4, 2);
+  pair(12, bte);
+  le(w, 88 + 8 * 38 + 2, 4, 2), le(w, 88 + 8 * 38 + 6, 1, 2); // pnChpFirst, cpnBteChp
+  fs::path source = dir / "w95fonts.doc", target = dir / "saved.doc";
+  run([&] {
+    Url *url = fileUrl(source);
+    Ole_docFile *out = nullptr;
+    ASSERT_EQ(Ole_docFile_create(url, &out, ctx), 0);
+    Url_destroy(url);
+    Ole_stream *word = nullptr;
+    ASSERT_EQ(streamCreate(out, &word, (const uint16_t *)StreamNames[0].c_str()), 0);
+    ASSERT_EQ(Ole_stream_writeGeneric(word, w.data(), (uint32_t)w.size()), 0);
+    Ole_stream_close(&word);
+    ASSERT_EQ(Ole_docFile_sync(out), 0);
+    ASSERT_EQ(Ole_docFile_close(&out), 0);
+  });
+  Styled before, after;
+  int saved = -1;
+  run([&] {
+    ASSERT_EQ(load(source, [&](Edr *doc) {
+                styledText(doc, doc->root, "", before);
+                Url *url = fileUrl(target);
+                saved = Export_save(ctx, doc, url);
+                Url_destroy(url);
+              }),
+              0);
+    ASSERT_EQ(saved, 0);
+    ASSERT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
+  });
+  for (const Styled *s : {&before, &after})
+    EXPECT_TRUE(s->text.find(expected) != std::u16string::npos) << std::string(s->text.begin(), s->text.end());
+}
+
+// A Word 95 document whose language gives the Western code page but whose
+// runs are in a Cyrillic font: its text is Cyrillic, and a save keeps every
+// character of it.
+TEST_F(WordSave, CorpusWord95CyrillicFontSurvivesASave) {
+  fs::path corpus = fs::path(KELDA_CORPUS_DIR) / "doc" / "word95err.doc";
+  if (!fs::exists(corpus)) GTEST_SKIP() << "corpus absent";
+  fs::path source = dir / "source.doc", target = dir / "saved.doc";
+  fs::copy_file(corpus, source, fs::copy_options::overwrite_existing);
+  Styled before, after;
+  int saved = -1;
+  run([&] {
+    ASSERT_EQ(load(source, [&](Edr *doc) {
+                styledText(doc, doc->root, "", before);
+                Url *url = fileUrl(target);
+                saved = Export_save(ctx, doc, url);
+                Url_destroy(url);
+              }),
+              0);
+    ASSERT_EQ(saved, 0);
+    ASSERT_EQ(load(target, [&](Edr *doc) { styledText(doc, doc->root, "", after); }), 0);
+  });
+  EXPECT_NE(before.text.find(u"Компания"), std::u16string::npos);
+  EXPECT_NE(before.text.find(u"ВИНА ОРДИНАРНЫЕ БЕЛЫЕ"), std::u16string::npos);
+  // No Latin-1 reading of a Cyrillic byte is left.
+  EXPECT_EQ(std::count_if(before.text.begin(), before.text.end(), [](char16_t c) { return c >= 0xC0 && c <= 0xFF; }), 0);
+  EXPECT_TRUE(after.text == before.text);
 }
 
 // A row holds at most 63 cell descriptions: a longer row is written with
