@@ -35,6 +35,9 @@ struct Walk {
   uint8_t *closes;
   int depth, capacity;
   int error;
+  // Tracked-change elements (w:ins, w:del) the last run left open for its
+  // next sibling, which stands in the same changes.
+  int heldRevisions;
 };
 
 int pushCloses(Walk *w, int n) {
@@ -154,11 +157,92 @@ bool isRunType(int32_t t) {
 
 /* ---- run properties follow the run's current style ---- */
 
-// The start of a w:del around a deleted run, with the attributes it was
-// read with.
-int writeDeletionStart(XmlWriter *x, const Wordml_Run *run) {
-  Export_Deletion d = {run->deletionId, run->deletionAuthor, run->deletionDate};
-  return Export_Deletion_start(&d, x);
+// The tracked changes a run (or a drawing) stands in, outermost first: its
+// insertion, then its deletion.
+struct Revisions {
+  int count;
+  bool insertion[2];
+  Export_Revision change[2];
+};
+
+Revisions revisionsOf(const Wordml_Run *run) {
+  Revisions r = {};
+  if (run != nullptr && (run->flags & Wordml_Run_Inserted)) {
+    r.insertion[r.count] = true;
+    r.change[r.count++] = {run->insertionId, run->insertionAuthor, run->insertionDate};
+  }
+  if (run != nullptr && (run->flags & Wordml_Run_Deleted)) {
+    r.insertion[r.count] = false;
+    r.change[r.count++] = {run->deletionId, run->deletionAuthor, run->deletionDate};
+  }
+  return r;
+}
+
+bool sameText(const char *a, const char *b) {
+  return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0);
+}
+
+// How many changes, from the outermost, a and b share.
+int sharedRevisions(const Revisions &a, const Revisions &b) {
+  int n = 0;
+  while (n < a.count && n < b.count && a.insertion[n] == b.insertion[n] && sameText(a.change[n].id, b.change[n].id) &&
+         sameText(a.change[n].author, b.change[n].author) && sameText(a.change[n].date, b.change[n].date))
+    n++;
+  return n;
+}
+
+// The record of an object the walk writes as a run of its own (a text run,
+// a break run, a drawing or a picture), whose tracked changes go around it;
+// null for any other object.
+const Wordml_Run *revisionRun(Edr *doc, Edr_Obj obj) {
+  int32_t type = groupType(doc, obj);
+  switch (type) {
+  case Wordml_Group_ColumnBreak:
+  case Wordml_Group_PageBreak:
+  case Wordml_Group_TextGroup:
+    if ((type != Wordml_Group_TextGroup && isRunType(parentType(doc, obj))) || isParagraphMarker(doc, obj)) return nullptr;
+    return recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
+  case Wordml_Group_DrawingCanvas:
+  case Wordml_Group_DrawingChart:
+  case Wordml_Group_DrawingDiagram:
+  case Wordml_Group_DrawingPicture:
+  case Wordml_Group_Picture:
+    return recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
+  case 0: {
+    const Wordml_Run *kept = recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
+    return kept != nullptr && kept->tree != nullptr ? kept : nullptr;
+  }
+  default:
+    return nullptr;
+  }
+}
+
+// Opens the w:ins and w:del around a run that the run before it did not
+// leave open, with the attributes they were read with.
+int openRevisions(Walk *w, Edr *doc, Edr_Obj run) {
+  Revisions r = revisionsOf(revisionRun(doc, run));
+  int held = w->heldRevisions;
+  w->heldRevisions = 0;
+  int err = 0;
+  for (int i = held; i < r.count && err == 0; i++)
+    err = r.insertion[i] ? Export_Insertion_start(&r.change[i], w->ctx.writer)
+                         : Export_Deletion_start(&r.change[i], w->ctx.writer);
+  return err;
+}
+
+// At a run's end: closes its changes but those its next sibling shares,
+// which stay open for it (one w:ins around a whole inserted stretch).
+int closeRevisions(Walk *w, Edr *doc, Edr_Obj run) {
+  Revisions r = revisionsOf(revisionRun(doc, run));
+  if (r.count == 0) return 0;
+  Edr_Obj next = nullptr;
+  if (Edr_Obj_getNextSibling(doc, run, &next) != 0) Error_setIgnoreErrOom();
+  int shared = next != nullptr ? sharedRevisions(r, revisionsOf(revisionRun(doc, next))) : 0;
+  if (next != nullptr) Edr_Obj_releaseHandle(doc, next);
+  int err = 0;
+  for (int i = shared; i < r.count && err == 0; i++) err = XmlWriter_endElement(w->ctx.writer);
+  if (err == 0) w->heldRevisions = shared;
+  return err;
 }
 
 // Whether the run holding a text object is a tracked deletion.
@@ -475,12 +559,11 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
       break;
     }
     bool mark = isParagraphMarker(doc, obj);
-    // Deleted text goes back as a deletion, never as live text.
-    const Wordml_Run *kept = mark ? nullptr : recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
-    bool deleted = kept != nullptr && (kept->flags & Wordml_Run_Deleted);
-    if (deleted) err = writeDeletionStart(x, kept);
+    // Deleted text goes back as a deletion, never as live text; inserted
+    // text goes back inside its insertion.
+    err = openRevisions(w, doc, obj);
     if (err == 0) err = WordML_Export_textRunWriter(c, obj, skip);
-    closes = mark ? 0 : deleted ? 2 : 1;
+    closes = mark ? 0 : 1;
     break;
   }
   case Wordml_Group_ColumnSection:
@@ -494,13 +577,15 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   case Wordml_Group_DrawingChart:
   case Wordml_Group_DrawingDiagram:
   case Wordml_Group_DrawingPicture:
-    err = XmlWriter_startElement(x, "w:r");
+    err = openRevisions(w, doc, obj);
+    if (err == 0) err = XmlWriter_startElement(x, "w:r");
     if (err == 0) err = WordML_Export_Drawing(c->info, obj, type, x, c->newRels, c->sourceRels);
     *skip = 1;
     closes = 1;
     break;
   case Wordml_Group_Picture:
-    err = XmlWriter_startElement(x, "w:r");
+    err = openRevisions(w, doc, obj);
+    if (err == 0) err = XmlWriter_startElement(x, "w:r");
     if (err == 0) err = WordML_Export_Picture(c->info, obj, x, c->newRels, c->sourceRels);
     *skip = 1;
     closes = 1;
@@ -556,7 +641,8 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     // is written again from its kept markup.
     Wordml_Run *kept = type == 0 ? recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy) : nullptr;
     if (kept != nullptr && kept->tree != nullptr) {
-      err = XmlWriter_startElement(x, "w:r");
+      err = openRevisions(w, doc, obj);
+      if (err == 0) err = XmlWriter_startElement(x, "w:r");
       if (err == 0) err = WordML_Export_Drawing(c->info, obj, type, x, c->newRels, c->sourceRels);
       closes = 1;
     }
@@ -584,6 +670,7 @@ int endObject(Walk *w, Edr *doc, Edr_Obj obj) {
     if (!paragraph) err = Export_writeElementWithAttrs(x, "w:p", 0);
   }
   for (int i = 0; i < closes && err == 0; i++) err = XmlWriter_endElement(x);
+  if (err == 0) err = closeRevisions(w, doc, obj);
   if (err != 0) return err;
   if (type == Wordml_Group_Paragraph) {
     if (!c->heldOpen && c->paragraphOpen) {
@@ -690,18 +777,23 @@ int WordML_Export_paragraphWriter(BlockWriterContext *c, Edr_Obj paragraph) {
     }
   }
   if (err != 0) return err;
-  Export_Deletion markDeletion = {};
-  if (p != nullptr) markDeletion = {p->markDeletionId, p->markDeletionAuthor, p->markDeletionDate};
-  const Export_Deletion *deleted = p != nullptr && p->markDeleted ? &markDeletion : nullptr;
+  Export_Revision markInsertion = {}, markDeletion = {};
+  if (p != nullptr) {
+    markInsertion = {p->markInsertionId, p->markInsertionAuthor, p->markInsertionDate};
+    markDeletion = {p->markDeletionId, p->markDeletionAuthor, p->markDeletionDate};
+  }
+  const Export_Revision *inserted = p != nullptr && p->markInserted ? &markInsertion : nullptr;
+  const Export_Revision *deleted = p != nullptr && p->markDeleted ? &markDeletion : nullptr;
   if (c->pendingSection != nullptr && !c->sectionWritten && isLastOfSection(doc, paragraph)) {
     err = Export_ParagraphPr_writeMarked(p != nullptr ? &p->pPr : nullptr, p != nullptr ? &p->markRPr : nullptr,
-                                         deleted, c->pendingSection, x);
+                                         inserted, deleted, c->pendingSection, x);
     c->sectionWritten = 1;
   } else if (p != nullptr && ((p->pPr.mask & ~(uint32_t)ParagraphPr_SnapToGrid) != 0 || p->pPr.snapToGrid == 0 ||
-                                p->markRPr.mask[0] != 0 || p->markRPr.mask[1] != 0 || deleted != nullptr)) {
+                                p->markRPr.mask[0] != 0 || p->markRPr.mask[1] != 0 || inserted != nullptr ||
+                                deleted != nullptr)) {
     // A record that holds no properties (one an edit made and its undo
     // emptied again) writes none.
-    err = Export_ParagraphPr_writeMarked(&p->pPr, &p->markRPr, deleted, nullptr, x);
+    err = Export_ParagraphPr_writeMarked(&p->pPr, &p->markRPr, inserted, deleted, nullptr, x);
   }
   return err;
 }

@@ -547,10 +547,66 @@ TEST_F(DocxSave, TrackedDeletionsStayDeleted) {
     // The live text is what it was.
     EXPECT_EQ(xml.find("gone", end), std::string::npos) << xml;
     EXPECT_NE(xml.find(">new</w:t>", end), std::string::npos) << xml;
+    // The live text as python-docx reads it (the inserted run stands in
+    // its w:ins, so the text is taken from every w:t of the paragraph).
     if (havePythonDocx())
-      EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys; print(docx.Document(sys.argv[1]).paragraphs[0].text)\" '" +
-                      dir + "/" + name + "'"),
+      EXPECT_EQ(shell("/usr/bin/python3 -c \"import docx,sys\nfrom docx.oxml.ns import qn\n"
+                      "p=docx.Document(sys.argv[1]).paragraphs[0]._p\n"
+                      "print(''.join(t.text or '' for t in p.iter(qn('w:t'))))\" '" + dir + "/" + name + "'"),
                 "keep new\n");
+  }
+}
+
+// The w:ins elements of each XML part of dir/package, as "part=count"
+// lines for the parts holding any.
+std::string insertionCounts(const std::string &path) {
+  return shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\nz=zipfile.ZipFile(sys.argv[1])\n"
+               "w='{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+               "for n in sorted(z.namelist()):\n"
+               "  if not n.endswith('.xml'): continue\n"
+               "  c=sum(1 for e in etree.fromstring(z.read(n)).iter(w+'ins'))\n"
+               "  if c: print(n+'='+str(c))\" '" + path + "' 2>&1");
+}
+
+// Tracked insertions go back as insertions beside the deletions: the runs
+// of one insertion inside one w:ins with its id, author and date, text
+// inserted and then deleted inside both, and inserted paragraph marks (one
+// deleted too) in their properties; a second save keeps them so.
+TEST_F(DocxSave, TrackedInsertionsStayInserted) {
+  std::string body =
+      "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r>"
+      "<w:ins w:id=\"11\" w:author=\"Ann &amp; Bo\" w:date=\"2021-02-03T04:05:06Z\"><w:r><w:rPr><w:b/></w:rPr>"
+      "<w:t xml:space=\"preserve\">added </w:t></w:r><w:r><w:t>twice</w:t></w:r></w:ins>"
+      "<w:del w:id=\"12\" w:author=\"Cy\" w:date=\"2021-02-03T04:05:07Z\"><w:r><w:delText>gone</w:delText></w:r></w:del>"
+      "<w:ins w:id=\"13\" w:author=\"Dee\"><w:del w:id=\"14\" w:author=\"Eve\"><w:r><w:delText>brief</w:delText></w:r>"
+      "</w:del></w:ins><w:ins w:id=\"15\" w:author=\"Ann\"><w:r><w:t xml:space=\"preserve\"> last</w:t></w:r></w:ins></w:p>"
+      "<w:p><w:pPr><w:rPr><w:ins w:id=\"16\" w:author=\"Ann\" w:date=\"2021-02-03T04:05:08Z\"/></w:rPr></w:pPr>"
+      "<w:r><w:t>split</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:rPr><w:ins w:id=\"17\" w:author=\"Ann\"/><w:del w:id=\"18\" w:author=\"Bo\"/><w:b/></w:rPr></w:pPr>"
+      "</w:p>";
+  writePackage("in.docx", {{"/word/document.xml", document(body)}});
+  ASSERT_EQ(insertionCounts(dir + "/in.docx"), "word/document.xml=5\n");
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
+  for (const char *name : {"out.docx", "again.docx"}) {
+    SCOPED_TRACE(name);
+    std::string xml = part(name, "word/document.xml");
+    for (const char *kept : {
+             "<w:r><w:t xml:space=\"preserve\">keep </w:t></w:r>"
+             "<w:ins w:id=\"11\" w:author=\"Ann &amp; Bo\" w:date=\"2021-02-03T04:05:06Z\"><w:r><w:rPr><w:b/></w:rPr>"
+             "<w:t xml:space=\"preserve\">added </w:t></w:r><w:r><w:t xml:space=\"preserve\">twice</w:t></w:r></w:ins>"
+             "<w:del w:id=\"12\" w:author=\"Cy\" w:date=\"2021-02-03T04:05:07Z\"><w:r>"
+             "<w:delText xml:space=\"preserve\">gone</w:delText></w:r></w:del>"
+             "<w:ins w:id=\"13\" w:author=\"Dee\"><w:del w:id=\"14\" w:author=\"Eve\"><w:r>"
+             "<w:delText xml:space=\"preserve\">brief</w:delText></w:r></w:del></w:ins>"
+             "<w:ins w:id=\"15\" w:author=\"Ann\"><w:r><w:t xml:space=\"preserve\"> last</w:t></w:r></w:ins>",
+             "<w:pPr><w:rPr><w:ins w:id=\"16\" w:author=\"Ann\" w:date=\"2021-02-03T04:05:08Z\"/></w:rPr></w:pPr>"
+             "<w:r><w:t xml:space=\"preserve\">split</w:t></w:r>",
+             "<w:pPr><w:rPr><w:ins w:id=\"17\" w:author=\"Ann\"/><w:del w:id=\"18\" w:author=\"Bo\"/><w:b/></w:rPr></w:pPr>"})
+      EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
+    EXPECT_EQ(insertionCounts(dir + "/" + name), "word/document.xml=5\n");
+    // Read back, the runs carry their changes as they were read.
+    EXPECT_EQ(readerTree(name), readerTree("in.docx"));
   }
 }
 
