@@ -191,57 +191,118 @@ int sharedRevisions(const Revisions &a, const Revisions &b) {
   return n;
 }
 
-// The record of an object the walk writes as a run of its own (a text run,
-// a break run, a drawing or a picture), whose tracked changes go around it;
-// null for any other object.
-const Wordml_Run *revisionRun(Edr *doc, Edr_Obj obj) {
+// Whether the walk writes obj as a run of its own (a text run, a break
+// run, a drawing or a picture) with its record in *record (null without
+// one).
+bool isRevisionRun(Edr *doc, Edr_Obj obj, const Wordml_Run **record) {
+  *record = nullptr;
   int32_t type = groupType(doc, obj);
   switch (type) {
   case Wordml_Group_ColumnBreak:
   case Wordml_Group_PageBreak:
   case Wordml_Group_TextGroup:
-    if ((type != Wordml_Group_TextGroup && isRunType(parentType(doc, obj))) || isParagraphMarker(doc, obj)) return nullptr;
-    return recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
+    if ((type != Wordml_Group_TextGroup && isRunType(parentType(doc, obj))) || isParagraphMarker(doc, obj)) return false;
+    *record = recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
+    return true;
   case Wordml_Group_DrawingCanvas:
   case Wordml_Group_DrawingChart:
   case Wordml_Group_DrawingDiagram:
   case Wordml_Group_DrawingPicture:
   case Wordml_Group_Picture:
-    return recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
-  case 0: {
-    const Wordml_Run *kept = recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
-    return kept != nullptr && kept->tree != nullptr ? kept : nullptr;
-  }
+    *record = recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
+    return true;
+  case 0:
+    *record = recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy);
+    if (*record != nullptr && (*record)->tree != nullptr) return true;
+    *record = nullptr;
+    return false;
   default:
-    return nullptr;
+    return false;
   }
 }
 
-// Opens the w:ins and w:del around a run that the run before it did not
-// leave open, with the attributes they were read with.
-int openRevisions(Walk *w, Edr *doc, Edr_Obj run) {
-  Revisions r = revisionsOf(revisionRun(doc, run));
-  int held = w->heldRevisions;
+// The tracked changes that go around obj: a run's own; for a hyperlink
+// holding only runs, the changes all its runs share (so one w:ins holds the
+// whole link, as it was read); none for anything else. *bearing (may be
+// null) tells whether obj is a run or a hyperlink at all.
+Revisions revisionsAround(Edr *doc, Edr_Obj obj, bool *bearing = nullptr) {
+  const Wordml_Run *record = nullptr;
+  if (bearing != nullptr) *bearing = true;
+  if (isRevisionRun(doc, obj, &record)) return revisionsOf(record);
+  Revisions shared = {};
+  if (groupType(doc, obj) != Wordml_Group_Hyperlink) {
+    if (bearing != nullptr) *bearing = false;
+    return shared;
+  }
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  for (bool first = true; child != nullptr; first = false) {
+    if (!isRevisionRun(doc, child, &record)) {
+      shared.count = 0;
+    } else if (first) {
+      shared = revisionsOf(record);
+    } else {
+      shared.count = sharedRevisions(shared, revisionsOf(record));
+    }
+    Edr_Obj next = nullptr;
+    if (shared.count > 0 && Edr_Obj_getNextSibling(doc, child, &next) != 0) {
+      Error_setIgnoreErrOom();
+      shared.count = 0;
+    }
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
+  return shared;
+}
+
+// How many of obj's changes the hyperlink holding it already has open.
+int revisionsOpenAbove(Edr *doc, Edr_Obj obj) {
+  Edr_Obj parent = nullptr;
+  Edr_Obj_getParent(doc, obj, &parent);
+  if (parent == nullptr) return 0;
+  int open = groupType(doc, parent) == Wordml_Group_Hyperlink ? revisionsAround(doc, parent).count : 0;
+  Edr_Obj_releaseHandle(doc, parent);
+  return open;
+}
+
+// Opens the w:ins and w:del around a run or hyperlink that neither the
+// hyperlink holding it nor the sibling before it left open, with the
+// attributes they were read with.
+int openRevisions(Walk *w, Edr *doc, Edr_Obj obj) {
+  Revisions r = revisionsAround(doc, obj);
+  int from = w->heldRevisions;
   w->heldRevisions = 0;
+  if (r.count == 0) return 0;
+  int above = revisionsOpenAbove(doc, obj);
+  if (from < above) from = above;
   int err = 0;
-  for (int i = held; i < r.count && err == 0; i++)
+  for (int i = from; i < r.count && err == 0; i++)
     err = r.insertion[i] ? Export_Insertion_start(&r.change[i], w->ctx.writer)
                          : Export_Deletion_start(&r.change[i], w->ctx.writer);
   return err;
 }
 
-// At a run's end: closes its changes but those its next sibling shares,
-// which stay open for it (one w:ins around a whole inserted stretch).
-int closeRevisions(Walk *w, Edr *doc, Edr_Obj run) {
-  Revisions r = revisionsOf(revisionRun(doc, run));
+// At the end of a run or hyperlink: closes the changes it opened but those
+// its next sibling shares, which stay open for it (one w:ins around a
+// whole inserted stretch).
+int closeRevisions(Walk *w, Edr *doc, Edr_Obj obj) {
+  Revisions r = revisionsAround(doc, obj);
   if (r.count == 0) return 0;
+  int above = revisionsOpenAbove(doc, obj);
   Edr_Obj next = nullptr;
-  if (Edr_Obj_getNextSibling(doc, run, &next) != 0) Error_setIgnoreErrOom();
-  int shared = next != nullptr ? sharedRevisions(r, revisionsOf(revisionRun(doc, next))) : 0;
-  if (next != nullptr) Edr_Obj_releaseHandle(doc, next);
+  if (Edr_Obj_getNextSibling(doc, obj, &next) != 0) Error_setIgnoreErrOom();
+  int shared = 0;
+  if (next != nullptr) {
+    bool bearing = false;
+    Revisions after = revisionsAround(doc, next, &bearing);
+    if (bearing) shared = sharedRevisions(r, after);
+    Edr_Obj_releaseHandle(doc, next);
+  }
+  if (shared < above) shared = above;
   int err = 0;
   for (int i = shared; i < r.count && err == 0; i++) err = XmlWriter_endElement(w->ctx.writer);
-  if (err == 0) w->heldRevisions = shared;
+  if (err == 0 && shared > above) w->heldRevisions = shared;
   return err;
 }
 
@@ -597,7 +658,8 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     err = Export_Field_writeFieldEnd(c, obj);
     break;
   case Wordml_Group_Hyperlink:
-    err = writeHyperlink(c, obj);
+    err = openRevisions(w, doc, obj);
+    if (err == 0) err = writeHyperlink(c, obj);
     closes = 1;
     break;
   case Wordml_Group_Document:

@@ -557,21 +557,28 @@ TEST_F(DocxSave, TrackedDeletionsStayDeleted) {
   }
 }
 
-// The w:ins elements of each XML part of dir/package, as "part=count"
-// lines for the parts holding any.
-std::string insertionCounts(const std::string &path) {
-  return shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\nz=zipfile.ZipFile(sys.argv[1])\n"
+// The w:ins elements of each XML part of the package at path, as
+// "part=count" lines for the parts holding any (nothing for a package or
+// part that does not parse); with authors, each line also lists the
+// distinct author and date pairs of the part's w:ins.
+std::string insertionCounts(const std::string &path, bool authors = false) {
+  return shell("/usr/bin/python3 -c \"import zipfile,sys\nfrom lxml import etree\n"
                "w='{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+               "try: z=zipfile.ZipFile(sys.argv[1])\nexcept Exception: sys.exit(0)\n"
                "for n in sorted(z.namelist()):\n"
                "  if not n.endswith('.xml'): continue\n"
-               "  c=sum(1 for e in etree.fromstring(z.read(n)).iter(w+'ins'))\n"
-               "  if c: print(n+'='+str(c))\" '" + path + "' 2>&1");
+               "  try: e=list(etree.fromstring(z.read(n)).iter(w+'ins'))\n"
+               "  except Exception: continue\n"
+               "  a=sorted(set((i.get(w+'author') or '')+'@'+(i.get(w+'date') or '') for i in e))\n"
+               "  if e: print(n+'='+str(len(e))+(' '+'|'.join(a) if sys.argv[2]=='1' else ''))\" '" +
+               path + "' " + (authors ? "1" : "0") + " 2>&1");
 }
 
 // Tracked insertions go back as insertions beside the deletions: the runs
-// of one insertion inside one w:ins with its id, author and date, text
-// inserted and then deleted inside both, and inserted paragraph marks (one
-// deleted too) in their properties; a second save keeps them so.
+// of one insertion inside one w:ins with its id, author and date (a link
+// inserted whole too), text inserted and then deleted inside both, and
+// inserted paragraph marks (one deleted too) in their properties; a second
+// save keeps them so.
 TEST_F(DocxSave, TrackedInsertionsStayInserted) {
   std::string body =
       "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r>"
@@ -583,9 +590,14 @@ TEST_F(DocxSave, TrackedInsertionsStayInserted) {
       "<w:p><w:pPr><w:rPr><w:ins w:id=\"16\" w:author=\"Ann\" w:date=\"2021-02-03T04:05:08Z\"/></w:rPr></w:pPr>"
       "<w:r><w:t>split</w:t></w:r></w:p>"
       "<w:p><w:pPr><w:rPr><w:ins w:id=\"17\" w:author=\"Ann\"/><w:del w:id=\"18\" w:author=\"Bo\"/><w:b/></w:rPr></w:pPr>"
-      "</w:p>";
-  writePackage("in.docx", {{"/word/document.xml", document(body)}});
-  ASSERT_EQ(insertionCounts(dir + "/in.docx"), "word/document.xml=5\n");
+      "</w:p>"
+      "<w:p><w:ins w:id=\"19\" w:author=\"Cy\"><w:hyperlink r:id=\"rId9\"><w:r><w:t>link</w:t></w:r><w:r><w:t>ed</w:t>"
+      "</w:r></w:hyperlink></w:ins><w:hyperlink r:id=\"rId9\"><w:r><w:t>plain</w:t></w:r><w:ins w:id=\"20\" "
+      "w:author=\"Cy\"><w:r><w:t>more</w:t></w:r></w:ins></w:hyperlink></w:p>";
+  writePackage("in.docx", {{"/word/document.xml", document(body)},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId9", "hyperlink", "http://example.com/", true))}});
+  ASSERT_EQ(insertionCounts(dir + "/in.docx"), "word/document.xml=7\n");
   ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
   ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
   for (const char *name : {"out.docx", "again.docx"}) {
@@ -602,12 +614,59 @@ TEST_F(DocxSave, TrackedInsertionsStayInserted) {
              "<w:ins w:id=\"15\" w:author=\"Ann\"><w:r><w:t xml:space=\"preserve\"> last</w:t></w:r></w:ins>",
              "<w:pPr><w:rPr><w:ins w:id=\"16\" w:author=\"Ann\" w:date=\"2021-02-03T04:05:08Z\"/></w:rPr></w:pPr>"
              "<w:r><w:t xml:space=\"preserve\">split</w:t></w:r>",
-             "<w:pPr><w:rPr><w:ins w:id=\"17\" w:author=\"Ann\"/><w:del w:id=\"18\" w:author=\"Bo\"/><w:b/></w:rPr></w:pPr>"})
+             "<w:pPr><w:rPr><w:ins w:id=\"17\" w:author=\"Ann\"/><w:del w:id=\"18\" w:author=\"Bo\"/><w:b/></w:rPr></w:pPr>",
+             // A link inserted whole stays inside one w:ins; an insertion
+             // inside a link stays inside it.
+             "<w:ins w:id=\"19\" w:author=\"Cy\"><w:hyperlink ",
+             "<w:r><w:t xml:space=\"preserve\">link</w:t></w:r><w:r><w:t xml:space=\"preserve\">ed</w:t></w:r></w:hyperlink>"
+             "</w:ins><w:hyperlink ",
+             "<w:r><w:t xml:space=\"preserve\">plain</w:t></w:r><w:ins w:id=\"20\" w:author=\"Cy\"><w:r>"
+             "<w:t xml:space=\"preserve\">more</w:t></w:r></w:ins></w:hyperlink>"})
       EXPECT_NE(xml.find(kept), std::string::npos) << kept << "\n" << xml;
-    EXPECT_EQ(insertionCounts(dir + "/" + name), "word/document.xml=5\n");
+    EXPECT_EQ(insertionCounts(dir + "/" + name), "word/document.xml=7\n");
     // Read back, the runs carry their changes as they were read.
     EXPECT_EQ(readerTree(name), readerTree("in.docx"));
   }
+}
+
+// An inserted picture goes back inside its w:ins and a deleted one inside
+// its w:del, never as a live picture.
+TEST_F(DocxSave, TrackedPicturesKeepTheirChanges) {
+  auto drawing = [](const char *id) {
+    return std::string("<w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"914400\"/><wp:docPr id=\"") + id +
+           "\" name=\"Picture\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+           "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic xmlns:pic=\""
+           "http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" name=\"a.png\"/>"
+           "<pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId7\"/><a:stretch><a:fillRect/></a:stretch>"
+           "</pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+           "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
+           "</wp:inline></w:drawing></w:r>";
+  };
+  shell("/usr/bin/python3 -c \"import zlib,struct,sys\n"
+        "def c(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d)&0xffffffff)\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',1,1,8,2,0,0,0))"
+        "+c(b'IDAT',zlib.compress(b'\\x00\\xff\\x00\\x00'))+c(b'IEND',b''))\" '" + dir + "/image.png'");
+  std::string body = "<w:p><w:ins w:id=\"31\" w:author=\"Ann\">" + drawing("1") + "</w:ins><w:del w:id=\"32\" "
+                     "w:author=\"Bo\" w:date=\"2021-02-03T04:05:06Z\">" + drawing("2") + "</w:del></w:p>";
+  writePackage("in.docx", {{"/word/document.xml",
+                            std::string("<?xml version=\"1.0\"?><w:document ") + kW +
+                                " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+                                "<w:body>" + body + "</w:body></w:document>"},
+                           {"/word/_rels/document.xml.rels",
+                            rels(rel("rId1", "styles", "styles.xml") + rel("rId7", "image", "media/image1.png"))},
+                           {"/word/media/image1.png", Slurp(dir + "/image.png")}});
+  ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
+  std::string xml = part("out.docx", "word/document.xml");
+  // Each picture's run stands in its change: the first inserted, the
+  // second deleted.
+  const std::string run = "<w:r><w:drawing>", insertion = "<w:ins w:id=\"31\" w:author=\"Ann\">",
+                    deletion = "<w:del w:id=\"32\" w:author=\"Bo\" w:date=\"2021-02-03T04:05:06Z\">";
+  size_t first = xml.find(run), second = xml.find(run, first + 1);
+  ASSERT_NE(second, std::string::npos) << xml;
+  EXPECT_EQ(xml.find(run, second + 1), std::string::npos) << xml;
+  EXPECT_EQ(xml.compare(first - insertion.size(), insertion.size(), insertion), 0) << xml;
+  EXPECT_EQ(xml.compare(second - deletion.size(), deletion.size(), deletion), 0) << xml;
+  EXPECT_EQ(insertionCounts(dir + "/out.docx"), "word/document.xml=1\n");
 }
 
 // A picture read from the file is written back from its kept markup: its
@@ -898,6 +957,25 @@ std::vector<std::string> corpusDocx() {
   for (const std::string &p : CorpusPackages())
     if (p.compare(0, 5, "docx/") == 0 && p.size() > 5 && p.substr(p.size() - 5) == ".docx") out.push_back(p.substr(5));
   return out;
+}
+
+// Every readable corpus document holding tracked insertions keeps them
+// when saved unchanged: as many w:ins in each part, with the same authors
+// and dates.
+TEST_F(DocxSave, CorpusInsertionsSurviveSaving) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  int checked = 0;
+  for (const std::string &name : corpusDocx()) {
+    std::string source = std::string(KELDA_CORPUS_DIR) + "/docx/" + name;
+    std::string before = insertionCounts(source, true);
+    if (before.empty()) continue;
+    Spit(dir + "/in.docx", Slurp(source));
+    if (readerTree("in.docx").compare(0, 6, "error ") == 0) continue;
+    ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0) << name;
+    EXPECT_EQ(insertionCounts(dir + "/out.docx", true), before) << name;
+    checked++;
+  }
+  if (checked == 0) GTEST_SKIP() << "no readable corpus document holds tracked insertions";
 }
 
 // Every readable corpus document, saved unchanged, reads the same in
