@@ -29,15 +29,35 @@
 
 namespace {
 
-// The traversal: the context and the stack of element counts to close.
+// The tracked changes a run (or a drawing, or a hyperlink) stands in,
+// outermost first: its insertion, then its deletion.
+struct Revisions {
+  int count;
+  bool insertion[2];
+  Export_Revision change[2];
+};
+
+// The tracked changes open around an object: all of them, of which the
+// first above were opened by the hyperlink holding it.
+struct RevisionFrame {
+  Revisions around;
+  int above;
+};
+
+// The traversal: the context and the stack of element counts to close,
+// with each open object's tracked changes beside.
 struct Walk {
   BlockWriterContext ctx;
   uint8_t *closes;
+  RevisionFrame *frames;
   int depth, capacity;
   int error;
-  // Tracked-change elements (w:ins, w:del) the last run left open for its
-  // next sibling, which stands in the same changes.
-  int heldRevisions;
+  RevisionFrame frame; // the object being started, pushed with its closes
+  // The changes the last run or hyperlink left open for its next sibling
+  // (the first held.count of them; none open when 0), with how many of
+  // them the hyperlink holding both opened.
+  Revisions held;
+  int heldAbove;
 };
 
 int pushCloses(Walk *w, int n) {
@@ -46,8 +66,12 @@ int pushCloses(Walk *w, int n) {
     uint8_t *bigger = (uint8_t *)Pal_Mem_realloc(w->closes, (size_t)capacity);
     if (bigger == nullptr) return Error_OutOfMemory;
     w->closes = bigger;
+    RevisionFrame *frames = (RevisionFrame *)Pal_Mem_realloc(w->frames, (size_t)capacity * sizeof *frames);
+    if (frames == nullptr) return Error_OutOfMemory;
+    w->frames = frames;
     w->capacity = capacity;
   }
+  w->frames[w->depth] = w->frame;
   w->closes[w->depth++] = (uint8_t)n;
   return 0;
 }
@@ -157,14 +181,6 @@ bool isRunType(int32_t t) {
 
 /* ---- run properties follow the run's current style ---- */
 
-// The tracked changes a run (or a drawing) stands in, outermost first: its
-// insertion, then its deletion.
-struct Revisions {
-  int count;
-  bool insertion[2];
-  Export_Revision change[2];
-};
-
 Revisions revisionsOf(const Wordml_Run *run) {
   Revisions r = {};
   if (run != nullptr && (run->flags & Wordml_Run_Inserted)) {
@@ -256,40 +272,35 @@ Revisions revisionsAround(Edr *doc, Edr_Obj obj, bool *bearing = nullptr) {
   return shared;
 }
 
-// How many of obj's changes the hyperlink holding it already has open.
-int revisionsOpenAbove(Edr *doc, Edr_Obj obj) {
-  Edr_Obj parent = nullptr;
-  Edr_Obj_getParent(doc, obj, &parent);
-  if (parent == nullptr) return 0;
-  int open = groupType(doc, parent) == Wordml_Group_Hyperlink ? revisionsAround(doc, parent).count : 0;
-  Edr_Obj_releaseHandle(doc, parent);
-  return open;
-}
-
-// Opens the w:ins and w:del around a run or hyperlink that neither the
-// hyperlink holding it nor the sibling before it left open, with the
-// attributes they were read with.
+// At the start of any object: closes what the sibling before left open and
+// obj does not share, then opens the rest of obj's changes (the w:ins and
+// w:del around a run or hyperlink, with the attributes they were read with)
+// and notes them for its end.
 int openRevisions(Walk *w, Edr *doc, Edr_Obj obj) {
   Revisions r = revisionsAround(doc, obj);
-  int from = w->heldRevisions;
-  w->heldRevisions = 0;
-  if (r.count == 0) return 0;
-  int above = revisionsOpenAbove(doc, obj);
-  if (from < above) from = above;
-  int err = 0;
+  int above = w->depth > 0 ? w->frames[w->depth - 1].around.count : 0;
+  if (above > r.count) above = r.count;
+  int from = above, err = 0;
+  if (w->held.count > 0) {
+    int keep = sharedRevisions(w->held, r);
+    if (keep < w->heldAbove) keep = w->heldAbove;
+    for (int i = keep; i < w->held.count && err == 0; i++) err = XmlWriter_endElement(w->ctx.writer);
+    if (keep > from) from = keep;
+    w->held.count = 0;
+  }
   for (int i = from; i < r.count && err == 0; i++)
     err = r.insertion[i] ? Export_Insertion_start(&r.change[i], w->ctx.writer)
                          : Export_Deletion_start(&r.change[i], w->ctx.writer);
+  w->frame = {r, above};
   return err;
 }
 
-// At the end of a run or hyperlink: closes the changes it opened but those
-// its next sibling shares, which stay open for it (one w:ins around a
-// whole inserted stretch).
-int closeRevisions(Walk *w, Edr *doc, Edr_Obj obj) {
-  Revisions r = revisionsAround(doc, obj);
+// At the end of any object: closes the changes it opened but those its next
+// sibling shares, which stay open for it (one w:ins around a whole inserted
+// stretch).
+int closeRevisions(Walk *w, Edr *doc, Edr_Obj obj, const RevisionFrame *frame) {
+  const Revisions &r = frame->around;
   if (r.count == 0) return 0;
-  int above = revisionsOpenAbove(doc, obj);
   Edr_Obj next = nullptr;
   if (Edr_Obj_getNextSibling(doc, obj, &next) != 0) Error_setIgnoreErrOom();
   int shared = 0;
@@ -299,10 +310,14 @@ int closeRevisions(Walk *w, Edr *doc, Edr_Obj obj) {
     if (bearing) shared = sharedRevisions(r, after);
     Edr_Obj_releaseHandle(doc, next);
   }
-  if (shared < above) shared = above;
+  if (shared < frame->above) shared = frame->above;
   int err = 0;
   for (int i = shared; i < r.count && err == 0; i++) err = XmlWriter_endElement(w->ctx.writer);
-  if (err == 0 && shared > above) w->heldRevisions = shared;
+  if (err == 0 && shared > frame->above) {
+    w->held = r;
+    w->held.count = shared;
+    w->heldAbove = frame->above;
+  }
   return err;
 }
 
@@ -569,9 +584,12 @@ int writeHyperlink(BlockWriterContext *c, Edr_Obj group) {
 int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   BlockWriterContext *c = &w->ctx;
   XmlWriter *x = c->writer;
+  // Tracked changes go around a run or hyperlink before anything of it.
+  int err = openRevisions(w, doc, obj);
+  if (err != 0) return err;
   if (Edr_Obj_isText(doc, obj)) {
     bool inRun = isRunType(parentType(doc, obj));
-    int extra = 0, err = 0;
+    int extra = 0;
     // Text typed outside a run gets one.
     if (!inRun) {
       err = XmlWriter_startElement(x, "w:r");
@@ -583,7 +601,7 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     return err;
   }
   int32_t type = groupType(doc, obj);
-  int closes = 0, err = 0;
+  int closes = 0;
   switch (type) {
   case Wordml_Group_AnchorGroup: {
     const char *id = textData(doc, obj);
@@ -622,8 +640,7 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     bool mark = isParagraphMarker(doc, obj);
     // Deleted text goes back as a deletion, never as live text; inserted
     // text goes back inside its insertion.
-    err = openRevisions(w, doc, obj);
-    if (err == 0) err = WordML_Export_textRunWriter(c, obj, skip);
+    err = WordML_Export_textRunWriter(c, obj, skip);
     closes = mark ? 0 : 1;
     break;
   }
@@ -638,15 +655,13 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   case Wordml_Group_DrawingChart:
   case Wordml_Group_DrawingDiagram:
   case Wordml_Group_DrawingPicture:
-    err = openRevisions(w, doc, obj);
-    if (err == 0) err = XmlWriter_startElement(x, "w:r");
+    err = XmlWriter_startElement(x, "w:r");
     if (err == 0) err = WordML_Export_Drawing(c->info, obj, type, x, c->newRels, c->sourceRels);
     *skip = 1;
     closes = 1;
     break;
   case Wordml_Group_Picture:
-    err = openRevisions(w, doc, obj);
-    if (err == 0) err = XmlWriter_startElement(x, "w:r");
+    err = XmlWriter_startElement(x, "w:r");
     if (err == 0) err = WordML_Export_Picture(c->info, obj, x, c->newRels, c->sourceRels);
     *skip = 1;
     closes = 1;
@@ -658,8 +673,7 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     err = Export_Field_writeFieldEnd(c, obj);
     break;
   case Wordml_Group_Hyperlink:
-    err = openRevisions(w, doc, obj);
-    if (err == 0) err = writeHyperlink(c, obj);
+    err = writeHyperlink(c, obj);
     closes = 1;
     break;
   case Wordml_Group_Document:
@@ -703,8 +717,7 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
     // is written again from its kept markup.
     Wordml_Run *kept = type == 0 ? recordOf<Wordml_Run>(doc, obj, Wordml_Run_destroy) : nullptr;
     if (kept != nullptr && kept->tree != nullptr) {
-      err = openRevisions(w, doc, obj);
-      if (err == 0) err = XmlWriter_startElement(x, "w:r");
+      err = XmlWriter_startElement(x, "w:r");
       if (err == 0) err = WordML_Export_Drawing(c->info, obj, type, x, c->newRels, c->sourceRels);
       closes = 1;
     }
@@ -721,6 +734,7 @@ int endObject(Walk *w, Edr *doc, Edr_Obj obj) {
   XmlWriter *x = c->writer;
   if (w->depth == 0) return Error_BadArgument;
   int closes = w->closes[--w->depth];
+  RevisionFrame frame = w->frames[w->depth];
   int32_t type = groupType(doc, obj);
   int err = 0;
   if (type == Wordml_Group_TableCell) {
@@ -732,7 +746,7 @@ int endObject(Walk *w, Edr *doc, Edr_Obj obj) {
     if (!paragraph) err = Export_writeElementWithAttrs(x, "w:p", 0);
   }
   for (int i = 0; i < closes && err == 0; i++) err = XmlWriter_endElement(x);
-  if (err == 0) err = closeRevisions(w, doc, obj);
+  if (err == 0) err = closeRevisions(w, doc, obj, &frame);
   if (err != 0) return err;
   if (type == Wordml_Group_Paragraph) {
     if (!c->heldOpen && c->paragraphOpen) {
@@ -805,6 +819,7 @@ int WordML_Export_blockLevelWriter(ExportInfo *info, Edr_Obj root, XmlWriter *wr
   // A paragraph still held open at the end closes with the walk.
   if (err == 0 && w.ctx.paragraphOpen) err = XmlWriter_endElement(writer);
   Pal_Mem_free(w.closes);
+  Pal_Mem_free(w.frames);
   return err;
 }
 

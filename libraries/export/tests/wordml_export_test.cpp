@@ -574,29 +574,45 @@ std::string insertionCounts(const std::string &path, bool authors = false) {
                path + "' " + (authors ? "1" : "0") + " 2>&1");
 }
 
+// What a save under allocation failures needs.
+struct OomSave {
+  Kelda_Context *ctx;
+  Edr *doc;
+};
+
+// A document of tracked insertions and deletions side by side, written to
+// dir/name: seven w:ins and three w:del around runs and in paragraph marks,
+// one w:ins around a whole link and one inside a link.
+class DocxTracked : public DocxSave {
+protected:
+  void writeTracked(const std::string &name) {
+    std::string body =
+        "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r>"
+        "<w:ins w:id=\"11\" w:author=\"Ann &amp; Bo\" w:date=\"2021-02-03T04:05:06Z\"><w:r><w:rPr><w:b/></w:rPr>"
+        "<w:t xml:space=\"preserve\">added </w:t></w:r><w:r><w:t>twice</w:t></w:r></w:ins>"
+        "<w:del w:id=\"12\" w:author=\"Cy\" w:date=\"2021-02-03T04:05:07Z\"><w:r><w:delText>gone</w:delText></w:r></w:del>"
+        "<w:ins w:id=\"13\" w:author=\"Dee\"><w:del w:id=\"14\" w:author=\"Eve\"><w:r><w:delText>brief</w:delText></w:r>"
+        "</w:del></w:ins><w:ins w:id=\"15\" w:author=\"Ann\"><w:r><w:t xml:space=\"preserve\"> last</w:t></w:r></w:ins></w:p>"
+        "<w:p><w:pPr><w:rPr><w:ins w:id=\"16\" w:author=\"Ann\" w:date=\"2021-02-03T04:05:08Z\"/></w:rPr></w:pPr>"
+        "<w:r><w:t>split</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:rPr><w:ins w:id=\"17\" w:author=\"Ann\"/><w:del w:id=\"18\" w:author=\"Bo\"/><w:b/></w:rPr></w:pPr>"
+        "</w:p>"
+        "<w:p><w:ins w:id=\"19\" w:author=\"Cy\"><w:hyperlink r:id=\"rId9\"><w:r><w:t>link</w:t></w:r><w:r><w:t>ed</w:t>"
+        "</w:r></w:hyperlink></w:ins><w:hyperlink r:id=\"rId9\"><w:r><w:t>plain</w:t></w:r><w:ins w:id=\"20\" "
+        "w:author=\"Cy\"><w:r><w:t>more</w:t></w:r></w:ins></w:hyperlink></w:p>";
+    writePackage(name, {{"/word/document.xml", document(body)},
+                        {"/word/_rels/document.xml.rels",
+                         rels(rel("rId1", "styles", "styles.xml") + rel("rId9", "hyperlink", "http://example.com/", true))}});
+  }
+};
+
 // Tracked insertions go back as insertions beside the deletions: the runs
 // of one insertion inside one w:ins with its id, author and date (a link
 // inserted whole too), text inserted and then deleted inside both, and
 // inserted paragraph marks (one deleted too) in their properties; a second
 // save keeps them so.
-TEST_F(DocxSave, TrackedInsertionsStayInserted) {
-  std::string body =
-      "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r>"
-      "<w:ins w:id=\"11\" w:author=\"Ann &amp; Bo\" w:date=\"2021-02-03T04:05:06Z\"><w:r><w:rPr><w:b/></w:rPr>"
-      "<w:t xml:space=\"preserve\">added </w:t></w:r><w:r><w:t>twice</w:t></w:r></w:ins>"
-      "<w:del w:id=\"12\" w:author=\"Cy\" w:date=\"2021-02-03T04:05:07Z\"><w:r><w:delText>gone</w:delText></w:r></w:del>"
-      "<w:ins w:id=\"13\" w:author=\"Dee\"><w:del w:id=\"14\" w:author=\"Eve\"><w:r><w:delText>brief</w:delText></w:r>"
-      "</w:del></w:ins><w:ins w:id=\"15\" w:author=\"Ann\"><w:r><w:t xml:space=\"preserve\"> last</w:t></w:r></w:ins></w:p>"
-      "<w:p><w:pPr><w:rPr><w:ins w:id=\"16\" w:author=\"Ann\" w:date=\"2021-02-03T04:05:08Z\"/></w:rPr></w:pPr>"
-      "<w:r><w:t>split</w:t></w:r></w:p>"
-      "<w:p><w:pPr><w:rPr><w:ins w:id=\"17\" w:author=\"Ann\"/><w:del w:id=\"18\" w:author=\"Bo\"/><w:b/></w:rPr></w:pPr>"
-      "</w:p>"
-      "<w:p><w:ins w:id=\"19\" w:author=\"Cy\"><w:hyperlink r:id=\"rId9\"><w:r><w:t>link</w:t></w:r><w:r><w:t>ed</w:t>"
-      "</w:r></w:hyperlink></w:ins><w:hyperlink r:id=\"rId9\"><w:r><w:t>plain</w:t></w:r><w:ins w:id=\"20\" "
-      "w:author=\"Cy\"><w:r><w:t>more</w:t></w:r></w:ins></w:hyperlink></w:p>";
-  writePackage("in.docx", {{"/word/document.xml", document(body)},
-                           {"/word/_rels/document.xml.rels",
-                            rels(rel("rId1", "styles", "styles.xml") + rel("rId9", "hyperlink", "http://example.com/", true))}});
+TEST_F(DocxTracked, InsertionsStayInserted) {
+  writeTracked("in.docx");
   ASSERT_EQ(insertionCounts(dir + "/in.docx"), "word/document.xml=7\n");
   ASSERT_EQ(roundTrip("in.docx", "out.docx"), 0);
   ASSERT_EQ(roundTrip("out.docx", "again.docx"), 0);
@@ -627,6 +643,31 @@ TEST_F(DocxSave, TrackedInsertionsStayInserted) {
     // Read back, the runs carry their changes as they were read.
     EXPECT_EQ(readerTree(name), readerTree("in.docx"));
   }
+}
+
+// Every allocation failure while saving tracked changes ends with an
+// error and frees what the save made; the clean run writes every w:ins.
+TEST_F(DocxTracked, EveryAllocationFailureEndsCleanly) {
+  writeTracked("in.docx");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.docx"), 0);
+    ASSERT_EQ(save(doc, "out.docx"), 0);
+    OomSave data = {ctx, doc};
+    Pal_Mem_Test_Report report = {};
+    int fault = Pal_Mem_Test_everyFailure(
+        [](void *d) {
+          OomSave *o = (OomSave *)d;
+          Url *u = Url_createFromUtf8("file://localhost/in.docx");
+          int err = u == nullptr ? 1 : WordML_Export_save(o->ctx, o->doc, u);
+          Url_destroy(u);
+          return err;
+        },
+        &data, Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne, &report);
+    EXPECT_EQ(fault, 0) << "allocation " << report.failedAt << " fault " << report.fault << " result "
+                        << report.result << " leaked " << report.leakedBytes;
+  });
+  EXPECT_EQ(insertionCounts(dir + "/in.docx"), "word/document.xml=7\n");
+  EXPECT_EQ(part("in.docx", "word/document.xml"), part("out.docx", "word/document.xml"));
 }
 
 // An inserted picture goes back inside its w:ins and a deleted one inside
@@ -914,11 +955,6 @@ TEST_F(DocxSave, DrawingFromAnotherDocument) {
                   dir + "/out.docx'"),
             "Target\n");
 }
-
-struct OomSave {
-  Kelda_Context *ctx;
-  Edr *doc;
-};
 
 // Every allocation failure of a small save ends with an error, frees what
 // the save made and leaves source and folder as they were.
