@@ -179,7 +179,7 @@ bool isRunType(int32_t t) {
   return t == Wordml_Group_TextGroup || t == Wordml_Group_ColumnBreak || t == Wordml_Group_PageBreak;
 }
 
-/* ---- run properties follow the run's current style ---- */
+/* ---- tracked changes around runs and hyperlinks ---- */
 
 Revisions revisionsOf(const Wordml_Run *run) {
   Revisions r = {};
@@ -237,10 +237,17 @@ bool isRevisionRun(Edr *doc, Edr_Obj obj, const Wordml_Run **record) {
   }
 }
 
+// Bookmark starts and ends may stand inside a tracked change: they neither
+// open nor close one.
+bool isRevisionNeutral(Edr *doc, Edr_Obj obj) {
+  int32_t type = groupType(doc, obj);
+  return type == Wordml_Group_AnchorGroup || type == Wordml_Group_AnchorGroupEnd;
+}
+
 // The tracked changes that go around obj: a run's own; for a hyperlink
-// holding only runs, the changes all its runs share (so one w:ins holds the
-// whole link, as it was read); none for anything else. *bearing (may be
-// null) tells whether obj is a run or a hyperlink at all.
+// holding only runs (and bookmarks), the changes all its runs share (so one
+// w:ins holds the whole link, as it was read); none for anything else.
+// *bearing (may be null) tells whether obj is a run or a hyperlink at all.
 Revisions revisionsAround(Edr *doc, Edr_Obj obj, bool *bearing = nullptr) {
   const Wordml_Run *record = nullptr;
   if (bearing != nullptr) *bearing = true;
@@ -252,24 +259,40 @@ Revisions revisionsAround(Edr *doc, Edr_Obj obj, bool *bearing = nullptr) {
   }
   Edr_Obj child = nullptr;
   Edr_Obj_getFirstChild(doc, obj, &child);
-  for (bool first = true; child != nullptr; first = false) {
-    if (!isRevisionRun(doc, child, &record)) {
-      shared.count = 0;
-    } else if (first) {
-      shared = revisionsOf(record);
-    } else {
-      shared.count = sharedRevisions(shared, revisionsOf(record));
+  bool first = true, none = false;
+  while (child != nullptr && !none) {
+    if (isRevisionRun(doc, child, &record)) {
+      if (first) shared = revisionsOf(record);
+      else shared.count = sharedRevisions(shared, revisionsOf(record));
+      first = false;
+      none = shared.count == 0;
+    } else if (!isRevisionNeutral(doc, child)) {
+      none = true;
     }
     Edr_Obj next = nullptr;
-    if (shared.count > 0 && Edr_Obj_getNextSibling(doc, child, &next) != 0) {
+    if (!none && Edr_Obj_getNextSibling(doc, child, &next) != 0) {
       Error_setIgnoreErrOom();
-      shared.count = 0;
+      none = true;
     }
     Edr_Obj_releaseHandle(doc, child);
     child = next;
   }
   if (child != nullptr) Edr_Obj_releaseHandle(doc, child);
+  if (none) shared.count = 0;
   return shared;
+}
+
+// obj's next sibling past bookmarks, claimed, or null.
+Edr_Obj nextForRevisions(Edr *doc, Edr_Obj obj) {
+  Edr_Obj next = nullptr;
+  if (Edr_Obj_getNextSibling(doc, obj, &next) != 0) Error_setIgnoreErrOom();
+  while (next != nullptr && isRevisionNeutral(doc, next)) {
+    Edr_Obj after = nullptr;
+    if (Edr_Obj_getNextSibling(doc, next, &after) != 0) Error_setIgnoreErrOom();
+    Edr_Obj_releaseHandle(doc, next);
+    next = after;
+  }
+  return next;
 }
 
 // At the start of any object: closes what the sibling before left open and
@@ -277,6 +300,8 @@ Revisions revisionsAround(Edr *doc, Edr_Obj obj, bool *bearing = nullptr) {
 // w:del around a run or hyperlink, with the attributes they were read with)
 // and notes them for its end.
 int openRevisions(Walk *w, Edr *doc, Edr_Obj obj) {
+  w->frame = {};
+  if (isRevisionNeutral(doc, obj)) return 0;
   Revisions r = revisionsAround(doc, obj);
   int above = w->depth > 0 ? w->frames[w->depth - 1].around.count : 0;
   if (above > r.count) above = r.count;
@@ -296,13 +321,12 @@ int openRevisions(Walk *w, Edr *doc, Edr_Obj obj) {
 }
 
 // At the end of any object: closes the changes it opened but those its next
-// sibling shares, which stay open for it (one w:ins around a whole inserted
-// stretch).
+// sibling (past bookmarks) shares, which stay open for it (one w:ins around
+// a whole inserted stretch).
 int closeRevisions(Walk *w, Edr *doc, Edr_Obj obj, const RevisionFrame *frame) {
   const Revisions &r = frame->around;
   if (r.count == 0) return 0;
-  Edr_Obj next = nullptr;
-  if (Edr_Obj_getNextSibling(doc, obj, &next) != 0) Error_setIgnoreErrOom();
+  Edr_Obj next = nextForRevisions(doc, obj);
   int shared = 0;
   if (next != nullptr) {
     bool bearing = false;
@@ -320,6 +344,8 @@ int closeRevisions(Walk *w, Edr *doc, Edr_Obj obj, const RevisionFrame *frame) {
   }
   return err;
 }
+
+/* ---- run properties follow the run's current style ---- */
 
 // Whether the run holding a text object is a tracked deletion.
 bool inDeletedRun(Edr *doc, Edr_Obj text) {
@@ -584,7 +610,9 @@ int writeHyperlink(BlockWriterContext *c, Edr_Obj group) {
 int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
   BlockWriterContext *c = &w->ctx;
   XmlWriter *x = c->writer;
-  // Tracked changes go around a run or hyperlink before anything of it.
+  // Tracked changes go around a run or hyperlink before anything of it:
+  // deleted text goes back as a deletion, never as live text, and inserted
+  // text inside its insertion.
   int err = openRevisions(w, doc, obj);
   if (err != 0) return err;
   if (Edr_Obj_isText(doc, obj)) {
@@ -638,8 +666,6 @@ int startObject(Walk *w, Edr *doc, Edr_Obj obj, int *skip) {
       break;
     }
     bool mark = isParagraphMarker(doc, obj);
-    // Deleted text goes back as a deletion, never as live text; inserted
-    // text goes back inside its insertion.
     err = WordML_Export_textRunWriter(c, obj, skip);
     closes = mark ? 0 : 1;
     break;

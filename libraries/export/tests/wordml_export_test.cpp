@@ -589,7 +589,8 @@ protected:
     std::string body =
         "<w:p><w:r><w:t xml:space=\"preserve\">keep </w:t></w:r>"
         "<w:ins w:id=\"11\" w:author=\"Ann &amp; Bo\" w:date=\"2021-02-03T04:05:06Z\"><w:r><w:rPr><w:b/></w:rPr>"
-        "<w:t xml:space=\"preserve\">added </w:t></w:r><w:r><w:t>twice</w:t></w:r></w:ins>"
+        "<w:t xml:space=\"preserve\">added </w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"here\"/><w:r><w:t>twice</w:t>"
+        "</w:r><w:bookmarkEnd w:id=\"0\"/></w:ins>"
         "<w:del w:id=\"12\" w:author=\"Cy\" w:date=\"2021-02-03T04:05:07Z\"><w:r><w:delText>gone</w:delText></w:r></w:del>"
         "<w:ins w:id=\"13\" w:author=\"Dee\"><w:del w:id=\"14\" w:author=\"Eve\"><w:r><w:delText>brief</w:delText></w:r>"
         "</w:del></w:ins><w:ins w:id=\"15\" w:author=\"Ann\"><w:r><w:t xml:space=\"preserve\"> last</w:t></w:r></w:ins></w:p>"
@@ -607,8 +608,8 @@ protected:
 };
 
 // Tracked insertions go back as insertions beside the deletions: the runs
-// of one insertion inside one w:ins with its id, author and date (a link
-// inserted whole too), text inserted and then deleted inside both, and
+// of one insertion inside one w:ins with its id, author and date (across a
+// bookmark, and around a link inserted whole too), text inserted and then deleted inside both, and
 // inserted paragraph marks (one deleted too) in their properties; a second
 // save keeps them so.
 TEST_F(DocxTracked, InsertionsStayInserted) {
@@ -622,7 +623,8 @@ TEST_F(DocxTracked, InsertionsStayInserted) {
     for (const char *kept : {
              "<w:r><w:t xml:space=\"preserve\">keep </w:t></w:r>"
              "<w:ins w:id=\"11\" w:author=\"Ann &amp; Bo\" w:date=\"2021-02-03T04:05:06Z\"><w:r><w:rPr><w:b/></w:rPr>"
-             "<w:t xml:space=\"preserve\">added </w:t></w:r><w:r><w:t xml:space=\"preserve\">twice</w:t></w:r></w:ins>"
+             "<w:t xml:space=\"preserve\">added </w:t></w:r><w:bookmarkStart w:id=\"0\" w:name=\"here\"/><w:r>"
+             "<w:t xml:space=\"preserve\">twice</w:t></w:r></w:ins><w:bookmarkEnd w:id=\"0\"/>"
              "<w:del w:id=\"12\" w:author=\"Cy\" w:date=\"2021-02-03T04:05:07Z\"><w:r>"
              "<w:delText xml:space=\"preserve\">gone</w:delText></w:r></w:del>"
              "<w:ins w:id=\"13\" w:author=\"Dee\"><w:del w:id=\"14\" w:author=\"Eve\"><w:r>"
@@ -667,7 +669,7 @@ TEST_F(DocxTracked, EveryAllocationFailureEndsCleanly) {
                         << report.result << " leaked " << report.leakedBytes;
   });
   EXPECT_EQ(insertionCounts(dir + "/in.docx"), "word/document.xml=7\n");
-  EXPECT_EQ(part("in.docx", "word/document.xml"), part("out.docx", "word/document.xml"));
+  EXPECT_EQ(readerTree("in.docx"), readerTree("out.docx"));
 }
 
 // An inserted picture goes back inside its w:ins and a deleted one inside
